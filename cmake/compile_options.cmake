@@ -1,0 +1,14 @@
+# Options shared by every target of the project.
+add_library(game_options INTERFACE)
+target_compile_options(game_options INTERFACE
+  -Wall -Wextra
+  # float32 per operation, no contraction into fused multiply-add, no fast-math:
+  # the simulation must give the same bits on every machine.
+  -ffp-contract=off -fno-fast-math -msse2 -mfpmath=sse
+  $<$<BOOL:${GAME_WERROR}>:-Werror>
+)
+if(GAME_SANITIZE)
+  target_compile_options(game_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(game_options INTERFACE -fsanitize=address,undefined)
+endif()

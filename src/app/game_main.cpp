@@ -1,0 +1,3 @@
+#include "app/game_main.h"
+
+int GameMain(int, char**) { return 0; }

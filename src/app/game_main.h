@@ -1,0 +1,3 @@
+#pragma once
+// The program's entry, callable from tests with an argument list.
+int GameMain(int argc, char** argv);
