@@ -1,0 +1,59 @@
+#pragma once
+// The console's timers: the millisecond tick count and the processor's
+// time-stamp counter used as the performance counter. The backend is chosen
+// at start-up; tests install a manual clock and drive it by hand.
+#include <cstdint>
+
+namespace platform {
+
+class IClock {
+ public:
+  virtual ~IClock() = default;
+  // Milliseconds since some fixed start; wraps at 2^32.
+  virtual uint32_t TickCount() = 0;
+  // Counts of the performance counter; PerformanceFrequency() counts a second.
+  virtual uint64_t PerformanceCounter() = 0;
+  virtual uint64_t PerformanceFrequency() = 0;
+  // Blocks the calling thread for about `ms` milliseconds.
+  virtual void Sleep(uint32_t ms) = 0;
+};
+
+// The console's counter ran at 733,333,333 counts a second; the headless and
+// manual clocks keep that rate so that code converting counts behaves the same.
+inline constexpr uint64_t kConsoleCounterFrequency = 733333333ull;
+
+// The clock in use. Never null: a host clock is installed by default.
+IClock& Clock();
+// Installs `clock` (not owned) and returns the previous one; nullptr restores
+// the host clock.
+IClock* SetClock(IClock* clock);
+
+// Host monotonic clock.
+class HostClock final : public IClock {
+ public:
+  HostClock();
+  uint32_t TickCount() override;
+  uint64_t PerformanceCounter() override;
+  uint64_t PerformanceFrequency() override { return kConsoleCounterFrequency; }
+  void Sleep(uint32_t ms) override;
+
+ private:
+  uint64_t start_ns_;
+};
+
+// Deterministic clock for tests: time moves only through Advance or Sleep.
+class ManualClock final : public IClock {
+ public:
+  explicit ManualClock(uint32_t start_ms = 0) : now_us_(uint64_t{start_ms} * 1000) {}
+  uint32_t TickCount() override { return static_cast<uint32_t>(now_us_ / 1000); }
+  uint64_t PerformanceCounter() override { return now_us_ * (kConsoleCounterFrequency / 1000) / 1000; }
+  uint64_t PerformanceFrequency() override { return kConsoleCounterFrequency; }
+  void Sleep(uint32_t ms) override { now_us_ += uint64_t{ms} * 1000; }
+  void AdvanceMs(uint32_t ms) { now_us_ += uint64_t{ms} * 1000; }
+  void AdvanceUs(uint64_t us) { now_us_ += us; }
+
+ private:
+  uint64_t now_us_;
+};
+
+}  // namespace platform
