@@ -54,9 +54,8 @@ void CInputContext::SetWaitForRelease(bool wait) {
     uint8_t& flags = digital_[i].flags;
     flags = static_cast<uint8_t>(wait ? flags | kTagWaitForRelease : flags & ~kTagWaitForRelease);
   }
-  ForEachDigitalBindingInChain(input_map_, [wait](DigitalBinding& binding) {
-    binding.wait_for_release = wait ? 1 : 0;
-  });
+  ForEachDigitalBindingInChain(input_map_,
+                               [wait](DigitalBinding& binding) { binding.wait_for_release = wait ? 1 : 0; });
 }
 
 void CInputContext::ActivateDefault(bool active) {

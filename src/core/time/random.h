@@ -22,9 +22,7 @@ class CRandom {
   // 2^32 rounds to 1.0.
   float NextFloat() { return static_cast<float>(static_cast<double>(NextU32()) * 0x1p-32); }
   // The high word of state x n: an integer in [0, n); 0 when n is 0 or 1.
-  constexpr uint32_t NextBelow(uint32_t n) {
-    return static_cast<uint32_t>((uint64_t{NextU32()} * n) >> 32);
-  }
+  constexpr uint32_t NextBelow(uint32_t n) { return static_cast<uint32_t>((uint64_t{NextU32()} * n) >> 32); }
   // 2 x (state x 2^-32) - 1 rounded once to float: [-1, 1], as NextFloat.
   float NextSignedFloat() {
     return static_cast<float>(2.0 * (static_cast<double>(NextU32()) * 0x1p-32) - 1.0);

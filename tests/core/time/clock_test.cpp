@@ -46,7 +46,7 @@ TEST_F(ClockTest, StepClampsLongSteps) {
     uint32_t requested;
     uint32_t taken;
   };
-  const Case cases[] = {{0, 0},     {33, 33},   {100, 100}, {101, 100},
+  const Case cases[] = {{0, 0},      {33, 33},   {100, 100}, {101, 100},
                         {1000, 100}, {1001, 30}, {5000, 30}, {0xFFFFFFFFu, 30}};
   for (const Case& c : cases) {
     CClock clock;
