@@ -71,6 +71,7 @@ class CAppStateManager {
   int32_t state_count_ = 0;
   uint8_t restart_ = 0;
   uint8_t quit_ = 0;
+  uint32_t steps_ = 0;  // calls of Step, for log lines
 };
 
 // Console command handler for "Game.Restart": sets the restart flag when the

@@ -43,12 +43,13 @@ void CAppStateManager::SelectState(uint32_t name_hash) {
 }
 
 bool CAppStateManager::Step() {
+  ++steps_;
   if (quit_) {
     if (current_) current_->Exit();
     TeardownSubsystems();
     current_ = nullptr;
     pending_ = nullptr;
-    LOG_INFO(logcat::kApp, "quit");
+    LOG_INFO(logcat::kApp, "frame %u: quit", steps_);
     return false;
   }
   while (pending_ != nullptr) {
@@ -56,12 +57,12 @@ bool CAppStateManager::Step() {
     TeardownSubsystems();
     current_ = pending_;
     pending_ = nullptr;
-    LOG_INFO(logcat::kApp, "state %s entered", StateDisplayName(current_->NameHash()));
+    LOG_INFO(logcat::kApp, "frame %u: state %s entered", steps_, StateDisplayName(current_->NameHash()));
     current_->Enter();
   }
   if (current_ == nullptr) return false;
   if (restart_) {
-    LOG_INFO(logcat::kApp, "state %s restarted", StateDisplayName(current_->NameHash()));
+    LOG_INFO(logcat::kApp, "frame %u: state %s restarted", steps_, StateDisplayName(current_->NameHash()));
     current_->Restart();
     restart_ = 0;
   }
