@@ -82,13 +82,13 @@ int WideFormatV(char16_t* out, size_t capacity, const char16_t* format, va_list 
       continue;
     }
     const char16_t* start = p++;
-    char spec[64];
-    size_t specLength = 0;
-    spec[specLength++] = '%';
+    char narrowFormat[64];
+    size_t narrowLength = 0;
+    narrowFormat[narrowLength++] = '%';
     bool left = false;
     while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0') {
       if (*p == u'-') left = true;
-      if (specLength < 8) spec[specLength++] = static_cast<char>(*p);
+      if (narrowLength < 8) narrowFormat[narrowLength++] = static_cast<char>(*p);
       ++p;
     }
     int width = -1;
@@ -139,13 +139,13 @@ int WideFormatV(char16_t* out, size_t capacity, const char16_t* format, va_list 
       break;
     }
     ++p;
-    // The numeric spec handed to the narrow formatter.
-    if (width >= 0) specLength += std::snprintf(spec + specLength, sizeof spec - specLength, "%d", width);
-    if (precision >= 0) specLength += std::snprintf(spec + specLength, sizeof spec - specLength, ".%d", precision);
-    auto finishSpec = [&](const char* length, char conv) {
-      for (const char* l = length; *l; ++l) spec[specLength++] = *l;
-      spec[specLength++] = conv;
-      spec[specLength] = 0;
+    // The numeric conversion handed to the narrow formatter.
+    if (width >= 0) narrowLength += std::snprintf(narrowFormat + narrowLength, sizeof narrowFormat - narrowLength, "%d", width);
+    if (precision >= 0) narrowLength += std::snprintf(narrowFormat + narrowLength, sizeof narrowFormat - narrowLength, ".%d", precision);
+    auto finishNarrow = [&](const char* length, char conv) {
+      for (const char* l = length; *l; ++l) narrowFormat[narrowLength++] = *l;
+      narrowFormat[narrowLength++] = conv;
+      narrowFormat[narrowLength] = 0;
     };
     char scratch[kMaxField * 2 + 64];
     int produced = -1;
@@ -154,14 +154,14 @@ int WideFormatV(char16_t* out, size_t capacity, const char16_t* format, va_list 
       case u'd':
       case u'i':
         switch (size) {
-          case Size::kLong: finishSpec("l", 'd'); produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, long)); break;
-          case Size::kLongLong: finishSpec("ll", 'd'); produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, long long)); break;
+          case Size::kLong: finishNarrow("l", 'd'); produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, long)); break;
+          case Size::kLongLong: finishNarrow("ll", 'd'); produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, long long)); break;
           case Size::kSizeT:
-          case Size::kPtrDiff: finishSpec("t", 'd'); produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, ptrdiff_t)); break;
-          case Size::kIntMax: finishSpec("j", 'd'); produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, intmax_t)); break;
-          case Size::kShort: finishSpec("h", 'd'); produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, int)); break;
-          case Size::kChar: finishSpec("hh", 'd'); produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, int)); break;
-          default: finishSpec("", 'd'); produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, int)); break;
+          case Size::kPtrDiff: finishNarrow("t", 'd'); produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, ptrdiff_t)); break;
+          case Size::kIntMax: finishNarrow("j", 'd'); produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, intmax_t)); break;
+          case Size::kShort: finishNarrow("h", 'd'); produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, int)); break;
+          case Size::kChar: finishNarrow("hh", 'd'); produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, int)); break;
+          default: finishNarrow("", 'd'); produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, int)); break;
         }
         break;
       case u'u':
@@ -170,14 +170,14 @@ int WideFormatV(char16_t* out, size_t capacity, const char16_t* format, va_list 
       case u'X': {
         const char conv = static_cast<char>(conversion);
         switch (size) {
-          case Size::kLong: finishSpec("l", conv); produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, unsigned long)); break;
-          case Size::kLongLong: finishSpec("ll", conv); produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, unsigned long long)); break;
+          case Size::kLong: finishNarrow("l", conv); produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, unsigned long)); break;
+          case Size::kLongLong: finishNarrow("ll", conv); produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, unsigned long long)); break;
           case Size::kSizeT:
-          case Size::kPtrDiff: finishSpec("z", conv); produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, size_t)); break;
-          case Size::kIntMax: finishSpec("j", conv); produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, uintmax_t)); break;
-          case Size::kShort: finishSpec("h", conv); produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, unsigned)); break;
-          case Size::kChar: finishSpec("hh", conv); produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, unsigned)); break;
-          default: finishSpec("", conv); produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, unsigned)); break;
+          case Size::kPtrDiff: finishNarrow("z", conv); produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, size_t)); break;
+          case Size::kIntMax: finishNarrow("j", conv); produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, uintmax_t)); break;
+          case Size::kShort: finishNarrow("h", conv); produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, unsigned)); break;
+          case Size::kChar: finishNarrow("hh", conv); produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, unsigned)); break;
+          default: finishNarrow("", conv); produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, unsigned)); break;
         }
         break;
       }
@@ -191,17 +191,17 @@ int WideFormatV(char16_t* out, size_t capacity, const char16_t* format, va_list 
       case u'A': {
         const char conv = static_cast<char>(conversion);
         if (size == Size::kLongDouble) {
-          finishSpec("L", conv);
-          produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, long double));
+          finishNarrow("L", conv);
+          produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, long double));
         } else {
-          finishSpec("", conv);
-          produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, double));
+          finishNarrow("", conv);
+          produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, double));
         }
         break;
       }
       case u'p':
-        finishSpec("", 'p');
-        produced = std::snprintf(scratch, sizeof scratch, spec, va_arg(ap, void*));
+        finishNarrow("", 'p');
+        produced = std::snprintf(scratch, sizeof scratch, narrowFormat, va_arg(ap, void*));
         break;
       case u'c':
       case u'C': {
