@@ -482,12 +482,13 @@ TEST(ConsoleProgram, ExecuteConsoleCommandRunsOnTheProgramConsoleAndLogs) {
     ++runs;
     c.Print("ran with %d", c.NextArgInt());
   });
+  const int before = runs;
   std::vector<std::string> lines;
   SetLogSink([&](LogLevel, const char*, const std::string& text) { lines.push_back(text); });
   EXPECT_TRUE(ExecuteConsoleCommand("test.console.run 7"));
   EXPECT_FALSE(ExecuteConsoleCommand("test.console.nothing"));
   SetLogSink(nullptr);
-  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(runs, before + 1);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "test.console.run 7");
   EXPECT_EQ(lines[1], "ran with 7");
