@@ -94,7 +94,7 @@ int GameMain(int argc, char** argv) {
   device->SetPaced(!options.unpaced);
   platform::SetGraphicsDevice(device.get());
 
-  const int status = RunProgram(options.frames);
+  const int status = RunProgram(options.frames, options.console_commands);
 
   int exit_status = status;
   if (!options.screenshot.empty()) {

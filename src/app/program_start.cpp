@@ -11,9 +11,11 @@
 #include "app/profile/profile_manager.h"
 #include "audio/sound_system.h"
 #include "core/debug/cheat_codes.h"
+#include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/locale/language.h"
 #include "core/memory/mem_alloc.h"
+#include "core/messages/init_message_dispatcher.h"
 #include "core/text/crc_string.h"
 #include "input/controller_input.h"
 #include "platform/clock/clock.h"
@@ -33,6 +35,15 @@ bool g_controller_layer_started = false;
 const char* LegalImageName(bool downloader, uint32_t region) {
   if (downloader) return "downloader";
   return region == platform::kRegionNorthAmerica ? "kvlcopyright_us" : "kvlcopyright";
+}
+
+void RegisterAppConsoleCommands() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  CConsole::RegisterCommand(
+      "Game.Restart", "restarts the current application state", CConsole::Get(),
+      [](CConsole&, uint32_t hash) { HandleGameRestartCommand(hash); });
 }
 
 void InitEngine() {
@@ -62,6 +73,7 @@ void InitEngine() {
     InitControllerSlots(CControllerInput::Get());
   }
   CSoundSystem::Create();
+  if (!InitMessageDispatcher()) LOG_ERROR(logcat::kApp, "message dispatcher could not be set up");
   CGameSetup::Create();
   SelectLanguage();
   CreateProfileManager();
@@ -86,7 +98,7 @@ void ShowLegalScreen(bool downloader) {
   if (!downloader) SetLegalScreenTimeStamp(platform::Clock().TickCount());
 }
 
-int RunProgram(uint32_t frame_limit) {
+int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_commands) {
   std::srand(static_cast<unsigned>(platform::Clock().PerformanceCounter() & 0xFFFFFFFFu));
 
   platform::LaunchRecord launch;
@@ -120,6 +132,11 @@ int RunProgram(uint32_t frame_limit) {
            CGameSetup::Get()->HasStartCommand() ? CGameSetup::Get()->StartCommand() : "");
 
   ShowLegalScreen(downloader);
+
+  RegisterAppConsoleCommands();
+  for (const std::string& line : console_commands) {
+    if (!ExecuteConsoleCommand(line.c_str())) LOG_WARN(logcat::kApp, "console: unknown command '%s'", line.c_str());
+  }
 
   uint32_t frames = 0;
   do {

@@ -2,11 +2,17 @@
 // The program's start: launch data, the one-time engine start-up, the add-on
 // command file, the legal screen and the main loop.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Runs the main flow and returns 0 when the main loop ends. With
 // `frame_limit` above 0 the state manager is asked to quit after that many
 // frames.
-int RunProgram(uint32_t frame_limit);
+// `console_commands` are run on the debug console once start-up is done.
+int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_commands = {});
+
+// Registers the debug console commands of the application flow ("Game.Restart").
+void RegisterAppConsoleCommands();
 
 // The one-time start-up of the engine and of the singletons that must exist
 // before the front end. Parts guarded as first-call-only stay so when called again.
