@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/serial/bit_buffer.h"
+#include "core/serial/object_ref.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<uint8_t[]> bytes(size > 0 ? new uint8_t[size] : nullptr);
@@ -26,7 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 4: stream.ReadU64(); stream.ReadVector3(floats); break;
       case 5: stream.AlignToByte(); stream.PeekRecordKind(); break;
       case 6: stream.SetPosition(stream.ReadBits(32) % (stream.GetSize() + 2)); break;
-      default: stream.ReadMatrix(floats); break;
+      default: {
+        stream.ReadMatrix(floats);
+        std::vector<CSerializable*> refs;
+        SerializeObjectRefs(3, refs, stream);
+        std::vector<uint32_t> values;
+        SerializeValueList(5, values, stream);
+        break;
+      }
     }
     if (stream.GetPosition() > stream.GetSize()) __builtin_trap();
     if (stream.GetPosition() == stream.GetSize() && before == stream.GetPosition()) break;
