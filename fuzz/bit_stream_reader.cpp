@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "core/serial/bit_buffer.h"
 #include "core/serial/object_ref.h"
@@ -30,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 6: stream.SetPosition(stream.ReadBits(32) % (stream.GetSize() + 2)); break;
       default: {
         stream.ReadMatrix(floats);
-        std::vector<CSerializable*> refs;
+        CList<CSerializable*> refs;
         SerializeObjectRefs(3, refs, stream);
-        std::vector<uint32_t> values;
+        CList<uint32_t> values;
         SerializeValueList(5, values, stream);
         break;
       }

@@ -1,7 +1,6 @@
 #include "core/debug/init_sync_buffer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "core/debug/log.h"
@@ -21,7 +20,7 @@ void CInitSyncBuffer::Reset() {
   callbacks_.clear();
   remembered_callback_count_ = 0;
   report_count_ = 0;
-  last_report_.clear();
+  last_report_.Clear();
 }
 
 void CInitSyncBuffer::BeginLevel() {
@@ -74,9 +73,7 @@ void CInitSyncBuffer::Data(const void* bytes, uint32_t count) {
 void CInitSyncBuffer::ClearCallbacks() { callbacks_.clear(); }
 
 void CInitSyncBuffer::Report(const char* reason) {
-  char text[256];
-  std::snprintf(text, sizeof text, "Init out of sync!!\n\n%s", reason);
-  last_report_ = text;
+  last_report_.Format("Init out of sync!!\n\n%s", reason);
   ++report_count_;
-  LOG_WARN(logcat::kCore, "%s", text);
+  LOG_WARN(logcat::kCore, "%s", last_report_.Text());
 }

@@ -7,8 +7,9 @@
 //
 // Main thread only.
 #include <cstdint>
-#include <string>
 #include <vector>
+
+#include "core/text/fixed_string.h"
 
 class CInitSyncBuffer {
  public:
@@ -41,12 +42,14 @@ class CInitSyncBuffer {
 
   // Reports since the last Reset, and the text of the latest one.
   uint32_t ReportCount() const { return report_count_; }
-  const std::string& LastReport() const { return last_report_; }
+  const char* LastReport() const { return last_report_.Text(); }
 
  private:
   CInitSyncBuffer() = default;
   void Report(const char* reason);
 
+  // The recording and the callbacks live in the runtime heap, since the
+  // buffer outlives every engine-heap reset.
   std::vector<uint8_t> data_;
   uint32_t write_position_ = 0;
   uint32_t read_position_ = 0;
@@ -56,5 +59,5 @@ class CInitSyncBuffer {
   bool running_ = false;
   bool enabled_ = false;
   uint32_t report_count_ = 0;
-  std::string last_report_;
+  CFixedString<256> last_report_;
 };

@@ -35,7 +35,7 @@ TEST_F(InitSyncBufferTest, VerifyingWithNothingRecordedReportsTooMuch) {
   const uint8_t bytes[4] = {1, 2, 3, 4};
   buffer.Data(bytes, 4);
   EXPECT_EQ(buffer.ReportCount(), 1u);
-  EXPECT_EQ(buffer.LastReport(), "Init out of sync!!\n\nTrying to read too much from the sync buffer");
+  EXPECT_STREQ(buffer.LastReport(), "Init out of sync!!\n\nTrying to read too much from the sync buffer");
   EXPECT_EQ(buffer.ReadPosition(), 0u);
 }
 
@@ -56,7 +56,7 @@ TEST_F(InitSyncBufferTest, RecordThenVerify) {
   const uint8_t different[] = {0x61, 0x62, 0x63, 0x65};
   buffer.Data(different, 4);
   EXPECT_EQ(buffer.ReportCount(), 1u);
-  EXPECT_EQ(buffer.LastReport(), "Init out of sync!!\n\nInit data out of sync");
+  EXPECT_STREQ(buffer.LastReport(), "Init out of sync!!\n\nInit data out of sync");
   EXPECT_EQ(buffer.ReadPosition(), 4u);
 
   buffer.Data(more, 2);  // matches: no new report

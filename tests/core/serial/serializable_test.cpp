@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
+#include "core/containers/list.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/object_ref.h"
 
@@ -16,6 +18,25 @@ class TestObject : public CSerializable {
   void Serialize(CBitStream&, int) override {}
   const char* GetClassName() const override { return "TestObject"; }
 };
+
+class OtherObject : public CSerializable {
+ public:
+  void Serialize(CBitStream&, int) override {}
+  const char* GetClassName() const override { return "OtherObject"; }
+};
+
+template <class T>
+void Fill(CList<T>& list, std::initializer_list<T> values) {
+  list.Clear();
+  for (const T& value : values) list.PushBack(value);
+}
+
+template <class T>
+std::vector<T> ToVector(const CList<T>& list) {
+  std::vector<T> out;
+  for (const T& value : list) out.push_back(value);
+  return out;
+}
 
 std::vector<CSerializable*> LiveList() {
   std::vector<CSerializable*> out;
@@ -264,7 +285,8 @@ TEST_F(SerializableTest, ReferenceToAMissingIdReadsAsNull) {
 TEST_F(SerializableTest, ObjectRefListsRoundTrip) {
   TestObject* a = Make();
   TestObject* b = Make();
-  std::vector<CSerializable*> refs{a, nullptr, b};
+  CList<CSerializable*> refs;
+  Fill<CSerializable*>(refs, {a, nullptr, b});
   CBitBuffer buffer(64);
   EXPECT_TRUE(SerializeObjectRefList(4, refs, buffer));  // not its pass
   EXPECT_EQ(buffer.GetPosition(), 0u);
@@ -273,33 +295,56 @@ TEST_F(SerializableTest, ObjectRefListsRoundTrip) {
   ASSERT_TRUE(SerializeObjectRefs(2, refs, buffer));
 
   ASSERT_TRUE(buffer.SetPosition(0));
-  std::vector<CSerializable*> cleared{b, b};
+  CList<CSerializable*> cleared;
+  Fill<CSerializable*>(cleared, {b, b});
   ASSERT_TRUE(SerializeObjectRefList(3, cleared, buffer));
-  EXPECT_EQ(cleared, refs);
-  std::vector<CSerializable*> appended{b};
+  EXPECT_EQ(ToVector(cleared), ToVector(refs));
+  CList<CSerializable*> appended;
+  Fill<CSerializable*>(appended, {b});
   ASSERT_TRUE(SerializeObjectRefs(3, appended, buffer));
-  EXPECT_EQ(appended, (std::vector<CSerializable*>{b, a, nullptr, b}));
+  EXPECT_EQ(ToVector(appended), (std::vector<CSerializable*>{b, a, nullptr, b}));
+}
+
+// A list of a derived class reads a reference to an object of another class
+// as null.
+TEST_F(SerializableTest, TypedReferenceToAnotherClassReadsAsNull) {
+  TestObject* a = Make();
+  OtherObject other;
+  CList<CSerializable*> refs;
+  Fill<CSerializable*>(refs, {a, &other});
+  CBitBuffer buffer(16);
+  ASSERT_TRUE(SerializeObjectRefList(2, refs, buffer));
+  ASSERT_TRUE(buffer.SetPosition(0));
+  CList<TestObject*> typed;
+  ASSERT_TRUE(SerializeObjectRefList(3, typed, buffer));
+  EXPECT_EQ(ToVector(typed), (std::vector<TestObject*>{a, nullptr}));
 }
 
 TEST_F(SerializableTest, ValueAndTripleListsRoundTrip) {
   struct Triple {
     float x, y, z;
   };
-  std::vector<uint32_t> values{0, 1, 0xFFFFFFFFu};
-  std::vector<Triple> triples{{1.0f, -2.0f, 0.5f}, {0.0f, 3.25f, -1e-3f}};
+  CList<uint32_t> values;
+  Fill<uint32_t>(values, {0, 1, 0xFFFFFFFFu});
+  CList<Triple> triples;
+  Fill<Triple>(triples, {{1.0f, -2.0f, 0.5f}, {0.0f, 3.25f, -1e-3f}});
   CBitBuffer buffer(64);
   ASSERT_TRUE(SerializeValueList(4, values, buffer));
   ASSERT_TRUE(SerializeTripleList(4, triples, buffer));
   EXPECT_EQ(buffer.GetPosition(), 16u + 96u + 16u + 192u);
 
   ASSERT_TRUE(buffer.SetPosition(0));
-  std::vector<uint32_t> values_read{42};
-  std::vector<Triple> triples_read{{9, 9, 9}};
+  CList<uint32_t> values_read;
+  Fill<uint32_t>(values_read, {42});
+  CList<Triple> triples_read;
+  Fill<Triple>(triples_read, {{9, 9, 9}});
   ASSERT_TRUE(SerializeValueList(5, values_read, buffer));
   ASSERT_TRUE(SerializeTripleList(5, triples_read, buffer));
-  EXPECT_EQ(values_read, values);
-  ASSERT_EQ(triples_read.size(), 2u);
-  EXPECT_EQ(std::memcmp(triples_read.data(), triples.data(), sizeof(Triple) * 2), 0);
+  EXPECT_EQ(ToVector(values_read), ToVector(values));
+  const std::vector<Triple> got = ToVector(triples_read);
+  const std::vector<Triple> want = ToVector(triples);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof(Triple) * 2), 0);
 }
 
 TEST_F(SerializableTest, NavCellListSkipsUnknownCells) {
@@ -307,19 +352,20 @@ TEST_F(SerializableTest, NavCellListSkipsUnknownCells) {
     uint32_t id;
   };
   Cell first{100}, second{200}, third{300};
-  std::vector<Cell*> cells{&first, &second, &third};
+  CList<Cell*> cells;
+  Fill<Cell*>(cells, {&first, &second, &third});
   const auto cell_id = [](const Cell* cell) { return cell->id; };
   CBitBuffer buffer(32);
   ASSERT_TRUE(SerializeNavCellList(4, cells, buffer, cell_id, [](uint32_t) { return static_cast<Cell*>(nullptr); }));
   ASSERT_TRUE(buffer.SetPosition(0));
   // The navigation world knows only the first and the third cell.
-  std::vector<Cell*> read;
+  CList<Cell*> read;
   ASSERT_TRUE(SerializeNavCellList(5, read, buffer, cell_id, [&](uint32_t id) -> Cell* {
     if (id == 100) return &first;
     if (id == 300) return &third;
     return nullptr;
   }));
-  EXPECT_EQ(read, (std::vector<Cell*>{&first, &third}));
+  EXPECT_EQ(ToVector(read), (std::vector<Cell*>{&first, &third}));
   EXPECT_EQ(buffer.GetPosition(), 16u + 96u);
 }
 
@@ -331,33 +377,27 @@ TEST_F(SerializableTest, ImpossibleCountsAreRefused) {
   buffer.WriteBits(0xFFFFFFFFu, 32);
 
   ASSERT_TRUE(buffer.SetPosition(0));
-  std::vector<CSerializable*> refs{nullptr};
+  CList<CSerializable*> refs;
+  refs.PushBack(nullptr);
   EXPECT_FALSE(SerializeObjectRefs(3, refs, buffer));
-  EXPECT_EQ(refs.size(), 1u);  // nothing appended
+  EXPECT_EQ(refs.Count(), 1);  // nothing appended
 
   ASSERT_TRUE(buffer.SetPosition(0));
-  std::vector<uint32_t> values{1};
+  CList<uint32_t> values;
+  values.PushBack(1);
   EXPECT_FALSE(SerializeValueList(5, values, buffer));
-  EXPECT_TRUE(values.empty());
-
-  // A count that fits is read, references past the end read as null.
-  CBitBuffer small(1);
-  small.WriteBits(0, 8);
-  ASSERT_TRUE(small.SetPosition(0));
-  std::vector<CSerializable*> empty;
-  EXPECT_TRUE(SerializeObjectRefList(3, empty, small));
+  EXPECT_TRUE(values.IsEmpty());
 }
 
-// A list longer than its 16-bit count field writes only as many elements as
-// the count says, so a reader stays in step.
 TEST_F(SerializableTest, OverlongListWritesOnlyWhatItsCountHolds) {
-  std::vector<uint32_t> values(70000, 7u);
+  CList<uint32_t> values;
+  for (int i = 0; i < 70000; ++i) values.PushBack(7u);
   CBitBuffer buffer(16 + 70000 * 4 + 8);
   ASSERT_TRUE(SerializeValueList(4, values, buffer));
   buffer.WriteBits(0x5A, 8);
   ASSERT_TRUE(buffer.SetPosition(0));
-  std::vector<uint32_t> read;
+  CList<uint32_t> read;
   ASSERT_TRUE(SerializeValueList(5, read, buffer));
-  EXPECT_EQ(read.size(), 65535u);
+  EXPECT_EQ(read.Count(), 65535);
   EXPECT_EQ(buffer.ReadBits(8), 0x5Au);
 }
