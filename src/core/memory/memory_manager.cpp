@@ -156,28 +156,17 @@ void CMemoryManager::DestroyHeap() {
 }
 
 void CMemoryManager::PushContext(uint32_t tag) {
-  CHeapAllocator* entry = nullptr;
-  for (uint32_t i = 0; i < contextCount_; ++i) {
-    if (contexts_[i].Tag() == tag) {
-      entry = &contexts_[i];
-      break;
-    }
-  }
+  CHeapAllocator* entry = contexts_.FindOrRegister(tag);
   if (entry == nullptr) {
-    if (contextCount_ < kContextTableSize) {
-      entry = &contexts_[contextCount_++];
-      entry->SetTag(tag);
-    } else {
-      // The table is full: the context is served by the default allocator
-      // (every heap allocator shares the engine heap), so pushes and pops
-      // stay paired and nothing is written past the table.
-      if (!contextFullReported_) {
-        LOG_WARN(logcat::kCore, "memory: context table full, tag 0x%08X uses the default context",
-                 static_cast<unsigned>(tag));
-        contextFullReported_ = true;
-      }
-      entry = &default_;
+    // The table is full: the context is served by the default allocator
+    // (every heap allocator shares the engine heap), so pushes and pops stay
+    // paired and nothing is written past the table.
+    if (!contextFullReported_) {
+      LOG_WARN(logcat::kCore, "memory: context table full, tag 0x%08X uses the default context",
+               static_cast<unsigned>(tag));
+      contextFullReported_ = true;
     }
+    entry = &default_;
   }
   ++depth_;
   stack_[depth_ < 0 ? 0 : depth_ >= kStackSlots ? kStackSlots - 1 : depth_] = entry;
@@ -234,19 +223,14 @@ bool CMemoryManager::Free(void* block) {
 uint32_t CMemoryManager::OwnerWordOf(const CAllocator* allocator) const {
   if (allocator == &default_) return kOwnerDefault;
   if (allocator == &poolContext_) return kOwnerPoolContext;
-  for (uint32_t i = 0; i < contextCount_; ++i) {
-    if (allocator == &contexts_[i]) return kOwnerFirstContext + i;
-  }
-  return 0;
+  const int index = contexts_.IndexOf(allocator);
+  return index < 0 ? 0 : kOwnerFirstContext + static_cast<uint32_t>(index);
 }
 
 CHeapAllocator* CMemoryManager::AllocatorOfOwnerWord(uint32_t word) {
   if (word == kOwnerDefault) return &default_;
   if (word == kOwnerPoolContext) return &poolContext_;
-  if (word >= kOwnerFirstContext && word - kOwnerFirstContext < contextCount_) {
-    return &contexts_[word - kOwnerFirstContext];
-  }
-  return nullptr;
+  return word >= kOwnerFirstContext ? contexts_.At(word - kOwnerFirstContext) : nullptr;
 }
 
 void* CHeapAllocator::Alloc(size_t size, CAllocator** owner) {

@@ -30,6 +30,7 @@
 
 #include "core/memory/allocator.h"
 #include "core/memory/block_pool.h"
+#include "core/memory/context_table.h"
 #include "core/memory/heap_allocator.h"
 #include "core/memory/pool_arena.h"
 #include "core/memory/region_heap.h"
@@ -39,7 +40,6 @@ class CMemoryManager : public CAllocator {
   static constexpr uint32_t kDefaultTag = 0x8F651465u;      // CrcString of "default"
   static constexpr uint32_t kPoolContextTag = 0x670C25B3u;  // pushed around pool work
   static constexpr int kStackSlots = 32;
-  static constexpr int kContextTableSize = 128;
   static constexpr int kPoolClasses = 9;
   static constexpr size_t kMaxPooledSize = 36;
   // Address range each class's arena had on the original program.
@@ -71,7 +71,7 @@ class CMemoryManager : public CAllocator {
   // The stack slot at the depth clamped to 0..31, or the default allocator.
   CAllocator& CurrentAllocator();
   int32_t Depth() const { return depth_; }
-  uint32_t ContextCount() const { return contextCount_; }
+  uint32_t ContextCount() const { return contexts_.Count(); }
 
   // Offers a block to the class pools; false when none holds it.
   bool FreePoolBlock(void* block);
@@ -118,8 +118,7 @@ class CMemoryManager : public CAllocator {
   CAllocator* stack_[kStackSlots] = {};
   CBlockPool** poolTable_ = nullptr;
 
-  CHeapAllocator contexts_[kContextTableSize];
-  uint32_t contextCount_ = 0;
+  CContextTable contexts_;
   bool contextFullReported_ = false;
 
   CRuntimeHeapAllocator runtime_;

@@ -18,8 +18,8 @@
 // The game's platform heap is a heap of its own, never reset: platform
 // components (network sessions, a voice session running from the lobby into a
 // game) live across changes of application state, so their blocks must survive
-// CMemoryManager::ResetHeap. It exists exactly when the engine heap exists
-// first (routing is unchanged), and its memory is counted with the game's.
+// CMemoryManager::ResetHeap. The routing conditions are unchanged (case 3 still
+// waits for the engine heap), and its memory is counted with the game's.
 //
 // Frees and size queries go by who owns the address, not by the attributes
 // alone: a block is given back to the heap that holds it (tracked, private
