@@ -84,15 +84,17 @@ CAllocator* CBlockPool::GrowthParent() const {
 }
 
 void* CBlockPool::Take() {
-  CBlockPool* segment = this;
+  CBlockPool* segment = room_ != nullptr ? room_ : this;
   while (segment->inUse_ == segment->capacity_) {
     if (segment->next_ == nullptr) {
       segment->next_ = Create(blockSize_, static_cast<int32_t>(capacity_), GrowthParent());
       if (segment->next_ == nullptr) return nullptr;
       segment->next_->parent_ = parent_;
+      segment->next_->ordinal_ = segment->ordinal_ + 1;
     }
     segment = segment->next_;
   }
+  room_ = segment;
   uint32_t index;
   if (segment->freeHead_ != 0) {
     index = segment->freeHead_ - 1;
@@ -107,26 +109,31 @@ void* CBlockPool::Take() {
 
 bool CBlockPool::Free(void* block) {
   for (CBlockPool* segment = this; segment != nullptr; segment = segment->next_) {
-    if (!segment->HoldsAddress(block)) continue;
-    const size_t offset = static_cast<uint8_t*>(block) - segment->BlockArea();
-    const auto index = static_cast<uint32_t>(offset / stride_);
-    uint64_t& word = segment->Bits()[index >> 6];
-    const uint64_t bit = uint64_t{1} << (index & 63);
-    if (offset % stride_ != 0 || (word & bit) == 0) {
-      LOG_WARN(logcat::kCore, "block pool: release of %p refused (not a block in use)", block);
-      return false;
-    }
-    word &= ~bit;
-    if (segment->freeHead_ == 0 && index + 1 == segment->inUse_) {
-      --segment->inUse_;
-    } else {
-      std::memcpy(block, &segment->freeHead_, sizeof(uint32_t));
-      segment->freeHead_ = index + 1;
-      --segment->inUse_;
-    }
-    return true;
+    if (segment->HoldsAddress(block)) return FreeInSegment(segment, block);
   }
   return false;
+}
+
+bool CBlockPool::FreeInSegment(CBlockPool* segment, void* block) {
+  if (!segment->HoldsAddress(block)) return false;
+  const size_t offset = static_cast<uint8_t*>(block) - segment->BlockArea();
+  const auto index = static_cast<uint32_t>(offset / stride_);
+  uint64_t& word = segment->Bits()[index >> 6];
+  const uint64_t bit = uint64_t{1} << (index & 63);
+  if (offset % stride_ != 0 || (word & bit) == 0) {
+    LOG_WARN(logcat::kCore, "block pool: release of %p refused (not a block in use)", block);
+    return false;
+  }
+  word &= ~bit;
+  if (segment->freeHead_ == 0 && index + 1 == segment->inUse_) {
+    --segment->inUse_;
+  } else {
+    std::memcpy(block, &segment->freeHead_, sizeof(uint32_t));
+    segment->freeHead_ = index + 1;
+    --segment->inUse_;
+  }
+  if (room_ != nullptr && segment->ordinal_ < room_->ordinal_) room_ = segment;
+  return true;
 }
 
 void* CBlockPool::Alloc(size_t size, CAllocator** owner) {
@@ -139,6 +146,7 @@ void* CBlockPool::Alloc(size_t size, CAllocator** owner) {
 void CBlockPool::ReleaseSegments() {
   CBlockPool* segment = next_;
   next_ = nullptr;
+  room_ = nullptr;
   while (segment != nullptr) {
     CBlockPool* following = segment->next_;
     segment->next_ = nullptr;

@@ -61,6 +61,9 @@ class alignas(16) CBlockPool : public CAllocator {
   uint8_t* BlockArea() const;
   // Whether the address lies in this segment's blocks.
   bool HoldsAddress(const void* address) const;
+  // Free for a caller that knows which segment of this pool holds the block
+  // (the class pools, whose segments lie in order in their arena).
+  bool FreeInSegment(CBlockPool* segment, void* block);
 
   // Spacing of blocks of `blockSize` bytes.
   static uint32_t StrideOf(uint32_t blockSize);
@@ -78,9 +81,14 @@ class alignas(16) CBlockPool : public CAllocator {
   CAllocator* owner_;   // what the parent reported for this segment's memory
   CAllocator* parent_;  // where later segments come from
   CBlockPool* next_ = nullptr;
+  // First segment: the earliest segment that may have room (null: this one).
+  // Take starts there; the result is the same as starting at the first.
+  CBlockPool* room_ = nullptr;
+  uint32_t ordinal_ = 0;  // position in the chain
   uint32_t blockSize_;
   uint32_t inUse_ = 0;
   uint32_t capacity_;
   uint32_t freeHead_ = 0;  // block index + 1; 0 when the list is empty
   uint32_t stride_;
 };
+static_assert(sizeof(CBlockPool) == 64, "segment record");

@@ -204,9 +204,14 @@ bool CMemoryManager::FreePoolBlock(void* block) {
   if (!InPoolRange(block) || poolTable_ == nullptr) return false;
   ContextScope scope(*this, kPoolContextTag);
   for (int i = 0; i < kPoolClasses; ++i) {
-    if (poolTable_[i] != nullptr && arenas_[i]->ContainsCommitted(block) && poolTable_[i]->Free(block)) {
-      return true;
-    }
+    CBlockPool* pool = poolTable_[i];
+    if (pool == nullptr || !arenas_[i]->ContainsCommitted(block)) continue;
+    // Only the class pool carves the class's arena, in equal segments laid
+    // one after another in chain order: the segment follows from the address.
+    const size_t segmentBytes = RoundUp(CBlockPool::SegmentBytes(pool->BlockSize(), pool->Capacity()), 16);
+    const size_t offset = static_cast<uint8_t*>(block) - arenas_[i]->Start();
+    auto* segment = reinterpret_cast<CBlockPool*>(arenas_[i]->Start() + offset / segmentBytes * segmentBytes);
+    return pool->FreeInSegment(segment, block);
   }
   return false;
 }
