@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
-#include <unistd.h>
 
 #include "core/files/file_stream.h"
 #include "core/files/ini_reader.h"
@@ -39,7 +39,7 @@ void Query(CFileStream& stream) {
 // A private disc folder, removed when the process ends.
 struct DiscFolder {
   DiscFolder() {
-    path = (std::filesystem::temp_directory_path() / ("fuzz_ini_" + std::to_string(::getpid()))).string();
+    path = (std::filesystem::temp_directory_path() / ("fuzz_ini_" + std::to_string(std::random_device{}()))).string();
     std::filesystem::create_directories(path);
   }
   ~DiscFolder() {

@@ -269,6 +269,7 @@ bool CAsyncFile::CanReadChunk() const {
   if (readRecord_.event == kReadTag || readPos_ >= rangeEnd_ || handle_ == kInvalidFileHandle) return false;
   if (flags_ & (kStopRequested | kPauseRequested)) return false;
   if (ringBuffer_ && readPos_ - writePos_ >= kRingSize) return false;
+  if (ringBuffer_ && cacheHandle_ == kInvalidFileHandle) return false;  // the copy was given up
   return true;
 }
 
@@ -328,6 +329,13 @@ void CAsyncFile::OnIoComplete(uint32_t errorCode, uint32_t bytesTransferred, pla
   if (canWrite) writePending = file->WriteCacheChunk();
 
   if (file->errorCount_ >= static_cast<int32_t>(kMaxErrors)) CallDiskErrorHandler();
+
+  // A background copy whose copy was given up has nothing left to read for.
+  if (file->ringBuffer_ && file->cacheHandle_ == kInvalidFileHandle && file->handle_ != kInvalidFileHandle &&
+      !readPending) {
+    Files().CloseHandle(file->handle_);
+    file->handle_ = kInvalidFileHandle;
+  }
 
   const bool readDone = file->handle_ == kInvalidFileHandle || file->readPos_ >= file->rangeEnd_;
   const bool writeDone = file->cacheHandle_ == kInvalidFileHandle || file->writePos_ >= file->rangeEnd_;

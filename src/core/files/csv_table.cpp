@@ -36,6 +36,7 @@ void CCsvTable::Free() {
 }
 
 void CCsvTable::Parse(char* text) {
+  if (text == text_) text_ = nullptr;  // parsing the own text again must not free it
   Free();
   text_ = text;
   if (!text_) return;

@@ -339,6 +339,17 @@ TEST_F(AsyncFileTest, CacheWriteErrorsGiveUpTheCopyNotTheGame) {
   EXPECT_EQ(std::string(buf.data(), source.size()), source);
   EXPECT_FALSE(file.IsCopyOpen());
   EXPECT_FALSE(ExistsHost('Z', "gg_lvl.pak"));
+
+  // A background copy whose writes keep failing ends without a copy.
+  WriteHost('D', "hh_big.pak", Pattern(3 * 1048576, 6));
+  CAsyncFile copy;
+  copy.Open("D:\\hh_big.pak");
+  platform::Files().Faults().failWriteCompletions = 5;
+  ASSERT_TRUE(copy.BeginCacheCopy());
+  copy.WaitIdle();
+  EXPECT_FALSE(copy.IsBusy());
+  EXPECT_EQ(g_diskErrors, 0);
+  EXPECT_FALSE(ExistsHost('Z', "hh_big.pak"));
 }
 
 TEST_F(AsyncFileTest, RefusedFirstReadEndsTheRequest) {

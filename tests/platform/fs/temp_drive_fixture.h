@@ -6,19 +6,25 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
-#include <unistd.h>
 
 #include "platform/fs/drives.h"
 #include "platform/fs/file_system.h"
 
 class TempDriveTest : public ::testing::Test {
  protected:
+  // A random tag per process keeps parallel test runs apart.
+  static uint32_t ProcessTag() {
+    static const uint32_t tag = std::random_device{}();
+    return tag;
+  }
+
   void SetUp() override {
     static std::atomic<int> counter{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     base_ = std::filesystem::temp_directory_path() /
-            ("files_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" +
+            ("files_test_" + std::to_string(ProcessTag()) + "_" + std::to_string(counter++) + "_" +
              std::string(info ? info->name() : "x"));
     std::filesystem::remove_all(base_);
     for (const char* d : {"D", "T", "U", "Z"}) std::filesystem::create_directories(base_ / d);
