@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/program_start.h"
 #include "core/debug/log.h"
+#include "platform/fs/drives.h"
 #include "platform/graphics/graphics_device.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
@@ -74,6 +75,21 @@ int GameMain(int argc, char** argv) {
       options.cache_dir.empty() ? XdgFolder("XDG_CACHE_HOME", ".cache") + "/" + kGameFolderName : options.cache_dir;
   LOG_INFO(logcat::kApp, "data root %s", data_dir.c_str());
   LOG_DEBUG(logcat::kApp, "save %s, content %s, cache %s", save_dir.c_str(), content_dir.c_str(), cache_dir.c_str());
+
+  // The console's drives. The writable ones are made when missing.
+  platform::DriveMap& drives = platform::Drives();
+  drives.Reset();
+  drives.SetRoot('D', data_dir);
+  const std::pair<char, const std::string*> writable[] = {{'U', &save_dir}, {'T', &content_dir}, {'Z', &cache_dir}};
+  for (const auto& [letter, dir] : writable) {
+    std::error_code ec;
+    std::filesystem::create_directories(*dir, ec);
+    if (ec || !std::filesystem::is_directory(*dir, ec)) {
+      LOG_ERROR(logcat::kApp, "drive %c: folder '%s' cannot be made: %s", letter, dir->c_str(), ec.message().c_str());
+      return 1;
+    }
+    drives.SetRoot(letter, *dir);
+  }
 
   // Headless backends for every platform service.
   platform::FixedLaunchData launch;

@@ -1,5 +1,6 @@
 #include "app/program_start.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,6 +14,7 @@
 #include "core/debug/cheat_codes.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "core/files/file_stream.h"
 #include "core/locale/language.h"
 #include "core/memory/mem_alloc.h"
 #include "core/messages/init_message_dispatcher.h"
@@ -83,7 +85,24 @@ void InitEngine() {
   CCheatCodeManager::Get();
 }
 
-bool ReadAddonCommandFile() { return false; }
+bool ReadAddonCommandFile() {
+  char path[CGameSetup::kTextCapacity];
+  std::snprintf(path, sizeof path, "%sAddon\\command.ini", kContentRoot);
+  CFileStream stream;
+  stream.Open(path, "rt");
+  if (!stream.IsOpen()) {
+    stream.Close();
+    return false;
+  }
+  char line[1024];
+  const char* read = stream.ReadLine(line, sizeof line);
+  stream.Close();
+  // The first character must be printable (space to tilde).
+  if (read == nullptr || line[0] < ' ' || line[0] > '~') return false;
+  CGameSetup::Get()->SetStartCommand(line);
+  LOG_INFO(logcat::kApp, "start command from the add-on command file");
+  return true;
+}
 
 void ShowLegalScreen(bool downloader) {
   const char* name = LegalImageName(downloader, platform::ConsoleSettings().GameRegion());
