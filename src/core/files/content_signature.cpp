@@ -53,7 +53,9 @@ bool CContentSignature::Compute(const void* data, uint32_t size) {
   if (data == nullptr || GetSize(kind_) == 0) return false;
   auto computation = platform::SignatureService().Begin(kind_);
   if (!computation) return false;
-  if (!computation->Update(data, size) || !computation->End(bytes_, sizeof(bytes_))) {
+  // A result of all zero bytes never verifies, so it counts as a failure here.
+  if (!computation->Update(data, size) || !computation->End(bytes_, sizeof(bytes_)) ||
+      AllZero(bytes_, GetSize(kind_))) {
     std::memset(bytes_, 0, sizeof(bytes_));
     return false;
   }

@@ -24,8 +24,8 @@ class CContentSignature {
   // Stores the kind and clears the signature bytes.
   void Init(uint32_t kind);
   // Computes the signature of data[0, size) into the signature bytes. False
-  // for null data or when the platform refuses the kind or fails; the bytes
-  // are then all zero.
+  // for null data, when the platform refuses the kind or fails, or when the
+  // result is all zero bytes (which never verifies); the bytes are then all zero.
   bool Compute(const void* data, uint32_t size);
 
   const uint8_t* Bytes() const { return bytes_; }

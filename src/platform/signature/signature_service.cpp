@@ -71,11 +71,16 @@ class DigestComputation final : public ISignatureComputation {
   bool ended_ = false;
 };
 
+// The HMAC implementation, looked up once for the program's run.
+EVP_MAC* HmacAlgorithm() {
+  static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
+  return mac;
+}
+
 std::unique_ptr<ISignatureComputation> BeginHmac(const std::vector<uint8_t>& key) {
-  EVP_MAC* mac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
+  EVP_MAC* mac = HmacAlgorithm();
   if (mac == nullptr) return nullptr;
   EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
-  EVP_MAC_free(mac);  // the context keeps its own reference
   if (ctx == nullptr) return nullptr;
   char digest_name[] = "SHA1";
   const OSSL_PARAM params[] = {
