@@ -13,6 +13,8 @@
 #include "platform/graphics/graphics_device.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
+#include "platform/signature/signature_key.h"
+#include "platform/signature/signature_service.h"
 #include "platform/title_image/title_sections.h"
 
 #ifndef GAME_DEFAULT_DATA_DIR
@@ -91,6 +93,37 @@ int GameMain(int argc, char** argv) {
     drives.SetRoot(letter, *dir);
   }
 
+  // The key that signs saved data: from the environment, or made once and
+  // kept beside the save storage (never on the command line, where other
+  // users could read it).
+  std::unique_ptr<platform::KeyedSignatureService> signer;
+  {
+    platform::SignatureKey key{};
+    bool have_key = false;
+    std::string key_text;
+    if (const char* env = std::getenv("SQUAD_TACTICS_SIGNATURE_KEY"); env && *env) key_text = env;
+    if (!key_text.empty()) {
+      have_key = platform::ParseSignatureKeyHex(key_text, &key, &error);
+      if (!have_key) LOG_ERROR(logcat::kApp, "signature key: %s", error.c_str());
+    } else {
+      const std::string key_dir = options.save_dir.empty() ? data_home + "/keys" : options.save_dir + ".keys";
+      const platform::SignatureKeyResult result = platform::LoadOrCreateSignatureKey(key_dir);
+      have_key = result.ok;
+      if (result.ok) {
+        key = result.key;
+      } else {
+        LOG_ERROR(logcat::kApp, "signature key: %s", result.error.c_str());
+      }
+    }
+    if (have_key) {
+      signer = std::make_unique<platform::KeyedSignatureService>(std::span<const uint8_t>(key.data(), key.size()));
+      platform::SetSignatureService(signer.get());
+    } else {
+      LOG_WARN(logcat::kApp, "saved data will not be signed and cannot be verified");
+    }
+    key.fill(0);
+  }
+
   // Headless backends for every platform service.
   platform::FixedLaunchData launch;
   if (options.launch_command)
@@ -124,6 +157,7 @@ int GameMain(int argc, char** argv) {
   }
 
   platform::SetGraphicsDevice(nullptr);
+  platform::SetSignatureService(nullptr);
   platform::SetTitleSections(nullptr);
   platform::SetConsoleSettings(nullptr);
   platform::SetLaunchData(nullptr);
