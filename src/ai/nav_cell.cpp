@@ -44,7 +44,8 @@ CNavRegion* CNavObstacleCell::GetRegion(const Vector4* point) const {
   if (point == nullptr) return owner;
   if (const auto* obstacle = dynamic_cast<const CNavCellRegion*>(owner)) {
     for (CNavRegion* region : obstacle->AttachedRegions()) {
-      if (region != nullptr && region->ContainsPoint(point, true, nullptr, 0, kRegionTolerance)) return region;
+      if (region != nullptr && region->ContainsPoint(point, true, nullptr, 0, kRegionTolerance))
+        return region;
     }
   }
   return CNavWorld::FindRegionAtPoint(CNavWorld::Get(), point, nullptr, kRegionTolerance);

@@ -21,8 +21,8 @@ class CNavRegion {
   virtual bool IsObstacleRegion() const { return false; }
   // True when the region contains the point; the navigation world's regions
   // define it.
-  virtual bool ContainsPoint(const Vector4* point, bool checkObstacles, const CNavRegion* exclude, int ignored,
-                             float tolerance) const = 0;
+  virtual bool ContainsPoint(const Vector4* point, bool checkObstacles, const CNavRegion* exclude,
+                             int ignored, float tolerance) const = 0;
 
   uint32_t Flags() const { return flags_; }
   void SetFlags(uint32_t flags) { flags_ = flags; }

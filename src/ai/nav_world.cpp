@@ -5,8 +5,8 @@ CNavWorld* CNavWorld::Get() {
   return &world;
 }
 
-CNavRegion* CNavWorld::FindRegionAtPoint(const CNavWorld* world, const Vector4* point, const CNavRegion* exclude,
-                                         float tolerance) {
+CNavRegion* CNavWorld::FindRegionAtPoint(const CNavWorld* world, const Vector4* point,
+                                         const CNavRegion* exclude, float tolerance) {
   if (world == nullptr || point == nullptr) return nullptr;
   for (CNavRegion* region : world->regions_) {
     if (region == exclude) continue;

@@ -12,8 +12,8 @@ class CNavWorld {
 
   // The first region (in the order added, skipping `exclude`) whose
   // ContainsPoint accepts the point, or null.
-  static CNavRegion* FindRegionAtPoint(const CNavWorld* world, const Vector4* point, const CNavRegion* exclude,
-                                       float tolerance);
+  static CNavRegion* FindRegionAtPoint(const CNavWorld* world, const Vector4* point,
+                                       const CNavRegion* exclude, float tolerance);
 
   void AddRegion(CNavRegion* region) { regions_.push_back(region); }
   void ClearRegions() { regions_.clear(); }

@@ -12,7 +12,8 @@ namespace {
 // A region that answers containment as told and records each query.
 class ProbeRegion : public CNavCellRegion {
  public:
-  explicit ProbeRegion(uint32_t flags = 0, bool contains = false) : CNavCellRegion(flags, 0, 0.0f), contains_(contains) {}
+  explicit ProbeRegion(uint32_t flags = 0, bool contains = false)
+      : CNavCellRegion(flags, 0, 0.0f), contains_(contains) {}
 
   bool ContainsPoint(const Vector4* point, bool checkObstacles, const CNavRegion* exclude, int ignored,
                      float tolerance) const override {

@@ -38,7 +38,8 @@ bool RectOverlapXZ(const Vector4* aMin, const Vector4* aMax, const Vector4* bMin
   return true;
 }
 
-bool RaySegmentXZ(const Vector4* p, const Vector4* b, const Vector4* origin, const Vector4* direction, float* s) {
+bool RaySegmentXZ(const Vector4* p, const Vector4* b, const Vector4* origin, const Vector4* direction,
+                  float* s) {
   const float e1x = origin->x - p->x, e1z = origin->z - p->z;
   const float e2x = b->x - p->x, e2z = b->z - p->z;
   const float c1 = e2x * direction->z - e2z * direction->x;
@@ -58,7 +59,8 @@ bool RaySegmentXZ(const Vector4* p, const Vector4* b, const Vector4* origin, con
   return true;
 }
 
-bool SegmentsIntersectXZ(const Vector4* a, const Vector4* b, const Vector4* c, const Vector4* d, Vector4* crossing) {
+bool SegmentsIntersectXZ(const Vector4* a, const Vector4* b, const Vector4* c, const Vector4* d,
+                         Vector4* crossing) {
   const Vector4 A = *a, B = *b, C = *c, D = *d;
   Vector4 g{A.z - B.z, 0.0f, B.x - A.x, 1.0f};
   Vec3NormalizeInPlace(&g);

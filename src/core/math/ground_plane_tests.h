@@ -9,7 +9,9 @@ bool RectOverlapXZ(const Vector4* aMin, const Vector4* aMax, const Vector4* bMin
                    Vector4* overlapMin, Vector4* overlapMax);
 // True with the ray parameter s when the ray from `origin` along `direction`
 // meets the segment from p to b.
-bool RaySegmentXZ(const Vector4* p, const Vector4* b, const Vector4* origin, const Vector4* direction, float* s);
+bool RaySegmentXZ(const Vector4* p, const Vector4* b, const Vector4* origin, const Vector4* direction,
+                  float* s);
 // True with the crossing point (x and z written, y unchanged) when segments
 // A-B and C-D cross; collinear segments do not.
-bool SegmentsIntersectXZ(const Vector4* a, const Vector4* b, const Vector4* c, const Vector4* d, Vector4* crossing);
+bool SegmentsIntersectXZ(const Vector4* a, const Vector4* b, const Vector4* c, const Vector4* d,
+                         Vector4* crossing);

@@ -124,7 +124,8 @@ Vector4* Mat4InverseTransformPoint(Vector4* out, const Matrix44* m, const Vector
   return out;
 }
 
-void Mat4TransformPoints(const Matrix44* m, void* out, int outStride, const void* in, int inStride, int count) {
+void Mat4TransformPoints(const Matrix44* m, void* out, int outStride, const void* in, int inStride,
+                         int count) {
   const unsigned char* src = static_cast<const unsigned char*>(in);
   unsigned char* dst = static_cast<unsigned char*>(out);
   for (int i = 0; i < count; ++i) {
@@ -148,8 +149,8 @@ Vector4* Mat4TransformPoint4(Vector4* out, const Matrix44* m, const Vector4* v) 
 Vector4* Mat4TransformVector4(Vector4* out, const Matrix44* m, const Vector4* v) {
   const float* r = m->m;
   const float x = v->x, y = v->y, z = v->z;
-  *out = Vector4{x * r[0] + y * r[4] + z * r[8], x * r[1] + y * r[5] + z * r[9], x * r[2] + y * r[6] + z * r[10],
-                 x * r[3] + y * r[7] + z * r[11]};
+  *out = Vector4{x * r[0] + y * r[4] + z * r[8], x * r[1] + y * r[5] + z * r[9],
+                 x * r[2] + y * r[6] + z * r[10], x * r[3] + y * r[7] + z * r[11]};
   return out;
 }
 
@@ -161,7 +162,8 @@ void Mat4ScaleRows(Matrix44* m, const Vector4* scale) {
 }
 
 Matrix44* Mat4CrossProductMatrix(Matrix44* out, const Vector4* v) {
-  *out = Matrix44{{0.0f, v->z, -v->y, 0.0f, -v->z, 0.0f, v->x, 0.0f, v->y, -v->x, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}};
+  *out = Matrix44{
+      {0.0f, v->z, -v->y, 0.0f, -v->z, 0.0f, v->x, 0.0f, v->y, -v->x, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}};
   return out;
 }
 
@@ -211,7 +213,8 @@ Matrix44* Matrix44::Inverse(Matrix44* out) const {
   return out;
 }
 
-Matrix44* Mat4Perspective(Matrix44* out, float fieldOfView, float ratio, float nearDistance, float farDistance) {
+Matrix44* Mat4Perspective(Matrix44* out, float fieldOfView, float ratio, float nearDistance,
+                          float farDistance) {
   *out = Matrix44{};
   const float c = 1.0f / std::tan(fieldOfView * 0.5f);
   const float q = farDistance / (farDistance - nearDistance);
@@ -231,7 +234,8 @@ void Mat4AppendQuatTransform(Matrix44* m, const Quaternion* q, const Vector4* t)
   *m = product;
 }
 
-Matrix44* MatrixFromDirection(Matrix44* out, const Vector4* direction, const Vector4* up, const Vector4* position) {
+Matrix44* MatrixFromDirection(Matrix44* out, const Vector4* direction, const Vector4* up,
+                              const Vector4* position) {
   const Vector4 d = *direction;
   const Vector4 p = *position;
   Vector4 f;

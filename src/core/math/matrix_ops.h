@@ -35,7 +35,8 @@ Vector4* Mat4RotateVector(Vector4* out, const Matrix44* m, const Vector4* v);
 Vector4* Mat4InverseTransformPoint(Vector4* out, const Matrix44* m, const Vector4* p);
 // Mat4RotateVector over `count` points whose first three floats lie the given
 // byte strides apart; x, y, z written.
-void Mat4TransformPoints(const Matrix44* m, void* out, int outStride, const void* in, int inStride, int count);
+void Mat4TransformPoints(const Matrix44* m, void* out, int outStride, const void* in, int inStride,
+                         int count);
 // Four-component out = x*row0 + y*row1 + z*row2 + row3 (v.w not read).
 Vector4* Mat4TransformPoint4(Vector4* out, const Matrix44* m, const Vector4* v);
 // Four-component out = x*row0 + y*row1 + z*row2.
@@ -47,12 +48,14 @@ void Mat4ScaleRows(Matrix44* m, const Vector4* scale);
 Matrix44* Mat4CrossProductMatrix(Matrix44* out, const Vector4* v);
 // Projection: view x (depth) becomes clip w; after the divide depth is
 // Q*(1 - near/x); view z becomes clip x (scaled by c), view y clip y (c/ratio).
-Matrix44* Mat4Perspective(Matrix44* out, float fieldOfView, float ratio, float nearDistance, float farDistance);
+Matrix44* Mat4Perspective(Matrix44* out, float fieldOfView, float ratio, float nearDistance,
+                          float farDistance);
 // m = m x MatrixFromQuaternion(q, (t, 1)).
 void Mat4AppendQuatTransform(Matrix44* m, const Quaternion* q, const Vector4* t);
 // Orientation with row 0 along `direction`, row 1 up and row 2 the right-hand
 // side; row 3 = position (all four components). Falls back to the up hint
 // plus (0.1, 0, 0), then (0.1, 0.1, 0), when the direction is parallel to it.
-Matrix44* MatrixFromDirection(Matrix44* out, const Vector4* direction, const Vector4* up, const Vector4* position);
+Matrix44* MatrixFromDirection(Matrix44* out, const Vector4* direction, const Vector4* up,
+                              const Vector4* position);
 // The kit's columns become rows 0 to 2 (w = 0), the translation row 3 (w = 1).
 Matrix44* HkTransformToMatrix(Matrix44* out, const HkTransform* transform);

@@ -45,7 +45,9 @@ PolygonView View(const uint32_t* indices, int count, const void* base, int strid
 }
 
 // Count of vertices of a record, never more than its index array holds.
-int RecordCount(const IndexedPolygon& p) { return std::clamp<int32_t>(p.count, 0, kIndexedPolygonMaxVertices); }
+int RecordCount(const IndexedPolygon& p) {
+  return std::clamp<int32_t>(p.count, 0, kIndexedPolygonMaxVertices);
+}
 
 PolygonView View(const IndexedPolygon& p) {
   return PolygonView{p.indices, RecordCount(p), static_cast<const unsigned char*>(p.vertexBase),
@@ -64,7 +66,8 @@ bool InTriangle(const Vector4& p, const Vector4& e1, const Vector4& e2, bool req
   return Bits(alpha) >= 0 && Bits(beta) >= 0 && Bits(alpha + beta) <= Bits(den);
 }
 
-bool HitPolygon(const Vector4& o, const Vector4& e, const PolygonView& poly, float* hitParameter, Vector4* normal) {
+bool HitPolygon(const Vector4& o, const Vector4& e, const PolygonView& poly, float* hitParameter,
+                Vector4* normal) {
   if (poly.count < 3) return false;
   const Vector4 v0 = poly.Vertex(0);
   const Vector4 e1 = Sub(poly.Vertex(1), v0);
@@ -147,7 +150,8 @@ bool PolygonIsNew(const IndexedPolygon* a, const IndexedPolygon* b) {
     const Vector4 drawn = AddScaled(centroid, Sub(pb.Vertex(j), centroid), 0.952381f);
     for (int i = 0; i < pa.count; ++i) {
       const Vector4 v = pa.Vertex(i);
-      if (std::fabs(v.x - drawn.x) <= 0.05f && std::fabs(v.y - drawn.y) <= 0.05f && std::fabs(v.z - drawn.z) <= 0.05f) {
+      if (std::fabs(v.x - drawn.x) <= 0.05f && std::fabs(v.y - drawn.y) <= 0.05f &&
+          std::fabs(v.z - drawn.z) <= 0.05f) {
         return false;
       }
     }
@@ -164,7 +168,8 @@ bool PolygonsCoincide(const IndexedPolygon* a, const IndexedPolygon* b) {
     bool found = false;
     for (int i = 0; i < pa.count && !found; ++i) {
       const Vector4 v = pa.Vertex(i);
-      found = std::fabs(v.x - w.x) <= 0.0001f && std::fabs(v.y - w.y) <= 0.0001f && std::fabs(v.z - w.z) <= 0.0001f;
+      found = std::fabs(v.x - w.x) <= 0.0001f && std::fabs(v.y - w.y) <= 0.0001f &&
+              std::fabs(v.z - w.z) <= 0.0001f;
     }
     if (!found) return false;
   }

@@ -129,8 +129,8 @@ void JacobiEigen3(const Matrix44* symmetric, Matrix44* axes, Vector4* eigenvalue
   *axes = out;
 }
 
-void PointCovarianceAxes(const float* points, int count, int strideFloats, const Vector4* scale, Matrix44* axes,
-                         Vector4* eigenvalues) {
+void PointCovarianceAxes(const float* points, int count, int strideFloats, const Vector4* scale,
+                         Matrix44* axes, Vector4* eigenvalues) {
   // No points have no spread: identity axes, zero eigenvalues (instead of a
   // division by a count of 0).
   if (count <= 0) {
@@ -159,8 +159,8 @@ void PointCovarianceAxes(const float* points, int count, int strideFloats, const
   JacobiEigen3(axes, axes, eigenvalues);
 }
 
-void TriangleCovarianceAxes(const float* vertices, int strideFloats, const uint32_t* indices, int triangleCount,
-                            const Vector4* scale, Matrix44* axes, Vector4* eigenvalues) {
+void TriangleCovarianceAxes(const float* vertices, int strideFloats, const uint32_t* indices,
+                            int triangleCount, const Vector4* scale, Matrix44* axes, Vector4* eigenvalues) {
   const Vector4 s = *scale;
   float total = 0.0f;
   float centre[3] = {0.0f, 0.0f, 0.0f};
@@ -181,8 +181,9 @@ void TriangleCovarianceAxes(const float* vertices, int strideFloats, const uint3
     for (int i = 0; i < 3; ++i) {
       centre[i] += area * Component(mid, i);
       for (int j = 0; j < 3; ++j) {
-        m[i][j] += weight * (9.0f * Component(mid, i) * Component(mid, j) + Component(p, i) * Component(p, j) +
-                             Component(q, i) * Component(q, j) + Component(r, i) * Component(r, j));
+        m[i][j] +=
+            weight * (9.0f * Component(mid, i) * Component(mid, j) + Component(p, i) * Component(p, j) +
+                      Component(q, i) * Component(q, j) + Component(r, i) * Component(r, j));
       }
     }
   }

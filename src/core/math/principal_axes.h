@@ -17,12 +17,12 @@ void JacobiEigen3(const Matrix44* symmetric, Matrix44* axes, Vector4* eigenvalue
 // Axes of `count` points (x, y, z the first three floats, `strideFloats`
 // floats apart), each scaled component-wise by `scale`. No points give the
 // identity axes and zero eigenvalues.
-void PointCovarianceAxes(const float* points, int count, int strideFloats, const Vector4* scale, Matrix44* axes,
-                         Vector4* eigenvalues);
+void PointCovarianceAxes(const float* points, int count, int strideFloats, const Vector4* scale,
+                         Matrix44* axes, Vector4* eigenvalues);
 // Area-weighted axes of a triangle mesh's surface; triangles of area at most
 // 0.00001 contribute nothing.
-void TriangleCovarianceAxes(const float* vertices, int strideFloats, const uint32_t* indices, int triangleCount,
-                            const Vector4* scale, Matrix44* axes, Vector4* eigenvalues);
+void TriangleCovarianceAxes(const float* vertices, int strideFloats, const uint32_t* indices,
+                            int triangleCount, const Vector4* scale, Matrix44* axes, Vector4* eigenvalues);
 // Per-axis minimum and maximum of the dot products of the points with rows 0
 // to 2 of the axes (row 3 is not subtracted); an empty set gives 1e10 and
 // -1e10.

@@ -6,8 +6,9 @@ namespace {
 
 // Hamilton product a * b.
 Quaternion Multiply(const Quaternion& a, const Quaternion& b) {
-  return Quaternion{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                    a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+  return Quaternion{
+      a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+      a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 }  // namespace
@@ -46,8 +47,8 @@ Matrix44* MatrixFromQuaternion(Matrix44* out, const Quaternion* q, const Vector4
   const Vector4 tr = *t;
   *out = Matrix44{{1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + w * z), 2.0f * (x * z - w * y), 0.0f,
                    2.0f * (x * y - w * z), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + w * x), 0.0f,
-                   2.0f * (x * z + w * y), 2.0f * (y * z - w * x), 1.0f - 2.0f * (x * x + y * y), 0.0f, tr.x, tr.y,
-                   tr.z, 1.0f}};
+                   2.0f * (x * z + w * y), 2.0f * (y * z - w * x), 1.0f - 2.0f * (x * x + y * y), 0.0f, tr.x,
+                   tr.y, tr.z, 1.0f}};
   return out;
 }
 
@@ -57,7 +58,8 @@ Quaternion* QuaternionFromMatrix(Quaternion* out, const Matrix44* m) {
   if (trace > 0.0f) {
     const float s = std::sqrt(trace + 1.0f);
     const float k = 0.5f / s;
-    *out = Quaternion{(at(1, 2) - at(2, 1)) * k, (at(2, 0) - at(0, 2)) * k, (at(0, 1) - at(1, 0)) * k, 0.5f * s};
+    *out =
+        Quaternion{(at(1, 2) - at(2, 1)) * k, (at(2, 0) - at(0, 2)) * k, (at(0, 1) - at(1, 0)) * k, 0.5f * s};
     return out;
   }
   int i = 0;

@@ -17,7 +17,8 @@ float SquaredDistance(const Vector4& a, const Vector4& b) {
 bool InUnit(float x) { return x >= 0.0f && x <= 1.0f; }
 
 Vector4 PointAt(const SegmentRecord& s, float t) {
-  return Vector4{s.start.x + t * s.direction.x, s.start.y + t * s.direction.y, s.start.z + t * s.direction.z, 1.0f};
+  return Vector4{s.start.x + t * s.direction.x, s.start.y + t * s.direction.y, s.start.z + t * s.direction.z,
+                 1.0f};
 }
 
 // Side values of the two ends of [t0, t1] and the crossing parameter.
@@ -102,8 +103,8 @@ void SegmentClosestPoints(const Vector4* p0, const Vector4* p1, const Vector4* q
   }
 }
 
-bool SegmentCrossParameters(const Vector4* a0, const Vector4* a1, const Vector4* b0, const Vector4* b1, float margin,
-                            float* sA, float* tB) {
+bool SegmentCrossParameters(const Vector4* a0, const Vector4* a1, const Vector4* b0, const Vector4* b1,
+                            float margin, float* sA, float* tB) {
   const Vector4 dA = Sub(*a1, *a0);
   const Vector4 dB = Sub(*b1, *b0);
   const Vector4 n = Cross(dA, dB);
@@ -125,7 +126,8 @@ SegmentRecord* MakeSegmentRecord(SegmentRecord* out, const Vector4* start, const
   return out;
 }
 
-bool ClipSegmentFront(const SegmentRecord* segment, const Vector4* p, const Vector4* n, float* t0, float* t1) {
+bool ClipSegmentFront(const SegmentRecord* segment, const Vector4* p, const Vector4* n, float* t0,
+                      float* t1) {
   const PlaneSides sides = Sides(*segment, *p, *n, *t0, *t1);
   if (sides.a0 < 0.0f && sides.a1 < 0.0f) return false;
   if (sides.a0 < 0.0f && sides.a1 >= 0.0f) {

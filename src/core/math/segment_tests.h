@@ -12,8 +12,8 @@ void SegmentClosestPoints(const Vector4* p0, const Vector4* p1, const Vector4* q
 // Parameters of the closest approach of segments a0-a1 and b0-b1: sA on a
 // (written once past the parallel test) and tB on b (written once sA passes);
 // true when both lie in [margin, 1 - margin].
-bool SegmentCrossParameters(const Vector4* a0, const Vector4* a1, const Vector4* b0, const Vector4* b1, float margin,
-                            float* sA, float* tB);
+bool SegmentCrossParameters(const Vector4* a0, const Vector4* a1, const Vector4* b0, const Vector4* b1,
+                            float margin, float* sA, float* tB);
 
 // A segment: start, end and direction = end - start; the point at t is
 // start + t * direction.

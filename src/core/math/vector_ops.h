@@ -18,10 +18,14 @@ bool Vec3NearlyEqual(const Vector4* a, const Vector4* b, float tolerance);
 
 // out = a + b, w = 1.
 Vector4* Vec3AddPoint(Vector4* out, const Vector4* a, const Vector4* b);
-inline Vector4* AddPointVector(Vector4* out, const Vector4* a, const Vector4* b) { return Vec3AddPoint(out, a, b); }
+inline Vector4* AddPointVector(Vector4* out, const Vector4* a, const Vector4* b) {
+  return Vec3AddPoint(out, a, b);
+}
 // out = b - a (the second operand minus the first), w = 1.
 Vector4* Vec3SubPoint(Vector4* out, const Vector4* a, const Vector4* b);
-inline Vector4* Vec3SubtractPoint(Vector4* out, const Vector4* a, const Vector4* b) { return Vec3SubPoint(out, a, b); }
+inline Vector4* Vec3SubtractPoint(Vector4* out, const Vector4* a, const Vector4* b) {
+  return Vec3SubPoint(out, a, b);
+}
 // out = b x a (the second operand crossed with the first), w = 1.
 Vector4* Vec3VectorProduct(Vector4* out, const Vector4* a, const Vector4* b);
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/math/matrix_ops.h"
-#include "render/vorn_camera.h"
 #include "render/renderer_view_state.h"
+#include "render/vorn_camera.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ int TestHeight3(const VornCamera* c, const BoxInView& b) { return HeightPlaneTes
 int TestHeight2(const VornCamera* c, const BoxInView& b) { return HeightPlaneTest(c->frustum[2], b); }
 
 using PlaneTest = int (*)(const VornCamera*, const BoxInView&);
-constexpr PlaneTest kPlaneTests[kPlaneTestCount] = {TestNear, TestFar, TestSide0, TestSide1, TestHeight3, TestHeight2};
+constexpr PlaneTest kPlaneTests[kPlaneTestCount] = {TestNear,  TestFar,     TestSide0,
+                                                    TestSide1, TestHeight3, TestHeight2};
 
 // Row k: k, k+1, ..., 5, 0, ..., k-1.
 constexpr int kTestOrder[kPlaneTestCount][kPlaneTestCount] = {
@@ -72,7 +73,8 @@ constexpr int kTestOrder[kPlaneTestCount][kPlaneTestCount] = {
 }  // namespace
 
 int BoxFrustumTest(OrientedBox* box, const VornCamera* camera, const Matrix44* boxToView) {
-  const BoxInView b{boxToView->Row(0), boxToView->Row(1), boxToView->Row(2), boxToView->Row(3), &box->halfExtents};
+  const BoxInView b{boxToView->Row(0), boxToView->Row(1), boxToView->Row(2), boxToView->Row(3),
+                    &box->halfExtents};
   // A cached plane outside 0..5 (a box record never set up) starts at 0.
   const uint32_t row = box->cachedPlane < kPlaneTestCount ? box->cachedPlane : 0;
   int accumulator = 0;

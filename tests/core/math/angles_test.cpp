@@ -12,12 +12,8 @@ TEST(Angles, DirectionHeadings) {
     float heading;
   };
   const Case cases[] = {
-      {{1, 0, 0, 1}, 0.0f},
-      {{0, 0, -1, 1}, kPi / 2},
-      {{-1, 0, 0, 1}, kPi},
-      {{0, 0, 1, 1}, 3 * kPi / 2},
-      {{0, 5, 0, 1}, 0.0f},
-      {{1, 0, -1, 1}, kPi / 4},
+      {{1, 0, 0, 1}, 0.0f},        {{0, 0, -1, 1}, kPi / 2}, {{-1, 0, 0, 1}, kPi},
+      {{0, 0, 1, 1}, 3 * kPi / 2}, {{0, 5, 0, 1}, 0.0f},     {{1, 0, -1, 1}, kPi / 4},
   };
   for (const Case& c : cases) {
     const float h = DirectionHeading(&c.v);

@@ -114,7 +114,8 @@ TEST_F(PolygonTests, CheckedVariant) {
   const Vector4 o = V(0.5f, 1, 1.5f), e = V(0.5f, -1, 1.5f);
   float t = -7;
   Vector4 n{};
-  EXPECT_TRUE(SegmentHitsPolygonChecked(&o, &e, square_, 4, vertices_.data(), sizeof(Vertex), &t, &n, nullptr));
+  EXPECT_TRUE(
+      SegmentHitsPolygonChecked(&o, &e, square_, 4, vertices_.data(), sizeof(Vertex), &t, &n, nullptr));
   EXPECT_FLOAT_EQ(t, 0.5f);
 
   // A first edge shorter than 0.01 is refused.
@@ -129,12 +130,14 @@ TEST_F(PolygonTests, CheckedVariant) {
   // were written.
   const IndexedPolygon previous = Record({0, 1, 2, 3});
   t = -7;
-  EXPECT_FALSE(SegmentHitsPolygonChecked(&o, &e, square_, 4, vertices_.data(), sizeof(Vertex), &t, &n, &previous));
+  EXPECT_FALSE(
+      SegmentHitsPolygonChecked(&o, &e, square_, 4, vertices_.data(), sizeof(Vertex), &t, &n, &previous));
   EXPECT_FLOAT_EQ(t, 0.5f);
   // A previous polygon elsewhere lets the hit through.
   const uint32_t f0 = Add(50, 0, 50), f1 = Add(50, 0, 52), f2 = Add(52, 0, 52);
   const IndexedPolygon far_away = Record({f0, f1, f2});
-  EXPECT_TRUE(SegmentHitsPolygonChecked(&o, &e, square_, 4, vertices_.data(), sizeof(Vertex), &t, &n, &far_away));
+  EXPECT_TRUE(
+      SegmentHitsPolygonChecked(&o, &e, square_, 4, vertices_.data(), sizeof(Vertex), &t, &n, &far_away));
 }
 
 TEST_F(PolygonTests, CheckedVariantRefusesMoreVerticesThanARecordHolds) {
@@ -154,12 +157,12 @@ TEST_F(PolygonTests, CheckedVariantRefusesMoreVerticesThanARecordHolds) {
   EXPECT_TRUE(SegmentHitsPolygon(&o, &e, ring.data(), 70, vertices_.data(), sizeof(Vertex), &t, &n));
   EXPECT_GT(n.y, 0.0f);
   t = -7;
-  EXPECT_FALSE(
-      SegmentHitsPolygonChecked(&o, &e, ring.data(), 70, vertices_.data(), sizeof(Vertex), &t, &n, &previous));
+  EXPECT_FALSE(SegmentHitsPolygonChecked(&o, &e, ring.data(), 70, vertices_.data(), sizeof(Vertex), &t, &n,
+                                         &previous));
   EXPECT_EQ(t, -7.0f);
   // Exactly 64 vertices fit.
-  EXPECT_TRUE(
-      SegmentHitsPolygonChecked(&o, &e, ring.data(), 64, vertices_.data(), sizeof(Vertex), &t, &n, &previous));
+  EXPECT_TRUE(SegmentHitsPolygonChecked(&o, &e, ring.data(), 64, vertices_.data(), sizeof(Vertex), &t, &n,
+                                        &previous));
 
   // A record whose count says more than 64 is read only up to its 64 indices.
   IndexedPolygon oversized = Record({0, 1, 2, 3});
@@ -215,8 +218,9 @@ TEST_F(PolygonTests, SphereTouchesPolygon) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Vector4 contact{9, 9, 9, 9};
-    EXPECT_EQ(SphereTouchesPolygon(&c.centre, c.radius, square_, 4, vertices_.data(), sizeof(Vertex), &contact),
-              c.touches);
+    EXPECT_EQ(
+        SphereTouchesPolygon(&c.centre, c.radius, square_, 4, vertices_.data(), sizeof(Vertex), &contact),
+        c.touches);
     if (c.touches) ExpectVec(contact, c.contact);
   }
 }
@@ -237,8 +241,8 @@ TEST_F(PolygonTests, SegmentNearestPolygonPoints) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Vector4 on_segment{9, 9, 9, 9}, on_polygon{9, 9, 9, 9};
-    EXPECT_EQ(SegmentNearestPolygonPoints(&c.s0, &c.s1, square_, 4, vertices_.data(), sizeof(Vertex), &on_segment,
-                                          &on_polygon),
+    EXPECT_EQ(SegmentNearestPolygonPoints(&c.s0, &c.s1, square_, 4, vertices_.data(), sizeof(Vertex),
+                                          &on_segment, &on_polygon),
               c.found);
     if (!c.found) continue;
     ExpectVec(on_segment, c.onSegment);

@@ -104,7 +104,8 @@ TEST(PrincipalAxes, PointCovariance) {
   PointCovarianceAxes(&points[0][0], 5, 4, &unit, &axes, &eigen);
   const float lambda[3] = {eigen.x, eigen.y, eigen.z};
   int largest = 0;
-  for (int i = 1; i < 3; ++i) if (lambda[i] > lambda[largest]) largest = i;
+  for (int i = 1; i < 3; ++i)
+    if (lambda[i] > lambda[largest]) largest = i;
   EXPECT_NEAR(std::fabs(axes.At(largest, 0)), std::sqrt(0.5f), 1e-4f);
   EXPECT_NEAR(std::fabs(axes.At(largest, 1)), std::sqrt(0.5f), 1e-4f);
   // Variance along the diagonal: (8 + 8 + 2 + 2 + 0) / 5 = 4 (mean 0).
@@ -114,7 +115,8 @@ TEST(PrincipalAxes, PointCovariance) {
   PointCovarianceAxes(&points[0][0], 5, 4, &stretch, &axes, &eigen);
   const float l2[3] = {eigen.x, eigen.y, eigen.z};
   largest = 0;
-  for (int i = 1; i < 3; ++i) if (l2[i] > l2[largest]) largest = i;
+  for (int i = 1; i < 3; ++i)
+    if (l2[i] > l2[largest]) largest = i;
   EXPECT_GT(std::fabs(axes.At(largest, 0)), std::fabs(axes.At(largest, 1)));
 
   // No points: identity axes and zero eigenvalues.

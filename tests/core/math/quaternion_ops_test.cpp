@@ -21,7 +21,8 @@ Quaternion AxisAngle(float x, float y, float z, float angle) {
 }
 
 TEST(QuaternionOps, RotationAgreesWithMatrixForm) {
-  const Quaternion qs[] = {AxisAngle(0, 0, 1, 0.8f), AxisAngle(0, 1, 0, -2.0f), AxisAngle(0.6f, 0, 0.8f, 2.5f)};
+  const Quaternion qs[] = {AxisAngle(0, 0, 1, 0.8f), AxisAngle(0, 1, 0, -2.0f),
+                           AxisAngle(0.6f, 0, 0.8f, 2.5f)};
   const Vector4 v{0.3f, -1.2f, 2.0f, 1.0f};
   for (const Quaternion& q : qs) {
     Vector4 by_quat{};

@@ -20,8 +20,8 @@ TEST(SegmentTests, ClosestPointOnSegment) {
       {V(0, 0, 0), V(-1, 1, 0), V(2, 0, 0), V(0, 0, 0)},  // before the start
       {V(0, 0, 0), V(3, 1, 0), V(2, 0, 0), V(2, 0, 0)},   // beyond the end
       {V(0, 0, 0), V(1, 5, 0), V(2, 0, 0), V(1, 0, 0)},
-      {V(0, 0, 0), V(0, 0, 0), V(2, 0, 0), V(0, 0, 0)},   // exactly at a
-      {V(1, 1, 1), V(4, 4, 4), V(1, 1, 1), V(1, 1, 1)},   // a segment of length 0 gives its start
+      {V(0, 0, 0), V(0, 0, 0), V(2, 0, 0), V(0, 0, 0)},  // exactly at a
+      {V(1, 1, 1), V(4, 4, 4), V(1, 1, 1), V(1, 1, 1)},  // a segment of length 0 gives its start
   };
   for (const Case& c : cases) {
     Vector4 out{};
@@ -38,7 +38,8 @@ TEST(SegmentTests, SegmentClosestPointsBranches) {
   };
   const Case cases[] = {
       {"crossing at midpoints", V(-1, 0, 0), V(1, 0, 0), V(0, -1, 0), V(0, 1, 0), V(0, 0, 0), V(0, 0, 0)},
-      {"skew, both inside", V(-1, 0, 0), V(1, 0, 0), V(0.5f, -1, 2), V(0.5f, 1, 2), V(0.5f, 0, 2), V(0.5f, 0, 0)},
+      {"skew, both inside", V(-1, 0, 0), V(1, 0, 0), V(0.5f, -1, 2), V(0.5f, 1, 2), V(0.5f, 0, 2),
+       V(0.5f, 0, 0)},
       {"parallel", V(0, 0, 0), V(4, 0, 0), V(1, 1, 0), V(3, 1, 0), V(1, 1, 0), V(1, 0, 0)},
       {"s below 0", V(0, 0, 0), V(1, 0, 0), V(-2, -1, 1), V(-2, 1, 1), V(-2, 0, 1), V(0, 0, 0)},
       {"s above 1", V(0, 0, 0), V(1, 0, 0), V(3, -1, 1), V(3, 1, 1), V(3, 0, 1), V(1, 0, 0)},
@@ -46,8 +47,8 @@ TEST(SegmentTests, SegmentClosestPointsBranches) {
       {"t above 1", V(-1, 0, 0), V(1, 0, 0), V(0, -3, 1), V(0, -2, 1), V(0, -2, 1), V(0, 0, 0)},
       {"both outside", V(0, 0, 0), V(1, 0, 0), V(-2, 2, 1), V(-2, 3, 1), V(-2, 2, 1), V(0, 0, 0)},
       // Two segments shorter than 0.1 always take the near-parallel branch.
-      {"short", V(0, 0, 0), V(0.05f, 0, 0), V(0.025f, 1, -0.025f), V(0.025f, 1, 0.025f), V(0.025f, 1, -0.025f),
-       V(0.025f, 0, 0)},
+      {"short", V(0, 0, 0), V(0.05f, 0, 0), V(0.025f, 1, -0.025f), V(0.025f, 1, 0.025f),
+       V(0.025f, 1, -0.025f), V(0.025f, 0, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

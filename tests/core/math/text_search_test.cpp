@@ -10,7 +10,7 @@ TEST(TextSearch, FindsNarrowTextRegardlessOfCase) {
   EXPECT_EQ(StrStrNoCase(hay, "soldier"), hay);
   EXPECT_EQ(StrStrNoCase(hay, ".pak"), hay + 13);
   EXPECT_EQ(StrStrNoCase(hay, "bravo"), nullptr);
-  EXPECT_EQ(StrStrNoCase(hay, "pakx"), nullptr);       // runs past the end
+  EXPECT_EQ(StrStrNoCase(hay, "pakx"), nullptr);  // runs past the end
   const char* partial = "aaab";
   EXPECT_EQ(StrStrNoCase(partial, "AAB"), partial + 1);  // a false start is retried at the next position
   // Only a to z fold: '[' and '{' do not match each other.
@@ -44,11 +44,14 @@ TEST(TextSearch, SuffixTest) {
     bool ends;
   };
   const Case cases[] = {
-      {"LEVEL01.PAK", ".pak", true}, {"level01.pak", ".PAK", true}, {"level01.pak", "", true},
-      {"", "", true},                {"pak", ".pak", false},        {"level01.pak", ".tex", false},
-      {"a.pak", "xa.pak", false},    {nullptr, "x", false},         {"x", nullptr, false},
+      {"LEVEL01.PAK", ".pak", true}, {"level01.pak", ".PAK", true},
+      {"level01.pak", "", true},     {"", "", true},
+      {"pak", ".pak", false},        {"level01.pak", ".tex", false},
+      {"a.pak", "xa.pak", false},    {nullptr, "x", false},
+      {"x", nullptr, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(StrEndsWithNoCase(c.text, c.suffix), c.ends) << (c.text ? c.text : "null");
+  for (const Case& c : cases)
+    EXPECT_EQ(StrEndsWithNoCase(c.text, c.suffix), c.ends) << (c.text ? c.text : "null");
 }
 
 }  // namespace

@@ -56,11 +56,9 @@ TEST(VectorOps, LengthsAndComparisons) {
     bool equal;
   };
   const Case cases[] = {
-      {V(0, 0, 0), V(0.5f, 0.5f, 0.5f), 0.5f, true},   // every difference equal to tol
-      {V(0, 0, 0), V(-0.5f, 0.5f, -0.5f), 0.5f, true},
-      {V(0, 0, 0), V(0.75f, 0, 0), 0.5f, false},
-      {V(0, 0, 0), V(0, 0.75f, 0), 0.5f, false},
-      {V(0, 0, 0), V(0, 0, -0.75f), 0.5f, false},
+      {V(0, 0, 0), V(0.5f, 0.5f, 0.5f), 0.5f, true},  // every difference equal to tol
+      {V(0, 0, 0), V(-0.5f, 0.5f, -0.5f), 0.5f, true}, {V(0, 0, 0), V(0.75f, 0, 0), 0.5f, false},
+      {V(0, 0, 0), V(0, 0.75f, 0), 0.5f, false},       {V(0, 0, 0), V(0, 0, -0.75f), 0.5f, false},
   };
   for (const Case& c : cases) EXPECT_EQ(Vec3NearlyEqual(&c.a, &c.b, c.tol), c.equal);
 }

@@ -61,11 +61,11 @@ TEST_F(ViewFrustum, ClassifiesBoxesAndCachesTheRejectingTest) {
   };
   const Case cases[] = {
       {At(10, 0, 0), 1, 0, kBoxInside, 0},
-      {At(10, 0, 0), 1, 4, kBoxInside, 4},       // an inside box keeps its old cached plane
-      {At(1, 0, 0), 0.5f, 0, kBoxCrossing, 0},   // centre on the near plane: straddles
-      {At(10, 0, 10), 1, 0, kBoxCrossing, 0},    // centre on a side plane
-      {At(-5, 0, 0), 1, 0, kBoxOutside, 0},      // behind the near plane: the first test
-      {At(200, 0, 0), 1, 0, kBoxOutside, 1},     // beyond the far plane: test 1
+      {At(10, 0, 0), 1, 4, kBoxInside, 4},      // an inside box keeps its old cached plane
+      {At(1, 0, 0), 0.5f, 0, kBoxCrossing, 0},  // centre on the near plane: straddles
+      {At(10, 0, 10), 1, 0, kBoxCrossing, 0},   // centre on a side plane
+      {At(-5, 0, 0), 1, 0, kBoxOutside, 0},     // behind the near plane: the first test
+      {At(200, 0, 0), 1, 0, kBoxOutside, 1},    // beyond the far plane: test 1
       // Beyond the far plane and far to the left (outside slot 0, test 2):
       // the cached plane decides which test finds it first.
       {At(200, 0, -500), 1, 0, kBoxOutside, 1},
@@ -74,12 +74,12 @@ TEST_F(ViewFrustum, ClassifiesBoxesAndCachesTheRejectingTest) {
       {At(20, 30, 0), 1, 0, kBoxOutside, 5},     // above: the top plane, slot 2, is test 5
       {At(20, -30, 0), 1, 0, kBoxOutside, 4},    // below: slot 3, test 4
       {At(20, 0, 30), 1, 0, kBoxOutside, 3},
-      {At(10, 0, 0), 100, 0, kBoxCrossing, 0},   // larger than the frustum
+      {At(10, 0, 0), 100, 0, kBoxCrossing, 0},  // larger than the frustum
   };
   for (const Case& c : cases) {
     OrientedBox box = Box(c.half, c.cachedBefore);
-    EXPECT_EQ(BoxFrustumTest(&box, &camera_, &c.where), c.result) << c.where.m[12] << "," << c.where.m[13] << ","
-                                                                   << c.where.m[14] << " cached " << c.cachedBefore;
+    EXPECT_EQ(BoxFrustumTest(&box, &camera_, &c.where), c.result)
+        << c.where.m[12] << "," << c.where.m[13] << "," << c.where.m[14] << " cached " << c.cachedBefore;
     EXPECT_EQ(box.cachedPlane, c.cachedAfter);
   }
 }
@@ -143,8 +143,8 @@ TEST_F(ViewFrustum, WorldToScreen) {
     float x, y;
   };
   const Case cases[] = {
-      {{10, 0, 0, 1}, true, 320, 240},  {{10, 0, 10, 1}, true, 640, 240}, {{10, 0, -5, 1}, true, 160, 240},
-      {{10, 7.5f, 0, 1}, true, 320, 0}, {{0.005f, 0, 0, 1}, false, 0, 0}, {{-10, 0, 0, 1}, false, 0, 0},
+      {{10, 0, 0, 1}, true, 320, 240},    {{10, 0, 10, 1}, true, 640, 240}, {{10, 0, -5, 1}, true, 160, 240},
+      {{10, 7.5f, 0, 1}, true, 320, 0},   {{0.005f, 0, 0, 1}, false, 0, 0}, {{-10, 0, 0, 1}, false, 0, 0},
       {{0.01f, 0, 0, 1}, true, 320, 240},
   };
   for (const Case& c : cases) {
