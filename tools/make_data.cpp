@@ -1,1 +1,192 @@
-int main() { return 0; }
+// Builds the game's data root from the sources in data/.
+//
+//   make_data --source DIR --out DIR [--addon-command TEXT]
+//
+// data/title/<name>.picture describes a 640x480 picture (background colours
+// and lines of text); each becomes the title-image section <out>/title/<name>.sec,
+// a 24-bit TGA. With --addon-command the add-on command file
+// <out>/Addon/command.ini is written with that line.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "render/pixel_font.h"
+#include "render/tga_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+struct TextLine {
+  std::string text;
+  int scale = 2;
+  uint32_t colour = 0xFFFFFF;
+};
+
+struct Picture {
+  uint32_t top = 0x101820;
+  uint32_t bottom = 0x304050;
+  uint32_t band = 0;  // 0: no band
+  bool run_length = false;
+  std::vector<TextLine> lines;
+};
+
+uint32_t ParseColour(std::istringstream& in) {
+  int r = 0, g = 0, b = 0;
+  in >> r >> g >> b;
+  return uint32_t(r & 255) << 16 | uint32_t(g & 255) << 8 | uint32_t(b & 255);
+}
+
+std::string RestOfLine(std::istringstream& in) {
+  std::string rest;
+  std::getline(in, rest);
+  const size_t start = rest.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : rest.substr(start);
+}
+
+bool ReadPicture(const fs::path& path, Picture& picture, std::string& error) {
+  std::ifstream file(path);
+  if (!file) {
+    error = "cannot read " + path.string();
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  uint32_t colour = 0xFFFFFF;
+  while (std::getline(file, line)) {
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::string key;
+    in >> key;
+    if (key == "top") {
+      picture.top = ParseColour(in);
+    } else if (key == "bottom") {
+      picture.bottom = ParseColour(in);
+    } else if (key == "band") {
+      picture.band = ParseColour(in);
+    } else if (key == "colour") {
+      colour = ParseColour(in);
+    } else if (key == "encoding") {
+      std::string value;
+      in >> value;
+      picture.run_length = value == "rle";
+    } else if (key == "text") {
+      TextLine text;
+      in >> text.scale;
+      text.text = RestOfLine(in);
+      text.colour = colour;
+      picture.lines.push_back(text);
+    } else {
+      error = path.string() + ":" + std::to_string(number) + ": unknown key '" + key + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, int t, int n) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int ca = (a >> shift) & 255, cb = (b >> shift) & 255;
+    out |= uint32_t(ca + (cb - ca) * t / n) << shift;
+  }
+  return out;
+}
+
+std::vector<uint32_t> Render(const Picture& picture) {
+  std::vector<uint32_t> pixels(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    const uint32_t c = Mix(picture.top, picture.bottom, y, kHeight - 1);
+    for (int x = 0; x < kWidth; ++x) pixels[y * kWidth + x] = c;
+  }
+  int total = 0;
+  for (const TextLine& l : picture.lines) total += (kPixelFontHeight + 4) * l.scale;
+  int y = (kHeight - total) / 2;
+  if (picture.band) {
+    for (int by = y - 16; by < y + total + 12; ++by)
+      if (by >= 0 && by < kHeight)
+        for (int x = 0; x < kWidth; ++x) pixels[by * kWidth + x] = picture.band;
+  }
+  for (const TextLine& l : picture.lines) {
+    const int x = (kWidth - PixelTextWidth(l.text, l.scale)) / 2;
+    DrawPixelText(pixels.data(), kWidth, kHeight, kWidth, x, y, l.text, l.colour, l.scale);
+    y += (kPixelFontHeight + 4) * l.scale;
+  }
+  return pixels;
+}
+
+bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    error = "cannot write " + path.string();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string source, out, addon;
+  bool have_addon = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--source" || arg == "--out" || arg == "--addon-command") && i + 1 < argc) {
+      const std::string value = argv[++i];
+      if (arg == "--source") source = value;
+      else if (arg == "--out") out = value;
+      else { addon = value; have_addon = true; }
+    } else {
+      std::fprintf(stderr, "usage: make_data --source DIR --out DIR [--addon-command TEXT]\n");
+      return 2;
+    }
+  }
+  if (source.empty() || out.empty()) {
+    std::fprintf(stderr, "usage: make_data --source DIR --out DIR [--addon-command TEXT]\n");
+    return 2;
+  }
+  std::string error;
+  std::error_code ec;
+  fs::create_directories(out, ec);
+  const fs::path title = fs::path(source) / "title";
+  int made = 0;
+  if (fs::is_directory(title, ec)) {
+    for (const auto& entry : fs::directory_iterator(title)) {
+      if (entry.path().extension() != ".picture") continue;
+      Picture picture;
+      if (!ReadPicture(entry.path(), picture, error)) {
+        std::fprintf(stderr, "make_data: %s\n", error.c_str());
+        return 1;
+      }
+      const std::vector<uint32_t> pixels = Render(picture);
+      const fs::path target = fs::path(out) / "title" / (entry.path().stem().string() + ".sec");
+      if (!WriteFile(target, EncodeTga24(pixels.data(), kWidth, kHeight, picture.run_length), error)) {
+        std::fprintf(stderr, "make_data: %s\n", error.c_str());
+        return 1;
+      }
+      ++made;
+    }
+  }
+  if (have_addon) {
+    const std::vector<uint8_t> line(addon.begin(), addon.end());
+    std::vector<uint8_t> bytes = line;
+    bytes.push_back('\r');
+    bytes.push_back('\n');
+    if (!WriteFile(fs::path(out) / "Addon" / "command.ini", bytes, error)) {
+      std::fprintf(stderr, "make_data: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  std::printf("make_data: %d title pictures written to %s\n", made, out.c_str());
+  return 0;
+}

@@ -1,7 +1,5 @@
 #include "ai/nav_cell.h"
 
-#include <algorithm>
-
 #include "ai/nav_region.h"
 #include "ai/nav_world.h"
 
@@ -52,5 +50,8 @@ CNavRegion* CNavObstacleCell::GetRegion(const Vector4* point) const {
 }
 
 bool CNavObstacleCell::IsInRegion(const CNavRegion* region) const {
-  return std::find(crossed_.begin(), crossed_.end(), region) != crossed_.end();
+  for (const CNavRegion* linked : crossed_) {
+    if (linked == region) return true;
+  }
+  return false;
 }

@@ -7,8 +7,8 @@
 // IsInRegion. IsFlagged, RegionAt and IsLinkedTo are the same operations
 // under the names the link queries use.
 #include <cstdint>
-#include <vector>
 
+#include "core/containers/list.h"
 #include "core/math/math_types.h"
 
 class CNavRegion;
@@ -87,12 +87,12 @@ class CNavObstacleCell : public CNavCell {
   // True when the region is one of the crossed regions.
   bool IsInRegion(const CNavRegion* region) const override;
 
-  const std::vector<CNavRegion*>& CrossedRegions() const { return crossed_; }
-  void AddCrossedRegion(CNavRegion* region) { crossed_.push_back(region); }
-  void ClearCrossedRegions() { crossed_.clear(); }
+  const CList<CNavRegion*>& CrossedRegions() const { return crossed_; }
+  void AddCrossedRegion(CNavRegion* region) { crossed_.PushBack(region); }
+  void ClearCrossedRegions() { crossed_.Clear(); }
   // The crossed regions under the name the link queries use.
-  const std::vector<CNavRegion*>& Links() const { return crossed_; }
+  const CList<CNavRegion*>& Links() const { return crossed_; }
 
  private:
-  std::vector<CNavRegion*> crossed_;
+  CList<CNavRegion*> crossed_;
 };

@@ -3,8 +3,8 @@
 // them: the flag word with its indoor bit, the containment query, and the
 // attached-region list of a region made of cells.
 #include <cstdint>
-#include <vector>
 
+#include "core/containers/list.h"
 #include "core/math/math_types.h"
 
 class CNavRegion {
@@ -43,10 +43,10 @@ class CNavCellRegion : public CNavRegion {
 
   bool IsObstacleRegion() const override { return true; }
 
-  const std::vector<CNavRegion*>& AttachedRegions() const { return attached_; }
-  void AttachRegion(CNavRegion* region) { attached_.push_back(region); }
-  void ClearAttachedRegions() { attached_.clear(); }
+  const CList<CNavRegion*>& AttachedRegions() const { return attached_; }
+  void AttachRegion(CNavRegion* region) { attached_.PushBack(region); }
+  void ClearAttachedRegions() { attached_.Clear(); }
 
  private:
-  std::vector<CNavRegion*> attached_;
+  CList<CNavRegion*> attached_;
 };

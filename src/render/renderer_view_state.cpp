@@ -3,6 +3,6 @@
 #include "core/math/matrix_ops.h"
 
 RendererViewState& CurrentRendererView() {
-  static RendererViewState state{*Mat4Identity(), 640u, 480u};
+  static RendererViewState state{*Mat4Identity()};
   return state;
 }

@@ -9,6 +9,10 @@
 VornCamera::VornCamera() : world(*Mat4Identity()), frustum{}, projection(*GetNullMatrix()) {}
 
 void VornCamera::SetProjection(float fieldOfView, float ratio, float nearDistance, float farDistance) {
+  field_of_view = fieldOfView;
+  aspect = ratio;
+  near_plane = nearDistance;
+  far_plane = farDistance;
   Mat4Perspective(&projection, fieldOfView, ratio, nearDistance, farDistance);
   const float c = projection.m[8];
   const float f = farDistance;

@@ -61,7 +61,7 @@ TEST_F(NavCell, ConstructionSetsFieldsAndCountsCells) {
   EXPECT_EQ(defaulted.TwinIndex(), 255);
   EXPECT_TRUE(obstacle.IsObstacleCell());
   EXPECT_FALSE(plain.IsObstacleCell());
-  EXPECT_TRUE(obstacle.Links().empty());
+  EXPECT_TRUE(obstacle.Links().IsEmpty());
 
   // A copy of an obstacle cell keeps the fields but not the crossed regions.
   ProbeRegion other;
@@ -70,7 +70,7 @@ TEST_F(NavCell, ConstructionSetsFieldsAndCountsCells) {
   EXPECT_EQ(CNavCell::ConstructedCount(), before + 3);
   EXPECT_EQ(copy.Region(), &owner);
   EXPECT_EQ(copy.Index(), 3);
-  EXPECT_TRUE(copy.Links().empty());
+  EXPECT_TRUE(copy.Links().IsEmpty());
 }
 
 TEST_F(NavCell, IsFlaggedAsksTheLinksFirstThenTheOwner) {

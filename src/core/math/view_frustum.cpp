@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/math/matrix_ops.h"
+#include "render/renderer.h"
 #include "render/renderer_view_state.h"
 #include "render/vorn_camera.h"
 
@@ -111,9 +112,13 @@ bool WorldToScreen(const VornCamera* camera, const Vector4* point, Vector4* scre
   if (0.01f > depth) return false;
   const float sx = projection->m[8] * right / depth;
   const float sy = projection->m[5] * up / depth;
-  const RendererViewState& view = CurrentRendererView();
-  const float w = static_cast<float>(view.backBufferWidth);
-  const float h = static_cast<float>(view.backBufferHeight);
+  // The renderer's back-buffer size; the display's size before a renderer
+  // exists.
+  const CRenderer* renderer = GetRenderer();
+  const float w =
+      static_cast<float>(renderer != nullptr ? renderer->BackBufferWidth() : platform::kDisplayWidth);
+  const float h =
+      static_cast<float>(renderer != nullptr ? renderer->BackBufferHeight() : platform::kDisplayHeight);
   screen->x = w * (sx + 1.0f) * 0.5f;
   screen->y = h * (0.5f - 0.5f * sy);
   screen->z = 0.0f;

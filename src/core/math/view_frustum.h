@@ -5,7 +5,7 @@
 // 0 and 1 the side planes, 2 and 3 top and bottom, 4 far, 5 near.
 #include "core/math/oriented_box.h"
 
-class VornCamera;
+struct VornCamera;
 
 // Results of the frustum tests.
 inline constexpr int kBoxOutside = -1;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/math/matrix_ops.h"
+#include "render/renderer.h"
 #include "render/renderer_view_state.h"
 #include "render/vorn_camera.h"
 
@@ -135,8 +136,12 @@ TEST_F(ViewFrustum, WorldBoxesGoThroughTheRenderersViewMatrix) {
 }
 
 TEST_F(ViewFrustum, WorldToScreen) {
-  CurrentRendererView().backBufferWidth = 640;
-  CurrentRendererView().backBufferHeight = 480;
+  // The back buffer is the display's 640 by 480 pixels, with or without a
+  // renderer.
+  if (GetRenderer() != nullptr) {
+    ASSERT_EQ(GetRenderer()->BackBufferWidth(), 640u);
+    ASSERT_EQ(GetRenderer()->BackBufferHeight(), 480u);
+  }
   struct Case {
     Vector4 point;
     bool visible;

@@ -1,0 +1,110 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+bool ParseU32(const char* text, uint32_t& out) {
+  const char* end = text + std::strlen(text);
+  auto [ptr, ec] = std::from_chars(text, end, out);
+  return ec == std::errc() && ptr == end && ptr != text;
+}
+}  // namespace
+
+const char* UsageLine() {
+  return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
+         "[--frames N] [--screenshot FILE] [--verbose|--quiet] [--unpaced] [--launch-command TEXT] "
+         "[--launch-downloader] [--region N] [--language N] [--console COMMAND]";
+}
+
+std::string HelpText() {
+  std::string text = UsageLine();
+  text +=
+      "\n\n"
+      "  --data DIR            folder of the game disc (drive D:); default: the sample data of the build\n"
+      "  --save DIR            save storage (drive U:); default: $XDG_DATA_HOME/squad-tactics/save\n"
+      "  --content DIR         downloaded content (drive T:); default: $XDG_DATA_HOME/squad-tactics/content\n"
+      "  --cache DIR           cache drive (Z:); default: $XDG_CACHE_HOME/squad-tactics\n"
+      "  --frames N            run N frames, then quit (0: run until the game quits)\n"
+      "  --screenshot FILE     write the last displayed frame to FILE as PNG on exit\n"
+      "  --verbose, --quiet    more or less logging on standard error\n"
+      "  --unpaced             do not pace frames to the display's rate\n"
+      "  --launch-command TEXT start as if launched with this command line\n"
+      "  --launch-downloader   start as if launched by the downloader\n"
+      "  --region N            the console's game region (1 North America, 2 Japan, 4 elsewhere)\n"
+      "  --language N          the console's language (1 English ... 9 Portuguese)\n"
+      "  --console COMMAND     run one debug console command after start-up (may repeat)\n"
+      "  --help, --version     print this help or the version and exit\n";
+  return text;
+}
+
+bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& options, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const char*& out) -> bool {
+      if (i + 1 >= argc) {
+        error = "option " + arg + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    auto number = [&](uint32_t& out) -> bool {
+      const char* text = nullptr;
+      if (!value(text)) return false;
+      if (!ParseU32(text, out)) {
+        error = "option " + arg + " needs a whole number, not '" + text + "'";
+        return false;
+      }
+      return true;
+    };
+    const char* text = nullptr;
+    uint32_t n = 0;
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--data") {
+      if (!value(text)) return false;
+      options.data_dir = text;
+    } else if (arg == "--save") {
+      if (!value(text)) return false;
+      options.save_dir = text;
+    } else if (arg == "--content") {
+      if (!value(text)) return false;
+      options.content_dir = text;
+    } else if (arg == "--cache") {
+      if (!value(text)) return false;
+      options.cache_dir = text;
+    } else if (arg == "--frames") {
+      if (!number(options.frames)) return false;
+    } else if (arg == "--screenshot") {
+      if (!value(text)) return false;
+      options.screenshot = text;
+    } else if (arg == "--verbose") {
+      options.log_level = LogLevel::Debug;
+    } else if (arg == "--quiet") {
+      options.log_level = LogLevel::Error;
+    } else if (arg == "--unpaced") {
+      options.unpaced = true;
+    } else if (arg == "--launch-command") {
+      if (!value(text)) return false;
+      options.launch_command = text;
+    } else if (arg == "--launch-downloader") {
+      options.launch_downloader = true;
+    } else if (arg == "--region") {
+      if (!number(n)) return false;
+      options.region = n;
+    } else if (arg == "--language") {
+      if (!number(n)) return false;
+      options.language = n;
+    } else if (arg == "--console") {
+      if (!value(text)) return false;
+      options.console_commands.push_back(text);
+    } else {
+      error = "unknown option '" + arg + "'";
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The program's command-line options.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/debug/log.h"
+
+struct CommandLineOptions {
+  bool help = false;
+  bool version = false;
+  std::string data_dir;     // "D:" (empty: the built-in default)
+  std::string save_dir;     // "U:"
+  std::string content_dir;  // "T:"
+  std::string cache_dir;    // "Z:"
+  uint32_t frames = 0;      // 0: run until quit
+  std::string screenshot;   // PNG of the last displayed frame
+  LogLevel log_level = LogLevel::Info;
+  bool unpaced = false;
+  // Launch data: a start command (launch with a command line) or the
+  // downloader marker (launch by another title).
+  std::optional<std::string> launch_command;
+  bool launch_downloader = false;
+  std::optional<uint32_t> region;
+  std::optional<uint32_t> language;
+  std::vector<std::string> console_commands;
+};
+
+// Parses argv[1..]. On failure returns false and sets `error` to a message
+// naming the bad option.
+bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& options, std::string& error);
+
+const char* UsageLine();
+std::string HelpText();

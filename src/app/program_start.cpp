@@ -1,0 +1,147 @@
+#include "app/program_start.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "app/app_state.h"
+#include "app/game_setup.h"
+#include "app/game_state.h"
+#include "app/legal_screen.h"
+#include "app/profile/profile_manager.h"
+#include "audio/sound_system.h"
+#include "core/debug/cheat_codes.h"
+#include "core/debug/console.h"
+#include "core/debug/log.h"
+#include "core/locale/language.h"
+#include "core/memory/mem_alloc.h"
+#include "core/messages/init_message_dispatcher.h"
+#include "core/text/crc_string.h"
+#include "input/controller_input.h"
+#include "platform/clock/clock.h"
+#include "platform/launch/launch_data.h"
+#include "platform/region/console_settings.h"
+#include "platform/title_image/title_sections.h"
+#include "render/renderer.h"
+#include "rules/score_screen_data.h"
+#include "rules/unit_reporting.h"
+#include "shell/lobby_slots.h"
+
+namespace {
+constexpr float kDegreesToRadians = 0.017453292f;
+bool g_controller_layer_started = false;
+}  // namespace
+
+const char* LegalImageName(bool downloader, uint32_t region) {
+  if (downloader) return "downloader";
+  return region == platform::kRegionNorthAmerica ? "kvlcopyright_us" : "kvlcopyright";
+}
+
+void RegisterAppConsoleCommands() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  CConsole::RegisterCommand(
+      "Game.Restart", "restarts the current application state", CConsole::Get(),
+      [](CConsole&, uint32_t hash) { HandleGameRestartCommand(hash); });
+}
+
+void InitEngine() {
+  CGameState::Get();
+  // The floating-point unit computes in single precision from here on; our
+  // build keeps every float operation in float32 already.
+
+  if (GetRenderer() == nullptr) {
+    auto* renderer = new (MemAlloc(sizeof(CXboxRenderer))) CXboxRenderer;
+    SetRenderer(renderer);
+    const uint32_t targets[3] = {0, 1, 0};
+    renderer->CreateRenderTargets(targets);
+    ApplyGammaRamp();
+    renderer->SetMainCamera(renderer->CreateCamera(1.0f, 1000.0f, 80.0f * kDegreesToRadians, 1.0f));
+  }
+  CRenderer* renderer = GetRenderer();
+  renderer->ClearDepthStencil();
+  for (int i = 0; i < 2; ++i) {
+    renderer->ClearColor(0xFF000000u);
+    renderer->PresentFrame();
+  }
+
+  InitControllerDeviceClasses();
+  if (!g_controller_layer_started) {
+    g_controller_layer_started = true;
+    ResetControllerLayer();
+    InitControllerSlots(CControllerInput::Get());
+  }
+  CSoundSystem::Create();
+  if (!InitMessageDispatcher()) LOG_ERROR(logcat::kApp, "message dispatcher could not be set up");
+  CGameSetup::Create();
+  SelectLanguage();
+  CreateProfileManager();
+  CLobbySlots::Create();
+  CreateUnitReportingState();
+  CScoreScreenData::Get();
+  CCheatCodeManager::Get();
+}
+
+bool ReadAddonCommandFile() { return false; }
+
+void ShowLegalScreen(bool downloader) {
+  const char* name = LegalImageName(downloader, platform::ConsoleSettings().GameRegion());
+  size_t size = 0;
+  const uint8_t* bytes = platform::TitleSections().LoadSection(name, &size);
+  if (bytes == nullptr) {
+    LOG_WARN(logcat::kApp, "legal picture '%s' not found", name);
+  } else {
+    ShowLegalImage(bytes, size);
+    platform::TitleSections().FreeSection(name);
+  }
+  if (!downloader) SetLegalScreenTimeStamp(platform::Clock().TickCount());
+}
+
+int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_commands) {
+  std::srand(static_cast<unsigned>(platform::Clock().PerformanceCounter() & 0xFFFFFFFFu));
+
+  platform::LaunchRecord launch;
+  const bool have_launch = platform::LaunchData().QueryLaunchInfo(launch) == 0;
+
+  InitEngine();
+
+  bool downloader = false;
+  if (!ReadAddonCommandFile() && have_launch) {
+    if (launch.type == platform::kLaunchFromTitle && std::memcmp(launch.data, "10ld", 4) == 0) {
+      downloader = true;
+    } else if (launch.type == platform::kLaunchWithCommandLine && launch.data[0] != 0) {
+      char text[CGameSetup::kTextCapacity];
+      // The launch data is a 0-terminated text; never read past the record.
+      size_t n = 0;
+      while (n + 1 < sizeof text && n < platform::kLaunchDataSize && launch.data[n] != 0) {
+        text[n] = static_cast<char>(launch.data[n]);
+        ++n;
+      }
+      text[n] = '\0';
+      CGameSetup::Get()->SetStartCommand(text);
+    }
+  }
+
+  CGameSetup::Get()->RequestPackage("shell.pak");
+  CAppStateManager& manager = CAppStateManager::Get();
+  manager.InitSubsystems();
+  manager.SelectState(CrcStringConst("Shell"));
+  LOG_INFO(logcat::kApp, "start-up done%s%s%s", downloader ? " (downloader mode)" : "",
+           CGameSetup::Get()->HasStartCommand() ? ", start command: " : "",
+           CGameSetup::Get()->HasStartCommand() ? CGameSetup::Get()->StartCommand() : "");
+
+  ShowLegalScreen(downloader);
+
+  RegisterAppConsoleCommands();
+  for (const std::string& line : console_commands) {
+    if (!ExecuteConsoleCommand(line.c_str())) LOG_WARN(logcat::kApp, "console: unknown command '%s'", line.c_str());
+  }
+
+  uint32_t frames = 0;
+  do {
+    if (frame_limit != 0 && frames == frame_limit) manager.RequestQuit();
+    ++frames;
+  } while (CAppStateManager::Get().Step());
+  return 0;
+}

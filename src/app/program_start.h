@@ -1,0 +1,33 @@
+#pragma once
+// The program's start: launch data, the one-time engine start-up, the add-on
+// command file, the legal screen and the main loop.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Runs the main flow and returns 0 when the main loop ends. With
+// `frame_limit` above 0 the state manager is asked to quit after that many
+// frames.
+// `console_commands` are run on the debug console once start-up is done.
+int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_commands = {});
+
+// Registers the debug console commands of the application flow ("Game.Restart").
+void RegisterAppConsoleCommands();
+
+// The one-time start-up of the engine and of the singletons that must exist
+// before the front end. Parts guarded as first-call-only stay so when called again.
+void InitEngine();
+
+// Reads "Addon\command.ini" from the disc root; its first line becomes the
+// start command when it is not empty and begins with a printable character.
+bool ReadAddonCommandFile();
+
+// Draws the legal picture for the downloader flag and the console's region,
+// and takes the legal-screen time stamp unless in downloader mode.
+void ShowLegalScreen(bool downloader);
+
+// The disc root every content path starts from.
+inline constexpr const char* kContentRoot = "D:\\";
+
+// Name of the legal picture section shown for the given launch and region.
+const char* LegalImageName(bool downloader, uint32_t region);

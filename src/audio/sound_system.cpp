@@ -1,0 +1,50 @@
+#include "audio/sound_system.h"
+
+#include "core/debug/log.h"
+#include "platform/audio/audio_device.h"
+
+namespace {
+CSoundSystem* g_sound_system = nullptr;
+}
+
+CSoundSystem::CSoundSystem() {
+  for (int i = 0; i < kCategoryCount; ++i) {
+    volume_[i] = 1.0f;
+    paused_[i] = false;
+  }
+}
+
+CXboxSoundSystem::CXboxSoundSystem() {
+  if (!platform::AudioDevice().Initialise()) LOG_WARN(logcat::kAudio, "audio device did not start; running silent");
+}
+
+CSoundSystem* CSoundSystem::Create() {
+  // Built once in static storage: the sound system lives across every state.
+  static CXboxSoundSystem system;
+  g_sound_system = &system;
+  return g_sound_system;
+}
+
+CSoundSystem* CSoundSystem::Get() { return g_sound_system; }
+
+void CSoundSystem::Update(float) { platform::AudioDevice().DoWork(); }
+
+void CSoundSystem::PauseCategory(int category, bool paused) {
+  if (category >= 0 && category < kCategoryCount) paused_[category] = paused;
+}
+
+void CSoundSystem::Reset() {
+  for (bool& p : paused_) p = false;
+}
+
+void CSoundSystem::SetCategoryVolume(int category, float volume, float) {
+  if (category >= 0 && category < kCategoryCount) volume_[category] = volume;
+}
+
+float CSoundSystem::CategoryVolume(int category) const {
+  return category >= 0 && category < kCategoryCount ? volume_[category] : 0.0f;
+}
+
+bool CSoundSystem::CategoryPaused(int category) const {
+  return category >= 0 && category < kCategoryCount && paused_[category];
+}

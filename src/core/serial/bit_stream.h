@@ -1,0 +1,106 @@
+#pragma once
+// The bit packing shared by everything the game saves, records or sends.
+//
+// A stream is a sequence of bits numbered from 0. Bit p lies in byte p / 8 of
+// the storage under the mask 0x80 >> (p % 8), so the first bit is the most
+// significant bit of the first byte. The storage is handled as 32-bit words
+// stored big-endian; each word is built from its bytes, whatever the host's
+// byte order. A field of n bits (1 to 32) is stored most significant bit
+// first; a field that crosses a word boundary is split there. The stream has
+// no header, alignment or checksum of its own.
+//
+// Typed fields: a flag is 1 bit; a byte 8 bits; a float its IEEE-754 pattern
+// in 32 bits; a 64-bit value its low word then its high word; vectors,
+// quaternions and matrices their floats in memory order; a text an 8-bit
+// length L (at most 255) followed by L bytes; a byte block its bytes.
+//
+// Writing past the end drops the bits that do not fit and reading past the
+// end yields only the bits that exist (zeros for the rest); neither is
+// reported. Callers that must know compare GetPosition with GetSize.
+#include <cstddef>
+#include <cstdint>
+
+// Smallest n in 0..32 with value < 2^n (0 for 0, 32 for 2^31 and above).
+uint32_t BitsForValue(uint32_t value);
+
+// Width of the record-kind field of recordings: the bits needed to hold 3.
+inline constexpr uint32_t kRecordKindBits = 2;
+
+class CBitStream {
+ public:
+  CBitStream() = default;
+  CBitStream(const CBitStream&) = delete;
+  CBitStream& operator=(const CBitStream&) = delete;
+  virtual ~CBitStream();
+
+  // Moves to `position`; refuses (false, position unchanged) a position beyond
+  // the size. The size itself is allowed.
+  virtual bool SetPosition(uint32_t position) = 0;
+  virtual uint32_t GetPosition() const { return position_; }
+  // Size of the stream in bits.
+  virtual uint32_t GetSize() const = 0;
+  // Grants at most `wanted` bits at the position: never past the end of the
+  // storage, never across a 32-bit word, 0 only at the end. Returns the bit
+  // offset of the granted bits within the current storage and advances the
+  // position by the grant.
+  virtual uint32_t Reserve(uint32_t wanted, uint32_t& granted) = 0;
+
+  // Writes the low `count` bits of `value` (count 1..32; larger counts are
+  // taken as 32, 0 writes nothing).
+  void WriteBits(uint32_t value, uint32_t count);
+  // Reads `count` bits (1..32, as above). A short read at the end returns only
+  // the bits that were there, as a number of that many bits.
+  uint32_t ReadBits(uint32_t count);
+
+  void WriteBool(bool flag);
+  bool ReadBool();
+
+  void WriteByte(uint8_t value) { WriteBits(value, 8); }
+  uint8_t ReadByte() { return static_cast<uint8_t>(ReadBits(8)); }
+
+  void WriteFloat(float value);
+  float ReadFloat();
+
+  void WriteU64(uint64_t value);
+  uint64_t ReadU64();
+
+  // Text: 8-bit length (the text's length capped at 255) and that many bytes.
+  // A null text is written as the empty text.
+  void WriteString(const char* text);
+  // Reads a text into `destination` of `capacity` characters including the
+  // terminator. A longer stored text is cut to capacity - 1 characters and the
+  // rest of its bytes are skipped, so the stream stays in step with the
+  // writer. Capacity 0 stores nothing and skips the whole text.
+  void ReadString(char* destination, size_t capacity);
+
+  void WriteBytes(const void* data, size_t count);
+  void ReadBytes(void* destination, size_t count);
+
+  // 3 floats (x, y, z).
+  void WriteVector3(const float* xyz);
+  void ReadVector3(float* xyz);
+  // 4 floats in memory order (quaternions x, y, z, w; 4-vectors).
+  void WriteVector4(const float* values);
+  void ReadVector4(float* values);
+  // Same layout as the 4-vector pair; kept as its own name for its callers.
+  void WriteFloat4(const float* values) { WriteVector4(values); }
+  void ReadFloat4(float* values) { ReadVector4(values); }
+  // 16 floats in memory order, row after row.
+  void WriteMatrix(const float* sixteen);
+  void ReadMatrix(float* sixteen);
+
+  // Moves to the next byte boundary (or stays on one). False, and nothing
+  // moves, when that boundary lies beyond the last whole byte of the stream.
+  bool AlignToByte();
+  // Reads the 2-bit record kind and puts the position back.
+  uint32_t PeekRecordKind();
+
+ protected:
+  // Current storage; a derived stream may change it between reservations.
+  uint8_t* storage_ = nullptr;
+  // Bit position.
+  uint32_t position_ = 0;
+
+ private:
+  void SkipBits(uint64_t count);
+};

@@ -1,0 +1,220 @@
+#include "core/serial/serializable.h"
+
+#include <cstring>
+
+#include "core/memory/mem_alloc.h"
+
+namespace {
+
+struct IdState {
+  bool ids_on = true;
+  uint32_t highest_id = 1;
+  CSerializable* head = nullptr;
+  CSerializable** tail_link = &head;
+  uint32_t id_width = CSerializable::kDefaultIdWidth;
+  CSerializable** table = nullptr;
+  uint32_t table_size = 0;
+  uint32_t marked_highest_id = 0;
+  uint32_t generation = 0;
+  CSerializable::ClassIndexResolver class_index_resolver = nullptr;
+};
+
+IdState& State() {
+  static IdState state;
+  return state;
+}
+
+bool InTable(const IdState& state, uint32_t id) {
+  return state.table != nullptr && id >= 2 && id - 2 < state.table_size;
+}
+
+}  // namespace
+
+CSerializable::CSerializable() {
+  IdState& state = State();
+  next_ = nullptr;
+  list_generation_ = state.generation;
+  if (!state.ids_on) {
+    id_word_ = kNoIdWord;
+    back_link_ = nullptr;
+    return;
+  }
+  id_word_ = 0;
+  back_link_ = state.tail_link;
+  *state.tail_link = this;
+  state.tail_link = &next_;
+  AssignId(this, state.highest_id + 1);
+}
+
+CSerializable::~CSerializable() {
+  if (id_word_ == kNoIdWord) return;
+  IdState& state = State();
+  if (list_generation_ != state.generation) {
+    // Linked into a list that a teardown has since emptied: its links point
+    // into storage that is gone, and the current list does not hold it.
+    id_word_ = kNoIdWord;
+    return;
+  }
+  const uint32_t id = GetId(this);
+  if (InTable(state, id) && state.table[id - 2] == this) state.table[id - 2] = nullptr;
+  if (back_link_ != nullptr) Unlink();
+  if (id != 0 && id == state.highest_id) state.highest_id -= 1;
+  id_word_ = kNoIdWord;
+}
+
+void CSerializable::Unlink() {
+  IdState& state = State();
+  if (state.tail_link == &next_) state.tail_link = back_link_;
+  *back_link_ = next_;
+  if (next_ != nullptr) next_->back_link_ = back_link_;
+  next_ = nullptr;
+  back_link_ = nullptr;
+}
+
+int CSerializable::GetClassIndex() const {
+  const ClassIndexResolver resolver = State().class_index_resolver;
+  return resolver != nullptr ? resolver(*this) : -1;
+}
+
+void CSerializable::SetClassIndexResolver(ClassIndexResolver resolver) { State().class_index_resolver = resolver; }
+
+void CSerializable::AssignId(CSerializable* object, uint32_t id) {
+  IdState& state = State();
+  id &= kMaxId;
+  const uint32_t current = GetId(object);
+  if (state.table != nullptr) {
+    if (InTable(state, current) && state.table[current - 2] == object) state.table[current - 2] = nullptr;
+    if (InTable(state, id)) state.table[id - 2] = object;
+  }
+  // A fresh object's id is 0, which is nobody's id: it never lowers the count.
+  if (current != 0 && current == state.highest_id) state.highest_id -= 1;
+  object->id_word_ = (object->id_word_ & 1u) | (id << 1);
+  if (state.highest_id < id) state.highest_id = id;
+}
+
+void CSerializable::SetId(CSerializable* object, uint32_t id) {
+  object->id_word_ = (object->id_word_ & 1u) | ((id & kMaxId) << 1);
+}
+
+void CSerializable::SetFlag(CSerializable* object, bool flag) {
+  if (flag) object->id_word_ |= 1u;
+}
+
+CSerializable* CSerializable::FindById(uint32_t id) {
+  if (id == 0) return nullptr;
+  return FindByIdUnchecked(id);
+}
+
+CSerializable* CSerializable::FindByIdUnchecked(uint32_t id) {
+  const IdState& state = State();
+  if (InTable(state, id)) return state.table[id - 2];
+  for (CSerializable* object = state.head; object != nullptr; object = object->next_) {
+    if (GetId(object) == id) return object;
+  }
+  return nullptr;
+}
+
+void CSerializable::MarkAllObjects() {
+  IdState& state = State();
+  for (CSerializable* object = state.head; object != nullptr; object = object->next_) object->id_word_ |= 1u;
+  state.marked_highest_id = state.highest_id;
+}
+
+bool CSerializable::BuildIdTable(uint32_t count) {
+  FreeIdTable();
+  // Entry k holds id k + 2, so no id needs more than kMaxId - 1 entries.
+  if (count == 0 || count > kMaxId - 1) return false;
+  IdState& state = State();
+  const size_t bytes = size_t{count} * sizeof(CSerializable*);
+  auto* table = static_cast<CSerializable**>(MemAlloc(bytes));
+  if (table == nullptr) return false;
+  std::memset(table, 0, bytes);
+  state.table = table;
+  state.table_size = count;
+  // Every id is range-checked: an object whose id lies outside the table
+  // (raised by SetId, or a count smaller than the highest id) has no entry
+  // and is found by the list walk. The first holder of an id keeps the entry,
+  // the same object the list walk would find.
+  for (CSerializable* object = state.head; object != nullptr; object = object->next_) {
+    const uint32_t id = GetId(object);
+    if (InTable(state, id) && state.table[id - 2] == nullptr) state.table[id - 2] = object;
+  }
+  return true;
+}
+
+void CSerializable::FreeIdTable() {
+  IdState& state = State();
+  MemFree(state.table);
+  state.table = nullptr;
+  state.table_size = 0;
+}
+
+uint32_t CSerializable::IdTableSize() { return State().table_size; }
+
+bool CSerializable::IdsOn() { return State().ids_on; }
+
+bool CSerializable::SetIdsOn(bool on) {
+  const bool previous = State().ids_on;
+  State().ids_on = on;
+  return previous;
+}
+
+uint32_t CSerializable::HighestId() { return State().highest_id; }
+void CSerializable::SetHighestId(uint32_t id) { State().highest_id = id; }
+uint32_t CSerializable::MarkedHighestId() { return State().marked_highest_id; }
+uint32_t CSerializable::IdWidth() { return State().id_width; }
+
+bool CSerializable::SetIdWidth(uint32_t width) {
+  if (width < 1 || width > 32) return false;
+  State().id_width = width;
+  return true;
+}
+
+CSerializable* CSerializable::FirstObject() { return State().head; }
+
+void CSerializable::ResetIds() {
+  IdState& state = State();
+  state.head = nullptr;
+  state.tail_link = &state.head;
+  state.highest_id = 1;
+  state.id_width = kDefaultIdWidth;
+  FreeIdTable();
+  state.generation += 1;
+}
+
+void CSerializable::RebuildLiveList(CSerializable* const* objects, uint32_t count) {
+  IdState& state = State();
+  const uint32_t kept_mark = state.generation + 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (objects[i] != nullptr) objects[i]->list_generation_ = kept_mark;
+  }
+  // Detach the old list; what is not kept leaves the scheme.
+  for (CSerializable* object = state.head; object != nullptr;) {
+    CSerializable* next = object->next_;
+    if (object->list_generation_ != kept_mark) object->id_word_ = kNoIdWord;
+    object->next_ = nullptr;
+    object->back_link_ = nullptr;
+    object = next;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    if (objects[i] != nullptr) {
+      objects[i]->next_ = nullptr;
+      objects[i]->back_link_ = nullptr;
+    }
+  }
+  state.head = nullptr;
+  state.tail_link = &state.head;
+  uint32_t highest = 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    CSerializable* object = objects[i];
+    if (object == nullptr) continue;
+    object->list_generation_ = state.generation;
+    // Objects without an id stay outside; an object named twice is linked once.
+    if (object->id_word_ == kNoIdWord || object->back_link_ != nullptr) continue;
+    object->back_link_ = state.tail_link;
+    *state.tail_link = object;
+    state.tail_link = &object->next_;
+    highest = GetId(object);
+  }
+  state.highest_id = highest;
+}

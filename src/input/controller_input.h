@@ -1,0 +1,33 @@
+#pragma once
+// The controller input object: ports, input-context stacks and the polling
+// state over the platform's controller library.
+#include <cstdint>
+
+#include "platform/controller/controller_devices.h"
+
+class CControllerInput {
+ public:
+  static CControllerInput& Get();
+
+  // Sets up the slot arrays: every port empty.
+  void InitSlots();
+  bool SlotsReady() const { return slots_ready_; }
+  uint32_t StateFlags() const { return state_flags_; }
+  void ClearStateFlag(uint32_t bit) { state_flags_ &= ~(1u << bit); }
+  uint8_t SuspendCount() const { return suspend_count_; }
+
+ private:
+  CControllerInput() = default;
+  bool slots_ready_ = false;
+  uint32_t state_flags_ = 0;
+  uint8_t suspend_count_ = 0;
+  bool polling_ = false;
+  uint32_t connected_[platform::kControllerPorts] = {};
+};
+
+// Puts the controller device layer into its first-call state.
+void ResetControllerLayer();
+// Sets up the controller input object's slots.
+void InitControllerSlots(CControllerInput& input);
+// Device classes the game asks of the controller library at start-up.
+void InitControllerDeviceClasses();

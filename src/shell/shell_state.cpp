@@ -1,0 +1,42 @@
+#include "shell/shell_state.h"
+
+#include "app/legal_screen.h"
+#include "core/text/crc_string.h"
+#include "platform/clock/clock.h"
+
+namespace {
+// Built by this file's static initialiser, so "Shell" is registered before
+// the program's entry runs.
+CShellState& g_shell_state = CShellState::Get();
+
+// Work done while the front end waits for the legal screen's time to pass.
+void PumpWhileWaiting() { platform::Clock().Sleep(1); }
+}  // namespace
+
+CShellState::CShellState() : CAppState(CrcStringConst("Shell")) {}
+
+CShellState::~CShellState() { CAppStateManager::Get().Unregister(this); }
+
+CShellState& CShellState::Get() {
+  static CShellState state;
+  return state;
+}
+
+void CShellState::Enter() {
+  active_ = 1;
+  frames_ = 0;
+  // Keep the legal screen up until its time has passed since it was drawn.
+  const uint32_t stamp = LegalScreenTimeStamp();
+  if (stamp != 0) {
+    while (platform::Clock().TickCount() - stamp < kLegalScreenMinimumMs) PumpWhileWaiting();
+  }
+}
+
+void CShellState::Exit() { active_ = 0; }
+
+void CShellState::Restart() {
+  Exit();
+  Enter();
+}
+
+void CShellState::Update() { ++frames_; }

@@ -1,0 +1,61 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/game_main.h"
+
+namespace {
+
+bool Parse(std::vector<const char*> args, CommandLineOptions& options, std::string& error) {
+  args.insert(args.begin(), "game");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(CommandLine, ReadsEveryOption) {
+  CommandLineOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--data", "/d", "--frames", "300", "--screenshot", "a.png", "--quiet", "--region", "2",
+                     "--launch-command", "level1", "--console", "a", "--console", "b", "--unpaced"},
+                    o, error))
+      << error;
+  EXPECT_EQ(o.data_dir, "/d");
+  EXPECT_EQ(o.frames, 300u);
+  EXPECT_EQ(o.screenshot, "a.png");
+  EXPECT_EQ(o.log_level, LogLevel::Error);
+  EXPECT_EQ(o.region, 2u);
+  EXPECT_EQ(o.launch_command, "level1");
+  EXPECT_EQ(o.console_commands, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(o.unpaced);
+}
+
+TEST(CommandLine, BadOptionsAreNamedInTheError) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* needle;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"--frames"}, "--frames"},
+      {{"--frames", "ten"}, "ten"},
+      {{"--frames", "-1"}, "-1"},
+      {{"--region", "1x"}, "1x"},
+  };
+  for (const Case& c : cases) {
+    CommandLineOptions o;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, o, error));
+    EXPECT_NE(error.find(c.needle), std::string::npos) << error;
+  }
+}
+
+TEST(GameMain, UnknownOptionAndUnreadableDataRootFail) {
+  const char* unknown[] = {"game", "--bogus"};
+  EXPECT_EQ(GameMain(2, const_cast<char**>(unknown)), 2);
+  const char* missing[] = {"game", "--data", "/nonexistent/data/root", "--quiet"};
+  EXPECT_EQ(GameMain(4, const_cast<char**>(missing)), 1);
+  SetLogLevel(LogLevel::Warning);
+}
+
+}  // namespace

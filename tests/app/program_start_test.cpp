@@ -1,0 +1,143 @@
+#include "app/program_start.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/game_setup.h"
+#include "app/legal_screen.h"
+#include "platform/clock/clock.h"
+#include "platform/graphics/graphics_device.h"
+#include "platform/launch/launch_data.h"
+#include "platform/region/console_settings.h"
+#include "platform/title_image/title_sections.h"
+#include "render/tga_writer.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+// Serves one small picture under every name and remembers what was asked.
+class RecordingSections final : public platform::ITitleSections {
+ public:
+  RecordingSections() {
+    std::vector<uint32_t> pixels(4, 0x00AABBCC);
+    picture_ = EncodeTga24(pixels.data(), 2, 2, false);
+  }
+  const uint8_t* LoadSection(const char* name, size_t* size) override {
+    loads.push_back(name);
+    *size = picture_.size();
+    return picture_.data();
+  }
+  bool FreeSection(const char* name) override {
+    frees.push_back(name);
+    return true;
+  }
+  std::vector<std::string> loads, frees;
+
+ private:
+  std::vector<uint8_t> picture_;
+};
+
+class ProgramStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CAppStateManager::Get().ResetForTest();
+    platform::SetClock(&clock_);
+    platform::SetTitleSections(&sections_);
+    platform::SetConsoleSettings(&settings_);
+    platform::SetGraphicsDevice(&device_);
+    SetLegalScreenTimeStamp(0);
+  }
+  void TearDown() override {
+    CAppStateManager::Get().ResetForTest();
+    platform::SetLaunchData(nullptr);
+    platform::SetGraphicsDevice(nullptr);
+    platform::SetConsoleSettings(nullptr);
+    platform::SetTitleSections(nullptr);
+    platform::SetClock(nullptr);
+  }
+  void Run(const platform::FixedLaunchData& launch, uint32_t frames = 1) {
+    launch_ = launch;
+    platform::SetLaunchData(&launch_);
+    EXPECT_EQ(RunProgram(frames), 0);
+  }
+
+  platform::ManualClock clock_{1000};
+  RecordingSections sections_;
+  platform::FixedConsoleSettings settings_;
+  platform::HeadlessGraphicsDevice device_;
+  platform::FixedLaunchData launch_;
+};
+
+TEST_F(ProgramStartTest, CommandLineFromTheLaunchDataIsCutTo63Characters) {
+  const std::string hundred(100, 'x');
+  Run(platform::FixedLaunchData::CommandLine(hundred));
+  EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), hundred.substr(0, 63));
+  EXPECT_TRUE(CGameSetup::Get()->HasStartCommand());
+}
+
+TEST_F(ProgramStartTest, WithoutLaunchDataThereIsNoStartCommand) {
+  Run(platform::FixedLaunchData());
+  EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), kNoStartCommand);
+  EXPECT_FALSE(CGameSetup::Get()->HasStartCommand());
+  EXPECT_TRUE(CGameSetup::Get()->FrontEndRequested());
+}
+
+TEST_F(ProgramStartTest, OtherLaunchTypesAndEmptyCommandLinesAreIgnored) {
+  Run(platform::FixedLaunchData::Raw(1, "level1"));
+  EXPECT_FALSE(CGameSetup::Get()->HasStartCommand());
+  Run(platform::FixedLaunchData::CommandLine(""));
+  EXPECT_FALSE(CGameSetup::Get()->HasStartCommand());
+}
+
+TEST_F(ProgramStartTest, LegalPictureFollowsTheRegionAndTheDownloaderMarker) {
+  struct Case {
+    uint32_t region;
+    bool downloader;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {1, false, "kvlcopyright_us"}, {2, false, "kvlcopyright"}, {4, false, "kvlcopyright"},
+      {0, false, "kvlcopyright"},    {1, true, "downloader"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    sections_.loads.clear();
+    sections_.frees.clear();
+    SetLegalScreenTimeStamp(0);
+    settings_.SetRegion(c.region);
+    CAppStateManager::Get().ResetForTest();
+    Run(c.downloader ? platform::FixedLaunchData::FromTitle("10ld and more") : platform::FixedLaunchData());
+    ASSERT_EQ(sections_.loads.size(), 1u);
+    EXPECT_EQ(sections_.loads[0], c.expected);
+    EXPECT_EQ(sections_.frees, sections_.loads);
+    if (c.downloader) {
+      EXPECT_EQ(LegalScreenTimeStamp(), 0u);
+    } else {
+      EXPECT_NE(LegalScreenTimeStamp(), 0u);
+    }
+  }
+}
+
+TEST_F(ProgramStartTest, TheLegalPictureIsOnTheDisplayAndStaysUpFiveSeconds) {
+  Run(platform::FixedLaunchData(), 3);
+  const std::vector<uint32_t> frame = device_.CaptureFrame();
+  EXPECT_EQ(frame[479 * platform::kDisplayWidth + 0], 0x00AABBCCu);
+  EXPECT_GE(clock_.TickCount() - LegalScreenTimeStamp(), kLegalScreenMinimumMs);
+  EXPECT_EQ(CShellState::Get().FramesUpdated(), 3u);
+  EXPECT_FALSE(CShellState::Get().IsActive());
+}
+
+TEST_F(ProgramStartTest, TheFirstFrameEntersTheShellState) {
+  CAppStateManager::Get().ResetForTest();
+  launch_ = platform::FixedLaunchData();
+  platform::SetLaunchData(&launch_);
+  // One frame, then quit: the Shell state was pending after start-up and
+  // entered and updated by that one step.
+  EXPECT_EQ(RunProgram(1), 0);
+  EXPECT_EQ(CShellState::Get().FramesUpdated(), 1u);
+}
+
+}  // namespace
