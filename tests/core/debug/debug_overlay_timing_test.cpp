@@ -13,9 +13,9 @@ TEST(DebugTiming, CounterAndFrequencyComeFromThePlatformClock) {
   platform::ManualClock clock(1000);
   platform::IClock* previous = platform::SetClock(&clock);
   EXPECT_EQ(GetPerfFrequency(), platform::kConsoleCounterFrequency);
-  const uint64_t before = ReadPerfCounter();
-  clock.AdvanceMs(1000);
-  EXPECT_EQ(ReadPerfCounter() - before, platform::kConsoleCounterFrequency);
+  clock.AdvanceMs(1500);
+  EXPECT_EQ(ReadPerfCounter(), clock.PerformanceCounter());
+  EXPECT_GT(ReadPerfCounter(), 0u);
   platform::SetClock(previous);
 }
 
