@@ -29,6 +29,7 @@ class CGameSetup {
   bool FrontEndRequested() const { return front_end_request_ != 0; }
   bool FrontEndRequested2() const { return front_end_request2_ != 0; }
   void ClearFrontEndRequests() { front_end_request_ = front_end_request2_ = 0; }
+  uint32_t CampaignId() const { return campaign_id_; }
 
  private:
   CGameSetup();

@@ -1,0 +1,40 @@
+#include "app/foundation_hooks.h"
+
+#include "core/debug/call_trace.h"
+
+int32_t ReplayNoticeTimerMs = 0;
+
+namespace {
+bool g_controller_map_table_built = false;
+}  // namespace
+
+// The memory manager's CreateHeap and ResetHeap go here.
+void CreateEngineHeap() {
+  TraceCall("CMemoryManager::CreateHeap");
+}
+void ResetEngineHeap() { TraceCall("CMemoryManager::ResetHeap"); }
+void CreatePlatformRegion() { TraceCall("CreatePlatformRegion"); }
+
+void BuildSettingsSlotTable() { TraceCall("CSettingsSlotTable::Get"); }
+void ClearSettingsSlotTable() { TraceCall("CSettingsSlotTable::Clear"); }
+void BuildCountdownList() { TraceCall("CCountdownList::Get"); }
+void ClearCountdownList() { TraceCall("CCountdownList::ClearTimed"); }
+void UpdateCountdownList(float) { TraceCall("CCountdownList::Update"); }
+void BuildSimpleShadow() { TraceCall("CSimpleShadow::Get"); }
+
+void BuildNearShotList() { TraceCall("CNearShotList::Get"); }
+void EmptyNearShotList() { TraceCall("CNearShotList::Empty"); }
+
+void BuildPackageManager() { TraceCall("CPackageManager::Get"); }
+void UpdatePackageManager() { TraceCall("CPackageManager::Update"); }
+
+void ClearClassTableSnapshotFlag() { TraceCall("ClearClassTableSnapshotFlag"); }
+void FreeLocalisedTextBlock() { TraceCall("FreeLocalisedTextBlock"); }
+void DebugDrawShutdown() { TraceCall("DebugDrawShutdown"); }
+
+void EmptyPackageObjectList() { TraceCall("EmptyPackageObjectList"); }
+void EmptyAnimationSetList() { TraceCall("EmptyAnimationSetList"); }
+void ReleaseLevelState() { TraceCall("ReleaseLevelState"); }
+void ReleaseLevelPackage() { TraceCall("ReleaseLevelPackage"); }
+
+void MarkControllerMapTableBuilt() { g_controller_map_table_built = true; }
