@@ -90,7 +90,11 @@ platform::LockedSurface CRenderer::LockFrameSurface(uint32_t flags) {
 void CRenderer::UnlockFrameSurface() { platform::GraphicsDevice().UnlockFrameSurface(); }
 
 CRenderer* GetRenderer() { return g_renderer; }
-void SetRenderer(CRenderer* renderer) { g_renderer = renderer; }
+CRenderer* SetRenderer(CRenderer* renderer) {
+  CRenderer* previous = g_renderer;
+  g_renderer = renderer;
+  return previous;
+}
 
 GammaState& GetGammaState() {
   static GammaState state;

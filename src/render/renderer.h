@@ -121,7 +121,8 @@ class CXboxRenderer final : public CRenderer {
 
 // The global renderer; null until start-up creates it.
 CRenderer* GetRenderer();
-void SetRenderer(CRenderer* renderer);
+// Installs `renderer` (not owned) and returns the previous one.
+CRenderer* SetRenderer(CRenderer* renderer);
 
 // Sets the display's gamma ramp from the current brightness (linear by default).
 void ApplyGammaRamp();

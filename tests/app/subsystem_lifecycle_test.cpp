@@ -26,14 +26,19 @@ using Names = std::vector<std::string>;
 
 class TracedTest : public ::testing::Test {
  protected:
+  // Without a renderer unless a test installs one, so that the renderer's
+  // steps appear only where a test asks for them.
   void SetUp() override {
+    previous_renderer_ = SetRenderer(nullptr);
     ClearCallTrace();
     SetCallTraceEnabled(true);
   }
   void TearDown() override {
     SetCallTraceEnabled(false);
     ClearCallTrace();
+    SetRenderer(previous_renderer_);
   }
+  CRenderer* previous_renderer_ = nullptr;
 };
 
 class LiveObject final : public CSerializable {
@@ -68,7 +73,6 @@ TEST_F(SubsystemLifecycleTest, StartUpBuildsEverySingletonInItsFixedOrderWithThe
 
 TEST_F(SubsystemLifecycleTest, StartUpSetsTheRendererModeFlagsAndSavesTheSurfaceMark) {
   CXboxRenderer renderer;
-  CRenderer* previous = GetRenderer();
   SetRenderer(&renderer);
   renderer.SetSurfaceAllocationLevel(4096);
   RunInitSubsystems();
@@ -79,7 +83,7 @@ TEST_F(SubsystemLifecycleTest, StartUpSetsTheRendererModeFlagsAndSavesTheSurface
   renderer.SetSurfaceAllocationLevel(9000);
   RunTeardownSubsystems();
   EXPECT_EQ(renderer.SurfaceAllocationLevel(), 4096u);
-  SetRenderer(previous);
+  SetRenderer(nullptr);
 }
 
 TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
@@ -131,10 +135,9 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
 
 TEST_F(SubsystemLifecycleTest, LevelTeardownWithARendererReleasesItsLevelBeforeTheCommandCursor) {
   CXboxRenderer renderer;
-  CRenderer* previous = GetRenderer();
   SetRenderer(&renderer);
   TeardownLevel();
-  SetRenderer(previous);
+  SetRenderer(nullptr);
   const Names& trace = CallTrace();
   auto at = [&](const char* name) { return std::find(trace.begin(), trace.end(), name) - trace.begin(); };
   EXPECT_LT(at("FreeLocalisedTextBlock"), at("CRenderer::ReleaseLevel"));
@@ -221,11 +224,10 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownTwiceFindsEverythingEmptyTheSecondTi
 
 TEST_F(SubsystemLifecycleTest, StateTeardownRunsItsStepsInOrderAndResetsTheHeapLast) {
   CXboxRenderer renderer;
-  CRenderer* previous = GetRenderer();
   SetRenderer(&renderer);
   const uint32_t before = TeardownCount();
   RunTeardownSubsystems();
-  SetRenderer(previous);
+  SetRenderer(nullptr);
   EXPECT_EQ(TeardownCount(), before + 1);
   const Names expected = {"CNetSession::ResetForState",
                           "ReleaseShellMovie",
