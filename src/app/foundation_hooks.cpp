@@ -38,3 +38,8 @@ void ReleaseLevelState() { TraceCall("ReleaseLevelState"); }
 void ReleaseLevelPackage() { TraceCall("ReleaseLevelPackage"); }
 
 void MarkControllerMapTableBuilt() { g_controller_map_table_built = true; }
+
+bool SaveWorldSnapshot(CBitStream&) {
+  TraceCall("SaveWorldSnapshot");
+  return true;
+}

@@ -53,3 +53,8 @@ extern int32_t ReplayNoticeTimerMs;
 
 // Controller-map table static: marked built at start-up.
 void MarkControllerMapTableBuilt();
+
+class CBitStream;
+// Whole-world snapshot: writes every subsystem's saved state through the
+// class table; true when it succeeded.
+bool SaveWorldSnapshot(CBitStream& stream);

@@ -2,12 +2,17 @@
 
 #include "app/profile/campaign_list.h"
 #include "app/profile/profile_manager.h"
+#include "app/profile/save_store.h"
 #include "core/debug/cheat_codes.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/bit_stream.h"
 #include "core/time/clock.h"
 #include "ui/ui_manager.h"
+
+#include <new>
+
+uint8_t ReplayMode = 0;
 
 namespace {
 void DestroyBuffer(CBitBuffer*& buffer) {
@@ -61,6 +66,15 @@ void CGameStatus::Init() {
 void CGameStatus::DeleteBuffers() {
   DestroyBuffer(playback_buffer);
   DestroyBuffer(record_buffer);
+}
+
+bool CGameStatus::OpenPlayback(const char16_t* name) {
+  if (playback_buffer != nullptr) return false;
+  playback_buffer = new (MemAlloc(sizeof(CBitBuffer))) CBitBuffer(kReplayBufferBytes);
+  const bool read = CProfileSaveStore::Get().ReadReplay(name, *playback_buffer);
+  if (!read) DestroyBuffer(playback_buffer);
+  else playback_buffer->SetPosition(0);
+  return read;
 }
 
 void CGameStatus::Reset() {

@@ -10,6 +10,9 @@
 class CBitBuffer;
 class CBitStream;
 
+// 1 while a replay is being watched.
+extern uint8_t ReplayMode;
+
 class CGameStatus {
  public:
   static constexpr uint32_t kMultiplayerStepMs = 33;
@@ -49,6 +52,10 @@ class CGameStatus {
   bool RecordStep();
   bool TakeOver(bool now);
   bool FinishRecording(bool later);
+  // Creates the playback buffer and reads the current profile's recording of
+  // that name into it; false when a playback buffer already exists or the
+  // read fails (the buffer is then deleted again).
+  bool OpenPlayback(const char16_t* name);
   // Deletes the playback and the record buffer.
   void DeleteBuffers();
 

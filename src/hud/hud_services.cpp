@@ -97,3 +97,14 @@ CUnitRoster& CUnitRoster::Get() {
   static CUnitRoster roster;
   return roster;
 }
+
+CHUDTextFrame& CHUDTextFrame::Get() {
+  static CHUDTextFrame frame;
+  return frame;
+}
+void CHUDTextFrame::SetTextKey(uint32_t key_hash) {
+  TraceCall("CHUDTextFrame::SetText");
+  shown_key = key_hash;
+}
+
+void HUDStateMachineSetInactive() { TraceCall("CHUDStateMachine::SetInactive"); }

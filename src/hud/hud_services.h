@@ -171,3 +171,18 @@ class CUnitRoster {
  private:
   CUnitRoster() = default;
 };
+
+// The framed HUD text box; an empty text closes it.
+class CHUDTextFrame {
+ public:
+  static CHUDTextFrame& Get();
+  // Shows the localised text of `key_hash` with a fade-in.
+  void SetTextKey(uint32_t key_hash);
+  uint32_t shown_key = 0;
+
+ private:
+  CHUDTextFrame() = default;
+};
+
+// The HUD state machine: the inactive state that suits the controlled unit.
+void HUDStateMachineSetInactive();

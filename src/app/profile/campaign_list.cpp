@@ -67,6 +67,13 @@ bool CCampaignList::HasCampaign(uint32_t id) const {
   return false;
 }
 
+uint32_t CCampaignList::FindCampaignOfLevel(uint32_t level_id) const {
+  for (const CampaignEntry& campaign : campaigns_)
+    for (const CampaignLevel& level : campaign.levels)
+      if (level.id == level_id) return campaign.id;
+  return 0;
+}
+
 bool CCampaignList::IsCurrentCampaignFlagged() const {
   const CGameSetup* setup = CGameSetup::Get();
   if (setup == nullptr) return false;

@@ -46,6 +46,8 @@ class CCampaignList {
   // The level with that id, else the campaign's first level; null when none.
   static const CampaignLevel* FindLevel(const CampaignEntry* campaign, uint32_t level_id);
   bool HasCampaign(uint32_t id) const;
+  // The id of the first campaign holding that level id; 0 when none does.
+  uint32_t FindCampaignOfLevel(uint32_t level_id) const;
   // True when the game setup's current campaign is flagged.
   bool IsCurrentCampaignFlagged() const;
 

@@ -33,4 +33,6 @@ void CProfileManager::ResetForTest() {
   current_ = 0;
   last_campaign = last_level = last_match_campaign = last_match_level = 0;
   progress.clear();
+  save_done = true;
+  save_ok = false;
 }

@@ -41,6 +41,9 @@ class CProfileManager {
     bool saved;
   };
   std::vector<Progress> progress;
+  // How the last save went, read by the front end.
+  bool save_done = true;
+  bool save_ok = false;
 
   // Test support: forgets every profile and record.
   void ResetForTest();
