@@ -6,6 +6,7 @@ int32_t ReplayNoticeTimerMs = 0;
 
 namespace {
 bool g_controller_map_table_built = false;
+bool g_level_package_fails = false;
 }  // namespace
 
 // The memory manager's CreateHeap and ResetHeap go here.
@@ -43,3 +44,19 @@ bool SaveWorldSnapshot(CBitStream&) {
   TraceCall("SaveWorldSnapshot");
   return true;
 }
+
+bool LoadLevelPackage(const char*) {
+  TraceCall("LoadLevelPackage");
+  return !g_level_package_fails;
+}
+void SetLevelPackageLoadFails(bool fails) { g_level_package_fails = fails; }
+void LevelPackageEndLoading() { TraceCall("LevelPackageEndLoading"); }
+void LoadingScreenUpdate(int) { TraceCall("LoadingScreenUpdate"); }
+void CloseLoadingScreen() { TraceCall("CloseLoadingScreen"); }
+void LoadLevelLanguageFiles() { TraceCall("LoadLevelLanguageFiles"); }
+void InitLevel() { TraceCall("CGameState::InitLevel"); }
+void CreateLevelLights() { TraceCall("CreateLevelLights"); }
+void BuildCampaignList() { TraceCall("BuildCampaignList"); }
+void DestroyCampaignList() { TraceCall("DestroyCampaignList"); }
+void ApplyProfileOptions() { TraceCall("ApplyProfileOptions"); }
+void CreateUIRegistryAndClearVariables() { TraceCall("CUIRegistry::Create"); }

@@ -58,3 +58,22 @@ class CBitStream;
 // Whole-world snapshot: writes every subsystem's saved state through the
 // class table; true when it succeeded.
 bool SaveWorldSnapshot(CBitStream& stream);
+
+// Level package, loading screen and level start.
+bool LoadLevelPackage(const char* path);
+// Test support: makes the next loads fail (true) or succeed (false).
+void SetLevelPackageLoadFails(bool fails);
+void LevelPackageEndLoading();
+void LoadingScreenUpdate(int percent);
+void CloseLoadingScreen();
+void LoadLevelLanguageFiles();
+void InitLevel();
+void CreateLevelLights();
+// Campaign list of the game state: built from the chosen campaign file at
+// the state's entry and destroyed at its exit.
+void BuildCampaignList();
+void DestroyCampaignList();
+// Copies the current profile's video, audio and option words into the game.
+void ApplyProfileOptions();
+// UI name registry: created on first use, its variable table emptied.
+void CreateUIRegistryAndClearVariables();
