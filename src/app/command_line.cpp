@@ -34,7 +34,9 @@ std::string HelpText() {
       "  --region N            the console's game region (1 North America, 2 Japan, 4 elsewhere)\n"
       "  --language N          the console's language (1 English ... 9 Portuguese)\n"
       "  --console COMMAND     run one debug console command after start-up (may repeat)\n"
-      "  --help, --version     print this help or the version and exit\n";
+      "  --help, --version     print this help or the version and exit\n"
+      "\nSaved data is signed with the key in SQUAD_TACTICS_SIGNATURE_KEY (64 hex digits) or,\n"
+      "without it, with a key made once and kept in $XDG_DATA_HOME/squad-tactics/keys.\n";
   return text;
 }
 

@@ -9,9 +9,12 @@
 #include "app/command_line.h"
 #include "app/program_start.h"
 #include "core/debug/log.h"
+#include "platform/fs/drives.h"
 #include "platform/graphics/graphics_device.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
+#include "platform/signature/signature_key.h"
+#include "platform/signature/signature_service.h"
 #include "platform/title_image/title_sections.h"
 
 #ifndef GAME_DEFAULT_DATA_DIR
@@ -75,6 +78,52 @@ int GameMain(int argc, char** argv) {
   LOG_INFO(logcat::kApp, "data root %s", data_dir.c_str());
   LOG_DEBUG(logcat::kApp, "save %s, content %s, cache %s", save_dir.c_str(), content_dir.c_str(), cache_dir.c_str());
 
+  // The console's drives. The writable ones are made when missing.
+  platform::DriveMap& drives = platform::Drives();
+  drives.Reset();
+  drives.SetRoot('D', data_dir);
+  const std::pair<char, const std::string*> writable[] = {{'U', &save_dir}, {'T', &content_dir}, {'Z', &cache_dir}};
+  for (const auto& [letter, dir] : writable) {
+    std::error_code ec;
+    std::filesystem::create_directories(*dir, ec);
+    if (ec || !std::filesystem::is_directory(*dir, ec)) {
+      LOG_ERROR(logcat::kApp, "drive %c: folder '%s' cannot be made: %s", letter, dir->c_str(), ec.message().c_str());
+      return 1;
+    }
+    drives.SetRoot(letter, *dir);
+  }
+
+  // The key that signs saved data: from the environment, or made once and
+  // kept beside the save storage (never on the command line, where other
+  // users could read it).
+  std::unique_ptr<platform::KeyedSignatureService> signer;
+  {
+    platform::SignatureKey key{};
+    bool have_key = false;
+    std::string key_text;
+    if (const char* env = std::getenv("SQUAD_TACTICS_SIGNATURE_KEY"); env && *env) key_text = env;
+    if (!key_text.empty()) {
+      have_key = platform::ParseSignatureKeyHex(key_text, &key, &error);
+      if (!have_key) LOG_ERROR(logcat::kApp, "signature key: %s", error.c_str());
+    } else {
+      const std::string key_dir = options.save_dir.empty() ? data_home + "/keys" : options.save_dir + ".keys";
+      const platform::SignatureKeyResult result = platform::LoadOrCreateSignatureKey(key_dir);
+      have_key = result.ok;
+      if (result.ok) {
+        key = result.key;
+      } else {
+        LOG_ERROR(logcat::kApp, "signature key: %s", result.error.c_str());
+      }
+    }
+    if (have_key) {
+      signer = std::make_unique<platform::KeyedSignatureService>(std::span<const uint8_t>(key.data(), key.size()));
+      platform::SetSignatureService(signer.get());
+    } else {
+      LOG_WARN(logcat::kApp, "saved data will not be signed and cannot be verified");
+    }
+    key.fill(0);
+  }
+
   // Headless backends for every platform service.
   platform::FixedLaunchData launch;
   if (options.launch_command)
@@ -108,6 +157,7 @@ int GameMain(int argc, char** argv) {
   }
 
   platform::SetGraphicsDevice(nullptr);
+  platform::SetSignatureService(nullptr);
   platform::SetTitleSections(nullptr);
   platform::SetConsoleSettings(nullptr);
   platform::SetLaunchData(nullptr);

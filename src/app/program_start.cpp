@@ -1,5 +1,6 @@
 #include "app/program_start.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,7 +14,9 @@
 #include "core/debug/cheat_codes.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "core/files/file_stream.h"
 #include "core/locale/language.h"
+#include "core/math/fpu_control.h"
 #include "core/memory/mem_alloc.h"
 #include "core/messages/init_message_dispatcher.h"
 #include "core/text/crc_string.h"
@@ -48,8 +51,9 @@ void RegisterAppConsoleCommands() {
 
 void InitEngine() {
   CGameState::Get();
-  // The floating-point unit computes in single precision from here on; our
-  // build keeps every float operation in float32 already.
+  // Single precision from here on (the build keeps float operations in
+  // float32 anyway; the control word is recorded for code that reads it).
+  SetFpuPrecision(0);
 
   if (GetRenderer() == nullptr) {
     auto* renderer = new (MemAlloc(sizeof(CXboxRenderer))) CXboxRenderer;
@@ -83,7 +87,24 @@ void InitEngine() {
   CCheatCodeManager::Get();
 }
 
-bool ReadAddonCommandFile() { return false; }
+bool ReadAddonCommandFile() {
+  char path[CGameSetup::kTextCapacity];
+  std::snprintf(path, sizeof path, "%sAddon\\command.ini", kContentRoot);
+  CFileStream stream;
+  stream.Open(path, "rt");
+  if (!stream.IsOpen()) {
+    stream.Close();
+    return false;
+  }
+  char line[1024];
+  const char* read = stream.ReadLine(line, sizeof line);
+  stream.Close();
+  // The first character must be printable (space to tilde).
+  if (read == nullptr || line[0] < ' ' || line[0] > '~') return false;
+  CGameSetup::Get()->SetStartCommand(line);
+  LOG_INFO(logcat::kApp, "start command from the add-on command file");
+  return true;
+}
 
 void ShowLegalScreen(bool downloader) {
   const char* name = LegalImageName(downloader, platform::ConsoleSettings().GameRegion());
@@ -99,7 +120,7 @@ void ShowLegalScreen(bool downloader) {
 }
 
 int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_commands) {
-  std::srand(static_cast<unsigned>(platform::Clock().PerformanceCounter() & 0xFFFFFFFFu));
+  std::srand(static_cast<unsigned>(ReadTimeStampCounter() & 0xFFFFFFFFu));
 
   platform::LaunchRecord launch;
   const bool have_launch = platform::LaunchData().QueryLaunchInfo(launch) == 0;

@@ -15,6 +15,7 @@
 #include "platform/title_image/title_sections.h"
 #include "render/tga_writer.h"
 #include "shell/shell_state.h"
+#include "platform/fs/temp_drive_fixture.h"
 
 namespace {
 
@@ -40,9 +41,10 @@ class RecordingSections final : public platform::ITitleSections {
   std::vector<uint8_t> picture_;
 };
 
-class ProgramStartTest : public ::testing::Test {
+class ProgramStartTest : public TempDriveTest {
  protected:
   void SetUp() override {
+    TempDriveTest::SetUp();
     CAppStateManager::Get().ResetForTest();
     platform::SetClock(&clock_);
     platform::SetTitleSections(&sections_);
@@ -57,6 +59,7 @@ class ProgramStartTest : public ::testing::Test {
     platform::SetConsoleSettings(nullptr);
     platform::SetTitleSections(nullptr);
     platform::SetClock(nullptr);
+    TempDriveTest::TearDown();
   }
   void Run(const platform::FixedLaunchData& launch, uint32_t frames = 1) {
     launch_ = launch;
@@ -138,6 +141,31 @@ TEST_F(ProgramStartTest, TheFirstFrameEntersTheShellState) {
   // entered and updated by that one step.
   EXPECT_EQ(RunProgram(1), 0);
   EXPECT_EQ(CShellState::Get().FramesUpdated(), 1u);
+}
+
+TEST_F(ProgramStartTest, AddonCommandFileTakesPrecedenceOverTheLaunchData) {
+  WriteHost('D', "addon/COMMAND.INI", " level2 from the add-on\r\nsecond line\r\n");
+  Run(platform::FixedLaunchData::FromTitle("10ld"));
+  EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), " level2 from the add-on");
+  ASSERT_EQ(sections_.loads.size(), 1u);
+  EXPECT_EQ(sections_.loads[0], "kvlcopyright_us");  // the downloader marker was not looked at
+}
+
+TEST_F(ProgramStartTest, UnusableAddonLinesLeaveTheDecisionToTheLaunchData) {
+  for (const char* content : {"\r\nlevel3\r\n", "\tlevel3\r\n", ""}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(content)));
+    WriteHost('D', "Addon/command.ini", content);
+    CAppStateManager::Get().ResetForTest();
+    Run(platform::FixedLaunchData::CommandLine("from the launch"));
+    EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), "from the launch");
+  }
+}
+
+TEST_F(ProgramStartTest, AddonLineIsCutTo63Characters) {
+  WriteHost('D', "Addon/command.ini", std::string(80, 'a') + "\r\n");
+  CGameSetup::Create();
+  ASSERT_TRUE(ReadAddonCommandFile());
+  EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), std::string(63, 'a'));
 }
 
 }  // namespace

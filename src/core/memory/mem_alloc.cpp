@@ -1,7 +1,88 @@
 #include "core/memory/mem_alloc.h"
 
-#include <cstdlib>
+#include "core/memory/mem_fatal.h"
+#include "core/memory/memory_manager.h"
 
-// Interim runtime-heap implementation; the memory manager replaces it.
-void* MemAlloc(size_t size) { return std::malloc(size ? size : 1); }
-void MemFree(void* pointer) { std::free(pointer); }
+void* MemAlloc(size_t size) {
+  CMemoryManager& manager = CMemoryManager::Get();
+  if (!manager.HeapExists()) return manager.RuntimeAllocator().Alloc(size, nullptr);
+  if (size <= CMemoryManager::kMaxPooledSize) {
+    void* block = manager.Alloc(size, nullptr);
+    if (block == nullptr) MemFatal(kMemFatalOutOfMemory);
+    return block;
+  }
+  // The header's size word is 32 bits; no engine heap is that large anyway.
+  if (size > UINT32_MAX - sizeof(MemBlockHeader)) MemFatal(kMemFatalOutOfMemory);
+  CAllocator* owner = nullptr;
+  void* raw = manager.Alloc(size + sizeof(MemBlockHeader), &owner);
+  if (raw == nullptr) MemFatal(kMemFatalOutOfMemory);
+  const uint32_t ownerWord = manager.OwnerWordOf(owner);
+  if (ownerWord == 0) MemFatal(kMemFatalOutOfMemory);  // only heap allocators serve headed blocks
+  auto* header = static_cast<MemBlockHeader*>(raw);
+  header->check = MemCheckWord(ownerWord, reinterpret_cast<uintptr_t>(header), static_cast<uint32_t>(size));
+  header->owner = ownerWord;
+  header->size = static_cast<uint32_t>(size);
+  return header + 1;
+}
+
+void MemFree(void* pointer) {
+  if (pointer == nullptr) return;
+  CMemoryManager& manager = CMemoryManager::Get();
+
+  // Memory of the runtime heap: everything outside the pools' and the engine
+  // heap's ranges, whether it was allocated before the heap existed or not.
+  if (!manager.IsEngineMemory(pointer)) {
+    manager.RuntimeAllocator().Free(pointer);
+    return;
+  }
+  // Memory of a heap that has been destroyed is dead; nothing to give back.
+  if (!manager.HeapExists()) return;
+
+  // Pool blocks carry no header: the 16 bytes before one are another block's
+  // data, so a pool address is never read as a header.
+  if (manager.InPoolRange(pointer)) {
+    manager.FreePoolBlock(pointer);
+    return;
+  }
+
+  // An engine-heap address: trust the header only when the heap holds a live
+  // block there of the size the header states, its check word matches and its
+  // owner word names a heap allocator. The heap is asked first, so nothing
+  // outside a live block is ever read.
+  const auto address = reinterpret_cast<uintptr_t>(pointer);
+  auto* header = reinterpret_cast<MemBlockHeader*>(address - sizeof(MemBlockHeader));
+  const size_t heapSize =
+      (address & 15) == 0 ? manager.EngineHeap().BlockSize(header) : CRegionHeap::kUnknownSize;
+  if (heapSize != CRegionHeap::kUnknownSize && heapSize >= sizeof(MemBlockHeader) &&
+      header->check == MemCheckWord(header->owner, reinterpret_cast<uintptr_t>(header), header->size) &&
+      heapSize == size_t{header->size} + sizeof(MemBlockHeader)) {
+    if (CHeapAllocator* owner = manager.AllocatorOfOwnerWord(header->owner)) {
+      header->check = 0;  // a second release falls to the headerless path
+      owner->Free(header);
+      return;
+    }
+  }
+  // No valid header: offered to the pools, then to the current allocator.
+  manager.Free(pointer);
+}
+
+void FreeToOwner(void* object, CAllocator* owner) {
+  if (object == nullptr) return;
+  if (owner != nullptr) {
+    owner->Free(object);
+  } else {
+    MemFree(object);
+  }
+}
+
+void* CMemObject::operator new(size_t size) {
+  void* block = MemAlloc(size);
+  if (block == nullptr) MemFatal(kMemFatalOutOfMemory);
+  return block;
+}
+
+void* CMemObject::operator new[](size_t size) { return CMemObject::operator new(size); }
+
+void CMemObject::operator delete(void* block) noexcept { MemFree(block); }
+
+void CMemObject::operator delete[](void* block) noexcept { MemFree(block); }

@@ -484,10 +484,13 @@ TEST(ConsoleProgram, ExecuteConsoleCommandRunsOnTheProgramConsoleAndLogs) {
   });
   const int before = runs;
   std::vector<std::string> lines;
+  const LogLevel level = GetLogLevel();
+  SetLogLevel(LogLevel::Info);
   SetLogSink([&](LogLevel, const char*, const std::string& text) { lines.push_back(text); });
   EXPECT_TRUE(ExecuteConsoleCommand("test.console.run 7"));
   EXPECT_FALSE(ExecuteConsoleCommand("test.console.nothing"));
   SetLogSink(nullptr);
+  SetLogLevel(level);
   EXPECT_EQ(runs, before + 1);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "test.console.run 7");

@@ -1,0 +1,15 @@
+#pragma once
+// The disk-error hook: one global function that the start-up installs and the
+// file layers call on a failed open of a file on the disc ("D:") and after
+// repeated read errors. The real handler shows the disk-error screen and does
+// not return to play; tests install a recorder.
+using DiskErrorHandler = void (*)();
+
+// Stores the handler (null removes it) and returns the previous one.
+DiskErrorHandler SetDiskErrorHandler(DiskErrorHandler handler);
+DiskErrorHandler GetDiskErrorHandler();
+// Calls the handler when one is installed.
+void CallDiskErrorHandler();
+// Whether a console path names the disc drive: its first two characters are
+// "D:" in any case.
+bool IsDiscPath(const char* path);

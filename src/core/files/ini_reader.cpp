@@ -1,0 +1,117 @@
+#include "core/files/ini_reader.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "core/text/crc_string.h"
+
+namespace {
+
+constexpr size_t kTokenCapacity = 512;
+constexpr size_t kBinaryNameLength = 63;
+
+bool EqualNoCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+    if (x == '\0') return true;
+  }
+}
+
+bool IsTokenChar(int c) { return c >= 0 && c != '\t' && c != '\r' && c != '\n' && c != '=' && c != ' '; }
+
+bool FindTokenText(CFileStream& stream, const char* name) {
+  char token[kTokenCapacity];
+  for (;;) {
+    token[0] = '\0';
+    const int got = stream.Scanf("%511[^\t\r\n= ]", token);
+    bool tooLong = false;
+    if (got == 1 && std::strlen(token) == kTokenCapacity - 1) {
+      // Pass over the rest of an overlong token; it matches nothing.
+      int c;
+      while (IsTokenChar(c = stream.ReadChar())) tooLong = true;
+      stream.UngetChar(c);
+    }
+    if (stream.IsEOF()) return false;
+    if (got == 1 && !tooLong && EqualNoCase(token, name)) return true;
+    stream.SeekCur(1);
+  }
+}
+
+uint32_t BinaryNameHash(const char* name) {
+  char text[kBinaryNameLength + 1];
+  size_t length = std::strlen(name);
+  const char* start = name;
+  if (name[0] == '[') {
+    ++start;
+    length = length >= 2 ? length - 2 : 0;
+  }
+  if (length > kBinaryNameLength) length = kBinaryNameLength;
+  std::memcpy(text, start, length);
+  text[length] = '\0';
+  return CrcString(0, text);
+}
+
+// Walks the records from the cursor. With `wrap`, the end of the data moves
+// the cursor to the first record once and the walk stops where it began.
+bool FindTokenBinary(CFileStream& stream, const char* name, bool wrap) {
+  const uint32_t hash = BinaryNameHash(name);
+  const uint32_t start = stream.RecordCursor();
+  uint32_t at = start;
+  bool wrapped = false;
+  for (;;) {
+    if (wrapped && at >= start) return false;
+    uint32_t length = 0;
+    const uint8_t code = stream.RecordAt(at, &length);
+    if (code == kIniEndOfData) {
+      if (!wrap || wrapped) return false;
+      wrapped = true;
+      at = 0;
+      continue;
+    }
+    if ((code == kIniSection || code == kIniKey) && stream.RecordHash(at) == hash) {
+      stream.SetRecordCursor(at + length);
+      return true;
+    }
+    at += length;
+  }
+}
+
+}  // namespace
+
+bool IniFindToken(CFileStream& stream, const char* name) {
+  if (!stream.IsOpen() || !name) return false;
+  if (stream.IsBinaryForm() && stream.LoadedSize() > 0) return FindTokenBinary(stream, name, true);
+  return FindTokenText(stream, name);
+}
+
+int IniReadValue(CFileStream& stream, const char* section, const char* key, const char* format, ...) {
+  if (!stream.IsOpen() || !section || !key || !format) return 0;
+  stream.Rewind();
+  if (stream.IsBinaryForm() && stream.LoadedSize() > 0) {
+    // The binary form reads like the text: the section is searched from the
+    // start and the key only after it, never in an earlier section.
+    stream.SetRecordCursor(0);
+    if (!FindTokenBinary(stream, section, false)) return 0;
+    if (!FindTokenBinary(stream, key, false)) return 0;
+  } else {
+    if (!FindTokenText(stream, section)) return 0;
+    if (!FindTokenText(stream, key)) return 0;
+  }
+  va_list args;
+  va_start(args, format);
+  const int r = stream.VScanf(format, args);
+  va_end(args);
+  return r;
+}
+
+int IniReadNext(CFileStream& stream, const char* key, const char* format, ...) {
+  if (!IniFindToken(stream, key) || !format) return -1;
+  va_list args;
+  va_start(args, format);
+  const int r = stream.VScanf(format, args);
+  va_end(args);
+  return r;
+}

@@ -1,0 +1,167 @@
+#include "core/memory/block_pool.h"
+
+#include <cstring>
+
+#include "core/debug/log.h"
+#include "core/memory/mem_alloc.h"
+#include "core/memory/memory_manager.h"
+
+namespace {
+
+// Keeps segment arithmetic far from 32-bit overflow.
+constexpr uint32_t kMaxBlocksPerSegment = 1u << 24;
+constexpr uint32_t kMaxBlockSize = 1u << 20;
+
+}  // namespace
+
+uint32_t CBlockPool::StrideOf(uint32_t blockSize) {
+  const uint32_t size = blockSize == 0 ? 4 : blockSize;
+  return (size + 15) & ~15u;
+}
+
+uint32_t CBlockPool::DefaultCount(uint32_t blockSize) {
+  return blockSize < 16 ? 16 : blockSize < 64 ? 8 : 4;
+}
+
+size_t CBlockPool::BitmapBytes(uint32_t count) { return (size_t{count} + 127) / 128 * 16; }
+
+size_t CBlockPool::SegmentBytes(uint32_t blockSize, uint32_t count) {
+  return sizeof(CBlockPool) + BitmapBytes(count) + size_t{count} * StrideOf(blockSize);
+}
+
+CBlockPool::CBlockPool(uint32_t blockSize, uint32_t count, CAllocator* owner, CAllocator* parent)
+    : owner_(owner), parent_(parent), blockSize_(blockSize), capacity_(count), stride_(StrideOf(blockSize)) {
+  std::memset(Bits(), 0, BitmapBytes(count));
+}
+
+CBlockPool* CBlockPool::Create(uint32_t blockSize, int32_t blocksPerSegment, CAllocator* parent) {
+  if (blockSize > kMaxBlockSize) {
+    LOG_ERROR(logcat::kCore, "block pool: block size %u refused", static_cast<unsigned>(blockSize));
+    return nullptr;
+  }
+  uint32_t count = blocksPerSegment <= 0 ? DefaultCount(blockSize) : static_cast<uint32_t>(blocksPerSegment);
+  if (count > kMaxBlocksPerSegment) count = kMaxBlocksPerSegment;
+  if (parent == nullptr) parent = &CMemoryManager::Get();
+  CAllocator* owner = nullptr;
+  void* memory = parent->Alloc(SegmentBytes(blockSize, count), &owner);
+  if (memory == nullptr) return nullptr;
+  if ((reinterpret_cast<uintptr_t>(memory) & 15) != 0) {
+    // Blocks must be 16-byte aligned; a parent that cannot give that is unusable.
+    FreeToOwner(memory, owner);
+    LOG_ERROR(logcat::kCore, "block pool: parent gave a misaligned segment");
+    return nullptr;
+  }
+  return new (memory) CBlockPool(blockSize, count, owner, parent);
+}
+
+CBlockPool::~CBlockPool() { ReleaseSegments(); }
+
+void CBlockPool::operator delete(CBlockPool* pool, std::destroying_delete_t) {
+  CAllocator* owner = pool->owner_;
+  pool->~CBlockPool();
+  FreeToOwner(pool, owner);
+}
+
+uint64_t* CBlockPool::Bits() const {
+  return reinterpret_cast<uint64_t*>(const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(this)) +
+                                     sizeof(CBlockPool));
+}
+
+uint8_t* CBlockPool::BlockArea() const {
+  return reinterpret_cast<uint8_t*>(Bits()) + BitmapBytes(capacity_);
+}
+
+bool CBlockPool::HoldsAddress(const void* address) const {
+  const auto a = reinterpret_cast<uintptr_t>(address);
+  const auto lo = reinterpret_cast<uintptr_t>(BlockArea());
+  return a >= lo && a < lo + size_t{capacity_} * stride_;
+}
+
+CAllocator* CBlockPool::GrowthParent() const {
+  CMemoryManager& manager = CMemoryManager::Get();
+  if (parent_ == &manager && !manager.IsEngineMemory(this)) return &manager.RuntimeAllocator();
+  return parent_;
+}
+
+void* CBlockPool::Take() {
+  CBlockPool* segment = room_ != nullptr ? room_ : this;
+  while (segment->inUse_ == segment->capacity_) {
+    if (segment->next_ == nullptr) {
+      segment->next_ = Create(blockSize_, static_cast<int32_t>(capacity_), GrowthParent());
+      if (segment->next_ == nullptr) return nullptr;
+      segment->next_->parent_ = parent_;
+      segment->next_->ordinal_ = segment->ordinal_ + 1;
+    }
+    segment = segment->next_;
+  }
+  room_ = segment;
+  uint32_t index;
+  if (segment->freeHead_ != 0) {
+    index = segment->freeHead_ - 1;
+    std::memcpy(&segment->freeHead_, segment->BlockArea() + size_t{index} * stride_, sizeof(uint32_t));
+  } else {
+    index = segment->inUse_;
+  }
+  segment->Bits()[index >> 6] |= uint64_t{1} << (index & 63);
+  ++segment->inUse_;
+  return segment->BlockArea() + size_t{index} * stride_;
+}
+
+bool CBlockPool::Free(void* block) {
+  for (CBlockPool* segment = this; segment != nullptr; segment = segment->next_) {
+    if (segment->HoldsAddress(block)) return FreeInSegment(segment, block);
+  }
+  return false;
+}
+
+bool CBlockPool::FreeInSegment(CBlockPool* segment, void* block) {
+  if (!segment->HoldsAddress(block)) return false;
+  const size_t offset = static_cast<uint8_t*>(block) - segment->BlockArea();
+  const auto index = static_cast<uint32_t>(offset / stride_);
+  uint64_t& word = segment->Bits()[index >> 6];
+  const uint64_t bit = uint64_t{1} << (index & 63);
+  if (offset % stride_ != 0 || (word & bit) == 0) {
+    LOG_WARN(logcat::kCore, "block pool: release of %p refused (not a block in use)", block);
+    return false;
+  }
+  word &= ~bit;
+  if (segment->freeHead_ == 0 && index + 1 == segment->inUse_) {
+    --segment->inUse_;
+  } else {
+    std::memcpy(block, &segment->freeHead_, sizeof(uint32_t));
+    segment->freeHead_ = index + 1;
+    --segment->inUse_;
+  }
+  if (room_ != nullptr && segment->ordinal_ < room_->ordinal_) room_ = segment;
+  return true;
+}
+
+void* CBlockPool::Alloc(size_t size, CAllocator** owner) {
+  if (size > blockSize_) return nullptr;
+  void* block = Take();
+  if (owner != nullptr && block != nullptr) *owner = this;
+  return block;
+}
+
+void CBlockPool::ReleaseSegments() {
+  CBlockPool* segment = next_;
+  next_ = nullptr;
+  room_ = nullptr;
+  while (segment != nullptr) {
+    CBlockPool* following = segment->next_;
+    segment->next_ = nullptr;
+    delete segment;
+    segment = following;
+  }
+  inUse_ = 0;
+  freeHead_ = 0;
+  std::memset(Bits(), 0, BitmapBytes(capacity_));
+}
+
+uint32_t CBlockPool::FreeListLength() const {
+  uint32_t length = 0;
+  for (uint32_t link = freeHead_; link != 0 && length <= capacity_; ++length) {
+    std::memcpy(&link, BlockArea() + size_t{link - 1} * stride_, sizeof(uint32_t));
+  }
+  return length;
+}

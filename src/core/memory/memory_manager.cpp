@@ -1,0 +1,269 @@
+#include "core/memory/memory_manager.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "core/debug/log.h"
+#include "core/memory/mem_fatal.h"
+#include "platform/vm/virtual_memory.h"
+
+namespace {
+
+constexpr uint32_t kOwnerDefault = 1;
+constexpr uint32_t kOwnerPoolContext = 2;
+constexpr uint32_t kOwnerFirstContext = 3;
+
+size_t RoundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
+
+// Pushes a context for the lifetime of a scope, also when a fatal handler
+// unwinds through it.
+class ContextScope {
+ public:
+  ContextScope(CMemoryManager& manager, uint32_t tag) : manager_(manager) { manager_.PushContext(tag); }
+  ~ContextScope() { manager_.PopContext(); }
+  ContextScope(const ContextScope&) = delete;
+  ContextScope& operator=(const ContextScope&) = delete;
+
+ private:
+  CMemoryManager& manager_;
+};
+
+// Bytes each class's arena reserves: as many of our segments as 4 MB held of
+// the original ones (a 24-byte record and blocks spaced by the class size).
+size_t ArenaBytes(int index) {
+  const uint32_t blockSize = 4u * static_cast<uint32_t>(index + 1);
+  const uint32_t count = CMemoryManager::ClassBlocksPerSegment(index);
+  const size_t original = RoundUp(24 + size_t{count} * blockSize, 16);
+  const size_t segments = CMemoryManager::kOriginalArenaBytes / original;
+  return RoundUp(segments * RoundUp(CBlockPool::SegmentBytes(blockSize, count), 16), platform::vm::PageSize());
+}
+
+}  // namespace
+
+CMemoryManager& CMemoryManager::Get() {
+  alignas(CMemoryManager) static unsigned char storage[sizeof(CMemoryManager)];
+  static CMemoryManager* const manager = new (storage) CMemoryManager();
+  return *manager;
+}
+
+CMemoryManager::CMemoryManager() = default;
+
+int CMemoryManager::ClassIndexOf(size_t size) {
+  if (size == 0) return 0;
+  const size_t index = (size - 1) / 4;
+  return index < kPoolClasses ? static_cast<int>(index) : -1;
+}
+
+uint32_t CMemoryManager::ClassBlocksPerSegment(int index) {
+  switch (index) {
+    case 1: return 8192;  // 8 bytes
+    case 2: return 4096;  // 12 bytes
+    case 7: return 2048;  // 32 bytes
+    default: return 128;
+  }
+}
+
+size_t CMemoryManager::ClassCapacityBlocks(int index) {
+  const uint32_t blockSize = 4u * static_cast<uint32_t>(index + 1);
+  const uint32_t count = ClassBlocksPerSegment(index);
+  return ArenaBytes(index) / RoundUp(CBlockPool::SegmentBytes(blockSize, count), 16) * count;
+}
+
+void CMemoryManager::ReserveRanges() {
+  if (arenaBase_ == nullptr) {
+    size_t total = 0;
+    for (int i = 0; i < kPoolClasses; ++i) total += ArenaBytes(i);
+    arenaBase_ = platform::vm::Reserve(total);
+    if (arenaBase_ == nullptr) MemFatal(kMemFatalOutOfMemory);
+    arenaBytes_ = total;
+    auto* cursor = static_cast<uint8_t*>(arenaBase_);
+    for (int i = 0; i < kPoolClasses; ++i) {
+      arenas_[i] = new (arenaStorage_[i]) CPoolArena(cursor, ArenaBytes(i));
+      cursor += ArenaBytes(i);
+    }
+  }
+  if (engineBase_ == nullptr) {
+    engineReserve_ = RoundUp(engineReserve_, platform::vm::PageSize());
+    engineBase_ = platform::vm::Reserve(engineReserve_);
+    if (engineBase_ == nullptr || !engineHeap_.Init(engineBase_, engineReserve_, true)) {
+      MemFatal(kMemFatalOutOfMemory);
+    }
+  }
+}
+
+bool CMemoryManager::SetEngineHeapReserve(size_t bytes) {
+  if (engineBase_ != nullptr) return false;
+  engineReserve_ = bytes;
+  return true;
+}
+
+bool CMemoryManager::InPoolRange(const void* address) const {
+  const auto a = reinterpret_cast<uintptr_t>(address);
+  const auto lo = reinterpret_cast<uintptr_t>(arenaBase_);
+  return arenaBase_ != nullptr && a >= lo && a < lo + arenaBytes_;
+}
+
+CBlockPool* CMemoryManager::ClassPool(int index) const {
+  if (poolTable_ == nullptr || index < 0 || index >= kPoolClasses) return nullptr;
+  return poolTable_[index];
+}
+
+CPoolArena* CMemoryManager::ClassArena(int index) const {
+  return index >= 0 && index < kPoolClasses ? arenas_[index] : nullptr;
+}
+
+void CMemoryManager::CreateHeap() {
+  if (heapExists_) {
+    LOG_WARN(logcat::kCore, "memory: the engine heap exists already");
+    return;
+  }
+  if (poolTable_ == nullptr) {
+    // From the runtime heap, so the table survives every reset.
+    poolTable_ = static_cast<CBlockPool**>(runtime_.Alloc(sizeof(CBlockPool*) * kPoolClasses, nullptr));
+    if (poolTable_ == nullptr) MemFatal(kMemFatalOutOfMemory);
+  }
+  for (int i = 0; i < kPoolClasses; ++i) poolTable_[i] = nullptr;
+  ReserveRanges();
+  heapExists_ = true;
+}
+
+void CMemoryManager::DropPools() {
+  if (poolTable_ == nullptr) return;
+  for (int i = 0; i < kPoolClasses; ++i) {
+    CBlockPool* pool = poolTable_[i];
+    if (pool == nullptr) continue;
+    poolTable_[i] = nullptr;
+    pool->ReleaseSegments();
+    delete pool;  // back to its owner, the arena
+    arenas_[i]->DecommitAll();
+  }
+}
+
+void CMemoryManager::ResetHeap() {
+  if (!heapExists_) {
+    LOG_WARN(logcat::kCore, "memory: heap reset without an engine heap");
+    return;
+  }
+  DropPools();
+  engineHeap_.Reset();
+}
+
+void CMemoryManager::DestroyHeap() {
+  if (!heapExists_) return;
+  DropPools();
+  engineHeap_.Reset();
+  heapExists_ = false;
+}
+
+void CMemoryManager::PushContext(uint32_t tag) {
+  CHeapAllocator* entry = contexts_.FindOrRegister(tag);
+  if (entry == nullptr) {
+    // The table is full: the context is served by the default allocator
+    // (every heap allocator shares the engine heap), so pushes and pops stay
+    // paired and nothing is written past the table.
+    if (!contextFullReported_) {
+      LOG_WARN(logcat::kCore, "memory: context table full, tag 0x%08X uses the default context",
+               static_cast<unsigned>(tag));
+      contextFullReported_ = true;
+    }
+    entry = &default_;
+  }
+  ++depth_;
+  stack_[depth_ < 0 ? 0 : depth_ >= kStackSlots ? kStackSlots - 1 : depth_] = entry;
+}
+
+void CMemoryManager::PopContext() {
+  if (depth_ < 0) {
+    LOG_WARN(logcat::kCore, "memory: context pop on an empty stack");
+    return;
+  }
+  stack_[depth_ >= kStackSlots ? kStackSlots - 1 : depth_] = nullptr;
+  --depth_;
+}
+
+CAllocator& CMemoryManager::CurrentAllocator() {
+  const int slot = depth_ < 0 ? 0 : depth_ >= kStackSlots ? kStackSlots - 1 : depth_;
+  return stack_[slot] != nullptr ? *stack_[slot] : static_cast<CAllocator&>(default_);
+}
+
+void* CMemoryManager::Alloc(size_t size, CAllocator** owner) {
+  if (!heapExists_) return runtime_.Alloc(size, owner);
+  const int index = ClassIndexOf(size);
+  if (index < 0 || poolTable_ == nullptr) return CurrentAllocator().Alloc(size, owner);
+  ContextScope scope(*this, kPoolContextTag);
+  if (poolTable_[index] == nullptr) {
+    poolTable_[index] = CBlockPool::Create(4u * static_cast<uint32_t>(index + 1),
+                                           static_cast<int32_t>(ClassBlocksPerSegment(index)), arenas_[index]);
+  }
+  void* block = poolTable_[index]->Take();
+  if (owner != nullptr) *owner = poolTable_[index];
+  return block;
+}
+
+bool CMemoryManager::FreePoolBlock(void* block) {
+  if (!InPoolRange(block) || poolTable_ == nullptr) return false;
+  ContextScope scope(*this, kPoolContextTag);
+  for (int i = 0; i < kPoolClasses; ++i) {
+    CBlockPool* pool = poolTable_[i];
+    if (pool == nullptr || !arenas_[i]->ContainsCommitted(block)) continue;
+    // Only the class pool carves the class's arena, in equal segments laid
+    // one after another in chain order: the segment follows from the address.
+    const size_t segmentBytes = RoundUp(CBlockPool::SegmentBytes(pool->BlockSize(), pool->Capacity()), 16);
+    const size_t offset = static_cast<uint8_t*>(block) - arenas_[i]->Start();
+    auto* segment = reinterpret_cast<CBlockPool*>(arenas_[i]->Start() + offset / segmentBytes * segmentBytes);
+    return pool->FreeInSegment(segment, block);
+  }
+  return false;
+}
+
+bool CMemoryManager::Free(void* block) {
+  if (!heapExists_) {
+    if (IsEngineMemory(block)) return false;  // memory of a heap that is gone
+    return runtime_.Free(block);
+  }
+  if (FreePoolBlock(block)) return true;
+  return CurrentAllocator().Free(block);
+}
+
+uint32_t CMemoryManager::OwnerWordOf(const CAllocator* allocator) const {
+  if (allocator == &default_) return kOwnerDefault;
+  if (allocator == &poolContext_) return kOwnerPoolContext;
+  const int index = contexts_.IndexOf(allocator);
+  return index < 0 ? 0 : kOwnerFirstContext + static_cast<uint32_t>(index);
+}
+
+CHeapAllocator* CMemoryManager::AllocatorOfOwnerWord(uint32_t word) {
+  if (word == kOwnerDefault) return &default_;
+  if (word == kOwnerPoolContext) return &poolContext_;
+  return word >= kOwnerFirstContext ? contexts_.At(word - kOwnerFirstContext) : nullptr;
+}
+
+void* CHeapAllocator::Alloc(size_t size, CAllocator** owner) {
+  CMemoryManager& manager = CMemoryManager::Get();
+  if (!manager.HeapExists()) return manager.RuntimeAllocator().Alloc(size, owner);
+  void* block = manager.EngineHeap().Alloc(size);
+  if (block == nullptr) MemFatal(kMemFatalOutOfMemory);
+  if (owner != nullptr) *owner = this;
+  return block;
+}
+
+bool CHeapAllocator::Free(void* block) {
+  CMemoryManager& manager = CMemoryManager::Get();
+  if (manager.FreePoolBlock(block)) return true;
+  CRegionHeap& heap = manager.EngineHeap();
+  if (!manager.HeapExists() || heap.BlockSize(block) == CRegionHeap::kUnknownSize) return false;
+  return heap.Free(block);
+}
+
+void* CRuntimeHeapAllocator::Alloc(size_t size, CAllocator** owner) {
+  const size_t rounded = (size + 15) & ~size_t{15};
+  if (rounded < size) return nullptr;
+  void* block = std::aligned_alloc(16, rounded == 0 ? 16 : rounded);
+  if (owner != nullptr) *owner = block != nullptr ? this : nullptr;
+  return block;
+}
+
+bool CRuntimeHeapAllocator::Free(void* block) {
+  std::free(block);
+  return true;
+}

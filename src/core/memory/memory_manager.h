@@ -1,0 +1,134 @@
+#pragma once
+// The memory manager behind MemAlloc and MemFree.
+//
+// Small requests (0 to 36 bytes) come from nine block pools, one per 4-byte
+// size class, whose segments are carved from nine reserved arenas. Larger
+// requests come from the engine heap behind a 16-byte header. Until CreateHeap
+// runs (the end of the one-time initialisation) every request goes to the
+// runtime heap, so what start-up builds survives every ResetHeap; ResetHeap
+// (the last step of each change of application state) drops every pool and the
+// whole engine heap at once.
+//
+// 64-bit layout. The engine heap is a region heap over one range reserved at
+// the first CreateHeap and kept for the whole run; the nine arenas are parts of
+// one other reserved range. Which heap a block belongs to is therefore decided
+// by its address: pool range, engine-heap range, or else the runtime heap. The
+// header of a block keeps four 32-bit words as on the original 32-bit program;
+// its owner word is a small allocator number (OwnerWordOf) instead of a
+// pointer, and the check word is owner word XOR the low 32 bits of the header's
+// address XOR size XOR 0xC0DECAFE. Block-pool free links are 32-bit block
+// indices. Every block is 16-byte aligned: pool blocks are spaced by their
+// class rounded up to 16 bytes, and each arena is sized so that it holds as
+// many segments as a 4 MB arena held with the original spacing, which keeps
+// every class's capacity.
+//
+// Registries and this manager are reached through function-local statics and
+// are never destroyed, so late static destructors may still free memory.
+// Single-threaded: only the main thread allocates through it.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/memory/allocator.h"
+#include "core/memory/block_pool.h"
+#include "core/memory/context_table.h"
+#include "core/memory/heap_allocator.h"
+#include "core/memory/pool_arena.h"
+#include "core/memory/region_heap.h"
+
+class CMemoryManager : public CAllocator {
+ public:
+  static constexpr uint32_t kDefaultTag = 0x8F651465u;      // CrcString of "default"
+  static constexpr uint32_t kPoolContextTag = 0x670C25B3u;  // pushed around pool work
+  static constexpr int kStackSlots = 32;
+  static constexpr int kPoolClasses = 9;
+  static constexpr size_t kMaxPooledSize = 36;
+  // Address range each class's arena had on the original program.
+  static constexpr size_t kOriginalArenaBytes = 0x400000;
+  // Engine-heap range reserved by the first CreateHeap unless set otherwise.
+  static constexpr size_t kDefaultEngineHeapReserve = size_t{1} << 30;
+
+  static CMemoryManager& Get();
+
+  // Runtime heap before CreateHeap; then a pool block for classes 0 to 8,
+  // else the current allocator's block.
+  void* Alloc(size_t size, CAllocator** owner) override;
+  // Runtime heap before CreateHeap; then a pool block, else the current
+  // allocator's Free.
+  bool Free(void* block) override;
+
+  // Creates the pool table and the engine heap. A second call does nothing.
+  void CreateHeap();
+  // Drops every pool (arenas decommitted) and the whole engine heap, and starts
+  // a new, empty heap.
+  void ResetHeap();
+  // Drops pools and engine heap as ResetHeap does and returns to the runtime
+  // heap phase (program end and tests).
+  void DestroyHeap();
+  bool HeapExists() const { return heapExists_; }
+
+  void PushContext(uint32_t tag);
+  void PopContext();
+  // The stack slot at the depth clamped to 0..31, or the default allocator.
+  CAllocator& CurrentAllocator();
+  int32_t Depth() const { return depth_; }
+  uint32_t ContextCount() const { return contexts_.Count(); }
+
+  // Offers a block to the class pools; false when none holds it.
+  bool FreePoolBlock(void* block);
+
+  CHeapAllocator& DefaultAllocator() { return default_; }
+  CHeapAllocator& PoolContextAllocator() { return poolContext_; }
+  CRuntimeHeapAllocator& RuntimeAllocator() { return runtime_; }
+  CRegionHeap& EngineHeap() { return engineHeap_; }
+  // The first segment of a class's pool (index 0 = 4 bytes .. 8 = 36 bytes), or null.
+  CBlockPool* ClassPool(int index) const;
+  // A class's arena; null before the first CreateHeap.
+  CPoolArena* ClassArena(int index) const;
+
+  // Whether the address lies in the pools' or the engine heap's range: memory
+  // that dies at the next ResetHeap.
+  bool IsEngineMemory(const void* address) const { return InPoolRange(address) || InEngineHeapRange(address); }
+  bool InPoolRange(const void* address) const;
+  bool InEngineHeapRange(const void* address) const { return engineHeap_.Contains(address); }
+
+  // Owner words of block headers: a number per heap allocator (0 for any other).
+  uint32_t OwnerWordOf(const CAllocator* allocator) const;
+  // The heap allocator of an owner word, or null for a word no allocator has.
+  CHeapAllocator* AllocatorOfOwnerWord(uint32_t word);
+
+  // Size of the engine heap's range; takes effect only before the first
+  // CreateHeap (false afterwards).
+  bool SetEngineHeapReserve(size_t bytes);
+
+  // Class index of a request (-1 above 36 bytes) and blocks per segment of a class.
+  static int ClassIndexOf(size_t size);
+  static uint32_t ClassBlocksPerSegment(int index);
+  // Blocks a class can hold before its arena is exhausted.
+  static size_t ClassCapacityBlocks(int index);
+
+ private:
+  CMemoryManager();
+  ~CMemoryManager() = default;
+  void ReserveRanges();
+  void DropPools();
+
+  int32_t depth_ = -1;
+  CHeapAllocator default_{kDefaultTag};
+  CHeapAllocator poolContext_{kPoolContextTag};
+  CAllocator* stack_[kStackSlots] = {};
+  CBlockPool** poolTable_ = nullptr;
+
+  CContextTable contexts_;
+  bool contextFullReported_ = false;
+
+  CRuntimeHeapAllocator runtime_;
+  bool heapExists_ = false;
+  CRegionHeap engineHeap_;
+  void* engineBase_ = nullptr;
+  size_t engineReserve_ = kDefaultEngineHeapReserve;
+
+  void* arenaBase_ = nullptr;
+  size_t arenaBytes_ = 0;
+  CPoolArena* arenas_[kPoolClasses] = {};
+  alignas(CPoolArena) unsigned char arenaStorage_[kPoolClasses][sizeof(CPoolArena)];
+};

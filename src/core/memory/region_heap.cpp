@@ -1,0 +1,232 @@
+#include "core/memory/region_heap.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/vm/virtual_memory.h"
+
+namespace {
+
+constexpr size_t kCommitStep = 64 * 1024;
+
+size_t RoundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
+
+}  // namespace
+
+bool CRegionHeap::Init(void* base, size_t capacity, bool commitOnGrow) {
+  // One bit per granule of the whole range is more than the area needs. A
+  // committed-on-growth range keeps its bitmap in pages of its own.
+  const size_t bitmapBytes =
+      RoundUp((capacity / kGranule + 7) / 8, commitOnGrow ? platform::vm::PageSize() : 64);
+  base_ = nullptr;
+  bits_ = nullptr;
+  area_ = nullptr;
+  top_ = committedArea_ = committedBits_ = 0;
+  blocksInUse_ = bytesInUse_ = 0;
+  std::memset(binHead_, 0, sizeof binHead_);
+  std::memset(nonEmpty_, 0, sizeof nonEmpty_);
+  if (base == nullptr || (reinterpret_cast<uintptr_t>(base) & (kGranule - 1)) != 0 ||
+      capacity < bitmapBytes + kMinChunk) {
+    return false;
+  }
+  base_ = static_cast<uint8_t*>(base);
+  capacity_ = capacity;
+  bitmapBytes_ = bitmapBytes;
+  bits_ = reinterpret_cast<uint64_t*>(base_);
+  area_ = base_ + bitmapBytes_;
+  areaSize_ = (capacity - bitmapBytes_) & ~(kGranule - 1);
+  // Granule indices are kept in 32 bits.
+  if (areaSize_ / kGranule >= UINT32_MAX) areaSize_ = size_t{UINT32_MAX - 1} * kGranule;
+  commitOnGrow_ = commitOnGrow;
+  if (!commitOnGrow_) std::memset(bits_, 0, bitmapBytes_);
+  return true;
+}
+
+int CRegionHeap::BinOf(size_t chunkSize) {
+  if (chunkSize < kSmallBins * kGranule) return static_cast<int>(chunkSize / kGranule);
+  const int fl = std::bit_width(chunkSize) - 1;  // 10 or more
+  const int sl = static_cast<int>((chunkSize >> (fl - 2)) & 3);
+  const int bin = kSmallBins + (fl - 10) * 4 + sl;
+  return bin < kBins ? bin : kBins - 1;
+}
+
+void CRegionHeap::Link(Chunk* c, size_t size) {
+  const int bin = BinOf(size);
+  c->prev = 0;
+  c->next = binHead_[bin];
+  if (Chunk* head = FromLink(binHead_[bin])) head->prev = LinkOf(c);
+  binHead_[bin] = LinkOf(c);
+  nonEmpty_[bin >> 6] |= uint64_t{1} << (bin & 63);
+}
+
+void CRegionHeap::Unlink(Chunk* c, size_t size) {
+  const int bin = BinOf(size);
+  if (Chunk* p = FromLink(c->prev)) {
+    p->next = c->next;
+  } else {
+    binHead_[bin] = c->next;
+    if (binHead_[bin] == 0) nonEmpty_[bin >> 6] &= ~(uint64_t{1} << (bin & 63));
+  }
+  if (Chunk* n = FromLink(c->next)) n->prev = c->prev;
+}
+
+bool CRegionHeap::Grow(size_t newTop) {
+  if (newTop > areaSize_) return false;
+  if (!commitOnGrow_ || newTop <= committedArea_) return true;
+  const size_t areaTarget = std::min(RoundUp(newTop, kCommitStep), areaSize_);
+  const size_t bitsTarget =
+      std::min(RoundUp(RoundUp(areaTarget / kGranule, 64) / 8, platform::vm::PageSize()), bitmapBytes_);
+  if (bitsTarget > committedBits_) {
+    if (!platform::vm::Commit(base_ + committedBits_, bitsTarget - committedBits_)) return false;
+    committedBits_ = bitsTarget;
+  }
+  if (!platform::vm::Commit(area_ + committedArea_, areaTarget - committedArea_)) return false;
+  committedArea_ = areaTarget;
+  return true;
+}
+
+void* CRegionHeap::Hand(Chunk* c, size_t asked) {
+  const size_t granule = (reinterpret_cast<uint8_t*>(c) - area_) / kGranule;
+  SetBit(granule);
+  c->sizeFlags |= kInUse;
+  const uint64_t askedWord = asked;  // the requested size sits in the links' place
+  std::memcpy(reinterpret_cast<uint8_t*>(c) + 8, &askedWord, sizeof askedWord);
+  ++blocksInUse_;
+  bytesInUse_ += c->sizeFlags & ~kFlags;
+  return c + 1;
+}
+
+void* CRegionHeap::Alloc(size_t size) {
+  if (area_ == nullptr || size > areaSize_) return nullptr;
+  const size_t need = std::max(kMinChunk, RoundUp(size + sizeof(Chunk), kGranule));
+  const int bin = BinOf(need);
+
+  // First fit in the request's own bin (a large bin mixes sizes).
+  Chunk* found = nullptr;
+  for (Chunk* c = FromLink(binHead_[bin]); c != nullptr; c = FromLink(c->next)) {
+    if ((c->sizeFlags & ~kFlags) >= need) {
+      found = c;
+      break;
+    }
+  }
+  // Else the head of the next non-empty bin: every chunk there is larger.
+  if (found == nullptr) {
+    for (int b = bin + 1; b < kBins;) {
+      const uint64_t word = nonEmpty_[b >> 6] >> (b & 63);
+      if (word == 0) {
+        b = (b | 63) + 1;
+        continue;
+      }
+      b += std::countr_zero(word);
+      found = FromLink(binHead_[b]);
+      break;
+    }
+  }
+  if (found != nullptr) {
+    const size_t size0 = found->sizeFlags & ~kFlags;
+    Unlink(found, size0);
+    if (size0 - need >= kMinChunk) {
+      auto* rest = reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(found) + need);
+      const size_t restSize = size0 - need;
+      rest->sizeFlags = restSize | kPrevInUse;
+      std::memcpy(reinterpret_cast<uint8_t*>(rest) + restSize - 8, &restSize, 8);
+      Link(rest, restSize);
+      found->sizeFlags = need | (found->sizeFlags & kPrevInUse);
+    } else {
+      auto* next = reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(found) + size0);
+      if (reinterpret_cast<uint8_t*>(next) != area_ + top_) next->sizeFlags |= kPrevInUse;
+    }
+    return Hand(found, size);
+  }
+
+  // From the untouched top. The chunk before the top is always in use: a free
+  // chunk that reaches the top is given back to it.
+  if (need > areaSize_ - top_ || !Grow(top_ + need)) return nullptr;
+  Chunk* c = ChunkAt(top_);
+  c->sizeFlags = need | kPrevInUse;
+  top_ += need;
+  return Hand(c, size);
+}
+
+CRegionHeap::Chunk* CRegionHeap::LiveChunk(const void* block) const {
+  if (area_ == nullptr) return nullptr;
+  const auto a = reinterpret_cast<uintptr_t>(block);
+  const auto lo = reinterpret_cast<uintptr_t>(area_);
+  if ((a & (kGranule - 1)) != 0 || a < lo + sizeof(Chunk) || a >= lo + top_) return nullptr;
+  const size_t granule = (a - lo) / kGranule - 1;
+  if (!TestBit(granule)) return nullptr;
+  return ChunkAt(granule * kGranule);
+}
+
+bool CRegionHeap::Free(void* block) {
+  Chunk* c = LiveChunk(block);
+  if (c == nullptr) return false;
+  size_t size = c->sizeFlags & ~kFlags;
+  ClearBit((reinterpret_cast<uint8_t*>(c) - area_) / kGranule);
+  --blocksInUse_;
+  bytesInUse_ -= size;
+
+  if (!(c->sizeFlags & kPrevInUse)) {
+    uint64_t prevSize;
+    std::memcpy(&prevSize, reinterpret_cast<uint8_t*>(c) - 8, 8);
+    auto* prev = reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(c) - prevSize);
+    Unlink(prev, prevSize);
+    size += prevSize;
+    c = prev;
+  }
+  const size_t offset = reinterpret_cast<uint8_t*>(c) - area_;
+  if (offset + size == top_) {
+    top_ = offset;
+    return true;
+  }
+  auto* next = reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(c) + size);
+  if (!(next->sizeFlags & kInUse)) {
+    const size_t nextSize = next->sizeFlags & ~kFlags;
+    Unlink(next, nextSize);
+    size += nextSize;
+    next = reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(c) + size);
+  }
+  // The chunk after a free chunk is in use or is the top, never free.
+  if (reinterpret_cast<uint8_t*>(next) != area_ + top_) next->sizeFlags &= ~kPrevInUse;
+  c->sizeFlags = size | kPrevInUse;
+  std::memcpy(reinterpret_cast<uint8_t*>(c) + size - 8, &size, 8);
+  Link(c, size);
+  return true;
+}
+
+size_t CRegionHeap::BlockSize(const void* block) const {
+  const Chunk* c = LiveChunk(block);
+  if (c == nullptr) return kUnknownSize;
+  uint64_t asked;
+  std::memcpy(&asked, reinterpret_cast<const uint8_t*>(c) + 8, sizeof asked);
+  return static_cast<size_t>(asked);
+}
+
+size_t CRegionHeap::UsableSize(const void* block) const {
+  const Chunk* c = LiveChunk(block);
+  return c == nullptr ? 0 : (c->sizeFlags & ~kFlags) - sizeof(Chunk);
+}
+
+bool CRegionHeap::Contains(const void* address) const {
+  const auto a = reinterpret_cast<uintptr_t>(address);
+  const auto lo = reinterpret_cast<uintptr_t>(area_);
+  return area_ != nullptr && a >= lo && a < lo + areaSize_;
+}
+
+void CRegionHeap::Reset() {
+  if (area_ == nullptr) return;
+  if (commitOnGrow_) {
+    platform::vm::Decommit(base_, committedBits_);
+    platform::vm::Decommit(area_, committedArea_);
+    committedBits_ = 0;
+    committedArea_ = 0;
+  } else {
+    std::memset(bits_, 0, std::min(bitmapBytes_, RoundUp(RoundUp(top_ / kGranule, 64) / 8, 8)));
+  }
+  top_ = 0;
+  blocksInUse_ = 0;
+  bytesInUse_ = 0;
+  std::memset(binHead_, 0, sizeof binHead_);
+  std::memset(nonEmpty_, 0, sizeof nonEmpty_);
+}

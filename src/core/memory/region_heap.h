@@ -1,0 +1,111 @@
+#pragma once
+// A boundary-tag heap over one fixed address range.
+//
+// It serves the engine heap (a large reserved range committed as it grows and
+// dropped whole at every change of application state), the heap of the
+// platform's allocation hooks, and the 256 KB private heap of the platform
+// libraries (a region committed at once). The heap never asks for memory
+// outside its range: a request that does not fit returns null.
+//
+// Chunks are multiples of 16 bytes and start on 16-byte boundaries; every block
+// handed out is 16-byte aligned. A chunk carries a 16-byte head (size with an
+// in-use and a previous-in-use flag, then the requested size while in use or
+// the free-list links while free) and a free chunk repeats its size in its last
+// 8 bytes so that its successor can merge with it. Free-list links are 32-bit
+// granule indices into the range, not pointers. Free chunks are kept in 64
+// exact bins below 1 KB and in four bins per power of two above; a request is
+// served by the first chunk of its own bin that fits, else by the head of the
+// next non-empty bin, else from the untouched top of the range. A freed chunk
+// merges with free neighbours, and a chunk that reaches the top goes back to it.
+//
+// A side bitmap with one bit per 16-byte granule marks the start of every chunk
+// in use. Size queries and frees test it first, so an address that is not a
+// live block of this heap (a foreign pointer, a pointer into a block, a block
+// already freed) is answered "unknown" and left alone, never trusted.
+//
+// No locking: the owner serialises access where threads meet.
+#include <cstddef>
+#include <cstdint>
+
+class CRegionHeap {
+ public:
+  // Answer of BlockSize for an address that is not a live block of this heap.
+  static constexpr size_t kUnknownSize = ~size_t{0};
+
+  CRegionHeap() = default;
+  CRegionHeap(const CRegionHeap&) = delete;
+  CRegionHeap& operator=(const CRegionHeap&) = delete;
+
+  // Places the heap over [base, base + capacity); base is 16-byte aligned.
+  // With `commitOnGrow` the range is only reserved and pages are committed as
+  // the heap grows (and decommitted by Reset); otherwise the whole range is
+  // usable already. Returns false when the range is too small to hold a block.
+  bool Init(void* base, size_t capacity, bool commitOnGrow);
+  bool IsInitialised() const { return area_ != nullptr; }
+
+  // A 16-byte aligned block of at least `size` bytes, or null when the range
+  // cannot hold it.
+  void* Alloc(size_t size);
+  // Frees a live block; false (and nothing done) for any other address.
+  bool Free(void* block);
+  // The size asked for when the block was allocated; kUnknownSize when the
+  // address is not a live block of this heap.
+  size_t BlockSize(const void* block) const;
+  // Bytes usable in a live block (at least its asked size); 0 otherwise.
+  size_t UsableSize(const void* block) const;
+  // Whether the address lies in the part of the range blocks are carved from.
+  bool Contains(const void* address) const;
+  // Drops every block at once and gives committed pages back.
+  void Reset();
+
+  size_t BlocksInUse() const { return blocksInUse_; }
+  size_t BytesInUse() const { return bytesInUse_; }
+  // Bytes of the range blocks are carved from.
+  size_t AreaSize() const { return areaSize_; }
+
+ private:
+  static constexpr size_t kGranule = 16;
+  static constexpr size_t kMinChunk = 32;
+  static constexpr int kSmallBins = 64;
+  static constexpr int kBins = 192;
+  static constexpr uint64_t kInUse = 1;
+  static constexpr uint64_t kPrevInUse = 2;
+  static constexpr uint64_t kFlags = kInUse | kPrevInUse;
+
+  struct Chunk {
+    uint64_t sizeFlags;
+    uint32_t next;  // free: granule index + 1 of the next free chunk (0: none)
+    uint32_t prev;  // free: granule index + 1 of the previous free chunk
+  };
+  static_assert(sizeof(Chunk) == 16);
+
+  static int BinOf(size_t chunkSize);
+  Chunk* ChunkAt(size_t offset) const { return reinterpret_cast<Chunk*>(area_ + offset); }
+  uint32_t LinkOf(const Chunk* c) const {
+    return static_cast<uint32_t>((reinterpret_cast<const uint8_t*>(c) - area_) / kGranule + 1);
+  }
+  Chunk* FromLink(uint32_t link) const { return link ? ChunkAt((link - 1) * kGranule) : nullptr; }
+  Chunk* LiveChunk(const void* block) const;
+  bool TestBit(size_t granule) const { return (bits_[granule >> 6] >> (granule & 63)) & 1; }
+  void SetBit(size_t granule) { bits_[granule >> 6] |= uint64_t{1} << (granule & 63); }
+  void ClearBit(size_t granule) { bits_[granule >> 6] &= ~(uint64_t{1} << (granule & 63)); }
+  void Link(Chunk* c, size_t size);
+  void Unlink(Chunk* c, size_t size);
+  bool Grow(size_t newTop);
+  void* Hand(Chunk* c, size_t asked);
+
+  uint8_t* base_ = nullptr;
+  uint64_t* bits_ = nullptr;
+  uint8_t* area_ = nullptr;
+  size_t capacity_ = 0;
+  size_t bitmapBytes_ = 0;
+  size_t areaSize_ = 0;
+  size_t top_ = 0;
+  size_t committedArea_ = 0;
+  size_t committedBits_ = 0;
+  bool commitOnGrow_ = false;
+  size_t blocksInUse_ = 0;
+  size_t bytesInUse_ = 0;
+  uint32_t binHead_[kBins] = {};
+  uint64_t nonEmpty_[kBins / 64] = {};
+};

@@ -1,0 +1,142 @@
+#include "core/memory/region_heap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/vm/virtual_memory.h"
+
+namespace {
+
+// A heap over a reserved range of its own, committed as it grows.
+class RegionHeapTest : public ::testing::Test {
+ protected:
+  static constexpr size_t kReserve = 16u << 20;
+  void SetUp() override {
+    base_ = platform::vm::Reserve(kReserve);
+    ASSERT_NE(base_, nullptr);
+    ASSERT_TRUE(heap_.Init(base_, kReserve, true));
+  }
+  void TearDown() override { platform::vm::Release(base_, kReserve); }
+
+  void* base_ = nullptr;
+  CRegionHeap heap_;
+};
+
+TEST_F(RegionHeapTest, BlocksAreAlignedAndReportTheirSize) {
+  for (size_t size : {0u, 1u, 15u, 16u, 17u, 53u, 1000u, 70000u}) {
+    void* p = heap_.Alloc(size);
+    ASSERT_NE(p, nullptr) << size;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << size;
+    EXPECT_EQ(heap_.BlockSize(p), size);
+    EXPECT_GE(heap_.UsableSize(p), size);
+    std::memset(p, 0x5A, size);
+  }
+  EXPECT_EQ(heap_.BlocksInUse(), 8u);
+}
+
+TEST_F(RegionHeapTest, AddressesThatAreNoLiveBlockAreRefused) {
+  auto* p = static_cast<uint8_t*>(heap_.Alloc(100));
+  void* q = heap_.Alloc(100);
+  int local = 0;
+  const void* cases[] = {nullptr, &local, p + 16, p + 1, p - 16, static_cast<uint8_t*>(base_) + 8,
+                         p + (1u << 20)};
+  for (const void* address : cases) {
+    EXPECT_EQ(heap_.BlockSize(address), CRegionHeap::kUnknownSize) << address;
+    EXPECT_EQ(heap_.UsableSize(address), 0u) << address;
+    EXPECT_FALSE(heap_.Free(const_cast<void*>(address))) << address;
+  }
+  EXPECT_TRUE(heap_.Free(p));
+  EXPECT_FALSE(heap_.Free(p)) << "a second free is refused";
+  EXPECT_EQ(heap_.BlockSize(p), CRegionHeap::kUnknownSize);
+  EXPECT_EQ(heap_.BlockSize(q), 100u);
+  EXPECT_EQ(heap_.BlocksInUse(), 1u);
+}
+
+TEST_F(RegionHeapTest, FreedNeighboursMergeAndGoBackToTheTop) {
+  void* a = heap_.Alloc(200);
+  void* b = heap_.Alloc(300);
+  void* c = heap_.Alloc(400);
+  void* guard = heap_.Alloc(16);
+  heap_.Free(a);
+  heap_.Free(c);
+  heap_.Free(b);  // merges with both sides
+  // The three chunks form one free chunk that serves a request of their sum.
+  void* big = heap_.Alloc(200 + 300 + 400 + 2 * 16);
+  EXPECT_EQ(big, a);
+  heap_.Free(big);
+  heap_.Free(guard);  // everything goes back to the top
+  EXPECT_EQ(heap_.BlocksInUse(), 0u);
+  EXPECT_EQ(heap_.BytesInUse(), 0u);
+  EXPECT_EQ(heap_.Alloc(5000), a) << "the top starts at the range again";
+}
+
+TEST_F(RegionHeapTest, ResetDropsEveryBlockAndStartsAtTheBeginning) {
+  void* first = heap_.Alloc(64);
+  for (int i = 0; i < 100; ++i) heap_.Alloc(3000);
+  heap_.Reset();
+  EXPECT_EQ(heap_.BlocksInUse(), 0u);
+  EXPECT_EQ(heap_.BlockSize(first), CRegionHeap::kUnknownSize);
+  void* again = heap_.Alloc(64);
+  EXPECT_EQ(again, first);
+  std::memset(again, 1, 64);  // recommitted after the reset
+}
+
+TEST_F(RegionHeapTest, RandomTrafficKeepsBlocksApart) {
+  std::mt19937 rng(1234);
+  struct Live {
+    uint8_t* p;
+    size_t size;
+    uint8_t fill;
+  };
+  std::vector<Live> live;
+  for (int step = 0; step < 20000; ++step) {
+    if (live.empty() || live.size() < 500 || rng() % 2 != 0) {
+      const size_t size = rng() % 4 == 0 ? rng() % 20000 : rng() % 300;
+      auto* p = static_cast<uint8_t*>(heap_.Alloc(size));
+      ASSERT_NE(p, nullptr);
+      const auto fill = static_cast<uint8_t>(rng());
+      std::memset(p, fill, size);
+      live.push_back({p, size, fill});
+    } else {
+      const size_t i = rng() % live.size();
+      for (size_t k = 0; k < live[i].size; ++k) ASSERT_EQ(live[i].p[k], live[i].fill) << "block overwritten";
+      ASSERT_TRUE(heap_.Free(live[i].p));
+      live[i] = live.back();
+      live.pop_back();
+    }
+  }
+  EXPECT_EQ(heap_.BlocksInUse(), live.size());
+  for (const Live& l : live) {
+    for (size_t k = 0; k < l.size; ++k) ASSERT_EQ(l.p[k], l.fill);
+    ASSERT_TRUE(heap_.Free(l.p));
+  }
+  EXPECT_EQ(heap_.BytesInUse(), 0u);
+}
+
+TEST(RegionHeapFixedTest, AFullRegionAnswersNull) {
+  constexpr size_t kBytes = 0x40000;
+  alignas(16) static uint8_t region[kBytes];
+  CRegionHeap heap;
+  ASSERT_TRUE(heap.Init(region, kBytes, false));
+  EXPECT_EQ(heap.Alloc(kBytes), nullptr);
+  std::vector<void*> blocks;
+  while (void* p = heap.Alloc(10000)) blocks.push_back(p);
+  EXPECT_GE(blocks.size(), 25u);
+  EXPECT_LE(blocks.size(), kBytes / 10000);
+  for (void* p : blocks) EXPECT_TRUE(heap.Free(p));
+  EXPECT_NE(heap.Alloc(200000), nullptr) << "freed space merges back";
+}
+
+TEST(RegionHeapFixedTest, InitRefusesUnusableRanges) {
+  alignas(16) static uint8_t small[64];
+  CRegionHeap heap;
+  EXPECT_FALSE(heap.Init(nullptr, 4096, false));
+  EXPECT_FALSE(heap.Init(small + 8, 48, false));
+  EXPECT_FALSE(heap.Init(small, sizeof small, false));
+  EXPECT_EQ(heap.Alloc(1), nullptr);
+}
+
+}  // namespace
