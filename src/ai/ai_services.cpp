@@ -1,5 +1,7 @@
 #include "ai/ai_services.h"
 
+#include "ai/nav_world.h"
+
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
 
@@ -20,11 +22,6 @@ void CAIManager::DrawDebug(const VornCamera*) { TraceCall("CAIManager::DrawDebug
 void CAIManager::ResetForLevel() {
   TraceCall("CAIManager::ResetForLevel");
   actors = 0;
-}
-
-CNavWorld& CNavWorld::Get() {
-  static CNavWorld world;
-  return world;
 }
 
 void Cellmap(CNavWorld&) { TraceCall("Cellmap"); }

@@ -24,13 +24,7 @@ class CAIManager {
   CAIManager() = default;
 };
 
-class CNavWorld {
- public:
-  static CNavWorld& Get();
-
- private:
-  CNavWorld() = default;
-};
+class CNavWorld;
 // The navigation world's cell-map step; nothing while its switch is off.
 void Cellmap(CNavWorld& world);
 

@@ -1,6 +1,9 @@
 #include "app/foundation_hooks.h"
 
 #include "core/debug/call_trace.h"
+#include "core/debug/log.h"
+#include "core/memory/memory_manager.h"
+#include "core/memory/platform_mem_hooks.h"
 
 int32_t ReplayNoticeTimerMs = 0;
 
@@ -9,12 +12,19 @@ bool g_controller_map_table_built = false;
 bool g_level_package_fails = false;
 }  // namespace
 
-// The memory manager's CreateHeap and ResetHeap go here.
 void CreateEngineHeap() {
   TraceCall("CMemoryManager::CreateHeap");
+  CMemoryManager::Get().CreateHeap();
 }
-void ResetEngineHeap() { TraceCall("CMemoryManager::ResetHeap"); }
-void CreatePlatformRegion() { TraceCall("CreatePlatformRegion"); }
+void ResetEngineHeap() {
+  TraceCall("CMemoryManager::ResetHeap");
+  // Before start-up has created the heap there is nothing to throw away.
+  if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().ResetHeap();
+}
+void CreatePlatformRegion() {
+  TraceCall("CreatePlatformRegion");
+  if (!PlatformMemory().CreatePrivateRegion()) LOG_ERROR(logcat::kCore, "platform region could not be committed");
+}
 
 void BuildSettingsSlotTable() { TraceCall("CSettingsSlotTable::Get"); }
 void ClearSettingsSlotTable() { TraceCall("CSettingsSlotTable::Clear"); }

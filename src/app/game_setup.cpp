@@ -28,6 +28,9 @@ SaveBlock AutosaveBlock;
 
 namespace {
 CGameSetup* g_setup = nullptr;
+// The record outlives every change of state, so it lives in static storage
+// rather than in a heap that a state change throws away.
+alignas(CGameSetup) unsigned char g_setup_storage[sizeof(CGameSetup)];
 
 // The saved game is the stream's first 319,978 bytes; the save container
 // adds its 20-byte signature.
@@ -87,7 +90,7 @@ CGameSetup::CGameSetup() { start_command_.Assign(kNoStartCommand); }
 
 CGameSetup* CGameSetup::Create() {
   Release();
-  g_setup = new (MemAlloc(sizeof(CGameSetup))) CGameSetup;
+  g_setup = new (g_setup_storage) CGameSetup;
   CRecentPlayers::Create();
   return g_setup;
 }
@@ -98,7 +101,6 @@ void CGameSetup::Release() {
   DeleteSnapshotBuffer();
   if (g_setup != nullptr) {
     g_setup->~CGameSetup();
-    MemFree(g_setup);
     g_setup = nullptr;
   }
   CRecentPlayers::Release();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/ai_services.h"
+#include "ai/nav_world.h"
 #include "app/foundation_hooks.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
@@ -271,7 +272,7 @@ void CGameState::RunFrame() {
     UpdateScoreTotals();
     UpdateUnitReporting();
     CObjectiveManager::Get().Update();
-    Cellmap(CNavWorld::Get());
+    Cellmap(*CNavWorld::Get());
     CAIManager::Get().Update(dt);
     if (!CCinematicManager::Get().EventRunning()) CCoverQueryCache::Get().Age(dt);
     TraceCall("CTuningOverlay::Update");

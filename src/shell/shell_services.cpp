@@ -10,6 +10,8 @@
 namespace {
 CMenuFlow* g_menu = nullptr;
 CRecentPlayers* g_recent = nullptr;
+// The list outlives every change of state: static storage, not the engine heap.
+alignas(CRecentPlayers) unsigned char g_recent_storage[sizeof(CRecentPlayers)];
 // The faction a player belongs to before a level names another.
 constexpr uint32_t kDefaultFactionHash = CrcStringConst("FirstFaction");
 }  // namespace
@@ -89,13 +91,12 @@ void ResetNotificationWidgets(bool) { TraceCall("ResetNotificationWidgets"); }
 
 CRecentPlayers* CRecentPlayers::Create() {
   Release();
-  g_recent = new (MemAlloc(sizeof(CRecentPlayers))) CRecentPlayers;
+  g_recent = new (g_recent_storage) CRecentPlayers;
   return g_recent;
 }
 CRecentPlayers* CRecentPlayers::Get() { return g_recent; }
 void CRecentPlayers::Release() {
   if (g_recent == nullptr) return;
   g_recent->~CRecentPlayers();
-  MemFree(g_recent);
   g_recent = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_services.h"
+#include "shell/shell_state.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -30,6 +31,7 @@ CampaignEntry Campaign(uint32_t id, std::initializer_list<std::pair<uint32_t, co
 class GameSetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    CShellState::Get().Exit();  // the front end is not running
     CreateProfileManager()->ResetForTest();
     CProfileManager::Get()->AddProfile(u"Default");
     CProfileManager::Get()->AddProfile(u"Joe");

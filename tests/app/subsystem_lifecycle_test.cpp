@@ -9,6 +9,7 @@
 #include "app/subsystem_lifecycle.h"
 #include "audio/audio_services.h"
 #include "core/debug/call_trace.h"
+#include "core/memory/memory_manager.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
@@ -37,6 +38,9 @@ class TracedTest : public ::testing::Test {
     SetCallTraceEnabled(false);
     ClearCallTrace();
     SetRenderer(previous_renderer_);
+    // Back to the runtime heap, so that what later tests allocate is not
+    // thrown away by a heap reset here.
+    CMemoryManager::Get().DestroyHeap();
   }
   CRenderer* previous_renderer_ = nullptr;
 };
