@@ -41,7 +41,6 @@ void UpdatePackageManager() { TraceCall("CPackageManager::Update"); }
 
 void ClearClassTableSnapshotFlag() { TraceCall("ClearClassTableSnapshotFlag"); }
 void FreeLocalisedTextBlock() { TraceCall("FreeLocalisedTextBlock"); }
-void DebugDrawShutdown() { TraceCall("DebugDrawShutdown"); }
 
 void EmptyPackageObjectList() { TraceCall("EmptyPackageObjectList"); }
 void EmptyAnimationSetList() { TraceCall("EmptyAnimationSetList"); }

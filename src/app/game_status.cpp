@@ -96,8 +96,8 @@ bool CGameStatus::CanRestart() const {
   if (CCampaignList::Get().IsCurrentCampaignFlagged()) return false;
   const CProfileManager* profiles = CProfileManager::Get();
   if (profiles != nullptr && profiles->CanRestartLevel()) return true;
-  // Cheats never count in the networked game types.
-  return CCheatCodeManager::Get().IsSet(1) && !IsMultiplayerGame();
+  // The cheat manager itself never reports cheats in the networked game types.
+  return CCheatCodeManager::Get().IsCheatActive(kCheatRestart);
 }
 
 void CGameStatus::StepByRate() {

@@ -1,5 +1,7 @@
 #include "core/debug/debug_overlay.h"
 
+#include "core/debug/call_trace.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -253,6 +255,7 @@ void DebugDrawFlush() {
 }
 
 void DebugDrawShutdown() {
+  TraceCall("DebugDrawShutdown");
   DebugGeometry& g = Geometry();
   g.triangles.Free();
   g.segments.Free();
