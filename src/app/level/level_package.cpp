@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/level/level_package_services.h"
+#include "app/level/package_contents.h"
 #include "app/level/package_check.h"
 #include "core/debug/log.h"
 #include "core/files/async_file.h"
@@ -437,11 +438,13 @@ void ReleaseLevelPackage() {
   LevelPackageState& s = GetLevelPackageState();
   LevelPackageServices& services = Services();
   if (s.loadFailed) {
+    DestroyPackageObjects();  // nothing was fixed up; kept in case a caller did
     FreeGraphicsBlock();
     s.residentHash = 0;
   } else if (s.imageBase) {
     if (services.releaseAnimPageCache) services.releaseAnimPageCache();
     if (services.releaseLevelDeviceResources) services.releaseLevelDeviceResources();
+    DestroyPackageObjects();
     if (services.releaseFontLevelData) services.releaseFontLevelData();
     if (services.freeLocalizedTextBuffer) services.freeLocalizedTextBuffer();
     if (services.releaseFaceBank) services.releaseFaceBank(s.image.At(s.header.U32(package_header::kVoiceOverTable)));
@@ -482,6 +485,7 @@ bool LevelPackageLoadFailed() { return GetLevelPackageState().loadFailed; }
 
 void ShutdownLevelPackage() {
   LevelPackageState& s = GetLevelPackageState();
+  DestroyPackageObjects();
   ReleaseImageMemory();
   FreeGraphicsBlock();
   s.residentHash = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "app/level/package_format.h"
 
@@ -79,4 +80,14 @@ bool PackageImage::IsPointerField(uint32_t offset) const {
 
 uint32_t PackageImage::PointerAt(uint32_t offset) const {
   return IsPointerField(offset) ? LoadLE32(base_ + offset) : kNullImageOffset;
+}
+
+void PackageImage::ClearField(uint32_t offset, uint32_t length) {
+  if (!Contains(offset, length)) return;
+  std::memset(base_ + offset, 0, length);
+  // Words that start up to 3 bytes before the range overlap it too.
+  const uint32_t from = offset >= 3 ? offset - 3 : 0;
+  const auto first = std::lower_bound(pointerFields_.begin(), pointerFields_.end(), from);
+  const auto last = std::lower_bound(first, pointerFields_.end(), offset + length);
+  pointerFields_.erase(first, last);
 }

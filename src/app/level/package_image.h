@@ -50,6 +50,9 @@ class PackageImage {
   // word at `offset` is no pointer field (a null pointer on the original).
   uint32_t PointerAt(uint32_t offset) const;
   size_t PointerFieldCount() const { return pointerFields_.size(); }
+  // Zeroes `length` bytes at `offset`; pointer fields among them become plain
+  // words (null pointers).
+  void ClearField(uint32_t offset, uint32_t length);
 
  private:
   uint8_t* base_ = nullptr;
