@@ -326,7 +326,10 @@ bool LoadLevelPackage(const char* path) {
   }
 
   // A package still in memory (no release since) goes first.
-  if (s.imageBase) ReleaseImageMemory();
+  if (s.imageBase) {
+    DestroyPackageObjects();
+    ReleaseImageMemory();
+  }
   s.header = header;
   if (isNew) {
     s.residentHash = hash;
