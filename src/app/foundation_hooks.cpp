@@ -9,7 +9,6 @@ int32_t ReplayNoticeTimerMs = 0;
 
 namespace {
 bool g_controller_map_table_built = false;
-bool g_level_package_fails = false;
 }  // namespace
 
 void CreateEngineHeap() {
@@ -45,7 +44,6 @@ void FreeLocalisedTextBlock() { TraceCall("FreeLocalisedTextBlock"); }
 void EmptyPackageObjectList() { TraceCall("EmptyPackageObjectList"); }
 void EmptyAnimationSetList() { TraceCall("EmptyAnimationSetList"); }
 void ReleaseLevelState() { TraceCall("ReleaseLevelState"); }
-void ReleaseLevelPackage() { TraceCall("ReleaseLevelPackage"); }
 
 void MarkControllerMapTableBuilt() { g_controller_map_table_built = true; }
 
@@ -54,17 +52,8 @@ bool SaveWorldSnapshot(CBitStream&) {
   return true;
 }
 
-bool LoadLevelPackage(const char*) {
-  TraceCall("LoadLevelPackage");
-  return !g_level_package_fails;
-}
-void SetLevelPackageLoadFails(bool fails) { g_level_package_fails = fails; }
-void LevelPackageEndLoading() { TraceCall("LevelPackageEndLoading"); }
-void LoadingScreenUpdate(int) { TraceCall("LoadingScreenUpdate"); }
-void CloseLoadingScreen() { TraceCall("CloseLoadingScreen"); }
 void LoadLevelLanguageFiles() { TraceCall("LoadLevelLanguageFiles"); }
 void InitLevel() { TraceCall("CGameState::InitLevel"); }
-void CreateLevelLights() { TraceCall("CreateLevelLights"); }
 void BuildCampaignList() { TraceCall("BuildCampaignList"); }
 void DestroyCampaignList() { TraceCall("DestroyCampaignList"); }
 void ApplyProfileOptions() { TraceCall("ApplyProfileOptions"); }
