@@ -2,6 +2,7 @@
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/files/package_manager.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/platform_mem_hooks.h"
 
@@ -18,7 +19,11 @@ void CreateEngineHeap() {
 void ResetEngineHeap() {
   TraceCall("CMemoryManager::ResetHeap");
   // Before start-up has created the heap there is nothing to throw away.
-  if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().ResetHeap();
+  if (!CMemoryManager::Get().HeapExists()) return;
+  // A running background copy keeps its buffer in the engine heap: put the
+  // file back at the head of the queue so the copy starts again afterwards.
+  CPackageManager::Get().RequeueCurrent();
+  CMemoryManager::Get().ResetHeap();
 }
 void CreatePlatformRegion() {
   TraceCall("CreatePlatformRegion");
@@ -35,8 +40,14 @@ void BuildSimpleShadow() { TraceCall("CSimpleShadow::Get"); }
 void BuildNearShotList() { TraceCall("CNearShotList::Get"); }
 void EmptyNearShotList() { TraceCall("CNearShotList::Empty"); }
 
-void BuildPackageManager() { TraceCall("CPackageManager::Get"); }
-void UpdatePackageManager() { TraceCall("CPackageManager::Update"); }
+void BuildPackageManager() {
+  TraceCall("CPackageManager::Get");
+  CPackageManager::Get();
+}
+void UpdatePackageManager() {
+  TraceCall("CPackageManager::Update");
+  CPackageManager::Get().Update();
+}
 
 void ClearClassTableSnapshotFlag() { TraceCall("ClearClassTableSnapshotFlag"); }
 void FreeLocalisedTextBlock() { TraceCall("FreeLocalisedTextBlock"); }
