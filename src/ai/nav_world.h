@@ -15,6 +15,11 @@ class CNavWorld {
   static CNavRegion* FindRegionAtPoint(const CNavWorld* world, const Vector4* point,
                                        const CNavRegion* exclude, float tolerance);
 
+  // Reads the level's navigation cells from the mounted packages.
+  void LoadCellFile(const char* file_name);
+  void LoadCells(const char* file_name) { LoadCellFile(file_name); }
+  uint32_t cell_bytes = 0;
+
   void AddRegion(CNavRegion* region) { regions_.push_back(region); }
   void ClearRegions() { regions_.clear(); }
   const std::vector<CNavRegion*>& Regions() const { return regions_; }

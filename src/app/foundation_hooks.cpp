@@ -54,7 +54,6 @@ void FreeLocalisedTextBlock() { TraceCall("FreeLocalisedTextBlock"); }
 
 void EmptyPackageObjectList() { TraceCall("EmptyPackageObjectList"); }
 void EmptyAnimationSetList() { TraceCall("EmptyAnimationSetList"); }
-void ReleaseLevelState() { TraceCall("ReleaseLevelState"); }
 
 void MarkControllerMapTableBuilt() { g_controller_map_table_built = true; }
 

@@ -45,7 +45,8 @@ void FreeLocalisedTextBlock();
 // the level state of the level start, and the package itself.
 void EmptyPackageObjectList();
 void EmptyAnimationSetList();
-void ReleaseLevelState();
+// The level state of the level start (app/level/level_start.h).
+#include "app/level/level_start.h"
 
 // Replay store of the current profile: the notice timer (ms, 0 to 5000).
 extern int32_t ReplayNoticeTimerMs;

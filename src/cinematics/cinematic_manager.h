@@ -20,6 +20,8 @@ class CCameraSystem {
   void ResetControllers();
   // Points the controllers back at their default slots.
   void Reset();
+  // Level start: the camera set for the level.
+  void Init();
 
   float last_step = 0.0f;
   uint32_t controller_resets = 0;
@@ -57,6 +59,17 @@ class CCinematicManager {
 
  private:
   CCinematicManager() = default;
+};
+
+// The player camera's fly-to move; the level start stops it after a restore.
+class CFlyToCamera {
+ public:
+  static CFlyToCamera& Get();
+  void Stop();
+  uint8_t active = 0;
+
+ private:
+  CFlyToCamera() = default;
 };
 
 // The per-frame step of the in-game camera prop.

@@ -26,6 +26,30 @@ class CHUDManager {
  public:
   static void Update(float real_step_seconds) { HUDUpdate(real_step_seconds); }
   static void ResetForLevel() { HUDTeardownLevel(); }
+  // Level start: the HUD's state, its units, and the unit first selected.
+  static void Reset();
+  static void ResetUnits();
+  static void SelectInitialUnit();
+};
+
+// The HUD's global display flag (cleared at each level start).
+extern uint8_t HUDDisplayFlag;
+
+// Reads the HUD layout keys of "ui.ini" the first time it is called in a
+// run; later calls do nothing.
+void LoadHUDSettingsOnce();
+inline void ReadHUDLayout() { LoadHUDSettingsOnce(); }
+bool HUDSettingsLoaded();
+
+// The HUD's indicator set ("ind_1", "ind_2", "ind_pause").
+class CHUDIndicators {
+ public:
+  static CHUDIndicators& Get();
+  void Load(const char* name);
+  uint32_t loaded = 0;
+
+ private:
+  CHUDIndicators() = default;
 };
 
 // The HUD's six widget timers, lowered by the game frame.
@@ -76,6 +100,8 @@ class CGPSMap {
   void Draw(const VornCamera* camera) { DrawViews(camera); }
   // Empties the map's two lists.
   void ClearLists();
+  // A level box trigger that marks a map area.
+  void AddBoxTrigger(const uint8_t* record, uint32_t length);
   uint32_t entries[2] = {0, 0};
 
  private:
@@ -85,6 +111,7 @@ class CGPSMap {
 class CCursorInfo {
  public:
   static CCursorInfo& Get();
+  void Init();
 
  private:
   CCursorInfo() = default;

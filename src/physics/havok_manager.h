@@ -13,6 +13,14 @@ class CHavokManager {
   // whole step while the game clock's time scale is 0.1 or less), then the
   // bookkeeping after the step.
   void Update(float step_seconds);
+  // Level start: the ragdoll pools of the level.
+  void InitLevel();
+  void PrepareRagdolls() { InitLevel(); }
+  // Level start: lets the world settle once every body exists.
+  void SettleWorld();
+  void FinishLevelSetup() { SettleWorld(); }
+  // Rigid bodies of a world child, from the templates of the key.
+  void CreateBodiesForObject(const class VornObject* object, uint32_t template_key);
   // Releases the level's bodies and collision data.
   void ShutdownLevel();
   void ReleaseLevel() { ShutdownLevel(); }
@@ -30,3 +38,9 @@ class CHavokManager {
 };
 
 uint32_t ComputeSoldierPhysicsChecksum(const CHavokManager& manager);
+
+// Driving tuning ("tanks.ini") and the vehicles' weapon tuning.
+void ReadTanksIni();
+inline void ReadDrivingTuning() { ReadTanksIni(); }
+void LoadVehicleWeaponTuning();
+inline void ReadVehicleTuning() { LoadVehicleWeaponTuning(); }

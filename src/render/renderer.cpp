@@ -79,6 +79,7 @@ void CRenderer::ApplyDisplaySetting() { TraceCall("CRenderer::ApplyDisplaySettin
 void CRenderer::ReleaseTextureTable() { TraceCall("CRenderer::ReleaseTextureTable"); }
 void CRenderer::ReleaseLevelTextureSets() { TraceCall("CRenderer::ReleaseLevelTextureSets"); }
 void CRenderer::ReleaseNamedSurfaces() { TraceCall("CRenderer::ReleaseNamedSurfaces"); }
+void CRenderer::StartLevel() { TraceCall("CRenderer::StartLevel"); }
 void CRenderer::ReleaseLevel() { TraceCall("CRenderer::ReleaseLevel"); }
 void CRenderer::UnbindTextures() { TraceCall("CRenderer::UnbindTextures"); }
 void CRenderer::ReleaseRenderItems() { TraceCall("CRenderer::ReleaseRenderItems"); }

@@ -69,6 +69,12 @@ class CRenderer {
   bool InMovieMode() const { return movie_mode_; }
   void SetMovieMode(bool on) { movie_mode_ = on; }
 
+  // Level start: the renderer's per-level state is set up afresh.
+  void StartLevel();
+  // Name hash of the texture used when a look-up by name fails.
+  void SetFallbackTexture(uint32_t name_hash) { fallback_texture_ = name_hash; }
+  uint32_t FallbackTexture() const { return fallback_texture_; }
+
   // Releases made between application states and at level exit.
   void ReleaseTextureTable();
   void ReleaseLevelTextureSets();
@@ -107,6 +113,7 @@ class CRenderer {
   uint32_t display_setting_ = 0;
   uint32_t mode_flags_ = 0;
   uint32_t surface_level_ = 0;
+  uint32_t fallback_texture_ = 0;
   uint32_t states_[kStateCount] = {};
   bool locked_[kStateCount] = {};
   Matrix view_ = Identity();
