@@ -72,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
   }
   {
-    CampaignEntry entries[kMaxCampaigns];
+    CampaignEntry entries[kCampaignListCapacity];
     CRawFile file;
     if (file.Open("T:\\campaign.cam", true, false)) {
-      const uint32_t filled = AddCampaignsFromFile(file, "T:\\campaign.cam", entries, kMaxCampaigns, "T:\\fuzz");
+      const uint32_t filled = AddCampaignsFromFile(file, "T:\\campaign.cam", entries, kCampaignListCapacity, "T:\\fuzz");
       file.Close();
       for (uint32_t e = 0; e < filled; ++e) {
         CampaignEntry& entry = entries[e];

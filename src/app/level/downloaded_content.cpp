@@ -5,16 +5,20 @@
 #include <memory>
 #include <span>
 
+#include "app/level/loading_screen.h"
 #include "app/profile/campaign_list.h"
 #include "audio/sound_system.h"
 #include "core/debug/log.h"
 #include "core/files/async_file.h"
+#include "core/files/package_manager.h"
 #include "core/files/raw_file.h"
 #include "core/text/crc_string.h"
 #include "platform/fs/drives.h"
 #include "platform/fs/file_system.h"
 #include "platform/signature/content_signature_set.h"
 #include "platform/signature/signature_service.h"
+
+CFixedString<64> DownloadedCampaignDirectory;
 
 namespace {
 
@@ -26,25 +30,48 @@ uint32_t g_badCampaignFiles[kCampaignResultSlots] = {};
 uint8_t g_levelStatus[kLevelContentStatusCount] = {};
 
 void SoundWork() {
-  if (g_hooksInstalled && g_hooks.soundWork) {
-    g_hooks.soundWork();
+  if (g_hooksInstalled) {
+    if (g_hooks.soundWork) g_hooks.soundWork();
   } else if (CSoundSystem* sound = CSoundSystem::Get()) {
     sound->Update(0.0f);
   }
 }
 
+// Without installed hooks the loading screen and the package manager serve.
 void LoadingScreenOpen() {
-  if (g_hooks.loadingScreenOpen) g_hooks.loadingScreenOpen();
+  if (!g_hooksInstalled) {
+    OpenLoadingScreen(false);
+  } else if (g_hooks.loadingScreenOpen) {
+    g_hooks.loadingScreenOpen();
+  }
 }
 void LoadingScreenProgress(int percent) {
-  if (g_hooks.loadingScreenProgress) g_hooks.loadingScreenProgress(percent);
+  if (!g_hooksInstalled) {
+    LoadingScreenUpdate(-1.0f, static_cast<float>(percent));
+  } else if (g_hooks.loadingScreenProgress) {
+    g_hooks.loadingScreenProgress(percent);
+  }
 }
 void LoadingScreenClose() {
-  if (g_hooks.loadingScreenClose) g_hooks.loadingScreenClose();
+  if (!g_hooksInstalled) {
+    CloseLoadingScreen();
+  } else if (g_hooks.loadingScreenClose) {
+    g_hooks.loadingScreenClose();
+  }
 }
-bool PauseStreaming() { return g_hooks.pauseStreaming ? g_hooks.pauseStreaming() : false; }
+bool PauseStreaming() {
+  if (g_hooksInstalled) return g_hooks.pauseStreaming ? g_hooks.pauseStreaming() : false;
+  CPackageManager& packages = CPackageManager::Get();
+  if (packages.IsPaused() || packages.IsIdle()) return false;
+  packages.SetPaused(true);
+  return true;
+}
 void ResumeStreaming() {
-  if (g_hooks.resumeStreaming) g_hooks.resumeStreaming();
+  if (!g_hooksInstalled) {
+    CPackageManager::Get().SetPaused(false);
+  } else if (g_hooks.resumeStreaming) {
+    g_hooks.resumeStreaming();
+  }
 }
 
 bool InTable(const uint32_t* table, uint32_t hash) {
@@ -200,7 +227,7 @@ bool VerifyCampaignFile(const char* directory) {
 }
 
 bool VerifyCampaignContent(uint32_t levelId) {
-  CCampaignList* list = CCampaignList::Get();
+  CCampaignList* list = &CCampaignList::Get();
   if (!list || !list->ContainsLevel(levelId)) return false;
   const uint32_t campaignId = list->FindCampaignOfLevel(levelId);
   CampaignEntry* entry = list->FindCampaign(campaignId);
@@ -264,7 +291,7 @@ bool VerifyCampaignContent(uint32_t levelId) {
 }
 
 int8_t GetLevelContentStatus(uint32_t levelId) {
-  CCampaignList* list = CCampaignList::Get();
+  CCampaignList* list = &CCampaignList::Get();
   if (!list || !list->ContainsLevel(levelId)) return -1;
   const CampaignEntry* entry = list->FindCampaign(list->FindCampaignOfLevel(levelId));
   const uint8_t* status = StatusSlot(CCampaignList::FindLevel(entry, levelId));

@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "core/text/fixed_string.h"
+
+// The directory of the downloaded campaign selected for play ("T:\name");
+// empty when the level comes from the disc. The level package path is built
+// from it (SetCurrentContentDir writes it).
+extern CFixedString<64> DownloadedCampaignDirectory;
+
 inline constexpr uint32_t kContentFileSignatureSize = 20;
 inline constexpr uint32_t kContentReadChunkSize = 128 * 1024;
 inline constexpr uint32_t kContentFileAlignment = 2048;
@@ -25,10 +32,11 @@ inline constexpr uint8_t kContentNotVerified = 0;
 inline constexpr uint8_t kContentGood = 1;
 inline constexpr uint8_t kContentBad = 0xFF;
 
-// What verification asks of services that are not built here: the sound
-// system's per-frame work, the loading screen and the package manager's
-// background streaming. Null members do nothing (soundWork defaults to the
-// sound system's update when one exists).
+// Hooks for what verification asks of other services: the sound system's
+// per-frame work, the loading screen and the package manager's background
+// streaming. Without installed hooks the sound system, the loading screen
+// and the package manager serve; with hooks installed, a null member does
+// nothing.
 struct DownloadedContentHooks {
   void (*soundWork)() = nullptr;
   void (*loadingScreenOpen)() = nullptr;  // full screen

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "app/game_setup.h"
 #include "app/level/downloaded_content.h"
 #include "app/program_start.h"
+#include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/file_stream.h"
 #include "core/files/raw_file.h"
@@ -13,13 +15,10 @@
 
 namespace {
 
-CCampaignList* g_list = nullptr;
 bool g_built = false;
-CurrentCampaignIdSource g_currentIdSource = nullptr;
+uint32_t g_chosenKey = 0;
 CampaignMessageTemplate g_templateSource = nullptr;
 bool g_corruptNamesRequested = true;
-char g_currentLevelName[kCurrentLevelNameCapacity] = {};
-char g_currentContentDir[kCurrentContentDirCapacity] = {};
 
 constexpr uint32_t kCorruptMessageKey = CrcStringConst("UI.Shell.XBDownloaderMsg.CamCorrupted");
 
@@ -30,15 +29,6 @@ bool EqualsNoCase(const char* a, const char* b) {
     if (FoldAscii(*a) != FoldAscii(*b)) return false;
     if (*a == 0) return true;
   }
-}
-
-void CopyCappedText(char* dest, size_t capacity, const char* text) {
-  if (!text) {
-    dest[0] = 0;
-    return;
-  }
-  std::strncpy(dest, text, capacity - 1);
-  dest[capacity - 1] = 0;
 }
 
 // Fills "%1" with the argument and "%%" with a percent sign; "%2" to "%9" have
@@ -74,7 +64,8 @@ void CampaignEntry::Reset() {
   chapterCount_ = 0;
   firstChapter_ = 0;
   firstLevel_ = 0;
-  separate_ = 0;
+  flag = 0;
+  choices.clear();
   contentName_.clear();
   previewLevel_ = -1;
 }
@@ -89,8 +80,34 @@ void CampaignEntry::Fill(CampaignData* data, uint32_t campaignId, uint32_t level
   chapterCount_ = chapterCount;
   firstChapter_ = firstChapter;
   firstLevel_ = firstLevel;
-  separate_ = separate ? 1 : 0;
+  flag = separate ? 1 : 0;
   if (contentName) contentName_ = contentName;
+  for (uint32_t c = 0; data && c < chapterCount; ++c) {
+    const ChapterRecord* chapter = data->Chapter(firstChapter + c);
+    for (uint32_t e = 0; chapter && e < chapter->extraCount; ++e) {
+      const ChapterExtraRecord* extra = data->ChapterExtra(chapter->firstExtra + e);
+      if (extra) choices.push_back(CampaignChoice{extra->kind, extra->value});
+    }
+  }
+}
+
+void CampaignEntry::CopyFrom(const CampaignEntry& other) {
+  Reset();
+  if (other.data_) other.data_->AddRef();
+  data_ = other.data_;
+  campaignId_ = other.campaignId_;
+  levelCount_ = other.levelCount_;
+  chapterCount_ = other.chapterCount_;
+  firstChapter_ = other.firstChapter_;
+  firstLevel_ = other.firstLevel_;
+  flag = other.flag;
+  choices = other.choices;
+  contentName_ = other.contentName_;
+}
+
+uint32_t CampaignEntry::FirstLevelId() const {
+  const LevelRecord* level = Level(0);
+  return level ? level->id : 0;
 }
 
 void CampaignEntry::SetSingleLevel(const char* levelName) {
@@ -183,7 +200,28 @@ CCampaignList::~CCampaignList() {
   corruptText_ = nullptr;
 }
 
-CCampaignList* CCampaignList::Get() { return g_list; }
+CCampaignList& CCampaignList::Get() {
+  static CCampaignList list;
+  return list;
+}
+
+void CCampaignList::Clear() {
+  ReleasePreviewCampaign();
+  for (CampaignEntry& entry : entries_) entry.Reset();
+  count_ = 0;
+  flagA_ = 0;
+  flagB_ = 0;
+  previewPending_ = 0;
+  messageFormatted_ = 0;
+  delete corruptText_;
+  corruptText_ = nullptr;
+}
+
+CampaignEntry* CCampaignList::Append(const CampaignEntry& entry) {
+  if (count_ >= kMaxCampaigns) return nullptr;
+  entries_[count_] = entry;
+  return &entries_[count_++];
+}
 
 bool CCampaignList::ReadCampaignsIni(uint32_t key) {
   char iniPath[kCampaignPathCapacity];
@@ -334,7 +372,8 @@ bool CCampaignList::IsCampaignFlagged(uint32_t campaignId) const {
 }
 
 bool CCampaignList::IsCurrentCampaignFlagged() const {
-  return IsCampaignFlagged(g_currentIdSource ? g_currentIdSource() : 0);
+  const CGameSetup* setup = CGameSetup::Get();
+  return IsCampaignFlagged(setup ? setup->CampaignId() : 0);
 }
 
 uint32_t CCampaignList::CountFlagged() const {
@@ -414,33 +453,35 @@ const char16_t* CCampaignList::GetLocalizedText(const CampaignData* data, uint32
 // Life of the list
 
 void BuildCampaignList(uint32_t key) {
-  if (g_list) DestroyCampaignList();
-  g_list = new CCampaignList();
-  g_list->SetSavedPlaybackTime(0.0f);
-  g_list->ReadCampaignsIni(key);
-  g_list->ReadDownloadedCampaigns(key);
+  TraceCall("BuildCampaignList");
+  CCampaignList& list = CCampaignList::Get();
+  list.Clear();
+  list.SetSavedPlaybackTime(0.0f);
+  list.ReadCampaignsIni(key);
+  list.ReadDownloadedCampaigns(key);
   g_built = true;
 }
 
+void BuildCampaignList() { BuildCampaignList(g_chosenKey); }
+
 void DestroyCampaignList() {
-  if (g_list) g_list->ReleasePreviewCampaign();
+  TraceCall("DestroyCampaignList");
+  CCampaignList::Get().Clear();
   g_built = false;
-  delete g_list;
-  g_list = nullptr;
 }
+
+void SetChosenCampaignKey(uint32_t key) { g_chosenKey = key; }
+uint32_t GetChosenCampaignKey() { return g_chosenKey; }
 
 bool IsCampaignListBuilt() { return g_built; }
 
-void SetCurrentCampaignIdSource(CurrentCampaignIdSource source) { g_currentIdSource = source; }
 void SetCampaignMessageTemplateSource(CampaignMessageTemplate source) { g_templateSource = source; }
 void SetCorruptNamesRequested(bool requested) { g_corruptNamesRequested = requested; }
 
-void SetCurrentLevelName(const char* name) { CopyCappedText(g_currentLevelName, sizeof g_currentLevelName, name); }
-const char* GetCurrentLevelName() { return g_currentLevelName; }
-void SetCurrentContentDir(const char* directory) {
-  CopyCappedText(g_currentContentDir, sizeof g_currentContentDir, directory);
-}
-const char* GetCurrentContentDir() { return g_currentContentDir; }
+void SetCurrentLevelName(const char* name) { CopyCapped(CurrentLevelName, sizeof CurrentLevelName, name ? name : ""); }
+const char* GetCurrentLevelName() { return CurrentLevelName; }
+void SetCurrentContentDir(const char* directory) { DownloadedCampaignDirectory.Assign(directory ? directory : ""); }
+const char* GetCurrentContentDir() { return DownloadedCampaignDirectory.Text(); }
 
 uint32_t GetShellSlotHash() {
   static const uint32_t hash = CrcString(0, "SHL_SLOT_01");

@@ -11,9 +11,13 @@
 // Look-ups by id fall back to the first entry (or the first record) when the
 // id is missing; on an empty list, or an entry without levels, they answer
 // null, and callers check.
+//
+// The list is one object in static storage: building it replaces what it
+// held, destroying it empties it, so it outlives every change of state.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/profile/campaign_file.h"
 #include "core/text/fixed_wstring.h"
@@ -21,20 +25,32 @@
 class CRawFile;
 class CAsyncFile;
 
-inline constexpr uint32_t kMaxCampaigns = 16;
+inline constexpr uint32_t kCampaignListCapacity = 16;
 inline constexpr size_t kCorruptTextCapacity = 1024;
-inline constexpr size_t kCurrentLevelNameCapacity = 64;  // counts the terminator
-inline constexpr size_t kCurrentContentDirCapacity = 260;
 
 using CorruptCampaignText = CFixedWString<kCorruptTextCapacity>;
 
+// The level records of a campaign as the game setup names them.
+using CampaignLevel = LevelRecord;
+
+// One chapter-extra record of a campaign as the game setup reads it (the
+// campaign's choice table).
+struct CampaignChoice {
+  int32_t kind = 0;
+  uint32_t value = 0;
+};
+
 // One campaign of the list: a range of chapters and levels of a parsed file.
+// A copy shares the parsed file and takes no preview with it.
 class CampaignEntry {
  public:
   CampaignEntry() = default;
   ~CampaignEntry() { Reset(); }
-  CampaignEntry(const CampaignEntry&) = delete;
-  CampaignEntry& operator=(const CampaignEntry&) = delete;
+  CampaignEntry(const CampaignEntry& other) { CopyFrom(other); }
+  CampaignEntry& operator=(const CampaignEntry& other) {
+    if (this != &other) CopyFrom(other);
+    return *this;
+  }
 
   // Releases the data reference, the first images, the level preview and the
   // content name; the entry is then empty.
@@ -56,9 +72,9 @@ class CampaignEntry {
   const LevelRecord* Level(uint32_t index) const;
   LevelRecord* Level(uint32_t index);
   const ChapterRecord* Chapter(uint32_t index) const;
-  // The separate flag: 1 for a campaign made of one trailing chapter.
-  bool IsSeparate() const { return separate_ != 0; }
-  uint8_t FlagByte() const { return separate_; }
+  // Id of the entry's first level, 0 when it has none.
+  uint32_t FirstLevelId() const;
+  bool IsSeparate() const { return flag != 0; }
   // The downloaded content directory ("T:\name") the entry came from, or null.
   const char* ContentName() const { return contentName_.empty() ? nullptr : contentName_.c_str(); }
 
@@ -83,7 +99,14 @@ class CampaignEntry {
   bool HasFirstImages() const { return firstImages_ != nullptr; }
   bool HasExtraImages() const { return extraView_ != nullptr; }
 
+  // The campaign flag byte: 1 for a campaign made of one trailing chapter of
+  // a file (a separate campaign), 0 otherwise.
+  uint8_t flag = 0;
+  // The chapter-extra records of the entry's chapters, in order.
+  std::vector<CampaignChoice> choices;
+
  private:
+  void CopyFrom(const CampaignEntry& other);
   void FreeExtraBlock();
   uint32_t ImageSize() const;
 
@@ -93,7 +116,6 @@ class CampaignEntry {
   uint32_t chapterCount_ = 0;
   uint32_t firstChapter_ = 0;
   uint32_t firstLevel_ = 0;
-  uint8_t separate_ = 0;
   std::string contentName_;
   // Previews.
   int32_t previewLevel_ = -1;
@@ -114,13 +136,19 @@ struct FlaggedIndex {
 
 class CCampaignList {
  public:
+  static constexpr size_t kMaxCampaigns = kCampaignListCapacity;
+
   CCampaignList() = default;
   ~CCampaignList();
   CCampaignList(const CCampaignList&) = delete;
   CCampaignList& operator=(const CCampaignList&) = delete;
 
-  // The built list, or null.
-  static CCampaignList* Get();
+  // The program's list (empty until built).
+  static CCampaignList& Get();
+  // Releases the preview, every entry and the corrupt-campaign text.
+  void Clear();
+  // Copies the entry into the next free slot; null when 16 are used.
+  CampaignEntry* Append(const CampaignEntry& entry);
 
   // Readers. The key is 0 for every campaign, or the CrcString of the one
   // campaign file path wanted.
@@ -135,6 +163,7 @@ class CCampaignList {
   bool RestoreSingleLevelCampaign(uint32_t campaignId, const char* levelName);
 
   uint32_t GetCount() const { return count_; }
+  size_t Count() const { return count_; }
   // Entry `index`; the first entry when the index is not below the count;
   // null for an empty list.
   CampaignEntry* GetEntry(uint32_t index);
@@ -143,6 +172,7 @@ class CCampaignList {
   CampaignEntry* FindCampaign(uint32_t campaignId);
   const CampaignEntry* FindCampaign(uint32_t campaignId) const;
   bool ContainsCampaign(uint32_t campaignId) const;
+  bool HasCampaign(uint32_t campaignId) const { return ContainsCampaign(campaignId); }
   bool ContainsLevel(uint32_t levelId) const;
   // Id of the first entry holding the level; the level id itself when none.
   uint32_t FindCampaignOfLevel(uint32_t levelId) const;
@@ -150,7 +180,7 @@ class CCampaignList {
   bool FindLevelByName(const char* name, uint32_t* levelId, uint32_t* campaignId) const;
   // The separate flag of the campaign (of the first entry when absent).
   bool IsCampaignFlagged(uint32_t campaignId) const;
-  // The same for the game-setup record's campaign (see SetCurrentCampaignIdSource).
+  // The same for the game-setup record's campaign.
   bool IsCurrentCampaignFlagged() const;
   uint32_t CountFlagged() const;
   uint32_t CountUnflagged() const;
@@ -195,7 +225,7 @@ class CCampaignList {
   void CopyImagesToTextures(CampaignEntry* entry, int32_t levelIndex, uint32_t firstImage, uint32_t endImage);
 
   float savedPlaybackTime_ = 0.0f;
-  CampaignEntry entries_[kMaxCampaigns];
+  CampaignEntry entries_[kCampaignListCapacity];
   uint32_t count_ = 0;
   uint8_t flagA_ = 0;
   uint8_t flagB_ = 0;
@@ -206,23 +236,24 @@ class CCampaignList {
 };
 
 // Builds the list: every campaign (key 0, the front end) or only the campaign
-// whose file path hashes to the key (the game state). Replaces a list that
-// was built before.
+// whose file path hashes to the key. Replaces what the list held.
 void BuildCampaignList(uint32_t key);
-// Releases the preview campaign, destroys the list and clears the built flag.
+// The game state's build: only the campaign the front end chose (its stored
+// key; every campaign while none is stored).
+void BuildCampaignList();
+// Releases the preview campaign, empties the list and clears the built flag.
 void DestroyCampaignList();
 bool IsCampaignListBuilt();
+// The key the front end stores when it hands a campaign over to the game:
+// the CrcString of the chosen campaign's file path (0 for none).
+void SetChosenCampaignKey(uint32_t key);
+uint32_t GetChosenCampaignKey();
 
 // Parses the open campaign file and fills up to `room` entries from `first`
 // (main campaign first, then one per separate trailing chapter); the number
 // of entries filled.
 uint32_t AddCampaignsFromFile(CRawFile& file, const char* path, CampaignEntry* first, uint32_t room,
                               const char* contentName);
-
-// The game-setup record's campaign id for IsCurrentCampaignFlagged; without a
-// source the id is 0 (so the first entry answers).
-using CurrentCampaignIdSource = uint32_t (*)();
-void SetCurrentCampaignIdSource(CurrentCampaignIdSource source);
 
 // The localised template of the corrupt-campaign message, with "%1" for the
 // names; without one the names alone make the message.
@@ -232,10 +263,11 @@ void SetCampaignMessageTemplateSource(CampaignMessageTemplate source);
 // at start-up; the reading clears it).
 void SetCorruptNamesRequested(bool requested);
 
-// The level-path texts read by the level loader.
+// The level-path texts read by the level loader (CurrentLevelName and
+// DownloadedCampaignDirectory).
 void SetCurrentLevelName(const char* name);  // at most 63 characters
 const char* GetCurrentLevelName();
-void SetCurrentContentDir(const char* directory);  // at most 259 characters; null empties it
+void SetCurrentContentDir(const char* directory);  // at most 63 characters; null empties it
 const char* GetCurrentContentDir();
 
 // CrcString of "SHL_SLOT_01", computed once.

@@ -172,7 +172,7 @@ TEST_F(DownloadedContentTest, ListTakesSignedCampaignsAndNamesCorruptOnes) {
   });
 
   BuildCampaignList(0);
-  CCampaignList* list = CCampaignList::Get();
+  CCampaignList* list = &CCampaignList::Get();
   ASSERT_EQ(list->GetCount(), 2u);
   EXPECT_EQ(list->GetEntry(0)->CampaignId(), CrcString(0, "Alpha"));
   EXPECT_STREQ(list->GetEntry(0)->ContentName(), "T:\\alpha");
@@ -185,7 +185,7 @@ TEST_F(DownloadedContentTest, ListTakesSignedCampaignsAndNamesCorruptOnes) {
   // Only the first reading after start-up gathers names; a key skips the rest
   // without calling them corrupt.
   BuildCampaignList(CrcString(0, "T:\\alpha\\campaign.cam"));
-  list = CCampaignList::Get();
+  list = &CCampaignList::Get();
   EXPECT_EQ(list->GetCount(), 2u);
   EXPECT_EQ(list->GetCorruptCampaignsMessage(), nullptr);
 }
@@ -246,7 +246,7 @@ TEST_F(DownloadedContentTest, CampaignFromTheDiscHasNoContentToVerify) {
   const std::vector<uint8_t> cam = BuildCampaignFile(MakeCampaign("Disc", {{"d1"}}));
   WriteHost('D', "Campaigns/disc.cam", std::string(cam.begin(), cam.end()));
   BuildCampaignList(0);
-  ASSERT_EQ(CCampaignList::Get()->GetCount(), 1u);
+  ASSERT_EQ(CCampaignList::Get().GetCount(), 1u);
   EXPECT_FALSE(VerifyCampaignContent(CrcString(0, "d1")));
   EXPECT_EQ(GetLevelContentStatus(CrcString(0, "d1")), 0);  // nothing recorded
   EXPECT_EQ(g_log.opened, 0);

@@ -19,9 +19,6 @@ namespace {
 int g_diskErrors = 0;
 void CountDiskError() { ++g_diskErrors; }
 
-uint32_t g_currentCampaign = 0;
-uint32_t CurrentCampaign() { return g_currentCampaign; }
-
 class CampaignListTest : public TempDriveTest {
  protected:
   void SetUp() override {
@@ -35,7 +32,6 @@ class CampaignListTest : public TempDriveTest {
   void TearDown() override {
     DestroyCampaignList();
     SetDiskErrorHandler(previousHandler_);
-    SetCurrentCampaignIdSource(nullptr);
     SetLanguage(language_);
     TempDriveTest::TearDown();
   }
@@ -61,7 +57,7 @@ TEST_F(CampaignListTest, FileYieldsMainAndSeparateCampaigns) {
   WriteCampaign("other.cam", MakeCampaign("Other", {{"o1"}}));
   WriteIni("main.cam\r\n\r\nother.cam");  // CRLF, a blank line, no final line feed
   BuildCampaignList(0);
-  CCampaignList* list = CCampaignList::Get();
+  CCampaignList* list = &CCampaignList::Get();
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(IsCampaignListBuilt());
   ASSERT_EQ(list->GetCount(), 4u);
@@ -100,18 +96,17 @@ TEST_F(CampaignListTest, FileYieldsMainAndSeparateCampaigns) {
   EXPECT_EQ(none.listPosition, 4u);
   EXPECT_TRUE(list->IsCampaignFlagged(Id("s1")));
   EXPECT_FALSE(list->IsCampaignFlagged(Id("unknown")));  // the first entry's flag
-  g_currentCampaign = Id("t1");
-  SetCurrentCampaignIdSource(&CurrentCampaign);
-  EXPECT_TRUE(list->IsCurrentCampaignFlagged());
+  EXPECT_EQ(main->FirstLevelId(), Id("m1"));
 }
 
 TEST_F(CampaignListTest, LookUpsAndTheirFallbacks) {
   CampaignFileSpec spec = MakeCampaign("Look", {{"Alpha", "Bravo"}, {"Charlie"}}, 1);
   spec.chapters[0].levels[0].contentIndex = 5;
+  spec.chapters[0].extras = {{1, 7}, {-1, 9}};
   WriteCampaign("look.cam", spec);
   WriteIni("look.cam\n");
   BuildCampaignList(0);
-  CCampaignList* list = CCampaignList::Get();
+  CCampaignList* list = &CCampaignList::Get();
   ASSERT_EQ(list->GetCount(), 2u);
 
   EXPECT_EQ(list->GetEntry(7), list->GetEntry(0));
@@ -133,6 +128,9 @@ TEST_F(CampaignListTest, LookUpsAndTheirFallbacks) {
   EXPECT_EQ(campaignId, 0u);
 
   const CampaignEntry* main = list->FindCampaign(Id("Look"));
+  ASSERT_EQ(main->choices.size(), 2u);
+  EXPECT_EQ(main->choices[1].kind, -1);
+  EXPECT_EQ(main->choices[1].value, 9u);
   EXPECT_STREQ(CCampaignList::FindLevel(main, Id("Bravo"))->name, "Bravo");
   EXPECT_STREQ(CCampaignList::FindLevel(main, Id("Charlie"))->name, "Alpha");  // not in this entry
   EXPECT_EQ(CCampaignList::GetLevelIndex(main, Id("Bravo")), 1u);
@@ -145,7 +143,7 @@ TEST_F(CampaignListTest, LookUpsAndTheirFallbacks) {
 
 TEST_F(CampaignListTest, EmptyListLookUpsAnswerNull) {
   BuildCampaignList(0);  // no Campaigns.ini at all
-  CCampaignList* list = CCampaignList::Get();
+  CCampaignList* list = &CCampaignList::Get();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->GetCount(), 0u);
   EXPECT_EQ(list->GetEntry(0), nullptr);
@@ -162,7 +160,7 @@ TEST_F(CampaignListTest, KeySelectsTheChosenCampaignFile) {
   WriteCampaign("b.cam", MakeCampaign("B", {{"b1"}, {"b2"}}, 1));
   WriteIni("a.cam\nb.cam\n");
   BuildCampaignList(CrcString(0, "D:\\Campaigns\\b.cam"));
-  CCampaignList* list = CCampaignList::Get();
+  CCampaignList* list = &CCampaignList::Get();
   ASSERT_EQ(list->GetCount(), 2u);
   EXPECT_EQ(list->GetEntry(0)->CampaignId(), Id("B"));
   EXPECT_EQ(list->GetEntry(1)->CampaignId(), Id("b2"));
@@ -178,7 +176,7 @@ TEST_F(CampaignListTest, FullListTakesOnlyTheMainCampaign) {
   WriteCampaign("last.cam", MakeCampaign("Last", {{"l1"}, {"l2"}, {"l3"}}, 2));
   WriteIni(ini + "last.cam\n");
   BuildCampaignList(0);
-  CCampaignList* list = CCampaignList::Get();
+  CCampaignList* list = &CCampaignList::Get();
   ASSERT_EQ(list->GetCount(), 16u);
   EXPECT_EQ(list->GetEntry(15)->CampaignId(), Id("Last"));
   EXPECT_FALSE(list->GetEntry(15)->IsSeparate());
@@ -191,7 +189,7 @@ TEST_F(CampaignListTest, FileOfOnlySeparateChaptersHasNoMainCampaign) {
   WriteCampaign("sep.cam", MakeCampaign("Sep", {{"x1"}, {"y1", "y2"}}, 2));
   WriteIni("sep.cam\n");
   BuildCampaignList(0);
-  CCampaignList* list = CCampaignList::Get();
+  CCampaignList* list = &CCampaignList::Get();
   ASSERT_EQ(list->GetCount(), 2u);
   EXPECT_FALSE(list->ContainsCampaign(Id("Sep")));
   EXPECT_EQ(list->CountFlagged(), 2u);
@@ -203,7 +201,7 @@ TEST_F(CampaignListTest, DefaultFactionIsTheOnlyOneInTheMainCampaign) {
   WriteCampaign("fac.cam", spec);
   WriteIni("fac.cam\n");
   BuildCampaignList(0);
-  CCampaignList* list = CCampaignList::Get();
+  CCampaignList* list = &CCampaignList::Get();
   const LevelRecord* main = list->GetEntry(0)->Level(0);
   ASSERT_EQ(main->factionCount, 1u);
   EXPECT_EQ(main->Faction(0)->hash, kAxis);  // the default one, not the first
@@ -220,7 +218,7 @@ TEST_F(CampaignListTest, DamagedOrMissingFilesYieldNoEntry) {
   WriteHost('D', "Campaigns/broken.cam", std::string(bytes.begin(), bytes.end()));
   WriteIni("missing.cam\nbroken.cam\ngood.cam\n");
   BuildCampaignList(0);
-  CCampaignList* list = CCampaignList::Get();
+  CCampaignList* list = &CCampaignList::Get();
   EXPECT_EQ(g_diskErrors, 1);  // the missing file on the disc
   ASSERT_EQ(list->GetCount(), 1u);
   EXPECT_EQ(list->GetEntry(0)->CampaignId(), Id("Good"));
@@ -230,7 +228,7 @@ TEST_F(CampaignListTest, OneLevelCampaignSurvivesARebuildOfTheList) {
   WriteCampaign("a.cam", MakeCampaign("A", {{"a1"}}));
   WriteIni("a.cam\n");
   BuildCampaignList(0);
-  CCampaignList* list = CCampaignList::Get();
+  CCampaignList* list = &CCampaignList::Get();
   uint32_t levelId = 0;
   uint32_t campaignId = 0;
   ASSERT_FALSE(list->FindLevelByName("Loose", &levelId, &campaignId));
@@ -247,7 +245,7 @@ TEST_F(CampaignListTest, OneLevelCampaignSurvivesARebuildOfTheList) {
   // The game state rebuilds the list for the chosen campaign only; the
   // one-level campaign has no file and comes back through the restore.
   BuildCampaignList(loose);
-  list = CCampaignList::Get();
+  list = &CCampaignList::Get();
   EXPECT_EQ(list->GetCount(), 0u);
   EXPECT_FALSE(list->RestoreSingleLevelCampaign(loose, "Other"));
   EXPECT_TRUE(list->RestoreSingleLevelCampaign(loose, "Loose"));
@@ -257,11 +255,42 @@ TEST_F(CampaignListTest, OneLevelCampaignSurvivesARebuildOfTheList) {
   EXPECT_EQ(list->GetCount(), 1u);
 }
 
-TEST_F(CampaignListTest, DestroyClearsTheListAndItsFlag) {
+TEST_F(CampaignListTest, DestroyEmptiesTheListAndClearsItsFlag) {
+  WriteCampaign("a.cam", MakeCampaign("A", {{"a1"}}));
+  WriteIni("a.cam\n");
   BuildCampaignList(0);
+  EXPECT_EQ(CCampaignList::Get().GetCount(), 1u);
   DestroyCampaignList();
-  EXPECT_EQ(CCampaignList::Get(), nullptr);
+  EXPECT_EQ(CCampaignList::Get().GetCount(), 0u);
   EXPECT_FALSE(IsCampaignListBuilt());
+}
+
+TEST_F(CampaignListTest, GameStateBuildReadsTheChosenCampaign) {
+  WriteCampaign("a.cam", MakeCampaign("A", {{"a1"}}));
+  WriteCampaign("b.cam", MakeCampaign("B", {{"b1"}}));
+  WriteIni("a.cam\nb.cam\n");
+  BuildCampaignList();  // no choice stored: every campaign
+  EXPECT_EQ(CCampaignList::Get().GetCount(), 2u);
+  SetChosenCampaignKey(CrcString(0, "D:\\Campaigns\\b.cam"));
+  BuildCampaignList();
+  SetChosenCampaignKey(0);
+  ASSERT_EQ(CCampaignList::Get().GetCount(), 1u);
+  EXPECT_EQ(CCampaignList::Get().GetEntry(0)->CampaignId(), Id("B"));
+}
+
+TEST_F(CampaignListTest, AppendedCopiesShareTheParsedFile) {
+  WriteCampaign("a.cam", MakeCampaign("A", {{"a1", "a2"}}));
+  WriteIni("a.cam\n");
+  BuildCampaignList(0);
+  CCampaignList& list = CCampaignList::Get();
+  const CampaignEntry copy = *list.GetEntry(0);
+  EXPECT_EQ(copy.Data()->ReferenceCount(), 2u);
+  ASSERT_NE(list.Append(copy), nullptr);
+  EXPECT_EQ(list.Count(), 2u);
+  EXPECT_STREQ(list.GetEntry(1)->Level(1)->name, "a2");
+  EXPECT_EQ(copy.Data()->ReferenceCount(), 3u);
+  list.Clear();
+  EXPECT_EQ(copy.Data()->ReferenceCount(), 1u);
 }
 
 TEST(CampaignListTexts, LevelPathTextsAreCappedAndConstantsMatch) {

@@ -96,7 +96,7 @@ class LevelPreviewTest : public TempDriveTest {
     WriteHost('D', "Campaigns/previews.cam", std::string(bytes.begin(), bytes.end()));
     WriteHost('D', "Campaigns/Campaigns.ini", "previews.cam\n");
     BuildCampaignList(0);
-    list_ = CCampaignList::Get();
+    list_ = &CCampaignList::Get();
     ASSERT_EQ(list_->GetCount(), 2u);
     main_ = list_->GetEntry(0);
     separate_ = list_->GetEntry(1);
