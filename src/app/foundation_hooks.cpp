@@ -64,7 +64,5 @@ bool SaveWorldSnapshot(CBitStream&) {
 
 void LoadLevelLanguageFiles() { TraceCall("LoadLevelLanguageFiles"); }
 void InitLevel() { TraceCall("CGameState::InitLevel"); }
-void BuildCampaignList() { TraceCall("BuildCampaignList"); }
-void DestroyCampaignList() { TraceCall("DestroyCampaignList"); }
 void ApplyProfileOptions() { TraceCall("ApplyProfileOptions"); }
 void CreateUIRegistryAndClearVariables() { TraceCall("CUIRegistry::Create"); }

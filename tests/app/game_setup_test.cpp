@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/campaign_writer.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/profile/campaign_list.h"
@@ -15,16 +16,25 @@
 
 namespace {
 
+// A campaign of one chapter, made as a campaign file and read back.
 CampaignEntry Campaign(uint32_t id, std::initializer_list<std::pair<uint32_t, const char*>> levels, uint8_t flag = 0) {
-  CampaignEntry entry;
-  entry.id = id;
-  entry.flag = flag;
+  CampaignFileSpec spec;
+  spec.campaignId = id;
+  spec.fileName = "test";
+  CampaignChapterSpec chapter;
   for (const auto& [level_id, name] : levels) {
-    CampaignLevel level;
+    CampaignLevelSpec level;
     level.id = level_id;
-    CopyCapped(level.name, sizeof level.name, name);
-    entry.levels.push_back(level);
+    level.name = name;
+    chapter.levels.push_back(level);
   }
+  spec.chapters.push_back(chapter);
+  const std::vector<uint8_t> bytes = BuildCampaignFile(spec);
+  CampaignData* data = CampaignData::Create();
+  EXPECT_TRUE(data->ParseMemory(bytes.data(), bytes.size(), "test.cam"));
+  CampaignEntry entry;
+  entry.Fill(data, id, data->LevelCount(), 1, 0, 0, flag != 0, nullptr);
+  data->Release();
   return entry;
 }
 
