@@ -1,5 +1,6 @@
 #include "app/foundation_hooks.h"
 
+#include "app/level/level_load.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/package_manager.h"
@@ -50,7 +51,10 @@ void UpdatePackageManager() {
 }
 
 void ClearClassTableSnapshotFlag() { TraceCall("ClearClassTableSnapshotFlag"); }
-void FreeLocalisedTextBlock() { TraceCall("FreeLocalisedTextBlock"); }
+void FreeLocalisedTextBlock() {
+  TraceCall("FreeLocalisedTextBlock");
+  ReleaseLevelTextTable();
+}
 
 void EmptyPackageObjectList() { TraceCall("EmptyPackageObjectList"); }
 void EmptyAnimationSetList() { TraceCall("EmptyAnimationSetList"); }
@@ -62,7 +66,12 @@ bool SaveWorldSnapshot(CBitStream&) {
   return true;
 }
 
-void LoadLevelLanguageFiles() { TraceCall("LoadLevelLanguageFiles"); }
-void InitLevel() { TraceCall("CGameState::InitLevel"); }
+bool LoadWorldSnapshot(CBitStream&) {
+  TraceCall("LoadWorldSnapshot");
+  // The world cannot be restored from a snapshot yet: the level starts fresh.
+  LOG_WARN(logcat::kApp, "restoring the world from a snapshot is not available; the level starts fresh");
+  return false;
+}
+
 void ApplyProfileOptions() { TraceCall("ApplyProfileOptions"); }
 void CreateUIRegistryAndClearVariables() { TraceCall("CUIRegistry::Create"); }

@@ -58,6 +58,8 @@ class CBitStream;
 // Whole-world snapshot: writes every subsystem's saved state through the
 // class table; true when it succeeded.
 bool SaveWorldSnapshot(CBitStream& stream);
+// Restores the whole world from a snapshot; true when it was restored.
+bool LoadWorldSnapshot(CBitStream& stream);
 
 // Level package, loading screen and level start (app/level/).
 #include "app/level/level_package.h"

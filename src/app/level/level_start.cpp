@@ -30,6 +30,8 @@
 #include "script/script_manager.h"
 #include "world/world_services.h"
 
+uint8_t LevelLoaded = 0;
+
 namespace {
 
 struct LevelState {
@@ -419,6 +421,7 @@ void ResetTimeScaleDepth() { State().time_scale_depth = 0; }
 void ReleaseLevelState() {
   TraceCall("ReleaseLevelState");
   LevelState& s = State();
+  LevelLoaded = 0;
   if (s.world != nullptr) {
     s.world->Release();
     s.world = nullptr;

@@ -64,6 +64,9 @@ int32_t GetTimeScaleDepth();
 // The level initialisation clears the depth before the objects load.
 void ResetTimeScaleDepth();
 
+// Set when the level initialisation has finished; cleared by the teardown.
+extern uint8_t LevelLoaded;
+
 // The level teardown: drops the world object, resets the game clock and sets
 // both clocks' scale back to 1.0.
 void ReleaseLevelState();
