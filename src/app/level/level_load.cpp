@@ -11,6 +11,8 @@
 #include "app/game_status.h"
 #include "app/level/downloaded_content.h"
 #include "app/level/level_package.h"
+#include "app/level/level_package_services.h"
+#include "app/level/texture_pack.h"
 #include "app/level/level_start.h"
 #include "app/level/loading_screen.h"
 #include "app/level/package_contents.h"
@@ -202,6 +204,29 @@ class GameLanguageHooks final : public LevelLanguageHooks {
 };
 
 }  // namespace
+
+LevelPackageServices GameLevelPackageServices() {
+  LevelPackageServices services;
+  services.openLoadingScreen = [] { OpenLoadingScreen(false); };
+  services.setLoadingPhase = [](int from, int to) {
+    LoadingScreenUpdate(static_cast<float>(to), static_cast<float>(from));
+  };
+  services.updateLoadingScreen = [](float fraction) { LoadingScreenUpdate(fraction, -1.0f); };
+  services.loadTexturePack = [](const char* path, uint8_t* graphics, uint32_t graphicsSize) {
+    const LevelPackageState& package = GetLevelPackageState();
+    const int section = package_section::kTextures;
+    const int32_t count = package.header.SectionCount(section);
+    TexturePackTarget target;
+    target.headers =
+        count > 0 ? package.image.At(package.header.SectionOffset(section), uint64_t{kTextureHeaderBytes} * count)
+                  : nullptr;
+    target.headerCount = target.headers != nullptr ? static_cast<uint32_t>(count) : 0;
+    target.graphics = graphics;
+    target.graphicsSize = graphicsSize;
+    return LoadTexturePack(path, true, target);
+  };
+  return services;
+}
 
 MissionLoadFailedHandler SetMissionLoadFailedHandler(MissionLoadFailedHandler handler) {
   MissionLoadFailedHandler previous = g_mission_load_failed;

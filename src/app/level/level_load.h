@@ -14,6 +14,11 @@ using MissionLoadFailedHandler = void (*)(const char* message);
 MissionLoadFailedHandler SetMissionLoadFailedHandler(MissionLoadFailedHandler handler);
 inline constexpr const char* kMissionLoadFailed = "Mission load failed";
 
+// The services a level package load uses: the loading screen and the
+// texture packs (filled into the package's waiting texture headers).
+struct LevelPackageServices;
+LevelPackageServices GameLevelPackageServices();
+
 // The path of a campaign's own streamed wave bank: "<directory>\campaign.xwb"
 // for a downloaded campaign (directory set), else "<data root>Audio\" + the
 // campaign file's name without directory and extension + "-HD.xwb".
