@@ -5,7 +5,10 @@
 
 #include "app/game_setup.h"
 #include "app/game_status.h"
+#include "app/profile/campaign_list.h"
+#include "app/profile/profile_manager.h"
 #include "app/profile/save_store.h"
+#include "core/text/crc_string.h"
 #include "app/recording.h"
 #include "core/serial/bit_buffer.h"
 #include "core/time/clock.h"
@@ -76,6 +79,10 @@ class RecordingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_clock_ = platform::SetClock(&clock_);
+    // Restarts are allowed (the profile allows them) unless a test selects a
+    // separate campaign.
+    CreateProfileManager();
+    CCampaignList::Get().Clear();
     CGameSetup::Create();
     status().Reset();
     CClock::GetGameClock().Init(0);
@@ -89,7 +96,16 @@ class RecordingTest : public ::testing::Test {
     status().Reset();
     CNetSession::Get().mode = 0;
     CProfileSaveStore::Get().Clear();
+    CCampaignList::Get().Clear();
+    CGameSetup::Create();
     platform::SetClock(previous_clock_);
+  }
+  // Selects a separate (flagged) campaign, in which a replay cannot go on live.
+  static void SelectSeparateCampaign() {
+    ASSERT_TRUE(CCampaignList::Get().AddSingleLevelCampaign("solo"));
+    CCampaignList::Get().FindCampaign(CrcStringConst("solo"))->flag = 1;
+    CGameSetup::Get()->SelectCampaign(CrcStringConst("solo"));
+    ASSERT_FALSE(status().CanRestart());
   }
   static CGameStatus& status() { return CGameStatus::Get(); }
   static void Frame() {
@@ -139,7 +155,7 @@ TEST_F(RecordingTest, APausedFrameRecordsNothing) {
   EXPECT_EQ(status().record_buffer->GetPosition(), position);
 }
 
-TEST_F(RecordingTest, ARecordingReplaysTheSameStepsAndEndsWithoutTakeOverWhenRestartIsNotAllowed) {
+TEST_F(RecordingTest, ARecordingReplaysTheSameStepsAndAtItsEndPlayGoesOnLive) {
   Record(40, u"first");
   const uint32_t recorded_total = CClock::GetGameClock().GetTotal();
   const auto recorded_random = CGameRandom::Get().GetRecordingWords();
@@ -152,11 +168,26 @@ TEST_F(RecordingTest, ARecordingReplaysTheSameStepsAndEndsWithoutTakeOverWhenRes
     ASSERT_TRUE(status().HasPlayback()) << "took over at frame " << i;
   }
   EXPECT_EQ(CClock::GetGameClock().GetTotal(), recorded_total);
-  // The end record: restarts are not allowed here, so the controls are told.
+  // The end record: the played part becomes the recording and play goes on.
+  ASSERT_TRUE(status().CanRestart());
+  EXPECT_FALSE(status().PlaybackStep());
+  EXPECT_FALSE(status().HasPlayback());
+  EXPECT_TRUE(status().HasRecord());
+}
+
+TEST_F(RecordingTest, WhenPlayCannotGoOnLiveTheEndStaysNextAndTheControlsAreTold) {
+  Record(3, u"solo");
+  SelectSeparateCampaign();
+  ASSERT_TRUE(OpenReplay(u"solo"));
+  for (int i = 0; i < 3; ++i) Frame();
+  ASSERT_TRUE(status().HasPlayback());
   const uint32_t at_end = status().playback_buffer->GetPosition();
   EXPECT_FALSE(status().PlaybackStep());
+  EXPECT_FALSE(status().PlaybackStep());
+  ASSERT_TRUE(status().HasPlayback());
   EXPECT_EQ(status().playback_buffer->GetPosition(), at_end);
   EXPECT_EQ(CReplayManager::Get().ended_flags[0], 1);
+  EXPECT_EQ(CReplayManager::Get().ended_flags[1], 1);
 }
 
 TEST_F(RecordingTest, ASyncMismatchTakesOverAndThePlayedPartBecomesTheRecording) {
