@@ -1,5 +1,6 @@
 #include "app/foundation_hooks.h"
 
+#include "app/class_table.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/package_manager.h"
@@ -49,7 +50,10 @@ void UpdatePackageManager() {
   CPackageManager::Get().Update();
 }
 
-void ClearClassTableSnapshotFlag() { TraceCall("ClearClassTableSnapshotFlag"); }
+void ClearClassTableSnapshotFlag() {
+  TraceCall("ClearClassTableSnapshotFlag");
+  CClassTable::Get().ClearSnapshotUsed();
+}
 void FreeLocalisedTextBlock() { TraceCall("FreeLocalisedTextBlock"); }
 
 void EmptyPackageObjectList() { TraceCall("EmptyPackageObjectList"); }
