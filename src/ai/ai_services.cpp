@@ -35,3 +35,5 @@ AISharedRecord& AISharedRecord::Get() {
   static AISharedRecord record;
   return record;
 }
+
+void CAIManager::Serialize(CBitStream&, int) { TraceCall("CAIManager::Serialize"); }

@@ -1,5 +1,7 @@
 #include "ai/nav_world.h"
 
+#include "core/debug/call_trace.h"
+
 CNavWorld* CNavWorld::Get() {
   static CNavWorld world;
   return &world;
@@ -14,3 +16,5 @@ CNavRegion* CNavWorld::FindRegionAtPoint(const CNavWorld* world, const Vector4* 
   }
   return nullptr;
 }
+
+void CNavWorld::Serialize(CBitStream&, int) { TraceCall("CNavWorld::Serialize"); }

@@ -1,6 +1,7 @@
 #include "app/foundation_hooks.h"
 
 #include "app/class_table.h"
+#include "app/world_snapshot.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/package_manager.h"
@@ -62,9 +63,9 @@ void ReleaseLevelState() { TraceCall("ReleaseLevelState"); }
 
 void MarkControllerMapTableBuilt() { g_controller_map_table_built = true; }
 
-bool SaveWorldSnapshot(CBitStream&) {
+bool SaveWorldSnapshot(CBitStream& stream) {
   TraceCall("SaveWorldSnapshot");
-  return true;
+  return SaveWorldSnapshot(stream, CClassTable::Get());
 }
 
 void LoadLevelLanguageFiles() { TraceCall("LoadLevelLanguageFiles"); }

@@ -41,3 +41,5 @@ void CInteractiveMusic::ResetState() {
 
 void UpdateSoundEmitters(float) { TraceCall("UpdateSoundEmitters"); }
 void DestroySoundEmitters() { TraceCall("DestroySoundEmitters"); }
+
+void CVOReportManager::Serialize(CBitStream&, int) { TraceCall("CVOReportManager::Serialize"); }

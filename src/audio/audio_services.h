@@ -3,6 +3,8 @@
 // the teardowns reset.
 #include <cstdint>
 
+class CBitStream;
+
 class CVOManager {
  public:
   static CVOManager& Get();
@@ -14,6 +16,9 @@ class CVOManager {
 class CVOReportManager {
  public:
   static CVOReportManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
 
  private:
   CVOReportManager() = default;

@@ -4,6 +4,8 @@
 // of a level and between application states.
 #include <cstdint>
 
+class CBitStream;
+
 struct VornCamera;
 
 // The pool of live particles shared by the particle effects.
@@ -21,6 +23,9 @@ class CParticlePool {
 class CParticleEffectManager {
  public:
   static CParticleEffectManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void Update(float step_seconds);
   void QueueEffects(const VornCamera* camera);
   void DrawMeshParticles(const VornCamera* camera);

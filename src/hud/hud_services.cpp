@@ -108,3 +108,7 @@ void CHUDTextFrame::SetTextKey(uint32_t key_hash) {
 }
 
 void HUDStateMachineSetInactive() { TraceCall("CHUDStateMachine::SetInactive"); }
+
+void CHUDController::Serialize(CBitStream&, int) { TraceCall("CHUDController::Serialize"); }
+
+void CContactTracker::Serialize(CBitStream&, int) { TraceCall("CContactTracker::Serialize"); }

@@ -26,3 +26,5 @@ void CHavokManager::ShutdownLevel() {
 uint32_t ComputeSoldierPhysicsChecksum(const CHavokManager& manager) {
   return manager.ComputeSoldierPhysicsChecksum();
 }
+
+void CHavokManager::Serialize(CBitStream&, int) { TraceCall("CHavokManager::Serialize"); }

@@ -4,9 +4,14 @@
 // evacuation manager.
 #include <cstdint>
 
+class CBitStream;
+
 class CFactionManager {
  public:
   static CFactionManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   // Per-frame spawning of the faction slots.
   void UpdateSlotSpawning(float step_seconds);
   // Deletes the factions (220-byte elements) and the slot records and sets
@@ -58,6 +63,9 @@ void ResetPointRegionCaches();
 class CScoreKeeper {
  public:
   static CScoreKeeper& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void Reset();
   void ResetForLevel() { Reset(); }
   float mission_time = 0.0f;  // seconds
@@ -74,6 +82,9 @@ inline void UpdateScoreTotals() { UpdateTotals(); }
 class CCasevacManager {
  public:
   static CCasevacManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
 
  private:
   CCasevacManager() = default;

@@ -20,3 +20,5 @@ void CScriptManager::ResetLevelData() {
   level_records = 0;
   stop_flags[0] = stop_flags[1] = 0;
 }
+
+void CScriptManager::Serialize(CBitStream&, int) { TraceCall("CScriptManager::Serialize"); }

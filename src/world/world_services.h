@@ -4,6 +4,8 @@
 // teardown empties.
 #include <cstdint>
 
+class CBitStream;
+
 // A list of level instances (buildings, animated props, trees); the level
 // teardown empties it, releasing its entries.
 struct WorldInstanceList {
@@ -30,6 +32,9 @@ class CWorldRegistry {
 class CSpawnManager {
  public:
   static CSpawnManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void UpdateTimers(float step_seconds);
   void UpdateCubbyholes(float step_seconds);
   void UpdateBehaviours(float step_seconds, int flag);
@@ -54,6 +59,9 @@ class CSpawnManager {
 class CObjectiveManager {
  public:
   static CObjectiveManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void Update();
   // Empties the objective list and clears the three flags.
   void ClearLevel();
@@ -67,6 +75,9 @@ class CObjectiveManager {
 class CProjectileManager {
  public:
   static CProjectileManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   // Exclusive-or over the live projectiles; a synchronisation value.
   uint32_t Checksum() const { return checksum; }
   // Empties the live-projectile list, releasing its entries, and clears the count.
@@ -84,6 +95,9 @@ extern int32_t ProjectileEffectCounter;
 class CAirstrike {
  public:
   static CAirstrike& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void ResetForLevel();
   uint32_t nodes = 0;
 

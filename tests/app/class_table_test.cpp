@@ -28,7 +28,10 @@ CSerializable* NullFactory() { return nullptr; }
 
 class ClassTableTest : public ::testing::Test {
  protected:
-  void SetUp() override { CSerializable::ResetIds(); }
+  void SetUp() override {
+    CSerializable::ResetIds();
+    CClassTable::Get().ClearSnapshotUsed();
+  }
   void TearDown() override {
     CSerializable::ResetIds();
     CClassTable::Get().ClearSnapshotUsed();
