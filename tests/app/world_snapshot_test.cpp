@@ -37,6 +37,21 @@ class UnregisteredObject : public CPlayObjectStandIn {
   const char* GetClassName() const override { return "UnregisteredObject"; }
 };
 
+// A class of a table of the test's own that notes whether its values are
+// read while the snapshot is loading.
+class LoadingProbe : public CPlayObjectStandIn {
+ public:
+  static CSerializable* Create() { return CreateClassTableObject<LoadingProbe>(); }
+  const char* GetClassName() const override { return "LoadingProbe"; }
+  int GetClassIndex() const override { return index; }
+  void Serialize(CBitStream& stream, int pass) override {
+    if (pass == 5) read_while_loading = IsWorldSnapshotLoading();
+    CPlayObjectStandIn::Serialize(stream, pass);
+  }
+  static inline int index = -1;
+  static inline bool read_while_loading = false;
+};
+
 // What a test compares of a world: the live list in order, each object's
 // class, flag, value and the list position of its link (-1 null, -2 an
 // object outside the list).
@@ -327,6 +342,30 @@ TEST_F(WorldSnapshotTest, ObjectsThatCannotBeCreatedAgainAreLeftOutAndReadBackAs
   const std::vector<ObjectView> expected = {
       {"CCivilian", true, 100, -1}, {"CSoldier", true, 101, -1}, {"CProjectile", false, 0, 1}};
   EXPECT_EQ(DescribeWorld(), expected);
+}
+
+TEST_F(WorldSnapshotTest, ObjectsAreCreatedFromTheGivenTableWhileTheLoadingFlagIsSet) {
+  CClassTable table;
+  LoadingProbe::index = table.Register("LoadingProbe", &LoadingProbe::Create);
+  ASSERT_EQ(LoadingProbe::index, 0);
+  LoadLevel({kCivilian});
+  CSerializable* probe = LoadingProbe::Create();
+  owned_.push_back(probe);
+  AsStandIn(probe)->value = 42;
+  CBitBuffer buffer(kBufferBytes);
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, table));
+  EXPECT_TRUE(table.SnapshotUsed());
+
+  ChangeState();
+  LoadLevel({kCivilian});
+  LoadingProbe::read_while_loading = false;
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, table));
+  const std::vector<ObjectView> expected = {{"CCivilian", true, 100, -1}, {"LoadingProbe", false, 42, -1}};
+  EXPECT_EQ(DescribeWorld(), expected);
+  EXPECT_TRUE(LoadingProbe::read_while_loading);
+  EXPECT_FALSE(IsWorldSnapshotLoading());
+  LoadingProbe::index = -1;
 }
 
 TEST_F(WorldSnapshotTest, WriterReportsAStreamTooSmallAndKeepsItsIds) {
