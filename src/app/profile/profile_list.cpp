@@ -127,6 +127,9 @@ bool CProfileManager::InitProfiles(bool settingsCreatedValue) {
     CreateDefaultProfile();
     current_name_.Assign(kDefaultProfileName);
     SaveSettings();
+    // Handled: a later start-up in this run (the corrupt-settings recovery)
+    // must not wipe the storage again.
+    settings_version_mismatch_ = 0;
   }
   if (settings_corrupt_) return false;
   const bool hasDefault = HasDefaultProfile();
