@@ -113,10 +113,10 @@ void CProfileManager::SetMatchSettings(const MatchSettings& settings, bool save)
 
 // --- progress -----------------------------------------------------------------------
 
-#define PROFILE_FIELD_SETTER(Name, field)              \
-  void CProfileManager::Name(uint32_t id, bool save) { \
+#define PROFILE_FIELD_SETTER(Name, field)                 \
+  void CProfileManager::Name(uint32_t id, bool save) {    \
     if (HasCurrentProfile()) current_.Match().field = id; \
-    if (save) Save();                                  \
+    if (save) Save();                                     \
   }
 PROFILE_FIELD_SETTER(SetLastCampaign, lastCampaign)
 PROFILE_FIELD_SETTER(SetLastLevel, lastLevel)
@@ -305,7 +305,8 @@ bool CProfileManager::Load(const char16_t* name, ProfileRecord* record, bool* ch
     auto* image = static_cast<uint8_t*>(MemAlloc(kProfileRecordSize + 1));
     uint32_t size = 0;
     ok = ReadWholeFile(path.c_str(), image, kProfileRecordSize + 1, &size) && size == kProfileRecordSize &&
-         ContentSignatureMatches(image, image + kProfileSignatureSize, kProfileRecordSize - kProfileSignatureSize) &&
+         ContentSignatureMatches(image, image + kProfileSignatureSize,
+                                 kProfileRecordSize - kProfileSignatureSize) &&
          record->ReadImage(image, size);
     MemFree(image);
     bool removed = false;

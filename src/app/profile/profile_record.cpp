@@ -313,7 +313,9 @@ bool ProfileRecord::operator==(const ProfileRecord& other) const {
   return std::memcmp(a, b, kProfileRecordSize) == 0;
 }
 
-void ProfileRecord::SetSignature(const uint8_t* bytes) { std::memcpy(signature_, bytes, kProfileSignatureSize); }
+void ProfileRecord::SetSignature(const uint8_t* bytes) {
+  std::memcpy(signature_, bytes, kProfileSignatureSize);
+}
 
 void ProfileRecord::SetName(const char16_t* name) {
   std::memset(name_, 0, sizeof name_);

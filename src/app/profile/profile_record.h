@@ -27,14 +27,14 @@ struct VideoOptions {
   void Write(uint8_t* out) const;
   void Read(const uint8_t* in);
 
-  uint32_t brightness;   // the display's gamma
-  uint32_t width;        // stored, not interpreted
-  uint32_t height;       // stored, not interpreted
-  uint32_t modes[3];     // stored, not interpreted
-  uint8_t flags[3];      // stored, not interpreted
-  uint8_t reserved;      // stored, not interpreted
+  uint32_t brightness;  // the display's gamma
+  uint32_t width;       // stored, not interpreted
+  uint32_t height;      // stored, not interpreted
+  uint32_t modes[3];    // stored, not interpreted
+  uint8_t flags[3];     // stored, not interpreted
+  uint8_t reserved;     // stored, not interpreted
   uint8_t subtitles;
-  uint8_t gore;          // applied in single player only
+  uint8_t gore;  // applied in single player only
 };
 
 // Audio options: 20 bytes at offset 100.
@@ -101,7 +101,7 @@ struct MatchSettings {
   uint32_t lastMatchLevel;
   uint32_t optimatchCampaign;  // 0: any campaign
   uint32_t optimatchLevel;
-  uint32_t lastCampaign;       // single player
+  uint32_t lastCampaign;  // single player
   uint32_t lastLevel;
   uint32_t matchExtra = 0;
 };
@@ -115,8 +115,8 @@ struct ReplayRecord {
 };
 
 // Campaign and level ids of the defaults.
-uint32_t MainCampaignId();        // "campaigns.kvl2"
-uint32_t DefaultLevelId();        // "levels.PR"
+uint32_t MainCampaignId();          // "campaigns.kvl2"
+uint32_t DefaultLevelId();          // "levels.PR"
 uint32_t DefaultMatchCampaignId();  // "campaigns.MO_MP"
 
 class ProfileRecord {

@@ -46,7 +46,8 @@ bool CProfileManager::SaveCampaignFile(CBitBuffer* stream, bool carryOver) {
   std::string name;
   bool ok = stream != nullptr && CampaignFileName(ProfileHost().SetupCampaignId(), carryOver, &name);
   // A file that no list would name is not written.
-  ok = ok && (carryOver ? current_.HasRoomForCarryOver(name.c_str()) : current_.HasRoomForSavedGame(name.c_str()));
+  ok = ok &&
+       (carryOver ? current_.HasRoomForCarryOver(name.c_str()) : current_.HasRoomForSavedGame(name.c_str()));
   ok = ok && WriteSignedStream(this, name.c_str(), current_, stream);
   if (ok) {
     if (carryOver) {
@@ -71,7 +72,8 @@ bool CProfileManager::FindCampaignSave(uint32_t campaignId, bool* fromNetwork) {
   std::string name;
   std::string path;
   if (!OpenSaveGame(kSaveRoot, current_.NameText(), kSaveGameOpenExisting, false, &folder)) return false;
-  if (!CampaignFileName(campaignId, false, &name) || !ContainerFilePath(folder, name.c_str(), &path)) return false;
+  if (!CampaignFileName(campaignId, false, &name) || !ContainerFilePath(folder, name.c_str(), &path))
+    return false;
   if (!platform::Files().FileExists(path)) return false;
   if (fromNetwork) *fromNetwork = current_.IsSavedGameFromNetwork(name.c_str());
   return true;

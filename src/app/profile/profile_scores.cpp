@@ -32,7 +32,8 @@ bool ReadPriorityStream(const ProfileRecord& record, CBitBuffer* stream, uint32_
   return ReadSignedStream(record, kPriorityFileName, stream, payloadBytes);
 }
 
-bool CProfileManager::WriteSignedFileFlags(const ProfileRecord& record, const char* fileName, CBitBuffer* stream) {
+bool CProfileManager::WriteSignedFileFlags(const ProfileRecord& record, const char* fileName,
+                                           CBitBuffer* stream) {
   save_done_ = 0;
   save_ok_ = 0;
   if (save_default_ == 0 && record.GetName().Equals(kDefaultProfileName)) return true;
@@ -94,8 +95,8 @@ bool CProfileManager::RecordLevelScore() {
   score.time = GetSystemTime();
   score.difficulty = GetDifficulty();
   const uint32_t n = score.finishes;
-  score.averageRating =
-      (score.averageRating * static_cast<float>(n) + static_cast<float>(result.rating)) / static_cast<float>(n + 1);
+  score.averageRating = (score.averageRating * static_cast<float>(n) + static_cast<float>(result.rating)) /
+                        static_cast<float>(n + 1);
   score.finishes = n + 1;
   for (uint32_t i = 0; i < ScoreRecord::kFeatCount; ++i) {
     score.featCounts[i] = static_cast<uint16_t>(score.featCounts[i] + result.featCounts[i]);
@@ -162,7 +163,9 @@ const ScoreSummary* CProfileManager::FindScoreSummary(uint32_t levelId) const {
   return nullptr;
 }
 
-const ScoreRecord* CProfileManager::GetLevelScore() { return GetLevelScoreFrom(ProfileHost().SetupLevelId()); }
+const ScoreRecord* CProfileManager::GetLevelScore() {
+  return GetLevelScoreFrom(ProfileHost().SetupLevelId());
+}
 
 const ScoreRecord* CProfileManager::GetLevelScoreFrom(uint32_t levelId) {
   if (level_score_.levelId != levelId) LoadScoreForLevel(levelId);

@@ -12,9 +12,9 @@ struct ReplayUiState {
   // Lowers the countdown by `ms`, keeps it within 0 to 5000 and returns it.
   int32_t Tick(int32_t ms);
 
-  uint8_t saveRequested = 0;     // set by the front end while it asks for a save
-  uint32_t selectedIndex = 0;    // the replay selected in the front end's list
-  int32_t countdown = 0;         // milliseconds the saving notice still shows
+  uint8_t saveRequested = 0;   // set by the front end while it asks for a save
+  uint32_t selectedIndex = 0;  // the replay selected in the front end's list
+  int32_t countdown = 0;       // milliseconds the saving notice still shows
 };
 
 // Creates the state when none exists (countdown 0) and returns it.

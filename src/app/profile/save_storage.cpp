@@ -14,9 +14,9 @@ bool ReadWholeFile(const char* path, void* buffer, uint32_t capacity, uint32_t* 
   if (size) *size = 0;
   if (!path || !buffer) return false;
   platform::FileSystem& files = platform::Files();
-  const platform::FileHandle handle = files.CreateFile(path, platform::kAccessRead, platform::kShareRead,
-                                                       platform::Disposition::kOpenExisting,
-                                                       platform::kAttributeNormal);
+  const platform::FileHandle handle =
+      files.CreateFile(path, platform::kAccessRead, platform::kShareRead,
+                       platform::Disposition::kOpenExisting, platform::kAttributeNormal);
   if (handle == platform::kInvalidFileHandle) {
     if (IsDiscPath(path)) CallDiskErrorHandler();
     return false;
@@ -24,7 +24,8 @@ bool ReadWholeFile(const char* path, void* buffer, uint32_t capacity, uint32_t* 
   uint32_t total = 0;
   while (total < capacity) {
     uint32_t got = 0;
-    if (!files.ReadFile(handle, static_cast<uint8_t*>(buffer) + total, capacity - total, &got) || got == 0) break;
+    if (!files.ReadFile(handle, static_cast<uint8_t*>(buffer) + total, capacity - total, &got) || got == 0)
+      break;
     total += got;
   }
   files.CloseHandle(handle);

@@ -57,8 +57,8 @@ void ScoreRecord::Write(uint8_t* out) const {
   for (uint32_t i = 0; i < kFeatCount; ++i) le::Put16(out + 20 + 2 * i, featCounts[i]);
   for (uint32_t i = 0; i < kMaxAwards; ++i) le::Put32(out + 84 + 4 * i, awards[i]);
   le::Put32(out + 116, awardCount);
-  const uint16_t fields[8] = {time.year, time.month, time.dayOfWeek, time.day,
-                              time.hour, time.minute, time.second,   time.millisecond};
+  const uint16_t fields[8] = {time.year, time.month,  time.dayOfWeek, time.day,
+                              time.hour, time.minute, time.second,    time.millisecond};
   for (int i = 0; i < 8; ++i) le::Put16(out + 120 + 2 * i, fields[i]);
 }
 
@@ -71,8 +71,8 @@ void ScoreRecord::Read(const uint8_t* in) {
   for (uint32_t i = 0; i < kFeatCount; ++i) featCounts[i] = le::Get16(in + 20 + 2 * i);
   for (uint32_t i = 0; i < kMaxAwards; ++i) awards[i] = le::Get32(in + 84 + 4 * i);
   awardCount = le::Get32(in + 116);
-  uint16_t* fields[8] = {&time.year, &time.month, &time.dayOfWeek, &time.day,
-                         &time.hour, &time.minute, &time.second,   &time.millisecond};
+  uint16_t* fields[8] = {&time.year, &time.month,  &time.dayOfWeek, &time.day,
+                         &time.hour, &time.minute, &time.second,    &time.millisecond};
   for (int i = 0; i < 8; ++i) *fields[i] = le::Get16(in + 120 + 2 * i);
 }
 
@@ -153,7 +153,8 @@ bool WritePriorityRecords(CBitStream& stream, const PriorityRecord* records, uin
   return true;
 }
 
-bool ReadPriorityRecords(CBitStream& stream, uint32_t payloadBytes, PriorityRecord* records, uint32_t* count) {
+bool ReadPriorityRecords(CBitStream& stream, uint32_t payloadBytes, PriorityRecord* records,
+                         uint32_t* count) {
   if (!records || !count || Remaining(stream, payloadBytes) < 4) return false;
   const uint32_t n = ReadU32(stream);
   if (n > kMaxPriorityRecords) return false;

@@ -95,6 +95,7 @@ bool WriteScoreRecords(CBitStream& stream, const ScoreRecord* records, uint32_t 
 bool ReadScoreRecords(CBitStream& stream, uint32_t payloadBytes, std::vector<ScoreRecord>* records);
 
 bool WritePriorityRecords(CBitStream& stream, const PriorityRecord* records, uint32_t count);
-// False, with `records` and `count` untouched, when a count passes its bound
+// Reads into `records` (room for kMaxPriorityRecords; the places past the count
+// are cleared). False, with `records` and `count` untouched, when a count passes its bound
 // (40 records, 8 entries, 4 slots) or the data passes the payload.
 bool ReadPriorityRecords(CBitStream& stream, uint32_t payloadBytes, PriorityRecord* records, uint32_t* count);

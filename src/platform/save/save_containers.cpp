@@ -75,8 +75,8 @@ bool DecodeMetadata(const std::vector<uint8_t>& bytes, SaveContainerInfo* info) 
   if (bytes.size() != kMetadataHeader + 2 * units) return false;
   info->displayName.clear();
   for (size_t i = 0; i < units; ++i) {
-    info->displayName.push_back(static_cast<char16_t>(bytes[kMetadataHeader + 2 * i] |
-                                                      (bytes[kMetadataHeader + 2 * i + 1] << 8)));
+    info->displayName.push_back(
+        static_cast<char16_t>(bytes[kMetadataHeader + 2 * i] | (bytes[kMetadataHeader + 2 * i + 1] << 8)));
   }
   return ValidName(info->displayName);
 }
@@ -130,8 +130,8 @@ std::string HexName(uint32_t value) {
 
 }  // namespace
 
-bool CreateSaveContainer(std::string_view root, std::u16string_view displayName,
-                         SaveContainerMode mode, uint32_t flags, std::string* path) {
+bool CreateSaveContainer(std::string_view root, std::u16string_view displayName, SaveContainerMode mode,
+                         uint32_t flags, std::string* path) {
   if (!ValidName(displayName)) return false;
   std::vector<SaveContainerInfo> all;
   if (!ListContainers(root, &all)) return false;

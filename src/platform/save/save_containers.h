@@ -31,11 +31,11 @@ inline constexpr size_t kSaveContainerNameMax = 127;
 inline constexpr const char* kSaveContainerMetadataName = ".container";
 
 struct SaveContainerInfo {
-  std::string directoryName;   // the folder's name ("0000000C")
-  std::string directoryPath;   // the folder as a console path with a trailing backslash
+  std::string directoryName;  // the folder's name ("0000000C")
+  std::string directoryPath;  // the folder as a console path with a trailing backslash
   std::u16string displayName;
   uint32_t flags = 0;
-  uint32_t sequence = 0;       // creation order
+  uint32_t sequence = 0;  // creation order
 };
 
 // Finds or creates the container named `displayName` under `root` ("U:\")
@@ -43,8 +43,8 @@ struct SaveContainerInfo {
 // stored when the container is created; opening an existing one ignores them.
 // False for an empty or over-long name, an unmapped or read-only root, or when
 // the mode's condition fails.
-bool CreateSaveContainer(std::string_view root, std::u16string_view displayName,
-                         SaveContainerMode mode, uint32_t flags, std::string* path);
+bool CreateSaveContainer(std::string_view root, std::u16string_view displayName, SaveContainerMode mode,
+                         uint32_t flags, std::string* path);
 
 // Deletes the container and every file in it. False when there is none.
 bool DeleteSaveContainer(std::string_view root, std::u16string_view displayName);

@@ -8,9 +8,24 @@ bool IsSafeByte(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return true;
   if (c >= '0' && c <= '9') return true;
   switch (c) {
-    case ' ': case '-': case '_': case '.': case '(': case ')': case '[': case ']':
-    case '!': case '#': case '&': case '+': case ',': case ';': case '=': case '@':
-    case '~': case '\'':
+    case ' ':
+    case '-':
+    case '_':
+    case '.':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '!':
+    case '#':
+    case '&':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case '@':
+    case '~':
+    case '\'':
       return true;
     default:
       return false;

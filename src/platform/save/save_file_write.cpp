@@ -15,8 +15,8 @@ namespace {
 // ".tmp-" in front (storage-layer names begin with a dot; stored names never do).
 std::string TemporaryPathFor(std::string_view path) {
   const size_t slash = path.find_last_of("\\/");
-  const size_t start = slash == std::string_view::npos ? (path.size() >= 2 && path[1] == ':' ? 2 : 0)
-                                                       : slash + 1;
+  const size_t start =
+      slash == std::string_view::npos ? (path.size() >= 2 && path[1] == ':' ? 2 : 0) : slash + 1;
   std::string out(path.substr(0, start));
   out += ".tmp-";
   out += path.substr(start);

@@ -24,7 +24,8 @@ class ProfileListTest : public ProfileTest {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   void PutSettingsBytes(const std::string& bytes) {
-    std::ofstream out(ContainerFile(kSettingsContainerName, "Profile-Settings"), std::ios::binary | std::ios::trunc);
+    std::ofstream out(ContainerFile(kSettingsContainerName, "Profile-Settings"),
+                      std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 };
@@ -187,7 +188,8 @@ TEST_F(ProfileListTest, NamesAlreadyListedEmptyOrReservedAreNotCreated) {
   // The proposed name is the record's default.
   ASSERT_TRUE(manager_->PrepareNewProfile());
   EXPECT_EQ(std::u16string(GetProfileNameText()), u"KVL");
-  FixedTextOps<char16_t>::Assign(GetProfileNameText(), kProfileNameTextCapacity, u"A name far longer than sixteen");
+  FixedTextOps<char16_t>::Assign(GetProfileNameText(), kProfileNameTextCapacity,
+                                 u"A name far longer than sixteen");
   EXPECT_FALSE(manager_->SetNewProfileNameFromText());
   EXPECT_EQ(manager_->GetWorkRecord()->GetName().Length(), 16u);
 }

@@ -90,8 +90,8 @@ TEST(ProfileRecordTest, ReadImageRefusesOutOfBoundsContent) {
     uint8_t value;
   };
   const Case cases[] = {
-      {"13 saved games", 252, 13},   {"13 carry-over files", 3400, 13}, {"9 replays", 6536, 9},
-      {"name capacity", 20, 18},     {"empty listed name", 256, 0},     {"huge count", 255, 0x80},
+      {"13 saved games", 252, 13}, {"13 carry-over files", 3400, 13}, {"9 replays", 6536, 9},
+      {"name capacity", 20, 18},   {"empty listed name", 256, 0},     {"huge count", 255, 0x80},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = good;

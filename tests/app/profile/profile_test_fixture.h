@@ -32,7 +32,8 @@ class TestProfileHost : public IProfileHost {
   bool CampaignFileName(uint32_t campaignId, char* out, size_t capacity) override {
     auto it = campaigns.find(campaignId);
     if (it == campaigns.end() || capacity == 0) return false;
-    FixedTextOps<char>::Assign(out, static_cast<uint16_t>(capacity > 0xFFFF ? 0xFFFF : capacity), it->second.c_str());
+    FixedTextOps<char>::Assign(out, static_cast<uint16_t>(capacity > 0xFFFF ? 0xFFFF : capacity),
+                               it->second.c_str());
     return true;
   }
   std::vector<LevelFactionInfo> LevelFactions(uint32_t, uint32_t) override { return factions; }

@@ -139,12 +139,12 @@ TEST_F(ScoreFilesTest, SignedFilesWithBadCountsAreRefused) {
     std::vector<uint32_t> words;
   };
   const Case cases[] = {
-      {"Score", {0xFFFFFFFFu}},            // count that wraps n + 1
-      {"Score", {2}},                      // two records named, none stored
-      {"Priority", {41}},                  // more records than the table
-      {"Priority", {1, 7, 9}},             // 9 entries
-      {"Priority", {1, 7, 1, 0xAAA, 5}},   // 5 slots
-      {"Priority", {2, 7, 0}},             // second record missing
+      {"Score", {0xFFFFFFFFu}},           // count that wraps n + 1
+      {"Score", {2}},                     // two records named, none stored
+      {"Priority", {41}},                 // more records than the table
+      {"Priority", {1, 7, 9}},            // 9 entries
+      {"Priority", {1, 7, 1, 0xAAA, 5}},  // 5 slots
+      {"Priority", {2, 7, 0}},            // second record missing
   };
   for (const Case& c : cases) {
     CBitBuffer stream(256);

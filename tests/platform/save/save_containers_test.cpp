@@ -80,10 +80,14 @@ TEST_F(SaveContainersTest, FileNamesMapToOneSafeComponentEach) {
     const char* name;
     const char* component;
   };
-  const Case cases[] = {{"Profile", "Profile"},         {"camp_R", "camp_R"},
-                        {"..\\x", "%2E.%5Cx"},          {"a/b", "a%2Fb"},
-                        {"C:x", "C%3Ax"},               {"100%", "100%25"},
-                        {".container", "%2Econtainer"}, {"\xC3\xA9t\xC3\xA9", "%C3%A9t%C3%A9"}};
+  const Case cases[] = {{"Profile", "Profile"},
+                        {"camp_R", "camp_R"},
+                        {"..\\x", "%2E.%5Cx"},
+                        {"a/b", "a%2Fb"},
+                        {"C:x", "C%3Ax"},
+                        {"100%", "100%25"},
+                        {".container", "%2Econtainer"},
+                        {"\xC3\xA9t\xC3\xA9", "%C3%A9t%C3%A9"}};
   std::set<std::string> seen;
   for (const Case& c : cases) {
     EXPECT_EQ(platform::EncodeSaveFileName(c.name), c.component) << c.name;
@@ -100,7 +104,8 @@ TEST_F(SaveContainersTest, WholeFileWritesReplaceOrKeepTheOldFile) {
   ASSERT_TRUE(platform::WriteSaveFile(path, "newer", 5));
   EXPECT_EQ(ReadHost('U', "00000001/data"), "newer");
   const auto perms = std::filesystem::status(Host('U', "00000001/data")).permissions();
-  EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(perms & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   platform::Files().Faults().failOpenContaining = "data";
   EXPECT_FALSE(platform::WriteSaveFile(path, "lost", 4));
   platform::Files().Faults().failOpenContaining.clear();
