@@ -16,6 +16,7 @@
 #include "core/debug/log.h"
 #include "core/files/file_stream.h"
 #include "core/locale/language.h"
+#include "core/math/fpu_control.h"
 #include "core/memory/mem_alloc.h"
 #include "core/messages/init_message_dispatcher.h"
 #include "core/text/crc_string.h"
@@ -50,8 +51,9 @@ void RegisterAppConsoleCommands() {
 
 void InitEngine() {
   CGameState::Get();
-  // The floating-point unit computes in single precision from here on; our
-  // build keeps every float operation in float32 already.
+  // Single precision from here on (the build keeps float operations in
+  // float32 anyway; the control word is recorded for code that reads it).
+  SetFpuPrecision(0);
 
   if (GetRenderer() == nullptr) {
     auto* renderer = new (MemAlloc(sizeof(CXboxRenderer))) CXboxRenderer;
@@ -118,7 +120,7 @@ void ShowLegalScreen(bool downloader) {
 }
 
 int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_commands) {
-  std::srand(static_cast<unsigned>(platform::Clock().PerformanceCounter() & 0xFFFFFFFFu));
+  std::srand(static_cast<unsigned>(ReadTimeStampCounter() & 0xFFFFFFFFu));
 
   platform::LaunchRecord launch;
   const bool have_launch = platform::LaunchData().QueryLaunchInfo(launch) == 0;

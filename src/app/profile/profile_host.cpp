@@ -1,14 +1,21 @@
 #include "app/profile/profile_host.h"
 
+#include "app/profile/game_profile_host.h"
+
 namespace {
-IProfileHost g_default_host;
-IProfileHost* g_host = &g_default_host;
+
+IProfileHost& DefaultHost() {
+  static GameProfileHost host;
+  return host;
+}
+IProfileHost* g_host = nullptr;
+
 }  // namespace
 
-IProfileHost& ProfileHost() { return *g_host; }
+IProfileHost& ProfileHost() { return g_host ? *g_host : DefaultHost(); }
 
 IProfileHost* SetProfileHost(IProfileHost* host) {
-  IProfileHost* previous = g_host == &g_default_host ? nullptr : g_host;
-  g_host = host ? host : &g_default_host;
+  IProfileHost* previous = g_host;
+  g_host = host;
   return previous;
 }

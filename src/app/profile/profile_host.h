@@ -2,9 +2,9 @@
 // What the profile manager needs from the rest of the game: the localisation's
 // regional defaults, the network session's game type, the side relations'
 // difficulty word, the game-setup record's campaign and level, the campaign
-// list, the front end and the score keeper. The game installs a host that
-// forwards to those subsystems; the default host answers as a game without a
-// campaign list, front end or network session would.
+// list, the front end and the score keeper. The default host forwards to the
+// game's subsystems (game_profile_host.h); this base class answers as a game
+// without them would, and tests derive their own hosts from it.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -95,5 +95,6 @@ class IProfileHost {
 
 // The host in use; never null.
 IProfileHost& ProfileHost();
-// Installs `host` (not owned) and returns the previous one; null restores the default.
+// Installs `host` (not owned) and returns the previous one (null for the
+// default); null restores the default.
 IProfileHost* SetProfileHost(IProfileHost* host);

@@ -214,14 +214,15 @@ void CProfileManager::SelectProfile(uint32_t index) {
   ProfileHost().ApplyProfileOptions(current_);
 }
 
-void CProfileManager::SelectProfileByName(const char16_t* name) {
-  if (!name) return;
+bool CProfileManager::SelectProfileByName(const char16_t* name) {
+  if (!name) return false;
   for (uint32_t i = 0; i < list_count_; ++i) {
     if (list_[i].Equals(name)) {
       SelectProfile(i);
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 void CProfileManager::SelectSnapshotProfile() {

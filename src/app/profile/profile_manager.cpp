@@ -234,6 +234,8 @@ bool CProfileManager::CanRestartLevel(uint32_t levelId) const {
   return true;
 }
 
+bool CProfileManager::CanRestartLevel() const { return CanRestartLevel(ProfileHost().SetupLevelId()); }
+
 uint32_t CProfileManager::GetCompletedLevelCount() const {
   return HasCurrentProfile() ? current_.CountCompletedLevels() : 0;
 }

@@ -111,6 +111,8 @@ class CProfileManager {
   void UnlockAllLevels();
   bool IsLevelUnlocked(uint32_t n) const;
   bool CanRestartLevel(uint32_t levelId) const;
+  // The same for the game-setup record's level.
+  bool CanRestartLevel() const;
   uint32_t GetCompletedLevelCount() const;
   void SetUnlockBit(int32_t bit);
   void SetAllUnlockBits();
@@ -199,7 +201,8 @@ class CProfileManager {
   void DeleteAllProfiles();
   void SelectProfile(uint32_t index);
   void LoadProfileAt(uint32_t index);
-  void SelectProfileByName(const char16_t* name);
+  // Selects the first listed profile of that name; false when none is listed.
+  bool SelectProfileByName(const char16_t* name);
   void SelectSnapshotProfile();
   void SnapshotCurrentName() { snapshot_name_.Assign(current_name_); }
   bool IsSnapshotCurrent() const { return snapshot_name_.Equals(current_name_.Text()); }

@@ -1,0 +1,151 @@
+#include "core/math/segment_tests.h"
+
+namespace {
+
+float Dot(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vector4 Sub(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
+Vector4 AddScaled(const Vector4& a, const Vector4& v, float k) {
+  return Vector4{a.x + v.x * k, a.y + v.y * k, a.z + v.z * k, 1.0f};
+}
+Vector4 Cross(const Vector4& u, const Vector4& v) {
+  return Vector4{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x, 1.0f};
+}
+float SquaredDistance(const Vector4& a, const Vector4& b) {
+  const Vector4 d = Sub(a, b);
+  return Dot(d, d);
+}
+bool InUnit(float x) { return x >= 0.0f && x <= 1.0f; }
+
+Vector4 PointAt(const SegmentRecord& s, float t) {
+  return Vector4{s.start.x + t * s.direction.x, s.start.y + t * s.direction.y, s.start.z + t * s.direction.z,
+                 1.0f};
+}
+
+// Side values of the two ends of [t0, t1] and the crossing parameter.
+struct PlaneSides {
+  float a0;
+  float a1;
+};
+
+PlaneSides Sides(const SegmentRecord& s, const Vector4& p, const Vector4& n, float t0, float t1) {
+  return PlaneSides{Dot(n, Sub(PointAt(s, t0), p)), Dot(n, Sub(PointAt(s, t1), p))};
+}
+
+float Crossing(const SegmentRecord& s, const Vector4& p, const Vector4& n) {
+  const Vector4 start{s.start.x, s.start.y, s.start.z, 1.0f};
+  const Vector4 dir{s.direction.x, s.direction.y, s.direction.z, 0.0f};
+  return Dot(n, Sub(p, start)) / Dot(n, dir);
+}
+
+}  // namespace
+
+Vector4* ClosestPointOnSegment(Vector4* out, const Vector4* a, const Vector4* p, const Vector4* b) {
+  const Vector4 start = *a;
+  const Vector4 v = Sub(*b, start);
+  const float k = Dot(Sub(*p, start), v);
+  const float vv = Dot(v, v);
+  // A segment of length 0 would divide 0 by 0: its start is the answer.
+  if (k < 0.0f || vv == 0.0f) {
+    *out = start;
+  } else if (k > vv) {
+    *out = *b;
+  } else {
+    *out = AddScaled(start, v, k / vv);
+  }
+  return out;
+}
+
+void SegmentClosestPoints(const Vector4* p0, const Vector4* p1, const Vector4* q0, const Vector4* q1,
+                          Vector4* onSecond, Vector4* onFirst) {
+  const Vector4 P0 = *p0, P1 = *p1, Q0 = *q0, Q1 = *q1;
+  const Vector4 u = Sub(P1, P0);
+  const Vector4 v = Sub(Q1, Q0);
+  const Vector4 w = Sub(Q0, P0);
+  const float uu = Dot(u, u), vv = Dot(v, v), uv = Dot(u, v), wu = Dot(w, u), wv = Dot(w, v);
+  const float det = uu * vv - uv * uv;
+  if (det < 0.0001f && det > -0.0001f) {
+    *onSecond = Q0;
+    ClosestPointOnSegment(onFirst, &P0, &Q0, &P1);
+    return;
+  }
+  const float s = (wu * vv - wv * uv) / det;
+  const float t = (wu * uv - wv * uu) / det;
+  if (InUnit(t) && InUnit(s)) {
+    *onSecond = AddScaled(Q0, v, t);
+    *onFirst = AddScaled(P0, u, s);
+    return;
+  }
+  if (InUnit(t)) {  // s outside [0, 1]
+    const Vector4 end = s < 0.0f ? P0 : P1;
+    *onFirst = end;
+    ClosestPointOnSegment(onSecond, &Q0, &end, &Q1);
+    return;
+  }
+  if (InUnit(s)) {  // t outside [0, 1]
+    const Vector4 end = t < 0.0f ? Q0 : Q1;
+    *onSecond = end;
+    ClosestPointOnSegment(onFirst, &P0, &end, &P1);
+    return;
+  }
+  const Vector4 q_end = t < 0.0f ? Q0 : Q1;
+  const Vector4 p_end = s < 0.0f ? P0 : P1;
+  Vector4 first1;
+  ClosestPointOnSegment(&first1, &P0, &q_end, &P1);
+  Vector4 second2;
+  ClosestPointOnSegment(&second2, &Q0, &p_end, &Q1);
+  // Candidate 1 only when candidate 2 is strictly farther; a tie takes 2.
+  if (SquaredDistance(second2, p_end) > SquaredDistance(q_end, first1)) {
+    *onSecond = q_end;
+    *onFirst = first1;
+  } else {
+    *onSecond = second2;
+    *onFirst = p_end;
+  }
+}
+
+bool SegmentCrossParameters(const Vector4* a0, const Vector4* a1, const Vector4* b0, const Vector4* b1,
+                            float margin, float* sA, float* tB) {
+  const Vector4 dA = Sub(*a1, *a0);
+  const Vector4 dB = Sub(*b1, *b0);
+  const Vector4 n = Cross(dA, dB);
+  const Vector4 w = Sub(*b0, *a0);
+  const float nn = Dot(n, n);
+  if (nn < 0.0001f) return false;
+  const float s = Dot(Cross(w, dB), n) / nn;
+  *sA = s;
+  if (margin > s || s > 1.0f - margin) return false;
+  const float t = Dot(Cross(w, dA), n) / nn;
+  *tB = t;
+  if (t > 1.0f - margin) return false;
+  return t >= margin;
+}
+
+SegmentRecord* MakeSegmentRecord(SegmentRecord* out, const Vector4* start, const Vector4* end) {
+  const Vector4 s = *start, e = *end;
+  *out = SegmentRecord{{s.x, s.y, s.z}, {e.x, e.y, e.z}, {e.x - s.x, e.y - s.y, e.z - s.z}};
+  return out;
+}
+
+bool ClipSegmentFront(const SegmentRecord* segment, const Vector4* p, const Vector4* n, float* t0,
+                      float* t1) {
+  const PlaneSides sides = Sides(*segment, *p, *n, *t0, *t1);
+  if (sides.a0 < 0.0f && sides.a1 < 0.0f) return false;
+  if (sides.a0 < 0.0f && sides.a1 >= 0.0f) {
+    *t0 = Crossing(*segment, *p, *n);
+  } else if (sides.a0 >= 0.0f && sides.a1 < 0.0f) {
+    *t1 = Crossing(*segment, *p, *n);
+  }
+  return *t0 < *t1 - 0.0001f;
+}
+
+void ClipSegmentBack(const SegmentRecord* segment, const Vector4* p, const Vector4* n, float* t0, float* t1) {
+  const PlaneSides sides = Sides(*segment, *p, *n, *t0, *t1);
+  if (sides.a0 > 0.0f && sides.a1 > 0.0f) {
+    *t0 = 1.0f;
+    *t1 = 0.0f;
+  } else if (sides.a0 >= 0.0f && sides.a1 < 0.0f) {
+    *t0 = Crossing(*segment, *p, *n);
+  } else if (sides.a0 < 0.0f && sides.a1 >= 0.0f) {
+    *t1 = Crossing(*segment, *p, *n);
+  }
+}
