@@ -148,7 +148,8 @@ bool CheckTree(const AABBNode* nodes, int32_t nodeCount, const uint32_t* indices
         }
       } else {
         const uint32_t child = word / 2;
-        if (child == 0 || child >= static_cast<uint32_t>(nodeCount) || hasParent[static_cast<int32_t>(child)]) {
+        if (child == 0 || child >= static_cast<uint32_t>(nodeCount) ||
+            hasParent[static_cast<int32_t>(child)]) {
           LOG_WARN(logcat::kCore, "AABB file: node %d has a bad child link %u", i, word);
           return false;
         }
@@ -452,8 +453,8 @@ bool VornAABB::Load(CFileStream& stream) {
 
   int32_t vertexCount = 0, indexCount = 0, nodeCount = 0;
   uint8_t *vertexBytes = nullptr, *indexBytes = nullptr, *nodeBytes = nullptr;
-  bool ok = ReadArray(stream, 12, &vertexCount, &vertexBytes) && ReadArray(stream, 4, &indexCount, &indexBytes) &&
-            ReadArray(stream, 32, &nodeCount, &nodeBytes);
+  bool ok = ReadArray(stream, 12, &vertexCount, &vertexBytes) &&
+            ReadArray(stream, 4, &indexCount, &indexBytes) && ReadArray(stream, 32, &nodeCount, &nodeBytes);
   Vector3* vertices = nullptr;
   uint32_t* indices = nullptr;
   AABBNode* nodes = nullptr;
@@ -502,14 +503,15 @@ bool VornAABB::Load(CFileStream& stream) {
 void VornAABB::Dump(CFileStream& stream) {
   stream.Printf("Vertex Count %d\n", vertexCount_);
   for (int32_t i = 0; i < vertexCount_; ++i) {
-    stream.Printf("%d: %f %f %f\n", i, static_cast<double>(vertices_[i].x), static_cast<double>(vertices_[i].y),
-                  static_cast<double>(vertices_[i].z));
+    stream.Printf("%d: %f %f %f\n", i, static_cast<double>(vertices_[i].x),
+                  static_cast<double>(vertices_[i].y), static_cast<double>(vertices_[i].z));
   }
   stream.Printf("\n");
   stream.Printf("Index Count %d\n", indexCount_);
   for (int32_t i = 0; i < indexCount_; i += 3) {
     stream.Printf("%d: ", i);
-    for (int32_t k = i; k < i + 3 && k < indexCount_; ++k) stream.Printf("%d ", static_cast<int32_t>(indices_[k]));
+    for (int32_t k = i; k < i + 3 && k < indexCount_; ++k)
+      stream.Printf("%d ", static_cast<int32_t>(indices_[k]));
     stream.Printf("\n");
   }
   stream.Printf("\n");
@@ -560,7 +562,8 @@ uint32_t VornAABB::GetPolygonWord(const uint32_t* firstIndex) const {
   return indices_[(at - base) / 4 - 1];
 }
 
-void VornAABB::QueryBox(const Vector3* boxMin, const Vector3* boxMax, PolySoupCallback callback, void* context) {
+void VornAABB::QueryBox(const Vector3* boxMin, const Vector3* boxMax, PolySoupCallback callback,
+                        void* context) {
   if (nodeCount_ == 0 || !callback) return;
   PendingStack pending(depth_);
   if (!pending.Usable()) return;
@@ -580,8 +583,8 @@ void VornAABB::QueryBox(const Vector3* boxMin, const Vector3* boxMax, PolySoupCa
   }
 }
 
-void VornAABB::QuerySegment(const Vector3* start, const Vector3* end, PolySoupCallback callback, void* context,
-                            uint32_t extra) {
+void VornAABB::QuerySegment(const Vector3* start, const Vector3* end, PolySoupCallback callback,
+                            void* context, uint32_t extra) {
   if (nodeCount_ == 0 || !callback) return;
   PendingStack pending(depth_);
   if (!pending.Usable()) return;

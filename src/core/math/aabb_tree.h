@@ -67,7 +67,8 @@ class VornAABB final : public VornPolySoup {
   uint32_t GetPolygonWord(const uint32_t* firstIndex) const override;
   // Reports the polygons of every leaf whose parent's box overlaps the query
   // box (strict comparisons, x then z then y).
-  void QueryBox(const Vector3* boxMin, const Vector3* boxMax, PolySoupCallback callback, void* context) override;
+  void QueryBox(const Vector3* boxMin, const Vector3* boxMax, PolySoupCallback callback,
+                void* context) override;
   // Reports the polygons of every leaf whose parent's box the segment
   // crosses.
   void QuerySegment(const Vector3* start, const Vector3* end, PolySoupCallback callback, void* context,

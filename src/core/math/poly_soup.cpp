@@ -15,8 +15,8 @@ bool HitsPolygon(const PolySoupHitContext& hit, const uint32_t* indices, int32_t
 
 }  // namespace
 
-uint32_t FirstHitCallback(void* context, const uint32_t* indices, int32_t count, const float* vertices, int32_t stride,
-                          uint32_t /*extra*/) {
+uint32_t FirstHitCallback(void* context, const uint32_t* indices, int32_t count, const float* vertices,
+                          int32_t stride, uint32_t /*extra*/) {
   auto* hit = static_cast<PolySoupHitContext*>(context);
   float t = 0.0f;
   Vector4 n{};

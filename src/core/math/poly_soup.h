@@ -15,8 +15,8 @@ inline constexpr uint32_t kVornPolySoupType = CrcStringConst("VornPolySoup");
 // Query callback: (context, the polygon's first vertex index, its vertex
 // count, the vertex array, the vertex stride in bytes (12), extra). 0 ends the
 // query; anything else continues it.
-using PolySoupCallback = uint32_t (*)(void* context, const uint32_t* indices, int32_t count, const float* vertices,
-                                      int32_t stride, uint32_t extra);
+using PolySoupCallback = uint32_t (*)(void* context, const uint32_t* indices, int32_t count,
+                                      const float* vertices, int32_t stride, uint32_t extra);
 // Build progress: kind 0 announces the number of steps in value; kind 1
 // (value 0) reports one step done.
 using PolySoupProgress = void (*)(int32_t kind, int32_t value);
@@ -35,8 +35,8 @@ inline constexpr float kPolySoupNoHit = 1.1f;
 
 // Stops the query at the first polygon the context's segment hits, storing
 // the hit parameter; returns 1 (go on) while nothing is hit.
-uint32_t FirstHitCallback(void* context, const uint32_t* indices, int32_t count, const float* vertices, int32_t stride,
-                          uint32_t extra);
+uint32_t FirstHitCallback(void* context, const uint32_t* indices, int32_t count, const float* vertices,
+                          int32_t stride, uint32_t extra);
 // Keeps the nearest hit (a parameter strictly below the context's) with its
 // polygon normal; always returns 1.
 uint32_t NearestHitCallback(void* context, const uint32_t* indices, int32_t count, const float* vertices,
@@ -65,10 +65,11 @@ class VornPolySoup : public VornUnknown {
   // The polygon's leading word, for a pointer to its first vertex index.
   virtual uint32_t GetPolygonWord(const uint32_t* /*firstIndex*/) const { return 0; }
   // Reports the polygons whose branch overlaps the box.
-  virtual void QueryBox(const Vector3* boxMin, const Vector3* boxMax, PolySoupCallback callback, void* context) = 0;
+  virtual void QueryBox(const Vector3* boxMin, const Vector3* boxMax, PolySoupCallback callback,
+                        void* context) = 0;
   // Reports the polygons whose branch the segment crosses.
-  virtual void QuerySegment(const Vector3* start, const Vector3* end, PolySoupCallback callback, void* context,
-                            uint32_t extra) = 0;
+  virtual void QuerySegment(const Vector3* start, const Vector3* end, PolySoupCallback callback,
+                            void* context, uint32_t extra) = 0;
 
   // The parameter of the nearest polygon that the segment hits (0 at start,
   // 1 at end) and its normal; 1.1 and (0, 1, 0) when nothing is hit.
@@ -80,5 +81,7 @@ class VornPolySoup : public VornUnknown {
   float FindNearestHit(const Vector3* from, const Vector3* to, Vector3* normal, uint32_t extra) {
     return RayCast(from, to, normal, extra);
   }
-  float FindFirstHit(const Vector3* from, const Vector3* to, uint32_t extra) { return RayHitsAny(from, to, extra); }
+  float FindFirstHit(const Vector3* from, const Vector3* to, uint32_t extra) {
+    return RayHitsAny(from, to, extra);
+  }
 };

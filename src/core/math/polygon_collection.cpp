@@ -18,7 +18,8 @@ bool PolygonCollectionContains(const IndexedPolygon* a, const PolygonCollection*
     if (!group || !group->polygons) continue;
     for (int32_t r = 0; r < group->count; ++r) {
       const CollectionPolygon& record = group->polygons[r];
-      if (record.vertexCount < 1 || record.vertexCount > kCollectionPolygonMaxVertices || !record.vertices) continue;
+      if (record.vertexCount < 1 || record.vertexCount > kCollectionPolygonMaxVertices || !record.vertices)
+        continue;
       const Vector3& q = record.vertices[0];
       const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
       if (!(dx * dx + dy * dy + dz * dz <= 225.0f)) continue;

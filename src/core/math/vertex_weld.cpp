@@ -26,7 +26,8 @@ bool LeadingFloatsEqual(const float* a, const float* b, int32_t k) {
   return true;
 }
 
-bool IsExcluded(const float* v, int32_t k, const float* excluded, int32_t excludedStride, int32_t excludedCount) {
+bool IsExcluded(const float* v, int32_t k, const float* excluded, int32_t excludedStride,
+                int32_t excludedCount) {
   for (int32_t e = 0; e < excludedCount; ++e) {
     if (LeadingFloatsEqual(v, excluded + static_cast<size_t>(e) * excludedStride, k)) return true;
   }
@@ -88,7 +89,8 @@ uint32_t WeldVertices(Vector3* positions, uint32_t* remap, uint32_t count, float
 }
 
 int32_t DedupeVertices(float* data, int32_t stride, int32_t count, int32_t* remap, int32_t tolerant,
-                       float tolerance, const float* excluded, int32_t excludedStride, int32_t excludedCount) {
+                       float tolerance, const float* excluded, int32_t excludedStride,
+                       int32_t excludedCount) {
   if (!data || !remap || count <= 0 || stride < 3 || tolerant < 0 || tolerant > stride) return 0;
   if (excludedCount < 0 || (excludedCount > 0 && (!excluded || excludedStride < tolerant))) return 0;
   const size_t s = static_cast<size_t>(stride);
@@ -160,12 +162,12 @@ int32_t DedupeVertices(float* data, int32_t stride, int32_t count, int32_t* rema
   return next;
 }
 
-int32_t DedupeVerticesPrecise(float* data, int32_t strideBytes, int32_t count, int32_t* remap, int32_t tolerantBytes,
-                              float tolerance, const float* excluded, int32_t excludedStrideBytes,
-                              int32_t excludedCount) {
+int32_t DedupeVerticesPrecise(float* data, int32_t strideBytes, int32_t count, int32_t* remap,
+                              int32_t tolerantBytes, float tolerance, const float* excluded,
+                              int32_t excludedStrideBytes, int32_t excludedCount) {
   const uint32_t previous = SetFpuPrecision(kFpuPrecision53);
-  const int32_t result = DedupeVertices(data, strideBytes / 4, count, remap, tolerantBytes / 4, tolerance, excluded,
-                                        excludedStrideBytes / 4, excludedCount);
+  const int32_t result = DedupeVertices(data, strideBytes / 4, count, remap, tolerantBytes / 4, tolerance,
+                                        excluded, excludedStrideBytes / 4, excludedCount);
   LoadFpuControlWord(previous);
   return result;
 }

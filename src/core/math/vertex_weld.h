@@ -29,6 +29,6 @@ int32_t DedupeVertices(float* data, int32_t stride, int32_t count, int32_t* rema
 // DedupeVertices with its three per-vertex widths (stride, tolerant floats,
 // excluded stride) given in bytes, run with the floating-point precision
 // control raised to 53 bits and restored afterwards.
-int32_t DedupeVerticesPrecise(float* data, int32_t strideBytes, int32_t count, int32_t* remap, int32_t tolerantBytes,
-                              float tolerance, const float* excluded, int32_t excludedStrideBytes,
-                              int32_t excludedCount);
+int32_t DedupeVerticesPrecise(float* data, int32_t strideBytes, int32_t count, int32_t* remap,
+                              int32_t tolerantBytes, float tolerance, const float* excluded,
+                              int32_t excludedStrideBytes, int32_t excludedCount);

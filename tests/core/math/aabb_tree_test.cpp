@@ -40,8 +40,8 @@ struct Reported {
   const VornAABB* tree = nullptr;
 };
 
-uint32_t Collect(void* context, const uint32_t* indices, int32_t count, const float* /*vertices*/, int32_t stride,
-                 uint32_t /*extra*/) {
+uint32_t Collect(void* context, const uint32_t* indices, int32_t count, const float* /*vertices*/,
+                 int32_t stride, uint32_t /*extra*/) {
   auto* r = static_cast<Reported*>(context);
   EXPECT_EQ(stride, 12);
   EXPECT_GE(count, 3);
@@ -80,7 +80,8 @@ class FileBytes {
 std::string FileOf(const VornAABB& tree) {
   FileBytes f;
   f.U32(kAabbFileMagic).U32(static_cast<uint32_t>(tree.VertexCount()));
-  for (int i = 0; i < tree.VertexCount(); ++i) f.F32(tree.Vertices()[i].x).F32(tree.Vertices()[i].y).F32(tree.Vertices()[i].z);
+  for (int i = 0; i < tree.VertexCount(); ++i)
+    f.F32(tree.Vertices()[i].x).F32(tree.Vertices()[i].y).F32(tree.Vertices()[i].z);
   f.U32(static_cast<uint32_t>(tree.IndexCount()));
   for (int i = 0; i < tree.IndexCount(); ++i) f.U32(tree.Indices()[i]);
   f.U32(static_cast<uint32_t>(tree.NodeCount()));
@@ -156,8 +157,9 @@ TEST_F(AabbTreeTest, DumpFormat) {
   }
   const std::string text = ReadHost('D', "dump.txt");
   EXPECT_EQ(text.rfind("Vertex Count 7\n0: 0.000000 0.000000 0.000000\n", 0), 0u) << text;
-  EXPECT_NE(text.find("6: 1.000000 0.000000 0.000000\n\nIndex Count 8\n0: 100 0 1 \n3: 2 200 3 \n6: 4 5 \n\n\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("6: 1.000000 0.000000 0.000000\n\nIndex Count 8\n0: 100 0 1 \n3: 2 200 3 \n6: 4 5 \n\n\n"),
+      std::string::npos)
       << text;
   EXPECT_NE(text.find("Nodes Count 1\nnode: 0\nmin -0.250000 -0.250000 -0.250000\n"
                       "max 11.250000 0.250000 1.250000\nleaf 3 1\nleaf 3 5\n\n"),
@@ -240,7 +242,8 @@ TEST_F(AabbTreeTest, LargeBuildsOutgrowTheScratchStack) {
   // 1,000 triangles: 32 KB of leaf records alone, twice the scratch stack.
   PolygonList list;
   std::vector<Tri> tris;
-  for (int i = 0; i < 1000; ++i) tris.push_back(Up(static_cast<float>(i % 40) * 2, 0, static_cast<float>(i / 40) * 2));
+  for (int i = 0; i < 1000; ++i)
+    tris.push_back(Up(static_cast<float>(i % 40) * 2, 0, static_cast<float>(i / 40) * 2));
   AddTriangles(&list, tris);
   VornAABB tree;
   ASSERT_TRUE(tree.Build(list, nullptr));
@@ -348,7 +351,8 @@ TEST_F(AabbTreeTest, LoadRefusesUnsoundFilesAndKeepsTheTree) {
   } cases[] = {
       {"bad magic", "AABC" + good.substr(4)},
       {"empty", ""},
-      {"vertex count beyond the file", good.substr(0, 4) + std::string("\xFF\xFF\x00\x00", 4) + good.substr(8)},
+      {"vertex count beyond the file",
+       good.substr(0, 4) + std::string("\xFF\xFF\x00\x00", 4) + good.substr(8)},
       {"negative vertex count", good.substr(0, 4) + std::string("\xFF\xFF\xFF\xFF", 4) + good.substr(8)},
       {"truncated nodes", good.substr(0, good.size() - 1)},
       {"node count beyond the file", withNodes({{leaf1, leaf5}}, 2)},
