@@ -4,7 +4,7 @@
 //
 // data/title/<name>.picture describes a 640x480 picture (background colours
 // and lines of text); each becomes the title-image section <out>/title/<name>.sec,
-// a 24-bit TGA. With --addon-command the add-on command file
+// a 24-bit TGA, or a one-bit "1BPP" picture with the line "format 1bpp". With --addon-command the add-on command file
 // <out>/Addon/command.ini is written with that line.
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/level/disk_error_screen.h"
 #include "render/pixel_font.h"
 #include "render/tga_writer.h"
 
@@ -34,6 +35,7 @@ struct Picture {
   uint32_t bottom = 0x304050;
   uint32_t band = 0;  // 0: no band
   bool run_length = false;
+  bool one_bit = false;  // a "1BPP" picture (the disk-error screen) instead of a TGA
   std::vector<TextLine> lines;
 };
 
@@ -77,6 +79,14 @@ bool ReadPicture(const fs::path& path, Picture& picture, std::string& error) {
       std::string value;
       in >> value;
       picture.run_length = value == "rle";
+    } else if (key == "format") {
+      std::string value;
+      in >> value;
+      if (value != "1bpp" && value != "tga") {
+        error = path.string() + ":" + std::to_string(number) + ": unknown format '" + value + "'";
+        return false;
+      }
+      picture.one_bit = value == "1bpp";
     } else if (key == "text") {
       TextLine text;
       in >> text.scale;
@@ -170,7 +180,10 @@ int main(int argc, char** argv) {
       }
       const std::vector<uint32_t> pixels = Render(picture);
       const fs::path target = fs::path(out) / "title" / (entry.path().stem().string() + ".sec");
-      if (!WriteFile(target, EncodeTga24(pixels.data(), kWidth, kHeight, picture.run_length), error)) {
+      const std::vector<uint8_t> bytes = picture.one_bit
+                                             ? EncodeOneBitPicture(pixels.data(), kWidth, kHeight)
+                                             : EncodeTga24(pixels.data(), kWidth, kHeight, picture.run_length);
+      if (!WriteFile(target, bytes, error)) {
         std::fprintf(stderr, "make_data: %s\n", error.c_str());
         return 1;
       }

@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/program_start.h"
+#include "core/debug/fatal_exception.h"
 #include "core/debug/log.h"
 #include "platform/fs/drives.h"
 #include "platform/graphics/graphics_device.h"
@@ -143,7 +144,11 @@ int GameMain(int argc, char** argv) {
   device->SetPaced(!options.unpaced);
   platform::SetGraphicsDevice(device.get());
 
+  // A crash shows the fatal exception screen and its report before the
+  // process dies with the signal's own status.
+  InstallFatalExceptionFilter();
   const int status = RunProgram(options.frames, options.console_commands);
+  UninstallFatalExceptionFilter();
 
   int exit_status = status;
   if (!options.screenshot.empty()) {

@@ -1,7 +1,17 @@
 #pragma once
-// The record of what the "Game" state loads next and how.
+// The record of what the "Game" state loads next and how: campaign and
+// level, a start from a saved game or a recording, the package path built
+// for the loader, the start command and the autosave request of a running
+// level.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "core/text/fixed_string.h"
+#include "core/text/fixed_wstring.h"
+
+class CBitBuffer;
+class CBitStream;
 
 // Start command stored when the program was started without one; the front
 // end's boot check recognises it.
@@ -10,39 +20,123 @@ inline constexpr const char* kNoStartCommand = "PA_NOTCOMMANDLINE";
 class CGameSetup {
  public:
   static constexpr size_t kTextCapacity = 64;  // counts the terminator
+  static constexpr size_t kSnapshotBytes = 320000;
+  static constexpr uint32_t kUIModeA = 83;
+  static constexpr uint32_t kUIModeB = 84;
 
-  // Releases any previous record and creates a new one.
+  // Releases any previous record, creates a new one and re-creates the
+  // recent-players list.
   static CGameSetup* Create();
   // The record; null before Create.
   static CGameSetup* Get();
+  // Deletes the snapshot buffer, the record and the recent-players list.
   static void Release();
 
-  // Turns a package name ("shell.pak", a level, a ".replay", a ".save") into
-  // the record's settings.
+  // Turns a package name ("shell.pak", a level, "profile.recording.replay",
+  // "profile.level.save") into the record's settings.
   void RequestPackage(const char* name);
+  // Stores the campaign id and chooses its level (see the .cpp).
+  void SelectCampaign(uint32_t campaign_id);
+  // Writes the id into the record and into the current level id.
+  void SetLevelId(uint32_t id);
+  // Package name = content root + "Chapters\Shell.pak".
+  void BuildShellPackagePath();
+  // Package name = (download directory + "\" or content root + "Chapters\")
+  // + current level name + ".pak".
+  void BuildLevelPackagePath();
+  // True when (the front-end request is set or the "Shell" state is active)
+  // and the UI mode is neither 83 nor 84.
+  bool TestModeFlag() const;
 
-  const char* StartCommand() const { return start_command_; }
+  // Starts the next level from the recording of that name; false when it
+  // cannot be opened (the record is then unchanged).
+  bool StartFromRecording(const char16_t* name);
+  // Loads the current profile's saved game of the record's campaign into the
+  // snapshot buffer; true when it was read.
+  bool PrepareRecordBuffer(bool discard);
+  // Reads the campaign id and level id at the start of a snapshot.
+  bool ReadSnapshotIds(CBitStream& stream);
+
+  const char* StartCommand() const { return start_command_.Text(); }
   // Stores at most 63 characters of `text`.
-  void SetStartCommand(const char* text);
+  void SetStartCommand(const char* text) { start_command_.Assign(text ? text : ""); }
   bool HasStartCommand() const;
 
+  const char* PackageName() const { return package_name_.Text(); }
+  bool StartFromRecordingFlag() const { return start_from_recording_ != 0; }
+  const char16_t* RecordingName() const { return recording_name_.Text(); }
+  bool SavedGameFlag() const { return saved_game_ != 0; }
   bool FrontEndRequested() const { return front_end_request_ != 0; }
   bool FrontEndRequested2() const { return front_end_request2_ != 0; }
+  void SetFrontEndRequest2(bool on) { front_end_request2_ = on ? 1 : 0; }
   void ClearFrontEndRequests() { front_end_request_ = front_end_request2_ = 0; }
+  bool MissionFlag() const { return mission_flag_ != 0; }
+  void SetMissionFlag(bool on) { mission_flag_ = on ? 1 : 0; }
+  bool ProgressionFlag() const { return progression_flag_ != 0; }
+  void SetProgressionFlag(bool on) { progression_flag_ = on ? 1 : 0; }
+  uint32_t CampaignId() const { return campaign_id_; }
+  uint32_t LevelId() const { return level_id_; }
+
+  // Autosave state; see SaveIndicatorUpdate.
+  bool AutosavePending() const { return autosave_pending_ != 0; }
+  bool AutosaveQuiet() const { return autosave_quiet_ != 0; }
+  int32_t& AutosaveCountdown() { return autosave_countdown_; }
 
  private:
+  friend void SaveIndicatorUpdate(bool do_save, bool quiet, CGameSetup& record);
   CGameSetup();
 
   uint8_t first_flag_ = 0;
-  char package_name_[kTextCapacity] = {};
+  CFixedString<kTextCapacity> package_name_;
   uint8_t start_from_recording_ = 0;
+  CFixedWString<kTextCapacity> recording_name_;
   uint8_t saved_game_ = 0;
+  uint8_t autosave_pending_ = 0;
+  uint8_t autosave_quiet_ = 0;
+  int32_t autosave_countdown_ = 0;
   uint8_t front_end_request_ = 0;
   uint8_t front_end_request2_ = 0;
   uint32_t campaign_id_ = 0;
   uint32_t level_id_ = 0;
-  char start_command_[kTextCapacity] = {};
+  uint8_t mission_flag_ = 0;
+  CFixedString<kTextCapacity> start_command_;
+  uint8_t progression_flag_ = 0;
 };
+
+// Companions of the record.
+extern CBitBuffer* GameSetupSnapshotBuffer;
+extern uint32_t CurrentLevelId;
+extern char CurrentLevelName[64];
+
+// The choice table that a match campaign's selection rebuilds: up to 24
+// entries of {value, flag}.
+struct CampaignChoiceTable {
+  static constexpr int kMaxEntries = 24;
+  struct Entry {
+    uint32_t value;
+    uint8_t flag;
+  };
+  uint32_t count = 0;
+  Entry entries[kMaxEntries] = {};
+};
+extern CampaignChoiceTable CampaignChoices;
+
+// The memory the autosave builds its snapshot in; empty until someone
+// provides it.
+struct SaveBlock {
+  uint8_t* memory = nullptr;
+  uint32_t size = 0;
+  uint32_t used = 0;
+  uint8_t flag = 0;
+};
+extern SaveBlock AutosaveBlock;
+
+// The autosave: with do-save clear it is the request (shown unless quiet,
+// run two frames later); with do-save set it writes the snapshot.
+void SaveIndicatorUpdate(bool do_save, bool quiet, CGameSetup& record);
+// Writes the campaign id and level id (each four bytes, least significant
+// first) and then the whole-world snapshot.
+bool WriteGameSnapshot(CBitStream& stream);
 
 // Copies at most capacity - 1 characters and always terminates.
 void CopyCapped(char* dest, size_t capacity, const char* text);

@@ -1,8 +1,13 @@
 #pragma once
-// The "Game" application state: a level.
+// The "Game" application state: its Enter loads a level, its Exit tears the
+// level down, and its Update runs the per-frame bookkeeping and then the
+// game frame, which calls every game subsystem in one fixed order, gated by
+// three per-frame conditions (not paused, drawn, shown).
 #include <cstdint>
 
 #include "app/app_state.h"
+
+struct VornCamera;
 
 class CGameState final : public CAppState {
  public:
@@ -15,12 +20,42 @@ class CGameState final : public CAppState {
   void Restart() override;
   void Update() override;
 
-  void SetPaused(bool paused) { paused_ = paused ? 1 : 0; }
+  // One frame of the game.
+  void RunFrame();
+  // The state-level pause: sound categories 2 and 0 and the controllers'
+  // rumble follow it; the game status's user pause request is set from it.
+  void SetPaused(bool paused);
   bool IsPaused() const { return paused_ != 0; }
+  int32_t DrawnFrames() const { return drawn_frames_; }
   uint32_t FramesSinceEnter() const { return frames_; }
+
+  // What the last frame decided.
+  bool LastFrameDrawn() const { return last_drawn_; }
+  bool LastFrameShown() const { return last_shown_; }
 
  private:
   CGameState();
   uint8_t paused_ = 0;
+  int32_t drawn_frames_ = 0;
   uint32_t frames_ = 0;
+  bool last_drawn_ = false;
+  bool last_shown_ = false;
 };
+
+// The real-time part of a frame: the real clock, the input, the sound and
+// the package manager.
+void StepRealTime();
+// The screen-space pass: an orthographic pixel projection for the menu layer.
+void DrawScreenOverlay(const VornCamera* camera);
+
+// Set when Enter failed to load the level package; Exit then does nothing.
+extern uint8_t LevelLoadFailed;
+// Frames not to show: 3 after an Exit, 2 while a movie plays.
+extern int32_t PresentSuppressCounter;
+// Set by mission-script camera behaviours: the camera set then advances by
+// the game step instead of the real step.
+extern uint8_t CameraGameTimeFlag;
+// Milliseconds of the drawn frame's first render passes.
+extern uint32_t RenderPassTimeMs;
+// The fixed step of the buildings, whatever the game step.
+inline constexpr float kBuildingStepSeconds = 0.033333335f;

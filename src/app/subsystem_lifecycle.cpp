@@ -2,17 +2,308 @@
 
 #include <cstdio>
 
+#include "ai/ai_services.h"
+#include "ai/nav_world.h"
+#include "app/foundation_hooks.h"
+#include "app/game_status.h"
+#include "audio/audio_services.h"
+#include "audio/sound_system.h"
+#include "characters/character_services.h"
+#include "cinematics/cinematic_manager.h"
+#include "core/debug/call_trace.h"
+#include "core/debug/console.h"
+#include "core/debug/init_sync_buffer.h"
+#include "core/debug/tuning_overlay.h"
+#include "core/messages/message_dispatcher.h"
+#include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
+#include "core/time/clock.h"
+#include "core/time/game_random.h"
+#include "effects/effects_services.h"
+#include "hud/hud_services.h"
+#include "input/controller_input.h"
+#include "input/order_cursors.h"
+#include "net/net_session.h"
+#include "physics/havok_manager.h"
+#include "render/level_render.h"
+#include "render/render_services.h"
+#include "render/renderer.h"
+#include "rules/rules_services.h"
+#include "rules/unit_reporting.h"
+#include "script/actions/behaviour_state.h"
+#include "script/npc/group_manager.h"
+#include "script/script_manager.h"
+#include "shell/shell_services.h"
+#include "ui/ui_manager.h"
+#include "world/world_services.h"
 
 namespace {
 uint32_t g_teardowns = 0;
+uint32_t g_surface_mark = 0;
+
+// Builds a singleton through its accessor and records the step.
+template <typename F>
+void Build(const char* name, F&& accessor) {
+  TraceCall(name);
+  accessor();
+}
+}  // namespace
+
+void RunInitSubsystems() {
+  // 1. The controller-map table's static (filled by the "Game" state's Enter).
+  MarkControllerMapTableBuilt();
+
+  // 2.
+  Build("CUIManager::Get", CUIManager::Get);
+  Build("CGameRandom::Get", CGameRandom::Get);
+  Build("CCinematicManager::Get", CCinematicManager::Get);
+  Build("CEffectsManager::Get", CEffectsManager::Get);
+  Build("CScreenBloom::Get", CScreenBloom::Get);
+  Build("CParticleStorm::Get", CParticleStorm::Get);
+  Build("CVOManager::Get", CVOManager::Get);
+  Build("CAIManager::Get", CAIManager::Get);
+  Build("CUnitRoster::Get", CUnitRoster::Get);
+  Build("CHUDTint::Get", CHUDTint::Get);
+
+  // 3.
+  Build("CDecalManager::CreateShader", [] { CDecalManager::Get().CreateShader(); });
+
+  // 4.
+  Build("CSky::Get", CSky::Get);
+  Build("CEnvironment::Get", CEnvironment::Get);
+  Build("CSkyShader::Get", CSkyShader::Get);
+  Build("XBHeatEffect::Get", XBHeatEffect::Get);
+  Build("CScreenFade::Get", CScreenFade::Get);
+  Build("CCursorInfo::Get", CCursorInfo::Get);
+  Build("CReplayManager::Get", CReplayManager::Get);
+  Build("CLevelRender::Get", CLevelRender::Get);
+  Build("GetWoundedPoseGraph", GetWoundedPoseGraph);
+  Build("CLevelSoundMap::Get", CLevelSoundMap::Get);
+  Build("CAudioSettings::Get", CAudioSettings::Get);
+  Build("CProjectileManager::Get", CProjectileManager::Get);
+  Build("CParticleEffectManager::Get", CParticleEffectManager::Get);
+  Build("CImpactManager::Get", CImpactManager::Get);
+  Build("CCameraLensFX::Get", CCameraLensFX::Get);
+  BuildSimpleShadow();
+  Build("CWorldQuery::Get", CWorldQuery::Get);
+  Build("CGrenadeCursor::Get", CGrenadeCursor::Get);
+  Build("CHUDMarkers::Get", CHUDMarkers::Get);
+  Build("CUnitStatusPanel::Get", CUnitStatusPanel::Get);
+  Build("CGameStatus::Get", CGameStatus::Get);
+  BuildSettingsSlotTable();
+  Build("CFactionManager::Get", CFactionManager::Get);
+  Build("CShellFlow::Get", CShellFlow::Get);
+  Build("CInteractiveMusic::Get", CInteractiveMusic::Get);
+  Build("CHavokManager::Get", CHavokManager::Get);
+  Build("CInitSyncBuffer::Get", CInitSyncBuffer::Get);
+  Build("CHUDController::Get", CHUDController::Get);
+  Build("CTargetCursor::Get", CTargetCursor::Get);
+  Build("CWorldRegistry::Get", CWorldRegistry::Get);
+  Build("CNavWorld::Get", CNavWorld::Get);
+  Build("CSpawnManager::Get", CSpawnManager::Get);
+  Build("AIScratchBuffer::Get", AIScratchBuffer::Get);
+  Build("CNetObjectIds::Get", CNetObjectIds::Get);
+  Build("CGPSMap::Get", CGPSMap::Get);
+  Build("CAirstrike::Get", CAirstrike::Get);
+  BuildNearShotList();
+  Build("CAnimProp::GetInstanceList", CAnimProp::GetInstanceList);
+  BuildCountdownList();
+  Build("AISharedRecord::Get", AISharedRecord::Get);
+  Build("CVOReportManager::Get", CVOReportManager::Get);
+  Build("CHUDPalette::Get", CHUDPalette::Get);
+  Build("CCommandCursor::Get", CCommandCursor::Get);
+  Build("CContactTracker::Get", CContactTracker::Get);
+  Build("CHUDTextBox::Get", CHUDTextBox::Get);
+  BuildPackageManager();
+  Build("CHUDTint::Get", CHUDTint::Get);
+  Build("CMovieManager::Get", CMovieManager::Get);
+
+  // 5.
+  Build("CFontManager::Create", CFontManager::Create);
+  Build("CEffectParams::Get", CEffectParams::Get);
+  Build("CVoxelEffect::Get", CVoxelEffect::Get);
+  Build("CWater::Get", CWater::Get);
+  Build("CMovieSurface::Get", CMovieSurface::Get);
+  Build("CButtonLatches::Create", CButtonLatches::Create);
+
+  // 6. Bind the handler registrations that static initialisers queued.
+  Build("CMessageDispatcher::ProcessPending", [] { CMessageDispatcher::Get().ProcessPending(); });
+
+  // 7. The engine heap exists from here on.
+  CreateEngineHeap();
+
+  // 8.-10.
+  CRenderer* renderer = GetRenderer();
+  if (renderer != nullptr) renderer->SetModeFlags(true);
+  CreatePlatformRegion();
+  if (renderer != nullptr) g_surface_mark = renderer->SurfaceAllocationLevel();
 }
 
-void RunInitSubsystems() {}
+void TeardownLevel() {
+  // 1. The id counter restarts at its first value; ids 0 and 1 are never
+  //    handed out.
+  CSerializable::SetHighestId(1);
+  // 2.-4.
+  CParticleEffectManager::Get().Reset();
+  CCameraSystem::Get().ResetControllers();
+  CCameraSystem::Get().Reset();
+  ClearCountdownList();
+  // 5.
+  CDecalManager::Get().Release();
+  CTreeList::Get().Clear();
+  CAnimProp::GetInstanceList().Clear();
+  // 6.-7.
+  CSpawnManager::Get().ResetForLevel();
+  CAIManager::Get().ResetForLevel();
+  CSideRelations::Get().DeleteOwned();
+  CCoverQueryCache::Get().Reset();
+  ResetPointRegionCaches();
+  // 8.-11.
+  CGroupManager::Get().ClearLevel();
+  CFactionManager::Get().DeleteAll();
+  CBuilding::GetInstanceList().Clear();
+  TraceCall("CTuningOverlay::ForgetVisible");
+  CTuningOverlay::Get().ForgetVisible();
+  // 12.-13.
+  CWorldRegistry::Get().ReleaseLevel();
+  EmptyNearShotList();
+  CAirstrike::Get().ResetForLevel();
+  CImpactManager::Get().Teardown();
+  HUDTeardownLevel();
+  // 14.-16.
+  CReportList::Get().ResetForLevel();
+  CObjectiveManager::Get().ClearLevel();
+  CCinematicManager::Get().UnloadCinematics();
+  CScriptManager::Get().ResetLevelData();
+  // 17.-19.
+  CInteractiveMusic::Get().Stop();
+  CInteractiveMusic::Get().ResetState();
+  DestroySoundEmitters();
+  ReleaseLevelState();
+  // 20.-22.
+  CLevelRender::Get().Unload();
+  CLevelRender::Get().Reset();
+  CProjectileManager::Get().ClearLevel();
+  CHavokManager::Get().ShutdownLevel();
+  // 23.-25.
+  CGPSMap::Get().ClearLists();
+  MissionEndState = 0;
+  CScoreKeeper::Get().Reset();
+  CPlayerManager::Get().ResetForLevel();
+  // 26.
+  CUIManager::Get().ClearPlayerSlots();
+  MissionLevelGlobals = 0;
+  FreeLocalisedTextBlock();
+  // 27.-29.
+  if (CRenderer* renderer = GetRenderer()) renderer->ReleaseLevel();
+  CCommandCursor::Get().ResetLevelState();
+  CSky::Get().Release();
+  // 30.-32.
+  TraceCall("CConsole::Clear");
+  CConsole::Get().Clear();
+  TraceCall("CMessageDispatcher::Shutdown");
+  CMessageDispatcher::Get().Shutdown();
+  DebugDrawShutdown();
+  // 33.
+  CWater::Get().Reset();
+  CVoxelEffect::Get().Reset();
+  VoxelEffectGlobal = nullptr;
+}
 
-void RunTeardownSubsystems() { ++g_teardowns; }
+void RunTeardownSubsystems() {
+  ++g_teardowns;
+  CRenderer* renderer = GetRenderer();
+  // 1.-3.
+  CNetSession::Get().ResetForState();
+  ReleaseShellMovie();
+  CCinematicManager::Get().UnloadCinematics();
+  // 4.
+  if (renderer != nullptr) {
+    renderer->ReleaseTextureTable();
+    renderer->ReleaseLevelTextureSets();
+  }
+  // 5.-7.
+  EmptyPackageObjectList();
+  CParticleEffectManager::Get().ClearLists();
+  ReleaseWindSources(WindSourceArray::kFirst);
+  ReleaseWindSources(WindSourceArray::kSecond);
+  ReleaseWindResources();
+  // 8.-10.
+  if (renderer != nullptr) renderer->ReleaseNamedSurfaces();
+  EmptyAnimationSetList();
+  ReleaseAnimationTables();
+  ClearCharacterFlags();
+  CScreenBloom::Get().ReleaseMaterial();
+  // 11.-14.
+  CEffectsManager::Get();
+  FreeDeferredList(CWorldQuery::Get().deferred);
+  CCursorInfo::Get();
+  ReleaseCursorInfo();
+  CReplayManager::Get().Teardown();
+  // 15. Game status.
+  TraceCall("CGameStatus::Reset");
+  CGameStatus::Get().Reset();
+  // 16.-17.
+  CAudioSettings::Get().DeleteMovies();
+  DebugMaterialsRelease();
+  // 18. HUD text panels.
+  ReleaseWidgetLayerMaterial();
+  for (int i = 0; i < CTextPanel::kPanels; ++i) CTextPanel::Panel(i).Reset();
+  // 19.-20.
+  MissionBehaviourList.Clear();
+  CGrenadeCursor::Get();
+  CCommandCursor::Get().ReleaseMaterial();
+  CScoreKeeper::Get().Reset();
+  // 21. Effects manager list, then the particle-effect manager's shared
+  //     resources and template sets.
+  CEffectsManager::Get().FreeAll();
+  CParticleEffectManager& particles = CParticleEffectManager::Get();
+  particles.ReleaseSharedResource(0);
+  particles.FreeTemplateLists(0);
+  ReleaseEffectTemplatesA();
+  particles.ReleaseSharedResource(1);
+  particles.FreeTemplateLists(1);
+  ReleaseEffectTemplatesB();
+  particles.ReleaseSharedResource(2);
+  // 22.
+  CHUDMarkers::Get().ReleaseMaterial();
+  CUnitStatusPanel::Get().Reset();
+  ReleaseHUDDrawMaterial();
+  // 23.-26.
+  if (CSoundSystem* sound = CSoundSystem::Get()) sound->Reset();
+  CLevelSoundMap::Get().Clear();
+  ReleaseLevelPackage();
+  ReleaseEffectInstances();
+  ClearSettingsSlotTable();
+  CWater::Get().Reset();
+  // 27. Renderer: level release and unbind, the transient state caches, the
+  //     light-map set and the fonts, then the surface level back to the mark.
+  if (renderer != nullptr) {
+    renderer->ReleaseLevel();
+    renderer->UnbindTextures();
+    renderer->ReleaseRenderItems();
+    renderer->ReleaseLevelStateCaches();
+    renderer->SetSurfaceAllocationLevel(g_surface_mark);
+  }
+  LevelLightMapSet = nullptr;
+  CFontManager::Shutdown();
+  CDebugDraw::Shutdown();
+  VoxelEffectSurface = nullptr;
+  // 28.-29.
+  DebugDrawShutdown();
+  CControllerInput::Get().RemoveAllContexts();
+  ReleaseControllerMaps();
+  // 30. Class table and the live-object list: the next object gets id 2.
+  ClearClassTableSnapshotFlag();
+  TraceCall("CSerializable::ResetIds");
+  CSerializable::ResetIds();
+  // 31. Last.
+  ResetEngineHeap();
+}
 
 uint32_t TeardownCount() { return g_teardowns; }
+
+uint32_t SurfaceMemoryMark() { return g_surface_mark; }
 
 const char* StateDisplayName(uint32_t name_hash) {
   if (name_hash == CrcStringConst("Shell")) return "Shell";

@@ -1,5 +1,6 @@
 #include "audio/sound_system.h"
 
+#include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "platform/audio/audio_device.h"
 
@@ -27,13 +28,17 @@ CSoundSystem* CSoundSystem::Create() {
 
 CSoundSystem* CSoundSystem::Get() { return g_sound_system; }
 
-void CSoundSystem::Update(float) { platform::AudioDevice().DoWork(); }
+void CSoundSystem::Update(float) {
+  TraceCall("CSoundSystem::Update");
+  platform::AudioDevice().DoWork();
+}
 
 void CSoundSystem::PauseCategory(int category, bool paused) {
   if (category >= 0 && category < kCategoryCount) paused_[category] = paused;
 }
 
 void CSoundSystem::Reset() {
+  TraceCall("CSoundSystem::Reset");
   for (bool& p : paused_) p = false;
 }
 

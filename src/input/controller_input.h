@@ -15,6 +15,8 @@ class CControllerInput {
   uint32_t StateFlags() const { return state_flags_; }
   void ClearStateFlag(uint32_t bit) { state_flags_ &= ~(1u << bit); }
   uint8_t SuspendCount() const { return suspend_count_; }
+  // Removes every input context this object pushed onto the stacks.
+  void RemoveAllContexts();
 
  private:
   CControllerInput() = default;
@@ -31,3 +33,17 @@ void ResetControllerLayer();
 void InitControllerSlots(CControllerInput& input);
 // Device classes the game asks of the controller library at start-up.
 void InitControllerDeviceClasses();
+
+// The per-frame input step, with the real clock's last step in milliseconds.
+void UpdateControllerInput(uint32_t real_step_ms);
+
+// The packed controller maps. LoadControllerMaps answers the bytes the maps
+// need; InitControllerInput takes a block of that size from MemAlloc. The
+// maps are packed again after every teardown between states, which frees
+// the block and clears the packed flag (ReleaseControllerMaps).
+uint32_t LoadControllerMaps();
+void InitControllerInput(void* block, uint32_t bytes);
+bool ControllerMapsPacked();
+void ReleaseControllerMaps();
+// Entry counts of the four input-map tables.
+inline constexpr uint32_t kInputMapTableEntries[4] = {87, 18, 24, 9};

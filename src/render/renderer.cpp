@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/debug/call_trace.h"
 #include "core/memory/mem_alloc.h"
 
 namespace {
@@ -26,11 +27,62 @@ VornCamera* CRenderer::CreateCamera(float near_plane, float far_plane, float fie
   return camera;
 }
 
-void CRenderer::BeginFrame() { in_frame_ = true; }
-void CRenderer::EndFrame() { in_frame_ = false; }
-void CRenderer::ClearDepthStencil() { platform::GraphicsDevice().ClearDepthStencil(); }
-void CRenderer::ClearColor(uint32_t argb) { platform::GraphicsDevice().ClearColor(argb); }
-void CRenderer::Flush() { platform::GraphicsDevice().Present(); }
+void* LevelLightMapSet = nullptr;
+
+void CRenderer::BeginFrame() {
+  TraceCall("CRenderer::BeginFrame");
+  in_frame_ = true;
+}
+void CRenderer::EndFrame() {
+  TraceCall("CRenderer::EndFrame");
+  in_frame_ = false;
+}
+void CRenderer::ClearDepthStencil() {
+  TraceCall("CRenderer::ClearDepthStencil");
+  platform::GraphicsDevice().ClearDepthStencil();
+}
+void CRenderer::ClearColor(uint32_t argb) {
+  TraceCall("CRenderer::ClearColor");
+  platform::GraphicsDevice().ClearColor(argb);
+}
+void CRenderer::Flush() {
+  TraceCall("CRenderer::Flush");
+  platform::GraphicsDevice().Present();
+}
+void CRenderer::ResetFrameHeap() { TraceCall("CRenderer::ResetFrameHeap"); }
+void CRenderer::KickDevice() { TraceCall("CRenderer::KickDevice"); }
+
+void CRenderer::SetStateValue(uint32_t state, uint32_t value) {
+  if (state < kStateCount && !locked_[state]) states_[state] = value;
+}
+void CRenderer::LockState(uint32_t state, uint32_t value) {
+  TraceCall("CRenderer::LockState");
+  if (state >= kStateCount) return;
+  states_[state] = value;
+  locked_[state] = true;
+}
+void CRenderer::UnlockState(uint32_t state) {
+  TraceCall("CRenderer::UnlockState");
+  if (state < kStateCount) locked_[state] = false;
+}
+
+void CRenderer::CopySurface(Surface, Surface, float, uint32_t) { TraceCall("CRenderer::CopySurface"); }
+
+CRenderer::Matrix CRenderer::Identity() {
+  Matrix m{};
+  m[0] = m[5] = m[10] = m[15] = 1.0f;
+  return m;
+}
+
+void CRenderer::ApplyDisplaySetting() { TraceCall("CRenderer::ApplyDisplaySetting"); }
+
+void CRenderer::ReleaseTextureTable() { TraceCall("CRenderer::ReleaseTextureTable"); }
+void CRenderer::ReleaseLevelTextureSets() { TraceCall("CRenderer::ReleaseLevelTextureSets"); }
+void CRenderer::ReleaseNamedSurfaces() { TraceCall("CRenderer::ReleaseNamedSurfaces"); }
+void CRenderer::ReleaseLevel() { TraceCall("CRenderer::ReleaseLevel"); }
+void CRenderer::UnbindTextures() { TraceCall("CRenderer::UnbindTextures"); }
+void CRenderer::ReleaseRenderItems() { TraceCall("CRenderer::ReleaseRenderItems"); }
+void CRenderer::ReleaseLevelStateCaches() { TraceCall("CRenderer::ReleaseLevelStateCaches"); }
 
 platform::LockedSurface CRenderer::LockFrameSurface(uint32_t flags) {
   return platform::GraphicsDevice().LockFrameSurface(flags);
@@ -38,7 +90,26 @@ platform::LockedSurface CRenderer::LockFrameSurface(uint32_t flags) {
 void CRenderer::UnlockFrameSurface() { platform::GraphicsDevice().UnlockFrameSurface(); }
 
 CRenderer* GetRenderer() { return g_renderer; }
-void SetRenderer(CRenderer* renderer) { g_renderer = renderer; }
+CRenderer* SetRenderer(CRenderer* renderer) {
+  CRenderer* previous = g_renderer;
+  g_renderer = renderer;
+  return previous;
+}
+
+GammaState& GetGammaState() {
+  static GammaState state;
+  return state;
+}
+
+void ApplyGammaRampIfDirty() {
+  GammaState& gamma = GetGammaState();
+  if (gamma.dirty == 0 || gamma.gate == 0) return;
+  TraceCall("ApplyGammaRamp");
+  ApplyGammaRamp();
+  gamma.dirty = 0;
+}
+
+void DebugMaterialsRelease() { TraceCall("DebugMaterialsRelease"); }
 
 void ApplyGammaRamp() {
   uint16_t ramp[3][256];

@@ -2,6 +2,7 @@
 // The renderer: one global instance over the graphics device. What exists so
 // far is what start-up and the frame loop need: render targets, the main
 // camera, frame clears, presentation and the lockable frame surface.
+#include <array>
 #include <cstdint>
 
 #include "platform/graphics/graphics_device.h"
@@ -18,6 +19,12 @@ class CRenderer {
   void SetMainCamera(VornCamera* camera) { main_camera_ = camera; }
   VornCamera* MainCamera() const { return main_camera_; }
 
+  static constexpr int kStateCount = 256;
+  // Render state 54: colour write enable.
+  static constexpr uint32_t kStateColorWriteEnable = 54;
+  // Presentation every second vertical blank, at once when late.
+  static constexpr uint32_t kDisplayIntervalTwoImmediate = 0x80000002u;
+
   void BeginFrame();
   void EndFrame();
   void ClearDepthStencil();
@@ -25,6 +32,61 @@ class CRenderer {
   // Shows the finished frame and starts the next pass.
   void Flush();
   void PresentFrame() { Flush(); }
+  // Throws the finished frame away (it is not shown) and resets the frame's
+  // transient memory.
+  void ResetFrameHeap();
+  void DropFrame() { ResetFrameHeap(); }
+  // Hands the pending device work to the device.
+  void KickDevice();
+
+  // Render states. A locked state keeps its locked value: SetStateValue
+  // leaves it alone until UnlockState.
+  void SetStateValue(uint32_t state, uint32_t value);
+  void LockState(uint32_t state, uint32_t value);
+  void UnlockState(uint32_t state);
+  uint32_t StateValue(uint32_t state) const { return state < kStateCount ? states_[state] : 0; }
+  bool StateLocked(uint32_t state) const { return state < kStateCount && locked_[state]; }
+
+  // Surfaces the frame copies between.
+  enum class Surface : uint32_t { kBackBuffer = 0, kBlurTexture = 1, kSceneTarget = 2 };
+  Surface GetBackBuffer() const { return Surface::kBackBuffer; }
+  Surface GetBlurTexture() const { return Surface::kBlurTexture; }
+  // Copies `source` into `target` at `alpha` opacity.
+  void CopySurface(Surface source, Surface target, float alpha, uint32_t alt_state);
+
+  // View and projection matrices (row-vector form, translation in row 3).
+  using Matrix = std::array<float, 16>;
+  static Matrix Identity();
+  const Matrix& ViewMatrix() const { return view_; }
+  const Matrix& ProjectionMatrix() const { return projection_; }
+  void SetViewMatrix(const Matrix& m) { view_ = m; }
+  void SetProjectionMatrix(const Matrix& m) { projection_ = m; }
+
+  // The display setting (presentation interval) and its application.
+  uint32_t DisplaySetting() const { return display_setting_; }
+  void SetDisplaySetting(uint32_t value) { display_setting_ = value; }
+  void ApplyDisplaySetting();
+  bool InMovieMode() const { return movie_mode_; }
+  void SetMovieMode(bool on) { movie_mode_ = on; }
+
+  // Releases made between application states and at level exit.
+  void ReleaseTextureTable();
+  void ReleaseLevelTextureSets();
+  void ReleaseNamedSurfaces();
+  void ReleaseLevel();
+  void UnbindTextures();
+  void ReleaseRenderItems();
+  void ReleaseLevelStateCaches();
+
+  // The three mode flags that texture-stage binding, render-state code and
+  // geometry buffers test; clear until start-up sets them.
+  void SetModeFlags(bool on) { mode_flags_ = on ? 7u : 0u; }
+  uint32_t ModeFlags() const { return mode_flags_; }
+
+  // Current surface allocation level; the teardown between states restores
+  // the level saved at the end of start-up.
+  uint32_t SurfaceAllocationLevel() const { return surface_level_; }
+  void SetSurfaceAllocationLevel(uint32_t level) { surface_level_ = level; }
 
   // Locks the frame surface (640 by 480 pixels of 32 bits) for direct drawing.
   platform::LockedSurface LockFrameSurface(uint32_t flags);
@@ -41,6 +103,14 @@ class CRenderer {
   VornCamera* main_camera_ = nullptr;
   bool targets_created_ = false;
   bool in_frame_ = false;
+  bool movie_mode_ = false;
+  uint32_t display_setting_ = 0;
+  uint32_t mode_flags_ = 0;
+  uint32_t surface_level_ = 0;
+  uint32_t states_[kStateCount] = {};
+  bool locked_[kStateCount] = {};
+  Matrix view_ = Identity();
+  Matrix projection_ = Identity();
 };
 
 // The console device's renderer.
@@ -51,7 +121,26 @@ class CXboxRenderer final : public CRenderer {
 
 // The global renderer; null until start-up creates it.
 CRenderer* GetRenderer();
-void SetRenderer(CRenderer* renderer);
+// Installs `renderer` (not owned) and returns the previous one.
+CRenderer* SetRenderer(CRenderer* renderer);
 
 // Sets the display's gamma ramp from the current brightness (linear by default).
 void ApplyGammaRamp();
+
+// The program-wide gamma state: the game frame and the front end apply the
+// ramp only when both the dirty flag and the gate byte are set.
+struct GammaState {
+  uint8_t low = 8;
+  uint8_t high = 250;
+  uint8_t dirty = 0;
+  uint8_t gate = 0;
+};
+GammaState& GetGammaState();
+// Applies the ramp and clears the dirty flag when dirty and gate are both set.
+void ApplyGammaRampIfDirty();
+
+// Releases the renderer's six shared debug-drawing objects.
+void DebugMaterialsRelease();
+
+// The level's light-map set; cleared between states.
+extern void* LevelLightMapSet;

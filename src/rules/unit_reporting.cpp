@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/debug/call_trace.h"
 #include "core/memory/mem_alloc.h"
 
 namespace {
@@ -15,3 +16,19 @@ UnitReportingState* CreateUnitReportingState() {
 }
 
 UnitReportingState* GetUnitReportingState() { return g_state; }
+
+CReportList& CReportList::Get() {
+  static CReportList list;
+  return list;
+}
+
+void CReportList::Update() { TraceCall("CReportList::Update"); }
+
+void CReportList::ResetForLevel() {
+  TraceCall("CReportList::ResetForLevel");
+  count = 0;
+  flag = 0;
+  words[0] = words[1] = 0;
+  bytes[0] = bytes[1] = 0;
+  report_index[0] = report_index[1] = -1;
+}

@@ -10,3 +10,24 @@ struct UnitReportingState {
 // Allocates the state (once) and clears it to 0.
 UnitReportingState* CreateUnitReportingState();
 UnitReportingState* GetUnitReportingState();
+
+// The units' report list and the reporting state the level teardown clears.
+class CReportList {
+ public:
+  static CReportList& Get();
+  // The per-frame reporting step.
+  void Update();
+  // Deletes the owned reports and clears the count; clears the flag, the two
+  // words and the two bytes of the reporting state; sets both report indices
+  // to -1.
+  void ResetForLevel();
+  uint32_t count = 0;
+  uint8_t flag = 0;
+  uint32_t words[2] = {0, 0};
+  uint8_t bytes[2] = {0, 0};
+  int32_t report_index[2] = {-1, -1};
+
+ private:
+  CReportList() = default;
+};
+inline void UpdateUnitReporting() { CReportList::Get().Update(); }

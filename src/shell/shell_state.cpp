@@ -1,5 +1,6 @@
 #include "shell/shell_state.h"
 
+#include "app/game_setup.h"
 #include "app/legal_screen.h"
 #include "core/text/crc_string.h"
 #include "platform/clock/clock.h"
@@ -39,4 +40,14 @@ void CShellState::Restart() {
   Enter();
 }
 
-void CShellState::Update() { ++frames_; }
+void CShellState::Update() {
+  ++frames_;
+  // Boot check: a start command names the level to play at once. It is
+  // taken once, so that the front end stays when the level ends.
+  CGameSetup* setup = CGameSetup::Get();
+  if (!start_command_taken_ && setup != nullptr && setup->HasStartCommand()) {
+    start_command_taken_ = true;
+    setup->RequestPackage(setup->StartCommand());
+    CAppStateManager::Get().SelectState(CrcStringConst("Game"));
+  }
+}

@@ -24,6 +24,7 @@ class CShellState final : public CAppState {
   uint32_t value0_ = 0;
   uint8_t active_ = 0;
   uint32_t frames_ = 0;
+  bool start_command_taken_ = false;
 };
 
 // Time the front end keeps the legal screen up after it was drawn.

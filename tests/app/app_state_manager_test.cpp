@@ -155,6 +155,7 @@ TEST_F(AppStateManagerTest, AFifthStateIsRefusedWithoutOverrunningTheTable) {
   std::vector<std::unique_ptr<RecordingState>> extra;
   const char* names[] = {"Extra1", "Extra2", "Extra3", "Extra4", "Extra5"};
   int next = 0;
+  const int registered_before = manager().StateCount();
   while (manager().StateCount() < CAppStateManager::kMaxStates) extra.push_back(std::make_unique<RecordingState>(names[next++]));
   auto refused = std::make_unique<RecordingState>(names[next]);
   EXPECT_EQ(manager().StateCount(), CAppStateManager::kMaxStates);
@@ -162,6 +163,6 @@ TEST_F(AppStateManagerTest, AFifthStateIsRefusedWithoutOverrunningTheTable) {
   EXPECT_EQ(manager().Pending(), nullptr);
   refused.reset();
   extra.clear();
-  EXPECT_LT(manager().StateCount(), CAppStateManager::kMaxStates);
+  EXPECT_EQ(manager().StateCount(), registered_before);
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/game_setup.h"
 #include "app/legal_screen.h"
+#include "core/memory/memory_manager.h"
 #include "platform/clock/clock.h"
 #include "platform/graphics/graphics_device.h"
 #include "platform/launch/launch_data.h"
@@ -54,6 +55,8 @@ class ProgramStartTest : public TempDriveTest {
   }
   void TearDown() override {
     CAppStateManager::Get().ResetForTest();
+    // Start-up created the engine heap; later tests expect the runtime phase.
+    if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().DestroyHeap();
     platform::SetLaunchData(nullptr);
     platform::SetGraphicsDevice(nullptr);
     platform::SetConsoleSettings(nullptr);

@@ -62,17 +62,18 @@ bool ReadFloat(const char* text, float& out) {
   return true;
 }
 
+// Entries outlive every change of application state, so they live in the
+// runtime heap, never in the engine heap that each change throws away.
 template <typename Entry, typename... Args>
 Entry* MakeEntry(Args&&... args) {
-  void* memory = MemAlloc(sizeof(Entry));
-  if (!memory) return nullptr;
+  void* memory = ::operator new(sizeof(Entry));
   return new (memory) Entry(std::forward<Args>(args)...);
 }
 
 void DestroyEntry(CConsoleEntry* entry) {
   if (!entry) return;
   entry->~CConsoleEntry();
-  MemFree(entry);
+  ::operator delete(entry);
 }
 }  // namespace
 

@@ -1,0 +1,73 @@
+// Feeds arbitrary bytes to the level package loader as a package file on the
+// disc; a package that loads is fixed up, trimmed and released.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "app/level/level_package.h"
+#include "app/level/package_contents.h"
+#include "core/files/file_stream.h"
+#include "core/text/crc_string.h"
+#include "platform/fs/drives.h"
+#include "render/scene_node.h"
+
+namespace {
+
+// A private disc folder, removed when the process ends.
+struct DiscFolder {
+  DiscFolder() {
+    path = (std::filesystem::temp_directory_path() / ("fuzz_pak_" + std::to_string(std::random_device{}()))).string();
+    std::filesystem::create_directories(path);
+  }
+  ~DiscFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string path;
+};
+
+const std::string& DiscRoot() {
+  static const DiscFolder folder;
+  return folder.path;
+}
+
+void Exercise() {
+  // Every mounted file opens and reads whole.
+  const LevelPackageState& s = GetLevelPackageState();
+  for (const PackageDirectory* directory : {&s.loadingDirectory, &s.residentDirectory}) {
+    for (int32_t i = 0; i < directory->count; ++i) {
+      CFileStream stream(directory->entries[i].nameHash, "rb");
+      char buffer[256];
+      while (stream.IsOpen() && stream.Read(buffer, 1, sizeof buffer) == sizeof buffer) {
+      }
+    }
+  }
+  RunLevelPackageFixups();
+  CreateLevelLights();
+  // Templates named by the package's records.
+  const LevelPackageHeader& h = s.header;
+  for (int32_t i = 0; i < h.SectionCount(29) && i < 8; ++i) {
+    const uint32_t hash = LevelPackageImage().U32(h.SectionOffset(29) + 8 * static_cast<uint32_t>(i));
+    if (VornObject* node = AttachNamedTemplate(nullptr, hash, (i & 1) != 0)) node->Release();
+  }
+  LevelPackageForget(CrcString(0, "level.mopp"));
+  LevelPackageTrim();
+  LevelPackageEndLoading();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  platform::Drives().SetRoot('D', DiscRoot());
+  {
+    std::ofstream out(std::filesystem::path(DiscRoot()) / "fuzz.pak", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  if (LoadLevelPackage("D:\\fuzz.pak")) Exercise();
+  ReleaseLevelPackage();
+  ShutdownLevelPackage();
+  return 0;
+}

@@ -1,0 +1,3 @@
+#include "app/level/downloaded_content.h"
+
+CFixedString<64> DownloadedCampaignDirectory;

@@ -1,0 +1,497 @@
+#include "app/level/level_package.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "app/level/level_package_services.h"
+#include "app/level/package_contents.h"
+#include "app/level/package_check.h"
+#include "core/debug/log.h"
+#include "core/files/async_file.h"
+#include "core/files/disk_error.h"
+#include "core/text/crc_string.h"
+#include "platform/fs/file_system.h"
+#include "platform/vm/virtual_memory.h"
+
+namespace {
+
+constexpr char kDataRoot[] = "D:\\";
+constexpr std::align_val_t kGraphicsAlignment{4096};
+
+LevelPackageServices& Services() { return GetLevelPackageServices(); }
+
+void SetPhase(int from, int to) {
+  if (Services().setLoadingPhase) Services().setLoadingPhase(from, to);
+}
+void ReportFraction(float fraction) {
+  if (Services().updateLoadingScreen) Services().updateLoadingScreen(fraction);
+}
+
+bool ContainsNoCase(const char* text, const char* part) {
+  if (!text || !part) return false;
+  const size_t n = std::strlen(part);
+  for (const char* p = text; *p; ++p) {
+    size_t i = 0;
+    while (i < n && p[i] &&
+           std::tolower(static_cast<unsigned char>(p[i])) == std::tolower(static_cast<unsigned char>(part[i]))) {
+      ++i;
+    }
+    if (i == n) return true;
+  }
+  return false;
+}
+
+const char* BaseName(const char* path) {
+  const char* base = path;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+  }
+  return base;
+}
+
+// The front end's package is "shell.pak". Only the file name decides, so a
+// level whose path merely contains the word keeps its loading screen and
+// cinematics.
+bool IsShellPackage(const char* path) {
+  const char* base = BaseName(path);
+  const char* dot = std::strrchr(base, '.');
+  const size_t length = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
+  if (length != 5) return false;
+  for (size_t i = 0; i < 5; ++i) {
+    if (std::tolower(static_cast<unsigned char>(base[i])) != "shell"[i]) return false;
+  }
+  return true;
+}
+
+// Exact size of a file through the platform, without the disk-error path: a
+// missing package is a plain failure of the load. -1 when it cannot be opened.
+int64_t ExactFileSize(const char* path) {
+  auto& files = platform::Files();
+  const platform::FileHandle h =
+      files.CreateFile(path, platform::kAccessRead, platform::kShareRead, platform::Disposition::kOpenExisting, 0);
+  if (h == platform::kInvalidFileHandle) return -1;
+  const int64_t size = files.GetFileSize(h);
+  files.CloseHandle(h);
+  return size;
+}
+
+bool FileTimeAndSize(const char* path, platform::FileTime* lastWrite, int64_t* size) {
+  auto& files = platform::Files();
+  const platform::FileHandle h =
+      files.CreateFile(path, platform::kAccessRead, platform::kShareRead, platform::Disposition::kOpenExisting, 0);
+  if (h == platform::kInvalidFileHandle) return false;
+  const bool ok = files.GetFileTime(h, nullptr, lastWrite);
+  *size = files.GetFileSize(h);
+  files.CloseHandle(h);
+  return ok && *size >= 0;
+}
+
+// "Z:\main.tex" serves when it is not older than the disc's and has its size.
+std::string MainTexturePackPath() {
+  std::string disc = std::string(kDataRoot) + "main.tex";
+  platform::FileTime discTime = 0, copyTime = 0;
+  int64_t discSize = 0, copySize = 0;
+  if (FileTimeAndSize("Z:\\main.tex", &copyTime, &copySize) && FileTimeAndSize(disc.c_str(), &discTime, &discSize) &&
+      copyTime >= discTime && static_cast<uint32_t>(copySize) == static_cast<uint32_t>(discSize)) {
+    return "Z:\\main.tex";
+  }
+  return disc;
+}
+
+// Campaign pack of a downloaded package: "<drive><directory>campaign.tex".
+std::string CampaignTexturePackPath(const char* path) {
+  if (!path || std::strlen(path) < 2 || path[1] != ':' || std::toupper(static_cast<unsigned char>(path[0])) != 'T') {
+    return std::string();
+  }
+  const char* base = BaseName(path);
+  return std::string(path, static_cast<size_t>(base - path)) + "campaign.tex";
+}
+
+bool LoadTexturePack(const std::string& path) {
+  LevelPackageState& s = GetLevelPackageState();
+  if (!Services().loadTexturePack) return true;
+  return Services().loadTexturePack(path.c_str(), s.graphicsBlock, s.graphicsSize);
+}
+
+bool ReadFailed(const CAsyncFile& file) {
+  return !file.IsComplete() || file.ErrorCount() >= static_cast<int32_t>(CAsyncFile::kMaxErrors);
+}
+
+// Reads `size` bytes at `offset` and waits; false when the read failed.
+bool ReadAndWait(CAsyncFile* file, void* buffer, uint32_t offset, uint32_t size, bool throughCache) {
+  if (size == 0) return true;
+  const bool started = throughCache ? file->ReadThroughCache(buffer, offset, size) : file->Read(buffer, offset, size);
+  if (!started) return false;
+  file->WaitIdle();
+  return !ReadFailed(*file);
+}
+
+void FreeGraphicsBlock() {
+  LevelPackageState& s = GetLevelPackageState();
+  if (s.graphicsBlock) ::operator delete(s.graphicsBlock, kGraphicsAlignment);
+  s.graphicsBlock = nullptr;
+  s.graphicsSize = 0;
+}
+
+bool AllocateGraphicsBlock(uint32_t size) {
+  LevelPackageState& s = GetLevelPackageState();
+  FreeGraphicsBlock();
+  if (size == 0) return true;
+  s.graphicsBlock = static_cast<uint8_t*>(::operator new(size, kGraphicsAlignment, std::nothrow));
+  if (!s.graphicsBlock) return false;
+  s.graphicsSize = size;
+  std::memset(s.graphicsBlock, 0, std::min<uint32_t>(size, 4));
+  return true;
+}
+
+void UnmountDirectories() {
+  LevelPackageState& s = GetLevelPackageState();
+  UnmountPackage(&s.loadingDirectory);
+  UnmountPackage(&s.residentDirectory);
+  s.loadingDirectory = PackageDirectory{};
+  s.residentDirectory = PackageDirectory{};
+  s.loadingEntries.clear();
+  s.residentEntries.clear();
+}
+
+void ReleaseImageMemory() {
+  LevelPackageState& s = GetLevelPackageState();
+  UnmountDirectories();
+  s.image.Detach();
+  if (s.imageBase) platform::vm::Release(s.imageBase, s.imageReserved);
+  s.imageBase = nullptr;
+  s.imageReserved = 0;
+  s.loadingTail = 0;
+}
+
+bool CommitImage(uint32_t size) {
+  LevelPackageState& s = GetLevelPackageState();
+  const size_t reserved = RoundUpTo(size, platform::vm::PageSize());
+  auto* base = static_cast<uint8_t*>(platform::vm::Reserve(reserved));
+  if (!base) return false;
+  if (!platform::vm::Commit(base, reserved)) {
+    platform::vm::Release(base, reserved);
+    return false;
+  }
+  s.imageBase = base;
+  s.imageReserved = reserved;
+  s.image.Attach(base, size);
+  return true;
+}
+
+// Gives back the whole pages of [from, image end). A page that also holds
+// bytes before `from` is kept.
+void DecommitImageTail(uint8_t* from) {
+  LevelPackageState& s = GetLevelPackageState();
+  if (!s.imageBase) return;
+  const uintptr_t page = platform::vm::PageSize();
+  const uintptr_t start = RoundUpTo(reinterpret_cast<uintptr_t>(from), page);
+  const uintptr_t stop = reinterpret_cast<uintptr_t>(s.imageBase) + s.imageReserved;
+  if (start < stop) platform::vm::Decommit(reinterpret_cast<void*>(start), stop - start);
+}
+
+uint8_t* LoadingDirectoryAddress() {
+  LevelPackageState& s = GetLevelPackageState();
+  return s.image.At(s.header.LoadingDirectory(), 4);
+}
+
+// Loading failed after memory was taken: nothing stays mounted, the image goes
+// and the graphics block is not trusted for a later load.
+bool AbandonLoad(CAsyncFile* file, const char* path, const std::string& why) {
+  LevelPackageState& s = GetLevelPackageState();
+  LOG_ERROR(logcat::kFiles, "level package %s refused: %s", path, why.c_str());
+  if (file) {
+    file->WaitIdle();
+    file->Release();
+  }
+  ReleaseImageMemory();
+  FreeGraphicsBlock();
+  s.residentHash = 0;
+  s.header = LevelPackageHeader{};
+  return false;
+}
+
+}  // namespace
+
+LevelPackageState& GetLevelPackageState() {
+  static LevelPackageState state;
+  return state;
+}
+
+bool StreamInflate(uint8_t* destination, CAsyncFile* file, uint32_t fileOffset, uint32_t destinationSize,
+                   uint32_t compressedSize, bool throughCache) {
+  if (!file || (!destination && destinationSize > 0)) return false;
+  std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(kPackageInflateChunk),
+                                     std::vector<uint8_t>(kPackageInflateChunk)};
+  z_stream zs{};
+  if (inflateInit2(&zs, 15) != Z_OK) return false;
+  zs.next_out = destination;
+  zs.avail_out = destinationSize;
+
+  bool ok = true;
+  bool readIssued = false;
+  int64_t remaining = compressedSize;
+  uint32_t previous = 0;
+  int current = 0;
+  for (;;) {
+    ReportFraction(compressedSize ? 1.0f - static_cast<float>(remaining) / static_cast<float>(compressedSize) : 1.0f);
+    file->WaitIdle();
+    if (readIssued && ReadFailed(*file)) {
+      ok = false;
+      break;
+    }
+    const uint32_t chunk =
+        remaining >= kPackageInflateChunk ? kPackageInflateChunk : (remaining > 0 ? static_cast<uint32_t>(remaining) : 0);
+    readIssued = false;
+    if (chunk > 0) {
+      const uint32_t rounded = static_cast<uint32_t>(RoundUpTo(chunk, kPackageSectorSize));
+      uint8_t* target = buffers[current].data();
+      readIssued = throughCache ? file->ReadThroughCache(target, fileOffset, rounded)
+                                : file->Read(target, fileOffset, rounded);
+      if (!readIssued) {
+        ok = false;
+        break;
+      }
+      fileOffset += chunk;
+    }
+    if (previous != 0) {
+      zs.next_in = buffers[1 - current].data();
+      zs.avail_in = previous;
+      const int result = inflate(&zs, Z_NO_FLUSH);
+      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+        ok = false;
+        break;
+      }
+    }
+    if (chunk == 0) break;
+    remaining -= chunk;
+    previous = chunk;
+    current = 1 - current;
+  }
+  // No read may still write into the buffers when they go.
+  file->WaitIdle();
+  if (ok) {
+    zs.next_in = nullptr;
+    zs.avail_in = 0;
+    const int result = inflate(&zs, Z_FINISH);
+    ok = result == Z_STREAM_END && zs.total_out == destinationSize;
+  }
+  inflateEnd(&zs);
+  return ok;
+}
+
+bool LoadLevelPackage(const char* path) {
+  LevelPackageState& s = GetLevelPackageState();
+  s.loadFailed = false;
+  const uint32_t hash = path ? CrcString(0, path) : 0;
+  if (!path || !*path) return false;
+
+  // A missing or empty package is a failed load, not a disc error.
+  const int64_t fileSize = ExactFileSize(path);
+  if (fileSize <= 0) {
+    LOG_WARN(logcat::kFiles, "level package %s is missing or empty", path);
+    return false;
+  }
+  const bool isNew = hash != s.residentHash;
+  const std::string campaignPack = isNew ? CampaignTexturePackPath(path) : std::string();
+  const bool throughCache = ContainsNoCase(path, (std::string(kDataRoot) + "Chapters").c_str());
+
+  CAsyncFile* file = CAsyncFile::Create();
+  if (!file) return false;
+  file->Open(path);
+  if (file->AlignedSize() == 0) {
+    file->Release();
+    return false;
+  }
+
+  std::vector<uint8_t> sector(kPackageSectorSize, 0);
+  if (!ReadAndWait(file, sector.data(), 0, kPackageSectorSize, throughCache)) {
+    LOG_ERROR(logcat::kFiles, "level package %s: the header could not be read", path);
+    file->Release();
+    return false;
+  }
+  LevelPackageHeader header;
+  std::memcpy(header.bytes, sector.data(), kPackageHeaderSize);
+  std::string why;
+  if (!CheckPackageHeader(header, static_cast<uint64_t>(fileSize), &why)) {
+    LOG_ERROR(logcat::kFiles, "level package %s refused: %s", path, why.c_str());
+    file->Release();
+    return false;
+  }
+
+  // A package still in memory (no release since) goes first.
+  if (s.imageBase) {
+    DestroyPackageObjects();
+    ReleaseImageMemory();
+  }
+  s.header = header;
+  if (isNew) {
+    s.residentHash = hash;
+    if (!AllocateGraphicsBlock(header.GraphicsSize())) return AbandonLoad(file, path, "no memory for the graphics block");
+  }
+  const uint32_t imageSize = header.ImageSize();
+  if (!CommitImage(imageSize)) return AbandonLoad(file, path, "no memory for the image");
+
+  const bool shell = IsShellPackage(path);
+  if (!shell && Services().openLoadingScreen) Services().openLoadingScreen();
+
+  SetPhase(1, 10);
+  if (header.IsCompressed()) {
+    if (!StreamInflate(s.imageBase, file, kPackageSectorSize, imageSize, header.ImageCompressedSize(), throughCache)) {
+      return AbandonLoad(file, path, "the image stream is damaged or short");
+    }
+    s.nextFileOffset =
+        kPackageSectorSize + static_cast<uint32_t>(RoundUpTo(header.ImageCompressedSize(), kPackageSectorSize));
+  } else {
+    if (!ReadAndWait(file, s.imageBase, kPackageSectorSize, imageSize, throughCache)) {
+      return AbandonLoad(file, path, "the image could not be read");
+    }
+    s.nextFileOffset = kPackageSectorSize + imageSize;
+  }
+
+  SetPhase(10, 10);
+  if (!s.image.LoadRelocations(header.RelocationTable(), header.RelocationCount(), &why)) {
+    return AbandonLoad(file, path, why);
+  }
+  if (!CheckPackageImage(header, s.image, &why)) return AbandonLoad(file, path, why);
+
+  SetPhase(11, 25);
+  if (isNew && s.graphicsSize > 0) {
+    const bool ok = header.IsCompressed()
+                        ? StreamInflate(s.graphicsBlock, file, s.nextFileOffset, s.graphicsSize,
+                                        header.GraphicsCompressedSize(), throughCache)
+                        : ReadAndWait(file, s.graphicsBlock, s.nextFileOffset, s.graphicsSize, throughCache);
+    if (!ok) return AbandonLoad(file, path, "the graphics block is damaged or short");
+  }
+  file->Release();
+
+  if (isNew) {
+    const std::string mainPack = MainTexturePackPath();
+    if (!campaignPack.empty()) {
+      SetPhase(25, 35);
+      if (!LoadTexturePack(mainPack)) CallDiskErrorHandler();
+      SetPhase(35, 40);
+      if (!LoadTexturePack(campaignPack)) {
+        LOG_ERROR(logcat::kFiles, "campaign texture pack %s failed", campaignPack.c_str());
+        return false;
+      }
+    } else {
+      SetPhase(25, 40);
+      if (!LoadTexturePack(mainPack)) CallDiskErrorHandler();
+    }
+  }
+
+  s.loadingEntries = ReadPackageDirectory(s.image, header.LoadingDirectory());
+  s.residentEntries = ReadPackageDirectory(s.image, header.ResidentDirectory());
+  s.loadingDirectory = PackageDirectory{static_cast<int32_t>(s.loadingEntries.size()), s.loadingEntries.data()};
+  s.residentDirectory = PackageDirectory{static_cast<int32_t>(s.residentEntries.size()), s.residentEntries.data()};
+  MountPackage(&s.loadingDirectory);
+  MountPackage(&s.residentDirectory);
+
+  if (Services().setPaletteTable) {
+    const int section = package_section::kPalettes;
+    Services().setPaletteTable(s.image.At(header.SectionOffset(section)), header.SectionCount(section));
+  }
+  if (Services().refreshSound) Services().refreshSound();
+  if (Services().loadCinematicFile) {
+    Services().loadCinematicFile(1);
+    if (!shell) Services().loadCinematicFile(0);
+  }
+  s.loadingTail = imageSize - header.LoadingDirectory();
+  return true;
+}
+
+bool LevelPackageContains(uint32_t nameHash) {
+  return FindPackageEntry(&GetLevelPackageState().loadingDirectory, nameHash) != nullptr;
+}
+
+void LevelPackageForget(uint32_t nameHash) {
+  ForgetPackageEntry(&GetLevelPackageState().loadingDirectory, nameHash);
+}
+
+void LevelPackageTrim() {
+  LevelPackageState& s = GetLevelPackageState();
+  uint8_t* directory = LoadingDirectoryAddress();
+  if (!directory || s.loadingTail == 0) return;
+  const uint64_t entriesBytes = 4 + uint64_t{kPackageDirectoryEntrySize} * s.loadingEntries.size();
+  uint8_t* end = PackageDirectoryCompact(&s.loadingDirectory);
+  const uint64_t used = end && end > directory ? static_cast<uint64_t>(end - directory) : 0;
+  const uint64_t keep = RoundUpTo(std::max(used, entriesBytes), kPackageTrimGranule);
+  if (s.loadingTail > keep) {
+    DecommitImageTail(directory + keep);
+    s.loadingTail = static_cast<uint32_t>(keep);
+  }
+}
+
+void LevelPackageEndLoading() {
+  LevelPackageState& s = GetLevelPackageState();
+  UnmountPackage(&s.loadingDirectory);
+  s.loadingDirectory.count = 0;
+  if (uint8_t* directory = LoadingDirectoryAddress(); directory && s.loadingTail > 0) DecommitImageTail(directory);
+  s.loadingTail = 0;
+}
+
+void ReleaseLevelPackage() {
+  LevelPackageState& s = GetLevelPackageState();
+  LevelPackageServices& services = Services();
+  if (s.loadFailed) {
+    DestroyPackageObjects();  // nothing was fixed up; kept in case a caller did
+    FreeGraphicsBlock();
+    s.residentHash = 0;
+  } else if (s.imageBase) {
+    if (services.releaseAnimPageCache) services.releaseAnimPageCache();
+    if (services.releaseLevelDeviceResources) services.releaseLevelDeviceResources();
+    DestroyPackageObjects();
+    if (services.releaseFontLevelData) services.releaseFontLevelData();
+    if (services.freeLocalizedTextBuffer) services.freeLocalizedTextBuffer();
+    if (services.releaseFaceBank) services.releaseFaceBank(s.image.At(s.header.U32(package_header::kVoiceOverTable)));
+    if (services.releasePaletteTable) services.releasePaletteTable();
+    UnmountPackage(&s.residentDirectory);
+    if (services.unloadSoundBank) {
+      const int section = package_section::kSoundBanks;
+      const uint32_t first = s.header.SectionOffset(section);
+      for (int32_t i = 0; i < s.header.SectionCount(section); ++i) {
+        const uint32_t record = first + 12 * static_cast<uint32_t>(i);
+        if (s.image.PointerAt(record + 4) != kNullImageOffset) services.unloadSoundBank(s.image.U32(record));
+      }
+    }
+  }
+  // Both directories leave the chain before their memory goes, whichever
+  // steps the level reached.
+  ReleaseImageMemory();
+  if (services.resetGameStatus) services.resetGameStatus();
+  if (services.clearGameClockPause) services.clearGameClockPause();
+  s.header = LevelPackageHeader{};
+}
+
+uint8_t* GetLevelCollisionData() {
+  LevelPackageState& s = GetLevelPackageState();
+  if (!s.imageBase) return nullptr;
+  const uint32_t offset = s.header.U32(package_header::kCollisionData);
+  // Collision data inside a tail that was given back is gone.
+  const uint64_t committedEnd = uint64_t{s.header.LoadingDirectory()} + s.loadingTail;
+  if (offset >= s.header.LoadingDirectory() && offset >= committedEnd) return nullptr;
+  return s.image.At(offset);
+}
+
+uint8_t* GetGraphicsBlock() { return GetLevelPackageState().graphicsBlock; }
+uint32_t GetGraphicsBlockSize() { return GetLevelPackageState().graphicsSize; }
+
+void SetLevelPackageLoadFailed(bool failed) { GetLevelPackageState().loadFailed = failed; }
+bool LevelPackageLoadFailed() { return GetLevelPackageState().loadFailed; }
+
+void ShutdownLevelPackage() {
+  LevelPackageState& s = GetLevelPackageState();
+  DestroyPackageObjects();
+  ReleaseImageMemory();
+  FreeGraphicsBlock();
+  s.residentHash = 0;
+  s.header = LevelPackageHeader{};
+  s.loadFailed = false;
+}

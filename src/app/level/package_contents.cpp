@@ -1,0 +1,547 @@
+#include "app/level/package_contents.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/level/level_package.h"
+#include "app/level/package_format.h"
+#include "core/debug/log.h"
+#include "core/serial/serializable.h"
+#include "render/scene_node.h"
+
+class CBitStream;
+
+// A game object of sections 15 to 18: a scene node with a serialisable part
+// that takes an object id while ids are on.
+class PackageGameObject : public VornObject {
+ public:
+  class Part : public CSerializable {
+   public:
+    explicit Part(const char* className) : className_(className) {}
+    void Serialize(CBitStream&, int) override {}
+    const char* GetClassName() const override { return className_; }
+
+   private:
+    const char* className_;
+  };
+
+  explicit PackageGameObject(int section) : section_(section), part_(std::make_unique<Part>(ClassNameOf(section))) {}
+
+  int Section() const { return section_; }
+  Part* SerializablePart() const { return part_.get(); }
+  void DestroySerializablePart() { part_.reset(); }
+
+ private:
+  static const char* ClassNameOf(int section) {
+    switch (section) {
+      case package_section::kLodObjects: return "CLODObject";
+      case package_section::kVehicleObjects: return "CVehicleObject";
+      case package_section::kWindows: return "CWindows";
+      default: return "CGameObject";
+    }
+  }
+  int section_;
+  std::unique_ptr<Part> part_;
+};
+
+namespace {
+
+using namespace package_section;
+
+template <class T>
+using OffsetTable = std::vector<std::pair<uint32_t, T>>;
+
+struct Contents {
+  OffsetTable<VornObject*> nodes;
+  OffsetTable<VornUnknown*> meshes;
+  std::vector<PackageTexture> textures;
+  std::vector<VornObject*> lod;
+  std::vector<VornObject*> sky;
+  std::vector<VornObject*> vehicles;
+  std::vector<uint32_t> animSets;
+  std::vector<uint32_t> resolvedTracks;
+  CTreeMap<VornObject*> templates;
+  std::vector<VornObject*> holders;
+  bool texturesFixed = false;
+  bool objectsFixed = false;
+};
+
+Contents& State() {
+  static Contents contents;
+  return contents;
+}
+
+PackageContentServices& Services() { return GetPackageContentServices(); }
+
+const PackageImage& Image() { return LevelPackageImage(); }
+PackageImage& MutableImage() { return GetLevelPackageState().image; }
+const LevelPackageHeader& Header() { return GetLevelPackageState().header; }
+
+// Record offsets of a section (checked against the image when it loaded).
+template <class F>
+void ForEachRecord(int section, F&& f) {
+  const uint32_t size = PackageSectionRecordSize(section);
+  const uint32_t first = Header().SectionOffset(section);
+  const int32_t count = Header().SectionCount(section);
+  if (!Image().Attached() || count <= 0 || !Image().Contains(first, uint64_t{size} * static_cast<uint32_t>(count))) {
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) f(first + size * static_cast<uint32_t>(i));
+}
+
+template <class T>
+T Find(const OffsetTable<T>& table, uint32_t offset) {
+  const auto it = std::lower_bound(table.begin(), table.end(), offset,
+                                   [](const std::pair<uint32_t, T>& e, uint32_t o) { return e.first < o; });
+  return it != table.end() && it->first == offset ? it->second : nullptr;
+}
+
+template <class T>
+void SortTable(OffsetTable<T>& table) {
+  std::sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+VornObject* NodeAtPointer(uint32_t field) {
+  const uint32_t target = Image().PointerAt(field);
+  return target == kNullImageOffset ? nullptr : Find(State().nodes, target);
+}
+
+// Graphics-block address of a data word, or null when it does not fit.
+uint8_t* GraphicsAt(uint32_t offset) {
+  uint8_t* block = GetGraphicsBlock();
+  return block && offset < GetGraphicsBlockSize() ? block + offset : nullptr;
+}
+
+void AddTexture(uint32_t record, uint32_t headerAt) {
+  PackageTexture t;
+  t.recordOffset = record;
+  t.common = Image().U32(headerAt);
+  t.data = GraphicsAt(Image().U32(headerAt + 4));
+  t.deviceAddressed = (t.common & 0x70000u) != 0x20000u;
+  if (headerAt == record) {
+    t.format = Image().U32(record + 12);
+    t.size = Image().U32(record + 16);
+  }
+  if (!t.data) LOG_WARN(logcat::kRender, "package texture at %u: data outside the graphics block", record);
+  State().textures.push_back(t);
+}
+
+void ReadNodeRecord(VornObject* node, uint32_t r) {
+  const PackageImage& image = Image();
+  node->SetInImage(true);
+  node->SetRefCount(static_cast<int32_t>(image.U32(r + 8)));
+  node->SetNameHash(image.U32(r + 12));
+  node->userWord = image.U32(r + 28);
+  for (uint32_t i = 0; i < 16; ++i) node->local[i] = image.F32(r + 32 + 4 * i);
+  for (uint32_t i = 0; i < 3; ++i) node->halfExtents[i] = image.F32(r + 96 + 4 * i);
+  node->radius = image.F32(r + 108);
+  for (uint32_t i = 0; i < 3; ++i) node->centre[i] = image.F32(r + 112 + 4 * i);
+  for (uint32_t i = 0; i < 16; ++i) node->world[i] = image.F32(r + 128 + 4 * i);
+  node->renderMask = image.U32(r + 196);
+  node->flags = image.U32(r + 200);
+  node->packedWord = image.U32(r + 204);
+  node->runtimeWord = 0;
+  MutableImage().SetU32(r + 124, 0);
+  const uint32_t renderable = image.PointerAt(r + 192);
+  if (renderable != kNullImageOffset) node->SetRenderable(Find(State().meshes, renderable));
+}
+
+// Index in the node table of the node a pointer field names, or -1.
+int NodeIndexAtPointer(uint32_t field) {
+  const uint32_t target = Image().PointerAt(field);
+  if (target == kNullImageOffset) return -1;
+  const auto& nodes = State().nodes;
+  const auto it = std::lower_bound(nodes.begin(), nodes.end(), target,
+                                   [](const std::pair<uint32_t, VornObject*>& e, uint32_t o) { return e.first < o; });
+  return it != nodes.end() && it->first == target ? static_cast<int>(it - nodes.begin()) : -1;
+}
+
+// Links the nodes as stored. A node that two links claim, or a ring of links,
+// would make every walk of the tree endless: such links are dropped.
+void LinkNodes() {
+  Contents& c = State();
+  std::vector<int> claims(c.nodes.size(), 0);
+  auto claim = [&](int index, uint32_t field) -> VornObject* {
+    if (index < 0) return nullptr;
+    if (++claims[static_cast<size_t>(index)] > 1) {
+      LOG_WARN(logcat::kRender, "package node linked twice (field at %u); link dropped", field);
+      return nullptr;
+    }
+    return c.nodes[static_cast<size_t>(index)].second;
+  };
+  for (const auto& [offset, node] : c.nodes) {
+    VornObject* child = claim(NodeIndexAtPointer(offset + 20), offset + 20);
+    VornObject* next = claim(NodeIndexAtPointer(offset + 24), offset + 24);
+    const int parent = NodeIndexAtPointer(offset + 16);
+    node->SetStoredLinks(parent < 0 ? nullptr : c.nodes[static_cast<size_t>(parent)].second, child, next);
+  }
+  // Nodes that no root reaches lie on a ring: cut their links.
+  std::vector<VornBaseNode*> reached;
+  std::vector<VornBaseNode*> stack;
+  for (size_t i = 0; i < claims.size(); ++i) {
+    if (claims[i] == 0) stack.push_back(c.nodes[i].second);
+  }
+  while (!stack.empty()) {
+    VornBaseNode* n = stack.back();
+    stack.pop_back();
+    reached.push_back(n);
+    if (n->FirstChild()) stack.push_back(n->FirstChild());
+    if (n->NextSibling()) stack.push_back(n->NextSibling());
+  }
+  std::sort(reached.begin(), reached.end());
+  for (const auto& [offset, node] : c.nodes) {
+    if (!std::binary_search(reached.begin(), reached.end(), static_cast<VornBaseNode*>(node))) {
+      LOG_WARN(logcat::kRender, "package node at %u lies on a ring of links; links cut", offset);
+      node->SetStoredLinks(nullptr, nullptr, nullptr);
+    }
+  }
+}
+
+void SetUpGameObject(int section, uint32_t r, VornObject* node) {
+  Contents& c = State();
+  PackageImage& image = MutableImage();
+  image.SetU16(r + 0xE0, 0xFFFF);
+  image.SetU16(r + 0xE2, 100);
+  image.SetU16(r + 0xE4, 0xFFFF);
+  image.SetU16(r + 0xE6, static_cast<uint16_t>((image.U16(r + 0xE6) & ~0x6u) | 0x1u));
+  if (section == kLodObjects) {
+    image.SetU16(r + 0xF0, static_cast<uint16_t>((image.U16(r + 0xF0) & 0xFFF9u) | 0x0FF9u));
+    c.lod.insert(c.lod.begin(), node);
+    if ((node->flags & 0x40000u) && c.sky.size() < kMaxSkyDistantObjects) c.sky.push_back(node);
+    image.SetU8(r + 0xF0, static_cast<uint8_t>(image.U8(r + 0xF0) | 0x4u));
+  } else if (section == kVehicleObjects) {
+    if (c.vehicles.size() < kMaxVehicleObjects) c.vehicles.push_back(node);
+  } else if (section == kWindows) {
+    image.ClearField(r + 0xF0, 12);
+  }
+}
+
+void MarkPaletteTrees() {
+  const int32_t limit = static_cast<int32_t>(State().nodes.size());
+  ForEachRecord(kSceneNodes, [&](uint32_t r) {
+    VornObject* node = Find(State().nodes, r);
+    if (!node || (node->flags & VornObject::kFlagPaletteTree) || !node->Renderable() ||
+        !node->Renderable()->IsType(kTypeVornPaletteMesh)) {
+      return;
+    }
+    VornBaseNode* root = node;
+    for (int32_t steps = 0; root->Parent() && steps < limit; ++steps) root = root->Parent();
+    if (root->IsType(kTypeVornObject)) {
+      static_cast<VornObject*>(root)->SetFlagsRecursive(VornObject::kFlagPaletteTree, VornObject::kFlagPaletteTree);
+    }
+  });
+}
+
+}  // namespace
+
+PackageContentServices& GetPackageContentServices() {
+  static PackageContentServices services;
+  return services;
+}
+
+PackageContentServices SetPackageContentServices(const PackageContentServices& services) {
+  PackageContentServices previous = GetPackageContentServices();
+  GetPackageContentServices() = services;
+  return previous;
+}
+
+void FixupPackageTextures() {
+  Contents& c = State();
+  if (c.texturesFixed) return;
+  ForEachRecord(kTextures, [](uint32_t r) { AddTexture(r, r); });
+  std::sort(c.textures.begin(), c.textures.end(),
+            [](const PackageTexture& a, const PackageTexture& b) { return a.recordOffset < b.recordOffset; });
+  c.texturesFixed = true;
+}
+
+void RegisterPackageNamedTextures() {
+  if (!Services().registerNamedTexture) return;
+  ForEachRecord(kNamedTextures, [](uint32_t r) {
+    const uint32_t target = Image().PointerAt(r + 4);
+    const PackageTexture* texture = target == kNullImageOffset ? nullptr : PackageTextureAt(target);
+    if (texture) {
+      Services().registerNamedTexture(Image().U32(r), texture);
+    } else {
+      LOG_WARN(logcat::kRender, "named texture %08X names no texture record", Image().U32(r));
+    }
+  });
+}
+
+void FixupPackageObjects() {
+  Contents& c = State();
+  if (c.objectsFixed || !Image().Attached()) return;
+  c.objectsFixed = true;
+  PackageImage& image = MutableImage();
+
+  ForEachRecord(kDeviceBuffers, [](uint32_t r) { AddTexture(r, r + 0x1C); });
+  std::sort(c.textures.begin(), c.textures.end(),
+            [](const PackageTexture& a, const PackageTexture& b) { return a.recordOffset < b.recordOffset; });
+
+  auto addMesh = [&](uint32_t r, VornUnknown* mesh) {
+    mesh->SetInImage(true);
+    mesh->SetNameHash(image.U32(r + 12));
+    c.meshes.emplace_back(r, mesh);
+  };
+  ForEachRecord(kMeshes, [&](uint32_t r) { addMesh(r, new VornMesh); });
+  ForEachRecord(kSkinMeshes, [&](uint32_t r) { addMesh(r, new VornSkinMesh); });
+  ForEachRecord(kPaletteMeshes, [&](uint32_t r) {
+    addMesh(r, new VornPaletteMesh);
+    // The embedded render primitive starts over: one reference, no device
+    // buffer, the default vertex format.
+    image.SetU32(r + 0x50, 1);
+    image.ClearField(r + 0x54, 0x14);
+    image.SetU32(r + 0x68, 0x50000);
+    image.SetU8(r + 0x6C, 0);
+    image.ClearField(r + 0x70, 4);
+  });
+  SortTable(c.meshes);
+  ForEachRecord(kRenderPrimitives, [&](uint32_t r) { image.SetU8(r + 0x24, 0); });
+  if (Services().buildMaterial) {
+    ForEachRecord(kMaterialsA, [](uint32_t r) { Services().buildMaterial(1, r); });
+    ForEachRecord(kMaterialsB, [](uint32_t r) { Services().buildMaterial(2, r); });
+  }
+
+  ForEachRecord(kSceneNodes, [&](uint32_t r) { c.nodes.emplace_back(r, new VornObject); });
+  for (int section = kGameObjects; section <= kWindows; ++section) {
+    ForEachRecord(section, [&](uint32_t r) { c.nodes.emplace_back(r, new PackageGameObject(section)); });
+  }
+  SortTable(c.nodes);
+  for (const auto& [offset, node] : c.nodes) ReadNodeRecord(node, offset);
+  LinkNodes();
+  for (int section = kGameObjects; section <= kWindows; ++section) {
+    ForEachRecord(section, [&](uint32_t r) { SetUpGameObject(section, r, Find(c.nodes, r)); });
+  }
+  MarkPaletteTrees();
+}
+
+void RegisterPackageAnimSets() {
+  Contents& c = State();
+  if (Services().resetAnimPageCache) Services().resetAnimPageCache();
+  ForEachRecord(kAnimSets, [&](uint32_t r) {
+    if (Image().U32(r + 0x14) != 0) {
+      if (Services().fixupStreamedAnimSet) Services().fixupStreamedAnimSet(r);
+    } else {
+      const int32_t count = static_cast<int32_t>(Image().U32(r + 0x0C));
+      const uint32_t tracks = Image().PointerAt(r + 0x10);
+      if (count > 0 && (tracks == kNullImageOffset || !Image().Contains(tracks, uint64_t{44} * static_cast<uint32_t>(count)))) {
+        LOG_WARN(logcat::kRender, "animation set at %u: track array outside the image", r);
+        return;
+      }
+      for (int32_t i = 0; i < count; ++i) {
+        const uint32_t track = tracks + 44 * static_cast<uint32_t>(i);
+        if (Image().U8(track + 0x19) & 0x10) c.resolvedTracks.push_back(track);
+      }
+    }
+    c.animSets.push_back(r);
+  });
+  std::sort(c.resolvedTracks.begin(), c.resolvedTracks.end());
+}
+
+void RegisterPackagePhysicsData() {
+  if (!Services().filePhysicsRecord) return;
+  PackageImage& image = MutableImage();
+  ForEachRecord(kPhysicsA, [&](uint32_t r) {
+    Services().filePhysicsRecord(kPhysicsA, image.U32(r + 0x5C), image.U32(r + 0x58), 0, r);
+  });
+  ForEachRecord(kPhysicsB, [&](uint32_t r) {
+    Services().filePhysicsRecord(kPhysicsB, image.U32(r + 0x6C), image.U32(r), 0, r);
+    image.ClearField(r + 0x6C, 4);
+  });
+  ForEachRecord(kPhysicsC, [&](uint32_t r) {
+    Services().filePhysicsRecord(kPhysicsC, image.U32(r + 0x94), image.U32(r), image.U32(r + 4), r);
+    image.ClearField(r + 0x94, 4);
+  });
+}
+
+void SetUpPackageFonts() {
+  if (Services().setUpFonts) Services().setUpFonts(Header().SectionOffset(kFonts), Header().SectionCount(kFonts));
+}
+
+void RegisterPackageSoundBanks() {
+  if (!Services().loadMemorySoundBank) return;
+  ForEachRecord(kSoundBanks, [](uint32_t r) {
+    const uint32_t data = Image().PointerAt(r + 4);
+    if (data == kNullImageOffset) return;
+    const uint32_t size = Image().U32(r + 8);
+    if (!Image().Contains(data, size)) {
+      LOG_WARN(logcat::kAudio, "package sound bank %08X lies outside the image", Image().U32(r));
+      return;
+    }
+    Services().loadMemorySoundBank(Image().U32(r), Image().At(data, size), size);
+  });
+}
+
+void RegisterPackageTemplates() {
+  ForEachRecord(kTemplates, [](uint32_t r) {
+    VornObject* node = NodeAtPointer(r + 4);
+    if (node) {
+      State().templates.Insert(Image().U32(r), node);
+    } else {
+      LOG_WARN(logcat::kRender, "template %08X names no scene node", Image().U32(r));
+    }
+  });
+}
+
+namespace {
+void LoadPackageTextTables() {
+  if (Services().loadTextKeyTable) Services().loadTextKeyTable(Header().U32(package_header::kTextKeyTable));
+  const uint32_t subtitles = Header().U32(package_header::kSubtitleTable);
+  if (subtitles != 0 && Services().loadSubtitleTable) Services().loadSubtitleTable(subtitles);
+}
+}  // namespace
+
+void RunLevelPackageFixups() {
+  FixupPackageTextures();
+  RegisterPackageNamedTextures();
+  FixupPackageObjects();
+  RegisterPackageAnimSets();
+  RegisterPackagePhysicsData();
+  SetUpPackageFonts();
+  RegisterPackageSoundBanks();
+  RegisterPackageTemplates();
+  LoadPackageTextTables();
+}
+
+void PostLoadShellPackage() {
+  FixupPackageTextures();
+  RegisterPackageNamedTextures();
+  FixupPackageObjects();
+  SetUpPackageFonts();
+  RegisterPackageSoundBanks();
+  LoadPackageTextTables();
+}
+
+void CreateLevelLights() {
+  if (!Services().addLight) return;
+  ForEachRecord(kPointLights, [](uint32_t r) {
+    LevelLightDescription light;
+    light.type = 1;
+    for (uint32_t i = 0; i < 4; ++i) light.colour[i] = Image().F32(r + 4 * i);
+    for (uint32_t i = 0; i < 3; ++i) light.vector[i] = Image().F32(r + 0x10 + 4 * i);
+    light.range = Image().F32(r + 0x1C);
+    light.word = Image().U32(r + 0x20);
+    Services().addLight(light);
+  });
+  const LevelPackageHeader& h = Header();
+  using namespace package_header;
+  LevelLightDescription ambient;
+  ambient.type = 5;
+  for (uint32_t i = 0; i < 4; ++i) ambient.ambient[i] = h.F32(kAmbientColour + 4 * i);
+  Services().addLight(ambient);
+
+  LevelLightDescription key;
+  key.type = 2;
+  for (uint32_t i = 0; i < 4; ++i) key.colour[i] = h.F32(kKeyLightColour + 4 * i);
+  for (uint32_t i = 0; i < 3; ++i) key.vector[i] = h.F32(kKeyLightDirection + 4 * i);
+  Services().addLight(key);
+
+  LevelLightDescription fill;
+  fill.type = 3;
+  for (uint32_t i = 0; i < 4; ++i) fill.colour[i] = h.F32(kFillLightColour + 4 * i);
+  for (uint32_t i = 0; i < 3; ++i) fill.vector[i] = h.F32(kFillLightDirection + 4 * i);
+  if (fill.vector[0] == 0.0f && fill.vector[1] == 0.0f && fill.vector[2] == 0.0f) {
+    fill.vector[0] = -key.vector[0];
+    fill.vector[1] = key.vector[1];
+    fill.vector[2] = -key.vector[2];
+  }
+  Services().addLight(fill);
+}
+
+VornObject* FindPackageTemplate(uint32_t nameHash) {
+  auto* found = State().templates.Find(nameHash);
+  return found ? found->value : nullptr;
+}
+
+VornObject* AttachNamedTemplate(VornObject* node, uint32_t templateHash, bool keepMaster) {
+  VornObject* root = FindPackageTemplate(templateHash);
+  if (!root) return nullptr;
+  if (!node) node = new VornObject;
+  if (!root->Parent() && keepMaster) {
+    auto* holder = new VornObject;
+    State().holders.push_back(holder);
+    root->AttachTo(holder);
+    for (VornBaseNode* n = root->NextSibling(); n; n = n->NextSibling()) n->SetParent(holder);
+  }
+  if (root->Parent()) {
+    for (VornBaseNode* master = root; master; master = master->NextSibling()) {
+      auto* copy = static_cast<VornBaseNode*>(master->Clone());
+      if (!copy) continue;
+      copy->AttachTo(node);
+      copy->Release();
+    }
+    VornBaseNode* child = node->FirstChild();
+    for (VornBaseNode* master = root; master && child; master = master->NextSibling(), child = child->NextSibling()) {
+      child->BindChildren(master);
+    }
+  } else {
+    root->AttachTo(node);
+    for (VornBaseNode* n = root->NextSibling(); n; n = n->NextSibling()) n->SetParent(node);
+  }
+  node->HandDownContext(VornObject::DefaultContextWord());
+  node->UpdateWorldMatrix(true);
+  return node;
+}
+
+void DestroyPackageObjects() {
+  Contents& c = State();
+  for (const auto& [offset, node] : c.nodes) {
+    if (auto* object = dynamic_cast<PackageGameObject*>(node)) object->DestroySerializablePart();
+  }
+  for (VornObject* holder : c.holders) holder->Release();
+  c.holders.clear();
+  c.templates.ReleaseAll();
+
+  // Nodes created at run time hang off the package's nodes, or hold them:
+  // those links are undone; the links between the package's own nodes stay
+  // until the native objects go.
+  for (const auto& [offset, node] : c.nodes) {
+    if (node->Parent() && !node->Parent()->InImage()) node->Detach();
+    VornBaseNode* child = node->FirstChild();
+    while (child) {
+      VornBaseNode* next = child->NextSibling();
+      if (!child->InImage()) child->Detach();
+      child = next;
+    }
+  }
+  for (const auto& [offset, node] : c.nodes) node->ClearStoredLinks();
+  for (const auto& [offset, node] : c.nodes) delete node;
+  for (const auto& [offset, mesh] : c.meshes) delete mesh;
+  c.nodes.clear();
+  c.meshes.clear();
+  c.textures.clear();
+  c.lod.clear();
+  c.sky.clear();
+  c.vehicles.clear();
+  c.animSets.clear();
+  c.resolvedTracks.clear();
+  c.texturesFixed = false;
+  c.objectsFixed = false;
+}
+
+VornObject* PackageNodeAt(uint32_t recordOffset) { return Find(State().nodes, recordOffset); }
+VornUnknown* PackageMeshAt(uint32_t recordOffset) { return Find(State().meshes, recordOffset); }
+
+const PackageTexture* PackageTextureAt(uint32_t recordOffset) {
+  const auto& t = State().textures;
+  const auto it = std::lower_bound(t.begin(), t.end(), recordOffset,
+                                   [](const PackageTexture& e, uint32_t o) { return e.recordOffset < o; });
+  return it != t.end() && it->recordOffset == recordOffset ? &*it : nullptr;
+}
+
+const std::vector<VornObject*>& PackageLodObjects() { return State().lod; }
+const std::vector<VornObject*>& PackageSkyDistantObjects() { return State().sky; }
+const std::vector<VornObject*>& PackageVehicleObjects() { return State().vehicles; }
+const std::vector<uint32_t>& PackageAnimSets() { return State().animSets; }
+
+const uint8_t* PackageTrackData(uint32_t trackRecordOffset) {
+  const auto& tracks = State().resolvedTracks;
+  if (!std::binary_search(tracks.begin(), tracks.end(), trackRecordOffset)) return nullptr;
+  return GraphicsAt(Image().U32(trackRecordOffset + 0x20));
+}
+
+int64_t PackageGameObjectId(uint32_t recordOffset) {
+  auto* object = dynamic_cast<PackageGameObject*>(PackageNodeAt(recordOffset));
+  if (!object || !object->SerializablePart()) return -1;
+  const uint32_t word = CSerializable::GetIdWord(object->SerializablePart());
+  return word == CSerializable::kNoIdWord ? -1 : static_cast<int64_t>(CSerializable::GetId(object->SerializablePart()));
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Cameras and cinematics as the game flow sees them: the camera set with its
+// per-frame step and the hand-over of the view to the renderer, and the
+// cinematic manager's per-frame steps, drawing and unload.
+#include <cstdint>
+
+struct VornCamera;
+
+class CCameraSystem {
+ public:
+  static constexpr int kControllers = 13;
+  static constexpr int kPrioritySlots = 7;
+
+  static CCameraSystem& Get();
+  // The per-frame camera step.
+  void Update(float step_seconds);
+  // Copies the active camera's view into the renderer's main camera.
+  void ApplyToRenderCamera();
+  // Calls the reset of each of the thirteen camera controllers.
+  void ResetControllers();
+  // Points the controllers back at their default slots.
+  void Reset();
+
+  float last_step = 0.0f;
+  uint32_t controller_resets = 0;
+
+ private:
+  CCameraSystem() = default;
+};
+
+class CCinematicManager {
+ public:
+  static CCinematicManager& Get();
+
+  // The current cinematic's own update.
+  void UpdateCurrent(float step_seconds);
+  void ExpireEvents();
+  void UpdateLoads();
+  void UpdatePlaying(float step_seconds);
+  void UpdateUnitCinematic();
+  void UpdateQueued(float step_seconds);
+  void UpdateFade(float step_seconds);
+  void UpdateOverlayBlend(float step_seconds);
+  void DrawLetterbox(const VornCamera* camera);
+  void DrawFade(const VornCamera* camera);
+  // Waits for pending loads, then releases the loaded cinematic data.
+  void UnloadCinematics();
+
+  bool EventRunning() const { return running_events > 0; }
+
+  uint8_t playing = 0;
+  // Events of the current cinematic that are running.
+  int32_t running_events = 0;
+  // Above 0 while the kill cam plays.
+  int32_t kill_cam_play_count = 0;
+  uint32_t loaded_files = 0;
+
+ private:
+  CCinematicManager() = default;
+};
+
+// The per-frame step of the in-game camera prop.
+void UpdateInGameCameraProp(const VornCamera* camera);
+
+// A screen rectangle, edges inclusive.
+struct ScreenRect {
+  int32_t left, top, right, bottom;
+};
+// Clips `rect` against `clip`: -1 when both corners lie outside on a common
+// side (rect unchanged), 0 when both corners are inside, else 1 after moving
+// the outside edges onto the clipping rectangle's.
+int ClipScreenRect(const ScreenRect& clip, ScreenRect& rect);

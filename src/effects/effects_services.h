@@ -1,0 +1,147 @@
+#pragma once
+// Effects and environment as the game flow sees them: the managers built at
+// start-up, their per-frame updates and draws, and their releases at the end
+// of a level and between application states.
+#include <cstdint>
+
+struct VornCamera;
+
+// The pool of live particles shared by the particle effects.
+class CParticlePool {
+ public:
+  static CParticlePool& Get();
+  // Empties the pool's lists, releasing their entries.
+  void ResetAll();
+  uint32_t live = 0;
+
+ private:
+  CParticlePool() = default;
+};
+
+class CParticleEffectManager {
+ public:
+  static CParticleEffectManager& Get();
+  void Update(float step_seconds);
+  void QueueEffects(const VornCamera* camera);
+  void DrawMeshParticles(const VornCamera* camera);
+  void DrawHeatParticles(const VornCamera* camera);
+  // Releases the level's particle effects; safe to run twice.
+  void Reset();
+  void ReleaseLevelEffects() { Reset(); }
+  void ClearLists() { CParticlePool::Get().ResetAll(); }
+  // Releases shared resource 0 (A), 1 (B) or 2 (C).
+  void ReleaseSharedResource(int which);
+  // Frees the manager's two lists of template set 0 (A) or 1 (B).
+  void FreeTemplateLists(int set);
+  uint32_t level_effects = 0;
+
+ private:
+  CParticleEffectManager() = default;
+};
+void ReleaseEffectTemplatesA();
+void ReleaseEffectTemplatesB();
+
+class CEffectsManager {
+ public:
+  static CEffectsManager& Get();
+  void Update(float step_seconds);
+  // Frees every entry of the manager's list.
+  void FreeAll();
+  uint32_t entries = 0;
+  uint8_t flags[2] = {0, 0};
+
+ private:
+  CEffectsManager() = default;
+};
+
+class CScreenBloom {
+ public:
+  static CScreenBloom& Get();
+  void ReleaseMaterial();
+  bool IsEnabled() const { return enabled; }
+  bool enabled = false;
+
+ private:
+  CScreenBloom() = default;
+};
+
+class CParticleStorm {
+ public:
+  static CParticleStorm& Get();
+  void Update(float step_seconds);
+  void Draw(const VornCamera* camera);
+
+ private:
+  CParticleStorm() = default;
+};
+
+class CDecalManager {
+ public:
+  static CDecalManager& Get();
+  // Allocates the decal manager's state (start-up).
+  void CreateShader();
+  void Create() { CreateShader(); }
+  // Releases the decal buffers.
+  void Release();
+  void ReleaseBuffers() { Release(); }
+  bool created = false;
+
+ private:
+  CDecalManager() = default;
+};
+
+class CSky {
+ public:
+  static CSky& Get();
+  void Release();
+  void ReleaseLevel() { Release(); }
+
+ private:
+  CSky() = default;
+};
+
+class CEnvironment {
+ public:
+  static CEnvironment& Get();
+
+ private:
+  CEnvironment() = default;
+};
+
+class CSkyShader {
+ public:
+  static CSkyShader& Get();
+
+ private:
+  CSkyShader() = default;
+};
+
+class CImpactManager {
+ public:
+  static CImpactManager& Get();
+  void UpdateEnvironment(float step_seconds);
+  void Update(float step_seconds) { UpdateEnvironment(step_seconds); }
+  void Draw(const VornCamera* camera);
+  void Teardown();
+  void ResetForLevel() { Teardown(); }
+  uint32_t live = 0;
+
+ private:
+  CImpactManager() = default;
+};
+
+class CCameraLensFX {
+ public:
+  static CCameraLensFX& Get();
+  void Draw(const VornCamera* camera);
+
+ private:
+  CCameraLensFX() = default;
+};
+
+// The ambient wind's two arrays of wind sources and its two shared resources.
+enum class WindSourceArray { kFirst, kSecond };
+void ReleaseWindSources(WindSourceArray which);
+void ReleaseWindResources();
+// Frees the effect-instance tables.
+void ReleaseEffectInstances();

@@ -1,0 +1,188 @@
+#pragma once
+// The HUD and radar as the game flow sees them: the objects built at
+// start-up, the HUD's per-frame step and draw passes, the replay controls,
+// and the releases at the end of a level and between application states.
+#include <cstdint>
+
+struct VornCamera;
+
+// The per-frame HUD step (real step), skipped while the game state is paused.
+void HUDUpdate(float real_step_seconds);
+void HUDDrawWorldPass(const VornCamera* camera);
+void HUDDrawOverlayPass(const VornCamera* camera);
+// Resets every HUD component at level exit.
+void HUDTeardownLevel();
+// Releases the material of the HUD drawing functions.
+void ReleaseHUDDrawMaterial();
+// Releases the widget layer's material.
+void ReleaseWidgetLayerMaterial();
+
+inline void DrawHUD(const VornCamera* camera) {
+  HUDDrawWorldPass(camera);
+  HUDDrawOverlayPass(camera);
+}
+
+class CHUDManager {
+ public:
+  static void Update(float real_step_seconds) { HUDUpdate(real_step_seconds); }
+  static void ResetForLevel() { HUDTeardownLevel(); }
+};
+
+// The HUD's six widget timers, lowered by the game frame.
+inline constexpr int kHUDWidgetTimers = 6;
+extern float HUDWidgetTimers[kHUDWidgetTimers];
+
+class CHUDController {
+ public:
+  static CHUDController& Get();
+  uint8_t inactive = 0;
+  uint8_t second_flag = 0;
+  uint32_t flag_word = 0;
+
+ private:
+  CHUDController() = default;
+};
+
+// A HUD text panel: background quad and visible lines.
+class CTextPanel {
+ public:
+  static constexpr int kPanels = 4;
+  // The four panels of the HUD; panel 0 is the HUD's own text panel.
+  static CTextPanel& Panel(int index);
+  void Render();
+  // Destroys the line list, releases the font and clears the three counters.
+  void Reset();
+  uint32_t lines = 0;
+  uint32_t counters[3] = {0, 0, 0};
+};
+
+class CContactTracker {
+ public:
+  static CContactTracker& Get();
+  // The per-frame step of one contact's status label.
+  void UpdateContactStatusLabel(uint32_t contact, float step_seconds);
+  void UpdateContact(uint32_t contact, float step_seconds) { UpdateContactStatusLabel(contact, step_seconds); }
+  uint32_t contacts = 0;
+  uint32_t label_updates = 0;
+
+ private:
+  CContactTracker() = default;
+};
+
+class CGPSMap {
+ public:
+  static CGPSMap& Get();
+  void DrawViews(const VornCamera* camera);
+  void Draw(const VornCamera* camera) { DrawViews(camera); }
+  // Empties the map's two lists.
+  void ClearLists();
+  uint32_t entries[2] = {0, 0};
+
+ private:
+  CGPSMap() = default;
+};
+
+class CCursorInfo {
+ public:
+  static CCursorInfo& Get();
+
+ private:
+  CCursorInfo() = default;
+};
+// Releases the cursor information's materials.
+void ReleaseCursorInfo();
+
+class CCursorDisplay {
+ public:
+  static void Update(float real_step_seconds);
+};
+
+// The replay controls (paused, full screen, radar open).
+class CReplayManager {
+ public:
+  static CReplayManager& Get();
+  virtual ~CReplayManager() = default;
+  virtual void Update(float step_seconds);
+  virtual void Draw(const VornCamera* camera);
+  // Releases the controls' material.
+  void Teardown();
+
+  uint8_t paused = 0;
+  // Set (the first two) and cleared (the third) when a replay ends without
+  // a take-over.
+  uint8_t ended_flags[3] = {0, 0, 0};
+
+ protected:
+  CReplayManager() = default;
+};
+inline void ReleaseReplayControls() { CReplayManager::Get().Teardown(); }
+
+class CHUDMarkers {
+ public:
+  static CHUDMarkers& Get();
+  void ReleaseMaterial();
+
+ private:
+  CHUDMarkers() = default;
+};
+
+class CUnitStatusPanel {
+ public:
+  static CUnitStatusPanel& Get();
+  void Reset();
+  void Release() { Reset(); }
+
+ private:
+  CUnitStatusPanel() = default;
+};
+
+// The table of 96 HUD colours.
+class CHUDPalette {
+ public:
+  static CHUDPalette& Get();
+  uint32_t colours[96] = {};
+
+ private:
+  CHUDPalette() = default;
+};
+
+class CHUDTextBox {
+ public:
+  static CHUDTextBox& Get();
+
+ private:
+  CHUDTextBox() = default;
+};
+
+// Two floats: the alpha of a full-screen tint.
+class CHUDTint {
+ public:
+  static CHUDTint& Get();
+  float alpha[2] = {0.0f, 0.0f};
+
+ private:
+  CHUDTint() = default;
+};
+
+class CUnitRoster {
+ public:
+  static CUnitRoster& Get();
+
+ private:
+  CUnitRoster() = default;
+};
+
+// The framed HUD text box; an empty text closes it.
+class CHUDTextFrame {
+ public:
+  static CHUDTextFrame& Get();
+  // Shows the localised text of `key_hash` with a fade-in.
+  void SetTextKey(uint32_t key_hash);
+  uint32_t shown_key = 0;
+
+ private:
+  CHUDTextFrame() = default;
+};
+
+// The HUD state machine: the inactive state that suits the controlled unit.
+void HUDStateMachineSetInactive();

@@ -1,0 +1,28 @@
+#include "input/order_cursors.h"
+
+#include "core/debug/call_trace.h"
+
+uint32_t CControllerRumble::stops = 0;
+
+CCommandCursor& CCommandCursor::Get() {
+  static CCommandCursor cursor;
+  return cursor;
+}
+void CCommandCursor::Update(float) { TraceCall("CCommandCursor::Update"); }
+void CCommandCursor::ResetLevelState() { TraceCall("CCommandCursor::ResetLevelState"); }
+void CCommandCursor::ReleaseMaterial() { TraceCall("CCommandCursor::ReleaseMaterial"); }
+
+CTargetCursor& CTargetCursor::Get() {
+  static CTargetCursor cursor;
+  return cursor;
+}
+
+CGrenadeCursor& CGrenadeCursor::Get() {
+  static CGrenadeCursor cursor;
+  return cursor;
+}
+
+void CControllerRumble::StopAll() {
+  TraceCall("CControllerRumble::StopAll");
+  ++stops;
+}

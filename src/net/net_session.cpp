@@ -1,0 +1,66 @@
+#include "net/net_session.h"
+
+#include <algorithm>
+
+#include "core/debug/call_trace.h"
+#include "platform/clock/clock.h"
+#include "ui/ui_manager.h"
+
+CNetSession& CNetSession::Get() {
+  static CNetSession session;
+  return session;
+}
+
+bool CNetSession::Update() {
+  TraceCall("CNetSession::Update");
+  return pause_answer;
+}
+
+// e = milliseconds since the previous call's stamp. A frame longer than
+// 500 ms changes nothing; a frame of 34 to 500 ms adds its overrun to the
+// credit (at most 400 ms); a shorter frame sleeps what is left of its 33 ms,
+// paid first out of the credit. The stamp is taken again after every sleep.
+void CNetSession::PaceFrame() {
+  if (!CUIManager::Get().PacedFrameFlag()) return;
+  platform::IClock& clock = platform::Clock();
+  const uint32_t now = clock.TickCount();
+  const uint32_t e = now - pace_stamp_ms;
+  pace_stamp_ms = now;
+  if (e > kMaxFrameMs) return;
+  if (e > kFrameMs) {
+    pace_credit_ms = std::min(pace_credit_ms + (e - kFrameMs), kMaxCreditMs);
+    pace_stamp_ms = clock.TickCount();
+    return;
+  }
+  const uint32_t wait = kFrameMs - e;
+  uint32_t sleep = 0;
+  if (pace_credit_ms == 0) {
+    sleep = wait;
+  } else if (pace_credit_ms <= wait) {
+    sleep = wait - pace_credit_ms;
+    pace_credit_ms = 0;
+  } else {
+    pace_credit_ms -= wait;
+    return;
+  }
+  clock.Sleep(std::min(sleep, kMaxFrameMs));
+  pace_stamp_ms = clock.TickCount();
+}
+
+void CNetSession::ResetTimers() {
+  TraceCall("CNetSession::ResetTimers");
+  const uint64_t now = platform::Clock().PerformanceCounter();
+  for (uint64_t& t : slot_timers) t = now;
+  for (uint64_t& t : session_timers) t = now;
+}
+
+void CNetSession::ResetForState() {
+  TraceCall("CNetSession::ResetForState");
+  pause_answer = false;
+  pace_credit_ms = 0;
+}
+
+CNetObjectIds& CNetObjectIds::Get() {
+  static CNetObjectIds ids;
+  return ids;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The physics manager as the game flow sees it: one update per game frame
+// that runs the controllers and timed bodies, steps the world and does the
+// bookkeeping after the step; the level release; the recording checksum.
+#include <cstdint>
+
+class CHavokManager {
+ public:
+  static CHavokManager& Get();
+
+  // Runs the controllers and timed bodies by `step_seconds`, then, when the
+  // step is above 0, steps the world once with a sub-step of step / 4 (the
+  // whole step while the game clock's time scale is 0.1 or less), then the
+  // bookkeeping after the step.
+  void Update(float step_seconds);
+  // Releases the level's bodies and collision data.
+  void ShutdownLevel();
+  void ReleaseLevel() { ShutdownLevel(); }
+  // Checksum of the soldiers' physics state.
+  uint32_t ComputeSoldierPhysicsChecksum() const { return soldier_checksum; }
+
+  uint32_t world_steps = 0;
+  float last_world_step = 0.0f;
+  float last_substep = 0.0f;
+  uint32_t bodies = 0;
+  uint32_t soldier_checksum = 0;
+
+ private:
+  CHavokManager() = default;
+};
+
+uint32_t ComputeSoldierPhysicsChecksum(const CHavokManager& manager);

@@ -1,0 +1,91 @@
+#pragma once
+// Render-side objects that start-up builds and the teardowns reset: screen
+// fade, heat shimmer, water, volumetric particles, effect parameters, the
+// font manager, the world query and the debug-drawing module.
+#include <cstdint>
+
+#include "world/world_services.h"
+
+class CScreenFade {
+ public:
+  static CScreenFade& Get();
+  void Draw(float step_seconds);
+  void Update(float step_seconds) { Draw(step_seconds); }
+
+ private:
+  CScreenFade() = default;
+};
+
+class XBHeatEffect {
+ public:
+  static XBHeatEffect& Get();
+  void Draw(float step_seconds);
+  void Update(float step_seconds) { Draw(step_seconds); }
+
+ private:
+  XBHeatEffect() = default;
+};
+
+class CWater {
+ public:
+  static CWater& Get();
+  void Reset();
+
+ private:
+  CWater() = default;
+};
+
+// Volumetric particle settings: a count, a table of 608 words and four
+// parameters.
+class CVoxelEffect {
+ public:
+  static constexpr int kTableWords = 608;
+  static CVoxelEffect& Get();
+  // Clears the count, the table and the four parameters.
+  void Reset();
+  uint32_t count = 0;
+  uint32_t table[kTableWords] = {};
+  float params[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+ private:
+  CVoxelEffect() = default;
+};
+// The voxel effect's global and its surface global.
+extern void* VoxelEffectGlobal;
+extern void* VoxelEffectSurface;
+
+class CEffectParams {
+ public:
+  static CEffectParams& Get();
+
+ private:
+  CEffectParams() = default;
+};
+
+class CFontManager {
+ public:
+  // Creates the font manager when it does not exist.
+  static CFontManager* Create();
+  static CFontManager* Get();
+  static void Shutdown();
+
+ private:
+  CFontManager() = default;
+};
+
+// The world query: ray and volume queries over the level, and its deferred
+// list of sorted draws.
+class CWorldQuery {
+ public:
+  static CWorldQuery& Get();
+  DeferredDrawList deferred;
+
+ private:
+  CWorldQuery() = default;
+};
+
+// The renderer's debug-drawing module.
+class CDebugDraw {
+ public:
+  static void Shutdown();
+};

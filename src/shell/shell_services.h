@@ -1,0 +1,127 @@
+#pragma once
+// Front-end objects that the game flow uses: the shell flow, the in-game
+// menus, the movie list and movie memory, the player roster, the credits and
+// the published text variables.
+#include <cstdint>
+
+// The front end's flow object.
+class CShellFlow {
+ public:
+  static CShellFlow& Get();
+  // Runs the front end's flow with no page; after a level package failed to
+  // load this sends the player back to the front end.
+  void Update(const void* page);
+  void OnPackageFailed(int) { Update(nullptr); }
+  uint32_t updates = 0;
+
+ private:
+  CShellFlow() = default;
+};
+
+// The in-game menus.
+class CMenuFlow {
+ public:
+  // Destroys any previous menu object and creates a new one.
+  static CMenuFlow* StartMenus();
+  static void ShutdownMenus();
+  static CMenuFlow* Get();
+  static void UpdateMenus(uint32_t real_ms);
+  static void RenderMenus();
+  static CMenuFlow* Create() { return StartMenus(); }
+  static void Destroy() { ShutdownMenus(); }
+  static void Update(uint32_t real_ms) { UpdateMenus(real_ms); }
+  static void Render() { RenderMenus(); }
+
+  uint8_t flags[2] = {1, 1};
+  uint8_t in_game = 0;
+  uint8_t context_on_stack = 1;
+
+ private:
+  CMenuFlow() = default;
+};
+
+// A static object of the movie list and a float starting at 0.5. The list
+// holds entries while a movie with its side file plays.
+class CAudioSettings {
+ public:
+  static CAudioSettings& Get();
+  uint32_t MovieCount() const { return movie_count; }
+  // Deletes every entry, frees the current movie's side-file text and
+  // forgets it.
+  void DeleteMovies();
+  uint32_t movie_count = 0;
+  const void* side_text = nullptr;
+  float level = 0.5f;
+
+ private:
+  CAudioSettings() = default;
+};
+
+// The movie player's memory pool record; a used count of 0 means that no
+// movie holds memory.
+struct MoviePool {
+  uint32_t used = 0;
+  void* base = nullptr;
+  uint32_t size = 0;
+};
+class CMovieManager {
+ public:
+  static MoviePool& Get();
+};
+
+class CMovieSurface {
+ public:
+  static CMovieSurface& Get();
+
+ private:
+  CMovieSurface() = default;
+};
+// Releases the front end's current movie entry.
+void ReleaseShellMovie();
+
+// The player roster.
+class CPlayerManager {
+ public:
+  static CPlayerManager& Get();
+  // Clears the campaign records, sets the current faction back to the
+  // default faction and empties the player list.
+  void ResetForLevel();
+  uint32_t campaign_records = 0;
+  uint32_t current_faction = 0;
+  uint32_t players = 0;
+
+ private:
+  CPlayerManager() = default;
+};
+
+// The credits text read from "credits.dat".
+struct CreditsText {
+  char16_t* text = nullptr;
+  uint32_t words[2] = {0, 0};
+  uint8_t loaded = 0;
+};
+void LoadCreditsFile(CreditsText& credits);
+void FreeCreditsText(CreditsText& credits);
+
+void PublishEntryTexts();
+void PublishAllTextVariables();
+inline void PublishShellTexts() { PublishEntryTexts(); }
+inline void PublishGameTexts() { PublishAllTextVariables(); }
+// Puts the online notification widgets at their default positions.
+void ResetNotificationWidgets(bool animate);
+
+// The recent-players list: sixteen 36-byte entries and a count.
+class CRecentPlayers {
+ public:
+  static constexpr int kEntries = 16;
+  static constexpr int kEntryBytes = 36;
+  // Releases the list and creates it again, empty.
+  static CRecentPlayers* Create();
+  static CRecentPlayers* Get();
+  static void Release();
+  uint8_t entries[kEntries][kEntryBytes] = {};
+  uint32_t count = 0;
+
+ private:
+  CRecentPlayers() = default;
+};

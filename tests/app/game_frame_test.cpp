@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/foundation_hooks.h"
+#include "app/game_setup.h"
+#include "app/game_state.h"
+#include "app/game_status.h"
+#include "audio/sound_system.h"
+#include "cinematics/cinematic_manager.h"
+#include "core/debug/call_trace.h"
+#include "core/time/clock.h"
+#include "hud/hud_services.h"
+#include "input/order_cursors.h"
+#include "net/net_session.h"
+#include "physics/havok_manager.h"
+#include "platform/clock/clock.h"
+#include "render/renderer.h"
+#include "shell/shell_services.h"
+#include "world/world_services.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class GameFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_clock_ = platform::SetClock(&clock_);
+    previous_renderer_ = SetRenderer(&renderer_);
+    CSoundSystem::Create();
+    CGameSetup::Create();
+    CGameStatus::Get().Reset();
+    CClock::GetGameClock().Init(0);
+    CClock::GetGameClock().SetScale(1.0f);
+    CClock::GetRealClock().Init(0);
+    CameraGameTimeFlag = 0;
+    PresentSuppressCounter = 0;
+    SetLevelPackageLoadFails(false);
+    state().Enter();
+    ClearCallTrace();
+    SetCallTraceEnabled(true);
+  }
+  void TearDown() override {
+    SetCallTraceEnabled(false);
+    ClearCallTrace();
+    state().SetPaused(false);
+    state().Exit();
+    PresentSuppressCounter = 0;
+    CGameStatus::Get().Reset();
+    SetRenderer(previous_renderer_);
+    platform::SetClock(previous_clock_);
+  }
+  static CGameState& state() { return CGameState::Get(); }
+  void Frame(uint32_t real_ms = 33) {
+    clock_.AdvanceMs(real_ms);
+    state().Update();
+  }
+  static bool Traced(const char* name) {
+    const Names& t = CallTrace();
+    return std::find(t.begin(), t.end(), name) != t.end();
+  }
+
+  platform::ManualClock clock_{20000};
+  platform::IClock* previous_clock_ = nullptr;
+  CXboxRenderer renderer_;
+  CRenderer* previous_renderer_ = nullptr;
+};
+
+TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
+  Frame();
+  Frame();
+  ClearCallTrace();
+  Frame();
+  const Names expected = {
+      "CUIManager::Update", "CNetSession::Update", "UpdateControllerInput", "CSoundSystem::Update",
+      "CPackageManager::Update",
+      // The game frame.
+      "CScriptManager::Update", "CCameraSystem::Update", "CMessageDispatcher::Update", "CReplayManager::Update",
+      "CCameraSystem::ApplyToRenderCamera", "CRenderer::ClearDepthStencil", "CRenderer::BeginFrame",
+      "CRenderer::LockState", "CLevelRender::DrawOccluderDepth", "CRenderer::UnlockState", "CRenderer::KickDevice",
+      "CAnimPageCache::AgeSlots", "CWorldRegistry::Update", "UpdateTotals", "CReportList::Update",
+      "CObjectiveManager::Update", "Cellmap", "CAIManager::Update", "CTuningOverlay::Update",
+      "CSpawnManager::UpdateTimers", "CSpawnManager::UpdateCubbyholes", "CSpawnManager::UpdateBehaviours",
+      "CSpawnManager::UpdateEncounters", "CFactionManager::UpdateSlotSpawning", "CGroupManager::Update",
+      "CCountdownList::Update", "CCinematicManager::UpdateCurrent", "CCinematicManager::ExpireEvents",
+      "CCinematicManager::UpdateLoads", "CCinematicManager::UpdatePlaying", "CCinematicManager::UpdateUnitCinematic",
+      "CCinematicManager::UpdateQueued", "CCinematicManager::UpdateFade", "CCinematicManager::UpdateOverlayBlend",
+      "CTreeList::UpdateSway", "CBuilding::UpdateInstances", "CHavokManager::Update", "DrawSortedWorldPass",
+      "CImpactManager::UpdateEnvironment", "HUDUpdate", "CCommandCursor::Update", "CCursorDisplay::Update",
+      "CMenuFlow::UpdateMenus", "UpdateSoundEmitters", "CInteractiveMusic::Update", "CParticleStorm::Update",
+      "CEffectsManager::Update", "CLevelRender::CollectVisibilityResults", "CLevelRender::UpdateVisibility",
+      "CRenderer::ClearDepthStencil", "CRenderer::KickDevice", "CRenderer::EndFrame", "CRenderer::Flush",
+      "CRenderer::BeginFrame", "CRenderer::ClearColor", "CLevelRender::FrameUpdate",
+      "CWorldRegistry::UpdateRenderables", "CParticleEffectManager::Update", "CParticleEffectManager::QueueEffects",
+      "CImpactManager::Draw", "CLevelRender::DrawFrame", "UpdateInGameCameraProp", "CSavePointManager::Draw",
+      "CRenderer::EndFrame", "CRenderer::BeginFrame", "CRenderer::CopySurface",
+      "CParticleEffectManager::DrawMeshParticles", "CParticleEffectManager::DrawHeatParticles", "XBHeatEffect::Draw",
+      "CParticleStorm::Draw", "CCameraLensFX::Draw", "CScreenFade::Draw", "CCinematicManager::DrawLetterbox",
+      "CCinematicManager::DrawFade", "CGPSMap::DrawViews", "HUDDrawWorldPass", "HUDDrawOverlayPass",
+      "CTextPanel::Render", "CAIManager::DrawDebug", "CMenuFlow::RenderMenus", "CRenderer::EndFrame"};
+  EXPECT_EQ(CallTrace(), expected);
+  EXPECT_FALSE(renderer_.StateLocked(CRenderer::kStateColorWriteEnable));
+}
+
+TEST_F(GameFrameTest, TheFirstTwoFramesAfterEnterAndThreeAfterAnExitAreNotShown) {
+  std::vector<bool> shown;
+  for (int i = 0; i < 3; ++i) {
+    Frame();
+    shown.push_back(state().LastFrameShown());
+  }
+  EXPECT_EQ(shown, (std::vector<bool>{false, false, true}));
+  state().Exit();
+  EXPECT_EQ(PresentSuppressCounter, 3);
+  state().Enter();
+  shown.clear();
+  for (int i = 0; i < 4; ++i) {
+    Frame();
+    shown.push_back(state().LastFrameShown());
+  }
+  EXPECT_EQ(shown, (std::vector<bool>{false, false, false, true}));
+}
+
+TEST_F(GameFrameTest, AUserPauseStopsTheWorldButKeepsCamerasHudCursorsMenusAndDrawing) {
+  Frame();
+  Frame();
+  CGameStatus::Get().user_pause_request = 1;
+  ClearCallTrace();
+  Frame();
+  for (const char* stopped :
+       {"CScriptManager::Update", "CAIManager::Update", "CHavokManager::Update", "CSpawnManager::UpdateTimers",
+        "CCinematicManager::UpdatePlaying", "CEffectsManager::Update", "CParticleStorm::Update",
+        "CMessageDispatcher::Update", "CBuilding::UpdateInstances"})
+    EXPECT_FALSE(Traced(stopped)) << stopped;
+  for (const char* running :
+       {"CCameraSystem::Update", "CReplayManager::Update", "HUDUpdate", "CCommandCursor::Update",
+        "CCursorDisplay::Update", "CMenuFlow::UpdateMenus", "CLevelRender::DrawFrame", "HUDDrawWorldPass",
+        "CRenderer::Flush"})
+    EXPECT_TRUE(Traced(running)) << running;
+  EXPECT_EQ(CClock::GetGameClock().GetLastStep(), 0u);
+}
+
+TEST_F(GameFrameTest, StatePauseHidesTheHudAtOnceAndStopsTheWorldFromTheNextStatusUpdate) {
+  Frame();
+  Frame();
+  const uint32_t stops = CControllerRumble::stops;
+  ClearCallTrace();
+  state().SetPaused(true);
+  EXPECT_TRUE(CSoundSystem::Get()->CategoryPaused(2));
+  EXPECT_TRUE(CSoundSystem::Get()->CategoryPaused(0));
+  EXPECT_EQ(CControllerRumble::stops, stops + 1);
+  EXPECT_EQ(CGameStatus::Get().user_pause_request, 1);
+  Frame();
+  EXPECT_FALSE(Traced("HUDUpdate"));
+  EXPECT_FALSE(Traced("HUDDrawWorldPass"));
+  EXPECT_FALSE(Traced("CAIManager::Update"));
+  // Resuming takes the replay controls' own pause.
+  CReplayManager::Get().paused = 1;
+  state().SetPaused(false);
+  EXPECT_EQ(CGameStatus::Get().user_pause_request, 1);
+  EXPECT_FALSE(CSoundSystem::Get()->CategoryPaused(2));
+  CReplayManager::Get().paused = 0;
+}
+
+TEST_F(GameFrameTest, ASessionPauseStopsTheWorldButLeavesTheHudDrawn) {
+  Frame();
+  Frame();
+  CNetSession::Get().pause_answer = true;
+  ClearCallTrace();
+  Frame();
+  CNetSession::Get().pause_answer = false;
+  EXPECT_FALSE(Traced("CAIManager::Update"));
+  EXPECT_TRUE(Traced("HUDUpdate"));
+  EXPECT_TRUE(Traced("HUDDrawWorldPass"));
+  EXPECT_EQ(CGameStatus::Get().session_pause, 0);
+  EXPECT_FALSE(CClock::GetGameClock().IsPaused());
+}
+
+TEST_F(GameFrameTest, BuildingsAlwaysStepOneThirtiethAndPhysicsUsesFourSubStepsUnlessSlowMotion) {
+  Frame(20);
+  EXPECT_EQ(CBuilding::last_step, 0.033333335f);
+  const float dt = CClock::GetGameClock().GetLastStepSeconds();
+  ASSERT_GT(dt, 0.0f);
+  EXPECT_EQ(CHavokManager::Get().last_substep, dt / 4.0f);
+  CClock::GetGameClock().SetScale(0.1f);
+  Frame(60);
+  EXPECT_EQ(CBuilding::last_step, 0.033333335f);
+  EXPECT_EQ(CHavokManager::Get().last_substep, CClock::GetGameClock().GetLastStepSeconds());
+}
+
+TEST_F(GameFrameTest, TheCameraFollowsRealTimeUnlessTheScriptsAskForGameTime) {
+  CGameStatus::Get().user_pause_request = 1;
+  Frame();
+  Frame(40);
+  EXPECT_EQ(CClock::GetGameClock().GetLastStep(), 0u);
+  EXPECT_EQ(CCameraSystem::Get().last_step, CClock::GetRealClock().GetLastStepSeconds());
+  EXPECT_GT(CCameraSystem::Get().last_step, 0.0f);
+  CameraGameTimeFlag = 1;
+  Frame(40);
+  EXPECT_EQ(CCameraSystem::Get().last_step, 0.0f);
+  CameraGameTimeFlag = 0;
+}
+
+TEST_F(GameFrameTest, AFailedLevelLoadHandsBackToTheFrontEndAndSkipsUpdateAndExit) {
+  state().Exit();
+  SetLevelPackageLoadFails(true);
+  const uint32_t before = CShellFlow::Get().updates;
+  state().Enter();
+  EXPECT_EQ(LevelLoadFailed, 1);
+  EXPECT_EQ(CShellFlow::Get().updates, before + 1);
+  ClearCallTrace();
+  state().Update();
+  state().Exit();
+  EXPECT_TRUE(CallTrace().empty());
+  SetLevelPackageLoadFails(false);
+  CAppStateManager::Get().ResetForTest();
+  state().Enter();
+}
+
+TEST_F(GameFrameTest, AutosaveRunsTwoFramesAfterTheRequest) {
+  CGameSetup* setup = CGameSetup::Get();
+  SaveIndicatorUpdate(false, true, *setup);
+  Frame();
+  EXPECT_TRUE(setup->AutosavePending());
+  Frame();
+  EXPECT_FALSE(setup->AutosavePending());
+  EXPECT_EQ(setup->AutosaveCountdown(), 2);
+}
+
+}  // namespace

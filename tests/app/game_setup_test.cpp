@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/game_setup.h"
+#include "app/game_status.h"
+#include "app/profile/campaign_list.h"
+#include "app/profile/profile_manager.h"
+#include "app/profile/save_store.h"
+#include "core/serial/bit_buffer.h"
+#include "core/text/crc_string.h"
+#include "hud/hud_services.h"
+#include "shell/shell_state.h"
+#include "ui/ui_manager.h"
+
+namespace {
+
+CampaignEntry Campaign(uint32_t id, std::initializer_list<std::pair<uint32_t, const char*>> levels, uint8_t flag = 0) {
+  CampaignEntry entry;
+  entry.id = id;
+  entry.flag = flag;
+  for (const auto& [level_id, name] : levels) {
+    CampaignLevel level;
+    level.id = level_id;
+    CopyCapped(level.name, sizeof level.name, name);
+    entry.levels.push_back(level);
+  }
+  return entry;
+}
+
+class GameSetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CShellState::Get().Exit();  // the front end is not running
+    CreateProfileManager()->ResetForTest();
+    CProfileManager::Get()->AddProfile(u"Default");
+    CProfileManager::Get()->AddProfile(u"Joe");
+    CCampaignList::Get().Clear();
+    CCampaignList::Get().Append(Campaign(100, {{1001, "Village"}, {1002, "Bridge"}}));
+    CCampaignList::Get().Append(Campaign(200, {{2001, "Harbour"}}));
+    CProfileSaveStore::Get().Clear();
+    CGameStatus::Get().Reset();
+    setup_ = CGameSetup::Create();
+    setup_->SelectCampaign(200);
+    CopyCapped(CurrentLevelName, sizeof CurrentLevelName, "Harbour");
+  }
+  void TearDown() override {
+    CCampaignList::Get().Clear();
+    CProfileSaveStore::Get().Clear();
+    CProfileManager::Get()->ResetForTest();
+    CGameStatus::Get().Reset();
+    ReplayMode = 0;
+    CGameSetup::Create();
+  }
+  CGameSetup* setup_ = nullptr;
+};
+
+TEST_F(GameSetupTest, ShellRequestsMarkTheFrontEndAndTouchNothingElse) {
+  for (const char* name : {"shell.pak", "SHELL.PAK", "shell", "D:\\Chapters\\Shell.pak"}) {
+    setup_->ClearFrontEndRequests();
+    setup_->RequestPackage(name);
+    EXPECT_TRUE(setup_->FrontEndRequested()) << name;
+    EXPECT_TRUE(setup_->FrontEndRequested2()) << name;
+    EXPECT_EQ(setup_->CampaignId(), 200u) << name;
+    EXPECT_EQ(setup_->LevelId(), 2001u) << name;
+    EXPECT_STREQ(CurrentLevelName, "Harbour") << name;
+  }
+}
+
+TEST_F(GameSetupTest, LevelRequestsSelectTheCampaignLevelAndName) {
+  struct Case {
+    const char* request;
+    uint32_t campaign, level;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"Bridge", 100, 1002, "Bridge"},
+      {"bridge.PAK", 100, 1002, "Bridge"},
+      {"Harbour.pak", 200, 2001, "Harbour"},
+  };
+  for (const Case& c : cases) {
+    setup_->RequestPackage(c.request);
+    EXPECT_FALSE(setup_->FrontEndRequested2()) << c.request;
+    EXPECT_EQ(setup_->CampaignId(), c.campaign) << c.request;
+    EXPECT_EQ(setup_->LevelId(), c.level) << c.request;
+    EXPECT_EQ(CurrentLevelId, c.level) << c.request;
+    EXPECT_STREQ(CurrentLevelName, c.name) << c.request;
+  }
+  ASSERT_FALSE(CProfileManager::Get()->progress.empty());
+  EXPECT_EQ(CProfileManager::Get()->progress.back().level_id, 2001u);
+  EXPECT_FALSE(CProfileManager::Get()->progress.back().saved);
+}
+
+TEST_F(GameSetupTest, UnknownLevelBecomesAOneLevelCampaignWhileTheListHasRoom) {
+  setup_->RequestPackage("TestRange.pak");
+  const uint32_t hash = CrcStringConst("TestRange");
+  EXPECT_EQ(setup_->CampaignId(), hash);
+  EXPECT_EQ(setup_->LevelId(), hash);
+  EXPECT_EQ(CCampaignList::Get().Count(), 3u);
+  EXPECT_STREQ(CurrentLevelName, "TestRange");
+  setup_->BuildLevelPackagePath();
+  EXPECT_STREQ(setup_->PackageName(), "D:\\Chapters\\TestRange.pak");
+}
+
+TEST_F(GameSetupTest, UnknownLevelWithAFullListAppendsNothingAndStillLoadsThatLevel) {
+  for (uint32_t i = CCampaignList::Get().Count(); i < CCampaignList::kMaxCampaigns; ++i)
+    CCampaignList::Get().Append(Campaign(300 + i, {{3000 + i, "Filler"}}));
+  setup_->RequestPackage("Outpost");
+  const uint32_t hash = CrcStringConst("Outpost");
+  EXPECT_EQ(CCampaignList::Get().Count(), CCampaignList::kMaxCampaigns);
+  EXPECT_EQ(setup_->CampaignId(), hash);
+  EXPECT_EQ(setup_->LevelId(), hash);
+  // The package built is the one asked for, not the first campaign's level.
+  EXPECT_STREQ(CurrentLevelName, "Outpost");
+}
+
+TEST_F(GameSetupTest, NamesAndPathsAreCutAtTheirCapacity) {
+  const std::string long_name(80, 'x');
+  setup_->RequestPackage(long_name.c_str());
+  EXPECT_EQ(std::string(CurrentLevelName), long_name.substr(0, 63));
+  setup_->BuildLevelPackagePath();
+  EXPECT_EQ(std::strlen(setup_->PackageName()), 63u);
+  setup_->BuildShellPackagePath();
+  EXPECT_STREQ(setup_->PackageName(), "D:\\Chapters\\Shell.pak");
+}
+
+TEST_F(GameSetupTest, ReplayRequestSelectsTheProfileAndStartsTheRecording) {
+  CProfileSaveStore::Replay replay;
+  replay.name = u"Night Raid";
+  replay.level_id = 1002;
+  replay.bytes = {0x52, 0x50, 0x67, 0x00};
+  CProfileSaveStore::Get().PutReplay(replay);
+  setup_->RequestPackage("Joe.Night Raid.replay");
+  ASSERT_NE(CProfileManager::Get()->CurrentName(), nullptr);
+  EXPECT_EQ(*CProfileManager::Get()->CurrentName(), u"Joe");
+  EXPECT_TRUE(setup_->StartFromRecordingFlag());
+  EXPECT_EQ(std::u16string(setup_->RecordingName()), u"Night Raid");
+  EXPECT_TRUE(CGameStatus::Get().HasPlayback());
+  EXPECT_EQ(setup_->CampaignId(), 100u);
+  EXPECT_EQ(setup_->LevelId(), 1002u);
+  EXPECT_STREQ(CurrentLevelName, "Bridge");
+}
+
+TEST_F(GameSetupTest, ReplayThatCannotBeReadLeavesTheRecordAsTheRequestClearedIt) {
+  setup_->RequestPackage("Joe.Missing.replay");
+  EXPECT_FALSE(setup_->StartFromRecordingFlag());
+  EXPECT_FALSE(CGameStatus::Get().HasPlayback());
+  EXPECT_EQ(setup_->LevelId(), 2001u);
+}
+
+TEST_F(GameSetupTest, SaveRequestSetsTheSavedGameFlagOnlyForASaveOfThatLevel) {
+  // A saved game of campaign 100 made at its second level.
+  CBitBuffer bytes(16);
+  const uint8_t ids[8] = {100, 0, 0, 0, 0xEA, 0x03, 0, 0};  // 100, 1002
+  bytes.WriteBytes(ids, 8);
+  CProfileSaveStore::CampaignSave save;
+  save.campaign_id = 100;
+  save.bytes.assign(bytes.Data(), bytes.Data() + 8);
+  CProfileSaveStore::Get().PutCampaignSave(save);
+
+  setup_->RequestPackage("Joe.Bridge.save");
+  EXPECT_TRUE(setup_->SavedGameFlag());
+  EXPECT_EQ(setup_->LevelId(), 1002u);
+  EXPECT_EQ(GameSetupSnapshotBuffer, nullptr);  // tested, then dropped
+
+  setup_->RequestPackage("Joe.Village.save");
+  EXPECT_FALSE(setup_->SavedGameFlag());
+  EXPECT_EQ(setup_->LevelId(), 1001u);
+  EXPECT_EQ(CurrentLevelId, 1001u);
+}
+
+TEST_F(GameSetupTest, SaveOfAnUnknownLevelSelectsIdsZero) {
+  setup_->RequestPackage("Joe.Nowhere.save");
+  EXPECT_EQ(setup_->CampaignId(), 0u);
+  EXPECT_EQ(setup_->LevelId(), 0u);
+  EXPECT_FALSE(setup_->SavedGameFlag());
+}
+
+TEST_F(GameSetupTest, ModeFlagIsFalseInUiModes83And84WhateverTheFlags) {
+  setup_->RequestPackage("shell");
+  CUIManager& ui = CUIManager::Get();
+  const uint32_t mode = ui.mode;
+  ui.mode = 12;
+  EXPECT_TRUE(setup_->TestModeFlag());
+  ui.mode = 83;
+  EXPECT_FALSE(setup_->TestModeFlag());
+  ui.mode = 84;
+  EXPECT_FALSE(setup_->TestModeFlag());
+  ui.mode = 12;
+  setup_->ClearFrontEndRequests();
+  EXPECT_FALSE(setup_->TestModeFlag());
+  ui.mode = mode;
+}
+
+TEST_F(GameSetupTest, MatchCampaignRebuildsNoChoicesOutsideTheFrontEndAndTakesTheLastMatchLevel) {
+  CampaignEntry match = Campaign(500, {{5001, "Arena"}, {5002, "Docks"}}, 1);
+  match.choices = {{1, 7}, {0, 8}, {-1, 9}, {2, 10}, {-2, 11}};
+  CCampaignList::Get().Append(match);
+  CProfileManager::Get()->last_match_campaign = 500;
+  CProfileManager::Get()->last_match_level = 5002;
+  CampaignChoices.count = 0;
+  setup_->SelectCampaign(500);
+  EXPECT_EQ(setup_->LevelId(), 5002u);
+  EXPECT_EQ(CampaignChoices.count, 0u);  // the "Shell" state is not active
+  CProfileManager::Get()->last_match_campaign = 0;
+  setup_->SelectCampaign(500);
+  EXPECT_EQ(setup_->LevelId(), 5001u);
+}
+
+TEST_F(GameSetupTest, AutosaveRequestCountsDownAndAQuietOneShowsNothing) {
+  CHUDTextFrame::Get().shown_key = 0;
+  SaveIndicatorUpdate(false, true, *setup_);
+  EXPECT_TRUE(setup_->AutosavePending());
+  EXPECT_EQ(setup_->AutosaveCountdown(), 2);
+  EXPECT_EQ(CHUDTextFrame::Get().shown_key, 0u);
+  SaveIndicatorUpdate(false, false, *setup_);
+  EXPECT_EQ(CHUDTextFrame::Get().shown_key, CrcStringConst("code.saving"));
+}
+
+TEST_F(GameSetupTest, AutosaveWritesTheSavedGameOfFixedSizeUnlessQuiet) {
+  std::vector<uint8_t> block(CGameSetup::kSnapshotBytes, 0xCC);
+  AutosaveBlock.memory = block.data();
+  AutosaveBlock.size = static_cast<uint32_t>(block.size());
+  setup_->SelectCampaign(100);
+
+  SaveIndicatorUpdate(true, true, *setup_);
+  EXPECT_TRUE(CProfileManager::Get()->save_done);
+  EXPECT_TRUE(CProfileManager::Get()->save_ok);
+  EXPECT_FALSE(CProfileSaveStore::Get().HasCampaignSave(100));
+
+  SaveIndicatorUpdate(true, false, *setup_);
+  EXPECT_FALSE(setup_->AutosavePending());
+  EXPECT_EQ(AutosaveBlock.flag, 0);
+  ASSERT_TRUE(CProfileSaveStore::Get().HasCampaignSave(100));
+  CBitBuffer read(CGameSetup::kSnapshotBytes);
+  ASSERT_TRUE(CProfileSaveStore::Get().ReadCampaignSave(100, read));
+  EXPECT_EQ(read.GetPosition(), 319978u * 8);
+  EXPECT_EQ(read.Data()[0], 100);
+  EXPECT_EQ(read.Data()[4], 0xE9);  // level 1001 = 0x03E9, low byte first
+  EXPECT_EQ(read.Data()[5], 0x03);
+  EXPECT_EQ(read.Data()[100], 0);  // past the snapshot: zeros, not stale bytes
+  AutosaveBlock = SaveBlock{};
+}
+
+TEST_F(GameSetupTest, AutosaveWithoutASaveBlockFailsThroughTheProfileFlags) {
+  SaveIndicatorUpdate(true, false, *setup_);
+  EXPECT_TRUE(CProfileManager::Get()->save_done);
+  EXPECT_FALSE(CProfileManager::Get()->save_ok);
+}
+
+TEST_F(GameSetupTest, StartCommandDefaultsToTheNoCommandMarker) {
+  EXPECT_STREQ(setup_->StartCommand(), kNoStartCommand);
+  EXPECT_FALSE(setup_->HasStartCommand());
+  setup_->SetStartCommand("Village");
+  EXPECT_TRUE(setup_->HasStartCommand());
+}
+
+}  // namespace

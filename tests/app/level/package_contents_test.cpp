@@ -1,0 +1,284 @@
+#include "app/level/package_contents.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/level/level_package.h"
+#include "core/serial/serializable.h"
+#include "level_package_fixture.h"
+#include "render/scene_node.h"
+
+namespace {
+
+using namespace package_section;
+
+std::vector<LevelLightDescription>& Lights() {
+  static std::vector<LevelLightDescription> lights;
+  return lights;
+}
+std::vector<std::pair<uint32_t, uint32_t>>& Banks() {
+  static std::vector<std::pair<uint32_t, uint32_t>> banks;
+  return banks;
+}
+
+// Offsets of the records of the contents package.
+struct Layout {
+  uint32_t textures, paletteMesh, nodes, gameObject, anim, tracks;
+  // Nodes: 0 root, 1 palette child, 2 its sibling, 3 template root, 4 template child.
+  uint32_t Node(int i) const { return nodes + 208 * static_cast<uint32_t>(i); }
+};
+
+constexpr uint32_t kTemplateHash = CrcStringConst("soldier_head");
+
+class PackageContentsTest : public LevelPackageTest {
+ protected:
+  void SetUp() override {
+    LevelPackageTest::SetUp();
+    Lights().clear();
+    Banks().clear();
+    PackageContentServices s;
+    s.addLight = [](const LevelLightDescription& l) { Lights().push_back(l); };
+    s.loadMemorySoundBank = [](uint32_t hash, const uint8_t*, uint32_t size) { Banks().emplace_back(hash, size); };
+    previous_ = SetPackageContentServices(s);
+  }
+  void TearDown() override {
+    ShutdownLevelPackage();
+    SetPackageContentServices(previous_);
+    LevelPackageTest::TearDown();
+  }
+
+  static void PutNode(LevelPackageWriter& w, uint32_t r, uint32_t name, int parent, int child, int next,
+                      const Layout& l) {
+    w.PutU32(r + 8, 1);
+    w.PutU32(r + 12, name);
+    w.PutU32(r + 124, 0xDEAD);  // runtime word
+    for (uint32_t i = 0; i < 4; ++i) w.PutF32(r + 32 + 20 * i, 1.0f);
+    w.PutF32(r + 32 + 48, static_cast<float>(name));  // translation x
+    if (parent >= 0) w.PutPointer(r + 16, l.Node(parent));
+    if (child >= 0) w.PutPointer(r + 20, l.Node(child));
+    if (next >= 0) w.PutPointer(r + 24, l.Node(next));
+  }
+
+  Layout Write(bool compress = false) {
+    LevelPackageWriter w;
+    Layout l{};
+    std::vector<uint8_t> pixels(256, 0xAB);
+    const uint32_t g0 = w.AddGraphics(pixels);
+    const uint32_t g1 = w.AddGraphics(pixels);
+    const uint32_t trackData = w.AddGraphics(std::vector<uint8_t>{1, 2, 3, 4});
+
+    l.textures = w.AddSection(kTextures, 2);
+    w.PutU32(l.textures, 0x00042711);
+    w.PutU32(l.textures + 4, g0);
+    w.PutU32(l.textures + 20, 0x00020001);
+    w.PutU32(l.textures + 24, g1);
+    const uint32_t named = w.AddSection(kNamedTextures, 1);
+    w.PutU32(named, 77);
+    w.PutPointer(named + 4, l.textures + 20);
+
+    l.paletteMesh = w.AddSection(kPaletteMeshes, 1);
+    w.PutPointer(l.paletteMesh + 0x54, l.paletteMesh);
+    w.PutU32(l.paletteMesh + 0x68, 7);
+
+    l.nodes = w.AddSection(kSceneNodes, 5);
+    PutNode(w, l.Node(0), 1, -1, 1, -1, l);
+    PutNode(w, l.Node(1), 2, 0, -1, 2, l);
+    w.PutPointer(l.Node(1) + 192, l.paletteMesh);
+    PutNode(w, l.Node(2), 3, 0, -1, -1, l);
+    PutNode(w, l.Node(3), 4, -1, 4, -1, l);
+    PutNode(w, l.Node(4), 5, 3, -1, -1, l);
+
+    l.gameObject = w.AddSection(kGameObjects, 1);
+    w.PutU32(l.gameObject + 8, 1);
+    w.PutU16(l.gameObject + 0xE6, 0x0006);
+
+    const uint32_t templates = w.AddSection(kTemplates, 1);
+    w.PutU32(templates, kTemplateHash);
+    w.PutPointer(templates + 4, l.Node(3));
+
+    const uint32_t light = w.AddSection(kPointLights, 1);
+    for (uint32_t i = 0; i < 7; ++i) w.PutF32(light + 4 * i, static_cast<float>(i + 1));
+    w.PutF32(light + 0x1C, 12.5f);
+    w.PutU32(light + 0x20, 9);
+    w.SetHeaderF32(package_header::kKeyLightDirection, 0.5f);
+    w.SetHeaderF32(package_header::kKeyLightDirection + 4, -1.0f);
+    w.SetHeaderF32(package_header::kKeyLightDirection + 8, 0.25f);
+
+    const uint32_t banks = w.AddSection(kSoundBanks, 2);
+    const uint32_t bankData = w.Allocate(64);
+    w.PutU32(banks, 501);
+    w.PutPointer(banks + 4, bankData);
+    w.PutU32(banks + 8, 64);
+    w.PutU32(banks + 12, 502);
+
+    l.anim = w.AddSection(kAnimSets, 1);
+    l.tracks = w.Allocate(88, 4);
+    w.PutU32(l.anim + 0x0C, 2);
+    w.PutPointer(l.anim + 0x10, l.tracks);
+    w.PutU8(l.tracks + 0x19, 0x10);
+    w.PutU32(l.tracks + 0x20, trackData);
+    w.PutU32(l.tracks + 44 + 0x20, trackData);
+
+    WritePackage("level.pak", w.Build(compress));
+    return l;
+  }
+
+  PackageContentServices previous_;
+};
+
+TEST_F(PackageContentsTest, FixupBuildsNodesTexturesAndMarksPaletteTrees) {
+  const Layout l = Write(true);
+  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
+  RunLevelPackageFixups();
+
+  const PackageTexture* t0 = PackageTextureAt(l.textures);
+  const PackageTexture* t1 = PackageTextureAt(l.textures + 20);
+  ASSERT_TRUE(t0 && t1);
+  EXPECT_TRUE(t0->deviceAddressed);
+  EXPECT_FALSE(t1->deviceAddressed);  // type bits 0x20000 keep the full address
+  EXPECT_EQ(t0->data, GetGraphicsBlock());
+  EXPECT_EQ(t1->data[0], 0xAB);
+
+  VornObject* root = PackageNodeAt(l.Node(0));
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->FirstChild(), PackageNodeAt(l.Node(1)));
+  EXPECT_EQ(root->FirstChild()->NextSibling(), PackageNodeAt(l.Node(2)));
+  EXPECT_TRUE(PackageNodeAt(l.Node(1))->Renderable()->IsType(kTypeVornPaletteMesh));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(PackageNodeAt(l.Node(i))->flags & VornObject::kFlagPaletteTree) << i;
+  for (int i = 3; i < 5; ++i) EXPECT_FALSE(PackageNodeAt(l.Node(i))->flags & VornObject::kFlagPaletteTree) << i;
+  EXPECT_EQ(LevelPackageImage().U32(l.Node(0) + 124), 0u);
+
+  // The palette mesh's primitive starts over; its buffer pointer is gone.
+  const PackageImage& image = LevelPackageImage();
+  EXPECT_EQ(image.U32(l.paletteMesh + 0x50), 1u);
+  EXPECT_EQ(image.PointerAt(l.paletteMesh + 0x54), kNullImageOffset);
+  EXPECT_EQ(image.U32(l.paletteMesh + 0x68), 0x50000u);
+
+  EXPECT_EQ(image.U16(l.gameObject + 0xE0), 0xFFFF);
+  EXPECT_EQ(image.U16(l.gameObject + 0xE2), 100);
+  EXPECT_EQ(image.U16(l.gameObject + 0xE6), 0x0001);
+
+  ASSERT_EQ(Banks().size(), 1u);
+  EXPECT_EQ(Banks()[0], std::make_pair(501u, 64u));
+  ASSERT_EQ(PackageAnimSets().size(), 1u);
+  ASSERT_NE(PackageTrackData(l.tracks), nullptr);
+  EXPECT_EQ(PackageTrackData(l.tracks)[0], 1);
+  EXPECT_EQ(PackageTrackData(l.tracks + 44), nullptr);
+}
+
+TEST_F(PackageContentsTest, GameObjectsTakeIdsOnlyWhileIdsAreOn) {
+  const Layout l = Write();
+  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
+  const bool previous = CSerializable::SetIdsOn(true);
+  FixupPackageObjects();
+  EXPECT_GE(PackageGameObjectId(l.gameObject), 2);
+  DestroyPackageObjects();
+  CSerializable::SetIdsOn(false);
+  FixupPackageObjects();
+  EXPECT_EQ(PackageGameObjectId(l.gameObject), -1);
+  CSerializable::SetIdsOn(previous);
+}
+
+TEST_F(PackageContentsTest, TemplateAttachedItselfFirstThenCopied) {
+  Write();
+  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
+  RunLevelPackageFixups();
+  VornObject* master = FindPackageTemplate(kTemplateHash);
+  ASSERT_NE(master, nullptr);
+  EXPECT_EQ(AttachNamedTemplate(nullptr, CrcStringConst("unknown"), false), nullptr);
+
+  VornObject* first = AttachNamedTemplate(nullptr, kTemplateHash, false);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->FirstChild(), master);
+  EXPECT_EQ(master->Parent(), first);
+
+  VornObject* second = AttachNamedTemplate(nullptr, kTemplateHash, false);
+  ASSERT_NE(second, nullptr);
+  VornBaseNode* copy = second->FirstChild();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, master);
+  EXPECT_FALSE(copy->InImage());
+  EXPECT_EQ(copy->NameHash(), master->NameHash());
+  ASSERT_NE(copy->FirstChild(), nullptr);
+  EXPECT_EQ(copy->FirstChild()->NameHash(), 5u);
+  EXPECT_EQ(static_cast<VornObject*>(copy)->boundTwin, master);
+  // World matrices follow the new parent: x translation of the copy's child
+  // is its own plus its parent's.
+  EXPECT_FLOAT_EQ(static_cast<VornObject*>(copy->FirstChild())->world[12], 9.0f);
+
+  const int32_t live = VornObject::LiveCount();
+  first->Release();  // holds the master: the master survives, in the image
+  second->Release();
+  // The first node, and the second with its copy of the template's two nodes.
+  EXPECT_EQ(VornObject::LiveCount(), live - 4);
+  EXPECT_EQ(master->Parent(), nullptr);
+}
+
+TEST_F(PackageContentsTest, KeepMasterLeavesTheTemplateUnderAHolder) {
+  Write();
+  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
+  RunLevelPackageFixups();
+  VornObject* master = FindPackageTemplate(kTemplateHash);
+  VornObject* node = AttachNamedTemplate(nullptr, kTemplateHash, true);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(master->Parent(), nullptr);
+  EXPECT_NE(master->Parent(), node);
+  EXPECT_NE(node->FirstChild(), master);
+  node->Release();
+}
+
+TEST_F(PackageContentsTest, ReleaseDetachesRunTimeChildrenOfPackageNodes) {
+  const Layout l = Write();
+  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
+  RunLevelPackageFixups();
+  VornObject* root = PackageNodeAt(l.Node(0));
+  auto* runtime = new VornObject;
+  runtime->AttachTo(root);  // the creation reference stays with the test
+  ASSERT_EQ(runtime->RefCount(), 2);
+
+  ReleaseLevelPackage();
+  EXPECT_EQ(runtime->Parent(), nullptr);
+  EXPECT_EQ(runtime->RefCount(), 1);
+  EXPECT_EQ(PackageNodeAt(l.Node(0)), nullptr);
+  runtime->Release();
+}
+
+TEST_F(PackageContentsTest, LightsWithTheFillDirectionFallback) {
+  Write();
+  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
+  CreateLevelLights();
+  ASSERT_EQ(Lights().size(), 4u);
+  EXPECT_EQ(Lights()[0].type, 1);
+  EXPECT_FLOAT_EQ(Lights()[0].colour[3], 4.0f);
+  EXPECT_FLOAT_EQ(Lights()[0].vector[2], 7.0f);
+  EXPECT_FLOAT_EQ(Lights()[0].range, 12.5f);
+  EXPECT_EQ(Lights()[0].word, 9u);
+  EXPECT_EQ(Lights()[1].type, 5);
+  EXPECT_EQ(Lights()[2].type, 2);
+  EXPECT_EQ(Lights()[3].type, 3);
+  EXPECT_FLOAT_EQ(Lights()[3].vector[0], -0.5f);
+  EXPECT_FLOAT_EQ(Lights()[3].vector[1], -1.0f);
+  EXPECT_FLOAT_EQ(Lights()[3].vector[2], -0.25f);
+}
+
+TEST_F(PackageContentsTest, DamagedNodeLinksAreCutInsteadOfLooping) {
+  LevelPackageWriter w;
+  const uint32_t nodes = w.AddSection(kSceneNodes, 3);
+  auto node = [&](int i) { return nodes + 208 * static_cast<uint32_t>(i); };
+  w.PutPointer(node(0) + 20, node(1));  // 0 -> child 1
+  w.PutPointer(node(2) + 24, node(1));  // 2 -> sibling 1: claimed twice
+  w.PutPointer(node(1) + 24, node(2));  // 1 -> 2 -> 1 would be a ring
+  WritePackage("bad.pak", w.Build(false));
+  ASSERT_TRUE(LoadLevelPackage("D:\\bad.pak"));
+  FixupPackageObjects();
+  VornObject* root = PackageNodeAt(node(0));
+  ASSERT_NE(root, nullptr);
+  int walked = 0;
+  for (VornBaseNode* n = root->FirstChild(); n && walked < 10; n = n->NextSibling()) ++walked;
+  EXPECT_LT(walked, 10);
+  root->SetFlagsRecursive(0, 0x20);
+  root->UpdateWorldMatrix(true);
+}
+
+}  // namespace

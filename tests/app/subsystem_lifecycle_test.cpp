@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/subsystem_lifecycle.h"
+#include "audio/audio_services.h"
+#include "core/debug/call_trace.h"
+#include "core/memory/memory_manager.h"
+#include "core/serial/bit_stream.h"
+#include "core/serial/serializable.h"
+#include "core/text/crc_string.h"
+#include "platform/clock/clock.h"
+#include "render/renderer.h"
+#include "rules/rules_services.h"
+#include "rules/unit_reporting.h"
+#include "script/actions/behaviour_state.h"
+#include "ui/ui_manager.h"
+#include "world/world_services.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class TracedTest : public ::testing::Test {
+ protected:
+  // Without a renderer unless a test installs one, so that the renderer's
+  // steps appear only where a test asks for them.
+  void SetUp() override {
+    previous_renderer_ = SetRenderer(nullptr);
+    ClearCallTrace();
+    SetCallTraceEnabled(true);
+  }
+  void TearDown() override {
+    SetCallTraceEnabled(false);
+    ClearCallTrace();
+    SetRenderer(previous_renderer_);
+    // Back to the runtime heap, so that what later tests allocate is not
+    // thrown away by a heap reset here.
+    CMemoryManager::Get().DestroyHeap();
+  }
+  CRenderer* previous_renderer_ = nullptr;
+};
+
+class LiveObject final : public CSerializable {
+ public:
+  void Serialize(CBitStream&, int) override {}
+  const char* GetClassName() const override { return "LiveObject"; }
+};
+
+using SubsystemLifecycleTest = TracedTest;
+
+TEST_F(SubsystemLifecycleTest, StartUpBuildsEverySingletonInItsFixedOrderWithTheHeapAfterTheDispatcher) {
+  RunInitSubsystems();
+  const Names expected = {
+      "CUIManager::Get", "CGameRandom::Get", "CCinematicManager::Get", "CEffectsManager::Get",
+      "CScreenBloom::Get", "CParticleStorm::Get", "CVOManager::Get", "CAIManager::Get", "CUnitRoster::Get",
+      "CHUDTint::Get", "CDecalManager::CreateShader", "CSky::Get", "CEnvironment::Get", "CSkyShader::Get",
+      "XBHeatEffect::Get", "CScreenFade::Get", "CCursorInfo::Get", "CReplayManager::Get", "CLevelRender::Get",
+      "GetWoundedPoseGraph", "CLevelSoundMap::Get", "CAudioSettings::Get", "CProjectileManager::Get",
+      "CParticleEffectManager::Get", "CImpactManager::Get", "CCameraLensFX::Get", "CSimpleShadow::Get",
+      "CWorldQuery::Get", "CGrenadeCursor::Get", "CHUDMarkers::Get", "CUnitStatusPanel::Get", "CGameStatus::Get",
+      "CSettingsSlotTable::Get", "CFactionManager::Get", "CShellFlow::Get", "CInteractiveMusic::Get",
+      "CHavokManager::Get", "CInitSyncBuffer::Get", "CHUDController::Get", "CTargetCursor::Get",
+      "CWorldRegistry::Get", "CNavWorld::Get", "CSpawnManager::Get", "AIScratchBuffer::Get", "CNetObjectIds::Get",
+      "CGPSMap::Get", "CAirstrike::Get", "CNearShotList::Get", "CAnimProp::GetInstanceList", "CCountdownList::Get",
+      "AISharedRecord::Get", "CVOReportManager::Get", "CHUDPalette::Get", "CCommandCursor::Get",
+      "CContactTracker::Get", "CHUDTextBox::Get", "CPackageManager::Get", "CHUDTint::Get", "CMovieManager::Get",
+      "CFontManager::Create", "CEffectParams::Get", "CVoxelEffect::Get", "CWater::Get", "CMovieSurface::Get",
+      "CButtonLatches::Create", "CMessageDispatcher::ProcessPending", "CMemoryManager::CreateHeap",
+      "CreatePlatformRegion"};
+  EXPECT_EQ(CallTrace(), expected);
+}
+
+TEST_F(SubsystemLifecycleTest, StartUpSetsTheRendererModeFlagsAndSavesTheSurfaceMark) {
+  CXboxRenderer renderer;
+  SetRenderer(&renderer);
+  renderer.SetSurfaceAllocationLevel(4096);
+  RunInitSubsystems();
+  EXPECT_NE(renderer.ModeFlags(), 0u);
+  EXPECT_EQ(SurfaceMemoryMark(), 4096u);
+  // A level raises the allocation level; the teardown between states puts
+  // it back to the mark.
+  renderer.SetSurfaceAllocationLevel(9000);
+  RunTeardownSubsystems();
+  EXPECT_EQ(renderer.SurfaceAllocationLevel(), 4096u);
+  SetRenderer(nullptr);
+}
+
+TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
+  TeardownLevel();
+  const Names expected = {"CParticleEffectManager::Reset",
+                          "CCameraSystem::ResetControllers",
+                          "CCameraSystem::Reset",
+                          "CCountdownList::ClearTimed",
+                          "CDecalManager::Release",
+                          "CSpawnManager::ResetForLevel",
+                          "CAIManager::ResetForLevel",
+                          "CSideRelations::DeleteOwned",
+                          "CCoverQueryCache::Reset",
+                          "ResetPointRegionCaches",
+                          "CGroupManager::ClearLevel",
+                          "CFactionManager::DeleteAll",
+                          "CTuningOverlay::ForgetVisible",
+                          "CWorldRegistry::ReleaseLevel",
+                          "CNearShotList::Empty",
+                          "CAirstrike::ResetForLevel",
+                          "CImpactManager::Teardown",
+                          "HUDTeardownLevel",
+                          "CReportList::ResetForLevel",
+                          "CObjectiveManager::ClearLevel",
+                          "CCinematicManager::UnloadCinematics",
+                          "CScriptManager::ResetLevelData",
+                          "CInteractiveMusic::Stop",
+                          "CInteractiveMusic::ResetState",
+                          "DestroySoundEmitters",
+                          "ReleaseLevelState",
+                          "CLevelRender::Unload",
+                          "CLevelRender::Reset",
+                          "CProjectileManager::ClearLevel",
+                          "CHavokManager::ShutdownLevel",
+                          "CGPSMap::ClearLists",
+                          "CScoreKeeper::Reset",
+                          "CPlayerManager::ResetForLevel",
+                          "CUIManager::ClearPlayerSlots",
+                          "FreeLocalisedTextBlock",
+                          "CCommandCursor::ResetLevelState",
+                          "CSky::Release",
+                          "CConsole::Clear",
+                          "CMessageDispatcher::Shutdown",
+                          "DebugDrawShutdown",
+                          "CWater::Reset",
+                          "CVoxelEffect::Reset"};
+  EXPECT_EQ(CallTrace(), expected);
+}
+
+TEST_F(SubsystemLifecycleTest, LevelTeardownWithARendererReleasesItsLevelBeforeTheCommandCursor) {
+  CXboxRenderer renderer;
+  SetRenderer(&renderer);
+  TeardownLevel();
+  SetRenderer(nullptr);
+  const Names& trace = CallTrace();
+  auto at = [&](const char* name) { return std::find(trace.begin(), trace.end(), name) - trace.begin(); };
+  EXPECT_LT(at("FreeLocalisedTextBlock"), at("CRenderer::ReleaseLevel"));
+  EXPECT_LT(at("CRenderer::ReleaseLevel"), at("CCommandCursor::ResetLevelState"));
+}
+
+// The level state that the teardown resets, as one comparable value.
+struct LevelStateView {
+  uint32_t waiting, active, objectives, projectiles, factions;
+  int32_t effect_counter, report_indices[2];
+  uint32_t music_words[5];
+  int32_t music_marks[3];
+  float music_volume;
+  uint8_t music_flags[3];
+  uint32_t mission_end, level_globals;
+  float faction_scale, mission_time;
+  uint8_t first_slot_byte;
+  bool operator==(const LevelStateView&) const = default;
+};
+
+LevelStateView Capture() {
+  const CInteractiveMusic& music = CInteractiveMusic::Get();
+  LevelStateView v{};
+  v.waiting = CSpawnManager::Get().waiting;
+  v.active = CSpawnManager::Get().active;
+  v.objectives = CObjectiveManager::Get().objectives;
+  v.projectiles = CProjectileManager::Get().count;
+  v.factions = CFactionManager::Get().factions;
+  v.effect_counter = ProjectileEffectCounter;
+  v.report_indices[0] = CReportList::Get().report_index[0];
+  v.report_indices[1] = CReportList::Get().report_index[1];
+  for (int i = 0; i < 5; ++i) v.music_words[i] = music.words[i];
+  v.music_marks[0] = music.low_mark;
+  v.music_marks[1] = music.high_mark;
+  v.music_marks[2] = music.current;
+  v.music_volume = music.volume;
+  for (int i = 0; i < 3; ++i) v.music_flags[i] = music.flags[i];
+  v.mission_end = MissionEndState;
+  v.level_globals = MissionLevelGlobals;
+  v.faction_scale = CFactionManager::Get().scale;
+  v.mission_time = CScoreKeeper::Get().mission_time;
+  v.first_slot_byte = CUIManager::Get().player_slots[0];
+  return v;
+}
+
+TEST_F(SubsystemLifecycleTest, LevelTeardownTwiceFindsEverythingEmptyTheSecondTime) {
+  // A level in progress.
+  CSpawnManager::Get().waiting = 5;
+  CSpawnManager::Get().active = 2;
+  CObjectiveManager::Get().objectives = 3;
+  CProjectileManager::Get().count = 7;
+  CFactionManager::Get().factions = 4;
+  CFactionManager::Get().scale = 0.25f;
+  ProjectileEffectCounter = 9;
+  CReportList::Get().report_index[0] = 3;
+  CInteractiveMusic::Get().words[2] = 11;
+  CInteractiveMusic::Get().volume = 0.3f;
+  CInteractiveMusic::Get().flags[2] = 0;
+  MissionEndState = 1;
+  MissionLevelGlobals = 0xABCD;
+  CScoreKeeper::Get().mission_time = 12.5f;
+  CUIManager::Get().player_slots[0] = 0x5A;
+
+  TeardownLevel();
+  const LevelStateView first = Capture();
+  EXPECT_EQ(first.waiting + first.active + first.objectives + first.projectiles + first.factions, 0u);
+  EXPECT_EQ(first.effect_counter, 0);
+  EXPECT_EQ(first.report_indices[0], -1);
+  EXPECT_EQ(first.music_marks[0], -100);
+  EXPECT_EQ(first.music_marks[1], 10000);
+  EXPECT_EQ(first.music_volume, 1.0f);
+  EXPECT_EQ(first.music_flags[2], 1);
+  EXPECT_EQ(first.mission_end, 0u);
+  EXPECT_EQ(first.level_globals, 0u);
+  EXPECT_EQ(first.faction_scale, 1.0f);
+  EXPECT_EQ(first.first_slot_byte, 0);
+  const Names first_trace = CallTrace();
+
+  ClearCallTrace();
+  TeardownLevel();
+  EXPECT_EQ(Capture(), first);
+  EXPECT_EQ(CallTrace(), first_trace);
+}
+
+TEST_F(SubsystemLifecycleTest, StateTeardownRunsItsStepsInOrderAndResetsTheHeapLast) {
+  CXboxRenderer renderer;
+  SetRenderer(&renderer);
+  const uint32_t before = TeardownCount();
+  RunTeardownSubsystems();
+  SetRenderer(nullptr);
+  EXPECT_EQ(TeardownCount(), before + 1);
+  const Names expected = {"CNetSession::ResetForState",
+                          "ReleaseShellMovie",
+                          "CCinematicManager::UnloadCinematics",
+                          "CRenderer::ReleaseTextureTable",
+                          "CRenderer::ReleaseLevelTextureSets",
+                          "EmptyPackageObjectList",
+                          "CParticlePool::ResetAll",
+                          "ReleaseWindSources(first)",
+                          "ReleaseWindSources(second)",
+                          "ReleaseWindResources",
+                          "CRenderer::ReleaseNamedSurfaces",
+                          "EmptyAnimationSetList",
+                          "ReleaseAnimationTables",
+                          "ClearCharacterFlags",
+                          "CScreenBloom::ReleaseMaterial",
+                          "FreeDeferredList",
+                          "ReleaseCursorInfo",
+                          "CReplayManager::Teardown",
+                          "CGameStatus::Reset",
+                          "CAudioSettings::DeleteMovies",
+                          "DebugMaterialsRelease",
+                          "ReleaseWidgetLayerMaterial",
+                          "CTextPanel::Reset",
+                          "CTextPanel::Reset",
+                          "CTextPanel::Reset",
+                          "CTextPanel::Reset",
+                          "MissionBehaviourList.Clear",
+                          "CCommandCursor::ReleaseMaterial",
+                          "CScoreKeeper::Reset",
+                          "CEffectsManager::FreeAll",
+                          "CParticleEffectManager::ReleaseSharedResourceA",
+                          "CParticleEffectManager::FreeTemplateListsA",
+                          "ReleaseEffectTemplatesA",
+                          "CParticleEffectManager::ReleaseSharedResourceB",
+                          "CParticleEffectManager::FreeTemplateListsB",
+                          "ReleaseEffectTemplatesB",
+                          "CParticleEffectManager::ReleaseSharedResourceC",
+                          "CHUDMarkers::ReleaseMaterial",
+                          "CUnitStatusPanel::Reset",
+                          "ReleaseHUDDrawMaterial",
+                          "CLevelSoundMap::Clear",
+                          "ReleaseLevelPackage",
+                          "ReleaseEffectInstances",
+                          "CSettingsSlotTable::Clear",
+                          "CWater::Reset",
+                          "CRenderer::ReleaseLevel",
+                          "CRenderer::UnbindTextures",
+                          "CRenderer::ReleaseRenderItems",
+                          "CRenderer::ReleaseLevelStateCaches",
+                          "CFontManager::Shutdown",
+                          "CDebugDraw::Shutdown",
+                          "DebugDrawShutdown",
+                          "CControllerInput::RemoveAllContexts",
+                          "ReleaseControllerMaps",
+                          "ClearClassTableSnapshotFlag",
+                          "CSerializable::ResetIds",
+                          "CMemoryManager::ResetHeap"};
+  Names trace = CallTrace();
+  // The sound system's reset slot runs only when the sound system exists.
+  trace.erase(std::remove(trace.begin(), trace.end(), "CSoundSystem::Reset"), trace.end());
+  EXPECT_EQ(trace, expected);
+}
+
+TEST_F(SubsystemLifecycleTest, FirstObjectAfterAStateTeardownGetsIdTwo) {
+  auto early = std::make_unique<LiveObject>();
+  auto later = std::make_unique<LiveObject>();
+  RunTeardownSubsystems();
+  auto first = std::make_unique<LiveObject>();
+  auto second = std::make_unique<LiveObject>();
+  EXPECT_EQ(CSerializable::GetId(first.get()), 2u);
+  EXPECT_EQ(CSerializable::GetId(second.get()), 3u);
+  second.reset();
+  first.reset();
+  // The objects of the earlier list leave the new list alone.
+  later.reset();
+  early.reset();
+  EXPECT_EQ(CSerializable::FirstObject(), nullptr);
+}
+
+TEST_F(SubsystemLifecycleTest, ShellToShellRunsTheWholeStateTeardownAndTheHeapReset) {
+  platform::ManualClock clock(100000);
+  platform::IClock* previous_clock = platform::SetClock(&clock);
+  CAppStateManager& manager = CAppStateManager::Get();
+  manager.ResetForTest();
+  manager.SelectState(CrcStringConst("Shell"));
+  ASSERT_TRUE(manager.Step());
+  ClearCallTrace();
+  manager.SelectState(CrcStringConst("Shell"));
+  ASSERT_TRUE(manager.Step());
+  const Names& trace = CallTrace();
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.front(), "CNetSession::ResetForState");
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CMemoryManager::ResetHeap"), 1);
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "CMemoryManager::ResetHeap"), trace.end());
+  manager.ResetForTest();
+  platform::SetClock(previous_clock);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include "core/debug/debug_overlay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/debug/console_canvas.h"
+
+namespace {
+
+struct DrawnText {
+  float x, y;
+  std::string text;
+  uint32_t colour, shadow, align;
+};
+
+class RecordingCanvas final : public CDebugCanvas {
+ public:
+  float TextWidth(const char* text) override { return 8.0f * static_cast<float>(std::string(text).size()); }
+  float LineHeight() override { return 12.75f; }
+  void DrawText(float x, float y, const char* text, uint32_t colour, uint32_t shadow, uint32_t align) override {
+    drawn.push_back({x, y, text, colour, shadow, align});
+  }
+  std::vector<DrawnText> drawn;
+};
+
+RecordingCanvas g_canvas;
+std::vector<std::string> g_lookups;
+CDebugCanvas* BookFontOnly(const char* name) {
+  g_lookups.push_back(name);
+  return std::string(name) == "BookAntiguaBold12" ? &g_canvas : nullptr;
+}
+CDebugCanvas* NoFont(const char* name) {
+  g_lookups.push_back(name);
+  return nullptr;
+}
+
+class DebugOverlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_canvas.drawn.clear();
+    g_lookups.clear();
+    SetDebugDrawRenderer(nullptr);
+    SetDebugFontLookup(nullptr);
+    DebugDrawFlush();  // empties whatever earlier tests left queued
+    DebugDrawInit();
+    ClearDebugDrawRecordedCalls();
+  }
+  void TearDown() override {
+    DebugDrawShutdown();
+    SetDebugFontLookup(nullptr);
+  }
+  static std::vector<DebugDrawCall> Calls() {
+    uint32_t n = 0;
+    const DebugDrawCall* calls = DebugDrawRecordedCalls(&n);
+    return {calls, calls + n};
+  }
+};
+
+TEST_F(DebugOverlayTest, The33rdLineOfAFrameIsDroppedAndAFlushStartsAgain) {
+  const uint32_t white = 0xFFFFFFFFu;
+  for (int i = 0; i < 33; ++i) DebugPrintLine(white, "line %d", i);
+  EXPECT_EQ(DebugTextLineCount(), 32);
+  EXPECT_STREQ(DebugTextLine(31), "line 31");
+  EXPECT_EQ(DebugTextLine(32), nullptr);
+  EXPECT_EQ(DebugGetTextY(), 50 + 32 * 16);
+  DebugDrawFlush();
+  EXPECT_EQ(DebugTextLineCount(), 0);
+  DebugPrintLine(white, "again");
+  EXPECT_STREQ(DebugTextLine(0), "again");
+}
+
+TEST_F(DebugOverlayTest, LinesAreCutAt255Characters) {
+  const std::string long_text(400, 'x');
+  DebugPrintLine(0xFFFFFFFFu, "%s", long_text.c_str());
+  EXPECT_EQ(std::string(DebugTextLine(0)), long_text.substr(0, 255));
+}
+
+TEST_F(DebugOverlayTest, TextIsDrawnWithTheFirstFontFoundAndItsLineHeight) {
+  SetDebugFontLookup(&BookFontOnly);
+  const uint32_t red = 0x80FF0000u, green = 0xFF00FF00u;
+  DebugPrintLine(red, "one");
+  DebugPrintLine(green, "two %s", "b");
+  EXPECT_EQ(DebugGetTextY(), 50 + 2 * 16);  // no font found yet
+  DebugDrawFlush();
+  EXPECT_EQ(g_lookups, (std::vector<std::string>{"CONSOLE", "BookAntiguaBold12"}));
+  ASSERT_EQ(g_canvas.drawn.size(), 2u);
+  EXPECT_EQ(g_canvas.drawn[0].text, "one");
+  EXPECT_EQ(g_canvas.drawn[0].x, 50.0f);
+  EXPECT_EQ(g_canvas.drawn[0].y, 50.0f);
+  EXPECT_EQ(g_canvas.drawn[0].colour, red);
+  EXPECT_EQ(g_canvas.drawn[0].shadow, 0x80000000u);  // black with the line's alpha
+  EXPECT_EQ(g_canvas.drawn[0].align, 2u);
+  EXPECT_EQ(g_canvas.drawn[1].y, 62.0f);  // line height 12.75 truncated
+  EXPECT_EQ(g_canvas.drawn[1].shadow, 0xFF000000u);
+
+  // The font stays cached: no new look-up, and the next y uses its height.
+  for (int i = 0; i < 3; ++i) DebugPrintLine(red, "x");
+  EXPECT_EQ(DebugGetTextY(), 50 + 3 * 12);
+  DebugDrawFlush();
+  EXPECT_EQ(g_lookups.size(), 2u);
+}
+
+TEST_F(DebugOverlayTest, WithoutAFontLinesAreSkippedButStillCleared) {
+  SetDebugFontLookup(&NoFont);
+  DebugPrintLine(0xFFFFFFFFu, "lost");
+  DebugDrawFlush();
+  EXPECT_TRUE(g_canvas.drawn.empty());
+  EXPECT_EQ(DebugTextLineCount(), 0);
+  EXPECT_EQ(DebugGetTextY(), 50);
+}
+
+TEST_F(DebugOverlayTest, FullQueuesKeepCountingButStoreAndDrawOnlyTheirCapacity) {
+  BoundedRecordList<DebugSegmentRecord>& segments = DebugSegmentQueue(false);
+  for (uint32_t i = 0; i < kDebugSegmentCapacity + 5; ++i)
+    DebugDrawSegment({float(i), 0, 0}, {0, 0, 0}, i, false);
+  EXPECT_EQ(segments.Count(), kDebugSegmentCapacity + 5);
+  EXPECT_EQ(segments.StoredCount(), kDebugSegmentCapacity);
+  EXPECT_EQ(segments.Records()[kDebugSegmentCapacity - 1].colour, kDebugSegmentCapacity - 1);
+  DebugDrawFlush();
+  const std::vector<DebugDrawCall> calls = Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].count, kDebugSegmentCapacity);
+  EXPECT_EQ(segments.Count(), 0u);
+}
+
+TEST_F(DebugOverlayTest, FlushDrawsTheQueuesInOrderWithTheirMaterials) {
+  DebugDrawShutdown();
+  ClearDebugDrawRecordedCalls();
+  DebugDrawInit();
+  std::vector<DebugDrawCall> created = Calls();
+  ASSERT_EQ(created.size(), 3u);
+  const uint32_t screen = created[0].material, depth = created[1].material, overlay = created[2].material;
+  EXPECT_EQ(created[0].count, CDebugDrawRenderer::kScreenLines);
+  EXPECT_EQ(created[1].count, CDebugDrawRenderer::kDepthTested);
+  EXPECT_EQ(created[2].count, CDebugDrawRenderer::kOverlay);
+  ClearDebugDrawRecordedCalls();
+
+  DebugDrawScreenLine(0, 0, 10, 10, 1);
+  DebugDrawSphere({0, 0, 0}, 1, 1, true);
+  DebugDrawSegment({0, 0, 0}, {1, 1, 1}, 1, true);
+  DebugDrawSegment({0, 0, 0}, {1, 1, 1}, 1, true);
+  DebugDrawSphere({0, 0, 0}, 1, 1, false);
+  DebugDrawSegment({0, 0, 0}, {1, 1, 1}, 1, false);
+  DebugDrawTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1);
+  DebugDrawFlush();
+  const std::vector<DebugDrawCall> calls = Calls();
+  const std::vector<std::pair<DebugDrawCall::Kind, uint32_t>> expected = {
+      {DebugDrawCall::kTriangles, overlay}, {DebugDrawCall::kSegments, depth},
+      {DebugDrawCall::kSpheres, depth},     {DebugDrawCall::kSegments, overlay},
+      {DebugDrawCall::kSpheres, overlay},   {DebugDrawCall::kScreenLines, screen}};
+  ASSERT_EQ(calls.size(), expected.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].kind, expected[i].first) << i;
+    EXPECT_EQ(calls[i].material, expected[i].second) << i;
+  }
+  EXPECT_EQ(calls[3].count, 2u);
+
+  // Shutdown releases the three materials; nothing is left to draw.
+  ClearDebugDrawRecordedCalls();
+  DebugDrawShutdown();
+  std::vector<uint32_t> released;
+  for (const DebugDrawCall& c : Calls()) {
+    EXPECT_EQ(c.kind, DebugDrawCall::kReleaseMaterial);
+    released.push_back(c.material);
+  }
+  std::sort(released.begin(), released.end());
+  std::vector<uint32_t> all = {screen, depth, overlay};
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(released, all);
+}
+
+TEST_F(DebugOverlayTest, WithoutInitRecordsAreCountedButNotStored) {
+  DebugDrawShutdown();
+  DebugDrawSphere({0, 0, 0}, 1, 1, false);
+  EXPECT_EQ(DebugSphereQueue(false).Count(), 1u);
+  EXPECT_EQ(DebugSphereQueue(false).StoredCount(), 0u);
+  ClearDebugDrawRecordedCalls();
+  DebugDrawFlush();
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(DebugOverlayTest, BoxHasTwelveEdgesAlongTheScaledAxes) {
+  // Axes rotated a quarter turn about y, origin at (10, 0, 0).
+  const DebugMatrix m = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 0, 0, 1};
+  DebugDrawBox({1, 2, 3}, m, 7, true);
+  const auto& q = DebugSegmentQueue(true);
+  ASSERT_EQ(q.Count(), 12u);
+  std::map<std::vector<float>, int> corner_uses;
+  std::map<float, int> lengths;
+  for (uint32_t i = 0; i < q.Count(); ++i) {
+    const DebugSegmentRecord& s = q.Records()[i];
+    EXPECT_EQ(s.colour, 7u);
+    corner_uses[{s.start[0], s.start[1], s.start[2]}]++;
+    corner_uses[{s.end[0], s.end[1], s.end[2]}]++;
+    float d2 = 0;
+    for (int k = 0; k < 3; ++k) d2 += (s.end[k] - s.start[k]) * (s.end[k] - s.start[k]);
+    lengths[d2]++;
+  }
+  ASSERT_EQ(corner_uses.size(), 8u);
+  for (const auto& [corner, uses] : corner_uses) {
+    EXPECT_EQ(uses, 3);
+    EXPECT_EQ(std::abs(corner[0] - 10.0f), 3.0f);  // z axis half extent along world x
+    EXPECT_EQ(std::abs(corner[1]), 2.0f);
+    EXPECT_EQ(std::abs(corner[2]), 1.0f);
+  }
+  EXPECT_EQ(lengths, (std::map<float, int>{{4.0f, 4}, {16.0f, 4}, {36.0f, 4}}));
+}
+
+TEST_F(DebugOverlayTest, AxesAreTenthLengthColouredAndSkippedWhenBehindOrWithoutRadius) {
+  DebugObjectBounds object{{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 5, 0, 0, 1}, {1, 1, 1}, 1.0f, {5, 0, 0}};
+  DebugCameraView camera{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {}, 640, 480};
+  DebugDrawAxes(object, camera, false);
+  const auto& q = DebugSegmentQueue(false);
+  ASSERT_EQ(q.Count(), 3u);
+  const uint32_t colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+  for (int axis = 0; axis < 3; ++axis) {
+    const DebugSegmentRecord& s = q.Records()[axis];
+    EXPECT_EQ(s.colour, colours[axis]);
+    EXPECT_EQ(s.start[0], 5.0f);
+    const float expected_end[3][3] = {{5.2f, 0, 0}, {5, 0.3f, 0}, {5, 0, 0.4f}};
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(s.end[k], expected_end[axis][k]);
+  }
+  DebugDrawFlush();
+
+  object.world[12] = -1.0f;  // dot product exactly -1: still drawn
+  DebugDrawAxes(object, camera, false);
+  EXPECT_EQ(q.Count(), 3u);
+  object.world[12] = -1.5f;  // below -1: behind the camera
+  DebugDrawAxes(object, camera, false);
+  EXPECT_EQ(q.Count(), 3u);
+  object.world[12] = 5.0f;
+  object.radius = 0.0f;
+  DebugDrawAxes(object, camera, false);
+  EXPECT_EQ(q.Count(), 3u);
+}
+
+TEST_F(DebugOverlayTest, ObjectBoxAndSphereUseTheObjectsBounds) {
+  const DebugObjectBounds object{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 1, 1}, 2.5f, {4, 5, 6}};
+  DebugDrawObjectSphere(object, 9, true);
+  DebugDrawObjectBox(object, 9, false);
+  const DebugSphereRecord& s = DebugSphereQueue(true).Records()[0];
+  EXPECT_EQ(s.radius, 2.5f);
+  EXPECT_EQ(s.centre[1], 5.0f);
+  EXPECT_EQ(DebugSegmentQueue(false).Count(), 12u);
+}
+
+TEST(DebugProjectToScreen, MapsClipSpaceToPixelsAndRefusesPointsBehind) {
+  // Perspective-like: clip w is the point's z.
+  DebugCameraView camera{{}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 640, 480};
+  float x = -1, y = -1;
+  EXPECT_TRUE(DebugProjectToScreen(camera, {0, 0, 2}, &x, &y));
+  EXPECT_EQ(x, 320.0f);
+  EXPECT_EQ(y, 240.0f);
+  EXPECT_TRUE(DebugProjectToScreen(camera, {2, 2, 2}, &x, &y));
+  EXPECT_EQ(x, 640.0f);
+  EXPECT_EQ(y, 0.0f);
+  x = y = -1;
+  EXPECT_FALSE(DebugProjectToScreen(camera, {0, 0, -2}, &x, &y));
+  EXPECT_FALSE(DebugProjectToScreen(camera, {0, 0, 0}, &x, &y));
+  EXPECT_EQ(x, -1.0f);
+}
+
+}  // namespace
