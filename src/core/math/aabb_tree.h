@@ -50,10 +50,7 @@ class VornAABB final : public VornPolySoup {
   bool IsType(uint32_t typeHash) const override {
     return typeHash == kVornAABBType || VornPolySoup::IsType(typeHash);
   }
-  uint32_t* GetType(uint32_t* out) const override {
-    *out = kVornAABBType;
-    return out;
-  }
+  uint32_t GetType() const override { return kVornAABBType; }
 
   // Nothing (false) when the list has fewer than 2 polygons, or when a
   // polygon has no vertices or more than 127, starts at index position 2^24

@@ -6,7 +6,7 @@
 
 #include "core/math/math_types.h"
 #include "core/math/polygon_list.h"
-#include "render/vorn_unknown.h"
+#include "render/scene_node.h"
 
 class CFileStream;
 
@@ -47,10 +47,7 @@ class VornPolySoup : public VornUnknown {
   bool IsType(uint32_t typeHash) const override {
     return typeHash == kVornPolySoupType || VornUnknown::IsType(typeHash);
   }
-  uint32_t* GetType(uint32_t* out) const override {
-    *out = kVornPolySoupType;
-    return out;
-  }
+  uint32_t GetType() const override { return kVornPolySoupType; }
 
   // Builds the soup from a polygon list (which stays its owner's); true when
   // a soup was built.

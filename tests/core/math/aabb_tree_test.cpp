@@ -323,9 +323,7 @@ TEST_F(AabbTreeTest, FileRoundTripAndTypes) {
   EXPECT_EQ(loaded.Nodes()[0].front, 1287u);
   EXPECT_EQ(QueryAll(loaded, {-1, -1, -1}, {20, 1, 2}), (std::vector<uint32_t>{100, 200}));
 
-  uint32_t type = 0;
-  loaded.GetType(&type);
-  EXPECT_EQ(type, CrcString(0, "VornAABB"));
+  EXPECT_EQ(loaded.GetType(), CrcString(0, "VornAABB"));
   EXPECT_TRUE(loaded.IsType(CrcString(0, "VornPolySoup")));
   EXPECT_TRUE(loaded.IsType(CrcString(0, "VornUnknown")));
   EXPECT_FALSE(loaded.IsType(CrcString(0, "VornObject")));
