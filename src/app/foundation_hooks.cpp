@@ -2,6 +2,7 @@
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/files/package_manager.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/platform_mem_hooks.h"
 
@@ -9,7 +10,6 @@ int32_t ReplayNoticeTimerMs = 0;
 
 namespace {
 bool g_controller_map_table_built = false;
-bool g_level_package_fails = false;
 }  // namespace
 
 void CreateEngineHeap() {
@@ -19,7 +19,11 @@ void CreateEngineHeap() {
 void ResetEngineHeap() {
   TraceCall("CMemoryManager::ResetHeap");
   // Before start-up has created the heap there is nothing to throw away.
-  if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().ResetHeap();
+  if (!CMemoryManager::Get().HeapExists()) return;
+  // A running background copy keeps its buffer in the engine heap: put the
+  // file back at the head of the queue so the copy starts again afterwards.
+  CPackageManager::Get().RequeueCurrent();
+  CMemoryManager::Get().ResetHeap();
 }
 void CreatePlatformRegion() {
   TraceCall("CreatePlatformRegion");
@@ -36,8 +40,14 @@ void BuildSimpleShadow() { TraceCall("CSimpleShadow::Get"); }
 void BuildNearShotList() { TraceCall("CNearShotList::Get"); }
 void EmptyNearShotList() { TraceCall("CNearShotList::Empty"); }
 
-void BuildPackageManager() { TraceCall("CPackageManager::Get"); }
-void UpdatePackageManager() { TraceCall("CPackageManager::Update"); }
+void BuildPackageManager() {
+  TraceCall("CPackageManager::Get");
+  CPackageManager::Get();
+}
+void UpdatePackageManager() {
+  TraceCall("CPackageManager::Update");
+  CPackageManager::Get().Update();
+}
 
 void ClearClassTableSnapshotFlag() { TraceCall("ClearClassTableSnapshotFlag"); }
 void FreeLocalisedTextBlock() { TraceCall("FreeLocalisedTextBlock"); }
@@ -45,7 +55,6 @@ void FreeLocalisedTextBlock() { TraceCall("FreeLocalisedTextBlock"); }
 void EmptyPackageObjectList() { TraceCall("EmptyPackageObjectList"); }
 void EmptyAnimationSetList() { TraceCall("EmptyAnimationSetList"); }
 void ReleaseLevelState() { TraceCall("ReleaseLevelState"); }
-void ReleaseLevelPackage() { TraceCall("ReleaseLevelPackage"); }
 
 void MarkControllerMapTableBuilt() { g_controller_map_table_built = true; }
 
@@ -54,17 +63,8 @@ bool SaveWorldSnapshot(CBitStream&) {
   return true;
 }
 
-bool LoadLevelPackage(const char*) {
-  TraceCall("LoadLevelPackage");
-  return !g_level_package_fails;
-}
-void SetLevelPackageLoadFails(bool fails) { g_level_package_fails = fails; }
-void LevelPackageEndLoading() { TraceCall("LevelPackageEndLoading"); }
-void LoadingScreenUpdate(int) { TraceCall("LoadingScreenUpdate"); }
-void CloseLoadingScreen() { TraceCall("CloseLoadingScreen"); }
 void LoadLevelLanguageFiles() { TraceCall("LoadLevelLanguageFiles"); }
 void InitLevel() { TraceCall("CGameState::InitLevel"); }
-void CreateLevelLights() { TraceCall("CreateLevelLights"); }
 void BuildCampaignList() { TraceCall("BuildCampaignList"); }
 void DestroyCampaignList() { TraceCall("DestroyCampaignList"); }
 void ApplyProfileOptions() { TraceCall("ApplyProfileOptions"); }

@@ -46,7 +46,6 @@ void FreeLocalisedTextBlock();
 void EmptyPackageObjectList();
 void EmptyAnimationSetList();
 void ReleaseLevelState();
-void ReleaseLevelPackage();
 
 // Replay store of the current profile: the notice timer (ms, 0 to 5000).
 extern int32_t ReplayNoticeTimerMs;
@@ -59,16 +58,12 @@ class CBitStream;
 // class table; true when it succeeded.
 bool SaveWorldSnapshot(CBitStream& stream);
 
-// Level package, loading screen and level start.
-bool LoadLevelPackage(const char* path);
-// Test support: makes the next loads fail (true) or succeed (false).
-void SetLevelPackageLoadFails(bool fails);
-void LevelPackageEndLoading();
-void LoadingScreenUpdate(int percent);
-void CloseLoadingScreen();
+// Level package, loading screen and level start (app/level/).
+#include "app/level/level_package.h"
+#include "app/level/loading_screen.h"
+#include "app/level/package_contents.h"
 void LoadLevelLanguageFiles();
 void InitLevel();
-void CreateLevelLights();
 // Campaign list of the game state: built from the chosen campaign file at
 // the state's entry and destroyed at its exit.
 void BuildCampaignList();

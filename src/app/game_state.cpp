@@ -60,6 +60,19 @@ CGameState& CGameState::Get() {
   return state;
 }
 
+namespace {
+LevelPackageLoader g_level_package_loader = &LoadLevelPackage;
+
+// Shows the loading screen at a fixed percent.
+void ShowLoadingPercent(float percent) { LoadingScreenUpdate(-1.0f, percent); }
+}  // namespace
+
+LevelPackageLoader SetLevelPackageLoader(LevelPackageLoader loader) {
+  LevelPackageLoader previous = g_level_package_loader;
+  g_level_package_loader = loader ? loader : &LoadLevelPackage;
+  return previous;
+}
+
 void CGameState::Enter() {
   LevelLoadFailed = 0;
   frames_ = 0;
@@ -69,7 +82,7 @@ void CGameState::Enter() {
     setup->SetMissionFlag(false);
     setup->BuildLevelPackagePath();
   }
-  if (!LoadLevelPackage(setup != nullptr ? setup->PackageName() : "")) {
+  if (!g_level_package_loader(setup != nullptr ? setup->PackageName() : "")) {
     LevelLoadFailed = 1;
     CShellFlow::Get().OnPackageFailed(0);
     CloseLoadingScreen();
@@ -86,9 +99,9 @@ void CGameState::Enter() {
     const uint32_t bytes = LoadControllerMaps();
     InitControllerInput(MemAlloc(bytes), bytes);
   }
-  LoadingScreenUpdate(40);
+  ShowLoadingPercent(40.0f);
   LoadLevelLanguageFiles();
-  LoadingScreenUpdate(43);
+  ShowLoadingPercent(43.0f);
   CMenuFlow* menu = CMenuFlow::StartMenus();
   menu->flags[0] = menu->flags[1] = 0;
   menu->context_on_stack = 0;
@@ -96,9 +109,9 @@ void CGameState::Enter() {
   LoadMenuLayout("menu.ui");
   CInitSyncBuffer::Get().BeginLevel();
   ApplyProfileOptions();
-  LoadingScreenUpdate(44);
+  ShowLoadingPercent(44.0f);
   InitLevel();
-  LoadingScreenUpdate(100);
+  ShowLoadingPercent(100.0f);
   drawn_frames_ = 0;
   paused_ = 0;
   CreateLevelLights();
@@ -115,7 +128,7 @@ void CGameState::Enter() {
   CInitSyncBuffer::Get().SetMode(CInitSyncBuffer::kVerifying);
   CNetSession::Get().ResetTimers();
   LoadCreditsFile(g_credits);
-  LoadingScreenUpdate(100);
+  ShowLoadingPercent(100.0f);
   CloseLoadingScreen();
   CreateUIRegistryAndClearVariables();
   PublishShellTexts();

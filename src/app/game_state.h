@@ -59,3 +59,8 @@ extern uint8_t CameraGameTimeFlag;
 extern uint32_t RenderPassTimeMs;
 // The fixed step of the buildings, whatever the game step.
 inline constexpr float kBuildingStepSeconds = 0.033333335f;
+
+// The loader "Game" Enter uses for the level package (the package reader by
+// default); tests put a stand-in in its place. Null restores the default.
+using LevelPackageLoader = bool (*)(const char* path);
+LevelPackageLoader SetLevelPackageLoader(LevelPackageLoader loader);

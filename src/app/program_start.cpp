@@ -9,11 +9,13 @@
 #include "app/game_setup.h"
 #include "app/game_state.h"
 #include "app/legal_screen.h"
+#include "app/level/disk_error_screen.h"
 #include "app/profile/profile_manager.h"
 #include "audio/sound_system.h"
 #include "core/debug/cheat_codes.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "core/files/disk_error.h"
 #include "core/files/file_stream.h"
 #include "core/locale/language.h"
 #include "core/math/fpu_control.h"
@@ -54,6 +56,7 @@ void InitEngine() {
   // Single precision from here on (the build keeps float operations in
   // float32 anyway; the control word is recorded for code that reads it).
   SetFpuPrecision(0);
+  SetDiskErrorHandler(&ShowDiskErrorAndHalt);
 
   if (GetRenderer() == nullptr) {
     auto* renderer = new (MemAlloc(sizeof(CXboxRenderer))) CXboxRenderer;

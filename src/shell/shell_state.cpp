@@ -2,6 +2,8 @@
 
 #include "app/game_setup.h"
 #include "app/legal_screen.h"
+#include "core/files/async_file.h"
+#include "core/files/package_manager.h"
 #include "core/text/crc_string.h"
 #include "platform/clock/clock.h"
 
@@ -10,8 +12,13 @@ namespace {
 // the program's entry runs.
 CShellState& g_shell_state = CShellState::Get();
 
-// Work done while the front end waits for the legal screen's time to pass.
-void PumpWhileWaiting() { platform::Clock().Sleep(1); }
+// Work done while the front end waits for the legal screen's time to pass:
+// the background copies go on.
+void PumpWhileWaiting() {
+  platform::Clock().Sleep(1);
+  AsyncYield();
+  CPackageManager::Get().Update();
+}
 }  // namespace
 
 CShellState::CShellState() : CAppState(CrcStringConst("Shell")) {}

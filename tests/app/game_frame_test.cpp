@@ -25,6 +25,16 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+bool g_package_load_fails = false;
+bool FakePackageLoad(const char*) {
+  TraceCall("LoadLevelPackage");
+  return !g_package_load_fails;
+}
+void SetLevelPackageLoadFails(bool fails) {
+  g_package_load_fails = fails;
+  SetLevelPackageLoader(&FakePackageLoad);
+}
+
 class GameFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,6 +62,7 @@ class GameFrameTest : public ::testing::Test {
     CGameStatus::Get().Reset();
     SetRenderer(previous_renderer_);
     platform::SetClock(previous_clock_);
+    SetLevelPackageLoader(nullptr);
   }
   static CGameState& state() { return CGameState::Get(); }
   void Frame(uint32_t real_ms = 33) {

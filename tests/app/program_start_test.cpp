@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/game_setup.h"
 #include "app/legal_screen.h"
+#include "core/files/disk_error.h"
 #include "core/memory/memory_manager.h"
 #include "platform/clock/clock.h"
 #include "platform/graphics/graphics_device.h"
@@ -57,6 +58,8 @@ class ProgramStartTest : public TempDriveTest {
     CAppStateManager::Get().ResetForTest();
     // Start-up created the engine heap; later tests expect the runtime phase.
     if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().DestroyHeap();
+    // Start-up installed the halting disk-error screen; other tests expect none.
+    SetDiskErrorHandler(nullptr);
     platform::SetLaunchData(nullptr);
     platform::SetGraphicsDevice(nullptr);
     platform::SetConsoleSettings(nullptr);

@@ -1,5 +1,7 @@
 #include "app/level/level_package.h"
 
+#include "core/debug/call_trace.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -438,6 +440,7 @@ void LevelPackageEndLoading() {
 }
 
 void ReleaseLevelPackage() {
+  TraceCall("ReleaseLevelPackage");
   LevelPackageState& s = GetLevelPackageState();
   LevelPackageServices& services = Services();
   if (s.loadFailed) {
