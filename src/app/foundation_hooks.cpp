@@ -5,7 +5,13 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/package_manager.h"
+#include "core/debug/ui_callback_registration.h"
+#include "core/math/near_shot_list.h"
+#include "core/memory/countdown_list.h"
 #include "core/memory/memory_manager.h"
+#include "core/memory/settings_slot_table.h"
+#include "render/simple_shadow.h"
+#include "ui/ui_registry.h"
 #include "core/memory/platform_mem_hooks.h"
 
 int32_t ReplayNoticeTimerMs = 0;
@@ -32,15 +38,39 @@ void CreatePlatformRegion() {
   if (!PlatformMemory().CreatePrivateRegion()) LOG_ERROR(logcat::kCore, "platform region could not be committed");
 }
 
-void BuildSettingsSlotTable() { TraceCall("CSettingsSlotTable::Get"); }
-void ClearSettingsSlotTable() { TraceCall("CSettingsSlotTable::Clear"); }
-void BuildCountdownList() { TraceCall("CCountdownList::Get"); }
-void ClearCountdownList() { TraceCall("CCountdownList::ClearTimed"); }
-void UpdateCountdownList(float) { TraceCall("CCountdownList::Update"); }
-void BuildSimpleShadow() { TraceCall("CSimpleShadow::Get"); }
+void BuildSettingsSlotTable() {
+  TraceCall("CSettingsSlotTable::Get");
+  CSettingsSlotTable::Get();
+}
+void ClearSettingsSlotTable() {
+  TraceCall("CSettingsSlotTable::Clear");
+  CSettingsSlotTable::Get().Clear();
+}
+void BuildCountdownList() {
+  TraceCall("CCountdownList::Get");
+  CCountdownList::Get();
+}
+void ClearCountdownList() {
+  TraceCall("CCountdownList::ClearTimed");
+  CCountdownList::Get().Clear();
+}
+void UpdateCountdownList(float step_seconds) {
+  TraceCall("CCountdownList::Update");
+  CCountdownList::Get().Update(step_seconds);
+}
+void BuildSimpleShadow() {
+  TraceCall("CSimpleShadow::Get");
+  CSimpleShadow::Get();
+}
 
-void BuildNearShotList() { TraceCall("CNearShotList::Get"); }
-void EmptyNearShotList() { TraceCall("CNearShotList::Empty"); }
+void BuildNearShotList() {
+  TraceCall("CNearShotList::Get");
+  CNearShotList::Get();
+}
+void EmptyNearShotList() {
+  TraceCall("CNearShotList::Empty");
+  CNearShotList::Get().Empty();
+}
 
 void BuildPackageManager() {
   TraceCall("CPackageManager::Get");
@@ -70,7 +100,10 @@ bool SaveWorldSnapshot(CBitStream& stream) {
 
 void LoadLevelLanguageFiles() { TraceCall("LoadLevelLanguageFiles"); }
 void InitLevel() { TraceCall("CGameState::InitLevel"); }
-void BuildCampaignList() { TraceCall("BuildCampaignList"); }
-void DestroyCampaignList() { TraceCall("DestroyCampaignList"); }
 void ApplyProfileOptions() { TraceCall("ApplyProfileOptions"); }
-void CreateUIRegistryAndClearVariables() { TraceCall("CUIRegistry::Create"); }
+void CreateUIRegistryAndClearVariables() {
+  TraceCall("CUIRegistry::Create");
+  // Created before the program's entry; clearing keeps the registrations.
+  CUIRegistry::Get().ClearTextVariables();
+  RegisterCheatScreenNames();
+}

@@ -64,10 +64,9 @@ bool SaveWorldSnapshot(CBitStream& stream);
 #include "app/level/package_contents.h"
 void LoadLevelLanguageFiles();
 void InitLevel();
-// Campaign list of the game state: built from the chosen campaign file at
-// the state's entry and destroyed at its exit.
-void BuildCampaignList();
-void DestroyCampaignList();
+// The campaign list of the game state (BuildCampaignList at the state's
+// entry, DestroyCampaignList at its exit) is in app/profile/campaign_list.h.
+#include "app/profile/campaign_list.h"
 // Copies the current profile's video, audio and option words into the game.
 void ApplyProfileOptions();
 // UI name registry: created on first use, its variable table emptied.
