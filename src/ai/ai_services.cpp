@@ -73,3 +73,4 @@ void CreatePathWaypoints(const uint8_t* record, uint32_t length) {
     CScriptManager::Get().RegisterPath(hash);
   }
 }
+void CAIManager::Serialize(CBitStream&, int) { TraceCall("CAIManager::Serialize"); }

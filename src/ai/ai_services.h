@@ -2,11 +2,16 @@
 // The AI core and navigation as the game flow sees them.
 #include <cstdint>
 
+class CBitStream;
+
 struct VornCamera;
 
 class CAIManager {
  public:
   static CAIManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until the team table, the AI action table and the unassigned unit list is built.
+  void Serialize(CBitStream& stream, int pass);
   // The per-frame AI step; returns at once while the kill cam plays.
   void Update(float step_seconds);
   // Draws the actors' debug shapes.

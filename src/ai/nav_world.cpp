@@ -24,3 +24,4 @@ void CNavWorld::LoadCellFile(const char* file_name) {
   const PackageEntry* entry = FindMountedEntry(CrcString(0, file_name));
   cell_bytes = entry != nullptr ? entry->size : 0;
 }
+void CNavWorld::Serialize(CBitStream&, int) { TraceCall("CNavWorld::Serialize"); }

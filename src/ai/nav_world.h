@@ -5,10 +5,15 @@
 
 #include "ai/nav_region.h"
 
+class CBitStream;
+
 class CNavWorld {
  public:
   // The navigation world singleton, built on first use.
   static CNavWorld* Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
 
   // The first region (in the order added, skipping `exclude`) whose
   // ContainsPoint accepts the point, or null.

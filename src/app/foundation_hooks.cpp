@@ -1,10 +1,18 @@
 #include "app/foundation_hooks.h"
 
+#include "app/class_table.h"
 #include "app/level/level_load.h"
+#include "app/world_snapshot.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/package_manager.h"
+#include "core/debug/ui_callback_registration.h"
+#include "core/math/near_shot_list.h"
+#include "core/memory/countdown_list.h"
 #include "core/memory/memory_manager.h"
+#include "core/memory/settings_slot_table.h"
+#include "render/simple_shadow.h"
+#include "ui/ui_registry.h"
 #include "core/memory/platform_mem_hooks.h"
 
 int32_t ReplayNoticeTimerMs = 0;
@@ -31,15 +39,39 @@ void CreatePlatformRegion() {
   if (!PlatformMemory().CreatePrivateRegion()) LOG_ERROR(logcat::kCore, "platform region could not be committed");
 }
 
-void BuildSettingsSlotTable() { TraceCall("CSettingsSlotTable::Get"); }
-void ClearSettingsSlotTable() { TraceCall("CSettingsSlotTable::Clear"); }
-void BuildCountdownList() { TraceCall("CCountdownList::Get"); }
-void ClearCountdownList() { TraceCall("CCountdownList::ClearTimed"); }
-void UpdateCountdownList(float) { TraceCall("CCountdownList::Update"); }
-void BuildSimpleShadow() { TraceCall("CSimpleShadow::Get"); }
+void BuildSettingsSlotTable() {
+  TraceCall("CSettingsSlotTable::Get");
+  CSettingsSlotTable::Get();
+}
+void ClearSettingsSlotTable() {
+  TraceCall("CSettingsSlotTable::Clear");
+  CSettingsSlotTable::Get().Clear();
+}
+void BuildCountdownList() {
+  TraceCall("CCountdownList::Get");
+  CCountdownList::Get();
+}
+void ClearCountdownList() {
+  TraceCall("CCountdownList::ClearTimed");
+  CCountdownList::Get().Clear();
+}
+void UpdateCountdownList(float step_seconds) {
+  TraceCall("CCountdownList::Update");
+  CCountdownList::Get().Update(step_seconds);
+}
+void BuildSimpleShadow() {
+  TraceCall("CSimpleShadow::Get");
+  CSimpleShadow::Get();
+}
 
-void BuildNearShotList() { TraceCall("CNearShotList::Get"); }
-void EmptyNearShotList() { TraceCall("CNearShotList::Empty"); }
+void BuildNearShotList() {
+  TraceCall("CNearShotList::Get");
+  CNearShotList::Get();
+}
+void EmptyNearShotList() {
+  TraceCall("CNearShotList::Empty");
+  CNearShotList::Get().Empty();
+}
 
 void BuildPackageManager() {
   TraceCall("CPackageManager::Get");
@@ -50,7 +82,10 @@ void UpdatePackageManager() {
   CPackageManager::Get().Update();
 }
 
-void ClearClassTableSnapshotFlag() { TraceCall("ClearClassTableSnapshotFlag"); }
+void ClearClassTableSnapshotFlag() {
+  TraceCall("ClearClassTableSnapshotFlag");
+  CClassTable::Get().ClearSnapshotUsed();
+}
 void FreeLocalisedTextBlock() {
   TraceCall("FreeLocalisedTextBlock");
   ReleaseLevelTextTable();
@@ -61,17 +96,20 @@ void EmptyAnimationSetList() { TraceCall("EmptyAnimationSetList"); }
 
 void MarkControllerMapTableBuilt() { g_controller_map_table_built = true; }
 
-bool SaveWorldSnapshot(CBitStream&) {
+bool SaveWorldSnapshot(CBitStream& stream) {
   TraceCall("SaveWorldSnapshot");
-  return true;
+  return SaveWorldSnapshot(stream, CClassTable::Get());
 }
 
-bool LoadWorldSnapshot(CBitStream&) {
+bool LoadWorldSnapshot(CBitStream& stream) {
   TraceCall("LoadWorldSnapshot");
-  // The world cannot be restored from a snapshot yet: the level starts fresh.
-  LOG_WARN(logcat::kApp, "restoring the world from a snapshot is not available; the level starts fresh");
-  return false;
+  return LoadWorldSnapshot(stream, CClassTable::Get());
 }
 
 void ApplyProfileOptions() { TraceCall("ApplyProfileOptions"); }
-void CreateUIRegistryAndClearVariables() { TraceCall("CUIRegistry::Create"); }
+void CreateUIRegistryAndClearVariables() {
+  TraceCall("CUIRegistry::Create");
+  // Created before the program's entry; clearing keeps the registrations.
+  CUIRegistry::Get().ClearTextVariables();
+  RegisterCheatScreenNames();
+}

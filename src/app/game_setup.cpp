@@ -147,7 +147,7 @@ bool CGameSetup::TestModeFlag() const {
 void CGameSetup::SelectCampaign(uint32_t campaign_id) {
   campaign_id_ = campaign_id;
   const CampaignEntry* campaign = CCampaignList::Get().FindCampaign(campaign_id);
-  const CProfileManager* profiles = CProfileManager::Get();
+  CProfileManager* profiles = CProfileManager::Get();
   const uint32_t first_level = campaign != nullptr ? campaign->FirstLevelId() : 0;
   const bool flagged = campaign != nullptr && campaign->flag != 0;
   uint32_t level = first_level;
@@ -310,8 +310,8 @@ void SaveIndicatorUpdate(bool do_save, bool quiet, CGameSetup& record) {
   }
   CProfileManager* profiles = CProfileManager::Get();
   if (profiles != nullptr) {
-    profiles->save_done = false;
-    profiles->save_ok = false;
+    profiles->SetSaveDone(false);
+    profiles->SetSaveOk(false);
   }
   CAnimPageCache::Get().ReleaseAll();
   AutosaveBlock.flag = 1;
@@ -335,7 +335,7 @@ void SaveIndicatorUpdate(bool do_save, bool quiet, CGameSetup& record) {
       CProfileSaveStore::Get().PutCampaignSave(save);
     }
   }
-  if (profiles != nullptr) profiles->save_ok = result;
+  if (profiles != nullptr) profiles->SetSaveOk(result);
   AutosaveBlock.flag = 0;
-  if (profiles != nullptr) profiles->save_done = true;
+  if (profiles != nullptr) profiles->SetSaveDone(true);
 }

@@ -77,3 +77,5 @@ void LoadLevelSoundMap(const char* file_name) {
 }
 
 void ApplyAudioOptions() { TraceCall("ApplyAudioOptions"); }
+
+void CVOReportManager::Serialize(CBitStream&, int) { TraceCall("CVOReportManager::Serialize"); }

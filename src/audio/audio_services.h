@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+class CBitStream;
+
 class CVOManager {
  public:
   static CVOManager& Get();
@@ -18,6 +20,9 @@ class CVOManager {
 class CVOReportManager {
  public:
   static CVOReportManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
 
  private:
   CVOReportManager() = default;

@@ -73,3 +73,7 @@ int ClipScreenRect(const ScreenRect& clip, ScreenRect& rect) {
   if (second & kBelow) rect.bottom = clip.bottom;
   return 1;
 }
+
+void CCameraSystem::Serialize(CBitStream&, int) { TraceCall("CCameraSystem::Serialize"); }
+
+void CCinematicManager::Serialize(CBitStream&, int) { TraceCall("CCinematicManager::Serialize"); }

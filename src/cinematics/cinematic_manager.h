@@ -4,6 +4,8 @@
 // cinematic manager's per-frame steps, drawing and unload.
 #include <cstdint>
 
+class CBitStream;
+
 struct VornCamera;
 
 class CCameraSystem {
@@ -12,6 +14,9 @@ class CCameraSystem {
   static constexpr int kPrioritySlots = 7;
 
   static CCameraSystem& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   // The per-frame camera step.
   void Update(float step_seconds);
   // Copies the active camera's view into the renderer's main camera.
@@ -33,6 +38,9 @@ class CCameraSystem {
 class CCinematicManager {
  public:
   static CCinematicManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
 
   // The current cinematic's own update.
   void UpdateCurrent(float step_seconds);

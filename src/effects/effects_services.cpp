@@ -146,3 +146,5 @@ void ReleaseWindSources(WindSourceArray which) {
 }
 void ReleaseWindResources() { TraceCall("ReleaseWindResources"); }
 void ReleaseEffectInstances() { TraceCall("ReleaseEffectInstances"); }
+
+void CParticleEffectManager::Serialize(CBitStream&, int) { TraceCall("CParticleEffectManager::Serialize"); }

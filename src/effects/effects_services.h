@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+class CBitStream;
+
 struct VornCamera;
 
 // The pool of live particles shared by the particle effects.
@@ -22,6 +24,9 @@ class CParticlePool {
 class CParticleEffectManager {
  public:
   static CParticleEffectManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void Update(float step_seconds);
   void QueueEffects(const VornCamera* camera);
   void DrawMeshParticles(const VornCamera* camera);

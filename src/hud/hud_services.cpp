@@ -139,3 +139,6 @@ void CGPSMap::AddBoxTrigger(const uint8_t*, uint32_t) {
 }
 
 void CCursorInfo::Init() { TraceCall("CCursorInfo::Init"); }
+void CHUDController::Serialize(CBitStream&, int) { TraceCall("CHUDController::Serialize"); }
+
+void CContactTracker::Serialize(CBitStream&, int) { TraceCall("CContactTracker::Serialize"); }

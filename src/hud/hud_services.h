@@ -4,6 +4,8 @@
 // and the releases at the end of a level and between application states.
 #include <cstdint>
 
+class CBitStream;
+
 struct VornCamera;
 
 // The per-frame HUD step (real step), skipped while the game state is paused.
@@ -59,6 +61,9 @@ extern float HUDWidgetTimers[kHUDWidgetTimers];
 class CHUDController {
  public:
   static CHUDController& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   uint8_t inactive = 0;
   uint8_t second_flag = 0;
   uint32_t flag_word = 0;
@@ -83,6 +88,9 @@ class CTextPanel {
 class CContactTracker {
  public:
   static CContactTracker& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   // The per-frame step of one contact's status label.
   void UpdateContactStatusLabel(uint32_t contact, float step_seconds);
   void UpdateContact(uint32_t contact, float step_seconds) { UpdateContactStatusLabel(contact, step_seconds); }

@@ -36,3 +36,4 @@ void CHavokManager::CreateBodiesForObject(const VornObject*, uint32_t) {
 
 void ReadTanksIni() { TraceCall("ReadTanksIni"); }
 void LoadVehicleWeaponTuning() { TraceCall("LoadVehicleWeaponTuning"); }
+void CHavokManager::Serialize(CBitStream&, int) { TraceCall("CHavokManager::Serialize"); }

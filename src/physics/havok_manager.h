@@ -4,9 +4,14 @@
 // bookkeeping after the step; the level release; the recording checksum.
 #include <cstdint>
 
+class CBitStream;
+
 class CHavokManager {
  public:
   static CHavokManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until the physics state of the world's bodies is built.
+  void Serialize(CBitStream& stream, int pass);
 
   // Runs the controllers and timed bodies by `step_seconds`, then, when the
   // step is above 0, steps the world once with a sub-step of step / 4 (the

@@ -118,3 +118,24 @@ void ApplyGammaRamp() {
     for (int i = 0; i < 256; ++i) ramp[c][i] = static_cast<uint16_t>(i * 257);
   platform::GraphicsDevice().SetGammaRamp(ramp);
 }
+
+platform::LockedSurface LockDisplaySurface(uint32_t flags) {
+  if (CRenderer* renderer = GetRenderer()) return renderer->LockFrameSurface(flags);
+  return platform::GraphicsDevice().LockFrameSurface(flags);
+}
+
+void UnlockDisplaySurface() {
+  if (CRenderer* renderer = GetRenderer()) {
+    renderer->UnlockFrameSurface();
+  } else {
+    platform::GraphicsDevice().UnlockFrameSurface();
+  }
+}
+
+void PresentDisplay() {
+  if (CRenderer* renderer = GetRenderer()) {
+    renderer->Flush();
+  } else {
+    platform::GraphicsDevice().Present();
+  }
+}

@@ -131,6 +131,13 @@ CRenderer* GetRenderer();
 // Installs `renderer` (not owned) and returns the previous one.
 CRenderer* SetRenderer(CRenderer* renderer);
 
+// The frame surface through the renderer when one exists, else straight from
+// the graphics device (start-up, the fatal and disk-error screens).
+platform::LockedSurface LockDisplaySurface(uint32_t flags);
+void UnlockDisplaySurface();
+// Shows the back buffer through the renderer when one exists.
+void PresentDisplay();
+
 // Sets the display's gamma ramp from the current brightness (linear by default).
 void ApplyGammaRamp();
 

@@ -84,3 +84,9 @@ CCasevacManager& CCasevacManager::Get() {
   static CCasevacManager manager;
   return manager;
 }
+
+void CScoreKeeper::Serialize(CBitStream&, int) { TraceCall("CScoreKeeper::Serialize"); }
+
+void CCasevacManager::Serialize(CBitStream&, int) { TraceCall("CCasevacManager::Serialize"); }
+
+void CFactionManager::Serialize(CBitStream&, int) { TraceCall("CFactionManager::Serialize"); }

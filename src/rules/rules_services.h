@@ -21,9 +21,14 @@ struct SlotDefinition {
   std::vector<uint8_t> sub_record;
 };
 
+class CBitStream;
+
 class CFactionManager {
  public:
   static CFactionManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   // Per-frame spawning of the faction slots.
   void UpdateSlotSpawning(float step_seconds);
   // Deletes the factions (220-byte elements) and the slot records and sets
@@ -95,6 +100,9 @@ void ResetPointRegionCaches();
 class CScoreKeeper {
  public:
   static CScoreKeeper& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void Reset();
   void ResetForLevel() { Reset(); }
   // The current player's feats ("feats.csv").
@@ -114,6 +122,9 @@ inline void UpdateScoreTotals() { UpdateTotals(); }
 class CCasevacManager {
  public:
   static CCasevacManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
 
  private:
   CCasevacManager() = default;

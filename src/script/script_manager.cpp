@@ -60,3 +60,5 @@ bool CScriptManager::FindPath(uint32_t path_hash) const {
 void CScriptManager::AddTrigger(std::unique_ptr<CLevelTriggerRecord> trigger) {
   if (trigger != nullptr) triggers_.push_back(std::move(trigger));
 }
+
+void CScriptManager::Serialize(CBitStream&, int) { TraceCall("CScriptManager::Serialize"); }

@@ -8,9 +8,14 @@
 
 #include "script/level_triggers.h"
 
+class CBitStream;
+
 class CScriptManager {
  public:
   static CScriptManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
 
   // The per-frame tick: pending callbacks and active triggers.
   void Update(float step_seconds);

@@ -120,3 +120,5 @@ void CRecentPlayers::Release() {
   g_recent->~CRecentPlayers();
   g_recent = nullptr;
 }
+
+void CPlayerManager::Serialize(CBitStream&, int) { TraceCall("CPlayerManager::Serialize"); }

@@ -4,6 +4,8 @@
 // the published text variables.
 #include <cstdint>
 
+class CBitStream;
+
 // The front end's flow object.
 class CShellFlow {
  public:
@@ -83,6 +85,9 @@ void ReleaseShellMovie();
 class CPlayerManager {
  public:
   static CPlayerManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   // Clears the campaign records, sets the current faction back to the
   // default faction and empties the player list.
   void ResetForLevel();

@@ -214,3 +214,11 @@ void FreeDeferredList(DeferredDrawList& list) {
   list.count = 0;
 }
 void DrawSortedWorldPass(DeferredDrawList&, float) { TraceCall("DrawSortedWorldPass"); }
+
+void CSpawnManager::Serialize(CBitStream&, int) { TraceCall("CSpawnManager::Serialize"); }
+
+void CObjectiveManager::Serialize(CBitStream&, int) { TraceCall("CObjectiveManager::Serialize"); }
+
+void CProjectileManager::Serialize(CBitStream&, int) { TraceCall("CProjectileManager::Serialize"); }
+
+void CAirstrike::Serialize(CBitStream&, int) { TraceCall("CAirstrike::Serialize"); }

@@ -12,6 +12,8 @@
 // objects from them (copies of the payloads, in file order).
 using LevelRecordList = std::vector<std::vector<uint8_t>>;
 
+class CBitStream;
+
 // A list of level instances (buildings, animated props, trees); the level
 // teardown empties it, releasing its entries.
 struct WorldInstanceList {
@@ -49,6 +51,9 @@ class CWorldRegistry {
 class CSpawnManager {
  public:
   static CSpawnManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void UpdateTimers(float step_seconds);
   void UpdateCubbyholes(float step_seconds);
   void UpdateBehaviours(float step_seconds, int flag);
@@ -98,6 +103,9 @@ class CSpawnManager {
 class CObjectiveManager {
  public:
   static CObjectiveManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void Update();
   // Empties the objective list and clears the three flags.
   void ClearLevel();
@@ -111,6 +119,9 @@ class CObjectiveManager {
 class CProjectileManager {
  public:
   static CProjectileManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   // Exclusive-or over the live projectiles; a synchronisation value.
   uint32_t Checksum() const { return checksum; }
   // Empties the live-projectile list, releasing its entries, and clears the count.
@@ -135,6 +146,9 @@ extern int32_t ProjectileEffectCounter;
 class CAirstrike {
  public:
   static CAirstrike& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void ResetForLevel();
   // Looks the level's airstrike nodes up.
   void FindNodes();

@@ -1,3 +1,5 @@
+#include "app/game_setup.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,10 @@
 #include "app/profile/save_store.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
+#include "core/text/fixed_text_ops.h"
 #include "hud/hud_services.h"
+#include "platform/fs/temp_drive_fixture.h"
+#include "platform/signature/scoped_signature_service.h"
 #include "shell/shell_state.h"
 #include "ui/ui_manager.h"
 
@@ -38,13 +43,21 @@ CampaignEntry Campaign(uint32_t id, std::initializer_list<std::pair<uint32_t, co
   return entry;
 }
 
-class GameSetupTest : public ::testing::Test {
+// The profiles "Default" (current) and "Joe" live in a temporary save storage;
+// selecting a profile selects its last campaign and level.
+class GameSetupTest : public TempDriveTest {
  protected:
   void SetUp() override {
+    TempDriveTest::SetUp();
     CShellState::Get().Exit();  // the front end is not running
-    CreateProfileManager()->ResetForTest();
-    CProfileManager::Get()->AddProfile(u"Default");
-    CProfileManager::Get()->AddProfile(u"Joe");
+    CProfileManager* profiles = CreateProfileManager();
+    ASSERT_TRUE(profiles->InitProfiles(false));
+    ASSERT_TRUE(profiles->PrepareNewProfile());
+    FixedTextOps<char16_t>::Assign(GetProfileNameText(), kProfileNameTextCapacity, u"Joe");
+    profiles->CreateProfile(false);
+    profiles->SetLastCampaign(200, false);  // Joe last played "Harbour"
+    profiles->SetLastLevel(2001, true);
+    ASSERT_TRUE(profiles->SelectProfileByName(u"Default"));
     CCampaignList::Get().Clear();
     CCampaignList::Get().Append(Campaign(100, {{1001, "Village"}, {1002, "Bridge"}}));
     CCampaignList::Get().Append(Campaign(200, {{2001, "Harbour"}}));
@@ -57,11 +70,13 @@ class GameSetupTest : public ::testing::Test {
   void TearDown() override {
     CCampaignList::Get().Clear();
     CProfileSaveStore::Get().Clear();
-    CProfileManager::Get()->ResetForTest();
+    DestroyProfileManager();
     CGameStatus::Get().Reset();
     ReplayMode = 0;
     CGameSetup::Create();
+    TempDriveTest::TearDown();
   }
+  ScopedSignatureService signatures_;
   CGameSetup* setup_ = nullptr;
 };
 
@@ -96,9 +111,8 @@ TEST_F(GameSetupTest, LevelRequestsSelectTheCampaignLevelAndName) {
     EXPECT_EQ(CurrentLevelId, c.level) << c.request;
     EXPECT_STREQ(CurrentLevelName, c.name) << c.request;
   }
-  ASSERT_FALSE(CProfileManager::Get()->progress.empty());
-  EXPECT_EQ(CProfileManager::Get()->progress.back().level_id, 2001u);
-  EXPECT_FALSE(CProfileManager::Get()->progress.back().saved);
+  EXPECT_EQ(CProfileManager::Get()->GetLastCampaign(), 200u);
+  EXPECT_EQ(CProfileManager::Get()->GetLastLevel(), 2001u);
 }
 
 TEST_F(GameSetupTest, UnknownLevelBecomesAOneLevelCampaignWhileTheListHasRoom) {
@@ -141,8 +155,7 @@ TEST_F(GameSetupTest, ReplayRequestSelectsTheProfileAndStartsTheRecording) {
   replay.bytes = {0x52, 0x50, 0x67, 0x00};
   CProfileSaveStore::Get().PutReplay(replay);
   setup_->RequestPackage("Joe.Night Raid.replay");
-  ASSERT_NE(CProfileManager::Get()->CurrentName(), nullptr);
-  EXPECT_EQ(*CProfileManager::Get()->CurrentName(), u"Joe");
+  EXPECT_TRUE(CProfileManager::Get()->GetCurrentName().Equals(u"Joe"));
   EXPECT_TRUE(setup_->StartFromRecordingFlag());
   EXPECT_EQ(std::u16string(setup_->RecordingName()), u"Night Raid");
   EXPECT_TRUE(CGameStatus::Get().HasPlayback());
@@ -206,13 +219,13 @@ TEST_F(GameSetupTest, MatchCampaignRebuildsNoChoicesOutsideTheFrontEndAndTakesTh
   CampaignEntry match = Campaign(500, {{5001, "Arena"}, {5002, "Docks"}}, 1);
   match.choices = {{1, 7}, {0, 8}, {-1, 9}, {2, 10}, {-2, 11}};
   CCampaignList::Get().Append(match);
-  CProfileManager::Get()->last_match_campaign = 500;
-  CProfileManager::Get()->last_match_level = 5002;
+  CProfileManager::Get()->SetLastMatchCampaign(500, false);
+  CProfileManager::Get()->SetLastMatchLevel(5002, false);
   CampaignChoices.count = 0;
   setup_->SelectCampaign(500);
   EXPECT_EQ(setup_->LevelId(), 5002u);
   EXPECT_EQ(CampaignChoices.count, 0u);  // the "Shell" state is not active
-  CProfileManager::Get()->last_match_campaign = 0;
+  CProfileManager::Get()->SetLastMatchCampaign(0, false);
   setup_->SelectCampaign(500);
   EXPECT_EQ(setup_->LevelId(), 5001u);
 }
@@ -234,8 +247,8 @@ TEST_F(GameSetupTest, AutosaveWritesTheSavedGameOfFixedSizeUnlessQuiet) {
   setup_->SelectCampaign(100);
 
   SaveIndicatorUpdate(true, true, *setup_);
-  EXPECT_TRUE(CProfileManager::Get()->save_done);
-  EXPECT_TRUE(CProfileManager::Get()->save_ok);
+  EXPECT_TRUE(CProfileManager::Get()->IsSaveDone());
+  EXPECT_TRUE(CProfileManager::Get()->IsSaveOk());
   EXPECT_FALSE(CProfileSaveStore::Get().HasCampaignSave(100));
 
   SaveIndicatorUpdate(true, false, *setup_);
@@ -254,8 +267,8 @@ TEST_F(GameSetupTest, AutosaveWritesTheSavedGameOfFixedSizeUnlessQuiet) {
 
 TEST_F(GameSetupTest, AutosaveWithoutASaveBlockFailsThroughTheProfileFlags) {
   SaveIndicatorUpdate(true, false, *setup_);
-  EXPECT_TRUE(CProfileManager::Get()->save_done);
-  EXPECT_FALSE(CProfileManager::Get()->save_ok);
+  EXPECT_TRUE(CProfileManager::Get()->IsSaveDone());
+  EXPECT_FALSE(CProfileManager::Get()->IsSaveOk());
 }
 
 TEST_F(GameSetupTest, StartCommandDefaultsToTheNoCommandMarker) {

@@ -277,6 +277,7 @@ TEST_F(SubsystemLifecycleTest, StateTeardownRunsItsStepsInOrderAndResetsTheHeapL
                           "ReleaseLevelPackage",
                           "ReleaseEffectInstances",
                           "CSettingsSlotTable::Clear",
+                          "CVoxelEffect::Reset",
                           "CWater::Reset",
                           "CRenderer::ReleaseLevel",
                           "CRenderer::UnbindTextures",

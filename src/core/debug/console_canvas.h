@@ -15,4 +15,7 @@ class CDebugCanvas {
   // draws no shadow.
   virtual void DrawText(float x, float y, const char* text, uint32_t colour, uint32_t shadow,
                         uint32_t alignFlags) = 0;
+  // Fills a rectangle with an ARGB colour (panels' backgrounds); a canvas
+  // that cannot fill draws nothing.
+  virtual void FillRect(float /*x*/, float /*y*/, float /*width*/, float /*height*/, uint32_t /*colour*/) {}
 };

@@ -125,6 +125,8 @@ CDebugDrawRenderer* SetDebugDrawRenderer(CDebugDrawRenderer* renderer) {
 const DebugDrawCall* DebugDrawRecordedCalls(uint32_t* count) { return Recorder().Calls(count); }
 void ClearDebugDrawRecordedCalls() { Recorder().Clear(); }
 
+CDebugCanvas* FindDebugFont(const char* name) { return g_font_lookup ? g_font_lookup(name) : nullptr; }
+
 DebugFontLookup SetDebugFontLookup(DebugFontLookup lookup) {
   DebugFontLookup previous = g_font_lookup;
   g_font_lookup = lookup;

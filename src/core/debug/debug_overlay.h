@@ -129,6 +129,8 @@ void ClearDebugDrawRecordedCalls();
 // null when the font is not registered.
 using DebugFontLookup = CDebugCanvas* (*)(const char* name);
 DebugFontLookup SetDebugFontLookup(DebugFontLookup lookup);
+// The registered font of that name, or null (also when no lookup is installed).
+CDebugCanvas* FindDebugFont(const char* name);
 
 // Debug text.
 inline constexpr int kDebugTextLines = 32;

@@ -79,3 +79,7 @@ void CSavePointManager::Draw() {
   TraceCall("CSavePointManager::Draw");
   ++draws;
 }
+
+void CGroupManager::Serialize(CBitStream&, int) { TraceCall("CGroupManager::Serialize"); }
+
+void CSavePointManager::Serialize(CBitStream&, int) { TraceCall("CSavePointManager::Serialize"); }

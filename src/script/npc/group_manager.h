@@ -3,9 +3,14 @@
 #include <cstdint>
 #include <vector>
 
+class CBitStream;
+
 class CGroupManager {
  public:
   static CGroupManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
 
   // The per-frame group step.
   void Update(float step_seconds);
@@ -49,6 +54,9 @@ class CGroupManager {
 class CSavePointManager {
  public:
   static CSavePointManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void Draw();
   // The frame's step of the NPC scripts is the save points' drawing.
   void Update() { Draw(); }

@@ -1,0 +1,168 @@
+#include "app/profile/save_storage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/profile/profile_record.h"
+#include "core/files/disk_error.h"
+#include "platform/fs/file_system.h"
+#include "platform/save/save_containers.h"
+#include "platform/save/save_file_name.h"
+#include "platform/save/save_file_write.h"
+
+bool ReadWholeFile(const char* path, void* buffer, uint32_t capacity, uint32_t* size) {
+  if (size) *size = 0;
+  if (!path || !buffer) return false;
+  platform::FileSystem& files = platform::Files();
+  const platform::FileHandle handle =
+      files.CreateFile(path, platform::kAccessRead, platform::kShareRead,
+                       platform::Disposition::kOpenExisting, platform::kAttributeNormal);
+  if (handle == platform::kInvalidFileHandle) {
+    if (IsDiscPath(path)) CallDiskErrorHandler();
+    return false;
+  }
+  uint32_t total = 0;
+  while (total < capacity) {
+    uint32_t got = 0;
+    if (!files.ReadFile(handle, static_cast<uint8_t*>(buffer) + total, capacity - total, &got) || got == 0)
+      break;
+    total += got;
+  }
+  files.CloseHandle(handle);
+  if (size) *size = total;
+  return true;
+}
+
+bool WriteWholeFile(const char* path, const void* data, uint32_t size) {
+  if (!path || !data) return false;
+  if (platform::WriteSaveFile(path, data, size)) return true;
+  if (IsDiscPath(path)) CallDiskErrorHandler();
+  return false;
+}
+
+bool OpenSaveGame(const char* root, const char16_t* displayName, uint32_t mode, bool noCopy,
+                  std::string* path) {
+  if (!root || !displayName) return false;
+  platform::SaveContainerMode m = platform::SaveContainerMode::kOpenOrCreate;
+  if (mode == kSaveGameCreateNew) m = platform::SaveContainerMode::kCreateNew;
+  if (mode == kSaveGameOpenExisting) m = platform::SaveContainerMode::kOpenExisting;
+  const uint32_t flags = (noCopy && mode != kSaveGameOpenExisting) ? platform::kSaveContainerNoCopy : 0;
+  std::string folder;
+  if (!platform::CreateSaveContainer(root, displayName, m, flags, &folder)) return false;
+  if (folder.size() > kMaxSavePath) return false;
+  if (path) *path = folder;
+  return true;
+}
+
+bool DeleteSaveGame(const char* root, const char16_t* displayName) {
+  return root && displayName && platform::DeleteSaveContainer(root, displayName);
+}
+
+namespace {
+
+bool FillEntry(const platform::SaveContainerInfo& info, SaveGameEntry* entry) {
+  entry->directoryName = info.directoryName.substr(0, kMaxSavePath);
+  entry->directoryPath = info.directoryPath.substr(0, kMaxSavePath);
+  std::memset(entry->displayName, 0, sizeof entry->displayName);
+  const size_t units = std::min<size_t>(info.displayName.size(), 127);
+  std::copy_n(info.displayName.data(), units, entry->displayName);
+  const std::string narrow = NarrowSaveName(entry->displayName);
+  if (narrow.size() + entry->directoryPath.size() >= kMaxSavePath) return false;
+  entry->settingsPath = entry->directoryPath + platform::EncodeSaveFileName(narrow);
+  return entry->settingsPath.size() <= kMaxSavePath;
+}
+
+}  // namespace
+
+SaveGameFind FindFirstSaveGame(const char* root, SaveGameEntry* entry) {
+  if (!root || !entry) return kNoSaveGameFind;
+  platform::SaveContainerInfo info;
+  const platform::SaveContainerFind find = platform::FindFirstSaveContainer(root, &info);
+  if (find == platform::kInvalidSaveContainerFind) return kNoSaveGameFind;
+  if (!FillEntry(info, entry)) {
+    platform::CloseSaveContainerFind(find);
+    return kNoSaveGameFind;
+  }
+  return find;
+}
+
+bool FindNextSaveGame(SaveGameFind find, SaveGameEntry* entry) {
+  if (!entry) return false;
+  platform::SaveContainerInfo info;
+  return platform::FindNextSaveContainer(find, &info) && FillEntry(info, entry);
+}
+
+bool CloseSaveGameFind(SaveGameFind find) { return platform::CloseSaveContainerFind(find); }
+
+void DeleteAllSaveGames(const char* root) {
+  SaveGameEntry entry;
+  const SaveGameFind find = FindFirstSaveGame(root, &entry);
+  if (find == kNoSaveGameFind) return;
+  do {
+    DeleteSaveGame(root, entry.displayName);
+  } while (FindNextSaveGame(find, &entry));
+  CloseSaveGameFind(find);
+}
+
+bool CheckFreeBlocks(uint32_t needed, uint32_t* missing) {
+  if (missing) *missing = 0;
+  const uint64_t bytes = platform::SaveStorageFreeBytes(kSaveRoot);
+  const auto blocks = static_cast<uint32_t>(bytes >> 14);
+  if (blocks >= needed) return true;
+  if (missing) *missing = std::min<uint32_t>(needed - blocks, 50000);
+  return false;
+}
+
+bool ContainerFilePath(const std::string& folder, const char* fileName, std::string* path) {
+  if (!fileName || !fileName[0] || folder.empty()) return false;
+  const std::string component = platform::EncodeSaveFileName(fileName);
+  if (folder.size() + component.size() > kMaxSavePath) return false;
+  if (path) *path = folder + component;
+  return true;
+}
+
+std::string NarrowSaveName(const char16_t* name) {
+  // UTF-8, so that different wide names never give the same file name.
+  std::string out;
+  if (!name) return out;
+  for (size_t i = 0; name[i] != 0 && out.size() < kMaxSavePath; ++i) {
+    uint32_t c = name[i];
+    if (c >= 0xD800 && c < 0xDC00 && name[i + 1] >= 0xDC00 && name[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1] - 0xDC00);
+      ++i;
+    }
+    char bytes[4];
+    size_t n = 0;
+    if (c < 0x80) {
+      bytes[n++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+      bytes[n++] = static_cast<char>(0xC0 | (c >> 6));
+      bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      bytes[n++] = static_cast<char>(0xE0 | (c >> 12));
+      bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      bytes[n++] = static_cast<char>(0xF0 | (c >> 18));
+      bytes[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    if (out.size() + n > kMaxSavePath) break;
+    out.append(bytes, n);
+  }
+  return out;
+}
+
+bool DeleteContainerFile(const ProfileRecord& record, const char* fileName) {
+  std::string folder;
+  std::string path;
+  if (!OpenSaveGame(kSaveRoot, record.NameText(), kSaveGameOpenExisting, false, &folder)) return false;
+  if (!ContainerFilePath(folder, fileName, &path)) return false;
+  return platform::Files().DeleteFile(path);
+}
+
+bool DeleteContainerFileW(const char16_t* fileName, const ProfileRecord& record) {
+  const std::string narrow = NarrowSaveName(fileName);
+  return DeleteContainerFile(record, narrow.c_str());
+}

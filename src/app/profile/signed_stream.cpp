@@ -1,0 +1,63 @@
+#include "app/profile/signed_stream.h"
+
+#include <string>
+
+#include "app/profile/profile_manager.h"
+#include "app/profile/profile_record.h"
+#include "app/profile/profile_signature.h"
+#include "app/profile/save_storage.h"
+#include "core/serial/bit_buffer.h"
+
+bool ReadSignedStream(const ProfileRecord& record, const char* fileName, CBitBuffer* stream,
+                      uint32_t* payloadBytes) {
+  if (payloadBytes) *payloadBytes = 0;
+  if (!stream) return false;
+  std::string folder;
+  std::string path;
+  if (!OpenSaveGame(kSaveRoot, record.NameText(), kSaveGameOpenExisting, false, &folder)) return false;
+  if (!ContainerFilePath(folder, fileName, &path)) return false;
+  const size_t capacity = stream->ByteSize();
+  uint32_t count = 0;
+  if (!ReadWholeFile(path.c_str(), stream->Data(), static_cast<uint32_t>(capacity), &count)) return false;
+  if (count <= kContentSignatureBytes) return false;
+  const uint32_t payload = count - static_cast<uint32_t>(kContentSignatureBytes);
+  if (!stream->SetPosition(payload * 8)) return false;
+  uint8_t stored[kContentSignatureBytes];
+  for (uint8_t& b : stored) b = stream->ReadByte();
+  if (!ContentSignatureMatches(stored, stream->Data(), payload)) return false;
+  stream->SetPosition(0);
+  if (payloadBytes) *payloadBytes = payload;
+  return true;
+}
+
+bool ReadSignedStreamW(CProfileManager* /*manager*/, CBitBuffer* stream, const char16_t* fileName,
+                       const ProfileRecord& record, uint32_t* payloadBytes) {
+  const std::string narrow = NarrowSaveName(fileName);
+  return ReadSignedStream(record, narrow.c_str(), stream, payloadBytes);
+}
+
+bool WriteSignedStream(CProfileManager* manager, const char* fileName, const ProfileRecord& record,
+                       CBitBuffer* stream) {
+  if (!stream) return false;
+  // The reader takes the last 20 bytes as the signature: start it on a byte.
+  if (!stream->AlignToByte()) return false;
+  const uint32_t payload = stream->GetPosition() / 8;
+  if (stream->GetSize() - stream->GetPosition() < kContentSignatureBytes * 8) return false;
+  uint8_t signature[kContentSignatureBytes];
+  if (!ComputeContentSignature(stream->Data(), payload, signature)) return false;
+  for (uint8_t b : signature) stream->WriteByte(b);
+
+  std::string folder;
+  std::string path;
+  if (!OpenSaveGame(kSaveRoot, record.NameText(), kSaveGameOpenOrCreate, false, &folder)) return false;
+  if (!ContainerFilePath(folder, fileName, &path)) return false;
+  if (!WriteWholeFile(path.c_str(), stream->Data(), (stream->GetPosition() + 7) / 8)) return false;
+  if (manager) manager->SetSaveDoneAndOk();
+  return true;
+}
+
+bool WriteSignedStreamW(CProfileManager* manager, const char16_t* fileName, const ProfileRecord& record,
+                        CBitBuffer* stream) {
+  const std::string narrow = NarrowSaveName(fileName);
+  return WriteSignedStream(manager, narrow.c_str(), record, stream);
+}

@@ -1,0 +1,72 @@
+#include "render/poly_soup_queries.h"
+
+#include "core/debug/log.h"
+#include "core/math/fpu_control.h"
+#include "core/math/poly_soup.h"
+#include "core/math/scratch_allocator.h"
+#include "core/math/scratch_array.h"
+#include "core/math/vertex_weld.h"
+
+namespace {
+
+PolySoupHitContext MakeHitContext(const Vector3* from, const Vector3* to) {
+  return PolySoupHitContext{*from, *to, Vector3{0.0f, 1.0f, 0.0f}, kPolySoupNoHit};
+}
+
+}  // namespace
+
+float VornPolySoup::RayCast(const Vector3* from, const Vector3* to, Vector3* normal, uint32_t flags) {
+  PolySoupHitContext hit = MakeHitContext(from, to);
+  QuerySegment(from, to, NearestHitCallback, &hit, flags);
+  if (normal) *normal = hit.normal;
+  return hit.parameter;
+}
+
+float VornPolySoup::RayHitsAny(const Vector3* from, const Vector3* to, uint32_t flags) {
+  PolySoupHitContext hit = MakeHitContext(from, to);
+  QuerySegment(from, to, FirstHitCallback, &hit, flags);
+  return hit.parameter;
+}
+
+int32_t BuildPolySoup(PolygonList* list) {
+  const int32_t polygons = list->sizes.Count();
+  const int32_t indexCount = list->indices.Count();
+  const int32_t vertexCount = list->vertices.Count();
+  int64_t at = 0;
+  for (int32_t p = 0; p < polygons; ++p) {
+    const int32_t size = list->sizes[p];
+    if (size < 1 || at + size > indexCount) {
+      LOG_WARN(logcat::kCore, "polygon soup: polygon %d runs past the index stream", p);
+      return -1;
+    }
+    for (int32_t k = 1; k < size; ++k) {
+      if (list->indices[static_cast<int32_t>(at) + k] >= static_cast<uint32_t>(vertexCount)) {
+        LOG_WARN(logcat::kCore, "polygon soup: polygon %d names a vertex that does not exist", p);
+        return -1;
+      }
+    }
+    at += size;
+  }
+  if (vertexCount == 0) return polygons;
+
+  CScratchArray<int32_t> remap(&ScratchStack());
+  if (!remap.SetSize(vertexCount)) return -1;
+  const uint32_t previous = SetFpuPrecision(kFpuPrecision53);
+  const int32_t merged =
+      DedupeVertices(&list->vertices[0].x, 3, vertexCount, remap.Data(), 0, 0.001f, nullptr, 0, 0);
+  LoadFpuControlWord(previous);
+  if (merged <= 0) return -1;
+  list->vertices.SetCount(merged);
+
+  at = 0;
+  for (int32_t p = 0; p < polygons; ++p) {
+    const int32_t size = list->sizes[p];
+    for (int32_t k = 1; k < size; ++k) {
+      uint32_t& index = list->indices[static_cast<int32_t>(at) + k];
+      index = static_cast<uint32_t>(remap[static_cast<int32_t>(index)]);
+    }
+    at += size;
+  }
+  remap.Release();
+  return polygons;
+}

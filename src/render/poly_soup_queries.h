@@ -1,0 +1,15 @@
+#pragma once
+// The renderer's side of the polygon soup: the two segment operations of
+// VornPolySoup (RayCast and RayHitsAny, declared with the interface in
+// core/math/poly_soup.h) and the preparation of a polygon list.
+#include <cstdint>
+
+#include "core/math/polygon_list.h"
+
+// Merges bit-identical vertices of the list (DedupeVertices with three floats
+// per vertex, no tolerant floats, under 53-bit precision), cuts the vertex
+// array to the merged count and renumbers every polygon's vertex indices
+// (leading words are left alone). Returns the polygon count; -1, leaving the
+// list unchanged, when the sizes run past the index stream or an index names
+// a vertex that does not exist.
+int32_t BuildPolySoup(PolygonList* list);

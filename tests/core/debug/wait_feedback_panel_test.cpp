@@ -1,0 +1,117 @@
+#include "core/debug/wait_feedback_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/debug/console_canvas.h"
+#include "core/debug/debug_overlay.h"
+#include "platform/clock/clock.h"
+#include "render/renderer.h"
+
+namespace {
+
+struct RecordingFont final : CDebugCanvas {
+  float TextWidth(const char* text) override { return 8.0f * static_cast<float>(std::string(text).size()); }
+  float LineHeight() override { return 16.0f; }
+  void DrawText(float, float, const char* text, uint32_t, uint32_t, uint32_t) override { lines.push_back(text); }
+  void FillRect(float, float, float, float, uint32_t colour) override { fills.push_back(colour); }
+  std::vector<std::string> lines;
+  std::vector<uint32_t> fills;
+};
+
+RecordingFont* g_font = nullptr;
+CDebugCanvas* LookUp(const char* name) {
+  return std::string(name) == CWaitFeedbackPanel::kFontName ? g_font : nullptr;
+}
+
+class WaitFeedbackPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    panel().Reset();
+    previous_clock_ = platform::SetClock(&clock_);
+  }
+  void TearDown() override {
+    SetDebugFontLookup(nullptr);
+    g_font = nullptr;
+    panel().Reset();
+    platform::SetClock(previous_clock_);
+  }
+  static CWaitFeedbackPanel& panel() { return CWaitFeedbackPanel::Get(); }
+  platform::ManualClock clock_{5000};
+  platform::IClock* previous_clock_ = nullptr;
+};
+
+TEST_F(WaitFeedbackPanelTest, LinesAreCutSoTheTextStaysWithin511Characters) {
+  const std::u16string long_line(600, u'x');
+  panel().AppendLine(u"first");
+  EXPECT_EQ(std::u16string(panel().Text()), u"first\n");
+  panel().AppendLine(long_line.c_str());
+  const std::u16string text = panel().Text();
+  EXPECT_EQ(text.size(), 511u);
+  EXPECT_EQ(text.substr(0, 6), u"first\n");
+  panel().AppendLine(u"more");
+  EXPECT_EQ(std::u16string(panel().Text()).size(), 511u);
+}
+
+TEST_F(WaitFeedbackPanelTest, TitleWithItsDashLineComesFirstOnlyWhenTheFontExists) {
+  RecordingFont font;
+  g_font = &font;
+  SetDebugFontLookup(&LookUp);
+  panel().AppendTitleByKey(0x12345678u);  // a missing key: empty title, empty dash line
+  EXPECT_EQ(std::u16string(panel().Text()), u"\n\n");
+  panel().ClearText();
+  SetDebugFontLookup(nullptr);
+  panel().AppendLine(u"no font");
+  EXPECT_EQ(std::u16string(panel().Text()), u"no font\n");
+}
+
+TEST_F(WaitFeedbackPanelTest, AlphaIsClampedAndResetOnlyWhenAsked) {
+  panel().SetAlpha(2.0f);
+  EXPECT_EQ(panel().Alpha(), 1.0f);
+  panel().SetAlpha(-1.0f);
+  EXPECT_EQ(panel().Alpha(), 0.0f);
+  panel().SetAlpha(0.5f);
+  panel().ResetAlpha(true);
+  EXPECT_EQ(panel().Alpha(), 0.5f);
+  panel().ResetAlpha(false);
+  EXPECT_EQ(panel().Alpha(), 0.0f);
+}
+
+TEST_F(WaitFeedbackPanelTest, TimesOutAfterEightSecondsVisible) {
+  panel().SetVisible(true);
+  clock_.AdvanceMs(8000);
+  panel().Draw(0.0f, 1.0f);
+  EXPECT_FALSE(panel().TimedOut());
+  clock_.AdvanceMs(1);
+  panel().Draw(0.5f, 1.0f);
+  EXPECT_TRUE(panel().TimedOut());
+  EXPECT_FLOAT_EQ(panel().ElapsedSeconds(), 0.5f);
+}
+
+TEST_F(WaitFeedbackPanelTest, DrawsWithAFadingBoxAndTheWaitingLineOnce) {
+  CXboxRenderer renderer;
+  CRenderer* previous = SetRenderer(&renderer);
+  RecordingFont font;
+  g_font = &font;
+  SetDebugFontLookup(&LookUp);
+  panel().Draw(0.1f, 1.0f);
+  EXPECT_TRUE(font.lines.empty());  // nothing to show yet
+  panel().SetAlpha(1.0f);
+  panel().AppendLine(u"peer 2");
+  panel().Draw(0.1f, 1.0f);
+  panel().Draw(0.1f, 1.0f);
+  EXPECT_NEAR(panel().Fade(), 0.8f, 1e-6);
+  ASSERT_EQ(font.fills.size(), 2u);
+  EXPECT_LT(font.fills[0] >> 24, font.fills[1] >> 24);
+  // The waiting line was appended once although the panel was drawn twice.
+  const std::u16string text = panel().Text();
+  size_t feeds = 0;
+  for (char16_t c : text) feeds += c == u'\n';
+  EXPECT_EQ(feeds, 4u);  // title, dashes, "peer 2", waiting line
+  EXPECT_NE(std::find(font.lines.begin(), font.lines.end(), "peer 2"), font.lines.end());
+  SetRenderer(previous);
+}
+
+}  // namespace
