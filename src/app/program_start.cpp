@@ -164,7 +164,17 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
 
   uint32_t frames = 0;
   do {
-    if (frame_limit != 0 && frames == frame_limit) manager.RequestQuit();
+    if (frame_limit != 0 && frames >= frame_limit) {
+      // At the frame limit a level first hands back to the front end, as
+      // its end would; the front end then quits.
+      CAppState* current = manager.Current();
+      if (current != nullptr && current->NameHash() == CrcStringConst("Game") && manager.Pending() == nullptr) {
+        CGameSetup::Get()->RequestPackage("shell.pak");
+        manager.SelectState(CrcStringConst("Shell"));
+      } else if (manager.Pending() == nullptr) {
+        manager.RequestQuit();
+      }
+    }
     ++frames;
   } while (CAppStateManager::Get().Step());
   return 0;

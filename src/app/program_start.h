@@ -6,8 +6,8 @@
 #include <vector>
 
 // Runs the main flow and returns 0 when the main loop ends. With
-// `frame_limit` above 0 the state manager is asked to quit after that many
-// frames.
+// `frame_limit` above 0, after that many frames a running level hands back
+// to the front end and the program then quits.
 // `console_commands` are run on the debug console once start-up is done.
 int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_commands = {});
 

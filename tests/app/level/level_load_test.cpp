@@ -192,6 +192,9 @@ TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFra
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::PlaceSoldier"), 2);
   EXPECT_EQ(GetLevelWorldObject(), nullptr);
   EXPECT_EQ(LevelLoaded, 0);
+  // At the frame limit the level handed back to the front end before the quit.
+  EXPECT_EQ(CShellState::Get().FramesUpdated(), 1u);
+  EXPECT_TRUE(CGameSetup::Get()->FrontEndRequested());
 }
 
 TEST_F(SampleLevelTest, ALevelThatNoCampaignListsPlaysFromTheStartCommand) {
