@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/legal_screen.h"
+#include "core/debug/log.h"
 #include "platform/clock/clock.h"
 #include "platform/graphics/graphics_device.h"
 #include "render/renderer.h"
@@ -13,7 +14,18 @@ LoadingScreenStatus g_state;
 LoadingScreenPollHook g_pollHook = nullptr;
 // One row of the scan texture (every row is the same).
 uint32_t g_scanRow[kLoadingBarWidth];
+// The highest tenth of the way logged since the screen was opened (-1: none).
+int32_t g_loggedTenth = -1;
 
+// One log line each time the shown percent reaches a new multiple of 10, up
+// to 100: at most 11 lines a load, whatever the loaders report.
+void LogProgress(float overallPercent) {
+  if (!(overallPercent >= 0.0f)) return;  // also a NaN
+  const int32_t tenth = overallPercent >= 100.0f ? 10 : static_cast<int32_t>(overallPercent / 10.0f);
+  if (tenth <= g_loggedTenth) return;
+  g_loggedTenth = tenth;
+  LOG_INFO(logcat::kApp, "loading %d%%", tenth * 10);
+}
 
 void FillScanTexture() {
   for (int32_t x = 0; x < kLoadingBarWidth; ++x) {
@@ -67,6 +79,7 @@ void OpenLoadingScreen(bool embedded) {
   g_state.lastDrawMs = platform::Clock().TickCount();
   g_state.active = true;
   g_state.barWidth = 0;
+  g_loggedTenth = -1;
   FillScanTexture();
 }
 
@@ -86,6 +99,7 @@ void LoadingScreenUpdate(float toPercent, float fromPercent) {
   const float base = g_state.basePercent;
   const float overall = base + (100.0f - base) * percent * 0.01f;
   g_state.overallPercent = overall;
+  LogProgress(overall);
   const int32_t candidate = LoadingBarWidthFor(overall);
   if (candidate > g_state.barWidth) g_state.barWidth = candidate;
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
+#include "core/debug/log.h"
 #include "platform/clock/clock.h"
 #include "platform/graphics/graphics_device.h"
 #include "render/renderer.h"
@@ -175,6 +178,63 @@ TEST_F(LoadingScreenTest, PollThatClosesTheScreenStopsTheRedraw) {
   EXPECT_FALSE(GetLoadingScreenStatus().active);
   EXPECT_EQ(GetLoadingScreenStatus().drawCount, draws);
   EXPECT_EQ(Pixel(device_.CaptureFrame(), 0, kLoadingBarTop), kBackdrop);
+}
+
+// The log shows a load's progress: a line for each new multiple of 10 the
+// shown percent reaches, however the loaders report it.
+TEST_F(LoadingScreenTest, TheLogGetsALineForEachNewTenPercentOfALoad) {
+  struct Update {
+    float to;
+    float from;
+  };
+  struct Case {
+    const char* what;
+    float base;
+    std::vector<Update> updates;
+    std::vector<std::string> lines;
+  };
+  std::vector<Update> fine;  // a phase of 0 to 100 reported in 1/200 steps, twice over
+  fine.push_back({100.0f, 0.0f});
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i <= 200; ++i) fine.push_back({static_cast<float>(i) / 200.0f, -1.0f});
+  fine.push_back({-1.0f, 100.0f});
+  const std::vector<std::string> every = {"loading 0%",  "loading 10%", "loading 20%", "loading 30%",
+                                          "loading 40%", "loading 50%", "loading 60%", "loading 70%",
+                                          "loading 80%", "loading 90%", "loading 100%"};
+  const Case cases[] = {
+      {"fine steps", 0.0f, fine, every},
+      {"jumps and a phase that starts lower", 0.0f,
+       {{-1.0f, 44.0f}, {66.0f, 50.0f}, {-1.0f, 45.0f}, {0.5f, -1.0f}, {-1.0f, 100.0f}},
+       {"loading 40%", "loading 50%", "loading 100%"}},
+      {"a base of 25", 25.0f, {{-1.0f, 0.0f}, {-1.0f, 60.0f}, {-1.0f, 100.0f}},
+       {"loading 20%", "loading 70%", "loading 100%"}},
+      {"fractions past the phase end and a NaN", 0.0f,
+       {{20.0f, 10.0f}, {std::nanf(""), -1.0f}, {9.0f, -1.0f}, {-1.0f, 100.0f}},
+       {"loading 10%", "loading 100%"}},
+  };
+  const LogLevel level = GetLogLevel();
+  SetLogLevel(LogLevel::Info);
+  std::vector<std::string> lines;
+  SetLogSink([&lines](LogLevel, const char* category, const std::string& text) {
+    if (std::string(category) == "app") lines.push_back(text);
+  });
+  for (const Case& c : cases) {
+    lines.clear();
+    SetLoadingScreenBase(c.base);
+    OpenLoadingScreen(false);
+    for (const Update& u : c.updates) LoadingScreenUpdate(u.to, u.from);
+    CloseLoadingScreen();
+    LoadingScreenUpdate(-1.0f, 100.0f);  // closed: nothing
+    EXPECT_EQ(lines, c.lines) << c.what;
+  }
+  // Each load starts counting again.
+  lines.clear();
+  OpenLoadingScreen(true);
+  LoadingScreenUpdate(-1.0f, 5.0f);
+  CloseLoadingScreen();
+  EXPECT_EQ(lines, std::vector<std::string>{"loading 0%"});
+  SetLogSink(nullptr);
+  SetLogLevel(level);
 }
 
 }  // namespace

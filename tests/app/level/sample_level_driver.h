@@ -1,0 +1,103 @@
+#pragma once
+// A fixture that plays the sample data root frame by frame: it builds the
+// data root with the data tool's code, starts the engine as the program
+// does, and lets a test move between "Shell" and "Game" itself, so that it
+// can look at the game between any two frames.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app_state.h"
+#include "app/game_setup.h"
+#include "app/legal_screen.h"
+#include "app/level/level_load_data_root.h"
+#include "app/profile/campaign_list.h"
+#include "app/program_start.h"
+#include "core/debug/call_trace.h"
+#include "core/files/disk_error.h"
+#include "core/memory/memory_manager.h"
+#include "core/text/crc_string.h"
+#include "core/time/clock.h"
+#include "platform/clock/clock.h"
+#include "platform/fs/temp_drive_fixture.h"
+#include "platform/graphics/graphics_device.h"
+#include "platform/launch/launch_data.h"
+#include "platform/region/console_settings.h"
+#include "platform/title_image/title_sections.h"
+#include "shell/shell_state.h"
+
+class SampleLevelDriverTest : public TempDriveTest {
+ protected:
+  void SetUp() override {
+    TempDriveTest::SetUp();
+    std::string error;
+    DataRootReport report;
+    ASSERT_TRUE(BuildLevelDataRoot(std::string(GAME_TEST_SOURCE_DIR) + "/data", base_ / "D", &report, &error))
+        << error;
+    CAppStateManager::Get().ResetForTest();
+    platform::SetClock(&clock_);
+    platform::SetTitleSections(&sections_);
+    platform::SetConsoleSettings(&settings_);
+    platform::SetGraphicsDevice(&device_);
+    platform::SetLaunchData(&launch_);
+    SetLegalScreenTimeStamp(0);
+    CShellState::Get().ForgetStartCommand();
+    // As at program start: no level has run the game clock yet.
+    CClock::GetGameClock().Init(0);
+  }
+  void TearDown() override {
+    CAppStateManager::Get().ResetForTest();
+    if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().DestroyHeap();
+    SetDiskErrorHandler(nullptr);
+    CCampaignList::Get().Clear();
+    platform::SetLaunchData(nullptr);
+    platform::SetGraphicsDevice(nullptr);
+    platform::SetConsoleSettings(nullptr);
+    platform::SetTitleSections(nullptr);
+    platform::SetClock(nullptr);
+    TempDriveTest::TearDown();
+  }
+
+  // The program's start-up without a start command, up to the first frame
+  // of the front end.
+  void StartUp() {
+    InitEngine();
+    CGameSetup::Get()->RequestPackage("shell.pak");
+    CAppStateManager::Get().InitSubsystems();
+    CAppStateManager::Get().SelectState(CrcStringConst("Shell"));
+    ASSERT_TRUE(CAppStateManager::Get().Step());
+  }
+  // Requests a package (a level, or "profile.recording.replay") and changes
+  // to "Game": the frame enters the state and runs its first update.
+  void EnterGame(const char* package, uint32_t real_ms = 33) {
+    CGameSetup::Get()->RequestPackage(package);
+    CAppStateManager::Get().SelectState(CrcStringConst("Game"));
+    Frame(real_ms);
+  }
+  void ReturnToShell() {
+    CGameSetup::Get()->RequestPackage("shell.pak");
+    CAppStateManager::Get().SelectState(CrcStringConst("Shell"));
+    Frame(33);
+  }
+  // One main-loop frame after `real_ms` of real time.
+  void Frame(uint32_t real_ms) {
+    clock_.AdvanceMs(real_ms);
+    ASSERT_TRUE(CAppStateManager::Get().Step());
+  }
+  void Quit() {
+    CAppStateManager::Get().RequestQuit();
+    EXPECT_FALSE(CAppStateManager::Get().Step());
+  }
+
+  class NoPictures final : public platform::ITitleSections {
+   public:
+    const uint8_t* LoadSection(const char*, size_t*) override { return nullptr; }
+    bool FreeSection(const char*) override { return true; }
+  };
+
+  platform::ManualClock clock_{1000};
+  NoPictures sections_;
+  platform::FixedConsoleSettings settings_;
+  platform::HeadlessGraphicsDevice device_;
+  platform::FixedLaunchData launch_;
+};

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "app/game_state.h"
+#include "app/level/level_start.h"
+#include "app/level/sample_level_driver.h"
+#include "core/memory/block_pool.h"
+#include "core/memory/memory_manager.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocator statistics.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+// What the engine heap and its pools hold at one moment.
+struct EngineUse {
+  size_t blocks = 0;
+  size_t bytes = 0;
+  size_t pool_blocks = 0;
+  bool operator==(const EngineUse&) const = default;
+};
+
+EngineUse CurrentEngineUse() {
+  CMemoryManager& memory = CMemoryManager::Get();
+  EngineUse use{memory.EngineHeap().BlocksInUse(), memory.EngineHeap().BytesInUse(), 0};
+  for (int i = 0; i < CMemoryManager::kPoolClasses; ++i)
+    for (const CBlockPool* pool = memory.ClassPool(i); pool != nullptr; pool = pool->NextSegment())
+      use.pool_blocks += pool->InUse();
+  return use;
+}
+
+void PrintTo(const EngineUse& use, std::ostream* out) {
+  *out << use.blocks << " blocks, " << use.bytes << " bytes, " << use.pool_blocks << " pool blocks";
+}
+
+// Bytes the runtime heap (the C++ runtime's allocator) holds; only the
+// address sanitizer's allocator can say.
+bool RuntimeHeapBytes(size_t* bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  *bytes = __sanitizer_get_current_allocated_bytes();
+  return true;
+#else
+  (void)bytes;
+  return false;
+#endif
+}
+
+// What one Shell -> Game -> Shell cycle left behind.
+struct CycleUse {
+  EngineUse first_game_frame;
+  EngineUse last_game_frame;
+  EngineUse shell;
+  size_t runtime_bytes = 0;
+};
+
+class StateCycleHeapTest : public SampleLevelDriverTest {
+ protected:
+  static constexpr uint32_t kGameFrames = 60;
+  static constexpr uint32_t kShellFrames = 5;
+
+  CycleUse Cycle() {
+    CycleUse use;
+    EnterGame("outpost");
+    use.first_game_frame = CurrentEngineUse();
+    for (uint32_t i = 1; i < kGameFrames; ++i) Frame(33);
+    use.last_game_frame = CurrentEngineUse();
+    EXPECT_EQ(CGameState::Get().FramesSinceEnter(), kGameFrames);
+    ReturnToShell();
+    EXPECT_EQ(LevelLoaded, 0);
+    for (uint32_t i = 1; i < kShellFrames; ++i) Frame(33);
+    use.shell = CurrentEngineUse();
+    RuntimeHeapBytes(&use.runtime_bytes);
+    return use;
+  }
+};
+
+// The engine heap is thrown away whole at every change of state, so the front
+// end finds it as start-up left it; and whatever a level puts in the runtime
+// heap (the resident graphics block, lists that keep their room) is put there
+// once: a second and a third run of the level do not make it grow.
+TEST_F(StateCycleHeapTest, NothingOfALevelOutlivesTheChangeBackToTheFrontEnd) {
+  StartUp();
+  for (uint32_t i = 1; i < kShellFrames; ++i) Frame(33);
+  const EngineUse after_start_up = CurrentEngineUse();
+
+  std::vector<CycleUse> cycles;
+  cycles.reserve(3);  // no allocation of the test's own between two measurements
+  for (int i = 0; i < 3; ++i) {
+    cycles.push_back(Cycle());
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  // The level did allocate from the engine heap, the same each time: no run
+  // found something of an earlier run still in place.
+  EXPECT_GT(cycles[0].first_game_frame.bytes, 0u);
+  for (const CycleUse& cycle : cycles) {
+    EXPECT_EQ(cycle.shell, after_start_up);
+    EXPECT_EQ(cycle.first_game_frame, cycles[0].first_game_frame);
+    EXPECT_EQ(cycle.last_game_frame, cycles[0].last_game_frame);
+  }
+
+  Quit();
+  EXPECT_EQ(CurrentEngineUse(), EngineUse{});
+
+  size_t bytes = 0;
+  if (!RuntimeHeapBytes(&bytes)) GTEST_SKIP() << "the runtime heap is measured only under the address sanitizer";
+  EXPECT_EQ(cycles[1].runtime_bytes, cycles[0].runtime_bytes);
+  EXPECT_EQ(cycles[2].runtime_bytes, cycles[0].runtime_bytes);
+}
+
+}  // namespace
