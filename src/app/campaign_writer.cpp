@@ -51,11 +51,11 @@ std::vector<CampaignTextSpec> SortedTexts(const std::vector<CampaignTextSpec>& t
   return sorted;
 }
 
-bool Validate(const CampaignFileSpec& spec, std::string* error) {
-  if (spec.fileName.size() >= kCampaignFileNameSize) return Fail(error, "campaign file name too long");
-  if (spec.separateChapters > spec.chapters.size()) return Fail(error, "more separate chapters than chapters");
-  const uint64_t imageSize = uint64_t{spec.previewWidth} * spec.previewHeight / 2;
-  for (const CampaignChapterSpec& chapter : spec.chapters) {
+bool Validate(const CampaignFileSpec& layout, std::string* error) {
+  if (layout.fileName.size() >= kCampaignFileNameSize) return Fail(error, "campaign file name too long");
+  if (layout.separateChapters > layout.chapters.size()) return Fail(error, "more separate chapters than chapters");
+  const uint64_t imageSize = uint64_t{layout.previewWidth} * layout.previewHeight / 2;
+  for (const CampaignChapterSpec& chapter : layout.chapters) {
     for (const CampaignLevelSpec& level : chapter.levels) {
       if (level.name.size() >= kLevelNameSize || !IsPlainLevelName(level.name.c_str(), level.name.size() + 1)) {
         return Fail(error, "level name not plain: " + level.name);
@@ -65,22 +65,22 @@ bool Validate(const CampaignFileSpec& spec, std::string* error) {
       }
     }
   }
-  for (const auto* list : {&spec.texts, &spec.extendedTexts}) {
+  for (const auto* list : {&layout.texts, &layout.extendedTexts}) {
     for (const CampaignTextSpec& text : *list) {
-      if (text.perLanguage.size() != spec.languages.size()) return Fail(error, "text missing for a language");
+      if (text.perLanguage.size() != layout.languages.size()) return Fail(error, "text missing for a language");
     }
   }
-  for (const CampaignTextSpec& text : spec.extendedTexts) {
-    if (text.regionOffset > spec.textRegion.size()) return Fail(error, "extended text offset past the region");
+  for (const CampaignTextSpec& text : layout.extendedTexts) {
+    if (text.regionOffset > layout.textRegion.size()) return Fail(error, "extended text offset past the region");
   }
   return true;
 }
 
 }  // namespace
 
-std::vector<uint8_t> BuildCampaignFile(const CampaignFileSpec& spec, std::string* error) {
-  if (!Validate(spec, error)) return {};
-  const uint32_t imageSize = static_cast<uint32_t>(uint64_t{spec.previewWidth} * spec.previewHeight / 2);
+std::vector<uint8_t> BuildCampaignFile(const CampaignFileSpec& layout, std::string* error) {
+  if (!Validate(layout, error)) return {};
+  const uint32_t imageSize = static_cast<uint32_t>(uint64_t{layout.previewWidth} * layout.previewHeight / 2);
 
   // Records with their links as indexes.
   std::vector<ChapterRecord> chapters;
@@ -90,9 +90,9 @@ std::vector<uint8_t> BuildCampaignFile(const CampaignFileSpec& spec, std::string
   std::vector<SlotRecord> slots;
   std::vector<const CampaignLevelSpec*> levelSpecs;
   uint32_t mainLevels = 0;
-  const size_t mainChapters = spec.chapters.size() - spec.separateChapters;
-  for (size_t c = 0; c < spec.chapters.size(); ++c) {
-    const CampaignChapterSpec& chapterSpec = spec.chapters[c];
+  const size_t mainChapters = layout.chapters.size() - layout.separateChapters;
+  for (size_t c = 0; c < layout.chapters.size(); ++c) {
+    const CampaignChapterSpec& chapterSpec = layout.chapters[c];
     ChapterRecord chapter;
     chapter.id = chapterSpec.id;
     chapter.firstLevel = static_cast<uint32_t>(levels.size());
@@ -140,25 +140,25 @@ std::vector<uint8_t> BuildCampaignFile(const CampaignFileSpec& spec, std::string
       levelSpecs.push_back(&levelSpec);
     }
   }
-  const std::vector<CampaignTextSpec> texts = SortedTexts(spec.texts);
-  const std::vector<CampaignTextSpec> textsEx = SortedTexts(spec.extendedTexts);
+  const std::vector<CampaignTextSpec> texts = SortedTexts(layout.texts);
+  const std::vector<CampaignTextSpec> textsEx = SortedTexts(layout.extendedTexts);
 
   CampaignFileHeader header;
-  header.campaignId = spec.campaignId != 0 ? spec.campaignId : CrcString(0, spec.fileName.c_str());
-  std::memcpy(header.fileName, spec.fileName.c_str(), spec.fileName.size());
+  header.campaignId = layout.campaignId != 0 ? layout.campaignId : CrcString(0, layout.fileName.c_str());
+  std::memcpy(header.fileName, layout.fileName.c_str(), layout.fileName.size());
   header.chapterCount = static_cast<uint32_t>(chapters.size());
   header.levelCount = static_cast<uint32_t>(levels.size());
   header.chapterExtraCount = static_cast<uint32_t>(extras.size());
   header.factionCount = static_cast<uint32_t>(factions.size());
   header.slotCount = static_cast<uint32_t>(slots.size());
   header.mainLevelCount = mainLevels;
-  header.separateChapterCount = spec.separateChapters;
+  header.separateChapterCount = layout.separateChapters;
   header.textCount = static_cast<uint32_t>(texts.size());
   header.textExCount = static_cast<uint32_t>(textsEx.size());
-  header.textRegionSize = static_cast<uint32_t>(spec.textRegion.size());
-  header.previewWidth = spec.previewWidth;
-  header.previewHeight = spec.previewHeight;
-  header.languageCount = static_cast<uint32_t>(spec.languages.size());
+  header.textRegionSize = static_cast<uint32_t>(layout.textRegion.size());
+  header.previewWidth = layout.previewWidth;
+  header.previewHeight = layout.previewHeight;
+  header.languageCount = static_cast<uint32_t>(layout.languages.size());
 
   // The extra blocks are written after the body, so the level records are
   // encoded once their offsets are known.
@@ -181,17 +181,17 @@ std::vector<uint8_t> BuildCampaignFile(const CampaignFileSpec& spec, std::string
     Append32(out, t.regionOffset);
     Append32(out, 0);
   }
-  out.insert(out.end(), spec.textRegion.begin(), spec.textRegion.end());
+  out.insert(out.end(), layout.textRegion.begin(), layout.textRegion.end());
   header.bodySize = static_cast<uint32_t>(out.size() - kCampaignHeaderSize);
 
   // Language blocks, then their table.
   std::vector<CampaignLanguageRecord> languages;
-  for (size_t l = 0; l < spec.languages.size(); ++l) {
+  for (size_t l = 0; l < layout.languages.size(); ++l) {
     std::vector<uint8_t> block;
     for (const auto& t : texts) AppendText(block, t.perLanguage[l]);
     for (const auto& t : textsEx) AppendText(block, t.perLanguage[l]);
     CampaignLanguageRecord record;
-    record.nameHash = CrcString(0, spec.languages[l].c_str());
+    record.nameHash = CrcString(0, layout.languages[l].c_str());
     record.offset = static_cast<uint32_t>(out.size());
     record.size = static_cast<uint32_t>(block.size());
     record.crc = CrcBuffer(0, block.size(), block.data());
@@ -244,8 +244,8 @@ std::vector<uint8_t> BuildCampaignFile(const CampaignFileSpec& spec, std::string
   return out;
 }
 
-bool WriteCampaignFile(const char* path, const CampaignFileSpec& spec, std::string* error) {
-  const std::vector<uint8_t> bytes = BuildCampaignFile(spec, error);
+bool WriteCampaignFile(const char* path, const CampaignFileSpec& layout, std::string* error) {
+  const std::vector<uint8_t> bytes = BuildCampaignFile(layout, error);
   if (bytes.empty()) return false;
   CRawFile file;
   if (!file.Open(path, false, true)) return Fail(error, std::string("cannot create ") + (path ? path : ""));

@@ -79,7 +79,7 @@ struct CampaignFileSpec {
 // cannot be written (names too long or not plain, image sizes that differ
 // from width x height / 2, texts missing for a language, offsets past the
 // text region, more separate chapters than chapters).
-std::vector<uint8_t> BuildCampaignFile(const CampaignFileSpec& spec, std::string* error = nullptr);
+std::vector<uint8_t> BuildCampaignFile(const CampaignFileSpec& layout, std::string* error = nullptr);
 // Builds the file and writes it at a console path ("D:\Campaigns\x.cam",
 // "T:\name\campaign.cam"); false with a reason on failure.
-bool WriteCampaignFile(const char* path, const CampaignFileSpec& spec, std::string* error = nullptr);
+bool WriteCampaignFile(const char* path, const CampaignFileSpec& layout, std::string* error = nullptr);

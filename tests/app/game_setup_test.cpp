@@ -23,9 +23,9 @@ namespace {
 
 // A campaign of one chapter, made as a campaign file and read back.
 CampaignEntry Campaign(uint32_t id, std::initializer_list<std::pair<uint32_t, const char*>> levels, uint8_t flag = 0) {
-  CampaignFileSpec spec;
-  spec.campaignId = id;
-  spec.fileName = "test";
+  CampaignFileSpec layout;
+  layout.campaignId = id;
+  layout.fileName = "test";
   CampaignChapterSpec chapter;
   for (const auto& [level_id, name] : levels) {
     CampaignLevelSpec level;
@@ -33,8 +33,8 @@ CampaignEntry Campaign(uint32_t id, std::initializer_list<std::pair<uint32_t, co
     level.name = name;
     chapter.levels.push_back(level);
   }
-  spec.chapters.push_back(chapter);
-  const std::vector<uint8_t> bytes = BuildCampaignFile(spec);
+  layout.chapters.push_back(chapter);
+  const std::vector<uint8_t> bytes = BuildCampaignFile(layout);
   CampaignData* data = CampaignData::Create();
   EXPECT_TRUE(data->ParseMemory(bytes.data(), bytes.size(), "test.cam"));
   CampaignEntry entry;

@@ -87,10 +87,10 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const fs
 
 }  // namespace
 
-bool ParseCampaignDescription(const std::string& text, const std::string& fileName, CampaignFileSpec* spec,
+bool ParseCampaignDescription(const std::string& text, const std::string& fileName, CampaignFileSpec* layout,
                               std::string* error) {
-  *spec = CampaignFileSpec{};
-  spec->fileName = fileName;
+  *layout = CampaignFileSpec{};
+  layout->fileName = fileName;
   std::istringstream lines(text);
   std::string line;
   int number = 0;
@@ -108,18 +108,18 @@ bool ParseCampaignDescription(const std::string& text, const std::string& fileNa
     if (words.empty() || words[0][0] == '#') continue;
     const std::string& verb = words[0];
     if (verb == "language" && words.size() == 2) {
-      spec->languages.push_back(words[1]);
+      layout->languages.push_back(words[1]);
     } else if (verb == "separate" && words.size() == 2) {
-      if (!ParseUnsigned(words[1], &spec->separateChapters)) return fail("bad count");
+      if (!ParseUnsigned(words[1], &layout->separateChapters)) return fail("bad count");
     } else if (verb == "chapter" && words.size() == 1) {
       CampaignChapterSpec chapter;
-      chapter.id = CrcString(0, (fileName + "_chapter" + std::to_string(spec->chapters.size() + 1)).c_str());
-      spec->chapters.push_back(chapter);
+      chapter.id = CrcString(0, (fileName + "_chapter" + std::to_string(layout->chapters.size() + 1)).c_str());
+      layout->chapters.push_back(chapter);
     } else if (verb == "level" && words.size() >= 2) {
-      if (spec->chapters.empty()) return fail("a level before any chapter");
+      if (layout->chapters.empty()) return fail("a level before any chapter");
       CampaignLevelSpec level;
       level.name = words[1];
-      level.chapterNumber = static_cast<uint32_t>(spec->chapters.size());
+      level.chapterNumber = static_cast<uint32_t>(layout->chapters.size());
       for (size_t i = 2; i + 1 < words.size() + 1; i += 2) {
         if (i + 1 >= words.size()) return fail("'" + words[i] + "' has no value");
         uint32_t value = 0;
@@ -131,17 +131,17 @@ bool ParseCampaignDescription(const std::string& text, const std::string& fileNa
         else
           return fail("unknown level field '" + words[i] + "'");
       }
-      spec->chapters.back().levels.push_back(level);
+      layout->chapters.back().levels.push_back(level);
     } else if (verb == "faction" && words.size() == 2) {
-      if (spec->chapters.empty() || spec->chapters.back().levels.empty()) return fail("a faction before any level");
+      if (layout->chapters.empty() || layout->chapters.back().levels.empty()) return fail("a faction before any level");
       CampaignFactionSpec faction;
       faction.hash = CrcString(0, words[1].c_str());
-      CampaignLevelSpec& level = spec->chapters.back().levels.back();
+      CampaignLevelSpec& level = layout->chapters.back().levels.back();
       if (level.defaultFaction == 0) level.defaultFaction = faction.hash;
       level.factions.push_back(faction);
     } else if (verb == "slot" && (words.size() == 4 || words.size() == 5)) {
-      if (spec->chapters.empty() || spec->chapters.back().levels.empty() ||
-          spec->chapters.back().levels.back().factions.empty())
+      if (layout->chapters.empty() || layout->chapters.back().levels.empty() ||
+          layout->chapters.back().levels.back().factions.empty())
         return fail("a slot before any faction");
       CampaignSlotSpec slot;
       slot.hash = CrcString(0, words[1].c_str());
@@ -151,7 +151,7 @@ bool ParseCampaignDescription(const std::string& text, const std::string& fileNa
         if (words[4] != "closed") return fail("unknown slot word '" + words[4] + "'");
         slot.closed = true;
       }
-      spec->chapters.back().levels.back().factions.back().slots.push_back(slot);
+      layout->chapters.back().levels.back().factions.back().slots.push_back(slot);
     } else if (verb == "text" && words.size() >= 3) {
       std::string joined;
       for (size_t i = 2; i < words.size(); ++i) joined += (i > 2 ? " " : "") + words[i];
@@ -160,15 +160,15 @@ bool ParseCampaignDescription(const std::string& text, const std::string& fileNa
       return fail("unknown or malformed instruction '" + verb + "'");
     }
   }
-  if (spec->languages.empty()) spec->languages.push_back("English");
+  if (layout->languages.empty()) layout->languages.push_back("English");
   for (const auto& [key, wide] : texts) {
     CampaignTextSpec text_spec;
     text_spec.key = key;
-    text_spec.perLanguage.assign(spec->languages.size(), wide);
-    spec->texts.push_back(text_spec);
+    text_spec.perLanguage.assign(layout->languages.size(), wide);
+    layout->texts.push_back(text_spec);
   }
   // The file's texts are searched by key: they are stored in key order.
-  std::sort(spec->texts.begin(), spec->texts.end(),
+  std::sort(layout->texts.begin(), layout->texts.end(),
             [](const CampaignTextSpec& a, const CampaignTextSpec& b) { return a.key < b.key; });
   return true;
 }
@@ -181,10 +181,10 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
     std::vector<uint8_t> text;
     if (!ReadBytes(file, &text, error)) return false;
     const std::string fileName = file.stem().string() + ".cam";
-    CampaignFileSpec spec;
-    if (!ParseCampaignDescription(std::string(text.begin(), text.end()), fileName, &spec, error)) return false;
+    CampaignFileSpec layout;
+    if (!ParseCampaignDescription(std::string(text.begin(), text.end()), fileName, &layout, error)) return false;
     std::string why;
-    const std::vector<uint8_t> bytes = BuildCampaignFile(spec, &why);
+    const std::vector<uint8_t> bytes = BuildCampaignFile(layout, &why);
     if (bytes.empty()) {
       *error = file.string() + ": " + why;
       return false;

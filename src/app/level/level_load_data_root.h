@@ -26,7 +26,7 @@ struct DataRootReport {
 };
 
 // Reads a campaign description; false with a reason naming the line.
-bool ParseCampaignDescription(const std::string& text, const std::string& fileName, CampaignFileSpec* spec,
+bool ParseCampaignDescription(const std::string& text, const std::string& fileName, CampaignFileSpec* layout,
                               std::string* error);
 
 // Writes everything listed above from `source` into `out`. False with a

@@ -86,8 +86,8 @@ class DownloadedContentTest : public TempDriveTest {
     ASSERT_TRUE(platform::WriteContentSignatureSet(Host('T', dir), entries, &error)) << error;
   }
   // A downloaded campaign with its campaign file only, signed.
-  void WriteSignedCampaign(const std::string& dir, const CampaignFileSpec& spec) {
-    const std::vector<uint8_t> bytes = BuildCampaignFile(spec);
+  void WriteSignedCampaign(const std::string& dir, const CampaignFileSpec& layout) {
+    const std::vector<uint8_t> bytes = BuildCampaignFile(layout);
     ASSERT_FALSE(bytes.empty());
     WriteHost('T', dir + "/campaign.cam", std::string(bytes.begin(), bytes.end()));
     SignDirectory(dir, {"campaign.cam"});
@@ -191,11 +191,11 @@ TEST_F(DownloadedContentTest, ListTakesSignedCampaignsAndNamesCorruptOnes) {
 }
 
 TEST_F(DownloadedContentTest, CampaignContentVerifiesEveryFileOnce) {
-  CampaignFileSpec spec = MakeCampaign("Pack", {{"p1", "p2"}, {"p3"}}, 1);
-  spec.chapters[0].levels[0].contentIndex = 1;
-  spec.chapters[0].levels[1].contentIndex = 2;
-  spec.chapters[1].levels[0].contentIndex = 3;
-  const std::vector<uint8_t> cam = BuildCampaignFile(spec);
+  CampaignFileSpec layout = MakeCampaign("Pack", {{"p1", "p2"}, {"p3"}}, 1);
+  layout.chapters[0].levels[0].contentIndex = 1;
+  layout.chapters[0].levels[1].contentIndex = 2;
+  layout.chapters[1].levels[0].contentIndex = 3;
+  const std::vector<uint8_t> cam = BuildCampaignFile(layout);
   WriteHost('T', "pack/campaign.cam", std::string(cam.begin(), cam.end()));
   std::vector<std::string> names = {"campaign.cam", "campaign.tex", "campaign.xwb"};
   uint8_t seed = 1;

@@ -33,9 +33,9 @@ class CampaignFileTest : public ::testing::Test {
   uint32_t language_ = 0;
 };
 
-std::vector<uint8_t> BuildOrDie(const CampaignFileSpec& spec) {
+std::vector<uint8_t> BuildOrDie(const CampaignFileSpec& layout) {
   std::string error;
-  std::vector<uint8_t> bytes = BuildCampaignFile(spec, &error);
+  std::vector<uint8_t> bytes = BuildCampaignFile(layout, &error);
   EXPECT_FALSE(bytes.empty()) << error;
   return bytes;
 }
@@ -43,17 +43,17 @@ std::vector<uint8_t> BuildOrDie(const CampaignFileSpec& spec) {
 }  // namespace
 
 TEST_F(CampaignFileTest, WrittenFileReadsBackFieldByField) {
-  CampaignFileSpec spec = MakeCampaign("Desert", {{"d1", "d2"}, {"d3"}}, 1);
-  spec.chapters[0].extras = {{1, 111}, {-1, 222}};
-  spec.chapters[0].levels[1].flags = kLevelFlagUnavailable | kLevelFlagChapterSpeech;
-  spec.chapters[0].levels[1].contentIndex = 7;
-  spec.textRegion = {1, 2, 3, 4, 5};
+  CampaignFileSpec layout = MakeCampaign("Desert", {{"d1", "d2"}, {"d3"}}, 1);
+  layout.chapters[0].extras = {{1, 111}, {-1, 222}};
+  layout.chapters[0].levels[1].flags = kLevelFlagUnavailable | kLevelFlagChapterSpeech;
+  layout.chapters[0].levels[1].contentIndex = 7;
+  layout.textRegion = {1, 2, 3, 4, 5};
   CampaignTextSpec ex;
   ex.key = 42;
   ex.regionOffset = 3;
   ex.perLanguage = {u"forty-two", u"zweiundvierzig"};
-  spec.extendedTexts.push_back(ex);
-  const std::vector<uint8_t> bytes = BuildOrDie(spec);
+  layout.extendedTexts.push_back(ex);
+  const std::vector<uint8_t> bytes = BuildOrDie(layout);
   EXPECT_EQ(bytes.size() % 2048, 0u);
 
   DataHolder holder;
@@ -116,22 +116,22 @@ TEST_F(CampaignFileTest, LanguageChoiceFallsBackToEnglishThenTheFirstRecord) {
   };
   for (const Case& c : cases) {
     SetLanguage(c.language);
-    CampaignFileSpec spec = MakeCampaign("Lang", {{"x1"}});
-    spec.languages = c.languages;
-    spec.texts[0].perLanguage.clear();
-    for (const auto& name : c.languages) spec.texts[0].perLanguage.push_back(Wide(name + ":x1"));
+    CampaignFileSpec layout = MakeCampaign("Lang", {{"x1"}});
+    layout.languages = c.languages;
+    layout.texts[0].perLanguage.clear();
+    for (const auto& name : c.languages) layout.texts[0].perLanguage.push_back(Wide(name + ":x1"));
     DataHolder holder;
-    ASSERT_TRUE(holder.Parse(BuildOrDie(spec)));
+    ASSERT_TRUE(holder.Parse(BuildOrDie(layout)));
     EXPECT_EQ(std::u16string(holder.data->FindText(CrcString(0, "x1"))->text), c.expected);
   }
 }
 
 TEST_F(CampaignFileTest, FileWithoutLanguagesHasEmptyTexts) {
-  CampaignFileSpec spec = MakeCampaign("NoLang", {{"n1"}});
-  spec.languages.clear();
-  for (auto& t : spec.texts) t.perLanguage.clear();
+  CampaignFileSpec layout = MakeCampaign("NoLang", {{"n1"}});
+  layout.languages.clear();
+  for (auto& t : layout.texts) t.perLanguage.clear();
   DataHolder holder;
-  ASSERT_TRUE(holder.Parse(BuildOrDie(spec)));
+  ASSERT_TRUE(holder.Parse(BuildOrDie(layout)));
   EXPECT_EQ(holder.data->FindText(CrcString(0, "n1"))->text, nullptr);
 }
 
@@ -282,10 +282,10 @@ TEST_F(CampaignFileTest, WriterRefusesDescriptionsItCannotWrite) {
       {"missing language text", [](auto& s) { s.texts[0].perLanguage.pop_back(); }},
   };
   for (const Case& c : cases) {
-    CampaignFileSpec spec = MakeCampaign("W", {{"w1"}});
-    c.change(spec);
+    CampaignFileSpec layout = MakeCampaign("W", {{"w1"}});
+    c.change(layout);
     std::string error;
-    EXPECT_TRUE(BuildCampaignFile(spec, &error).empty()) << c.name;
+    EXPECT_TRUE(BuildCampaignFile(layout, &error).empty()) << c.name;
     EXPECT_FALSE(error.empty()) << c.name;
   }
 }

@@ -36,9 +36,9 @@ class CampaignListTest : public TempDriveTest {
     TempDriveTest::TearDown();
   }
 
-  void WriteCampaign(const std::string& name, const CampaignFileSpec& spec) {
+  void WriteCampaign(const std::string& name, const CampaignFileSpec& layout) {
     std::string error;
-    const std::vector<uint8_t> bytes = BuildCampaignFile(spec, &error);
+    const std::vector<uint8_t> bytes = BuildCampaignFile(layout, &error);
     ASSERT_FALSE(bytes.empty()) << error;
     WriteHost('D', "Campaigns/" + name, std::string(bytes.begin(), bytes.end()));
   }
@@ -100,10 +100,10 @@ TEST_F(CampaignListTest, FileYieldsMainAndSeparateCampaigns) {
 }
 
 TEST_F(CampaignListTest, LookUpsAndTheirFallbacks) {
-  CampaignFileSpec spec = MakeCampaign("Look", {{"Alpha", "Bravo"}, {"Charlie"}}, 1);
-  spec.chapters[0].levels[0].contentIndex = 5;
-  spec.chapters[0].extras = {{1, 7}, {-1, 9}};
-  WriteCampaign("look.cam", spec);
+  CampaignFileSpec layout = MakeCampaign("Look", {{"Alpha", "Bravo"}, {"Charlie"}}, 1);
+  layout.chapters[0].levels[0].contentIndex = 5;
+  layout.chapters[0].extras = {{1, 7}, {-1, 9}};
+  WriteCampaign("look.cam", layout);
   WriteIni("look.cam\n");
   BuildCampaignList(0);
   CCampaignList* list = &CCampaignList::Get();
@@ -196,9 +196,9 @@ TEST_F(CampaignListTest, FileOfOnlySeparateChaptersHasNoMainCampaign) {
 }
 
 TEST_F(CampaignListTest, DefaultFactionIsTheOnlyOneInTheMainCampaign) {
-  CampaignFileSpec spec = MakeCampaign("Fac", {{"f1", "f2"}, {"f3"}}, 1);
-  spec.chapters[0].levels[1].defaultFaction = 0xDEAD;  // not one of its factions
-  WriteCampaign("fac.cam", spec);
+  CampaignFileSpec layout = MakeCampaign("Fac", {{"f1", "f2"}, {"f3"}}, 1);
+  layout.chapters[0].levels[1].defaultFaction = 0xDEAD;  // not one of its factions
+  WriteCampaign("fac.cam", layout);
   WriteIni("fac.cam\n");
   BuildCampaignList(0);
   CCampaignList* list = &CCampaignList::Get();

@@ -25,17 +25,17 @@ inline CampaignLevelSpec MakeLevel(const std::string& name, uint32_t defaultFact
   level.defaultFaction = defaultFaction;
   level.chapterNumber = 1;
   for (uint32_t faction : {kAllies, kAxis}) {
-    CampaignFactionSpec spec;
-    spec.hash = faction;
+    CampaignFactionSpec layout;
+    layout.hash = faction;
     for (int s = 0; s < 2; ++s) {
       CampaignSlotSpec slot;
       slot.hash = CrcString(0, (name + (faction == kAllies ? "_allies" : "_axis") + std::to_string(s)).c_str());
       slot.valueA = 10 + static_cast<uint32_t>(s);
       slot.valueB = 20 + static_cast<uint32_t>(s);
       slot.closed = s == 1;
-      spec.slots.push_back(slot);
+      layout.slots.push_back(slot);
     }
-    level.factions.push_back(spec);
+    level.factions.push_back(layout);
   }
   return level;
 }
@@ -46,10 +46,10 @@ inline CampaignLevelSpec MakeLevel(const std::string& name, uint32_t defaultFact
 inline CampaignFileSpec MakeCampaign(const std::string& fileName,
                                      const std::vector<std::vector<std::string>>& chapterLevels,
                                      uint32_t separate = 0) {
-  CampaignFileSpec spec;
-  spec.fileName = fileName;
-  spec.separateChapters = separate;
-  spec.languages = {"English", "German"};
+  CampaignFileSpec layout;
+  layout.fileName = fileName;
+  layout.separateChapters = separate;
+  layout.languages = {"English", "German"};
   uint32_t chapterId = 1;
   for (const auto& names : chapterLevels) {
     CampaignChapterSpec chapter;
@@ -59,11 +59,11 @@ inline CampaignFileSpec MakeCampaign(const std::string& fileName,
       CampaignTextSpec text;
       text.key = CrcString(0, name.c_str());
       text.perLanguage = {Wide(name), Wide("DE:" + name)};
-      spec.texts.push_back(text);
+      layout.texts.push_back(text);
     }
-    spec.chapters.push_back(chapter);
+    layout.chapters.push_back(chapter);
   }
-  return spec;
+  return layout;
 }
 
 inline uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {

@@ -77,21 +77,21 @@ class LevelPreviewTest : public TempDriveTest {
 
     // Main campaign: n1 (3 images, both sound parts, background), n2 (one
     // image, no second sound part); separate campaign: s1 (3 images).
-    CampaignFileSpec spec = MakeCampaign("Previews", {{"n1", "n2"}, {"s1"}}, 1);
-    spec.previewWidth = kWidth;
-    spec.previewHeight = kHeight;
-    CampaignLevelSpec& n1 = spec.chapters[0].levels[0];
+    CampaignFileSpec layout = MakeCampaign("Previews", {{"n1", "n2"}, {"s1"}}, 1);
+    layout.previewWidth = kWidth;
+    layout.previewHeight = kHeight;
+    CampaignLevelSpec& n1 = layout.chapters[0].levels[0];
     n1.images = {Image(0x11), Image(0x12), Image(0x13)};
     n1.soundPart1 = Bytes("bank!");
     n1.soundPart2 = Bytes("wavedat");
     n1.background = Bytes("BG-n1");
-    CampaignLevelSpec& n2 = spec.chapters[0].levels[1];
+    CampaignLevelSpec& n2 = layout.chapters[0].levels[1];
     n2.images = {Image(0x21)};
     n2.soundPart1 = Bytes("xx");
     n2.background = Bytes("BG-n2");
-    spec.chapters[1].levels[0].images = {Image(0x31), Image(0x32), Image(0x33)};
+    layout.chapters[1].levels[0].images = {Image(0x31), Image(0x32), Image(0x33)};
     std::string error;
-    const std::vector<uint8_t> bytes = BuildCampaignFile(spec, &error);
+    const std::vector<uint8_t> bytes = BuildCampaignFile(layout, &error);
     ASSERT_FALSE(bytes.empty()) << error;
     WriteHost('D', "Campaigns/previews.cam", std::string(bytes.begin(), bytes.end()));
     WriteHost('D', "Campaigns/Campaigns.ini", "previews.cam\n");
