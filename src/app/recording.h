@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net/game_message_block.h"
+
 class CBitStream;
 
 inline constexpr size_t kRecordingHeaderBytes = 1160;
@@ -39,7 +41,7 @@ inline constexpr uint8_t kRecordingHasSessionBlock = 0x02;
 inline constexpr uint32_t kRecordEnd = 0;
 inline constexpr uint32_t kRecordNewStep = 1;
 inline constexpr uint32_t kRecordSameStep = 2;
-inline constexpr uint32_t kRecordMessageBlock = 3;
+inline constexpr uint32_t kRecordMessageBlock = kRecordKindMessageBlock;  // RecordGameMessageBlock
 inline constexpr uint32_t kRecordStepBits = 7;
 // Below this many bits of room the record buffer stops growing.
 inline constexpr uint32_t kRecordReserveBits = 8192;
