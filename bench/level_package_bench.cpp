@@ -110,7 +110,8 @@ void BM_ZlibUncompressImage(benchmark::State& state) {
   std::vector<uint8_t> image(package.imageSize);
   for (auto _ : state) {
     uLongf size = static_cast<uLongf>(image.size());
-    if (uncompress(image.data(), &size, package.stream.data(), static_cast<uLong>(package.stream.size())) != Z_OK ||
+    if (uncompress(image.data(), &size, package.stream.data(), static_cast<uLong>(package.stream.size())) !=
+            Z_OK ||
         size != package.imageSize) {
       state.SkipWithError("uncompress failed");
       break;
