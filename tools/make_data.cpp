@@ -2,6 +2,9 @@
 //
 //   make_data --source DIR --out DIR [--addon-command TEXT]
 //
+// Besides the title pictures it writes the campaigns, the level packages, the
+// front end's package and the texture pack (app/level/level_load_data_root.h).
+//
 // data/title/<name>.picture describes a 640x480 picture (background colours
 // and lines of text); each becomes the title-image section <out>/title/<name>.sec,
 // a 24-bit TGA, or a one-bit "1BPP" picture with the line "format 1bpp". With --addon-command the add-on command file
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "app/level/disk_error_screen.h"
+#include "app/level/level_load_data_root.h"
 #include "render/pixel_font.h"
 #include "render/tga_writer.h"
 
@@ -200,6 +204,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::printf("make_data: %d title pictures written to %s\n", made, out.c_str());
+  DataRootReport report;
+  if (!BuildLevelDataRoot(source, out, &report, &error)) {
+    std::fprintf(stderr, "make_data: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("make_data: %d title pictures, %d campaigns and %d packages written to %s\n", made, report.campaigns,
+              report.packages, out.c_str());
   return 0;
 }

@@ -1,5 +1,9 @@
 #include "ai/nav_world.h"
 
+#include "core/debug/call_trace.h"
+#include "core/files/package_chain.h"
+#include "core/text/crc_string.h"
+
 CNavWorld* CNavWorld::Get() {
   static CNavWorld world;
   return &world;
@@ -14,3 +18,10 @@ CNavRegion* CNavWorld::FindRegionAtPoint(const CNavWorld* world, const Vector4* 
   }
   return nullptr;
 }
+
+void CNavWorld::LoadCellFile(const char* file_name) {
+  TraceCall("CNavWorld::LoadCellFile");
+  const PackageEntry* entry = FindMountedEntry(CrcString(0, file_name));
+  cell_bytes = entry != nullptr ? entry->size : 0;
+}
+void CNavWorld::Serialize(CBitStream&, int) { TraceCall("CNavWorld::Serialize"); }

@@ -5,15 +5,25 @@
 
 #include "ai/nav_region.h"
 
+class CBitStream;
+
 class CNavWorld {
  public:
   // The navigation world singleton, built on first use.
   static CNavWorld* Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
 
   // The first region (in the order added, skipping `exclude`) whose
   // ContainsPoint accepts the point, or null.
   static CNavRegion* FindRegionAtPoint(const CNavWorld* world, const Vector4* point,
                                        const CNavRegion* exclude, float tolerance);
+
+  // Reads the level's navigation cells from the mounted packages.
+  void LoadCellFile(const char* file_name);
+  void LoadCells(const char* file_name) { LoadCellFile(file_name); }
+  uint32_t cell_bytes = 0;
 
   void AddRegion(CNavRegion* region) { regions_.push_back(region); }
   void ClearRegions() { regions_.clear(); }

@@ -1,5 +1,8 @@
 #include "app/foundation_hooks.h"
 
+#include "app/class_table.h"
+#include "app/level/level_load.h"
+#include "app/world_snapshot.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/package_manager.h"
@@ -79,22 +82,30 @@ void UpdatePackageManager() {
   CPackageManager::Get().Update();
 }
 
-void ClearClassTableSnapshotFlag() { TraceCall("ClearClassTableSnapshotFlag"); }
-void FreeLocalisedTextBlock() { TraceCall("FreeLocalisedTextBlock"); }
+void ClearClassTableSnapshotFlag() {
+  TraceCall("ClearClassTableSnapshotFlag");
+  CClassTable::Get().ClearSnapshotUsed();
+}
+void FreeLocalisedTextBlock() {
+  TraceCall("FreeLocalisedTextBlock");
+  ReleaseLevelTextTable();
+}
 
 void EmptyPackageObjectList() { TraceCall("EmptyPackageObjectList"); }
 void EmptyAnimationSetList() { TraceCall("EmptyAnimationSetList"); }
-void ReleaseLevelState() { TraceCall("ReleaseLevelState"); }
 
 void MarkControllerMapTableBuilt() { g_controller_map_table_built = true; }
 
-bool SaveWorldSnapshot(CBitStream&) {
+bool SaveWorldSnapshot(CBitStream& stream) {
   TraceCall("SaveWorldSnapshot");
-  return true;
+  return SaveWorldSnapshot(stream, CClassTable::Get());
 }
 
-void LoadLevelLanguageFiles() { TraceCall("LoadLevelLanguageFiles"); }
-void InitLevel() { TraceCall("CGameState::InitLevel"); }
+bool LoadWorldSnapshot(CBitStream& stream) {
+  TraceCall("LoadWorldSnapshot");
+  return LoadWorldSnapshot(stream, CClassTable::Get());
+}
+
 void ApplyProfileOptions() { TraceCall("ApplyProfileOptions"); }
 void CreateUIRegistryAndClearVariables() {
   TraceCall("CUIRegistry::Create");

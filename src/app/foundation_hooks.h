@@ -45,7 +45,8 @@ void FreeLocalisedTextBlock();
 // the level state of the level start, and the package itself.
 void EmptyPackageObjectList();
 void EmptyAnimationSetList();
-void ReleaseLevelState();
+// The level state of the level start (app/level/level_start.h).
+#include "app/level/level_start.h"
 
 // Replay store of the current profile: the notice timer (ms, 0 to 5000).
 extern int32_t ReplayNoticeTimerMs;
@@ -57,6 +58,8 @@ class CBitStream;
 // Whole-world snapshot: writes every subsystem's saved state through the
 // class table; true when it succeeded.
 bool SaveWorldSnapshot(CBitStream& stream);
+// Restores the whole world from a snapshot; true when it was restored.
+bool LoadWorldSnapshot(CBitStream& stream);
 
 // Level package, loading screen and level start (app/level/).
 #include "app/level/level_package.h"

@@ -77,6 +77,12 @@ uint32_t ReadU32LowFirst(CBitStream& stream) {
 }
 }  // namespace
 
+CBitBuffer* CreateGameSetupSnapshotBuffer() {
+  if (GameSetupSnapshotBuffer == nullptr) GameSetupSnapshotBuffer = NewSnapshotBuffer();
+  return GameSetupSnapshotBuffer;
+}
+void DeleteGameSetupSnapshotBuffer() { DeleteSnapshotBuffer(); }
+
 void CopyCapped(char* dest, size_t capacity, const char* text) {
   if (capacity == 0) return;
   size_t n = 0;

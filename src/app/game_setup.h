@@ -56,6 +56,10 @@ class CGameSetup {
   bool PrepareRecordBuffer(bool discard);
   // Reads the campaign id and level id at the start of a snapshot.
   bool ReadSnapshotIds(CBitStream& stream);
+  // Loads the start snapshot of the recording named in the record into the
+  // snapshot buffer (app/recording.cpp); false when the record does not start
+  // from a recording or the snapshot cannot be read (the buffer then goes).
+  bool LoadRecordingSnapshot();
 
   const char* StartCommand() const { return start_command_.Text(); }
   // Stores at most 63 characters of `text`.
@@ -105,6 +109,9 @@ class CGameSetup {
 
 // Companions of the record.
 extern CBitBuffer* GameSetupSnapshotBuffer;
+// Creates the snapshot buffer when it does not exist; deletes it.
+CBitBuffer* CreateGameSetupSnapshotBuffer();
+void DeleteGameSetupSnapshotBuffer();
 extern uint32_t CurrentLevelId;
 extern char CurrentLevelName[64];
 

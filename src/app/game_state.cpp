@@ -8,6 +8,8 @@
 #include "app/foundation_hooks.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
+#include "app/level/level_load.h"
+#include "app/level/level_package_services.h"
 #include "app/profile/campaign_list.h"
 #include "app/subsystem_lifecycle.h"
 #include "audio/audio_services.h"
@@ -82,7 +84,12 @@ void CGameState::Enter() {
     setup->SetMissionFlag(false);
     setup->BuildLevelPackagePath();
   }
-  if (!g_level_package_loader(setup != nullptr ? setup->PackageName() : "")) {
+  // The package load draws the loading screen and fills the textures from
+  // the texture packs; the services are the game's only while it runs.
+  const LevelPackageServices previous_services = SetLevelPackageServices(GameLevelPackageServices());
+  const bool package_loaded = g_level_package_loader(setup != nullptr ? setup->PackageName() : "");
+  SetLevelPackageServices(previous_services);
+  if (!package_loaded) {
     LevelLoadFailed = 1;
     CShellFlow::Get().OnPackageFailed(0);
     CloseLoadingScreen();
@@ -90,11 +97,8 @@ void CGameState::Enter() {
   }
   BuildCampaignList();
   // A level that no campaign file lists keeps its one-level campaign.
-  if (setup != nullptr && CurrentLevelName[0] != '\0' && !CCampaignList::Get().HasCampaign(setup->CampaignId())) {
-    CampaignEntry entry;
-    entry.SetSingleLevel(CurrentLevelName);
-    CCampaignList::Get().Append(entry);
-  }
+  if (setup != nullptr && CurrentLevelName[0] != '\0')
+    CCampaignList::Get().RestoreSingleLevelCampaign(setup->CampaignId(), CurrentLevelName);
   if (!ControllerMapsPacked()) {
     const uint32_t bytes = LoadControllerMaps();
     InitControllerInput(MemAlloc(bytes), bytes);

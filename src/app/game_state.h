@@ -22,6 +22,8 @@ class CGameState final : public CAppState {
 
   // One frame of the game.
   void RunFrame();
+  // Brings the level from nothing loaded to ready to run (app/level/level_load.cpp).
+  void InitLevel();
   // The state-level pause: sound categories 2 and 0 and the controllers'
   // rumble follow it; the game status's user pause request is set from it.
   void SetPaused(bool paused);

@@ -152,29 +152,6 @@ void CGameStatus::EndFrame() {
   if (!Paused()) ++frame_counter;
 }
 
-// The frame records of recordings and replays are read and written by the
-// recording code; until it exists no buffer is ever created, so these only
-// answer for the buffer-less cases.
-bool CGameStatus::PlaybackStep() { return false; }
-bool CGameStatus::RecordStep() { return false; }
-
-bool CGameStatus::TakeOver(bool now) {
-  if (!now) {
-    take_over_request = 1;
-    return true;
-  }
-  if (record_buffer != nullptr) end_time = CClock::GetGameClock().GetTotal();
-  return true;
-}
-
-bool CGameStatus::FinishRecording(bool later) {
-  if (later) {
-    finish_request = 1;
-    return true;
-  }
-  return record_buffer != nullptr;
-}
-
 void CGameStatus::Serialize(CBitStream& stream, int pass) {
   CClock& clock = CClock::GetGameClock();
   if (pass == kPassWriteValues) {

@@ -46,12 +46,23 @@ class CGameStatus {
   // and the game clock.
   void Serialize(CBitStream& stream, int pass);
 
-  // The recording machinery. Each returns true when it stepped the game
-  // clock (PlaybackStep, RecordStep) or when it succeeded.
+  // The recording machinery (app/recording.cpp). Each returns true when it
+  // stepped the game clock (PlaybackStep, RecordStep) or when it succeeded.
   bool PlaybackStep();
   bool RecordStep();
   bool TakeOver(bool now);
   bool FinishRecording(bool later);
+  // Creates the record buffer: a fresh recording (header and the generators'
+  // state) without a playback, else the played part taken over. False when a
+  // record buffer exists or the played part does not fit.
+  bool StartRecording();
+  // Ends a replay: both buffers go, the replay mode ends.
+  void StopPlayback();
+  // Reads and checks the playback's header; a damaged one drops the playback.
+  bool ReadPlaybackHeader();
+  // False for a name of more than 31 characters; otherwise takes the name
+  // and finishes the recording (now, or at the next Update with `later`).
+  bool SaveRecordingAs(const char16_t* name, bool later);
   // Creates the playback buffer and reads the current profile's recording of
   // that name into it; false when a playback buffer already exists or the
   // read fails (the buffer is then deleted again).

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/debug/log.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -151,14 +152,13 @@ TgaDecodeResult DecodeTgaToFrame(const uint8_t* tga, size_t size, const platform
 }
 
 void ShowLegalImage(const uint8_t* tga, size_t size) {
-  platform::IGraphicsDevice& device = platform::GraphicsDevice();
-  const platform::LockedSurface surface = device.LockFrameSurface(kFrameSurfaceLockFlags);
+  const platform::LockedSurface surface = LockDisplaySurface(kFrameSurfaceLockFlags);
   if (surface.pixels == nullptr) {
     LOG_WARN(logcat::kRender, "frame surface could not be locked for the legal screen");
     return;
   }
   const TgaDecodeResult result = DecodeTgaToFrame(tga, size, surface);
-  device.UnlockFrameSurface();
+  UnlockDisplaySurface();
   if (result != TgaDecodeResult::kDrawn)
     LOG_WARN(logcat::kRender, "legal picture not fully drawn (%d)", static_cast<int>(result));
 }

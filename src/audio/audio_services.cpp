@@ -1,6 +1,8 @@
 #include "audio/audio_services.h"
 
 #include "core/debug/call_trace.h"
+#include "core/files/package_chain.h"
+#include "core/text/crc_string.h"
 
 CVOManager& CVOManager::Get() {
   static CVOManager manager;
@@ -19,6 +21,12 @@ CLevelSoundMap& CLevelSoundMap::Get() {
 void CLevelSoundMap::Clear() {
   TraceCall("CLevelSoundMap::Clear");
   entries = 0;
+  bytes = 0;
+}
+
+void CVOManager::Load() {
+  TraceCall("CVOManager::Load");
+  loaded = 1;
 }
 
 CInteractiveMusic& CInteractiveMusic::Get() {
@@ -37,7 +45,37 @@ void CInteractiveMusic::ResetState() {
   current = 0;
   flags[0] = flags[1] = 0;
   flags[2] = 1;
+  records.clear();
+}
+void CInteractiveMusic::SetMusic(const uint8_t* record, uint32_t length) {
+  TraceCall("CInteractiveMusic::SetMusic");
+  records.emplace_back(record, record + length);
 }
 
 void UpdateSoundEmitters(float) { TraceCall("UpdateSoundEmitters"); }
-void DestroySoundEmitters() { TraceCall("DestroySoundEmitters"); }
+namespace {
+uint32_t g_emitters[2] = {0, 0};
+}  // namespace
+void DestroySoundEmitters() {
+  TraceCall("DestroySoundEmitters");
+  g_emitters[0] = g_emitters[1] = 0;
+}
+void CreateSoundEmitter2DFromRecord(const uint8_t*, uint32_t) {
+  TraceCall("CreateSoundEmitter2DFromRecord");
+  ++g_emitters[0];
+}
+void CreateSoundEmitter3DFromRecord(const uint8_t*, uint32_t) {
+  TraceCall("CreateSoundEmitter3DFromRecord");
+  ++g_emitters[1];
+}
+uint32_t SoundEmitterCount(int dimensions) { return dimensions == 2 ? g_emitters[0] : g_emitters[1]; }
+
+void LoadLevelSoundMap(const char* file_name) {
+  TraceCall("LoadLevelSoundMap");
+  const PackageEntry* entry = FindMountedEntry(CrcString(0, file_name));
+  CLevelSoundMap::Get().bytes = entry != nullptr ? entry->size : 0;
+}
+
+void ApplyAudioOptions() { TraceCall("ApplyAudioOptions"); }
+
+void CVOReportManager::Serialize(CBitStream&, int) { TraceCall("CVOReportManager::Serialize"); }

@@ -2,10 +2,16 @@
 // Sound and speech objects that start-up builds, the game frame updates and
 // the teardowns reset.
 #include <cstdint>
+#include <vector>
+
+class CBitStream;
 
 class CVOManager {
  public:
   static CVOManager& Get();
+  // Level start: the voice-over table of the level ("VOAI.csv").
+  void Load();
+  uint8_t loaded = 0;
 
  private:
   CVOManager() = default;
@@ -14,6 +20,9 @@ class CVOManager {
 class CVOReportManager {
  public:
   static CVOReportManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
 
  private:
   CVOReportManager() = default;
@@ -24,6 +33,7 @@ class CLevelSoundMap {
   static CLevelSoundMap& Get();
   void Clear();
   uint32_t entries = 0;
+  uint32_t bytes = 0;
 
  private:
   CLevelSoundMap() = default;
@@ -38,6 +48,10 @@ class CInteractiveMusic {
   // floats 0.0, a float 1.0, a word -100, a word 10,000, a word 0, two flags
   // clear and a third flag set.
   void ResetState();
+  // An "IMU2" record: the level's interactive music.
+  void SetMusic(const uint8_t* record, uint32_t length);
+  void AddFromRecord(const uint8_t* record, uint32_t length) { SetMusic(record, length); }
+  std::vector<std::vector<uint8_t>> records;
 
   uint32_t words[5] = {0, 0, 0, 0, 0};
   float fades[2] = {0.0f, 0.0f};
@@ -55,4 +69,20 @@ class CInteractiveMusic {
 void UpdateSoundEmitters(float step_seconds);
 void DestroySoundEmitters();
 inline void UpdatePositionalEmitters(float step_seconds) { UpdateSoundEmitters(step_seconds); }
+// "SND2" and "SND3" records: the level's sound emitters.
+void CreateSoundEmitter2DFromRecord(const uint8_t* record, uint32_t length);
+void CreateSoundEmitter3DFromRecord(const uint8_t* record, uint32_t length);
+inline void PlaceSoundEmitter2D(const uint8_t* record, uint32_t length) {
+  CreateSoundEmitter2DFromRecord(record, length);
+}
+inline void PlaceSoundEmitter3D(const uint8_t* record, uint32_t length) {
+  CreateSoundEmitter3DFromRecord(record, length);
+}
+// Emitters created since the last DestroySoundEmitters (2D, 3D).
+uint32_t SoundEmitterCount(int dimensions);
+// The level's sound map ("level.smp") from the mounted packages.
+void LoadLevelSoundMap(const char* file_name);
+// The player's audio options applied to the sound system.
+void ApplyAudioOptions();
+inline void LoadVOAI() { CVOManager::Get().Load(); }
 inline void ReleasePositionalEmitters() { DestroySoundEmitters(); }

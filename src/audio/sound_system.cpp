@@ -11,6 +11,7 @@ CSoundSystem* g_sound_system = nullptr;
 CSoundSystem::CSoundSystem() {
   for (int i = 0; i < kCategoryCount; ++i) {
     volume_[i] = 1.0f;
+    fade_[i] = 0.0f;
     paused_[i] = false;
   }
 }
@@ -40,10 +41,27 @@ void CSoundSystem::PauseCategory(int category, bool paused) {
 void CSoundSystem::Reset() {
   TraceCall("CSoundSystem::Reset");
   for (bool& p : paused_) p = false;
+  banks_.clear();
 }
 
-void CSoundSystem::SetCategoryVolume(int category, float volume, float) {
-  if (category >= 0 && category < kCategoryCount) volume_[category] = volume;
+void CSoundSystem::SetCategoryVolume(int category, float volume, float fade_seconds) {
+  if (category < 0 || category >= kCategoryCount) return;
+  volume_[category] = volume;
+  fade_[category] = fade_seconds;
+}
+
+float CSoundSystem::CategoryFade(int category) const {
+  return category >= 0 && category < kCategoryCount ? fade_[category] : 0.0f;
+}
+
+void CSoundSystem::LoadWaveBankFromMemory(const char* name) {
+  TraceCall("CSoundSystem::LoadWaveBankFromMemory");
+  banks_.push_back(Bank{name != nullptr ? name : "", 0});
+}
+
+void CSoundSystem::LoadWaveBank(const char* name, uint32_t streaming) {
+  TraceCall("CSoundSystem::LoadWaveBank");
+  banks_.push_back(Bank{name != nullptr ? name : "", streaming});
 }
 
 float CSoundSystem::CategoryVolume(int category) const {

@@ -1,6 +1,8 @@
 #pragma once
 // The sound system over the platform's audio engine: banks, cues, categories.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CSoundSystem {
  public:
@@ -17,7 +19,21 @@ class CSoundSystem {
   virtual void Reset();
   virtual void SetCategoryVolume(int category, float volume, float fade_seconds);
 
+  // Wave banks of a level: in-memory banks by name, streamed banks by name
+  // with their streaming parameter. The names are kept in load order.
+  void LoadWaveBankFromMemory(const char* name);
+  void LoadMemoryWaveBank(const char* name) { LoadWaveBankFromMemory(name); }
+  void LoadWaveBank(const char* name, uint32_t streaming);
+  void LoadStreamedWaveBank(const char* name, uint32_t streaming) { LoadWaveBank(name, streaming); }
+  struct Bank {
+    std::string name;
+    uint32_t streaming = 0;  // 0 for an in-memory bank
+  };
+  const std::vector<Bank>& Banks() const { return banks_; }
+
   float CategoryVolume(int category) const;
+  // The fade of the last volume change of the category, in seconds.
+  float CategoryFade(int category) const;
   bool CategoryPaused(int category) const;
 
  protected:
@@ -26,6 +42,8 @@ class CSoundSystem {
  private:
   float volume_[kCategoryCount];
   bool paused_[kCategoryCount];
+  float fade_[kCategoryCount];
+  std::vector<Bank> banks_;
 };
 
 // The console's sound system.

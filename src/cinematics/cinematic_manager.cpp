@@ -17,6 +17,16 @@ void CCameraSystem::ResetControllers() {
   controller_resets += kControllers;
 }
 void CCameraSystem::Reset() { TraceCall("CCameraSystem::Reset"); }
+void CCameraSystem::Init() { TraceCall("CCameraSystem::Init"); }
+
+CFlyToCamera& CFlyToCamera::Get() {
+  static CFlyToCamera camera;
+  return camera;
+}
+void CFlyToCamera::Stop() {
+  TraceCall("CFlyToCamera::Stop");
+  active = 0;
+}
 
 CCinematicManager& CCinematicManager::Get() {
   static CCinematicManager manager;
@@ -63,3 +73,7 @@ int ClipScreenRect(const ScreenRect& clip, ScreenRect& rect) {
   if (second & kBelow) rect.bottom = clip.bottom;
   return 1;
 }
+
+void CCameraSystem::Serialize(CBitStream&, int) { TraceCall("CCameraSystem::Serialize"); }
+
+void CCinematicManager::Serialize(CBitStream&, int) { TraceCall("CCinematicManager::Serialize"); }

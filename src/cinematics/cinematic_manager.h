@@ -4,6 +4,8 @@
 // cinematic manager's per-frame steps, drawing and unload.
 #include <cstdint>
 
+class CBitStream;
+
 struct VornCamera;
 
 class CCameraSystem {
@@ -12,6 +14,9 @@ class CCameraSystem {
   static constexpr int kPrioritySlots = 7;
 
   static CCameraSystem& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   // The per-frame camera step.
   void Update(float step_seconds);
   // Copies the active camera's view into the renderer's main camera.
@@ -20,6 +25,8 @@ class CCameraSystem {
   void ResetControllers();
   // Points the controllers back at their default slots.
   void Reset();
+  // Level start: the camera set for the level.
+  void Init();
 
   float last_step = 0.0f;
   uint32_t controller_resets = 0;
@@ -31,6 +38,9 @@ class CCameraSystem {
 class CCinematicManager {
  public:
   static CCinematicManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
 
   // The current cinematic's own update.
   void UpdateCurrent(float step_seconds);
@@ -57,6 +67,17 @@ class CCinematicManager {
 
  private:
   CCinematicManager() = default;
+};
+
+// The player camera's fly-to move; the level start stops it after a restore.
+class CFlyToCamera {
+ public:
+  static CFlyToCamera& Get();
+  void Stop();
+  uint8_t active = 0;
+
+ private:
+  CFlyToCamera() = default;
 };
 
 // The per-frame step of the in-game camera prop.

@@ -1,6 +1,8 @@
 #include "effects/effects_services.h"
 
 #include "core/debug/call_trace.h"
+#include "core/files/package_chain.h"
+#include "core/text/crc_string.h"
 
 CParticlePool& CParticlePool::Get() {
   static CParticlePool pool;
@@ -26,6 +28,21 @@ void CParticleEffectManager::DrawHeatParticles(const VornCamera*) {
 void CParticleEffectManager::Reset() {
   TraceCall("CParticleEffectManager::Reset");
   level_effects = 0;
+  level_records.clear();
+}
+void CParticleEffectManager::RegisterTemplates(const uint8_t* records, int32_t count) {
+  TraceCall("CParticleEffectManager::RegisterTemplates");
+  templates = records != nullptr && count > 0 ? count : 0;
+}
+void CParticleEffectManager::CreateLevelEffect(const uint8_t* record, uint32_t length) {
+  TraceCall("CParticleEffectManager::CreateLevelEffect");
+  level_records.emplace_back(record, record + length);
+  ++level_effects;
+}
+void CParticleEffectManager::CreateAmbientWind(const float values[6], float strength) {
+  TraceCall("CParticleEffectManager::CreateAmbientWind");
+  for (int i = 0; i < 6; ++i) wind[i] = values[i];
+  wind[6] = strength;
 }
 void CParticleEffectManager::ReleaseSharedResource(int which) {
   static const char* const kNames[3] = {"CParticleEffectManager::ReleaseSharedResourceA",
@@ -47,6 +64,12 @@ void CEffectsManager::Update(float) { TraceCall("CEffectsManager::Update"); }
 void CEffectsManager::FreeAll() {
   TraceCall("CEffectsManager::FreeAll");
   entries = 0;
+  emitters.clear();
+}
+void CEffectsManager::CreateEnvironmentEmitter(const uint8_t* record, uint32_t length) {
+  TraceCall("CEffectsManager::CreateEnvironmentEmitter");
+  emitters.emplace_back(record, record + length);
+  ++entries;
 }
 
 CScreenBloom& CScreenBloom::Get() {
@@ -54,6 +77,7 @@ CScreenBloom& CScreenBloom::Get() {
   return bloom;
 }
 void CScreenBloom::ReleaseMaterial() { TraceCall("CScreenBloom::ReleaseMaterial"); }
+void CScreenBloom::Init() { TraceCall("CScreenBloom::Init"); }
 
 CParticleStorm& CParticleStorm::Get() {
   static CParticleStorm storm;
@@ -68,12 +92,26 @@ CDecalManager& CDecalManager::Get() {
 }
 void CDecalManager::CreateShader() { created = true; }
 void CDecalManager::Release() { TraceCall("CDecalManager::Release"); }
+void CDecalManager::Init() { TraceCall("CDecalManager::Init"); }
 
 CSky& CSky::Get() {
   static CSky sky;
   return sky;
 }
-void CSky::Release() { TraceCall("CSky::Release"); }
+void CSky::Release() {
+  TraceCall("CSky::Release");
+  sky_bytes = 0;
+}
+void CSky::ResetSettings() {
+  TraceCall("CSky::ResetSettings");
+  for (float& value : wind) value = 0.0f;
+}
+void CSky::LoadSkyFile(const char* file_name) {
+  TraceCall("CSky::LoadSkyFile");
+  const PackageEntry* entry = FindMountedEntry(CrcString(0, file_name));
+  sky_bytes = entry != nullptr ? entry->size : 0;
+}
+void CSky::Rebuild() { TraceCall("CSky::Rebuild"); }
 
 CEnvironment& CEnvironment::Get() {
   static CEnvironment environment;
@@ -91,6 +129,7 @@ CImpactManager& CImpactManager::Get() {
 }
 void CImpactManager::UpdateEnvironment(float) { TraceCall("CImpactManager::UpdateEnvironment"); }
 void CImpactManager::Draw(const VornCamera*) { TraceCall("CImpactManager::Draw"); }
+void CImpactManager::BuildImpactTable() { TraceCall("CImpactManager::BuildImpactTable"); }
 void CImpactManager::Teardown() {
   TraceCall("CImpactManager::Teardown");
   live = 0;
@@ -107,3 +146,5 @@ void ReleaseWindSources(WindSourceArray which) {
 }
 void ReleaseWindResources() { TraceCall("ReleaseWindResources"); }
 void ReleaseEffectInstances() { TraceCall("ReleaseEffectInstances"); }
+
+void CParticleEffectManager::Serialize(CBitStream&, int) { TraceCall("CParticleEffectManager::Serialize"); }

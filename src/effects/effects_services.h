@@ -3,6 +3,9 @@
 // start-up, their per-frame updates and draws, and their releases at the end
 // of a level and between application states.
 #include <cstdint>
+#include <vector>
+
+class CBitStream;
 
 struct VornCamera;
 
@@ -21,6 +24,9 @@ class CParticlePool {
 class CParticleEffectManager {
  public:
   static CParticleEffectManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void Update(float step_seconds);
   void QueueEffects(const VornCamera* camera);
   void DrawMeshParticles(const VornCamera* camera);
@@ -33,7 +39,18 @@ class CParticleEffectManager {
   void ReleaseSharedResource(int which);
   // Frees the manager's two lists of template set 0 (A) or 1 (B).
   void FreeTemplateLists(int set);
+  // The effect templates of the level package (section 24).
+  void RegisterTemplates(const uint8_t* templates, int32_t count);
+  void AddEffectTemplates(const uint8_t* templates, int32_t count) { RegisterTemplates(templates, count); }
+  // A "PRTC" record: a particle effect placed in the level.
+  void CreateLevelEffect(const uint8_t* record, uint32_t length);
+  void PlaceParticles(const uint8_t* record, uint32_t length) { CreateLevelEffect(record, length); }
+  // The ambient wind from six wind values of the sky and a strength.
+  void CreateAmbientWind(const float values[6], float strength);
   uint32_t level_effects = 0;
+  int32_t templates = 0;
+  std::vector<std::vector<uint8_t>> level_records;
+  float wind[7] = {0, 0, 0, 0, 0, 0, 0};
 
  private:
   CParticleEffectManager() = default;
@@ -47,6 +64,10 @@ class CEffectsManager {
   void Update(float step_seconds);
   // Frees every entry of the manager's list.
   void FreeAll();
+  // An "EMT2" record: an environment emitter.
+  void CreateEnvironmentEmitter(const uint8_t* record, uint32_t length);
+  void PlaceEmitter(const uint8_t* record, uint32_t length) { CreateEnvironmentEmitter(record, length); }
+  std::vector<std::vector<uint8_t>> emitters;
   uint32_t entries = 0;
   uint8_t flags[2] = {0, 0};
 
@@ -58,6 +79,8 @@ class CScreenBloom {
  public:
   static CScreenBloom& Get();
   void ReleaseMaterial();
+  // Level start: the bloom quads and material, once per level.
+  void Init();
   bool IsEnabled() const { return enabled; }
   bool enabled = false;
 
@@ -81,6 +104,8 @@ class CDecalManager {
   // Allocates the decal manager's state (start-up).
   void CreateShader();
   void Create() { CreateShader(); }
+  // Level start: the decal lists.
+  void Init();
   // Releases the decal buffers.
   void Release();
   void ReleaseBuffers() { Release(); }
@@ -95,6 +120,16 @@ class CSky {
   static CSky& Get();
   void Release();
   void ReleaseLevel() { Release(); }
+  // Level start: the sky settings back to their defaults.
+  void ResetSettings();
+  void Reset() { ResetSettings(); }
+  // Reads the level's sky settings ("level.sky") from the mounted packages.
+  void LoadSkyFile(const char* file_name);
+  // Rebuilds the sky from the settings.
+  void Rebuild();
+  uint32_t sky_bytes = 0;
+  // Six wind values of the sky settings.
+  float wind[6] = {0, 0, 0, 0, 0, 0};
 
  private:
   CSky() = default;
@@ -124,6 +159,8 @@ class CImpactManager {
   void Draw(const VornCamera* camera);
   void Teardown();
   void ResetForLevel() { Teardown(); }
+  // Level start: the impact table over the level's materials.
+  void BuildImpactTable();
   uint32_t live = 0;
 
  private:

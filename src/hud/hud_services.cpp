@@ -108,3 +108,37 @@ void CHUDTextFrame::SetTextKey(uint32_t key_hash) {
 }
 
 void HUDStateMachineSetInactive() { TraceCall("CHUDStateMachine::SetInactive"); }
+
+uint8_t HUDDisplayFlag = 0;
+
+void CHUDManager::Reset() { TraceCall("CHUDManager::Reset"); }
+void CHUDManager::ResetUnits() { TraceCall("CHUDManager::ResetUnits"); }
+void CHUDManager::SelectInitialUnit() { TraceCall("CHUDManager::SelectInitialUnit"); }
+
+namespace {
+bool g_hud_settings_loaded = false;
+}  // namespace
+void LoadHUDSettingsOnce() {
+  TraceCall("LoadHUDSettingsOnce");
+  g_hud_settings_loaded = true;
+}
+bool HUDSettingsLoaded() { return g_hud_settings_loaded; }
+
+CHUDIndicators& CHUDIndicators::Get() {
+  static CHUDIndicators indicators;
+  return indicators;
+}
+void CHUDIndicators::Load(const char*) {
+  TraceCall("CHUDIndicators::Load");
+  ++loaded;
+}
+
+void CGPSMap::AddBoxTrigger(const uint8_t*, uint32_t) {
+  TraceCall("CGPSMap::AddBoxTrigger");
+  ++entries[1];
+}
+
+void CCursorInfo::Init() { TraceCall("CCursorInfo::Init"); }
+void CHUDController::Serialize(CBitStream&, int) { TraceCall("CHUDController::Serialize"); }
+
+void CContactTracker::Serialize(CBitStream&, int) { TraceCall("CContactTracker::Serialize"); }

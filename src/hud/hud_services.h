@@ -4,6 +4,8 @@
 // and the releases at the end of a level and between application states.
 #include <cstdint>
 
+class CBitStream;
+
 struct VornCamera;
 
 // The per-frame HUD step (real step), skipped while the game state is paused.
@@ -26,6 +28,30 @@ class CHUDManager {
  public:
   static void Update(float real_step_seconds) { HUDUpdate(real_step_seconds); }
   static void ResetForLevel() { HUDTeardownLevel(); }
+  // Level start: the HUD's state, its units, and the unit first selected.
+  static void Reset();
+  static void ResetUnits();
+  static void SelectInitialUnit();
+};
+
+// The HUD's global display flag (cleared at each level start).
+extern uint8_t HUDDisplayFlag;
+
+// Reads the HUD layout keys of "ui.ini" the first time it is called in a
+// run; later calls do nothing.
+void LoadHUDSettingsOnce();
+inline void ReadHUDLayout() { LoadHUDSettingsOnce(); }
+bool HUDSettingsLoaded();
+
+// The HUD's indicator set ("ind_1", "ind_2", "ind_pause").
+class CHUDIndicators {
+ public:
+  static CHUDIndicators& Get();
+  void Load(const char* name);
+  uint32_t loaded = 0;
+
+ private:
+  CHUDIndicators() = default;
 };
 
 // The HUD's six widget timers, lowered by the game frame.
@@ -35,6 +61,9 @@ extern float HUDWidgetTimers[kHUDWidgetTimers];
 class CHUDController {
  public:
   static CHUDController& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   uint8_t inactive = 0;
   uint8_t second_flag = 0;
   uint32_t flag_word = 0;
@@ -59,6 +88,9 @@ class CTextPanel {
 class CContactTracker {
  public:
   static CContactTracker& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   // The per-frame step of one contact's status label.
   void UpdateContactStatusLabel(uint32_t contact, float step_seconds);
   void UpdateContact(uint32_t contact, float step_seconds) { UpdateContactStatusLabel(contact, step_seconds); }
@@ -76,6 +108,8 @@ class CGPSMap {
   void Draw(const VornCamera* camera) { DrawViews(camera); }
   // Empties the map's two lists.
   void ClearLists();
+  // A level box trigger that marks a map area.
+  void AddBoxTrigger(const uint8_t* record, uint32_t length);
   uint32_t entries[2] = {0, 0};
 
  private:
@@ -85,6 +119,7 @@ class CGPSMap {
 class CCursorInfo {
  public:
   static CCursorInfo& Get();
+  void Init();
 
  private:
   CCursorInfo() = default;

@@ -66,3 +66,5 @@ void ReleaseControllerMaps() {
   MemFree(g_maps.block);
   g_maps = PackedMaps{};
 }
+
+void LoadRadialMenus(const char*) { TraceCall("LoadRadialMenus"); }

@@ -3,6 +3,7 @@
 // state over the platform's controller library.
 #include <cstdint>
 
+#include "core/input/input_context_stack.h"
 #include "platform/controller/controller_devices.h"
 
 class CControllerInput {
@@ -17,6 +18,8 @@ class CControllerInput {
   uint8_t SuspendCount() const { return suspend_count_; }
   // Removes every input context this object pushed onto the stacks.
   void RemoveAllContexts();
+  // The main and overlay input-context stacks.
+  InputContextStacks& Stacks() { return stacks_; }
 
  private:
   CControllerInput() = default;
@@ -24,6 +27,7 @@ class CControllerInput {
   uint32_t state_flags_ = 0;
   uint8_t suspend_count_ = 0;
   bool polling_ = false;
+  InputContextStacks stacks_;
   uint32_t connected_[platform::kControllerPorts] = {};
 };
 
@@ -47,3 +51,6 @@ bool ControllerMapsPacked();
 void ReleaseControllerMaps();
 // Entry counts of the four input-map tables.
 inline constexpr uint32_t kInputMapTableEntries[4] = {87, 18, 24, 9};
+
+// Reads the radial menus ("xbox_radials.ini") into the radial-callback registry.
+void LoadRadialMenus(const char* file_name);

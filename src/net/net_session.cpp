@@ -64,3 +64,14 @@ CNetObjectIds& CNetObjectIds::Get() {
   static CNetObjectIds ids;
   return ids;
 }
+
+CNetSlotTable::CNetSlotTable(const uint8_t* source) {
+  if (source != nullptr)
+    for (int i = 0; i < kBytes; ++i) bytes[i] = source[i];
+}
+void CNetSlotTable::Init() {
+  TraceCall("CNetSlotTable::Init");
+  initialised = 1;
+}
+
+void ApplySessionSpawnData(const uint8_t*) { TraceCall("ApplySessionSpawnData"); }

@@ -49,3 +49,19 @@ class CNetObjectIds {
  private:
   CNetObjectIds() = default;
 };
+
+// The session's table of player slots (880 bytes as the UI manager and the
+// recordings keep it).
+class CNetSlotTable {
+ public:
+  static constexpr int kBytes = 880;
+  CNetSlotTable() = default;
+  explicit CNetSlotTable(const uint8_t* bytes);
+  void Init();
+  uint8_t bytes[kBytes] = {};
+  uint8_t initialised = 0;
+};
+
+// The recorded session's spawn data (the recording header's session block),
+// or null for none.
+void ApplySessionSpawnData(const uint8_t* block);

@@ -26,3 +26,14 @@ void CHavokManager::ShutdownLevel() {
 uint32_t ComputeSoldierPhysicsChecksum(const CHavokManager& manager) {
   return manager.ComputeSoldierPhysicsChecksum();
 }
+
+void CHavokManager::InitLevel() { TraceCall("CHavokManager::InitLevel"); }
+void CHavokManager::SettleWorld() { TraceCall("CHavokManager::SettleWorld"); }
+void CHavokManager::CreateBodiesForObject(const VornObject*, uint32_t) {
+  TraceCall("CHavokManager::CreateBodiesForObject");
+  ++bodies;
+}
+
+void ReadTanksIni() { TraceCall("ReadTanksIni"); }
+void LoadVehicleWeaponTuning() { TraceCall("LoadVehicleWeaponTuning"); }
+void CHavokManager::Serialize(CBitStream&, int) { TraceCall("CHavokManager::Serialize"); }

@@ -4,15 +4,28 @@
 // bookkeeping after the step; the level release; the recording checksum.
 #include <cstdint>
 
+class CBitStream;
+
 class CHavokManager {
  public:
   static CHavokManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until the physics state of the world's bodies is built.
+  void Serialize(CBitStream& stream, int pass);
 
   // Runs the controllers and timed bodies by `step_seconds`, then, when the
   // step is above 0, steps the world once with a sub-step of step / 4 (the
   // whole step while the game clock's time scale is 0.1 or less), then the
   // bookkeeping after the step.
   void Update(float step_seconds);
+  // Level start: the ragdoll pools of the level.
+  void InitLevel();
+  void PrepareRagdolls() { InitLevel(); }
+  // Level start: lets the world settle once every body exists.
+  void SettleWorld();
+  void FinishLevelSetup() { SettleWorld(); }
+  // Rigid bodies of a world child, from the templates of the key.
+  void CreateBodiesForObject(const class VornObject* object, uint32_t template_key);
   // Releases the level's bodies and collision data.
   void ShutdownLevel();
   void ReleaseLevel() { ShutdownLevel(); }
@@ -30,3 +43,9 @@ class CHavokManager {
 };
 
 uint32_t ComputeSoldierPhysicsChecksum(const CHavokManager& manager);
+
+// Driving tuning ("tanks.ini") and the vehicles' weapon tuning.
+void ReadTanksIni();
+inline void ReadDrivingTuning() { ReadTanksIni(); }
+void LoadVehicleWeaponTuning();
+inline void ReadVehicleTuning() { LoadVehicleWeaponTuning(); }

@@ -1,8 +1,10 @@
 #include "render/render_services.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/debug/call_trace.h"
+#include "core/text/crc_string.h"
 
 void* VoxelEffectGlobal = nullptr;
 void* VoxelEffectSurface = nullptr;
@@ -50,11 +52,36 @@ CFontManager* CFontManager::Create() {
   return g_fonts;
 }
 CFontManager* CFontManager::Get() { return g_fonts; }
-void CFontManager::Shutdown() { TraceCall("CFontManager::Shutdown"); }
+namespace {
+std::vector<CFont>& RegisteredFonts() {
+  static std::vector<CFont> fonts;
+  return fonts;
+}
+}  // namespace
+void CFontManager::Shutdown() {
+  TraceCall("CFontManager::Shutdown");
+  RegisteredFonts().clear();
+}
+const CFont* CFontManager::Find(const char* name) {
+  TraceCall("CFontManager::Find");
+  const uint32_t hash = name != nullptr ? CrcString(0, name) : 0;
+  for (const CFont& font : RegisteredFonts())
+    if (font.name_hash == hash) return &font;
+  return nullptr;
+}
+void CFontManager::Register(const char* name) {
+  if (name == nullptr || Find(name) != nullptr) return;
+  RegisteredFonts().push_back(CFont{CrcString(0, name)});
+}
 
 CWorldQuery& CWorldQuery::Get() {
   static CWorldQuery query;
   return query;
+}
+
+void CWorldQuery::BuildTables() {
+  TraceCall("CWorldQuery::BuildTables");
+  tables_built = 1;
 }
 
 void CDebugDraw::Shutdown() { TraceCall("CDebugDraw::Shutdown"); }

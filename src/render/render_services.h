@@ -62,12 +62,20 @@ class CEffectParams {
   CEffectParams() = default;
 };
 
+// A font of the font manager, known by its name hash.
+struct CFont {
+  uint32_t name_hash = 0;
+};
+
 class CFontManager {
  public:
   // Creates the font manager when it does not exist.
   static CFontManager* Create();
   static CFontManager* Get();
   static void Shutdown();
+  // The font registered under the name, or null.
+  static const CFont* Find(const char* name);
+  static void Register(const char* name);
 
  private:
   CFontManager() = default;
@@ -78,6 +86,9 @@ class CFontManager {
 class CWorldQuery {
  public:
   static CWorldQuery& Get();
+  // Level start: the query tables over the level's objects.
+  void BuildTables();
+  uint8_t tables_built = 0;
   DeferredDrawList deferred;
 
  private:

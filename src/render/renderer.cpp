@@ -79,6 +79,7 @@ void CRenderer::ApplyDisplaySetting() { TraceCall("CRenderer::ApplyDisplaySettin
 void CRenderer::ReleaseTextureTable() { TraceCall("CRenderer::ReleaseTextureTable"); }
 void CRenderer::ReleaseLevelTextureSets() { TraceCall("CRenderer::ReleaseLevelTextureSets"); }
 void CRenderer::ReleaseNamedSurfaces() { TraceCall("CRenderer::ReleaseNamedSurfaces"); }
+void CRenderer::StartLevel() { TraceCall("CRenderer::StartLevel"); }
 void CRenderer::ReleaseLevel() { TraceCall("CRenderer::ReleaseLevel"); }
 void CRenderer::UnbindTextures() { TraceCall("CRenderer::UnbindTextures"); }
 void CRenderer::ReleaseRenderItems() { TraceCall("CRenderer::ReleaseRenderItems"); }
@@ -116,4 +117,25 @@ void ApplyGammaRamp() {
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < 256; ++i) ramp[c][i] = static_cast<uint16_t>(i * 257);
   platform::GraphicsDevice().SetGammaRamp(ramp);
+}
+
+platform::LockedSurface LockDisplaySurface(uint32_t flags) {
+  if (CRenderer* renderer = GetRenderer()) return renderer->LockFrameSurface(flags);
+  return platform::GraphicsDevice().LockFrameSurface(flags);
+}
+
+void UnlockDisplaySurface() {
+  if (CRenderer* renderer = GetRenderer()) {
+    renderer->UnlockFrameSurface();
+  } else {
+    platform::GraphicsDevice().UnlockFrameSurface();
+  }
+}
+
+void PresentDisplay() {
+  if (CRenderer* renderer = GetRenderer()) {
+    renderer->Flush();
+  } else {
+    platform::GraphicsDevice().Present();
+  }
 }

@@ -69,6 +69,12 @@ class CRenderer {
   bool InMovieMode() const { return movie_mode_; }
   void SetMovieMode(bool on) { movie_mode_ = on; }
 
+  // Level start: the renderer's per-level state is set up afresh.
+  void StartLevel();
+  // Name hash of the texture used when a look-up by name fails.
+  void SetFallbackTexture(uint32_t name_hash) { fallback_texture_ = name_hash; }
+  uint32_t FallbackTexture() const { return fallback_texture_; }
+
   // Releases made between application states and at level exit.
   void ReleaseTextureTable();
   void ReleaseLevelTextureSets();
@@ -107,6 +113,7 @@ class CRenderer {
   uint32_t display_setting_ = 0;
   uint32_t mode_flags_ = 0;
   uint32_t surface_level_ = 0;
+  uint32_t fallback_texture_ = 0;
   uint32_t states_[kStateCount] = {};
   bool locked_[kStateCount] = {};
   Matrix view_ = Identity();
@@ -123,6 +130,13 @@ class CXboxRenderer final : public CRenderer {
 CRenderer* GetRenderer();
 // Installs `renderer` (not owned) and returns the previous one.
 CRenderer* SetRenderer(CRenderer* renderer);
+
+// The frame surface through the renderer when one exists, else straight from
+// the graphics device (start-up, the fatal and disk-error screens).
+platform::LockedSurface LockDisplaySurface(uint32_t flags);
+void UnlockDisplaySurface();
+// Shows the back buffer through the renderer when one exists.
+void PresentDisplay();
 
 // Sets the display's gamma ramp from the current brightness (linear by default).
 void ApplyGammaRamp();

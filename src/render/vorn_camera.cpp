@@ -33,3 +33,10 @@ void VornCamera::SetProjection(float fieldOfView, float ratio, float nearDistanc
 }
 
 void VornCamera::UpdateView() const { world.Inverse(&CurrentRendererView().viewMatrix); }
+
+void VornCamera::SetViewportFromCentre() {
+  viewport[0] = static_cast<int32_t>(view_centre[0] - view_half_size[0]);
+  viewport[1] = static_cast<int32_t>(view_centre[1] - view_half_size[1]);
+  viewport[2] = static_cast<int32_t>(view_centre[0] + view_half_size[0]);
+  viewport[3] = static_cast<int32_t>(view_centre[1] + view_half_size[1]);
+}

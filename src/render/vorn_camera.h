@@ -24,6 +24,14 @@ struct VornCamera {
   // to the renderer as its current view.
   void UpdateView() const;
 
+  // Four view parameters the level start sets, and the viewport built from
+  // the stored centre and half size (each edge truncated to an integer).
+  float view_params[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float view_centre[2] = {320.0f, 240.0f};
+  float view_half_size[2] = {320.0f, 240.0f};
+  int32_t viewport[4] = {0, 0, 640, 480};
+  void SetViewportFromCentre();
+
   float near_plane = 1.0f;
   float far_plane = 1000.0f;
   float field_of_view = 0.0f;  // radians

@@ -14,12 +14,33 @@ void CFactionManager::DeleteAll() {
   factions = 0;
   slot_records = 0;
   scale = 1.0f;
+  defined_factions.clear();
+  defined_slots.clear();
 }
+void CFactionManager::CreateFactionFromRecord(const FactionDefinition& faction) {
+  TraceCall("CFactionManager::CreateFactionFromRecord");
+  defined_factions.push_back(faction);
+  ++factions;
+}
+void CFactionManager::CreateSlotFromRecord(const SlotDefinition& slot) {
+  TraceCall("CFactionManager::CreateSlotFromRecord");
+  defined_slots.push_back(slot);
+  ++slot_records;
+}
+void CFactionManager::CreateDefaults(const char*, const char*, const char*, const char*) {
+  TraceCall("CFactionManager::CreateDefaults");
+  // The default faction exists only when the level defines none.
+  if (factions == 0) ++factions;
+}
+void CFactionManager::AssignCoreFactions() { TraceCall("CFactionManager::AssignCoreFactions"); }
+void CFactionManager::SetUpGroupCommands() { TraceCall("CFactionManager::SetUpGroupCommands"); }
 
 CSideRelations& CSideRelations::Get() {
   static CSideRelations relations;
   return relations;
 }
+void CSideRelations::LoadSides(const char*) { TraceCall("CSideRelations::LoadSides"); }
+void CSideRelations::LoadRules() { TraceCall("CSideRelations::LoadRules"); }
 void CSideRelations::DeleteOwned() {
   TraceCall("CSideRelations::DeleteOwned");
   owned = 0;
@@ -52,9 +73,20 @@ void CScoreKeeper::Reset() {
   mission_seconds = 0;
 }
 
+void CScoreKeeper::LoadFeats(const char*) {
+  TraceCall("CScoreKeeper::LoadFeats");
+  feats_loaded = 1;
+}
+
 void UpdateTotals() { TraceCall("UpdateTotals"); }
 
 CCasevacManager& CCasevacManager::Get() {
   static CCasevacManager manager;
   return manager;
 }
+
+void CScoreKeeper::Serialize(CBitStream&, int) { TraceCall("CScoreKeeper::Serialize"); }
+
+void CCasevacManager::Serialize(CBitStream&, int) { TraceCall("CCasevacManager::Serialize"); }
+
+void CFactionManager::Serialize(CBitStream&, int) { TraceCall("CFactionManager::Serialize"); }

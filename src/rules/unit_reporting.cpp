@@ -32,3 +32,5 @@ void CReportList::ResetForLevel() {
   bytes[0] = bytes[1] = 0;
   report_index[0] = report_index[1] = -1;
 }
+
+void CReportList::Serialize(CBitStream&, int) { TraceCall("CReportList::Serialize"); }

@@ -2,6 +2,8 @@
 // Unit reporting: the per-frame reports units give of what they see and do.
 #include <cstdint>
 
+class CBitStream;
+
 // The three-byte unit-reporting state, allocated and cleared at start-up.
 struct UnitReportingState {
   uint8_t bytes[3] = {0, 0, 0};
@@ -15,6 +17,9 @@ UnitReportingState* GetUnitReportingState();
 class CReportList {
  public:
   static CReportList& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   // The per-frame reporting step.
   void Update();
   // Deletes the owned reports and clears the count; clears the flag, the two

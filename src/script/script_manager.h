@@ -3,10 +3,19 @@
 // the stop flags the frame and the HUD read, its share of the recording
 // checksum and the level teardown of its data.
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "script/level_triggers.h"
+
+class CBitStream;
 
 class CScriptManager {
  public:
   static CScriptManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
 
   // The per-frame tick: pending callbacks and active triggers.
   void Update(float step_seconds);
@@ -18,13 +27,39 @@ class CScriptManager {
   void ResetLevelData();
   bool IsStopped() const { return stop_flags[0] != 0 || stop_flags[1] != 0; }
 
+  // Level start: the level's default script "Default".
+  void InitLevel();
+  void CreateDefaultScript() { InitLevel(); }
+  // Starts the level's scripts (those not disabled).
+  void RestartDisabledScripts();
+  void StartScripts() { RestartDisabledScripts(); }
+  // A "SPWN" record: a named point (the matrix at 0, the name hash at 0x40).
+  void AddNamedPoint(const uint8_t* record, uint32_t length, uint32_t name_hash, uint32_t spare);
+  void AddSpawnPoint(const uint8_t* record, uint32_t length, uint32_t name_hash, uint32_t spare) {
+    AddNamedPoint(record, length, name_hash, spare);
+  }
+  // A "BEHV" record for the mission-script record loader.
+  void LoadScriptRecord(const uint8_t* record, uint32_t length);
+  // Paths by name hash (registered by the navigation's waypoint creation).
+  void RegisterPath(uint32_t path_hash);
+  bool FindPath(uint32_t path_hash) const;
+  void AddTrigger(std::unique_ptr<CLevelTriggerRecord> trigger);
+  const std::vector<std::unique_ptr<CLevelTriggerRecord>>& Triggers() const { return triggers_; }
+
   uint8_t loading = 0;
   uint8_t table_loading = 0;
   uint8_t stop_flags[2] = {0, 0};
   uint32_t pending_callbacks = 0;
   uint32_t level_records = 0;
   float ticked_seconds = 0.0f;
+  uint8_t default_script = 0;
+  uint8_t scripts_started = 0;
+  std::vector<uint32_t> named_points;
+  std::vector<std::vector<uint8_t>> script_records;
+  std::vector<uint32_t> paths;
 
  private:
+  std::vector<std::unique_ptr<CLevelTriggerRecord>> triggers_;
+
   CScriptManager() = default;
 };

@@ -76,6 +76,26 @@ void CPlayerManager::ResetForLevel() {
   players = 0;
 }
 
+void CPlayerManager::SetSlots(const uint8_t* slot_table) {
+  TraceCall("CPlayerManager::SetSlots");
+  if (slot_table != nullptr)
+    for (size_t i = 0; i < sizeof slots; ++i) slots[i] = slot_table[i];
+}
+void CPlayerManager::MergeIntoLocalPlayer() {
+  TraceCall("CPlayerManager::MergeIntoLocalPlayer");
+  ++merges;
+}
+
+AudioOptionsRecord& AudioOptions() {
+  static AudioOptionsRecord options;
+  return options;
+}
+uint8_t* ShellPlayerRecord() {
+  static uint8_t record[kShellPlayerRecordBytes] = {};
+  return record;
+}
+void ApplyCampaignOptions() { TraceCall("ApplyCampaignOptions"); }
+
 void LoadCreditsFile(CreditsText& credits) {
   TraceCall("LoadCreditsFile");
   credits.loaded = 1;
@@ -100,3 +120,5 @@ void CRecentPlayers::Release() {
   g_recent->~CRecentPlayers();
   g_recent = nullptr;
 }
+
+void CPlayerManager::Serialize(CBitStream&, int) { TraceCall("CPlayerManager::Serialize"); }

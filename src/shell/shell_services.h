@@ -4,6 +4,8 @@
 // the published text variables.
 #include <cstdint>
 
+class CBitStream;
+
 // The front end's flow object.
 class CShellFlow {
  public:
@@ -83,9 +85,18 @@ void ReleaseShellMovie();
 class CPlayerManager {
  public:
   static CPlayerManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   // Clears the campaign records, sets the current faction back to the
   // default faction and empties the player list.
   void ResetForLevel();
+  // The table of player slots the level plays with (880 bytes).
+  void SetSlots(const uint8_t* slot_table);
+  // Merges the recorded players into the local player (a replay taken over).
+  void MergeIntoLocalPlayer();
+  uint8_t slots[880] = {};
+  uint32_t merges = 0;
   uint32_t campaign_records = 0;
   uint32_t current_faction = 0;
   uint32_t players = 0;
@@ -125,3 +136,18 @@ class CRecentPlayers {
  private:
   CRecentPlayers() = default;
 };
+
+// The player's audio options: the volumes of sound categories 1 and 2.
+struct AudioOptionsRecord {
+  float volumes[2] = {1.0f, 1.0f};
+};
+AudioOptionsRecord& AudioOptions();
+
+// The front end's record of the local player (192 bytes, 196 in a separate
+// campaign), copied into recordings.
+inline constexpr uint32_t kShellPlayerRecordBytes = 196;
+uint8_t* ShellPlayerRecord();
+
+// Applies the chosen match options to the level's triggers.
+void ApplyCampaignOptions();
+inline void ApplyMatchTriggerSettings() { ApplyCampaignOptions(); }

@@ -6,6 +6,7 @@
 #include "core/files/package_manager.h"
 #include "core/text/crc_string.h"
 #include "platform/clock/clock.h"
+#include "shell/profile_boot.h"
 
 namespace {
 // Built by this file's static initialiser, so "Shell" is registered before
@@ -38,6 +39,7 @@ void CShellState::Enter() {
   if (stamp != 0) {
     while (platform::Clock().TickCount() - stamp < kLegalScreenMinimumMs) PumpWhileWaiting();
   }
+  BootProfiles();
 }
 
 void CShellState::Exit() { active_ = 0; }

@@ -19,6 +19,8 @@ class CShellState final : public CAppState {
 
   bool IsActive() const { return active_ != 0; }
   uint32_t FramesUpdated() const { return frames_; }
+  // Test support: the next start command is taken again.
+  void ForgetStartCommand() { start_command_taken_ = false; }
 
  private:
   uint32_t value0_ = 0;

@@ -18,7 +18,28 @@ void CWorldRegistry::Update(float) { TraceCall("CWorldRegistry::Update"); }
 void CWorldRegistry::UpdateRenderables() { TraceCall("CWorldRegistry::UpdateRenderables"); }
 void CWorldRegistry::ReleaseLevel() {
   TraceCall("CWorldRegistry::ReleaseLevel");
+  for (CProp* prop : props) prop->Release();
+  props.clear();
+  PlacedWeapons().clear();
   objects = 0;
+  placed_records = 0;
+}
+void CWorldRegistry::ResetForLevel(const char* file) {
+  TraceCall("CWorldRegistry::ResetForLevel");
+  ReleaseLevel();
+  health_file = file != nullptr ? file : "";
+}
+void CWorldRegistry::FillFromLevel(uint32_t key, const uint8_t* records, int32_t count) {
+  TraceCall("CWorldRegistry::FillFromLevel");
+  template_key = key;
+  placed_records = records != nullptr && count > 0 ? count : 0;
+  objects += static_cast<uint32_t>(placed_records);
+}
+void CWorldRegistry::AddProp(CProp* prop) {
+  if (prop == nullptr) return;
+  prop->AddRef();
+  props.push_back(prop);
+  ++objects;
 }
 
 CSpawnManager& CSpawnManager::Get() {
@@ -38,7 +59,56 @@ void CSpawnManager::ResetForLevel() {
   TraceCall("CSpawnManager::ResetForLevel");
   waiting = 0;
   active = 0;
+  soldiers.clear();
+  civilians.clear();
+  vehicles.clear();
+  paths.clear();
+  nodes.clear();
+  started = 0;
 }
+void CSpawnManager::PlaceSoldier(const uint8_t* record, uint32_t length) {
+  TraceCall("CSpawnManager::PlaceSoldier");
+  soldiers.emplace_back(record, record + length);
+}
+void CSpawnManager::PlaceCivilian(const uint8_t* record, uint32_t length) {
+  TraceCall("CSpawnManager::PlaceCivilian");
+  civilians.emplace_back(record, record + length);
+}
+void CSpawnManager::PlaceVehicle(const uint8_t* record, uint32_t length) {
+  TraceCall("CSpawnManager::PlaceVehicle");
+  vehicles.emplace_back(record, record + length);
+}
+void CSpawnManager::AddPath(uint32_t path_hash) {
+  TraceCall("CSpawnManager::AddPath");
+  paths.push_back(path_hash);
+}
+void CSpawnManager::AddNode(VornObject* node) { nodes.push_back(node); }
+void CSpawnManager::PrepareCubbyholes() { TraceCall("CSpawnManager::PrepareCubbyholes"); }
+void CSpawnManager::PrepareBehaviours() { TraceCall("CSpawnManager::PrepareBehaviours"); }
+void CSpawnManager::StartLevel() {
+  TraceCall("CSpawnManager::StartLevel");
+  started = 1;
+}
+void CSpawnManager::StartEncounters() { TraceCall("CSpawnManager::StartEncounters"); }
+void CSpawnManager::SetUpGroups() { TraceCall("CSpawnManager::SetUpGroups"); }
+void CSpawnManager::StartSpawnPoints() { TraceCall("CSpawnManager::StartSpawnPoints"); }
+bool CSpawnManager::RunReplacements() {
+  TraceCall("CSpawnManager::RunReplacements");
+  return false;
+}
+void CSpawnManager::StartTimers() { TraceCall("CSpawnManager::StartTimers"); }
+
+namespace {
+bool g_spawn_bookkeeping = false;
+}  // namespace
+bool SpawnBookkeepingHasData() { return g_spawn_bookkeeping; }
+void SpawnBookkeepingInit() {
+  TraceCall("SpawnBookkeepingInit");
+  g_spawn_bookkeeping = true;
+}
+void SpawnBookkeepingLoad() { TraceCall("SpawnBookkeepingLoad"); }
+void SpawnBookkeepingStart() { TraceCall("SpawnBookkeepingStart"); }
+void ReadWeaponSmokeTuning() { TraceCall("ReadWeaponSmokeTuning"); }
 
 CObjectiveManager& CObjectiveManager::Get() {
   static CObjectiveManager manager;
@@ -55,6 +125,12 @@ CProjectileManager& CProjectileManager::Get() {
   static CProjectileManager manager;
   return manager;
 }
+void CProjectileManager::SetEffectHashes(uint32_t smoke, uint32_t trail, uint32_t mortar_flash) {
+  TraceCall("CProjectileManager::SetEffectHashes");
+  effect_hashes[0] = smoke;
+  effect_hashes[1] = trail;
+  effect_hashes[2] = mortar_flash;
+}
 void CProjectileManager::ClearLevel() {
   TraceCall("CProjectileManager::ClearLevel");
   count = 0;
@@ -65,6 +141,7 @@ CAirstrike& CAirstrike::Get() {
   static CAirstrike airstrike;
   return airstrike;
 }
+void CAirstrike::FindNodes() { TraceCall("CAirstrike::FindNodes"); }
 void CAirstrike::ResetForLevel() {
   TraceCall("CAirstrike::ResetForLevel");
   nodes = 0;
@@ -77,6 +154,48 @@ WorldInstanceList& CBuilding::GetInstanceList() {
 void CBuilding::UpdateInstances(WorldInstanceList&, float step_seconds) {
   TraceCall("CBuilding::UpdateInstances");
   last_step = step_seconds;
+}
+
+void CBuilding::ResetList() {
+  TraceCall("CBuilding::ResetList");
+  GetInstanceList().Clear();
+  Records().clear();
+}
+LevelRecordList& CBuilding::Records() {
+  static LevelRecordList records;
+  return records;
+}
+void CBuilding::BuildFromRecord(const uint8_t* record, uint32_t length) {
+  TraceCall("CBuilding::BuildFromRecord");
+  Records().emplace_back(record, record + length);
+  ++GetInstanceList().count;
+}
+
+void CProp::Build(const uint8_t* record, uint32_t length) {
+  TraceCall("CProp::Build");
+  record_.assign(record, record + length);
+  CWorldRegistry::Get().AddProp(this);
+}
+void CProp::BuildWeaponProp(const uint8_t* record, uint32_t length) {
+  TraceCall("CProp::BuildWeaponProp");
+  weapon_ = true;
+  record_.assign(record, record + length);
+  CWorldRegistry::Get().AddProp(this);
+}
+CProp* CreatePropFromRecord(const uint8_t* record, uint32_t length) {
+  TraceCall("CreatePropFromRecord");
+  auto* prop = new CProp;
+  prop->Build(record, length);
+  ++CAnimProp::GetInstanceList().count;
+  return prop;
+}
+LevelRecordList& PlacedWeapons() {
+  static LevelRecordList records;
+  return records;
+}
+void PlaceWeapon(const uint8_t* record, uint32_t length) {
+  TraceCall("PlaceWeapon");
+  PlacedWeapons().emplace_back(record, record + length);
 }
 
 WorldInstanceList& CAnimProp::GetInstanceList() {
@@ -95,3 +214,11 @@ void FreeDeferredList(DeferredDrawList& list) {
   list.count = 0;
 }
 void DrawSortedWorldPass(DeferredDrawList&, float) { TraceCall("DrawSortedWorldPass"); }
+
+void CSpawnManager::Serialize(CBitStream&, int) { TraceCall("CSpawnManager::Serialize"); }
+
+void CObjectiveManager::Serialize(CBitStream&, int) { TraceCall("CObjectiveManager::Serialize"); }
+
+void CProjectileManager::Serialize(CBitStream&, int) { TraceCall("CProjectileManager::Serialize"); }
+
+void CAirstrike::Serialize(CBitStream&, int) { TraceCall("CAirstrike::Serialize"); }

@@ -3,6 +3,16 @@
 // managers that start-up builds, the game frame advances and the level
 // teardown empties.
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/scene_node.h"
+
+// The records of a level's chunks that a subsystem keeps until it builds its
+// objects from them (copies of the payloads, in file order).
+using LevelRecordList = std::vector<std::vector<uint8_t>>;
+
+class CBitStream;
 
 // A list of level instances (buildings, animated props, trees); the level
 // teardown empties it, releasing its entries.
@@ -21,7 +31,18 @@ class CWorldRegistry {
   void UpdateRenderables();
   // Releases every registered object and empties the maps.
   void ReleaseLevel();
+  // Level start: empties the registry and reads the health tuning file.
+  void ResetForLevel(const char* health_file);
+  // Fills the registry from the package's placed-object table (44-byte
+  // records) on the registry of the world-template key.
+  void FillFromLevel(uint32_t template_key, const uint8_t* records, int32_t count);
+  // Keeps a placed prop (one reference).
+  void AddProp(class CProp* prop);
   uint32_t objects = 0;
+  uint32_t template_key = 0;
+  int32_t placed_records = 0;
+  std::string health_file;
+  std::vector<class CProp*> props;
 
  private:
   CWorldRegistry() = default;
@@ -30,6 +51,9 @@ class CWorldRegistry {
 class CSpawnManager {
  public:
   static CSpawnManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void UpdateTimers(float step_seconds);
   void UpdateCubbyholes(float step_seconds);
   void UpdateBehaviours(float step_seconds, int flag);
@@ -40,6 +64,31 @@ class CSpawnManager {
   void TrimExcess(int count);
   // Empties the lists and tables of the level.
   void ResetForLevel();
+
+  // Placements of the level object file, kept until the spawns are built.
+  void PlaceSoldier(const uint8_t* record, uint32_t length);
+  void PlaceCivilian(const uint8_t* record, uint32_t length);
+  void PlaceVehicle(const uint8_t* record, uint32_t length);
+  void AddPath(uint32_t path_hash);
+  // A node of the world carrying flag 0x4000.
+  void AddNode(VornObject* node);
+  // Level start, in the order the level initialisation calls them.
+  void PrepareCubbyholes();
+  void PrepareBehaviours();
+  void StartLevel();
+  void StartEncounters();
+  void SetUpGroups();
+  void StartSpawnPoints();
+  // One round of replacements; false when nothing was left to replace.
+  bool RunReplacements();
+  void StartTimers();
+
+  LevelRecordList soldiers;
+  LevelRecordList civilians;
+  LevelRecordList vehicles;
+  std::vector<uint32_t> paths;
+  std::vector<VornObject*> nodes;
+  uint8_t started = 0;
 
   uint32_t waiting = 0;
   uint32_t active = 0;
@@ -54,6 +103,9 @@ class CSpawnManager {
 class CObjectiveManager {
  public:
   static CObjectiveManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void Update();
   // Empties the objective list and clears the three flags.
   void ClearLevel();
@@ -67,12 +119,22 @@ class CObjectiveManager {
 class CProjectileManager {
  public:
   static CProjectileManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   // Exclusive-or over the live projectiles; a synchronisation value.
   uint32_t Checksum() const { return checksum; }
   // Empties the live-projectile list, releasing its entries, and clears the count.
   void ClearLevel();
+  // The effects of smoke grenades, rocket trails and mortar flashes.
+  void SetEffectHashes(uint32_t smoke, uint32_t trail, uint32_t mortar_flash);
+  // Projectile numbers start again from this value at each level start.
+  static constexpr uint32_t kFirstSerial = 1;
+  void ResetSerial() { serial = kFirstSerial; }
   uint32_t count = 0;
   uint32_t checksum = 0;
+  uint32_t effect_hashes[3] = {0, 0, 0};
+  uint32_t serial = kFirstSerial;
 
  private:
   CProjectileManager() = default;
@@ -84,20 +146,64 @@ extern int32_t ProjectileEffectCounter;
 class CAirstrike {
  public:
   static CAirstrike& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void ResetForLevel();
+  // Looks the level's airstrike nodes up.
+  void FindNodes();
   uint32_t nodes = 0;
 
  private:
   CAirstrike() = default;
 };
 
-class CBuilding {
+// A building: a game object of the building kind. The level's world object
+// is one; the "FLAG" chunks build the others into the instance list.
+class CBuilding : public VornObject {
  public:
+  CBuilding() = default;
   static WorldInstanceList& GetInstanceList();
   // The per-frame building step over the list.
   static void UpdateInstances(WorldInstanceList& list, float step_seconds);
   static float last_step;
+  // Level start: empties the building list.
+  static void ResetList();
+  // A "FLAG" chunk: a building of the instance list.
+  static void BuildFromRecord(const uint8_t* record, uint32_t length);
+  // The world object's set-up from its "WRLD" chunk (the level start).
+  static void LoadWorld(CBuilding* world, const uint8_t* payload, uint32_t length);
+  static LevelRecordList& Records();
+
+  uint32_t type_hash = 0;
 };
+
+// A placed prop built from a level record; the world registry holds it.
+class CProp : public VornUnknown {
+ public:
+  // Keeps the record and hands the prop to the world registry.
+  void Build(const uint8_t* record, uint32_t length);
+  void BuildWeaponProp(const uint8_t* record, uint32_t length);
+  bool IsWeaponProp() const { return weapon_; }
+  const std::vector<uint8_t>& Record() const { return record_; }
+
+ private:
+  std::vector<uint8_t> record_;
+  bool weapon_ = false;
+};
+// An animated prop from its record; the caller holds the creation reference.
+CProp* CreatePropFromRecord(const uint8_t* record, uint32_t length);
+// A placed weapon ("WEPN").
+void PlaceWeapon(const uint8_t* record, uint32_t length);
+LevelRecordList& PlacedWeapons();
+
+// The spawn bookkeeping of the level start.
+bool SpawnBookkeepingHasData();
+void SpawnBookkeepingInit();
+void SpawnBookkeepingLoad();
+void SpawnBookkeepingStart();
+// Weapon smoke tuning from "tanks.ini".
+void ReadWeaponSmokeTuning();
 
 class CAnimProp {
  public:

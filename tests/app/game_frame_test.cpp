@@ -8,6 +8,7 @@
 #include "app/game_setup.h"
 #include "app/game_state.h"
 #include "app/game_status.h"
+#include "app/level/level_load.h"
 #include "audio/sound_system.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
@@ -24,6 +25,10 @@
 namespace {
 
 using Names = std::vector<std::string>;
+
+// The frames run without a level package, so the level's objects are never
+// there; the initialisation stops where it would raise the fatal exception.
+void IgnoreMissionLoadFailure(const char*) {}
 
 bool g_package_load_fails = false;
 bool FakePackageLoad(const char*) {
@@ -49,6 +54,7 @@ class GameFrameTest : public ::testing::Test {
     CameraGameTimeFlag = 0;
     PresentSuppressCounter = 0;
     SetLevelPackageLoadFails(false);
+    previous_failure_handler_ = SetMissionLoadFailedHandler(&IgnoreMissionLoadFailure);
     state().Enter();
     ClearCallTrace();
     SetCallTraceEnabled(true);
@@ -63,6 +69,7 @@ class GameFrameTest : public ::testing::Test {
     SetRenderer(previous_renderer_);
     platform::SetClock(previous_clock_);
     SetLevelPackageLoader(nullptr);
+    SetMissionLoadFailedHandler(previous_failure_handler_);
   }
   static CGameState& state() { return CGameState::Get(); }
   void Frame(uint32_t real_ms = 33) {
@@ -78,6 +85,7 @@ class GameFrameTest : public ::testing::Test {
   platform::IClock* previous_clock_ = nullptr;
   CXboxRenderer renderer_;
   CRenderer* previous_renderer_ = nullptr;
+  MissionLoadFailedHandler previous_failure_handler_ = nullptr;
 };
 
 TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {

@@ -29,11 +29,18 @@ class RecordingSections final : public platform::ITitleSections {
     picture_ = EncodeTga24(pixels.data(), 2, 2, false);
   }
   const uint8_t* LoadSection(const char* name, size_t* size) override {
+    // Only the legal pictures count here; the front end also loads the
+    // save-game picture when it writes the profile settings.
+    if (std::string(name) == "saveimage2") {
+      *size = 0;
+      return nullptr;
+    }
     loads.push_back(name);
     *size = picture_.size();
     return picture_.data();
   }
   bool FreeSection(const char* name) override {
+    if (std::string(name) == "saveimage2") return false;
     frees.push_back(name);
     return true;
   }

@@ -18,35 +18,15 @@ char g_notedFile[260] = {};
 
 constexpr uint32_t kHeaderBits = 96;
 
-platform::LockedSurface LockSurface() {
-  if (CRenderer* renderer = GetRenderer()) return renderer->LockFrameSurface(kFrameSurfaceLockFlags);
-  return platform::GraphicsDevice().LockFrameSurface(kFrameSurfaceLockFlags);
-}
-
-void UnlockSurface() {
-  if (CRenderer* renderer = GetRenderer()) {
-    renderer->UnlockFrameSurface();
-  } else {
-    platform::GraphicsDevice().UnlockFrameSurface();
-  }
-}
-
-void Present() {
-  if (CRenderer* renderer = GetRenderer()) {
-    renderer->Flush();
-  } else {
-    platform::GraphicsDevice().Present();
-  }
-}
 
 OneBitPictureResult DrawIntoFrame(const uint8_t* bytes, size_t size) {
-  const platform::LockedSurface surface = LockSurface();
+  const platform::LockedSurface surface = LockDisplaySurface(kFrameSurfaceLockFlags);
   if (surface.pixels == nullptr) {
     LOG_ERROR(logcat::kRender, "disk error: the frame surface could not be locked");
     return OneBitPictureResult::kMissing;
   }
   const OneBitPictureResult result = DrawOneBitPicture(bytes, size, surface);
-  UnlockSurface();
+  UnlockDisplaySurface();
   return result;
 }
 
@@ -103,7 +83,7 @@ OneBitPictureResult DrawDiskErrorScreen() {
   OneBitPictureResult result = DrawIntoFrame(bytes, size);
   if (result == OneBitPictureResult::kDrawn) {
     // Into both buffers, so it stays on display whichever one is shown.
-    Present();
+    PresentDisplay();
     result = DrawIntoFrame(bytes, size);
   } else {
     LOG_ERROR(logcat::kApp, "disk error: the picture '%s' is not usable (%d)", kDiskErrorSectionName,

@@ -14,26 +14,6 @@ LoadingScreenPollHook g_pollHook = nullptr;
 // One row of the scan texture (every row is the same).
 uint32_t g_scanRow[kLoadingBarWidth];
 
-platform::LockedSurface LockSurface() {
-  if (CRenderer* renderer = GetRenderer()) return renderer->LockFrameSurface(kFrameSurfaceLockFlags);
-  return platform::GraphicsDevice().LockFrameSurface(kFrameSurfaceLockFlags);
-}
-
-void UnlockSurface() {
-  if (CRenderer* renderer = GetRenderer()) {
-    renderer->UnlockFrameSurface();
-  } else {
-    platform::GraphicsDevice().UnlockFrameSurface();
-  }
-}
-
-void Present() {
-  if (CRenderer* renderer = GetRenderer()) {
-    renderer->Flush();
-  } else {
-    platform::GraphicsDevice().Present();
-  }
-}
 
 void FillScanTexture() {
   for (int32_t x = 0; x < kLoadingBarWidth; ++x) {
@@ -66,10 +46,10 @@ void DrawBar(const platform::LockedSurface& s, int32_t width) {
 }
 
 void DrawOnce() {
-  const platform::LockedSurface surface = LockSurface();
+  const platform::LockedSurface surface = LockDisplaySurface(kFrameSurfaceLockFlags);
   if (surface.pixels == nullptr) return;
   DrawBar(surface, g_state.barWidth);
-  UnlockSurface();
+  UnlockDisplaySurface();
 }
 
 }  // namespace
@@ -121,7 +101,7 @@ void LoadingScreenUpdate(float toPercent, float fromPercent) {
   if (!g_state.embedded) {
     // The bar goes into both buffers, so it stays on display whichever one the
     // device shows after the present.
-    Present();
+    PresentDisplay();
     DrawOnce();
   }
   ++g_state.drawCount;

@@ -144,9 +144,7 @@ FatalExceptionRecord FatalExceptionRecordFor(const platform::CrashInfo& crash) {
 
 bool ShowFatalScreen(const char* screenText) {
   const FatalFrameBuffer previous = FatalGetFrameBuffer();
-  CRenderer* renderer = GetRenderer();
-  const platform::LockedSurface surface =
-      renderer != nullptr ? renderer->LockFrameSurface(0) : platform::GraphicsDevice().LockFrameSurface(0);
+  const platform::LockedSurface surface = LockDisplaySurface(0);
   if (surface.pixels != nullptr) FatalSetFrameBuffer(surface.pixels, surface.height, surface.pitch);
 
   const bool drawn = FatalHasFrameBuffer();
@@ -158,10 +156,7 @@ bool ShowFatalScreen(const char* screenText) {
   }
   if (surface.pixels != nullptr) {
     // The surface is the displayed frame: what was drawn stays on screen.
-    if (renderer != nullptr)
-      renderer->UnlockFrameSurface();
-    else
-      platform::GraphicsDevice().UnlockFrameSurface();
+    UnlockDisplaySurface();
     FatalSetFrameBuffer(previous.pixels, previous.height, previous.pitch);
   }
   return drawn;

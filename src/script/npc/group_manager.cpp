@@ -15,6 +15,59 @@ void CGroupManager::ClearLevel() {
   proximity_groups = 0;
   current_group = 0;
   flags[0] = flags[1] = 0;
+  groups.clear();
+  zones.clear();
+  GetPlacedWeaponHolder().held.clear();
+}
+
+CGroupManager::Group& CGroupManager::GetOrCreateGroup(uint32_t name_hash) {
+  for (Group& group : groups)
+    if (group.name_hash == name_hash) return group;
+  groups.push_back(Group{name_hash, 0, {}});
+  ++script_groups;
+  return groups.back();
+}
+
+namespace {
+uint32_t ReadWord(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+int32_t ReadCount(const uint8_t* p) {
+  const int32_t n = static_cast<int8_t>(p[0]);
+  return n > 0 ? n : 0;
+}
+}  // namespace
+
+void CGroupManager::AddControlZones(const uint8_t* payload, uint32_t length) {
+  TraceCall("CGroupManager::AddControlZones");
+  // Every read below is bounded by the length as well, so a payload that was
+  // not checked stops short instead of reading past its end.
+  uint32_t at = 0;
+  if (length < 4) return;
+  const int32_t entries = ReadCount(payload);
+  at = 4;
+  for (int32_t e = 0; e < entries && at + 8 <= length; ++e) {
+    ControlZone zone;
+    zone.path_hash = ReadWord(payload + at);
+    const int32_t points = ReadCount(payload + at + 4);
+    at += 8;
+    for (int32_t p = 0; p < points && at + 4 <= length; ++p) {
+      const int32_t words = ReadCount(payload + at);
+      at += 4;
+      std::vector<uint32_t> regions;
+      for (int32_t w = 0; w < words && at + 4 <= length; ++w, at += 4) regions.push_back(ReadWord(payload + at));
+      zone.points.push_back(std::move(regions));
+    }
+    zones.push_back(std::move(zone));
+  }
+}
+
+void CGroupManager::ResolveGroupMembers() { TraceCall("CGroupManager::ResolveGroupMembers"); }
+void CGroupManager::InitZones() { TraceCall("CGroupManager::InitZones"); }
+
+CPlacedWeaponHolder& GetPlacedWeaponHolder() {
+  static CPlacedWeaponHolder holder;
+  return holder;
 }
 
 CSavePointManager& CSavePointManager::Get() {
@@ -26,3 +79,7 @@ void CSavePointManager::Draw() {
   TraceCall("CSavePointManager::Draw");
   ++draws;
 }
+
+void CGroupManager::Serialize(CBitStream&, int) { TraceCall("CGroupManager::Serialize"); }
+
+void CSavePointManager::Serialize(CBitStream&, int) { TraceCall("CSavePointManager::Serialize"); }

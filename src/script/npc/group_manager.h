@@ -1,10 +1,16 @@
 #pragma once
 // Group AI and the level's save points as the game flow sees them.
 #include <cstdint>
+#include <vector>
+
+class CBitStream;
 
 class CGroupManager {
  public:
   static CGroupManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
 
   // The per-frame group step.
   void Update(float step_seconds);
@@ -12,6 +18,29 @@ class CGroupManager {
   // group and the two flags.
   void ClearLevel();
 
+  // A group named by its hash ("GRPD"), created when it does not exist yet.
+  struct Group {
+    uint32_t name_hash = 0;
+    uint8_t byte = 0;
+    std::vector<uint32_t> members;
+  };
+  Group& GetOrCreateGroup(uint32_t name_hash);
+  // A control zone of a "STDA" chunk: its path name hash and its points, each
+  // a list of region ids. Several chunks append to the same list.
+  struct ControlZone {
+    uint32_t path_hash = 0;
+    std::vector<std::vector<uint32_t>> points;
+  };
+  // Parses one "STDA" payload (its counts already checked against its length).
+  void AddControlZones(const uint8_t* payload, uint32_t length);
+  // Level start, after the objects exist: members of every group, then the zones.
+  void ResolveGroupMembers();
+  void SetUpGroup() { ResolveGroupMembers(); }
+  void InitZones();
+  void SetUpMembers() { InitZones(); }
+
+  std::vector<Group> groups;
+  std::vector<ControlZone> zones;
   uint32_t script_groups = 0;
   uint32_t proximity_groups = 0;
   uint32_t current_group = 0;
@@ -25,6 +54,9 @@ class CGroupManager {
 class CSavePointManager {
  public:
   static CSavePointManager& Get();
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read). Carries nothing until its saved state is built.
+  void Serialize(CBitStream& stream, int pass);
   void Draw();
   // The frame's step of the NPC scripts is the save points' drawing.
   void Update() { Draw(); }
@@ -34,3 +66,13 @@ class CSavePointManager {
   CSavePointManager() = default;
 };
 using CNPCStateManager = CSavePointManager;
+
+// The script system's holder of placed weapons: it takes the weapon props
+// whose attachment query it answers.
+class CPlacedWeaponHolder {
+ public:
+  bool Accepts(const void* prop) const { return prop != nullptr; }
+  void Hold(const void* prop) { held.push_back(prop); }
+  std::vector<const void*> held;
+};
+CPlacedWeaponHolder& GetPlacedWeaponHolder();

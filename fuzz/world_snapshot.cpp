@@ -1,0 +1,67 @@
+// Loads untrusted bytes as a whole-world snapshot into a small level built
+// the same way on every run (six level objects of the class table, flagged as
+// a level load leaves them). The bytes sit in a heap block of exactly their
+// length, so any read past the end is seen by the address sanitizer. Every
+// object is freed again afterwards, so leaks show too.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "app/class_table.h"
+#include "app/play_object_stand_in.h"
+#include "app/world_snapshot.h"
+#include "core/debug/log.h"
+#include "core/serial/bit_buffer.h"
+#include "core/serial/serializable.h"
+
+namespace {
+
+// Class indices: civilian, mounted weapon, soldier, AI soldier, civilian,
+// soldier; ids 2 to 7, each linked to the one before.
+constexpr int kLevelClasses[] = {3, 2, 4, 0, 3, 4};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SetLogLevel(LogLevel::Off);
+  CSerializable::ResetIds();
+  CSerializable::SetIdsOn(true);
+  CClassTable& table = CClassTable::Get();
+  std::vector<CSerializable*> level;
+  for (int index : kLevelClasses) {
+    CSerializable* object = table.Create(index);
+    auto* stand_in = dynamic_cast<CPlayObjectStandIn*>(object);
+    stand_in->value = 100 + static_cast<uint32_t>(level.size());
+    stand_in->link = level.empty() ? nullptr : level.back();
+    level.push_back(object);
+  }
+  CSerializable::MarkAllObjects();
+
+  std::unique_ptr<uint8_t[]> bytes(size > 0 ? new uint8_t[size] : nullptr);
+  if (size > 0) std::memcpy(bytes.get(), data, size);
+  CBitBuffer stream(bytes.get(), size, false);
+  const bool loaded = LoadWorldSnapshot(stream, table);
+  if (stream.GetPosition() > stream.GetSize()) __builtin_trap();
+  if (IsWorldSnapshotLoading() || CSerializable::IdTableSize() != 0 ||
+      CSerializable::IdWidth() != CSerializable::kDefaultIdWidth) {
+    __builtin_trap();
+  }
+  // Every live object is one the level built or one the loader created.
+  std::set<CSerializable*> all(level.begin(), level.end());
+  for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {
+    if (dynamic_cast<CPlayObjectStandIn*>(o) == nullptr) __builtin_trap();
+    all.insert(o);
+  }
+  // A loaded snapshot's live list ends on the highest id.
+  if (loaded && CSerializable::FirstObject() != nullptr) {
+    CSerializable* last = CSerializable::FirstObject();
+    while (CSerializable::NextObject(last) != nullptr) last = CSerializable::NextObject(last);
+    if (CSerializable::GetId(last) != CSerializable::HighestId()) __builtin_trap();
+  }
+  for (CSerializable* o : all) DestroyClassTableObject(o);
+  CSerializable::ResetIds();
+  table.ClearSnapshotUsed();
+  return 0;
+}

@@ -1,0 +1,218 @@
+#include "app/level/level_load_data_root.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/level/level_object_file_source.h"
+#include "app/level/package_writer.h"
+#include "app/level/texture_pack_writer.h"
+#include "core/text/crc_string.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ReadBytes(const fs::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot read " + path.string();
+    return false;
+  }
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    *error = "cannot write " + path.string();
+    return false;
+  }
+  return true;
+}
+
+std::vector<fs::path> SortedFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return files;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool AddFolder(LevelPackageWriter& writer, const fs::path& folder, bool loading, std::string* error) {
+  for (const fs::path& file : SortedFiles(folder)) {
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(file, &bytes, error)) return false;
+    if (loading)
+      writer.AddLoadingFile(file.filename().string(), bytes);
+    else
+      writer.AddResidentFile(file.filename().string(), bytes);
+  }
+  return true;
+}
+
+bool ParseUnsigned(const std::string& word, uint32_t* value) {
+  char* end = nullptr;
+  const unsigned long long parsed = std::strtoull(word.c_str(), &end, 0);
+  if (word.empty() || *end != '\0' || parsed > 0xFFFFFFFFull) return false;
+  *value = static_cast<uint32_t>(parsed);
+  return true;
+}
+
+bool BuildPackage(const fs::path& folder, const std::string& levelName, const fs::path& target, std::string* error) {
+  LevelPackageWriter writer;
+  if (!levelName.empty()) {
+    std::vector<uint8_t> text;
+    if (!ReadBytes(folder / "objects.txt", &text, error)) return false;
+    std::vector<uint8_t> objects;
+    std::string why;
+    if (!BuildLevelObjectFileFromText(std::string(text.begin(), text.end()), &objects, &why)) {
+      *error = (folder / "objects.txt").string() + ": " + why;
+      return false;
+    }
+    writer.AddLoadingFileHash(CrcString(0, levelName.c_str()), objects);
+  }
+  if (!AddFolder(writer, folder / "loading", true, error) || !AddFolder(writer, folder / "resident", false, error))
+    return false;
+  return WriteBytes(target, writer.Build(false), error);
+}
+
+}  // namespace
+
+bool ParseCampaignDescription(const std::string& text, const std::string& fileName, CampaignFileSpec* spec,
+                              std::string* error) {
+  *spec = CampaignFileSpec{};
+  spec->fileName = fileName;
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& why) {
+    *error = fileName + ": line " + std::to_string(number) + ": " + why;
+    return false;
+  };
+  std::vector<std::pair<uint32_t, std::u16string>> texts;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.empty() || words[0][0] == '#') continue;
+    const std::string& verb = words[0];
+    if (verb == "language" && words.size() == 2) {
+      spec->languages.push_back(words[1]);
+    } else if (verb == "separate" && words.size() == 2) {
+      if (!ParseUnsigned(words[1], &spec->separateChapters)) return fail("bad count");
+    } else if (verb == "chapter" && words.size() == 1) {
+      CampaignChapterSpec chapter;
+      chapter.id = CrcString(0, (fileName + "_chapter" + std::to_string(spec->chapters.size() + 1)).c_str());
+      spec->chapters.push_back(chapter);
+    } else if (verb == "level" && words.size() >= 2) {
+      if (spec->chapters.empty()) return fail("a level before any chapter");
+      CampaignLevelSpec level;
+      level.name = words[1];
+      level.chapterNumber = static_cast<uint32_t>(spec->chapters.size());
+      for (size_t i = 2; i + 1 < words.size() + 1; i += 2) {
+        if (i + 1 >= words.size()) return fail("'" + words[i] + "' has no value");
+        uint32_t value = 0;
+        if (!ParseUnsigned(words[i + 1], &value)) return fail("bad number '" + words[i + 1] + "'");
+        if (words[i] == "chapter")
+          level.chapterNumber = value;
+        else if (words[i] == "flags")
+          level.flags = value;
+        else
+          return fail("unknown level field '" + words[i] + "'");
+      }
+      spec->chapters.back().levels.push_back(level);
+    } else if (verb == "faction" && words.size() == 2) {
+      if (spec->chapters.empty() || spec->chapters.back().levels.empty()) return fail("a faction before any level");
+      CampaignFactionSpec faction;
+      faction.hash = CrcString(0, words[1].c_str());
+      CampaignLevelSpec& level = spec->chapters.back().levels.back();
+      if (level.defaultFaction == 0) level.defaultFaction = faction.hash;
+      level.factions.push_back(faction);
+    } else if (verb == "slot" && (words.size() == 4 || words.size() == 5)) {
+      if (spec->chapters.empty() || spec->chapters.back().levels.empty() ||
+          spec->chapters.back().levels.back().factions.empty())
+        return fail("a slot before any faction");
+      CampaignSlotSpec slot;
+      slot.hash = CrcString(0, words[1].c_str());
+      if (!ParseUnsigned(words[2], &slot.valueA) || !ParseUnsigned(words[3], &slot.valueB))
+        return fail("bad slot values");
+      if (words.size() == 5) {
+        if (words[4] != "closed") return fail("unknown slot word '" + words[4] + "'");
+        slot.closed = true;
+      }
+      spec->chapters.back().levels.back().factions.back().slots.push_back(slot);
+    } else if (verb == "text" && words.size() >= 3) {
+      std::string joined;
+      for (size_t i = 2; i < words.size(); ++i) joined += (i > 2 ? " " : "") + words[i];
+      texts.emplace_back(CrcString(0, words[1].c_str()), std::u16string(joined.begin(), joined.end()));
+    } else {
+      return fail("unknown or malformed instruction '" + verb + "'");
+    }
+  }
+  if (spec->languages.empty()) spec->languages.push_back("English");
+  for (const auto& [key, wide] : texts) {
+    CampaignTextSpec text_spec;
+    text_spec.key = key;
+    text_spec.perLanguage.assign(spec->languages.size(), wide);
+    spec->texts.push_back(text_spec);
+  }
+  // The file's texts are searched by key: they are stored in key order.
+  std::sort(spec->texts.begin(), spec->texts.end(),
+            [](const CampaignTextSpec& a, const CampaignTextSpec& b) { return a.key < b.key; });
+  return true;
+}
+
+bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootReport* report, std::string* error) {
+  DataRootReport counts;
+  std::string ini;
+  for (const fs::path& file : SortedFiles(source / "campaigns")) {
+    if (file.extension() != ".campaign") continue;
+    std::vector<uint8_t> text;
+    if (!ReadBytes(file, &text, error)) return false;
+    const std::string fileName = file.stem().string() + ".cam";
+    CampaignFileSpec spec;
+    if (!ParseCampaignDescription(std::string(text.begin(), text.end()), fileName, &spec, error)) return false;
+    std::string why;
+    const std::vector<uint8_t> bytes = BuildCampaignFile(spec, &why);
+    if (bytes.empty()) {
+      *error = file.string() + ": " + why;
+      return false;
+    }
+    if (!WriteBytes(out / "Campaigns" / fileName, bytes, error)) return false;
+    ini += fileName + "\r\n";
+    ++counts.campaigns;
+  }
+  if (counts.campaigns > 0 && !WriteBytes(out / "Campaigns" / "Campaigns.ini", {ini.begin(), ini.end()}, error))
+    return false;
+
+  std::error_code ec;
+  if (fs::is_directory(source / "levels", ec)) {
+    std::vector<fs::path> levels;
+    for (const auto& entry : fs::directory_iterator(source / "levels", ec))
+      if (entry.is_directory()) levels.push_back(entry.path());
+    std::sort(levels.begin(), levels.end());
+    for (const fs::path& level : levels) {
+      const std::string name = level.filename().string();
+      if (!BuildPackage(level, name, out / "Chapters" / (name + ".pak"), error)) return false;
+      ++counts.packages;
+    }
+  }
+  if (fs::is_directory(source / "shell", ec)) {
+    if (!BuildPackage(source / "shell", std::string(), out / "Chapters" / "Shell.pak", error)) return false;
+    ++counts.packages;
+  }
+  if (!WriteBytes(out / "main.tex", BuildTexturePack({}), error)) return false;
+  if (report != nullptr) *report = counts;
+  return true;
+}

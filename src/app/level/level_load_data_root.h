@@ -1,0 +1,35 @@
+#pragma once
+// Builds the level-loading part of a data root from its sources (the data
+// tool and the tests use it):
+//
+//   campaigns/NAME.campaign  ->  Campaigns/NAME.cam, listed in Campaigns/Campaigns.ini
+//   levels/NAME/objects.txt  ->  the level object file of Chapters/NAME.pak
+//   levels/NAME/loading/*    ->  files of that package's loading directory
+//   levels/NAME/resident/*   ->  files of its resident directory
+//   shell/loading/*, shell/resident/*  ->  Chapters/Shell.pak
+//   main.tex                 ->  the texture pack every package load reads (empty)
+//
+// A campaign description has one instruction a line ('#' starts a comment
+// line): "language NAME", "separate N", "chapter", "level NAME [chapter N]
+// [flags N]", "faction NAME" (of the last level), "slot NAME A B [closed]"
+// (of the last faction), "text KEY WORDS..." (the same text in every
+// language). Level object descriptions are in level_object_file_source.h.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/campaign_writer.h"
+
+struct DataRootReport {
+  int campaigns = 0;
+  int packages = 0;
+};
+
+// Reads a campaign description; false with a reason naming the line.
+bool ParseCampaignDescription(const std::string& text, const std::string& fileName, CampaignFileSpec* spec,
+                              std::string* error);
+
+// Writes everything listed above from `source` into `out`. False with a
+// reason when a source is malformed or a file cannot be written.
+bool BuildLevelDataRoot(const std::filesystem::path& source, const std::filesystem::path& out, DataRootReport* report,
+                        std::string* error);

@@ -1,0 +1,439 @@
+#include "app/level/level_start.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "ai/ai_services.h"
+#include "ai/nav_world.h"
+#include "app/game_setup.h"
+#include "app/level/level_object_file.h"
+#include "app/level/level_package.h"
+#include "app/level/loading_screen.h"
+#include "app/level/package_contents.h"
+#include "audio/audio_services.h"
+#include "core/debug/call_trace.h"
+#include "core/debug/cheat_codes.h"
+#include "core/debug/log.h"
+#include "core/files/package_chain.h"
+#include "core/text/crc_string.h"
+#include "core/time/clock.h"
+#include "effects/effects_services.h"
+#include "hud/hud_services.h"
+#include "net/net_session.h"
+#include "physics/havok_manager.h"
+#include "render/level_render.h"
+#include "render/renderer.h"
+#include "rules/rules_services.h"
+#include "script/level_triggers.h"
+#include "script/npc/group_manager.h"
+#include "script/script_manager.h"
+#include "world/world_services.h"
+
+uint8_t LevelLoaded = 0;
+
+namespace {
+
+struct LevelState {
+  CBuilding* world = nullptr;
+  uint32_t template_key = 0;
+  const CFont* console_font = nullptr;
+  uint8_t unlimited_ammo = 0;
+  uint8_t unlimited_grenades = 0;
+  uint8_t flag = 0;
+  float time_scales[kTimeScaleSlots] = {};
+  int32_t time_scale_depth = 0;
+  LevelNavOutlines outlines;
+};
+
+LevelState& State() {
+  static LevelState state;
+  return state;
+}
+
+// Flags of world nodes the level start collects.
+constexpr uint32_t kWorldChildDrawn = 0x200;
+constexpr uint32_t kSpawnNodeFlag = 0x4000;
+constexpr uint32_t kPortalNodeFlag = 0x2000;
+constexpr uint32_t kSkippedChildType = 0x31BB6FAFu;
+// The first view parameter of the main camera at level start (the float
+// whose bits are 0x3CDFF258).
+constexpr uint32_t kCameraFirstParamBits = 0x3CDFF258u;
+constexpr float kAmbientWindStrength = 15.0f;
+constexpr float kTwoColourLastValue = -1.0f;
+constexpr size_t kPlacedObjectBytes = 44;
+
+float FloatFromBits(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// Colour word (bytes blue, green, red, alpha) as floats red, green, blue,
+// alpha, each byte divided by 255.
+void ColourToFloats(uint32_t colour, float out[4]) {
+  out[0] = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
+  out[1] = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
+  out[2] = static_cast<float>(colour & 0xFF) / 255.0f;
+  out[3] = static_cast<float>((colour >> 24) & 0xFF) / 255.0f;
+}
+
+void SetUpMainCamera() {
+  CRenderer* renderer = GetRenderer();
+  VornCamera* camera = renderer != nullptr ? renderer->MainCamera() : nullptr;
+  if (camera == nullptr) return;
+  camera->view_params[0] = FloatFromBits(kCameraFirstParamBits);
+  camera->view_params[1] = 500.0f;
+  camera->view_params[2] = 1.0f;
+  camera->view_params[3] = 1.0f;
+  camera->SetViewportFromCentre();
+  camera->UpdateView();
+}
+
+const uint8_t* MountedFile(const char* name, uint32_t* size) {
+  const PackageEntry* entry = FindMountedEntry(CrcString(0, name));
+  *size = entry != nullptr ? entry->size : 0;
+  return entry != nullptr ? entry->data : nullptr;
+}
+
+// A building chunk is not built in the networked game types on the two
+// levels that place their buildings themselves.
+bool SkipBuildingChunk() {
+  if (!CNetSession::IsNetworkedType(CNetSession::Get().mode)) return false;
+  const CGameSetup* setup = CGameSetup::Get();
+  const uint32_t level = setup != nullptr ? setup->LevelId() : 0;
+  return level == CrcStringConst("levels.mo_end") || level == CrcStringConst("campaigns.mo_mp");
+}
+
+void StartWorld(const uint8_t* p, uint32_t length) {
+  LevelState& s = State();
+  // A second world chunk replaces the first; the first is released.
+  if (s.world != nullptr) {
+    CLevelRender::Get().SetWorld(nullptr);
+    s.world->Release();
+    s.world->Release();
+    s.world = nullptr;
+  }
+  s.world = new CBuilding;
+  CBuilding::LoadWorld(s.world, p, length);
+  s.template_key = PayloadU32(p, 4);
+  CFactionManager::Get().first_word = PayloadU32(p, 8);
+  CSky& sky = CSky::Get();
+  sky.LoadSkyFile("level.sky");
+  sky.Rebuild();
+  CParticleEffectManager::Get().CreateAmbientWind(sky.wind, kAmbientWindStrength);
+}
+
+void AddLight(const uint8_t* p) {
+  float colour[4];
+  ColourToFloats(PayloadU32(p, level_chunk_field::kLightColour), colour);
+  const uint32_t word10 = PayloadU32(p, 0x10);
+  const uint32_t word14 = PayloadU32(p, 0x14);
+  if (word14 == 0) {
+    CLevelRender::Get().AddStaticLight(colour, word10);
+    return;
+  }
+  float second[4];
+  ColourToFloats(PayloadU32(p, 0x18), second);
+  CLevelRender::Get().AddLevelLight(colour, word10, word14, second, PayloadU32(p, 0x1C), kTwoColourLastValue);
+}
+
+void AddOccluderBox(const uint8_t* p) {
+  LevelOccluder occluder;
+  for (uint32_t i = 0; i < 16; ++i) occluder.matrix[i] = PayloadF32(p, 4 * i);
+  occluder.matrix[13] = occluder.matrix[13] * 0.5f;
+  float x = PayloadF32(p, 0x44);
+  if (PayloadU32(p, level_chunk_field::kOccluderType) == level_chunk_field::kOccluderTypeFixed) x = 1.0f;
+  const float y = occluder.matrix[13];
+  const float z = PayloadF32(p, 0x48);
+  occluder.half_extents[0] = x;
+  occluder.half_extents[1] = y;
+  occluder.half_extents[2] = z;
+  const float sum = x * x + y * y + z * z;
+  occluder.radius = std::sqrt(sum);
+  CLevelRender::Get().AddOccluder(occluder);
+}
+
+void DefineFaction(const uint8_t* p, uint32_t length) {
+  static constexpr uint32_t kWords[11] = {0, 4, 0x0C, 0x10, 0x14, 0x18, 0x1C, 0x20, 0x2C, 0x30, 0x34};
+  FactionDefinition faction;
+  for (int i = 0; i < 11; ++i) faction.words[i] = PayloadU32(p, kWords[i]);
+  faction.byte = p[0x38];
+  faction.sub_record.assign(p + level_chunk_field::kFactionSubRecord, p + length);
+  CFactionManager::Get().CreateFactionFromRecord(faction);
+}
+
+void DefineSlot(const uint8_t* p, uint32_t length) {
+  static constexpr uint32_t kWords[5] = {0, 0x0C, 0x10, 0x14, 0x18};
+  SlotDefinition slot;
+  for (int i = 0; i < 5; ++i) slot.words[i] = PayloadU32(p, kWords[i]);
+  slot.open = p[level_chunk_field::kSlotFlag] == 0;
+  slot.sub_record.assign(p + level_chunk_field::kSlotSubRecord, p + length);
+  CFactionManager::Get().CreateSlotFromRecord(slot);
+}
+
+void DefineGroup(const uint8_t* p) {
+  CGroupManager::Group& group = CGroupManager::Get().GetOrCreateGroup(PayloadU32(p, 0));
+  group.byte = p[4];
+  const uint32_t members = PayloadU32(p, 8);
+  for (uint32_t i = 0; i < members; ++i)
+    group.members.push_back(PayloadU32(p, level_chunk_field::kGroupMembers + 4 * i));
+}
+
+void PlaceSoldier(const uint8_t* p, uint32_t length) {
+  // The record is handed on as a copy, so the file itself stays as loaded.
+  std::vector<uint8_t> record(p, p + length);
+  const uint32_t at = level_chunk_field::kSoldierOverride;
+  if (PayloadU32(record.data(), at) != 0) {
+    std::memcpy(record.data() + level_chunk_field::kSoldierTarget, record.data() + at, 8);
+    std::memset(record.data() + at, 0, 8);
+  }
+  CSpawnManager::Get().PlaceSoldier(record.data(), length);
+}
+
+void Dispatch(const LevelObjectChunk& chunk) {
+  using namespace level_chunk;
+  const uint8_t* p = chunk.payload;
+  const uint32_t n = chunk.length;
+  switch (chunk.tag) {
+    case kAnimatedProp: {
+      CProp* prop = CreatePropFromRecord(p, n);
+      prop->Release();
+      break;
+    }
+    case kScriptRecord: CScriptManager::Get().LoadScriptRecord(p, n); break;
+    case kBoxTrigger:
+      if (PayloadU32(p, level_chunk_field::kBoxTriggerGpsWord) == level_chunk_field::kBoxTriggerGpsValue)
+        CGPSMap::Get().AddBoxTrigger(p, n);
+      CScriptManager::Get().AddTrigger(std::make_unique<CBoxTriggerRecord>(p, n));
+      break;
+    case kCivilian: CSpawnManager::Get().PlaceCivilian(p, n); break;
+    case kEmitter: CEffectsManager::Get().CreateEnvironmentEmitter(p, n); break;
+    case kFaction: DefineFaction(p, n); break;
+    case kBuilding:
+      if (!SkipBuildingChunk()) CBuilding::BuildFromRecord(p, n);
+      break;
+    case kGroup: DefineGroup(p); break;
+    case kMusic: CInteractiveMusic::Get().SetMusic(p, n); break;
+    case kLight: AddLight(p); break;
+    case kPath: {
+      CreatePathWaypoints(p, n);
+      const uint32_t path = PayloadU32(p, 0);
+      if (CScriptManager::Get().FindPath(path)) CSpawnManager::Get().AddPath(path);
+      break;
+    }
+    case kOccluderSetting: CLevelRender::Get().occluder_setting = PayloadU32(p, 0); break;
+    case kProp: {
+      auto* prop = new CProp;
+      prop->Build(p, n);
+      prop->Release();
+      break;
+    }
+    case kParticles: CParticleEffectManager::Get().CreateLevelEffect(p, n); break;
+    case kSoldier: PlaceSoldier(p, n); break;
+    case kSlot: DefineSlot(p, n); break;
+    case kSound2D: CreateSoundEmitter2DFromRecord(p, n); break;
+    case kSound3D: CreateSoundEmitter3DFromRecord(p, n); break;
+    case kOccluderBox: AddOccluderBox(p); break;
+    case kSpawnPoint: CScriptManager::Get().AddNamedPoint(p, n, PayloadU32(p, 0x40), PayloadU32(p, 0x44)); break;
+    case kControlZones: CGroupManager::Get().AddControlZones(p, n); break;
+    case kWeaponProp: {
+      auto* prop = new CProp;
+      prop->BuildWeaponProp(p, n);
+      CPlacedWeaponHolder& holder = GetPlacedWeaponHolder();
+      if (holder.Accepts(prop)) holder.Hold(prop);
+      prop->Release();
+      break;
+    }
+    case kEventTrigger: {
+      std::unique_ptr<CLevelTriggerRecord> trigger = CreateLevelTrigger(PayloadU32(p, 0));
+      if (trigger != nullptr) {
+        trigger->Load(p, n);
+        CScriptManager::Get().AddTrigger(std::move(trigger));
+      }
+      break;
+    }
+    case kVehicle: CSpawnManager::Get().PlaceVehicle(p, n); break;
+    case kWeapon: PlaceWeapon(p, n); break;
+    case kWorld: StartWorld(p, n); break;
+    default: break;  // unknown tags are skipped by their length
+  }
+}
+
+void ReportProgress(float fraction) { LoadingScreenUpdate(fraction, -1.0f); }
+
+}  // namespace
+
+void CBuilding::LoadWorld(CBuilding* world, const uint8_t* payload, uint32_t length) {
+  TraceCall("CBuilding::LoadWorld");
+  if (world == nullptr || payload == nullptr || length < 8) return;
+  const uint32_t key = PayloadU32(payload, 4);
+  // 1. The world scene.
+  AttachNamedTemplate(world, key, true);
+  // 2. Navigation cells, occlusion data and the sound map; then their memory
+  //    goes back.
+  CNavWorld::Get()->LoadCellFile("level.cell");
+  uint32_t size = 0;
+  const uint8_t* occlusion = MountedFile("level.occ", &size);
+  CLevelRender::Get().LoadOccluderMesh(occlusion, size);
+  LoadLevelSoundMap("level.smp");
+  for (const char* name : {"level.cell", "level.occ", "level.smp"}) LevelPackageForget(CrcString(0, name));
+  LevelPackageTrim();
+  // 3. The world's drawn parts, their spawn nodes and rigid bodies.
+  for (VornBaseNode* node = world->FirstChild(); node != nullptr; node = node->NextSibling()) {
+    if (!node->IsType(kTypeVornObject)) continue;
+    auto* child = static_cast<VornObject*>(node);
+    if ((child->flags & kWorldChildDrawn) == 0 || child->GetType() == kSkippedChildType) continue;
+    CLevelRender::Get().AddObject(child, 2);
+    std::vector<VornObject*> spawn_nodes;
+    CLevelRender::CollectNodesWithFlags(child, kSpawnNodeFlag, spawn_nodes);
+    for (VornObject* spawn : spawn_nodes) CSpawnManager::Get().AddNode(spawn);
+    CHavokManager::Get().CreateBodiesForObject(child, key);
+  }
+  // 4. Portals.
+  std::vector<VornObject*> portals;
+  CLevelRender::CollectNodesWithFlags(world, kPortalNodeFlag, portals);
+  for (VornObject* portal : portals) CLevelRender::Get().AddOccluderNode(portal);
+  // 5. The world is the level renderer's, which holds a reference.
+  world->type_hash = key;
+  CLevelRender::Get().SetWorld(world);
+  world->AddRef();
+}
+
+bool StartLevel(const uint8_t* data, uint32_t size) {
+  TraceCall("StartLevel");
+  LevelObjectFileReader reader;
+  if (!reader.Open(data, size) || !reader.CheckAll()) {
+    LOG_ERROR(logcat::kFiles, "level object file refused: %s", reader.ErrorMessage().c_str());
+    return false;
+  }
+  SetUpMainCamera();
+  LevelObjectChunk chunk;
+  uint32_t chunks = 0;
+  for (;;) {
+    ReportProgress(reader.Progress());
+    if (!reader.Next(&chunk)) break;
+    Dispatch(chunk);
+    ++chunks;
+  }
+  LOG_INFO(logcat::kApp, "level object file: %u bytes, %u names, %u chunks", size, reader.NameCount(), chunks);
+  return true;
+}
+
+bool LoadLevelObjects(uint32_t levelNameHash) {
+  TraceCall("LoadLevelObjects");
+  LevelState& s = State();
+  const LevelPackageState& package = GetLevelPackageState();
+  const PackageImage& image = package.image;
+  // 1. The package's effect templates.
+  {
+    const int section = package_section::kEffectTemplates;
+    CParticleEffectManager::Get().RegisterTemplates(image.At(package.header.SectionOffset(section)),
+                                                    package.header.SectionCount(section));
+  }
+  // 2. The level object file.
+  PackageEntry* entry = levelNameHash != 0 ? FindMountedEntry(levelNameHash) : nullptr;
+  if (entry == nullptr || entry->data == nullptr) {
+    LOG_ERROR(logcat::kFiles, "level object file 0x%08X is not in the mounted packages", levelNameHash);
+    return false;
+  }
+  // 3. The navigation outlines (12-byte records) for the placement code.
+  {
+    const int section = package_section::kNavOutlines;
+    const int32_t count = package.header.SectionCount(section);
+    const uint8_t* records =
+        count > 0 ? image.At(package.header.SectionOffset(section), 12ull * static_cast<uint32_t>(count)) : nullptr;
+    s.outlines = LevelNavOutlines{records, records != nullptr ? count : 0};
+  }
+  // 4. The objects.
+  if (!StartLevel(entry->data, entry->size)) return false;
+  // 5. The placed objects of the package, on the world template's registry.
+  {
+    const int section = package_section::kPlacedObjects;
+    const int32_t count = package.header.SectionCount(section);
+    const uint8_t* records =
+        count > 0 ? image.At(package.header.SectionOffset(section), kPlacedObjectBytes * static_cast<uint32_t>(count))
+                  : nullptr;
+    CWorldRegistry::Get().FillFromLevel(s.template_key, records, records != nullptr ? count : 0);
+  }
+  // 6. The file's memory goes back with the next trim.
+  LevelPackageForget(levelNameHash);
+  return true;
+}
+
+const LevelNavOutlines& GetLevelNavOutlines() { return State().outlines; }
+
+CBuilding* GetLevelWorldObject() { return State().world; }
+uint32_t GetWorldTemplateKey() { return State().template_key; }
+void SetConsoleFont(const CFont* font) { State().console_font = font; }
+const CFont* GetConsoleFont() { return State().console_font; }
+void SetUnlimitedAmmo(bool on) { State().unlimited_ammo = on ? 1 : 0; }
+bool UnlimitedAmmo() {
+  return State().unlimited_ammo != 0 || CCheatCodeManager::Get().IsCheatActive(kCheatUnlimitedAmmo);
+}
+void SetUnlimitedGrenades(bool on) { State().unlimited_grenades = on ? 1 : 0; }
+bool UnlimitedGrenades() {
+  return State().unlimited_grenades != 0 || CCheatCodeManager::Get().IsCheatActive(kCheatUnlimitedGrenades);
+}
+void SetLevelStateFlag(uint8_t value) { State().flag = value; }
+uint8_t GetLevelStateFlag() { return State().flag; }
+CRenderer* GetLevelRenderer() { return GetRenderer(); }
+VornCamera* GetLevelCamera() {
+  CRenderer* renderer = GetRenderer();
+  return renderer != nullptr ? renderer->MainCamera() : nullptr;
+}
+CClock& GetLevelRealClock() { return CClock::GetRealClock(); }
+CClock& GetLevelGameClock() { return CClock::GetGameClock(); }
+
+namespace {
+void SetGameClockScale(float scale) {
+  CClock& clock = CClock::GetGameClock();
+  clock.SetRate(static_cast<uint32_t>(std::lround(scale * 1000.0f)));
+  clock.SetScale(scale);
+}
+}  // namespace
+
+float PushTimeScale(float scale) {
+  LevelState& s = State();
+  if (s.time_scale_depth >= kTimeScaleSlots) {
+    ++s.time_scale_depth;
+    return s.time_scales[kTimeScaleSlots - 1];
+  }
+  const int32_t at = s.time_scale_depth < 0 ? 0 : s.time_scale_depth;
+  s.time_scales[at] = scale;
+  SetGameClockScale(scale);
+  s.time_scale_depth = at + 1;
+  return at > 0 ? s.time_scales[at - 1] : 1.0f;
+}
+
+void PopTimeScale() {
+  LevelState& s = State();
+  // More pops than pushes leave the depth at 0, so a later push never
+  // writes before the stack.
+  if (s.time_scale_depth > 0) --s.time_scale_depth;
+  const int32_t depth = s.time_scale_depth;
+  SetGameClockScale(depth >= 1 && depth <= kTimeScaleSlots ? s.time_scales[depth - 1] : 1.0f);
+}
+
+int32_t GetTimeScaleDepth() { return State().time_scale_depth; }
+void ResetTimeScaleDepth() { State().time_scale_depth = 0; }
+
+void ReleaseLevelState() {
+  TraceCall("ReleaseLevelState");
+  LevelState& s = State();
+  LevelLoaded = 0;
+  if (s.world != nullptr) {
+    s.world->Release();
+    s.world = nullptr;
+  }
+  CClock::GetGameClock().Init(0);
+  SetGameClockScale(1.0f);
+  CClock::GetRealClock().SetRate(1000);
+  CClock::GetRealClock().SetScale(1.0f);
+}
+
+bool LevelStateParamRecord::Append(uint32_t value) {
+  if (count < 0 || count >= kMaxValues) return false;
+  values[count++] = value;
+  return true;
+}

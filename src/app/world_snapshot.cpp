@@ -1,0 +1,311 @@
+#include "app/world_snapshot.h"
+
+#include <vector>
+
+#include "ai/ai_services.h"
+#include "ai/nav_world.h"
+#include "app/class_table.h"
+#include "app/game_status.h"
+#include "audio/audio_services.h"
+#include "cinematics/cinematic_manager.h"
+#include "core/debug/log.h"
+#include "core/serial/bit_stream.h"
+#include "core/serial/serializable.h"
+#include "core/time/game_random.h"
+#include "effects/effects_services.h"
+#include "hud/hud_services.h"
+#include "physics/havok_manager.h"
+#include "rules/rules_services.h"
+#include "rules/unit_reporting.h"
+#include "script/actions/behaviour_state.h"
+#include "script/npc/group_manager.h"
+#include "script/script_manager.h"
+#include "shell/shell_services.h"
+#include "world/world_services.h"
+
+namespace {
+
+// Difficulty levels the side relations know: 0 easy, 1 medium, 2 hard.
+constexpr uint32_t kHighestDifficulty = 2;
+// Tag, difficulty, id width, object count and highest id.
+constexpr uint32_t kHeaderBits = 32 + 8 + 8 + 32 + 32;
+
+bool g_snapshot_loading = false;
+
+uint32_t BitsLeft(const CBitStream& stream) {
+  const uint32_t size = stream.GetSize();
+  const uint32_t position = stream.GetPosition();
+  return position < size ? size - position : 0;
+}
+
+// An object as the writer puts it into the stream.
+struct WrittenObject {
+  CSerializable* object;
+  uint32_t old_id;
+  uint32_t new_id;
+  int32_t class_index;  // -1 for a flagged object
+};
+
+// A live object the writer cannot save: an unflagged object whose class has
+// no index, so a reader could not create it again.
+struct UnsavedObject {
+  CSerializable* object;
+  uint32_t old_id;
+};
+
+// Runs one pass over the objects of the stream, in stream order.
+template <class Objects, class Get>
+void SerializeObjects(const Objects& objects, Get get, CBitStream& stream, int pass) {
+  for (const auto& entry : objects) get(entry)->Serialize(stream, pass);
+}
+
+// Releases what a load holds on every way out: the id table, the narrowed id
+// width (object references after the snapshot use the full 32 bits again)
+// and the loading flag.
+class LoadScope {
+ public:
+  LoadScope() { g_snapshot_loading = true; }
+  ~LoadScope() {
+    CSerializable::FreeIdTable();
+    CSerializable::SetIdWidth(CSerializable::kDefaultIdWidth);
+    g_snapshot_loading = false;
+  }
+  LoadScope(const LoadScope&) = delete;
+  LoadScope& operator=(const LoadScope&) = delete;
+};
+
+bool Refuse(const char* reason) {
+  LOG_ERROR(logcat::kApp, "world snapshot refused: %s", reason);
+  return false;
+}
+
+}  // namespace
+
+bool IsWorldSnapshotLoading() { return g_snapshot_loading; }
+
+bool SerializeWorldState(CBitStream& stream, int pass) {
+  CPlayerManager::Get().Serialize(stream, pass);
+  CScoreKeeper::Get().Serialize(stream, pass);
+  CGameStatus::Get().Serialize(stream, pass);
+  CScriptManager::Get().Serialize(stream, pass);
+  // The team table, the AI action table and the unassigned unit list (whose
+  // read pass 3 empties it first) in one call.
+  CAIManager::Get().Serialize(stream, pass);
+  CNavWorld::Get()->Serialize(stream, pass);
+  CSpawnManager::Get().Serialize(stream, pass);
+  CGroupManager::Get().Serialize(stream, pass);
+  CNPCStateManager::Get().Serialize(stream, pass);
+  CCasevacManager::Get().Serialize(stream, pass);
+  CObjectiveManager::Get().Serialize(stream, pass);
+  CHUDController::Get().Serialize(stream, pass);
+  CContactTracker::Get().Serialize(stream, pass);
+  CProjectileManager::Get().Serialize(stream, pass);
+  if (pass == 4) stream.WriteBits(static_cast<uint32_t>(ProjectileEffectCounter), 32);
+  if (pass == 5) ProjectileEffectCounter = static_cast<int32_t>(stream.ReadBits(32));
+  CCameraSystem::Get().Serialize(stream, pass);
+  CCinematicManager::Get().Serialize(stream, pass);
+  CFactionManager::Get().Serialize(stream, pass);
+  CVOReportManager::Get().Serialize(stream, pass);
+  CParticleEffectManager::Get().Serialize(stream, pass);
+  CReportList::Get().Serialize(stream, pass);
+  CAirstrike::Get().Serialize(stream, pass);
+  if (pass == 0) stream.WriteBits(BehaviourFlags, 32);
+  if (pass == 1) BehaviourFlags = stream.ReadBits(32);
+  if (pass == 5) FixUpBehavioursAfterLoad();
+  return true;
+}
+
+bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
+  table.SetSnapshotUsed();
+
+  // Renumber in list order: flagged objects keep their ids (gaps included),
+  // which a freshly loaded level gives them again; objects created during
+  // play are packed behind them. New ids rise along the list, so the
+  // reader's id order is the writer's list order.
+  std::vector<WrittenObject> written;
+  std::vector<UnsavedObject> unsaved;
+  uint32_t previous_old_id = 1;
+  uint64_t new_id = 1;
+  for (CSerializable* object = CSerializable::FirstObject(); object != nullptr;
+       object = CSerializable::NextObject(object)) {
+    const uint32_t old_id = CSerializable::GetId(object);
+    if (CSerializable::GetFlag(object)) {
+      new_id += old_id > previous_old_id ? old_id - previous_old_id : 1;
+      written.push_back({object, old_id, static_cast<uint32_t>(new_id & CSerializable::kMaxId), -1});
+    } else {
+      const int index = object->GetClassIndex();
+      if (!table.IsValidIndex(index)) {
+        LOG_WARN(logcat::kApp, "world snapshot leaves out object %u: class %s has no class-table index", old_id,
+                 object->GetClassName());
+        unsaved.push_back({object, old_id});
+        continue;
+      }
+      new_id += 1;
+      written.push_back({object, old_id, static_cast<uint32_t>(new_id & CSerializable::kMaxId), index});
+    }
+    previous_old_id = old_id;
+  }
+  if (new_id > CSerializable::kMaxId) {
+    LOG_ERROR(logcat::kApp, "world snapshot not written: ids run past the largest id");
+    return false;
+  }
+  const uint32_t highest_id = static_cast<uint32_t>(new_id);
+  const uint32_t id_width = BitsForValue(highest_id);
+
+  // The new ids hold only while the stream is written; references to objects
+  // that are not saved carry id 0, which reads back as null.
+  const uint32_t kept_highest_id = CSerializable::HighestId();
+  const uint32_t kept_id_width = CSerializable::IdWidth();
+  for (const WrittenObject& entry : written) CSerializable::SetId(entry.object, entry.new_id);
+  for (const UnsavedObject& entry : unsaved) CSerializable::SetId(entry.object, 0);
+  CSerializable::SetHighestId(highest_id);
+  CSerializable::SetIdWidth(id_width);
+
+  const auto object_of = [](const WrittenObject& entry) { return entry.object; };
+  CHavokManager& physics = CHavokManager::Get();
+  stream.WriteBits(kWorldSnapshotStartTag, 32);
+  stream.WriteBits(CSideRelations::Get().difficulty, 8);
+  stream.WriteBits(id_width, 8);
+  stream.WriteBits(static_cast<uint32_t>(written.size()), 32);
+  stream.WriteBits(highest_id, 32);
+  SerializeWorldState(stream, 0);
+  for (const WrittenObject& entry : written) {
+    stream.WriteBits(entry.new_id, id_width);
+    const bool flagged = entry.class_index < 0;
+    stream.WriteBool(flagged);
+    if (!flagged) stream.WriteBits(static_cast<uint32_t>(entry.class_index), 32);
+  }
+  physics.Serialize(stream, 0);
+  for (int pass : {2, 4}) {
+    SerializeWorldState(stream, pass);
+    SerializeObjects(written, object_of, stream, pass);
+    physics.Serialize(stream, pass);
+  }
+  for (uint32_t word : CGameRandom::Get().GetSnapshotWords()) stream.WriteBits(word, 32);
+  // Once the stream is full every later write is dropped, so the end tag
+  // lands whole only when everything before it did.
+  const uint32_t end_tag_position = stream.GetPosition();
+  stream.WriteBits(kWorldSnapshotEndTag, 32);
+  const bool complete = stream.GetPosition() == end_tag_position + 32;
+  stream.AlignToByte();
+
+  for (const WrittenObject& entry : written) CSerializable::SetId(entry.object, entry.old_id);
+  for (const UnsavedObject& entry : unsaved) CSerializable::SetId(entry.object, entry.old_id);
+  CSerializable::SetHighestId(kept_highest_id);
+  CSerializable::SetIdWidth(kept_id_width);
+
+  if (!complete) LOG_ERROR(logcat::kApp, "world snapshot does not fit its stream of %u bits", stream.GetSize());
+  return complete;
+}
+
+bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
+  table.SetSnapshotUsed();
+  LoadScope scope;
+  if (!CSerializable::IdsOn()) return Refuse("object ids are off");
+
+  // Header: everything is checked before any state changes.
+  if (BitsLeft(stream) < kHeaderBits) return Refuse("stream too short for the header");
+  if (stream.ReadBits(32) != kWorldSnapshotStartTag) return Refuse("no start tag");
+  const uint32_t difficulty = stream.ReadBits(8);
+  const uint32_t id_width = stream.ReadBits(8);
+  const uint32_t count = stream.ReadBits(32);
+  const uint32_t highest_id = stream.ReadBits(32);
+  if (difficulty > kHighestDifficulty) return Refuse("unknown difficulty");
+  if (highest_id < 1 || highest_id > CSerializable::kMaxId) return Refuse("highest id out of range");
+  if (id_width != BitsForValue(highest_id)) return Refuse("id width does not match the highest id");
+  // Ids are distinct and start at 2; each object takes an id and a flag.
+  if (count > highest_id - 1) return Refuse("more objects than ids");
+  if (uint64_t{count} * (id_width + 1) > BitsLeft(stream)) return Refuse("object count exceeds the stream");
+  // Flagged ids name objects of the fresh level and objects created during
+  // play are packed behind them, so no saved id lies further out than that.
+  const uint32_t fresh_highest_id = CSerializable::HighestId();
+  if (uint64_t{highest_id} > uint64_t{fresh_highest_id} + count) return Refuse("ids beyond the loaded level");
+
+  CSideRelations::Get().difficulty = difficulty;
+  CSerializable::SetIdWidth(id_width);
+  const uint32_t table_size = (highest_id > fresh_highest_id ? highest_id : fresh_highest_id) - 1;
+  if (table_size > 0 && !CSerializable::BuildIdTable(table_size)) return Refuse("no id table");
+
+  SerializeWorldState(stream, 1);
+
+  // Object table. Ids rise along it (the writer's renumbering), so the array
+  // is in id order as it is read; a repeated or falling id is refused.
+  std::vector<CSerializable*> objects;
+  objects.reserve(count);
+  std::vector<CSerializable*> created;
+  const char* fault = nullptr;
+  uint32_t previous_id = 1;
+  for (uint32_t i = 0; i < count && fault == nullptr; ++i) {
+    if (BitsLeft(stream) < id_width + 1) {
+      fault = "object table cut short";
+      break;
+    }
+    const uint32_t id = stream.ReadBits(id_width);
+    const bool flagged = stream.ReadBool();
+    if (id <= previous_id || id > highest_id) {
+      fault = "object ids do not rise within the highest id";
+      break;
+    }
+    CSerializable* object = nullptr;
+    if (flagged) {
+      object = CSerializable::FindById(id);
+      if (object == nullptr || !CSerializable::GetFlag(object)) {
+        fault = "a level object is missing from the loaded level";
+        break;
+      }
+    } else {
+      if (BitsLeft(stream) < 32) {
+        fault = "object table cut short";
+        break;
+      }
+      const int64_t index = static_cast<int32_t>(stream.ReadBits(32));
+      if (!table.IsValidIndex(index)) {
+        fault = "class index outside the class table";
+        break;
+      }
+      object = ConstructWithId(id, [&] { return table.Create(index); });
+      if (object == nullptr) {
+        fault = "an object could not be created";
+        break;
+      }
+      created.push_back(object);
+      if (CSerializable::GetIdWord(object) == CSerializable::kNoIdWord || CSerializable::GetId(object) != id) {
+        fault = "a created object did not take its saved id";
+        break;
+      }
+    }
+    objects.push_back(object);
+    previous_id = id;
+  }
+  if (fault == nullptr && previous_id != highest_id) fault = "last object id differs from the highest id";
+  if (fault != nullptr) {
+    // Nothing refers to the new objects yet: take them out again.
+    for (auto it = created.rbegin(); it != created.rend(); ++it) DestroyClassTableObject(*it);
+    CSerializable::SetHighestId(fresh_highest_id);
+    return Refuse(fault);
+  }
+
+  CHavokManager& physics = CHavokManager::Get();
+  physics.Serialize(stream, 1);
+
+  // The live list becomes exactly the snapshot's objects in id order; objects
+  // of the fresh level that it does not name leave the scheme. The id table
+  // is filled again so that their ids no longer answer.
+  CSerializable::RebuildLiveList(objects.data(), count);
+  if (table_size > 0 && !CSerializable::BuildIdTable(table_size)) return Refuse("no id table");
+
+  const auto object_of = [](CSerializable* object) { return object; };
+  for (int pass : {3, 5}) {
+    SerializeWorldState(stream, pass);
+    SerializeObjects(objects, object_of, stream, pass);
+    physics.Serialize(stream, pass);
+  }
+
+  CGameRandom::SnapshotWords words{};
+  for (uint32_t& word : words) word = stream.ReadBits(32);
+  // A short read gives fewer than 32 bits, which never match the tag.
+  if (stream.ReadBits(32) != kWorldSnapshotEndTag) return Refuse("no end tag: the stream is damaged or cut short");
+  CGameRandom::Get().SetSnapshotWords(words);
+  stream.AlignToByte();
+  return true;
+}

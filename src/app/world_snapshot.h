@@ -1,0 +1,53 @@
+#pragma once
+// The whole-world snapshot: the complete state of a running level written
+// into a bit stream, and its restore into the same level freshly loaded.
+//
+// Stream (bit packing of CBitStream, sizes in bits):
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOS")
+//   difficulty 8, id width 8 (BitsForValue of the highest id), object count 32,
+//   highest id 32
+//   SerializeWorldState pass 0
+//   object table: per object its id (id width) and flag bit (1), and for an
+//     unflagged object its class index (32)
+//   physics pass 0
+//   for pass 2, then pass 4: SerializeWorldState, every object, physics
+//   game random: the seed and generators 1 to 4 (5 x 32)
+//   end tag 32 (kWorldSnapshotEndTag, the bytes "EBOS"), then byte alignment
+//
+// Flagged objects (those the level created while loading) keep their ids and
+// are matched by id against the freshly loaded level; objects created during
+// play are renumbered behind them and created again from their class.
+//
+// Writing changes nothing of the writer's game: the ids are renumbered only
+// for the time of the write, and the id width is put back afterwards. Reading
+// treats the stream as untrusted: the tags, the difficulty, the id width, the
+// counts, every id and every class index are checked against the table and
+// the bits that remain, and a bad snapshot is refused (false).
+#include <cstdint>
+
+class CBitStream;
+class CClassTable;
+
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F53u;
+inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
+
+// Writes the snapshot of the running level and sets the table's
+// snapshot-used flag. Unflagged objects whose class has no valid index in
+// `table` cannot be created again and are left out (a reference to one reads
+// back as null). False when the stream was too small to hold it all.
+bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table);
+
+// Restores a snapshot into the freshly loaded level, whose objects exist and
+// have been flagged (CSerializable::MarkAllObjects). Sets the table's
+// snapshot-used flag. False when the snapshot is refused; objects created for
+// a refused object table are destroyed again, but a refusal found later (a
+// damaged tail) leaves the level partly restored, so the caller must not play
+// on in it.
+bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table);
+
+// Calls the subsystems' serialisers for one pass in their fixed order.
+bool SerializeWorldState(CBitStream& stream, int pass);
+
+// True while LoadWorldSnapshot runs; the cinematic player defers the triggers
+// it binds meanwhile.
+bool IsWorldSnapshotLoading();

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/game_setup.h"
+#include "app/game_state.h"
+#include "app/legal_screen.h"
+#include "app/level/level_load.h"
+#include "app/level/level_load_data_root.h"
+#include "app/level/level_start.h"
+#include "app/profile/campaign_list.h"
+#include "app/program_start.h"
+#include "audio/sound_system.h"
+#include "core/debug/call_trace.h"
+#include "core/files/disk_error.h"
+#include "core/memory/memory_manager.h"
+#include "core/text/crc_string.h"
+#include "platform/clock/clock.h"
+#include "platform/fs/temp_drive_fixture.h"
+#include "platform/graphics/graphics_device.h"
+#include "platform/launch/launch_data.h"
+#include "platform/region/console_settings.h"
+#include "platform/title_image/title_sections.h"
+#include "render/renderer.h"
+#include "shell/shell_state.h"
+#include "world/world_services.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(CampaignWaveBankPathTest, DownloadedCampaignsUseTheirDirectoryAndDiscCampaignsTheAudioFolder) {
+  struct Case {
+    const char* directory;
+    const char* file;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"T:\\extra", "T:\\extra\\campaign.cam", "T:\\extra\\campaign.xwb"},
+      {nullptr, "D:\\Campaigns\\training.cam", "D:\\Audio\\training-HD.xwb"},
+      {"", "D:\\Campaigns\\sub/desert.v2.cam", "D:\\Audio\\desert.v2-HD.xwb"},
+      {nullptr, "plain", "D:\\Audio\\plain-HD.xwb"},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CampaignWaveBankPath(c.directory, "D:\\", c.file), c.expected) << c.file;
+}
+
+std::string g_failure;
+void NoteFailure(const char* message) { g_failure = message; }
+
+class MissionLoadFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_failure.clear();
+    previous_ = SetMissionLoadFailedHandler(&NoteFailure);
+    CGameSetup::Create();
+    CCampaignList::Get().Clear();
+  }
+  void TearDown() override {
+    SetMissionLoadFailedHandler(previous_);
+    CCampaignList::Get().Clear();
+    CGameSetup::Create();
+  }
+  MissionLoadFailedHandler previous_ = nullptr;
+};
+
+TEST_F(MissionLoadFailureTest, ALevelWhoseObjectsAreNotMountedFailsTheMissionLoad) {
+  ASSERT_TRUE(CCampaignList::Get().AddSingleLevelCampaign("nowhere"));
+  CGameSetup::Get()->SelectCampaign(CrcString(0, "nowhere"));
+  CGameState::Get().InitLevel();
+  EXPECT_EQ(g_failure, kMissionLoadFailed);
+}
+
+TEST_F(MissionLoadFailureTest, WithoutALevelRecordTheHashIsZeroAndTheLoadFails) {
+  SetCallTraceEnabled(true);
+  ClearCallTrace();
+  CGameState::Get().InitLevel();
+  SetCallTraceEnabled(false);
+  EXPECT_EQ(g_failure, kMissionLoadFailed);
+  // The sequence stops there: nothing after the airstrike nodes ran.
+  const Names& trace = CallTrace();
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "CAirstrike::FindNodes"), trace.end());
+  EXPECT_EQ(std::find(trace.begin(), trace.end(), "CGroupManager::ResolveGroupMembers"), trace.end());
+  ClearCallTrace();
+}
+
+class NoPictures final : public platform::ITitleSections {
+ public:
+  const uint8_t* LoadSection(const char*, size_t*) override { return nullptr; }
+  bool FreeSection(const char*) override { return true; }
+};
+
+// The program's whole path on a data root built by the data tool's code:
+// start-up, the front end's boot check, the "Game" state's entry with the
+// level package, the level initialisation and the frames.
+class SampleLevelTest : public TempDriveTest {
+ protected:
+  void SetUp() override {
+    TempDriveTest::SetUp();
+    std::string error;
+    ASSERT_TRUE(BuildLevelDataRoot(std::string(GAME_TEST_SOURCE_DIR) + "/data", base_ / "D", &report_, &error))
+        << error;
+    CAppStateManager::Get().ResetForTest();
+    platform::SetClock(&clock_);
+    platform::SetTitleSections(&sections_);
+    platform::SetConsoleSettings(&settings_);
+    platform::SetGraphicsDevice(&device_);
+    SetLegalScreenTimeStamp(0);
+    CShellState::Get().ForgetStartCommand();
+  }
+  void TearDown() override {
+    SetCallTraceEnabled(false);
+    ClearCallTrace();
+    CAppStateManager::Get().ResetForTest();
+    if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().DestroyHeap();
+    SetDiskErrorHandler(nullptr);
+    CCampaignList::Get().Clear();
+    platform::SetLaunchData(nullptr);
+    platform::SetGraphicsDevice(nullptr);
+    platform::SetConsoleSettings(nullptr);
+    platform::SetTitleSections(nullptr);
+    platform::SetClock(nullptr);
+    TempDriveTest::TearDown();
+  }
+  void Play(const char* level, uint32_t frames) {
+    launch_ = platform::FixedLaunchData::CommandLine(level);
+    platform::SetLaunchData(&launch_);
+    SetCallTraceEnabled(true);
+    ClearCallTrace();
+    EXPECT_EQ(RunProgram(frames), 0);
+    SetCallTraceEnabled(false);
+  }
+  // The names of the trace from the level initialisation to the end of the
+  // loading screen.
+  static Names LoadingTrace() {
+    const Names& trace = CallTrace();
+    auto begin = std::find(trace.begin(), trace.end(), "CGameState::InitLevel");
+    auto end = std::find(begin, trace.end(), "LS 100");
+    return end == trace.end() ? Names{} : Names(begin, end + 1);
+  }
+
+  DataRootReport report_;
+  platform::ManualClock clock_{1000};
+  NoPictures sections_;
+  platform::FixedConsoleSettings settings_;
+  platform::HeadlessGraphicsDevice device_;
+  platform::FixedLaunchData launch_;
+};
+
+TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFrames) {
+  EXPECT_EQ(report_.campaigns, 1);
+  EXPECT_EQ(report_.packages, 3);
+  Play("outpost", 12);
+  const Names loading = LoadingTrace();
+  ASSERT_FALSE(loading.empty()) << "the level initialisation did not finish";
+
+  // The percentages shown, in order, never going back.
+  Names percents;
+  for (const std::string& name : loading)
+    if (name.rfind("LS ", 0) == 0) percents.push_back(name);
+  EXPECT_EQ(percents, (Names{"LS 44", "LS 44", "LS 45", "LS 46", "LS 46", "LS 47", "LS 49", "LS 50-66", "LS 67",
+                             "LS 72", "LS 73", "LS 77", "LS 78", "LS 81", "LS 82", "LS 84-94", "LS 94", "LS 100"}));
+
+  // Later steps use what earlier steps made: the key calls keep their order.
+  const Names order = {"CGameState::InitLevel",  "CRenderer::StartLevel",     "CLevelRender::Init",
+                       "CScreenBloom::Init",     "CSoundSystem::LoadWaveBankFromMemory",
+                       "CSoundSystem::LoadWaveBank", "CScriptManager::InitLevel", "CAITuning::Read",
+                       "CWorldRegistry::ResetForLevel", "CSideRelations::LoadSides", "LoadLevelObjects",
+                       "StartLevel",             "CBuilding::LoadWorld",      "CSpawnManager::PlaceSoldier",
+                       "CWorldRegistry::FillFromLevel", "CAirstrike::FindNodes", "CGroupManager::ResolveGroupMembers",
+                       "CWorldQuery::BuildTables", "CScoreKeeper::LoadFeats", "LoadHUDSettingsOnce",
+                       "CLevelRender::LoadLightTree", "CFactionManager::CreateDefaults", "CAIManager::SetupLevel",
+                       "CSideRelations::LoadRules", "ReadTanksIni", "CHavokManager::SettleWorld", "LoadRadialMenus",
+                       "CSpawnManager::StartLevel", "SpawnBookkeepingStart", "CHUDManager::Reset",
+                       "CHUDManager::SelectInitialUnit", "CVOManager::Load", "LoadCellmap",
+                       "CScriptManager::RestartDisabledScripts", "LS 100"};
+  auto at = loading.begin();
+  for (const std::string& name : order) {
+    at = std::find(at, loading.end(), name);
+    ASSERT_NE(at, loading.end()) << name << " missing or out of order";
+  }
+
+  // The level ran its frames (the first frame entered the front end; the
+  // game was entered and updated from the second on) and the teardown at the
+  // quit released it again.
+  EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 11u);
+  const Names& trace = CallTrace();
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "CManualTrigger::SetByName"), trace.end());
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::PlaceSoldier"), 2);
+  EXPECT_EQ(GetLevelWorldObject(), nullptr);
+  EXPECT_EQ(LevelLoaded, 0);
+}
+
+TEST_F(SampleLevelTest, ALevelThatNoCampaignListsPlaysFromTheStartCommand) {
+  Play("range", 6);
+  EXPECT_FALSE(LoadingTrace().empty());
+  EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 5u);
+  const Names& trace = CallTrace();
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::PlaceSoldier"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/level/level_object_file.h"
+#include "app/level/level_object_file_writer.h"
+#include "app/level/level_start.h"
+#include "app/subsystem_lifecycle.h"
+#include "core/text/crc_string.h"
+#include "core/time/clock.h"
+#include "effects/effects_services.h"
+#include "hud/hud_services.h"
+#include "render/level_render.h"
+#include "render/renderer.h"
+#include "rules/rules_services.h"
+#include "script/npc/group_manager.h"
+#include "script/script_manager.h"
+#include "world/world_services.h"
+
+namespace {
+
+class LevelStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = SetRenderer(&renderer_);
+    renderer_.SetMainCamera(renderer_.CreateCamera(1.0f, 1000.0f, 1.0f, 1.0f));
+    TeardownLevel();
+  }
+  void TearDown() override {
+    TeardownLevel();
+    SetRenderer(previous_);
+  }
+  bool Start(const LevelObjectFileWriter& writer) {
+    file_ = writer.Build();
+    return StartLevel(file_.data(), static_cast<uint32_t>(file_.size()));
+  }
+
+  CXboxRenderer renderer_;
+  CRenderer* previous_ = nullptr;
+  VornCamera& camera() { return *renderer_.MainCamera(); }
+  std::vector<uint8_t> file_;
+};
+
+float FloatOf(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+TEST_F(LevelStartTest, AFileWithoutChunksStartsAnEmptyLevelWithTheCameraSetUp) {
+  camera().view_centre[0] = 320.5f;
+  camera().view_centre[1] = 240.0f;
+  camera().view_half_size[0] = 300.0f;
+  camera().view_half_size[1] = 200.0f;
+  LevelObjectFileWriter writer;
+  writer.AddName("empty");
+  ASSERT_TRUE(Start(writer));
+  EXPECT_EQ(camera().view_params[0], FloatOf(0x3CDFF258u));
+  EXPECT_EQ(camera().view_params[1], 500.0f);
+  EXPECT_EQ(camera().view_params[2], 1.0f);
+  EXPECT_EQ(camera().view_params[3], 1.0f);
+  EXPECT_EQ(camera().viewport[0], 20);  // 20.5 truncated
+  EXPECT_EQ(camera().viewport[1], 40);
+  EXPECT_EQ(camera().viewport[2], 620);
+  EXPECT_EQ(camera().viewport[3], 440);
+  EXPECT_EQ(GetLevelWorldObject(), nullptr);
+  EXPECT_TRUE(CSpawnManager::Get().soldiers.empty());
+}
+
+TEST_F(LevelStartTest, ASoldierTakesItsOverrideWordsOnlyWhenTheyAreSet) {
+  LevelObjectFileWriter writer;
+  writer.AddChunk(level_chunk::kSoldier, LevelChunkPayload().PutU32(0x60, 1).PutU32(0x64, 2).PadTo(0x70));
+  writer.AddChunk(level_chunk::kSoldier,
+                  LevelChunkPayload().PutU32(0x60, 1).PutU32(0x64, 2).PutU32(0x68, 7).PutU32(0x6C, 8));
+  ASSERT_TRUE(Start(writer));
+  const auto& soldiers = CSpawnManager::Get().soldiers;
+  ASSERT_EQ(soldiers.size(), 2u);
+  EXPECT_EQ(PayloadU32(soldiers[0].data(), 0x60), 1u);
+  EXPECT_EQ(PayloadU32(soldiers[0].data(), 0x64), 2u);
+  EXPECT_EQ(PayloadU32(soldiers[1].data(), 0x60), 7u);
+  EXPECT_EQ(PayloadU32(soldiers[1].data(), 0x64), 8u);
+  EXPECT_EQ(PayloadU32(soldiers[1].data(), 0x68), 0u);
+  EXPECT_EQ(PayloadU32(soldiers[1].data(), 0x6C), 0u);
+  // The file itself is not changed.
+  EXPECT_EQ(PayloadU32(file_.data() + 12 + 8 + 0x70 + 8, 0x68), 7u);
+}
+
+TEST_F(LevelStartTest, OccluderBoxesHalveTheirHeightAndTheFixedTypeGetsAUnitWidth) {
+  auto box = [](uint32_t type) {
+    LevelChunkPayload p;
+    for (int i = 0; i < 16; ++i) p.F32(i % 5 == 0 ? 1.0f : 0.0f);
+    p.PutF32(4 * 13, 6.0f).PutF32(0x44, 5.0f).PutF32(0x48, 4.0f).PutU32(0x4C, type);
+    return p;
+  };
+  LevelObjectFileWriter writer;
+  writer.AddChunk(level_chunk::kOccluderBox, box(0));
+  writer.AddChunk(level_chunk::kOccluderBox, box(level_chunk_field::kOccluderTypeFixed));
+  ASSERT_TRUE(Start(writer));
+  const auto& occluders = CLevelRender::Get().occluders;
+  ASSERT_EQ(occluders.size(), 2u);
+  EXPECT_EQ(occluders[0].matrix[13], 3.0f);
+  EXPECT_EQ(occluders[0].half_extents[0], 5.0f);
+  EXPECT_EQ(occluders[0].half_extents[1], 3.0f);
+  EXPECT_EQ(occluders[0].half_extents[2], 4.0f);
+  EXPECT_EQ(occluders[0].radius, std::sqrt(50.0f));
+  EXPECT_EQ(occluders[1].half_extents[0], 1.0f);
+  EXPECT_EQ(occluders[1].radius, std::sqrt(26.0f));
+}
+
+TEST_F(LevelStartTest, LightColoursBecomeFloatsInRedGreenBlueAlphaOrder) {
+  LevelObjectFileWriter writer;
+  writer.AddChunk(level_chunk::kLight, LevelChunkPayload().PutU32(0x0C, 0xFF804020u).PutU32(0x10, 100).PadTo(0x20));
+  writer.AddChunk(level_chunk::kLight, LevelChunkPayload()
+                                           .PutU32(0x0C, 0x00000000u)
+                                           .PutU32(0x10, 5)
+                                           .PutU32(0x14, 6)
+                                           .PutU32(0x18, 0x80FF0000u)
+                                           .PutU32(0x1C, 9));
+  ASSERT_TRUE(Start(writer));
+  const auto& lights = CLevelRender::Get().lights;
+  ASSERT_EQ(lights.size(), 2u);
+  EXPECT_FALSE(lights[0].two_colour);
+  EXPECT_EQ(lights[0].colour[0], 128.0f / 255.0f);
+  EXPECT_EQ(lights[0].colour[1], 64.0f / 255.0f);
+  EXPECT_EQ(lights[0].colour[2], 32.0f / 255.0f);
+  EXPECT_EQ(lights[0].colour[3], 1.0f);
+  EXPECT_EQ(lights[0].words[0], 100u);
+  EXPECT_TRUE(lights[1].two_colour);
+  EXPECT_EQ(lights[1].second_colour[0], 1.0f);
+  EXPECT_EQ(lights[1].second_colour[3], 128.0f / 255.0f);
+  EXPECT_EQ(lights[1].words[2], 9u);
+  EXPECT_EQ(lights[1].last, -1.0f);
+}
+
+TEST_F(LevelStartTest, RecordsReachTheirOwnersWithTheFieldsReadHere) {
+  LevelObjectFileWriter writer;
+  writer.AddChunk(level_chunk::kGroup, LevelChunkPayload().U32(CrcStringConst("Squad")).Count8(3).U32(2).U32(10).U32(11));
+  writer.AddChunk(level_chunk::kGroup, LevelChunkPayload().U32(CrcStringConst("Squad")).Count8(4).U32(1).U32(12));
+  writer.AddChunk(level_chunk::kControlZones,
+                  LevelChunkPayload().Count8(1).U32(77).Count8(2).Count8(1).U32(5).Count8(2).U32(6).U32(7));
+  writer.AddChunk(level_chunk::kControlZones, LevelChunkPayload().Count8(1).U32(78).Count8(0));
+  writer.AddChunk(level_chunk::kFaction, LevelChunkPayload().U32(1).U32(2).PutU32(0x34, 3).PutU8(0x38, 4).PutU8(0x3C, 5));
+  writer.AddChunk(level_chunk::kSlot, LevelChunkPayload().U32(9).PutU8(0x1C, 0).PadTo(0x20));
+  writer.AddChunk(level_chunk::kSlot, LevelChunkPayload().U32(10).PutU8(0x1C, 1).PadTo(0x22));
+  writer.AddChunk(level_chunk::kSpawnPoint, LevelChunkPayload().PutU32(0x40, 0xABCD).PutU32(0x44, 1));
+  writer.AddChunk(LevelChunkTag("NOPE"), LevelChunkPayload().U32(1));
+  writer.AddChunk(level_chunk::kOccluderSetting, LevelChunkPayload().U32(3));
+  ASSERT_TRUE(Start(writer));
+  const auto& groups = CGroupManager::Get().groups;
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].byte, 4);
+  EXPECT_EQ(groups[0].members, (std::vector<uint32_t>{10, 11, 12}));
+  const auto& zones = CGroupManager::Get().zones;
+  ASSERT_EQ(zones.size(), 2u);
+  EXPECT_EQ(zones[0].path_hash, 77u);
+  ASSERT_EQ(zones[0].points.size(), 2u);
+  EXPECT_EQ(zones[0].points[1], (std::vector<uint32_t>{6, 7}));
+  EXPECT_EQ(zones[1].path_hash, 78u);
+  const auto& factions = CFactionManager::Get().defined_factions;
+  ASSERT_EQ(factions.size(), 1u);
+  EXPECT_EQ(factions[0].words[0], 1u);
+  EXPECT_EQ(factions[0].words[1], 2u);
+  EXPECT_EQ(factions[0].words[10], 3u);
+  EXPECT_EQ(factions[0].byte, 4);
+  EXPECT_EQ(factions[0].sub_record, (std::vector<uint8_t>{5}));
+  const auto& slots = CFactionManager::Get().defined_slots;
+  ASSERT_EQ(slots.size(), 2u);
+  EXPECT_TRUE(slots[0].open);
+  EXPECT_FALSE(slots[1].open);
+  EXPECT_EQ(slots[1].sub_record.size(), 2u);
+  EXPECT_EQ(CScriptManager::Get().named_points, (std::vector<uint32_t>{0xABCD}));
+  // The unknown tag was skipped by its length: the chunk after it still arrived.
+  EXPECT_EQ(CLevelRender::Get().occluder_setting, 3u);
+}
+
+TEST_F(LevelStartTest, TriggersOfKnownKindsAndBoxTriggersBecomeLevelTriggerRecords) {
+  LevelObjectFileWriter writer;
+  writer.AddChunk(level_chunk::kEventTrigger, LevelChunkPayload().U32(CrcStringConst("Manual")).U32(1));
+  writer.AddChunk(level_chunk::kEventTrigger, LevelChunkPayload().U32(CrcStringConst("Timer")));
+  writer.AddChunk(level_chunk::kEventTrigger, LevelChunkPayload().U32(CrcStringConst("NoSuchKind")));
+  writer.AddChunk(level_chunk::kBoxTrigger,
+                  LevelChunkPayload().PutU32(0x50, level_chunk_field::kBoxTriggerGpsValue).PutU8(0x58, 1));
+  writer.AddChunk(level_chunk::kBoxTrigger, LevelChunkPayload().PutU8(0x58, 0));
+  const uint32_t gps_before = CGPSMap::Get().entries[1];
+  ASSERT_TRUE(Start(writer));
+  const auto& triggers = CScriptManager::Get().Triggers();
+  ASSERT_EQ(triggers.size(), 4u);
+  EXPECT_TRUE(triggers[0]->Query());
+  EXPECT_EQ(triggers[0]->Record().size(), 8u);
+  EXPECT_FALSE(triggers[1]->Query());
+  EXPECT_TRUE(triggers[2]->Query());   // the box trigger's flag byte
+  EXPECT_FALSE(triggers[3]->Query());
+  EXPECT_EQ(CGPSMap::Get().entries[1], gps_before + 1);  // only the marked box went to the map
+}
+
+TEST_F(LevelStartTest, ADamagedFileCreatesNothing) {
+  LevelObjectFileWriter writer;
+  writer.AddChunk(level_chunk::kSoldier, LevelChunkPayload().PadTo(0x70));
+  writer.AddRawChunk(level_chunk::kVehicle, 1000, std::vector<uint8_t>(8));
+  EXPECT_FALSE(Start(writer));
+  EXPECT_TRUE(CSpawnManager::Get().soldiers.empty());
+  EXPECT_TRUE(CSpawnManager::Get().vehicles.empty());
+}
+
+TEST_F(LevelStartTest, TheWorldChunkMakesTheWorldObjectUntilTheTeardownReleasesIt) {
+  const int32_t live = VornObject::LiveCount();
+  LevelObjectFileWriter writer;
+  writer.AddChunk(level_chunk::kWorld, LevelChunkPayload().U32(0).U32(0x1234).U32(CrcStringConst("Allies")));
+  ASSERT_TRUE(Start(writer));
+  CBuilding* world = GetLevelWorldObject();
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(GetWorldTemplateKey(), 0x1234u);
+  EXPECT_EQ(world->type_hash, 0x1234u);
+  EXPECT_EQ(CLevelRender::Get().world_object, world);
+  EXPECT_EQ(CFactionManager::Get().first_word, CrcStringConst("Allies"));
+  EXPECT_EQ(world->RefCount(), 2);
+  TeardownLevel();
+  EXPECT_EQ(GetLevelWorldObject(), nullptr);
+  EXPECT_EQ(VornObject::LiveCount(), live);
+}
+
+TEST(TimeScaleTest, TheNinthPushOnlyCountsAndPopsRestoreDownToOne) {
+  CClock& clock = CClock::GetGameClock();
+  ResetTimeScaleDepth();
+  float scales[8];
+  for (int i = 0; i < 8; ++i) scales[i] = 0.5f + 0.125f * static_cast<float>(i);
+  EXPECT_EQ(PushTimeScale(scales[0]), 1.0f);
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(PushTimeScale(scales[i]), scales[i - 1]);
+  EXPECT_EQ(clock.GetRate(), 1375u);
+  EXPECT_EQ(PushTimeScale(3.0f), scales[7]);  // the ninth: only the depth grows
+  EXPECT_EQ(GetTimeScaleDepth(), 9);
+  EXPECT_EQ(clock.GetScale(), scales[7]);
+  PopTimeScale();
+  EXPECT_EQ(clock.GetScale(), scales[7]);
+  for (int i = 6; i >= 0; --i) {
+    PopTimeScale();
+    EXPECT_EQ(clock.GetScale(), scales[i]);
+  }
+  PopTimeScale();
+  EXPECT_EQ(clock.GetScale(), 1.0f);
+  EXPECT_EQ(clock.GetRate(), 1000u);
+  // More pops than pushes: the depth stays at 0 and the next push is the first.
+  PopTimeScale();
+  EXPECT_EQ(GetTimeScaleDepth(), 0);
+  EXPECT_EQ(PushTimeScale(0.25f), 1.0f);
+  EXPECT_EQ(GetTimeScaleDepth(), 1);
+  ReleaseLevelState();
+  ResetTimeScaleDepth();
+  EXPECT_EQ(clock.GetScale(), 1.0f);
+}
+
+TEST(LevelStateParamRecordTest, HoldsAtMostFourValues) {
+  LevelStateParamRecord record;
+  for (uint32_t v = 1; v <= 4; ++v) EXPECT_TRUE(record.Append(v));
+  EXPECT_FALSE(record.Append(5));
+  EXPECT_EQ(record.count, 4);
+  record.Clear();
+  EXPECT_EQ(record.count, 0);
+}
+
+TEST(LoadLevelObjectsTest, WithoutTheFileInTheMountedPackagesTheLoadFails) {
+  EXPECT_FALSE(LoadLevelObjects(CrcStringConst("no level")));
+  EXPECT_FALSE(LoadLevelObjects(0));
+}
+
+}  // namespace

@@ -1,0 +1,523 @@
+#include "app/world_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/class_table.h"
+#include "app/play_object_stand_in.h"
+#include "core/debug/call_trace.h"
+#include "core/debug/log.h"
+#include "core/serial/bit_buffer.h"
+#include "core/serial/serializable.h"
+#include "core/time/game_random.h"
+#include "rules/rules_services.h"
+#include "script/actions/behaviour_state.h"
+#include "world/world_services.h"
+
+namespace {
+
+// Class indices of the program's table.
+constexpr int kAISoldier = 0;
+constexpr int kProjectile = 1;
+constexpr int kMountedWeapon = 2;
+constexpr int kCivilian = 3;
+constexpr int kSoldier = 4;
+constexpr int kMemberSoldier = 14;
+
+constexpr uint32_t kBufferBytes = 4096;
+
+// A play object whose class the table does not know.
+class UnregisteredObject : public CPlayObjectStandIn {
+ public:
+  const char* GetClassName() const override { return "UnregisteredObject"; }
+};
+
+// A class of a table of the test's own that notes whether its values are
+// read while the snapshot is loading.
+class LoadingProbe : public CPlayObjectStandIn {
+ public:
+  static CSerializable* Create() { return CreateClassTableObject<LoadingProbe>(); }
+  const char* GetClassName() const override { return "LoadingProbe"; }
+  int GetClassIndex() const override { return index; }
+  void Serialize(CBitStream& stream, int pass) override {
+    if (pass == 5) read_while_loading = IsWorldSnapshotLoading();
+    CPlayObjectStandIn::Serialize(stream, pass);
+  }
+  static inline int index = -1;
+  static inline bool read_while_loading = false;
+};
+
+// What a test compares of a world: the live list in order, each object's
+// class, flag, value and the list position of its link (-1 null, -2 an
+// object outside the list).
+struct ObjectView {
+  std::string class_name;
+  bool flagged;
+  uint32_t value;
+  int link;
+  bool operator==(const ObjectView&) const = default;
+};
+
+std::vector<CSerializable*> LiveList() {
+  std::vector<CSerializable*> out;
+  for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) out.push_back(o);
+  return out;
+}
+
+std::vector<uint32_t> LiveIds() {
+  std::vector<uint32_t> out;
+  for (CSerializable* o : LiveList()) out.push_back(CSerializable::GetId(o));
+  return out;
+}
+
+std::vector<ObjectView> DescribeWorld() {
+  const std::vector<CSerializable*> list = LiveList();
+  std::vector<ObjectView> out;
+  for (CSerializable* o : list) {
+    auto* object = dynamic_cast<CPlayObjectStandIn*>(o);
+    int link = -1;
+    if (object->link != nullptr) {
+      const auto it = std::find(list.begin(), list.end(), object->link);
+      link = it == list.end() ? -2 : static_cast<int>(it - list.begin());
+    }
+    out.push_back({o->GetClassName(), CSerializable::GetFlag(o), object->value, link});
+  }
+  return out;
+}
+
+CPlayObjectStandIn* AsStandIn(CSerializable* object) { return dynamic_cast<CPlayObjectStandIn*>(object); }
+
+class WorldSnapshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CSerializable::ResetIds();
+    CSerializable::SetIdsOn(true);
+    ResetSubsystems();
+    CClassTable::Get().ClearSnapshotUsed();
+    SetLogSink([](LogLevel, const char*, const std::string&) {});
+  }
+
+  void TearDown() override {
+    std::set<CSerializable*> all(owned_.begin(), owned_.end());
+    for (CSerializable* o : LiveList()) all.insert(o);
+    for (CSerializable* o : all) DestroyClassTableObject(o);
+    CSerializable::ResetIds();
+    CClassTable::Get().ClearSnapshotUsed();
+    SetLogSink(nullptr);
+  }
+
+  static void ResetSubsystems() {
+    CSideRelations::Get().difficulty = 0;
+    ProjectileEffectCounter = 0;
+    BehaviourFlags = 0;
+    CGameRandom::Get().SetSnapshotWords({0, 0, 0, 0, 0});
+  }
+
+  CSerializable* Create(int class_index) {
+    CSerializable* object = CClassTable::Get().Create(class_index);
+    owned_.push_back(object);
+    return object;
+  }
+
+  void Destroy(CSerializable* object) {
+    owned_.erase(std::find(owned_.begin(), owned_.end(), object));
+    DestroyClassTableObject(object);
+  }
+
+  // The level as its package builds it: the same objects with the same ids
+  // on every load, each linked to the one before, then flagged.
+  std::vector<CSerializable*> LoadLevel(const std::vector<int>& classes) {
+    std::vector<CSerializable*> level;
+    for (size_t i = 0; i < classes.size(); ++i) {
+      CSerializable* object = Create(classes[i]);
+      AsStandIn(object)->value = 100 + static_cast<uint32_t>(i);
+      AsStandIn(object)->link = level.empty() ? nullptr : level.back();
+      level.push_back(object);
+    }
+    CSerializable::MarkAllObjects();
+    return level;
+  }
+
+  // A change of application state: the list is emptied, the old level's
+  // objects stay in memory (their heap would be thrown away). The test keeps
+  // them to free them at its end.
+  void ChangeState() {
+    for (CSerializable* o : LiveList()) {
+      if (std::find(owned_.begin(), owned_.end(), o) == owned_.end()) owned_.push_back(o);
+    }
+    CSerializable::ResetIds();
+  }
+
+  // Bits that SerializeWorldState writes in pass 0.
+  static uint32_t WorldStatePass0Bits() {
+    CBitBuffer scratch(64);
+    SerializeWorldState(scratch, 0);
+    return scratch.GetPosition();
+  }
+
+  std::vector<CSerializable*> owned_;
+};
+
+const std::vector<int> kLevelClasses = {kCivilian, kMountedWeapon, kSoldier, kAISoldier, kCivilian, kSoldier};
+
+TEST_F(WorldSnapshotTest, RoundTripIntoTheFreshLevelRestoresObjectsReferencesAndState) {
+  std::vector<CSerializable*> level = LoadLevel(kLevelClasses);  // ids 2..7
+  // Play: a level object is destroyed, objects appear, state moves on.
+  AsStandIn(level[3])->link = nullptr;
+  Destroy(level[2]);  // id 4
+  CSerializable* soldier = Create(kSoldier);
+  CSerializable* projectile = Create(kProjectile);
+  CSerializable* member = Create(kMemberSoldier);
+  AsStandIn(soldier)->value = 7001;
+  AsStandIn(soldier)->link = level[0];
+  AsStandIn(projectile)->value = 7002;
+  AsStandIn(projectile)->link = member;
+  AsStandIn(member)->value = 7003;
+  AsStandIn(member)->link = soldier;
+  AsStandIn(level[5])->link = projectile;
+  AsStandIn(level[1])->value = 555;
+  CSideRelations::Get().difficulty = 2;
+  ProjectileEffectCounter = -3;
+  BehaviourFlags = 0x5A5A0001u;
+  const CGameRandom::SnapshotWords random = {0x1234, 11, 22, 33, 44};
+  CGameRandom::Get().SetSnapshotWords(random);
+
+  const std::vector<ObjectView> saved_world = DescribeWorld();
+  const std::vector<uint32_t> writer_ids = LiveIds();
+  const uint32_t writer_highest = CSerializable::HighestId();
+
+  CBitBuffer buffer(kBufferBytes);
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  const uint32_t written_bits = buffer.GetPosition();
+  EXPECT_EQ(written_bits % 8, 0u);
+  EXPECT_TRUE(CClassTable::Get().SnapshotUsed());
+  // Writing changed nothing of the writer's own world.
+  EXPECT_EQ(LiveIds(), writer_ids);
+  EXPECT_EQ(DescribeWorld(), saved_world);
+  EXPECT_EQ(CSerializable::HighestId(), writer_highest);
+  EXPECT_EQ(CSerializable::IdWidth(), 32u);
+
+  ChangeState();
+  ResetSubsystems();
+  CClassTable::Get().ClearSnapshotUsed();
+  std::vector<CSerializable*> fresh = LoadLevel(kLevelClasses);
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+
+  // The reader consumed exactly what the writer wrote.
+  EXPECT_EQ(buffer.GetPosition(), written_bits);
+  EXPECT_EQ(DescribeWorld(), saved_world);
+  // Level objects keep their ids; the three new ones are packed behind them.
+  EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(CSerializable::HighestId(), 10u);
+  // The destroyed level object of the fresh level is out of the scheme.
+  EXPECT_EQ(CSerializable::GetIdWord(fresh[2]), CSerializable::kNoIdWord);
+  EXPECT_EQ(CSerializable::FindById(4), nullptr);
+  EXPECT_EQ(CSerializable::FindById(2), fresh[0]);
+  EXPECT_STREQ(CSerializable::FindById(8)->GetClassName(), "CSoldier");
+  EXPECT_EQ(CSerializable::FindById(8)->GetClassIndex(), kSoldier);
+
+  EXPECT_EQ(CSideRelations::Get().difficulty, 2u);
+  EXPECT_EQ(ProjectileEffectCounter, -3);
+  EXPECT_EQ(BehaviourFlags, 0x5A5A0001u);
+  EXPECT_EQ(CGameRandom::Get().GetSnapshotWords(), random);
+  EXPECT_TRUE(CClassTable::Get().SnapshotUsed());
+  EXPECT_FALSE(IsWorldSnapshotLoading());
+  EXPECT_EQ(CSerializable::IdTableSize(), 0u);
+  EXPECT_EQ(CSerializable::IdWidth(), 32u);
+
+  // A second save of the restored world reads back to the same world again.
+  CBitBuffer again(kBufferBytes);
+  ASSERT_TRUE(SaveWorldSnapshot(again, CClassTable::Get()));
+  ChangeState();
+  LoadLevel(kLevelClasses);
+  ASSERT_TRUE(again.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(again, CClassTable::Get()));
+  EXPECT_EQ(DescribeWorld(), saved_world);
+}
+
+TEST_F(WorldSnapshotTest, RenumbersPlayObjectsBehindTheLevelObjects) {
+  // Level objects 2, 3, 5 (4 was destroyed while loading); play objects 9
+  // and 12 survive of 6 to 12.
+  std::vector<CSerializable*> made;
+  for (int i = 0; i < 4; ++i) made.push_back(Create(kCivilian));
+  Destroy(made[2]);
+  CSerializable::MarkAllObjects();
+  std::vector<CSerializable*> play;
+  for (int i = 0; i < 7; ++i) play.push_back(Create(kProjectile));  // 6..12
+  ASSERT_EQ(CSerializable::GetId(play.back()), 12u);
+  for (int i : {0, 1, 2, 4, 5}) Destroy(play[i]);
+  ASSERT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 5, 9, 12}));
+
+  CBitBuffer buffer(kBufferBytes);
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(buffer.SetPosition(0));
+  EXPECT_EQ(buffer.ReadBits(32), kWorldSnapshotStartTag);
+  EXPECT_EQ(buffer.ReadBits(8), 0u);  // difficulty
+  EXPECT_EQ(buffer.ReadBits(8), 3u);  // id width
+  EXPECT_EQ(buffer.ReadBits(32), 5u);
+  EXPECT_EQ(buffer.ReadBits(32), 7u);
+  ASSERT_TRUE(buffer.SetPosition(buffer.GetPosition() + WorldStatePass0Bits()));
+  struct Entry {
+    uint32_t id;
+    bool flagged;
+  };
+  for (const Entry& expected : {Entry{2, true}, Entry{3, true}, Entry{5, true}, Entry{6, false}, Entry{7, false}}) {
+    SCOPED_TRACE(expected.id);
+    EXPECT_EQ(buffer.ReadBits(3), expected.id);
+    EXPECT_EQ(buffer.ReadBool(), expected.flagged);
+    if (!expected.flagged) {
+      EXPECT_EQ(buffer.ReadBits(32), static_cast<uint32_t>(kProjectile));
+    }
+  }
+  // The writer keeps its own ids.
+  EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 5, 9, 12}));
+}
+
+TEST_F(WorldSnapshotTest, LevelWithoutPlayObjectsWritesNoClassIndexAndCreatesNothing) {
+  LoadLevel({kCivilian, kSoldier, kAISoldier});
+  CBitBuffer buffer(kBufferBytes);
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(buffer.SetPosition(112 + WorldStatePass0Bits()));
+  for (uint32_t id : {2u, 3u, 4u}) {
+    EXPECT_EQ(buffer.ReadBits(3), id);
+    EXPECT_TRUE(buffer.ReadBool());
+  }
+
+  ChangeState();
+  const std::vector<CSerializable*> fresh = LoadLevel({kCivilian, kSoldier, kAISoldier});
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+  EXPECT_EQ(LiveList(), fresh);
+}
+
+TEST_F(WorldSnapshotTest, ThreeHundredIdsTravelInNineBits) {
+  std::vector<int> classes(299, kCivilian);  // ids 2..300
+  LoadLevel(classes);
+  CBitBuffer buffer(kBufferBytes);
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  ASSERT_TRUE(buffer.SetPosition(40));
+  EXPECT_EQ(buffer.ReadBits(8), 9u);
+  EXPECT_EQ(buffer.ReadBits(32), 299u);
+  EXPECT_EQ(buffer.ReadBits(32), 300u);
+
+  ChangeState();
+  LoadLevel(classes);
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+  EXPECT_EQ(CSerializable::HighestId(), 300u);
+}
+
+TEST_F(WorldSnapshotTest, ObjectsThatCannotBeCreatedAgainAreLeftOutAndReadBackAsNull) {
+  std::vector<CSerializable*> level = LoadLevel({kCivilian, kSoldier});
+  // An unflagged object of an unregistered class, and one built with ids off.
+  auto unregistered = std::make_unique<UnregisteredObject>();
+  std::unique_ptr<UnregisteredObject> outside;
+  {
+    CSerializableIdsOff ids_off;
+    outside = std::make_unique<UnregisteredObject>();
+  }
+  CSerializable* projectile = Create(kProjectile);
+  AsStandIn(level[0])->link = unregistered.get();
+  AsStandIn(level[1])->link = outside.get();
+  AsStandIn(projectile)->link = level[1];
+
+  CBitBuffer buffer(kBufferBytes);
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  EXPECT_EQ(CSerializable::GetId(unregistered.get()), 4u);
+  ASSERT_TRUE(buffer.SetPosition(48));
+  EXPECT_EQ(buffer.ReadBits(32), 3u);  // the unregistered object is not counted
+  unregistered.reset();
+
+  ChangeState();
+  LoadLevel({kCivilian, kSoldier});
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+  EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4}));
+  const std::vector<ObjectView> expected = {
+      {"CCivilian", true, 100, -1}, {"CSoldier", true, 101, -1}, {"CProjectile", false, 0, 1}};
+  EXPECT_EQ(DescribeWorld(), expected);
+}
+
+TEST_F(WorldSnapshotTest, ObjectsAreCreatedFromTheGivenTableWhileTheLoadingFlagIsSet) {
+  CClassTable table;
+  LoadingProbe::index = table.Register("LoadingProbe", &LoadingProbe::Create);
+  ASSERT_EQ(LoadingProbe::index, 0);
+  LoadLevel({kCivilian});
+  CSerializable* probe = LoadingProbe::Create();
+  owned_.push_back(probe);
+  AsStandIn(probe)->value = 42;
+  CBitBuffer buffer(kBufferBytes);
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, table));
+  EXPECT_TRUE(table.SnapshotUsed());
+
+  ChangeState();
+  LoadLevel({kCivilian});
+  LoadingProbe::read_while_loading = false;
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, table));
+  const std::vector<ObjectView> expected = {{"CCivilian", true, 100, -1}, {"LoadingProbe", false, 42, -1}};
+  EXPECT_EQ(DescribeWorld(), expected);
+  EXPECT_TRUE(LoadingProbe::read_while_loading);
+  EXPECT_FALSE(IsWorldSnapshotLoading());
+  LoadingProbe::index = -1;
+}
+
+TEST_F(WorldSnapshotTest, WriterReportsAStreamTooSmallAndKeepsItsIds) {
+  LoadLevel({kCivilian, kSoldier});
+  Create(kProjectile);
+  const std::vector<uint32_t> ids = LiveIds();
+  CBitBuffer buffer(16);
+  EXPECT_FALSE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  EXPECT_EQ(LiveIds(), ids);
+  EXPECT_EQ(CSerializable::IdWidth(), 32u);
+}
+
+TEST_F(WorldSnapshotTest, SubsystemsSerialiseInTheirFixedOrder) {
+  const std::vector<std::string> walk = {
+      "CPlayerManager::Serialize",   "CScoreKeeper::Serialize",      "CScriptManager::Serialize",
+      "CAIManager::Serialize",       "CNavWorld::Serialize",         "CSpawnManager::Serialize",
+      "CGroupManager::Serialize",    "CSavePointManager::Serialize", "CCasevacManager::Serialize",
+      "CObjectiveManager::Serialize", "CHUDController::Serialize",   "CContactTracker::Serialize",
+      "CProjectileManager::Serialize", "CCameraSystem::Serialize",   "CCinematicManager::Serialize",
+      "CFactionManager::Serialize",  "CVOReportManager::Serialize",  "CParticleEffectManager::Serialize",
+      "CReportList::Serialize",      "CAirstrike::Serialize",
+  };
+  CBitBuffer buffer(256);
+  SetCallTraceEnabled(true);
+  ClearCallTrace();
+  SerializeWorldState(buffer, 4);
+  EXPECT_EQ(CallTrace(), walk);
+  ClearCallTrace();
+  ASSERT_TRUE(buffer.SetPosition(0));
+  SerializeWorldState(buffer, 5);
+  std::vector<std::string> read_walk = walk;
+  read_walk.push_back("FixUpBehavioursAfterLoad");
+  EXPECT_EQ(CallTrace(), read_walk);
+  SetCallTraceEnabled(false);
+  ClearCallTrace();
+}
+
+// Damaged snapshots: each is refused, and a refusal in the object table
+// leaves the fresh level's list as it was.
+class WorldSnapshotRefusalTest : public WorldSnapshotTest {
+ protected:
+  // A snapshot of the level with two play objects (ids 8 and 9), and the bit
+  // position of its object table.
+  void WriteSnapshot() {
+    std::vector<CSerializable*> level = LoadLevel(kLevelClasses);
+    AsStandIn(Create(kSoldier))->link = level[0];
+    AsStandIn(Create(kMemberSoldier))->link = level[5];
+    buffer_ = std::make_unique<CBitBuffer>(kBufferBytes);
+    ASSERT_TRUE(SaveWorldSnapshot(*buffer_, CClassTable::Get()));
+    written_bits_ = buffer_->GetPosition();
+    table_position_ = 112 + WorldStatePass0Bits();
+    ChangeState();
+    ResetSubsystems();
+  }
+
+  void PatchBits(uint32_t position, uint32_t value, uint32_t bits) {
+    ASSERT_TRUE(buffer_->SetPosition(position));
+    buffer_->WriteBits(value, bits);
+  }
+
+  // Loads into a fresh level; returns the result and checks the clean-up.
+  bool Load(const std::vector<int>& fresh_classes, uint32_t size_bytes) {
+    const std::vector<CSerializable*> fresh = LoadLevel(fresh_classes);
+    CBitBuffer stream(buffer_->Data(), size_bytes, false);
+    const bool loaded = LoadWorldSnapshot(stream, CClassTable::Get());
+    EXPECT_FALSE(IsWorldSnapshotLoading());
+    EXPECT_EQ(CSerializable::IdTableSize(), 0u);
+    EXPECT_EQ(CSerializable::IdWidth(), 32u);
+    return loaded;
+  }
+
+  std::unique_ptr<CBitBuffer> buffer_;
+  uint32_t written_bits_ = 0;
+  uint32_t table_position_ = 0;
+};
+
+TEST_F(WorldSnapshotRefusalTest, IntactSnapshotLoads) {
+  WriteSnapshot();
+  EXPECT_TRUE(Load(kLevelClasses, kBufferBytes));
+  EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(WorldSnapshotRefusalTest, DamagedHeaderOrObjectTableIsRefusedBeforeAnyObjectStays) {
+  // Entry k of the table: id (4 bits) and flag; the play objects are
+  // entries 6 and 7 and carry a 32-bit class index.
+  struct Patch {
+    uint32_t position;  // from the start, or from the table when `in_table`
+    bool in_table;
+    uint32_t value;
+    uint32_t bits;
+  };
+  struct Damage {
+    const char* what;
+    std::vector<Patch> patches;
+  };
+  const uint32_t entry6 = 6 * 5;
+  const Damage damages[] = {
+      {"start tag", {{0, false, 0x53424F54u, 32}}},
+      {"difficulty 3", {{32, false, 3, 8}}},
+      {"id width not that of the highest id", {{40, false, 5, 8}}},
+      {"object count far too large", {{48, false, 0x00FFFFFFu, 32}}},
+      {"more objects than ids", {{48, false, 9, 32}}},
+      {"object count beyond the stream", {{40, false, 31, 8}, {48, false, 0x10000000u, 32}, {80, false, 0x7FFFFFFFu, 32}}},
+      {"highest id beyond the loaded level", {{40, false, 8, 8}, {80, false, 200, 32}}},
+      {"highest id that no object has", {{80, false, 12, 32}}},
+      {"repeated id", {{5, true, 2, 4}}},
+      {"id beyond the highest id", {{entry6 + 5 + 32, true, 15, 4}}},
+      {"level object the fresh level lacks", {{0, true, 8, 4}}},
+      {"class index past the table", {{entry6 + 5, true, 15, 32}}},
+      {"negative class index", {{entry6 + 5, true, 0xFFFFFFFFu, 32}}},
+      {"play object flagged as a level object", {{entry6 + 4, true, 1, 1}}},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    WriteSnapshot();
+    for (const Patch& patch : damage.patches) {
+      PatchBits((patch.in_table ? table_position_ : 0) + patch.position, patch.value, patch.bits);
+    }
+    EXPECT_FALSE(Load(kLevelClasses, kBufferBytes));
+    // No created object stays behind; the fresh level is untouched.
+    EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(CSerializable::HighestId(), 7u);
+    ChangeState();
+  }
+}
+
+TEST_F(WorldSnapshotRefusalTest, FreshLevelWithoutASavedLevelObjectIsRefused) {
+  WriteSnapshot();
+  EXPECT_FALSE(Load({kCivilian, kMountedWeapon, kSoldier}, kBufferBytes));
+  EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4}));
+}
+
+TEST_F(WorldSnapshotRefusalTest, CutOrDamagedTailIsRefused) {
+  WriteSnapshot();
+  // Cut before its end.
+  EXPECT_FALSE(Load(kLevelClasses, (written_bits_ / 8) - 12));
+  ChangeState();
+  // The end tag damaged: it lies in front of the alignment of 0 to 7 bits.
+  uint32_t end_tag = written_bits_ - 32;
+  while (true) {
+    ASSERT_TRUE(buffer_->SetPosition(end_tag));
+    if (buffer_->ReadBits(32) == kWorldSnapshotEndTag) break;
+    ASSERT_GT(end_tag, written_bits_ - 40);
+    --end_tag;
+  }
+  PatchBits(end_tag, 0x45424F54u, 32);
+  EXPECT_FALSE(Load(kLevelClasses, kBufferBytes));
+  ChangeState();
+  // Too short even for the header.
+  EXPECT_FALSE(Load(kLevelClasses, 8));
+  ChangeState();
+  EXPECT_FALSE(Load(kLevelClasses, 0));
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "shell/profile_boot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/profile/profile_manager.h"
+#include "platform/fs/temp_drive_fixture.h"
+#include "platform/signature/scoped_signature_service.h"
+
+namespace {
+
+class ProfileBootTest : public TempDriveTest {
+ protected:
+  void SetUp() override {
+    TempDriveTest::SetUp();
+    DestroyProfileManager();
+    CreateProfileManager();
+    ResetProfileBootForTest();
+  }
+  void TearDown() override {
+    DestroyProfileManager();
+    CreateProfileManager();
+    ResetProfileBootForTest();
+    TempDriveTest::TearDown();
+  }
+  // Starts the program's profile step again as a new run would.
+  void NewRun() {
+    DestroyProfileManager();
+    CreateProfileManager();
+    ResetProfileBootForTest();
+    ASSERT_TRUE(BootProfiles());
+  }
+  size_t Containers() const {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Host('U', "")))
+      n += entry.is_directory();
+    return n;
+  }
+  static std::u16string Current() { return CProfileManager::Get()->GetCurrentName().Text(); }
+
+  ScopedSignatureService signer_;
+};
+
+TEST_F(ProfileBootTest, FirstRunMakesTheSettingsAndTheDefaultProfileLaterRunsFindThem) {
+  ASSERT_TRUE(BootProfiles());
+  EXPECT_EQ(CProfileManager::Get()->GetProfileCount(), 1u);
+  EXPECT_EQ(Current(), u"Default");
+  const size_t made = Containers();
+  EXPECT_EQ(made, 2u);  // the settings container and "Default"
+  NewRun();
+  EXPECT_EQ(Containers(), made);
+  EXPECT_EQ(CProfileManager::Get()->GetProfileCount(), 1u);
+  EXPECT_EQ(Current(), u"Default");
+}
+
+TEST_F(ProfileBootTest, DamagedSettingsAreMadeAgainAndTheProfilesKept) {
+  ASSERT_TRUE(BootProfiles());
+  // Flip one byte of the signed settings file.
+  bool damaged = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Host('U', ""))) {
+    if (entry.path().filename() != "Profile-Settings") continue;
+    std::string bytes = ReadHost('U', std::filesystem::relative(entry.path(), Host('U', "")).string());
+    ASSERT_EQ(bytes.size(), 60u);
+    bytes[40] ^= 0x01;
+    WriteHost('U', std::filesystem::relative(entry.path(), Host('U', "")).string(), bytes);
+    damaged = true;
+  }
+  ASSERT_TRUE(damaged);
+  NewRun();
+  EXPECT_TRUE(CProfileManager::Get()->GetProfileCount() >= 1u);
+  EXPECT_EQ(Current(), u"Default");
+  NewRun();  // the remade settings now verify
+  EXPECT_FALSE(CProfileManager::Get()->IsSettingsCorrupt());
+}
+
+TEST_F(ProfileBootTest, RunsOncePerProgram) {
+  ASSERT_TRUE(BootProfiles());
+  std::filesystem::remove_all(Host('U', ""));
+  std::filesystem::create_directories(Host('U', ""));
+  EXPECT_TRUE(BootProfiles());
+  EXPECT_EQ(Containers(), 0u);
+}
+
+}  // namespace
