@@ -1,0 +1,283 @@
+// Writes the seed inputs of the fuzz targets language_file, priority_file,
+// saved_game_header and snapshot_reference_list, made with the game's own
+// writers where it has them, each into OUT/<target>/.
+//
+//   make_fuzz_seeds OUT
+//
+// The input layouts are the targets' own (see the comments at the top of
+// each fuzz/<target>.cpp).
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/profile/profile_record.h"
+#include "app/profile/save_storage.h"
+#include "app/profile/score_records.h"
+#include "app/profile/signed_stream.h"
+#include "core/containers/list.h"
+#include "core/serial/bit_buffer.h"
+#include "core/serial/object_ref.h"
+#include "core/serial/serializable.h"
+#include "core/text/crc_string.h"
+#include "platform/fs/drives.h"
+#include "platform/save/save_containers.h"
+#include "platform/signature/signature_service.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+fs::path g_out;
+int g_failures = 0;
+
+void Save(const char* target, const char* name, const Bytes& bytes) {
+  const fs::path folder = g_out / target;
+  fs::create_directories(folder);
+  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "make_fuzz_seeds: cannot write %s/%s\n", target, name);
+    ++g_failures;
+  }
+}
+
+void PutU16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutU32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+Bytes Join(const Bytes& first, const Bytes& rest) {
+  Bytes out;
+  PutU16(out, static_cast<uint32_t>(first.size()));
+  out.insert(out.end(), first.begin(), first.end());
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
+Bytes StreamBytes(const CBitBuffer& stream) {
+  const uint8_t* data = stream.Data();
+  return Bytes(data, data + (stream.GetPosition() + 7) / 8);
+}
+
+// --- language_file: [u16 N][text-key table section][English.ui] -------------
+
+// The table section: {count, text-block slot, count x {key hash, text slot}}.
+Bytes KeyTable(const std::vector<const char*>& keys, uint32_t statedCount) {
+  std::vector<uint32_t> hashes;
+  for (const char* key : keys) hashes.push_back(CrcString(0, key));
+  std::sort(hashes.begin(), hashes.end());
+  Bytes b;
+  PutU32(b, statedCount);
+  PutU32(b, 0);
+  for (uint32_t h : hashes) {
+    PutU32(b, h);
+    PutU32(b, 0);
+  }
+  return b;
+}
+// UTF-16LE texts, each ended by a 0 character.
+Bytes TextFile(const std::vector<std::u16string>& texts) {
+  Bytes b;
+  for (const auto& text : texts) {
+    for (char16_t c : text) PutU16(b, c);
+    PutU16(b, 0);
+  }
+  return b;
+}
+
+void LanguageSeeds() {
+  const std::vector<const char*> keys = {"code.radial.move", "code.radial.fire", "menu.title"};
+  const Bytes table = KeyTable(keys, 3);
+  Save("language_file", "three.bin",
+       Join(table, TextFile({u"Move", u"Fire at will", u"Campaign \u00e9\u4e2d"})));
+  Save("language_file", "fewer_texts.bin", Join(table, TextFile({u"Move"})));
+  Bytes open = TextFile({u"Move", u"Fire"});
+  open.resize(open.size() - 2);  // the last text is not ended
+  Save("language_file", "unterminated.bin", Join(table, open));
+  Bytes odd = TextFile({u"Move", u"Fire", u"x"});
+  odd.push_back(0x41);
+  Save("language_file", "odd_length.bin", Join(table, odd));
+  Save("language_file", "empty_table.bin", Join(KeyTable({}, 0), TextFile({u"unused"})));
+  Save("language_file", "count_too_large.bin", Join(KeyTable(keys, 100), TextFile({u"a", u"b", u"c"})));
+  Save("language_file", "no_file.bin", Join(table, {}));
+}
+
+// --- priority_file: the payload of a priority file ------------------------
+
+Bytes PriorityPayload(const std::vector<PriorityRecord>& records) {
+  CBitBuffer stream(kPriorityFileCapacity);
+  if (!WritePriorityRecords(stream, records.data(), static_cast<uint32_t>(records.size()))) ++g_failures;
+  return StreamBytes(stream);
+}
+
+PriorityRecord Record(uint32_t level, uint32_t entries, uint32_t slots) {
+  PriorityRecord r;
+  r.levelId = level;
+  r.entryCount = entries;
+  for (uint32_t e = 0; e < entries; ++e) {
+    r.entries[e].factionHash = CrcString(0, "faction") + e;
+    r.entries[e].slotCount = slots;
+    for (uint32_t s = 0; s < slots; ++s) r.entries[e].slots[s] = 0x1000u * (e + 1) + s;
+  }
+  return r;
+}
+
+void PrioritySeeds() {
+  Save("priority_file", "empty.bin", PriorityPayload({}));
+  Save("priority_file", "two_levels.bin", PriorityPayload({Record(3, 2, 1), Record(7, 1, 4)}));
+  std::vector<PriorityRecord> full;
+  for (uint32_t i = 0; i < kMaxPriorityRecords; ++i)
+    full.push_back(Record(i, PriorityRecord::kMaxEntries, 4));
+  Save("priority_file", "full.bin", PriorityPayload(full));
+  Bytes fiveSlots = PriorityPayload({Record(3, 1, 4)});
+  fiveSlots[4 + 8 + 4] = 5;  // the entry's slot count
+  Save("priority_file", "five_slots.bin", fiveSlots);
+  Bytes truncated = PriorityPayload({Record(3, 2, 3)});
+  truncated.resize(truncated.size() - 6);
+  Save("priority_file", "truncated.bin", truncated);
+  Bytes tooMany = PriorityPayload({});
+  tooMany[0] = 41;
+  Save("priority_file", "too_many_records.bin", tooMany);
+}
+
+// --- saved_game_header: [u16 N][".container"][saved-game file] ---------------
+
+Bytes ReadHost(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Writes a campaign save named "campaign01" with the game's writers into a
+// fresh container named `player` and returns the container's two files.
+bool SavedGame(const fs::path& storage, const char16_t* player, uint32_t payloadBits, Bytes* meta,
+               Bytes* file) {
+  std::error_code ec;
+  fs::remove_all(storage, ec);
+  fs::create_directories(storage);
+  platform::Drives().SetRoot('U', storage.string());
+  ProfileRecord record;
+  record.SetName(player);
+  CBitBuffer stream(4096);
+  for (uint32_t i = 0; i < payloadBits / 32; ++i) stream.WriteBits(0x9E3779B9u * (i + 1), 32);
+  stream.WriteBits(5, payloadBits % 32);
+  if (!WriteSignedStream(nullptr, "campaign01", record, &stream)) return false;
+  for (const auto& entry : fs::directory_iterator(storage)) {
+    if (!entry.is_directory()) continue;
+    *meta = ReadHost(entry.path() / platform::kSaveContainerMetadataName);
+    *file = ReadHost(entry.path() / "campaign01");
+    return !meta->empty() && !file->empty();
+  }
+  return false;
+}
+
+void SavedGameSeeds() {
+  // The fuzz target checks signatures under the same fixed key.
+  platform::KeyedSignatureService signatures(std::vector<uint8_t>(32, 0x5A));
+  platform::SetSignatureService(&signatures);
+  const fs::path storage =
+      fs::temp_directory_path() / ("make_fuzz_seeds_" + std::to_string(std::random_device{}()));
+  Bytes meta, file;
+  if (SavedGame(storage, u"Alice", 300, &meta, &file)) {
+    Save("saved_game_header", "valid.bin", Join(meta, file));
+    Bytes damaged = file;
+    damaged[3] ^= 0x40;
+    Save("saved_game_header", "bad_signature.bin", Join(meta, damaged));
+    Save("saved_game_header", "signature_only.bin", Join(meta, Bytes(file.end() - 20, file.end())));
+    Bytes longName = meta;
+    longName[12] = 0x7F;  // more name units than the file holds
+    Save("saved_game_header", "name_length.bin", Join(longName, file));
+    Bytes magic = meta;
+    magic[3] = '2';
+    Save("saved_game_header", "bad_magic.bin", Join(magic, file));
+  } else {
+    ++g_failures;
+  }
+  if (SavedGame(storage, u"\u00c5sa \u4e2d\u6587", 7, &meta, &file)) {
+    Save("saved_game_header", "wide_name.bin", Join(meta, file));
+  } else {
+    ++g_failures;
+  }
+  if (SavedGame(storage, u"SixteenCharsName", 32 * 100, &meta, &file)) {
+    Save("saved_game_header", "long_name.bin", Join(meta, file));
+  } else {
+    ++g_failures;
+  }
+  std::error_code ec;
+  fs::remove_all(storage, ec);
+  platform::Drives().Reset();
+  platform::SetSignatureService(nullptr);
+}
+
+// --- snapshot_reference_list: [id width - 1][flags][stream] ------------------
+// The fuzz target makes twelve objects (ids 2..13; every third one, ids 4, 7,
+// 10 and 13, of its second class), moves object 4 to id 1000 + flags with
+// flag 1 and builds an id table with flag 4.
+
+class Unit : public CSerializable {
+ public:
+  void Serialize(CBitStream&, int) override {}
+  const char* GetClassName() const override { return "Unit"; }
+};
+
+Bytes RefSeed(uint32_t width, uint8_t flags, const std::vector<std::vector<int>>& lists) {
+  CSerializable::ResetIds();
+  CSerializable::SetIdsOn(true);
+  CSerializable::SetIdWidth(width);
+  std::vector<std::unique_ptr<Unit>> objects;
+  for (int i = 0; i < 12; ++i) objects.push_back(std::make_unique<Unit>());
+  if (flags & 1) CSerializable::AssignId(objects[4].get(), 1000 + flags);
+  CBitBuffer stream(4096);
+  stream.WriteBits(width - 1, 8);
+  stream.WriteBits(flags, 8);
+  for (size_t l = 0; l < lists.size(); ++l) {
+    CList<CSerializable*> list;
+    for (int index : lists[l]) list.PushBack(index < 0 ? nullptr : objects[static_cast<size_t>(index)].get());
+    // The target reads 32-bit counted lists and 16-bit counted lists in turn.
+    if (l % 2 == 0) {
+      SerializeObjectRefs(2, list, stream);
+    } else {
+      SerializeObjectRefList(2, list, stream);
+    }
+  }
+  Bytes out = StreamBytes(stream);
+  objects.clear();
+  CSerializable::ResetIds();
+  return out;
+}
+
+void ReferenceSeeds() {
+  Save("snapshot_reference_list", "two_lists.bin", RefSeed(32, 0, {{0, -1, 3}, {1, 2, 5, -1}}));
+  Save("snapshot_reference_list", "narrow_ids.bin", RefSeed(4, 4, {{0, 1, 2, 3, 4, 5}, {6, 7, 8}, {11, -1}}));
+  Save("snapshot_reference_list", "far_id.bin", RefSeed(16, 1, {{4, 4, 0}, {4}}));
+  Save("snapshot_reference_list", "empty_lists.bin", RefSeed(32, 0, {{}, {}, {}}));
+  Save("snapshot_reference_list", "nulls.bin", RefSeed(8, 6, {{-1, -1, -1, -1}, {-1}}));
+  Bytes huge = RefSeed(32, 0, {{0}});
+  huge[2] = 0xFF;  // a count the stream cannot hold
+  Save("snapshot_reference_list", "huge_count.bin", huge);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
+    return 2;
+  }
+  g_out = argv[1];
+  LanguageSeeds();
+  PrioritySeeds();
+  SavedGameSeeds();
+  ReferenceSeeds();
+  if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
+  return g_failures ? 1 : 0;
+}
