@@ -11,6 +11,7 @@
 
 #include "app/profile/campaign_file.h"
 #include "app/profile/campaign_list.h"
+#include "fuzz_support.h"
 #include "core/files/raw_file.h"
 #include "platform/fs/drives.h"
 #include "platform/fs/file_system.h"
@@ -39,23 +40,7 @@ void Query(const CampaignData& data) {
   }
 }
 
-struct ContentFolder {
-  ContentFolder() {
-    path = (std::filesystem::temp_directory_path() / ("fuzz_campaign_" + std::to_string(std::random_device{}())))
-               .string();
-    std::filesystem::create_directories(path);
-  }
-  ~ContentFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
-
-const std::string& ContentRoot() {
-  static const ContentFolder folder;
-  return folder.path;
-}
+const std::string& ContentRoot() { return FuzzScratchFolder("campaign"); }
 
 }  // namespace
 
@@ -67,10 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
 
   platform::Drives().SetRoot('T', ContentRoot());
-  {
-    std::ofstream out(std::filesystem::path(ContentRoot()) / "campaign.cam", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-  }
+  WriteFuzzFile(ContentRoot(), "campaign.cam", bytes, size);
   {
     CampaignEntry entries[kCampaignListCapacity];
     CRawFile file;

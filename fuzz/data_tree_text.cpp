@@ -8,49 +8,16 @@
 #include <random>
 #include <string>
 
+#include "fuzz_support.h"
 #include "core/files/data_tree.h"
+#include "data_tree_walk.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
 #include "platform/fs/drives.h"
 
 namespace {
 
-void WalkDataTree(CPTree& tree, CPTreeScope* scope) {
-  tree.FindScope(scope, "Sky", true);
-  tree.GetIntegerVariable(scope, "a", 0);
-  tree.GetFloatVariable(scope, "b", 0.0f);
-  tree.GetStringVariable(scope, "c", nullptr);
-  scope->ResetCursors();
-  while (CPTreeAtom* member = scope->NextMember()) {
-    member->ToString();
-    member->GetInteger();
-    CPTreeAtom::Destroy(CPTreeAtom::Clone(member));
-  }
-  scope->ResetCursors();
-  while (CPTreeScope* child = tree.NextScope(scope)) {
-    tree.GetFloatAtom(child);
-    tree.GetIntegerAtom(child);
-    tree.GetStringAtom(child);
-    WalkDataTree(tree, child);
-  }
-}
-
-struct DiscFolder {
-  DiscFolder() {
-    path = (std::filesystem::temp_directory_path() / ("fuzz_ptree_" + std::to_string(std::random_device{}()))).string();
-    std::filesystem::create_directories(path);
-  }
-  ~DiscFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
-
-const std::string& DiscRoot() {
-  static const DiscFolder folder;
-  return folder.path;
-}
+const std::string& DiscRoot() { return FuzzScratchFolder("ptree"); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "fuzz_support.h"
 #include "core/files/file_stream.h"
 #include "core/files/ini_reader.h"
 #include "core/files/package_chain.h"
@@ -36,23 +37,7 @@ void Query(CFileStream& stream) {
   IniReadNext(stream, "Size", " = %f", &f[0]);
 }
 
-// A private disc folder, removed when the process ends.
-struct DiscFolder {
-  DiscFolder() {
-    path = (std::filesystem::temp_directory_path() / ("fuzz_ini_" + std::to_string(std::random_device{}()))).string();
-    std::filesystem::create_directories(path);
-  }
-  ~DiscFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
-
-const std::string& DiscRoot() {
-  static const DiscFolder folder;
-  return folder.path;
-}
+const std::string& DiscRoot() { return FuzzScratchFolder("ini"); }
 
 }  // namespace
 
@@ -70,10 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UnmountPackage(&directory);
 
   platform::Drives().SetRoot('D', DiscRoot());
-  {
-    std::ofstream out(std::filesystem::path(DiscRoot()) / "fuzz.ini", std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  WriteFuzzFile(DiscRoot(), "fuzz.ini", data, size);
   {
     CFileStream disc("D:\\fuzz.ini", "r");
     Query(disc);

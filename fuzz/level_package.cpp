@@ -9,6 +9,7 @@
 
 #include "app/level/level_package.h"
 #include "app/level/package_contents.h"
+#include "fuzz_support.h"
 #include "core/files/file_stream.h"
 #include "core/text/crc_string.h"
 #include "platform/fs/drives.h"
@@ -16,23 +17,7 @@
 
 namespace {
 
-// A private disc folder, removed when the process ends.
-struct DiscFolder {
-  DiscFolder() {
-    path = (std::filesystem::temp_directory_path() / ("fuzz_pak_" + std::to_string(std::random_device{}()))).string();
-    std::filesystem::create_directories(path);
-  }
-  ~DiscFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
-
-const std::string& DiscRoot() {
-  static const DiscFolder folder;
-  return folder.path;
-}
+const std::string& DiscRoot() { return FuzzScratchFolder("pak"); }
 
 void Exercise() {
   // Every mounted file opens and reads whole.
@@ -62,10 +47,7 @@ void Exercise() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::Drives().SetRoot('D', DiscRoot());
-  {
-    std::ofstream out(std::filesystem::path(DiscRoot()) / "fuzz.pak", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  WriteFuzzFile(DiscRoot(), "fuzz.pak", data, size);
   if (LoadLevelPackage("D:\\fuzz.pak")) Exercise();
   ReleaseLevelPackage();
   ShutdownLevelPackage();

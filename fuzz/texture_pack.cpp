@@ -10,27 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "app/level/texture_pack.h"
 #include "platform/fs/drives.h"
 
 namespace {
 
-struct DiscFolder {
-  DiscFolder() {
-    path = (std::filesystem::temp_directory_path() / ("fuzz_tex_" + std::to_string(std::random_device{}()))).string();
-    std::filesystem::create_directories(path);
-  }
-  ~DiscFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
-
-const std::string& DiscRoot() {
-  static const DiscFolder folder;
-  return folder.path;
-}
+const std::string& DiscRoot() { return FuzzScratchFolder("tex"); }
 
 uint32_t Get32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -46,10 +32,7 @@ constexpr uint32_t kSlotBytes = 32768;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::Drives().SetRoot('D', DiscRoot());
-  {
-    std::ofstream out(std::filesystem::path(DiscRoot()) / "fuzz.tex", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  WriteFuzzFile(DiscRoot(), "fuzz.tex", data, size);
   std::vector<uint8_t> headers((kSlots + 1) * kTextureHeaderBytes, 0);
   std::vector<uint8_t> graphics(kSlots * kSlotBytes, 0);
   for (uint32_t k = 0; k < kSlots; ++k) {

@@ -1,0 +1,34 @@
+#pragma once
+// Shared pieces of the fuzz targets.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+// A private folder below the system's temporary folder, made on first use
+// and removed when the process ends; `tag` names it ("fuzz_<tag>_<random>").
+inline const std::string& FuzzScratchFolder(const char* tag) {
+  struct Folder {
+    explicit Folder(const char* name) {
+      path = (std::filesystem::temp_directory_path() /
+              (std::string("fuzz_") + name + "_" + std::to_string(std::random_device{}())))
+                 .string();
+      std::filesystem::create_directories(path);
+    }
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+  };
+  static const Folder folder(tag);
+  return folder.path;
+}
+
+// Writes the fuzz input as a file below `folder`.
+inline void WriteFuzzFile(const std::string& folder, const char* name, const uint8_t* data, size_t size) {
+  std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
