@@ -1,5 +1,7 @@
 #include "core/files/file_stream.h"
 
+#include "core/text/format_text.h"
+
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -467,24 +469,12 @@ int CFileStream::WriteChar(int c) {
 
 int CFileStream::Printf(const char* format, ...) {
   if (!format) return 0;
-  char local[1024];
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(local, sizeof local, format, args);
+  const std::string text = FormatTextV(format, args);
   va_end(args);
-  int written = 0;
-  if (length >= 0 && static_cast<size_t>(length) < sizeof local) {
-    written = static_cast<int>(WriteBytes(local, static_cast<uint32_t>(length)));
-  } else if (length > 0) {
-    // Longer than the local buffer: written whole rather than cut.
-    std::vector<char> big(static_cast<size_t>(length) + 1);
-    std::vsnprintf(big.data(), big.size(), format, again);
-    written = static_cast<int>(WriteBytes(big.data(), static_cast<uint32_t>(length)));
-  }
-  va_end(again);
-  return written;
+  // Written whole, however long.
+  return text.empty() ? 0 : static_cast<int>(WriteBytes(text.data(), static_cast<uint32_t>(text.size())));
 }
 
 bool CFileStream::Flush() { return handle_ != kInvalidFileHandle; }

@@ -1,5 +1,7 @@
 #include "core/files/raw_file.h"
 
+#include "core/text/format_text.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -73,24 +75,11 @@ bool CRawFile::SetSize(uint32_t size) {
 
 bool CRawFile::Printf(const char* format, ...) {
   if (!IsOpen() || !format) return false;
-  char local[1024];
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(local, sizeof local, format, args);
-  va_end(args);
   bool ok = false;
-  if (length < 0) {
-    ok = false;
-  } else if (static_cast<size_t>(length) < sizeof local) {
-    ok = Write(local, static_cast<uint32_t>(length)) == static_cast<uint32_t>(length);
-  } else {
-    // Longer than the local buffer: format again into one that fits.
-    std::vector<char> big(static_cast<size_t>(length) + 1);
-    std::vsnprintf(big.data(), big.size(), format, again);
-    ok = Write(big.data(), static_cast<uint32_t>(length)) == static_cast<uint32_t>(length);
-  }
-  va_end(again);
-  return ok;
+  const std::string text = FormatTextV(format, args, &ok);
+  va_end(args);
+  // Written whole, however long.
+  return ok && Write(text.data(), static_cast<uint32_t>(text.size())) == static_cast<uint32_t>(text.size());
 }
