@@ -1,6 +1,7 @@
-// Writes the seed inputs of the fuzz targets language_file, priority_file,
-// saved_game_header and snapshot_reference_list, made with the game's own
-// writers where it has them, each into OUT/<target>/.
+// Writes the seed inputs of the fuzz targets level_package, texture_pack,
+// ini_reader, csv_table, language_file, priority_file, saved_game_header and
+// snapshot_reference_list, made with the game's own writers where it has
+// them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
 //
@@ -17,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "app/level/package_format.h"
+#include "app/level/package_writer.h"
+#include "app/level/texture_pack.h"
+#include "app/level/texture_pack_writer.h"
 #include "app/profile/profile_record.h"
 #include "app/profile/save_storage.h"
 #include "app/profile/score_records.h"
@@ -266,6 +271,65 @@ void ReferenceSeeds() {
   Save("snapshot_reference_list", "huge_count.bin", huge);
 }
 
+// --- level_package: package files made by the package writer -----------------
+
+Bytes TextBytes(const char* text) { return Bytes(text, text + std::char_traits<char>::length(text)); }
+
+LevelPackageWriter SamplePackageWriter() {
+  LevelPackageWriter w;
+  const uint32_t nodes = w.AddSection(package_section::kSceneNodes, 2);
+  const uint32_t second = nodes + PackageSectionRecordSize(package_section::kSceneNodes);
+  w.PutPointer(nodes + 20, second);  // first child
+  w.PutPointer(second + 16, nodes);  // parent
+  w.AddResidentFile("menu.ui", TextBytes("menu layout"));
+  w.AddResidentFile("ui.ini", TextBytes("[HUD]\nScale = 1.0\n"));
+  w.AddLoadingFile("cell.dat", Bytes(600, 0x5A));
+  w.SetCollisionData(Bytes(64, 0x11));
+  w.AddGraphics(Bytes(4096, 0x22));
+  return w;
+}
+
+void PackageSeeds() {
+  const Bytes stored = SamplePackageWriter().Build(false);
+  const Bytes compressed = SamplePackageWriter().Build(true);
+  Save("level_package", "stored.pak", stored);
+  Save("level_package", "compressed.pak", compressed);
+  Save("level_package", "truncated_stream.pak", Bytes(compressed.begin(), compressed.begin() + compressed.size() * 3 / 4));
+  Save("level_package", "header_only.pak", Bytes(stored.begin(), stored.begin() + std::min<size_t>(stored.size(), 2048)));
+  LevelPackageWriter bad = SamplePackageWriter();
+  bad.AddRelocation(0x7FFFFFF0u);  // a listed word outside the image
+  Save("level_package", "bad_relocation.pak", bad.Build(false));
+  Save("level_package", "empty_dirs.pak", LevelPackageWriter().Build(true));
+}
+
+// --- texture_pack: packs made by the texture-pack writer ---------------------
+
+void TexturePackSeeds() {
+  const Bytes three = BuildTexturePack({{11, Bytes(5000, 1)}, {22, Bytes(40000, 2)}, {33, Bytes(64, 3)}});
+  Save("texture_pack", "three.tex", three);
+  Save("texture_pack", "empty_pack.tex", BuildTexturePack({}));
+  Save("texture_pack", "truncated.tex", Bytes(three.begin(), three.begin() + three.size() / 2));
+  std::vector<TexturePackSource> many;
+  for (uint32_t i = 0; i < 120; ++i) many.push_back({100 + i, Bytes(32, static_cast<uint8_t>(i))});
+  Save("texture_pack", "table_two_sectors.tex", BuildTexturePack(many));
+  Bytes huge = three;
+  huge[4] = 0xFF;  // an entry count the file cannot hold
+  huge[5] = 0xFF;
+  huge[6] = 0xFF;
+  Save("texture_pack", "huge_count.tex", huge);
+}
+
+// --- ini_reader and csv_table: tuning files in their text forms --------------
+
+void TextSeeds() {
+  Save("ini_reader", "text.ini", TextBytes("[Tank]\nSpeed = 12.5\nName = \"M1\"\n[Rules]\nSize = 3 4 5\n"));
+  Save("ini_reader", "crlf.ini", TextBytes("[Tank]\r\nSpeed=7\r\n\r\n[Other]\r\nSpeed = 9\r\n"));
+  Save("ini_reader", "long_token.ini", TextBytes(("[Tank]\n" + std::string(700, 'k') + " = 1\n").c_str()));
+  Save("csv_table", "basic.csv", TextBytes("Side,Friend,Enemy\nAlpha,1,0\nBravo,0,1\n"));
+  Save("csv_table", "odd.csv", TextBytes("a,,\"quoted, cell\"\r\n,,,\n\n"));
+  Save("csv_table", "empty.csv", Bytes{});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -274,6 +338,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_out = argv[1];
+  PackageSeeds();
+  TexturePackSeeds();
+  TextSeeds();
   LanguageSeeds();
   PrioritySeeds();
   SavedGameSeeds();
