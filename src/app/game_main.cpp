@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/game_setup.h"
+#include "app/profile/profile_save_store.h"
 #include "app/program_start.h"
 #include "core/debug/fatal_exception.h"
 #include "core/debug/log.h"
@@ -144,6 +146,14 @@ int GameMain(int argc, char** argv) {
   device->SetPaced(!options.unpaced);
   platform::SetGraphicsDevice(device.get());
 
+  // Replays and saved games go to the current profile's save containers; the
+  // autosave builds its snapshot in a block of its own.
+  CProfileContainerStore profile_store;
+  SetSaveStore(&profile_store);
+  std::vector<uint8_t> autosave_block(CGameSetup::kSnapshotBytes);
+  AutosaveBlock.memory = autosave_block.data();
+  AutosaveBlock.size = static_cast<uint32_t>(autosave_block.size());
+
   // A crash shows the fatal exception screen and its report before the
   // process dies with the signal's own status.
   InstallFatalExceptionFilter();
@@ -161,6 +171,8 @@ int GameMain(int argc, char** argv) {
     }
   }
 
+  AutosaveBlock = SaveBlock{};
+  SetSaveStore(nullptr);
   platform::SetGraphicsDevice(nullptr);
   platform::SetSignatureService(nullptr);
   platform::SetTitleSections(nullptr);

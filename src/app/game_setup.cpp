@@ -246,8 +246,8 @@ bool CGameSetup::StartFromRecording(const char16_t* name) {
   recording_name_.Assign(name);
   start_from_recording_ = 1;
   saved_game_ = 0;
-  const CProfileSaveStore::Replay* replay = CProfileSaveStore::Get().FindReplay(name);
-  const uint32_t level_id = replay != nullptr ? replay->level_id : 0;
+  uint32_t level_id = 0;
+  SaveStore().ReplayLevel(name, &level_id);
   SelectCampaign(CCampaignList::Get().FindCampaignOfLevel(level_id));
   SetLevelId(level_id);
   if (!CShellState::Get().IsActive()) {
@@ -277,7 +277,7 @@ bool CGameSetup::PrepareRecordBuffer(bool discard) {
   start_from_recording_ = 0;
   bool result = false;
   const uint32_t remembered_level = level_id_;
-  CProfileSaveStore& store = CProfileSaveStore::Get();
+  ISaveStore& store = SaveStore();
   if (store.HasCampaignSave(campaign_id_)) {
     const bool read = store.ReadCampaignSave(campaign_id_, *GameSetupSnapshotBuffer);
     GameSetupSnapshotBuffer->SetPosition(0);
@@ -328,12 +328,8 @@ void SaveIndicatorUpdate(bool do_save, bool quiet, CGameSetup& record) {
     const bool fits = stream.GetPosition() <= kSavedGameEndBits;
     stream.SetPosition(kSavedGameEndBits);
     result = written && fits;
-    if (result && !quiet) {
-      CProfileSaveStore::CampaignSave save;
-      save.campaign_id = record.CampaignId();
-      save.bytes.assign(AutosaveBlock.memory, AutosaveBlock.memory + kSavedGameEndBits / 8);
-      CProfileSaveStore::Get().PutCampaignSave(save);
-    }
+    if (result && !quiet)
+      result = SaveStore().SaveCampaignGame(record.CampaignId(), AutosaveBlock.memory, kSavedGameEndBits / 8);
   }
   if (profiles != nullptr) profiles->SetSaveOk(result);
   AutosaveBlock.flag = 0;

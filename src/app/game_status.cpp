@@ -71,7 +71,7 @@ void CGameStatus::DeleteBuffers() {
 bool CGameStatus::OpenPlayback(const char16_t* name) {
   if (playback_buffer != nullptr) return false;
   playback_buffer = new (MemAlloc(sizeof(CBitBuffer))) CBitBuffer(kReplayBufferBytes);
-  const bool read = CProfileSaveStore::Get().ReadReplay(name, *playback_buffer);
+  const bool read = SaveStore().ReadReplay(name, *playback_buffer);
   if (!read) DestroyBuffer(playback_buffer);
   else playback_buffer->SetPosition(0);
   return read;

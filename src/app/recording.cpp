@@ -89,12 +89,9 @@ uint32_t BytesFor(uint32_t bits) { return bits / 8 + (bits % 8 != 0 ? 1 : 0); }
 // current profile's replays under the status's recording name.
 void SaveRecordingAsReplay(const CGameStatus& status, const RecordingHeader& header) {
   const CBitBuffer& buffer = *status.record_buffer;
-  CProfileSaveStore::Replay replay;
-  replay.name = status.recording_name.Text();
-  replay.level_id = header.level_id;
-  replay.difficulty = CSideRelations::Get().difficulty;
-  replay.bytes.assign(buffer.Data(), buffer.Data() + BytesFor(buffer.GetPosition()));
-  CProfileSaveStore::Get().PutReplay(replay);
+  if (!SaveStore().SaveReplay(status.recording_name.Text(), header.level_id, CSideRelations::Get().difficulty,
+                              buffer.Data(), BytesFor(buffer.GetPosition())))
+    LOG_WARN(logcat::kApp, "the replay could not be stored");
   ReplayNoticeTimerMs = kReplayNoticeMs;
 }
 
@@ -407,9 +404,8 @@ bool CGameSetup::LoadRecordingSnapshot() {
   if (!StartFromRecordingFlag()) return false;
   CBitBuffer* buffer = CreateGameSetupSnapshotBuffer();
   buffer->SetPosition(0);
-  std::u16string name = RecordingName();
-  name += kRecordingSnapshotSuffix;
-  const bool read = CProfileSaveStore::Get().ReadReplay(name.c_str(), *buffer);
+  const std::u16string name = RecordingName();
+  const bool read = SaveStore().ReadReplaySnapshot(name.c_str(), *buffer);
   bool ids = false;
   if (read) {
     buffer->SetPosition(0);

@@ -61,3 +61,20 @@ uint32_t GameProfileHost::CampaignOfLevel(uint32_t levelId) {
   const uint32_t campaign = CCampaignList::Get().FindCampaignOfLevel(levelId);
   return campaign != 0 ? campaign : levelId;
 }
+
+bool GameProfileHost::CampaignFileName(uint32_t campaignId, char* out, size_t capacity) {
+  if (capacity == 0) return false;
+  out[0] = 0;
+  // Only the campaign of exactly this id names a file (the list's look-up
+  // falls back to its first campaign, whose file must not be written).
+  const CampaignEntry* campaign = CCampaignList::Get().FindCampaign(campaignId);
+  if (campaign == nullptr || campaign->CampaignId() != campaignId || campaign->Data() == nullptr) return false;
+  const char* name = campaign->Data()->Header().fileName;
+  size_t n = 0;
+  while (n + 1 < capacity && n < sizeof campaign->Data()->Header().fileName && name[n] != 0) {
+    out[n] = name[n];
+    ++n;
+  }
+  out[n] = 0;
+  return n > 0;
+}

@@ -18,4 +18,5 @@ class GameProfileHost final : public IProfileHost {
   bool IsCurrentCampaignFlagged() override;
   uint32_t LevelIndex(uint32_t campaignId, uint32_t levelId) override;
   uint32_t CampaignOfLevel(uint32_t levelId) override;
+  bool CampaignFileName(uint32_t campaignId, char* out, size_t capacity) override;
 };

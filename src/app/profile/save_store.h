@@ -4,13 +4,42 @@
 // difficulty it was recorded at). The profile's save containers on the
 // storage drive keep these; what is here is the in-memory view the setup
 // reads through.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class CBitBuffer;
 class CBitStream;
 
-class CProfileSaveStore {
+// Where the game keeps the current profile's replays and the campaigns'
+// saved games. The program installs the store over the profile's save
+// containers; without one, the in-memory CProfileSaveStore serves.
+class ISaveStore {
+ public:
+  virtual ~ISaveStore() = default;
+  // Stores `size` bytes of a recording as the replay `name` of a level.
+  virtual bool SaveReplay(const char16_t* name, uint32_t level_id, uint32_t difficulty, const uint8_t* bytes,
+                          size_t size) = 0;
+  // Reads a replay, or its start snapshot, into `stream` from its position.
+  virtual bool ReadReplay(const char16_t* name, CBitBuffer& stream) = 0;
+  virtual bool ReadReplaySnapshot(const char16_t* name, CBitBuffer& stream) = 0;
+  // The level a replay was recorded in; false when there is no such replay.
+  virtual bool ReplayLevel(const char16_t* name, uint32_t* level_id) = 0;
+  // Stores `size` bytes of a snapshot as the campaign's saved game.
+  virtual bool SaveCampaignGame(uint32_t campaign_id, const uint8_t* bytes, size_t size) = 0;
+  virtual bool HasCampaignSave(uint32_t campaign_id) = 0;
+  virtual bool ReadCampaignSave(uint32_t campaign_id, CBitBuffer& stream) = 0;
+};
+
+// The store in use; never null.
+ISaveStore& SaveStore();
+// Installs `store` (not owned) and returns the previous one; null restores
+// the in-memory store.
+ISaveStore* SetSaveStore(ISaveStore* store);
+
+// The in-memory store (tests fill and read it directly).
+class CProfileSaveStore final : public ISaveStore {
  public:
   static CProfileSaveStore& Get();
 
@@ -35,6 +64,15 @@ class CProfileSaveStore {
   // when there is nothing stored or the stream has no room.
   bool ReadReplay(const char16_t* name, CBitStream& stream) const;
   bool ReadCampaignSave(uint32_t campaign_id, CBitStream& stream) const;
+
+  bool SaveReplay(const char16_t* name, uint32_t level_id, uint32_t difficulty, const uint8_t* bytes,
+                  size_t size) override;
+  bool ReadReplay(const char16_t* name, CBitBuffer& stream) override;
+  bool ReadReplaySnapshot(const char16_t* name, CBitBuffer& stream) override;
+  bool ReplayLevel(const char16_t* name, uint32_t* level_id) override;
+  bool SaveCampaignGame(uint32_t campaign_id, const uint8_t* bytes, size_t size) override;
+  bool HasCampaignSave(uint32_t campaign_id) override;
+  bool ReadCampaignSave(uint32_t campaign_id, CBitBuffer& stream) override;
 
  private:
   CProfileSaveStore() = default;
