@@ -1,5 +1,7 @@
 #include "app/static_tables.h"
 
+#include "input/input_action_registry.h"
+
 #include <string>
 
 namespace {
@@ -69,3 +71,10 @@ const ActionGlyph* FindActionGlyph(uint32_t action_hash) {
     if (glyph.action_hash == action_hash) return &glyph;
   return nullptr;
 }
+
+namespace {
+// This source's run of the input-action registration block; the registry
+// keeps the first registration of each name, so it adds nothing when another
+// source ran the block first.
+const bool g_input_actions_registered = (RegisterInputActions(), true);
+}  // namespace
