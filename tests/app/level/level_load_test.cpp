@@ -27,6 +27,7 @@
 #include "render/renderer.h"
 #include "shell/shell_state.h"
 #include "world/world_services.h"
+#include "sample_level_driver.h"
 
 namespace {
 
@@ -87,47 +88,18 @@ TEST_F(MissionLoadFailureTest, WithoutALevelRecordTheHashIsZeroAndTheLoadFails) 
   ClearCallTrace();
 }
 
-class NoPictures final : public platform::ITitleSections {
- public:
-  const uint8_t* LoadSection(const char*, size_t*) override { return nullptr; }
-  bool FreeSection(const char*) override { return true; }
-};
-
 // The program's whole path on a data root built by the data tool's code:
 // start-up, the front end's boot check, the "Game" state's entry with the
 // level package, the level initialisation and the frames.
-class SampleLevelTest : public TempDriveTest {
+class SampleLevelTest : public SampleLevelDriverTest {
  protected:
-  void SetUp() override {
-    TempDriveTest::SetUp();
-    std::string error;
-    ASSERT_TRUE(BuildLevelDataRoot(std::string(GAME_TEST_SOURCE_DIR) + "/data", base_ / "D", &report_, &error))
-        << error;
-    CAppStateManager::Get().ResetForTest();
-    platform::SetClock(&clock_);
-    platform::SetTitleSections(&sections_);
-    platform::SetConsoleSettings(&settings_);
-    platform::SetGraphicsDevice(&device_);
-    SetLegalScreenTimeStamp(0);
-    CShellState::Get().ForgetStartCommand();
-  }
   void TearDown() override {
     SetCallTraceEnabled(false);
     ClearCallTrace();
-    CAppStateManager::Get().ResetForTest();
-    if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().DestroyHeap();
-    SetDiskErrorHandler(nullptr);
-    CCampaignList::Get().Clear();
-    platform::SetLaunchData(nullptr);
-    platform::SetGraphicsDevice(nullptr);
-    platform::SetConsoleSettings(nullptr);
-    platform::SetTitleSections(nullptr);
-    platform::SetClock(nullptr);
-    TempDriveTest::TearDown();
+    SampleLevelDriverTest::TearDown();
   }
   void Play(const char* level, uint32_t frames) {
     launch_ = platform::FixedLaunchData::CommandLine(level);
-    platform::SetLaunchData(&launch_);
     SetCallTraceEnabled(true);
     ClearCallTrace();
     EXPECT_EQ(RunProgram(frames), 0);
@@ -142,12 +114,6 @@ class SampleLevelTest : public TempDriveTest {
     return end == trace.end() ? Names{} : Names(begin, end + 1);
   }
 
-  DataRootReport report_;
-  platform::ManualClock clock_{1000};
-  NoPictures sections_;
-  platform::FixedConsoleSettings settings_;
-  platform::HeadlessGraphicsDevice device_;
-  platform::FixedLaunchData launch_;
 };
 
 TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFrames) {

@@ -31,8 +31,7 @@ class SampleLevelDriverTest : public TempDriveTest {
   void SetUp() override {
     TempDriveTest::SetUp();
     std::string error;
-    DataRootReport report;
-    ASSERT_TRUE(BuildLevelDataRoot(std::string(GAME_TEST_SOURCE_DIR) + "/data", base_ / "D", &report, &error))
+    ASSERT_TRUE(BuildLevelDataRoot(std::string(GAME_TEST_SOURCE_DIR) + "/data", base_ / "D", &report_, &error))
         << error;
     CAppStateManager::Get().ResetForTest();
     platform::SetClock(&clock_);
@@ -95,6 +94,7 @@ class SampleLevelDriverTest : public TempDriveTest {
     bool FreeSection(const char*) override { return true; }
   };
 
+  DataRootReport report_;
   platform::ManualClock clock_{1000};
   NoPictures sections_;
   platform::FixedConsoleSettings settings_;
