@@ -1,5 +1,9 @@
 #include "app/game_setup.h"
 
+#include <algorithm>
+
+#include "core/text/fixed_text_ops.h"
+
 #include <new>
 #include <string>
 
@@ -84,12 +88,7 @@ CBitBuffer* CreateGameSetupSnapshotBuffer() {
 void DeleteGameSetupSnapshotBuffer() { DeleteSnapshotBuffer(); }
 
 void CopyCapped(char* dest, size_t capacity, const char* text) {
-  if (capacity == 0) return;
-  size_t n = 0;
-  if (text)
-    while (n + 1 < capacity && text[n] != '\0') ++n;
-  if (n) std::memcpy(dest, text, n);
-  dest[n] = '\0';
+  FixedTextOps<char>::AssignN(dest, static_cast<uint16_t>(std::min<size_t>(capacity, 0xFFFF)), text, capacity);
 }
 
 CGameSetup::CGameSetup() { start_command_.Assign(kNoStartCommand); }
