@@ -28,7 +28,7 @@
 #include "input/controller_input.h"
 #include "input/order_cursors.h"
 #include "net/net_session.h"
-#include "physics/havok_manager.h"
+#include "physics/physics_manager.h"
 #include "platform/clock/clock.h"
 #include "render/level_render.h"
 #include "render/render_services.h"
@@ -315,7 +315,7 @@ void CGameState::RunFrame() {
     cinematics.UpdateOverlayBlend(dt);
     CTreeList::UpdateSway(dt);
     CBuilding::UpdateInstances(CBuilding::GetInstanceList(), kBuildingStepSeconds);
-    CHavokManager::Get().Update(dt);
+    CPhysicsManager::Get().Update(dt);
     DrawSortedWorldPass(CWorldQuery::Get().deferred, dt);
     CImpactManager::Get().UpdateEnvironment(dt);
   }
@@ -384,7 +384,7 @@ void CGameState::RunFrame() {
     renderer->CopySurface(renderer->GetBackBuffer(), renderer->GetBlurTexture(), 1.0f, 0);
     CParticleEffectManager::Get().DrawMeshParticles(camera);
     CParticleEffectManager::Get().DrawHeatParticles(camera);
-    XBHeatEffect::Get().Draw(dt);
+    DeviceHeatEffect::Get().Draw(dt);
     CParticleStorm::Get().Draw(camera);
     CCameraLensFX::Get().Draw(camera);
     CScreenFade::Get().Draw(dt);

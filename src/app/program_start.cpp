@@ -59,7 +59,7 @@ void InitEngine() {
   SetDiskErrorHandler(&ShowDiskErrorAndHalt);
 
   if (GetRenderer() == nullptr) {
-    auto* renderer = new (MemAlloc(sizeof(CXboxRenderer))) CXboxRenderer;
+    auto* renderer = new (MemAlloc(sizeof(CConsoleRenderer))) CConsoleRenderer;
     SetRenderer(renderer);
     const uint32_t targets[3] = {0, 1, 0};
     renderer->CreateRenderTargets(targets);

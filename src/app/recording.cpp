@@ -17,7 +17,7 @@
 #include "core/time/clock.h"
 #include "core/time/game_random.h"
 #include "hud/hud_services.h"
-#include "physics/havok_manager.h"
+#include "physics/physics_manager.h"
 #include "rules/rules_services.h"
 #include "script/script_manager.h"
 #include "shell/shell_services.h"
@@ -194,7 +194,7 @@ void RecordingHeader::Read(CBitStream& stream) {
 }
 
 uint32_t ComputeRecordingSyncValue() {
-  return CGameRandom::Get().GetChecksum() ^ ComputeSoldierPhysicsChecksum(CHavokManager::Get()) ^
+  return CGameRandom::Get().GetChecksum() ^ ComputeSoldierPhysicsChecksum(CPhysicsManager::Get()) ^
          CScriptManager::Get().ComputeSyncChecksum() ^ CProjectileManager::Get().Checksum() ^
          CAIManager::Get().ComputeChecksum();
 }

@@ -24,7 +24,7 @@
 #include "input/controller_input.h"
 #include "input/order_cursors.h"
 #include "net/net_session.h"
-#include "physics/havok_manager.h"
+#include "physics/physics_manager.h"
 #include "render/level_render.h"
 #include "render/render_services.h"
 #include "render/renderer.h"
@@ -72,7 +72,7 @@ void RunInitSubsystems() {
   Build("CSky::Get", CSky::Get);
   Build("CEnvironment::Get", CEnvironment::Get);
   Build("CSkyShader::Get", CSkyShader::Get);
-  Build("XBHeatEffect::Get", XBHeatEffect::Get);
+  Build("DeviceHeatEffect::Get", DeviceHeatEffect::Get);
   Build("CScreenFade::Get", CScreenFade::Get);
   Build("CCursorInfo::Get", CCursorInfo::Get);
   Build("CReplayManager::Get", CReplayManager::Get);
@@ -94,7 +94,7 @@ void RunInitSubsystems() {
   Build("CFactionManager::Get", CFactionManager::Get);
   Build("CShellFlow::Get", CShellFlow::Get);
   Build("CInteractiveMusic::Get", CInteractiveMusic::Get);
-  Build("CHavokManager::Get", CHavokManager::Get);
+  Build("CPhysicsManager::Get", CPhysicsManager::Get);
   Build("CInitSyncBuffer::Get", CInitSyncBuffer::Get);
   Build("CHUDController::Get", CHUDController::Get);
   Build("CTargetCursor::Get", CTargetCursor::Get);
@@ -184,7 +184,7 @@ void TeardownLevel() {
   CLevelRender::Get().Unload();
   CLevelRender::Get().Reset();
   CProjectileManager::Get().ClearLevel();
-  CHavokManager::Get().ShutdownLevel();
+  CPhysicsManager::Get().ShutdownLevel();
   // 23.-25.
   CGPSMap::Get().ClearLists();
   MissionEndState = 0;

@@ -14,7 +14,7 @@
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
 #include "hud/hud_services.h"
-#include "physics/havok_manager.h"
+#include "physics/physics_manager.h"
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"
 #include "script/actions/behaviour_state.h"
@@ -162,7 +162,7 @@ bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
   CSerializable::SetIdWidth(id_width);
 
   const auto object_of = [](const WrittenObject& entry) { return entry.object; };
-  CHavokManager& physics = CHavokManager::Get();
+  CPhysicsManager& physics = CPhysicsManager::Get();
   stream.WriteBits(kWorldSnapshotStartTag, 32);
   stream.WriteBits(CSideRelations::Get().difficulty, 8);
   stream.WriteBits(id_width, 8);
@@ -285,7 +285,7 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
     return Refuse(fault);
   }
 
-  CHavokManager& physics = CHavokManager::Get();
+  CPhysicsManager& physics = CPhysicsManager::Get();
   physics.Serialize(stream, 1);
 
   // The live list becomes exactly the snapshot's objects in id order; objects

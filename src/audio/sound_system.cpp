@@ -16,13 +16,13 @@ CSoundSystem::CSoundSystem() {
   }
 }
 
-CXboxSoundSystem::CXboxSoundSystem() {
+CConsoleSoundSystem::CConsoleSoundSystem() {
   if (!platform::AudioDevice().Initialise()) LOG_WARN(logcat::kAudio, "audio device did not start; running silent");
 }
 
 CSoundSystem* CSoundSystem::Create() {
   // Built once in static storage: the sound system lives across every state.
-  static CXboxSoundSystem system;
+  static CConsoleSoundSystem system;
   g_sound_system = &system;
   return g_sound_system;
 }

@@ -47,7 +47,7 @@ class CSoundSystem {
 };
 
 // The console's sound system.
-class CXboxSoundSystem final : public CSoundSystem {
+class CConsoleSoundSystem final : public CSoundSystem {
  public:
-  CXboxSoundSystem();
+  CConsoleSoundSystem();
 };

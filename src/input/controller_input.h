@@ -52,5 +52,5 @@ void ReleaseControllerMaps();
 // Entry counts of the four input-map tables.
 inline constexpr uint32_t kInputMapTableEntries[4] = {87, 18, 24, 9};
 
-// Reads the radial menus ("xbox_radials.ini") into the radial-callback registry.
+// Reads the radial menus ("console_radials.ini") into the radial-callback registry.
 void LoadRadialMenus(const char* file_name);

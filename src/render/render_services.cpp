@@ -15,11 +15,11 @@ CScreenFade& CScreenFade::Get() {
 }
 void CScreenFade::Draw(float) { TraceCall("CScreenFade::Draw"); }
 
-XBHeatEffect& XBHeatEffect::Get() {
-  static XBHeatEffect effect;
+DeviceHeatEffect& DeviceHeatEffect::Get() {
+  static DeviceHeatEffect effect;
   return effect;
 }
-void XBHeatEffect::Draw(float) { TraceCall("XBHeatEffect::Draw"); }
+void DeviceHeatEffect::Draw(float) { TraceCall("DeviceHeatEffect::Draw"); }
 
 CWater& CWater::Get() {
   static CWater water;

@@ -16,14 +16,14 @@ class CScreenFade {
   CScreenFade() = default;
 };
 
-class XBHeatEffect {
+class DeviceHeatEffect {
  public:
-  static XBHeatEffect& Get();
+  static DeviceHeatEffect& Get();
   void Draw(float step_seconds);
   void Update(float step_seconds) { Draw(step_seconds); }
 
  private:
-  XBHeatEffect() = default;
+  DeviceHeatEffect() = default;
 };
 
 class CWater {

@@ -121,9 +121,9 @@ class CRenderer {
 };
 
 // The console device's renderer.
-class CXboxRenderer final : public CRenderer {
+class CConsoleRenderer final : public CRenderer {
  public:
-  CXboxRenderer() = default;
+  CConsoleRenderer() = default;
 };
 
 // The global renderer; null until start-up creates it.

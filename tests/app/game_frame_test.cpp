@@ -16,7 +16,7 @@
 #include "hud/hud_services.h"
 #include "input/order_cursors.h"
 #include "net/net_session.h"
-#include "physics/havok_manager.h"
+#include "physics/physics_manager.h"
 #include "platform/clock/clock.h"
 #include "render/renderer.h"
 #include "shell/shell_services.h"
@@ -83,7 +83,7 @@ class GameFrameTest : public ::testing::Test {
 
   platform::ManualClock clock_{20000};
   platform::IClock* previous_clock_ = nullptr;
-  CXboxRenderer renderer_;
+  CConsoleRenderer renderer_;
   CRenderer* previous_renderer_ = nullptr;
   MissionLoadFailedHandler previous_failure_handler_ = nullptr;
 };
@@ -107,7 +107,7 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CCountdownList::Update", "CCinematicManager::UpdateCurrent", "CCinematicManager::ExpireEvents",
       "CCinematicManager::UpdateLoads", "CCinematicManager::UpdatePlaying", "CCinematicManager::UpdateUnitCinematic",
       "CCinematicManager::UpdateQueued", "CCinematicManager::UpdateFade", "CCinematicManager::UpdateOverlayBlend",
-      "CTreeList::UpdateSway", "CBuilding::UpdateInstances", "CHavokManager::Update", "DrawSortedWorldPass",
+      "CTreeList::UpdateSway", "CBuilding::UpdateInstances", "CPhysicsManager::Update", "DrawSortedWorldPass",
       "CImpactManager::UpdateEnvironment", "HUDUpdate", "CCommandCursor::Update", "CCursorDisplay::Update",
       "CMenuFlow::UpdateMenus", "UpdateSoundEmitters", "CInteractiveMusic::Update", "CParticleStorm::Update",
       "CEffectsManager::Update", "CLevelRender::CollectVisibilityResults", "CLevelRender::UpdateVisibility",
@@ -116,7 +116,7 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CWorldRegistry::UpdateRenderables", "CParticleEffectManager::Update", "CParticleEffectManager::QueueEffects",
       "CImpactManager::Draw", "CLevelRender::DrawFrame", "UpdateInGameCameraProp", "CSavePointManager::Draw",
       "CRenderer::EndFrame", "CRenderer::BeginFrame", "CRenderer::CopySurface",
-      "CParticleEffectManager::DrawMeshParticles", "CParticleEffectManager::DrawHeatParticles", "XBHeatEffect::Draw",
+      "CParticleEffectManager::DrawMeshParticles", "CParticleEffectManager::DrawHeatParticles", "DeviceHeatEffect::Draw",
       "CParticleStorm::Draw", "CCameraLensFX::Draw", "CScreenFade::Draw", "CCinematicManager::DrawLetterbox",
       "CCinematicManager::DrawFade", "CGPSMap::DrawViews", "HUDDrawWorldPass", "HUDDrawOverlayPass",
       "CTextPanel::Render", "CAIManager::DrawDebug", "CMenuFlow::RenderMenus", "CRenderer::EndFrame"};
@@ -149,7 +149,7 @@ TEST_F(GameFrameTest, AUserPauseStopsTheWorldButKeepsCamerasHudCursorsMenusAndDr
   ClearCallTrace();
   Frame();
   for (const char* stopped :
-       {"CScriptManager::Update", "CAIManager::Update", "CHavokManager::Update", "CSpawnManager::UpdateTimers",
+       {"CScriptManager::Update", "CAIManager::Update", "CPhysicsManager::Update", "CSpawnManager::UpdateTimers",
         "CCinematicManager::UpdatePlaying", "CEffectsManager::Update", "CParticleStorm::Update",
         "CMessageDispatcher::Update", "CBuilding::UpdateInstances"})
     EXPECT_FALSE(Traced(stopped)) << stopped;
@@ -202,11 +202,11 @@ TEST_F(GameFrameTest, BuildingsAlwaysStepOneThirtiethAndPhysicsUsesFourSubStepsU
   EXPECT_EQ(CBuilding::last_step, 0.033333335f);
   const float dt = CClock::GetGameClock().GetLastStepSeconds();
   ASSERT_GT(dt, 0.0f);
-  EXPECT_EQ(CHavokManager::Get().last_substep, dt / 4.0f);
+  EXPECT_EQ(CPhysicsManager::Get().last_substep, dt / 4.0f);
   CClock::GetGameClock().SetScale(0.1f);
   Frame(60);
   EXPECT_EQ(CBuilding::last_step, 0.033333335f);
-  EXPECT_EQ(CHavokManager::Get().last_substep, CClock::GetGameClock().GetLastStepSeconds());
+  EXPECT_EQ(CPhysicsManager::Get().last_substep, CClock::GetGameClock().GetLastStepSeconds());
 }
 
 TEST_F(GameFrameTest, TheCameraFollowsRealTimeUnlessTheScriptsAskForGameTime) {

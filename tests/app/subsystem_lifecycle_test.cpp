@@ -59,12 +59,12 @@ TEST_F(SubsystemLifecycleTest, StartUpBuildsEverySingletonInItsFixedOrderWithThe
       "CUIManager::Get", "CGameRandom::Get", "CCinematicManager::Get", "CEffectsManager::Get",
       "CScreenBloom::Get", "CParticleStorm::Get", "CVOManager::Get", "CAIManager::Get", "CUnitRoster::Get",
       "CHUDTint::Get", "CDecalManager::CreateShader", "CSky::Get", "CEnvironment::Get", "CSkyShader::Get",
-      "XBHeatEffect::Get", "CScreenFade::Get", "CCursorInfo::Get", "CReplayManager::Get", "CLevelRender::Get",
+      "DeviceHeatEffect::Get", "CScreenFade::Get", "CCursorInfo::Get", "CReplayManager::Get", "CLevelRender::Get",
       "GetWoundedPoseGraph", "CLevelSoundMap::Get", "CAudioSettings::Get", "CProjectileManager::Get",
       "CParticleEffectManager::Get", "CImpactManager::Get", "CCameraLensFX::Get", "CSimpleShadow::Get",
       "CWorldQuery::Get", "CGrenadeCursor::Get", "CHUDMarkers::Get", "CUnitStatusPanel::Get", "CGameStatus::Get",
       "CSettingsSlotTable::Get", "CFactionManager::Get", "CShellFlow::Get", "CInteractiveMusic::Get",
-      "CHavokManager::Get", "CInitSyncBuffer::Get", "CHUDController::Get", "CTargetCursor::Get",
+      "CPhysicsManager::Get", "CInitSyncBuffer::Get", "CHUDController::Get", "CTargetCursor::Get",
       "CWorldRegistry::Get", "CNavWorld::Get", "CSpawnManager::Get", "AIScratchBuffer::Get", "CNetObjectIds::Get",
       "CGPSMap::Get", "CAirstrike::Get", "CNearShotList::Get", "CAnimProp::GetInstanceList", "CCountdownList::Get",
       "AISharedRecord::Get", "CVOReportManager::Get", "CHUDPalette::Get", "CCommandCursor::Get",
@@ -76,7 +76,7 @@ TEST_F(SubsystemLifecycleTest, StartUpBuildsEverySingletonInItsFixedOrderWithThe
 }
 
 TEST_F(SubsystemLifecycleTest, StartUpSetsTheRendererModeFlagsAndSavesTheSurfaceMark) {
-  CXboxRenderer renderer;
+  CConsoleRenderer renderer;
   SetRenderer(&renderer);
   renderer.SetSurfaceAllocationLevel(4096);
   RunInitSubsystems();
@@ -121,7 +121,7 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
                           "CLevelRender::Unload",
                           "CLevelRender::Reset",
                           "CProjectileManager::ClearLevel",
-                          "CHavokManager::ShutdownLevel",
+                          "CPhysicsManager::ShutdownLevel",
                           "CGPSMap::ClearLists",
                           "CScoreKeeper::Reset",
                           "CPlayerManager::ResetForLevel",
@@ -138,7 +138,7 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
 }
 
 TEST_F(SubsystemLifecycleTest, LevelTeardownWithARendererReleasesItsLevelBeforeTheCommandCursor) {
-  CXboxRenderer renderer;
+  CConsoleRenderer renderer;
   SetRenderer(&renderer);
   TeardownLevel();
   SetRenderer(nullptr);
@@ -227,7 +227,7 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownTwiceFindsEverythingEmptyTheSecondTi
 }
 
 TEST_F(SubsystemLifecycleTest, StateTeardownRunsItsStepsInOrderAndResetsTheHeapLast) {
-  CXboxRenderer renderer;
+  CConsoleRenderer renderer;
   SetRenderer(&renderer);
   const uint32_t before = TeardownCount();
   RunTeardownSubsystems();

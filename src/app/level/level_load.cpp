@@ -42,7 +42,7 @@
 #include "hud/hud_services.h"
 #include "input/controller_input.h"
 #include "net/net_session.h"
-#include "physics/havok_manager.h"
+#include "physics/physics_manager.h"
 #include "platform/fs/file_system.h"
 #include "render/level_render.h"
 #include "render/render_services.h"
@@ -333,7 +333,7 @@ void CGameState::InitLevel() {
   AIScratchBuffer::Get().Clear();
   Percent(47.0f, "LS 47");
   CWorldRegistry::Get().ResetForLevel("health.ini");
-  CHavokManager::Get().InitLevel();
+  CPhysicsManager::Get().InitLevel();
   CSideRelations::Get().LoadSides("Sides.csv");
   Percent(49.0f, "LS 49");
 
@@ -387,7 +387,7 @@ void CGameState::InitLevel() {
   ReadTanksIni();
   ReadWeaponSmokeTuning();
   LoadVehicleWeaponTuning();
-  CHavokManager::Get().SettleWorld();
+  CPhysicsManager::Get().SettleWorld();
   Percent(81.0f, "LS 81");
 
   // 30.-31.
@@ -395,7 +395,7 @@ void CGameState::InitLevel() {
   scripts.table_loading = 0;
   CSerializable::MarkAllObjects();
   platform::Files().DeleteFile(kTemporaryReplayPath);
-  LoadRadialMenus("xbox_radials.ini");
+  LoadRadialMenus("console_radials.ini");
 
   // 32.-33. A saved game or a recording's start.
   const bool restored = RestoreFromSnapshot(setup);
@@ -448,7 +448,7 @@ void CGameState::InitLevel() {
   DebugDrawInit();
   LevelLoaded = 1;
   ApplyCampaignOptions();
-  CManualTrigger::SetByName("_XBOX_", true);
+  CManualTrigger::SetByName("_CONSOLE_", true);
   if (CSoundSystem* sound = CSoundSystem::Get()) {
     const AudioOptionsRecord& options = AudioOptions();
     sound->SetCategoryVolume(2, options.volumes[1], kLevelSoundFadeSeconds);

@@ -21,7 +21,7 @@
 #include "effects/effects_services.h"
 #include "hud/hud_services.h"
 #include "net/net_session.h"
-#include "physics/havok_manager.h"
+#include "physics/physics_manager.h"
 #include "render/level_render.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
@@ -288,7 +288,7 @@ void CBuilding::LoadWorld(CBuilding* world, const uint8_t* payload, uint32_t len
     std::vector<VornObject*> spawn_nodes;
     CLevelRender::CollectNodesWithFlags(child, kSpawnNodeFlag, spawn_nodes);
     for (VornObject* spawn : spawn_nodes) CSpawnManager::Get().AddNode(spawn);
-    CHavokManager::Get().CreateBodiesForObject(child, key);
+    CPhysicsManager::Get().CreateBodiesForObject(child, key);
   }
   // 4. Portals.
   std::vector<VornObject*> portals;

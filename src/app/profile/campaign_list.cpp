@@ -20,7 +20,7 @@ uint32_t g_chosenKey = 0;
 CampaignMessageTemplate g_templateSource = nullptr;
 bool g_corruptNamesRequested = true;
 
-constexpr uint32_t kCorruptMessageKey = CrcStringConst("UI.Shell.XBDownloaderMsg.CamCorrupted");
+constexpr uint32_t kCorruptMessageKey = CrcStringConst("UI.Shell.ConsoleDownloaderMsg.CamCorrupted");
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 

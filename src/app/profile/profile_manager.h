@@ -24,7 +24,7 @@ struct ReplayUiState;
 inline constexpr const char16_t* kDefaultProfileName = u"Default";
 inline constexpr const char16_t* kSettingsContainerName = u"Profile-Settings";
 inline constexpr const char* kSettingsFileName = "Profile-Settings";
-inline constexpr const char* kSaveImageFileName = "saveimage.xbx";
+inline constexpr const char* kSaveImageFileName = "saveimage.img";
 inline constexpr const char* kProfileFileName = "Profile";
 inline constexpr const char* kScoreFileName = "Score";
 inline constexpr const char* kPriorityFileName = "Priority";

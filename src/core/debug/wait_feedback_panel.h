@@ -12,8 +12,8 @@ class CWaitFeedbackPanel {
   static constexpr uint32_t kTimeoutMs = 8000;
   static constexpr float kFadePerSecond = 4.0f;
   static constexpr const char* kFontName = "BookAntiguaBold12";
-  static constexpr const char* kWaitingKey = "menu.xboxlive.feedback.waiting_for_peer";
-  static constexpr const char* kCancelKey = "menu.xboxlive.feedback.cancel_loading";
+  static constexpr const char* kWaitingKey = "menu.online.feedback.waiting_for_peer";
+  static constexpr const char* kCancelKey = "menu.online.feedback.cancel_loading";
   static constexpr const char* kTitleKey = "code.waitfeedback.title";
 
   // The one panel, built on first use.

@@ -73,7 +73,7 @@ bool GetSubtitlesDefault() { return g_subtitlesDefault; }
 bool IsGoreAllowed() { return g_goreAllowed; }
 bool GetProfanityDefault() { return g_profanityDefault; }
 
-const char* GetExecutablePath() { return "D:\\default.xbe"; }
+const char* GetExecutablePath() { return "D:\\default.exe"; }
 
 void ChooseLanguageFileName(const char* format, char* out, size_t capacity) {
   if (!out || capacity == 0) return;

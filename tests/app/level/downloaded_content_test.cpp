@@ -168,7 +168,7 @@ TEST_F(DownloadedContentTest, ListTakesSignedCampaignsAndNamesCorruptOnes) {
   WriteHost('T', "charlie/campaign.cam", Blob(2048, 3));  // no signatures at all
   SetCorruptNamesRequested(true);
   SetCampaignMessageTemplateSource([](uint32_t key) -> const char16_t* {
-    return key == CrcStringConst("UI.Shell.XBDownloaderMsg.CamCorrupted") ? u"Damaged: %1(100%%)" : u"";
+    return key == CrcStringConst("UI.Shell.ConsoleDownloaderMsg.CamCorrupted") ? u"Damaged: %1(100%%)" : u"";
   });
 
   BuildCampaignList(0);

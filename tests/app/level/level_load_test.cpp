@@ -139,7 +139,7 @@ TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFra
                        "CWorldRegistry::FillFromLevel", "CAirstrike::FindNodes", "CGroupManager::ResolveGroupMembers",
                        "CWorldQuery::BuildTables", "CScoreKeeper::LoadFeats", "LoadHUDSettingsOnce",
                        "CLevelRender::LoadLightTree", "CFactionManager::CreateDefaults", "CAIManager::SetupLevel",
-                       "CSideRelations::LoadRules", "ReadTanksIni", "CHavokManager::SettleWorld", "LoadRadialMenus",
+                       "CSideRelations::LoadRules", "ReadTanksIni", "CPhysicsManager::SettleWorld", "LoadRadialMenus",
                        "CSpawnManager::StartLevel", "SpawnBookkeepingStart", "CHUDManager::Reset",
                        "CHUDManager::SelectInitialUnit", "CVOManager::Load", "LoadCellmap",
                        "CScriptManager::RestartDisabledScripts", "LS 100"};

@@ -37,7 +37,7 @@ class LevelStartTest : public ::testing::Test {
     return StartLevel(file_.data(), static_cast<uint32_t>(file_.size()));
   }
 
-  CXboxRenderer renderer_;
+  CConsoleRenderer renderer_;
   CRenderer* previous_ = nullptr;
   VornCamera& camera() { return *renderer_.MainCamera(); }
   std::vector<uint8_t> file_;

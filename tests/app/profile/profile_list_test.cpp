@@ -62,7 +62,7 @@ TEST_F(ProfileListTest, SettingsFileRemembersTheProfileUsedLastAndWritesTheSaveI
 
   ASSERT_TRUE(manager_->InitProfiles(false));
   MakeProfile(u"Zed");
-  EXPECT_EQ(std::filesystem::file_size(ContainerFile(kSettingsContainerName, "saveimage.xbx")), 4096u);
+  EXPECT_EQ(std::filesystem::file_size(ContainerFile(kSettingsContainerName, "saveimage.img")), 4096u);
   EXPECT_EQ(titleSections.LoadedCount(), 0u);
   platform::SetTitleSections(previous);
 

@@ -91,7 +91,7 @@ TEST_F(WaitFeedbackPanelTest, TimesOutAfterEightSecondsVisible) {
 }
 
 TEST_F(WaitFeedbackPanelTest, DrawsWithAFadingBoxAndTheWaitingLineOnce) {
-  CXboxRenderer renderer;
+  CConsoleRenderer renderer;
   CRenderer* previous = SetRenderer(&renderer);
   RecordingFont font;
   g_font = &font;

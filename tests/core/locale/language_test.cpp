@@ -68,7 +68,7 @@ TEST(LanguageNames, TableRowsAndFallback) {
   EXPECT_STREQ(GetLanguageName(kLanguagePortuguese), "Portuguese");
   EXPECT_STREQ(GetLanguageName(10), "Error");
   EXPECT_STREQ(GetLanguageName(-1), "Error");
-  EXPECT_STREQ(GetExecutablePath(), "D:\\default.xbe");
+  EXPECT_STREQ(GetExecutablePath(), "D:\\default.exe");
 }
 
 TEST(LanguageFiles, FallBackToEnglishWhenThePackageLacksTheLanguage) {

@@ -6,9 +6,9 @@
 
 class CBitStream;
 
-class CHavokManager {
+class CPhysicsManager {
  public:
-  static CHavokManager& Get();
+  static CPhysicsManager& Get();
   // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
   // read). Carries nothing until the physics state of the world's bodies is built.
   void Serialize(CBitStream& stream, int pass);
@@ -39,10 +39,10 @@ class CHavokManager {
   uint32_t soldier_checksum = 0;
 
  private:
-  CHavokManager() = default;
+  CPhysicsManager() = default;
 };
 
-uint32_t ComputeSoldierPhysicsChecksum(const CHavokManager& manager);
+uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager);
 
 // Driving tuning ("tanks.ini") and the vehicles' weapon tuning.
 void ReadTanksIni();

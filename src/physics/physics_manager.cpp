@@ -1,0 +1,39 @@
+#include "physics/physics_manager.h"
+
+#include "core/debug/call_trace.h"
+#include "core/time/clock.h"
+
+CPhysicsManager& CPhysicsManager::Get() {
+  static CPhysicsManager manager;
+  return manager;
+}
+
+void CPhysicsManager::Update(float step_seconds) {
+  TraceCall("CPhysicsManager::Update");
+  if (step_seconds > 0.0f) {
+    const bool slow_motion = CClock::GetGameClock().GetScale() <= 0.1f;
+    last_world_step = step_seconds;
+    last_substep = slow_motion ? step_seconds : step_seconds / 4.0f;
+    ++world_steps;
+  }
+}
+
+void CPhysicsManager::ShutdownLevel() {
+  TraceCall("CPhysicsManager::ShutdownLevel");
+  bodies = 0;
+}
+
+uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager) {
+  return manager.ComputeSoldierPhysicsChecksum();
+}
+
+void CPhysicsManager::InitLevel() { TraceCall("CPhysicsManager::InitLevel"); }
+void CPhysicsManager::SettleWorld() { TraceCall("CPhysicsManager::SettleWorld"); }
+void CPhysicsManager::CreateBodiesForObject(const VornObject*, uint32_t) {
+  TraceCall("CPhysicsManager::CreateBodiesForObject");
+  ++bodies;
+}
+
+void ReadTanksIni() { TraceCall("ReadTanksIni"); }
+void LoadVehicleWeaponTuning() { TraceCall("LoadVehicleWeaponTuning"); }
+void CPhysicsManager::Serialize(CBitStream&, int) { TraceCall("CPhysicsManager::Serialize"); }
