@@ -116,11 +116,16 @@ bool CPTree::LoadFromMemory(const char* name, const uint8_t* data, uint32_t size
     binaryBase_ = data;
     binaryCursor_ = data + kPTreeBinaryHeaderSize;
     binaryRemaining_ = size - kPTreeBinaryHeaderSize;
+    binaryShort_ = false;
     const bool ok = ReadScopeBinary(scope, 0);
+    if (!ok && binaryShort_)
+      SetLastError("Binary PTree '%s' ends before the data its counts announce", name);
+    else if (!ok)
+      SetLastError("Binary PTree '%s' nests its scopes too deeply", name);
     binaryBase_ = nullptr;
     binaryCursor_ = nullptr;
     binaryRemaining_ = 0;
-    if (!ok) SetLastError("Damaged binary PTree '%s'", name);
+    binaryShort_ = false;
     return ok;
   }
   return LoadText(name, data, size, scope);
@@ -134,10 +139,13 @@ void CPTree::ReportQuery(CPTreeScope* scope, const char* format, ...) {
   int length = std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
   if (length < 0) length = 0;
-  size_t used = static_cast<size_t>(length) < sizeof message ? static_cast<size_t>(length) : sizeof message - 1;
+  size_t used =
+      static_cast<size_t>(length) < sizeof message ? static_cast<size_t>(length) : sizeof message - 1;
   auto append = [&](const char* text) {
     const int n = std::snprintf(message + used, sizeof message - used, "%s", text);
-    if (n > 0) used += static_cast<size_t>(n) < sizeof message - used ? static_cast<size_t>(n) : sizeof message - used - 1;
+    if (n > 0)
+      used +=
+          static_cast<size_t>(n) < sizeof message - used ? static_cast<size_t>(n) : sizeof message - used - 1;
   };
   if (scope) {
     append(" : ");
@@ -185,7 +193,8 @@ CPTreeAtom* CPTree::FindAtomOfType(CPTreeScope* scope, uint32_t type, bool requi
   CPTreeAtom* atom = scope->NextArgument();
   if (!atom) {
     if (required)
-      ReportQuery(scope, "'%s' argument expected (pos %d)", TypeNameOrUnknown(type), scope->ArgumentPosition() + 1);
+      ReportQuery(scope, "'%s' argument expected (pos %d)", TypeNameOrUnknown(type),
+                  scope->ArgumentPosition() + 1);
     return nullptr;
   }
   if (atom->AtomicType() != type)
@@ -208,8 +217,8 @@ CPTreeAtom* CPTree::FindTypedVariable(CPTreeScope* scope, const char* name, uint
   if (!scope) return nullptr;
   CPTreeAtom* atom = scope->FindVariable(name ? CrcString(0, name) : 0);
   if (atom && atom->AtomicType() != type)
-    ReportQuery(scope, "expecting '%s' to be of type '%s' but found '%s'", name ? name : "", TypeNameOrUnknown(type),
-                TypeNameOrUnknown(atom->AtomicType()));
+    ReportQuery(scope, "expecting '%s' to be of type '%s' but found '%s'", name ? name : "",
+                TypeNameOrUnknown(type), TypeNameOrUnknown(atom->AtomicType()));
   return atom;
 }
 
