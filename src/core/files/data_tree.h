@@ -159,7 +159,6 @@ class CPTree {
   bool binaryShort_ = false;  // a binary read wanted more bytes than remain
   int includeDepth_ = 0;
   int blockDepth_ = 0;
-  bool valueReported_ = false;  // ParseValue reported why it gave no value
   PTreeErrorHandler handler_ = nullptr;
   void* handlerContext_ = nullptr;
 };
