@@ -182,6 +182,8 @@ class CProfileManager {
   bool ReadReplay(CBitBuffer* stream, const char16_t* name);
   bool ReadReplayByIndex(CBitBuffer* stream, uint32_t index);
   bool ReadReplaySnapshot(CBitBuffer* stream, const char16_t* name);
+  // Delete the replay's file and, when that succeeds, its record (and save
+  // the profile). The start snapshot "_S" stays. True in every case.
   bool DeleteReplay(const char16_t* name);
   bool DeleteReplayByIndex(uint32_t index);
   uint32_t GetReplayCount() const { return current_.ReplayCount(); }
