@@ -70,9 +70,9 @@ TEST(ConsoleParseBool, AcceptedWordsIgnoreCase) {
     const char* text;
     bool expected;
   };
-  const Case cases[] = {{"on", true},   {"ON", true},    {"1", true},   {"true", true}, {"TrUe", true},
-                        {"yes", true},  {"Yes", true},   {"off", false}, {"0", false},  {"no", false},
-                        {"", false},    {"onn", false},  {"y", false},   {"yes ", false}, {"2", false}};
+  const Case cases[] = {{"on", true},  {"ON", true},   {"1", true},    {"true", true},  {"TrUe", true},
+                        {"yes", true}, {"Yes", true},  {"off", false}, {"0", false},    {"no", false},
+                        {"", false},   {"onn", false}, {"y", false},   {"yes ", false}, {"2", false}};
   for (const Case& c : cases) EXPECT_EQ(ParseBool(c.text), c.expected) << '"' << c.text << '"';
   EXPECT_FALSE(ParseBool(static_cast<const char*>(nullptr)));
 }
@@ -170,8 +170,11 @@ TEST_F(ConsoleTest, ArgumentReaders) {
     add(ok, s);
     ok = c.GetArgInt(9, i);  // missing
     add(ok, std::to_string(i));
-    ok = c.GetArgInt(4, i);  // not a number
+    ok = c.GetArgInt(4, i);  // present but not a number: read as "%d" reads it
     add(ok, std::to_string(i));
+    f = -1.0f;
+    ok = c.GetArgFloat(4, f);
+    add(ok, std::to_string(f));
     // The cursor starts at the first argument.
     results.push_back(std::to_string(c.NextArgInt()));
     results.push_back(std::to_string(c.NextArgFloat()));
@@ -185,13 +188,15 @@ TEST_F(ConsoleTest, ArgumentReaders) {
     results.push_back(c.GetArg(-2) == nullptr && c.GetArg(5) == nullptr ? "null" : "bad");
   });
   ASSERT_TRUE(console.Execute("args -42 2.5 Yes word"));
-  const std::vector<std::string> expected = {"1:-42", "1:2.500000", "1:1", "1:word", "0:0", "0:0",
-                                             "-42",   "2.500000",   "1",   "word", "end", "00", "null"};
+  const std::vector<std::string> expected = {"1:-42", "1:2.500000", "1:1", "1:word",   "0:0",
+                                             "1:0",   "1:0.000000", "-42", "2.500000", "1",
+                                             "word",  "end",        "00",  "null"};
   EXPECT_EQ(results, expected);
 
   results.clear();
-  ASSERT_TRUE(console.Execute("args 99999999999"));  // does not fit an int
-  EXPECT_EQ(results[0], "0:0");
+  ASSERT_TRUE(console.Execute("args 12abc 0x10"));  // the leading number only; no hexadecimal
+  EXPECT_EQ(results[0], "1:12");
+  EXPECT_EQ(results[1], "1:0.000000");
   EXPECT_EQ(seen, &console);
 }
 
@@ -203,7 +208,8 @@ TEST_F(ConsoleTest, TextsAreCutAt255Characters) {
   EXPECT_EQ(std::string(console.OutputLine(0)).size(), 255u);
 
   const std::string longName = std::string(260, 'n');
-  ASSERT_NE(CConsole::RegisterCommand(longName.c_str(), longText.c_str(), console, RecordingHandler), nullptr);
+  ASSERT_NE(CConsole::RegisterCommand(longName.c_str(), longText.c_str(), console, RecordingHandler),
+            nullptr);
   EXPECT_NE(console.Find(longName.substr(0, 255)), nullptr);
   EXPECT_EQ(console.Find(longName.substr(0, 255))->Help().size(), 255u);
 }
@@ -264,9 +270,9 @@ TEST_F(ConsoleTest, TabOnAPrefixKeepsTheGroupNameThroughTheGroup) {
 
 TEST_F(ConsoleTest, TabAfterADotWalksTheGroupInNameOrder) {
   Type("cinematic.");
-  const char* expected[] = {"cinematic.animations",         "cinematic.debugtext",
-                            "cinematic.disablekillcam",     "cinematic.disableopforkillcam",
-                            "cinematic.enablekillcam",      "cinematic.enableopforkillcam"};
+  const char* expected[] = {"cinematic.animations",     "cinematic.debugtext",
+                            "cinematic.disablekillcam", "cinematic.disableopforkillcam",
+                            "cinematic.enablekillcam",  "cinematic.enableopforkillcam"};
   for (const char* name : expected) {
     Tab();
     EXPECT_EQ(console.EditLine(), name);
