@@ -158,8 +158,7 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
 
   RegisterAppConsoleCommands();
   for (const std::string& line : console_commands) {
-    if (!ExecuteConsoleCommand(line.c_str()))
-      LOG_WARN(logcat::kApp, "console: unknown command '%s'", line.c_str());
+    if (!ExecuteConsoleCommand(line.c_str())) LOG_WARN(logcat::kApp, "console: unknown command '%s'", line.c_str());
   }
 
   uint32_t frames = 0;
@@ -168,8 +167,7 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
       // At the frame limit a level first hands back to the front end, as
       // its end would; the front end then quits.
       CAppState* current = manager.Current();
-      if (current != nullptr && current->NameHash() == CrcStringConst("Game") &&
-          manager.Pending() == nullptr) {
+      if (current != nullptr && current->NameHash() == CrcStringConst("Game") && manager.Pending() == nullptr) {
         CGameSetup::Get()->RequestPackage("shell.pak");
         manager.SelectState(CrcStringConst("Shell"));
       } else if (manager.Pending() == nullptr) {

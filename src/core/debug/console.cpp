@@ -1,8 +1,6 @@
 #include "core/debug/console.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -40,8 +38,6 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
 }
 
-// Reads a decimal integer the way "%d" does (leading blanks, optional sign,
-// digits; anything after is ignored). Values outside int do not read.
 // A token read as "%d" or "%f" reads it: one that does not begin with a
 // number reads as 0.
 int ScanInt(const char* text) {
@@ -84,8 +80,7 @@ bool ExecuteConsoleCommand(const char* line) {
   CConsole& console = CConsole::Get();
   const bool ok = console.Execute(line);
   if (!ok) {
-    LOG_WARN(kLogCategory, "unknown console command \"%s\"",
-             console.GetArgCount() > 0 ? console.GetArg(0) : "");
+    LOG_WARN(kLogCategory, "unknown console command \"%s\"", console.GetArgCount() > 0 ? console.GetArg(0) : "");
   }
   return ok;
 }

@@ -139,13 +139,10 @@ void CPTree::ReportQuery(CPTreeScope* scope, const char* format, ...) {
   int length = std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
   if (length < 0) length = 0;
-  size_t used =
-      static_cast<size_t>(length) < sizeof message ? static_cast<size_t>(length) : sizeof message - 1;
+  size_t used = static_cast<size_t>(length) < sizeof message ? static_cast<size_t>(length) : sizeof message - 1;
   auto append = [&](const char* text) {
     const int n = std::snprintf(message + used, sizeof message - used, "%s", text);
-    if (n > 0)
-      used +=
-          static_cast<size_t>(n) < sizeof message - used ? static_cast<size_t>(n) : sizeof message - used - 1;
+    if (n > 0) used += static_cast<size_t>(n) < sizeof message - used ? static_cast<size_t>(n) : sizeof message - used - 1;
   };
   if (scope) {
     append(" : ");
@@ -193,8 +190,7 @@ CPTreeAtom* CPTree::FindAtomOfType(CPTreeScope* scope, uint32_t type, bool requi
   CPTreeAtom* atom = scope->NextArgument();
   if (!atom) {
     if (required)
-      ReportQuery(scope, "'%s' argument expected (pos %d)", TypeNameOrUnknown(type),
-                  scope->ArgumentPosition() + 1);
+      ReportQuery(scope, "'%s' argument expected (pos %d)", TypeNameOrUnknown(type), scope->ArgumentPosition() + 1);
     return nullptr;
   }
   if (atom->AtomicType() != type)
@@ -217,8 +213,8 @@ CPTreeAtom* CPTree::FindTypedVariable(CPTreeScope* scope, const char* name, uint
   if (!scope) return nullptr;
   CPTreeAtom* atom = scope->FindVariable(name ? CrcString(0, name) : 0);
   if (atom && atom->AtomicType() != type)
-    ReportQuery(scope, "expecting '%s' to be of type '%s' but found '%s'", name ? name : "",
-                TypeNameOrUnknown(type), TypeNameOrUnknown(atom->AtomicType()));
+    ReportQuery(scope, "expecting '%s' to be of type '%s' but found '%s'", name ? name : "", TypeNameOrUnknown(type),
+                TypeNameOrUnknown(atom->AtomicType()));
   return atom;
 }
 

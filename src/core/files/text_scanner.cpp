@@ -48,30 +48,14 @@ class Counter {
 
 void StoreSigned(va_list& args, Size size, long long v) {
   switch (size) {
-    case Size::kChar:
-      *va_arg(args, signed char*) = static_cast<signed char>(v);
-      break;
-    case Size::kShort:
-      *va_arg(args, short*) = static_cast<short>(v);
-      break;
-    case Size::kLong:
-      *va_arg(args, long*) = static_cast<long>(v);
-      break;
-    case Size::kLongLong:
-      *va_arg(args, long long*) = v;
-      break;
-    case Size::kMax:
-      *va_arg(args, intmax_t*) = static_cast<intmax_t>(v);
-      break;
-    case Size::kSizeT:
-      *va_arg(args, size_t*) = static_cast<size_t>(v);
-      break;
-    case Size::kPtrDiff:
-      *va_arg(args, ptrdiff_t*) = static_cast<ptrdiff_t>(v);
-      break;
-    default:
-      *va_arg(args, int*) = static_cast<int>(v);
-      break;
+    case Size::kChar: *va_arg(args, signed char*) = static_cast<signed char>(v); break;
+    case Size::kShort: *va_arg(args, short*) = static_cast<short>(v); break;
+    case Size::kLong: *va_arg(args, long*) = static_cast<long>(v); break;
+    case Size::kLongLong: *va_arg(args, long long*) = v; break;
+    case Size::kMax: *va_arg(args, intmax_t*) = static_cast<intmax_t>(v); break;
+    case Size::kSizeT: *va_arg(args, size_t*) = static_cast<size_t>(v); break;
+    case Size::kPtrDiff: *va_arg(args, ptrdiff_t*) = static_cast<ptrdiff_t>(v); break;
+    default: *va_arg(args, int*) = static_cast<int>(v); break;
   }
 }
 
@@ -241,26 +225,14 @@ int ScanText(ICharSource& source, const char* format, va_list argsIn) {
         f += 2;
         in.SkipSpace();
         const int c = in.Get();
-        if (c < 0) {
-          inputFailure = true;
-          break;
-        }
-        if (c != '%') {
-          in.Unget(c);
-          break;
-        }
+        if (c < 0) { inputFailure = true; break; }
+        if (c != '%') { in.Unget(c); break; }
         continue;
       }
       ++f;
       const int c = in.Get();
-      if (c < 0) {
-        inputFailure = true;
-        break;
-      }
-      if (c != fc) {
-        in.Unget(c);
-        break;
-      }
+      if (c < 0) { inputFailure = true; break; }
+      if (c != fc) { in.Unget(c); break; }
       continue;
     }
 
@@ -281,31 +253,14 @@ int ScanText(ICharSource& source, const char* format, va_list argsIn) {
     }
     if (hasWidth && width == 0) hasWidth = false;
     Size size = Size::kNone;
-    if (f[0] == 'h' && f[1] == 'h') {
-      size = Size::kChar;
-      f += 2;
-    } else if (f[0] == 'h') {
-      size = Size::kShort;
-      ++f;
-    } else if (f[0] == 'l' && f[1] == 'l') {
-      size = Size::kLongLong;
-      f += 2;
-    } else if (f[0] == 'l') {
-      size = Size::kLong;
-      ++f;
-    } else if (f[0] == 'j') {
-      size = Size::kMax;
-      ++f;
-    } else if (f[0] == 'z') {
-      size = Size::kSizeT;
-      ++f;
-    } else if (f[0] == 't') {
-      size = Size::kPtrDiff;
-      ++f;
-    } else if (f[0] == 'L' || f[0] == 'q') {
-      size = Size::kLongDouble;
-      ++f;
-    }
+    if (f[0] == 'h' && f[1] == 'h') { size = Size::kChar; f += 2; }
+    else if (f[0] == 'h') { size = Size::kShort; ++f; }
+    else if (f[0] == 'l' && f[1] == 'l') { size = Size::kLongLong; f += 2; }
+    else if (f[0] == 'l') { size = Size::kLong; ++f; }
+    else if (f[0] == 'j') { size = Size::kMax; ++f; }
+    else if (f[0] == 'z') { size = Size::kSizeT; ++f; }
+    else if (f[0] == 't') { size = Size::kPtrDiff; ++f; }
+    else if (f[0] == 'L' || f[0] == 'q') { size = Size::kLongDouble; ++f; }
     const char conv = *f;
     if (!conv) break;
     ++f;
@@ -317,14 +272,10 @@ int ScanText(ICharSource& source, const char* format, va_list argsIn) {
       continue;
     }
     if (conv != 'c' && conv != '[') {
-      if (in.SkipSpace() < 0) {
-        inputFailure = true;
-        break;
-      }
+      if (in.SkipSpace() < 0) { inputFailure = true; break; }
     }
 
-    if (conv == 'd' || conv == 'i' || conv == 'u' || conv == 'o' || conv == 'x' || conv == 'X' ||
-        conv == 'p') {
+    if (conv == 'd' || conv == 'i' || conv == 'u' || conv == 'o' || conv == 'x' || conv == 'X' || conv == 'p') {
       const int base = conv == 'd' || conv == 'u' ? 10 : conv == 'i' ? 0 : conv == 'o' ? 8 : 16;
       std::string digits;
       if (!ScanInteger(in, base, limit, &digits, &eof)) {
@@ -335,8 +286,8 @@ int ScanText(ICharSource& source, const char* format, va_list argsIn) {
       digits.back() = '\0';
       if (!suppress) {
         if (conv == 'p') {
-          *va_arg(args, void**) =
-              reinterpret_cast<void*>(static_cast<uintptr_t>(std::strtoull(digits.c_str(), nullptr, 16)));
+          *va_arg(args, void**) = reinterpret_cast<void*>(
+              static_cast<uintptr_t>(std::strtoull(digits.c_str(), nullptr, 16)));
         } else if (conv == 'd' || conv == 'i') {
           StoreSigned(args, size, std::strtoll(digits.c_str(), nullptr, realBase));
         } else {
@@ -346,20 +297,17 @@ int ScanText(ICharSource& source, const char* format, va_list argsIn) {
       }
       continue;
     }
-    if (conv == 'e' || conv == 'f' || conv == 'g' || conv == 'E' || conv == 'F' || conv == 'G' ||
-        conv == 'a' || conv == 'A') {
+    if (conv == 'e' || conv == 'f' || conv == 'g' || conv == 'E' || conv == 'F' || conv == 'G' || conv == 'a' ||
+        conv == 'A') {
       std::string text;
       if (!ScanFloat(in, limit, &text, &eof)) {
         if (eof) inputFailure = true;
         break;
       }
       if (!suppress) {
-        if (size == Size::kLong)
-          *va_arg(args, double*) = std::strtod(text.c_str(), nullptr);
-        else if (size == Size::kLongDouble)
-          *va_arg(args, long double*) = std::strtold(text.c_str(), nullptr);
-        else
-          *va_arg(args, float*) = std::strtof(text.c_str(), nullptr);
+        if (size == Size::kLong) *va_arg(args, double*) = std::strtod(text.c_str(), nullptr);
+        else if (size == Size::kLongDouble) *va_arg(args, long double*) = std::strtold(text.c_str(), nullptr);
+        else *va_arg(args, float*) = std::strtof(text.c_str(), nullptr);
         ++stored;
       }
       continue;
@@ -374,10 +322,7 @@ int ScanText(ICharSource& source, const char* format, va_list argsIn) {
         c = n < limit ? in.Get() : -2;
       }
       if (c >= 0) in.Unget(c);
-      if (n == 0) {
-        inputFailure = true;
-        break;
-      }
+      if (n == 0) { inputFailure = true; break; }
       if (out) {
         out[n] = '\0';
         ++stored;
@@ -394,10 +339,7 @@ int ScanText(ICharSource& source, const char* format, va_list argsIn) {
         if (out) out[n] = static_cast<char>(c);
         ++n;
       }
-      if (n < want) {
-        inputFailure = true;
-        break;
-      }
+      if (n < want) { inputFailure = true; break; }
       if (out) ++stored;
       continue;
     }

@@ -70,9 +70,9 @@ TEST(ConsoleParseBool, AcceptedWordsIgnoreCase) {
     const char* text;
     bool expected;
   };
-  const Case cases[] = {{"on", true},  {"ON", true},   {"1", true},    {"true", true},  {"TrUe", true},
-                        {"yes", true}, {"Yes", true},  {"off", false}, {"0", false},    {"no", false},
-                        {"", false},   {"onn", false}, {"y", false},   {"yes ", false}, {"2", false}};
+  const Case cases[] = {{"on", true},   {"ON", true},    {"1", true},   {"true", true}, {"TrUe", true},
+                        {"yes", true},  {"Yes", true},   {"off", false}, {"0", false},  {"no", false},
+                        {"", false},    {"onn", false},  {"y", false},   {"yes ", false}, {"2", false}};
   for (const Case& c : cases) EXPECT_EQ(ParseBool(c.text), c.expected) << '"' << c.text << '"';
   EXPECT_FALSE(ParseBool(static_cast<const char*>(nullptr)));
 }
@@ -208,8 +208,7 @@ TEST_F(ConsoleTest, TextsAreCutAt255Characters) {
   EXPECT_EQ(std::string(console.OutputLine(0)).size(), 255u);
 
   const std::string longName = std::string(260, 'n');
-  ASSERT_NE(CConsole::RegisterCommand(longName.c_str(), longText.c_str(), console, RecordingHandler),
-            nullptr);
+  ASSERT_NE(CConsole::RegisterCommand(longName.c_str(), longText.c_str(), console, RecordingHandler), nullptr);
   EXPECT_NE(console.Find(longName.substr(0, 255)), nullptr);
   EXPECT_EQ(console.Find(longName.substr(0, 255))->Help().size(), 255u);
 }
@@ -270,9 +269,9 @@ TEST_F(ConsoleTest, TabOnAPrefixKeepsTheGroupNameThroughTheGroup) {
 
 TEST_F(ConsoleTest, TabAfterADotWalksTheGroupInNameOrder) {
   Type("cinematic.");
-  const char* expected[] = {"cinematic.animations",     "cinematic.debugtext",
-                            "cinematic.disablekillcam", "cinematic.disableopforkillcam",
-                            "cinematic.enablekillcam",  "cinematic.enableopforkillcam"};
+  const char* expected[] = {"cinematic.animations",         "cinematic.debugtext",
+                            "cinematic.disablekillcam",     "cinematic.disableopforkillcam",
+                            "cinematic.enablekillcam",      "cinematic.enableopforkillcam"};
   for (const char* name : expected) {
     Tab();
     EXPECT_EQ(console.EditLine(), name);

@@ -35,8 +35,8 @@ TEST_F(DataTreeFiles, BinaryFormIsExact) {
   t.Parse("Sky() { fog(0.5, 2); }");
   ASSERT_TRUE(t.tree.SaveBinary("sky.bin"));
   const std::string expected = Header() + U32(1) + U32(CrcString(0, "sky")) + '\0' + U32(1) +
-                               U32(CrcString(0, "fog")) + '\x02' + '\x02' + U32(0x3F000000) + '\x01' +
-                               U32(2) + U32(0);
+                               U32(CrcString(0, "fog")) + '\x02' + '\x02' + U32(0x3F000000) + '\x01' + U32(2) +
+                               U32(0);
   EXPECT_EQ(CrcString(0, "sky"), 0x417DA525u);
   EXPECT_EQ(expected.size(), 72u);
   EXPECT_EQ(ReadHost('D', "sky.bin"), expected);
@@ -44,10 +44,7 @@ TEST_F(DataTreeFiles, BinaryFormIsExact) {
   LoggedTree text;
   text.Parse("t('abc');");
   ASSERT_TRUE(text.tree.SaveBinary("abc.bin"));
-  EXPECT_EQ(ReadHost('D', "abc.bin").substr(40 + 4 + 4 + 1), std::string("\x00\x03\x00"
-                                                                         "abc",
-                                                                         6) +
-                                                                 U32(0));
+  EXPECT_EQ(ReadHost('D', "abc.bin").substr(40 + 4 + 4 + 1), std::string("\x00\x03\x00" "abc", 6) + U32(0));
 }
 
 TEST_F(DataTreeFiles, BinaryRoundTripKeepsHashesAndArguments) {
@@ -93,12 +90,9 @@ TEST_F(DataTreeFiles, TextRoundTripAndLayout) {
   const std::string text = ReadHost('D', "out.txt");
   const std::string banner = std::string(74, '/') + "\r\n//\r\n//";
   EXPECT_EQ(text.substr(0, banner.size()), banner);
-  EXPECT_NE(text.find("\r\n// Configuration File\r\n//\r\n\r\na    = 1;\r\nlong = 2.500000;\r\n"),
-            std::string::npos);
-  EXPECT_NE(
-      text.find(
-          "\r\n\r\nSky(1, \"x\")\r\n{\r\n  fog(2);\r\n  name = \"n\";\r\n}\r\n\r\nSun();\r\nMoon();\r\n"),
-      std::string::npos)
+  EXPECT_NE(text.find("\r\n// Configuration File\r\n//\r\n\r\na    = 1;\r\nlong = 2.500000;\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n\r\nSky(1, \"x\")\r\n{\r\n  fog(2);\r\n  name = \"n\";\r\n}\r\n\r\nSun();\r\nMoon();\r\n"),
+            std::string::npos)
       << text;
 
   LoggedTree back;
@@ -125,12 +119,10 @@ TEST_F(DataTreeFiles, WritersReportWhatTheyCannotWrite) {
   EXPECT_STREQ(many.LastError(), "Scope 'Many' has more than 255 arguments");
 
   CPTree longText;
-  longText.AddStringArgument(longText.CreateChildScope(longText.Root(), "T", 0),
-                             std::string(65536, 'x').c_str());
+  longText.AddStringArgument(longText.CreateChildScope(longText.Root(), "T", 0), std::string(65536, 'x').c_str());
   EXPECT_FALSE(longText.SaveBinary("long.bin"));
   longText.Reset();
-  longText.AddStringArgument(longText.CreateChildScope(longText.Root(), "T", 0),
-                             std::string(65535, 'x').c_str());
+  longText.AddStringArgument(longText.CreateChildScope(longText.Root(), "T", 0), std::string(65535, 'x').c_str());
   EXPECT_TRUE(longText.SaveBinary("long.bin"));
   CPTree back;
   ASSERT_TRUE(back.Load("D:\\long.bin"));
