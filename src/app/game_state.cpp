@@ -187,7 +187,7 @@ void CGameState::Update() {
   RunFrame();
   status.EndFrame();
   status.SetSessionPause(false);
-  CNetSession::Get().PaceFrame();
+  CNetSession::Get().PaceFrame(CUIManager::Get().PacedFrameFlag() != 0);
 }
 
 void CGameState::SetPaused(bool paused) {
