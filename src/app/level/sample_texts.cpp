@@ -84,7 +84,8 @@ bool AddTextTables(LevelPackageWriter& writer, const fs::path& folder, std::stri
 
   const uint32_t table = writer.Allocate(8 + 8 * static_cast<uint32_t>(keys.size()), 16);
   writer.PutU32(table, static_cast<uint32_t>(keys.size()));
-  for (size_t i = 0; i < keys.size(); ++i) writer.PutU32(table + 8 + 8 * static_cast<uint32_t>(i), keys[i].hash);
+  for (size_t i = 0; i < keys.size(); ++i)
+    writer.PutU32(table + 8 + 8 * static_cast<uint32_t>(i), keys[i].hash);
   writer.SetTextKeyTable(table);
 
   std::vector<fs::path> files;
@@ -189,7 +190,8 @@ std::vector<uint8_t> EncodeLanguageTexts(const std::vector<std::u16string>& text
   return bytes;
 }
 
-bool AddSampleTexts(LevelPackageWriter& writer, const fs::path& folder, uint32_t bankWord, std::string* error) {
+bool AddSampleTexts(LevelPackageWriter& writer, const fs::path& folder, uint32_t bankWord,
+                    std::string* error) {
   std::error_code ec;
   if (fs::is_directory(folder / "texts", ec) && !AddTextTables(writer, folder / "texts", error)) return false;
   if (fs::is_regular_file(folder / "voiceover.txt", ec) &&

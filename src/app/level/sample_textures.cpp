@@ -69,7 +69,8 @@ bool ReadSource(const fs::path& path, Source* source, std::string* error) {
         return fail("expected 'checker CELL R G B'");
     } else if (key == "text") {
       TextLine text;
-      if (!(in >> text.scale) || text.scale < 1 || text.scale > 8) return fail("expected 'text SCALE WORDS...'");
+      if (!(in >> text.scale) || text.scale < 1 || text.scale > 8)
+        return fail("expected 'text SCALE WORDS...'");
       std::getline(in, text.text);
       const size_t start = text.text.find_first_not_of(" \t");
       text.text = start == std::string::npos ? std::string() : text.text.substr(start);
@@ -122,7 +123,9 @@ std::vector<uint8_t> Render(const Source& source) {
 
 }  // namespace
 
-uint32_t SampleTexturePitch(uint32_t width) { return static_cast<uint32_t>(RoundUpTo(uint64_t{width} * 4, 64)); }
+uint32_t SampleTexturePitch(uint32_t width) {
+  return static_cast<uint32_t>(RoundUpTo(uint64_t{width} * 4, 64));
+}
 
 uint32_t SampleTextureFormatWord() { return kSampleTextureDeviceFormat << 8 | 1u << 16 | 2u << 4; }
 
@@ -163,8 +166,8 @@ std::vector<uint8_t> BuildSampleTexturePack(const std::vector<SampleTexture>& te
   return BuildTexturePack(sources);
 }
 
-bool AddSampleTextures(LevelPackageWriter& writer, const fs::path& folder, const std::vector<SampleTexture>& textures,
-                       std::string* error) {
+bool AddSampleTextures(LevelPackageWriter& writer, const fs::path& folder,
+                       const std::vector<SampleTexture>& textures, std::string* error) {
   const fs::path list = folder / "textures.txt";
   std::error_code ec;
   if (!fs::is_regular_file(list, ec)) return true;
@@ -177,7 +180,8 @@ bool AddSampleTextures(LevelPackageWriter& writer, const fs::path& folder, const
     std::istringstream words(line);
     std::string name;
     if (!(words >> name) || name[0] == '#') continue;
-    auto found = std::find_if(textures.begin(), textures.end(), [&](const SampleTexture& t) { return t.name == name; });
+    auto found = std::find_if(textures.begin(), textures.end(),
+                              [&](const SampleTexture& t) { return t.name == name; });
     if (found == textures.end()) {
       *error = list.string() + ": line " + std::to_string(number) + ": no texture '" + name + "'";
       return false;
@@ -214,7 +218,8 @@ bool AddSampleTextures(LevelPackageWriter& writer, const fs::path& folder, const
   const uint32_t section =
       writer.AddSection(package_section::kTextures, static_cast<int32_t>(used.size()), kTextureHeaderBytes);
   writer.PutBytes(section, headers.data(), headers.size());
-  const uint32_t named = writer.AddSection(package_section::kNamedTextures, static_cast<int32_t>(used.size()));
+  const uint32_t named =
+      writer.AddSection(package_section::kNamedTextures, static_cast<int32_t>(used.size()));
   for (size_t i = 0; i < used.size(); ++i) {
     const uint32_t record = named + 8 * static_cast<uint32_t>(i);
     writer.PutU32(record, CrcString(0, used[i]->name.c_str()));

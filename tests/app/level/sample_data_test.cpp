@@ -41,8 +41,8 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   const LevelPackageState& package = GetLevelPackageState();
   const int32_t count = package.header.SectionCount(package_section::kTextures);
   ASSERT_EQ(count, 2);
-  const uint8_t* headers =
-      package.image.At(package.header.SectionOffset(package_section::kTextures), uint64_t{kTextureHeaderBytes} * 2);
+  const uint8_t* headers = package.image.At(package.header.SectionOffset(package_section::kTextures),
+                                            uint64_t{kTextureHeaderBytes} * 2);
   ASSERT_NE(headers, nullptr);
   ASSERT_NE(package.graphicsBlock, nullptr);
   // The list's order: the sand, then the crate.
@@ -76,7 +76,8 @@ TEST_F(SampleDataTest, TheSkyFileIsReadAsADataTreeAndGivesTheLevelWind) {
 TEST_F(SampleDataTest, TheLevelsTextsComeFromItsOwnTableAndEnglishFile) {
   StartUp();
   EnterGame("outpost");
-  EXPECT_EQ(std::u16string(GetLocalizedTextByName("outpost.objective.1")), u"Hold the outpost until relieved.");
+  EXPECT_EQ(std::u16string(GetLocalizedTextByName("outpost.objective.1")),
+            u"Hold the outpost until relieved.");
   EXPECT_EQ(std::u16string(GetLocalizedTextByName("code.saving")), u"Saving...");
   EXPECT_EQ(std::u16string(GetLocalizedTextByName("UI.Shell.ConsoleDownloaderMsg.CamCorrupted")), u"");
 
@@ -91,8 +92,10 @@ TEST_F(SampleDataTest, TheLevelsTextsComeFromItsOwnTableAndEnglishFile) {
   EXPECT_EQ(LoadLE32(bank + 4), 2u);
   const uint32_t cues[2] = {LoadLE32(bank + 16), LoadLE32(bank + 28)};
   EXPECT_LT(cues[0], cues[1]);
-  EXPECT_TRUE((cues[0] == CrcString(0, "radio.outpost.contact") && cues[1] == CrcString(0, "radio.outpost.relieved")) ||
-              (cues[1] == CrcString(0, "radio.outpost.contact") && cues[0] == CrcString(0, "radio.outpost.relieved")));
+  EXPECT_TRUE((cues[0] == CrcString(0, "radio.outpost.contact") &&
+               cues[1] == CrcString(0, "radio.outpost.relieved")) ||
+              (cues[1] == CrcString(0, "radio.outpost.contact") &&
+               cues[0] == CrcString(0, "radio.outpost.relieved")));
   // The language files went with the loading directory.
   EXPECT_FALSE(FindMountedEntry(CrcString(0, "English.ui")));
   EXPECT_FALSE(FindMountedEntry(CrcString(0, "English.vo")));

@@ -45,7 +45,8 @@ class SampleSourcesTest : public ::testing::Test {
     for (uint32_t i = 0; i < LoadLE32(image + directory); ++i) {
       const uint8_t* entry = image + directory + 4 + kPackageDirectoryEntrySize * i;
       if (LoadLE32(entry) == CrcString(0, name))
-        return std::vector<uint8_t>(image + LoadLE32(entry + 8), image + LoadLE32(entry + 8) + LoadLE32(entry + 4));
+        return std::vector<uint8_t>(image + LoadLE32(entry + 8),
+                                    image + LoadLE32(entry + 8) + LoadLE32(entry + 4));
     }
     return {};
   }
