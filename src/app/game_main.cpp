@@ -16,7 +16,7 @@
 #include "core/time/clock.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/drives.h"
-#include "platform/graphics/graphics_device.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/signature/signature_key.h"

@@ -112,12 +112,7 @@ void ApplyGammaRampIfDirty() {
 
 void DebugMaterialsRelease() { TraceCall("DebugMaterialsRelease"); }
 
-void ApplyGammaRamp() {
-  uint16_t ramp[3][256];
-  for (int c = 0; c < 3; ++c)
-    for (int i = 0; i < 256; ++i) ramp[c][i] = static_cast<uint16_t>(i * 257);
-  platform::GraphicsDevice().SetGammaRamp(ramp);
-}
+void ApplyGammaRamp() { platform::GraphicsDevice().SetGammaRamp(platform::GammaRamp::Identity()); }
 
 platform::LockedSurface LockDisplaySurface(uint32_t flags) {
   if (CRenderer* renderer = GetRenderer()) return renderer->LockFrameSurface(flags);
