@@ -221,6 +221,9 @@ class IGraphicsDevice {
  public:
   virtual ~IGraphicsDevice() = default;
 
+  // The backend's name for logs ("headless").
+  virtual const char* BackendName() const = 0;
+
   // Lifecycle and presentation.
   virtual bool Create(const PresentParams& params) = 0;
   virtual bool Reset(const PresentParams& params) = 0;
@@ -329,6 +332,10 @@ IGraphicsDevice& GraphicsDevice();
 // Installs `backend` (nullptr restores the headless default) and returns the
 // previous one.
 IGraphicsDevice* SetGraphicsDevice(IGraphicsDevice* backend);
+
+// One line about the device for the log: backend, size, frame-buffer formats
+// and the number of texture formats it takes.
+std::string DescribeGraphicsDevice(const IGraphicsDevice& device);
 
 // Writes ARGB pixels as an 8-bit RGB PNG. False with `error` set on failure.
 bool WritePng(const std::string& path, const uint32_t* pixels, uint32_t width, uint32_t height,

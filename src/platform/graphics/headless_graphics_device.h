@@ -54,6 +54,7 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   HeadlessGraphicsDevice();
   ~HeadlessGraphicsDevice() override;
 
+  const char* BackendName() const override { return "headless"; }
   bool Create(const PresentParams& params) override;
   bool Reset(const PresentParams& params) override;
   const PresentParams& Params() const override { return params_; }
