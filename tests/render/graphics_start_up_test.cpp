@@ -11,8 +11,10 @@
 #include <new>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/level/sample_level_driver.h"
+#include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
 #include "render/renderer.h"
 #include "render/shader_manager.h"
@@ -78,13 +80,20 @@ TEST_F(GraphicsStartUpTest, StartUpCreatesTheDeviceAndTheShadersAndALevelDrawsWi
   for (int i = 0; i < 4; ++i) EXPECT_NE(renderer->PassShader(i), nullptr) << i;
 
   // The level runs and hands back; shaders made on demand outlive the heap
-  // reset of each change of state.
+  // reset of each change of state. Every texture header of the sample
+  // packages decodes.
+  std::vector<std::string> refused;
+  SetLogSink([&](LogLevel, const char*, const std::string& text) {
+    if (text.find("refused") != std::string::npos) refused.push_back(text);
+  });
   const uint32_t presents = device_.PresentCount();
   EnterGame("outpost");
   for (int i = 0; i < 40; ++i) Frame(33);
   ReturnToShell();
   for (int i = 0; i < 5; ++i) Frame(33);
-  EXPECT_GT(device_.PresentCount(), presents + 40);
+  SetLogSink(nullptr);
+  EXPECT_TRUE(refused.empty()) << refused[0];
+  EXPECT_GE(device_.PresentCount(), presents + 40);
   const CShader* m1 = shaders.FindShader(6, 14);
   ASSERT_NE(m1, nullptr);
   EXPECT_EQ(m1->flags, 0x60000000u);

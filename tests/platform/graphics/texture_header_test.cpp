@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
+#include "app/level/sample_textures.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/texture_layout.h"
 
@@ -184,6 +186,22 @@ TEST(TextureHeaderTest, ATextureMustFitTheBytesGiven) {
   // The package's waiting and filled markers are texture common words.
   header.common = 0x00042711u;
   EXPECT_TRUE(DecodeTextureHeaderFor(header, bytes, &desc, &error)) << error;
+}
+
+TEST(TextureHeaderTest, TheDataToolsHeadersDecodeHere) {
+  for (auto [width, height] : {std::pair{1u, 1u}, {5u, 2u}, {128u, 64u}, {640u, 480u}}) {
+    TextureHeader header = SampleTextureHeader(width, height);
+    EXPECT_EQ(header.format, SampleTextureFormatWord());
+    EXPECT_EQ(header.size, SampleTextureSizeWord(width, height));
+    header.common = 0x00042711u;  // waiting for the pack
+    TextureDesc desc;
+    std::string error;
+    ASSERT_TRUE(DecodeTextureHeaderFor(header, uint64_t{SampleTexturePitch(width)} * height, &desc, &error)) << error;
+    EXPECT_EQ(desc.width, width);
+    EXPECT_EQ(desc.height, height);
+    EXPECT_EQ(desc.format, f::kLinearA8R8G8B8);
+    EXPECT_EQ(TexturePitch(desc), SampleTexturePitch(width));
+  }
 }
 
 }  // namespace
