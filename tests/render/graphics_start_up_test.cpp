@@ -13,9 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "app/level/level_package.h"
+#include "app/level/package_format.h"
 #include "app/level/sample_level_driver.h"
+#include "app/level/texture_pack.h"
 #include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
+#include "platform/graphics/texel_decode.h"
+#include "platform/graphics/texture_header.h"
 #include "render/renderer.h"
 #include "render/shader_manager.h"
 
@@ -111,6 +116,38 @@ TEST_F(GraphicsStartUpTest, StartUpCreatesTheDeviceAndTheShadersAndALevelDrawsWi
   renderer->SetAmbientColour(CRenderer::kDefaultAmbientColour);
   Quit();
   EXPECT_EQ(device_.ViolationCount(), 0u) << device_.Violations()[0].text;
+}
+
+using SampleTextureDecodeTest = SampleLevelDriverTest;
+
+TEST_F(SampleTextureDecodeTest, TheRangesSwizzledTextureDecodesFromItsPackage) {
+  StartUp();
+  EnterGame("Chapters\\range.pak");
+  const LevelPackageState& package = GetLevelPackageState();
+  const int32_t count = package.header.SectionCount(package_section::kTextures);
+  ASSERT_EQ(count, 2);
+  const uint8_t* headers = package.image.At(package.header.SectionOffset(package_section::kTextures),
+                                            uint64_t{platform::kTextureHeaderSize} * 2);
+  ASSERT_NE(headers, nullptr);
+  // The list's order: the target (swizzled), then the sand (linear).
+  const platform::TextureHeader target = platform::ReadTextureHeader(headers);
+  const platform::TextureHeader sand = platform::ReadTextureHeader(headers + platform::kTextureHeaderSize);
+  EXPECT_EQ(target.common, kTextureFilled);
+  platform::TextureDesc desc;
+  std::string error;
+  ASSERT_TRUE(platform::DecodeTextureHeaderFor(target, package.graphicsSize - target.data, &desc, &error)) << error;
+  EXPECT_EQ(desc.format, platform::device_format::kA8R8G8B8);
+  EXPECT_EQ(desc.width, 64u);
+  std::vector<uint32_t> texels;
+  ASSERT_TRUE(platform::DecodeTextureLevel(desc, 0, 0, package.graphicsBlock + target.data,
+                                           package.graphicsSize - target.data, nullptr, &texels, &error))
+      << error;
+  EXPECT_EQ(texels[0], 0xFFECE8DCu);           // the top of the gradient
+  EXPECT_EQ(texels[5 * 64 + 40], 0xFFC83C32u);  // a cell of the checker
+  platform::TextureDesc linear;
+  ASSERT_TRUE(platform::DecodeTextureHeaderFor(sand, package.graphicsSize - sand.data, &linear, &error)) << error;
+  EXPECT_EQ(linear.format, platform::device_format::kLinearA8R8G8B8);
+  Quit();
 }
 
 class DeviceLogRunTest : public ::testing::Test {
