@@ -297,8 +297,10 @@ void PackageSeeds() {
   const Bytes compressed = SamplePackageWriter().Build(true);
   Save("level_package", "stored.pak", stored);
   Save("level_package", "compressed.pak", compressed);
-  Save("level_package", "truncated_stream.pak", Bytes(compressed.begin(), compressed.begin() + compressed.size() * 3 / 4));
-  Save("level_package", "header_only.pak", Bytes(stored.begin(), stored.begin() + std::min<size_t>(stored.size(), 2048)));
+  Save("level_package", "truncated_stream.pak",
+       Bytes(compressed.begin(), compressed.begin() + compressed.size() * 3 / 4));
+  Save("level_package", "header_only.pak",
+       Bytes(stored.begin(), stored.begin() + std::min<size_t>(stored.size(), 2048)));
   LevelPackageWriter bad = SamplePackageWriter();
   bad.AddRelocation(0x7FFFFFF0u);  // a listed word outside the image
   Save("level_package", "bad_relocation.pak", bad.Build(false));
@@ -365,7 +367,8 @@ void TextureCodecSeeds() {
     Save("texture_codec", seed.name, bytes);
     if (std::string(seed.name) == "dxt1_chain.bin") {
       Save("texture_codec", "truncated.bin", Bytes(bytes.begin(), bytes.end() - 1));
-      Save("texture_codec", "header_only.bin", Bytes(bytes.begin(), bytes.begin() + platform::kTextureHeaderSize));
+      Save("texture_codec", "header_only.bin",
+           Bytes(bytes.begin(), bytes.begin() + platform::kTextureHeaderSize));
       Bytes bad = bytes;
       bad[13] = 0x99;  // an unknown device format
       Save("texture_codec", "bad_format.bin", bad);

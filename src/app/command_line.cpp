@@ -13,8 +13,8 @@ bool ParseU32(const char* text, uint32_t& out) {
 
 const char* UsageLine() {
   return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
-         "[--frames N] [--screenshot FILE] [--device-log FILE] [--verbose|--quiet] [--unpaced] [--launch-command TEXT] "
-         "[--launch-downloader] [--region N] [--language N] [--console COMMAND]";
+         "[--frames N] [--screenshot FILE] [--device-log FILE] [--verbose|--quiet] [--unpaced] "
+         "[--launch-command TEXT] [--launch-downloader] [--region N] [--language N] [--console COMMAND]";
 }
 
 std::string HelpText() {

@@ -45,7 +45,8 @@ void CRenderer::CreateDevice(uint32_t lock_interval) {
   if (video.flags & platform::kVideoFlagWidescreen) params.flags |= platform::kPresentFlagWidescreen;
   params.refresh_rate =
       video.standard == platform::kVideoStandardPal && (video.flags & platform::kVideoFlagPal60) ? 60 : 0;
-  params.interval = lock_interval == 0 ? platform::kPresentIntervalTwoImmediate : platform::kPresentIntervalImmediate;
+  params.interval =
+      lock_interval == 0 ? platform::kPresentIntervalTwoImmediate : platform::kPresentIntervalImmediate;
   if (!device.Create(params)) LOG_ERROR(logcat::kRender, "the graphics device could not be created");
   LOG_INFO(logcat::kRender, "graphics device: %s", platform::DescribeGraphicsDevice(device).c_str());
 }

@@ -131,7 +131,8 @@ void AddTexture(uint32_t record, uint32_t headerAt) {
   if (t.data && headerAt == record &&
       (type == platform::kResourceTypeTexture || type == platform::kResourceTypeSurface)) {
     uint8_t bytes[platform::kTextureHeaderSize];
-    for (uint32_t i = 0; i < platform::kTextureHeaderSize; i += 4) StoreLE32(bytes + i, Image().U32(record + i));
+    for (uint32_t i = 0; i < platform::kTextureHeaderSize; i += 4)
+      StoreLE32(bytes + i, Image().U32(record + i));
     platform::TextureDesc desc;
     std::string error;
     const uint64_t available = GetGraphicsBlockSize() - Image().U32(headerAt + 4);

@@ -19,27 +19,27 @@ namespace platform {
 
 // What the headless device finds wrong with a call.
 enum class DeviceViolation : uint8_t {
-  kDeadResource,         // a handle that names no live resource
-  kWrongResourceKind,    // a live resource of the wrong kind
-  kBadResource,          // a resource that cannot be made as asked
-  kReleaseUnderflow,     // a release of the device's own last reference
-  kLockOutOfRange,       // a lock or unlock of a level or face the texture lacks
+  kDeadResource,       // a handle that names no live resource
+  kWrongResourceKind,  // a live resource of the wrong kind
+  kBadResource,        // a resource that cannot be made as asked
+  kReleaseUnderflow,   // a release of the device's own last reference
+  kLockOutOfRange,     // a lock or unlock of a level or face the texture lacks
   kUnlockWithoutLock,
-  kLocksAtPresent,       // a lock still held when the frame is presented
-  kDrawFromLocked,       // a draw while a bound texture is locked
-  kDrawOutOfRange,       // vertices beyond the memory of their stream
-  kIndexOutOfRange,      // an index at or beyond the stream's vertex count
-  kPrimitiveCount,       // a count that is not a whole number of primitives
-  kNoStream,             // a draw without stream 0
-  kNoProgram,            // a draw with neither a program nor a vertex format
-  kStateOutOfTable,      // a render state, texture-stage state or stage outside its table
-  kConstantOutOfTable,   // a constant, register, transform or stream number outside its table
-  kPixelConstantRange,   // a pixel constant outside 0..1
-  kProgramMemory,        // a program that does not fit, or an address without one
-  kDepthTooSmall,        // a depth surface smaller than the colour target
-  kTargetFormat,         // a colour target in a depth format or a depth surface in a colour one
-  kVisibilityPairing,    // a test begun twice, or ended without a begin
-  kVisibilityNeverEnded, // a result asked for a test that never ended
+  kLocksAtPresent,        // a lock still held when the frame is presented
+  kDrawFromLocked,        // a draw while a bound texture is locked
+  kDrawOutOfRange,        // vertices beyond the memory of their stream
+  kIndexOutOfRange,       // an index at or beyond the stream's vertex count
+  kPrimitiveCount,        // a count that is not a whole number of primitives
+  kNoStream,              // a draw without stream 0
+  kNoProgram,             // a draw with neither a program nor a vertex format
+  kStateOutOfTable,       // a render state, texture-stage state or stage outside its table
+  kConstantOutOfTable,    // a constant, register, transform or stream number outside its table
+  kPixelConstantRange,    // a pixel constant outside 0..1
+  kProgramMemory,         // a program that does not fit, or an address without one
+  kDepthTooSmall,         // a depth surface smaller than the colour target
+  kTargetFormat,          // a colour target in a depth format or a depth surface in a colour one
+  kVisibilityPairing,     // a test begun twice, or ended without a begin
+  kVisibilityNeverEnded,  // a result asked for a test that never ended
 };
 const char* DeviceViolationName(DeviceViolation violation);
 
@@ -69,7 +69,8 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   std::vector<uint32_t> CaptureFrame() const override { return front_; }
 
   void SetRenderTarget(ResourceHandle colour, ResourceHandle depth) override;
-  void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height, float min_z, float max_z) override;
+  void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height, float min_z,
+                   float max_z) override;
   void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
 
   void SetRenderState(uint32_t state, uint32_t value) override;
@@ -146,7 +147,9 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   // The values last set, as the device holds them.
   uint32_t RenderState(uint32_t state) const { return state < kRenderStateCount ? render_states_[state] : 0; }
   uint32_t TextureStageState(uint32_t stage, uint32_t state) const;
-  ResourceHandle BoundTexture(uint32_t stage) const { return stage < kTextureStages ? textures_[stage] : ResourceHandle{}; }
+  ResourceHandle BoundTexture(uint32_t stage) const {
+    return stage < kTextureStages ? textures_[stage] : ResourceHandle{};
+  }
   ResourceHandle BoundPalette() const { return palette_; }
   ResourceHandle RenderTarget() const { return colour_target_; }
   ResourceHandle DepthSurface() const { return depth_target_; }
