@@ -2,7 +2,10 @@
 // The AI core and navigation as the game flow sees them.
 #include <cstdint>
 
+#include "core/messages/message_handler.h"
+
 class CBitStream;
+class CSerializable;
 
 struct VornCamera;
 
@@ -24,12 +27,24 @@ class CAIManager {
   // Exclusive-or of the units' and squads' checksums; a synchronisation value.
   uint32_t ComputeChecksum() const { return checksum; }
 
+  // The manager's message listener: its id is the sender of the AI's
+  // messages, and what is addressed to it goes on to the listener ids of its
+  // registry (the script manager's and every script's).
+  uint32_t GetListenerId() const { return listener_.Id(); }
+  void AddListener(uint32_t listener_id) { listener_.Subscribe(listener_id, false); }
+  void RemoveListener(uint32_t listener_id) { listener_.Unsubscribe(listener_id); }
+  bool HasListener(uint32_t listener_id) const;
+  // The units whose actor is a soldier (a vehicle), at most `max`; the count.
+  int GetSoldierUnits(CSerializable** out, int max) const;
+  int GetVehicleUnits(CSerializable** out, int max) const;
+
   uint32_t updates = 0;  // steps that ran
   uint32_t actors = 0;
   uint32_t checksum = 0;
 
  private:
-  CAIManager() = default;
+  CAIManager();
+  CMessageListener listener_;
 };
 
 class CNavWorld;
