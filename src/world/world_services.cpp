@@ -1,6 +1,7 @@
 #include "world/world_services.h"
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 
 int32_t ProjectileEffectCounter = 0;
 float CBuilding::last_step = 0.0f;
@@ -222,3 +223,9 @@ void CObjectiveManager::Serialize(CBitStream&, int) { TraceCall("CObjectiveManag
 void CProjectileManager::Serialize(CBitStream&, int) { TraceCall("CProjectileManager::Serialize"); }
 
 void CAirstrike::Serialize(CBitStream&, int) { TraceCall("CAirstrike::Serialize"); }
+
+CCore* CSpawnManager::FindCore(uint32_t) const {
+  // Cores come with the spawned units; none exists until then.
+  NoteStandIn("CSpawnManager::FindCore");
+  return nullptr;
+}
