@@ -79,10 +79,12 @@ TEST(MessageTypes, IdsFollowTheOrderedTable) {
   EXPECT_EQ(g_type34.Id(), 34u);
   EXPECT_STREQ(MessageTypeTableName(43), "MessageType43");
   EXPECT_EQ(MessageTypeTableName(44), nullptr);
-  // Names outside the table come after it, ordered by name hash.
+  // Names outside the table come after it, ordered by name hash (other
+  // subsystems declare such types too).
   const bool zetaFirst = CrcString(0, "test.zeta") < CrcString(0, "test.alpha");
-  EXPECT_EQ(g_zeta.Id(), zetaFirst ? 44u : 45u);
-  EXPECT_EQ(g_alpha.Id(), zetaFirst ? 45u : 44u);
+  EXPECT_GT(g_zeta.Id(), kMessageTypeTableCount);
+  EXPECT_GT(g_alpha.Id(), kMessageTypeTableCount);
+  EXPECT_EQ(g_zeta.Id() < g_alpha.Id(), zetaFirst);
   // Sizes: the declared struct's, else the table's.
   EXPECT_EQ(MessageTypeSize(1), 32u);
   EXPECT_EQ(MessageTypeSize(5), sizeof(PointerMessage));
