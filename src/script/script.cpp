@@ -17,6 +17,8 @@ namespace {
 struct ScriptTables {
   // Listener ids by script id; entry 0 stands for every negative id.
   std::vector<uint32_t> listeners;
+  // The live script of each id; a script's destructor clears its entry.
+  std::vector<CScript*> live;
   std::map<uint32_t, int32_t> names;
   int32_t next_id = 1;
 };
@@ -33,9 +35,15 @@ void RestartIds() { Tables().next_id = 1; }
 int32_t NextId() { return Tables().next_id; }
 void ClearTables() {
   Tables().listeners.clear();
+  Tables().live.clear();
   Tables().names.clear();
 }
 size_t ListenerTableSize() { return Tables().listeners.size(); }
+CScript* LiveScript(int32_t script_id) {
+  const std::vector<CScript*>& live = Tables().live;
+  return script_id >= 0 && static_cast<size_t>(script_id) < live.size() ? live[static_cast<size_t>(script_id)]
+                                                                        : nullptr;
+}
 }  // namespace script_ids
 
 bool ScriptIdIsValid(int32_t script_id) {
@@ -67,7 +75,11 @@ CScript* SendScriptQuery(uint32_t from_listener_id, uint32_t to_listener_id) {
 CScript::CScript() : listener_(this, kScriptQueryMessageType, &CScript::OnQuery) {}
 
 CScript::~CScript() {
-  if (ScriptIdIsValid(script_id_)) CAIManager::Get().RemoveListener(ListenerId());
+  if (!ScriptIdIsValid(script_id_)) return;
+  CAIManager::Get().RemoveListener(ListenerId());
+  std::vector<CScript*>& live = Tables().live;
+  const size_t index = static_cast<size_t>(script_id_);
+  if (index < live.size() && live[index] == this) live[index] = nullptr;
 }
 
 bool CScript::IsType(uint32_t type_hash) const {
@@ -110,6 +122,7 @@ void CScript::TakeIdentity(uint32_t name_hash, uint8_t enable) {
   if (ScriptIdIsValid(script_id_)) {
     CMessageDispatcher::Get().UnregisterHandler(listener_, kScriptQueryMessageType.Id());
     CAIManager::Get().RemoveListener(ListenerId());
+    if (script_ids::LiveScript(script_id_) == this) Tables().live[static_cast<size_t>(script_id_)] = nullptr;
   }
   SetNameHash(name_hash);
   enable_flag_ = enable;
@@ -117,6 +130,8 @@ void CScript::TakeIdentity(uint32_t name_hash, uint8_t enable) {
   script_id_ = tables.next_id++;
   const size_t index = static_cast<size_t>(script_id_);
   if (index >= tables.listeners.size()) tables.listeners.resize(index + 1, 0);
+  if (index >= tables.live.size()) tables.live.resize(index + 1, nullptr);
+  tables.live[index] = this;
   uint32_t listener_id = 0;
   MakeUniqueId(listener_id, kDefaultIdSource);
   tables.listeners[index] = listener_id;

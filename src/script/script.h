@@ -137,6 +137,9 @@ int32_t NextId();
 void ClearTables();
 // Entries of the listener table (script ids 0 to size - 1).
 size_t ListenerTableSize();
+// The live script that took the id in this level, or null (never taken, or
+// destroyed since); a direct look-up for the script core's own bindings.
+CScript* LiveScript(int32_t script_id);
 }  // namespace script_ids
 
 namespace GlobalIdMap {

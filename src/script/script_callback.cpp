@@ -23,9 +23,7 @@ bool CBoundScriptCallback::IsBoundTo(const CScript* script) const {
   return script != nullptr && script_id_ >= 0 && script->ScriptId() == script_id_;
 }
 
-CScript* CBoundScriptCallback::GetObject() const {
-  return script_id_ < 0 ? nullptr : CScript::FromId(script_id_);
-}
+CScript* CBoundScriptCallback::GetObject() const { return script_ids::LiveScript(script_id_); }
 
 uint32_t CBoundScriptCallback::GetObjectId() const {
   const CScript* script = GetObject();

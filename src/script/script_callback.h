@@ -11,8 +11,9 @@
 //
 // Pending calls are saved as {script object id, method name hash, trigger
 // id, times} and bound again on loading. A bound call keeps its script's
-// script id and finds the script through that id when it needs it, so a call
-// whose script is gone is never made (it counts as cancelled).
+// script id and finds the live script of that id when it needs it, so a call
+// whose script is gone is never made (it counts as cancelled) and a save
+// never reads a destroyed script.
 #include <cstdint>
 
 #include "core/memory/mem_alloc.h"

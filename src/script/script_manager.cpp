@@ -192,6 +192,12 @@ void CScriptManager::ResetLevelData() {
   ResetBehaviourModuleState();
   current_expression_ = nullptr;
   current_pending_ = nullptr;
+  // Every level starts with the interface unlocked.
+  SetAllUILocks(false);
+  for (float& coordinate : lock_position_) coordinate = 0.0f;
+  last_lock_index_ = 0;
+  saved_lock_index_ = 0;
+  last_radial_index_ = 0;
   lock_context_ = 0;
   loading = 0;
   cheatFlag = 0;
