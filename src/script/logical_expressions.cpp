@@ -14,10 +14,12 @@ namespace {
 
 bool OperandTrue(CExpression* operand) { return operand != nullptr && operand->IsTrue(); }
 
-// Reads an operand reference of pass 3 into `slot`: the one read takes a
-// reference, the one held before lets go.
-void ReadOperand(CBitStream& stream, CExpression*& slot) {
+// Reads an operand reference of pass 3 into `slot` of `owner`: the one read
+// takes a reference, the one held before lets go. A reference that would
+// make the owner its own operand (a damaged stream) reads as none.
+void ReadOperand(CBitStream& stream, CExpression*& slot, const CExpression* owner) {
   CExpression* read = ReadObjectRefAs<CExpression>(stream);
+  if (read != nullptr && read->Contains(owner)) read = nullptr;
   if (read != nullptr) read->AddRef();
   CExpression* held = slot;
   slot = read;
@@ -30,12 +32,14 @@ void ReleaseOperand(CExpression*& slot) {
   if (held != nullptr) held->Release();
 }
 
-// Replaces `old_expression` in one operand slot, moving the watchers that
-// this node passed down to it (its own watcher count).
-void ReplaceOperand(CExpression*& slot, CExpression* old_expression, CExpression* replacement, int watchers) {
+// Replaces `old_expression` in one operand slot of `owner`, moving the
+// watchers that the owner passed down to it (its own watcher count). A
+// replacement that holds the owner would close a loop and is not taken.
+void ReplaceOperand(CExpression*& slot, CExpression* old_expression, CExpression* replacement,
+                    const CExpression* owner, int watchers) {
   if (slot == nullptr) return;
   slot->Replace(old_expression, replacement);
-  if (slot != old_expression) return;
+  if (slot != old_expression || replacement->Contains(owner)) return;
   for (int i = 0; i < watchers; ++i) old_expression->RemoveWatcher();
   replacement->AddRef();
   for (int i = 0; i < watchers; ++i) replacement->AddWatcher();
@@ -45,30 +49,11 @@ void ReplaceOperand(CExpression*& slot, CExpression* old_expression, CExpression
 
 int32_t HandleOf(const CExpression* operand) { return operand != nullptr ? operand->GetHandle() : -1; }
 
-bool Acyclic(const CExpression* node, std::vector<const CExpression*>& path) {
-  if (node == nullptr) return true;
-  if (std::find(path.begin(), path.end(), node) != path.end()) return false;
-  path.push_back(node);
-  bool ok = true;
-  if (const auto* binary = dynamic_cast<const CExpBinary*>(node)) {
-    ok = Acyclic(binary->First(), path) && Acyclic(binary->Second(), path);
-  } else if (const auto* negation = dynamic_cast<const CExpNot*>(node)) {
-    ok = Acyclic(negation->Operand(), path);
-  }
-  path.pop_back();
-  return ok;
-}
-
 }  // namespace
 
 REGISTER_EXPRESSION_FACTORY(CExpAnd)
 REGISTER_EXPRESSION_FACTORY(CExpOr)
 REGISTER_EXPRESSION_FACTORY(CExpNot)
-
-bool IsExpressionTreeAcyclic(const CExpression* expression) {
-  std::vector<const CExpression*> path;
-  return Acyclic(expression, path);
-}
 
 // --- CExpAnd, CExpOr -----------------------------------------------------------
 
@@ -89,8 +74,8 @@ void CExpBinary::Serialize(CBitStream& stream, int pass) {
     WriteObjectRef(stream, first_);
     WriteObjectRef(stream, second_);
   } else if (pass == 3) {
-    ReadOperand(stream, first_);
-    ReadOperand(stream, second_);
+    ReadOperand(stream, first_, this);
+    ReadOperand(stream, second_, this);
   }
 }
 
@@ -122,8 +107,8 @@ void CExpBinary::RemoveWatcher() {
 
 void CExpBinary::Replace(CExpression* old_expression, CExpression* replacement) {
   const int watchers = WatcherCount();
-  ReplaceOperand(first_, old_expression, replacement, watchers);
-  ReplaceOperand(second_, old_expression, replacement, watchers);
+  ReplaceOperand(first_, old_expression, replacement, this, watchers);
+  ReplaceOperand(second_, old_expression, replacement, this, watchers);
 }
 
 bool CExpBinary::Contains(const CExpression* expression) const {
@@ -150,11 +135,6 @@ void CExpBinary::Reset() {
   first_ = nullptr;
   second_ = nullptr;
   SetBit(kActiveBit, true);
-}
-
-void CExpBinary::DropOperands() {
-  ReleaseOperand(first_);
-  ReleaseOperand(second_);
 }
 
 bool CExpAnd::IsTrue() {
@@ -196,7 +176,7 @@ void CExpNot::Serialize(CBitStream& stream, int pass) {
   if (pass == 2) {
     WriteObjectRef(stream, operand_);
   } else if (pass == 3) {
-    ReadOperand(stream, operand_);
+    ReadOperand(stream, operand_, this);
   }
 }
 
@@ -228,7 +208,7 @@ void CExpNot::RemoveWatcher() {
 }
 
 void CExpNot::Replace(CExpression* old_expression, CExpression* replacement) {
-  ReplaceOperand(operand_, old_expression, replacement, WatcherCount());
+  ReplaceOperand(operand_, old_expression, replacement, this, WatcherCount());
 }
 
 bool CExpNot::Contains(const CExpression* expression) const {
@@ -247,8 +227,6 @@ void CExpNot::Reset() {
   operand_ = nullptr;
   SetBit(kActiveBit, true);
 }
-
-void CExpNot::DropOperands() { ReleaseOperand(operand_); }
 
 bool CExpNot::AreOperandsActive() const { return operand_ != nullptr && operand_->IsActive(); }
 

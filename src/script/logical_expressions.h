@@ -7,7 +7,9 @@
 // manager's active array and computes its value whenever it is asked
 // (IsTrue); watching it watches its operands, which is how the manager keeps
 // them refreshed. An operand is null only in a node made for a load until
-// its references are read; a null operand answers false.
+// its references are read; a null operand answers false. No node ever
+// becomes its own operand, directly or further down: a loaded reference or a
+// replacement that would close a loop is not taken.
 #include <cstddef>
 #include <cstdint>
 
@@ -33,8 +35,6 @@ class CExpBinary : public CExpression {
   uint32_t GetChecksum() const override;
   void Reset() override;
   virtual bool AreOperandsActive() const = 0;
-  // Releases both operands (a loaded tree that loops).
-  void DropOperands();
 
   CExpression* First() const { return first_; }
   CExpression* Second() const { return second_; }
@@ -91,8 +91,6 @@ class CExpNot final : public CExpression {
   uint32_t GetChecksum() const override;
   void Reset() override;
   bool AreOperandsActive() const;
-  // Releases the operand (a loaded tree that loops).
-  void DropOperands();
 
   CExpression* Operand() const { return operand_; }
   static CExpression* CreateForLoad(CBitStream& stream);
@@ -101,10 +99,6 @@ class CExpNot final : public CExpression {
  private:
   CExpression* operand_;
 };
-
-// True when following operands from `expression` never comes back to a node
-// already on the path (a loaded tree could otherwise loop).
-bool IsExpressionTreeAcyclic(const CExpression* expression);
 
 // Builders: each makes one node over the operands' expressions and answers
 // it with a reference for the result (the node then has two references).

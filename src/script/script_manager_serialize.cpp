@@ -25,7 +25,6 @@
 #include "core/serial/object_ref.h"
 #include "core/serial/serializable.h"
 #include "script/expression.h"
-#include "script/logical_expressions.h"
 #include "script/manual_trigger.h"
 #include "script/npc/game_mode_registry.h"
 #include "script/script.h"
@@ -66,19 +65,6 @@ bool ReadRefAs(CBitStream& stream, T*& out) {
   if (!ReadRefChecked(stream, object)) return false;
   out = dynamic_cast<T*>(object);
   return true;
-}
-
-// Releases the operands of logical expressions that lie on a loop, which
-// only a damaged stream can make. True when none did.
-bool BreakExpressionLoops(const std::vector<CExpression*>& expressions) {
-  bool clean = true;
-  for (CExpression* expression : std::vector<CExpression*>(expressions)) {
-    if (IsExpressionTreeAcyclic(expression)) continue;
-    clean = false;
-    if (auto* binary = dynamic_cast<CExpBinary*>(expression)) binary->DropOperands();
-    if (auto* negation = dynamic_cast<CExpNot*>(expression)) negation->DropOperands();
-  }
-  return clean;
 }
 
 }  // namespace
@@ -312,6 +298,5 @@ bool CScriptManager::SerializeActions(CBitStream& stream, int pass) {
       QueueForRelease(expression);
     }
   }
-  if (!BreakExpressionLoops(expressions_)) return Refuse("logical expressions form a loop");
   return true;
 }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "core/serial/bit_buffer.h"
+#include "core/serial/object_ref.h"
 #include "rules/rules_services.h"
 #include "script/difficulty_trigger.h"
 #include "script/level_triggers.h"
@@ -229,6 +231,27 @@ TEST_F(LogicalExpressionTest, AnEmptyOperandIsNeverTrue) {
   EXPECT_FALSE(CTrigger(MakeAndExpression(a, empty)).IsTrue());
   EXPECT_TRUE(CTrigger(MakeOrExpression(empty, a)).IsTrue());
   EXPECT_TRUE(CTrigger(MakeNotExpression(empty)).IsTrue());
+}
+
+TEST_F(LogicalExpressionTest, NoNodeBecomesItsOwnOperandByALoadOrAReplacement) {
+  CTrigger a = CScriptManager::Get().GetTrigger(kA);
+  // A loaded NOT whose reference names the AND above it.
+  CBitBuffer stream(64);
+  CTrigger negation(CExpNot::CreateForLoad(stream));
+  CTrigger both = MakeAndExpression(a, negation);
+  WriteObjectRef(stream, both.Get());
+  ASSERT_TRUE(stream.SetPosition(0));
+  negation.Get()->Serialize(stream, 3);
+  EXPECT_EQ(static_cast<CExpNot*>(negation.Get())->Operand(), nullptr);
+  // A replacement of A by a tree that holds the node that holds A.
+  TestScript* script = NewScript("waiter");
+  CTrigger not_a = MakeNotExpression(a);
+  script->ScheduleCallback(TestScript::kOnFireCallback, not_a, 1.0f);
+  CTrigger loop = MakeOrExpression(not_a, a);
+  CScriptManager::Get().ReplaceCallbackExpression(a.Get(), loop.Get());
+  EXPECT_EQ(static_cast<CExpNot*>(not_a.Get())->Operand(), a.Get());
+  CManualTrigger::SetByName(kA, true, 0);
+  EXPECT_FALSE(not_a.IsTrue());  // it still answers: no loop
 }
 
 TEST_F(LogicalExpressionTest, AnExpressionRecordThatNamesItselfBuildsNothing) {
