@@ -57,8 +57,8 @@ REGISTER_EXPRESSION_FACTORY(CExpNot)
 
 // --- CExpAnd, CExpOr -----------------------------------------------------------
 
-CExpBinary::CExpBinary(CExpression* first, CExpression* second)
-    : CExpression(false), first_(first), second_(second) {
+CExpBinary::CExpBinary(CExpression* first, CExpression* second, bool conjunction)
+    : CExpression(false), first_(first), second_(second), conjunction_(conjunction) {
   if (first_ != nullptr) first_->AddRef();
   if (second_ != nullptr) second_->AddRef();
 }
@@ -137,31 +137,19 @@ void CExpBinary::Reset() {
   SetBit(kActiveBit, true);
 }
 
-bool CExpAnd::IsTrue() {
+bool CExpBinary::IsTrue() {
   if (HasBits(kLatchedBit | kValueBit)) return true;
-  const bool value = OperandTrue(first_) && OperandTrue(second_);
+  const bool first = OperandTrue(first_);
+  const bool value = conjunction_ ? first && OperandTrue(second_) : first || OperandTrue(second_);
   SetValue(value);
   return value;
 }
 
-bool CExpAnd::AreOperandsActive() const {
-  return first_ != nullptr && first_->IsActive() && second_ != nullptr && second_->IsActive();
+bool CExpBinary::AreOperandsActive() const {
+  const bool first = first_ != nullptr && first_->IsActive();
+  const bool second = second_ != nullptr && second_->IsActive();
+  return conjunction_ ? first && second : first || second;
 }
-
-CExpression* CExpAnd::CreateForLoad(CBitStream&) { return new CExpAnd(nullptr, nullptr); }
-
-bool CExpOr::IsTrue() {
-  if (HasBits(kLatchedBit | kValueBit)) return true;
-  const bool value = OperandTrue(first_) || OperandTrue(second_);
-  SetValue(value);
-  return value;
-}
-
-bool CExpOr::AreOperandsActive() const {
-  return (first_ != nullptr && first_->IsActive()) || (second_ != nullptr && second_->IsActive());
-}
-
-CExpression* CExpOr::CreateForLoad(CBitStream&) { return new CExpOr(nullptr, nullptr); }
 
 // --- CExpNot --------------------------------------------------------------------
 

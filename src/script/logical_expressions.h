@@ -19,10 +19,13 @@
 
 class CBitStream;
 
-// The two-operand base of CExpAnd and CExpOr.
+// The two-operand base of CExpAnd and CExpOr: a conjunction needs both
+// operands (the second is not asked when the first is false), a disjunction
+// either (the second is not asked when the first is true).
 class CExpBinary : public CExpression {
  public:
   ~CExpBinary() override;
+  bool IsTrue() override;
   void Serialize(CBitStream& stream, int pass) override;
   int GetWatcherCount() const override;
   int GetWatcherCountForRelease() const override;
@@ -34,41 +37,37 @@ class CExpBinary : public CExpression {
   int32_t GetHandle() const override;
   uint32_t GetChecksum() const override;
   void Reset() override;
-  virtual bool AreOperandsActive() const = 0;
+  // Both operands' active bits (a conjunction), or either's.
+  bool AreOperandsActive() const;
 
   CExpression* First() const { return first_; }
   CExpression* Second() const { return second_; }
 
  protected:
   // Takes a reference on each operand (null only for a node made for a load).
-  CExpBinary(CExpression* first, CExpression* second);
+  CExpBinary(CExpression* first, CExpression* second, bool conjunction);
 
   CExpression* first_;
   CExpression* second_;
+  bool conjunction_;
 };
 
 class CExpAnd final : public CExpBinary {
  public:
-  CExpAnd(CExpression* first, CExpression* second) : CExpBinary(first, second) {}
-  // Both operands; the second is not asked when the first is false.
-  bool IsTrue() override;
+  static constexpr uint32_t kTypeHash = CrcStringConst("CExpAnd");
+  CExpAnd(CExpression* first, CExpression* second) : CExpBinary(first, second, true) {}
   const char* GetClassName() const override { return "CExpAnd"; }
   uint32_t GetType() const override { return kTypeHash; }
-  bool AreOperandsActive() const override;
-  static CExpression* CreateForLoad(CBitStream& stream);
-  static constexpr uint32_t kTypeHash = CrcStringConst("CExpAnd");
+  static CExpression* CreateForLoad(CBitStream&) { return new CExpAnd(nullptr, nullptr); }
 };
 
 class CExpOr final : public CExpBinary {
  public:
-  CExpOr(CExpression* first, CExpression* second) : CExpBinary(first, second) {}
-  // Either operand; the second is not asked when the first is true.
-  bool IsTrue() override;
+  static constexpr uint32_t kTypeHash = CrcStringConst("CExpOr");
+  CExpOr(CExpression* first, CExpression* second) : CExpBinary(first, second, false) {}
   const char* GetClassName() const override { return "CExpOr"; }
   uint32_t GetType() const override { return kTypeHash; }
-  bool AreOperandsActive() const override;
-  static CExpression* CreateForLoad(CBitStream& stream);
-  static constexpr uint32_t kTypeHash = CrcStringConst("CExpOr");
+  static CExpression* CreateForLoad(CBitStream&) { return new CExpOr(nullptr, nullptr); }
 };
 
 class CExpNot final : public CExpression {

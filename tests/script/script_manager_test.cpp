@@ -269,6 +269,14 @@ TEST_F(ScriptManagerTest, TheStopCinematicMessageStopsTheEvent) {
   EXPECT_NE(std::find(noted.begin(), noted.end(), "CCinematicManager::StopEvent"), noted.end());
 }
 
+TEST_F(ScriptManagerTest, AnAppliedUnitReportGoesToTheReportListAndTheAI) {
+  ClearStandInsNoted();
+  Manager().ApplyReportMessage(3, 0x1234);
+  const auto& noted = StandInsNoted();
+  EXPECT_NE(std::find(noted.begin(), noted.end(), "CReportList::ApplyReport"), noted.end());
+  EXPECT_NE(std::find(noted.begin(), noted.end(), "CSpawnManager::FindCore"), noted.end());
+}
+
 TEST_F(ScriptManagerTest, TheUnitListHolds255UnitsAndForgetsARemovedUnitWhateverItsActor) {
   std::vector<std::unique_ptr<CAISoldier>> objects;
   for (int i = 0; i < 300; ++i) objects.push_back(std::make_unique<CAISoldier>());
