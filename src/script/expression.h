@@ -139,7 +139,7 @@ class CExpression : public CSerializable {
 struct CActionFinishedMessage;
 struct CActorActionsCancelledMessage;
 struct CAIUnitEventMessage;
-struct CCasevacEventMessage;
+struct CHealthStateMessage;
 struct CGrenadeThrownMessage;
 struct CManualTriggerMessage;
 struct CPickupEventMessage;
@@ -157,7 +157,7 @@ class CEventExpression : public CExpression {
   virtual void OnManualTriggerMessage(const CManualTriggerMessage&) {}
   virtual void OnAIUnitEvent(const CAIUnitEventMessage&) {}
   virtual void OnPickupEvent(const CPickupEventMessage&) {}
-  virtual void OnCasevacEvent(const CCasevacEventMessage&) {}
+  virtual void OnCasevacEvent(const CHealthStateMessage&) {}
   virtual void OnGrenadeThrown(const CGrenadeThrownMessage&) {}
   virtual void OnSixthHookMessage(const CScriptSixthHookMessage&) {}
   virtual void OnActionFinished(const CActionFinishedMessage&) {}

@@ -92,7 +92,7 @@ void CScriptManager::RegisterHandlers() {
       {&kScriptSixthHookMessageType, &CScriptManager::OnSixthHook},
       {&kGrenadeThrownMessageType, &CScriptManager::OnGrenadeThrown},
       {&kActorActionsCancelledMessageType, &CScriptManager::OnActorCancelled},
-      {&kCasevacEventMessageType, &CScriptManager::OnCasevacEvent},
+      {&kHealthStateMessageType, &CScriptManager::OnCasevacEvent},
       {&kPickupEventMessageType, &CScriptManager::OnPickupEvent},
       {&kAIUnitEventMessageType, &CScriptManager::OnAIUnitEvent},
       {&kManualTriggerMessageType, &CScriptManager::OnManualTrigger},
@@ -405,7 +405,7 @@ int CScriptManager::Broadcast(const Message& message, Hook hook, bool watched_on
   return kMessagePassedOn;
 }
 
-int CScriptManager::BroadcastEvent(const CCasevacEventMessage& message) {
+int CScriptManager::BroadcastEvent(const CHealthStateMessage& message) {
   return Broadcast(message, &CEventExpression::OnCasevacEvent, true);
 }
 int CScriptManager::BroadcastActorCancelled(const CActorActionsCancelledMessage& message) {
@@ -470,7 +470,7 @@ int CScriptManager::OnGrenadeThrown(CMessage& message) {
 }
 
 int CScriptManager::OnCasevacEvent(CMessage& message) {
-  return BroadcastEvent(static_cast<CCasevacEventMessage&>(message));
+  return BroadcastEvent(static_cast<CHealthStateMessage&>(message));
 }
 
 int CScriptManager::OnPickupEvent(CMessage& message) {

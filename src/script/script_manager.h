@@ -38,7 +38,7 @@ class CSerializable;
 struct CActionFinishedMessage;
 struct CActorActionsCancelledMessage;
 struct CAIUnitEventMessage;
-struct CCasevacEventMessage;
+struct CHealthStateMessage;
 struct CGrenadeThrownMessage;
 struct CManualTriggerMessage;
 struct CPickupEventMessage;
@@ -133,7 +133,7 @@ class CScriptManager {
   // Forwarding of the engine messages to the event expressions that are
   // watched and active (the manual-trigger message: every active one); each
   // answers 3.
-  int BroadcastEvent(const CCasevacEventMessage& message);
+  int BroadcastEvent(const CHealthStateMessage& message);
   int BroadcastActorCancelled(const CActorActionsCancelledMessage& message);
   int BroadcastManualTrigger(const CManualTriggerMessage& message);
   int BroadcastAIUnitEvent(const CAIUnitEventMessage& message);

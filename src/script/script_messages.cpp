@@ -1,17 +1,17 @@
 #include "script/script_messages.h"
 
-const CMessageType kActorActionsCancelledMessageType("ActorActionsCancelled",
+const CMessageType kActorActionsCancelledMessageType("ActionsCancelledMessage",
                                                      sizeof(CActorActionsCancelledMessage));
-const CMessageType kUnitRegisteredMessageType("UnitRegistered", sizeof(CUnitRegisteredMessage));
-const CMessageType kUnitRemovedMessageType("UnitRemoved", sizeof(CUnitRemovedMessage));
-const CMessageType kScriptReservedMessageType("ScriptReserved", sizeof(CScriptReservedMessage));
-const CMessageType kActionFinishedMessageType("ActionFinished", sizeof(CActionFinishedMessage));
-const CMessageType kScriptSixthHookMessageType("ScriptSixthHook", sizeof(CScriptSixthHookMessage));
-const CMessageType kGrenadeThrownMessageType("GrenadeThrown", sizeof(CGrenadeThrownMessage));
-const CMessageType kCasevacEventMessageType("CasevacEvent", sizeof(CCasevacEventMessage));
-const CMessageType kPickupEventMessageType("PickupEvent", sizeof(CPickupEventMessage));
-const CMessageType kAIUnitEventMessageType("AIUnitEvent", sizeof(CAIUnitEventMessage));
-const CMessageType kManualTriggerMessageType("ManualTrigger", sizeof(CManualTriggerMessage));
-const CMessageType kStopCinematicMessageType("StopCinematic", sizeof(CStopCinematicMessage));
-const CMessageType kScriptQueryMessageType("ScriptQuery", sizeof(CScriptQueryMessage));
-const CMessageType kUnitReportMessageType("UnitReport", sizeof(CUnitReportMessage));
+const CMessageType kHealthStateMessageType("HealthStateMessage", sizeof(CHealthStateMessage));
+const CMessageType kPickupEventMessageType("UnitPickedUpMessage", sizeof(CPickupEventMessage));
+const CMessageType kAIUnitEventMessageType("AIUnitEventMessage", sizeof(CAIUnitEventMessage));
+const CMessageType kActionFinishedMessageType("AITeamMessage", sizeof(CActionFinishedMessage));
+const CMessageType kUnitRegisteredMessageType("UnitRegisteredMessage", sizeof(CUnitRegisteredMessage));
+const CMessageType kUnitRemovedMessageType("UnitRemovedMessage", sizeof(CUnitRemovedMessage));
+const CMessageType kGrenadeThrownMessageType("GrenadeThrownMessage", sizeof(CGrenadeThrownMessage));
+const CMessageType kManualTriggerMessageType("ScriptEventMessage", sizeof(CManualTriggerMessage));
+const CMessageType kStopCinematicMessageType("StopCinematicEventMessage", sizeof(CStopCinematicMessage));
+const CMessageType kScriptQueryMessageType("ScriptObjectQueryMessage", sizeof(CScriptQueryMessage));
+const CMessageType kScriptReservedMessageType("ScriptWordMessage", sizeof(CScriptReservedMessage));
+const CMessageType kScriptSixthHookMessageType("ScriptRecordMessage", sizeof(CScriptSixthHookMessage));
+const CMessageType kUnitReportMessageType("AIUnitReportMessage", sizeof(CUnitReportMessage));

@@ -5,7 +5,8 @@
 // stop-cinematic messages mirror records of the network session and keep
 // plain 32-bit words.
 //
-// The types are named after what they carry.
+// The types take the names of the dispatcher's ordered table, and with them
+// their ids; the unit report to the AI is the manager's own kind.
 #include <cstdint>
 
 #include "core/messages/message.h"
@@ -22,10 +23,12 @@ struct CActorActionsCancelledMessage : CMessage {
 // A unit (a game object) joined the AI; the casualty evacuation also sends it.
 struct CUnitRegisteredMessage : CMessage {
   CSerializable* unit = nullptr;
+  uint32_t word = 0;
 };
 // A unit left the AI.
 struct CUnitRemovedMessage : CMessage {
   CSerializable* unit = nullptr;
+  uint32_t word = 0;
 };
 // A kind that nothing in the game sends; the manager takes it and does nothing.
 struct CScriptReservedMessage : CMessage {
@@ -50,19 +53,21 @@ struct CGrenadeThrownMessage : CMessage {
   float position[3] = {0.0f, 0.0f, 0.0f};
   uint32_t projectile_kind = 0;
 };
-// A casualty-evacuation event: a word and an object.
-struct CCasevacEventMessage : CMessage {
-  uint32_t word = 0;
-  CSerializable* object = nullptr;
+// A soldier's health state changed: his unit and its side. The casualty
+// evacuation reacts to it; the manager hands it to the event expressions'
+// casualty-evacuation hook (BroadcastEvent, which the casualty-evacuation
+// team action also calls directly).
+struct CHealthStateMessage : CMessage {
+  CSerializable* unit = nullptr;
+  uint32_t side = 0;
 };
 // A casualty was picked up (the casualty's unit first).
 struct CPickupEventMessage : CMessage {
   CSerializable* unit = nullptr;
 };
-// An AI unit event: a soldier's health state changed {unit, side index}.
+// An AI unit event: two words.
 struct CAIUnitEventMessage : CMessage {
-  CSerializable* unit = nullptr;
-  uint32_t side = 0;
+  uint32_t words[2] = {0, 0};
 };
 // A manual trigger set by the game-message layer: the name hash, a spare word
 // and a word whose low byte is the value.
@@ -94,7 +99,7 @@ extern const CMessageType kScriptReservedMessageType;
 extern const CMessageType kActionFinishedMessageType;
 extern const CMessageType kScriptSixthHookMessageType;
 extern const CMessageType kGrenadeThrownMessageType;
-extern const CMessageType kCasevacEventMessageType;
+extern const CMessageType kHealthStateMessageType;
 extern const CMessageType kPickupEventMessageType;
 extern const CMessageType kAIUnitEventMessageType;
 extern const CMessageType kManualTriggerMessageType;

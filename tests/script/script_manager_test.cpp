@@ -236,7 +236,7 @@ TEST_F(ScriptManagerTest, MessagesReachTheWatchedActiveEventExpressionsAndTheMan
   EXPECT_EQ(Send(kActorActionsCancelledMessageType, CActorActionsCancelledMessage{}), 3);
   Send(kAIUnitEventMessageType, CAIUnitEventMessage{});
   Send(kPickupEventMessageType, CPickupEventMessage{});
-  Send(kCasevacEventMessageType, CCasevacEventMessage{});
+  Send(kHealthStateMessageType, CHealthStateMessage{});
   Send(kGrenadeThrownMessageType, CGrenadeThrownMessage{});
   Send(kScriptSixthHookMessageType, CScriptSixthHookMessage{});
   Send(kActionFinishedMessageType, CActionFinishedMessage{});

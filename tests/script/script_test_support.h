@@ -89,7 +89,7 @@ class TestEvent : public CEventExpression {
   void OnManualTriggerMessage(const CManualTriggerMessage&) override { hooks.push_back("manual"); }
   void OnAIUnitEvent(const CAIUnitEventMessage&) override { hooks.push_back("unit"); }
   void OnPickupEvent(const CPickupEventMessage&) override { hooks.push_back("pickup"); }
-  void OnCasevacEvent(const CCasevacEventMessage&) override { hooks.push_back("casevac"); }
+  void OnCasevacEvent(const CHealthStateMessage&) override { hooks.push_back("casevac"); }
   void OnGrenadeThrown(const CGrenadeThrownMessage&) override { hooks.push_back("grenade"); }
   void OnSixthHookMessage(const CScriptSixthHookMessage&) override { hooks.push_back("sixth"); }
   void OnActionFinished(const CActionFinishedMessage&) override { hooks.push_back("finished"); }
