@@ -224,7 +224,10 @@ class RigidBody : public ReferencedObject {
 
  private:
   friend class World;
-  friend struct BodyAccess;
+  friend void IntegrateKeyframedBody(RigidBody* body, float deltaTime);
+
+  // Gives the library body the mass, inertia and flags of the motion type.
+  void ApplyMotion();
 
   BodyImpl* impl_ = nullptr;
   const Shape* shape_;

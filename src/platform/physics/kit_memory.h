@@ -43,11 +43,11 @@ inline constexpr int kMemClassCount = 0x40;
 class MemoryManager {
  public:
   MemoryManager();
-  void* Allocate(size_t size, int memClass);
-  void Release(void* block, int memClass);
   size_t BlocksInUse(int memClass) const;
   size_t BytesInUse(int memClass) const;
   size_t TotalBlocksInUse() const;
+  // Called by KitAlloc and KitFree.
+  void Count(size_t size, int memClass, bool allocated);
 
  private:
   size_t blocks_[kMemClassCount];

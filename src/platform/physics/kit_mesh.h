@@ -83,6 +83,8 @@ class BinaryReader {
   size_t Position() const { return position_; }
   size_t Remaining() const { return size_ - position_; }
   void Rewind() { position_ = 0; }
+  // Moves to `position` (at most the size).
+  void Seek(size_t position) { position_ = position <= size_ ? position : size_; }
   bool ReadU8(uint8_t* value);
   bool ReadU32(uint32_t* value);
   bool Skip(size_t bytes);

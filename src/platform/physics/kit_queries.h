@@ -119,6 +119,7 @@ class Phantom : public ReferencedObject {
 
  private:
   friend class World;
+  friend struct PhantomInternals;
   struct Seen {
     RigidBody* body;
     bool rejected;

@@ -143,7 +143,12 @@ class World : public ReferencedObject {
   WorldImpl* Impl() const { return impl_; }
 
  private:
-  friend struct WorldAccess;
+  void PreSubstep(float deltaTime);
+  void PostSubstep();
+  // Puts each constraint into the library's world exactly when both its
+  // bodies are there (and it is not broken).
+  void SyncConstraints();
+
   WorldCinfo cinfo_;
   WorldImpl* impl_ = nullptr;
   RigidBody* fixedBody_ = nullptr;
