@@ -10,6 +10,7 @@
 #include "app/level/package_writer.h"
 #include "app/level/texture_pack_writer.h"
 #include "core/text/crc_string.h"
+#include "physics/level_collision_source.h"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +83,17 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const fs
   }
   if (!AddFolder(writer, folder / "loading", true, error) || !AddFolder(writer, folder / "resident", false, error))
     return false;
+  std::error_code ec;
+  if (fs::is_regular_file(folder / "collision.mesh", ec)) {
+    std::vector<uint8_t> text;
+    if (!ReadBytes(folder / "collision.mesh", &text, error)) return false;
+    LevelCollisionSource collision;
+    if (!ParseLevelCollisionSource(std::string(text.begin(), text.end()), (folder / "collision.mesh").string(),
+                                   &collision, error))
+      return false;
+    writer.SetTriangleSection(LevelCollisionSection(collision));
+    writer.AddLoadingFile("level.mopp", LevelCollisionMoppFile(collision));
+  }
   return WriteBytes(target, writer.Build(false), error);
 }
 
