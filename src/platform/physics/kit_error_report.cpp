@@ -1,6 +1,7 @@
 #include "platform/physics/kit_error_report.h"
 
 #include <execinfo.h>
+#include <unwind.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,31 @@ namespace {
 
 CKitErrorReport* g_report = nullptr;
 bool g_base_system_running = false;
+
+struct TraceState {
+  void** entries;
+  int capacity;
+  int count;
+};
+
+_Unwind_Reason_Code TraceStep(struct _Unwind_Context* context, void* argument) {
+  TraceState* state = static_cast<TraceState*>(argument);
+  if (state->count >= state->capacity) return _URC_END_OF_STACK;
+  const uintptr_t address = _Unwind_GetIP(context);
+  if (address == 0) return _URC_END_OF_STACK;
+  state->entries[state->count++] = reinterpret_cast<void*>(address);
+  return _URC_NO_REASON;
+}
+
+// Return addresses from this function's own frame outwards (the same in every
+// build: the unwinder is called directly, never through an interposed
+// wrapper).
+__attribute__((noinline)) int CaptureStackTrace(void** entries, int capacity) {
+  TraceState state{entries, capacity, 0};
+  _Unwind_Backtrace(&TraceStep, &state);
+  asm volatile("");  // keeps the call from becoming a jump
+  return state.count;
+}
 
 const char* KindName(int kind) {
   switch (kind) {
@@ -40,7 +66,7 @@ void CKitErrorReport::Message(int kind, uint32_t id, const char* text, const cha
   output_(buffer, argument_);
   if (kind != kAssert && kind != kError) return;
   void* trace[kMaxTraceEntries];
-  const int captured = backtrace(trace, kMaxTraceEntries);
+  const int captured = CaptureStackTrace(trace, kMaxTraceEntries);
   if (captured <= kTraceEntriesSkipped) return;
   output_("Stack trace is:\n", argument_);
   char** symbols = backtrace_symbols(trace + kTraceEntriesSkipped, captured - kTraceEntriesSkipped);

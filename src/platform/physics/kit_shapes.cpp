@@ -29,6 +29,22 @@ Vec3 SoundVector(Vec3 v) {
   return {};
 }
 
+// The library's plane reaches to infinity; the kit's stops at its bounds,
+// which are also its box for the broad phase and for phantoms.
+class BoundedPlaneShape : public btStaticPlaneShape {
+ public:
+  BoundedPlaneShape(Vec3 normal, float distance, const Aabb& bounds)
+      : btStaticPlaneShape(ToBt(normal), distance), bounds_(bounds) {}
+  void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
+    const Aabb box = TransformAabb(FromBt(t), bounds_);
+    aabbMin = ToBt(box.min);
+    aabbMax = ToBt(box.max);
+  }
+
+ private:
+  Aabb bounds_;
+};
+
 btCompoundShape* SingleChildCompound(const Shape* child, const Transform& local) {
   btCompoundShape* compound = new btCompoundShape(false, 1);
   if (child->Impl()->shape != nullptr) compound->addChildShape(ToBt(local), child->Impl()->shape);
@@ -235,7 +251,7 @@ PlaneShape::PlaneShape(Vec3 normal, const Aabb& bounds) : Shape(ShapeType::Plane
   const Vec3 half = (bounds.max - bounds.min) * 0.5f;
   distance_ = Dot(normal_, centre) + std::fabs(normal_.x) * half.x + std::fabs(normal_.y) * half.y +
               std::fabs(normal_.z) * half.z;
-  impl_->shape = new btStaticPlaneShape(ToBt(normal_), distance_);
+  impl_->shape = new BoundedPlaneShape(normal_, distance_, bounds_);
   impl_->shape->setUserPointer(this);
 }
 

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "platform/physics/kit.h"
+
+namespace {
+
+using kit::MotionType;
+using kit::Vec3;
+
+constexpr float kFrame = 0.033f;
+
+class KitWorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world_ = new kit::World(kit::WorldCinfo{});
+    plane_ = new kit::PlaneShape({0.0f, 1.0f, 0.0f}, {{-1000.0f, -50.0f, -1000.0f}, {1000.0f, 0.0f, 1000.0f}});
+    box_ = new kit::BoxShape({0.5f, 0.5f, 0.5f}, 0.05f);
+    ground_ = Body(plane_, {}, 0.0f, MotionType::Fixed, 1);
+  }
+  void TearDown() override {
+    world_->RemoveReference();
+    for (kit::RigidBody* body : bodies_) body->RemoveReference();
+    box_->RemoveReference();
+    plane_->RemoveReference();
+  }
+  kit::RigidBody* Body(const kit::Shape* shape, Vec3 position, float mass = 1.0f,
+                       MotionType motion = MotionType::Dynamic, uint32_t filter = 2, bool add = true) {
+    kit::RigidBodyCinfo info;
+    info.shape = shape;
+    if (mass > 0.0f) kit::ComputeShapeMassProperties(shape, mass, info);
+    info.motionType = motion;
+    info.position = position;
+    info.collisionFilterInfo = filter;
+    kit::RigidBody* body = new kit::RigidBody(info);
+    bodies_.push_back(body);
+    if (add) world_->AddEntity(body);
+    return body;
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) world_->StepSubsteps(kFrame, 4);
+  }
+
+  kit::World* world_ = nullptr;
+  kit::PlaneShape* plane_ = nullptr;
+  kit::BoxShape* box_ = nullptr;
+  kit::RigidBody* ground_ = nullptr;
+  std::vector<kit::RigidBody*> bodies_;
+};
+
+struct ContactLog : kit::CollisionListener {
+  void ContactPointAdded(kit::ContactPointEvent& event) override {
+    events.push_back(event);
+    // Chains live only during the call.
+    leafTypes.push_back({event.chainA->type, event.chainB->type});
+    rootsMatch = rootsMatch && kit::ChainRoot(event.chainA)->body == event.bodyA &&
+                 kit::ChainRoot(event.chainB)->body == event.bodyB;
+    events.back().chainA = events.back().chainB = nullptr;
+    if (onContact) onContact(event);
+  }
+  std::vector<kit::ContactPointEvent> events;
+  std::vector<std::pair<kit::ShapeType, kit::ShapeType>> leafTypes;
+  std::function<void(kit::ContactPointEvent&)> onContact;
+  bool rootsMatch = true;
+};
+
+TEST_F(KitWorldTest, ANewContactReportsItsBodiesNormalAndApproachingSpeed) {
+  ContactLog log;
+  world_->AddCollisionListener(&log);
+  kit::RigidBody* box = Body(box_, {0.0f, 3.0f, 0.0f});
+  Frames(30);
+  ASSERT_FALSE(log.events.empty());
+  const kit::ContactPointEvent& first = log.events[0];
+  EXPECT_EQ(first.world, world_);
+  const bool boxIsA = first.bodyA == box;
+  EXPECT_EQ(boxIsA ? first.bodyB : first.bodyA, ground_);
+  // The normal points from B to A, and the bodies approach: negative speed.
+  const float up = boxIsA ? 1.0f : -1.0f;
+  EXPECT_NEAR(first.normal.y, up, 1e-4f);
+  EXPECT_LT(first.separatingSpeed, -5.0f);  // fell about 2.5 m
+  EXPECT_NEAR(first.position.y, 0.0f, 0.1f);
+  EXPECT_EQ(log.leafTypes[0].first, boxIsA ? kit::ShapeType::Box : kit::ShapeType::Plane);
+  EXPECT_TRUE(log.rootsMatch);
+  // The body's own listener hears its contacts too.
+  ContactLog own;
+  box->AddCollisionListener(&own);
+  box->ApplyLinearImpulse({0.0f, 5.0f, 0.0f});
+  Frames(60);
+  EXPECT_FALSE(own.events.empty());
+  world_->RemoveCollisionListener(&log);
+}
+
+TEST_F(KitWorldTest, HandlersMayRemoveBodiesAndSwitchMotionInsideTheStep) {
+  ContactLog log;
+  world_->AddCollisionListener(&log);
+  kit::RigidBody* doomed = Body(box_, {0.0f, 2.0f, 0.0f});
+  kit::RigidBody* frozen = Body(box_, {3.0f, 2.0f, 0.0f});
+  log.onContact = [&](kit::ContactPointEvent& e) {
+    for (kit::RigidBody* body : {e.bodyA, e.bodyB}) {
+      if (body == doomed && body->GetWorld() != nullptr) world_->RemoveEntity(body);
+      if (body == frozen) body->SetMotionType(MotionType::Fixed);
+    }
+  };
+  Frames(60);
+  EXPECT_EQ(doomed->GetWorld(), nullptr);
+  EXPECT_EQ(frozen->GetMotionType(), MotionType::Fixed);
+  EXPECT_GT(frozen->GetPosition().y, 0.4f);
+  for (const kit::ContactPointEvent& e : log.events) EXPECT_TRUE(e.bodyA != doomed || e.bodyB != doomed);
+  world_->RemoveCollisionListener(&log);
+}
+
+TEST_F(KitWorldTest, ABodyLeavingTheExtentsIsReportedOnce) {
+  struct Border : kit::BroadPhaseBorder {
+    void EntityLeftBroadPhase(kit::RigidBody* body) override {
+      left.push_back(body);
+      body->SetMotionType(MotionType::Fixed);
+    }
+    std::vector<kit::RigidBody*> left;
+  };
+  Border* border = new Border();
+  world_->SetBroadPhaseBorder(border);
+  kit::RigidBody* rocket = Body(box_, {0.0f, 200.0f, 0.0f});
+  Body(box_, {5.0f, 0.5f, 0.0f});
+  rocket->SetLinearVelocity({0.0f, 100.0f, 0.0f});
+  Frames(30);
+  ASSERT_EQ(border->left.size(), 1u);
+  EXPECT_EQ(border->left[0], rocket);
+  EXPECT_GT(rocket->GetBroadPhaseAabb().max.y, 250.0f);
+  border->RemoveReference();
+}
+
+TEST_F(KitWorldTest, BoxPhantomListsOverlapsInCreationOrderAndHonoursRejection) {
+  struct Listener : kit::PhantomOverlapListener {
+    void CollidableAdded(const kit::PhantomOverlapEvent& e, bool* reject) override {
+      added.push_back(e.body);
+      if (e.body == rejected) *reject = true;
+    }
+    void CollidableRemoved(const kit::PhantomOverlapEvent& e) override { removed.push_back(e.body); }
+    std::vector<kit::RigidBody*> added, removed;
+    kit::RigidBody* rejected = nullptr;
+  } listener;
+  kit::RigidBody* first = Body(box_, {0.0f, 0.5f, 0.0f});
+  kit::RigidBody* second = Body(box_, {2.0f, 0.5f, 0.0f});
+  kit::RigidBody* third = Body(box_, {4.0f, 0.5f, 0.0f});
+  listener.rejected = second;
+  kit::AabbPhantom* phantom = new kit::AabbPhantom({{-1.0f, 0.2f, -1.0f}, {5.0f, 2.0f, 1.0f}}, 2);
+  phantom->AddOverlapListener(&listener);
+  world_->AddPhantom(phantom);
+  ASSERT_EQ(phantom->GetOverlapCount(), 2);
+  EXPECT_EQ(phantom->GetOverlap(0), first);
+  EXPECT_EQ(phantom->GetOverlap(1), third);
+  EXPECT_EQ(listener.added.size(), 3u);  // the ground's box stays below the phantom's
+  phantom->SetAabb({{3.0f, 0.2f, -1.0f}, {5.0f, 2.0f, 1.0f}});
+  ASSERT_EQ(phantom->GetOverlapCount(), 1);
+  EXPECT_EQ(listener.removed, std::vector<kit::RigidBody*>({first}));
+  // A body that moves in is added after the sub-step that brought it.
+  first->SetPosition({3.5f, 1.5f, 0.0f});
+  Frames(1);
+  EXPECT_EQ(phantom->GetOverlapCount(), 2);
+  world_->RemoveEntity(third);
+  EXPECT_EQ(phantom->GetOverlapCount(), 1);
+
+  // Rays through the phantom's overlaps see only those; world rays never see
+  // the phantom.
+  struct Any : kit::RayHitCollector {
+    void AddRayHit(const kit::CdBody& leaf, const kit::ShapeRayCastOutput&) override { hits.push_back(leaf.body); }
+    std::vector<kit::RigidBody*> hits;
+  } phantomHits, worldHits;
+  kit::WorldRayCastInput ray;
+  ray.from = {-10.0f, 1.5f, 0.0f};
+  ray.to = {10.0f, 1.5f, 0.0f};
+  ray.filterInfo = 2;
+  phantom->CastRay(ray, phantomHits);
+  EXPECT_EQ(phantomHits.hits, std::vector<kit::RigidBody*>({first}));
+  kit::WorldRayCastInput empty;
+  empty.from = {4.6f, 1.9f, -0.9f};
+  empty.to = {4.9f, 1.9f, 0.9f};
+  world_->CastRay(empty, worldHits);
+  EXPECT_TRUE(worldHits.hits.empty());
+  world_->RemovePhantom(phantom);
+  phantom->RemoveReference();
+}
+
+TEST_F(KitWorldTest, HingeHoldsItsPivotAndABreakableJointBreaksAndLeaves) {
+  kit::BoxShape* post = new kit::BoxShape({0.1f, 1.0f, 0.1f}, 0.01f);
+  kit::BoxShape* leaf = new kit::BoxShape({0.5f, 1.0f, 0.05f}, 0.01f);
+  kit::RigidBody* postBody = Body(post, {0.0f, 1.01f, 0.0f}, 0.0f, MotionType::Fixed, 1);
+  kit::RigidBody* door = Body(leaf, {0.65f, 1.02f, 0.0f}, 4.0f);
+  kit::LimitedHingeData* data = new kit::LimitedHingeData();
+  data->SetInBodySpace({0.1f, 0.0f, 0.0f}, {-0.55f, 0.0f, 0.0f}, {0, 1, 0}, {0, 1, 0}, {1, 0, 0}, {1, 0, 0});
+  data->minAngle = -1.0f;
+  data->maxAngle = 1.0f;
+  kit::ConstraintInstance* hinge = new kit::ConstraintInstance(postBody, door, data);
+  data->RemoveReference();
+  ASSERT_TRUE(world_->AddConstraint(hinge));
+  door->SetAngularVelocity({0.0f, 3.0f, 0.0f});
+  Frames(60);
+  const kit::Transform t = door->GetTransform();
+  const Vec3 pivot = kit::TransformPoint(t, {-0.55f, 0.0f, 0.0f});
+  EXPECT_NEAR(pivot.x, 0.1f, 0.02f);
+  EXPECT_NEAR(pivot.z, 0.0f, 0.02f);
+  // The limit keeps the door within about a radian of closed.
+  EXPECT_LT(std::fabs(kit::MeasureHingeAngle(door->GetRotation(), {0, 1, 0}, {1, 0, 0})), 1.1f);
+  std::vector<kit::ConstraintInstance*> ofDoor;
+  world_->GetConstraintsOfBody(door, ofDoor);
+  EXPECT_EQ(ofDoor, std::vector<kit::ConstraintInstance*>({hinge}));
+  EXPECT_EQ(hinge->GetOtherEntity(door), postBody);
+
+  kit::RigidBody* a = Body(box_, {-5.0f, 0.5f, 0.0f});
+  kit::RigidBody* b = Body(box_, {-3.95f, 0.5f, 0.0f});
+  kit::BallAndSocketData* ball = new kit::BallAndSocketData();
+  ball->SetInBodySpace({0.525f, 0.0f, 0.0f}, {-0.525f, 0.0f, 0.0f});
+  kit::BreakableData* breakable = new kit::BreakableData(ball, 100.0f);
+  ball->RemoveReference();
+  kit::ConstraintInstance* joint = new kit::ConstraintInstance(a, b, breakable);
+  breakable->RemoveReference();
+  world_->AddConstraint(joint);
+  Frames(10);
+  EXPECT_EQ(joint->GetOwner(), world_);  // resting: holds
+  a->ApplyLinearImpulse({-50.0f, 0.0f, 0.0f});
+  Frames(5);
+  EXPECT_TRUE(joint->IsBroken());
+  EXPECT_EQ(joint->GetOwner(), nullptr);
+  EXPECT_EQ(world_->GetNumConstraints(), 1);
+  joint->RemoveReference();
+  hinge->RemoveReference();
+  post->RemoveReference();
+  leaf->RemoveReference();
+}
+
+TEST_F(KitWorldTest, AnchorToTheWorldsFixedBodyKeepsACrateNearItsPlace) {
+  kit::RigidBody* crate = Body(box_, {0.0f, 0.51f, 0.0f}, 5.0f);
+  kit::GenericData* anchor = new kit::GenericData();
+  anchor->pivotA = {0.0f, 0.51f, 0.0f};
+  anchor->linearMin[1] = -0.2f;
+  anchor->linearMax[1] = 0.2f;
+  anchor->twistLimit = 0.04712389f;
+  anchor->coneLimit = 0.25132743f;
+  EXPECT_EQ(anchor->GetType(), kit::ConstraintType::Generic);
+  kit::ConstraintInstance* instance = new kit::ConstraintInstance(world_->GetFixedRigidBody(), crate, anchor);
+  anchor->RemoveReference();
+  world_->AddConstraint(instance);
+  crate->ApplyLinearImpulse({50.0f, 30.0f, 0.0f});
+  Frames(60);
+  EXPECT_NEAR(crate->GetPosition().x, 0.0f, 0.05f);
+  EXPECT_LT(crate->GetPosition().y, 0.51f + 0.25f);
+  EXPECT_EQ(world_->GetFixedRigidBody()->GetWorld(), nullptr);  // never an entity
+  instance->RemoveReference();
+}
+
+TEST_F(KitWorldTest, ListChildrenMeetByTheirOwnFilterWords) {
+  kit::GroupFilter* filter = new kit::GroupFilter();
+  filter->DisableCollisionsBetween(6, 1);  // layer 6 passes the ground
+  world_->SetCollisionFilter(filter);
+  kit::SphereShape* ball = new kit::SphereShape(0.3f);
+  kit::BoxShape* small = new kit::BoxShape({0.3f, 0.3f, 0.3f}, 0.01f);
+  kit::Shape* children[2] = {kit::ConvexTranslateShape::Create(small, {-2.0f, 0.0f, 0.0f}),
+                             kit::ConvexTranslateShape::Create(ball, {2.0f, 0.0f, 0.0f})};
+  kit::ListShape* list = kit::ListShape::Create(children, 2);
+  list->SetChildFilterInfo(1, 6);
+  kit::RigidBody* body = Body(list, {0.0f, 2.0f, 0.0f}, 2.0f);
+  Frames(120);
+  // The box child rests on the ground (on a face or an edge), the ball child
+  // sinks through it.
+  const kit::Transform t = body->GetTransform();
+  EXPECT_GT(kit::TransformPoint(t, {-2.0f, 0.0f, 0.0f}).y, 0.25f);
+  EXPECT_LT(kit::TransformPoint(t, {-2.0f, 0.0f, 0.0f}).y, 0.45f);
+  EXPECT_LT(kit::TransformPoint(t, {2.0f, 0.0f, 0.0f}).y, 0.0f);
+
+  // Rays filter the children only when asked to.
+  struct Closest : kit::RayHitCollector {
+    void AddRayHit(const kit::CdBody& leaf, const kit::ShapeRayCastOutput& hit) override {
+      if (hit.hitFraction >= earlyOutHitFraction) return;
+      earlyOutHitFraction = hit.hitFraction;
+      key = hit.shapeKey;
+      type = leaf.type;
+      parent = leaf.parent != nullptr ? leaf.parent->type : kit::ShapeType::Triangle;
+    }
+    uint32_t key = kit::kInvalidShapeKey;
+    kit::ShapeType type{}, parent{};
+  };
+  Body(list, {20.0f, 5.0f, 0.0f}, 0.0f, MotionType::Fixed);
+  kit::WorldRayCastInput ray;
+  ray.from = {22.0f, 10.0f, 0.0f};
+  ray.to = {22.0f, -10.0f, 0.0f};
+  ray.filterInfo = 2;
+  Closest plain;
+  world_->CastRay(ray, plain);
+  EXPECT_EQ(plain.key, 1u);  // the list's second child, through its translate shape
+  EXPECT_EQ(plain.type, kit::ShapeType::Sphere);
+  EXPECT_EQ(plain.parent, kit::ShapeType::ConvexTranslate);
+  filter->DisableCollisionsBetween(2, 6);
+  ray.enableShapeCollectionFilter = true;
+  Closest filtered;
+  world_->CastRay(ray, filtered);
+  EXPECT_EQ(filtered.type, kit::ShapeType::Plane);  // through the ball to the ground
+  for (kit::Shape* c : children) c->RemoveReference();
+  list->RemoveReference();
+  ball->RemoveReference();
+  small->RemoveReference();
+  filter->RemoveReference();
+}
+
+TEST_F(KitWorldTest, SphereSweepStopsOnTheFirstBodyItMeets) {
+  Body(box_, {0.0f, 0.5f, 0.0f});
+  kit::SphereShape* probe = new kit::SphereShape(0.2f);
+  kit::Transform at;
+  at.translation = {0.0f, 5.0f, 0.0f};
+  kit::SimpleShapePhantom* phantom = new kit::SimpleShapePhantom(probe, at, 2);
+  world_->AddPhantom(phantom);
+  struct Closest : kit::CdPointCollector {
+    void AddCdPoint(const kit::CdPoint& p) override {
+      if (p.fraction >= earlyOutFraction) return;
+      earlyOutFraction = p.fraction;
+      point = p.position;
+      body = p.hit->body;
+    }
+    Vec3 point;
+    kit::RigidBody* body = nullptr;
+  } closest;
+  phantom->LinearCast({0.0f, -1.0f, 0.0f}, closest);
+  ASSERT_NE(closest.body, nullptr);
+  EXPECT_EQ(closest.body, bodies_[1]);
+  // The sphere touches the box's top (y = 1) after 3.8 of its 6 m.
+  EXPECT_NEAR(closest.earlyOutFraction, 3.8f / 6.0f, 0.01f);
+  // A ray straight through the phantom's sphere finds only the box.
+  struct Count : kit::RayHitCollector {
+    void AddRayHit(const kit::CdBody&, const kit::ShapeRayCastOutput&) override { ++n; }
+    int n = 0;
+  } count;
+  kit::WorldRayCastInput ray;
+  ray.from = {-1.0f, 5.0f, 0.0f};
+  ray.to = {1.0f, 5.0f, 0.0f};
+  world_->CastRay(ray, count);
+  EXPECT_EQ(count.n, 0);
+  world_->RemovePhantom(phantom);
+  phantom->RemoveReference();
+  probe->RemoveReference();
+}
+
+TEST(KitGroupFilter, SameGroupRuleThenTheLayerTable) {
+  kit::GroupFilter filter;
+  EXPECT_TRUE(filter.IsCollisionEnabled(kit::MakeFilterWord(3, 0), kit::MakeFilterWord(9, 0)));
+  filter.DisableCollisionsBetween(3, 9);
+  EXPECT_FALSE(filter.IsCollisionEnabled(kit::MakeFilterWord(3, 0), kit::MakeFilterWord(9, 0)));
+  EXPECT_FALSE(filter.IsCollisionEnabled(kit::MakeFilterWord(9, 0), kit::MakeFilterWord(3, 0)));
+  // One group with the subsystem fields 0: the parts never meet.
+  EXPECT_FALSE(filter.IsCollisionEnabled(kit::MakeFilterWord(2, 5), kit::MakeFilterWord(2, 5)));
+  EXPECT_TRUE(filter.IsCollisionEnabled(kit::MakeFilterWord(2, 5), kit::MakeFilterWord(2, 6)));
+  // Subsystems that do not ignore each other meet as their layers say.
+  EXPECT_TRUE(filter.IsCollisionEnabled(kit::MakeFilterWord(2, 5, 1, 3), kit::MakeFilterWord(2, 5, 2, 4)));
+  EXPECT_FALSE(filter.IsCollisionEnabled(kit::MakeFilterWord(2, 5, 1, 2), kit::MakeFilterWord(2, 5, 2, 4)));
+  EXPECT_FALSE(filter.IsCollisionEnabled(kit::MakeFilterWord(3, 5, 1, 3), kit::MakeFilterWord(9, 5, 2, 4)));
+  filter.EnableCollisionsUsingBitfield(1u << 3, 1u << 9);
+  EXPECT_TRUE(filter.IsCollisionEnabled(3, 9));
+  filter.DisableCollisionsUsingBitfield(0x6u, 0x30u);
+  EXPECT_EQ(filter.GetLayerMask(1) & 0x30u, 0u);
+  EXPECT_EQ(filter.GetLayerMask(5) & 0x6u, 0u);
+  EXPECT_EQ(filter.GetNextFreeSystemGroup(), 0u);
+  EXPECT_EQ(filter.GetNewSystemGroup(), 1u);
+  EXPECT_EQ(filter.GetNextFreeSystemGroup(), 1u);
+}
+
+}  // namespace
