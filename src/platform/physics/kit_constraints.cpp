@@ -75,8 +75,9 @@ btTypedConstraint* BuildLibraryConstraint(const ConstraintData* data, RigidBody*
       }
       auto* hinge = new btHingeConstraint(ra, rb, HingeFrame(a, d->pivotA, d->axisA, perpA),
                                           HingeFrame(b, d->pivotB, d->axisB, perpB), false);
+      // The library measures the hinge angle the other way round.
       if (limited != nullptr && (limited->minAngle > -kPi || limited->maxAngle < kPi))
-        hinge->setLimit(std::max(limited->minAngle, -kPi), std::min(limited->maxAngle, kPi));
+        hinge->setLimit(-std::min(limited->maxAngle, kPi), -std::max(limited->minAngle, -kPi));
       return hinge;
     }
     case ConstraintType::Ragdoll:
@@ -240,7 +241,7 @@ void UpdateLibraryConstraint(ConstraintInstance* constraint, float deltaTime) {
     if (motor != nullptr && motor->maxForce > 0.0f && std::isfinite(d->targetAngle)) {
       hinge->enableMotor(true);
       hinge->setMaxMotorImpulse(motor->maxForce * deltaTime);
-      hinge->setMotorTarget(d->targetAngle, deltaTime);
+      hinge->setMotorTarget(-d->targetAngle, deltaTime);
     } else {
       hinge->enableMotor(false);
     }

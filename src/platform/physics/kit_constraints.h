@@ -72,8 +72,9 @@ class HingeData : public ConstraintData {
   explicit HingeData(ConstraintType type) : ConstraintData(type) {}
 };
 
-// A hinge with an angle range (about the axis, measured from the
-// perpendicular axes, which are at 0 when aligned) and a friction torque.
+// A hinge with an angle range and a friction torque. Hinge angles are B's
+// turn relative to A, right-handed about the axis, measured from the
+// perpendicular axes (0 when they are aligned), as MeasureHingeAngle gives.
 class LimitedHingeData : public HingeData {
  public:
   LimitedHingeData() : HingeData(ConstraintType::LimitedHinge) {}
