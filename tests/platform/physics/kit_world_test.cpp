@@ -365,3 +365,178 @@ TEST(KitGroupFilter, SameGroupRuleThenTheLayerTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KitWorldTest, ActionsAndStepListenersRunBeforeEachSubstep) {
+  struct Counter : kit::WorldStepListener {
+    void OnStep(kit::World*, const kit::StepInfo& info) override {
+      ++steps;
+      last = info.deltaTime;
+    }
+    int steps = 0;
+    float last = 0.0f;
+  } listener;
+  struct Lift : kit::Action {
+    explicit Lift(kit::RigidBody* body) : kit::Action(body) {}
+    void ApplyAction(const kit::StepInfo& info) override {
+      ++runs;
+      // Holds the body up against gravity.
+      GetEntity()->ApplyLinearImpulse({0.0f, 9.0f * info.deltaTime, 0.0f});
+    }
+    int runs = 0;
+  };
+  kit::RigidBody* body = Body(box_, {0.0f, 5.0f, 0.0f});
+  Lift* lift = new Lift(body);
+  world_->AddAction(lift);
+  world_->AddWorldStepListener(&listener);
+  Frames(10);
+  EXPECT_EQ(listener.steps, 40);
+  EXPECT_EQ(listener.last, kFrame / 4.0f);
+  EXPECT_EQ(lift->runs, 40);
+  EXPECT_NEAR(body->GetPosition().y, 5.0f, 1e-4f);
+  world_->RemoveAction(lift);
+  world_->RemoveWorldStepListener(&listener);
+  Frames(10);
+  EXPECT_EQ(lift->runs, 40);
+  EXPECT_LT(body->GetPosition().y, 4.9f);
+  lift->RemoveReference();
+}
+
+TEST_F(KitWorldTest, RefilteringTakesABodyOutOfItsPairs) {
+  kit::GroupFilter* filter = new kit::GroupFilter();
+  filter->DisableCollisionsBetween(5, 1);
+  world_->SetCollisionFilter(filter);
+  kit::RigidBody* box = Body(box_, {0.0f, 0.5f, 0.0f});
+  Frames(10);
+  EXPECT_NEAR(box->GetPosition().y, 0.5f, 0.03f);
+  box->SetCollisionFilterInfo(5);
+  Frames(10);
+  EXPECT_NEAR(box->GetPosition().y, 0.5f, 0.03f);  // not applied yet
+  world_->UpdateCollisionFilterOnEntity(box);
+  box->Activate();
+  Frames(10);
+  EXPECT_LT(box->GetPosition().y, 0.0f);
+  filter->RemoveReference();
+}
+
+TEST_F(KitWorldTest, PoweredHingeDrivesToItsTargetWheneverItsMotorHasForce) {
+  kit::BoxShape* leaf = new kit::BoxShape({0.5f, 0.05f, 0.5f}, 0.01f);
+  kit::RigidBody* door = Body(leaf, {0.0f, 3.0f, 0.0f}, 1.0f);
+  kit::PositionMotor* motor = new kit::PositionMotor();
+  motor->maxForce = 200.0f;
+  kit::PoweredHingeData* data = new kit::PoweredHingeData();
+  data->SetInBodySpace({0.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0, 1, 0}, {0, 1, 0}, {1, 0, 0}, {1, 0, 0});
+  data->SetMotor(motor);
+  data->targetAngle = 0.7f;
+  data->motorActive = false;  // the switch is kept for saves only
+  EXPECT_EQ(data->GetType(), kit::ConstraintType::PoweredHinge);
+  kit::ConstraintInstance* hinge = new kit::ConstraintInstance(world_->GetFixedRigidBody(), door, data);
+  world_->AddConstraint(hinge);
+  Frames(60);
+  EXPECT_NEAR(kit::MeasureHingeAngle(door->GetRotation(), {0, 1, 0}, {1, 0, 0}), 0.7f, 0.05f);
+  // Without force the door stays where it is.
+  motor->maxForce = 0.0f;
+  data->targetAngle = -0.7f;
+  Frames(30);
+  EXPECT_NEAR(kit::MeasureHingeAngle(door->GetRotation(), {0, 1, 0}, {1, 0, 0}), 0.7f, 0.05f);
+  hinge->RemoveReference();
+  data->RemoveReference();
+  motor->RemoveReference();
+  leaf->RemoveReference();
+}
+
+TEST_F(KitWorldTest, RagdollJointKeepsTheLimbWithinItsCone) {
+  kit::CapsuleShape* limb = new kit::CapsuleShape({0.0f, -0.3f, 0.0f}, {0.0f, 0.3f, 0.0f}, 0.1f);
+  kit::RigidBody* upper = Body(limb, {0.0f, 5.0f, 0.0f}, 0.0f, MotionType::Fixed);
+  kit::RigidBody* lower = Body(limb, {0.0f, 4.2f, 0.0f}, 1.0f);
+  kit::RagdollData* joint = new kit::RagdollData();
+  // Twist axes along the limbs (down from the upper limb's foot).
+  joint->SetInBodySpace({0.0f, -0.4f, 0.0f}, {0.0f, 0.4f, 0.0f}, {0, 0, 1}, {0, 0, 1}, {0, -1, 0}, {0, -1, 0});
+  joint->SetLimits(0.5f, -0.2f, 0.3f, 0.1f);
+  kit::ConstraintInstance* instance = new kit::ConstraintInstance(upper, lower, joint);
+  world_->AddConstraint(instance);
+  float widest = 0.0f, widestPlane = 0.0f;
+  lower->ApplyPointImpulse({4.0f, 0.0f, 4.0f}, {0.0f, 3.9f, 0.0f});
+  for (int i = 0; i < 90; ++i) {
+    Frames(1);
+    const Vec3 axis = kit::Rotate(lower->GetTransform().rotation, {0.0f, -1.0f, 0.0f});
+    widest = std::max(widest, std::acos(std::min(1.0f, -axis.y)));
+    widestPlane = std::max(widestPlane, std::fabs(std::asin(std::max(-1.0f, std::min(1.0f, axis.z)))));
+  }
+  // The cone bounds the swing; the plane limits, taken at their smaller
+  // magnitude, bound the lean towards the plane axis.
+  EXPECT_GT(widest, 0.3f);
+  EXPECT_LT(widest, 0.5f + 0.08f);
+  EXPECT_LT(widestPlane, 0.2f + 0.08f);
+  EXPECT_EQ(joint->GetType(), kit::ConstraintType::Ragdoll);
+  instance->RemoveReference();
+  joint->RemoveReference();
+  limb->RemoveReference();
+}
+
+TEST(KitTypeCodes, NoShapeHasTheCodesCallersSkipAndTheAnchorIsTheGenericType) {
+  using T = kit::ShapeType;
+  for (T type : {T::Triangle, T::List, T::ConvexTranslate, T::ConvexTransform, T::Plane, T::BvTree, T::Transform,
+                 T::Sphere, T::Box, T::Capsule, T::ConvexVertices, T::Mesh}) {
+    EXPECT_NE(static_cast<int>(type), 4);
+    EXPECT_NE(static_cast<int>(type), 26);
+  }
+  EXPECT_EQ(static_cast<int>(kit::ShapeType::List), 12);
+  EXPECT_EQ(static_cast<int>(kit::ShapeType::BvTree), 24);
+  EXPECT_EQ(static_cast<int>(kit::ShapeType::Triangle), 6);
+  kit::GenericData anchor;
+  EXPECT_EQ(static_cast<int>(anchor.GetType()), 10);
+  EXPECT_EQ(static_cast<int>(kit::ConstraintType::Contact), 11);
+  EXPECT_EQ(static_cast<int>(kit::PoweredHingeData().GetType()), 4);
+  EXPECT_EQ(static_cast<int>(kit::PoweredRagdollData().GetType()), 5);
+}
+
+TEST(KitReferencedObject, CountsSixteenBitReferencesAndReleasesOnlyWhatOwnsItsMemory) {
+  static int destroyed = 0;
+  struct Probe : kit::ReferencedObject {
+    ~Probe() override { ++destroyed; }
+  };
+  destroyed = 0;
+  Probe* made = new Probe();
+  EXPECT_EQ(made->GetMemSize(), sizeof(Probe));
+  EXPECT_EQ(made->GetReferenceCount(), 1u);
+  made->AddReference();
+  made->RemoveReference();
+  EXPECT_EQ(destroyed, 0);
+  made->RemoveReference();
+  EXPECT_EQ(destroyed, 1);
+  {
+    Probe local;
+    EXPECT_EQ(local.GetMemSize(), 0u);
+    local.RemoveReference();  // released, not deleted
+    EXPECT_EQ(destroyed, 1);
+  }
+  EXPECT_EQ(destroyed, 2);  // the stack object's own end
+  Probe* full = new Probe();
+  for (int i = 1; i < 0xFFFF; ++i) full->AddReference();
+  EXPECT_EQ(full->GetReferenceCount(), 0xFFFFu);
+  full->AddReference();  // refused and reported, never wrapped to 0
+  EXPECT_EQ(full->GetReferenceCount(), 0xFFFFu);
+  for (int i = 0; i < 0xFFFF; ++i) full->RemoveReference();
+  EXPECT_EQ(destroyed, 3);
+}
+
+TEST(KitHull, RefusesHullsWithBadCounts) {
+  const float points[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const char* reason = nullptr;
+  kit::ConvexVerticesShape* hull = kit::ConvexVerticesShape::Create(points, 12, 4, nullptr, 0, 0.01f, &reason);
+  ASSERT_NE(hull, nullptr);
+  EXPECT_EQ(hull->GetNumVertices(), 4);
+  EXPECT_TRUE(hull->IsConvex());
+  hull->RemoveReference();
+  EXPECT_EQ(kit::ConvexVerticesShape::Create(points, 12, 0, nullptr, 0, 0.01f, &reason), nullptr);
+  EXPECT_EQ(kit::ConvexVerticesShape::Create(points, 8, 4, nullptr, 0, 0.01f, &reason), nullptr);
+  EXPECT_EQ(kit::ConvexVerticesShape::Create(points, 12, 5000, nullptr, 0, 0.01f, &reason), nullptr);
+  EXPECT_EQ(kit::ConvexVerticesShape::Create(points, 12, 4, nullptr, 3, 0.01f, &reason), nullptr);
+  const float bad[6] = {0, 0, 0, 1, std::nanf(""), 0};
+  EXPECT_EQ(kit::ConvexVerticesShape::Create(bad, 12, 2, nullptr, 0, 0.01f, &reason), nullptr);
+  EXPECT_STREQ(reason, "hull point not finite");
+}
+
+}  // namespace
