@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -537,6 +538,122 @@ TEST(KitHull, RefusesHullsWithBadCounts) {
   const float bad[6] = {0, 0, 0, 1, std::nanf(""), 0};
   EXPECT_EQ(kit::ConvexVerticesShape::Create(bad, 12, 2, nullptr, 0, 0.01f, &reason), nullptr);
   EXPECT_STREQ(reason, "hull point not finite");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KitWorldTest, EventsOfASubstepComeInTheCreationOrderOfTheirBodies) {
+  struct Ordered : kit::CollisionListener {
+    void ContactPointAdded(kit::ContactPointEvent& e) override {
+      const uint64_t lo = std::min(e.bodyA->GetSerial(), e.bodyB->GetSerial());
+      const uint64_t hi = std::max(e.bodyA->GetSerial(), e.bodyB->GetSerial());
+      const uint64_t substep = e.world->GetSubstepsTaken();
+      if (substep == lastSubstep && (lo < lastLo || (lo == lastLo && hi < lastHi))) outOfOrder = true;
+      lastSubstep = substep;
+      lastLo = lo;
+      lastHi = hi;
+      ++count;
+    }
+    uint64_t lastSubstep = 0, lastLo = 0, lastHi = 0;
+    bool outOfOrder = false;
+    int count = 0;
+  } listener;
+  world_->AddCollisionListener(&listener);
+  // Made in one order, placed so that they land in another, several at once.
+  for (int i = 0; i < 8; ++i)
+    Body(box_, {static_cast<float>(i) * 1.5f, 2.0f + 0.001f * static_cast<float>(7 - i), 0.0f});
+  kit::RigidBody* top = Body(box_, {0.0f, 3.5f, 0.0f});
+  Frames(30);
+  EXPECT_GT(listener.count, 16);
+  EXPECT_FALSE(listener.outOfOrder);
+  EXPECT_LT(top->GetPosition().y, 2.0f);
+  world_->RemoveCollisionListener(&listener);
+}
+
+TEST_F(KitWorldTest, MovedShapesReportTheirChainsAndCarryTheirChildren) {
+  kit::Transform turned = kit::MakeTransform({0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.38268343f, 0.92387953f});
+  kit::TransformShape* moved = new kit::TransformShape(box_, turned);
+  kit::ConvexTransformShape* convex = kit::ConvexTransformShape::Create(box_, turned);
+  ASSERT_NE(convex, nullptr);
+  EXPECT_EQ(kit::ConvexTransformShape::Create(plane_, turned), nullptr);  // a plane is no convex child
+  EXPECT_EQ(moved->GetType(), kit::ShapeType::Transform);
+  EXPECT_EQ(convex->GetType(), kit::ShapeType::ConvexTransform);
+  Body(moved, {0.0f, 0.0f, 0.0f}, 0.0f, MotionType::Fixed);
+  Body(convex, {5.0f, 0.0f, 0.0f}, 0.0f, MotionType::Fixed);
+  for (float x : {0.0f, 5.0f}) {
+    struct Chain : kit::RayHitCollector {
+      void AddRayHit(const kit::CdBody& leaf, const kit::ShapeRayCastOutput& hit) override {
+        if (hit.hitFraction >= earlyOutHitFraction) return;
+        earlyOutHitFraction = hit.hitFraction;
+        leafType = leaf.type;
+        parentType = leaf.parent != nullptr ? leaf.parent->type : kit::ShapeType::Triangle;
+        root = kit::ChainRoot(&leaf)->shape;
+        key = hit.shapeKey;
+      }
+      kit::ShapeType leafType{}, parentType{};
+      const kit::Shape* root = nullptr;
+      uint32_t key = 0;
+    } chain;
+    kit::WorldRayCastInput ray;
+    ray.from = {x, 5.0f, 0.0f};
+    ray.to = {x, -5.0f, 0.0f};
+    world_->CastRay(ray, chain);
+    EXPECT_EQ(chain.leafType, kit::ShapeType::Box) << x;
+    EXPECT_EQ(chain.parentType, x == 0.0f ? kit::ShapeType::Transform : kit::ShapeType::ConvexTransform);
+    EXPECT_EQ(chain.key, kit::kInvalidShapeKey);  // no collection on the way
+    // The box turned 45 degrees about z, its centre 1 up: its top corner at
+    // 1 + 0.5 x sqrt(2).
+    EXPECT_NEAR(5.0f - 10.0f * chain.earlyOutHitFraction, 1.0f + 0.70710678f, 1e-3f) << x;
+  }
+  moved->RemoveReference();
+  convex->RemoveReference();
+}
+
+TEST(KitDefaults, ConstructionRecordAndWorldTakeTheGamesValues) {
+  const kit::RigidBodyCinfo body;
+  EXPECT_EQ(body.mass, 1.0f);
+  EXPECT_EQ(body.linearDamping, 0.0f);
+  EXPECT_EQ(body.angularDamping, 0.05f);
+  EXPECT_EQ(body.friction, 0.5f);
+  EXPECT_EQ(body.restitution, 0.4f);
+  EXPECT_EQ(body.maxLinearVelocity, 200.0f);
+  EXPECT_EQ(body.maxAngularVelocity, 200.0f);
+  EXPECT_EQ(body.allowedPenetrationDepth, -1.0f);
+  EXPECT_EQ(body.motionType, MotionType::Dynamic);
+  const kit::WorldCinfo world;
+  EXPECT_EQ(world.gravity.y, -9.0f);
+  EXPECT_EQ(world.broadPhaseExtents.min.x, -750.0f);
+  EXPECT_EQ(world.broadPhaseExtents.min.y, -30.0f);
+  EXPECT_EQ(world.broadPhaseExtents.max.y, 250.0f);
+  EXPECT_EQ(world.broadPhaseExtents.max.z, 750.0f);
+  EXPECT_EQ(world.collisionTolerance, 0.03f);
+  EXPECT_EQ(world.solverIterations, 4);
+}
+
+TEST_F(KitWorldTest, SoftKeyframeSteersADynamicBodyToItsTarget) {
+  kit::RigidBody* body = Body(box_, {0.0f, 0.5f, 0.0f});
+  kit::KeyFrameInfo frame;
+  frame.position = {3.0f, 0.5f, 0.0f};
+  for (int i = 0; i < 60; ++i) {
+    kit::ApplySoftKeyFrame(frame, kit::KeyFrameGains{}, 1.0f / kFrame, body);
+    Frames(1);
+  }
+  EXPECT_NEAR(body->GetPosition().x, 3.0f, 0.2f);
+}
+
+TEST_F(KitWorldTest, VelocitiesStayWithinTheBodysMaximum) {
+  kit::RigidBodyCinfo info;
+  info.shape = box_;
+  info.position = {0.0f, 100.0f, 0.0f};
+  info.maxLinearVelocity = 5.0f;
+  kit::RigidBody* body = new kit::RigidBody(info);
+  bodies_.push_back(body);
+  world_->AddEntity(body);
+  body->SetLinearVelocity({50.0f, 0.0f, 0.0f});
+  Frames(1);
+  EXPECT_NEAR(kit::Length(body->GetLinearVelocity()), 5.0f, 1e-4f);
 }
 
 }  // namespace
