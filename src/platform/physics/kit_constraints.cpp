@@ -20,35 +20,39 @@ Vec3 Normalized(Vec3 v, Vec3 fallback) {
   return std::isfinite(length) && length > 1.0e-6f ? v * (1.0f / length) : fallback;
 }
 
-// A joint frame in a body's library frame: origin at the pivot, x along
-// `xAxis`, z along `zAxis` made perpendicular to it.
-btTransform JointFrame(const RigidBody* body, Vec3 pivot, Vec3 xAxis, Vec3 zAxis) {
-  const Vec3 x = Normalized(xAxis, {1.0f, 0.0f, 0.0f});
-  Vec3 z = zAxis - x * Dot(zAxis, x);
-  if (Length(z) < 1.0e-6f) {
+// Unit `first`, and `second` made perpendicular to it (any perpendicular when
+// it is parallel or missing).
+void Orthonormal(Vec3 firstAxis, Vec3 secondAxis, Vec3 fallback, Vec3* first, Vec3* second) {
+  *first = Normalized(firstAxis, fallback);
+  Vec3 s = secondAxis - *first * Dot(secondAxis, *first);
+  if (Length(s) < 1.0e-6f) {
     btVector3 p, q;
-    btPlaneSpace1(ToBt(x), p, q);
-    z = FromBt(q);
+    btPlaneSpace1(ToBt(*first), p, q);
+    s = FromBt(p);
   }
-  z = Normalized(z, {0.0f, 0.0f, 1.0f});
-  const Vec3 y = Cross(z, x);
+  *second = Normalized(s, {0.0f, 0.0f, 1.0f});
+}
+
+// A frame in a body's library frame with its origin at the pivot and the
+// given columns.
+btTransform FrameAt(const RigidBody* body, Vec3 pivot, Vec3 x, Vec3 y, Vec3 z) {
   const btMatrix3x3 basis(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
   return btTransform(basis, ToBt(pivot - body->GetCenterOfMassLocal()));
 }
 
-// A hinge frame: the library's hinge turns about the frame's z axis.
+// A ragdoll joint's frame: x along the twist axis, z along the plane axis.
+btTransform JointFrame(const RigidBody* body, Vec3 pivot, Vec3 twistAxis, Vec3 planeAxis) {
+  Vec3 x, z;
+  Orthonormal(twistAxis, planeAxis, {1.0f, 0.0f, 0.0f}, &x, &z);
+  return FrameAt(body, pivot, x, Cross(z, x), z);
+}
+
+// A hinge frame: the library's hinge turns about the frame's z axis; x is
+// the perpendicular axis.
 btTransform HingeFrame(const RigidBody* body, Vec3 pivot, Vec3 axis, Vec3 perp) {
-  const Vec3 z = Normalized(axis, {1.0f, 0.0f, 0.0f});
-  Vec3 x = perp - z * Dot(perp, z);
-  if (Length(x) < 1.0e-6f) {
-    btVector3 p, q;
-    btPlaneSpace1(ToBt(z), p, q);
-    x = FromBt(p);
-  }
-  x = Normalized(x, {0.0f, 1.0f, 0.0f});
-  const Vec3 y = Cross(z, x);
-  const btMatrix3x3 basis(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
-  return btTransform(basis, ToBt(pivot - body->GetCenterOfMassLocal()));
+  Vec3 z, x;
+  Orthonormal(axis, perp, {1.0f, 0.0f, 0.0f}, &z, &x);
+  return FrameAt(body, pivot, x, Cross(z, x), z);
 }
 
 float Span(float angle) { return std::clamp(std::isfinite(angle) ? std::fabs(angle) : 0.0f, 0.01f, kPi); }
