@@ -19,7 +19,8 @@ struct Terrain {
     std::uniform_real_distribution<float> bump(-0.5f, 0.5f);
     for (int i = 0; i <= kCells; ++i)
       for (int k = 0; k <= kCells; ++k)
-        vertices.insert(vertices.end(), {static_cast<float>(i) - 112.0f, bump(random), static_cast<float>(k) - 112.0f});
+        vertices.insert(vertices.end(),
+                        {static_cast<float>(i) - 112.0f, bump(random), static_cast<float>(k) - 112.0f});
     for (int i = 0; i < kCells; ++i)
       for (int k = 0; k < kCells; ++k) {
         const uint16_t a = static_cast<uint16_t>(i * (kCells + 1) + k), b = static_cast<uint16_t>(a + 1);

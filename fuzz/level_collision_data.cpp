@@ -29,7 +29,8 @@ struct Collector : kit::RayHitCollector {
 };
 
 void Build(const LevelMeshBlockView& block, kit::TreeCode* code, kit::World* world) {
-  if (CheckLevelMeshBlock(block) != nullptr || block.triangleCount == 0 || block.triangleCount > kMaxBuiltTriangles)
+  if (CheckLevelMeshBlock(block) != nullptr || block.triangleCount == 0 ||
+      block.triangleCount > kMaxBuiltTriangles)
     return;
   const kit::MeshSubpart part = block.Subpart();
   kit::MeshShape* mesh = kit::MeshShape::Create(&part, 1, 0.01f, kit::kDefaultSubpartBits, nullptr);
@@ -67,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t moppSize = 0;
   size_t sectionOffset = 0;
   if (size >= 4) {
-    const uint32_t length = uint32_t{data[0]} | uint32_t{data[1]} << 8 | uint32_t{data[2]} << 16 |
-                            uint32_t{data[3]} << 24;
+    const uint32_t length =
+        uint32_t{data[0]} | uint32_t{data[1]} << 8 | uint32_t{data[2]} << 16 | uint32_t{data[3]} << 24;
     moppSize = length <= size - 4 ? length : size - 4;
     sectionOffset = 4 + moppSize;
   }

@@ -14,7 +14,9 @@ struct Point {
 };
 
 Point Sub(Point a, Point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point CrossP(Point a, Point b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Point CrossP(Point a, Point b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 float DotP(Point a, Point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 class Builder {
@@ -50,10 +52,13 @@ class Builder {
     return true;
   }
   bool Triangle(Point a, Point b, Point c, std::string* why) {
-    const uint32_t required = mesh_ == 1 ? kLevelMeshMaterialTwo : mesh_ == 2 ? kLevelMeshMaterialThree : material_;
+    const uint32_t required = mesh_ == 1   ? kLevelMeshMaterialTwo
+                              : mesh_ == 2 ? kLevelMeshMaterialThree
+                                           : material_;
     if (material_ != required) return *why = "mesh 2 takes material 11 only, mesh 3 material 14 only", false;
     LevelMeshBlockData& block = out_->blocks[mesh_];
-    if (block.TriangleCount() >= kMaxLevelMeshTriangles) return *why = "more than 2^20 triangles in a mesh", false;
+    if (block.TriangleCount() >= kMaxLevelMeshTriangles)
+      return *why = "more than 2^20 triangles in a mesh", false;
     uint16_t index[3];
     const Point points[3] = {a, b, c};
     for (int k = 0; k < 3; ++k) {
@@ -61,13 +66,15 @@ class Builder {
       auto& welded = welded_[mesh_];
       auto it = welded.find(key);
       if (it == welded.end()) {
-        if (block.VertexCount() >= kit::kMaxMeshVertices) return *why = "more than 65535 vertices in a mesh", false;
+        if (block.VertexCount() >= kit::kMaxMeshVertices)
+          return *why = "more than 65535 vertices in a mesh", false;
         it = welded.emplace(key, static_cast<uint16_t>(block.VertexCount())).first;
         block.vertices.insert(block.vertices.end(), {points[k].x, points[k].y, points[k].z});
       }
       index[k] = it->second;
     }
-    block.triangles.insert(block.triangles.end(), {index[0], index[1], index[2], LevelTriangleWord(material_, object_)});
+    block.triangles.insert(block.triangles.end(),
+                           {index[0], index[1], index[2], LevelTriangleWord(material_, object_)});
     return true;
   }
   // Two triangles of a quad, turned to face along `outward` when one is given.
@@ -94,8 +101,8 @@ bool ReadFloats(std::istringstream& in, float* values, int count) {
 
 }  // namespace
 
-bool ParseLevelCollisionSource(const std::string& text, const std::string& fileName, LevelCollisionSource* out,
-                               std::string* error) {
+bool ParseLevelCollisionSource(const std::string& text, const std::string& fileName,
+                               LevelCollisionSource* out, std::string* error) {
   *out = LevelCollisionSource{};
   Builder builder(out);
   std::istringstream lines(text);
@@ -120,8 +127,9 @@ bool ParseLevelCollisionSource(const std::string& text, const std::string& fileN
       int material = -1;
       ok = (in >> material) ? builder.SetMaterial(material, &why) : (why = "material needs a number", false);
     } else if (verb == "triangle") {
-      ok = ReadFloats(in, v, 9) ? builder.Triangle({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}, &why)
-                                : (why = "triangle needs 9 numbers", false);
+      ok = ReadFloats(in, v, 9)
+               ? builder.Triangle({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}, &why)
+               : (why = "triangle needs 9 numbers", false);
     } else if (verb == "quad") {
       ok = ReadFloats(in, v, 12) ? builder.Quad({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]},
                                                 {v[9], v[10], v[11]}, nullptr, &why)

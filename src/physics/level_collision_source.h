@@ -28,8 +28,8 @@ struct LevelCollisionSource {
 };
 
 // False with a reason naming the line.
-bool ParseLevelCollisionSource(const std::string& text, const std::string& fileName, LevelCollisionSource* out,
-                               std::string* error);
+bool ParseLevelCollisionSource(const std::string& text, const std::string& fileName,
+                               LevelCollisionSource* out, std::string* error);
 
 // The triangle section and "level.mopp" of a source (a block with triangles
 // is flagged and has its tree code).

@@ -42,7 +42,8 @@ uint32_t LevelMeshBlockView::ObjectHash(uint32_t index) const {
   return index < objectCount ? Load32(objectHashes + 4 * static_cast<size_t>(index)) : 0u;
 }
 
-bool ReadLevelTriangleSection(const uint8_t* data, size_t size, LevelTriangleSectionView* out, const char** reason) {
+bool ReadLevelTriangleSection(const uint8_t* data, size_t size, LevelTriangleSectionView* out,
+                              const char** reason) {
   *out = LevelTriangleSectionView{};
   if (data == nullptr || size < 4) return Fail("triangle section missing or too short", reason);
   if (Load32(data) != kLevelTriangleSectionTag) return Fail("triangle section without its tag", reason);
@@ -54,8 +55,10 @@ bool ReadLevelTriangleSection(const uint8_t* data, size_t size, LevelTriangleSec
     block.vertexCount = Load16(data + at + 2);
     block.triangleCount = Load32(data + at + 4);
     at += 8;
-    if (block.objectCount > kMaxLevelMeshObjects) return Fail("mesh block with more than 4096 objects", reason);
-    if (block.triangleCount > kMaxLevelMeshTriangles) return Fail("mesh block with more than 2^20 triangles", reason);
+    if (block.objectCount > kMaxLevelMeshObjects)
+      return Fail("mesh block with more than 4096 objects", reason);
+    if (block.triangleCount > kMaxLevelMeshTriangles)
+      return Fail("mesh block with more than 2^20 triangles", reason);
     if (!Take(&at, block.objectCount, 4, size, data, &block.objectHashes) ||
         !Take(&at, block.vertexCount, 12, size, data, &block.vertices) ||
         !Take(&at, block.triangleCount, 8, size, data, &block.triangles))
@@ -74,7 +77,8 @@ bool ReadOlderLevelTriangleSection(const uint8_t* data, size_t size, LevelTriang
   block.triangleCount = Load32(data + 4);
   block.objectCount = Load16(data + 8);
   if (block.objectCount > kMaxLevelMeshObjects) return Fail("mesh block with more than 4096 objects", reason);
-  if (block.triangleCount > kMaxLevelMeshTriangles) return Fail("mesh block with more than 2^20 triangles", reason);
+  if (block.triangleCount > kMaxLevelMeshTriangles)
+    return Fail("mesh block with more than 2^20 triangles", reason);
   size_t at = 12;
   if (!Take(&at, block.vertexCount, 12, size, data, &block.vertices) ||
       !Take(&at, block.triangleCount, 8, size, data, &block.triangles) ||
@@ -98,7 +102,8 @@ std::vector<uint8_t> WriteLevelTriangleSection(const LevelMeshBlockData (&blocks
     Put32(out, block.TriangleCount());
     for (uint32_t hash : block.objectHashes) Put32(out, hash);
     for (size_t i = 0; i < static_cast<size_t>(block.VertexCount()) * 3; ++i) PutF32(out, block.vertices[i]);
-    for (size_t i = 0; i < static_cast<size_t>(block.TriangleCount()) * 4; ++i) Put16(out, block.triangles[i]);
+    for (size_t i = 0; i < static_cast<size_t>(block.TriangleCount()) * 4; ++i)
+      Put16(out, block.triangles[i]);
   }
   return out;
 }

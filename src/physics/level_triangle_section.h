@@ -61,7 +61,8 @@ struct LevelTriangleSectionView {
 
 // Reads the current layout from `size` bytes. False, with the reason, for a
 // missing tag, a count above its bound or an array past the end.
-bool ReadLevelTriangleSection(const uint8_t* data, size_t size, LevelTriangleSectionView* out, const char** reason);
+bool ReadLevelTriangleSection(const uint8_t* data, size_t size, LevelTriangleSectionView* out,
+                              const char** reason);
 bool ReadOlderLevelTriangleSection(const uint8_t* data, size_t size, LevelTriangleSectionView* out,
                                    const char** reason);
 // Null when the block's vertices and triangles are sound for the kit, else

@@ -164,7 +164,8 @@ TriangleHit BruteForce(const LevelMeshBlockData& block, uint32_t triangle, Vec3 
   const uint16_t* tri = &block.triangles[4 * static_cast<size_t>(triangle)];
   double p[3][3];
   for (int k = 0; k < 3; ++k)
-    for (int c = 0; c < 3; ++c) p[k][c] = block.vertices[3 * static_cast<size_t>(tri[k]) + static_cast<size_t>(c)];
+    for (int c = 0; c < 3; ++c)
+      p[k][c] = block.vertices[3 * static_cast<size_t>(tri[k]) + static_cast<size_t>(c)];
   const double o[3] = {from.x, from.y, from.z};
   const double d[3] = {to.x - from.x, to.y - from.y, to.z - from.z};
   double e1[3], e2[3], n[3];
@@ -189,7 +190,8 @@ TriangleHit BruteForce(const LevelMeshBlockData& block, uint32_t triangle, Vec3 
     return w[0] * n[0] + w[1] * n[1] + w[2] * n[2];
   };
   const double whole = area(p[0], p[1], p[2]);
-  const double b0 = area(q, p[1], p[2]) / whole, b1 = area(p[0], q, p[2]) / whole, b2 = area(p[0], p[1], q) / whole;
+  const double b0 = area(q, p[1], p[2]) / whole, b1 = area(p[0], q, p[2]) / whole,
+               b2 = area(p[0], p[1], q) / whole;
   hit.t = t;
   hit.inside = std::min(b0, std::min(b1, b2));
   const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);

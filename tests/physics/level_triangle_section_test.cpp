@@ -14,7 +14,8 @@ LevelMeshBlockData Block(uint32_t objects, uint32_t triangles) {
   LevelMeshBlockData block;
   for (uint32_t i = 0; i < objects; ++i) block.objectHashes.push_back(0x1000 + i);
   block.vertices = {0, 0, 0, 1, 0, 0, 0, 0, 1};
-  for (uint32_t t = 0; t < triangles; ++t) block.triangles.insert(block.triangles.end(), {0, 2, 1, LevelTriangleWord(3, 0)});
+  for (uint32_t t = 0; t < triangles; ++t)
+    block.triangles.insert(block.triangles.end(), {0, 2, 1, LevelTriangleWord(3, 0)});
   return block;
 }
 
@@ -161,14 +162,19 @@ TEST(LevelCollisionSource, BuildsBlocksWithSharedVerticesFacingOut) {
   for (uint32_t t = 0; t < 20; ++t) {
     float v[3][3];
     for (int k = 0; k < 3; ++k)
-      for (int c = 0; c < 3; ++c) v[k][c] = ground.vertices[3 * ground.triangles[4 * t + static_cast<uint32_t>(k)] + static_cast<uint32_t>(c)];
+      for (int c = 0; c < 3; ++c)
+        v[k][c] =
+            ground
+                .vertices[3 * ground.triangles[4 * t + static_cast<uint32_t>(k)] + static_cast<uint32_t>(c)];
     const float e1[3] = {v[1][0] - v[0][0], v[1][1] - v[0][1], v[1][2] - v[0][2]};
     const float e2[3] = {v[2][0] - v[0][0], v[2][1] - v[0][1], v[2][2] - v[0][2]};
-    const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                        e1[0] * e2[1] - e1[1] * e2[0]};
     if (t < 8) {
       EXPECT_GT(n[1], 0.0f) << t;
     } else {
-      const float centre[3] = {(v[0][0] + v[1][0] + v[2][0]) / 3 - 0.5f, (v[0][1] + v[1][1] + v[2][1]) / 3 - 0.5f,
+      const float centre[3] = {(v[0][0] + v[1][0] + v[2][0]) / 3 - 0.5f,
+                               (v[0][1] + v[1][1] + v[2][1]) / 3 - 0.5f,
                                (v[0][2] + v[1][2] + v[2][2]) / 3 - 0.5f};
       EXPECT_GT(n[0] * centre[0] + n[1] * centre[1] + n[2] * centre[2], 0.0f) << t;
     }
@@ -193,7 +199,8 @@ TEST(LevelCollisionSource, RefusesBadLinesNamingThem) {
       {"triangle 0 0 0 1 0 0 0 0\n", "t.mesh: line 1: triangle needs 9 numbers"},
       {"triangle 0 0 0 1 0 0 0 0 nan\n", "t.mesh: line 1: triangle needs 9 numbers"},
       {"box 1 0 0 0 1 1\n", "t.mesh: line 1: box needs 6 numbers, its minimum below its maximum"},
-      {"grid 0 0 1 1 0 0\n", "t.mesh: line 1: grid needs X0 Z0 X1 Z1 Y N, its minimum below its maximum, N 1..1024"},
+      {"grid 0 0 1 1 0 0\n",
+       "t.mesh: line 1: grid needs X0 Z0 X1 Z1 Y N, its minimum below its maximum, N 1..1024"},
       {"sphere 0 0 0 1\n", "t.mesh: line 1: unknown instruction 'sphere'"},
       {"object\n", "t.mesh: line 1: object needs a name"},
   };

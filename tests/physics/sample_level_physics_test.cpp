@@ -44,7 +44,8 @@ float GroundHeightFromMountedSection(float x, float z) {
   if (section == nullptr) return -1000.0f;
   const size_t size = image.Size() - static_cast<size_t>(section - image.Base());
   LevelTriangleSectionView view;
-  if (!ReadLevelTriangleSection(section, size, &view, nullptr) || CheckLevelMeshBlock(view.blocks[0]) != nullptr)
+  if (!ReadLevelTriangleSection(section, size, &view, nullptr) ||
+      CheckLevelMeshBlock(view.blocks[0]) != nullptr)
     return -1000.0f;
   const kit::MeshSubpart part = view.blocks[0].Subpart();
   kit::MeshShape* mesh = kit::MeshShape::Create(&part, 1, 0.01f, kit::kDefaultSubpartBits, nullptr);
@@ -106,7 +107,8 @@ class LevelCollisionPackageTest : public LevelPackageTest {};
 TEST_F(LevelCollisionPackageTest, OutpostCarriesItsTriangleSectionAndLevelMopp) {
   DataRootReport report;
   std::string error;
-  ASSERT_TRUE(BuildLevelDataRoot(std::string(GAME_TEST_SOURCE_DIR) + "/data", base_ / "D", &report, &error)) << error;
+  ASSERT_TRUE(BuildLevelDataRoot(std::string(GAME_TEST_SOURCE_DIR) + "/data", base_ / "D", &report, &error))
+      << error;
   ASSERT_TRUE(LoadLevelPackage("D:\\Chapters\\outpost.pak"));
   // "level.mopp" is a loading file: three flagged meshes, one tree code each.
   const std::string mopp = ReadMounted("level.mopp");
@@ -136,8 +138,8 @@ TEST_F(LevelCollisionPackageTest, OutpostCarriesItsTriangleSectionAndLevelMopp) 
   EXPECT_EQ(reinterpret_cast<uintptr_t>(section) % 16, 0u);
   LevelTriangleSectionView view;
   const char* reason = nullptr;
-  ASSERT_TRUE(ReadLevelTriangleSection(section, image.Size() - static_cast<size_t>(section - image.Base()), &view,
-                                       &reason))
+  ASSERT_TRUE(ReadLevelTriangleSection(section, image.Size() - static_cast<size_t>(section - image.Base()),
+                                       &view, &reason))
       << reason;
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(view.blocks[i].triangleCount, codeTriangles[i]) << i;

@@ -56,7 +56,8 @@ Vec3 RotateInertia(const Mat3& r, Vec3 d) {
 UnitMass ShapeMass(const Shape* shape) {
   const Transform identity;
   switch (shape->GetType()) {
-    case ShapeType::Box: return BoxMass({}, static_cast<const BoxShape*>(shape)->GetHalfExtents());
+    case ShapeType::Box:
+      return BoxMass({}, static_cast<const BoxShape*>(shape)->GetHalfExtents());
     case ShapeType::Sphere: {
       const float r = static_cast<const SphereShape*>(shape)->GetRadius();
       const float i = 0.4f * r * r;
@@ -96,13 +97,15 @@ UnitMass ShapeMass(const Shape* shape) {
         const UnitMass m = ShapeMass(list->GetChildShape(i));
         const float w = m.volume / total.volume;
         const Vec3 d = m.centre - total.centre;
-        total.inertia = total.inertia + Vec3{m.inertia.x + d.y * d.y + d.z * d.z, m.inertia.y + d.x * d.x + d.z * d.z,
-                                             m.inertia.z + d.x * d.x + d.y * d.y} *
-                                            w;
+        total.inertia =
+            total.inertia + Vec3{m.inertia.x + d.y * d.y + d.z * d.z, m.inertia.y + d.x * d.x + d.z * d.z,
+                                 m.inertia.z + d.x * d.x + d.y * d.y} *
+                                w;
       }
       return total;
     }
-    default: return AabbMass(shape->GetAabb(identity, 0.0f));
+    default:
+      return AabbMass(shape->GetAabb(identity, 0.0f));
   }
 }
 
@@ -176,9 +179,11 @@ RigidBody::RigidBody(const RigidBodyCinfo& info)
   stored_.inertiaDiagonal = inertiaDiagonal_;
 
   btCollisionShape* collision = shape_ != nullptr ? shape_->Impl()->shape : nullptr;
-  if (collision != nullptr && (centerOfMass_.x != 0.0f || centerOfMass_.y != 0.0f || centerOfMass_.z != 0.0f)) {
+  if (collision != nullptr &&
+      (centerOfMass_.x != 0.0f || centerOfMass_.y != 0.0f || centerOfMass_.z != 0.0f)) {
     impl_->offsetShape = new btCompoundShape(false, 1);
-    impl_->offsetShape->addChildShape(btTransform(btMatrix3x3::getIdentity(), ToBt(-centerOfMass_)), collision);
+    impl_->offsetShape->addChildShape(btTransform(btMatrix3x3::getIdentity(), ToBt(-centerOfMass_)),
+                                      collision);
     impl_->offsetShape->setUserIndex(kOffsetWrapperIndex);
     collision = impl_->offsetShape;
   }
@@ -189,13 +194,15 @@ RigidBody::RigidBody(const RigidBodyCinfo& info)
   ci.m_angularDamping = LibraryDamping(info.angularDamping);
   impl_->body = new btRigidBody(ci);
   impl_->body->setUserPointer(this);
-  impl_->body->setCollisionFlags(impl_->body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+  impl_->body->setCollisionFlags(impl_->body->getCollisionFlags() |
+                                 btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   ApplyMotion();
   Quat rotation = info.rotation;
   const float n = std::sqrt(rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
                             rotation.w * rotation.w);
-  rotation = std::isfinite(n) && n > 0.0f ? Quat{rotation.x / n, rotation.y / n, rotation.z / n, rotation.w / n}
-                                          : Quat{};
+  rotation = std::isfinite(n) && n > 0.0f
+                 ? Quat{rotation.x / n, rotation.y / n, rotation.z / n, rotation.w / n}
+                 : Quat{};
   SetTransform(MakeTransform(Finite(info.position), rotation));
 }
 
@@ -209,12 +216,13 @@ RigidBody::~RigidBody() {
 
 void RigidBody::ApplyMotion() {
   btRigidBody* b = impl_->body;
-  int flags = b->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+  int flags = b->getCollisionFlags() &
+              ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
   if (IsDynamicMotion(motionType_)) {
     float mass = stored_.mass;
     if (!(mass > 0.0f)) {
-      Report(CKitErrorReport::kWarning, kReportBadArgument, "dynamic body without mass: mass 1 used", __FILE__,
-             __LINE__);
+      Report(CKitErrorReport::kWarning, kReportBadArgument, "dynamic body without mass: mass 1 used",
+             __FILE__, __LINE__);
       mass = 1.0f;
       stored_.mass = 1.0f;
       stored_.massInv = 1.0f;
@@ -338,7 +346,8 @@ Transform RigidBody::GetTransform() const {
 }
 
 void RigidBody::SetTransform(const Transform& transform) {
-  const btTransform t(ToBt(transform.rotation), ToBt(transform.translation + Rotate(transform.rotation, centerOfMass_)));
+  const btTransform t(ToBt(transform.rotation),
+                      ToBt(transform.translation + Rotate(transform.rotation, centerOfMass_)));
   impl_->body->setWorldTransform(t);
   impl_->body->setInterpolationWorldTransform(t);
   if (world_ != nullptr && impl_->inLibraryWorld) LibraryUpdateAabb(world_, this);
@@ -409,7 +418,9 @@ void RigidBody::ApplyPointImpulse(Vec3 impulse, Vec3 point) {
   impl_->body->applyImpulse(ToBt(Finite(impulse)), ToBt(Finite(point) - GetCenterOfMassInWorld()));
 }
 
-void RigidBody::ApplyForce(float deltaTime, Vec3 force) { ApplyLinearImpulse(force * Finite(deltaTime, 0.0f)); }
+void RigidBody::ApplyForce(float deltaTime, Vec3 force) {
+  ApplyLinearImpulse(force * Finite(deltaTime, 0.0f));
+}
 
 void RigidBody::ApplyForce(float deltaTime, Vec3 force, Vec3 point) {
   ApplyPointImpulse(force * Finite(deltaTime, 0.0f), point);
@@ -434,7 +445,9 @@ void RigidBody::SetFriction(float friction) { impl_->body->setFriction(Finite(fr
 float RigidBody::GetRestitution() const { return impl_->body->getRestitution(); }
 void RigidBody::SetRestitution(float restitution) { impl_->body->setRestitution(Finite(restitution, 0.4f)); }
 
-Vec3 RigidBody::GetCenterOfMassInWorld() const { return FromBt(impl_->body->getWorldTransform().getOrigin()); }
+Vec3 RigidBody::GetCenterOfMassInWorld() const {
+  return FromBt(impl_->body->getWorldTransform().getOrigin());
+}
 
 Vec3 RigidBody::GetInertiaDiagonal() const {
   if (!IsDynamicMotion(motionType_)) return inertiaDiagonal_;
@@ -459,9 +472,11 @@ void RigidBody::SetCenterOfMassLocal(Vec3 centerOfMass) {
   btCollisionShape* collision = shape_ != nullptr ? shape_->Impl()->shape : nullptr;
   delete impl_->offsetShape;
   impl_->offsetShape = nullptr;
-  if (collision != nullptr && (centerOfMass_.x != 0.0f || centerOfMass_.y != 0.0f || centerOfMass_.z != 0.0f)) {
+  if (collision != nullptr &&
+      (centerOfMass_.x != 0.0f || centerOfMass_.y != 0.0f || centerOfMass_.z != 0.0f)) {
     impl_->offsetShape = new btCompoundShape(false, 1);
-    impl_->offsetShape->addChildShape(btTransform(btMatrix3x3::getIdentity(), ToBt(-centerOfMass_)), collision);
+    impl_->offsetShape->addChildShape(btTransform(btMatrix3x3::getIdentity(), ToBt(-centerOfMass_)),
+                                      collision);
     impl_->offsetShape->setUserIndex(kOffsetWrapperIndex);
     collision = impl_->offsetShape;
   }

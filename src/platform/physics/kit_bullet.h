@@ -2,11 +2,11 @@
 // The adapter's own view of the library: what stands behind each kit object,
 // and conversions between the kit's row-vector frames and the library's
 // column-vector ones. Included by the adapter's sources only.
-#include <btBulletDynamicsCommon.h>
-
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <LinearMath/btTransformUtil.h>
+#include <btBulletDynamicsCommon.h>
+
 #include <new>
 #include <utility>
 
@@ -70,8 +70,8 @@ inline btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 // Kit rows are the images of the axes; library columns are.
 inline btMatrix3x3 ToBt(const Mat3& m) {
-  return btMatrix3x3(m.rows[0].x, m.rows[1].x, m.rows[2].x, m.rows[0].y, m.rows[1].y, m.rows[2].y, m.rows[0].z,
-                     m.rows[1].z, m.rows[2].z);
+  return btMatrix3x3(m.rows[0].x, m.rows[1].x, m.rows[2].x, m.rows[0].y, m.rows[1].y, m.rows[2].y,
+                     m.rows[0].z, m.rows[1].z, m.rows[2].z);
 }
 inline Mat3 FromBt(const btMatrix3x3& b) {
   Mat3 m;

@@ -18,7 +18,8 @@ constexpr uint32_t kLayerNetting = 6;  // a child layer the ground lets through
 constexpr uint32_t kRagdollGroup = 7;
 
 // A ramp of two triangles, used in place as a level mesh would be.
-alignas(16) const float kRampVertices[] = {5.0f, 0.0f, -3.0f, 5.0f, 0.0f, 3.0f, 12.0f, 2.5f, 3.0f, 12.0f, 2.5f, -3.0f};
+alignas(16) const
+    float kRampVertices[] = {5.0f, 0.0f, -3.0f, 5.0f, 0.0f, 3.0f, 12.0f, 2.5f, 3.0f, 12.0f, 2.5f, -3.0f};
 alignas(16) const uint16_t kRampTriangles[] = {0, 1, 2, 0x3000, 0, 2, 3, 0x3001};
 
 class Hasher {
@@ -166,7 +167,8 @@ Scene::Scene() {
   border->RemoveReference();
 
   // Ground and the ramp.
-  PlaneShape* plane = Keep(new PlaneShape({0.0f, 1.0f, 0.0f}, {{-100.0f, -10.0f, -100.0f}, {100.0f, 0.0f, 100.0f}}));
+  PlaneShape* plane =
+      Keep(new PlaneShape({0.0f, 1.0f, 0.0f}, {{-100.0f, -10.0f, -100.0f}, {100.0f, 0.0f, 100.0f}}));
   AddBody(plane, 0.0f, {}, MotionType::Fixed, kLayerStatic);
   const MeshSubpart ramp{kRampVertices, 4, kRampTriangles, 2};
   MeshShape* mesh = Keep(MeshShape::Create(&ramp, 1, 0.01f, kDefaultSubpartBits, nullptr));
@@ -227,8 +229,8 @@ Scene::Scene() {
   CapsuleShape* link = Keep(new CapsuleShape({0.0f, -0.3f, 0.0f}, {0.0f, 0.3f, 0.0f}, 0.1f));
   RigidBody* previous = nullptr;
   for (int i = 0; i < 3; ++i) {
-    RigidBody* body = AddBody(link, 1.0f, {-6.0f, 3.0f + 0.8f * static_cast<float>(i), 0.0f}, MotionType::Dynamic,
-                              MakeFilterWord(kLayerRagdoll, kRagdollGroup));
+    RigidBody* body = AddBody(link, 1.0f, {-6.0f, 3.0f + 0.8f * static_cast<float>(i), 0.0f},
+                              MotionType::Dynamic, MakeFilterWord(kLayerRagdoll, kRagdollGroup));
     if (previous != nullptr) {
       PoweredRagdollData* joint = new PoweredRagdollData();
       joint->SetInBodySpace({0.0f, 0.4f, 0.0f}, {0.0f, -0.4f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f},
@@ -321,8 +323,11 @@ void Scene::ContactPointAdded(ContactPointEvent& event) {
   hash_.Vector(event.normal);
   hash_.Float(event.separatingSpeed);
   // The projectile sticks where it first strikes hard.
-  RigidBody* self = event.bodyA == projectile_ ? event.bodyA : event.bodyB == projectile_ ? event.bodyB : nullptr;
-  if (self != nullptr && !projectileStuck_ && (event.separatingSpeed < -2.0f || event.separatingSpeed > 2.0f)) {
+  RigidBody* self = event.bodyA == projectile_   ? event.bodyA
+                    : event.bodyB == projectile_ ? event.bodyB
+                                                 : nullptr;
+  if (self != nullptr && !projectileStuck_ &&
+      (event.separatingSpeed < -2.0f || event.separatingSpeed > 2.0f)) {
     projectileStuck_ = true;
     self->SetMotionType(MotionType::Fixed);
   }

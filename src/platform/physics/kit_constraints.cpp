@@ -120,7 +120,8 @@ btTypedConstraint* BuildLibraryConstraint(const ConstraintData* data, RigidBody*
         return nullptr;
       return BuildLibraryConstraint(d->GetWrappedData(), a, b);
     }
-    case ConstraintType::Contact: return nullptr;
+    case ConstraintType::Contact:
+      return nullptr;
   }
   return nullptr;
 }
@@ -204,8 +205,8 @@ ConstraintInstance::ConstraintInstance(RigidBody* a, RigidBody* b, ConstraintDat
   if (b_ != nullptr) b_->AddReference();
   if (data_ != nullptr) data_->AddReference();
   if (a_ == nullptr || b_ == nullptr || data_ == nullptr || a_ == b_) {
-    Report(CKitErrorReport::kWarning, kReportBadArgument, "constraint without two bodies and its data", __FILE__,
-           __LINE__);
+    Report(CKitErrorReport::kWarning, kReportBadArgument, "constraint without two bodies and its data",
+           __FILE__, __LINE__);
     return;
   }
   impl_->constraint = BuildLibraryConstraint(data_, a_, b_);
@@ -259,7 +260,8 @@ void UpdateLibraryConstraint(ConstraintInstance* constraint, float deltaTime) {
       joint3->enableMotor(true);
       joint3->setMaxMotorImpulse(force * deltaTime);
       btQuaternion target = ToBt(QuatFromMatrix(d->target));
-      if (!(target.length2() > 0.0f) || !std::isfinite(target.length2())) target = btQuaternion::getIdentity();
+      if (!(target.length2() > 0.0f) || !std::isfinite(target.length2()))
+        target = btQuaternion::getIdentity();
       joint3->setMotorTargetInConstraintSpace(target.normalized());
     } else {
       joint3->enableMotor(false);

@@ -40,11 +40,16 @@ __attribute__((noinline)) int CaptureStackTrace(void** entries, int capacity) {
 
 const char* KindName(int kind) {
   switch (kind) {
-    case CKitErrorReport::kReport: return "Report";
-    case CKitErrorReport::kWarning: return "Warning";
-    case CKitErrorReport::kAssert: return "Assert";
-    case CKitErrorReport::kError: return "Error";
-    default: return "";
+    case CKitErrorReport::kReport:
+      return "Report";
+    case CKitErrorReport::kWarning:
+      return "Warning";
+    case CKitErrorReport::kAssert:
+      return "Assert";
+    case CKitErrorReport::kError:
+      return "Error";
+    default:
+      return "";
   }
 }
 

@@ -22,7 +22,8 @@ constexpr uint32_t FilterIgnoredSubsystem(uint32_t word) { return (word >> 10) &
 constexpr uint32_t FilterSystemGroup(uint32_t word) { return word >> 16; }
 constexpr uint32_t MakeFilterWord(uint32_t layer, uint32_t systemGroup, uint32_t subsystem = 0,
                                   uint32_t ignoredSubsystem = 0) {
-  return (layer & 31u) | (subsystem & 31u) << 5 | (ignoredSubsystem & 31u) << 10 | (systemGroup & 0xFFFFu) << 16;
+  return (layer & 31u) | (subsystem & 31u) << 5 | (ignoredSubsystem & 31u) << 10 |
+         (systemGroup & 0xFFFFu) << 16;
 }
 
 class GroupFilter : public ReferencedObject {

@@ -10,11 +10,15 @@ Vec3 Rotate(const Mat3& r, Vec3 p) {
           p.x * r.rows[0].z + p.y * r.rows[1].z + p.z * r.rows[2].z};
 }
 
-Vec3 RotateInverse(const Mat3& r, Vec3 p) { return {Dot(p, r.rows[0]), Dot(p, r.rows[1]), Dot(p, r.rows[2])}; }
+Vec3 RotateInverse(const Mat3& r, Vec3 p) {
+  return {Dot(p, r.rows[0]), Dot(p, r.rows[1]), Dot(p, r.rows[2])};
+}
 
 Vec3 TransformPoint(const Transform& t, Vec3 p) { return Rotate(t.rotation, p) + t.translation; }
 
-Vec3 InverseTransformPoint(const Transform& t, Vec3 p) { return RotateInverse(t.rotation, p - t.translation); }
+Vec3 InverseTransformPoint(const Transform& t, Vec3 p) {
+  return RotateInverse(t.rotation, p - t.translation);
+}
 
 Transform Multiply(const Transform& a, const Transform& b) {
   Transform out;

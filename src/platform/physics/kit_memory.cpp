@@ -120,7 +120,8 @@ void* KitAlloc(size_t size, int memClass) {
   if (raw == nullptr) OutOfMemory(size);
   BlockHeader* header = static_cast<BlockHeader*>(raw);
   header->magic = kBlockMagic;
-  header->flags = static_cast<uint8_t>((hooked ? kFlagHooked : 0) | (s.manager != nullptr ? kFlagManaged : 0));
+  header->flags =
+      static_cast<uint8_t>((hooked ? kFlagHooked : 0) | (s.manager != nullptr ? kFlagManaged : 0));
   header->memClass = static_cast<uint8_t>(memClass >= 0 && memClass < kMemClassCount ? memClass : 0);
   header->size = static_cast<uint32_t>(size);
   header->release = hooked ? s.release : &RuntimeRelease;
@@ -144,7 +145,8 @@ void KitFree(void* block, int) {
     if (s.hookBlocks > 0) --s.hookBlocks;
     s.hookBytes -= header->size <= s.hookBytes ? header->size : s.hookBytes;
   }
-  if ((header->flags & kFlagManaged) != 0 && s.manager != nullptr) s.manager->Count(header->size, header->memClass, false);
+  if ((header->flags & kFlagManaged) != 0 && s.manager != nullptr)
+    s.manager->Count(header->size, header->memClass, false);
   header->magic = 0;
   header->release(header);
 }

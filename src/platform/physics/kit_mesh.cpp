@@ -53,7 +53,8 @@ const char* CheckMeshSubpart(const MeshSubpart& part, uint32_t maxTriangles) {
   const uint8_t* vertices = static_cast<const uint8_t*>(part.vertices);
   for (uint32_t i = 0; i < part.vertexCount * 3; ++i) {
     const float c = LoadF32(vertices + 4 * i);
-    if (!std::isfinite(c) || std::fabs(c) > kMaxMeshCoordinate) return "mesh vertex not finite or too far out";
+    if (!std::isfinite(c) || std::fabs(c) > kMaxMeshCoordinate)
+      return "mesh vertex not finite or too far out";
   }
   const uint8_t* triangles = static_cast<const uint8_t*>(part.triangles);
   for (uint32_t t = 0; t < part.triangleCount; ++t)
@@ -69,8 +70,10 @@ MeshShape::~MeshShape() = default;
 
 MeshShape* MeshShape::Create(const MeshSubpart* parts, int count, float radius, int subpartBits,
                              const char** reason) {
-  if (subpartBits < 1 || subpartBits > 16) return Refuse<MeshShape>("mesh sub-part bits outside 1..16", reason, kReportMeshRefused);
-  if (parts == nullptr || count <= 0) return Refuse<MeshShape>("mesh without sub-parts", reason, kReportMeshRefused);
+  if (subpartBits < 1 || subpartBits > 16)
+    return Refuse<MeshShape>("mesh sub-part bits outside 1..16", reason, kReportMeshRefused);
+  if (parts == nullptr || count <= 0)
+    return Refuse<MeshShape>("mesh without sub-parts", reason, kReportMeshRefused);
   if (static_cast<uint32_t>(count) > std::min<uint32_t>(kMaxSubparts, 1u << subpartBits))
     return Refuse<MeshShape>("mesh with more sub-parts than its shape keys hold", reason, kReportMeshRefused);
   const uint32_t maxTriangles = 1u << (32 - subpartBits);
@@ -157,7 +160,8 @@ TreeCode* ReadTreeCode(BinaryReader& reader, const char** reason) {
   }
   reader.ReadU32(&triangles);
   reader.Skip(length - 4);
-  if (triangles > (1u << 20)) return Refuse<TreeCode>("tree code for more than 2^20 triangles", reason, kReportTreeCodeRefused);
+  if (triangles > (1u << 20))
+    return Refuse<TreeCode>("tree code for more than 2^20 triangles", reason, kReportTreeCodeRefused);
   return new TreeCode(triangles);
 }
 
@@ -167,7 +171,8 @@ void AppendTreeCode(std::vector<uint8_t>& out, uint32_t triangleCount) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
 }
 
-BvTreeShape::BvTreeShape(MeshShape* mesh, TreeCode* code) : Shape(ShapeType::BvTree), mesh_(mesh), code_(code) {
+BvTreeShape::BvTreeShape(MeshShape* mesh, TreeCode* code)
+    : Shape(ShapeType::BvTree), mesh_(mesh), code_(code) {
   mesh_->AddReference();
   code_->AddReference();
   btBvhTriangleMeshShape* tree = new btBvhTriangleMeshShape(mesh_->Impl()->meshInterface, true, true);
@@ -177,9 +182,11 @@ BvTreeShape::BvTreeShape(MeshShape* mesh, TreeCode* code) : Shape(ShapeType::BvT
 }
 
 BvTreeShape* BvTreeShape::Create(MeshShape* mesh, TreeCode* code, const char** reason) {
-  if (mesh == nullptr || code == nullptr) return Refuse<BvTreeShape>("tree without mesh or code", reason, kReportTreeCodeRefused);
+  if (mesh == nullptr || code == nullptr)
+    return Refuse<BvTreeShape>("tree without mesh or code", reason, kReportTreeCodeRefused);
   if (code->GetTriangleCount() != mesh->GetTotalTriangleCount())
-    return Refuse<BvTreeShape>("tree code made for another mesh (triangle count)", reason, kReportTreeCodeRefused);
+    return Refuse<BvTreeShape>("tree code made for another mesh (triangle count)", reason,
+                               kReportTreeCodeRefused);
   return new BvTreeShape(mesh, code);
 }
 
@@ -211,7 +218,8 @@ bool TriangleOverlapsBox(const Vec3 triangle[3], const Transform& box, Vec3 half
   return true;
 }
 
-void QueryBvTreeAabb(const BvTreeShape* tree, const Transform& box, Vec3 halfExtents, std::vector<uint32_t>& keys) {
+void QueryBvTreeAabb(const BvTreeShape* tree, const Transform& box, Vec3 halfExtents,
+                     std::vector<uint32_t>& keys) {
   if (tree == nullptr || tree->Impl()->shape == nullptr) return;
   const Aabb bounds = TransformAabb(box, {-halfExtents, halfExtents});
   struct Collector : btTriangleCallback {
@@ -228,8 +236,8 @@ void QueryBvTreeAabb(const BvTreeShape* tree, const Transform& box, Vec3 halfExt
   collector.mesh = tree->GetMeshShape();
   collector.box = &box;
   collector.half = halfExtents;
-  static_cast<btBvhTriangleMeshShape*>(tree->Impl()->shape)->processAllTriangles(&collector, ToBt(bounds.min),
-                                                                                   ToBt(bounds.max));
+  static_cast<btBvhTriangleMeshShape*>(tree->Impl()->shape)
+      ->processAllTriangles(&collector, ToBt(bounds.min), ToBt(bounds.max));
   std::sort(collector.found.begin(), collector.found.end());
   collector.found.erase(std::unique(collector.found.begin(), collector.found.end()), collector.found.end());
   keys.insert(keys.end(), collector.found.begin(), collector.found.end());

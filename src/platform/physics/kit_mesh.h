@@ -35,7 +35,7 @@ inline constexpr float kMaxMeshCoordinate = 1.0e6f;
 inline constexpr uint32_t kInvalidShapeKey = 0xFFFFFFFFu;
 
 struct MeshSubpart {
-  const void* vertices = nullptr;   // vertexCount x 12 bytes, 4-byte aligned
+  const void* vertices = nullptr;  // vertexCount x 12 bytes, 4-byte aligned
   uint32_t vertexCount = 0;
   const void* triangles = nullptr;  // triangleCount x 8 bytes, 2-byte aligned
   uint32_t triangleCount = 0;

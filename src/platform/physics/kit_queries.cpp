@@ -24,7 +24,8 @@ const Shape* ChildOf(const Shape* shape, const Transform** local) {
       *local = &s->GetTransform();
       return s->GetChildShape();
     }
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -40,7 +41,8 @@ void WalkShape(const Shape* shape, const btTransform& frame, CdBody* parent, uin
       const auto* list = static_cast<const ListShape*>(shape);
       for (int i = 0; i < list->GetNumChildren(); ++i) {
         const uint32_t word = list->GetChildFilterInfo(i);
-        if (childFilter && word != 0 && world != nullptr && !world->IsCollisionEnabled(filterInfo, word)) continue;
+        if (childFilter && word != 0 && world != nullptr && !world->IsCollisionEnabled(filterInfo, word))
+          continue;
         WalkShape(list->GetChildShape(i), frame, &node, static_cast<uint32_t>(i), body, world, filterInfo,
                   childFilter, forRays, visit);
       }
@@ -50,7 +52,8 @@ void WalkShape(const Shape* shape, const btTransform& frame, CdBody* parent, uin
       const auto* s = static_cast<const ConvexTranslateShape*>(shape);
       btTransform local = btTransform::getIdentity();
       local.setOrigin(ToBt(s->GetTranslation()));
-      WalkShape(s->GetChildShape(), frame * local, &node, 0, body, world, filterInfo, childFilter, forRays, visit);
+      WalkShape(s->GetChildShape(), frame * local, &node, 0, body, world, filterInfo, childFilter, forRays,
+                visit);
       return;
     }
     case ShapeType::Transform:
@@ -60,7 +63,8 @@ void WalkShape(const Shape* shape, const btTransform& frame, CdBody* parent, uin
       WalkShape(child, frame * ToBt(*local), &node, 0, body, world, filterInfo, childFilter, forRays, visit);
       return;
     }
-    case ShapeType::Mesh: return;  // only a BV tree over a mesh is collidable
+    case ShapeType::Mesh:
+      return;  // only a BV tree over a mesh is collidable
     default:
       if (shape->Impl()->shape != nullptr) visit(node, frame);
       return;
@@ -71,19 +75,22 @@ void WalkShape(const Shape* shape, const btTransform& frame, CdBody* parent, uin
 const CdBody* HitLeaf(const CdBody& node, const btCollisionWorld::LocalShapeInfo* info, CdBody* triangle) {
   if (node.type != ShapeType::BvTree || info == nullptr) return &node;
   const MeshShape* mesh = static_cast<const BvTreeShape*>(node.shape)->GetMeshShape();
-  *triangle = {nullptr, ShapeType::Triangle,
-               mesh->MakeKey(static_cast<uint32_t>(info->m_shapePart), static_cast<uint32_t>(info->m_triangleIndex)),
-               &node, node.body};
+  *triangle = {
+      nullptr, ShapeType::Triangle,
+      mesh->MakeKey(static_cast<uint32_t>(info->m_shapePart), static_cast<uint32_t>(info->m_triangleIndex)),
+      &node, node.body};
   return triangle;
 }
 
 struct LeafRayCallback : btCollisionWorld::RayResultCallback {
-  LeafRayCallback(RayHitCollector& c, const CdBody& n, const btTransform& f) : collector(c), node(n), frame(f) {
+  LeafRayCallback(RayHitCollector& c, const CdBody& n, const btTransform& f)
+      : collector(c), node(n), frame(f) {
     m_closestHitFraction = collector.earlyOutHitFraction;
   }
   bool needsCollision(btBroadphaseProxy*) const override { return true; }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
-    btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal : frame.getBasis() * result.m_hitNormalLocal;
+    btVector3 normal =
+        normalInWorldSpace ? result.m_hitNormalLocal : frame.getBasis() * result.m_hitNormalLocal;
     if (normal.length2() > 0.0f) normal.normalize();
     CdBody triangle;
     const CdBody* leaf = HitLeaf(node, result.m_localShapeInfo, &triangle);
@@ -98,12 +105,14 @@ struct LeafRayCallback : btCollisionWorld::RayResultCallback {
 };
 
 struct LeafCastCallback : btCollisionWorld::ConvexResultCallback {
-  LeafCastCallback(CdPointCollector& c, const CdBody& n, const btTransform& f) : collector(c), node(n), frame(f) {
+  LeafCastCallback(CdPointCollector& c, const CdBody& n, const btTransform& f)
+      : collector(c), node(n), frame(f) {
     m_closestHitFraction = collector.earlyOutFraction;
   }
   bool needsCollision(btBroadphaseProxy*) const override { return true; }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
-    btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal : frame.getBasis() * result.m_hitNormalLocal;
+    btVector3 normal =
+        normalInWorldSpace ? result.m_hitNormalLocal : frame.getBasis() * result.m_hitNormalLocal;
     if (normal.length2() > 0.0f) normal.normalize();
     CdBody triangle;
     const CdBody* leaf = HitLeaf(node, result.m_localShapeInfo, &triangle);
@@ -117,7 +126,8 @@ struct LeafCastCallback : btCollisionWorld::ConvexResultCallback {
   const btTransform& frame;
 };
 
-void RayBody(RigidBody* body, const WorldRayCastInput& input, RayHitCollector& collector, const World* world) {
+void RayBody(RigidBody* body, const WorldRayCastInput& input, RayHitCollector& collector,
+             const World* world) {
   if (body == nullptr || body->GetShape() == nullptr || !(collector.earlyOutHitFraction > 0.0f)) return;
   const btTransform from(btMatrix3x3::getIdentity(), ToBt(input.from));
   const btTransform to(btMatrix3x3::getIdentity(), ToBt(input.to));
@@ -127,8 +137,8 @@ void RayBody(RigidBody* body, const WorldRayCastInput& input, RayHitCollector& c
     LeafRayCallback callback(collector, node, frame);
     btCollisionWorld::rayTestSingle(from, to, object, node.shape->Impl()->shape, frame, callback);
   };
-  WalkShape(body->GetShape(), BodyOriginTransform(body), nullptr, kInvalidShapeKey, body, world, input.filterInfo,
-            input.enableShapeCollectionFilter, true, visit);
+  WalkShape(body->GetShape(), BodyOriginTransform(body), nullptr, kInvalidShapeKey, body, world,
+            input.filterInfo, input.enableShapeCollectionFilter, true, visit);
 }
 
 // Visits, in the broad phase's order, the bodies of `world` whose boxes the
@@ -180,7 +190,8 @@ const CdBody* BuildChain(const ContactSide& side, RigidBody* body, CdBody* stora
     parent = &storage[i];
   }
   if (parent == nullptr) {
-    storage[0] = {body->GetShape(), body->GetShape() != nullptr ? body->GetShape()->GetType() : ShapeType::Box,
+    storage[0] = {body->GetShape(),
+                  body->GetShape() != nullptr ? body->GetShape()->GetType() : ShapeType::Box,
                   kInvalidShapeKey, nullptr, body};
     parent = &storage[0];
   }
@@ -212,11 +223,11 @@ void World::LinearCast(const Shape* shape, const Transform& from, Vec3 to, uint3
     auto visit = [&](const CdBody& node, const btTransform& frame) {
       if (!(collector.earlyOutFraction > 0.0f)) return;
       LeafCastCallback callback(collector, node, frame);
-      btCollisionWorld::objectQuerySingle(cast, start, end, object, node.shape->Impl()->shape, frame, callback,
-                                          0.0f);
+      btCollisionWorld::objectQuerySingle(cast, start, end, object, node.shape->Impl()->shape, frame,
+                                          callback, 0.0f);
     };
-    WalkShape(body->GetShape(), BodyOriginTransform(body), nullptr, kInvalidShapeKey, body, this, filterInfo, true,
-              false, visit);
+    WalkShape(body->GetShape(), BodyOriginTransform(body), nullptr, kInvalidShapeKey, body, this, filterInfo,
+              true, false, visit);
   });
 }
 
@@ -288,7 +299,8 @@ void Phantom::UpdateOverlaps() {
   // Bodies newly overlapping.
   for (RigidBody* body : now) {
     if (world_ != world || body->GetWorld() != world) continue;
-    if (std::find_if(seen_.begin(), seen_.end(), [body](const Seen& s) { return s.body == body; }) != seen_.end())
+    if (std::find_if(seen_.begin(), seen_.end(), [body](const Seen& s) { return s.body == body; }) !=
+        seen_.end())
       continue;
     bool reject = false;
     const PhantomOverlapEvent event{this, body};
@@ -297,9 +309,9 @@ void Phantom::UpdateOverlaps() {
     if (world_ != world || body->GetWorld() != world) continue;
     seen_.push_back({body, reject});
     if (!reject) {
-      const auto at = std::upper_bound(overlaps_.begin(), overlaps_.end(), body, [](const RigidBody* a, const RigidBody* b) {
-        return a->GetSerial() < b->GetSerial();
-      });
+      const auto at = std::upper_bound(
+          overlaps_.begin(), overlaps_.end(), body,
+          [](const RigidBody* a, const RigidBody* b) { return a->GetSerial() < b->GetSerial(); });
       overlaps_.insert(at, body);
     }
   }
@@ -309,7 +321,8 @@ void Phantom::UpdateOverlaps() {
 
 void PhantomInternals::Forget(Phantom* phantom, RigidBody* body) {
   auto& seen = phantom->seen_;
-  const auto entry = std::find_if(seen.begin(), seen.end(), [body](const Phantom::Seen& s) { return s.body == body; });
+  const auto entry =
+      std::find_if(seen.begin(), seen.end(), [body](const Phantom::Seen& s) { return s.body == body; });
   if (entry == seen.end()) return;
   seen.erase(entry);
   const auto it = std::find(phantom->overlaps_.begin(), phantom->overlaps_.end(), body);
@@ -372,7 +385,8 @@ namespace {
 // The centre-of-mass frame a body would have at origin `position`, `rotation`.
 btTransform CentreFrame(const RigidBody* body, Vec3 position, Quat rotation) {
   const Transform origin = MakeTransform(position, rotation);
-  return btTransform(ToBt(origin.rotation), ToBt(position + Rotate(origin.rotation, body->GetCenterOfMassLocal())));
+  return btTransform(ToBt(origin.rotation),
+                     ToBt(position + Rotate(origin.rotation, body->GetCenterOfMassLocal())));
 }
 
 btVector3 AngleError(const btTransform& now, const btTransform& target) {
@@ -402,11 +416,14 @@ void ApplySoftKeyFrame(const KeyFrameInfo& frame, const KeyFrameGains& gains, fl
   const float h = 1.0f / invDeltaTime;
   const btTransform now = body->Impl()->body->getWorldTransform();
   const btTransform target = CentreFrame(body, frame.position, frame.orientation);
-  const float kpl = std::min(1.0f, gains.linearPositionGain * h), kvl = std::min(1.0f, gains.linearVelocityGain * h);
-  const float kpa = std::min(1.0f, gains.angularPositionGain * h), kva = std::min(1.0f, gains.angularVelocityGain * h);
+  const float kpl = std::min(1.0f, gains.linearPositionGain * h),
+              kvl = std::min(1.0f, gains.linearVelocityGain * h);
+  const float kpa = std::min(1.0f, gains.angularPositionGain * h),
+              kva = std::min(1.0f, gains.angularVelocityGain * h);
   Vec3 v = body->GetLinearVelocity();
   Vec3 w = body->GetAngularVelocity();
-  v = v + (frame.linearVelocity - v) * kvl + FromBt(target.getOrigin() - now.getOrigin()) * (kpl * invDeltaTime);
+  v = v + (frame.linearVelocity - v) * kvl +
+      FromBt(target.getOrigin() - now.getOrigin()) * (kpl * invDeltaTime);
   w = w + (frame.angularVelocity - w) * kva + FromBt(AngleError(now, target)) * (kpa * invDeltaTime);
   body->SetLinearVelocity(v);
   body->SetAngularVelocity(w);

@@ -17,7 +17,8 @@ constexpr float kMinExtent = 1.0e-4f;
 // A positive finite size; anything else becomes the smallest size, reported.
 float SoundSize(float value) {
   if (std::isfinite(value) && value >= kMinExtent) return value;
-  Report(CKitErrorReport::kWarning, kReportBadArgument, "shape size not positive and finite", __FILE__, __LINE__);
+  Report(CKitErrorReport::kWarning, kReportBadArgument, "shape size not positive and finite", __FILE__,
+         __LINE__);
   return kMinExtent;
 }
 
@@ -71,8 +72,10 @@ bool Shape::IsConvex() const {
     case ShapeType::Capsule:
     case ShapeType::ConvexVertices:
     case ShapeType::ConvexTranslate:
-    case ShapeType::ConvexTransform: return true;
-    default: return false;
+    case ShapeType::ConvexTransform:
+      return true;
+    default:
+      return false;
   }
 }
 

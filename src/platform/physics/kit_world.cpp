@@ -35,7 +35,9 @@ bool EraseItem(Vector& v, T* item) {
   return true;
 }
 
-void Refuse(const char* why) { Report(CKitErrorReport::kWarning, kReportBadArgument, why, __FILE__, __LINE__); }
+void Refuse(const char* why) {
+  Report(CKitErrorReport::kWarning, kReportBadArgument, why, __FILE__, __LINE__);
+}
 
 // Builds one side of a new contact from the library's chain of wrappers.
 void RecordSide(const btCollisionObjectWrapper* leaf, ContactSide& side) {
@@ -53,7 +55,7 @@ void RecordSide(const btCollisionObjectWrapper* leaf, ContactSide& side) {
     if (const Shape* kitShape = ShapeOf(shape)) {
       level.shape = kitShape;
       level.type = kitShape->GetType();
-      level.key = parent == nullptr ? kInvalidShapeKey
+      level.key = parent == nullptr                      ? kInvalidShapeKey
                   : parent->GetType() == ShapeType::List ? static_cast<uint32_t>(w->m_index)
                                                          : 0u;
       parent = kitShape;
@@ -126,13 +128,15 @@ bool FindChild(const Shape* shape, const btCollisionShape* target, uint32_t* wor
       }
       return FindChild(child, target, word);
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
 bool BodyHoldsChild(const RigidBody* body, const btCollisionShape* child, uint32_t* word) {
   *word = 0;
-  if (body->GetShape() != nullptr && body->GetShape()->Impl()->shape == child) return true;  // offset wrapper's child
+  if (body->GetShape() != nullptr && body->GetShape()->Impl()->shape == child)
+    return true;  // offset wrapper's child
   return FindChild(body->GetShape(), child, word);
 }
 
@@ -355,7 +359,8 @@ bool World::RemovePhantom(Phantom* phantom) {
 }
 
 bool World::AddConstraint(ConstraintInstance* constraint) {
-  if (constraint == nullptr || constraint->owner_ != nullptr || locked_) return Refuse("constraint refused"), false;
+  if (constraint == nullptr || constraint->owner_ != nullptr || locked_)
+    return Refuse("constraint refused"), false;
   constraint->AddReference();
   InsertBySerial(constraints_, constraint);
   constraint->owner_ = this;
@@ -448,7 +453,8 @@ void World::UpdateCollisionFilterOnEntity(RigidBody* body) {
   const bool active = body->IsActive();
   LibraryRemoveBody(this, body);
   LibraryAddBody(this, body);
-  if (!active && IsDynamicMotion(body->GetMotionType())) body->impl_->body->setActivationState(ISLAND_SLEEPING);
+  if (!active && IsDynamicMotion(body->GetMotionType()))
+    body->impl_->body->setActivationState(ISLAND_SLEEPING);
   SyncConstraints();
 }
 
@@ -504,8 +510,10 @@ void World::PostSubstep() {
   contacts.swap(impl_->contacts);
   for (size_t i = 0; i < contacts.size(); ++i) contacts[i].sequence = i;
   std::sort(contacts.begin(), contacts.end(), [](const ContactRecord& x, const ContactRecord& y) {
-    const uint64_t xl = std::min(x.a->GetSerial(), x.b->GetSerial()), xh = std::max(x.a->GetSerial(), x.b->GetSerial());
-    const uint64_t yl = std::min(y.a->GetSerial(), y.b->GetSerial()), yh = std::max(y.a->GetSerial(), y.b->GetSerial());
+    const uint64_t xl = std::min(x.a->GetSerial(), x.b->GetSerial()),
+                   xh = std::max(x.a->GetSerial(), x.b->GetSerial());
+    const uint64_t yl = std::min(y.a->GetSerial(), y.b->GetSerial()),
+                   yh = std::max(y.a->GetSerial(), y.b->GetSerial());
     if (xl != yl) return xl < yl;
     if (xh != yh) return xh < yh;
     return x.sequence < y.sequence;
@@ -515,8 +523,9 @@ void World::PostSubstep() {
     CdBody chainA[kMaxChainDepth], chainB[kMaxChainDepth];
     const CdBody* leafA = BuildChain(record.sideA, record.a, chainA);
     const CdBody* leafB = BuildChain(record.sideB, record.b, chainB);
-    ContactPointEvent event{this,     record.a,        record.b,     leafA, leafB, record.position,
-                            record.normal, record.separatingSpeed, false};
+    ContactPointEvent event{this,  record.a,        record.b,      leafA,
+                            leafB, record.position, record.normal, record.separatingSpeed,
+                            false};
     const auto listeners = collisionListeners_;
     for (CollisionListener* l : listeners) l->ContactPointAdded(event);
     for (RigidBody* body : {record.a, record.b}) {
@@ -568,7 +577,8 @@ void World::PostSubstep() {
   for (ConstraintInstance* c : broken) {
     c->broken_ = true;
     const ConstraintData* data = c->GetData();
-    if (data->GetType() == ConstraintType::Breakable && static_cast<const BreakableData*>(data)->removeWhenBroken)
+    if (data->GetType() == ConstraintType::Breakable &&
+        static_cast<const BreakableData*>(data)->removeWhenBroken)
       RemoveConstraint(c);
   }
   if (!broken.empty()) SyncConstraints();

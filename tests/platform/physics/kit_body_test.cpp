@@ -17,7 +17,8 @@ class KitBodyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     world_ = new kit::World(kit::WorldCinfo{});
-    plane_ = new kit::PlaneShape({0.0f, 1.0f, 0.0f}, {{-1000.0f, -50.0f, -1000.0f}, {1000.0f, 0.0f, 1000.0f}});
+    plane_ =
+        new kit::PlaneShape({0.0f, 1.0f, 0.0f}, {{-1000.0f, -50.0f, -1000.0f}, {1000.0f, 0.0f, 1000.0f}});
     kit::RigidBodyCinfo info;
     info.shape = plane_;
     info.motionType = MotionType::Fixed;
@@ -153,7 +154,8 @@ TEST_F(KitBodyTest, KeyframedBodyReachesItsKeyframeAndPushesDynamicBodies) {
   EXPECT_NEAR(pusher->GetPosition().x, -2.0f, 1e-4f);
   EXPECT_NEAR(pusher->GetLinearVelocity().x, 1.0f / kFrame, 1e-3f);
   for (int i = 0; i < 60; ++i) {
-    kit::ApplyHardKeyFrame({-2.0f + 0.05f * static_cast<float>(i + 1), 0.5f, 0.0f}, {}, 1.0f / kFrame, pusher);
+    kit::ApplyHardKeyFrame({-2.0f + 0.05f * static_cast<float>(i + 1), 0.5f, 0.0f}, {}, 1.0f / kFrame,
+                           pusher);
     Frames(1);
   }
   EXPECT_NEAR(pusher->GetPosition().x, 1.0f, 1e-3f);

@@ -1,9 +1,11 @@
 #include "platform/physics/kit_check_scene.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,13 +48,20 @@ TEST(KitCheckScene, HashIsTheCommittedGolden) {
 
 TEST(KitCheckScene, TheGamesConsoleCommandGivesTheSameHashInAnotherProcess) {
   const std::string game = std::string(GAME_TEST_BINARY_DIR) + "/bin/game";
-  const std::string command = "'" + game + "' --frames 1 --unpaced --console Physics.CheckScene 2>&1";
+  // Its writable drives in a folder of its own.
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("kit_scene_" + std::to_string(::getpid()));
+  for (const char* d : {"save", "content", "cache"}) std::filesystem::create_directories(scratch / d);
+  const std::string command = "'" + game + "' --save '" + (scratch / "save").string() + "' --content '" +
+                              (scratch / "content").string() + "' --cache '" + (scratch / "cache").string() +
+                              "' --frames 1 --unpaced --console Physics.CheckScene 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
   char buffer[512];
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
   EXPECT_EQ(pclose(pipe), 0) << output;
+  std::filesystem::remove_all(scratch);
   const std::string marker = "physics check scene: 600 frames, ";
   const size_t line = output.find(marker);
   ASSERT_NE(line, std::string::npos) << output;

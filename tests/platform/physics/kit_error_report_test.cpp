@@ -8,7 +8,9 @@
 
 namespace {
 
-void Capture(const char* text, void* argument) { static_cast<std::vector<std::string>*>(argument)->push_back(text); }
+void Capture(const char* text, void* argument) {
+  static_cast<std::vector<std::string>*>(argument)->push_back(text);
+}
 
 // Calls Message `depth` frames below the caller.
 __attribute__((noinline)) void MessageFromDepth(CKitErrorReport& report, int kind, int depth) {
@@ -99,7 +101,9 @@ TEST_F(KitErrorReportTest, AssertsAndErrorsAddTheTraceWithoutItsTwoInnermostEntr
 // The return address at the end of a printed trace line ("... [0x55d1...]").
 uintptr_t TraceAddress(const std::string& line) {
   const size_t open = line.rfind('[');
-  return open == std::string::npos ? 0 : static_cast<uintptr_t>(std::strtoull(line.c_str() + open + 1, nullptr, 16));
+  return open == std::string::npos
+             ? 0
+             : static_cast<uintptr_t>(std::strtoull(line.c_str() + open + 1, nullptr, 16));
 }
 
 bool InMessageFromDepth(uintptr_t address) {

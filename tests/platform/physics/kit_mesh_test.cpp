@@ -21,7 +21,9 @@ struct Square {
   kit::MeshSubpart Part() { return {vertices, 4, triangles, 2}; }
 };
 
-void Capture(const char* text, void* argument) { static_cast<std::vector<std::string>*>(argument)->push_back(text); }
+void Capture(const char* text, void* argument) {
+  static_cast<std::vector<std::string>*>(argument)->push_back(text);
+}
 
 TEST(KitMeshCheck, RefusesEachKindOfUnsoundSubpart) {
   Square good;
@@ -33,7 +35,8 @@ TEST(KitMeshCheck, RefusesEachKindOfUnsoundSubpart) {
   const Case cases[] = {
       {"index past the vertices", [](Square& s, kit::MeshSubpart&) { s.triangles[5] = 4; }},
       {"vertex not finite", [](Square& s, kit::MeshSubpart&) { s.vertices[4] = std::nanf(""); }},
-      {"vertex infinite", [](Square& s, kit::MeshSubpart&) { s.vertices[0] = std::numeric_limits<float>::infinity(); }},
+      {"vertex infinite",
+       [](Square& s, kit::MeshSubpart&) { s.vertices[0] = std::numeric_limits<float>::infinity(); }},
       {"vertex too far out", [](Square& s, kit::MeshSubpart&) { s.vertices[0] = 2.0e6f; }},
       {"too many vertices", [](Square&, kit::MeshSubpart& p) { p.vertexCount = 65536; }},
       {"too many triangles", [](Square&, kit::MeshSubpart& p) { p.triangleCount = (1u << 20) + 1; }},
@@ -42,7 +45,9 @@ TEST(KitMeshCheck, RefusesEachKindOfUnsoundSubpart) {
       {"vertices misaligned",
        [](Square& s, kit::MeshSubpart& p) { p.vertices = reinterpret_cast<const uint8_t*>(s.vertices) + 2; }},
       {"triangles misaligned",
-       [](Square& s, kit::MeshSubpart& p) { p.triangles = reinterpret_cast<const uint8_t*>(s.triangles) + 1; }},
+       [](Square& s, kit::MeshSubpart& p) {
+         p.triangles = reinterpret_cast<const uint8_t*>(s.triangles) + 1;
+       }},
   };
   for (const Case& c : cases) {
     Square square;
@@ -201,7 +206,8 @@ TEST(KitBvTree, BoxQueryFindsExactlyTheTrianglesABruteForceFinds) {
     for (int k = 0; k <= n; ++k) vertices.insert(vertices.end(), {float(i), bump(random), float(k)});
   for (int i = 0; i < n; ++i)
     for (int k = 0; k < n; ++k) {
-      const uint16_t a = uint16_t(i * (n + 1) + k), b = uint16_t(a + 1), c = uint16_t(a + n + 1), d = uint16_t(c + 1);
+      const uint16_t a = uint16_t(i * (n + 1) + k), b = uint16_t(a + 1), c = uint16_t(a + n + 1),
+                     d = uint16_t(c + 1);
       triangles.insert(triangles.end(), {a, b, c, 0, c, b, d, 0});
     }
   const kit::MeshSubpart part{vertices.data(), uint32_t(vertices.size() / 3), triangles.data(),

@@ -18,7 +18,8 @@ class KitWorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     world_ = new kit::World(kit::WorldCinfo{});
-    plane_ = new kit::PlaneShape({0.0f, 1.0f, 0.0f}, {{-1000.0f, -50.0f, -1000.0f}, {1000.0f, 0.0f, 1000.0f}});
+    plane_ =
+        new kit::PlaneShape({0.0f, 1.0f, 0.0f}, {{-1000.0f, -50.0f, -1000.0f}, {1000.0f, 0.0f, 1000.0f}});
     box_ = new kit::BoxShape({0.5f, 0.5f, 0.5f}, 0.05f);
     ground_ = Body(plane_, {}, 0.0f, MotionType::Fixed, 1);
   }
@@ -167,7 +168,9 @@ TEST_F(KitWorldTest, BoxPhantomListsOverlapsInCreationOrderAndHonoursRejection) 
   // Rays through the phantom's overlaps see only those; world rays never see
   // the phantom.
   struct Any : kit::RayHitCollector {
-    void AddRayHit(const kit::CdBody& leaf, const kit::ShapeRayCastOutput&) override { hits.push_back(leaf.body); }
+    void AddRayHit(const kit::CdBody& leaf, const kit::ShapeRayCastOutput&) override {
+      hits.push_back(leaf.body);
+    }
     std::vector<kit::RigidBody*> hits;
   } phantomHits, worldHits;
   kit::WorldRayCastInput ray;
@@ -453,7 +456,8 @@ TEST_F(KitWorldTest, RagdollJointKeepsTheLimbWithinItsCone) {
   kit::RigidBody* lower = Body(limb, {0.0f, 4.2f, 0.0f}, 1.0f);
   kit::RagdollData* joint = new kit::RagdollData();
   // Twist axes along the limbs (down from the upper limb's foot).
-  joint->SetInBodySpace({0.0f, -0.4f, 0.0f}, {0.0f, 0.4f, 0.0f}, {0, 0, 1}, {0, 0, 1}, {0, -1, 0}, {0, -1, 0});
+  joint->SetInBodySpace({0.0f, -0.4f, 0.0f}, {0.0f, 0.4f, 0.0f}, {0, 0, 1}, {0, 0, 1}, {0, -1, 0},
+                        {0, -1, 0});
   joint->SetLimits(0.5f, -0.2f, 0.3f, 0.1f);
   kit::ConstraintInstance* instance = new kit::ConstraintInstance(upper, lower, joint);
   world_->AddConstraint(instance);
@@ -478,8 +482,8 @@ TEST_F(KitWorldTest, RagdollJointKeepsTheLimbWithinItsCone) {
 
 TEST(KitTypeCodes, NoShapeHasTheCodesCallersSkipAndTheAnchorIsTheGenericType) {
   using T = kit::ShapeType;
-  for (T type : {T::Triangle, T::List, T::ConvexTranslate, T::ConvexTransform, T::Plane, T::BvTree, T::Transform,
-                 T::Sphere, T::Box, T::Capsule, T::ConvexVertices, T::Mesh}) {
+  for (T type : {T::Triangle, T::List, T::ConvexTranslate, T::ConvexTransform, T::Plane, T::BvTree,
+                 T::Transform, T::Sphere, T::Box, T::Capsule, T::ConvexVertices, T::Mesh}) {
     EXPECT_NE(static_cast<int>(type), 4);
     EXPECT_NE(static_cast<int>(type), 26);
   }
@@ -526,7 +530,8 @@ TEST(KitReferencedObject, CountsSixteenBitReferencesAndReleasesOnlyWhatOwnsItsMe
 TEST(KitHull, RefusesHullsWithBadCounts) {
   const float points[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
   const char* reason = nullptr;
-  kit::ConvexVerticesShape* hull = kit::ConvexVerticesShape::Create(points, 12, 4, nullptr, 0, 0.01f, &reason);
+  kit::ConvexVerticesShape* hull =
+      kit::ConvexVerticesShape::Create(points, 12, 4, nullptr, 0, 0.01f, &reason);
   ASSERT_NE(hull, nullptr);
   EXPECT_EQ(hull->GetNumVertices(), 4);
   EXPECT_TRUE(hull->IsConvex());
