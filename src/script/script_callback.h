@@ -55,6 +55,9 @@ class CBoundScriptCallback {
   int32_t script_id_ = -1;
 };
 
+// The bound method as other subsystems name it.
+using CBoundCallback = CBoundScriptCallback;
+
 // One scheduled call, owned by the manager's pending-callback list.
 class CPendingCallback {
  public:

@@ -153,6 +153,9 @@ class CScriptManager {
                                      float delay);
   CPendingCallback* FindPendingCallback(const CScript* object, const CScriptCallback* callback,
                                         bool include_cancelled) const;
+  // The next record after `after` (from the first for null) bound to the
+  // object, cancelled or not; null at the end.
+  CPendingCallback* NextPendingCallbackOf(const CPendingCallback* after, const CScript* object) const;
   bool CancelCallback(const CScript* object, uint32_t name_hash, bool all);
   void CancelEntriesFor(const CScript* object);
   // Moves every pending callback from `old_expression` to `replacement`.

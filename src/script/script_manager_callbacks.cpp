@@ -1,4 +1,6 @@
 // The script manager's member-callback services and the pending-callback step.
+#include <algorithm>
+
 #include "core/debug/log.h"
 #include "script/expression.h"
 #include "script/script.h"
@@ -32,6 +34,19 @@ CPendingCallback* CScriptManager::FindPendingCallback(const CScript* object, con
     if (record->cancelled != 0 && !include_cancelled) continue;
     if (record->bound.IsSame(object, callback)) return record;
   }
+  return nullptr;
+}
+
+CPendingCallback* CScriptManager::NextPendingCallbackOf(const CPendingCallback* after,
+                                                        const CScript* object) const {
+  auto it = pending_.begin();
+  if (after != nullptr) {
+    it = std::find(pending_.begin(), pending_.end(), after);
+    if (it == pending_.end()) return nullptr;
+    ++it;
+  }
+  for (; it != pending_.end(); ++it)
+    if ((*it)->bound.IsBoundTo(object)) return *it;
   return nullptr;
 }
 

@@ -109,6 +109,19 @@ TEST_F(CallbackTest, CancellingEveryCallOfOneScriptLeavesTheOthersAlone) {
   EXPECT_EQ(theirs->fired, 1);
 }
 
+TEST_F(CallbackTest, TheRecordsOfOneScriptAreWalkedInListOrder) {
+  TestScript* mine = NewScript("mine");
+  TestScript* theirs = NewScript("theirs");
+  CTrigger always = CManualTrigger::GetAlwaysTrue();
+  CPendingCallback* first = mine->ScheduleCallback(TestScript::kOnFireCallback, always, 1.0f);
+  theirs->ScheduleCallback(TestScript::kOnFireCallback, always, 1.0f);
+  CPendingCallback* second = mine->ScheduleCallback(TestScript::kOnOtherCallback, always, 1.0f);
+  CScriptManager& manager = CScriptManager::Get();
+  EXPECT_EQ(manager.NextPendingCallbackOf(nullptr, mine), first);
+  EXPECT_EQ(manager.NextPendingCallbackOf(first, mine), second);
+  EXPECT_EQ(manager.NextPendingCallbackOf(second, mine), nullptr);
+}
+
 TEST_F(CallbackTest, NothingIsScheduledOnAnEmptyTriggerOrAnUnregisteredName) {
   TestScript* script = NewScript("waiter");
   TestCondition* condition = nullptr;
