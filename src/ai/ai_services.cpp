@@ -1,6 +1,6 @@
 #include "ai/ai_services.h"
 
-#include "ai/nav_world.h"
+#include "ai/nav/nav_world.h"
 
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ai/ai_services.h"
-#include "ai/nav_world.h"
+#include "ai/nav/nav_world.h"
 #include "app/game_setup.h"
 #include "app/level/level_object_file.h"
 #include "app/level/level_package.h"

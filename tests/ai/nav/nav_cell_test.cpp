@@ -1,11 +1,11 @@
-#include "ai/nav_cell.h"
+#include "ai/nav/nav_cell.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "ai/nav_region.h"
-#include "ai/nav_world.h"
+#include "ai/nav/nav_region.h"
+#include "ai/nav/nav_world.h"
 
 namespace {
 

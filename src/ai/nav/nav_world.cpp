@@ -1,4 +1,4 @@
-#include "ai/nav_world.h"
+#include "ai/nav/nav_world.h"
 
 #include "core/debug/call_trace.h"
 #include "core/files/package_chain.h"

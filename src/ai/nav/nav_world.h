@@ -3,7 +3,7 @@
 // holding the level's regions in the order they were added.
 #include <vector>
 
-#include "ai/nav_region.h"
+#include "ai/nav/nav_region.h"
 
 class CBitStream;
 
