@@ -1,6 +1,7 @@
 #include "physics/physics_manager.h"
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 #include "core/time/clock.h"
 
 CPhysicsManager& CPhysicsManager::Get() {
@@ -21,6 +22,23 @@ void CPhysicsManager::Update(float step_seconds) {
 void CPhysicsManager::ShutdownLevel() {
   TraceCall("CPhysicsManager::ShutdownLevel");
   bodies = 0;
+  wall_bodies.clear();
+}
+
+void CPhysicsManager::AddWallBody(const Vector4* a, const Vector4* b, uint32_t id) {
+  NoteStandIn("CPhysicsManager::AddWallBody");
+  if (a == nullptr || b == nullptr) return;
+  wall_bodies.push_back(WallBody{id, {a->x, a->y, a->z}, {b->x, b->y, b->z}});
+}
+
+void CPhysicsManager::RemoveWallBody(uint32_t id) {
+  NoteStandIn("CPhysicsManager::RemoveWallBody");
+  for (auto it = wall_bodies.begin(); it != wall_bodies.end(); ++it) {
+    if (it->id == id) {
+      wall_bodies.erase(it);
+      return;
+    }
+  }
 }
 
 uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager) {
