@@ -26,6 +26,7 @@ void CAIManager::DrawDebug(const VornCamera*) { TraceCall("CAIManager::DrawDebug
 
 void CAIManager::TeardownLevel() {
   TraceCall("CAIManager::ResetForLevel");
+  CNavWorld::Reset(CNavWorld::Get());
   actors = 0;
   teams.clear();
 }
@@ -51,6 +52,7 @@ AISharedRecord& AISharedRecord::Get() {
 
 void CAIManager::SetupLevel() {
   TraceCall("CAIManager::SetupLevel");
+  CNavWorld::BuildLevelData(CNavWorld::Get());
 }
 
 void LoadCellmap(CNavWorld&, void (*progress)(float)) {

@@ -18,10 +18,12 @@ class CAIManager {
   void Update(float step_seconds);
   // Draws the actors' debug shapes.
   void DrawDebug(const VornCamera* camera);
-  // Level teardown: releases the manager's level data.
+  // Level teardown: resets the navigation world and releases the manager's
+  // level data.
   void TeardownLevel();
   void ResetForLevel() { TeardownLevel(); }
-  // Level start: the AI actors of the level's objects.
+  // Level start: the navigation's level data, then the AI actors of the
+  // level's objects.
   void SetupLevel();
   // The fire team or buddy team with the name hash, or null. Until the squads
   // are built it looks through the level's teams below.
