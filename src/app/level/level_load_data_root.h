@@ -6,6 +6,8 @@
 //   levels/NAME/objects.txt  ->  the level object file of Chapters/NAME.pak
 //   levels/NAME/loading/*    ->  files of that package's loading directory
 //   levels/NAME/resident/*   ->  files of its resident directory
+//   levels/NAME/navigation.txt  ->  its "level.cell" and its table of
+//                                   navigation outlines (ai/nav/nav_source.h)
 //   shell/loading/*, shell/resident/*  ->  Chapters/Shell.pak
 //   main.tex                 ->  the texture pack every package load reads (empty)
 //
