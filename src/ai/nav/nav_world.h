@@ -223,15 +223,16 @@ class CNavWorld {
   const CTreeMap<uint32_t>& RegionValues() const { return region_values_; }
   // Raises the visit stamp for a new query and returns it.
   uint32_t NextVisitStamp() { return ++visit_stamp_; }
+  // The grid bucket of a point (row from z, column from x); false off the
+  // grid, which includes every point while the extents are 0 and points that
+  // are not finite.
+  bool GridCellOf(const Vector4* point, int* row, int* column) const;
 
  private:
   CNavWorld();
   // Frees the level regions, their cells and the grid (not the obstacles,
   // which are detached from the freed regions).
   void ResetLevelRegions();
-  // The grid cell of a point, false off the grid (also for extents of 0 and
-  // points that are not finite).
-  bool GridCellOf(const Vector4* point, int* row, int* column) const;
   bool WalkSegmentStep(NavWalkState& walk, CNavRegion* region, const Vector4* a, const Vector4* b,
                        const CNavRegion* cameFrom, bool doorOption, CList<CNavRegion*>* visited);
 
