@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/level/package_format.h"
+#include "core/text/format_text.h"
 
 namespace {
 
@@ -14,12 +15,11 @@ constexpr uint8_t kMagic[4] = {'C', 'E', 'L', 0};
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
-  char buffer[256];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  std::string text = FormatTextV(format, args);
   va_end(args);
-  return buffer;
+  return text;
 }
 
 // The side value of (px, pz) against the segment from (ax, az) to (bx, bz).

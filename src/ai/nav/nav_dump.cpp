@@ -1,20 +1,18 @@
 #include "ai/nav/nav_dump.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "ai/nav/nav_world.h"
+#include "core/text/format_text.h"
 
 namespace {
 
 void Append(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Append(std::string& text, const char* format, ...) {
-  char buffer[256];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  text += FormatTextV(format, args);
   va_end(args);
-  text += buffer;
 }
 
 int PositionOf(const CNavWorld* world, const CNavRegion* region) {

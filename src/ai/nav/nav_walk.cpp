@@ -130,6 +130,11 @@ bool CNavWorld::TestWideSegment(const Vector4* a, float width, CNavCell** hitCel
 bool CNavWorld::FindWallCellsNear(CNavRegion* region, const Vector4* point, float radius, CList<CNavCell*>& out,
                                   const CCore* requester, bool blockedCells) {
   NavQueryScope scope(*this);
+  return CollectWallsNear(region, point, radius, out, requester, blockedCells) && !out.IsEmpty();
+}
+
+bool CNavWorld::CollectWallsNear(CNavRegion* region, const Vector4* point, float radius, CList<CNavCell*>& out,
+                                 const CCore* requester, bool blockedCells) {
   NavQueryState query;
   query.requester = requester;
   query.blockedCells = blockedCells;
@@ -140,7 +145,7 @@ bool CNavWorld::FindWallCellsNear(CNavRegion* region, const Vector4* point, floa
   if (region == nullptr) region = FindRegionAtPoint(this, point, nullptr, kRegionTolerance);
   if (region == nullptr) return false;
   FloodWallCells(query, region);
-  return !out.IsEmpty();
+  return true;
 }
 
 void CNavWorld::FloodWallCells(NavQueryState& query, CNavRegion* region) {
@@ -165,17 +170,8 @@ bool CNavWorld::PushOutOfWalls(const Vector4* point, float radius, Vector4* out,
                                bool blockedCells) {
   using namespace nav_cell_flag;
   NavQueryScope scope(*this);
-  NavQueryState query;
-  query.requester = requester;
-  query.blockedCells = blockedCells;
-  query.point = *point;
-  query.radius = radius;
   CList<CNavCell*> cells;
-  query.result = &cells;
-  query.stamp = NextVisitStamp();
-  if (region == nullptr) region = FindRegionAtPoint(this, point, nullptr, kRegionTolerance);
-  if (region == nullptr) return false;
-  FloodWallCells(query, region);
+  if (!CollectWallsNear(region, point, radius, cells, requester, blockedCells)) return false;
 
   CList<Vector3> own_constraints;
   CList<Vector3>& used = constraints != nullptr ? *constraints : own_constraints;

@@ -223,6 +223,8 @@ void CNavWorld::BuildLevelData(CNavWorld* world) {
   }
 }
 
+void CNavWorld::Update(CNavWorld*) { NoteStandIn("CNavWorld::Update"); }
+
 void CNavWorld::CollectRegions(CList<CNavRegion*>& out, const CNavWorld* world) {
   for (CNavCellRegion* obstacle : world->obstacle_regions_) out.PushFront(obstacle);
   if (world->level_regions_ != nullptr)

@@ -89,6 +89,10 @@ class CNavWorld {
   // grid lists of region pointers, each in file order.
   static void BuildLevelData(CNavWorld* world);
   static void ComputeBounds(const CNavWorld* world, Vector4* min, Vector4* max);
+  // Per frame and once while the level loads: re-attaches the obstacles that
+  // changed and rebuilds the cell map of the regions that changed. Neither is
+  // built yet.
+  static void Update(CNavWorld* world);
   // Level teardown: frees the regions, cells, obstacles, grid lists and the
   // region claims; forgets the outline table.
   static void Reset(CNavWorld* world);
@@ -233,6 +237,10 @@ class CNavWorld {
   // Frees the level regions, their cells and the grid (not the obstacles,
   // which are detached from the freed regions).
   void ResetLevelRegions();
+  // FindWallCellsNear's flood without the query scope; false without a
+  // region.
+  bool CollectWallsNear(CNavRegion* region, const Vector4* point, float radius, CList<CNavCell*>& out,
+                        const CCore* requester, bool blockedCells);
   bool WalkSegmentStep(NavWalkState& walk, CNavRegion* region, const Vector4* a, const Vector4* b,
                        const CNavRegion* cameFrom, bool doorOption, CList<CNavRegion*>* visited);
 

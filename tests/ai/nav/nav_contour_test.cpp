@@ -6,25 +6,6 @@
 
 namespace {
 
-// Two rooms joined by a doorway from z = 4 to 6 along x = 10.
-constexpr const char* kDoorway = R"(
-region A
-  corner 0 0
-  corner 10 0 wall
-  corner 10 4
-  corner 10 6 wall
-  corner 10 10
-  corner 0 10
-end
-region B
-  corner 10 0
-  corner 20 0
-  corner 20 10
-  corner 10 10
-  corner 10 6
-  corner 10 4
-end
-)";
 
 class NavContourTest : public NavLevelTest {};
 
@@ -57,26 +38,8 @@ TEST_F(NavContourTest, SteppingEndsAtAMissingTwinOrBackInTheStartingRegion) {
 
   // A room whose cells all lead out: round the corner of the next room the
   // contour comes back into it.
-  Load(R"(
-region S
-  corner 1 1
-  corner 3 1
-  corner 3 3
-  corner 1 3
-end
-region South
-  corner 0 0
-  corner 4 0
-  corner 3 1
-  corner 1 1
-end
-region East
-  corner 4 0
-  corner 4 4
-  corner 3 3
-  corner 3 1
-end
-)");
+  Load(kPinwheel);
+
   EXPECT_EQ(CNavCell::StepEdge(World(), true, Region("S"), Cell("S", 0)), nullptr);
 }
 

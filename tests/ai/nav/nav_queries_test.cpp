@@ -12,39 +12,6 @@
 
 namespace {
 
-// A square room S (1..3) whose four cells all lead into four rooms round it.
-constexpr const char* kPinwheel = R"(
-region S
-  corner 1 1
-  corner 3 1
-  corner 3 3
-  corner 1 3
-end
-region South
-  corner 0 0
-  corner 4 0
-  corner 3 1
-  corner 1 1
-end
-region East
-  corner 4 0
-  corner 4 4
-  corner 3 3
-  corner 3 1
-end
-region North
-  corner 4 4
-  corner 0 4
-  corner 1 3
-  corner 3 3
-end
-region West
-  corner 0 4
-  corner 0 0
-  corner 1 1
-  corner 1 3
-end
-)";
 
 CNavCell MakeCell(float ax, float az, float bx, float bz, uint16_t flags = 0, float height = 0.0f) {
   CNavCell cell(0, nullptr, flags, height);

@@ -58,3 +58,58 @@ region East
   corner 10 10
 end
 )";
+
+// Two rooms joined by a doorway from z = 4 to 6 along x = 10; the rest of
+// that line is wall.
+inline constexpr const char* kDoorway = R"(
+region A
+  corner 0 0
+  corner 10 0 wall
+  corner 10 4
+  corner 10 6 wall
+  corner 10 10
+  corner 0 10
+end
+region B
+  corner 10 0
+  corner 20 0
+  corner 20 10
+  corner 10 10
+  corner 10 6
+  corner 10 4
+end
+)";
+
+// A square room S (1..3) whose four cells all lead into four rooms round it.
+inline constexpr const char* kPinwheel = R"(
+region S
+  corner 1 1
+  corner 3 1
+  corner 3 3
+  corner 1 3
+end
+region South
+  corner 0 0
+  corner 4 0
+  corner 3 1
+  corner 1 1
+end
+region East
+  corner 4 0
+  corner 4 4
+  corner 3 3
+  corner 3 1
+end
+region North
+  corner 4 4
+  corner 0 4
+  corner 1 3
+  corner 3 3
+end
+region West
+  corner 0 4
+  corner 0 0
+  corner 1 1
+  corner 1 3
+end
+)";

@@ -7,25 +7,6 @@
 
 namespace {
 
-// Two rooms joined by a doorway from z = 4 to 6 along x = 10.
-constexpr const char* kDoorway = R"(
-region A
-  corner 0 0
-  corner 10 0 wall
-  corner 10 4
-  corner 10 6 wall
-  corner 10 10
-  corner 0 10
-end
-region B
-  corner 10 0
-  corner 20 0
-  corner 20 10
-  corner 10 10
-  corner 10 6
-  corner 10 4
-end
-)";
 
 class NavWalkTest : public NavLevelTest {
  protected:
