@@ -38,7 +38,10 @@ CAITeam* CAIManager::FindTeamByName(uint32_t name_hash) const {
   return nullptr;
 }
 
-void Cellmap(CNavWorld&) { TraceCall("Cellmap"); }
+void Cellmap(CNavWorld& world) {
+  TraceCall("Cellmap");
+  CNavWorld::Update(&world);
+}
 
 AIScratchBuffer& AIScratchBuffer::Get() {
   static AIScratchBuffer buffer;
@@ -55,8 +58,9 @@ void CAIManager::SetupLevel() {
   CNavWorld::BuildLevelData(CNavWorld::Get());
 }
 
-void LoadCellmap(CNavWorld&, void (*progress)(float)) {
+void LoadCellmap(CNavWorld& world, void (*progress)(float)) {
   TraceCall("LoadCellmap");
+  CNavWorld::Update(&world);
   if (progress != nullptr) progress(1.0f);
 }
 

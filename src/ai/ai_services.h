@@ -43,10 +43,10 @@ class CAIManager {
 };
 
 class CNavWorld;
-// The navigation world's cell-map step; nothing while its switch is off.
+// The navigation world's per-frame update (CNavWorld::Update).
 void Cellmap(CNavWorld& world);
-// The level's navigation cell map, loaded while the loading screen shows the
-// fraction it has done.
+// The navigation world's update during the level load, while the loading
+// screen shows the fraction it has done.
 void LoadCellmap(CNavWorld& world, void (*progress)(float fraction));
 
 // The AI tuning block, read from "ai.ini" at each level start.
