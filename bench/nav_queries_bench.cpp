@@ -81,8 +81,9 @@ void BM_NavFindNearestPoint(benchmark::State& state) {
     CNavCell* cell = nullptr;
     CNavCell* class_cell = nullptr;
     int code = 0;
-    benchmark::DoNotOptimize(CNavWorld::FindNearestPoint(world, nullptr, &points[i], nullptr, nullptr, &class_cell,
-                                                         &distance, &cell, &code, nullptr, nullptr));
+    benchmark::DoNotOptimize(CNavWorld::FindNearestPoint(world, nullptr, &points[i], nullptr, nullptr,
+                                                         &class_cell, &distance, &cell, &code, nullptr,
+                                                         nullptr));
     benchmark::DoNotOptimize(cell);
     i = (i + 1) % points.size();
   }
@@ -103,8 +104,8 @@ void BM_NavTestSegment(benchmark::State& state) {
     CNavCell* hit = nullptr;
     const Vector4& a = points[i];
     const Vector4& b = points[(i + 37) % points.size()];
-    benchmark::DoNotOptimize(
-        world->TestSegment(&a, &b, &hit, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, regions[i]));
+    benchmark::DoNotOptimize(world->TestSegment(&a, &b, &hit, false, nullptr, nullptr, nullptr, false,
+                                                nullptr, nullptr, regions[i]));
     i = (i + 1) % points.size();
   }
   CNavWorld::Reset(world);

@@ -3,13 +3,14 @@
 // look-ups, nearest walls, contours, walks and the push-out. The bytes sit in
 // a heap block of exactly their length, so any read past the end shows; the
 // world is reset afterwards, so leaks show too.
+#include "ai/nav/nav_cell_file.h"
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ai/nav/nav_cell_file.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
 
@@ -31,8 +32,8 @@ void Query(CNavWorld* world) {
     CNavCell* class_cell = nullptr;
     float distance = 0.0f;
     int code = 0;
-    CNavWorld::FindNearestPoint(world, region, &p, nullptr, nullptr, &class_cell, &distance, &cell, &code, nullptr,
-                                nullptr);
+    CNavWorld::FindNearestPoint(world, region, &p, nullptr, nullptr, &class_cell, &distance, &cell, &code,
+                                nullptr, nullptr);
     if (cell != nullptr && cell->Region() != nullptr) {
       CNavCell::StepEdge(world, true, cell->Region(), cell, nullptr, &p);
       CNavCell::StepEdge(world, false, cell->Region(), cell);
@@ -41,7 +42,8 @@ void Query(CNavWorld* world) {
     }
     const Vector4& q = points[(i + 1) % points.size()];
     CNavCell* hit = nullptr;
-    world->TestSegment(&p, &q, &hit, (i & 1) != 0, nullptr, nullptr, nullptr, false, nullptr, nullptr, region);
+    world->TestSegment(&p, &q, &hit, (i & 1) != 0, nullptr, nullptr, nullptr, false, nullptr, nullptr,
+                       region);
     world->TestWideSegment(&p, 0.8f, &hit, nullptr, &q);
     Vector4 out;
     world->PushOutOfWalls(&p, 0.5f, &out, region, nullptr, (i & 1) != 0, nullptr, true);

@@ -32,8 +32,9 @@ class AITuningTest : public ::testing::Test {
 
 TEST_F(AITuningTest, TheNavigationKeysComeFromTheFileOrTheirDefaults) {
   CAITuning& tuning = CAITuning::Get();
-  Mount("[AI]\nCELLMAP_WALLORDERTHRESHOLD = 3.5\nCELLMAP_COLLINEARWALLTHRESHOLD = 180\n"
-        "FORMATION_LINEFORMATIONSPACING = 1.25\nOTHER = 4\n");
+  Mount(
+      "[AI]\nCELLMAP_WALLORDERTHRESHOLD = 3.5\nCELLMAP_COLLINEARWALLTHRESHOLD = 180\n"
+      "FORMATION_LINEFORMATIONSPACING = 1.25\nOTHER = 4\n");
   tuning.Read("ai.ini");
   tuning.PostProcess();
   EXPECT_EQ(tuning.cellmap_wall_order_threshold, 3.5f);

@@ -85,7 +85,8 @@ float CNavCell::DistanceToPoint(const Vector4* point, const CNavCell* cell, Vect
   return std::sqrt(dx * dx + dz * dz);
 }
 
-void CNavCell::NearestEndPoint(const Vector4* point, float* distance, const Vector3** endPoint, int* end) const {
+void CNavCell::NearestEndPoint(const Vector4* point, float* distance, const Vector3** endPoint,
+                               int* end) const {
   const Vector4 a = Point(a_), b = Point(b_);
   const float to_a = Vec3Distance(point, &a);
   const float to_b = Vec3Distance(point, &b);
@@ -209,7 +210,8 @@ bool CNavCell::IsBlocking(bool anyWall) const {
   if (IsPassablePortal()) return false;
   if (anyWall) return true;
   if (!IsWallCell()) return false;
-  const bool door_or_closed = (flags_ & nav_cell_flag::kDoor) != 0 || (flags_ & nav_cell_flag::kPassageMask) == 0;
+  const bool door_or_closed =
+      (flags_ & nav_cell_flag::kDoor) != 0 || (flags_ & nav_cell_flag::kPassageMask) == 0;
   return door_or_closed && (flags_ & nav_cell_flag::kMark8) == 0;
 }
 
@@ -243,7 +245,8 @@ CNavRegion* CNavObstacleCell::GetRegion(const Vector4* point) const {
   if (point == nullptr) return owner;
   if (owner != nullptr && owner->IsObstacleRegion()) {
     for (CNavRegion* region : static_cast<const CNavCellRegion*>(owner)->AttachedRegions()) {
-      if (region != nullptr && region->ContainsPoint(point, true, nullptr, 0, kRegionTolerance)) return region;
+      if (region != nullptr && region->ContainsPoint(point, true, nullptr, 0, kRegionTolerance))
+        return region;
     }
   }
   return CNavWorld::FindRegionAtPoint(CNavWorld::Get(), point, nullptr, kRegionTolerance);

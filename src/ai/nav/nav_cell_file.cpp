@@ -94,7 +94,8 @@ bool ReadCellFile(const uint8_t* data, size_t size, NavCellFile* out, std::strin
     if (size - at < static_cast<size_t>(count) * kCellFileCellBytes)
       return fail(Format("the file ends inside the cell records of region %d", r));
     total += count;
-    if (total > cells) return fail(Format("the regions hold more than the %d cells the header declares", cells));
+    if (total > cells)
+      return fail(Format("the regions hold more than the %d cells the header declares", cells));
     std::vector<NavCellRecord>& list = out->regions[static_cast<size_t>(r)].cells;
     list.resize(static_cast<size_t>(count));
     for (NavCellRecord& cell : list) {
@@ -106,7 +107,8 @@ bool ReadCellFile(const uint8_t* data, size_t size, NavCellFile* out, std::strin
       cell.bx = LoadLEF32(data + at + 16);
       cell.bz = LoadLEF32(data + at + 20);
       if (cell.neighbour >= regions)
-        return fail(Format("a cell of region %d names neighbour %d of %d regions", r, cell.neighbour, regions));
+        return fail(
+            Format("a cell of region %d names neighbour %d of %d regions", r, cell.neighbour, regions));
       at += kCellFileCellBytes;
     }
   }
@@ -164,7 +166,8 @@ void CheckCellFile(const NavCellFile& file, std::vector<std::string>* findings, 
     for (int i = 0; i < cells; ++i) {
       const NavCellRecord& cell = region.cells[static_cast<size_t>(i)];
       const NavCellRecord& next = region.cells[static_cast<size_t>((i + 1) % cells)];
-      if (cell.ax == cell.bx && cell.az == cell.bz) note(Format("region '%s': cell %d has no length", name, i));
+      if (cell.ax == cell.bx && cell.az == cell.bz)
+        note(Format("region '%s': cell %d has no length", name, i));
       if (cell.bx != next.ax || cell.bz != next.az)
         note(Format("region '%s': cell %d does not end where cell %d starts", name, i, (i + 1) % cells));
       // Convex and wound the right way round: every corner on the inside of
@@ -172,8 +175,8 @@ void CheckCellFile(const NavCellFile& file, std::vector<std::string>* findings, 
       for (int j = 0; j < cells; ++j) {
         const NavCellRecord& corner = region.cells[static_cast<size_t>(j)];
         if (Side(cell.ax, cell.az, cell.bx, cell.bz, corner.ax, corner.az) < 0.0f) {
-          note(Format("region '%s': corner %d lies outside cell %d (not convex, or wound the wrong way)", name, j,
-                      i));
+          note(Format("region '%s': corner %d lies outside cell %d (not convex, or wound the wrong way)",
+                      name, j, i));
           break;
         }
       }
@@ -219,7 +222,8 @@ void CheckCellFile(const NavCellFile& file, std::vector<std::string>* findings, 
         if (other.region == cell.neighbour) twin_in_neighbour = true;
         // A shared edge is a portal on both sides or a wall on both sides.
         const bool names_other = cell.neighbour == other.region;
-        const bool named_back = file.regions[static_cast<size_t>(other.region)].cells[other.cell].neighbour == r;
+        const bool named_back =
+            file.regions[static_cast<size_t>(other.region)].cells[other.cell].neighbour == r;
         if (other.region > r && names_other != named_back)
           note(Format("regions '%s' and '%s' share cells %zu and %zu, but only one leads into the other",
                       region.name.c_str(), file.regions[static_cast<size_t>(other.region)].name.c_str(), i,
@@ -232,8 +236,8 @@ void CheckCellFile(const NavCellFile& file, std::vector<std::string>* findings, 
       for (auto it = same.first; it != same.second; ++it)
         if (it->second.region > r)
           note(Format("regions '%s' and '%s' overlap along cells %zu and %zu (the same direction)",
-                      region.name.c_str(), file.regions[static_cast<size_t>(it->second.region)].name.c_str(), i,
-                      it->second.cell));
+                      region.name.c_str(), file.regions[static_cast<size_t>(it->second.region)].name.c_str(),
+                      i, it->second.cell));
     }
   }
   if (!thorough) return;
@@ -248,8 +252,9 @@ void CheckCellFile(const NavCellFile& file, std::vector<std::string>* findings, 
         for (size_t j = 0; j < other_region.cells.size(); ++j) {
           const NavCellRecord& other = other_region.cells[j];
           if (!SameEdgeReversed(cell, other) && !SameEdge(cell, other) && Overlaps(cell, other))
-            note(Format("regions '%s' and '%s' share part of cells %zu and %zu; shared edges must match end for end",
-                        region.name.c_str(), other_region.name.c_str(), i, j));
+            note(Format(
+                "regions '%s' and '%s' share part of cells %zu and %zu; shared edges must match end for end",
+                region.name.c_str(), other_region.name.c_str(), i, j));
         }
       }
     }
@@ -257,20 +262,22 @@ void CheckCellFile(const NavCellFile& file, std::vector<std::string>* findings, 
 }
 
 std::string DumpCellFile(const NavCellFile& file) {
-  std::string text = Format("level.cell: %zu regions, %d cells (%d declared)\n", file.regions.size(), file.CellCount(),
-                            file.declaredCells);
+  std::string text = Format("level.cell: %zu regions, %d cells (%d declared)\n", file.regions.size(),
+                            file.CellCount(), file.declaredCells);
   for (size_t r = 0; r < file.regions.size(); ++r) {
     const NavRegionRecord& region = file.regions[r];
-    text += Format("region %zu '%s' flags 0x%04X height %g cells %zu\n", r, region.name.c_str(),
-                   static_cast<uint16_t>(region.flags), static_cast<double>(region.height), region.cells.size());
+    text +=
+        Format("region %zu '%s' flags 0x%04X height %g cells %zu\n", r, region.name.c_str(),
+               static_cast<uint16_t>(region.flags), static_cast<double>(region.height), region.cells.size());
     for (size_t i = 0; i < region.cells.size(); ++i) {
       const NavCellRecord& cell = region.cells[i];
       std::string neighbour = "wall";
       if (cell.neighbour >= 0 && static_cast<size_t>(cell.neighbour) < file.regions.size())
         neighbour = "-> '" + file.regions[static_cast<size_t>(cell.neighbour)].name + "'";
-      text += Format("  cell %zu (%g, %g) -> (%g, %g) flags 0x%04X height %g %s\n", i, static_cast<double>(cell.ax),
-                     static_cast<double>(cell.az), static_cast<double>(cell.bx), static_cast<double>(cell.bz),
-                     cell.flags, static_cast<double>(cell.heightValue), neighbour.c_str());
+      text += Format("  cell %zu (%g, %g) -> (%g, %g) flags 0x%04X height %g %s\n", i,
+                     static_cast<double>(cell.ax), static_cast<double>(cell.az), static_cast<double>(cell.bx),
+                     static_cast<double>(cell.bz), cell.flags, static_cast<double>(cell.heightValue),
+                     neighbour.c_str());
     }
   }
   return text;

@@ -58,7 +58,8 @@ struct NavCellFile {
 
 // Reads a whole file. False with the reason when the magic is wrong or the
 // records do not hold together; `wrongMagic` tells the first case.
-bool ReadCellFile(const uint8_t* data, size_t size, NavCellFile* out, std::string* why, bool* wrongMagic = nullptr);
+bool ReadCellFile(const uint8_t* data, size_t size, NavCellFile* out, std::string* why,
+                  bool* wrongMagic = nullptr);
 // The file's bytes. The declared cell count is raised to the sum of the
 // regions' counts when it is lower.
 std::vector<uint8_t> WriteCellFile(const NavCellFile& file);

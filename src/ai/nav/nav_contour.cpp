@@ -15,7 +15,9 @@ constexpr int kMaxContourSteps = 101;
 // Two walls count as in line when their angle is within this of half a turn.
 constexpr float kInLineTolerance = 0.01f;
 
-int NextIndex(int index, int count, bool forward) { return forward ? (index + 1) % count : (index + count - 1) % count; }
+int NextIndex(int index, int count, bool forward) {
+  return forward ? (index + 1) % count : (index + count - 1) % count;
+}
 
 }  // namespace
 
@@ -49,8 +51,8 @@ CNavCell* CNavCell::StepEdge(CNavWorld* world, bool forward, CNavRegion* region,
   return nullptr;
 }
 
-int CNavCell::ClassifyPoint(CNavWorld* world, bool forward, CNavRegion* region, CNavCell* cell, float distance,
-                            float endDistance, CNavCell** outCell) {
+int CNavCell::ClassifyPoint(CNavWorld* world, bool forward, CNavRegion* region, CNavCell* cell,
+                            float distance, float endDistance, CNavCell** outCell) {
   using namespace nav_cell_flag;
   if (outCell != nullptr) *outCell = nullptr;
   if (cell == nullptr) return 2;
@@ -73,9 +75,9 @@ int CNavCell::ClassifyPoint(CNavWorld* world, bool forward, CNavRegion* region, 
   return 0;
 }
 
-bool CNavWorld::CanReachCell(const Vector4* point, CNavCell* start, const Vector4* startPoint, CNavCell* target,
-                             float maxDistance, bool allowBit5, bool allowPassage, int* outDirection,
-                             bool straightOnly) {
+bool CNavWorld::CanReachCell(const Vector4* point, CNavCell* start, const Vector4* startPoint,
+                             CNavCell* target, float maxDistance, bool allowBit5, bool allowPassage,
+                             int* outDirection, bool straightOnly) {
   using namespace nav_cell_flag;
   if (start == nullptr) return false;
   if (start == target) {
@@ -111,8 +113,9 @@ bool CNavWorld::CanReachCell(const Vector4* point, CNavCell* start, const Vector
       bool in_line = true;
       if (straightOnly) in_line = std::fabs(c->AngleBetween(n, forward) - kPi) <= kInLineTolerance;
       const uint16_t flags = n->CellFlags();
-      if (n == start || ((flags & kPassageMask) != 0 && !allowPassage) || ((flags & kWindow) != 0 && !allowBit5) ||
-          (flags & kNoCellMap) != 0 || total > maxDistance || !in_line)
+      if (n == start || ((flags & kPassageMask) != 0 && !allowPassage) ||
+          ((flags & kWindow) != 0 && !allowBit5) || (flags & kNoCellMap) != 0 || total > maxDistance ||
+          !in_line)
         break;
       if (n == target) {
         if (outDirection == nullptr) return true;

@@ -25,8 +25,9 @@ int PositionOf(const CNavWorld* world, const CNavRegion* region) {
 
 std::string DumpNavWorld(const CNavWorld* world) {
   std::string text;
-  Append(text, "regions %d, cells %d, extent x %g, extent z %g\n", world->LevelRegionCount(), world->LevelCellCount(),
-         static_cast<double>(world->ExtentX()), static_cast<double>(world->ExtentZ()));
+  Append(text, "regions %d, cells %d, extent x %g, extent z %g\n", world->LevelRegionCount(),
+         world->LevelCellCount(), static_cast<double>(world->ExtentX()),
+         static_cast<double>(world->ExtentZ()));
   for (int r = 0; r < world->LevelRegionCount(); ++r) {
     const CNavRegion* region = world->LevelRegionAt(r);
     Append(text, "region %d id 0x%08X flags 0x%08X height %g\n", r, region->GetId(), region->Flags(),

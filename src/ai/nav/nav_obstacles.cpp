@@ -26,12 +26,13 @@ CNavCellRegion* CNavWorld::CreateObstacleRegion(CNavWorld* world, const NavOutli
   if (region == nullptr) return nullptr;
   region->SetId(id);
   // Cell indexes are 8-bit: the table holds no outline of more than 255 edges.
-  const int count = outline->count < 0 ? 0 : (outline->count > kNavOutlineMaxEdges ? kNavOutlineMaxEdges : outline->count);
+  const int count =
+      outline->count < 0 ? 0 : (outline->count > kNavOutlineMaxEdges ? kNavOutlineMaxEdges : outline->count);
   CList<CNavObstacleCell*> made;
   for (int i = 0; i < count; ++i) {
     const NavOutlineEdge edge = NavOutlineEdgeAt(*outline, i);
-    auto* cell = NavNew<CNavObstacleCell>(static_cast<uint8_t>(i), region, ConvertOutlineEdgeFlags(edge.flags),
-                                          edge.heightValue);
+    auto* cell = NavNew<CNavObstacleCell>(static_cast<uint8_t>(i), region,
+                                          ConvertOutlineEdgeFlags(edge.flags), edge.heightValue);
     if (cell == nullptr) break;
     cell->SetId(edge.cellId);
     cell->SetEnds(Vector3{edge.second.x, edge.second.y + heightOffset, edge.second.z},
@@ -53,7 +54,8 @@ bool CNavWorld::LoadMeshCells(CNavWorld* world, const char* meshFileName, const 
   if (world == nullptr || meshFileName == nullptr) return false;
   std::string name(meshFileName, strnlen(meshFileName, kMeshNameCapacity));
   const size_t dot = name.size() >= 4 ? name.size() - 4 : std::string::npos;
-  if (dot == std::string::npos || name[dot] != '.' || std::tolower(static_cast<unsigned char>(name[dot + 1])) != 'm' ||
+  if (dot == std::string::npos || name[dot] != '.' ||
+      std::tolower(static_cast<unsigned char>(name[dot + 1])) != 'm' ||
       std::tolower(static_cast<unsigned char>(name[dot + 2])) != 's' ||
       std::tolower(static_cast<unsigned char>(name[dot + 3])) != 'h')
     return false;
@@ -77,8 +79,8 @@ bool CNavWorld::LoadMeshCells(CNavWorld* world, const char* meshFileName, const 
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(records.data()) + i * kMeshCellBytes;
     const float x0 = LoadLEF32(p), z0 = LoadLEF32(p + 4), x1 = LoadLEF32(p + 8), z1 = LoadLEF32(p + 12);
-    auto* cell = NavNew<CNavObstacleCell>(static_cast<uint8_t>(i), region, static_cast<uint16_t>(LoadLE32(p + 16)),
-                                          LoadLEF32(p + 20));
+    auto* cell = NavNew<CNavObstacleCell>(static_cast<uint8_t>(i), region,
+                                          static_cast<uint16_t>(LoadLE32(p + 16)), LoadLEF32(p + 20));
     if (cell == nullptr) break;
     cell->SetEnds(Vector3{x1, 0.0f, z1}, Vector3{x0, 0.0f, z0});
     world->obstacle_cells_.PushBack(cell);

@@ -45,13 +45,15 @@ bool SetNavOutlines(const PackageImage& image, uint32_t tableOffset, int32_t cou
     NavOutline outline;
     outline.key = image.U32(at);
     outline.count = static_cast<int32_t>(image.U32(at + 4));
-    if (outline.count < 0 || outline.count > kNavOutlineMaxEdges) return Refuse("has an edge count outside 0 to 255", i);
+    if (outline.count < 0 || outline.count > kNavOutlineMaxEdges)
+      return Refuse("has an edge count outside 0 to 255", i);
     if (outline.count > 0) {
       // The edge pointer is a relocated word; a plain word is a null pointer.
       const uint32_t edges = image.PointerAt(at + 8);
       const uint8_t* address =
-          edges != kNullImageOffset ? image.At(edges, uint64_t{kNavOutlineEdgeBytes} * static_cast<uint32_t>(outline.count))
-                                    : nullptr;
+          edges != kNullImageOffset
+              ? image.At(edges, uint64_t{kNavOutlineEdgeBytes} * static_cast<uint32_t>(outline.count))
+              : nullptr;
       if (address == nullptr) return Refuse("has edges outside the package", i);
       outline.edges = address;
     }
@@ -65,7 +67,8 @@ bool SetNavOutlines(const NavOutline* entries, int32_t count) {
   ClearNavOutlines();
   if (count <= 0 || entries == nullptr) return true;
   for (int32_t i = 0; i < count; ++i) {
-    if (entries[i].count < 0 || entries[i].count > kNavOutlineMaxEdges) return Refuse("has an edge count outside 0 to 255", i);
+    if (entries[i].count < 0 || entries[i].count > kNavOutlineMaxEdges)
+      return Refuse("has an edge count outside 0 to 255", i);
     if (entries[i].count > 0 && entries[i].edges == nullptr) return Refuse("has no edges", i);
   }
   CArray<NavOutline, 16>& table = Table();

@@ -41,9 +41,10 @@ bool CollectsCell(const CNavCell* cell, const NavQueryState& query) {
 
 }  // namespace
 
-bool CNavWorld::FindNearestPoint(CNavWorld* world, CNavRegion* region, const Vector4* point, float* outEndDistance,
-                                 const Vector3** outEndPoint, CNavCell** outClassCell, float* outDistance,
-                                 CNavCell** outCell, int* outClass, int* outEnd, Vector4* outNearest) {
+bool CNavWorld::FindNearestPoint(CNavWorld* world, CNavRegion* region, const Vector4* point,
+                                 float* outEndDistance, const Vector3** outEndPoint, CNavCell** outClassCell,
+                                 float* outDistance, CNavCell** outCell, int* outClass, int* outEnd,
+                                 Vector4* outNearest) {
   if (region == nullptr) region = FindRegionAtPoint(world, point, nullptr, kRegionTolerance);
   if (region == nullptr || region->GetCellCount() == 0) return false;
   CNavCell* best = nullptr;
@@ -78,7 +79,8 @@ bool CNavWorld::FindNearestPoint(CNavWorld* world, CNavRegion* region, const Vec
   return true;
 }
 
-void CNavWorld::CollectBucketsInBox(const CNavWorld* world, const OrientedBox* box, CList<NavGridBucket>& out) {
+void CNavWorld::CollectBucketsInBox(const CNavWorld* world, const OrientedBox* box,
+                                    CList<NavGridBucket>& out) {
   const float width_x = world->extent_x_ / 32.0f, width_z = world->extent_z_ / 32.0f;
   const float half_x = world->extent_x_ / 2.0f, half_z = world->extent_z_ / 2.0f;
   const float* axis_x = box->frame.Row(0);
@@ -150,7 +152,8 @@ void CNavWorld::FloodBox(NavQueryState& query, CNavRegion* region, bool recurse)
     const Vector4 b{cell->B().x, cell->B().y, cell->B().z, 1.0f};
     Vector4 normal;
     const bool takes_part = SegmentEntersBox(query.box, &a, &b, &normal) <= 1.0f ||
-                            SegmentEntersBox(query.box, &b, &a, &normal) <= 1.0f || InsideBox(query.box, cell->A());
+                            SegmentEntersBox(query.box, &b, &a, &normal) <= 1.0f ||
+                            InsideBox(query.box, cell->A());
     if (!takes_part) continue;
     if (CollectsCell(cell, query) && cell->GetRegion(nullptr)->IsEnabled()) query.result->PushFront(cell);
     if (cell->Neighbour() != nullptr && recurse) FloodBox(query, cell->Neighbour(), recurse);
@@ -163,7 +166,8 @@ void CNavWorld::CollectCellsNearPoint(NavQueryState& query, CNavRegion* region) 
   const int count = region->GetCellCount();
   for (int i = 0; i < count; ++i) {
     CNavCell* cell = region->GetCell(i);
-    if (CNavCell::DistanceToPoint(&query.point, cell, nullptr) <= query.radius + 0.2f) query.result->PushFront(cell);
+    if (CNavCell::DistanceToPoint(&query.point, cell, nullptr) <= query.radius + 0.2f)
+      query.result->PushFront(cell);
   }
 }
 

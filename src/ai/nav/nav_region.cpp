@@ -150,8 +150,8 @@ CNavCell* CNavRegion::GetCell(int index) const {
   return index >= 0 && index < cells_.Count() ? cells_[index] : nullptr;
 }
 
-bool CNavRegion::ContainsPoint(const Vector4* point, bool checkObstacles, const CNavRegion* exclude, int /*ignored*/,
-                               float tolerance) const {
+bool CNavRegion::ContainsPoint(const Vector4* point, bool checkObstacles, const CNavRegion* exclude,
+                               int /*ignored*/, float tolerance) const {
   const float dy = std::fabs(point->y - height_);
   const float limit = IsFlag3() ? tolerance * 2.0f : tolerance;
   if (!(dy <= limit)) return false;
@@ -174,7 +174,8 @@ bool CNavRegion::TouchesSegment(const Vector4* p, const Vector4* q) const {
   auto positive = [](float v) { return v >= 0.0f; };
   for (int i = 0; i < cells_.Count(); ++i) {
     const CNavCell* cell = cells_[i];
-    if (positive(SideValue(cell->A(), cell->B(), p)) == positive(SideValue(cell->A(), cell->B(), q))) continue;
+    if (positive(SideValue(cell->A(), cell->B(), p)) == positive(SideValue(cell->A(), cell->B(), q)))
+      continue;
     const Vector3 from{p->x, p->y, p->z}, to{q->x, q->y, q->z};
     const Vector4 a{cell->A().x, cell->A().y, cell->A().z, 1.0f};
     const Vector4 b{cell->B().x, cell->B().y, cell->B().z, 1.0f};
@@ -183,8 +184,9 @@ bool CNavRegion::TouchesSegment(const Vector4* p, const Vector4* q) const {
   return false;
 }
 
-CNavCell* CNavRegion::FindNearestCell(const Vector4* point, bool includePortals, const CNavRegion* excludeRegion,
-                                      const CNavCell* excludeCell, bool includeWalls) const {
+CNavCell* CNavRegion::FindNearestCell(const Vector4* point, bool includePortals,
+                                      const CNavRegion* excludeRegion, const CNavCell* excludeCell,
+                                      bool includeWalls) const {
   const Vector4 flat{point->x, 0.0f, point->z, 1.0f};
   CNavCell* best = nullptr;
   float best_distance = kFar;
@@ -221,7 +223,8 @@ CNavCell* CNavRegion::FindCellAtVertex(const CNavCell* exclude, const Vector4* p
   return nullptr;
 }
 
-CNavCellRegion::CNavCellRegion(uint32_t flags, uint16_t index, float height) : CNavRegion(flags, index, height) {}
+CNavCellRegion::CNavCellRegion(uint32_t flags, uint16_t index, float height)
+    : CNavRegion(flags, index, height) {}
 
 CNavCellRegion::~CNavCellRegion() {
   local_.Free();

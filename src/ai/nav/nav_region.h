@@ -94,15 +94,16 @@ class CNavRegion {
   // the tolerance with flag bit 3), no cell's side value below 0 (the
   // boundary counts as inside), and, when asked, no attached obstacle other
   // than `exclude` blocking it.
-  virtual bool ContainsPoint(const Vector4* point, bool checkObstacles, const CNavRegion* exclude, int ignored,
-                             float tolerance) const;
+  virtual bool ContainsPoint(const Vector4* point, bool checkObstacles, const CNavRegion* exclude,
+                             int ignored, float tolerance) const;
   // Whether the region holds either end (tolerance 2.0, no obstacles), or a
   // cell crosses the segment.
   virtual bool TouchesSegment(const Vector4* p, const Vector4* q) const;
   // The wall-list cell nearest to the point in x-z; see the source for which
   // cells take part.
-  virtual CNavCell* FindNearestCell(const Vector4* point, bool includePortals, const CNavRegion* excludeRegion,
-                                    const CNavCell* excludeCell, bool includeWalls) const;
+  virtual CNavCell* FindNearestCell(const Vector4* point, bool includePortals,
+                                    const CNavRegion* excludeRegion, const CNavCell* excludeCell,
+                                    bool includeWalls) const;
   // The first cell (array order) other than `exclude` with A or B equal to
   // the point in all three coordinates.
   virtual CNavCell* FindCellAtVertex(const CNavCell* exclude, const Vector4* point) const;

@@ -54,7 +54,8 @@ EdgeKey KeyOf(float ax, float az, float bx, float bz) {
 
 }  // namespace
 
-bool ParseNavSource(const std::string& text, const std::string& fileName, NavSource* out, std::string* error) {
+bool ParseNavSource(const std::string& text, const std::string& fileName, NavSource* out,
+                    std::string* error) {
   *out = NavSource{};
   std::vector<Polygon> polygons;
   Polygon* open = nullptr;
@@ -87,7 +88,8 @@ bool ParseNavSource(const std::string& text, const std::string& fileName, NavSou
         if (words[i] == "height") {
           if (!ParseFloat(words[i + 1], &open->height)) return fail("bad height '" + words[i + 1] + "'");
         } else if (words[i] == "flags") {
-          if (!ParseInteger(words[i + 1], -32768, 65535, &flags)) return fail("bad flags '" + words[i + 1] + "'");
+          if (!ParseInteger(words[i + 1], -32768, 65535, &flags))
+            return fail("bad flags '" + words[i + 1] + "'");
           open->flags = static_cast<int32_t>(flags);
         } else {
           return fail("unknown region field '" + words[i] + "'");
@@ -211,7 +213,8 @@ void CheckNavSource(const NavSource& source, std::vector<std::string>* findings)
     for (size_t i = 0; i < count; ++i) {
       const NavOutlineEdgeSource& edge = outline.edges[i];
       for (const NavOutlineEdgeSource& corner : outline.edges) {
-        const float side = (edge.x1 - edge.x0) * (corner.z0 - edge.z0) - (edge.z1 - edge.z0) * (corner.x0 - edge.x0);
+        const float side =
+            (edge.x1 - edge.x0) * (corner.z0 - edge.z0) - (edge.z1 - edge.z0) * (corner.x0 - edge.x0);
         if (side < 0.0f) {
           findings->push_back("outline '" + outline.name + "': not convex, or wound the wrong way, at edge " +
                               std::to_string(i));
@@ -220,7 +223,8 @@ void CheckNavSource(const NavSource& source, std::vector<std::string>* findings)
       }
     }
     for (size_t j = 0; j < source.outlines.size() && &source.outlines[j] != &outline; ++j)
-      if (source.outlines[j].key == outline.key) findings->push_back("two outlines are named '" + outline.name + "'");
+      if (source.outlines[j].key == outline.key)
+        findings->push_back("two outlines are named '" + outline.name + "'");
   }
 }
 

@@ -28,8 +28,9 @@ bool InGroup(const CNavCell* cell, const CCore* requester) {
 }  // namespace
 
 bool CNavWorld::TestSegment(const Vector4* a, const Vector4* b, CNavCell** hitCell, bool doorOption,
-                            CList<CNavRegion*>* visited, const CNavRegion* excludedRegion, const CCore* requester,
-                            bool ignoreObstacles, Vector4* hitPoint, Vector4* hitNormal, CNavRegion* region) {
+                            CList<CNavRegion*>* visited, const CNavRegion* excludedRegion,
+                            const CCore* requester, bool ignoreObstacles, Vector4* hitPoint,
+                            Vector4* hitNormal, CNavRegion* region) {
   NavQueryScope scope(*this);
   NavWalkState walk;
   walk.hitCell = hitCell;
@@ -63,7 +64,8 @@ bool CNavWorld::WalkSegmentStep(NavWalkState& walk, CNavRegion* region, const Ve
   for (CNavCell* c : region->GetWalls()) {
     if (c->IsObstacleCell()) {
       const CNavRegion* obstacle = c->Region();
-      if ((obstacle->IsFlag9() && obstacle_bypass_ != 0) || walk.ignoreObstacles || !obstacle->IsEnabled()) continue;
+      if ((obstacle->IsFlag9() && obstacle_bypass_ != 0) || walk.ignoreObstacles || !obstacle->IsEnabled())
+        continue;
     }
     if (!c->IsInRegion(region)) continue;
     CNavRegion* neighbour = c->Neighbour();
@@ -92,7 +94,8 @@ bool CNavWorld::WalkSegmentStep(NavWalkState& walk, CNavRegion* region, const Ve
     const float da = std::fabs(na), db = std::fabs(nb);
     const float sum = da + db;
     const float t = sum == 0.0f ? 0.0f : da / sum;
-    const Vector4 crossing{a->x + (b->x - a->x) * t, a->y + (b->y - a->y) * t, a->z + (b->z - a->z) * t, 1.0f};
+    const Vector4 crossing{a->x + (b->x - a->x) * t, a->y + (b->y - a->y) * t, a->z + (b->z - a->z) * t,
+                           1.0f};
     if (blocks || sum == 0.0f) {
       if (walk.hitPoint != nullptr) *walk.hitPoint = crossing;
       if (walk.hitNormal != nullptr) {
@@ -127,14 +130,14 @@ bool CNavWorld::TestWideSegment(const Vector4* a, float width, CNavCell** hitCel
   return false;
 }
 
-bool CNavWorld::FindWallCellsNear(CNavRegion* region, const Vector4* point, float radius, CList<CNavCell*>& out,
-                                  const CCore* requester, bool blockedCells) {
+bool CNavWorld::FindWallCellsNear(CNavRegion* region, const Vector4* point, float radius,
+                                  CList<CNavCell*>& out, const CCore* requester, bool blockedCells) {
   NavQueryScope scope(*this);
   return CollectWallsNear(region, point, radius, out, requester, blockedCells) && !out.IsEmpty();
 }
 
-bool CNavWorld::CollectWallsNear(CNavRegion* region, const Vector4* point, float radius, CList<CNavCell*>& out,
-                                 const CCore* requester, bool blockedCells) {
+bool CNavWorld::CollectWallsNear(CNavRegion* region, const Vector4* point, float radius,
+                                 CList<CNavCell*>& out, const CCore* requester, bool blockedCells) {
   NavQueryState query;
   query.requester = requester;
   query.blockedCells = blockedCells;

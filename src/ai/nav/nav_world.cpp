@@ -43,7 +43,8 @@ int CNavWorld::LoadCellFile(const char* fileName) {
   CFileStream stream;
   stream.Open(fileName, "br");
   if (!stream.IsOpen()) {
-    LOG_INFO(kNavLog, "%s is not in the level: the level has no navigation", fileName != nullptr ? fileName : "");
+    LOG_INFO(kNavLog, "%s is not in the level: the level has no navigation",
+             fileName != nullptr ? fileName : "");
     return kNotFound;
   }
   std::vector<uint8_t> bytes(stream.GetSize());
@@ -311,8 +312,8 @@ void CNavWorld::Serialize(CBitStream& stream, int pass) {
     const uint32_t position = stream.GetPosition();
     const uint32_t fit = (position < size ? size - position : 0) / 64;
     if (count > fit) {
-      LOG_ERROR(kNavLog, "snapshot: %u region claims, but only %u fit in what is left; the rest are dropped", count,
-                fit);
+      LOG_ERROR(kNavLog, "snapshot: %u region claims, but only %u fit in what is left; the rest are dropped",
+                count, fit);
       count = fit;
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -341,8 +342,8 @@ bool CNavWorld::GridCellOf(const Vector4* point, int* row, int* column) const {
   return true;
 }
 
-CNavRegion* CNavWorld::FindRegionAtPoint(const CNavWorld* world, const Vector4* point, const CNavRegion* exclude,
-                                         float tolerance) {
+CNavRegion* CNavWorld::FindRegionAtPoint(const CNavWorld* world, const Vector4* point,
+                                         const CNavRegion* exclude, float tolerance) {
   if (world == nullptr || point == nullptr) return nullptr;
   int row = 0, column = 0;
   const CList<CNavRegion*>* candidates =

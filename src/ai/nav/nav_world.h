@@ -101,8 +101,8 @@ class CNavWorld {
   // transform and registered; null without an outline.
   static CNavCellRegion* CreateObstacleRegion(CNavWorld* world, const NavOutline* outline,
                                               const Matrix44* transform, uint32_t id, float heightOffset);
-  static CNavCellRegion* AddObjectRegion(CNavWorld* world, const NavOutline* outline, const Matrix44* transform,
-                                         uint32_t id, float heightOffset) {
+  static CNavCellRegion* AddObjectRegion(CNavWorld* world, const NavOutline* outline,
+                                         const Matrix44* transform, uint32_t id, float heightOffset) {
     return CreateObstacleRegion(world, outline, transform, id, heightOffset);
   }
   // An obstacle region from a mesh's ".bpc" file (the mesh file name with
@@ -118,7 +118,9 @@ class CNavWorld {
   // of `out`: the level regions come first, in file order, then the obstacle
   // regions, oldest first (the obstacle list holds the newest first).
   static void CollectRegions(CList<CNavRegion*>& out, const CNavWorld* world);
-  static void CollectAllRegions(CList<CNavRegion*>& out, const CNavWorld* world) { CollectRegions(out, world); }
+  static void CollectAllRegions(CList<CNavRegion*>& out, const CNavWorld* world) {
+    CollectRegions(out, world);
+  }
   static CNavRegion* FindRegionById(const CNavWorld* world, uint32_t id);
   // Null for id 0.
   static CNavCell* FindCellById(const CNavWorld* world, uint32_t id);
@@ -136,20 +138,22 @@ class CNavWorld {
   // The region that holds the point: the first of the point's grid list (file
   // order), or of the whole level list (reverse file order) for a point off
   // the grid, whose ContainsPoint accepts it (obstacles checked).
-  static CNavRegion* FindRegionAtPoint(const CNavWorld* world, const Vector4* point, const CNavRegion* exclude,
-                                       float tolerance);
+  static CNavRegion* FindRegionAtPoint(const CNavWorld* world, const Vector4* point,
+                                       const CNavRegion* exclude, float tolerance);
   // The nearest wall of the region (or of the region at the point, tolerance
   // 2.0) and what goes with it; every out argument may be null. False when
   // there is no region or it has no cells. Without a wall the distances are
   // 1e36 and the end point null.
-  static bool FindNearestPoint(CNavWorld* world, CNavRegion* region, const Vector4* point, float* outEndDistance,
-                               const Vector3** outEndPoint, CNavCell** outClassCell, float* outDistance,
-                               CNavCell** outCell, int* outClass, int* outEnd, Vector4* outNearest);
-  static bool FindNearestEdge(CNavWorld* world, CNavRegion* region, const Vector4* point, float* outEndDistance,
-                              const Vector3** outEndPoint, CNavCell** outClassCell, float* outDistance,
-                              CNavCell** outCell, int* outClass, int* outEnd, Vector4* outNearest) {
-    return FindNearestPoint(world, region, point, outEndDistance, outEndPoint, outClassCell, outDistance, outCell,
-                            outClass, outEnd, outNearest);
+  static bool FindNearestPoint(CNavWorld* world, CNavRegion* region, const Vector4* point,
+                               float* outEndDistance, const Vector3** outEndPoint, CNavCell** outClassCell,
+                               float* outDistance, CNavCell** outCell, int* outClass, int* outEnd,
+                               Vector4* outNearest);
+  static bool FindNearestEdge(CNavWorld* world, CNavRegion* region, const Vector4* point,
+                              float* outEndDistance, const Vector3** outEndPoint, CNavCell** outClassCell,
+                              float* outDistance, CNavCell** outCell, int* outClass, int* outEnd,
+                              Vector4* outNearest) {
+    return FindNearestPoint(world, region, point, outEndDistance, outEndPoint, outClassCell, outDistance,
+                            outCell, outClass, outEnd, outNearest);
   }
   // The grid buckets an oriented rectangle (the box's x and z half extents
   // about its centre) covers, row by row, appended to `out`.
@@ -176,8 +180,8 @@ class CNavWorld {
   bool TraceSegment(const Vector4* a, const Vector4* b, CNavCell** hitCell, bool doorOption,
                     CList<CNavRegion*>* visited, const CNavRegion* excludedRegion, const CCore* requester,
                     bool ignoreObstacles, Vector4* hitPoint, Vector4* hitNormal, CNavRegion* region) {
-    return TestSegment(a, b, hitCell, doorOption, visited, excludedRegion, requester, ignoreObstacles, hitPoint,
-                       hitNormal, region);
+    return TestSegment(a, b, hitCell, doorOption, visited, excludedRegion, requester, ignoreObstacles,
+                       hitPoint, hitNormal, region);
   }
   // The recursive step of TestSegment.
   bool WalkSegment(NavWalkState& walk, CNavRegion* region, const Vector4* a, const Vector4* b,
@@ -195,14 +199,16 @@ class CNavWorld {
   // wall pushes once, never back against an earlier push. False when no
   // region holds the point.
   bool PushOutOfWalls(const Vector4* point, float radius, Vector4* out, CNavRegion* region,
-                      CList<Vector3>* constraints, bool doorOption, const CCore* requester, bool blockedCells);
+                      CList<Vector3>* constraints, bool doorOption, const CCore* requester,
+                      bool blockedCells);
   // The wall cells the box touches, over the grid buckets it covers.
   bool CollectWallCellsInBox(const OrientedBox* box, CList<CNavCell*>& out);
   // Whether the wall contour leads from the start cell to the target cell
   // within the distance, and in which direction (0 backward, 1 forward) it is
   // shorter.
   bool CanReachCell(const Vector4* point, CNavCell* start, const Vector4* startPoint, CNavCell* target,
-                    float maxDistance, bool allowBit5, bool allowPassage, int* outDirection, bool straightOnly);
+                    float maxDistance, bool allowBit5, bool allowPassage, int* outDirection,
+                    bool straightOnly);
   // The team that claims the region, or null.
   CAITeam* GetRegionTeam(const CNavRegion* region) const;
   CAITeam* GetHolder(const CNavRegion* region) const { return GetRegionTeam(region); }

@@ -135,7 +135,8 @@ TEST_F(NavCellFileTest, DamagedFilesAreRefusedWholeAndLeaveTheLoadedLevel) {
       {"negative region count", [](Bytes& b) { StoreLE16(b.data() + 4, 0xFFFF); }, "negative region count"},
       {"negative cell count", [](Bytes& b) { StoreLE16(b.data() + 6, 0x8000); }, "negative cell count"},
       {"counts past the total", [](Bytes& b) { StoreLE16(b.data() + 6, 7); }, "more than the 7 cells"},
-      {"neighbour past the regions", [&](Bytes& b) { StoreLE16(b.data() + first_cell, 2); }, "names neighbour 2"},
+      {"neighbour past the regions", [&](Bytes& b) { StoreLE16(b.data() + first_cell, 2); },
+       "names neighbour 2"},
       {"ends in the region records", [](Bytes& b) { b.resize(kCellFileHeaderBytes + 40); }, "region records"},
       {"ends in a cell record", [](Bytes& b) { b.resize(b.size() - 1); }, "cell records of region 1"},
       {"ends before a count", [&](Bytes& b) { b.resize(first_count); }, "cell count of region 0"},
@@ -190,8 +191,8 @@ TEST_F(NavCellFileTest, ASecondLoadReplacesTheFirstAndResetEmptiesTheWorld) {
   EXPECT_EQ(World()->LevelRegionCount(), 0);
   const Vector4 point{0.2f, 0, 0.2f, 1};
   EXPECT_EQ(CNavWorld::FindRegionAtPoint(World(), &point, nullptr, 2.0f), nullptr);
-  EXPECT_FALSE(CNavWorld::FindNearestPoint(World(), nullptr, &point, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                           nullptr, nullptr, nullptr));
+  EXPECT_FALSE(CNavWorld::FindNearestPoint(World(), nullptr, &point, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(CNavWorld::FindCellById(World(), CrcString(0, "only_0")), nullptr);
 }
 
@@ -231,9 +232,13 @@ TEST_F(NavCellFileTest, TheCheckNamesWhatASoundLevelMustKeepTo) {
       {"too few cells", "region R\ncorner 0 0\ncorner 4 0\nend\n", "at least 3"},
       {"long name", "region ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\ncorner 0 0\ncorner 1 0\ncorner 0 1\nend\n",
        "longer than 31"},
-      {"same name", "region R\ncorner 0 0\ncorner 1 0\ncorner 0 1\nend\nregion R\ncorner 5 5\ncorner 6 5\ncorner 5 6\nend\n",
+      {"same name",
+       "region R\ncorner 0 0\ncorner 1 0\ncorner 0 1\nend\nregion R\ncorner 5 5\ncorner 6 5\ncorner 5 "
+       "6\nend\n",
        "both named 'R'"},
-      {"overlap", "region A\ncorner 0 0\ncorner 2 0\ncorner 0 2\nend\nregion B\ncorner 0 0\ncorner 2 0\ncorner 1 -2\nend\n",
+      {"overlap",
+       "region A\ncorner 0 0\ncorner 2 0\ncorner 0 2\nend\nregion B\ncorner 0 0\ncorner 2 0\ncorner 1 "
+       "-2\nend\n",
        "the same direction"},
       {"partial edge",
        "region A\ncorner 0 0\ncorner 4 0\ncorner 4 4\ncorner 0 4\nend\n"
@@ -267,19 +272,21 @@ TEST_F(NavCellFileTest, TheCheckNamesWhatASoundLevelMustKeepTo) {
   findings.clear();
   CheckCellFile(file, &findings, false);
   bool twinless = false;
-  for (const std::string& f : findings) twinless = twinless || f.find("no reversed twin") != std::string::npos;
+  for (const std::string& f : findings)
+    twinless = twinless || f.find("no reversed twin") != std::string::npos;
   EXPECT_TRUE(twinless);
 }
 
 TEST_F(NavCellFileTest, TheSourceLinksSharedEdgesUnlessMarkedAsWallsAndRefusesMalformedLines) {
   NavSource source;
   std::string error;
-  ASSERT_TRUE(ParseNavSource("region A height 1.5 flags 0x8\ncorner 0 0\ncorner 1 0 wall flags 0x40 height 12\n"
-                             "corner 1 1\ncorner 0 1\nend\n"
-                             "region B\ncorner 1 0\ncorner 2 0\ncorner 2 1\ncorner 1 1\nend\n"
-                             "region C\ncorner 0 1\ncorner 1 1\ncorner 0 2\nend\n"
-                             "outline box\ncorner 0 0 id lid\ncorner 1 0 flags 0x400\ncorner 1 1\nend\n",
-                             "t", &source, &error))
+  ASSERT_TRUE(
+      ParseNavSource("region A height 1.5 flags 0x8\ncorner 0 0\ncorner 1 0 wall flags 0x40 height 12\n"
+                     "corner 1 1\ncorner 0 1\nend\n"
+                     "region B\ncorner 1 0\ncorner 2 0\ncorner 2 1\ncorner 1 1\nend\n"
+                     "region C\ncorner 0 1\ncorner 1 1\ncorner 0 2\nend\n"
+                     "outline box\ncorner 0 0 id lid\ncorner 1 0 flags 0x400\ncorner 1 1\nend\n",
+                     "t", &source, &error))
       << error;
   const NavCellFile& cells = source.cells;
   ASSERT_EQ(cells.regions.size(), 3u);
@@ -297,8 +304,9 @@ TEST_F(NavCellFileTest, TheSourceLinksSharedEdgesUnlessMarkedAsWallsAndRefusesMa
   EXPECT_EQ(source.outlines[0].edges[1].cellId, CrcString(0, "box_1"));
   EXPECT_EQ(source.outlines[0].edges[1].flags, 0x400u);
 
-  for (const char* bad : {"corner 0 0\n", "region A\ncorner 0\nend\n", "region A\ncorner 0 0 flags 0x10000\nend\n",
-                          "region A\ncorner 0 0\n", "region A height\nend\n", "end\n", "wobble\n"}) {
+  for (const char* bad :
+       {"corner 0 0\n", "region A\ncorner 0\nend\n", "region A\ncorner 0 0 flags 0x10000\nend\n",
+        "region A\ncorner 0 0\n", "region A height\nend\n", "end\n", "wobble\n"}) {
     EXPECT_FALSE(ParseNavSource(bad, "t", &source, &error)) << bad;
     EXPECT_NE(error.find("t: line"), std::string::npos) << error;
   }

@@ -6,7 +6,6 @@
 
 namespace {
 
-
 class NavContourTest : public NavLevelTest {};
 
 TEST_F(NavContourTest, SteppingRunsAlongTheWallsAndThroughOpenPortals) {
@@ -66,9 +65,10 @@ TEST_F(NavContourTest, PointClassesFollowTheTableInOrder) {
     int code;
   };
   const Case cases[] = {
-      {0x1200, 0.5f, 5.0f, 6},  // bit 12 before bit 9
-      {0x0000, 0.5f, 5.0f, 2},  {0x0200, 0.5f, 5.0f, 2}, {0x0020, 2.0f, 5.0f, 2},  // at the wall-order distance
-      {0x0020, 0.5f, 5.0f, 3},  {0x0100, 0.5f, 5.0f, 5}, {0x0002, 0.5f, 5.0f, 7}, {0x0040, 0.5f, 5.0f, 0},
+      {0x1200, 0.5f, 5.0f, 6},                                                    // bit 12 before bit 9
+      {0x0000, 0.5f, 5.0f, 2}, {0x0200, 0.5f, 5.0f, 2}, {0x0020, 2.0f, 5.0f, 2},  // at the wall-order
+                                                                                  // distance
+      {0x0020, 0.5f, 5.0f, 3}, {0x0100, 0.5f, 5.0f, 5}, {0x0002, 0.5f, 5.0f, 7}, {0x0040, 0.5f, 5.0f, 0},
       {0x2040, 0.5f, 5.0f, 1},  // bit 13: the next wall goes out
       {0x0020, 0.5f, 1.0f, 3},  // near an end where the wall runs on in line
       {0x0040, 0.5f, 1.0f, 1},  // near an end where a low wall meets a high one
@@ -97,9 +97,11 @@ TEST_F(NavContourTest, ReachingACellAlongTheContour) {
   int direction = -1;
   // To itself: the direction in which the point lies from the start along it.
   const Vector4 ahead = P(6, 0, 1), behind = P(4, 0, 1);
-  EXPECT_TRUE(World()->CanReachCell(&ahead, west_floor, &q, west_floor, 0.0f, false, false, &direction, false));
+  EXPECT_TRUE(
+      World()->CanReachCell(&ahead, west_floor, &q, west_floor, 0.0f, false, false, &direction, false));
   EXPECT_EQ(direction, 1);
-  EXPECT_TRUE(World()->CanReachCell(&behind, west_floor, &q, west_floor, 0.0f, false, false, &direction, false));
+  EXPECT_TRUE(
+      World()->CanReachCell(&behind, west_floor, &q, west_floor, 0.0f, false, false, &direction, false));
   EXPECT_EQ(direction, 0);
   EXPECT_FALSE(World()->CanReachCell(&q, nullptr, &q, west_floor, 100.0f, false, false, &direction, false));
 
@@ -112,14 +114,18 @@ TEST_F(NavContourTest, ReachingACellAlongTheContour) {
   // In line only: the floor runs on straight into East; round a corner it
   // stops.
   EXPECT_TRUE(World()->CanReachCell(&q, west_floor, &q, east_floor, 100.0f, false, false, &direction, true));
-  EXPECT_FALSE(World()->CanReachCell(&q, west_floor, &q, Cell("West", 3), 100.0f, false, false, &direction, true));
-  EXPECT_TRUE(World()->CanReachCell(&q, west_floor, &q, Cell("West", 3), 100.0f, false, false, &direction, false));
+  EXPECT_FALSE(
+      World()->CanReachCell(&q, west_floor, &q, Cell("West", 3), 100.0f, false, false, &direction, true));
+  EXPECT_TRUE(
+      World()->CanReachCell(&q, west_floor, &q, Cell("West", 3), 100.0f, false, false, &direction, false));
   EXPECT_EQ(direction, 0);
   // A window on the way stops the run unless allowed.
   Cell("West", 3)->SetCellFlags(nav_cell_flag::kWindow);
-  EXPECT_TRUE(World()->CanReachCell(&q, west_floor, &q, Cell("West", 2), 100.0f, false, false, &direction, false));
+  EXPECT_TRUE(
+      World()->CanReachCell(&q, west_floor, &q, Cell("West", 2), 100.0f, false, false, &direction, false));
   EXPECT_EQ(direction, 1);  // round through East
-  EXPECT_TRUE(World()->CanReachCell(&q, west_floor, &q, Cell("West", 2), 100.0f, true, false, &direction, false));
+  EXPECT_TRUE(
+      World()->CanReachCell(&q, west_floor, &q, Cell("West", 2), 100.0f, true, false, &direction, false));
   EXPECT_EQ(direction, 0);
 }
 

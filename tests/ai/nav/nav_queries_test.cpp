@@ -12,7 +12,6 @@
 
 namespace {
 
-
 CNavCell MakeCell(float ax, float az, float bx, float bz, uint16_t flags = 0, float height = 0.0f) {
   CNavCell cell(0, nullptr, flags, height);
   cell.SetEnds(Vector3{ax, 0.0f, az}, Vector3{bx, 0.0f, bz});
@@ -32,14 +31,16 @@ OrientedBox Box(float x, float z, float hx, float hz, float yaw = 0.0f) {
 class NavQueryTest : public NavLevelTest {};
 
 TEST_F(NavQueryTest, ContainmentTakesHeightsBoundariesAndAttachedObstaclesIntoAccount) {
-  Load("region Floor\ncorner 0 0\ncorner 10 0\ncorner 10 10\ncorner 0 10\nend\n"
-       "region Stairs flags 0x8\ncorner 20 0\ncorner 30 0\ncorner 30 10\ncorner 20 10\nend\n");
+  Load(
+      "region Floor\ncorner 0 0\ncorner 10 0\ncorner 10 10\ncorner 0 10\nend\n"
+      "region Stairs flags 0x8\ncorner 20 0\ncorner 30 0\ncorner 30 10\ncorner 20 10\nend\n");
   const CNavRegion* floor = Region("Floor");
   for (const auto& [y, tolerance, in_floor, in_stairs] :
        {std::tuple{1.5f, 2.0f, true, true}, {3.0f, 2.0f, false, true}, {4.5f, 2.0f, false, false}}) {
     const Vector4 a = P(5, y, 5), b = P(25, y, 5);
     EXPECT_EQ(CNavWorld::FindRegionAtPoint(World(), &a, nullptr, tolerance) == floor, in_floor) << y;
-    EXPECT_EQ(CNavWorld::FindRegionAtPoint(World(), &b, nullptr, tolerance) == Region("Stairs"), in_stairs) << y;
+    EXPECT_EQ(CNavWorld::FindRegionAtPoint(World(), &b, nullptr, tolerance) == Region("Stairs"), in_stairs)
+        << y;
   }
   const Vector4 corner = P(10, 0, 10), outside = P(10.001f, 0, 5);
   EXPECT_TRUE(floor->ContainsPoint(&corner, true, nullptr, 0, 2.0f));
@@ -49,8 +50,8 @@ TEST_F(NavQueryTest, ContainmentTakesHeightsBoundariesAndAttachedObstaclesIntoAc
   // while it is enabled, unless it is the excluded region.
   NavSource source;
   std::string error;
-  ASSERT_TRUE(ParseNavSource("outline box\ncorner -1 -1\ncorner 1 -1\ncorner 1 1\ncorner -1 1\nend\n", "t", &source,
-                             &error));
+  ASSERT_TRUE(ParseNavSource("outline box\ncorner -1 -1\ncorner 1 -1\ncorner 1 1\ncorner -1 1\nend\n", "t",
+                             &source, &error));
   const std::vector<uint8_t> edges = NavOutlineEdgeBytes(source.outlines[0]);
   const NavOutline outline{source.outlines[0].key, 4, edges.data()};
   Matrix44 m = *Mat4Identity();
@@ -105,8 +106,8 @@ TEST_F(NavQueryTest, TheNearestWallComesWithItsEndAndClass) {
   CNavCell *cell = nullptr, *class_cell = Cell("East", 0);
   int code = -1, end = -1;
   Vector4 nearest;
-  ASSERT_TRUE(CNavWorld::FindNearestEdge(World(), nullptr, &point, &end_distance, &end_point, &class_cell, &distance,
-                                         &cell, &code, &end, &nearest));
+  ASSERT_TRUE(CNavWorld::FindNearestEdge(World(), nullptr, &point, &end_distance, &end_point, &class_cell,
+                                         &distance, &cell, &code, &end, &nearest));
   EXPECT_EQ(cell, Cell("West", 3));
   EXPECT_EQ(distance, 1.0f);
   EXPECT_EQ(nearest.x, 0.0f);
@@ -118,8 +119,8 @@ TEST_F(NavQueryTest, TheNearestWallComesWithItsEndAndClass) {
   EXPECT_EQ(class_cell, nullptr);
   // At the wall-order distance itself the class is 2.
   const Vector4 two_away = P(2, 0, 5);
-  CNavWorld::FindNearestPoint(World(), Region("West"), &two_away, nullptr, nullptr, nullptr, &distance, &cell, &code,
-                              nullptr, nullptr);
+  CNavWorld::FindNearestPoint(World(), Region("West"), &two_away, nullptr, nullptr, nullptr, &distance, &cell,
+                              &code, nullptr, nullptr);
   EXPECT_EQ(distance, 2.0f);
   EXPECT_EQ(code, 2);
 }
@@ -132,8 +133,8 @@ TEST_F(NavQueryTest, ARegionOfOpenPortalsOnlyHasNoWallButStillAnswers) {
   CNavCell* cell = Cell("S", 0);
   int code = -1, end = -1;
   Vector4 nearest;
-  ASSERT_TRUE(CNavWorld::FindNearestPoint(World(), nullptr, &point, &end_distance, &end_point, nullptr, &distance,
-                                          &cell, &code, &end, &nearest));
+  ASSERT_TRUE(CNavWorld::FindNearestPoint(World(), nullptr, &point, &end_distance, &end_point, nullptr,
+                                          &distance, &cell, &code, &end, &nearest));
   EXPECT_EQ(cell, nullptr);
   EXPECT_EQ(distance, 1e36f);
   EXPECT_EQ(end_distance, 1e36f);
@@ -143,8 +144,8 @@ TEST_F(NavQueryTest, ARegionOfOpenPortalsOnlyHasNoWallButStillAnswers) {
   EXPECT_EQ(code, 2);
   // No region at the point: false.
   const Vector4 outside = P(-5, 0, -5);
-  EXPECT_FALSE(CNavWorld::FindNearestPoint(World(), nullptr, &outside, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                           nullptr, nullptr, nullptr));
+  EXPECT_FALSE(CNavWorld::FindNearestPoint(World(), nullptr, &outside, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST_F(NavQueryTest, CellGeometry) {
@@ -247,7 +248,8 @@ TEST_F(NavQueryTest, RegionWallQueries) {
   EXPECT_EQ(west->FindNearestCell(&near_portal, true, nullptr, nullptr, false), Cell("West", 1));
   EXPECT_EQ(west->FindNearestCell(&near_portal, true, west, nullptr, true), nullptr);
 
-  const Vector4 in = P(5, 0, 5), left = P(-5, 0, 5), right = P(25, 0, 5), below = P(-5, 0, -5), above = P(-5, 0, 15);
+  const Vector4 in = P(5, 0, 5), left = P(-5, 0, 5), right = P(25, 0, 5), below = P(-5, 0, -5),
+                above = P(-5, 0, 15);
   EXPECT_TRUE(west->TouchesSegment(&in, &left));
   EXPECT_TRUE(west->TouchesSegment(&left, &right));
   EXPECT_FALSE(west->TouchesSegment(&below, &above));

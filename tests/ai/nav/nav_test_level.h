@@ -35,7 +35,9 @@ class NavLevelTest : public ::testing::Test {
     return World()->LoadCellFileFromMemory(bytes.data(), bytes.size());
   }
 
-  static CNavRegion* Region(const char* name) { return CNavWorld::FindRegionById(World(), CrcString(0, name)); }
+  static CNavRegion* Region(const char* name) {
+    return CNavWorld::FindRegionById(World(), CrcString(0, name));
+  }
   static CNavCell* Cell(const char* region, int index) { return Region(region)->GetCell(index); }
   static Vector4 P(float x, float y, float z) { return Vector4{x, y, z, 1.0f}; }
 

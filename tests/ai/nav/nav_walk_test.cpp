@@ -7,7 +7,6 @@
 
 namespace {
 
-
 class NavWalkTest : public NavLevelTest {
  protected:
   void TearDown() override {
@@ -41,9 +40,10 @@ TEST_F(NavWalkTest, AWalkPassesOpenPortalsAndStopsAtTheFirstWall) {
   EXPECT_EQ(normal.x, -1.0f);
   // A start outside its region, or no region: no hit.
   const Vector4 outside = P(-5, 0, 5);
-  EXPECT_FALSE(World()->TestSegment(&outside, &b, &hit, false, nullptr, nullptr, nullptr, false, nullptr, nullptr,
-                                    Region("West")));
-  EXPECT_FALSE(World()->TestSegment(&a, &b, &hit, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(World()->TestSegment(&outside, &b, &hit, false, nullptr, nullptr, nullptr, false, nullptr,
+                                    nullptr, Region("West")));
+  EXPECT_FALSE(
+      World()->TestSegment(&a, &b, &hit, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, nullptr));
 }
 
 TEST_F(NavWalkTest, EndingOnAPortalDoesNotEnterTheNeighbourAndGrazingACornerPasses) {
@@ -117,8 +117,8 @@ TEST_F(NavWalkTest, ACycleOfPortalsInADamagedFileEndsTheWalk) {
   }
   ASSERT_EQ(LoadBytes(WriteCellFile(file)), CNavWorld::kLoaded);
   const Vector4 a = P(5, 0, 5), b = P(15, 0, 5);
-  EXPECT_FALSE(World()->TestSegment(&a, &b, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr,
-                                    World()->LevelRegionAt(0)));
+  EXPECT_FALSE(World()->TestSegment(&a, &b, nullptr, false, nullptr, nullptr, nullptr, false, nullptr,
+                                    nullptr, World()->LevelRegionAt(0)));
 }
 
 TEST_F(NavWalkTest, WallCellsNearAPointAndPushingABodyOutOfThem) {
@@ -159,8 +159,9 @@ TEST_F(NavWalkTest, WallCellsNearAPointAndPushingABodyOutOfThem) {
   EXPECT_EQ(constraints.Tail()->value.x, -1.0f);
   // Off the end of a wall on its open side: straight away from the end, in
   // the ground plane, to the radius.
-  Load("region Big\ncorner 0 0\ncorner 10 0\ncorner 20 0\ncorner 20 10\ncorner 0 10\nend\n"
-       "region Below\ncorner 10 -10\ncorner 20 -10\ncorner 20 0\ncorner 10 0\nend\n");
+  Load(
+      "region Big\ncorner 0 0\ncorner 10 0\ncorner 20 0\ncorner 20 10\ncorner 0 10\nend\n"
+      "region Below\ncorner 10 -10\ncorner 20 -10\ncorner 20 0\ncorner 10 0\nend\n");
   const Vector4 past_end = P(10.3f, 0, 0.2f);
   ASSERT_TRUE(World()->PushOutOfWalls(&past_end, 0.5f, &out, nullptr, nullptr, false, nullptr, false));
   EXPECT_NEAR(std::sqrt((out.x - 10.0f) * (out.x - 10.0f) + out.z * out.z), 0.5f, 1e-5f);

@@ -24,7 +24,8 @@ class NavWorldTest : public NavLevelTest {
   // An obstacle from a square outline of side 2 about its origin, placed at
   // the point.
   CNavCellRegion* Crate(float x, float z, uint32_t id = 0) {
-    static const char* kCrate = "outline crate\ncorner -1 -1\ncorner 1 -1 flags 0x4400\ncorner 1 1\ncorner -1 1\nend\n";
+    static const char* kCrate =
+        "outline crate\ncorner -1 -1\ncorner 1 -1 flags 0x4400\ncorner 1 1\ncorner -1 1\nend\n";
     NavSource source;
     std::string error;
     EXPECT_TRUE(ParseNavSource(kCrate, "t", &source, &error)) << error;
@@ -59,12 +60,15 @@ TEST_F(NavWorldTest, CollectRegionsListsLevelRegionsInFileOrderThenObstaclesOlde
 }
 
 TEST_F(NavWorldTest, DuplicateNamesAnswerTheEarliestRegionOfTheFile) {
-  Load("region Twin\ncorner 0 0\ncorner 1 0\ncorner 0 1\nend\nregion Other\ncorner 5 5\ncorner 6 5\ncorner 5 6\nend\n");
+  Load(
+      "region Twin\ncorner 0 0\ncorner 1 0\ncorner 0 1\nend\nregion Other\ncorner 5 5\ncorner 6 5\ncorner 5 "
+      "6\nend\n");
   NavSource source;
   std::string error;
-  ASSERT_TRUE(ParseNavSource("region Twin\ncorner 0 0\ncorner 1 0\ncorner 0 1\nend\n"
-                             "region TWIN\ncorner 5 5\ncorner 6 5\ncorner 5 6\nend\n",
-                             "t", &source, &error));
+  ASSERT_TRUE(
+      ParseNavSource("region Twin\ncorner 0 0\ncorner 1 0\ncorner 0 1\nend\n"
+                     "region TWIN\ncorner 5 5\ncorner 6 5\ncorner 5 6\nend\n",
+                     "t", &source, &error));
   ASSERT_EQ(LoadBytes(WriteCellFile(source.cells)), CNavWorld::kLoaded);
   EXPECT_EQ(CNavWorld::FindRegionById(World(), CrcString(0, "twin")), World()->LevelRegionAt(0));
   EXPECT_EQ(CNavWorld::FindCellById(World(), CrcString(0, "twin_1")), World()->LevelRegionAt(0)->GetCell(1));
@@ -136,9 +140,10 @@ TEST_F(NavWorldTest, RegionClaimsRoundTripThroughTheSnapshotAndAReadIsBoundedByT
 }
 
 TEST_F(NavWorldTest, TheGridIsSymmetricAboutTheOriginAndListsRegionsOnBothSidesOfAGridLine) {
-  Load("region A\ncorner -10 0\ncorner 30 0\ncorner 30 4\ncorner -10 4\nend\n"
-       "region B\ncorner -10 4\ncorner 30 4\ncorner 30 8\ncorner -10 8\nend\n",
-       false);
+  Load(
+      "region A\ncorner -10 0\ncorner 30 0\ncorner 30 4\ncorner -10 4\nend\n"
+      "region B\ncorner -10 4\ncorner 30 4\ncorner 30 8\ncorner -10 8\nend\n",
+      false);
   // Before the grid is filled the extents are 0: look-ups scan the level list.
   const Vector4 in_a{0, 0, 2, 1};
   EXPECT_EQ(CNavWorld::FindRegionAtPoint(World(), &in_a, nullptr, 2.0f), Region("A"));
@@ -317,7 +322,8 @@ TEST_F(NavWorldTest, TheOutlineTableIsCheckedAgainstThePackageImage) {
   std::vector<uint8_t> file = writer.Build(false);
   const LevelPackageHeader& header = writer.BuiltHeader();
   const uint32_t table = header.SectionOffset(package_section::kNavOutlines);
-  std::vector<uint8_t> image(file.begin() + kPackageSectorSize, file.begin() + kPackageSectorSize + header.ImageSize());
+  std::vector<uint8_t> image(file.begin() + kPackageSectorSize,
+                             file.begin() + kPackageSectorSize + header.ImageSize());
   auto install = [&](int32_t count) {
     PackageImage view;
     view.Attach(image.data(), static_cast<uint32_t>(image.size()));
