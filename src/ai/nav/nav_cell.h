@@ -93,6 +93,9 @@ class CNavCell {
   // The x-z distance from the point to ClosestPoint; writes that point when
   // asked.
   static float DistanceToPoint(const Vector4* point, const CNavCell* cell, Vector4* closest);
+  float HorizontalDistance(const Vector4* point, Vector4* closest) const {
+    return DistanceToPoint(point, this, closest);
+  }
   // The nearer end in 3-D: A (end 0) when B is strictly farther, else B
   // (end 1), with its distance.
   void NearestEndPoint(const Vector4* point, float* distance, const Vector3** endPoint, int* end) const;

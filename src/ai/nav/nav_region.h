@@ -104,6 +104,10 @@ class CNavRegion {
   virtual CNavCell* FindNearestCell(const Vector4* point, bool includePortals,
                                     const CNavRegion* excludeRegion, const CNavCell* excludeCell,
                                     bool includeWalls) const;
+  CNavCell* FindNearestEdge(const Vector4* point, bool includePortals, const CNavRegion* excludeRegion,
+                            const CNavCell* excludeCell, bool includeWalls) const {
+    return FindNearestCell(point, includePortals, excludeRegion, excludeCell, includeWalls);
+  }
   // The first cell (array order) other than `exclude` with A or B equal to
   // the point in all three coordinates.
   virtual CNavCell* FindCellAtVertex(const CNavCell* exclude, const Vector4* point) const;

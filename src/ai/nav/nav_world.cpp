@@ -37,7 +37,9 @@ CNavWorld* CNavWorld::Get() {
 
 CNavWorld::CNavWorld() { RegisterNavConsoleCommands(); }
 
-CNavWorld::~CNavWorld() { Reset(this); }
+// At program exit: the level data is gone already (the teardown ran); the
+// outline table is a static of its own and is left to itself.
+CNavWorld::~CNavWorld() { ReleaseLevel(); }
 
 int CNavWorld::LoadCellFile(const char* fileName) {
   CFileStream stream;
@@ -153,18 +155,22 @@ void CNavWorld::ResetLevelRegions() {
   cell_map_built_ = 0;
 }
 
-void CNavWorld::Reset(CNavWorld* world) {
-  world->ResetLevelRegions();
-  for (CNavCellRegion* obstacle : world->obstacle_regions_) NavDelete(obstacle);
-  world->obstacle_regions_.Clear();
-  for (CNavObstacleCell* cell : world->obstacle_cells_) {
+void CNavWorld::ReleaseLevel() {
+  ResetLevelRegions();
+  for (CNavCellRegion* obstacle : obstacle_regions_) NavDelete(obstacle);
+  obstacle_regions_.Clear();
+  for (CNavObstacleCell* cell : obstacle_cells_) {
     cell->ClearCrossedRegions();
     NavDelete(cell);
   }
-  world->obstacle_cells_.Clear();
+  obstacle_cells_.Clear();
   // The claims belong to this level's teams.
-  world->region_values_.ReleaseAll();
-  world->obstacle_bypass_ = 0;
+  region_values_.ReleaseAll();
+  obstacle_bypass_ = 0;
+}
+
+void CNavWorld::Reset(CNavWorld* world) {
+  world->ReleaseLevel();
   ClearNavOutlines();
 }
 

@@ -148,13 +148,6 @@ class CNavWorld {
                                float* outEndDistance, const Vector3** outEndPoint, CNavCell** outClassCell,
                                float* outDistance, CNavCell** outCell, int* outClass, int* outEnd,
                                Vector4* outNearest);
-  static bool FindNearestEdge(CNavWorld* world, CNavRegion* region, const Vector4* point,
-                              float* outEndDistance, const Vector3** outEndPoint, CNavCell** outClassCell,
-                              float* outDistance, CNavCell** outCell, int* outClass, int* outEnd,
-                              Vector4* outNearest) {
-    return FindNearestPoint(world, region, point, outEndDistance, outEndPoint, outClassCell, outDistance,
-                            outCell, outClass, outEnd, outNearest);
-  }
   // The grid buckets an oriented rectangle (the box's x and z half extents
   // about its centre) covers, row by row, appended to `out`.
   static void CollectBucketsInBox(const CNavWorld* world, const OrientedBox* box, CList<NavGridBucket>& out);
@@ -243,6 +236,9 @@ class CNavWorld {
   // Frees the level regions, their cells and the grid (not the obstacles,
   // which are detached from the freed regions).
   void ResetLevelRegions();
+  // Everything of the level but the outline table: regions, cells, grid,
+  // obstacles and claims.
+  void ReleaseLevel();
   // FindWallCellsNear's flood without the query scope; false without a
   // region.
   bool CollectWallsNear(CNavRegion* region, const Vector4* point, float radius, CList<CNavCell*>& out,

@@ -106,8 +106,8 @@ TEST_F(NavQueryTest, TheNearestWallComesWithItsEndAndClass) {
   CNavCell *cell = nullptr, *class_cell = Cell("East", 0);
   int code = -1, end = -1;
   Vector4 nearest;
-  ASSERT_TRUE(CNavWorld::FindNearestEdge(World(), nullptr, &point, &end_distance, &end_point, &class_cell,
-                                         &distance, &cell, &code, &end, &nearest));
+  ASSERT_TRUE(CNavWorld::FindNearestPoint(World(), nullptr, &point, &end_distance, &end_point, &class_cell,
+                                          &distance, &cell, &code, &end, &nearest));
   EXPECT_EQ(cell, Cell("West", 3));
   EXPECT_EQ(distance, 1.0f);
   EXPECT_EQ(nearest.x, 0.0f);
@@ -246,7 +246,8 @@ TEST_F(NavQueryTest, RegionWallQueries) {
   EXPECT_EQ(west->FindNearestCell(&near_portal, false, nullptr, nullptr, true), Cell("West", 2));
   EXPECT_EQ(west->FindNearestCell(&near_portal, false, nullptr, Cell("West", 2), true), Cell("West", 0));
   EXPECT_EQ(west->FindNearestCell(&near_portal, true, nullptr, nullptr, false), Cell("West", 1));
-  EXPECT_EQ(west->FindNearestCell(&near_portal, true, west, nullptr, true), nullptr);
+  EXPECT_EQ(west->FindNearestEdge(&near_portal, true, west, nullptr, true), nullptr);
+  EXPECT_EQ(Cell("West", 1)->HorizontalDistance(&near_portal, nullptr), 1.0f);
 
   const Vector4 in = P(5, 0, 5), left = P(-5, 0, 5), right = P(25, 0, 5), below = P(-5, 0, -5),
                 above = P(-5, 0, 15);
