@@ -3,6 +3,7 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
 #include "core/time/clock.h"
+#include "physics/physics_kit.h"
 
 CPhysicsManager& CPhysicsManager::Get() {
   static CPhysicsManager manager;
@@ -21,8 +22,11 @@ void CPhysicsManager::Update(float step_seconds) {
 
 void CPhysicsManager::ShutdownLevel() {
   TraceCall("CPhysicsManager::ShutdownLevel");
+  // The level's bodies, collision and world are not built yet.
+  NoteStandIn("CPhysicsManager::ShutdownLevel");
   bodies = 0;
   wall_bodies.clear();
+  StopPhysicsKit();
 }
 
 void CPhysicsManager::AddWallBody(const Vector4* a, const Vector4* b, uint32_t id) {
@@ -45,7 +49,12 @@ uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager) {
   return manager.ComputeSoldierPhysicsChecksum();
 }
 
-void CPhysicsManager::InitLevel() { TraceCall("CPhysicsManager::InitLevel"); }
+void CPhysicsManager::InitLevel() {
+  TraceCall("CPhysicsManager::InitLevel");
+  StartPhysicsKit();
+  // The world, its filter and the level collision are not built yet.
+  NoteStandIn("CPhysicsManager::InitLevel");
+}
 void CPhysicsManager::SettleWorld() { TraceCall("CPhysicsManager::SettleWorld"); }
 void CPhysicsManager::CreateBodiesForObject(const VornObject*, uint32_t) {
   TraceCall("CPhysicsManager::CreateBodiesForObject");
