@@ -45,6 +45,7 @@ bool CBitFile::OpenForWrite(const char* name) {
   Close();
   if (storage_ == nullptr || !host_.OpenNew(name)) return false;
   mode_ = kWriting;
+  SetDirectAccess(false);  // the window moves: every field is reserved
   window_start_ = 0;
   file_size_ = 0;
   position_ = 0;
@@ -66,6 +67,7 @@ bool CBitFile::OpenForRead(const char* name) {
     return false;
   }
   mode_ = kReading;
+  SetDirectAccess(false);
   file_size_ = static_cast<uint32_t>(bytes * 8);
   window_start_ = kReadSentinelStart;
   position_ = 0;
@@ -91,6 +93,7 @@ bool CBitFile::Close() {
   ReleaseRequests();
   if (!host_.Close() && mode_ == kWriting) ok = false;
   mode_ = kClosed;
+  SetDirectAccess(true);  // a memory buffer of the window's size again
   window_start_ = 0;
   file_size_ = 0;
   position_ = 0;
@@ -202,8 +205,8 @@ bool CBitFile::Pump() {
 }
 
 void CBitFile::StartWrite(WriteRequest& request) {
-  if (request.length > 0 &&
-      !host_.WriteAt(request.offset, request.storage, std::min(RoundToSector(request.length), WindowBytes()))) {
+  if (request.length > 0 && !host_.WriteAt(request.offset, request.storage,
+                                           std::min(RoundToSector(request.length), WindowBytes()))) {
     failed_ = true;
   }
   request.done = true;  // the host backend completes the transfer at once
@@ -211,7 +214,8 @@ void CBitFile::StartWrite(WriteRequest& request) {
 
 void CBitFile::Drain() {
   for (;;) {
-    const bool pending = std::any_of(waiting_.begin(), waiting_.end(), [](const WriteRequest& r) { return !r.done; });
+    const bool pending =
+        std::any_of(waiting_.begin(), waiting_.end(), [](const WriteRequest& r) { return !r.done; });
     if (in_flight_.empty() && !pending) break;
     Pump();
   }

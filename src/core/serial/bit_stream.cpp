@@ -31,7 +31,8 @@ void StoreField(uint8_t* storage, uint32_t offset, uint32_t count, uint32_t bits
   uint32_t word = 0;
   for (uint32_t b = first; b <= last; ++b) word |= uint32_t{storage[b]} << (24 - 8 * (b - word_byte));
   word = (word & ~mask) | ((bits << shift) & mask);
-  for (uint32_t b = first; b <= last; ++b) storage[b] = static_cast<uint8_t>(word >> (24 - 8 * (b - word_byte)));
+  for (uint32_t b = first; b <= last; ++b)
+    storage[b] = static_cast<uint8_t>(word >> (24 - 8 * (b - word_byte)));
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ uint32_t BitsForValue(uint32_t value) { return static_cast<uint32_t>(std::bit_wi
 
 CBitStream::~CBitStream() = default;
 
-void CBitStream::WriteBits(uint32_t value, uint32_t count) {
+void CBitStream::WriteBitsReserved(uint32_t value, uint32_t count) {
   uint32_t remaining = std::min<uint32_t>(count, 32);
   while (remaining > 0) {
     uint32_t granted = 0;
@@ -52,7 +53,7 @@ void CBitStream::WriteBits(uint32_t value, uint32_t count) {
   }
 }
 
-uint32_t CBitStream::ReadBits(uint32_t count) {
+uint32_t CBitStream::ReadBitsReserved(uint32_t count) {
   uint32_t remaining = std::min<uint32_t>(count, 32);
   uint32_t result = 0;
   while (remaining > 0) {
@@ -66,7 +67,7 @@ uint32_t CBitStream::ReadBits(uint32_t count) {
   return result;
 }
 
-void CBitStream::WriteBool(bool flag) {
+void CBitStream::WriteBoolReserved(bool flag) {
   uint32_t granted = 0;
   const uint32_t offset = Reserve(1, granted);
   if (granted == 0) return;
@@ -78,7 +79,7 @@ void CBitStream::WriteBool(bool flag) {
   }
 }
 
-bool CBitStream::ReadBool() {
+bool CBitStream::ReadBoolReserved() {
   uint32_t granted = 0;
   const uint32_t offset = Reserve(1, granted);
   if (granted == 0) return false;
