@@ -205,8 +205,8 @@ bool CBitFile::Pump() {
 }
 
 void CBitFile::StartWrite(WriteRequest& request) {
-  if (request.length > 0 && !host_.WriteAt(request.offset, request.storage,
-                                           std::min(RoundToSector(request.length), WindowBytes()))) {
+  if (request.length > 0 &&
+      !host_.WriteAt(request.offset, request.storage, std::min(RoundToSector(request.length), WindowBytes()))) {
     failed_ = true;
   }
   request.done = true;  // the host backend completes the transfer at once
@@ -214,8 +214,7 @@ void CBitFile::StartWrite(WriteRequest& request) {
 
 void CBitFile::Drain() {
   for (;;) {
-    const bool pending =
-        std::any_of(waiting_.begin(), waiting_.end(), [](const WriteRequest& r) { return !r.done; });
+    const bool pending = std::any_of(waiting_.begin(), waiting_.end(), [](const WriteRequest& r) { return !r.done; });
     if (in_flight_.empty() && !pending) break;
     Pump();
   }

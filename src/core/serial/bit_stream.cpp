@@ -31,8 +31,7 @@ void StoreField(uint8_t* storage, uint32_t offset, uint32_t count, uint32_t bits
   uint32_t word = 0;
   for (uint32_t b = first; b <= last; ++b) word |= uint32_t{storage[b]} << (24 - 8 * (b - word_byte));
   word = (word & ~mask) | ((bits << shift) & mask);
-  for (uint32_t b = first; b <= last; ++b)
-    storage[b] = static_cast<uint8_t>(word >> (24 - 8 * (b - word_byte)));
+  for (uint32_t b = first; b <= last; ++b) storage[b] = static_cast<uint8_t>(word >> (24 - 8 * (b - word_byte)));
 }
 
 }  // namespace

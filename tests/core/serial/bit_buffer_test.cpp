@@ -61,8 +61,7 @@ TEST(BitBuffer, EveryWidthAndOffsetRoundTripsAgainstBitModel) {
       for (uint32_t p = 0; p < 96; ++p) {
         bool expected = BitAt(before.data(), p);
         if (p >= offset && p < offset + width) expected = ((value >> (width - 1 - (p - offset))) & 1u) != 0;
-        ASSERT_EQ(BitAt(storage.data(), p), expected)
-            << "width " << width << " offset " << offset << " bit " << p;
+        ASSERT_EQ(BitAt(storage.data(), p), expected) << "width " << width << " offset " << offset << " bit " << p;
       }
       ASSERT_TRUE(buffer.SetPosition(offset));
       const uint32_t mask = width == 32 ? ~0u : (1u << width) - 1u;
