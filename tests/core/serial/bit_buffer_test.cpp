@@ -163,11 +163,12 @@ TEST(BitBuffer, ShortDestinationCutsTextAndSkipsTheRest) {
     size_t kept;
   };
   const Case cases[] = {
-      {70, 64, 63},                 // cut to capacity - 1
-      {63, 64, 63},                 // fits exactly
-      {255, 300, 255},              // capacity above 256 keeps the whole text
-      {255, 256, 255}, {10, 1, 0},  // room for the terminator only
-      {10, 0, 0},                   // no room at all: nothing is stored
+      {70, 64, 63},    // cut to capacity - 1
+      {63, 64, 63},    // fits exactly
+      {255, 300, 255}, // capacity above 256 keeps the whole text
+      {255, 256, 255},
+      {10, 1, 0},      // room for the terminator only
+      {10, 0, 0},      // no room at all: nothing is stored
   };
   for (const Case& c : cases) {
     CBitBuffer buffer(400);
@@ -189,8 +190,7 @@ TEST(BitBuffer, ShortDestinationCutsTextAndSkipsTheRest) {
 
 TEST(BitBuffer, BitsForValue) {
   const std::pair<uint32_t, uint32_t> cases[] = {
-      {0, 0},           {1, 1}, {2, 2}, {3, 2}, {4, 3}, {100, 7}, {0x7FFFFFFFu, 31}, {0x80000000u, 32},
-      {0xFFFFFFFFu, 32}};
+      {0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {100, 7}, {0x7FFFFFFFu, 31}, {0x80000000u, 32}, {0xFFFFFFFFu, 32}};
   for (const auto& [value, bits] : cases) EXPECT_EQ(BitsForValue(value), bits) << value;
 }
 
