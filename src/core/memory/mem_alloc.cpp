@@ -7,7 +7,7 @@ void* MemAlloc(size_t size) {
   CMemoryManager& manager = CMemoryManager::Get();
   if (!manager.HeapExists()) return manager.RuntimeAllocator().Alloc(size, nullptr);
   if (size <= CMemoryManager::kMaxPooledSize) {
-    void* block = manager.Alloc(size, nullptr);
+    void* block = manager.AllocPoolBlock(CMemoryManager::ClassIndexOf(size));
     if (block == nullptr) MemFatal(kMemFatalOutOfMemory);
     return block;
   }
@@ -29,21 +29,20 @@ void MemFree(void* pointer) {
   if (pointer == nullptr) return;
   CMemoryManager& manager = CMemoryManager::Get();
 
+  // Pool blocks carry no header: the 16 bytes before one are another block's
+  // data, so a pool address is never read as a header. Memory of a heap that
+  // has been destroyed is dead; nothing to give back.
+  if (manager.InPoolRange(pointer)) {
+    if (manager.HeapExists()) manager.FreePoolBlock(pointer);
+    return;
+  }
   // Memory of the runtime heap: everything outside the pools' and the engine
   // heap's ranges, whether it was allocated before the heap existed or not.
-  if (!manager.IsEngineMemory(pointer)) {
+  if (!manager.InEngineHeapRange(pointer)) {
     manager.RuntimeAllocator().Free(pointer);
     return;
   }
-  // Memory of a heap that has been destroyed is dead; nothing to give back.
   if (!manager.HeapExists()) return;
-
-  // Pool blocks carry no header: the 16 bytes before one are another block's
-  // data, so a pool address is never read as a header.
-  if (manager.InPoolRange(pointer)) {
-    manager.FreePoolBlock(pointer);
-    return;
-  }
 
   // An engine-heap address: trust the header only when the heap holds a live
   // block there of the size the header states, its check word matches and its
