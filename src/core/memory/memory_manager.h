@@ -15,11 +15,10 @@
 // Which heap a block belongs to is therefore decided by its address: pool
 // range, engine-heap range, or else the runtime heap; and within the pool
 // range the slot names the class, so a release finds its pool, segment and
-// block by arithmetic alone. The
-// header of a block keeps four 32-bit words as on the original 32-bit program;
-// its owner word is a small allocator number (OwnerWordOf) instead of a
-// pointer, and the check word is owner word XOR the low 32 bits of the header's
-// address XOR size XOR 0xC0DECAFE. Block-pool free links are 32-bit block
+// block by arithmetic alone. The header of a block keeps four 32-bit words as
+// on the original 32-bit program; its owner word is a small allocator number
+// (OwnerWordOf) instead of a pointer, and the check word is owner word XOR the
+// low 32 bits of the header's address XOR size XOR 0xC0DECAFE. Block-pool free links are 32-bit block
 // indices. Every block is 16-byte aligned: pool blocks are spaced by their
 // class rounded up to 16 bytes, and each arena is sized so that it holds as
 // many segments as a 4 MB arena held with the original spacing, which keeps
@@ -47,7 +46,7 @@
 class CMemoryManager final : public CAllocator {
  public:
   static constexpr uint32_t kDefaultTag = 0x8F651465u;      // CrcString of "default"
-  static constexpr uint32_t kPoolContextTag = 0x670C25B3u;  // pushed around pool work
+  static constexpr uint32_t kPoolContextTag = 0x670C25B3u;  // the pool context
   static constexpr int kStackSlots = 32;
   static constexpr int kPoolClasses = 9;
   static constexpr size_t kMaxPooledSize = 36;
