@@ -13,10 +13,9 @@ void* MemAlloc(size_t size) {
   }
   // The header's size word is 32 bits; no engine heap is that large anyway.
   if (size > UINT32_MAX - sizeof(MemBlockHeader)) MemFatal(kMemFatalOutOfMemory);
-  CAllocator* owner = nullptr;
-  void* raw = manager.Alloc(size + sizeof(MemBlockHeader), &owner);
+  uint32_t ownerWord = 0;
+  void* raw = manager.AllocHeaded(size + sizeof(MemBlockHeader), &ownerWord);
   if (raw == nullptr) MemFatal(kMemFatalOutOfMemory);
-  const uint32_t ownerWord = manager.OwnerWordOf(owner);
   if (ownerWord == 0) MemFatal(kMemFatalOutOfMemory);  // only heap allocators serve headed blocks
   auto* header = static_cast<MemBlockHeader*>(raw);
   header->check = MemCheckWord(ownerWord, reinterpret_cast<uintptr_t>(header), static_cast<uint32_t>(size));
@@ -55,9 +54,11 @@ void MemFree(void* pointer) {
   if (heapSize != CRegionHeap::kUnknownSize && heapSize >= sizeof(MemBlockHeader) &&
       header->check == MemCheckWord(header->owner, reinterpret_cast<uintptr_t>(header), header->size) &&
       heapSize == size_t{header->size} + sizeof(MemBlockHeader)) {
-    if (CHeapAllocator* owner = manager.AllocatorOfOwnerWord(header->owner)) {
+    if (manager.AllocatorOfOwnerWord(header->owner) != nullptr) {
       header->check = 0;  // a second release falls to the headerless path
-      owner->Free(header);
+      // What the owner's Free does with a live engine-heap block: every heap
+      // allocator frees into the one engine heap.
+      manager.EngineHeap().Free(header);
       return;
     }
   }

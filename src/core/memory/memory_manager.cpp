@@ -79,6 +79,8 @@ void CMemoryManager::ReserveRanges() {
     if (engineBase_ == nullptr || !engineHeap_.Init(engineBase_, engineReserve_, true)) {
       MemFatal(kMemFatalOutOfMemory);
     }
+    // Small headed blocks come and go all the time: reuse them by size.
+    engineHeap_.SetQuickLists(true);
   }
 }
 
@@ -178,6 +180,21 @@ void* CMemoryManager::Alloc(size_t size, CAllocator** owner) {
   if (index < 0 || poolTable_ == nullptr) return CurrentAllocator().Alloc(size, owner);
   void* block = AllocPoolBlock(index);
   if (owner != nullptr) *owner = poolTable_[index];
+  return block;
+}
+
+void* CMemoryManager::AllocHeaded(size_t size, uint32_t* ownerWord) {
+  CAllocator& current = CurrentAllocator();
+  if (&current == &default_) {
+    // The default allocator's block, without the calls around it.
+    void* block = engineHeap_.Alloc(size);
+    if (block == nullptr) MemFatal(kMemFatalOutOfMemory);
+    *ownerWord = kOwnerDefault;
+    return block;
+  }
+  CAllocator* owner = nullptr;
+  void* block = current.Alloc(size, &owner);
+  *ownerWord = OwnerWordOf(owner);
   return block;
 }
 

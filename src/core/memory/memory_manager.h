@@ -108,6 +108,10 @@ class CMemoryManager final : public CAllocator {
         reinterpret_cast<CBlockPool*>(arenas_[index]->Start() + size_t{segmentIndex} * layout.segmentBytes);
     return pool->FreeIndex(segment, blockIndex);
   }
+  // A block of `size` bytes (more than 36) from the current allocator, which
+  // for a headed block must be a heap allocator: `ownerWord` receives its
+  // owner word (0 for any other allocator). Running out of memory is fatal.
+  void* AllocHeaded(size_t size, uint32_t* ownerWord);
   // A block of a pool class (index 0 to 8), creating the class's pool on its
   // first request; null only when its arena gave no memory.
   void* AllocPoolBlock(int index) {
