@@ -1,5 +1,6 @@
 // Loading a compressed level package with a 64 MB image (read, inflate,
-// relocation and directory checks, mounting, release), beside references on
+// relocation and directory checks, mounting, release), again and as the first
+// load of a run (memory fresh from the host), beside references on
 // the same image stream: zlib's uncompress into memory already touched (the
 // reference the load is measured against) and into fresh memory, libdeflate
 // into memory already touched, and a plain copy of the image. Each counts the
@@ -110,6 +111,26 @@ void BM_LevelPackageLoad(benchmark::State& state) {
   Describe(state, package);
 }
 BENCHMARK(BM_LevelPackageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The first load of a run: the image and stream memory fresh from the host
+// each time (given back between iterations, outside the measured time).
+void BM_LevelPackageFirstLoad(benchmark::State& state) {
+  const Package& package = SharedPackage();
+  platform::Drives().SetRoot('D', package.folder.string());
+  for (auto _ : state) {
+    state.PauseTiming();
+    ShutdownLevelPackage();
+    state.ResumeTiming();
+    if (!LoadLevelPackage("D:\\bench.pak")) {
+      state.SkipWithError("the package did not load");
+      break;
+    }
+    ReleaseLevelPackage();
+  }
+  ShutdownLevelPackage();
+  Describe(state, package);
+}
+BENCHMARK(BM_LevelPackageFirstLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_ZlibUncompressImage(benchmark::State& state) {
   const Package& package = SharedPackage();
