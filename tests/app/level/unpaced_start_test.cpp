@@ -1,5 +1,6 @@
 // The program's entry on the sample data root: a paced run keeps the legal
-// screen up for its time; an unpaced run goes on at once.
+// screen up for its time; an unpaced run turns the wait off (the program-start
+// tests show the front end going on at once without it).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,8 +14,9 @@ namespace {
 
 class UnpacedStartTest : public SampleLevelDriverTest {
  protected:
-  // Runs the program's entry for a few frames with the fixture's manual
-  // clock; returns the milliseconds that passed on it.
+  // Runs the program's entry for a few frames; returns the milliseconds that
+  // passed on the fixture's manual clock (an unpaced run brings a clock of its
+  // own).
   uint32_t RunGame(bool unpaced) {
     const std::string base = base_.string();
     std::vector<std::string> args = {"game",      "--data",  base + "/D", "--save",  base + "/U", "--content",
@@ -36,7 +38,7 @@ class UnpacedStartTest : public SampleLevelDriverTest {
 TEST_F(UnpacedStartTest, AnUnpacedRunSkipsTheLegalScreensWait) {
   EXPECT_GE(RunGame(false), kLegalScreenMinimumMs);
   EXPECT_TRUE(LegalScreenWaits());
-  EXPECT_LT(RunGame(true), 1000u);
+  RunGame(true);
   EXPECT_FALSE(LegalScreenWaits());
   SetLegalScreenWaits(true);
 }
