@@ -96,11 +96,19 @@ void Describe(benchmark::State& state, const Package& package) {
   state.counters["stream_MB"] = static_cast<double>(package.stream.size()) / (1 << 20);
 }
 
-void BM_LevelPackageLoad(benchmark::State& state) {
+// Loads and releases the package each iteration. With `fresh` the image and
+// stream memory kept between loads is given back first (outside the measured
+// time), so every load is the first load of a run.
+void RunLoads(benchmark::State& state, bool fresh) {
   const Package& package = SharedPackage();
   platform::Drives().SetRoot('D', package.folder.string());
   ShutdownLevelPackage();
   for (auto _ : state) {
+    if (fresh) {
+      state.PauseTiming();
+      ShutdownLevelPackage();
+      state.ResumeTiming();
+    }
     if (!LoadLevelPackage("D:\\bench.pak")) {
       state.SkipWithError("the package did not load");
       break;
@@ -110,26 +118,11 @@ void BM_LevelPackageLoad(benchmark::State& state) {
   ShutdownLevelPackage();
   Describe(state, package);
 }
+
+void BM_LevelPackageLoad(benchmark::State& state) { RunLoads(state, false); }
 BENCHMARK(BM_LevelPackageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The first load of a run: the image and stream memory fresh from the host
-// each time (given back between iterations, outside the measured time).
-void BM_LevelPackageFirstLoad(benchmark::State& state) {
-  const Package& package = SharedPackage();
-  platform::Drives().SetRoot('D', package.folder.string());
-  for (auto _ : state) {
-    state.PauseTiming();
-    ShutdownLevelPackage();
-    state.ResumeTiming();
-    if (!LoadLevelPackage("D:\\bench.pak")) {
-      state.SkipWithError("the package did not load");
-      break;
-    }
-    ReleaseLevelPackage();
-  }
-  ShutdownLevelPackage();
-  Describe(state, package);
-}
+void BM_LevelPackageFirstLoad(benchmark::State& state) { RunLoads(state, true); }
 BENCHMARK(BM_LevelPackageFirstLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_ZlibUncompressImage(benchmark::State& state) {
