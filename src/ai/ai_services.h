@@ -1,8 +1,13 @@
 #pragma once
 // The AI core and navigation as the game flow sees them.
 #include <cstdint>
+#include <vector>
 
+#include "core/messages/message_handler.h"
+
+class CAITeam;
 class CBitStream;
+class CSerializable;
 
 struct VornCamera;
 
@@ -16,27 +21,47 @@ class CAIManager {
   void Update(float step_seconds);
   // Draws the actors' debug shapes.
   void DrawDebug(const VornCamera* camera);
-  // Releases the manager's level data.
-  void ResetForLevel();
-  // Level start: the AI actors of the level's objects.
+  // Level teardown: resets the navigation world and releases the manager's
+  // level data.
+  void TeardownLevel();
+  void ResetForLevel() { TeardownLevel(); }
+  // Level start: the navigation's level data, then the AI actors of the
+  // level's objects.
   void SetupLevel();
+  // The fire team or buddy team with the name hash, or null. Until the squads
+  // are built it looks through the level's teams below.
+  CAITeam* FindTeamByName(uint32_t name_hash) const;
   void SetUpLevel() { SetupLevel(); }
   // Exclusive-or of the units' and squads' checksums; a synchronisation value.
   uint32_t ComputeChecksum() const { return checksum; }
 
+  // The manager's message listener: its id is the sender of the AI's
+  // messages, and what is addressed to it goes on to the listener ids of its
+  // registry (the script manager's and every script's).
+  uint32_t GetListenerId() const { return listener_.Id(); }
+  void AddListener(uint32_t listener_id) { listener_.Subscribe(listener_id, false); }
+  void RemoveListener(uint32_t listener_id) { listener_.Unsubscribe(listener_id); }
+  bool HasListener(uint32_t listener_id) const;
+  // The units whose actor is a soldier (a vehicle), at most `max`; the count.
+  int GetSoldierUnits(CSerializable** out, int max) const;
+  int GetVehicleUnits(CSerializable** out, int max) const;
+
   uint32_t updates = 0;  // steps that ran
   uint32_t actors = 0;
   uint32_t checksum = 0;
+  // The level's teams (not owned); emptied by the teardown.
+  std::vector<CAITeam*> teams;
 
  private:
-  CAIManager() = default;
+  CAIManager();
+  CMessageListener listener_;
 };
 
 class CNavWorld;
-// The navigation world's cell-map step; nothing while its switch is off.
+// The navigation world's per-frame update (CNavWorld::Update).
 void Cellmap(CNavWorld& world);
-// The level's navigation cell map, loaded while the loading screen shows the
-// fraction it has done.
+// The navigation world's update during the level load, while the loading
+// screen shows the fraction it has done.
 void LoadCellmap(CNavWorld& world, void (*progress)(float fraction));
 
 // The AI tuning block, read from "ai.ini" at each level start.
@@ -48,6 +73,17 @@ class CAITuning {
   void PostProcess();
   void PostScale() { PostProcess(); }
   uint8_t read = 0;
+
+  // The navigation's keys of section "[AI]", with their defaults until a file
+  // gives them (the collinear-wall threshold is read in degrees and held in
+  // radians after PostProcess).
+  float cellmap_wall_order_threshold = 2.0f;
+  float cellmap_corner_order_threshold = 2.0f;
+  float cellmap_collinear_wall_threshold = 225.0f * kDegreesToRadians;
+  float formation_edge_selection_snap_distance = 0.5f;
+  float formation_line_formation_spacing = 0.8f;
+
+  static constexpr float kDegreesToRadians = 0.017453292f;
 
  private:
   CAITuning() = default;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <cwchar>
 
 #include "core/debug/log.h"
 #include "platform/clock/clock.h"
@@ -152,6 +153,18 @@ const char* DeviceViolationName(DeviceViolation violation) {
       return "visibility never ended";
   }
   return "?";
+}
+
+// Fills 32-bit pixels with one value. The C library's wide-character fill
+// stores as many bytes at a time as the processor allows (it picks its code
+// for the processor at start-up), where a plain loop would be stored a pixel
+// at a time at ordinary optimisation.
+void FillPixels(uint32_t* pixels, size_t count, uint32_t value) {
+  if constexpr (sizeof(wchar_t) == sizeof(uint32_t)) {
+    std::wmemset(reinterpret_cast<wchar_t*>(pixels), static_cast<wchar_t>(value), count);
+  } else {
+    std::fill_n(pixels, count, value);
+  }
 }
 
 HeadlessGraphicsDevice::HeadlessGraphicsDevice() : gamma_(GammaRamp::Identity()) { BuildFrameBuffers(); }
@@ -622,7 +635,7 @@ void HeadlessGraphicsDevice::Clear(uint32_t flags, uint32_t argb, float z, uint3
     const uint32_t full_mask = info->bits == 32 ? 0xFFFFFFFFu : (1u << info->bits) - 1;
     if (whole && n == 4 && (mask & full_mask) == full_mask) {
       // The whole buffer at once when nothing restricts the clear.
-      std::fill_n(reinterpret_cast<uint32_t*>(r.memory), r.bytes / 4, value);
+      FillPixels(reinterpret_cast<uint32_t*>(r.memory), r.bytes / 4, value);
       return;
     }
     const bool swizzled = info->storage == FormatStorage::kSwizzled;

@@ -17,6 +17,9 @@
 
 namespace platform {
 
+// Sets `count` pixels to `value`, at the processor's full store width.
+void FillPixels(uint32_t* pixels, size_t count, uint32_t value);
+
 // What the headless device finds wrong with a call.
 enum class DeviceViolation : uint8_t {
   kDeadResource,       // a handle that names no live resource
