@@ -264,8 +264,14 @@ void HeadlessGraphicsDevice::FreeResource(Resource& resource) {
   resource.memory = nullptr;
   resource.bytes = 0;
   std::vector<uint8_t>().swap(resource.owned);
-  resource.locks.clear();
+  DropLocks(resource);
   --live_resources_;
+}
+
+void HeadlessGraphicsDevice::DropLocks(Resource& resource) {
+  for (const auto& [key, lock] : resource.locks)
+    if (lock.count > 0) --held_locks_;
+  resource.locks.clear();
 }
 
 void HeadlessGraphicsDevice::BuildFrameBuffers() {
@@ -294,7 +300,7 @@ void HeadlessGraphicsDevice::BuildFrameBuffers() {
     }
     Resource& r = resources_[handle.id - 1];
     r.desc = desc;
-    r.locks.clear();
+    DropLocks(r);
     if (!present) {
       r.memory = nullptr;
       r.bytes = 0;
@@ -447,6 +453,7 @@ LockedBox HeadlessGraphicsDevice::LockTexture(ResourceHandle texture, uint32_t l
   }
   Lock& lock = r->locks[LockKey(level, face)];
   if (lock.count++ > 0) return lock.box;
+  ++held_locks_;
   LockedBox& box = lock.box;
   box.width = shape.width;
   box.height = shape.height;
@@ -489,6 +496,7 @@ void HeadlessGraphicsDevice::UnlockTexture(ResourceHandle texture, uint32_t leve
                r->memory + shape.offset, shape.bytes, shape.width, shape.height, shape.depth, n);
   }
   r->locks.erase(it);
+  --held_locks_;
 }
 
 // ---- Presentation -------------------------------------------------------------
@@ -525,7 +533,7 @@ bool HeadlessGraphicsDevice::Reset(const PresentParams& params) {
 }
 
 void HeadlessGraphicsDevice::Present() {
-  for (size_t i = 0; i < resources_.size(); ++i) {
+  for (size_t i = 0; held_locks_ > 0 && i < resources_.size(); ++i) {
     const Resource& r = resources_[i];
     if (!r.alive) continue;
     for (const auto& [key, lock] : r.locks)

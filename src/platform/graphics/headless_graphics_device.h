@@ -199,6 +199,7 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   Resource* Find(ResourceHandle handle, Kind kind, const char* use);
   ResourceHandle Add(Resource resource);
   void FreeResource(Resource& resource);
+  void DropLocks(Resource& resource);
   bool CheckDraw(Primitive type, uint32_t count, const char* what);
   uint32_t StreamVertexCount(uint32_t stream);
   void RefreshFrameBufferMemory();
@@ -216,6 +217,7 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   uint32_t last_present_ms_ = 0;
 
   std::vector<Resource> resources_;  // handle id - 1; ids are never reused
+  uint32_t held_locks_ = 0;          // levels locked at least once now
   uint32_t live_resources_ = 0;
 
   ResourceHandle colour_target_, depth_target_;
