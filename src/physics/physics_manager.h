@@ -4,6 +4,8 @@
 // bookkeeping after the step; the level release; the recording checksum.
 #include <cstdint>
 
+#include "physics/physics_templates.h"
+
 class CBitStream;
 
 class CPhysicsManager {
@@ -29,6 +31,12 @@ class CPhysicsManager {
   // Releases the level's bodies and collision data.
   void ShutdownLevel();
   void ReleaseLevel() { ShutdownLevel(); }
+  // Physics templates of the level package, by template key.
+  CPhysicsTemplate& FindOrCreateTemplate(uint32_t key) { return templates_.FindOrCreate(key); }
+  CPhysicsTemplate* FindTemplate(uint32_t key) { return templates_.Find(key); }
+  // Forgets every template (their records go with the package).
+  void ReleaseTemplates() { templates_.Clear(); }
+  size_t TemplateCount() const { return templates_.Count(); }
   // Checksum of the soldiers' physics state.
   uint32_t ComputeSoldierPhysicsChecksum() const { return soldier_checksum; }
 
@@ -40,6 +48,7 @@ class CPhysicsManager {
 
  private:
   CPhysicsManager() = default;
+  CPhysicsTemplateStore templates_;
 };
 
 uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager);
