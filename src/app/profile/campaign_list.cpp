@@ -11,13 +11,13 @@
 #include "core/debug/log.h"
 #include "core/files/file_stream.h"
 #include "core/files/raw_file.h"
+#include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 
 namespace {
 
 bool g_built = false;
 uint32_t g_chosenKey = 0;
-CampaignMessageTemplate g_templateSource = nullptr;
 bool g_corruptNamesRequested = true;
 
 constexpr uint32_t kCorruptMessageKey = CrcStringConst("UI.Shell.ConsoleDownloaderMsg.CamCorrupted");
@@ -417,7 +417,9 @@ uint32_t CCampaignList::GetFirstLevelContentIndex(uint32_t levelId) const {
 const char16_t* CCampaignList::GetCorruptCampaignsMessage() {
   if (!corruptText_) return nullptr;
   if (!messageFormatted_) {
-    const char16_t* format = g_templateSource ? g_templateSource(kCorruptMessageKey) : nullptr;
+    // The localised template, with "%1" for the names; without one the names
+    // alone make the message.
+    const char16_t* format = ::GetLocalizedText(kCorruptMessageKey);
     if (!format || !*format) format = u"%1";
     const CorruptCampaignText names(*corruptText_);
     FormatWithArgument(*corruptText_, format, names.Text());
@@ -475,7 +477,6 @@ uint32_t GetChosenCampaignKey() { return g_chosenKey; }
 
 bool IsCampaignListBuilt() { return g_built; }
 
-void SetCampaignMessageTemplateSource(CampaignMessageTemplate source) { g_templateSource = source; }
 void SetCorruptNamesRequested(bool requested) { g_corruptNamesRequested = requested; }
 
 void SetCurrentLevelName(const char* name) { CopyCapped(CurrentLevelName, sizeof CurrentLevelName, name ? name : ""); }
