@@ -19,6 +19,29 @@ class CSoundSystem {
   virtual void Reset();
   virtual void SetCategoryVolume(int category, float volume, float fade_seconds);
 
+  // Run each time a package has been mounted: the system starts again over
+  // the audio engine and updates once.
+  void Init();
+  void Refresh() { Init(); }
+  bool Initialised() const { return initialised_; }
+
+  // Sound banks. An in-memory bank image begins with "SDBK" and holds its
+  // name, a 0-terminated text, at offset 0x28; the bank is listed under the
+  // name's hash and the image stays its owner's. False for an image that is
+  // not a bank. The unload takes the name hash (nothing for a hash not loaded).
+  static constexpr uint32_t kSoundBankNameOffset = 0x28;
+  struct SoundBank {
+    uint32_t name_hash = 0;
+    const uint8_t* image = nullptr;
+    uint32_t size = 0;
+  };
+  bool LoadSoundBankFromMemory(const uint8_t* image, uint32_t size);
+  bool LoadMemorySoundBank(uint32_t size, const uint8_t* image) {
+    return LoadSoundBankFromMemory(image, size);
+  }
+  void UnloadSoundBank(uint32_t name_hash);
+  const std::vector<SoundBank>& SoundBanks() const { return sound_banks_; }
+
   // Wave banks of a level: in-memory banks by name, streamed banks by name
   // with their streaming parameter. The names are kept in load order.
   void LoadWaveBankFromMemory(const char* name);
@@ -44,6 +67,8 @@ class CSoundSystem {
   bool paused_[kCategoryCount];
   float fade_[kCategoryCount];
   std::vector<Bank> banks_;
+  std::vector<SoundBank> sound_banks_;
+  bool initialised_ = false;
 };
 
 // The console's sound system.

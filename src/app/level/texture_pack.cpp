@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/level/loading_screen.h"
+#include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/async_file.h"
 #include "core/memory/mem_alloc.h"
@@ -198,6 +199,7 @@ TexturePackResult PackLoader::Run() {
 }  // namespace
 
 TexturePackResult LoadTexturePackFrom(const char* path, bool inflate, const TexturePackTarget& target) {
+  TraceCall("LoadTexturePack");
   PackLoader loader(path, inflate, target);
   return loader.Run();
 }
