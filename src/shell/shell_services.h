@@ -3,6 +3,9 @@
 // menus, the movie list and movie memory, the player roster, the credits and
 // the published text variables.
 #include <cstdint>
+#include <string>
+
+#include "app/profile/profile_record.h"
 
 class CBitStream;
 
@@ -80,6 +83,12 @@ class CMovieSurface {
 };
 // Releases the front end's current movie entry.
 void ReleaseShellMovie();
+// Loads the language's movie subtitles ("%s.mov", "English.mov" when the
+// mounted package lacks the language's) for a package's movie subtitle
+// table: the file's 16-bit texts are kept.
+void LoadMovieSubtitles(const uint8_t* subtitle_table);
+// The subtitle texts loaded last, back to back with their 0 characters.
+const std::u16string& MovieSubtitleTexts();
 
 // The player roster.
 class CPlayerManager {
@@ -137,11 +146,25 @@ class CRecentPlayers {
   CRecentPlayers() = default;
 };
 
-// The player's audio options: the volumes of sound categories 1 and 2.
-struct AudioOptionsRecord {
-  float volumes[2] = {1.0f, 1.0f};
-};
-AudioOptionsRecord& AudioOptions();
+// The front end's working copies of the option groups (the current
+// profile's options once applied), the controller settings word and the
+// global vibration flag.
+VideoOptions& CurrentVideoOptions();
+AudioOptions& CurrentAudioOptions();
+uint32_t& CurrentControllerSettings();
+extern uint8_t VibrationFlag;
+// Applies the video options: the brightness to the display gamma (marked for
+// update), the subtitles to the text panels and, in single player while the
+// language allows gore, the gore flag to the world's objects. Values out of
+// range are brought into range first, in the record given.
+void ApplyVideoOptions(VideoOptions& video);
+// Applies the audio options: the category volumes with no fade (effects on 2
+// and 3, music on 1, voice on 0, movies on 4), the record to the front
+// end's current audio options, the voice-through-speakers byte to the UI
+// manager's voice flag, then the voice routing. A volume that is not a
+// number becomes its default, the others are clamped to 0 to 1, in the
+// record given.
+void ApplyAudioOptions(AudioOptions& audio);
 
 // The front end's record of the local player (192 bytes, 196 in a separate
 // campaign), copied into recordings.

@@ -79,7 +79,7 @@ class SampleLevelDriverTest : public TempDriveTest {
     Frame(33);
   }
   // One main-loop frame after `real_ms` of real time.
-  void Frame(uint32_t real_ms) {
+  void Frame(uint32_t real_ms = 33) {
     clock_.AdvanceMs(real_ms);
     ASSERT_TRUE(CAppStateManager::Get().Step());
   }
