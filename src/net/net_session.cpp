@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 #include "platform/clock/clock.h"
 #include "ui/ui_manager.h"
 
@@ -13,6 +14,7 @@ CNetSession& CNetSession::Get() {
 
 bool CNetSession::Update() {
   TraceCall("CNetSession::Update");
+  NoteStandIn("CNetSession::Update");
   return pause_answer;
 }
 
@@ -56,6 +58,7 @@ void CNetSession::ResetTimers() {
 
 void CNetSession::ResetForState() {
   TraceCall("CNetSession::ResetForState");
+  NoteStandIn("CNetSession::ResetForState");
   pause_answer = false;
   pace_credit_ms = 0;
 }
@@ -71,7 +74,11 @@ CNetSlotTable::CNetSlotTable(const uint8_t* source) {
 }
 void CNetSlotTable::Init() {
   TraceCall("CNetSlotTable::Init");
+  NoteStandIn("CNetSlotTable::Init");
   initialised = 1;
 }
 
-void ApplySessionSpawnData(const uint8_t*) { TraceCall("ApplySessionSpawnData"); }
+void ApplySessionSpawnData(const uint8_t*) {
+  TraceCall("ApplySessionSpawnData");
+  NoteStandIn("ApplySessionSpawnData");
+}
