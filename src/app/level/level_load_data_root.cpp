@@ -8,6 +8,7 @@
 
 #include "app/level/level_object_file_source.h"
 #include "app/level/package_writer.h"
+#include "app/level/texture_pack.h"
 #include "app/level/texture_pack_writer.h"
 #include "core/text/crc_string.h"
 
@@ -67,8 +68,141 @@ bool ParseUnsigned(const std::string& word, uint32_t* value) {
   return true;
 }
 
+// Words of one instruction line after its verb, as floats or hashes.
+bool ParseFloats(const std::vector<std::string>& words, size_t first, size_t count, float* out) {
+  if (words.size() < first + count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    char* end = nullptr;
+    out[i] = std::strtof(words[first + i].c_str(), &end);
+    if (words[first + i].empty() || *end != '\0') return false;
+  }
+  return true;
+}
+
+// The package's own records, from "package.txt" (see the header): palettes,
+// lights, named textures, fonts and texts with their English text file.
+bool AddPackageRecords(LevelPackageWriter& writer, const std::string& text, const std::string& where,
+                       std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& why) {
+    *error = where + ": line " + std::to_string(number) + ": " + why;
+    return false;
+  };
+  struct Light {
+    float values[9];
+    uint32_t word;
+  };
+  std::vector<Light> lights;
+  std::vector<std::string> textures;
+  std::vector<uint32_t> fonts;
+  std::vector<std::pair<uint32_t, std::u16string>> texts;
+  uint32_t palettes = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.empty() || words[0][0] == '#') continue;
+    const std::string& verb = words[0];
+    float values[9] = {};
+    if (verb == "palettes" && words.size() == 2) {
+      if (!ParseUnsigned(words[1], &palettes) || palettes > 256) return fail("bad palette count");
+    } else if (verb == "light" && words.size() == 10) {
+      uint32_t word = 0;
+      if (!ParseFloats(words, 1, 8, values) || !ParseUnsigned(words[9], &word)) return fail("bad light");
+      Light light{};
+      for (int i = 0; i < 8; ++i) light.values[i] = values[i];
+      light.word = word;
+      lights.push_back(light);
+    } else if ((verb == "ambient" && words.size() == 5) ||
+               ((verb == "sun" || verb == "fill") && words.size() == 8)) {
+      if (!ParseFloats(words, 1, words.size() - 1, values)) return fail("bad " + verb);
+      const uint32_t colour = verb == "ambient" ? package_header::kAmbientColour
+                              : verb == "sun"   ? package_header::kKeyLightColour
+                                                : package_header::kFillLightColour;
+      for (int i = 0; i < 4; ++i) writer.SetHeaderF32(colour + 4 * static_cast<uint32_t>(i), values[i]);
+      if (verb != "ambient") {
+        const uint32_t direction =
+            verb == "sun" ? package_header::kKeyLightDirection : package_header::kFillLightDirection;
+        for (int i = 0; i < 3; ++i)
+          writer.SetHeaderF32(direction + 4 * static_cast<uint32_t>(i), values[4 + i]);
+      }
+    } else if (verb == "texture" && words.size() == 2) {
+      textures.push_back(words[1]);
+    } else if (verb == "font" && words.size() == 2) {
+      fonts.push_back(CrcString(0, words[1].c_str()));
+    } else if (verb == "text" && words.size() >= 3) {
+      std::string joined;
+      for (size_t i = 2; i < words.size(); ++i) joined += (i > 2 ? " " : "") + words[i];
+      texts.emplace_back(CrcString(0, words[1].c_str()), std::u16string(joined.begin(), joined.end()));
+    } else {
+      return fail("unknown or malformed instruction '" + verb + "'");
+    }
+  }
+
+  if (palettes > 0) writer.AddSection(package_section::kPalettes, static_cast<int32_t>(palettes), 16);
+  if (!lights.empty()) {
+    const uint32_t first =
+        writer.AddSection(package_section::kPointLights, static_cast<int32_t>(lights.size()));
+    for (size_t i = 0; i < lights.size(); ++i) {
+      const uint32_t r = first + 36 * static_cast<uint32_t>(i);
+      for (uint32_t k = 0; k < 8; ++k) writer.PutF32(r + 4 * k, lights[i].values[k]);
+      writer.PutU32(r + 0x20, lights[i].word);
+    }
+  }
+  if (!textures.empty()) {
+    // Each texture is a filled header with 64 bytes of its own in the
+    // graphics block, registered under its name.
+    const int32_t count = static_cast<int32_t>(textures.size());
+    const uint32_t headers = writer.AddSection(package_section::kTextures, count);
+    const uint32_t named = writer.AddSection(package_section::kNamedTextures, count);
+    for (int32_t i = 0; i < count; ++i) {
+      const uint32_t r = headers + 20 * static_cast<uint32_t>(i);
+      writer.PutU32(r, kTextureFilled);
+      writer.PutU32(r + 4, writer.AddGraphics(std::vector<uint8_t>(64, static_cast<uint8_t>(i + 1))));
+      writer.PutU32(r + 16, 64);
+      writer.PutU32(named + 8 * static_cast<uint32_t>(i), CrcString(0, textures[i].c_str()));
+      writer.PutPointer(named + 8 * static_cast<uint32_t>(i) + 4, r);
+    }
+  }
+  if (!fonts.empty()) {
+    const uint32_t first = writer.AddSection(package_section::kFonts, static_cast<int32_t>(fonts.size()), 4);
+    for (size_t i = 0; i < fonts.size(); ++i) writer.PutU32(first + 4 * static_cast<uint32_t>(i), fonts[i]);
+  }
+  if (!texts.empty()) {
+    // The text-key table in key order, and the English texts in its order.
+    std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const uint32_t table = writer.Allocate(8 + 8 * static_cast<uint32_t>(texts.size()));
+    writer.PutU32(table, static_cast<uint32_t>(texts.size()));
+    std::vector<uint8_t> english;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      writer.PutU32(table + 8 + 8 * static_cast<uint32_t>(i), texts[i].first);
+      for (char16_t c : texts[i].second) {
+        english.push_back(static_cast<uint8_t>(c & 0xFF));
+        english.push_back(static_cast<uint8_t>(c >> 8));
+      }
+      english.push_back(0);
+      english.push_back(0);
+    }
+    writer.SetTextKeyTable(table);
+    writer.AddLoadingFile("English.ui", english);
+  }
+  return true;
+}
+
 bool BuildPackage(const fs::path& folder, const std::string& levelName, const fs::path& target, std::string* error) {
   LevelPackageWriter writer;
+  std::error_code exists_error;
+  if (fs::exists(folder / "package.txt", exists_error)) {
+    std::vector<uint8_t> text;
+    if (!ReadBytes(folder / "package.txt", &text, error)) return false;
+    if (!AddPackageRecords(writer, std::string(text.begin(), text.end()), (folder / "package.txt").string(),
+                           error))
+      return false;
+  }
   if (!levelName.empty()) {
     std::vector<uint8_t> text;
     if (!ReadBytes(folder / "objects.txt", &text, error)) return false;

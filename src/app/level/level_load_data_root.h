@@ -6,7 +6,8 @@
 //   levels/NAME/objects.txt  ->  the level object file of Chapters/NAME.pak
 //   levels/NAME/loading/*    ->  files of that package's loading directory
 //   levels/NAME/resident/*   ->  files of its resident directory
-//   shell/loading/*, shell/resident/*  ->  Chapters/Shell.pak
+//   levels/NAME/package.txt  ->  the package's own records (below)
+//   shell/loading/*, shell/resident/*, shell/package.txt  ->  Chapters/Shell.pak
 //   main.tex                 ->  the texture pack every package load reads (empty)
 //
 // A campaign description has one instruction a line ('#' starts a comment
@@ -14,6 +15,13 @@
 // [flags N]", "faction NAME" (of the last level), "slot NAME A B [closed]"
 // (of the last faction), "text KEY WORDS..." (the same text in every
 // language). Level object descriptions are in level_object_file_source.h.
+//
+// A package description has one instruction a line ('#' starts a comment
+// line): "palettes N" (N palette records), "light R G B A X Y Z RANGE WORD"
+// (a point light), "ambient R G B A", "sun R G B A DX DY DZ", "fill R G B A DX
+// DY DZ" (the global lights), "texture NAME" (a texture with its name),
+// "font NAME" (a font the package names), "text KEY WORDS..." (a key of the
+// text-key table, its English text in the loading file "English.ui").
 #include <filesystem>
 #include <string>
 #include <vector>
