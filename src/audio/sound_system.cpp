@@ -96,16 +96,32 @@ float CSoundSystem::CategoryFade(int category) const {
   return category >= 0 && category < kCategoryCount ? fade_[category] : 0.0f;
 }
 
-void CSoundSystem::LoadWaveBankFromMemory(const char* name) {
+void CSoundSystem::LoadWaveBankFromMemory(const char* name, const uint8_t* data, uint32_t size) {
   TraceCall("CSoundSystem::LoadWaveBankFromMemory");
   NoteStandIn("CSoundSystem::LoadWaveBankFromMemory");
-  banks_.push_back(Bank{name != nullptr ? name : "", 0});
+  banks_.push_back(Bank{name != nullptr ? name : "", 0, data, data != nullptr ? size : 0});
+}
+
+void CSoundSystem::UnloadWaveBank(const char* name) {
+  TraceCall("CSoundSystem::UnloadWaveBank");
+  const uint32_t hash = CrcString(0, name != nullptr ? name : "");
+  std::erase_if(banks_, [hash](const Bank& bank) { return CrcString(0, bank.name.c_str()) == hash; });
+}
+
+bool CSoundSystem::LoadSoundBankFromMemory(const char* name, const uint8_t* image, uint32_t size) {
+  TraceCall("CSoundSystem::LoadSoundBankFromMemory");
+  NoteStandIn("CSoundSystem::LoadSoundBankFromMemory");
+  if (image == nullptr || size == 0) return false;
+  const uint32_t name_hash = CrcString(0, name != nullptr ? name : "");
+  UnloadSoundBank(name_hash);
+  sound_banks_.push_back(SoundBank{name_hash, image, size});
+  return true;
 }
 
 void CSoundSystem::LoadWaveBank(const char* name, uint32_t streaming) {
   TraceCall("CSoundSystem::LoadWaveBank");
   NoteStandIn("CSoundSystem::LoadWaveBank");
-  banks_.push_back(Bank{name != nullptr ? name : "", streaming});
+  banks_.push_back(Bank{name != nullptr ? name : "", streaming, nullptr, 0});
 }
 
 float CSoundSystem::CategoryVolume(int category) const {

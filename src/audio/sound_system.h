@@ -36,6 +36,9 @@ class CSoundSystem {
     uint32_t size = 0;
   };
   bool LoadSoundBankFromMemory(const uint8_t* image, uint32_t size);
+  // A bank handed over under a name of the caller's (the level previews'
+  // "campaign"); the data is taken as it is.
+  bool LoadSoundBankFromMemory(const char* name, const uint8_t* image, uint32_t size);
   bool LoadMemorySoundBank(uint32_t size, const uint8_t* image) {
     return LoadSoundBankFromMemory(image, size);
   }
@@ -44,13 +47,18 @@ class CSoundSystem {
 
   // Wave banks of a level: in-memory banks by name, streamed banks by name
   // with their streaming parameter. The names are kept in load order.
-  void LoadWaveBankFromMemory(const char* name);
+  // An in-memory bank comes with its data, or, without, is opened by its name.
+  void LoadWaveBankFromMemory(const char* name, const uint8_t* data = nullptr, uint32_t size = 0);
   void LoadMemoryWaveBank(const char* name) { LoadWaveBankFromMemory(name); }
+  // Removes the wave bank of the name (nothing when none is loaded).
+  void UnloadWaveBank(const char* name);
   void LoadWaveBank(const char* name, uint32_t streaming);
   void LoadStreamedWaveBank(const char* name, uint32_t streaming) { LoadWaveBank(name, streaming); }
   struct Bank {
     std::string name;
     uint32_t streaming = 0;  // 0 for an in-memory bank
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
   };
   const std::vector<Bank>& Banks() const { return banks_; }
 

@@ -112,7 +112,28 @@ void CRenderer::ReleaseLevel() {
 void CRenderer::UnbindTextures() {
   TraceCall("CRenderer::UnbindTextures");
   textures_.clear();
+  memory_textures_.clear();
 }
+
+uint8_t* CRenderer::CreateMemoryTexture(uint32_t name_hash, uint32_t size) {
+  std::vector<uint8_t>& pixels = memory_textures_[name_hash];
+  pixels.assign(size, 0);
+  textures_[name_hash] = &pixels;
+  return pixels.data();
+}
+
+bool CRenderer::FindTextureMemory(uint32_t name_hash, uint8_t** pixels, uint32_t* size) {
+  const auto it = memory_textures_.find(name_hash);
+  if (it == memory_textures_.end() || textures_.count(name_hash) == 0) return false;
+  *pixels = it->second.data();
+  *size = static_cast<uint32_t>(it->second.size());
+  return true;
+}
+
+// The headless device finishes each call before it returns, and its memory
+// is the processor's: nothing is left to wait for or to flush.
+void CRenderer::BlockUntilIdle() {}
+void CRenderer::FlushCaches() {}
 
 void CRenderer::RegisterTexture(uint32_t name_hash, const void* texture) {
   if (texture != nullptr) textures_.emplace(name_hash, texture);

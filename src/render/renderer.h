@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <vector>
 
 #include "platform/graphics/graphics_device.h"
 #include "render/vorn_camera.h"
@@ -98,6 +99,17 @@ class CRenderer {
   };
   const TextureSet* FindTextureSet(const void* const* textures, int32_t count);
 
+  // Textures with pixel memory of their own, which the front end's screen
+  // layout makes (the previews copy images into them): registered under
+  // their name, kept until UnbindTextures.
+  uint8_t* CreateMemoryTexture(uint32_t name_hash, uint32_t size);
+  // The pixel memory of such a texture; false for any other name.
+  bool FindTextureMemory(uint32_t name_hash, uint8_t** pixels, uint32_t* size);
+  // Waits until the graphics chip is idle; flushes the processor's caches so
+  // that the chip sees what was written into texture memory.
+  void BlockUntilIdle();
+  void FlushCaches();
+
   // Materials of a level package (the first and the second record form),
   // converted in place for this device.
   void ConvertMaterial(uint8_t* record);
@@ -149,6 +161,7 @@ class CRenderer {
   Matrix projection_ = Identity();
   std::map<uint32_t, const void*> textures_;
   std::deque<TextureSet> texture_sets_;
+  std::map<uint32_t, std::vector<uint8_t>> memory_textures_;
   uint32_t converted_materials_ = 0;
 };
 

@@ -238,3 +238,30 @@ void CPlayerManager::Serialize(CBitStream&, int) {
   TraceCall("CPlayerManager::Serialize");
   NoteStandIn("CPlayerManager::Serialize");
 }
+
+CBackgroundPlayer& CBackgroundPlayer::Get() {
+  static CBackgroundPlayer player;
+  return player;
+}
+
+// The data set is kept and its time started again; playing it is not built.
+// The player keeps a copy: callers hand it data they free afterwards.
+void CBackgroundPlayer::SetData(const uint8_t* data, uint32_t size) {
+  NoteStandIn("CBackgroundPlayer::SetData");
+  if (data != nullptr) {
+    data_.assign(data, data + size);
+  } else {
+    data_.clear();
+  }
+  time_ = 0.0f;
+}
+
+CampaignImageSet& CampaignImageSet::Get() {
+  static CampaignImageSet set;
+  return set;
+}
+
+void CampaignImageSet::Clear() {
+  count = 0;
+  ++clears;
+}

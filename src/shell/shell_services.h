@@ -4,6 +4,7 @@
 // the published text variables.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/profile/profile_record.h"
 
@@ -174,3 +175,34 @@ uint8_t* ShellPlayerRecord();
 // Applies the chosen match options to the level's triggers.
 void ApplyCampaignOptions();
 inline void ApplyMatchTriggerSettings() { ApplyCampaignOptions(); }
+
+// The front end's background player: plays a background data set (from
+// "Shell.mbk" or a level's preview block) from a playback time.
+class CBackgroundPlayer {
+ public:
+  static CBackgroundPlayer& Get();
+  // Takes a copy of the data set and starts it again; null stops it.
+  void SetData(const uint8_t* data, uint32_t size);
+  float PlaybackTime() const { return time_; }
+  void SetPlaybackTime(float seconds) { time_ = seconds; }
+  const uint8_t* Data() const { return data_.empty() ? nullptr : data_.data(); }
+  uint32_t Size() const { return static_cast<uint32_t>(data_.size()); }
+
+ private:
+  CBackgroundPlayer() = default;
+  std::vector<uint8_t> data_;
+  float time_ = 0.0f;
+};
+
+// The image set of the campaign screens: the textures they show.
+class CampaignImageSet {
+ public:
+  static CampaignImageSet& Get();
+  // Empties the set before new preview images are copied.
+  void Clear();
+  uint32_t count = 0;
+  uint32_t clears = 0;
+
+ private:
+  CampaignImageSet() = default;
+};
