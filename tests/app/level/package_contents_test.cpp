@@ -187,6 +187,21 @@ TEST_F(PackageContentsTest, FixupBuildsNodesTexturesAndMarksPaletteTrees) {
   EXPECT_EQ(CPhysicsManager::Get().TemplateCount(), 0u);
 }
 
+// The teardown between states empties the package's lists before the later
+// steps run: the objects stay until the package's release.
+TEST_F(PackageContentsTest, TheTeardownEmptiesThePackagesListsBeforeTheRelease) {
+  const Layout l = Write();
+  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
+  LoadLevelLanguageFiles();
+  ASSERT_EQ(PackageAnimSets().size(), 1u);
+  EmptyPackageObjectLists();
+  EmptyPackageAnimationSets();
+  EXPECT_TRUE(PackageAnimSets().empty());
+  EXPECT_EQ(PackageTrackData(l.tracks), nullptr);
+  EXPECT_TRUE(PackageLodObjects().empty());
+  EXPECT_NE(PackageNodeAt(l.Node(0)), nullptr);
+}
+
 TEST_F(PackageContentsTest, GameObjectsTakeIdsOnlyWhileIdsAreOn) {
   const Layout l = Write();
   ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
