@@ -287,21 +287,25 @@ TEST(ConsoleCommandLine, TheFrameFormIsCheckedAndSplit) {
 TEST(CinematicConsoleEntries, SwitchesAndKillCamCommandsSetTheManager) {
   RegisterAppConsoleCommands();
   CCinematicManager& cinematics = CCinematicManager::Get();
-  ASSERT_TRUE(ExecuteConsoleCommand("cinematic.animations off"));
-  EXPECT_FALSE(cinematics.animations_enabled);
-  ASSERT_TRUE(ExecuteConsoleCommand("cinematic.animations on"));
-  EXPECT_TRUE(cinematics.animations_enabled);
-  ASSERT_TRUE(ExecuteConsoleCommand("cinematic.debugtext 0"));
-  EXPECT_FALSE(cinematics.debug_text);
-  ASSERT_TRUE(ExecuteConsoleCommand("cinematic.disablekillcam"));
-  EXPECT_TRUE(cinematics.kill_cam_disabled);
-  ASSERT_TRUE(ExecuteConsoleCommand("cinematic.enablekillcam"));
-  EXPECT_FALSE(cinematics.kill_cam_disabled);
-  ASSERT_TRUE(ExecuteConsoleCommand("cinematic.enableopforkillcam"));
-  EXPECT_TRUE(cinematics.opfor_kill_cam);
-  ASSERT_TRUE(ExecuteConsoleCommand("cinematic.disableopforkillcam"));
-  EXPECT_FALSE(cinematics.opfor_kill_cam);
-  cinematics.debug_text = true;
+  const struct {
+    const char* line;
+    const bool* value;
+    bool expected;
+  } cases[] = {
+      {"cinematic.animations off", &cinematics.animations_enabled, false},
+      {"cinematic.animations on", &cinematics.animations_enabled, true},
+      {"cinematic.debugtext 0", &cinematics.debug_text, false},
+      {"cinematic.debugtext yes", &cinematics.debug_text, true},
+      {"cinematic.disablekillcam", &cinematics.kill_cam_disabled, true},
+      {"cinematic.enablekillcam", &cinematics.kill_cam_disabled, false},
+      {"cinematic.enableopforkillcam", &cinematics.opfor_kill_cam, true},
+      {"cinematic.disableopforkillcam", &cinematics.opfor_kill_cam, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_TRUE(ExecuteConsoleCommand(c.line));
+    EXPECT_EQ(*c.value, c.expected);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "app/level/instruction_lines.h"
 #include "app/level/level_object_file_source.h"
 #include "app/level/package_writer.h"
 #include "app/level/texture_pack.h"
@@ -101,11 +102,8 @@ bool AddPackageRecords(LevelPackageWriter& writer, const std::string& text, cons
   uint32_t palettes = 0;
   while (std::getline(lines, line)) {
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
-    if (words.empty() || words[0][0] == '#') continue;
+    const std::vector<std::string> words = InstructionWords(line);
+    if (words.empty()) continue;
     const std::string& verb = words[0];
     float values[9] = {};
     if (verb == "palettes" && words.size() == 2) {
@@ -135,8 +133,7 @@ bool AddPackageRecords(LevelPackageWriter& writer, const std::string& text, cons
     } else if (verb == "font" && words.size() == 2) {
       fonts.push_back(CrcString(0, words[1].c_str()));
     } else if (verb == "text" && words.size() >= 3) {
-      std::string joined;
-      for (size_t i = 2; i < words.size(); ++i) joined += (i > 2 ? " " : "") + words[i];
+      const std::string joined = JoinWords(words, 2);
       texts.emplace_back(CrcString(0, words[1].c_str()), std::u16string(joined.begin(), joined.end()));
     } else {
       return fail("unknown or malformed instruction '" + verb + "'");
@@ -235,11 +232,8 @@ bool ParseCampaignDescription(const std::string& text, const std::string& fileNa
   std::vector<std::pair<uint32_t, std::u16string>> texts;
   while (std::getline(lines, line)) {
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
-    if (words.empty() || words[0][0] == '#') continue;
+    const std::vector<std::string> words = InstructionWords(line);
+    if (words.empty()) continue;
     const std::string& verb = words[0];
     if (verb == "language" && words.size() == 2) {
       layout->languages.push_back(words[1]);
@@ -287,8 +281,7 @@ bool ParseCampaignDescription(const std::string& text, const std::string& fileNa
       }
       layout->chapters.back().levels.back().factions.back().slots.push_back(slot);
     } else if (verb == "text" && words.size() >= 3) {
-      std::string joined;
-      for (size_t i = 2; i < words.size(); ++i) joined += (i > 2 ? " " : "") + words[i];
+      const std::string joined = JoinWords(words, 2);
       texts.emplace_back(CrcString(0, words[1].c_str()), std::u16string(joined.begin(), joined.end()));
     } else {
       return fail("unknown or malformed instruction '" + verb + "'");
