@@ -10,6 +10,7 @@
 #include "app/game_status.h"
 #include "app/level/level_load.h"
 #include "app/profile/campaign_list.h"
+#include "app/recording.h"
 #include "app/subsystem_lifecycle.h"
 #include "audio/audio_services.h"
 #include "audio/sound_system.h"
@@ -17,6 +18,7 @@
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/init_sync_buffer.h"
+#include "core/debug/log.h"
 #include "core/debug/tuning_overlay.h"
 #include "core/locale/level_language_files.h"
 #include "core/math/fpu_control.h"
@@ -135,6 +137,8 @@ void CGameState::Enter() {
 
 void CGameState::Exit() {
   if (LevelLoadFailed) return;
+  LOG_INFO(logcat::kApp, "level left after %u frames: game clock %u ms, synchronisation value %08X", frames_,
+           CClock::GetGameClock().GetTotal(), ComputeRecordingSyncValue());
   FreeCreditsText(g_credits);
   TeardownLevel();
   CMenuFlow::ShutdownMenus();
@@ -176,7 +180,7 @@ void CGameState::Update() {
   RunFrame();
   status.EndFrame();
   status.SetSessionPause(false);
-  CNetSession::Get().PaceFrame();
+  CNetSession::Get().PaceFrame(CUIManager::Get().PacedFrameFlag() != 0);
 }
 
 void CGameState::SetPaused(bool paused) {

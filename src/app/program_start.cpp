@@ -51,9 +51,8 @@ void RegisterAppConsoleCommands() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  CConsole::RegisterCommand(
-      "Game.Restart", "restarts the current application state", CConsole::Get(),
-      [](CConsole&, uint32_t hash) { HandleGameRestartCommand(hash); });
+  CConsole::RegisterCommand("Game.Restart", nullptr, CConsole::Get(),
+                            [](CConsole&, uint32_t hash) { HandleGameRestartCommand(hash); });
   // The main menu's quit choice, for a program run without a window.
   CConsole::RegisterCommand("Game.Quit", "ends the program after the current frame", CConsole::Get(),
                             [](CConsole&, uint32_t) { CAppStateManager::Get().RequestQuit(); });

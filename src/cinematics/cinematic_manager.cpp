@@ -1,6 +1,7 @@
 #include "cinematics/cinematic_manager.h"
 
-#include "app/profile/campaign_list.h"
+#include "app/game_setup.h"
+#include "app/level/downloaded_content.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/console.h"
 #include "core/debug/stand_in.h"

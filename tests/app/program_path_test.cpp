@@ -56,8 +56,8 @@ TEST_F(ProgramPathTest, TheFrontEndLoadsItsPackageAndSetsItUp) {
   StartUp();
   // Shell.pak was read through its copy on the utility drive.
   EXPECT_TRUE(ExistsHost('Z', "Shell.pak"));
-  EXPECT_EQ(Text("UI.Shell.Title"), u"Squad Tactics");
-  EXPECT_NE(Texture("CTR_A"), nullptr);
+  EXPECT_EQ(Text("code.waitfeedback.title"), u"Waiting for the other players");
+  EXPECT_NE(Texture("shell_backdrop"), nullptr);
   // The front end's package has no palettes and loads no level cinematics.
   EXPECT_EQ(GetPaletteTable().count, 0);
   EXPECT_EQ(CCinematicManager::Get().CinematicFilesAsked(),
@@ -104,10 +104,10 @@ TEST_F(ProgramPathTest, TheLevelHandsItsPackageToItsOwnersAndTheChangeBackReleas
   EXPECT_TRUE(level.global_lights.sun);
   EXPECT_TRUE(level.global_lights.fill);
   EXPECT_TRUE(level.global_lights.ambient);
-  EXPECT_NE(Texture("outpost_ground"), nullptr);
-  EXPECT_NE(Texture("outpost_walls"), nullptr);
-  EXPECT_EQ(Texture("CTR_A"), nullptr);  // the front end's went with its package
-  EXPECT_EQ(Text("level.outpost.briefing"), u"Hold the outpost until relieved.");
+  EXPECT_NE(Texture("ground_sand"), nullptr);
+  EXPECT_NE(Texture("crate_wood"), nullptr);
+  EXPECT_EQ(Texture("shell_backdrop"), nullptr);  // the front end's went with its package
+  EXPECT_EQ(Text("outpost.objective.1"), u"Hold the outpost until relieved.");
   EXPECT_TRUE(CSoundSystem::Get()->Initialised());
 
   // The controls file of the level, read at the state's entry.
@@ -134,10 +134,10 @@ TEST_F(ProgramPathTest, TheLevelHandsItsPackageToItsOwnersAndTheChangeBackReleas
 
   // The change back released the level's package with its registrations.
   EXPECT_EQ(GetPaletteTable().count, 0);
-  EXPECT_EQ(Texture("outpost_ground"), nullptr);
+  EXPECT_EQ(Texture("ground_sand"), nullptr);
   EXPECT_TRUE(level.lights.empty());
-  EXPECT_EQ(Text("level.outpost.name"), u"");
-  EXPECT_EQ(Text("UI.Shell.Title"), u"Squad Tactics");
+  EXPECT_EQ(Text("outpost.objective.1"), u"");
+  EXPECT_EQ(Text("code.waitfeedback.title"), u"Waiting for the other players");
   Quit();
 }
 

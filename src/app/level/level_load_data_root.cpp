@@ -9,8 +9,8 @@
 #include "app/level/instruction_lines.h"
 #include "app/level/level_object_file_source.h"
 #include "app/level/package_writer.h"
-#include "app/level/texture_pack.h"
-#include "app/level/texture_pack_writer.h"
+#include "app/level/sample_texts.h"
+#include "app/level/sample_textures.h"
 #include "core/text/crc_string.h"
 
 namespace fs = std::filesystem;
@@ -81,7 +81,7 @@ bool ParseFloats(const std::vector<std::string>& words, size_t first, size_t cou
 }
 
 // The package's own records, from "package.txt" (see the header): palettes,
-// lights, named textures, fonts and texts with their English text file.
+// lights and the fonts it names.
 bool AddPackageRecords(LevelPackageWriter& writer, const std::string& text, const std::string& where,
                        std::string* error) {
   std::istringstream lines(text);
@@ -96,9 +96,7 @@ bool AddPackageRecords(LevelPackageWriter& writer, const std::string& text, cons
     uint32_t word;
   };
   std::vector<Light> lights;
-  std::vector<std::string> textures;
   std::vector<uint32_t> fonts;
-  std::vector<std::pair<uint32_t, std::u16string>> texts;
   uint32_t palettes = 0;
   while (std::getline(lines, line)) {
     ++number;
@@ -128,13 +126,8 @@ bool AddPackageRecords(LevelPackageWriter& writer, const std::string& text, cons
         for (int i = 0; i < 3; ++i)
           writer.SetHeaderF32(direction + 4 * static_cast<uint32_t>(i), values[4 + i]);
       }
-    } else if (verb == "texture" && words.size() == 2) {
-      textures.push_back(words[1]);
     } else if (verb == "font" && words.size() == 2) {
       fonts.push_back(CrcString(0, words[1].c_str()));
-    } else if (verb == "text" && words.size() >= 3) {
-      const std::string joined = JoinWords(words, 2);
-      texts.emplace_back(CrcString(0, words[1].c_str()), std::u16string(joined.begin(), joined.end()));
     } else {
       return fail("unknown or malformed instruction '" + verb + "'");
     }
@@ -150,48 +143,19 @@ bool AddPackageRecords(LevelPackageWriter& writer, const std::string& text, cons
       writer.PutU32(r + 0x20, lights[i].word);
     }
   }
-  if (!textures.empty()) {
-    // Each texture is a filled header with 64 bytes of its own in the
-    // graphics block, registered under its name.
-    const int32_t count = static_cast<int32_t>(textures.size());
-    const uint32_t headers = writer.AddSection(package_section::kTextures, count);
-    const uint32_t named = writer.AddSection(package_section::kNamedTextures, count);
-    for (int32_t i = 0; i < count; ++i) {
-      const uint32_t r = headers + 20 * static_cast<uint32_t>(i);
-      writer.PutU32(r, kTextureFilled);
-      writer.PutU32(r + 4, writer.AddGraphics(std::vector<uint8_t>(64, static_cast<uint8_t>(i + 1))));
-      writer.PutU32(r + 16, 64);
-      writer.PutU32(named + 8 * static_cast<uint32_t>(i), CrcString(0, textures[i].c_str()));
-      writer.PutPointer(named + 8 * static_cast<uint32_t>(i) + 4, r);
-    }
-  }
   if (!fonts.empty()) {
     const uint32_t first = writer.AddSection(package_section::kFonts, static_cast<int32_t>(fonts.size()), 4);
     for (size_t i = 0; i < fonts.size(); ++i) writer.PutU32(first + 4 * static_cast<uint32_t>(i), fonts[i]);
   }
-  if (!texts.empty()) {
-    // The text-key table in key order, and the English texts in its order.
-    std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    const uint32_t table = writer.Allocate(8 + 8 * static_cast<uint32_t>(texts.size()));
-    writer.PutU32(table, static_cast<uint32_t>(texts.size()));
-    std::vector<uint8_t> english;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      writer.PutU32(table + 8 + 8 * static_cast<uint32_t>(i), texts[i].first);
-      for (char16_t c : texts[i].second) {
-        english.push_back(static_cast<uint8_t>(c & 0xFF));
-        english.push_back(static_cast<uint8_t>(c >> 8));
-      }
-      english.push_back(0);
-      english.push_back(0);
-    }
-    writer.SetTextKeyTable(table);
-    writer.AddLoadingFile("English.ui", english);
-  }
   return true;
 }
 
-bool BuildPackage(const fs::path& folder, const std::string& levelName, const fs::path& target, std::string* error) {
+bool BuildPackage(const fs::path& folder, const std::string& levelName,
+                  const std::vector<SampleTexture>& textures, const fs::path& target, std::string* error) {
   LevelPackageWriter writer;
+  if (!AddSampleTextures(writer, folder, textures, error)) return false;
+  if (!AddSampleTexts(writer, folder, CrcString(0, levelName.empty() ? "Shell" : levelName.c_str()), error))
+    return false;
   std::error_code exists_error;
   if (fs::exists(folder / "package.txt", exists_error)) {
     std::vector<uint8_t> text;
@@ -323,6 +287,9 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
   if (counts.campaigns > 0 && !WriteBytes(out / "Campaigns" / "Campaigns.ini", {ini.begin(), ini.end()}, error))
     return false;
 
+  std::vector<SampleTexture> textures;
+  if (!ReadSampleTextures(source / "textures", &textures, error)) return false;
+
   std::error_code ec;
   if (fs::is_directory(source / "levels", ec)) {
     std::vector<fs::path> levels;
@@ -331,15 +298,16 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
     std::sort(levels.begin(), levels.end());
     for (const fs::path& level : levels) {
       const std::string name = level.filename().string();
-      if (!BuildPackage(level, name, out / "Chapters" / (name + ".pak"), error)) return false;
+      if (!BuildPackage(level, name, textures, out / "Chapters" / (name + ".pak"), error)) return false;
       ++counts.packages;
     }
   }
   if (fs::is_directory(source / "shell", ec)) {
-    if (!BuildPackage(source / "shell", std::string(), out / "Chapters" / "Shell.pak", error)) return false;
+    if (!BuildPackage(source / "shell", std::string(), textures, out / "Chapters" / "Shell.pak", error))
+      return false;
     ++counts.packages;
   }
-  if (!WriteBytes(out / "main.tex", BuildTexturePack({}), error)) return false;
+  if (!WriteBytes(out / "main.tex", BuildSampleTexturePack(textures), error)) return false;
   if (report != nullptr) *report = counts;
   return true;
 }

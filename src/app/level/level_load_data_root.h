@@ -6,9 +6,17 @@
 //   levels/NAME/objects.txt  ->  the level object file of Chapters/NAME.pak
 //   levels/NAME/loading/*    ->  files of that package's loading directory
 //   levels/NAME/resident/*   ->  files of its resident directory
-//   levels/NAME/package.txt  ->  the package's own records (below)
-//   shell/loading/*, shell/resident/*, shell/package.txt  ->  Chapters/Shell.pak
-//   main.tex                 ->  the texture pack every package load reads (empty)
+//   shell/loading/*, shell/resident/*  ->  Chapters/Shell.pak
+//   levels/NAME/texts/*, levels/NAME/voiceover.txt, shell/texts/*
+//                            ->  the package's text-key table, voice-over
+//                                table and language files (sample_texts.h)
+//   textures/*.texture       ->  main.tex, the texture pack every package
+//                                load reads; levels/NAME/textures.txt and
+//                                shell/textures.txt list the textures each
+//                                package waits for (sample_textures.h)
+//   levels/NAME/package.txt, shell/package.txt
+//                            ->  the package's palettes, lights and font list
+//                                (below)
 //
 // A campaign description has one instruction a line ('#' starts a comment
 // line): "language NAME", "separate N", "chapter", "level NAME [chapter N]
@@ -19,9 +27,7 @@
 // A package description has one instruction a line ('#' starts a comment
 // line): "palettes N" (N palette records), "light R G B A X Y Z RANGE WORD"
 // (a point light), "ambient R G B A", "sun R G B A DX DY DZ", "fill R G B A DX
-// DY DZ" (the global lights), "texture NAME" (a texture with its name),
-// "font NAME" (a font the package names), "text KEY WORDS..." (a key of the
-// text-key table, its English text in the loading file "English.ui").
+// DY DZ" (the global lights), "font NAME" (a font the package names).
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/game_setup.h"
 #include "app/level/downloaded_content.h"
-#include "app/program_start.h"
+#include "app/profile/profile_host.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/files/disk_error.h"
 #include "core/files/file_stream.h"
 #include "core/files/raw_file.h"
 #include "core/locale/localized_text.h"
@@ -372,8 +372,7 @@ bool CCampaignList::IsCampaignFlagged(uint32_t campaignId) const {
 }
 
 bool CCampaignList::IsCurrentCampaignFlagged() const {
-  const CGameSetup* setup = CGameSetup::Get();
-  return IsCampaignFlagged(setup ? setup->CampaignId() : 0);
+  return IsCampaignFlagged(ProfileHost().SetupCampaignId());
 }
 
 uint32_t CCampaignList::CountFlagged() const {
@@ -478,11 +477,6 @@ uint32_t GetChosenCampaignKey() { return g_chosenKey; }
 bool IsCampaignListBuilt() { return g_built; }
 
 void SetCorruptNamesRequested(bool requested) { g_corruptNamesRequested = requested; }
-
-void SetCurrentLevelName(const char* name) { CopyCapped(CurrentLevelName, sizeof CurrentLevelName, name ? name : ""); }
-const char* GetCurrentLevelName() { return CurrentLevelName; }
-void SetCurrentContentDir(const char* directory) { DownloadedCampaignDirectory.Assign(directory ? directory : ""); }
-const char* GetCurrentContentDir() { return DownloadedCampaignDirectory.Text(); }
 
 uint32_t GetShellSlotHash() {
   static const uint32_t hash = CrcString(0, "SHL_SLOT_01");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/campaign_writer.h"
+#include "app/level/campaign_content.h"
 #include "app/level/loading_screen.h"
 #include "app/profile/campaign_list.h"
 #include "app/profile/campaign_test_files.h"
@@ -53,6 +54,7 @@ class DownloadedContentTest : public TempDriveTest {
     language_ = GetLanguage();
     SetLanguage(kLanguageEnglish);
     ResetDownloadedContentResults();
+    ResetLevelContentStatus();
     SetCorruptNamesRequested(false);
     g_log = VerificationLog{};
     log_level_ = GetLogLevel();
@@ -74,6 +76,7 @@ class DownloadedContentTest : public TempDriveTest {
     CloseLoadingScreen();
     DestroyCampaignList();
     ResetDownloadedContentResults();
+    ResetLevelContentStatus();
     SetLanguage(language_);
     TempDriveTest::TearDown();
   }

@@ -1,3 +1,5 @@
+#include "app/level/level_load.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,13 +7,14 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/campaign_writer.h"
 #include "app/game_setup.h"
 #include "app/game_state.h"
 #include "app/legal_screen.h"
-#include "app/level/level_load.h"
 #include "app/level/level_load_data_root.h"
 #include "app/level/level_start.h"
 #include "app/profile/campaign_list.h"
+#include "app/profile/campaign_test_files.h"
 #include "app/program_start.h"
 #include "audio/sound_system.h"
 #include "core/debug/call_trace.h"
@@ -25,9 +28,9 @@
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
 #include "render/renderer.h"
+#include "sample_level_driver.h"
 #include "shell/shell_state.h"
 #include "world/world_services.h"
-#include "sample_level_driver.h"
 
 namespace {
 
@@ -169,6 +172,32 @@ TEST_F(SampleLevelTest, ALevelThatNoCampaignListsPlaysFromTheStartCommand) {
   EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 5u);
   const Names& trace = CallTrace();
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::PlaceSoldier"), 1);
+}
+
+TEST_F(SampleLevelTest, ACampaignLevelWithAnEmptyNameFailsOnlyWhenItIsLoaded) {
+  // A second disc campaign whose second level has no name.
+  std::string error;
+  std::vector<uint8_t> bytes =
+      BuildCampaignFile(campaign_test::MakeCampaign("Blank", {{"blank1", "blank2"}}), &error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  const size_t levelAt = campaign_test::LevelOffset(bytes, 1);
+  for (size_t i = 0; i < kLevelNameSize; ++i) bytes[levelAt + 8 + i] = 0;
+  campaign_test::Reseal(bytes);
+  WriteHost('D', "Campaigns/blank.cam", std::string(bytes.begin(), bytes.end()));
+  WriteHost('D', "Campaigns/Campaigns.ini", ReadHost('D', "Campaigns/Campaigns.ini") + "\r\nblank.cam\r\n");
+  int disk_errors = 0;
+  static int* counter = nullptr;
+  counter = &disk_errors;
+  SetDiskErrorHandler([] { ++*counter; });
+
+  StartUp();
+  BuildCampaignList(0);  // as the front end lists every campaign
+  ASSERT_TRUE(CCampaignList::Get().HasCampaign(CrcString(0, "Blank")));  // the file is not refused
+  EnterGame(".pak");
+  EXPECT_EQ(CGameSetup::Get()->LevelId(), CrcString(0, "blank2"));
+  EXPECT_EQ(LevelLoadFailed, 1);
+  EXPECT_EQ(disk_errors, 0);
+  Quit();
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/level/loading_screen.h"
-#include "app/profile/campaign_list.h"
 #include "audio/sound_system.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
