@@ -68,8 +68,7 @@ bool GameProfileHost::CampaignFileName(uint32_t campaignId, char* out, size_t ca
   // Only the campaign of exactly this id names a file (the list's look-up
   // falls back to its first campaign, whose file must not be written).
   const CampaignEntry* campaign = CCampaignList::Get().FindCampaign(campaignId);
-  if (campaign == nullptr || campaign->CampaignId() != campaignId || campaign->Data() == nullptr)
-    return false;
+  if (campaign == nullptr || campaign->CampaignId() != campaignId || campaign->Data() == nullptr) return false;
   const char* name = campaign->Data()->Header().fileName;
   size_t n = 0;
   while (n + 1 < capacity && n < sizeof campaign->Data()->Header().fileName && name[n] != 0) {

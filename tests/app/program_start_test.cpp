@@ -12,13 +12,13 @@
 #include "core/files/disk_error.h"
 #include "core/memory/memory_manager.h"
 #include "platform/clock/clock.h"
-#include "platform/fs/temp_drive_fixture.h"
 #include "platform/graphics/graphics_device.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
 #include "render/tga_writer.h"
 #include "shell/shell_state.h"
+#include "platform/fs/temp_drive_fixture.h"
 
 namespace {
 

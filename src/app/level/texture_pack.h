@@ -38,12 +38,12 @@ struct TexturePackTarget {
 
 enum class TexturePackResult {
   kLoaded,
-  kMissing,     // no such file, or it is empty
-  kBadHeader,   // wrong version or count check
-  kBadTable,    // the table does not fit in the file, or its check fails
-  kBadEntry,    // a matched entry lies outside the file or its region outside the graphics block
-  kBadData,     // the compressed bytes of a matched entry fail their check
-  kReadFailed,  // a read could not be started
+  kMissing,         // no such file, or it is empty
+  kBadHeader,       // wrong version or count check
+  kBadTable,        // the table does not fit in the file, or its check fails
+  kBadEntry,        // a matched entry lies outside the file or its region outside the graphics block
+  kBadData,         // the compressed bytes of a matched entry fail their check
+  kReadFailed,      // a read could not be started
 };
 
 // Reads the pack at `path` (through the asynchronous file layer; a failed

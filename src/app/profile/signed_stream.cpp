@@ -35,8 +35,7 @@ bool ReadSignedStreamW(SaveFlags* /*flags*/, CBitBuffer* stream, const char16_t*
   return ReadSignedStream(record, narrow.c_str(), stream, payloadBytes);
 }
 
-bool WriteSignedStream(SaveFlags* flags, const char* fileName, const ProfileRecord& record,
-                       CBitBuffer* stream) {
+bool WriteSignedStream(SaveFlags* flags, const char* fileName, const ProfileRecord& record, CBitBuffer* stream) {
   if (!stream) return false;
   // The reader takes the last 20 bytes as the signature: start it on a byte.
   if (!stream->AlignToByte()) return false;

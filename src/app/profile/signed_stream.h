@@ -32,7 +32,6 @@ bool ReadSignedStreamW(SaveFlags* flags, CBitBuffer* stream, const char16_t* fil
 // position and writes the file in the record's container (created when
 // missing). False, with nothing written, when the signature cannot be
 // computed or does not fit in the stream. On success both save flags are set.
-bool WriteSignedStream(SaveFlags* flags, const char* fileName, const ProfileRecord& record,
-                       CBitBuffer* stream);
+bool WriteSignedStream(SaveFlags* flags, const char* fileName, const ProfileRecord& record, CBitBuffer* stream);
 bool WriteSignedStreamW(SaveFlags* flags, const char16_t* fileName, const ProfileRecord& record,
                         CBitBuffer* stream);

@@ -339,7 +339,7 @@ CPTreeAtom* CPTree::ParseValue(CPTreeScope* scope) {
     value = CPTreeAtom::Clone(variable);
     if (!value) {
       t->Report("unable to use variable '%s' in this manner", name);
-    }
+      }
   }
   PeekPunctuation();
   return value;

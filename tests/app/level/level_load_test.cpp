@@ -1,5 +1,3 @@
-#include "app/level/level_load.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,14 +5,13 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/campaign_writer.h"
 #include "app/game_setup.h"
 #include "app/game_state.h"
 #include "app/legal_screen.h"
+#include "app/level/level_load.h"
 #include "app/level/level_load_data_root.h"
 #include "app/level/level_start.h"
 #include "app/profile/campaign_list.h"
-#include "app/profile/campaign_test_files.h"
 #include "app/program_start.h"
 #include "audio/sound_system.h"
 #include "core/debug/call_trace.h"
@@ -28,9 +25,11 @@
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
 #include "render/renderer.h"
-#include "sample_level_driver.h"
 #include "shell/shell_state.h"
 #include "world/world_services.h"
+#include "app/campaign_writer.h"
+#include "app/profile/campaign_test_files.h"
+#include "sample_level_driver.h"
 
 namespace {
 

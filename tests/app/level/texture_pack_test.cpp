@@ -199,8 +199,7 @@ TEST_F(TexturePackTest, DamagedPacksAreRefusedAndWaitingTexturesKeepTheirPlaceho
 }
 
 TEST_F(TexturePackTest, ATextureThatDoesNotInflateKeepsItsPlaceholderAndTheOthersLoad) {
-  std::vector<uint8_t> pack =
-      BuildTexturePack({{1, Pixels(3000, 6)}, {2, Pixels(9000, 7)}, {3, Pixels(500, 8)}});
+  std::vector<uint8_t> pack = BuildTexturePack({{1, Pixels(3000, 6)}, {2, Pixels(9000, 7)}, {3, Pixels(500, 8)}});
   // The second entry's key still matches and its data pass their check, but
   // the stream inflates to fewer bytes than the entry states.
   const std::vector<uint8_t> other = BuildTexturePack({{2, Pixels(8000, 7)}});

@@ -78,51 +78,18 @@ TEST(MessageTypes, IdsFollowTheOrderedTable) {
   EXPECT_EQ(g_type05.Id(), 5u);
   EXPECT_EQ(g_type34.Id(), 34u);
   // Each table entry is named after what it carries.
-  const char* names[kMessageTypeTableCount] = {"ActionsCancelledMessage",
-                                               "HealthStateMessage",
-                                               "UnitEventMessage",
-                                               "MapActionMessage",
-                                               "FireOrderMessage",
-                                               "TeamMoveOrderMessage",
-                                               "TeamCancelOrderMessage",
-                                               "GrenadeThrowOrderMessage",
-                                               "SmartFireMessage",
-                                               "TeamTakeCoverMessage",
-                                               "TeamFaceMessage",
-                                               "TeamStopCinematicMessage",
-                                               "ReviveMessage",
-                                               "TeamHealthMessage",
-                                               "TeamSplitMessage",
-                                               "ForceReloadMessage",
-                                               "PrecisionShotMessage",
-                                               "PosseMoveMessage",
-                                               "AimDirectionMessage",
-                                               "VoiceOverEventMessage",
-                                               "UnitPickedUpMessage",
-                                               "AIUnitEventMessage",
-                                               "AITeamMessage",
-                                               "UnitRegisteredMessage",
-                                               "UnitRemovedMessage",
-                                               "SoldierWordMessageA",
-                                               "SoldierWordMessageB",
-                                               "HealthChangeMessage",
-                                               "HudRecordMessage",
-                                               "TalkToTargetMessage",
-                                               "SoldierClipMessage",
-                                               "UnitSignalMessage",
-                                               "UnitReportMessage",
-                                               "NearShotMessage",
-                                               "TeamReportMessage",
-                                               "GrenadeThrownMessage",
-                                               "ScriptEventMessage",
-                                               "StopCinematicEventMessage",
-                                               "ScriptObjectQueryMessage",
-                                               "OwnerQueryMessage",
-                                               "ScriptWordMessage",
-                                               "ScriptRecordMessage",
-                                               "SoldierWordMessageC"};
-  for (uint32_t id = 1; id <= kMessageTypeTableCount; ++id)
-    EXPECT_STREQ(MessageTypeTableName(id), names[id - 1]) << id;
+  const char* names[kMessageTypeTableCount] = {
+      "ActionsCancelledMessage", "HealthStateMessage", "UnitEventMessage", "MapActionMessage", "FireOrderMessage",
+      "TeamMoveOrderMessage", "TeamCancelOrderMessage", "GrenadeThrowOrderMessage", "SmartFireMessage",
+      "TeamTakeCoverMessage", "TeamFaceMessage", "TeamStopCinematicMessage", "ReviveMessage", "TeamHealthMessage",
+      "TeamSplitMessage", "ForceReloadMessage", "PrecisionShotMessage", "PosseMoveMessage", "AimDirectionMessage",
+      "VoiceOverEventMessage", "UnitPickedUpMessage", "AIUnitEventMessage", "AITeamMessage", "UnitRegisteredMessage",
+      "UnitRemovedMessage", "SoldierWordMessageA", "SoldierWordMessageB", "HealthChangeMessage", "HudRecordMessage",
+      "TalkToTargetMessage", "SoldierClipMessage", "UnitSignalMessage", "UnitReportMessage", "NearShotMessage",
+      "TeamReportMessage", "GrenadeThrownMessage", "ScriptEventMessage", "StopCinematicEventMessage",
+      "ScriptObjectQueryMessage", "OwnerQueryMessage", "ScriptWordMessage", "ScriptRecordMessage",
+      "SoldierWordMessageC"};
+  for (uint32_t id = 1; id <= kMessageTypeTableCount; ++id) EXPECT_STREQ(MessageTypeTableName(id), names[id - 1]) << id;
   EXPECT_EQ(MessageTypeTableName(44), nullptr);
   // Names outside the table come after it, ordered by name hash.
   const bool zetaFirst = CrcString(0, "test.zeta") < CrcString(0, "test.alpha");
