@@ -1,7 +1,7 @@
 // Writes the seed inputs of the fuzz targets level_package, texture_pack,
-// ini_reader, csv_table, language_file, priority_file, saved_game_header and
-// snapshot_reference_list, made with the game's own writers where it has
-// them, each into OUT/<target>/.
+// ini_reader, csv_table, language_file, priority_file, saved_game_header,
+// snapshot_reference_list and level_collision_data, made with the game's own
+// writers where it has them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
 //
@@ -31,6 +31,7 @@
 #include "core/serial/object_ref.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
+#include "physics/level_collision_source.h"
 #include "platform/fs/drives.h"
 #include "platform/save/save_containers.h"
 #include "platform/signature/signature_service.h"
@@ -332,6 +333,55 @@ void TextSeeds() {
 
 }  // namespace
 
+// level_collision_data: u32 length, "level.mopp", the triangle section.
+void CollisionSeeds() {
+  auto seed = [](const char* name, const Bytes& mopp, const Bytes& section) {
+    Bytes b;
+    PutU32(b, static_cast<uint32_t>(mopp.size()));
+    b.insert(b.end(), mopp.begin(), mopp.end());
+    b.insert(b.end(), section.begin(), section.end());
+    Save("level_collision_data", name, b);
+  };
+  const char* text =
+      "object ground\nmaterial 12\ngrid -10 -10 10 10 0 4\nobject hut\nmaterial 10\nbox 0 0 0 2 2 2\n"
+      "mesh 2\nmaterial 11\nquad 0 0 0  0 1 0  0 1 1  0 0 1\n"
+      "mesh 3\nmaterial 14\ntriangle 5 0 5  5 1 5  5 0 6\n";
+  LevelCollisionSource source;
+  std::string error;
+  if (!ParseLevelCollisionSource(text, "seed", &source, &error)) {
+    std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.c_str());
+    ++g_failures;
+    return;
+  }
+  const Bytes section = LevelCollisionSection(source);
+  const Bytes mopp = LevelCollisionMoppFile(source);
+  seed("three_meshes.bin", mopp, section);
+  Bytes two = mopp;  // the two-mesh magic before a three-block section
+  two[0] = 0x50;
+  two.erase(two.begin() + 6);
+  seed("two_mesh_magic.bin", two, section);
+  Bytes skipped = mopp;  // flags 1, 0, 1 with mesh 2's code dropped
+  skipped[5] = 0;
+  skipped.erase(skipped.begin() + 7 + 12, skipped.begin() + 7 + 24);
+  seed("flags_1_0_1.bin", skipped, section);
+  Bytes badIndex = section;
+  badIndex[4 + 8 + 8 + 4] = 0xFF;  // a vertex coordinate byte
+  badIndex[section.size() - 8] = 0xFF;  // mesh 3's first index
+  badIndex[section.size() - 7] = 0x7F;
+  seed("bad_index.bin", mopp, badIndex);
+  Bytes wrongCount = mopp;
+  wrongCount[7 + 8] ^= 1;  // mesh 1's code made for another mesh
+  seed("wrong_count.bin", wrongCount, section);
+  Bytes cut = section;
+  cut.resize(section.size() / 2);
+  seed("cut_section.bin", mopp, cut);
+  Bytes hugeCounts = section;
+  hugeCounts[6] = 0xFF;
+  hugeCounts[7] = 0xFF;
+  seed("huge_vertex_count.bin", mopp, hugeCounts);
+  seed("no_mopp.bin", {}, section);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -345,6 +395,7 @@ int main(int argc, char** argv) {
   PrioritySeeds();
   SavedGameSeeds();
   ReferenceSeeds();
+  CollisionSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

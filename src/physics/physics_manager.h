@@ -20,7 +20,7 @@ class CPhysicsManager {
   // whole step while the game clock's time scale is 0.1 or less), then the
   // bookkeeping after the step.
   void Update(float step_seconds);
-  // Level start: the ragdoll pools of the level.
+  // Level start: starts the physics kit (StartPhysicsKit), then the world.
   void InitLevel();
   void PrepareRagdolls() { InitLevel(); }
   // Level start: lets the world settle once every body exists.
@@ -28,7 +28,8 @@ class CPhysicsManager {
   void FinishLevelSetup() { SettleWorld(); }
   // Rigid bodies of a world child, from the templates of the key.
   void CreateBodiesForObject(const class VornObject* object, uint32_t template_key);
-  // Releases the level's bodies and collision data.
+  // Releases the level's bodies and collision data, then stops the kit
+  // (StopPhysicsKit).
   void ShutdownLevel();
   void ReleaseLevel() { ShutdownLevel(); }
   // Physics templates of the level package, by template key.

@@ -12,6 +12,7 @@
 #include "app/level/sample_texts.h"
 #include "app/level/sample_textures.h"
 #include "core/text/crc_string.h"
+#include "physics/level_collision_source.h"
 
 namespace fs = std::filesystem;
 
@@ -150,8 +151,24 @@ bool AddPackageRecords(LevelPackageWriter& writer, const std::string& text, cons
   return true;
 }
 
-bool BuildPackage(const fs::path& folder, const std::string& levelName,
-                  const std::vector<SampleTexture>& textures, const fs::path& target, std::string* error) {
+// A level's collision.mesh, when it has one: its triangle section in the
+// image and its "level.mopp" among the loading files.
+bool AddLevelCollision(LevelPackageWriter& writer, const fs::path& folder, std::string* error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(folder / "collision.mesh", ec)) return true;
+  std::vector<uint8_t> text;
+  if (!ReadBytes(folder / "collision.mesh", &text, error)) return false;
+  LevelCollisionSource collision;
+  if (!ParseLevelCollisionSource(std::string(text.begin(), text.end()), (folder / "collision.mesh").string(),
+                                 &collision, error))
+    return false;
+  writer.SetTriangleSection(LevelCollisionSection(collision));
+  writer.AddLoadingFile("level.mopp", LevelCollisionMoppFile(collision));
+  return true;
+}
+
+bool BuildPackage(const fs::path& folder, const std::string& levelName, const std::vector<SampleTexture>& textures,
+                  const fs::path& target, std::string* error) {
   LevelPackageWriter writer;
   if (!AddSampleTextures(writer, folder, textures, error)) return false;
   if (!AddSampleTexts(writer, folder, CrcString(0, levelName.empty() ? "Shell" : levelName.c_str()), error))
@@ -177,6 +194,7 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName,
   }
   if (!AddFolder(writer, folder / "loading", true, error) || !AddFolder(writer, folder / "resident", false, error))
     return false;
+  if (!AddLevelCollision(writer, folder, error)) return false;
   return WriteBytes(target, writer.Build(false), error);
 }
 
