@@ -33,7 +33,10 @@ CWater& CWater::Get() {
   static CWater water;
   return water;
 }
-void CWater::Reset() { TraceCall("CWater::Reset"); }
+void CWater::Reset() {
+  TraceCall("CWater::Reset");
+  NoteStandIn("CWater::Reset");
+}
 
 CVoxelEffect& CVoxelEffect::Get() {
   static CVoxelEffect effect;
