@@ -111,9 +111,10 @@ void CShellState::Enter() {
   CBonusMovieList::Get().Load("bonus.dat");
   SetFpuPrecision(0);
   QueueBackgroundCopies();
-  // Keep the legal screen up until its time has passed since it was drawn.
+  // Keep the legal screen up until its time has passed since it was drawn
+  // (not in a run without real-time waits).
   const uint32_t stamp = LegalScreenTimeStamp();
-  if (stamp != 0) {
+  if (stamp != 0 && LegalScreenWaits()) {
     while (platform::Clock().TickCount() - stamp < kLegalScreenMinimumMs) PumpWhileWaiting();
   }
   CreateUIRegistryAndClearVariables();
