@@ -131,3 +131,12 @@ float CSoundSystem::CategoryVolume(int category) const {
 bool CSoundSystem::CategoryPaused(int category) const {
   return category >= 0 && category < kCategoryCount && paused_[category];
 }
+
+uint32_t InterfaceRefusalCue = 0;
+
+uint32_t PlaySoundCue(CSoundSystem* sound, uint32_t) {
+  // Cues come with the sound banks' contents; until then nothing plays.
+  NoteStandIn("PlaySoundCue");
+  if (sound != nullptr) ++sound->cues_played;
+  return 0;
+}

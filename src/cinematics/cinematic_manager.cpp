@@ -182,3 +182,8 @@ void CCinematicManager::Serialize(CBitStream&, int) {
   TraceCall("CCinematicManager::Serialize");
   NoteStandIn("CCinematicManager::Serialize");
 }
+
+void CCinematicManager::StopEvent(uint32_t) {
+  // Cinematic events come with the cinematic player; none runs until then.
+  NoteStandIn("CCinematicManager::StopEvent");
+}

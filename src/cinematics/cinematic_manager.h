@@ -57,6 +57,9 @@ class CCinematicManager {
   void DrawFade(const VornCamera* camera);
   // Waits for pending loads, then releases the loaded cinematic data.
   void UnloadCinematics();
+  // Stops a running cinematic event (the stop-cinematic message).
+  void StopEvent(uint32_t event_id);
+
   // Loads "common.CIN" (1) or the level's own cinematic file (0): from
   // "D:\Cinematics\", or from the downloaded campaign's directory.
   void LoadCinematicFile(int common);

@@ -41,3 +41,9 @@ void CReportList::Serialize(CBitStream&, int) {
   TraceCall("CReportList::Serialize");
   NoteStandIn("CReportList::Serialize");
 }
+
+void CReportList::ApplyReport(uint32_t, uint32_t) {
+  // The reports come with the voice-over reports of the units; the list
+  // holds none until then.
+  NoteStandIn("CReportList::ApplyReport");
+}

@@ -326,3 +326,9 @@ void CAirstrike::Serialize(CBitStream&, int) {
   TraceCall("CAirstrike::Serialize");
   NoteStandIn("CAirstrike::Serialize");
 }
+
+CCore* CSpawnManager::FindCore(uint32_t) const {
+  // Cores come with the spawned units; none exists until then.
+  NoteStandIn("CSpawnManager::FindCore");
+  return nullptr;
+}
