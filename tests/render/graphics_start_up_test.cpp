@@ -21,6 +21,7 @@
 #include "core/memory/mem_alloc.h"
 #include "platform/graphics/texel_decode.h"
 #include "platform/graphics/texture_header.h"
+#include "render/level_render.h"
 #include "render/renderer.h"
 #include "render/shader_manager.h"
 
@@ -94,6 +95,14 @@ TEST_F(GraphicsStartUpTest, StartUpCreatesTheDeviceAndTheShadersAndALevelDrawsWi
   const uint32_t presents = device_.PresentCount();
   EnterGame("outpost");
   for (int i = 0; i < 40; ++i) Frame(33);
+  // The level's ambient and sun lights reached every shader's constants.
+  const LevelGlobalLights& level_lights = CLevelRender::Get().global_lights;
+  ASSERT_TRUE(level_lights.ambient);
+  ASSERT_TRUE(level_lights.sun);
+  const PixelDefinition* lit = shaders.FindShaderByFlags(0x00200010u)->pixel_definition;
+  EXPECT_EQ(lit->words[PixelDefinition::kStageConstant0], PackShaderColour(level_lights.ambient_colour));
+  EXPECT_EQ(lit->words[PixelDefinition::kStageConstant0 + 1], PackShaderColour(level_lights.sun_colour));
+  EXPECT_EQ(renderer->AmbientColour()[3], 0.0f);
   ReturnToShell();
   for (int i = 0; i < 5; ++i) Frame(33);
   SetLogSink(nullptr);
