@@ -239,7 +239,9 @@ TEST_F(ShaderTablesTest, TheAmbientAndSunColoursReachEveryRoutedDefinition) {
   const CShader* fixed = manager.FindShaderByFlags(0x40000000u);
   ASSERT_NE(lit, nullptr);
   ASSERT_NE(fixed, nullptr);
-  EXPECT_EQ(lit->pixel_definition->words[PixelDefinition::kStageConstant0], 0xFF333333u);
+  // Made with the renderer's ambient colour (the default when there is none).
+  const float* ambient = GetRenderer() ? GetRenderer()->AmbientColour() : CRenderer::kDefaultAmbientColour;
+  EXPECT_EQ(lit->pixel_definition->words[PixelDefinition::kStageConstant0], PackShaderColour(ambient));
   const PixelDefinition fixed_before = *fixed->pixel_definition;
   manager.SetPixelConstantAll(0, 0xFF102030u);
   manager.SetPixelConstantAll(2, 0xFFA0B0C0u);
