@@ -145,13 +145,10 @@ bool CAILeaderRecord::Serialize(CBitStream& stream, int pass) {
     case 2:
       WriteObjectRef(stream, owner);
       break;
-    case 3: {
-      // The record belongs to its actor; a reference to another object is
-      // not taken.
-      CAIActor* read = ReadObjectRefAs<CAIActor>(stream);
-      if (read != nullptr && read != owner) return false;
+    case 3:
+      // The record belongs to the actor that embeds it, whatever was saved.
+      ReadObjectRef(stream);
       break;
-    }
     case 4:
       stream.WriteBits(static_cast<uint32_t>(state), 2);
       for (float value : {suppressed_timer, alert_timer, hold_timer, strength, loss_factor})

@@ -18,6 +18,7 @@
 
 #include "ai/actions/ai_action.h"
 #include "ai/actions/ai_action_manager.h"
+#include "ai/actions/ai_action_request.h"
 #include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_stream.h"

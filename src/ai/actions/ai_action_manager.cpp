@@ -115,7 +115,8 @@ void CAIActionManager::ResetForLevel() {
     ForgetList(list.tickets);
     list.cursor = nullptr;
   }
-  LOG_DEBUG("ai", "action table reset for the level: ids from 2, tickets from 1, %d slots free", kSlots);
+  LOG_DEBUG("ai", "action table reset for the level: %d action classes registered, %d slots free, ids from 2",
+            FactoryCount(), kSlots);
 }
 
 void CAIActionManager::Teardown() {
