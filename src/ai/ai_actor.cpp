@@ -8,6 +8,7 @@
 #include "ai/actions/ai_action_manager.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_messages.h"
+#include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
 #include "core/messages/unique_id.h"
@@ -19,18 +20,6 @@
 #include "world/game_object.h"
 
 namespace {
-
-uint32_t FloatBits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-uint32_t BitsLeft(const CBitStream& stream) {
-  const uint32_t size = stream.GetSize();
-  const uint32_t position = stream.GetPosition();
-  return position < size ? size - position : 0;
-}
 
 CAIAction* FindAction(CAIActionHandle handle) { return CAIActionManager::Get().Find(handle); }
 
@@ -468,7 +457,7 @@ bool CAIActor::SerializeActor(CBitStream& stream, int pass) {
     stream.WriteBits(actor_flags, 32);
     for (int32_t state : list_states_) stream.WriteBits(static_cast<uint32_t>(state), 32);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 368) return false;
+    if (StreamBitsLeft(stream) < 368) return false;
     stress = stream.ReadFloat();
     name_hash = stream.ReadBits(32);
     spare = stream.ReadFloat();

@@ -1,6 +1,7 @@
 #include "ai/ai_soldier.h"
 
 #include "ai/actor_handle.h"
+#include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "ai/near_shot_notice.h"
 #include "app/class_table.h"
@@ -13,11 +14,6 @@ namespace {
 int g_ai_soldier_index = -1;
 const CClassRegistrar g_ai_soldier_registrar("CAISoldier", &CAISoldier::Create, g_ai_soldier_index);
 
-uint32_t BitsLeft(const CBitStream& stream) {
-  const uint32_t size = stream.GetSize();
-  const uint32_t position = stream.GetPosition();
-  return position < size ? size - position : 0;
-}
 }  // namespace
 
 CSerializable* CAISoldier::Create() { return CreateClassTableObject<CAISoldier>(); }
@@ -87,7 +83,7 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
     stream.WriteBits(near_shots, 32);
     stream.WriteFloat(near_shot_suppression);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 98) return false;
+    if (StreamBitsLeft(stream) < 98) return false;
     const uint32_t slot = stream.ReadBits(32);
     if (slot > 5) return false;
     fire_team_slot = static_cast<int32_t>(slot);

@@ -2,17 +2,12 @@
 
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
+#include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "core/serial/bit_stream.h"
 #include "core/text/crc_string.h"
 
 namespace {
-
-uint32_t BitsLeft(const CBitStream& stream) {
-  const uint32_t size = stream.GetSize();
-  const uint32_t position = stream.GetPosition();
-  return position < size ? size - position : 0;
-}
 
 constexpr uint32_t kNullBuddyTeam = CrcStringConst("NULLBuddyTeam");
 
@@ -74,7 +69,7 @@ bool CAISquad::SerializeActor(CBitStream& stream, int pass) {
     const uint32_t count = stream.ReadBits(32);
     // Each handle takes at least its presence bit; no squad names more teams
     // than the table holds.
-    if (count > 256 || count > BitsLeft(stream)) return false;
+    if (count > 256 || count > StreamBitsLeft(stream)) return false;
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t handle = 0;
       CActorHandle::Read(stream, handle);

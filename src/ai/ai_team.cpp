@@ -2,18 +2,13 @@
 
 #include "ai/actor_handle.h"
 #include "ai/ai_soldier.h"
+#include "ai/ai_stream.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "world/game_object.h"
 
 namespace {
-
-uint32_t BitsLeft(const CBitStream& stream) {
-  const uint32_t size = stream.GetSize();
-  const uint32_t position = stream.GetPosition();
-  return position < size ? size - position : 0;
-}
 
 // Reads a reference written as a presence bit and the object id in 32 bits.
 template <class T>
@@ -147,7 +142,7 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
       stream.WriteBits(team_flags, 32);
       return true;
     case 5:
-      if (BitsLeft(stream) < 64) return false;
+      if (StreamBitsLeft(stream) < 64) return false;
       running_count = static_cast<int32_t>(stream.ReadBits(32));
       team_flags = stream.ReadBits(32);
       return true;

@@ -1,18 +1,13 @@
 #include "ai/formation.h"
 
 #include "ai/actor_handle.h"
+#include "ai/ai_stream.h"
 #include "core/serial/bit_stream.h"
 
 namespace {
 
 // Kind, ten vectors, ten bits, the anchor and the flags.
 constexpr uint32_t kValueBits = 32 + 30 * 32 + 10 + 3 * 32 + 32;
-
-uint32_t BitsLeft(const CBitStream& stream) {
-  const uint32_t size = stream.GetSize();
-  const uint32_t position = stream.GetPosition();
-  return position < size ? size - position : 0;
-}
 
 void WriteVector(CBitStream& stream, const Vector3& v) {
   stream.WriteFloat(v.x);
@@ -46,7 +41,7 @@ bool CAIFormation::Serialize(CBitStream& stream, int pass) {
       stream.WriteBits(flags, 32);
       return true;
     case 5: {
-      if (BitsLeft(stream) < kValueBits) return false;
+      if (StreamBitsLeft(stream) < kValueBits) return false;
       const uint32_t read_kind = stream.ReadBits(32);
       if (read_kind > 9) return false;
       kind = static_cast<int32_t>(read_kind);

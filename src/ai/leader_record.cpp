@@ -4,27 +4,12 @@
 #include <cstring>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "rules/rules_services.h"
-
-namespace {
-
-uint32_t FloatBits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-uint32_t BitsLeft(const CBitStream& stream) {
-  const uint32_t size = stream.GetSize();
-  const uint32_t position = stream.GetPosition();
-  return position < size ? size - position : 0;
-}
-
-}  // namespace
 
 void CAILeaderRecord::Reset() {
   CAIActor* kept = owner;
@@ -160,7 +145,7 @@ bool CAILeaderRecord::Serialize(CBitStream& stream, int pass) {
         stream.WriteFloat(value);
       break;
     case 5: {
-      if (BitsLeft(stream) < 2 + 12 * 32) return false;
+      if (StreamBitsLeft(stream) < 2 + 12 * 32) return false;
       const uint32_t read_state = stream.ReadBits(2);
       if (read_state > static_cast<uint32_t>(kCommandSuppressed)) return false;
       state = static_cast<int32_t>(read_state);
@@ -183,7 +168,7 @@ bool CAILeaderRecord::Serialize(CBitStream& stream, int pass) {
     stream.WriteFloat(aim.value);
     stream.WriteBool(aim.present != 0);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 4 * 32 + 1) return false;
+    if (StreamBitsLeft(stream) < 4 * 32 + 1) return false;
     for (float& value : aim.point) value = stream.ReadFloat();
     aim.value = stream.ReadFloat();
     aim.present = stream.ReadBool() ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
@@ -10,12 +11,6 @@
 #include "core/serial/serializable.h"
 
 namespace {
-
-uint32_t BitsLeft(const CBitStream& stream) {
-  const uint32_t size = stream.GetSize();
-  const uint32_t position = stream.GetPosition();
-  return position < size ? size - position : 0;
-}
 
 bool Refuse(const char* reason) {
   LOG_ERROR("ai", "saved team table refused: %s", reason);
@@ -143,9 +138,9 @@ bool CTeamTable::Serialize(CBitStream& stream, int pass) {
       // The teams of the level being loaded give way to the saved ones.
       DeleteAll();
       for (int index = 0; index < kSlots; ++index) {
-        if (BitsLeft(stream) < 1) return Refuse("the table is cut short");
+        if (StreamBitsLeft(stream) < 1) return Refuse("the table is cut short");
         if (!stream.ReadBool()) continue;
-        if (BitsLeft(stream) < 8 + 1 + 32 + 32) return Refuse("a team is cut short");
+        if (StreamBitsLeft(stream) < 8 + 1 + 32 + 32) return Refuse("a team is cut short");
         const int slot = static_cast<int>(stream.ReadBits(8));
         const bool buddy = stream.ReadBool();
         const uint32_t name_hash = stream.ReadBits(32);
@@ -179,11 +174,11 @@ bool CTeamTable::Serialize(CBitStream& stream, int pass) {
       return true;
     case 3:
       for (Slot& slot : slots_) {
-        if (BitsLeft(stream) < 1) return Refuse("the team links are cut short");
+        if (StreamBitsLeft(stream) < 1) return Refuse("the team links are cut short");
         const bool present = stream.ReadBool();
         if (present != (slot.team != nullptr)) return Refuse("the team links do not match the teams");
         if (!present) continue;
-        if (BitsLeft(stream) < 16) return Refuse("a team's side is cut short");
+        if (StreamBitsLeft(stream) < 16) return Refuse("a team's side is cut short");
         const uint32_t side = stream.ReadBits(16);
         if (auto* buddy = dynamic_cast<CAIBuddyTeam*>(slot.team)) {
           buddy->parent = ReadObjectRefAs<CAITeam>(stream);

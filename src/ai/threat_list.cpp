@@ -4,6 +4,7 @@
 
 #include "ai/actions/ai_action_manager.h"
 #include "ai/ai_actor.h"
+#include "ai/ai_stream.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -11,18 +12,6 @@
 #include "world/game_object.h"
 
 namespace {
-
-uint32_t FloatBits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-uint32_t BitsLeft(const CBitStream& stream) {
-  const uint32_t size = stream.GetSize();
-  const uint32_t position = stream.GetPosition();
-  return position < size ? size - position : 0;
-}
 
 // An entry's values in passes 4 / 5: three points, the timer, the value and
 // the flags.
@@ -88,7 +77,7 @@ bool CAIThreatList::Serialize(CBitStream& stream, int pass) {
     case 3: {
       entries_.Clear();
       const uint32_t count = stream.ReadBits(16);
-      if (count > kMaxEntries || count > BitsLeft(stream)) return false;
+      if (count > kMaxEntries || count > StreamBitsLeft(stream)) return false;
       for (uint32_t i = 0; i < count; ++i) {
         CAIThreatEntry entry;
         entry.target = ReadObjectRefAs<CGameObject>(stream);
@@ -112,7 +101,7 @@ bool CAIThreatList::Serialize(CBitStream& stream, int pass) {
       }
       return true;
     case 5: {
-      if (96 + uint64_t{static_cast<uint32_t>(entries_.Count())} * kEntryValueBits > BitsLeft(stream))
+      if (96 + uint64_t{static_cast<uint32_t>(entries_.Count())} * kEntryValueBits > StreamBitsLeft(stream))
         return false;
       scan_ticket = stream.ReadBits(32);
       hostile_mask = stream.ReadBits(32);

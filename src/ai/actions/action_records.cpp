@@ -1,18 +1,9 @@
 #include "ai/actions/action_records.h"
 
+#include "ai/ai_stream.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "world/game_object.h"
-
-namespace {
-
-uint32_t BitsLeft(const CBitStream& stream) {
-  const uint32_t size = stream.GetSize();
-  const uint32_t position = stream.GetPosition();
-  return position < size ? size - position : 0;
-}
-
-}  // namespace
 
 bool CAIPositionRecord::Serialize(CBitStream& stream, int pass) {
   switch (pass) {
@@ -31,7 +22,7 @@ bool CAIPositionRecord::Serialize(CBitStream& stream, int pass) {
       stream.WriteBits(flags, 32);
       return true;
     case 5:
-      if (BitsLeft(stream) < 12 * 32) return false;
+      if (StreamBitsLeft(stream) < 12 * 32) return false;
       position = ReadPoint(stream);
       facing = ReadPoint(stream);
       last = stream.ReadFloat();

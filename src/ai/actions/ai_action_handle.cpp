@@ -1,17 +1,12 @@
 #include "ai/actions/ai_action_handle.h"
 
+#include "ai/ai_stream.h"
 #include "core/serial/bit_stream.h"
 
 namespace {
 
 // A handle's saved size in bits.
 constexpr uint32_t kHandleBits = 64;
-
-uint32_t BitsLeft(const CBitStream& stream) {
-  const uint32_t size = stream.GetSize();
-  const uint32_t position = stream.GetPosition();
-  return position < size ? size - position : 0;
-}
 
 }  // namespace
 
@@ -49,7 +44,7 @@ bool SerializeActionHandles(CList<CAIActionHandle>& list, CBitStream& stream, in
       return true;
     }
     case 5: {
-      if (uint64_t{static_cast<uint32_t>(list.Count())} * kHandleBits > BitsLeft(stream)) return false;
+      if (uint64_t{static_cast<uint32_t>(list.Count())} * kHandleBits > StreamBitsLeft(stream)) return false;
       for (CAIActionHandle& handle : list) handle.Serialize(stream, 5);
       return true;
     }

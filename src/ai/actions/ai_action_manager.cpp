@@ -3,18 +3,13 @@
 #include <new>
 
 #include "ai/actions/ai_action.h"
+#include "ai/ai_stream.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_stream.h"
 
 namespace {
-
-uint32_t BitsLeft(const CBitStream& stream) {
-  const uint32_t size = stream.GetSize();
-  const uint32_t position = stream.GetPosition();
-  return position < size ? size - position : 0;
-}
 
 bool Refuse(const char* reason) {
   LOG_ERROR("ai", "saved action table refused: %s", reason);
@@ -159,7 +154,7 @@ bool CAIActionManager::SerializeTurnList(TurnList& list, CBitStream& stream, int
   list.cursor = nullptr;
   const uint32_t count = stream.ReadBits(32);
   if (count > kMaxTickets) return Refuse("a turn list holds more tickets than the actors can take");
-  if (uint64_t{count} * 32 + 32 > BitsLeft(stream))
+  if (uint64_t{count} * 32 + 32 > StreamBitsLeft(stream))
     return Refuse("a turn list runs past the end of the stream");
   for (uint32_t i = 0; i < count; ++i) list.tickets.PushBack(stream.ReadBits(32));
   const int32_t position = static_cast<int32_t>(stream.ReadBits(32));
@@ -180,7 +175,7 @@ bool CAIActionManager::Serialize(CBitStream& stream, int pass) {
     stream.WriteBits(next_ticket_, 32);
     stream.WriteBits(next_id_, 32);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 64) return Refuse("the counters are cut short");
+    if (StreamBitsLeft(stream) < 64) return Refuse("the counters are cut short");
     next_ticket_ = stream.ReadBits(32);
     next_id_ = stream.ReadBits(32);
   }
@@ -194,7 +189,7 @@ bool CAIActionManager::Serialize(CBitStream& stream, int pass) {
     } else if (pass == 1) {
       DestroyAction(slot.action);
       slot = Slot{};
-      if (BitsLeft(stream) < 64) return Refuse("the slots are cut short");
+      if (StreamBitsLeft(stream) < 64) return Refuse("the slots are cut short");
       const uint32_t hash = stream.ReadBits(32);
       const uint32_t id = stream.ReadBits(32);
       if (hash != 0) {

@@ -2,6 +2,7 @@
 
 #include "ai/actor_handle.h"
 #include "ai/ai_actor.h"
+#include "ai/ai_stream.h"
 #include "ai/nav_cell.h"
 #include "ai/nav_world.h"
 #include "core/serial/bit_stream.h"
@@ -9,12 +10,6 @@
 #include "world/game_object.h"
 
 namespace {
-
-uint32_t BitsLeft(const CBitStream& stream) {
-  const uint32_t size = stream.GetSize();
-  const uint32_t position = stream.GetPosition();
-  return position < size ? size - position : 0;
-}
 
 uint32_t CellId(const CNavCell* cell) { return cell != nullptr ? cell->Id() : 0; }
 
@@ -44,7 +39,7 @@ bool CAIActionRequest::Serialize(CBitStream& stream, int pass) {
       stream.WriteBool(local);
       return true;
     case 5:
-      if (BitsLeft(stream) < 33) return false;
+      if (StreamBitsLeft(stream) < 33) return false;
       id = stream.ReadBits(32);
       local = stream.ReadBool();
       return true;
@@ -112,7 +107,7 @@ bool CAITarget::Serialize(CBitStream& stream, int pass) {
       return true;
     case 5: {
       // 545 bits: nothing is read from a stream that cannot hold them.
-      if (BitsLeft(stream) < 545) return false;
+      if (StreamBitsLeft(stream) < 545) return false;
       word_a = stream.ReadBits(32);
       word_b = stream.ReadBits(32);
       word_c = stream.ReadBits(32);

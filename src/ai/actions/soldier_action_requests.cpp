@@ -1,6 +1,7 @@
 #include "ai/actions/soldier_action_requests.h"
 
 #include "ai/ai_actor.h"
+#include "ai/ai_stream.h"
 #include "ai/nav_cell.h"
 #include "ai/nav_world.h"
 #include "ai/threat_list.h"
@@ -10,12 +11,6 @@
 #include "world/game_object.h"
 
 namespace {
-
-uint32_t BitsLeft(const CBitStream& stream) {
-  const uint32_t size = stream.GetSize();
-  const uint32_t position = stream.GetPosition();
-  return position < size ? size - position : 0;
-}
 
 uint32_t CellId(const CNavCell* cell) { return cell != nullptr ? cell->Id() : 0; }
 
@@ -68,7 +63,7 @@ bool CAISoldierSmartFireActionRequest::Serialize(CBitStream& stream, int pass) {
       stream.WriteBits(options, 32);
       break;
     case 5:
-      if (BitsLeft(stream) < 9 * 32) return false;
+      if (StreamBitsLeft(stream) < 9 * 32) return false;
       aim_point = ReadPoint(stream);
       value_a = stream.ReadBits(32);
       optional_float = stream.ReadFloat();
@@ -135,7 +130,7 @@ bool CAISoldierGetLOSActionRequest::Serialize(CBitStream& stream, int pass) {
       stream.WriteBits(options, 32);
       break;
     case 5:
-      if (BitsLeft(stream) < 4 * 32 + 16 * 32) return false;
+      if (StreamBitsLeft(stream) < 4 * 32 + 16 * 32) return false;
       handle1.Serialize(stream, 5);
       handle2.Serialize(stream, 5);
       position = ReadPoint(stream);
@@ -192,7 +187,7 @@ bool CAISoldierMoveActionRequest::Serialize(CBitStream& stream, int pass) {
     stream.WriteBits(static_cast<uint32_t>(arrival_pose), 32);
     stream.WriteByte(flag);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 2 * 32 + 33 + 5 * 32 + 8) return false;
+    if (StreamBitsLeft(stream) < 2 * 32 + 33 + 5 * 32 + 8) return false;
     wait_for.Serialize(stream, 5);
     id = stream.ReadBits(32);
     local = stream.ReadBool();
@@ -277,7 +272,7 @@ bool CAISoldierWallHugActionRequest::Serialize(CBitStream& stream, int pass) {
     stream.WriteByte(byte);
     stream.WriteBits(options, 32);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 14 * 32 + 8) return false;
+    if (StreamBitsLeft(stream) < 14 * 32 + 8) return false;
     wait_for.Serialize(stream, 5);
     destination = ReadPoint(stream);
     facing = ReadPoint(stream);
@@ -309,7 +304,7 @@ bool CAISoldierLDMActionRequest::Serialize(CBitStream& stream, int pass) {
     for (uint32_t value : values) stream.WriteBits(value, 32);
     for (bool flag : flags) stream.WriteBool(flag);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 4 * 32 + 2) return false;
+    if (StreamBitsLeft(stream) < 4 * 32 + 2) return false;
     for (uint32_t& value : values) value = stream.ReadBits(32);
     for (bool& flag : flags) flag = stream.ReadBool();
   }
@@ -322,7 +317,7 @@ bool CAISoldierCASEVACActionRequest::Serialize(CBitStream& stream, int pass) {
     for (bool flag : flags) stream.WriteBool(flag);
     for (uint32_t value : values) stream.WriteBits(value, 32);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 2 + 5 * 32) return false;
+    if (StreamBitsLeft(stream) < 2 + 5 * 32) return false;
     for (bool& flag : flags) flag = stream.ReadBool();
     for (uint32_t& value : values) value = stream.ReadBits(32);
   }
@@ -335,7 +330,7 @@ bool CAISoldierActivateObjectRequest::Serialize(CBitStream& stream, int pass) {
     WritePoint(stream, point);
     stream.WriteBits(static_cast<uint32_t>(script_id), 32);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 4 * 32) return false;
+    if (StreamBitsLeft(stream) < 4 * 32) return false;
     point = ReadPoint(stream);
     script_id = static_cast<int32_t>(stream.ReadBits(32));
   }
@@ -348,7 +343,7 @@ bool CAISoldierEquipStationaryActionRequest::Serialize(CBitStream& stream, int p
     stream.WriteBits(weapon, 32);
     stream.WriteBool(flag);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 33) return false;
+    if (StreamBitsLeft(stream) < 33) return false;
     weapon = stream.ReadBits(32);
     flag = stream.ReadBool();
   }
@@ -368,7 +363,7 @@ bool CAISoldierPickupActionRequest::Serialize(CBitStream& stream, int pass) {
       stream.WriteBits(mode, 32);
       break;
     case 5:
-      if (BitsLeft(stream) < 32) return false;
+      if (StreamBitsLeft(stream) < 32) return false;
       mode = stream.ReadBits(32);
       break;
     default:
@@ -381,7 +376,7 @@ bool CAIMedicCASEVACActionRequest::Serialize(CBitStream& stream, int pass) {
   if (!CAIActionRequest::Serialize(stream, pass)) return false;
   if (pass == 4) stream.WriteBits(value, 32);
   if (pass == 5) {
-    if (BitsLeft(stream) < 32) return false;
+    if (StreamBitsLeft(stream) < 32) return false;
     value = stream.ReadBits(32);
   }
   return true;
@@ -400,7 +395,7 @@ bool CAIMedicTreatActionRequest::Serialize(CBitStream& stream, int pass) {
       WritePoint(stream, point_a);
       break;
     case 5:
-      if (BitsLeft(stream) < 96) return false;
+      if (StreamBitsLeft(stream) < 96) return false;
       point_a = ReadPoint(stream);
       break;
     default:
@@ -426,7 +421,7 @@ bool CAICivilianSelfPreservationActionRequest::Serialize(CBitStream& stream, int
     WritePoint(stream, threat_point);
     WritePoint(stream, point_b);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 1 + 6 * 32) return false;
+    if (StreamBitsLeft(stream) < 1 + 6 * 32) return false;
     points_given = stream.ReadBool();
     threat_point = ReadPoint(stream);
     point_b = ReadPoint(stream);
@@ -440,7 +435,7 @@ bool CAICivilianSorrowActionRequest::Serialize(CBitStream& stream, int pass) {
     for (uint32_t value : values) stream.WriteBits(value, 32);
     stream.WriteFloat(parameter);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 4 * 32) return false;
+    if (StreamBitsLeft(stream) < 4 * 32) return false;
     for (uint32_t& value : values) value = stream.ReadBits(32);
     parameter = stream.ReadFloat();
   }
@@ -458,7 +453,7 @@ bool CAIVehiclePathActionRequest::Serialize(CBitStream& stream, int pass) {
   if (!CAIActionRequest::Serialize(stream, pass)) return false;
   if (pass == 4) WritePoint(stream, destination);
   if (pass == 5) {
-    if (BitsLeft(stream) < 96) return false;
+    if (StreamBitsLeft(stream) < 96) return false;
     destination = ReadPoint(stream);
   }
   return true;
@@ -496,7 +491,7 @@ bool CAIVehiclePointFireActionRequest::Serialize(CBitStream& stream, int pass) {
     stream.WriteBool(flag1);
     stream.WriteBool(flag2);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 3 * 32 + 8 + 6 * 32 + 3) return false;
+    if (StreamBitsLeft(stream) < 3 * 32 + 8 + 6 * 32 + 3) return false;
     aim_point = ReadPoint(stream);
     value1 = stream.ReadBits(8);
     value2 = stream.ReadBits(32);

@@ -1,27 +1,18 @@
 #include "ai/actions/team_action_requests.h"
 
 #include "ai/actor_handle.h"
+#include "ai/ai_stream.h"
 #include "ai/nav_cell.h"
 #include "ai/nav_world.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "world/game_object.h"
 
-namespace {
-
-uint32_t BitsLeft(const CBitStream& stream) {
-  const uint32_t size = stream.GetSize();
-  const uint32_t position = stream.GetPosition();
-  return position < size ? size - position : 0;
-}
-
-}  // namespace
-
 bool CAITeamPreBoundActionRequest::Serialize(CBitStream& stream, int pass) {
   if (!CAIActionRequest::Serialize(stream, pass) || !goal.Serialize(stream, pass)) return false;
   if (pass == 4) stream.WriteBits(static_cast<uint32_t>(index), 32);
   if (pass == 5) {
-    if (BitsLeft(stream) < 32) return false;
+    if (StreamBitsLeft(stream) < 32) return false;
     index = static_cast<int32_t>(stream.ReadBits(32));
   }
   return true;
@@ -45,7 +36,7 @@ bool CAITeamTakeCoverActionRequest::Serialize(CBitStream& stream, int pass) {
     WritePoint(stream, point);
     stream.WriteBits(options, 32);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 128) return false;
+    if (StreamBitsLeft(stream) < 128) return false;
     point = ReadPoint(stream);
     options = stream.ReadBits(32);
   }
@@ -56,7 +47,7 @@ bool CAITeamTurnActionRequest::Serialize(CBitStream& stream, int pass) {
   if (!CAIActionRequest::Serialize(stream, pass)) return false;
   if (pass == 4) WritePoint(stream, point);
   if (pass == 5) {
-    if (BitsLeft(stream) < 96) return false;
+    if (StreamBitsLeft(stream) < 96) return false;
     point = ReadPoint(stream);
   }
   return true;
@@ -113,7 +104,7 @@ bool CAITeamAutoFireActionRequest::Serialize(CBitStream& stream, int pass) {
       stream.WriteBits(options, 32);
       break;
     case 5:
-      if (BitsLeft(stream) < (2 + kMembers * 7 + 3 + 1) * 32) return false;
+      if (StreamBitsLeft(stream) < (2 + kMembers * 7 + 3 + 1) * 32) return false;
       value1 = stream.ReadBits(32);
       value2 = stream.ReadBits(32);
       for (Member& member : members) {
@@ -168,7 +159,7 @@ bool CAITeamFireActionRequest::Serialize(CBitStream& stream, int pass) {
     stream.WriteBits(value_e, 32);
     stream.WriteBits(options, 32);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 9 * 32) return false;
+    if (StreamBitsLeft(stream) < 9 * 32) return false;
     first_point = ReadPoint(stream);
     value = stream.ReadBits(32);
     last_point = ReadPoint(stream);
@@ -187,7 +178,7 @@ bool CAITeamClearAreaActionRequest::Serialize(CBitStream& stream, int pass) {
     WritePoint(stream, second_point);
     stream.WriteBool(second_given);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 22 * 32 + 1) return false;
+    if (StreamBitsLeft(stream) < 22 * 32 + 1) return false;
     stream.ReadMatrix(area.m);
     point = ReadPoint(stream);
     second_point = ReadPoint(stream);
@@ -207,7 +198,7 @@ bool CAITeamReformActionRequest::Serialize(CBitStream& stream, int pass) {
     for (uint32_t value : values) stream.WriteBits(value, 32);
     for (uint32_t word : words) stream.WriteBits(word, 32);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 12 * 32) return false;
+    if (StreamBitsLeft(stream) < 12 * 32) return false;
     for (Vector3& point : points) point = ReadPoint(stream);
     cell = CNavWorld::FindCellById(stream.ReadBits(32));
     for (uint32_t& value : values) value = stream.ReadBits(32);
@@ -220,7 +211,7 @@ bool CAITeamAnimActionRequest::Serialize(CBitStream& stream, int pass) {
   if (!CAIActionRequest::Serialize(stream, pass)) return false;
   if (pass == 4) stream.WriteBits(animation, 32);
   if (pass == 5) {
-    if (BitsLeft(stream) < 32) return false;
+    if (StreamBitsLeft(stream) < 32) return false;
     animation = stream.ReadBits(32);
   }
   return true;
@@ -243,7 +234,7 @@ bool CAIBuddyTeamMoveActionRequest::Serialize(CBitStream& stream, int pass) {
     stream.WriteFloat(parameter);
     stream.WriteBits(options, 32);
   } else if (pass == 5) {
-    if (BitsLeft(stream) < 96) return false;
+    if (StreamBitsLeft(stream) < 96) return false;
     value = stream.ReadBits(32);
     parameter = stream.ReadFloat();
     options = stream.ReadBits(32);
@@ -266,7 +257,7 @@ bool CAIBuddyTeamSwapActionRequest::Serialize(CBitStream& stream, int pass) {
   }
   if (pass == 4) stream.WriteBits(value, 32);
   if (pass == 5) {
-    if (BitsLeft(stream) < 32) return false;
+    if (StreamBitsLeft(stream) < 32) return false;
     value = stream.ReadBits(32);
   }
   return true;
