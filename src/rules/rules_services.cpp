@@ -48,21 +48,21 @@ CSideRelations& CSideRelations::Get() {
 }
 void CSideRelations::LoadSides(const char*) { TraceCall("CSideRelations::LoadSides"); }
 void CSideRelations::LoadRules() { TraceCall("CSideRelations::LoadRules"); }
-uint32_t CSideRelations::GetHostileMask(uint32_t side) const {
-  if (side >= 32) return 0;
+namespace {
+// The sides toward which a side's relation row has the bit.
+uint32_t RelationMask(const uint8_t (&row)[32], uint8_t bit) {
   uint32_t mask = 0;
   for (uint32_t other = 0; other < 32; ++other) {
-    if ((relations[side][other] & 0x1) != 0) mask |= 1u << other;
+    if ((row[other] & bit) != 0) mask |= 1u << other;
   }
   return mask;
 }
+}  // namespace
+uint32_t CSideRelations::GetHostileMask(uint32_t side) const {
+  return side < 32 ? RelationMask(relations[side], 0x1) : 0;
+}
 uint32_t CSideRelations::GetCuriousMask(uint32_t side) const {
-  if (side >= 32) return 0;
-  uint32_t mask = 0;
-  for (uint32_t other = 0; other < 32; ++other) {
-    if ((relations[side][other] & 0x2) != 0) mask |= 1u << other;
-  }
-  return mask;
+  return side < 32 ? RelationMask(relations[side], 0x2) : 0;
 }
 int EvaluateUnitCover(const CSideRelations&, const CAIActor*, const CAIActor*, int, int, int) {
   // Until the cover evaluation is built every unit is seen in the open.
