@@ -498,3 +498,7 @@ float AIUnitsDistanceSquared(const CGameObject* a, const CGameObject* b) {
   const float dz = p.z - q.z;
   return dx * dx + dy * dy + dz * dz;
 }
+
+bool AIWithinSquare(const Vector3& a, const Vector3& b, float r) {
+  return std::fabs(b.x - a.x) <= r && std::fabs(b.z - a.z) <= r;
+}

@@ -202,3 +202,6 @@ class CAIActor : public CSerializable {
 // The squared distance between the body positions of two units' AI actors
 // when both exist and are active; 0 otherwise.
 float AIUnitsDistanceSquared(const CGameObject* a, const CGameObject* b);
+
+// |b.x - a.x| <= r and |b.z - a.z| <= r.
+bool AIWithinSquare(const Vector3& a, const Vector3& b, float r);

@@ -50,6 +50,10 @@ class CAITeam : public CAIActor {
   bool IsBuddyTeam() { return GetFireTeam() != this; }
   CAISquad* GetSquad() { return GetFireTeam()->squad; }
   CAISquad* SetSquad(CAISquad* new_squad);
+  // Unless flag 0x20 is set, clears flag 0x10.
+  void ClearFlag10() {
+    if ((team_flags & 0x20) == 0) team_flags &= ~0x10u;
+  }
 
   // Puts the soldier's unit at the head of the member list (as the leader
   // when asked) and gives the soldier the team's handle. A soldier without a

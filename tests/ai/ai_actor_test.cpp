@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/actions/ai_action.h"
+#include "ai/actions/ai_action_request.h"
+#include "ai/ai_team.h"
 #include "ai/ai_test_support.h"
 #include "ai/ai_tuning.h"
 #include "core/serial/bit_buffer.h"
@@ -304,6 +306,26 @@ TEST_F(AIActorTest, SavedListsAndStatesReadBackAndABadStateIsRefused) {
   ASSERT_TRUE(bad.SetPosition(0));
   TestSoldier refused;
   EXPECT_FALSE(refused.soldier.SerializeActor(bad, 5));
+}
+
+TEST(AISharedFunctions, SquareTargetFlagsAndTeamFlagTests) {
+  EXPECT_TRUE(AIWithinSquare(Vector3{0, 0, 0}, Vector3{1, 50, -1}, 1.0f));
+  EXPECT_FALSE(AIWithinSquare(Vector3{0, 0, 0}, Vector3{1.01f, 0, 0}, 1.0f));
+  CAITarget target;
+  EXPECT_FALSE(AITargetFlagsTest(target));  // 0xC00 after the reset
+  for (uint32_t flag : {0x1u, 0x4u, 0x10u, 0x100u}) {
+    target.flags = 0xC00 | flag;
+    EXPECT_TRUE(AITargetFlagsTest(target)) << flag;
+  }
+  target.flags = 0x10000 | 0x8 | 0x2;
+  EXPECT_FALSE(AITargetFlagsTest(target));
+  CAITeam team(1);
+  team.team_flags = 0x30;
+  team.ClearFlag10();
+  EXPECT_EQ(team.team_flags, 0x30u);
+  team.team_flags = 0x10;
+  team.ClearFlag10();
+  EXPECT_EQ(team.team_flags, 0u);
 }
 
 }  // namespace

@@ -161,6 +161,13 @@ TEST_F(AISampleLevelTest, TheConsoleListsTheUsedSlotsOfTheActionTable) {
   EXPECT_TRUE(Logged("AI actions: 1 of 128 slots used, next id 3"));
   EXPECT_TRUE(Logged("  4 CAITeamHaltAction"));
   EXPECT_TRUE(Logged("id 2 flags 001 holders 1"));
+
+  // A cancel ends the action and tells the AI manager through the dispatcher.
+  const uint32_t cancelled = CAIManager::Get().actions_cancelled;
+  ASSERT_TRUE(squad->CancelActions(true, nullptr, false, 0, kFinishInterrupted));
+  EXPECT_TRUE(CAIActionManager::Get().Find(handle)->IsFinished());
+  Frame(33);
+  EXPECT_EQ(CAIManager::Get().actions_cancelled, cancelled + 1);
   Quit();
 }
 

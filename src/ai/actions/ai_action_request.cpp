@@ -67,6 +67,11 @@ void CAITarget::Reset() {
   flags = kTargetReset400 | kTargetReset800;
 }
 
+bool AITargetFlagsTest(const CAITarget& target) {
+  const uint16_t flags = static_cast<uint16_t>(target.flags);
+  return (flags & 0x100) != 0 || (flags & 0x15) != 0;
+}
+
 void WritePoint(CBitStream& stream, const Vector3& point) {
   stream.WriteFloat(point.x);
   stream.WriteFloat(point.y);

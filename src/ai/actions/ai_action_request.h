@@ -83,6 +83,9 @@ struct CAITarget {
   uint32_t flags = kTargetReset400 | kTargetReset800;
 };
 
+// The target's flag word (its low 16 bits) has 0x100 or any of 0x15.
+bool AITargetFlagsTest(const CAITarget& target);
+
 // The points of a request's point list, as the requests save them: a 16-bit
 // count, then x, y and z of each point as 32-bit floats.
 struct AIPoint {
