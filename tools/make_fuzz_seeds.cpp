@@ -1,6 +1,6 @@
 // Writes the seed inputs of the fuzz targets level_package, texture_pack,
 // ini_reader, csv_table, language_file, priority_file, saved_game_header,
-// snapshot_reference_list and ai_action_table, made with the game's own writers where it has
+// snapshot_reference_list, ai_action_table and world_snapshot, made with the game's own writers where it has
 // them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
@@ -23,6 +23,9 @@
 #include "ai/actions/team_actions.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
+#include "ai/actor_handle.h"
+#include "ai/ai_team.h"
+#include "app/class_table.h"
 #include "app/level/package_format.h"
 #include "app/level/package_writer.h"
 #include "app/level/texture_pack.h"
@@ -31,6 +34,8 @@
 #include "app/profile/save_storage.h"
 #include "app/profile/score_records.h"
 #include "app/profile/signed_stream.h"
+#include "app/play_object_stand_in.h"
+#include "app/world_snapshot.h"
 #include "core/containers/list.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/object_ref.h"
@@ -331,6 +336,47 @@ void AIActionTableSeeds() {
   Save("ai_action_table", "truncated.bin", Bytes(four.begin(), four.begin() + four.size() / 2));
 }
 
+// --- world_snapshot: snapshots of the target's level with AI state ------------
+
+// The target's level (six class-table objects, each linked to the one
+// before, flagged), then, with `team`, a fire team of the AI with a running
+// action; the snapshot the game writes of it.
+Bytes WorldSnapshotSeed(bool team) {
+  CSerializable::ResetIds();
+  CSerializable::SetIdsOn(true);
+  CClassTable& table = CClassTable::Get();
+  std::vector<CSerializable*> level;
+  for (int index : {3, 2, 4, 5, 3, 4}) {
+    CSerializable* object = table.Create(index);
+    auto* stand_in = dynamic_cast<CPlayObjectStandIn*>(object);
+    stand_in->value = 100 + static_cast<uint32_t>(level.size());
+    stand_in->link = level.empty() ? nullptr : level.back();
+    level.push_back(object);
+  }
+  CSerializable::MarkAllObjects();
+  CAIActionManager::Get().ResetForLevel();
+  if (team) {
+    CAITeam* alpha = CActorHandle::Resolve(CAIManager::Get().team_table.GetOrCreateTeam(CrcStringConst("Alpha")));
+    alpha->Init(0);
+    CAITeamTurnActionRequest turn(alpha, Vector3{1, 0, 0});
+    alpha->AddAction(CAITeamTurnAction::Queue(turn), kChannelKindCode, nullptr, false);
+    alpha->Update(0.033f);
+  }
+  CBitBuffer stream(64 * 1024);
+  SaveWorldSnapshot(stream, table);
+  CAIManager::Get().TeardownLevel();
+  CAIActionManager::Get().ResetForLevel();
+  for (CSerializable* object : level) DestroyClassTableObject(object);
+  CSerializable::ResetIds();
+  table.ClearSnapshotUsed();
+  return StreamBytes(stream);
+}
+
+void WorldSnapshotSeeds() {
+  Save("world_snapshot", "ai_empty.bin", WorldSnapshotSeed(false));
+  Save("world_snapshot", "ai_team_with_action.bin", WorldSnapshotSeed(true));
+}
+
 // --- level_package: package files made by the package writer -----------------
 
 Bytes TextBytes(const char* text) { return Bytes(text, text + std::char_traits<char>::length(text)); }
@@ -406,6 +452,7 @@ int main(int argc, char** argv) {
   SavedGameSeeds();
   ReferenceSeeds();
   AIActionTableSeeds();
+  WorldSnapshotSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }
