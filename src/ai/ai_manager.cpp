@@ -94,8 +94,12 @@ void CAIManager::RemoveListener(uint32_t id) {
 template <class Visit>
 void CAIManager::ForEachStepped(Visit visit) {
   for (CAISquad* squad : squads_) visit(squad);
-  for (CGameObject* unit : unassigned_) {
-    if (CAIActor* actor = ActorOf(unit)) visit(actor);
+  // The next node is taken first: an actor's step may move its unit out of
+  // the list (into a team).
+  for (CListNode<CGameObject*>* node = unassigned_.Head(); node != nullptr;) {
+    CListNode<CGameObject*>* next = node->next;
+    if (CAIActor* actor = ActorOf(node->value)) visit(actor);
+    node = next;
   }
 }
 

@@ -21,7 +21,7 @@ void CAISquad::ForEachTeam(Visit visit) const {
 }
 
 void CAISquad::AddTeamHandle(uint32_t handle) {
-  team_handles.PushBack(handle);
+  if (team_handles.Find(handle) == nullptr) team_handles.PushBack(handle);
   if (CAITeam* team = CActorHandle::Resolve(handle)) team->SetSquad(this);
 }
 

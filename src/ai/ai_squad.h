@@ -29,7 +29,7 @@ class CAISquad : public CAIActor {
   // The squad's own checksum and its teams'.
   uint32_t GetSyncChecksum() const override;
 
-  // Appends the handle and makes this the squad of the team it names.
+  // Appends the handle (once) and makes this the squad of the team it names.
   void AddTeamHandle(uint32_t handle);
   // Calls `visit(team)` for every team handle that resolves, in list order.
   template <class Visit>
