@@ -27,6 +27,10 @@ enum AIActionFlag : uint32_t {
   kActionStarted = 0x40,         // Start has run at least once
   kActionPushed = 0x80,          // pushed in front of a running action
   kActionSavedYielding = 0x100,  // YIELDING kept while suspended
+  // The same flags under the names other parts of the AI use for them.
+  kActionLock = kActionNoCancel,
+  kActionDeferrable = kActionBackground,
+  kActionDeferred = kActionYielding,
 };
 
 // The finish arguments: an ordinary end, and an action cut short (a cancel,
