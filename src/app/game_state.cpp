@@ -11,6 +11,7 @@
 #include "app/level/level_load.h"
 #include "app/level/level_package_services.h"
 #include "app/profile/campaign_list.h"
+#include "app/recording.h"
 #include "app/subsystem_lifecycle.h"
 #include "audio/audio_services.h"
 #include "audio/sound_system.h"
@@ -18,6 +19,7 @@
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/init_sync_buffer.h"
+#include "core/debug/log.h"
 #include "core/debug/tuning_overlay.h"
 #include "core/memory/mem_alloc.h"
 #include "core/messages/message_dispatcher.h"
@@ -142,6 +144,8 @@ void CGameState::Enter() {
 
 void CGameState::Exit() {
   if (LevelLoadFailed) return;
+  LOG_INFO(logcat::kApp, "level left after %u frames: game clock %u ms, synchronisation value %08X", frames_,
+           CClock::GetGameClock().GetTotal(), ComputeRecordingSyncValue());
   FreeCreditsText(g_credits);
   TeardownLevel();
   CMenuFlow::ShutdownMenus();
@@ -183,7 +187,7 @@ void CGameState::Update() {
   RunFrame();
   status.EndFrame();
   status.SetSessionPause(false);
-  CNetSession::Get().PaceFrame();
+  CNetSession::Get().PaceFrame(CUIManager::Get().PacedFrameFlag() != 0);
 }
 
 void CGameState::SetPaused(bool paused) {

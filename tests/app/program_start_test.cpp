@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/game_setup.h"
 #include "app/legal_screen.h"
+#include "core/debug/console.h"
 #include "core/files/disk_error.h"
 #include "core/memory/memory_manager.h"
 #include "platform/clock/clock.h"
@@ -154,6 +155,10 @@ TEST_F(ProgramStartTest, TheFirstFrameEntersTheShellState) {
   // entered and updated by that one step.
   EXPECT_EQ(RunProgram(1), 0);
   EXPECT_EQ(CShellState::Get().FramesUpdated(), 1u);
+  // The start-up registered the restart command, without help text.
+  const CConsoleEntry* restart = CConsole::Get().Find("Game.Restart");
+  ASSERT_NE(restart, nullptr);
+  EXPECT_EQ(restart->Help(), "");
 }
 
 TEST_F(ProgramStartTest, AddonCommandFileTakesPrecedenceOverTheLaunchData) {

@@ -8,7 +8,8 @@
 
 #include "app/level/level_object_file_source.h"
 #include "app/level/package_writer.h"
-#include "app/level/texture_pack_writer.h"
+#include "app/level/sample_texts.h"
+#include "app/level/sample_textures.h"
 #include "core/text/crc_string.h"
 
 namespace fs = std::filesystem;
@@ -67,8 +68,12 @@ bool ParseUnsigned(const std::string& word, uint32_t* value) {
   return true;
 }
 
-bool BuildPackage(const fs::path& folder, const std::string& levelName, const fs::path& target, std::string* error) {
+bool BuildPackage(const fs::path& folder, const std::string& levelName, const std::vector<SampleTexture>& textures,
+                  const fs::path& target, std::string* error) {
   LevelPackageWriter writer;
+  if (!AddSampleTextures(writer, folder, textures, error)) return false;
+  if (!AddSampleTexts(writer, folder, CrcString(0, levelName.empty() ? "Shell" : levelName.c_str()), error))
+    return false;
   if (!levelName.empty()) {
     std::vector<uint8_t> text;
     if (!ReadBytes(folder / "objects.txt", &text, error)) return false;
@@ -196,6 +201,9 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
   if (counts.campaigns > 0 && !WriteBytes(out / "Campaigns" / "Campaigns.ini", {ini.begin(), ini.end()}, error))
     return false;
 
+  std::vector<SampleTexture> textures;
+  if (!ReadSampleTextures(source / "textures", &textures, error)) return false;
+
   std::error_code ec;
   if (fs::is_directory(source / "levels", ec)) {
     std::vector<fs::path> levels;
@@ -204,15 +212,15 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
     std::sort(levels.begin(), levels.end());
     for (const fs::path& level : levels) {
       const std::string name = level.filename().string();
-      if (!BuildPackage(level, name, out / "Chapters" / (name + ".pak"), error)) return false;
+      if (!BuildPackage(level, name, textures, out / "Chapters" / (name + ".pak"), error)) return false;
       ++counts.packages;
     }
   }
   if (fs::is_directory(source / "shell", ec)) {
-    if (!BuildPackage(source / "shell", std::string(), out / "Chapters" / "Shell.pak", error)) return false;
+    if (!BuildPackage(source / "shell", std::string(), textures, out / "Chapters" / "Shell.pak", error)) return false;
     ++counts.packages;
   }
-  if (!WriteBytes(out / "main.tex", BuildTexturePack({}), error)) return false;
+  if (!WriteBytes(out / "main.tex", BuildSampleTexturePack(textures), error)) return false;
   if (report != nullptr) *report = counts;
   return true;
 }

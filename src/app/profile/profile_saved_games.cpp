@@ -45,9 +45,7 @@ bool CProfileManager::SaveCampaignFile(CBitBuffer* stream, bool carryOver) {
   if (SkipsDefaultSave()) return true;
   std::string name;
   bool ok = stream != nullptr && CampaignFileName(ProfileHost().SetupCampaignId(), carryOver, &name);
-  // A file that no list would name is not written.
-  ok = ok &&
-       (carryOver ? current_.HasRoomForCarryOver(name.c_str()) : current_.HasRoomForSavedGame(name.c_str()));
+  // The file is written even when its list is full and cannot name it.
   ok = ok && WriteSignedStream(this, name.c_str(), current_, stream);
   if (ok) {
     if (carryOver) {
@@ -184,17 +182,18 @@ bool CProfileManager::ReadReplaySnapshot(CBitBuffer* stream, const char16_t* nam
 }
 
 bool CProfileManager::DeleteReplay(const char16_t* name) {
-  if (!name || !DeleteContainerFileW(name, current_)) return false;
-  // The start snapshot goes with its replay (it may be missing).
-  DeleteContainerFileW(SnapshotName(name).Text(), current_);
-  current_.RemoveReplay(name);
-  Save();
+  // The record goes only with its file. The start snapshot stays in the
+  // container; the next replay saved under this name replaces it.
+  if (name && DeleteContainerFileW(name, current_)) {
+    current_.RemoveReplay(name);
+    Save();
+  }
   return true;
 }
 
 bool CProfileManager::DeleteReplayByIndex(uint32_t index) {
   const ReplayRecord* replay = current_.GetReplay(index);
-  if (!replay) return false;
+  if (!replay) return true;
   const std::u16string name(replay->name);
   return DeleteReplay(name.c_str());
 }

@@ -1,4 +1,4 @@
-#include "app/profile/game_profile_host.h"
+#include "app/game_profile_host.h"
 
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
@@ -77,4 +77,24 @@ bool GameProfileHost::CampaignFileName(uint32_t campaignId, char* out, size_t ca
   }
   out[n] = 0;
   return n > 0;
+}
+
+// The profile layer asks for its host through ProfileHost(); the game's host
+// answers unless a test installs another.
+namespace {
+
+IProfileHost& DefaultHost() {
+  static GameProfileHost host;
+  return host;
+}
+IProfileHost* g_host = nullptr;
+
+}  // namespace
+
+IProfileHost& ProfileHost() { return g_host ? *g_host : DefaultHost(); }
+
+IProfileHost* SetProfileHost(IProfileHost* host) {
+  IProfileHost* previous = g_host;
+  g_host = host;
+  return previous;
 }
