@@ -37,9 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 soldier.SerializeActor(stream, 3) && table.Serialize(stream, 5) &&
                 soldier.SerializeActor(stream, 5);
     if (stream.GetPosition() > stream.GetSize()) __builtin_trap();
-    // Nothing outside the table and the soldier changed.
+    // Nothing outside the table and the soldier changed; the soldier's unit
+    // is its own saved state, so the link may be read away, never elsewhere.
+    const bool linked = soldier.GetUnit() == &unit && unit.GetAIActor() == &soldier;
+    const bool unlinked = soldier.GetUnit() == nullptr && unit.GetAIActor() == nullptr;
     if (CSerializable::FirstObject() != &unit || CSerializable::NextObject(&unit) != &soldier ||
-        CSerializable::NextObject(&soldier) != nullptr || unit.GetAIActor() != &soldier ||
+        CSerializable::NextObject(&soldier) != nullptr || !(linked || unlinked) ||
         CNearShotList::Get().Count() != 1 || CAIManager::Get().team_table.TeamCount() != 0) {
       __builtin_trap();
     }

@@ -146,7 +146,9 @@ bool CTeamTable::Serialize(CBitStream& stream, int pass) {
         const uint32_t name_hash = stream.ReadBits(32);
         const uint32_t id = stream.ReadBits(32);
         if (slots_[slot].team != nullptr) return Refuse("two teams in one slot");
-        if (id < 2 || id > CSerializable::kMaxId || CSerializable::FindById(id) != nullptr) {
+        // The largest id with the flag set would read as an object outside the
+        // scheme, so it is no team's.
+        if (id < 2 || id >= CSerializable::kMaxId || CSerializable::FindById(id) != nullptr) {
           return Refuse("a team's object id is out of range or taken");
         }
         CAITeam* team = ConstructWithId(id, [&]() -> CAITeam* {

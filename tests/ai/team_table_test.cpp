@@ -97,7 +97,7 @@ TEST_F(TeamTableTest, TheTableReadsBackItsTeamsWithTheirSlotsNamesAndIds) {
   CSerializable::SetIdsOn(ids);
 }
 
-TEST_F(TeamTableTest, ASavedTableWithATakenIdOrTwoTeamsInOneSlotIsRefused) {
+TEST_F(TeamTableTest, ASavedTableWithATakenOrLargestIdOrTwoTeamsInOneSlotIsRefused) {
   const bool ids = CSerializable::SetIdsOn(true);
   TestSoldier bystander;  // holds an id the saved team claims
   CBitBuffer taken(64);
@@ -108,6 +108,17 @@ TEST_F(TeamTableTest, ASavedTableWithATakenIdOrTwoTeamsInOneSlotIsRefused) {
   taken.WriteBits(CSerializable::GetId(&bystander.soldier), 32);
   ASSERT_TRUE(taken.SetPosition(0));
   EXPECT_FALSE(Teams().Serialize(taken, 1));
+  EXPECT_EQ(Teams().TeamCount(), 0);
+
+  // The largest id, flagged as every team is, would read as no id at all.
+  CBitBuffer largest(64);
+  largest.WriteBool(true);
+  largest.WriteBits(0, 8);
+  largest.WriteBool(false);
+  largest.WriteBits(1, 32);
+  largest.WriteBits(CSerializable::kMaxId, 32);
+  ASSERT_TRUE(largest.SetPosition(0));
+  EXPECT_FALSE(Teams().Serialize(largest, 1));
   EXPECT_EQ(Teams().TeamCount(), 0);
 
   CBitBuffer twice(64);
