@@ -11,6 +11,7 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
+#include "ai/nav/nav_world.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/console.h"
@@ -126,6 +127,7 @@ void CAIManager::DrawDebug(const VornCamera*) {
 
 void CAIManager::SetupLevel() {
   TraceCall("CAIManager::SetupLevel");
+  CNavWorld::BuildLevelData(CNavWorld::Get());
   int side = 0;
   for (const FactionDefinition& faction : CFactionManager::Get().defined_factions) {
     CAISquad* squad = NewSquad(faction.words[0]);
@@ -137,6 +139,7 @@ void CAIManager::SetupLevel() {
 }
 
 void CAIManager::TeardownLevel() {
+  CNavWorld::Reset(CNavWorld::Get());
   CAIActionManager::Get().Teardown();
   for (CAISquad* squad : squads_) DestroySquad(squad);
   squads_.Clear();
@@ -268,6 +271,15 @@ CAITeam* CAIManager::CreateTeam(uint32_t side, uint32_t team_name, uint32_t firs
   team->buddy_teams[0] = buddies[0];
   team->buddy_teams[1] = buddies[1];
   if (squad == nullptr) squad = FindSquadByName(kDefaultSquad);
+  if (squad == nullptr) {
+    // No squad takes the team: it goes to a "DEFAULT" squad made for it, so
+    // that the team is stepped and found like any other.
+    squad = NewSquad(kDefaultSquad);
+    if (squad != nullptr) {
+      squad->Init(side);
+      squads_.PushBack(squad);
+    }
+  }
   if (squad != nullptr) {
     for (CAIBuddyTeam* buddy : buddies) {
       if (buddy != nullptr) squad->AddTeamHandle(CActorHandle::FromActor(buddy));

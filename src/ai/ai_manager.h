@@ -64,8 +64,8 @@ class CAIManager {
   const std::vector<CGameObject*>& VehicleUnitArray() const { return vehicle_units_; }
 
   // A fire team with its buddy teams (when both names are given) in the
-  // squad (the "DEFAULT" squad when none is given), initialised with the
-  // side. Null when the table has no room.
+  // squad (the "DEFAULT" squad when none is given, made when there is none),
+  // initialised with the side. Null when the table has no room.
   CAITeam* CreateTeam(uint32_t side, uint32_t team_name, uint32_t first_buddy_name,
                       uint32_t second_buddy_name, CAISquad* squad);
   // Puts the soldier into the team of that name, making the team in the

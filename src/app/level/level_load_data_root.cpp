@@ -6,11 +6,13 @@
 #include <iterator>
 #include <sstream>
 
+#include "ai/nav/nav_source.h"
 #include "app/level/level_object_file_source.h"
 #include "app/level/package_writer.h"
 #include "app/level/sample_texts.h"
 #include "app/level/sample_textures.h"
 #include "core/text/crc_string.h"
+#include "physics/level_collision_source.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +70,22 @@ bool ParseUnsigned(const std::string& word, uint32_t* value) {
   return true;
 }
 
+// A level's collision.mesh, when it has one: its triangle section in the
+// image and its "level.mopp" among the loading files.
+bool AddLevelCollision(LevelPackageWriter& writer, const fs::path& folder, std::string* error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(folder / "collision.mesh", ec)) return true;
+  std::vector<uint8_t> text;
+  if (!ReadBytes(folder / "collision.mesh", &text, error)) return false;
+  LevelCollisionSource collision;
+  if (!ParseLevelCollisionSource(std::string(text.begin(), text.end()), (folder / "collision.mesh").string(),
+                                 &collision, error))
+    return false;
+  writer.SetTriangleSection(LevelCollisionSection(collision));
+  writer.AddLoadingFile("level.mopp", LevelCollisionMoppFile(collision));
+  return true;
+}
+
 bool BuildPackage(const fs::path& folder, const std::string& levelName, const std::vector<SampleTexture>& textures,
                   const fs::path& target, std::string* error) {
   LevelPackageWriter writer;
@@ -87,6 +105,20 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   }
   if (!AddFolder(writer, folder / "loading", true, error) || !AddFolder(writer, folder / "resident", false, error))
     return false;
+  if (!AddLevelCollision(writer, folder, error)) return false;
+  // The navigation: "level.cell" and the outline table from the polygons.
+  std::error_code ec;
+  if (fs::exists(folder / "navigation.txt", ec)) {
+    std::vector<uint8_t> text;
+    if (!ReadBytes(folder / "navigation.txt", &text, error)) return false;
+    std::vector<uint8_t> cells;
+    std::vector<NavOutlineSource> outlines;
+    if (!CompileNavSource(std::string(text.begin(), text.end()), (folder / "navigation.txt").string(), &cells,
+                          &outlines, error))
+      return false;
+    writer.AddLoadingFile("level.cell", cells);
+    AddNavOutlinesToPackage(writer, outlines);
+  }
   return WriteBytes(target, writer.Build(false), error);
 }
 

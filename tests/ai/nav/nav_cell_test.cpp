@@ -1,15 +1,16 @@
-#include "ai/nav_cell.h"
+#include "ai/nav/nav_cell.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "ai/nav_region.h"
-#include "ai/nav_world.h"
+#include "ai/nav/nav_region.h"
+#include "ai/nav/nav_test_level.h"
+#include "ai/nav/nav_world.h"
 
 namespace {
 
-// A region that answers containment as told and records each query.
+// An obstacle region that answers containment as told and records each query.
 class ProbeRegion : public CNavCellRegion {
  public:
   explicit ProbeRegion(uint32_t flags = 0, bool contains = false)
@@ -36,11 +37,7 @@ class ProbeRegion : public CNavCellRegion {
 
 constexpr uint32_t kIndoor = 0x2u;
 
-class NavCell : public ::testing::Test {
- protected:
-  void SetUp() override { CNavWorld::Get()->ClearRegions(); }
-  void TearDown() override { CNavWorld::Get()->ClearRegions(); }
-};
+using NavCell = NavLevelTest;
 
 TEST_F(NavCell, ConstructionSetsFieldsAndCountsCells) {
   ProbeRegion owner;
@@ -57,19 +54,26 @@ TEST_F(NavCell, ConstructionSetsFieldsAndCountsCells) {
   EXPECT_EQ(plain.TwinIndex(), 255);
   EXPECT_EQ(plain.CellFlags(), 0x1234);
   EXPECT_EQ(plain.HeightValue(), 2.5f);
+  EXPECT_EQ(plain.Neighbour(), nullptr);
+  EXPECT_EQ(plain.WallGroup(), nullptr);
+  EXPECT_EQ(plain.GroupId(), 0u);
   EXPECT_EQ(defaulted.Region(), nullptr);
   EXPECT_EQ(defaulted.TwinIndex(), 255);
   EXPECT_TRUE(obstacle.IsObstacleCell());
   EXPECT_FALSE(plain.IsObstacleCell());
   EXPECT_TRUE(obstacle.Links().IsEmpty());
 
-  // A copy of an obstacle cell keeps the fields but not the crossed regions.
+  // A copy keeps every field but not the crossed regions, and is not counted.
   ProbeRegion other;
+  obstacle.SetGroupId(9);
+  obstacle.SetTwinIndex(4);
   obstacle.AddCrossedRegion(&other);
   const CNavObstacleCell copy(obstacle);
   EXPECT_EQ(CNavCell::ConstructedCount(), before + 3);
   EXPECT_EQ(copy.Region(), &owner);
   EXPECT_EQ(copy.Index(), 3);
+  EXPECT_EQ(copy.GroupId(), 9u);
+  EXPECT_EQ(copy.TwinIndex(), 4);
   EXPECT_TRUE(copy.Links().IsEmpty());
 }
 
@@ -97,26 +101,24 @@ TEST_F(NavCell, IsFlaggedAsksTheLinksFirstThenTheOwner) {
 }
 
 TEST_F(NavCell, RegionAtAsksAttachedRegionsInOrderThenTheWorld) {
+  Load(kTwoRooms);
   ProbeRegion owner;
   ProbeRegion no(0, false), yes(0, true), later(0, true);
-  owner.AttachRegion(&no);
-  owner.AttachRegion(&yes);
+  // Attaching pushes onto the front: the list reads no, yes, later.
   owner.AttachRegion(&later);
-  ProbeRegion world_region(0, true);
-  CNavWorld::Get()->AddRegion(&world_region);
+  owner.AttachRegion(&yes);
+  owner.AttachRegion(&no);
 
   CNavObstacleCell cell(0, &owner, 0, 0);
   // A null point: the owner, and nobody is asked.
   EXPECT_EQ(cell.RegionAt(nullptr), &owner);
   EXPECT_TRUE(no.calls.empty());
-  EXPECT_TRUE(world_region.calls.empty());
 
-  const Vector4 point{1, 2, 3, 1};
+  const Vector4 point{5, 0, 5, 1};
   EXPECT_EQ(cell.RegionAt(&point), &yes);
   ASSERT_EQ(no.calls.size(), 1u);
   ASSERT_EQ(yes.calls.size(), 1u);
   EXPECT_TRUE(later.calls.empty());
-  EXPECT_TRUE(world_region.calls.empty());
   const ProbeRegion::Call& call = yes.calls[0];
   EXPECT_EQ(call.point, &point);
   EXPECT_TRUE(call.checkObstacles);
@@ -127,11 +129,9 @@ TEST_F(NavCell, RegionAtAsksAttachedRegionsInOrderThenTheWorld) {
   // No attached region contains it: the navigation world's look-up.
   owner.ClearAttachedRegions();
   owner.AttachRegion(&no);
-  EXPECT_EQ(cell.RegionAt(&point), &world_region);
-  ASSERT_EQ(world_region.calls.size(), 1u);
-  EXPECT_EQ(world_region.calls[0].tolerance, 2.0f);
-  CNavWorld::Get()->ClearRegions();
-  EXPECT_EQ(cell.RegionAt(&point), nullptr);
+  EXPECT_EQ(cell.RegionAt(&point), Region("West"));
+  const Vector4 outside{50, 0, 50, 1};
+  EXPECT_EQ(cell.RegionAt(&outside), nullptr);
 
   // A plain cell gives its owner whatever the point.
   CNavCell plain(0, &owner, 0, 0);
@@ -152,15 +152,6 @@ TEST_F(NavCell, IsLinkedTo) {
   CNavCell plain(0, &owner, 0, 0);
   EXPECT_TRUE(plain.IsLinkedTo(&owner));
   EXPECT_FALSE(plain.IsLinkedTo(&a));
-}
-
-TEST_F(NavCell, WorldLookUpSkipsTheExcludedRegion) {
-  ProbeRegion first(0, true), second(0, true);
-  CNavWorld::Get()->AddRegion(&first);
-  CNavWorld::Get()->AddRegion(&second);
-  const Vector4 point{0, 0, 0, 1};
-  EXPECT_EQ(CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &point, nullptr, 2.0f), &first);
-  EXPECT_EQ(CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &point, &first, 2.0f), &second);
 }
 
 }  // namespace
