@@ -362,7 +362,8 @@ Bytes WorldSnapshotSeed(bool team) {
   CSerializable::MarkAllObjects();
   CAIActionManager::Get().ResetForLevel();
   if (team) {
-    CAITeam* alpha = CActorHandle::Resolve(CAIManager::Get().team_table.GetOrCreateTeam(CrcStringConst("Alpha")));
+    const uint32_t handle = CAIManager::Get().team_table.GetOrCreateTeam(CrcStringConst("Alpha"));
+    CAITeam* alpha = CActorHandle::Resolve(handle);
     alpha->Init(0);
     CAITeamTurnActionRequest turn(alpha, Vector3{1, 0, 0});
     alpha->AddAction(CAITeamTurnAction::Queue(turn), kChannelKindCode, nullptr, false);

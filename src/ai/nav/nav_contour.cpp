@@ -37,7 +37,8 @@ CNavCell* CNavCell::StepEdge(CNavWorld* world, bool forward, CNavRegion* region,
         const CAITuning& tuning = CAITuning::Get();
         Vector4 corner;
         c->CornerPoint(cell, forward, tuning.Float(kAITuningFormationEdgeSelectionSnapDistance), &corner);
-        if (world->TestWideSegment(point, tuning.Float(kAITuningFormationLineFormationSpacing), nullptr, nullptr, &corner))
+        if (world->TestWideSegment(point, tuning.Float(kAITuningFormationLineFormationSpacing), nullptr,
+                                   nullptr, &corner))
           return cell;
       }
       return c;
@@ -59,7 +60,8 @@ int CNavCell::ClassifyPoint(CNavWorld* world, bool forward, CNavRegion* region, 
   const uint16_t flags = cell->CellFlags();
   const CAITuning& tuning = CAITuning::Get();
   if ((flags & kClass6) != 0) return 6;
-  if (flags == 0 || (flags & kNoCellMap) != 0 || distance >= tuning.Float(kAITuningCellmapWallOrderThreshold)) return 2;
+  if (flags == 0 || (flags & kNoCellMap) != 0 || distance >= tuning.Float(kAITuningCellmapWallOrderThreshold))
+    return 2;
   if ((flags & kClass1) != 0 && !cell->IsObstacleCell()) {
     if (outCell != nullptr) *outCell = StepEdge(world, forward, region, cell);
     return 1;
