@@ -71,6 +71,8 @@ class CHUDController {
   uint8_t second_flag = 0;
   uint32_t flag_word = 0;
   uint32_t listener_id = 0;
+  // State flags; bit 14 is cleared when the script manager clears interface lock 27.
+  uint32_t state_flags = 0;
 
  private:
   CHUDController() = default;

@@ -4,6 +4,7 @@
 #include "ai/nav/nav_world.h"
 #include "app/level/package_format.h"
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 
 int32_t ProjectileEffectCounter = 0;
 float CBuilding::last_step = 0.0f;
@@ -235,3 +236,9 @@ void CObjectiveManager::Serialize(CBitStream&, int) { TraceCall("CObjectiveManag
 void CProjectileManager::Serialize(CBitStream&, int) { TraceCall("CProjectileManager::Serialize"); }
 
 void CAirstrike::Serialize(CBitStream&, int) { TraceCall("CAirstrike::Serialize"); }
+
+CCore* CSpawnManager::FindCore(uint32_t) const {
+  // Cores come with the spawned units; none exists until then.
+  NoteStandIn("CSpawnManager::FindCore");
+  return nullptr;
+}

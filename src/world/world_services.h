@@ -13,6 +13,7 @@
 using LevelRecordList = std::vector<std::vector<uint8_t>>;
 
 class CBitStream;
+class CCore;
 
 // A list of level instances (buildings, animated props, trees); the level
 // teardown empties it, releasing its entries.
@@ -82,6 +83,8 @@ class CSpawnManager {
   // One round of replacements; false when nothing was left to replace.
   bool RunReplacements();
   void StartTimers();
+  // The core with that entity id, or null.
+  CCore* FindCore(uint32_t entity_id) const;
 
   LevelRecordList soldiers;
   LevelRecordList civilians;
