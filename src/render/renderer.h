@@ -51,6 +51,11 @@ class CRenderer {
   VornCamera* CreateCamera(float near_plane, float far_plane, float field_of_view, float aspect);
   void SetMainCamera(VornCamera* camera) { main_camera_ = camera; }
   VornCamera* MainCamera() const { return main_camera_; }
+  // The per-draw damage parameter: copied into every draw record queued
+  // while it is set (a game object sets it before it draws); the materials
+  // read it.
+  void SetDrawDamage(float value) { draw_damage_ = value; }
+  float DrawDamage() const { return draw_damage_; }
 
   static constexpr int kStateCount = 256;
   // Render state 54: colour write enable.
@@ -178,6 +183,7 @@ class CRenderer {
 
  private:
   VornCamera* main_camera_ = nullptr;
+  float draw_damage_ = 0.0f;
   bool targets_created_ = false;
   float ambient_colour_[4] = {0.2f, 0.2f, 0.2f, 1.0f};
   float sun_colour_[4] = {0.6f, 0.5f, 0.2f, 1.0f};
