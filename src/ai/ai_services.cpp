@@ -1,29 +1,8 @@
 #include "ai/ai_services.h"
 
 #include "ai/nav_world.h"
-
-#include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
 #include "script/script_manager.h"
-
-CAIManager& CAIManager::Get() {
-  static CAIManager manager;
-  return manager;
-}
-
-void CAIManager::Update(float) {
-  TraceCall("CAIManager::Update");
-  // The kill cam freezes the AI while it plays.
-  if (CCinematicManager::Get().kill_cam_play_count > 0) return;
-  ++updates;
-}
-
-void CAIManager::DrawDebug(const VornCamera*) { TraceCall("CAIManager::DrawDebug"); }
-
-void CAIManager::ResetForLevel() {
-  TraceCall("CAIManager::ResetForLevel");
-  actors = 0;
-}
 
 void Cellmap(CNavWorld&) { TraceCall("Cellmap"); }
 
@@ -37,8 +16,6 @@ AISharedRecord& AISharedRecord::Get() {
   return record;
 }
 
-void CAIManager::SetupLevel() { TraceCall("CAIManager::SetupLevel"); }
-
 void LoadCellmap(CNavWorld&, void (*progress)(float)) {
   TraceCall("LoadCellmap");
   if (progress != nullptr) progress(1.0f);
@@ -49,22 +26,6 @@ void AIScratchBuffer::Clear() {
   used = 0;
 }
 
-CAITuning& CAITuning::Get() {
-  static CAITuning tuning;
-  return tuning;
-}
-void CAITuning::Read(const char*) {
-  TraceCall("CAITuning::Read");
-  read = 1;
-}
-void CAITuning::PostProcess() { TraceCall("CAITuning::PostProcess"); }
-
-CAIActionManager& CAIActionManager::Get() {
-  static CAIActionManager manager;
-  return manager;
-}
-void CAIActionManager::ResetForLevel() { TraceCall("CAIActionManager::ResetForLevel"); }
-
 void CreatePathWaypoints(const uint8_t* record, uint32_t length) {
   TraceCall("CreatePathWaypoints");
   if (length >= 4) {
@@ -73,4 +34,3 @@ void CreatePathWaypoints(const uint8_t* record, uint32_t length) {
     CScriptManager::Get().RegisterPath(hash);
   }
 }
-void CAIManager::Serialize(CBitStream&, int) { TraceCall("CAIManager::Serialize"); }

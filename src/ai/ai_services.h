@@ -2,35 +2,9 @@
 // The AI core and navigation as the game flow sees them.
 #include <cstdint>
 
-class CBitStream;
-
-struct VornCamera;
-
-class CAIManager {
- public:
-  static CAIManager& Get();
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until the team table, the AI action table and the unassigned unit list is built.
-  void Serialize(CBitStream& stream, int pass);
-  // The per-frame AI step; returns at once while the kill cam plays.
-  void Update(float step_seconds);
-  // Draws the actors' debug shapes.
-  void DrawDebug(const VornCamera* camera);
-  // Releases the manager's level data.
-  void ResetForLevel();
-  // Level start: the AI actors of the level's objects.
-  void SetupLevel();
-  void SetUpLevel() { SetupLevel(); }
-  // Exclusive-or of the units' and squads' checksums; a synchronisation value.
-  uint32_t ComputeChecksum() const { return checksum; }
-
-  uint32_t updates = 0;  // steps that ran
-  uint32_t actors = 0;
-  uint32_t checksum = 0;
-
- private:
-  CAIManager() = default;
-};
+#include "ai/actions/ai_action_manager.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_tuning.h"
 
 class CNavWorld;
 // The navigation world's cell-map step; nothing while its switch is off.
@@ -38,29 +12,6 @@ void Cellmap(CNavWorld& world);
 // The level's navigation cell map, loaded while the loading screen shows the
 // fraction it has done.
 void LoadCellmap(CNavWorld& world, void (*progress)(float fraction));
-
-// The AI tuning block, read from "ai.ini" at each level start.
-class CAITuning {
- public:
-  static CAITuning& Get();
-  void Read(const char* file_name);
-  // Scales the values read into the units the AI works in.
-  void PostProcess();
-  void PostScale() { PostProcess(); }
-  uint8_t read = 0;
-
- private:
-  CAITuning() = default;
-};
-
-class CAIActionManager {
- public:
-  static CAIActionManager& Get();
-  void ResetForLevel();
-
- private:
-  CAIActionManager() = default;
-};
 
 // A "MPAT" record: the waypoints of a path (registered with the script
 // manager by the path's name hash at offset 0).

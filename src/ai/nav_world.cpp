@@ -1,6 +1,7 @@
 #include "ai/nav_world.h"
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
 
@@ -16,6 +17,13 @@ CNavRegion* CNavWorld::FindRegionAtPoint(const CNavWorld* world, const Vector4* 
     if (region == exclude) continue;
     if (region->ContainsPoint(point, true, nullptr, 0, tolerance)) return region;
   }
+  return nullptr;
+}
+
+CNavCell* CNavWorld::FindCellById(uint32_t id) {
+  if (id == 0) return nullptr;
+  // The regions keep no cell lists yet, so no id is known.
+  NoteStandIn("CNavWorld::FindCellById");
   return nullptr;
 }
 

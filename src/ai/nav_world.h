@@ -6,6 +6,7 @@
 #include "ai/nav_region.h"
 
 class CBitStream;
+class CNavCell;
 
 class CNavWorld {
  public:
@@ -19,6 +20,10 @@ class CNavWorld {
   // ContainsPoint accepts the point, or null.
   static CNavRegion* FindRegionAtPoint(const CNavWorld* world, const Vector4* point,
                                        const CNavRegion* exclude, float tolerance);
+
+  // The navigation cell with that id among the world's regions; null for 0
+  // and for an id no cell has.
+  static CNavCell* FindCellById(uint32_t id);
 
   // Reads the level's navigation cells from the mounted packages.
   void LoadCellFile(const char* file_name);
