@@ -86,7 +86,7 @@ TEST(MessageTypes, IdsFollowTheOrderedTable) {
       "VoiceOverEventMessage", "UnitPickedUpMessage", "AIUnitEventMessage", "AITeamMessage", "UnitRegisteredMessage",
       "UnitRemovedMessage", "SoldierWordMessageA", "SoldierWordMessageB", "HealthChangeMessage", "HudRecordMessage",
       "TalkToTargetMessage", "SoldierClipMessage", "UnitSignalMessage", "UnitReportMessage", "NearShotMessage",
-      "TeamReportMessage", "GrenadeThrownMessage", "ScriptEventMessage", "StopCinematicEventMessage",
+      "TeamReportMessage", "GrenadeThrownMessage", "ScriptEventMessage", "StartQueuedCinematicMessage",
       "ScriptObjectQueryMessage", "OwnerQueryMessage", "ScriptWordMessage", "ScriptRecordMessage",
       "SoldierWordMessageC"};
   for (uint32_t id = 1; id <= kMessageTypeTableCount; ++id) EXPECT_STREQ(MessageTypeTableName(id), names[id - 1]) << id;
