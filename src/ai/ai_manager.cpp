@@ -70,6 +70,9 @@ CAIManager::CAIManager()
   CMessageDispatcher& dispatcher = CMessageDispatcher::Get();
   dispatcher.RegisterReceiver(listener_, listener_id_);
   dispatcher.RegisterHandler(cancelled_handler_);
+  MakeUniqueId(second_listener_id_, kDefaultIdSource);
+  dispatcher.RegisterReceiver(second_listener_, second_listener_id_);
+  RegisterOrderHandlers();
   CConsole::RegisterCommand("AI.Actions", "lists the used slots of the AI action table", CConsole::Get(),
                             &HandleActionsConsoleCommand);
   LOG_INFO("ai", "%d action classes registered", CAIActionManager::Get().FactoryCount());
@@ -85,10 +88,12 @@ int CAIManager::OnActionsCancelled(CMessage&) {
 
 void CAIManager::AddListener(uint32_t id) {
   if (std::find(listeners_.begin(), listeners_.end(), id) == listeners_.end()) listeners_.push_back(id);
+  second_listener_.Subscribe(id, false);
 }
 
 void CAIManager::RemoveListener(uint32_t id) {
   listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), id), listeners_.end());
+  second_listener_.Unsubscribe(id);
 }
 
 template <class Visit>
