@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/messages/message_handler.h"
 #include "script/level_triggers.h"
 
 class CBitStream;
@@ -46,6 +47,22 @@ class CScriptManager {
   void AddTrigger(std::unique_ptr<CLevelTriggerRecord> trigger);
   const std::vector<std::unique_ptr<CLevelTriggerRecord>>& Triggers() const { return triggers_; }
 
+  // The script manager's listener id (the receiver and sender of its own
+  // messages from the game messages; script_game_messages.cpp).
+  uint32_t ListenerId() const { return listener_id_; }
+  uint32_t GetObjectField220() const { return listener_id_; }
+  uint32_t MessageReceiverId() const { return listener_id_; }
+  // A manual trigger set over the session (game message kind 26).
+  int OnScriptEvent(CMessage& message);
+  // A queued cinematic event starts on every console (game message kind 29).
+  int OnStartQueuedCinematic(CMessage& message);
+  // A unit event of the HUD's map (game message kind 27): starts the report
+  // event of the first word and stops the map action of the unit of the
+  // second.
+  void OnUnitEvent(uint32_t report, uint32_t unit);
+  uint32_t script_events = 0;
+  uint32_t unit_events = 0;
+
   uint8_t loading = 0;
   uint8_t table_loading = 0;
   uint8_t stop_flags[2] = {0, 0};
@@ -60,6 +77,9 @@ class CScriptManager {
 
  private:
   std::vector<std::unique_ptr<CLevelTriggerRecord>> triggers_;
+  uint32_t listener_id_ = 0;
+  CMessageListener listener_;
+  std::vector<std::unique_ptr<CMessageHandler>> handlers_;
 
-  CScriptManager() = default;
+  CScriptManager();
 };

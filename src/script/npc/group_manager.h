@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+class CAIActor;
 class CBitStream;
 
 class CGroupManager {
@@ -23,8 +24,12 @@ class CGroupManager {
     uint32_t name_hash = 0;
     uint8_t byte = 0;
     std::vector<uint32_t> members;
+    // The team that commands the group, or null.
+    CAIActor* GetCommandingTeam() const;
   };
   Group& GetOrCreateGroup(uint32_t name_hash);
+  // The follow group of a faction's group (by the group's name hash), or null.
+  Group* FindFollowGroup(uint32_t group_hash);
   // A control zone of a "STDA" chunk: its path name hash and its points, each
   // a list of region ids. Several chunks append to the same list.
   struct ControlZone {
