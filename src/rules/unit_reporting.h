@@ -26,6 +26,9 @@ class CReportList {
   // words and the two bytes of the reporting state; sets both report indices
   // to -1.
   void ResetForLevel();
+  // Starts the pending reports of a unit (game message kind 28).
+  void StartReportsOfUnit(uint32_t report, uint32_t unit);
+  uint32_t unit_report_starts = 0;
   uint32_t count = 0;
   uint8_t flag = 0;
   uint32_t words[2] = {0, 0};

@@ -57,6 +57,9 @@ void CSpawnManager::TrimExcess(int n) {
 }
 void CSpawnManager::ResetForLevel() {
   TraceCall("CSpawnManager::ResetForLevel");
+  cores.clear();
+  spawn_groups.clear();
+  spawn_nodes.clear();
   waiting = 0;
   active = 0;
   soldiers.clear();
