@@ -9,7 +9,13 @@ CCommandCursor& CCommandCursor::Get() {
   return cursor;
 }
 void CCommandCursor::Update(float) { TraceCall("CCommandCursor::Update"); }
-void CCommandCursor::ResetLevelState() { TraceCall("CCommandCursor::ResetLevelState"); }
+void CCommandCursor::ResetLevelState() {
+  TraceCall("CCommandCursor::ResetLevelState");
+  temporary_no_go.clear();
+  permanent_no_go.clear();
+  zones.clear();
+  area_chain.clear();
+}
 void CCommandCursor::ReleaseMaterial() { TraceCall("CCommandCursor::ReleaseMaterial"); }
 
 CTargetCursor& CTargetCursor::Get() {
