@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/app_state.h"
 #include "core/debug/call_trace.h"
 #include "net/net_session.h"
 
@@ -17,7 +18,15 @@ CUIManager& CUIManager::Get() {
 
 void CUIManager::Update(uint32_t, uint32_t, uint32_t) {
   TraceCall("CUIManager::Update");
+  UpdateSession();
   ++updates;
+}
+
+void CUIManager::UpdateSession() {
+  const uint32_t frame = CAppStateManager::Get().Steps();
+  if (frame == session_frame) return;
+  session_frame = frame;
+  CNetSession::Get().StepGameMessages();
 }
 
 void CUIManager::SystemEvent(uint32_t code, uint32_t, uint32_t) { last_system_event = code; }
