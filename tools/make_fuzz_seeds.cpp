@@ -1,7 +1,9 @@
 // Writes the seed inputs of the fuzz targets level_package, texture_pack,
 // ini_reader, csv_table, language_file, priority_file, saved_game_header,
-// snapshot_reference_list, level_collision_data, ai_action_table, world_snapshot, net_block_datagram and
-// net_recording_blocks, made with the game's own writers where it has them, each into OUT/<target>/.
+// snapshot_reference_list, level_collision_data, nav_cell_file,
+// nav_outline_table, nav_snapshot, ai_action_table, script_manager_share,
+// world_snapshot, net_block_datagram and net_recording_blocks, made with the
+// game's own writers where it has them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
 //
@@ -21,10 +23,14 @@
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
-#include "ai/ai_manager.h"
-#include "ai/ai_soldier.h"
 #include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_services.h"
+#include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/nav/nav_cell_file.h"
+#include "ai/nav/nav_source.h"
+#include "ai/nav/nav_world.h"
 #include "app/class_table.h"
 #include "app/level/package_format.h"
 #include "app/level/package_writer.h"
@@ -49,6 +55,14 @@
 #include "platform/fs/drives.h"
 #include "platform/save/save_containers.h"
 #include "platform/signature/signature_service.h"
+#include "script/difficulty_trigger.h"
+#include "script/expression.h"
+#include "script/level_triggers.h"
+#include "script/logical_expressions.h"
+#include "script/manual_trigger.h"
+#include "script/script.h"
+#include "script/script_callback.h"
+#include "script/script_manager.h"
 #include "world/game_object.h"
 
 namespace fs = std::filesystem;
@@ -361,7 +375,8 @@ Bytes WorldSnapshotSeed(bool team) {
   CSerializable::MarkAllObjects();
   CAIActionManager::Get().ResetForLevel();
   if (team) {
-    CAITeam* alpha = CActorHandle::Resolve(CAIManager::Get().team_table.GetOrCreateTeam(CrcStringConst("Alpha")));
+    const uint32_t handle = CAIManager::Get().team_table.GetOrCreateTeam(CrcStringConst("Alpha"));
+    CAITeam* alpha = CActorHandle::Resolve(handle);
     alpha->Init(0);
     CAITeamTurnActionRequest turn(alpha, Vector3{1, 0, 0});
     alpha->AddAction(CAITeamTurnAction::Queue(turn), kChannelKindCode, nullptr, false);
@@ -380,6 +395,74 @@ Bytes WorldSnapshotSeed(bool team) {
 void WorldSnapshotSeeds() {
   Save("world_snapshot", "ai_empty.bin", WorldSnapshotSeed(false));
   Save("world_snapshot", "ai_team_with_action.bin", WorldSnapshotSeed(true));
+}
+
+// --- script_manager_share: the script manager's share of a snapshot --------
+//
+// The level of the target (the default script and a "Manual" record named
+// "door"), played a little, then written by the manager's own passes in the
+// order the target reads them.
+
+bool SeedCallback(CScript*) { return true; }
+
+void SetUpScriptLevel() {
+  CSerializable::ResetIds();
+  CSerializable::SetIdsOn(true);
+  CScriptManager& manager = CScriptManager::Get();
+  manager.ResetLevelData();
+  manager.InitLevel();
+  uint8_t record[44] = {};
+  const uint32_t words[2] = {CrcStringConst("Manual"), CrcStringConst("door")};
+  for (int w = 0; w < 2; ++w)
+    for (int b = 0; b < 4; ++b) record[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
+  auto trigger = CreateLevelTrigger(words[0]);
+  trigger->Init(record, sizeof record);
+  manager.AddTrigger(std::move(trigger));
+  CSerializable::MarkAllObjects();
+}
+
+Bytes WriteScriptShare() {
+  CScriptManager& manager = CScriptManager::Get();
+  CBitBuffer stream(1 << 14);
+  manager.Serialize(stream, 0);
+  for (int pass : {2, 4}) {
+    manager.Serialize(stream, pass);
+    const std::vector<CExpression*> expressions = manager.Expressions();
+    for (CExpression* expression : expressions) expression->Serialize(stream, pass);
+  }
+  Bytes out = StreamBytes(stream);
+  manager.ResetLevelData();
+  CSerializable::ResetIds();
+  return out;
+}
+
+void ScriptShareSeeds() {
+  const uint32_t callback = RegisterScriptCallback(&SeedCallback, "FuzzScript::OnFire");
+  CScriptManager& manager = CScriptManager::Get();
+  SetUpScriptLevel();
+  Save("script_manager_share", "empty_level.bin", WriteScriptShare());
+
+  SetUpScriptLevel();
+  {
+    CTrigger door = manager.GetTrigger(CrcStringConst("door"));
+    CManualTrigger::SetByName(CrcStringConst("door"), true, 17);
+    CTrigger waiting = MakeAndExpression(door, CTrigger(MakeNotExpression(CManualTrigger::GetAlwaysTrue())));
+    CTrigger either = MakeOrExpression(door, CDifficultyTrigger::Create(true, false, false));
+    CScript* script = manager.FindScriptByName(CrcStringConst("Default"));
+    script->ScheduleCallback(callback, waiting, 2.0f);
+    script->ScheduleCallback(callback, either, 0.5f);
+    manager.SetUILock(5, true);
+    manager.Update(0.033f);
+    manager.Update(0.033f);
+  }
+  const Bytes played = WriteScriptShare();
+  Save("script_manager_share", "callbacks_and_locks.bin", played);
+  Bytes unknown = played;
+  // The first table entry's class hash (after two tags and the count) names no class.
+  if (unknown.size() > 14) unknown[13] ^= 0x5A;
+  Save("script_manager_share", "unknown_class.bin", unknown);
+  Bytes cut(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(played.size() / 2));
+  Save("script_manager_share", "cut_short.bin", cut);
 }
 
 // --- level_package: package files made by the package writer -----------------
@@ -569,6 +652,109 @@ void CollisionSeeds() {
   seed("no_mopp.bin", {}, section);
 }
 
+// --- nav_cell_file, nav_outline_table, nav_snapshot -------------------------
+
+// A small level in the navigation source form: a yard and a room with a door
+// and a window, a stair portal to a landing, and a crate's outline.
+constexpr const char* kNavSource = R"(
+region Yard
+  corner -10 -10
+  corner 10 -10 flags 0x101
+  corner 10 0
+  corner 4 0 flags 0x40 height 12 wall
+  corner 2 0 flags 0x20 height 1
+  corner 0 0 flags 0x40 height 12 wall
+  corner -2 0 flags 0x4
+  corner -4 0 flags 0x40 height 12 wall
+  corner -10 0 flags 0x40 height 0.9
+end
+region Room flags 0x2
+  corner -4 0 flags 0x4
+  corner -2 0 flags 0x40 height 12 wall
+  corner 0 0 flags 0x20 height 1
+  corner 2 0 flags 0x40 height 12 wall
+  corner 4 0 flags 0x40 height 12
+  corner 4 6 flags 0x40 height 12
+  corner -4 6 flags 0x40 height 12
+end
+region Landing height 1.5
+  corner 10 -10
+  corner 14 -10
+  corner 14 0
+  corner 10 0 flags 0x101
+end
+outline crate
+  corner -1 -1
+  corner 1 -1 flags 0x4400
+  corner 1 1
+  corner -1 1
+end
+)";
+
+void NavSeeds() {
+  Bytes cells;
+  std::vector<NavOutlineSource> outlines;
+  std::string error;
+  if (!CompileNavSource(kNavSource, "seed", &cells, &outlines, &error)) {
+    std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.c_str());
+    ++g_failures;
+    return;
+  }
+  Save("nav_cell_file", "yard_and_room.cell", cells);
+  Bytes truncated = cells;
+  truncated.resize(truncated.size() - 5);
+  Save("nav_cell_file", "truncated.cell", truncated);
+  Bytes far_neighbour = cells;
+  // The first cell record's neighbour: past the three regions.
+  StoreLE16(far_neighbour.data() + kCellFileHeaderBytes + 3 * kCellFileRegionBytes + 1, 3);
+  Save("nav_cell_file", "far_neighbour.cell", far_neighbour);
+  Bytes few_cells = cells;
+  StoreLE16(few_cells.data() + 6, 4);
+  Save("nav_cell_file", "counts_past_total.cell", few_cells);
+  Bytes no_terminator = cells;
+  std::fill(no_terminator.begin() + kCellFileHeaderBytes, no_terminator.begin() + kCellFileHeaderBytes + 32, 'N');
+  Save("nav_cell_file", "name_without_end.cell", no_terminator);
+
+  // The outline table in a package image: the target's header words, then
+  // the image.
+  LevelPackageWriter writer;
+  AddNavOutlinesToPackage(writer, outlines);
+  const Bytes file = writer.Build(false);
+  const LevelPackageHeader& header = writer.BuiltHeader();
+  auto table_input = [&](int32_t count, const Bytes& image) {
+    Bytes b;
+    PutU32(b, header.SectionOffset(package_section::kNavOutlines));
+    PutU32(b, static_cast<uint32_t>(count));
+    PutU32(b, header.RelocationTable());
+    PutU32(b, static_cast<uint32_t>(header.RelocationCount()));
+    b.insert(b.end(), image.begin(), image.end());
+    return b;
+  };
+  const Bytes image(file.begin() + kPackageSectorSize, file.begin() + kPackageSectorSize + header.ImageSize());
+  Save("nav_outline_table", "crate.bin", table_input(1, image));
+  Bytes many_edges = image;
+  StoreLE32(many_edges.data() + header.SectionOffset(package_section::kNavOutlines) + 4, 256);
+  Save("nav_outline_table", "too_many_edges.bin", table_input(1, many_edges));
+  Save("nav_outline_table", "table_past_image.bin", table_input(1000, image));
+
+  // Region claims as the world writes them.
+  CNavWorld* world = CNavWorld::Get();
+  if (world->LoadCellFileFromMemory(cells.data(), cells.size()) == CNavWorld::kLoaded) {
+    CAITeam& alpha = *CAIManager::Get().CreateTeam(0, CrcString(0, "Alpha"), 0, 0, nullptr);
+    CAITeam& bravo = *CAIManager::Get().CreateTeam(0, CrcString(0, "Bravo"), 0, 0, nullptr);
+    world->SetRegionTeam(CNavWorld::FindRegionById(world, CrcString(0, "Room")), &alpha);
+    world->SetRegionTeam(CNavWorld::FindRegionById(world, CrcString(0, "Landing")), &bravo);
+    CBitBuffer stream(64);
+    world->Serialize(stream, 4);
+    Save("nav_snapshot", "two_claims.bin", StreamBytes(stream));
+    Bytes huge = StreamBytes(stream);
+    huge[0] = 0x7F;  // a count far past the pairs that follow
+    Save("nav_snapshot", "count_past_end.bin", huge);
+  }
+  // The teams go with the level, and the world with them.
+  CAIManager::Get().TeardownLevel();
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -583,8 +769,10 @@ int main(int argc, char** argv) {
   SavedGameSeeds();
   ReferenceSeeds();
   CollisionSeeds();
+  NavSeeds();
   AIActionTableSeeds();
   WorldSnapshotSeeds();
+  ScriptShareSeeds();
   NetSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;

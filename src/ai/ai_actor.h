@@ -175,6 +175,7 @@ class CAIActor : public CSerializable {
   // Called by a unit that goes: the actor keeps no pointer to it.
   virtual void ForgetUnit(const CGameObject* unit);
   bool IsActive() const { return (actor_flags & kActorActive) != 0; }
+  uint32_t GetNameHash() const { return name_hash; }
 
   CList<CAIActionHandle>& List(int list) { return lists_[list]; }
   const CList<CAIActionHandle>& List(int list) const { return lists_[list]; }

@@ -11,6 +11,7 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
+#include "ai/nav/nav_world.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/console.h"
@@ -87,13 +88,21 @@ int CAIManager::OnActionsCancelled(CMessage&) {
 }
 
 void CAIManager::AddListener(uint32_t id) {
-  if (std::find(listeners_.begin(), listeners_.end(), id) == listeners_.end()) listeners_.push_back(id);
-  second_listener_.Subscribe(id, false);
+  // A listener already in the group keeps its place.
+  if (!HasListener(id)) listener_.Subscribe(id, false);
+  if (std::find(second_listener_.ForwardList().begin(), second_listener_.ForwardList().end(), id) ==
+      second_listener_.ForwardList().end())
+    second_listener_.Subscribe(id, false);
 }
 
 void CAIManager::RemoveListener(uint32_t id) {
-  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), id), listeners_.end());
+  listener_.Unsubscribe(id);
   second_listener_.Unsubscribe(id);
+}
+
+bool CAIManager::HasListener(uint32_t id) const {
+  const std::vector<uint32_t>& ids = listener_.ForwardList();
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 template <class Visit>
@@ -131,6 +140,7 @@ void CAIManager::DrawDebug(const VornCamera*) {
 
 void CAIManager::SetupLevel() {
   TraceCall("CAIManager::SetupLevel");
+  CNavWorld::BuildLevelData(CNavWorld::Get());
   int side = 0;
   for (const FactionDefinition& faction : CFactionManager::Get().defined_factions) {
     CAISquad* squad = NewSquad(faction.words[0]);
@@ -142,6 +152,7 @@ void CAIManager::SetupLevel() {
 }
 
 void CAIManager::TeardownLevel() {
+  CNavWorld::Reset(CNavWorld::Get());
   CAIActionManager::Get().Teardown();
   for (CAISquad* squad : squads_) DestroySquad(squad);
   squads_.Clear();
@@ -273,6 +284,15 @@ CAITeam* CAIManager::CreateTeam(uint32_t side, uint32_t team_name, uint32_t firs
   team->buddy_teams[0] = buddies[0];
   team->buddy_teams[1] = buddies[1];
   if (squad == nullptr) squad = FindSquadByName(kDefaultSquad);
+  if (squad == nullptr) {
+    // No squad takes the team: it goes to a "DEFAULT" squad made for it, so
+    // that the team is stepped and found like any other.
+    squad = NewSquad(kDefaultSquad);
+    if (squad != nullptr) {
+      squad->Init(side);
+      squads_.PushBack(squad);
+    }
+  }
   if (squad != nullptr) {
     for (CAIBuddyTeam* buddy : buddies) {
       if (buddy != nullptr) squad->AddTeamHandle(CActorHandle::FromActor(buddy));

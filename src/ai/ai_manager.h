@@ -66,8 +66,8 @@ class CAIManager {
   const std::vector<CGameObject*>& VehicleUnitArray() const { return vehicle_units_; }
 
   // A fire team with its buddy teams (when both names are given) in the
-  // squad (the "DEFAULT" squad when none is given), initialised with the
-  // side. Null when the table has no room.
+  // squad (the "DEFAULT" squad when none is given, made when there is none),
+  // initialised with the side. Null when the table has no room.
   CAITeam* CreateTeam(uint32_t side, uint32_t team_name, uint32_t first_buddy_name,
                       uint32_t second_buddy_name, CAISquad* squad);
   // Puts the soldier into the team of that name, making the team in the
@@ -87,10 +87,13 @@ class CAIManager {
   uint32_t GetListenerId() const { return listener_id_; }
   uint32_t MessageReceiverId() const { return listener_id_; }
   // The listener group: the listener ids that hear the AI's broadcasts (the
-  // script manager and its scripts).
+  // script manager and its scripts). They are the forward list of the
+  // manager's listener, so a message addressed to the manager that it has no
+  // handler for goes on to them, in the order they joined.
   void AddListener(uint32_t id);
   void RemoveListener(uint32_t id);
-  const std::vector<uint32_t>& Listeners() const { return listeners_; }
+  bool HasListener(uint32_t id) const;
+  const std::vector<uint32_t>& Listeners() const { return listener_.ForwardList(); }
 
   // Handles an actions-cancelled message posted by an actor.
   int OnActionsCancelled(CMessage& message);
@@ -133,7 +136,6 @@ class CAIManager {
   CMessageListener second_listener_;
   std::vector<std::unique_ptr<TMessageHandler<CAIManager>>> order_handlers_;
   std::vector<ReceivedOrders> received_orders_;
-  std::vector<uint32_t> listeners_;
   CList<CGameObject*> unassigned_;
   CList<CAISquad*> squads_;
   std::vector<CGameObject*> soldier_units_;

@@ -1,10 +1,13 @@
 #include "ai/ai_services.h"
 
-#include "ai/nav_world.h"
+#include "ai/nav/nav_world.h"
 #include "core/debug/call_trace.h"
 #include "script/script_manager.h"
 
-void Cellmap(CNavWorld&) { TraceCall("Cellmap"); }
+void Cellmap(CNavWorld& world) {
+  TraceCall("Cellmap");
+  CNavWorld::Update(&world);
+}
 
 AIScratchBuffer& AIScratchBuffer::Get() {
   static AIScratchBuffer buffer;
@@ -16,8 +19,9 @@ AISharedRecord& AISharedRecord::Get() {
   return record;
 }
 
-void LoadCellmap(CNavWorld&, void (*progress)(float)) {
+void LoadCellmap(CNavWorld& world, void (*progress)(float)) {
   TraceCall("LoadCellmap");
+  CNavWorld::Update(&world);
   if (progress != nullptr) progress(1.0f);
 }
 

@@ -60,3 +60,9 @@ class CAISoldier : public CAIActor {
   uint32_t near_shots = 0;
   float near_shot_suppression = 0.0f;
 };
+
+// The AI soldier that drives a unit (a game object), or null: the unit's AI
+// actor when that is a soldier.
+CAISoldier* GetUnitAISoldier(const CSerializable* unit);
+// The unit an AI soldier drives, or null.
+CSerializable* GetAISoldierUnit(const CAISoldier* soldier);

@@ -99,6 +99,11 @@ constexpr float kDegreesToRadians = 0.017453292f;
 
 }  // namespace
 
+CAITuning::CAITuning() {
+  SetDefaults();
+  Convert();
+}
+
 CAITuning& CAITuning::Get() {
   static CAITuning tuning;
   return tuning;
@@ -146,6 +151,10 @@ bool CAITuning::Read(const char* file_name) {
 
 void CAITuning::PostProcess() {
   TraceCall("CAITuning::PostProcess");
+  Convert();
+}
+
+void CAITuning::Convert() {
   for (AITuningKey key :
        {kAITuningScanningScanTime, kAITuningScanningIdleTime, kAITuningScanningScanTimeVariation,
         kAITuningScanningIdleTimeVariation, kAITuningThreatTimeToTrackLostTarget}) {

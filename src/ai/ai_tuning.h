@@ -114,7 +114,9 @@ class CAITuning {
   uint8_t read = 0;
 
  private:
-  CAITuning() = default;
+  // The defaults, converted: what a level without "ai.ini" would run on.
+  CAITuning();
+  void Convert();
   float values_[kAITuningKeyCount] = {};
   float max_scan_angle_cos_ = 0.0f;
 };

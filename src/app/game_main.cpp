@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
+#include "app/legal_screen.h"
 #include "app/profile/profile_save_store.h"
 #include "app/program_start.h"
 #include "core/debug/fatal_exception.h"
@@ -163,6 +164,8 @@ int GameMain(int argc, char** argv) {
   }
   auto device = std::make_unique<platform::HeadlessGraphicsDevice>();
   device->SetPaced(true);
+  // Nor does the front end hold the legal screen up for its time.
+  SetLegalScreenWaits(!options.unpaced);
   platform::SetGraphicsDevice(device.get());
 
   // Replays and saved games go to the current profile's save containers; the

@@ -2,6 +2,7 @@
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/debug/stand_in.h"
 #include "platform/audio/audio_device.h"
 
 namespace {
@@ -70,4 +71,13 @@ float CSoundSystem::CategoryVolume(int category) const {
 
 bool CSoundSystem::CategoryPaused(int category) const {
   return category >= 0 && category < kCategoryCount && paused_[category];
+}
+
+uint32_t InterfaceRefusalCue = 0;
+
+uint32_t PlaySoundCue(CSoundSystem* sound, uint32_t) {
+  // Cues come with the sound banks' contents; until then nothing plays.
+  NoteStandIn("PlaySoundCue");
+  if (sound != nullptr) ++sound->cues_played;
+  return 0;
 }

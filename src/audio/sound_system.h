@@ -30,6 +30,8 @@ class CSoundSystem {
     uint32_t streaming = 0;  // 0 for an in-memory bank
   };
   const std::vector<Bank>& Banks() const { return banks_; }
+  // Cues asked for (PlaySoundCue).
+  uint32_t cues_played = 0;
 
   float CategoryVolume(int category) const;
   // The fade of the last volume change of the category, in seconds.
@@ -51,3 +53,8 @@ class CConsoleSoundSystem final : public CSoundSystem {
  public:
   CConsoleSoundSystem();
 };
+
+// The cue the interface plays when it refuses an action.
+extern uint32_t InterfaceRefusalCue;
+// Plays a cue of the sound banks; the handle of the sound, 0 when none.
+uint32_t PlaySoundCue(CSoundSystem* sound, uint32_t cue_hash);

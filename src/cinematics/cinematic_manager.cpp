@@ -1,6 +1,7 @@
 #include "cinematics/cinematic_manager.h"
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 
 CCameraSystem& CCameraSystem::Get() {
   static CCameraSystem system;
@@ -77,3 +78,8 @@ int ClipScreenRect(const ScreenRect& clip, ScreenRect& rect) {
 void CCameraSystem::Serialize(CBitStream&, int) { TraceCall("CCameraSystem::Serialize"); }
 
 void CCinematicManager::Serialize(CBitStream&, int) { TraceCall("CCinematicManager::Serialize"); }
+
+void CCinematicManager::StopEvent(uint32_t) {
+  // Cinematic events come with the cinematic player; none runs until then.
+  NoteStandIn("CCinematicManager::StopEvent");
+}

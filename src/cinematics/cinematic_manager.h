@@ -55,6 +55,8 @@ class CCinematicManager {
   void DrawFade(const VornCamera* camera);
   // Waits for pending loads, then releases the loaded cinematic data.
   void UnloadCinematics();
+  // Stops a running cinematic event (the stop-cinematic message).
+  void StopEvent(uint32_t event_id);
 
   bool EventRunning() const { return running_events > 0; }
   // Starts the queued cinematic event of that id (every console starts it at

@@ -98,6 +98,8 @@ class CHUDController {
   uint32_t last_team_report_handle = 0;
   uint32_t last_team_report_key = 0;
   uint32_t team_reports = 0;
+  // State flags; bit 14 is cleared when the script manager clears interface lock 27.
+  uint32_t state_flags = 0;
 
  private:
   CHUDController();

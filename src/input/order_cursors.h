@@ -36,6 +36,10 @@ class CCommandCursor {
   // Clears what the cursor keeps of the level.
   void ResetLevelState();
   void ReleaseMaterial();
+  // Not 0 while the cursor is up; its mode (1 is the special mode of the
+  // interface locks).
+  uint8_t active = 0;
+  uint32_t mode = 0;
 
   // Script areas: adding appends (refused when the list is full), removing
   // moves the last entry into the freed place.
@@ -73,6 +77,9 @@ class CCommandCursor {
 class CTargetCursor {
  public:
   static CTargetCursor& Get();
+  // Not 0 while the cursor is up; its mode (8 the grenade launcher's).
+  uint8_t active = 0;
+  uint32_t mode = 0;
 
  private:
   CTargetCursor() = default;
@@ -81,6 +88,10 @@ class CTargetCursor {
 class CGrenadeCursor {
  public:
   static CGrenadeCursor& Get();
+  // Not 0 while the cursor is up; its mode (1 or 2) and the point it aims at.
+  uint8_t active = 0;
+  uint32_t mode = 0;
+  float target[3] = {0.0f, 0.0f, 0.0f};
 
  private:
   CGrenadeCursor() = default;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/messages/unique_id.h"
 #include "core/serial/bit_stream.h"
 #include "net/wire_bytes.h"
 
@@ -172,4 +173,13 @@ BlockReadResult ReadGameMessageBlock(CBitStream& stream, CGameMessageBlock& bloc
   block.sender_id = sender;
   block.SetReadPosition(position);
   return BlockReadResult::kBlock;
+}
+
+uint32_t GetGameMessageListenerId() {
+  static const uint32_t id = [] {
+    uint32_t made = 0;
+    MakeUniqueId(made, kDefaultIdSource);
+    return made;
+  }();
+  return id;
 }

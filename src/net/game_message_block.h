@@ -137,3 +137,8 @@ enum class BlockReadResult {
 // Length payload bytes into the block. The sender and the read position stay
 // as they were. `tag` receives the tag read.
 BlockReadResult ReadGameMessageBlock(CBitStream& stream, CGameMessageBlock& block, uint32_t* tag = nullptr);
+
+// The game-message layer's listener id: the sender of the engine messages it
+// delivers when it applies game messages that only it may send (taken on
+// first use).
+uint32_t GetGameMessageListenerId();

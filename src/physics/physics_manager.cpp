@@ -25,7 +25,24 @@ void CPhysicsManager::ShutdownLevel() {
   // The level's bodies, collision and world are not built yet.
   NoteStandIn("CPhysicsManager::ShutdownLevel");
   bodies = 0;
+  wall_bodies.clear();
   StopPhysicsKit();
+}
+
+void CPhysicsManager::AddWallBody(const Vector4* a, const Vector4* b, uint32_t id) {
+  NoteStandIn("CPhysicsManager::AddWallBody");
+  if (a == nullptr || b == nullptr) return;
+  wall_bodies.push_back(WallBody{id, {a->x, a->y, a->z}, {b->x, b->y, b->z}});
+}
+
+void CPhysicsManager::RemoveWallBody(uint32_t id) {
+  NoteStandIn("CPhysicsManager::RemoveWallBody");
+  for (auto it = wall_bodies.begin(); it != wall_bodies.end(); ++it) {
+    if (it->id == id) {
+      wall_bodies.erase(it);
+      return;
+    }
+  }
 }
 
 uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager) {

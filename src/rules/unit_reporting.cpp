@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
 
 namespace {
@@ -34,3 +35,9 @@ void CReportList::ResetForLevel() {
 }
 
 void CReportList::Serialize(CBitStream&, int) { TraceCall("CReportList::Serialize"); }
+
+void CReportList::ApplyReport(uint32_t, uint32_t) {
+  // The reports come with the voice-over reports of the units; the list
+  // holds none until then.
+  NoteStandIn("CReportList::ApplyReport");
+}

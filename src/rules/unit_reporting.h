@@ -29,6 +29,9 @@ class CReportList {
   // Starts the pending reports of a unit (game message kind 28).
   void StartReportsOfUnit(uint32_t report, uint32_t unit);
   uint32_t unit_report_starts = 0;
+  // A unit-report message applied: the report's manual trigger is set with
+  // the unit's id and the report starts.
+  void ApplyReport(uint32_t report_id, uint32_t unit_id);
   uint32_t count = 0;
   uint8_t flag = 0;
   uint32_t words[2] = {0, 0};

@@ -85,7 +85,6 @@ class CSpawnManager {
   // One round of replacements; false when nothing was left to replace.
   bool RunReplacements();
   void StartTimers();
-
   // The cores of the level's entities by entity id (0 names none), its spawn
   // groups and its spawn nodes by name hash; null when none matches. The
   // world enters cores as it builds its entities (world/core.cpp).

@@ -82,4 +82,24 @@ TEST_F(AITuningTest, WithoutTheFileEveryLevelRunsOnTheDefaults) {
   EXPECT_STREQ(CAITuning::KeyName(kAITuningGrpOfficerGrenDetect), "GRP_OFFICER_GREN_DETECT");
 }
 
+TEST_F(AITuningTest, TheNavigationKeysComeFromTheFileOrTheirDefaults) {
+  ASSERT_TRUE(
+      LoadFrom("[AI]\nCELLMAP_WALLORDERTHRESHOLD = 3.5\nCELLMAP_COLLINEARWALLTHRESHOLD = 180\n"
+               "FORMATION_LINEFORMATIONSPACING = 1.25\nOTHER = 4\n"));
+  const CAITuning& tuning = CAITuning::Get();
+  EXPECT_EQ(tuning.Float(kAITuningCellmapWallOrderThreshold), 3.5f);
+  EXPECT_EQ(tuning.Float(kAITuningCellmapCornerOrderThreshold), 2.0f);
+  EXPECT_EQ(tuning.Float(kAITuningCellmapCollinearWallThreshold), 180.0f * kDegrees);
+  EXPECT_EQ(tuning.Float(kAITuningFormationEdgeSelectionSnapDistance), 0.5f);
+  EXPECT_EQ(tuning.Float(kAITuningFormationLineFormationSpacing), 1.25f);
+
+  // The next level without the file: the defaults, converted once.
+  UnmountAllPackages();
+  CAITuning::Get().Read("ai.ini");
+  CAITuning::Get().PostProcess();
+  EXPECT_EQ(tuning.Float(kAITuningCellmapWallOrderThreshold), 2.0f);
+  EXPECT_EQ(tuning.Float(kAITuningCellmapCollinearWallThreshold), 225.0f * kDegrees);
+  EXPECT_EQ(tuning.Float(kAITuningFormationLineFormationSpacing), 0.8f);
+}
+
 }  // namespace

@@ -156,18 +156,19 @@ TEST_F(TeamTableTest, ATeamWithBuddyTeamsJoinsItsSquadAfterThem) {
 }
 
 TEST_F(TeamTableTest, SoldiersTakeTheNextFreeRoleAndAnEmptyTeamGoesWithItsSquadsUpdate) {
-  CAIManager::Get().SetupLevel();  // no factions: no squads
-  CAISquad* squad = new (MemAlloc(sizeof(CAISquad))) CAISquad(CrcStringConst("DEFAULT"));
-  squad->Init(0);
   const uint32_t alpha = CrcStringConst("Alpha");
   std::vector<CAISoldier*> soldiers;
   for (int i = 0; i < 5; ++i) {
     soldiers.push_back(&NewSoldier());
     CAIManager::Get().AddUnassignedUnit(soldiers.back()->GetUnit());
   }
-  CAITeam* team = CAIManager::Get().CreateTeam(0, alpha, 0, 0, squad);
+  // No faction's squad takes the team: the manager makes a "DEFAULT" one.
   for (CAISoldier* soldier : soldiers) CAIManager::Get().AddSoldierToTeam(soldier, alpha, true, false, false);
-  EXPECT_EQ(CAIManager::Get().FindTeamByName(alpha), nullptr);  // the squad is no manager's
+  CAITeam* team = CAIManager::Get().FindTeamByName(alpha);
+  ASSERT_NE(team, nullptr);
+  CAISquad* squad = CAIManager::Get().FindSquadByName(CrcStringConst("DEFAULT"));
+  ASSERT_NE(squad, nullptr);
+  EXPECT_EQ(team->GetSquad(), squad);
   const int expected[] = {4, 3, 2, 1, 0};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(soldiers[i]->fire_team_slot, expected[i]);
@@ -186,8 +187,6 @@ TEST_F(TeamTableTest, SoldiersTakeTheNextFreeRoleAndAnEmptyTeamGoesWithItsSquads
   squad->Update(0.033f);
   EXPECT_EQ(CActorHandle::Resolve(handle), nullptr);
   EXPECT_TRUE(squad->team_handles.IsEmpty());
-  squad->~CAISquad();
-  MemFree(squad);
 }
 
 }  // namespace

@@ -147,6 +147,16 @@ TEST_F(ProgramStartTest, TheLegalPictureIsOnTheDisplayAndStaysUpFiveSeconds) {
   EXPECT_FALSE(CShellState::Get().IsActive());
 }
 
+TEST_F(ProgramStartTest, WithoutRealTimeWaitsTheLegalScreenDoesNotHoldTheFrontEnd) {
+  SetLegalScreenWaits(false);
+  Run(platform::FixedLaunchData(), 3);
+  SetLegalScreenWaits(true);
+  EXPECT_EQ(device_.CaptureFrame()[479 * platform::kDisplayWidth + 0], 0x00AABBCCu);
+  EXPECT_NE(LegalScreenTimeStamp(), 0u);
+  EXPECT_LT(clock_.TickCount() - LegalScreenTimeStamp(), 100u);
+  EXPECT_EQ(CShellState::Get().FramesUpdated(), 3u);
+}
+
 TEST_F(ProgramStartTest, TheFirstFrameEntersTheShellState) {
   CAppStateManager::Get().ResetForTest();
   launch_ = platform::FixedLaunchData();

@@ -3,8 +3,8 @@
 #include "ai/actor_handle.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_stream.h"
-#include "ai/nav_cell.h"
-#include "ai/nav_world.h"
+#include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_world.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "world/game_object.h"
@@ -125,8 +125,8 @@ bool CAITarget::Serialize(CBitStream& stream, int pass) {
       third_point = ReadPoint(stream);
       index = static_cast<int32_t>(stream.ReadBits(32));
       flags = stream.ReadBits(32);
-      cell = CNavWorld::FindCellById(cell_id);
-      second_cell = CNavWorld::FindCellById(second_cell_id);
+      cell = CNavWorld::FindCellById(CNavWorld::Get(), cell_id);
+      second_cell = CNavWorld::FindCellById(CNavWorld::Get(), second_cell_id);
       return true;
     }
     default:

@@ -2,8 +2,8 @@
 
 #include "ai/ai_actor.h"
 #include "ai/ai_stream.h"
-#include "ai/nav_cell.h"
-#include "ai/nav_world.h"
+#include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_world.h"
 #include "ai/threat_list.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -276,8 +276,8 @@ bool CAISoldierWallHugActionRequest::Serialize(CBitStream& stream, int pass) {
     wait_for.Serialize(stream, 5);
     destination = ReadPoint(stream);
     facing = ReadPoint(stream);
-    element_a = CNavWorld::FindCellById(stream.ReadBits(32));
-    element_b = CNavWorld::FindCellById(stream.ReadBits(32));
+    element_a = CNavWorld::FindCellById(CNavWorld::Get(), stream.ReadBits(32));
+    element_b = CNavWorld::FindCellById(CNavWorld::Get(), stream.ReadBits(32));
     parameter = stream.ReadFloat();
     locomotion = static_cast<int32_t>(stream.ReadBits(32));
     arrival_pose = static_cast<int32_t>(stream.ReadBits(32));

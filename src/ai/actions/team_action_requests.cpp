@@ -2,8 +2,8 @@
 
 #include "ai/actor_handle.h"
 #include "ai/ai_stream.h"
-#include "ai/nav_cell.h"
-#include "ai/nav_world.h"
+#include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_world.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "world/game_object.h"
@@ -200,7 +200,7 @@ bool CAITeamReformActionRequest::Serialize(CBitStream& stream, int pass) {
   } else if (pass == 5) {
     if (StreamBitsLeft(stream) < 12 * 32) return false;
     for (Vector3& point : points) point = ReadPoint(stream);
-    cell = CNavWorld::FindCellById(stream.ReadBits(32));
+    cell = CNavWorld::FindCellById(CNavWorld::Get(), stream.ReadBits(32));
     for (uint32_t& value : values) value = stream.ReadBits(32);
     for (uint32_t& word : words) word = stream.ReadBits(32);
   }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ai/ai_services.h"
-#include "ai/nav_world.h"
+#include "ai/nav/nav_world.h"
 #include "app/foundation_hooks.h"
 #include "app/game_setup.h"
 #include "app/game_state.h"
@@ -48,6 +48,8 @@
 #include "render/render_services.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
+#include "script/manual_trigger.h"
+#include "script/npc/game_mode_registry.h"
 #include "script/npc/group_manager.h"
 #include "script/script_manager.h"
 #include "shell/shell_services.h"
@@ -277,7 +279,7 @@ void CGameState::InitLevel() {
   CNetObjectIds::Get().Reset();
   CScriptManager& scripts = CScriptManager::Get();
   scripts.loading = 1;
-  scripts.table_loading = 1;
+  scripts.GameModeRegistry().loading = 1;
   CHUDController& hud = CHUDController::Get();
   if (hud.inactive == 0) {
     HUDStateMachineSetInactive();
@@ -392,7 +394,7 @@ void CGameState::InitLevel() {
 
   // 30.-31.
   scripts.loading = 0;
-  scripts.table_loading = 0;
+  scripts.GameModeRegistry().loading = 0;
   CSerializable::MarkAllObjects();
   platform::Files().DeleteFile(kTemporaryReplayPath);
   LoadRadialMenus("console_radials.ini");
@@ -448,7 +450,7 @@ void CGameState::InitLevel() {
   DebugDrawInit();
   LevelLoaded = 1;
   ApplyCampaignOptions();
-  CManualTrigger::SetByName("_CONSOLE_", true);
+  CManualTrigger::SetByName(CrcStringConst("_CONSOLE_"), true, 0);
   if (CSoundSystem* sound = CSoundSystem::Get()) {
     const AudioOptionsRecord& options = AudioOptions();
     sound->SetCategoryVolume(2, options.volumes[1], kLevelSoundFadeSeconds);

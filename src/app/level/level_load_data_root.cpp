@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "ai/nav/nav_source.h"
 #include "app/level/level_object_file_source.h"
 #include "app/level/package_writer.h"
 #include "app/level/sample_texts.h"
@@ -105,6 +106,19 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   if (!AddFolder(writer, folder / "loading", true, error) || !AddFolder(writer, folder / "resident", false, error))
     return false;
   if (!AddLevelCollision(writer, folder, error)) return false;
+  // The navigation: "level.cell" and the outline table from the polygons.
+  std::error_code ec;
+  if (fs::exists(folder / "navigation.txt", ec)) {
+    std::vector<uint8_t> text;
+    if (!ReadBytes(folder / "navigation.txt", &text, error)) return false;
+    std::vector<uint8_t> cells;
+    std::vector<NavOutlineSource> outlines;
+    if (!CompileNavSource(std::string(text.begin(), text.end()), (folder / "navigation.txt").string(), &cells,
+                          &outlines, error))
+      return false;
+    writer.AddLoadingFile("level.cell", cells);
+    AddNavOutlinesToPackage(writer, outlines);
+  }
   return WriteBytes(target, writer.Build(false), error);
 }
 

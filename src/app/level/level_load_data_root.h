@@ -9,6 +9,8 @@
 //   levels/NAME/collision.mesh  ->  its triangle section (header offset
 //                               0x1C0) and its loading file "level.mopp"
 //                               (physics/level_collision_source.h)
+//   levels/NAME/navigation.txt  ->  its "level.cell" and its table of
+//                                   navigation outlines (ai/nav/nav_source.h)
 //   shell/loading/*, shell/resident/*  ->  Chapters/Shell.pak
 //   levels/NAME/texts/*, levels/NAME/voiceover.txt, shell/texts/*
 //                            ->  the package's text-key table, voice-over
