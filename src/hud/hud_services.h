@@ -125,6 +125,9 @@ class CTextPanel {
   void Reset();
   uint32_t lines = 0;
   uint32_t counters[3] = {0, 0, 0};
+  // Whether the text panels show movie and speech subtitles (the video
+  // options set it).
+  static bool subtitles;
 };
 
 class CContactTracker {

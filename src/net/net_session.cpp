@@ -7,6 +7,7 @@
 #include "app/game_status.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/debug/stand_in.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
@@ -410,4 +411,8 @@ void CNetSession::PaceFrame(bool in_multiplayer) {
   pace_stamp_ms = clock.TickCount();
 }
 
-void ApplySessionSpawnData(const uint8_t*) { TraceCall("ApplySessionSpawnData"); }
+void ApplySessionSpawnData(const uint8_t*) {
+  TraceCall("ApplySessionSpawnData");
+  // The lobby's spawn settings come with the front end's lobby.
+  NoteStandIn("ApplySessionSpawnData");
+}

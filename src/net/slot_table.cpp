@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 #include "net/wire_bytes.h"
 
 namespace {
@@ -68,6 +69,8 @@ CNetSlotTable::CNetSlotTable(const uint8_t* image) {
 
 void CNetSlotTable::Init() {
   TraceCall("CNetSlotTable::Init");
+  // What a recorded session's table sets up comes with the session's players.
+  NoteStandIn("CNetSlotTable::Init");
   initialised = 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 #include "net/net_session.h"
 
 namespace {
@@ -18,6 +19,7 @@ CUIManager& CUIManager::Get() {
 
 void CUIManager::Update(uint32_t, uint32_t, uint32_t) {
   TraceCall("CUIManager::Update");
+  NoteStandIn("CUIManager::Update");
   UpdateSession();
   ++updates;
 }
@@ -29,7 +31,11 @@ void CUIManager::UpdateSession() {
   CNetSession::Get().StepGameMessages();
 }
 
-void CUIManager::SystemEvent(uint32_t code, uint32_t, uint32_t) { last_system_event = code; }
+// The platform's state is not polled yet: the code is kept.
+void CUIManager::SystemEvent(uint32_t code, uint32_t, uint32_t) {
+  NoteStandIn("CUIManager::SystemEvent");
+  last_system_event = code;
+}
 
 void CUIManager::ClearPlayerSlots() {
   TraceCall("CUIManager::ClearPlayerSlots");
@@ -38,7 +44,10 @@ void CUIManager::ClearPlayerSlots() {
 
 bool IsMultiplayerGame() { return CNetSession::IsNetworkedType(CNetSession::Get().mode); }
 
-void LoadMenuLayout(const char*) { TraceCall("LoadMenuLayout"); }
+void LoadMenuLayout(const char*) {
+  TraceCall("LoadMenuLayout");
+  NoteStandIn("LoadMenuLayout");
+}
 
 CButtonLatches* CButtonLatches::Create() {
   static CButtonLatches latches;
