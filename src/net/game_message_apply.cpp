@@ -27,6 +27,7 @@
 #include "script/npc/entity_script.h"
 #include "script/npc/group_manager.h"
 #include "script/script_manager.h"
+#include "script/script_messages.h"
 #include "shell/shell_services.h"
 #include "world/core.h"
 #include "world/game_object.h"
@@ -80,10 +81,12 @@ void DeliverToHUD(Message& message) {
   CMessageDispatcher::Get().Dispatch(message);
 }
 
+// The script manager's messages go to its listener; the manual trigger comes
+// from the game-message layer, the only sender it takes that message from.
 template <class Message>
-void DeliverToScripts(Message& message) {
-  message.sender = CScriptManager::Get().GetObjectField220();
-  message.receiver = message.sender;
+void DeliverToScripts(Message& message, uint32_t sender) {
+  message.sender = sender;
+  message.receiver = CScriptManager::Get().GetObjectField220();
   CMessageDispatcher::Get().Dispatch(message);
 }
 
@@ -405,11 +408,11 @@ void ApplyRecord(const uint8_t* record) {
       break;
     }
     case kMsgScriptEvent: {
-      auto message = MakeMessage<ScriptEventMessage>(ScriptEventMessageType(), 0, 0);
-      message.words[0] = r.U32(1);
-      message.words[1] = r.U32(5);
-      message.flag = r.U8(9) & 1;
-      DeliverToScripts(message);
+      auto message = MakeMessage<CManualTriggerMessage>(kManualTriggerMessageType, 0, 0);
+      message.name_hash = r.U32(1);
+      message.spare = r.U32(5);
+      message.value_word = r.U8(9) & 1u;
+      DeliverToScripts(message, GetGameMessageListenerId());
       break;
     }
     case kMsgScriptUnitEvent:
@@ -419,9 +422,9 @@ void ApplyRecord(const uint8_t* record) {
       CReportList::Get().StartReportsOfUnit(r.U32(1), r.U32(5));
       break;
     case kMsgStartQueuedCinematic: {
-      auto message = MakeMessage<StartQueuedCinematicMessage>(StartQueuedCinematicMessageType(), 0, 0);
+      auto message = MakeMessage<CStartQueuedCinematicMessage>(kStartQueuedCinematicMessageType, 0, 0);
       message.event_id = r.U32(1);
-      DeliverToScripts(message);
+      DeliverToScripts(message, CScriptManager::Get().GetObjectField220());
       break;
     }
     case kMsgPrecisionShot: {

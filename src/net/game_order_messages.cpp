@@ -27,8 +27,6 @@ GAME_ORDER_MESSAGE_TYPE(SoldierClipMessage)
 GAME_ORDER_MESSAGE_TYPE(UnitSignalMessage)
 GAME_ORDER_MESSAGE_TYPE(UnitReportMessage)
 GAME_ORDER_MESSAGE_TYPE(TeamReportMessage)
-GAME_ORDER_MESSAGE_TYPE(ScriptEventMessage)
-GAME_ORDER_MESSAGE_TYPE(StartQueuedCinematicMessage)
 
 #undef GAME_ORDER_MESSAGE_TYPE
 
@@ -80,8 +78,6 @@ struct BuildTypes {
     UnitSignalMessageType();
     UnitReportMessageType();
     TeamReportMessageType();
-    ScriptEventMessageType();
-    StartQueuedCinematicMessageType();
   }
 } g_build_types;
 }  // namespace

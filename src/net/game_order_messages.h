@@ -143,14 +143,8 @@ struct TeamReportMessage : CMessage {
   uint32_t text_key = 0;
 };
 
-// Script manager -> script manager.
-struct ScriptEventMessage : CMessage {
-  uint32_t words[2] = {0, 0};
-  uint8_t flag = 0;
-};
-struct StartQueuedCinematicMessage : CMessage {
-  uint32_t event_id = 0;
-};
+// The script manager's two (the manual trigger of kind 26 and the queued
+// cinematic of kind 29) are the script core's (script/script_messages.h).
 
 const CMessageType& TeamMoveOrderMessageType();
 const CMessageType& FireOrderMessageType();
@@ -173,8 +167,6 @@ const CMessageType& SoldierClipMessageType();
 const CMessageType& UnitSignalMessageType();
 const CMessageType& UnitReportMessageType();
 const CMessageType& TeamReportMessageType();
-const CMessageType& ScriptEventMessageType();
-const CMessageType& StartQueuedCinematicMessageType();
 
 // The sixteen order types the AI manager takes from the game messages.
 inline constexpr int kAIOrderMessageTypes = 16;

@@ -74,12 +74,10 @@ TEST_F(UnpacedRunTest, TheLegalScreenWaitCostsNoRealTime) {
 }
 
 TEST_F(UnpacedRunTest, AGameMessageSentFromTheConsoleIsStampedAppliedTwoTurnsLaterAndRecorded) {
-  // Given before the level runs, the record waits for the level's first
-  // frame; it is applied at its due turn, where the AI manager takes it.
+  // The console runs the command after the started level's first frame; the
+  // record is applied at its due turn, where the AI manager takes it.
   Run("net", "--frames 100 --launch-command outpost --console \"Net.Send 5 Alpha -1\"");
   const std::string log = Log("net");
-  EXPECT_NE(log.find("net: Net.Send: a team take cover record waits for a level's first frame"), std::string::npos)
-      << log;
   const size_t appended = log.find("net: Net.Send: a team take cover record appended at turn ");
   ASSERT_NE(appended, std::string::npos) << log;
   const size_t stamped = log.find("net: block of 1 records stamped at turn ", appended);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "ai/ai_messages.h"
 #include "ai/ai_test_support.h"
 #include "cinematics/cinematic_manager.h"
+#include "core/debug/stand_in.h"
 #include "core/messages/init_message_dispatcher.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/messages/unique_id.h"
@@ -28,6 +30,7 @@
 #include "net/wire_bytes.h"
 #include "rules/unit_reporting.h"
 #include "script/actions/vehicle_script.h"
+#include "script/manual_trigger.h"
 #include "script/script_manager.h"
 #include "shell/shell_services.h"
 #include "world/core.h"
@@ -377,22 +380,26 @@ TEST_F(GameMessageKindsTest, TheHUDsUnitMessagesReachTheHUDController) {
   EXPECT_EQ(hud.last_team_report_handle, 0u);
 }
 
-TEST_F(GameMessageKindsTest, ScriptCinematicReportAndCommandKindsCallTheirOwners) {
-  CScriptManager& scripts = CScriptManager::Get();
-  const uint32_t events = scripts.script_events, unit_events = scripts.unit_events;
+TEST_F(GameMessageKindsTest, ScriptCinematicAndReportKindsCallTheirOwners) {
+  constexpr uint32_t kDoor = CrcStringConst("door_open");
+  CTrigger door = CManualTrigger::Create(true, false, kDoor);
   const uint32_t starts = CReportList::Get().unit_report_starts;
-  SendGameMessage26(0xABCD, true, 3);
+  ClearStandInsNoted();
+  SendGameMessage26(kDoor, true, 3);
   SendGameMessage27(1, 2);
   SendGameMessage28(3, 4);
   SendGameMessage29(41);
   const std::vector<uint8_t> bytes = TakeOutgoing();
   ASSERT_EQ(bytes.size(), 10u + 9 + 9 + 5);
-  Apply({std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10),
-         std::vector<uint8_t>(bytes.begin() + 10, bytes.begin() + 19),
-         std::vector<uint8_t>(bytes.begin() + 19, bytes.begin() + 28),
-         std::vector<uint8_t>(bytes.begin() + 28, bytes.end())});
-  EXPECT_EQ(scripts.script_events, events + 1);
-  EXPECT_EQ(scripts.unit_events, unit_events + 1);
+  auto part = [&bytes](size_t from, size_t to) {
+    return std::vector<uint8_t>(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to));
+  };
+  Apply({part(0, 10), part(10, 19), part(19, 28), part(28, 33)});
+  bool value = false;
+  ASSERT_TRUE(CManualTrigger::GetValueByName(kDoor, value));
+  EXPECT_TRUE(value);  // the manual trigger the script event names is set
+  const auto& noted = StandInsNoted();
+  EXPECT_NE(std::find(noted.begin(), noted.end(), "CReportList::ApplyReport"), noted.end());
   EXPECT_EQ(CReportList::Get().unit_report_starts, starts + 1);
   EXPECT_EQ(CCinematicManager::Get().last_started_event, 41u);
 }
