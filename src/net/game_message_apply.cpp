@@ -284,24 +284,31 @@ void DeliverUnitToHUD(const CMessageType& type, const RecordReader& r) {
   DeliverToHUD(message);
 }
 
-void ApplySmartFire(const RecordReader& r, uint32_t form) {
-  CAIActor* actor = r.Actor(1);
-  if (actor == nullptr) return;
-  auto message = MakeMessage<SmartFireMessage>(SmartFireMessageType(), 0, 0);
-  message.unit = actor->GetUnit();
-  message.form = form;
-  if (form == 0) {
-    for (int i = 0; i < 3; ++i) message.words[i] = r.F32(5 + 4 * static_cast<size_t>(i));
-  } else {
-    message.words[0] = 1.0f;
-    for (int i = 0; i < kFireConeWords; ++i) message.words[3 + i] = r.F32(5 + 4 * static_cast<size_t>(i));
-  }
+// Builds an order message of the type, lets `fill` set its payload and hands
+// it to the AI manager.
+template <class Message, class Fill>
+void OrderToAI(const CMessageType& type, Fill fill) {
+  auto message = MakeMessage<Message>(type, 0, 0);
+  fill(message);
   DeliverToAI(message);
+}
+
+// The same for an order of the unit of the actor named at `offset`; nothing
+// when the actor is not found.
+template <class Message, class Fill>
+void UnitOrderToAI(const CMessageType& type, const RecordReader& r, size_t offset, Fill fill) {
+  CAIActor* actor = r.Actor(offset);
+  if (actor == nullptr) return;
+  OrderToAI<Message>(type, [&](Message& message) {
+    message.unit = actor->GetUnit();
+    fill(message);
+  });
 }
 
 void ApplyRecord(const uint8_t* record) {
   const RecordReader r(record);
-  switch (record[0]) {
+  const uint8_t kind = record[0];
+  switch (kind) {
     case kMsgTeamMove:
       ApplyTeamMove(r);
       break;
@@ -310,41 +317,37 @@ void ApplyRecord(const uint8_t* record) {
       break;
     case kMsgSkipped3:
       break;
-    case kMsgTeamTakeCover: {
-      auto message = MakeMessage<TeamTakeCoverMessage>(TeamTakeCoverMessageType(), 0, 0);
-      message.team = r.U32(1);
-      message.buddy = r.I32(5);
-      DeliverToAI(message);
+    case kMsgTeamTakeCover:
+      OrderToAI<TeamTakeCoverMessage>(TeamTakeCoverMessageType(), [&](TeamTakeCoverMessage& m) {
+        m.team = r.U32(1);
+        m.buddy = r.I32(5);
+      });
       break;
-    }
-    case kMsgTeamCancel: {
-      auto message = MakeMessage<TeamCancelOrderMessage>(TeamCancelOrderMessageType(), 0, 0);
-      message.team = r.U32(1);
-      message.buddy = r.I32(5);
-      message.unit = r.Unit(9);
-      DeliverToAI(message);
+    case kMsgTeamCancel:
+      OrderToAI<TeamCancelOrderMessage>(TeamCancelOrderMessageType(), [&](TeamCancelOrderMessage& m) {
+        m.team = r.U32(1);
+        m.buddy = r.I32(5);
+        m.unit = r.Unit(9);
+      });
       break;
-    }
     case kMsgPing:
       if (CAIActor* actor = r.Actor(1)) HandleTeamUnitEvent(actor, r.U32(5), r.Vec(9));
       break;
     case kMsgGrenadeThrow:
       ApplyGrenadeThrow(r);
       break;
-    case kMsgTeamFace: {
-      auto message = MakeMessage<TeamFaceMessage>(TeamFaceMessageType(), 0, 0);
-      message.team = r.U32(1);
-      message.direction = r.Vec(5);
-      DeliverToAI(message);
+    case kMsgTeamFace:
+      OrderToAI<TeamFaceMessage>(TeamFaceMessageType(), [&](TeamFaceMessage& m) {
+        m.team = r.U32(1);
+        m.direction = r.Vec(5);
+      });
       break;
-    }
-    case kMsgTeamStopCinematic: {
-      auto message = MakeMessage<TeamStopCinematicMessage>(TeamStopCinematicMessageType(), 0, 0);
-      message.team = r.U32(1);
-      message.vector = r.Vec(5);
-      DeliverToAI(message);
+    case kMsgTeamStopCinematic:
+      OrderToAI<TeamStopCinematicMessage>(TeamStopCinematicMessageType(), [&](TeamStopCinematicMessage& m) {
+        m.team = r.U32(1);
+        m.vector = r.Vec(5);
+      });
       break;
-    }
     case kMsgTalkToTarget:
       DeliverUnitToHUD<TalkToTargetMessage>(TalkToTargetMessageType(), r);
       break;
@@ -364,49 +367,44 @@ void ApplyRecord(const uint8_t* record) {
       ApplyTeamReport(r);
       break;
     case kMsgSmartFirePoint:
-      ApplySmartFire(r, 0);
-      break;
     case kMsgSmartFireTarget:
-      ApplySmartFire(r, 1);
+      UnitOrderToAI<SmartFireMessage>(SmartFireMessageType(), r, 1, [&](SmartFireMessage& m) {
+        if (kind == kMsgSmartFirePoint) {
+          m.form = 0;
+          for (int i = 0; i < 3; ++i) m.words[i] = r.F32(5 + 4 * static_cast<size_t>(i));
+        } else {
+          m.form = 1;
+          m.words[0] = 1.0f;
+          for (int i = 0; i < kFireConeWords; ++i) m.words[3 + i] = r.F32(5 + 4 * static_cast<size_t>(i));
+        }
+      });
       break;
     case kMsgMapActionStart:
-    case kMsgMapActionStop: {
-      CAIActor* actor = r.Actor(1);
-      if (actor == nullptr) break;
-      auto message = MakeMessage<MapActionMessage>(MapActionMessageType(), 0, 0);
-      message.unit = actor->GetUnit();
-      message.start = record[0] == kMsgMapActionStart ? 1 : 0;
-      DeliverToAI(message);
+    case kMsgMapActionStop:
+      UnitOrderToAI<MapActionMessage>(MapActionMessageType(), r, 1, [&](MapActionMessage& m) {
+        m.start = kind == kMsgMapActionStart ? 1 : 0;
+      });
       break;
-    }
     case kMsgRevive:
-    case kMsgForceReload: {
-      if (record[0] == kMsgRevive) {
-        auto message = MakeMessage<ReviveMessage>(ReviveMessageType(), 0, 0);
-        message.value = r.U32(1);
-        DeliverToAI(message);
-      } else {
-        auto message = MakeMessage<ForceReloadMessage>(ForceReloadMessageType(), 0, 0);
-        message.value = r.U32(1);
-        DeliverToAI(message);
-      }
+      OrderToAI<ReviveMessage>(ReviveMessageType(), [&](ReviveMessage& m) { m.value = r.U32(1); });
       break;
-    }
-    case kMsgTeamHealth: {
-      auto message = MakeMessage<TeamHealthMessage>(TeamHealthMessageType(), 0, 0);
-      message.value = r.U32(1);
-      message.point = r.Vec(5);
-      message.facing = r.Vec(17);
-      DeliverToAI(message);
+    case kMsgForceReload:
+      OrderToAI<ForceReloadMessage>(ForceReloadMessageType(),
+                                    [&](ForceReloadMessage& m) { m.value = r.U32(1); });
       break;
-    }
-    case kMsgTeamSplit: {
-      auto message = MakeMessage<TeamSplitMessage>(TeamSplitMessageType(), 0, 0);
-      message.team = r.U32(1);
-      message.split = r.U8(5) & 1;
-      DeliverToAI(message);
+    case kMsgTeamHealth:
+      OrderToAI<TeamHealthMessage>(TeamHealthMessageType(), [&](TeamHealthMessage& m) {
+        m.value = r.U32(1);
+        m.point = r.Vec(5);
+        m.facing = r.Vec(17);
+      });
       break;
-    }
+    case kMsgTeamSplit:
+      OrderToAI<TeamSplitMessage>(TeamSplitMessageType(), [&](TeamSplitMessage& m) {
+        m.team = r.U32(1);
+        m.split = r.U8(5) & 1;
+      });
+      break;
     case kMsgScriptEvent: {
       auto message = MakeMessage<CManualTriggerMessage>(kManualTriggerMessageType, 0, 0);
       message.name_hash = r.U32(1);
@@ -427,19 +425,15 @@ void ApplyRecord(const uint8_t* record) {
       DeliverToScripts(message, CScriptManager::Get().GetObjectField220());
       break;
     }
-    case kMsgPrecisionShot: {
-      CAIActor* actor = r.Actor(25);
-      if (actor == nullptr) break;
-      auto message = MakeMessage<PrecisionShotMessage>(PrecisionShotMessageType(), 0, 0);
-      message.unit = actor->GetUnit();
-      message.shot_kind = r.U32(29);
-      message.view_point = r.Vec(1);
-      message.direction = r.Vec(13);
-      message.values[0] = r.F32(33);
-      message.values[1] = r.F32(37);
-      DeliverToAI(message);
+    case kMsgPrecisionShot:
+      UnitOrderToAI<PrecisionShotMessage>(PrecisionShotMessageType(), r, 25, [&](PrecisionShotMessage& m) {
+        m.shot_kind = r.U32(29);
+        m.view_point = r.Vec(1);
+        m.direction = r.Vec(13);
+        m.values[0] = r.F32(33);
+        m.values[1] = r.F32(37);
+      });
       break;
-    }
     case kMsgGameCommand:
       RunGameCommand(r.U32(1));
       break;
@@ -463,26 +457,17 @@ void ApplyRecord(const uint8_t* record) {
     case kMsgVehicleStop:
       ApplyVehicleStop(r);
       break;
-    case kMsgPosseMove: {
-      CAIActor* actor = r.Actor(1);
-      if (actor == nullptr) break;
-      auto message = MakeMessage<PosseMoveMessage>(PosseMoveMessageType(), 0, 0);
-      message.flag = r.U8(5);
-      message.unit = actor->GetUnit();
-      message.has_destination = r.U8(6);
-      message.destination = r.Vec(7);
-      DeliverToAI(message);
+    case kMsgPosseMove:
+      UnitOrderToAI<PosseMoveMessage>(PosseMoveMessageType(), r, 1, [&](PosseMoveMessage& m) {
+        m.flag = r.U8(5);
+        m.has_destination = r.U8(6);
+        m.destination = r.Vec(7);
+      });
       break;
-    }
-    case kMsgGrenadeAim: {
-      CAIActor* actor = r.Actor(1);
-      if (actor == nullptr) break;
-      auto message = MakeMessage<AimDirectionMessage>(AimDirectionMessageType(), 0, 0);
-      message.unit = actor->GetUnit();
-      message.direction = r.Vec(5);
-      DeliverToAI(message);
+    case kMsgGrenadeAim:
+      UnitOrderToAI<AimDirectionMessage>(AimDirectionMessageType(), r, 1,
+                                         [&](AimDirectionMessage& m) { m.direction = r.Vec(5); });
       break;
-    }
     case kMsgPlayersRemoved: {
       const uint32_t count = r.U32(33);
       if (count > kMaxPlayersRemoved) break;
