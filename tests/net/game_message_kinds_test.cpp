@@ -392,7 +392,8 @@ TEST_F(GameMessageKindsTest, ScriptCinematicAndReportKindsCallTheirOwners) {
   const std::vector<uint8_t> bytes = TakeOutgoing();
   ASSERT_EQ(bytes.size(), 10u + 9 + 9 + 5);
   auto part = [&bytes](size_t from, size_t to) {
-    return std::vector<uint8_t>(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to));
+    return std::vector<uint8_t>(bytes.begin() + static_cast<long>(from),
+                                bytes.begin() + static_cast<long>(to));
   };
   Apply({part(0, 10), part(10, 19), part(19, 28), part(28, 33)});
   bool value = false;
@@ -549,6 +550,67 @@ TEST_F(GameMessageKindsTest, TheApplyGateOfANetworkGameKeepsWhatEveryConsoleKeep
   EXPECT_EQ(gated.payload[0], kMsgTeamTakeCover);
   // A local game keeps them all.
   EXPECT_EQ(GateGameMessageBlock(block, GameMessageApplyContext{}).record_count, 3);
+}
+
+TEST_F(GameMessageKindsTest, TheSmallSendersWriteTheirKindSizeAndFields) {
+  CAISoldier& soldier = NewSoldier();
+  const uint32_t id = Id(soldier);
+  struct Case {
+    uint8_t kind;
+    void (*send)(CAISoldier&);
+    size_t word_offset;  // a u32 field checked against `word`
+    uint32_t word;       // kNoNetworkId + 1: the soldier's id
+  };
+  constexpr uint32_t kSoldierId = 0;
+  const Case cases[] = {
+      {kMsgTeamTakeCover, [](CAISoldier&) { SendGameMessage5(kAlpha, 1); }, 1, kAlpha},
+      {kMsgPing,
+       [](CAISoldier& s) {
+         SendGameMessage7(&s, 9, Vector3{1, 2, 3});
+       },
+       1, kSoldierId},
+      {kMsgTeamFace,
+       [](CAISoldier&) {
+         SendGameMessage9(kAlpha, Vector3{0, 0, 1});
+       },
+       1, kAlpha},
+      {kMsgTeamStopCinematic,
+       [](CAISoldier&) {
+         SendGameMessage10(kAlpha, Vector3{0, 0, 1});
+       },
+       1, kAlpha},
+      {kMsgTalkToTarget, [](CAISoldier& s) { SendGameMessage11(&s); }, 1, kSoldierId},
+      {kMsgSoldierClip, [](CAISoldier& s) { SendGameMessage12(&s); }, 1, kSoldierId},
+      {kMsgUnitSignal, [](CAISoldier& s) { SendGameMessage13(&s); }, 1, kSoldierId},
+      {kMsgUnitReport, [](CAISoldier& s) { SendGameMessage14(&s); }, 1, kSoldierId},
+      {kMsgMapActionStart, [](CAISoldier& s) { SendGameMessage20(&s); }, 1, kSoldierId},
+      {kMsgMapActionStop, [](CAISoldier& s) { SendGameMessage21(&s); }, 1, kSoldierId},
+      {kMsgRevive, [](CAISoldier&) { SendGameMessage22(77); }, 1, 77},
+      {kMsgTeamHealth,
+       [](CAISoldier&) {
+         SendGameMessage23(5, Vector3{1, 2, 3}, Vector3{4, 5, 6});
+       },
+       1, 5},
+      {kMsgForceReload, [](CAISoldier&) { SendGameMessage25(3); }, 1, 3},
+      {kMsgGameCommand, [](CAISoldier&) { SendGameMessage31(6); }, 1, 6},
+      {kMsgVehicleStop, [](CAISoldier&) { SendGameMessage36(12); }, 1, 12},
+      {kMsgGrenadeAim,
+       [](CAISoldier& s) {
+         SendGameMessage38(s.GetUnit(), Vector3{1, 0, 0});
+       },
+       1, kSoldierId},
+  };
+  for (const Case& c : cases) {
+    c.send(soldier);
+    const std::vector<uint8_t> r = TakeOutgoing();
+    ASSERT_EQ(r.size(), RecordSizeOfKind(c.kind)) << GameMessageKindName(c.kind);
+    EXPECT_EQ(r[0], c.kind);
+    EXPECT_EQ(wire::GetU32(&r[c.word_offset]), c.word == kSoldierId ? id : c.word)
+        << GameMessageKindName(c.kind);
+  }
+  // An actor without a network id is sent as 0xFFFFFFFF.
+  SendGameMessage11(nullptr);
+  EXPECT_EQ(wire::GetU32(&TakeOutgoing()[1]), kNoNetworkId);
 }
 
 TEST_F(GameMessageKindsTest, SendersOfEveryOtherKindWriteTheirLayouts) {
