@@ -3,33 +3,10 @@
 #include <cstring>
 
 #include "ai/ai_actor.h"
+#include "app/level/package_format.h"
 #include "core/serial/bit_stream.h"
 #include "physics/physics_body.h"
 #include "render/renderer.h"
-
-namespace {
-
-uint16_t LoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t LoadU32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-// Calls `visit` with the nearest game objects below `node` (its children
-// that are game objects; through any child that is not one, its children).
-template <class Visit>
-void ForEachNearestGameObject(VornBaseNode* node, Visit&& visit) {
-  for (VornBaseNode* child = node->FirstChild(); child != nullptr;) {
-    VornBaseNode* next = child->NextSibling();
-    if (CGameObject* object = CGameObject::FromNode(child)) {
-      visit(object);
-    } else {
-      ForEachNearestGameObject(child, visit);
-    }
-    child = next;
-  }
-}
-
-}  // namespace
 
 int32_t ComputeDamageLevel(int32_t h, int32_t m) {
   // A maximum below 1 would divide by zero: such an object reads level 0.
@@ -75,8 +52,8 @@ bool CGameObject::ReadImage(const uint8_t* image, uint32_t length) {
   if (image == nullptr || length < kImageBytes) return false;
   // The stored hit points, maximum and spawn hit points are replaced by the
   // set-up's values; the flag word's bits 3-15 and the model hash are kept.
-  const uint16_t stored = LoadU16(image + 230);
-  modelHash_ = LoadU32(image + 232);
+  const uint16_t stored = LoadLE16(image + 230);
+  modelHash_ = LoadLE32(image + 232);
   hitPoints_ = -1;
   maxHitPoints_ = 100;
   spawnHitPoints_ = -1;

@@ -191,6 +191,21 @@ class CGameObject : public VornObject, public CSerializable {
   CAIActor* ai_actor_ = nullptr;
 };
 
+// Calls `visit` with the nearest game objects below `node`: each child that
+// is a game object, and through a child that is not one, its children.
+template <class Visit>
+void ForEachNearestGameObject(VornBaseNode* node, Visit&& visit) {
+  for (VornBaseNode* child = node->FirstChild(); child != nullptr;) {
+    VornBaseNode* next = child->NextSibling();
+    if (CGameObject* object = CGameObject::FromNode(child)) {
+      visit(object);
+    } else {
+      ForEachNearestGameObject(child, visit);
+    }
+    child = next;
+  }
+}
+
 // True when the attachment word holds a value other than 0 and 1.
 bool GameObjectHasAttachment(const CGameObject* object);
 // The position of the object this one is attached to, else its own.

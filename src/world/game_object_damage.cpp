@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/debug/cheat_codes.h"
+#include "core/math/matrix_ops.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
 #include "physics/physics_body.h"
@@ -48,20 +49,6 @@ bool IsDestructionName(uint32_t nameHash) {
   return nameHash == kExplodedNodeName || nameHash == kInactivePiecesNodeName;
 }
 
-// Forwards to the nearest game objects below each direct child of `node`.
-template <class Visit>
-void ForwardToChildren(VornBaseNode* node, Visit&& visit) {
-  for (VornBaseNode* child = node->FirstChild(); child != nullptr;) {
-    VornBaseNode* next = child->NextSibling();
-    if (CGameObject* object = CGameObject::FromNode(child)) {
-      visit(object);
-    } else {
-      ForwardToChildren(child, visit);
-    }
-    child = next;
-  }
-}
-
 Vector4 Normalised(float x, float y, float z) {
   const float length = std::sqrt(x * x + y * y + z * z);
   if (length == 0.0f) return Vector4{0.0f, 0.0f, 0.0f, 0.0f};
@@ -72,19 +59,6 @@ Matrix44 WorldMatrixOf(const VornObject* node) {
   Matrix44 m;
   for (int i = 0; i < 16; ++i) m.m[i] = node->world[i];
   return m;
-}
-
-// out = a x b (row vectors: a applies first).
-void MultiplyInto(const Matrix44& a, const Matrix44& b, float* out) {
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      float sum = a.At(r, 0) * b.At(0, c);
-      sum = sum + a.At(r, 1) * b.At(1, c);
-      sum = sum + a.At(r, 2) * b.At(2, c);
-      sum = sum + a.At(r, 3) * b.At(3, c);
-      out[r * 4 + c] = sum;
-    }
-  }
 }
 
 }  // namespace
@@ -103,7 +77,7 @@ bool CGameObject::DamageAt(uint32_t typeMask, int32_t amount, const Vector3& poi
   if (hitPoints_ < 1 || IsHidden() || !Accepts(typeMask)) return false;
   hitPoints_ = hitPoints_ > amount ? static_cast<int16_t>(hitPoints_ - amount) : int16_t{0};
   if (IsDestructionName(NameHash())) return true;
-  ForwardToChildren(this, [&](CGameObject* child) { child->DamageAt(typeMask, amount, point, weaponKind, attacker); });
+  ForEachNearestGameObject(this, [&](CGameObject* child) { child->DamageAt(typeMask, amount, point, weaponKind, attacker); });
   UpdateDamageStates();
   RunDestructionSwitch(true);
   if (VornObject* pieces = FindChild(this, kInactivePiecesNodeName)) ThrowPieces(pieces);
@@ -125,7 +99,7 @@ void CGameObject::SetHitPoints(int32_t hitPoints, int32_t maxHitPoints, uint32_t
   RunDestructionSwitch(false);
   UpdateDamageStates();
   if (hitPoints == 0) ActivateBody();
-  ForwardToChildren(this, [&](CGameObject* child) { child->SetHitPoints(hitPoints, maxHitPoints, typeMask); });
+  ForEachNearestGameObject(this, [&](CGameObject* child) { child->SetHitPoints(hitPoints, maxHitPoints, typeMask); });
 }
 
 void CGameObject::UpdateDamageStates() {
@@ -200,7 +174,9 @@ void CGameObject::MovePiecesUnder(VornBaseNode* root, VornObject* target, const 
       piece->AddRef();
       piece->Detach();
       piece->AttachTo(target);
-      MultiplyInto(old_world, inverse, piece->local);
+      Matrix44 local;
+      MatrixMultiply(&local, &old_world, &inverse);
+      for (int i = 0; i < 16; ++i) piece->local[i] = local.m[i];
       piece->Release();
     }
     MovePiecesUnder(node, target, inverse);

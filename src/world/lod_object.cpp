@@ -1,8 +1,6 @@
 #include "world/lod_object.h"
 
-namespace {
-uint16_t LoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-}  // namespace
+#include "app/level/package_format.h"
 
 CLODObject::CLODObject() = default;
 
@@ -18,8 +16,8 @@ void CLODObject::SetCompanion(VornObject* node) {
 bool CLODObject::ReadImage(const uint8_t* image, uint32_t length, VornObject* companion) {
   if (image == nullptr || length < kImageBytes) return false;
   if (!CGameObject::ReadImage(image, length)) return false;
-  fadeWord_ = LoadU16(image + 240);
-  fadeDistance_ = static_cast<int16_t>(LoadU16(image + 242));
+  fadeWord_ = LoadLE16(image + 240);
+  fadeDistance_ = static_cast<int16_t>(LoadLE16(image + 242));
   SetCompanion(companion);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/level/package_format.h"
 #include "app/profile/campaign_list.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
@@ -231,17 +232,6 @@ std::array<CWeaponRecord, kWeaponCount> g_records = kBuiltIn;
 static_assert(kBuiltIn[7].nameHash == CrcStringConst("SAW"));
 static_assert(kBuiltIn[21].weaponClip[4] == 39);
 
-int32_t LoadI32(const uint8_t* p) {
-  return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
-}
-uint32_t LoadU32(const uint8_t* p) { return static_cast<uint32_t>(LoadI32(p)); }
-float LoadF32(const uint8_t* p) {
-  const uint32_t bits = LoadU32(p);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 const char* LevelFileOf(const WeaponChunkSource& source) {
   return source.levelFile != nullptr && source.levelFile[0] != '\0' ? source.levelFile : "(level file)";
 }
@@ -287,7 +277,7 @@ WeaponOverrideResult ApplyWeaponOverride(const uint8_t* payload, uint32_t length
              LevelFileOf(source), source.offset, payload != nullptr ? length : 0u, kWeaponOverrideBytes);
     return WeaponOverrideResult::kTooShort;
   }
-  const uint32_t name = LoadU32(payload);
+  const uint32_t name = LoadLE32(payload);
   const int id = FindWeaponIdByName(name);
   if (id == 0) {
     LOG_DEBUG(kLogWorld, "%s: weapon chunk at offset %u names no weapon (0x%08X); nothing changes",
@@ -296,32 +286,32 @@ WeaponOverrideResult ApplyWeaponOverride(const uint8_t* payload, uint32_t length
   }
   CWeaponRecord& r = g_records[static_cast<size_t>(id - 1)];
   const uint8_t* p = payload;
-  r.magazineSize = LoadI32(p + 8);
-  r.modelHash = LoadU32(p + 12);
-  r.hudNameHash = LoadU32(p + 16);
+  r.magazineSize = static_cast<int32_t>(LoadLE32(p + 8));
+  r.modelHash = LoadLE32(p + 12);
+  r.hudNameHash = LoadLE32(p + 16);
   r.hasLaser = p[20];
   r.noAmmoUse = p[21];
-  r.aimLimitYaw = LoadI32(p + 24);
-  r.aimLimitPitch = LoadI32(p + 28);
+  r.aimLimitYaw = static_cast<int32_t>(LoadLE32(p + 24));
+  r.aimLimitPitch = static_cast<int32_t>(LoadLE32(p + 28));
   r.randomTracers = static_cast<uint16_t>((r.randomTracers & 0xFF00u) | p[32]);
-  r.singleShotSound = LoadU32(p + 36);
-  r.loopSound = LoadU32(p + 40);
-  r.endSound = LoadU32(p + 44);
-  r.muzzleFlashEffect = LoadU32(p + 48);
-  r.burstMin = LoadI32(p + 52);
-  r.burstMax = LoadI32(p + 56);
-  r.burstMinMode1 = LoadI32(p + 60);
-  r.burstMaxMode1 = LoadI32(p + 64);
-  r.pauseMin = LoadF32(p + 68);
-  r.pauseMax = LoadF32(p + 72);
-  r.shotInterval = LoadF32(p + 76);
-  r.damageRating = LoadF32(p + 80);
-  r.cycleTime = LoadF32(p + 84);
-  r.scopeOverlayHash = LoadU32(p + 88);
-  r.hudScopeValue = LoadF32(p + 92);
-  r.projectileModelHash = LoadU32(p + 96);
-  r.launchSpeed = LoadF32(p + 100);
-  r.launchSound = LoadU32(p + 104);
+  r.singleShotSound = LoadLE32(p + 36);
+  r.loopSound = LoadLE32(p + 40);
+  r.endSound = LoadLE32(p + 44);
+  r.muzzleFlashEffect = LoadLE32(p + 48);
+  r.burstMin = static_cast<int32_t>(LoadLE32(p + 52));
+  r.burstMax = static_cast<int32_t>(LoadLE32(p + 56));
+  r.burstMinMode1 = static_cast<int32_t>(LoadLE32(p + 60));
+  r.burstMaxMode1 = static_cast<int32_t>(LoadLE32(p + 64));
+  r.pauseMin = LoadLEF32(p + 68);
+  r.pauseMax = LoadLEF32(p + 72);
+  r.shotInterval = LoadLEF32(p + 76);
+  r.damageRating = LoadLEF32(p + 80);
+  r.cycleTime = LoadLEF32(p + 84);
+  r.scopeOverlayHash = LoadLE32(p + 88);
+  r.hudScopeValue = LoadLEF32(p + 92);
+  r.projectileModelHash = LoadLE32(p + 96);
+  r.launchSpeed = LoadLEF32(p + 100);
+  r.launchSound = LoadLE32(p + 104);
 
   // The cycle time by the game mode (the difficulty word, 0 to 2) and the
   // campaign's flag.
