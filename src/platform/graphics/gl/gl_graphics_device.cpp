@@ -460,6 +460,11 @@ void GlGraphicsDevice::Upload(uint32_t id, Texture& t) {
       for (uint32_t level = 0; ok && level < desc.levels; ++level) {
         ok = DecodeTextureLevel(desc, level, face, memory, bytes, palette, &texels, &error);
         if (!ok) break;
+        if (desc.format == device_format::kLinearA8) {
+          // One 8-bit channel: sampled, it reads in every channel (the
+          // movie planes' bytes are read from red).
+          for (uint32_t& t8 : texels) t8 = (t8 >> 24) * 0x01010101u;
+        }
         TextureLevel shape;
         FindTextureLevel(desc, level, face, &shape);
         const GLint lvl = static_cast<GLint>(level);
