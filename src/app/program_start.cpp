@@ -24,6 +24,7 @@
 #include "core/text/crc_string.h"
 #include "input/controller_input.h"
 #include "platform/clock/clock.h"
+#include "platform/graphics/display_window.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
@@ -162,10 +163,16 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
   }
 
   uint32_t frames = 0;
+  bool closed = false;
   do {
-    if (frame_limit != 0 && frames >= frame_limit) {
-      // At the frame limit a level first hands back to the front end, as
-      // its end would; the front end then quits.
+    if (!closed && platform::DisplayCloseRequested()) {
+      closed = true;
+      LOG_INFO(logcat::kApp, "frame %u: the window was closed", frames);
+    }
+    if ((frame_limit != 0 && frames >= frame_limit) || closed) {
+      // At the frame limit (or when the person closed the window) a level
+      // first hands back to the front end, as its end would; the front end
+      // then quits.
       CAppState* current = manager.Current();
       if (current != nullptr && current->NameHash() == CrcStringConst("Game") && manager.Pending() == nullptr) {
         CGameSetup::Get()->RequestPackage("shell.pak");

@@ -641,6 +641,12 @@ void GlGraphicsDevice::ShowFront() {
   if (front->cpu_dirty) Upload(front_.id, *front);
   host_->ShowFrame(front->name, Params().width, Params().height, gamma_texture_);
   host_->PumpEvents();
+  SyncWithHost();
+}
+
+void GlGraphicsDevice::SyncWithHost() {
+  if (host_->DrawCount() == host_draws_) return;
+  host_draws_ = host_->DrawCount();
   states_dirty_ = samplers_dirty_ = true;
   current_program_ = nullptr;
 }
@@ -684,15 +690,6 @@ std::vector<uint32_t> GlGraphicsDevice::CaptureFrame() const {
   const auto it = textures_.find(front_.id);
   if (it != textures_.end()) ReadBack(front_.id, it->second);
   return recorder_.CaptureFrame();
-}
-
-std::vector<uint32_t> GlGraphicsDevice::CaptureDisplayed() const {
-  std::vector<uint32_t> pixels = CaptureFrame();
-  const GammaRamp ramp = recorder_.GetGammaRamp();
-  for (uint32_t& p : pixels)
-    p = (p & 0xFF000000u) | uint32_t{ramp.red[(p >> 16) & 0xFF]} << 16 | uint32_t{ramp.green[(p >> 8) & 0xFF]} << 8 |
-        ramp.blue[p & 0xFF];
-  return pixels;
 }
 
 // ---- Targets and clears ------------------------------------------------------------------
@@ -771,6 +768,7 @@ void GlGraphicsDevice::MarkDrawn() {
 void GlGraphicsDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
   const uint32_t before = recorder_.ViolationCount();
   recorder_.Clear(flags, argb, z, stencil);
+  SyncWithHost();
   if (Broke(before) || BindTargets() == 0) return;
   glEnable(GL_SCISSOR_TEST);
   glScissor(static_cast<GLint>(viewport_[0]), static_cast<GLint>(viewport_[1]), static_cast<GLsizei>(viewport_[2]),
@@ -1330,6 +1328,7 @@ bool GlGraphicsDevice::PrepareDraw(const char* what, uint32_t up_stride) {
 
 void GlGraphicsDevice::Draw(Primitive type, uint32_t count, const uint16_t* indices, uint32_t first,
                             const void* up_data, uint32_t up_stride) {
+  SyncWithHost();
   if (count == 0 || BindTargets() == 0) return;
   const uint8_t* up = static_cast<const uint8_t*>(up_data);
   if (!program_selected_) {

@@ -121,8 +121,6 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   uint32_t UploadFailures() const { return upload_failures_; }
   // Programs linked so far (library and fixed-function pairs).
   size_t LinkedProgramCount() const { return programs_.size(); }
-  // The front buffer through the gamma ramp: what a viewer sees.
-  std::vector<uint32_t> CaptureDisplayed() const;
 
  private:
   struct Texture {
@@ -173,6 +171,8 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   // Brings the memory up to date with what was drawn into the texture.
   void ReadBack(uint32_t id, Texture& t) const;
   void ShowFront();
+  // Forgets the OpenGL state the device set when the host has drawn since.
+  void SyncWithHost();
   GLuint BindTargets();
   void MarkDrawn();
 
@@ -202,6 +202,7 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   GLuint read_framebuffer_ = 0;
   mutable GLuint readback_framebuffer_ = 0;
   uint32_t upload_failures_ = 0;
+  uint32_t host_draws_ = 0;
 
   // State as the device holds it.
   ResourceHandle colour_target_, depth_target_;

@@ -20,8 +20,12 @@ class GlHost {
   // stored top row first; `gamma` a 256 x 1 texture whose texel i holds the
   // red, green and blue ramps' entries i. Headless hosts do nothing.
   virtual void ShowFrame(GLuint frame, uint32_t width, uint32_t height, GLuint gamma) = 0;
-  // Handles the host's pending events (window moves, resizes, keys, close).
+  // Handles the host's pending events (window moves, resizes, keys, close);
+  // a window redraws what it shows when it must.
   virtual void PumpEvents() {}
+  // How often the host has drawn with the context (its own OpenGL state
+  // changes each time).
+  virtual uint32_t DrawCount() const { return 0; }
   // True once the person asked to close the display.
   virtual bool CloseRequested() const { return false; }
   // The presentation interval in vertical blanks (0 immediate).

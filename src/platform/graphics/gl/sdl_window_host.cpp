@@ -99,7 +99,9 @@ SdlWindowHost::~SdlWindowHost() {
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   }
   if (window_ != nullptr) SDL_DestroyWindow(Window(window_));
-  if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // SDL is the window host's alone: all of it ends with the window (its
+  // connection to the session bus too).
+  if (video_started_) SDL_Quit();
 }
 
 bool SdlWindowHost::MakeCurrent() {
@@ -173,6 +175,7 @@ void SdlWindowHost::ShowFrame(GLuint frame, uint32_t width, uint32_t height, GLu
 
 void SdlWindowHost::Draw() {
   if (frame_ == 0 || gamma_ == 0) return;
+  ++draws_;
   int dw = 0, dh = 0;
   DrawableSize(&dw, &dh);
   const Placement p = PlaceFrame(dw, dh, frame_width_, frame_height_);

@@ -35,6 +35,7 @@ class SdlWindowHost final : public GlHost {
   void PumpEvents() override;
   bool CloseRequested() const override { return close_requested_; }
   void SetSwapInterval(int interval) override;
+  uint32_t DrawCount() const override { return draws_; }
 
   // The window's drawable size and the rectangle the frame fills in it (x, y
   // from the top left).
@@ -63,6 +64,7 @@ class SdlWindowHost final : public GlHost {
         scale_location_ = -1, size_location_ = -1;
   GLuint frame_ = 0, gamma_ = 0;
   uint32_t frame_width_ = 0, frame_height_ = 0;
+  uint32_t draws_ = 0;
 };
 
 }  // namespace platform
