@@ -30,7 +30,8 @@ void BM_SwizzleRect(benchmark::State& state) {
   const std::vector<uint8_t> linear = Pattern(kTexels * 4);
   std::vector<uint8_t> swizzled(kTexels * 4);
   for (auto _ : state) {
-    platform::SwizzleRect(linear.data(), linear.size(), kEdge * 4, swizzled.data(), swizzled.size(), kEdge, kEdge, 4);
+    platform::SwizzleRect(linear.data(), linear.size(), kEdge * 4, swizzled.data(), swizzled.size(), kEdge,
+                          kEdge, 4);
     benchmark::DoNotOptimize(swizzled.data());
     benchmark::ClobberMemory();
   }
@@ -42,8 +43,8 @@ void BM_UnswizzleRect(benchmark::State& state) {
   const std::vector<uint8_t> swizzled = Pattern(kTexels * 4);
   std::vector<uint8_t> linear(kTexels * 4);
   for (auto _ : state) {
-    platform::UnswizzleRect(swizzled.data(), swizzled.size(), linear.data(), linear.size(), kEdge * 4, kEdge, kEdge,
-                            4);
+    platform::UnswizzleRect(swizzled.data(), swizzled.size(), linear.data(), linear.size(), kEdge * 4, kEdge,
+                            kEdge, 4);
     benchmark::DoNotOptimize(linear.data());
     benchmark::ClobberMemory();
   }

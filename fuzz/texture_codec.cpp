@@ -42,8 +42,8 @@ void DecodeWholeTexture(const TextureHeader& header, const uint8_t* texels, size
       if (!UnswizzleBox(level_bytes, shape.bytes, linear.data(), linear.size(), row, slice, shape.width,
                         shape.height, shape.depth, n))
         std::abort();
-      if (!SwizzleBox(linear.data(), linear.size(), row, slice, again.data(), again.size(), shape.width, shape.height,
-                      shape.depth, n))
+      if (!SwizzleBox(linear.data(), linear.size(), row, slice, again.data(), again.size(), shape.width,
+                      shape.height, shape.depth, n))
         std::abort();
       for (size_t i = 0; i < again.size(); ++i)
         if (again[i] != level_bytes[i]) std::abort();
@@ -60,8 +60,8 @@ void DecodeRawBlocks(const uint8_t* control, const uint8_t* texels, size_t size)
   const uint32_t w = 1u << (control[3] & 7), h = 1u << (control[4] & 7), n = 1u << (control[5] % 5);
   std::vector<uint8_t> linear(size_t{w} * h * n);
   UnswizzleRect(texels, size, linear.data(), linear.size(), w * n, w, h, n);
-  ExpandPalette(texels, size, reinterpret_cast<const uint32_t*>(linear.data()), linear.size() / 4,
-                out.data(), out.size());
+  ExpandPalette(texels, size, reinterpret_cast<const uint32_t*>(linear.data()), linear.size() / 4, out.data(),
+                out.size());
 }
 
 }  // namespace

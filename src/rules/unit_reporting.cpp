@@ -23,7 +23,10 @@ CReportList& CReportList::Get() {
   return list;
 }
 
-void CReportList::Update() { TraceCall("CReportList::Update"); }
+void CReportList::Update() {
+  TraceCall("CReportList::Update");
+  NoteStandIn("CReportList::Update");
+}
 
 void CReportList::ResetForLevel() {
   TraceCall("CReportList::ResetForLevel");
@@ -34,7 +37,10 @@ void CReportList::ResetForLevel() {
   report_index[0] = report_index[1] = -1;
 }
 
-void CReportList::Serialize(CBitStream&, int) { TraceCall("CReportList::Serialize"); }
+void CReportList::Serialize(CBitStream&, int) {
+  TraceCall("CReportList::Serialize");
+  NoteStandIn("CReportList::Serialize");
+}
 
 void CReportList::ApplyReport(uint32_t, uint32_t) {
   // The reports come with the voice-over reports of the units; the list

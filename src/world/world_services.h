@@ -145,6 +145,9 @@ class CProjectileManager {
 
 // Raised when a projectile starts its effect, lowered when one of kind 2 ends.
 extern int32_t ProjectileEffectCounter;
+// Whether props and world objects show gore (the video options set it in
+// single player).
+extern uint8_t WorldGoreEnabled;
 
 class CAirstrike {
  public:

@@ -145,7 +145,9 @@ platform::TextureHeader SampleTextureHeader(uint32_t width, uint32_t height, uin
 
 uint32_t SampleTextureFormatWord() { return SampleTextureHeader(1, 1).format; }
 
-uint32_t SampleTextureSizeWord(uint32_t width, uint32_t height) { return SampleTextureHeader(width, height).size; }
+uint32_t SampleTextureSizeWord(uint32_t width, uint32_t height) {
+  return SampleTextureHeader(width, height).size;
+}
 
 bool ReadSampleTextures(const fs::path& folder, std::vector<SampleTexture>* textures, std::string* error) {
   textures->clear();

@@ -44,7 +44,8 @@ struct SampleTexture {
 uint32_t SampleTexturePitch(uint32_t width);
 // The device's texture header of a sample texture; the device decodes it with
 // the same codec.
-platform::TextureHeader SampleTextureHeader(uint32_t width, uint32_t height, uint32_t format = kSampleTextureDeviceFormat);
+platform::TextureHeader SampleTextureHeader(uint32_t width, uint32_t height,
+                                            uint32_t format = kSampleTextureDeviceFormat);
 uint32_t SampleTextureFormatWord();
 uint32_t SampleTextureSizeWord(uint32_t width, uint32_t height);
 

@@ -38,6 +38,7 @@ class DisplayAnsweringClock final : public IClock {
   uint64_t PerformanceCounter() override { return inner_.PerformanceCounter(); }
   uint64_t PerformanceFrequency() override { return inner_.PerformanceFrequency(); }
   void Sleep(uint32_t ms) override;
+  LocalDate Today() override { return inner_.Today(); }
 
  private:
   IClock& inner_;
