@@ -11,6 +11,7 @@
 
 #include "golden_image.h"
 #include "platform/graphics/device_formats.h"
+#include "platform/graphics/gl/gl_compile.h"
 #include "platform/graphics/swizzle.h"
 #include "render/shader_program_ids.h"
 #include "scene_2d.h"
@@ -705,6 +706,33 @@ TEST_F(GlGoldenTest, MovieYuvToRgb) {
   d.Release(luma);
   d.Release(red);
   d.Release(blue);
+}
+
+TEST_F(GlGoldenTest, ATextureThatCannotBeUploadedIsCountedAndDrawnAsThePlaceholder) {
+  IGraphicsDevice& d = D();
+  // A palette texture with no palette bound to stage 0 cannot be expanded.
+  const ResourceHandle indexed = MakeRawTexture(d, f::kP8, 16, 16, std::vector<uint8_t>(256, 7));
+  ModulateStage0(d);
+  d.SetTexture(0, indexed, 0);
+  Quad(d, 100, 100, 64, 64, 0xFFFFFFFFu);
+  d.SetTexture(0, {}, 0);
+  const std::vector<uint32_t> frame = Frame(d);
+  EXPECT_EQ(gl_.device->UploadFailures(), 1u);
+  EXPECT_EQ(At(frame, 132, 132), 0xFFFF00FFu);  // the opaque magenta texel
+  EXPECT_EQ(At(frame, 50, 50), 0xFF000000u);
+  d.Release(indexed);
+}
+
+TEST_F(GlGoldenTest, AProgramThatDoesNotCompileGivesTheCompilersLog) {
+  std::string log;
+  EXPECT_EQ(CompileGlShader(GL_FRAGMENT_SHADER, "#version 330 core\nvoid main() { undefined_name = 1; }\n", &log),
+            0u);
+  EXPECT_NE(log.find("undefined_name"), std::string::npos) << log;
+  log.clear();
+  const GLuint good = CompileGlShader(GL_FRAGMENT_SHADER,
+                                      "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n", &log);
+  EXPECT_NE(good, 0u) << log;
+  glDeleteShader(good);
 }
 
 }  // namespace
