@@ -2,7 +2,8 @@
 // through the device (a 256 x 256 32-bit texture written through a lock and
 // drawn once, so that the upload happens), in bytes per second, and whole
 // frames of 1,000 textured quads, in frames per second. Without an EGL
-// device the benchmarks report an error and measure nothing.
+// device the benchmarks report an error and measure nothing. Rates are per
+// second of wall time: llvmpipe draws on threads of its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -88,7 +89,7 @@ void BM_GlTextureUpload(benchmark::State& state) {
   device->SetTexture(0, {}, 0);
   device->Release(texture);
 }
-BENCHMARK(BM_GlTextureUpload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlTextureUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GlFrameOf1000TexturedQuads(benchmark::State& state) {
   std::unique_ptr<GlGraphicsDevice> device = MakeDevice(state);
@@ -117,6 +118,6 @@ void BM_GlFrameOf1000TexturedQuads(benchmark::State& state) {
   device->SetTexture(0, {}, 0);
   device->Release(texture);
 }
-BENCHMARK(BM_GlFrameOf1000TexturedQuads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlFrameOf1000TexturedQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
