@@ -1,7 +1,9 @@
 #include "app/game_main.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,7 +25,7 @@
 #include "platform/controller/controller_script.h"
 #include "platform/controller/sdl_controller_devices.h"
 #include "platform/fs/drives.h"
-#include "platform/graphics/graphics_device.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/signature/signature_key.h"
@@ -235,6 +237,16 @@ int GameMain(int argc, char** argv) {
   }
   auto device = std::make_unique<platform::HeadlessGraphicsDevice>();
   device->SetPaced(true);
+  std::FILE* device_log = nullptr;
+  if (!options.device_log.empty()) {
+    device_log = std::fopen(options.device_log.c_str(), "w");
+    if (!device_log) {
+      LOG_ERROR(logcat::kApp, "device log '%s' cannot be written: %s", options.device_log.c_str(),
+                std::strerror(errno));
+      return 1;
+    }
+    device->SetCallLog(device_log);
+  }
   // Nor does the front end hold the legal screen up for its time.
   SetLegalScreenWaits(!options.unpaced);
   platform::SetGraphicsDevice(device.get());
@@ -255,6 +267,16 @@ int GameMain(int argc, char** argv) {
   UninstallFatalExceptionFilter();
 
   int exit_status = status;
+  if (device_log) {
+    device->SetCallLog(nullptr);
+    const bool written = !std::ferror(device_log);
+    if (std::fclose(device_log) == 0 && written) {
+      LOG_INFO(logcat::kApp, "device calls written to %s", options.device_log.c_str());
+    } else {
+      LOG_ERROR(logcat::kApp, "device log '%s' could not be written completely", options.device_log.c_str());
+      if (exit_status == 0) exit_status = 1;
+    }
+  }
   if (!options.screenshot.empty()) {
     const std::vector<uint32_t> frame = device->CaptureFrame();
     if (platform::WritePng(options.screenshot, frame.data(), device->Width(), device->Height(), &error)) {
