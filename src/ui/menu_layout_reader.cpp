@@ -61,6 +61,13 @@ bool CMenuLayoutReader::String(uint32_t* hash, std::string* text) {
   return true;
 }
 
+bool CMenuLayoutReader::Enter() {
+  if (depth_ >= kMenuLayoutMaxDepth)
+    return Fail("widgets nested deeper than " + std::to_string(kMenuLayoutMaxDepth));
+  ++depth_;
+  return !failed_;
+}
+
 bool CMenuLayoutReader::CheckCount(int32_t count, uint32_t record_bytes) {
   if (count <= 0) return !failed_;
   if (static_cast<uint64_t>(count) * record_bytes > Left())

@@ -3,7 +3,8 @@
 // numbers at any offset and the file's strings, over the file's bytes.
 //
 // Reading stops at the first fault (a short read, a string above 255 bytes,
-// a kind code that names no widget, a child count beyond the bytes left);
+// a kind code that names no widget, a child count beyond the bytes left,
+// widgets nested deeper than 64);
 // the fault is kept with the file's name and the offset where it was found,
 // and every later read fails.
 #include <cstddef>
@@ -15,6 +16,7 @@ inline constexpr uint32_t kMenuLayoutHeaderBytes = 12;
 // The common widget record, without the children.
 inline constexpr uint32_t kMenuLayoutCommonBytes = 120;
 inline constexpr uint32_t kMenuLayoutMaxString = 255;
+inline constexpr int kMenuLayoutMaxDepth = 64;
 
 class CMenuLayoutReader {
  public:
@@ -30,6 +32,10 @@ class CMenuLayoutReader {
   // Fails unless `count` records of at least `record_bytes` each fit in the
   // bytes left.
   bool CheckCount(int32_t count, uint32_t record_bytes);
+  // Widgets nest at most kMenuLayoutMaxDepth deep: Enter fails with a fault
+  // beyond that, Leave goes back up a level.
+  bool Enter();
+  void Leave() { --depth_; }
   // Stops reading with a fault at the current offset.
   bool Fail(const std::string& why);
 
@@ -46,6 +52,7 @@ class CMenuLayoutReader {
   size_t size_;
   size_t offset_ = 0;
   std::string name_;
+  int depth_ = 0;
   bool failed_ = false;
   std::string error_;
 };

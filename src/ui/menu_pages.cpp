@@ -114,6 +114,18 @@ void CMenuPages::RunAction() {
 
 void CMenuPages::ClearStack() { stack_.Clear(); }
 
+Matrix44 PageTransform(float page_width, float page_height, float screen_width, float screen_height) {
+  if (!(page_width > 0.0f) || !(page_height > 0.0f)) {
+    page_width = kReferenceWidth;
+    page_height = kReferenceHeight;
+  }
+  Matrix44 transform;
+  Mat4Copy(&transform, Mat4Identity());
+  transform.m[0] = screen_width / page_width;
+  transform.m[5] = screen_height / page_height;
+  return transform;
+}
+
 void CMenuPages::Update(uint32_t frame_time) {
   CUIPage* page = GetCurrentPage();
   if (page == nullptr) return;
@@ -122,16 +134,7 @@ void CMenuPages::Update(uint32_t frame_time) {
       renderer != nullptr ? static_cast<float>(renderer->BackBufferWidth()) : kReferenceWidth;
   const float screen_height =
       renderer != nullptr ? static_cast<float>(renderer->BackBufferHeight()) : kReferenceHeight;
-  float width = page->GetWidth();
-  float height = page->GetHeight();
-  if (!(width > 0.0f) || !(height > 0.0f)) {
-    width = kReferenceWidth;
-    height = kReferenceHeight;
-  }
-  Matrix44 transform;
-  Mat4Copy(&transform, Mat4Identity());
-  transform.m[0] = screen_width / width;
-  transform.m[5] = screen_height / height;
+  const Matrix44 transform = PageTransform(page->GetWidth(), page->GetHeight(), screen_width, screen_height);
   // The same page throughout, whatever its callbacks or input change.
   page->Update(frame_time, transform, 0.0f, true);
   page->Tick(frame_time);

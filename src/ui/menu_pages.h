@@ -31,6 +31,10 @@ uint32_t PageActionDoNothing();
 uint32_t PageActionBack();
 uint32_t PageActionClearStack();
 
+// The transform that maps a page's units onto a back buffer; a page of width
+// or height 0 counts as 640 by 480.
+Matrix44 PageTransform(float page_width, float page_height, float screen_width, float screen_height);
+
 class CMenuPages {
  public:
   // Destroys the existing page stack, then creates a new, empty one.

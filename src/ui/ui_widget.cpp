@@ -184,7 +184,10 @@ bool CUIWidget::ReadCommon(CMenuLayoutReader& reader, CUIWidget* parent) {
     if (child == nullptr) return reader.Fail("kind code " + std::to_string(kind) + " names no widget");
     // The child belongs to this widget from now on, read in full or not.
     AddChild(child);
-    if (!child->Read(reader, this)) return false;
+    if (!reader.Enter()) return false;
+    const bool read = child->Read(reader, this);
+    reader.Leave();
+    if (!read) return false;
   }
   parent_ = parent;
   return true;
