@@ -65,6 +65,7 @@ void RunInitSubsystems() {
   Build("CParticleStorm::Get", CParticleStorm::Get);
   Build("CVOManager::Get", CVOManager::Get);
   Build("CAIManager::Get", CAIManager::Get);
+  Build("CNetSession::Get", CNetSession::Get);
   Build("CUnitRoster::Get", CUnitRoster::Get);
   Build("CHUDTint::Get", CHUDTint::Get);
 
@@ -162,6 +163,7 @@ void TeardownLevel() {
   // 6.-7.
   CSpawnManager::Get().ResetForLevel();
   CAIManager::Get().ResetForLevel();
+  CNetObjectIds::Get().Reset();
   CSideRelations::Get().DeleteOwned();
   CCoverQueryCache::Get().Reset();
   ResetPointRegionCaches();
