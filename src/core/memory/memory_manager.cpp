@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr uint32_t kOwnerDefault = 1;
-constexpr uint32_t kOwnerPoolContext = 2;
-constexpr uint32_t kOwnerFirstContext = 3;
+constexpr uint32_t kOwnerDefault = CMemoryManager::kDefaultOwnerWord;
+constexpr uint32_t kOwnerPoolContext = CMemoryManager::kPoolContextOwnerWord;
+constexpr uint32_t kOwnerFirstContext = CMemoryManager::kFirstContextOwnerWord;
 
 size_t RoundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
 

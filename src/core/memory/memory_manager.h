@@ -139,7 +139,18 @@ class CMemoryManager final : public CAllocator {
   bool InEngineHeapRange(const void* address) const { return engineHeap_.Contains(address); }
 
   // Owner words of block headers: a number per heap allocator (0 for any other).
+  static constexpr uint32_t kDefaultOwnerWord = 1;
+  static constexpr uint32_t kPoolContextOwnerWord = 2;
+  static constexpr uint32_t kFirstContextOwnerWord = 3;
   uint32_t OwnerWordOf(const CAllocator* allocator) const;
+  // Whether a heap allocator has the owner word.
+  bool IsHeapOwnerWord(uint32_t word) const {
+    return word - kDefaultOwnerWord < kFirstContextOwnerWord - kDefaultOwnerWord + contexts_.Count();
+  }
+  // Whether nothing is pushed, so that the default allocator serves.
+  bool DefaultAllocatorServes() const {
+    return depth_ < 0 && stack_[0] == nullptr;
+  }
   // The heap allocator of an owner word, or null for a word no allocator has.
   CHeapAllocator* AllocatorOfOwnerWord(uint32_t word);
 
