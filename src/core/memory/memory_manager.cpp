@@ -31,8 +31,6 @@ size_t ArenaBytes(int index) {
 
 }  // namespace
 
-CMemoryManager::CMemoryManager() = default;
-
 uint32_t CMemoryManager::ClassBlocksPerSegment(int index) {
   switch (index) {
     case 1: return 8192;  // 8 bytes
@@ -66,7 +64,7 @@ void CMemoryManager::ReserveRanges() {
       const uint32_t count = ClassBlocksPerSegment(i);
       ClassLayout& layout = layout_[i];
       layout.segmentBytes = static_cast<uint32_t>(RoundUp(CBlockPool::SegmentBytes(blockSize, count), 16));
-      layout.areaOffset = static_cast<uint32_t>(CBlockPool::BlockAreaOffset(count));
+      layout.areaOffset = static_cast<uint32_t>(CBlockPool::BlockAreaOffset());
       layout.stride = CBlockPool::StrideOf(blockSize);
       layout.capacity = count;
       layout.segmentMagic = DivisionMagic(layout.segmentBytes);

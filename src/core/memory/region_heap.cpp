@@ -28,6 +28,7 @@ bool CRegionHeap::Init(void* base, size_t capacity, bool commitOnGrow) {
   std::memset(binHead_, 0, sizeof binHead_);
   std::memset(nonEmpty_, 0, sizeof nonEmpty_);
   std::memset(quickHead_, 0, sizeof quickHead_);
+  quickMask_ = 0;
   quickChunks_ = 0;
   if (base == nullptr || (reinterpret_cast<uintptr_t>(base) & (kGranule - 1)) != 0 ||
       capacity < bitmapBytes + kMinChunk) {
@@ -132,6 +133,26 @@ void* CRegionHeap::AllocSlow(size_t size) {
     return Hand(found, size);
   }
 
+  // Else the smallest larger waiting chunk, split; the rest waits on its list.
+  const uint64_t larger =
+      need < kSmallBins * kGranule ? quickMask_ & ~((uint64_t{2} << (need / kGranule)) - 1) : 0;
+  if (larger != 0) {
+    const auto b = static_cast<size_t>(std::countr_zero(larger));
+    Chunk* c = FromLink(quickHead_[b]);
+    quickHead_[b] = c->next;
+    if (c->next == 0) quickMask_ &= ~(uint64_t{1} << b);
+    --quickChunks_;
+    const size_t size0 = b * kGranule;
+    if (size0 - need >= kMinChunk) {
+      // Both parts stay marked in use for their neighbours, as waiting chunks are.
+      auto* rest = reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(c) + need);
+      rest->sizeFlags = (size0 - need) | kInUse | kPrevInUse;
+      c->sizeFlags = need | (c->sizeFlags & kFlags);
+      PushQuick(rest, size0 - need);
+    }
+    return Hand(c, size);
+  }
+
   // Waiting chunks are merged before the heap grows for a request.
   if (quickChunks_ > 0) {
     FlushQuickLists();
@@ -183,6 +204,7 @@ void CRegionHeap::FlushQuickLists() {
       Merge(c, c->sizeFlags & ~kFlags);
     }
   }
+  quickMask_ = 0;
   quickChunks_ = 0;
 }
 
@@ -212,5 +234,6 @@ void CRegionHeap::Reset() {
   std::memset(binHead_, 0, sizeof binHead_);
   std::memset(nonEmpty_, 0, sizeof nonEmpty_);
   std::memset(quickHead_, 0, sizeof quickHead_);
+  quickMask_ = 0;
   quickChunks_ = 0;
 }

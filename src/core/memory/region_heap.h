@@ -26,9 +26,11 @@
 // Quick lists (off unless the owner turns them on): a freed chunk of less than
 // 1 KB is not merged at once but waits, still marked in use for its
 // neighbours and no longer live, on a list of its exact size, and serves the
-// next request of that size. When a request finds nothing on its list nor in
-// the bins, every waiting chunk is freed and merged before the heap takes
-// from the top, so waiting chunks never make the heap grow.
+// next request of that size. A request that finds nothing on its list nor in
+// the bins takes the smallest larger waiting chunk, whose rest waits on the
+// list of its own size; when there is none, every waiting chunk is freed and
+// merged before the heap takes from the top, so waiting chunks never make the
+// heap grow.
 //
 // No locking: the owner serialises access where threads meet.
 #include <cstddef>
@@ -152,8 +154,17 @@ class CRegionHeap {
   void* TakeQuick(size_t bin, size_t asked) {
     Chunk* c = FromLink(quickHead_[bin]);
     quickHead_[bin] = c->next;
+    if (c->next == 0) quickMask_ &= ~(uint64_t{1} << bin);
     --quickChunks_;
     return Hand(c, asked);
+  }
+  // Puts a chunk that is no longer live on the quick list of its size.
+  void PushQuick(Chunk* c, size_t size) {
+    const size_t bin = size / kGranule;
+    c->next = quickHead_[bin];
+    quickHead_[bin] = LinkOf(c);
+    quickMask_ |= uint64_t{1} << bin;
+    ++quickChunks_;
   }
   void* Hand(Chunk* c, size_t asked) {
     SetBit(static_cast<size_t>(reinterpret_cast<uint8_t*>(c) - area_) / kGranule);
@@ -171,10 +182,7 @@ class CRegionHeap {
     --blocksInUse_;
     bytesInUse_ -= size;
     if (quick_ && size < kSmallBins * kGranule) {
-      const size_t bin = size / kGranule;
-      c->next = quickHead_[bin];
-      quickHead_[bin] = LinkOf(c);
-      ++quickChunks_;
+      PushQuick(c, size);
       return;
     }
     Merge(c, size);
@@ -207,5 +215,6 @@ class CRegionHeap {
   uint64_t nonEmpty_[kBins / 64] = {};
   bool quick_ = false;
   uint32_t quickHead_[kSmallBins] = {};  // by chunk size / 16; links as in the bins
+  uint64_t quickMask_ = 0;  // a bit per non-empty quick list
   size_t quickChunks_ = 0;
 };
