@@ -9,6 +9,8 @@
 #include "app/level/texture_pack.h"
 #include "app/level/texture_pack_writer.h"
 #include "core/text/crc_string.h"
+#include "platform/graphics/device_formats.h"
+#include "platform/graphics/texture_header.h"
 #include "render/pixel_font.h"
 
 namespace fs = std::filesystem;
@@ -123,15 +125,20 @@ std::vector<uint8_t> Render(const Source& source) {
 
 }  // namespace
 
-uint32_t SampleTexturePitch(uint32_t width) {
-  return static_cast<uint32_t>(RoundUpTo(uint64_t{width} * 4, 64));
+uint32_t SampleTexturePitch(uint32_t width) { return platform::RowPitch(kSampleTextureDeviceFormat, width); }
+
+// The device's texture header of a sample texture (the device decodes it
+// with the same codec).
+platform::TextureHeader SampleTextureHeader(uint32_t width, uint32_t height) {
+  const platform::TextureDesc desc{platform::TextureKind::kFlat, width, height, 1, 1, kSampleTextureDeviceFormat, 0};
+  platform::TextureHeader header;
+  platform::EncodeTextureHeader(desc, &header, nullptr);
+  return header;
 }
 
-uint32_t SampleTextureFormatWord() { return kSampleTextureDeviceFormat << 8 | 1u << 16 | 2u << 4; }
+uint32_t SampleTextureFormatWord() { return SampleTextureHeader(1, 1).format; }
 
-uint32_t SampleTextureSizeWord(uint32_t width, uint32_t height) {
-  return (width - 1) | (height - 1) << 12 | (SampleTexturePitch(width) / 64 - 1) << 24;
-}
+uint32_t SampleTextureSizeWord(uint32_t width, uint32_t height) { return SampleTextureHeader(width, height).size; }
 
 bool ReadSampleTextures(const fs::path& folder, std::vector<SampleTexture>* textures, std::string* error) {
   textures->clear();

@@ -16,14 +16,17 @@
 // line.
 //
 // Pixels are 32-bit linear ARGB (device format 0x12, one level), each row
-// stored little-endian and padded to a multiple of 64 bytes. A texture
-// header's format word holds the device format in bits 8-15, the level count
-// in bits 16-19 and the dimension 2 in bits 4-7; its size word holds width - 1
+// stored little-endian and padded to a multiple of 64 bytes. The texture
+// headers are the graphics device's own (platform/graphics/texture_header.h):
+// the format word holds the device format in bits 8-15, the level count in
+// bits 16-19 and the dimension 2 in bits 4-7; the size word holds width - 1
 // (bits 0-11), height - 1 (bits 12-23) and pitch / 64 - 1 (bits 24-31).
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "platform/graphics/texture_header.h"
 
 class LevelPackageWriter;
 
@@ -37,6 +40,7 @@ struct SampleTexture {
 inline constexpr uint32_t kSampleTextureDeviceFormat = 0x12;
 
 uint32_t SampleTexturePitch(uint32_t width);
+platform::TextureHeader SampleTextureHeader(uint32_t width, uint32_t height);
 uint32_t SampleTextureFormatWord();
 uint32_t SampleTextureSizeWord(uint32_t width, uint32_t height);
 

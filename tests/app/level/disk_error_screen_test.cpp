@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/files/disk_error.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "platform/title_image/title_sections.h"
 #include "render/renderer.h"
 
