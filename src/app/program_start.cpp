@@ -20,6 +20,7 @@
 #include "core/locale/language.h"
 #include "core/math/fpu_control.h"
 #include "core/memory/mem_alloc.h"
+#include "core/memory/memory_manager.h"
 #include "core/messages/init_message_dispatcher.h"
 #include "core/text/crc_string.h"
 #include "input/controller_input.h"
@@ -58,12 +59,16 @@ void InitEngine() {
   SetDiskErrorHandler(&ShowDiskErrorAndHalt);
 
   if (GetRenderer() == nullptr) {
-    auto* renderer = new (MemAlloc(sizeof(CConsoleRenderer))) CConsoleRenderer;
+    // The renderer lives on the runtime heap, which no change of state resets
+    // (the engine heap may exist already when a run starts again).
+    void* block = CMemoryManager::Get().RuntimeAllocator().Alloc(sizeof(CConsoleRenderer), nullptr);
+    auto* renderer = new (block) CConsoleRenderer;
     SetRenderer(renderer);
     const uint32_t targets[3] = {0, 1, 0};
     renderer->CreateRenderTargets(targets);
     ApplyGammaRamp();
-    renderer->SetMainCamera(renderer->CreateCamera(1.0f, 1000.0f, 80.0f * kDegreesToRadians, 1.0f));
+    // The main camera: field of view 80 degrees, near 1.0, far 1000.0, no zoom.
+    renderer->SetMainCamera(renderer->CreateCamera(80.0f * kDegreesToRadians, 1.0f, 1000.0f, 1.0f));
   }
   CRenderer* renderer = GetRenderer();
   renderer->ClearDepthStencil();
@@ -176,5 +181,8 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
     }
     ++frames;
   } while (CAppStateManager::Get().Step());
+  if (const CRenderer* renderer = GetRenderer()) {
+    LOG_INFO(logcat::kRender, "renderer frame counter: %u presented frames", renderer->FrameCounter());
+  }
   return 0;
 }

@@ -149,15 +149,15 @@ void ReadNodeRecord(VornObject* node, uint32_t r) {
   node->SetRefCount(static_cast<int32_t>(image.U32(r + 8)));
   node->SetNameHash(image.U32(r + 12));
   node->userWord = image.U32(r + 28);
-  for (uint32_t i = 0; i < 16; ++i) node->local[i] = image.F32(r + 32 + 4 * i);
-  for (uint32_t i = 0; i < 3; ++i) node->halfExtents[i] = image.F32(r + 96 + 4 * i);
-  node->radius = image.F32(r + 108);
-  for (uint32_t i = 0; i < 3; ++i) node->centre[i] = image.F32(r + 112 + 4 * i);
-  for (uint32_t i = 0; i < 16; ++i) node->world[i] = image.F32(r + 128 + 4 * i);
+  for (uint32_t i = 0; i < 16; ++i) node->box.frame.m[i] = image.F32(r + 32 + 4 * i);
+  node->box.halfExtents = Vector3{image.F32(r + 96), image.F32(r + 100), image.F32(r + 104)};
+  node->box.radius = image.F32(r + 108);
+  node->box.centreOffset = Vector3{image.F32(r + 112), image.F32(r + 116), image.F32(r + 120)};
+  for (uint32_t i = 0; i < 16; ++i) node->world.m[i] = image.F32(r + 128 + 4 * i);
   node->renderMask = image.U32(r + 196);
   node->flags = image.U32(r + 200);
   node->packedWord = image.U32(r + 204);
-  node->runtimeWord = 0;
+  node->box.cachedPlane = 0;
   MutableImage().SetU32(r + 124, 0);
   const uint32_t renderable = image.PointerAt(r + 192);
   if (renderable != kNullImageOffset) node->SetRenderable(Find(State().meshes, renderable));
@@ -488,7 +488,7 @@ VornObject* AttachNamedTemplate(VornObject* node, uint32_t templateHash, bool ke
     }
     VornBaseNode* child = node->FirstChild();
     for (VornBaseNode* master = root; master && child; master = master->NextSibling(), child = child->NextSibling()) {
-      child->BindChildren(master);
+      child->Bind(master);
     }
   } else {
     root->AttachTo(node);

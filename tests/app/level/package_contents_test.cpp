@@ -228,7 +228,7 @@ TEST_F(PackageContentsTest, TemplateAttachedItselfFirstThenCopied) {
   EXPECT_EQ(static_cast<VornObject*>(copy)->boundTwin, master);
   // World matrices follow the new parent: x translation of the copy's child
   // is its own plus its parent's.
-  EXPECT_FLOAT_EQ(static_cast<VornObject*>(copy->FirstChild())->world[12], 9.0f);
+  EXPECT_FLOAT_EQ(static_cast<VornObject*>(copy->FirstChild())->world.m[12], 9.0f);
 
   const int32_t live = VornObject::LiveCount();
   first->Release();  // holds the master: the master survives, in the image
