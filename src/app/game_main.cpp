@@ -220,7 +220,8 @@ int GameMain(int argc, char** argv) {
   AutosaveBlock = SaveBlock{};
   SetSaveStore(nullptr);
   // The renderer that start-up made goes with the device it was made over.
-  if (CRenderer* renderer = GetRenderer(); renderer != nullptr && renderer != renderer_before) renderer->Release();
+  if (CRenderer* renderer = GetRenderer(); renderer != nullptr && renderer != renderer_before)
+    renderer->Release();
   platform::SetGraphicsDevice(nullptr);
   platform::SetSignatureService(nullptr);
   platform::SetTitleSections(nullptr);

@@ -88,7 +88,8 @@ void SetUpMainCamera() {
   // The four projection values in the level start's order (near, far, field
   // of view, zoom); setting them sets the viewport to the camera's centre
   // -+ its half size, which rebuilds the projection.
-  camera->SetProjection(kCameraFieldOfView, FloatFromBits(kCameraFirstParamBits), kCameraFarDistance, kCameraZoom);
+  camera->SetProjection(kCameraFieldOfView, FloatFromBits(kCameraFirstParamBits), kCameraFarDistance,
+                        kCameraZoom);
   camera->UpdateView();
 }
 
