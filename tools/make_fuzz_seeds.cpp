@@ -1,8 +1,9 @@
 // Writes the seed inputs of the fuzz targets level_package, texture_pack,
 // ini_reader, csv_table, language_file, priority_file, saved_game_header,
 // snapshot_reference_list, level_collision_data, nav_cell_file,
-// nav_outline_table and nav_snapshot, made with the game's own writers where
-// it has them, each into OUT/<target>/.
+// nav_outline_table, nav_snapshot, script_manager_share and texture_codec,
+// made with the game's own writers where it has them, each into
+// OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
 //
@@ -39,8 +40,19 @@
 #include "core/text/crc_string.h"
 #include "physics/level_collision_source.h"
 #include "platform/fs/drives.h"
+#include "platform/graphics/device_formats.h"
+#include "platform/graphics/texture_header.h"
+#include "platform/graphics/texture_layout.h"
 #include "platform/save/save_containers.h"
 #include "platform/signature/signature_service.h"
+#include "script/difficulty_trigger.h"
+#include "script/expression.h"
+#include "script/level_triggers.h"
+#include "script/logical_expressions.h"
+#include "script/manual_trigger.h"
+#include "script/script.h"
+#include "script/script_callback.h"
+#include "script/script_manager.h"
 
 namespace fs = std::filesystem;
 
@@ -278,6 +290,74 @@ void ReferenceSeeds() {
   Save("snapshot_reference_list", "huge_count.bin", huge);
 }
 
+// --- script_manager_share: the script manager's share of a snapshot --------
+//
+// The level of the target (the default script and a "Manual" record named
+// "door"), played a little, then written by the manager's own passes in the
+// order the target reads them.
+
+bool SeedCallback(CScript*) { return true; }
+
+void SetUpScriptLevel() {
+  CSerializable::ResetIds();
+  CSerializable::SetIdsOn(true);
+  CScriptManager& manager = CScriptManager::Get();
+  manager.ResetLevelData();
+  manager.InitLevel();
+  uint8_t record[44] = {};
+  const uint32_t words[2] = {CrcStringConst("Manual"), CrcStringConst("door")};
+  for (int w = 0; w < 2; ++w)
+    for (int b = 0; b < 4; ++b) record[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
+  auto trigger = CreateLevelTrigger(words[0]);
+  trigger->Init(record, sizeof record);
+  manager.AddTrigger(std::move(trigger));
+  CSerializable::MarkAllObjects();
+}
+
+Bytes WriteScriptShare() {
+  CScriptManager& manager = CScriptManager::Get();
+  CBitBuffer stream(1 << 14);
+  manager.Serialize(stream, 0);
+  for (int pass : {2, 4}) {
+    manager.Serialize(stream, pass);
+    const std::vector<CExpression*> expressions = manager.Expressions();
+    for (CExpression* expression : expressions) expression->Serialize(stream, pass);
+  }
+  Bytes out = StreamBytes(stream);
+  manager.ResetLevelData();
+  CSerializable::ResetIds();
+  return out;
+}
+
+void ScriptShareSeeds() {
+  const uint32_t callback = RegisterScriptCallback(&SeedCallback, "FuzzScript::OnFire");
+  CScriptManager& manager = CScriptManager::Get();
+  SetUpScriptLevel();
+  Save("script_manager_share", "empty_level.bin", WriteScriptShare());
+
+  SetUpScriptLevel();
+  {
+    CTrigger door = manager.GetTrigger(CrcStringConst("door"));
+    CManualTrigger::SetByName(CrcStringConst("door"), true, 17);
+    CTrigger waiting = MakeAndExpression(door, CTrigger(MakeNotExpression(CManualTrigger::GetAlwaysTrue())));
+    CTrigger either = MakeOrExpression(door, CDifficultyTrigger::Create(true, false, false));
+    CScript* script = manager.FindScriptByName(CrcStringConst("Default"));
+    script->ScheduleCallback(callback, waiting, 2.0f);
+    script->ScheduleCallback(callback, either, 0.5f);
+    manager.SetUILock(5, true);
+    manager.Update(0.033f);
+    manager.Update(0.033f);
+  }
+  const Bytes played = WriteScriptShare();
+  Save("script_manager_share", "callbacks_and_locks.bin", played);
+  Bytes unknown = played;
+  // The first table entry's class hash (after two tags and the count) names no class.
+  if (unknown.size() > 14) unknown[13] ^= 0x5A;
+  Save("script_manager_share", "unknown_class.bin", unknown);
+  Bytes cut(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(played.size() / 2));
+  Save("script_manager_share", "cut_short.bin", cut);
+}
+
 // --- level_package: package files made by the package writer -----------------
 
 Bytes TextBytes(const char* text) { return Bytes(text, text + std::char_traits<char>::length(text)); }
@@ -301,8 +381,10 @@ void PackageSeeds() {
   const Bytes compressed = SamplePackageWriter().Build(true);
   Save("level_package", "stored.pak", stored);
   Save("level_package", "compressed.pak", compressed);
-  Save("level_package", "truncated_stream.pak", Bytes(compressed.begin(), compressed.begin() + compressed.size() * 3 / 4));
-  Save("level_package", "header_only.pak", Bytes(stored.begin(), stored.begin() + std::min<size_t>(stored.size(), 2048)));
+  Save("level_package", "truncated_stream.pak",
+       Bytes(compressed.begin(), compressed.begin() + compressed.size() * 3 / 4));
+  Save("level_package", "header_only.pak",
+       Bytes(stored.begin(), stored.begin() + std::min<size_t>(stored.size(), 2048)));
   LevelPackageWriter bad = SamplePackageWriter();
   bad.AddRelocation(0x7FFFFFF0u);  // a listed word outside the image
   Save("level_package", "bad_relocation.pak", bad.Build(false));
@@ -335,6 +417,47 @@ void TextSeeds() {
   Save("csv_table", "basic.csv", TextBytes("Side,Friend,Enemy\nAlpha,1,0\nBravo,0,1\n"));
   Save("csv_table", "odd.csv", TextBytes("a,,\"quoted, cell\"\r\n,,,\n\n"));
   Save("csv_table", "empty.csv", Bytes{});
+}
+
+// --- texture_codec: texture headers from the device's codec, then texels ----
+
+void TextureCodecSeeds() {
+  namespace f = platform::device_format;
+  using platform::TextureKind;
+  struct Seed {
+    const char* name;
+    platform::TextureDesc desc;
+  };
+  const Seed seeds[] = {
+      {"linear.bin", {TextureKind::kFlat, 8, 4, 1, 1, f::kLinearA8R8G8B8, 0}},
+      {"swizzled_chain.bin", {TextureKind::kFlat, 8, 8, 1, 4, f::kA8R8G8B8, 0}},
+      {"palette.bin", {TextureKind::kFlat, 16, 16, 1, 1, f::kP8, 0}},
+      {"dxt1_chain.bin", {TextureKind::kFlat, 8, 8, 1, 4, f::kDxt1, 0}},
+      {"dxt5.bin", {TextureKind::kFlat, 4, 4, 1, 1, f::kDxt5, 0}},
+      {"cube.bin", {TextureKind::kCube, 4, 4, 1, 1, f::kA4R4G4B4, 0}},
+      {"volume.bin", {TextureKind::kVolume, 4, 4, 4, 2, f::kL8, 0}},
+  };
+  for (const Seed& seed : seeds) {
+    platform::TextureHeader header;
+    if (!platform::EncodeTextureHeader(seed.desc, &header, nullptr)) {
+      std::fprintf(stderr, "make_fuzz_seeds: cannot encode %s\n", seed.name);
+      ++g_failures;
+      continue;
+    }
+    Bytes bytes(platform::kTextureHeaderSize);
+    platform::WriteTextureHeader(header, bytes.data());
+    const uint64_t size = platform::TextureByteSize(seed.desc);
+    for (uint64_t i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(i * 37 + 11));
+    Save("texture_codec", seed.name, bytes);
+    if (std::string(seed.name) == "dxt1_chain.bin") {
+      Save("texture_codec", "truncated.bin", Bytes(bytes.begin(), bytes.end() - 1));
+      Save("texture_codec", "header_only.bin",
+           Bytes(bytes.begin(), bytes.begin() + platform::kTextureHeaderSize));
+      Bytes bad = bytes;
+      bad[13] = 0x99;  // an unknown device format
+      Save("texture_codec", "bad_format.bin", bad);
+    }
+  }
 }
 
 }  // namespace
@@ -506,6 +629,8 @@ int main(int argc, char** argv) {
   ReferenceSeeds();
   CollisionSeeds();
   NavSeeds();
+  ScriptShareSeeds();
+  TextureCodecSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

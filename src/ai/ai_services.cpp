@@ -3,12 +3,39 @@
 #include "ai/ai_team.h"
 #include "ai/nav/nav_world.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
 #include "core/files/file_stream.h"
 #include "core/files/ini_reader.h"
+#include "core/messages/message_dispatcher.h"
+#include "core/messages/unique_id.h"
 #include "script/script_manager.h"
+
+CAIManager::CAIManager() {
+  uint32_t id = 0;
+  MakeUniqueId(id, kDefaultIdSource);
+  CMessageDispatcher::Get().RegisterReceiver(listener_, id);
+}
+
+bool CAIManager::HasListener(uint32_t listener_id) const {
+  const std::vector<uint32_t>& ids = listener_.ForwardList();
+  return std::find(ids.begin(), ids.end(), listener_id) != ids.end();
+}
+
+int CAIManager::GetSoldierUnits(CSerializable**, int) const {
+  // The AI's unit lists come with its actors; until then it has no units.
+  NoteStandIn("CAIManager::GetSoldierUnits");
+  return 0;
+}
+
+int CAIManager::GetVehicleUnits(CSerializable**, int) const {
+  NoteStandIn("CAIManager::GetVehicleUnits");
+  return 0;
+}
 
 CAIManager& CAIManager::Get() {
   static CAIManager manager;

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/messages/message_handler.h"
+
 class CAITeam;
 class CBitStream;
+class CSerializable;
 
 struct VornCamera;
 
@@ -32,6 +35,17 @@ class CAIManager {
   // Exclusive-or of the units' and squads' checksums; a synchronisation value.
   uint32_t ComputeChecksum() const { return checksum; }
 
+  // The manager's message listener: its id is the sender of the AI's
+  // messages, and what is addressed to it goes on to the listener ids of its
+  // registry (the script manager's and every script's).
+  uint32_t GetListenerId() const { return listener_.Id(); }
+  void AddListener(uint32_t listener_id) { listener_.Subscribe(listener_id, false); }
+  void RemoveListener(uint32_t listener_id) { listener_.Unsubscribe(listener_id); }
+  bool HasListener(uint32_t listener_id) const;
+  // The units whose actor is a soldier (a vehicle), at most `max`; the count.
+  int GetSoldierUnits(CSerializable** out, int max) const;
+  int GetVehicleUnits(CSerializable** out, int max) const;
+
   uint32_t updates = 0;  // steps that ran
   uint32_t actors = 0;
   uint32_t checksum = 0;
@@ -39,7 +53,8 @@ class CAIManager {
   std::vector<CAITeam*> teams;
 
  private:
-  CAIManager() = default;
+  CAIManager();
+  CMessageListener listener_;
 };
 
 class CNavWorld;

@@ -13,3 +13,10 @@ class CAISoldier : public CPlayObjectStandIn {
   const char* GetClassName() const override { return "CAISoldier"; }
   int GetClassIndex() const override { return ClassIndex(); }
 };
+
+// The AI soldier that drives a unit (a game object), or null. Until the AI
+// actors hang off their units, an AI soldier's unit is the object its
+// stand-in state links to.
+CAISoldier* GetUnitAISoldier(const CSerializable* unit);
+// The unit an AI soldier drives, or null.
+CSerializable* GetAISoldierUnit(const CAISoldier* soldier);

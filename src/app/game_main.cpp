@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/console_schedule.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/legal_screen.h"
@@ -75,6 +76,13 @@ int GameMain(int argc, char** argv) {
   if (options.version) {
     std::printf("game %s\n", GAME_VERSION_STRING);
     return 0;
+  }
+  for (const std::string& text : options.console_commands) {
+    ConsoleCommandLine line;
+    if (!ParseConsoleCommandLine(text, &line, &error)) {
+      std::fprintf(stderr, "game: %s\n%s\n", error.c_str(), UsageLine());
+      return 2;
+    }
   }
   SetLogLevel(options.log_level);
 
@@ -167,8 +175,6 @@ int GameMain(int argc, char** argv) {
   }
   auto device = std::make_unique<platform::HeadlessGraphicsDevice>();
   device->SetPaced(true);
-  // Nor does the front end hold the legal screen up for its time.
-  SetLegalScreenWaits(!options.unpaced);
   std::FILE* device_log = nullptr;
   if (!options.device_log.empty()) {
     device_log = std::fopen(options.device_log.c_str(), "w");
@@ -179,6 +185,8 @@ int GameMain(int argc, char** argv) {
     }
     device->SetCallLog(device_log);
   }
+  // Nor does the front end hold the legal screen up for its time.
+  SetLegalScreenWaits(!options.unpaced);
   platform::SetGraphicsDevice(device.get());
 
   // Replays and saved games go to the current profile's save containers; the
@@ -192,6 +200,7 @@ int GameMain(int argc, char** argv) {
   // A crash shows the fatal exception screen and its report before the
   // process dies with the signal's own status.
   InstallFatalExceptionFilter();
+  InstallQuitSignals();
   CRenderer* const renderer_before = GetRenderer();
   const int status = RunProgram(options.frames, options.console_commands);
   UninstallFatalExceptionFilter();

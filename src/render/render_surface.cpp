@@ -1,10 +1,15 @@
 #include "render/render_surface.h"
 
+#include <cstring>
+
+#include "core/memory/mem_alloc.h"
 #include "platform/graphics/device_formats.h"
 
 CRenderSurface::CRenderSurface(uint32_t nameHash) { SetNameHash(nameHash); }
 
 CRenderSurface::~CRenderSurface() {
+  if (ownsMemory_) MemFree(memory_);
+  memory_ = nullptr;
   for (platform::ResourceHandle& view : views_) {
     if (view && device_) device_->Release(view);
     view = platform::ResourceHandle{};
@@ -31,4 +36,28 @@ void CRenderSurface::RefreshFromDevice() {
   height = static_cast<int32_t>(desc.height);
   depth = 1;
   formatCode = static_cast<int32_t>(platform::FormatCodeOfDevice(desc.format));
+}
+
+CRenderSurface* CRenderSurface::OverMemory(uint32_t nameHash, uint8_t* memory, uint32_t bytes) {
+  auto* surface = VornNew<CRenderSurface>(nameHash);
+  if (!surface) return nullptr;
+  surface->memory_ = memory;
+  surface->bytes_ = bytes;
+  return surface;
+}
+
+CRenderSurface* CRenderSurface::WithMemory(uint32_t nameHash, uint32_t bytes) {
+  if (bytes == 0) return nullptr;
+  auto* memory = static_cast<uint8_t*>(MemAlloc(bytes));
+  if (!memory) return nullptr;
+  std::memset(memory, 0, bytes);
+  auto* surface = VornNew<CRenderSurface>(nameHash);
+  if (!surface) {
+    MemFree(memory);
+    return nullptr;
+  }
+  surface->memory_ = memory;
+  surface->bytes_ = bytes;
+  surface->ownsMemory_ = true;
+  return surface;
 }

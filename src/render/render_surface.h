@@ -3,9 +3,9 @@
 // into is a CTexture, and every live one a CRenderSurface over device memory.
 //
 // What exists so far: the surface named by a hash alone (the texture
-// registry's find-or-create), and the wrapper around one of the device's own
+// registry's find-or-create), the wrapper around one of the device's own
 // buffers (the back, front and depth buffers), which render-target changes
-// bind. A surface has up to six device surface views; SetRenderTarget binds
+// bind, and surfaces over memory (their own, or another owner's). A surface has up to six device surface views; SetRenderTarget binds
 // the one its selector names.
 #include <cstdint>
 
@@ -40,6 +40,16 @@ class CRenderSurface : public CTexture {
   // Takes width and height afresh from the device's surface (after a swap or
   // a reset, which exchange or renew the memory behind the buffers).
   void RefreshFromDevice();
+  // A surface over memory that something else owns and keeps (a texture of
+  // the level package, in its graphics block): `bytes` long, 0 when not
+  // known.
+  static CRenderSurface* OverMemory(uint32_t nameHash, uint8_t* memory, uint32_t bytes);
+  // A surface with `bytes` of cleared memory of its own, freed with it; null
+  // for 0 bytes.
+  static CRenderSurface* WithMemory(uint32_t nameHash, uint32_t bytes);
+  uint8_t* Memory() const { return memory_; }
+  uint32_t MemoryBytes() const { return bytes_; }
+  bool OwnsMemory() const { return ownsMemory_; }
 
   platform::ResourceHandle SurfaceView(int i) const {
     return i >= 0 && i < kSurfaceViews ? views_[i] : platform::ResourceHandle{};
@@ -53,4 +63,7 @@ class CRenderSurface : public CTexture {
   platform::ResourceHandle views_[kSurfaceViews];
   // The device that holds the views' references.
   platform::IGraphicsDevice* device_ = nullptr;
+  uint8_t* memory_ = nullptr;
+  uint32_t bytes_ = 0;
+  bool ownsMemory_ = false;
 };

@@ -146,7 +146,10 @@ void CRenderer::UnlockState(uint32_t state) {
   if (state < kStateCount) locked_[state] = false;
 }
 
-void CRenderer::CopySurface(Surface, Surface, float, uint32_t) { TraceCall("CRenderer::CopySurface"); }
+void CRenderer::CopySurface(Surface, Surface, float, uint32_t) {
+  TraceCall("CRenderer::CopySurface");
+  NoteStandIn("CRenderer::CopySurface");
+}
 
 CRenderer::Matrix CRenderer::Identity() {
   Matrix m{};
@@ -184,13 +187,60 @@ void CRenderer::RecomputeCombinedMatrix() {
   Mat4Transpose(&product, &view_state_.combinedMatrix);
 }
 
-void CRenderer::ApplyDisplaySetting() { TraceCall("CRenderer::ApplyDisplaySetting"); }
+void CRenderer::ApplyDisplaySetting() {
+  TraceCall("CRenderer::ApplyDisplaySetting");
+  NoteStandIn("CRenderer::ApplyDisplaySetting");
+}
 
-void CRenderer::ReleaseTextureTable() { TraceCall("CRenderer::ReleaseTextureTable"); }
-void CRenderer::ReleaseLevelTextureSets() { TraceCall("CRenderer::ReleaseLevelTextureSets"); }
-void CRenderer::ReleaseNamedSurfaces() { TraceCall("CRenderer::ReleaseNamedSurfaces"); }
-void CRenderer::StartLevel() { TraceCall("CRenderer::StartLevel"); }
-void CRenderer::ReleaseLevelStateCaches() { TraceCall("CRenderer::ReleaseLevelStateCaches"); }
+void CRenderer::ReleaseTextureTable() {
+  TraceCall("CRenderer::ReleaseTextureTable");
+  NoteStandIn("CRenderer::ReleaseTextureTable");
+}
+void CRenderer::ReleaseLevelTextureSets() {
+  TraceCall("CRenderer::ReleaseLevelTextureSets");
+  texture_sets_.clear();
+}
+void CRenderer::ReleaseNamedSurfaces() {
+  TraceCall("CRenderer::ReleaseNamedSurfaces");
+  NoteStandIn("CRenderer::ReleaseNamedSurfaces");
+}
+void CRenderer::StartLevel() {
+  TraceCall("CRenderer::StartLevel");
+  NoteStandIn("CRenderer::StartLevel");
+}
+void CRenderer::ReleaseLevelStateCaches() {
+  TraceCall("CRenderer::ReleaseLevelStateCaches");
+  NoteStandIn("CRenderer::ReleaseLevelStateCaches");
+}
+
+const CRenderer::TextureSet* CRenderer::FindTextureSet(const void* const* textures, int32_t count) {
+  TextureSet wanted;
+  wanted.count = count < 0 ? 0 : (count > kTextureSetSize ? kTextureSetSize : count);
+  for (int32_t i = 0; i < wanted.count; ++i) wanted.textures[i] = textures[i];
+  for (const TextureSet& set : texture_sets_) {
+    bool same = set.count == wanted.count;
+    for (int32_t i = 0; same && i < set.count; ++i) same = set.textures[i] == wanted.textures[i];
+    if (same) return &set;
+  }
+  texture_sets_.push_back(wanted);
+  return &texture_sets_.back();
+}
+
+// The headless device finishes each call before it returns, and its memory
+// is the processor's: nothing is left to wait for or to flush.
+void CRenderer::BlockUntilIdle() {}
+void CRenderer::FlushCaches() {}
+
+// The device's material classes are not built: the record keeps its stored
+// fields and is only counted.
+void CRenderer::ConvertMaterial(uint8_t*) {
+  NoteStandIn("CRenderer::ConvertMaterial");
+  ++converted_materials_;
+}
+void CRenderer::ConvertMaterialToStandard(uint8_t*) {
+  NoteStandIn("CRenderer::ConvertMaterialToStandard");
+  ++converted_materials_;
+}
 
 platform::LockedSurface CRenderer::LockFrameSurface(uint32_t flags) {
   return platform::GraphicsDevice().LockFrameSurface(flags);
@@ -433,6 +483,33 @@ void CConsoleRenderer::RegisterTexture(uint32_t nameHash, CTexture* texture) {
 
 CTexture* CConsoleRenderer::LookupTexture(uint32_t nameHash) { return registry_.Find(nameHash); }
 
+CTexture* CConsoleRenderer::FindTexture(uint32_t nameHash) {
+  if (CTexture* texture = registry_.Find(nameHash)) return texture;
+  return fallback_texture_ != 0 ? registry_.Find(fallback_texture_) : nullptr;
+}
+
+void CConsoleRenderer::UnregisterTexture(uint32_t nameHash, const CTexture* texture) {
+  if (texture && registry_.Find(nameHash) == texture) registry_.Remove(nameHash);
+}
+
+uint8_t* CConsoleRenderer::CreateMemoryTexture(uint32_t nameHash, uint32_t size) {
+  CRenderSurface* surface = CRenderSurface::WithMemory(nameHash, size);
+  if (!surface) return nullptr;
+  registry_.Remove(nameHash);
+  registry_.Insert(nameHash, surface);
+  uint8_t* pixels = surface->Memory();
+  surface->Release();  // the registry holds it now
+  return pixels;
+}
+
+bool CConsoleRenderer::FindTextureMemory(uint32_t nameHash, uint8_t** pixels, uint32_t* size) {
+  auto* surface = static_cast<CRenderSurface*>(registry_.Find(nameHash));
+  if (!surface || !surface->OwnsMemory()) return false;
+  *pixels = surface->Memory();
+  *size = surface->MemoryBytes();
+  return true;
+}
+
 void CConsoleRenderer::SetProjectionMatrix(const Matrix44& projection) {
   view_state_.projectionMatrix = projection;
   RecomputeCombinedMatrix();
@@ -467,7 +544,10 @@ void ApplyGammaRampIfDirty() {
   gamma.dirty = 0;
 }
 
-void DebugMaterialsRelease() { TraceCall("DebugMaterialsRelease"); }
+void DebugMaterialsRelease() {
+  TraceCall("DebugMaterialsRelease");
+  NoteStandIn("DebugMaterialsRelease");
+}
 
 void ApplyGammaRamp() { platform::GraphicsDevice().SetGammaRamp(platform::GammaRamp::Identity()); }
 

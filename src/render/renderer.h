@@ -17,6 +17,7 @@
 // UnbindTextures before each reset of the engine heap.
 #include <array>
 #include <cstdint>
+#include <deque>
 
 #include "core/math/math_types.h"
 #include "platform/graphics/graphics_device.h"
@@ -56,6 +57,19 @@ class CRenderer : public VornUnknown {
   // taken); the texture of a hash without a reference, or null.
   virtual void RegisterTexture(uint32_t /*nameHash*/, CTexture* /*texture*/) {}
   virtual CTexture* LookupTexture(uint32_t /*nameHash*/) { return nullptr; }
+  // The texture of a hash, else the fallback texture, else null (no
+  // reference is taken).
+  virtual CTexture* FindTexture(uint32_t /*nameHash*/) { return nullptr; }
+  // Removes the entry of the hash when it holds this texture (its owner lets
+  // it go).
+  virtual void UnregisterTexture(uint32_t /*nameHash*/, const CTexture* /*texture*/) {}
+  // A texture with pixel memory of its own (`size` bytes, cleared), which the
+  // front end's screen layout makes (the previews copy images into it),
+  // registered under its name in place of one there; kept until
+  // UnbindTextures. Null without a registry.
+  virtual uint8_t* CreateMemoryTexture(uint32_t /*nameHash*/, uint32_t /*size*/) { return nullptr; }
+  // The pixel memory of such a texture; false for any other name.
+  virtual bool FindTextureMemory(uint32_t /*nameHash*/, uint8_t** /*pixels*/, uint32_t* /*size*/) { return false; }
   // Store the matrix, recompute view x projection (kept transposed) and mark
   // the camera constants.
   virtual void SetProjectionMatrix(const Matrix44& projection) = 0;
@@ -224,6 +238,25 @@ class CRenderer : public VornUnknown {
   void SetFallbackTexture(uint32_t name_hash) { fallback_texture_ = name_hash; }
   uint32_t FallbackTexture() const { return fallback_texture_; }
 
+  // A set of up to four textures, interned: the same textures give the same
+  // set until ReleaseLevelTextureSets.
+  static constexpr int kTextureSetSize = 4;
+  struct TextureSet {
+    const void* textures[kTextureSetSize] = {};
+    int32_t count = 0;
+  };
+  const TextureSet* FindTextureSet(const void* const* textures, int32_t count);
+  // Waits until the graphics chip is idle; flushes the processor's caches so
+  // that the chip sees what was written into texture memory.
+  void BlockUntilIdle();
+  void FlushCaches();
+
+  // Materials of a level package (the first and the second record form),
+  // converted in place for this device.
+  void ConvertMaterial(uint8_t* record);
+  void ConvertMaterialToStandard(uint8_t* record);
+  uint32_t ConvertedMaterials() const { return converted_materials_; }
+
   // Releases made between application states and at level exit.
   void ReleaseTextureTable();
   void ReleaseLevelTextureSets();
@@ -319,6 +352,8 @@ class CRenderer : public VornUnknown {
   bool locked_[kStateCount] = {};
   bool aspect_read_ = false;
   float aspect_ratio_ = 1.3333334f;
+  std::deque<TextureSet> texture_sets_;
+  uint32_t converted_materials_ = 0;
 
  private:
   // The renderer that was g_Renderer when this one was made; it is put back
@@ -348,6 +383,11 @@ class CConsoleRenderer final : public CRenderer {
   VornCamera* CreateCamera(float fieldOfView, float nearDistance, float farDistance, float zoom) override;
   void RegisterTexture(uint32_t nameHash, CTexture* texture) override;
   CTexture* LookupTexture(uint32_t nameHash) override;
+  CTexture* FindTexture(uint32_t nameHash) override;
+  void UnregisterTexture(uint32_t nameHash, const CTexture* texture) override;
+  uint8_t* CreateMemoryTexture(uint32_t nameHash, uint32_t size) override;
+  bool FindTextureMemory(uint32_t nameHash, uint8_t** pixels, uint32_t* size) override;
+  uint32_t RegisteredTextureCount() const { return registry_.Count(); }
   void SetProjectionMatrix(const Matrix44& projection) override;
   void SetViewMatrix(const Matrix44& view) override;
   void SetRenderFlags(uint32_t flags) override;

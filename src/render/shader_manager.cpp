@@ -79,7 +79,8 @@ CShader* CShaderManager::CreateShader(uint32_t flags, int32_t vertex_slot, int32
     // Sorted by (pixel slot, vertex slot); a new shader goes before those
     // with the same pair.
     auto below = [&](const CShader* other) {
-      return other->pixel_slot < pixel_slot || (other->pixel_slot == pixel_slot && other->vertex_slot < vertex_slot);
+      return other->pixel_slot < pixel_slot ||
+             (other->pixel_slot == pixel_slot && other->vertex_slot < vertex_slot);
     };
     list.items.push_back(nullptr);
     size_t at = list.items.size() - 1;
@@ -126,20 +127,24 @@ CShader* CShaderManager::FindShaderByFlags(uint32_t flags) const {
 }
 
 CShader* CShaderManager::FindShader(int32_t vertex_slot, int32_t pixel_slot) const {
-  return FindFirst([&](const CShader& s) { return s.vertex_slot == vertex_slot && s.pixel_slot == pixel_slot; });
+  return FindFirst(
+      [&](const CShader& s) { return s.vertex_slot == vertex_slot && s.pixel_slot == pixel_slot; });
 }
 
-CShader* CShaderManager::FindShaderByPixelDefinition(int32_t vertex_slot, const PixelDefinition* definition) const {
+CShader* CShaderManager::FindShaderByPixelDefinition(int32_t vertex_slot,
+                                                     const PixelDefinition* definition) const {
   return FindFirst(
       [&](const CShader& s) { return s.vertex_slot == vertex_slot && s.pixel_definition == definition; });
 }
 
 CShader* CShaderManager::FindCustomShader(uint32_t program_id, const PixelDefinition* definition) const {
-  return FindFirst([&](const CShader& s) { return s.ProgramId() == program_id && s.pixel_definition == definition; });
+  return FindFirst(
+      [&](const CShader& s) { return s.ProgramId() == program_id && s.pixel_definition == definition; });
 }
 
 CShader* CShaderManager::FindCustomShaderByPixelSlot(uint32_t program_id, int32_t pixel_slot) const {
-  return FindFirst([&](const CShader& s) { return s.ProgramId() == program_id && s.pixel_slot == pixel_slot; });
+  return FindFirst(
+      [&](const CShader& s) { return s.ProgramId() == program_id && s.pixel_slot == pixel_slot; });
 }
 
 void CShaderManager::SetPixelConstantAll(uint32_t reg, uint32_t colour) {
@@ -156,7 +161,9 @@ PixelDefinition* CShaderManager::PixelDefinitionAt(int32_t slot) {
 }
 
 int16_t CShaderManager::ListCount(int type) const {
-  return type >= 0 && type < kShaderTypes ? static_cast<int16_t>(lists_[static_cast<size_t>(type)].items.size()) : 0;
+  return type >= 0 && type < kShaderTypes
+             ? static_cast<int16_t>(lists_[static_cast<size_t>(type)].items.size())
+             : 0;
 }
 
 int16_t CShaderManager::ListCapacity(int type) const {

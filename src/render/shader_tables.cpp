@@ -21,10 +21,14 @@ struct Routing {
 
 Routing RoutingOf(PixelRouting routing) {
   switch (routing) {
-    case PixelRouting::kAmbient: return {0xFFFFFFF0u, 0xFFFFFFFFu, 0xFFu, 1};
-    case PixelRouting::kLit: return {0xFFFFFF20u, 0xFFFFFF3Fu, 0xFFu, 2};
-    case PixelRouting::kLight: return {0xFFFFFFF4u, 0xFFFFFFFFu, 0xFFu, 1};
-    case PixelRouting::kFixed: break;
+    case PixelRouting::kAmbient:
+      return {0xFFFFFFF0u, 0xFFFFFFFFu, 0xFFu, 1};
+    case PixelRouting::kLit:
+      return {0xFFFFFF20u, 0xFFFFFF3Fu, 0xFFu, 2};
+    case PixelRouting::kLight:
+      return {0xFFFFFFF4u, 0xFFFFFFFFu, 0xFFu, 1};
+    case PixelRouting::kFixed:
+      break;
   }
   return {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFu, 1};
 }
@@ -53,7 +57,8 @@ void CShaderManager::FillPixelDefinitionTable() {
     definition.words[PixelDefinition::kConstant0Map] = routing.constant0_map;
     definition.words[PixelDefinition::kConstant1Map] = routing.constant1_map;
     definition.words[PixelDefinition::kFinalConstantMap] = routing.final_map;
-    if (row.routing == PixelRouting::kFixed) definition.words[PixelDefinition::kStageConstant0] = kOpaqueWhite;
+    if (row.routing == PixelRouting::kFixed)
+      definition.words[PixelDefinition::kStageConstant0] = kOpaqueWhite;
   }
 }
 

@@ -13,9 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "app/level/level_package.h"
+#include "app/level/package_format.h"
 #include "app/level/sample_level_driver.h"
+#include "app/level/texture_pack.h"
 #include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
+#include "platform/graphics/texel_decode.h"
+#include "platform/graphics/texture_header.h"
+#include "render/level_render.h"
 #include "render/renderer.h"
 #include "render/shader_manager.h"
 
@@ -89,6 +95,14 @@ TEST_F(GraphicsStartUpTest, StartUpCreatesTheDeviceAndTheShadersAndALevelDrawsWi
   const uint32_t presents = device_.PresentCount();
   EnterGame("outpost");
   for (int i = 0; i < 40; ++i) Frame(33);
+  // The level's ambient and sun lights reached every shader's constants.
+  const LevelGlobalLights& level_lights = CLevelRender::Get().global_lights;
+  ASSERT_TRUE(level_lights.ambient);
+  ASSERT_TRUE(level_lights.sun);
+  const PixelDefinition* lit = shaders.FindShaderByFlags(0x00200010u)->pixel_definition;
+  EXPECT_EQ(lit->words[PixelDefinition::kStageConstant0], PackShaderColour(level_lights.ambient_colour));
+  EXPECT_EQ(lit->words[PixelDefinition::kStageConstant0 + 1], PackShaderColour(level_lights.sun_colour));
+  EXPECT_EQ(renderer->AmbientColour()[3], 0.0f);
   ReturnToShell();
   for (int i = 0; i < 5; ++i) Frame(33);
   SetLogSink(nullptr);
@@ -106,17 +120,53 @@ TEST_F(GraphicsStartUpTest, StartUpCreatesTheDeviceAndTheShadersAndALevelDrawsWi
   const float sun[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   const float down[3] = {0.0f, 0.0f, -1.0f};
   renderer->SetSunLight(sun, down);
-  EXPECT_EQ(shaders.FindShaderByFlags(0x00200010u)->pixel_definition->words[PixelDefinition::kStageConstant1 + 1],
-            0x007F7FFFu);
+  EXPECT_EQ(
+      shaders.FindShaderByFlags(0x00200010u)->pixel_definition->words[PixelDefinition::kStageConstant1 + 1],
+      0x007F7FFFu);
   renderer->SetAmbientColour(CRenderer::kDefaultAmbientColour);
   Quit();
   EXPECT_EQ(device_.ViolationCount(), 0u) << device_.Violations()[0].text;
 }
 
+using SampleTextureDecodeTest = SampleLevelDriverTest;
+
+TEST_F(SampleTextureDecodeTest, TheRangesSwizzledTextureDecodesFromItsPackage) {
+  StartUp();
+  EnterGame("Chapters\\range.pak");
+  const LevelPackageState& package = GetLevelPackageState();
+  const int32_t count = package.header.SectionCount(package_section::kTextures);
+  ASSERT_EQ(count, 2);
+  const uint8_t* headers = package.image.At(package.header.SectionOffset(package_section::kTextures),
+                                            uint64_t{platform::kTextureHeaderSize} * 2);
+  ASSERT_NE(headers, nullptr);
+  // The list's order: the target (swizzled), then the sand (linear).
+  const platform::TextureHeader target = platform::ReadTextureHeader(headers);
+  const platform::TextureHeader sand = platform::ReadTextureHeader(headers + platform::kTextureHeaderSize);
+  EXPECT_EQ(target.common, kTextureFilled);
+  platform::TextureDesc desc;
+  std::string error;
+  ASSERT_TRUE(platform::DecodeTextureHeaderFor(target, package.graphicsSize - target.data, &desc, &error))
+      << error;
+  EXPECT_EQ(desc.format, platform::device_format::kA8R8G8B8);
+  EXPECT_EQ(desc.width, 64u);
+  std::vector<uint32_t> texels;
+  ASSERT_TRUE(platform::DecodeTextureLevel(desc, 0, 0, package.graphicsBlock + target.data,
+                                           package.graphicsSize - target.data, nullptr, &texels, &error))
+      << error;
+  EXPECT_EQ(texels[0], 0xFFECE8DCu);            // the top of the gradient
+  EXPECT_EQ(texels[5 * 64 + 40], 0xFFC83C32u);  // a cell of the checker
+  platform::TextureDesc linear;
+  ASSERT_TRUE(platform::DecodeTextureHeaderFor(sand, package.graphicsSize - sand.data, &linear, &error))
+      << error;
+  EXPECT_EQ(linear.format, platform::device_format::kLinearA8R8G8B8);
+  Quit();
+}
+
 class DeviceLogRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = std::filesystem::temp_directory_path() / ("device_log_run_" + std::to_string(std::random_device{}()));
+    base_ =
+        std::filesystem::temp_directory_path() / ("device_log_run_" + std::to_string(std::random_device{}()));
     std::filesystem::remove_all(base_);
     std::filesystem::create_directories(base_);
   }
@@ -130,7 +180,8 @@ class DeviceLogRunTest : public ::testing::Test {
 TEST_F(DeviceLogRunTest, TheProgramLogsTheDeviceAndWritesItsCallsFrameByFrame) {
   const std::string command = "cd '" + base_.string() + "' && XDG_DATA_HOME='" + (base_ / "data").string() +
                               "' XDG_CACHE_HOME='" + (base_ / "cache").string() +
-                              "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
+                              "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM
+                              "' --data '" GAME_TEST_BINARY_DIR
                               "/data' --unpaced --frames 60 --launch-command outpost --device-log calls.txt"
                               " > run.log 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(base_ / "run.log");
@@ -159,8 +210,9 @@ TEST_F(DeviceLogRunTest, TheProgramLogsTheDeviceAndWritesItsCallsFrameByFrame) {
 
 TEST_F(DeviceLogRunTest, AnUnwritableDeviceLogStopsTheProgram) {
   const std::string command = "cd '" + base_.string() + "' && XDG_DATA_HOME='" + (base_ / "data").string() +
-                              "' XDG_CACHE_HOME='" + (base_ / "cache").string() + "' '" GAME_TEST_PROGRAM
-                              "' --data '" GAME_TEST_BINARY_DIR "/data' --unpaced --frames 2"
+                              "' XDG_CACHE_HOME='" + (base_ / "cache").string() +
+                              "' '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
+                              "/data' --unpaced --frames 2"
                               " --device-log no/such/folder/calls.txt > run.log 2>&1";
   EXPECT_NE(std::system(command.c_str()), 0);
   EXPECT_NE(ReadFile(base_ / "run.log").find("device log 'no/such/folder/calls.txt' cannot be written"),

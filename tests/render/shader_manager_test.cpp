@@ -27,12 +27,12 @@ PixelDefinition RoutingDefinition(uint32_t reg) {
 // register 6 to stages 0, 1 and 4 and register 7 to stage 2.
 PixelDefinition FilterDefinition() {
   const uint32_t words[60] = {
-      0xD8D9DADB, 0xDCDD1010, 0xDC30D130, 0x3030D030, 0xDC31D03C, 0,          0,          0,          0xC200000,
-      0x1C80,     0x991A1A1A, 0x991A1A1A, 0x66666666, 0,          0x991A1A1A, 0,          0,          0,
-      0,          0,          0,          0,          0,          0,          0,          0,          0xCD,
-      0xC0,       0xC00,      0x4C00,     0xC00,      0,          0,          0,          0xC8C1C9C1, 0xCAC1CBC1,
-      0,          0,          0xCCDCCDDC, 0,          0,          0,          0,          0,          0,
-      0xC00,      0xD00,      0,          0,          0xC00,      0,          0,          0,          0x11105,
+      0xD8D9DADB, 0xDCDD1010, 0xDC30D130, 0x3030D030, 0xDC31D03C, 0,          0, 0,          0xC200000,
+      0x1C80,     0x991A1A1A, 0x991A1A1A, 0x66666666, 0,          0x991A1A1A, 0, 0,          0,
+      0,          0,          0,          0,          0,          0,          0, 0,          0xCD,
+      0xC0,       0xC00,      0x4C00,     0xC00,      0,          0,          0, 0xC8C1C9C1, 0xCAC1CBC1,
+      0,          0,          0xCCDCCDDC, 0,          0,          0,          0, 0,          0,
+      0xC00,      0xD00,      0,          0,          0xC00,      0,          0, 0,          0x11105,
       0x8421,     0,          0,          0xFFF6F766, 0xFFFFFFFF, 0x1FF};
   PixelDefinition d;
   for (int i = 0; i < 60; ++i) d.words[i] = words[i];
@@ -111,7 +111,7 @@ TEST(ShaderManagerTest, TypeZeroShadersStaySortedAndAnEqualPairGoesBeforeTheOld)
   EXPECT_EQ(e->list_index, 0);
   EXPECT_EQ(g->list_index, 1);
   EXPECT_EQ(manager.FindShaderByFlags(0x20000000u), nullptr);  // an empty type list
-  EXPECT_EQ(manager.FindShader(9, 2), c);                     // list 0 before list 1
+  EXPECT_EQ(manager.FindShader(9, 2), c);                      // list 0 before list 1
   EXPECT_EQ(manager.ListCapacity(0), 128);
 }
 
@@ -156,7 +156,9 @@ TEST(ShaderManagerTest, PixelConstantsFollowTheMappingWords) {
   s->SetPixelConstant(6, 0x12345678u);
   s->SetPixelConstant(7, 0x9ABCDEF0u);
   for (int i = 0; i < 60; ++i) {
-    const uint32_t want = (i == 10 || i == 11 || i == 14) ? 0x12345678u : i == 12 ? 0x9ABCDEF0u : stored.words[i];
+    const uint32_t want = (i == 10 || i == 11 || i == 14) ? 0x12345678u
+                          : i == 12                       ? 0x9ABCDEF0u
+                                                          : stored.words[i];
     EXPECT_EQ(filter.words[i], want) << i;
   }
   const PixelDefinition after = filter;

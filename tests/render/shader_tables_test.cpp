@@ -48,7 +48,8 @@ TEST_F(ShaderTablesTest, InitFillsTheTablesAndTheListsToTheirCounts) {
   for (int type = 0; type < 8; ++type) EXPECT_EQ(manager_->ListCount(type), expected[type]) << type;
   EXPECT_EQ(manager_->VertexProgramCount(), 446);
   EXPECT_EQ(manager_->PixelDefinitionCount(), 120);
-  EXPECT_EQ(manager_->Summary(), "446 vertex programs, 120 pixel definitions, 1144 shaders (886/107/26/117/5/3)");
+  EXPECT_EQ(manager_->Summary(),
+            "446 vertex programs, 120 pixel definitions, 1144 shaders (886/107/26/117/5/3)");
   EXPECT_EQ(manager_->ListCapacity(0), 896);
   // A second Init changes nothing.
   manager_->Init();
@@ -56,8 +57,8 @@ TEST_F(ShaderTablesTest, InitFillsTheTablesAndTheListsToTheirCounts) {
 }
 
 TEST_F(ShaderTablesTest, TheVertexTableLeavesItsStatedSlotsEmpty) {
-  const std::set<int> empty =
-      Range({{40, 42}, {51, 54}, {57, 58}, {111, 118}, {167, 171}, {183, 187}, {254, 263}, {384, 386}, {486, 486}});
+  const std::set<int> empty = Range(
+      {{40, 42}, {51, 54}, {57, 58}, {111, 118}, {167, 171}, {183, 187}, {254, 263}, {384, 386}, {486, 486}});
   std::map<uint32_t, int> requirements;
   for (int slot = 0; slot < CShaderManager::kVertexSlots; ++slot) {
     const VertexProgramEntry& e = *manager_->VertexEntry(slot);
@@ -74,8 +75,9 @@ TEST_F(ShaderTablesTest, TheVertexTableLeavesItsStatedSlotsEmpty) {
   }
   EXPECT_EQ(requirements[0], 343);
   EXPECT_EQ(manager_->VertexEntry(3)->requirement_word, 0x00020000u);
-  const std::set<uint32_t> others = {0x1,   0x4,   0x10,  0x14,  0x20,  0x100, 0x101, 0x104, 0x110, 0x114, 0x120,
-                                     0x200, 0x201, 0x204, 0x210, 0x211, 0x214, 0x300, 0x301, 0x304, 0x400, 0x401};
+  const std::set<uint32_t> others = {0x1,   0x4,   0x10,  0x14,  0x20,  0x100, 0x101, 0x104,
+                                     0x110, 0x114, 0x120, 0x200, 0x201, 0x204, 0x210, 0x211,
+                                     0x214, 0x300, 0x301, 0x304, 0x400, 0x401};
   std::set<uint32_t> found;
   for (auto [word, count] : requirements)
     if (word != 0 && word != 0x20000) found.insert(word);
@@ -102,16 +104,38 @@ TEST_F(ShaderTablesTest, TellingRowsAreFoundByTheirWords) {
     int32_t vertex, pixel;
   };
   const Row rows[] = {
-      {0x10000006, 18, 3},   {0x10000002, 19, 3},   {0x40000000, 0, 0},    {0x40000004, 1, 0},
-      {0x40000003, 2, 14},   {0x40000007, 3, 14},   {0x40000040, 20, 4},   {0x50000000, 31, 14},
-      {0x50000010, 32, 15},  {0x58000010, 33, 16},  {0x00200010, 244, 48}, {0x00210010, 245, 50},
-      {0x00220010, 246, 50}, {0x00230010, 247, 50}, {0x00240010, 248, 50}, {0x20010000, 358, 74},
-      {0x20020000, 359, 75}, {0x20030000, 360, 76}, {0x20040000, 361, 77}, {0x04004000, 481, 128},
-      {0x04004004, 482, 128}, {0x00002000, 483, 131}, {0x00002008, 484, 132}, {0x00002004, 485, 14},
+      {0x10000006, 18, 3},
+      {0x10000002, 19, 3},
+      {0x40000000, 0, 0},
+      {0x40000004, 1, 0},
+      {0x40000003, 2, 14},
+      {0x40000007, 3, 14},
+      {0x40000040, 20, 4},
+      {0x50000000, 31, 14},
+      {0x50000010, 32, 15},
+      {0x58000010, 33, 16},
+      {0x00200010, 244, 48},
+      {0x00210010, 245, 50},
+      {0x00220010, 246, 50},
+      {0x00230010, 247, 50},
+      {0x00240010, 248, 50},
+      {0x20010000, 358, 74},
+      {0x20020000, 359, 75},
+      {0x20030000, 360, 76},
+      {0x20040000, 361, 77},
+      {0x04004000, 481, 128},
+      {0x04004004, 482, 128},
+      {0x00002000, 483, 131},
+      {0x00002008, 484, 132},
+      {0x00002004, 485, 14},
       // Duplicate words: the lower pixel slot (then vertex slot) is found.
-      {0x08040312, 306, 59}, {0x01500024, 434, 89}, {0x04000042, 477, 125}, {0x04000040, 479, 127},
+      {0x08040312, 306, 59},
+      {0x01500024, 434, 89},
+      {0x04000042, 477, 125},
+      {0x04000040, 479, 127},
   };
-  for (const Row& r : rows) EXPECT_EQ(Slots(r.flags), std::make_pair(r.vertex, r.pixel)) << std::hex << r.flags;
+  for (const Row& r : rows)
+    EXPECT_EQ(Slots(r.flags), std::make_pair(r.vertex, r.pixel)) << std::hex << r.flags;
   // The other shader of a duplicate word is reachable by its slots.
   for (auto [v, p] : {std::pair{306, 70}, {434, 90}, {478, 129}, {480, 130}}) {
     const CShader* s = manager_->FindShader(v, p);
@@ -195,10 +219,9 @@ TEST_F(ShaderTablesTest, EveryPreCreatedShaderHasAProgramAndADefinition) {
   EXPECT_EQ(vertex.size(), 436u);
   EXPECT_EQ(pixel.size(), 118u);
   // The ten words that name empty vertex slots draw with programs of their own.
-  const std::pair<uint32_t, int32_t> ten[] = {{0x10080001, 57},  {0x10080112, 58},  {0x10408281, 117},
-                                              {0x10408381, 115}, {0x10408481, 113}, {0x10408581, 111},
-                                              {0x10408282, 118}, {0x10408382, 116}, {0x10408482, 114},
-                                              {0x10408582, 112}};
+  const std::pair<uint32_t, int32_t> ten[] = {
+      {0x10080001, 57},  {0x10080112, 58},  {0x10408281, 117}, {0x10408381, 115}, {0x10408481, 113},
+      {0x10408581, 111}, {0x10408282, 118}, {0x10408382, 116}, {0x10408482, 114}, {0x10408582, 112}};
   for (auto [flags, slot] : ten) {
     const CShader* s = manager_->FindShaderByFlags(flags);
     ASSERT_NE(s, nullptr) << std::hex << flags;
@@ -216,7 +239,9 @@ TEST_F(ShaderTablesTest, TheAmbientAndSunColoursReachEveryRoutedDefinition) {
   const CShader* fixed = manager.FindShaderByFlags(0x40000000u);
   ASSERT_NE(lit, nullptr);
   ASSERT_NE(fixed, nullptr);
-  EXPECT_EQ(lit->pixel_definition->words[PixelDefinition::kStageConstant0], 0xFF333333u);
+  // Made with the renderer's ambient colour (the default when there is none).
+  const float* ambient = GetRenderer() ? GetRenderer()->AmbientColour() : CRenderer::kDefaultAmbientColour;
+  EXPECT_EQ(lit->pixel_definition->words[PixelDefinition::kStageConstant0], PackShaderColour(ambient));
   const PixelDefinition fixed_before = *fixed->pixel_definition;
   manager.SetPixelConstantAll(0, 0xFF102030u);
   manager.SetPixelConstantAll(2, 0xFFA0B0C0u);

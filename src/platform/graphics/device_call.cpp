@@ -105,10 +105,18 @@ std::string FormatDeviceCall(const DeviceCall& call) {
       out += '=';
       const uint32_t v = call.args[i];
       switch (kind) {
-        case 'x': Append(out, "0x%X", v); break;
-        case 'f': Append(out, "%.9g", static_cast<double>(AsFloat(v))); break;
-        case 'h': Append(out, "#%u", v); break;
-        default: Append(out, "%u", v); break;
+        case 'x':
+          Append(out, "0x%X", v);
+          break;
+        case 'f':
+          Append(out, "%.9g", static_cast<double>(AsFloat(v)));
+          break;
+        case 'h':
+          Append(out, "#%u", v);
+          break;
+        default:
+          Append(out, "%u", v);
+          break;
       }
     }
     ++i;

@@ -47,14 +47,14 @@ enum class FormatStorage : uint8_t {
 };
 
 struct FormatInfo {
-  uint32_t format = 0;     // device format number
-  const char* name = "";   // for logs
+  uint32_t format = 0;    // device format number
+  const char* name = "";  // for logs
   FormatStorage storage = FormatStorage::kUnknown;
-  uint32_t bits = 0;       // bits per texel (block formats: DXT1 4, DXT3 and DXT5 8)
+  uint32_t bits = 0;         // bits per texel (block formats: DXT1 4, DXT3 and DXT5 8)
   uint32_t block_bytes = 0;  // bytes per 4 x 4 block (block formats), else 0
   uint32_t alpha_mask = 0, red_mask = 0, green_mask = 0, blue_mask = 0;
-  bool depth = false;      // a depth (and stencil) format
-  bool palette = false;    // texels index the stage-0 palette
+  bool depth = false;    // a depth (and stencil) format
+  bool palette = false;  // texels index the stage-0 palette
 };
 
 // The description of a device format; null for a number the device does not

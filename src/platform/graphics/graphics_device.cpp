@@ -20,9 +20,10 @@ std::string DescribeGraphicsDevice(const IGraphicsDevice& device) {
     return info ? info->name : "none";
   };
   char text[200];
-  std::snprintf(text, sizeof text, "%s, %u x %u, back buffer %s (0x%02X), depth %s (0x%02X), %zu texture formats",
-                device.BackendName(), params.width, params.height, name(params.back_format), params.back_format,
-                params.depth_format ? name(params.depth_format) : "none", params.depth_format, KnownFormatCount());
+  std::snprintf(
+      text, sizeof text, "%s, %u x %u, back buffer %s (0x%02X), depth %s (0x%02X), %zu texture formats",
+      device.BackendName(), params.width, params.height, name(params.back_format), params.back_format,
+      params.depth_format ? name(params.depth_format) : "none", params.depth_format, KnownFormatCount());
   return text;
 }
 

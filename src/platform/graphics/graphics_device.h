@@ -115,7 +115,7 @@ inline constexpr uint32_t kClearColour = 0xF0;
 
 // ---- States and transforms ---------------------------------------------------
 
-inline constexpr uint32_t kRenderStateCount = 0xA6;       // device render states 0..0xA5
+inline constexpr uint32_t kRenderStateCount = 0xA6;        // device render states 0..0xA5
 inline constexpr uint32_t kTextureStageStateCount = 0x20;  // per stage, 0..0x1F
 inline constexpr uint32_t kTextureStages = 4;
 
@@ -250,7 +250,8 @@ class IGraphicsDevice {
   // A null colour target keeps the current one; a null depth surface unbinds
   // depth.
   virtual void SetRenderTarget(ResourceHandle colour, ResourceHandle depth) = 0;
-  virtual void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height, float min_z, float max_z) = 0;
+  virtual void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height, float min_z,
+                           float max_z) = 0;
   // Clears the viewport of the current targets: the colour channels that the
   // flags name, depth to `z`, stencil to `stencil`.
   virtual void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) = 0;
@@ -336,9 +337,6 @@ IGraphicsDevice* SetGraphicsDevice(IGraphicsDevice* backend);
 // One line about the device for the log: backend, size, frame-buffer formats
 // and the number of texture formats it takes.
 std::string DescribeGraphicsDevice(const IGraphicsDevice& device);
-
-// Sets `count` pixels to `value`, at the processor's full store width.
-void FillPixels(uint32_t* pixels, size_t count, uint32_t value);
 
 // Writes ARGB pixels as an 8-bit RGB PNG. False with `error` set on failure.
 bool WritePng(const std::string& path, const uint32_t* pixels, uint32_t width, uint32_t height,

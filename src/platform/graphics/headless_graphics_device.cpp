@@ -32,8 +32,10 @@ uint32_t LockKey(uint32_t level, uint32_t face) { return face * 256 + level; }
 uint32_t FrameColourFormat(uint32_t back_format) {
   switch (back_format) {
     case device_format::kX8R8G8B8:
-    case device_format::kLinearX8R8G8B8: return device_format::kLinearX8R8G8B8;
-    default: return device_format::kLinearA8R8G8B8;
+    case device_format::kLinearX8R8G8B8:
+      return device_format::kLinearX8R8G8B8;
+    default:
+      return device_format::kLinearA8R8G8B8;
   }
 }
 
@@ -48,7 +50,8 @@ uint32_t PackColour(const FormatInfo& info, uint32_t argb, uint32_t flags, uint3
   struct Part {
     uint32_t flag, mask, shift;
   };
-  const bool luminance = info.red_mask != 0 && info.red_mask == info.green_mask && info.red_mask == info.blue_mask;
+  const bool luminance =
+      info.red_mask != 0 && info.red_mask == info.green_mask && info.red_mask == info.blue_mask;
   const Part parts[4] = {{kClearAlpha, info.alpha_mask, 24},
                          {kClearRed, info.red_mask, 16},
                          {kClearGreen, luminance ? 0 : info.green_mask, 8},
@@ -78,14 +81,20 @@ void StoreTexel(uint8_t* p, uint32_t bytes, uint32_t value, uint32_t mask) {
 
 bool WholePrimitives(Primitive type, uint32_t count) {
   switch (type) {
-    case Primitive::kPointList: return count >= 1;
-    case Primitive::kLineList: return count >= 2 && count % 2 == 0;
+    case Primitive::kPointList:
+      return count >= 1;
+    case Primitive::kLineList:
+      return count >= 2 && count % 2 == 0;
     case Primitive::kLineLoop:
-    case Primitive::kLineStrip: return count >= 2;
-    case Primitive::kTriangleList: return count >= 3 && count % 3 == 0;
+    case Primitive::kLineStrip:
+      return count >= 2;
+    case Primitive::kTriangleList:
+      return count >= 3 && count % 3 == 0;
     case Primitive::kTriangleStrip:
-    case Primitive::kTriangleFan: return count >= 3;
-    case Primitive::kQuadList: return count >= 4 && count % 4 == 0;
+    case Primitive::kTriangleFan:
+      return count >= 3;
+    case Primitive::kQuadList:
+      return count >= 4 && count % 4 == 0;
   }
   return false;
 }
@@ -100,29 +109,62 @@ bool AttributeOk(const VertexAttribute& a) {
 
 const char* DeviceViolationName(DeviceViolation violation) {
   switch (violation) {
-    case DeviceViolation::kDeadResource: return "dead resource";
-    case DeviceViolation::kWrongResourceKind: return "wrong resource kind";
-    case DeviceViolation::kBadResource: return "bad resource";
-    case DeviceViolation::kReleaseUnderflow: return "release underflow";
-    case DeviceViolation::kLockOutOfRange: return "lock out of range";
-    case DeviceViolation::kUnlockWithoutLock: return "unlock without lock";
-    case DeviceViolation::kLocksAtPresent: return "locks at present";
-    case DeviceViolation::kDrawFromLocked: return "draw from locked texture";
-    case DeviceViolation::kDrawOutOfRange: return "draw out of range";
-    case DeviceViolation::kIndexOutOfRange: return "index out of range";
-    case DeviceViolation::kPrimitiveCount: return "primitive count";
-    case DeviceViolation::kNoStream: return "no stream";
-    case DeviceViolation::kNoProgram: return "no program";
-    case DeviceViolation::kStateOutOfTable: return "state out of table";
-    case DeviceViolation::kConstantOutOfTable: return "constant out of table";
-    case DeviceViolation::kPixelConstantRange: return "pixel constant range";
-    case DeviceViolation::kProgramMemory: return "program memory";
-    case DeviceViolation::kDepthTooSmall: return "depth too small";
-    case DeviceViolation::kTargetFormat: return "target format";
-    case DeviceViolation::kVisibilityPairing: return "visibility pairing";
-    case DeviceViolation::kVisibilityNeverEnded: return "visibility never ended";
+    case DeviceViolation::kDeadResource:
+      return "dead resource";
+    case DeviceViolation::kWrongResourceKind:
+      return "wrong resource kind";
+    case DeviceViolation::kBadResource:
+      return "bad resource";
+    case DeviceViolation::kReleaseUnderflow:
+      return "release underflow";
+    case DeviceViolation::kLockOutOfRange:
+      return "lock out of range";
+    case DeviceViolation::kUnlockWithoutLock:
+      return "unlock without lock";
+    case DeviceViolation::kLocksAtPresent:
+      return "locks at present";
+    case DeviceViolation::kDrawFromLocked:
+      return "draw from locked texture";
+    case DeviceViolation::kDrawOutOfRange:
+      return "draw out of range";
+    case DeviceViolation::kIndexOutOfRange:
+      return "index out of range";
+    case DeviceViolation::kPrimitiveCount:
+      return "primitive count";
+    case DeviceViolation::kNoStream:
+      return "no stream";
+    case DeviceViolation::kNoProgram:
+      return "no program";
+    case DeviceViolation::kStateOutOfTable:
+      return "state out of table";
+    case DeviceViolation::kConstantOutOfTable:
+      return "constant out of table";
+    case DeviceViolation::kPixelConstantRange:
+      return "pixel constant range";
+    case DeviceViolation::kProgramMemory:
+      return "program memory";
+    case DeviceViolation::kDepthTooSmall:
+      return "depth too small";
+    case DeviceViolation::kTargetFormat:
+      return "target format";
+    case DeviceViolation::kVisibilityPairing:
+      return "visibility pairing";
+    case DeviceViolation::kVisibilityNeverEnded:
+      return "visibility never ended";
   }
   return "?";
+}
+
+// Fills 32-bit pixels with one value. The C library's wide-character fill
+// stores as many bytes at a time as the processor allows (it picks its code
+// for the processor at start-up), where a plain loop would be stored a pixel
+// at a time at ordinary optimisation.
+void FillPixels(uint32_t* pixels, size_t count, uint32_t value) {
+  if constexpr (sizeof(wchar_t) == sizeof(uint32_t)) {
+    std::wmemset(reinterpret_cast<wchar_t*>(pixels), static_cast<wchar_t>(value), count);
+  } else {
+    std::fill_n(pixels, count, value);
+  }
 }
 
 HeadlessGraphicsDevice::HeadlessGraphicsDevice() : gamma_(GammaRamp::Identity()) { BuildFrameBuffers(); }
@@ -141,8 +183,8 @@ void HeadlessGraphicsDevice::Record(DeviceOp op, std::initializer_list<uint32_t>
   RecordValues(op, args, nullptr, 0);
 }
 
-void HeadlessGraphicsDevice::RecordValues(DeviceOp op, std::initializer_list<uint32_t> args, const float* values,
-                                          size_t count) {
+void HeadlessGraphicsDevice::RecordValues(DeviceOp op, std::initializer_list<uint32_t> args,
+                                          const float* values, size_t count) {
   if (!record_calls_ && !log_) return;
   DeviceCall call;
   call.op = op;
@@ -181,8 +223,9 @@ void HeadlessGraphicsDevice::Violation(DeviceViolation kind, const char* format,
 }
 
 size_t HeadlessGraphicsDevice::CountViolations(DeviceViolation kind) const {
-  return static_cast<size_t>(std::count_if(violations_.begin(), violations_.end(),
-                                           [kind](const DeviceViolationRecord& r) { return r.kind == kind; }));
+  return static_cast<size_t>(
+      std::count_if(violations_.begin(), violations_.end(),
+                    [kind](const DeviceViolationRecord& r) { return r.kind == kind; }));
 }
 
 void HeadlessGraphicsDevice::ClearViolations() {
@@ -200,7 +243,8 @@ ResourceHandle HeadlessGraphicsDevice::Add(Resource resource) {
   return ResourceHandle{static_cast<uint32_t>(resources_.size())};
 }
 
-HeadlessGraphicsDevice::Resource* HeadlessGraphicsDevice::Find(ResourceHandle handle, Kind kind, const char* use) {
+HeadlessGraphicsDevice::Resource* HeadlessGraphicsDevice::Find(ResourceHandle handle, Kind kind,
+                                                               const char* use) {
   if (handle.id == 0 || handle.id > resources_.size() || !resources_[handle.id - 1].alive) {
     Violation(DeviceViolation::kDeadResource, "%s: handle #%u names no live resource", use, handle.id);
     return nullptr;
@@ -220,8 +264,14 @@ void HeadlessGraphicsDevice::FreeResource(Resource& resource) {
   resource.memory = nullptr;
   resource.bytes = 0;
   std::vector<uint8_t>().swap(resource.owned);
-  resource.locks.clear();
+  DropLocks(resource);
   --live_resources_;
+}
+
+void HeadlessGraphicsDevice::DropLocks(Resource& resource) {
+  for (const auto& [key, lock] : resource.locks)
+    if (lock.count > 0) --held_locks_;
+  resource.locks.clear();
 }
 
 void HeadlessGraphicsDevice::BuildFrameBuffers() {
@@ -250,7 +300,7 @@ void HeadlessGraphicsDevice::BuildFrameBuffers() {
     }
     Resource& r = resources_[handle.id - 1];
     r.desc = desc;
-    r.locks.clear();
+    DropLocks(r);
     if (!present) {
       r.memory = nullptr;
       r.bytes = 0;
@@ -303,8 +353,8 @@ ResourceHandle HeadlessGraphicsDevice::CreateTexture(const TextureDesc& desc, ui
     }
     handle = Add(std::move(r));
   }
-  Record(DeviceOp::kCreateTexture, {handle.id, static_cast<uint32_t>(desc.kind), desc.width, desc.height, desc.depth,
-                                    desc.levels, desc.format, memory ? 1u : 0u});
+  Record(DeviceOp::kCreateTexture, {handle.id, static_cast<uint32_t>(desc.kind), desc.width, desc.height,
+                                    desc.depth, desc.levels, desc.format, memory ? 1u : 0u});
   return handle;
 }
 
@@ -359,7 +409,8 @@ uint32_t HeadlessGraphicsDevice::Release(ResourceHandle resource) {
   }
   Resource& r = resources_[resource.id - 1];
   if (r.frame_buffer && r.refs == 1) {
-    Violation(DeviceViolation::kReleaseUnderflow, "Release: #%u is the device's own frame buffer", resource.id);
+    Violation(DeviceViolation::kReleaseUnderflow, "Release: #%u is the device's own frame buffer",
+              resource.id);
     Record(DeviceOp::kRelease, {resource.id, r.refs});
     return r.refs;
   }
@@ -370,7 +421,8 @@ uint32_t HeadlessGraphicsDevice::Release(ResourceHandle resource) {
 }
 
 uint8_t* HeadlessGraphicsDevice::ResourceMemory(ResourceHandle resource) {
-  if (resource.id == 0 || resource.id > resources_.size() || !resources_[resource.id - 1].alive) return nullptr;
+  if (resource.id == 0 || resource.id > resources_.size() || !resources_[resource.id - 1].alive)
+    return nullptr;
   return resources_[resource.id - 1].memory;
 }
 
@@ -387,18 +439,21 @@ bool HeadlessGraphicsDevice::GetTextureDesc(ResourceHandle texture, TextureDesc*
   return true;
 }
 
-LockedBox HeadlessGraphicsDevice::LockTexture(ResourceHandle texture, uint32_t level, uint32_t face, uint32_t flags) {
+LockedBox HeadlessGraphicsDevice::LockTexture(ResourceHandle texture, uint32_t level, uint32_t face,
+                                              uint32_t flags) {
   Record(DeviceOp::kLockTexture, {texture.id, level, face, flags});
   Resource* r = Find(texture, Kind::kTexture, "LockTexture");
   if (!r) return {};
   TextureLevel shape;
-  if (!r->memory || !FindTextureLevel(r->desc, level, face, &shape) || shape.offset + shape.bytes > r->bytes) {
-    Violation(DeviceViolation::kLockOutOfRange, "LockTexture: #%u has no level %u of face %u", texture.id, level,
-              face);
+  if (!r->memory || !FindTextureLevel(r->desc, level, face, &shape) ||
+      shape.offset + shape.bytes > r->bytes) {
+    Violation(DeviceViolation::kLockOutOfRange, "LockTexture: #%u has no level %u of face %u", texture.id,
+              level, face);
     return {};
   }
   Lock& lock = r->locks[LockKey(level, face)];
   if (lock.count++ > 0) return lock.box;
+  ++held_locks_;
   LockedBox& box = lock.box;
   box.width = shape.width;
   box.height = shape.height;
@@ -427,8 +482,8 @@ void HeadlessGraphicsDevice::UnlockTexture(ResourceHandle texture, uint32_t leve
   if (!r) return;
   const auto it = r->locks.find(LockKey(level, face));
   if (it == r->locks.end() || it->second.count == 0) {
-    Violation(DeviceViolation::kUnlockWithoutLock, "UnlockTexture: level %u of face %u of #%u is not locked", level,
-              face, texture.id);
+    Violation(DeviceViolation::kUnlockWithoutLock, "UnlockTexture: level %u of face %u of #%u is not locked",
+              level, face, texture.id);
     return;
   }
   Lock& lock = it->second;
@@ -441,6 +496,7 @@ void HeadlessGraphicsDevice::UnlockTexture(ResourceHandle texture, uint32_t leve
                r->memory + shape.offset, shape.bytes, shape.width, shape.height, shape.depth, n);
   }
   r->locks.erase(it);
+  --held_locks_;
 }
 
 // ---- Presentation -------------------------------------------------------------
@@ -451,10 +507,11 @@ bool HeadlessGraphicsDevice::Create(const PresentParams& params) {
   const bool depth_ok = params.depth_format == 0 || params.depth_format == device_format::kD24S8 ||
                         params.depth_format == device_format::kLinearD24S8 ||
                         params.depth_format == device_format::kLinearD16;
-  if (params.width == 0 || params.height == 0 || params.width > kMaxTextureEdge || params.height > kMaxTextureEdge ||
-      params.width % 16 != 0 || !IsFrameColourFormat(params.back_format) || !depth_ok) {
-    Violation(DeviceViolation::kBadResource, "presentation of %u x %u, format 0x%X", params.width, params.height,
-              params.back_format);
+  if (params.width == 0 || params.height == 0 || params.width > kMaxTextureEdge ||
+      params.height > kMaxTextureEdge || params.width % 16 != 0 || !IsFrameColourFormat(params.back_format) ||
+      !depth_ok) {
+    Violation(DeviceViolation::kBadResource, "presentation of %u x %u, format 0x%X", params.width,
+              params.height, params.back_format);
     return false;
   }
   params_ = params;
@@ -476,7 +533,7 @@ bool HeadlessGraphicsDevice::Reset(const PresentParams& params) {
 }
 
 void HeadlessGraphicsDevice::Present() {
-  for (size_t i = 0; i < resources_.size(); ++i) {
+  for (size_t i = 0; held_locks_ > 0 && i < resources_.size(); ++i) {
     const Resource& r = resources_[i];
     if (!r.alive) continue;
     for (const auto& [key, lock] : r.locks)
@@ -508,8 +565,8 @@ ResourceHandle HeadlessGraphicsDevice::GetFrameSurface(FrameBuffer which) {
 }
 
 void HeadlessGraphicsDevice::SetGammaRamp(const GammaRamp& ramp) {
-  Record(DeviceOp::kSetGammaRamp, {ramp.red[0], ramp.red[255], ramp.green[0], ramp.green[255], ramp.blue[0],
-                                   ramp.blue[255]});
+  Record(DeviceOp::kSetGammaRamp,
+         {ramp.red[0], ramp.red[255], ramp.green[0], ramp.green[255], ramp.blue[0], ramp.blue[255]});
   gamma_ = ramp;
 }
 
@@ -548,12 +605,13 @@ void HeadlessGraphicsDevice::SetRenderTarget(ResourceHandle colour, ResourceHand
     Resource* d = Find(depth, Kind::kTexture, "SetRenderTarget depth");
     if (!d) return;
     if (!IsDepthFormat(d->desc.format)) {
-      Violation(DeviceViolation::kTargetFormat, "depth surface #%u has colour format 0x%X", depth.id, d->desc.format);
+      Violation(DeviceViolation::kTargetFormat, "depth surface #%u has colour format 0x%X", depth.id,
+                d->desc.format);
       return;
     }
     if (target && (d->desc.width < target->desc.width || d->desc.height < target->desc.height))
-      Violation(DeviceViolation::kDepthTooSmall, "depth surface #%u of %u x %u under a target of %u x %u", depth.id,
-                d->desc.width, d->desc.height, target->desc.width, target->desc.height);
+      Violation(DeviceViolation::kDepthTooSmall, "depth surface #%u of %u x %u under a target of %u x %u",
+                depth.id, d->desc.width, d->desc.height, target->desc.width, target->desc.height);
   }
   if (colour) colour_target_ = colour;
   depth_target_ = depth;
@@ -568,18 +626,6 @@ void HeadlessGraphicsDevice::SetViewport(uint32_t x, uint32_t y, uint32_t width,
   viewport_[3] = height;
   viewport_z_[0] = min_z;
   viewport_z_[1] = max_z;
-}
-
-// Fills 32-bit pixels with one value. The C library's wide-character fill
-// stores as many bytes at a time as the processor allows (it picks its code
-// for the processor at start-up), where a plain loop would be stored a pixel
-// at a time at ordinary optimisation.
-void FillPixels(uint32_t* pixels, size_t count, uint32_t value) {
-  if constexpr (sizeof(wchar_t) == sizeof(uint32_t)) {
-    std::wmemset(reinterpret_cast<wchar_t*>(pixels), static_cast<wchar_t>(value), count);
-  } else {
-    std::fill_n(pixels, count, value);
-  }
 }
 
 void HeadlessGraphicsDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
@@ -605,7 +651,8 @@ void HeadlessGraphicsDevice::Clear(uint32_t flags, uint32_t argb, float z, uint3
     const uint32_t pitch = swizzled ? r.desc.width * n : TexturePitch(r.desc);
     for (uint32_t y = y0; y < y1; ++y)
       for (uint32_t x = x0; x < x1; ++x) {
-        const size_t at = swizzled ? size_t{SwizzledIndex(masks, x, y, 0)} * n : size_t{pitch} * y + size_t{x} * n;
+        const size_t at =
+            swizzled ? size_t{SwizzledIndex(masks, x, y, 0)} * n : size_t{pitch} * y + size_t{x} * n;
         if (at + n <= r.bytes) StoreTexel(r.memory + at, n, value, mask);
       }
   };
@@ -628,7 +675,8 @@ void HeadlessGraphicsDevice::Clear(uint32_t flags, uint32_t argb, float z, uint3
     } else {
       const uint32_t depth24 = static_cast<uint32_t>(static_cast<double>(clamped) * 16777215.0);
       const uint32_t value = depth24 << 8 | (stencil & 0xFF);
-      const uint32_t mask = ((flags & kClearDepth) ? 0xFFFFFF00u : 0u) | ((flags & kClearStencil) ? 0xFFu : 0u);
+      const uint32_t mask =
+          ((flags & kClearDepth) ? 0xFFFFFF00u : 0u) | ((flags & kClearStencil) ? 0xFFu : 0u);
       fill(depth_target_, value, mask);
     }
   }
@@ -704,7 +752,8 @@ void HeadlessGraphicsDevice::SetConstantMode(ConstantMode mode) {
 }
 
 void HeadlessGraphicsDevice::LoadVertexProgram(const ProgramDesc& program, uint32_t address) {
-  Record(DeviceOp::kLoadVertexProgram, {program.id, program.instruction_count, program.requirement_word, address});
+  Record(DeviceOp::kLoadVertexProgram,
+         {program.id, program.instruction_count, program.requirement_word, address});
   if (program.id == 0 || program.instruction_count == 0 || address >= kVertexProgramMemory ||
       program.instruction_count > kVertexProgramMemory - address) {
     Violation(DeviceViolation::kProgramMemory, "program 0x%X of %u instructions at address %u", program.id,
@@ -751,9 +800,10 @@ void HeadlessGraphicsDevice::SetVertexConstants(uint32_t load_slot, const float*
   RecordValues(DeviceOp::kSetVertexConstants, {load_slot, count}, values,
                values && count <= kVertexConstantSlots ? size_t{count} * 4 : 0);
   const uint32_t first = constant_mode_ == ConstantMode::k96 ? kVertexConstantRegisterBias : 0;
-  if (!values || load_slot < first || load_slot >= kVertexConstantSlots || count > kVertexConstantSlots - load_slot) {
-    Violation(DeviceViolation::kConstantOutOfTable, "vertex constants %u..%u in the %u-constant mode", load_slot,
-              load_slot + count, constant_mode_ == ConstantMode::k96 ? 96u : 192u);
+  if (!values || load_slot < first || load_slot >= kVertexConstantSlots ||
+      count > kVertexConstantSlots - load_slot) {
+    Violation(DeviceViolation::kConstantOutOfTable, "vertex constants %u..%u in the %u-constant mode",
+              load_slot, load_slot + count, constant_mode_ == ConstantMode::k96 ? 96u : 192u);
     return;
   }
   std::memcpy(vertex_constants_[load_slot], values, size_t{count} * 4 * sizeof(float));
@@ -868,8 +918,8 @@ void HeadlessGraphicsDevice::DrawVertices(Primitive type, uint32_t start, uint32
     if (!streams_[s].buffer) continue;
     const uint32_t available = StreamVertexCount(s);
     if (uint64_t{start} + count > available) {
-      Violation(DeviceViolation::kDrawOutOfRange, "DrawVertices: vertices %u..%u beyond the %u of stream %u", start,
-                start + count, available, s);
+      Violation(DeviceViolation::kDrawOutOfRange, "DrawVertices: vertices %u..%u beyond the %u of stream %u",
+                start, start + count, available, s);
       return;
     }
   }
@@ -897,7 +947,8 @@ void HeadlessGraphicsDevice::DrawIndexedVertices(Primitive type, uint32_t count,
     }
 }
 
-void HeadlessGraphicsDevice::DrawVerticesUp(Primitive type, uint32_t count, const void* vertices, uint32_t stride) {
+void HeadlessGraphicsDevice::DrawVerticesUp(Primitive type, uint32_t count, const void* vertices,
+                                            uint32_t stride) {
   Record(DeviceOp::kDrawVerticesUp, {static_cast<uint32_t>(type), count, stride});
   CheckDraw(type, count, "DrawVerticesUp");
   if (!vertices || stride == 0)
@@ -971,7 +1022,8 @@ void HeadlessGraphicsDevice::BlockUntilIdle() { Record(DeviceOp::kBlockUntilIdle
 void HeadlessGraphicsDevice::BlockUntilNotBusy(ResourceHandle resource) {
   Record(DeviceOp::kBlockUntilNotBusy, {resource.id});
   if (resource.id == 0 || resource.id > resources_.size() || !resources_[resource.id - 1].alive)
-    Violation(DeviceViolation::kDeadResource, "BlockUntilNotBusy: handle #%u names no live resource", resource.id);
+    Violation(DeviceViolation::kDeadResource, "BlockUntilNotBusy: handle #%u names no live resource",
+              resource.id);
 }
 
 void HeadlessGraphicsDevice::FlushCpuWrites(const void*, size_t bytes) {

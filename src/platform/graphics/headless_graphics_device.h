@@ -17,29 +17,32 @@
 
 namespace platform {
 
+// Sets `count` pixels to `value`, at the processor's full store width.
+void FillPixels(uint32_t* pixels, size_t count, uint32_t value);
+
 // What the headless device finds wrong with a call.
 enum class DeviceViolation : uint8_t {
-  kDeadResource,         // a handle that names no live resource
-  kWrongResourceKind,    // a live resource of the wrong kind
-  kBadResource,          // a resource that cannot be made as asked
-  kReleaseUnderflow,     // a release of the device's own last reference
-  kLockOutOfRange,       // a lock or unlock of a level or face the texture lacks
+  kDeadResource,       // a handle that names no live resource
+  kWrongResourceKind,  // a live resource of the wrong kind
+  kBadResource,        // a resource that cannot be made as asked
+  kReleaseUnderflow,   // a release of the device's own last reference
+  kLockOutOfRange,     // a lock or unlock of a level or face the texture lacks
   kUnlockWithoutLock,
-  kLocksAtPresent,       // a lock still held when the frame is presented
-  kDrawFromLocked,       // a draw while a bound texture is locked
-  kDrawOutOfRange,       // vertices beyond the memory of their stream
-  kIndexOutOfRange,      // an index at or beyond the stream's vertex count
-  kPrimitiveCount,       // a count that is not a whole number of primitives
-  kNoStream,             // a draw without stream 0
-  kNoProgram,            // a draw with neither a program nor a vertex format
-  kStateOutOfTable,      // a render state, texture-stage state or stage outside its table
-  kConstantOutOfTable,   // a constant, register, transform or stream number outside its table
-  kPixelConstantRange,   // a pixel constant outside 0..1
-  kProgramMemory,        // a program that does not fit, or an address without one
-  kDepthTooSmall,        // a depth surface smaller than the colour target
-  kTargetFormat,         // a colour target in a depth format or a depth surface in a colour one
-  kVisibilityPairing,    // a test begun twice, or ended without a begin
-  kVisibilityNeverEnded, // a result asked for a test that never ended
+  kLocksAtPresent,        // a lock still held when the frame is presented
+  kDrawFromLocked,        // a draw while a bound texture is locked
+  kDrawOutOfRange,        // vertices beyond the memory of their stream
+  kIndexOutOfRange,       // an index at or beyond the stream's vertex count
+  kPrimitiveCount,        // a count that is not a whole number of primitives
+  kNoStream,              // a draw without stream 0
+  kNoProgram,             // a draw with neither a program nor a vertex format
+  kStateOutOfTable,       // a render state, texture-stage state or stage outside its table
+  kConstantOutOfTable,    // a constant, register, transform or stream number outside its table
+  kPixelConstantRange,    // a pixel constant outside 0..1
+  kProgramMemory,         // a program that does not fit, or an address without one
+  kDepthTooSmall,         // a depth surface smaller than the colour target
+  kTargetFormat,          // a colour target in a depth format or a depth surface in a colour one
+  kVisibilityPairing,     // a test begun twice, or ended without a begin
+  kVisibilityNeverEnded,  // a result asked for a test that never ended
 };
 const char* DeviceViolationName(DeviceViolation violation);
 
@@ -69,7 +72,8 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   std::vector<uint32_t> CaptureFrame() const override { return front_; }
 
   void SetRenderTarget(ResourceHandle colour, ResourceHandle depth) override;
-  void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height, float min_z, float max_z) override;
+  void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height, float min_z,
+                   float max_z) override;
   void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
 
   void SetRenderState(uint32_t state, uint32_t value) override;
@@ -146,7 +150,9 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   // The values last set, as the device holds them.
   uint32_t RenderState(uint32_t state) const { return state < kRenderStateCount ? render_states_[state] : 0; }
   uint32_t TextureStageState(uint32_t stage, uint32_t state) const;
-  ResourceHandle BoundTexture(uint32_t stage) const { return stage < kTextureStages ? textures_[stage] : ResourceHandle{}; }
+  ResourceHandle BoundTexture(uint32_t stage) const {
+    return stage < kTextureStages ? textures_[stage] : ResourceHandle{};
+  }
   ResourceHandle BoundPalette() const { return palette_; }
   ResourceHandle RenderTarget() const { return colour_target_; }
   ResourceHandle DepthSurface() const { return depth_target_; }
@@ -193,6 +199,7 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   Resource* Find(ResourceHandle handle, Kind kind, const char* use);
   ResourceHandle Add(Resource resource);
   void FreeResource(Resource& resource);
+  void DropLocks(Resource& resource);
   bool CheckDraw(Primitive type, uint32_t count, const char* what);
   uint32_t StreamVertexCount(uint32_t stream);
   void RefreshFrameBufferMemory();
@@ -210,6 +217,7 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   uint32_t last_present_ms_ = 0;
 
   std::vector<Resource> resources_;  // handle id - 1; ids are never reused
+  uint32_t held_locks_ = 0;          // levels locked at least once now
   uint32_t live_resources_ = 0;
 
   ResourceHandle colour_target_, depth_target_;

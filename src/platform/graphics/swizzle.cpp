@@ -29,11 +29,21 @@ bool SizesOk(uint32_t width, uint32_t height, uint32_t depth, uint32_t bytes_per
 // Copies one texel of n bytes (n a power of two up to 16).
 inline void CopyTexel(uint8_t* to, const uint8_t* from, uint32_t n) {
   switch (n) {
-    case 1: *to = *from; break;
-    case 2: std::memcpy(to, from, 2); break;
-    case 4: std::memcpy(to, from, 4); break;
-    case 8: std::memcpy(to, from, 8); break;
-    default: std::memcpy(to, from, 16); break;
+    case 1:
+      *to = *from;
+      break;
+    case 2:
+      std::memcpy(to, from, 2);
+      break;
+    case 4:
+      std::memcpy(to, from, 4);
+      break;
+    case 8:
+      std::memcpy(to, from, 8);
+      break;
+    default:
+      std::memcpy(to, from, 16);
+      break;
   }
 }
 
@@ -66,8 +76,8 @@ void Walk(const uint8_t* from, uint8_t* to, uint32_t row_pitch, uint32_t slice_p
   }
 }
 
-bool LinearFits(size_t linear_bytes, uint32_t row_pitch, uint32_t slice_pitch, uint32_t width, uint32_t height,
-                uint32_t depth, uint32_t n) {
+bool LinearFits(size_t linear_bytes, uint32_t row_pitch, uint32_t slice_pitch, uint32_t width,
+                uint32_t height, uint32_t depth, uint32_t n) {
   const uint64_t row = uint64_t{width} * n;
   if (row_pitch < row) return false;
   if (depth > 1 && slice_pitch < uint64_t{row_pitch} * height) return false;
@@ -104,8 +114,8 @@ uint32_t SwizzledIndex(const SwizzleMasks& masks, uint32_t x, uint32_t y, uint32
   return Deposit(x, masks.x) | Deposit(y, masks.y) | Deposit(z, masks.z);
 }
 
-bool SwizzleRect(const uint8_t* linear, size_t linear_bytes, uint32_t pitch, uint8_t* swizzled, size_t swizzled_bytes,
-                 uint32_t width, uint32_t height, uint32_t bytes_per_texel) {
+bool SwizzleRect(const uint8_t* linear, size_t linear_bytes, uint32_t pitch, uint8_t* swizzled,
+                 size_t swizzled_bytes, uint32_t width, uint32_t height, uint32_t bytes_per_texel) {
   return SwizzleBox(linear, linear_bytes, pitch, pitch * height, swizzled, swizzled_bytes, width, height, 1,
                     bytes_per_texel);
 }

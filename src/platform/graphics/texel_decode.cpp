@@ -4,6 +4,7 @@
 
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/swizzle.h"
+#include "platform/graphics/texture_error.h"
 
 namespace platform {
 
@@ -71,15 +72,6 @@ uint32_t ReadTexel(const uint8_t* p, uint32_t bytes) {
   return v;
 }
 
-bool Fail(std::string* error, const char* text, uint32_t a = 0, uint32_t b = 0) {
-  if (error) {
-    char line[160];
-    std::snprintf(line, sizeof line, text, a, b);
-    *error = line;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool DecodeDxtBlock(uint32_t format, const uint8_t* block, uint32_t out[16]) {
@@ -114,10 +106,11 @@ bool DecodeDxtBlock(uint32_t format, const uint8_t* block, uint32_t out[16]) {
   return false;
 }
 
-bool DecodeDxt(uint32_t format, const uint8_t* blocks, size_t bytes, uint32_t width, uint32_t height, uint32_t* out,
-               size_t out_texels, uint32_t out_pitch) {
+bool DecodeDxt(uint32_t format, const uint8_t* blocks, size_t bytes, uint32_t width, uint32_t height,
+               uint32_t* out, size_t out_texels, uint32_t out_pitch) {
   const uint32_t block_bytes = format == device_format::kDxt1 ? kDxt1BlockBytes : kDxt35BlockBytes;
-  if (!IsBlockFormat(format) || !blocks || !out || width == 0 || height == 0 || out_pitch < width) return false;
+  if (!IsBlockFormat(format) || !blocks || !out || width == 0 || height == 0 || out_pitch < width)
+    return false;
   if (width > kMaxTextureEdge || height > kMaxTextureEdge) return false;
   const uint32_t across = (width + 3) / 4, down = (height + 3) / 4;
   if (uint64_t{across} * down * block_bytes > bytes) return false;
@@ -154,21 +147,24 @@ uint32_t TexelToArgb(uint32_t format, uint32_t texel) {
   return a << 24 | r << 16 | g << 8 | b;
 }
 
-bool DecodeTextureLevel(const TextureDesc& desc, uint32_t level, uint32_t face, const uint8_t* data, size_t bytes,
-                        const uint32_t* palette, std::vector<uint32_t>* out, std::string* error) {
+bool DecodeTextureLevel(const TextureDesc& desc, uint32_t level, uint32_t face, const uint8_t* data,
+                        size_t bytes, const uint32_t* palette, std::vector<uint32_t>* out,
+                        std::string* error) {
   if (!CheckTextureDesc(desc, error)) return false;
   TextureLevel shape;
-  if (!FindTextureLevel(desc, level, face, &shape)) return Fail(error, "no level %u of face %u", level, face);
+  if (!FindTextureLevel(desc, level, face, &shape))
+    return TextureError(error, "no level %u of face %u", level, face);
   if (!data || shape.offset + shape.bytes > bytes)
-    return Fail(error, "level %u needs bytes beyond the %u given", level, static_cast<uint32_t>(bytes));
+    return TextureError(error, "level %u needs bytes beyond the %u given", level,
+                        static_cast<uint32_t>(bytes));
   const FormatInfo& info = *FindFormatInfo(desc.format);
   const uint8_t* level_data = data + shape.offset;
   const size_t texels = size_t{shape.width} * shape.height * shape.depth;
   std::vector<uint32_t> result(texels);
   if (info.storage == FormatStorage::kBlock) {
-    if (!DecodeDxt(desc.format, level_data, shape.bytes, shape.width, shape.height, result.data(), result.size(),
-                   shape.width))
-      return Fail(error, "blocks of level %u do not decode", level);
+    if (!DecodeDxt(desc.format, level_data, shape.bytes, shape.width, shape.height, result.data(),
+                   result.size(), shape.width))
+      return TextureError(error, "blocks of level %u do not decode", level);
     out->swap(result);
     return true;
   }
@@ -180,12 +176,12 @@ bool DecodeTextureLevel(const TextureDesc& desc, uint32_t level, uint32_t face, 
     row_pitch = shape.width * n;
     slice_pitch = row_pitch * shape.height;
     linear.resize(size_t{slice_pitch} * shape.depth);
-    if (!UnswizzleBox(level_data, shape.bytes, linear.data(), linear.size(), row_pitch, slice_pitch, shape.width,
-                      shape.height, shape.depth, n))
-      return Fail(error, "level %u does not unswizzle", level);
+    if (!UnswizzleBox(level_data, shape.bytes, linear.data(), linear.size(), row_pitch, slice_pitch,
+                      shape.width, shape.height, shape.depth, n))
+      return TextureError(error, "level %u does not unswizzle", level);
     rows = linear.data();
   }
-  if (info.palette && !palette) return Fail(error, "palette texture without a palette");
+  if (info.palette && !palette) return TextureError(error, "palette texture without a palette");
   size_t i = 0;
   for (uint32_t z = 0; z < shape.depth; ++z)
     for (uint32_t y = 0; y < shape.height; ++y) {

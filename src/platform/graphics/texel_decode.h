@@ -39,7 +39,8 @@ uint32_t TexelToArgb(uint32_t format, uint32_t texel);
 // Level `level` of face `face` of a texture (its bytes from the first level
 // on) to width x height x depth ARGB texels in linear order. Palette formats
 // need a 256-entry palette.
-bool DecodeTextureLevel(const TextureDesc& desc, uint32_t level, uint32_t face, const uint8_t* data, size_t bytes,
-                        const uint32_t* palette, std::vector<uint32_t>* out, std::string* error);
+bool DecodeTextureLevel(const TextureDesc& desc, uint32_t level, uint32_t face, const uint8_t* data,
+                        size_t bytes, const uint32_t* palette, std::vector<uint32_t>* out,
+                        std::string* error);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/graphics/device_formats.h"
+#include "platform/graphics/texture_error.h"
 
 namespace platform {
 
@@ -22,15 +23,6 @@ uint32_t Log2(uint32_t v) {
     ++n;
   }
   return n;
-}
-
-bool Fail(std::string* error, const char* text, uint32_t a = 0, uint32_t b = 0) {
-  if (error) {
-    char line[160];
-    std::snprintf(line, sizeof line, text, a, b);
-    *error = line;
-  }
-  return false;
 }
 
 constexpr uint32_t kKnownFormatBits = 0xFFFFFFF4u;  // bits 0, 1 and 3 stay clear
@@ -69,30 +61,37 @@ bool EncodeTextureHeader(const TextureDesc& desc, TextureHeader* out, std::strin
 bool DecodeTextureHeader(const TextureHeader& header, TextureDesc* out, std::string* error) {
   const uint32_t type = ResourceTypeOf(header.common);
   if (type != kResourceTypeTexture && type != kResourceTypeSurface)
-    return Fail(error, "common word 0x%X is not a texture or surface", header.common);
+    return TextureError(error, "common word 0x%X is not a texture or surface", header.common);
   const uint32_t word = header.format;
-  if ((word & ~kKnownFormatBits) != 0) return Fail(error, "format word 0x%X has reserved bits set", word);
+  if ((word & ~kKnownFormatBits) != 0)
+    return TextureError(error, "format word 0x%X has reserved bits set", word);
   TextureDesc desc;
   desc.format = (word >> 8) & 0xFF;
   desc.levels = (word >> 16) & 0xF;
   const uint32_t dimensions = (word >> 4) & 0xF;
   const bool cube = (word & kHeaderFormatCube) != 0;
-  if (dimensions != 2 && dimensions != 3) return Fail(error, "format word 0x%X has %u dimensions", word, dimensions);
-  if (cube && dimensions == 3) return Fail(error, "format word 0x%X is a cube map of three dimensions", word);
+  if (dimensions != 2 && dimensions != 3)
+    return TextureError(error, "format word 0x%X has %u dimensions", word, dimensions);
+  if (cube && dimensions == 3)
+    return TextureError(error, "format word 0x%X is a cube map of three dimensions", word);
   desc.kind = cube ? TextureKind::kCube : dimensions == 3 ? TextureKind::kVolume : TextureKind::kFlat;
   const FormatInfo* info = FindFormatInfo(desc.format);
-  if (!info) return Fail(error, "format word 0x%X names unknown device format 0x%X", word, desc.format);
+  if (!info)
+    return TextureError(error, "format word 0x%X names unknown device format 0x%X", word, desc.format);
   if (info->storage == FormatStorage::kLinear) {
-    if ((word >> 20) != 0) return Fail(error, "linear format word 0x%X carries logarithmic sizes", word);
+    if ((word >> 20) != 0)
+      return TextureError(error, "linear format word 0x%X carries logarithmic sizes", word);
     desc.width = (header.size & 0xFFF) + 1;
     desc.height = ((header.size >> 12) & 0xFFF) + 1;
     desc.pitch = ((header.size >> 24) + 1) * 64;
     desc.depth = 1;
   } else {
-    if (header.size != 0) return Fail(error, "size word 0x%X on a swizzled or block format", header.size);
+    if (header.size != 0)
+      return TextureError(error, "size word 0x%X on a swizzled or block format", header.size);
     const uint32_t lw = (word >> 20) & 0xF, lh = (word >> 24) & 0xF, ld = word >> 28;
-    if (lw > 12 || lh > 12 || ld > 10) return Fail(error, "format word 0x%X gives a size beyond 4096", word);
-    if (dimensions == 2 && ld != 0) return Fail(error, "flat format word 0x%X carries a depth", word);
+    if (lw > 12 || lh > 12 || ld > 10)
+      return TextureError(error, "format word 0x%X gives a size beyond 4096", word);
+    if (dimensions == 2 && ld != 0) return TextureError(error, "flat format word 0x%X carries a depth", word);
     desc.width = 1u << lw;
     desc.height = 1u << lh;
     desc.depth = 1u << ld;
@@ -102,20 +101,15 @@ bool DecodeTextureHeader(const TextureHeader& header, TextureDesc* out, std::str
   return true;
 }
 
-bool DecodeTextureHeaderFor(const TextureHeader& header, uint64_t available, TextureDesc* out, std::string* error) {
+bool DecodeTextureHeaderFor(const TextureHeader& header, uint64_t available, TextureDesc* out,
+                            std::string* error) {
   TextureDesc desc;
   if (!DecodeTextureHeader(header, &desc, error)) return false;
   const uint64_t needed = TextureByteSize(desc);
-  if (needed > available) {
-    if (error) {
-      char line[160];
-      std::snprintf(line, sizeof line, "texture of %u x %u, %u levels, format 0x%X needs %llu bytes, %llu given",
-                    desc.width, desc.height, desc.levels, desc.format, static_cast<unsigned long long>(needed),
-                    static_cast<unsigned long long>(available));
-      *error = line;
-    }
-    return false;
-  }
+  if (needed > available)
+    return TextureError(error, "texture of %u x %u, %u levels, format 0x%X needs %llu bytes, %llu given",
+                        desc.width, desc.height, desc.levels, desc.format,
+                        static_cast<unsigned long long>(needed), static_cast<unsigned long long>(available));
   *out = desc;
   return true;
 }

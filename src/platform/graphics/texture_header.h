@@ -60,7 +60,8 @@ bool DecodeTextureHeader(const TextureHeader& header, TextureDesc* out, std::str
 
 // DecodeTextureHeader, then a check that `available` bytes hold all of the
 // texture's levels and faces.
-bool DecodeTextureHeaderFor(const TextureHeader& header, uint64_t available, TextureDesc* out, std::string* error);
+bool DecodeTextureHeaderFor(const TextureHeader& header, uint64_t available, TextureDesc* out,
+                            std::string* error);
 
 // The resource type of a common word (bits 16-18).
 inline uint32_t ResourceTypeOf(uint32_t common) { return (common & kResourceTypeMask) >> kResourceTypeShift; }

@@ -3,21 +3,13 @@
 #include <cstdio>
 
 #include "platform/graphics/device_formats.h"
+#include "platform/graphics/texture_error.h"
 
 namespace platform {
 
 namespace {
 
 bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
-
-bool Fail(std::string* error, const char* text, uint32_t a = 0, uint32_t b = 0) {
-  if (error) {
-    char line[160];
-    std::snprintf(line, sizeof line, text, a, b);
-    *error = line;
-  }
-  return false;
-}
 
 uint32_t Shrink(uint32_t v, uint32_t level) { return (v >> level) ? (v >> level) : 1; }
 
@@ -66,29 +58,32 @@ uint32_t FullChainLevels(uint32_t width, uint32_t height, uint32_t depth) {
 
 bool CheckTextureDesc(const TextureDesc& desc, std::string* error) {
   const FormatInfo* info = FindFormatInfo(desc.format);
-  if (!info) return Fail(error, "unknown device format 0x%X", desc.format);
+  if (!info) return TextureError(error, "unknown device format 0x%X", desc.format);
   if (desc.width == 0 || desc.height == 0 || desc.width > kMaxTextureEdge || desc.height > kMaxTextureEdge)
-    return Fail(error, "size %u x %u outside 1..4096", desc.width, desc.height);
+    return TextureError(error, "size %u x %u outside 1..4096", desc.width, desc.height);
   const bool volume = desc.kind == TextureKind::kVolume;
   if (desc.kind != TextureKind::kFlat && desc.kind != TextureKind::kCube && !volume)
-    return Fail(error, "unknown texture kind %u", static_cast<uint32_t>(desc.kind));
+    return TextureError(error, "unknown texture kind %u", static_cast<uint32_t>(desc.kind));
   if (volume ? (desc.depth == 0 || desc.depth > kMaxVolumeDepth) : desc.depth != 1)
-    return Fail(error, "depth %u for a texture of this kind", desc.depth);
+    return TextureError(error, "depth %u for a texture of this kind", desc.depth);
   if (desc.kind == TextureKind::kCube && desc.width != desc.height)
-    return Fail(error, "cube map faces of %u x %u are not square", desc.width, desc.height);
+    return TextureError(error, "cube map faces of %u x %u are not square", desc.width, desc.height);
   if (desc.levels == 0 || desc.levels > FullChainLevels(desc.width, desc.height, volume ? desc.depth : 1))
-    return Fail(error, "%u levels for a texture of this size", desc.levels);
+    return TextureError(error, "%u levels for a texture of this size", desc.levels);
   if (info->storage == FormatStorage::kLinear) {
-    if (desc.kind != TextureKind::kFlat) return Fail(error, "linear format 0x%X in a cube map or volume", desc.format);
-    if (desc.levels != 1) return Fail(error, "linear texture with %u levels", desc.levels);
+    if (desc.kind != TextureKind::kFlat)
+      return TextureError(error, "linear format 0x%X in a cube map or volume", desc.format);
+    if (desc.levels != 1) return TextureError(error, "linear texture with %u levels", desc.levels);
     const uint32_t least = RowPitch(desc.format, desc.width);
     if (desc.pitch != 0 && (desc.pitch < least || desc.pitch % 64 != 0 || desc.pitch > 256 * 64))
-      return Fail(error, "pitch %u for a row of %u bytes (a multiple of 64 up to 16384)", desc.pitch, least);
+      return TextureError(error, "pitch %u for a row of %u bytes (a multiple of 64 up to 16384)", desc.pitch,
+                          least);
   } else {
     if (!IsPowerOfTwo(desc.width) || !IsPowerOfTwo(desc.height) || !IsPowerOfTwo(desc.depth))
-      return Fail(error, "swizzled or block texture of %u x %u is not a power of two", desc.width, desc.height);
+      return TextureError(error, "swizzled or block texture of %u x %u is not a power of two", desc.width,
+                          desc.height);
     if (info->storage == FormatStorage::kBlock && volume)
-      return Fail(error, "block format 0x%X in a volume", desc.format);
+      return TextureError(error, "block format 0x%X in a volume", desc.format);
   }
   return true;
 }

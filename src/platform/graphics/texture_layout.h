@@ -32,7 +32,7 @@ struct TextureDesc {
 
 // Where one level (of one face) lies and how it is addressed.
 struct TextureLevel {
-  uint64_t offset = 0;       // from the texture's first byte
+  uint64_t offset = 0;  // from the texture's first byte
   uint64_t bytes = 0;
   uint32_t width = 0, height = 0, depth = 0;
   uint32_t row_pitch = 0;    // bytes per row (per row of blocks for block formats)

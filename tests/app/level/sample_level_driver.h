@@ -26,6 +26,7 @@
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
 #include "render/renderer.h"
+#include "shell/profile_boot.h"
 #include "shell/shell_state.h"
 
 class SampleLevelDriverTest : public TempDriveTest {
@@ -46,6 +47,8 @@ class SampleLevelDriverTest : public TempDriveTest {
     // Start-up makes a renderer of its own over this test's device, as the
     // program does; it goes with the test.
     previous_renderer_ = SetRenderer(nullptr);
+    // The profiles of this test's save drive are found anew.
+    ResetProfileBootForTest();
     // As at program start: no level has run the game clock yet.
     CClock::GetGameClock().Init(0);
   }
@@ -89,7 +92,7 @@ class SampleLevelDriverTest : public TempDriveTest {
     Frame(33);
   }
   // One main-loop frame after `real_ms` of real time.
-  void Frame(uint32_t real_ms) {
+  void Frame(uint32_t real_ms = 33) {
     clock_.AdvanceMs(real_ms);
     ASSERT_TRUE(CAppStateManager::Get().Step());
   }

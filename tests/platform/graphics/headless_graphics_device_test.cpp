@@ -168,7 +168,8 @@ TEST(HeadlessGraphicsDeviceTest, ResourcesDieWithTheirLastReferenceAndTheirHandl
   HeadlessGraphicsDevice device;
   const uint32_t before = device.LiveResourceCount();
   std::vector<uint8_t> memory(64 * 64 * 4);
-  const ResourceHandle texture = device.CreateTexture(Flat(64, 64, f::kA8R8G8B8), memory.data(), memory.size());
+  const ResourceHandle texture =
+      device.CreateTexture(Flat(64, 64, f::kA8R8G8B8), memory.data(), memory.size());
   EXPECT_EQ(device.ResourceMemory(texture), memory.data());
   device.AddRef(texture);
   EXPECT_EQ(device.Release(texture), 1u);
@@ -322,8 +323,7 @@ TEST(HeadlessGraphicsDeviceTest, EachKindOfFaultIsKeptAsItsViolation) {
          uint8_t memory[63];
          r.device.CreateTexture(Flat(4, 4, f::kA8R8G8B8), memory, sizeof memory);
        }},
-      {DeviceViolation::kReleaseUnderflow,
-       [](DrawReady& r) { r.device.Release(r.device.RenderTarget()); }},
+      {DeviceViolation::kReleaseUnderflow, [](DrawReady& r) { r.device.Release(r.device.RenderTarget()); }},
       {DeviceViolation::kLockOutOfRange,
        [](DrawReady& r) {
          const ResourceHandle t = r.device.CreateTexture(Flat(4, 4, f::kA8R8G8B8), nullptr, 0);
@@ -394,7 +394,8 @@ TEST(HeadlessGraphicsDeviceTest, EachKindOfFaultIsKeptAsItsViolation) {
        }},
       {DeviceViolation::kConstantOutOfTable,
        [&in_range](DrawReady& r) { r.device.SetVertexConstants(10, in_range, 1); }},  // 96-constant mode
-      {DeviceViolation::kConstantOutOfTable, [&in_range](DrawReady& r) { r.device.SetPixelConstant(8, in_range); }},
+      {DeviceViolation::kConstantOutOfTable,
+       [&in_range](DrawReady& r) { r.device.SetPixelConstant(8, in_range); }},
       {DeviceViolation::kConstantOutOfTable, [](DrawReady& r) { r.device.SetVertexData4f(16, 0, 0, 0, 0); }},
       {DeviceViolation::kConstantOutOfTable,
        [](DrawReady& r) { r.device.SetStreamSource(2, r.buffer, 0, 16); }},
@@ -405,8 +406,12 @@ TEST(HeadlessGraphicsDeviceTest, EachKindOfFaultIsKeptAsItsViolation) {
        }},
       {DeviceViolation::kPixelConstantRange,
        [&too_bright](DrawReady& r) { r.device.SetPixelConstant(1, too_bright); }},
-      {DeviceViolation::kProgramMemory, [](DrawReady& r) { r.device.LoadVertexProgram({0x1, 10, 0}, 130); }},
-      {DeviceViolation::kProgramMemory, [](DrawReady& r) { r.device.SelectVertexProgram(3, VertexLayout{}); }},
+      {DeviceViolation::kProgramMemory,
+       [](DrawReady& r) {
+         r.device.LoadVertexProgram({0x1, 10, 0}, 130);
+       }},
+      {DeviceViolation::kProgramMemory,
+       [](DrawReady& r) { r.device.SelectVertexProgram(3, VertexLayout{}); }},
       {DeviceViolation::kProgramMemory,
        [](DrawReady& r) {
          r.device.LoadVertexProgram({0x1, 10, 0}, 0);

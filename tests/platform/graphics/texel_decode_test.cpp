@@ -16,8 +16,14 @@ namespace {
 namespace f = device_format;
 
 std::array<uint8_t, 8> ColourBlock(uint16_t c0, uint16_t c1, uint8_t row_indices) {
-  return {static_cast<uint8_t>(c0), static_cast<uint8_t>(c0 >> 8), static_cast<uint8_t>(c1),
-          static_cast<uint8_t>(c1 >> 8), row_indices, row_indices, row_indices, row_indices};
+  return {static_cast<uint8_t>(c0),
+          static_cast<uint8_t>(c0 >> 8),
+          static_cast<uint8_t>(c1),
+          static_cast<uint8_t>(c1 >> 8),
+          row_indices,
+          row_indices,
+          row_indices,
+          row_indices};
 }
 
 TEST(DxtDecodeTest, Dxt1FourColourBlock) {
@@ -97,7 +103,7 @@ TEST(DxtDecodeTest, LevelsOfBlocksDecodeInRowsAndCheckTheirSizes) {
   ASSERT_TRUE(DecodeDxt(f::kDxt1, blocks.data(), 8, 2, 2, small.data(), small.size(), 2));
   EXPECT_EQ(small[3], 0xFFFF0000u);
   EXPECT_FALSE(DecodeDxt(f::kDxt1, blocks.data(), 15, 8, 4, out.data(), out.size(), 8));  // blocks short
-  EXPECT_FALSE(DecodeDxt(f::kDxt1, blocks.data(), 16, 8, 4, out.data(), 31, 8));         // output short
+  EXPECT_FALSE(DecodeDxt(f::kDxt1, blocks.data(), 16, 8, 4, out.data(), 31, 8));          // output short
   EXPECT_FALSE(DecodeDxt(f::kDxt1, blocks.data(), 16, 8, 4, out.data(), out.size(), 7));  // pitch
   EXPECT_FALSE(DecodeDxt(f::kP8, blocks.data(), 16, 8, 4, out.data(), out.size(), 8));
 }
@@ -107,7 +113,8 @@ TEST(DxtDecodeTest, LevelsOfBlocksDecodeInRowsAndCheckTheirSizes) {
 std::vector<uint32_t> FontPalette() {
   std::vector<uint32_t> palette(256);
   for (uint32_t i = 0; i < 256; ++i)
-    palette[i] = ((i >> 6) & 3) * 85 << 24 | (i & 3) * 85 << 16 | ((i >> 2) & 3) * 85 << 8 | ((i >> 4) & 3) * 85;
+    palette[i] =
+        ((i >> 6) & 3) * 85 << 24 | (i & 3) * 85 << 16 | ((i >> 2) & 3) * 85 << 8 | ((i >> 4) & 3) * 85;
   return palette;
 }
 

@@ -15,8 +15,9 @@ namespace {
 namespace f = device_format;
 
 TEST(DeviceFormatsTest, FormatCodesMapToDeviceFormatsAndBack) {
-  const uint32_t expected[kFormatCodeCount] = {0x06, 0x02, 0x04, 0x05, 0x07, 0x30, 0x2E, 0x12, 0x0C, 0x05, 0x0E, 0x05,
-                                               0x0F, 0x19, 0x11, 0x1E, 0x28, 0x1C, 0x00, 0x33, 0x24, 0x13, 0x1F, 0x0B};
+  const uint32_t expected[kFormatCodeCount] = {0x06, 0x02, 0x04, 0x05, 0x07, 0x30, 0x2E, 0x12,
+                                               0x0C, 0x05, 0x0E, 0x05, 0x0F, 0x19, 0x11, 0x1E,
+                                               0x28, 0x1C, 0x00, 0x33, 0x24, 0x13, 0x1F, 0x0B};
   for (uint32_t code = 0; code < kFormatCodeCount; ++code) {
     EXPECT_EQ(DeviceFormatOfCode(code), expected[code]) << code;
     ASSERT_NE(FindFormatInfo(expected[code]), nullptr) << code;
@@ -138,7 +139,8 @@ TEST(TextureHeaderTest, WordsAreLaidOutAsDocumented) {
   EXPECT_EQ(header.size, 0u);
   // The linear form the sample data writes: format 0x12, one level, two
   // dimensions; size word width - 1, height - 1, pitch / 64 - 1.
-  ASSERT_TRUE(EncodeTextureHeader({TextureKind::kFlat, 100, 3, 1, 1, f::kLinearA8R8G8B8, 0}, &header, nullptr));
+  ASSERT_TRUE(
+      EncodeTextureHeader({TextureKind::kFlat, 100, 3, 1, 1, f::kLinearA8R8G8B8, 0}, &header, nullptr));
   EXPECT_EQ(header.format, 0x00011220u);
   EXPECT_EQ(header.size, 99u | 2u << 12 | 6u << 24);
   ASSERT_TRUE(EncodeTextureHeader({TextureKind::kCube, 8, 8, 1, 1, f::kA8R8G8B8, 0}, &header, nullptr));
@@ -196,7 +198,8 @@ TEST(TextureHeaderTest, TheDataToolsHeadersDecodeHere) {
     header.common = 0x00042711u;  // waiting for the pack
     TextureDesc desc;
     std::string error;
-    ASSERT_TRUE(DecodeTextureHeaderFor(header, uint64_t{SampleTexturePitch(width)} * height, &desc, &error)) << error;
+    ASSERT_TRUE(DecodeTextureHeaderFor(header, uint64_t{SampleTexturePitch(width)} * height, &desc, &error))
+        << error;
     EXPECT_EQ(desc.width, width);
     EXPECT_EQ(desc.height, height);
     EXPECT_EQ(desc.format, f::kLinearA8R8G8B8);
