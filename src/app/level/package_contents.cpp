@@ -266,7 +266,9 @@ void MarkPaletteTrees() {
 
 void FixupPackageTextures() {
   Contents& c = State();
-  if (c.texturesFixed) return;
+  // Without an image there is nothing to fix yet: a missing package must not
+  // leave the next one's textures unfixed.
+  if (c.texturesFixed || !Image().Attached()) return;
   ForEachRecord(kTextures, [](uint32_t r) { AddTexture(r, r); });
   std::sort(c.textures.begin(), c.textures.end(),
             [](const PackageTexture& a, const PackageTexture& b) { return a.recordOffset < b.recordOffset; });
