@@ -90,8 +90,9 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   // A refused share leaves the stream where no later share can be read.
   if (!CScriptManager::Get().Serialize(stream, pass)) return false;
   // The team table, the AI action table and the unassigned unit list (whose
-  // read pass 3 empties it first) in one call.
-  CAIManager::Get().Serialize(stream, pass);
+  // read pass 3 empties it first) in one call; a read it refuses refuses the
+  // snapshot.
+  const bool ai_read = CAIManager::Get().Serialize(stream, pass);
   CNavWorld::Get()->Serialize(stream, pass);
   CSpawnManager::Get().Serialize(stream, pass);
   CGroupManager::Get().Serialize(stream, pass);
@@ -113,7 +114,7 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   if (pass == 0) stream.WriteBits(BehaviourFlags, 32);
   if (pass == 1) BehaviourFlags = stream.ReadBits(32);
   if (pass == 5) FixUpBehavioursAfterLoad();
-  return true;
+  return ai_read;
 }
 
 bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
@@ -215,6 +216,7 @@ bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
 bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   table.SetSnapshotUsed();
   LoadScope scope;
+  TakeAILoadFault();  // a fault of an earlier read is not this load's
   if (!CSerializable::IdsOn()) return Refuse("object ids are off");
 
   // Header: everything is checked before any state changes.
@@ -240,7 +242,7 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   const uint32_t table_size = (highest_id > fresh_highest_id ? highest_id : fresh_highest_id) - 1;
   if (table_size > 0 && !CSerializable::BuildIdTable(table_size)) return Refuse("no id table");
 
-  if (!SerializeWorldState(stream, 1)) return Refuse("a subsystem refused its share");
+  if (!SerializeWorldState(stream, 1)) return Refuse("the subsystems' saved state does not read");
 
   // Object table. Ids rise along it (the writer's renumbering), so the array
   // is in id order as it is read; a repeated or falling id is refused.
@@ -310,8 +312,9 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
 
   const auto object_of = [](CSerializable* object) { return object; };
   for (int pass : {3, 5}) {
-    if (!SerializeWorldState(stream, pass)) return Refuse("a subsystem refused its share");
+    if (!SerializeWorldState(stream, pass)) return Refuse("the subsystems' saved state does not read");
     SerializeObjects(objects, object_of, stream, pass);
+    if (TakeAILoadFault()) return Refuse("an AI actor's saved state does not read");
     physics.Serialize(stream, pass);
   }
 

@@ -137,7 +137,7 @@ class CExpression : public CSerializable {
 // construction to destruction; activation moves it in and out of the
 // manager's event list instead.
 struct CActionFinishedMessage;
-struct CActorActionsCancelledMessage;
+struct AIActionsCancelledMessage;
 struct CAIUnitEventMessage;
 struct CHealthStateMessage;
 struct CGrenadeThrownMessage;
@@ -153,7 +153,7 @@ class CEventExpression : public CExpression {
   void SetActive(bool active) override;
 
   // An AI actor cancelled its actions.
-  virtual void OnActorCancelled(const CActorActionsCancelledMessage& message) = 0;
+  virtual void OnActorCancelled(const AIActionsCancelledMessage& message) = 0;
   virtual void OnManualTriggerMessage(const CManualTriggerMessage&) {}
   virtual void OnAIUnitEvent(const CAIUnitEventMessage&) {}
   virtual void OnPickupEvent(const CPickupEventMessage&) {}

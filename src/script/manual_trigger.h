@@ -56,7 +56,7 @@ class CManualTrigger final : public CEventExpression {
   uint32_t GetType() const override { return kTypeHash; }
   CCore* GetUnit() const override;
   void Reset() override {}
-  void OnActorCancelled(const CActorActionsCancelledMessage&) override {}
+  void OnActorCancelled(const AIActionsCancelledMessage&) override {}
   // The game-message layer's set: the value goes in as it is, latched or not.
   void OnManualTriggerMessage(const CManualTriggerMessage& message) override;
 

@@ -91,7 +91,7 @@ void CScriptManager::RegisterHandlers() {
       {&kActionFinishedMessageType, &CScriptManager::OnActionFinished},
       {&kScriptSixthHookMessageType, &CScriptManager::OnSixthHook},
       {&kGrenadeThrownMessageType, &CScriptManager::OnGrenadeThrown},
-      {&kActorActionsCancelledMessageType, &CScriptManager::OnActorCancelled},
+      {&AIActionsCancelledType(), &CScriptManager::OnActorCancelled},
       {&kHealthStateMessageType, &CScriptManager::OnCasevacEvent},
       {&kPickupEventMessageType, &CScriptManager::OnPickupEvent},
       {&kAIUnitEventMessageType, &CScriptManager::OnAIUnitEvent},
@@ -381,12 +381,12 @@ void CScriptManager::LoadScriptRecord(const uint8_t*, uint32_t) {
   NoteStandIn("ScriptLoadRecord");
 }
 
-CSerializable* const* CScriptManager::GetSoldierSnapshot(int& count) const {
+CGameObject* const* CScriptManager::GetSoldierSnapshot(int& count) const {
   count = soldier_count_;
   return soldier_units_;
 }
 
-CSerializable* const* CScriptManager::GetVehicleSnapshot(int& count) const {
+CGameObject* const* CScriptManager::GetVehicleSnapshot(int& count) const {
   count = vehicle_count_;
   return vehicle_units_;
 }
@@ -408,7 +408,7 @@ int CScriptManager::Broadcast(const Message& message, Hook hook, bool watched_on
 int CScriptManager::BroadcastEvent(const CHealthStateMessage& message) {
   return Broadcast(message, &CEventExpression::OnCasevacEvent, true);
 }
-int CScriptManager::BroadcastActorCancelled(const CActorActionsCancelledMessage& message) {
+int CScriptManager::BroadcastActorCancelled(const AIActionsCancelledMessage& message) {
   return Broadcast(message, &CEventExpression::OnActorCancelled, true);
 }
 int CScriptManager::BroadcastManualTrigger(const CManualTriggerMessage& message) {
@@ -431,7 +431,7 @@ int CScriptManager::BroadcastActionFinished(const CActionFinishedMessage& messag
 }
 
 int CScriptManager::OnActorCancelled(CMessage& message) {
-  return BroadcastActorCancelled(static_cast<CActorActionsCancelledMessage&>(message));
+  return BroadcastActorCancelled(static_cast<AIActionsCancelledMessage&>(message));
 }
 
 int CScriptManager::OnUnitRegistered(CMessage& message) {

@@ -33,10 +33,11 @@ class CBitStream;
 class CEventExpression;
 class CExpression;
 class CGameModeRegistry;
+class CGameObject;
 class CScript;
 class CSerializable;
 struct CActionFinishedMessage;
-struct CActorActionsCancelledMessage;
+struct AIActionsCancelledMessage;
 struct CAIUnitEventMessage;
 struct CHealthStateMessage;
 struct CGrenadeThrownMessage;
@@ -134,7 +135,7 @@ class CScriptManager {
   // watched and active (the manual-trigger message: every active one); each
   // answers 3.
   int BroadcastEvent(const CHealthStateMessage& message);
-  int BroadcastActorCancelled(const CActorActionsCancelledMessage& message);
+  int BroadcastActorCancelled(const AIActionsCancelledMessage& message);
   int BroadcastManualTrigger(const CManualTriggerMessage& message);
   int BroadcastAIUnitEvent(const CAIUnitEventMessage& message);
   int BroadcastPickupEvent(const CPickupEventMessage& message);
@@ -187,8 +188,8 @@ class CScriptManager {
   const float* LockPosition() const { return lock_position_; }
 
   // The units the AI manager had at the start of the step.
-  CSerializable* const* GetSoldierSnapshot(int& count) const;
-  CSerializable* const* GetVehicleSnapshot(int& count) const;
+  CGameObject* const* GetSoldierSnapshot(int& count) const;
+  CGameObject* const* GetVehicleSnapshot(int& count) const;
   const std::vector<CSerializable*>& ScriptUnits() const { return script_units_; }
 
   // Containers, for the debug views and checks.
@@ -285,9 +286,9 @@ class CScriptManager {
   bool stepping_callbacks_ = false;
   CExpression* current_expression_ = nullptr;
   CPendingCallback* current_pending_ = nullptr;
-  CSerializable* soldier_units_[kUnitSnapshotCapacity] = {};
+  CGameObject* soldier_units_[kUnitSnapshotCapacity] = {};
   int soldier_count_ = 0;
-  CSerializable* vehicle_units_[kUnitSnapshotCapacity] = {};
+  CGameObject* vehicle_units_[kUnitSnapshotCapacity] = {};
   int vehicle_count_ = 0;
   std::unique_ptr<CGameModeRegistry> registry_;
   uint32_t last_evaluations_ = 0;

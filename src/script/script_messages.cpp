@@ -1,7 +1,5 @@
 #include "script/script_messages.h"
 
-const CMessageType kActorActionsCancelledMessageType("ActionsCancelledMessage",
-                                                     sizeof(CActorActionsCancelledMessage));
 const CMessageType kHealthStateMessageType("HealthStateMessage", sizeof(CHealthStateMessage));
 const CMessageType kPickupEventMessageType("UnitPickedUpMessage", sizeof(CPickupEventMessage));
 const CMessageType kAIUnitEventMessageType("AIUnitEventMessage", sizeof(CAIUnitEventMessage));

@@ -6,20 +6,19 @@
 // plain 32-bit words.
 //
 // The types take the names of the dispatcher's ordered table, and with them
-// their ids; the unit report to the AI is the manager's own kind.
+// their ids; the unit report to the AI is the manager's own kind. An AI
+// actor's actions-cancelled message is the AI's own (AIActionsCancelledMessage
+// and AIActionsCancelledType() in ai/ai_messages.h; it names the actor by
+// unique id, as it is posted).
 #include <cstdint>
 
+#include "ai/ai_messages.h"
 #include "core/messages/message.h"
 #include "core/messages/message_type.h"
 
-class CAIActor;
 class CSerializable;
 class CScript;
 
-// An AI actor finished (cancelled) the actions of its lists.
-struct CActorActionsCancelledMessage : CMessage {
-  CAIActor* actor = nullptr;
-};
 // A unit (a game object) joined the AI; the casualty evacuation also sends it.
 struct CUnitRegisteredMessage : CMessage {
   CSerializable* unit = nullptr;
@@ -92,7 +91,6 @@ struct CUnitReportMessage : CMessage {
 };
 
 // The message types, by what they carry.
-extern const CMessageType kActorActionsCancelledMessageType;
 extern const CMessageType kUnitRegisteredMessageType;
 extern const CMessageType kUnitRemovedMessageType;
 extern const CMessageType kScriptReservedMessageType;

@@ -6,13 +6,14 @@
 #include <bit>
 #include <vector>
 
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "app/class_table.h"
 #include "app/world_snapshot.h"
 #include "audio/sound_system.h"
-#include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "core/memory/mem_alloc.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/serial/bit_buffer.h"
 #include "hud/hud_services.h"
@@ -23,6 +24,7 @@
 #include "script/manual_trigger.h"
 #include "script/script_registries.h"
 #include "script/script_test_support.h"
+#include "world/game_object.h"
 
 namespace {
 
@@ -233,7 +235,7 @@ TEST_F(ScriptManagerTest, MessagesReachTheWatchedActiveEventExpressionsAndTheMan
   watched->AddWatcher();
   inactive->AddWatcher();
   inactive->SetActive(false);
-  EXPECT_EQ(Send(kActorActionsCancelledMessageType, CActorActionsCancelledMessage{}), 3);
+  EXPECT_EQ(Send(AIActionsCancelledType(), AIActionsCancelledMessage{}), 3);
   Send(kAIUnitEventMessageType, CAIUnitEventMessage{});
   Send(kPickupEventMessageType, CPickupEventMessage{});
   Send(kHealthStateMessageType, CHealthStateMessage{});
@@ -277,9 +279,28 @@ TEST_F(ScriptManagerTest, AnAppliedUnitReportGoesToTheReportListAndTheAI) {
   EXPECT_NE(std::find(noted.begin(), noted.end(), "CSpawnManager::FindCore"), noted.end());
 }
 
+TEST_F(ScriptManagerTest, WhatTheAIManagerHasNoHandlerForGoesOnToItsListenersTheScriptManagerAmongThem) {
+  Manager().InitLevel();
+  CAIManager& ai = CAIManager::Get();
+  ASSERT_TRUE(ai.HasListener(Manager().ListenerId()));
+  // Joining again keeps the listener's place in the group.
+  const std::vector<uint32_t> listeners = ai.Listeners();
+  ai.AddListener(Manager().ListenerId());
+  EXPECT_EQ(ai.Listeners(), listeners);
+  CGameObject unit;
+  CUnitRegisteredMessage registered;
+  registered.typeId = kUnitRegisteredMessageType.Id();
+  registered.receiver = ai.GetListenerId();
+  registered.unit = &unit;
+  EXPECT_EQ(CMessageDispatcher::Get().Dispatch(registered), kMessagePassedOn);
+  EXPECT_EQ(Manager().ScriptUnits(), (std::vector<CSerializable*>{&unit}));
+  Manager().ResetLevelData();
+  EXPECT_FALSE(ai.HasListener(Manager().ListenerId()));
+}
+
 TEST_F(ScriptManagerTest, TheUnitListHolds255UnitsAndForgetsARemovedUnitWhateverItsActor) {
-  std::vector<std::unique_ptr<CAISoldier>> objects;
-  for (int i = 0; i < 300; ++i) objects.push_back(std::make_unique<CAISoldier>());
+  std::vector<std::unique_ptr<CGameObject>> objects;
+  for (int i = 0; i < 300; ++i) objects.push_back(std::make_unique<CGameObject>());
   for (auto& object : objects) {
     CUnitRegisteredMessage message;
     message.unit = object.get();
@@ -410,9 +431,9 @@ class ScriptSnapshotTest : public ScriptManagerTest {
   TestScript* LoadLevel() {
     TestScript* script = NewScript("level_script", 1);
     AddManualRecord(kDoor);
-    unit_ = CSoldier::Create();
+    unit_ = new (MemAlloc(sizeof(CGameObject))) CGameObject;
     actor_ = static_cast<CAISoldier*>(CAISoldier::Create());
-    actor_->link = unit_;
+    actor_->SetUnit(unit_);
     CSerializable::MarkAllObjects();
     return script;
   }
@@ -424,12 +445,15 @@ class ScriptSnapshotTest : public ScriptManagerTest {
   }
   void DestroyLevelObjects() {
     if (actor_ != nullptr) DestroyClassTableObject(actor_);
-    if (unit_ != nullptr) DestroyClassTableObject(unit_);
+    if (unit_ != nullptr) {
+      unit_->~CGameObject();
+      MemFree(unit_);
+    }
     actor_ = nullptr;
     unit_ = nullptr;
   }
 
-  CSerializable* unit_ = nullptr;
+  CGameObject* unit_ = nullptr;
   CAISoldier* actor_ = nullptr;
 };
 

@@ -85,7 +85,7 @@ class TestEvent : public CEventExpression {
   TestEvent() : CEventExpression(true) {}
   uint32_t GetType() const override { return kTypeHash; }
   void Reset() override {}
-  void OnActorCancelled(const CActorActionsCancelledMessage&) override { hooks.push_back("cancelled"); }
+  void OnActorCancelled(const AIActionsCancelledMessage&) override { hooks.push_back("cancelled"); }
   void OnManualTriggerMessage(const CManualTriggerMessage&) override { hooks.push_back("manual"); }
   void OnAIUnitEvent(const CAIUnitEventMessage&) override { hooks.push_back("unit"); }
   void OnPickupEvent(const CPickupEventMessage&) override { hooks.push_back("pickup"); }

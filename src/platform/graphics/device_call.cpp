@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/text/format_text.h"
+
 namespace platform {
 
 namespace {
@@ -72,12 +74,10 @@ float AsFloat(uint32_t bits) {
 
 void Append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Append(std::string& out, const char* format, ...) {
-  char text[64];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  out += FormatTextV(format, args);
   va_end(args);
-  out += text;
 }
 
 }  // namespace

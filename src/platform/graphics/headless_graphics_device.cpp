@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "core/debug/log.h"
+#include "core/text/format_text.h"
 #include "platform/clock/clock.h"
 #include "platform/graphics/swizzle.h"
 
@@ -204,21 +205,20 @@ void HeadlessGraphicsDevice::SetCallLog(std::FILE* file) {
 }
 
 void HeadlessGraphicsDevice::Violation(DeviceViolation kind, const char* format, ...) {
-  char text[256];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  const std::string text = FormatTextV(format, args);
   va_end(args);
   ++violation_count_;
   if (violations_.size() < kMaxKeptViolations) violations_.push_back({kind, presents_, text});
   if (violation_count_ <= kMaxLoggedViolations) {
-    LOG_WARN(logcat::kPlatform, "graphics device: %s: %s", DeviceViolationName(kind), text);
+    LOG_WARN(logcat::kPlatform, "graphics device: %s: %s", DeviceViolationName(kind), text.c_str());
     if (violation_count_ == kMaxLoggedViolations)
       LOG_WARN(logcat::kPlatform, "graphics device: further violations are counted, not logged");
   }
   if (log_) {
     WriteFrameLine();
-    std::fprintf(log_, "! %s: %s\n", DeviceViolationName(kind), text);
+    std::fprintf(log_, "! %s: %s\n", DeviceViolationName(kind), text.c_str());
   }
 }
 

@@ -99,6 +99,8 @@ TEST(MessageTypes, IdsFollowTheOrderedTable) {
   EXPECT_EQ(g_zeta.Id() < g_alpha.Id(), zetaFirst);
   // Sizes: the declared struct's, else the table's.
   EXPECT_EQ(MessageTypeSize(43), sizeof(SmallMessage));
+  // The game's one declaration of entry 1 keeps the table's size.
+  EXPECT_EQ(MessageTypeSize(1), 32u);
   EXPECT_EQ(MessageTypeSize(5), sizeof(PointerMessage));
   EXPECT_EQ(MessageTypeSize(6), 96u);
   EXPECT_EQ(MessageTypeSize(42), 72u);
