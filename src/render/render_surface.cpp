@@ -29,6 +29,15 @@ CRenderSurface* CRenderSurface::WrapDeviceSurface(uint32_t nameHash, platform::R
   return surface;
 }
 
+void CRenderSurface::SetSurfaceView(int i, platform::ResourceHandle view) {
+  if (i < 0 || i >= kSurfaceViews) return;
+  platform::IGraphicsDevice& device = device_ ? *device_ : platform::GraphicsDevice();
+  if (view) device.AddRef(view);
+  if (views_[i]) device.Release(views_[i]);
+  views_[i] = view;
+  device_ = &device;
+}
+
 void CRenderSurface::RefreshFromDevice() {
   platform::TextureDesc desc;
   if (!device_ || !views_[0] || !device_->GetTextureDesc(views_[0], &desc)) return;

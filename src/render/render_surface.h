@@ -51,6 +51,9 @@ class CRenderSurface : public CTexture {
   uint32_t MemoryBytes() const { return bytes_; }
   bool OwnsMemory() const { return ownsMemory_; }
 
+  // Makes a device texture (one reference taken on it) view i of the
+  // surface, in place of the view there.
+  void SetSurfaceView(int i, platform::ResourceHandle view);
   platform::ResourceHandle SurfaceView(int i) const {
     return i >= 0 && i < kSurfaceViews ? views_[i] : platform::ResourceHandle{};
   }
