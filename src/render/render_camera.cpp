@@ -9,17 +9,6 @@
 
 namespace {
 
-void NormalisedPlane(Plane* out, const Vector4& a, const Vector4& b, const Vector4& c) {
-  PlaneFromPoints(out, &a, &b, &c);
-  const float length = std::sqrt(out->x * out->x + out->y * out->y + out->z * out->z);
-  if (length > 0.0f) {
-    out->x = out->x / length;
-    out->y = out->y / length;
-    out->z = out->z / length;
-    out->w = out->w / length;
-  }
-}
-
 // Bottom left, bottom right, top right, top left at depth d, reaching h to
 // either side and v up and down.
 void Corners(Vector4 out[4], float d, float h, float v) {

@@ -5,8 +5,8 @@
 // What exists so far: the surface named by a hash alone (the texture
 // registry's find-or-create), the wrapper around one of the device's own
 // buffers (the back, front and depth buffers), which render-target changes
-// bind, and surfaces over memory (their own, or another owner's). A surface has up to six device surface views; SetRenderTarget binds
-// the one its selector names.
+// bind, and surfaces over memory (their own, or another owner's). A surface has up to six device surface
+// views; SetRenderTarget binds the one its selector names.
 #include <cstdint>
 
 #include "platform/graphics/graphics_device.h"

@@ -9,7 +9,8 @@ namespace {
 
 int32_t g_liveCameras = 0;
 
-// The plane through three points, scaled so that its normal has length 1.
+}  // namespace
+
 void NormalisedPlane(Plane* out, const Vector4& a, const Vector4& b, const Vector4& c) {
   PlaneFromPoints(out, &a, &b, &c);
   const float length = std::sqrt(out->x * out->x + out->y * out->y + out->z * out->z);
@@ -20,8 +21,6 @@ void NormalisedPlane(Plane* out, const Vector4& a, const Vector4& b, const Vecto
     out->w = out->w / length;
   }
 }
-
-}  // namespace
 
 VornCamera::VornCamera(uint32_t width, uint32_t height) {
   SetName("camera");

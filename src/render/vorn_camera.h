@@ -101,3 +101,6 @@ struct VornCamera : public VornObject {
 
   static int32_t LiveCount();
 };
+
+// The plane through three points, scaled so that its normal has length 1.
+void NormalisedPlane(Plane* out, const Vector4& a, const Vector4& b, const Vector4& c);

@@ -332,7 +332,8 @@ TEST(TextureRegistry, FirstInsertWinsReplaceNeedsTheCurrentTextureAndClearDropsA
   EXPECT_EQ(registry.Count(), 0u);
   EXPECT_EQ(registry.Find(CrcString(0, "fresh")), nullptr);
   EXPECT_EQ(first->RefCount(), 1);
-  for (CTexture* t : {static_cast<CTexture*>(first), static_cast<CTexture*>(second), static_cast<CTexture*>(third)})
+  for (CTexture* t :
+       {static_cast<CTexture*>(first), static_cast<CTexture*>(second), static_cast<CTexture*>(third)})
     t->Release();
 }
 

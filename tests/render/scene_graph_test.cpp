@@ -199,11 +199,11 @@ TEST(SceneGraphTree, FindByNameHashWalksPostOrderFromTheDeepestFirstDescendantOn
     VornBaseNode* expected;
   };
   const Case cases[] = {
-      {root, "a1", a1},       {root, "root", root},  {root, "shared", a2},  // the first in post-order
-      {A, "b1", b1},          // the walk goes on past the start's subtree
-      {b1, "shared", B},      // ... and up to the parents
-      {b1, "a1", nullptr},    // nodes before the start are not seen
-      {a2, "root", root},     {root, "missing", nullptr},
+      {root, "a1", a1},    {root, "root", root},       {root, "shared", a2},  // the first in post-order
+      {A, "b1", b1},        // the walk goes on past the start's subtree
+      {b1, "shared", B},    // ... and up to the parents
+      {b1, "a1", nullptr},  // nodes before the start are not seen
+      {a2, "root", root},  {root, "missing", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,7 +263,8 @@ TEST_F(RenderWalkTest, HiddenNodesExclusionNameAndSkipBitLeaveTheirMeshesUndrawn
   excluded->AttachTo(root);
   under_excluded->AttachTo(excluded);
   skipped->AttachTo(root);
-  for (VornObject* n : {root, shown, hidden, below, excluded, under_excluded, skipped}) n->SetRenderable(mesh);
+  for (VornObject* n : {root, shown, hidden, below, excluded, under_excluded, skipped})
+    n->SetRenderable(mesh);
   skipped->flags |= VornObject::kFlagSkipWalks;
 
   hidden->SetHidden(true);
@@ -285,9 +286,9 @@ TEST_F(RenderWalkTest, HiddenNodesExclusionNameAndSkipBitLeaveTheirMeshesUndrawn
   hidden->SetHidden(false);
   root->Render(0);
   EXPECT_FALSE(below->flags & VornObject::kFlagAncestorHidden);
-  EXPECT_EQ(mesh->drawn, (std::vector<uint32_t>{CrcString(0, "root"), CrcString(0, "shown"),
-                                                CrcString(0, "hidden"), CrcString(0, "below"),
-                                                CrcString(0, "under_excluded")}));
+  EXPECT_EQ(mesh->drawn,
+            (std::vector<uint32_t>{CrcString(0, "root"), CrcString(0, "shown"), CrcString(0, "hidden"),
+                                   CrcString(0, "below"), CrcString(0, "under_excluded")}));
 
   // Ignoring the exclusion bits draws the hidden nodes too, but never the
   // mesh of the excluded name.
