@@ -199,6 +199,19 @@ TEST_F(PackageContentsTest, FixupBuildsNodesTexturesAndMarksPaletteTrees) {
   EXPECT_EQ(CPhysicsManager::Get().TemplateCount(), 0u);
 }
 
+// A front end whose package is missing still runs the fix-up; the next
+// package's textures are fixed up all the same.
+TEST_F(PackageContentsTest, AFixupWithoutAPackageLeavesTheNextPackagesTexturesToBeFixed) {
+  ASSERT_FALSE(LevelPackageImage().Attached());
+  FixupPackageTextures();
+  RegisterPackageNamedTextures();
+  const Layout l = Write();
+  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
+  LoadLevelLanguageFiles();
+  EXPECT_NE(PackageTextureAt(l.textures), nullptr);
+  EXPECT_NE(renderer_.LookupTexture(77), nullptr);
+}
+
 // The teardown between states empties the package's lists before the later
 // steps run: the objects stay until the package's release.
 TEST_F(PackageContentsTest, TheTeardownEmptiesThePackagesListsBeforeTheRelease) {
