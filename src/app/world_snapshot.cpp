@@ -89,8 +89,9 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   CGameStatus::Get().Serialize(stream, pass);
   CScriptManager::Get().Serialize(stream, pass);
   // The team table, the AI action table and the unassigned unit list (whose
-  // read pass 3 empties it first) in one call.
-  CAIManager::Get().Serialize(stream, pass);
+  // read pass 3 empties it first) in one call; a read it refuses refuses the
+  // snapshot.
+  const bool ai_read = CAIManager::Get().Serialize(stream, pass);
   CNavWorld::Get()->Serialize(stream, pass);
   CSpawnManager::Get().Serialize(stream, pass);
   CGroupManager::Get().Serialize(stream, pass);
@@ -112,7 +113,7 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   if (pass == 0) stream.WriteBits(BehaviourFlags, 32);
   if (pass == 1) BehaviourFlags = stream.ReadBits(32);
   if (pass == 5) FixUpBehavioursAfterLoad();
-  return true;
+  return ai_read;
 }
 
 bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
@@ -201,6 +202,7 @@ bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
 bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   table.SetSnapshotUsed();
   LoadScope scope;
+  TakeAILoadFault();  // a fault of an earlier read is not this load's
   if (!CSerializable::IdsOn()) return Refuse("object ids are off");
 
   // Header: everything is checked before any state changes.
@@ -226,7 +228,7 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   const uint32_t table_size = (highest_id > fresh_highest_id ? highest_id : fresh_highest_id) - 1;
   if (table_size > 0 && !CSerializable::BuildIdTable(table_size)) return Refuse("no id table");
 
-  SerializeWorldState(stream, 1);
+  if (!SerializeWorldState(stream, 1)) return Refuse("the subsystems' saved state does not read");
 
   // Object table. Ids rise along it (the writer's renumbering), so the array
   // is in id order as it is read; a repeated or falling id is refused.
@@ -296,8 +298,9 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
 
   const auto object_of = [](CSerializable* object) { return object; };
   for (int pass : {3, 5}) {
-    SerializeWorldState(stream, pass);
+    if (!SerializeWorldState(stream, pass)) return Refuse("the subsystems' saved state does not read");
     SerializeObjects(objects, object_of, stream, pass);
+    if (TakeAILoadFault()) return Refuse("an AI actor's saved state does not read");
     physics.Serialize(stream, pass);
   }
 

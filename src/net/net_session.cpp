@@ -64,6 +64,40 @@ CNetObjectIds& CNetObjectIds::Get() {
   return ids;
 }
 
+void CNetObjectIds::Assign(CAIActor* actor) {
+  const auto it = actors.find(count);
+  if (it != actors.end() && it->second != nullptr) return;
+  actors[count] = actor;
+  ++count;
+}
+
+void CNetObjectIds::Release(const CAIActor* actor) {
+  for (auto it = actors.begin(); it != actors.end(); ++it) {
+    if (it->second == actor) {
+      actors.erase(it);
+      return;
+    }
+  }
+}
+
+uint32_t CNetObjectIds::NetIdOf(const CAIActor* actor) const {
+  if (actor == nullptr) return 0xFFFFFFFFu;
+  for (const auto& [id, entry] : actors) {
+    if (entry == actor) return id;
+  }
+  return 0xFFFFFFFFu;
+}
+
+CAIActor* CNetObjectIds::ActorOf(uint32_t id) const {
+  const auto it = actors.find(id);
+  return it != actors.end() ? it->second : nullptr;
+}
+
+void CNetObjectIds::Reset() {
+  count = 0;
+  actors.clear();
+}
+
 CNetSlotTable::CNetSlotTable(const uint8_t* source) {
   if (source != nullptr)
     for (int i = 0; i < kBytes; ++i) bytes[i] = source[i];

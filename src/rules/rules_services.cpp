@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 
 CFactionManager& CFactionManager::Get() {
   static CFactionManager manager;
@@ -32,6 +33,12 @@ void CFactionManager::CreateDefaults(const char*, const char*, const char*, cons
   // The default faction exists only when the level defines none.
   if (factions == 0) ++factions;
 }
+const FactionDefinition* CFactionManager::FindFaction(uint32_t name_hash) const {
+  for (const FactionDefinition& faction : defined_factions) {
+    if (faction.words[0] == name_hash) return &faction;
+  }
+  return nullptr;
+}
 void CFactionManager::AssignCoreFactions() { TraceCall("CFactionManager::AssignCoreFactions"); }
 void CFactionManager::SetUpGroupCommands() { TraceCall("CFactionManager::SetUpGroupCommands"); }
 
@@ -41,6 +48,27 @@ CSideRelations& CSideRelations::Get() {
 }
 void CSideRelations::LoadSides(const char*) { TraceCall("CSideRelations::LoadSides"); }
 void CSideRelations::LoadRules() { TraceCall("CSideRelations::LoadRules"); }
+namespace {
+// The sides toward which a side's relation row has the bit.
+uint32_t RelationMask(const uint8_t (&row)[32], uint8_t bit) {
+  uint32_t mask = 0;
+  for (uint32_t other = 0; other < 32; ++other) {
+    if ((row[other] & bit) != 0) mask |= 1u << other;
+  }
+  return mask;
+}
+}  // namespace
+uint32_t CSideRelations::GetHostileMask(uint32_t side) const {
+  return side < 32 ? RelationMask(relations[side], 0x1) : 0;
+}
+uint32_t CSideRelations::GetCuriousMask(uint32_t side) const {
+  return side < 32 ? RelationMask(relations[side], 0x2) : 0;
+}
+int EvaluateUnitCover(const CSideRelations&, const CAIActor*, const CAIActor*, int, int, int) {
+  // Until the cover evaluation is built every unit is seen in the open.
+  NoteStandIn("EvaluateUnitCover");
+  return 1;
+}
 void CSideRelations::DeleteOwned() {
   TraceCall("CSideRelations::DeleteOwned");
   owned = 0;

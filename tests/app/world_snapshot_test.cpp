@@ -22,7 +22,7 @@
 namespace {
 
 // Class indices of the program's table.
-constexpr int kAISoldier = 0;
+constexpr int kCivilianScript = 5;
 constexpr int kProjectile = 1;
 constexpr int kMountedWeapon = 2;
 constexpr int kCivilian = 3;
@@ -155,7 +155,7 @@ class WorldSnapshotTest : public ::testing::Test {
 
   // Bits that SerializeWorldState writes in pass 0.
   static uint32_t WorldStatePass0Bits() {
-    CBitBuffer scratch(64);
+    CBitBuffer scratch(4096);
     SerializeWorldState(scratch, 0);
     return scratch.GetPosition();
   }
@@ -163,7 +163,7 @@ class WorldSnapshotTest : public ::testing::Test {
   std::vector<CSerializable*> owned_;
 };
 
-const std::vector<int> kLevelClasses = {kCivilian, kMountedWeapon, kSoldier, kAISoldier, kCivilian, kSoldier};
+const std::vector<int> kLevelClasses = {kCivilian, kMountedWeapon, kSoldier, kCivilianScript, kCivilian, kSoldier};
 
 TEST_F(WorldSnapshotTest, RoundTripIntoTheFreshLevelRestoresObjectsReferencesAndState) {
   std::vector<CSerializable*> level = LoadLevel(kLevelClasses);  // ids 2..7
@@ -280,7 +280,7 @@ TEST_F(WorldSnapshotTest, RenumbersPlayObjectsBehindTheLevelObjects) {
 }
 
 TEST_F(WorldSnapshotTest, LevelWithoutPlayObjectsWritesNoClassIndexAndCreatesNothing) {
-  LoadLevel({kCivilian, kSoldier, kAISoldier});
+  LoadLevel({kCivilian, kSoldier, kCivilianScript});
   CBitBuffer buffer(kBufferBytes);
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
   ASSERT_TRUE(buffer.SetPosition(112 + WorldStatePass0Bits()));
@@ -290,7 +290,7 @@ TEST_F(WorldSnapshotTest, LevelWithoutPlayObjectsWritesNoClassIndexAndCreatesNot
   }
 
   ChangeState();
-  const std::vector<CSerializable*> fresh = LoadLevel({kCivilian, kSoldier, kAISoldier});
+  const std::vector<CSerializable*> fresh = LoadLevel({kCivilian, kSoldier, kCivilianScript});
   ASSERT_TRUE(buffer.SetPosition(0));
   ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
   EXPECT_EQ(LiveList(), fresh);

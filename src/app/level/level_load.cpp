@@ -274,7 +274,7 @@ void CGameState::InitLevel() {
   // 1.-7. Generators, network ids, script loading flags, the HUD, the input
   //       contexts, the renderer, the campaign's death delay.
   CGameRandom::Get().ClearGenerators();
-  CNetObjectIds::Get().count = 0;
+  CNetObjectIds::Get().Reset();
   CScriptManager& scripts = CScriptManager::Get();
   scripts.loading = 1;
   scripts.table_loading = 1;

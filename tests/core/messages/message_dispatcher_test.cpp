@@ -93,8 +93,10 @@ TEST(MessageTypes, IdsFollowTheOrderedTable) {
   EXPECT_EQ(MessageTypeTableName(44), nullptr);
   // Names outside the table come after it, ordered by name hash.
   const bool zetaFirst = CrcString(0, "test.zeta") < CrcString(0, "test.alpha");
-  EXPECT_EQ(g_zeta.Id(), zetaFirst ? 44u : 45u);
-  EXPECT_EQ(g_alpha.Id(), zetaFirst ? 45u : 44u);
+  // (The game's own types outside the table are ordered among them.)
+  EXPECT_GT(g_zeta.Id(), kMessageTypeTableCount);
+  EXPECT_GT(g_alpha.Id(), kMessageTypeTableCount);
+  EXPECT_EQ(g_zeta.Id() < g_alpha.Id(), zetaFirst);
   // Sizes: the declared struct's, else the table's.
   EXPECT_EQ(MessageTypeSize(1), 32u);
   EXPECT_EQ(MessageTypeSize(5), sizeof(PointerMessage));
