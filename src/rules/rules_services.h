@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rules/cover_evaluation.h"
 #include "rules/cover_query_cache.h"
 #include "rules/line_of_sight.h"
 #include "rules/side_relations.h"
@@ -48,7 +49,8 @@ class CFactionManager {
   // Level start: the default faction and groups ("FirstFaction",
   // "FirstGroup", "Alpha", "Bravo") when the level defines none, then the
   // core factions' slots.
-  void CreateDefaults(const char* faction, const char* group, const char* first_team, const char* second_team);
+  void CreateDefaults(const char* faction, const char* group, const char* first_team,
+                      const char* second_team);
   void AssignCoreFactions();
   // Starts the factions' tickets (the group commands).
   void SetUpGroupCommands();
