@@ -8,6 +8,7 @@
 #include "core/time/game_random.h"
 #include "rules/cover_segment.h"
 #include "rules/line_of_sight.h"
+#include "rules/rules_console.h"
 #include "world/game_object.h"
 
 CSideRelations& CSideRelations::Get() {
@@ -18,6 +19,7 @@ CSideRelations& CSideRelations::Get() {
 CSideRelations::CSideRelations() {
   Reset();
   ResetPointRegionCaches();
+  RegisterRulesConsoleCommands();
 }
 
 CSideRelations::~CSideRelations() {
