@@ -136,6 +136,9 @@ TEST_F(RulesSampleLevelTest, TheConsoleAnswersSightAndCoverBetweenPointsOfTheSam
   EXPECT_NE(Console("Rules.Sight -6 0 6 -2 0 10").find(": sensed"), std::string::npos);
   // Beyond the reach of 20.
   EXPECT_NE(Console("Rules.Sight -15 0 -4 10 0 -4").find(": not sensed"), std::string::npos);
+  // Next to the stair, whose portal blocks sight within 3 of it, and 5 away.
+  EXPECT_NE(Console("Rules.Sight 18.5 0 -16 10 0 -16").find(": not sensed"), std::string::npos);
+  EXPECT_NE(Console("Rules.Sight 15 0 -16 10 0 -16").find(": sensed"), std::string::npos);
 
   // South of the building: covered from a threat inside it, not from one in
   // the yard.
