@@ -34,18 +34,6 @@ region Low
 end
 )";
 
-struct Unit {
-  explicit Unit(uint32_t side, Vector3 at) {
-    unit.SetPosition(at);
-    unit.unit_kind = kUnitSoldier;
-    soldier.SetUnit(&unit);
-    soldier.Init(side);
-  }
-  ~Unit() { soldier.SetUnit(nullptr); }
-  CGameObject unit;
-  CAISoldier soldier;
-};
-
 class CoverEvaluationTest : public NavLevelTest {
  protected:
   void SetUp() override {
@@ -63,7 +51,7 @@ class CoverEvaluationTest : public NavLevelTest {
   }
   static CSideRelations& Rules() { return CSideRelations::Get(); }
   CAISoldier& Soldier(uint32_t side, float x, float z, float y = 0.0f) {
-    units_.push_back(std::make_unique<Unit>(side, Vector3{x, y, z}));
+    units_.push_back(std::make_unique<RulesTestUnit>(side, Vector3{x, y, z}));
     return units_.back()->soldier;
   }
   // A segment over the south cell of a region of kWalls.
@@ -78,7 +66,7 @@ class CoverEvaluationTest : public NavLevelTest {
     return EvaluateSegmentCover(&threat, &point, Rules(), &segment, soldier, preview);
   }
 
-  std::vector<std::unique_ptr<Unit>> units_;
+  std::vector<std::unique_ptr<RulesTestUnit>> units_;
 };
 
 TEST_F(CoverEvaluationTest, ATallWallCoversAPointWhenTheSightLineCrossesItOrComesCloseAtASteepAngle) {

@@ -22,18 +22,6 @@ namespace {
 
 constexpr uint32_t kPlayerFaction = CrcStringConst("PlayerFaction");
 
-struct Unit {
-  Unit(uint32_t side, Vector3 at) {
-    unit.SetPosition(at);
-    unit.unit_kind = kUnitSoldier;
-    soldier.SetUnit(&unit);
-    soldier.Init(side);
-  }
-  ~Unit() { soldier.SetUnit(nullptr); }
-  CGameObject unit;
-  CAISoldier soldier;
-};
-
 class FireReactionsTest : public RulesTest {
  protected:
   void SetUp() override {
@@ -70,7 +58,7 @@ class FireReactionsTest : public RulesTest {
     RulesTest::TearDown();
   }
   CAISoldier& Place(uint32_t side, float x, float z) {
-    units_.push_back(std::make_unique<Unit>(side, Vector3{x, 0, z}));
+    units_.push_back(std::make_unique<RulesTestUnit>(side, Vector3{x, 0, z}));
     if (units_.size() == 1) shooter_unit_ = &units_.back()->unit;
     return units_.back()->soldier;
   }
@@ -94,7 +82,7 @@ class FireReactionsTest : public RulesTest {
   CAITeam* targets_team_ = nullptr;
   CAITeam* shooter_team_ = nullptr;
   CList<CGameObject*> targets_;
-  std::vector<std::unique_ptr<Unit>> units_;
+  std::vector<std::unique_ptr<RulesTestUnit>> units_;
   uint32_t kept_mode_ = 0;
   uint32_t kept_faction_ = 0;
 };

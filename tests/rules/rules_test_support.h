@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "ai/ai_soldier.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
 #include "rules/combat_tuning.h"
@@ -14,6 +15,7 @@
 #include "rules/cover_query_cache.h"
 #include "rules/line_of_sight.h"
 #include "rules/side_relations.h"
+#include "world/game_object.h"
 
 // A text mounted as a package's file, by its name, for as long as it lives.
 class MountedFiles {
@@ -56,6 +58,19 @@ inline void LoadDefaultTuning() {
   MountedFiles files("rules.ini", "[Rules]\n");
   ASSERT_TRUE(CSideRelations::Get().ReadRulesIni());
 }
+
+// An AI soldier of the side standing on its own soldier unit at the point.
+struct RulesTestUnit {
+  RulesTestUnit(uint32_t side, Vector3 at) {
+    unit.SetPosition(at);
+    unit.unit_kind = kUnitSoldier;
+    soldier.SetUnit(&unit);
+    soldier.Init(side);
+  }
+  ~RulesTestUnit() { soldier.SetUnit(nullptr); }
+  CGameObject unit;
+  CAISoldier soldier;
+};
 
 class RulesTest : public ::testing::Test {
  protected:
