@@ -113,6 +113,21 @@ TEST_F(CoverEvaluationTest, ALowWallCoversUnlessTheThreatLooksDownOnThePointOrTh
   EXPECT_EQ(Segment(*wall, P(12, 5, -10), point), 4);
 }
 
+TEST_F(CoverEvaluationTest, ASightLinePassingTheWallsEndIsBlockedOnlyWhereTheWallGoesOnRoundACorner) {
+  Load(kWalls);
+  // The sight line passes 0.06 beyond the east end of the low wall, where
+  // the room's east wall turns toward the point: covered.
+  const Vector4 point = P(14.05f, 0, 0.6f), threat = P(14.15f, 0, -10);
+  const auto wall = SouthWall("Low");
+  EXPECT_EQ(Segment(*wall, threat, point), 4);
+  // A wall cell with no next wall along any boundary counts as ending there.
+  CNavCell lone(0, nullptr, nav_cell_flag::kLowWall, 0.9f);
+  lone.SetEnds(Vector3{10, 0, 0}, Vector3{14, 0, 0});
+  CCoverSegment alone(Vector3{10, 0, 0}, Vector3{14, 0, 0}, 0);
+  alone.edges.PushBack(&lone);
+  EXPECT_EQ(Segment(alone, threat, point), 1);
+}
+
 TEST_F(CoverEvaluationTest, APointsExposureIsItsBestSegmentCachedAndAPreviewStoresNothing) {
   Load(kWalls);
   BuildCoverSegments(Rules());
