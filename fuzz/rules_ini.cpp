@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/debug/log.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
 #include "fuzz_support.h"
@@ -18,6 +19,7 @@ const std::string& DiscRoot() { return FuzzScratchFolder("rules"); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SetLogLevel(LogLevel::Off);
   std::string bytes(reinterpret_cast<const char*>(data), size);
   PackageEntry entry{CrcString(0, "rules.ini"), static_cast<uint32_t>(bytes.size()),
                      reinterpret_cast<uint8_t*>(bytes.data())};

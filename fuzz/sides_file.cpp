@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/debug/log.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
 #include "rules/side_relations.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SetLogLevel(LogLevel::Off);
   std::string bytes(reinterpret_cast<const char*>(data), size);
   PackageEntry entry{CrcString(0, "Sides.csv"), static_cast<uint32_t>(bytes.size()),
                      reinterpret_cast<uint8_t*>(bytes.data())};

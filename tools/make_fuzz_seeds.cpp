@@ -1,8 +1,9 @@
 // Writes the seed inputs of the fuzz targets level_package, texture_pack,
 // ini_reader, csv_table, language_file, priority_file, saved_game_header,
 // snapshot_reference_list, level_collision_data, nav_cell_file,
-// nav_outline_table, nav_snapshot, ai_action_table and world_snapshot, made
-// with the game's own writers where it has them, each into OUT/<target>/.
+// nav_outline_table, nav_snapshot, ai_action_table, script_manager_share and
+// world_snapshot, made with the game's own writers where it has them, each
+// into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
 //
@@ -50,6 +51,14 @@
 #include "platform/fs/drives.h"
 #include "platform/save/save_containers.h"
 #include "platform/signature/signature_service.h"
+#include "script/difficulty_trigger.h"
+#include "script/expression.h"
+#include "script/level_triggers.h"
+#include "script/logical_expressions.h"
+#include "script/manual_trigger.h"
+#include "script/script.h"
+#include "script/script_callback.h"
+#include "script/script_manager.h"
 #include "world/game_object.h"
 
 namespace fs = std::filesystem;
@@ -384,6 +393,74 @@ void WorldSnapshotSeeds() {
   Save("world_snapshot", "ai_team_with_action.bin", WorldSnapshotSeed(true));
 }
 
+// --- script_manager_share: the script manager's share of a snapshot --------
+//
+// The level of the target (the default script and a "Manual" record named
+// "door"), played a little, then written by the manager's own passes in the
+// order the target reads them.
+
+bool SeedCallback(CScript*) { return true; }
+
+void SetUpScriptLevel() {
+  CSerializable::ResetIds();
+  CSerializable::SetIdsOn(true);
+  CScriptManager& manager = CScriptManager::Get();
+  manager.ResetLevelData();
+  manager.InitLevel();
+  uint8_t record[44] = {};
+  const uint32_t words[2] = {CrcStringConst("Manual"), CrcStringConst("door")};
+  for (int w = 0; w < 2; ++w)
+    for (int b = 0; b < 4; ++b) record[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
+  auto trigger = CreateLevelTrigger(words[0]);
+  trigger->Init(record, sizeof record);
+  manager.AddTrigger(std::move(trigger));
+  CSerializable::MarkAllObjects();
+}
+
+Bytes WriteScriptShare() {
+  CScriptManager& manager = CScriptManager::Get();
+  CBitBuffer stream(1 << 14);
+  manager.Serialize(stream, 0);
+  for (int pass : {2, 4}) {
+    manager.Serialize(stream, pass);
+    const std::vector<CExpression*> expressions = manager.Expressions();
+    for (CExpression* expression : expressions) expression->Serialize(stream, pass);
+  }
+  Bytes out = StreamBytes(stream);
+  manager.ResetLevelData();
+  CSerializable::ResetIds();
+  return out;
+}
+
+void ScriptShareSeeds() {
+  const uint32_t callback = RegisterScriptCallback(&SeedCallback, "FuzzScript::OnFire");
+  CScriptManager& manager = CScriptManager::Get();
+  SetUpScriptLevel();
+  Save("script_manager_share", "empty_level.bin", WriteScriptShare());
+
+  SetUpScriptLevel();
+  {
+    CTrigger door = manager.GetTrigger(CrcStringConst("door"));
+    CManualTrigger::SetByName(CrcStringConst("door"), true, 17);
+    CTrigger waiting = MakeAndExpression(door, CTrigger(MakeNotExpression(CManualTrigger::GetAlwaysTrue())));
+    CTrigger either = MakeOrExpression(door, CDifficultyTrigger::Create(true, false, false));
+    CScript* script = manager.FindScriptByName(CrcStringConst("Default"));
+    script->ScheduleCallback(callback, waiting, 2.0f);
+    script->ScheduleCallback(callback, either, 0.5f);
+    manager.SetUILock(5, true);
+    manager.Update(0.033f);
+    manager.Update(0.033f);
+  }
+  const Bytes played = WriteScriptShare();
+  Save("script_manager_share", "callbacks_and_locks.bin", played);
+  Bytes unknown = played;
+  // The first table entry's class hash (after two tags and the count) names no class.
+  if (unknown.size() > 14) unknown[13] ^= 0x5A;
+  Save("script_manager_share", "unknown_class.bin", unknown);
+  Bytes cut(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(played.size() / 2));
+  Save("script_manager_share", "cut_short.bin", cut);
+}
+
 // --- level_package: package files made by the package writer -----------------
 
 Bytes TextBytes(const char* text) { return Bytes(text, text + std::char_traits<char>::length(text)); }
@@ -614,6 +691,7 @@ int main(int argc, char** argv) {
   NavSeeds();
   AIActionTableSeeds();
   WorldSnapshotSeeds();
+  ScriptShareSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

@@ -85,11 +85,15 @@ int CAIManager::OnActionsCancelled(CMessage&) {
 }
 
 void CAIManager::AddListener(uint32_t id) {
-  if (std::find(listeners_.begin(), listeners_.end(), id) == listeners_.end()) listeners_.push_back(id);
+  // A listener already in the group keeps its place.
+  if (!HasListener(id)) listener_.Subscribe(id, false);
 }
 
-void CAIManager::RemoveListener(uint32_t id) {
-  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), id), listeners_.end());
+void CAIManager::RemoveListener(uint32_t id) { listener_.Unsubscribe(id); }
+
+bool CAIManager::HasListener(uint32_t id) const {
+  const std::vector<uint32_t>& ids = listener_.ForwardList();
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 template <class Visit>

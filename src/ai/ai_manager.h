@@ -85,10 +85,13 @@ class CAIManager {
   uint32_t GetListenerId() const { return listener_id_; }
   uint32_t MessageReceiverId() const { return listener_id_; }
   // The listener group: the listener ids that hear the AI's broadcasts (the
-  // script manager and its scripts).
+  // script manager and its scripts). They are the forward list of the
+  // manager's listener, so a message addressed to the manager that it has no
+  // handler for goes on to them, in the order they joined.
   void AddListener(uint32_t id);
   void RemoveListener(uint32_t id);
-  const std::vector<uint32_t>& Listeners() const { return listeners_; }
+  bool HasListener(uint32_t id) const;
+  const std::vector<uint32_t>& Listeners() const { return listener_.ForwardList(); }
 
   // Handles an actions-cancelled message posted by an actor.
   int OnActionsCancelled(CMessage& message);
@@ -105,7 +108,6 @@ class CAIManager {
   uint32_t listener_id_ = 0;
   CMessageListener listener_;
   TMessageHandler<CAIManager> cancelled_handler_;
-  std::vector<uint32_t> listeners_;
   CList<CGameObject*> unassigned_;
   CList<CAISquad*> squads_;
   std::vector<CGameObject*> soldier_units_;

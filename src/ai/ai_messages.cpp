@@ -5,12 +5,12 @@
 #include "core/messages/message_dispatcher.h"
 
 const CMessageType& AIActionsCancelledType() {
-  static const CMessageType type("AIActionsCancelled", sizeof(AIActionsCancelledMessage));
+  static const CMessageType type("ActionsCancelledMessage", sizeof(AIActionsCancelledMessage));
   return type;
 }
 
 const CMessageType& UnitEventType() {
-  static const CMessageType type("AIUnitEvent", sizeof(UnitEventMessage));
+  static const CMessageType type("UnitEventMessage", sizeof(UnitEventMessage));
   return type;
 }
 

@@ -13,6 +13,7 @@ class CAIActor;
 struct AIActionsCancelledMessage : CMessage {
   uint32_t actor = 0;  // the actor's unique id
 };
+static_assert(sizeof(AIActionsCancelledMessage) == 32, "the size the message type table gives the type");
 const CMessageType& AIActionsCancelledType();
 
 // A unit event, delivered at once; the receiver may answer in the payload,
@@ -28,6 +29,7 @@ struct UnitEventPayload {
 struct UnitEventMessage : CMessage {
   UnitEventPayload payload;
 };
+static_assert(sizeof(UnitEventMessage) == 52, "the size the message type table gives the type");
 const CMessageType& UnitEventType();
 
 // Posts the actions-cancelled message of the actor.

@@ -138,3 +138,12 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
   }
   return true;
 }
+
+CAISoldier* GetUnitAISoldier(const CSerializable* unit) {
+  const auto* object = dynamic_cast<const CGameObject*>(unit);
+  return object != nullptr ? dynamic_cast<CAISoldier*>(object->GetAIActor()) : nullptr;
+}
+
+CSerializable* GetAISoldierUnit(const CAISoldier* soldier) {
+  return soldier != nullptr ? soldier->GetUnit() : nullptr;
+}

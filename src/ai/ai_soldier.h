@@ -127,3 +127,9 @@ class CAISoldier : public CAIActor {
   bool attachment_kind10 = false;
   int32_t health_state = 0;
 };
+
+// The AI soldier that drives a unit (a game object), or null: the unit's AI
+// actor when that is a soldier.
+CAISoldier* GetUnitAISoldier(const CSerializable* unit);
+// The unit an AI soldier drives, or null.
+CSerializable* GetAISoldierUnit(const CAISoldier* soldier);

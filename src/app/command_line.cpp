@@ -14,7 +14,7 @@ bool ParseU32(const char* text, uint32_t& out) {
 const char* UsageLine() {
   return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
          "[--frames N] [--screenshot FILE] [--verbose|--quiet] [--unpaced] [--launch-command TEXT] "
-         "[--launch-downloader] [--region N] [--language N] [--console COMMAND]";
+         "[--launch-downloader] [--region N] [--language N] [--console [FRAME:]COMMAND]";
 }
 
 std::string HelpText() {
@@ -36,7 +36,9 @@ std::string HelpText() {
       "  --launch-downloader   start as if launched by the downloader\n"
       "  --region N            the console's game region (1 North America, 2 Japan, 4 elsewhere)\n"
       "  --language N          the console's language (1 English ... 9 Portuguese)\n"
-      "  --console COMMAND     run one debug console command after start-up (may repeat)\n"
+      "  --console COMMAND     run a debug console command (may repeat): after start-up, or with\n"
+      "                        --launch-command after the level's first frame; FRAME:COMMAND\n"
+      "                        runs it before main-loop frame FRAME (\"120:Game.Restart\")\n"
       "  --help, --version     print this help or the version and exit\n"
       "\nSaved data is signed with the key in SQUAD_TACTICS_SIGNATURE_KEY (64 hex digits) or,\n"
       "without it, with a key made once and kept in $XDG_DATA_HOME/squad-tactics/keys.\n";

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/console_schedule.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/legal_screen.h"
@@ -72,6 +73,13 @@ int GameMain(int argc, char** argv) {
   if (options.version) {
     std::printf("game %s\n", GAME_VERSION_STRING);
     return 0;
+  }
+  for (const std::string& text : options.console_commands) {
+    ConsoleCommandLine line;
+    if (!ParseConsoleCommandLine(text, &line, &error)) {
+      std::fprintf(stderr, "game: %s\n%s\n", error.c_str(), UsageLine());
+      return 2;
+    }
   }
   SetLogLevel(options.log_level);
 
@@ -179,6 +187,7 @@ int GameMain(int argc, char** argv) {
   // A crash shows the fatal exception screen and its report before the
   // process dies with the signal's own status.
   InstallFatalExceptionFilter();
+  InstallQuitSignals();
   const int status = RunProgram(options.frames, options.console_commands);
   UninstallFatalExceptionFilter();
 

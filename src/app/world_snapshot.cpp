@@ -87,7 +87,8 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   CPlayerManager::Get().Serialize(stream, pass);
   CScoreKeeper::Get().Serialize(stream, pass);
   CGameStatus::Get().Serialize(stream, pass);
-  CScriptManager::Get().Serialize(stream, pass);
+  // A refused share leaves the stream where no later share can be read.
+  if (!CScriptManager::Get().Serialize(stream, pass)) return false;
   // The team table, the AI action table and the unassigned unit list (whose
   // read pass 3 empties it first) in one call; a read it refuses refuses the
   // snapshot.
@@ -119,19 +120,30 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
 bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
   table.SetSnapshotUsed();
 
-  // Renumber in list order: flagged objects keep their ids (gaps included),
-  // which a freshly loaded level gives them again; objects created during
-  // play are packed behind them. New ids rise along the list, so the
-  // reader's id order is the writer's list order.
+  // Renumber in list order: the level's own objects (flagged when it was
+  // loaded) keep their ids, gaps included, which a freshly loaded level gives
+  // them again; objects created during play are packed behind the highest id
+  // the level had, so none of them takes the id of a level object destroyed
+  // since. Objects that the subsystems' pass 1 makes again (flagged during
+  // play) are packed like the others and found by id. New ids rise along the
+  // list, so the reader's id order is the writer's list order.
   std::vector<WrittenObject> written;
   std::vector<UnsavedObject> unsaved;
   uint32_t previous_old_id = 1;
   uint64_t new_id = 1;
+  const uint32_t level_highest_id = CSerializable::MarkedHighestId();
+  bool packing = false;
   for (CSerializable* object = CSerializable::FirstObject(); object != nullptr;
        object = CSerializable::NextObject(object)) {
     const uint32_t old_id = CSerializable::GetId(object);
-    if (CSerializable::GetFlag(object)) {
+    const bool flagged = CSerializable::GetFlag(object);
+    if (flagged && old_id <= level_highest_id && !packing) {
       new_id += old_id > previous_old_id ? old_id - previous_old_id : 1;
+      written.push_back({object, old_id, static_cast<uint32_t>(new_id & CSerializable::kMaxId), -1});
+    } else if (flagged) {
+      if (!packing && new_id < level_highest_id) new_id = level_highest_id;
+      packing = true;
+      new_id += 1;
       written.push_back({object, old_id, static_cast<uint32_t>(new_id & CSerializable::kMaxId), -1});
     } else {
       const int index = object->GetClassIndex();
@@ -141,6 +153,8 @@ bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
         unsaved.push_back({object, old_id});
         continue;
       }
+      if (!packing && new_id < level_highest_id) new_id = level_highest_id;
+      packing = true;
       new_id += 1;
       written.push_back({object, old_id, static_cast<uint32_t>(new_id & CSerializable::kMaxId), index});
     }

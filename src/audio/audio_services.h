@@ -18,9 +18,9 @@ class CVOManager {
   // The receiver id of the voice-over events (audio/voice_over_events.h).
   uint32_t GetListenerId() const { return listener_id_; }
   uint32_t MessageReceiverId() const { return listener_id_; }
-  // A voice-over event arrived. Until the lines are played the manager keeps
-  // count of the events and the last one.
-  int OnVOEvent(CMessage& message);
+  // A voice-over message arrived. Until the lines are played the manager
+  // keeps count of the events and the last one.
+  int OnVOMessage(CMessage& message);
   uint32_t events_heard = 0;
   uint32_t last_event = 0;
   uint32_t last_speaker = 0;
@@ -97,7 +97,5 @@ inline void PlaceSoundEmitter3D(const uint8_t* record, uint32_t length) {
 uint32_t SoundEmitterCount(int dimensions);
 // The level's sound map ("level.smp") from the mounted packages.
 void LoadLevelSoundMap(const char* file_name);
-// The player's audio options applied to the sound system.
-void ApplyAudioOptions();
 inline void LoadVOAI() { CVOManager::Get().Load(); }
 inline void ReleasePositionalEmitters() { DestroySoundEmitters(); }

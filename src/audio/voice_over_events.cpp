@@ -3,7 +3,7 @@
 #include "core/messages/message_dispatcher.h"
 
 const CMessageType& VOEventType() {
-  static const CMessageType type("VOEvent", sizeof(VOEventMessage));
+  static const CMessageType type("VoiceOverEventMessage", sizeof(VOEventMessage));
   return type;
 }
 
@@ -13,7 +13,7 @@ namespace {
 const CMessageType& g_vo_event_type = VOEventType();
 }  // namespace
 
-bool PostVOMessage(uint32_t sender, uint32_t receiver, const VOEventPayload& payload) {
+bool PostVOMessage(uint32_t receiver, uint32_t sender, const VOEventPayload& payload) {
   CMessageDispatcher& dispatcher = CMessageDispatcher::Get();
   if (!dispatcher.IsInitialised()) return false;
   VOEventMessage message;

@@ -71,6 +71,8 @@ class CHUDController {
   uint8_t second_flag = 0;
   uint32_t flag_word = 0;
   uint32_t listener_id = 0;
+  // State flags; bit 14 is cleared when the script manager clears interface lock 27.
+  uint32_t state_flags = 0;
 
  private:
   CHUDController() = default;
@@ -87,6 +89,9 @@ class CTextPanel {
   void Reset();
   uint32_t lines = 0;
   uint32_t counters[3] = {0, 0, 0};
+  // Whether the text panels show movie and speech subtitles (the video
+  // options set it).
+  static bool subtitles;
 };
 
 class CContactTracker {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 #include "platform/clock/clock.h"
 
 CNetSession& CNetSession::Get() {
@@ -12,6 +13,7 @@ CNetSession& CNetSession::Get() {
 
 bool CNetSession::Update() {
   TraceCall("CNetSession::Update");
+  NoteStandIn("CNetSession::Update");
   return pause_answer;
 }
 
@@ -55,6 +57,7 @@ void CNetSession::ResetTimers() {
 
 void CNetSession::ResetForState() {
   TraceCall("CNetSession::ResetForState");
+  NoteStandIn("CNetSession::ResetForState");
   pause_answer = false;
   pace_credit_ms = 0;
 }
@@ -104,7 +107,11 @@ CNetSlotTable::CNetSlotTable(const uint8_t* source) {
 }
 void CNetSlotTable::Init() {
   TraceCall("CNetSlotTable::Init");
+  NoteStandIn("CNetSlotTable::Init");
   initialised = 1;
 }
 
-void ApplySessionSpawnData(const uint8_t*) { TraceCall("ApplySessionSpawnData"); }
+void ApplySessionSpawnData(const uint8_t*) {
+  TraceCall("ApplySessionSpawnData");
+  NoteStandIn("ApplySessionSpawnData");
+}

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
 
 namespace {
@@ -49,8 +50,14 @@ void CRenderer::Flush() {
   TraceCall("CRenderer::Flush");
   platform::GraphicsDevice().Present();
 }
-void CRenderer::ResetFrameHeap() { TraceCall("CRenderer::ResetFrameHeap"); }
-void CRenderer::KickDevice() { TraceCall("CRenderer::KickDevice"); }
+void CRenderer::ResetFrameHeap() {
+  TraceCall("CRenderer::ResetFrameHeap");
+  NoteStandIn("CRenderer::ResetFrameHeap");
+}
+void CRenderer::KickDevice() {
+  TraceCall("CRenderer::KickDevice");
+  NoteStandIn("CRenderer::KickDevice");
+}
 
 void CRenderer::SetStateValue(uint32_t state, uint32_t value) {
   if (state < kStateCount && !locked_[state]) states_[state] = value;
@@ -66,7 +73,10 @@ void CRenderer::UnlockState(uint32_t state) {
   if (state < kStateCount) locked_[state] = false;
 }
 
-void CRenderer::CopySurface(Surface, Surface, float, uint32_t) { TraceCall("CRenderer::CopySurface"); }
+void CRenderer::CopySurface(Surface, Surface, float, uint32_t) {
+  TraceCall("CRenderer::CopySurface");
+  NoteStandIn("CRenderer::CopySurface");
+}
 
 CRenderer::Matrix CRenderer::Identity() {
   Matrix m{};
@@ -74,16 +84,107 @@ CRenderer::Matrix CRenderer::Identity() {
   return m;
 }
 
-void CRenderer::ApplyDisplaySetting() { TraceCall("CRenderer::ApplyDisplaySetting"); }
+void CRenderer::ApplyDisplaySetting() {
+  TraceCall("CRenderer::ApplyDisplaySetting");
+  NoteStandIn("CRenderer::ApplyDisplaySetting");
+}
 
-void CRenderer::ReleaseTextureTable() { TraceCall("CRenderer::ReleaseTextureTable"); }
-void CRenderer::ReleaseLevelTextureSets() { TraceCall("CRenderer::ReleaseLevelTextureSets"); }
-void CRenderer::ReleaseNamedSurfaces() { TraceCall("CRenderer::ReleaseNamedSurfaces"); }
-void CRenderer::StartLevel() { TraceCall("CRenderer::StartLevel"); }
-void CRenderer::ReleaseLevel() { TraceCall("CRenderer::ReleaseLevel"); }
-void CRenderer::UnbindTextures() { TraceCall("CRenderer::UnbindTextures"); }
-void CRenderer::ReleaseRenderItems() { TraceCall("CRenderer::ReleaseRenderItems"); }
-void CRenderer::ReleaseLevelStateCaches() { TraceCall("CRenderer::ReleaseLevelStateCaches"); }
+void CRenderer::ReleaseTextureTable() {
+  TraceCall("CRenderer::ReleaseTextureTable");
+  NoteStandIn("CRenderer::ReleaseTextureTable");
+}
+void CRenderer::ReleaseLevelTextureSets() {
+  TraceCall("CRenderer::ReleaseLevelTextureSets");
+  texture_sets_.clear();
+}
+void CRenderer::ReleaseNamedSurfaces() {
+  TraceCall("CRenderer::ReleaseNamedSurfaces");
+  NoteStandIn("CRenderer::ReleaseNamedSurfaces");
+}
+void CRenderer::StartLevel() {
+  TraceCall("CRenderer::StartLevel");
+  NoteStandIn("CRenderer::StartLevel");
+}
+void CRenderer::ReleaseLevel() {
+  TraceCall("CRenderer::ReleaseLevel");
+  NoteStandIn("CRenderer::ReleaseLevel");
+}
+void CRenderer::UnbindTextures() {
+  TraceCall("CRenderer::UnbindTextures");
+  textures_.clear();
+  memory_textures_.clear();
+}
+
+uint8_t* CRenderer::CreateMemoryTexture(uint32_t name_hash, uint32_t size) {
+  std::vector<uint8_t>& pixels = memory_textures_[name_hash];
+  pixels.assign(size, 0);
+  textures_[name_hash] = &pixels;
+  return pixels.data();
+}
+
+bool CRenderer::FindTextureMemory(uint32_t name_hash, uint8_t** pixels, uint32_t* size) {
+  const auto it = memory_textures_.find(name_hash);
+  if (it == memory_textures_.end() || textures_.count(name_hash) == 0) return false;
+  *pixels = it->second.data();
+  *size = static_cast<uint32_t>(it->second.size());
+  return true;
+}
+
+// The headless device finishes each call before it returns, and its memory
+// is the processor's: nothing is left to wait for or to flush.
+void CRenderer::BlockUntilIdle() {}
+void CRenderer::FlushCaches() {}
+
+void CRenderer::RegisterTexture(uint32_t name_hash, const void* texture) {
+  if (texture != nullptr) textures_.emplace(name_hash, texture);
+}
+
+void CRenderer::UnregisterTexture(uint32_t name_hash, const void* texture) {
+  const auto it = textures_.find(name_hash);
+  if (it != textures_.end() && it->second == texture) textures_.erase(it);
+}
+
+const void* CRenderer::LookupTexture(uint32_t name_hash) const {
+  const auto it = textures_.find(name_hash);
+  return it != textures_.end() ? it->second : nullptr;
+}
+
+const void* CRenderer::FindTexture(uint32_t name_hash) const {
+  if (const void* texture = LookupTexture(name_hash)) return texture;
+  return LookupTexture(fallback_texture_);
+}
+
+const CRenderer::TextureSet* CRenderer::FindTextureSet(const void* const* textures, int32_t count) {
+  TextureSet wanted;
+  wanted.count = count < 0 ? 0 : (count > kTextureSetSize ? kTextureSetSize : count);
+  for (int32_t i = 0; i < wanted.count; ++i) wanted.textures[i] = textures[i];
+  for (const TextureSet& set : texture_sets_) {
+    bool same = set.count == wanted.count;
+    for (int32_t i = 0; same && i < set.count; ++i) same = set.textures[i] == wanted.textures[i];
+    if (same) return &set;
+  }
+  texture_sets_.push_back(wanted);
+  return &texture_sets_.back();
+}
+
+// The device's material classes are not built: the record keeps its stored
+// fields and is only counted.
+void CRenderer::ConvertMaterial(uint8_t*) {
+  NoteStandIn("CRenderer::ConvertMaterial");
+  ++converted_materials_;
+}
+void CRenderer::ConvertMaterialToStandard(uint8_t*) {
+  NoteStandIn("CRenderer::ConvertMaterialToStandard");
+  ++converted_materials_;
+}
+void CRenderer::ReleaseRenderItems() {
+  TraceCall("CRenderer::ReleaseRenderItems");
+  NoteStandIn("CRenderer::ReleaseRenderItems");
+}
+void CRenderer::ReleaseLevelStateCaches() {
+  TraceCall("CRenderer::ReleaseLevelStateCaches");
+  NoteStandIn("CRenderer::ReleaseLevelStateCaches");
+}
 
 platform::LockedSurface CRenderer::LockFrameSurface(uint32_t flags) {
   return platform::GraphicsDevice().LockFrameSurface(flags);
@@ -110,7 +211,10 @@ void ApplyGammaRampIfDirty() {
   gamma.dirty = 0;
 }
 
-void DebugMaterialsRelease() { TraceCall("DebugMaterialsRelease"); }
+void DebugMaterialsRelease() {
+  TraceCall("DebugMaterialsRelease");
+  NoteStandIn("DebugMaterialsRelease");
+}
 
 void ApplyGammaRamp() {
   uint16_t ramp[3][256];

@@ -4,6 +4,9 @@
 // camera, frame clears, presentation and the lockable frame surface.
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
 
 #include "platform/graphics/graphics_device.h"
 #include "render/vorn_camera.h"
@@ -75,6 +78,44 @@ class CRenderer {
   void SetFallbackTexture(uint32_t name_hash) { fallback_texture_ = name_hash; }
   uint32_t FallbackTexture() const { return fallback_texture_; }
 
+  // The texture registry: textures by name hash. A texture is whatever
+  // record its owner keeps (the level package's texture headers); the
+  // registry only refers to it.
+  // Enters the texture unless the hash is present already (the first stays).
+  void RegisterTexture(uint32_t name_hash, const void* texture);
+  // Removes the entry when it holds this texture (the owner releases it).
+  void UnregisterTexture(uint32_t name_hash, const void* texture);
+  // The registered texture, or null.
+  const void* LookupTexture(uint32_t name_hash) const;
+  // The registered texture, else the fallback texture's, else null.
+  const void* FindTexture(uint32_t name_hash) const;
+  size_t RegisteredTextureCount() const { return textures_.size(); }
+  // A set of up to four textures, interned: the same textures give the same
+  // set until ReleaseLevelTextureSets.
+  static constexpr int kTextureSetSize = 4;
+  struct TextureSet {
+    const void* textures[kTextureSetSize] = {};
+    int32_t count = 0;
+  };
+  const TextureSet* FindTextureSet(const void* const* textures, int32_t count);
+
+  // Textures with pixel memory of their own, which the front end's screen
+  // layout makes (the previews copy images into them): registered under
+  // their name, kept until UnbindTextures.
+  uint8_t* CreateMemoryTexture(uint32_t name_hash, uint32_t size);
+  // The pixel memory of such a texture; false for any other name.
+  bool FindTextureMemory(uint32_t name_hash, uint8_t** pixels, uint32_t* size);
+  // Waits until the graphics chip is idle; flushes the processor's caches so
+  // that the chip sees what was written into texture memory.
+  void BlockUntilIdle();
+  void FlushCaches();
+
+  // Materials of a level package (the first and the second record form),
+  // converted in place for this device.
+  void ConvertMaterial(uint8_t* record);
+  void ConvertMaterialToStandard(uint8_t* record);
+  uint32_t ConvertedMaterials() const { return converted_materials_; }
+
   // Releases made between application states and at level exit.
   void ReleaseTextureTable();
   void ReleaseLevelTextureSets();
@@ -118,6 +159,10 @@ class CRenderer {
   bool locked_[kStateCount] = {};
   Matrix view_ = Identity();
   Matrix projection_ = Identity();
+  std::map<uint32_t, const void*> textures_;
+  std::deque<TextureSet> texture_sets_;
+  std::map<uint32_t, std::vector<uint8_t>> memory_textures_;
+  uint32_t converted_materials_ = 0;
 };
 
 // The console device's renderer.

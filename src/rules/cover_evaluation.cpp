@@ -66,8 +66,8 @@ uint32_t UnitId(const CGameObject* unit) { return unit != nullptr ? CSerializabl
 void PostVOEvent(uint32_t event, const CGameObject* speaker) {
   VOEventPayload payload;
   payload.event = event;
-  payload.speaker = UnitId(speaker);
-  PostVOMessage(CAIManager::Get().GetListenerId(), CVOManager::Get().GetListenerId(), payload);
+  payload.subject = UnitId(speaker);
+  PostVOMessage(CVOManager::Get().GetListenerId(), CAIManager::Get().GetListenerId(), payload);
 }
 
 // A ray from `from` towards `to`, or smoke between `from` and the ray's hit

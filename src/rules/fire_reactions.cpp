@@ -88,8 +88,8 @@ void ApplyFireReactions(const CList<CGameObject*>& targets, CAIActor* shooter, c
     if (soldier == nullptr || !soldier->IsNoticedBy(shooter)) continue;
     VOEventPayload payload;
     payload.event = kVOUnderFire;
-    payload.speaker = shooter->GetUnit() != nullptr ? CSerializable::GetId(shooter->GetUnit()) : 0;
-    PostVOMessage(CAIManager::Get().GetListenerId(), CVOManager::Get().GetListenerId(), payload);
+    payload.subject = shooter->GetUnit() != nullptr ? CSerializable::GetId(shooter->GetUnit()) : 0;
+    PostVOMessage(CVOManager::Get().GetListenerId(), CAIManager::Get().GetListenerId(), payload);
     soldier->record.ApplyShieldDamage(w * k, shooter, true);
     if (!no_lethal && (soldier->soldier_flags & CAISoldier::kFlagLethalVulnerable) != 0 && timer_runs)
       Kill(soldier, rules, shooter);

@@ -7,9 +7,13 @@ CFactionManager& CFactionManager::Get() {
   static CFactionManager manager;
   return manager;
 }
-void CFactionManager::UpdateSlotSpawning(float) { TraceCall("CFactionManager::UpdateSlotSpawning"); }
+void CFactionManager::UpdateSlotSpawning(float) {
+  TraceCall("CFactionManager::UpdateSlotSpawning");
+  NoteStandIn("CFactionManager::UpdateSlotSpawning");
+}
 void CFactionManager::DeleteAll() {
   TraceCall("CFactionManager::DeleteAll");
+  NoteStandIn("CFactionManager::DeleteAll");
   factions = 0;
   slot_records = 0;
   scale = 1.0f;
@@ -18,16 +22,19 @@ void CFactionManager::DeleteAll() {
 }
 void CFactionManager::CreateFactionFromRecord(const FactionDefinition& faction) {
   TraceCall("CFactionManager::CreateFactionFromRecord");
+  NoteStandIn("CFactionManager::CreateFactionFromRecord");
   defined_factions.push_back(faction);
   ++factions;
 }
 void CFactionManager::CreateSlotFromRecord(const SlotDefinition& slot) {
   TraceCall("CFactionManager::CreateSlotFromRecord");
+  NoteStandIn("CFactionManager::CreateSlotFromRecord");
   defined_slots.push_back(slot);
   ++slot_records;
 }
 void CFactionManager::CreateDefaults(const char*, const char*, const char*, const char*) {
   TraceCall("CFactionManager::CreateDefaults");
+  NoteStandIn("CFactionManager::CreateDefaults");
   // The default faction exists only when the level defines none.
   if (factions == 0) ++factions;
 }
@@ -37,8 +44,14 @@ const FactionDefinition* CFactionManager::FindFaction(uint32_t name_hash) const 
   }
   return nullptr;
 }
-void CFactionManager::AssignCoreFactions() { TraceCall("CFactionManager::AssignCoreFactions"); }
-void CFactionManager::SetUpGroupCommands() { TraceCall("CFactionManager::SetUpGroupCommands"); }
+void CFactionManager::AssignCoreFactions() {
+  TraceCall("CFactionManager::AssignCoreFactions");
+  NoteStandIn("CFactionManager::AssignCoreFactions");
+}
+void CFactionManager::SetUpGroupCommands() {
+  TraceCall("CFactionManager::SetUpGroupCommands");
+  NoteStandIn("CFactionManager::SetUpGroupCommands");
+}
 
 CScoreKeeper& CScoreKeeper::Get() {
   static CScoreKeeper keeper;
@@ -46,24 +59,38 @@ CScoreKeeper& CScoreKeeper::Get() {
 }
 void CScoreKeeper::Reset() {
   TraceCall("CScoreKeeper::Reset");
+  NoteStandIn("CScoreKeeper::Reset");
   mission_time = 0.0f;
   mission_seconds = 0;
 }
 
 void CScoreKeeper::LoadFeats(const char*) {
   TraceCall("CScoreKeeper::LoadFeats");
+  NoteStandIn("CScoreKeeper::LoadFeats");
   feats_loaded = 1;
 }
 
-void UpdateTotals() { TraceCall("UpdateTotals"); }
+void UpdateTotals() {
+  TraceCall("UpdateTotals");
+  NoteStandIn("UpdateTotals");
+}
 
 CCasevacManager& CCasevacManager::Get() {
   static CCasevacManager manager;
   return manager;
 }
 
-void CScoreKeeper::Serialize(CBitStream&, int) { TraceCall("CScoreKeeper::Serialize"); }
+void CScoreKeeper::Serialize(CBitStream&, int) {
+  TraceCall("CScoreKeeper::Serialize");
+  NoteStandIn("CScoreKeeper::Serialize");
+}
 
-void CCasevacManager::Serialize(CBitStream&, int) { TraceCall("CCasevacManager::Serialize"); }
+void CCasevacManager::Serialize(CBitStream&, int) {
+  TraceCall("CCasevacManager::Serialize");
+  NoteStandIn("CCasevacManager::Serialize");
+}
 
-void CFactionManager::Serialize(CBitStream&, int) { TraceCall("CFactionManager::Serialize"); }
+void CFactionManager::Serialize(CBitStream&, int) {
+  TraceCall("CFactionManager::Serialize");
+  NoteStandIn("CFactionManager::Serialize");
+}

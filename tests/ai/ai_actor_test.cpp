@@ -308,6 +308,19 @@ TEST_F(AIActorTest, SavedListsAndStatesReadBackAndABadStateIsRefused) {
   EXPECT_FALSE(refused.soldier.SerializeActor(bad, 5));
 }
 
+TEST_F(AIActorTest, AUnitAndItsAISoldierFindEachOther) {
+  CAISoldier& soldier = NewSoldier();
+  CGameObject* unit = soldier.GetUnit();
+  EXPECT_EQ(GetUnitAISoldier(unit), &soldier);
+  EXPECT_EQ(GetAISoldierUnit(&soldier), unit);
+  // A unit without an actor, an object that is no unit, and null find nothing.
+  CGameObject bare;
+  EXPECT_EQ(GetUnitAISoldier(&bare), nullptr);
+  EXPECT_EQ(GetUnitAISoldier(&soldier), nullptr);
+  EXPECT_EQ(GetUnitAISoldier(nullptr), nullptr);
+  EXPECT_EQ(GetAISoldierUnit(nullptr), nullptr);
+}
+
 TEST(AISharedFunctions, SquareTargetFlagsAndTeamFlagTests) {
   EXPECT_TRUE(AIWithinSquare(Vector3{0, 0, 0}, Vector3{1, 50, -1}, 1.0f));
   EXPECT_FALSE(AIWithinSquare(Vector3{0, 0, 0}, Vector3{1.01f, 0, 0}, 1.0f));

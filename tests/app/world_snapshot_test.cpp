@@ -279,6 +279,33 @@ TEST_F(WorldSnapshotTest, RenumbersPlayObjectsBehindTheLevelObjects) {
   EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 5, 9, 12}));
 }
 
+TEST_F(WorldSnapshotTest, PlayObjectsTakeIdsAboveTheLevelsEvenWhenItsLastObjectIsGone) {
+  std::vector<CSerializable*> level = LoadLevel({kCivilian, kSoldier, kCivilian});  // ids 2..4
+  Destroy(level[2]);
+  CSerializable* play = Create(kProjectile);  // id 4 again in the running level
+  ASSERT_EQ(CSerializable::GetId(play), 4u);
+  AsStandIn(play)->value = 9;
+  AsStandIn(level[0])->link = play;
+  CBitBuffer buffer(kBufferBytes);
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  // The writer keeps its own ids.
+  EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4}));
+
+  ChangeState();
+  std::vector<CSerializable*> fresh = LoadLevel({kCivilian, kSoldier, kCivilian});
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+  // The fresh level's object 4 (destroyed before the save) is out; the play
+  // object came back behind the level's highest id.
+  EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 5}));
+  EXPECT_EQ(CSerializable::GetIdWord(fresh[2]), CSerializable::kNoIdWord);
+  CSerializable* restored = CSerializable::FindById(5);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_STREQ(restored->GetClassName(), "CProjectile");
+  EXPECT_EQ(AsStandIn(restored)->value, 9u);
+  EXPECT_EQ(AsStandIn(fresh[0])->link, restored);
+}
+
 TEST_F(WorldSnapshotTest, LevelWithoutPlayObjectsWritesNoClassIndexAndCreatesNothing) {
   LoadLevel({kCivilian, kSoldier, kCivilianScript});
   CBitBuffer buffer(kBufferBytes);

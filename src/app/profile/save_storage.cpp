@@ -18,7 +18,7 @@ bool ReadWholeFile(const char* path, void* buffer, uint32_t capacity, uint32_t* 
       files.CreateFile(path, platform::kAccessRead, platform::kShareRead,
                        platform::Disposition::kOpenExisting, platform::kAttributeNormal);
   if (handle == platform::kInvalidFileHandle) {
-    if (IsDiscPath(path)) CallDiskErrorHandler();
+    if (IsDiscPath(path)) CallDiskErrorHandler(path);
     return false;
   }
   uint32_t total = 0;
@@ -36,7 +36,7 @@ bool ReadWholeFile(const char* path, void* buffer, uint32_t capacity, uint32_t* 
 bool WriteWholeFile(const char* path, const void* data, uint32_t size) {
   if (!path || !data) return false;
   if (platform::WriteSaveFile(path, data, size)) return true;
-  if (IsDiscPath(path)) CallDiskErrorHandler();
+  if (IsDiscPath(path)) CallDiskErrorHandler(path);
   return false;
 }
 

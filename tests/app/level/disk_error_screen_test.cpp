@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/files/disk_error.h"
+#include "core/files/raw_file.h"
 #include "platform/title_image/title_sections.h"
 #include "render/renderer.h"
 
@@ -160,7 +161,6 @@ class DiskErrorScreenTest : public ::testing::Test {
   }
   void TearDown() override {
     SetDiskErrorHaltHook(previousHook_);
-    NoteDiskErrorFile(nullptr);
     SetRenderer(previousRenderer_);
     platform::SetGraphicsDevice(previousDevice_);
     platform::SetTitleSections(previousSections_);
@@ -177,13 +177,12 @@ class DiskErrorScreenTest : public ::testing::Test {
 
 TEST_F(DiskErrorScreenTest, HandlerShowsThePictureAndHalts) {
   sections_.sections[kDiskErrorSectionName] = PatternPicture(kW, 101);
-  NoteDiskErrorFile("D:\\main.tex");
   DiskErrorHandler previous = SetDiskErrorHandler(ShowDiskErrorAndHalt);
-  EXPECT_THROW(CallDiskErrorHandler(), Halted);
+  EXPECT_THROW(CallDiskErrorHandler("D:\\main.tex"), Halted);
   SetDiskErrorHandler(previous);
   EXPECT_EQ(haltCount, 1);
   EXPECT_EQ(sections_.loads, 0);  // loaded and given back
-  EXPECT_STREQ(NotedDiskErrorFile(), "D:\\main.tex");
+  EXPECT_STREQ(DiskErrorFile(), "D:\\main.tex");
 
   // Both buffers carry the picture: it is the displayed frame now and after
   // one more present.
@@ -210,13 +209,16 @@ TEST_F(DiskErrorScreenTest, MissingOrWrongPictureLeavesTheScreenAndStillHalts) {
   EXPECT_EQ(device_.PresentCount(), 2u);  // only the fixture's
 }
 
-TEST(DiskErrorScreenDeathTest, DefaultHaltEndsTheProcessWithItsStatus) {
+// As start-up installs them: a file on the disc that does not open stops
+// the program, and the log names the file.
+TEST(DiskErrorScreenDeathTest, AFailedOpenOfADiscFileHaltsNamingTheFile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        SetDiskErrorHaltHook(nullptr);
-        NoteDiskErrorFile("D:\\missing.pak");
-        ShowDiskErrorAndHalt();
+        SetDiskErrorHandler(&ShowDiskErrorAndHalt);
+        SetDiskErrorHaltHook(&EndProgramAfterDiskError);
+        CRawFile file;
+        file.Open("D:\\missing.pak", true, false);
       },
       ::testing::ExitedWithCode(kDiskErrorExitStatus), "missing.pak");
 }

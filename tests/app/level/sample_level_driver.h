@@ -24,6 +24,7 @@
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
+#include "shell/profile_boot.h"
 #include "shell/shell_state.h"
 
 class SampleLevelDriverTest : public TempDriveTest {
@@ -41,6 +42,8 @@ class SampleLevelDriverTest : public TempDriveTest {
     platform::SetLaunchData(&launch_);
     SetLegalScreenTimeStamp(0);
     CShellState::Get().ForgetStartCommand();
+    // The profiles of this test's save drive are found anew.
+    ResetProfileBootForTest();
     // As at program start: no level has run the game clock yet.
     CClock::GetGameClock().Init(0);
   }
@@ -79,7 +82,7 @@ class SampleLevelDriverTest : public TempDriveTest {
     Frame(33);
   }
   // One main-loop frame after `real_ms` of real time.
-  void Frame(uint32_t real_ms) {
+  void Frame(uint32_t real_ms = 33) {
     clock_.AdvanceMs(real_ms);
     ASSERT_TRUE(CAppStateManager::Get().Step());
   }
