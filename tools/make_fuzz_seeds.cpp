@@ -1,9 +1,9 @@
 // Writes the seed inputs of the fuzz targets level_package, texture_pack,
 // ini_reader, csv_table, language_file, priority_file, saved_game_header,
 // snapshot_reference_list, level_collision_data, nav_cell_file,
-// nav_outline_table, nav_snapshot, ai_action_table, script_manager_share and
-// world_snapshot, made with the game's own writers where it has them, each
-// into OUT/<target>/.
+// nav_outline_table, nav_snapshot, ai_action_table, script_manager_share,
+// world_snapshot and texture_codec, made with the game's own writers where it
+// has them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
 //
@@ -49,6 +49,9 @@
 #include "core/text/crc_string.h"
 #include "physics/level_collision_source.h"
 #include "platform/fs/drives.h"
+#include "platform/graphics/device_formats.h"
+#include "platform/graphics/texture_header.h"
+#include "platform/graphics/texture_layout.h"
 #include "platform/save/save_containers.h"
 #include "platform/signature/signature_service.h"
 #include "script/difficulty_trigger.h"
@@ -484,8 +487,10 @@ void PackageSeeds() {
   const Bytes compressed = SamplePackageWriter().Build(true);
   Save("level_package", "stored.pak", stored);
   Save("level_package", "compressed.pak", compressed);
-  Save("level_package", "truncated_stream.pak", Bytes(compressed.begin(), compressed.begin() + compressed.size() * 3 / 4));
-  Save("level_package", "header_only.pak", Bytes(stored.begin(), stored.begin() + std::min<size_t>(stored.size(), 2048)));
+  Save("level_package", "truncated_stream.pak",
+       Bytes(compressed.begin(), compressed.begin() + compressed.size() * 3 / 4));
+  Save("level_package", "header_only.pak",
+       Bytes(stored.begin(), stored.begin() + std::min<size_t>(stored.size(), 2048)));
   LevelPackageWriter bad = SamplePackageWriter();
   bad.AddRelocation(0x7FFFFFF0u);  // a listed word outside the image
   Save("level_package", "bad_relocation.pak", bad.Build(false));
@@ -518,6 +523,47 @@ void TextSeeds() {
   Save("csv_table", "basic.csv", TextBytes("Side,Friend,Enemy\nAlpha,1,0\nBravo,0,1\n"));
   Save("csv_table", "odd.csv", TextBytes("a,,\"quoted, cell\"\r\n,,,\n\n"));
   Save("csv_table", "empty.csv", Bytes{});
+}
+
+// --- texture_codec: texture headers from the device's codec, then texels ----
+
+void TextureCodecSeeds() {
+  namespace f = platform::device_format;
+  using platform::TextureKind;
+  struct Seed {
+    const char* name;
+    platform::TextureDesc desc;
+  };
+  const Seed seeds[] = {
+      {"linear.bin", {TextureKind::kFlat, 8, 4, 1, 1, f::kLinearA8R8G8B8, 0}},
+      {"swizzled_chain.bin", {TextureKind::kFlat, 8, 8, 1, 4, f::kA8R8G8B8, 0}},
+      {"palette.bin", {TextureKind::kFlat, 16, 16, 1, 1, f::kP8, 0}},
+      {"dxt1_chain.bin", {TextureKind::kFlat, 8, 8, 1, 4, f::kDxt1, 0}},
+      {"dxt5.bin", {TextureKind::kFlat, 4, 4, 1, 1, f::kDxt5, 0}},
+      {"cube.bin", {TextureKind::kCube, 4, 4, 1, 1, f::kA4R4G4B4, 0}},
+      {"volume.bin", {TextureKind::kVolume, 4, 4, 4, 2, f::kL8, 0}},
+  };
+  for (const Seed& seed : seeds) {
+    platform::TextureHeader header;
+    if (!platform::EncodeTextureHeader(seed.desc, &header, nullptr)) {
+      std::fprintf(stderr, "make_fuzz_seeds: cannot encode %s\n", seed.name);
+      ++g_failures;
+      continue;
+    }
+    Bytes bytes(platform::kTextureHeaderSize);
+    platform::WriteTextureHeader(header, bytes.data());
+    const uint64_t size = platform::TextureByteSize(seed.desc);
+    for (uint64_t i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(i * 37 + 11));
+    Save("texture_codec", seed.name, bytes);
+    if (std::string(seed.name) == "dxt1_chain.bin") {
+      Save("texture_codec", "truncated.bin", Bytes(bytes.begin(), bytes.end() - 1));
+      Save("texture_codec", "header_only.bin",
+           Bytes(bytes.begin(), bytes.begin() + platform::kTextureHeaderSize));
+      Bytes bad = bytes;
+      bad[13] = 0x99;  // an unknown device format
+      Save("texture_codec", "bad_format.bin", bad);
+    }
+  }
 }
 
 }  // namespace
@@ -692,6 +738,7 @@ int main(int argc, char** argv) {
   AIActionTableSeeds();
   WorldSnapshotSeeds();
   ScriptShareSeeds();
+  TextureCodecSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

@@ -13,8 +13,8 @@ bool ParseU32(const char* text, uint32_t& out) {
 
 const char* UsageLine() {
   return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
-         "[--frames N] [--screenshot FILE] [--verbose|--quiet] [--unpaced] [--launch-command TEXT] "
-         "[--launch-downloader] [--region N] [--language N] [--console [FRAME:]COMMAND]";
+         "[--frames N] [--screenshot FILE] [--device-log FILE] [--verbose|--quiet] [--unpaced] "
+         "[--launch-command TEXT] [--launch-downloader] [--region N] [--language N] [--console [FRAME:]COMMAND]";
 }
 
 std::string HelpText() {
@@ -28,6 +28,8 @@ std::string HelpText() {
       "  --frames N            run N frames; a level then hands back to the front end and the\n"
       "                        program quits (0: run until the game quits)\n"
       "  --screenshot FILE     write the last displayed frame to FILE as PNG on exit\n"
+      "  --device-log FILE     write every call made to the graphics device to FILE, one a\n"
+      "                        line, each frame headed by a line \"frame N\"\n"
       "  --verbose, --quiet    more or less logging on standard error\n"
       "  --unpaced             run as fast as the machine allows on a virtual clock: each shown\n"
       "                        frame counts 33 ms, waits cost no time, and the game steps by\n"
@@ -88,6 +90,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     } else if (arg == "--screenshot") {
       if (!value(text)) return false;
       options.screenshot = text;
+    } else if (arg == "--device-log") {
+      if (!value(text)) return false;
+      options.device_log = text;
     } else if (arg == "--verbose") {
       options.log_level = LogLevel::Debug;
     } else if (arg == "--quiet") {

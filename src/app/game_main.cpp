@@ -1,7 +1,9 @@
 #include "app/game_main.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -18,7 +20,7 @@
 #include "core/time/clock.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/drives.h"
-#include "platform/graphics/graphics_device.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/signature/signature_key.h"
@@ -172,6 +174,16 @@ int GameMain(int argc, char** argv) {
   }
   auto device = std::make_unique<platform::HeadlessGraphicsDevice>();
   device->SetPaced(true);
+  std::FILE* device_log = nullptr;
+  if (!options.device_log.empty()) {
+    device_log = std::fopen(options.device_log.c_str(), "w");
+    if (!device_log) {
+      LOG_ERROR(logcat::kApp, "device log '%s' cannot be written: %s", options.device_log.c_str(),
+                std::strerror(errno));
+      return 1;
+    }
+    device->SetCallLog(device_log);
+  }
   // Nor does the front end hold the legal screen up for its time.
   SetLegalScreenWaits(!options.unpaced);
   platform::SetGraphicsDevice(device.get());
@@ -192,6 +204,16 @@ int GameMain(int argc, char** argv) {
   UninstallFatalExceptionFilter();
 
   int exit_status = status;
+  if (device_log) {
+    device->SetCallLog(nullptr);
+    const bool written = !std::ferror(device_log);
+    if (std::fclose(device_log) == 0 && written) {
+      LOG_INFO(logcat::kApp, "device calls written to %s", options.device_log.c_str());
+    } else {
+      LOG_ERROR(logcat::kApp, "device log '%s' could not be written completely", options.device_log.c_str());
+      if (exit_status == 0) exit_status = 1;
+    }
+  }
   if (!options.screenshot.empty()) {
     const std::vector<uint32_t> frame = device->CaptureFrame();
     if (platform::WritePng(options.screenshot, frame.data(), device->Width(), device->Height(), &error)) {

@@ -4,6 +4,7 @@
 
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
+#include "render/renderer.h"
 #include "render/scene_node.h"
 
 CLevelRender& CLevelRender::Get() {
@@ -113,6 +114,7 @@ bool CLevelRender::ApplyLevelLightData(const LevelLightDescription& light) {
       for (int i = 0; i < 3; ++i) global.sun_colour[i] = light.colour[i] * 0.7f;
       global.sun_colour[3] = 1.0f;
       global.sun = true;
+      if (CRenderer* renderer = GetRenderer()) renderer->SetSunLight(global.sun_colour, global.sun_direction);
       break;
     case 3: {
       bool lit = false;
@@ -128,6 +130,7 @@ bool CLevelRender::ApplyLevelLightData(const LevelLightDescription& light) {
       for (int i = 0; i < 3; ++i) global.ambient_colour[i] = light.ambient[i];
       global.ambient_colour[3] = 0.0f;
       global.ambient = true;
+      if (CRenderer* renderer = GetRenderer()) renderer->SetAmbientColour(global.ambient_colour);
       break;
     default:
       break;

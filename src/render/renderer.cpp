@@ -3,8 +3,10 @@
 #include <new>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
+#include "render/shader_manager.h"
 
 namespace {
 CRenderer* g_renderer = nullptr;
@@ -17,7 +19,65 @@ CRenderer::~CRenderer() {
   }
 }
 
-void CRenderer::CreateRenderTargets(const uint32_t*) { targets_created_ = true; }
+void CRenderer::CreateRenderTargets(const uint32_t* config) {
+  // The render-target pool, the permanent surfaces, the state blocks and the
+  // copy materials are not built yet.
+  NoteStandIn("CRenderer::CreateRenderTargets");
+  CreateDevice(config ? config[2] : 0);
+  SetFullViewport();
+  CShaderManager& shaders = CShaderManager::Get();
+  shaders.Init();
+  shaders.PrecreateOnDemandShaders();
+  static constexpr uint32_t kSetUpWords[3] = {0x04004000u, 0x04004004u, 0x00002004u};
+  for (int i = 0; i < 3; ++i) set_up_shaders_[i] = shaders.FindShaderByFlags(kSetUpWords[i]);
+  static constexpr uint32_t kPassWords[4] = {0x40000004u, 0x40000000u, 0x40000007u, 0x40000003u};
+  for (int i = 0; i < 4; ++i) pass_shaders_[i] = shaders.FindShaderByFlags(kPassWords[i]);
+  targets_created_ = true;
+}
+
+void CRenderer::CreateDevice(uint32_t lock_interval) {
+  platform::IGraphicsDevice& device = platform::GraphicsDevice();
+  const platform::VideoMode video = device.GetVideoMode();
+  platform::PresentParams params;
+  params.multisample = platform::kMultisampleNone;
+  params.flags = 0;
+  if (video.flags & platform::kVideoFlag480p) params.flags |= platform::kPresentFlagProgressive;
+  if (video.flags & platform::kVideoFlagWidescreen) params.flags |= platform::kPresentFlagWidescreen;
+  params.refresh_rate =
+      video.standard == platform::kVideoStandardPal && (video.flags & platform::kVideoFlagPal60) ? 60 : 0;
+  params.interval =
+      lock_interval == 0 ? platform::kPresentIntervalTwoImmediate : platform::kPresentIntervalImmediate;
+  if (!device.Create(params)) LOG_ERROR(logcat::kRender, "the graphics device could not be created");
+  LOG_INFO(logcat::kRender, "graphics device: %s", platform::DescribeGraphicsDevice(device).c_str());
+}
+
+void CRenderer::SetFullViewport() {
+  platform::IGraphicsDevice& device = platform::GraphicsDevice();
+  device.SetViewport(0, 0, device.Width(), device.Height(), 0.0f, 1.0f);
+}
+
+void CRenderer::SetAmbientColour(const float colour[4]) {
+  for (int i = 0; i < 4; ++i) ambient_colour_[i] = colour[i];
+  CShaderManager::Get().SetPixelConstantAll(0, PackShaderColour(colour));
+}
+
+namespace {
+uint32_t DirectionByte(float component) {
+  const float biased = 127.5f - 127.5f * component;
+  if (!(biased > 0.0f)) return 0;
+  if (biased >= 255.0f) return 255;
+  return static_cast<uint32_t>(biased);
+}
+}  // namespace
+
+void CRenderer::SetSunLight(const float colour[4], const float direction[3]) {
+  for (int i = 0; i < 4; ++i) sun_colour_[i] = colour[i];
+  for (int i = 0; i < 3; ++i) sun_direction_[i] = direction[i];
+  CShaderManager& shaders = CShaderManager::Get();
+  shaders.SetPixelConstantAll(2, PackShaderColour(colour));
+  shaders.SetPixelConstantAll(
+      3, DirectionByte(direction[0]) << 16 | DirectionByte(direction[1]) << 8 | DirectionByte(direction[2]));
+}
 
 VornCamera* CRenderer::CreateCamera(float near_plane, float far_plane, float field_of_view, float aspect) {
   auto* camera = new (MemAlloc(sizeof(VornCamera))) VornCamera;
@@ -216,12 +276,7 @@ void DebugMaterialsRelease() {
   NoteStandIn("DebugMaterialsRelease");
 }
 
-void ApplyGammaRamp() {
-  uint16_t ramp[3][256];
-  for (int c = 0; c < 3; ++c)
-    for (int i = 0; i < 256; ++i) ramp[c][i] = static_cast<uint16_t>(i * 257);
-  platform::GraphicsDevice().SetGammaRamp(ramp);
-}
+void ApplyGammaRamp() { platform::GraphicsDevice().SetGammaRamp(platform::GammaRamp::Identity()); }
 
 platform::LockedSurface LockDisplaySurface(uint32_t flags) {
   if (CRenderer* renderer = GetRenderer()) return renderer->LockFrameSurface(flags);

@@ -12,7 +12,7 @@
 #include "core/files/disk_error.h"
 #include "core/memory/memory_manager.h"
 #include "platform/clock/clock.h"
-#include "platform/graphics/graphics_device.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"

@@ -1,6 +1,7 @@
 #include "app/level/package_contents.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "app/level/level_package.h"
@@ -13,6 +14,7 @@
 #include "core/locale/localized_text.h"
 #include "core/serial/serializable.h"
 #include "physics/physics_manager.h"
+#include "platform/graphics/texture_header.h"
 #include "render/level_render.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
@@ -132,6 +134,22 @@ void AddTexture(uint32_t record, uint32_t headerAt) {
     t.size = Image().U32(record + 16);
   }
   if (!t.data) LOG_WARN(logcat::kRender, "package texture at %u: data outside the graphics block", record);
+  // A texture header must describe a texture the device can hold within the
+  // graphics block; a bad one is refused and keeps no data.
+  const uint32_t type = platform::ResourceTypeOf(t.common);
+  if (t.data && headerAt == record &&
+      (type == platform::kResourceTypeTexture || type == platform::kResourceTypeSurface)) {
+    uint8_t bytes[platform::kTextureHeaderSize];
+    for (uint32_t i = 0; i < platform::kTextureHeaderSize; i += 4)
+      StoreLE32(bytes + i, Image().U32(record + i));
+    platform::TextureDesc desc;
+    std::string error;
+    const uint64_t available = GetGraphicsBlockSize() - Image().U32(headerAt + 4);
+    if (!platform::DecodeTextureHeaderFor(platform::ReadTextureHeader(bytes), available, &desc, &error)) {
+      LOG_ERROR(logcat::kRender, "package texture at %u refused: %s", record, error.c_str());
+      t.data = nullptr;
+    }
+  }
   State().textures.push_back(t);
 }
 

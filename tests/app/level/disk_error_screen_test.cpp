@@ -8,6 +8,7 @@
 
 #include "core/files/disk_error.h"
 #include "core/files/raw_file.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "platform/title_image/title_sections.h"
 #include "render/renderer.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/debug/log.h"
 #include "platform/clock/clock.h"
-#include "platform/graphics/graphics_device.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "render/renderer.h"
 #include "ui/ui_manager.h"
 

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/level/level_package.h"
 #include "audio/sound_system.h"
+#include "core/debug/log.h"
 #include "core/locale/level_language_files.h"
 #include "core/serial/serializable.h"
 #include "level_package_fixture.h"
@@ -55,7 +59,9 @@ class PackageContentsTest : public LevelPackageTest {
     if (next >= 0) w.PutPointer(r + 24, l.Node(next));
   }
 
-  Layout Write(bool compress = false) {
+  // Texture 0's format word: by default an 8 x 8 swizzled 32-bit texture,
+  // which its 256 bytes hold.
+  Layout Write(bool compress = false, uint32_t texture_format = 0x03310620u) {
     LevelPackageWriter w;
     Layout l{};
     std::vector<uint8_t> pixels(256, 0xAB);
@@ -66,6 +72,7 @@ class PackageContentsTest : public LevelPackageTest {
     l.textures = w.AddSection(kTextures, 2);
     w.PutU32(l.textures, 0x00042711);
     w.PutU32(l.textures + 4, g0);
+    w.PutU32(l.textures + 12, texture_format);
     w.PutU32(l.textures + 20, 0x00020001);
     w.PutU32(l.textures + 24, g1);
     const uint32_t named = w.AddSection(kNamedTextures, 1);
@@ -200,6 +207,23 @@ TEST_F(PackageContentsTest, TheTeardownEmptiesThePackagesListsBeforeTheRelease) 
   EXPECT_EQ(PackageTrackData(l.tracks), nullptr);
   EXPECT_TRUE(PackageLodObjects().empty());
   EXPECT_NE(PackageNodeAt(l.Node(0)), nullptr);
+}
+
+TEST_F(PackageContentsTest, ATextureHeaderTheGraphicsBlockCannotHoldIsRefusedAndNamed) {
+  std::vector<std::string> lines;
+  SetLogSink([&](LogLevel, const char*, const std::string& text) { lines.push_back(text); });
+  const Layout l = Write(false, 0x06610620u);  // 64 x 64 x 4 bytes
+  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
+  LoadLevelLanguageFiles();
+  SetLogSink(nullptr);
+  const PackageTexture* t0 = PackageTextureAt(l.textures);
+  ASSERT_NE(t0, nullptr);
+  EXPECT_EQ(t0->data, nullptr);
+  const std::string named =
+      "package texture at " + std::to_string(l.textures) + " refused: texture of 64 x 64";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [&](const std::string& line) { return line.find(named) != std::string::npos; }));
+  EXPECT_NE(PackageTextureAt(l.textures + 20)->data, nullptr);  // not a texture header: not checked
 }
 
 TEST_F(PackageContentsTest, GameObjectsTakeIdsOnlyWhileIdsAreOn) {

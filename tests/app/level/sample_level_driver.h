@@ -20,7 +20,7 @@
 #include "core/time/clock.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/temp_drive_fixture.h"
-#include "platform/graphics/graphics_device.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"

@@ -10,7 +10,7 @@
 
 #include "core/debug/fatal_screen.h"
 #include "platform/crash/crash_handler.h"
-#include "platform/graphics/graphics_device.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "render/renderer.h"
 
 namespace {
