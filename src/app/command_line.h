@@ -29,6 +29,8 @@ struct CommandLineOptions {
   std::optional<uint32_t> region;
   std::optional<uint32_t> language;
   std::vector<std::string> console_commands;
+  std::string input_script;  // controllers from a script instead of the devices
+  std::string keys_file;     // the keyboard's bindings as a pad
 };
 
 // Parses argv[1..]. On failure returns false and sets `error` to a message
