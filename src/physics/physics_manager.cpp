@@ -60,9 +60,7 @@ void CPhysicsManager::AddBodyToWorld(CPhysicsBody* body, bool force) {
   if (body == nullptr || world_ == nullptr || body->IsInWorld()) return;
   if ((body->Flags() & CPhysicsBody::kFlagRemoved) != 0 && !force) return;
   if (CGameObject* owner = body->GetOwner()) {
-    Matrix44 world;
-    for (int i = 0; i < 16; ++i) world.m[i] = owner->world[i];
-    body->SetTransformFromMatrix(world);
+    body->SetTransformFromMatrix(owner->world);
   }
   if (!world_->AddEntity(body, true)) return;
   body->NotifyEntityAdded();
@@ -138,6 +136,16 @@ void CPhysicsManager::SettleWorld() {
   // The settling steps wait for the level collision.
   NoteStandIn("CPhysicsManager::SettleWorld");
   on_ = true;
+}
+bool CPhysicsManager::CastRay(const Vector4* from, const Vector4* to, RayHit* hit, uint32_t layer,
+                              uint32_t system_group) {
+  (void)from;
+  (void)to;
+  (void)hit;
+  (void)layer;
+  (void)system_group;
+  NoteStandIn("CPhysicsManager::CastRay");
+  return false;
 }
 void CPhysicsManager::CreateBodiesForObject(const VornObject*, uint32_t) {
   TraceCall("CPhysicsManager::CreateBodiesForObject");

@@ -30,8 +30,8 @@ CGameObject::~CGameObject() {
 }
 
 void CGameObject::InitFields() {
-  hitPoints_ = -1;
-  maxHitPoints_ = 100;
+  hit_points = -1;
+  max_hit_points = 100;
   spawnHitPoints_ = -1;
   flagWord_ = 7;
   modelHash_ = 0;
@@ -54,8 +54,8 @@ bool CGameObject::ReadImage(const uint8_t* image, uint32_t length) {
   // set-up's values; the flag word's bits 3-15 and the model hash are kept.
   const uint16_t stored = LoadLE16(image + 230);
   modelHash_ = LoadLE32(image + 232);
-  hitPoints_ = -1;
-  maxHitPoints_ = 100;
+  hit_points = -1;
+  max_hit_points = 100;
   spawnHitPoints_ = -1;
   flagWord_ = static_cast<uint16_t>((stored & ~kVulnerabilityBits) | kDamageBullet);
   if (body_ != nullptr) SetBody(nullptr);
@@ -67,21 +67,13 @@ uint32_t CGameObject::Vulnerability() const {
   return static_cast<uint32_t>((field & 4) != 0 ? field - 8 : field);
 }
 
-void CGameObject::SetHidden(bool hidden) {
-  if (hidden) {
-    flags |= kFlagHidden;
-  } else {
-    flags &= ~kFlagHidden;
-  }
-}
-
 void CGameObject::SetPosition(const Vector3& position) {
-  local[12] = world[12] = position.x;
-  local[13] = world[13] = position.y;
-  local[14] = world[14] = position.z;
+  Local().m[12] = world.m[12] = position.x;
+  Local().m[13] = world.m[13] = position.y;
+  Local().m[14] = world.m[14] = position.z;
 }
 
-int32_t CGameObject::DamageLevel() const { return ComputeDamageLevel(hitPoints_, maxHitPoints_); }
+int32_t CGameObject::DamageLevel() const { return ComputeDamageLevel(hit_points, max_hit_points); }
 
 void CGameObject::DrawQueuedItem() {
   if (CRenderer* renderer = GetRenderer()) renderer->SetDrawDamage(DamageParameter());
@@ -129,23 +121,23 @@ void CGameObject::ResetDamageState() {
 }
 
 void CGameObject::SetHitPointsTree(int16_t value, bool recurse) {
-  hitPoints_ = value;
+  hit_points = value;
   if (!recurse) return;
   ForEachNearestGameObject(this, [value](CGameObject* object) { object->SetHitPointsTree(value, true); });
 }
 
 void CGameObject::ResetHitPoints(bool restore) {
-  hitPoints_ = spawnHitPoints_ = restore ? maxHitPoints_ : int16_t{-1};
+  hit_points = spawnHitPoints_ = restore ? max_hit_points : int16_t{-1};
 }
 
 void CGameObject::WriteDamageState(CBitStream& stream, bool force) const {
   stream.WriteBool(IsHidden());
-  if (!force && hitPoints_ == spawnHitPoints_) {
+  if (!force && hit_points == spawnHitPoints_) {
     stream.WriteBool(false);
     return;
   }
   stream.WriteBool(true);
-  stream.WriteBits(static_cast<uint16_t>(hitPoints_), 16);
+  stream.WriteBits(static_cast<uint16_t>(hit_points), 16);
 }
 
 void CGameObject::Serialize(CBitStream& stream, int pass) {
@@ -158,11 +150,11 @@ void CGameObject::Serialize(CBitStream& stream, int pass) {
   if (!stream.ReadBool()) return;
   const auto hp = static_cast<int16_t>(stream.ReadBits(16));
   SetHitPointsTree(hp, true);
-  if (hitPoints_ != spawnHitPoints_) {
+  if (hit_points != spawnHitPoints_) {
     SetHitPoints(-1, -1, 0);
     // A restored destroyed object leaves the world as it did where the state
     // was saved: its body is activated.
-    if (hitPoints_ == 0) ActivateBody();
+    if (hit_points == 0) ActivateBody();
   }
 }
 

@@ -24,6 +24,11 @@ class CAIActor;
 class CPhysicsBody;
 class CWeapon;
 
+// Kinds of unit.
+inline constexpr uint8_t kUnitCivilian = 1;
+inline constexpr uint8_t kUnitSoldier = 2;
+inline constexpr uint8_t kUnitVehicle = 3;
+
 inline constexpr uint32_t kTypeCGameObject = CrcStringConst("CGameObject");
 
 // Names of the children that carry a game object's destruction.
@@ -127,15 +132,15 @@ class CGameObject : public VornObject, public CSerializable {
   static void ReleaseBody(VornBaseNode* node, bool recurse);
   bool HasContactListener() const;
 
-  bool IsDamaged() const { return hitPoints_ != spawnHitPoints_; }
+  bool IsDamaged() const { return hit_points != spawnHitPoints_; }
   void ResetDamageState();
   void SetHitPointsTree(int16_t value, bool recurse);
   void ResetHitPoints(bool restore);
   // The value pass; with `force` the undamaged shortcut is skipped.
   void WriteDamageState(CBitStream& stream, bool force) const;
 
-  int16_t HitPoints() const { return hitPoints_; }
-  int16_t MaxHitPoints() const { return maxHitPoints_; }
+  int16_t HitPoints() const { return hit_points; }
+  int16_t MaxHitPoints() const { return max_hit_points; }
   int16_t SpawnHitPoints() const { return spawnHitPoints_; }
   uint16_t FlagWord() const { return flagWord_; }
   void SetFlagWord(uint16_t word) { flagWord_ = word; }
@@ -145,9 +150,7 @@ class CGameObject : public VornObject, public CSerializable {
   uint32_t ModelHash() const { return modelHash_; }
   void SetModelHash(uint32_t hash) { modelHash_ = hash; }
   bool IsHidden() const { return (flags & kFlagHidden) != 0; }
-  // Hides or shows the node (the node's hidden flag).
-  void SetHidden(bool hidden);
-  Vector3 WorldPosition() const { return Vector3{world[12], world[13], world[14]}; }
+  Vector3 WorldPosition() const { return Vector3{world.m[12], world.m[13], world.m[14]}; }
 
   // The game object a node is, or null.
   static CGameObject* FromNode(VornBaseNode* node);
@@ -166,8 +169,19 @@ class CGameObject : public VornObject, public CSerializable {
   uint32_t faction_hash = 0;
   UnitStatTimers stats;
   uint8_t target_seen = 0;
-  // The weapon the unit holds (not owned), or null.
+  // 1 civilian, 2 soldier, 3 vehicle; 0 for other objects.
+  uint8_t unit_kind = 0;
+  // The weapon the unit holds (a vehicle's: its weapon; not owned), or null.
   CWeapon* weapon = nullptr;
+  // Hit points (-1: cannot be damaged, counted as the maximum; 0:
+  // destroyed) and their maximum. Damage and SetHitPoints keep them in
+  // range; the combat rules read them.
+  int16_t hit_points = -1;
+  int16_t max_hit_points = 100;
+
+  // The object as a soldier character, or null for other kinds (civilians
+  // among them).
+  const CGameObject* AsSoldier() const { return unit_kind == kUnitSoldier ? this : nullptr; }
 
  protected:
   // Hides "p_exploded" while alive; otherwise bursts the effect (with
@@ -182,8 +196,6 @@ class CGameObject : public VornObject, public CSerializable {
   void InitFields();
   void MovePiecesUnder(VornBaseNode* root, VornObject* target, const Matrix44& inverse);
 
-  int16_t hitPoints_ = -1;
-  int16_t maxHitPoints_ = 100;
   int16_t spawnHitPoints_ = -1;
   uint16_t flagWord_ = 7;
   uint32_t modelHash_ = 0;
@@ -215,4 +227,6 @@ Vector3 GameObjectGetAnchorPosition(const CGameObject* object);
 int32_t ComputeDamageLevel(int32_t h, int32_t m);
 
 // A node's 7-bit damage-state level attribute (0 = none).
-inline int32_t NodeDamageStateLevel(const VornObject* node) { return static_cast<int32_t>(node->packedWord & 0x7Fu); }
+inline int32_t NodeDamageStateLevel(const VornObject* node) {
+  return static_cast<int32_t>(node->packedWord & 0x7Fu);
+}

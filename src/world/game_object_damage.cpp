@@ -55,11 +55,7 @@ Vector4 Normalised(float x, float y, float z) {
   return Vector4{x / length, y / length, z / length, 0.0f};
 }
 
-Matrix44 WorldMatrixOf(const VornObject* node) {
-  Matrix44 m;
-  for (int i = 0; i < 16; ++i) m.m[i] = node->world[i];
-  return m;
-}
+const Matrix44& WorldMatrixOf(const VornObject* node) { return node->world; }
 
 }  // namespace
 
@@ -74,14 +70,15 @@ bool CGameObject::DamageAt(uint32_t typeMask, int32_t amount, const Vector3& poi
   // Damage never raises hit points.
   if (amount < 0) amount = 0;
   if (amount != 0 && CCheatCodeManager::Get().IsCheatActive(kCheatDamage)) amount = 32767;
-  if (hitPoints_ < 1 || IsHidden() || !Accepts(typeMask)) return false;
-  hitPoints_ = hitPoints_ > amount ? static_cast<int16_t>(hitPoints_ - amount) : int16_t{0};
+  if (hit_points < 1 || IsHidden() || !Accepts(typeMask)) return false;
+  hit_points = hit_points > amount ? static_cast<int16_t>(hit_points - amount) : int16_t{0};
   if (IsDestructionName(NameHash())) return true;
-  ForEachNearestGameObject(this, [&](CGameObject* child) { child->DamageAt(typeMask, amount, point, weaponKind, attacker); });
+  ForEachNearestGameObject(
+      this, [&](CGameObject* child) { child->DamageAt(typeMask, amount, point, weaponKind, attacker); });
   UpdateDamageStates();
   RunDestructionSwitch(true);
   if (VornObject* pieces = FindChild(this, kInactivePiecesNodeName)) ThrowPieces(pieces);
-  if (hitPoints_ == 0) {
+  if (hit_points == 0) {
     OnDestroyed(attacker, weaponKind);
     ActivateBody();
   }
@@ -90,16 +87,17 @@ bool CGameObject::DamageAt(uint32_t typeMask, int32_t amount, const Vector3& poi
 
 void CGameObject::SetHitPoints(int32_t hitPoints, int32_t maxHitPoints, uint32_t typeMask) {
   if (hitPoints != -1) {
-    hitPoints_ = Saturate16(hitPoints);
-    maxHitPoints_ = Saturate16(maxHitPoints);
-    spawnHitPoints_ = hitPoints_;
+    hit_points = Saturate16(hitPoints);
+    max_hit_points = Saturate16(maxHitPoints);
+    spawnHitPoints_ = hit_points;
     if (typeMask != 0) flagWord_ = static_cast<uint16_t>((flagWord_ & ~kVulnerabilityBits) | (typeMask & 7u));
   }
   if (IsDestructionName(NameHash())) return;
   RunDestructionSwitch(false);
   UpdateDamageStates();
   if (hitPoints == 0) ActivateBody();
-  ForEachNearestGameObject(this, [&](CGameObject* child) { child->SetHitPoints(hitPoints, maxHitPoints, typeMask); });
+  ForEachNearestGameObject(
+      this, [&](CGameObject* child) { child->SetHitPoints(hitPoints, maxHitPoints, typeMask); });
 }
 
 void CGameObject::UpdateDamageStates() {
@@ -129,7 +127,7 @@ void CGameObject::UpdateDamageStates() {
 void CGameObject::RunDestructionSwitch(bool withEffects) {
   VornObject* exploded = FindChild(this, kExplodedNodeName);
   if (exploded == nullptr) return;
-  const int32_t effective = hitPoints_ >= 0 ? hitPoints_ : maxHitPoints_;
+  const int32_t effective = hit_points >= 0 ? hit_points : max_hit_points;
   if (effective > 0) {
     Hide(exploded, true);
     return;
@@ -139,7 +137,8 @@ void CGameObject::RunDestructionSwitch(bool withEffects) {
       for (VornBaseNode* node = group->FirstChild(); node != nullptr; node = node->NextSibling()) {
         VornObject* locator = AsObject(node);
         if (locator == nullptr) continue;
-        if (CParticleEffect* effect = CParticleEffectManager::Get().SpawnEffect(kDestructionEffectId, locator->world)) {
+        if (CParticleEffect* effect =
+                CParticleEffectManager::Get().SpawnEffect(kDestructionEffectId, locator->world.m)) {
           effect->StopEmitting(0.0f);
         }
       }
@@ -151,7 +150,8 @@ void CGameObject::RunDestructionSwitch(bool withEffects) {
     for (VornBaseNode* node = FirstChild(); node != nullptr;) {
       VornBaseNode* next = node->NextSibling();
       VornObject* child = AsObject(node);
-      if (child != nullptr && child != exploded && (child->flags & kNodeKeepsShownOnDestroy) == 0 && !Hidden(child)) {
+      if (child != nullptr && child != exploded && (child->flags & kNodeKeepsShownOnDestroy) == 0 &&
+          !Hidden(child)) {
         Hide(child, true);
         if (spawnHitPoints_ != 0) MovePiecesUnder(child, exploded, inverse);
       }
@@ -176,7 +176,7 @@ void CGameObject::MovePiecesUnder(VornBaseNode* root, VornObject* target, const 
       piece->AttachTo(target);
       Matrix44 local;
       MatrixMultiply(&local, &old_world, &inverse);
-      for (int i = 0; i < 16; ++i) piece->local[i] = local.m[i];
+      piece->Local() = local;
       piece->Release();
     }
     MovePiecesUnder(node, target, inverse);
@@ -203,12 +203,8 @@ void CGameObject::ThrowPieces(VornObject* root) {
   CRandom& random = CGameRandom::Get().Generator(CGameRandom::kAI);
   const float speed = 2.0f + random.NextFloat();
   // The piece's world bounds centre.
-  const float* m = piece->world;
-  const float* c = piece->centre;
-  const float cx = c[0] * m[0] + c[1] * m[4] + c[2] * m[8] + m[12];
-  const float cy = c[0] * m[1] + c[1] * m[5] + c[2] * m[9] + m[13];
-  const float cz = c[0] * m[2] + c[1] * m[6] + c[2] * m[10] + m[14];
-  const Vector4 d = Normalised(cx - world[12], cy - world[13], cz - world[14]);
+  const Vector4 c = piece->GetWorldCenter();
+  const Vector4 d = Normalised(c.x - world.m[12], c.y - world.m[13], c.z - world.m[14]);
   const float scale = speed * body->Mass();
   const Vector4 impulse{d.x * scale, d.y * scale, d.z * scale, 0.0f};
   const float r1 = random.NextSignedFloat();

@@ -31,7 +31,8 @@ bool IsRifleGrenadeWeapon(int id) { return id == 5 || id == 6 || id == 7 || id =
 VornObject* FindNodeInTree(VornBaseNode* root, uint32_t nameHash) {
   if (root == nullptr || nameHash == 0) return nullptr;
   for (VornBaseNode* child = root->FirstChild(); child != nullptr; child = child->NextSibling()) {
-    if (child->NameHash() == nameHash && child->IsType(kTypeVornObject)) return static_cast<VornObject*>(child);
+    if (child->NameHash() == nameHash && child->IsType(kTypeVornObject))
+      return static_cast<VornObject*>(child);
     if (VornObject* found = FindNodeInTree(child, nameHash)) return found;
   }
   return nullptr;
@@ -70,7 +71,7 @@ void CWeapon::LoadModel() {
   if (record == nullptr) return;
   AttachNamedTemplate(this, record->modelHash, true);
   if (auto* first = FirstChild(); first != nullptr && first->IsType(kTypeVornObject)) {
-    float* m = static_cast<VornObject*>(first)->local;
+    float* m = static_cast<VornObject*>(first)->Local().m;
     for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
   }
   SetNameHash(record->nameHash);

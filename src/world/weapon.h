@@ -1,9 +1,11 @@
 #pragma once
 // Weapons in the world: CWeapon is a game object carrying a weapon id, its
 // record, its magazine and launcher state, its burst state and the nodes of
-// its model (CMountedWeapon, mounted_weapon.h, adds a gunner). Firing (bursts, shots, launches) belongs to the
-// firing code; this holds the objects, their creation, reloading, loading a
-// launcher and their saved state.
+// its model (CMountedWeapon, mounted_weapon.h, adds a gunner). Firing
+// (bursts, shots, launches) belongs to the firing code; this holds the
+// objects, their creation, reloading, loading a launcher and their saved
+// state. The AI and the combat rules read the id, the record and the burst
+// timers.
 #include <cstdint>
 
 #include "world/game_object.h"
@@ -19,11 +21,15 @@ class CWeapon : public CGameObject {
   static constexpr int32_t kFireModeOne = 1;
   static constexpr int32_t kFireModePrecision = 2;
   static constexpr int32_t kFireModeLauncher = 3;
+  // The weapon id of the "M82A1", whose target is never covered from.
+  static constexpr int32_t kM82A1 = 22;
 
   explicit CWeapon(int weaponId);
   ~CWeapon() override;
 
-  bool IsType(uint32_t typeHash) const override { return typeHash == kTypeCWeapon || CGameObject::IsType(typeHash); }
+  bool IsType(uint32_t typeHash) const override {
+    return typeHash == kTypeCWeapon || CGameObject::IsType(typeHash);
+  }
   uint32_t GetType() const override { return kTypeCWeapon; }
   const char* GetClassName() const override { return "CWeapon"; }
   // Pass 4 writes the magazine, launcher, fire mode, burst state and spread

@@ -15,17 +15,17 @@
 class CWeapon;
 
 struct CWeaponRecord {
-  uint32_t nameHash;      // CrcString of the weapon name
-  int32_t magazineSize;   // cartridges in a full magazine
-  uint32_t modelHash;     // the weapon's model template
-  uint32_t hudNameHash;   // read by the HUD's weapon panel; set only by overrides
-  uint8_t hasLaser;       // a laser on the "muzzle" locator
-  uint8_t noAmmoUse;      // a bullet shot consumes nothing
-  uint8_t lightMgFlag;    // the light machine guns
+  uint32_t nameHash;     // CrcString of the weapon name
+  int32_t magazineSize;  // cartridges in a full magazine
+  uint32_t modelHash;    // the weapon's model template
+  uint32_t hudNameHash;  // read by the HUD's weapon panel; set only by overrides
+  uint8_t hasLaser;      // a laser on the "muzzle" locator
+  uint8_t noAmmoUse;     // a bullet shot consumes nothing
+  uint8_t lightMgFlag;   // the light machine guns
   uint8_t precisionFireDisabled;
   uint8_t canCallAirstrike;
-  uint8_t isScoped;       // sniper rifles
-  uint16_t randomTracers; // not 0: 30 % of bullet shots draw a tracer
+  uint8_t isScoped;        // sniper rifles
+  uint16_t randomTracers;  // not 0: 30 % of bullet shots draw a tracer
   uint32_t singleShotSound;
   uint32_t loopSound;
   uint32_t endSound;
@@ -57,6 +57,11 @@ struct CWeaponRecord {
   uint32_t displayNameKey;
   uint32_t scopeOverlayHash;
   float hudScopeValue;
+  // Read by the combat rules when a burst lands: the factor of the shield
+  // damage it does and a flag that forbids lethal hits. The level's weapon
+  // chunk does not carry them; every built-in record has 1.0 and 0.
+  float shield_damage_factor = 1.0f;
+  uint8_t no_lethal = 0;
 };
 
 inline constexpr int kWeaponCount = 36;

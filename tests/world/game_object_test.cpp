@@ -59,7 +59,7 @@ TEST(DamageLevelTest, FollowsTheFormulaAndNeverDividesByZero) {
   struct Case {
     int32_t h, m, level;
   } cases[] = {{100, 100, 99}, {1, 100, 0}, {0, 100, 0}, {-1, 100, 99}, {46, 100, 45},
-               {50, 200, 24},  {3, 7, 42},  {5, 0, 0},  {5, -3, 0}};
+               {50, 200, 24},  {3, 7, 42},  {5, 0, 0},   {5, -3, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "h " << c.h << " m " << c.m);
     EXPECT_EQ(ComputeDamageLevel(c.h, c.m), c.level);
@@ -70,7 +70,7 @@ TEST_F(GameObjectTest, TheVulnerabilityIsASignedFieldThatMustCoverEveryRequested
   struct Case {
     uint32_t vulnerability, mask;
     bool accepted;
-  } cases[] = {{1, 3, false}, {3, 1, true}, {4, 4, true},  {4, 8, true},  {4, 16, true},
+  } cases[] = {{1, 3, false}, {3, 1, true},  {4, 4, true},           {4, 8, true}, {4, 16, true},
                {4, 1, false}, {4, 2, false}, {7, 0x80000000u, true}, {1, 1, true}, {2, 4, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "vulnerability " << c.vulnerability << " mask " << c.mask);
@@ -166,7 +166,8 @@ TEST_F(GameObjectTest, TheDamageStateChildIsTheSmallestLevelThatStillCovers) {
     SCOPED_TRACE(testing::Message() << "hit points " << c.hp);
     auto* object = Root(new CGameObject);
     object->flags |= CGameObject::kNodeHasDamageStates;
-    VornObject* children[3] = {Child(object, new VornObject, "worn", 30), Child(object, new VornObject, "new", 60),
+    VornObject* children[3] = {Child(object, new VornObject, "worn", 30),
+                               Child(object, new VornObject, "new", 60),
                                Child(object, new VornObject, "plain", 0)};
     object->SetHitPoints(c.hp, 100, 7);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Hidden(children[i]), i != c.shown) << "child " << i;
@@ -264,10 +265,8 @@ class ThrownPieceTest : public GameObjectTest {
   }
   static CGameObject* Piece(VornObject* parent, float x) {
     auto* piece = Child(parent, new CGameObject, nullptr, 90);
-    piece->world[12] = piece->local[12] = x;
-    Matrix44 m{};
-    for (int i = 0; i < 16; ++i) m.m[i] = piece->world[i];
-    CPhysicsBody* body = MakeBoxBody(Vector3{0.5f, 0.5f, 0.5f}, m, 0);
+    piece->world.m[12] = piece->Local().m[12] = x;
+    CPhysicsBody* body = MakeBoxBody(Vector3{0.5f, 0.5f, 0.5f}, piece->world, 0);
     piece->SetBody(body);
     body->SetOwner(piece);
     body->RemoveReference();
