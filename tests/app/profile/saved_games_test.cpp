@@ -129,7 +129,7 @@ TEST_F(SavedGamesTest, PathCharactersInNamesStayInsideTheContainer) {
   ASSERT_TRUE(manager_->SaveCampaignGame(&save));
   CBitBuffer in(64);
   EXPECT_TRUE(manager_->ReadCampaignSave(&in));
-  EXPECT_TRUE(std::filesystem::exists(ContainerFile(u"Player", "%2E.%5C..%5CDefault%5CProfile")));
+  EXPECT_TRUE(std::filesystem::exists(ContainerFile(u"Player", "%2E.%5C..%5Cdefault%5Cprofile")));
   ProfileRecord stored;
   EXPECT_TRUE(manager_->Load(u"Default", &stored, nullptr));  // untouched
   EXPECT_TRUE(manager_->Load(u"Player", &stored, nullptr));

@@ -1,0 +1,69 @@
+#include "app/profile/save_storage_start.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/profile/profile_signature.h"
+#include "app/profile/save_storage.h"
+#include "core/debug/log.h"
+#include "platform/save/save_file_write.h"
+#include "platform/save/save_root_lock.h"
+#include "platform/signature/signature_service.h"
+
+namespace {
+
+constexpr const char kKeyIdText[] = "save storage key identity";
+
+std::string KeyIdPath() { return std::string(kSaveRoot) + kSaveKeyIdFileName; }
+
+}  // namespace
+
+bool StartSaveStorage(platform::SaveRootLock& lock) {
+  if (!IsSaveStorageOn()) return false;
+  uint8_t id[kContentSignatureBytes];
+  if (!ComputeContentSignature(kKeyIdText, sizeof kKeyIdText - 1, id)) {
+    TurnSaveStorageOff("there is no usable signature key");
+    return false;
+  }
+
+  std::string error;
+  switch (lock.Acquire(kSaveRoot, &error)) {
+    case platform::SaveRootLock::Result::kLocked:
+      break;
+    case platform::SaveRootLock::Result::kInUse:
+      TurnSaveStorageOff(error);
+      return false;
+    case platform::SaveRootLock::Result::kFailed:
+      TurnSaveStorageOff("the save storage cannot be used: " + error);
+      return false;
+  }
+
+  if (const uint32_t removed = platform::CleanUpAfterStoppedRuns(kSaveRoot)) {
+    LOG_INFO(logcat::kApp, "removed %u unfinished files and folders of an earlier run from the save storage",
+             removed);
+  }
+
+  const std::string path = KeyIdPath();
+  uint8_t stored[kContentSignatureBytes + 1];
+  uint32_t size = 0;
+  std::string why;
+  if (ReadWholeFile(path.c_str(), stored, sizeof stored, &size, &why)) {
+    if (size == sizeof id && platform::SignaturesMatch(stored, id, sizeof id)) return true;
+    if (size == sizeof id) {
+      lock.Release();
+      TurnSaveStorageOff("the saved data in '" + HostPathOf(kSaveRoot) +
+                         "' was signed with another key; it is left as it is (start with the key it was made "
+                         "with to use it)");
+      return false;
+    }
+    LOG_WARN(logcat::kApp, "the key identity '%s' is damaged; it is written again", HostPathOf(path).c_str());
+  } else if (why != "missing") {
+    LOG_WARN(logcat::kApp, "the key identity '%s' %s; it is written again", HostPathOf(path).c_str(), why.c_str());
+  }
+  if (!WriteWholeFile(path.c_str(), id, sizeof id)) {
+    lock.Release();
+    TurnSaveStorageOff("the save storage '" + HostPathOf(kSaveRoot) + "' cannot be written");
+    return false;
+  }
+  return true;
+}
