@@ -3,18 +3,24 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/region/console_settings.h"
+
 namespace {
-bool ParseU32(const char* text, uint32_t& out) {
+template <typename T>
+bool ParseUnsigned(const char* text, T& out) {
   const char* end = text + std::strlen(text);
   auto [ptr, ec] = std::from_chars(text, end, out);
   return ec == std::errc() && ptr == end && ptr != text;
 }
+
+// The last console language (1 English ... 9 Portuguese).
+constexpr uint32_t kLastConsoleLanguage = 9;
 }  // namespace
 
 const char* UsageLine() {
   return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
          "[--frames N] [--screenshot FILE] [--verbose|--quiet] [--unpaced] [--launch-command TEXT] "
-         "[--launch-downloader] [--region N] [--language N] [--console COMMAND]";
+         "[--launch-downloader] [--region N] [--language N] [--save-quota BYTES] [--console COMMAND]";
 }
 
 std::string HelpText() {
@@ -34,6 +40,8 @@ std::string HelpText() {
       "  --launch-downloader   start as if launched by the downloader\n"
       "  --region N            the console's game region (1 North America, 2 Japan, 4 elsewhere)\n"
       "  --language N          the console's language (1 English ... 9 Portuguese)\n"
+      "  --save-quota BYTES    size of the save storage, like a memory unit of that size\n"
+      "                        (0: the free space of the folder's disk)\n"
       "  --console COMMAND     run one debug console command after start-up (may repeat)\n"
       "  --help, --version     print this help or the version and exit\n"
       "\nSaved data is signed with the key in SQUAD_TACTICS_SIGNATURE_KEY (64 hex digits) or,\n"
@@ -55,7 +63,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     auto number = [&](uint32_t& out) -> bool {
       const char* text = nullptr;
       if (!value(text)) return false;
-      if (!ParseU32(text, out)) {
+      if (!ParseUnsigned(text, out)) {
         error = "option " + arg + " needs a whole number, not '" + text + "'";
         return false;
       }
@@ -97,10 +105,24 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
       options.launch_downloader = true;
     } else if (arg == "--region") {
       if (!number(n)) return false;
+      if (n != platform::kRegionNorthAmerica && n != platform::kRegionJapan && n != platform::kRegionRestOfWorld) {
+        error = "option --region takes 1, 2 or 4, not " + std::to_string(n);
+        return false;
+      }
       options.region = n;
     } else if (arg == "--language") {
       if (!number(n)) return false;
+      if (n < platform::kConsoleLanguageEnglish || n > kLastConsoleLanguage) {
+        error = "option --language takes 1 to " + std::to_string(kLastConsoleLanguage) + ", not " + std::to_string(n);
+        return false;
+      }
       options.language = n;
+    } else if (arg == "--save-quota") {
+      if (!value(text)) return false;
+      if (!ParseUnsigned(text, options.save_quota)) {
+        error = "option --save-quota needs a whole number of bytes, not '" + std::string(text) + "'";
+        return false;
+      }
     } else if (arg == "--console") {
       if (!value(text)) return false;
       options.console_commands.push_back(text);

@@ -24,6 +24,7 @@ struct CommandLineOptions {
   bool launch_downloader = false;
   std::optional<uint32_t> region;
   std::optional<uint32_t> language;
+  uint64_t save_quota = 0;  // bytes the save storage offers; 0: the host's free space
   std::vector<std::string> console_commands;
 };
 

@@ -18,6 +18,7 @@
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/init_sync_buffer.h"
+#include "core/debug/log.h"
 #include "core/debug/tuning_overlay.h"
 #include "core/memory/mem_alloc.h"
 #include "core/messages/message_dispatcher.h"
@@ -43,6 +44,12 @@
 #include "world/world_services.h"
 
 uint8_t LevelLoadFailed = 0;
+
+namespace {
+uint32_t g_failed_level_loads = 0;
+}  // namespace
+
+uint32_t FailedLevelLoadCount() { return g_failed_level_loads; }
 int32_t PresentSuppressCounter = 0;
 uint8_t CameraGameTimeFlag = 0;
 uint32_t RenderPassTimeMs = 0;
@@ -91,6 +98,9 @@ void CGameState::Enter() {
   SetLevelPackageServices(previous_services);
   if (!package_loaded) {
     LevelLoadFailed = 1;
+    ++g_failed_level_loads;
+    LOG_ERROR(logcat::kApp, "the level package '%s' could not be loaded",
+              setup != nullptr ? setup->PackageName() : "");
     CShellFlow::Get().OnPackageFailed(0);
     CloseLoadingScreen();
     return;

@@ -114,7 +114,12 @@ void ShowLegalScreen(bool downloader) {
   size_t size = 0;
   const uint8_t* bytes = platform::TitleSections().LoadSection(name, &size);
   if (bytes == nullptr) {
-    LOG_WARN(logcat::kApp, "legal picture '%s' not found", name);
+    const std::string error = platform::TitleSections().LastLoadError();
+    if (error.empty()) {
+      LOG_WARN(logcat::kApp, "legal picture '%s' not found", name);
+    } else {
+      LOG_ERROR(logcat::kApp, "legal picture '%s' cannot be read: %s", name, error.c_str());
+    }
   } else {
     ShowLegalImage(bytes, size);
     platform::TitleSections().FreeSection(name);
@@ -162,6 +167,7 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
     if (!ExecuteConsoleCommand(line.c_str())) LOG_WARN(logcat::kApp, "console: unknown command '%s'", line.c_str());
   }
 
+  const uint32_t failed_loads_before = FailedLevelLoadCount();
   uint32_t frames = 0;
   do {
     if (frame_limit != 0 && frames >= frame_limit) {
@@ -177,5 +183,12 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
     }
     ++frames;
   } while (CAppStateManager::Get().Step());
+  // A run of a fixed length is one that scripts check: a level it was asked
+  // to play and could not load makes it fail.
+  if (frame_limit != 0 && FailedLevelLoadCount() != failed_loads_before) {
+    LOG_ERROR(logcat::kApp, "%u level package(s) could not be loaded in this run",
+              FailedLevelLoadCount() - failed_loads_before);
+    return 3;
+  }
   return 0;
 }

@@ -74,10 +74,10 @@ class ProgramStartTest : public TempDriveTest {
     platform::SetClock(nullptr);
     TempDriveTest::TearDown();
   }
-  void Run(const platform::FixedLaunchData& launch, uint32_t frames = 1) {
+  void Run(const platform::FixedLaunchData& launch, uint32_t frames = 1, int status = 0) {
     launch_ = launch;
     platform::SetLaunchData(&launch_);
-    EXPECT_EQ(RunProgram(frames), 0);
+    EXPECT_EQ(RunProgram(frames), status);
   }
 
   platform::ManualClock clock_{1000};
@@ -89,7 +89,8 @@ class ProgramStartTest : public TempDriveTest {
 
 TEST_F(ProgramStartTest, CommandLineFromTheLaunchDataIsCutTo63Characters) {
   const std::string hundred(100, 'x');
-  Run(platform::FixedLaunchData::CommandLine(hundred));
+  // No level has that name: the run of a fixed length fails.
+  Run(platform::FixedLaunchData::CommandLine(hundred), 1, 3);
   EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), hundred.substr(0, 63));
   EXPECT_TRUE(CGameSetup::Get()->HasStartCommand());
 }
