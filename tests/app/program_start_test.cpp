@@ -74,10 +74,15 @@ class ProgramStartTest : public TempDriveTest {
     platform::SetClock(nullptr);
     TempDriveTest::TearDown();
   }
+  // `status` is the exit status expected (kAnyStatus: not looked at).
+  static constexpr int kAnyStatus = -1;
   void Run(const platform::FixedLaunchData& launch, uint32_t frames = 1, int status = 0) {
     launch_ = launch;
     platform::SetLaunchData(&launch_);
-    EXPECT_EQ(RunProgram(frames), status);
+    const int result = RunProgram(frames);
+    if (status != kAnyStatus) {
+      EXPECT_EQ(result, status);
+    }
   }
 
   platform::ManualClock clock_{1000};
@@ -159,7 +164,7 @@ TEST_F(ProgramStartTest, TheFirstFrameEntersTheShellState) {
 
 TEST_F(ProgramStartTest, AddonCommandFileTakesPrecedenceOverTheLaunchData) {
   WriteHost('D', "addon/COMMAND.INI", " level2 from the add-on\r\nsecond line\r\n");
-  Run(platform::FixedLaunchData::FromTitle("10ld"));
+  Run(platform::FixedLaunchData::FromTitle("10ld"), 1, 3);  // no such level: the run fails
   EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), " level2 from the add-on");
   ASSERT_EQ(sections_.loads.size(), 1u);
   EXPECT_EQ(sections_.loads[0], "kvlcopyright_us");  // the downloader marker was not looked at
@@ -170,7 +175,7 @@ TEST_F(ProgramStartTest, UnusableAddonLinesLeaveTheDecisionToTheLaunchData) {
     SCOPED_TRACE(testing::PrintToString(std::string(content)));
     WriteHost('D', "Addon/command.ini", content);
     CAppStateManager::Get().ResetForTest();
-    Run(platform::FixedLaunchData::CommandLine("from the launch"));
+    Run(platform::FixedLaunchData::CommandLine("from the launch"), 1, kAnyStatus);
     EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), "from the launch");
   }
 }

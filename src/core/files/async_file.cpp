@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/debug/log.h"
 #include "core/files/disk_error.h"
@@ -95,9 +96,11 @@ void CAsyncFile::Open(const char* path) {
   sectorSize_ = g_discSectorSize;
   cacheSectorSize_ = g_cacheSectorSize;
   cacheHandle_ = kInvalidFileHandle;
+  fileSize_ = 0;
   if (handle_ != kInvalidFileHandle) {
     const int64_t size = Files().GetFileSize(handle_);
     alignedSize_ = size > 0 ? RoundUp(static_cast<uint64_t>(size), sectorSize_) : 0;
+    fileSize_ = size > 0 ? static_cast<uint32_t>(std::min<int64_t>(size, alignedSize_)) : 0;
   }
 }
 
@@ -429,11 +432,11 @@ void CAsyncFile::Close() {
     if (refs_ > 0) --refs_;  // the ended request's reference
   }
   WaitIdle();
+  CloseCacheFile();  // while the source is open: the copy's tail may come from it
   if (handle_ != kInvalidFileHandle) {
     Files().CloseHandle(handle_);
     handle_ = kInvalidFileHandle;
   }
-  CloseCacheFile();
   if (ringBuffer_) {
     MemFree(ringBuffer_);
     ringBuffer_ = nullptr;
@@ -469,6 +472,7 @@ void CAsyncFile::Duplicate(const CAsyncFile& source) {
   errorCount_ = 0;
   writeErrorCount_ = 0;
   alignedSize_ = source.alignedSize_;
+  fileSize_ = source.fileSize_;
   sectorSize_ = source.sectorSize_;
   cacheSectorSize_ = source.cacheSectorSize_;
   rangeEnd_ = 0xFFFFFFFFu;
@@ -568,14 +572,34 @@ void CAsyncFile::NoteWritten(uint32_t start, uint32_t end) {
 
 bool CAsyncFile::IsCopyWhole() const {
   if (writtenOverflow_) return false;
-  if (alignedSize_ == 0) return true;
-  return writtenRuns_ == 1 && written_[0][0] == 0 && written_[0][1] >= alignedSize_;
+  if (fileSize_ == 0) return true;
+  // Every byte of the source; the padding up to the aligned size is not its.
+  return writtenRuns_ == 1 && written_[0][0] == 0 && written_[0][1] >= fileSize_;
+}
+
+bool CAsyncFile::FillCopyTail() {
+  // Callers read exact sizes, so the padding that ends a file (less than a
+  // sector after the last byte read) is never asked for: it is copied here.
+  if (writtenOverflow_ || writtenRuns_ != 1 || written_[0][0] != 0 || handle_ == kInvalidFileHandle) return false;
+  const uint32_t end = written_[0][1];
+  if (end >= fileSize_ || fileSize_ - end >= sectorSize_) return false;
+  std::vector<uint8_t> tail(fileSize_ - end);
+  uint32_t got = 0;
+  uint32_t put = 0;
+  if (Files().SetFilePointer(handle_, end, platform::SeekOrigin::kBegin) != int64_t{end} ||
+      !Files().ReadFile(handle_, tail.data(), static_cast<uint32_t>(tail.size()), &got) || got != tail.size() ||
+      Files().SetFilePointer(cacheHandle_, end, platform::SeekOrigin::kBegin) != int64_t{end} ||
+      !Files().WriteFile(cacheHandle_, tail.data(), got, &put) || put != got) {
+    return false;
+  }
+  NoteWritten(end, fileSize_);
+  return IsCopyWhole();
 }
 
 void CAsyncFile::CloseCacheFile() {
   if (cacheHandle_ == kInvalidFileHandle) return;
   // Only a copy whose every byte was written may pass for the source later.
-  const bool whole = IsComplete() && IsCopyWhole();
+  const bool whole = IsComplete() && (IsCopyWhole() || FillCopyTail());
   if (IsComplete() && !whole) {
     char cachePath[kPathCapacity + 4];
     GetCachePath(cachePath, sizeof cachePath);

@@ -107,6 +107,7 @@ class CAsyncFile {
  private:
   bool OpenCopy(platform::FileTime* copyTime, int64_t* copySize);
   void NoteWritten(uint32_t start, uint32_t end);
+  bool FillCopyTail();
   bool ReadNextChunk();
   bool WriteCacheChunk();
   bool CanReadChunk() const;
@@ -125,6 +126,7 @@ class CAsyncFile {
   uint32_t refs_ = 0;
   char path_[kPathCapacity] = {};
   uint32_t alignedSize_ = 0;
+  uint32_t fileSize_ = 0;  // the source's own size (alignedSize_ without the padding)
   uint32_t rangeStart_ = 0;
   uint32_t rangeEnd_ = 0xFFFFFFFFu;
   uint8_t* destination_ = nullptr;

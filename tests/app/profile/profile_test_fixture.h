@@ -64,12 +64,14 @@ class ProfileTest : public TempDriveTest {
  protected:
   void SetUp() override {
     TempDriveTest::SetUp();
+    TurnSaveStorageOn();
     previous_host_ = SetProfileHost(&host_);
     manager_ = CreateProfileManager();
   }
   void TearDown() override {
     DestroyProfileManager();
     SetProfileHost(previous_host_);
+    TurnSaveStorageOn();
     TempDriveTest::TearDown();
   }
 
