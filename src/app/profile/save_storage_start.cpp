@@ -6,7 +6,7 @@
 #include "app/profile/profile_signature.h"
 #include "app/profile/save_storage.h"
 #include "core/debug/log.h"
-#include "platform/save/save_file_write.h"
+#include "platform/save/save_containers.h"
 #include "platform/save/save_root_lock.h"
 #include "platform/signature/signature_service.h"
 

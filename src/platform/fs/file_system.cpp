@@ -434,16 +434,22 @@ bool FileSystem::FindNextFile(FindHandle find, FindData* data) {
 
 bool FileSystem::FindClose(FindHandle find) { return searches_.erase(find) > 0; }
 
-bool FileSystem::DeleteFile(std::string_view path) {
-  const ResolvedPath resolved = Drives().Resolve(path);
-  if (!resolved.ok) {
+bool FileSystem::ResolveForChange(std::string_view path, ResolvedPath* resolved) {
+  *resolved = Drives().Resolve(path);
+  if (!resolved->ok) {
     lastError_ = ENOENT;
     return false;
   }
-  if (Drives().IsReadOnly(resolved.drive)) {
+  if (Drives().IsReadOnly(resolved->drive)) {
     lastError_ = EROFS;
     return false;
   }
+  return true;
+}
+
+bool FileSystem::DeleteFile(std::string_view path) {
+  ResolvedPath resolved;
+  if (!ResolveForChange(path, &resolved)) return false;
   struct stat st{};
   if (::lstat(resolved.host.c_str(), &st) != 0) {
     lastError_ = errno;
@@ -462,15 +468,8 @@ bool FileSystem::DeleteFile(std::string_view path) {
 }
 
 bool FileSystem::DeleteTree(std::string_view path) {
-  const ResolvedPath resolved = Drives().Resolve(path);
-  if (!resolved.ok) {
-    lastError_ = ENOENT;
-    return false;
-  }
-  if (Drives().IsReadOnly(resolved.drive)) {
-    lastError_ = EROFS;
-    return false;
-  }
+  ResolvedPath resolved;
+  if (!ResolveForChange(path, &resolved)) return false;
   std::error_code ec;
   if (fs::equivalent(resolved.host, Drives().Root(resolved.drive), ec)) {
     lastError_ = EPERM;

@@ -21,6 +21,8 @@
 
 namespace platform {
 
+struct ResolvedPath;
+
 using FileHandle = uint32_t;
 inline constexpr FileHandle kInvalidFileHandle = 0xFFFFFFFFu;
 
@@ -191,6 +193,9 @@ class FileSystem {
     size_t next = 0;
   };
   OpenFile* Lookup(FileHandle handle);
+  // Resolves a path that is to be changed: false (LastError set) when it is
+  // refused or on a read-only drive.
+  bool ResolveForChange(std::string_view path, ResolvedPath* resolved);
   FileHandle AddFile(OpenFile file);
   FileTime CreationTimeOf(const std::string& host, FileTime fallback) const;
 

@@ -247,25 +247,51 @@ bool FindNextSaveContainer(SaveContainerFind find, SaveContainerInfo* info) {
 
 bool CloseSaveContainerFind(SaveContainerFind find) { return Searches().erase(find) == 1; }
 
-std::vector<UnreadableSaveContainer> FindUnreadableSaveContainers(std::string_view root) {
-  std::vector<UnreadableSaveContainer> out;
-  const std::string prefix = RootPrefix(root);
+namespace {
+
+// The folders under the root named like containers (eight hex digits), as
+// host paths in name order.
+std::vector<fs::path> ContainerFolders(const std::string& prefix) {
+  std::vector<fs::path> out;
   const ResolvedPath resolved = Drives().Resolve(prefix);
   if (!resolved.ok) return out;
   std::error_code ec;
   for (fs::directory_iterator it(resolved.host, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code e2;
-    if (!fs::is_directory(it->symlink_status(e2))) continue;
-    const std::string name = it->path().filename().string();
-    if (!IsContainerFolderName(name)) continue;
+    if (fs::is_directory(it->symlink_status(e2)) && IsContainerFolderName(it->path().filename().string())) {
+      out.push_back(it->path());
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+std::vector<UnreadableSaveContainer> FindUnreadableSaveContainers(std::string_view root) {
+  std::vector<UnreadableSaveContainer> out;
+  const std::string prefix = RootPrefix(root);
+  for (const fs::path& folder : ContainerFolders(prefix)) {
     SaveContainerInfo info;
     std::string reason;
-    if (!ReadMetadata(it->path(), &info, &reason)) out.push_back({prefix + name + "\\", reason});
+    if (!ReadMetadata(folder, &info, &reason)) {
+      out.push_back({prefix + folder.filename().string() + "\\", reason});
+    }
   }
-  std::sort(out.begin(), out.end(), [](const UnreadableSaveContainer& a, const UnreadableSaveContainer& b) {
-    return a.directoryPath < b.directoryPath;
-  });
   return out;
+}
+
+uint32_t CleanUpAfterStoppedRuns(std::string_view root) {
+  const std::string prefix = RootPrefix(root);
+  uint32_t removed = RemoveSaveTemporaryFiles(prefix);
+  for (const fs::path& folder : ContainerFolders(prefix)) {
+    removed += RemoveSaveTemporaryFiles(prefix + folder.filename().string() + "\\");
+    // A folder without metadata that holds nothing is a container whose
+    // making was stopped; anything else stays as it is.
+    std::error_code ec;
+    if (fs::is_empty(folder, ec) && !ec && ::rmdir(folder.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 uint64_t SaveStorageFreeBytes(std::string_view root) { return Files().GetDiskFreeSpace(root); }

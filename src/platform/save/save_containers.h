@@ -67,6 +67,13 @@ struct UnreadableSaveContainer {
 };
 std::vector<UnreadableSaveContainer> FindUnreadableSaveContainers(std::string_view root);
 
+// Work left by runs that were stopped in the middle of a save: deletes the
+// temporary files in the storage folder and in every container folder, and
+// container folders that were made but never got their metadata and hold
+// nothing. Call only while holding the storage's lock (save_root_lock.h).
+// Returns the files and folders removed.
+uint32_t CleanUpAfterStoppedRuns(std::string_view root);
+
 // Bytes free to the caller on the drive of `root` (the drive's quota when it
 // has one, else the host's free space); 0 when that cannot be found.
 uint64_t SaveStorageFreeBytes(std::string_view root);

@@ -11,27 +11,11 @@
 
 #include "platform/fs/drives.h"
 #include "platform/fs/file_system.h"
-#include "platform/save/save_containers.h"
-#include "platform/save/save_file_write.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string RootPrefix(std::string_view root) {
-  std::string out(root);
-  while (!out.empty() && (out.back() == '\\' || out.back() == '/')) out.pop_back();
-  return out + "\\";
-}
-
-bool IsContainerFolderName(const std::string& name) {
-  if (name.size() != 8) return false;
-  for (char c : name) {
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -39,7 +23,9 @@ SaveRootLock::~SaveRootLock() { Release(); }
 
 SaveRootLock::Result SaveRootLock::Acquire(std::string_view root, std::string* error) {
   Release();
-  const ResolvedPath folder = Drives().Resolve(RootPrefix(root));
+  std::string prefix(root);
+  while (!prefix.empty() && (prefix.back() == '\\' || prefix.back() == '/')) prefix.pop_back();
+  const ResolvedPath folder = Drives().Resolve(prefix + "\\");
   if (!folder.ok) {
     if (error) *error = "the save storage is not mapped";
     return Result::kFailed;
@@ -69,25 +55,6 @@ void SaveRootLock::Release() {
   ::flock(fd_, LOCK_UN);
   ::close(fd_);
   fd_ = -1;
-}
-
-uint32_t CleanUpAfterStoppedRuns(std::string_view root) {
-  const std::string prefix = RootPrefix(root);
-  uint32_t removed = RemoveSaveTemporaryFiles(prefix);
-  const ResolvedPath folder = Drives().Resolve(prefix);
-  if (!folder.ok) return removed;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder.host, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code e2;
-    if (!fs::is_directory(it->symlink_status(e2))) continue;
-    const std::string name = it->path().filename().string();
-    if (!IsContainerFolderName(name)) continue;
-    removed += RemoveSaveTemporaryFiles(prefix + name + "\\");
-    // A folder without metadata that holds nothing is a container whose
-    // making was stopped; anything else stays as it is.
-    if (fs::is_empty(it->path(), e2) && !e2 && ::rmdir(it->path().c_str()) == 0) ++removed;
-  }
-  return removed;
 }
 
 }  // namespace platform

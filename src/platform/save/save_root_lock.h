@@ -37,11 +37,4 @@ class SaveRootLock {
 // Name of the lock file in the storage folder.
 inline constexpr const char* kSaveRootLockName = ".lock";
 
-// Work left by runs that were stopped in the middle of a save: deletes the
-// temporary files in the storage folder and in every container folder, and
-// container folders that were made but never got their metadata and hold
-// nothing. Call only while holding the lock. Returns the files and folders
-// removed.
-uint32_t CleanUpAfterStoppedRuns(std::string_view root);
-
 }  // namespace platform
