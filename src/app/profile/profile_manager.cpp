@@ -281,22 +281,26 @@ void CProfileManager::ReportProfileFile(const ProfileRecord& record, const char*
             why.c_str(), consequence);
 }
 
+bool CProfileManager::MaySave() {
+  if (!IsSaveStorageOn()) return false;  // said once when the storage was turned off
+  if (profile_loaded_) return true;
+  // The record is no player's profile (none was loaded or made): writing it
+  // would make a profile nobody chose.
+  if (!reported_no_profile_) {
+    LOG_ERROR(logcat::kApp, "no player profile is loaded; progress and options are not saved");
+    reported_no_profile_ = 1;
+  }
+  return false;
+}
+
 bool CProfileManager::Save() { return SaveCurrent(false); }
 
 bool CProfileManager::SaveCurrent(bool makeContainer) {
   if (SkipsDefaultSave()) return true;
   save_done_ = 1;
   save_ok_ = 0;
-  if (!IsSaveStorageOn()) return false;  // said once when the storage was turned off
-  if (!profile_loaded_ && !makeContainer) {
-    // The record is no player's profile (none was loaded or made): writing it
-    // would make a profile nobody chose.
-    if (!reported_no_profile_) {
-      LOG_ERROR(logcat::kApp, "no player profile is loaded; progress and options are not saved");
-      reported_no_profile_ = 1;
-    }
-    return false;
-  }
+  if (!makeContainer && !MaySave()) return false;
+  if (!IsSaveStorageOn()) return false;
   std::string folder;
   std::string path;
   bool ok = OpenSaveGame(kSaveRoot, current_.NameText(), makeContainer ? kSaveGameOpenOrCreate : kSaveGameOpenExisting,
@@ -304,7 +308,7 @@ bool CProfileManager::SaveCurrent(bool makeContainer) {
             ContainerFilePath(folder, kProfileFileName, &path);
   if (!ok) {
     if (!makeContainer) {
-      LOG_ERROR(logcat::kApp, "could not save the profile '%s': its save container is gone",
+      LOG_ERROR(logcat::kApp, "could not save the profile '%s': it has no save container",
                 NarrowSaveName(current_.NameText()).c_str());
     }
     return false;

@@ -241,6 +241,9 @@ class CProfileManager {
   bool HasCurrentProfile() const { return list_count_ != 0 && GetCurrentIndex() < list_count_; }
   bool SkipsDefaultSave() const;
   bool SaveCurrent(bool makeContainer);
+  // Whether the current record may be written: the storage is in use and the
+  // record is a player's profile (else said once).
+  bool MaySave();
   void ReportProfileFile(const ProfileRecord& record, const char* fileName, const std::string& why,
                          const char* consequence) const;
   bool WriteSignedFileFlags(const ProfileRecord& record, const char* fileName, CBitBuffer* stream);

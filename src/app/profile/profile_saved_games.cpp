@@ -44,6 +44,10 @@ bool CProfileManager::SaveCampaignFile(CBitBuffer* stream, bool carryOver) {
   save_done_ = 0;
   save_ok_ = 0;
   if (SkipsDefaultSave()) return true;
+  if (!MaySave()) {
+    save_done_ = 1;
+    return false;
+  }
   std::string name;
   bool ok = stream != nullptr && CampaignFileName(ProfileHost().SetupCampaignId(), carryOver, &name);
   // A file that no list would name is not written.
@@ -135,6 +139,10 @@ bool CProfileManager::SaveReplay(CBitBuffer* stream, const char16_t* name) {
   save_done_ = 0;
   save_ok_ = 0;
   if (SkipsDefaultSave()) return true;
+  if (!MaySave()) {
+    save_done_ = 1;
+    return false;
+  }
   bool ok = name != nullptr && name[0] != 0 &&
             (current_.ReplayExists(name) || current_.ReplayCount() < kMaxReplays);
   ok = ok && WriteSignedStreamW(this, name, current_, stream);
