@@ -1,15 +1,22 @@
 // Loading a compressed level package with a 64 MB image (read, inflate,
-// relocation and directory checks, mounting, release), beside a plain zlib
-// uncompress of the same image stream. Both count the image's bytes.
+// relocation and directory checks, mounting, release), again and as the first
+// load of a run (memory fresh from the host), beside references on
+// the same image stream: zlib's uncompress into memory already touched (the
+// reference the load is measured against) and into fresh memory, libdeflate
+// into memory already touched, and a plain copy of the image. Each counts the
+// image's bytes.
 //
 // The package is written once per process into a temporary folder mapped as
 // the disc drive D:.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,11 +96,19 @@ void Describe(benchmark::State& state, const Package& package) {
   state.counters["stream_MB"] = static_cast<double>(package.stream.size()) / (1 << 20);
 }
 
-void BM_LevelPackageLoad(benchmark::State& state) {
+// Loads and releases the package each iteration. With `fresh` the image and
+// stream memory kept between loads is given back first (outside the measured
+// time), so every load is the first load of a run.
+void RunLoads(benchmark::State& state, bool fresh) {
   const Package& package = SharedPackage();
   platform::Drives().SetRoot('D', package.folder.string());
   ShutdownLevelPackage();
   for (auto _ : state) {
+    if (fresh) {
+      state.PauseTiming();
+      ShutdownLevelPackage();
+      state.ResumeTiming();
+    }
     if (!LoadLevelPackage("D:\\bench.pak")) {
       state.SkipWithError("the package did not load");
       break;
@@ -103,7 +118,12 @@ void BM_LevelPackageLoad(benchmark::State& state) {
   ShutdownLevelPackage();
   Describe(state, package);
 }
+
+void BM_LevelPackageLoad(benchmark::State& state) { RunLoads(state, false); }
 BENCHMARK(BM_LevelPackageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_LevelPackageFirstLoad(benchmark::State& state) { RunLoads(state, true); }
+BENCHMARK(BM_LevelPackageFirstLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_ZlibUncompressImage(benchmark::State& state) {
   const Package& package = SharedPackage();
@@ -121,5 +141,55 @@ void BM_ZlibUncompressImage(benchmark::State& state) {
   Describe(state, package);
 }
 BENCHMARK(BM_ZlibUncompressImage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_ZlibUncompressFreshImage(benchmark::State& state) {
+  const Package& package = SharedPackage();
+  for (auto _ : state) {
+    // Not value-initialised: the pages are first touched by the inflate.
+    std::unique_ptr<uint8_t[]> image(new uint8_t[package.imageSize]);
+    uLongf size = package.imageSize;
+    if (uncompress(image.get(), &size, package.stream.data(), static_cast<uLong>(package.stream.size())) !=
+            Z_OK ||
+        size != package.imageSize) {
+      state.SkipWithError("uncompress failed");
+      break;
+    }
+    benchmark::DoNotOptimize(image.get());
+  }
+  Describe(state, package);
+}
+BENCHMARK(BM_ZlibUncompressFreshImage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_LibdeflateImage(benchmark::State& state) {
+  const Package& package = SharedPackage();
+  std::vector<uint8_t> image(package.imageSize);
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    size_t size = 0;
+    if (libdeflate_zlib_decompress(decompressor, package.stream.data(), package.stream.size(), image.data(),
+                                   image.size(), &size) != LIBDEFLATE_SUCCESS ||
+        size != package.imageSize) {
+      state.SkipWithError("libdeflate failed");
+      break;
+    }
+    benchmark::DoNotOptimize(image.data());
+  }
+  libdeflate_free_decompressor(decompressor);
+  Describe(state, package);
+}
+BENCHMARK(BM_LibdeflateImage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_MemcpyImage(benchmark::State& state) {
+  const Package& package = SharedPackage();
+  std::vector<uint8_t> source(package.imageSize, 0x5A);
+  std::vector<uint8_t> image(package.imageSize);
+  for (auto _ : state) {
+    std::memcpy(image.data(), source.data(), image.size());
+    benchmark::DoNotOptimize(image.data());
+    benchmark::ClobberMemory();
+  }
+  Describe(state, package);
+}
+BENCHMARK(BM_MemcpyImage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

@@ -76,6 +76,12 @@ void BM_ClassPoolOnly(benchmark::State& state) {
   RunWindow(state, [](size_t n) { return MemAlloc(n % 36 + 1); }, [](void* p) { MemFree(p); });
 }
 
+// Reference for BM_ClassPoolOnly: the same sizes from the system allocator.
+void BM_SystemMallocPoolSizes(benchmark::State& state) {
+  RunWindow(
+      state, [](size_t n) { return std::malloc(n % 36 + 1); }, [](void* p) { std::free(p); });
+}
+
 }  // namespace
 
 // 36: every request served by the pools; 128: pools and the headed engine heap.
@@ -83,3 +89,4 @@ BENCHMARK(BM_MemAlloc)->Arg(36)->Arg(128);
 BENCHMARK(BM_EngineHeapDirect)->Arg(36)->Arg(128);
 BENCHMARK(BM_SystemMalloc)->Arg(36)->Arg(128);
 BENCHMARK(BM_ClassPoolOnly)->Arg(128);
+BENCHMARK(BM_SystemMallocPoolSizes)->Arg(128);

@@ -1,7 +1,8 @@
 // Writes the seed inputs of the fuzz targets level_package, texture_pack,
-// ini_reader, csv_table, language_file, priority_file, saved_game_header and
-// snapshot_reference_list, made with the game's own writers where it has
-// them, each into OUT/<target>/.
+// ini_reader, csv_table, language_file, priority_file, saved_game_header,
+// snapshot_reference_list, level_collision_data, nav_cell_file,
+// nav_outline_table and nav_snapshot, made with the game's own writers where
+// it has them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
 //
@@ -18,6 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_services.h"
+#include "ai/ai_team.h"
+#include "ai/nav/nav_cell_file.h"
+#include "ai/nav/nav_source.h"
+#include "ai/nav/nav_world.h"
 #include "app/level/package_format.h"
 #include "app/level/package_writer.h"
 #include "app/level/texture_pack.h"
@@ -31,6 +37,7 @@
 #include "core/serial/object_ref.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
+#include "physics/level_collision_source.h"
 #include "platform/fs/drives.h"
 #include "platform/save/save_containers.h"
 #include "platform/signature/signature_service.h"
@@ -332,6 +339,158 @@ void TextSeeds() {
 
 }  // namespace
 
+// level_collision_data: u32 length, "level.mopp", the triangle section.
+void CollisionSeeds() {
+  auto seed = [](const char* name, const Bytes& mopp, const Bytes& section) {
+    Bytes b;
+    PutU32(b, static_cast<uint32_t>(mopp.size()));
+    b.insert(b.end(), mopp.begin(), mopp.end());
+    b.insert(b.end(), section.begin(), section.end());
+    Save("level_collision_data", name, b);
+  };
+  const char* text =
+      "object ground\nmaterial 12\ngrid -10 -10 10 10 0 4\nobject hut\nmaterial 10\nbox 0 0 0 2 2 2\n"
+      "mesh 2\nmaterial 11\nquad 0 0 0  0 1 0  0 1 1  0 0 1\n"
+      "mesh 3\nmaterial 14\ntriangle 5 0 5  5 1 5  5 0 6\n";
+  LevelCollisionSource source;
+  std::string error;
+  if (!ParseLevelCollisionSource(text, "seed", &source, &error)) {
+    std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.c_str());
+    ++g_failures;
+    return;
+  }
+  const Bytes section = LevelCollisionSection(source);
+  const Bytes mopp = LevelCollisionMoppFile(source);
+  seed("three_meshes.bin", mopp, section);
+  Bytes two = mopp;  // the two-mesh magic before a three-block section
+  two[0] = 0x50;
+  two.erase(two.begin() + 6);
+  seed("two_mesh_magic.bin", two, section);
+  Bytes skipped = mopp;  // flags 1, 0, 1 with mesh 2's code dropped
+  skipped[5] = 0;
+  skipped.erase(skipped.begin() + 7 + 12, skipped.begin() + 7 + 24);
+  seed("flags_1_0_1.bin", skipped, section);
+  Bytes badIndex = section;
+  badIndex[4 + 8 + 8 + 4] = 0xFF;  // a vertex coordinate byte
+  badIndex[section.size() - 8] = 0xFF;  // mesh 3's first index
+  badIndex[section.size() - 7] = 0x7F;
+  seed("bad_index.bin", mopp, badIndex);
+  Bytes wrongCount = mopp;
+  wrongCount[7 + 8] ^= 1;  // mesh 1's code made for another mesh
+  seed("wrong_count.bin", wrongCount, section);
+  Bytes cut = section;
+  cut.resize(section.size() / 2);
+  seed("cut_section.bin", mopp, cut);
+  Bytes hugeCounts = section;
+  hugeCounts[6] = 0xFF;
+  hugeCounts[7] = 0xFF;
+  seed("huge_vertex_count.bin", mopp, hugeCounts);
+  seed("no_mopp.bin", {}, section);
+}
+
+// --- nav_cell_file, nav_outline_table, nav_snapshot -------------------------
+
+// A small level in the navigation source form: a yard and a room with a door
+// and a window, a stair portal to a landing, and a crate's outline.
+constexpr const char* kNavSource = R"(
+region Yard
+  corner -10 -10
+  corner 10 -10 flags 0x101
+  corner 10 0
+  corner 4 0 flags 0x40 height 12 wall
+  corner 2 0 flags 0x20 height 1
+  corner 0 0 flags 0x40 height 12 wall
+  corner -2 0 flags 0x4
+  corner -4 0 flags 0x40 height 12 wall
+  corner -10 0 flags 0x40 height 0.9
+end
+region Room flags 0x2
+  corner -4 0 flags 0x4
+  corner -2 0 flags 0x40 height 12 wall
+  corner 0 0 flags 0x20 height 1
+  corner 2 0 flags 0x40 height 12 wall
+  corner 4 0 flags 0x40 height 12
+  corner 4 6 flags 0x40 height 12
+  corner -4 6 flags 0x40 height 12
+end
+region Landing height 1.5
+  corner 10 -10
+  corner 14 -10
+  corner 14 0
+  corner 10 0 flags 0x101
+end
+outline crate
+  corner -1 -1
+  corner 1 -1 flags 0x4400
+  corner 1 1
+  corner -1 1
+end
+)";
+
+void NavSeeds() {
+  Bytes cells;
+  std::vector<NavOutlineSource> outlines;
+  std::string error;
+  if (!CompileNavSource(kNavSource, "seed", &cells, &outlines, &error)) {
+    std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.c_str());
+    ++g_failures;
+    return;
+  }
+  Save("nav_cell_file", "yard_and_room.cell", cells);
+  Bytes truncated = cells;
+  truncated.resize(truncated.size() - 5);
+  Save("nav_cell_file", "truncated.cell", truncated);
+  Bytes far_neighbour = cells;
+  // The first cell record's neighbour: past the three regions.
+  StoreLE16(far_neighbour.data() + kCellFileHeaderBytes + 3 * kCellFileRegionBytes + 1, 3);
+  Save("nav_cell_file", "far_neighbour.cell", far_neighbour);
+  Bytes few_cells = cells;
+  StoreLE16(few_cells.data() + 6, 4);
+  Save("nav_cell_file", "counts_past_total.cell", few_cells);
+  Bytes no_terminator = cells;
+  std::fill(no_terminator.begin() + kCellFileHeaderBytes, no_terminator.begin() + kCellFileHeaderBytes + 32, 'N');
+  Save("nav_cell_file", "name_without_end.cell", no_terminator);
+
+  // The outline table in a package image: the target's header words, then
+  // the image.
+  LevelPackageWriter writer;
+  AddNavOutlinesToPackage(writer, outlines);
+  const Bytes file = writer.Build(false);
+  const LevelPackageHeader& header = writer.BuiltHeader();
+  auto table_input = [&](int32_t count, const Bytes& image) {
+    Bytes b;
+    PutU32(b, header.SectionOffset(package_section::kNavOutlines));
+    PutU32(b, static_cast<uint32_t>(count));
+    PutU32(b, header.RelocationTable());
+    PutU32(b, static_cast<uint32_t>(header.RelocationCount()));
+    b.insert(b.end(), image.begin(), image.end());
+    return b;
+  };
+  const Bytes image(file.begin() + kPackageSectorSize, file.begin() + kPackageSectorSize + header.ImageSize());
+  Save("nav_outline_table", "crate.bin", table_input(1, image));
+  Bytes many_edges = image;
+  StoreLE32(many_edges.data() + header.SectionOffset(package_section::kNavOutlines) + 4, 256);
+  Save("nav_outline_table", "too_many_edges.bin", table_input(1, many_edges));
+  Save("nav_outline_table", "table_past_image.bin", table_input(1000, image));
+
+  // Region claims as the world writes them.
+  CNavWorld* world = CNavWorld::Get();
+  if (world->LoadCellFileFromMemory(cells.data(), cells.size()) == CNavWorld::kLoaded) {
+    CAITeam alpha(CrcString(0, "Alpha")), bravo(CrcString(0, "Bravo"));
+    CAIManager::Get().teams = {&alpha, &bravo};
+    world->SetRegionTeam(CNavWorld::FindRegionById(world, CrcString(0, "Room")), &alpha);
+    world->SetRegionTeam(CNavWorld::FindRegionById(world, CrcString(0, "Landing")), &bravo);
+    CBitBuffer stream(64);
+    world->Serialize(stream, 4);
+    Save("nav_snapshot", "two_claims.bin", StreamBytes(stream));
+    Bytes huge = StreamBytes(stream);
+    huge[0] = 0x7F;  // a count far past the pairs that follow
+    Save("nav_snapshot", "count_past_end.bin", huge);
+    CAIManager::Get().teams.clear();
+  }
+  CNavWorld::Reset(world);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -345,6 +504,8 @@ int main(int argc, char** argv) {
   PrioritySeeds();
   SavedGameSeeds();
   ReferenceSeeds();
+  CollisionSeeds();
+  NavSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The AI core and navigation as the game flow sees them.
 #include <cstdint>
+#include <vector>
 
+class CAITeam;
 class CBitStream;
 
 struct VornCamera;
@@ -16,10 +18,16 @@ class CAIManager {
   void Update(float step_seconds);
   // Draws the actors' debug shapes.
   void DrawDebug(const VornCamera* camera);
-  // Releases the manager's level data.
-  void ResetForLevel();
-  // Level start: the AI actors of the level's objects.
+  // Level teardown: resets the navigation world and releases the manager's
+  // level data.
+  void TeardownLevel();
+  void ResetForLevel() { TeardownLevel(); }
+  // Level start: the navigation's level data, then the AI actors of the
+  // level's objects.
   void SetupLevel();
+  // The fire team or buddy team with the name hash, or null. Until the squads
+  // are built it looks through the level's teams below.
+  CAITeam* FindTeamByName(uint32_t name_hash) const;
   void SetUpLevel() { SetupLevel(); }
   // Exclusive-or of the units' and squads' checksums; a synchronisation value.
   uint32_t ComputeChecksum() const { return checksum; }
@@ -27,16 +35,18 @@ class CAIManager {
   uint32_t updates = 0;  // steps that ran
   uint32_t actors = 0;
   uint32_t checksum = 0;
+  // The level's teams (not owned); emptied by the teardown.
+  std::vector<CAITeam*> teams;
 
  private:
   CAIManager() = default;
 };
 
 class CNavWorld;
-// The navigation world's cell-map step; nothing while its switch is off.
+// The navigation world's per-frame update (CNavWorld::Update).
 void Cellmap(CNavWorld& world);
-// The level's navigation cell map, loaded while the loading screen shows the
-// fraction it has done.
+// The navigation world's update during the level load, while the loading
+// screen shows the fraction it has done.
 void LoadCellmap(CNavWorld& world, void (*progress)(float fraction));
 
 // The AI tuning block, read from "ai.ini" at each level start.
@@ -48,6 +58,17 @@ class CAITuning {
   void PostProcess();
   void PostScale() { PostProcess(); }
   uint8_t read = 0;
+
+  // The navigation's keys of section "[AI]", with their defaults until a file
+  // gives them (the collinear-wall threshold is read in degrees and held in
+  // radians after PostProcess).
+  float cellmap_wall_order_threshold = 2.0f;
+  float cellmap_corner_order_threshold = 2.0f;
+  float cellmap_collinear_wall_threshold = 225.0f * kDegreesToRadians;
+  float formation_edge_selection_snap_distance = 0.5f;
+  float formation_line_formation_spacing = 0.8f;
+
+  static constexpr float kDegreesToRadians = 0.017453292f;
 
  private:
   CAITuning() = default;

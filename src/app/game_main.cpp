@@ -8,12 +8,16 @@
 
 #include "app/command_line.h"
 #include "app/game_setup.h"
+#include "app/game_status.h"
+#include "app/legal_screen.h"
 #include "app/profile/profile_save_store.h"
 #include "app/profile/save_storage.h"
 #include "app/profile/save_storage_start.h"
 #include "app/program_start.h"
 #include "core/debug/fatal_exception.h"
 #include "core/debug/log.h"
+#include "core/time/clock.h"
+#include "platform/clock/clock.h"
 #include "platform/fs/drives.h"
 #include "platform/fs/file_system.h"
 #include "platform/graphics/graphics_device.h"
@@ -31,6 +35,9 @@
 namespace {
 
 constexpr const char* kGameFolderName = "squad-tactics";
+// Where the virtual clock of an unpaced run starts (a time stamp of 0 would
+// read as "never taken").
+constexpr uint32_t kVirtualClockStartMs = 1000;
 
 std::string XdgFolder(const char* variable, const char* fallback_under_home) {
   if (const char* value = std::getenv(variable); value && *value) return value;
@@ -156,8 +163,23 @@ int GameMain(int argc, char** argv) {
   platform::FolderTitleSections sections(data_dir + "/title");
   platform::SetTitleSections(&sections);
 
+  // Without pacing the clock is virtual: it moves only through the display's
+  // pacing (33 ms a presented frame) and through waits, which cost no real
+  // time, and the game clock advances by the fixed game step. The run then
+  // goes as fast as the machine allows and gives the same frames, clocks and
+  // synchronisation values on every machine.
+  platform::ManualClock virtual_clock(kVirtualClockStartMs);
+  if (options.unpaced) {
+    platform::SetClock(&virtual_clock);
+    ResetStartStamp();
+    CClock::GetRealClock().Init(0);
+    CClock::GetGameClock().Init(0);
+    CGameStatus::Get().fixed_step_run = 1;
+  }
   auto device = std::make_unique<platform::HeadlessGraphicsDevice>();
-  device->SetPaced(!options.unpaced);
+  device->SetPaced(true);
+  // Nor does the front end hold the legal screen up for its time.
+  SetLegalScreenWaits(!options.unpaced);
   platform::SetGraphicsDevice(device.get());
 
   // Replays and saved games go to the current profile's save containers; the
@@ -192,6 +214,10 @@ int GameMain(int argc, char** argv) {
   platform::SetTitleSections(nullptr);
   platform::SetConsoleSettings(nullptr);
   platform::SetLaunchData(nullptr);
+  if (options.unpaced) {
+    CGameStatus::Get().fixed_step_run = 0;
+    platform::SetClock(nullptr);
+  }
   LOG_INFO(logcat::kApp, "exit with status %d", exit_status);
   return exit_status;
 }

@@ -91,6 +91,9 @@ void CopyCapped(char* dest, size_t capacity, const char* text) {
   FixedTextOps<char>::AssignN(dest, static_cast<uint16_t>(std::min<size_t>(capacity, 0xFFFF)), text, capacity);
 }
 
+void SetCurrentLevelName(const char* name) { CopyCapped(CurrentLevelName, sizeof CurrentLevelName, name ? name : ""); }
+const char* GetCurrentLevelName() { return CurrentLevelName; }
+
 CGameSetup::CGameSetup() { start_command_.Assign(kNoStartCommand); }
 
 CGameSetup* CGameSetup::Create() {

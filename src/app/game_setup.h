@@ -114,6 +114,9 @@ CBitBuffer* CreateGameSetupSnapshotBuffer();
 void DeleteGameSetupSnapshotBuffer();
 extern uint32_t CurrentLevelId;
 extern char CurrentLevelName[64];
+// The level name the level package path is built from.
+void SetCurrentLevelName(const char* name);  // at most 63 characters
+const char* GetCurrentLevelName();
 
 // The choice table that a match campaign's selection rebuilds: up to 24
 // entries of {value, flag}.

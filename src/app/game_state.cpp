@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "ai/ai_services.h"
-#include "ai/nav_world.h"
+#include "ai/nav/nav_world.h"
 #include "app/foundation_hooks.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/level/level_load.h"
 #include "app/level/level_package_services.h"
 #include "app/profile/campaign_list.h"
+#include "app/recording.h"
 #include "app/subsystem_lifecycle.h"
 #include "audio/audio_services.h"
 #include "audio/sound_system.h"
@@ -152,6 +153,8 @@ void CGameState::Enter() {
 
 void CGameState::Exit() {
   if (LevelLoadFailed) return;
+  LOG_INFO(logcat::kApp, "level left after %u frames: game clock %u ms, synchronisation value %08X", frames_,
+           CClock::GetGameClock().GetTotal(), ComputeRecordingSyncValue());
   FreeCreditsText(g_credits);
   TeardownLevel();
   CMenuFlow::ShutdownMenus();
@@ -193,7 +196,7 @@ void CGameState::Update() {
   RunFrame();
   status.EndFrame();
   status.SetSessionPause(false);
-  CNetSession::Get().PaceFrame();
+  CNetSession::Get().PaceFrame(CUIManager::Get().PacedFrameFlag() != 0);
 }
 
 void CGameState::SetPaused(bool paused) {

@@ -105,6 +105,8 @@ void CGameStatus::StepByRate() {
   // A rate of exactly 0 would divide by zero; it counts as no fixed rate.
   if (fixed_frame_rate > 0.0f)
     clock.Step(static_cast<uint32_t>(1000.0f / fixed_frame_rate));
+  else if (fixed_step_run)
+    clock.Step(kFixedGameStepMs);
   else
     clock.Elapsed();
 }

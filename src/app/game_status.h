@@ -15,7 +15,10 @@ extern uint8_t ReplayMode;
 
 class CGameStatus {
  public:
-  static constexpr uint32_t kMultiplayerStepMs = 33;
+  // The fixed game step: every multiplayer frame, and every frame of a run
+  // without pacing.
+  static constexpr uint32_t kFixedGameStepMs = 33;
+  static constexpr uint32_t kMultiplayerStepMs = kFixedGameStepMs;
   static constexpr size_t kReplayBufferBytes = 64 * 1024;
 
   // Built on first use with every field at its reset value.
@@ -39,8 +42,9 @@ class CGameStatus {
   bool IsRunning() const;
   // Whether a replay that reaches its end goes on live.
   bool CanRestart() const;
-  // Steps the game clock by the fixed rate when one is set, else by the real
-  // time since its last step.
+  // Steps the game clock by the fixed rate when one is set, else by the
+  // fixed game step in a run without pacing, else by the real time since its
+  // last step.
   void StepByRate();
   // Snapshot share: pass 4 writes, pass 5 reads the steps, the frame counter
   // and the game clock.
@@ -100,6 +104,10 @@ class CGameStatus {
   uint32_t frame_counter = 0;
   uint32_t sync_accumulator = 0;
   uint32_t level_words[2] = {0, 0};
+  // Set once for the whole run (Init keeps it): the game clock advances by
+  // the fixed game step, so an unpaced run gives the same frames on every
+  // machine.
+  uint8_t fixed_step_run = 0;
 
  private:
   CGameStatus();

@@ -8,6 +8,7 @@
 namespace {
 
 uint32_t g_legal_stamp = 0;
+bool g_legal_waits = true;
 
 uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -46,6 +47,8 @@ class PixelReader {
 
 uint32_t LegalScreenTimeStamp() { return g_legal_stamp; }
 void SetLegalScreenTimeStamp(uint32_t ms) { g_legal_stamp = ms; }
+bool LegalScreenWaits() { return g_legal_waits; }
+void SetLegalScreenWaits(bool wait) { g_legal_waits = wait; }
 
 namespace {
 TgaDecodeResult Decode(const uint8_t* tga, size_t size, const platform::LockedSurface& surface, bool draw) {

@@ -31,3 +31,9 @@ TgaDecodeResult DecodeTgaToFrame(const uint8_t* tga, size_t size, const platform
 // none was taken (downloader mode).
 uint32_t LegalScreenTimeStamp();
 void SetLegalScreenTimeStamp(uint32_t ms);
+
+// Whether the front end keeps the legal screen up for its minimum time (on by
+// default). A run without real-time waits (--unpaced) turns it off; the
+// picture is drawn and its time stamp taken all the same.
+bool LegalScreenWaits();
+void SetLegalScreenWaits(bool wait);

@@ -46,9 +46,8 @@ void RegisterAppConsoleCommands() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  CConsole::RegisterCommand(
-      "Game.Restart", "restarts the current application state", CConsole::Get(),
-      [](CConsole&, uint32_t hash) { HandleGameRestartCommand(hash); });
+  CConsole::RegisterCommand("Game.Restart", nullptr, CConsole::Get(),
+                            [](CConsole&, uint32_t hash) { HandleGameRestartCommand(hash); });
 }
 
 void InitEngine() {

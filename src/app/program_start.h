@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/files/disk_error.h"  // kContentRoot
+
 // Runs the main flow and returns 0 when the main loop ends. With
 // `frame_limit` above 0, after that many frames a running level hands back
 // to the front end and the program then quits.
@@ -25,9 +27,6 @@ bool ReadAddonCommandFile();
 // Draws the legal picture for the downloader flag and the console's region,
 // and takes the legal-screen time stamp unless in downloader mode.
 void ShowLegalScreen(bool downloader);
-
-// The disc root every content path starts from.
-inline constexpr const char* kContentRoot = "D:\\";
 
 // Name of the legal picture section shown for the given launch and region.
 const char* LegalImageName(bool downloader, uint32_t region);

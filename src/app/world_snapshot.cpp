@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ai/ai_services.h"
-#include "ai/nav_world.h"
+#include "ai/nav/nav_world.h"
 #include "app/class_table.h"
 #include "app/game_status.h"
 #include "audio/audio_services.h"

@@ -123,12 +123,16 @@ class CSky {
   // Level start: the sky settings back to their defaults.
   void ResetSettings();
   void Reset() { ResetSettings(); }
-  // Reads the level's sky settings ("level.sky") from the mounted packages.
+  // Reads the level's sky settings ("level.sky", a data tree of blocks)
+  // from the mounted packages: the level wind of its "SkyInfo" block.
   void LoadSkyFile(const char* file_name);
   // Rebuilds the sky from the settings.
   void Rebuild();
   uint32_t sky_bytes = 0;
-  // Six wind values of the sky settings.
+  // Top-level blocks of the last sky file read as a data tree.
+  uint32_t blocks_read = 0;
+  // Six wind values of the sky settings: direction, direction change speed,
+  // minimum and maximum speed, maximum acceleration, gust frequency.
   float wind[6] = {0, 0, 0, 0, 0, 0};
 
  private:

@@ -4,7 +4,6 @@
 
 #include "core/debug/call_trace.h"
 #include "platform/clock/clock.h"
-#include "ui/ui_manager.h"
 
 CNetSession& CNetSession::Get() {
   static CNetSession session;
@@ -20,8 +19,8 @@ bool CNetSession::Update() {
 // 500 ms changes nothing; a frame of 34 to 500 ms adds its overrun to the
 // credit (at most 400 ms); a shorter frame sleeps what is left of its 33 ms,
 // paid first out of the credit. The stamp is taken again after every sleep.
-void CNetSession::PaceFrame() {
-  if (!CUIManager::Get().PacedFrameFlag()) return;
+void CNetSession::PaceFrame(bool in_multiplayer) {
+  if (!in_multiplayer) return;
   platform::IClock& clock = platform::Clock();
   const uint32_t now = clock.TickCount();
   const uint32_t e = now - pace_stamp_ms;

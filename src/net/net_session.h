@@ -21,7 +21,9 @@ class CNetSession {
   // The per-frame session step; true when the game must not advance this frame.
   bool Update();
   // Holds network play to one frame per 33 ms of real time (see the .cpp).
-  void PaceFrame();
+  // `in_multiplayer` is the UI manager's network-game flag (its "in
+  // multiplayer" byte); nothing is paced while it is clear.
+  void PaceFrame(bool in_multiplayer);
   // Restamps the slot and session timers with the current counter.
   void ResetTimers();
   // Resets the session between two application states.

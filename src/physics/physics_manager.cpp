@@ -1,7 +1,9 @@
 #include "physics/physics_manager.h"
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 #include "core/time/clock.h"
+#include "physics/physics_kit.h"
 
 CPhysicsManager& CPhysicsManager::Get() {
   static CPhysicsManager manager;
@@ -20,14 +22,39 @@ void CPhysicsManager::Update(float step_seconds) {
 
 void CPhysicsManager::ShutdownLevel() {
   TraceCall("CPhysicsManager::ShutdownLevel");
+  // The level's bodies, collision and world are not built yet.
+  NoteStandIn("CPhysicsManager::ShutdownLevel");
   bodies = 0;
+  wall_bodies.clear();
+  StopPhysicsKit();
+}
+
+void CPhysicsManager::AddWallBody(const Vector4* a, const Vector4* b, uint32_t id) {
+  NoteStandIn("CPhysicsManager::AddWallBody");
+  if (a == nullptr || b == nullptr) return;
+  wall_bodies.push_back(WallBody{id, {a->x, a->y, a->z}, {b->x, b->y, b->z}});
+}
+
+void CPhysicsManager::RemoveWallBody(uint32_t id) {
+  NoteStandIn("CPhysicsManager::RemoveWallBody");
+  for (auto it = wall_bodies.begin(); it != wall_bodies.end(); ++it) {
+    if (it->id == id) {
+      wall_bodies.erase(it);
+      return;
+    }
+  }
 }
 
 uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager) {
   return manager.ComputeSoldierPhysicsChecksum();
 }
 
-void CPhysicsManager::InitLevel() { TraceCall("CPhysicsManager::InitLevel"); }
+void CPhysicsManager::InitLevel() {
+  TraceCall("CPhysicsManager::InitLevel");
+  StartPhysicsKit();
+  // The world, its filter and the level collision are not built yet.
+  NoteStandIn("CPhysicsManager::InitLevel");
+}
 void CPhysicsManager::SettleWorld() { TraceCall("CPhysicsManager::SettleWorld"); }
 void CPhysicsManager::CreateBodiesForObject(const VornObject*, uint32_t) {
   TraceCall("CPhysicsManager::CreateBodiesForObject");

@@ -3,6 +3,9 @@
 // that runs the controllers and timed bodies, steps the world and does the
 // bookkeeping after the step; the level release; the recording checksum.
 #include <cstdint>
+#include <vector>
+
+#include "core/math/math_types.h"
 
 class CBitStream;
 
@@ -18,7 +21,7 @@ class CPhysicsManager {
   // whole step while the game clock's time scale is 0.1 or less), then the
   // bookkeeping after the step.
   void Update(float step_seconds);
-  // Level start: the ragdoll pools of the level.
+  // Level start: starts the physics kit (StartPhysicsKit), then the world.
   void InitLevel();
   void PrepareRagdolls() { InitLevel(); }
   // Level start: lets the world settle once every body exists.
@@ -26,9 +29,24 @@ class CPhysicsManager {
   void FinishLevelSetup() { SettleWorld(); }
   // Rigid bodies of a world child, from the templates of the key.
   void CreateBodiesForObject(const class VornObject* object, uint32_t template_key);
-  // Releases the level's bodies and collision data.
+  // Releases the level's bodies and collision data, then stops the kit
+  // (StopPhysicsKit).
   void ShutdownLevel();
   void ReleaseLevel() { ShutdownLevel(); }
+  // A blocking body along the segment from a to b, registered under `id`
+  // (the navigation's cell barriers). Until the physics world is built the
+  // manager keeps each segment it is given, in the order given.
+  void AddWallBody(const Vector4* a, const Vector4* b, uint32_t id);
+  // Removes the body registered under `id` (the first one, should there be
+  // several); nothing when there is none.
+  void RemoveWallBody(uint32_t id);
+  struct WallBody {
+    uint32_t id;
+    Vector3 a;
+    Vector3 b;
+  };
+  const std::vector<WallBody>& WallBodies() const { return wall_bodies; }
+
   // Checksum of the soldiers' physics state.
   uint32_t ComputeSoldierPhysicsChecksum() const { return soldier_checksum; }
 
@@ -37,6 +55,7 @@ class CPhysicsManager {
   float last_substep = 0.0f;
   uint32_t bodies = 0;
   uint32_t soldier_checksum = 0;
+  std::vector<WallBody> wall_bodies;
 
  private:
   CPhysicsManager() = default;

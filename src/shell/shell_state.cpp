@@ -34,9 +34,10 @@ CShellState& CShellState::Get() {
 void CShellState::Enter() {
   active_ = 1;
   frames_ = 0;
-  // Keep the legal screen up until its time has passed since it was drawn.
+  // Keep the legal screen up until its time has passed since it was drawn
+  // (not in a run without real-time waits).
   const uint32_t stamp = LegalScreenTimeStamp();
-  if (stamp != 0) {
+  if (stamp != 0 && LegalScreenWaits()) {
     while (platform::Clock().TickCount() - stamp < kLegalScreenMinimumMs) PumpWhileWaiting();
   }
   BootProfiles();

@@ -1,5 +1,8 @@
 #include "world/world_services.h"
 
+#include "ai/nav/nav_outlines.h"
+#include "ai/nav/nav_world.h"
+#include "app/level/package_format.h"
 #include "core/debug/call_trace.h"
 
 int32_t ProjectileEffectCounter = 0;
@@ -175,6 +178,16 @@ void CProp::Build(const uint8_t* record, uint32_t length) {
   TraceCall("CProp::Build");
   record_.assign(record, record + length);
   CWorldRegistry::Get().AddProp(this);
+  // The prop's navigation region: the outline at the record's index in the
+  // level's table, placed with the record's transform (rows first) under the
+  // prop's name hash.
+  constexpr uint32_t kNameHash = 64, kNavigationIndex = 76;
+  if (length < kNavigationIndex + 4) return;
+  const int32_t index = static_cast<int32_t>(LoadLE32(record + kNavigationIndex));
+  if (index < 0) return;
+  Matrix44 transform;
+  for (int i = 0; i < 16; ++i) transform.m[i] = LoadLEF32(record + 4 * i);
+  CNavWorld::AddObjectRegion(CNavWorld::Get(), NavOutlineAt(index), &transform, LoadLE32(record + kNameHash), 0.0f);
 }
 void CProp::BuildWeaponProp(const uint8_t* record, uint32_t length) {
   TraceCall("CProp::BuildWeaponProp");

@@ -46,17 +46,18 @@ TEST_F(GameStatusTest, MultiplayerAdvancesExactly33MsWhateverTheRealFrameTime) {
 }
 
 TEST_F(GameStatusTest, SinglePlayerAdvancesByTheRealTimeClamped) {
-  CClock reference;  // measures the same real time as the game clock
-  reference.Init(0);
-  for (uint32_t real : {20u, 70u, 400u, 2000u}) {
-    clock_.AdvanceMs(real);
-    status().Update();
-    status().EndFrame();
-    reference.Elapsed();
-    EXPECT_EQ(game().GetLastStep(), reference.GetLastStep()) << real;
+  const struct {
+    uint32_t real;
+    uint32_t step;
+  } frames[] = {{20, 20}, {33, 33}, {70, 70}, {400, 100}, {2000, 30}, {1, 1}, {101, 100}};
+  uint32_t total = 0;
+  for (const auto& f : frames) {
+    Frame(f.real);
+    EXPECT_EQ(game().GetLastStep(), f.step) << f.real;
+    total += f.step;
   }
-  // The stalls were clamped: 400 ms counts as 100, 2000 ms as 30.
-  EXPECT_LE(game().GetTotal(), 20u + 70u + 100u + 30u);
+  EXPECT_EQ(game().GetTotal(), total);
+  EXPECT_EQ(game().GetTotal(), 354u);
 }
 
 TEST_F(GameStatusTest, FixedFrameRateStepsByWholeMillisecondsOfTheRate) {
@@ -70,12 +71,8 @@ TEST_F(GameStatusTest, FixedFrameRateStepsByWholeMillisecondsOfTheRate) {
 
 TEST_F(GameStatusTest, AZeroFrameRateCountsAsRealTimeInsteadOfDividingByZero) {
   status().fixed_frame_rate = 0.0f;
-  CClock reference;
-  reference.Init(0);
-  clock_.AdvanceMs(45);
-  status().Update();
-  reference.Elapsed();
-  EXPECT_EQ(game().GetLastStep(), reference.GetLastStep());
+  Frame(45);
+  EXPECT_EQ(game().GetLastStep(), 45u);
 }
 
 TEST_F(GameStatusTest, APauseRequestTakesEffectAtTheNextUpdateAndFreezesClockAndCounter) {

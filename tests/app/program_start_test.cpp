@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/game_setup.h"
 #include "app/legal_screen.h"
+#include "core/debug/console.h"
 #include "core/files/disk_error.h"
 #include "core/memory/memory_manager.h"
 #include "platform/clock/clock.h"
@@ -152,6 +153,16 @@ TEST_F(ProgramStartTest, TheLegalPictureIsOnTheDisplayAndStaysUpFiveSeconds) {
   EXPECT_FALSE(CShellState::Get().IsActive());
 }
 
+TEST_F(ProgramStartTest, WithoutRealTimeWaitsTheLegalScreenDoesNotHoldTheFrontEnd) {
+  SetLegalScreenWaits(false);
+  Run(platform::FixedLaunchData(), 3);
+  SetLegalScreenWaits(true);
+  EXPECT_EQ(device_.CaptureFrame()[479 * platform::kDisplayWidth + 0], 0x00AABBCCu);
+  EXPECT_NE(LegalScreenTimeStamp(), 0u);
+  EXPECT_LT(clock_.TickCount() - LegalScreenTimeStamp(), 100u);
+  EXPECT_EQ(CShellState::Get().FramesUpdated(), 3u);
+}
+
 TEST_F(ProgramStartTest, TheFirstFrameEntersTheShellState) {
   CAppStateManager::Get().ResetForTest();
   launch_ = platform::FixedLaunchData();
@@ -160,6 +171,10 @@ TEST_F(ProgramStartTest, TheFirstFrameEntersTheShellState) {
   // entered and updated by that one step.
   EXPECT_EQ(RunProgram(1), 0);
   EXPECT_EQ(CShellState::Get().FramesUpdated(), 1u);
+  // The start-up registered the restart command, without help text.
+  const CConsoleEntry* restart = CConsole::Get().Find("Game.Restart");
+  ASSERT_NE(restart, nullptr);
+  EXPECT_EQ(restart->Help(), "");
 }
 
 TEST_F(ProgramStartTest, AddonCommandFileTakesPrecedenceOverTheLaunchData) {

@@ -2,7 +2,6 @@
 
 #include "net/net_session.h"
 #include "platform/clock/clock.h"
-#include "ui/ui_manager.h"
 
 namespace {
 
@@ -10,21 +9,19 @@ class PaceFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = platform::SetClock(&clock_);
-    CUIManager::Get().in_multiplayer = 1;
     session().pace_credit_ms = 0;
     session().pace_stamp_ms = clock_.TickCount();
   }
   void TearDown() override {
-    CUIManager::Get().in_multiplayer = 0;
     session().pace_credit_ms = 0;
     platform::SetClock(previous_);
   }
   static CNetSession& session() { return CNetSession::Get(); }
   // A frame of `work_ms`, then the pacing; returns the time the pacing slept.
-  uint32_t FrameSleeps(uint32_t work_ms) {
+  uint32_t FrameSleeps(uint32_t work_ms, bool in_multiplayer = true) {
     clock_.AdvanceMs(work_ms);
     const uint32_t before = clock_.TickCount();
-    session().PaceFrame();
+    session().PaceFrame(in_multiplayer);
     return clock_.TickCount() - before;
   }
   platform::ManualClock clock_{10000};
@@ -53,11 +50,10 @@ TEST_F(PaceFrameTest, OverrunsBuildCreditThatShortFramesSpendBeforeSleeping) {
 }
 
 TEST_F(PaceFrameTest, NothingHappensOutsideMultiplayer) {
-  CUIManager::Get().in_multiplayer = 0;
-  EXPECT_EQ(FrameSleeps(5), 0u);
+  EXPECT_EQ(FrameSleeps(5, false), 0u);
   EXPECT_EQ(session().pace_credit_ms, 0u);
   clock_.AdvanceMs(60);
-  session().PaceFrame();
+  session().PaceFrame(false);
   EXPECT_EQ(session().pace_credit_ms, 0u);
 }
 

@@ -6,7 +6,6 @@
 #include <span>
 
 #include "app/level/loading_screen.h"
-#include "app/profile/campaign_list.h"
 #include "audio/sound_system.h"
 #include "core/debug/log.h"
 #include "core/files/async_file.h"
@@ -20,6 +19,9 @@
 
 CFixedString<64> DownloadedCampaignDirectory;
 
+void SetCurrentContentDir(const char* directory) { DownloadedCampaignDirectory.Assign(directory ? directory : ""); }
+const char* GetCurrentContentDir() { return DownloadedCampaignDirectory.Text(); }
+
 namespace {
 
 DownloadedContentHooks g_hooks;
@@ -27,7 +29,6 @@ bool g_hooksInstalled = false;
 
 uint32_t g_goodCampaignFiles[kCampaignResultSlots] = {};
 uint32_t g_badCampaignFiles[kCampaignResultSlots] = {};
-uint8_t g_levelStatus[kLevelContentStatusCount] = {};
 
 void SoundWork() {
   if (g_hooksInstalled) {
@@ -88,11 +89,6 @@ void Record(uint32_t* table, uint32_t hash) {
       return;
     }
   }
-}
-
-uint8_t* StatusSlot(const LevelRecord* level) {
-  if (!level || level->contentIndex >= kLevelContentStatusCount) return nullptr;
-  return &g_levelStatus[level->contentIndex];
 }
 
 // Opens the stored signatures of a console directory ("T:\name").
@@ -226,82 +222,32 @@ bool VerifyCampaignFile(const char* directory) {
   return result;
 }
 
-bool VerifyCampaignContent(uint32_t levelId) {
-  CCampaignList* list = &CCampaignList::Get();
-  if (!list || !list->ContainsLevel(levelId)) return false;
-  const uint32_t campaignId = list->FindCampaignOfLevel(levelId);
-  CampaignEntry* entry = list->FindCampaign(campaignId);
-  const LevelRecord* level = CCampaignList::FindLevel(entry, levelId);
-  if (!entry || !level) return false;
-  if (const uint8_t* status = StatusSlot(level)) {
-    if (*status == kContentBad) return false;
-    if (*status == kContentGood) return true;
-  }
-  // A campaign from the disc has no downloaded files to verify.
-  const char* directory = entry->ContentName();
+bool VerifyContentFiles(const char* directory, const std::vector<std::string>& names) {
   if (!directory) return false;
-
-  // Every entry with this id shares the campaign's levels.
-  uint32_t total = 2;
-  for (uint32_t i = 0; i < list->GetCount(); ++i) {
-    const CampaignEntry* other = list->GetEntry(i);
-    if (other->CampaignId() == campaignId) total += 2 * other->LevelCount();
-  }
-
   LoadingScreenOpen();
   const bool paused = PauseStreaming();
   bool result = false;
   platform::ContentSignatureSet set;
   if (OpenSignatureSet(directory, set)) {
     const std::string dir = directory;
-    uint32_t k = 0;
-    auto verifyNext = [&](const std::string& name) {
+    const uint32_t total = static_cast<uint32_t>(names.size());
+    result = true;
+    for (uint32_t k = 0; result && k < total; ++k) {
       int from = 0;
       int to = 0;
-      ContentFileProgressRange(k++, total, &from, &to);
-      return VerifyFile(set, dir, name.c_str(), from, to, true);
-    };
-    result = verifyNext("campaign.tex") && verifyNext("campaign.xwb");
-    for (uint32_t i = 0; result && i < list->GetCount(); ++i) {
-      const CampaignEntry* other = list->GetEntry(i);
-      if (other->CampaignId() != campaignId) continue;
-      for (uint32_t l = 0; result && l < other->LevelCount(); ++l) {
-        const LevelRecord* record = other->Level(l);
-        if (!record) {
-          result = false;
-          break;
-        }
-        const std::string name = record->name;
-        result = verifyNext(name + ".pak") && verifyNext(name + ".cin");
-      }
+      ContentFileProgressRange(k, total, &from, &to);
+      result = VerifyFile(set, dir, names[k].c_str(), from, to, true);
     }
     set.Close();
   }
   LoadingScreenClose();
   if (paused) ResumeStreaming();
-
-  for (uint32_t i = 0; i < list->GetCount(); ++i) {
-    const CampaignEntry* other = list->GetEntry(i);
-    if (other->CampaignId() != campaignId) continue;
-    for (uint32_t l = 0; l < other->LevelCount(); ++l) {
-      if (uint8_t* status = StatusSlot(other->Level(l))) *status = result ? kContentGood : kContentBad;
-    }
-  }
   return result;
-}
-
-int8_t GetLevelContentStatus(uint32_t levelId) {
-  CCampaignList* list = &CCampaignList::Get();
-  if (!list || !list->ContainsLevel(levelId)) return -1;
-  const CampaignEntry* entry = list->FindCampaign(list->FindCampaignOfLevel(levelId));
-  const uint8_t* status = StatusSlot(CCampaignList::FindLevel(entry, levelId));
-  return status ? static_cast<int8_t>(*status) : -1;
 }
 
 void ResetDownloadedContentResults() {
   std::fill(std::begin(g_goodCampaignFiles), std::end(g_goodCampaignFiles), 0u);
   std::fill(std::begin(g_badCampaignFiles), std::end(g_badCampaignFiles), 0u);
-  std::fill(std::begin(g_levelStatus), std::end(g_levelStatus), uint8_t{0});
 }
 
 std::vector<DownloadedContentItem> EnumerateDownloadedContent() {

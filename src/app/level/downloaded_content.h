@@ -18,19 +18,14 @@
 // empty when the level comes from the disc. The level package path is built
 // from it (SetCurrentContentDir writes it).
 extern CFixedString<64> DownloadedCampaignDirectory;
+void SetCurrentContentDir(const char* directory);  // at most 63 characters; null empties it
+const char* GetCurrentContentDir();
 
 inline constexpr uint32_t kContentFileSignatureSize = 20;
 inline constexpr uint32_t kContentReadChunkSize = 128 * 1024;
 inline constexpr uint32_t kContentFileAlignment = 2048;
 inline constexpr uint32_t kCampaignResultSlots = 16;
-// Size of the level content status table (indexed by a level's content index).
-inline constexpr uint32_t kLevelContentStatusCount = 256;
 inline constexpr const char* kContentDisplayNameFile = "title.txt";
-
-// Level content status bytes.
-inline constexpr uint8_t kContentNotVerified = 0;
-inline constexpr uint8_t kContentGood = 1;
-inline constexpr uint8_t kContentBad = 0xFF;
 
 // Hooks for what verification asks of other services: the sound system's
 // per-frame work, the loading screen and the package manager's background
@@ -60,19 +55,18 @@ bool ComputeContentFileSignature(const char* path, uint8_t* signatureOut, int fr
 // signature; the result is remembered for the directory (16 good and 16 bad
 // slots).
 bool VerifyCampaignFile(const char* directory);
-// Verifies every other file of the downloaded campaign holding the level
-// (texture pack, wave bank, each level's package and cinematic) and stores
-// the result as the status of all the campaign's levels.
-bool VerifyCampaignContent(uint32_t levelId);
-// -1 when no campaign holds the level (or its content index is outside the
-// table); otherwise 0 (not verified), 1 (good) or -1 (bad).
-int8_t GetLevelContentStatus(uint32_t levelId);
+// Verifies the files `names` of a content directory against its stored
+// signatures, in order, until one fails; meanwhile the loading screen shows
+// each file's share of the bar, the sound system keeps working and the
+// background streaming is paused. False when one fails or the directory's
+// signatures cannot be read.
+bool VerifyContentFiles(const char* directory, const std::vector<std::string>& names);
 
 // The share of the loading bar of file `k` of `total`: [k x 100 / total,
 // (k + 1) x 100 / total).
 void ContentFileProgressRange(uint32_t k, uint32_t total, int* fromPercent, int* toPercent);
 
-// Forgets every remembered result (a new run).
+// Forgets the remembered results of the campaign files (a new run).
 void ResetDownloadedContentResults();
 
 struct DownloadedContentItem {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ai/ai_services.h"
-#include "ai/nav_world.h"
+#include "ai/nav/nav_world.h"
 #include "app/foundation_hooks.h"
 #include "app/game_setup.h"
 #include "app/game_state.h"

@@ -6,10 +6,13 @@
 #include <iterator>
 #include <sstream>
 
+#include "ai/nav/nav_source.h"
 #include "app/level/level_object_file_source.h"
 #include "app/level/package_writer.h"
-#include "app/level/texture_pack_writer.h"
+#include "app/level/sample_texts.h"
+#include "app/level/sample_textures.h"
 #include "core/text/crc_string.h"
+#include "physics/level_collision_source.h"
 
 namespace fs = std::filesystem;
 
@@ -67,8 +70,28 @@ bool ParseUnsigned(const std::string& word, uint32_t* value) {
   return true;
 }
 
-bool BuildPackage(const fs::path& folder, const std::string& levelName, const fs::path& target, std::string* error) {
+// A level's collision.mesh, when it has one: its triangle section in the
+// image and its "level.mopp" among the loading files.
+bool AddLevelCollision(LevelPackageWriter& writer, const fs::path& folder, std::string* error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(folder / "collision.mesh", ec)) return true;
+  std::vector<uint8_t> text;
+  if (!ReadBytes(folder / "collision.mesh", &text, error)) return false;
+  LevelCollisionSource collision;
+  if (!ParseLevelCollisionSource(std::string(text.begin(), text.end()), (folder / "collision.mesh").string(),
+                                 &collision, error))
+    return false;
+  writer.SetTriangleSection(LevelCollisionSection(collision));
+  writer.AddLoadingFile("level.mopp", LevelCollisionMoppFile(collision));
+  return true;
+}
+
+bool BuildPackage(const fs::path& folder, const std::string& levelName, const std::vector<SampleTexture>& textures,
+                  const fs::path& target, std::string* error) {
   LevelPackageWriter writer;
+  if (!AddSampleTextures(writer, folder, textures, error)) return false;
+  if (!AddSampleTexts(writer, folder, CrcString(0, levelName.empty() ? "Shell" : levelName.c_str()), error))
+    return false;
   if (!levelName.empty()) {
     std::vector<uint8_t> text;
     if (!ReadBytes(folder / "objects.txt", &text, error)) return false;
@@ -82,6 +105,20 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const fs
   }
   if (!AddFolder(writer, folder / "loading", true, error) || !AddFolder(writer, folder / "resident", false, error))
     return false;
+  if (!AddLevelCollision(writer, folder, error)) return false;
+  // The navigation: "level.cell" and the outline table from the polygons.
+  std::error_code ec;
+  if (fs::exists(folder / "navigation.txt", ec)) {
+    std::vector<uint8_t> text;
+    if (!ReadBytes(folder / "navigation.txt", &text, error)) return false;
+    std::vector<uint8_t> cells;
+    std::vector<NavOutlineSource> outlines;
+    if (!CompileNavSource(std::string(text.begin(), text.end()), (folder / "navigation.txt").string(), &cells,
+                          &outlines, error))
+      return false;
+    writer.AddLoadingFile("level.cell", cells);
+    AddNavOutlinesToPackage(writer, outlines);
+  }
   return WriteBytes(target, writer.Build(false), error);
 }
 
@@ -196,6 +233,9 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
   if (counts.campaigns > 0 && !WriteBytes(out / "Campaigns" / "Campaigns.ini", {ini.begin(), ini.end()}, error))
     return false;
 
+  std::vector<SampleTexture> textures;
+  if (!ReadSampleTextures(source / "textures", &textures, error)) return false;
+
   std::error_code ec;
   if (fs::is_directory(source / "levels", ec)) {
     std::vector<fs::path> levels;
@@ -204,15 +244,15 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
     std::sort(levels.begin(), levels.end());
     for (const fs::path& level : levels) {
       const std::string name = level.filename().string();
-      if (!BuildPackage(level, name, out / "Chapters" / (name + ".pak"), error)) return false;
+      if (!BuildPackage(level, name, textures, out / "Chapters" / (name + ".pak"), error)) return false;
       ++counts.packages;
     }
   }
   if (fs::is_directory(source / "shell", ec)) {
-    if (!BuildPackage(source / "shell", std::string(), out / "Chapters" / "Shell.pak", error)) return false;
+    if (!BuildPackage(source / "shell", std::string(), textures, out / "Chapters" / "Shell.pak", error)) return false;
     ++counts.packages;
   }
-  if (!WriteBytes(out / "main.tex", BuildTexturePack({}), error)) return false;
+  if (!WriteBytes(out / "main.tex", BuildSampleTexturePack(textures), error)) return false;
   if (report != nullptr) *report = counts;
   return true;
 }

@@ -6,8 +6,19 @@
 //   levels/NAME/objects.txt  ->  the level object file of Chapters/NAME.pak
 //   levels/NAME/loading/*    ->  files of that package's loading directory
 //   levels/NAME/resident/*   ->  files of its resident directory
+//   levels/NAME/collision.mesh  ->  its triangle section (header offset
+//                               0x1C0) and its loading file "level.mopp"
+//                               (physics/level_collision_source.h)
+//   levels/NAME/navigation.txt  ->  its "level.cell" and its table of
+//                                   navigation outlines (ai/nav/nav_source.h)
 //   shell/loading/*, shell/resident/*  ->  Chapters/Shell.pak
-//   main.tex                 ->  the texture pack every package load reads (empty)
+//   levels/NAME/texts/*, levels/NAME/voiceover.txt, shell/texts/*
+//                            ->  the package's text-key table, voice-over
+//                                table and language files (sample_texts.h)
+//   textures/*.texture       ->  main.tex, the texture pack every package
+//                                load reads; levels/NAME/textures.txt and
+//                                shell/textures.txt list the textures each
+//                                package waits for (sample_textures.h)
 //
 // A campaign description has one instruction a line ('#' starts a comment
 // line): "language NAME", "separate N", "chapter", "level NAME [chapter N]

@@ -1,8 +1,6 @@
 #include "app/level/level_package.h"
 
-#include "core/debug/call_trace.h"
-
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,19 +10,36 @@
 #include <string>
 
 #include "app/level/level_package_services.h"
-#include "app/level/package_contents.h"
 #include "app/level/package_check.h"
+#include "app/level/package_contents.h"
+#include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/async_file.h"
 #include "core/files/disk_error.h"
 #include "core/text/crc_string.h"
 #include "platform/fs/file_system.h"
+#include "platform/vm/kept_range.h"
 #include "platform/vm/virtual_memory.h"
 
 namespace {
 
 constexpr char kDataRoot[] = "D:\\";
 constexpr std::align_val_t kGraphicsAlignment{4096};
+// A compressed stream is read in pieces of this size, the loading screen told
+// how far the read has come before each.
+constexpr uint32_t kStreamReadPiece = 1u << 20;
+
+// The memory of the image and of a compressed stream while it is inflated.
+// Both are kept from one load to the next, so that loading a package again
+// (or one no larger) touches no fresh page.
+platform::vm::KeptRange& ImageMemory() {
+  static platform::vm::KeptRange range;
+  return range;
+}
+platform::vm::KeptRange& StreamMemory() {
+  static platform::vm::KeptRange range;
+  return range;
+}
 
 LevelPackageServices& Services() { return GetLevelPackageServices(); }
 
@@ -162,11 +177,12 @@ void UnmountDirectories() {
   s.residentEntries.clear();
 }
 
+// The image goes: nothing points into it any more. Its pages stay with the
+// kept range for the next load.
 void ReleaseImageMemory() {
   LevelPackageState& s = GetLevelPackageState();
   UnmountDirectories();
   s.image.Detach();
-  if (s.imageBase) platform::vm::Release(s.imageBase, s.imageReserved);
   s.imageBase = nullptr;
   s.imageReserved = 0;
   s.loadingTail = 0;
@@ -174,15 +190,10 @@ void ReleaseImageMemory() {
 
 bool CommitImage(uint32_t size) {
   LevelPackageState& s = GetLevelPackageState();
-  const size_t reserved = RoundUpTo(size, platform::vm::PageSize());
-  auto* base = static_cast<uint8_t*>(platform::vm::Reserve(reserved));
+  uint8_t* base = ImageMemory().Acquire(size);
   if (!base) return false;
-  if (!platform::vm::Commit(base, reserved)) {
-    platform::vm::Release(base, reserved);
-    return false;
-  }
   s.imageBase = base;
-  s.imageReserved = reserved;
+  s.imageReserved = ImageMemory().Committed();
   s.image.Attach(base, size);
   return true;
 }
@@ -229,63 +240,27 @@ LevelPackageState& GetLevelPackageState() {
 bool StreamInflate(uint8_t* destination, CAsyncFile* file, uint32_t fileOffset, uint32_t destinationSize,
                    uint32_t compressedSize, bool throughCache) {
   if (!file || (!destination && destinationSize > 0)) return false;
-  std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(kPackageInflateChunk),
-                                     std::vector<uint8_t>(kPackageInflateChunk)};
-  z_stream zs{};
-  if (inflateInit2(&zs, 15) != Z_OK) return false;
-  zs.next_out = destination;
-  zs.avail_out = destinationSize;
-
-  bool ok = true;
-  bool readIssued = false;
-  int64_t remaining = compressedSize;
-  uint32_t previous = 0;
-  int current = 0;
-  for (;;) {
-    ReportFraction(compressedSize ? 1.0f - static_cast<float>(remaining) / static_cast<float>(compressedSize) : 1.0f);
-    file->WaitIdle();
-    if (readIssued && ReadFailed(*file)) {
-      ok = false;
-      break;
+  // The whole stream first, read in pieces with the loading screen told how
+  // far the read has come; then one pass of the inflater over all of it.
+  const auto rounded = static_cast<uint32_t>(RoundUpTo(compressedSize, kPackageSectorSize));
+  uint8_t* stream = rounded > 0 ? StreamMemory().Acquire(rounded) : nullptr;
+  if (rounded > 0 && !stream) return false;
+  for (uint32_t done = 0; done < rounded; done += kStreamReadPiece) {
+    ReportFraction(static_cast<float>(done) / static_cast<float>(compressedSize));
+    if (!ReadAndWait(file, stream + done, fileOffset + done, std::min(kStreamReadPiece, rounded - done),
+                     throughCache)) {
+      return false;
     }
-    const uint32_t chunk =
-        remaining >= kPackageInflateChunk ? kPackageInflateChunk : (remaining > 0 ? static_cast<uint32_t>(remaining) : 0);
-    readIssued = false;
-    if (chunk > 0) {
-      const uint32_t rounded = static_cast<uint32_t>(RoundUpTo(chunk, kPackageSectorSize));
-      uint8_t* target = buffers[current].data();
-      readIssued = throughCache ? file->ReadThroughCache(target, fileOffset, rounded)
-                                : file->Read(target, fileOffset, rounded);
-      if (!readIssued) {
-        ok = false;
-        break;
-      }
-      fileOffset += chunk;
-    }
-    if (previous != 0) {
-      zs.next_in = buffers[1 - current].data();
-      zs.avail_in = previous;
-      const int result = inflate(&zs, Z_NO_FLUSH);
-      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
-        ok = false;
-        break;
-      }
-    }
-    if (chunk == 0) break;
-    remaining -= chunk;
-    previous = chunk;
-    current = 1 - current;
   }
-  // No read may still write into the buffers when they go.
-  file->WaitIdle();
-  if (ok) {
-    zs.next_in = nullptr;
-    zs.avail_in = 0;
-    const int result = inflate(&zs, Z_FINISH);
-    ok = result == Z_STREAM_END && zs.total_out == destinationSize;
-  }
-  inflateEnd(&zs);
-  return ok;
+  ReportFraction(1.0f);
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  if (!inflater) return false;
+  // The stream must inflate to exactly the destination's size, its checksum
+  // matching; anything after its end is not looked at.
+  const libdeflate_result result =
+      libdeflate_zlib_decompress(inflater, stream, compressedSize, destination, destinationSize, nullptr);
+  libdeflate_free_decompressor(inflater);
+  return result == LIBDEFLATE_SUCCESS;
 }
 
 namespace {
@@ -517,6 +492,8 @@ void ShutdownLevelPackage() {
   LevelPackageState& s = GetLevelPackageState();
   DestroyPackageObjects();
   ReleaseImageMemory();
+  ImageMemory().Release();
+  StreamMemory().Release();
   FreeGraphicsBlock();
   s.residentHash = 0;
   s.header = LevelPackageHeader{};

@@ -20,7 +20,7 @@ struct LevelPackageState {
   LevelPackageHeader header;       // copy of the current package's header
   uint32_t residentHash = 0;       // CrcString of the path whose graphics block is held
   uint8_t* imageBase = nullptr;    // committed image memory, null without a package
-  size_t imageReserved = 0;        // bytes of address space behind imageBase
+  size_t imageReserved = 0;        // committed bytes behind imageBase (whole pages)
   uint8_t* graphicsBlock = nullptr;
   uint32_t graphicsSize = 0;
   uint32_t nextFileOffset = 0;     // where the graphics block begins in the file
@@ -46,9 +46,10 @@ inline const PackageImage& LevelPackageImage() { return GetLevelPackageState().i
 bool LoadLevelPackage(const char* path);
 
 // Inflates one zlib stream of `compressedSize` bytes at `fileOffset` of the
-// file into `destination` (`destinationSize` bytes), reading 16 KB chunks into
-// two buffers and inflating one while the next is read. True only when the
-// stream ends exactly at `destinationSize` bytes.
+// file into `destination` (`destinationSize` bytes): reads the whole stream
+// (1 MB at a time, reporting to the loading screen) into memory kept between
+// loads, then inflates it in one pass. True only when the stream ends exactly
+// at `destinationSize` bytes with its checksum matching.
 bool StreamInflate(uint8_t* destination, CAsyncFile* file, uint32_t fileOffset, uint32_t destinationSize,
                    uint32_t compressedSize, bool throughCache);
 
@@ -73,5 +74,6 @@ uint32_t GetGraphicsBlockSize();
 void SetLevelPackageLoadFailed(bool failed);
 bool LevelPackageLoadFailed();
 
-// Frees the resident graphics block too (program end and tests).
+// Frees the resident graphics block and the memory kept between loads too
+// (program end and tests).
 void ShutdownLevelPackage();

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "ai/ai_services.h"
-#include "ai/nav_world.h"
+#include "ai/nav/nav_outlines.h"
+#include "ai/nav/nav_world.h"
 #include "app/game_setup.h"
 #include "app/level/level_object_file.h"
 #include "app/level/level_package.h"
@@ -43,7 +44,6 @@ struct LevelState {
   uint8_t flag = 0;
   float time_scales[kTimeScaleSlots] = {};
   int32_t time_scale_depth = 0;
-  LevelNavOutlines outlines;
 };
 
 LevelState& State() {
@@ -337,13 +337,11 @@ bool LoadLevelObjects(uint32_t levelNameHash) {
     LOG_ERROR(logcat::kFiles, "level object file 0x%08X is not in the mounted packages", levelNameHash);
     return false;
   }
-  // 3. The navigation outlines (12-byte records) for the placement code.
+  // 3. The navigation outlines (12-byte records) for the placement code; a
+  //    damaged table is refused and the objects get no obstacle regions.
   {
     const int section = package_section::kNavOutlines;
-    const int32_t count = package.header.SectionCount(section);
-    const uint8_t* records =
-        count > 0 ? image.At(package.header.SectionOffset(section), 12ull * static_cast<uint32_t>(count)) : nullptr;
-    s.outlines = LevelNavOutlines{records, records != nullptr ? count : 0};
+    SetNavOutlines(image, package.header.SectionOffset(section), package.header.SectionCount(section));
   }
   // 4. The objects.
   if (!StartLevel(entry->data, entry->size)) return false;
@@ -360,8 +358,6 @@ bool LoadLevelObjects(uint32_t levelNameHash) {
   LevelPackageForget(levelNameHash);
   return true;
 }
-
-const LevelNavOutlines& GetLevelNavOutlines() { return State().outlines; }
 
 CBuilding* GetLevelWorldObject() { return State().world; }
 uint32_t GetWorldTemplateKey() { return State().template_key; }

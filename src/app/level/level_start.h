@@ -25,14 +25,6 @@ bool LoadLevelObjects(uint32_t levelNameHash);
 // false.
 bool StartLevel(const uint8_t* data, uint32_t size);
 
-// Navigation outlines of the package (section 31: image offset and count),
-// remembered for the placement code.
-struct LevelNavOutlines {
-  const uint8_t* records = nullptr;
-  int32_t count = 0;
-};
-const LevelNavOutlines& GetLevelNavOutlines();
-
 // Level-state globals.
 CBuilding* GetLevelWorldObject();
 uint32_t GetWorldTemplateKey();

@@ -19,7 +19,6 @@ inline constexpr uint32_t kPackageSectorSize = 2048;
 inline constexpr uint32_t kPackageHeaderSize = 556;
 inline constexpr int kPackageSectionCount = 33;
 inline constexpr uint32_t kPackageDirectoryEntrySize = 12;
-inline constexpr uint32_t kPackageInflateChunk = 16384;
 inline constexpr uint32_t kPackageTrimGranule = 4096;
 
 // Header field offsets.

@@ -86,6 +86,10 @@ void LevelPackageWriter::SetCollisionData(const std::vector<uint8_t>& bytes) {
   AddLoadingFile("level.mopp", bytes);
 }
 
+void LevelPackageWriter::SetTriangleSection(const std::vector<uint8_t>& bytes) {
+  triangleSection_ = Append(image_, bytes.data(), bytes.size(), 16);
+}
+
 uint32_t LevelPackageWriter::AddGraphics(const std::vector<uint8_t>& bytes, uint32_t align) {
   return Append(graphics_, bytes.data(), bytes.size(), align ? align : 1);
 }
@@ -128,7 +132,9 @@ std::vector<uint8_t> LevelPackageWriter::Build(bool compress) const {
   const uint32_t table = Append(image, nullptr, 4 * relocationCount, 16);
   std::vector<uint32_t> loadingFiles;
   header.SetU32(package_header::kLoadingDirectory, writeDirectory(loading_, kPackageTrimGranule, &loadingFiles));
-  if (collisionFile_ >= 0 && static_cast<size_t>(collisionFile_) < loadingFiles.size()) {
+  if (triangleSection_ != kUnset) {
+    header.SetU32(package_header::kCollisionData, triangleSection_);
+  } else if (collisionFile_ >= 0 && static_cast<size_t>(collisionFile_) < loadingFiles.size()) {
     header.SetU32(package_header::kCollisionData, loadingFiles[static_cast<size_t>(collisionFile_)]);
   }
   for (size_t i = 0; i < relocations.size(); ++i) StoreLE32(image.data() + table + 4 * i, relocations[i]);

@@ -45,8 +45,13 @@ class LevelPackageWriter {
   void AddResidentFileHash(uint32_t nameHash, const std::vector<uint8_t>& bytes);
   void AddLoadingFileHash(uint32_t nameHash, const std::vector<uint8_t>& bytes);
   // The level collision data: a loading file named "level.mopp" that header
-  // offset 0x1C0 points at.
+  // offset 0x1C0 points at (unless a triangle section is set).
   void SetCollisionData(const std::vector<uint8_t>& bytes);
+  // The level's triangle section: bytes placed in the image now (16-byte
+  // aligned, outside the loading directory, so they stay for the whole
+  // level), which header offset 0x1C0 then locates. "level.mopp" is then an
+  // ordinary loading file.
+  void SetTriangleSection(const std::vector<uint8_t>& bytes);
 
   // Appends bytes to the graphics block on an `align` boundary; returns their
   // offset in the block.
@@ -83,6 +88,7 @@ class LevelPackageWriter {
   uint32_t voiceOver_ = kUnset;
   uint32_t textKeys_ = kUnset;
   int collisionFile_ = -1;  // index into loading_
+  uint32_t triangleSection_ = kUnset;
   mutable LevelPackageHeader built_;
 
   static constexpr uint32_t kUnset = 0xFFFFFFFFu;

@@ -107,9 +107,12 @@ TexturePackResult PackLoader::Finish(const Pending& pending) {
   uLongf length = e.uncompressedSize;
   const int rc = uncompress(region, &length, pending.buffer, e.compressedSize);
   if (rc != Z_OK || length != e.uncompressedSize) {
-    // The placeholder stays as it was, so the texture still reads as waiting.
+    // This texture keeps its placeholder (it still reads as waiting) and the
+    // pack goes on with the others.
     std::memcpy(region, key, sizeof key);
-    return Fail(TexturePackResult::kBadTexture, "a texture does not inflate to its stated size");
+    LOG_ERROR(logcat::kFiles, "texture pack %s: texture %u does not inflate to its %u bytes; it keeps its placeholder",
+              path_, e.textureId, e.uncompressedSize);
+    return TexturePackResult::kLoaded;
   }
   Put32(target_.headers + size_t{pending.header} * kTextureHeaderBytes, kTextureFilled);
   return TexturePackResult::kLoaded;
@@ -214,7 +217,6 @@ const char* TexturePackResultText(TexturePackResult result) {
     case TexturePackResult::kBadTable: return "bad entry table";
     case TexturePackResult::kBadEntry: return "bad entry";
     case TexturePackResult::kBadData: return "bad texture data";
-    case TexturePackResult::kBadTexture: return "texture does not inflate";
     case TexturePackResult::kReadFailed: return "read failed";
   }
   return "unknown";

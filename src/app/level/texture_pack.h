@@ -43,7 +43,6 @@ enum class TexturePackResult {
   kBadTable,        // the table does not fit in the file, or its check fails
   kBadEntry,        // a matched entry lies outside the file or its region outside the graphics block
   kBadData,         // the compressed bytes of a matched entry fail their check
-  kBadTexture,      // a texture does not inflate to exactly its uncompressed size
   kReadFailed,      // a read could not be started
 };
 
@@ -51,8 +50,10 @@ enum class TexturePackResult {
 // open of a "D:" path reports a disk error there) and fills every waiting
 // texture whose key one of its entries carries. Each texture is read while
 // the one before is verified and inflated. With `inflate` false the matched
-// entries are only read and verified. On failure the headers already filled
-// stay filled and the others keep their placeholder. Reports progress to the
+// entries are only read and verified. A texture whose checked data do not
+// inflate to exactly its size keeps its placeholder and is logged; the others
+// still load. On failure the headers already filled stay filled and the
+// others keep their placeholder. Reports progress to the
 // loading screen as fractions of its current phase.
 TexturePackResult LoadTexturePackFrom(const char* path, bool inflate, const TexturePackTarget& target);
 // The same, as a success flag.

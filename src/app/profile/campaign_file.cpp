@@ -473,7 +473,10 @@ bool CampaignData::ParseBody(const std::vector<uint8_t>& body, std::string* erro
   for (LevelRecord& r : levels_) {
     r.Decode(p);
     p += kLevelRecordSize;
-    if (!IsPlainLevelName(r.name, sizeof r.name)) return Fail(error, path, "level name is not a plain name");
+    // An empty name is kept: that level fails when it is loaded. A name that
+    // could reach outside the package folder refuses the file.
+    if (r.name[0] != '\0' && !IsPlainLevelName(r.name, sizeof r.name))
+      return Fail(error, path, "level name is not a plain name");
     if (uint64_t{r.firstFaction} + r.factionCount > h.factionCount) return Fail(error, path, "level faction range");
   }
   extras_.resize(h.chapterExtraCount);

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/game_setup.h"
 #include "app/level/downloaded_content.h"
-#include "app/program_start.h"
+#include "app/profile/profile_host.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/files/disk_error.h"
 #include "core/files/file_stream.h"
 #include "core/files/raw_file.h"
 #include "core/text/crc_string.h"
@@ -371,10 +371,7 @@ bool CCampaignList::IsCampaignFlagged(uint32_t campaignId) const {
   return entry && entry->IsSeparate();
 }
 
-bool CCampaignList::IsCurrentCampaignFlagged() const {
-  const CGameSetup* setup = CGameSetup::Get();
-  return IsCampaignFlagged(setup ? setup->CampaignId() : 0);
-}
+bool CCampaignList::IsCurrentCampaignFlagged() const { return IsCampaignFlagged(ProfileHost().SetupCampaignId()); }
 
 uint32_t CCampaignList::CountFlagged() const {
   uint32_t n = 0;
@@ -478,10 +475,6 @@ bool IsCampaignListBuilt() { return g_built; }
 void SetCampaignMessageTemplateSource(CampaignMessageTemplate source) { g_templateSource = source; }
 void SetCorruptNamesRequested(bool requested) { g_corruptNamesRequested = requested; }
 
-void SetCurrentLevelName(const char* name) { CopyCapped(CurrentLevelName, sizeof CurrentLevelName, name ? name : ""); }
-const char* GetCurrentLevelName() { return CurrentLevelName; }
-void SetCurrentContentDir(const char* directory) { DownloadedCampaignDirectory.Assign(directory ? directory : ""); }
-const char* GetCurrentContentDir() { return DownloadedCampaignDirectory.Text(); }
 
 uint32_t GetShellSlotHash() {
   static const uint32_t hash = CrcString(0, "SHL_SLOT_01");

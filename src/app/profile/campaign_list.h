@@ -263,12 +263,5 @@ void SetCampaignMessageTemplateSource(CampaignMessageTemplate source);
 // at start-up; the reading clears it).
 void SetCorruptNamesRequested(bool requested);
 
-// The level-path texts read by the level loader (CurrentLevelName and
-// DownloadedCampaignDirectory).
-void SetCurrentLevelName(const char* name);  // at most 63 characters
-const char* GetCurrentLevelName();
-void SetCurrentContentDir(const char* directory);  // at most 63 characters; null empties it
-const char* GetCurrentContentDir();
-
 // CrcString of "SHL_SLOT_01", computed once.
 uint32_t GetShellSlotHash();

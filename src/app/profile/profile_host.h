@@ -3,8 +3,9 @@
 // regional defaults, the network session's game type, the side relations'
 // difficulty word, the game-setup record's campaign and level, the campaign
 // list, the front end and the score keeper. The default host forwards to the
-// game's subsystems (game_profile_host.h); this base class answers as a game
-// without them would, and tests derive their own hosts from it.
+// game's subsystems (app/game_profile_host.h, which also defines ProfileHost);
+// this base class answers as a game without them would, and tests derive
+// their own hosts from it.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

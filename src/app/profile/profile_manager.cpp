@@ -115,18 +115,37 @@ void CProfileManager::SetMatchSettings(const MatchSettings& settings, bool save)
 
 // --- progress -----------------------------------------------------------------------
 
-#define PROFILE_FIELD_SETTER(Name, field)                 \
-  void CProfileManager::Name(uint32_t id, bool save) {    \
-    if (HasCurrentProfile()) current_.Match().field = id; \
-    if (save) Save();                                     \
-  }
-PROFILE_FIELD_SETTER(SetLastCampaign, lastCampaign)
-PROFILE_FIELD_SETTER(SetLastLevel, lastLevel)
-PROFILE_FIELD_SETTER(SetLastMatchCampaign, lastMatchCampaign)
-PROFILE_FIELD_SETTER(SetLastMatchLevel, lastMatchLevel)
-PROFILE_FIELD_SETTER(SetOptimatchCampaign, optimatchCampaign)
-PROFILE_FIELD_SETTER(SetOptimatchLevel, optimatchLevel)
-#undef PROFILE_FIELD_SETTER
+// Each progress setter writes its field of the current profile's match
+// settings (when there is a current profile) and saves when asked.
+void CProfileManager::SetLastCampaign(uint32_t id, bool save) {
+  if (HasCurrentProfile()) current_.Match().lastCampaign = id;
+  if (save) Save();
+}
+
+void CProfileManager::SetLastLevel(uint32_t id, bool save) {
+  if (HasCurrentProfile()) current_.Match().lastLevel = id;
+  if (save) Save();
+}
+
+void CProfileManager::SetLastMatchCampaign(uint32_t id, bool save) {
+  if (HasCurrentProfile()) current_.Match().lastMatchCampaign = id;
+  if (save) Save();
+}
+
+void CProfileManager::SetLastMatchLevel(uint32_t id, bool save) {
+  if (HasCurrentProfile()) current_.Match().lastMatchLevel = id;
+  if (save) Save();
+}
+
+void CProfileManager::SetOptimatchCampaign(uint32_t id, bool save) {
+  if (HasCurrentProfile()) current_.Match().optimatchCampaign = id;
+  if (save) Save();
+}
+
+void CProfileManager::SetOptimatchLevel(uint32_t id, bool save) {
+  if (HasCurrentProfile()) current_.Match().optimatchLevel = id;
+  if (save) Save();
+}
 
 void CProfileManager::SetMatchExtra(uint32_t value) {
   if (HasCurrentProfile()) current_.Match().matchExtra = value;

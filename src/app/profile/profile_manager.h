@@ -16,6 +16,7 @@
 
 #include "app/profile/profile_record.h"
 #include "app/profile/score_records.h"
+#include "app/profile/signed_stream.h"
 
 class CBitBuffer;
 struct ReplayUiState;
@@ -40,7 +41,7 @@ char16_t* GetProfileNameText();
 // container's name would be taken for the settings container.
 bool IsReservedProfileName(const char16_t* name);
 
-class CProfileManager {
+class CProfileManager : public SaveFlags {
  public:
   static constexpr uint32_t kMaxProfiles = 17;
   static constexpr uint32_t kSettingsVersion = 28;
@@ -126,7 +127,6 @@ class CProfileManager {
   bool IsSaveOk() const { return save_ok_ != 0; }
   void SetSaveDone(bool done) { save_done_ = done ? 1 : 0; }
   void SetSaveOk(bool ok) { save_ok_ = ok ? 1 : 0; }
-  void SetSaveDoneAndOk() { save_done_ = save_ok_ = 1; }
   bool GetAuxFlag() const { return aux_flag_ != 0; }
   void SetAuxFlag(bool flag) { aux_flag_ = flag ? 1 : 0; }
   bool IsLoadFailed() const { return load_failed_ != 0; }
@@ -196,6 +196,8 @@ class CProfileManager {
   bool ReadReplay(CBitBuffer* stream, const char16_t* name);
   bool ReadReplayByIndex(CBitBuffer* stream, uint32_t index);
   bool ReadReplaySnapshot(CBitBuffer* stream, const char16_t* name);
+  // Delete the replay's file and, when that succeeds, its record (and save
+  // the profile). The start snapshot "_S" stays. True in every case.
   bool DeleteReplay(const char16_t* name);
   bool DeleteReplayByIndex(uint32_t index);
   uint32_t GetReplayCount() const { return current_.ReplayCount(); }
@@ -267,8 +269,6 @@ class CProfileManager {
   uint8_t aux_flag_ = 0;
   uint8_t difficulty_chosen_ = 0;
   uint8_t settings_version_mismatch_ = 0;
-  uint8_t save_done_ = 0;
-  uint8_t save_ok_ = 0;
   PriorityRecord priorities_[kMaxPriorityRecords];
   uint32_t priority_count_ = 0;
   ScoreRecord level_score_;

@@ -366,10 +366,6 @@ bool ProfileRecord::GetSavedGameFlag(uint32_t index) const {
   return index < saved_game_count_ && saved_game_flags_[index] != 0;
 }
 
-bool ProfileRecord::HasRoomForSavedGame(const char* name) const {
-  return FindSavedGame(name) >= 0 || saved_game_count_ < kMaxSavedGames;
-}
-
 bool ProfileRecord::AddSavedGame(const char* name) {
   if (!name || !name[0]) return false;
   const uint8_t network = IsLevelGameType(ProfileHost().NetworkGameType()) ? 1 : 0;
@@ -410,10 +406,6 @@ bool ProfileRecord::IsSavedGameFromNetwork(const char* name) const {
 
 const char* ProfileRecord::GetCarryOverName(uint32_t index) const {
   return index < carry_over_count_ ? carry_overs_[index] : nullptr;
-}
-
-bool ProfileRecord::HasRoomForCarryOver(const char* name) const {
-  return FindCarryOver(name) >= 0 || carry_over_count_ < kMaxCarryOverFiles;
 }
 
 bool ProfileRecord::AddCarryOverFile(const char* name) {

@@ -171,7 +171,6 @@ class ProfileRecord {
   // Adds the name, or updates its network flag (set when the network session's
   // game type is 3, 4 or 6). False when the list is full and lacks the name.
   bool AddSavedGame(const char* name);
-  bool HasRoomForSavedGame(const char* name) const;
   bool RemoveSavedGame(const char* name);
   void RemoveSavedGameAt(uint32_t index);
   bool IsSavedGameFromNetwork(const char* name) const;
@@ -181,7 +180,6 @@ class ProfileRecord {
   uint32_t CarryOverCount() const { return carry_over_count_; }
   const char* GetCarryOverName(uint32_t index) const;
   bool AddCarryOverFile(const char* name);
-  bool HasRoomForCarryOver(const char* name) const;
   void RemoveCarryOverAt(uint32_t index);
 
   // Replays (names compare exactly).

@@ -50,9 +50,7 @@ bool CProfileManager::SaveCampaignFile(CBitBuffer* stream, bool carryOver) {
   }
   std::string name;
   bool ok = stream != nullptr && CampaignFileName(ProfileHost().SetupCampaignId(), carryOver, &name);
-  // A file that no list would name is not written.
-  ok = ok &&
-       (carryOver ? current_.HasRoomForCarryOver(name.c_str()) : current_.HasRoomForSavedGame(name.c_str()));
+  // The file is written even when its list is full and cannot name it.
   ok = ok && WriteSignedStream(this, SavedGameFileName(name.c_str()).c_str(), current_, stream);
   if (ok) {
     if (carryOver) {
@@ -209,28 +207,27 @@ bool CProfileManager::ReadReplaySnapshot(CBitBuffer* stream, const char16_t* nam
 }
 
 bool CProfileManager::DeleteReplay(const char16_t* name) {
-  if (!name || !current_.ReplayExists(name)) return false;
-  // As for saved games: the profile stops listing the replay first, and its
-  // files go only when that was saved.
-  const ProfileRecord before = current_;
-  current_.RemoveReplay(name);
-  if (!Save()) {
-    current_ = before;
-    return false;
-  }
-  const bool deleted = DeleteContainerFileW(name, current_);
-  // The start snapshot goes with its replay (it may be missing).
-  DeleteContainerFileW(SnapshotName(name).Text(), current_);
-  if (!deleted) {
-    LOG_WARN(logcat::kApp, "the replay '%s' of profile '%s' could not be deleted; it is no longer listed",
-             NarrowSaveName(name).c_str(), NarrowSaveName(current_.NameText()).c_str());
+  // The profile stops listing the replay before its file goes: a profile
+  // that listed a missing file would not load again. When the profile cannot
+  // be saved the replay stays as it was, and the save flags say so. The
+  // start snapshot stays in the container; the next replay saved under this
+  // name replaces it.
+  if (name && current_.ReplayExists(name)) {
+    const ProfileRecord before = current_;
+    current_.RemoveReplay(name);
+    if (!Save()) {
+      current_ = before;
+    } else if (!DeleteContainerFileW(name, current_)) {
+      LOG_WARN(logcat::kApp, "the replay '%s' of profile '%s' could not be deleted; it is no longer listed",
+               NarrowSaveName(name).c_str(), NarrowSaveName(current_.NameText()).c_str());
+    }
   }
   return true;
 }
 
 bool CProfileManager::DeleteReplayByIndex(uint32_t index) {
   const ReplayRecord* replay = current_.GetReplay(index);
-  if (!replay) return false;
+  if (!replay) return true;
   const std::u16string name(replay->name);
   return DeleteReplay(name.c_str());
 }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/profile/profile_manager.h"
 #include "app/profile/profile_record.h"
 #include "app/profile/profile_signature.h"
 #include "app/profile/save_storage.h"
@@ -40,14 +39,13 @@ bool ReadSignedStream(const ProfileRecord& record, const char* fileName, CBitBuf
   return true;
 }
 
-bool ReadSignedStreamW(CProfileManager* /*manager*/, CBitBuffer* stream, const char16_t* fileName,
+bool ReadSignedStreamW(SaveFlags* /*flags*/, CBitBuffer* stream, const char16_t* fileName,
                        const ProfileRecord& record, uint32_t* payloadBytes) {
   const std::string narrow = NarrowSaveName(fileName);
   return ReadSignedStream(record, narrow.c_str(), stream, payloadBytes);
 }
 
-bool WriteSignedStream(CProfileManager* manager, const char* fileName, const ProfileRecord& record,
-                       CBitBuffer* stream) {
+bool WriteSignedStream(SaveFlags* flags, const char* fileName, const ProfileRecord& record, CBitBuffer* stream) {
   if (!stream) return false;
   // The reader takes the last 20 bytes as the signature: start it on a byte.
   if (!stream->AlignToByte()) return false;
@@ -68,12 +66,12 @@ bool WriteSignedStream(CProfileManager* manager, const char* fileName, const Pro
   }
   if (!ContainerFilePath(folder, fileName, &path)) return false;
   if (!WriteWholeFile(path.c_str(), stream->Data(), (stream->GetPosition() + 7) / 8)) return false;
-  if (manager) manager->SetSaveDoneAndOk();
+  if (flags) flags->SetSaveDoneAndOk();
   return true;
 }
 
-bool WriteSignedStreamW(CProfileManager* manager, const char16_t* fileName, const ProfileRecord& record,
+bool WriteSignedStreamW(SaveFlags* flags, const char16_t* fileName, const ProfileRecord& record,
                         CBitBuffer* stream) {
   const std::string narrow = NarrowSaveName(fileName);
-  return WriteSignedStream(manager, narrow.c_str(), record, stream);
+  return WriteSignedStream(flags, narrow.c_str(), record, stream);
 }

@@ -6,8 +6,20 @@
 #include <string>
 
 class CBitBuffer;
-class CProfileManager;
 class ProfileRecord;
+
+// The two flag bytes through which the last save reports to the front end:
+// save-done (an attempt finished) and save-ok (its result). The profile
+// manager carries them.
+class SaveFlags {
+ public:
+  // An attempt finished and succeeded.
+  void SetSaveDoneAndOk() { save_done_ = save_ok_ = 1; }
+
+ protected:
+  uint8_t save_done_ = 0;
+  uint8_t save_ok_ = 0;
+};
 
 // Reads the file into the stream's storage (at most its byte size) and checks
 // the signature in its last 20 bytes. On success the position is 0 and
@@ -16,15 +28,14 @@ class ProfileRecord;
 // exist, else a description ("does not verify", "is too short", ...).
 bool ReadSignedStream(const ProfileRecord& record, const char* fileName, CBitBuffer* stream,
                       uint32_t* payloadBytes = nullptr, std::string* error = nullptr);
-bool ReadSignedStreamW(CProfileManager* manager, CBitBuffer* stream, const char16_t* fileName,
+bool ReadSignedStreamW(SaveFlags* flags, CBitBuffer* stream, const char16_t* fileName,
                        const ProfileRecord& record, uint32_t* payloadBytes = nullptr);
 
 // Pads the stream to a whole byte, appends the signature at the write
 // position and writes the file in the record's container, which must exist
 // (only making a profile makes its container). False, with nothing written,
 // when the signature cannot be computed or does not fit in the stream. On
-// success the manager's save-done and save-ok flags are set.
-bool WriteSignedStream(CProfileManager* manager, const char* fileName, const ProfileRecord& record,
-                       CBitBuffer* stream);
-bool WriteSignedStreamW(CProfileManager* manager, const char16_t* fileName, const ProfileRecord& record,
+// success both save flags are set.
+bool WriteSignedStream(SaveFlags* flags, const char* fileName, const ProfileRecord& record, CBitBuffer* stream);
+bool WriteSignedStreamW(SaveFlags* flags, const char16_t* fileName, const ProfileRecord& record,
                         CBitBuffer* stream);

@@ -1,14 +1,13 @@
 #include "core/debug/console.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "core/debug/console_canvas.h"
 #include "core/debug/log.h"
+#include "core/files/text_scanner.h"
 #include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
 
@@ -39,27 +38,18 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
 }
 
-// Reads a decimal integer the way "%d" does (leading blanks, optional sign,
-// digits; anything after is ignored). Values outside int do not read.
-bool ReadInt(const char* text, int& out) {
-  out = 0;
-  if (!text) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
-  out = static_cast<int>(value);
-  return true;
+// A token read as "%d" or "%f" reads it: one that does not begin with a
+// number reads as 0.
+int ScanInt(const char* text) {
+  int value = 0;
+  if (text && ScanString(text, "%d", &value) != 1) value = 0;
+  return value;
 }
 
-bool ReadFloat(const char* text, float& out) {
-  out = 0.0f;
-  if (!text) return false;
-  char* end = nullptr;
-  const float value = std::strtof(text, &end);
-  if (end == text) return false;
-  out = value;
-  return true;
+float ScanFloat(const char* text) {
+  float value = 0.0f;
+  if (text && ScanString(text, "%f", &value) != 1) value = 0.0f;
+  return value;
 }
 
 // Entries outlive every change of application state, so they live in the
@@ -242,28 +232,26 @@ bool CConsole::GetArgBool(int index, bool& out) {
 bool CConsole::GetArgInt(int index, int& out) {
   out = 0;
   if (index < 0) return false;
-  return ReadInt(GetArg(index), out);
+  const char* token = GetArg(index);
+  if (!token) return false;
+  out = ScanInt(token);
+  return true;
 }
 
 bool CConsole::GetArgFloat(int index, float& out) {
   out = 0.0f;
   if (index < 0) return false;
-  return ReadFloat(GetArg(index), out);
+  const char* token = GetArg(index);
+  if (!token) return false;
+  out = ScanFloat(token);
+  return true;
 }
 
 bool CConsole::NextArgBool() { return ParseBool(GetArg(-1)); }
 
-int CConsole::NextArgInt() {
-  int value = 0;
-  ReadInt(GetArg(-1), value);
-  return value;
-}
+int CConsole::NextArgInt() { return ScanInt(GetArg(-1)); }
 
-float CConsole::NextArgFloat() {
-  float value = 0.0f;
-  ReadFloat(GetArg(-1), value);
-  return value;
-}
+float CConsole::NextArgFloat() { return ScanFloat(GetArg(-1)); }
 
 // --- running lines ----------------------------------------------------------
 

@@ -140,8 +140,9 @@ class CConsole {
   // advances it. Null past the end.
   int GetArgCount() const { return static_cast<int>(args_.size()); }
   const char* GetArg(int index);
-  // Typed readers: false when the token is missing or does not read as the
-  // type; the value is then left 0/false/empty.
+  // Typed readers: false, with the value 0/false/empty, when the token is
+  // missing; otherwise true with the token's value (integers read as "%d",
+  // floats as "%f": a token that does not begin with a number gives 0).
   bool GetArgString(int index, std::string& out);
   bool GetArgBool(int index, bool& out);
   bool GetArgInt(int index, int& out);

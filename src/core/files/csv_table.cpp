@@ -1,9 +1,9 @@
 #include "core/files/csv_table.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "core/files/file_stream.h"
+#include "core/files/text_scanner.h"
 #include "core/memory/mem_alloc.h"
 
 namespace {
@@ -109,7 +109,10 @@ const char* CCsvTable::GetCell(int32_t row, int32_t column) const {
 bool CCsvTable::GetFloat(int32_t row, int32_t column, float* value) const {
   const char* cell = GetCell(row, column);
   if (!cell[0] || !value) return false;
-  *value = static_cast<float>(std::atof(cell));
+  // Decimal numbers only; a cell that does not start with one reads as 0.
+  float number = 0.0f;
+  if (ScanString(cell, "%f", &number) != 1) number = 0.0f;
+  *value = number;
   return true;
 }
 

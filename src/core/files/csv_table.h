@@ -23,7 +23,9 @@ class CCsvTable {
   // The cell's text; the empty text when out of range or empty.
   const char* GetCell(int32_t row, int32_t column) const;
   // False when out of range or the cell is empty (the value is unchanged);
-  // otherwise the cell read as a decimal number.
+  // otherwise the cell read as a decimal number (leading blanks skipped,
+  // reading stops at the first character that does not fit; hexadecimal,
+  // infinity and not-a-number read as 0).
   bool GetFloat(int32_t row, int32_t column, float* value) const;
   // True when every cell of the row is empty (out of range counts as empty).
   bool IsRowEmpty(int32_t row) const;

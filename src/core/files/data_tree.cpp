@@ -116,11 +116,16 @@ bool CPTree::LoadFromMemory(const char* name, const uint8_t* data, uint32_t size
     binaryBase_ = data;
     binaryCursor_ = data + kPTreeBinaryHeaderSize;
     binaryRemaining_ = size - kPTreeBinaryHeaderSize;
+    binaryShort_ = false;
     const bool ok = ReadScopeBinary(scope, 0);
+    if (!ok && binaryShort_)
+      SetLastError("Binary PTree '%s' ends before the data its counts announce", name);
+    else if (!ok)
+      SetLastError("Binary PTree '%s' nests its scopes too deeply", name);
     binaryBase_ = nullptr;
     binaryCursor_ = nullptr;
     binaryRemaining_ = 0;
-    if (!ok) SetLastError("Damaged binary PTree '%s'", name);
+    binaryShort_ = false;
     return ok;
   }
   return LoadText(name, data, size, scope);

@@ -46,16 +46,18 @@ class CPTree {
   // Reads the file into `scope` (the root when null). A name without a path
   // separator comes from the mounted packages. False with LastError() set
   // when the file does not open, is a binary tree of another version, is a
-  // damaged binary tree, or is an include that nests too deeply or recurses.
+  // binary tree whose counts run past its end or that nests its scopes too
+  // deeply, or is an include that nests too deeply or recurses.
   // Text errors go to the error handler and do not fail the load.
   bool Load(const char* name, CPTreeScope* scope = nullptr);
   // Reads data already in memory, as Load does with a file's contents.
   bool LoadFromMemory(const char* name, const uint8_t* data, uint32_t size, CPTreeScope* scope = nullptr);
 
-  // Writes the binary form. False when the file does not open, a write fails,
-  // or the tree holds what the form cannot store (more than 255 arguments of
-  // a scope, a text longer than 65535 characters, a scope-typed argument);
-  // named variables have no binary form and are left out.
+  // Writes the binary form. False when the file does not open or a write
+  // fails; false without touching the file, and with LastError() naming the
+  // cause, when the tree holds what the form cannot store (a named variable,
+  // more than 255 arguments of a scope, a text longer than 65535 characters,
+  // a scope-typed argument).
   bool SaveBinary(const char* name);
   // Writes the text form (lines end with carriage return and line feed).
   // False when the file does not open or a write fails.
@@ -154,9 +156,9 @@ class CPTree {
   const uint8_t* binaryBase_ = nullptr;
   const uint8_t* binaryCursor_ = nullptr;
   uint32_t binaryRemaining_ = 0;
+  bool binaryShort_ = false;  // a binary read wanted more bytes than remain
   int includeDepth_ = 0;
   int blockDepth_ = 0;
-  bool valueReported_ = false;  // ParseValue reported why it gave no value
   PTreeErrorHandler handler_ = nullptr;
   void* handlerContext_ = nullptr;
 };

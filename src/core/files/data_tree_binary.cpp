@@ -5,9 +5,11 @@
 // argument is {u8 0, u16 length, the text} or {u8 1, i32} or {u8 2, f32}.
 // Any other argument code is an empty value without payload.
 //
-// The reader takes short data as 0 and as empty values; it stops creating
-// scopes once the data are used up and refuses blocks nested too deeply, so
-// a damaged count cannot make it allocate or recurse without bound.
+// The reader refuses data that end before a count, a value or a text they
+// announce, and blocks nested too deeply, so a damaged count can neither make
+// it allocate or recurse without bound nor pass for a whole tree. The writer
+// refuses, before the file is touched, a tree the form cannot hold: a named
+// variable, more than 255 arguments, a text longer than 65535 characters.
 #include <bit>
 #include <cstring>
 
@@ -55,7 +57,10 @@ class BinaryWriter {
 }  // namespace
 
 uint32_t CPTree::ReadU32() {
-  if (binaryRemaining_ < 4) return 0;
+  if (binaryRemaining_ < 4) {
+    binaryShort_ = true;
+    return 0;
+  }
   const uint8_t* p = binaryCursor_;
   binaryCursor_ += 4;
   binaryRemaining_ -= 4;
@@ -63,7 +68,10 @@ uint32_t CPTree::ReadU32() {
 }
 
 uint16_t CPTree::ReadU16() {
-  if (binaryRemaining_ < 2) return 0;
+  if (binaryRemaining_ < 2) {
+    binaryShort_ = true;
+    return 0;
+  }
   const uint8_t* p = binaryCursor_;
   binaryCursor_ += 2;
   binaryRemaining_ -= 2;
@@ -71,7 +79,10 @@ uint16_t CPTree::ReadU16() {
 }
 
 uint8_t CPTree::ReadU8() {
-  if (binaryRemaining_ < 1) return 0;
+  if (binaryRemaining_ < 1) {
+    binaryShort_ = true;
+    return 0;
+  }
   --binaryRemaining_;
   return *binaryCursor_++;
 }
@@ -80,12 +91,12 @@ bool CPTree::ReadScopeBinary(CPTreeScope* scope, int depth) {
   if (depth > kPTreeMaxBinaryDepth) return false;
   const uint32_t childCount = ReadU32();
   for (uint32_t i = 0; i < childCount; ++i) {
-    if (binaryRemaining_ == 0) break;  // the count runs past the data
+    if (binaryShort_) return false;
     CPTreeScope* child = CPTreeScope::Create();
     const uint32_t nameHash = ReadU32();
     child->Init(nullptr, scope, nameHash);
     const uint32_t argumentCount = ReadU8();
-    for (uint32_t a = 0; a < argumentCount; ++a) {
+    for (uint32_t a = 0; a < argumentCount && !binaryShort_; ++a) {
       CPTreeAtom* atom = CPTreeAtom::Create();
       switch (ReadU8()) {
         case kCodeInteger:
@@ -95,8 +106,11 @@ bool CPTree::ReadScopeBinary(CPTreeScope* scope, int depth) {
           atom->SetFloat(std::bit_cast<float>(ReadU32()));
           break;
         case kCodeString: {
-          uint32_t length = ReadU16();
-          if (length > binaryRemaining_) length = binaryRemaining_;
+          const uint32_t length = ReadU16();
+          if (length > binaryRemaining_) {
+            binaryShort_ = true;
+            break;
+          }
           char* text = static_cast<char*>(MemAlloc(length + 1));
           std::memcpy(text, binaryCursor_, length);
           text[length] = 0;
@@ -113,20 +127,35 @@ bool CPTree::ReadScopeBinary(CPTreeScope* scope, int depth) {
     }
     if (!ReadScopeBinary(child, depth + 1)) return false;
   }
-  return true;
+  return !binaryShort_;
 }
 
 bool CPTree::CanWriteBinary(CPTreeScope* scope, int depth) {
-  if (depth > kPTreeMaxBinaryDepth) return false;
+  if (depth > kPTreeMaxBinaryDepth) {
+    SetLastError("Scope '%s' is nested too deeply for the binary form", scope->GetName());
+    return false;
+  }
   for (CPTreeAtom* member : scope->Members()) {
-    if (member->Kind() != kPTreeKindScope) continue;
+    if (member->Kind() != kPTreeKindScope) {
+      SetLastError("Variable '%s' has no binary form", member->Name() ? member->Name() : "");
+      return false;
+    }
     CPTreeScope* child = member->GetScope();
-    if (static_cast<uint32_t>(child->Arguments().Count()) > kMaxArguments) return false;
+    if (static_cast<uint32_t>(child->Arguments().Count()) > kMaxArguments) {
+      SetLastError("Scope '%s' has more than 255 arguments", child->GetName());
+      return false;
+    }
     for (const CPTreeAtom* argument : child->Arguments()) {
-      if (argument->AtomicType() == kPTreeTypeScope) return false;
+      if (argument->AtomicType() == kPTreeTypeScope) {
+        SetLastError("Scope '%s' has a scope as argument", child->GetName());
+        return false;
+      }
       if (argument->AtomicType() == kPTreeTypeString) {
         const char* text = argument->GetString();
-        if (text && std::strlen(text) > kMaxTextLength) return false;
+        if (text && std::strlen(text) > kMaxTextLength) {
+          SetLastError("Scope '%s' has a text longer than 65535 characters", child->GetName());
+          return false;
+        }
       }
     }
     if (!CanWriteBinary(child, depth + 1)) return false;
@@ -138,9 +167,9 @@ bool CPTree::WriteScopeBinary(CFileStream& stream, CPTreeScope* scope) {
   if (!scope) return false;
   scope->ResetCursors();
   BinaryWriter out(stream);
-  out.U32(static_cast<uint32_t>(scope->ChildScopeCount()));
+  out.U32(static_cast<uint32_t>(scope->Members().Count()));
   for (CPTreeAtom* member : scope->Members()) {
-    if (member->Kind() != kPTreeKindScope) continue;  // variables have no binary form
+    if (member->Kind() != kPTreeKindScope) return false;  // a variable has no binary form
     CPTreeScope* child = member->GetScope();
     const uint32_t argumentCount = static_cast<uint32_t>(child->Arguments().Count());
     if (argumentCount > kMaxArguments) return false;
@@ -178,10 +207,15 @@ bool CPTree::WriteScopeBinary(CFileStream& stream, CPTreeScope* scope) {
 }
 
 bool CPTree::SaveBinary(const char* name) {
-  // A tree the form cannot hold is refused before the file is touched.
+  // A tree the form cannot hold is refused before the file is touched, with
+  // the reason in LastError().
+  lastError_[0] = '\0';
   if (!CanWriteBinary(&root_, 0)) return false;
   CFileStream stream(name, "wb");
-  if (!stream.IsOpen()) return false;
+  if (!stream.IsOpen()) {
+    SetLastError("Unable to open file '%s'", name);
+    return false;
+  }
   BinaryWriter out(stream);
   out.U32(kPTreeBinaryMagic);
   out.U32(kPTreeBinaryVersion);

@@ -205,7 +205,7 @@ CPTreeScope* CPTree::ParseFunction(CPTreeScope* scope) {
     CPTreeAtom* value = ParseValue(child);
     if (value)
       child->Arguments().PushBack(value);
-    else if (!first && !valueReported_)
+    else if (!first)
       t->Report("Expected %s but found '%s'", "function argument", t->SavedToken());
     first = false;
     if (t->PeekToken() != kPTreeTokenPunctuation || std::strcmp(t->SavedToken(), ",") != 0) break;
@@ -241,7 +241,7 @@ void CPTree::ParseAssignment(CPTreeScope* scope) {
   CPTreeAtom* value = ParseValue(scope);
   if (value)
     AssignVariable(scope, name, value);
-  else if (!valueReported_)
+  else
     t->Report("Expected %s but found '%s'", "variable value", t->SavedToken());
   t->ExpectWord(";");
 }
@@ -311,7 +311,6 @@ void CPTree::ParseDirective(CPTreeScope* scope) {
 
 CPTreeAtom* CPTree::ParseValue(CPTreeScope* scope) {
   CPTreeTokenizer* t = tokenizers_;
-  valueReported_ = false;
   if (CPTreeAtom* literal = ReadLiteral()) {
     PeekPunctuation();
     return literal;
@@ -319,14 +318,12 @@ CPTreeAtom* CPTree::ParseValue(CPTreeScope* scope) {
   const int kind = t->PeekToken();
   if (kind == kPTreeTokenEnd) {
     t->Report("Expected %s but reached end of data", "data value");
-    valueReported_ = true;
     return nullptr;
   }
   const bool alias = kind == kPTreeTokenPunctuation && std::strcmp(t->SavedToken(), "&") == 0;
   if (kind == kPTreeTokenPunctuation && !alias) return nullptr;
   if (alias) t->ExpectWord("&");
   if (t->ExpectIdentifier() != kPTreeTokenWord) {
-    valueReported_ = true;
     return nullptr;
   }
   char name[kPTreeTokenCapacity];
@@ -335,7 +332,6 @@ CPTreeAtom* CPTree::ParseValue(CPTreeScope* scope) {
   CPTreeAtom* value = nullptr;
   if (!variable) {
     t->Report("'%s' : undeclared identifier", name);
-    valueReported_ = true;
   } else if (alias) {
     value = CPTreeAtom::Create();
     value->SetAlias(variable);
@@ -343,8 +339,7 @@ CPTreeAtom* CPTree::ParseValue(CPTreeScope* scope) {
     value = CPTreeAtom::Clone(variable);
     if (!value) {
       t->Report("unable to use variable '%s' in this manner", name);
-      valueReported_ = true;
-    }
+      }
   }
   PeekPunctuation();
   return value;

@@ -13,3 +13,6 @@ void CallDiskErrorHandler();
 // Whether a console path names the disc drive: its first two characters are
 // "D:" in any case.
 bool IsDiscPath(const char* path);
+
+// The disc root every content path starts from.
+inline constexpr const char* kContentRoot = "D:\\";

@@ -54,9 +54,9 @@ uint32_t BinaryNameHash(const char* name) {
   return CrcString(0, text);
 }
 
-// Walks the records from the cursor. With `wrap`, the end of the data moves
-// the cursor to the first record once and the walk stops where it began.
-bool FindTokenBinary(CFileStream& stream, const char* name, bool wrap) {
+// Walks the records from the cursor. The end of the data moves the cursor to
+// the first record once, and the walk stops where it began.
+bool FindTokenBinary(CFileStream& stream, const char* name) {
   const uint32_t hash = BinaryNameHash(name);
   const uint32_t start = stream.RecordCursor();
   uint32_t at = start;
@@ -66,7 +66,7 @@ bool FindTokenBinary(CFileStream& stream, const char* name, bool wrap) {
     uint32_t length = 0;
     const uint8_t code = stream.RecordAt(at, &length);
     if (code == kIniEndOfData) {
-      if (!wrap || wrapped) return false;
+      if (wrapped) return false;
       wrapped = true;
       at = 0;
       continue;
@@ -83,23 +83,19 @@ bool FindTokenBinary(CFileStream& stream, const char* name, bool wrap) {
 
 bool IniFindToken(CFileStream& stream, const char* name) {
   if (!stream.IsOpen() || !name) return false;
-  if (stream.IsBinaryForm() && stream.LoadedSize() > 0) return FindTokenBinary(stream, name, true);
+  if (stream.IsBinaryForm() && stream.LoadedSize() > 0) return FindTokenBinary(stream, name);
   return FindTokenText(stream, name);
 }
 
 int IniReadValue(CFileStream& stream, const char* section, const char* key, const char* format, ...) {
   if (!stream.IsOpen() || !section || !key || !format) return 0;
+  // On the binary form the rewind moves only the byte reader: the record
+  // cursor stays where the last read left it and each search wraps round the
+  // records once, so a key after its section may also be found in an earlier
+  // section when the walk passes the end.
   stream.Rewind();
-  if (stream.IsBinaryForm() && stream.LoadedSize() > 0) {
-    // The binary form reads like the text: the section is searched from the
-    // start and the key only after it, never in an earlier section.
-    stream.SetRecordCursor(0);
-    if (!FindTokenBinary(stream, section, false)) return 0;
-    if (!FindTokenBinary(stream, key, false)) return 0;
-  } else {
-    if (!FindTokenText(stream, section)) return 0;
-    if (!FindTokenText(stream, key)) return 0;
-  }
+  if (!IniFindToken(stream, section)) return 0;
+  if (!IniFindToken(stream, key)) return 0;
   va_list args;
   va_start(args, format);
   const int r = stream.VScanf(format, args);

@@ -373,3 +373,33 @@ int ScanText(ICharSource& source, const char* format, va_list argsIn) {
   if (inputFailure && stored == 0) return -1;
   return stored;
 }
+
+namespace {
+
+class StringSource final : public ICharSource {
+ public:
+  explicit StringSource(const char* text) : text_(text) {}
+  int Get() override {
+    if (!text_[at_]) return -1;
+    return static_cast<unsigned char>(text_[at_++]);
+  }
+  void Unget(int) override {
+    if (at_ > 0) --at_;
+  }
+
+ private:
+  const char* text_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+int ScanString(const char* text, const char* format, ...) {
+  if (!text) return -1;
+  StringSource source(text);
+  va_list args;
+  va_start(args, format);
+  const int r = ScanText(source, format, args);
+  va_end(args);
+  return r;
+}

@@ -21,3 +21,6 @@ class ICharSource {
 };
 
 int ScanText(ICharSource& source, const char* format, va_list args);
+
+// The same rules over a terminated text (the C library's sscanf).
+int ScanString(const char* text, const char* format, ...);

@@ -23,8 +23,6 @@ uint32_t CBlockPool::DefaultCount(uint32_t blockSize) {
   return blockSize < 16 ? 16 : blockSize < 64 ? 8 : 4;
 }
 
-size_t CBlockPool::BitmapBytes(uint32_t count) { return (size_t{count} + 127) / 128 * 16; }
-
 size_t CBlockPool::SegmentBytes(uint32_t blockSize, uint32_t count) {
   return sizeof(CBlockPool) + BitmapBytes(count) + size_t{count} * StrideOf(blockSize);
 }
@@ -62,15 +60,6 @@ void CBlockPool::operator delete(CBlockPool* pool, std::destroying_delete_t) {
   FreeToOwner(pool, owner);
 }
 
-uint64_t* CBlockPool::Bits() const {
-  return reinterpret_cast<uint64_t*>(const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(this)) +
-                                     sizeof(CBlockPool));
-}
-
-uint8_t* CBlockPool::BlockArea() const {
-  return reinterpret_cast<uint8_t*>(Bits()) + BitmapBytes(capacity_);
-}
-
 bool CBlockPool::HoldsAddress(const void* address) const {
   const auto a = reinterpret_cast<uintptr_t>(address);
   const auto lo = reinterpret_cast<uintptr_t>(BlockArea());
@@ -83,8 +72,7 @@ CAllocator* CBlockPool::GrowthParent() const {
   return parent_;
 }
 
-void* CBlockPool::Take() {
-  CBlockPool* segment = room_ != nullptr ? room_ : this;
+void* CBlockPool::TakeFromLaterSegment(CBlockPool* segment) {
   while (segment->inUse_ == segment->capacity_) {
     if (segment->next_ == nullptr) {
       segment->next_ = Create(blockSize_, static_cast<int32_t>(capacity_), GrowthParent());
@@ -95,16 +83,7 @@ void* CBlockPool::Take() {
     segment = segment->next_;
   }
   room_ = segment;
-  uint32_t index;
-  if (segment->freeHead_ != 0) {
-    index = segment->freeHead_ - 1;
-    std::memcpy(&segment->freeHead_, segment->BlockArea() + size_t{index} * stride_, sizeof(uint32_t));
-  } else {
-    index = segment->inUse_;
-  }
-  segment->Bits()[index >> 6] |= uint64_t{1} << (index & 63);
-  ++segment->inUse_;
-  return segment->BlockArea() + size_t{index} * stride_;
+  return segment->TakeHere();
 }
 
 bool CBlockPool::Free(void* block) {
@@ -117,23 +96,13 @@ bool CBlockPool::Free(void* block) {
 bool CBlockPool::FreeInSegment(CBlockPool* segment, void* block) {
   if (!segment->HoldsAddress(block)) return false;
   const size_t offset = static_cast<uint8_t*>(block) - segment->BlockArea();
-  const auto index = static_cast<uint32_t>(offset / stride_);
-  uint64_t& word = segment->Bits()[index >> 6];
-  const uint64_t bit = uint64_t{1} << (index & 63);
-  if (offset % stride_ != 0 || (word & bit) == 0) {
-    LOG_WARN(logcat::kCore, "block pool: release of %p refused (not a block in use)", block);
-    return false;
-  }
-  word &= ~bit;
-  if (segment->freeHead_ == 0 && index + 1 == segment->inUse_) {
-    --segment->inUse_;
-  } else {
-    std::memcpy(block, &segment->freeHead_, sizeof(uint32_t));
-    segment->freeHead_ = index + 1;
-    --segment->inUse_;
-  }
-  if (room_ != nullptr && segment->ordinal_ < room_->ordinal_) room_ = segment;
-  return true;
+  if (offset % stride_ != 0) return RefuseRelease(block);
+  return FreeIndex(segment, static_cast<uint32_t>(offset / stride_));
+}
+
+bool CBlockPool::RefuseRelease(const void* block) {
+  LOG_WARN(logcat::kCore, "block pool: release of %p refused (not a block in use)", block);
+  return false;
 }
 
 void* CBlockPool::Alloc(size_t size, CAllocator** owner) {

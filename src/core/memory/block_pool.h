@@ -22,6 +22,7 @@
 // that the next heap reset throws away.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "core/memory/allocator.h"
@@ -35,7 +36,12 @@ class alignas(16) CBlockPool : public CAllocator {
 
   // A block of the pool; adds a segment when every segment is full. Null only
   // when the parent has no memory for a new segment.
-  void* Take();
+  void* Take() {
+    CBlockPool* segment = room_ != nullptr ? room_ : this;
+    if (segment->inUse_ == segment->capacity_) return TakeFromLaterSegment(segment);
+    room_ = segment;
+    return segment->TakeHere();
+  }
   // Takes a block of the pool back; false when no segment holds a block in
   // use at this address.
   bool Free(void* block) override;
@@ -58,12 +64,29 @@ class alignas(16) CBlockPool : public CAllocator {
   CBlockPool* NextSegment() const { return next_; }
   CAllocator* Owner() const { return owner_; }
   // First block of this segment.
-  uint8_t* BlockArea() const;
+  uint8_t* BlockArea() const { return reinterpret_cast<uint8_t*>(Bits()) + BitmapBytes(capacity_); }
   // Whether the address lies in this segment's blocks.
   bool HoldsAddress(const void* address) const;
   // Free for a caller that knows which segment of this pool holds the block
   // (the class pools, whose segments lie in order in their arena).
   bool FreeInSegment(CBlockPool* segment, void* block);
+  // Free for a caller that knows the segment and the index of the block
+  // (index < the segment's capacity): refused unless that block is in use.
+  bool FreeIndex(CBlockPool* segment, uint32_t index) {
+    uint64_t& word = segment->Bits()[index >> 6];
+    const uint64_t bit = uint64_t{1} << (index & 63);
+    if ((word & bit) == 0) return RefuseRelease(segment->BlockArea() + size_t{index} * stride_);
+    word &= ~bit;
+    if (segment->freeHead_ != 0 || index + 1 != segment->inUse_) {
+      std::memcpy(segment->BlockArea() + size_t{index} * stride_, &segment->freeHead_, sizeof(uint32_t));
+      segment->freeHead_ = index + 1;
+    }
+    --segment->inUse_;
+    if (room_ != nullptr && segment->ordinal_ < room_->ordinal_) room_ = segment;
+    return true;
+  }
+  // Bytes from a segment's record to its first block.
+  static size_t BlockAreaOffset(uint32_t count) { return sizeof(CBlockPool) + BitmapBytes(count); }
 
   // Spacing of blocks of `blockSize` bytes.
   static uint32_t StrideOf(uint32_t blockSize);
@@ -74,8 +97,27 @@ class alignas(16) CBlockPool : public CAllocator {
 
  private:
   CBlockPool(uint32_t blockSize, uint32_t count, CAllocator* owner, CAllocator* parent);
-  static size_t BitmapBytes(uint32_t count);
-  uint64_t* Bits() const;
+  static size_t BitmapBytes(uint32_t count) { return (size_t{count} + 127) / 128 * 16; }
+  uint64_t* Bits() const {
+    return reinterpret_cast<uint64_t*>(const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(this)) +
+                                       sizeof(CBlockPool));
+  }
+  // A block of this segment, which has room: the head of the free list, else
+  // the block at the high-water mark.
+  void* TakeHere() {
+    uint32_t index = inUse_;
+    if (freeHead_ != 0) {
+      index = freeHead_ - 1;
+      std::memcpy(&freeHead_, BlockArea() + size_t{index} * stride_, sizeof(uint32_t));
+    }
+    Bits()[index >> 6] |= uint64_t{1} << (index & 63);
+    ++inUse_;
+    return BlockArea() + size_t{index} * stride_;
+  }
+  // Take when the segment where the search starts is full.
+  void* TakeFromLaterSegment(CBlockPool* segment);
+  // Logs a refused release; false.
+  static bool RefuseRelease(const void* block);
   CAllocator* GrowthParent() const;
 
   CAllocator* owner_;   // what the parent reported for this segment's memory

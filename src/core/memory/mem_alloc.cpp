@@ -7,16 +7,15 @@ void* MemAlloc(size_t size) {
   CMemoryManager& manager = CMemoryManager::Get();
   if (!manager.HeapExists()) return manager.RuntimeAllocator().Alloc(size, nullptr);
   if (size <= CMemoryManager::kMaxPooledSize) {
-    void* block = manager.Alloc(size, nullptr);
+    void* block = manager.AllocPoolBlock(CMemoryManager::ClassIndexOf(size));
     if (block == nullptr) MemFatal(kMemFatalOutOfMemory);
     return block;
   }
   // The header's size word is 32 bits; no engine heap is that large anyway.
   if (size > UINT32_MAX - sizeof(MemBlockHeader)) MemFatal(kMemFatalOutOfMemory);
-  CAllocator* owner = nullptr;
-  void* raw = manager.Alloc(size + sizeof(MemBlockHeader), &owner);
+  uint32_t ownerWord = 0;
+  void* raw = manager.AllocHeaded(size + sizeof(MemBlockHeader), &ownerWord);
   if (raw == nullptr) MemFatal(kMemFatalOutOfMemory);
-  const uint32_t ownerWord = manager.OwnerWordOf(owner);
   if (ownerWord == 0) MemFatal(kMemFatalOutOfMemory);  // only heap allocators serve headed blocks
   auto* header = static_cast<MemBlockHeader*>(raw);
   header->check = MemCheckWord(ownerWord, reinterpret_cast<uintptr_t>(header), static_cast<uint32_t>(size));
@@ -29,21 +28,20 @@ void MemFree(void* pointer) {
   if (pointer == nullptr) return;
   CMemoryManager& manager = CMemoryManager::Get();
 
+  // Pool blocks carry no header: the 16 bytes before one are another block's
+  // data, so a pool address is never read as a header. Memory of a heap that
+  // has been destroyed is dead; nothing to give back.
+  if (manager.InPoolRange(pointer)) {
+    if (manager.HeapExists()) manager.FreePoolBlock(pointer);
+    return;
+  }
   // Memory of the runtime heap: everything outside the pools' and the engine
   // heap's ranges, whether it was allocated before the heap existed or not.
-  if (!manager.IsEngineMemory(pointer)) {
+  if (!manager.InEngineHeapRange(pointer)) {
     manager.RuntimeAllocator().Free(pointer);
     return;
   }
-  // Memory of a heap that has been destroyed is dead; nothing to give back.
   if (!manager.HeapExists()) return;
-
-  // Pool blocks carry no header: the 16 bytes before one are another block's
-  // data, so a pool address is never read as a header.
-  if (manager.InPoolRange(pointer)) {
-    manager.FreePoolBlock(pointer);
-    return;
-  }
 
   // An engine-heap address: trust the header only when the heap holds a live
   // block there of the size the header states, its check word matches and its
@@ -56,9 +54,11 @@ void MemFree(void* pointer) {
   if (heapSize != CRegionHeap::kUnknownSize && heapSize >= sizeof(MemBlockHeader) &&
       header->check == MemCheckWord(header->owner, reinterpret_cast<uintptr_t>(header), header->size) &&
       heapSize == size_t{header->size} + sizeof(MemBlockHeader)) {
-    if (CHeapAllocator* owner = manager.AllocatorOfOwnerWord(header->owner)) {
+    if (manager.AllocatorOfOwnerWord(header->owner) != nullptr) {
       header->check = 0;  // a second release falls to the headerless path
-      owner->Free(header);
+      // What the owner's Free does with a live engine-heap block: every heap
+      // allocator frees into the one engine heap.
+      manager.EngineHeap().Free(header);
       return;
     }
   }

@@ -1,5 +1,7 @@
 #include "core/memory/memory_manager.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <new>
 
@@ -15,18 +17,7 @@ constexpr uint32_t kOwnerFirstContext = 3;
 
 size_t RoundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
 
-// Pushes a context for the lifetime of a scope, also when a fatal handler
-// unwinds through it.
-class ContextScope {
- public:
-  ContextScope(CMemoryManager& manager, uint32_t tag) : manager_(manager) { manager_.PushContext(tag); }
-  ~ContextScope() { manager_.PopContext(); }
-  ContextScope(const ContextScope&) = delete;
-  ContextScope& operator=(const ContextScope&) = delete;
-
- private:
-  CMemoryManager& manager_;
-};
+uint64_t DivisionMagic(uint32_t divisor) { return ~uint64_t{0} / divisor + 1; }
 
 // Bytes each class's arena reserves: as many of our segments as 4 MB held of
 // the original ones (a 24-byte record and blocks spaced by the class size).
@@ -40,19 +31,7 @@ size_t ArenaBytes(int index) {
 
 }  // namespace
 
-CMemoryManager& CMemoryManager::Get() {
-  alignas(CMemoryManager) static unsigned char storage[sizeof(CMemoryManager)];
-  static CMemoryManager* const manager = new (storage) CMemoryManager();
-  return *manager;
-}
-
 CMemoryManager::CMemoryManager() = default;
-
-int CMemoryManager::ClassIndexOf(size_t size) {
-  if (size == 0) return 0;
-  const size_t index = (size - 1) / 4;
-  return index < kPoolClasses ? static_cast<int>(index) : -1;
-}
 
 uint32_t CMemoryManager::ClassBlocksPerSegment(int index) {
   switch (index) {
@@ -71,15 +50,27 @@ size_t CMemoryManager::ClassCapacityBlocks(int index) {
 
 void CMemoryManager::ReserveRanges() {
   if (arenaBase_ == nullptr) {
-    size_t total = 0;
-    for (int i = 0; i < kPoolClasses; ++i) total += ArenaBytes(i);
-    arenaBase_ = platform::vm::Reserve(total);
+    // Equal power-of-two slots, so that an address's slot is a shift away.
+    // Address space is reserved, not memory: only committed pages cost.
+    size_t largest = 0;
+    for (int i = 0; i < kPoolClasses; ++i) largest = std::max(largest, ArenaBytes(i));
+    arenaSlotShift_ = std::bit_width(largest - 1);
+    const size_t slot = size_t{1} << arenaSlotShift_;
+    arenaBase_ = platform::vm::Reserve(slot * kPoolClasses);
     if (arenaBase_ == nullptr) MemFatal(kMemFatalOutOfMemory);
-    arenaBytes_ = total;
-    auto* cursor = static_cast<uint8_t*>(arenaBase_);
+    arenaBytes_ = slot * kPoolClasses;
+    auto* start = static_cast<uint8_t*>(arenaBase_);
     for (int i = 0; i < kPoolClasses; ++i) {
-      arenas_[i] = new (arenaStorage_[i]) CPoolArena(cursor, ArenaBytes(i));
-      cursor += ArenaBytes(i);
+      arenas_[i] = new (arenaStorage_[i]) CPoolArena(start + slot * i, ArenaBytes(i));
+      const uint32_t blockSize = 4u * static_cast<uint32_t>(i + 1);
+      const uint32_t count = ClassBlocksPerSegment(i);
+      ClassLayout& layout = layout_[i];
+      layout.segmentBytes = static_cast<uint32_t>(RoundUp(CBlockPool::SegmentBytes(blockSize, count), 16));
+      layout.areaOffset = static_cast<uint32_t>(CBlockPool::BlockAreaOffset(count));
+      layout.stride = CBlockPool::StrideOf(blockSize);
+      layout.capacity = count;
+      layout.segmentMagic = DivisionMagic(layout.segmentBytes);
+      layout.strideMagic = DivisionMagic(layout.stride);
     }
   }
   if (engineBase_ == nullptr) {
@@ -88,6 +79,8 @@ void CMemoryManager::ReserveRanges() {
     if (engineBase_ == nullptr || !engineHeap_.Init(engineBase_, engineReserve_, true)) {
       MemFatal(kMemFatalOutOfMemory);
     }
+    // Small headed blocks come and go all the time: reuse them by size.
+    engineHeap_.SetQuickLists(true);
   }
 }
 
@@ -95,12 +88,6 @@ bool CMemoryManager::SetEngineHeapReserve(size_t bytes) {
   if (engineBase_ != nullptr) return false;
   engineReserve_ = bytes;
   return true;
-}
-
-bool CMemoryManager::InPoolRange(const void* address) const {
-  const auto a = reinterpret_cast<uintptr_t>(address);
-  const auto lo = reinterpret_cast<uintptr_t>(arenaBase_);
-  return arenaBase_ != nullptr && a >= lo && a < lo + arenaBytes_;
 }
 
 CBlockPool* CMemoryManager::ClassPool(int index) const {
@@ -124,6 +111,7 @@ void CMemoryManager::CreateHeap() {
   }
   for (int i = 0; i < kPoolClasses; ++i) poolTable_[i] = nullptr;
   ReserveRanges();
+  contexts_.FindOrRegister(kPoolContextTag);
   heapExists_ = true;
 }
 
@@ -190,29 +178,36 @@ void* CMemoryManager::Alloc(size_t size, CAllocator** owner) {
   if (!heapExists_) return runtime_.Alloc(size, owner);
   const int index = ClassIndexOf(size);
   if (index < 0 || poolTable_ == nullptr) return CurrentAllocator().Alloc(size, owner);
-  ContextScope scope(*this, kPoolContextTag);
-  if (poolTable_[index] == nullptr) {
-    poolTable_[index] = CBlockPool::Create(4u * static_cast<uint32_t>(index + 1),
-                                           static_cast<int32_t>(ClassBlocksPerSegment(index)), arenas_[index]);
-  }
-  void* block = poolTable_[index]->Take();
+  void* block = AllocPoolBlock(index);
   if (owner != nullptr) *owner = poolTable_[index];
   return block;
 }
 
-bool CMemoryManager::FreePoolBlock(void* block) {
-  if (!InPoolRange(block) || poolTable_ == nullptr) return false;
-  ContextScope scope(*this, kPoolContextTag);
-  for (int i = 0; i < kPoolClasses; ++i) {
-    CBlockPool* pool = poolTable_[i];
-    if (pool == nullptr || !arenas_[i]->ContainsCommitted(block)) continue;
-    // Only the class pool carves the class's arena, in equal segments laid
-    // one after another in chain order: the segment follows from the address.
-    const size_t segmentBytes = RoundUp(CBlockPool::SegmentBytes(pool->BlockSize(), pool->Capacity()), 16);
-    const size_t offset = static_cast<uint8_t*>(block) - arenas_[i]->Start();
-    auto* segment = reinterpret_cast<CBlockPool*>(arenas_[i]->Start() + offset / segmentBytes * segmentBytes);
-    return pool->FreeInSegment(segment, block);
+void* CMemoryManager::AllocHeaded(size_t size, uint32_t* ownerWord) {
+  CAllocator& current = CurrentAllocator();
+  if (&current == &default_) {
+    // The default allocator's block, without the calls around it.
+    void* block = engineHeap_.Alloc(size);
+    if (block == nullptr) MemFatal(kMemFatalOutOfMemory);
+    *ownerWord = kOwnerDefault;
+    return block;
   }
+  CAllocator* owner = nullptr;
+  void* block = current.Alloc(size, &owner);
+  *ownerWord = OwnerWordOf(owner);
+  return block;
+}
+
+void* CMemoryManager::CreatePoolAndTake(int index) {
+  CBlockPool* pool = CBlockPool::Create(4u * static_cast<uint32_t>(index + 1),
+                                        static_cast<int32_t>(ClassBlocksPerSegment(index)), arenas_[index]);
+  if (pool == nullptr) return nullptr;
+  poolTable_[index] = pool;
+  return pool->Take();
+}
+
+bool CMemoryManager::RefusePoolRelease(const void* block) {
+  LOG_WARN(logcat::kCore, "block pool: release of %p refused (not a block in use)", block);
   return false;
 }
 
@@ -250,9 +245,8 @@ void* CHeapAllocator::Alloc(size_t size, CAllocator** owner) {
 bool CHeapAllocator::Free(void* block) {
   CMemoryManager& manager = CMemoryManager::Get();
   if (manager.FreePoolBlock(block)) return true;
-  CRegionHeap& heap = manager.EngineHeap();
-  if (!manager.HeapExists() || heap.BlockSize(block) == CRegionHeap::kUnknownSize) return false;
-  return heap.Free(block);
+  // The heap frees only a live block of its own and refuses anything else.
+  return manager.HeapExists() && manager.EngineHeap().Free(block);
 }
 
 void* CRuntimeHeapAllocator::Alloc(size_t size, CAllocator** owner) {

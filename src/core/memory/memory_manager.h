@@ -11,22 +11,30 @@
 //
 // 64-bit layout. The engine heap is a region heap over one range reserved at
 // the first CreateHeap and kept for the whole run; the nine arenas are parts of
-// one other reserved range. Which heap a block belongs to is therefore decided
-// by its address: pool range, engine-heap range, or else the runtime heap. The
-// header of a block keeps four 32-bit words as on the original 32-bit program;
-// its owner word is a small allocator number (OwnerWordOf) instead of a
-// pointer, and the check word is owner word XOR the low 32 bits of the header's
-// address XOR size XOR 0xC0DECAFE. Block-pool free links are 32-bit block
+// one other reserved range, each at the start of an equal, power-of-two slot.
+// Which heap a block belongs to is therefore decided by its address: pool
+// range, engine-heap range, or else the runtime heap; and within the pool
+// range the slot names the class, so a release finds its pool, segment and
+// block by arithmetic alone. The header of a block keeps four 32-bit words as
+// on the original 32-bit program; its owner word is a small allocator number
+// (OwnerWordOf) instead of a pointer, and the check word is owner word XOR the
+// low 32 bits of the header's address XOR size XOR 0xC0DECAFE. Block-pool free links are 32-bit block
 // indices. Every block is 16-byte aligned: pool blocks are spaced by their
 // class rounded up to 16 bytes, and each arena is sized so that it holds as
 // many segments as a 4 MB arena held with the original spacing, which keeps
 // every class's capacity.
+//
+// Pool work runs without pushing the pool context: the class pools grow from
+// their arenas alone, so the current allocator never takes part in it. The
+// pool context is registered when the heap is created, as the first pool
+// request registered it before.
 //
 // Registries and this manager are reached through function-local statics and
 // are never destroyed, so late static destructors may still free memory.
 // Single-threaded: only the main thread allocates through it.
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "core/memory/allocator.h"
 #include "core/memory/block_pool.h"
@@ -35,10 +43,10 @@
 #include "core/memory/pool_arena.h"
 #include "core/memory/region_heap.h"
 
-class CMemoryManager : public CAllocator {
+class CMemoryManager final : public CAllocator {
  public:
   static constexpr uint32_t kDefaultTag = 0x8F651465u;      // CrcString of "default"
-  static constexpr uint32_t kPoolContextTag = 0x670C25B3u;  // pushed around pool work
+  static constexpr uint32_t kPoolContextTag = 0x670C25B3u;  // the pool context
   static constexpr int kStackSlots = 32;
   static constexpr int kPoolClasses = 9;
   static constexpr size_t kMaxPooledSize = 36;
@@ -47,7 +55,11 @@ class CMemoryManager : public CAllocator {
   // Engine-heap range reserved by the first CreateHeap unless set otherwise.
   static constexpr size_t kDefaultEngineHeapReserve = size_t{1} << 30;
 
-  static CMemoryManager& Get();
+  static CMemoryManager& Get() {
+    alignas(CMemoryManager) static unsigned char storage[sizeof(CMemoryManager)];
+    static CMemoryManager* const manager = new (storage) CMemoryManager();
+    return *manager;
+  }
 
   // Runtime heap before CreateHeap; then a pool block for classes 0 to 8,
   // else the current allocator's block.
@@ -73,8 +85,39 @@ class CMemoryManager : public CAllocator {
   int32_t Depth() const { return depth_; }
   uint32_t ContextCount() const { return contexts_.Count(); }
 
-  // Offers a block to the class pools; false when none holds it.
-  bool FreePoolBlock(void* block);
+  // Offers a block to the class pools; false when none holds it. Only the
+  // class pool carves the class's arena, in equal segments laid one after
+  // another in chain order: segment and block follow from the address.
+  bool FreePoolBlock(void* block) {
+    if (!InPoolRange(block) || poolTable_ == nullptr) return false;
+    const auto offset = static_cast<size_t>(static_cast<uint8_t*>(block) - static_cast<uint8_t*>(arenaBase_));
+    const auto index = static_cast<int>(offset >> arenaSlotShift_);
+    CBlockPool* pool = poolTable_[index];
+    if (pool == nullptr || !arenas_[index]->ContainsCommitted(block)) return false;
+    const ClassLayout& layout = layout_[index];
+    const auto inArena = static_cast<uint32_t>(offset & ((size_t{1} << arenaSlotShift_) - 1));
+    const uint32_t segmentIndex = DivideBy(inArena, layout.segmentMagic);
+    const uint32_t inSegment = inArena - segmentIndex * layout.segmentBytes;
+    const uint32_t blockOffset = inSegment - layout.areaOffset;
+    const uint32_t blockIndex = DivideBy(blockOffset, layout.strideMagic);
+    if (inSegment < layout.areaOffset || blockIndex * layout.stride != blockOffset ||
+        blockIndex >= layout.capacity) {
+      return RefusePoolRelease(block);
+    }
+    auto* segment =
+        reinterpret_cast<CBlockPool*>(arenas_[index]->Start() + size_t{segmentIndex} * layout.segmentBytes);
+    return pool->FreeIndex(segment, blockIndex);
+  }
+  // A block of `size` bytes (more than 36) from the current allocator, which
+  // for a headed block must be a heap allocator: `ownerWord` receives its
+  // owner word (0 for any other allocator). Running out of memory is fatal.
+  void* AllocHeaded(size_t size, uint32_t* ownerWord);
+  // A block of a pool class (index 0 to 8), creating the class's pool on its
+  // first request; null only when its arena gave no memory.
+  void* AllocPoolBlock(int index) {
+    CBlockPool* pool = poolTable_[index];
+    return pool != nullptr ? pool->Take() : CreatePoolAndTake(index);
+  }
 
   CHeapAllocator& DefaultAllocator() { return default_; }
   CHeapAllocator& PoolContextAllocator() { return poolContext_; }
@@ -88,7 +131,11 @@ class CMemoryManager : public CAllocator {
   // Whether the address lies in the pools' or the engine heap's range: memory
   // that dies at the next ResetHeap.
   bool IsEngineMemory(const void* address) const { return InPoolRange(address) || InEngineHeapRange(address); }
-  bool InPoolRange(const void* address) const;
+  bool InPoolRange(const void* address) const {
+    const auto a = reinterpret_cast<uintptr_t>(address);
+    const auto lo = reinterpret_cast<uintptr_t>(arenaBase_);
+    return a - lo < arenaBytes_;  // false below the base too (wraps), and without arenas (0 bytes)
+  }
   bool InEngineHeapRange(const void* address) const { return engineHeap_.Contains(address); }
 
   // Owner words of block headers: a number per heap allocator (0 for any other).
@@ -101,7 +148,11 @@ class CMemoryManager : public CAllocator {
   bool SetEngineHeapReserve(size_t bytes);
 
   // Class index of a request (-1 above 36 bytes) and blocks per segment of a class.
-  static int ClassIndexOf(size_t size);
+  static int ClassIndexOf(size_t size) {
+    if (size == 0) return 0;
+    const size_t index = (size - 1) / 4;
+    return index < kPoolClasses ? static_cast<int>(index) : -1;
+  }
   static uint32_t ClassBlocksPerSegment(int index);
   // Blocks a class can hold before its arena is exhausted.
   static size_t ClassCapacityBlocks(int index);
@@ -111,6 +162,12 @@ class CMemoryManager : public CAllocator {
   ~CMemoryManager() = default;
   void ReserveRanges();
   void DropPools();
+  void* CreatePoolAndTake(int index);
+  static bool RefusePoolRelease(const void* block);
+  // offset / d for a 32-bit offset, with magic = 2^64 / d + 1.
+  static uint32_t DivideBy(uint32_t offset, uint64_t magic) {
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(magic) * offset) >> 64);
+  }
 
   int32_t depth_ = -1;
   CHeapAllocator default_{kDefaultTag};
@@ -127,8 +184,21 @@ class CMemoryManager : public CAllocator {
   void* engineBase_ = nullptr;
   size_t engineReserve_ = kDefaultEngineHeapReserve;
 
+  // Division by a class's segment or block spacing as a multiplication: the
+  // quotient of any 32-bit offset by d is (offset * (2^64 / d + 1)) >> 64.
+  struct ClassLayout {
+    uint32_t segmentBytes = 0;  // spacing of segments in the arena
+    uint32_t areaOffset = 0;    // record and bitmap before a segment's blocks
+    uint32_t stride = 0;        // spacing of blocks
+    uint32_t capacity = 0;      // blocks a segment holds
+    uint64_t segmentMagic = 0;
+    uint64_t strideMagic = 0;
+  };
+
   void* arenaBase_ = nullptr;
   size_t arenaBytes_ = 0;
+  int arenaSlotShift_ = 0;  // log2 of each arena's slot
+  ClassLayout layout_[kPoolClasses] = {};
   CPoolArena* arenas_[kPoolClasses] = {};
   alignas(CPoolArena) unsigned char arenaStorage_[kPoolClasses][sizeof(CPoolArena)];
 };

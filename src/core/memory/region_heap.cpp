@@ -22,10 +22,13 @@ bool CRegionHeap::Init(void* base, size_t capacity, bool commitOnGrow) {
   base_ = nullptr;
   bits_ = nullptr;
   area_ = nullptr;
+  areaSize_ = 0;
   top_ = committedArea_ = committedBits_ = 0;
   blocksInUse_ = bytesInUse_ = 0;
   std::memset(binHead_, 0, sizeof binHead_);
   std::memset(nonEmpty_, 0, sizeof nonEmpty_);
+  std::memset(quickHead_, 0, sizeof quickHead_);
+  quickChunks_ = 0;
   if (base == nullptr || (reinterpret_cast<uintptr_t>(base) & (kGranule - 1)) != 0 ||
       capacity < bitmapBytes + kMinChunk) {
     return false;
@@ -102,6 +105,15 @@ void* CRegionHeap::Alloc(size_t size) {
   const size_t need = std::max(kMinChunk, RoundUp(size + sizeof(Chunk), kGranule));
   const int bin = BinOf(need);
 
+  // A waiting chunk of exactly this size: still marked in use, so it is
+  // handed out as it stands.
+  if (quick_ && need < kSmallBins * kGranule && quickHead_[bin] != 0) {
+    Chunk* c = FromLink(quickHead_[bin]);
+    quickHead_[bin] = c->next;
+    --quickChunks_;
+    return Hand(c, size);
+  }
+
   // First fit in the request's own bin (a large bin mixes sizes).
   Chunk* found = nullptr;
   for (Chunk* c = FromLink(binHead_[bin]); c != nullptr; c = FromLink(c->next)) {
@@ -140,6 +152,12 @@ void* CRegionHeap::Alloc(size_t size) {
     return Hand(found, size);
   }
 
+  // Waiting chunks are merged before the heap grows for a request.
+  if (quickChunks_ > 0) {
+    FlushQuickLists();
+    return Alloc(size);
+  }
+
   // From the untouched top. The chunk before the top is always in use: a free
   // chunk that reaches the top is given back to it.
   if (need > areaSize_ - top_ || !Grow(top_ + need)) return nullptr;
@@ -162,11 +180,22 @@ CRegionHeap::Chunk* CRegionHeap::LiveChunk(const void* block) const {
 bool CRegionHeap::Free(void* block) {
   Chunk* c = LiveChunk(block);
   if (c == nullptr) return false;
-  size_t size = c->sizeFlags & ~kFlags;
+  const size_t size = c->sizeFlags & ~kFlags;
   ClearBit((reinterpret_cast<uint8_t*>(c) - area_) / kGranule);
   --blocksInUse_;
   bytesInUse_ -= size;
+  if (quick_ && size < kSmallBins * kGranule) {
+    const int bin = BinOf(size);
+    c->next = quickHead_[bin];
+    quickHead_[bin] = LinkOf(c);
+    ++quickChunks_;
+    return true;
+  }
+  Merge(c, size);
+  return true;
+}
 
+void CRegionHeap::Merge(Chunk* c, size_t size) {
   if (!(c->sizeFlags & kPrevInUse)) {
     uint64_t prevSize;
     std::memcpy(&prevSize, reinterpret_cast<uint8_t*>(c) - 8, 8);
@@ -178,7 +207,7 @@ bool CRegionHeap::Free(void* block) {
   const size_t offset = reinterpret_cast<uint8_t*>(c) - area_;
   if (offset + size == top_) {
     top_ = offset;
-    return true;
+    return;
   }
   auto* next = reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(c) + size);
   if (!(next->sizeFlags & kInUse)) {
@@ -192,7 +221,22 @@ bool CRegionHeap::Free(void* block) {
   c->sizeFlags = size | kPrevInUse;
   std::memcpy(reinterpret_cast<uint8_t*>(c) + size - 8, &size, 8);
   Link(c, size);
-  return true;
+}
+
+void CRegionHeap::FlushQuickLists() {
+  for (uint32_t& head : quickHead_) {
+    while (head != 0) {
+      Chunk* c = FromLink(head);
+      head = c->next;
+      Merge(c, c->sizeFlags & ~kFlags);
+    }
+  }
+  quickChunks_ = 0;
+}
+
+void CRegionHeap::SetQuickLists(bool on) {
+  if (!on) FlushQuickLists();
+  quick_ = on;
 }
 
 size_t CRegionHeap::BlockSize(const void* block) const {
@@ -206,12 +250,6 @@ size_t CRegionHeap::BlockSize(const void* block) const {
 size_t CRegionHeap::UsableSize(const void* block) const {
   const Chunk* c = LiveChunk(block);
   return c == nullptr ? 0 : (c->sizeFlags & ~kFlags) - sizeof(Chunk);
-}
-
-bool CRegionHeap::Contains(const void* address) const {
-  const auto a = reinterpret_cast<uintptr_t>(address);
-  const auto lo = reinterpret_cast<uintptr_t>(area_);
-  return area_ != nullptr && a >= lo && a < lo + areaSize_;
 }
 
 void CRegionHeap::Reset() {
@@ -229,4 +267,6 @@ void CRegionHeap::Reset() {
   bytesInUse_ = 0;
   std::memset(binHead_, 0, sizeof binHead_);
   std::memset(nonEmpty_, 0, sizeof nonEmpty_);
+  std::memset(quickHead_, 0, sizeof quickHead_);
+  quickChunks_ = 0;
 }

@@ -23,6 +23,13 @@
 // live block of this heap (a foreign pointer, a pointer into a block, a block
 // already freed) is answered "unknown" and left alone, never trusted.
 //
+// Quick lists (off unless the owner turns them on): a freed chunk of less than
+// 1 KB is not merged at once but waits, still marked in use for its
+// neighbours and no longer live, on a list of its exact size, and serves the
+// next request of that size. When a request finds nothing on its list nor in
+// the bins, every waiting chunk is freed and merged before the heap takes
+// from the top, so waiting chunks never make the heap grow.
+//
 // No locking: the owner serialises access where threads meet.
 #include <cstddef>
 #include <cstdint>
@@ -54,9 +61,15 @@ class CRegionHeap {
   // Bytes usable in a live block (at least its asked size); 0 otherwise.
   size_t UsableSize(const void* block) const;
   // Whether the address lies in the part of the range blocks are carved from.
-  bool Contains(const void* address) const;
+  bool Contains(const void* address) const {
+    return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(area_) < areaSize_;
+  }
   // Drops every block at once and gives committed pages back.
   void Reset();
+  // Turns the quick lists on or off (off merges every waiting chunk).
+  void SetQuickLists(bool on);
+  // Chunks waiting on the quick lists.
+  size_t QuickChunks() const { return quickChunks_; }
 
   size_t BlocksInUse() const { return blocksInUse_; }
   size_t BytesInUse() const { return bytesInUse_; }
@@ -93,6 +106,10 @@ class CRegionHeap {
   void Unlink(Chunk* c, size_t size);
   bool Grow(size_t newTop);
   void* Hand(Chunk* c, size_t asked);
+  // Frees a chunk that is no longer live: merges it with free neighbours and
+  // the top.
+  void Merge(Chunk* c, size_t size);
+  void FlushQuickLists();
 
   uint8_t* base_ = nullptr;
   uint64_t* bits_ = nullptr;
@@ -108,4 +125,7 @@ class CRegionHeap {
   size_t bytesInUse_ = 0;
   uint32_t binHead_[kBins] = {};
   uint64_t nonEmpty_[kBins / 64] = {};
+  bool quick_ = false;
+  uint32_t quickHead_[kSmallBins] = {};  // by chunk size / 16; links as in the bins
+  size_t quickChunks_ = 0;
 };

@@ -14,52 +14,87 @@ struct TableEntry {
   uint32_t size;  // total bytes, header included
 };
 
-// The ordered table: position + 1 is the id. Comments name the receiving and
-// sending subsystems.
+// The ordered table: position + 1 is the id. Each type is named after what
+// it carries; the comments give the payload, the receivers and the senders.
+// Sizes include the 28-byte header.
 constexpr TableEntry kTable[kMessageTypeTableCount] = {
-    {"MessageType01", 32},   // script manager <- AI actors
-    {"MessageType02", 36},   // script manager, casualty evacuation <- AI units
-    {"MessageType03", 52},   // HUD controller, behaviours <- AI actions
-    {"MessageType04", 36},   // AI manager <- game messages
-    {"MessageType05", 216},  // AI manager <- AI actions
-    {"MessageType06", 96},   // AI manager <- game messages
-    {"MessageType07", 40},   // AI manager <- game messages
-    {"MessageType08", 84},   // AI manager <- game messages
-    {"MessageType09", 88},   // AI manager <- game messages
-    {"MessageType10", 36},   // AI manager <- game messages
-    {"MessageType11", 44},   // AI manager <- game messages
-    {"MessageType12", 44},   // AI manager <- game messages
-    {"MessageType13", 32},   // AI manager <- game messages
-    {"MessageType14", 56},   // AI manager <- game messages
-    {"MessageType15", 36},   // AI manager <- game messages
-    {"MessageType16", 32},   // AI manager <- game messages
-    {"MessageType17", 68},   // AI manager <- game messages
-    {"MessageType18", 52},   // AI manager <- game messages
-    {"MessageType19", 44},   // AI manager <- game messages
-    {"MessageType20", 68},   // voice-over manager <- voice-over events
-    {"MessageType21", 32},   // script manager <- AI actions
-    {"MessageType22", 36},   // script manager, HUD controller
-    {"MessageType23", 60},   // script manager <- AI actions
-    {"MessageType24", 36},   // script manager <- AI units
-    {"MessageType25", 36},   // script manager <- AI units
-    {"MessageType26", 32},   // AI soldiers
-    {"MessageType27", 32},   // AI soldiers
-    {"MessageType28", 44},   // AI soldiers <- world objects
-    {"MessageType29", 44},   // HUD controller
-    {"MessageType30", 32},   // HUD controller <- game messages
-    {"MessageType31", 32},   // HUD controller <- game messages
-    {"MessageType32", 32},   // HUD controller <- game messages
-    {"MessageType33", 32},   // HUD controller <- game messages
-    {"MessageType34", 56},   // HUD controller <- shot notices
-    {"MessageType35", 36},   // HUD controller <- game messages
-    {"MessageType36", 48},   // script manager <- projectiles
-    {"MessageType37", 40},   // script manager <- game messages
-    {"MessageType38", 32},   // script manager <- game messages
-    {"MessageType39", 32},   // scripts <- script queries
-    {"MessageType40", 32},   // behaviours, medic script <- owner queries
-    {"MessageType41", 32},   // script manager
-    {"MessageType42", 72},   // script manager
-    {"MessageType43", 32},   // AI soldiers
+    // An AI actor cancelled its actions: the actor. Script manager <- AI actors.
+    {"ActionsCancelledMessage", 32},
+    // A soldier's health state changed: its unit, its side. Script manager,
+    // casualty evacuation and the casualty-evacuation team action <- AI units.
+    {"HealthStateMessage", 36},
+    // An order's destination lies in a command-cursor zone: fire-team name
+    // hash, buddy index, zone flags and id. HUD controller, behaviours <- AI.
+    {"UnitEventMessage", 52},
+    // The AI manager's sixteen order messages, from the game messages (the
+    // fire order also from AI actions).
+    {"MapActionMessage", 36},          // unit, take the map out or put it away
+    {"FireOrderMessage", 216},         // the team fire-order request
+    {"TeamMoveOrderMessage", 96},      // mode, team, destination, facing, ...
+    {"TeamCancelOrderMessage", 40},    // team, buddy index, unit or none
+    {"GrenadeThrowOrderMessage", 84},  // team, thrower's slot, release, velocity, target
+    {"SmartFireMessage", 88},          // unit, fire or cease, aim point and ray
+    {"TeamTakeCoverMessage", 36},      // team, buddy index
+    {"TeamFaceMessage", 44},           // team, direction
+    {"TeamStopCinematicMessage", 44},  // team, three words (the halt order)
+    {"ReviveMessage", 32},             // team
+    {"TeamHealthMessage", 56},         // team, point, facing (the place-team order)
+    {"TeamSplitMessage", 36},          // team, split or regroup
+    {"ForceReloadMessage", 32},        // team
+    {"PrecisionShotMessage", 68},      // unit, shot kind, view point, direction
+    {"PosseMoveMessage", 52},          // stay flag, unit, point flag, point
+    {"AimDirectionMessage", 44},       // unit, direction (the corner fire)
+    // A voice-over event: line hash, point, team, soldiers. Voice-over
+    // manager <- voice-over events.
+    {"VoiceOverEventMessage", 68},
+    // A casualty was picked up: its unit. Script manager <- AI actions.
+    {"UnitPickedUpMessage", 32},
+    // An AI unit event: two words. Script manager, HUD controller; no sender.
+    {"AIUnitEventMessage", 36},
+    // A team's move or stack finished: team handle, final position, move
+    // kind, final facing. Script manager <- AI actions.
+    {"AITeamMessage", 60},
+    // A unit joined or left the script units: the unit and a word. Script
+    // manager <- AI units.
+    {"UnitRegisteredMessage", 36},
+    {"UnitRemovedMessage", 36},
+    // One word for an AI soldier; no sender.
+    {"SoldierWordMessageA", 32},
+    {"SoldierWordMessageB", 32},
+    // Damage changed a soldier's health: attacker core, new state, a word,
+    // cause. AI soldiers <- world objects.
+    {"HealthChangeMessage", 44},
+    // Four words for the HUD controller; no sender.
+    {"HudRecordMessage", 44},
+    // The HUD controller's messages from the game messages: a unit, or an
+    // AI actor.
+    {"TalkToTargetMessage", 32},
+    {"SoldierClipMessage", 32},
+    {"UnitSignalMessage", 32},
+    {"UnitReportMessage", 32},
+    // A shot passed near a soldier: the soldier's unique id and the shot.
+    // HUD controller <- shot notices.
+    {"NearShotMessage", 56},
+    // A team report: actor handle, text key. HUD controller <- game messages.
+    {"TeamReportMessage", 36},
+    // A grenade was thrown: thrower's id word, velocity, kind. Script
+    // manager <- projectiles.
+    {"GrenadeThrownMessage", 48},
+    // A manual trigger set over the session: name hash, a word, value.
+    // Script manager <- game messages.
+    {"ScriptEventMessage", 40},
+    // A cinematic event to stop: its id. Script manager <- game messages.
+    {"StopCinematicEventMessage", 32},
+    // Which script listens here: the answer word. Scripts <- script queries.
+    {"ScriptObjectQueryMessage", 32},
+    // Who owns this listener: the answer word. Behaviours, the medic script
+    // <- NPC scripts, the default script, vehicle cinematics.
+    {"OwnerQueryMessage", 32},
+    // One word, and eleven words, for the script manager; no sender.
+    {"ScriptWordMessage", 32},
+    {"ScriptRecordMessage", 72},
+    // One word for an AI soldier; no sender.
+    {"SoldierWordMessageC", 32},
 };
 }  // namespace
 

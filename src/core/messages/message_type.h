@@ -2,7 +2,9 @@
 // Message types and their ids.
 //
 // Ids come from one counter starting at 1, in a fixed order: the ordered table
-// of known type names (message_type.cpp) gives ids 1 to 43 in table order,
+// of known type names (message_type.cpp: "ActionsCancelledMessage" is 1,
+// "FireOrderMessage" 5, ..., "SoldierWordMessageC" 43) gives ids 1 to 43 in
+// table order,
 // whatever order the type objects are constructed in across files. Declared
 // types whose names are not in the table follow, ordered by name hash (then
 // name), when the ids are first used. A type declared after that takes the

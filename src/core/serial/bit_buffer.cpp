@@ -14,20 +14,30 @@ CBitBuffer::CBitBuffer(size_t byte_count) {
     std::memset(storage_, 0, allocated);
     owns_storage_ = true;
     size_ = static_cast<uint32_t>(byte_count * 8);
+    storage_bytes_ = allocated;
   }
   position_ = 0;
+  SetDirectAccess(true);
 }
 
 CBitBuffer::CBitBuffer(void* storage, size_t byte_count, bool owns) {
   storage_ = static_cast<uint8_t*>(storage);
   owns_storage_ = owns;
   size_ = storage == nullptr ? 0 : static_cast<uint32_t>(std::min(byte_count, kMaxBytes) * 8);
+  storage_bytes_ = size_ / 8;
   position_ = 0;
+  SetDirectAccess(true);
 }
 
 CBitBuffer::~CBitBuffer() {
   if (owns_storage_) MemFree(storage_);
   storage_ = nullptr;
+}
+
+void CBitBuffer::SetDirectAccess(bool on) {
+  // A field ending at or before the limit lies in whole words of storage.
+  const uint64_t whole = uint64_t{storage_bytes_ / 4} * 32;
+  direct_ = on && storage_ != nullptr ? static_cast<uint32_t>(std::min<uint64_t>(whole, size_)) : 0;
 }
 
 bool CBitBuffer::SetPosition(uint32_t position) {

@@ -16,7 +16,8 @@ class CBitBuffer : public CBitStream {
   explicit CBitBuffer(size_t byte_count);
   // Buffer over given storage of `byte_count` bytes; the storage is not
   // cleared and is released with MemFree on destruction only when `owns`.
-  // Any byte count is safe: fields touch only the bytes they cover.
+  // Any byte count is safe: nothing outside the given bytes is read or
+  // written.
   CBitBuffer(void* storage, size_t byte_count, bool owns);
   ~CBitBuffer() override;
 
@@ -30,6 +31,12 @@ class CBitBuffer : public CBitStream {
   size_t ByteSize() const { return size_ / 8; }
 
  protected:
+  // Lets fields that lie wholly in the storage be packed in place (the
+  // storage as it stands, of the buffer's size), or sends every field
+  // through Reserve.
+  void SetDirectAccess(bool on);
+
   bool owns_storage_ = false;
   uint32_t size_ = 0;
+  size_t storage_bytes_ = 0;  // bytes the storage holds (at least size_ / 8)
 };

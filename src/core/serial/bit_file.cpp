@@ -45,6 +45,7 @@ bool CBitFile::OpenForWrite(const char* name) {
   Close();
   if (storage_ == nullptr || !host_.OpenNew(name)) return false;
   mode_ = kWriting;
+  SetDirectAccess(false);  // the window moves: every field is reserved
   window_start_ = 0;
   file_size_ = 0;
   position_ = 0;
@@ -66,6 +67,7 @@ bool CBitFile::OpenForRead(const char* name) {
     return false;
   }
   mode_ = kReading;
+  SetDirectAccess(false);
   file_size_ = static_cast<uint32_t>(bytes * 8);
   window_start_ = kReadSentinelStart;
   position_ = 0;
@@ -91,6 +93,7 @@ bool CBitFile::Close() {
   ReleaseRequests();
   if (!host_.Close() && mode_ == kWriting) ok = false;
   mode_ = kClosed;
+  SetDirectAccess(true);  // a memory buffer of the window's size again
   window_start_ = 0;
   file_size_ = 0;
   position_ = 0;

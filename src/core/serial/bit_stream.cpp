@@ -40,7 +40,7 @@ uint32_t BitsForValue(uint32_t value) { return static_cast<uint32_t>(std::bit_wi
 
 CBitStream::~CBitStream() = default;
 
-void CBitStream::WriteBits(uint32_t value, uint32_t count) {
+void CBitStream::WriteBitsReserved(uint32_t value, uint32_t count) {
   uint32_t remaining = std::min<uint32_t>(count, 32);
   while (remaining > 0) {
     uint32_t granted = 0;
@@ -52,7 +52,7 @@ void CBitStream::WriteBits(uint32_t value, uint32_t count) {
   }
 }
 
-uint32_t CBitStream::ReadBits(uint32_t count) {
+uint32_t CBitStream::ReadBitsReserved(uint32_t count) {
   uint32_t remaining = std::min<uint32_t>(count, 32);
   uint32_t result = 0;
   while (remaining > 0) {
@@ -66,7 +66,7 @@ uint32_t CBitStream::ReadBits(uint32_t count) {
   return result;
 }
 
-void CBitStream::WriteBool(bool flag) {
+void CBitStream::WriteBoolReserved(bool flag) {
   uint32_t granted = 0;
   const uint32_t offset = Reserve(1, granted);
   if (granted == 0) return;
@@ -78,7 +78,7 @@ void CBitStream::WriteBool(bool flag) {
   }
 }
 
-bool CBitStream::ReadBool() {
+bool CBitStream::ReadBoolReserved() {
   uint32_t granted = 0;
   const uint32_t offset = Reserve(1, granted);
   if (granted == 0) return false;

@@ -17,8 +17,10 @@
 // Writing past the end drops the bits that do not fit and reading past the
 // end yields only the bits that exist (zeros for the rest); neither is
 // reported. Callers that must know compare GetPosition with GetSize.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Smallest n in 0..32 with value < 2^n (0 for 0, 32 for 2^31 and above).
 uint32_t BitsForValue(uint32_t value);
@@ -47,13 +49,38 @@ class CBitStream {
 
   // Writes the low `count` bits of `value` (count 1..32; larger counts are
   // taken as 32, 0 writes nothing).
-  void WriteBits(uint32_t value, uint32_t count);
+  void WriteBits(uint32_t value, uint32_t count) {
+    if (count - 1u < 32u && uint64_t{position_} + count <= direct_) {
+      WriteDirect(value, count);
+    } else {
+      WriteBitsReserved(value, count);
+    }
+  }
   // Reads `count` bits (1..32, as above). A short read at the end returns only
   // the bits that were there, as a number of that many bits.
-  uint32_t ReadBits(uint32_t count);
+  uint32_t ReadBits(uint32_t count) {
+    if (count - 1u < 32u && uint64_t{position_} + count <= direct_) return ReadDirect(count);
+    return ReadBitsReserved(count);
+  }
 
-  void WriteBool(bool flag);
-  bool ReadBool();
+  void WriteBool(bool flag) {
+    if (position_ < direct_) {
+      uint8_t& byte = storage_[position_ / 8];
+      const auto mask = static_cast<uint8_t>(0x80u >> (position_ % 8));
+      byte = static_cast<uint8_t>(flag ? byte | mask : byte & ~mask);
+      ++position_;
+    } else {
+      WriteBoolReserved(flag);
+    }
+  }
+  bool ReadBool() {
+    if (position_ < direct_) {
+      const bool flag = (storage_[position_ / 8] & (0x80u >> (position_ % 8))) != 0;
+      ++position_;
+      return flag;
+    }
+    return ReadBoolReserved();
+  }
 
   void WriteByte(uint8_t value) { WriteBits(value, 8); }
   uint8_t ReadByte() { return static_cast<uint8_t>(ReadBits(8)); }
@@ -100,7 +127,62 @@ class CBitStream {
   uint8_t* storage_ = nullptr;
   // Bit position.
   uint32_t position_ = 0;
+  // Bits [0, direct_) of the stream lie in the storage at their own
+  // positions, in whole 32-bit words of storage: a field that ends at or
+  // before direct_ is packed in place without a reservation. 0 for a stream
+  // whose storage moves (every field reserved). The bytes written are the
+  // same either way.
+  uint32_t direct_ = 0;
 
  private:
+  static uint32_t LoadWord(const uint8_t* at) {
+    uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+    return word;
+  }
+  static void StoreWord(uint8_t* at, uint32_t word) {
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+    std::memcpy(at, &word, sizeof word);
+  }
+  // Replaces `count` bits of the big-endian word at `at` that follow its first
+  // `skip` bits by the low `count` bits of `bits`.
+  static void StoreInWord(uint8_t* at, uint32_t skip, uint32_t count, uint32_t bits) {
+    const uint32_t shift = 32 - skip - count;
+    const uint32_t mask = static_cast<uint32_t>(((uint64_t{1} << count) - 1) << shift);
+    StoreWord(at, (LoadWord(at) & ~mask) | ((bits << shift) & mask));
+  }
+  // A field of 1..32 bits inside the direct part, word by word as Reserve
+  // would grant it: a whole aligned word is one store; any other field
+  // rewrites the one or two words it touches, leaving their other bits.
+  void WriteDirect(uint32_t value, uint32_t count) {
+    uint8_t* at = storage_ + (position_ / 32) * 4;
+    const uint32_t skip = position_ % 32;
+    position_ += count;
+    if (skip + count <= 32) {
+      if (count == 32) {
+        StoreWord(at, value);
+      } else {
+        StoreInWord(at, skip, count, value);
+      }
+      return;
+    }
+    const uint32_t rest = skip + count - 32;
+    StoreInWord(at, skip, count - rest, value >> rest);
+    StoreInWord(at + 4, 0, rest, value);
+  }
+  uint32_t ReadDirect(uint32_t count) {
+    const uint8_t* at = storage_ + (position_ / 32) * 4;
+    const uint32_t skip = position_ % 32;
+    position_ += count;
+    const uint64_t pair =
+        skip + count <= 32 ? uint64_t{LoadWord(at)} << 32 : (uint64_t{LoadWord(at)} << 32) | LoadWord(at + 4);
+    return static_cast<uint32_t>((pair << skip) >> (64 - count));
+  }
+
+  void WriteBitsReserved(uint32_t value, uint32_t count);
+  uint32_t ReadBitsReserved(uint32_t count);
+  void WriteBoolReserved(bool flag);
+  bool ReadBoolReserved();
   void SkipBits(uint64_t count);
 };

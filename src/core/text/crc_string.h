@@ -41,6 +41,20 @@ constexpr Tables MakeTables() {
   return t;
 }
 inline constexpr Tables kTables = MakeTables();
+
+// The checksum of raw bytes one byte at a time through the table: the plain
+// form of the loops CrcBuffer runs.
+constexpr uint32_t CrcBufferBytewise(uint32_t seed, size_t length, const unsigned char* bytes) {
+  if (bytes == nullptr || length == 0) return seed;
+  uint32_t r = ~seed;
+  for (size_t i = 0; i < length; ++i) r = (r << 8) ^ kTables.crc[(r >> 24) ^ bytes[i]];
+  return ~r;
+}
+
+// CrcBuffer through byte tables alone, sixteen bytes a step: what CrcBuffer
+// runs on a processor without carry-less multiplication (and on short buffers
+// and the last bytes of any buffer).
+uint32_t CrcBufferTables(uint32_t seed, size_t length, const void* bytes);
 }  // namespace crc_detail
 
 // Compile-time form for registrations and switch labels; gives the same value

@@ -46,9 +46,9 @@ class CFixedString : public FixedTextBase<char, N> {
   // Drops every leading and trailing c.
   void Trim(char c) { Ops::Trim(this->Buffer(), c); }
 
-  // Copies the text up to the first c into the destination (cut at its
-  // capacity); true when a c stopped the copy. On the string itself it cuts
-  // the text at the first c.
+  // Empties the destination, then copies the text up to the first c into it
+  // (cut at its capacity); true when a c stopped the copy. On the string
+  // itself the text is emptied first, so the result is empty and false.
   template <uint16_t M>
   bool CopyUntil(char c, CFixedString<M>& destination) const {
     return Ops::CopyUntil(this->Text(), c, destination.Buffer(), M);

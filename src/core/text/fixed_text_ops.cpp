@@ -221,12 +221,7 @@ void FixedTextOps<C>::Trim(C* buffer, C c) {
 template <typename C>
 bool FixedTextOps<C>::CopyUntil(const C* text, C c, C* destination, uint16_t destinationCapacity) {
   if (destinationCapacity == 0) return false;
-  if (text == destination) {
-    // Copying a string onto itself only cuts it at the first c.
-    for (size_t i = 0; text[i]; ++i)
-      if (text[i] == c) return destination[i] = 0, true;
-    return false;
-  }
+  // The destination is emptied first: a string copied onto itself ends empty.
   destination[0] = 0;
   if (!text) return false;
   for (; *text; ++text) {

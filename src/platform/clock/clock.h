@@ -41,19 +41,36 @@ class HostClock final : public IClock {
   uint64_t start_ns_;
 };
 
-// Deterministic clock for tests: time moves only through Advance or Sleep.
+// Virtual clock: time moves only through Advance or Sleep, and Sleep returns
+// at once. Tests drive it by hand; a run without pacing uses it so that the
+// display's pacing and every wait cost no real time and give the same times
+// on every machine.
+//
+// Each advance adds the counts of its duration rounded up to a whole count,
+// so a step of d milliseconds always converts back (counts x 1000 /
+// frequency, truncated) to exactly d milliseconds.
 class ManualClock final : public IClock {
  public:
-  explicit ManualClock(uint32_t start_ms = 0) : now_us_(uint64_t{start_ms} * 1000) {}
+  explicit ManualClock(uint32_t start_ms = 0) { AdvanceMs(start_ms); }
   uint32_t TickCount() override { return static_cast<uint32_t>(now_us_ / 1000); }
-  uint64_t PerformanceCounter() override { return now_us_ * (kConsoleCounterFrequency / 1000) / 1000; }
+  uint64_t PerformanceCounter() override { return counts_; }
   uint64_t PerformanceFrequency() override { return kConsoleCounterFrequency; }
-  void Sleep(uint32_t ms) override { now_us_ += uint64_t{ms} * 1000; }
-  void AdvanceMs(uint32_t ms) { now_us_ += uint64_t{ms} * 1000; }
-  void AdvanceUs(uint64_t us) { now_us_ += us; }
+  void Sleep(uint32_t ms) override { AdvanceMs(ms); }
+  void AdvanceMs(uint32_t ms) { AdvanceUs(uint64_t{ms} * 1000); }
+  void AdvanceUs(uint64_t us) {
+    now_us_ += us;
+    counts_ += CountsOf(us);
+  }
+  // The counts of `us` microseconds, rounded up.
+  static uint64_t CountsOf(uint64_t us) {
+    constexpr uint64_t kUsPerSecond = 1000000;
+    return us / kUsPerSecond * kConsoleCounterFrequency +
+           (us % kUsPerSecond * kConsoleCounterFrequency + kUsPerSecond - 1) / kUsPerSecond;
+  }
 
  private:
-  uint64_t now_us_;
+  uint64_t now_us_ = 0;
+  uint64_t counts_ = 0;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // proper exists: a 640x480 display with two 32-bit buffers, a lockable frame
 // surface, clears and presentation. The headless backend keeps the buffers in
 // memory and can write the displayed frame to a PNG file.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   uint32_t last_present_ms_ = 0;
   uint16_t gamma_[3][256];
 };
+
+// Sets `count` pixels to `value`, at the processor's full store width.
+void FillPixels(uint32_t* pixels, size_t count, uint32_t value);
 
 // Writes ARGB pixels as an 8-bit RGB PNG. False with `error` set on failure.
 bool WritePng(const std::string& path, const uint32_t* pixels, uint32_t width, uint32_t height,

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cwchar>
+
 #include "platform/clock/clock.h"
 #include "platform/graphics/graphics_device.h"
 #include "platform/service_slot.h"
@@ -16,7 +19,19 @@ LockedSurface HeadlessGraphicsDevice::LockFrameSurface(uint32_t) {
   return {front_.data(), kDisplayWidth, kDisplayHeight, kDisplayWidth};
 }
 
-void HeadlessGraphicsDevice::ClearColor(uint32_t argb) { back_.assign(back_.size(), argb); }
+// Fills 32-bit pixels with one value. The C library's wide-character fill
+// stores as many bytes at a time as the processor allows (it picks its code
+// for the processor at start-up), where a plain loop would be stored a pixel
+// at a time at ordinary optimisation.
+void FillPixels(uint32_t* pixels, size_t count, uint32_t value) {
+  if constexpr (sizeof(wchar_t) == sizeof(uint32_t)) {
+    std::wmemset(reinterpret_cast<wchar_t*>(pixels), static_cast<wchar_t>(value), count);
+  } else {
+    std::fill_n(pixels, count, value);
+  }
+}
+
+void HeadlessGraphicsDevice::ClearColor(uint32_t argb) { FillPixels(back_.data(), back_.size(), argb); }
 
 void HeadlessGraphicsDevice::Present() {
   if (paced_) {

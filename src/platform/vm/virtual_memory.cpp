@@ -32,6 +32,25 @@ void* Reserve(size_t size) {
   return p == MAP_FAILED ? nullptr : p;
 }
 
+void* ReserveHuge(size_t size, size_t* reserved) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  if (size == 0) return nullptr;
+  const size_t bytes = (size + kHugePage - 1) / kHugePage * kHugePage;
+  // Over-reserve by one huge page, then give back the unaligned ends.
+  void* p = mmap(nullptr, bytes + kHugePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const uintptr_t raw = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (raw + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > raw) munmap(p, aligned - raw);
+  const uintptr_t end = raw + bytes + kHugePage;
+  if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);  // advice only: ignored where not offered
+#endif
+  if (reserved != nullptr) *reserved = bytes;
+  return reinterpret_cast<void*>(aligned);
+}
+
 bool Commit(void* address, size_t size) {
   if (size == 0) return true;
   const PageRange r = Widen(address, size);

@@ -13,6 +13,11 @@ size_t PageSize();
 // Reserves `size` bytes of address space that cannot be touched yet. Returns
 // null when the host refuses. The range is page aligned.
 void* Reserve(size_t size);
+// Reserves at least `size` bytes like Reserve, aligned to the host's huge
+// pages and advised to use them where the host offers them (the alignment
+// costs address space only). Stores the bytes reserved in `reserved`; release
+// them with Release. Null when the host refuses.
+void* ReserveHuge(size_t size, size_t* reserved);
 // Makes [address, address + size) readable and writable. The range is widened
 // to whole pages. Returns false when the host refuses.
 bool Commit(void* address, size_t size);

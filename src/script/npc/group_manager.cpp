@@ -23,7 +23,7 @@ void CGroupManager::ClearLevel() {
 CGroupManager::Group& CGroupManager::GetOrCreateGroup(uint32_t name_hash) {
   for (Group& group : groups)
     if (group.name_hash == name_hash) return group;
-  groups.push_back(Group{name_hash, 0, {}});
+  groups.push_back(Group{name_hash, 0, {}, {}});
   ++script_groups;
   return groups.back();
 }
@@ -64,6 +64,17 @@ void CGroupManager::AddControlZones(const uint8_t* payload, uint32_t length) {
 
 void CGroupManager::ResolveGroupMembers() { TraceCall("CGroupManager::ResolveGroupMembers"); }
 void CGroupManager::InitZones() { TraceCall("CGroupManager::InitZones"); }
+
+bool CGroupManager::IsUnitInGroup(uint32_t group_id, const CCore* unit) const {
+  if (unit == nullptr || group_id == 0) return false;
+  for (const Group& group : groups) {
+    if (group.name_hash != group_id) continue;
+    for (const CCore* member : group.units)
+      if (member == unit) return true;
+    return false;
+  }
+  return false;
+}
 
 CPlacedWeaponHolder& GetPlacedWeaponHolder() {
   static CPlacedWeaponHolder holder;

@@ -4,6 +4,7 @@
 #include <vector>
 
 class CBitStream;
+class CCore;
 
 class CGroupManager {
  public:
@@ -18,13 +19,20 @@ class CGroupManager {
   // group and the two flags.
   void ClearLevel();
 
-  // A group named by its hash ("GRPD"), created when it does not exist yet.
+  // A group named by its hash ("GRPD"), created when it does not exist yet:
+  // its members' name hashes as the level lists them, and the member units
+  // they resolve to.
   struct Group {
     uint32_t name_hash = 0;
     uint8_t byte = 0;
     std::vector<uint32_t> members;
+    std::vector<const CCore*> units;
   };
   Group& GetOrCreateGroup(uint32_t name_hash);
+  // Whether the script group with the id (its name hash) lists the unit among
+  // its member units; false for a null unit, for group id 0 and when there is
+  // no such group.
+  bool IsUnitInGroup(uint32_t group_id, const CCore* unit) const;
   // A control zone of a "STDA" chunk: its path name hash and its points, each
   // a list of region ids. Several chunks append to the same list.
   struct ControlZone {

@@ -1,4 +1,5 @@
 #include "app/level/downloaded_content.h"
+#include "app/level/campaign_content.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,7 @@ class DownloadedContentTest : public TempDriveTest {
     language_ = GetLanguage();
     SetLanguage(kLanguageEnglish);
     ResetDownloadedContentResults();
+    ResetLevelContentStatus();
     SetCorruptNamesRequested(false);
     g_log = HookLog{};
     const DownloadedContentHooks hooks = RecordingHooks();
@@ -66,6 +68,7 @@ class DownloadedContentTest : public TempDriveTest {
     SetDownloadedContentHooks(nullptr);
     SetCampaignMessageTemplateSource(nullptr);
     ResetDownloadedContentResults();
+    ResetLevelContentStatus();
     SetLanguage(language_);
     TempDriveTest::TearDown();
   }

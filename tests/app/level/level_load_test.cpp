@@ -27,6 +27,8 @@
 #include "render/renderer.h"
 #include "shell/shell_state.h"
 #include "world/world_services.h"
+#include "app/campaign_writer.h"
+#include "app/profile/campaign_test_files.h"
 #include "sample_level_driver.h"
 
 namespace {
@@ -169,6 +171,32 @@ TEST_F(SampleLevelTest, ALevelThatNoCampaignListsPlaysFromTheStartCommand) {
   EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 5u);
   const Names& trace = CallTrace();
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::PlaceSoldier"), 1);
+}
+
+TEST_F(SampleLevelTest, ACampaignLevelWithAnEmptyNameFailsOnlyWhenItIsLoaded) {
+  // A second disc campaign whose second level has no name.
+  std::string error;
+  std::vector<uint8_t> bytes =
+      BuildCampaignFile(campaign_test::MakeCampaign("Blank", {{"blank1", "blank2"}}), &error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  const size_t levelAt = campaign_test::LevelOffset(bytes, 1);
+  for (size_t i = 0; i < kLevelNameSize; ++i) bytes[levelAt + 8 + i] = 0;
+  campaign_test::Reseal(bytes);
+  WriteHost('D', "Campaigns/blank.cam", std::string(bytes.begin(), bytes.end()));
+  WriteHost('D', "Campaigns/Campaigns.ini", ReadHost('D', "Campaigns/Campaigns.ini") + "\r\nblank.cam\r\n");
+  int disk_errors = 0;
+  static int* counter = nullptr;
+  counter = &disk_errors;
+  SetDiskErrorHandler([] { ++*counter; });
+
+  StartUp();
+  BuildCampaignList(0);  // as the front end lists every campaign
+  ASSERT_TRUE(CCampaignList::Get().HasCampaign(CrcString(0, "Blank")));  // the file is not refused
+  EnterGame(".pak");
+  EXPECT_EQ(CGameSetup::Get()->LevelId(), CrcString(0, "blank2"));
+  EXPECT_EQ(LevelLoadFailed, 1);
+  EXPECT_EQ(disk_errors, 0);
+  Quit();
 }
 
 }  // namespace

@@ -224,4 +224,38 @@ TEST_F(LevelPackageTest, ReleaseWithoutEndLoadingUnmountsBothDirectories) {
   EXPECT_EQ(ReadMounted("cell.dat"), "");
 }
 
+TEST_F(LevelPackageTest, TheImageMemoryServesTheNextLoadAndItsGivenBackTailReturns) {
+  // A compressed package, loaded, its loading files given back, released and
+  // loaded again: the second load uses the same memory, its tail made usable
+  // again, and reads every file whole; a smaller package after it too.
+  SamplePackage sample;
+  WritePackage("level.pak", SampleWriter(&sample).Build(true));
+  LevelPackageWriter small;
+  small.AddResidentFile("menu.ui", Bytes("small menu"));
+  small.AddLoadingFile("cell.dat", Bytes("small cell"));
+  WritePackage("small.pak", small.Build(true));
+
+  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
+  const std::string cell = ReadMounted("cell.dat");
+  const std::string noise = ReadMounted("noise.dat");
+  ASSERT_EQ(noise.size(), 40000u);
+  uint8_t* const base = GetLevelPackageState().imageBase;
+  LevelPackageEndLoading();
+  ReleaseLevelPackage();
+  EXPECT_EQ(GetLevelPackageState().imageBase, nullptr);
+
+  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
+  EXPECT_EQ(GetLevelPackageState().imageBase, base);
+  EXPECT_EQ(ReadMounted("cell.dat"), cell);
+  EXPECT_EQ(ReadMounted("noise.dat"), noise);
+  ReleaseLevelPackage();
+
+  ASSERT_TRUE(LoadLevelPackage("D:\\small.pak"));
+  EXPECT_EQ(GetLevelPackageState().imageBase, base);
+  EXPECT_EQ(ReadMounted("cell.dat"), "small cell");
+  EXPECT_EQ(ReadMounted("menu.ui"), "small menu");
+  EXPECT_EQ(ReadMounted("noise.dat"), "");
+  ReleaseLevelPackage();
+}
+
 }  // namespace

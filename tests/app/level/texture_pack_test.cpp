@@ -7,6 +7,7 @@
 
 #include "app/level/loading_screen.h"
 #include "app/level/texture_pack_writer.h"
+#include "core/debug/log.h"
 #include "core/files/async_file.h"
 #include "core/files/disk_error.h"
 #include "core/text/crc_string.h"
@@ -180,20 +181,6 @@ TEST_F(TexturePackTest, DamagedPacksAreRefusedAndWaitingTexturesKeepTheirPlaceho
        TexturePackResult::kBadEntry, false},
       {"second texture's data", [](std::vector<uint8_t>& p) { p[Get32(EntryAt(p, 1) + 8) + 9] ^= 0x40; },
        TexturePackResult::kBadData, true},
-      {"second texture's size",
-       [](std::vector<uint8_t>& p) {
-         // The key still matches, but the stream inflates to fewer bytes.
-         p.resize(p.size() - kTexturePackSector);
-         const std::vector<uint8_t> other = BuildTexturePack({{2, Pixels(8000, 7)}});
-         const uint32_t size = Get32(other.data() + kTexturePackTableOffset + 12);
-         const uint32_t offset = static_cast<uint32_t>(p.size());
-         p.insert(p.end(), other.begin() + kTexturePackSector, other.end());
-         Put32(EntryAt(p, 1) + 8, offset);
-         Put32(EntryAt(p, 1) + 12, size);
-         Put32(EntryAt(p, 1) + 16, CrcBuffer(0, size, p.data() + offset));
-         SealTexturePackHeader(p);
-       },
-       TexturePackResult::kBadTexture, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,6 +196,41 @@ TEST_F(TexturePackTest, DamagedPacksAreRefusedAndWaitingTexturesKeepTheirPlaceho
     EXPECT_EQ(platform::Files().PendingRequests(), 0u);
   }
   EXPECT_EQ(diskErrors, 0);
+}
+
+TEST_F(TexturePackTest, ATextureThatDoesNotInflateKeepsItsPlaceholderAndTheOthersLoad) {
+  std::vector<uint8_t> pack = BuildTexturePack({{1, Pixels(3000, 6)}, {2, Pixels(9000, 7)}, {3, Pixels(500, 8)}});
+  // The second entry's key still matches and its data pass their check, but
+  // the stream inflates to fewer bytes than the entry states.
+  const std::vector<uint8_t> other = BuildTexturePack({{2, Pixels(8000, 7)}});
+  const uint32_t size = Get32(other.data() + kTexturePackTableOffset + 12);
+  const uint32_t offset = static_cast<uint32_t>(pack.size());
+  pack.insert(pack.end(), other.begin() + kTexturePackSector, other.end());
+  Put32(EntryAt(pack, 1) + 8, offset);
+  Put32(EntryAt(pack, 1) + 12, size);
+  Put32(EntryAt(pack, 1) + 16, CrcBuffer(0, size, pack.data() + offset));
+  SealTexturePackHeader(pack);
+  Put("main.tex", pack);
+
+  std::vector<std::string> errors;
+  SetLogSink([&](LogLevel level, const char*, const std::string& text) {
+    if (level == LogLevel::Error) errors.push_back(text);
+  });
+  Package package;
+  const uint32_t h1 = package.Wait(1, 3000);
+  const uint32_t h2 = package.Wait(2, 9000);
+  const uint32_t h3 = package.Wait(3, 500);
+  EXPECT_EQ(LoadTexturePackFrom("D:\\main.tex", true, package.Target()), TexturePackResult::kLoaded);
+  SetLogSink(nullptr);
+  EXPECT_EQ(package.Common(h1), kTextureFilled);
+  EXPECT_EQ(package.Region(h1, 3000), Pixels(3000, 6));
+  EXPECT_TRUE(package.Waiting(h2, 2, 9000));
+  EXPECT_EQ(package.Common(h3), kTextureFilled);
+  EXPECT_EQ(package.Region(h3, 500), Pixels(500, 8));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("texture 2 does not inflate"), std::string::npos) << errors[0];
+  EXPECT_EQ(diskErrors, 0);
+  EXPECT_EQ(platform::Files().PendingRequests(), 0u);
 }
 
 TEST_F(TexturePackTest, RegionOutsideTheGraphicsBlockIsRefused) {

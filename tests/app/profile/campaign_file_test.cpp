@@ -222,6 +222,20 @@ TEST_F(CampaignFileTest, DamagedFilesAreRefusedWithAReason) {
   }
 }
 
+TEST_F(CampaignFileTest, AnEmptyLevelNameIsKept) {
+  std::vector<uint8_t> bytes = BuildOrDie(MakeCampaign("Blank", {{"e1", "e2"}}));
+  const size_t levelAt = LevelOffset(bytes, 1);
+  for (size_t i = 0; i < kLevelNameSize; ++i) bytes[levelAt + 8 + i] = 0;
+  Reseal(bytes);
+  DataHolder holder;
+  std::string error;
+  ASSERT_TRUE(holder.Parse(bytes, &error)) << error;
+  ASSERT_EQ(holder.data->LevelCount(), 2u);
+  EXPECT_STREQ(holder.data->Level(0)->name, "e1");
+  EXPECT_STREQ(holder.data->Level(1)->name, "");
+  EXPECT_EQ(holder.data->Level(1)->id, CrcString(0, "e2"));
+}
+
 TEST_F(CampaignFileTest, LanguageBlockWithFewerTextsThanRecordsIsRefused) {
   std::vector<uint8_t> bytes = BuildOrDie(MakeCampaign("Short", {{"s1", "s2"}}));
   CampaignFileHeader h;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/campaign_writer.h"
+#include "app/game_setup.h"
+#include "app/level/downloaded_content.h"
 #include "app/profile/campaign_test_files.h"
 #include "core/files/disk_error.h"
 #include "core/locale/language.h"

@@ -99,10 +99,13 @@ class ProfileDamageTest : public ProfileTest {
 TEST_F(ProfileDamageTest, AFailedProfileRewriteDuringADeleteLeavesALoadableProfile) {
   MakeFullProfile();
   // The profile cannot be rewritten: the saved game and the replay stay,
-  // listed and on disk, and the calls report the failure.
+  // listed and on disk, and the calls report the failure (a replay's
+  // deletion through the save flags).
   platform::Files().Faults().failOpenContaining = "Profile";
   EXPECT_FALSE(manager_->DeleteCampaignSave());
-  EXPECT_FALSE(manager_->DeleteReplay(u"Night"));
+  EXPECT_TRUE(manager_->DeleteReplay(u"Night"));
+  EXPECT_TRUE(manager_->IsSaveDone());
+  EXPECT_FALSE(manager_->IsSaveOk());
   platform::Files().Faults().failOpenContaining.clear();
   EXPECT_TRUE(manager_->HasCampaignSave());
   EXPECT_TRUE(manager_->ReplayExists(u"Night"));
@@ -120,7 +123,7 @@ TEST_F(ProfileDamageTest, AFailedProfileRewriteDuringADeleteLeavesALoadableProfi
   EXPECT_TRUE(manager_->DeleteReplay(u"Night"));
   EXPECT_FALSE(std::filesystem::exists(ContainerFile(u"Player", "training")));
   EXPECT_FALSE(std::filesystem::exists(ContainerFile(u"Player", "Night")));
-  EXPECT_FALSE(std::filesystem::exists(ContainerFile(u"Player", "Night_S")));
+  EXPECT_TRUE(std::filesystem::exists(ContainerFile(u"Player", "Night_S")));  // the start snapshot stays
   ASSERT_TRUE(manager_->Load(u"Player", &stored, nullptr));
   EXPECT_EQ(stored.SavedGameCount(), 0u);
   EXPECT_EQ(stored.ReplayCount(), 1u);

@@ -105,21 +105,29 @@ TEST_F(SavedGamesTest, CampaignSaveAndCarryOverRoundTrip) {
   EXPECT_FALSE(manager_->DeleteCampaignSave());
 }
 
-TEST_F(SavedGamesTest, FullSavedGameListWritesNoFile) {
+TEST_F(SavedGamesTest, FullListsStillWriteTheFile) {
   for (uint32_t i = 0; i < kMaxSavedGames; ++i) {
     host_.campaigns[i + 1] = "C" + std::to_string(i);
     host_.SelectCampaign(i + 1);
     CBitBuffer s(64);
     Fill(s, 8, i);
     ASSERT_TRUE(manager_->SaveCampaignGame(&s));
+    ASSERT_TRUE(manager_->SaveCampaignCarryOver(&s));
   }
   host_.SelectCampaign(kCampaign);
   CBitBuffer s(64);
   Fill(s, 8, 1);
-  EXPECT_FALSE(manager_->SaveCampaignGame(&s));
+  EXPECT_TRUE(manager_->SaveCampaignGame(&s));
   EXPECT_TRUE(manager_->IsSaveDone());
-  EXPECT_FALSE(manager_->IsSaveOk());
-  EXPECT_FALSE(std::filesystem::exists(ContainerFile(u"Player", "Campaign1")));
+  EXPECT_TRUE(manager_->IsSaveOk());
+  EXPECT_TRUE(manager_->SaveCampaignCarryOver(&s));
+  EXPECT_TRUE(manager_->IsSaveOk());
+  EXPECT_TRUE(std::filesystem::exists(ContainerFile(u"Player", "campaign1")));
+  EXPECT_TRUE(std::filesystem::exists(ContainerFile(u"Player", "campaign1_r")));
+  // The lists take no new name.
+  EXPECT_EQ(manager_->GetCurrentRecord()->SavedGameCount(), kMaxSavedGames);
+  EXPECT_EQ(manager_->GetCurrentRecord()->CarryOverCount(), kMaxCarryOverFiles);
+  EXPECT_STREQ(manager_->GetCurrentRecord()->GetSavedGameName(kMaxSavedGames - 1), "C11");
 }
 
 TEST_F(SavedGamesTest, PathCharactersInNamesStayInsideTheContainer) {
@@ -166,11 +174,22 @@ TEST_F(SavedGamesTest, ReplaysSaveOverwriteReadAndDelete) {
   ASSERT_TRUE(manager_->SaveReplay(&replay, u"Dawn"));
   EXPECT_TRUE(manager_->DeleteReplay(u"Dawn"));
   EXPECT_FALSE(std::filesystem::exists(ContainerFile(u"Player", "Dawn")));
-  EXPECT_FALSE(std::filesystem::exists(ContainerFile(u"Player", "Dawn_S")));
+  EXPECT_TRUE(std::filesystem::exists(ContainerFile(u"Player", "Dawn_S")));  // the snapshot stays
   EXPECT_FALSE(manager_->ReplayExists(u"Dawn"));
-  EXPECT_FALSE(manager_->DeleteReplay(u"Dawn"));  // nothing left to delete
+  EXPECT_TRUE(manager_->DeleteReplay(u"Dawn"));  // nothing left to delete: still true
+  EXPECT_EQ(manager_->GetReplayCount(), 1u);
   EXPECT_TRUE(manager_->DeleteReplayByIndex(0));
   EXPECT_EQ(manager_->GetReplayCount(), 0u);
+  EXPECT_TRUE(manager_->DeleteReplayByIndex(0));
+
+  // The profile stops listing the replay before its file goes, so a replay
+  // whose file is gone already leaves the list all the same.
+  CBitBuffer dusk(64);
+  Fill(dusk, 100, 0xD05Cu);
+  ASSERT_TRUE(manager_->SaveReplay(&dusk, u"Dusk"));
+  std::filesystem::remove(ContainerFile(u"Player", "Dusk"));
+  EXPECT_TRUE(manager_->DeleteReplay(u"Dusk"));
+  EXPECT_FALSE(manager_->ReplayExists(u"Dusk"));
 }
 
 TEST_F(SavedGamesTest, EightReplaysRefuseANewNameAtOnce) {

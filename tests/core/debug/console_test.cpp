@@ -170,8 +170,11 @@ TEST_F(ConsoleTest, ArgumentReaders) {
     add(ok, s);
     ok = c.GetArgInt(9, i);  // missing
     add(ok, std::to_string(i));
-    ok = c.GetArgInt(4, i);  // not a number
+    ok = c.GetArgInt(4, i);  // present but not a number: read as "%d" reads it
     add(ok, std::to_string(i));
+    f = -1.0f;
+    ok = c.GetArgFloat(4, f);
+    add(ok, std::to_string(f));
     // The cursor starts at the first argument.
     results.push_back(std::to_string(c.NextArgInt()));
     results.push_back(std::to_string(c.NextArgFloat()));
@@ -185,13 +188,15 @@ TEST_F(ConsoleTest, ArgumentReaders) {
     results.push_back(c.GetArg(-2) == nullptr && c.GetArg(5) == nullptr ? "null" : "bad");
   });
   ASSERT_TRUE(console.Execute("args -42 2.5 Yes word"));
-  const std::vector<std::string> expected = {"1:-42", "1:2.500000", "1:1", "1:word", "0:0", "0:0",
-                                             "-42",   "2.500000",   "1",   "word", "end", "00", "null"};
+  const std::vector<std::string> expected = {"1:-42", "1:2.500000", "1:1", "1:word",   "0:0",
+                                             "1:0",   "1:0.000000", "-42", "2.500000", "1",
+                                             "word",  "end",        "00",  "null"};
   EXPECT_EQ(results, expected);
 
   results.clear();
-  ASSERT_TRUE(console.Execute("args 99999999999"));  // does not fit an int
-  EXPECT_EQ(results[0], "0:0");
+  ASSERT_TRUE(console.Execute("args 12abc 0x10"));  // the leading number only; no hexadecimal
+  EXPECT_EQ(results[0], "1:12");
+  EXPECT_EQ(results[1], "1:0.000000");
   EXPECT_EQ(seen, &console);
 }
 

@@ -64,6 +64,26 @@ TEST(CsvTable, FieldsAreTakenAsTheyAre) {
   EXPECT_EQ(v, -100.0f);
 }
 
+TEST(CsvTable, CellsReadAsDecimalNumbersOnly) {
+  struct Case {
+    const char* cell;
+    float value;
+  } cases[] = {
+      {"12", 12.0f},  {"-0.25", -0.25f}, {"+3.", 3.0f},
+      {".5e1", 5.0f}, {"  7x", 7.0f},    {"1e", 0.0f} /* as a "%f" read: no exponent digits, no number */,
+      {"0x1A", 0.0f}, {"inf", 0.0f},     {"-INF", 0.0f},
+      {"nan", 0.0f},  {"NaN(1)", 0.0f},  {"abc", 0.0f},
+      {" ", 0.0f},    {"-", 0.0f},       {"1e-2", 0.01f},
+  };
+  for (const Case& c : cases) {
+    CCsvTable t;
+    t.Parse(Owned(c.cell));
+    float v = 99.0f;
+    EXPECT_TRUE(t.GetFloat(0, 0, &v)) << c.cell;
+    EXPECT_EQ(v, c.value) << c.cell;
+  }
+}
+
 TEST(CsvTable, EmptyAndFreedTables) {
   CCsvTable t;
   EXPECT_STREQ(t.GetCell(0, 0), "");

@@ -49,7 +49,7 @@ TEST_F(DataTreeFiles, BinaryFormIsExact) {
 
 TEST_F(DataTreeFiles, BinaryRoundTripKeepsHashesAndArguments) {
   LoggedTree t;
-  t.Parse("Sky(-3, 'clouds') { fog(0.5, 2); } Sun(1.25); weather = 2;");
+  t.Parse("Sky(-3, 'clouds') { fog(0.5, 2); } Sun(1.25);");
   ASSERT_TRUE(t.tree.SaveBinary("round.bin"));
 
   CPTree back;
@@ -64,8 +64,23 @@ TEST_F(DataTreeFiles, BinaryRoundTripKeepsHashesAndArguments) {
   EXPECT_EQ(back.GetFloatAtom(fog), 0.5f);
   EXPECT_EQ(back.GetIntegerAtom(fog), 2);
   EXPECT_EQ(back.GetFloatAtom(back.FindScope(back.Root(), "Sun", true)), 1.25f);
-  // Variables have no binary form; the child count covers the scopes only.
   EXPECT_EQ(back.Root()->Members().Count(), 2);
+}
+
+TEST_F(DataTreeFiles, TreesWithVariablesAreRefusedByTheBinaryWriter) {
+  // A variable anywhere in the tree refuses the whole file, naming it, before
+  // the file is opened.
+  const char* trees[][2] = {{"weather = 2; Sky() { fog(1); }", "weather"},
+                            {"Sky() { fog(1); } weather = 2;", "weather"},
+                            {"Sky() { fog(1) { density = 0.5; } }", "density"}};
+  for (const auto& tree : trees) {
+    LoggedTree t;
+    t.Parse(tree[0]);
+    WriteHost('D', "vars.bin", "old");
+    EXPECT_FALSE(t.tree.SaveBinary("vars.bin")) << tree[0];
+    EXPECT_EQ(ReadHost('D', "vars.bin"), "old") << tree[0];
+    EXPECT_EQ(std::string(t.tree.LastError()), std::string("Variable '") + tree[1] + "' has no binary form");
+  }
 }
 
 TEST_F(DataTreeFiles, TextRoundTripAndLayout) {
@@ -101,6 +116,7 @@ TEST_F(DataTreeFiles, WritersReportWhatTheyCannotWrite) {
   WriteHost('D', "keep.bin", "old");
   EXPECT_FALSE(many.SaveBinary("keep.bin"));
   EXPECT_EQ(ReadHost('D', "keep.bin"), "old");  // refused before the file is touched
+  EXPECT_STREQ(many.LastError(), "Scope 'Many' has more than 255 arguments");
 
   CPTree longText;
   longText.AddStringArgument(longText.CreateChildScope(longText.Root(), "T", 0), std::string(65536, 'x').c_str());
@@ -132,30 +148,57 @@ TEST(DataTreeBinary, HeaderSelectsTheForm) {
   EXPECT_EQ(shortFile.Root()->ChildScopeCount(), 0);
 }
 
-TEST(DataTreeBinary, DamagedDataIsBounded) {
-  // A count far beyond the data makes only the scopes the bytes can hold.
-  CPTree huge;
-  EXPECT_TRUE(LoadBytes(huge, Header() + U32(0xFFFFFFFFu) + U32(7) + '\0' + U32(0)));
-  EXPECT_EQ(huge.Root()->ChildScopeCount(), 1);
+TEST(DataTreeBinary, DataShorterThanItsCountsFailTheLoad) {
+  const std::string sky = U32(CrcString(0, "sky"));
+  struct Case {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"no root count", ""},
+      {"a root count far beyond the data", U32(0xFFFFFFFFu) + U32(7) + '\0' + U32(0)},
+      {"a child count beyond the data", U32(2) + sky + '\0' + U32(0)},
+      {"a cut name hash", U32(1) + std::string("\x01\x02", 2)},
+      {"an argument count beyond the data", U32(1) + sky + '\x03' + '\x01' + U32(4)},
+      {"a cut integer", U32(1) + sky + '\x01' + '\x01' + std::string("\x01\x02", 2)},
+      {"a text length beyond the data", U32(1) + sky + '\x01' + '\x00' +
+                                            std::string("\xFF\x00"
+                                                        "ab",
+                                                        4) +
+                                            U32(0)},
+      {"no child count after the arguments", U32(1) + sky + '\x01' + '\x02' + U32(0x3F000000)},
+  };
+  for (const Case& c : cases) {
+    CPTree tree;
+    EXPECT_FALSE(LoadBytes(tree, Header() + c.body)) << c.what;
+    EXPECT_STREQ(tree.LastError(), "Binary PTree 'bin.pt' ends before the data its counts announce")
+        << c.what;
+  }
 
-  // Short values read as 0 and empty texts; unknown codes give empty atoms.
-  CPTree shortValues;
-  EXPECT_TRUE(LoadBytes(shortValues, Header() + U32(1) + U32(5) + '\x03' + '\x09' + '\x00' + std::string("\xFF\x00" "ab", 4)));
-  CPTreeScope* s = shortValues.Root()->NextChildScope();
+  // Whole data read as before; an unknown argument code is an empty value.
+  CPTree whole;
+  ASSERT_TRUE(LoadBytes(whole, Header() + U32(1) + U32(5) + '\x02' + '\x09' + '\x00' +
+                                   std::string("\x02\x00"
+                                               "ab",
+                                               4) +
+                                   U32(0)))
+      << whole.LastError();
+  CPTreeScope* s = whole.Root()->NextChildScope();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->NameHash(), 5u);
-  ASSERT_EQ(s->Arguments().Count(), 3);
+  ASSERT_EQ(s->Arguments().Count(), 2);
   EXPECT_EQ(s->Arguments().Head()->value->AtomicType(), 0u);
-  EXPECT_STREQ(s->Arguments().Head()->next->value->GetString(), "ab");
-  EXPECT_STREQ(s->Arguments().Tail()->value->GetString(), "");
+  EXPECT_STREQ(s->Arguments().Tail()->value->GetString(), "ab");
+  EXPECT_STREQ(whole.LastError(), "");
+}
 
+TEST(DataTreeBinary, DeepNestingFailsTheLoad) {
   // Nesting deeper than the reader accepts fails the load.
   std::string deep = Header();
   for (int i = 0; i < kPTreeMaxBinaryDepth + 10; ++i) deep += U32(1) + U32(1) + '\0';
   deep += U32(0);
   CPTree nested;
   EXPECT_FALSE(LoadBytes(nested, deep));
-  EXPECT_STREQ(nested.LastError(), "Damaged binary PTree 'bin.pt'");
+  EXPECT_STREQ(nested.LastError(), "Binary PTree 'bin.pt' nests its scopes too deeply");
 }
 
 }  // namespace

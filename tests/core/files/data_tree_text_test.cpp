@@ -91,7 +91,16 @@ TEST(DataTreeText, CopiesAliasesAndRedefinitions) {
   undeclared.Parse("a = nothing; S() { x = 1; } y = &S;");
   EXPECT_TRUE(undeclared.log.Contains("'nothing' : undeclared identifier"));
   EXPECT_EQ(undeclared.Variable("a"), nullptr);
-  EXPECT_FALSE(undeclared.log.Contains("Expected variable value"));
+  // The value's own report is followed by the assignment's.
+  EXPECT_TRUE(undeclared.log.Contains("Expected variable value but found ';'"));
+  EXPECT_EQ(undeclared.log.Count("Expected variable value but found ';'"), 2);
+  EXPECT_EQ(undeclared.Variable("y"), nullptr);
+
+  LoggedTree argument;
+  argument.Parse("f(1, nothing);");
+  EXPECT_TRUE(argument.log.Contains("'nothing' : undeclared identifier"));
+  EXPECT_TRUE(argument.log.Contains("Expected function argument but found ')'"));
+  EXPECT_EQ(argument.tree.FindScope(argument.Root(), "f", true)->Arguments().Count(), 1);
 
   // A child scope shadows a variable of its parent without changing it.
   LoggedTree shadow;

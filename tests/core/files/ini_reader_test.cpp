@@ -155,9 +155,13 @@ TEST_F(IniReaderTest, BinaryFormLooksUpRecordsByHash) {
   EXPECT_STREQ(label, "abc");
   EXPECT_EQ(IniReadValue(s, "[Radar]", "Gamma", " = %f", &a), 1);  // a later section
   EXPECT_EQ(a, 4.0f);
+  // The record cursor stays after the last read, so the section search wraps
+  // round to "[Radar]" and the key search passes the end and wraps round to
+  // the "Alpha" of the earlier "[HUD]".
   a = -1.0f;
-  EXPECT_EQ(IniReadValue(s, "[Radar]", "Alpha", " = %f", &a), 0);  // not an earlier one
-  EXPECT_EQ(a, -1.0f);
+  EXPECT_EQ(IniReadValue(s, "[Radar]", "Alpha", " = %f", &a), 1);
+  EXPECT_EQ(a, 1.0f);
+  EXPECT_EQ(s.RecordCursor(), 21u);  // after the "Alpha" key and its value
   int i = -1;
   EXPECT_EQ(IniReadValue(s, "[HUD]", "Alpha", " = %d", &i), 0);  // integers have no record
   EXPECT_EQ(i, -1);

@@ -284,4 +284,42 @@ TEST_F(MemAllocTest, CreatingTheHeapTwiceKeepsIt) {
   MemFree(p);
 }
 
+TEST_F(MemAllocTest, PoolReleasesFindTheirSegmentAndRefuseOtherAddresses) {
+  // Every class, over two segments: a release finds its block in the right
+  // segment; an address inside a block, in a segment's record or past the
+  // committed part of the arena is refused and changes nothing.
+  for (int c = 0; c < CMemoryManager::kPoolClasses; ++c) {
+    SCOPED_TRACE(c);
+    const size_t size = 4 * static_cast<size_t>(c + 1);
+    const uint32_t perSegment = CMemoryManager::ClassBlocksPerSegment(c);
+    std::vector<uint8_t*> blocks;
+    for (uint32_t i = 0; i < perSegment + 3; ++i) blocks.push_back(static_cast<uint8_t*>(MemAlloc(size)));
+    CBlockPool* first = manager().ClassPool(c);
+    ASSERT_NE(first, nullptr);
+    CBlockPool* second = first->NextSegment();
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->InUse(), 3u);
+    CPoolArena* arena = manager().ClassArena(c);
+    const uint8_t* refused[] = {blocks[5] + 4, blocks[perSegment + 1] + (size > 4 ? 4 : 1),
+                                reinterpret_cast<uint8_t*>(second) + 8, second->BlockArea() - 4,
+                                arena->Start() + arena->Committed()};
+    for (const uint8_t* p : refused) {
+      EXPECT_FALSE(manager().FreePoolBlock(const_cast<uint8_t*>(p)));
+      MemFree(const_cast<uint8_t*>(p));
+    }
+    EXPECT_EQ(first->InUse(), perSegment);
+    EXPECT_EQ(second->InUse(), 3u);
+    MemFree(blocks[perSegment + 1]);
+    EXPECT_EQ(second->InUse(), 2u);
+    EXPECT_EQ(second->FreeListLength(), 1u);
+    MemFree(blocks[7]);
+    EXPECT_EQ(first->InUse(), perSegment - 1);
+    EXPECT_EQ(MemAlloc(size), blocks[7]) << "the first segment with room serves first";
+    for (uint8_t* b : blocks) {
+      if (b != blocks[perSegment + 1]) MemFree(b);
+    }
+    EXPECT_EQ(first->InUse() + second->InUse(), 0u);
+  }
+}
+
 }  // namespace

@@ -84,7 +84,8 @@ TEST_F(RegionHeapTest, ResetDropsEveryBlockAndStartsAtTheBeginning) {
   std::memset(again, 1, 64);  // recommitted after the reset
 }
 
-TEST_F(RegionHeapTest, RandomTrafficKeepsBlocksApart) {
+// Random allocations and frees, checking that no block overwrites another.
+void RunRandomTraffic(CRegionHeap& heap) {
   std::mt19937 rng(1234);
   struct Live {
     uint8_t* p;
@@ -95,7 +96,7 @@ TEST_F(RegionHeapTest, RandomTrafficKeepsBlocksApart) {
   for (int step = 0; step < 20000; ++step) {
     if (live.empty() || live.size() < 500 || rng() % 2 != 0) {
       const size_t size = rng() % 4 == 0 ? rng() % 20000 : rng() % 300;
-      auto* p = static_cast<uint8_t*>(heap_.Alloc(size));
+      auto* p = static_cast<uint8_t*>(heap.Alloc(size));
       ASSERT_NE(p, nullptr);
       const auto fill = static_cast<uint8_t>(rng());
       std::memset(p, fill, size);
@@ -103,17 +104,74 @@ TEST_F(RegionHeapTest, RandomTrafficKeepsBlocksApart) {
     } else {
       const size_t i = rng() % live.size();
       for (size_t k = 0; k < live[i].size; ++k) ASSERT_EQ(live[i].p[k], live[i].fill) << "block overwritten";
-      ASSERT_TRUE(heap_.Free(live[i].p));
+      ASSERT_TRUE(heap.Free(live[i].p));
       live[i] = live.back();
       live.pop_back();
     }
   }
-  EXPECT_EQ(heap_.BlocksInUse(), live.size());
+  EXPECT_EQ(heap.BlocksInUse(), live.size());
   for (const Live& l : live) {
     for (size_t k = 0; k < l.size; ++k) ASSERT_EQ(l.p[k], l.fill);
-    ASSERT_TRUE(heap_.Free(l.p));
+    ASSERT_TRUE(heap.Free(l.p));
   }
+  EXPECT_EQ(heap.BytesInUse(), 0u);
+}
+
+TEST_F(RegionHeapTest, RandomTrafficKeepsBlocksApart) { RunRandomTraffic(heap_); }
+
+TEST_F(RegionHeapTest, RandomTrafficKeepsBlocksApartWithQuickLists) {
+  void* start = heap_.Alloc(16);
+  heap_.Free(start);
+  heap_.SetQuickLists(true);
+  RunRandomTraffic(heap_);
+  heap_.SetQuickLists(false);
+  EXPECT_EQ(heap_.QuickChunks(), 0u);
+  EXPECT_EQ(heap_.Alloc(5000), start) << "turning the lists off merged everything back to the top";
+}
+
+TEST_F(RegionHeapTest, QuickListsReuseBySizeAndMergeBeforeTheHeapGrows) {
+  heap_.SetQuickLists(true);
+  void* a = heap_.Alloc(100);
+  void* b = heap_.Alloc(100);
+  void* guard = heap_.Alloc(16);
+  ASSERT_TRUE(heap_.Free(a));
+  EXPECT_EQ(heap_.QuickChunks(), 1u);
+  EXPECT_EQ(heap_.BlocksInUse(), 2u);
+  EXPECT_EQ(heap_.BlockSize(a), CRegionHeap::kUnknownSize) << "a waiting chunk is no live block";
+  EXPECT_FALSE(heap_.Free(a)) << "a second free is refused";
+  EXPECT_EQ(heap_.Alloc(100), a) << "the next request of its size takes it";
+  EXPECT_EQ(heap_.BlockSize(a), 100u);
+  EXPECT_EQ(heap_.QuickChunks(), 0u);
+
+  ASSERT_TRUE(heap_.Free(a));
+  ASSERT_TRUE(heap_.Free(b));
+  EXPECT_EQ(heap_.QuickChunks(), 2u);
+  // Nothing on its list or in the bins: the waiting chunks merge first, and
+  // their sum serves the request instead of the top.
+  void* both = heap_.Alloc(100 + 100 + 16);
+  EXPECT_EQ(both, a);
+  EXPECT_EQ(heap_.QuickChunks(), 0u);
+  heap_.Free(both);
+  heap_.Free(guard);
+  heap_.SetQuickLists(false);
   EXPECT_EQ(heap_.BytesInUse(), 0u);
+  EXPECT_EQ(heap_.Alloc(5000), a) << "everything went back to the top";
+  heap_.Reset();
+  EXPECT_EQ(heap_.QuickChunks(), 0u);
+}
+
+TEST(RegionHeapFixedTest, AFullRegionWithWaitingChunksStillServesLargeRequests) {
+  constexpr size_t kBytes = 0x40000;
+  alignas(16) static uint8_t region[kBytes];
+  CRegionHeap heap;
+  ASSERT_TRUE(heap.Init(region, kBytes, false));
+  heap.SetQuickLists(true);
+  std::vector<void*> blocks;
+  while (void* p = heap.Alloc(500)) blocks.push_back(p);
+  for (void* p : blocks) EXPECT_TRUE(heap.Free(p));
+  EXPECT_EQ(heap.QuickChunks(), blocks.size());
+  EXPECT_NE(heap.Alloc(200000), nullptr) << "waiting chunks merge back";
+  EXPECT_EQ(heap.QuickChunks(), 0u);
 }
 
 TEST(RegionHeapFixedTest, AFullRegionAnswersNull) {

@@ -25,9 +25,9 @@ struct PointerMessage : CMessage {
 
 // Declared out of table order on purpose: ids follow the table, not the
 // order of construction.
-CMessageType g_type34("MessageType34", 56);
-CMessageType g_type01("MessageType01", sizeof(SmallMessage));
-CMessageType g_type05("MessageType05", sizeof(PointerMessage));
+CMessageType g_type34("NearShotMessage", 56);
+CMessageType g_type01("ActionsCancelledMessage", sizeof(SmallMessage));
+CMessageType g_type05("FireOrderMessage", sizeof(PointerMessage));
 CMessageType g_zeta("test.zeta", sizeof(SmallMessage));
 CMessageType g_alpha("test.alpha", sizeof(SmallMessage));
 
@@ -57,7 +57,7 @@ class DispatcherTest : public ::testing::Test {
     memory.assign(CMessageDispatcher::MemoryNeeded(config) / 16, {});
     return dispatcher.Init(config, memory.data(), memory.size() * 16);
   }
-  // Makes an owner with one handler of type 01, bound.
+  // Makes an owner with one handler of the first type, bound.
   std::unique_ptr<TMessageHandler<Owner>> Bound(Owner& owner, uint32_t id) {
     owner.id = id;
     auto handler = std::make_unique<TMessageHandler<Owner>>(&owner, g_type01, &Owner::OnSmall);
@@ -77,7 +77,19 @@ TEST(MessageTypes, IdsFollowTheOrderedTable) {
   EXPECT_EQ(g_type01.Id(), 1u);
   EXPECT_EQ(g_type05.Id(), 5u);
   EXPECT_EQ(g_type34.Id(), 34u);
-  EXPECT_STREQ(MessageTypeTableName(43), "MessageType43");
+  // Each table entry is named after what it carries.
+  const char* names[kMessageTypeTableCount] = {
+      "ActionsCancelledMessage", "HealthStateMessage", "UnitEventMessage", "MapActionMessage", "FireOrderMessage",
+      "TeamMoveOrderMessage", "TeamCancelOrderMessage", "GrenadeThrowOrderMessage", "SmartFireMessage",
+      "TeamTakeCoverMessage", "TeamFaceMessage", "TeamStopCinematicMessage", "ReviveMessage", "TeamHealthMessage",
+      "TeamSplitMessage", "ForceReloadMessage", "PrecisionShotMessage", "PosseMoveMessage", "AimDirectionMessage",
+      "VoiceOverEventMessage", "UnitPickedUpMessage", "AIUnitEventMessage", "AITeamMessage", "UnitRegisteredMessage",
+      "UnitRemovedMessage", "SoldierWordMessageA", "SoldierWordMessageB", "HealthChangeMessage", "HudRecordMessage",
+      "TalkToTargetMessage", "SoldierClipMessage", "UnitSignalMessage", "UnitReportMessage", "NearShotMessage",
+      "TeamReportMessage", "GrenadeThrownMessage", "ScriptEventMessage", "StopCinematicEventMessage",
+      "ScriptObjectQueryMessage", "OwnerQueryMessage", "ScriptWordMessage", "ScriptRecordMessage",
+      "SoldierWordMessageC"};
+  for (uint32_t id = 1; id <= kMessageTypeTableCount; ++id) EXPECT_STREQ(MessageTypeTableName(id), names[id - 1]) << id;
   EXPECT_EQ(MessageTypeTableName(44), nullptr);
   // Names outside the table come after it, ordered by name hash.
   const bool zetaFirst = CrcString(0, "test.zeta") < CrcString(0, "test.alpha");

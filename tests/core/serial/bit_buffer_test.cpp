@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -299,4 +301,47 @@ TEST(BitBuffer, NullStorageIsAnEmptyStream) {
   buffer.WriteBits(7, 3);
   EXPECT_EQ(buffer.ReadBits(3), 0u);
   EXPECT_FALSE(buffer.ReadBool());
+}
+
+// Fields that lie wholly in the storage are packed in place, the others (near
+// the end of a buffer whose byte count is not a multiple of 4) through
+// reservations: both give the bytes of the bit model, and a wrapping buffer
+// never touches a byte past its own.
+TEST(BitBuffer, FieldsInPlaceAndReservedGiveTheSameBytes) {
+  for (size_t bytes : {size_t{13}, size_t{16}, size_t{64}}) {
+    std::vector<uint8_t> storage(bytes + 4, 0xEE);
+    std::vector<uint8_t> model(bytes, 0);
+    std::fill(storage.begin(), storage.begin() + bytes, 0);
+    CBitBuffer buffer(storage.data(), bytes, false);
+    uint32_t x = 12345;
+    std::vector<std::pair<uint32_t, uint32_t>> written;  // value, width
+    uint32_t p = 0;
+    while (true) {
+      x = x * 1664525u + 1013904223u;
+      const uint32_t width = 1 + (x >> 27);
+      const uint32_t value = x * 2654435761u;
+      if (p + width > bytes * 8) break;
+      buffer.WriteBits(value, width);
+      for (uint32_t i = 0; i < width; ++i) {
+        if ((value >> (width - 1 - i)) & 1) model[(p + i) / 8] |= static_cast<uint8_t>(0x80 >> ((p + i) % 8));
+      }
+      written.emplace_back(value, width);
+      p += width;
+    }
+    ASSERT_EQ(buffer.GetPosition(), p);
+    EXPECT_EQ(std::vector<uint8_t>(storage.begin(), storage.begin() + bytes), model) << bytes;
+    for (size_t i = bytes; i < storage.size(); ++i)
+      EXPECT_EQ(storage[i], 0xEE) << "byte " << i << " of " << bytes;
+    ASSERT_TRUE(buffer.SetPosition(0));
+    for (const auto& [value, width] : written) {
+      const uint32_t mask = width == 32 ? ~0u : (1u << width) - 1;
+      ASSERT_EQ(buffer.ReadBits(width), value & mask) << bytes;
+    }
+    // A field that would pass the end is cut there, in place or not.
+    ASSERT_TRUE(buffer.SetPosition(static_cast<uint32_t>(bytes * 8 - 5)));
+    buffer.WriteBits(0xFFFFFFFFu, 32);
+    EXPECT_EQ(buffer.GetPosition(), bytes * 8);
+    EXPECT_EQ(storage[bytes - 1] & 0x1F, 0x1F);
+    EXPECT_EQ(storage[bytes], 0xEE);
+  }
 }

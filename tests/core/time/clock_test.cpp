@@ -143,15 +143,28 @@ TEST_F(ClockTest, TimeSinceStart) {
   EXPECT_DOUBLE_EQ(GetSecondsSinceStart(), 2.5);
 }
 
-TEST(ClockConsoleRate, ManualClockAtConsoleFrequency) {
-  platform::ManualClock manual;
+TEST(ClockConsoleRate, ManualClockStepsReadBackExactly) {
+  platform::ManualClock manual(997);  // a start whose counts are not whole
   platform::IClock* previous = platform::SetClock(&manual);
   CClock clock;
-  manual.AdvanceMs(20);
-  // Counts per millisecond are truncated by the manual clock, so 20 ms of
-  // counts convert back to just under 20 ms.
-  const uint32_t step = clock.Elapsed();
-  EXPECT_TRUE(step == 19u || step == 20u) << step;
+  // Each step, and each step made of smaller advances, reads back as itself.
+  for (uint32_t ms : {33u, 1u, 20u, 100u, 33u, 16u, 67u, 999u}) {
+    manual.AdvanceMs(ms);
+    clock.Elapsed();
+    EXPECT_EQ(clock.GetLastStep(), ms > 100 ? 100u : ms) << ms;  // steps above 100 ms clamp
+  }
+  for (int i = 0; i < 33; ++i) manual.AdvanceUs(1000);
+  clock.Elapsed();
+  EXPECT_EQ(clock.GetLastStep(), 33u);
+  manual.AdvanceUs(16500);
+  manual.AdvanceUs(16500);
+  clock.Elapsed();
+  EXPECT_EQ(clock.GetLastStep(), 33u);
+  // The counts are the console's: a second is its frequency, 33 ms the
+  // counts of 33 ms rounded up.
+  EXPECT_EQ(platform::ManualClock::CountsOf(1000000), platform::kConsoleCounterFrequency);
+  EXPECT_EQ(platform::ManualClock::CountsOf(33000), 24200000u);
+  EXPECT_EQ(platform::ManualClock::CountsOf(3000000000ull), 3ull * 1000 * platform::kConsoleCounterFrequency);
   platform::SetClock(previous);
 }
 

@@ -1,0 +1,144 @@
+#pragma once
+// The program's own path for benchmarks: the sample data root (built once per
+// process from the data sources beside this folder, mapped as the four
+// drives, removed at the process's end) and the program's start-up up to the
+// front end's first frame, with headless services, torn down again at the
+// end of the scope.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/app_state.h"
+#include "app/game_setup.h"
+#include "app/legal_screen.h"
+#include "app/level/level_load_data_root.h"
+#include "app/profile/campaign_list.h"
+#include "app/program_start.h"
+#include "core/debug/log.h"
+#include "core/files/disk_error.h"
+#include "core/memory/memory_manager.h"
+#include "core/text/crc_string.h"
+#include "platform/fs/drives.h"
+#include "platform/graphics/graphics_device.h"
+#include "platform/region/console_settings.h"
+#include "platform/title_image/title_sections.h"
+#include "shell/shell_state.h"
+
+namespace bench_support {
+
+// Title sections with no pictures: the legal screen draws nothing.
+class NoPictures final : public platform::ITitleSections {
+ public:
+  const uint8_t* LoadSection(const char*, size_t*) override { return nullptr; }
+  bool FreeSection(const char*) override { return true; }
+};
+
+class SampleDrives {
+ public:
+  static SampleDrives& Get() {
+    static SampleDrives drives;
+    return drives;
+  }
+  bool Ok() const { return error_.empty(); }
+  const std::string& Error() const { return error_; }
+  void Map() const {
+    platform::Drives().Reset();
+    for (char d : {'D', 'T', 'U', 'Z'}) platform::Drives().SetRoot(d, (base_ / std::string(1, d)).string());
+  }
+
+ private:
+  SampleDrives() {
+    namespace fs = std::filesystem;
+    // The data sources sit beside this folder in the source tree.
+    const fs::path source = fs::path(__FILE__).parent_path().parent_path() / "data";
+    std::error_code ec;
+    base_ = fs::temp_directory_path(ec) /
+            ("sample_bench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (const char* d : {"D", "T", "U", "Z"}) fs::create_directories(base_ / d, ec);
+    if (ec) {
+      error_ = "cannot make " + base_.string() + ": " + ec.message();
+      return;
+    }
+    DataRootReport report;
+    if (!BuildLevelDataRoot(source, base_ / "D", &report, &error_) && error_.empty())
+      error_ = "the data root could not be built from " + source.string();
+  }
+  ~SampleDrives() {
+    std::error_code ec;
+    std::filesystem::remove_all(base_, ec);
+  }
+
+  std::filesystem::path base_;
+  std::string error_;
+};
+
+// Start-up as the program does it, up to the front end's first frame, on the
+// sample data with headless services (the graphics device unpaced, the host
+// clock); the destructor quits and puts everything back.
+class SampleProgram {
+ public:
+  SampleProgram() : log_level_(GetLogLevel()) {
+    SampleDrives& drives = SampleDrives::Get();
+    if (!drives.Ok()) {
+      error_ = drives.Error();
+      return;
+    }
+    SetLogLevel(LogLevel::Warning);
+    drives.Map();
+    platform::SetTitleSections(&sections_);
+    platform::SetConsoleSettings(&settings_);
+    platform::SetGraphicsDevice(&device_);
+    SetLegalScreenTimeStamp(0);
+    CShellState::Get().ForgetStartCommand();
+    CAppStateManager& manager = CAppStateManager::Get();
+    manager.ResetForTest();
+    InitEngine();
+    CGameSetup::Get()->RequestPackage("shell.pak");
+    manager.InitSubsystems();
+    manager.SelectState(CrcStringConst("Shell"));
+    started_ = true;
+    manager.Step();
+  }
+  ~SampleProgram() {
+    CAppStateManager& manager = CAppStateManager::Get();
+    if (started_) {
+      manager.RequestQuit();
+      manager.Step();
+    }
+    manager.ResetForTest();
+    if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().DestroyHeap();
+    SetDiskErrorHandler(nullptr);
+    CCampaignList::Get().Clear();
+    platform::SetGraphicsDevice(nullptr);
+    platform::SetConsoleSettings(nullptr);
+    platform::SetTitleSections(nullptr);
+    platform::Drives().Reset();
+    SetLogLevel(log_level_);
+  }
+  SampleProgram(const SampleProgram&) = delete;
+  SampleProgram& operator=(const SampleProgram&) = delete;
+
+  bool Ok() const { return error_.empty(); }
+  const std::string& Error() const { return error_; }
+  platform::HeadlessGraphicsDevice& Device() { return device_; }
+
+  // Asks for a package and changes state; the frame enters the state.
+  static void Enter(const char* package, const char* state) {
+    CGameSetup::Get()->RequestPackage(package);
+    CAppStateManager::Get().SelectState(CrcString(0, state));
+    CAppStateManager::Get().Step();
+  }
+
+ private:
+  LogLevel log_level_;
+  std::string error_;
+  bool started_ = false;
+  NoPictures sections_;
+  platform::FixedConsoleSettings settings_;
+  platform::HeadlessGraphicsDevice device_;
+};
+
+}  // namespace bench_support

@@ -1,0 +1,92 @@
+#include "ai/nav/nav_console.h"
+
+#include "ai/nav/nav_outlines.h"
+#include "ai/nav/nav_world.h"
+#include "core/debug/console.h"
+
+namespace {
+
+bool ReadPoint(CConsole& console, int first, Vector4* point) {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  if (!console.GetArgFloat(first, x) || !console.GetArgFloat(first + 1, y) ||
+      !console.GetArgFloat(first + 2, z))
+    return false;
+  *point = Vector4{x, y, z, 1.0f};
+  return true;
+}
+
+// The region's position in "level.cell", or -1 for an obstacle region.
+int FilePosition(const CNavWorld* world, const CNavRegion* region) {
+  for (int i = 0; i < world->LevelRegionCount(); ++i)
+    if (world->LevelRegionAt(i) == region) return i;
+  return -1;
+}
+
+void Info(CConsole& console, uint32_t) {
+  const CNavWorld* world = CNavWorld::Get();
+  console.Print("navigation: %d regions, %d cells, %d obstacles, %d outlines, grid %gx%g",
+                world->LevelRegionCount(), world->LevelCellCount(), world->ObstacleRegions().Count(),
+                NavOutlineCount(), static_cast<double>(world->ExtentX()),
+                static_cast<double>(world->ExtentZ()));
+}
+
+void At(CConsole& console, uint32_t) {
+  Vector4 point;
+  if (!ReadPoint(console, 1, &point)) {
+    console.Print("usage: Nav.At X Y Z");
+    return;
+  }
+  CNavWorld* world = CNavWorld::Get();
+  CNavRegion* region = CNavWorld::FindRegionAtPoint(world, &point, nullptr, 2.0f);
+  if (region == nullptr) {
+    console.Print("Nav.At (%g, %g, %g): no region", static_cast<double>(point.x),
+                  static_cast<double>(point.y), static_cast<double>(point.z));
+    return;
+  }
+  console.Print("Nav.At (%g, %g, %g): region 0x%08X (#%d, flags 0x%X)", static_cast<double>(point.x),
+                static_cast<double>(point.y), static_cast<double>(point.z), region->GetId(),
+                FilePosition(world, region), region->Flags());
+  float distance = 0.0f;
+  CNavCell* wall = nullptr;
+  int code = 2;
+  CNavWorld::FindNearestPoint(world, region, &point, nullptr, nullptr, nullptr, &distance, &wall, &code,
+                              nullptr, nullptr);
+  if (wall == nullptr)
+    console.Print("Nav.At: no wall, class %d", code);
+  else
+    console.Print("Nav.At: nearest wall 0x%08X (cell %d, flags 0x%04X) at %.3f, class %d", wall->Id(),
+                  wall->Index(), wall->CellFlags(), static_cast<double>(distance), code);
+}
+
+void Segment(CConsole& console, uint32_t) {
+  Vector4 a, b;
+  if (!ReadPoint(console, 1, &a) || !ReadPoint(console, 4, &b)) {
+    console.Print("usage: Nav.Segment X Y Z X Y Z");
+    return;
+  }
+  CNavWorld* world = CNavWorld::Get();
+  CNavRegion* region = CNavWorld::FindRegionAtPoint(world, &a, nullptr, 2.0f);
+  if (region == nullptr) {
+    console.Print("Nav.Segment: the start lies in no region");
+    return;
+  }
+  CNavCell* hit = nullptr;
+  Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+  if (world->TestSegment(&a, &b, &hit, false, nullptr, nullptr, nullptr, false, &at, nullptr, region) &&
+      hit != nullptr)
+    console.Print("Nav.Segment: first wall 0x%08X (cell %d of region 0x%08X) at (%.3f, %.3f)", hit->Id(),
+                  hit->Index(), hit->Region() != nullptr ? hit->Region()->GetId() : 0u,
+                  static_cast<double>(at.x), static_cast<double>(at.z));
+  else
+    console.Print("Nav.Segment: clear");
+}
+
+}  // namespace
+
+void RegisterNavConsoleCommands() {
+  CConsole& console = CConsole::Get();
+  CConsole::RegisterCommand("Nav.Info", "counts of the navigation world", console, Info);
+  CConsole::RegisterCommand("Nav.At", "region, nearest wall and class at a point: Nav.At X Y Z", console, At);
+  CConsole::RegisterCommand("Nav.Segment", "first wall a segment hits: Nav.Segment X Y Z X Y Z", console,
+                            Segment);
+}

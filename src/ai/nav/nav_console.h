@@ -1,0 +1,5 @@
+#pragma once
+// The navigation's debug console commands: "Nav.Info", "Nav.At X Y Z" (the
+// region, nearest wall and class at a point) and "Nav.Segment X Y Z X Y Z"
+// (the first wall a segment hits). The world registers them when it is built.
+void RegisterNavConsoleCommands();

@@ -1,0 +1,54 @@
+#pragma once
+// The textures of the sample data (the data tool and the tests use it):
+//
+//   textures/NAME.texture   ->  one entry of "main.tex" (texture id: the
+//                               CrcString of NAME)
+//   FOLDER/textures.txt     ->  the package's texture headers (section 1),
+//                               their regions in its graphics block, waiting
+//                               for the pack, and the named textures
+//                               (section 30) of the names it lists
+//
+// A texture source has one instruction a line ('#' starts a comment line):
+// "size W H" (1 to 1024 each), "top R G B" and "bottom R G B" (a vertical
+// gradient), "checker CELL R G B" (every second CELL x CELL square in that
+// colour), "colour R G B" then "text SCALE WORDS..." (a centred line of the
+// pixel font; later lines go below). A package's list names one texture a
+// line.
+//
+// Pixels are 32-bit linear ARGB (device format 0x12, one level), each row
+// stored little-endian and padded to a multiple of 64 bytes. A texture
+// header's format word holds the device format in bits 8-15, the level count
+// in bits 16-19 and the dimension 2 in bits 4-7; its size word holds width - 1
+// (bits 0-11), height - 1 (bits 12-23) and pitch / 64 - 1 (bits 24-31).
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class LevelPackageWriter;
+
+struct SampleTexture {
+  std::string name;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;  // height rows of SampleTexturePitch(width) bytes
+};
+
+inline constexpr uint32_t kSampleTextureDeviceFormat = 0x12;
+
+uint32_t SampleTexturePitch(uint32_t width);
+uint32_t SampleTextureFormatWord();
+uint32_t SampleTextureSizeWord(uint32_t width, uint32_t height);
+
+// Reads every "*.texture" of `folder` (none when it does not exist), sorted
+// by name. False with a reason naming the file and line.
+bool ReadSampleTextures(const std::filesystem::path& folder, std::vector<SampleTexture>* textures,
+                        std::string* error);
+
+// The texture pack of all `textures`, in their order.
+std::vector<uint8_t> BuildSampleTexturePack(const std::vector<SampleTexture>& textures);
+
+// Adds the textures that FOLDER/textures.txt lists (nothing without the
+// list). False when the list names a texture that `textures` lacks.
+bool AddSampleTextures(LevelPackageWriter& writer, const std::filesystem::path& folder,
+                       const std::vector<SampleTexture>& textures, std::string* error);

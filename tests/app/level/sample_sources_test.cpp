@@ -1,0 +1,199 @@
+// The data tool's readers of the texts, voice-over lines and textures of a
+// package: what they build, and the sources they refuse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/level/package_format.h"
+#include "app/level/package_writer.h"
+#include "app/level/sample_texts.h"
+#include "app/level/sample_textures.h"
+#include "core/text/crc_string.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SampleSourcesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = fs::temp_directory_path() / ("sample_sources_" + std::to_string(std::random_device{}()));
+    fs::remove_all(base_);
+    fs::create_directories(base_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+  void Put(const std::string& relative, const std::string& text) {
+    const fs::path path = base_ / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  // A file of the loading directory of a built package (empty when absent).
+  static std::vector<uint8_t> LoadingFile(const std::vector<uint8_t>& file, const char* name) {
+    LevelPackageHeader header;
+    std::memcpy(header.bytes, file.data(), kPackageHeaderSize);
+    const uint8_t* image = file.data() + kPackageSectorSize;
+    const uint32_t directory = header.LoadingDirectory();
+    for (uint32_t i = 0; i < LoadLE32(image + directory); ++i) {
+      const uint8_t* entry = image + directory + 4 + kPackageDirectoryEntrySize * i;
+      if (LoadLE32(entry) == CrcString(0, name))
+        return std::vector<uint8_t>(image + LoadLE32(entry + 8),
+                                    image + LoadLE32(entry + 8) + LoadLE32(entry + 4));
+    }
+    return {};
+  }
+  fs::path base_;
+};
+
+TEST_F(SampleSourcesTest, TextsBecomeASortedTableAndOneFilePerLanguage) {
+  Put("texts/English.txt", "# comment\nb.key   Second text\na.key First\n\nc.key\n");
+  Put("texts/German.txt", "a.key Erste\n");
+  LevelPackageWriter writer;
+  std::string error;
+  ASSERT_TRUE(AddSampleTexts(writer, base_, 7, &error)) << error;
+  const std::vector<uint8_t> file = writer.Build(false);
+  const LevelPackageHeader& header = writer.BuiltHeader();
+  const uint8_t* image = file.data() + kPackageSectorSize;
+  const uint32_t table = header.U32(package_header::kTextKeyTable);
+  ASSERT_EQ(LoadLE32(image + table), 3u);
+  std::vector<uint32_t> hashes = {CrcString(0, "a.key"), CrcString(0, "b.key"), CrcString(0, "c.key")};
+  std::sort(hashes.begin(), hashes.end());
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(LoadLE32(image + table + 8 + 8 * i), hashes[i]) << i;
+  // No voice-over lines: the voice-over table is the empty one, apart from the keys.
+  EXPECT_NE(header.U32(package_header::kVoiceOverTable), table);
+
+  // The texts in table order; German lacks two keys, which get empty texts.
+  std::vector<std::u16string> english, german;
+  for (uint32_t hash : hashes) {
+    english.push_back(hash == CrcString(0, "a.key")   ? u"First"
+                      : hash == CrcString(0, "b.key") ? u"Second text"
+                                                      : u"");
+    german.push_back(hash == CrcString(0, "a.key") ? u"Erste" : u"");
+  }
+  EXPECT_EQ(LoadingFile(file, "English.ui"), EncodeLanguageTexts(english));
+  EXPECT_EQ(LoadingFile(file, "German.ui"), EncodeLanguageTexts(german));
+  EXPECT_EQ(EncodeLanguageTexts({u"Ab", u""}), (std::vector<uint8_t>{'A', 0, 'b', 0, 0, 0, 0, 0}));
+}
+
+TEST_F(SampleSourcesTest, VoiceOverLinesBecomeAFaceBankAndTheirSubtitles) {
+  Put("voiceover.txt", "cue.b frames 1a 2b text Second line\ncue.a frames 3c text First line\n");
+  LevelPackageWriter writer;
+  std::string error;
+  ASSERT_TRUE(AddSampleTexts(writer, base_, 0x1234, &error)) << error;
+  const std::vector<uint8_t> file = writer.Build(false);
+  const uint8_t* image = file.data() + kPackageSectorSize;
+  const uint32_t bank = writer.BuiltHeader().U32(package_header::kVoiceOverTable);
+  EXPECT_EQ(LoadLE32(image + bank), 0x1234u);
+  ASSERT_EQ(LoadLE32(image + bank + 4), 2u);
+  EXPECT_EQ(LoadLE32(image + bank + 8), 0u);
+  EXPECT_EQ(LoadLE32(image + bank + 12), 0u);
+  const bool aFirst = CrcString(0, "cue.a") < CrcString(0, "cue.b");
+  const uint8_t* data = image + bank + 16 + 24;
+  const uint32_t first = LoadLE32(image + bank + 16 + 4), second = LoadLE32(image + bank + 28 + 4);
+  EXPECT_EQ(first, 0u);
+  // Each track: a 0 count of skipped pairs, its frames, a 0.
+  const std::vector<uint8_t> a = {0, 0x3C, 0}, b = {0, 0x1A, 0x2B, 0};
+  const std::vector<uint8_t>& one = aFirst ? a : b;
+  const std::vector<uint8_t>& two = aFirst ? b : a;
+  EXPECT_EQ(std::vector<uint8_t>(data + first, data + first + one.size()), one);
+  EXPECT_EQ(second, one.size());
+  EXPECT_EQ(std::vector<uint8_t>(data + second, data + second + two.size()), two);
+}
+
+TEST_F(SampleSourcesTest, MalformedTextSourcesAreRefusedWithTheirLine) {
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* needle;
+  } cases[] = {
+      {"texts/German.txt", "a.key Erste\n", "English texts"},
+      {"texts/English.txt", "a.key One\na.key Two\n", "line 2: key 'a.key' given twice"},
+      {"texts/English.txt", "a.key Caf\xC3\xA9\n", "plain ASCII"},
+      {"voiceover.txt", "cue text Hello\n", "expected 'CUE frames"},
+      {"voiceover.txt", "cue frames 00 text Hello\n", "bad frame byte '00'"},
+      {"voiceover.txt", "cue frames 1g text Hello\n", "bad frame byte '1g'"},
+      {"voiceover.txt", "cue frames 11\n", "needs its text"},
+      {"voiceover.txt", "cue frames 11 text A\ncue frames 12 text B\n", "line 2: cue 'cue' given twice"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(base_);
+    Put(c.file, c.text);
+    if (std::string(c.file) != "texts/English.txt" && std::string(c.file).rfind("texts/", 0) != 0)
+      Put("texts/English.txt", "a.key One\n");
+    LevelPackageWriter writer;
+    std::string error;
+    EXPECT_FALSE(AddSampleTexts(writer, base_, 0, &error)) << c.text;
+    EXPECT_NE(error.find(c.needle), std::string::npos) << error;
+  }
+  // Keys of another language must be English keys.
+  fs::remove_all(base_);
+  Put("texts/English.txt", "a.key One\n");
+  Put("texts/French.txt", "b.key Deux\n");
+  LevelPackageWriter writer;
+  std::string error;
+  EXPECT_FALSE(AddSampleTexts(writer, base_, 0, &error));
+  EXPECT_NE(error.find("'b.key' is not among the English keys"), std::string::npos) << error;
+}
+
+TEST_F(SampleSourcesTest, TexturesRenderTheirSourceAndPackagesWaitForTheListedOnes) {
+  Put("textures/flat.texture", "size 5 2\ntop 10 20 30\nbottom 10 20 30\n");
+  Put("textures/check.texture", "size 4 4\ntop 0 0 0\nbottom 0 0 0\nchecker 2 255 255 255\n");
+  std::vector<SampleTexture> textures;
+  std::string error;
+  ASSERT_TRUE(ReadSampleTextures(base_ / "textures", &textures, &error)) << error;
+  ASSERT_EQ(textures.size(), 2u);
+  EXPECT_EQ(textures[0].name, "check");  // sorted by name
+  const SampleTexture& flat = textures[1];
+  EXPECT_EQ(SampleTexturePitch(5), 64u);
+  ASSERT_EQ(flat.pixels.size(), 128u);  // two rows of 64 bytes
+  EXPECT_EQ(LoadLE32(flat.pixels.data() + 64 + 16), 0xFF0A141Eu);
+  EXPECT_EQ(LoadLE32(flat.pixels.data() + 20), 0u);  // the row's padding
+  const SampleTexture& check = textures[0];
+  EXPECT_EQ(LoadLE32(check.pixels.data()), 0xFF000000u);
+  EXPECT_EQ(LoadLE32(check.pixels.data() + 8), 0xFFFFFFFFu);
+  EXPECT_EQ(SampleTextureSizeWord(5, 2), 4u | 1u << 12);
+  EXPECT_EQ(SampleTextureFormatWord(), 0x11220u);
+
+  Put("package/textures.txt", "# used\nflat\n");
+  LevelPackageWriter writer;
+  ASSERT_TRUE(AddSampleTextures(writer, base_ / "package", textures, &error)) << error;
+  writer.Build(false);
+  EXPECT_EQ(writer.BuiltHeader().SectionCount(package_section::kTextures), 1);
+  EXPECT_EQ(writer.BuiltHeader().SectionCount(package_section::kNamedTextures), 1);
+  EXPECT_EQ(writer.GraphicsSize(), 128u);
+
+  Put("package/textures.txt", "flat\nmissing\n");
+  LevelPackageWriter other;
+  EXPECT_FALSE(AddSampleTextures(other, base_ / "package", textures, &error));
+  EXPECT_NE(error.find("line 2: no texture 'missing'"), std::string::npos) << error;
+}
+
+TEST_F(SampleSourcesTest, MalformedTextureSourcesAreRefusedWithTheirLine) {
+  const char* cases[][2] = {
+      {"top 1 2 3\n", "needs its size"},
+      {"size 0 4\n", "line 1: a size is two numbers"},
+      {"size 2000 4\n", "line 1: a size is two numbers"},
+      {"size 4 4\ntop 1 2 300\n", "line 2: a colour is three numbers"},
+      {"size 4 4\nchecker 0 1 1 1\n", "line 2: expected 'checker"},
+      {"size 4 4\ntext 0 HI\n", "line 2: expected 'text"},
+      {"size 4 4\nsparkle\n", "line 2: unknown key 'sparkle'"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(base_);
+    Put("textures/bad.texture", c[0]);
+    std::vector<SampleTexture> textures;
+    std::string error;
+    EXPECT_FALSE(ReadSampleTextures(base_ / "textures", &textures, &error)) << c[0];
+    EXPECT_NE(error.find(c[1]), std::string::npos) << error;
+  }
+}
+
+}  // namespace
