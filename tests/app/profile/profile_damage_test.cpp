@@ -18,6 +18,7 @@
 #include "core/serial/bit_buffer.h"
 #include "platform/save/save_root_lock.h"
 #include "platform/signature/signature_service.h"
+#include "platform/title_image/title_sections.h"
 
 namespace {
 
@@ -317,6 +318,17 @@ TEST_F(ProfileDamageTest, TheSettingsFileHoldsZerosAfterTheName) {
   ASSERT_EQ(bytes.size(), 60u);
   EXPECT_EQ(bytes.substr(26, 4), std::string("A\0l\0", 4));
   EXPECT_EQ(bytes.substr(30), std::string(30, '\0'));
+}
+
+TEST_F(ProfileDamageTest, AnUnreadableSavePictureIsNamedAndTheSettingsStillSaved) {
+  std::filesystem::create_directories(Host('D', "title/saveimage2.sec"));  // a folder in its place
+  platform::FolderTitleSections sections(Host('D', "title").string());
+  platform::ITitleSections* previous = platform::SetTitleSections(&sections);
+  EXPECT_NO_THROW(EXPECT_TRUE(manager_->InitProfiles(false)));
+  platform::SetTitleSections(previous);
+  EXPECT_TRUE(Logged("the save picture 'saveimage2' cannot be read"));
+  EXPECT_TRUE(std::filesystem::exists(ContainerFile(kSettingsContainerName, "Profile-Settings")));
+  EXPECT_FALSE(std::filesystem::exists(ContainerFile(kSettingsContainerName, kSaveImageFileName)));
 }
 
 TEST_F(ProfileDamageTest, ScoreSummariesSurviveAStateChange) {
