@@ -4,4 +4,6 @@
 
 #include "campaign_file_input.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) { return FeedCampaignFile(bytes, size); }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  return FeedCampaignFile(bytes, size);
+}

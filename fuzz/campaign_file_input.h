@@ -12,8 +12,8 @@
 
 #include "app/profile/campaign_file.h"
 #include "app/profile/campaign_list.h"
-#include "fuzz_support.h"
 #include "core/files/raw_file.h"
+#include "fuzz_support.h"
 #include "platform/fs/drives.h"
 #include "platform/fs/file_system.h"
 
@@ -59,7 +59,8 @@ inline int FeedCampaignFile(const uint8_t* bytes, size_t size) {
     CampaignEntry entries[kCampaignListCapacity];
     CRawFile file;
     if (file.Open("T:\\campaign.cam", true, false)) {
-      const uint32_t filled = AddCampaignsFromFile(file, "T:\\campaign.cam", entries, kCampaignListCapacity, "T:\\fuzz");
+      const uint32_t filled =
+          AddCampaignsFromFile(file, "T:\\campaign.cam", entries, kCampaignListCapacity, "T:\\fuzz");
       file.Close();
       for (uint32_t e = 0; e < filled; ++e) {
         CampaignEntry& entry = entries[e];

@@ -32,11 +32,12 @@ void Repair(std::vector<uint8_t>& bytes) {
     level.extraCrc = Crc(bytes, level.extraOffset, level.extraSize);
     level.Encode(bytes.data() + at);
   }
-  const uint64_t part1 = uint64_t{h.chapterCount} * kChapterRecordSize + uint64_t{h.levelCount} * kLevelRecordSize +
-                         uint64_t{h.chapterExtraCount} * kChapterExtraRecordSize +
-                         uint64_t{h.factionCount} * kFactionRecordSize + uint64_t{h.slotCount} * kSlotRecordSize;
-  const uint64_t part2 = uint64_t{h.textCount} * kCampaignTextSize + uint64_t{h.textExCount} * kCampaignTextExSize +
-                         h.textRegionSize;
+  const uint64_t part1 =
+      uint64_t{h.chapterCount} * kChapterRecordSize + uint64_t{h.levelCount} * kLevelRecordSize +
+      uint64_t{h.chapterExtraCount} * kChapterExtraRecordSize +
+      uint64_t{h.factionCount} * kFactionRecordSize + uint64_t{h.slotCount} * kSlotRecordSize;
+  const uint64_t part2 = uint64_t{h.textCount} * kCampaignTextSize +
+                         uint64_t{h.textExCount} * kCampaignTextExSize + h.textRegionSize;
   h.body1Crc = Crc(bytes, body, part1);
   h.body2Crc = Crc(bytes, body + part1, part2);
   for (uint64_t i = 0; i < h.languageCount && i < 64; ++i) {

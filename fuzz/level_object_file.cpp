@@ -4,11 +4,12 @@
 // down and the state changes as between two levels (the engine heap is
 // reset), so that each input starts from the same clean state and nothing
 // piles up from one input to the next.
+#include "app/level/level_object_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "app/level/level_object_file.h"
 #include "app/level/level_start.h"
 #include "app/subsystem_lifecycle.h"
 #include "core/debug/log.h"

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CProfileManager& manager = *env.manager;
   manager.ClearLoadFailed();
   manager.LoadPriorityFile();
-  const uint32_t faction = size >= 16 ? (uint32_t{data[12]} | uint32_t{data[13]} << 8 | uint32_t{data[14]} << 16 |
-                                         uint32_t{data[15]} << 24)
+  const uint32_t faction = size >= 16 ? (uint32_t{data[12]} | uint32_t{data[13]} << 8 |
+                                         uint32_t{data[14]} << 16 | uint32_t{data[15]} << 24)
                                       : 0;
   if (const PriorityEntry* entry = manager.GetPriorityEntry(faction)) {
     PriorityEntry copy = *entry;

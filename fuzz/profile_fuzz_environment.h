@@ -17,7 +17,8 @@
 
 struct ProfileFuzzEnvironment {
   ProfileFuzzEnvironment() : signatures(std::vector<uint8_t>(32, 0x5A)) {
-    root = std::filesystem::temp_directory_path() / ("profile_fuzz_" + std::to_string(std::random_device{}()));
+    root =
+        std::filesystem::temp_directory_path() / ("profile_fuzz_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(root / "U");
     std::filesystem::create_directories(root / "Z");
     platform::Drives().SetRoot('U', (root / "U").string());

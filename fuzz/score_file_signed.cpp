@@ -15,9 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env.PutFile(kScoreFileName, data, size, true);
   CProfileManager& manager = *env.manager;
   // A level the input names (the first record's level id), and another.
-  const uint32_t level = size >= 12 ? (uint32_t{data[8]} | uint32_t{data[9]} << 8 | uint32_t{data[10]} << 16 |
-                                       uint32_t{data[11]} << 24)
-                                    : 7;
+  const uint32_t level =
+      size >= 12
+          ? (uint32_t{data[8]} | uint32_t{data[9]} << 8 | uint32_t{data[10]} << 16 | uint32_t{data[11]} << 24)
+          : 7;
   manager.LoadScoreForLevel(level);
   manager.GetLevelScoreFrom(level ^ 1);
   manager.LoadScoreList();

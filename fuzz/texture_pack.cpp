@@ -5,4 +5,6 @@
 
 #include "texture_pack_input.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FeedTexturePack(data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return FeedTexturePack(data, size);
+}

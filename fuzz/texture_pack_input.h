@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "app/level/texture_pack.h"
+#include "fuzz_support.h"
 #include "platform/fs/drives.h"
 
 namespace texture_fuzz {
@@ -51,7 +51,8 @@ inline int FeedTexturePack(const uint8_t* data, size_t size) {
   Put32(&headers[kSlots * kTextureHeaderBytes], kTextureAwaitingPack);
   Put32(&headers[kSlots * kTextureHeaderBytes + 4], static_cast<uint32_t>(graphics.size()) - 8);
 
-  TexturePackTarget target{headers.data(), kSlots + 1, graphics.data(), static_cast<uint32_t>(graphics.size())};
+  TexturePackTarget target{headers.data(), kSlots + 1, graphics.data(),
+                           static_cast<uint32_t>(graphics.size())};
   LoadTexturePackFrom("D:\\fuzz.tex", false, target);
   LoadTexturePackFrom("D:\\fuzz.tex", true, target);
   return 0;

@@ -31,7 +31,8 @@ void Repair(std::vector<uint8_t>& bytes) {
     uint8_t* entry = bytes.data() + at;
     Put32(entry + 16, Crc(bytes, Get32(entry + 8), Get32(entry + 12)));
   }
-  if (entries == count) Put32(bytes.data() + 12, Crc(bytes, kTexturePackTableOffset, count * kTexturePackEntryBytes));
+  if (entries == count)
+    Put32(bytes.data() + 12, Crc(bytes, kTexturePackTableOffset, count * kTexturePackEntryBytes));
 }
 
 }  // namespace

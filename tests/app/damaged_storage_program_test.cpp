@@ -2,12 +2,11 @@
 // each case ends with a clear message and the exit status the user or a
 // script expects, and leaves the player's data as it was.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,7 +59,9 @@ Started Start(const Options& o) {
       ::unsetenv("SQUAD_TACTICS_SIGNATURE_KEY");
     }
     if (o.fileSizeLimit > 0) {
-      struct rlimit limit{static_cast<rlim_t>(o.fileSizeLimit), static_cast<rlim_t>(o.fileSizeLimit)};
+      struct rlimit limit {
+        static_cast<rlim_t>(o.fileSizeLimit), static_cast<rlim_t>(o.fileSizeLimit)
+      };
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (o.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
@@ -101,10 +102,12 @@ class DamagedStorageProgramTest : public TempDriveTest {
   }
   // The program's usual options over this test's folders, then `extra`.
   std::vector<std::string> Args(std::vector<std::string> extra = {}, uint32_t frames = 5) const {
-    std::vector<std::string> args = {"--data",    data_.string(), "--save",   save_.string(),
+    std::vector<std::string> args = {"--data",    data_.string(),
+                                     "--save",    save_.string(),
                                      "--cache",   (base_ / "cache").string(),
                                      "--content", (base_ / "content").string(),
-                                     "--frames",  std::to_string(frames),        "--unpaced"};
+                                     "--frames",  std::to_string(frames),
+                                     "--unpaced"};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }
@@ -193,7 +196,8 @@ TEST_F(DamagedStorageProgramTest, DamagedProfileFilesAreNamedAndNoProfileIsMadeI
   EXPECT_TRUE(profile.Said("profile 'Default': file 'Profile' ('" + (player / "Profile").string() + "')"))
       << profile.output;
   EXPECT_TRUE(profile.Said("the profile is not used and is left as it is")) << profile.output;
-  EXPECT_TRUE(profile.Said("no player profile is loaded; progress and options are not saved")) << profile.output;
+  EXPECT_TRUE(profile.Said("no player profile is loaded; progress and options are not saved"))
+      << profile.output;
   EXPECT_EQ(ContainerCount(), containers);
   EXPECT_EQ(SaveFiles(), before);
 }
@@ -206,7 +210,8 @@ TEST_F(DamagedStorageProgramTest, AContainerWithDamagedMetadataIsNamedAndLeftAsI
   const auto before = SaveFiles();
   const ProgramRun run = Play();
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(run.Said("the save container '" + player.string() + "' cannot be read: its metadata is damaged"))
+  EXPECT_TRUE(
+      run.Said("the save container '" + player.string() + "' cannot be read: its metadata is damaged"))
       << run.output;
   EXPECT_TRUE(run.Said("no profile \"Default\" is made")) << run.output;
   EXPECT_EQ(SaveFiles(), before);
@@ -302,8 +307,9 @@ TEST_F(DamagedStorageProgramTest, WhatAStoppedRunLeftIsRemovedAtTheNextStart) {
 TEST_F(DamagedStorageProgramTest, TooLittleSpaceNamesTheSpaceNeeded) {
   const ProgramRun run = Play({"--save-quota", "1000000"});
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(run.Said("has too little free space to set up player profiles: they need 389 blocks of 16 KB "
-                       "(6224 KB), and 328 blocks (5248 KB) are missing"))
+  EXPECT_TRUE(
+      run.Said("has too little free space to set up player profiles: they need 389 blocks of 16 KB "
+               "(6224 KB), and 328 blocks (5248 KB) are missing"))
       << run.output;
   EXPECT_EQ(ContainerCount(), 0u);
 }
@@ -345,8 +351,9 @@ TEST_F(DamagedStorageProgramTest, AFolderInPlaceOfACacheCopyIsReplacedByTheCopy)
   fs::create_directories(base_ / "cache" / "outpost.pak" / "inside");
   const ProgramRun run = Play({"--launch-command", "outpost"}, 30);
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(run.Said("the cache copy Z:\\outpost.pak of D:\\Chapters\\outpost.pak could not be opened (Is a "
-                       "directory); it was deleted and is made again"))
+  EXPECT_TRUE(
+      run.Said("the cache copy Z:\\outpost.pak of D:\\Chapters\\outpost.pak could not be opened (Is a "
+               "directory); it was deleted and is made again"))
       << run.output;
   EXPECT_TRUE(run.Said("level 'outpost' initialised")) << run.output;
   EXPECT_TRUE(fs::is_regular_file(base_ / "cache" / "outpost.pak"));
@@ -355,7 +362,8 @@ TEST_F(DamagedStorageProgramTest, AFolderInPlaceOfACacheCopyIsReplacedByTheCopy)
 TEST_F(DamagedStorageProgramTest, AStartCommandWhoseLevelCannotLoadFailsAFixedLengthRun) {
   const ProgramRun run = Play({"--launch-command", "nosuchlevel"}, 30);
   EXPECT_EQ(run.status, 3) << run.output;
-  EXPECT_TRUE(run.Said("the level package 'D:\\Chapters\\nosuchlevel.pak' could not be loaded")) << run.output;
+  EXPECT_TRUE(run.Said("the level package 'D:\\Chapters\\nosuchlevel.pak' could not be loaded"))
+      << run.output;
   EXPECT_TRUE(run.Said("1 level package(s) could not be loaded in this run")) << run.output;
 }
 

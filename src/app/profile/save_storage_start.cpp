@@ -58,7 +58,8 @@ bool StartSaveStorage(platform::SaveRootLock& lock) {
     }
     LOG_WARN(logcat::kApp, "the key identity '%s' is damaged; it is written again", HostPathOf(path).c_str());
   } else if (why != "missing") {
-    LOG_WARN(logcat::kApp, "the key identity '%s' %s; it is written again", HostPathOf(path).c_str(), why.c_str());
+    LOG_WARN(logcat::kApp, "the key identity '%s' %s; it is written again", HostPathOf(path).c_str(),
+             why.c_str());
   }
   if (!WriteWholeFile(path.c_str(), id, sizeof id)) {
     lock.Release();

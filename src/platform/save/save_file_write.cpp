@@ -106,7 +106,7 @@ bool WriteSaveFile(std::string_view path, const void* data, uint32_t size, std::
   bool ok = size == 0 || (files.WriteFile(handle, data, size, &written) && written == size);
   if (!ok) {
     SetError(error, files.LastError() != 0 ? DescribeFileError(files.LastError())
-                                          : "only " + std::to_string(written) + " bytes were written");
+                                           : "only " + std::to_string(written) + " bytes were written");
   } else if (!files.FlushFileBuffers(handle)) {
     ok = false;
     SetError(error, "cannot flush the file: " + DescribeFileError(files.LastError()));

@@ -14,9 +14,9 @@ namespace platform {
 class SaveRootLock {
  public:
   enum class Result {
-    kLocked,   // this run owns the storage
-    kInUse,    // another process holds the lock
-    kFailed,   // the lock file cannot be made or locked (read-only storage, for example)
+    kLocked,  // this run owns the storage
+    kInUse,   // another process holds the lock
+    kFailed,  // the lock file cannot be made or locked (read-only storage, for example)
   };
 
   SaveRootLock() = default;

@@ -82,7 +82,8 @@ TEST_F(LevelPackageCacheTest, ACopyThatFailsItsChecksIsDeletedAndThePackageReadA
   ASSERT_TRUE(loaded);
   EXPECT_TRUE(GraphicsAreRight());
   bool named = false;
-  for (const std::string& line : lines) named = named || line.find("cache copy Z:\\aa_level.pak") != std::string::npos;
+  for (const std::string& line : lines)
+    named = named || line.find("cache copy Z:\\aa_level.pak") != std::string::npos;
   EXPECT_TRUE(named);
   EXPECT_TRUE(ReadHost('Z', "aa_level.pak").substr(0, source_.size()) == source_);  // made again
 }
