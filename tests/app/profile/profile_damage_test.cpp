@@ -239,8 +239,13 @@ TEST_F(ProfileDamageTest, StorageSignedWithAnotherKeyOrWithoutAKeyIsLeftAlone) {
     MakeProfile(u"Alpha");
   }
   const auto before = Snapshot(Host('U', ""));
-  for (int keyless = 0; keyless < 2; ++keyless) {
-    SCOPED_TRACE(keyless);
+  // Once with the storage's key identity, once without it (a storage older
+  // than the identity), once without any key.
+  for (int round = 0; round < 3; ++round) {
+    const bool keyless = round == 2;
+    if (round == 1) std::filesystem::remove(Host('U', kSaveKeyIdFileName));
+    const auto expected = Snapshot(Host('U', ""));
+    SCOPED_TRACE(round);
     DestroyProfileManager();
     TurnSaveStorageOn();
     platform::KeyedSignatureService other(std::vector<uint8_t>(32, 0x77));
@@ -260,8 +265,9 @@ TEST_F(ProfileDamageTest, StorageSignedWithAnotherKeyOrWithoutAKeyIsLeftAlone) {
     manager_->SetDifficulty(1);
     EXPECT_FALSE(manager_->IsSaveOk());
     platform::SetSignatureService(previous);
-    EXPECT_EQ(Snapshot(Host('U', "")), before);
+    EXPECT_EQ(Snapshot(Host('U', "")), expected);
   }
+  EXPECT_EQ(before.size(), Snapshot(Host('U', "")).size() + 1);  // only the identity was taken away
   EXPECT_TRUE(Logged("nothing will be saved in this run"));
 }
 
