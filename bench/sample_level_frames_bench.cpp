@@ -17,7 +17,7 @@
 #include "app/game_state.h"
 #include "app/level/level_start.h"
 #include "core/text/crc_string.h"
-#include "platform/graphics/graphics_device.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "platform/vm/resident_memory.h"
 #include "sample_program.h"
 

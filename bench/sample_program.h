@@ -22,7 +22,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/text/crc_string.h"
 #include "platform/fs/drives.h"
-#include "platform/graphics/graphics_device.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
 #include "shell/shell_state.h"

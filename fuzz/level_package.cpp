@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the level package loader as a package file on the
-// disc; a package that loads is fixed up, trimmed and released.
+// disc; a package that loads is set up as a level, trimmed and released.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +9,8 @@
 
 #include "app/level/level_package.h"
 #include "app/level/package_contents.h"
+#include "audio/sound_system.h"
+#include "core/locale/level_language_files.h"
 #include "fuzz_support.h"
 #include "core/files/file_stream.h"
 #include "core/text/crc_string.h"
@@ -30,7 +32,10 @@ void Exercise() {
       }
     }
   }
-  RunLevelPackageFixups();
+  // The level's language step runs the package's whole set-up: textures,
+  // objects, animation sets, physics records, fonts, sound banks, templates,
+  // the text-key table, subtitles and voice-over texts.
+  LoadLevelLanguageFiles();
   CreateLevelLights();
   // Templates named by the package's records.
   const LevelPackageHeader& h = s.header;
@@ -46,6 +51,7 @@ void Exercise() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CSoundSystem::Create();
   platform::Drives().SetRoot('D', DiscRoot());
   WriteFuzzFile(DiscRoot(), "fuzz.pak", data, size);
   if (LoadLevelPackage("D:\\fuzz.pak")) Exercise();

@@ -3,24 +3,28 @@
 // a level load leaves them). The bytes sit in a heap block of exactly their
 // length, so any read past the end is seen by the address sanitizer. Every
 // object is freed again afterwards, so leaks show too.
+#include "app/world_snapshot.h"
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
 #include "app/class_table.h"
 #include "app/play_object_stand_in.h"
-#include "app/world_snapshot.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
 
 namespace {
 
-// Class indices: civilian, mounted weapon, soldier, AI soldier, civilian,
+// Class indices: civilian, mounted weapon, soldier, civilian script, civilian,
 // soldier; ids 2 to 7, each linked to the one before.
-constexpr int kLevelClasses[] = {3, 2, 4, 0, 3, 4};
+constexpr int kLevelClasses[] = {3, 2, 4, 5, 3, 4};
 
 }  // namespace
 
@@ -48,10 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CSerializable::IdWidth() != CSerializable::kDefaultIdWidth) {
     __builtin_trap();
   }
-  // Every live object is one the level built or one the loader created.
+  // Every live object is one the level built, one the loader created from
+  // the class table, or a team of the AI's team table (which owns it).
   std::set<CSerializable*> all(level.begin(), level.end());
   for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {
-    if (dynamic_cast<CPlayObjectStandIn*>(o) == nullptr) __builtin_trap();
+    if (dynamic_cast<CAITeam*>(o) != nullptr) continue;
+    if (dynamic_cast<CPlayObjectStandIn*>(o) == nullptr && dynamic_cast<CAISoldier*>(o) == nullptr)
+      __builtin_trap();
     all.insert(o);
   }
   // A loaded snapshot's live list ends on the highest id.
@@ -60,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (CSerializable::NextObject(last) != nullptr) last = CSerializable::NextObject(last);
     if (CSerializable::GetId(last) != CSerializable::HighestId()) __builtin_trap();
   }
+  // The level ends: the AI lets go of its teams and actions first.
+  CAIManager::Get().TeardownLevel();
   for (CSerializable* o : all) DestroyClassTableObject(o);
   CSerializable::ResetIds();
   table.ClearSnapshotUsed();

@@ -1,8 +1,9 @@
 // Writes the seed inputs of the fuzz targets level_package, texture_pack,
 // ini_reader, csv_table, language_file, priority_file, saved_game_header,
 // snapshot_reference_list, level_collision_data, nav_cell_file,
-// nav_outline_table and nav_snapshot, made with the game's own writers where
-// it has them, each into OUT/<target>/.
+// nav_outline_table, nav_snapshot, ai_action_table, script_manager_share,
+// world_snapshot and texture_codec, made with the game's own writers where it
+// has them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
 //
@@ -19,11 +20,18 @@
 #include <string>
 #include <vector>
 
+#include "ai/actions/ai_action_manager.h"
+#include "ai/actions/soldier_actions.h"
+#include "ai/actions/team_actions.h"
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
 #include "ai/ai_services.h"
+#include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/nav/nav_cell_file.h"
 #include "ai/nav/nav_source.h"
 #include "ai/nav/nav_world.h"
+#include "app/class_table.h"
 #include "app/level/package_format.h"
 #include "app/level/package_writer.h"
 #include "app/level/texture_pack.h"
@@ -32,6 +40,8 @@
 #include "app/profile/save_storage.h"
 #include "app/profile/score_records.h"
 #include "app/profile/signed_stream.h"
+#include "app/play_object_stand_in.h"
+#include "app/world_snapshot.h"
 #include "core/containers/list.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/object_ref.h"
@@ -39,8 +49,20 @@
 #include "core/text/crc_string.h"
 #include "physics/level_collision_source.h"
 #include "platform/fs/drives.h"
+#include "platform/graphics/device_formats.h"
+#include "platform/graphics/texture_header.h"
+#include "platform/graphics/texture_layout.h"
 #include "platform/save/save_containers.h"
 #include "platform/signature/signature_service.h"
+#include "script/difficulty_trigger.h"
+#include "script/expression.h"
+#include "script/level_triggers.h"
+#include "script/logical_expressions.h"
+#include "script/manual_trigger.h"
+#include "script/script.h"
+#include "script/script_callback.h"
+#include "script/script_manager.h"
+#include "world/game_object.h"
 
 namespace fs = std::filesystem;
 
@@ -278,6 +300,170 @@ void ReferenceSeeds() {
   Save("snapshot_reference_list", "huge_count.bin", huge);
 }
 
+// --- ai_action_table: the table's and a soldier's saved passes ----------------
+
+// The scene of the target (ids on from a fresh start: the unit 2, the
+// soldier 3) with `actions` soldier actions in its lists, some with children,
+// and tickets in the turn lists; the passes 0, 2 and 4 as the target reads
+// them.
+Bytes AIActionTableSeed(int actions) {
+  CSerializable::ResetIds();
+  CSerializable::SetIdsOn(true);
+  CAIActionManager& table = CAIActionManager::Get();
+  table.ResetForLevel();
+  CBitBuffer stream(64 * 1024);
+  {
+    CGameObject unit;
+    CAISoldier soldier;
+    soldier.SetUnit(&unit);
+    soldier.Init(0);
+    table.TakeTicket(2);
+    table.TakeTicket(2);
+    CAIAction* parent = nullptr;
+    for (int i = 0; i < actions; ++i) {
+      AIPointList points;
+      points.PushBack(AIPoint{1.0f * i, 0.0f, 2.0f});
+      CAISoldierMoveActionRequest move(&soldier, Vector3{0, 0, 1}, points, i, 0, nullptr, 0);
+      move.local = i == 3;
+      const CAIActionHandle handle = CAISoldierMoveAction::Queue(move);
+      soldier.AddAction(handle, i % 2 == 0 ? kChannelKindCode : kChannelSoldier, parent, i == 2);
+      if (i == 0) parent = table.Find(handle);
+    }
+    table.Step();
+    soldier.Update(0.033f);
+    for (int pass : {0, 2}) table.Serialize(stream, pass);
+    soldier.SerializeActor(stream, 2);
+    table.Serialize(stream, 4);
+    soldier.SerializeActor(stream, 4);
+    for (int list = 0; list < CAIActor::kListCount; ++list) soldier.List(list).Clear();
+  }
+  table.Teardown();
+  table.ResetForLevel();
+  CSerializable::ResetIds();
+  return StreamBytes(stream);
+}
+
+void AIActionTableSeeds() {
+  const Bytes four = AIActionTableSeed(4);
+  Save("ai_action_table", "four_actions.bin", four);
+  Save("ai_action_table", "empty_table.bin", AIActionTableSeed(0));
+  Bytes unknown = four;
+  // The first non-local slot's class hash (slot 4, after four slots of 64 bits).
+  for (int i = 0; i < 4; ++i) unknown[4 * 8 + i] = static_cast<uint8_t>(0xA5 + i);
+  Save("ai_action_table", "unknown_class.bin", unknown);
+  Save("ai_action_table", "truncated.bin", Bytes(four.begin(), four.begin() + four.size() / 2));
+}
+
+// --- world_snapshot: snapshots of the target's level with AI state ------------
+
+// The target's level (six class-table objects, each linked to the one
+// before, flagged), then, with `team`, a fire team of the AI with a running
+// action; the snapshot the game writes of it.
+Bytes WorldSnapshotSeed(bool team) {
+  CSerializable::ResetIds();
+  CSerializable::SetIdsOn(true);
+  CClassTable& table = CClassTable::Get();
+  std::vector<CSerializable*> level;
+  for (int index : {3, 2, 4, 5, 3, 4}) {
+    CSerializable* object = table.Create(index);
+    auto* stand_in = dynamic_cast<CPlayObjectStandIn*>(object);
+    stand_in->value = 100 + static_cast<uint32_t>(level.size());
+    stand_in->link = level.empty() ? nullptr : level.back();
+    level.push_back(object);
+  }
+  CSerializable::MarkAllObjects();
+  CAIActionManager::Get().ResetForLevel();
+  if (team) {
+    const uint32_t handle = CAIManager::Get().team_table.GetOrCreateTeam(CrcStringConst("Alpha"));
+    CAITeam* alpha = CActorHandle::Resolve(handle);
+    alpha->Init(0);
+    CAITeamTurnActionRequest turn(alpha, Vector3{1, 0, 0});
+    alpha->AddAction(CAITeamTurnAction::Queue(turn), kChannelKindCode, nullptr, false);
+    alpha->Update(0.033f);
+  }
+  CBitBuffer stream(64 * 1024);
+  SaveWorldSnapshot(stream, table);
+  CAIManager::Get().TeardownLevel();
+  CAIActionManager::Get().ResetForLevel();
+  for (CSerializable* object : level) DestroyClassTableObject(object);
+  CSerializable::ResetIds();
+  table.ClearSnapshotUsed();
+  return StreamBytes(stream);
+}
+
+void WorldSnapshotSeeds() {
+  Save("world_snapshot", "ai_empty.bin", WorldSnapshotSeed(false));
+  Save("world_snapshot", "ai_team_with_action.bin", WorldSnapshotSeed(true));
+}
+
+// --- script_manager_share: the script manager's share of a snapshot --------
+//
+// The level of the target (the default script and a "Manual" record named
+// "door"), played a little, then written by the manager's own passes in the
+// order the target reads them.
+
+bool SeedCallback(CScript*) { return true; }
+
+void SetUpScriptLevel() {
+  CSerializable::ResetIds();
+  CSerializable::SetIdsOn(true);
+  CScriptManager& manager = CScriptManager::Get();
+  manager.ResetLevelData();
+  manager.InitLevel();
+  uint8_t record[44] = {};
+  const uint32_t words[2] = {CrcStringConst("Manual"), CrcStringConst("door")};
+  for (int w = 0; w < 2; ++w)
+    for (int b = 0; b < 4; ++b) record[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
+  auto trigger = CreateLevelTrigger(words[0]);
+  trigger->Init(record, sizeof record);
+  manager.AddTrigger(std::move(trigger));
+  CSerializable::MarkAllObjects();
+}
+
+Bytes WriteScriptShare() {
+  CScriptManager& manager = CScriptManager::Get();
+  CBitBuffer stream(1 << 14);
+  manager.Serialize(stream, 0);
+  for (int pass : {2, 4}) {
+    manager.Serialize(stream, pass);
+    const std::vector<CExpression*> expressions = manager.Expressions();
+    for (CExpression* expression : expressions) expression->Serialize(stream, pass);
+  }
+  Bytes out = StreamBytes(stream);
+  manager.ResetLevelData();
+  CSerializable::ResetIds();
+  return out;
+}
+
+void ScriptShareSeeds() {
+  const uint32_t callback = RegisterScriptCallback(&SeedCallback, "FuzzScript::OnFire");
+  CScriptManager& manager = CScriptManager::Get();
+  SetUpScriptLevel();
+  Save("script_manager_share", "empty_level.bin", WriteScriptShare());
+
+  SetUpScriptLevel();
+  {
+    CTrigger door = manager.GetTrigger(CrcStringConst("door"));
+    CManualTrigger::SetByName(CrcStringConst("door"), true, 17);
+    CTrigger waiting = MakeAndExpression(door, CTrigger(MakeNotExpression(CManualTrigger::GetAlwaysTrue())));
+    CTrigger either = MakeOrExpression(door, CDifficultyTrigger::Create(true, false, false));
+    CScript* script = manager.FindScriptByName(CrcStringConst("Default"));
+    script->ScheduleCallback(callback, waiting, 2.0f);
+    script->ScheduleCallback(callback, either, 0.5f);
+    manager.SetUILock(5, true);
+    manager.Update(0.033f);
+    manager.Update(0.033f);
+  }
+  const Bytes played = WriteScriptShare();
+  Save("script_manager_share", "callbacks_and_locks.bin", played);
+  Bytes unknown = played;
+  // The first table entry's class hash (after two tags and the count) names no class.
+  if (unknown.size() > 14) unknown[13] ^= 0x5A;
+  Save("script_manager_share", "unknown_class.bin", unknown);
+  Bytes cut(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(played.size() / 2));
+  Save("script_manager_share", "cut_short.bin", cut);
+}
+
 // --- level_package: package files made by the package writer -----------------
 
 Bytes TextBytes(const char* text) { return Bytes(text, text + std::char_traits<char>::length(text)); }
@@ -301,8 +487,10 @@ void PackageSeeds() {
   const Bytes compressed = SamplePackageWriter().Build(true);
   Save("level_package", "stored.pak", stored);
   Save("level_package", "compressed.pak", compressed);
-  Save("level_package", "truncated_stream.pak", Bytes(compressed.begin(), compressed.begin() + compressed.size() * 3 / 4));
-  Save("level_package", "header_only.pak", Bytes(stored.begin(), stored.begin() + std::min<size_t>(stored.size(), 2048)));
+  Save("level_package", "truncated_stream.pak",
+       Bytes(compressed.begin(), compressed.begin() + compressed.size() * 3 / 4));
+  Save("level_package", "header_only.pak",
+       Bytes(stored.begin(), stored.begin() + std::min<size_t>(stored.size(), 2048)));
   LevelPackageWriter bad = SamplePackageWriter();
   bad.AddRelocation(0x7FFFFFF0u);  // a listed word outside the image
   Save("level_package", "bad_relocation.pak", bad.Build(false));
@@ -335,6 +523,47 @@ void TextSeeds() {
   Save("csv_table", "basic.csv", TextBytes("Side,Friend,Enemy\nAlpha,1,0\nBravo,0,1\n"));
   Save("csv_table", "odd.csv", TextBytes("a,,\"quoted, cell\"\r\n,,,\n\n"));
   Save("csv_table", "empty.csv", Bytes{});
+}
+
+// --- texture_codec: texture headers from the device's codec, then texels ----
+
+void TextureCodecSeeds() {
+  namespace f = platform::device_format;
+  using platform::TextureKind;
+  struct Seed {
+    const char* name;
+    platform::TextureDesc desc;
+  };
+  const Seed seeds[] = {
+      {"linear.bin", {TextureKind::kFlat, 8, 4, 1, 1, f::kLinearA8R8G8B8, 0}},
+      {"swizzled_chain.bin", {TextureKind::kFlat, 8, 8, 1, 4, f::kA8R8G8B8, 0}},
+      {"palette.bin", {TextureKind::kFlat, 16, 16, 1, 1, f::kP8, 0}},
+      {"dxt1_chain.bin", {TextureKind::kFlat, 8, 8, 1, 4, f::kDxt1, 0}},
+      {"dxt5.bin", {TextureKind::kFlat, 4, 4, 1, 1, f::kDxt5, 0}},
+      {"cube.bin", {TextureKind::kCube, 4, 4, 1, 1, f::kA4R4G4B4, 0}},
+      {"volume.bin", {TextureKind::kVolume, 4, 4, 4, 2, f::kL8, 0}},
+  };
+  for (const Seed& seed : seeds) {
+    platform::TextureHeader header;
+    if (!platform::EncodeTextureHeader(seed.desc, &header, nullptr)) {
+      std::fprintf(stderr, "make_fuzz_seeds: cannot encode %s\n", seed.name);
+      ++g_failures;
+      continue;
+    }
+    Bytes bytes(platform::kTextureHeaderSize);
+    platform::WriteTextureHeader(header, bytes.data());
+    const uint64_t size = platform::TextureByteSize(seed.desc);
+    for (uint64_t i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(i * 37 + 11));
+    Save("texture_codec", seed.name, bytes);
+    if (std::string(seed.name) == "dxt1_chain.bin") {
+      Save("texture_codec", "truncated.bin", Bytes(bytes.begin(), bytes.end() - 1));
+      Save("texture_codec", "header_only.bin",
+           Bytes(bytes.begin(), bytes.begin() + platform::kTextureHeaderSize));
+      Bytes bad = bytes;
+      bad[13] = 0x99;  // an unknown device format
+      Save("texture_codec", "bad_format.bin", bad);
+    }
+  }
 }
 
 }  // namespace
@@ -476,8 +705,8 @@ void NavSeeds() {
   // Region claims as the world writes them.
   CNavWorld* world = CNavWorld::Get();
   if (world->LoadCellFileFromMemory(cells.data(), cells.size()) == CNavWorld::kLoaded) {
-    CAITeam alpha(CrcString(0, "Alpha")), bravo(CrcString(0, "Bravo"));
-    CAIManager::Get().teams = {&alpha, &bravo};
+    CAITeam& alpha = *CAIManager::Get().CreateTeam(0, CrcString(0, "Alpha"), 0, 0, nullptr);
+    CAITeam& bravo = *CAIManager::Get().CreateTeam(0, CrcString(0, "Bravo"), 0, 0, nullptr);
     world->SetRegionTeam(CNavWorld::FindRegionById(world, CrcString(0, "Room")), &alpha);
     world->SetRegionTeam(CNavWorld::FindRegionById(world, CrcString(0, "Landing")), &bravo);
     CBitBuffer stream(64);
@@ -486,9 +715,9 @@ void NavSeeds() {
     Bytes huge = StreamBytes(stream);
     huge[0] = 0x7F;  // a count far past the pairs that follow
     Save("nav_snapshot", "count_past_end.bin", huge);
-    CAIManager::Get().teams.clear();
   }
-  CNavWorld::Reset(world);
+  // The teams go with the level, and the world with them.
+  CAIManager::Get().TeardownLevel();
 }
 
 int main(int argc, char** argv) {
@@ -506,6 +735,10 @@ int main(int argc, char** argv) {
   ReferenceSeeds();
   CollisionSeeds();
   NavSeeds();
+  AIActionTableSeeds();
+  WorldSnapshotSeeds();
+  ScriptShareSeeds();
+  TextureCodecSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

@@ -1,13 +1,106 @@
 #pragma once
-// A fire team or buddy team, as far as the navigation's region claims use it:
-// the team's name hash.
+// The AI actors of fire teams and their buddy teams. A fire team holds its
+// member soldiers (by unit), its leader, its squad and its two buddy teams;
+// the AI manager's team table owns every team. A buddy team is one half of a
+// fire team and answers its parent for the fire-team queries.
 #include <cstdint>
 
-class CAITeam {
- public:
-  explicit CAITeam(uint32_t name_hash) : name_hash_(name_hash) {}
-  uint32_t GetNameHash() const { return name_hash_; }
+#include "ai/ai_actor.h"
+#include "core/containers/list.h"
 
- private:
-  uint32_t name_hash_;
+class CAIBuddyTeam;
+class CAISoldier;
+class CAISquad;
+
+// Team flags.
+enum AITeamFlag : uint32_t {
+  kTeamPoseChangesDone = 0x1,
+  kTeamSplit = 0x4,
+  kTeamHold = 0x400,
+  kTeamOwnsAmmo = 0x2000,
+};
+
+class CAITeam : public CAIActor {
+ public:
+  explicit CAITeam(uint32_t name_hash);
+  // Lets go of its members (their soldiers lose their team handle).
+  ~CAITeam() override;
+
+  const char* GetClassName() const override { return "CAITeam"; }
+  bool SerializeActor(CBitStream& stream, int pass) override;
+  void Init(uint32_t side) override;
+  // The base update, then every member soldier's update.
+  void Update(float dt) override;
+  void ClearStrengthChange() override;
+  void ApplyStrengthChange() override;
+  bool IsHostileTo(const CAIActor*) const override { return false; }
+  CAITeam* AsTeam() override { return this; }
+  bool IsReady(uint32_t) const override { return false; }
+  // The base test; asked for sub-teams, also the buddy teams, and always the
+  // member soldiers.
+  bool HasNoCancelAction(bool include_sub_teams) const override;
+  // Every buddy team and every member soldier is out of action (true for a
+  // team without either).
+  bool IsOutOfAction() const override;
+  // The team's own checksum and its member soldiers'.
+  uint32_t GetSyncChecksum() const override;
+
+  // A buddy team answers its parent fire team.
+  virtual CAITeam* GetFireTeam() { return this; }
+  bool IsBuddyTeam() { return GetFireTeam() != this; }
+  CAISquad* GetSquad() { return GetFireTeam()->squad; }
+  CAISquad* SetSquad(CAISquad* new_squad);
+  // Unless flag 0x20 is set, clears flag 0x10.
+  void ClearFlag10() {
+    if ((team_flags & 0x20) == 0) team_flags &= ~0x10u;
+  }
+
+  // Puts the soldier's unit at the head of the member list (as the leader
+  // when asked) and gives the soldier the team's handle. A soldier without a
+  // unit cannot join.
+  bool AddMember(CAISoldier* soldier, bool as_leader);
+  // Takes the unit out of the member list (and out of the leader place).
+  void RemoveMember(const CGameObject* unit);
+  // The members' count, plus the buddy teams' when asked.
+  int CountMembers(bool include_buddy_teams);
+  // Calls `visit(soldier)` for the AI soldier of each member, in list order.
+  template <class Visit>
+  void ForEachMemberSoldier(Visit visit) {
+    for (CListNode<CGameObject*>* node = members.Head(); node != nullptr;) {
+      CListNode<CGameObject*>* next = node->next;
+      if (CAIActor* soldier = MemberSoldier(node->value)) visit(soldier);
+      node = next;
+    }
+  }
+  template <class Visit>
+  void ForEachMemberSoldier(Visit visit) const {
+    const_cast<CAITeam*>(this)->ForEachMemberSoldier(visit);
+  }
+
+  CList<CGameObject*> members;
+  CGameObject* leader = nullptr;
+  CAISquad* squad = nullptr;
+  CAIBuddyTeam* buddy_teams[2] = {nullptr, nullptr};
+  // Raised and lowered by the team actions that run on the team.
+  int32_t running_count = 0;
+  uint32_t team_flags = 0;
+
+ protected:
+  static CAIActor* MemberSoldier(CGameObject* unit);
+};
+
+class CAIBuddyTeam : public CAITeam {
+ public:
+  explicit CAIBuddyTeam(uint32_t name_hash) : CAITeam(name_hash) {}
+
+  const char* GetClassName() const override { return "CAIBuddyTeam"; }
+  // The team's own fields, then (passes 2 / 3) the parent fire team and the
+  // second link, each as a presence bit and the object id in 32 bits.
+  bool SerializeActor(CBitStream& stream, int pass) override;
+  CAITeam* GetFireTeam() override { return parent != nullptr ? parent : this; }
+  // Makes the fire team its parent.
+  void LinkToFireTeam(CAITeam* fire_team);
+
+  CAITeam* parent = nullptr;
+  CAITeam* second = nullptr;
 };

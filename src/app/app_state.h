@@ -49,6 +49,8 @@ class CAppStateManager {
   CAppState* Current() const { return current_; }
   CAppState* Pending() const { return pending_; }
   int StateCount() const { return state_count_; }
+  // Calls of Step so far in this process (the frame numbers of the log).
+  uint32_t StepCount() const { return steps_; }
   CAppState* StateAt(int slot) const { return slot >= 0 && slot < kMaxStates ? states_[slot] : nullptr; }
 
   // Called by the CAppState constructor. A fifth state is refused (the table

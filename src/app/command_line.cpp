@@ -19,8 +19,9 @@ constexpr uint32_t kLastConsoleLanguage = 9;
 
 const char* UsageLine() {
   return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
-         "[--frames N] [--screenshot FILE] [--verbose|--quiet] [--unpaced] [--launch-command TEXT] "
-         "[--launch-downloader] [--region N] [--language N] [--save-quota BYTES] [--console COMMAND]";
+         "[--frames N] [--screenshot FILE] [--device-log FILE] [--verbose|--quiet] [--unpaced] "
+         "[--launch-command TEXT] [--launch-downloader] [--region N] [--language N] [--save-quota BYTES] "
+         "[--console [FRAME:]COMMAND]";
 }
 
 std::string HelpText() {
@@ -34,6 +35,8 @@ std::string HelpText() {
       "  --frames N            run N frames; a level then hands back to the front end and the\n"
       "                        program quits (0: run until the game quits)\n"
       "  --screenshot FILE     write the last displayed frame to FILE as PNG on exit\n"
+      "  --device-log FILE     write every call made to the graphics device to FILE, one a\n"
+      "                        line, each frame headed by a line \"frame N\"\n"
       "  --verbose, --quiet    more or less logging on standard error\n"
       "  --unpaced             run as fast as the machine allows on a virtual clock: each shown\n"
       "                        frame counts 33 ms, waits cost no time, and the game steps by\n"
@@ -44,7 +47,9 @@ std::string HelpText() {
       "  --language N          the console's language (1 English ... 9 Portuguese)\n"
       "  --save-quota BYTES    size of the save storage, like a memory unit of that size\n"
       "                        (0: the free space of the folder's disk)\n"
-      "  --console COMMAND     run one debug console command after start-up (may repeat)\n"
+      "  --console COMMAND     run a debug console command (may repeat): after start-up, or with\n"
+      "                        --launch-command after the level's first frame; FRAME:COMMAND\n"
+      "                        runs it before main-loop frame FRAME (\"120:Game.Restart\")\n"
       "  --help, --version     print this help or the version and exit\n"
       "\nSaved data is signed with the key in SQUAD_TACTICS_SIGNATURE_KEY (64 hex digits) or,\n"
       "without it, with a key made once and kept in $XDG_DATA_HOME/squad-tactics/keys.\n";
@@ -94,6 +99,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     } else if (arg == "--screenshot") {
       if (!value(text)) return false;
       options.screenshot = text;
+    } else if (arg == "--device-log") {
+      if (!value(text)) return false;
+      options.device_log = text;
     } else if (arg == "--verbose") {
       options.log_level = LogLevel::Debug;
     } else if (arg == "--quiet") {

@@ -16,6 +16,7 @@ struct CommandLineOptions {
   std::string cache_dir;    // "Z:"
   uint32_t frames = 0;      // 0: run until quit
   std::string screenshot;   // PNG of the last displayed frame
+  std::string device_log;   // every graphics-device call, one a line
   LogLevel log_level = LogLevel::Info;
   bool unpaced = false;
   // Launch data: a start command (launch with a command line) or the

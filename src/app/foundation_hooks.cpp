@@ -2,18 +2,22 @@
 
 #include "app/class_table.h"
 #include "app/level/level_load.h"
+#include "app/level/package_contents.h"
+#include "app/profile/profile_manager.h"
 #include "app/world_snapshot.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/files/package_manager.h"
 #include "core/debug/ui_callback_registration.h"
+#include "core/files/package_manager.h"
+#include "core/locale/localized_text.h"
 #include "core/math/near_shot_list.h"
 #include "core/memory/countdown_list.h"
 #include "core/memory/memory_manager.h"
+#include "core/memory/platform_mem_hooks.h"
 #include "core/memory/settings_slot_table.h"
 #include "render/simple_shadow.h"
+#include "shell/shell_services.h"
 #include "ui/ui_registry.h"
-#include "core/memory/platform_mem_hooks.h"
 
 int32_t ReplayNoticeTimerMs = 0;
 
@@ -88,11 +92,17 @@ void ClearClassTableSnapshotFlag() {
 }
 void FreeLocalisedTextBlock() {
   TraceCall("FreeLocalisedTextBlock");
-  ReleaseLevelTextTable();
+  ReleaseLocalizedText();
 }
 
-void EmptyPackageObjectList() { TraceCall("EmptyPackageObjectList"); }
-void EmptyAnimationSetList() { TraceCall("EmptyAnimationSetList"); }
+void EmptyPackageObjectList() {
+  TraceCall("EmptyPackageObjectList");
+  EmptyPackageObjectLists();
+}
+void EmptyAnimationSetList() {
+  TraceCall("EmptyAnimationSetList");
+  EmptyPackageAnimationSets();
+}
 
 void MarkControllerMapTableBuilt() { g_controller_map_table_built = true; }
 
@@ -106,7 +116,18 @@ bool LoadWorldSnapshot(CBitStream& stream) {
   return LoadWorldSnapshot(stream, CClassTable::Get());
 }
 
-void ApplyProfileOptions() { TraceCall("ApplyProfileOptions"); }
+void ApplyProfileOptions() {
+  TraceCall("ApplyProfileOptions");
+  CProfileManager* profiles = CProfileManager::Get();
+  if (profiles == nullptr) return;
+  const ProfileOptions& options = *profiles->GetOptions();
+  CurrentVideoOptions() = options.video;
+  ApplyVideoOptions(CurrentVideoOptions());
+  CurrentAudioOptions() = options.audio;
+  ApplyAudioOptions(CurrentAudioOptions());
+  CurrentControllerSettings() = options.controller.Word();
+  VibrationFlag = options.controller.vibration != 0 ? 1 : 0;
+}
 void CreateUIRegistryAndClearVariables() {
   TraceCall("CUIRegistry::Create");
   // Created before the program's entry; clearing keeps the registrations.

@@ -65,7 +65,6 @@ bool LoadWorldSnapshot(CBitStream& stream);
 #include "app/level/level_package.h"
 #include "app/level/loading_screen.h"
 #include "app/level/package_contents.h"
-void LoadLevelLanguageFiles();
 void InitLevel();
 // The campaign list of the game state (BuildCampaignList at the state's
 // entry, DestroyCampaignList at its exit) is in app/profile/campaign_list.h.

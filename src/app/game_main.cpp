@@ -1,12 +1,15 @@
 #include "app/game_main.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/console_schedule.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/legal_screen.h"
@@ -20,7 +23,7 @@
 #include "platform/clock/clock.h"
 #include "platform/fs/drives.h"
 #include "platform/fs/file_system.h"
-#include "platform/graphics/graphics_device.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/save/save_root_lock.h"
@@ -76,6 +79,13 @@ int GameMain(int argc, char** argv) {
   if (options.version) {
     std::printf("game %s\n", GAME_VERSION_STRING);
     return 0;
+  }
+  for (const std::string& text : options.console_commands) {
+    ConsoleCommandLine line;
+    if (!ParseConsoleCommandLine(text, &line, &error)) {
+      std::fprintf(stderr, "game: %s\n%s\n", error.c_str(), UsageLine());
+      return 2;
+    }
   }
   SetLogLevel(options.log_level);
   // A save that meets the file-size limit fails and is cleaned up, instead
@@ -178,6 +188,16 @@ int GameMain(int argc, char** argv) {
   }
   auto device = std::make_unique<platform::HeadlessGraphicsDevice>();
   device->SetPaced(true);
+  std::FILE* device_log = nullptr;
+  if (!options.device_log.empty()) {
+    device_log = std::fopen(options.device_log.c_str(), "w");
+    if (!device_log) {
+      LOG_ERROR(logcat::kApp, "device log '%s' cannot be written: %s", options.device_log.c_str(),
+                std::strerror(errno));
+      return 1;
+    }
+    device->SetCallLog(device_log);
+  }
   // Nor does the front end hold the legal screen up for its time.
   SetLegalScreenWaits(!options.unpaced);
   platform::SetGraphicsDevice(device.get());
@@ -193,10 +213,21 @@ int GameMain(int argc, char** argv) {
   // A crash shows the fatal exception screen and its report before the
   // process dies with the signal's own status.
   InstallFatalExceptionFilter();
+  InstallQuitSignals();
   const int status = RunProgram(options.frames, options.console_commands);
   UninstallFatalExceptionFilter();
 
   int exit_status = status;
+  if (device_log) {
+    device->SetCallLog(nullptr);
+    const bool written = !std::ferror(device_log);
+    if (std::fclose(device_log) == 0 && written) {
+      LOG_INFO(logcat::kApp, "device calls written to %s", options.device_log.c_str());
+    } else {
+      LOG_ERROR(logcat::kApp, "device log '%s' could not be written completely", options.device_log.c_str());
+      if (exit_status == 0) exit_status = 1;
+    }
+  }
   if (!options.screenshot.empty()) {
     const std::vector<uint32_t> frame = device->CaptureFrame();
     if (platform::WritePng(options.screenshot, frame.data(), device->Width(), device->Height(), &error)) {

@@ -9,7 +9,6 @@
 #include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/level/level_load.h"
-#include "app/level/level_package_services.h"
 #include "app/profile/campaign_list.h"
 #include "app/recording.h"
 #include "app/subsystem_lifecycle.h"
@@ -21,6 +20,8 @@
 #include "core/debug/init_sync_buffer.h"
 #include "core/debug/log.h"
 #include "core/debug/tuning_overlay.h"
+#include "core/locale/level_language_files.h"
+#include "core/math/fpu_control.h"
 #include "core/memory/mem_alloc.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/text/crc_string.h"
@@ -32,6 +33,7 @@
 #include "net/net_session.h"
 #include "physics/physics_manager.h"
 #include "platform/clock/clock.h"
+#include "render/frame_canvas.h"
 #include "render/level_render.h"
 #include "render/render_services.h"
 #include "render/renderer.h"
@@ -71,17 +73,9 @@ CGameState& CGameState::Get() {
 }
 
 namespace {
-LevelPackageLoader g_level_package_loader = &LoadLevelPackage;
-
 // Shows the loading screen at a fixed percent.
 void ShowLoadingPercent(float percent) { LoadingScreenUpdate(-1.0f, percent); }
 }  // namespace
-
-LevelPackageLoader SetLevelPackageLoader(LevelPackageLoader loader) {
-  LevelPackageLoader previous = g_level_package_loader;
-  g_level_package_loader = loader ? loader : &LoadLevelPackage;
-  return previous;
-}
 
 void CGameState::Enter() {
   LevelLoadFailed = 0;
@@ -93,12 +87,10 @@ void CGameState::Enter() {
     setup->BuildLevelPackagePath();
   }
   // The package load draws the loading screen and fills the textures from
-  // the texture packs; the services are the game's only while it runs.
-  const LevelPackageServices previous_services = SetLevelPackageServices(GameLevelPackageServices());
-  const bool package_loaded = g_level_package_loader(setup != nullptr ? setup->PackageName() : "");
-  SetLevelPackageServices(previous_services);
-  if (!package_loaded) {
+  // the texture packs.
+  if (!LoadLevelPackage(setup != nullptr ? setup->PackageName() : "")) {
     LevelLoadFailed = 1;
+    SetLevelPackageLoadFailed(true);
     ++g_failed_level_loads;
     LOG_ERROR(logcat::kApp, "the level package '%s' could not be loaded",
               setup != nullptr ? setup->PackageName() : "");
@@ -124,6 +116,7 @@ void CGameState::Enter() {
   LoadMenuLayout("menu.ui");
   CInitSyncBuffer::Get().BeginLevel();
   ApplyProfileOptions();
+  SetFpuPrecision(0);
   ShowLoadingPercent(44.0f);
   InitLevel();
   ShowLoadingPercent(100.0f);
@@ -236,153 +229,219 @@ void DrawScreenOverlay(const VornCamera*) {
   renderer->SetProjectionMatrix(projection);
 }
 
+// The frame's inputs: the two clocks' last steps, the game clock's total at
+// the frame's start, the renderer and its main camera, and the three
+// conditions.
+struct CGameState::FrameContext {
+  float dt = 0.0f;
+  float real_dt = 0.0f;
+  uint32_t real_ms = 0;
+  uint32_t start_ms = 0;
+  CRenderer* renderer = nullptr;
+  const VornCamera* camera = nullptr;
+  bool not_paused = false;
+  bool playback = false;
+  bool drawn = false;
+  bool shown = false;
+};
+
 void CGameState::RunFrame() {
+  FrameContext frame;
+  DecideFrameConditions(frame);                        // 1.
+  UpdateScriptsAndCameras(frame);                      // 2.-6.
+  DrawOccluderDepthPass(frame);                        // 7.-9.
+  if (frame.not_paused) UpdateWorld(frame);            // 10.
+  UpdateInterface(frame);                              // 11.-15.
+  if (frame.not_paused) UpdateSoundAndEffects(frame);  // 16.
+  if (frame.renderer == nullptr) return;
+  EndFirstPass(frame);      // 17.-20.
+  DrawLevelPass(frame);     // 21.-24.
+  DrawScreenPasses(frame);  // 25.-28.
+}
+
+// Not paused, drawn and shown. A playback draws one frame of its skip period
+// and shows it unless a present is to be skipped; a movie suppresses the
+// next two presents, and the counter left by an Exit suppresses the first
+// frames of a level.
+void CGameState::DecideFrameConditions(FrameContext& frame) {
   CGameStatus& status = CGameStatus::Get();
   CClock& game = CClock::GetGameClock();
   CClock& real = CClock::GetRealClock();
-  CRenderer* renderer = GetRenderer();
-  const VornCamera* camera = renderer != nullptr ? renderer->MainCamera() : nullptr;
-  const float dt = game.GetLastStepSeconds();
-  const float real_dt = real.GetLastStepSeconds();
-  const uint32_t frame_start_ms = game.GetTotal();
+  frame.renderer = GetRenderer();
+  frame.camera = frame.renderer != nullptr ? frame.renderer->MainCamera() : nullptr;
+  frame.dt = game.GetLastStepSeconds();
+  frame.real_dt = real.GetLastStepSeconds();
+  frame.real_ms = real.GetLastStep();
+  frame.start_ms = game.GetTotal();
 
-  // 1. The frame's conditions.
-  const bool not_paused = !status.Paused();
-  const bool playback = status.HasPlayback();
+  frame.not_paused = !status.Paused();
+  frame.playback = status.HasPlayback();
   const bool movie_playing = CAudioSettings::Get().MovieCount() > 0;
-  const bool drawn = (!playback || status.skip_countdown == 0) && !movie_playing;
-  bool shown = drawn_frames_ > 1;
-  if (playback) {
+  frame.drawn = (!frame.playback || status.skip_countdown == 0) && !movie_playing;
+  frame.shown = drawn_frames_ > 1;
+  if (frame.playback) {
     if (status.skip_present_once) {
       status.skip_present_once = 0;
-      shown = false;
+      frame.shown = false;
     } else if (status.skip_countdown != status.skip_period - 1) {
-      shown = false;
+      frame.shown = false;
     }
   }
   if (movie_playing) {
     PresentSuppressCounter = 2;
   } else if (PresentSuppressCounter > 0) {
     --PresentSuppressCounter;
-    shown = false;
+    frame.shown = false;
   }
-  if (!playback || status.skip_countdown == 0) ++drawn_frames_;
-  last_drawn_ = drawn;
-  last_shown_ = shown;
+  if (!frame.playback || status.skip_countdown == 0) ++drawn_frames_;
+  last_drawn_ = frame.drawn;
+  last_shown_ = frame.shown;
+}
 
-  // 2.-6.
-  if (not_paused) CScriptManager::Get().Update(dt);
-  CCameraSystem::Get().Update(CameraGameTimeFlag ? dt : real_dt);
-  if (not_paused) {
+// Scripts, cameras, the message dispatcher and the replay controls; the
+// active camera's view goes to the renderer.
+void CGameState::UpdateScriptsAndCameras(const FrameContext& frame) {
+  if (frame.not_paused) CScriptManager::Get().Update(frame.dt);
+  CCameraSystem::Get().Update(CameraGameTimeFlag ? frame.dt : frame.real_dt);
+  if (frame.not_paused) {
     TraceCall("CMessageDispatcher::Update");
-    CMessageDispatcher::Get().Update(frame_start_ms);
+    CMessageDispatcher::Get().Update(frame.start_ms);
   }
-  CReplayManager::Get().Update(dt);
+  CReplayManager::Get().Update(frame.dt);
   CCameraSystem::Get().ApplyToRenderCamera();
+}
 
-  // 7.-9. Occluder depth with colour writes locked off.
-  if (renderer != nullptr) {
-    if (drawn) renderer->ClearDepthStencil();
-    renderer->BeginFrame();
-    renderer->LockState(CRenderer::kStateColorWriteEnable, 0);
-    if (drawn) CLevelRender::Get().DrawOccluderDepth();
-    renderer->UnlockState(CRenderer::kStateColorWriteEnable);
-    renderer->KickDevice();
-  }
-
-  // 10. The world.
-  if (not_paused) {
-    CAnimPageCache::Get().AgeSlots();
-    CWorldRegistry::Get().Update(dt);
-    CScoreKeeper& score = CScoreKeeper::Get();
-    if (!CScriptManager::Get().IsStopped()) {
-      score.mission_time += dt;
-      score.mission_seconds = static_cast<uint32_t>(score.mission_time);
-    }
-    UpdateScoreTotals();
-    UpdateUnitReporting();
-    CObjectiveManager::Get().Update();
-    Cellmap(*CNavWorld::Get());
-    CAIManager::Get().Update(dt);
-    if (!CCinematicManager::Get().EventRunning()) CCoverQueryCache::Get().Age(dt);
-    TraceCall("CTuningOverlay::Update");
-    CTuningOverlay::Get().Update();
-    CSpawnManager& spawn = CSpawnManager::Get();
-    spawn.UpdateTimers(dt);
-    spawn.UpdateCubbyholes(dt);
-    spawn.UpdateBehaviours(dt, 0);
-    spawn.UpdateEncounters(dt);
-    const float excess = spawn.CountWaiting() - (spawn.spawn_limit - spawn.CountActive());
-    if (excess > 0.0f) spawn.TrimExcess(static_cast<int>(std::lround(excess)));
-    CFactionManager::Get().UpdateSlotSpawning(dt);
-    CGroupManager::Get().Update(dt);
-    UpdateCountdownList(dt);
-    CCinematicManager& cinematics = CCinematicManager::Get();
-    cinematics.UpdateCurrent(dt);
-    cinematics.ExpireEvents();
-    cinematics.UpdateLoads();
-    cinematics.UpdatePlaying(dt);
-    cinematics.UpdateUnitCinematic();
-    cinematics.UpdateQueued(dt);
-    cinematics.UpdateFade(dt);
-    cinematics.UpdateOverlayBlend(dt);
-    CTreeList::UpdateSway(dt);
-    CBuilding::UpdateInstances(CBuilding::GetInstanceList(), kBuildingStepSeconds);
-    CPhysicsManager::Get().Update(dt);
-    DrawSortedWorldPass(CWorldQuery::Get().deferred, dt);
-    CImpactManager::Get().UpdateEnvironment(dt);
-  }
-
-  // 11.-16.
-  if (!paused_) HUDUpdate(real_dt);
-  CCommandCursor::Get().Update(real_dt);
-  CCursorDisplay::Update(real_dt);
-  ReplayNoticeTimerMs =
-      std::clamp(ReplayNoticeTimerMs - static_cast<int32_t>(real.GetLastStep()), 0, kReplayNoticeMaxMs);
-  CMenuFlow::UpdateMenus(real.GetLastStep());
-  if (ScriptSpawnQueueFlag) UpdateScriptSpawnQueue();
-  if (not_paused) {
-    for (float& timer : HUDWidgetTimers) timer = std::max(0.0f, timer - dt);
-    UpdateSoundEmitters(dt);
-    CInteractiveMusic::Get().Update(dt);
-    CParticleStorm::Get().Update(dt);
-    CEffectsManager::Get().Update(dt);
-  }
-
+// The occluders into depth with colour writes locked off.
+void CGameState::DrawOccluderDepthPass(const FrameContext& frame) {
+  CRenderer* renderer = frame.renderer;
   if (renderer == nullptr) return;
+  if (frame.drawn) renderer->ClearDepthStencil();
+  renderer->BeginFrame();
+  renderer->LockState(CRenderer::kStateColorWriteEnable, 0);
+  if (frame.drawn) CLevelRender::Get().DrawOccluderDepth();
+  renderer->UnlockState(CRenderer::kStateColorWriteEnable);
+  renderer->KickDevice();
+}
 
-  // 17.-20. The first pass ends; the frame is shown or thrown away.
-  if (drawn) {
+// The world's step: animation pages, objects, the mission clock and score,
+// objectives, navigation, the AI, cover queries, tuning, spawning, factions,
+// groups, countdowns, cinematics, vegetation, buildings, physics, the sorted
+// world pass and impacts.
+void CGameState::UpdateWorld(const FrameContext& frame) {
+  const float dt = frame.dt;
+  CAnimPageCache::Get().AgeSlots();
+  CWorldRegistry::Get().Update(dt);
+  CScoreKeeper& score = CScoreKeeper::Get();
+  if (!CScriptManager::Get().IsStopped()) {
+    score.mission_time += dt;
+    score.mission_seconds = static_cast<uint32_t>(score.mission_time);
+  }
+  UpdateScoreTotals();
+  UpdateUnitReporting();
+  CObjectiveManager::Get().Update();
+  Cellmap(*CNavWorld::Get());
+  CAIManager::Get().Update(dt);
+  if (!CCinematicManager::Get().EventRunning()) CCoverQueryCache::Get().Age(dt);
+  TraceCall("CTuningOverlay::Update");
+  CTuningOverlay::Get().Update();
+  UpdateSpawning(dt);
+  CFactionManager::Get().UpdateSlotSpawning(dt);
+  CGroupManager::Get().Update(dt);
+  UpdateCountdownList(dt);
+  UpdateCinematics(dt);
+  CTreeList::UpdateSway(dt);
+  CBuilding::UpdateInstances(CBuilding::GetInstanceList(), kBuildingStepSeconds);
+  CPhysicsManager::Get().Update(dt);
+  DrawSortedWorldPass(CWorldQuery::Get().deferred, dt);
+  CImpactManager::Get().UpdateEnvironment(dt);
+}
+
+// The spawn manager's timers, cubbyholes, behaviours and encounters, then
+// the waiting entries beyond the limit are trimmed.
+void CGameState::UpdateSpawning(float dt) {
+  CSpawnManager& spawn = CSpawnManager::Get();
+  spawn.UpdateTimers(dt);
+  spawn.UpdateCubbyholes(dt);
+  spawn.UpdateBehaviours(dt, 0);
+  spawn.UpdateEncounters(dt);
+  const float excess = spawn.CountWaiting() - (spawn.spawn_limit - spawn.CountActive());
+  if (excess > 0.0f) spawn.TrimExcess(static_cast<int>(std::lround(excess)));
+}
+
+void CGameState::UpdateCinematics(float dt) {
+  CCinematicManager& cinematics = CCinematicManager::Get();
+  cinematics.UpdateCurrent(dt);
+  cinematics.ExpireEvents();
+  cinematics.UpdateLoads();
+  cinematics.UpdatePlaying(dt);
+  cinematics.UpdateUnitCinematic();
+  cinematics.UpdateQueued(dt);
+  cinematics.UpdateFade(dt);
+  cinematics.UpdateOverlayBlend(dt);
+}
+
+// The HUD (unless the state is paused), the cursors, the replay notice, the
+// in-game menus and the script spawn queue, all by real time.
+void CGameState::UpdateInterface(const FrameContext& frame) {
+  if (!paused_) HUDUpdate(frame.real_dt);
+  CCommandCursor::Get().Update(frame.real_dt);
+  CCursorDisplay::Update(frame.real_dt);
+  ReplayNoticeTimerMs =
+      std::clamp(ReplayNoticeTimerMs - static_cast<int32_t>(frame.real_ms), 0, kReplayNoticeMaxMs);
+  CMenuFlow::UpdateMenus(frame.real_ms);
+  if (ScriptSpawnQueueFlag) UpdateScriptSpawnQueue();
+}
+
+// The HUD's widget timers, positional sound, music, the particle storm and
+// the effects.
+void CGameState::UpdateSoundAndEffects(const FrameContext& frame) {
+  for (float& timer : HUDWidgetTimers) timer = std::max(0.0f, timer - frame.dt);
+  UpdateSoundEmitters(frame.dt);
+  CInteractiveMusic::Get().Update(frame.dt);
+  CParticleStorm::Get().Update(frame.dt);
+  CEffectsManager::Get().Update(frame.dt);
+}
+
+// Visibility, then the first pass ends: the frame is shown or thrown away.
+void CGameState::EndFirstPass(const FrameContext& frame) {
+  CRenderer* renderer = frame.renderer;
+  if (frame.drawn) {
     CLevelRender::Get().CollectVisibilityResults();
     CLevelRender::Get().UpdateVisibility();
     renderer->ClearDepthStencil();
     renderer->KickDevice();
   }
   renderer->EndFrame();
-  if (shown)
+  if (frame.shown)
     renderer->Flush();
   else
     renderer->ResetFrameHeap();
   renderer->BeginFrame();
+}
 
-  // 21.-23. The level pass.
-  if (drawn) {
-    renderer->ClearColor(CLevelRender::Get().clear_colour & 0x00FFFFFFu);
-    CLevelRender::Get().frame_counters[0] = CLevelRender::Get().frame_counters[1] = 0;
+// The level pass: the clear, the level render's update, the renderables,
+// and when drawn the particles, contact labels, impacts, the level itself,
+// the camera prop and the save points.
+void CGameState::DrawLevelPass(const FrameContext& frame) {
+  CRenderer* renderer = frame.renderer;
+  CLevelRender& level = CLevelRender::Get();
+  if (frame.drawn) {
+    renderer->ClearColor(level.clear_colour & 0x00FFFFFFu);
+    level.frame_counters[0] = level.frame_counters[1] = 0;
   }
-  if (not_paused) {
-    CLevelRender::Get().FrameUpdate(dt);
+  if (frame.not_paused) {
+    level.FrameUpdate(frame.dt);
     CWorldRegistry::Get().UpdateRenderables();
   }
-  if (drawn) {
+  if (frame.drawn) {
     const uint32_t stamp = platform::Clock().TickCount();
-    CParticleEffectManager::Get().Update(dt);
-    CParticleEffectManager::Get().QueueEffects(camera);
+    CParticleEffectManager::Get().Update(frame.dt);
+    CParticleEffectManager::Get().QueueEffects(frame.camera);
     CContactTracker& contacts = CContactTracker::Get();
-    for (uint32_t i = 0; i < contacts.contacts; ++i) contacts.UpdateContactStatusLabel(i, dt);
-    CImpactManager::Get().Draw(camera);
-    CLevelRender::Get().DrawFrame(dt);
-    UpdateInGameCameraProp(camera);
+    for (uint32_t i = 0; i < contacts.contacts; ++i) contacts.UpdateContactStatusLabel(i, frame.dt);
+    CImpactManager::Get().Draw(frame.camera);
+    level.DrawFrame(frame.dt);
+    UpdateInGameCameraProp(frame.camera);
     RenderPassTimeMs = platform::Clock().TickCount() - stamp;
     if (CSideRelations::Get().difficulty != CSideRelations::kHard) {
       CCasevacManager::Get();
@@ -391,16 +450,23 @@ void CGameState::RunFrame() {
   }
   renderer->EndFrame();
   renderer->BeginFrame();
+}
 
-  // 25.-28. The screen passes.
-  if (drawn) {
+// The screen passes: the copy into the blur surface, particles, heat, the
+// storm, lens effects, the fade and gamma, the cinematic overlays, the GPS
+// map, the HUD, the AI's debug drawing and the tuning overlay; then the
+// menu layer and the replay controls.
+void CGameState::DrawScreenPasses(const FrameContext& frame) {
+  CRenderer* renderer = frame.renderer;
+  const VornCamera* camera = frame.camera;
+  if (frame.drawn) {
     renderer->CopySurface(renderer->GetBackBuffer(), renderer->GetBlurTexture(), 1.0f, 0);
     CParticleEffectManager::Get().DrawMeshParticles(camera);
     CParticleEffectManager::Get().DrawHeatParticles(camera);
-    DeviceHeatEffect::Get().Draw(dt);
+    DeviceHeatEffect::Get().Draw(frame.dt);
     CParticleStorm::Get().Draw(camera);
     CCameraLensFX::Get().Draw(camera);
-    CScreenFade::Get().Draw(dt);
+    CScreenFade::Get().Draw(frame.dt);
     ApplyGammaRampIfDirty();
     CCinematicManager::Get().DrawLetterbox(camera);
     CCinematicManager::Get().DrawFade(camera);
@@ -410,10 +476,9 @@ void CGameState::RunFrame() {
       CTextPanel::Panel(0).Render();
     }
     CAIManager::Get().DrawDebug(camera);
-    // The tuning overlay draws only while open; the standard flow never opens it.
-    if (CTuningOverlay::Get().IsOpen()) TraceCall("CTuningOverlay::Draw");
+    CTuningOverlay::Get().Draw(GetFrameCanvas());
   }
   DrawScreenOverlay(camera);
-  if (playback && drawn && !paused_) CReplayManager::Get().Draw(camera);
+  if (frame.playback && frame.drawn && !paused_) CReplayManager::Get().Draw(camera);
   renderer->EndFrame();
 }

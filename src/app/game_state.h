@@ -37,6 +37,20 @@ class CGameState final : public CAppState {
 
  private:
   CGameState();
+  // The frame's steps, in the frame's order.
+  struct FrameContext;
+  void DecideFrameConditions(FrameContext& frame);
+  void UpdateScriptsAndCameras(const FrameContext& frame);
+  void DrawOccluderDepthPass(const FrameContext& frame);
+  void UpdateWorld(const FrameContext& frame);
+  void UpdateSpawning(float dt);
+  void UpdateCinematics(float dt);
+  void UpdateInterface(const FrameContext& frame);
+  void UpdateSoundAndEffects(const FrameContext& frame);
+  void EndFirstPass(const FrameContext& frame);
+  void DrawLevelPass(const FrameContext& frame);
+  void DrawScreenPasses(const FrameContext& frame);
+
   uint8_t paused_ = 0;
   int32_t drawn_frames_ = 0;
   uint32_t frames_ = 0;
@@ -63,8 +77,3 @@ extern uint8_t CameraGameTimeFlag;
 extern uint32_t RenderPassTimeMs;
 // The fixed step of the buildings, whatever the game step.
 inline constexpr float kBuildingStepSeconds = 0.033333335f;
-
-// The loader "Game" Enter uses for the level package (the package reader by
-// default); tests put a stand-in in its place. Null restores the default.
-using LevelPackageLoader = bool (*)(const char* path);
-LevelPackageLoader SetLevelPackageLoader(LevelPackageLoader loader);

@@ -1,17 +1,21 @@
 #include "app/program_start.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "app/app_state.h"
+#include "app/console_schedule.h"
 #include "app/game_setup.h"
 #include "app/game_state.h"
 #include "app/legal_screen.h"
 #include "app/level/disk_error_screen.h"
+#include "app/level/level_load.h"
 #include "app/profile/profile_manager.h"
 #include "audio/sound_system.h"
+#include "cinematics/cinematic_manager.h"
 #include "core/debug/cheat_codes.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
@@ -20,6 +24,7 @@
 #include "core/locale/language.h"
 #include "core/math/fpu_control.h"
 #include "core/memory/mem_alloc.h"
+#include "core/memory/mem_fatal.h"
 #include "core/messages/init_message_dispatcher.h"
 #include "core/text/crc_string.h"
 #include "input/controller_input.h"
@@ -48,6 +53,10 @@ void RegisterAppConsoleCommands() {
   registered = true;
   CConsole::RegisterCommand("Game.Restart", nullptr, CConsole::Get(),
                             [](CConsole&, uint32_t hash) { HandleGameRestartCommand(hash); });
+  // The main menu's quit choice, for a program run without a window.
+  CConsole::RegisterCommand("Game.Quit", "ends the program after the current frame", CConsole::Get(),
+                            [](CConsole&, uint32_t) { CAppStateManager::Get().RequestQuit(); });
+  RegisterCinematicConsoleEntries();
 }
 
 void InitEngine() {
@@ -55,7 +64,12 @@ void InitEngine() {
   // Single precision from here on (the build keeps float operations in
   // float32 anyway; the control word is recorded for code that reads it).
   SetFpuPrecision(0);
+  // The program's stops: the disk-error screen and its halt, the fatal
+  // memory stop and the failed mission load.
   SetDiskErrorHandler(&ShowDiskErrorAndHalt);
+  SetDiskErrorHaltHook(&EndProgramAfterDiskError);
+  SetMemFatalHandler(&StopOnMemoryFatal);
+  SetMissionLoadFailedHandler(&RaiseMissionLoadFailed);
 
   if (GetRenderer() == nullptr) {
     auto* renderer = new (MemAlloc(sizeof(CConsoleRenderer))) CConsoleRenderer;
@@ -161,15 +175,33 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
 
   ShowLegalScreen(downloader);
 
+  // Console commands: at a given frame, else now, or with a start command
+  // after the level's first frame.
   RegisterAppConsoleCommands();
-  for (const std::string& line : console_commands) {
-    if (!ExecuteConsoleCommand(line.c_str())) LOG_WARN(logcat::kApp, "console: unknown command '%s'", line.c_str());
+  CConsoleSchedule schedule;
+  const bool hold_for_level = CGameSetup::Get()->HasStartCommand();
+  for (const std::string& text : console_commands) {
+    ConsoleCommandLine line;
+    std::string error;
+    if (!ParseConsoleCommandLine(text, &line, &error)) {
+      LOG_WARN(logcat::kApp, "%s", error.c_str());
+      continue;
+    }
+    schedule.Add(line, hold_for_level);
   }
+  schedule.RunAtStart();
 
   const uint32_t failed_loads_before = FailedLevelLoadCount();
   uint32_t frames = 0;
-  do {
-    if (frame_limit != 0 && frames >= frame_limit) {
+  bool running = true;
+  while (running) {
+    ++frames;
+    schedule.RunForFrame(frames);
+    if (QuitSignalled() && !manager.QuitRequested()) {
+      LOG_INFO(logcat::kApp, "asked to stop: quitting");
+      manager.RequestQuit();
+    }
+    if (frame_limit != 0 && frames > frame_limit) {
       // At the frame limit a level first hands back to the front end, as
       // its end would; the front end then quits.
       CAppState* current = manager.Current();
@@ -180,8 +212,13 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
         manager.RequestQuit();
       }
     }
-    ++frames;
-  } while (CAppStateManager::Get().Step());
+    running = manager.Step();
+    // The level's first frame has run: the commands held for it run now.
+    CAppState* current = manager.Current();
+    if (running && schedule.HasHeldCommands() && current != nullptr &&
+        current->NameHash() == CrcStringConst("Game") && !LevelLoadFailed)
+      schedule.RunForLevel();
+  }
   // A run of a fixed length is one that scripts check: a level it was asked
   // to play and could not load makes it fail.
   if (frame_limit != 0 && FailedLevelLoadCount() != failed_loads_before) {
@@ -191,3 +228,15 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
   }
   return 0;
 }
+
+namespace {
+volatile std::sig_atomic_t g_quit_signalled = 0;
+void OnQuitSignal(int) { g_quit_signalled = 1; }
+}  // namespace
+
+void InstallQuitSignals() {
+  std::signal(SIGINT, &OnQuitSignal);
+  std::signal(SIGTERM, &OnQuitSignal);
+}
+
+bool QuitSignalled() { return g_quit_signalled != 0; }

@@ -32,6 +32,7 @@
 #include "rules/unit_reporting.h"
 #include "script/actions/behaviour_state.h"
 #include "script/npc/group_manager.h"
+#include "script/recent_explosions.h"
 #include "script/script_manager.h"
 #include "shell/shell_services.h"
 #include "ui/ui_manager.h"
@@ -125,6 +126,10 @@ void RunInitSubsystems() {
   Build("CWater::Get", CWater::Get);
   Build("CMovieSurface::Get", CMovieSurface::Get);
   Build("CButtonLatches::Create", CButtonLatches::Create);
+
+  // The mission-script manager, once every message type has its id: it
+  // registers its message handlers, which the next step binds.
+  Build("CScriptManager::Get", CScriptManager::Get);
 
   // 6. Bind the handler registrations that static initialisers queued.
   Build("CMessageDispatcher::ProcessPending", [] { CMessageDispatcher::Get().ProcessPending(); });
@@ -251,6 +256,7 @@ void RunTeardownSubsystems() {
   for (int i = 0; i < CTextPanel::kPanels; ++i) CTextPanel::Panel(i).Reset();
   // 19.-20.
   MissionBehaviourList.Clear();
+  ClearRecentExplosions();
   CGrenadeCursor::Get();
   CCommandCursor::Get().ReleaseMaterial();
   CScoreKeeper::Get().Reset();

@@ -87,10 +87,12 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   CPlayerManager::Get().Serialize(stream, pass);
   CScoreKeeper::Get().Serialize(stream, pass);
   CGameStatus::Get().Serialize(stream, pass);
-  CScriptManager::Get().Serialize(stream, pass);
+  // A refused share leaves the stream where no later share can be read.
+  if (!CScriptManager::Get().Serialize(stream, pass)) return false;
   // The team table, the AI action table and the unassigned unit list (whose
-  // read pass 3 empties it first) in one call.
-  CAIManager::Get().Serialize(stream, pass);
+  // read pass 3 empties it first) in one call; a read it refuses refuses the
+  // snapshot.
+  const bool ai_read = CAIManager::Get().Serialize(stream, pass);
   CNavWorld::Get()->Serialize(stream, pass);
   CSpawnManager::Get().Serialize(stream, pass);
   CGroupManager::Get().Serialize(stream, pass);
@@ -112,25 +114,36 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   if (pass == 0) stream.WriteBits(BehaviourFlags, 32);
   if (pass == 1) BehaviourFlags = stream.ReadBits(32);
   if (pass == 5) FixUpBehavioursAfterLoad();
-  return true;
+  return ai_read;
 }
 
 bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
   table.SetSnapshotUsed();
 
-  // Renumber in list order: flagged objects keep their ids (gaps included),
-  // which a freshly loaded level gives them again; objects created during
-  // play are packed behind them. New ids rise along the list, so the
-  // reader's id order is the writer's list order.
+  // Renumber in list order: the level's own objects (flagged when it was
+  // loaded) keep their ids, gaps included, which a freshly loaded level gives
+  // them again; objects created during play are packed behind the highest id
+  // the level had, so none of them takes the id of a level object destroyed
+  // since. Objects that the subsystems' pass 1 makes again (flagged during
+  // play) are packed like the others and found by id. New ids rise along the
+  // list, so the reader's id order is the writer's list order.
   std::vector<WrittenObject> written;
   std::vector<UnsavedObject> unsaved;
   uint32_t previous_old_id = 1;
   uint64_t new_id = 1;
+  const uint32_t level_highest_id = CSerializable::MarkedHighestId();
+  bool packing = false;
   for (CSerializable* object = CSerializable::FirstObject(); object != nullptr;
        object = CSerializable::NextObject(object)) {
     const uint32_t old_id = CSerializable::GetId(object);
-    if (CSerializable::GetFlag(object)) {
+    const bool flagged = CSerializable::GetFlag(object);
+    if (flagged && old_id <= level_highest_id && !packing) {
       new_id += old_id > previous_old_id ? old_id - previous_old_id : 1;
+      written.push_back({object, old_id, static_cast<uint32_t>(new_id & CSerializable::kMaxId), -1});
+    } else if (flagged) {
+      if (!packing && new_id < level_highest_id) new_id = level_highest_id;
+      packing = true;
+      new_id += 1;
       written.push_back({object, old_id, static_cast<uint32_t>(new_id & CSerializable::kMaxId), -1});
     } else {
       const int index = object->GetClassIndex();
@@ -140,6 +153,8 @@ bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
         unsaved.push_back({object, old_id});
         continue;
       }
+      if (!packing && new_id < level_highest_id) new_id = level_highest_id;
+      packing = true;
       new_id += 1;
       written.push_back({object, old_id, static_cast<uint32_t>(new_id & CSerializable::kMaxId), index});
     }
@@ -201,6 +216,7 @@ bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
 bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   table.SetSnapshotUsed();
   LoadScope scope;
+  TakeAILoadFault();  // a fault of an earlier read is not this load's
   if (!CSerializable::IdsOn()) return Refuse("object ids are off");
 
   // Header: everything is checked before any state changes.
@@ -226,7 +242,7 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   const uint32_t table_size = (highest_id > fresh_highest_id ? highest_id : fresh_highest_id) - 1;
   if (table_size > 0 && !CSerializable::BuildIdTable(table_size)) return Refuse("no id table");
 
-  SerializeWorldState(stream, 1);
+  if (!SerializeWorldState(stream, 1)) return Refuse("the subsystems' saved state does not read");
 
   // Object table. Ids rise along it (the writer's renumbering), so the array
   // is in id order as it is read; a repeated or falling id is refused.
@@ -296,8 +312,9 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
 
   const auto object_of = [](CSerializable* object) { return object; };
   for (int pass : {3, 5}) {
-    SerializeWorldState(stream, pass);
+    if (!SerializeWorldState(stream, pass)) return Refuse("the subsystems' saved state does not read");
     SerializeObjects(objects, object_of, stream, pass);
+    if (TakeAILoadFault()) return Refuse("an AI actor's saved state does not read");
     physics.Serialize(stream, pass);
   }
 

@@ -1,6 +1,7 @@
 #include "audio/audio_services.h"
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
 
@@ -26,6 +27,7 @@ void CLevelSoundMap::Clear() {
 
 void CVOManager::Load() {
   TraceCall("CVOManager::Load");
+  NoteStandIn("CVOManager::Load");
   loaded = 1;
 }
 
@@ -33,8 +35,14 @@ CInteractiveMusic& CInteractiveMusic::Get() {
   static CInteractiveMusic music;
   return music;
 }
-void CInteractiveMusic::Stop() { TraceCall("CInteractiveMusic::Stop"); }
-void CInteractiveMusic::Update(float) { TraceCall("CInteractiveMusic::Update"); }
+void CInteractiveMusic::Stop() {
+  TraceCall("CInteractiveMusic::Stop");
+  NoteStandIn("CInteractiveMusic::Stop");
+}
+void CInteractiveMusic::Update(float) {
+  TraceCall("CInteractiveMusic::Update");
+  NoteStandIn("CInteractiveMusic::Update");
+}
 void CInteractiveMusic::ResetState() {
   TraceCall("CInteractiveMusic::ResetState");
   for (uint32_t& w : words) w = 0;
@@ -49,10 +57,14 @@ void CInteractiveMusic::ResetState() {
 }
 void CInteractiveMusic::SetMusic(const uint8_t* record, uint32_t length) {
   TraceCall("CInteractiveMusic::SetMusic");
+  NoteStandIn("CInteractiveMusic::SetMusic");
   records.emplace_back(record, record + length);
 }
 
-void UpdateSoundEmitters(float) { TraceCall("UpdateSoundEmitters"); }
+void UpdateSoundEmitters(float) {
+  TraceCall("UpdateSoundEmitters");
+  NoteStandIn("UpdateSoundEmitters");
+}
 namespace {
 uint32_t g_emitters[2] = {0, 0};
 }  // namespace
@@ -62,20 +74,24 @@ void DestroySoundEmitters() {
 }
 void CreateSoundEmitter2DFromRecord(const uint8_t*, uint32_t) {
   TraceCall("CreateSoundEmitter2DFromRecord");
+  NoteStandIn("CreateSoundEmitter2DFromRecord");
   ++g_emitters[0];
 }
 void CreateSoundEmitter3DFromRecord(const uint8_t*, uint32_t) {
   TraceCall("CreateSoundEmitter3DFromRecord");
+  NoteStandIn("CreateSoundEmitter3DFromRecord");
   ++g_emitters[1];
 }
 uint32_t SoundEmitterCount(int dimensions) { return dimensions == 2 ? g_emitters[0] : g_emitters[1]; }
 
 void LoadLevelSoundMap(const char* file_name) {
   TraceCall("LoadLevelSoundMap");
+  NoteStandIn("LoadLevelSoundMap");
   const PackageEntry* entry = FindMountedEntry(CrcString(0, file_name));
   CLevelSoundMap::Get().bytes = entry != nullptr ? entry->size : 0;
 }
 
-void ApplyAudioOptions() { TraceCall("ApplyAudioOptions"); }
-
-void CVOReportManager::Serialize(CBitStream&, int) { TraceCall("CVOReportManager::Serialize"); }
+void CVOReportManager::Serialize(CBitStream&, int) {
+  TraceCall("CVOReportManager::Serialize");
+  NoteStandIn("CVOReportManager::Serialize");
+}

@@ -82,7 +82,5 @@ inline void PlaceSoundEmitter3D(const uint8_t* record, uint32_t length) {
 uint32_t SoundEmitterCount(int dimensions);
 // The level's sound map ("level.smp") from the mounted packages.
 void LoadLevelSoundMap(const char* file_name);
-// The player's audio options applied to the sound system.
-void ApplyAudioOptions();
 inline void LoadVOAI() { CVOManager::Get().Load(); }
 inline void ReleasePositionalEmitters() { DestroySoundEmitters(); }

@@ -1,7 +1,12 @@
 #include "audio/sound_system.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/debug/stand_in.h"
+#include "core/text/crc_string.h"
 #include "platform/audio/audio_device.h"
 
 namespace {
@@ -42,6 +47,43 @@ void CSoundSystem::Reset() {
   TraceCall("CSoundSystem::Reset");
   for (bool& p : paused_) p = false;
   banks_.clear();
+  sound_banks_.clear();
+  initialised_ = false;
+}
+
+// The audio engine's sources, environment and category fades are not built:
+// the system marks itself started and updates once.
+void CSoundSystem::Init() {
+  TraceCall("CSoundSystem::Init");
+  NoteStandIn("CSoundSystem::Init");
+  initialised_ = true;
+  Update(0.0f);
+}
+
+// The cues of a bank are not built: the bank is listed with its image.
+bool CSoundSystem::LoadSoundBankFromMemory(const uint8_t* image, uint32_t size) {
+  TraceCall("CSoundSystem::LoadSoundBankFromMemory");
+  NoteStandIn("CSoundSystem::LoadSoundBankFromMemory");
+  if (image == nullptr || size <= kSoundBankNameOffset || std::memcmp(image, "SDBK", 4) != 0) {
+    LOG_WARN(logcat::kAudio, "sound bank image refused: not a bank");
+    return false;
+  }
+  // The name must end inside the image.
+  const uint8_t* name = image + kSoundBankNameOffset;
+  const void* end = std::memchr(name, 0, size - kSoundBankNameOffset);
+  if (end == nullptr) {
+    LOG_WARN(logcat::kAudio, "sound bank image refused: its name does not end");
+    return false;
+  }
+  const uint32_t name_hash = CrcString(0, reinterpret_cast<const char*>(name));
+  UnloadSoundBank(name_hash);
+  sound_banks_.push_back(SoundBank{name_hash, image, size});
+  return true;
+}
+
+void CSoundSystem::UnloadSoundBank(uint32_t name_hash) {
+  TraceCall("CSoundSystem::UnloadSoundBank");
+  std::erase_if(sound_banks_, [name_hash](const SoundBank& bank) { return bank.name_hash == name_hash; });
 }
 
 void CSoundSystem::SetCategoryVolume(int category, float volume, float fade_seconds) {
@@ -54,14 +96,32 @@ float CSoundSystem::CategoryFade(int category) const {
   return category >= 0 && category < kCategoryCount ? fade_[category] : 0.0f;
 }
 
-void CSoundSystem::LoadWaveBankFromMemory(const char* name) {
+void CSoundSystem::LoadWaveBankFromMemory(const char* name, const uint8_t* data, uint32_t size) {
   TraceCall("CSoundSystem::LoadWaveBankFromMemory");
-  banks_.push_back(Bank{name != nullptr ? name : "", 0});
+  NoteStandIn("CSoundSystem::LoadWaveBankFromMemory");
+  banks_.push_back(Bank{name != nullptr ? name : "", 0, data, data != nullptr ? size : 0});
+}
+
+void CSoundSystem::UnloadWaveBank(const char* name) {
+  TraceCall("CSoundSystem::UnloadWaveBank");
+  const uint32_t hash = CrcString(0, name != nullptr ? name : "");
+  std::erase_if(banks_, [hash](const Bank& bank) { return CrcString(0, bank.name.c_str()) == hash; });
+}
+
+bool CSoundSystem::LoadSoundBankFromMemory(const char* name, const uint8_t* image, uint32_t size) {
+  TraceCall("CSoundSystem::LoadSoundBankFromMemory");
+  NoteStandIn("CSoundSystem::LoadSoundBankFromMemory");
+  if (image == nullptr || size == 0) return false;
+  const uint32_t name_hash = CrcString(0, name != nullptr ? name : "");
+  UnloadSoundBank(name_hash);
+  sound_banks_.push_back(SoundBank{name_hash, image, size});
+  return true;
 }
 
 void CSoundSystem::LoadWaveBank(const char* name, uint32_t streaming) {
   TraceCall("CSoundSystem::LoadWaveBank");
-  banks_.push_back(Bank{name != nullptr ? name : "", streaming});
+  NoteStandIn("CSoundSystem::LoadWaveBank");
+  banks_.push_back(Bank{name != nullptr ? name : "", streaming, nullptr, 0});
 }
 
 float CSoundSystem::CategoryVolume(int category) const {
@@ -70,4 +130,13 @@ float CSoundSystem::CategoryVolume(int category) const {
 
 bool CSoundSystem::CategoryPaused(int category) const {
   return category >= 0 && category < kCategoryCount && paused_[category];
+}
+
+uint32_t InterfaceRefusalCue = 0;
+
+uint32_t PlaySoundCue(CSoundSystem* sound, uint32_t) {
+  // Cues come with the sound banks' contents; until then nothing plays.
+  NoteStandIn("PlaySoundCue");
+  if (sound != nullptr) ++sound->cues_played;
+  return 0;
 }

@@ -19,17 +19,50 @@ class CSoundSystem {
   virtual void Reset();
   virtual void SetCategoryVolume(int category, float volume, float fade_seconds);
 
+  // Run each time a package has been mounted: the system starts again over
+  // the audio engine and updates once.
+  void Init();
+  void Refresh() { Init(); }
+  bool Initialised() const { return initialised_; }
+
+  // Sound banks. An in-memory bank image begins with "SDBK" and holds its
+  // name, a 0-terminated text, at offset 0x28; the bank is listed under the
+  // name's hash and the image stays its owner's. False for an image that is
+  // not a bank. The unload takes the name hash (nothing for a hash not loaded).
+  static constexpr uint32_t kSoundBankNameOffset = 0x28;
+  struct SoundBank {
+    uint32_t name_hash = 0;
+    const uint8_t* image = nullptr;
+    uint32_t size = 0;
+  };
+  bool LoadSoundBankFromMemory(const uint8_t* image, uint32_t size);
+  // A bank handed over under a name of the caller's (the level previews'
+  // "campaign"); the data is taken as it is.
+  bool LoadSoundBankFromMemory(const char* name, const uint8_t* image, uint32_t size);
+  bool LoadMemorySoundBank(uint32_t size, const uint8_t* image) {
+    return LoadSoundBankFromMemory(image, size);
+  }
+  void UnloadSoundBank(uint32_t name_hash);
+  const std::vector<SoundBank>& SoundBanks() const { return sound_banks_; }
+
   // Wave banks of a level: in-memory banks by name, streamed banks by name
   // with their streaming parameter. The names are kept in load order.
-  void LoadWaveBankFromMemory(const char* name);
+  // An in-memory bank comes with its data, or, without, is opened by its name.
+  void LoadWaveBankFromMemory(const char* name, const uint8_t* data = nullptr, uint32_t size = 0);
   void LoadMemoryWaveBank(const char* name) { LoadWaveBankFromMemory(name); }
+  // Removes the wave bank of the name (nothing when none is loaded).
+  void UnloadWaveBank(const char* name);
   void LoadWaveBank(const char* name, uint32_t streaming);
   void LoadStreamedWaveBank(const char* name, uint32_t streaming) { LoadWaveBank(name, streaming); }
   struct Bank {
     std::string name;
     uint32_t streaming = 0;  // 0 for an in-memory bank
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
   };
   const std::vector<Bank>& Banks() const { return banks_; }
+  // Cues asked for (PlaySoundCue).
+  uint32_t cues_played = 0;
 
   float CategoryVolume(int category) const;
   // The fade of the last volume change of the category, in seconds.
@@ -44,6 +77,8 @@ class CSoundSystem {
   bool paused_[kCategoryCount];
   float fade_[kCategoryCount];
   std::vector<Bank> banks_;
+  std::vector<SoundBank> sound_banks_;
+  bool initialised_ = false;
 };
 
 // The console's sound system.
@@ -51,3 +86,8 @@ class CConsoleSoundSystem final : public CSoundSystem {
  public:
   CConsoleSoundSystem();
 };
+
+// The cue the interface plays when it refuses an action.
+extern uint32_t InterfaceRefusalCue;
+// Plays a cue of the sound banks; the handle of the sound, 0 when none.
+uint32_t PlaySoundCue(CSoundSystem* sound, uint32_t cue_hash);

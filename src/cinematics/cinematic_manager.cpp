@@ -1,6 +1,13 @@
 #include "cinematics/cinematic_manager.h"
 
+#include "app/game_setup.h"
+#include "app/level/downloaded_content.h"
 #include "core/debug/call_trace.h"
+#include "core/debug/console.h"
+#include "core/debug/stand_in.h"
+#include "core/text/crc_string.h"
+#include "core/text/fixed_string.h"
+#include "platform/fs/file_system.h"
 
 CCameraSystem& CCameraSystem::Get() {
   static CCameraSystem system;
@@ -9,15 +16,26 @@ CCameraSystem& CCameraSystem::Get() {
 
 void CCameraSystem::Update(float step_seconds) {
   TraceCall("CCameraSystem::Update");
+  NoteStandIn("CCameraSystem::Update");
   last_step = step_seconds;
 }
-void CCameraSystem::ApplyToRenderCamera() { TraceCall("CCameraSystem::ApplyToRenderCamera"); }
+void CCameraSystem::ApplyToRenderCamera() {
+  TraceCall("CCameraSystem::ApplyToRenderCamera");
+  NoteStandIn("CCameraSystem::ApplyToRenderCamera");
+}
 void CCameraSystem::ResetControllers() {
   TraceCall("CCameraSystem::ResetControllers");
+  NoteStandIn("CCameraSystem::ResetControllers");
   controller_resets += kControllers;
 }
-void CCameraSystem::Reset() { TraceCall("CCameraSystem::Reset"); }
-void CCameraSystem::Init() { TraceCall("CCameraSystem::Init"); }
+void CCameraSystem::Reset() {
+  TraceCall("CCameraSystem::Reset");
+  NoteStandIn("CCameraSystem::Reset");
+}
+void CCameraSystem::Init() {
+  TraceCall("CCameraSystem::Init");
+  NoteStandIn("CCameraSystem::Init");
+}
 
 CFlyToCamera& CFlyToCamera::Get() {
   static CFlyToCamera camera;
@@ -25,6 +43,7 @@ CFlyToCamera& CFlyToCamera::Get() {
 }
 void CFlyToCamera::Stop() {
   TraceCall("CFlyToCamera::Stop");
+  NoteStandIn("CFlyToCamera::Stop");
   active = 0;
 }
 
@@ -33,22 +52,102 @@ CCinematicManager& CCinematicManager::Get() {
   return manager;
 }
 
-void CCinematicManager::UpdateCurrent(float) { TraceCall("CCinematicManager::UpdateCurrent"); }
-void CCinematicManager::ExpireEvents() { TraceCall("CCinematicManager::ExpireEvents"); }
-void CCinematicManager::UpdateLoads() { TraceCall("CCinematicManager::UpdateLoads"); }
-void CCinematicManager::UpdatePlaying(float) { TraceCall("CCinematicManager::UpdatePlaying"); }
-void CCinematicManager::UpdateUnitCinematic() { TraceCall("CCinematicManager::UpdateUnitCinematic"); }
-void CCinematicManager::UpdateQueued(float) { TraceCall("CCinematicManager::UpdateQueued"); }
-void CCinematicManager::UpdateFade(float) { TraceCall("CCinematicManager::UpdateFade"); }
-void CCinematicManager::UpdateOverlayBlend(float) { TraceCall("CCinematicManager::UpdateOverlayBlend"); }
-void CCinematicManager::DrawLetterbox(const VornCamera*) { TraceCall("CCinematicManager::DrawLetterbox"); }
-void CCinematicManager::DrawFade(const VornCamera*) { TraceCall("CCinematicManager::DrawFade"); }
+void CCinematicManager::UpdateCurrent(float) {
+  TraceCall("CCinematicManager::UpdateCurrent");
+  NoteStandIn("CCinematicManager::UpdateCurrent");
+}
+void CCinematicManager::ExpireEvents() {
+  TraceCall("CCinematicManager::ExpireEvents");
+  NoteStandIn("CCinematicManager::ExpireEvents");
+}
+void CCinematicManager::UpdateLoads() {
+  TraceCall("CCinematicManager::UpdateLoads");
+  NoteStandIn("CCinematicManager::UpdateLoads");
+}
+void CCinematicManager::UpdatePlaying(float) {
+  TraceCall("CCinematicManager::UpdatePlaying");
+  NoteStandIn("CCinematicManager::UpdatePlaying");
+}
+void CCinematicManager::UpdateUnitCinematic() {
+  TraceCall("CCinematicManager::UpdateUnitCinematic");
+  NoteStandIn("CCinematicManager::UpdateUnitCinematic");
+}
+void CCinematicManager::UpdateQueued(float) {
+  TraceCall("CCinematicManager::UpdateQueued");
+  NoteStandIn("CCinematicManager::UpdateQueued");
+}
+void CCinematicManager::UpdateFade(float) {
+  TraceCall("CCinematicManager::UpdateFade");
+  NoteStandIn("CCinematicManager::UpdateFade");
+}
+void CCinematicManager::UpdateOverlayBlend(float) {
+  TraceCall("CCinematicManager::UpdateOverlayBlend");
+  NoteStandIn("CCinematicManager::UpdateOverlayBlend");
+}
+void CCinematicManager::DrawLetterbox(const VornCamera*) {
+  TraceCall("CCinematicManager::DrawLetterbox");
+  NoteStandIn("CCinematicManager::DrawLetterbox");
+}
+void CCinematicManager::DrawFade(const VornCamera*) {
+  TraceCall("CCinematicManager::DrawFade");
+  NoteStandIn("CCinematicManager::DrawFade");
+}
 void CCinematicManager::UnloadCinematics() {
   TraceCall("CCinematicManager::UnloadCinematics");
   loaded_files = 0;
+  files_asked_.clear();
 }
 
-void UpdateInGameCameraProp(const VornCamera*) { TraceCall("UpdateInGameCameraProp"); }
+// The file is found and remembered; reading its directory, tables and sound
+// is not built yet, so its directory stays empty.
+void CCinematicManager::LoadCinematicFile(int common) {
+  TraceCall(common ? "CCinematicManager::LoadCinematicFile(common)"
+                   : "CCinematicManager::LoadCinematicFile(level)");
+  NoteStandIn("CCinematicManager::LoadCinematicFile");
+  CFixedString<64> path;
+  const char* directory = GetCurrentContentDir();
+  if (!common && directory != nullptr && directory[0] != '\0') {
+    path.Assign(directory);
+    path.Append("\\");
+  } else {
+    path.Assign("D:\\Cinematics\\");
+  }
+  if (common) {
+    path.Append("common.CIN");
+  } else {
+    path.Append(GetCurrentLevelName());
+    path.Append(".CIN");
+  }
+  files_asked_.emplace_back(path.Text());
+  if (platform::Files().FileExists(path.Text())) ++loaded_files;
+}
+
+namespace {
+void KillCamCommand(CConsole&, uint32_t hash) {
+  CCinematicManager& manager = CCinematicManager::Get();
+  if (hash == CrcStringConst("cinematic.enablekillcam")) manager.kill_cam_disabled = false;
+  if (hash == CrcStringConst("cinematic.disablekillcam")) manager.kill_cam_disabled = true;
+  if (hash == CrcStringConst("cinematic.enableopforkillcam")) manager.opfor_kill_cam = true;
+  if (hash == CrcStringConst("cinematic.disableopforkillcam")) manager.opfor_kill_cam = false;
+}
+}  // namespace
+
+void RegisterCinematicConsoleEntries() {
+  CConsole& console = CConsole::Get();
+  CCinematicManager& manager = CCinematicManager::Get();
+  CConsole::RegisterBool("cinematic.animations", "Enable Cinematic Animations", console,
+                         &manager.animations_enabled);
+  CConsole::RegisterBool("cinematic.debugtext", "Toggle Cinematic debugging text", console,
+                         &manager.debug_text);
+  for (const char* name : {"cinematic.enablekillcam", "cinematic.disablekillcam",
+                           "cinematic.enableopforkillcam", "cinematic.disableopforkillcam"})
+    CConsole::RegisterCommand(name, nullptr, console, &KillCamCommand);
+}
+
+void UpdateInGameCameraProp(const VornCamera*) {
+  TraceCall("UpdateInGameCameraProp");
+  NoteStandIn("UpdateInGameCameraProp");
+}
 
 namespace {
 enum : unsigned { kLeftOf = 1, kRightOf = 2, kAbove = 4, kBelow = 8 };
@@ -74,6 +173,17 @@ int ClipScreenRect(const ScreenRect& clip, ScreenRect& rect) {
   return 1;
 }
 
-void CCameraSystem::Serialize(CBitStream&, int) { TraceCall("CCameraSystem::Serialize"); }
+void CCameraSystem::Serialize(CBitStream&, int) {
+  TraceCall("CCameraSystem::Serialize");
+  NoteStandIn("CCameraSystem::Serialize");
+}
 
-void CCinematicManager::Serialize(CBitStream&, int) { TraceCall("CCinematicManager::Serialize"); }
+void CCinematicManager::Serialize(CBitStream&, int) {
+  TraceCall("CCinematicManager::Serialize");
+  NoteStandIn("CCinematicManager::Serialize");
+}
+
+void CCinematicManager::StopEvent(uint32_t) {
+  // Cinematic events come with the cinematic player; none runs until then.
+  NoteStandIn("CCinematicManager::StopEvent");
+}

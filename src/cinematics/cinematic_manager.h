@@ -3,6 +3,8 @@
 // per-frame step and the hand-over of the view to the renderer, and the
 // cinematic manager's per-frame steps, drawing and unload.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CBitStream;
 
@@ -55,6 +57,22 @@ class CCinematicManager {
   void DrawFade(const VornCamera* camera);
   // Waits for pending loads, then releases the loaded cinematic data.
   void UnloadCinematics();
+  // Stops a running cinematic event (the stop-cinematic message).
+  void StopEvent(uint32_t event_id);
+
+  // Loads "common.CIN" (1) or the level's own cinematic file (0): from
+  // "D:\Cinematics\", or from the downloaded campaign's directory.
+  void LoadCinematicFile(int common);
+  // The files asked for since the last unload (their paths, at most 63
+  // characters each).
+  const std::vector<std::string>& CinematicFilesAsked() const { return files_asked_; }
+
+  // Console switches ("cinematic.animations", "cinematic.debugtext") and
+  // the kill cam's two flags, which the kill-cam commands set and clear.
+  bool animations_enabled = true;
+  bool debug_text = true;
+  bool kill_cam_disabled = false;
+  bool opfor_kill_cam = false;
 
   bool EventRunning() const { return running_events > 0; }
 
@@ -67,7 +85,12 @@ class CCinematicManager {
 
  private:
   CCinematicManager() = default;
+  std::vector<std::string> files_asked_;
 };
+
+// Registers the console entries of the cinematics: the two switches and the
+// four kill-cam commands, which share one handler.
+void RegisterCinematicConsoleEntries();
 
 // The player camera's fly-to move; the level start stops it after a restore.
 class CFlyToCamera {

@@ -12,6 +12,7 @@ CParticlePool& CParticlePool::Get() {
 }
 void CParticlePool::ResetAll() {
   TraceCall("CParticlePool::ResetAll");
+  NoteStandIn("CParticlePool::ResetAll");
   live = 0;
 }
 
@@ -19,30 +20,42 @@ CParticleEffectManager& CParticleEffectManager::Get() {
   static CParticleEffectManager manager;
   return manager;
 }
-void CParticleEffectManager::Update(float) { TraceCall("CParticleEffectManager::Update"); }
-void CParticleEffectManager::QueueEffects(const VornCamera*) { TraceCall("CParticleEffectManager::QueueEffects"); }
+void CParticleEffectManager::Update(float) {
+  TraceCall("CParticleEffectManager::Update");
+  NoteStandIn("CParticleEffectManager::Update");
+}
+void CParticleEffectManager::QueueEffects(const VornCamera*) {
+  TraceCall("CParticleEffectManager::QueueEffects");
+  NoteStandIn("CParticleEffectManager::QueueEffects");
+}
 void CParticleEffectManager::DrawMeshParticles(const VornCamera*) {
   TraceCall("CParticleEffectManager::DrawMeshParticles");
+  NoteStandIn("CParticleEffectManager::DrawMeshParticles");
 }
 void CParticleEffectManager::DrawHeatParticles(const VornCamera*) {
   TraceCall("CParticleEffectManager::DrawHeatParticles");
+  NoteStandIn("CParticleEffectManager::DrawHeatParticles");
 }
 void CParticleEffectManager::Reset() {
   TraceCall("CParticleEffectManager::Reset");
+  NoteStandIn("CParticleEffectManager::Reset");
   level_effects = 0;
   level_records.clear();
 }
 void CParticleEffectManager::RegisterTemplates(const uint8_t* records, int32_t count) {
   TraceCall("CParticleEffectManager::RegisterTemplates");
+  NoteStandIn("CParticleEffectManager::RegisterTemplates");
   templates = records != nullptr && count > 0 ? count : 0;
 }
 void CParticleEffectManager::CreateLevelEffect(const uint8_t* record, uint32_t length) {
   TraceCall("CParticleEffectManager::CreateLevelEffect");
+  NoteStandIn("CParticleEffectManager::CreateLevelEffect");
   level_records.emplace_back(record, record + length);
   ++level_effects;
 }
 void CParticleEffectManager::CreateAmbientWind(const float values[6], float strength) {
   TraceCall("CParticleEffectManager::CreateAmbientWind");
+  NoteStandIn("CParticleEffectManager::CreateAmbientWind");
   for (int i = 0; i < 6; ++i) wind[i] = values[i];
   wind[6] = strength;
 }
@@ -51,25 +64,38 @@ void CParticleEffectManager::ReleaseSharedResource(int which) {
                                         "CParticleEffectManager::ReleaseSharedResourceB",
                                         "CParticleEffectManager::ReleaseSharedResourceC"};
   if (which >= 0 && which < 3) TraceCall(kNames[which]);
+  NoteStandIn("CParticleEffectManager::ReleaseSharedResource");
 }
 void CParticleEffectManager::FreeTemplateLists(int set) {
   TraceCall(set == 0 ? "CParticleEffectManager::FreeTemplateListsA" : "CParticleEffectManager::FreeTemplateListsB");
+  NoteStandIn("CParticleEffectManager::FreeTemplateLists");
 }
-void ReleaseEffectTemplatesA() { TraceCall("ReleaseEffectTemplatesA"); }
-void ReleaseEffectTemplatesB() { TraceCall("ReleaseEffectTemplatesB"); }
+void ReleaseEffectTemplatesA() {
+  TraceCall("ReleaseEffectTemplatesA");
+  NoteStandIn("ReleaseEffectTemplatesA");
+}
+void ReleaseEffectTemplatesB() {
+  TraceCall("ReleaseEffectTemplatesB");
+  NoteStandIn("ReleaseEffectTemplatesB");
+}
 
 CEffectsManager& CEffectsManager::Get() {
   static CEffectsManager manager;
   return manager;
 }
-void CEffectsManager::Update(float) { TraceCall("CEffectsManager::Update"); }
+void CEffectsManager::Update(float) {
+  TraceCall("CEffectsManager::Update");
+  NoteStandIn("CEffectsManager::Update");
+}
 void CEffectsManager::FreeAll() {
   TraceCall("CEffectsManager::FreeAll");
+  NoteStandIn("CEffectsManager::FreeAll");
   entries = 0;
   emitters.clear();
 }
 void CEffectsManager::CreateEnvironmentEmitter(const uint8_t* record, uint32_t length) {
   TraceCall("CEffectsManager::CreateEnvironmentEmitter");
+  NoteStandIn("CEffectsManager::CreateEnvironmentEmitter");
   emitters.emplace_back(record, record + length);
   ++entries;
 }
@@ -78,23 +104,44 @@ CScreenBloom& CScreenBloom::Get() {
   static CScreenBloom bloom;
   return bloom;
 }
-void CScreenBloom::ReleaseMaterial() { TraceCall("CScreenBloom::ReleaseMaterial"); }
-void CScreenBloom::Init() { TraceCall("CScreenBloom::Init"); }
+void CScreenBloom::ReleaseMaterial() {
+  TraceCall("CScreenBloom::ReleaseMaterial");
+  NoteStandIn("CScreenBloom::ReleaseMaterial");
+}
+void CScreenBloom::Init() {
+  TraceCall("CScreenBloom::Init");
+  NoteStandIn("CScreenBloom::Init");
+}
 
 CParticleStorm& CParticleStorm::Get() {
   static CParticleStorm storm;
   return storm;
 }
-void CParticleStorm::Update(float) { TraceCall("CParticleStorm::Update"); }
-void CParticleStorm::Draw(const VornCamera*) { TraceCall("CParticleStorm::Draw"); }
+void CParticleStorm::Update(float) {
+  TraceCall("CParticleStorm::Update");
+  NoteStandIn("CParticleStorm::Update");
+}
+void CParticleStorm::Draw(const VornCamera*) {
+  TraceCall("CParticleStorm::Draw");
+  NoteStandIn("CParticleStorm::Draw");
+}
 
 CDecalManager& CDecalManager::Get() {
   static CDecalManager manager;
   return manager;
 }
-void CDecalManager::CreateShader() { created = true; }
-void CDecalManager::Release() { TraceCall("CDecalManager::Release"); }
-void CDecalManager::Init() { TraceCall("CDecalManager::Init"); }
+void CDecalManager::CreateShader() {
+  NoteStandIn("CDecalManager::CreateShader");
+  created = true;
+}
+void CDecalManager::Release() {
+  TraceCall("CDecalManager::Release");
+  NoteStandIn("CDecalManager::Release");
+}
+void CDecalManager::Init() {
+  TraceCall("CDecalManager::Init");
+  NoteStandIn("CDecalManager::Init");
+}
 
 CSky& CSky::Get() {
   static CSky sky;
@@ -102,10 +149,12 @@ CSky& CSky::Get() {
 }
 void CSky::Release() {
   TraceCall("CSky::Release");
+  NoteStandIn("CSky::Release");
   sky_bytes = 0;
 }
 void CSky::ResetSettings() {
   TraceCall("CSky::ResetSettings");
+  NoteStandIn("CSky::ResetSettings");
   // The level wind's defaults: direction, direction change speed, minimum
   // and maximum speed, maximum acceleration, gust frequency.
   static constexpr float kDefaultWind[6] = {0.0f, 0.1f, 0.0f, 2.0f, 0.1f, 15.0f};
@@ -143,9 +192,11 @@ void CSky::LoadSkyFile(const char* file_name) {
   if (!tree.Load(file_name)) return;
   tree.Root()->ResetCursors();
   static constexpr uint32_t kWindKeys[6] = {
-      CrcStringConst("WindDirection"), CrcStringConst("WindDirectionChangeSpeed"), CrcStringConst("WindMinSpeed"),
-      CrcStringConst("WindMaxSpeed"),  CrcStringConst("WindMaxAcceleration"),      CrcStringConst("WindGustFrequency")};
-  for (CPTreeScope* block = tree.NextScope(tree.Root()); block != nullptr; block = tree.NextScope(tree.Root())) {
+      CrcStringConst("WindDirection"),       CrcStringConst("WindDirectionChangeSpeed"),
+      CrcStringConst("WindMinSpeed"),        CrcStringConst("WindMaxSpeed"),
+      CrcStringConst("WindMaxAcceleration"), CrcStringConst("WindGustFrequency")};
+  for (CPTreeScope* block = tree.NextScope(tree.Root()); block != nullptr;
+       block = tree.NextScope(tree.Root())) {
     ++blocks_read;
     if (block->NameHash() != CrcStringConst("SkyInfo")) continue;
     for (CPTreeScope* setting = tree.NextScope(block); setting != nullptr; setting = tree.NextScope(block)) {
@@ -154,7 +205,10 @@ void CSky::LoadSkyFile(const char* file_name) {
     }
   }
 }
-void CSky::Rebuild() { TraceCall("CSky::Rebuild"); }
+void CSky::Rebuild() {
+  TraceCall("CSky::Rebuild");
+  NoteStandIn("CSky::Rebuild");
+}
 
 CEnvironment& CEnvironment::Get() {
   static CEnvironment environment;
@@ -170,11 +224,21 @@ CImpactManager& CImpactManager::Get() {
   static CImpactManager manager;
   return manager;
 }
-void CImpactManager::UpdateEnvironment(float) { TraceCall("CImpactManager::UpdateEnvironment"); }
-void CImpactManager::Draw(const VornCamera*) { TraceCall("CImpactManager::Draw"); }
-void CImpactManager::BuildImpactTable() { TraceCall("CImpactManager::BuildImpactTable"); }
+void CImpactManager::UpdateEnvironment(float) {
+  TraceCall("CImpactManager::UpdateEnvironment");
+  NoteStandIn("CImpactManager::UpdateEnvironment");
+}
+void CImpactManager::Draw(const VornCamera*) {
+  TraceCall("CImpactManager::Draw");
+  NoteStandIn("CImpactManager::Draw");
+}
+void CImpactManager::BuildImpactTable() {
+  TraceCall("CImpactManager::BuildImpactTable");
+  NoteStandIn("CImpactManager::BuildImpactTable");
+}
 void CImpactManager::Teardown() {
   TraceCall("CImpactManager::Teardown");
+  NoteStandIn("CImpactManager::Teardown");
   live = 0;
 }
 
@@ -182,12 +246,32 @@ CCameraLensFX& CCameraLensFX::Get() {
   static CCameraLensFX fx;
   return fx;
 }
-void CCameraLensFX::Draw(const VornCamera*) { TraceCall("CCameraLensFX::Draw"); }
+void CCameraLensFX::Draw(const VornCamera*) {
+  TraceCall("CCameraLensFX::Draw");
+  NoteStandIn("CCameraLensFX::Draw");
+}
 
 void ReleaseWindSources(WindSourceArray which) {
   TraceCall(which == WindSourceArray::kFirst ? "ReleaseWindSources(first)" : "ReleaseWindSources(second)");
+  NoteStandIn("ReleaseWindSources");
 }
-void ReleaseWindResources() { TraceCall("ReleaseWindResources"); }
-void ReleaseEffectInstances() { TraceCall("ReleaseEffectInstances"); }
+void ReleaseWindResources() {
+  TraceCall("ReleaseWindResources");
+  NoteStandIn("ReleaseWindResources");
+}
+void ReleaseEffectInstances() {
+  TraceCall("ReleaseEffectInstances");
+  NoteStandIn("ReleaseEffectInstances");
+}
 
-void CParticleEffectManager::Serialize(CBitStream&, int) { TraceCall("CParticleEffectManager::Serialize"); }
+void CParticleEffectManager::Serialize(CBitStream&, int) {
+  TraceCall("CParticleEffectManager::Serialize");
+  NoteStandIn("CParticleEffectManager::Serialize");
+}
+
+uint32_t EffectsSettingsWord = 0;
+
+void ApplySettingsSlot(SettingsSlot&) {
+  TraceCall("ApplySettingsSlot");
+  NoteStandIn("ApplySettingsSlot");
+}

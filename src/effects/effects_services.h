@@ -186,3 +186,10 @@ void ReleaseWindSources(WindSourceArray which);
 void ReleaseWindResources();
 // Frees the effect-instance tables.
 void ReleaseEffectInstances();
+
+struct SettingsSlot;
+// The effects' work on a slot of the effect settings table: applies the
+// slot's settings object.
+void ApplySettingsSlot(SettingsSlot& slot);
+// The effects word that goes with the settings table; its clear resets it.
+extern uint32_t EffectsSettingsWord;

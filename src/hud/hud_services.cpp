@@ -1,15 +1,35 @@
 #include "hud/hud_services.h"
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 
 float HUDWidgetTimers[kHUDWidgetTimers] = {};
+bool CTextPanel::subtitles = false;
 
-void HUDUpdate(float) { TraceCall("HUDUpdate"); }
-void HUDDrawWorldPass(const VornCamera*) { TraceCall("HUDDrawWorldPass"); }
-void HUDDrawOverlayPass(const VornCamera*) { TraceCall("HUDDrawOverlayPass"); }
-void HUDTeardownLevel() { TraceCall("HUDTeardownLevel"); }
-void ReleaseHUDDrawMaterial() { TraceCall("ReleaseHUDDrawMaterial"); }
-void ReleaseWidgetLayerMaterial() { TraceCall("ReleaseWidgetLayerMaterial"); }
+void HUDUpdate(float) {
+  TraceCall("HUDUpdate");
+  NoteStandIn("HUDUpdate");
+}
+void HUDDrawWorldPass(const VornCamera*) {
+  TraceCall("HUDDrawWorldPass");
+  NoteStandIn("HUDDrawWorldPass");
+}
+void HUDDrawOverlayPass(const VornCamera*) {
+  TraceCall("HUDDrawOverlayPass");
+  NoteStandIn("HUDDrawOverlayPass");
+}
+void HUDTeardownLevel() {
+  TraceCall("HUDTeardownLevel");
+  NoteStandIn("HUDTeardownLevel");
+}
+void ReleaseHUDDrawMaterial() {
+  TraceCall("ReleaseHUDDrawMaterial");
+  NoteStandIn("ReleaseHUDDrawMaterial");
+}
+void ReleaseWidgetLayerMaterial() {
+  TraceCall("ReleaseWidgetLayerMaterial");
+  NoteStandIn("ReleaseWidgetLayerMaterial");
+}
 
 CHUDController& CHUDController::Get() {
   static CHUDController controller;
@@ -20,7 +40,10 @@ CTextPanel& CTextPanel::Panel(int index) {
   static CTextPanel panels[kPanels];
   return panels[index >= 0 && index < kPanels ? index : 0];
 }
-void CTextPanel::Render() { TraceCall("CTextPanel::Render"); }
+void CTextPanel::Render() {
+  TraceCall("CTextPanel::Render");
+  NoteStandIn("CTextPanel::Render");
+}
 void CTextPanel::Reset() {
   TraceCall("CTextPanel::Reset");
   lines = 0;
@@ -33,6 +56,7 @@ CContactTracker& CContactTracker::Get() {
 }
 void CContactTracker::UpdateContactStatusLabel(uint32_t, float) {
   TraceCall("CContactTracker::UpdateContactStatusLabel");
+  NoteStandIn("CContactTracker::UpdateContactStatusLabel");
   ++label_updates;
 }
 
@@ -40,7 +64,10 @@ CGPSMap& CGPSMap::Get() {
   static CGPSMap map;
   return map;
 }
-void CGPSMap::DrawViews(const VornCamera*) { TraceCall("CGPSMap::DrawViews"); }
+void CGPSMap::DrawViews(const VornCamera*) {
+  TraceCall("CGPSMap::DrawViews");
+  NoteStandIn("CGPSMap::DrawViews");
+}
 void CGPSMap::ClearLists() {
   TraceCall("CGPSMap::ClearLists");
   entries[0] = entries[1] = 0;
@@ -50,9 +77,15 @@ CCursorInfo& CCursorInfo::Get() {
   static CCursorInfo info;
   return info;
 }
-void ReleaseCursorInfo() { TraceCall("ReleaseCursorInfo"); }
+void ReleaseCursorInfo() {
+  TraceCall("ReleaseCursorInfo");
+  NoteStandIn("ReleaseCursorInfo");
+}
 
-void CCursorDisplay::Update(float) { TraceCall("CCursorDisplay::Update"); }
+void CCursorDisplay::Update(float) {
+  TraceCall("CCursorDisplay::Update");
+  NoteStandIn("CCursorDisplay::Update");
+}
 
 namespace {
 class CGameReplayManager final : public CReplayManager {};
@@ -62,21 +95,36 @@ CReplayManager& CReplayManager::Get() {
   static CGameReplayManager manager;
   return manager;
 }
-void CReplayManager::Update(float) { TraceCall("CReplayManager::Update"); }
-void CReplayManager::Draw(const VornCamera*) { TraceCall("CReplayManager::Draw"); }
-void CReplayManager::Teardown() { TraceCall("CReplayManager::Teardown"); }
+void CReplayManager::Update(float) {
+  TraceCall("CReplayManager::Update");
+  NoteStandIn("CReplayManager::Update");
+}
+void CReplayManager::Draw(const VornCamera*) {
+  TraceCall("CReplayManager::Draw");
+  NoteStandIn("CReplayManager::Draw");
+}
+void CReplayManager::Teardown() {
+  TraceCall("CReplayManager::Teardown");
+  NoteStandIn("CReplayManager::Teardown");
+}
 
 CHUDMarkers& CHUDMarkers::Get() {
   static CHUDMarkers markers;
   return markers;
 }
-void CHUDMarkers::ReleaseMaterial() { TraceCall("CHUDMarkers::ReleaseMaterial"); }
+void CHUDMarkers::ReleaseMaterial() {
+  TraceCall("CHUDMarkers::ReleaseMaterial");
+  NoteStandIn("CHUDMarkers::ReleaseMaterial");
+}
 
 CUnitStatusPanel& CUnitStatusPanel::Get() {
   static CUnitStatusPanel panel;
   return panel;
 }
-void CUnitStatusPanel::Reset() { TraceCall("CUnitStatusPanel::Reset"); }
+void CUnitStatusPanel::Reset() {
+  TraceCall("CUnitStatusPanel::Reset");
+  NoteStandIn("CUnitStatusPanel::Reset");
+}
 
 CHUDPalette& CHUDPalette::Get() {
   static CHUDPalette palette;
@@ -104,22 +152,36 @@ CHUDTextFrame& CHUDTextFrame::Get() {
 }
 void CHUDTextFrame::SetTextKey(uint32_t key_hash) {
   TraceCall("CHUDTextFrame::SetText");
+  NoteStandIn("CHUDTextFrame::SetText");
   shown_key = key_hash;
 }
 
-void HUDStateMachineSetInactive() { TraceCall("CHUDStateMachine::SetInactive"); }
+void HUDStateMachineSetInactive() {
+  TraceCall("CHUDStateMachine::SetInactive");
+  NoteStandIn("CHUDStateMachine::SetInactive");
+}
 
 uint8_t HUDDisplayFlag = 0;
 
-void CHUDManager::Reset() { TraceCall("CHUDManager::Reset"); }
-void CHUDManager::ResetUnits() { TraceCall("CHUDManager::ResetUnits"); }
-void CHUDManager::SelectInitialUnit() { TraceCall("CHUDManager::SelectInitialUnit"); }
+void CHUDManager::Reset() {
+  TraceCall("CHUDManager::Reset");
+  NoteStandIn("CHUDManager::Reset");
+}
+void CHUDManager::ResetUnits() {
+  TraceCall("CHUDManager::ResetUnits");
+  NoteStandIn("CHUDManager::ResetUnits");
+}
+void CHUDManager::SelectInitialUnit() {
+  TraceCall("CHUDManager::SelectInitialUnit");
+  NoteStandIn("CHUDManager::SelectInitialUnit");
+}
 
 namespace {
 bool g_hud_settings_loaded = false;
 }  // namespace
 void LoadHUDSettingsOnce() {
   TraceCall("LoadHUDSettingsOnce");
+  NoteStandIn("LoadHUDSettingsOnce");
   g_hud_settings_loaded = true;
 }
 bool HUDSettingsLoaded() { return g_hud_settings_loaded; }
@@ -130,15 +192,26 @@ CHUDIndicators& CHUDIndicators::Get() {
 }
 void CHUDIndicators::Load(const char*) {
   TraceCall("CHUDIndicators::Load");
+  NoteStandIn("CHUDIndicators::Load");
   ++loaded;
 }
 
 void CGPSMap::AddBoxTrigger(const uint8_t*, uint32_t) {
   TraceCall("CGPSMap::AddBoxTrigger");
+  NoteStandIn("CGPSMap::AddBoxTrigger");
   ++entries[1];
 }
 
-void CCursorInfo::Init() { TraceCall("CCursorInfo::Init"); }
-void CHUDController::Serialize(CBitStream&, int) { TraceCall("CHUDController::Serialize"); }
+void CCursorInfo::Init() {
+  TraceCall("CCursorInfo::Init");
+  NoteStandIn("CCursorInfo::Init");
+}
+void CHUDController::Serialize(CBitStream&, int) {
+  TraceCall("CHUDController::Serialize");
+  NoteStandIn("CHUDController::Serialize");
+}
 
-void CContactTracker::Serialize(CBitStream&, int) { TraceCall("CContactTracker::Serialize"); }
+void CContactTracker::Serialize(CBitStream&, int) {
+  TraceCall("CContactTracker::Serialize");
+  NoteStandIn("CContactTracker::Serialize");
+}

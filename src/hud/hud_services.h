@@ -64,9 +64,15 @@ class CHUDController {
   // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
   // read). Carries nothing until its saved state is built.
   void Serialize(CBitStream& stream, int pass);
+  // The receiver id of the HUD's messages (the under-fire notice); 0 while
+  // the HUD has none.
+  uint32_t GetListenerId() const { return listener_id; }
   uint8_t inactive = 0;
   uint8_t second_flag = 0;
   uint32_t flag_word = 0;
+  uint32_t listener_id = 0;
+  // State flags; bit 14 is cleared when the script manager clears interface lock 27.
+  uint32_t state_flags = 0;
 
  private:
   CHUDController() = default;
@@ -83,6 +89,9 @@ class CTextPanel {
   void Reset();
   uint32_t lines = 0;
   uint32_t counters[3] = {0, 0, 0};
+  // Whether the text panels show movie and speech subtitles (the video
+  // options set it).
+  static bool subtitles;
 };
 
 class CContactTracker {

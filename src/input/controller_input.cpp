@@ -1,6 +1,13 @@
 #include "input/controller_input.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "core/debug/call_trace.h"
+#include "core/debug/log.h"
+#include "core/debug/stand_in.h"
+#include "core/files/file_stream.h"
 #include "core/memory/mem_alloc.h"
 
 namespace {
@@ -18,6 +25,11 @@ struct PackedMaps {
   bool packed = false;
 };
 PackedMaps g_maps;
+// The controls file as last read, until the packing takes it.
+std::vector<uint8_t>& ControlsFile() {
+  static std::vector<uint8_t> bytes;
+  return bytes;
+}
 }  // namespace
 
 CControllerInput& CControllerInput::Get() {
@@ -45,19 +57,44 @@ void InitControllerDeviceClasses() {
   platform::ControllerDevices().InitDeviceClasses(counts);
 }
 
-void CControllerInput::RemoveAllContexts() { TraceCall("CControllerInput::RemoveAllContexts"); }
+void CControllerInput::RemoveAllContexts() {
+  TraceCall("CControllerInput::RemoveAllContexts");
+  stacks_.RemoveAllContexts();
+}
 
-void UpdateControllerInput(uint32_t) { TraceCall("UpdateControllerInput"); }
+void UpdateControllerInput(uint32_t) {
+  TraceCall("UpdateControllerInput");
+  NoteStandIn("UpdateControllerInput");
+}
 
-// No controls file is read yet, so the maps need no bytes of their own.
-uint32_t LoadControllerMaps() { return 0; }
+// The controls file is found and read whole (mounted packages first); its
+// maps are not parsed and packed yet, so the packed block holds its bytes.
+uint32_t LoadControllerMaps() {
+  TraceCall("LoadControllerMaps");
+  NoteStandIn("CInputMapTable::Build");
+  std::vector<uint8_t>& bytes = ControlsFile();
+  bytes.clear();
+  CFileStream stream(kControlsFileName, "rb");
+  const uint32_t size = stream.IsOpen() ? stream.GetSize() : 0;
+  bytes.resize(size);
+  if (size > 0) bytes.resize(stream.Read(bytes.data(), 1, size));
+  if (bytes.empty())
+    LOG_WARN(logcat::kFiles, "%s is missing or empty: no controller bindings", kControlsFileName);
+  return static_cast<uint32_t>(bytes.size());
+}
 
 void InitControllerInput(void* block, uint32_t bytes) {
   TraceCall("InitControllerInput");
+  std::vector<uint8_t>& file = ControlsFile();
+  if (block != nullptr && bytes > 0) std::memcpy(block, file.data(), std::min<size_t>(bytes, file.size()));
+  file.clear();
   g_maps.block = block;
-  g_maps.bytes = bytes;
+  g_maps.bytes = block != nullptr ? bytes : 0;
   g_maps.packed = true;
 }
+
+const uint8_t* ControllerMapsBlock() { return static_cast<const uint8_t*>(g_maps.block); }
+uint32_t ControllerMapsBytes() { return g_maps.bytes; }
 
 bool ControllerMapsPacked() { return g_maps.packed; }
 
@@ -67,4 +104,7 @@ void ReleaseControllerMaps() {
   g_maps = PackedMaps{};
 }
 
-void LoadRadialMenus(const char*) { TraceCall("LoadRadialMenus"); }
+void LoadRadialMenus(const char*) {
+  TraceCall("LoadRadialMenus");
+  NoteStandIn("LoadRadialMenus");
+}

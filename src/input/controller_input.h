@@ -41,14 +41,19 @@ void InitControllerDeviceClasses();
 // The per-frame input step, with the real clock's last step in milliseconds.
 void UpdateControllerInput(uint32_t real_step_ms);
 
-// The packed controller maps. LoadControllerMaps answers the bytes the maps
-// need; InitControllerInput takes a block of that size from MemAlloc. The
-// maps are packed again after every teardown between states, which frees
-// the block and clears the packed flag (ReleaseControllerMaps).
+// The packed controller maps. LoadControllerMaps reads the controls file and
+// answers the bytes the maps need; InitControllerInput takes a block of that
+// size from MemAlloc and packs them into it. The maps are packed again after
+// every teardown between states, which frees the block and clears the packed
+// flag (ReleaseControllerMaps).
+inline constexpr const char* kControlsFileName = "console_controls.ini";
 uint32_t LoadControllerMaps();
 void InitControllerInput(void* block, uint32_t bytes);
 bool ControllerMapsPacked();
 void ReleaseControllerMaps();
+// The packed block and its size (null and 0 while not packed).
+const uint8_t* ControllerMapsBlock();
+uint32_t ControllerMapsBytes();
 // Entry counts of the four input-map tables.
 inline constexpr uint32_t kInputMapTableEntries[4] = {87, 18, 24, 9};
 

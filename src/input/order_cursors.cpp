@@ -1,6 +1,7 @@
 #include "input/order_cursors.h"
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 
 uint32_t CControllerRumble::stops = 0;
 
@@ -8,9 +9,18 @@ CCommandCursor& CCommandCursor::Get() {
   static CCommandCursor cursor;
   return cursor;
 }
-void CCommandCursor::Update(float) { TraceCall("CCommandCursor::Update"); }
-void CCommandCursor::ResetLevelState() { TraceCall("CCommandCursor::ResetLevelState"); }
-void CCommandCursor::ReleaseMaterial() { TraceCall("CCommandCursor::ReleaseMaterial"); }
+void CCommandCursor::Update(float) {
+  TraceCall("CCommandCursor::Update");
+  NoteStandIn("CCommandCursor::Update");
+}
+void CCommandCursor::ResetLevelState() {
+  TraceCall("CCommandCursor::ResetLevelState");
+  NoteStandIn("CCommandCursor::ResetLevelState");
+}
+void CCommandCursor::ReleaseMaterial() {
+  TraceCall("CCommandCursor::ReleaseMaterial");
+  NoteStandIn("CCommandCursor::ReleaseMaterial");
+}
 
 CTargetCursor& CTargetCursor::Get() {
   static CTargetCursor cursor;
@@ -24,5 +34,6 @@ CGrenadeCursor& CGrenadeCursor::Get() {
 
 void CControllerRumble::StopAll() {
   TraceCall("CControllerRumble::StopAll");
+  NoteStandIn("CControllerRumble::StopAll");
   ++stops;
 }

@@ -10,6 +10,10 @@ class CCommandCursor {
   // Clears what the cursor keeps of the level.
   void ResetLevelState();
   void ReleaseMaterial();
+  // Not 0 while the cursor is up; its mode (1 is the special mode of the
+  // interface locks).
+  uint8_t active = 0;
+  uint32_t mode = 0;
 
  private:
   CCommandCursor() = default;
@@ -18,6 +22,9 @@ class CCommandCursor {
 class CTargetCursor {
  public:
   static CTargetCursor& Get();
+  // Not 0 while the cursor is up; its mode (8 the grenade launcher's).
+  uint8_t active = 0;
+  uint32_t mode = 0;
 
  private:
   CTargetCursor() = default;
@@ -26,6 +33,10 @@ class CTargetCursor {
 class CGrenadeCursor {
  public:
   static CGrenadeCursor& Get();
+  // Not 0 while the cursor is up; its mode (1 or 2) and the point it aims at.
+  uint8_t active = 0;
+  uint32_t mode = 0;
+  float target[3] = {0.0f, 0.0f, 0.0f};
 
  private:
   CGrenadeCursor() = default;

@@ -1,5 +1,6 @@
 #include "net/game_message_block.h"
 
+#include "core/messages/unique_id.h"
 #include "core/serial/bit_stream.h"
 
 bool RecordGameMessageBlock(CBitStream& stream, const GameMessageBlock& block) {
@@ -10,4 +11,13 @@ bool RecordGameMessageBlock(CBitStream& stream, const GameMessageBlock& block) {
   stream.WriteBytes(block.header, kGameMessageBlockHeaderBytes);
   if (block.payload_length > 0) stream.WriteBytes(block.payload, block.payload_length);
   return true;
+}
+
+uint32_t GetGameMessageListenerId() {
+  static const uint32_t id = [] {
+    uint32_t made = 0;
+    MakeUniqueId(made, kDefaultIdSource);
+    return made;
+  }();
+  return id;
 }

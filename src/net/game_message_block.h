@@ -22,3 +22,7 @@ struct GameMessageBlock {
 // length (payload + 19), the 19 header bytes and the payload bytes. A block
 // whose length does not fit 16 bits writes nothing and returns false.
 bool RecordGameMessageBlock(CBitStream& stream, const GameMessageBlock& block);
+
+// The game-message layer's listener id: the sender of the engine messages it
+// delivers when it applies game messages (taken on first use).
+uint32_t GetGameMessageListenerId();

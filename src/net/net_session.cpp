@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 #include "platform/clock/clock.h"
 
 CNetSession& CNetSession::Get() {
@@ -12,6 +13,7 @@ CNetSession& CNetSession::Get() {
 
 bool CNetSession::Update() {
   TraceCall("CNetSession::Update");
+  NoteStandIn("CNetSession::Update");
   return pause_answer;
 }
 
@@ -55,6 +57,7 @@ void CNetSession::ResetTimers() {
 
 void CNetSession::ResetForState() {
   TraceCall("CNetSession::ResetForState");
+  NoteStandIn("CNetSession::ResetForState");
   pause_answer = false;
   pace_credit_ms = 0;
 }
@@ -64,13 +67,51 @@ CNetObjectIds& CNetObjectIds::Get() {
   return ids;
 }
 
+void CNetObjectIds::Assign(CAIActor* actor) {
+  const auto it = actors.find(count);
+  if (it != actors.end() && it->second != nullptr) return;
+  actors[count] = actor;
+  ++count;
+}
+
+void CNetObjectIds::Release(const CAIActor* actor) {
+  for (auto it = actors.begin(); it != actors.end(); ++it) {
+    if (it->second == actor) {
+      actors.erase(it);
+      return;
+    }
+  }
+}
+
+uint32_t CNetObjectIds::NetIdOf(const CAIActor* actor) const {
+  if (actor == nullptr) return 0xFFFFFFFFu;
+  for (const auto& [id, entry] : actors) {
+    if (entry == actor) return id;
+  }
+  return 0xFFFFFFFFu;
+}
+
+CAIActor* CNetObjectIds::ActorOf(uint32_t id) const {
+  const auto it = actors.find(id);
+  return it != actors.end() ? it->second : nullptr;
+}
+
+void CNetObjectIds::Reset() {
+  count = 0;
+  actors.clear();
+}
+
 CNetSlotTable::CNetSlotTable(const uint8_t* source) {
   if (source != nullptr)
     for (int i = 0; i < kBytes; ++i) bytes[i] = source[i];
 }
 void CNetSlotTable::Init() {
   TraceCall("CNetSlotTable::Init");
+  NoteStandIn("CNetSlotTable::Init");
   initialised = 1;
 }
 
-void ApplySessionSpawnData(const uint8_t*) { TraceCall("ApplySessionSpawnData"); }
+void ApplySessionSpawnData(const uint8_t*) {
+  TraceCall("ApplySessionSpawnData");
+  NoteStandIn("ApplySessionSpawnData");
+}

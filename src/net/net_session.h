@@ -3,6 +3,7 @@
 // the per-frame step that answers whether the game must stand still, the
 // pacing of network frames to 33 ms, and its resets.
 #include <cstdint>
+#include <map>
 
 class CNetSession {
  public:
@@ -42,11 +43,28 @@ class CNetSession {
   CNetSession() = default;
 };
 
-// The network object-id table; the level start sets its count to 0.
+class CAIActor;
+
+// The network ids of the AI actors: each actor takes the next number of a
+// counter that the level start sets back to 0, so every console and every
+// replay gives the same actor the same id.
 class CNetObjectIds {
  public:
   static CNetObjectIds& Get();
-  uint32_t count = 0;
+  // Enters the actor under the next id, unless that id is taken (then the
+  // actor gets none and the counter stays).
+  void Assign(CAIActor* actor);
+  // Erases the actor's entry; an actor without one changes nothing.
+  void Release(const CAIActor* actor);
+  // The actor's id, 0xFFFFFFFF for none (and for null).
+  uint32_t NetIdOf(const CAIActor* actor) const;
+  // The actor of an id, or null.
+  CAIActor* ActorOf(uint32_t id) const;
+  // The level start: the counter back to 0 and the map forgotten (its actors
+  // went with the last level).
+  void Reset();
+  uint32_t count = 0;  // the next id
+  std::map<uint32_t, CAIActor*> actors;
 
  private:
   CNetObjectIds() = default;

@@ -7,6 +7,8 @@
 
 #include "core/math/math_types.h"
 
+#include "physics/physics_templates.h"
+
 class CBitStream;
 
 class CPhysicsManager {
@@ -33,6 +35,12 @@ class CPhysicsManager {
   // (StopPhysicsKit).
   void ShutdownLevel();
   void ReleaseLevel() { ShutdownLevel(); }
+  // Physics templates of the level package, by template key.
+  CPhysicsTemplate& FindOrCreateTemplate(uint32_t key) { return templates_.FindOrCreate(key); }
+  CPhysicsTemplate* FindTemplate(uint32_t key) { return templates_.Find(key); }
+  // Forgets every template (their records go with the package).
+  void ReleaseTemplates() { templates_.Clear(); }
+  size_t TemplateCount() const { return templates_.Count(); }
   // A blocking body along the segment from a to b, registered under `id`
   // (the navigation's cell barriers). Until the physics world is built the
   // manager keeps each segment it is given, in the order given.
@@ -59,6 +67,7 @@ class CPhysicsManager {
 
  private:
   CPhysicsManager() = default;
+  CPhysicsTemplateStore templates_;
 };
 
 uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager);

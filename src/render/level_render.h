@@ -13,6 +13,33 @@ struct LevelLightRecord {
   uint32_t words[3] = {0, 0, 0};  // payload words 0x10, 0x14, 0x1C
   float last = 0.0f;
   bool two_colour = false;
+  // A point light of the level package: its position and radius.
+  float position[3] = {0, 0, 0};
+  float radius = 0.0f;
+  bool from_level_data = false;
+};
+
+// A light description of the level package's lights (its point lights and
+// the header's global lights), handed over after the level's initialisation.
+struct LevelLightDescription {
+  int32_t type = 0;  // 1 point, 2 sun, 3 fill, 4 nothing, 5 ambient
+  float range = 0;
+  float ambient[4] = {0, 0, 0, 0};
+  float colour[4] = {0, 0, 0, 0};
+  uint32_t word = 0;
+  float vector[3] = {0, 0, 0};  // position (type 1) or direction (types 2, 3)
+};
+
+// The global lights of the level that the descriptions set.
+struct LevelGlobalLights {
+  float sun_colour[4] = {0, 0, 0, 0};      // the description's colour x 0.7, alpha 1
+  float sun_direction[3] = {0, 0, 0};      // unit vector
+  float fill_colour[4] = {0, 0, 0, 0};     // alpha 0.05
+  float fill_direction[3] = {0, 0, 0};     // unit vector
+  float ambient_colour[4] = {0, 0, 0, 0};  // alpha 0
+  bool sun = false;
+  bool fill = false;
+  bool ambient = false;
 };
 
 // An occluder box of the level: its matrix, half extents and radius.
@@ -56,6 +83,11 @@ class CLevelRender {
                          uint32_t word_c, float last) {
     AddLevelLight(colour, word_a, word_b, second, word_c, last);
   }
+  // Applies one light description: a point light becomes a static light,
+  // the sun, fill and ambient descriptions set the level's global lights.
+  // Always true.
+  bool ApplyLevelLightData(const LevelLightDescription& light);
+  void AddLightDescription(const LevelLightDescription& light) { ApplyLevelLightData(light); }
   void AddOccluder(const LevelOccluder& occluder) { occluders.push_back(occluder); }
   // A world child drawn by the level renderer (kind 2 for the world's parts).
   void AddObject(VornObject* object, int kind);
@@ -74,6 +106,7 @@ class CLevelRender {
   uint32_t occlusion_bytes = 0;
   uint32_t occluder_setting = 0;
   std::vector<LevelLightRecord> lights;
+  LevelGlobalLights global_lights;
   std::vector<LevelOccluder> occluders;
   std::vector<VornObject*> objects;
   std::vector<VornObject*> portals;

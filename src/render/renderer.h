@@ -4,16 +4,49 @@
 // camera, frame clears, presentation and the lockable frame surface.
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
 
 #include "platform/graphics/graphics_device.h"
 #include "render/vorn_camera.h"
+
+class CShader;
 
 class CRenderer {
  public:
   virtual ~CRenderer();
 
-  // Creates the device's render targets; `config` points at the words {0, 1, 0}.
+  // Creates the device and its render targets, fills the shader tables and
+  // makes the pre-created shaders; `config` points at the words {camera, 1,
+  // lock interval} (start-up passes {0, 1, 0}).
   virtual void CreateRenderTargets(const uint32_t* config);
+  // Creates the graphics device with the presentation parameters: 640 x 480,
+  // 32-bit ARGB, 24-bit depth with stencil, progressive and widescreen from
+  // the console's video flags, presented every second vertical blank unless
+  // `lock_interval` asks for at once.
+  void CreateDevice(uint32_t lock_interval);
+  // The device viewport over the whole screen, depth 0 to 1.
+  void SetFullViewport();
+
+  // The ambient colour (red, green, blue, alpha); every new shader takes it
+  // into its pixel constant 0.
+  static constexpr float kDefaultAmbientColour[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+  const float* AmbientColour() const { return ambient_colour_; }
+  // Stores the colour and loads it, packed, into pixel constant 0 of every
+  // shader.
+  void SetAmbientColour(const float colour[4]);
+  // Stores the sun's colour and direction and loads them into pixel
+  // constants 2 (the colour) and 3 (the direction as 0x00XXYYZZ, each byte
+  // 127.5 - 127.5 x the component) of every shader.
+  void SetSunLight(const float colour[4], const float direction[3]);
+  const float* SunColour() const { return sun_colour_; }
+  const float* SunDirection() const { return sun_direction_; }
+  // Shaders looked up when the render targets are made: the passes' four of
+  // type 4 (0x40000004, 0x40000000, 0x40000007, 0x40000003) and three more
+  // (0x04004000, 0x04004004, 0x00002004).
+  CShader* PassShader(int i) const { return i >= 0 && i < 4 ? pass_shaders_[i] : nullptr; }
+  CShader* SetUpShader(int i) const { return i >= 0 && i < 3 ? set_up_shaders_[i] : nullptr; }
   // Creates a camera; the caller keeps it (start-up keeps it as the main camera).
   VornCamera* CreateCamera(float near_plane, float far_plane, float field_of_view, float aspect);
   void SetMainCamera(VornCamera* camera) { main_camera_ = camera; }
@@ -75,6 +108,44 @@ class CRenderer {
   void SetFallbackTexture(uint32_t name_hash) { fallback_texture_ = name_hash; }
   uint32_t FallbackTexture() const { return fallback_texture_; }
 
+  // The texture registry: textures by name hash. A texture is whatever
+  // record its owner keeps (the level package's texture headers); the
+  // registry only refers to it.
+  // Enters the texture unless the hash is present already (the first stays).
+  void RegisterTexture(uint32_t name_hash, const void* texture);
+  // Removes the entry when it holds this texture (the owner releases it).
+  void UnregisterTexture(uint32_t name_hash, const void* texture);
+  // The registered texture, or null.
+  const void* LookupTexture(uint32_t name_hash) const;
+  // The registered texture, else the fallback texture's, else null.
+  const void* FindTexture(uint32_t name_hash) const;
+  size_t RegisteredTextureCount() const { return textures_.size(); }
+  // A set of up to four textures, interned: the same textures give the same
+  // set until ReleaseLevelTextureSets.
+  static constexpr int kTextureSetSize = 4;
+  struct TextureSet {
+    const void* textures[kTextureSetSize] = {};
+    int32_t count = 0;
+  };
+  const TextureSet* FindTextureSet(const void* const* textures, int32_t count);
+
+  // Textures with pixel memory of their own, which the front end's screen
+  // layout makes (the previews copy images into them): registered under
+  // their name, kept until UnbindTextures.
+  uint8_t* CreateMemoryTexture(uint32_t name_hash, uint32_t size);
+  // The pixel memory of such a texture; false for any other name.
+  bool FindTextureMemory(uint32_t name_hash, uint8_t** pixels, uint32_t* size);
+  // Waits until the graphics chip is idle; flushes the processor's caches so
+  // that the chip sees what was written into texture memory.
+  void BlockUntilIdle();
+  void FlushCaches();
+
+  // Materials of a level package (the first and the second record form),
+  // converted in place for this device.
+  void ConvertMaterial(uint8_t* record);
+  void ConvertMaterialToStandard(uint8_t* record);
+  uint32_t ConvertedMaterials() const { return converted_materials_; }
+
   // Releases made between application states and at level exit.
   void ReleaseTextureTable();
   void ReleaseLevelTextureSets();
@@ -108,6 +179,11 @@ class CRenderer {
  private:
   VornCamera* main_camera_ = nullptr;
   bool targets_created_ = false;
+  float ambient_colour_[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+  float sun_colour_[4] = {0.6f, 0.5f, 0.2f, 1.0f};
+  float sun_direction_[3] = {0.707f, -0.707f, 0.0f};
+  CShader* pass_shaders_[4] = {};
+  CShader* set_up_shaders_[3] = {};
   bool in_frame_ = false;
   bool movie_mode_ = false;
   uint32_t display_setting_ = 0;
@@ -118,6 +194,10 @@ class CRenderer {
   bool locked_[kStateCount] = {};
   Matrix view_ = Identity();
   Matrix projection_ = Identity();
+  std::map<uint32_t, const void*> textures_;
+  std::deque<TextureSet> texture_sets_;
+  std::map<uint32_t, std::vector<uint8_t>> memory_textures_;
+  uint32_t converted_materials_ = 0;
 };
 
 // The console device's renderer.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
 
 namespace {
@@ -22,7 +23,10 @@ CReportList& CReportList::Get() {
   return list;
 }
 
-void CReportList::Update() { TraceCall("CReportList::Update"); }
+void CReportList::Update() {
+  TraceCall("CReportList::Update");
+  NoteStandIn("CReportList::Update");
+}
 
 void CReportList::ResetForLevel() {
   TraceCall("CReportList::ResetForLevel");
@@ -33,4 +37,13 @@ void CReportList::ResetForLevel() {
   report_index[0] = report_index[1] = -1;
 }
 
-void CReportList::Serialize(CBitStream&, int) { TraceCall("CReportList::Serialize"); }
+void CReportList::Serialize(CBitStream&, int) {
+  TraceCall("CReportList::Serialize");
+  NoteStandIn("CReportList::Serialize");
+}
+
+void CReportList::ApplyReport(uint32_t, uint32_t) {
+  // The reports come with the voice-over reports of the units; the list
+  // holds none until then.
+  NoteStandIn("CReportList::ApplyReport");
+}

@@ -26,6 +26,9 @@ class CReportList {
   // words and the two bytes of the reporting state; sets both report indices
   // to -1.
   void ResetForLevel();
+  // A unit-report message applied: the report's manual trigger is set with
+  // the unit's id and the report starts.
+  void ApplyReport(uint32_t report_id, uint32_t unit_id);
   uint32_t count = 0;
   uint8_t flag = 0;
   uint32_t words[2] = {0, 0};

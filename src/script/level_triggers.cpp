@@ -1,69 +1,85 @@
 #include "script/level_triggers.h"
 
-#include <map>
+#include <cstring>
 
-#include "core/debug/call_trace.h"
-#include "core/memory/mem_alloc.h"
+#include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
+#include "script/expression.h"
+#include "script/logical_expressions.h"
+#include "script/manual_trigger.h"
 
 namespace {
-class CEventTriggerRecord final : public CLevelTriggerRecord {
- public:
-  explicit CEventTriggerRecord(uint32_t kind) : CLevelTriggerRecord(kind) {}
-};
-
-class CManualTriggerRecord final : public CLevelTriggerRecord {
- public:
-  CManualTriggerRecord() : CLevelTriggerRecord(CrcStringConst("Manual")) {}
-  bool Query() const override { return true; }
-};
-
-std::map<uint32_t, bool>& ManualTriggers() {
-  static std::map<uint32_t, bool> triggers;
-  return triggers;
-}
+constexpr uint32_t kManualKind = CrcStringConst("Manual");
+constexpr uint32_t kExpressionKind = CrcStringConst("Expression");
 }  // namespace
 
+CLevelTriggerRecord::~CLevelTriggerRecord() {
+  CExpression* held = cached;
+  cached = nullptr;
+  if (held != nullptr) held->Release();
+}
+
+void CLevelTriggerRecord::Init(const uint8_t* record, uint32_t length) {
+  if (record != nullptr) record_.assign(record, record + length);
+  name_hash_ = Word(level_trigger_field::kName);
+  subject_ = Word(level_trigger_field::kSubject);
+}
+
+uint32_t CLevelTriggerRecord::Word(uint32_t offset) const {
+  if (offset > record_.size() || record_.size() - offset < 4) return 0;
+  const uint8_t* p = record_.data() + offset;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint8_t CLevelTriggerRecord::Byte(uint32_t offset) const {
+  return offset < record_.size() ? record_[offset] : 0;
+}
+
 std::unique_ptr<CLevelTriggerRecord> CreateLevelTrigger(uint32_t kind_hash) {
-  if (kind_hash == CrcStringConst("Manual")) return std::make_unique<CManualTriggerRecord>();
-  if (kind_hash == CrcStringConst("Expression")) return std::make_unique<CExpressionTriggerRecord>();
   for (const char* name : kLevelTriggerKinds)
-    if (CrcString(0, name) == kind_hash) return std::make_unique<CEventTriggerRecord>(kind_hash);
+    if (CrcString(0, name) == kind_hash) return std::make_unique<CTypedTriggerRecord>(kind_hash);
   return nullptr;
 }
 
-CExpressionTriggerRecord::CExpressionTriggerRecord() : CLevelTriggerRecord(CrcStringConst("Expression")) {}
-
-CExpressionTriggerRecord::~CExpressionTriggerRecord() {
-  if (block_ != nullptr) MemFree(block_);
-  block_ = nullptr;
-  count_ = 0;
+CTrigger CTypedTriggerRecord::BuildExpression() {
+  using namespace level_trigger_field;
+  if (kind_ == kManualKind) return CManualTrigger::Create(Byte(kInitialValue) != 0, true, name_hash_);
+  if (kind_ == kExpressionKind) {
+    // The list runs from its offset to the record's end; its 0 word must lie inside.
+    std::vector<uint32_t> tokens;
+    for (uint32_t offset = kPostfix; offset <= record_.size() && record_.size() - offset >= 4; offset += 4)
+      tokens.push_back(Word(offset));
+    return BuildTriggerFromPostfix(tokens.data(), tokens.size(), Byte(kLatch) != 0, Byte(kDifficulty) != 0,
+                                   Byte(kDifficulty + 1) != 0, Byte(kDifficulty + 2) != 0);
+  }
+  // The trigger classes of the other kinds come with their own subsystems.
+  NoteStandIn("CLevelTriggerRecord::BuildExpression");
+  return CTrigger();
 }
 
-void CExpressionTriggerRecord::SetBlock(uint32_t count) {
-  if (block_ != nullptr) MemFree(block_);
-  block_ = nullptr;
-  count_ = 0;
-  if (count == 0) return;
-  block_ = static_cast<uint32_t*>(MemAlloc(sizeof(uint32_t) * count));
-  for (uint32_t i = 0; i < count; ++i) block_[i] = 0;
-  count_ = count;
+bool CTypedTriggerRecord::KeepExpression() const {
+  if (kind_ == kManualKind) return true;
+  if (kind_ == kExpressionKind) return Byte(level_trigger_field::kLatch) != 0;
+  return false;
 }
 
 CBoxTriggerRecord::CBoxTriggerRecord(const uint8_t* payload, uint32_t length)
     : CLevelTriggerRecord(CrcStringConst("Box")) {
-  record_.assign(payload, payload + length);
-  flag_ = length > 0x58 ? payload[0x58] : 0;
+  Init(payload, length);
 }
 
-void CManualTrigger::SetByName(const char* name, bool value) {
-  TraceCall("CManualTrigger::SetByName");
-  ManualTriggers()[CrcString(0, name)] = value;
+void CBoxTriggerRecord::Init(const uint8_t* record, uint32_t length) {
+  if (record != nullptr) record_.assign(record, record + length);
+  name_hash_ = Word(kNameOffset);
+  subject_ = Word(kSubjectOffset);
+  box_kind_ = Word(kKindOffset);
+  target_ = Word(kTargetOffset);
+  latch_ = Byte(kLatchOffset);
 }
 
-bool CManualTrigger::GetByHash(uint32_t name_hash) {
-  const auto it = ManualTriggers().find(name_hash);
-  return it != ManualTriggers().end() && it->second;
+CTrigger CBoxTriggerRecord::BuildExpression() {
+  // The box trigger class finds its box by the record's name.
+  NoteStandIn("CBoxTrigger::Create");
+  return CTrigger();
 }
-
-void CManualTrigger::ClearAll() { ManualTriggers().clear(); }

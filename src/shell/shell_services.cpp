@@ -1,11 +1,21 @@
 #include "shell/shell_services.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "app/app_state.h"
+#include "audio/sound_system.h"
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
+#include "core/files/file_stream.h"
+#include "core/locale/language.h"
 #include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
+#include "hud/hud_services.h"
+#include "render/renderer.h"
+#include "ui/ui_manager.h"
+#include "world/world_services.h"
 
 namespace {
 CMenuFlow* g_menu = nullptr;
@@ -23,12 +33,14 @@ CShellFlow& CShellFlow::Get() {
 
 void CShellFlow::Update(const void*) {
   TraceCall("CShellFlow::Update");
+  NoteStandIn("CShellFlow::Update");
   ++updates;
   CAppStateManager::Get().SelectState(CrcStringConst("Shell"));
 }
 
 CMenuFlow* CMenuFlow::StartMenus() {
   TraceCall("CMenuFlow::StartMenus");
+  NoteStandIn("CMenuFlow::StartMenus");
   ShutdownMenus();
   g_menu = new (MemAlloc(sizeof(CMenuFlow))) CMenuFlow;
   return g_menu;
@@ -41,8 +53,14 @@ void CMenuFlow::ShutdownMenus() {
   g_menu = nullptr;
 }
 CMenuFlow* CMenuFlow::Get() { return g_menu; }
-void CMenuFlow::UpdateMenus(uint32_t) { TraceCall("CMenuFlow::UpdateMenus"); }
-void CMenuFlow::RenderMenus() { TraceCall("CMenuFlow::RenderMenus"); }
+void CMenuFlow::UpdateMenus(uint32_t) {
+  TraceCall("CMenuFlow::UpdateMenus");
+  NoteStandIn("CMenuFlow::UpdateMenus");
+}
+void CMenuFlow::RenderMenus() {
+  TraceCall("CMenuFlow::RenderMenus");
+  NoteStandIn("CMenuFlow::RenderMenus");
+}
 
 CAudioSettings& CAudioSettings::Get() {
   static CAudioSettings settings;
@@ -63,7 +81,36 @@ CMovieSurface& CMovieSurface::Get() {
   static CMovieSurface surface;
   return surface;
 }
-void ReleaseShellMovie() { TraceCall("ReleaseShellMovie"); }
+void ReleaseShellMovie() {
+  TraceCall("ReleaseShellMovie");
+  NoteStandIn("ReleaseShellMovie");
+}
+
+namespace {
+std::u16string& SubtitleTexts() {
+  static std::u16string texts;
+  return texts;
+}
+}  // namespace
+
+// The texts are read and kept; the package's table does not point at them
+// until the movie player is built.
+void LoadMovieSubtitles(const uint8_t*) {
+  TraceCall("LoadMovieSubtitles");
+  NoteStandIn("LoadMovieSubtitles");
+  std::u16string& texts = SubtitleTexts();
+  texts.clear();
+  char name[64];
+  ChooseLanguageFileName("%s.mov", name, sizeof name);
+  CFileStream stream(name, "rb");
+  const uint32_t size = stream.IsOpen() ? stream.GetSize() : 0;
+  std::vector<uint8_t> bytes(size);
+  const size_t read = size > 0 ? stream.Read(bytes.data(), 1, size) : 0;
+  for (size_t i = 0; i + 1 < read; i += 2)
+    texts.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+}
+
+const std::u16string& MovieSubtitleTexts() { return SubtitleTexts(); }
 
 CPlayerManager& CPlayerManager::Get() {
   static CPlayerManager manager;
@@ -78,26 +125,83 @@ void CPlayerManager::ResetForLevel() {
 
 void CPlayerManager::SetSlots(const uint8_t* slot_table) {
   TraceCall("CPlayerManager::SetSlots");
+  NoteStandIn("CPlayerManager::SetSlots");
   if (slot_table != nullptr)
     for (size_t i = 0; i < sizeof slots; ++i) slots[i] = slot_table[i];
 }
 void CPlayerManager::MergeIntoLocalPlayer() {
   TraceCall("CPlayerManager::MergeIntoLocalPlayer");
+  NoteStandIn("CPlayerManager::MergeIntoLocalPlayer");
   ++merges;
 }
 
-AudioOptionsRecord& AudioOptions() {
-  static AudioOptionsRecord options;
+VideoOptions& CurrentVideoOptions() {
+  static VideoOptions options;
   return options;
+}
+AudioOptions& CurrentAudioOptions() {
+  static AudioOptions options;
+  return options;
+}
+uint32_t& CurrentControllerSettings() {
+  static uint32_t word = ControllerOptions().Word();
+  return word;
+}
+uint8_t VibrationFlag = 1;
+
+namespace {
+constexpr uint32_t kMaxBrightness = 255;
+float SaneVolume(float volume) {
+  if (!(volume == volume)) return 1.0f;  // not a number: the default
+  return std::clamp(volume, 0.0f, 1.0f);
+}
+}  // namespace
+
+void ApplyVideoOptions(VideoOptions& video) {
+  TraceCall("ApplyVideoOptions");
+  video.brightness = std::min(video.brightness, kMaxBrightness);
+  GammaState& gamma = GetGammaState();
+  gamma.high = static_cast<uint8_t>(video.brightness);
+  gamma.dirty = 1;
+  CTextPanel::subtitles = video.subtitles != 0;
+  if (IsGoreAllowed() && !IsMultiplayerGame()) WorldGoreEnabled = video.gore != 0 ? 1 : 0;
+}
+
+void ApplyAudioOptions(AudioOptions& audio) {
+  TraceCall("ApplyAudioOptions");
+  audio.effectsVolume = SaneVolume(audio.effectsVolume);
+  audio.musicVolume = SaneVolume(audio.musicVolume);
+  audio.voiceVolume = SaneVolume(audio.voiceVolume);
+  audio.movieVolume = SaneVolume(audio.movieVolume);
+  if (CSoundSystem* sound = CSoundSystem::Get()) {
+    sound->SetCategoryVolume(2, audio.effectsVolume, 0.0f);
+    sound->SetCategoryVolume(3, audio.effectsVolume, 0.0f);
+    sound->SetCategoryVolume(1, audio.musicVolume, 0.0f);
+    sound->SetCategoryVolume(0, audio.voiceVolume, 0.0f);
+    sound->SetCategoryVolume(4, audio.movieVolume, 0.0f);
+  }
+  if (&audio != &CurrentAudioOptions()) CurrentAudioOptions() = audio;
+  CUIManager& ui = CUIManager::Get();
+  if (audio.voiceThroughSpeakers != 0) {
+    ui.option_bits |= CUIManager::kOptionVoiceThroughSpeakers;
+  } else {
+    ui.option_bits &= ~CUIManager::kOptionVoiceThroughSpeakers;
+  }
+  // The voice chat's routing follows the flag once the online voice is built.
+  NoteStandIn("SetVoiceRouting");
 }
 uint8_t* ShellPlayerRecord() {
   static uint8_t record[kShellPlayerRecordBytes] = {};
   return record;
 }
-void ApplyCampaignOptions() { TraceCall("ApplyCampaignOptions"); }
+void ApplyCampaignOptions() {
+  TraceCall("ApplyCampaignOptions");
+  NoteStandIn("ApplyCampaignOptions");
+}
 
 void LoadCreditsFile(CreditsText& credits) {
   TraceCall("LoadCreditsFile");
+  NoteStandIn("LoadCreditsFile");
   credits.loaded = 1;
 }
 void FreeCreditsText(CreditsText& credits) {
@@ -105,9 +209,18 @@ void FreeCreditsText(CreditsText& credits) {
   credits = CreditsText{};
 }
 
-void PublishEntryTexts() { TraceCall("PublishEntryTexts"); }
-void PublishAllTextVariables() { TraceCall("PublishAllTextVariables"); }
-void ResetNotificationWidgets(bool) { TraceCall("ResetNotificationWidgets"); }
+void PublishEntryTexts() {
+  TraceCall("PublishEntryTexts");
+  NoteStandIn("PublishEntryTexts");
+}
+void PublishAllTextVariables() {
+  TraceCall("PublishAllTextVariables");
+  NoteStandIn("PublishAllTextVariables");
+}
+void ResetNotificationWidgets(bool) {
+  TraceCall("ResetNotificationWidgets");
+  NoteStandIn("ResetNotificationWidgets");
+}
 
 CRecentPlayers* CRecentPlayers::Create() {
   Release();
@@ -121,4 +234,34 @@ void CRecentPlayers::Release() {
   g_recent = nullptr;
 }
 
-void CPlayerManager::Serialize(CBitStream&, int) { TraceCall("CPlayerManager::Serialize"); }
+void CPlayerManager::Serialize(CBitStream&, int) {
+  TraceCall("CPlayerManager::Serialize");
+  NoteStandIn("CPlayerManager::Serialize");
+}
+
+CBackgroundPlayer& CBackgroundPlayer::Get() {
+  static CBackgroundPlayer player;
+  return player;
+}
+
+// The data set is kept and its time started again; playing it is not built.
+// The player keeps a copy: callers hand it data they free afterwards.
+void CBackgroundPlayer::SetData(const uint8_t* data, uint32_t size) {
+  NoteStandIn("CBackgroundPlayer::SetData");
+  if (data != nullptr) {
+    data_.assign(data, data + size);
+  } else {
+    data_.clear();
+  }
+  time_ = 0.0f;
+}
+
+CampaignImageSet& CampaignImageSet::Get() {
+  static CampaignImageSet set;
+  return set;
+}
+
+void CampaignImageSet::Clear() {
+  count = 0;
+  ++clears;
+}

@@ -3,6 +3,10 @@
 // menus, the movie list and movie memory, the player roster, the credits and
 // the published text variables.
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/profile/profile_record.h"
 
 class CBitStream;
 
@@ -80,6 +84,12 @@ class CMovieSurface {
 };
 // Releases the front end's current movie entry.
 void ReleaseShellMovie();
+// Loads the language's movie subtitles ("%s.mov", "English.mov" when the
+// mounted package lacks the language's) for a package's movie subtitle
+// table: the file's 16-bit texts are kept.
+void LoadMovieSubtitles(const uint8_t* subtitle_table);
+// The subtitle texts loaded last, back to back with their 0 characters.
+const std::u16string& MovieSubtitleTexts();
 
 // The player roster.
 class CPlayerManager {
@@ -137,11 +147,25 @@ class CRecentPlayers {
   CRecentPlayers() = default;
 };
 
-// The player's audio options: the volumes of sound categories 1 and 2.
-struct AudioOptionsRecord {
-  float volumes[2] = {1.0f, 1.0f};
-};
-AudioOptionsRecord& AudioOptions();
+// The front end's working copies of the option groups (the current
+// profile's options once applied), the controller settings word and the
+// global vibration flag.
+VideoOptions& CurrentVideoOptions();
+AudioOptions& CurrentAudioOptions();
+uint32_t& CurrentControllerSettings();
+extern uint8_t VibrationFlag;
+// Applies the video options: the brightness to the display gamma (marked for
+// update), the subtitles to the text panels and, in single player while the
+// language allows gore, the gore flag to the world's objects. Values out of
+// range are brought into range first, in the record given.
+void ApplyVideoOptions(VideoOptions& video);
+// Applies the audio options: the category volumes with no fade (effects on 2
+// and 3, music on 1, voice on 0, movies on 4), the record to the front
+// end's current audio options, the voice-through-speakers byte to the UI
+// manager's voice flag, then the voice routing. A volume that is not a
+// number becomes its default, the others are clamped to 0 to 1, in the
+// record given.
+void ApplyAudioOptions(AudioOptions& audio);
 
 // The front end's record of the local player (192 bytes, 196 in a separate
 // campaign), copied into recordings.
@@ -151,3 +175,34 @@ uint8_t* ShellPlayerRecord();
 // Applies the chosen match options to the level's triggers.
 void ApplyCampaignOptions();
 inline void ApplyMatchTriggerSettings() { ApplyCampaignOptions(); }
+
+// The front end's background player: plays a background data set (from
+// "Shell.mbk" or a level's preview block) from a playback time.
+class CBackgroundPlayer {
+ public:
+  static CBackgroundPlayer& Get();
+  // Takes a copy of the data set and starts it again; null stops it.
+  void SetData(const uint8_t* data, uint32_t size);
+  float PlaybackTime() const { return time_; }
+  void SetPlaybackTime(float seconds) { time_ = seconds; }
+  const uint8_t* Data() const { return data_.empty() ? nullptr : data_.data(); }
+  uint32_t Size() const { return static_cast<uint32_t>(data_.size()); }
+
+ private:
+  CBackgroundPlayer() = default;
+  std::vector<uint8_t> data_;
+  float time_ = 0.0f;
+};
+
+// The image set of the campaign screens: the textures they show.
+class CampaignImageSet {
+ public:
+  static CampaignImageSet& Get();
+  // Empties the set before new preview images are copied.
+  void Clear();
+  uint32_t count = 0;
+  uint32_t clears = 0;
+
+ private:
+  CampaignImageSet() = default;
+};

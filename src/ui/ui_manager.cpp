@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 #include "net/net_session.h"
 
 namespace {
@@ -17,10 +18,15 @@ CUIManager& CUIManager::Get() {
 
 void CUIManager::Update(uint32_t, uint32_t, uint32_t) {
   TraceCall("CUIManager::Update");
+  NoteStandIn("CUIManager::Update");
   ++updates;
 }
 
-void CUIManager::SystemEvent(uint32_t code, uint32_t, uint32_t) { last_system_event = code; }
+// The platform's state is not polled yet: the code is kept.
+void CUIManager::SystemEvent(uint32_t code, uint32_t, uint32_t) {
+  NoteStandIn("CUIManager::SystemEvent");
+  last_system_event = code;
+}
 
 void CUIManager::ClearPlayerSlots() {
   TraceCall("CUIManager::ClearPlayerSlots");
@@ -29,7 +35,10 @@ void CUIManager::ClearPlayerSlots() {
 
 bool IsMultiplayerGame() { return CNetSession::IsNetworkedType(CNetSession::Get().mode); }
 
-void LoadMenuLayout(const char*) { TraceCall("LoadMenuLayout"); }
+void LoadMenuLayout(const char*) {
+  TraceCall("LoadMenuLayout");
+  NoteStandIn("LoadMenuLayout");
+}
 
 CButtonLatches* CButtonLatches::Create() {
   static CButtonLatches latches;

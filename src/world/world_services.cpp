@@ -4,8 +4,10 @@
 #include "ai/nav/nav_world.h"
 #include "app/level/package_format.h"
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 
 int32_t ProjectileEffectCounter = 0;
+uint8_t WorldGoreEnabled = 1;
 float CBuilding::last_step = 0.0f;
 
 void WorldInstanceList::Clear() {
@@ -17,10 +19,17 @@ CWorldRegistry& CWorldRegistry::Get() {
   static CWorldRegistry registry;
   return registry;
 }
-void CWorldRegistry::Update(float) { TraceCall("CWorldRegistry::Update"); }
-void CWorldRegistry::UpdateRenderables() { TraceCall("CWorldRegistry::UpdateRenderables"); }
+void CWorldRegistry::Update(float) {
+  TraceCall("CWorldRegistry::Update");
+  NoteStandIn("CWorldRegistry::Update");
+}
+void CWorldRegistry::UpdateRenderables() {
+  TraceCall("CWorldRegistry::UpdateRenderables");
+  NoteStandIn("CWorldRegistry::UpdateRenderables");
+}
 void CWorldRegistry::ReleaseLevel() {
   TraceCall("CWorldRegistry::ReleaseLevel");
+  NoteStandIn("CWorldRegistry::ReleaseLevel");
   for (CProp* prop : props) prop->Release();
   props.clear();
   PlacedWeapons().clear();
@@ -29,11 +38,13 @@ void CWorldRegistry::ReleaseLevel() {
 }
 void CWorldRegistry::ResetForLevel(const char* file) {
   TraceCall("CWorldRegistry::ResetForLevel");
+  NoteStandIn("CWorldRegistry::ResetForLevel");
   ReleaseLevel();
   health_file = file != nullptr ? file : "";
 }
 void CWorldRegistry::FillFromLevel(uint32_t key, const uint8_t* records, int32_t count) {
   TraceCall("CWorldRegistry::FillFromLevel");
+  NoteStandIn("CWorldRegistry::FillFromLevel");
   template_key = key;
   placed_records = records != nullptr && count > 0 ? count : 0;
   objects += static_cast<uint32_t>(placed_records);
@@ -49,17 +60,31 @@ CSpawnManager& CSpawnManager::Get() {
   static CSpawnManager manager;
   return manager;
 }
-void CSpawnManager::UpdateTimers(float) { TraceCall("CSpawnManager::UpdateTimers"); }
-void CSpawnManager::UpdateCubbyholes(float) { TraceCall("CSpawnManager::UpdateCubbyholes"); }
-void CSpawnManager::UpdateBehaviours(float, int) { TraceCall("CSpawnManager::UpdateBehaviours"); }
-void CSpawnManager::UpdateEncounters(float) { TraceCall("CSpawnManager::UpdateEncounters"); }
+void CSpawnManager::UpdateTimers(float) {
+  TraceCall("CSpawnManager::UpdateTimers");
+  NoteStandIn("CSpawnManager::UpdateTimers");
+}
+void CSpawnManager::UpdateCubbyholes(float) {
+  TraceCall("CSpawnManager::UpdateCubbyholes");
+  NoteStandIn("CSpawnManager::UpdateCubbyholes");
+}
+void CSpawnManager::UpdateBehaviours(float, int) {
+  TraceCall("CSpawnManager::UpdateBehaviours");
+  NoteStandIn("CSpawnManager::UpdateBehaviours");
+}
+void CSpawnManager::UpdateEncounters(float) {
+  TraceCall("CSpawnManager::UpdateEncounters");
+  NoteStandIn("CSpawnManager::UpdateEncounters");
+}
 void CSpawnManager::TrimExcess(int n) {
   TraceCall("CSpawnManager::TrimExcess");
+  NoteStandIn("CSpawnManager::TrimExcess");
   last_trim = n;
   waiting = n >= 0 && static_cast<uint32_t>(n) < waiting ? waiting - static_cast<uint32_t>(n) : 0;
 }
 void CSpawnManager::ResetForLevel() {
   TraceCall("CSpawnManager::ResetForLevel");
+  NoteStandIn("CSpawnManager::ResetForLevel");
   waiting = 0;
   active = 0;
   soldiers.clear();
@@ -71,35 +96,59 @@ void CSpawnManager::ResetForLevel() {
 }
 void CSpawnManager::PlaceSoldier(const uint8_t* record, uint32_t length) {
   TraceCall("CSpawnManager::PlaceSoldier");
+  NoteStandIn("CSpawnManager::PlaceSoldier");
   soldiers.emplace_back(record, record + length);
 }
 void CSpawnManager::PlaceCivilian(const uint8_t* record, uint32_t length) {
   TraceCall("CSpawnManager::PlaceCivilian");
+  NoteStandIn("CSpawnManager::PlaceCivilian");
   civilians.emplace_back(record, record + length);
 }
 void CSpawnManager::PlaceVehicle(const uint8_t* record, uint32_t length) {
   TraceCall("CSpawnManager::PlaceVehicle");
+  NoteStandIn("CSpawnManager::PlaceVehicle");
   vehicles.emplace_back(record, record + length);
 }
 void CSpawnManager::AddPath(uint32_t path_hash) {
   TraceCall("CSpawnManager::AddPath");
+  NoteStandIn("CSpawnManager::AddPath");
   paths.push_back(path_hash);
 }
 void CSpawnManager::AddNode(VornObject* node) { nodes.push_back(node); }
-void CSpawnManager::PrepareCubbyholes() { TraceCall("CSpawnManager::PrepareCubbyholes"); }
-void CSpawnManager::PrepareBehaviours() { TraceCall("CSpawnManager::PrepareBehaviours"); }
+void CSpawnManager::PrepareCubbyholes() {
+  TraceCall("CSpawnManager::PrepareCubbyholes");
+  NoteStandIn("CSpawnManager::PrepareCubbyholes");
+}
+void CSpawnManager::PrepareBehaviours() {
+  TraceCall("CSpawnManager::PrepareBehaviours");
+  NoteStandIn("CSpawnManager::PrepareBehaviours");
+}
 void CSpawnManager::StartLevel() {
   TraceCall("CSpawnManager::StartLevel");
+  NoteStandIn("CSpawnManager::StartLevel");
   started = 1;
 }
-void CSpawnManager::StartEncounters() { TraceCall("CSpawnManager::StartEncounters"); }
-void CSpawnManager::SetUpGroups() { TraceCall("CSpawnManager::SetUpGroups"); }
-void CSpawnManager::StartSpawnPoints() { TraceCall("CSpawnManager::StartSpawnPoints"); }
+void CSpawnManager::StartEncounters() {
+  TraceCall("CSpawnManager::StartEncounters");
+  NoteStandIn("CSpawnManager::StartEncounters");
+}
+void CSpawnManager::SetUpGroups() {
+  TraceCall("CSpawnManager::SetUpGroups");
+  NoteStandIn("CSpawnManager::SetUpGroups");
+}
+void CSpawnManager::StartSpawnPoints() {
+  TraceCall("CSpawnManager::StartSpawnPoints");
+  NoteStandIn("CSpawnManager::StartSpawnPoints");
+}
 bool CSpawnManager::RunReplacements() {
   TraceCall("CSpawnManager::RunReplacements");
+  NoteStandIn("CSpawnManager::RunReplacements");
   return false;
 }
-void CSpawnManager::StartTimers() { TraceCall("CSpawnManager::StartTimers"); }
+void CSpawnManager::StartTimers() {
+  TraceCall("CSpawnManager::StartTimers");
+  NoteStandIn("CSpawnManager::StartTimers");
+}
 
 namespace {
 bool g_spawn_bookkeeping = false;
@@ -107,17 +156,30 @@ bool g_spawn_bookkeeping = false;
 bool SpawnBookkeepingHasData() { return g_spawn_bookkeeping; }
 void SpawnBookkeepingInit() {
   TraceCall("SpawnBookkeepingInit");
+  NoteStandIn("SpawnBookkeepingInit");
   g_spawn_bookkeeping = true;
 }
-void SpawnBookkeepingLoad() { TraceCall("SpawnBookkeepingLoad"); }
-void SpawnBookkeepingStart() { TraceCall("SpawnBookkeepingStart"); }
-void ReadWeaponSmokeTuning() { TraceCall("ReadWeaponSmokeTuning"); }
+void SpawnBookkeepingLoad() {
+  TraceCall("SpawnBookkeepingLoad");
+  NoteStandIn("SpawnBookkeepingLoad");
+}
+void SpawnBookkeepingStart() {
+  TraceCall("SpawnBookkeepingStart");
+  NoteStandIn("SpawnBookkeepingStart");
+}
+void ReadWeaponSmokeTuning() {
+  TraceCall("ReadWeaponSmokeTuning");
+  NoteStandIn("ReadWeaponSmokeTuning");
+}
 
 CObjectiveManager& CObjectiveManager::Get() {
   static CObjectiveManager manager;
   return manager;
 }
-void CObjectiveManager::Update() { TraceCall("CObjectiveManager::Update"); }
+void CObjectiveManager::Update() {
+  TraceCall("CObjectiveManager::Update");
+  NoteStandIn("CObjectiveManager::Update");
+}
 void CObjectiveManager::ClearLevel() {
   TraceCall("CObjectiveManager::ClearLevel");
   objectives = 0;
@@ -130,6 +192,7 @@ CProjectileManager& CProjectileManager::Get() {
 }
 void CProjectileManager::SetEffectHashes(uint32_t smoke, uint32_t trail, uint32_t mortar_flash) {
   TraceCall("CProjectileManager::SetEffectHashes");
+  NoteStandIn("CProjectileManager::SetEffectHashes");
   effect_hashes[0] = smoke;
   effect_hashes[1] = trail;
   effect_hashes[2] = mortar_flash;
@@ -144,9 +207,13 @@ CAirstrike& CAirstrike::Get() {
   static CAirstrike airstrike;
   return airstrike;
 }
-void CAirstrike::FindNodes() { TraceCall("CAirstrike::FindNodes"); }
+void CAirstrike::FindNodes() {
+  TraceCall("CAirstrike::FindNodes");
+  NoteStandIn("CAirstrike::FindNodes");
+}
 void CAirstrike::ResetForLevel() {
   TraceCall("CAirstrike::ResetForLevel");
+  NoteStandIn("CAirstrike::ResetForLevel");
   nodes = 0;
 }
 
@@ -156,6 +223,7 @@ WorldInstanceList& CBuilding::GetInstanceList() {
 }
 void CBuilding::UpdateInstances(WorldInstanceList&, float step_seconds) {
   TraceCall("CBuilding::UpdateInstances");
+  NoteStandIn("CBuilding::UpdateInstances");
   last_step = step_seconds;
 }
 
@@ -170,12 +238,14 @@ LevelRecordList& CBuilding::Records() {
 }
 void CBuilding::BuildFromRecord(const uint8_t* record, uint32_t length) {
   TraceCall("CBuilding::BuildFromRecord");
+  NoteStandIn("CBuilding::BuildFromRecord");
   Records().emplace_back(record, record + length);
   ++GetInstanceList().count;
 }
 
 void CProp::Build(const uint8_t* record, uint32_t length) {
   TraceCall("CProp::Build");
+  NoteStandIn("CProp::Build");
   record_.assign(record, record + length);
   CWorldRegistry::Get().AddProp(this);
   // The prop's navigation region: the outline at the record's index in the
@@ -191,12 +261,14 @@ void CProp::Build(const uint8_t* record, uint32_t length) {
 }
 void CProp::BuildWeaponProp(const uint8_t* record, uint32_t length) {
   TraceCall("CProp::BuildWeaponProp");
+  NoteStandIn("CProp::BuildWeaponProp");
   weapon_ = true;
   record_.assign(record, record + length);
   CWorldRegistry::Get().AddProp(this);
 }
 CProp* CreatePropFromRecord(const uint8_t* record, uint32_t length) {
   TraceCall("CreatePropFromRecord");
+  NoteStandIn("CreatePropFromRecord");
   auto* prop = new CProp;
   prop->Build(record, length);
   ++CAnimProp::GetInstanceList().count;
@@ -208,6 +280,7 @@ LevelRecordList& PlacedWeapons() {
 }
 void PlaceWeapon(const uint8_t* record, uint32_t length) {
   TraceCall("PlaceWeapon");
+  NoteStandIn("PlaceWeapon");
   PlacedWeapons().emplace_back(record, record + length);
 }
 
@@ -220,18 +293,42 @@ WorldInstanceList& CTreeList::Get() {
   static WorldInstanceList list;
   return list;
 }
-void CTreeList::UpdateSway(float) { TraceCall("CTreeList::UpdateSway"); }
+void CTreeList::UpdateSway(float) {
+  TraceCall("CTreeList::UpdateSway");
+  NoteStandIn("CTreeList::UpdateSway");
+}
 
 void FreeDeferredList(DeferredDrawList& list) {
   TraceCall("FreeDeferredList");
   list.count = 0;
 }
-void DrawSortedWorldPass(DeferredDrawList&, float) { TraceCall("DrawSortedWorldPass"); }
+void DrawSortedWorldPass(DeferredDrawList&, float) {
+  TraceCall("DrawSortedWorldPass");
+  NoteStandIn("DrawSortedWorldPass");
+}
 
-void CSpawnManager::Serialize(CBitStream&, int) { TraceCall("CSpawnManager::Serialize"); }
+void CSpawnManager::Serialize(CBitStream&, int) {
+  TraceCall("CSpawnManager::Serialize");
+  NoteStandIn("CSpawnManager::Serialize");
+}
 
-void CObjectiveManager::Serialize(CBitStream&, int) { TraceCall("CObjectiveManager::Serialize"); }
+void CObjectiveManager::Serialize(CBitStream&, int) {
+  TraceCall("CObjectiveManager::Serialize");
+  NoteStandIn("CObjectiveManager::Serialize");
+}
 
-void CProjectileManager::Serialize(CBitStream&, int) { TraceCall("CProjectileManager::Serialize"); }
+void CProjectileManager::Serialize(CBitStream&, int) {
+  TraceCall("CProjectileManager::Serialize");
+  NoteStandIn("CProjectileManager::Serialize");
+}
 
-void CAirstrike::Serialize(CBitStream&, int) { TraceCall("CAirstrike::Serialize"); }
+void CAirstrike::Serialize(CBitStream&, int) {
+  TraceCall("CAirstrike::Serialize");
+  NoteStandIn("CAirstrike::Serialize");
+}
+
+CCore* CSpawnManager::FindCore(uint32_t) const {
+  // Cores come with the spawned units; none exists until then.
+  NoteStandIn("CSpawnManager::FindCore");
+  return nullptr;
+}

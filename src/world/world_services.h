@@ -13,6 +13,7 @@
 using LevelRecordList = std::vector<std::vector<uint8_t>>;
 
 class CBitStream;
+class CCore;
 
 // A list of level instances (buildings, animated props, trees); the level
 // teardown empties it, releasing its entries.
@@ -82,6 +83,8 @@ class CSpawnManager {
   // One round of replacements; false when nothing was left to replace.
   bool RunReplacements();
   void StartTimers();
+  // The core with that entity id, or null.
+  CCore* FindCore(uint32_t entity_id) const;
 
   LevelRecordList soldiers;
   LevelRecordList civilians;
@@ -142,6 +145,9 @@ class CProjectileManager {
 
 // Raised when a projectile starts its effect, lowered when one of kind 2 ends.
 extern int32_t ProjectileEffectCounter;
+// Whether props and world objects show gore (the video options set it in
+// single player).
+extern uint8_t WorldGoreEnabled;
 
 class CAirstrike {
  public:

@@ -16,13 +16,15 @@ bool Parse(std::vector<const char*> args, CommandLineOptions& options, std::stri
 TEST(CommandLine, ReadsEveryOption) {
   CommandLineOptions o;
   std::string error;
-  ASSERT_TRUE(Parse({"--data", "/d", "--frames", "300", "--screenshot", "a.png", "--quiet", "--region", "2",
+  ASSERT_TRUE(Parse({"--data", "/d", "--frames", "300", "--screenshot", "a.png", "--device-log", "calls.txt",
+                     "--quiet", "--region", "2",
                      "--launch-command", "level1", "--console", "a", "--console", "b", "--unpaced"},
                     o, error))
       << error;
   EXPECT_EQ(o.data_dir, "/d");
   EXPECT_EQ(o.frames, 300u);
   EXPECT_EQ(o.screenshot, "a.png");
+  EXPECT_EQ(o.device_log, "calls.txt");
   EXPECT_EQ(o.log_level, LogLevel::Error);
   EXPECT_EQ(o.region, 2u);
   EXPECT_EQ(o.launch_command, "level1");
@@ -41,6 +43,7 @@ TEST(CommandLine, BadOptionsAreNamedInTheError) {
       {{"--frames", "ten"}, "ten"},
       {{"--frames", "-1"}, "-1"},
       {{"--region", "1x"}, "1x"},
+      {{"--device-log"}, "--device-log"},
   };
   for (const Case& c : cases) {
     CommandLineOptions o;

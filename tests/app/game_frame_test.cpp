@@ -9,6 +9,8 @@
 #include "app/game_state.h"
 #include "app/game_status.h"
 #include "app/level/level_load.h"
+#include "app/level/level_package.h"
+#include "app/level/sample_level_driver.h"
 #include "audio/sound_system.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
@@ -26,36 +28,23 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// The frames run without a level package, so the level's objects are never
-// there; the initialisation stops where it would raise the fatal exception.
-void IgnoreMissionLoadFailure(const char*) {}
-
-bool g_package_load_fails = false;
-bool FakePackageLoad(const char*) {
-  TraceCall("LoadLevelPackage");
-  return !g_package_load_fails;
-}
-void SetLevelPackageLoadFails(bool fails) {
-  g_package_load_fails = fails;
-  SetLevelPackageLoader(&FakePackageLoad);
-}
-
-class GameFrameTest : public ::testing::Test {
+// The sample level "outpost", entered from the front end through the
+// program's own request path; each test starts after the level's first frame.
+class GameFrameTest : public SampleLevelDriverTest {
  protected:
   void SetUp() override {
-    previous_clock_ = platform::SetClock(&clock_);
-    previous_renderer_ = SetRenderer(&renderer_);
-    CSoundSystem::Create();
-    CGameSetup::Create();
+    SampleLevelDriverTest::SetUp();
     CGameStatus::Get().Reset();
     CClock::GetGameClock().Init(0);
     CClock::GetGameClock().SetScale(1.0f);
     CClock::GetRealClock().Init(0);
     CameraGameTimeFlag = 0;
     PresentSuppressCounter = 0;
-    SetLevelPackageLoadFails(false);
-    previous_failure_handler_ = SetMissionLoadFailedHandler(&IgnoreMissionLoadFailure);
-    state().Enter();
+    StartUp();
+    EnterGame("outpost");
+    ASSERT_EQ(LevelLoadFailed, 0);
+    renderer_ = GetRenderer();
+    ASSERT_NE(renderer_, nullptr);
     ClearCallTrace();
     SetCallTraceEnabled(true);
   }
@@ -63,29 +52,18 @@ class GameFrameTest : public ::testing::Test {
     SetCallTraceEnabled(false);
     ClearCallTrace();
     state().SetPaused(false);
-    state().Exit();
+    Quit();
     PresentSuppressCounter = 0;
     CGameStatus::Get().Reset();
-    SetRenderer(previous_renderer_);
-    platform::SetClock(previous_clock_);
-    SetLevelPackageLoader(nullptr);
-    SetMissionLoadFailedHandler(previous_failure_handler_);
+    SampleLevelDriverTest::TearDown();
   }
   static CGameState& state() { return CGameState::Get(); }
-  void Frame(uint32_t real_ms = 33) {
-    clock_.AdvanceMs(real_ms);
-    state().Update();
-  }
   static bool Traced(const char* name) {
     const Names& t = CallTrace();
     return std::find(t.begin(), t.end(), name) != t.end();
   }
 
-  platform::ManualClock clock_{20000};
-  platform::IClock* previous_clock_ = nullptr;
-  CConsoleRenderer renderer_;
-  CRenderer* previous_renderer_ = nullptr;
-  MissionLoadFailedHandler previous_failure_handler_ = nullptr;
+  CRenderer* renderer_ = nullptr;
 };
 
 TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
@@ -97,36 +75,40 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CUIManager::Update", "CNetSession::Update", "UpdateControllerInput", "CSoundSystem::Update",
       "CPackageManager::Update",
       // The game frame.
-      "CScriptManager::Update", "CCameraSystem::Update", "CMessageDispatcher::Update", "CReplayManager::Update",
-      "CCameraSystem::ApplyToRenderCamera", "CRenderer::ClearDepthStencil", "CRenderer::BeginFrame",
-      "CRenderer::LockState", "CLevelRender::DrawOccluderDepth", "CRenderer::UnlockState", "CRenderer::KickDevice",
-      "CAnimPageCache::AgeSlots", "CWorldRegistry::Update", "UpdateTotals", "CReportList::Update",
-      "CObjectiveManager::Update", "Cellmap", "CAIManager::Update", "CTuningOverlay::Update",
-      "CSpawnManager::UpdateTimers", "CSpawnManager::UpdateCubbyholes", "CSpawnManager::UpdateBehaviours",
-      "CSpawnManager::UpdateEncounters", "CFactionManager::UpdateSlotSpawning", "CGroupManager::Update",
-      "CCountdownList::Update", "CCinematicManager::UpdateCurrent", "CCinematicManager::ExpireEvents",
-      "CCinematicManager::UpdateLoads", "CCinematicManager::UpdatePlaying", "CCinematicManager::UpdateUnitCinematic",
-      "CCinematicManager::UpdateQueued", "CCinematicManager::UpdateFade", "CCinematicManager::UpdateOverlayBlend",
-      "CTreeList::UpdateSway", "CBuilding::UpdateInstances", "CPhysicsManager::Update", "DrawSortedWorldPass",
-      "CImpactManager::UpdateEnvironment", "HUDUpdate", "CCommandCursor::Update", "CCursorDisplay::Update",
-      "CMenuFlow::UpdateMenus", "UpdateSoundEmitters", "CInteractiveMusic::Update", "CParticleStorm::Update",
-      "CEffectsManager::Update", "CLevelRender::CollectVisibilityResults", "CLevelRender::UpdateVisibility",
+      "CScriptManager::Update", "CCameraSystem::Update", "CMessageDispatcher::Update",
+      "CReplayManager::Update", "CCameraSystem::ApplyToRenderCamera", "CRenderer::ClearDepthStencil",
+      "CRenderer::BeginFrame", "CRenderer::LockState", "CLevelRender::DrawOccluderDepth",
+      "CRenderer::UnlockState", "CRenderer::KickDevice", "CAnimPageCache::AgeSlots", "CWorldRegistry::Update",
+      "UpdateTotals", "CReportList::Update", "CObjectiveManager::Update", "Cellmap", "CAIManager::Update",
+      "CTuningOverlay::Update", "CSpawnManager::UpdateTimers", "CSpawnManager::UpdateCubbyholes",
+      "CSpawnManager::UpdateBehaviours", "CSpawnManager::UpdateEncounters",
+      "CFactionManager::UpdateSlotSpawning", "CGroupManager::Update", "CCountdownList::Update",
+      "CCinematicManager::UpdateCurrent", "CCinematicManager::ExpireEvents", "CCinematicManager::UpdateLoads",
+      "CCinematicManager::UpdatePlaying", "CCinematicManager::UpdateUnitCinematic",
+      "CCinematicManager::UpdateQueued", "CCinematicManager::UpdateFade",
+      "CCinematicManager::UpdateOverlayBlend", "CTreeList::UpdateSway", "CBuilding::UpdateInstances",
+      "CPhysicsManager::Update", "DrawSortedWorldPass", "CImpactManager::UpdateEnvironment", "HUDUpdate",
+      "CCommandCursor::Update", "CCursorDisplay::Update", "CMenuFlow::UpdateMenus", "UpdateSoundEmitters",
+      "CInteractiveMusic::Update", "CParticleStorm::Update", "CEffectsManager::Update",
+      "CLevelRender::CollectVisibilityResults", "CLevelRender::UpdateVisibility",
       "CRenderer::ClearDepthStencil", "CRenderer::KickDevice", "CRenderer::EndFrame", "CRenderer::Flush",
       "CRenderer::BeginFrame", "CRenderer::ClearColor", "CLevelRender::FrameUpdate",
-      "CWorldRegistry::UpdateRenderables", "CParticleEffectManager::Update", "CParticleEffectManager::QueueEffects",
-      "CImpactManager::Draw", "CLevelRender::DrawFrame", "UpdateInGameCameraProp", "CSavePointManager::Draw",
-      "CRenderer::EndFrame", "CRenderer::BeginFrame", "CRenderer::CopySurface",
-      "CParticleEffectManager::DrawMeshParticles", "CParticleEffectManager::DrawHeatParticles", "DeviceHeatEffect::Draw",
-      "CParticleStorm::Draw", "CCameraLensFX::Draw", "CScreenFade::Draw", "CCinematicManager::DrawLetterbox",
+      "CWorldRegistry::UpdateRenderables", "CParticleEffectManager::Update",
+      "CParticleEffectManager::QueueEffects", "CImpactManager::Draw", "CLevelRender::DrawFrame",
+      "UpdateInGameCameraProp", "CSavePointManager::Draw", "CRenderer::EndFrame", "CRenderer::BeginFrame",
+      "CRenderer::CopySurface", "CParticleEffectManager::DrawMeshParticles",
+      "CParticleEffectManager::DrawHeatParticles", "DeviceHeatEffect::Draw", "CParticleStorm::Draw",
+      "CCameraLensFX::Draw", "CScreenFade::Draw", "CCinematicManager::DrawLetterbox",
       "CCinematicManager::DrawFade", "CGPSMap::DrawViews", "HUDDrawWorldPass", "HUDDrawOverlayPass",
-      "CTextPanel::Render", "CAIManager::DrawDebug", "CMenuFlow::RenderMenus", "CRenderer::EndFrame"};
+      "CTextPanel::Render", "CAIManager::DrawDebug", "CTuningOverlay::Draw", "CMenuFlow::RenderMenus",
+      "CRenderer::EndFrame"};
   EXPECT_EQ(CallTrace(), expected);
-  EXPECT_FALSE(renderer_.StateLocked(CRenderer::kStateColorWriteEnable));
+  EXPECT_FALSE(renderer_->StateLocked(CRenderer::kStateColorWriteEnable));
 }
 
 TEST_F(GameFrameTest, TheFirstTwoFramesAfterEnterAndThreeAfterAnExitAreNotShown) {
-  std::vector<bool> shown;
-  for (int i = 0; i < 3; ++i) {
+  std::vector<bool> shown = {state().LastFrameShown()};
+  for (int i = 0; i < 2; ++i) {
     Frame();
     shown.push_back(state().LastFrameShown());
   }
@@ -222,20 +204,24 @@ TEST_F(GameFrameTest, TheCameraFollowsRealTimeUnlessTheScriptsAskForGameTime) {
   CameraGameTimeFlag = 0;
 }
 
+// A level whose package is missing: the state keeps the load-failed flag,
+// tells the front end, which is selected and entered in the same step, and
+// the level's Update and Exit do nothing.
 TEST_F(GameFrameTest, AFailedLevelLoadHandsBackToTheFrontEndAndSkipsUpdateAndExit) {
-  state().Exit();
-  SetLevelPackageLoadFails(true);
+  ReturnToShell();
   const uint32_t before = CShellFlow::Get().updates;
-  state().Enter();
+  CGameSetup::Get()->RequestPackage("nolevel");
+  CAppStateManager::Get().SelectState(CrcStringConst("Game"));
+  Frame(33);
   EXPECT_EQ(LevelLoadFailed, 1);
   EXPECT_EQ(CShellFlow::Get().updates, before + 1);
+  EXPECT_EQ(CAppStateManager::Get().Current(), &CShellState::Get());
   ClearCallTrace();
   state().Update();
   state().Exit();
   EXPECT_TRUE(CallTrace().empty());
-  SetLevelPackageLoadFails(false);
-  CAppStateManager::Get().ResetForTest();
-  state().Enter();
+  EnterGame("outpost");
+  EXPECT_EQ(LevelLoadFailed, 0);
 }
 
 TEST_F(GameFrameTest, AutosaveRunsTwoFramesAfterTheRequest) {

@@ -12,7 +12,7 @@
 #include "core/files/disk_error.h"
 #include "core/memory/memory_manager.h"
 #include "platform/clock/clock.h"
-#include "platform/graphics/graphics_device.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
@@ -56,6 +56,8 @@ class ProgramStartTest : public TempDriveTest {
   void SetUp() override {
     TempDriveTest::SetUp();
     CAppStateManager::Get().ResetForTest();
+    // Each run here is a new start of the program: its start command is new.
+    CShellState::Get().ForgetStartCommand();
     platform::SetClock(&clock_);
     platform::SetTitleSections(&sections_);
     platform::SetConsoleSettings(&settings_);
@@ -75,15 +77,11 @@ class ProgramStartTest : public TempDriveTest {
     platform::SetClock(nullptr);
     TempDriveTest::TearDown();
   }
-  // `status` is the exit status expected (kAnyStatus: not looked at).
-  static constexpr int kAnyStatus = -1;
+  // `status` is the exit status expected.
   void Run(const platform::FixedLaunchData& launch, uint32_t frames = 1, int status = 0) {
     launch_ = launch;
     platform::SetLaunchData(&launch_);
-    const int result = RunProgram(frames);
-    if (status != kAnyStatus) {
-      EXPECT_EQ(result, status);
-    }
+    EXPECT_EQ(RunProgram(frames), status);
   }
 
   platform::ManualClock clock_{1000};
@@ -190,7 +188,8 @@ TEST_F(ProgramStartTest, UnusableAddonLinesLeaveTheDecisionToTheLaunchData) {
     SCOPED_TRACE(testing::PrintToString(std::string(content)));
     WriteHost('D', "Addon/command.ini", content);
     CAppStateManager::Get().ResetForTest();
-    Run(platform::FixedLaunchData::CommandLine("from the launch"), 1, kAnyStatus);
+    CShellState::Get().ForgetStartCommand();
+    Run(platform::FixedLaunchData::CommandLine("from the launch"), 1, 3);  // no such level
     EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), "from the launch");
   }
 }

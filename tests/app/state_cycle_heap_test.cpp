@@ -8,6 +8,7 @@
 #include "app/game_state.h"
 #include "app/level/level_start.h"
 #include "app/level/sample_level_driver.h"
+#include "core/files/package_manager.h"
 #include "core/memory/block_pool.h"
 #include "core/memory/memory_manager.h"
 
@@ -87,6 +88,10 @@ class StateCycleHeapTest : public SampleLevelDriverTest {
 TEST_F(StateCycleHeapTest, NothingOfALevelOutlivesTheChangeBackToTheFrontEnd) {
   StartUp();
   for (uint32_t i = 1; i < kShellFrames; ++i) Frame(33);
+  // The front end's first background copies (the main texture pack) hold a
+  // ring of the engine heap until they end; later entries find them done.
+  for (int i = 0; i < 1000 && !CPackageManager::Get().IsIdle(); ++i) Frame(33);
+  ASSERT_TRUE(CPackageManager::Get().IsIdle());
   const EngineUse after_start_up = CurrentEngineUse();
 
   std::vector<CycleUse> cycles;

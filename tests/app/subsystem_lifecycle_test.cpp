@@ -70,7 +70,7 @@ TEST_F(SubsystemLifecycleTest, StartUpBuildsEverySingletonInItsFixedOrderWithThe
       "AISharedRecord::Get", "CVOReportManager::Get", "CHUDPalette::Get", "CCommandCursor::Get",
       "CContactTracker::Get", "CHUDTextBox::Get", "CPackageManager::Get", "CHUDTint::Get", "CMovieManager::Get",
       "CFontManager::Create", "CEffectParams::Get", "CVoxelEffect::Get", "CWater::Get", "CMovieSurface::Get",
-      "CButtonLatches::Create", "CMessageDispatcher::ProcessPending", "CMemoryManager::CreateHeap",
+      "CButtonLatches::Create", "CScriptManager::Get", "CMessageDispatcher::ProcessPending", "CMemoryManager::CreateHeap",
       "CreatePlatformRegion"};
   EXPECT_EQ(CallTrace(), expected);
 }

@@ -22,7 +22,7 @@
 namespace {
 
 // Class indices of the program's table.
-constexpr int kAISoldier = 0;
+constexpr int kCivilianScript = 5;
 constexpr int kProjectile = 1;
 constexpr int kMountedWeapon = 2;
 constexpr int kCivilian = 3;
@@ -155,7 +155,7 @@ class WorldSnapshotTest : public ::testing::Test {
 
   // Bits that SerializeWorldState writes in pass 0.
   static uint32_t WorldStatePass0Bits() {
-    CBitBuffer scratch(64);
+    CBitBuffer scratch(4096);
     SerializeWorldState(scratch, 0);
     return scratch.GetPosition();
   }
@@ -163,7 +163,7 @@ class WorldSnapshotTest : public ::testing::Test {
   std::vector<CSerializable*> owned_;
 };
 
-const std::vector<int> kLevelClasses = {kCivilian, kMountedWeapon, kSoldier, kAISoldier, kCivilian, kSoldier};
+const std::vector<int> kLevelClasses = {kCivilian, kMountedWeapon, kSoldier, kCivilianScript, kCivilian, kSoldier};
 
 TEST_F(WorldSnapshotTest, RoundTripIntoTheFreshLevelRestoresObjectsReferencesAndState) {
   std::vector<CSerializable*> level = LoadLevel(kLevelClasses);  // ids 2..7
@@ -279,8 +279,35 @@ TEST_F(WorldSnapshotTest, RenumbersPlayObjectsBehindTheLevelObjects) {
   EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 5, 9, 12}));
 }
 
+TEST_F(WorldSnapshotTest, PlayObjectsTakeIdsAboveTheLevelsEvenWhenItsLastObjectIsGone) {
+  std::vector<CSerializable*> level = LoadLevel({kCivilian, kSoldier, kCivilian});  // ids 2..4
+  Destroy(level[2]);
+  CSerializable* play = Create(kProjectile);  // id 4 again in the running level
+  ASSERT_EQ(CSerializable::GetId(play), 4u);
+  AsStandIn(play)->value = 9;
+  AsStandIn(level[0])->link = play;
+  CBitBuffer buffer(kBufferBytes);
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+  // The writer keeps its own ids.
+  EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4}));
+
+  ChangeState();
+  std::vector<CSerializable*> fresh = LoadLevel({kCivilian, kSoldier, kCivilian});
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+  // The fresh level's object 4 (destroyed before the save) is out; the play
+  // object came back behind the level's highest id.
+  EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 5}));
+  EXPECT_EQ(CSerializable::GetIdWord(fresh[2]), CSerializable::kNoIdWord);
+  CSerializable* restored = CSerializable::FindById(5);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_STREQ(restored->GetClassName(), "CProjectile");
+  EXPECT_EQ(AsStandIn(restored)->value, 9u);
+  EXPECT_EQ(AsStandIn(fresh[0])->link, restored);
+}
+
 TEST_F(WorldSnapshotTest, LevelWithoutPlayObjectsWritesNoClassIndexAndCreatesNothing) {
-  LoadLevel({kCivilian, kSoldier, kAISoldier});
+  LoadLevel({kCivilian, kSoldier, kCivilianScript});
   CBitBuffer buffer(kBufferBytes);
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
   ASSERT_TRUE(buffer.SetPosition(112 + WorldStatePass0Bits()));
@@ -290,7 +317,7 @@ TEST_F(WorldSnapshotTest, LevelWithoutPlayObjectsWritesNoClassIndexAndCreatesNot
   }
 
   ChangeState();
-  const std::vector<CSerializable*> fresh = LoadLevel({kCivilian, kSoldier, kAISoldier});
+  const std::vector<CSerializable*> fresh = LoadLevel({kCivilian, kSoldier, kCivilianScript});
   ASSERT_TRUE(buffer.SetPosition(0));
   ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
   EXPECT_EQ(LiveList(), fresh);

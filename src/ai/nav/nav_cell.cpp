@@ -112,7 +112,7 @@ bool CNavCell::IsCornerBreak(const CNavCell* next, bool atA) const {
   if (IsObstacleCell() || (flags_ & kMark8) != 0) return false;
   const float a = AngleBetween(next, atA);
   if (a > kNearlyStraightBack && (next->flags_ & kMark8) != 0) return true;
-  const float collinear = CAITuning::Get().cellmap_collinear_wall_threshold;
+  const float collinear = CAITuning::Get().Float(kAITuningCellmapCollinearWallThreshold);
   if (a > kJustPastStraight && a > collinear) return !IsLowWall();
   if (a > kJustBeforeStraight) return IsLowWall() != next->IsLowWall();
   return false;

@@ -36,8 +36,9 @@ CNavCell* CNavCell::StepEdge(CNavWorld* world, bool forward, CNavRegion* region,
       if (point != nullptr && world != nullptr) {
         const CAITuning& tuning = CAITuning::Get();
         Vector4 corner;
-        c->CornerPoint(cell, forward, tuning.formation_edge_selection_snap_distance, &corner);
-        if (world->TestWideSegment(point, tuning.formation_line_formation_spacing, nullptr, nullptr, &corner))
+        c->CornerPoint(cell, forward, tuning.Float(kAITuningFormationEdgeSelectionSnapDistance), &corner);
+        if (world->TestWideSegment(point, tuning.Float(kAITuningFormationLineFormationSpacing), nullptr,
+                                   nullptr, &corner))
           return cell;
       }
       return c;
@@ -59,12 +60,13 @@ int CNavCell::ClassifyPoint(CNavWorld* world, bool forward, CNavRegion* region, 
   const uint16_t flags = cell->CellFlags();
   const CAITuning& tuning = CAITuning::Get();
   if ((flags & kClass6) != 0) return 6;
-  if (flags == 0 || (flags & kNoCellMap) != 0 || distance >= tuning.cellmap_wall_order_threshold) return 2;
+  if (flags == 0 || (flags & kNoCellMap) != 0 || distance >= tuning.Float(kAITuningCellmapWallOrderThreshold))
+    return 2;
   if ((flags & kClass1) != 0 && !cell->IsObstacleCell()) {
     if (outCell != nullptr) *outCell = StepEdge(world, forward, region, cell);
     return 1;
   }
-  if (endDistance < tuning.cellmap_corner_order_threshold) {
+  if (endDistance < tuning.Float(kAITuningCellmapCornerOrderThreshold)) {
     CNavCell* next = StepEdge(world, forward, region, cell);
     if (outCell != nullptr) *outCell = next;
     if (next != nullptr && cell->IsCornerBreak(next, forward)) return 1;
@@ -93,7 +95,7 @@ bool CNavWorld::CanReachCell(const Vector4* point, CNavCell* start, const Vector
     return true;
   }
   if (start->IsObstacleCell() || (target != nullptr && target->IsObstacleCell())) return false;
-  const float snap = CAITuning::Get().formation_edge_selection_snap_distance;
+  const float snap = CAITuning::Get().Float(kAITuningFormationEdgeSelectionSnapDistance);
   float best = kFar;
   int best_direction = 0;
   for (int direction = 0; direction <= 1; ++direction) {

@@ -7,6 +7,7 @@
 
 #include "app/legal_screen.h"
 #include "core/debug/log.h"
+#include "core/files/disk_error.h"
 #include "core/serial/bit_buffer.h"
 #include "platform/title_image/title_sections.h"
 #include "render/renderer.h"
@@ -14,7 +15,6 @@
 namespace {
 
 DiskErrorHaltHook g_haltHook = nullptr;
-char g_notedFile[260] = {};
 
 constexpr uint32_t kHeaderBits = 96;
 
@@ -28,11 +28,6 @@ OneBitPictureResult DrawIntoFrame(const uint8_t* bytes, size_t size) {
   const OneBitPictureResult result = DrawOneBitPicture(bytes, size, surface);
   UnlockDisplaySurface();
   return result;
-}
-
-[[noreturn]] void DefaultHalt() {
-  std::fflush(nullptr);
-  std::_Exit(kDiskErrorExitStatus);
 }
 
 }  // namespace
@@ -101,26 +96,28 @@ OneBitPictureResult DrawDiskErrorScreen() {
 
 void ShowDiskErrorAndHalt() {
   DrawDiskErrorScreen();
-  if (g_notedFile[0] != '\0') {
-    LOG_ERROR(logcat::kApp, "disk error: '%s' could not be read; stopping", g_notedFile);
+  const char* file = DiskErrorFile();
+  if (file[0] != '\0') {
+    LOG_ERROR(logcat::kApp, "disk error: '%s' could not be read; stopping", file);
   } else {
     LOG_ERROR(logcat::kApp, "disk error: a file on the disc could not be read; stopping");
   }
   if (g_haltHook) g_haltHook();
-  DefaultHalt();
+  EndProgramAfterDiskError();
 }
 
-void NoteDiskErrorFile(const char* path) {
-  std::snprintf(g_notedFile, sizeof g_notedFile, "%s", path ? path : "");
+void EndProgramAfterDiskError() {
+  std::fflush(nullptr);
+  std::_Exit(kDiskErrorExitStatus);
 }
-
-const char* NotedDiskErrorFile() { return g_notedFile; }
 
 DiskErrorHaltHook SetDiskErrorHaltHook(DiskErrorHaltHook hook) {
   const DiskErrorHaltHook previous = g_haltHook;
   g_haltHook = hook;
   return previous;
 }
+
+DiskErrorHaltHook GetDiskErrorHaltHook() { return g_haltHook; }
 
 std::vector<uint8_t> EncodeOneBitPicture(const uint32_t* pixels, uint32_t width, uint32_t height) {
   const uint64_t bits = kHeaderBits + uint64_t{width} * height;

@@ -1,12 +1,11 @@
 #pragma once
 // The disk-error screen: the handler the file layers call when a file on the
 // disc cannot be opened or read. It draws the one-bit "diskerror" picture of
-// the title image straight into the frame surface and halts: nothing else
-// runs afterwards. The halt is a replaceable hook; the program's default logs
-// the error and ends the process with kDiskErrorExitStatus (there is no
-// console to leave waiting).
-//
-// Start-up installs it with SetDiskErrorHandler(ShowDiskErrorAndHalt).
+// the title image straight into the frame surface, logs the file that failed
+// (as the file layers noted it, see core/files/disk_error.h) and halts:
+// nothing else runs afterwards. Start-up installs the handler and the halt,
+// which ends the process with kDiskErrorExitStatus (there is no console to
+// leave waiting); tests replace the halt.
 //
 // The picture ("1BPP"), read as a bit stream (most significant bit first,
 // 32-bit words big-endian): magic 0x31425050, width, height (32 bits each),
@@ -25,17 +24,15 @@ inline constexpr int kDiskErrorExitStatus = 3;
 // The disk-error callback: draws the picture and halts. Does not return.
 [[noreturn]] void ShowDiskErrorAndHalt();
 
-// Names the file whose failure is about to be reported, for the log line of
-// the halt (null or empty forgets it). The file layers call the handler
-// without arguments; callers that know the file note it first.
-void NoteDiskErrorFile(const char* path);
-const char* NotedDiskErrorFile();
-
-// What ends the program once the screen is drawn. A hook that returns is
-// followed by the default halt. Tests install one that throws. Null restores
-// the default. Returns the previous hook (null for the default).
+// What ends the program once the screen is drawn. Start-up installs
+// EndProgramAfterDiskError; a hook that returns is followed by that end too.
+// Returns the previous hook.
 using DiskErrorHaltHook = void (*)();
 DiskErrorHaltHook SetDiskErrorHaltHook(DiskErrorHaltHook hook);
+DiskErrorHaltHook GetDiskErrorHaltHook();
+// The program's end after a disk error: the process ends with
+// kDiskErrorExitStatus.
+[[noreturn]] void EndProgramAfterDiskError();
 
 enum class OneBitPictureResult {
   kDrawn,          // the surface was cleared and the picture drawn

@@ -19,61 +19,31 @@
 
 CFixedString<64> DownloadedCampaignDirectory;
 
-void SetCurrentContentDir(const char* directory) { DownloadedCampaignDirectory.Assign(directory ? directory : ""); }
+void SetCurrentContentDir(const char* directory) {
+  DownloadedCampaignDirectory.Assign(directory ? directory : "");
+}
 const char* GetCurrentContentDir() { return DownloadedCampaignDirectory.Text(); }
 
 namespace {
-
-DownloadedContentHooks g_hooks;
-bool g_hooksInstalled = false;
 
 uint32_t g_goodCampaignFiles[kCampaignResultSlots] = {};
 uint32_t g_badCampaignFiles[kCampaignResultSlots] = {};
 
 void SoundWork() {
-  if (g_hooksInstalled) {
-    if (g_hooks.soundWork) g_hooks.soundWork();
-  } else if (CSoundSystem* sound = CSoundSystem::Get()) {
-    sound->Update(0.0f);
-  }
+  if (CSoundSystem* sound = CSoundSystem::Get()) sound->Update(0.0f);
 }
 
-// Without installed hooks the loading screen and the package manager serve.
-void LoadingScreenOpen() {
-  if (!g_hooksInstalled) {
-    OpenLoadingScreen(false);
-  } else if (g_hooks.loadingScreenOpen) {
-    g_hooks.loadingScreenOpen();
-  }
-}
-void LoadingScreenProgress(int percent) {
-  if (!g_hooksInstalled) {
-    LoadingScreenUpdate(-1.0f, static_cast<float>(percent));
-  } else if (g_hooks.loadingScreenProgress) {
-    g_hooks.loadingScreenProgress(percent);
-  }
-}
-void LoadingScreenClose() {
-  if (!g_hooksInstalled) {
-    CloseLoadingScreen();
-  } else if (g_hooks.loadingScreenClose) {
-    g_hooks.loadingScreenClose();
-  }
-}
+void LoadingScreenOpen() { OpenLoadingScreen(false); }
+void LoadingScreenProgress(int percent) { LoadingScreenUpdate(-1.0f, static_cast<float>(percent)); }
+void LoadingScreenClose() { CloseLoadingScreen(); }
+// True when the copies were running and are paused now.
 bool PauseStreaming() {
-  if (g_hooksInstalled) return g_hooks.pauseStreaming ? g_hooks.pauseStreaming() : false;
   CPackageManager& packages = CPackageManager::Get();
   if (packages.IsPaused() || packages.IsIdle()) return false;
   packages.SetPaused(true);
   return true;
 }
-void ResumeStreaming() {
-  if (!g_hooksInstalled) {
-    CPackageManager::Get().SetPaused(false);
-  } else if (g_hooks.resumeStreaming) {
-    g_hooks.resumeStreaming();
-  }
-}
+void ResumeStreaming() { CPackageManager::Get().SetPaused(false); }
 
 bool InTable(const uint32_t* table, uint32_t hash) {
   if (hash == 0) return false;
@@ -129,11 +99,6 @@ bool VerifyFile(const platform::ContentSignatureSet& set, const std::string& dir
 }
 
 }  // namespace
-
-void SetDownloadedContentHooks(const DownloadedContentHooks* hooks) {
-  g_hooks = hooks ? *hooks : DownloadedContentHooks{};
-  g_hooksInstalled = hooks != nullptr;
-}
 
 void ContentFileProgressRange(uint32_t k, uint32_t total, int* fromPercent, int* toPercent) {
   if (total == 0) total = 1;

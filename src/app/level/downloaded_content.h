@@ -27,22 +27,9 @@ inline constexpr uint32_t kContentFileAlignment = 2048;
 inline constexpr uint32_t kCampaignResultSlots = 16;
 inline constexpr const char* kContentDisplayNameFile = "title.txt";
 
-// Hooks for what verification asks of other services: the sound system's
-// per-frame work, the loading screen and the package manager's background
-// streaming. Without installed hooks the sound system, the loading screen
-// and the package manager serve; with hooks installed, a null member does
-// nothing.
-struct DownloadedContentHooks {
-  void (*soundWork)() = nullptr;
-  void (*loadingScreenOpen)() = nullptr;  // full screen
-  void (*loadingScreenProgress)(int percent) = nullptr;
-  void (*loadingScreenClose)() = nullptr;
-  // Pauses the background streaming; true when it was running and is paused.
-  bool (*pauseStreaming)() = nullptr;
-  void (*resumeStreaming)() = nullptr;
-};
-// Installs the hooks (copied); null restores the defaults.
-void SetDownloadedContentHooks(const DownloadedContentHooks* hooks);
+// Verification keeps the sound system working between reads, shows its
+// progress on the loading screen and pauses the package manager's background
+// copies while it reads.
 
 // Computes the content signature (kind 2) of the whole file at `path` into
 // signatureOut[0, 20). With fromPercent >= 0 the loading bar runs from

@@ -11,11 +11,10 @@
 #include "app/game_status.h"
 #include "app/level/downloaded_content.h"
 #include "app/level/level_package.h"
-#include "app/level/level_package_services.h"
-#include "app/level/texture_pack.h"
 #include "app/level/level_start.h"
 #include "app/level/loading_screen.h"
 #include "app/level/package_contents.h"
+#include "app/level/texture_pack.h"
 #include "app/profile/campaign_list.h"
 #include "app/program_start.h"
 #include "app/recording.h"
@@ -48,6 +47,8 @@
 #include "render/render_services.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
+#include "script/manual_trigger.h"
+#include "script/npc/game_mode_registry.h"
 #include "script/npc/group_manager.h"
 #include "script/script_manager.h"
 #include "shell/shell_services.h"
@@ -56,10 +57,7 @@
 
 namespace {
 
-[[noreturn]] void RaiseMissionLoadFailed(const char* message) { RaiseFatalException(message); }
-
 MissionLoadFailedHandler g_mission_load_failed = &RaiseMissionLoadFailed;
-LocalizedTextTable g_level_texts;
 
 // Shows a fixed percent on the loading screen.
 void Percent(float percent, const char* trace) {
@@ -186,47 +184,11 @@ void StartRecordingOrPlayback(CGameSetup* setup, bool restored) {
   }
 }
 
-class GameLanguageHooks final : public LevelLanguageHooks {
- public:
-  void SetUpBeforeFonts() override {
-    FixupPackageTextures();
-    RegisterPackageNamedTextures();
-    FixupPackageObjects();
-    RegisterPackageAnimSets();
-    RegisterPackagePhysicsData();
-    SetUpPackageFonts();
-  }
-  void SetUpAfterFonts() override {
-    RegisterPackageSoundBanks();
-    RegisterPackageTemplates();
-  }
-  void ReleasePackageTail(uint8_t*) override { LevelPackageTrim(); }
-};
-
 }  // namespace
 
-LevelPackageServices GameLevelPackageServices() {
-  LevelPackageServices services;
-  services.openLoadingScreen = [] { OpenLoadingScreen(false); };
-  services.setLoadingPhase = [](int from, int to) {
-    LoadingScreenUpdate(static_cast<float>(to), static_cast<float>(from));
-  };
-  services.updateLoadingScreen = [](float fraction) { LoadingScreenUpdate(fraction, -1.0f); };
-  services.loadTexturePack = [](const char* path, uint8_t* graphics, uint32_t graphicsSize) {
-    const LevelPackageState& package = GetLevelPackageState();
-    const int section = package_section::kTextures;
-    const int32_t count = package.header.SectionCount(section);
-    TexturePackTarget target;
-    target.headers =
-        count > 0 ? package.image.At(package.header.SectionOffset(section), uint64_t{kTextureHeaderBytes} * count)
-                  : nullptr;
-    target.headerCount = target.headers != nullptr ? static_cast<uint32_t>(count) : 0;
-    target.graphics = graphics;
-    target.graphicsSize = graphicsSize;
-    return LoadTexturePack(path, true, target);
-  };
-  return services;
-}
+void RaiseMissionLoadFailed(const char* message) { RaiseFatalException(message); }
+
+MissionLoadFailedHandler GetMissionLoadFailedHandler() { return g_mission_load_failed; }
 
 MissionLoadFailedHandler SetMissionLoadFailedHandler(MissionLoadFailedHandler handler) {
   MissionLoadFailedHandler previous = g_mission_load_failed;
@@ -246,25 +208,6 @@ std::string CampaignWaveBankPath(const char* downloadDirectory, const char* data
   return std::string(dataRoot != nullptr ? dataRoot : "") + "Audio\\" + stem + "-HD.xwb";
 }
 
-void ReleaseLevelTextTable() {
-  if (g_level_texts.entries != nullptr || g_level_texts.textBlock != nullptr) FreeLocalizedTextTable(&g_level_texts);
-  g_level_texts = LocalizedTextTable{};
-}
-
-void LoadLevelLanguageFiles() {
-  TraceCall("LoadLevelLanguageFiles");
-  LevelPackageState& package = GetLevelPackageState();
-  ReleaseLevelTextTable();
-  if (package.image.Attached()) {
-    const uint32_t offset = package.header.U32(package_header::kTextKeyTable);
-    const uint8_t* section = package.image.At(offset);
-    if (section != nullptr && !ReadLocalizedTextTable(section, package.image.Size() - offset, &g_level_texts))
-      LOG_WARN(logcat::kFiles, "the level's text-key table is damaged; its texts are empty");
-  }
-  GameLanguageHooks hooks;
-  ::LoadLevelLanguageFiles(package.image.Attached() ? &package.loadingDirectory : nullptr, &g_level_texts, &hooks);
-}
-
 void InitLevel() { CGameState::Get().InitLevel(); }
 
 void CGameState::InitLevel() {
@@ -274,10 +217,10 @@ void CGameState::InitLevel() {
   // 1.-7. Generators, network ids, script loading flags, the HUD, the input
   //       contexts, the renderer, the campaign's death delay.
   CGameRandom::Get().ClearGenerators();
-  CNetObjectIds::Get().count = 0;
+  CNetObjectIds::Get().Reset();
   CScriptManager& scripts = CScriptManager::Get();
   scripts.loading = 1;
-  scripts.table_loading = 1;
+  scripts.GameModeRegistry().loading = 1;
   CHUDController& hud = CHUDController::Get();
   if (hud.inactive == 0) {
     HUDStateMachineSetInactive();
@@ -312,7 +255,7 @@ void CGameState::InitLevel() {
   // 12.-14. Sound.
   LoadLevelWaveBanks(facts, campaign);
   Percent(46.0f, "LS 46");
-  ApplyAudioOptions();
+  ApplyAudioOptions(CurrentAudioOptions());
   if (CSoundSystem* sound = CSoundSystem::Get()) {
     sound->SetCategoryVolume(2, 0.0f, 0.0f);
     sound->SetCategoryVolume(1, 0.0f, 0.0f);
@@ -392,7 +335,7 @@ void CGameState::InitLevel() {
 
   // 30.-31.
   scripts.loading = 0;
-  scripts.table_loading = 0;
+  scripts.GameModeRegistry().loading = 0;
   CSerializable::MarkAllObjects();
   platform::Files().DeleteFile(kTemporaryReplayPath);
   LoadRadialMenus("console_radials.ini");
@@ -448,11 +391,11 @@ void CGameState::InitLevel() {
   DebugDrawInit();
   LevelLoaded = 1;
   ApplyCampaignOptions();
-  CManualTrigger::SetByName("_CONSOLE_", true);
+  CManualTrigger::SetByName(CrcStringConst("_CONSOLE_"), true, 0);
   if (CSoundSystem* sound = CSoundSystem::Get()) {
-    const AudioOptionsRecord& options = AudioOptions();
-    sound->SetCategoryVolume(2, options.volumes[1], kLevelSoundFadeSeconds);
-    sound->SetCategoryVolume(1, options.volumes[0], kLevelSoundFadeSeconds);
+    const AudioOptions& options = CurrentAudioOptions();
+    sound->SetCategoryVolume(2, options.effectsVolume, kLevelSoundFadeSeconds);
+    sound->SetCategoryVolume(1, options.musicVolume, kLevelSoundFadeSeconds);
   }
   LOG_INFO(logcat::kApp, "level '%s' initialised%s", facts.name != nullptr ? facts.name : "",
            CGameStatus::Get().HasPlayback() ? " (replay)" : "");

@@ -7,25 +7,20 @@
 #include <cstdint>
 #include <string>
 
-// What a missing or damaged level object file does. The default raises the
-// fatal exception with the message and does not return; tests install a
-// handler that returns, after which the initialisation stops there.
+// What a missing or damaged level object file does. Start-up installs
+// RaiseMissionLoadFailed, which raises the fatal exception with the message
+// and does not return; tests install a handler that returns, after which the
+// initialisation stops there. Null installs RaiseMissionLoadFailed.
 using MissionLoadFailedHandler = void (*)(const char* message);
 MissionLoadFailedHandler SetMissionLoadFailedHandler(MissionLoadFailedHandler handler);
+MissionLoadFailedHandler GetMissionLoadFailedHandler();
+[[noreturn]] void RaiseMissionLoadFailed(const char* message);
 inline constexpr const char* kMissionLoadFailed = "Mission load failed";
-
-// The services a level package load uses: the loading screen and the
-// texture packs (filled into the package's waiting texture headers).
-struct LevelPackageServices;
-LevelPackageServices GameLevelPackageServices();
 
 // The path of a campaign's own streamed wave bank: "<directory>\campaign.xwb"
 // for a downloaded campaign (directory set), else "<data root>Audio\" + the
 // campaign file's name without directory and extension + "-HD.xwb".
 std::string CampaignWaveBankPath(const char* downloadDirectory, const char* dataRoot, const char* campaignFilePath);
-
-// Frees the level's text-key table and its texts (the level teardown).
-void ReleaseLevelTextTable();
 
 // The temporary copy of a restored snapshot on the utility drive.
 inline constexpr const char* kTemporaryReplayPath = "Z:\\TEMPREPLAY";

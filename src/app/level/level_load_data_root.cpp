@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "ai/nav/nav_source.h"
+#include "app/level/instruction_lines.h"
 #include "app/level/level_object_file_source.h"
 #include "app/level/package_writer.h"
 #include "app/level/sample_texts.h"
@@ -70,6 +71,87 @@ bool ParseUnsigned(const std::string& word, uint32_t* value) {
   return true;
 }
 
+// Words of one instruction line after its verb, as floats or hashes.
+bool ParseFloats(const std::vector<std::string>& words, size_t first, size_t count, float* out) {
+  if (words.size() < first + count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    char* end = nullptr;
+    out[i] = std::strtof(words[first + i].c_str(), &end);
+    if (words[first + i].empty() || *end != '\0') return false;
+  }
+  return true;
+}
+
+// The package's own records, from "package.txt" (see the header): palettes,
+// lights and the fonts it names.
+bool AddPackageRecords(LevelPackageWriter& writer, const std::string& text, const std::string& where,
+                       std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& why) {
+    *error = where + ": line " + std::to_string(number) + ": " + why;
+    return false;
+  };
+  struct Light {
+    float values[9];
+    uint32_t word;
+  };
+  std::vector<Light> lights;
+  std::vector<uint32_t> fonts;
+  uint32_t palettes = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    const std::vector<std::string> words = InstructionWords(line);
+    if (words.empty()) continue;
+    const std::string& verb = words[0];
+    float values[9] = {};
+    if (verb == "palettes" && words.size() == 2) {
+      if (!ParseUnsigned(words[1], &palettes) || palettes > 256) return fail("bad palette count");
+    } else if (verb == "light" && words.size() == 10) {
+      uint32_t word = 0;
+      if (!ParseFloats(words, 1, 8, values) || !ParseUnsigned(words[9], &word)) return fail("bad light");
+      Light light{};
+      for (int i = 0; i < 8; ++i) light.values[i] = values[i];
+      light.word = word;
+      lights.push_back(light);
+    } else if ((verb == "ambient" && words.size() == 5) ||
+               ((verb == "sun" || verb == "fill") && words.size() == 8)) {
+      if (!ParseFloats(words, 1, words.size() - 1, values)) return fail("bad " + verb);
+      const uint32_t colour = verb == "ambient" ? package_header::kAmbientColour
+                              : verb == "sun"   ? package_header::kKeyLightColour
+                                                : package_header::kFillLightColour;
+      for (int i = 0; i < 4; ++i) writer.SetHeaderF32(colour + 4 * static_cast<uint32_t>(i), values[i]);
+      if (verb != "ambient") {
+        const uint32_t direction =
+            verb == "sun" ? package_header::kKeyLightDirection : package_header::kFillLightDirection;
+        for (int i = 0; i < 3; ++i)
+          writer.SetHeaderF32(direction + 4 * static_cast<uint32_t>(i), values[4 + i]);
+      }
+    } else if (verb == "font" && words.size() == 2) {
+      fonts.push_back(CrcString(0, words[1].c_str()));
+    } else {
+      return fail("unknown or malformed instruction '" + verb + "'");
+    }
+  }
+
+  if (palettes > 0) writer.AddSection(package_section::kPalettes, static_cast<int32_t>(palettes), 16);
+  if (!lights.empty()) {
+    const uint32_t first =
+        writer.AddSection(package_section::kPointLights, static_cast<int32_t>(lights.size()));
+    for (size_t i = 0; i < lights.size(); ++i) {
+      const uint32_t r = first + 36 * static_cast<uint32_t>(i);
+      for (uint32_t k = 0; k < 8; ++k) writer.PutF32(r + 4 * k, lights[i].values[k]);
+      writer.PutU32(r + 0x20, lights[i].word);
+    }
+  }
+  if (!fonts.empty()) {
+    const uint32_t first = writer.AddSection(package_section::kFonts, static_cast<int32_t>(fonts.size()), 4);
+    for (size_t i = 0; i < fonts.size(); ++i) writer.PutU32(first + 4 * static_cast<uint32_t>(i), fonts[i]);
+  }
+  return true;
+}
+
 // A level's collision.mesh, when it has one: its triangle section in the
 // image and its "level.mopp" among the loading files.
 bool AddLevelCollision(LevelPackageWriter& writer, const fs::path& folder, std::string* error) {
@@ -92,6 +174,14 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   if (!AddSampleTextures(writer, folder, textures, error)) return false;
   if (!AddSampleTexts(writer, folder, CrcString(0, levelName.empty() ? "Shell" : levelName.c_str()), error))
     return false;
+  std::error_code exists_error;
+  if (fs::exists(folder / "package.txt", exists_error)) {
+    std::vector<uint8_t> text;
+    if (!ReadBytes(folder / "package.txt", &text, error)) return false;
+    if (!AddPackageRecords(writer, std::string(text.begin(), text.end()), (folder / "package.txt").string(),
+                           error))
+      return false;
+  }
   if (!levelName.empty()) {
     std::vector<uint8_t> text;
     if (!ReadBytes(folder / "objects.txt", &text, error)) return false;
@@ -138,11 +228,8 @@ bool ParseCampaignDescription(const std::string& text, const std::string& fileNa
   std::vector<std::pair<uint32_t, std::u16string>> texts;
   while (std::getline(lines, line)) {
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
-    if (words.empty() || words[0][0] == '#') continue;
+    const std::vector<std::string> words = InstructionWords(line);
+    if (words.empty()) continue;
     const std::string& verb = words[0];
     if (verb == "language" && words.size() == 2) {
       layout->languages.push_back(words[1]);
@@ -190,8 +277,7 @@ bool ParseCampaignDescription(const std::string& text, const std::string& fileNa
       }
       layout->chapters.back().levels.back().factions.back().slots.push_back(slot);
     } else if (verb == "text" && words.size() >= 3) {
-      std::string joined;
-      for (size_t i = 2; i < words.size(); ++i) joined += (i > 2 ? " " : "") + words[i];
+      const std::string joined = JoinWords(words, 2);
       texts.emplace_back(CrcString(0, words[1].c_str()), std::u16string(joined.begin(), joined.end()));
     } else {
       return fail("unknown or malformed instruction '" + verb + "'");
@@ -249,7 +335,8 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
     }
   }
   if (fs::is_directory(source / "shell", ec)) {
-    if (!BuildPackage(source / "shell", std::string(), textures, out / "Chapters" / "Shell.pak", error)) return false;
+    if (!BuildPackage(source / "shell", std::string(), textures, out / "Chapters" / "Shell.pak", error))
+      return false;
     ++counts.packages;
   }
   if (!WriteBytes(out / "main.tex", BuildSampleTexturePack(textures), error)) return false;

@@ -19,12 +19,20 @@
 //                                load reads; levels/NAME/textures.txt and
 //                                shell/textures.txt list the textures each
 //                                package waits for (sample_textures.h)
+//   levels/NAME/package.txt, shell/package.txt
+//                            ->  the package's palettes, lights and font list
+//                                (below)
 //
 // A campaign description has one instruction a line ('#' starts a comment
 // line): "language NAME", "separate N", "chapter", "level NAME [chapter N]
 // [flags N]", "faction NAME" (of the last level), "slot NAME A B [closed]"
 // (of the last faction), "text KEY WORDS..." (the same text in every
 // language). Level object descriptions are in level_object_file_source.h.
+//
+// A package description has one instruction a line ('#' starts a comment
+// line): "palettes N" (N palette records), "light R G B A X Y Z RANGE WORD"
+// (a point light), "ambient R G B A", "sun R G B A DX DY DZ", "fill R G B A DX
+// DY DZ" (the global lights), "font NAME" (a font the package names).
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "app/level/instruction_lines.h"
 #include "app/level/level_object_file_writer.h"
 #include "core/text/crc_string.h"
 
@@ -76,11 +77,8 @@ bool BuildLevelObjectFileFromText(const std::string& text, std::vector<uint8_t>*
   };
   while (std::getline(lines, line)) {
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
-    if (words.empty() || words[0][0] == '#') continue;
+    const std::vector<std::string> words = InstructionWords(line);
+    if (words.empty()) continue;
     if (words[0] == "name") {
       if (words.size() != 2) return fail("'name' takes one text");
       writer.AddName(words[1]);

@@ -9,9 +9,14 @@
 #include <new>
 #include <string>
 
-#include "app/level/level_package_services.h"
+#include "app/game_status.h"
+#include "app/level/loading_screen.h"
 #include "app/level/package_check.h"
 #include "app/level/package_contents.h"
+#include "app/level/texture_pack.h"
+#include "audio/sound_system.h"
+#include "characters/character_services.h"
+#include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/async_file.h"
@@ -20,6 +25,9 @@
 #include "platform/fs/file_system.h"
 #include "platform/vm/kept_range.h"
 #include "platform/vm/virtual_memory.h"
+#include "render/palette_table.h"
+#include "render/render_services.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -41,14 +49,10 @@ platform::vm::KeptRange& StreamMemory() {
   return range;
 }
 
-LevelPackageServices& Services() { return GetLevelPackageServices(); }
-
-void SetPhase(int from, int to) {
-  if (Services().setLoadingPhase) Services().setLoadingPhase(from, to);
-}
-void ReportFraction(float fraction) {
-  if (Services().updateLoadingScreen) Services().updateLoadingScreen(fraction);
-}
+// The loading screen runs from `from` to `to` percent while the next step
+// reports fractions of the phase.
+void SetPhase(int from, int to) { LoadingScreenUpdate(static_cast<float>(to), static_cast<float>(from)); }
+void ReportFraction(float fraction) { LoadingScreenUpdate(fraction, -1.0f); }
 
 bool ContainsNoCase(const char* text, const char* part) {
   if (!text || !part) return false;
@@ -109,18 +113,6 @@ bool FileTimeAndSize(const char* path, platform::FileTime* lastWrite, int64_t* s
   return ok && *size >= 0;
 }
 
-// "Z:\main.tex" serves when it is not older than the disc's and has its size.
-std::string MainTexturePackPath() {
-  std::string disc = std::string(kDataRoot) + "main.tex";
-  platform::FileTime discTime = 0, copyTime = 0;
-  int64_t discSize = 0, copySize = 0;
-  if (FileTimeAndSize("Z:\\main.tex", &copyTime, &copySize) && FileTimeAndSize(disc.c_str(), &discTime, &discSize) &&
-      copyTime >= discTime && static_cast<uint32_t>(copySize) == static_cast<uint32_t>(discSize)) {
-    return "Z:\\main.tex";
-  }
-  return disc;
-}
-
 // Campaign pack of a downloaded package: "<drive><directory>campaign.tex".
 std::string CampaignTexturePackPath(const char* path) {
   if (!path || std::strlen(path) < 2 || path[1] != ':' || std::toupper(static_cast<unsigned char>(path[0])) != 'T') {
@@ -130,10 +122,40 @@ std::string CampaignTexturePackPath(const char* path) {
   return std::string(path, static_cast<size_t>(base - path)) + "campaign.tex";
 }
 
-bool LoadTexturePack(const std::string& path) {
+// Fills the textures of section 1 that wait for the pack at `path`.
+bool LoadPackageTexturePack(const std::string& path) {
+  const LevelPackageState& s = GetLevelPackageState();
+  const int section = package_section::kTextures;
+  const int32_t count = s.header.SectionCount(section);
+  TexturePackTarget target;
+  target.headers = count > 0 ? s.image.At(s.header.SectionOffset(section),
+                                          uint64_t{kTextureHeaderBytes} * static_cast<uint32_t>(count))
+                             : nullptr;
+  target.headerCount = target.headers != nullptr ? static_cast<uint32_t>(count) : 0;
+  target.graphics = s.graphicsBlock;
+  target.graphicsSize = s.graphicsSize;
+  return LoadTexturePack(path.c_str(), true, target);
+}
+
+// Undoes what the load registered with the other subsystems and releases
+// the package's objects; the image stays.
+void ReleasePackageRegistrations() {
   LevelPackageState& s = GetLevelPackageState();
-  if (!Services().loadTexturePack) return true;
-  return Services().loadTexturePack(path.c_str(), s.graphicsBlock, s.graphicsSize);
+  CAnimPageCache::Get().Shutdown();
+  if (CRenderer* renderer = GetRenderer()) renderer->ReleaseLevel();
+  DestroyPackageObjects();
+  ReleaseFontLevelData();
+  ReleasePackageTextKeyTable();
+  ReleaseFaceBank(s.image.At(s.header.U32(package_header::kVoiceOverTable)));
+  ReleasePaletteTable();
+  UnmountPackage(&s.residentDirectory);
+  CSoundSystem* sound = CSoundSystem::Get();
+  const int section = package_section::kSoundBanks;
+  const uint32_t first = s.header.SectionOffset(section);
+  for (int32_t i = 0; sound != nullptr && i < s.header.SectionCount(section); ++i) {
+    const uint32_t record = first + 12 * static_cast<uint32_t>(i);
+    if (s.image.PointerAt(record + 4) != kNullImageOffset) sound->UnloadSoundBank(s.image.U32(record));
+  }
 }
 
 bool ReadFailed(const CAsyncFile& file) {
@@ -232,6 +254,18 @@ bool AbandonLoad(CAsyncFile* file, const char* path, const std::string& why) {
 
 }  // namespace
 
+std::string MainTexturePackPath() {
+  std::string disc = std::string(kDataRoot) + "main.tex";
+  platform::FileTime discTime = 0, copyTime = 0;
+  int64_t discSize = 0, copySize = 0;
+  if (FileTimeAndSize("Z:\\main.tex", &copyTime, &copySize) &&
+      FileTimeAndSize(disc.c_str(), &discTime, &discSize) && copyTime >= discTime &&
+      static_cast<uint32_t>(copySize) == static_cast<uint32_t>(discSize)) {
+    return "Z:\\main.tex";
+  }
+  return disc;
+}
+
 LevelPackageState& GetLevelPackageState() {
   static LevelPackageState state;
   return state;
@@ -310,9 +344,10 @@ bool LoadLevelPackageOnce(const char* path) {
     return false;
   }
 
-  // A package still in memory (no release since) goes first.
+  // A package still in memory (a restart loads the level again without a
+  // release in between) goes first, with everything registered from it.
   if (s.imageBase) {
-    DestroyPackageObjects();
+    ReleasePackageRegistrations();
     ReleaseImageMemory();
   }
   s.header = header;
@@ -324,7 +359,7 @@ bool LoadLevelPackageOnce(const char* path) {
   if (!CommitImage(imageSize)) return AbandonLoad(file, path, "no memory for the image");
 
   const bool shell = IsShellPackage(path);
-  if (!shell && Services().openLoadingScreen) Services().openLoadingScreen();
+  if (!shell) OpenLoadingScreen(false);
 
   SetPhase(1, 10);
   if (header.IsCompressed()) {
@@ -360,15 +395,15 @@ bool LoadLevelPackageOnce(const char* path) {
     const std::string mainPack = MainTexturePackPath();
     if (!campaignPack.empty()) {
       SetPhase(25, 35);
-      if (!LoadTexturePack(mainPack)) CallDiskErrorHandler();
+      if (!LoadPackageTexturePack(mainPack)) CallDiskErrorHandler(mainPack.c_str());
       SetPhase(35, 40);
-      if (!LoadTexturePack(campaignPack)) {
+      if (!LoadPackageTexturePack(campaignPack)) {
         LOG_ERROR(logcat::kFiles, "campaign texture pack %s failed", campaignPack.c_str());
         return false;
       }
     } else {
       SetPhase(25, 40);
-      if (!LoadTexturePack(mainPack)) CallDiskErrorHandler();
+      if (!LoadPackageTexturePack(mainPack)) CallDiskErrorHandler(mainPack.c_str());
     }
   }
 
@@ -379,15 +414,12 @@ bool LoadLevelPackageOnce(const char* path) {
   MountPackage(&s.loadingDirectory);
   MountPackage(&s.residentDirectory);
 
-  if (Services().setPaletteTable) {
-    const int section = package_section::kPalettes;
-    Services().setPaletteTable(s.image.At(header.SectionOffset(section)), header.SectionCount(section));
-  }
-  if (Services().refreshSound) Services().refreshSound();
-  if (Services().loadCinematicFile) {
-    Services().loadCinematicFile(1);
-    if (!shell) Services().loadCinematicFile(0);
-  }
+  const int palettes = package_section::kPalettes;
+  SetPaletteTable(s.image.At(header.SectionOffset(palettes)), header.SectionCount(palettes));
+  if (CSoundSystem* sound = CSoundSystem::Get()) sound->Refresh();
+  CCinematicManager& cinematics = CCinematicManager::Get();
+  cinematics.LoadCinematicFile(1);
+  if (!shell) cinematics.LoadCinematicFile(0);
   s.loadingTail = imageSize - header.LoadingDirectory();
   return true;
 }
@@ -441,34 +473,19 @@ void LevelPackageEndLoading() {
 void ReleaseLevelPackage() {
   TraceCall("ReleaseLevelPackage");
   LevelPackageState& s = GetLevelPackageState();
-  LevelPackageServices& services = Services();
   if (s.loadFailed) {
     DestroyPackageObjects();  // nothing was fixed up; kept in case a caller did
     FreeGraphicsBlock();
     s.residentHash = 0;
   } else if (s.imageBase) {
-    if (services.releaseAnimPageCache) services.releaseAnimPageCache();
-    if (services.releaseLevelDeviceResources) services.releaseLevelDeviceResources();
-    DestroyPackageObjects();
-    if (services.releaseFontLevelData) services.releaseFontLevelData();
-    if (services.freeLocalizedTextBuffer) services.freeLocalizedTextBuffer();
-    if (services.releaseFaceBank) services.releaseFaceBank(s.image.At(s.header.U32(package_header::kVoiceOverTable)));
-    if (services.releasePaletteTable) services.releasePaletteTable();
-    UnmountPackage(&s.residentDirectory);
-    if (services.unloadSoundBank) {
-      const int section = package_section::kSoundBanks;
-      const uint32_t first = s.header.SectionOffset(section);
-      for (int32_t i = 0; i < s.header.SectionCount(section); ++i) {
-        const uint32_t record = first + 12 * static_cast<uint32_t>(i);
-        if (s.image.PointerAt(record + 4) != kNullImageOffset) services.unloadSoundBank(s.image.U32(record));
-      }
-    }
+    ReleasePackageRegistrations();
   }
   // Both directories leave the chain before their memory goes, whichever
   // steps the level reached.
   ReleaseImageMemory();
-  if (services.resetGameStatus) services.resetGameStatus();
-  if (services.clearGameClockPause) services.clearGameClockPause();
+  // The game status is built again (its recording buffers go) and the game
+  // clock's pause is cleared.
+  CGameStatus::Get().Reset();
   s.header = LevelPackageHeader{};
 }
 
@@ -490,6 +507,7 @@ bool LevelPackageLoadFailed() { return GetLevelPackageState().loadFailed; }
 
 void ShutdownLevelPackage() {
   LevelPackageState& s = GetLevelPackageState();
+  if (s.imageBase && !s.loadFailed) ReleasePackageRegistrations();
   DestroyPackageObjects();
   ReleaseImageMemory();
   ImageMemory().Release();

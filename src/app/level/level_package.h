@@ -8,6 +8,7 @@
 // same package is loaded again. Records of the image are read through
 // LevelPackageImage(); the header copy keeps image offsets.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/level/package_format.h"
@@ -64,6 +65,10 @@ void LevelPackageTrim();
 void LevelPackageEndLoading();
 // Releases the level's package objects and the image.
 void ReleaseLevelPackage();
+
+// The main texture pack a new package loads: "Z:\\main.tex" when that copy
+// is not older than the disc's and has its size, else the disc's.
+std::string MainTexturePackPath();
 
 // Level collision data of the loaded package (header offset 0x1C0), or null.
 uint8_t* GetLevelCollisionData();

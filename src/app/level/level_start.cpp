@@ -235,7 +235,7 @@ void Dispatch(const LevelObjectChunk& chunk) {
     case kSound2D: CreateSoundEmitter2DFromRecord(p, n); break;
     case kSound3D: CreateSoundEmitter3DFromRecord(p, n); break;
     case kOccluderBox: AddOccluderBox(p); break;
-    case kSpawnPoint: CScriptManager::Get().AddNamedPoint(p, n, PayloadU32(p, 0x40), PayloadU32(p, 0x44)); break;
+    case kSpawnPoint: CScriptManager::Get().AddSpawnPoint(p, n, PayloadU32(p, 0x40), PayloadU32(p, 0x44)); break;
     case kControlZones: CGroupManager::Get().AddControlZones(p, n); break;
     case kWeaponProp: {
       auto* prop = new CProp;
@@ -248,7 +248,7 @@ void Dispatch(const LevelObjectChunk& chunk) {
     case kEventTrigger: {
       std::unique_ptr<CLevelTriggerRecord> trigger = CreateLevelTrigger(PayloadU32(p, 0));
       if (trigger != nullptr) {
-        trigger->Load(p, n);
+        trigger->Init(p, n);
         CScriptManager::Get().AddTrigger(std::move(trigger));
       }
       break;

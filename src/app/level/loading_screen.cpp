@@ -7,11 +7,11 @@
 #include "platform/clock/clock.h"
 #include "platform/graphics/graphics_device.h"
 #include "render/renderer.h"
+#include "ui/ui_manager.h"
 
 namespace {
 
 LoadingScreenStatus g_state;
-LoadingScreenPollHook g_pollHook = nullptr;
 // One row of the scan texture (every row is the same).
 uint32_t g_scanRow[kLoadingBarWidth];
 // The highest tenth of the way logged since the screen was opened (-1: none).
@@ -108,7 +108,7 @@ void LoadingScreenUpdate(float toPercent, float fromPercent) {
     if (now - g_state.lastDrawMs < kLoadingRedrawMs) return;
     g_state.lastDrawMs = now;
   }
-  if (g_pollHook) g_pollHook();
+  CUIManager::Get().SystemEvent(0, 0, 0);
   if (!g_state.active) return;
 
   DrawOnce();
@@ -127,11 +127,5 @@ void CloseLoadingScreen() {
 }
 
 void SetLoadingScreenBase(float percent) { g_state.basePercent = percent; }
-
-LoadingScreenPollHook SetLoadingScreenPollHook(LoadingScreenPollHook hook) {
-  const LoadingScreenPollHook previous = g_pollHook;
-  g_pollHook = hook;
-  return previous;
-}
 
 const LoadingScreenStatus& GetLoadingScreenStatus() { return g_state; }

@@ -35,18 +35,14 @@ void OpenLoadingScreen(bool embedded);
 //  - toPercent below 0: shows fromPercent and sets the phase end to -1.
 // The overall percent is base + (100 - base) x percent / 100; the bar is
 // 40 + 6 x overall pixels wide and never shrinks. Does nothing while closed.
+// Before each redraw the UI manager polls the platform's system state
+// (system event 0), which may close the screen: then nothing is drawn.
 void LoadingScreenUpdate(float toPercent, float fromPercent);
 // Releases the screen, marks it inactive and resets the base percent to 0.
 void CloseLoadingScreen();
 // The part of the bar an earlier stage already filled (the front end sets 25
 // when it hands over to a level load).
 void SetLoadingScreenBase(float percent);
-
-// A hook run before each non-throttled redraw: the periodic poll of the
-// platform's system state (the UI manager's system event 0). It may close the
-// loading screen, in which case nothing is drawn. Null removes it.
-using LoadingScreenPollHook = void (*)();
-LoadingScreenPollHook SetLoadingScreenPollHook(LoadingScreenPollHook hook);
 
 // The loading screen's state, for the front end's display and for tests.
 struct LoadingScreenStatus {

@@ -1,13 +1,24 @@
 #include "app/level/package_contents.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "app/level/level_package.h"
 #include "app/level/package_format.h"
+#include "audio/sound_system.h"
+#include "characters/character_services.h"
+#include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/locale/language_fonts.h"
+#include "core/locale/localized_text.h"
 #include "core/serial/serializable.h"
+#include "physics/physics_manager.h"
+#include "platform/graphics/texture_header.h"
+#include "render/level_render.h"
+#include "render/renderer.h"
 #include "render/scene_node.h"
+#include "shell/shell_services.h"
 
 class CBitStream;
 
@@ -62,6 +73,8 @@ struct Contents {
   std::vector<uint32_t> resolvedTracks;
   CTreeMap<VornObject*> templates;
   std::vector<VornObject*> holders;
+  std::vector<std::pair<uint32_t, const PackageTexture*>> namedTextures;
+  LocalizedTextTable texts;
   bool texturesFixed = false;
   bool objectsFixed = false;
 };
@@ -70,8 +83,6 @@ Contents& State() {
   static Contents contents;
   return contents;
 }
-
-PackageContentServices& Services() { return GetPackageContentServices(); }
 
 const PackageImage& Image() { return LevelPackageImage(); }
 PackageImage& MutableImage() { return GetLevelPackageState().image; }
@@ -123,6 +134,22 @@ void AddTexture(uint32_t record, uint32_t headerAt) {
     t.size = Image().U32(record + 16);
   }
   if (!t.data) LOG_WARN(logcat::kRender, "package texture at %u: data outside the graphics block", record);
+  // A texture header must describe a texture the device can hold within the
+  // graphics block; a bad one is refused and keeps no data.
+  const uint32_t type = platform::ResourceTypeOf(t.common);
+  if (t.data && headerAt == record &&
+      (type == platform::kResourceTypeTexture || type == platform::kResourceTypeSurface)) {
+    uint8_t bytes[platform::kTextureHeaderSize];
+    for (uint32_t i = 0; i < platform::kTextureHeaderSize; i += 4)
+      StoreLE32(bytes + i, Image().U32(record + i));
+    platform::TextureDesc desc;
+    std::string error;
+    const uint64_t available = GetGraphicsBlockSize() - Image().U32(headerAt + 4);
+    if (!platform::DecodeTextureHeaderFor(platform::ReadTextureHeader(bytes), available, &desc, &error)) {
+      LOG_ERROR(logcat::kRender, "package texture at %u refused: %s", record, error.c_str());
+      t.data = nullptr;
+    }
+  }
   State().textures.push_back(t);
 }
 
@@ -234,17 +261,6 @@ void MarkPaletteTrees() {
 
 }  // namespace
 
-PackageContentServices& GetPackageContentServices() {
-  static PackageContentServices services;
-  return services;
-}
-
-PackageContentServices SetPackageContentServices(const PackageContentServices& services) {
-  PackageContentServices previous = GetPackageContentServices();
-  GetPackageContentServices() = services;
-  return previous;
-}
-
 void FixupPackageTextures() {
   Contents& c = State();
   if (c.texturesFixed) return;
@@ -255,12 +271,14 @@ void FixupPackageTextures() {
 }
 
 void RegisterPackageNamedTextures() {
-  if (!Services().registerNamedTexture) return;
-  ForEachRecord(kNamedTextures, [](uint32_t r) {
+  TraceCall("RegisterPackageNamedTextures");
+  CRenderer* renderer = GetRenderer();
+  ForEachRecord(kNamedTextures, [renderer](uint32_t r) {
     const uint32_t target = Image().PointerAt(r + 4);
     const PackageTexture* texture = target == kNullImageOffset ? nullptr : PackageTextureAt(target);
     if (texture) {
-      Services().registerNamedTexture(Image().U32(r), texture);
+      if (renderer != nullptr) renderer->RegisterTexture(Image().U32(r), texture);
+      State().namedTextures.emplace_back(Image().U32(r), texture);
     } else {
       LOG_WARN(logcat::kRender, "named texture %08X names no texture record", Image().U32(r));
     }
@@ -296,9 +314,13 @@ void FixupPackageObjects() {
   });
   SortTable(c.meshes);
   ForEachRecord(kRenderPrimitives, [&](uint32_t r) { image.SetU8(r + 0x24, 0); });
-  if (Services().buildMaterial) {
-    ForEachRecord(kMaterialsA, [](uint32_t r) { Services().buildMaterial(1, r); });
-    ForEachRecord(kMaterialsB, [](uint32_t r) { Services().buildMaterial(2, r); });
+  if (CRenderer* renderer = GetRenderer()) {
+    ForEachRecord(kMaterialsA, [&](uint32_t r) {
+      renderer->ConvertMaterial(image.At(r, PackageSectionRecordSize(kMaterialsA)));
+    });
+    ForEachRecord(kMaterialsB, [&](uint32_t r) {
+      renderer->ConvertMaterialToStandard(image.At(r, PackageSectionRecordSize(kMaterialsB)));
+    });
   }
 
   ForEachRecord(kSceneNodes, [&](uint32_t r) { c.nodes.emplace_back(r, new VornObject); });
@@ -316,10 +338,16 @@ void FixupPackageObjects() {
 
 void RegisterPackageAnimSets() {
   Contents& c = State();
-  if (Services().resetAnimPageCache) Services().resetAnimPageCache();
+  CAnimPageCache::Get().Reset();
   ForEachRecord(kAnimSets, [&](uint32_t r) {
     if (Image().U32(r + 0x14) != 0) {
-      if (Services().fixupStreamedAnimSet) Services().fixupStreamedAnimSet(r);
+      // A streamed set: its source image is the pointer field at 0x14.
+      const uint32_t source = Image().PointerAt(r + 0x14);
+      if (source == kNullImageOffset) {
+        LOG_WARN(logcat::kRender, "animation set at %u: source image outside the image", r);
+        return;
+      }
+      AnimSet::Fixup(Image().At(source), MutableImage().At(r, PackageSectionRecordSize(kAnimSets)));
     } else {
       const int32_t count = static_cast<int32_t>(Image().U32(r + 0x0C));
       const uint32_t tracks = Image().PointerAt(r + 0x10);
@@ -337,29 +365,42 @@ void RegisterPackageAnimSets() {
   std::sort(c.resolvedTracks.begin(), c.resolvedTracks.end());
 }
 
+// Each record goes into the template its group word names (a key already
+// held keeps its first record); shape records and constraint descriptions
+// then lose their group word.
 void RegisterPackagePhysicsData() {
-  if (!Services().filePhysicsRecord) return;
+  TraceCall("RegisterPackagePhysicsData");
   PackageImage& image = MutableImage();
+  CPhysicsManager& physics = CPhysicsManager::Get();
   ForEachRecord(kPhysicsA, [&](uint32_t r) {
-    Services().filePhysicsRecord(kPhysicsA, image.U32(r + 0x5C), image.U32(r + 0x58), 0, r);
+    physics.FindOrCreateTemplate(image.U32(r + 0x5C)).bodies.emplace(image.U32(r + 0x58), image.At(r));
   });
   ForEachRecord(kPhysicsB, [&](uint32_t r) {
-    Services().filePhysicsRecord(kPhysicsB, image.U32(r + 0x6C), image.U32(r), 0, r);
+    physics.FindOrCreateTemplate(image.U32(r + 0x6C)).shapes.emplace(image.U32(r), image.At(r));
     image.ClearField(r + 0x6C, 4);
   });
   ForEachRecord(kPhysicsC, [&](uint32_t r) {
-    Services().filePhysicsRecord(kPhysicsC, image.U32(r + 0x94), image.U32(r), image.U32(r + 4), r);
+    physics.FindOrCreateTemplate(image.U32(r + 0x94))
+        .constraints.emplace(std::make_pair(image.U32(r), image.U32(r + 4)), image.At(r));
     image.ClearField(r + 0x94, 4);
   });
 }
 
-void SetUpPackageFonts() {
-  if (Services().setUpFonts) Services().setUpFonts(Header().SectionOffset(kFonts), Header().SectionCount(kFonts));
+std::vector<uint32_t> PackageFontList() {
+  std::vector<uint32_t> fonts;
+  const uint32_t first = Header().SectionOffset(kFonts);
+  const int32_t count = Header().SectionCount(kFonts);
+  if (count <= 0 || !Image().Contains(first, uint64_t{4} * static_cast<uint32_t>(count))) return fonts;
+  for (int32_t i = 0; i < count; ++i) fonts.push_back(Image().U32(first + 4 * static_cast<uint32_t>(i)));
+  return fonts;
 }
 
+void SetUpPackageFonts() { SetUpLanguageFonts(); }
+
 void RegisterPackageSoundBanks() {
-  if (!Services().loadMemorySoundBank) return;
-  ForEachRecord(kSoundBanks, [](uint32_t r) {
+  CSoundSystem* sound = CSoundSystem::Get();
+  if (sound == nullptr) return;
+  ForEachRecord(kSoundBanks, [sound](uint32_t r) {
     const uint32_t data = Image().PointerAt(r + 4);
     if (data == kNullImageOffset) return;
     const uint32_t size = Image().U32(r + 8);
@@ -367,7 +408,7 @@ void RegisterPackageSoundBanks() {
       LOG_WARN(logcat::kAudio, "package sound bank %08X lies outside the image", Image().U32(r));
       return;
     }
-    Services().loadMemorySoundBank(Image().U32(r), Image().At(data, size), size);
+    sound->LoadSoundBankFromMemory(Image().At(data, size), size);
   });
 }
 
@@ -382,58 +423,72 @@ void RegisterPackageTemplates() {
   });
 }
 
-namespace {
-void LoadPackageTextTables() {
-  if (Services().loadTextKeyTable) Services().loadTextKeyTable(Header().U32(package_header::kTextKeyTable));
-  const uint32_t subtitles = Header().U32(package_header::kSubtitleTable);
-  if (subtitles != 0 && Services().loadSubtitleTable) Services().loadSubtitleTable(subtitles);
-}
-}  // namespace
+LocalizedTextTable* PackageTextKeyTable() { return &State().texts; }
 
-void RunLevelPackageFixups() {
-  FixupPackageTextures();
-  RegisterPackageNamedTextures();
-  FixupPackageObjects();
-  RegisterPackageAnimSets();
-  RegisterPackagePhysicsData();
-  SetUpPackageFonts();
-  RegisterPackageSoundBanks();
-  RegisterPackageTemplates();
-  LoadPackageTextTables();
+void LoadPackageTexts() {
+  TraceCall("LoadPackageTexts");
+  LocalizedTextTable* table = &State().texts;
+  ReleasePackageTextKeyTable();
+  if (Image().Attached()) {
+    const uint32_t offset = Header().U32(package_header::kTextKeyTable);
+    const uint8_t* section = Image().At(offset);
+    if (section != nullptr && !ReadLocalizedTextTable(section, Image().Size() - offset, table))
+      LOG_WARN(logcat::kFiles, "the package's text-key table is damaged; its texts are empty");
+  }
+  LoadLocalizedText(table);
+}
+
+bool PackageHasSubtitleTable() {
+  const uint32_t offset = Header().U32(package_header::kSubtitleTable);
+  return offset != 0 && Image().Contains(offset, 4);
+}
+
+void LoadPackageSubtitles() {
+  if (PackageHasSubtitleTable()) LoadMovieSubtitles(Image().At(Header().U32(package_header::kSubtitleTable)));
+}
+
+void ReleasePackageTextKeyTable() {
+  TraceCall("ReleasePackageTextKeyTable");
+  LocalizedTextTable& table = State().texts;
+  if (table.entries != nullptr || table.textBlock != nullptr) FreeLocalizedTextTable(&table);
+  table = LocalizedTextTable{};
 }
 
 void PostLoadShellPackage() {
+  TraceCall("PostLoadShellPackage");
   FixupPackageTextures();
   RegisterPackageNamedTextures();
   FixupPackageObjects();
   SetUpPackageFonts();
   RegisterPackageSoundBanks();
-  LoadPackageTextTables();
+  LoadPackageTexts();
+  LoadPackageSubtitles();
 }
 
 void CreateLevelLights() {
-  if (!Services().addLight) return;
-  ForEachRecord(kPointLights, [](uint32_t r) {
+  TraceCall("CreateLevelLights");
+  CLevelRender& render = CLevelRender::Get();
+  ForEachRecord(kPointLights, [&render](uint32_t r) {
     LevelLightDescription light;
     light.type = 1;
     for (uint32_t i = 0; i < 4; ++i) light.colour[i] = Image().F32(r + 4 * i);
     for (uint32_t i = 0; i < 3; ++i) light.vector[i] = Image().F32(r + 0x10 + 4 * i);
     light.range = Image().F32(r + 0x1C);
     light.word = Image().U32(r + 0x20);
-    Services().addLight(light);
+    render.ApplyLevelLightData(light);
   });
   const LevelPackageHeader& h = Header();
   using namespace package_header;
   LevelLightDescription ambient;
   ambient.type = 5;
   for (uint32_t i = 0; i < 4; ++i) ambient.ambient[i] = h.F32(kAmbientColour + 4 * i);
-  Services().addLight(ambient);
+  render.ApplyLevelLightData(ambient);
 
   LevelLightDescription key;
   key.type = 2;
   for (uint32_t i = 0; i < 4; ++i) key.colour[i] = h.F32(kKeyLightColour + 4 * i);
   for (uint32_t i = 0; i < 3; ++i) key.vector[i] = h.F32(kKeyLightDirection + 4 * i);
-  Services().addLight(key);
+  render.ApplyLevelLightData(key);
 
   LevelLightDescription fill;
   fill.type = 3;
@@ -444,7 +499,7 @@ void CreateLevelLights() {
     fill.vector[1] = key.vector[1];
     fill.vector[2] = -key.vector[2];
   }
-  Services().addLight(fill);
+  render.ApplyLevelLightData(fill);
 }
 
 VornObject* FindPackageTemplate(uint32_t nameHash) {
@@ -482,8 +537,27 @@ VornObject* AttachNamedTemplate(VornObject* node, uint32_t templateHash, bool ke
   return node;
 }
 
-void DestroyPackageObjects() {
+void EmptyPackageObjectLists() {
   Contents& c = State();
+  c.lod.clear();
+  c.sky.clear();
+  c.vehicles.clear();
+}
+
+void EmptyPackageAnimationSets() {
+  Contents& c = State();
+  c.animSets.clear();
+  c.resolvedTracks.clear();
+}
+
+void DestroyPackageObjects() {
+  TraceCall("DestroyPackageObjects");
+  Contents& c = State();
+  // What the fix-up registered elsewhere refers into the image: it goes first.
+  if (CRenderer* renderer = GetRenderer())
+    for (const auto& [hash, texture] : c.namedTextures) renderer->UnregisterTexture(hash, texture);
+  c.namedTextures.clear();
+  CPhysicsManager::Get().ReleaseTemplates();
   for (const auto& [offset, node] : c.nodes) {
     if (auto* object = dynamic_cast<PackageGameObject*>(node)) object->DestroySerializablePart();
   }

@@ -13,6 +13,8 @@
 
 #include "core/containers/tree_map.h"
 
+struct LocalizedTextTable;
+
 class VornObject;
 class VornUnknown;
 class PackageGameObject;
@@ -28,63 +30,42 @@ struct PackageTexture {
   bool deviceAddressed = true;  // false for the type (common & 0x70000) == 0x20000
 };
 
-// A light handed to the level renderer.
-struct LevelLightDescription {
-  int32_t type = 0;  // 1 point, 2 key, 3 fill, 5 ambient
-  float range = 0;
-  float ambient[4] = {0, 0, 0, 0};
-  float colour[4] = {0, 0, 0, 0};
-  uint32_t word = 0;
-  float vector[3] = {0, 0, 0};  // position or direction
-};
-
-// Services of other subsystems that the fix-up calls; unset ones are skipped.
-struct PackageContentServices {
-  // Renderer: a material record (form 1 or 2) built in place; a named texture.
-  void (*buildMaterial)(int form, uint32_t recordOffset) = nullptr;
-  void (*registerNamedTexture)(uint32_t nameHash, const PackageTexture* texture) = nullptr;
-  // Physics: a record of section 19, 20 or 21 filed in its group's store
-  // (keys: section 19 the name hash; 20 the first word; 21 the first two).
-  void (*filePhysicsRecord)(int section, uint32_t group, uint32_t key1, uint32_t key2, uint32_t recordOffset) = nullptr;
-  // Animation: the page cache reset; a streamed set's offsets turned into
-  // references.
-  void (*resetAnimPageCache)() = nullptr;
-  void (*fixupStreamedAnimSet)(uint32_t recordOffset) = nullptr;
-  // Sound: an in-memory bank of the package.
-  void (*loadMemorySoundBank)(uint32_t nameHash, const uint8_t* data, uint32_t size) = nullptr;
-  // Localisation: the fonts of section 28, the text-key table, the movie
-  // subtitle table.
-  void (*setUpFonts)(uint32_t sectionOffset, int32_t count) = nullptr;
-  void (*loadTextKeyTable)(uint32_t tableOffset) = nullptr;
-  void (*loadSubtitleTable)(uint32_t tableOffset) = nullptr;
-  // Level renderer: one light.
-  void (*addLight)(const LevelLightDescription& light) = nullptr;
-};
-PackageContentServices& GetPackageContentServices();
-PackageContentServices SetPackageContentServices(const PackageContentServices& services);
-
 inline constexpr int kMaxSkyDistantObjects = 128;
 inline constexpr int kMaxVehicleObjects = 32;
 
-// The fix-up steps, in the orders below.
+// The fix-up steps, in the orders below. Each hands the package's records to
+// their subsystems: materials to the renderer, named textures to its texture
+// registry, physics records to the physics templates, streamed animation
+// sets to the animation code, sound banks to the sound system.
 void FixupPackageTextures();
 void RegisterPackageNamedTextures();
 void FixupPackageObjects();
 void RegisterPackageAnimSets();
 void RegisterPackagePhysicsData();
 void SetUpPackageFonts();
+// The fonts the package names (section 28: name hashes), in order.
+std::vector<uint32_t> PackageFontList();
 void RegisterPackageSoundBanks();
 void RegisterPackageTemplates();
 
-// The "Game" state's fix-up (LoadLevelLanguageFiles runs it before the
-// language files): textures, named textures, objects, animation sets,
-// physics, fonts, sound banks, templates, text keys, subtitles.
-void RunLevelPackageFixups();
-// The "Shell" state's: textures, named textures, objects, fonts, sound banks,
-// text keys, subtitles.
+// The package's text-key table (header offset 0x21C), read from the image;
+// LoadPackageTexts makes it the active table and loads the language's texts.
+LocalizedTextTable* PackageTextKeyTable();
+void LoadPackageTexts();
+// The movie subtitle table (header offset 0x218) when the package has one:
+// the movie player loads the language's subtitles for it.
+bool PackageHasSubtitleTable();
+void LoadPackageSubtitles();
+// Frees the texts and the entries of the package's text-key table.
+void ReleasePackageTextKeyTable();
+
+// The "Shell" state's set-up of its package: textures, named textures,
+// objects, fonts, sound banks, text keys, subtitles. The "Game" state's is
+// the language step of the level load (LoadLevelLanguageFiles).
 void PostLoadShellPackage();
 
-// Lights of section 22 and of the header (after the level's initialisation).
+// Lights of section 22 and of the header, handed to the level renderer
+// (after the level's initialisation).
 void CreateLevelLights();
 
 // The template root node of a hash, or null.
@@ -92,6 +73,12 @@ VornObject* FindPackageTemplate(uint32_t nameHash);
 // Instances the template under `node` (a new node when null); null when the
 // template is unknown.
 VornObject* AttachNamedTemplate(VornObject* node, uint32_t templateHash, bool keepMaster);
+
+// The teardown between states empties the lists the load set up: the
+// package's object lists (level-of-detail objects, the sky's distant objects,
+// the vehicle objects), then its animation-set list.
+void EmptyPackageObjectLists();
+void EmptyPackageAnimationSets();
 
 // Undoes what the fix-up registered and frees the native objects. Run-time
 // children of the package's nodes are detached.

@@ -9,6 +9,9 @@
 #include "app/level/texture_pack.h"
 #include "app/level/texture_pack_writer.h"
 #include "core/text/crc_string.h"
+#include "platform/graphics/device_formats.h"
+#include "platform/graphics/swizzle.h"
+#include "platform/graphics/texture_header.h"
 #include "render/pixel_font.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +32,7 @@ struct Source {
   uint32_t top = 0x808080, bottom = 0x808080;
   uint32_t checkerCell = 0, checkerColour = 0;
   std::vector<TextLine> lines;
+  bool swizzled = false;
 };
 
 bool ReadColour(std::istringstream& in, uint32_t* colour) {
@@ -67,6 +71,8 @@ bool ReadSource(const fs::path& path, Source* source, std::string* error) {
     } else if (key == "checker") {
       if (!(in >> source->checkerCell) || source->checkerCell == 0 || !ReadColour(in, &source->checkerColour))
         return fail("expected 'checker CELL R G B'");
+    } else if (key == "swizzled") {
+      source->swizzled = true;
     } else if (key == "text") {
       TextLine text;
       if (!(in >> text.scale) || text.scale < 1 || text.scale > 8)
@@ -83,6 +89,11 @@ bool ReadSource(const fs::path& path, Source* source, std::string* error) {
   if (source->width == 0) {
     number = 0;
     return fail("a texture needs its size");
+  }
+  const auto power_of_two = [](uint32_t v) { return (v & (v - 1)) == 0; };
+  if (source->swizzled && !(power_of_two(source->width) && power_of_two(source->height))) {
+    number = 0;
+    return fail("a swizzled texture's sides are powers of two");
   }
   return true;
 }
@@ -123,14 +134,19 @@ std::vector<uint8_t> Render(const Source& source) {
 
 }  // namespace
 
-uint32_t SampleTexturePitch(uint32_t width) {
-  return static_cast<uint32_t>(RoundUpTo(uint64_t{width} * 4, 64));
+uint32_t SampleTexturePitch(uint32_t width) { return platform::RowPitch(kSampleTextureDeviceFormat, width); }
+
+platform::TextureHeader SampleTextureHeader(uint32_t width, uint32_t height, uint32_t format) {
+  const platform::TextureDesc desc{platform::TextureKind::kFlat, width, height, 1, 1, format, 0};
+  platform::TextureHeader header;
+  platform::EncodeTextureHeader(desc, &header, nullptr);
+  return header;
 }
 
-uint32_t SampleTextureFormatWord() { return kSampleTextureDeviceFormat << 8 | 1u << 16 | 2u << 4; }
+uint32_t SampleTextureFormatWord() { return SampleTextureHeader(1, 1).format; }
 
 uint32_t SampleTextureSizeWord(uint32_t width, uint32_t height) {
-  return (width - 1) | (height - 1) << 12 | (SampleTexturePitch(width) / 64 - 1) << 24;
+  return SampleTextureHeader(width, height).size;
 }
 
 bool ReadSampleTextures(const fs::path& folder, std::vector<SampleTexture>* textures, std::string* error) {
@@ -149,6 +165,14 @@ bool ReadSampleTextures(const fs::path& folder, std::vector<SampleTexture>* text
     texture.width = source.width;
     texture.height = source.height;
     texture.pixels = Render(source);
+    if (source.swizzled) {
+      // Stored in the device's swizzled order, rows without padding.
+      std::vector<uint8_t> swizzled(size_t{source.width} * source.height * 4);
+      platform::SwizzleRect(texture.pixels.data(), texture.pixels.size(), SampleTexturePitch(source.width),
+                            swizzled.data(), swizzled.size(), source.width, source.height, 4);
+      texture.pixels.swap(swizzled);
+      texture.format = platform::device_format::kA8R8G8B8;
+    }
     for (const SampleTexture& other : *textures) {
       if (CrcString(0, other.name.c_str()) == CrcString(0, texture.name.c_str())) {
         *error = file.string() + ": the name's hash is that of '" + other.name + "'";
@@ -205,11 +229,11 @@ bool AddSampleTextures(LevelPackageWriter& writer, const fs::path& folder,
     uint8_t* header = headers.data() + i * kTextureHeaderBytes;
     if (!WriteTexturePlaceholder(header, graphics.data(), graphicsSize, regions[i],
                                  static_cast<uint32_t>(t.pixels.size()), CrcString(0, t.name.c_str()),
-                                 SampleTextureFormatWord())) {
+                                 SampleTextureHeader(t.width, t.height, t.format).format)) {
       *error = list.string() + ": texture '" + t.name + "' is too small for its key";
       return false;
     }
-    StoreLE32(header + 16, SampleTextureSizeWord(t.width, t.height));
+    StoreLE32(header + 16, SampleTextureHeader(t.width, t.height, t.format).size);
   }
   // The block's regions are offsets into what this package adds to it.
   const uint32_t base = writer.AddGraphics(graphics, kRegionAlign);

@@ -13,30 +13,39 @@
 // gradient), "checker CELL R G B" (every second CELL x CELL square in that
 // colour), "colour R G B" then "text SCALE WORDS..." (a centred line of the
 // pixel font; later lines go below). A package's list names one texture a
-// line.
+// line. The key "swizzled" stores the texture in the device's swizzled order
+// (device format 0x06, sides powers of two).
 //
 // Pixels are 32-bit linear ARGB (device format 0x12, one level), each row
-// stored little-endian and padded to a multiple of 64 bytes. A texture
-// header's format word holds the device format in bits 8-15, the level count
-// in bits 16-19 and the dimension 2 in bits 4-7; its size word holds width - 1
+// stored little-endian and padded to a multiple of 64 bytes, unless swizzled. The texture
+// headers are the graphics device's own (platform/graphics/texture_header.h):
+// the format word holds the device format in bits 8-15, the level count in
+// bits 16-19 and the dimension 2 in bits 4-7; the size word holds width - 1
 // (bits 0-11), height - 1 (bits 12-23) and pitch / 64 - 1 (bits 24-31).
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/graphics/texture_header.h"
+
 class LevelPackageWriter;
+
+inline constexpr uint32_t kSampleTextureDeviceFormat = 0x12;
 
 struct SampleTexture {
   std::string name;
   uint32_t width = 0;
   uint32_t height = 0;
-  std::vector<uint8_t> pixels;  // height rows of SampleTexturePitch(width) bytes
+  std::vector<uint8_t> pixels;  // height rows of SampleTexturePitch(width) bytes, or swizzled texels
+  uint32_t format = kSampleTextureDeviceFormat;  // or 0x06 when swizzled
 };
 
-inline constexpr uint32_t kSampleTextureDeviceFormat = 0x12;
-
 uint32_t SampleTexturePitch(uint32_t width);
+// The device's texture header of a sample texture; the device decodes it with
+// the same codec.
+platform::TextureHeader SampleTextureHeader(uint32_t width, uint32_t height,
+                                            uint32_t format = kSampleTextureDeviceFormat);
 uint32_t SampleTextureFormatWord();
 uint32_t SampleTextureSizeWord(uint32_t width, uint32_t height);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/level/loading_screen.h"
+#include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/async_file.h"
 #include "core/memory/mem_alloc.h"
@@ -110,8 +111,9 @@ TexturePackResult PackLoader::Finish(const Pending& pending) {
     // This texture keeps its placeholder (it still reads as waiting) and the
     // pack goes on with the others.
     std::memcpy(region, key, sizeof key);
-    LOG_ERROR(logcat::kFiles, "texture pack %s: texture %u does not inflate to its %u bytes; it keeps its placeholder",
-              path_, e.textureId, e.uncompressedSize);
+    LOG_ERROR(logcat::kFiles,
+              "texture pack %s: texture %u does not inflate to its %u bytes; it keeps its placeholder", path_,
+              e.textureId, e.uncompressedSize);
     return TexturePackResult::kLoaded;
   }
   Put32(target_.headers + size_t{pending.header} * kTextureHeaderBytes, kTextureFilled);
@@ -201,6 +203,7 @@ TexturePackResult PackLoader::Run() {
 }  // namespace
 
 TexturePackResult LoadTexturePackFrom(const char* path, bool inflate, const TexturePackTarget& target) {
+  TraceCall("LoadTexturePack");
   PackLoader loader(path, inflate, target);
   return loader.Run();
 }
@@ -216,7 +219,8 @@ const char* TexturePackResultText(TexturePackResult result) {
     case TexturePackResult::kBadHeader: return "bad header";
     case TexturePackResult::kBadTable: return "bad entry table";
     case TexturePackResult::kBadEntry: return "bad entry";
-    case TexturePackResult::kBadData: return "bad texture data";
+    case TexturePackResult::kBadData:
+      return "bad texture data";
     case TexturePackResult::kReadFailed: return "read failed";
   }
   return "unknown";

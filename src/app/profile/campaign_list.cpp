@@ -11,13 +11,13 @@
 #include "core/files/disk_error.h"
 #include "core/files/file_stream.h"
 #include "core/files/raw_file.h"
+#include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 
 namespace {
 
 bool g_built = false;
 uint32_t g_chosenKey = 0;
-CampaignMessageTemplate g_templateSource = nullptr;
 bool g_corruptNamesRequested = true;
 
 constexpr uint32_t kCorruptMessageKey = CrcStringConst("UI.Shell.ConsoleDownloaderMsg.CamCorrupted");
@@ -371,7 +371,9 @@ bool CCampaignList::IsCampaignFlagged(uint32_t campaignId) const {
   return entry && entry->IsSeparate();
 }
 
-bool CCampaignList::IsCurrentCampaignFlagged() const { return IsCampaignFlagged(ProfileHost().SetupCampaignId()); }
+bool CCampaignList::IsCurrentCampaignFlagged() const {
+  return IsCampaignFlagged(ProfileHost().SetupCampaignId());
+}
 
 uint32_t CCampaignList::CountFlagged() const {
   uint32_t n = 0;
@@ -414,7 +416,9 @@ uint32_t CCampaignList::GetFirstLevelContentIndex(uint32_t levelId) const {
 const char16_t* CCampaignList::GetCorruptCampaignsMessage() {
   if (!corruptText_) return nullptr;
   if (!messageFormatted_) {
-    const char16_t* format = g_templateSource ? g_templateSource(kCorruptMessageKey) : nullptr;
+    // The localised template, with "%1" for the names; without one the names
+    // alone make the message.
+    const char16_t* format = ::GetLocalizedText(kCorruptMessageKey);
     if (!format || !*format) format = u"%1";
     const CorruptCampaignText names(*corruptText_);
     FormatWithArgument(*corruptText_, format, names.Text());
@@ -472,9 +476,7 @@ uint32_t GetChosenCampaignKey() { return g_chosenKey; }
 
 bool IsCampaignListBuilt() { return g_built; }
 
-void SetCampaignMessageTemplateSource(CampaignMessageTemplate source) { g_templateSource = source; }
 void SetCorruptNamesRequested(bool requested) { g_corruptNamesRequested = requested; }
-
 
 uint32_t GetShellSlotHash() {
   static const uint32_t hash = CrcString(0, "SHL_SLOT_01");

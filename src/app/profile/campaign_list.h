@@ -255,10 +255,6 @@ uint32_t GetChosenCampaignKey();
 uint32_t AddCampaignsFromFile(CRawFile& file, const char* path, CampaignEntry* first, uint32_t room,
                               const char* contentName);
 
-// The localised template of the corrupt-campaign message, with "%1" for the
-// names; without one the names alone make the message.
-using CampaignMessageTemplate = const char16_t* (*)(uint32_t keyHash);
-void SetCampaignMessageTemplateSource(CampaignMessageTemplate source);
 // Whether the next reading of downloaded campaigns gathers corrupt names (set
 // at start-up; the reading clears it).
 void SetCorruptNamesRequested(bool requested);

@@ -5,40 +5,33 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/sound_system.h"
 #include "core/debug/log.h"
 #include "core/files/async_file.h"
 #include "core/files/file_stream.h"
 #include "core/files/raw_file.h"
 #include "core/text/crc_string.h"
 #include "platform/fs/file_system.h"
+#include "render/renderer.h"
+#include "shell/shell_services.h"
 
 namespace {
-
-LevelPreviewHooks g_hooks;
 
 // Sector size of the overlapped reads: blocks are read from whole sectors.
 constexpr uint32_t kPreviewSector = 2048;
 
-void ClearImageSet() {
-  if (g_hooks.clearImageSet) g_hooks.clearImageSet();
-}
+void ClearImageSet() { CampaignImageSet::Get().Clear(); }
 void WaitGraphicsIdle() {
-  if (g_hooks.waitGraphicsIdle) g_hooks.waitGraphicsIdle();
+  if (CRenderer* renderer = GetRenderer()) renderer->BlockUntilIdle();
 }
 void FlushCaches() {
-  if (g_hooks.flushCaches) g_hooks.flushCaches();
+  if (CRenderer* renderer = GetRenderer()) renderer->FlushCaches();
 }
-void SetBackground(const uint8_t* data, uint32_t size) {
-  if (g_hooks.setBackgroundData) g_hooks.setBackgroundData(data, size);
-}
-float PlaybackTime() { return g_hooks.getPlaybackTime ? g_hooks.getPlaybackTime() : 0.0f; }
-void SetPlaybackTime(float seconds) {
-  if (g_hooks.setPlaybackTime) g_hooks.setPlaybackTime(seconds);
-}
+void SetBackground(const uint8_t* data, uint32_t size) { CBackgroundPlayer::Get().SetData(data, size); }
+float PlaybackTime() { return CBackgroundPlayer::Get().PlaybackTime(); }
+void SetPlaybackTime(float seconds) { CBackgroundPlayer::Get().SetPlaybackTime(seconds); }
 
 }  // namespace
-
-void SetLevelPreviewHooks(const LevelPreviewHooks* hooks) { g_hooks = hooks ? *hooks : LevelPreviewHooks{}; }
 
 // ---------------------------------------------------------------------------
 // CampaignEntry
@@ -140,8 +133,10 @@ bool CampaignEntry::FinishLevelPreviewRead() {
   if (level->soundPart2Size > 0) {
     const uint8_t* part1 = block + imageBytes;
     const uint8_t* part2 = part1 + level->soundPart1Size;
-    if (g_hooks.loadSoundBank) g_hooks.loadSoundBank(kPreviewSoundName, part1, level->soundPart1Size);
-    if (g_hooks.loadWaveData) g_hooks.loadWaveData(kPreviewSoundName, part2, level->soundPart2Size);
+    if (CSoundSystem* sound = CSoundSystem::Get()) {
+      sound->LoadSoundBankFromMemory(kPreviewSoundName, part1, level->soundPart1Size);
+      sound->LoadWaveBankFromMemory(kPreviewSoundName, part2, level->soundPart2Size);
+    }
     soundHandedOver_ = true;
   }
   return true;
@@ -155,8 +150,10 @@ void CampaignEntry::ReleaseLevelPreview() {
     previewRead_ = nullptr;
   }
   if (soundHandedOver_) {
-    if (g_hooks.unloadSoundBank) g_hooks.unloadSoundBank(kPreviewSoundName);
-    if (g_hooks.unloadWaveData) g_hooks.unloadWaveData(kPreviewSoundName);
+    if (CSoundSystem* sound = CSoundSystem::Get()) {
+      sound->UnloadSoundBank(CrcString(0, kPreviewSoundName));
+      sound->UnloadWaveBank(kPreviewSoundName);
+    }
     soundHandedOver_ = false;
   }
   FreeExtraBlock();
@@ -203,13 +200,15 @@ void CCampaignList::CopyImagesToTextures(CampaignEntry* entry, int32_t levelInde
     if (!image) continue;
     char name[16];
     std::snprintf(name, sizeof name, "image%u", n);
-    PreviewTexture texture;
-    if (!g_hooks.lookupTexture || !g_hooks.lookupTexture(name, &texture) || !texture.pixels) continue;
-    if (texture.size < imageSize) {
+    CRenderer* renderer = GetRenderer();
+    uint8_t* pixels = nullptr;
+    uint32_t size = 0;
+    if (renderer == nullptr || !renderer->FindTextureMemory(CrcString(0, name), &pixels, &size)) continue;
+    if (size < imageSize) {
       LOG_WARN(logcat::kApp, "texture %s is too small for a preview image", name);
       continue;
     }
-    std::memcpy(texture.pixels, image, static_cast<size_t>(imageSize));
+    std::memcpy(pixels, image, static_cast<size_t>(imageSize));
   }
 }
 

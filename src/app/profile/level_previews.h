@@ -5,9 +5,10 @@
 // read in the background and checked by CRC. Images are copied into the
 // textures "image0", "image1" ... (one digit, so at most 10 per level).
 //
-// The sound system, the front end's background player and image set and the
-// renderer's textures are reached through the hooks below; a hook left null
-// does nothing (a texture look-up then finds nothing).
+// The two sound parts go to the sound system under the name "campaign", the
+// background data to the front end's background player, and the images into
+// the renderer's textures that the front end's layout made for them (a
+// texture that does not exist is skipped).
 #include <cstdint>
 
 #include "app/profile/campaign_list.h"
@@ -15,28 +16,3 @@
 inline constexpr uint32_t kMaxPreviewImages = 10;
 inline constexpr const char* kPreviewSoundName = "campaign";
 inline constexpr const char* kShellBackgroundFile = "Shell.mbk";
-
-struct PreviewTexture {
-  uint8_t* pixels = nullptr;
-  uint32_t size = 0;  // bytes of pixel memory
-};
-
-struct LevelPreviewHooks {
-  // Sound system: in-memory sound bank and wave data under a name.
-  void (*loadSoundBank)(const char* name, const uint8_t* data, uint32_t size) = nullptr;
-  void (*loadWaveData)(const char* name, const uint8_t* data, uint32_t size) = nullptr;
-  void (*unloadSoundBank)(const char* name) = nullptr;
-  void (*unloadWaveData)(const char* name) = nullptr;
-  // Background player: data (null and 0 stop it), playback time.
-  void (*setBackgroundData)(const uint8_t* data, uint32_t size) = nullptr;
-  float (*getPlaybackTime)() = nullptr;
-  void (*setPlaybackTime)(float seconds) = nullptr;
-  // Front end: empties the image set that shows the textures.
-  void (*clearImageSet)() = nullptr;
-  // Renderer: the pixel memory of a texture by name; false when none.
-  bool (*lookupTexture)(const char* name, PreviewTexture* out) = nullptr;
-  void (*waitGraphicsIdle)() = nullptr;
-  void (*flushCaches)() = nullptr;
-};
-// Installs the hooks (copied); null removes them.
-void SetLevelPreviewHooks(const LevelPreviewHooks* hooks);

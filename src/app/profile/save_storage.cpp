@@ -68,7 +68,7 @@ bool ReadWholeFile(const char* path, void* buffer, uint32_t capacity, uint32_t* 
       *error = files.LastError() == ENOENT ? std::string("missing")
                                            : "cannot be opened: " + platform::DescribeFileError(files.LastError());
     }
-    if (IsDiscPath(path)) CallDiskErrorHandler();
+    if (IsDiscPath(path)) CallDiskErrorHandler(path);
     return false;
   }
   uint32_t total = 0;
@@ -94,7 +94,7 @@ bool WriteWholeFile(const char* path, const void* data, uint32_t size) {
   std::string why;
   if (platform::WriteSaveFile(path, data, size, &why)) return true;
   LOG_ERROR(logcat::kApp, "could not save %s ('%s'): %s", path, HostPathOf(path).c_str(), why.c_str());
-  if (IsDiscPath(path)) CallDiskErrorHandler();
+  if (IsDiscPath(path)) CallDiskErrorHandler(path);
   return false;
 }
 

@@ -1,10 +1,12 @@
 #include "core/debug/cheat_codes.h"
 
-#include <ctime>
-
+#include "app/profile/profile_manager.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "core/text/wide_text.h"
+#include "net/net_session.h"
+#include "platform/clock/clock.h"
+#include "shell/bonus_movie_list.h"
 
 namespace {
 
@@ -43,52 +45,20 @@ constexpr bool AllHashesDistinct() {
 }
 static_assert(AllHashesDistinct());
 
-uint32_t NoSession() { return 0; }
-
-CheatDate HostLocalDate() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
-  if (local == nullptr) return {1970, 1, 1};
-  return {local->tm_year + 1900, local->tm_mon + 1, local->tm_mday};
-}
-
-CheatHooks g_hooks;
-
-uint32_t GameType() { return (g_hooks.game_type ? g_hooks.game_type : NoSession)(); }
-CheatDate LocalDate() { return (g_hooks.local_date ? g_hooks.local_date : HostLocalDate)(); }
-
+// Sets one bonus item's unlock bit in the current profile, which saves it.
+// An item the bonus list lacks unlocks nothing (its bit is unknown).
 void UnlockBonusItem(const char* name) {
-  const int bit = g_hooks.find_bonus_unlock_bit ? g_hooks.find_bonus_unlock_bit(name) : -1;
-  // SetUnlockBit(-1) would unlock everything: an item missing from the
-  // bonus list unlocks nothing.
+  const int32_t bit = CBonusMovieList::Get().Find(name);
   if (bit < 0) {
     LOG_WARN(logcat::kCore, "cheat: bonus item %s is not in the bonus list", name);
     return;
   }
-  if (g_hooks.set_unlock_bit) g_hooks.set_unlock_bit(bit);
+  if (CProfileManager* profiles = CProfileManager::Get()) profiles->SetUnlockBit(bit);
 }
-
-void ClearEntryCallback() { CCheatCodeManager::Get().ClearEntryText(); }
-bool ApplyCallback() { return CCheatCodeManager::Get().ApplyCode(); }
 
 }  // namespace
 
 bool IsNetworkedGameType(uint32_t gameType) { return gameType == 3 || gameType == 4 || gameType == 6; }
-
-CheatHooks SetCheatHooks(const CheatHooks& hooks) {
-  const CheatHooks previous = g_hooks;
-  g_hooks = hooks;
-  return previous;
-}
-
-void RegisterCheatCodeUi(const CheatUiRegistry& registry) {
-  CCheatCodeManager& manager = CCheatCodeManager::Get();
-  if (registry.register_text_variable)
-    registry.register_text_variable("CurrentCheat", manager.GetEntryText(), kCheatEntryCapacity);
-  if (registry.register_update_callback)
-    registry.register_update_callback("CheatCodeSelectorUpdate", &ClearEntryCallback);
-  if (registry.register_text_entry_action) registry.register_text_entry_action("ApplyCheat", &ApplyCallback);
-}
 
 CCheatCodeManager& CCheatCodeManager::Get() {
   static CCheatCodeManager manager;
@@ -102,7 +72,7 @@ void CCheatCodeManager::ClearEntryText() {
 }
 
 bool CCheatCodeManager::IsCheatActive(uint32_t mask) const {
-  if (IsNetworkedGameType(GameType())) return false;
+  if (IsNetworkedGameType(CNetSession::Get().GameType())) return false;
   return (flags_ & mask) != 0;
 }
 
@@ -120,7 +90,7 @@ bool CCheatCodeManager::ApplyCode() {
     if (code.hash != hash) continue;
     switch (code.effect) {
       case CheatEffect::kRestartInOldJanuary: {
-        const CheatDate date = LocalDate();
+        const platform::LocalDate date = platform::Clock().Today();
         if (date.year <= 2006 && date.month == 1) {
           flags_ |= kCheatRestart;
           accepted_ = true;
@@ -129,7 +99,7 @@ bool CCheatCodeManager::ApplyCode() {
       }
       case CheatEffect::kOpenAllLevels:
         flags_ |= kCheatRestart;
-        if (g_hooks.open_all_main_campaign_levels) g_hooks.open_all_main_campaign_levels();
+        if (CProfileManager* profiles = CProfileManager::Get()) profiles->UnlockAllLevels();
         accepted_ = true;
         break;
       case CheatEffect::kHumans:
@@ -137,7 +107,7 @@ bool CCheatCodeManager::ApplyCode() {
         accepted_ = true;
         break;
       case CheatEffect::kAllBonuses:
-        if (g_hooks.set_all_unlock_bits) g_hooks.set_all_unlock_bits();
+        if (CProfileManager* profiles = CProfileManager::Get()) profiles->SetAllUnlockBits();
         UnlockBonusItem("chapter1bio");
         accepted_ = true;
         break;

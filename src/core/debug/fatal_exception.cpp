@@ -7,7 +7,7 @@
 
 namespace {
 
-FatalExceptionHandler g_handler = nullptr;
+FatalExceptionPass g_last_pass;
 
 // A fixed-size text builder over static storage: the crash path cannot
 // allocate or use the C library's formatter.
@@ -62,8 +62,8 @@ const char* PlainCopy(const char* screenText) {
   return g_plain_text;
 }
 
-const char* CrashTitle(const platform::CrashInfo& crash, const FatalExceptionRecord& record) {
-  if (const char* message = FatalExceptionMessage(record)) return message;
+const char* CrashTitle(const platform::CrashInfo& crash) {
+  if (const char* message = LastFatalExceptionPass().message) return message;
   switch (crash.kind) {
     case platform::CrashKind::kAccessViolation:
       return "Access Violation";
@@ -86,12 +86,6 @@ constexpr char kTitleLine[] = {kFatalRed, 'F', 'A', 'T', 'A', 'L', ' ', 'E', 'X'
 
 }  // namespace
 
-FatalExceptionHandler SetFatalExceptionHandler(FatalExceptionHandler handler) {
-  FatalExceptionHandler previous = g_handler;
-  g_handler = handler;
-  return previous;
-}
-
 const char* FatalExceptionMessage(const FatalExceptionRecord& record) {
   if (record.code != kExceptionAccessViolation) return nullptr;
   const uint64_t write_flag = record.parameter_count > 0 ? record.parameters[0] : 0;
@@ -103,13 +97,16 @@ int FatalExceptionFilter(const FatalExceptionRecord& record) {
     case kExceptionAccessViolation:
     case kExceptionBreakpoint:
     case kExceptionIllegalInstruction:
-      if (g_handler != nullptr) g_handler(FatalExceptionMessage(record));
+      g_last_pass = {true, FatalExceptionMessage(record)};
       break;
     default:
+      g_last_pass = {};
       break;
   }
   return 0;
 }
+
+FatalExceptionPass LastFatalExceptionPass() { return g_last_pass; }
 
 FatalExceptionRecord FatalExceptionRecordFor(const platform::CrashInfo& crash) {
   FatalExceptionRecord record;
@@ -163,11 +160,10 @@ bool ShowFatalScreen(const char* screenText) {
 }
 
 const char* ReportFatalCrash(const platform::CrashInfo& crash) {
-  const FatalExceptionRecord record = FatalExceptionRecordFor(crash);
-  FatalExceptionFilter(record);
+  FatalExceptionFilter(FatalExceptionRecordFor(crash));
 
   ReportText text(g_screen_text, kReportSize);
-  text.Add(kTitleLine).AddChar(kFatalYellow).Add(CrashTitle(crash, record)).AddChar('\n');
+  text.Add(kTitleLine).AddChar(kFatalYellow).Add(CrashTitle(crash)).AddChar('\n');
   text.AddChar(kFatalWhite).Add("Signal ").AddDecimal(crash.signal).Add(" (").Add(crash.signal_name).Add(")\n");
   if (crash.has_address) text.Add("Address ").AddHex(crash.address).AddChar('\n');
   ShowFatalScreen(g_screen_text);

@@ -4,9 +4,11 @@
 //
 // InstallFatalExceptionFilter hooks the host's fatal signals. When one
 // arrives, the filter runs first (it passes "Illegal Read", "Illegal Write" or
-// no message to the installed fatal-exception handler, if any); then the
-// report is drawn over the darkened frame with the pixel font, written to
-// standard error, and the signal's default action ends the process.
+// no message on to the report); then the report is drawn over the darkened
+// frame with the pixel font, written to standard error, and the signal's
+// default action ends the process. The report takes the place of the
+// disk-error screen: that screen reads the title image and logs, which a
+// signal handler must not do, and a crash is no disc fault.
 #include <cstdint>
 
 namespace platform {
@@ -28,19 +30,23 @@ struct FatalExceptionRecord {
   uint64_t parameters[2] = {0, 0};
 };
 
-// Called by the filter with "Illegal Read", "Illegal Write" or null. The
-// program's disk-error handler is installed here when it exists; such a
-// handler shows its screen and does not return.
-using FatalExceptionHandler = void (*)(const char* message);
-FatalExceptionHandler SetFatalExceptionHandler(FatalExceptionHandler handler);
-
 // The message the filter passes for a record: "Illegal Write" or
 // "Illegal Read" for an access violation, null for anything else.
 const char* FatalExceptionMessage(const FatalExceptionRecord& record);
 
-// Passes access violations, breakpoints and illegal instructions to the
-// handler; ignores other codes. Returns 0: the search for a handler goes on.
+// Passes access violations, breakpoints and illegal instructions on to the
+// crash report (see LastFatalExceptionPass); ignores other codes. Returns 0:
+// the search for a handler goes on.
 int FatalExceptionFilter(const FatalExceptionRecord& record);
+
+// What the filter did with the record it saw last: whether it passed it on,
+// and the message it passed ("Illegal Read", "Illegal Write" or null). The
+// crash report takes a passed message as its title.
+struct FatalExceptionPass {
+  bool passed = false;
+  const char* message = nullptr;
+};
+FatalExceptionPass LastFatalExceptionPass();
 
 // Hooks the host's fatal signals (see above). False when the host refused.
 bool InstallFatalExceptionFilter();

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/debug/call_trace.h"
 #include "core/debug/console_canvas.h"
 #include "core/memory/mem_alloc.h"
 
@@ -143,6 +144,7 @@ void CTuningOverlay::Update() {
 }
 
 void CTuningOverlay::Draw(CDebugCanvas& canvas) const {
+  TraceCall("CTuningOverlay::Draw");
   if (!open_ || outOfDate_) return;
   canvas.DrawText(50.0f, 60.0f, "Realtime Tuning", kColourText, kColourShadow, 2);
   char buffer[CTuningItem::kTextBufferSize];

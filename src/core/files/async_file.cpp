@@ -92,7 +92,7 @@ void CAsyncFile::Open(const char* path) {
   handle_ = path ? Files().CreateFile(path_, platform::kAccessRead, platform::kShareRead,
                                       platform::Disposition::kOpenExisting, kAsyncOpenFlags)
                  : kInvalidFileHandle;
-  if (handle_ == kInvalidFileHandle && IsDiscPath(path_)) CallDiskErrorHandler();
+  if (handle_ == kInvalidFileHandle && IsDiscPath(path_)) CallDiskErrorHandler(path_);
   sectorSize_ = g_discSectorSize;
   cacheSectorSize_ = g_cacheSectorSize;
   cacheHandle_ = kInvalidFileHandle;
@@ -356,7 +356,7 @@ void CAsyncFile::OnIoComplete(uint32_t errorCode, uint32_t bytesTransferred, pla
   if (file->CanReadChunk()) readPending = file->ReadNextChunk();
   if (canWrite) writePending = file->WriteCacheChunk();
 
-  if (file->errorCount_ >= static_cast<int32_t>(kMaxErrors)) CallDiskErrorHandler();
+  if (file->errorCount_ >= static_cast<int32_t>(kMaxErrors)) CallDiskErrorHandler(file->path_);
 
   // A background copy whose copy was given up has nothing left to read for.
   if (file->ringBuffer_ && file->cacheHandle_ == kInvalidFileHandle && file->handle_ != kInvalidFileHandle &&

@@ -8,8 +8,11 @@ using DiskErrorHandler = void (*)();
 // Stores the handler (null removes it) and returns the previous one.
 DiskErrorHandler SetDiskErrorHandler(DiskErrorHandler handler);
 DiskErrorHandler GetDiskErrorHandler();
-// Calls the handler when one is installed.
-void CallDiskErrorHandler();
+// Notes the file that failed (null when unknown), then calls the handler
+// when one is installed. The halt names the noted file.
+void CallDiskErrorHandler(const char* path = nullptr);
+// The file noted by the last call ("" when none was named).
+const char* DiskErrorFile();
 // Whether a console path names the disc drive: its first two characters are
 // "D:" in any case.
 bool IsDiscPath(const char* path);

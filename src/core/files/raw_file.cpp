@@ -22,7 +22,7 @@ bool CRawFile::Open(const char* path, bool forReading, bool truncate) {
                                  truncate ? platform::Disposition::kCreateAlways : platform::Disposition::kOpenAlways,
                                  platform::kAttributeNormal);
   }
-  if (handle_ == kInvalidFileHandle && IsDiscPath(path)) CallDiskErrorHandler();
+  if (handle_ == kInvalidFileHandle && IsDiscPath(path)) CallDiskErrorHandler(path);
   return IsOpen();
 }
 

@@ -1,12 +1,14 @@
 #include "core/locale/language_fonts.h"
 
+#include "app/level/package_contents.h"
+#include "core/debug/call_trace.h"
 #include "core/files/package_chain.h"
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"
+#include "render/render_services.h"
+#include "render/renderer.h"
 
 namespace {
-
-LanguageFontHooks* g_hooks = nullptr;
 
 struct GlyphRow {
   char16_t glyph;
@@ -27,8 +29,6 @@ bool PackageHolds(const char* name) { return FindMountedEntry(CrcString(0, name)
 
 }  // namespace
 
-void SetLanguageFontHooks(LanguageFontHooks* hooks) { g_hooks = hooks; }
-
 TextScript ChooseTextScript() {
   const int32_t language = GetLanguage();
   if (language == kLanguageJapanese && PackageHolds("Japanese.ui")) return kTextScriptJapanese;
@@ -47,20 +47,29 @@ void BuildButtonGlyphTable(int32_t language, ButtonGlyph* out) {
 }
 
 void SetUpLanguageFonts() {
+  TraceCall("SetUpLanguageFonts");
   const TextScript script = ChooseTextScript();
-  if (!g_hooks) return;
+  CRenderer* renderer = GetRenderer();
   if (script == kTextScriptLatin) {
-    const bool display = !(g_hooks->ViewAspectRatio() < kWideAspectRatio);
-    g_hooks->CreateFontLineMaterial(script, 1.0f, display, true);
-    const int32_t fonts = g_hooks->FontListCount();
-    for (int32_t i = 0; i < fonts; ++i)
-      if (const char* name = g_hooks->FontListName(i)) g_hooks->LoadFont(name);
+    // The line material shows unless the view is narrower than 16:9 (it
+    // shows without a view).
+    const VornCamera* camera = renderer != nullptr ? renderer->MainCamera() : nullptr;
+    const bool display = camera == nullptr || !(camera->aspect < kWideAspectRatio);
+    CFontManager::Init(script, 1.0f, display, true);
+    for (uint32_t font : PackageFontList()) CFontManager::FindOrLoad(font);
   } else {
-    g_hooks->CreateFontLineMaterial(script, 1.0f, false, false);
-    g_hooks->LoadFont(script == kTextScriptJapanese ? "Japanese" : "Korean");
+    CFontManager::Init(script, 1.0f, false, false);
+    CFontManager::FindOrLoad(CrcString(0, script == kTextScriptJapanese ? "Japanese" : "Korean"));
   }
   ButtonGlyph glyphs[kButtonGlyphCount];
   BuildButtonGlyphTable(GetLanguage(), glyphs);
-  for (ButtonGlyph& glyph : glyphs) glyph.textureSet = g_hooks->FindTextureSet(glyph.textureHash);
-  g_hooks->SetButtonGlyphs(glyphs, kButtonGlyphCount);
+  FontGlyph array[kButtonGlyphCount];
+  for (int32_t i = 0; i < kButtonGlyphCount; ++i) {
+    if (renderer != nullptr) {
+      const void* texture = renderer->FindTexture(glyphs[i].textureHash);
+      glyphs[i].textureSet = renderer->FindTextureSet(&texture, 1);
+    }
+    array[i] = FontGlyph{glyphs[i].glyph, glyphs[i].textureSet};
+  }
+  CFontManager::SetButtonGlyphs(array, kButtonGlyphCount);
 }

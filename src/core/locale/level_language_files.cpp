@@ -2,31 +2,36 @@
 
 #include <cstdio>
 
+#include "app/level/level_package.h"
+#include "app/level/package_contents.h"
+#include "characters/character_services.h"
+#include "core/debug/call_trace.h"
 #include "core/files/file_stream.h"
-#include "core/files/package_chain.h"
 #include "core/locale/language.h"
 #include "core/locale/language_fonts.h"
-#include "core/locale/localized_text.h"
 #include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
 
-void LoadLevelLanguageFiles(PackageDirectory* directory, LocalizedTextTable* table, LevelLanguageHooks* hooks) {
-  LevelLanguageHooks none;
-  if (!hooks) hooks = &none;
-
-  hooks->SetUpBeforeFonts();
+void LoadLevelLanguageFiles() {
+  TraceCall("LoadLevelLanguageFiles");
+  // 1.-3. The package's set-up around the fonts, then its texts.
+  FixupPackageTextures();
+  RegisterPackageNamedTextures();
+  FixupPackageObjects();
+  RegisterPackageAnimSets();
+  RegisterPackagePhysicsData();
   SetUpLanguageFonts();
-  hooks->SetUpAfterFonts();
-  LoadLocalizedText(table);
+  RegisterPackageSoundBanks();
+  RegisterPackageTemplates();
+  LoadPackageTexts();
 
+  // 4. Movie subtitles, when the package has a table for them.
+  LoadPackageSubtitles();
+
+  // 5. Voice-over texts of the language ("English.vo" when the package has
+  //    none). The bytes are copied out and the stream closed before the
+  //    directory is compacted, which must not happen under an open stream.
   char name[64];
-  if (hooks->HasMovieSubtitleTable()) {
-    ChooseLanguageFileName("%s.mov", name, sizeof name);
-    hooks->LoadMovieSubtitles(name);
-  }
-
-  // Voice-over texts: the bytes are copied out and the stream closed before
-  // the directory is compacted, which must not happen under an open stream.
   ChooseLanguageFileName("%s.vo", name, sizeof name);
   uint8_t* voiceOver = nullptr;
   uint32_t voiceOverSize = 0;
@@ -36,16 +41,19 @@ void LoadLevelLanguageFiles(PackageDirectory* directory, LocalizedTextTable* tab
     if (size > 0) voiceOver = static_cast<uint8_t*>(MemAlloc(size));
     if (voiceOver) voiceOverSize = static_cast<uint32_t>(stream.Read(voiceOver, 1, size));
   }
-  hooks->LoadVoiceOverTexts(voiceOver, voiceOverSize);
+  const LevelPackageState& package = GetLevelPackageState();
+  LoadFaceBank(package.image.At(package.header.U32(package_header::kVoiceOverTable)), voiceOverSize,
+               voiceOver);
 
-  if (directory) {
-    for (int32_t language = kLanguageEnglish; language < kLanguageCount; ++language) {
-      for (const char* format : {"%s.vo", "%s.ui", "%s.mov"}) {
-        std::snprintf(name, sizeof name, format, GetLanguageName(language));
-        ForgetPackageEntry(directory, CrcString(0, name));
-      }
+  // 6.-7. Every language's side files leave the loading directory, whose
+  //       memory past its last file goes back.
+  for (int32_t language = kLanguageEnglish; language < kLanguageCount; ++language) {
+    for (const char* format : {"%s.vo", "%s.ui", "%s.mov"}) {
+      std::snprintf(name, sizeof name, format, GetLanguageName(language));
+      LevelPackageForget(CrcString(0, name));
     }
-    hooks->ReleasePackageTail(PackageDirectoryCompact(directory));
   }
+  LevelPackageTrim();
+  // 8.
   MemFree(voiceOver);
 }

@@ -1,14 +1,18 @@
 #pragma once
 // The soldiers that hear of shots passing near them. Every AI soldier adds
-// itself when it is built; the level teardown empties the list. Entries hold
-// the soldier's unique id, looked up when a shot is fired.
+// itself when it is built and takes itself out when it goes; the level
+// teardown empties the list.
 #include <cstdint>
 
 #include "core/containers/list.h"
 #include "core/math/math_types.h"
 
+class CAIActor;
+class CAISoldier;
+class CGameObject;
+
 struct NearShotEntry {
-  uint32_t soldierId;
+  CAISoldier* soldier;
   float weight;
 };
 
@@ -18,7 +22,9 @@ class CNearShotList {
   static CNearShotList& Get();
 
   // Appends the soldier at the tail with weight 0.
-  void Add(uint32_t soldierId);
+  void Add(CAISoldier* soldier);
+  // Takes the soldier's entry out (a soldier that goes).
+  void Remove(const CAISoldier* soldier);
   // Drops every entry (the list's nodes).
   void Clear();
   // Drops every entry and what it holds (the level teardown).
@@ -32,12 +38,11 @@ class CNearShotList {
 };
 
 // Tells every listed soldier that the shot from muzzle to impact passed near
-// it: a soldier is considered when it has an AI actor that is not out of
-// action, a target is given and is not out of action, the soldier's actor is
-// the target or stands less than 4 units from it, and it is not the shooter;
-// it is told when the shot passes within the near-shot radius of its actor.
-// Each one told gets the reaction record and the HUD a message of type 34
-// with its id. True when anyone was told. Shooter and target are actor ids (0
-// for none).
-bool NotifyNearShot(CNearShotList& list, uint32_t shooter, uint32_t target, const Vector3* muzzle,
-                    const Vector3* impact, float value1, float value2);
+// it: a soldier is considered when its actor is not out of action, a target
+// unit is given whose AI actor is not out of action, the soldier is the
+// target's actor or stands less than 4 units from the target, and it is not
+// the shooter; it is told when the shot passes within the side relations'
+// near-shot radius of it. Each one told gets the reaction record and the HUD
+// a message of type 34 with its unique id. True when anyone was told.
+bool NotifyNearShot(CNearShotList& list, const CAIActor* shooter, const CGameObject* target,
+                    const Vector3* muzzle, const Vector3* impact, float value1, float value2);

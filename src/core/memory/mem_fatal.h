@@ -9,9 +9,12 @@ inline constexpr uint32_t kMemFatalOutOfMemory = 0x12345678u;
 // Called with the marker; must not return. Tests install one that throws.
 using MemFatalHandler = void (*)(uint32_t marker);
 
-// Installs `handler` (nullptr restores the default, which logs and aborts) and
-// returns the previous one.
+// Installs `handler` (nullptr installs StopOnMemoryFatal) and returns the
+// previous one. Start-up installs StopOnMemoryFatal.
 MemFatalHandler SetMemFatalHandler(MemFatalHandler handler);
+MemFatalHandler GetMemFatalHandler();
+// The program's stop: logs the marker and aborts.
+[[noreturn]] void StopOnMemoryFatal(uint32_t marker);
 
 // Stops the program through the installed handler; aborts if it returns.
 [[noreturn]] void MemFatal(uint32_t marker);

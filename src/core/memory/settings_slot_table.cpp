@@ -1,21 +1,12 @@
 #include "core/memory/settings_slot_table.h"
 
+#include "effects/effects_services.h"
 #include "render/render_services.h"
 #include "render/scene_node.h"
-
-namespace {
-SettingsSlotHooks g_hooks;
-}  // namespace
 
 CSettingsSlotTable& CSettingsSlotTable::Get() {
   static CSettingsSlotTable table;
   return table;
-}
-
-SettingsSlotHooks CSettingsSlotTable::SetHooks(const SettingsSlotHooks& hooks) {
-  const SettingsSlotHooks previous = g_hooks;
-  g_hooks = hooks;
-  return previous;
 }
 
 SettingsSlot* CSettingsSlotTable::AddSlot(uint32_t key) {
@@ -38,8 +29,7 @@ void CSettingsSlotTable::Select(uint32_t index) {
 }
 
 void CSettingsSlotTable::ApplyAll() {
-  if (!g_hooks.apply) return;
-  for (uint32_t i = 0; i < count_; ++i) g_hooks.apply(slots_[i]);
+  for (uint32_t i = 0; i < count_; ++i) ApplySettingsSlot(slots_[i]);
 }
 
 void CSettingsSlotTable::Clear() {
@@ -50,5 +40,5 @@ void CSettingsSlotTable::Clear() {
   }
   count_ = 0;
   CVoxelEffect::Get().Reset();
-  if (g_hooks.clear_effects_word) g_hooks.clear_effects_word();
+  EffectsSettingsWord = 0;
 }

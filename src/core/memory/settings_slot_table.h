@@ -17,21 +17,11 @@ struct SettingsSlot {
   VornUnknown* settings = nullptr;    // one reference held by the slot
 };
 
-// The effects' part of the table.
-struct SettingsSlotHooks {
-  // Applies one used slot.
-  void (*apply)(SettingsSlot& slot) = nullptr;
-  // Clears the further effects word that goes with the table.
-  void (*clear_effects_word)() = nullptr;
-};
-
 class CSettingsSlotTable {
  public:
   static constexpr uint32_t kSlotCount = 32;
 
   static CSettingsSlotTable& Get();
-  // Installs the effects' hooks and returns the previous set.
-  static SettingsSlotHooks SetHooks(const SettingsSlotHooks& hooks);
 
   // When a slot is free, the next one takes the key and the count rises;
   // returns the key, or kSlotCount when the table is full (Count and IsFull
@@ -45,11 +35,11 @@ class CSettingsSlotTable {
   void Select(uint32_t index);
   SettingsSlot& Current() { return slots_[current_]; }
   uint32_t CurrentIndex() const { return current_; }
-  // Runs the effects' apply on every used slot, in order.
+  // Applies every used slot in order (the effects' ApplySettingsSlot).
   void ApplyAll();
   // Teardown: drops every used slot's reference (an object whose count
   // reaches 0 is destroyed), count 0, then empties the volumetric-particle
-  // settings and the further effects word.
+  // settings and the further effects word (EffectsSettingsWord).
   void Clear();
 
   uint32_t Count() const { return count_; }

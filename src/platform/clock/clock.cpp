@@ -35,6 +35,13 @@ void HostClock::Sleep(uint32_t ms) {
   }
 }
 
+LocalDate HostClock::Today() {
+  const time_t now = time(nullptr);
+  tm local{};
+  if (localtime_r(&now, &local) == nullptr) return LocalDate{1970, 1, 1};
+  return LocalDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
 IClock& Clock() { return g_clock ? *g_clock : DefaultClock(); }
 
 IClock* SetClock(IClock* clock) {

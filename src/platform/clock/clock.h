@@ -6,6 +6,13 @@
 
 namespace platform {
 
+// A calendar date of the console's local time.
+struct LocalDate {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;
+};
+
 class IClock {
  public:
   virtual ~IClock() = default;
@@ -16,6 +23,8 @@ class IClock {
   virtual uint64_t PerformanceFrequency() = 0;
   // Blocks the calling thread for about `ms` milliseconds.
   virtual void Sleep(uint32_t ms) = 0;
+  // Today's date in the console's local time.
+  virtual LocalDate Today() = 0;
 };
 
 // The console's counter ran at 733,333,333 counts a second; the headless and
@@ -36,6 +45,8 @@ class HostClock final : public IClock {
   uint64_t PerformanceCounter() override;
   uint64_t PerformanceFrequency() override { return kConsoleCounterFrequency; }
   void Sleep(uint32_t ms) override;
+  // The host's local date.
+  LocalDate Today() override;
 
  private:
   uint64_t start_ns_;
@@ -67,10 +78,14 @@ class ManualClock final : public IClock {
     return us / kUsPerSecond * kConsoleCounterFrequency +
            (us % kUsPerSecond * kConsoleCounterFrequency + kUsPerSecond - 1) / kUsPerSecond;
   }
+  // The date is fixed until a test sets another (1 June 2005 at first).
+  LocalDate Today() override { return today_; }
+  void SetToday(const LocalDate& date) { today_ = date; }
 
  private:
   uint64_t now_us_ = 0;
   uint64_t counts_ = 0;
+  LocalDate today_{2005, 6, 1};
 };
 
 }  // namespace platform

@@ -8,6 +8,9 @@ uint32_t MissionLevelGlobals = 0;
 MissionBehaviours MissionBehaviourList;
 uint8_t ScriptSpawnQueueFlag = 0;
 uint32_t ScriptSpawnQueueLength = 0;
+float SetCameraSavedValue = -1.0f;
+uint32_t SetCameraSavedWord = 0;
+uint32_t CreatedObjectIds[2] = {kFirstCreatedObjectIds[0], kFirstCreatedObjectIds[1]};
 
 void MissionBehaviours::Clear() {
   TraceCall("MissionBehaviourList.Clear");
@@ -21,3 +24,10 @@ void UpdateScriptSpawnQueue() {
 }
 
 void FixUpBehavioursAfterLoad() { TraceCall("FixUpBehavioursAfterLoad"); }
+
+void ResetBehaviourModuleState() {
+  SetCameraSavedValue = -1.0f;
+  SetCameraSavedWord = 0;
+  CreatedObjectIds[0] = kFirstCreatedObjectIds[0];
+  CreatedObjectIds[1] = kFirstCreatedObjectIds[1];
+}

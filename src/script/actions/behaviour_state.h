@@ -27,3 +27,13 @@ extern uint32_t ScriptSpawnQueueLength;
 void UpdateScriptSpawnQueue();
 // Acts on the bits of the flags word that a loaded snapshot restored.
 void FixUpBehavioursAfterLoad();
+
+// Module state of behaviours that the script manager puts back at each level
+// teardown: the camera value CSetCamera saved (-1.0 when none) and its
+// companion word, and the two id counters of the behaviours that create
+// objects (each takes the next id by adding 1 first).
+extern float SetCameraSavedValue;
+extern uint32_t SetCameraSavedWord;
+inline constexpr uint32_t kFirstCreatedObjectIds[2] = {0x20000u, 0x10000u};
+extern uint32_t CreatedObjectIds[2];
+void ResetBehaviourModuleState();

@@ -11,7 +11,7 @@ class NavWalkTest : public NavLevelTest {
  protected:
   void TearDown() override {
     CGroupManager::Get().ClearLevel();
-    CAIManager::Get().teams.clear();
+    CAIManager::Get().TeardownLevel();
     NavLevelTest::TearDown();
   }
   // The walk from a to b starting in the region at a.
@@ -192,8 +192,8 @@ TEST_F(NavWalkTest, PortalsPushOnlyWhenClosedToTheRequesterOrBarred) {
 
 TEST_F(NavWalkTest, RegionClaims) {
   Load(kTwoRooms);
-  CAITeam alpha(CrcString(0, "Alpha")), bravo(CrcString(0, "Bravo"));
-  CAIManager::Get().teams = {&alpha, &bravo};
+  CAITeam& alpha = *CAIManager::Get().CreateTeam(0, CrcString(0, "Alpha"), 0, 0, nullptr);
+  CAITeam& bravo = *CAIManager::Get().CreateTeam(0, CrcString(0, "Bravo"), 0, 0, nullptr);
   const CNavRegion* west = Region("West");
   EXPECT_EQ(World()->GetRegionTeam(west), nullptr);
   EXPECT_TRUE(World()->SetRegionTeam(west, &alpha));
@@ -209,7 +209,7 @@ TEST_F(NavWalkTest, RegionClaims) {
 
   // A claim whose team is gone names no team: a new claim replaces it.
   EXPECT_TRUE(World()->SetRegionTeam(west, &alpha));
-  CAIManager::Get().teams = {&bravo};
+  CAIManager::Get().DestroyTeam(&alpha);
   EXPECT_EQ(World()->GetRegionTeam(west), nullptr);
   EXPECT_TRUE(World()->SetRegionTeam(west, &bravo));
   EXPECT_EQ(World()->GetRegionTeam(west), &bravo);

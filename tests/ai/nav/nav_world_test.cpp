@@ -105,8 +105,8 @@ TEST_F(NavWorldTest, BarriersReplaceTheirWallBodyAndOpenAgain) {
 
 TEST_F(NavWorldTest, RegionClaimsRoundTripThroughTheSnapshotAndAReadIsBoundedByTheBitsLeft) {
   Load(kTwoRooms);
-  CAITeam alpha(CrcString(0, "Alpha")), bravo(CrcString(0, "Bravo"));
-  CAIManager::Get().teams = {&alpha, &bravo};
+  CAITeam& alpha = *CAIManager::Get().CreateTeam(0, CrcString(0, "Alpha"), 0, 0, nullptr);
+  CAITeam& bravo = *CAIManager::Get().CreateTeam(0, CrcString(0, "Bravo"), 0, 0, nullptr);
   ASSERT_TRUE(World()->SetRegionTeam(Region("East"), &bravo));
   ASSERT_TRUE(World()->SetRegionTeam(Region("West"), &alpha));
 
@@ -136,7 +136,7 @@ TEST_F(NavWorldTest, RegionClaimsRoundTripThroughTheSnapshotAndAReadIsBoundedByT
   // The claims go with the level.
   CNavWorld::Reset(World());
   EXPECT_EQ(World()->RegionValues().Count(), 0);
-  CAIManager::Get().teams.clear();
+  CAIManager::Get().TeardownLevel();
 }
 
 TEST_F(NavWorldTest, TheGridIsSymmetricAboutTheOriginAndListsRegionsOnBothSidesOfAGridLine) {

@@ -11,6 +11,8 @@
 
 #include "core/debug/log.h"
 #include "core/files/disk_error.h"
+#include "core/files/raw_file.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "platform/title_image/title_sections.h"
 #include "render/renderer.h"
 
@@ -164,7 +166,6 @@ class DiskErrorScreenTest : public ::testing::Test {
   }
   void TearDown() override {
     SetDiskErrorHaltHook(previousHook_);
-    NoteDiskErrorFile(nullptr);
     SetRenderer(previousRenderer_);
     platform::SetGraphicsDevice(previousDevice_);
     platform::SetTitleSections(previousSections_);
@@ -181,13 +182,12 @@ class DiskErrorScreenTest : public ::testing::Test {
 
 TEST_F(DiskErrorScreenTest, HandlerShowsThePictureAndHalts) {
   sections_.sections[kDiskErrorSectionName] = PatternPicture(kW, 101);
-  NoteDiskErrorFile("D:\\main.tex");
   DiskErrorHandler previous = SetDiskErrorHandler(ShowDiskErrorAndHalt);
-  EXPECT_THROW(CallDiskErrorHandler(), Halted);
+  EXPECT_THROW(CallDiskErrorHandler("D:\\main.tex"), Halted);
   SetDiskErrorHandler(previous);
   EXPECT_EQ(haltCount, 1);
   EXPECT_EQ(sections_.loads, 0);  // loaded and given back
-  EXPECT_STREQ(NotedDiskErrorFile(), "D:\\main.tex");
+  EXPECT_STREQ(DiskErrorFile(), "D:\\main.tex");
 
   // Both buffers carry the picture: it is the displayed frame now and after
   // one more present.
@@ -232,13 +232,16 @@ TEST_F(DiskErrorScreenTest, APictureThatCannotBeReadIsNamedAndTheStopStillHalts)
   EXPECT_TRUE(named);
 }
 
-TEST(DiskErrorScreenDeathTest, DefaultHaltEndsTheProcessWithItsStatus) {
+// As start-up installs them: a file on the disc that does not open stops
+// the program, and the log names the file.
+TEST(DiskErrorScreenDeathTest, AFailedOpenOfADiscFileHaltsNamingTheFile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        SetDiskErrorHaltHook(nullptr);
-        NoteDiskErrorFile("D:\\missing.pak");
-        ShowDiskErrorAndHalt();
+        SetDiskErrorHandler(&ShowDiskErrorAndHalt);
+        SetDiskErrorHaltHook(&EndProgramAfterDiskError);
+        CRawFile file;
+        file.Open("D:\\missing.pak", true, false);
       },
       ::testing::ExitedWithCode(kDiskErrorExitStatus), "missing.pak");
 }

@@ -1,15 +1,24 @@
 #include "app/level/downloaded_content.h"
-#include "app/level/campaign_content.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/campaign_writer.h"
+#include "app/level/campaign_content.h"
+#include "app/level/loading_screen.h"
 #include "app/profile/campaign_list.h"
 #include "app/profile/campaign_test_files.h"
+#include "audio/sound_system.h"
+#include "core/debug/call_trace.h"
+#include "core/debug/log.h"
+#include "core/files/package_manager.h"
 #include "core/locale/language.h"
+#include "core/locale/locale_test_support.h"
+#include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "platform/fs/temp_drive_fixture.h"
 #include "platform/signature/content_signature_set.h"
@@ -20,29 +29,17 @@ using namespace campaign_test;
 
 namespace {
 
-struct HookLog {
-  int opened = 0;
-  int closed = 0;
-  int paused = 0;
-  int resumed = 0;
-  int soundWork = 0;
-  std::vector<int> progress;
+// What verification showed: the loading screen's log lines ("loading N%"),
+// the sound system's updates (call trace) and the package manager's pause.
+struct VerificationLog {
+  std::vector<int> percents;
+  int SoundWork() const {
+    int n = 0;
+    for (const std::string& call : CallTrace()) n += call == "CSoundSystem::Update" ? 1 : 0;
+    return n;
+  }
 };
-HookLog g_log;
-
-DownloadedContentHooks RecordingHooks() {
-  DownloadedContentHooks hooks;
-  hooks.soundWork = [] { ++g_log.soundWork; };
-  hooks.loadingScreenOpen = [] { ++g_log.opened; };
-  hooks.loadingScreenProgress = [](int percent) { g_log.progress.push_back(percent); };
-  hooks.loadingScreenClose = [] { ++g_log.closed; };
-  hooks.pauseStreaming = [] {
-    ++g_log.paused;
-    return true;
-  };
-  hooks.resumeStreaming = [] { ++g_log.resumed; };
-  return hooks;
-}
+VerificationLog g_log;
 
 std::string Blob(size_t size, uint8_t seed) {
   std::string bytes(size, '\0');
@@ -59,14 +56,25 @@ class DownloadedContentTest : public TempDriveTest {
     ResetDownloadedContentResults();
     ResetLevelContentStatus();
     SetCorruptNamesRequested(false);
-    g_log = HookLog{};
-    const DownloadedContentHooks hooks = RecordingHooks();
-    SetDownloadedContentHooks(&hooks);
+    g_log = VerificationLog{};
+    log_level_ = GetLogLevel();
+    SetLogLevel(LogLevel::Info);
+    CSoundSystem::Create();
+    CloseLoadingScreen();
+    SetLogSink([](LogLevel, const char*, const std::string& text) {
+      int percent = 0;
+      if (std::sscanf(text.c_str(), "loading %d%%", &percent) == 1) g_log.percents.push_back(percent);
+    });
+    ClearCallTrace();
+    SetCallTraceEnabled(true);
   }
   void TearDown() override {
+    SetCallTraceEnabled(false);
+    ClearCallTrace();
+    SetLogSink(nullptr);
+    SetLogLevel(log_level_);
+    CloseLoadingScreen();
     DestroyCampaignList();
-    SetDownloadedContentHooks(nullptr);
-    SetCampaignMessageTemplateSource(nullptr);
     ResetDownloadedContentResults();
     ResetLevelContentStatus();
     SetLanguage(language_);
@@ -103,6 +111,7 @@ class DownloadedContentTest : public TempDriveTest {
 
   ScopedSignatureService service_;
   uint32_t language_ = 0;
+  LogLevel log_level_ = LogLevel::Info;
 };
 
 }  // namespace
@@ -111,13 +120,15 @@ TEST_F(DownloadedContentTest, FileSignatureCoversTheWholeFileInChunks) {
   const std::string bytes = Blob(150 * 2048, 7);  // more than two 128 KB chunks
   WriteHost('T', "pack/campaign.tex", bytes);
   uint8_t signature[kContentFileSignatureSize] = {};
+  OpenLoadingScreen(true);
   ASSERT_TRUE(ComputeContentFileSignature("T:\\pack\\campaign.tex", signature, 20, 60, true));
   EXPECT_EQ(std::vector<uint8_t>(signature, signature + 20), Sign(bytes));
-  ASSERT_FALSE(g_log.progress.empty());
-  EXPECT_EQ(g_log.progress.front(), 20);
-  EXPECT_EQ(g_log.progress.back(), 60);
-  for (size_t i = 1; i < g_log.progress.size(); ++i) EXPECT_LE(g_log.progress[i - 1], g_log.progress[i]);
-  EXPECT_GT(g_log.soundWork, 0);
+  ASSERT_FALSE(g_log.percents.empty());
+  EXPECT_EQ(g_log.percents.front(), 20);
+  EXPECT_EQ(g_log.percents.back(), 60);
+  EXPECT_TRUE(std::is_sorted(g_log.percents.begin(), g_log.percents.end()));
+  EXPECT_EQ(GetLoadingScreenStatus().overallPercent, 60.0f);
+  EXPECT_GT(g_log.SoundWork(), 0);
 
   struct Case {
     const char* name;
@@ -143,7 +154,7 @@ TEST_F(DownloadedContentTest, CampaignFileResultsAreRemembered) {
   EXPECT_FALSE(VerifyCampaignFile("T:\\empty"));  // a stored signature does not save an empty file
   EXPECT_FALSE(VerifyCampaignFile("T:\\unsigned"));
   EXPECT_FALSE(VerifyCampaignFile(nullptr));
-  EXPECT_EQ(g_log.paused, g_log.resumed);
+  EXPECT_FALSE(CPackageManager::Get().IsPaused());
 
   // Results stand for the run: neither change below is seen.
   Tamper('T', "good/campaign.cam");
@@ -170,9 +181,13 @@ TEST_F(DownloadedContentTest, ListTakesSignedCampaignsAndNamesCorruptOnes) {
   WriteHost('T', "bravo/title.txt", "Bravo Pack\r\n");
   WriteHost('T', "charlie/campaign.cam", Blob(2048, 3));  // no signatures at all
   SetCorruptNamesRequested(true);
-  SetCampaignMessageTemplateSource([](uint32_t key) -> const char16_t* {
-    return key == CrcStringConst("UI.Shell.ConsoleDownloaderMsg.CamCorrupted") ? u"Damaged: %1(100%%)" : u"";
-  });
+  // The message's template comes from the active text-key table.
+  LocalizedTextTable texts;
+  const std::string section = TableSection({CrcStringConst("UI.Shell.ConsoleDownloaderMsg.CamCorrupted")});
+  ASSERT_TRUE(ReadLocalizedTextTable(reinterpret_cast<const uint8_t*>(section.data()),
+                                     static_cast<uint32_t>(section.size()), &texts));
+  TestPackage english({{"English.ui", Utf16Texts({u"Damaged: %1(100%%)"})}});
+  LoadLocalizedText(&texts);
 
   BuildCampaignList(0);
   CCampaignList* list = &CCampaignList::Get();
@@ -191,6 +206,7 @@ TEST_F(DownloadedContentTest, ListTakesSignedCampaignsAndNamesCorruptOnes) {
   list = &CCampaignList::Get();
   EXPECT_EQ(list->GetCount(), 2u);
   EXPECT_EQ(list->GetCorruptCampaignsMessage(), nullptr);
+  FreeLocalizedTextTable(&texts);
 }
 
 TEST_F(DownloadedContentTest, CampaignContentVerifiesEveryFileOnce) {
@@ -221,18 +237,19 @@ TEST_F(DownloadedContentTest, CampaignContentVerifiesEveryFileOnce) {
   EXPECT_FALSE(VerifyCampaignContent(CrcString(0, "nowhere")));
 
   ASSERT_TRUE(VerifyCampaignContent(p2));
-  EXPECT_EQ(g_log.opened, 1);
-  EXPECT_EQ(g_log.closed, 1);
-  EXPECT_EQ(g_log.progress.front(), 0);
-  EXPECT_EQ(g_log.progress.back(), 100);
+  EXPECT_FALSE(GetLoadingScreenStatus().active);  // opened and closed again
+  ASSERT_FALSE(g_log.percents.empty());
+  EXPECT_EQ(g_log.percents.front(), 0);
+  EXPECT_EQ(g_log.percents.back(), 100);
   EXPECT_EQ(GetLevelContentStatus(p1), 1);
   EXPECT_EQ(GetLevelContentStatus(p2), 1);
   EXPECT_EQ(GetLevelContentStatus(p3), 0);  // a separate campaign of its own
 
   // A status of 1 answers at once, even after a file changed.
   Tamper('T', "pack/p1.cin");
+  g_log.percents.clear();
   EXPECT_TRUE(VerifyCampaignContent(p1));
-  EXPECT_EQ(g_log.opened, 1);
+  EXPECT_TRUE(g_log.percents.empty());  // no loading screen this time
 
   // The separate campaign checks its own level's files; one changed file
   // fails them all.
@@ -241,7 +258,7 @@ TEST_F(DownloadedContentTest, CampaignContentVerifiesEveryFileOnce) {
   EXPECT_EQ(GetLevelContentStatus(p3), -1);
   SignDirectory("pack", names);
   EXPECT_FALSE(VerifyCampaignContent(p3));  // remembered as bad
-  EXPECT_EQ(g_log.paused, g_log.resumed);
+  EXPECT_FALSE(CPackageManager::Get().IsPaused());
 }
 
 TEST_F(DownloadedContentTest, CampaignFromTheDiscHasNoContentToVerify) {
@@ -252,7 +269,7 @@ TEST_F(DownloadedContentTest, CampaignFromTheDiscHasNoContentToVerify) {
   ASSERT_EQ(CCampaignList::Get().GetCount(), 1u);
   EXPECT_FALSE(VerifyCampaignContent(CrcString(0, "d1")));
   EXPECT_EQ(GetLevelContentStatus(CrcString(0, "d1")), 0);  // nothing recorded
-  EXPECT_EQ(g_log.opened, 0);
+  EXPECT_TRUE(g_log.percents.empty());                      // no loading screen
 }
 
 TEST(DownloadedContentProgress, EachFileOwnsAnEqualShareOfTheBar) {

@@ -1,44 +1,33 @@
 #include "level_package_fixture.h"
 
+#include <algorithm>
+
+#include "app/level/loading_screen.h"
+#include "app/level/texture_pack_writer.h"
+#include "audio/sound_system.h"
+#include "cinematics/cinematic_manager.h"
+#include "core/debug/call_trace.h"
 #include "core/files/file_stream.h"
 #include "core/files/package_chain.h"
 
-ServiceTrace& Trace() {
-  static ServiceTrace trace;
-  return trace;
-}
-
 namespace {
+int g_disk_errors = 0;
+void CountDiskError() { ++g_disk_errors; }
+}  // namespace
 
-void Record(const std::string& call) { Trace().calls.push_back(call); }
+int DiskErrors() { return g_disk_errors; }
 
-LevelPackageServices RecordingServices() {
-  LevelPackageServices s;
-  s.openLoadingScreen = [] { Record("open-loading-screen"); };
-  s.setLoadingPhase = [](int from, int to) { Record("phase " + std::to_string(from) + "-" + std::to_string(to)); };
-  s.loadTexturePack = [](const char* path, uint8_t*, uint32_t) {
-    Record(std::string("texture-pack ") + path);
-    const bool campaign = std::string(path).find("campaign.tex") != std::string::npos;
-    return campaign ? Trace().campaignPackResult : Trace().texturePackResult;
-  };
-  s.setPaletteTable = [](const uint8_t*, int32_t count) { Record("palette-table " + std::to_string(count)); };
-  s.releasePaletteTable = [] { Record("release-palette-table"); };
-  s.refreshSound = [] { Record("refresh-sound"); };
-  s.unloadSoundBank = [](uint32_t hash) { Record("unload-bank " + std::to_string(hash)); };
-  s.loadCinematicFile = [](int common) { Record("cinematic " + std::to_string(common)); };
-  s.releaseAnimPageCache = [] { Record("release-anim-cache"); };
-  s.releaseLevelDeviceResources = [] { Record("release-device"); };
-  s.releaseFontLevelData = [] { Record("release-fonts"); };
-  s.freeLocalizedTextBuffer = [] { Record("free-text"); };
-  s.releaseFaceBank = [](const uint8_t* table) { Record(table ? "release-faces" : "release-faces null"); };
-  s.resetGameStatus = [] { Record("reset-game-status"); };
-  s.clearGameClockPause = [] { Record("clear-clock-pause"); };
-  return s;
+std::vector<std::string> TracedCalls(const std::vector<std::string>& names) {
+  std::vector<std::string> calls;
+  for (const std::string& call : CallTrace())
+    if (std::find(names.begin(), names.end(), call) != names.end()) calls.push_back(call);
+  return calls;
 }
 
-void CountDiskError() { ++Trace().diskErrors; }
-
-}  // namespace
+bool Traced(const std::string& name) {
+  const std::vector<std::string>& trace = CallTrace();
+  return std::find(trace.begin(), trace.end(), name) != trace.end();
+}
 
 std::vector<uint8_t> Noise(size_t size) {
   std::vector<uint8_t> bytes(size);
@@ -50,22 +39,27 @@ std::vector<uint8_t> Noise(size_t size) {
   return bytes;
 }
 
-namespace {
-
-}  // namespace
-
 void LevelPackageTest::SetUp() {
   TempDriveTest::SetUp();
   ResetAsyncFileSectorSizes();
-  Trace() = ServiceTrace{};
-  previousServices_ = SetLevelPackageServices(RecordingServices());
+  g_disk_errors = 0;
   previousHandler_ = SetDiskErrorHandler(&CountDiskError);
+  CSoundSystem::Create();
   ShutdownLevelPackage();
+  CloseLoadingScreen();
+  // The main texture pack every new package loads; it fills nothing.
+  const std::vector<uint8_t> pack = BuildTexturePack({});
+  WriteHost('D', "main.tex", std::string(pack.begin(), pack.end()));
+  ClearCallTrace();
+  SetCallTraceEnabled(true);
 }
 
 void LevelPackageTest::TearDown() {
+  SetCallTraceEnabled(false);
+  ClearCallTrace();
   ShutdownLevelPackage();
-  SetLevelPackageServices(previousServices_);
+  CloseLoadingScreen();
+  CCinematicManager::Get().UnloadCinematics();
   SetDiskErrorHandler(previousHandler_);
   ResetAsyncFileSectorSizes();
   TempDriveTest::TearDown();

@@ -1,26 +1,23 @@
 #pragma once
-// A fixture for level-package tests: temporary drives, a recorder of the
-// package's services, and a sample package written by the package writer.
+// A fixture for level-package tests: temporary drives with an empty main
+// texture pack, the call trace on, a counter of disk errors, and a sample
+// package written by the package writer.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/level/level_package.h"
-#include "app/level/level_package_services.h"
 #include "app/level/package_writer.h"
 #include "core/files/async_file.h"
 #include "core/files/disk_error.h"
 #include "platform/fs/temp_drive_fixture.h"
 
-// What the services saw, in order.
-struct ServiceTrace {
-  std::vector<std::string> calls;
-  bool texturePackResult = true;
-  bool campaignPackResult = true;
-  int diskErrors = 0;
-};
-ServiceTrace& Trace();
+// Disk errors reported since the test began.
+int DiskErrors();
+// The traced calls among `names`, in the order they ran.
+std::vector<std::string> TracedCalls(const std::vector<std::string>& names);
+bool Traced(const std::string& name);
 // Incompressible bytes (a fixed pseudo-random sequence).
 std::vector<uint8_t> Noise(size_t size);
 
@@ -51,6 +48,5 @@ class LevelPackageTest : public TempDriveTest {
   void SetUp() override;
   void TearDown() override;
 
-  LevelPackageServices previousServices_;
   DiskErrorHandler previousHandler_ = nullptr;
 };

@@ -5,16 +5,22 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/game_setup.h"
+#include "app/game_status.h"
+#include "app/level/loading_screen.h"
+#include "audio/sound_system.h"
+#include "cinematics/cinematic_manager.h"
+#include "core/debug/call_trace.h"
+#include "core/files/disk_error.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
+#include "core/time/clock.h"
 #include "level_package_fixture.h"
+#include "render/palette_table.h"
 
 namespace {
 
-bool Has(const std::string& call) {
-  const auto& c = Trace().calls;
-  return std::find(c.begin(), c.end(), call) != c.end();
-}
+const std::vector<std::string>& CinematicFiles() { return CCinematicManager::Get().CinematicFilesAsked(); }
 
 class LevelPackageLoadTest : public LevelPackageTest, public ::testing::WithParamInterface<bool> {};
 
@@ -47,7 +53,7 @@ TEST_P(LevelPackageLoadTest, WrittenPackageLoadsMountsAndOpensFilesByName) {
   EXPECT_FALSE(LevelPackageContains(CrcString(0, "menu.ui")));
   EXPECT_EQ(GetLevelPackageState().loadingTail,
             writer.BuiltHeader().ImageSize() - writer.BuiltHeader().LoadingDirectory());
-  EXPECT_EQ(Trace().diskErrors, 0);
+  EXPECT_EQ(DiskErrors(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredAndCompressed, LevelPackageLoadTest, ::testing::Bool());
@@ -61,13 +67,20 @@ TEST_F(LevelPackageTest, SecondLoadOfTheSamePackageKeepsTheGraphicsBlock) {
   EXPECT_EQ(GetGraphicsBlock(), graphics);
   EXPECT_EQ(MountedPackageCount(), 0);
 
-  Trace().calls.clear();
+  ClearCallTrace();
+  CCinematicManager::Get().UnloadCinematics();
   ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
   EXPECT_EQ(GetGraphicsBlock(), graphics);
   EXPECT_EQ(std::memcmp(GetGraphicsBlock() + sample.graphicsData, sample.graphicsBytes.data(), 6000), 0);
-  const std::vector<std::string> expected = {"open-loading-screen", "phase 1-10", "phase 10-10", "phase 11-25",
-                                             "palette-table 0", "refresh-sound", "cinematic 1", "cinematic 0"};
-  EXPECT_EQ(Trace().calls, expected);
+  // No texture pack is read again; the package's owners are told in order.
+  EXPECT_FALSE(Traced("LoadTexturePack"));
+  const std::vector<std::string> expected = {"SetPaletteTable", "CSoundSystem::Init",
+                                             "CCinematicManager::LoadCinematicFile(common)",
+                                             "CCinematicManager::LoadCinematicFile(level)"};
+  EXPECT_EQ(TracedCalls(expected), expected);
+  EXPECT_TRUE(GetLoadingScreenStatus().active);
+  EXPECT_EQ(GetLoadingScreenStatus().phaseStart, 11.0f);  // the phase of 11 to 25 reads nothing
+  EXPECT_EQ(GetLoadingScreenStatus().phaseEnd, 25.0f);
 }
 
 TEST_F(LevelPackageTest, NewPackageLoadsTexturePacksAndFreesTheOldGraphicsBlock) {
@@ -76,13 +89,15 @@ TEST_F(LevelPackageTest, NewPackageLoadsTexturePacksAndFreesTheOldGraphicsBlock)
   WritePackage("a.pak", bytes);
   WritePackage("b.pak", bytes);
   ASSERT_TRUE(LoadLevelPackage("D:\\a.pak"));
-  EXPECT_TRUE(Has("texture-pack D:\\main.tex"));
-  EXPECT_TRUE(Has("phase 25-40"));
+  EXPECT_TRUE(Traced("LoadTexturePack"));
+  EXPECT_EQ(GetLoadingScreenStatus().phaseStart, 25.0f);
+  EXPECT_EQ(GetLoadingScreenStatus().phaseEnd, 40.0f);
   ReleaseLevelPackage();
-  Trace().calls.clear();
+  ClearCallTrace();
   ASSERT_TRUE(LoadLevelPackage("D:\\b.pak"));
-  EXPECT_TRUE(Has("texture-pack D:\\main.tex"));
+  EXPECT_TRUE(Traced("LoadTexturePack"));
   EXPECT_EQ(GetLevelPackageState().residentHash, CrcString(0, "D:\\b.pak"));
+  EXPECT_EQ(DiskErrors(), 0);
 }
 
 TEST_F(LevelPackageTest, ShellPackageOpensNoLoadingScreenAndOnlyTheCommonCinematics) {
@@ -91,16 +106,18 @@ TEST_F(LevelPackageTest, ShellPackageOpensNoLoadingScreenAndOnlyTheCommonCinemat
   WritePackage("shell.pak", bytes);
   WritePackage("shellshock.pak", bytes);
   ASSERT_TRUE(LoadLevelPackage("D:\\shell.pak"));
-  EXPECT_FALSE(Has("open-loading-screen"));
-  EXPECT_TRUE(Has("cinematic 1"));
-  EXPECT_FALSE(Has("cinematic 0"));
+  EXPECT_FALSE(GetLoadingScreenStatus().active);
+  EXPECT_EQ(CinematicFiles(), std::vector<std::string>{"D:\\Cinematics\\common.CIN"});
   ReleaseLevelPackage();
 
   // Only the file name marks the shell: a level called "shellshock" is a level.
-  Trace().calls.clear();
+  CCinematicManager::Get().UnloadCinematics();
+  SetCurrentLevelName("shellshock");
   ASSERT_TRUE(LoadLevelPackage("D:\\shellshock.pak"));
-  EXPECT_TRUE(Has("open-loading-screen"));
-  EXPECT_TRUE(Has("cinematic 0"));
+  EXPECT_TRUE(GetLoadingScreenStatus().active);
+  EXPECT_EQ(CinematicFiles(),
+            (std::vector<std::string>{"D:\\Cinematics\\common.CIN", "D:\\Cinematics\\shellshock.CIN"}));
+  SetCurrentLevelName("");
 }
 
 TEST_F(LevelPackageTest, MissingOrEmptyPackageFailsWithoutTheDiskErrorScreen) {
@@ -108,7 +125,7 @@ TEST_F(LevelPackageTest, MissingOrEmptyPackageFailsWithoutTheDiskErrorScreen) {
   EXPECT_FALSE(LoadLevelPackage("D:\\missing.pak"));
   EXPECT_FALSE(LoadLevelPackage("D:\\empty.pak"));
   EXPECT_FALSE(LoadLevelPackage(nullptr));
-  EXPECT_EQ(Trace().diskErrors, 0);
+  EXPECT_EQ(DiskErrors(), 0);
   EXPECT_EQ(GetLevelPackageState().imageBase, nullptr);
   EXPECT_EQ(MountedPackageCount(), 0);
 }
@@ -116,20 +133,21 @@ TEST_F(LevelPackageTest, MissingOrEmptyPackageFailsWithoutTheDiskErrorScreen) {
 TEST_F(LevelPackageTest, MainPackFailureCallsTheDiskErrorHandlerAndLoadingGoesOn) {
   SamplePackage sample;
   WritePackage("level.pak", SampleWriter(&sample).Build(false));
-  Trace().texturePackResult = false;
+  WriteHost('D', "main.tex", std::string(2048, 'x'));  // not a texture pack
   EXPECT_TRUE(LoadLevelPackage("D:\\level.pak"));
-  EXPECT_EQ(Trace().diskErrors, 1);
+  EXPECT_EQ(DiskErrors(), 1);
+  EXPECT_STREQ(DiskErrorFile(), "D:\\main.tex");
   EXPECT_EQ(ReadMounted("menu.ui"), "menu layout");
 }
 
 TEST_F(LevelPackageTest, CampaignPackFailureMountsNothing) {
   SamplePackage sample;
   WritePackage("Camp1/level.pak", SampleWriter(&sample).Build(false), 'T');
-  Trace().campaignPackResult = false;
+  WriteHost('T', "Camp1/campaign.tex", std::string(2048, 'x'));  // not a texture pack
   EXPECT_FALSE(LoadLevelPackage("T:\\Camp1\\level.pak"));
-  EXPECT_TRUE(Has("phase 25-35"));
-  EXPECT_TRUE(Has("texture-pack T:\\Camp1\\campaign.tex"));
+  EXPECT_EQ(GetLoadingScreenStatus().phaseStart, 35.0f);  // the campaign pack's phase
   EXPECT_EQ(MountedPackageCount(), 0);
+  EXPECT_EQ(DiskErrors(), 0);
   SetLevelPackageLoadFailed(true);
   ReleaseLevelPackage();
   EXPECT_EQ(GetGraphicsBlock(), nullptr);
@@ -139,18 +157,11 @@ TEST_F(LevelPackageTest, CampaignPackFailureMountsNothing) {
 TEST_F(LevelPackageTest, CurrentUtilityDriveCopyOfTheMainPackServes) {
   WriteHost('D', "main.tex", std::string(4096, 'm'));
   WriteHost('Z', "main.tex", std::string(4096, 'm'));
-  SamplePackage sample;
-  WritePackage("level.pak", SampleWriter(&sample).Build(false));
-  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
-  EXPECT_TRUE(Has("texture-pack Z:\\main.tex"));
-  ReleaseLevelPackage();
-  ShutdownLevelPackage();
+  EXPECT_EQ(MainTexturePackPath(), "Z:\\main.tex");
 
   // Another size: the disc's pack is read.
   WriteHost('Z', "main.tex", std::string(2048, 'm'));
-  Trace().calls.clear();
-  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
-  EXPECT_TRUE(Has("texture-pack D:\\main.tex"));
+  EXPECT_EQ(MainTexturePackPath(), "D:\\main.tex");
 }
 
 TEST_F(LevelPackageTest, ForgetTrimAndEndLoadingGiveTheLoadingMemoryBack) {
@@ -203,12 +214,18 @@ TEST_F(LevelPackageTest, ReleaseRunsTheReleasesInOrderAndUnloadsBanksWithData) {
   WritePackage("level.pak", SampleWriter(&sample).Build(false));
   ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
   LevelPackageEndLoading();
-  Trace().calls.clear();
+  CClock::GetGameClock().SetPaused(true);
+  CGameStatus::Get().frame_counter = 5;
+  ClearCallTrace();
   ReleaseLevelPackage();
-  const std::vector<std::string> expected = {
-      "release-anim-cache", "release-device", "release-fonts",   "free-text",        "release-faces",
-      "release-palette-table", "unload-bank 111", "reset-game-status", "clear-clock-pause"};
-  EXPECT_EQ(Trace().calls, expected);
+  const std::vector<std::string> releases = {
+      "CAnimPageCache::Shutdown",     "DestroyPackageObjects", "ReleaseFontLevelData",
+      "ReleasePackageTextKeyTable",   "ReleaseFaceBank",       "ReleasePaletteTable",
+      "CSoundSystem::UnloadSoundBank"};
+  EXPECT_EQ(TracedCalls(releases), releases);  // one bank has data
+  EXPECT_EQ(GetPaletteTable().count, 0);
+  EXPECT_FALSE(CClock::GetGameClock().IsPaused());
+  EXPECT_EQ(CGameStatus::Get().frame_counter, 0u);  // the game status built again
   EXPECT_EQ(MountedPackageCount(), 0);
   EXPECT_EQ(GetLevelPackageState().imageBase, nullptr);
   EXPECT_EQ(GetLevelPackageState().header.ImageSize(), 0u);

@@ -170,7 +170,8 @@ TEST_F(LevelStartTest, RecordsReachTheirOwnersWithTheFieldsReadHere) {
   EXPECT_TRUE(slots[0].open);
   EXPECT_FALSE(slots[1].open);
   EXPECT_EQ(slots[1].sub_record.size(), 2u);
-  EXPECT_EQ(CScriptManager::Get().named_points, (std::vector<uint32_t>{0xABCD}));
+  ASSERT_EQ(CScriptManager::Get().NamedPoints().size(), 1u);
+  EXPECT_EQ(CScriptManager::Get().NamedPoints()[0].name_hash, 0xABCDu);
   // The unknown tag was skipped by its length: the chunk after it still arrived.
   EXPECT_EQ(CLevelRender::Get().occluder_setting, 3u);
 }
@@ -187,11 +188,14 @@ TEST_F(LevelStartTest, TriggersOfKnownKindsAndBoxTriggersBecomeLevelTriggerRecor
   ASSERT_TRUE(Start(writer));
   const auto& triggers = CScriptManager::Get().Triggers();
   ASSERT_EQ(triggers.size(), 4u);
-  EXPECT_TRUE(triggers[0]->Query());
+  EXPECT_EQ(triggers[0]->Kind(), CrcStringConst("Manual"));
+  EXPECT_EQ(triggers[0]->GetName(), 1u);
+  EXPECT_TRUE(triggers[0]->KeepExpression());  // a manual trigger keeps its value for the level
   EXPECT_EQ(triggers[0]->Record().size(), 8u);
-  EXPECT_FALSE(triggers[1]->Query());
-  EXPECT_TRUE(triggers[2]->Query());   // the box trigger's flag byte
-  EXPECT_FALSE(triggers[3]->Query());
+  EXPECT_EQ(triggers[1]->Kind(), CrcStringConst("Timer"));
+  EXPECT_FALSE(triggers[1]->KeepExpression());
+  EXPECT_TRUE(triggers[2]->KeepExpression());  // the box record's latch byte
+  EXPECT_FALSE(triggers[3]->KeepExpression());
   EXPECT_EQ(CGPSMap::Get().entries[1], gps_before + 1);  // only the marked box went to the map
 }
 

@@ -8,8 +8,9 @@
 
 #include "core/debug/log.h"
 #include "platform/clock/clock.h"
-#include "platform/graphics/graphics_device.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "render/renderer.h"
+#include "ui/ui_manager.h"
 
 namespace {
 
@@ -33,7 +34,6 @@ class LoadingScreenTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseLoadingScreen();
-    SetLoadingScreenPollHook(nullptr);
     SetRenderer(previousRenderer_);
     platform::SetGraphicsDevice(previousDevice_);
     platform::SetClock(previousClock_);
@@ -164,20 +164,17 @@ TEST_F(LoadingScreenTest, EmbeddedFormDrawsEveryCallWithoutPresenting) {
   EXPECT_EQ(Pixel(frame, 100, kLoadingBarTop + 3), 0xFF000000u);
 }
 
-TEST_F(LoadingScreenTest, PollThatClosesTheScreenStopsTheRedraw) {
-  static bool polled;
-  polled = false;
-  SetLoadingScreenPollHook([] {
-    polled = true;
-    CloseLoadingScreen();
-  });
-  OpenLoadingScreen(true);
-  const uint32_t draws = GetLoadingScreenStatus().drawCount;
-  LoadingScreenUpdate(100.0f, 50.0f);
-  EXPECT_TRUE(polled);
-  EXPECT_FALSE(GetLoadingScreenStatus().active);
-  EXPECT_EQ(GetLoadingScreenStatus().drawCount, draws);
-  EXPECT_EQ(Pixel(device_.CaptureFrame(), 0, kLoadingBarTop), kBackdrop);
+// Before each redraw the UI manager polls the platform's state (system
+// event 0); a throttled update does not poll.
+TEST_F(LoadingScreenTest, EachRedrawIsPrecededByTheUIManagersPoll) {
+  CUIManager& ui = CUIManager::Get();
+  OpenLoadingScreen(false);
+  ui.last_system_event = 0xFFFFFFFFu;
+  LoadingScreenUpdate(100.0f, 50.0f);  // within 50 ms of the opening
+  EXPECT_EQ(ui.last_system_event, 0xFFFFFFFFu);
+  clock_.AdvanceMs(kLoadingRedrawMs);
+  LoadingScreenUpdate(-1.0f, 60.0f);
+  EXPECT_EQ(ui.last_system_event, 0u);
 }
 
 // The log shows a load's progress: a line for each new multiple of 10 the

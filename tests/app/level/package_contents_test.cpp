@@ -2,25 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/level/level_package.h"
+#include "audio/sound_system.h"
+#include "core/debug/log.h"
+#include "core/locale/level_language_files.h"
 #include "core/serial/serializable.h"
 #include "level_package_fixture.h"
+#include "physics/physics_manager.h"
+#include "render/level_render.h"
+#include "render/renderer.h"
 #include "render/scene_node.h"
 
 namespace {
 
 using namespace package_section;
 
-std::vector<LevelLightDescription>& Lights() {
-  static std::vector<LevelLightDescription> lights;
-  return lights;
-}
-std::vector<std::pair<uint32_t, uint32_t>>& Banks() {
-  static std::vector<std::pair<uint32_t, uint32_t>> banks;
-  return banks;
-}
+const std::vector<LevelLightRecord>& Lights() { return CLevelRender::Get().lights; }
 
 // Offsets of the records of the contents package.
 struct Layout {
@@ -35,16 +37,13 @@ class PackageContentsTest : public LevelPackageTest {
  protected:
   void SetUp() override {
     LevelPackageTest::SetUp();
-    Lights().clear();
-    Banks().clear();
-    PackageContentServices s;
-    s.addLight = [](const LevelLightDescription& l) { Lights().push_back(l); };
-    s.loadMemorySoundBank = [](uint32_t hash, const uint8_t*, uint32_t size) { Banks().emplace_back(hash, size); };
-    previous_ = SetPackageContentServices(s);
+    previous_ = SetRenderer(&renderer_);
+    CLevelRender::Get().Unload();
   }
   void TearDown() override {
     ShutdownLevelPackage();
-    SetPackageContentServices(previous_);
+    CLevelRender::Get().Unload();
+    SetRenderer(previous_);
     LevelPackageTest::TearDown();
   }
 
@@ -60,7 +59,9 @@ class PackageContentsTest : public LevelPackageTest {
     if (next >= 0) w.PutPointer(r + 24, l.Node(next));
   }
 
-  Layout Write(bool compress = false) {
+  // Texture 0's format word: by default an 8 x 8 swizzled 32-bit texture,
+  // which its 256 bytes hold.
+  Layout Write(bool compress = false, uint32_t texture_format = 0x03310620u) {
     LevelPackageWriter w;
     Layout l{};
     std::vector<uint8_t> pixels(256, 0xAB);
@@ -71,6 +72,7 @@ class PackageContentsTest : public LevelPackageTest {
     l.textures = w.AddSection(kTextures, 2);
     w.PutU32(l.textures, 0x00042711);
     w.PutU32(l.textures + 4, g0);
+    w.PutU32(l.textures + 12, texture_format);
     w.PutU32(l.textures + 20, 0x00020001);
     w.PutU32(l.textures + 24, g1);
     const uint32_t named = w.AddSection(kNamedTextures, 1);
@@ -105,12 +107,23 @@ class PackageContentsTest : public LevelPackageTest {
     w.SetHeaderF32(package_header::kKeyLightDirection + 4, -1.0f);
     w.SetHeaderF32(package_header::kKeyLightDirection + 8, 0.25f);
 
+    // A sound bank image: "SDBK", its name at 0x28.
     const uint32_t banks = w.AddSection(kSoundBanks, 2);
     const uint32_t bankData = w.Allocate(64);
-    w.PutU32(banks, 501);
+    w.PutBytes(bankData, "SDBK", 4);
+    w.PutBytes(bankData + 0x28, "weapons", 8);
+    w.PutU32(banks, CrcStringConst("weapons"));
     w.PutPointer(banks + 4, bankData);
     w.PutU32(banks + 8, 64);
     w.PutU32(banks + 12, 502);
+
+    // A body description of the physics template 40, named 41.
+    const uint32_t bodies = w.AddSection(kPhysicsA, 1);
+    w.PutU32(bodies + 0x58, 41);
+    w.PutU32(bodies + 0x5C, 40);
+    // Two materials, one of each form.
+    w.AddSection(kMaterialsA, 1);
+    w.AddSection(kMaterialsB, 1);
 
     l.anim = w.AddSection(kAnimSets, 1);
     l.tracks = w.Allocate(88, 4);
@@ -124,13 +137,14 @@ class PackageContentsTest : public LevelPackageTest {
     return l;
   }
 
-  PackageContentServices previous_;
+  CConsoleRenderer renderer_;
+  CRenderer* previous_ = nullptr;
 };
 
 TEST_F(PackageContentsTest, FixupBuildsNodesTexturesAndMarksPaletteTrees) {
   const Layout l = Write(true);
   ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
-  RunLevelPackageFixups();
+  LoadLevelLanguageFiles();
 
   const PackageTexture* t0 = PackageTextureAt(l.textures);
   const PackageTexture* t1 = PackageTextureAt(l.textures + 20);
@@ -159,12 +173,57 @@ TEST_F(PackageContentsTest, FixupBuildsNodesTexturesAndMarksPaletteTrees) {
   EXPECT_EQ(image.U16(l.gameObject + 0xE2), 100);
   EXPECT_EQ(image.U16(l.gameObject + 0xE6), 0x0001);
 
-  ASSERT_EQ(Banks().size(), 1u);
-  EXPECT_EQ(Banks()[0], std::make_pair(501u, 64u));
+  // The sound bank with data, the named texture, the materials and the
+  // physics record reached their owners.
+  ASSERT_EQ(CSoundSystem::Get()->SoundBanks().size(), 1u);
+  EXPECT_EQ(CSoundSystem::Get()->SoundBanks()[0].name_hash, CrcStringConst("weapons"));
+  EXPECT_EQ(renderer_.LookupTexture(77), t1);
+  EXPECT_EQ(renderer_.ConvertedMaterials(), 2u);
+  CPhysicsTemplate* physics = CPhysicsManager::Get().FindTemplate(40);
+  ASSERT_NE(physics, nullptr);
+  EXPECT_EQ(physics->bodies.count(41), 1u);
   ASSERT_EQ(PackageAnimSets().size(), 1u);
   ASSERT_NE(PackageTrackData(l.tracks), nullptr);
   EXPECT_EQ(PackageTrackData(l.tracks)[0], 1);
   EXPECT_EQ(PackageTrackData(l.tracks + 44), nullptr);
+
+  // The release takes back what the set-up registered.
+  ReleaseLevelPackage();
+  EXPECT_TRUE(CSoundSystem::Get()->SoundBanks().empty());
+  EXPECT_EQ(renderer_.LookupTexture(77), nullptr);
+  EXPECT_EQ(CPhysicsManager::Get().TemplateCount(), 0u);
+}
+
+// The teardown between states empties the package's lists before the later
+// steps run: the objects stay until the package's release.
+TEST_F(PackageContentsTest, TheTeardownEmptiesThePackagesListsBeforeTheRelease) {
+  const Layout l = Write();
+  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
+  LoadLevelLanguageFiles();
+  ASSERT_EQ(PackageAnimSets().size(), 1u);
+  EmptyPackageObjectLists();
+  EmptyPackageAnimationSets();
+  EXPECT_TRUE(PackageAnimSets().empty());
+  EXPECT_EQ(PackageTrackData(l.tracks), nullptr);
+  EXPECT_TRUE(PackageLodObjects().empty());
+  EXPECT_NE(PackageNodeAt(l.Node(0)), nullptr);
+}
+
+TEST_F(PackageContentsTest, ATextureHeaderTheGraphicsBlockCannotHoldIsRefusedAndNamed) {
+  std::vector<std::string> lines;
+  SetLogSink([&](LogLevel, const char*, const std::string& text) { lines.push_back(text); });
+  const Layout l = Write(false, 0x06610620u);  // 64 x 64 x 4 bytes
+  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
+  LoadLevelLanguageFiles();
+  SetLogSink(nullptr);
+  const PackageTexture* t0 = PackageTextureAt(l.textures);
+  ASSERT_NE(t0, nullptr);
+  EXPECT_EQ(t0->data, nullptr);
+  const std::string named =
+      "package texture at " + std::to_string(l.textures) + " refused: texture of 64 x 64";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [&](const std::string& line) { return line.find(named) != std::string::npos; }));
+  EXPECT_NE(PackageTextureAt(l.textures + 20)->data, nullptr);  // not a texture header: not checked
 }
 
 TEST_F(PackageContentsTest, GameObjectsTakeIdsOnlyWhileIdsAreOn) {
@@ -183,7 +242,7 @@ TEST_F(PackageContentsTest, GameObjectsTakeIdsOnlyWhileIdsAreOn) {
 TEST_F(PackageContentsTest, TemplateAttachedItselfFirstThenCopied) {
   Write();
   ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
-  RunLevelPackageFixups();
+  LoadLevelLanguageFiles();
   VornObject* master = FindPackageTemplate(kTemplateHash);
   ASSERT_NE(master, nullptr);
   EXPECT_EQ(AttachNamedTemplate(nullptr, CrcStringConst("unknown"), false), nullptr);
@@ -218,7 +277,7 @@ TEST_F(PackageContentsTest, TemplateAttachedItselfFirstThenCopied) {
 TEST_F(PackageContentsTest, KeepMasterLeavesTheTemplateUnderAHolder) {
   Write();
   ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
-  RunLevelPackageFixups();
+  LoadLevelLanguageFiles();
   VornObject* master = FindPackageTemplate(kTemplateHash);
   VornObject* node = AttachNamedTemplate(nullptr, kTemplateHash, true);
   ASSERT_NE(node, nullptr);
@@ -231,7 +290,7 @@ TEST_F(PackageContentsTest, KeepMasterLeavesTheTemplateUnderAHolder) {
 TEST_F(PackageContentsTest, ReleaseDetachesRunTimeChildrenOfPackageNodes) {
   const Layout l = Write();
   ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
-  RunLevelPackageFixups();
+  LoadLevelLanguageFiles();
   VornObject* root = PackageNodeAt(l.Node(0));
   auto* runtime = new VornObject;
   runtime->AttachTo(root);  // the creation reference stays with the test
@@ -244,22 +303,37 @@ TEST_F(PackageContentsTest, ReleaseDetachesRunTimeChildrenOfPackageNodes) {
   runtime->Release();
 }
 
+// The point light becomes a static light of the level render; the header's
+// lights set its sun and fill (the fill takes the sun's direction with x and
+// z negated when its own is 0) and its ambient colour.
 TEST_F(PackageContentsTest, LightsWithTheFillDirectionFallback) {
-  Write();
+  LevelPackageWriter w;
+  const uint32_t light = w.AddSection(kPointLights, 1);
+  for (uint32_t i = 0; i < 7; ++i) w.PutF32(light + 4 * i, static_cast<float>(i + 1));
+  w.PutF32(light + 0x1C, 12.5f);
+  w.PutU32(light + 0x20, 9);
+  w.SetHeaderF32(package_header::kKeyLightColour, 1.0f);
+  w.SetHeaderF32(package_header::kKeyLightDirection, 0.0f);
+  w.SetHeaderF32(package_header::kKeyLightDirection + 4, -2.0f);
+  w.SetHeaderF32(package_header::kKeyLightDirection + 8, 0.0f);
+  w.SetHeaderF32(package_header::kFillLightColour + 4, 0.5f);
+  w.SetHeaderF32(package_header::kAmbientColour + 8, 0.25f);
+  WritePackage("level.pak", w.Build(false));
   ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
   CreateLevelLights();
-  ASSERT_EQ(Lights().size(), 4u);
-  EXPECT_EQ(Lights()[0].type, 1);
+  ASSERT_EQ(Lights().size(), 1u);
   EXPECT_FLOAT_EQ(Lights()[0].colour[3], 4.0f);
-  EXPECT_FLOAT_EQ(Lights()[0].vector[2], 7.0f);
-  EXPECT_FLOAT_EQ(Lights()[0].range, 12.5f);
-  EXPECT_EQ(Lights()[0].word, 9u);
-  EXPECT_EQ(Lights()[1].type, 5);
-  EXPECT_EQ(Lights()[2].type, 2);
-  EXPECT_EQ(Lights()[3].type, 3);
-  EXPECT_FLOAT_EQ(Lights()[3].vector[0], -0.5f);
-  EXPECT_FLOAT_EQ(Lights()[3].vector[1], -1.0f);
-  EXPECT_FLOAT_EQ(Lights()[3].vector[2], -0.25f);
+  EXPECT_FLOAT_EQ(Lights()[0].position[2], 7.0f);
+  EXPECT_FLOAT_EQ(Lights()[0].radius, 12.5f);
+  EXPECT_EQ(Lights()[0].words[0], 9u);
+  const LevelGlobalLights& global = CLevelRender::Get().global_lights;
+  ASSERT_TRUE(global.sun && global.fill && global.ambient);
+  EXPECT_FLOAT_EQ(global.sun_direction[1], -1.0f);
+  EXPECT_FLOAT_EQ(global.sun_colour[0], 0.7f);
+  EXPECT_FLOAT_EQ(global.fill_direction[1], -1.0f);  // (-0, -2, -0) made unit
+  EXPECT_FLOAT_EQ(global.fill_colour[1], 0.5f);
+  EXPECT_FLOAT_EQ(global.fill_colour[3], 0.05f);
+  EXPECT_FLOAT_EQ(global.ambient_colour[2], 0.25f);
 }
 
 TEST_F(PackageContentsTest, DamagedNodeLinksAreCutInsteadOfLooping) {

@@ -5,6 +5,7 @@
 
 #include "app/level/level_package.h"
 #include "app/level/level_start.h"
+#include "core/text/crc_string.h"
 #include "sample_level_driver.h"
 
 namespace {
@@ -20,7 +21,8 @@ TEST_F(PackageMemoryTest, TheLevelLoadsAgainIntoTheMemoryOfItsFirstLoad) {
   const uint32_t imageSize = GetLevelPackageState().header.ImageSize();
 
   ReturnToShell();
-  EXPECT_EQ(GetLevelPackageState().imageBase, nullptr) << "the level's image is released";
+  // The level's image is released; the front end's package took its place.
+  EXPECT_EQ(GetLevelPackageState().residentHash, CrcString(0, "D:\\Chapters\\Shell.pak"));
   LevelLoaded = 0;
   EnterGame("outpost");
   EXPECT_NE(LevelLoaded, 0) << "the level loaded again";

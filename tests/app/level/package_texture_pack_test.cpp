@@ -1,5 +1,5 @@
-// A level package whose graphics block waits for textures, loaded with the
-// game's own package services: the main texture pack fills them.
+// A level package whose graphics block waits for textures: the package load
+// reads the main texture pack, which fills them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +7,6 @@
 
 #include "app/level/level_load.h"
 #include "app/level/level_package.h"
-#include "app/level/level_package_services.h"
 #include "app/level/package_format.h"
 #include "app/level/texture_pack.h"
 #include "app/level/texture_pack_writer.h"
@@ -23,10 +22,6 @@ std::vector<uint8_t> Pixels(size_t size, uint8_t seed) {
 
 class PackageTexturePackTest : public LevelPackageTest {
  protected:
-  void SetUp() override {
-    LevelPackageTest::SetUp();
-    SetLevelPackageServices(GameLevelPackageServices());
-  }
   void TearDown() override {
     SetLevelPackageLoadFailed(true);
     ReleaseLevelPackage();
@@ -57,7 +52,7 @@ TEST_F(PackageTexturePackTest, TheMainPackFillsTheTexturesThePackageWaitsFor) {
   }());
 
   ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
-  EXPECT_EQ(Trace().diskErrors, 0);
+  EXPECT_EQ(DiskErrors(), 0);
   const uint8_t* block = GetGraphicsBlock();
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(std::memcmp(block + kA, a.data(), a.size()), 0);

@@ -11,6 +11,7 @@
 #include "app/game_setup.h"
 #include "app/legal_screen.h"
 #include "app/level/level_load_data_root.h"
+#include "app/level/level_package.h"
 #include "app/profile/campaign_list.h"
 #include "app/program_start.h"
 #include "core/debug/call_trace.h"
@@ -20,10 +21,11 @@
 #include "core/time/clock.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/temp_drive_fixture.h"
-#include "platform/graphics/graphics_device.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
+#include "shell/profile_boot.h"
 #include "shell/shell_state.h"
 
 class SampleLevelDriverTest : public TempDriveTest {
@@ -41,11 +43,15 @@ class SampleLevelDriverTest : public TempDriveTest {
     platform::SetLaunchData(&launch_);
     SetLegalScreenTimeStamp(0);
     CShellState::Get().ForgetStartCommand();
+    // The profiles of this test's save drive are found anew.
+    ResetProfileBootForTest();
     // As at program start: no level has run the game clock yet.
     CClock::GetGameClock().Init(0);
   }
   void TearDown() override {
     CAppStateManager::Get().ResetForTest();
+    // The next test is a new start of the program: no package is held.
+    ShutdownLevelPackage();
     if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().DestroyHeap();
     SetDiskErrorHandler(nullptr);
     CCampaignList::Get().Clear();
@@ -79,7 +85,7 @@ class SampleLevelDriverTest : public TempDriveTest {
     Frame(33);
   }
   // One main-loop frame after `real_ms` of real time.
-  void Frame(uint32_t real_ms) {
+  void Frame(uint32_t real_ms = 33) {
     clock_.AdvanceMs(real_ms);
     ASSERT_TRUE(CAppStateManager::Get().Step());
   }

@@ -176,6 +176,21 @@ TEST_F(SampleSourcesTest, TexturesRenderTheirSourceAndPackagesWaitForTheListedOn
   EXPECT_NE(error.find("line 2: no texture 'missing'"), std::string::npos) << error;
 }
 
+TEST_F(SampleSourcesTest, SwizzledTexturesAreStoredInTheDevicesOrder) {
+  Put("textures/tile.texture", "size 4 2\nswizzled\ntop 0 0 0\nbottom 0 0 0\nchecker 1 255 255 255\n");
+  std::vector<SampleTexture> textures;
+  std::string error;
+  ASSERT_TRUE(ReadSampleTextures(base_ / "textures", &textures, &error)) << error;
+  ASSERT_EQ(textures.size(), 1u);
+  EXPECT_EQ(textures[0].format, 0x06u);
+  ASSERT_EQ(textures[0].pixels.size(), 32u);  // no row padding
+  // Texel (1, 0) is white and sits at swizzled index 1; (0, 1) too, at index 2.
+  EXPECT_EQ(LoadLE32(textures[0].pixels.data() + 4), 0xFFFFFFFFu);
+  EXPECT_EQ(LoadLE32(textures[0].pixels.data() + 8), 0xFFFFFFFFu);
+  EXPECT_EQ(LoadLE32(textures[0].pixels.data() + 12), 0xFF000000u);
+  EXPECT_EQ(SampleTextureHeader(4, 2, 0x06).format, 0x01210620u);
+}
+
 TEST_F(SampleSourcesTest, MalformedTextureSourcesAreRefusedWithTheirLine) {
   const char* cases[][2] = {
       {"top 1 2 3\n", "needs its size"},
@@ -185,6 +200,7 @@ TEST_F(SampleSourcesTest, MalformedTextureSourcesAreRefusedWithTheirLine) {
       {"size 4 4\nchecker 0 1 1 1\n", "line 2: expected 'checker"},
       {"size 4 4\ntext 0 HI\n", "line 2: expected 'text"},
       {"size 4 4\nsparkle\n", "line 2: unknown key 'sparkle'"},
+      {"size 6 4\nswizzled\n", "a swizzled texture's sides are powers of two"},
   };
   for (const auto& c : cases) {
     fs::remove_all(base_);

@@ -9,10 +9,13 @@
 
 #include "app/campaign_writer.h"
 #include "app/profile/campaign_test_files.h"
+#include "audio/sound_system.h"
 #include "core/files/package_chain.h"
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"
 #include "platform/fs/temp_drive_fixture.h"
+#include "render/renderer.h"
+#include "shell/shell_services.h"
 
 using namespace campaign_test;
 
@@ -22,42 +25,22 @@ constexpr uint32_t kWidth = 8;
 constexpr uint32_t kHeight = 4;
 constexpr uint32_t kImageSize = kWidth * kHeight / 2;
 
-struct PreviewWorld {
-  std::array<std::array<uint8_t, kImageSize>, kMaxPreviewImages> textures{};
-  uint32_t textureSize = kImageSize;
-  std::vector<std::string> soundLoads;  // "bank:<size>", "wave:<size>"
-  std::vector<std::string> soundUnloads;
-  std::vector<uint8_t> background;
-  bool backgroundSet = false;
-  float playbackTime = 0.0f;
-  int imageSetClears = 0;
-};
-PreviewWorld g_world;
+// The sound system's banks named "campaign": "bank:<size>", "wave:<size>".
+std::vector<std::string> CampaignSound() {
+  std::vector<std::string> loaded;
+  CSoundSystem* sound = CSoundSystem::Get();
+  for (const CSoundSystem::SoundBank& bank : sound->SoundBanks())
+    if (bank.name_hash == CrcString(0, kPreviewSoundName))
+      loaded.push_back("bank:" + std::to_string(bank.size));
+  for (const CSoundSystem::Bank& bank : sound->Banks())
+    if (bank.name == kPreviewSoundName) loaded.push_back("wave:" + std::to_string(bank.size));
+  return loaded;
+}
 
-LevelPreviewHooks RecordingHooks() {
-  LevelPreviewHooks hooks;
-  hooks.loadSoundBank = [](const char* name, const uint8_t*, uint32_t size) {
-    g_world.soundLoads.push_back(std::string(name) + ":bank:" + std::to_string(size));
-  };
-  hooks.loadWaveData = [](const char* name, const uint8_t*, uint32_t size) {
-    g_world.soundLoads.push_back(std::string(name) + ":wave:" + std::to_string(size));
-  };
-  hooks.unloadSoundBank = [](const char* name) { g_world.soundUnloads.push_back(std::string(name) + ":bank"); };
-  hooks.unloadWaveData = [](const char* name) { g_world.soundUnloads.push_back(std::string(name) + ":wave"); };
-  hooks.setBackgroundData = [](const uint8_t* data, uint32_t size) {
-    g_world.background.assign(data, data + size);
-    g_world.backgroundSet = true;
-  };
-  hooks.getPlaybackTime = [] { return g_world.playbackTime; };
-  hooks.setPlaybackTime = [](float seconds) { g_world.playbackTime = seconds; };
-  hooks.clearImageSet = [] { ++g_world.imageSetClears; };
-  hooks.lookupTexture = [](const char* name, PreviewTexture* out) {
-    if (std::strncmp(name, "image", 5) != 0 || name[5] < '0' || name[5] > '9' || name[6] != 0) return false;
-    out->pixels = g_world.textures[static_cast<size_t>(name[5] - '0')].data();
-    out->size = g_world.textureSize;
-    return true;
-  };
-  return hooks;
+std::vector<uint8_t> Background() {
+  const CBackgroundPlayer& player = CBackgroundPlayer::Get();
+  return player.Data() != nullptr ? std::vector<uint8_t>(player.Data(), player.Data() + player.Size())
+                                  : std::vector<uint8_t>();
 }
 
 std::vector<uint8_t> Image(uint8_t value) { return std::vector<uint8_t>(kImageSize, value); }
@@ -71,9 +54,12 @@ class LevelPreviewTest : public TempDriveTest {
     language_ = GetLanguage();
     SetLanguage(kLanguageEnglish);
     SetCorruptNamesRequested(false);
-    g_world = PreviewWorld{};
-    const LevelPreviewHooks hooks = RecordingHooks();
-    SetLevelPreviewHooks(&hooks);
+    // The renderer with the textures the front end's layout makes for the
+    // previews; the sound system; the background player at its start.
+    previous_renderer_ = SetRenderer(&renderer_);
+    MakeTextures(kImageSize);
+    CSoundSystem::Create()->Reset();
+    CBackgroundPlayer::Get().SetData(nullptr, 0);
 
     // Main campaign: n1 (3 images, both sound parts, background), n2 (one
     // image, no second sound part); separate campaign: s1 (3 images).
@@ -103,7 +89,10 @@ class LevelPreviewTest : public TempDriveTest {
   }
   void TearDown() override {
     DestroyCampaignList();
-    SetLevelPreviewHooks(nullptr);
+    CSoundSystem::Get()->Reset();
+    CBackgroundPlayer::Get().SetData(nullptr, 0);
+    renderer_.UnbindTextures();
+    SetRenderer(previous_renderer_);
     SetLanguage(language_);
     TempDriveTest::TearDown();
   }
@@ -111,7 +100,14 @@ class LevelPreviewTest : public TempDriveTest {
     for (int i = 0; i < 100 && list_->IsPreviewPending(); ++i) list_->UpdatePreview();
     ASSERT_FALSE(list_->IsPreviewPending());
   }
-  uint8_t Texture(size_t n) const { return g_world.textures[n][kImageSize - 1]; }
+  void MakeTextures(uint32_t size) {
+    for (uint32_t n = 0; n < kMaxPreviewImages; ++n)
+      textures_[n] = renderer_.CreateMemoryTexture(CrcString(0, ("image" + std::to_string(n)).c_str()), size);
+    texture_size_ = size;
+  }
+  uint8_t Texture(size_t n) const {
+    return texture_size_ == kImageSize ? textures_[n][kImageSize - 1] : textures_[n][0];
+  }
   // Flips a byte inside the extra block of a level in the file on the disc.
   void DamageExtraBlock(const CampaignEntry* entry, uint32_t level) {
     std::string bytes = ReadHost('D', "Campaigns/previews.cam");
@@ -120,6 +116,10 @@ class LevelPreviewTest : public TempDriveTest {
   }
 
   uint32_t language_ = 0;
+  CConsoleRenderer renderer_;
+  CRenderer* previous_renderer_ = nullptr;
+  std::array<uint8_t*, kMaxPreviewImages> textures_{};
+  uint32_t texture_size_ = 0;
   CCampaignList* list_ = nullptr;
   CampaignEntry* main_ = nullptr;
   CampaignEntry* separate_ = nullptr;
@@ -138,30 +138,32 @@ TEST_F(LevelPreviewTest, SeparateCampaignFillsAllImagesAtOnce) {
 }
 
 TEST_F(LevelPreviewTest, NormalCampaignFillsTheRestOnTheNextUpdate) {
-  g_world.playbackTime = 12.5f;
+  const uint8_t playing[] = {1, 2, 3};
+  CBackgroundPlayer::Get().SetData(playing, 3);
+  CBackgroundPlayer::Get().SetPlaybackTime(12.5f);
+  const uint32_t clears = CampaignImageSet::Get().clears;
   list_->SelectPreview(main_, 0, false);
   EXPECT_EQ(list_->SavedPlaybackTime(), 12.5f);
   EXPECT_EQ(Texture(0), 0x11);
   EXPECT_EQ(Texture(1), 0);
   EXPECT_TRUE(list_->IsPreviewPending());
-  EXPECT_TRUE(g_world.backgroundSet);
-  EXPECT_TRUE(g_world.background.empty());  // background player back to its start
-  EXPECT_EQ(g_world.playbackTime, 0.0f);
+  EXPECT_TRUE(Background().empty());  // background player back to its start
+  EXPECT_EQ(CBackgroundPlayer::Get().PlaybackTime(), 0.0f);
+  EXPECT_GT(CampaignImageSet::Get().clears, clears);
 
   RunUpdates();
   EXPECT_EQ(Texture(1), 0x12);
   EXPECT_EQ(Texture(2), 0x13);
-  EXPECT_EQ(g_world.background, Bytes("BG-n1"));
-  EXPECT_EQ(g_world.soundLoads, (std::vector<std::string>{"campaign:bank:5", "campaign:wave:7"}));
+  EXPECT_EQ(Background(), Bytes("BG-n1"));
+  EXPECT_EQ(CampaignSound(), (std::vector<std::string>{"bank:5", "wave:7"}));
 
   // The next level releases the sound; its own empty second part plays none.
-  g_world.soundLoads.clear();
   list_->SelectPreview(main_, 1, false);
-  EXPECT_EQ(g_world.soundUnloads, (std::vector<std::string>{"campaign:bank", "campaign:wave"}));
+  EXPECT_TRUE(CampaignSound().empty());
   EXPECT_EQ(Texture(0), 0x21);
   RunUpdates();
-  EXPECT_TRUE(g_world.soundLoads.empty());
-  EXPECT_EQ(g_world.background, Bytes("BG-n2"));
+  EXPECT_TRUE(CampaignSound().empty());
+  EXPECT_EQ(Background(), Bytes("BG-n2"));
 }
 
 TEST_F(LevelPreviewTest, DeselectingResumesTheShellBackgroundAtItsSavedTime) {
@@ -170,14 +172,14 @@ TEST_F(LevelPreviewTest, DeselectingResumesTheShellBackgroundAtItsSavedTime) {
   PackageDirectory directory{1, &entry};
   MountPackage(&directory);
 
-  g_world.playbackTime = 42.0f;
+  CBackgroundPlayer::Get().SetPlaybackTime(42.0f);
   list_->SelectPreview(main_, 0, false);
   RunUpdates();
-  g_world.playbackTime = 3.0f;  // the campaign's background ran meanwhile
+  CBackgroundPlayer::Get().SetPlaybackTime(3.0f);  // the campaign's background ran meanwhile
   list_->SelectPreview(nullptr, 0, false);
   UnmountPackage(&directory);
-  EXPECT_EQ(g_world.background, shell);
-  EXPECT_EQ(g_world.playbackTime, 42.0f);
+  EXPECT_EQ(Background(), shell);
+  EXPECT_EQ(CBackgroundPlayer::Get().PlaybackTime(), 42.0f);
   EXPECT_EQ(main_->PreviewLevel(), -1);
   EXPECT_FALSE(list_->IsPreviewPending());
 }
@@ -190,7 +192,7 @@ TEST_F(LevelPreviewTest, DamagedExtraBlockIsDropped) {
   EXPECT_EQ(Texture(1), 0);
   EXPECT_EQ(main_->PreviewLevel(), -1);
   EXPECT_FALSE(main_->HasExtraImages());
-  EXPECT_TRUE(g_world.soundLoads.empty());
+  EXPECT_TRUE(CampaignSound().empty());
   EXPECT_EQ(main_->GetBackgroundData(), nullptr);
 }
 
@@ -204,7 +206,7 @@ TEST_F(LevelPreviewTest, DamagedFirstImagesLeaveTheCampaignUnselected) {
 }
 
 TEST_F(LevelPreviewTest, TooSmallTexturesAndOutOfRangeImagesAreSkipped) {
-  g_world.textureSize = kImageSize - 1;
+  MakeTextures(kImageSize - 1);
   list_->SelectPreview(separate_, 0, false);
   EXPECT_EQ(Texture(0), 0);
   EXPECT_EQ(separate_->GetPreviewImage(0, 3), nullptr);   // the level has 3 images

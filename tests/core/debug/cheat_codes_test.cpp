@@ -2,75 +2,87 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/profile/profile_test_fixture.h"
+#include "core/debug/ui_callback_registration.h"
+#include "core/locale/locale_test_support.h"
 #include "core/text/wide_text.h"
+#include "net/net_session.h"
+#include "platform/clock/clock.h"
+#include "shell/bonus_movie_list.h"
+#include "ui/ui_registry.h"
 
 namespace {
 
-uint32_t g_game_type = 0;
-CheatDate g_date = {2006, 1, 15};
-std::vector<std::string> g_profile_calls;
-
-const std::map<std::string, int> kBonusBits = {
-    {"chapter1bio", 4}, {"chapter2bio", 5}, {"chapter3bio", 6}, {"chapter4bio", 7}};
-int FindBonus(const char* name) {
-  const auto it = kBonusBits.find(name);
-  return it == kBonusBits.end() ? -1 : it->second;
+// The bonus list: "chapter1bio" to "chapter4bio" are bonus movies 4 to 7.
+std::string BonusFile() {
+  std::string text;
+  for (const char* movie :
+       {"intro", "outro", "trailer", "making", "chapter1bio", "chapter2bio", "chapter3bio", "chapter4bio"})
+    text += std::string("name.") + movie + "\ndescription." + movie + "\n" + movie + "\n";
+  return text;
 }
-int NoBonusList(const char*) { return -1; }
 
-class CheatCodeTest : public ::testing::Test {
+// A profile manager over temporary drives with the current profile "Joe",
+// the bonus list read, a manual clock and the network session not networked.
+class CheatCodeTest : public ProfileTest {
  protected:
   void SetUp() override {
-    g_game_type = 0;
-    g_date = {2006, 1, 15};
-    g_profile_calls.clear();
-    CheatHooks hooks;
-    hooks.game_type = [] { return g_game_type; };
-    hooks.local_date = [] { return g_date; };
-    hooks.open_all_main_campaign_levels = [] { g_profile_calls.push_back("open all levels"); };
-    hooks.set_all_unlock_bits = [] { g_profile_calls.push_back("unlock all"); };
-    hooks.set_unlock_bit = [](int bit) { g_profile_calls.push_back("unlock " + std::to_string(bit)); };
-    hooks.find_bonus_unlock_bit = &FindBonus;
-    previous_ = SetCheatHooks(hooks);
+    ProfileTest::SetUp();
+    previous_clock_ = platform::SetClock(&clock_);
+    clock_.SetToday({2006, 1, 15});
+    CNetSession::Get().mode = 0;
+    MakeProfile(u"Joe");
+    bonus_ = std::make_unique<TestPackage>(
+        std::initializer_list<std::pair<std::string, std::string>>{{"bonus.dat", BonusFile()}});
+    CBonusMovieList::Get().Load("bonus.dat");
   }
-  void TearDown() override { SetCheatHooks(previous_); }
+  void TearDown() override {
+    CBonusMovieList::Get().Clear();
+    bonus_.reset();
+    CNetSession::Get().mode = 0;
+    platform::SetClock(previous_clock_);
+    ProfileTest::TearDown();
+  }
 
   bool Apply(const char* code) {
-    NarrowToWide(manager_.GetEntryText(), kCheatEntryCapacity, code);
-    return manager_.ApplyCode();
+    NarrowToWide(manager_cheats_.GetEntryText(), kCheatEntryCapacity, code);
+    return manager_cheats_.ApplyCode();
   }
+  const ProfileRecord& Record() { return *manager_->GetCurrentRecord(); }
 
-  CCheatCodeManager manager_;
-  CheatHooks previous_;
+  CCheatCodeManager manager_cheats_;
+  platform::ManualClock clock_{1000};
+  platform::IClock* previous_clock_ = nullptr;
+  std::unique_ptr<TestPackage> bonus_;
 };
 
 TEST_F(CheatCodeTest, NetworkedGameTypesNeverCountAndAnySharedBitDoes) {
   ASSERT_TRUE(Apply("IRONSKIN"));
   ASSERT_TRUE(Apply("OPENALLDOORS"));
-  EXPECT_EQ(manager_.Flags(), uint32_t{kCheatRestart | kCheatHumans});
+  EXPECT_EQ(manager_cheats_.Flags(), uint32_t{kCheatRestart | kCheatHumans});
   for (uint32_t type = 0; type < 8; ++type) {
-    g_game_type = type;
+    CNetSession::Get().mode = type;
     const bool networked = type == 3 || type == 4 || type == 6;
-    EXPECT_EQ(manager_.IsCheatActive(kCheatHumans), !networked) << type;
-    EXPECT_EQ(manager_.IsCheatActive(kCheatDamage | kCheatRestart), !networked) << type;
-    EXPECT_FALSE(manager_.IsCheatActive(kCheatDamage | kCheatCover)) << type;
+    EXPECT_EQ(manager_cheats_.IsCheatActive(kCheatHumans), !networked) << type;
+    EXPECT_EQ(manager_cheats_.IsCheatActive(kCheatDamage | kCheatRestart), !networked) << type;
+    EXPECT_FALSE(manager_cheats_.IsCheatActive(kCheatDamage | kCheatCover)) << type;
   }
 }
 
 TEST_F(CheatCodeTest, DateLimitedCodeOnlyWorksInAJanuaryUpTo2006) {
   const struct {
-    CheatDate date;
+    platform::LocalDate date;
     bool accepted;
   } cases[] = {{{2006, 1, 15}, true}, {{1999, 1, 1}, true},  {{2006, 2, 1}, false},
                {{2005, 3, 10}, false}, {{2007, 1, 15}, false}, {{2025, 1, 31}, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.date.year << "-" << c.date.month);
     CCheatCodeManager manager;
-    g_date = c.date;
+    clock_.SetToday(c.date);
     NarrowToWide(manager.GetEntryText(), kCheatEntryCapacity, "OLDSCHOOL");
     EXPECT_EQ(manager.ApplyCode(), c.accepted);
     EXPECT_EQ(manager.Accepted(), c.accepted);
@@ -81,110 +93,98 @@ TEST_F(CheatCodeTest, DateLimitedCodeOnlyWorksInAJanuaryUpTo2006) {
 
 TEST_F(CheatCodeTest, EmptyEntryFailsWithoutCountingAsAnAttempt) {
   EXPECT_FALSE(Apply(""));
-  EXPECT_FALSE(manager_.Tried());
+  EXPECT_FALSE(manager_cheats_.Tried());
   ASSERT_TRUE(Apply("IRONSKIN"));
   EXPECT_FALSE(Apply(""));
-  EXPECT_TRUE(manager_.Tried());
-  EXPECT_FALSE(manager_.Accepted());
+  EXPECT_TRUE(manager_cheats_.Tried());
+  EXPECT_FALSE(manager_cheats_.Accepted());
 }
 
 TEST_F(CheatCodeTest, UnknownCodeChangesNothingButCountsAsTried) {
   EXPECT_FALSE(Apply("NOTACODE"));
-  EXPECT_TRUE(manager_.Tried());
-  EXPECT_EQ(manager_.Flags(), 0u);
-  EXPECT_TRUE(g_profile_calls.empty());
+  EXPECT_TRUE(manager_cheats_.Tried());
+  EXPECT_EQ(manager_cheats_.Flags(), 0u);
+  EXPECT_EQ(Record().LevelMask(), 0u);
+  EXPECT_EQ(Record().UnlockMask(), 0u);
 }
 
+// Each code's effect on the flags and on the current profile, which is
+// saved: the profile read back from its container shows it.
 TEST_F(CheatCodeTest, EachCodeHasItsEffect) {
   const struct {
     const char* code;
     uint32_t flags;
-    std::vector<std::string> profile;
+    uint32_t levels;
+    uint32_t unlocks;
   } cases[] = {
-      {"OPENALLDOORS", kCheatRestart, {"open all levels"}},
-      {"ironskin", kCheatHumans, {}},  // the hash ignores case
-      {"FULLARCHIVE", 0, {"unlock all", "unlock 4"}},
-      {"DOSSIERONE", 0, {"unlock 4"}},
-      {"DOSSIERTWO", 0, {"unlock 5"}},
-      {"DossierThree", 0, {"unlock 6"}},
-      {"DOSSIERFOUR", 0, {"unlock 7"}},
+      {"OPENALLDOORS", kCheatRestart, 0xFFFFFFFFu, 0},
+      {"ironskin", kCheatHumans, 0, 0},  // the hash ignores case
+      {"FULLARCHIVE", 0, 0, 0xFFFFFFFFu},
+      {"DOSSIERONE", 0, 0, 1u << 4},
+      {"DOSSIERTWO", 0, 0, 1u << 5},
+      {"DossierThree", 0, 0, 1u << 6},
+      {"DOSSIERFOUR", 0, 0, 1u << 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     CCheatCodeManager manager;
-    g_profile_calls.clear();
+    MakeProfile((u"P" + std::u16string(1, static_cast<char16_t>(u'a' + (&c - cases)))).c_str());
     NarrowToWide(manager.GetEntryText(), kCheatEntryCapacity, c.code);
     EXPECT_TRUE(manager.ApplyCode());
     EXPECT_EQ(manager.Flags(), c.flags);
-    EXPECT_EQ(g_profile_calls, c.profile);
+    EXPECT_EQ(Record().LevelMask(), c.levels);
+    EXPECT_EQ(Record().UnlockMask(), c.unlocks);
+    const ProfileName name = manager_->GetCurrentName();
+    ProfileRecord stored;
+    bool changed = false;
+    ASSERT_TRUE(manager_->Load(name.Text(), &stored, &changed));
+    EXPECT_EQ(stored.LevelMask(), c.levels);
+    EXPECT_EQ(stored.UnlockMask(), c.unlocks);
   }
 }
 
 TEST_F(CheatCodeTest, FlagsOnlyGrow) {
   ASSERT_TRUE(Apply("IRONSKIN"));
   EXPECT_FALSE(Apply("NOTACODE"));
-  g_date = {2010, 6, 1};
+  clock_.SetToday({2010, 6, 1});
   EXPECT_FALSE(Apply("OLDSCHOOL"));
-  EXPECT_EQ(manager_.Flags(), uint32_t{kCheatHumans});
+  EXPECT_EQ(manager_cheats_.Flags(), uint32_t{kCheatHumans});
 }
 
 TEST_F(CheatCodeTest, BonusItemMissingFromTheBonusListUnlocksNothing) {
-  CheatHooks hooks = SetCheatHooks({});
-  hooks.find_bonus_unlock_bit = &NoBonusList;
-  SetCheatHooks(hooks);
+  CBonusMovieList::Get().Clear();
   EXPECT_TRUE(Apply("DOSSIERTWO"));
-  EXPECT_TRUE(g_profile_calls.empty());  // never SetUnlockBit(-1), which would unlock everything
-}
-
-TEST_F(CheatCodeTest, WithoutHooksProfileCodesDoNothingAndTheGameIsNotNetworked) {
-  SetCheatHooks({});
-  EXPECT_TRUE(Apply("FULLARCHIVE"));
-  EXPECT_TRUE(Apply("IRONSKIN"));
-  EXPECT_TRUE(manager_.IsCheatActive(kCheatHumans));
+  EXPECT_EQ(Record().UnlockMask(), 0u);  // never SetUnlockBit(-1), which would unlock everything
 }
 
 TEST_F(CheatCodeTest, AFullUnterminatedEntryIsReadSafely) {
-  char16_t* entry = manager_.GetEntryText();
+  char16_t* entry = manager_cheats_.GetEntryText();
   for (int i = 0; i < kCheatEntryCapacity; ++i) entry[i] = u'A';
-  EXPECT_FALSE(manager_.ApplyCode());
+  EXPECT_FALSE(manager_cheats_.ApplyCode());
   EXPECT_EQ(WideLength(entry), size_t(kCheatEntryCapacity - 1));
 }
 
 TEST_F(CheatCodeTest, NewManagerHasAClearedEntryAndItsClassName) {
-  EXPECT_EQ(manager_.GetEntryText()[0], u'\0');
-  EXPECT_STREQ(manager_.ClassName(), "CCheatCodeManager");
+  EXPECT_EQ(manager_cheats_.GetEntryText()[0], u'\0');
+  EXPECT_STREQ(manager_cheats_.ClassName(), "CCheatCodeManager");
   EXPECT_EQ(&CCheatCodeManager::Get(), &CCheatCodeManager::Get());
 }
 
-struct Registered {
-  std::map<std::string, char16_t*> texts;
-  std::map<std::string, int> capacities;
-  std::map<std::string, void (*)()> updates;
-  std::map<std::string, bool (*)()> actions;
-} g_registered;
-
+// The cheat screen types into "CurrentCheat" and confirms with "ApplyCheat";
+// both reach the program's manager, and the code takes effect in the profile.
 TEST_F(CheatCodeTest, FrontEndRegistrationsReachTheProgramsManager) {
-  g_registered = {};
-  CheatUiRegistry registry;
-  registry.register_text_variable = [](const char* name, char16_t* text, int capacity) {
-    g_registered.texts[name] = text;
-    g_registered.capacities[name] = capacity;
-  };
-  registry.register_update_callback = [](const char* name, void (*f)()) { g_registered.updates[name] = f; };
-  registry.register_text_entry_action = [](const char* name, bool (*f)()) { g_registered.actions[name] = f; };
-  RegisterCheatCodeUi(registry);
-
+  RegisterCheatScreenNames();
+  CUIRegistry& registry = CUIRegistry::Get();
   CCheatCodeManager& manager = CCheatCodeManager::Get();
-  ASSERT_EQ(g_registered.texts["CurrentCheat"], manager.GetEntryText());
-  EXPECT_EQ(g_registered.capacities["CurrentCheat"], kCheatEntryCapacity);
-  ASSERT_NE(g_registered.updates["CheatCodeSelectorUpdate"], nullptr);
-  ASSERT_NE(g_registered.actions["ApplyCheat"], nullptr);
-
-  // The screen types a code into the variable and confirms it.
-  NarrowToWide(g_registered.texts["CurrentCheat"], kCheatEntryCapacity, "DOSSIERFOUR");
-  EXPECT_TRUE(g_registered.actions["ApplyCheat"]());
-  EXPECT_EQ(g_profile_calls, std::vector<std::string>{"unlock 7"});
-  g_registered.updates["CheatCodeSelectorUpdate"]();
+  UITextEntryAction apply = registry.FindTextEntryAction(CrcStringConst("ApplyCheat"));
+  UIUpdateCallback update = registry.FindUpdate(CrcStringConst("CheatCodeSelectorUpdate"));
+  ASSERT_NE(apply, nullptr);
+  ASSERT_NE(update, nullptr);
+  NarrowToWide(manager.GetEntryText(), kCheatEntryCapacity, "DOSSIERFOUR");
+  apply();
+  EXPECT_TRUE(manager.Accepted());
+  EXPECT_EQ(Record().UnlockMask(), 1u << 7);
+  update(0, nullptr, true, 0);
   EXPECT_EQ(manager.GetEntryText()[0], u'\0');
 }
 

@@ -10,28 +10,23 @@
 
 #include "core/debug/fatal_screen.h"
 #include "platform/crash/crash_handler.h"
-#include "platform/graphics/graphics_device.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "render/renderer.h"
 
 namespace {
 
-std::vector<std::string> g_messages;
-void RecordMessage(const char* message) { g_messages.push_back(message ? message : "(none)"); }
+// What the filter passed on, "(none)" for a record passed without a message,
+// "" for a record it ignored.
+std::string Passed() {
+  const FatalExceptionPass pass = LastFatalExceptionPass();
+  if (!pass.passed) return "";
+  return pass.message != nullptr ? pass.message : "(none)";
+}
 
-class FatalExceptionFilterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_messages.clear();
-    previous_ = SetFatalExceptionHandler(&RecordMessage);
-  }
-  void TearDown() override { SetFatalExceptionHandler(previous_); }
-  FatalExceptionHandler previous_ = nullptr;
-};
-
-TEST_F(FatalExceptionFilterTest, PassesTheKnownCodesAndAlwaysContinuesTheSearch) {
+TEST(FatalExceptionFilter, PassesTheKnownCodesAndAlwaysContinuesTheSearch) {
   const struct {
     FatalExceptionRecord record;
-    const char* expected;  // null: the handler is not called
+    const char* expected;  // "": not passed on
   } cases[] = {
       {{kExceptionAccessViolation, 2, {0, 0x10}}, "Illegal Read"},
       {{kExceptionAccessViolation, 2, {1, 0x10}}, "Illegal Write"},
@@ -39,27 +34,18 @@ TEST_F(FatalExceptionFilterTest, PassesTheKnownCodesAndAlwaysContinuesTheSearch)
       {{kExceptionAccessViolation, 0, {1, 0}}, "Illegal Read"},  // no parameters: nothing says write
       {{kExceptionBreakpoint, 0, {0, 0}}, "(none)"},
       {{kExceptionIllegalInstruction, 0, {0, 0}}, "(none)"},
-      {{kExceptionIntegerDivide, 0, {0, 0}}, nullptr},
-      {{kExceptionAbort, 0, {0, 0}}, nullptr},
-      {{0x12345678u, 2, {1, 1}}, nullptr},
+      {{kExceptionIntegerDivide, 0, {0, 0}}, ""},
+      {{kExceptionAbort, 0, {0, 0}}, ""},
+      {{0x12345678u, 2, {1, 1}}, ""},
   };
+  // Each record follows an access violation: an ignored one leaves nothing
+  // of the one before.
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.record.code);
-    g_messages.clear();
+    FatalExceptionFilter({kExceptionAccessViolation, 2, {1, 0}});
     EXPECT_EQ(FatalExceptionFilter(c.record), 0);
-    if (c.expected == nullptr) {
-      EXPECT_TRUE(g_messages.empty());
-    } else {
-      ASSERT_EQ(g_messages.size(), 1u);
-      EXPECT_EQ(g_messages[0], c.expected);
-    }
+    EXPECT_EQ(Passed(), c.expected);
   }
-}
-
-TEST_F(FatalExceptionFilterTest, WithoutAHandlerTheFilterDoesNothing) {
-  SetFatalExceptionHandler(nullptr);
-  EXPECT_EQ(FatalExceptionFilter({kExceptionAccessViolation, 2, {1, 0}}), 0);
-  EXPECT_TRUE(g_messages.empty());
 }
 
 TEST(FatalExceptionRecordFor, HostFaultsBecomeTheFilterRecords) {
@@ -81,11 +67,10 @@ TEST(FatalExceptionRecordFor, HostFaultsBecomeTheFilterRecords) {
 
 // A headless device of its own, installed as the graphics device with no
 // renderer, its displayed frame filled with one colour.
-class FatalReportTest : public FatalExceptionFilterTest {
+class FatalReportTest : public ::testing::Test {
  protected:
   static constexpr uint32_t kFrame = 0xFFC0C0C0u;
   void SetUp() override {
-    FatalExceptionFilterTest::SetUp();
     FatalScreenReset();
     previous_renderer_ = GetRenderer();
     SetRenderer(nullptr);
@@ -98,7 +83,6 @@ class FatalReportTest : public FatalExceptionFilterTest {
     platform::SetGraphicsDevice(nullptr);
     SetRenderer(previous_renderer_);
     FatalScreenReset();
-    FatalExceptionFilterTest::TearDown();
   }
   // Pixels of one exact colour inside the text line `line` (0 = first).
   int CountInLine(const std::vector<uint32_t>& frame, int line, uint32_t argb) const {
@@ -122,8 +106,7 @@ TEST_F(FatalReportTest, CrashReportIsDrawnOverTheDarkenedFrameAndReturnedAsText)
   const std::string report = ReportFatalCrash(crash);
 
   EXPECT_EQ(report, "FATAL EXCEPTION\n\nIllegal Write\nSignal 11 (SIGSEGV)\nAddress 0x0000000000000010\n");
-  ASSERT_EQ(g_messages.size(), 1u);
-  EXPECT_EQ(g_messages[0], "Illegal Write");
+  EXPECT_EQ(Passed(), "Illegal Write");
 
   const std::vector<uint32_t> frame = device_.CaptureFrame();
   const uint32_t darkened = (kFrame >> 1) & 0x7F7F7F7Fu;
@@ -145,7 +128,7 @@ TEST_F(FatalReportTest, SignalsWithoutAnAddressLeaveTheAddressOut) {
   crash.signal = 6;
   crash.signal_name = "SIGABRT";
   EXPECT_STREQ(ReportFatalCrash(crash), "FATAL EXCEPTION\n\nAbort\nSignal 6 (SIGABRT)\n");
-  EXPECT_TRUE(g_messages.empty());
+  EXPECT_EQ(Passed(), "");
 }
 
 TEST_F(FatalReportTest, ALockedSurfaceFallsBackToTheFrameBufferSetBefore) {

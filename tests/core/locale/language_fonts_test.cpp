@@ -8,39 +8,26 @@
 #include "core/locale/language.h"
 #include "core/locale/locale_test_support.h"
 #include "core/text/crc_string.h"
+#include "render/render_services.h"
+#include "render/renderer.h"
 
 namespace {
 
-class RecordingFontHooks : public LanguageFontHooks {
- public:
-  float ViewAspectRatio() override { return aspect; }
-  void CreateFontLineMaterial(int32_t script, float scale, bool display, bool latinCallback) override {
-    calls.push_back("material " + std::to_string(script) + " " + std::to_string(scale) + " " +
-                    std::to_string(display) + " " + std::to_string(latinCallback));
-  }
-  int32_t FontListCount() override { return 2; }
-  const char* FontListName(int32_t index) override { return index == 0 ? "Body" : "Title"; }
-  void LoadFont(const char* name) override { calls.push_back(std::string("font ") + name); }
-  void* FindTextureSet(uint32_t textureHash) override {
-    hashes.push_back(textureHash);
-    return &hashes;
-  }
-  void SetButtonGlyphs(const ButtonGlyph* glyphs, int32_t count) override { table.assign(glyphs, glyphs + count); }
-
-  float aspect = 16.0f / 9.0f;
-  std::vector<std::string> calls;
-  std::vector<uint32_t> hashes;
-  std::vector<ButtonGlyph> table;
-};
-
 class LanguageFontsTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetLanguageFontHooks(&hooks_); }
+  void SetUp() override {
+    previous_ = SetRenderer(&renderer_);
+    CFontManager::Shutdown();
+  }
   void TearDown() override {
-    SetLanguageFontHooks(nullptr);
+    CFontManager::Shutdown();
+    renderer_.UnbindTextures();
+    renderer_.ReleaseLevelTextureSets();
+    SetRenderer(previous_);
     SetLanguage(kLanguageEnglish);
   }
-  RecordingFontHooks hooks_;
+  CConsoleRenderer renderer_;
+  CRenderer* previous_ = nullptr;
 };
 
 TEST_F(LanguageFontsTest, ScriptNeedsTheLanguageFile) {
@@ -54,21 +41,54 @@ TEST_F(LanguageFontsTest, ScriptNeedsTheLanguageFile) {
 
   SetLanguage(kLanguageJapanese);
   SetUpLanguageFonts();
-  EXPECT_EQ(hooks_.calls, (std::vector<std::string>{"material 1 1.000000 0 0", "font Japanese"}));
+  const CFontManager::Settings& settings = CFontManager::CurrentSettings();
+  EXPECT_EQ(settings.script, kTextScriptJapanese);
+  EXPECT_FALSE(settings.display);
+  EXPECT_FALSE(settings.latin_callback);
+  EXPECT_EQ(settings.scale, 1.0f);
+  EXPECT_EQ(CFontManager::FontCount(), 1u);
+  EXPECT_NE(CFontManager::Find("Japanese"), nullptr);
 }
 
-TEST_F(LanguageFontsTest, LatinLoadsThePackageFontsAndTheWideFlag) {
+// The line material shows in Latin text unless the view is narrower than
+// 16:9; without a package no font is named.
+TEST_F(LanguageFontsTest, LatinShowsTheLineMaterialOnWideViewsOnly) {
   SetLanguage(kLanguageJapanese);  // without Japanese.ui the Latin fonts serve
   SetUpLanguageFonts();
-  EXPECT_EQ(hooks_.calls, (std::vector<std::string>{"material 0 1.000000 1 1", "font Body", "font Title"}));
-  hooks_.calls.clear();
-  hooks_.aspect = 4.0f / 3.0f;
+  EXPECT_EQ(CFontManager::CurrentSettings().script, kTextScriptLatin);
+  EXPECT_TRUE(CFontManager::CurrentSettings().display);  // no camera
+  EXPECT_TRUE(CFontManager::CurrentSettings().latin_callback);
+  EXPECT_EQ(CFontManager::FontCount(), 0u);
+
+  VornCamera* camera = renderer_.CreateCamera(1.0f, 1000.0f, 1.0f, 4.0f / 3.0f);
+  renderer_.SetMainCamera(camera);
   SetUpLanguageFonts();
-  EXPECT_EQ(hooks_.calls.front(), "material 0 1.000000 0 1");
-  ASSERT_EQ(hooks_.table.size(), 16u);
-  EXPECT_EQ(hooks_.table[0].glyph, u'A');
-  EXPECT_EQ(hooks_.table[0].textureSet, &hooks_.hashes);
-  EXPECT_EQ(hooks_.table[15].textureHash, CrcString(0, "CTR_UP"));
+  EXPECT_FALSE(CFontManager::CurrentSettings().display);
+  camera->aspect = 16.0f / 9.0f;
+  SetUpLanguageFonts();
+  EXPECT_TRUE(CFontManager::CurrentSettings().display);
+}
+
+// Each glyph gets the renderer's texture of its name as a one-texture set;
+// a name the renderer lacks takes its fallback texture.
+TEST_F(LanguageFontsTest, ButtonGlyphsTakeTheRenderersTextures) {
+  static const int kA = 1, kDefault = 2;
+  renderer_.RegisterTexture(CrcString(0, "CTR_A"), &kA);
+  renderer_.RegisterTexture(CrcString(0, "default"), &kDefault);
+  renderer_.SetFallbackTexture(CrcString(0, "default"));
+  SetUpLanguageFonts();
+  const std::vector<FontGlyph>& glyphs = CFontManager::ButtonGlyphs();
+  ASSERT_EQ(glyphs.size(), 16u);
+  EXPECT_EQ(glyphs[0].glyph, u'A');
+  const auto* set = static_cast<const CRenderer::TextureSet*>(glyphs[0].texture_set);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->count, 1);
+  EXPECT_EQ(set->textures[0], &kA);
+  const auto* up = static_cast<const CRenderer::TextureSet*>(glyphs[15].texture_set);
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->textures[0], &kDefault);
+  // Glyphs whose textures are the same share one set.
+  EXPECT_EQ(glyphs[1].texture_set, glyphs[15].texture_set);
 }
 
 TEST(ButtonGlyphTable, SuffixesOfFrenchAndItalian) {

@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "core/debug/call_trace.h"
+#include "effects/effects_services.h"
 #include "render/render_services.h"
 #include "render/scene_node.h"
 
 namespace {
 
 int g_destroyed = 0;
-std::vector<uint32_t> g_applied;
-int g_word_clears = 0;
 
 class TestSettings : public VornUnknown {
  public:
@@ -22,23 +23,16 @@ class SettingsSlotTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_destroyed = 0;
-    g_applied.clear();
-    g_word_clears = 0;
-    SettingsSlotHooks hooks;
-    hooks.apply = [](SettingsSlot& slot) { g_applied.push_back(slot.key); };
-    hooks.clear_effects_word = [] { ++g_word_clears; };
-    previous_ = CSettingsSlotTable::SetHooks(hooks);
     table_.Clear();
     table_.Select(0);
-    g_word_clears = 0;
   }
   void TearDown() override {
     table_.Clear();
-    CSettingsSlotTable::SetHooks(previous_);
+    SetCallTraceEnabled(false);
+    ClearCallTrace();
   }
 
   CSettingsSlotTable& table_ = CSettingsSlotTable::Get();
-  SettingsSlotHooks previous_;
 };
 
 TEST_F(SettingsSlotTableTest, The33rdKeyIsRefusedAndChangesNothing) {
@@ -71,12 +65,14 @@ TEST_F(SettingsSlotTableTest, SelectingOutOfRangeKeepsTheCurrentSlot) {
   EXPECT_EQ(table_.CurrentIndex(), 31u);
 }
 
-TEST_F(SettingsSlotTableTest, ApplyAllRunsOverTheUsedSlotsInOrder) {
+TEST_F(SettingsSlotTableTest, ApplyAllHandsEveryUsedSlotToTheEffects) {
   table_.Add(9);
   table_.Add(4);
   table_.Add(9);
+  ClearCallTrace();
+  SetCallTraceEnabled(true);
   table_.ApplyAll();
-  EXPECT_EQ(g_applied, (std::vector<uint32_t>{9, 4, 9}));
+  EXPECT_EQ(CallTrace(), (std::vector<std::string>(3, "ApplySettingsSlot")));
 }
 
 TEST_F(SettingsSlotTableTest, ClearDropsOneReferencePerSlotAndEmptiesTheVolumetricSettings) {
@@ -89,6 +85,7 @@ TEST_F(SettingsSlotTableTest, ClearDropsOneReferencePerSlotAndEmptiesTheVolumetr
   table_.AddSlot(4);  // a slot without settings
   CVoxelEffect::Get().count = 3;
   CVoxelEffect::Get().params[2] = 1.5f;
+  EffectsSettingsWord = 7;
 
   table_.Clear();
   EXPECT_EQ(g_destroyed, 2);
@@ -96,7 +93,7 @@ TEST_F(SettingsSlotTableTest, ClearDropsOneReferencePerSlotAndEmptiesTheVolumetr
   EXPECT_EQ(table_.Slot(0).settings, nullptr);
   EXPECT_EQ(CVoxelEffect::Get().count, 0u);
   EXPECT_EQ(CVoxelEffect::Get().params[2], 0.0f);
-  EXPECT_EQ(g_word_clears, 1);
+  EXPECT_EQ(EffectsSettingsWord, 0u);
 
   table_.Clear();  // a second teardown finds nothing to release
   EXPECT_EQ(g_destroyed, 2);

@@ -26,7 +26,7 @@ struct PointerMessage : CMessage {
 // Declared out of table order on purpose: ids follow the table, not the
 // order of construction.
 CMessageType g_type34("NearShotMessage", 56);
-CMessageType g_type01("ActionsCancelledMessage", sizeof(SmallMessage));
+CMessageType g_type43("SoldierWordMessageC", sizeof(SmallMessage));
 CMessageType g_type05("FireOrderMessage", sizeof(PointerMessage));
 CMessageType g_zeta("test.zeta", sizeof(SmallMessage));
 CMessageType g_alpha("test.alpha", sizeof(SmallMessage));
@@ -45,7 +45,7 @@ struct Owner {
 SmallMessage Small(uint32_t receiver, uint32_t value) {
   SmallMessage m;
   m.receiver = receiver;
-  m.typeId = g_type01.Id();
+  m.typeId = g_type43.Id();
   m.value = value;
   return m;
 }
@@ -60,7 +60,7 @@ class DispatcherTest : public ::testing::Test {
   // Makes an owner with one handler of the first type, bound.
   std::unique_ptr<TMessageHandler<Owner>> Bound(Owner& owner, uint32_t id) {
     owner.id = id;
-    auto handler = std::make_unique<TMessageHandler<Owner>>(&owner, g_type01, &Owner::OnSmall);
+    auto handler = std::make_unique<TMessageHandler<Owner>>(&owner, g_type43, &Owner::OnSmall);
     dispatcher.RegisterHandler(*handler);
     dispatcher.ProcessPending();
     return handler;
@@ -74,7 +74,7 @@ class DispatcherTest : public ::testing::Test {
 };
 
 TEST(MessageTypes, IdsFollowTheOrderedTable) {
-  EXPECT_EQ(g_type01.Id(), 1u);
+  EXPECT_EQ(g_type43.Id(), 43u);
   EXPECT_EQ(g_type05.Id(), 5u);
   EXPECT_EQ(g_type34.Id(), 34u);
   // Each table entry is named after what it carries.
@@ -91,11 +91,15 @@ TEST(MessageTypes, IdsFollowTheOrderedTable) {
       "SoldierWordMessageC"};
   for (uint32_t id = 1; id <= kMessageTypeTableCount; ++id) EXPECT_STREQ(MessageTypeTableName(id), names[id - 1]) << id;
   EXPECT_EQ(MessageTypeTableName(44), nullptr);
-  // Names outside the table come after it, ordered by name hash.
+  // Names outside the table come after it, ordered by name hash (other
+  // subsystems declare such types too).
   const bool zetaFirst = CrcString(0, "test.zeta") < CrcString(0, "test.alpha");
-  EXPECT_EQ(g_zeta.Id(), zetaFirst ? 44u : 45u);
-  EXPECT_EQ(g_alpha.Id(), zetaFirst ? 45u : 44u);
+  EXPECT_GT(g_zeta.Id(), kMessageTypeTableCount);
+  EXPECT_GT(g_alpha.Id(), kMessageTypeTableCount);
+  EXPECT_EQ(g_zeta.Id() < g_alpha.Id(), zetaFirst);
   // Sizes: the declared struct's, else the table's.
+  EXPECT_EQ(MessageTypeSize(43), sizeof(SmallMessage));
+  // The game's one declaration of entry 1 keeps the table's size.
   EXPECT_EQ(MessageTypeSize(1), 32u);
   EXPECT_EQ(MessageTypeSize(5), sizeof(PointerMessage));
   EXPECT_EQ(MessageTypeSize(6), 96u);
@@ -242,7 +246,7 @@ TEST_F(DispatcherTest, StatusesOfImmediateDelivery) {
 
 TEST_F(DispatcherTest, HandlersBindOnlyWhenPendingRegistrationsAreProcessed) {
   Owner owner;
-  TMessageHandler<Owner> handler(&owner, g_type01, &Owner::OnSmall);
+  TMessageHandler<Owner> handler(&owner, g_type43, &Owner::OnSmall);
   dispatcher.RegisterHandler(handler);  // as from a constructor: no id yet
   owner.id = 20;
   EXPECT_EQ(dispatcher.PendingCount(), 1u);
@@ -255,12 +259,12 @@ TEST_F(DispatcherTest, HandlersBindOnlyWhenPendingRegistrationsAreProcessed) {
 
   // A handler whose owner has no id yet is dropped when processed.
   Owner nobody;
-  TMessageHandler<Owner> orphan(&nobody, g_type01, &Owner::OnSmall);
+  TMessageHandler<Owner> orphan(&nobody, g_type43, &Owner::OnSmall);
   dispatcher.RegisterHandler(orphan);
   dispatcher.ProcessPending();
   EXPECT_EQ(dispatcher.HandlerTable().Count(), 1u);
 
-  dispatcher.UnregisterHandler(handler, g_type01.Id());
+  dispatcher.UnregisterHandler(handler, g_type43.Id());
   EXPECT_EQ(dispatcher.Dispatch(m), kMessageNoReceiver);
 }
 
@@ -398,7 +402,7 @@ TEST_F(DispatcherTest, MessagesPostedDuringDeliveryJoinTheSameDrain) {
   Relay relay;
   relay.id = 90;
   relay.dispatcher = &dispatcher;
-  TMessageHandler<Relay> handler(&relay, g_type01, &Relay::On);
+  TMessageHandler<Relay> handler(&relay, g_type43, &Relay::On);
   dispatcher.RegisterHandler(handler);
   SmallMessage m = Small(90, 0);
   ASSERT_TRUE(dispatcher.Post(m));

@@ -14,6 +14,7 @@ class CounterClock final : public platform::IClock {
   uint64_t PerformanceCounter() override { return counter_; }
   uint64_t PerformanceFrequency() override { return frequency_; }
   void Sleep(uint32_t ms) override { AdvanceMs(ms); }
+  platform::LocalDate Today() override { return {2005, 6, 1}; }
   void AdvanceMs(uint64_t ms) { counter_ += ms * frequency_ / 1000; }
   void AdvanceCounts(uint64_t counts) { counter_ += counts; }
 

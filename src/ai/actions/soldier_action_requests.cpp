@@ -1,0 +1,505 @@
+#include "ai/actions/soldier_action_requests.h"
+
+#include "ai/ai_actor.h"
+#include "ai/ai_stream.h"
+#include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_world.h"
+#include "ai/threat_list.h"
+#include "core/serial/bit_stream.h"
+#include "core/serial/object_ref.h"
+#include "net/net_session.h"
+#include "world/game_object.h"
+
+namespace {
+
+uint32_t CellId(const CNavCell* cell) { return cell != nullptr ? cell->Id() : 0; }
+
+}  // namespace
+
+CAISoldierSmartFireActionRequest::CAISoldierSmartFireActionRequest(
+    const CAIActor* owner, const Vector3& aim_point, uint32_t value_a, const float* given_float,
+    float float_b, uint32_t value_c, uint32_t value_d, const CAIThreatEntry* threat, uint32_t flag_bits)
+    : CAIActionRequest(owner),
+      aim_point(aim_point),
+      value_a(value_a),
+      float_b(float_b),
+      value_c(value_c),
+      value_d(value_d),
+      options(flag_bits & kFlagBits) {
+  if (given_float != nullptr) {
+    optional_float = *given_float;
+    options |= kFloatGiven;
+  }
+  if (value_d != 0) options |= kValueDSet;
+  if (threat != nullptr) threat_actor = CNetObjectIds::Get().NetIdOf(threat->TargetActor());
+}
+
+CAIActor* CAISoldierSmartFireActionRequest::ThreatActor() const {
+  return threat_actor == 0xFFFFFFFFu ? nullptr : CNetObjectIds::Get().ActorOf(threat_actor);
+}
+
+CAIThreatEntry* CAISoldierSmartFireActionRequest::FindThreat() const {
+  CAIActor* target = ThreatActor();
+  CAIActor* owner = owner_unit != nullptr ? owner_unit->GetAIActor() : nullptr;
+  return target != nullptr && owner != nullptr ? owner->threat_list.FindEntryForActor(target) : nullptr;
+}
+
+bool CAISoldierSmartFireActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  switch (pass) {
+    case 2:
+      WriteObjectRef(stream, ThreatActor());
+      break;
+    case 3:
+      threat_actor = CNetObjectIds::Get().NetIdOf(ReadObjectRefAs<CAIActor>(stream));
+      break;
+    case 4:
+      WritePoint(stream, aim_point);
+      stream.WriteBits(value_a, 32);
+      stream.WriteFloat(optional_float);
+      stream.WriteFloat(float_b);
+      stream.WriteBits(value_c, 32);
+      stream.WriteBits(value_d, 32);
+      stream.WriteBits(options, 32);
+      break;
+    case 5:
+      if (StreamBitsLeft(stream) < 9 * 32) return false;
+      aim_point = ReadPoint(stream);
+      value_a = stream.ReadBits(32);
+      optional_float = stream.ReadFloat();
+      float_b = stream.ReadFloat();
+      value_c = stream.ReadBits(32);
+      value_d = stream.ReadBits(32);
+      options = stream.ReadBits(32);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+CAISoldierGetLOSActionRequest::CAISoldierGetLOSActionRequest(
+    const CAIActor* owner, const Vector3& position, const Vector3* given_a, const Vector3& given_b,
+    CAIActionHandle handle1, CGameObject* object, float given_object_float, const Vector3* given_c,
+    const Vector3* given_d, uint32_t value, float parameter, const CAIActionHandle* given_handle2,
+    uint32_t flag_bits)
+    : CAIActionRequest(owner),
+      position(position),
+      handle1(handle1),
+      object(object),
+      value(value),
+      parameter(parameter),
+      options(flag_bits & kFlagBits) {
+  if (given_a != nullptr) {
+    point_a = *given_a;
+    point_b = given_b;
+    options |= kPointAGiven;
+  }
+  if (object != nullptr) object_float = given_object_float;
+  if (given_c != nullptr) {
+    point_c = *given_c;
+    options |= kPointCGiven;
+  }
+  if (given_d != nullptr) {
+    point_d = *given_d;
+    options |= kPointDGiven;
+  }
+  if (given_handle2 != nullptr) handle2 = *given_handle2;
+}
+
+bool CAISoldierGetLOSActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  switch (pass) {
+    case 2:
+      WriteObjectRef(stream, object);
+      break;
+    case 3:
+      object = ReadObjectRefAs<CGameObject>(stream);
+      break;
+    case 4:
+      handle1.Serialize(stream, 4);
+      handle2.Serialize(stream, 4);
+      WritePoint(stream, position);
+      WritePoint(stream, point_a);
+      stream.WriteFloat(object_float);
+      WritePoint(stream, point_b);
+      WritePoint(stream, point_c);
+      WritePoint(stream, point_d);
+      stream.WriteBits(value, 32);
+      stream.WriteFloat(parameter);
+      stream.WriteBits(options, 32);
+      break;
+    case 5:
+      if (StreamBitsLeft(stream) < 4 * 32 + 16 * 32) return false;
+      handle1.Serialize(stream, 5);
+      handle2.Serialize(stream, 5);
+      position = ReadPoint(stream);
+      point_a = ReadPoint(stream);
+      object_float = stream.ReadFloat();
+      point_b = ReadPoint(stream);
+      point_c = ReadPoint(stream);
+      point_d = ReadPoint(stream);
+      value = stream.ReadBits(32);
+      parameter = stream.ReadFloat();
+      options = stream.ReadBits(32);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+CAISoldierMoveActionRequest::CAISoldierMoveActionRequest(const CAIActor* owner, const Vector3& facing,
+                                                         const AIPointList& given_points, int32_t locomotion,
+                                                         int32_t arrival_pose,
+                                                         const CAIActionHandle* given_wait, uint8_t flag)
+    : CAIActionRequest(owner),
+      facing(facing),
+      locomotion(locomotion),
+      arrival_pose(arrival_pose),
+      flag(flag) {
+  CopyPointList(points, given_points);
+  if (given_wait != nullptr) wait_for = *given_wait;
+}
+
+CAISoldierMoveActionRequest& CAISoldierMoveActionRequest::operator=(
+    const CAISoldierMoveActionRequest& other) {
+  if (this == &other) return *this;
+  CAIActionRequest::operator=(other);
+  CopyPointList(points, other.points);
+  facing = other.facing;
+  locomotion = other.locomotion;
+  arrival_pose = other.arrival_pose;
+  wait_for = other.wait_for;
+  flag = other.flag;
+  return *this;
+}
+
+bool CAISoldierMoveActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (!SerializePointList(points, stream, pass)) return false;
+  if (pass == 4) {
+    wait_for.Serialize(stream, 4);
+    stream.WriteBits(id, 32);
+    stream.WriteBool(local);
+    WritePoint(stream, facing);
+    stream.WriteBits(static_cast<uint32_t>(locomotion), 32);
+    stream.WriteBits(static_cast<uint32_t>(arrival_pose), 32);
+    stream.WriteByte(flag);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 2 * 32 + 33 + 5 * 32 + 8) return false;
+    wait_for.Serialize(stream, 5);
+    id = stream.ReadBits(32);
+    local = stream.ReadBool();
+    facing = ReadPoint(stream);
+    locomotion = static_cast<int32_t>(stream.ReadBits(32));
+    arrival_pose = static_cast<int32_t>(stream.ReadBits(32));
+    flag = stream.ReadByte();
+  }
+  return true;
+}
+
+CAISoldierClearAreaActionRequest::CAISoldierClearAreaActionRequest(const CAIActor* owner,
+                                                                   const Vector3& given_point,
+                                                                   const Matrix44& given_area,
+                                                                   const Vector3* second)
+    : CAITeamClearAreaActionRequest(owner) {
+  point = given_point;
+  area = given_area;
+  if (second != nullptr) {
+    second_point = *second;
+    second_given = true;
+  }
+}
+
+CAISoldierWallHugActionRequest::CAISoldierWallHugActionRequest(
+    const CAIActor* owner, const Vector3& destination, const Vector3& facing, CNavCell* element_b,
+    float parameter, int32_t locomotion, int32_t arrival_pose, const AIPointList* given_route,
+    const CAIActionHandle* given_wait, CNavCell* element_a, bool option0, bool option1,
+    const uint8_t* given_byte, bool option4)
+    : CAIActionRequest(owner),
+      destination(destination),
+      facing(facing),
+      element_a(element_a),
+      element_b(element_b),
+      parameter(parameter),
+      locomotion(locomotion),
+      arrival_pose(arrival_pose) {
+  if (given_route != nullptr) {
+    CopyPointList(route, *given_route);
+    options |= kRouteGiven;
+  }
+  if (given_wait != nullptr) wait_for = *given_wait;
+  if (given_byte != nullptr) {
+    byte = *given_byte;
+    options |= kByteGiven;
+  }
+  if (option0) options |= kOption0;
+  if (option1) options |= kOption1;
+  if (option4) options |= kOption4;
+}
+
+CAISoldierWallHugActionRequest& CAISoldierWallHugActionRequest::operator=(
+    const CAISoldierWallHugActionRequest& other) {
+  if (this == &other) return *this;
+  CAIActionRequest::operator=(other);
+  destination = other.destination;
+  facing = other.facing;
+  element_a = other.element_a;
+  element_b = other.element_b;
+  parameter = other.parameter;
+  locomotion = other.locomotion;
+  arrival_pose = other.arrival_pose;
+  CopyPointList(route, other.route);
+  wait_for = other.wait_for;
+  byte = other.byte;
+  options = other.options;
+  return *this;
+}
+
+bool CAISoldierWallHugActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (!SerializePointList(route, stream, pass)) return false;
+  if (pass == 4) {
+    wait_for.Serialize(stream, 4);
+    WritePoint(stream, destination);
+    WritePoint(stream, facing);
+    stream.WriteBits(CellId(element_a), 32);
+    stream.WriteBits(CellId(element_b), 32);
+    stream.WriteFloat(parameter);
+    stream.WriteBits(static_cast<uint32_t>(locomotion), 32);
+    stream.WriteBits(static_cast<uint32_t>(arrival_pose), 32);
+    stream.WriteByte(byte);
+    stream.WriteBits(options, 32);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 14 * 32 + 8) return false;
+    wait_for.Serialize(stream, 5);
+    destination = ReadPoint(stream);
+    facing = ReadPoint(stream);
+    element_a = CNavWorld::FindCellById(CNavWorld::Get(), stream.ReadBits(32));
+    element_b = CNavWorld::FindCellById(CNavWorld::Get(), stream.ReadBits(32));
+    parameter = stream.ReadFloat();
+    locomotion = static_cast<int32_t>(stream.ReadBits(32));
+    arrival_pose = static_cast<int32_t>(stream.ReadBits(32));
+    byte = stream.ReadByte();
+    options = stream.ReadBits(32);
+  }
+  return true;
+}
+
+CAISoldierLDMActionRequest& CAISoldierLDMActionRequest::operator=(const CAISoldierLDMActionRequest& other) {
+  if (this == &other) return *this;
+  CAIActionRequest::operator=(other);
+  for (int i = 0; i < 4; ++i) values[i] = other.values[i];
+  flags[0] = other.flags[0];
+  flags[1] = other.flags[1];
+  CopyPointList(points, other.points);
+  return *this;
+}
+
+bool CAISoldierLDMActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (!SerializePointList(points, stream, pass)) return false;
+  if (pass == 4) {
+    for (uint32_t value : values) stream.WriteBits(value, 32);
+    for (bool flag : flags) stream.WriteBool(flag);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 4 * 32 + 2) return false;
+    for (uint32_t& value : values) value = stream.ReadBits(32);
+    for (bool& flag : flags) flag = stream.ReadBool();
+  }
+  return true;
+}
+
+bool CAISoldierCASEVACActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 4) {
+    for (bool flag : flags) stream.WriteBool(flag);
+    for (uint32_t value : values) stream.WriteBits(value, 32);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 2 + 5 * 32) return false;
+    for (bool& flag : flags) flag = stream.ReadBool();
+    for (uint32_t& value : values) value = stream.ReadBits(32);
+  }
+  return true;
+}
+
+bool CAISoldierActivateObjectRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 4) {
+    WritePoint(stream, point);
+    stream.WriteBits(static_cast<uint32_t>(script_id), 32);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 4 * 32) return false;
+    point = ReadPoint(stream);
+    script_id = static_cast<int32_t>(stream.ReadBits(32));
+  }
+  return true;
+}
+
+bool CAISoldierEquipStationaryActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 4) {
+    stream.WriteBits(weapon, 32);
+    stream.WriteBool(flag);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 33) return false;
+    weapon = stream.ReadBits(32);
+    flag = stream.ReadBool();
+  }
+  return true;
+}
+
+bool CAISoldierPickupActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  switch (pass) {
+    case 2:
+      WriteObjectRef(stream, object);
+      break;
+    case 3:
+      object = ReadObjectRefAs<CGameObject>(stream);
+      break;
+    case 4:
+      stream.WriteBits(mode, 32);
+      break;
+    case 5:
+      if (StreamBitsLeft(stream) < 32) return false;
+      mode = stream.ReadBits(32);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool CAIMedicCASEVACActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 4) stream.WriteBits(value, 32);
+  if (pass == 5) {
+    if (StreamBitsLeft(stream) < 32) return false;
+    value = stream.ReadBits(32);
+  }
+  return true;
+}
+
+bool CAIMedicTreatActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  switch (pass) {
+    case 2:
+      WriteObjectRef(stream, patient);
+      break;
+    case 3:
+      patient = ReadObjectRefAs<CGameObject>(stream);
+      break;
+    case 4:
+      WritePoint(stream, point_a);
+      break;
+    case 5:
+      if (StreamBitsLeft(stream) < 96) return false;
+      point_a = ReadPoint(stream);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+CAICivilianSelfPreservationActionRequest::CAICivilianSelfPreservationActionRequest(
+    const CAIActor* owner, const Vector3* given_threat, const Vector3* given_b)
+    : CAIActionRequest(owner) {
+  if (given_threat != nullptr) {
+    points_given = true;
+    threat_point = *given_threat;
+    if (given_b != nullptr) point_b = *given_b;
+  }
+}
+
+bool CAICivilianSelfPreservationActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 4) {
+    stream.WriteBool(points_given);
+    WritePoint(stream, threat_point);
+    WritePoint(stream, point_b);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 1 + 6 * 32) return false;
+    points_given = stream.ReadBool();
+    threat_point = ReadPoint(stream);
+    point_b = ReadPoint(stream);
+  }
+  return true;
+}
+
+bool CAICivilianSorrowActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 4) {
+    for (uint32_t value : values) stream.WriteBits(value, 32);
+    stream.WriteFloat(parameter);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 4 * 32) return false;
+    for (uint32_t& value : values) value = stream.ReadBits(32);
+    parameter = stream.ReadFloat();
+  }
+  return true;
+}
+
+bool CAICivilianThrowActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 2) WriteObjectRef(stream, target);
+  if (pass == 3) target = ReadObjectRefAs<CGameObject>(stream);
+  return true;
+}
+
+bool CAIVehiclePathActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 4) WritePoint(stream, destination);
+  if (pass == 5) {
+    if (StreamBitsLeft(stream) < 96) return false;
+    destination = ReadPoint(stream);
+  }
+  return true;
+}
+
+CAIVehiclePointFireActionRequest::CAIVehiclePointFireActionRequest(const CAIActor* owner,
+                                                                   const Vector3& aim_point, uint32_t value1,
+                                                                   uint32_t value2, const float* floats4,
+                                                                   const float* given_float5, bool flag1,
+                                                                   bool flag2)
+    : CAIActionRequest(owner),
+      aim_point(aim_point),
+      value1(value1),
+      value2(value2),
+      flag1(flag1),
+      flag2(flag2) {
+  if (floats4 != nullptr) {
+    for (int i = 0; i < 4; ++i) floats[i] = floats4[i];
+  }
+  if (given_float5 != nullptr) {
+    float5 = *given_float5;
+    float5_given = true;
+  }
+}
+
+bool CAIVehiclePointFireActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 4) {
+    WritePoint(stream, aim_point);
+    stream.WriteBits(value1 & 0xFF, 8);
+    stream.WriteBits(value2, 32);
+    for (float value : floats) stream.WriteFloat(value);
+    stream.WriteFloat(float5);
+    stream.WriteBool(float5_given);
+    stream.WriteBool(flag1);
+    stream.WriteBool(flag2);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 3 * 32 + 8 + 6 * 32 + 3) return false;
+    aim_point = ReadPoint(stream);
+    value1 = stream.ReadBits(8);
+    value2 = stream.ReadBits(32);
+    for (float& value : floats) value = stream.ReadFloat();
+    float5 = stream.ReadFloat();
+    float5_given = stream.ReadBool();
+    flag1 = stream.ReadBool();
+    flag2 = stream.ReadBool();
+  }
+  return true;
+}

@@ -1,0 +1,306 @@
+#pragma once
+// The requests of the soldier, medic, civilian and vehicle action classes.
+#include <cstdint>
+
+#include "ai/actions/action_records.h"
+#include "ai/actions/ai_action_request.h"
+#include "ai/actions/team_action_requests.h"
+
+struct CAIThreatEntry;
+
+AI_BASE_REQUEST(CAISoldierAnimActionRequest);
+AI_BASE_REQUEST(CAISoldierCoverWindowActionRequest);
+AI_BASE_REQUEST(CAISoldierEndFireActionRequest);
+AI_BASE_REQUEST(CAISoldierEnterExitVehicleActionRequest);
+AI_BASE_REQUEST(CAISoldierFireActionRequest);
+AI_BASE_REQUEST(CAISoldierGrenadeActionRequest);
+AI_BASE_REQUEST(CAISoldierMapActionRequest);
+AI_BASE_REQUEST(CAISoldierPathActionRequest);
+AI_BASE_REQUEST(CAISoldierPeekActionRequest);
+AI_BASE_REQUEST(CAISoldierSelfPreservationActionRequest);
+AI_BASE_REQUEST(CAISoldierTakeCoverActionRequest);
+AI_BASE_REQUEST(CAISoldierUseCoverActionRequest);
+AI_BASE_REQUEST(CAICivilianFollowActionRequest);
+
+class CAISoldierSmartFireActionRequest : public CAIActionRequest {
+ public:
+  static constexpr uint32_t kFloatGiven = 0x4;
+  static constexpr uint32_t kValueDSet = 0x80;
+  // The option bits that the eight flag arguments fill (0, 1, 3, 4, 5, 6, 8, 9).
+  static constexpr uint32_t kFlagBits = 0x37B;
+  CAISoldierSmartFireActionRequest() = default;
+  // The threat is kept as its target actor's network id, never as a pointer
+  // into the threat list, whose entries come and go.
+  CAISoldierSmartFireActionRequest(const CAIActor* owner, const Vector3& aim_point, uint32_t value_a,
+                                   const float* optional_float, float float_b, uint32_t value_c,
+                                   uint32_t value_d, const CAIThreatEntry* threat, uint32_t flag_bits);
+  // The threat's target actor (passes 2 / 3, an object reference), then the
+  // aim point, value A, the optional float, float B, values C and D and the
+  // option word.
+  bool Serialize(CBitStream& stream, int pass) override;
+  // The owner's threat-list entry of the kept target, or null.
+  CAIThreatEntry* FindThreat() const;
+  // The target actor, or null when it is gone.
+  CAIActor* ThreatActor() const;
+
+  Vector3 aim_point{0.0f, 0.0f, 0.0f};
+  uint32_t value_a = 0;
+  float optional_float = 0.0f;
+  float float_b = 0.0f;
+  uint32_t value_c = 0;
+  uint32_t value_d = 0;
+  uint32_t threat_actor = 0xFFFFFFFFu;  // network id, 0xFFFFFFFF for none
+  uint32_t options = 0;
+};
+
+class CAISoldierGetLOSActionRequest : public CAIActionRequest {
+ public:
+  static constexpr uint32_t kPointAGiven = 0x4;
+  static constexpr uint32_t kPointCGiven = 0x10;
+  static constexpr uint32_t kPointDGiven = 0x20;
+  // The option bits that the eleven flag arguments fill (0, 1, 3, 6 to 13).
+  static constexpr uint32_t kFlagBits = 0x3FCB;
+  CAISoldierGetLOSActionRequest() = default;
+  CAISoldierGetLOSActionRequest(const CAIActor* owner, const Vector3& position, const Vector3* point_a,
+                                const Vector3& point_b, CAIActionHandle handle1, CGameObject* object,
+                                float object_float, const Vector3* point_c, const Vector3* point_d,
+                                uint32_t value, float parameter, const CAIActionHandle* handle2,
+                                uint32_t flag_bits);
+  // Handles 1 and 2 (slot and id), the object (passes 2 / 3), then the
+  // position, point A, the object's float, points B, C and D, the value, the
+  // float and the option word.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  Vector3 position{0.0f, 0.0f, 0.0f};
+  Vector3 point_a{0.0f, 0.0f, 0.0f};
+  Vector3 point_b{0.0f, 0.0f, 0.0f};
+  CAIActionHandle handle1;
+  CGameObject* object = nullptr;
+  float object_float = 0.0f;
+  Vector3 point_c{0.0f, 0.0f, 0.0f};
+  Vector3 point_d{0.0f, 0.0f, 0.0f};
+  uint32_t value = 0;
+  float parameter = 0.0f;
+  CAIActionHandle handle2;
+  uint32_t options = 0;
+};
+
+class CAISoldierMoveActionRequest : public CAIActionRequest {
+ public:
+  CAISoldierMoveActionRequest() = default;
+  // The points are copied: later changes to the caller's list do not reach
+  // the request.
+  CAISoldierMoveActionRequest(const CAIActor* owner, const Vector3& facing, const AIPointList& points,
+                              int32_t locomotion, int32_t arrival_pose, const CAIActionHandle* wait_for,
+                              uint8_t flag);
+  CAISoldierMoveActionRequest(const CAISoldierMoveActionRequest& other) : CAIActionRequest(other) {
+    *this = other;
+  }
+  CAISoldierMoveActionRequest& operator=(const CAISoldierMoveActionRequest& other);
+  // The points, the handle, the id and local flag once more, then the
+  // facing, the locomotion mode, the arrival pose and the flag.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  AIPointList points;
+  Vector3 facing{0.0f, 0.0f, 0.0f};
+  int32_t locomotion = 0;
+  int32_t arrival_pose = 0;
+  CAIActionHandle wait_for;
+  uint8_t flag = 0;
+};
+
+class CAISoldierClearAreaActionRequest : public CAITeamClearAreaActionRequest {
+ public:
+  CAISoldierClearAreaActionRequest() = default;
+  CAISoldierClearAreaActionRequest(const CAIActor* owner, const Vector3& point, const Matrix44& area,
+                                   const Vector3* second);
+};
+
+class CAISoldierWallHugActionRequest : public CAIActionRequest {
+ public:
+  static constexpr uint32_t kOption0 = 0x1;
+  static constexpr uint32_t kOption1 = 0x2;
+  static constexpr uint32_t kRouteGiven = 0x4;
+  static constexpr uint32_t kByteGiven = 0x8;
+  static constexpr uint32_t kOption4 = 0x10;
+  CAISoldierWallHugActionRequest() = default;
+  CAISoldierWallHugActionRequest(const CAIActor* owner, const Vector3& destination, const Vector3& facing,
+                                 CNavCell* element_b, float parameter, int32_t locomotion,
+                                 int32_t arrival_pose, const AIPointList* route,
+                                 const CAIActionHandle* wait_for, CNavCell* element_a, bool option0,
+                                 bool option1, const uint8_t* byte, bool option4);
+  CAISoldierWallHugActionRequest(const CAISoldierWallHugActionRequest& other) : CAIActionRequest(other) {
+    *this = other;
+  }
+  CAISoldierWallHugActionRequest& operator=(const CAISoldierWallHugActionRequest& other);
+  // The route, the handle, the destination, the facing, the two elements
+  // (as ids), the float, the mode, the pose, the byte and the option word.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  Vector3 destination{0.0f, 0.0f, 0.0f};
+  Vector3 facing{0.0f, 0.0f, 0.0f};
+  CNavCell* element_a = nullptr;
+  CNavCell* element_b = nullptr;
+  float parameter = 0.0f;
+  int32_t locomotion = 0;
+  int32_t arrival_pose = 0;
+  AIPointList route;
+  CAIActionHandle wait_for;
+  uint8_t byte = 0;
+  uint32_t options = 0;
+};
+
+class CAISoldierDropActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAISoldierDropActionRequest() = default;
+  // One value of the drop, not saved.
+  uint32_t value = 0;
+};
+
+class CAISoldierLDMActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAISoldierLDMActionRequest() = default;
+  CAISoldierLDMActionRequest(const CAISoldierLDMActionRequest& other) : CAIActionRequest(other) {
+    *this = other;
+  }
+  CAISoldierLDMActionRequest& operator=(const CAISoldierLDMActionRequest& other);
+  // The points, the four values and the two flags.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  uint32_t values[4] = {};
+  bool flags[2] = {};
+  AIPointList points;
+};
+
+class CAISoldierCASEVACActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAISoldierCASEVACActionRequest() = default;
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  bool flags[2] = {};
+  uint32_t values[5] = {};
+};
+
+class CAISoldierActivateObjectRequest : public CAIActionRequest {
+ public:
+  CAISoldierActivateObjectRequest() = default;
+  // The script object is kept by its script id (-1 for none) and found by
+  // the script manager on use.
+  CAISoldierActivateObjectRequest(const CAIActor* owner, float x, float y, float z, int32_t script_id)
+      : CAIActionRequest(owner), point{x, y, z}, script_id(script_id) {}
+  // The point, then the script id.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  Vector3 point{0.0f, 0.0f, 0.0f};
+  int32_t script_id = -1;
+};
+
+class CAISoldierEquipStationaryActionRequest : public CAIActionRequest {
+ public:
+  CAISoldierEquipStationaryActionRequest() = default;
+  CAISoldierEquipStationaryActionRequest(const CAIActor* owner, uint32_t weapon, bool flag)
+      : CAIActionRequest(owner), weapon(weapon), flag(flag) {}
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  uint32_t weapon = 0;
+  bool flag = false;
+};
+
+class CAISoldierPickupActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAISoldierPickupActionRequest() = default;
+  // The object (passes 2 / 3), then the mode.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  CGameObject* object = nullptr;
+  uint32_t mode = 0;  // 0 pick up, 1 put down
+};
+
+class CAIMedicCASEVACActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAIMedicCASEVACActionRequest() = default;
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  uint32_t value = 0;
+};
+
+class CAIMedicTreatActionRequest : public CAIActionRequest {
+ public:
+  CAIMedicTreatActionRequest() = default;
+  CAIMedicTreatActionRequest(const CAIActor* owner, CGameObject* patient, const Vector3& point_a,
+                             const Vector3& point_b)
+      : CAIActionRequest(owner), patient(patient), point_a(point_a), point_b(point_b) {}
+  // The patient (passes 2 / 3), then point A; point B is not saved.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  CGameObject* patient = nullptr;
+  Vector3 point_a{0.0f, 0.0f, 0.0f};
+  Vector3 point_b{0.0f, 0.0f, 0.0f};
+};
+
+class CAICivilianSelfPreservationActionRequest : public CAIActionRequest {
+ public:
+  CAICivilianSelfPreservationActionRequest() = default;
+  CAICivilianSelfPreservationActionRequest(const CAIActor* owner, const Vector3* threat_point,
+                                           const Vector3* point_b);
+  // The flag and the six floats.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  bool points_given = false;
+  Vector3 threat_point{0.0f, 0.0f, 0.0f};
+  Vector3 point_b{0.0f, 0.0f, 0.0f};
+};
+
+class CAICivilianSorrowActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAICivilianSorrowActionRequest() = default;
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  uint32_t values[3] = {};
+  float parameter = 0.0f;
+};
+
+class CAICivilianThrowActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAICivilianThrowActionRequest() = default;
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  CGameObject* target = nullptr;
+};
+
+class CAIVehiclePathActionRequest : public CAIActionRequest {
+ public:
+  CAIVehiclePathActionRequest() = default;
+  CAIVehiclePathActionRequest(const CAIActor* owner, const Vector3& destination)
+      : CAIActionRequest(owner), destination(destination) {}
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  Vector3 destination{0.0f, 0.0f, 0.0f};
+};
+
+class CAIVehiclePointFireActionRequest : public CAIActionRequest {
+ public:
+  CAIVehiclePointFireActionRequest() = default;
+  CAIVehiclePointFireActionRequest(const CAIActor* owner, const Vector3& aim_point, uint32_t value1,
+                                   uint32_t value2, const float* floats4, const float* float5, bool flag1,
+                                   bool flag2);
+  // The aim point, value 1 in 8 bits (its low byte), value 2, the four
+  // floats and float 5, then the three flags.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  Vector3 aim_point{0.0f, 0.0f, 0.0f};
+  uint32_t value1 = 0;
+  uint32_t value2 = 0;
+  float floats[4] = {};
+  float float5 = 0.0f;
+  bool float5_given = false;
+  bool flag1 = false;
+  bool flag2 = false;
+};

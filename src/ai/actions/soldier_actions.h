@@ -1,0 +1,143 @@
+#pragma once
+// The action classes of soldiers. Until each class's behaviour is built it
+// runs the base life cycle of CAIAction.
+#include "ai/actions/ai_action_class.h"
+#include "ai/actions/soldier_action_requests.h"
+
+class CAISoldierActivateObject final
+    : public TAIAction<CAISoldierActivateObject, CAISoldierActivateObjectRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierActivateObject";
+};
+
+class CAISoldierAnimAction final : public TAIAction<CAISoldierAnimAction, CAISoldierAnimActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierAnimAction";
+};
+
+class CAISoldierCASEVACAction final
+    : public TAIAction<CAISoldierCASEVACAction, CAISoldierCASEVACActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierCASEVACAction";
+};
+
+class CAISoldierClearAreaAction final
+    : public TAIAction<CAISoldierClearAreaAction, CAISoldierClearAreaActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierClearAreaAction";
+  CAIAction* AsClearArea() override { return this; }
+};
+
+class CAISoldierCoverWindowAction final
+    : public TAIAction<CAISoldierCoverWindowAction, CAISoldierCoverWindowActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierCoverWindowAction";
+  CAIAction* AsSoldierCoverWindow() override { return this; }
+};
+
+class CAISoldierDropAction final : public TAIAction<CAISoldierDropAction, CAISoldierDropActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierDropAction";
+};
+
+class CAISoldierEndFireAction final
+    : public TAIAction<CAISoldierEndFireAction, CAISoldierEndFireActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierEndFireAction";
+  CAIAction* AsSoldierEndFire() override { return this; }
+};
+
+class CAISoldierEnterExitVehicleAction final
+    : public TAIAction<CAISoldierEnterExitVehicleAction, CAISoldierEnterExitVehicleActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierEnterExitVehicleAction";
+};
+
+class CAISoldierEquipStationaryAction final
+    : public TAIAction<CAISoldierEquipStationaryAction, CAISoldierEquipStationaryActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierEquipStationaryAction";
+};
+
+class CAISoldierFireAction final : public TAIAction<CAISoldierFireAction, CAISoldierFireActionRequest, 98> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierFireAction";
+  CAIAction* AsSoldierFire() override { return this; }
+};
+
+class CAISoldierGetLOSAction final
+    : public TAIAction<CAISoldierGetLOSAction, CAISoldierGetLOSActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierGetLOSAction";
+};
+
+class CAISoldierGrenadeAction final
+    : public TAIAction<CAISoldierGrenadeAction, CAISoldierGrenadeActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierGrenadeAction";
+  CAIAction* AsSoldierGrenade() override { return this; }
+};
+
+class CAISoldierLDMAction final : public TAIAction<CAISoldierLDMAction, CAISoldierLDMActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierLDMAction";
+};
+
+class CAISoldierMapAction final : public TAIAction<CAISoldierMapAction, CAISoldierMapActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierMapAction";
+  CAIAction* AsSoldierMap() override { return this; }
+};
+
+class CAISoldierMoveAction final : public TAIAction<CAISoldierMoveAction, CAISoldierMoveActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierMoveAction";
+};
+
+class CAISoldierPathAction final : public TAIAction<CAISoldierPathAction, CAISoldierPathActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierPathAction";
+  CAIAction* AsSoldierPath() override { return this; }
+};
+
+class CAISoldierPeekAction final : public TAIAction<CAISoldierPeekAction, CAISoldierPeekActionRequest, 4> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierPeekAction";
+};
+
+class CAISoldierPickupAction final
+    : public TAIAction<CAISoldierPickupAction, CAISoldierPickupActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierPickupAction";
+};
+
+class CAISoldierSelfPreservationAction final
+    : public TAIAction<CAISoldierSelfPreservationAction, CAISoldierSelfPreservationActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierSelfPreservationAction";
+  CAIAction* AsSoldierSelfPreservation() override { return this; }
+};
+
+class CAISoldierSmartFireAction final
+    : public TAIAction<CAISoldierSmartFireAction, CAISoldierSmartFireActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierSmartFireAction";
+};
+
+class CAISoldierTakeCoverAction final
+    : public TAIAction<CAISoldierTakeCoverAction, CAISoldierTakeCoverActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierTakeCoverAction";
+};
+
+class CAISoldierUseCoverAction final
+    : public TAIAction<CAISoldierUseCoverAction, CAISoldierUseCoverActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierUseCoverAction";
+};
+
+class CAISoldierWallHugAction final
+    : public TAIAction<CAISoldierWallHugAction, CAISoldierWallHugActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAISoldierWallHugAction";
+};

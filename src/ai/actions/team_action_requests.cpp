@@ -1,0 +1,264 @@
+#include "ai/actions/team_action_requests.h"
+
+#include "ai/actor_handle.h"
+#include "ai/ai_stream.h"
+#include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_world.h"
+#include "core/serial/bit_stream.h"
+#include "core/serial/object_ref.h"
+#include "world/game_object.h"
+
+bool CAITeamPreBoundActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass) || !goal.Serialize(stream, pass)) return false;
+  if (pass == 4) stream.WriteBits(static_cast<uint32_t>(index), 32);
+  if (pass == 5) {
+    if (StreamBitsLeft(stream) < 32) return false;
+    index = static_cast<int32_t>(stream.ReadBits(32));
+  }
+  return true;
+}
+
+CAITeamTakeCoverActionRequest::CAITeamTakeCoverActionRequest(const CAIActor* owner,
+                                                             const Vector3* cover_point, bool option_a,
+                                                             bool option_b)
+    : CAIActionRequest(owner) {
+  if (option_b) options |= kOptionB;
+  if (option_a) options |= kOptionA;
+  if (cover_point != nullptr) {
+    point = *cover_point;
+    options |= kPointGiven;
+  }
+}
+
+bool CAITeamTakeCoverActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 4) {
+    WritePoint(stream, point);
+    stream.WriteBits(options, 32);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 128) return false;
+    point = ReadPoint(stream);
+    options = stream.ReadBits(32);
+  }
+  return true;
+}
+
+bool CAITeamTurnActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 4) WritePoint(stream, point);
+  if (pass == 5) {
+    if (StreamBitsLeft(stream) < 96) return false;
+    point = ReadPoint(stream);
+  }
+  return true;
+}
+
+CAITeamCoverWindowActionRequest::CAITeamCoverWindowActionRequest(const CAIActor* owner, const CAITarget& goal,
+                                                                 const CAIPositionRecord& record,
+                                                                 bool option_a, bool option_b)
+    : CAIActionRequest(owner), goal(goal), record(record) {
+  if (option_b) options |= kOptionB;
+  if (option_a) options |= kOptionA;
+  if (goal.IsLocal()) local = true;
+}
+
+bool CAITeamCoverWindowActionRequest::Serialize(CBitStream& stream, int pass) {
+  return CAIActionRequest::Serialize(stream, pass) && goal.Serialize(stream, pass) &&
+         record.Serialize(stream, pass);
+}
+
+CAITeamAutoFireActionRequest::CAITeamAutoFireActionRequest(const CAIActor* owner, const CAITarget& goal,
+                                                           uint32_t value1, uint32_t value2, uint32_t value3,
+                                                           const Member* member_block, bool option0,
+                                                           const Vector3* given_point, bool option2,
+                                                           bool option3)
+    : CAIActionRequest(owner), goal(goal), value1(value1), value2(value2), value3(value3) {
+  if (member_block != nullptr) {
+    for (int i = 0; i < kMembers; ++i) members[i] = member_block[i];
+  }
+  if (option0) options |= kOption0;
+  if (given_point != nullptr) {
+    point = *given_point;
+    options |= kPointGiven;
+  }
+  if (option2) options |= kOption2;
+  if (option3) options |= kOption3;
+}
+
+bool CAITeamAutoFireActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass) || !goal.Serialize(stream, pass)) return false;
+  switch (pass) {
+    case 2:
+      for (const Member& member : members) WriteObjectRef(stream, member.unit);
+      break;
+    case 3:
+      for (Member& member : members) member.unit = ReadObjectRefAs<CGameObject>(stream);
+      break;
+    case 4:
+      stream.WriteBits(value1, 32);
+      stream.WriteBits(value2, 32);
+      for (const Member& member : members) {
+        for (float value : member.values) stream.WriteFloat(value);
+      }
+      WritePoint(stream, point);
+      stream.WriteBits(options, 32);
+      break;
+    case 5:
+      if (StreamBitsLeft(stream) < (2 + kMembers * 7 + 3 + 1) * 32) return false;
+      value1 = stream.ReadBits(32);
+      value2 = stream.ReadBits(32);
+      for (Member& member : members) {
+        for (float& value : member.values) value = stream.ReadFloat();
+      }
+      point = ReadPoint(stream);
+      options = stream.ReadBits(32);
+      value3 = 0;
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+CAITeamFireActionRequest::CAITeamFireActionRequest(const CAIActor* owner, const CAITarget& goal,
+                                                   const Vector3* given_first, const uint32_t* given_value,
+                                                   const CAIFormation* given_formation,
+                                                   const Vector3* given_last, uint32_t value_e,
+                                                   const CAIPositionRecord* given_records, uint32_t flag_bits)
+    : CAIActionRequest(owner), goal(goal), value_e(value_e), options(flag_bits & kFlagBits) {
+  if (given_first != nullptr) {
+    first_point = *given_first;
+    options |= kFirstPointGiven;
+  }
+  if (given_value != nullptr) {
+    value = *given_value;
+    options |= kValueGiven;
+  }
+  if (given_formation != nullptr) {
+    formation = *given_formation;
+    options |= kFormationGiven;
+  }
+  if (given_last != nullptr) {
+    last_point = *given_last;
+    options |= kLastPointGiven;
+  }
+  if (given_records != nullptr) {
+    for (int i = 0; i < kRecords; ++i) records[i] = given_records[i];
+  }
+}
+
+bool CAITeamFireActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass) || !formation.Serialize(stream, pass)) return false;
+  for (CAIPositionRecord& record : records) {
+    if (!record.Serialize(stream, pass)) return false;
+  }
+  if (pass == 4) {
+    WritePoint(stream, first_point);
+    stream.WriteBits(value, 32);
+    WritePoint(stream, last_point);
+    stream.WriteBits(value_e, 32);
+    stream.WriteBits(options, 32);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 9 * 32) return false;
+    first_point = ReadPoint(stream);
+    value = stream.ReadBits(32);
+    last_point = ReadPoint(stream);
+    value_e = stream.ReadBits(32);
+    options = stream.ReadBits(32);
+    value_f = 0;
+  }
+  return true;
+}
+
+bool CAITeamClearAreaActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 4) {
+    stream.WriteMatrix(area.m);
+    WritePoint(stream, point);
+    WritePoint(stream, second_point);
+    stream.WriteBool(second_given);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 22 * 32 + 1) return false;
+    stream.ReadMatrix(area.m);
+    point = ReadPoint(stream);
+    second_point = ReadPoint(stream);
+    second_given = stream.ReadBool();
+  }
+  return true;
+}
+
+bool CAITeamReformActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  for (CAIFormation& formation : formations) {
+    if (!formation.Serialize(stream, pass)) return false;
+  }
+  if (pass == 4) {
+    for (const Vector3& point : points) WritePoint(stream, point);
+    stream.WriteBits(cell != nullptr ? cell->Id() : 0, 32);
+    for (uint32_t value : values) stream.WriteBits(value, 32);
+    for (uint32_t word : words) stream.WriteBits(word, 32);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 12 * 32) return false;
+    for (Vector3& point : points) point = ReadPoint(stream);
+    cell = CNavWorld::FindCellById(CNavWorld::Get(), stream.ReadBits(32));
+    for (uint32_t& value : values) value = stream.ReadBits(32);
+    for (uint32_t& word : words) word = stream.ReadBits(32);
+  }
+  return true;
+}
+
+bool CAITeamAnimActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (pass == 4) stream.WriteBits(animation, 32);
+  if (pass == 5) {
+    if (StreamBitsLeft(stream) < 32) return false;
+    animation = stream.ReadBits(32);
+  }
+  return true;
+}
+
+CAIBuddyTeamMoveActionRequest::CAIBuddyTeamMoveActionRequest(const CAIActor* owner, const CAITarget& goal,
+                                                             uint32_t value, bool option0, bool option1,
+                                                             float parameter, bool option2)
+    : CAIActionRequest(owner), goal(goal), value(value), parameter(parameter) {
+  if (option0) options |= kOption0;
+  if (option1) options |= kOption1;
+  if (option2) options |= kOption2;
+  if (goal.IsLocal()) local = true;
+}
+
+bool CAIBuddyTeamMoveActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass) || !goal.Serialize(stream, pass)) return false;
+  if (pass == 4) {
+    stream.WriteBits(value, 32);
+    stream.WriteFloat(parameter);
+    stream.WriteBits(options, 32);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 96) return false;
+    value = stream.ReadBits(32);
+    parameter = stream.ReadFloat();
+    options = stream.ReadBits(32);
+  }
+  return true;
+}
+
+CAIBuddyTeamSwapActionRequest::CAIBuddyTeamSwapActionRequest(const CAIActor* owner, uint32_t other,
+                                                             uint32_t value, const CAITarget& goal)
+    : CAIActionRequest(owner), other(other), value(value), goal(goal) {
+  if (goal.IsLocal()) local = true;
+}
+
+bool CAIBuddyTeamSwapActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass) || !goal.Serialize(stream, pass)) return false;
+  if (pass == 2) CActorHandle::Write(stream, other);
+  if (pass == 3) {
+    other = 0;
+    CActorHandle::Read(stream, other);
+  }
+  if (pass == 4) stream.WriteBits(value, 32);
+  if (pass == 5) {
+    if (StreamBitsLeft(stream) < 32) return false;
+    value = stream.ReadBits(32);
+  }
+  return true;
+}

@@ -1,0 +1,213 @@
+#pragma once
+// The requests of the fire-team and buddy-team action classes. Options that
+// say yes or no are packed one bit each into an option word; a bit that says
+// an optional value was given is set only when the caller gave it.
+#include <cstdint>
+
+#include "ai/actions/action_records.h"
+#include "ai/actions/ai_action_request.h"
+#include "ai/formation.h"
+
+// The requests whose fields come with their classes' behaviour carry the
+// base fields until then.
+#define AI_BASE_REQUEST(Name)                 \
+  class Name : public CAIActionRequest {      \
+   public:                                    \
+    using CAIActionRequest::CAIActionRequest; \
+    Name() = default;                         \
+  }
+
+AI_BASE_REQUEST(CAITeamCASEVACActionRequest);
+AI_BASE_REQUEST(CAITeamClimbStairsActionRequest);
+AI_BASE_REQUEST(CAITeamCoverPortalActionRequest);
+AI_BASE_REQUEST(CAITeamGetLOSActionRequest);
+AI_BASE_REQUEST(CAITeamMoveFormationActionRequest);
+AI_BASE_REQUEST(CAITeamPickupActionRequest);
+AI_BASE_REQUEST(CAITeamReloadActionRequest);
+AI_BASE_REQUEST(CAITeamShuffleActionRequest);
+AI_BASE_REQUEST(CAITeamStackActionRequest);
+AI_BASE_REQUEST(CAIBuddyTeamDragActionRequest);
+
+// No fields of its own: the halt order builds the base request.
+AI_BASE_REQUEST(CAITeamHaltActionRequest);
+
+class CAITeamPreBoundActionRequest : public CAIActionRequest {
+ public:
+  CAITeamPreBoundActionRequest() = default;
+  // The local flag is left to the caller.
+  CAITeamPreBoundActionRequest(const CAIActor* owner, int32_t buddy_index, const CAITarget& goal)
+      : CAIActionRequest(owner), goal(goal), index(buddy_index) {}
+  // The goal, then (pass 4 / 5) the index.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  CAITarget goal;
+  int32_t index = 0;  // a buddy team of the fire team, or negative for all of it
+};
+
+class CAITeamTakeCoverActionRequest : public CAIActionRequest {
+ public:
+  static constexpr uint32_t kOptionB = 0x1;
+  static constexpr uint32_t kOptionA = 0x2;
+  static constexpr uint32_t kPointGiven = 0x4;
+  CAITeamTakeCoverActionRequest() = default;
+  CAITeamTakeCoverActionRequest(const CAIActor* owner, const Vector3* cover_point, bool option_a,
+                                bool option_b);
+  // The point, then the option word.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  Vector3 point{0.0f, 0.0f, 0.0f};
+  uint32_t options = 0;
+};
+
+class CAITeamTurnActionRequest : public CAIActionRequest {
+ public:
+  CAITeamTurnActionRequest() = default;
+  CAITeamTurnActionRequest(const CAIActor* owner, const Vector3& point)
+      : CAIActionRequest(owner), point(point) {}
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  Vector3 point{0.0f, 0.0f, 0.0f};
+};
+
+class CAITeamCoverWindowActionRequest : public CAIActionRequest {
+ public:
+  static constexpr uint32_t kOptionB = 0x1;
+  static constexpr uint32_t kOptionA = 0x2;
+  CAITeamCoverWindowActionRequest() = default;
+  // Local when the goal is.
+  CAITeamCoverWindowActionRequest(const CAIActor* owner, const CAITarget& goal,
+                                  const CAIPositionRecord& record, bool option_a, bool option_b);
+  // The goal and the position record; the option word is not saved.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  CAITarget goal;
+  CAIPositionRecord record;
+  uint32_t options = 0;
+};
+
+class CAITeamAutoFireActionRequest : public CAIActionRequest {
+ public:
+  static constexpr int kMembers = 5;
+  static constexpr uint32_t kOption0 = 0x1;
+  static constexpr uint32_t kPointGiven = 0x2;
+  static constexpr uint32_t kOption2 = 0x4;
+  static constexpr uint32_t kOption3 = 0x8;
+  struct Member {
+    CGameObject* unit = nullptr;
+    float values[7] = {};
+  };
+  CAITeamAutoFireActionRequest() = default;
+  CAITeamAutoFireActionRequest(const CAIActor* owner, const CAITarget& goal, uint32_t value1, uint32_t value2,
+                               uint32_t value3, const Member* members, bool option0, const Vector3* point,
+                               bool option2, bool option3);
+  // The goal; the five units (passes 2 / 3); values 1 and 2, the seven floats
+  // of each member, the point and the option word. Value 3 is not saved
+  // and reads back as 0.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  CAITarget goal;
+  uint32_t value1 = 0;
+  uint32_t value2 = 0;
+  uint32_t value3 = 0;
+  Member members[kMembers];
+  Vector3 point{0.0f, 0.0f, 0.0f};
+  uint32_t options = 0;
+};
+
+class CAITeamFireActionRequest : public CAIActionRequest {
+ public:
+  static constexpr int kRecords = 5;
+  static constexpr uint32_t kFirstPointGiven = 0x8;
+  static constexpr uint32_t kValueGiven = 0x10;
+  static constexpr uint32_t kFormationGiven = 0x20;
+  static constexpr uint32_t kLastPointGiven = 0x800;
+  // The option bits that the flag arguments fill.
+  static constexpr uint32_t kFlagBits = 0x1FF7C5;
+  CAITeamFireActionRequest() = default;
+  CAITeamFireActionRequest(const CAIActor* owner, const CAITarget& goal, const Vector3* first_point,
+                           const uint32_t* value, const CAIFormation* formation, const Vector3* last_point,
+                           uint32_t value_e, const CAIPositionRecord* records, uint32_t flag_bits);
+  // The formation and the five records (their own forms), then the first
+  // point, the value, the last point, value E and the option word. The goal
+  // and value F are not saved; value F reads back as 0.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  CAITarget goal;
+  Vector3 first_point{0.0f, 0.0f, 0.0f};
+  uint32_t value = 0;
+  CAIFormation formation;
+  Vector3 last_point{0.0f, 0.0f, 0.0f};
+  uint32_t value_e = 0;
+  CAIPositionRecord records[kRecords];
+  uint32_t value_f = 0;
+  uint32_t options = 0;
+};
+
+class CAITeamClearAreaActionRequest : public CAIActionRequest {
+ public:
+  // No constructor of its own: the soldier actor fills it.
+  using CAIActionRequest::CAIActionRequest;
+  CAITeamClearAreaActionRequest() = default;
+  // The matrix, both points and the flag.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  Matrix44 area{};
+  Vector3 point{0.0f, 0.0f, 0.0f};
+  Vector3 second_point{0.0f, 0.0f, 0.0f};
+  bool second_given = false;
+};
+
+class CAITeamReformActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAITeamReformActionRequest() = default;
+  // The two formations, then the points, the cell's id, the values and the
+  // words. False when a read is refused.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  CAIFormation formations[2];
+  Vector3 points[2] = {};
+  CNavCell* cell = nullptr;
+  uint32_t values[3] = {};
+  uint32_t words[2] = {};
+};
+
+class CAITeamAnimActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAITeamAnimActionRequest() = default;
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  uint32_t animation = 0;  // the name hash of the animation every member plays
+};
+
+class CAIBuddyTeamMoveActionRequest : public CAIActionRequest {
+ public:
+  static constexpr uint32_t kOption0 = 0x1;
+  static constexpr uint32_t kOption1 = 0x2;
+  static constexpr uint32_t kOption2 = 0x4;
+  CAIBuddyTeamMoveActionRequest() = default;
+  // Local when the goal is.
+  CAIBuddyTeamMoveActionRequest(const CAIActor* owner, const CAITarget& goal, uint32_t value, bool option0,
+                                bool option1, float parameter, bool option2);
+  // The goal, the value, the float and the option word.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  CAITarget goal;
+  uint32_t value = 0;
+  float parameter = 0.0f;
+  uint32_t options = 0;
+};
+
+class CAIBuddyTeamSwapActionRequest : public CAIActionRequest {
+ public:
+  CAIBuddyTeamSwapActionRequest() = default;
+  // Local when the goal is.
+  CAIBuddyTeamSwapActionRequest(const CAIActor* owner, uint32_t other, uint32_t value, const CAITarget& goal);
+  // The goal; the other actor's handle (passes 2 / 3) and the value.
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  uint32_t other = 0;  // the other buddy team's actor handle
+  uint32_t value = 0;
+  CAITarget goal;
+};

@@ -1,0 +1,137 @@
+#pragma once
+// The action classes of fire teams and buddy teams. Until each class's
+// behaviour is built it runs the base life cycle of CAIAction.
+#include "ai/actions/ai_action_class.h"
+#include "ai/actions/team_action_requests.h"
+
+class CAITeamAnimAction final : public TAIAction<CAITeamAnimAction, CAITeamAnimActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamAnimAction";
+};
+
+class CAITeamAutoFireAction final
+    : public TAIAction<CAITeamAutoFireAction, CAITeamAutoFireActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamAutoFireAction";
+};
+
+class CAITeamCASEVACAction final : public TAIAction<CAITeamCASEVACAction, CAITeamCASEVACActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamCASEVACAction";
+};
+
+class CAITeamClearAreaAction final
+    : public TAIAction<CAITeamClearAreaAction, CAITeamClearAreaActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamClearAreaAction";
+  CAIAction* AsClearArea() override { return this; }
+};
+
+class CAITeamClimbStairsAction final
+    : public TAIAction<CAITeamClimbStairsAction, CAITeamClimbStairsActionRequest, 0> {
+ public:
+  static constexpr const char* kClassName = "CAITeamClimbStairsAction";
+};
+
+class CAITeamCoverPortalAction final
+    : public TAIAction<CAITeamCoverPortalAction, CAITeamCoverPortalActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamCoverPortalAction";
+  CAIAction* AsTeamCoverPortal() override { return this; }
+};
+
+class CAITeamCoverWindowAction final
+    : public TAIAction<CAITeamCoverWindowAction, CAITeamCoverWindowActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamCoverWindowAction";
+  CAIAction* AsTeamCoverWindow() override { return this; }
+};
+
+class CAITeamFireAction final : public TAIAction<CAITeamFireAction, CAITeamFireActionRequest, 98> {
+ public:
+  static constexpr const char* kClassName = "CAITeamFireAction";
+  CAIAction* AsTeamFire() override { return this; }
+};
+
+class CAITeamGetLOSAction final : public TAIAction<CAITeamGetLOSAction, CAITeamGetLOSActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamGetLOSAction";
+  CAIAction* AsTeamGetLOS() override { return this; }
+};
+
+class CAITeamHaltAction final : public TAIAction<CAITeamHaltAction, CAITeamHaltActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamHaltAction";
+  CAIAction* AsTeamHalt() override { return this; }
+};
+
+class CAITeamMoveFormationAction final
+    : public TAIAction<CAITeamMoveFormationAction, CAITeamMoveFormationActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamMoveFormationAction";
+  CAIAction* AsTeamMoveFormation() override { return this; }
+  bool BlocksMoveOrder() const override { return true; }
+};
+
+class CAITeamPickupAction final : public TAIAction<CAITeamPickupAction, CAITeamPickupActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamPickupAction";
+  CAIAction* AsTeamPickup() override { return this; }
+};
+
+class CAITeamPreBoundAction final
+    : public TAIAction<CAITeamPreBoundAction, CAITeamPreBoundActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamPreBoundAction";
+};
+
+class CAITeamReformAction final : public TAIAction<CAITeamReformAction, CAITeamReformActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamReformAction";
+};
+
+class CAITeamReloadAction final : public TAIAction<CAITeamReloadAction, CAITeamReloadActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamReloadAction";
+};
+
+class CAITeamShuffleAction final : public TAIAction<CAITeamShuffleAction, CAITeamShuffleActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamShuffleAction";
+};
+
+class CAITeamStackAction final : public TAIAction<CAITeamStackAction, CAITeamStackActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamStackAction";
+};
+
+class CAITeamTakeCoverAction final
+    : public TAIAction<CAITeamTakeCoverAction, CAITeamTakeCoverActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamTakeCoverAction";
+};
+
+class CAITeamTurnAction final : public TAIAction<CAITeamTurnAction, CAITeamTurnActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAITeamTurnAction";
+};
+
+class CAIBuddyTeamDragAction final
+    : public TAIAction<CAIBuddyTeamDragAction, CAIBuddyTeamDragActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAIBuddyTeamDragAction";
+  CAIAction* AsBuddyTeamDrag() override { return this; }
+};
+
+class CAIBuddyTeamMoveAction final
+    : public TAIAction<CAIBuddyTeamMoveAction, CAIBuddyTeamMoveActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAIBuddyTeamMoveAction";
+  CAIAction* AsBuddyTeamMove() override { return this; }
+};
+
+class CAIBuddyTeamSwapAction final
+    : public TAIAction<CAIBuddyTeamSwapAction, CAIBuddyTeamSwapActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAIBuddyTeamSwapAction";
+};

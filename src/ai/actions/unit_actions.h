@@ -1,0 +1,53 @@
+#pragma once
+// The action classes of medics, civilians and vehicles. Until each class's
+// behaviour is built it runs the base life cycle of CAIAction.
+#include "ai/actions/ai_action_class.h"
+#include "ai/actions/soldier_action_requests.h"
+
+class CAIMedicCASEVACAction final
+    : public TAIAction<CAIMedicCASEVACAction, CAIMedicCASEVACActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAIMedicCASEVACAction";
+};
+
+class CAIMedicTreatAction final : public TAIAction<CAIMedicTreatAction, CAIMedicTreatActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAIMedicTreatAction";
+};
+
+class CAICivilianFollowAction final
+    : public TAIAction<CAICivilianFollowAction, CAICivilianFollowActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAICivilianFollowAction";
+};
+
+class CAICivilianSelfPreservationAction final
+    : public TAIAction<CAICivilianSelfPreservationAction, CAICivilianSelfPreservationActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAICivilianSelfPreservationAction";
+};
+
+class CAICivilianSorrowAction final
+    : public TAIAction<CAICivilianSorrowAction, CAICivilianSorrowActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAICivilianSorrowAction";
+};
+
+class CAICivilianThrowAction final
+    : public TAIAction<CAICivilianThrowAction, CAICivilianThrowActionRequest, 96> {
+ public:
+  static constexpr const char* kClassName = "CAICivilianThrowAction";
+};
+
+class CAIVehiclePathAction final : public TAIAction<CAIVehiclePathAction, CAIVehiclePathActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAIVehiclePathAction";
+  CAIAction* AsVehiclePath() override { return this; }
+};
+
+class CAIVehiclePointFireAction final
+    : public TAIAction<CAIVehiclePointFireAction, CAIVehiclePointFireActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "CAIVehiclePointFireAction";
+  CAIAction* AsVehiclePointFire() override { return this; }
+};

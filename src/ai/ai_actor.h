@@ -1,0 +1,208 @@
+#pragma once
+// The base of every AI actor (soldiers, fire teams, buddy teams, squads,
+// vehicles, props): its identity, the unit it drives, its stress, its threat
+// list and command record, and the six action lists, in three channel pairs,
+// through which it runs its AI actions. Only the head of each list runs; an
+// action's holder count counts the lists that hold it.
+#include <cstdint>
+
+#include "ai/actions/ai_action_handle.h"
+#include "ai/leader_record.h"
+#include "ai/threat_list.h"
+#include "core/containers/list.h"
+#include "core/math/math_types.h"
+#include "core/serial/serializable.h"
+
+class CAIAction;
+class CAISquad;
+class CAITeam;
+class CGameObject;
+
+// Channels of CAIActor::AddAction. Any other value 0..5 is a list index.
+inline constexpr int kChannelAny = 95;       // lists 0 to 5
+inline constexpr int kChannelSoldier = 96;   // lists 4 and 5
+inline constexpr int kChannelTeam = 97;      // lists 0 and 1
+inline constexpr int kChannelFire = 98;      // lists 2 and 3
+inline constexpr int kChannelKindCode = 99;  // the action's own kind code
+// The answer of AddAction and GetActionChannel when no list takes or holds it.
+inline constexpr int kNoActionList = 99;
+
+// Actor flags.
+enum AIActorFlag : uint32_t {
+  kActorFlag1 = 0x1,
+  kActorActive = 0x2,          // actions wait while it is clear
+  kActorFacingOverride = 0x4,  // a facing override is stored
+  kActorFlag8 = 0x8,
+  kActorOnFoot = 0x20,
+};
+
+// States of a list's head action.
+enum AIListState : int32_t {
+  kListStart = 0,
+  kListRunning = 1,
+  kListFinishing = 2,
+  kListDone = 3,
+};
+
+class CAIActor : public CSerializable {
+ public:
+  static constexpr int kListCount = 6;
+  // No list holds more handles than the table has slots.
+  static constexpr uint32_t kMaxListHandles = 128;
+
+  // Root part, six empty lists, empty threat list, stress 0, flags 0, no
+  // unit, a new unique id; the actor enters the network id table.
+  explicit CAIActor(uint32_t name_hash);
+  // The same with the CrcString of the name (0 for null).
+  explicit CAIActor(const char* name);
+  // Leaves the network id table, empties the threat list, finishes its
+  // unfinished actions (interrupted) and lets go of every list.
+  ~CAIActor() override;
+
+  // CSerializable: base fields by passes; the kinds call it first.
+  void Serialize(CBitStream& stream, int pass) override;
+  // The same, answering false when a read is refused.
+  virtual bool SerializeActor(CBitStream& stream, int pass);
+  const char* GetClassName() const override { return "CAIActor"; }
+  int GetClassIndex() const override { return -1; }
+
+  // Flags, side, view cone, threat list, command record and list states.
+  virtual void Init(uint32_t side);
+  // Stress, threat list and command record, then the six lists, then the
+  // unit's timers.
+  virtual void Update(float dt);
+  virtual void ClearStrengthChange();
+  virtual void ApplyStrengthChange();
+  void ResetStrengthDelta() { ClearStrengthChange(); }
+  void ApplyStrengthDelta() { ApplyStrengthChange(); }
+  virtual bool IsHostileToSide(uint32_t side) const;
+  virtual bool IsHostileTo(const CAIActor* other) const;
+  virtual bool IsCuriousFor(const CAIActor* other) const;
+  virtual Vector3 GetBodyPosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
+  virtual Vector3 GetEyePosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
+  virtual Vector3 GetPosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
+  // (respect no-cancel, action to keep, soft, ignored, interrupted): false
+  // when refused, else every action but the kept one is finished (a soft
+  // cancel turns background actions into yielding ones) and the
+  // actions-cancelled message is posted.
+  virtual bool CancelActions(bool respect_no_cancel, const CAIAction* keep, bool soft, int ignored,
+                             int interrupted);
+  bool FinishActions(bool respect_no_cancel, const CAIAction* keep, bool soft, int ignored, int interrupted) {
+    return CancelActions(respect_no_cancel, keep, soft, ignored, interrupted);
+  }
+  bool ClearActions(bool respect_no_cancel, const CAIAction* keep, bool soft, int ignored, int interrupted) {
+    return CancelActions(respect_no_cancel, keep, soft, ignored, interrupted);
+  }
+  // Every unfinished yielding action of the six lists: Finish with 1.
+  virtual void FinishYieldingActions();
+  virtual void BroadcastActionEvent(uint32_t value);
+  void BroadcastToActions(uint32_t value) { BroadcastActionEvent(value); }
+  // Actor flag 0x4 := the flag (the soldier also keeps the point and the
+  // direction).
+  virtual void SetFacingOverride(bool on, const Vector3* point, const Vector3* direction);
+  virtual void NotifyFiredAt(const Vector3& aim_point, CAIActor* shooter) {
+    (void)aim_point;
+    (void)shooter;
+  }
+  // Some unfinished, not yielding action answers BlocksMoveOrder.
+  virtual bool HasMoveBlockingAction() const;
+  virtual float GetThreatDistanceCost(const Vector3& a, const Vector3& b);
+  virtual float GetStressWeightedStrength(float x) const;
+  virtual CAIActor* AsSoldier() { return nullptr; }
+  virtual CAITeam* AsTeam() { return nullptr; }
+  virtual CAIActor* AsVehicle() { return nullptr; }
+  virtual CAIActor* AsProp() { return nullptr; }
+  virtual CAISquad* AsSquad() { return nullptr; }
+  const CAIActor* AsSoldier() const { return const_cast<CAIActor*>(this)->AsSoldier(); }
+  const CAITeam* AsTeam() const { return const_cast<CAIActor*>(this)->AsTeam(); }
+  const CAIActor* AsVehicle() const { return const_cast<CAIActor*>(this)->AsVehicle(); }
+  const CAISquad* AsSquad() const { return const_cast<CAIActor*>(this)->AsSquad(); }
+  // The first unfinished action of the lists (in list order) that answers
+  // the cast, and its handle ({-1, 0} when none).
+  virtual CAIActionHandle FindClearAreaHandle();
+  virtual CAIAction* FindClearAreaAction();
+  virtual CAIAction* FindBuddyTeamMoveAction();
+  virtual CAIAction* FindGrenadeAction();
+  virtual CAIAction* FindBuddyTeamDragAction();
+  // Whether the actor is ready for the query its kind answers: soldiers,
+  // vehicles and props answer true, teams and squads false.
+  virtual bool IsReady(uint32_t value) const = 0;
+  virtual Vector3 GetAimPoint() const { return Vector3{0.0f, 0.0f, 0.0f}; }
+  // Adds the handle to a list: the list index used, or 99 when the handle
+  // does not resolve or the channel names no list.
+  virtual int AddAction(CAIActionHandle handle, int channel, CAIAction* parent, bool in_front);
+  // Some action that is not local lacks BACKGROUND or YIELDING.
+  virtual bool HasForegroundAction() const;
+  // Some unfinished action that is not local carries NO_CANCEL.
+  virtual bool HasNoCancelAction(bool include_sub_teams) const;
+  bool HasLockedAction(bool include_sub_teams) const { return HasNoCancelAction(include_sub_teams); }
+  virtual bool IsDead() const { return false; }
+  virtual bool IsDown() const { return false; }
+  virtual bool IsOutOfAction() const { return IsDead() || IsDown(); }
+  bool IsIncapacitated() const { return IsOutOfAction(); }
+  virtual bool KeepsActionsWhenOut() const { return false; }
+  // A soldier answers its fire team's actor.
+  virtual CAIActor* GetTeamActor() const { return nullptr; }
+  virtual uint32_t GetSyncChecksum() const;
+  uint32_t GetChecksum() const { return GetSyncChecksum(); }
+
+  // The list (0..5) whose handle resolves to the action, or 99.
+  int GetActionChannel(const CAIAction* action) const;
+  // Empty, or every handle stale or local, yielding or finished.
+  bool IsListAvailable(int list) const;
+  // The first available list of the channel's range, else its last list.
+  int PickListForChannel(int channel) const;
+  // Unlinks the head and lowers its action's holder count.
+  void PopAction(int list);
+  CAIActionHandle GetListHead(int list) const;
+  // No list of the range (96, 97, 99 or a list index) holds an unfinished
+  // action other than `ignore`.
+  bool IsChannelFree(const CAIAction* ignore, int code) const;
+  // The record of the actor's team when it has one, else its own.
+  CAILeaderRecord& GetLeaderRecord();
+  const CAILeaderRecord& GetLeaderRecord() const;
+  void UpdateStress(float dt);
+  void AccumulateUnitTimers(float dt);
+  bool GetFactionFlag() const;
+
+  CGameObject* GetUnit() const { return unit_; }
+  // Links the actor and its unit both ways (null unlinks).
+  void SetUnit(CGameObject* unit);
+  // Called by a unit that goes: the actor keeps no pointer to it.
+  virtual void ForgetUnit(const CGameObject* unit);
+  bool IsActive() const { return (actor_flags & kActorActive) != 0; }
+  uint32_t GetNameHash() const { return name_hash; }
+
+  CList<CAIActionHandle>& List(int list) { return lists_[list]; }
+  const CList<CAIActionHandle>& List(int list) const { return lists_[list]; }
+  int32_t ListState(int list) const { return list_states_[list]; }
+
+  uint32_t unique_id = 0;
+  uint32_t name_hash = 0;
+  float spare = 0.0f;
+  uint16_t side = 0;
+  float view_cone = 0.0f;
+  float stress = 0.0f;
+  CAIThreatList threat_list{this};
+  CAILeaderRecord record{this};
+  uint32_t actor_flags = 0;
+
+ protected:
+  // Calls `visit(action)` for every action of the six lists that resolves,
+  // list by list from the head.
+  template <class Visit>
+  void ForEachAction(Visit visit) const;
+  CAIAction* FindFirst(CAIAction* (CAIAction::*cast)()) const;
+
+ private:
+  CGameObject* unit_ = nullptr;
+  CList<CAIActionHandle> lists_[kListCount];
+  int32_t list_states_[kListCount] = {};
+};
+
+// The squared distance between the body positions of two units' AI actors
+// when both exist and are active; 0 otherwise.
+float AIUnitsDistanceSquared(const CGameObject* a, const CGameObject* b);
+
+// |b.x - a.x| <= r and |b.z - a.z| <= r.
+bool AIWithinSquare(const Vector3& a, const Vector3& b, float r);

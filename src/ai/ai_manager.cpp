@@ -1,0 +1,366 @@
+#include "ai/ai_manager.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <new>
+
+#include "ai/actions/ai_action.h"
+#include "ai/actions/ai_action_manager.h"
+#include "ai/actor_handle.h"
+#include "ai/ai_messages.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_squad.h"
+#include "ai/ai_team.h"
+#include "ai/nav/nav_world.h"
+#include "cinematics/cinematic_manager.h"
+#include "core/debug/call_trace.h"
+#include "core/debug/console.h"
+#include "core/debug/log.h"
+#include "core/debug/stand_in.h"
+#include "core/memory/mem_alloc.h"
+#include "core/messages/message_dispatcher.h"
+#include "core/messages/unique_id.h"
+#include "core/serial/object_ref.h"
+#include "core/text/crc_string.h"
+#include "rules/rules_services.h"
+#include "world/game_object.h"
+
+namespace {
+
+bool g_load_fault = false;
+
+constexpr uint32_t kDefaultSquad = CrcStringConst("DEFAULT");
+constexpr uint32_t kNullBuddyTeam = CrcStringConst("NULLBuddyTeam");
+
+CAISquad* NewSquad(uint32_t name_hash) {
+  void* block = MemAlloc(sizeof(CAISquad));
+  return block != nullptr ? new (block) CAISquad(name_hash) : nullptr;
+}
+
+void DestroySquad(CAISquad* squad) {
+  if (squad == nullptr) return;
+  squad->~CAISquad();
+  MemFree(squad);
+}
+
+CAIActor* ActorOf(const CGameObject* unit) { return unit != nullptr ? unit->GetAIActor() : nullptr; }
+
+void HandleActionsConsoleCommand(CConsole&, uint32_t) { PrintActionTable(); }
+
+}  // namespace
+
+void NoteAILoadFault(const char* what) {
+  LOG_ERROR("ai", "saved AI state refused: %s does not read", what != nullptr ? what : "an actor");
+  g_load_fault = true;
+}
+
+bool TakeAILoadFault() {
+  const bool fault = g_load_fault;
+  g_load_fault = false;
+  return fault;
+}
+
+CAIManager& CAIManager::Get() {
+  static CAIManager manager;
+  return manager;
+}
+
+CAIManager::CAIManager()
+    : cancelled_handler_(this, AIActionsCancelledType(), &CAIManager::OnActionsCancelled) {
+  MakeUniqueId(listener_id_, kDefaultIdSource);
+  CMessageDispatcher& dispatcher = CMessageDispatcher::Get();
+  dispatcher.RegisterReceiver(listener_, listener_id_);
+  dispatcher.RegisterHandler(cancelled_handler_);
+  CConsole::RegisterCommand("AI.Actions", "lists the used slots of the AI action table", CConsole::Get(),
+                            &HandleActionsConsoleCommand);
+  LOG_INFO("ai", "%d action classes registered", CAIActionManager::Get().FactoryCount());
+}
+
+int CAIManager::OnActionsCancelled(CMessage&) {
+  // What the AI does when an actor's actions were cancelled comes with its
+  // order handling; the manager counts the messages meanwhile.
+  NoteStandIn("CAIManager::OnActionsCancelled");
+  ++actions_cancelled;
+  return 4;
+}
+
+void CAIManager::AddListener(uint32_t id) {
+  // A listener already in the group keeps its place.
+  if (!HasListener(id)) listener_.Subscribe(id, false);
+}
+
+void CAIManager::RemoveListener(uint32_t id) { listener_.Unsubscribe(id); }
+
+bool CAIManager::HasListener(uint32_t id) const {
+  const std::vector<uint32_t>& ids = listener_.ForwardList();
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+template <class Visit>
+void CAIManager::ForEachStepped(Visit visit) {
+  for (CAISquad* squad : squads_) visit(squad);
+  // The next node is taken first: an actor's step may move its unit out of
+  // the list (into a team).
+  for (CListNode<CGameObject*>* node = unassigned_.Head(); node != nullptr;) {
+    CListNode<CGameObject*>* next = node->next;
+    if (CAIActor* actor = ActorOf(node->value)) visit(actor);
+    node = next;
+  }
+}
+
+void CAIManager::Update(float step_seconds) {
+  TraceCall("CAIManager::Update");
+  // The kill cam freezes the AI while it plays.
+  if (CCinematicManager::Get().kill_cam_play_count > 0) return;
+  ++updates;
+  CAIActionManager::Get().Step();
+  ForEachStepped([](CAIActor* actor) { actor->ClearStrengthChange(); });
+  ForEachStepped([step_seconds](CAIActor* actor) { actor->Update(step_seconds); });
+  ForEachStepped([](CAIActor* actor) { actor->ApplyStrengthChange(); });
+  soldier_units_.resize(kUnitArraySize);
+  soldier_units_.resize(static_cast<size_t>(GetSoldierUnits(soldier_units_.data(), kUnitArraySize)));
+  vehicle_units_.resize(kUnitArraySize);
+  vehicle_units_.resize(static_cast<size_t>(GetVehicleUnits(vehicle_units_.data(), kUnitArraySize)));
+}
+
+void CAIManager::DrawDebug(const VornCamera*) {
+  TraceCall("CAIManager::DrawDebug");
+  // The actors' debug shapes come with the debug drawing of the AI.
+  NoteStandIn("CAIManager::DrawDebug");
+}
+
+void CAIManager::SetupLevel() {
+  TraceCall("CAIManager::SetupLevel");
+  CNavWorld::BuildLevelData(CNavWorld::Get());
+  int side = 0;
+  for (const FactionDefinition& faction : CFactionManager::Get().defined_factions) {
+    CAISquad* squad = NewSquad(faction.words[0]);
+    if (squad == nullptr) continue;
+    squad->Init(static_cast<uint32_t>(side++));
+    squads_.PushFront(squad);
+  }
+  LOG_DEBUG("ai", "AI set up for the level: %d squads", squads_.Count());
+}
+
+void CAIManager::TeardownLevel() {
+  CNavWorld::Reset(CNavWorld::Get());
+  CAIActionManager::Get().Teardown();
+  for (CAISquad* squad : squads_) DestroySquad(squad);
+  squads_.Clear();
+  team_table.DeleteAll();
+  // The units go with the level; the list lets go of them now.
+  unassigned_.Clear();
+  soldier_units_.clear();
+  vehicle_units_.clear();
+}
+
+uint32_t CAIManager::ComputeChecksum() const {
+  uint32_t sum = static_cast<uint32_t>(unassigned_.Count());
+  uint32_t last = sum;
+  for (const CGameObject* unit : unassigned_) {
+    if (const CAIActor* actor = ActorOf(unit)) last = actor->GetSyncChecksum();
+    sum ^= last;
+  }
+  for (const CAISquad* squad : squads_) sum ^= squad->GetSyncChecksum();
+  return sum;
+}
+
+void CAIManager::ResetForLevel() {
+  TraceCall("CAIManager::ResetForLevel");
+  TeardownLevel();
+}
+
+bool CAIManager::Serialize(CBitStream& stream, int pass) {
+  TraceCall("CAIManager::Serialize");
+  if (!team_table.Serialize(stream, pass)) return false;
+  if (!CAIActionManager::Get().Serialize(stream, pass)) return false;
+  if (pass == 3) unassigned_.Clear();
+  if (!SerializeObjectRefs(pass, unassigned_, stream)) {
+    LOG_ERROR("ai", "saved AI state refused: the unassigned units do not read");
+    return false;
+  }
+  if (pass == 3) {
+    // A unit that is no longer there is not kept.
+    while (unassigned_.Remove(nullptr)) {
+    }
+  }
+  return true;
+}
+
+CAISquad* CAIManager::FindSquadByName(uint32_t name_hash) const {
+  for (CAISquad* squad : squads_) {
+    if (squad->name_hash == name_hash) return squad;
+  }
+  return nullptr;
+}
+
+CAITeam* CAIManager::FindTeamByName(uint32_t name_hash) const {
+  for (const CAISquad* squad : squads_) {
+    for (uint32_t handle : squad->team_handles) {
+      CAITeam* team = CActorHandle::Resolve(handle);
+      if (team != nullptr && team->name_hash == name_hash) return team;
+    }
+  }
+  return nullptr;
+}
+
+CAIActor* CAIManager::FindActorByName(uint32_t name_hash) const {
+  CGameObject* units[kUnitArraySize * 2];
+  int count = GetSoldierUnits(units, kUnitArraySize);
+  count += GetVehicleUnits(units + count, kUnitArraySize);
+  for (int i = 0; i < count; ++i) {
+    CAIActor* actor = ActorOf(units[i]);
+    if (actor != nullptr && actor->name_hash == name_hash) return actor;
+  }
+  return FindTeamByName(name_hash);
+}
+
+int CAIManager::GetSoldierUnits(CGameObject** units, int maximum) const {
+  if (maximum <= 0) return 0;
+  int count = 0;
+  auto take = [&](CGameObject* unit) {
+    CAIActor* actor = ActorOf(unit);
+    if (count < maximum && actor != nullptr && actor->AsSoldier() != nullptr) units[count++] = unit;
+  };
+  for (CGameObject* unit : unassigned_) take(unit);
+  for (const CAISquad* squad : squads_) {
+    for (uint32_t handle : squad->team_handles) {
+      if (CAITeam* team = CActorHandle::Resolve(handle)) {
+        for (CGameObject* unit : team->members) take(unit);
+      }
+    }
+  }
+  return count;
+}
+
+int CAIManager::GetVehicleUnits(CGameObject** units, int maximum) const {
+  if (maximum <= 0) return 0;
+  int count = 0;
+  for (CGameObject* unit : unassigned_) {
+    CAIActor* actor = ActorOf(unit);
+    if (count < maximum && actor != nullptr && actor->AsVehicle() != nullptr) units[count++] = unit;
+  }
+  return count;
+}
+
+int CAIManager::GetTeamHandles(uint32_t* handles, int maximum) const {
+  if (maximum <= 0) return 0;
+  int count = 0;
+  for (const CAISquad* squad : squads_) {
+    for (uint32_t handle : squad->team_handles) {
+      if (count < maximum) handles[count++] = handle;
+    }
+  }
+  return count;
+}
+
+CAITeam* CAIManager::CreateTeam(uint32_t side, uint32_t team_name, uint32_t first_buddy_name,
+                                uint32_t second_buddy_name, CAISquad* squad) {
+  CAITeam* team = CActorHandle::Resolve(team_table.GetOrCreateTeam(team_name));
+  if (team == nullptr) return nullptr;
+  CAIBuddyTeam* buddies[2] = {nullptr, nullptr};
+  const uint32_t names[2] = {first_buddy_name, second_buddy_name};
+  for (int i = 0; i < 2; ++i) {
+    if (names[i] != 0)
+      buddies[i] =
+          dynamic_cast<CAIBuddyTeam*>(CActorHandle::Resolve(team_table.GetOrCreateBuddyTeam(names[i])));
+  }
+  team->Init(side);
+  if (buddies[0] != nullptr && buddies[1] != nullptr) {
+    for (CAIBuddyTeam* buddy : buddies) {
+      buddy->LinkToFireTeam(team);
+      buddy->Init(side);
+    }
+  }
+  team->buddy_teams[0] = buddies[0];
+  team->buddy_teams[1] = buddies[1];
+  if (squad == nullptr) squad = FindSquadByName(kDefaultSquad);
+  if (squad == nullptr) {
+    // No squad takes the team: it goes to a "DEFAULT" squad made for it, so
+    // that the team is stepped and found like any other.
+    squad = NewSquad(kDefaultSquad);
+    if (squad != nullptr) {
+      squad->Init(side);
+      squads_.PushBack(squad);
+    }
+  }
+  if (squad != nullptr) {
+    for (CAIBuddyTeam* buddy : buddies) {
+      if (buddy != nullptr) squad->AddTeamHandle(CActorHandle::FromActor(buddy));
+    }
+    squad->AddTeamHandle(CActorHandle::FromActor(team));
+  }
+  return team;
+}
+
+void CAIManager::AddSoldierToTeam(CAISoldier* soldier, uint32_t team_name, bool assign_slot, bool shift_slots,
+                                  bool with_buddy_teams) {
+  if (soldier == nullptr) return;
+  CGameObject* unit = soldier->GetUnit();
+  if (team_name == 0) {
+    if (unit != nullptr) unassigned_.PushFront(unit);
+    return;
+  }
+  const uint32_t first_buddy = with_buddy_teams ? CrcString(team_name, "_BT0") : 0;
+  const uint32_t second_buddy = with_buddy_teams ? CrcString(team_name, "_BT1") : 0;
+  CAITeam* team = FindTeamByName(team_name);
+  if (team != nullptr && unit != nullptr && team->members.Find(unit) != nullptr) {
+    soldier->team_handle = CActorHandle::FromActor(team);
+    return;
+  }
+  if (team == nullptr) {
+    const uint32_t faction = unit != nullptr ? unit->faction_hash : 0;
+    team = CreateTeam(soldier->side, team_name, first_buddy, second_buddy, FindSquadByName(faction));
+    if (team == nullptr) return;
+  }
+  if (assign_slot && !shift_slots) {
+    int lowest = 0;
+    team->ForEachMemberSoldier([&](CAIActor* member) {
+      const int slot = static_cast<CAISoldier*>(member)->fire_team_slot;
+      if (slot >= 1 && slot <= 4 && (lowest == 0 || slot < lowest)) lowest = slot;
+    });
+    soldier->fire_team_slot = lowest == 0 ? 4 : lowest - 1;
+  } else if (assign_slot || shift_slots) {
+    // Renumbering the whole team and making room at a slot come with the
+    // team assembly's slot rules; the soldier keeps its slot meanwhile.
+    NoteStandIn("CAIManager::AddSoldierToTeam");
+  }
+  team->AddMember(soldier, soldier->fire_team_slot == 4);
+  if (unit != nullptr) RemoveUnassignedUnit(unit);
+  if (soldier->fire_team_slot == 5 && unit != nullptr) {
+    if (CAISquad* squad = FindSquadByName(unit->faction_hash)) squad->squad_leader = soldier;
+  }
+}
+
+void CAIManager::DestroyTeam(CAITeam* team) {
+  if (team == nullptr || team->name_hash == kNullBuddyTeam) return;
+  CAITeam* fire_team = team->GetFireTeam();
+  for (CAIBuddyTeam* buddy : fire_team->buddy_teams) {
+    if (buddy != nullptr && buddy->name_hash != kNullBuddyTeam) {
+      team_table.DeleteTeam(CActorHandle::FromActor(buddy));
+    }
+  }
+  team_table.DeleteTeam(CActorHandle::FromActor(fire_team));
+}
+
+void CAIManager::AddUnassignedUnit(CGameObject* unit) {
+  if (unit != nullptr && unassigned_.Find(unit) == nullptr) unassigned_.PushBack(unit);
+}
+
+void CAIManager::RemoveUnassignedUnit(const CGameObject* unit) {
+  unassigned_.Remove(const_cast<CGameObject*>(unit));
+}
+
+void PrintActionTable() {
+  CConsole& console = CConsole::Get();
+  const CAIActionManager& table = CAIActionManager::Get();
+  console.Print("AI actions: %d of %d slots used, next id %u", table.UsedSlotCount(),
+                CAIActionManager::kSlots, table.NextId());
+  for (int slot = 0; slot < CAIActionManager::kSlots; ++slot) {
+    const CAIAction* action = table.SlotAt(slot).action;
+    if (action == nullptr) continue;
+    const char* name = action->GetClassName();
+    console.Print("%3d %-34s id %u flags %03X holders %d", slot, name != nullptr ? name : "?",
+                  table.SlotAt(slot).id, action->flags, action->holders);
+  }
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The AI manager: the owner of the AI's population during a level. It keeps
+// the squads (one per faction), the team table of fire teams and buddy teams
+// (addressed by actor handles), and the units that belong to no team; it
+// steps the action table and every actor once per game frame, answers the
+// look-ups of teams, squads and units, and saves all of it with the
+// whole-world snapshot.
+#include <cstdint>
+#include <vector>
+
+#include "ai/team_table.h"
+#include "core/containers/list.h"
+#include "core/messages/message_handler.h"
+
+class CAIActor;
+class CAISoldier;
+class CAISquad;
+class CAITeam;
+class CBitStream;
+class CGameObject;
+struct VornCamera;
+
+class CAIManager {
+ public:
+  static constexpr int kUnitArraySize = 128;
+
+  static CAIManager& Get();
+
+  // Whole-world snapshot share: the team table, the action table, then the
+  // unassigned unit list (emptied first when read). False when a read is
+  // refused.
+  bool Serialize(CBitStream& stream, int pass);
+  // The frame step: nothing while the kill cam plays; otherwise the action
+  // table's step, then every squad (and its teams) and every unassigned
+  // actor in three passes (strength reset, update, strength change), then
+  // the unit arrays.
+  void Update(float step_seconds);
+  // Draws the actors' debug shapes.
+  void DrawDebug(const VornCamera* camera);
+  // The level end: the action table torn down, every squad and team
+  // deleted, the unit lists emptied.
+  void TeardownLevel();
+  void ResetForLevel();
+  // The level start: one squad per faction, with the faction's position in
+  // the faction list as its side.
+  void SetupLevel();
+  void SetUpLevel() { SetupLevel(); }
+  // Exclusive-or of the unassigned actors' and the squads' checksums; a
+  // synchronisation value.
+  uint32_t ComputeChecksum() const;
+
+  // Look-ups (null or 0 when nothing matches).
+  CAISquad* FindSquadByName(uint32_t name_hash) const;
+  CAITeam* FindTeamByName(uint32_t name_hash) const;
+  CAIActor* FindActorByName(uint32_t name_hash) const;
+  // Every unit whose actor is a soldier: the unassigned units, then each
+  // squad's teams' members; at most `maximum`.
+  int GetSoldierUnits(CGameObject** units, int maximum) const;
+  // Every unassigned unit whose actor is a vehicle; at most `maximum`.
+  int GetVehicleUnits(CGameObject** units, int maximum) const;
+  // Every team handle of every squad, in squad order; at most `maximum`.
+  int GetTeamHandles(uint32_t* handles, int maximum) const;
+  const std::vector<CGameObject*>& SoldierUnitArray() const { return soldier_units_; }
+  const std::vector<CGameObject*>& VehicleUnitArray() const { return vehicle_units_; }
+
+  // A fire team with its buddy teams (when both names are given) in the
+  // squad (the "DEFAULT" squad when none is given, made when there is none),
+  // initialised with the side. Null when the table has no room.
+  CAITeam* CreateTeam(uint32_t side, uint32_t team_name, uint32_t first_buddy_name,
+                      uint32_t second_buddy_name, CAISquad* squad);
+  // Puts the soldier into the team of that name, making the team in the
+  // squad of the soldier's faction when it is missing. Team name 0 hands
+  // the soldier back to the unassigned units. With `assign_slot` the soldier
+  // takes the next free role (4, 3, 2, 1, then 0).
+  void AddSoldierToTeam(CAISoldier* soldier, uint32_t team_name, bool assign_slot, bool shift_slots,
+                        bool with_buddy_teams);
+  // Destroys a fire team with its buddy teams.
+  void DestroyTeam(CAITeam* team);
+  void AddUnassignedUnit(CGameObject* unit);
+  void RemoveUnassignedUnit(const CGameObject* unit);
+  const CList<CGameObject*>& UnassignedUnits() const { return unassigned_; }
+  const CList<CAISquad*>& Squads() const { return squads_; }
+
+  // The sender id of every message the AI sends.
+  uint32_t GetListenerId() const { return listener_id_; }
+  uint32_t MessageReceiverId() const { return listener_id_; }
+  // The listener group: the listener ids that hear the AI's broadcasts (the
+  // script manager and its scripts). They are the forward list of the
+  // manager's listener, so a message addressed to the manager that it has no
+  // handler for goes on to them, in the order they joined.
+  void AddListener(uint32_t id);
+  void RemoveListener(uint32_t id);
+  bool HasListener(uint32_t id) const;
+  const std::vector<uint32_t>& Listeners() const { return listener_.ForwardList(); }
+
+  // Handles an actions-cancelled message posted by an actor.
+  int OnActionsCancelled(CMessage& message);
+  uint32_t actions_cancelled = 0;  // such messages received
+
+  CTeamTable team_table;
+  uint32_t updates = 0;  // frame steps that ran
+
+ private:
+  CAIManager();
+  template <class Visit>
+  void ForEachStepped(Visit visit);
+
+  uint32_t listener_id_ = 0;
+  CMessageListener listener_;
+  TMessageHandler<CAIManager> cancelled_handler_;
+  CList<CGameObject*> unassigned_;
+  CList<CAISquad*> squads_;
+  std::vector<CGameObject*> soldier_units_;
+  std::vector<CGameObject*> vehicle_units_;
+};
+
+// A read of the AI's saved state met a value it cannot take; the load that
+// reads it must be refused. The reason goes to the log.
+void NoteAILoadFault(const char* what);
+// True when a fault was noted since the last call; clears it.
+bool TakeAILoadFault();
+
+// Lists the used slots of the action table on the console ("AI.Actions").
+void PrintActionTable();

@@ -1,0 +1,43 @@
+#include "ai/ai_messages.h"
+
+#include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
+#include "core/messages/message_dispatcher.h"
+
+const CMessageType& AIActionsCancelledType() {
+  static const CMessageType type("ActionsCancelledMessage", sizeof(AIActionsCancelledMessage));
+  return type;
+}
+
+const CMessageType& UnitEventType() {
+  static const CMessageType type("UnitEventMessage", sizeof(UnitEventMessage));
+  return type;
+}
+
+namespace {
+// The types exist from start-up, so their ids are handed out in the fixed
+// order whatever runs first.
+const CMessageType& g_actions_cancelled_type = AIActionsCancelledType();
+const CMessageType& g_unit_event_type = UnitEventType();
+}  // namespace
+
+void PostActionsCancelled(const CAIActor& actor) {
+  AIActionsCancelledMessage message;
+  message.typeId = g_actions_cancelled_type.Id();
+  message.sender = CAIManager::Get().GetListenerId();
+  message.receiver = message.sender;
+  message.actor = actor.unique_id;
+  CMessageDispatcher& dispatcher = CMessageDispatcher::Get();
+  if (dispatcher.IsInitialised()) dispatcher.Post(message);
+}
+
+int SendUnitEventMessage(UnitEventPayload& payload, uint32_t sender, uint32_t receiver) {
+  UnitEventMessage message;
+  message.typeId = g_unit_event_type.Id();
+  message.sender = sender;
+  message.receiver = receiver;
+  message.payload = payload;
+  const int status = CMessageDispatcher::Get().Dispatch(message);
+  payload = message.payload;
+  return status;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Messages that the AI sends through the dispatcher. Payloads carry actors
+// by unique id, never by pointer, since a posted message is delivered later.
+#include <cstdint>
+
+#include "core/messages/message.h"
+#include "core/messages/message_type.h"
+
+class CAIActor;
+
+// An actor's actions were cancelled: posted by CAIActor::CancelActions from
+// the AI manager's listener to itself.
+struct AIActionsCancelledMessage : CMessage {
+  uint32_t actor = 0;  // the actor's unique id
+};
+static_assert(sizeof(AIActionsCancelledMessage) == 32, "the size the message type table gives the type");
+const CMessageType& AIActionsCancelledType();
+
+// A unit event, delivered at once; the receiver may answer in the payload,
+// which the sender gets back.
+struct UnitEventPayload {
+  uint32_t word0 = 0;
+  uint32_t word1 = 0;
+  uint8_t byte2 = 0;
+  uint32_t word3 = 0;
+  uint8_t byte4 = 0;
+  uint32_t word5 = 0;
+};
+struct UnitEventMessage : CMessage {
+  UnitEventPayload payload;
+};
+static_assert(sizeof(UnitEventMessage) == 52, "the size the message type table gives the type");
+const CMessageType& UnitEventType();
+
+// Posts the actions-cancelled message of the actor.
+void PostActionsCancelled(const CAIActor& actor);
+// Delivers a unit event at once and copies the payload back from the
+// message; answers the delivery status.
+int SendUnitEventMessage(UnitEventPayload& payload, uint32_t sender, uint32_t receiver);

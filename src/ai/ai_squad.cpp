@@ -1,0 +1,80 @@
+#include "ai/ai_squad.h"
+
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_stream.h"
+#include "ai/ai_team.h"
+#include "core/serial/bit_stream.h"
+#include "core/text/crc_string.h"
+
+namespace {
+
+constexpr uint32_t kNullBuddyTeam = CrcStringConst("NULLBuddyTeam");
+
+}  // namespace
+
+template <class Visit>
+void CAISquad::ForEachTeam(Visit visit) const {
+  for (uint32_t handle : team_handles) {
+    if (CAITeam* team = CActorHandle::Resolve(handle)) visit(team);
+  }
+}
+
+void CAISquad::AddTeamHandle(uint32_t handle) {
+  if (team_handles.Find(handle) == nullptr) team_handles.PushBack(handle);
+  if (CAITeam* team = CActorHandle::Resolve(handle)) team->SetSquad(this);
+}
+
+void CAISquad::Update(float dt) {
+  CAIActor::Update(dt);
+  for (CListNode<uint32_t>* node = team_handles.Head(); node != nullptr;) {
+    CListNode<uint32_t>* next = node->next;
+    CAITeam* team = CActorHandle::Resolve(node->value);
+    if (team == nullptr || team->name_hash == kNullBuddyTeam) {
+      team_handles.RemoveNode(node);
+      node = next;
+      continue;
+    }
+    if (team->GetFireTeam()->CountMembers(true) > 0) team->Update(dt);
+    if (team->GetFireTeam()->CountMembers(true) == 0) {
+      CAIManager::Get().DestroyTeam(team);
+      team_handles.RemoveNode(node);
+    }
+    node = next;
+  }
+}
+
+void CAISquad::ClearStrengthChange() {
+  CAIActor::ClearStrengthChange();
+  ForEachTeam([](CAITeam* team) { team->ClearStrengthChange(); });
+}
+
+void CAISquad::ApplyStrengthChange() {
+  CAIActor::ApplyStrengthChange();
+  ForEachTeam([](CAITeam* team) { team->ApplyStrengthChange(); });
+}
+
+uint32_t CAISquad::GetSyncChecksum() const {
+  uint32_t sum = CAIActor::GetSyncChecksum();
+  ForEachTeam([&](CAITeam* team) { sum ^= team->GetSyncChecksum(); });
+  return sum;
+}
+
+bool CAISquad::SerializeActor(CBitStream& stream, int pass) {
+  if (pass == 2) {
+    stream.WriteBits(static_cast<uint32_t>(team_handles.Count()), 32);
+    for (uint32_t handle : team_handles) CActorHandle::Write(stream, handle);
+  } else if (pass == 3) {
+    team_handles.Clear();
+    const uint32_t count = stream.ReadBits(32);
+    // Each handle takes at least its presence bit; no squad names more teams
+    // than the table holds.
+    if (count > 256 || count > StreamBitsLeft(stream)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t handle = 0;
+      CActorHandle::Read(stream, handle);
+      team_handles.PushBack(handle);
+    }
+  }
+  return CAIActor::SerializeActor(stream, pass);
+}

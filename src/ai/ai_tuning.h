@@ -1,0 +1,122 @@
+#pragma once
+// The AI tuning block: the values of "ai.ini", section "[AI]", read at every
+// level initialisation and then post-processed into the forms the AI
+// compares against (radians, cosines, a square, scaled times). Every AI
+// module reads it by key.
+#include <cstdint>
+
+// The keys, in the order they are read and stored.
+enum AITuningKey : int {
+  kAITuningMoveFormationMinDistForHandSignal,
+  kAITuningCellmapWallOrderThreshold,
+  kAITuningCellmapCornerOrderThreshold,
+  kAITuningCellmapCollinearWallThreshold,
+  kAITuningCellmapWallLengthCornerThreshold,
+  kAITuningCellmapSameWallDeltaThreshold,
+  kAITuningCellmapNoOrderLength,
+  kAITuningFormationMinRoomCornerAngle,
+  kAITuningFormationPosSearchResolution,
+  kAITuningFormationEdgeSelectionSnapDistance,
+  kAITuningFormationLineFormationSpacing,
+  kAITuningScanningScanTime,
+  kAITuningScanningIdleTime,
+  kAITuningScanningScanTimeVariation,
+  kAITuningScanningIdleTimeVariation,
+  kAITuningScanningYScanAngle,
+  kAITuningScanningGunScanFrequency,
+  kAITuningScanningMaxScanAngle,
+  kAITuningScanningMinDistanceToScanAway,
+  kAITuningScanningLeftSoldierTanWidth,
+  kAITuningScanningRightSoldierTanWidth,
+  kAITuningScanningFrontGazeConeDot,
+  kAITuningScanningFovDot,
+  kAITuningScanningFovDistance,
+  kAITuningStackMaxDistance,
+  kAITuningMovementShortDistance,
+  kAITuningMovementMediumDistance,
+  kAITuningMovementLongDistance,
+  kAITuningThreatTimeToTrackLostTarget,
+  kAITuningPointFirePotshotTime,
+  kAITuningProneFireFrontArcDot,
+  kAITuningPointFireShotDecayTime,
+  kAITuningPointFireFireZoneLen,
+  kAITuningCornerFireThreshDot,
+  kAITuningTakeCoverSearchDistance,
+  kAITuningXpLazyTime,
+  kAITuningVoSecondGuyTeamSpeakChance,
+  kAITuningVoThirdGuyTeamSpeakChance,
+  kAITuningVoStressDecay,
+  kAITuningVoStressPanicLevel,
+  kAITuningVoStressUnderFireLevel,
+  kAITuningVoStressPanicActionChance,
+  kAITuningVoStressBulletDetected,
+  kAITuningVoStressTeamInjury,
+  kAITuningVoStressTeamDeath,
+  kAITuningVoStressLowAmmo,
+  kAITuningVoStressOutOfAmmo,
+  kAITuningVoStressEnemyDown,
+  kAITuningVoStressExplosion,
+  kAITuningBoredTime,
+  kAITuningDeadNoticeRadiusSq,
+  kAITuningRecoveryReloadChance,
+  kAITuningTacticalReloadTime,
+  kAITuningGrpEliteGuts,
+  kAITuningGrpEliteOffGutsMod,
+  kAITuningGrpEliteGrenDetect,
+  kAITuningGrpEliteDeathDetect,
+  kAITuningGrpEliteGrenThrowRange,
+  kAITuningGrpEliteFlankedDelay,
+  kAITuningGrpRegularGuts,
+  kAITuningGrpRegularOffGutsMod,
+  kAITuningGrpRegularGrenDetect,
+  kAITuningGrpRegularDeathDetect,
+  kAITuningGrpRegularGrenThrowRange,
+  kAITuningGrpRegularFlankedDelay,
+  kAITuningGrpRookieGuts,
+  kAITuningGrpRookieOffGutsMod,
+  kAITuningGrpRookieGrenDetect,
+  kAITuningGrpRookieDeathDetect,
+  kAITuningGrpRookieGrenThrowRange,
+  kAITuningGrpRookieFlankedDelay,
+  kAITuningGrpMpGuts,
+  kAITuningGrpMpOffGutsMod,
+  kAITuningGrpMpFlankedDelay,
+  kAITuningGrpOfficerGuts,
+  kAITuningGrpOfficerGrenDetect,
+  kAITuningKeyCount,
+};
+
+class CAITuning {
+ public:
+  static CAITuning& Get();
+
+  // Reads every key from the named file (opened from the mounted packages or
+  // the disc); a key that is missing or unreadable takes its default. A file
+  // that cannot be opened leaves the block as it is and answers false.
+  bool Load(const char* file_name);
+  bool Read(const char* file_name);
+  // The conversions of the loaded values (see the .cpp).
+  void PostProcess();
+  void PostScale() { PostProcess(); }
+  // Every key at its default, before post-processing.
+  void SetDefaults();
+
+  // The value of a float key.
+  float Float(AITuningKey key) const { return values_[key]; }
+  // The value of one of the three integer keys (16 bits each).
+  int16_t Int(AITuningKey key) const { return static_cast<int16_t>(values_[key]); }
+  // The cosine of SCANNING_MAXSCANANGLE, written by the post-processing.
+  float MaxScanAngleCos() const { return max_scan_angle_cos_; }
+  // The key's text, as it stands in the file.
+  static const char* KeyName(AITuningKey key);
+
+  // Set once a load found the file.
+  uint8_t read = 0;
+
+ private:
+  // The defaults, converted: what a level without "ai.ini" would run on.
+  CAITuning();
+  void Convert();
+  float values_[kAITuningKeyCount] = {};
+  float max_scan_angle_cos_ = 0.0f;
+};

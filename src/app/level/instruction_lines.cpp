@@ -1,0 +1,18 @@
+#include "app/level/instruction_lines.h"
+
+#include <sstream>
+
+std::vector<std::string> InstructionWords(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  if (!words.empty() && words[0][0] == '#') words.clear();
+  return words;
+}
+
+std::string JoinWords(const std::vector<std::string>& words, size_t first) {
+  std::string joined;
+  for (size_t i = first; i < words.size(); ++i) joined += (i > first ? " " : "") + words[i];
+  return joined;
+}

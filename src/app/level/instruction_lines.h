@@ -1,0 +1,12 @@
+#pragma once
+// The line form of the data sources that the data tools read: one
+// instruction a line, words separated by white space, '#' starting a comment
+// line.
+#include <string>
+#include <vector>
+
+// The words of one line (a carriage return at its end is dropped); empty for
+// a blank or comment line.
+std::vector<std::string> InstructionWords(std::string line);
+// The words from `first` on, joined by single spaces.
+std::string JoinWords(const std::vector<std::string>& words, size_t first);

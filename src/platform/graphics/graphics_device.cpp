@@ -1,0 +1,41 @@
+#include "platform/graphics/graphics_device.h"
+
+#include <cstdio>
+
+#include "platform/graphics/headless_graphics_device.h"
+#include "platform/service_slot.h"
+
+namespace platform {
+
+GammaRamp GammaRamp::Identity() {
+  GammaRamp ramp;
+  for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = static_cast<uint8_t>(i);
+  return ramp;
+}
+
+std::string DescribeGraphicsDevice(const IGraphicsDevice& device) {
+  const PresentParams& params = device.Params();
+  auto name = [](uint32_t format) {
+    const FormatInfo* info = FindFormatInfo(format);
+    return info ? info->name : "none";
+  };
+  char text[200];
+  std::snprintf(
+      text, sizeof text, "%s, %u x %u, back buffer %s (0x%02X), depth %s (0x%02X), %zu texture formats",
+      device.BackendName(), params.width, params.height, name(params.back_format), params.back_format,
+      params.depth_format ? name(params.depth_format) : "none", params.depth_format, KnownFormatCount());
+  return text;
+}
+
+namespace {
+ServiceSlot<IGraphicsDevice>& Slot() {
+  static HeadlessGraphicsDevice device;
+  static ServiceSlot<IGraphicsDevice> slot(&device);
+  return slot;
+}
+}  // namespace
+
+IGraphicsDevice& GraphicsDevice() { return Slot().Get(); }
+IGraphicsDevice* SetGraphicsDevice(IGraphicsDevice* backend) { return Slot().Set(backend); }
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+// Program ids: the numbers that name a vertex program or a pixel program to
+// a graphics backend, which keeps the implementation of each. The shader
+// tables' programs take their slot's number in their range; programs that
+// other subsystems bring take ids in the ranges of their own.
+#include <cstdint>
+
+namespace shader_program {
+
+// Vertex programs of the vertex-program table: base + vertex slot.
+inline constexpr uint32_t kVertexTableBase = 0x00010000u;
+// Pixel programs of the pixel-definition table: base + pixel slot.
+inline constexpr uint32_t kPixelTableBase = 0x00020000u;
+// Vertex programs of pre-created shaders whose vertex slot the table leaves
+// empty: base + vertex slot.
+inline constexpr uint32_t kVertexExtraBase = 0x00030000u;
+// Programs that other subsystems bring (fonts, screen effects, sky, ...):
+// each owner numbers its own from these bases.
+inline constexpr uint32_t kOwnVertexBase = 0x00100000u;
+inline constexpr uint32_t kOwnPixelBase = 0x00200000u;
+
+constexpr uint32_t VertexTableProgram(uint32_t slot) { return kVertexTableBase + slot; }
+constexpr uint32_t PixelTableProgram(uint32_t slot) { return kPixelTableBase + slot; }
+constexpr uint32_t VertexExtraProgram(uint32_t slot) { return kVertexExtraBase + slot; }
+
+}  // namespace shader_program

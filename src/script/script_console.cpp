@@ -1,0 +1,95 @@
+#include "script/script_console.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/debug/console.h"
+#include "core/text/crc_string.h"
+#include "script/expression.h"
+#include "script/manual_trigger.h"
+#include "script/script.h"
+#include "script/script_manager.h"
+#include "script/script_registries.h"
+
+namespace {
+
+const char* ClassName(uint32_t type_hash) {
+  const char* name = ExpressionClassName(type_hash);
+  return name != nullptr ? name : "?";
+}
+
+void ListExpressions(CConsole& console, uint32_t) {
+  const CScriptManager& manager = CScriptManager::Get();
+  const auto& expressions = manager.Expressions();
+  console.Print("%zu expressions, %zu active, %zu event expressions", expressions.size(),
+                manager.ActiveExpressions().size(), manager.EventExpressions().size());
+  for (size_t i = 0; i < expressions.size(); ++i) {
+    const CExpression* e = expressions[i];
+    console.Print("%3zu id %u %s value %d active %d latched %d evaluated %d refs %d watchers %d", i,
+                  CSerializable::GetId(e), ClassName(e->GetType()), e->GetValue() ? 1 : 0,
+                  e->IsActive() ? 1 : 0, e->IsLatched() ? 1 : 0, e->IsEvaluated() ? 1 : 0, e->RefCount(),
+                  e->WatcherCount());
+  }
+}
+
+void ListManualTriggers(CConsole& console, uint32_t) {
+  console.Print("%d named manual triggers", CManualTrigger::NamedCount());
+  CManualTrigger::ForEachNamed([&console](const CManualTrigger& trigger) {
+    console.Print("0x%08X value %d active %d latched %d unit %u", trigger.NameHash(),
+                  trigger.GetValue() ? 1 : 0, trigger.IsActive() ? 1 : 0, trigger.IsLatched() ? 1 : 0,
+                  trigger.ExtraWord());
+  });
+}
+
+void ListCallbacks(CConsole& console, uint32_t) {
+  const CScriptManager& manager = CScriptManager::Get();
+  console.Print("%zu pending callbacks", manager.PendingCallbackCount());
+  for (const CPendingCallback* record : manager.PendingCallbacks()) {
+    const CScriptCallback* callback = record->bound.Callback();
+    console.Print("%s on script %d: delay %g elapsed %g new %d cancelled %d",
+                  callback != nullptr && callback->name != nullptr ? callback->name : "?",
+                  record->bound.ScriptId(), static_cast<double>(record->delay),
+                  static_cast<double>(record->elapsed), record->is_new, record->cancelled);
+  }
+}
+
+void SetTrigger(CConsole& console, uint32_t) {
+  std::string name;
+  if (!console.GetArgString(1, name)) {
+    console.Print("usage: Trigger.Set NAME [VALUE]");
+    return;
+  }
+  bool value = true;
+  if (console.GetArgCount() > 2) console.GetArgBool(2, value);
+  const uint32_t hash = ScriptConsoleNameHash(name.c_str());
+  // A level's "Manual" record makes its trigger when first asked for.
+  if (CManualTrigger::FindByName(hash) == nullptr) CScriptManager::Get().GetTrigger(hash);
+  if (CManualTrigger::SetByName(hash, value, 0)) {
+    console.Print("manual trigger %s (0x%08X) set to %s", name.c_str(), hash, value ? "true" : "false");
+  } else {
+    console.Print("no manual trigger named %s (0x%08X)", name.c_str(), hash);
+  }
+}
+
+}  // namespace
+
+uint32_t ScriptConsoleNameHash(const char* text) {
+  if (text != nullptr && std::strlen(text) == 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text + 2, &end, 16);
+    if (end != nullptr && *end == '\0') return static_cast<uint32_t>(value);
+  }
+  return CrcString(0, text);
+}
+
+void RegisterScriptConsoleCommands() {
+  CConsole& console = CConsole::Get();
+  CConsole::RegisterCommand("Script.Expressions", "lists the mission script's expressions", console,
+                            ListExpressions);
+  CConsole::RegisterCommand("Script.ManualTriggers", "lists the named manual triggers", console,
+                            ListManualTriggers);
+  CConsole::RegisterCommand("Script.Callbacks", "lists the pending member callbacks", console, ListCallbacks);
+  CConsole::RegisterCommand("Trigger.Set", "sets a manual trigger by name: Trigger.Set NAME [VALUE]", console,
+                            SetTrigger);
+}

@@ -1,0 +1,137 @@
+// The script manager's member-callback services and the pending-callback step.
+#include <algorithm>
+
+#include "core/debug/log.h"
+#include "script/expression.h"
+#include "script/script.h"
+#include "script/script_manager.h"
+#include "script/script_registries.h"
+
+const CScriptCallback* CScriptManager::FindCallback(uint32_t name_hash) {
+  return FindScriptCallback(name_hash);
+}
+
+CPendingCallback* CScriptManager::ScheduleCallback(CScript* object, uint32_t name_hash,
+                                                   const CTrigger& trigger, float delay) {
+  const CScriptCallback* callback = FindCallback(name_hash);
+  if (trigger.IsEmpty()) return nullptr;
+  if (callback == nullptr) {
+    LOG_WARN("script", "callback 0x%08X is not registered; nothing scheduled", name_hash);
+    return nullptr;
+  }
+  if (object == nullptr || object->ScriptId() < 0) {
+    LOG_WARN("script", "callback %s scheduled on a script without an id; nothing scheduled", callback->name);
+    return nullptr;
+  }
+  auto* record = new CPendingCallback(CBoundScriptCallback(callback, object), trigger.Get(), delay);
+  pending_.push_back(record);
+  return record;
+}
+
+CPendingCallback* CScriptManager::FindPendingCallback(const CScript* object, const CScriptCallback* callback,
+                                                      bool include_cancelled) const {
+  for (CPendingCallback* record : pending_) {
+    if (record->cancelled != 0 && !include_cancelled) continue;
+    if (record->bound.IsSame(object, callback)) return record;
+  }
+  return nullptr;
+}
+
+CPendingCallback* CScriptManager::NextPendingCallbackOf(const CPendingCallback* after,
+                                                        const CScript* object) const {
+  auto it = pending_.begin();
+  if (after != nullptr) {
+    it = std::find(pending_.begin(), pending_.end(), after);
+    if (it == pending_.end()) return nullptr;
+    ++it;
+  }
+  for (; it != pending_.end(); ++it)
+    if ((*it)->bound.IsBoundTo(object)) return *it;
+  return nullptr;
+}
+
+bool CScriptManager::CancelCallback(const CScript* object, uint32_t name_hash, bool all) {
+  const CScriptCallback* callback = FindCallback(name_hash);
+  if (callback == nullptr) return false;
+  bool marked = false;
+  for (CPendingCallback* record : pending_) {
+    if (record->cancelled != 0 || !record->bound.IsSame(object, callback)) continue;
+    record->cancelled = 1;
+    marked = true;
+    if (!all) break;
+  }
+  return marked;
+}
+
+void CScriptManager::CancelEntriesFor(const CScript* object) {
+  for (CPendingCallback* record : pending_)
+    if (record->bound.IsBoundTo(object)) record->cancelled = 1;
+}
+
+void CScriptManager::ReplaceCallbackExpression(CExpression* old_expression, CExpression* replacement) {
+  if (old_expression == nullptr || replacement == nullptr || old_expression == replacement) return;
+  for (CPendingCallback* record : pending_) record->ReplaceExpression(old_expression, replacement);
+}
+
+void CScriptManager::RemoveCancelledCallbacks() {
+  // The step's walk removes them itself; a callback must not unlink records
+  // under it.
+  if (stepping_callbacks_) return;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    CPendingCallback* record = *it;
+    if (record->cancelled != 0 && record->is_new == 0) {
+      it = pending_.erase(it);
+      delete record;
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool CPendingCallback::Step(float step_seconds) {
+  if (cancelled != 0) return false;
+  if (is_new != 0) {
+    is_new = 0;
+    return true;
+  }
+  if (trigger == nullptr || !trigger->IsActive()) return true;
+  if (trigger->IsTrue() || elapsed > 0.0f) elapsed += step_seconds;
+  if (!(elapsed > delay)) return true;
+  elapsed = 0.0f;
+  CScriptManager& manager = CScriptManager::Get();
+  manager.current_expression_ = trigger;
+  manager.current_pending_ = this;
+  ++manager.last_calls_;
+  // A call whose script is gone is not made, and the record goes.
+  return bound.Invoke();
+}
+
+void CScriptManager::StepPendingCallbacks(float step_seconds) {
+  last_calls_ = 0;
+  stepping_callbacks_ = true;
+  // Records appended by the callbacks are reached in the same walk: the
+  // cursor moves on only after the record was handled.
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    CPendingCallback* record = *it;
+    const bool keep = record->Step(step_seconds);
+    if (keep) {
+      ++it;
+      continue;
+    }
+    it = pending_.erase(it);
+    delete record;
+  }
+  stepping_callbacks_ = false;
+  current_expression_ = nullptr;
+  current_pending_ = nullptr;
+}
+
+uint32_t CScriptManager::ComputeSyncChecksum() const {
+  uint32_t sum = static_cast<uint32_t>(pending_.size());
+  uint32_t index = 0;
+  for (const CPendingCallback* record : pending_) sum ^= record->Checksum() ^ index++;
+  sum ^= static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(expressions_.size())));
+  for (const CExpression* expression : expressions_)
+    sum ^= expression->GetType() ^ expression->GetChecksum() ^ index++;
+  return sum;
+}

@@ -1,0 +1,15 @@
+#include "script/script_messages.h"
+
+const CMessageType kHealthStateMessageType("HealthStateMessage", sizeof(CHealthStateMessage));
+const CMessageType kPickupEventMessageType("UnitPickedUpMessage", sizeof(CPickupEventMessage));
+const CMessageType kAIUnitEventMessageType("AIUnitEventMessage", sizeof(CAIUnitEventMessage));
+const CMessageType kActionFinishedMessageType("AITeamMessage", sizeof(CActionFinishedMessage));
+const CMessageType kUnitRegisteredMessageType("UnitRegisteredMessage", sizeof(CUnitRegisteredMessage));
+const CMessageType kUnitRemovedMessageType("UnitRemovedMessage", sizeof(CUnitRemovedMessage));
+const CMessageType kGrenadeThrownMessageType("GrenadeThrownMessage", sizeof(CGrenadeThrownMessage));
+const CMessageType kManualTriggerMessageType("ScriptEventMessage", sizeof(CManualTriggerMessage));
+const CMessageType kStopCinematicMessageType("StopCinematicEventMessage", sizeof(CStopCinematicMessage));
+const CMessageType kScriptQueryMessageType("ScriptObjectQueryMessage", sizeof(CScriptQueryMessage));
+const CMessageType kScriptReservedMessageType("ScriptWordMessage", sizeof(CScriptReservedMessage));
+const CMessageType kScriptSixthHookMessageType("ScriptRecordMessage", sizeof(CScriptSixthHookMessage));
+const CMessageType kUnitReportMessageType("AIUnitReportMessage", sizeof(CUnitReportMessage));

@@ -1,0 +1,174 @@
+// The AI in the program's own path: start-up, the front end, the sample
+// level "outpost" through the real package request, a snapshot of the level
+// read into a fresh load of it.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "ai/actions/ai_action_manager.h"
+#include "ai/actions/soldier_actions.h"
+#include "ai/actions/team_actions.h"
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_squad.h"
+#include "ai/ai_team.h"
+#include "app/class_table.h"
+#include "app/level/sample_level_driver.h"
+#include "app/world_snapshot.h"
+#include "core/debug/console.h"
+#include "core/debug/log.h"
+#include "core/debug/stand_in.h"
+#include "core/memory/mem_alloc.h"
+#include "core/serial/bit_buffer.h"
+#include "world/game_object.h"
+
+namespace {
+
+constexpr uint32_t kAllies = CrcStringConst("Allies");
+constexpr uint32_t kAxis = CrcStringConst("Axis");
+constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+
+class AISampleLevelTest : public SampleLevelDriverTest {
+ protected:
+  void SetUp() override {
+    SampleLevelDriverTest::SetUp();
+    // Each stand-in says so once per run; this run is the test's.
+    ClearStandInsNoted();
+    kept_level_ = GetLogLevel();
+    SetLogLevel(LogLevel::Debug);
+    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
+      log_.push_back(std::string(category) + ": " + text);
+    });
+  }
+  void TearDown() override {
+    SetLogSink(nullptr);
+    SetLogLevel(kept_level_);
+    SampleLevelDriverTest::TearDown();
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : log_) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  // A soldier of the Allies placed as the level places its objects: its unit
+  // and its AI actor, flagged as level objects.
+  CAISoldier* PlaceSoldier() {
+    auto* unit = new (MemAlloc(sizeof(CGameObject))) CGameObject;
+    unit->faction_hash = kAllies;
+    unit->SetPosition(Vector3{4, 0, 2});
+    auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());
+    soldier->SetUnit(unit);
+    soldier->Init(CAIManager::Get().FindSquadByName(kAllies)->side);
+    CSerializable::SetFlag(unit, true);
+    CSerializable::SetFlag(soldier, true);
+    return soldier;
+  }
+
+  std::vector<std::string> log_;
+  LogLevel kept_level_ = LogLevel::Info;
+};
+
+TEST_F(AISampleLevelTest, EnteringTheSampleLevelResetsTheActionTableAndMakesASquadPerFaction) {
+  StartUp();
+  log_.clear();
+  EnterGame("outpost");
+  EXPECT_TRUE(Logged("ai: action table reset for the level: 53 action classes registered"));
+  EXPECT_TRUE(Logged("stand-in: CAIThreatList::Update"));
+  const CAIManager& ai = CAIManager::Get();
+  ASSERT_EQ(ai.Squads().Count(), 2);
+  // The squads stand in reverse faction order, each with its faction's place.
+  EXPECT_EQ(ai.Squads().Head()->value->name_hash, kAxis);
+  EXPECT_EQ(ai.FindSquadByName(kAllies)->side, 0);
+  EXPECT_EQ(ai.FindSquadByName(kAxis)->side, 1);
+  const uint32_t steps = ai.updates;
+  Frame(33);
+  Frame(33);
+  EXPECT_EQ(ai.updates, steps + 2);
+  ReturnToShell();
+  EXPECT_TRUE(ai.Squads().IsEmpty());
+  Quit();
+}
+
+TEST_F(AISampleLevelTest, ASnapshotWithATeamAndRunningActionsReadsIntoAFreshLevelWithTheSameChecksum) {
+  StartUp();
+  EnterGame("outpost");
+  CAISoldier* soldier = PlaceSoldier();
+  CAIManager::Get().AddSoldierToTeam(soldier, kAlpha, true, false, true);
+  CAITeam* team = CAIManager::Get().FindTeamByName(kAlpha);
+  ASSERT_NE(team, nullptr);
+  CAITeamTurnActionRequest turn(team, Vector3{1, 0, 0});
+  const CAIActionHandle turn_handle = CAITeamTurnAction::Queue(turn);
+  ASSERT_EQ(team->AddAction(turn_handle, kChannelKindCode, nullptr, false), 0);
+  CAIActionHandle move_handle;
+  {
+    // The request's points live in the level's memory: it goes before the level.
+    AIPointList points;
+    points.PushBack(AIPoint{5, 0, 5});
+    CAISoldierMoveActionRequest move(soldier, Vector3{0, 0, 1}, points, 1, 0, nullptr, 0);
+    move_handle = CAISoldierMoveAction::Queue(move);
+  }
+  ASSERT_EQ(
+      soldier->AddAction(move_handle, kChannelKindCode, CAIActionManager::Get().Find(turn_handle), false), 0);
+  for (int frame = 0; frame < 5; ++frame) Frame(33);
+  ASSERT_NE(CAIActionManager::Get().Find(turn_handle), nullptr);
+  EXPECT_TRUE(CAIActionManager::Get().Find(move_handle)->HasFlag(kActionStarted));
+  EXPECT_TRUE(Logged("stand-in: CAITeamTurnAction::Start"));
+  const uint32_t checksum = CAIManager::Get().ComputeChecksum();
+
+  // The bytes outlive the level's memory.
+  std::vector<uint8_t> bytes(64 * 1024);
+  CBitBuffer snapshot(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(SaveWorldSnapshot(snapshot, CClassTable::Get()));
+  ReturnToShell();
+  EnterGame("outpost");
+  PlaceSoldier();
+  const uint32_t fresh = CAIManager::Get().ComputeChecksum();
+  EXPECT_NE(fresh, checksum);
+  ASSERT_TRUE(snapshot.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(snapshot, CClassTable::Get())) << [this] {
+    std::string all;
+    for (const std::string& line : log_) all += line + "\n";
+    return all;
+  }();
+  EXPECT_EQ(CAIManager::Get().ComputeChecksum(), checksum);
+  CAITeam* read_team = CAIManager::Get().FindTeamByName(kAlpha);
+  ASSERT_NE(read_team, nullptr);
+  EXPECT_EQ(read_team->CountMembers(false), 1);
+  auto* read_move = dynamic_cast<CAISoldierMoveAction*>(CAIActionManager::Get().Find(move_handle));
+  ASSERT_NE(read_move, nullptr);
+  EXPECT_EQ(read_move->parent, turn_handle);
+  EXPECT_EQ(read_move->GetRequest().points.Count(), 1);
+  // The level plays on from the loaded state.
+  Frame(33);
+  EXPECT_NE(CAIActionManager::Get().Find(turn_handle), nullptr);
+  Quit();
+}
+
+TEST_F(AISampleLevelTest, TheConsoleListsTheUsedSlotsOfTheActionTable) {
+  StartUp();
+  EnterGame("outpost");
+  CAISquad* squad = CAIManager::Get().FindSquadByName(kAllies);
+  CAITeamHaltActionRequest halt(squad);
+  const CAIActionHandle handle = CAITeamHaltAction::Queue(halt);
+  squad->AddAction(handle, kChannelKindCode, nullptr, false);
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Actions"));
+  EXPECT_TRUE(Logged("AI actions: 1 of 128 slots used, next id 3"));
+  EXPECT_TRUE(Logged("  4 CAITeamHaltAction"));
+  EXPECT_TRUE(Logged("id 2 flags 001 holders 1"));
+
+  // A cancel ends the action and tells the AI manager through the dispatcher.
+  const uint32_t cancelled = CAIManager::Get().actions_cancelled;
+  ASSERT_TRUE(squad->CancelActions(true, nullptr, false, 0, kFinishInterrupted));
+  EXPECT_TRUE(CAIActionManager::Get().Find(handle)->IsFinished());
+  Frame(33);
+  EXPECT_EQ(CAIManager::Get().actions_cancelled, cancelled + 1);
+  Quit();
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#pragma once
+// Shared pieces of the AI tests: a fixture that gives each test an empty
+// action table and AI manager and tears both down again, soldiers standing
+// on their own units, and a probe action class that counts its calls.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ai/actions/ai_action_class.h"
+#include "ai/actions/ai_action_manager.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "core/serial/serializable.h"
+#include "world/game_object.h"
+
+// A soldier on its own unit, initialised (active) on side 0.
+struct TestSoldier {
+  TestSoldier() {
+    soldier.SetUnit(&unit);
+    soldier.Init(0);
+  }
+  CGameObject unit;
+  CAISoldier soldier;
+};
+
+// An action class of the kind given, not registered, that counts what the
+// life cycle asks of it. `finish_on_update` ends it on its next update.
+template <int Kind>
+class TProbeAction final : public TAIAction<TProbeAction<Kind>, CAIActionRequest, Kind> {
+  using Base = TAIAction<TProbeAction<Kind>, CAIActionRequest, Kind>;
+
+ public:
+  static constexpr const char* kClassName = "TestProbeAction";
+
+  bool Start() override {
+    ++starts;
+    return start_answer && CAIAction::Start();
+  }
+  bool Update(float dt) override {
+    ++updates;
+    if (!CAIAction::Update(dt)) return false;
+    if (finish_on_update) this->Finish(kFinishNormal);
+    return true;
+  }
+  bool Finish(int interrupted) override {
+    ++finishes;
+    last_finish = interrupted;
+    return CAIAction::Finish(interrupted);
+  }
+  void Suspend() override {
+    ++suspends;
+    CAIAction::Suspend();
+  }
+  void Resume() override {
+    ++resumes;
+    CAIAction::Resume();
+  }
+  void OnChildFinished(CAIAction*, int interrupted) override {
+    ++children_finished;
+    last_child_finish = interrupted;
+  }
+
+  int starts = 0;
+  int updates = 0;
+  int finishes = 0;
+  int suspends = 0;
+  int resumes = 0;
+  int children_finished = 0;
+  int last_finish = -1;
+  int last_child_finish = -1;
+  bool start_answer = true;
+  bool finish_on_update = false;
+};
+using ProbeAction = TProbeAction<97>;
+
+class AITest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CAIManager::Get().TeardownLevel();
+    CAIActionManager::Get().ResetForLevel();
+  }
+  void TearDown() override {
+    soldiers_.clear();
+    CAIManager::Get().TeardownLevel();
+    CAIActionManager::Get().ResetForLevel();
+  }
+
+  CAIActionManager& Table() { return CAIActionManager::Get(); }
+  CAISoldier& NewSoldier() {
+    soldiers_.push_back(std::make_unique<TestSoldier>());
+    return soldiers_.back()->soldier;
+  }
+  // Queues a probe action for the actor; `local` makes it a local one.
+  template <class Probe = ProbeAction>
+  Probe* QueueProbe(CAIActor& owner, CAIActionHandle* handle = nullptr, bool local = false) {
+    CAIActionRequest request(&owner);
+    request.local = local;
+    const CAIActionHandle h = Probe::Queue(request);
+    if (handle != nullptr) *handle = h;
+    return static_cast<Probe*>(Table().Find(h));
+  }
+
+  std::vector<std::unique_ptr<TestSoldier>> soldiers_;
+};

@@ -1,0 +1,505 @@
+#include "platform/graphics/headless_graphics_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/swizzle.h"
+
+namespace platform {
+namespace {
+
+namespace f = device_format;
+
+TextureDesc Flat(uint32_t width, uint32_t height, uint32_t format, uint32_t levels = 1) {
+  return {TextureKind::kFlat, width, height, 1, levels, format, 0};
+}
+
+uint32_t DepthWordAt(HeadlessGraphicsDevice& device, uint32_t x, uint32_t y) {
+  const ResourceHandle depth = device.GetFrameSurface(FrameBuffer::kDepth);
+  const uint8_t* memory = device.ResourceMemory(depth);
+  uint32_t word = 0;
+  std::memcpy(&word, memory + size_t{y} * 2560 + size_t{x} * 4, 4);
+  device.Release(depth);
+  return word;
+}
+
+// A device with a vertex buffer of `vertices` 16-byte vertices on stream 0
+// and a fixed-function vertex format selected.
+struct DrawReady {
+  HeadlessGraphicsDevice device;
+  ResourceHandle buffer;
+  explicit DrawReady(uint32_t vertices = 6) {
+    buffer = device.CreateVertexBuffer(size_t{vertices} * 16, nullptr);
+    device.SetStreamSource(0, buffer, 0, 16);
+    device.SelectFixedFunction(0x042);
+  }
+};
+
+TEST(HeadlessGraphicsDeviceTest, AFreshDeviceHasTheDisplayAndItsBuffers) {
+  HeadlessGraphicsDevice device;
+  EXPECT_STREQ(device.BackendName(), "headless");
+  EXPECT_EQ(device.Width(), 640u);
+  EXPECT_EQ(device.Height(), 480u);
+  TextureDesc desc;
+  const ResourceHandle back = device.GetFrameSurface(FrameBuffer::kBack);
+  ASSERT_TRUE(device.GetTextureDesc(back, &desc));
+  EXPECT_EQ(desc.format, f::kLinearA8R8G8B8);
+  const ResourceHandle depth = device.GetFrameSurface(FrameBuffer::kDepth);
+  ASSERT_TRUE(device.GetTextureDesc(depth, &desc));
+  EXPECT_EQ(desc.format, f::kLinearD24S8);
+  EXPECT_EQ(device.RenderTarget(), back);
+  EXPECT_EQ(device.DepthSurface(), depth);
+  EXPECT_EQ(device.Release(back), 1u);  // the device keeps its own reference
+  EXPECT_EQ(device.Release(depth), 1u);
+  EXPECT_EQ(device.GetGammaRamp(), GammaRamp::Identity());
+  EXPECT_EQ(device.ViolationCount(), 0u);
+  EXPECT_EQ(device.CaptureFrame().size(), 640u * 480u);
+}
+
+TEST(HeadlessGraphicsDeviceTest, ClearsFillColourDepthAndStencilOfTheViewport) {
+  HeadlessGraphicsDevice device;
+  device.Clear(kClearColour | kClearDepth | kClearStencil, 0xFF102030u, 0.5f, 7);
+  device.Present();
+  std::vector<uint32_t> frame = device.CaptureFrame();
+  EXPECT_EQ(frame[0], 0xFF102030u);
+  EXPECT_EQ(frame[640 * 480 - 1], 0xFF102030u);
+  EXPECT_EQ(DepthWordAt(device, 5, 5), (0x7FFFFFu << 8) | 7u);
+
+  // Only the red channel, only inside the viewport; stencil only.
+  device.Clear(kClearColour, 0xFF102030u, 1.0f, 0);
+  device.SetViewport(10, 20, 4, 2, 0.0f, 1.0f);
+  device.Clear(kClearRed | kClearStencil, 0x00AB0000u, 1.0f, 3);
+  device.Present();
+  frame = device.CaptureFrame();
+  EXPECT_EQ(frame[20 * 640 + 10], 0xFFAB2030u);
+  EXPECT_EQ(frame[21 * 640 + 13], 0xFFAB2030u);
+  EXPECT_EQ(frame[22 * 640 + 10], 0xFF102030u);
+  EXPECT_EQ(frame[20 * 640 + 14], 0xFF102030u);
+  EXPECT_EQ(DepthWordAt(device, 10, 20), 0xFFFFFF03u & ((0x7FFFFFu << 8) | 0xFFu));
+  EXPECT_EQ(DepthWordAt(device, 0, 0), (0x7FFFFFu << 8) | 7u);
+
+  // The old whole-frame clear keeps its meaning.
+  device.SetViewport(0, 0, 640, 480, 0.0f, 1.0f);
+  device.ClearColor(0xFF00FF00u);
+  device.ClearDepthStencil();
+  device.Present();
+  EXPECT_EQ(device.CaptureFrame()[12345], 0xFF00FF00u);
+  EXPECT_EQ(DepthWordAt(device, 639, 479), 0xFFFFFF00u);
+  EXPECT_EQ(device.ViolationCount(), 0u);
+}
+
+TEST(HeadlessGraphicsDeviceTest, ClearsReachOtherTargetsEvenSwizzledOnes) {
+  HeadlessGraphicsDevice device;
+  const ResourceHandle target = device.CreateTexture(Flat(8, 8, f::kA8R8G8B8), nullptr, 0);
+  device.SetRenderTarget(target, ResourceHandle{});
+  device.SetViewport(2, 1, 3, 2, 0.0f, 1.0f);
+  device.Clear(kClearColour | kClearDepth, 0x11223344u, 1.0f, 0);  // no depth surface: nothing to clear
+  const uint32_t* texels = reinterpret_cast<const uint32_t*>(device.ResourceMemory(target));
+  const SwizzleMasks masks = MakeSwizzleMasks(8, 8, 1);
+  EXPECT_EQ(texels[SwizzledIndex(masks, 2, 1, 0)], 0x11223344u);
+  EXPECT_EQ(texels[SwizzledIndex(masks, 4, 2, 0)], 0x11223344u);
+  EXPECT_EQ(texels[SwizzledIndex(masks, 5, 2, 0)], 0u);
+  EXPECT_EQ(texels[SwizzledIndex(masks, 2, 3, 0)], 0u);
+  EXPECT_EQ(device.ViolationCount(), 0u);
+}
+
+TEST(HeadlessGraphicsDeviceTest, PresentExchangesTheMemoryOfBackAndFrontBuffers) {
+  HeadlessGraphicsDevice device;
+  const ResourceHandle back = device.GetFrameSurface(FrameBuffer::kBack);
+  const ResourceHandle front = device.GetFrameSurface(FrameBuffer::kFront);
+  uint8_t* back_memory = device.ResourceMemory(back);
+  uint8_t* front_memory = device.ResourceMemory(front);
+  device.ClearColor(0xFF0000FFu);
+  device.Present();
+  EXPECT_EQ(device.ResourceMemory(back), front_memory);
+  EXPECT_EQ(device.ResourceMemory(front), back_memory);
+  EXPECT_EQ(device.CaptureFrame()[0], 0xFF0000FFu);
+  EXPECT_EQ(device.PresentCount(), 1u);
+  // The frame surface lock hands out the front buffer once.
+  const LockedSurface surface = device.LockFrameSurface(0x80000040u);
+  ASSERT_NE(surface.pixels, nullptr);
+  EXPECT_EQ(surface.pitch, 640u);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(surface.pixels), device.ResourceMemory(front));
+  EXPECT_EQ(device.LockFrameSurface(0).pixels, nullptr);
+  surface.pixels[7] = 0xFFABCDEFu;
+  device.UnlockFrameSurface();
+  EXPECT_EQ(device.CaptureFrame()[7], 0xFFABCDEFu);  // shown without a present
+  device.Release(back);
+  device.Release(front);
+  EXPECT_EQ(device.ViolationCount(), 0u);
+}
+
+TEST(HeadlessGraphicsDeviceTest, SwizzledLocksHandOutALinearCopyThatTheLastUnlockSwizzlesBack) {
+  HeadlessGraphicsDevice device;
+  const ResourceHandle texture = device.CreateTexture(Flat(8, 4, f::kA8R8G8B8, 2), nullptr, 0);
+  const LockedBox box = device.LockTexture(texture, 0, 0, 0);
+  ASSERT_NE(box.bits, nullptr);
+  EXPECT_NE(box.bits, device.ResourceMemory(texture));
+  EXPECT_EQ(box.row_pitch, 32u);
+  EXPECT_EQ(box.width, 8u);
+  reinterpret_cast<uint32_t*>(box.bits)[2 * 8 + 5] = 0xCAFEF00Du;  // texel (5, 2)
+  EXPECT_EQ(device.LockTexture(texture, 0, 0, 0).bits, box.bits);  // nested
+  device.UnlockTexture(texture, 0, 0);
+  const uint32_t* texels = reinterpret_cast<const uint32_t*>(device.ResourceMemory(texture));
+  const uint32_t index = SwizzledIndex(MakeSwizzleMasks(8, 4, 1), 5, 2, 0);
+  EXPECT_EQ(texels[index], 0u);  // still locked once
+  device.UnlockTexture(texture, 0, 0);
+  EXPECT_EQ(texels[index], 0xCAFEF00Du);
+  // Level 1 of the chain lies after level 0.
+  const LockedBox level1 = device.LockTexture(texture, 1, 0, 0);
+  EXPECT_EQ(level1.width, 4u);
+  EXPECT_EQ(level1.height, 2u);
+  device.UnlockTexture(texture, 1, 0);
+  // Linear and block formats are handed out in place.
+  const ResourceHandle linear = device.CreateTexture(Flat(20, 2, f::kLinearA8R8G8B8), nullptr, 0);
+  const LockedBox in_place = device.LockTexture(linear, 0, 0, kLockNoWait);
+  EXPECT_EQ(in_place.bits, device.ResourceMemory(linear));
+  EXPECT_EQ(in_place.row_pitch, 128u);
+  device.UnlockTexture(linear, 0, 0);
+  EXPECT_EQ(device.ViolationCount(), 0u);
+}
+
+TEST(HeadlessGraphicsDeviceTest, ResourcesDieWithTheirLastReferenceAndTheirHandlesStayDead) {
+  HeadlessGraphicsDevice device;
+  const uint32_t before = device.LiveResourceCount();
+  std::vector<uint8_t> memory(64 * 64 * 4);
+  const ResourceHandle texture =
+      device.CreateTexture(Flat(64, 64, f::kA8R8G8B8), memory.data(), memory.size());
+  EXPECT_EQ(device.ResourceMemory(texture), memory.data());
+  device.AddRef(texture);
+  EXPECT_EQ(device.Release(texture), 1u);
+  EXPECT_EQ(device.LiveResourceCount(), before + 1);
+  EXPECT_EQ(device.Release(texture), 0u);
+  EXPECT_EQ(device.LiveResourceCount(), before);
+  EXPECT_EQ(device.ResourceMemory(texture), nullptr);
+  const ResourceHandle next = device.CreatePalette();
+  EXPECT_NE(next, texture);
+  EXPECT_EQ(device.ResourceBytes(next), 1024u);
+  EXPECT_EQ(device.ViolationCount(), 0u);
+}
+
+TEST(HeadlessGraphicsDeviceTest, ACleanFrameOfDrawsRecordsNoViolation) {
+  DrawReady ready(8);
+  HeadlessGraphicsDevice& device = ready.device;
+  const ResourceHandle texture = device.CreateTexture(Flat(4, 4, f::kP8), nullptr, 0);
+  const ResourceHandle palette = device.CreatePalette();
+  device.SetTexture(0, texture, 0);
+  device.SetPalette(palette);
+  device.SetRenderState(0x3B, 1);
+  device.SetTextureStageState(3, 0x1D, 0x7F7F7F);
+  device.DrawVertices(Primitive::kTriangleList, 2, 6);
+  const uint16_t indices[] = {0, 1, 2, 7, 6, 5};
+  device.DrawIndexedVertices(Primitive::kTriangleStrip, 6, indices);
+  device.DrawIndexedVertices(Primitive::kQuadList, 4, indices);
+  device.SetConstantMode(ConstantMode::k192);
+  device.LoadVertexProgram({0x10005, 20, 0}, 0);
+  device.SelectVertexProgram(0, VertexLayout{});
+  const float constants[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  device.SetVertexConstants(0, constants, 2);
+  device.SetVertexConstants(190, constants, 2);
+  const float colour[4] = {0.0f, 0.25f, 1.0f, 0.5f};
+  device.SetPixelConstant(7, colour);
+  device.DrawVertices(Primitive::kLineStrip, 0, 8);
+  device.Present();
+  EXPECT_EQ(device.ViolationCount(), 0u) << device.Violations()[0].text;
+  EXPECT_EQ(device.RenderState(0x3B), 1u);
+  EXPECT_EQ(device.TextureStageState(3, 0x1D), 0x7F7F7Fu);
+  EXPECT_EQ(device.VertexConstant(191)[3], 8.0f);
+  EXPECT_EQ(device.PixelConstant(7)[1], 0.25f);
+  EXPECT_EQ(device.ProgramAt(0), 0x10005u);
+}
+
+TEST(HeadlessGraphicsDeviceTest, ProgramsTakeSlotsOfProgramMemoryAndEvictWhatTheyOverlap) {
+  HeadlessGraphicsDevice device;
+  device.LoadVertexProgram({0x101, 10, 0}, 0);
+  device.LoadVertexProgram({0x102, 10, 0}, 10);
+  device.LoadVertexProgram({0x103, 8, 0}, 126);  // ends exactly at 136
+  EXPECT_EQ(device.ProgramAt(0), 0x101u);
+  device.LoadVertexProgram({0x104, 4, 0}, 8);  // overlaps both
+  EXPECT_EQ(device.ProgramAt(0), 0u);
+  EXPECT_EQ(device.ProgramAt(10), 0u);
+  EXPECT_EQ(device.ProgramAt(8), 0x104u);
+  EXPECT_EQ(device.ProgramAt(126), 0x103u);
+  EXPECT_EQ(device.ViolationCount(), 0u);
+}
+
+TEST(HeadlessGraphicsDeviceTest, VisibilityResultsFollowThePolicyAndNeverBlock) {
+  HeadlessGraphicsDevice device;
+  device.BeginVisibilityTest();
+  device.EndVisibilityTest(70000);  // indices are 32-bit
+  uint32_t pixels = 0;
+  EXPECT_TRUE(device.GetVisibilityTestResult(70000, &pixels));
+  EXPECT_EQ(pixels, 640u * 480u);
+
+  device.ScriptVisibilityResult(5, 3, 2);
+  device.BeginVisibilityTest();
+  device.EndVisibilityTest(5);
+  EXPECT_FALSE(device.GetVisibilityTestResult(5, &pixels));
+  EXPECT_FALSE(device.GetVisibilityTestResult(5, &pixels));
+  EXPECT_TRUE(device.GetVisibilityTestResult(5, &pixels));
+  EXPECT_EQ(pixels, 3u);
+  EXPECT_EQ(device.ViolationCount(), 0u);
+
+  // Read once: asking again is asking for a test that never ended, which
+  // answers visible at once.
+  device.SetVisiblePixels(11);
+  EXPECT_TRUE(device.GetVisibilityTestResult(5, &pixels));
+  EXPECT_EQ(pixels, 11u);
+  EXPECT_EQ(device.CountViolations(DeviceViolation::kVisibilityNeverEnded), 1u);
+}
+
+TEST(HeadlessGraphicsDeviceTest, FencesAreAlwaysPassed) {
+  HeadlessGraphicsDevice device;
+  const uint32_t first = device.InsertFence();
+  EXPECT_EQ(device.InsertFence(), first + 1);
+  EXPECT_FALSE(device.IsFencePending(first + 1));
+  device.BlockOnFence(first + 1);
+  device.BlockUntilIdle();
+  device.KickPushBuffer();
+  EXPECT_EQ(device.ViolationCount(), 0u);
+}
+
+TEST(HeadlessGraphicsDeviceTest, PresentationParametersAreCheckedAndKept) {
+  HeadlessGraphicsDevice device;
+  PresentParams params;
+  params.interval = kPresentIntervalImmediate;
+  params.flags = kPresentFlagProgressive;
+  EXPECT_TRUE(device.Create(params));
+  EXPECT_EQ(device.Params().interval, kPresentIntervalImmediate);
+  EXPECT_TRUE(device.Reset(params));
+  PresentParams bad = params;
+  bad.back_format = f::kDxt1;
+  EXPECT_FALSE(device.Create(bad));
+  bad = params;
+  bad.width = 641;
+  EXPECT_FALSE(device.Create(bad));
+  bad = params;
+  bad.width = 320;
+  EXPECT_FALSE(device.Reset(bad));
+  EXPECT_EQ(device.Width(), 640u);
+  EXPECT_EQ(device.CountViolations(DeviceViolation::kBadResource), 3u);
+  device.SetVideoMode({kVideoStandardPal, kVideoFlagWidescreen | kVideoFlagPal60});
+  EXPECT_EQ(device.GetVideoMode().standard, kVideoStandardPal);
+  GammaRamp ramp = GammaRamp::Identity();
+  ramp.red[255] = 250;
+  device.SetGammaRamp(ramp);
+  EXPECT_EQ(device.GetGammaRamp().red[255], 250);
+}
+
+// Each kind of fault, provoked on a device that is otherwise ready to draw.
+TEST(HeadlessGraphicsDeviceTest, EachKindOfFaultIsKeptAsItsViolation) {
+  struct Case {
+    DeviceViolation kind;
+    std::function<void(DrawReady&)> provoke;
+  };
+  const float in_range[4] = {0, 0, 0, 0};
+  const float too_bright[4] = {0.5f, 1.5f, 0.0f, 1.0f};
+  const uint16_t far_index[] = {0, 1, 6};
+  const Case cases[] = {
+      {DeviceViolation::kDeadResource,
+       [](DrawReady& r) {
+         const ResourceHandle t = r.device.CreateTexture(Flat(4, 4, f::kA8R8G8B8), nullptr, 0);
+         r.device.Release(t);
+         r.device.SetTexture(0, t, 0);
+       }},
+      {DeviceViolation::kDeadResource,
+       [](DrawReady& r) {
+         const ResourceHandle t = r.device.CreateTexture(Flat(4, 4, f::kA8R8G8B8), nullptr, 0);
+         r.device.SetTexture(1, t, 0);
+         r.device.Release(t);
+         r.device.DrawVertices(Primitive::kTriangleList, 0, 3);  // draws with a texture released while bound
+       }},
+      {DeviceViolation::kWrongResourceKind,
+       [](DrawReady& r) { r.device.SetStreamSource(1, r.device.CreatePalette(), 0, 16); }},
+      {DeviceViolation::kBadResource,
+       [](DrawReady& r) { r.device.CreateTexture(Flat(6, 4, f::kA8R8G8B8), nullptr, 0); }},
+      {DeviceViolation::kBadResource,
+       [](DrawReady& r) {
+         uint8_t memory[63];
+         r.device.CreateTexture(Flat(4, 4, f::kA8R8G8B8), memory, sizeof memory);
+       }},
+      {DeviceViolation::kReleaseUnderflow, [](DrawReady& r) { r.device.Release(r.device.RenderTarget()); }},
+      {DeviceViolation::kLockOutOfRange,
+       [](DrawReady& r) {
+         const ResourceHandle t = r.device.CreateTexture(Flat(4, 4, f::kA8R8G8B8), nullptr, 0);
+         EXPECT_EQ(r.device.LockTexture(t, 1, 0, 0).bits, nullptr);
+       }},
+      {DeviceViolation::kUnlockWithoutLock,
+       [](DrawReady& r) {
+         const ResourceHandle t = r.device.CreateTexture(Flat(4, 4, f::kA8R8G8B8), nullptr, 0);
+         r.device.UnlockTexture(t, 0, 0);
+       }},
+      {DeviceViolation::kUnlockWithoutLock, [](DrawReady& r) { r.device.UnlockFrameSurface(); }},
+      {DeviceViolation::kLocksAtPresent,
+       [](DrawReady& r) {
+         const ResourceHandle t = r.device.CreateTexture(Flat(4, 4, f::kA8R8G8B8), nullptr, 0);
+         r.device.LockTexture(t, 0, 0, 0);
+         r.device.Present();
+       }},
+      {DeviceViolation::kLocksAtPresent,
+       [](DrawReady& r) {
+         r.device.LockFrameSurface(0);
+         r.device.Present();
+       }},
+      {DeviceViolation::kDrawFromLocked,
+       [](DrawReady& r) {
+         const ResourceHandle t = r.device.CreateTexture(Flat(4, 4, f::kA8R8G8B8), nullptr, 0);
+         r.device.SetTexture(2, t, 0);
+         r.device.LockTexture(t, 0, 0, 0);
+         r.device.DrawVertices(Primitive::kTriangleList, 0, 3);
+         r.device.UnlockTexture(t, 0, 0);
+       }},
+      {DeviceViolation::kDrawOutOfRange,
+       [](DrawReady& r) { r.device.DrawVertices(Primitive::kTriangleList, 4, 3); }},
+      {DeviceViolation::kDrawOutOfRange,
+       [](DrawReady& r) {
+         r.device.SetStreamSource(0, r.buffer, 40, 16);  // 3 whole vertices after the offset
+         r.device.DrawVertices(Primitive::kPointList, 0, 4);
+       }},
+      {DeviceViolation::kDrawOutOfRange,
+       [](DrawReady& r) { r.device.DrawVerticesUp(Primitive::kTriangleList, 3, nullptr, 16); }},
+      {DeviceViolation::kIndexOutOfRange,
+       [&far_index](DrawReady& r) { r.device.DrawIndexedVertices(Primitive::kTriangleList, 3, far_index); }},
+      {DeviceViolation::kIndexOutOfRange,
+       [](DrawReady& r) { r.device.DrawIndexedVertices(Primitive::kTriangleList, 3, nullptr); }},
+      {DeviceViolation::kPrimitiveCount,
+       [](DrawReady& r) { r.device.DrawVertices(Primitive::kTriangleList, 0, 4); }},
+      {DeviceViolation::kPrimitiveCount,
+       [](DrawReady& r) { r.device.DrawVertices(Primitive::kTriangleStrip, 0, 2); }},
+      {DeviceViolation::kPrimitiveCount,
+       [](DrawReady& r) { r.device.DrawVertices(static_cast<Primitive>(9), 0, 3); }},
+      {DeviceViolation::kNoStream,
+       [](DrawReady& r) {
+         r.device.SetStreamSource(0, ResourceHandle{}, 0, 0);
+         r.device.DrawVertices(Primitive::kTriangleList, 0, 3);
+       }},
+      {DeviceViolation::kNoProgram,
+       [](DrawReady& r) {
+         r.device.SelectFixedFunction(0);
+         r.device.DrawVertices(Primitive::kTriangleList, 0, 3);
+       }},
+      {DeviceViolation::kStateOutOfTable, [](DrawReady& r) { r.device.SetRenderState(0xA6, 1); }},
+      {DeviceViolation::kStateOutOfTable, [](DrawReady& r) { r.device.SetTextureStageState(4, 0, 1); }},
+      {DeviceViolation::kStateOutOfTable, [](DrawReady& r) { r.device.SetTextureStageState(0, 0x20, 1); }},
+      {DeviceViolation::kStateOutOfTable, [](DrawReady& r) { r.device.SetTexture(4, ResourceHandle{}, 0); }},
+      {DeviceViolation::kConstantOutOfTable,
+       [&in_range](DrawReady& r) {
+         r.device.SetConstantMode(ConstantMode::k192);
+         r.device.SetVertexConstants(190, in_range, 3);
+       }},
+      {DeviceViolation::kConstantOutOfTable,
+       [&in_range](DrawReady& r) { r.device.SetVertexConstants(10, in_range, 1); }},  // 96-constant mode
+      {DeviceViolation::kConstantOutOfTable,
+       [&in_range](DrawReady& r) { r.device.SetPixelConstant(8, in_range); }},
+      {DeviceViolation::kConstantOutOfTable, [](DrawReady& r) { r.device.SetVertexData4f(16, 0, 0, 0, 0); }},
+      {DeviceViolation::kConstantOutOfTable,
+       [](DrawReady& r) { r.device.SetStreamSource(2, r.buffer, 0, 16); }},
+      {DeviceViolation::kConstantOutOfTable,
+       [](DrawReady& r) {
+         float m[16] = {};
+         r.device.SetTransform(static_cast<TransformSlot>(7), m);
+       }},
+      {DeviceViolation::kPixelConstantRange,
+       [&too_bright](DrawReady& r) { r.device.SetPixelConstant(1, too_bright); }},
+      {DeviceViolation::kProgramMemory,
+       [](DrawReady& r) {
+         r.device.LoadVertexProgram({0x1, 10, 0}, 130);
+       }},
+      {DeviceViolation::kProgramMemory,
+       [](DrawReady& r) { r.device.SelectVertexProgram(3, VertexLayout{}); }},
+      {DeviceViolation::kProgramMemory,
+       [](DrawReady& r) {
+         r.device.LoadVertexProgram({0x1, 10, 0}, 0);
+         r.device.SelectVertexProgram(0, VertexLayout{});
+         r.device.LoadVertexProgram({0x2, 10, 0}, 5);  // evicts the selected program
+         r.device.DrawVertices(Primitive::kTriangleList, 0, 3);
+       }},
+      {DeviceViolation::kDepthTooSmall,
+       [](DrawReady& r) {
+         const ResourceHandle colour = r.device.CreateTexture(Flat(128, 128, f::kA8R8G8B8), nullptr, 0);
+         const ResourceHandle depth = r.device.CreateTexture(Flat(64, 64, f::kLinearD24S8), nullptr, 0);
+         r.device.SetRenderTarget(colour, depth);
+       }},
+      {DeviceViolation::kTargetFormat,
+       [](DrawReady& r) {
+         const ResourceHandle depth = r.device.CreateTexture(Flat(64, 64, f::kLinearD24S8), nullptr, 0);
+         r.device.SetRenderTarget(depth, ResourceHandle{});
+       }},
+      {DeviceViolation::kTargetFormat,
+       [](DrawReady& r) {
+         const ResourceHandle colour = r.device.CreateTexture(Flat(64, 64, f::kLinearA8R8G8B8), nullptr, 0);
+         r.device.SetRenderTarget(ResourceHandle{}, colour);
+       }},
+      {DeviceViolation::kVisibilityPairing,
+       [](DrawReady& r) {
+         r.device.BeginVisibilityTest();
+         r.device.BeginVisibilityTest();
+       }},
+      {DeviceViolation::kVisibilityPairing, [](DrawReady& r) { r.device.EndVisibilityTest(3); }},
+      {DeviceViolation::kVisibilityNeverEnded,
+       [](DrawReady& r) {
+         r.device.BeginVisibilityTest();
+         uint32_t pixels = 0;
+         EXPECT_TRUE(r.device.GetVisibilityTestResult(1, &pixels));
+         EXPECT_GT(pixels, 10u);
+       }},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    DrawReady ready;
+    c.provoke(ready);
+    const auto& found = ready.device.Violations();
+    ASSERT_FALSE(found.empty()) << "case " << i << ": " << DeviceViolationName(c.kind);
+    for (const DeviceViolationRecord& v : found)
+      EXPECT_EQ(v.kind, c.kind) << "case " << i << ": " << DeviceViolationName(c.kind) << " got " << v.text;
+    ++i;
+  }
+}
+
+TEST(HeadlessGraphicsDeviceTest, CallsAreRecordedAndLoggedOneALineWithFrameBoundaries) {
+  HeadlessGraphicsDevice device;
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  device.SetCallLog(file);
+  device.SetRecordCalls(true);
+  device.Clear(kClearColour, 0xFF102030u, 1.0f, 0);
+  device.SetRenderState(0x3B, 1);
+  device.Present();
+  const float constants[4] = {1.5f, 0, 0, 1};
+  device.SetConstantMode(ConstantMode::k192);
+  device.SetVertexConstants(178, constants, 1);
+  device.SetRenderState(0xA6, 0);
+  device.Present();
+  device.SetCallLog(nullptr);
+  std::rewind(file);
+  std::string text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, file)) text += buffer;
+  std::fclose(file);
+  EXPECT_EQ(text,
+            "frame 0\n"
+            "Clear flags=0xF0 colour=0xFF102030 z=1 stencil=0\n"
+            "SetRenderState state=0x3B value=0x1\n"
+            "Present\n"
+            "frame 1\n"
+            "SetConstantMode mode=1\n"
+            "SetVertexConstants slot=178 count=1 1.5 0 0 1\n"
+            "SetRenderState state=0xA6 value=0x0\n"
+            "! state out of table: render state 0xA6 (value 0x0)\n"
+            "Present\n");
+  const std::vector<DeviceCall>& calls = device.Calls();
+  ASSERT_EQ(calls.size(), 7u);
+  EXPECT_EQ(calls[0].op, DeviceOp::kClear);
+  EXPECT_EQ(calls[0].args[1], 0xFF102030u);
+  EXPECT_EQ(calls[3].frame, 1u);
+  EXPECT_EQ(calls[4].Float(2), 1.5f);
+  EXPECT_EQ(FormatDeviceCall(calls[2]), "Present");
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,222 @@
+// The graphics device and the shader manager on the program's own path:
+// start-up creates the device and fills the shader tables, the sample level
+// draws through the device without a fault, and the program writes the
+// device's calls with --device-log.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/level/level_package.h"
+#include "app/level/package_format.h"
+#include "app/level/sample_level_driver.h"
+#include "app/level/texture_pack.h"
+#include "core/debug/log.h"
+#include "core/memory/mem_alloc.h"
+#include "platform/graphics/texel_decode.h"
+#include "platform/graphics/texture_header.h"
+#include "render/level_render.h"
+#include "render/renderer.h"
+#include "render/shader_manager.h"
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t Count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+class GraphicsStartUpTest : public SampleLevelDriverTest {
+ protected:
+  void SetUp() override {
+    SampleLevelDriverTest::SetUp();
+    // Start-up makes a renderer of its own, as the program does.
+    previous_renderer_ = SetRenderer(nullptr);
+    device_.SetRecordCalls(true);
+  }
+  void TearDown() override {
+    if (CRenderer* made = GetRenderer()) {
+      made->~CRenderer();
+      MemFree(made);
+    }
+    SetRenderer(previous_renderer_);
+    SampleLevelDriverTest::TearDown();
+  }
+  bool Called(platform::DeviceOp op) const {
+    for (const platform::DeviceCall& call : device_.Calls())
+      if (call.op == op) return true;
+    return false;
+  }
+  CRenderer* previous_renderer_ = nullptr;
+};
+
+TEST_F(GraphicsStartUpTest, StartUpCreatesTheDeviceAndTheShadersAndALevelDrawsWithoutAFault) {
+  StartUp();
+  CRenderer* renderer = GetRenderer();
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_FALSE(device_.Calls().empty());
+  EXPECT_EQ(device_.Calls()[0].op, platform::DeviceOp::kCreate);
+  EXPECT_EQ(device_.Calls()[0].args[3], platform::device_format::kD24S8);
+  EXPECT_EQ(device_.Params().interval, platform::kPresentIntervalTwoImmediate);
+  EXPECT_TRUE(Called(platform::DeviceOp::kSetViewport));
+  EXPECT_TRUE(Called(platform::DeviceOp::kSetGammaRamp));
+
+  CShaderManager& shaders = CShaderManager::Get();
+  ASSERT_TRUE(shaders.Initialised());
+  EXPECT_EQ(shaders.VertexProgramCount(), 446);
+  EXPECT_EQ(shaders.ListCount(0), 886);
+  EXPECT_EQ(shaders.ListCount(6), 2);  // the on-demand pairs
+  ASSERT_NE(renderer->PassShader(1), nullptr);
+  EXPECT_EQ(renderer->PassShader(1)->vertex_slot, 0);
+  EXPECT_EQ(renderer->PassShader(1)->pixel_slot, 0);
+  ASSERT_NE(renderer->SetUpShader(2), nullptr);
+  EXPECT_EQ(renderer->SetUpShader(2)->vertex_slot, 485);
+  for (int i = 0; i < 4; ++i) EXPECT_NE(renderer->PassShader(i), nullptr) << i;
+
+  // The level runs and hands back; shaders made on demand outlive the heap
+  // reset of each change of state. Every texture header of the sample
+  // packages decodes.
+  std::vector<std::string> refused;
+  SetLogSink([&](LogLevel, const char*, const std::string& text) {
+    if (text.find("refused") != std::string::npos) refused.push_back(text);
+  });
+  const uint32_t presents = device_.PresentCount();
+  EnterGame("outpost");
+  for (int i = 0; i < 40; ++i) Frame(33);
+  // The level's ambient and sun lights reached every shader's constants.
+  const LevelGlobalLights& level_lights = CLevelRender::Get().global_lights;
+  ASSERT_TRUE(level_lights.ambient);
+  ASSERT_TRUE(level_lights.sun);
+  const PixelDefinition* lit = shaders.FindShaderByFlags(0x00200010u)->pixel_definition;
+  EXPECT_EQ(lit->words[PixelDefinition::kStageConstant0], PackShaderColour(level_lights.ambient_colour));
+  EXPECT_EQ(lit->words[PixelDefinition::kStageConstant0 + 1], PackShaderColour(level_lights.sun_colour));
+  EXPECT_EQ(renderer->AmbientColour()[3], 0.0f);
+  ReturnToShell();
+  for (int i = 0; i < 5; ++i) Frame(33);
+  SetLogSink(nullptr);
+  EXPECT_TRUE(refused.empty()) << refused[0];
+  EXPECT_GE(device_.PresentCount(), presents + 40);
+  const CShader* m1 = shaders.FindShader(6, 14);
+  ASSERT_NE(m1, nullptr);
+  EXPECT_EQ(m1->flags, 0x60000000u);
+  EXPECT_NE(m1->vertex_entry->program_id, 0u);
+  // The ambient colour reaches every routed definition.
+  const float ambient[4] = {0.5f, 0.25f, 1.0f, 0.0f};
+  renderer->SetAmbientColour(ambient);
+  EXPECT_EQ(shaders.FindShaderByFlags(0x00200010u)->pixel_definition->words[PixelDefinition::kStageConstant0],
+            0x007F3FFFu);
+  const float sun[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  const float down[3] = {0.0f, 0.0f, -1.0f};
+  renderer->SetSunLight(sun, down);
+  EXPECT_EQ(
+      shaders.FindShaderByFlags(0x00200010u)->pixel_definition->words[PixelDefinition::kStageConstant1 + 1],
+      0x007F7FFFu);
+  renderer->SetAmbientColour(CRenderer::kDefaultAmbientColour);
+  Quit();
+  EXPECT_EQ(device_.ViolationCount(), 0u) << device_.Violations()[0].text;
+}
+
+using SampleTextureDecodeTest = SampleLevelDriverTest;
+
+TEST_F(SampleTextureDecodeTest, TheRangesSwizzledTextureDecodesFromItsPackage) {
+  StartUp();
+  EnterGame("Chapters\\range.pak");
+  const LevelPackageState& package = GetLevelPackageState();
+  const int32_t count = package.header.SectionCount(package_section::kTextures);
+  ASSERT_EQ(count, 2);
+  const uint8_t* headers = package.image.At(package.header.SectionOffset(package_section::kTextures),
+                                            uint64_t{platform::kTextureHeaderSize} * 2);
+  ASSERT_NE(headers, nullptr);
+  // The list's order: the target (swizzled), then the sand (linear).
+  const platform::TextureHeader target = platform::ReadTextureHeader(headers);
+  const platform::TextureHeader sand = platform::ReadTextureHeader(headers + platform::kTextureHeaderSize);
+  EXPECT_EQ(target.common, kTextureFilled);
+  platform::TextureDesc desc;
+  std::string error;
+  ASSERT_TRUE(platform::DecodeTextureHeaderFor(target, package.graphicsSize - target.data, &desc, &error))
+      << error;
+  EXPECT_EQ(desc.format, platform::device_format::kA8R8G8B8);
+  EXPECT_EQ(desc.width, 64u);
+  std::vector<uint32_t> texels;
+  ASSERT_TRUE(platform::DecodeTextureLevel(desc, 0, 0, package.graphicsBlock + target.data,
+                                           package.graphicsSize - target.data, nullptr, &texels, &error))
+      << error;
+  EXPECT_EQ(texels[0], 0xFFECE8DCu);            // the top of the gradient
+  EXPECT_EQ(texels[5 * 64 + 40], 0xFFC83C32u);  // a cell of the checker
+  platform::TextureDesc linear;
+  ASSERT_TRUE(platform::DecodeTextureHeaderFor(sand, package.graphicsSize - sand.data, &linear, &error))
+      << error;
+  EXPECT_EQ(linear.format, platform::device_format::kLinearA8R8G8B8);
+  Quit();
+}
+
+class DeviceLogRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ =
+        std::filesystem::temp_directory_path() / ("device_log_run_" + std::to_string(std::random_device{}()));
+    std::filesystem::remove_all(base_);
+    std::filesystem::create_directories(base_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(base_, ec);
+  }
+  std::filesystem::path base_;
+};
+
+TEST_F(DeviceLogRunTest, TheProgramLogsTheDeviceAndWritesItsCallsFrameByFrame) {
+  const std::string command = "cd '" + base_.string() + "' && XDG_DATA_HOME='" + (base_ / "data").string() +
+                              "' XDG_CACHE_HOME='" + (base_ / "cache").string() +
+                              "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM
+                              "' --data '" GAME_TEST_BINARY_DIR
+                              "/data' --unpaced --frames 60 --launch-command outpost --device-log calls.txt"
+                              " > run.log 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(base_ / "run.log");
+  const std::string log = ReadFile(base_ / "run.log");
+  EXPECT_NE(log.find("graphics device: headless, 640 x 480, back buffer A8R8G8B8 (0x06), depth D24S8 (0x2A)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("446 vertex programs, 120 pixel definitions, 1144 shaders (886/107/26/117/5/3)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("device calls written to calls.txt"), std::string::npos) << log;
+
+  const std::string calls = ReadFile(base_ / "calls.txt");
+  ASSERT_EQ(calls.rfind("frame 0\nCreate width=640 height=480 back_format=0x6 depth_format=0x2A", 0), 0u)
+      << calls.substr(0, 200);
+  EXPECT_NE(calls.find("SetViewport x=0 y=0 width=640 height=480 min_z=0 max_z=1\n"), std::string::npos);
+  EXPECT_NE(calls.find("Clear flags=0xF0 colour=0xFF000000 z=1 stencil=0\n"), std::string::npos);
+  // Each shown frame ends with its present and the next one starts with
+  // its own heading.
+  const size_t presents = Count(calls, "\nPresent\n");
+  EXPECT_GE(presents, 60u);
+  EXPECT_GE(Count(calls, "\nPresent\nframe "), presents - 1);
+  EXPECT_NE(calls.find("\nframe 60\n"), std::string::npos);
+  EXPECT_EQ(calls.find("\n! "), std::string::npos) << "the run broke a device rule";
+}
+
+TEST_F(DeviceLogRunTest, AnUnwritableDeviceLogStopsTheProgram) {
+  const std::string command = "cd '" + base_.string() + "' && XDG_DATA_HOME='" + (base_ / "data").string() +
+                              "' XDG_CACHE_HOME='" + (base_ / "cache").string() +
+                              "' '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
+                              "/data' --unpaced --frames 2"
+                              " --device-log no/such/folder/calls.txt > run.log 2>&1";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_NE(ReadFile(base_ / "run.log").find("device log 'no/such/folder/calls.txt' cannot be written"),
+            std::string::npos);
+}
+
+}  // namespace

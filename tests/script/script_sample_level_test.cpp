@@ -1,0 +1,127 @@
+// The script core in the program's own run of the sample level "outpost":
+// the level start makes the default script and takes the level's named
+// points and trigger records, the frame steps the manager, the debug
+// console sets a manual trigger by name, and the level's snapshot reads back
+// into a fresh load of the level with the same checksum.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/class_table.h"
+#include "app/level/sample_level_driver.h"
+#include "app/world_snapshot.h"
+#include "core/debug/console.h"
+#include "core/debug/log.h"
+#include "core/serial/bit_buffer.h"
+#include "script/manual_trigger.h"
+#include "script/npc/default_script.h"
+#include "script/script_manager.h"
+
+namespace {
+
+constexpr uint32_t kAlarm = CrcStringConst("outpost_alarm");
+
+class ScriptSampleLevelTest : public SampleLevelDriverTest {
+ protected:
+  void SetUp() override {
+    SampleLevelDriverTest::SetUp();
+    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
+      if (std::string(category) == "script") lines_.push_back(text);
+    });
+    SetLogLevel(LogLevel::Debug);
+  }
+  void TearDown() override {
+    SetLogLevel(LogLevel::Warning);
+    SetLogSink(nullptr);
+    SampleLevelDriverTest::TearDown();
+  }
+  bool Logged(const std::string& part) const {
+    for (const std::string& line : lines_)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  std::vector<std::string> lines_;
+};
+
+TEST_F(ScriptSampleLevelTest, TheLevelStartsItsScriptsStepsThemAndSetsATriggerFromTheConsole) {
+  StartUp();
+  EnterGame("outpost");
+  Frame(33);
+  CScriptManager& scripts = CScriptManager::Get();
+  // The default script is the level's script 1.
+  ASSERT_NE(CDefaultScript::Find(), nullptr);
+  EXPECT_EQ(CDefaultScript::Find()->ScriptId(), 1);
+  EXPECT_EQ(scripts.FindScriptByName(CrcStringConst("Default")), CDefaultScript::Find());
+  EXPECT_TRUE(Logged("default script \"Default\" has script id 1"));
+  // The two named points of the level file.
+  ASSERT_EQ(scripts.NamedPoints().size(), 2u);
+  const CNamedPoint* south = scripts.FindNamedRecord(CrcStringConst("spawn_south"));
+  ASSERT_NE(south, nullptr);
+  EXPECT_FLOAT_EQ(south->position.x, 12.0f);
+  EXPECT_FLOAT_EQ(south->position.z, -8.0f);
+  EXPECT_FLOAT_EQ(south->direction.x, 1.0f);
+  EXPECT_NE(scripts.FindNamedRecord(CrcStringConst("spawn_north")), nullptr);
+  EXPECT_TRUE(Logged("named point"));
+  EXPECT_TRUE(Logged("script step:"));
+  // The level's manual record, set by name from the debug console.
+  ASSERT_NE(scripts.FindLevelTriggerRecord(kAlarm), nullptr);
+  EXPECT_EQ(CManualTrigger::FindByName(kAlarm), nullptr);  // not built until asked for
+  ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set outpost_alarm"));
+  bool value = false;
+  ASSERT_TRUE(CManualTrigger::GetValueByName(kAlarm, value));
+  EXPECT_TRUE(value);
+  // It keeps its value through the frames: the record keeps its trigger.
+  Frame(33);
+  Frame(33);
+  ASSERT_TRUE(CManualTrigger::GetValueByName(kAlarm, value));
+  EXPECT_TRUE(value);
+  ASSERT_TRUE(ExecuteConsoleCommand("Script.ManualTriggers"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Script.Expressions"));
+  EXPECT_FALSE(scripts.Expressions().empty());
+  // The level's end empties the script core.
+  ReturnToShell();
+  EXPECT_TRUE(scripts.Expressions().empty());
+  EXPECT_TRUE(scripts.Scripts().empty());
+  EXPECT_EQ(CDefaultScript::Find(), nullptr);
+  EXPECT_EQ(CManualTrigger::NamedCount(), 0);
+  Quit();
+}
+
+TEST_F(ScriptSampleLevelTest, TheLevelsSnapshotReadsBackIntoAFreshLoadWithTheSameChecksum) {
+  StartUp();
+  EnterGame("outpost");
+  Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set outpost_alarm"));
+  Frame(33);
+  CScriptManager& scripts = CScriptManager::Get();
+  const uint32_t checksum = scripts.ComputeSyncChecksum();
+  const size_t expressions = scripts.Expressions().size();
+  ASSERT_GT(expressions, 0u);
+  // The snapshot's bytes outlive the level (the stream's own storage is
+  // level memory).
+  std::vector<uint8_t> bytes;
+  {
+    CBitBuffer saved(1 << 16);
+    ASSERT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
+    bytes.assign(saved.Data(), saved.Data() + saved.GetPosition() / 8);
+  }
+  ReturnToShell();
+
+  EnterGame("outpost");
+  ASSERT_EQ(CManualTrigger::FindByName(kAlarm), nullptr);
+  CBitBuffer saved(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(LoadWorldSnapshot(saved, CClassTable::Get()));
+  EXPECT_EQ(scripts.ComputeSyncChecksum(), checksum);
+  EXPECT_EQ(scripts.Expressions().size(), expressions);
+  bool value = false;
+  ASSERT_TRUE(CManualTrigger::GetValueByName(kAlarm, value));
+  EXPECT_TRUE(value);
+  // The restored level plays on with it.
+  Frame(33);
+  EXPECT_EQ(scripts.ComputeSyncChecksum(), checksum);
+  Quit();
+}
+
+}  // namespace

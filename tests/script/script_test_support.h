@@ -1,0 +1,131 @@
+#pragma once
+// Shared pieces of the script-core tests: a script class with registered
+// member callbacks, a registered trigger class whose condition the test sets,
+// an event trigger class that records the messages it receives, and a
+// fixture that starts and ends each test with an empty level.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/messages/init_message_dispatcher.h"
+#include "core/serial/serializable.h"
+#include "core/text/crc_string.h"
+#include "script/expression.h"
+#include "script/manual_trigger.h"
+#include "script/script.h"
+#include "script/script_manager.h"
+#include "script/script_messages.h"
+#include "script/trigger.h"
+
+// A script whose callbacks count their calls and answer `keep`.
+class TestScript : public CScript {
+ public:
+  static const uint32_t kOnFireCallback;
+  static const uint32_t kOnOtherCallback;
+  static const uint32_t kOnSpawnCallback;
+  bool OnFire() {
+    ++fired;
+    fired_expression = CScriptManager::Get().CurrentCallbackExpression();
+    return keep;
+  }
+  bool OnOther() {
+    ++other;
+    return false;
+  }
+  // Schedules OnOther on the always-true trigger while the step walks.
+  bool OnSpawn() {
+    ++spawned;
+    spawned_record = ScheduleCallback(kOnOtherCallback, CManualTrigger::GetAlwaysTrue(), 0.0f);
+    return false;
+  }
+  void Activate(bool active) override { activations.push_back(active); }
+  const char* GetClassName() const override { return "TestScript"; }
+
+  int fired = 0;
+  int other = 0;
+  int spawned = 0;
+  CPendingCallback* spawned_record = nullptr;
+  bool keep = false;
+  CExpression* fired_expression = nullptr;
+  std::vector<bool> activations;
+};
+
+// A registered trigger whose condition the test sets; counts evaluations.
+class TestCondition : public CExpression {
+ public:
+  static constexpr uint32_t kTypeHash = CrcStringConst("TestCondition");
+  TestCondition() : CExpression(true) {}
+  bool Evaluate(float seconds) override {
+    ++evaluations;
+    last_step = seconds;
+    return condition;
+  }
+  uint32_t GetType() const override { return kTypeHash; }
+  void Reset() override {}
+  static CExpression* CreateForLoad(CBitStream&) { return new TestCondition(); }
+  // Makes one and answers a trigger holding it.
+  static CTrigger Make(bool condition, TestCondition** out = nullptr) {
+    auto* made = new TestCondition();
+    made->condition = condition;
+    if (out != nullptr) *out = made;
+    return CTrigger(made);
+  }
+
+  bool condition = false;
+  int evaluations = 0;
+  float last_step = -1.0f;
+};
+
+// A registered event trigger that records which hooks ran.
+class TestEvent : public CEventExpression {
+ public:
+  static constexpr uint32_t kTypeHash = CrcStringConst("TestEvent");
+  TestEvent() : CEventExpression(true) {}
+  uint32_t GetType() const override { return kTypeHash; }
+  void Reset() override {}
+  void OnActorCancelled(const AIActionsCancelledMessage&) override { hooks.push_back("cancelled"); }
+  void OnManualTriggerMessage(const CManualTriggerMessage&) override { hooks.push_back("manual"); }
+  void OnAIUnitEvent(const CAIUnitEventMessage&) override { hooks.push_back("unit"); }
+  void OnPickupEvent(const CPickupEventMessage&) override { hooks.push_back("pickup"); }
+  void OnCasevacEvent(const CHealthStateMessage&) override { hooks.push_back("casevac"); }
+  void OnGrenadeThrown(const CGrenadeThrownMessage&) override { hooks.push_back("grenade"); }
+  void OnSixthHookMessage(const CScriptSixthHookMessage&) override { hooks.push_back("sixth"); }
+  void OnActionFinished(const CActionFinishedMessage&) override { hooks.push_back("finished"); }
+  static CExpression* CreateForLoad(CBitStream&) { return new TestEvent(); }
+
+  std::vector<std::string> hooks;
+};
+
+class ScriptCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitMessageDispatcher();
+    CScriptManager::Get().ResetLevelData();
+    CScriptManager::Get().RegisterHandlers();
+    CSerializable::ResetIds();
+    CSerializable::SetIdsOn(true);
+    script_ids::RestartIds();
+  }
+  void TearDown() override {
+    CScriptManager::Get().ResetLevelData();
+    CSerializable::ResetIds();
+  }
+
+  // A script of the level, initialised (reference count 2: its own and the
+  // script list's; the level teardown takes both).
+  static TestScript* NewScript(const char* name, uint8_t enable = 1) {
+    auto* script = new TestScript();
+    script->InitByHash(CrcString(0, name), enable);
+    return script;
+  }
+
+  static size_t ExpressionCount() { return CScriptManager::Get().Expressions().size(); }
+  static bool IsLive(const CExpression* expression) {
+    for (const CExpression* e : CScriptManager::Get().Expressions())
+      if (e == expression) return true;
+    return false;
+  }
+  static void Step(float seconds = 0.5f) { CScriptManager::Get().Update(seconds); }
+};
