@@ -115,7 +115,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
       options.launch_downloader = true;
     } else if (arg == "--region") {
       if (!number(n)) return false;
-      if (n != platform::kRegionNorthAmerica && n != platform::kRegionJapan && n != platform::kRegionRestOfWorld) {
+      if (n != platform::kRegionNorthAmerica && n != platform::kRegionJapan &&
+          n != platform::kRegionRestOfWorld) {
         error = "option --region takes 1, 2 or 4, not " + std::to_string(n);
         return false;
       }
@@ -123,7 +124,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     } else if (arg == "--language") {
       if (!number(n)) return false;
       if (n < platform::kConsoleLanguageEnglish || n > kLastConsoleLanguage) {
-        error = "option --language takes 1 to " + std::to_string(kLastConsoleLanguage) + ", not " + std::to_string(n);
+        error = "option --language takes 1 to " + std::to_string(kLastConsoleLanguage) + ", not " +
+                std::to_string(n);
         return false;
       }
       options.language = n;
