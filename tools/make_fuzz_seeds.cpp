@@ -2,8 +2,8 @@
 // ini_reader, csv_table, language_file, priority_file, saved_game_header,
 // snapshot_reference_list, level_collision_data, nav_cell_file,
 // nav_outline_table, nav_snapshot, ai_action_table, script_manager_share,
-// world_snapshot and texture_codec, made with the game's own writers where it
-// has them, each into OUT/<target>/.
+// world_snapshot, net_block_datagram, net_recording_blocks and texture_codec,
+// made with the game's own writers where it has them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
 //
@@ -47,6 +47,10 @@
 #include "core/serial/object_ref.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
+#include "net/game_message_block.h"
+#include "net/game_message_kinds.h"
+#include "net/game_messages.h"
+#include "net/wire_bytes.h"
 #include "physics/level_collision_source.h"
 #include "platform/fs/drives.h"
 #include "platform/graphics/device_formats.h"
@@ -569,6 +573,83 @@ void TextureCodecSeeds() {
 }  // namespace
 
 // level_collision_data: u32 length, "level.mopp", the triangle section.
+// A block of the records given, created at `turn` and due two turns later.
+CGameMessageBlock NetBlock(uint32_t turn, const std::vector<Bytes>& records) {
+  CGameMessageBlock block;
+  block.Init(turn);
+  for (const Bytes& record : records) block.AppendRecordBytes(record.size(), record.data());
+  block.due_turn = turn + kTurnLead;
+  return block;
+}
+
+Bytes NetRecord(uint8_t kind) {
+  Bytes record(RecordSizeOfKind(kind), 0);
+  record[0] = kind;
+  return record;
+}
+
+// A datagram of one block (with its zero tail) or of two.
+Bytes NetDatagram(const CGameMessageBlock& first, const CGameMessageBlock* second) {
+  Bytes out(2 * (kGameMessageBlockHeaderBytes + kGameMessageBlockCapacity), 0);
+  size_t size = WriteGameMessageBlockBytes(first, out.data());
+  size += second != nullptr ? WriteGameMessageBlockBytes(*second, out.data() + size) : kGameMessageBlockHeaderBytes;
+  out.resize(size);
+  return out;
+}
+
+// net_block_datagram: datagrams as a member sends them at turn 100;
+// net_recording_blocks: recorded blocks as the recordings keep them.
+void NetSeeds() {
+  Bytes cover = NetRecord(kMsgTeamTakeCover);
+  wire::PutU32(cover.data() + 1, CrcString(0, "Alpha"));
+  Bytes face = NetRecord(kMsgTeamFace);
+  wire::PutF32(face.data() + 5, 1.0f);
+  const CGameMessageBlock empty = MakeEmptyTurnBlock(0, 100, 0x1234);
+  const CGameMessageBlock orders = NetBlock(100, {cover, face});
+  const CGameMessageBlock next = NetBlock(101, {NetRecord(kMsgVehicleMove), NetRecord(kMsgPosseMove)});
+  Save("net_block_datagram", "empty_turn_block.bin", NetDatagram(empty, nullptr));
+  Save("net_block_datagram", "orders.bin", NetDatagram(orders, nullptr));
+  Save("net_block_datagram", "pair.bin", NetDatagram(next, &orders));
+  std::vector<Bytes> many(6, NetRecord(kMsgFireOrder));
+  many.push_back(NetRecord(kMsgTeamMove));
+  many.push_back(NetRecord(kMsgTeamMove));
+  many.push_back(NetRecord(kMsgTeamFace));
+  many.push_back(NetRecord(kMsgTeamTakeCover));
+  Save("net_block_datagram", "lone_full_block.bin", NetDatagram(NetBlock(100, many), nullptr));
+  uint8_t removed[37];
+  const uint32_t ids[3] = {1, 2, 3};
+  BuildPlayersRemovedRecord(3, ids, removed);
+  Save("net_block_datagram", "member_players_removed.bin",
+       NetDatagram(NetBlock(100, {Bytes(removed, removed + 37), NetRecord(kMsgGameCommand)}), nullptr));
+  Bytes bad = NetDatagram(orders, nullptr);
+  wire::PutU16(bad.data(), 1300);
+  Save("net_block_datagram", "length_overrun.bin", bad);
+  bad = NetDatagram(orders, nullptr);
+  bad[18] = 40;
+  Save("net_block_datagram", "record_count_overrun.bin", bad);
+  Save("net_block_datagram", "far_future.bin", NetDatagram(NetBlock(140, {cover}), nullptr));
+
+  CBitBuffer stream(16 * 1024);
+  RecordGameMessageBlock(stream, NetBlock(3, {cover}));
+  RecordGameMessageBlock(stream, NetBlock(3, {face, cover}));
+  RecordGameMessageBlock(stream, NetBlock(4, {NetRecord(kMsgStartQueuedCinematic)}));
+  stream.WriteBits(1, kRecordKindBits);
+  const Bytes recording(stream.Data(), stream.Data() + (stream.GetPosition() + 7) / 8);
+  Save("net_recording_blocks", "three_blocks.bin", recording);
+  Bytes damaged = recording;
+  damaged[0] = static_cast<uint8_t>(damaged[0] ^ 0x01);  // the total no longer matches
+  Save("net_recording_blocks", "wrong_total.bin", damaged);
+  Save("net_recording_blocks", "cut_short.bin", Bytes(recording.begin(), recording.begin() + 12));
+  CBitBuffer overlong(64);
+  overlong.WriteBits(kRecordKindMessageBlock, kRecordKindBits);
+  overlong.WriteBits(1300 + 19, 16);
+  uint8_t header[19] = {};
+  wire::PutU16(header, 1300);
+  overlong.WriteBytes(header, sizeof header);
+  Save("net_recording_blocks", "length_overrun.bin",
+       Bytes(overlong.Data(), overlong.Data() + (overlong.GetPosition() + 7) / 8));
+}
+
 void CollisionSeeds() {
   auto seed = [](const char* name, const Bytes& mopp, const Bytes& section) {
     Bytes b;
@@ -738,6 +819,7 @@ int main(int argc, char** argv) {
   AIActionTableSeeds();
   WorldSnapshotSeeds();
   ScriptShareSeeds();
+  NetSeeds();
   TextureCodecSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;

@@ -249,6 +249,8 @@ CAIAction* CAIActor::FindFirst(CAIAction* (CAIAction::*cast)()) const {
 }
 
 CAIAction* CAIActor::FindClearAreaAction() { return FindFirst(&CAIAction::AsClearArea); }
+CAIAction* CAIActor::FindVehiclePathAction() const { return FindFirst(&CAIAction::AsVehiclePath); }
+CAIAction* CAIActor::FindVehicleFireAction() const { return FindFirst(&CAIAction::AsVehiclePointFire); }
 CAIAction* CAIActor::FindBuddyTeamMoveAction() { return FindFirst(&CAIAction::AsBuddyTeamMove); }
 CAIAction* CAIActor::FindGrenadeAction() { return FindFirst(&CAIAction::AsSoldierGrenade); }
 CAIAction* CAIActor::FindBuddyTeamDragAction() { return FindFirst(&CAIAction::AsBuddyTeamDrag); }

@@ -123,6 +123,10 @@ class CAIActor : public CSerializable {
   virtual CAIAction* FindClearAreaAction();
   virtual CAIAction* FindBuddyTeamMoveAction();
   virtual CAIAction* FindGrenadeAction();
+  // The first unfinished vehicle path action, and vehicle point-fire action,
+  // of the lists, or null.
+  CAIAction* FindVehiclePathAction() const;
+  CAIAction* FindVehicleFireAction() const;
   virtual CAIAction* FindBuddyTeamDragAction();
   // Whether the actor is ready for the query its kind answers: soldiers,
   // vehicles and props answer true, teams and squads false.

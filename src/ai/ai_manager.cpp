@@ -71,6 +71,9 @@ CAIManager::CAIManager()
   CMessageDispatcher& dispatcher = CMessageDispatcher::Get();
   dispatcher.RegisterReceiver(listener_, listener_id_);
   dispatcher.RegisterHandler(cancelled_handler_);
+  MakeUniqueId(second_listener_id_, kDefaultIdSource);
+  dispatcher.RegisterReceiver(second_listener_, second_listener_id_);
+  RegisterOrderHandlers();
   CConsole::RegisterCommand("AI.Actions", "lists the used slots of the AI action table", CConsole::Get(),
                             &HandleActionsConsoleCommand);
   LOG_INFO("ai", "%d action classes registered", CAIActionManager::Get().FactoryCount());
@@ -87,9 +90,15 @@ int CAIManager::OnActionsCancelled(CMessage&) {
 void CAIManager::AddListener(uint32_t id) {
   // A listener already in the group keeps its place.
   if (!HasListener(id)) listener_.Subscribe(id, false);
+  if (std::find(second_listener_.ForwardList().begin(), second_listener_.ForwardList().end(), id) ==
+      second_listener_.ForwardList().end())
+    second_listener_.Subscribe(id, false);
 }
 
-void CAIManager::RemoveListener(uint32_t id) { listener_.Unsubscribe(id); }
+void CAIManager::RemoveListener(uint32_t id) {
+  listener_.Unsubscribe(id);
+  second_listener_.Unsubscribe(id);
+}
 
 bool CAIManager::HasListener(uint32_t id) const {
   const std::vector<uint32_t>& ids = listener_.ForwardList();

@@ -6,10 +6,12 @@
 // look-ups of teams, squads and units, and saves all of it with the
 // whole-world snapshot.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ai/team_table.h"
 #include "core/containers/list.h"
+#include "core/math/math_types.h"
 #include "core/messages/message_handler.h"
 
 class CAIActor;
@@ -97,6 +99,22 @@ class CAIManager {
   int OnActionsCancelled(CMessage& message);
   uint32_t actions_cancelled = 0;  // such messages received
 
+  // The id of the second listener, the receiver of the AI's unit events and
+  // broadcasts; it passes them on to the listener group.
+  uint32_t GetSecondListenerId() const { return second_listener_id_; }
+  // The sixteen order messages of the game messages (team moves, fire
+  // orders, ...), handed to the AI manager on every console at the turn the
+  // order falls due (ai_order_messages.cpp).
+  int OnOrderMessage(CMessage& message);
+  // Move mode 4 of a team move order: the soldier takes cover at the point
+  // at once; nothing for a null soldier.
+  void QueueTakeCoverAt(CAIActor* soldier, const Vector3& point);
+  // What the order handling has received, by message type id: the count and
+  // a copy of the last message of each type.
+  uint32_t OrderMessagesReceived(uint32_t type_id) const;
+  const std::vector<uint8_t>* LastOrderMessage(uint32_t type_id) const;
+  uint32_t take_cover_moves = 0;
+
   CTeamTable team_table;
   uint32_t updates = 0;  // frame steps that ran
 
@@ -104,10 +122,20 @@ class CAIManager {
   CAIManager();
   template <class Visit>
   void ForEachStepped(Visit visit);
+  void RegisterOrderHandlers();
+
+  struct ReceivedOrders {
+    uint32_t count = 0;
+    std::vector<uint8_t> last;
+  };
 
   uint32_t listener_id_ = 0;
   CMessageListener listener_;
   TMessageHandler<CAIManager> cancelled_handler_;
+  uint32_t second_listener_id_ = 0;
+  CMessageListener second_listener_;
+  std::vector<std::unique_ptr<TMessageHandler<CAIManager>>> order_handlers_;
+  std::vector<ReceivedOrders> received_orders_;
   CList<CGameObject*> unassigned_;
   CList<CAISquad*> squads_;
   std::vector<CGameObject*> soldier_units_;

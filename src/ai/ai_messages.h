@@ -37,3 +37,9 @@ void PostActionsCancelled(const CAIActor& actor);
 // Delivers a unit event at once and copies the payload back from the
 // message; answers the delivery status.
 int SendUnitEventMessage(UnitEventPayload& payload, uint32_t sender, uint32_t receiver);
+
+struct FireOrderRequest;
+// Delivers the fire-order message with the request at once, from the HUD
+// controller to the AI manager; the request comes back as the handler left
+// it. Answers the delivery status.
+int SendAIManagerMessage(FireOrderRequest& request);

@@ -47,6 +47,8 @@ class CAppStateManager {
   bool QuitRequested() const { return quit_ != 0; }
 
   CAppState* Current() const { return current_; }
+  // Main-loop frames stepped so far.
+  uint32_t Steps() const { return steps_; }
   CAppState* Pending() const { return pending_; }
   int StateCount() const { return state_count_; }
   // Calls of Step so far in this process (the frame numbers of the log).

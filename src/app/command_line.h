@@ -17,6 +17,9 @@ struct CommandLineOptions {
   uint32_t frames = 0;      // 0: run until quit
   std::string screenshot;   // PNG of the last displayed frame
   std::string device_log;   // every graphics-device call, one a line
+  std::string video;        // "window", "offscreen", "null" or "auto"; empty: the default
+  uint32_t window_scale = 0;  // 0: the largest whole scale that fits the desktop
+  bool fullscreen = false;
   LogLevel log_level = LogLevel::Info;
   bool unpaced = false;
   // Launch data: a start command (launch with a command line) or the

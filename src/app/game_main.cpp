@@ -22,8 +22,10 @@
 #include "core/time/clock.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/drives.h"
+#include "app/level/disk_error_screen.h"
 #include "platform/fs/file_system.h"
-#include "platform/graphics/headless_graphics_device.h"
+#include "platform/graphics/display_window.h"
+#include "platform/graphics/video_backend.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/save/save_root_lock.h"
@@ -61,6 +63,18 @@ bool CheckReadableFolder(const std::string& dir, std::string& error) {
     return false;
   }
   return true;
+}
+
+// With a window the disk-error picture stays up, the window answering,
+// until the person closes it; the program then ends with the error's
+// status.
+void HoldWindowUntilClosed() {
+  LOG_INFO(logcat::kApp, "close the window to end the program");
+  platform::HostClock host;
+  while (!platform::DisplayCloseRequested()) {
+    platform::KeepDisplayAnswering();
+    host.Sleep(20);
+  }
 }
 
 }  // namespace
@@ -186,8 +200,24 @@ int GameMain(int argc, char** argv) {
     CClock::GetGameClock().Init(0);
     CGameStatus::Get().fixed_step_run = 1;
   }
-  auto device = std::make_unique<platform::HeadlessGraphicsDevice>();
-  device->SetPaced(true);
+  // The graphics backend: a window, OpenGL offscreen or the recording
+  // device. The recording device inside each keeps the call log and paces
+  // the presents.
+  platform::VideoSettings video;
+  video.choice = platform::DefaultVideoChoice();
+  if (!options.video.empty()) platform::ParseVideoChoice(options.video, &video.choice);
+  video.window_scale = options.window_scale;
+  video.fullscreen = options.fullscreen;
+  std::unique_ptr<platform::VideoBackend> backend = platform::MakeVideoBackend(video, &error);
+  if (!backend) {
+    LOG_ERROR(logcat::kApp, "video: %s", error.c_str());
+    return 1;
+  }
+  LOG_INFO(logcat::kApp, "video: %s", backend->Description().c_str());
+  platform::HeadlessGraphicsDevice& recorder = backend->Recorder();
+  recorder.SetPaced(true);
+  // Nor does the front end hold the legal screen up for its time.
+  SetLegalScreenWaits(!options.unpaced);
   std::FILE* device_log = nullptr;
   if (!options.device_log.empty()) {
     device_log = std::fopen(options.device_log.c_str(), "w");
@@ -196,11 +226,19 @@ int GameMain(int argc, char** argv) {
                 std::strerror(errno));
       return 1;
     }
-    device->SetCallLog(device_log);
+    recorder.SetCallLog(device_log);
   }
-  // Nor does the front end hold the legal screen up for its time.
-  SetLegalScreenWaits(!options.unpaced);
-  platform::SetGraphicsDevice(device.get());
+  platform::IGraphicsDevice& device = backend->Device();
+  platform::SetGraphicsDevice(&device);
+  // A window answers while the program waits (every wait sleeps through the
+  // clock), and keeps the disk-error picture up until it is closed.
+  platform::DisplayAnsweringClock answering_clock(platform::Clock());
+  platform::IClock* clock_before_window = nullptr;
+  DiskErrorHaltHook halt_before_window = nullptr;
+  if (backend->Windowed()) {
+    clock_before_window = platform::SetClock(&answering_clock);
+    halt_before_window = SetDiskErrorHaltHook(&HoldWindowUntilClosed);
+  }
 
   // Replays and saved games go to the current profile's save containers; the
   // autosave builds its snapshot in a block of its own.
@@ -218,8 +256,12 @@ int GameMain(int argc, char** argv) {
   UninstallFatalExceptionFilter();
 
   int exit_status = status;
+  if (backend->Windowed()) {
+    SetDiskErrorHaltHook(halt_before_window);
+    platform::SetClock(clock_before_window);
+  }
   if (device_log) {
-    device->SetCallLog(nullptr);
+    recorder.SetCallLog(nullptr);
     const bool written = !std::ferror(device_log);
     if (std::fclose(device_log) == 0 && written) {
       LOG_INFO(logcat::kApp, "device calls written to %s", options.device_log.c_str());
@@ -229,8 +271,9 @@ int GameMain(int argc, char** argv) {
     }
   }
   if (!options.screenshot.empty()) {
-    const std::vector<uint32_t> frame = device->CaptureFrame();
-    if (platform::WritePng(options.screenshot, frame.data(), device->Width(), device->Height(), &error)) {
+    // What a viewer sees: the displayed frame through the gamma ramp.
+    const std::vector<uint32_t> frame = platform::DisplayedFrame(device);
+    if (platform::WritePng(options.screenshot, frame.data(), device.Width(), device.Height(), &error)) {
       LOG_INFO(logcat::kApp, "screenshot written to %s", options.screenshot.c_str());
     } else {
       LOG_ERROR(logcat::kApp, "screenshot failed: %s", error.c_str());

@@ -63,6 +63,7 @@ void RunInitSubsystems() {
   Build("CParticleStorm::Get", CParticleStorm::Get);
   Build("CVOManager::Get", CVOManager::Get);
   Build("CAIManager::Get", CAIManager::Get);
+  Build("CNetSession::Get", CNetSession::Get);
   Build("CUnitRoster::Get", CUnitRoster::Get);
   Build("CHUDTint::Get", CHUDTint::Get);
 
@@ -160,6 +161,7 @@ void TeardownLevel() {
   // 6.-7.
   CSpawnManager::Get().ResetForLevel();
   CAIManager::Get().ResetForLevel();
+  CNetObjectIds::Get().Reset();
   CSideRelations::Get().DeleteOwned();
   CCoverQueryCache::Get().Reset();
   ResetPointRegionCaches();

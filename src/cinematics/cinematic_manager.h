@@ -75,6 +75,11 @@ class CCinematicManager {
   bool opfor_kill_cam = false;
 
   bool EventRunning() const { return running_events > 0; }
+  // Starts the queued cinematic event of that id (every console starts it at
+  // the same turn).
+  void StartQueuedEvent(uint32_t event_id);
+  uint32_t queued_event_starts = 0;
+  uint32_t last_started_event = 0;
 
   uint8_t playing = 0;
   // Events of the current cinematic that are running.

@@ -3,7 +3,13 @@
 // start-up, the HUD's per-frame step and draw passes, the replay controls,
 // and the releases at the end of a level and between application states.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "core/math/math_types.h"
+#include "core/messages/message_handler.h"
+
+class CAIActor;
 class CBitStream;
 
 struct VornCamera;
@@ -61,22 +67,52 @@ extern float HUDWidgetTimers[kHUDWidgetTimers];
 class CHUDController {
  public:
   static CHUDController& Get();
+  ~CHUDController();
   // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
   // read). Carries nothing until its saved state is built.
   void Serialize(CBitStream& stream, int pass);
-  // The receiver id of the HUD's messages (the under-fire notice); 0 while
-  // the HUD has none.
+  // The receiver id of the HUD's messages (the under-fire notice, the unit
+  // messages of the game messages); also the sender of the orders the game
+  // messages hand to the AI manager.
   uint32_t GetListenerId() const { return listener_id; }
+  uint32_t GetUnitHandle() const { return listener_id; }
+  uint32_t MessageReceiverId() const { return listener_id; }
+
+  // The HUD's unit messages from the game messages (hud_game_messages.cpp).
+  int OnTalkToTarget(CMessage& message);
+  int OnSoldierClip(CMessage& message);
+  int OnUnitSignal(CMessage& message);
+  int OnUnitReport(CMessage& message);
+  int OnTeamReport(CMessage& message);
+
   uint8_t inactive = 0;
   uint8_t second_flag = 0;
   uint32_t flag_word = 0;
   uint32_t listener_id = 0;
+  // What the unit messages asked for: the clips and voice-over reports stand
+  // in for the soldiers' clips and the voice-over manager.
+  uint32_t clip_requests = 0;
+  uint32_t unit_signals = 0;
+  const CAIActor* last_reported_actor = nullptr;
+  uint32_t unit_reports = 0;
+  uint32_t last_team_report_handle = 0;
+  uint32_t last_team_report_key = 0;
+  uint32_t team_reports = 0;
   // State flags; bit 14 is cleared when the script manager clears interface lock 27.
   uint32_t state_flags = 0;
 
  private:
-  CHUDController() = default;
+  CHUDController();
+  CMessageListener listener_;
+  std::vector<std::unique_ptr<CMessageHandler>> handlers_;
 };
+
+// The apply of a replicated unit event (game message kind 7): the actor, the
+// event kind and a point, which is not used.
+void HandleTeamUnitEvent(CAIActor* actor, uint32_t kind, const Vector3& point);
+inline void ShowUnitPing(CAIActor* actor, uint32_t value, const Vector3& point) {
+  HandleTeamUnitEvent(actor, value, point);
+}
 
 // A HUD text panel: background quad and visible lines.
 class CTextPanel {

@@ -16,6 +16,10 @@ void CCommandCursor::Update(float) {
 void CCommandCursor::ResetLevelState() {
   TraceCall("CCommandCursor::ResetLevelState");
   NoteStandIn("CCommandCursor::ResetLevelState");
+  temporary_no_go.clear();
+  permanent_no_go.clear();
+  zones.clear();
+  area_chain.clear();
 }
 void CCommandCursor::ReleaseMaterial() {
   TraceCall("CCommandCursor::ReleaseMaterial");

@@ -1,9 +1,37 @@
 #pragma once
-// The network session as the game flow sees it: its mode (the game type),
-// the per-frame step that answers whether the game must stand still, the
-// pacing of network frames to 33 ms, and its resets.
+// The network session as the game flow sees it: its mode, the lockstep of
+// the game messages (the outgoing block, the four block queues, the turn
+// window and the hold), the per-frame steps the UI manager and the game
+// state call, the pacing of network frames to 33 ms, and its resets.
+//
+// No order acts on the world when it is issued: its record goes into the
+// outgoing block, which moves to the waiting queue at the next frame's step;
+// on a turn boundary the waiting queue's head is stamped due two turns
+// later (and, in a network game, sent to every peer); at its due turn every
+// console applies it, with the other consoles' blocks of that turn in slot
+// order, and records it for replays.
+//
+// The program has one session (Get), built at start-up before the engine
+// heap; its queues and tables live outside the engine heap. A session can
+// also be built on a network of its own, so that several consoles run in one
+// process.
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <vector>
+
+#include "net/checksum_list.h"
+#include "net/game_message_block.h"
+#include "net/game_message_queue.h"
+#include "net/net_object_ids.h"
+#include "net/net_socket.h"
+#include "net/perf_timer.h"
+#include "net/slot_table.h"
+
+class CBitStream;
+
+namespace platform {
+class INetwork;
+}
 
 class CNetSession {
  public:
@@ -11,75 +39,158 @@ class CNetSession {
   static constexpr uint32_t kMaxCreditMs = 400;
   static constexpr uint32_t kMaxFrameMs = 500;
   static constexpr int kSlotTimers = 8;
-  static constexpr int kSessionTimers = 3;
+  static constexpr uint32_t kLastHeardMs = 6000;
+  static constexpr uint32_t kKeepaliveMs = 2000;
+  static constexpr uint32_t kWaitMs = 2500;
+  static constexpr uint32_t kResendMs = 120;
+  // Queue capacities.
+  static constexpr uint32_t kApplyBlocks = 32;
+  static constexpr uint32_t kWaitingBlocks = 16;
+  static constexpr uint32_t kSentBlocks = 16;
+  static constexpr uint32_t kReceivedBlocks = 32;
+  // At most this many datagrams are read per ReceiveTurnBlocks.
+  static constexpr int kReceivesPerCall = 19;
+  // The waiting-for-players text, shown after 0.8 of the wait.
+  static constexpr uint32_t kWaitingTextKey = 0x476051CAu;
 
+  // Session modes.
+  static constexpr uint32_t kModeIdle = 0;
+  static constexpr uint32_t kModeJoinRequested = 2;
+  static constexpr uint32_t kModeHosting = 3;
+  static constexpr uint32_t kModeJoining = 4;
+  static constexpr uint32_t kModeMeshPending = 5;
+  static constexpr uint32_t kModeInSession = 6;
+
+  // The program's session, built on first use on the platform's network.
   static CNetSession& Get();
+  // A session on its own network (not owned); null means the platform's.
+  explicit CNetSession(platform::INetwork* network);
+  CNetSession(const CNetSession&) = delete;
+  CNetSession& operator=(const CNetSession&) = delete;
 
-  // Game types 3, 4 and 6 are the networked (multiplayer) ones.
-  static bool IsNetworkedType(uint32_t mode) { return mode == 3 || mode == 4 || mode == 6; }
+  // Modes 3, 4 and 6 are the networked (multiplayer) ones.
+  static bool IsNetworkedType(uint32_t mode) {
+    return mode == kModeHosting || mode == kModeJoining || mode == kModeInSession;
+  }
   uint32_t GameType() const { return mode; }
+  bool IsIdleMode() const { return mode == kModeIdle; }
+  bool IsMode4() const { return mode == kModeJoining; }
 
-  // The per-frame session step; true when the game must not advance this frame.
+  // Once per frame, before the game clock advances: whether the game must
+  // stand still (the hold of a network game). Outside a network game it
+  // feeds the playback's recorded blocks and answers false.
   bool Update();
+  // Once per frame from the UI manager's update: moves the outgoing block to
+  // the waiting queue, stamps, sends, receives and applies blocks.
+  void StepGameMessages();
   // Holds network play to one frame per 33 ms of real time (see the .cpp).
   // `in_multiplayer` is the UI manager's network-game flag (its "in
   // multiplayer" byte); nothing is paced while it is clear.
   void PaceFrame(bool in_multiplayer);
-  // Restamps the slot and session timers with the current counter.
+  // Restarts the last-heard, keepalive, wait and resend timers from now.
   void ResetTimers();
-  // Resets the session between two application states.
+  // Resets the session between two application states: the game-message
+  // state and the pacing.
   void ResetForState();
+  // The game-message state at the start of a session's game (and between
+  // states): the outgoing block initialised, the four queues and the
+  // checksum list emptied, the turn fields 0, the lead 2, the timers
+  // restarted.
+  void ResetGameMessageState();
 
-  uint32_t mode = 0;
-  // The answer Update gives (a stand-in for the session's real pause logic).
-  bool pause_answer = false;
+  // Opens the game socket on the session's network (the network is started
+  // first); false when it cannot.
+  bool StartNetwork();
+
+  // Appends a record to the outgoing block; dropped without notice when the
+  // block would pass its append limit.
+  bool QueueGameMessage(const uint8_t* record, size_t size);
+  // A player the host dropped: reported in the next turn's block (kind 39).
+  void AddDepartedPlayer(uint32_t player_id);
+  // A record the debug console sends ("Net.Send"): appended at once while a
+  // level runs, else held for the level's first frame.
+  void SendConsoleRecord(const uint8_t* record, size_t size);
+
+  // The turn steps (see the .cpp).
+  void RunLocalMessageTurns();
+  void RunNetworkMessageTurns();
+  void FeedPlaybackMessageBlocks();
+  void SendTurnBlock();
+  void SendEmptyTurnBlock();
+  void ReceiveTurnBlocks();
+  void TickOutgoingQueue();
+  void UpdateTurnWindow();
+  // Records the block (when a recording runs) and applies it, through the
+  // apply gate.
+  void ApplyBlock(const CGameMessageBlock& block);
+
+  // The game clock's turn and whether the current frame starts a turn.
+  static uint32_t CurrentTurn();
+  static bool IsTurnBoundary();
+
+  uint32_t mode = kModeIdle;
   uint32_t seed = 0;
   uint32_t pace_stamp_ms = 0;
   uint32_t pace_credit_ms = 0;
-  uint64_t slot_timers[kSlotTimers] = {};
-  uint64_t session_timers[kSessionTimers] = {};
+
+  // Lockstep state.
+  CGameMessageBlock outgoing;
+  CGameMessageBlockQueue apply_queue{kApplyBlocks};
+  CGameMessageBlockQueue waiting_queue{kWaitingBlocks};
+  CGameMessageBlockQueue sent_queue{kSentBlocks};
+  CGameMessageBlockQueue received_queue{kReceivedBlocks};
+  CNetChecksumList checksums;
+  uint32_t run_limit = 0;
+  uint32_t acknowledged_turn = 0;
+  uint32_t acknowledged_copy = 0;
+  uint32_t current_turn = 0;
+  uint32_t last_sent_turn = 0;
+  uint8_t checks_active = 1;
+  uint8_t hold = 0;
+  // The world checksum this session stamps into the blocks it sends, and the
+  // lead of the run limit over the acknowledged turn (2, or 1 after a jump).
+  uint32_t current_world_checksum = 0;
+  uint32_t run_limit_lead = 2;
+  uint32_t departed_players[8] = {};
+  uint32_t departed_count = 0;
+
+  CNetSlotTable slots;
+  CNetSocket game_socket;
+  uint8_t network_started = 0;
+
+  CPerfTimer resend_timer{kResendMs};
+  CPerfTimer wait_timer{kWaitMs};
+  CPerfTimer keepalive_timer{kKeepaliveMs};
+  CPerfTimer last_heard[kSlotTimers];
+
+  // Counts for the log and the tests.
+  uint32_t blocks_applied = 0;
+  uint32_t blocks_recorded = 0;
+  uint32_t blocks_dropped_late = 0;
+  uint32_t blocks_refused = 0;
 
  private:
-  CNetSession() = default;
-};
+  platform::INetwork& Network() const;
+  // The hold condition of a network game: the current turn has reached the
+  // run limit, the checks are off, or the local player is not in the game.
+  bool HoldCondition() const;
+  // A network game runs: the UI manager's network-game flag is set and the
+  // slot table holds players.
+  bool NetworkGameRuns() const;
+  // Whether the block may enter: its records walk exactly its Length, its
+  // DueTurn is its CreationTurn + 2 and its CreationTurn lies in
+  // (acknowledged turn, current turn + 2].
+  bool AcceptReceived(const CGameMessageBlock& block) const;
+  void TakeReceived(const CGameMessageBlock& block);
+  // The playback stream, or null.
+  static CBitStream* PlaybackStream();
+  static CBitStream* RecordStream();
 
-class CAIActor;
+  // Appends the records the console held.
+  void AppendHeldConsoleRecords();
 
-// The network ids of the AI actors: each actor takes the next number of a
-// counter that the level start sets back to 0, so every console and every
-// replay gives the same actor the same id.
-class CNetObjectIds {
- public:
-  static CNetObjectIds& Get();
-  // Enters the actor under the next id, unless that id is taken (then the
-  // actor gets none and the counter stays).
-  void Assign(CAIActor* actor);
-  // Erases the actor's entry; an actor without one changes nothing.
-  void Release(const CAIActor* actor);
-  // The actor's id, 0xFFFFFFFF for none (and for null).
-  uint32_t NetIdOf(const CAIActor* actor) const;
-  // The actor of an id, or null.
-  CAIActor* ActorOf(uint32_t id) const;
-  // The level start: the counter back to 0 and the map forgotten (its actors
-  // went with the last level).
-  void Reset();
-  uint32_t count = 0;  // the next id
-  std::map<uint32_t, CAIActor*> actors;
-
- private:
-  CNetObjectIds() = default;
-};
-
-// The session's table of player slots (880 bytes as the UI manager and the
-// recordings keep it).
-class CNetSlotTable {
- public:
-  static constexpr int kBytes = 880;
-  CNetSlotTable() = default;
-  explicit CNetSlotTable(const uint8_t* bytes);
-  void Init();
-  uint8_t bytes[kBytes] = {};
-  uint8_t initialised = 0;
+  platform::INetwork* network_ = nullptr;
+  std::vector<std::vector<uint8_t>> held_console_records_;
 };
 
 // The recorded session's spawn data (the recording header's session block),

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/math/math_types.h"
 #include "world/world_services.h"
 
 class CScreenFade {
@@ -126,6 +127,9 @@ class CWorldQuery {
   static CWorldQuery& Get();
   // Level start: the query tables over the level's objects.
   void BuildTables();
+  // A ray with collision mask 12 from `from` to `to`: true when it hits
+  // something before `to`, with the hit point.
+  bool LineOfSightMask12(const Vector3& from, const Vector3& to, Vector3* hit);
   uint8_t tables_built = 0;
   DeferredDrawList deferred;
 

@@ -26,6 +26,9 @@ class CReportList {
   // words and the two bytes of the reporting state; sets both report indices
   // to -1.
   void ResetForLevel();
+  // Starts the pending reports of a unit (game message kind 28).
+  void StartReportsOfUnit(uint32_t report, uint32_t unit);
+  uint32_t unit_report_starts = 0;
   // A unit-report message applied: the report's manual trigger is set with
   // the unit's id and the report starts.
   void ApplyReport(uint32_t report_id, uint32_t unit_id);

@@ -96,7 +96,7 @@ void CScriptManager::RegisterHandlers() {
       {&kPickupEventMessageType, &CScriptManager::OnPickupEvent},
       {&kAIUnitEventMessageType, &CScriptManager::OnAIUnitEvent},
       {&kManualTriggerMessageType, &CScriptManager::OnManualTrigger},
-      {&kStopCinematicMessageType, &CScriptManager::OnStopCinematic},
+      {&kStartQueuedCinematicMessageType, &CScriptManager::OnStartQueuedCinematic},
   };
   for (const Binding& binding : bindings) {
     handlers_.push_back(
@@ -492,8 +492,8 @@ int CScriptManager::OnManualTrigger(CMessage& message) {
   return BroadcastManualTrigger(static_cast<CManualTriggerMessage&>(message));
 }
 
-int CScriptManager::OnStopCinematic(CMessage& message) {
-  CCinematicManager::Get().StopEvent(static_cast<CStopCinematicMessage&>(message).event_id);
+int CScriptManager::OnStartQueuedCinematic(CMessage& message) {
+  CCinematicManager::Get().StartQueuedEvent(static_cast<CStartQueuedCinematicMessage&>(message).event_id);
   return kMessagePassedOn;
 }
 

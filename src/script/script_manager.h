@@ -144,6 +144,7 @@ class CScriptManager {
   int BroadcastActionFinished(const CActionFinishedMessage& message);
   // A unit report applied by the game-message layer.
   void ApplyReportMessage(uint32_t report_id, uint32_t unit_id);
+  void OnUnitEvent(uint32_t report_id, uint32_t unit_id) { ApplyReportMessage(report_id, unit_id); }
 
   // Member callbacks.
   static const CScriptCallback* FindCallback(uint32_t name_hash);
@@ -199,6 +200,7 @@ class CScriptManager {
   const std::vector<CScript*>& Scripts() const { return scripts_; }
   CGameModeRegistry& GameModeRegistry() { return *registry_; }
   uint32_t ListenerId() const { return listener_id_; }
+  uint32_t GetObjectField220() const { return listener_id_; }
   uint32_t MessageReceiverId() const { return listener_id_; }
   CMessageListener& ListenerGroup() { return listener_group_; }
   // Expressions evaluated and callbacks called by the last step.
@@ -245,7 +247,7 @@ class CScriptManager {
   int OnPickupEvent(CMessage& message);
   int OnAIUnitEvent(CMessage& message);
   int OnManualTrigger(CMessage& message);
-  int OnStopCinematic(CMessage& message);
+  int OnStartQueuedCinematic(CMessage& message);
   template <class Message, class Hook>
   int Broadcast(const Message& message, Hook hook, bool watched_only);
 

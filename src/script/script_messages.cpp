@@ -8,7 +8,8 @@ const CMessageType kUnitRegisteredMessageType("UnitRegisteredMessage", sizeof(CU
 const CMessageType kUnitRemovedMessageType("UnitRemovedMessage", sizeof(CUnitRemovedMessage));
 const CMessageType kGrenadeThrownMessageType("GrenadeThrownMessage", sizeof(CGrenadeThrownMessage));
 const CMessageType kManualTriggerMessageType("ScriptEventMessage", sizeof(CManualTriggerMessage));
-const CMessageType kStopCinematicMessageType("StopCinematicEventMessage", sizeof(CStopCinematicMessage));
+const CMessageType kStartQueuedCinematicMessageType("StartQueuedCinematicMessage",
+                                                    sizeof(CStartQueuedCinematicMessage));
 const CMessageType kScriptQueryMessageType("ScriptObjectQueryMessage", sizeof(CScriptQueryMessage));
 const CMessageType kScriptReservedMessageType("ScriptWordMessage", sizeof(CScriptReservedMessage));
 const CMessageType kScriptSixthHookMessageType("ScriptRecordMessage", sizeof(CScriptSixthHookMessage));

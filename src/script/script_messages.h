@@ -76,8 +76,8 @@ struct CManualTriggerMessage : CMessage {
   uint32_t value_word = 0;
   bool Value() const { return (value_word & 0xFFu) != 0; }
 };
-// Stop a running cinematic event.
-struct CStopCinematicMessage : CMessage {
+// Start a queued cinematic event (every console starts it at the same turn).
+struct CStartQueuedCinematicMessage : CMessage {
   uint32_t event_id = 0;
 };
 // The script-object query: the listener of a script writes its script into
@@ -101,7 +101,7 @@ extern const CMessageType kHealthStateMessageType;
 extern const CMessageType kPickupEventMessageType;
 extern const CMessageType kAIUnitEventMessageType;
 extern const CMessageType kManualTriggerMessageType;
-extern const CMessageType kStopCinematicMessageType;
+extern const CMessageType kStartQueuedCinematicMessageType;
 extern const CMessageType kScriptQueryMessageType;
 extern const CMessageType kUnitReportMessageType;
 

@@ -105,6 +105,13 @@ class CPlayerManager {
   void SetSlots(const uint8_t* slot_table);
   // Merges the recorded players into the local player (a replay taken over).
   void MergeIntoLocalPlayer();
+  // Removes the player from the roster (game message kind 39).
+  void RemovePlayer(uint32_t player_id);
+  // Whether the player commands the fire team of that name hash, and the
+  // unit, by the roster at the turn being applied.
+  bool PlayerCommandsTeam(uint32_t player_id, uint32_t team_hash) const;
+  bool PlayerCommandsUnit(uint32_t player_id, const class CGameObject* unit) const;
+  std::vector<uint32_t> removed_players;
   uint8_t slots[880] = {};
   uint32_t merges = 0;
   uint32_t campaign_records = 0;

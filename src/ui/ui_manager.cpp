@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/app_state.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
 #include "net/net_session.h"
@@ -19,7 +20,15 @@ CUIManager& CUIManager::Get() {
 void CUIManager::Update(uint32_t, uint32_t, uint32_t) {
   TraceCall("CUIManager::Update");
   NoteStandIn("CUIManager::Update");
+  UpdateSession();
   ++updates;
+}
+
+void CUIManager::UpdateSession() {
+  const uint32_t frame = CAppStateManager::Get().Steps();
+  if (frame == session_frame) return;
+  session_frame = frame;
+  CNetSession::Get().StepGameMessages();
 }
 
 // The platform's state is not polled yet: the code is kept.

@@ -14,7 +14,11 @@ class CUIManager {
   virtual ~CUIManager() = default;
 
   // The per-frame update of the screens (the game state passes three zeros).
+  // Its network step runs first.
   virtual void Update(uint32_t result, uint32_t choice, uint32_t extra);
+  // The UI manager's network step: the session's game messages. It runs
+  // once per main-loop frame, however often the update is called.
+  void UpdateSession();
   // System events: 0 polls the platform state; 2 and 3 report a content
   // verification that passed or failed.
   void SystemEvent(uint32_t code, uint32_t arg1, uint32_t arg2);
@@ -26,6 +30,7 @@ class CUIManager {
   uint32_t option_bits = 0;
   uint8_t player_slots[kPlayerSlotBytes] = {};
   uint32_t updates = 0;
+  uint32_t session_frame = 0xFFFFFFFFu;  // the frame whose network step ran
   uint32_t last_system_event = 0xFFFFFFFFu;
 
   uint8_t PacedFrameFlag() const { return in_multiplayer; }

@@ -85,6 +85,9 @@ void CSpawnManager::TrimExcess(int n) {
 void CSpawnManager::ResetForLevel() {
   TraceCall("CSpawnManager::ResetForLevel");
   NoteStandIn("CSpawnManager::ResetForLevel");
+  cores.clear();
+  spawn_groups.clear();
+  spawn_nodes.clear();
   waiting = 0;
   active = 0;
   soldiers.clear();
@@ -327,8 +330,3 @@ void CAirstrike::Serialize(CBitStream&, int) {
   NoteStandIn("CAirstrike::Serialize");
 }
 
-CCore* CSpawnManager::FindCore(uint32_t) const {
-  // Cores come with the spawned units; none exists until then.
-  NoteStandIn("CSpawnManager::FindCore");
-  return nullptr;
-}

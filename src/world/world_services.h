@@ -14,6 +14,8 @@ using LevelRecordList = std::vector<std::vector<uint8_t>>;
 
 class CBitStream;
 class CCore;
+class CSpawnGroup;
+struct CSpawnNode;
 
 // A list of level instances (buildings, animated props, trees); the level
 // teardown empties it, releasing its entries.
@@ -83,8 +85,17 @@ class CSpawnManager {
   // One round of replacements; false when nothing was left to replace.
   bool RunReplacements();
   void StartTimers();
-  // The core with that entity id, or null.
+  // The cores of the level's entities by entity id (0 names none), its spawn
+  // groups and its spawn nodes by name hash; null when none matches. The
+  // world enters cores as it builds its entities (world/core.cpp).
   CCore* FindCore(uint32_t entity_id) const;
+  CSpawnGroup* FindGroup(uint32_t name_hash) const;
+  CSpawnNode* FindSpawnNode(uint32_t name_hash) const;
+  void AddCore(CCore* core);
+  void RemoveCore(const CCore* core);
+  std::vector<CCore*> cores;
+  std::vector<CSpawnGroup*> spawn_groups;
+  std::vector<CSpawnNode*> spawn_nodes;
 
   LevelRecordList soldiers;
   LevelRecordList civilians;

@@ -22,6 +22,7 @@
 #include "platform/clock/clock.h"
 #include "render/renderer.h"
 #include "shell/shell_services.h"
+#include "ui/ui_manager.h"
 #include "world/world_services.h"
 
 namespace {
@@ -168,10 +169,19 @@ TEST_F(GameFrameTest, StatePauseHidesTheHudAtOnceAndStopsTheWorldFromTheNextStat
 TEST_F(GameFrameTest, ASessionPauseStopsTheWorldButLeavesTheHudDrawn) {
   Frame();
   Frame();
-  CNetSession::Get().pause_answer = true;
+  // A network game whose run limit the current turn has reached: the session
+  // holds the game.
+  CNetSession& session = CNetSession::Get();
+  session.slots.AddPlayer(NetPlayerSlot{}, true);
+  session.mode = CNetSession::kModeInSession;
+  CUIManager::Get().in_multiplayer = 1;
   ClearCallTrace();
   Frame();
-  CNetSession::Get().pause_answer = false;
+  EXPECT_EQ(session.hold, 1);
+  CUIManager::Get().in_multiplayer = 0;
+  session.mode = CNetSession::kModeIdle;
+  session.slots.Clear();
+  session.ResetGameMessageState();
   EXPECT_FALSE(Traced("CAIManager::Update"));
   EXPECT_TRUE(Traced("HUDUpdate"));
   EXPECT_TRUE(Traced("HUDDrawWorldPass"));

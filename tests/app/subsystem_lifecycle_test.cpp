@@ -57,8 +57,8 @@ TEST_F(SubsystemLifecycleTest, StartUpBuildsEverySingletonInItsFixedOrderWithThe
   RunInitSubsystems();
   const Names expected = {
       "CUIManager::Get", "CGameRandom::Get", "CCinematicManager::Get", "CEffectsManager::Get",
-      "CScreenBloom::Get", "CParticleStorm::Get", "CVOManager::Get", "CAIManager::Get", "CUnitRoster::Get",
-      "CHUDTint::Get", "CDecalManager::CreateShader", "CSky::Get", "CEnvironment::Get", "CSkyShader::Get",
+      "CScreenBloom::Get", "CParticleStorm::Get", "CVOManager::Get", "CAIManager::Get", "CNetSession::Get",
+      "CUnitRoster::Get", "CHUDTint::Get", "CDecalManager::CreateShader", "CSky::Get", "CEnvironment::Get", "CSkyShader::Get",
       "DeviceHeatEffect::Get", "CScreenFade::Get", "CCursorInfo::Get", "CReplayManager::Get", "CLevelRender::Get",
       "GetWoundedPoseGraph", "CLevelSoundMap::Get", "CAudioSettings::Get", "CProjectileManager::Get",
       "CParticleEffectManager::Get", "CImpactManager::Get", "CCameraLensFX::Get", "CSimpleShadow::Get",

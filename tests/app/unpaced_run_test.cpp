@@ -3,6 +3,7 @@
 // step in every frame.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,28 @@ TEST_F(UnpacedRunTest, TheLegalScreenWaitCostsNoRealTime) {
   EXPECT_EQ(Log("first"), Log("second"));
   EXPECT_EQ(Shot("first"), Shot("second"));
   EXPECT_NE(Log("first").find("frame 1: state Shell entered"), std::string::npos) << Log("first");
+}
+
+TEST_F(UnpacedRunTest, AGameMessageSentFromTheConsoleIsStampedAppliedTwoTurnsLaterAndRecorded) {
+  // The console runs the command after the started level's first frame; the
+  // record is applied at its due turn, where the AI manager takes it.
+  Run("net", "--frames 100 --launch-command outpost --console \"Net.Send 5 Alpha -1\"");
+  const std::string log = Log("net");
+  const size_t appended = log.find("net: Net.Send: a team take cover record appended at turn ");
+  ASSERT_NE(appended, std::string::npos) << log;
+  const size_t stamped = log.find("net: block of 1 records stamped at turn ", appended);
+  ASSERT_NE(stamped, std::string::npos) << log;
+  unsigned turn = 0, due = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + stamped, "net: block of 1 records stamped at turn %u, due at turn %u", &turn,
+                        &due),
+            2);
+  EXPECT_EQ(due, turn + 2);
+  const std::string applied = "net: turn " + std::to_string(due) + ": block of 1 records applied (first: team take cover)";
+  const size_t applied_at = log.find(applied, stamped);
+  ASSERT_NE(applied_at, std::string::npos) << log;
+  EXPECT_NE(log.find("ai: AI manager received TeamTakeCoverMessage", applied_at), std::string::npos) << log;
+  EXPECT_NE(log.find("net: block due at turn " + std::to_string(due) + " recorded", stamped), std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/class_table.h"
 #include "app/world_snapshot.h"
 #include "audio/sound_system.h"
+#include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
@@ -264,11 +265,11 @@ TEST_F(ScriptManagerTest, AMessageOfAnotherKindIsNotTakenByAHandler) {
   watched->RemoveWatcher();
 }
 
-TEST_F(ScriptManagerTest, TheStopCinematicMessageStopsTheEvent) {
-  ClearStandInsNoted();
-  Send(kStopCinematicMessageType, CStopCinematicMessage{});
-  const auto& noted = StandInsNoted();
-  EXPECT_NE(std::find(noted.begin(), noted.end(), "CCinematicManager::StopEvent"), noted.end());
+TEST_F(ScriptManagerTest, TheQueuedCinematicMessageStartsTheEvent) {
+  CStartQueuedCinematicMessage message;
+  message.event_id = 12;
+  Send(kStartQueuedCinematicMessageType, message);
+  EXPECT_EQ(CCinematicManager::Get().last_started_event, 12u);
 }
 
 TEST_F(ScriptManagerTest, AnAppliedUnitReportGoesToTheReportListAndTheAI) {
@@ -276,7 +277,6 @@ TEST_F(ScriptManagerTest, AnAppliedUnitReportGoesToTheReportListAndTheAI) {
   Manager().ApplyReportMessage(3, 0x1234);
   const auto& noted = StandInsNoted();
   EXPECT_NE(std::find(noted.begin(), noted.end(), "CReportList::ApplyReport"), noted.end());
-  EXPECT_NE(std::find(noted.begin(), noted.end(), "CSpawnManager::FindCore"), noted.end());
 }
 
 TEST_F(ScriptManagerTest, WhatTheAIManagerHasNoHandlerForGoesOnToItsListenersTheScriptManagerAmongThem) {

@@ -158,7 +158,7 @@ void StartRecordingOrPlayback(CGameSetup* setup, bool restored) {
       const RecordingHeader& header = GetPlaybackHeader();
       ApplySessionSpawnData((header.flags & kRecordingHasPlayerRecord) != 0 ? header.block : nullptr);
       CNetSlotTable slots(header.slot_table);
-      CPlayerManager::Get().SetSlots(slots.bytes);
+      CPlayerManager::Get().SetSlots(header.slot_table);
       slots.Init();
     }
     return;

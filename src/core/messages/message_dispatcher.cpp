@@ -63,6 +63,8 @@ void CMessageDispatcher::Shutdown() {
 }
 
 void CMessageDispatcher::ProcessPending() {
+  // Registrations made before the handler table exists wait for it.
+  if (!table_.IsSetUp()) return;
   std::vector<PendingBinding> work;
   work.swap(pending_);
   for (const PendingBinding& p : work) {

@@ -43,7 +43,8 @@ class CMessageDispatcher {
   bool Init(const MessageDispatcherConfig& config, void* memory, size_t bytes);
   // Empties the ring and the delayed queue; bindings and receivers stay.
   void Shutdown();
-  // Binds the queued handler registrations, oldest first.
+  // Binds the queued handler registrations, oldest first. Before Init has
+  // set the handler table up they keep waiting.
   void ProcessPending();
   // Per-frame delivery at game time `now` (ms).
   bool Update(uint32_t now);

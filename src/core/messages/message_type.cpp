@@ -83,8 +83,9 @@ constexpr TableEntry kTable[kMessageTypeTableCount] = {
     // A manual trigger set over the session: name hash, a word, value.
     // Script manager <- game messages.
     {"ScriptEventMessage", 40},
-    // A cinematic event to stop: its id. Script manager <- game messages.
-    {"StopCinematicEventMessage", 32},
+    // A queued cinematic event to start on every console: its id. Script
+    // manager <- game messages.
+    {"StartQueuedCinematicMessage", 32},
     // Which script listens here: the answer word. Scripts <- script queries.
     {"ScriptObjectQueryMessage", 32},
     // Who owns this listener: the answer word. Behaviours, the medic script

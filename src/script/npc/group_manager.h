@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+class CAIActor;
 class CBitStream;
 class CCore;
 
@@ -27,8 +28,12 @@ class CGroupManager {
     uint8_t byte = 0;
     std::vector<uint32_t> members;
     std::vector<const CCore*> units;
+    // The team that commands the group, or null.
+    CAIActor* GetCommandingTeam() const;
   };
   Group& GetOrCreateGroup(uint32_t name_hash);
+  // The follow group of a faction's group (by the group's name hash), or null.
+  Group* FindFollowGroup(uint32_t group_hash);
   // Whether the script group with the id (its name hash) lists the unit among
   // its member units; false for a null unit, for group id 0 and when there is
   // no such group.

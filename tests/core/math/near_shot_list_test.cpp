@@ -43,6 +43,8 @@ class NearShotTest : public ::testing::Test {
   void SetUp() override {
     CNearShotList::Get().Empty();
     CSideRelations::Get().near_shot_radius = 2.0f;
+    // The notices go to the HUD's receiver id; the test stands in for it.
+    hud_id_ = CHUDController::Get().listener_id;
     CHUDController::Get().listener_id = kHud;
     ASSERT_TRUE(CMessageDispatcher::Get().RegisterReceiver(hud_, kHud));
   }
@@ -51,13 +53,14 @@ class NearShotTest : public ::testing::Test {
     // The soldiers took scan tickets of the action table.
     CAIActionManager::Get().Teardown();
     CMessageDispatcher::Get().UnregisterReceiver(kHud);
-    CHUDController::Get().listener_id = 0;
+    CHUDController::Get().listener_id = hud_id_;
   }
   CAISoldier& Place(const Vector3& at) {
     placed_.push_back(std::make_unique<Placed>(at));
     return placed_.back()->soldier;
   }
   Hud hud_;
+  uint32_t hud_id_ = 0;
   std::vector<std::unique_ptr<Placed>> placed_;
 };
 

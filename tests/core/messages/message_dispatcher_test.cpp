@@ -27,7 +27,7 @@ struct PointerMessage : CMessage {
 // order of construction.
 CMessageType g_type34("NearShotMessage", 56);
 CMessageType g_type43("SoldierWordMessageC", sizeof(SmallMessage));
-CMessageType g_type05("FireOrderMessage", sizeof(PointerMessage));
+CMessageType g_type29("HudRecordMessage", sizeof(PointerMessage));
 CMessageType g_zeta("test.zeta", sizeof(SmallMessage));
 CMessageType g_alpha("test.alpha", sizeof(SmallMessage));
 
@@ -75,7 +75,7 @@ class DispatcherTest : public ::testing::Test {
 
 TEST(MessageTypes, IdsFollowTheOrderedTable) {
   EXPECT_EQ(g_type43.Id(), 43u);
-  EXPECT_EQ(g_type05.Id(), 5u);
+  EXPECT_EQ(g_type29.Id(), 29u);
   EXPECT_EQ(g_type34.Id(), 34u);
   // Each table entry is named after what it carries.
   const char* names[kMessageTypeTableCount] = {
@@ -86,7 +86,7 @@ TEST(MessageTypes, IdsFollowTheOrderedTable) {
       "VoiceOverEventMessage", "UnitPickedUpMessage", "AIUnitEventMessage", "AITeamMessage", "UnitRegisteredMessage",
       "UnitRemovedMessage", "SoldierWordMessageA", "SoldierWordMessageB", "HealthChangeMessage", "HudRecordMessage",
       "TalkToTargetMessage", "SoldierClipMessage", "UnitSignalMessage", "UnitReportMessage", "NearShotMessage",
-      "TeamReportMessage", "GrenadeThrownMessage", "ScriptEventMessage", "StopCinematicEventMessage",
+      "TeamReportMessage", "GrenadeThrownMessage", "ScriptEventMessage", "StartQueuedCinematicMessage",
       "ScriptObjectQueryMessage", "OwnerQueryMessage", "ScriptWordMessage", "ScriptRecordMessage",
       "SoldierWordMessageC"};
   for (uint32_t id = 1; id <= kMessageTypeTableCount; ++id) EXPECT_STREQ(MessageTypeTableName(id), names[id - 1]) << id;
@@ -101,8 +101,8 @@ TEST(MessageTypes, IdsFollowTheOrderedTable) {
   EXPECT_EQ(MessageTypeSize(43), sizeof(SmallMessage));
   // The game's one declaration of entry 1 keeps the table's size.
   EXPECT_EQ(MessageTypeSize(1), 32u);
-  EXPECT_EQ(MessageTypeSize(5), sizeof(PointerMessage));
-  EXPECT_EQ(MessageTypeSize(6), 96u);
+  EXPECT_EQ(MessageTypeSize(29), sizeof(PointerMessage));
+  EXPECT_EQ(MessageTypeSize(20), 68u);
   EXPECT_EQ(MessageTypeSize(42), 72u);
   EXPECT_EQ(MessageTypeSize(0), 0u);
   EXPECT_EQ(MessageTypeSize(1000), 0u);
@@ -266,6 +266,23 @@ TEST_F(DispatcherTest, HandlersBindOnlyWhenPendingRegistrationsAreProcessed) {
 
   dispatcher.UnregisterHandler(handler, g_type43.Id());
   EXPECT_EQ(dispatcher.Dispatch(m), kMessageNoReceiver);
+}
+
+TEST(DispatcherSetUp, RegistrationsMadeBeforeTheTableExistsBindOnceItDoes) {
+  // The table's memory outlives the dispatcher and the handler.
+  std::vector<unsigned char> memory(CMessageDispatcher::MemoryNeeded(kStartupDispatcherConfig) + 16);
+  CMessageDispatcher early;
+  Owner owner;
+  owner.id = 77;
+  TMessageHandler<Owner> handler(&owner, g_type43, &Owner::OnSmall);
+  early.RegisterHandler(handler);
+  early.ProcessPending();  // no table yet: the registration waits
+  EXPECT_EQ(early.PendingCount(), 1u);
+  void* aligned = memory.data() + (16 - reinterpret_cast<uintptr_t>(memory.data()) % 16) % 16;
+  ASSERT_TRUE(early.Init(kStartupDispatcherConfig, aligned, memory.size() - 16));
+  SmallMessage message = Small(77, 5);
+  EXPECT_EQ(early.Dispatch(message), 4);
+  EXPECT_EQ(owner.received, (std::vector<uint32_t>{5}));
 }
 
 TEST_F(DispatcherTest, DestroyedHandlersAndReceiversLeaveNoBinding) {

@@ -1,0 +1,219 @@
+#include "net/slot_table.h"
+
+#include <cstring>
+
+#include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
+#include "net/wire_bytes.h"
+
+namespace {
+constexpr size_t kOffsetSlots = 64;
+constexpr size_t kOffsetName = 800;
+constexpr size_t kOffsetIdCounter = 864;
+constexpr size_t kOffsetLevel = 868;
+constexpr size_t kOffsetCounts = 872;
+constexpr size_t kOffsetOptions = 876;
+static_assert(kOffsetSlots + CNetSlotTable::kSlots * NetPlayerSlot::kBytes == kOffsetName,
+              "slots end at 800");
+}  // namespace
+
+void NetPlayerSlot::Reset() {
+  player_id = 0xFFFFFFFFu;
+  std::memset(platform_address, 0, sizeof platform_address);
+  address = platform::NetAddress4{};
+  std::memset(name, 0, sizeof name);
+  std::memset(selections_a, 0xFF, sizeof selections_a);
+  std::memset(selections_b, 0xFF, sizeof selections_b);
+  slot_index = -1;
+  online_value = -1;
+  flags = kSlotFree;
+  voice_flags = 0x01;
+}
+
+void NetPlayerSlot::Encode(uint8_t* out) const {
+  std::memset(out, 0, kBytes);
+  wire::PutU32(out + 0, player_id);
+  std::memcpy(out + 4, user_id, sizeof user_id);
+  wire::PutU32(out + 12, user_flags);
+  std::memcpy(out + 16, platform_address, sizeof platform_address);
+  std::memcpy(out + 52, address.bytes, 4);
+  std::memcpy(out + 56, selections_a, 4);
+  std::memcpy(out + 60, selections_b, 4);
+  std::memcpy(out + 64, name, kNameBytes);
+  wire::PutI32(out + 80, slot_index);
+  wire::PutI32(out + 84, online_value);
+  out[88] = flags;
+  out[89] = voice_flags;
+}
+
+void NetPlayerSlot::Decode(const uint8_t* in) {
+  player_id = wire::GetU32(in + 0);
+  std::memcpy(user_id, in + 4, sizeof user_id);
+  user_flags = wire::GetU32(in + 12);
+  std::memcpy(platform_address, in + 16, sizeof platform_address);
+  std::memcpy(address.bytes, in + 52, 4);
+  std::memcpy(selections_a, in + 56, 4);
+  std::memcpy(selections_b, in + 60, 4);
+  std::memcpy(name, in + 64, kNameBytes);
+  name[kNameBytes - 1] = '\0';
+  slot_index = wire::GetI32(in + 80);
+  online_value = wire::GetI32(in + 84);
+  flags = in[88];
+  voice_flags = static_cast<uint8_t>(in[89] & 0x0F);
+}
+
+CNetSlotTable::CNetSlotTable(const uint8_t* image) {
+  Clear();
+  if (image != nullptr) Decode(image);
+}
+
+void CNetSlotTable::Init() {
+  TraceCall("CNetSlotTable::Init");
+  // What a recorded session's table sets up comes with the session's players.
+  NoteStandIn("CNetSlotTable::Init");
+  initialised = 1;
+}
+
+void CNetSlotTable::Clear() {
+  key_registered = 0;
+  std::memset(key_id, 0, sizeof key_id);
+  std::memset(key, 0, sizeof key);
+  std::memset(host_platform_address, 0, sizeof host_platform_address);
+  for (NetPlayerSlot& slot : slots) slot.Reset();
+  host_index = 0;
+  player_count = 0;
+  options = static_cast<uint8_t>(options & ~0x01u);
+  id_counter = 0;
+  std::memset(session_name, 0, sizeof session_name);
+}
+
+NetPlayerSlot* CNetSlotTable::FindByAddress(const platform::NetAddress4& address) {
+  for (NetPlayerSlot& slot : slots)
+    if (slot.IsUsed() && slot.address == address) return &slot;
+  return nullptr;
+}
+
+const NetPlayerSlot* CNetSlotTable::FindById(uint32_t player_id) const {
+  for (const NetPlayerSlot& slot : slots)
+    if (slot.IsUsed() && slot.player_id == player_id) return &slot;
+  return nullptr;
+}
+
+NetPlayerSlot* CNetSlotTable::FindById(uint32_t player_id) {
+  return const_cast<NetPlayerSlot*>(static_cast<const CNetSlotTable*>(this)->FindById(player_id));
+}
+
+const NetPlayerSlot* CNetSlotTable::GetNthUsed(int n) const {
+  if (n < 0) return nullptr;
+  for (const NetPlayerSlot& slot : slots) {
+    if (!slot.IsUsed()) continue;
+    if (n == 0) return &slot;
+    --n;
+  }
+  return nullptr;
+}
+
+NetPlayerSlot* CNetSlotTable::GetNthUsed(int n) {
+  return const_cast<NetPlayerSlot*>(static_cast<const CNetSlotTable*>(this)->GetNthUsed(n));
+}
+
+const NetPlayerSlot* CNetSlotTable::GetLocalSlot() const {
+  for (const NetPlayerSlot& slot : slots)
+    if (slot.IsLocal()) return &slot;
+  return nullptr;
+}
+
+NetPlayerSlot* CNetSlotTable::GetLocalSlot() {
+  return const_cast<NetPlayerSlot*>(static_cast<const CNetSlotTable*>(this)->GetLocalSlot());
+}
+
+const NetPlayerSlot* CNetSlotTable::GetHostSlot() const {
+  if (host_index < 0 || host_index >= kSlots || !slots[host_index].IsUsed()) return nullptr;
+  return &slots[host_index];
+}
+
+NetPlayerSlot* CNetSlotTable::AddPlayer(const NetPlayerSlot& record, bool local) {
+  NetPlayerSlot* slot = nullptr;
+  for (int i = 0; i < player_count && i < kSlots; ++i) {
+    if (slots[i].player_id == record.player_id && slots[i].address == record.address) {
+      slot = &slots[i];
+      break;
+    }
+  }
+  if (slot == nullptr) {
+    if (player_count >= kSlots) return nullptr;
+    for (NetPlayerSlot& candidate : slots) {
+      if (!candidate.IsUsed()) {
+        slot = &candidate;
+        break;
+      }
+    }
+    if (slot == nullptr) return nullptr;
+    *slot = record;
+    ++player_count;
+  }
+  slot->slot_index = static_cast<int32_t>(slot - slots);
+  slot->flags = static_cast<uint8_t>(slot->flags & ~(kSlotLocal | kSlotFree));
+  if (local) slot->flags |= kSlotLocal;
+  ++id_counter;
+  slot->player_id = id_counter;
+  return slot;
+}
+
+void CNetSlotTable::RemoveSlot(int index) {
+  if (index < 0 || index >= kSlots || !slots[index].IsUsed()) return;
+  if (slots[index].IsLocal()) {
+    Clear();
+    return;
+  }
+  slots[index].Reset();
+  if (player_count > 0) --player_count;
+}
+
+void CNetSlotTable::Encode(uint8_t* out) const {
+  std::memset(out, 0, kBytes);
+  out[0] = key_registered;
+  std::memcpy(out + 1, key_id, sizeof key_id);
+  std::memcpy(out + 9, key, sizeof key);
+  std::memcpy(out + 25, host_platform_address, sizeof host_platform_address);
+  for (int i = 0; i < kSlots; ++i) slots[i].Encode(out + kOffsetSlots + i * NetPlayerSlot::kBytes);
+  for (int i = 0; i < 32; ++i) wire::PutU16(out + kOffsetName + 2 * i, session_name[i]);
+  wire::PutU32(out + kOffsetIdCounter, id_counter);
+  wire::PutU32(out + kOffsetLevel, level_id);
+  const uint32_t counts = (uint32_t(host_index) & 0xFu) | ((uint32_t(player_count) & 0xFu) << 4) |
+                          ((uint32_t(max_players) & 0xFu) << 8) | ((uint32_t(extra_bits) & 0x3u) << 12);
+  wire::PutU32(out + kOffsetCounts, counts);
+  out[kOffsetOptions] = options;
+}
+
+void CNetSlotTable::Decode(const uint8_t* in) {
+  key_registered = in[0];
+  std::memcpy(key_id, in + 1, sizeof key_id);
+  std::memcpy(key, in + 9, sizeof key);
+  std::memcpy(host_platform_address, in + 25, sizeof host_platform_address);
+  int used = 0;
+  for (int i = 0; i < kSlots; ++i) {
+    NetPlayerSlot& slot = slots[i];
+    slot.Decode(in + kOffsetSlots + i * NetPlayerSlot::kBytes);
+    // Each console marks its own slot; an image never does.
+    slot.flags = static_cast<uint8_t>(slot.flags & ~kSlotLocal);
+    if (slot.IsUsed()) {
+      slot.slot_index = i;
+      ++used;
+    } else {
+      slot.slot_index = -1;
+    }
+  }
+  for (int i = 0; i < 32; ++i) session_name[i] = wire::GetU16(in + kOffsetName + 2 * i);
+  session_name[31] = 0;
+  id_counter = wire::GetU32(in + kOffsetIdCounter);
+  level_id = wire::GetU32(in + kOffsetLevel);
+  const uint32_t counts = wire::GetU32(in + kOffsetCounts);
+  host_index = static_cast<int>(counts & 0xFu);
+  if (host_index >= kSlots) host_index = 0;
+  player_count = used;
+  max_players = static_cast<int>((counts >> 8) & 0xFu);
+  if (max_players > kSlots) max_players = kSlots;
+  extra_bits = static_cast<uint8_t>((counts >> 12) & 0x3u);
+  options = in[kOffsetOptions];
+}

@@ -1,0 +1,30 @@
+#include "script/actions/vehicle_script.h"
+
+#include "core/debug/log.h"
+#include "core/debug/stand_in.h"
+
+uint8_t ScriptOrderLogEnabled = 0;
+
+void CVehicleScript::StopAction(bool snap) {
+  // The vehicle's scripted actions come with the vehicle scripts.
+  NoteStandIn("CVehicleScript::StopAction");
+  ++stops;
+  last_snap = snap;
+}
+
+void CVehicleScript::FireAt(const Vector3& aim_point, float value, uint32_t, uint32_t fire_mode, bool,
+                            uint32_t, uint32_t) {
+  // Firing comes with the vehicles' weapons.
+  NoteStandIn("CVehicleScript::FireAt");
+  ++shots;
+  last_aim = aim_point;
+  last_value = value;
+  last_fire_mode = fire_mode;
+}
+
+void PostOrderToScriptLog(const uint8_t* record, uint32_t size) {
+  // The create-AI triggers that read the log come with the script triggers.
+  NoteStandIn("PostOrderToScriptLog");
+  LOG_DEBUG("script", "order of kind %u (%u bytes) for the script order log",
+            record != nullptr ? record[0] : 0, size);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The script of a vehicle (control kind 3): its scripted action, which a
+// player's order stops, and its fire command.
+#include <cstdint>
+
+#include "core/math/math_types.h"
+#include "script/npc/entity_script.h"
+
+class CVehicleScript : public CEntityScript {
+ public:
+  CVehicleScript* AsVehicleScript() override { return this; }
+  // Stops the scripted action; with `snap` the vehicle is snapped to its
+  // world matrix.
+  void StopAction(bool snap);
+  // Fires at the aim point with the value and the fire mode.
+  void FireAt(const Vector3& aim_point, float value, uint32_t zero, uint32_t fire_mode, bool mode_is_one,
+              uint32_t zero2, uint32_t one);
+
+  uint32_t stops = 0;
+  bool last_snap = false;
+  uint32_t shots = 0;
+  Vector3 last_aim{0.0f, 0.0f, 0.0f};
+  float last_value = 0.0f;
+  uint32_t last_fire_mode = 0;
+};
+
+// The script order log: while a create-AI trigger exists, the senders of the
+// player's orders post a copy of each record here for the triggers to read.
+extern uint8_t ScriptOrderLogEnabled;
+void PostOrderToScriptLog(const uint8_t* record, uint32_t size);
