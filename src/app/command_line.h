@@ -30,6 +30,8 @@ struct CommandLineOptions {
   std::optional<uint32_t> language;
   uint64_t save_quota = 0;  // bytes the save storage offers; 0: the host's free space
   std::vector<std::string> console_commands;
+  std::string input_script;  // controllers from a script instead of the devices
+  std::string keys_file;     // the keyboard's bindings as a pad
 };
 
 // Parses argv[1..]. On failure returns false and sets `error` to a message

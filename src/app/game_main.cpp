@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <system_error>
 
@@ -20,7 +22,10 @@
 #include "core/debug/fatal_exception.h"
 #include "core/debug/log.h"
 #include "core/time/clock.h"
+#include "input/controller_polling.h"
 #include "platform/clock/clock.h"
+#include "platform/controller/controller_script.h"
+#include "platform/controller/sdl_controller_devices.h"
 #include "platform/fs/drives.h"
 #include "app/level/disk_error_screen.h"
 #include "platform/fs/file_system.h"
@@ -75,6 +80,37 @@ void HoldWindowUntilClosed() {
     platform::KeepDisplayAnswering();
     host.Sleep(20);
   }
+}
+
+bool ReadHostText(const std::string& path, std::string* text) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  *text = bytes.str();
+  return !file.bad();
+}
+
+// The keyboard's bindings as a pad: the named file, else the player's own
+// in the configuration folder, else the data's default.
+bool LoadKeyboardMap(const std::string& named, const std::string& data_dir, platform::KeyboardMap* map,
+                     std::string* error) {
+  std::string path = named;
+  if (path.empty()) {
+    const std::string own = XdgFolder("XDG_CONFIG_HOME", ".config") + "/" + kGameFolderName + "/keyboard.ini";
+    std::error_code ec;
+    path = std::filesystem::is_regular_file(own, ec) ? own : data_dir + "/keyboard.ini";
+  }
+  std::string text;
+  if (!ReadHostText(path, &text)) {
+    *error = "keyboard map '" + path + "' cannot be read";
+    return !named.empty() ? false : true;
+  }
+  std::vector<std::string> messages;
+  platform::ParseKeyboardMap(text, path, map, &messages);
+  for (const std::string& message : messages) LOG_WARN(logcat::kInput, "%s", message.c_str());
+  LOG_DEBUG(logcat::kInput, "keyboard map %s: %zu keys", path.c_str(), map->bindings.size());
+  return true;
 }
 
 }  // namespace
@@ -135,6 +171,32 @@ int GameMain(int argc, char** argv) {
   }
   drives.SetQuota('U', options.save_quota);
 
+  // The controllers: a script, or the connected game controllers and the
+  // keyboard as a pad.
+  std::unique_ptr<platform::IControllerDevices> controllers;
+  if (!options.input_script.empty()) {
+    std::string text;
+    if (!ReadHostText(options.input_script, &text)) {
+      LOG_ERROR(logcat::kApp, "input script '%s' cannot be read", options.input_script.c_str());
+      return 1;
+    }
+    platform::ControllerScript script;
+    std::vector<std::string> messages;
+    platform::ParseControllerScript(text, options.input_script, &script, &messages);
+    for (const std::string& message : messages) LOG_WARN(logcat::kInput, "%s", message.c_str());
+    controllers = std::make_unique<platform::ScriptedControllerDevices>(std::move(script));
+  } else {
+    platform::KeyboardMap keys;
+    std::string keys_error;
+    if (!LoadKeyboardMap(options.keys_file, data_dir, &keys, &keys_error)) {
+      LOG_ERROR(logcat::kApp, "%s", keys_error.c_str());
+      return 1;
+    }
+    if (!keys_error.empty()) LOG_WARN(logcat::kInput, "%s: the keyboard is no pad", keys_error.c_str());
+    controllers = std::make_unique<platform::SdlControllerDevices>(std::move(keys));
+  }
+  platform::SetControllerDevices(controllers.get());
+
   // The key that signs saved data: from the environment, or made once and
   // kept beside the save storage (never on the command line, where other
   // users could read it).
@@ -186,6 +248,7 @@ int GameMain(int argc, char** argv) {
 
   platform::FolderTitleSections sections(data_dir + "/title");
   platform::SetTitleSections(&sections);
+
 
   // Without pacing the clock is virtual: it moves only through the display's
   // pacing (33 ms a presented frame) and through waits, which cost no real
@@ -281,6 +344,8 @@ int GameMain(int argc, char** argv) {
     }
   }
 
+  StopControllerInput();
+  platform::SetControllerDevices(nullptr);
   AutosaveBlock = SaveBlock{};
   SetSaveStore(nullptr);
   platform::SetGraphicsDevice(nullptr);

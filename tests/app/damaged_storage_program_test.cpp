@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,7 @@ struct Options {
 struct Started {
   pid_t pid = -1;
   int out = -1;
+  std::string early;  // output read before Finish
 };
 
 Started Start(const Options& o) {
@@ -73,11 +75,23 @@ Started Start(const Options& o) {
     ::_exit(127);
   }
   ::close(pipeFds[1]);
-  return {pid, pipeFds[0]};
+  return {pid, pipeFds[0], {}};
+}
+
+// Reads the copy's output until `text` shows; false when it ended first.
+bool ReadUntil(Started& s, const std::string& text) {
+  char buffer[4096];
+  while (s.early.find(text) == std::string::npos) {
+    const ssize_t n = ::read(s.out, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    s.early.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
 }
 
 ProgramRun Finish(const Started& s) {
   ProgramRun run;
+  run.output = s.early;
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(s.out, buffer, sizeof buffer);
@@ -272,6 +286,9 @@ TEST_F(DamagedStorageProgramTest, WithoutAUsableKeyNothingIsTouched) {
 }
 
 TEST_F(DamagedStorageProgramTest, TwoCopiesOnOneEmptyStorageLeaveItConsistent) {
+  // Started together: whichever takes the storage first saves, and which
+  // one that is depends on the machine.
+  const std::string inUse = "is in use by another copy of the game";
   for (int trial = 0; trial < 2; ++trial) {
     SCOPED_TRACE(trial);
     fs::remove_all(save_);
@@ -283,14 +300,35 @@ TEST_F(DamagedStorageProgramTest, TwoCopiesOnOneEmptyStorageLeaveItConsistent) {
     const ProgramRun rb = Finish(b);
     EXPECT_EQ(ra.status, 0) << ra.output;
     EXPECT_EQ(rb.status, 0) << rb.output;
-    const std::string inUse = "is in use by another copy of the game";
-    EXPECT_NE(ra.Said(inUse), rb.Said(inUse)) << ra.output << rb.output;  // exactly one copy saves
+    EXPECT_FALSE(ra.Said(inUse) && rb.Said(inUse)) << ra.output << rb.output;
     // One settings container and one "Default", each with its metadata.
     EXPECT_EQ(ContainerCount(), 2u);
     EXPECT_FALSE(Container(u"Profile-Settings").empty());
     EXPECT_FALSE(Container(u"Default").empty());
     EXPECT_FALSE(ra.Said("damaged") || rb.Said("damaged")) << ra.output << rb.output;
   }
+}
+
+TEST_F(DamagedStorageProgramTest, ASecondCopyWhileTheFirstRunsSavesNothing) {
+  const std::string inUse = "is in use by another copy of the game";
+  Options first;
+  first.args = Args({}, 0);  // runs until it is asked to stop
+  Started a = Start(first);
+  ASSERT_TRUE(ReadUntil(a, "start-up done")) << a.early;
+  Options second;
+  second.args = Args();
+  const ProgramRun rb = RunGame(second);
+  ::kill(a.pid, SIGTERM);
+  const ProgramRun ra = Finish(a);
+  EXPECT_EQ(rb.status, 0) << rb.output;
+  EXPECT_TRUE(rb.Said(inUse)) << rb.output;
+  EXPECT_EQ(ra.status, 0) << ra.output;
+  EXPECT_FALSE(ra.Said(inUse)) << ra.output;
+  // What the first copy saved, once each.
+  EXPECT_EQ(ContainerCount(), 2u);
+  EXPECT_FALSE(Container(u"Profile-Settings").empty());
+  EXPECT_FALSE(Container(u"Default").empty());
+  EXPECT_FALSE(ra.Said("damaged") || rb.Said("damaged")) << ra.output << rb.output;
 }
 
 TEST_F(DamagedStorageProgramTest, WhatAStoppedRunLeftIsRemovedAtTheNextStart) {
