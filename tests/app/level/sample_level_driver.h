@@ -16,6 +16,7 @@
 #include "app/program_start.h"
 #include "core/debug/call_trace.h"
 #include "core/files/disk_error.h"
+#include "core/memory/mem_alloc.h"
 #include "core/memory/memory_manager.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
@@ -25,6 +26,7 @@
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
+#include "render/renderer.h"
 #include "shell/profile_boot.h"
 #include "shell/shell_state.h"
 
@@ -43,6 +45,9 @@ class SampleLevelDriverTest : public TempDriveTest {
     platform::SetLaunchData(&launch_);
     SetLegalScreenTimeStamp(0);
     CShellState::Get().ForgetStartCommand();
+    // Start-up makes a renderer of its own over this test's device, as the
+    // program does; it goes with the test.
+    previous_renderer_ = SetRenderer(nullptr);
     // The profiles of this test's save drive are found anew.
     ResetProfileBootForTest();
     // As at program start: no level has run the game clock yet.
@@ -52,6 +57,11 @@ class SampleLevelDriverTest : public TempDriveTest {
     CAppStateManager::Get().ResetForTest();
     // The next test is a new start of the program: no package is held.
     ShutdownLevelPackage();
+    if (CRenderer* made = GetRenderer()) {
+      made->~CRenderer();
+      MemFree(made);
+    }
+    SetRenderer(previous_renderer_);
     if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().DestroyHeap();
     SetDiskErrorHandler(nullptr);
     CCampaignList::Get().Clear();
@@ -106,4 +116,5 @@ class SampleLevelDriverTest : public TempDriveTest {
   platform::FixedConsoleSettings settings_;
   platform::HeadlessGraphicsDevice device_;
   platform::FixedLaunchData launch_;
+  CRenderer* previous_renderer_ = nullptr;
 };
