@@ -8,6 +8,7 @@
 #include "ai/actions/ai_action_manager.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_messages.h"
+#include "ai/ai_soldier.h"
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
@@ -149,6 +150,22 @@ bool CAIActor::IsHostileTo(const CAIActor* other) const {
 bool CAIActor::IsCuriousFor(const CAIActor* other) const {
   return other != nullptr && side < 32 && (other->threat_list.curious_mask & (1u << side)) != 0;
 }
+
+bool CAIActor::IsInFireSector(const Vector3& point, float cosine, const Vector3* direction) const {
+  Vector3 along{0.0f, 0.0f, 0.0f};
+  if (direction != nullptr) {
+    along = *direction;
+  } else if (const CAIActor* soldier = AsSoldier()) {
+    along = static_cast<const CAISoldier*>(soldier)->GetFacing();
+  }
+  const Vector3 eye = GetEyePoint(false);
+  const float dx = point.x - eye.x, dy = point.y - eye.y, dz = point.z - eye.z;
+  const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const float k = length == 0.0f ? 0.0f : 1.0f / length;
+  return dx * k * along.x + dy * k * along.y + dz * k * along.z >= cosine;
+}
+
+CWeapon* CAIActor::GetCurrentWeapon() const { return unit_ != nullptr ? unit_->weapon : nullptr; }
 
 bool CAIActor::CancelActions(bool respect_no_cancel, const CAIAction* keep, bool soft, int, int interrupted) {
   if (respect_no_cancel && HasNoCancelAction(true)) return false;
@@ -503,4 +520,9 @@ float AIUnitsDistanceSquared(const CGameObject* a, const CGameObject* b) {
 
 bool AIWithinSquare(const Vector3& a, const Vector3& b, float r) {
   return std::fabs(b.x - a.x) <= r && std::fabs(b.z - a.z) <= r;
+}
+
+bool AIIsWithinReach(const Vector3& a, const Vector3& b, float r) {
+  const float dx = b.x - a.x, dz = b.z - a.z;
+  return std::fabs(a.y - b.y) <= 1.5f && std::sqrt(dx * dx + dz * dz) <= r;
 }

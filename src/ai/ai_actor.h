@@ -17,6 +17,7 @@ class CAIAction;
 class CAISquad;
 class CAITeam;
 class CGameObject;
+class CWeapon;
 
 // Channels of CAIActor::AddAction. Any other value 0..5 is a list index.
 inline constexpr int kChannelAny = 95;       // lists 0 to 5
@@ -78,9 +79,30 @@ class CAIActor : public CSerializable {
   virtual bool IsHostileToSide(uint32_t side) const;
   virtual bool IsHostileTo(const CAIActor* other) const;
   virtual bool IsCuriousFor(const CAIActor* other) const;
+  // The combat rules' names: this actor is an enemy of the other (the other's
+  // hostile mask holds this actor's side), is noticed by it (its curious
+  // mask does).
+  bool IsEnemyOf(const CAIActor* other) const { return IsHostileTo(other); }
+  bool IsNoticedBy(const CAIActor* other) const { return IsCuriousFor(other); }
   virtual Vector3 GetBodyPosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
   virtual Vector3 GetEyePosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
   virtual Vector3 GetPosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
+  // The point the actor senses from, and the point it sees and is seen from
+  // (with its eye offset when asked). The weapon's own point comes with the
+  // weapons; until then both are the eye position.
+  Vector3 GetSightOrigin() const { return GetEyePosition(); }
+  virtual Vector3 GetEyePoint(bool with_offset) const {
+    (void)with_offset;
+    return GetEyePosition();
+  }
+  // Soldiers only: the soldier holds a cover posture.
+  virtual bool IsInCoverPosture() const { return false; }
+  // The unit direction from the eye point to the point has a dot product of
+  // at least the cosine with the direction (a soldier's facing when none is
+  // given).
+  bool IsInFireSector(const Vector3& point, float cosine, const Vector3* direction) const;
+  // The unit's weapon, or null.
+  CWeapon* GetCurrentWeapon() const;
   // (respect no-cancel, action to keep, soft, ignored, interrupted): false
   // when refused, else every action but the kept one is finished (a soft
   // cancel turns background actions into yielding ones) and the
@@ -210,3 +232,5 @@ float AIUnitsDistanceSquared(const CGameObject* a, const CGameObject* b);
 
 // |b.x - a.x| <= r and |b.z - a.z| <= r.
 bool AIWithinSquare(const Vector3& a, const Vector3& b, float r);
+// |a.y - b.y| <= 1.5 and the horizontal distance of a and b is at most r.
+bool AIIsWithinReach(const Vector3& a, const Vector3& b, float r);

@@ -1,5 +1,7 @@
 #include "ai/ai_soldier.h"
 
+#include <cmath>
+
 #include "ai/actor_handle.h"
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
@@ -8,7 +10,9 @@
 #include "core/debug/stand_in.h"
 #include "core/math/near_shot_list.h"
 #include "core/serial/bit_stream.h"
+#include "physics/physics_manager.h"
 #include "world/game_object.h"
+#include "world/weapon.h"
 
 namespace {
 int g_ai_soldier_index = -1;
@@ -49,6 +53,46 @@ Vector3 CAISoldier::GetEyePosition() const {
   Vector3 eye = GetPosition();
   eye.y += 1.9f;
   return eye;
+}
+
+Vector3 CAISoldier::GetEyePoint(bool with_offset) const {
+  Vector3 eye = GetEyePosition();
+  if (with_offset) {
+    eye.x += eye_offset.x;
+    eye.y += eye_offset.y;
+    eye.z += eye_offset.z;
+  }
+  return eye;
+}
+
+Vector3 CAISoldier::GetFacing() const {
+  if ((actor_flags & kActorFacingOverride) != 0) return view_direction;
+  return Vector3{std::sin(body_yaw), 0.0f, std::cos(body_yaw)};
+}
+
+bool CAISoldier::IsWeaponTimerRunning() const {
+  const CWeapon* weapon = GetCurrentWeapon();
+  return weapon != nullptr && weapon->timers[0] > weapon->timers[1];
+}
+
+bool CAISoldier::HasLineOfFire(const Vector3& point) const {
+  const Vector3 eye = GetEyePoint(false);
+  const Vector4 from{eye.x, eye.y, eye.z, 1.0f};
+  const Vector4 to{point.x, point.y, point.z, 1.0f};
+  RayHit hit;
+  return !CPhysicsManager::Get().CastRay(&from, &to, &hit, kRayLayerSight, 0);
+}
+
+void CAISoldier::SetHealthState(int32_t state, CGameObject* cause, int flag_a, int flag_b) {
+  (void)cause;
+  (void)flag_a;
+  (void)flag_b;
+  // The notifications, statistics and reports of a change of health come
+  // with the soldier's own update.
+  NoteStandIn("CAISoldier::SetHealthState");
+  health_state = state;
+  dead = state == 4;
+  down = state == 2 || state == 3;
 }
 
 CAIActor* CAISoldier::GetTeamActor() const { return CActorHandle::Resolve(team_handle); }

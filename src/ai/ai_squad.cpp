@@ -20,6 +20,13 @@ void CAISquad::ForEachTeam(Visit visit) const {
   }
 }
 
+void CAISquad::CollectSoldierUnits(CList<CGameObject*>& out) const {
+  ForEachTeam([&](CAITeam* team) {
+    for (CGameObject* unit : team->members)
+      if (out.Find(unit) == nullptr) out.PushBack(unit);
+  });
+}
+
 void CAISquad::AddTeamHandle(uint32_t handle) {
   if (team_handles.Find(handle) == nullptr) team_handles.PushBack(handle);
   if (CAITeam* team = CActorHandle::Resolve(handle)) team->SetSquad(this);

@@ -31,6 +31,8 @@ class CAISquad : public CAIActor {
 
   // Appends the handle (once) and makes this the squad of the team it names.
   void AddTeamHandle(uint32_t handle);
+  // Appends the soldier units of every team of the squad, each once.
+  void CollectSoldierUnits(CList<CGameObject*>& out) const;
   // Calls `visit(team)` for every team handle that resolves, in list order.
   template <class Visit>
   void ForEachTeam(Visit visit) const;

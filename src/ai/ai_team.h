@@ -16,6 +16,8 @@ class CAISquad;
 enum AITeamFlag : uint32_t {
   kTeamPoseChangesDone = 0x1,
   kTeamSplit = 0x4,
+  // The team has reacted to the current burst of fire.
+  kTeamFireReacted = 0x10,
   kTeamHold = 0x400,
   kTeamOwnsAmmo = 0x2000,
 };

@@ -37,6 +37,37 @@ void CAILeaderRecord::AddStrengthDelta(float delta, bool forced) {
   if (std::fabs(pending_strength) < std::fabs(delta)) pending_strength = delta;
 }
 
+void CAILeaderRecord::ApplyShieldDamage(float damage, CAIActor* shooter, bool forced) {
+  if (!forced && (flags & kRecordWearsUnderFire) == 0) {
+    if (owner == nullptr || shooter == nullptr) return;
+    const Vector3 target = owner->GetPosition(), from = shooter->GetPosition();
+    const Vector4 a{target.x, target.y, target.z, 1.0f}, b{from.x, from.y, from.z, 1.0f};
+    if (!CheckLineOfSight(&a, CSideRelations::Get(), &b)) return;
+  }
+  // The range bands, the difficulty factors and the partial-cover factor of
+  // the shield come with the AI's damage shield.
+  NoteStandIn("CAILeaderRecord::ApplyShieldDamage");
+  AddStrengthDelta(-damage, forced);
+}
+
+void CAILeaderRecord::NoteUnderFire(bool active, bool suppressive) {
+  if (active) {
+    flags |= kRecordAlerted;
+    alert_timer = 0.5f;
+  }
+  if (state < kCommandNormal || state > kCommandSuppressed) return;
+  if ((suppressive && (flags & kRecordSuppressionPending) == 0) || IsPinnedDown()) {
+    state = kCommandSuppressed;
+    suppressed_timer = 0.5f;
+  }
+}
+
+bool CAILeaderRecord::IsPinnedDown() const {
+  // The record's pinned-down conditions come with the AI's combat reactions.
+  NoteStandIn("CAILeaderRecord::IsPinnedDown");
+  return false;
+}
+
 bool CAILeaderRecord::IsSuppressed(bool include_pending) const {
   return state == kCommandSuppressed || (include_pending && (flags & kRecordSuppressionPending) != 0);
 }

@@ -46,6 +46,18 @@ class CAILeaderRecord {
   // Suppressed (command state 2), or a suppression pending together with
   // `not_leader`.
   bool IsHeld(bool not_leader) const;
+  // The shield damage of incoming fire from the shooter: unless forced, only
+  // while the record wears under fire (flag 0x8) or the owner and the shooter
+  // sense each other (the short-range sighting test).
+  void ApplyShieldDamage(float damage, CAIActor* shooter, bool forced);
+  // Fire came in: from an active shooter the record is alerted (flag 0x1)
+  // for 0.5 seconds; a record in state 0 to 2 becomes suppressed for 0.5
+  // seconds when the fire is suppressive and flag 0x80 is clear, or when it
+  // is pinned down.
+  void NoteUnderFire(bool active, bool suppressive);
+  // The record's own conditions for being pinned down.
+  bool IsPinnedDown() const;
+
   // For a team owner: every member soldier's strength becomes the lowest
   // strength among them.
   void ShareTeamMinimum();

@@ -1,13 +1,32 @@
 #include "audio/audio_services.h"
 
+#include "audio/voice_over_events.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
 #include "core/files/package_chain.h"
+#include "core/messages/message_dispatcher.h"
+#include "core/messages/unique_id.h"
 #include "core/text/crc_string.h"
 
 CVOManager& CVOManager::Get() {
   static CVOManager manager;
   return manager;
+}
+
+CVOManager::CVOManager() : event_handler_(this, VOEventType(), &CVOManager::OnVOMessage) {
+  MakeUniqueId(listener_id_, kDefaultIdSource);
+  CMessageDispatcher& dispatcher = CMessageDispatcher::Get();
+  dispatcher.RegisterReceiver(listener_, listener_id_);
+  dispatcher.RegisterHandler(event_handler_);
+}
+
+int CVOManager::OnVOMessage(CMessage& message) {
+  NoteStandIn("CVOManager::OnVOMessage");
+  const auto& event = static_cast<const VOEventMessage&>(message);
+  ++events_heard;
+  last_event = event.payload.event;
+  last_speaker = event.payload.subject;
+  return 4;
 }
 
 CVOReportManager& CVOReportManager::Get() {

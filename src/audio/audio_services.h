@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/messages/message_handler.h"
+
 class CBitStream;
 
 class CVOManager {
@@ -13,8 +15,21 @@ class CVOManager {
   void Load();
   uint8_t loaded = 0;
 
+  // The receiver id of the voice-over events (audio/voice_over_events.h).
+  uint32_t GetListenerId() const { return listener_id_; }
+  uint32_t MessageReceiverId() const { return listener_id_; }
+  // A voice-over message arrived. Until the lines are played the manager
+  // keeps count of the events and the last one.
+  int OnVOMessage(CMessage& message);
+  uint32_t events_heard = 0;
+  uint32_t last_event = 0;
+  uint32_t last_speaker = 0;
+
  private:
-  CVOManager() = default;
+  CVOManager();
+  uint32_t listener_id_ = 0;
+  CMessageListener listener_;
+  TMessageHandler<CVOManager> event_handler_;
 };
 
 class CVOReportManager {

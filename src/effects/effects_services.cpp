@@ -59,6 +59,13 @@ void CParticleEffectManager::CreateAmbientWind(const float values[6], float stre
   for (int i = 0; i < 6; ++i) wind[i] = values[i];
   wind[6] = strength;
 }
+bool CParticleEffectManager::SegmentBlocked(const Vector4* a, const Vector4* b, Vector4* blocker) {
+  (void)a;
+  (void)b;
+  (void)blocker;
+  NoteStandIn("CParticleEffectManager::SegmentBlocked");
+  return false;
+}
 void CParticleEffectManager::ReleaseSharedResource(int which) {
   static const char* const kNames[3] = {"CParticleEffectManager::ReleaseSharedResourceA",
                                         "CParticleEffectManager::ReleaseSharedResourceB",

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/math/math_types.h"
+
 class CBitStream;
 
 struct VornCamera;
@@ -47,6 +49,10 @@ class CParticleEffectManager {
   void PlaceParticles(const uint8_t* record, uint32_t length) { CreateLevelEffect(record, length); }
   // The ambient wind from six wind values of the sky and a strength.
   void CreateAmbientWind(const float values[6], float strength);
+  // Whether the segment from a to b passes through an emitter of an active
+  // effect (smoke blocks sight); the blocking emitter's position goes to
+  // `blocker`. Until the effects' emitters are built nothing blocks.
+  bool SegmentBlocked(const Vector4* a, const Vector4* b, Vector4* blocker);
   uint32_t level_effects = 0;
   int32_t templates = 0;
   std::vector<std::vector<uint8_t>> level_records;

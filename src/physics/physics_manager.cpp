@@ -55,6 +55,17 @@ void CPhysicsManager::InitLevel() {
   // The world, its filter and the level collision are not built yet.
   NoteStandIn("CPhysicsManager::InitLevel");
 }
+bool CPhysicsManager::CastRay(const Vector4* from, const Vector4* to, RayHit* hit, uint32_t layer,
+                              uint32_t system_group) {
+  (void)from;
+  (void)to;
+  (void)hit;
+  (void)layer;
+  (void)system_group;
+  NoteStandIn("CPhysicsManager::CastRay");
+  return false;
+}
+
 void CPhysicsManager::SettleWorld() { TraceCall("CPhysicsManager::SettleWorld"); }
 void CPhysicsManager::CreateBodiesForObject(const VornObject*, uint32_t) {
   TraceCall("CPhysicsManager::CreateBodiesForObject");

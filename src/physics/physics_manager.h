@@ -10,6 +10,25 @@
 #include "physics/physics_templates.h"
 
 class CBitStream;
+class CGameObject;
+
+// The query layer of line of sight, AI probes and the combat rules.
+inline constexpr uint32_t kRayLayerSight = 11;
+
+// A ray query's hit record: the caller sets the request flags, the query
+// writes the fields they ask for (bit 0 point, 1 normal, 2 fraction, 3
+// material, 4 object, 5 body, 6 shape, 7 hit kind).
+struct RayHit {
+  uint32_t request = 0x1;
+  CGameObject* object = nullptr;
+  void* body = nullptr;
+  void* shape = nullptr;
+  int32_t material = 0;
+  Vector3 point{0.0f, 0.0f, 0.0f};
+  Vector3 normal{0.0f, 0.0f, 0.0f};
+  float fraction = 1.0f;
+  int32_t kind = 0;
+};
 
 class CPhysicsManager {
  public:
@@ -54,6 +73,11 @@ class CPhysicsManager {
     Vector3 b;
   };
   const std::vector<WallBody>& WallBodies() const { return wall_bodies; }
+
+  // Whether the ray from `from` towards `to` strikes something of the
+  // world under the layer and system group before `to`; the hit goes to
+  // `hit`. Until the physics world is built nothing is struck.
+  bool CastRay(const Vector4* from, const Vector4* to, RayHit* hit, uint32_t layer, uint32_t system_group);
 
   // Checksum of the soldiers' physics state.
   uint32_t ComputeSoldierPhysicsChecksum() const { return soldier_checksum; }

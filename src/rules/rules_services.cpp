@@ -1,7 +1,5 @@
 #include "rules/rules_services.h"
 
-#include <cstring>
-
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
 
@@ -53,65 +51,6 @@ void CFactionManager::AssignCoreFactions() {
 void CFactionManager::SetUpGroupCommands() {
   TraceCall("CFactionManager::SetUpGroupCommands");
   NoteStandIn("CFactionManager::SetUpGroupCommands");
-}
-
-CSideRelations& CSideRelations::Get() {
-  static CSideRelations relations;
-  return relations;
-}
-void CSideRelations::LoadSides(const char*) {
-  TraceCall("CSideRelations::LoadSides");
-  NoteStandIn("CSideRelations::LoadSides");
-}
-void CSideRelations::LoadRules() {
-  TraceCall("CSideRelations::LoadRules");
-  NoteStandIn("CSideRelations::LoadRules");
-}
-namespace {
-// The sides toward which a side's relation row has the bit.
-uint32_t RelationMask(const uint8_t (&row)[32], uint8_t bit) {
-  uint32_t mask = 0;
-  for (uint32_t other = 0; other < 32; ++other) {
-    if ((row[other] & bit) != 0) mask |= 1u << other;
-  }
-  return mask;
-}
-}  // namespace
-uint32_t CSideRelations::GetHostileMask(uint32_t side) const {
-  return side < 32 ? RelationMask(relations[side], 0x1) : 0;
-}
-uint32_t CSideRelations::GetCuriousMask(uint32_t side) const {
-  return side < 32 ? RelationMask(relations[side], 0x2) : 0;
-}
-int EvaluateUnitCover(const CSideRelations&, const CAIActor*, const CAIActor*, int, int, int) {
-  // Until the cover evaluation is built every unit is seen in the open.
-  NoteStandIn("EvaluateUnitCover");
-  return 1;
-}
-void CSideRelations::DeleteOwned() {
-  TraceCall("CSideRelations::DeleteOwned");
-  NoteStandIn("CSideRelations::DeleteOwned");
-  owned = 0;
-}
-
-CCoverQueryCache& CCoverQueryCache::Get() {
-  static CCoverQueryCache cache;
-  return cache;
-}
-void CCoverQueryCache::Reset() {
-  TraceCall("CCoverQueryCache::Reset");
-  std::memset(entries, 0, sizeof entries);
-}
-void CCoverQueryCache::Age(float step_seconds) {
-  timer -= step_seconds;
-  if (timer <= 0.0f) {
-    for (uint32_t& r : results) r = 0;
-    timer = kResultLifetime;
-  }
-}
-void ResetPointRegionCaches() {
-  TraceCall("ResetPointRegionCaches");
-  NoteStandIn("ResetPointRegionCaches");
 }
 
 CScoreKeeper& CScoreKeeper::Get() {

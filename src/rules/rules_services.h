@@ -1,9 +1,14 @@
 #pragma once
 // Rules, scoring and team play as the game flow sees them: factions, side
-// relations, the cover-query cache, the score keeper and the casualty
-// evacuation manager.
+// relations and the combat rules, the cover-query cache, the score keeper
+// and the casualty evacuation manager.
 #include <cstdint>
 #include <vector>
+
+#include "rules/cover_evaluation.h"
+#include "rules/cover_query_cache.h"
+#include "rules/line_of_sight.h"
+#include "rules/side_relations.h"
 
 // A faction of a "FACT" chunk: the eleven words the faction manager takes
 // (payload offsets 0, 4, 0x0C to 0x20, 0x2C to 0x34), the byte at 0x38 and
@@ -44,7 +49,8 @@ class CFactionManager {
   // Level start: the default faction and groups ("FirstFaction",
   // "FirstGroup", "Alpha", "Bravo") when the level defines none, then the
   // core factions' slots.
-  void CreateDefaults(const char* faction, const char* group, const char* first_team, const char* second_team);
+  void CreateDefaults(const char* faction, const char* group, const char* first_team,
+                      const char* second_team);
   void AssignCoreFactions();
   // Starts the factions' tickets (the group commands).
   void SetUpGroupCommands();
@@ -60,80 +66,6 @@ class CFactionManager {
  private:
   CFactionManager() = default;
 };
-
-class CSideRelations {
- public:
-  static constexpr uint32_t kHard = 2;
-  static CSideRelations& Get();
-  // Deletes the owned entries of the relations' list.
-  void DeleteOwned();
-  // Level start: the side table ("Sides.csv"), then the level's rules.
-  void LoadSides(const char* file_name);
-  void LoadRules();
-  void ApplyLevel() { LoadRules(); }
-  // Masks of the sides toward which `side` has relation bit 0 (hostile) or
-  // bit 1 (curious); bit n stands for side n. 0 for a side outside 0..31.
-  uint32_t GetHostileMask(uint32_t side) const;
-  uint32_t GetCuriousMask(uint32_t side) const;
-
-  // 0 easy, 1 medium, 2 hard.
-  uint32_t difficulty = 0;
-  uint32_t owned = 0;
-  // Relation bits of side a toward side b (bit 0 hostile, bit 1 curious); all
-  // clear until the side table fills them.
-  uint8_t relations[32][32] = {};
-
-  // The "[Rules]" values of "rules.ini" that the AI reads, at their defaults
-  // until the rules file fills them.
-  struct RulesValues {
-    float firing_sectordot = 0.95f;
-    float firing_suppression_potshottime = 5.0f;
-    float firing_friendlyrange = 25.0f;
-    float cover_protection_depth = 0.5f;
-    float cover_proximitythreshold = 1.0f;
-    float suppressed_recoverytime = 2.0f;
-    float range_ldr = 15.0f;
-    float engaged_uptime[4] = {4.0f, 4.0f, 4.0f, 4.0f};
-    float engaged_ducktime[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float shield_damage_mult_normal = 1.0f;
-    float shield_damage_mult_engaged[4] = {1.5f, 1.5f, 1.5f, 1.5f};
-    float shield_damage_mult_suppressed = 2.0f;
-  };
-  RulesValues rules;
-  // Radius around a soldier within which a passing shot counts as a near
-  // shot (the shot notices).
-  float near_shot_radius = 2.0f;
-
- private:
-  CSideRelations() = default;
-};
-
-class CAIActor;
-// The cover level of `actor` against `other`: 0 to 4, 4 full cover, 1 a
-// clear view. The three options select the parts of the evaluation.
-int EvaluateUnitCover(const CSideRelations& relations, const CAIActor* actor, const CAIActor* other, int option_a,
-                      int option_b, int option_c);
-
-// Cached cover queries: 100 entries, and four results that expire every
-// 3 seconds of game time.
-class CCoverQueryCache {
- public:
-  static constexpr int kEntries = 100;
-  static constexpr float kResultLifetime = 3.0f;
-  static CCoverQueryCache& Get();
-  // Clears the 100 cached entries.
-  void Reset();
-  // Lowers the results' timer by the step; at 0 or less clears the four
-  // results and restarts the timer.
-  void Age(float step_seconds);
-  uint32_t entries[kEntries] = {};
-  uint32_t results[4] = {0, 0, 0, 0};
-  float timer = kResultLifetime;
-
- private:
-  CCoverQueryCache() = default;
-};
-void ResetPointRegionCaches();
 
 class CScoreKeeper {
  public:

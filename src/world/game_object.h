@@ -10,6 +10,12 @@
 #include "core/serial/serializable.h"
 
 class CAIActor;
+class CWeapon;
+
+// Kinds of unit.
+inline constexpr uint8_t kUnitCivilian = 1;
+inline constexpr uint8_t kUnitSoldier = 2;
+inline constexpr uint8_t kUnitVehicle = 3;
 
 // The statistics timers of a unit (seconds), in the order the AI keeps them.
 struct UnitStatTimers {
@@ -46,6 +52,18 @@ class CGameObject : public CSerializable {
   uint32_t faction_hash = 0;
   UnitStatTimers stats;
   uint8_t target_seen = 0;
+  // 1 civilian, 2 soldier, 3 vehicle; 0 for other objects.
+  uint8_t unit_kind = 0;
+  // The weapon the unit holds (a vehicle's: its weapon), or null.
+  CWeapon* weapon = nullptr;
+  // Hit points (a negative count stands for the maximum: an object that
+  // cannot be damaged) and their maximum.
+  int16_t hit_points = -1;
+  uint16_t max_hit_points = 100;
+
+  // The object as a soldier character, or null for other kinds (civilians
+  // among them).
+  const CGameObject* AsSoldier() const { return unit_kind == kUnitSoldier ? this : nullptr; }
 
  private:
   CAIActor* ai_actor_ = nullptr;

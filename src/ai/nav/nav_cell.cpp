@@ -39,6 +39,7 @@ void CNavCell::SetFields(uint8_t index, CNavRegion* region, uint16_t flags, floa
   flags_ = flags;
   height_value_ = heightValue;
   group_id_ = 0;
+  cover_segment_ = nullptr;
 }
 
 float CNavCell::GetHeight() const { return region_ != nullptr ? region_->GetHeight() : 0.0f; }

@@ -13,9 +13,11 @@
 // the names the cell-link queries use; Links is the crossed-region list.
 #include <cstdint>
 
+#include "ai/nav/nav_flags.h"
 #include "core/containers/list.h"
 #include "core/math/math_types.h"
 
+class CCoverSegment;
 class CNavRegion;
 class CNavCellRegion;
 class CNavWorld;
@@ -44,7 +46,8 @@ class CNavCell {
   CNavRegion* RegionAt(const Vector4* point) const { return GetRegion(point); }
   bool IsLinkedTo(const CNavRegion* region) const { return IsInRegion(region); }
 
-  // Sets index, region, flags and height value; the group id becomes 0.
+  // Sets index, region, flags and height value; the group id becomes 0 and
+  // the cover segment link null.
   void SetFields(uint8_t index, CNavRegion* region, uint16_t flags, float heightValue);
 
   const Vector3& A() const { return a_; }
@@ -82,6 +85,18 @@ class CNavCell {
   bool IsPassablePortal() const { return neighbour_ != nullptr && !IsWallCell(); }
   // Flag bit 6 with a height value below 9.9.
   bool IsLowWall() const;
+  // Cover of a wall with flag bit 6: full (tall) cover from a height value of
+  // 10.0, high (medium) cover strictly between 1.0 and 9.9.
+  bool IsFullWall() const { return (flags_ & nav_cell_flag::kLowWall) != 0 && height_value_ >= 10.0f; }
+  bool IsHighCover() const {
+    return (flags_ & nav_cell_flag::kLowWall) != 0 && height_value_ > 1.0f && height_value_ < 9.9f;
+  }
+  bool HasTallCover() const { return IsFullWall(); }
+  bool HasMediumCover() const { return IsHighCover(); }
+  // The cover segment that took this cell, or null; set by the cover
+  // segments' builder, which the level's rules run.
+  CCoverSegment* CoverSegment() const { return cover_segment_; }
+  void SetCoverSegment(CCoverSegment* segment) { cover_segment_ = segment; }
 
   // The unit direction from A to B, and the inward normal (-u.z, 0, u.x),
   // which points into the owning region.
@@ -162,6 +177,7 @@ class CNavCell {
   uint16_t flags_ = 0;
   float height_value_ = 0.0f;
   uint32_t group_id_ = 0;
+  CCoverSegment* cover_segment_ = nullptr;
 };
 
 // Another piece's name for a cell.

@@ -31,11 +31,13 @@ inline constexpr uint16_t kDoor = 0x4;
 // Blocked by a barrier.
 inline constexpr uint16_t kBarrier = 0x8;
 inline constexpr uint16_t kWindow = 0x20;
-// A low wall; the height value says how high.
+// A low wall; the height value says how high (the cover it gives).
 inline constexpr uint16_t kLowWall = 0x40;
 // Tested by the corner test, the walks' door option and the room search (a
-// stair portal carries it).
+// stair portal carries it). The sighting test reads it as a sight-blocking
+// wall.
 inline constexpr uint16_t kMark8 = 0x100;
+inline constexpr uint16_t kSightBlock = kMark8;
 // Takes no part in the cell map.
 inline constexpr uint16_t kNoCellMap = 0x200;
 // End marks: 0x400 and 0x4000 at end A, 0x800 and 0x8000 at end B; the

@@ -67,6 +67,10 @@ class CNavRegion {
   virtual void MarkChanged() { flags_ |= nav_region_flag::kChanged; }
   virtual void ClearChanged() { flags_ &= ~nav_region_flag::kChanged; }
   virtual bool IsIndoor() const { return (flags_ & nav_region_flag::kIndoor) != 0; }
+  // The sighting test's names: the indoor flag groups the regions that see
+  // only each other; flag bit 3 blocks sight.
+  bool HasSightGroupFlag() const { return IsIndoor(); }
+  bool HasSightBlockFlag() const { return IsFlag3(); }
   virtual bool IsEnabled() const { return true; }
   virtual bool IsFlag2() const { return (flags_ & nav_region_flag::kFlag2) != 0; }
   virtual bool IsFlag3() const { return (flags_ & nav_region_flag::kFlag3) != 0; }
@@ -190,6 +194,12 @@ class CNavCellRegion : public CNavRegion {
   // Attach(true) when the obstacle is marked changed; the changed bit after.
   bool RefreshIfChanged();
 
+  // The object the obstacle belongs to, by object id (0 for none); the
+  // obstacle forgets it when the object is destroyed.
+  void SetOwner(uint32_t object_id) { owner_ = object_id; }
+  uint32_t GetOwner() const { return owner_; }
+  void OnOwnerDestroyed() { owner_ = 0; }
+
   const CList<CNavRegion*>& AttachedRegions() const { return attached_; }
   void AttachRegion(CNavRegion* region) { attached_.PushFront(region); }
   void ClearAttachedRegions() { attached_.Clear(); }
@@ -204,6 +214,7 @@ class CNavCellRegion : public CNavRegion {
   CList<CNavRegion*> attached_;
   CArray<LocalEnds, 8> local_;
   uint8_t enabled_ = 1;
+  uint32_t owner_ = 0;
 };
 
 // An upright transform for a body that tipped over: its centre (the mean of
