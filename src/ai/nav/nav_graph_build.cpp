@@ -18,7 +18,7 @@ namespace {
 
 constexpr float kFar = 1e36f;
 constexpr float kRegionTolerance = 2.0f;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kFullTurn = 6.2831855f;
 // A corner node lies this far from both walls of its corner.
 constexpr float kCornerClearance = 0.7f;
 
@@ -112,7 +112,7 @@ void CNavGraph::AddRegion(CNavGraph* graph, CNavRegion* region) {
         const Vector4 along{cell->B().x - cell->A().x, 0.0f, cell->B().z - cell->A().z, 1.0f};
         const Vector4 back{adjacent->A().x - adjacent->B().x, 0.0f, adjacent->A().z - adjacent->B().z, 1.0f};
         float angle = VectorHeading(&along, &back);
-        if (k == 0) angle = kTwoPi - angle;
+        if (k == 0) angle = kFullTurn - angle;
         const float half = angle / 2.0f;
         // A corner that does not turn ends the region's nodes here.
         if (std::fabs(half) < 0.001f) return;
