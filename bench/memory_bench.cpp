@@ -37,8 +37,11 @@ void RunWindow(benchmark::State& state, Alloc alloc, Free release) {
   for (auto _ : state) {
     const size_t slot = step % kWindow;
     release(window[slot]);
-    window[slot] = alloc(sizes[step % kSizes]);
-    benchmark::DoNotOptimize(window[slot]);
+    // Kept through a local: GCC may lose the store to the window when the
+    // element itself is the in-out operand and the allocator is inline.
+    void* block = alloc(sizes[step % kSizes]);
+    benchmark::DoNotOptimize(block);
+    window[slot] = block;
     ++step;
   }
   for (void* p : window) release(p);

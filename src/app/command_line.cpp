@@ -13,8 +13,9 @@ bool ParseU32(const char* text, uint32_t& out) {
 
 const char* UsageLine() {
   return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
-         "[--frames N] [--screenshot FILE] [--device-log FILE] [--verbose|--quiet] [--unpaced] "
-         "[--launch-command TEXT] [--launch-downloader] [--region N] [--language N] [--console [FRAME:]COMMAND]";
+         "[--frames N] [--screenshot FILE] [--device-log FILE] [--video MODE] [--window-scale N] [--fullscreen] "
+         "[--verbose|--quiet] [--unpaced] [--launch-command TEXT] [--launch-downloader] [--region N] [--language N] "
+         "[--console [FRAME:]COMMAND] [--input-script FILE] [--keys FILE]";
 }
 
 std::string HelpText() {
@@ -30,6 +31,13 @@ std::string HelpText() {
       "  --screenshot FILE     write the last displayed frame to FILE as PNG on exit\n"
       "  --device-log FILE     write every call made to the graphics device to FILE, one a\n"
       "                        line, each frame headed by a line \"frame N\"\n"
+      "  --video MODE          window, offscreen (OpenGL without a display) or null (the\n"
+      "                        recording device, which draws nothing); default:\n"
+      "                        $SQUAD_TACTICS_VIDEO, else the window when a display is present,\n"
+      "                        else offscreen when OpenGL can run, else null\n"
+      "  --window-scale N      open the window at N times 640 x 480 (default: the largest\n"
+      "                        whole scale that fits the desktop)\n"
+      "  --fullscreen          start in desktop full screen (Alt+Enter toggles it)\n"
       "  --verbose, --quiet    more or less logging on standard error\n"
       "  --unpaced             run as fast as the machine allows on a virtual clock: each shown\n"
       "                        frame counts 33 ms, waits cost no time, and the game steps by\n"
@@ -41,6 +49,10 @@ std::string HelpText() {
       "  --console COMMAND     run a debug console command (may repeat): after start-up, or with\n"
       "                        --launch-command after the level's first frame; FRAME:COMMAND\n"
       "                        runs it before main-loop frame FRAME (\"120:Game.Restart\")\n"
+      "  --input-script FILE   the controllers follow a script (FRAME PORT insert|remove|down|up|axis|\n"
+      "                        pending ...) instead of the connected devices\n"
+      "  --keys FILE           the keyboard's bindings as a pad (\"KEY = BUTTON\" lines); default:\n"
+      "                        $XDG_CONFIG_HOME/squad-tactics/keyboard.ini, else keyboard.ini of the data\n"
       "  --help, --version     print this help or the version and exit\n"
       "\nSaved data is signed with the key in SQUAD_TACTICS_SIGNATURE_KEY (64 hex digits) or,\n"
       "without it, with a key made once and kept in $XDG_DATA_HOME/squad-tactics/keys.\n";
@@ -93,6 +105,22 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     } else if (arg == "--device-log") {
       if (!value(text)) return false;
       options.device_log = text;
+    } else if (arg == "--video") {
+      if (!value(text)) return false;
+      options.video = text;
+      if (options.video != "window" && options.video != "offscreen" && options.video != "null" &&
+          options.video != "auto") {
+        error = "option --video takes window, offscreen, null or auto, not '" + options.video + "'";
+        return false;
+      }
+    } else if (arg == "--window-scale") {
+      if (!number(options.window_scale)) return false;
+      if (options.window_scale == 0 || options.window_scale > 16) {
+        error = "option --window-scale takes 1 to 16";
+        return false;
+      }
+    } else if (arg == "--fullscreen") {
+      options.fullscreen = true;
     } else if (arg == "--verbose") {
       options.log_level = LogLevel::Debug;
     } else if (arg == "--quiet") {
@@ -113,6 +141,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     } else if (arg == "--console") {
       if (!value(text)) return false;
       options.console_commands.push_back(text);
+    } else if (arg == "--input-script") {
+      if (!value(text)) return false;
+      options.input_script = text;
+    } else if (arg == "--keys") {
+      if (!value(text)) return false;
+      options.keys_file = text;
     } else {
       error = "unknown option '" + arg + "'";
       return false;

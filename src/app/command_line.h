@@ -17,6 +17,9 @@ struct CommandLineOptions {
   uint32_t frames = 0;      // 0: run until quit
   std::string screenshot;   // PNG of the last displayed frame
   std::string device_log;   // every graphics-device call, one a line
+  std::string video;        // "window", "offscreen", "null" or "auto"; empty: the default
+  uint32_t window_scale = 0;  // 0: the largest whole scale that fits the desktop
+  bool fullscreen = false;
   LogLevel log_level = LogLevel::Info;
   bool unpaced = false;
   // Launch data: a start command (launch with a command line) or the
@@ -26,6 +29,8 @@ struct CommandLineOptions {
   std::optional<uint32_t> region;
   std::optional<uint32_t> language;
   std::vector<std::string> console_commands;
+  std::string input_script;  // controllers from a script instead of the devices
+  std::string keys_file;     // the keyboard's bindings as a pad
 };
 
 // Parses argv[1..]. On failure returns false and sets `error` to a message

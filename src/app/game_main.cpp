@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <system_error>
 
@@ -18,9 +20,14 @@
 #include "core/debug/fatal_exception.h"
 #include "core/debug/log.h"
 #include "core/time/clock.h"
+#include "input/controller_polling.h"
 #include "platform/clock/clock.h"
+#include "platform/controller/controller_script.h"
+#include "platform/controller/sdl_controller_devices.h"
 #include "platform/fs/drives.h"
-#include "platform/graphics/headless_graphics_device.h"
+#include "app/level/disk_error_screen.h"
+#include "platform/graphics/display_window.h"
+#include "platform/graphics/video_backend.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/signature/signature_key.h"
@@ -56,6 +63,49 @@ bool CheckReadableFolder(const std::string& dir, std::string& error) {
     error = "data root '" + dir + "' cannot be read: " + ec.message();
     return false;
   }
+  return true;
+}
+
+// With a window the disk-error picture stays up, the window answering,
+// until the person closes it; the program then ends with the error's
+// status.
+void HoldWindowUntilClosed() {
+  LOG_INFO(logcat::kApp, "close the window to end the program");
+  platform::HostClock host;
+  while (!platform::DisplayCloseRequested()) {
+    platform::KeepDisplayAnswering();
+    host.Sleep(20);
+  }
+}
+
+bool ReadHostText(const std::string& path, std::string* text) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  *text = bytes.str();
+  return !file.bad();
+}
+
+// The keyboard's bindings as a pad: the named file, else the player's own
+// in the configuration folder, else the data's default.
+bool LoadKeyboardMap(const std::string& named, const std::string& data_dir, platform::KeyboardMap* map,
+                     std::string* error) {
+  std::string path = named;
+  if (path.empty()) {
+    const std::string own = XdgFolder("XDG_CONFIG_HOME", ".config") + "/" + kGameFolderName + "/keyboard.ini";
+    std::error_code ec;
+    path = std::filesystem::is_regular_file(own, ec) ? own : data_dir + "/keyboard.ini";
+  }
+  std::string text;
+  if (!ReadHostText(path, &text)) {
+    *error = "keyboard map '" + path + "' cannot be read";
+    return !named.empty() ? false : true;
+  }
+  std::vector<std::string> messages;
+  platform::ParseKeyboardMap(text, path, map, &messages);
+  for (const std::string& message : messages) LOG_WARN(logcat::kInput, "%s", message.c_str());
+  LOG_DEBUG(logcat::kInput, "keyboard map %s: %zu keys", path.c_str(), map->bindings.size());
   return true;
 }
 
@@ -113,6 +163,32 @@ int GameMain(int argc, char** argv) {
     drives.SetRoot(letter, *dir);
   }
 
+  // The controllers: a script, or the connected game controllers and the
+  // keyboard as a pad.
+  std::unique_ptr<platform::IControllerDevices> controllers;
+  if (!options.input_script.empty()) {
+    std::string text;
+    if (!ReadHostText(options.input_script, &text)) {
+      LOG_ERROR(logcat::kApp, "input script '%s' cannot be read", options.input_script.c_str());
+      return 1;
+    }
+    platform::ControllerScript script;
+    std::vector<std::string> messages;
+    platform::ParseControllerScript(text, options.input_script, &script, &messages);
+    for (const std::string& message : messages) LOG_WARN(logcat::kInput, "%s", message.c_str());
+    controllers = std::make_unique<platform::ScriptedControllerDevices>(std::move(script));
+  } else {
+    platform::KeyboardMap keys;
+    std::string keys_error;
+    if (!LoadKeyboardMap(options.keys_file, data_dir, &keys, &keys_error)) {
+      LOG_ERROR(logcat::kApp, "%s", keys_error.c_str());
+      return 1;
+    }
+    if (!keys_error.empty()) LOG_WARN(logcat::kInput, "%s: the keyboard is no pad", keys_error.c_str());
+    controllers = std::make_unique<platform::SdlControllerDevices>(std::move(keys));
+  }
+  platform::SetControllerDevices(controllers.get());
+
   // The key that signs saved data: from the environment, or made once and
   // kept beside the save storage (never on the command line, where other
   // users could read it).
@@ -159,6 +235,7 @@ int GameMain(int argc, char** argv) {
   platform::FolderTitleSections sections(data_dir + "/title");
   platform::SetTitleSections(&sections);
 
+
   // Without pacing the clock is virtual: it moves only through the display's
   // pacing (33 ms a presented frame) and through waits, which cost no real
   // time, and the game clock advances by the fixed game step. The run then
@@ -172,8 +249,24 @@ int GameMain(int argc, char** argv) {
     CClock::GetGameClock().Init(0);
     CGameStatus::Get().fixed_step_run = 1;
   }
-  auto device = std::make_unique<platform::HeadlessGraphicsDevice>();
-  device->SetPaced(true);
+  // The graphics backend: a window, OpenGL offscreen or the recording
+  // device. The recording device inside each keeps the call log and paces
+  // the presents.
+  platform::VideoSettings video;
+  video.choice = platform::DefaultVideoChoice();
+  if (!options.video.empty()) platform::ParseVideoChoice(options.video, &video.choice);
+  video.window_scale = options.window_scale;
+  video.fullscreen = options.fullscreen;
+  std::unique_ptr<platform::VideoBackend> backend = platform::MakeVideoBackend(video, &error);
+  if (!backend) {
+    LOG_ERROR(logcat::kApp, "video: %s", error.c_str());
+    return 1;
+  }
+  LOG_INFO(logcat::kApp, "video: %s", backend->Description().c_str());
+  platform::HeadlessGraphicsDevice& recorder = backend->Recorder();
+  recorder.SetPaced(true);
+  // Nor does the front end hold the legal screen up for its time.
+  SetLegalScreenWaits(!options.unpaced);
   std::FILE* device_log = nullptr;
   if (!options.device_log.empty()) {
     device_log = std::fopen(options.device_log.c_str(), "w");
@@ -182,11 +275,19 @@ int GameMain(int argc, char** argv) {
                 std::strerror(errno));
       return 1;
     }
-    device->SetCallLog(device_log);
+    recorder.SetCallLog(device_log);
   }
-  // Nor does the front end hold the legal screen up for its time.
-  SetLegalScreenWaits(!options.unpaced);
-  platform::SetGraphicsDevice(device.get());
+  platform::IGraphicsDevice& device = backend->Device();
+  platform::SetGraphicsDevice(&device);
+  // A window answers while the program waits (every wait sleeps through the
+  // clock), and keeps the disk-error picture up until it is closed.
+  platform::DisplayAnsweringClock answering_clock(platform::Clock());
+  platform::IClock* clock_before_window = nullptr;
+  DiskErrorHaltHook halt_before_window = nullptr;
+  if (backend->Windowed()) {
+    clock_before_window = platform::SetClock(&answering_clock);
+    halt_before_window = SetDiskErrorHaltHook(&HoldWindowUntilClosed);
+  }
 
   // Replays and saved games go to the current profile's save containers; the
   // autosave builds its snapshot in a block of its own.
@@ -204,8 +305,12 @@ int GameMain(int argc, char** argv) {
   UninstallFatalExceptionFilter();
 
   int exit_status = status;
+  if (backend->Windowed()) {
+    SetDiskErrorHaltHook(halt_before_window);
+    platform::SetClock(clock_before_window);
+  }
   if (device_log) {
-    device->SetCallLog(nullptr);
+    recorder.SetCallLog(nullptr);
     const bool written = !std::ferror(device_log);
     if (std::fclose(device_log) == 0 && written) {
       LOG_INFO(logcat::kApp, "device calls written to %s", options.device_log.c_str());
@@ -215,8 +320,9 @@ int GameMain(int argc, char** argv) {
     }
   }
   if (!options.screenshot.empty()) {
-    const std::vector<uint32_t> frame = device->CaptureFrame();
-    if (platform::WritePng(options.screenshot, frame.data(), device->Width(), device->Height(), &error)) {
+    // What a viewer sees: the displayed frame through the gamma ramp.
+    const std::vector<uint32_t> frame = platform::DisplayedFrame(device);
+    if (platform::WritePng(options.screenshot, frame.data(), device.Width(), device.Height(), &error)) {
       LOG_INFO(logcat::kApp, "screenshot written to %s", options.screenshot.c_str());
     } else {
       LOG_ERROR(logcat::kApp, "screenshot failed: %s", error.c_str());
@@ -224,6 +330,8 @@ int GameMain(int argc, char** argv) {
     }
   }
 
+  StopControllerInput();
+  platform::SetControllerDevices(nullptr);
   AutosaveBlock = SaveBlock{};
   SetSaveStore(nullptr);
   platform::SetGraphicsDevice(nullptr);

@@ -42,6 +42,7 @@
 #include "script/actions/behaviour_state.h"
 #include "script/npc/group_manager.h"
 #include "script/script_manager.h"
+#include "shell/menu_flow.h"
 #include "shell/shell_services.h"
 #include "ui/ui_manager.h"
 #include "world/world_services.h"
@@ -100,10 +101,11 @@ void CGameState::Enter() {
   ShowLoadingPercent(40.0f);
   LoadLevelLanguageFiles();
   ShowLoadingPercent(43.0f);
-  CMenuFlow* menu = CMenuFlow::StartMenus();
-  menu->flags[0] = menu->flags[1] = 0;
-  menu->context_on_stack = 0;
-  menu->in_game = 1;
+  // The menu layer starts closed; the flow opens it.
+  if (CMenuFlow* menu = CMenuFlow::StartMenus()) {
+    menu->SetMenuInputFocus(false, false);
+    menu->active = 1;
+  }
   LoadMenuLayout("menu.ui");
   CInitSyncBuffer::Get().BeginLevel();
   ApplyProfileOptions();

@@ -29,6 +29,7 @@
 #include "core/text/crc_string.h"
 #include "input/controller_input.h"
 #include "platform/clock/clock.h"
+#include "platform/graphics/display_window.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
@@ -193,6 +194,10 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
     schedule.RunForFrame(frames);
     if (QuitSignalled() && !manager.QuitRequested()) {
       LOG_INFO(logcat::kApp, "asked to stop: quitting");
+      manager.RequestQuit();
+    }
+    if (platform::DisplayCloseRequested() && !manager.QuitRequested()) {
+      LOG_INFO(logcat::kApp, "frame %u: the window was closed: quitting", frames);
       manager.RequestQuit();
     }
     if (frame_limit != 0 && frames > frame_limit) {

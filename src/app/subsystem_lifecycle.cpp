@@ -34,7 +34,9 @@
 #include "script/npc/group_manager.h"
 #include "script/recent_explosions.h"
 #include "script/script_manager.h"
+#include "shell/menu_flow.h"
 #include "shell/shell_services.h"
+#include "ui/button_latches.h"
 #include "ui/ui_manager.h"
 #include "world/world_services.h"
 

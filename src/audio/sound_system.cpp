@@ -39,6 +39,13 @@ void CSoundSystem::Update(float) {
   platform::AudioDevice().DoWork();
 }
 
+// No source plays yet: the cue asked for is kept.
+void CSoundSystem::PlaySoundCue(uint32_t cue_hash) {
+  NoteStandIn("CSoundSystem::PlaySoundCue");
+  if (cues_played_.size() >= 64) cues_played_.erase(cues_played_.begin());
+  cues_played_.push_back(cue_hash);
+}
+
 void CSoundSystem::PauseCategory(int category, bool paused) {
   if (category >= 0 && category < kCategoryCount) paused_[category] = paused;
 }

@@ -64,6 +64,11 @@ class CSoundSystem {
   // Cues asked for (PlaySoundCue).
   uint32_t cues_played = 0;
 
+  // Starts the cue of that name hash ("bank::cue") on the default
+  // two-dimensional source. The cues asked for are kept, newest last (the
+  // last 64).
+  void PlaySoundCue(uint32_t cue_hash);
+  const std::vector<uint32_t>& CuesPlayed() const { return cues_played_; }
   float CategoryVolume(int category) const;
   // The fade of the last volume change of the category, in seconds.
   float CategoryFade(int category) const;
@@ -73,6 +78,7 @@ class CSoundSystem {
   CSoundSystem();
 
  private:
+  std::vector<uint32_t> cues_played_;
   float volume_[kCategoryCount];
   bool paused_[kCategoryCount];
   float fade_[kCategoryCount];

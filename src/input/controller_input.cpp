@@ -5,19 +5,14 @@
 #include <vector>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/console_input.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/files/file_stream.h"
 #include "core/memory/mem_alloc.h"
+#include "input/controller_polling.h"
 
 namespace {
-// The device layer's first-call state: port words and the preferred port.
-struct ControllerLayer {
-  uint32_t port_words[platform::kControllerPorts] = {};
-  uint32_t flags = 0;
-  uint32_t preferred_port = 3;
-};
-ControllerLayer g_layer;
 
 struct PackedMaps {
   void* block = nullptr;
@@ -30,23 +25,107 @@ std::vector<uint8_t>& ControlsFile() {
   static std::vector<uint8_t> bytes;
   return bytes;
 }
+
+// The device rules of every pad: the eight analog buttons act as buttons 8
+// to 15 (pressed above 48, released below 32), the sticks' directions as
+// buttons 16 to 23 (pressed beyond 22936, released within 19660).
+constexpr int32_t kButtonPress = 48;
+constexpr int32_t kButtonRelease = 32;
+constexpr int32_t kStickPress = 22936;
+constexpr int32_t kStickRelease = 19660;
+
+void FillDeviceRules(ThresholdRule* rules) {
+  int n = 0;
+  for (uint16_t i = 0; i < 8; ++i)
+    rules[n++] = ThresholdRule{i, static_cast<uint16_t>(8 + i), kButtonPress, kButtonRelease, 0};
+  // Left stick X: left (16), right (17); Y: up (18), down (19); the right
+  // stick likewise 20 to 23.
+  for (uint16_t stick = 0; stick < 2; ++stick) {
+    const uint16_t x = static_cast<uint16_t>(8 + 2 * stick);
+    const uint16_t y = static_cast<uint16_t>(x + 1);
+    const uint16_t first = static_cast<uint16_t>(16 + 4 * stick);
+    rules[n++] = ThresholdRule{x, first, -kStickPress, -kStickRelease, kThresholdBelow};
+    rules[n++] = ThresholdRule{x, static_cast<uint16_t>(first + 1), kStickPress, kStickRelease, 0};
+    rules[n++] = ThresholdRule{y, static_cast<uint16_t>(first + 2), kStickPress, kStickRelease, 0};
+    rules[n++] =
+        ThresholdRule{y, static_cast<uint16_t>(first + 3), -kStickPress, -kStickRelease, kThresholdBelow};
+  }
+}
+
+// The keyboard's key events go to the input-handler list (the debug console,
+// the tuning overlay, the front end's keyboard handler).
+void DispatchKeyEvents() {
+  static std::vector<platform::KeyboardEvent> events;
+  events.clear();
+  platform::ControllerDevices().TakeKeyEvents(&events);
+  for (const platform::KeyboardEvent& key : events) {
+    InputEvent event;
+    event.kind = key.down ? 0 : 1;
+    event.character = key.down ? key.character : 0;
+    event.virtualKey = key.key_code;
+    event.flags = static_cast<uint8_t>((key.shift ? kInputFlagShift : 0) | kInputFlagToggleAllowed);
+    event.state = key.down ? kInputStatePressed : 0;
+    CInputHandler::Dispatch(event);
+  }
+}
+
 }  // namespace
 
-CControllerInput& CControllerInput::Get() {
-  static CControllerInput input;
+CInputSystem::CInputSystem() { stacks_.system = this; }
+
+CInputSystem& CInputSystem::Get() {
+  static CInputSystem input;
   return input;
 }
 
-void CControllerInput::InitSlots() {
-  for (uint32_t& c : connected_) c = 0;
-  suspend_count_ = 0;
-  polling_ = false;
+void CInputSystem::Init() {
+  FillDeviceRules(rules_);
+  for (uint32_t n = 0; n < kDeviceRecords; ++n) {
+    InputDeviceRecord& record = records_[n];
+    record = InputDeviceRecord{};
+    record.thresholds = DeviceArray<ThresholdRule>{rules_, kDeviceRules, kDeviceRules};
+    if (n < platform::kControllerPorts) {
+      record.digital = DeviceArray<uint8_t>{pad_buttons_[n], kPadButtons, kPadButtons};
+      record.analog = DeviceArray<int32_t>{pad_axes_[n], kPadAxes, kPadAxes};
+    } else if (n == kKeyboardRecord) {
+      record.digital = DeviceArray<uint8_t>{keys_, kKeyBytes, kKeyBytes};
+    }
+    table_[n] = &record;
+  }
+  table_[kActiveControllerSlot] = nullptr;
+  active_port_ = -1;
+  stacks_.system = this;
   slots_ready_ = true;
 }
 
-void ResetControllerLayer() { g_layer = ControllerLayer{}; }
+void CInputSystem::SetActiveControllerSlot(int port) {
+  if (port < 0 || port >= static_cast<int>(platform::kControllerPorts) || !slots_ready_) {
+    active_port_ = -1;
+    table_[kActiveControllerSlot] = nullptr;
+    return;
+  }
+  active_port_ = port;
+  table_[kActiveControllerSlot] = &records_[port];
+}
 
-void InitControllerSlots(CControllerInput& input) { input.InitSlots(); }
+void CInputSystem::ClearState() {
+  for (DigitalTagState& state : digital_) state = DigitalTagState{};
+  for (AnalogTagState& state : analog_) state = AnalogTagState{};
+  for (DigitalTagState& state : debug_digital_) state = DigitalTagState{};
+  for (AnalogTagState& state : debug_analog_) state = AnalogTagState{};
+  std::memset(pad_buttons_, 0, sizeof pad_buttons_);
+  std::memset(pad_axes_, 0, sizeof pad_axes_);
+  std::memset(keys_, 0, sizeof keys_);
+}
+
+void CInputSystem::RemoveAllContexts() {
+  TraceCall("CControllerInput::RemoveAllContexts");
+  stacks_.RemoveAllContexts();
+}
+
+void ResetControllerLayer() { StartControllerInput(); }
+
+void InitControllerSlots(CInputSystem& input) { input.Init(); }
 
 void InitControllerDeviceClasses() {
   platform::DeviceClassCounts counts;
@@ -57,14 +136,28 @@ void InitControllerDeviceClasses() {
   platform::ControllerDevices().InitDeviceClasses(counts);
 }
 
-void CControllerInput::RemoveAllContexts() {
-  TraceCall("CControllerInput::RemoveAllContexts");
-  stacks_.RemoveAllContexts();
-}
-
-void UpdateControllerInput(uint32_t) {
+void UpdateControllerInput(uint32_t real_step_ms) {
   TraceCall("UpdateControllerInput");
-  NoteStandIn("UpdateControllerInput");
+  CInputSystem& input = CInputSystem::Get();
+  if (!input.SlotsReady()) return;
+  InputDeviceRecord* const* devices = input.DeviceTable();
+  const uint32_t polled = PollControllersIfEnabled(devices);
+  UpdateInputMaps(devices, CInputSystem::kDeviceRecords);
+  // The active controller is the first connected port.
+  const uint32_t connected = ConnectedControllersMask();
+  int active = -1;
+  for (uint32_t port = 0; port < platform::kControllerPorts && active < 0; ++port)
+    if (connected & (1u << port)) active = static_cast<int>(port);
+  input.SetActiveControllerSlot(active);
+  DispatchKeyEvents();
+  // The triggers' 0-255 as 0-32767, in the records this poll wrote.
+  for (uint32_t port = 0; port < platform::kControllerPorts; ++port) {
+    if (!(polled & (1u << port))) continue;
+    DeviceArray<int32_t>& analog = input.Record(port).analog;
+    for (uint32_t axis : {6u, 7u})
+      if (axis < analog.count) analog.data[axis] = analog.data[axis] * 32767 / 255;
+  }
+  input.Stacks().ProcessFrame(real_step_ms);
 }
 
 // The controls file is found and read whole (mounted packages first); its

@@ -1,44 +1,95 @@
 #pragma once
-// The controller input object: ports, input-context stacks and the polling
-// state over the platform's controller library.
+// The input system: the device records the controller poll fills, the table
+// through which input contexts find them, the tag states contexts share, the
+// main and overlay input-context stacks, and the packed controller maps.
 #include <cstdint>
 
 #include "core/input/input_context_stack.h"
+#include "core/input/input_tag_state.h"
+#include "input/input_context_steps.h"
+#include "input/input_device_record.h"
 #include "platform/controller/controller_devices.h"
 
-class CControllerInput {
+class CInputSystem {
  public:
-  static CControllerInput& Get();
+  static constexpr uint32_t kDeviceRecords = 10;
+  static constexpr uint32_t kActiveControllerSlot = 10;
+  static constexpr uint32_t kKeyboardRecord = 8;
+  static constexpr uint32_t kPadButtons = 24;
+  static constexpr uint32_t kPadAxes = 12;
+  static constexpr uint32_t kKeyBytes = 256;
+  static constexpr uint32_t kDeviceRules = 16;
+  static constexpr uint32_t kDigitalTagStates = 87;
+  static constexpr uint32_t kAnalogTagStates = 18;
+  static constexpr uint32_t kDebugDigitalTagStates = 24;
+  static constexpr uint32_t kDebugAnalogTagStates = 9;
 
-  // Sets up the slot arrays: every port empty.
-  void InitSlots();
+  static CInputSystem& Get();
+
+  // Start-up: the device table (slot i to record i, slot 10 empty), the
+  // controller records' 24 buttons and 12 axes, the keyboard record's key
+  // bytes and the 16 device rules every record shares; then the set-up flag.
+  void Init();
   bool SlotsReady() const { return slots_ready_; }
   uint32_t StateFlags() const { return state_flags_; }
   void ClearStateFlag(uint32_t bit) { state_flags_ &= ~(1u << bit); }
-  uint8_t SuspendCount() const { return suspend_count_; }
-  // Removes every input context this object pushed onto the stacks.
+  uint8_t SuspendCount() const { return stacks_.suspend_count; }
+  // Removes every input context from the stacks.
   void RemoveAllContexts();
-  // The main and overlay input-context stacks.
   InputContextStacks& Stacks() { return stacks_; }
 
+  // The device table (kInputDeviceSlots entries).
+  InputDeviceRecord* const* DeviceTable() const { return table_; }
+  InputDeviceRecord& Record(uint32_t n) { return records_[n < kDeviceRecords ? n : 0]; }
+  // Makes the record of `port` the active controller's (slot 10); -1 empties
+  // the slot.
+  void SetActiveControllerSlot(int port);
+  int ActiveControllerPort() const { return active_port_; }
+  // The shared device rules.
+  const ThresholdRule* DeviceRules() const { return rules_; }
+
+  // The tag states every context shares.
+  DigitalTagState* DigitalTagStates() { return digital_; }
+  AnalogTagState* AnalogTagStates() { return analog_; }
+  DigitalTagState* DebugDigitalTagStates() { return debug_digital_; }
+  AnalogTagState* DebugAnalogTagStates() { return debug_analog_; }
+
+  // Every tag state, button and axis value and key byte cleared.
+  void ClearState();
+
  private:
-  CControllerInput() = default;
+  CInputSystem();
   bool slots_ready_ = false;
   uint32_t state_flags_ = 0;
-  uint8_t suspend_count_ = 0;
-  bool polling_ = false;
   InputContextStacks stacks_;
-  uint32_t connected_[platform::kControllerPorts] = {};
+  InputDeviceRecord* table_[kInputDeviceSlots] = {};
+  InputDeviceRecord records_[kDeviceRecords];
+  uint8_t pad_buttons_[platform::kControllerPorts][kPadButtons] = {};
+  int32_t pad_axes_[platform::kControllerPorts][kPadAxes] = {};
+  uint8_t keys_[kKeyBytes] = {};
+  ThresholdRule rules_[kDeviceRules];
+  int active_port_ = -1;
+  DigitalTagState digital_[kDigitalTagStates];
+  AnalogTagState analog_[kAnalogTagStates];
+  DigitalTagState debug_digital_[kDebugDigitalTagStates];
+  AnalogTagState debug_analog_[kDebugAnalogTagStates];
 };
+using CControllerInput = CInputSystem;
 
-// Puts the controller device layer into its first-call state.
+// Puts the controller device layer into its first-call state: the ports
+// cleared and polling on (StartControllerInput).
 void ResetControllerLayer();
-// Sets up the controller input object's slots.
-void InitControllerSlots(CControllerInput& input);
+// Sets up the input system's slots (CInputSystem::Init).
+void InitControllerSlots(CInputSystem& input);
 // Device classes the game asks of the controller library at start-up.
 void InitControllerDeviceClasses();
 
-// The per-frame input step, with the real clock's last step in milliseconds.
+// The per-frame input step, with the real clock's last step in
+// milliseconds: the controllers are polled (while polling is on) and the
+// device rules run, the active controller is the first connected port, the
+// keyboard's key events go to the input-handler list, the triggers are
+// rescaled from 0-255 to 0-32767, and the top contexts of the overlay stack
+// and (unless suspended) the main stack run their frame.
 void UpdateControllerInput(uint32_t real_step_ms);
 
 // The packed controller maps. LoadControllerMaps reads the controls file and
@@ -55,7 +106,9 @@ void ReleaseControllerMaps();
 const uint8_t* ControllerMapsBlock();
 uint32_t ControllerMapsBytes();
 // Entry counts of the four input-map tables.
-inline constexpr uint32_t kInputMapTableEntries[4] = {87, 18, 24, 9};
+inline constexpr uint32_t kInputMapTableEntries[4] = {
+    CInputSystem::kDigitalTagStates, CInputSystem::kAnalogTagStates, CInputSystem::kDebugDigitalTagStates,
+    CInputSystem::kDebugAnalogTagStates};
 
 // Reads the radial menus ("console_radials.ini") into the radial-callback registry.
 void LoadRadialMenus(const char* file_name);

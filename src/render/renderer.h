@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/graphics/graphics_device.h"
+#include "render/render_primitive.h"
 #include "render/vorn_camera.h"
 
 class CShader;
@@ -168,6 +169,13 @@ class CRenderer {
   // Locks the frame surface (640 by 480 pixels of 32 bits) for direct drawing.
   platform::LockedSurface LockFrameSurface(uint32_t flags);
   void UnlockFrameSurface();
+
+  // Materials by description (one reference for the caller), the world
+  // matrix of the next draws and the draw of a primitive with a material
+  // (render_primitive.h).
+  CMaterial* CreateMaterial(const MaterialDescription& description);
+  void PushMatrixConstants(const Matrix44* matrices, uint32_t count);
+  void DrawPrimitive(const CRenderPrimitive& primitive, const CMaterial* material);
 
   uint32_t BackBufferWidth() const { return platform::kDisplayWidth; }
   uint32_t BackBufferHeight() const { return platform::kDisplayHeight; }

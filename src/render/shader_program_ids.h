@@ -24,3 +24,15 @@ constexpr uint32_t PixelTableProgram(uint32_t slot) { return kPixelTableBase + s
 constexpr uint32_t VertexExtraProgram(uint32_t slot) { return kVertexExtraBase + slot; }
 
 }  // namespace shader_program
+
+namespace shader_program {
+
+// The renderer's own programs of its 2-D passes.
+inline constexpr uint32_t kFontVertexProgram = kOwnVertexBase + 1;  // glyph quads through the staged matrix
+inline constexpr uint32_t kFontPixelProgram = kOwnPixelBase + 1;    // text colour c5, coverage by channel mask
+inline constexpr uint32_t kFadePixelProgram = kOwnPixelBase + 2;    // the fade colour over the screen copy
+// The movie player's program: three planes (luma, red and blue difference)
+// to colour with the weights of c1 to c7.
+inline constexpr uint32_t kMovieYuvPixelProgram = kOwnPixelBase + 3;
+
+}  // namespace shader_program

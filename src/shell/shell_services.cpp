@@ -18,7 +18,6 @@
 #include "world/world_services.h"
 
 namespace {
-CMenuFlow* g_menu = nullptr;
 CRecentPlayers* g_recent = nullptr;
 // The list outlives every change of state: static storage, not the engine heap.
 alignas(CRecentPlayers) unsigned char g_recent_storage[sizeof(CRecentPlayers)];
@@ -35,31 +34,9 @@ void CShellFlow::Update(const void*) {
   TraceCall("CShellFlow::Update");
   NoteStandIn("CShellFlow::Update");
   ++updates;
+  if (!package_failed) return;
+  package_failed = false;
   CAppStateManager::Get().SelectState(CrcStringConst("Shell"));
-}
-
-CMenuFlow* CMenuFlow::StartMenus() {
-  TraceCall("CMenuFlow::StartMenus");
-  NoteStandIn("CMenuFlow::StartMenus");
-  ShutdownMenus();
-  g_menu = new (MemAlloc(sizeof(CMenuFlow))) CMenuFlow;
-  return g_menu;
-}
-void CMenuFlow::ShutdownMenus() {
-  if (g_menu == nullptr) return;
-  TraceCall("CMenuFlow::ShutdownMenus");
-  g_menu->~CMenuFlow();
-  MemFree(g_menu);
-  g_menu = nullptr;
-}
-CMenuFlow* CMenuFlow::Get() { return g_menu; }
-void CMenuFlow::UpdateMenus(uint32_t) {
-  TraceCall("CMenuFlow::UpdateMenus");
-  NoteStandIn("CMenuFlow::UpdateMenus");
-}
-void CMenuFlow::RenderMenus() {
-  TraceCall("CMenuFlow::RenderMenus");
-  NoteStandIn("CMenuFlow::RenderMenus");
 }
 
 CAudioSettings& CAudioSettings::Get() {

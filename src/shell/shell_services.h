@@ -14,36 +14,19 @@ class CBitStream;
 class CShellFlow {
  public:
   static CShellFlow& Get();
-  // Runs the front end's flow with no page; after a level package failed to
-  // load this sends the player back to the front end.
+  // Runs the front end's flow once a frame with the current page; after a
+  // level package failed to load this sends the player back to the front end.
   void Update(const void* page);
-  void OnPackageFailed(int) { Update(nullptr); }
+  void OnPackageFailed(int) {
+    package_failed = true;
+    Update(nullptr);
+  }
   uint32_t updates = 0;
+  // Set when a level package failed to load, until the flow acts on it.
+  bool package_failed = false;
 
  private:
   CShellFlow() = default;
-};
-
-// The in-game menus.
-class CMenuFlow {
- public:
-  // Destroys any previous menu object and creates a new one.
-  static CMenuFlow* StartMenus();
-  static void ShutdownMenus();
-  static CMenuFlow* Get();
-  static void UpdateMenus(uint32_t real_ms);
-  static void RenderMenus();
-  static CMenuFlow* Create() { return StartMenus(); }
-  static void Destroy() { ShutdownMenus(); }
-  static void Update(uint32_t real_ms) { UpdateMenus(real_ms); }
-  static void Render() { RenderMenus(); }
-
-  uint8_t flags[2] = {1, 1};
-  uint8_t in_game = 0;
-  uint8_t context_on_stack = 1;
-
- private:
-  CMenuFlow() = default;
 };
 
 // A static object of the movie list and a float starting at 0.5. The list

@@ -15,10 +15,12 @@
 #include "core/math/fpu_control.h"
 #include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
+#include "core/time/clock.h"
 #include "input/controller_input.h"
 #include "platform/clock/clock.h"
 #include "render/renderer.h"
 #include "shell/bonus_movie_list.h"
+#include "shell/menu_flow.h"
 #include "shell/profile_boot.h"
 #include "shell/shell_services.h"
 
@@ -108,7 +110,14 @@ void CShellState::Enter() {
   LevelPackageEndLoading();
   if (entered_before_) CloseLoadingScreen();
   entered_before_ = true;
+  CMenuFlow* menu = CMenuFlow::StartMenus();
   CBonusMovieList::Get().Load("bonus.dat");
+  // The menu takes the controller at once.
+  if (menu != nullptr) {
+    menu->SetMenuInputFocus(true, true);
+    menu->active = 0;
+  }
+  LoadMenuLayout("menu.ui");
   SetFpuPrecision(0);
   QueueBackgroundCopies();
   // Keep the legal screen up until its time has passed since it was drawn
@@ -120,9 +129,12 @@ void CShellState::Enter() {
   CreateUIRegistryAndClearVariables();
   PublishShellTexts();
   BootProfiles();
+  // The layout's first page until the screens choose the pages.
+  EnterFirstMenuPage(menu);
 }
 
 void CShellState::Exit() {
+  CMenuFlow::ShutdownMenus();
   active_ = 0;
   SetLoadingScreenBase(0.0f);
   FinishBackgroundCopies();
@@ -138,6 +150,7 @@ void CShellState::Update() {
   // The real clock, the input, the sound and the background copies, whose
   // completions run while the frame yields.
   StepRealTime();
+  CMenuFlow::UpdateMenus(CClock::GetRealClock().GetLastStep());
   if (!CPackageManager::Get().IsIdle()) AsyncYield();
   // Boot check: a start command names the level to play at once. It is
   // taken once, so that the front end stays when the level ends.

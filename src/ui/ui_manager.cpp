@@ -9,7 +9,6 @@
 
 namespace {
 class CGameUIManager final : public CUIManager {};
-CButtonLatches* g_latches = nullptr;
 }  // namespace
 
 CUIManager& CUIManager::Get() {
@@ -43,16 +42,3 @@ void CUIManager::ClearPlayerSlots() {
 }
 
 bool IsMultiplayerGame() { return CNetSession::IsNetworkedType(CNetSession::Get().mode); }
-
-void LoadMenuLayout(const char*) {
-  TraceCall("LoadMenuLayout");
-  NoteStandIn("LoadMenuLayout");
-}
-
-CButtonLatches* CButtonLatches::Create() {
-  static CButtonLatches latches;
-  if (g_latches == nullptr) g_latches = &latches;
-  return g_latches;
-}
-
-CButtonLatches* CButtonLatches::Get() { return g_latches; }

@@ -45,19 +45,3 @@ class CUIManager {
 // True when the network session's mode is one of the networked game types
 // (3, 4 or 6).
 bool IsMultiplayerGame();
-
-// Reads a menu-layout file into the page stack.
-void LoadMenuLayout(const char* file_name);
-
-// The UI's button-latch object, created once.
-class CButtonLatches {
- public:
-  // Creates the object when it does not exist yet.
-  static CButtonLatches* Create();
-  static CButtonLatches* Get();
-  uint32_t latched = 0;
-
- private:
-  CButtonLatches() = default;
-};
-using CUIButtonLatches = CButtonLatches;

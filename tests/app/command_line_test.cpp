@@ -32,6 +32,20 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_TRUE(o.unpaced);
 }
 
+TEST(CommandLine, ReadsTheVideoOptions) {
+  CommandLineOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--video", "offscreen", "--window-scale", "3", "--fullscreen"}, o, error)) << error;
+  EXPECT_EQ(o.video, "offscreen");
+  EXPECT_EQ(o.window_scale, 3u);
+  EXPECT_TRUE(o.fullscreen);
+  CommandLineOptions defaults;
+  ASSERT_TRUE(Parse({}, defaults, error));
+  EXPECT_EQ(defaults.video, "");
+  EXPECT_EQ(defaults.window_scale, 0u);
+  EXPECT_FALSE(defaults.fullscreen);
+}
+
 TEST(CommandLine, BadOptionsAreNamedInTheError) {
   struct Case {
     std::vector<const char*> args;
@@ -44,6 +58,9 @@ TEST(CommandLine, BadOptionsAreNamedInTheError) {
       {{"--frames", "-1"}, "-1"},
       {{"--region", "1x"}, "1x"},
       {{"--device-log"}, "--device-log"},
+      {{"--video", "vulkan"}, "vulkan"},
+      {{"--window-scale", "0"}, "--window-scale"},
+      {{"--window-scale", "big"}, "big"},
   };
   for (const Case& c : cases) {
     CommandLineOptions o;

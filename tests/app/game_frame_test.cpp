@@ -89,8 +89,8 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CCinematicManager::UpdateQueued", "CCinematicManager::UpdateFade",
       "CCinematicManager::UpdateOverlayBlend", "CTreeList::UpdateSway", "CBuilding::UpdateInstances",
       "CPhysicsManager::Update", "DrawSortedWorldPass", "CImpactManager::UpdateEnvironment", "HUDUpdate",
-      "CCommandCursor::Update", "CCursorDisplay::Update", "CMenuFlow::UpdateMenus", "UpdateSoundEmitters",
-      "CInteractiveMusic::Update", "CParticleStorm::Update", "CEffectsManager::Update",
+      "CCommandCursor::Update", "CCursorDisplay::Update", "CMenuFlow::UpdateMenus", "CShellFlow::Update",
+      "UpdateSoundEmitters", "CInteractiveMusic::Update", "CParticleStorm::Update", "CEffectsManager::Update",
       "CLevelRender::CollectVisibilityResults", "CLevelRender::UpdateVisibility",
       "CRenderer::ClearDepthStencil", "CRenderer::KickDevice", "CRenderer::EndFrame", "CRenderer::Flush",
       "CRenderer::BeginFrame", "CRenderer::ClearColor", "CLevelRender::FrameUpdate",
@@ -224,7 +224,9 @@ TEST_F(GameFrameTest, AFailedLevelLoadHandsBackToTheFrontEndAndSkipsUpdateAndExi
   CAppStateManager::Get().SelectState(CrcStringConst("Game"));
   Frame(33);
   EXPECT_EQ(LevelLoadFailed, 1);
-  EXPECT_EQ(CShellFlow::Get().updates, before + 1);
+  // The flow was told at once and has acted on it.
+  EXPECT_GT(CShellFlow::Get().updates, before);
+  EXPECT_FALSE(CShellFlow::Get().package_failed);
   EXPECT_EQ(CAppStateManager::Get().Current(), &CShellState::Get());
   ClearCallTrace();
   state().Update();

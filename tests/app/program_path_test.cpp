@@ -33,6 +33,7 @@
 #include "render/level_render.h"
 #include "render/palette_table.h"
 #include "render/renderer.h"
+#include "shell/menu_flow.h"
 #include "shell/shell_services.h"
 #include "ui/ui_manager.h"
 
@@ -129,7 +130,11 @@ TEST_F(ProgramPathTest, TheLevelHandsItsPackageToItsOwnersAndTheChangeBackReleas
   CControllerInput::Get().Stacks().main.Push(&context);
   for (int i = 0; i < 5; ++i) Frame(33);
   ReturnToShell();
-  EXPECT_TRUE(CControllerInput::Get().Stacks().main.IsEmpty());
+  // Only the front end's menu context, pushed as the front end started.
+  const CInputContextStack& main_stack = CControllerInput::Get().Stacks().main;
+  EXPECT_FALSE(main_stack.Contains(&context));
+  ASSERT_NE(CMenuFlow::Get(), nullptr);
+  EXPECT_EQ(main_stack.Top(), &CMenuFlow::Get()->menu_context);
   EXPECT_TRUE(CControllerInput::Get().Stacks().overlay.IsEmpty());
 
   // The change back released the level's package with its registrations.

@@ -325,7 +325,10 @@ TEST_F(SubsystemLifecycleTest, ShellToShellRunsTheWholeStateTeardownAndTheHeapRe
   ASSERT_TRUE(manager.Step());
   const Names& trace = CallTrace();
   ASSERT_FALSE(trace.empty());
-  EXPECT_EQ(trace.front(), "CNetSession::ResetForState");
+  // The front end's exit lets its menus go, then the state teardown runs.
+  ASSERT_GE(trace.size(), 2u);
+  EXPECT_EQ(trace[0], "CMenuFlow::ShutdownMenus");
+  EXPECT_EQ(trace[1], "CNetSession::ResetForState");
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "CMemoryManager::ResetHeap"), 1);
   EXPECT_NE(std::find(trace.begin(), trace.end(), "CMemoryManager::ResetHeap"), trace.end());
   manager.ResetForTest();

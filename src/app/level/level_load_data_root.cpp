@@ -14,6 +14,7 @@
 #include "app/level/sample_textures.h"
 #include "core/text/crc_string.h"
 #include "physics/level_collision_source.h"
+#include "ui/menu_layout_source.h"
 
 namespace fs = std::filesystem;
 
@@ -61,6 +62,15 @@ bool AddFolder(LevelPackageWriter& writer, const fs::path& folder, bool loading,
       writer.AddResidentFile(file.filename().string(), bytes);
   }
   return true;
+}
+
+constexpr const char* kMenuLayoutSourceName = "menu_layout.txt";
+
+bool CompileMenuLayoutFolder(const fs::path& folder, std::vector<uint8_t>* layout, std::string* error) {
+  std::vector<uint8_t> text;
+  if (!ReadBytes(folder / kMenuLayoutSourceName, &text, error)) return false;
+  return CompileMenuLayoutSource(std::string(text.begin(), text.end()), (folder / kMenuLayoutSourceName).string(),
+                                 layout, error);
 }
 
 bool ParseUnsigned(const std::string& word, uint32_t* value) {
@@ -195,6 +205,13 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   }
   if (!AddFolder(writer, folder / "loading", true, error) || !AddFolder(writer, folder / "resident", false, error))
     return false;
+  // The screen layout, compiled from its text.
+  std::error_code layout_error;
+  if (fs::is_regular_file(folder / kMenuLayoutSourceName, layout_error)) {
+    std::vector<uint8_t> layout;
+    if (!CompileMenuLayoutFolder(folder, &layout, error)) return false;
+    writer.AddResidentFile("menu.ui", layout);
+  }
   if (!AddLevelCollision(writer, folder, error)) return false;
   // The navigation: "level.cell" and the outline table from the polygons.
   std::error_code ec;
@@ -338,6 +355,18 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
     if (!BuildPackage(source / "shell", std::string(), textures, out / "Chapters" / "Shell.pak", error))
       return false;
     ++counts.packages;
+    // The screen layout also lies in the data root, and the keyboard's
+    // default bindings as a pad beside it.
+    if (fs::is_regular_file(source / "shell" / kMenuLayoutSourceName, ec)) {
+      std::vector<uint8_t> layout;
+      if (!CompileMenuLayoutFolder(source / "shell", &layout, error) || !WriteBytes(out / "menu.ui", layout, error))
+        return false;
+    }
+  }
+  if (fs::is_regular_file(source / "keyboard.ini", ec)) {
+    std::vector<uint8_t> keys;
+    if (!ReadBytes(source / "keyboard.ini", &keys, error) || !WriteBytes(out / "keyboard.ini", keys, error))
+      return false;
   }
   if (!WriteBytes(out / "main.tex", BuildSampleTexturePack(textures), error)) return false;
   if (report != nullptr) *report = counts;

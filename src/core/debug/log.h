@@ -15,6 +15,8 @@ inline constexpr const char* kPlatform = "platform";
 inline constexpr const char* kFiles = "files";
 inline constexpr const char* kRender = "render";
 inline constexpr const char* kAudio = "audio";
+inline constexpr const char* kInput = "input";
+inline constexpr const char* kUI = "ui";
 }  // namespace logcat
 
 void SetLogLevel(LogLevel level);

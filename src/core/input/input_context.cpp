@@ -1,11 +1,8 @@
 #include "core/input/input_context.h"
 
-namespace {
-
-InputContextSteps g_steps{&AgeDigitalTagStates, nullptr, nullptr};
-InputDeviceSteps g_device_steps{};
-
-}  // namespace
+#include "input/controller_input.h"
+#include "input/input_context_steps.h"
+#include "input/input_map_table.h"
 
 void InputContextLink::Unlink() {
   previous->next = next;
@@ -64,41 +61,21 @@ void CInputContext::ActivateDefault(bool active) {
   SetWaitForRelease(true);
 }
 
-InputContextSteps SetInputContextSteps(const InputContextSteps& steps) {
-  const InputContextSteps previous = g_steps;
-  g_steps = steps;
-  return previous;
-}
-
-void AgeDigitalTagStates(CInputContext* context) {
-  if (context == nullptr) return;
-  DigitalTagState* states = context->DigitalStates();
-  for (uint32_t i = 0; i < context->DigitalStateCount(); ++i) {
-    uint8_t flags = states[i].flags;
-    flags = static_cast<uint8_t>(flags & ~(kTagWasDown | kTagDown | kTagPressed));
-    if (states[i].flags & kTagDown) flags |= kTagWasDown;
-    states[i].flags = flags;
-  }
+void CInputContext::Init(uint32_t map_hash, DigitalEventHandler digital, FrameCallback frame,
+                         AnalogEventHandler analog) {
+  CInputSystem& input = CInputSystem::Get();
+  SetDigitalStates(input.DigitalTagStates(), CInputSystem::kDigitalTagStates);
+  SetAnalogStates(input.AnalogTagStates(), CInputSystem::kAnalogTagStates);
+  SetHandlers(digital, analog, frame);
+  BindInputMap(CInputMapTable::Find(map_hash));
 }
 
 void ProcessInputContext(CInputContext* context, CInputSystem* input, uint32_t argument) {
   if (context == nullptr || !context->IsActive()) return;
-  if (g_steps.age_digital != nullptr) g_steps.age_digital(context);
-  if (g_steps.dispatch_digital != nullptr) g_steps.dispatch_digital(context, input);
-  if (g_steps.dispatch_analog != nullptr) g_steps.dispatch_analog(context, input);
+  InputDeviceRecord* const* devices = input != nullptr ? input->DeviceTable() : nullptr;
+  BeginInputContextFrame(context);
+  UpdateInputContextKeys(context, devices, argument);
+  DispatchInputContextAnalog(context, devices);
   // A handler may have taken the controller away from this context.
-  if (context->IsActive() && context->GetFrameCallback() != nullptr) {
-    context->GetFrameCallback()(context, argument);
-  }
-}
-
-InputDeviceSteps SetInputDeviceSteps(const InputDeviceSteps& steps) {
-  const InputDeviceSteps previous = g_device_steps;
-  g_device_steps = steps;
-  return previous;
-}
-
-void PollInputDevices(bool polling, uint32_t argument) {
-  if (polling && g_device_steps.poll_controllers != nullptr) g_device_steps.poll_controllers(argument);
-  if (g_device_steps.update_input_maps != nullptr) g_device_steps.update_input_maps(argument);
+  RunInputContextPostCallback(context, argument);
 }

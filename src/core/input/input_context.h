@@ -74,6 +74,10 @@ class CInputContext {
   }
   void SetActivationCallback(ActivationCallback callback) { activation_callback_ = callback; }
   void BindInputMap(InputMap* map) { input_map_ = map; }
+  // Takes the input system's digital and analog tag states, stores the
+  // handlers and binds the input map of that name (none when the name has
+  // no map).
+  void Init(uint32_t map_hash, DigitalEventHandler digital, FrameCallback frame, AnalogEventHandler analog);
   // A word for the owner, so that handlers can find the object they serve.
   void SetUserData(void* data) { user_data_ = data; }
 
@@ -104,32 +108,8 @@ class CInputContext {
   void* user_data_ = nullptr;
 };
 
-// The three input steps a context runs each frame while active. The UI
-// framework installs the dispatch steps; until then they are skipped. The
-// ageing step defaults to AgeDigitalTagStates.
-struct InputContextSteps {
-  void (*age_digital)(CInputContext* context) = nullptr;
-  void (*dispatch_digital)(CInputContext* context, CInputSystem* input) = nullptr;
-  void (*dispatch_analog)(CInputContext* context, CInputSystem* input) = nullptr;
-};
-// Installs the steps and returns the previous ones.
-InputContextSteps SetInputContextSteps(const InputContextSteps& steps);
-
-// In every digital tag state the down bit becomes the was-down bit, and the
-// down and pressed bits are cleared.
-void AgeDigitalTagStates(CInputContext* context);
-
-// When the context is active: ages its digital states, dispatches its
-// digital then its analog events; then, if it is still active and has a
-// frame callback, calls it with `argument`.
+// One frame of an active context: its keys age, its digital and then its
+// analog bindings send their events (the input layer's steps,
+// input/input_context_steps.h), then, if it is still active and has a frame
+// callback, the callback runs with `argument` (the elapsed milliseconds).
 void ProcessInputContext(CInputContext* context, CInputSystem* input, uint32_t argument);
-
-// Controller polling and input-map refresh, installed by the controller and
-// UI layers.
-struct InputDeviceSteps {
-  void (*poll_controllers)(uint32_t argument) = nullptr;
-  void (*update_input_maps)(uint32_t argument) = nullptr;
-};
-InputDeviceSteps SetInputDeviceSteps(const InputDeviceSteps& steps);
-// Polls the controllers (only when `polling`), then updates the input maps.
-void PollInputDevices(bool polling, uint32_t argument);

@@ -24,13 +24,11 @@ uint32_t CBlockPool::DefaultCount(uint32_t blockSize) {
 }
 
 size_t CBlockPool::SegmentBytes(uint32_t blockSize, uint32_t count) {
-  return sizeof(CBlockPool) + BitmapBytes(count) + size_t{count} * StrideOf(blockSize);
+  return sizeof(CBlockPool) + size_t{count} * StrideOf(blockSize);
 }
 
 CBlockPool::CBlockPool(uint32_t blockSize, uint32_t count, CAllocator* owner, CAllocator* parent)
-    : owner_(owner), parent_(parent), blockSize_(blockSize), capacity_(count), stride_(StrideOf(blockSize)) {
-  std::memset(Bits(), 0, BitmapBytes(count));
-}
+    : owner_(owner), parent_(parent), blockSize_(blockSize), capacity_(count), stride_(StrideOf(blockSize)) {}
 
 CBlockPool* CBlockPool::Create(uint32_t blockSize, int32_t blocksPerSegment, CAllocator* parent) {
   if (blockSize > kMaxBlockSize) {
@@ -124,7 +122,7 @@ void CBlockPool::ReleaseSegments() {
   }
   inUse_ = 0;
   freeHead_ = 0;
-  std::memset(Bits(), 0, BitmapBytes(capacity_));
+  highWater_ = 0;
 }
 
 uint32_t CBlockPool::FreeListLength() const {

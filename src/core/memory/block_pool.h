@@ -2,19 +2,24 @@
 // Fixed-size block pools.
 //
 // A pool is a chain of segments. Each segment is one block of memory from a
-// parent allocator: this record, an in-use bitmap (one bit per block), then
-// `capacity` blocks. Blocks are spaced by the block size rounded up to 16
-// bytes, so every block is 16-byte aligned; capacities and counts are those of
-// the block size asked for. A free block's first 32-bit word holds the link to
-// the next free block of its segment as a block index + 1 (0 ends the list),
-// so links never need pointer width.
+// parent allocator: this record, then `capacity` blocks. Blocks are spaced by
+// the block size rounded up to 16 bytes, so every block is 16-byte aligned;
+// capacities and counts are those of the block size asked for. A free block's
+// first 32-bit word holds the link to the next free block of its segment as a
+// block index + 1 (0 ends the list), so links never need pointer width.
 //
 // A block is handed out from the segment's free list when the list is not
 // empty, else at the index equal to the blocks in use (the high-water mark).
 // Giving back the last block handed out while the free list is empty lowers the
-// mark; any other block is pushed on the free list. The in-use bitmap refuses
-// an address that is not the start of a block in use, so a second release or a
-// pointer into a block never corrupts the free list.
+// mark; any other block is pushed on the free list.
+//
+// Releases are checked: an address that is not the start of a block below the
+// high-water mark is refused, and a block on the free list carries a mark in
+// its second 8 bytes (its address mixed with a constant; every block spans at
+// least 16 bytes) that a block in use never has, since handing a block out
+// clears it. A second release or a pointer into a block therefore never
+// corrupts the free list; only a block in use whose owner stored that very
+// value there would be refused (and left alone) on release.
 //
 // Lifetime: a pool whose first segment lives outside the engine heap (built
 // during start-up) and whose parent is the memory manager takes its later
@@ -60,11 +65,11 @@ class alignas(16) CBlockPool : public CAllocator {
   uint32_t InUse() const { return inUse_; }
   uint32_t FreeListLength() const;
   // Blocks in use plus blocks on the free list.
-  uint32_t HighWaterMark() const { return inUse_ + FreeListLength(); }
+  uint32_t HighWaterMark() const { return highWater_; }
   CBlockPool* NextSegment() const { return next_; }
   CAllocator* Owner() const { return owner_; }
   // First block of this segment.
-  uint8_t* BlockArea() const { return reinterpret_cast<uint8_t*>(Bits()) + BitmapBytes(capacity_); }
+  uint8_t* BlockArea() const { return const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(this)) + sizeof(CBlockPool); }
   // Whether the address lies in this segment's blocks.
   bool HoldsAddress(const void* address) const;
   // Free for a caller that knows which segment of this pool holds the block
@@ -73,12 +78,13 @@ class alignas(16) CBlockPool : public CAllocator {
   // Free for a caller that knows the segment and the index of the block
   // (index < the segment's capacity): refused unless that block is in use.
   bool FreeIndex(CBlockPool* segment, uint32_t index) {
-    uint64_t& word = segment->Bits()[index >> 6];
-    const uint64_t bit = uint64_t{1} << (index & 63);
-    if ((word & bit) == 0) return RefuseRelease(segment->BlockArea() + size_t{index} * stride_);
-    word &= ~bit;
-    if (segment->freeHead_ != 0 || index + 1 != segment->inUse_) {
-      std::memcpy(segment->BlockArea() + size_t{index} * stride_, &segment->freeHead_, sizeof(uint32_t));
+    uint8_t* block = segment->BlockArea() + size_t{index} * stride_;
+    if (index >= segment->highWater_ || LoadMark(block) == FreeMarkOf(block)) return RefuseRelease(block);
+    if (segment->freeHead_ == 0 && index + 1 == segment->highWater_) {
+      --segment->highWater_;
+    } else {
+      std::memcpy(block, &segment->freeHead_, sizeof(uint32_t));
+      StoreMark(block, FreeMarkOf(block));
       segment->freeHead_ = index + 1;
     }
     --segment->inUse_;
@@ -86,7 +92,7 @@ class alignas(16) CBlockPool : public CAllocator {
     return true;
   }
   // Bytes from a segment's record to its first block.
-  static size_t BlockAreaOffset(uint32_t count) { return sizeof(CBlockPool) + BitmapBytes(count); }
+  static size_t BlockAreaOffset() { return sizeof(CBlockPool); }
 
   // Spacing of blocks of `blockSize` bytes.
   static uint32_t StrideOf(uint32_t blockSize);
@@ -97,22 +103,30 @@ class alignas(16) CBlockPool : public CAllocator {
 
  private:
   CBlockPool(uint32_t blockSize, uint32_t count, CAllocator* owner, CAllocator* parent);
-  static size_t BitmapBytes(uint32_t count) { return (size_t{count} + 127) / 128 * 16; }
-  uint64_t* Bits() const {
-    return reinterpret_cast<uint64_t*>(const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(this)) +
-                                       sizeof(CBlockPool));
+  // The mark of a block on a free list.
+  static uint64_t FreeMarkOf(const uint8_t* block) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block)) ^ 0xA5F17E3B0C4D92E6u;
   }
+  static uint64_t LoadMark(const uint8_t* block) {
+    uint64_t mark;
+    std::memcpy(&mark, block + 8, sizeof mark);
+    return mark;
+  }
+  static void StoreMark(uint8_t* block, uint64_t mark) { std::memcpy(block + 8, &mark, sizeof mark); }
   // A block of this segment, which has room: the head of the free list, else
   // the block at the high-water mark.
   void* TakeHere() {
-    uint32_t index = inUse_;
+    uint8_t* block;
     if (freeHead_ != 0) {
-      index = freeHead_ - 1;
-      std::memcpy(&freeHead_, BlockArea() + size_t{index} * stride_, sizeof(uint32_t));
+      block = BlockArea() + size_t{freeHead_ - 1} * stride_;
+      std::memcpy(&freeHead_, block, sizeof(uint32_t));
+    } else {
+      block = BlockArea() + size_t{highWater_} * stride_;
+      ++highWater_;
     }
-    Bits()[index >> 6] |= uint64_t{1} << (index & 63);
+    StoreMark(block, 0);
     ++inUse_;
-    return BlockArea() + size_t{index} * stride_;
+    return block;
   }
   // Take when the segment where the search starts is full.
   void* TakeFromLaterSegment(CBlockPool* segment);
@@ -132,5 +146,6 @@ class alignas(16) CBlockPool : public CAllocator {
   uint32_t capacity_;
   uint32_t freeHead_ = 0;  // block index + 1; 0 when the list is empty
   uint32_t stride_;
+  uint32_t highWater_ = 0;  // blocks handed out from the start: in use or free
 };
-static_assert(sizeof(CBlockPool) == 64, "segment record");
+static_assert(sizeof(CBlockPool) == 80, "segment record");

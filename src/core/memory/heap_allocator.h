@@ -9,7 +9,7 @@
 class CHeapAllocator : public CAllocator {
  public:
   CHeapAllocator() = default;
-  explicit CHeapAllocator(uint32_t tag) : tag_(tag) {}
+  explicit constexpr CHeapAllocator(uint32_t tag) : tag_(tag) {}
 
   // A block of the engine heap; the owner is this allocator. Running out of
   // memory is a fatal stop. Before the engine heap exists the runtime heap

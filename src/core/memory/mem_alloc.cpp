@@ -13,10 +13,16 @@ void* MemAlloc(size_t size) {
   }
   // The header's size word is 32 bits; no engine heap is that large anyway.
   if (size > UINT32_MAX - sizeof(MemBlockHeader)) MemFatal(kMemFatalOutOfMemory);
-  uint32_t ownerWord = 0;
-  void* raw = manager.AllocHeaded(size + sizeof(MemBlockHeader), &ownerWord);
+  uint32_t ownerWord = CMemoryManager::kDefaultOwnerWord;
+  void* raw;
+  if (manager.DefaultAllocatorServes()) {
+    // The default allocator's block, without the calls around it.
+    raw = manager.EngineHeap().Alloc(size + sizeof(MemBlockHeader));
+  } else {
+    raw = manager.AllocHeaded(size + sizeof(MemBlockHeader), &ownerWord);
+    if (ownerWord == 0) MemFatal(kMemFatalOutOfMemory);  // only heap allocators serve headed blocks
+  }
   if (raw == nullptr) MemFatal(kMemFatalOutOfMemory);
-  if (ownerWord == 0) MemFatal(kMemFatalOutOfMemory);  // only heap allocators serve headed blocks
   auto* header = static_cast<MemBlockHeader*>(raw);
   header->check = MemCheckWord(ownerWord, reinterpret_cast<uintptr_t>(header), static_cast<uint32_t>(size));
   header->owner = ownerWord;
@@ -46,22 +52,20 @@ void MemFree(void* pointer) {
   // An engine-heap address: trust the header only when the heap holds a live
   // block there of the size the header states, its check word matches and its
   // owner word names a heap allocator. The heap is asked first, so nothing
-  // outside a live block is ever read.
-  const auto address = reinterpret_cast<uintptr_t>(pointer);
-  auto* header = reinterpret_cast<MemBlockHeader*>(address - sizeof(MemBlockHeader));
-  const size_t heapSize =
-      (address & 15) == 0 ? manager.EngineHeap().BlockSize(header) : CRegionHeap::kUnknownSize;
-  if (heapSize != CRegionHeap::kUnknownSize && heapSize >= sizeof(MemBlockHeader) &&
-      header->check == MemCheckWord(header->owner, reinterpret_cast<uintptr_t>(header), header->size) &&
-      heapSize == size_t{header->size} + sizeof(MemBlockHeader)) {
-    if (manager.AllocatorOfOwnerWord(header->owner) != nullptr) {
-      header->check = 0;  // a second release falls to the headerless path
-      // What the owner's Free does with a live engine-heap block: every heap
-      // allocator frees into the one engine heap.
-      manager.EngineHeap().Free(header);
-      return;
+  // outside a live block is ever read. What the owner's Free does with a live
+  // engine-heap block: every heap allocator frees into the one engine heap.
+  auto* header = static_cast<MemBlockHeader*>(pointer) - 1;
+  const bool freed = manager.EngineHeap().FreeIf(header, [header, &manager](size_t heapSize) {
+    const MemBlockHeader h = *header;
+    if (heapSize != size_t{h.size} + sizeof(MemBlockHeader) ||
+        h.check != MemCheckWord(h.owner, reinterpret_cast<uintptr_t>(header), h.size) ||
+        !manager.IsHeapOwnerWord(h.owner)) {
+      return false;
     }
-  }
+    header->check = 0;  // a second release falls to the headerless path
+    return true;
+  });
+  if (freed) return;
   // No valid header: offered to the pools, then to the current allocator.
   manager.Free(pointer);
 }

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr uint32_t kOwnerDefault = 1;
-constexpr uint32_t kOwnerPoolContext = 2;
-constexpr uint32_t kOwnerFirstContext = 3;
+constexpr uint32_t kOwnerDefault = CMemoryManager::kDefaultOwnerWord;
+constexpr uint32_t kOwnerPoolContext = CMemoryManager::kPoolContextOwnerWord;
+constexpr uint32_t kOwnerFirstContext = CMemoryManager::kFirstContextOwnerWord;
 
 size_t RoundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
 
@@ -30,8 +30,6 @@ size_t ArenaBytes(int index) {
 }
 
 }  // namespace
-
-CMemoryManager::CMemoryManager() = default;
 
 uint32_t CMemoryManager::ClassBlocksPerSegment(int index) {
   switch (index) {
@@ -66,7 +64,7 @@ void CMemoryManager::ReserveRanges() {
       const uint32_t count = ClassBlocksPerSegment(i);
       ClassLayout& layout = layout_[i];
       layout.segmentBytes = static_cast<uint32_t>(RoundUp(CBlockPool::SegmentBytes(blockSize, count), 16));
-      layout.areaOffset = static_cast<uint32_t>(CBlockPool::BlockAreaOffset(count));
+      layout.areaOffset = static_cast<uint32_t>(CBlockPool::BlockAreaOffset());
       layout.stride = CBlockPool::StrideOf(blockSize);
       layout.capacity = count;
       layout.segmentMagic = DivisionMagic(layout.segmentBytes);

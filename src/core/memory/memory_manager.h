@@ -29,8 +29,8 @@
 // pool context is registered when the heap is created, as the first pool
 // request registered it before.
 //
-// Registries and this manager are reached through function-local statics and
-// are never destroyed, so late static destructors may still free memory.
+// The manager is built by constant initialisation and never destroyed, so the
+// earliest static initializer and the latest static destructor may use it.
 // Single-threaded: only the main thread allocates through it.
 #include <cstddef>
 #include <cstdint>
@@ -55,11 +55,7 @@ class CMemoryManager final : public CAllocator {
   // Engine-heap range reserved by the first CreateHeap unless set otherwise.
   static constexpr size_t kDefaultEngineHeapReserve = size_t{1} << 30;
 
-  static CMemoryManager& Get() {
-    alignas(CMemoryManager) static unsigned char storage[sizeof(CMemoryManager)];
-    static CMemoryManager* const manager = new (storage) CMemoryManager();
-    return *manager;
-  }
+  static CMemoryManager& Get();
 
   // Runtime heap before CreateHeap; then a pool block for classes 0 to 8,
   // else the current allocator's block.
@@ -139,7 +135,18 @@ class CMemoryManager final : public CAllocator {
   bool InEngineHeapRange(const void* address) const { return engineHeap_.Contains(address); }
 
   // Owner words of block headers: a number per heap allocator (0 for any other).
+  static constexpr uint32_t kDefaultOwnerWord = 1;
+  static constexpr uint32_t kPoolContextOwnerWord = 2;
+  static constexpr uint32_t kFirstContextOwnerWord = 3;
   uint32_t OwnerWordOf(const CAllocator* allocator) const;
+  // Whether a heap allocator has the owner word.
+  bool IsHeapOwnerWord(uint32_t word) const {
+    return word - kDefaultOwnerWord < kFirstContextOwnerWord - kDefaultOwnerWord + contexts_.Count();
+  }
+  // Whether nothing is pushed, so that the default allocator serves.
+  bool DefaultAllocatorServes() const {
+    return depth_ < 0 && stack_[0] == nullptr;
+  }
   // The heap allocator of an owner word, or null for a word no allocator has.
   CHeapAllocator* AllocatorOfOwnerWord(uint32_t word);
 
@@ -158,7 +165,8 @@ class CMemoryManager final : public CAllocator {
   static size_t ClassCapacityBlocks(int index);
 
  private:
-  CMemoryManager();
+  friend union CMemoryManagerHolder;
+  constexpr CMemoryManager() = default;
   ~CMemoryManager() = default;
   void ReserveRanges();
   void DropPools();
@@ -188,7 +196,7 @@ class CMemoryManager final : public CAllocator {
   // quotient of any 32-bit offset by d is (offset * (2^64 / d + 1)) >> 64.
   struct ClassLayout {
     uint32_t segmentBytes = 0;  // spacing of segments in the arena
-    uint32_t areaOffset = 0;    // record and bitmap before a segment's blocks
+    uint32_t areaOffset = 0;    // the record before a segment's blocks
     uint32_t stride = 0;        // spacing of blocks
     uint32_t capacity = 0;      // blocks a segment holds
     uint64_t segmentMagic = 0;
@@ -200,5 +208,17 @@ class CMemoryManager final : public CAllocator {
   int arenaSlotShift_ = 0;  // log2 of each arena's slot
   ClassLayout layout_[kPoolClasses] = {};
   CPoolArena* arenas_[kPoolClasses] = {};
-  alignas(CPoolArena) unsigned char arenaStorage_[kPoolClasses][sizeof(CPoolArena)];
+  alignas(CPoolArena) unsigned char arenaStorage_[kPoolClasses][sizeof(CPoolArena)] = {};
 };
+
+// The one manager, built before any code runs (constant initialisation, so
+// static initializers of any order may allocate) and never destroyed, so late
+// static destructors may still free memory.
+union CMemoryManagerHolder {
+  constexpr CMemoryManagerHolder() : manager() {}
+  ~CMemoryManagerHolder() {}
+  CMemoryManager manager;
+};
+inline constinit CMemoryManagerHolder memoryManagerHolder;
+
+inline CMemoryManager& CMemoryManager::Get() { return memoryManagerHolder.manager; }

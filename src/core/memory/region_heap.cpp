@@ -28,6 +28,7 @@ bool CRegionHeap::Init(void* base, size_t capacity, bool commitOnGrow) {
   std::memset(binHead_, 0, sizeof binHead_);
   std::memset(nonEmpty_, 0, sizeof nonEmpty_);
   std::memset(quickHead_, 0, sizeof quickHead_);
+  quickMask_ = 0;
   quickChunks_ = 0;
   if (base == nullptr || (reinterpret_cast<uintptr_t>(base) & (kGranule - 1)) != 0 ||
       capacity < bitmapBytes + kMinChunk) {
@@ -89,30 +90,10 @@ bool CRegionHeap::Grow(size_t newTop) {
   return true;
 }
 
-void* CRegionHeap::Hand(Chunk* c, size_t asked) {
-  const size_t granule = (reinterpret_cast<uint8_t*>(c) - area_) / kGranule;
-  SetBit(granule);
-  c->sizeFlags |= kInUse;
-  const uint64_t askedWord = asked;  // the requested size sits in the links' place
-  std::memcpy(reinterpret_cast<uint8_t*>(c) + 8, &askedWord, sizeof askedWord);
-  ++blocksInUse_;
-  bytesInUse_ += c->sizeFlags & ~kFlags;
-  return c + 1;
-}
-
-void* CRegionHeap::Alloc(size_t size) {
+void* CRegionHeap::AllocSlow(size_t size) {
   if (area_ == nullptr || size > areaSize_) return nullptr;
-  const size_t need = std::max(kMinChunk, RoundUp(size + sizeof(Chunk), kGranule));
+  const size_t need = NeedOf(size);
   const int bin = BinOf(need);
-
-  // A waiting chunk of exactly this size: still marked in use, so it is
-  // handed out as it stands.
-  if (quick_ && need < kSmallBins * kGranule && quickHead_[bin] != 0) {
-    Chunk* c = FromLink(quickHead_[bin]);
-    quickHead_[bin] = c->next;
-    --quickChunks_;
-    return Hand(c, size);
-  }
 
   // First fit in the request's own bin (a large bin mixes sizes).
   Chunk* found = nullptr;
@@ -152,6 +133,26 @@ void* CRegionHeap::Alloc(size_t size) {
     return Hand(found, size);
   }
 
+  // Else the smallest larger waiting chunk, split; the rest waits on its list.
+  const uint64_t larger =
+      need < kSmallBins * kGranule ? quickMask_ & ~((uint64_t{2} << (need / kGranule)) - 1) : 0;
+  if (larger != 0) {
+    const auto b = static_cast<size_t>(std::countr_zero(larger));
+    Chunk* c = FromLink(quickHead_[b]);
+    quickHead_[b] = c->next;
+    if (c->next == 0) quickMask_ &= ~(uint64_t{1} << b);
+    --quickChunks_;
+    const size_t size0 = b * kGranule;
+    if (size0 - need >= kMinChunk) {
+      // Both parts stay marked in use for their neighbours, as waiting chunks are.
+      auto* rest = reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(c) + need);
+      rest->sizeFlags = (size0 - need) | kInUse | kPrevInUse;
+      c->sizeFlags = need | (c->sizeFlags & kFlags);
+      PushQuick(rest, size0 - need);
+    }
+    return Hand(c, size);
+  }
+
   // Waiting chunks are merged before the heap grows for a request.
   if (quickChunks_ > 0) {
     FlushQuickLists();
@@ -165,34 +166,6 @@ void* CRegionHeap::Alloc(size_t size) {
   c->sizeFlags = need | kPrevInUse;
   top_ += need;
   return Hand(c, size);
-}
-
-CRegionHeap::Chunk* CRegionHeap::LiveChunk(const void* block) const {
-  if (area_ == nullptr) return nullptr;
-  const auto a = reinterpret_cast<uintptr_t>(block);
-  const auto lo = reinterpret_cast<uintptr_t>(area_);
-  if ((a & (kGranule - 1)) != 0 || a < lo + sizeof(Chunk) || a >= lo + top_) return nullptr;
-  const size_t granule = (a - lo) / kGranule - 1;
-  if (!TestBit(granule)) return nullptr;
-  return ChunkAt(granule * kGranule);
-}
-
-bool CRegionHeap::Free(void* block) {
-  Chunk* c = LiveChunk(block);
-  if (c == nullptr) return false;
-  const size_t size = c->sizeFlags & ~kFlags;
-  ClearBit((reinterpret_cast<uint8_t*>(c) - area_) / kGranule);
-  --blocksInUse_;
-  bytesInUse_ -= size;
-  if (quick_ && size < kSmallBins * kGranule) {
-    const int bin = BinOf(size);
-    c->next = quickHead_[bin];
-    quickHead_[bin] = LinkOf(c);
-    ++quickChunks_;
-    return true;
-  }
-  Merge(c, size);
-  return true;
 }
 
 void CRegionHeap::Merge(Chunk* c, size_t size) {
@@ -231,20 +204,13 @@ void CRegionHeap::FlushQuickLists() {
       Merge(c, c->sizeFlags & ~kFlags);
     }
   }
+  quickMask_ = 0;
   quickChunks_ = 0;
 }
 
 void CRegionHeap::SetQuickLists(bool on) {
   if (!on) FlushQuickLists();
   quick_ = on;
-}
-
-size_t CRegionHeap::BlockSize(const void* block) const {
-  const Chunk* c = LiveChunk(block);
-  if (c == nullptr) return kUnknownSize;
-  uint64_t asked;
-  std::memcpy(&asked, reinterpret_cast<const uint8_t*>(c) + 8, sizeof asked);
-  return static_cast<size_t>(asked);
 }
 
 size_t CRegionHeap::UsableSize(const void* block) const {
@@ -268,5 +234,6 @@ void CRegionHeap::Reset() {
   std::memset(binHead_, 0, sizeof binHead_);
   std::memset(nonEmpty_, 0, sizeof nonEmpty_);
   std::memset(quickHead_, 0, sizeof quickHead_);
+  quickMask_ = 0;
   quickChunks_ = 0;
 }

@@ -26,13 +26,16 @@
 // Quick lists (off unless the owner turns them on): a freed chunk of less than
 // 1 KB is not merged at once but waits, still marked in use for its
 // neighbours and no longer live, on a list of its exact size, and serves the
-// next request of that size. When a request finds nothing on its list nor in
-// the bins, every waiting chunk is freed and merged before the heap takes
-// from the top, so waiting chunks never make the heap grow.
+// next request of that size. A request that finds nothing on its list nor in
+// the bins takes the smallest larger waiting chunk, whose rest waits on the
+// list of its own size; when there is none, every waiting chunk is freed and
+// merged before the heap takes from the top, so waiting chunks never make the
+// heap grow.
 //
 // No locking: the owner serialises access where threads meet.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class CRegionHeap {
  public:
@@ -52,12 +55,38 @@ class CRegionHeap {
 
   // A 16-byte aligned block of at least `size` bytes, or null when the range
   // cannot hold it.
-  void* Alloc(size_t size);
+  void* Alloc(size_t size) {
+    // A waiting chunk of exactly the size needed: still marked in use, so it
+    // is handed out as it stands.
+    if (size <= kQuickMaxAsked) {
+      const size_t bin = NeedOf(size) / kGranule;
+      if (quickHead_[bin] != 0) return TakeQuick(bin, size);
+    }
+    return AllocSlow(size);
+  }
   // Frees a live block; false (and nothing done) for any other address.
-  bool Free(void* block);
+  bool Free(void* block) {
+    Chunk* c = LiveChunk(block);
+    if (c == nullptr) return false;
+    Release(c);
+    return true;
+  }
+  // Frees a live block when `accept(asked size)` agrees; false (and nothing
+  // done) for any other address or when it refuses. Nothing outside a live
+  // block is read before `accept` is called.
+  template <typename Accept>
+  bool FreeIf(void* block, Accept accept) {
+    Chunk* c = LiveChunk(block);
+    if (c == nullptr || !accept(static_cast<size_t>(AskedOf(c)))) return false;
+    Release(c);
+    return true;
+  }
   // The size asked for when the block was allocated; kUnknownSize when the
   // address is not a live block of this heap.
-  size_t BlockSize(const void* block) const;
+  size_t BlockSize(const void* block) const {
+    const Chunk* c = LiveChunk(block);
+    return c == nullptr ? kUnknownSize : static_cast<size_t>(AskedOf(c));
+  }
   // Bytes usable in a live block (at least its asked size); 0 otherwise.
   size_t UsableSize(const void* block) const;
   // Whether the address lies in the part of the range blocks are carved from.
@@ -87,10 +116,24 @@ class CRegionHeap {
 
   struct Chunk {
     uint64_t sizeFlags;
-    uint32_t next;  // free: granule index + 1 of the next free chunk (0: none)
-    uint32_t prev;  // free: granule index + 1 of the previous free chunk
+    // Free or waiting: granule index + 1 of the next and previous chunk of its
+    // list (0: none). In use: the size asked for, over both.
+    uint32_t next;
+    uint32_t prev;
   };
   static_assert(sizeof(Chunk) == 16);
+  // Largest request whose chunk is below 1 KB, the sizes the quick lists keep.
+  static constexpr size_t kQuickMaxAsked = kSmallBins * kGranule - kGranule - sizeof(Chunk);
+
+  static uint64_t AskedOf(const Chunk* c) {
+    uint64_t asked;
+    std::memcpy(&asked, &c->next, sizeof asked);
+    return asked;
+  }
+  static size_t NeedOf(size_t size) {
+    const size_t need = (size + sizeof(Chunk) + kGranule - 1) & ~(kGranule - 1);
+    return need < kMinChunk ? kMinChunk : need;
+  }
 
   static int BinOf(size_t chunkSize);
   Chunk* ChunkAt(size_t offset) const { return reinterpret_cast<Chunk*>(area_ + offset); }
@@ -98,14 +141,59 @@ class CRegionHeap {
     return static_cast<uint32_t>((reinterpret_cast<const uint8_t*>(c) - area_) / kGranule + 1);
   }
   Chunk* FromLink(uint32_t link) const { return link ? ChunkAt((link - 1) * kGranule) : nullptr; }
-  Chunk* LiveChunk(const void* block) const;
+  // The chunk of a live block, or null for any other address.
+  Chunk* LiveChunk(const void* block) const {
+    const auto a = reinterpret_cast<uintptr_t>(block);
+    const size_t offset = a - reinterpret_cast<uintptr_t>(area_) - sizeof(Chunk);
+    // Below the area the offset wraps; a null area has a top of 0.
+    if ((a & (kGranule - 1)) != 0 || offset >= top_) return nullptr;
+    if (!TestBit(offset / kGranule)) return nullptr;
+    return ChunkAt(offset);
+  }
+  // Hands out the head of a quick list.
+  void* TakeQuick(size_t bin, size_t asked) {
+    Chunk* c = FromLink(quickHead_[bin]);
+    quickHead_[bin] = c->next;
+    if (c->next == 0) quickMask_ &= ~(uint64_t{1} << bin);
+    --quickChunks_;
+    return Hand(c, asked);
+  }
+  // Puts a chunk that is no longer live on the quick list of its size.
+  void PushQuick(Chunk* c, size_t size) {
+    const size_t bin = size / kGranule;
+    c->next = quickHead_[bin];
+    quickHead_[bin] = LinkOf(c);
+    quickMask_ |= uint64_t{1} << bin;
+    ++quickChunks_;
+  }
+  void* Hand(Chunk* c, size_t asked) {
+    SetBit(static_cast<size_t>(reinterpret_cast<uint8_t*>(c) - area_) / kGranule);
+    c->sizeFlags |= kInUse;
+    const uint64_t askedWord = asked;  // the requested size sits in the links' place
+    std::memcpy(&c->next, &askedWord, sizeof askedWord);
+    ++blocksInUse_;
+    bytesInUse_ += c->sizeFlags & ~kFlags;
+    return c + 1;
+  }
+  // Frees a live chunk: onto its quick list, or merged.
+  void Release(Chunk* c) {
+    const size_t size = c->sizeFlags & ~kFlags;
+    ClearBit(static_cast<size_t>(reinterpret_cast<uint8_t*>(c) - area_) / kGranule);
+    --blocksInUse_;
+    bytesInUse_ -= size;
+    if (quick_ && size < kSmallBins * kGranule) {
+      PushQuick(c, size);
+      return;
+    }
+    Merge(c, size);
+  }
+  void* AllocSlow(size_t size);
   bool TestBit(size_t granule) const { return (bits_[granule >> 6] >> (granule & 63)) & 1; }
   void SetBit(size_t granule) { bits_[granule >> 6] |= uint64_t{1} << (granule & 63); }
   void ClearBit(size_t granule) { bits_[granule >> 6] &= ~(uint64_t{1} << (granule & 63)); }
   void Link(Chunk* c, size_t size);
   void Unlink(Chunk* c, size_t size);
   bool Grow(size_t newTop);
-  void* Hand(Chunk* c, size_t asked);
   // Frees a chunk that is no longer live: merges it with free neighbours and
   // the top.
   void Merge(Chunk* c, size_t size);
@@ -127,5 +215,6 @@ class CRegionHeap {
   uint64_t nonEmpty_[kBins / 64] = {};
   bool quick_ = false;
   uint32_t quickHead_[kSmallBins] = {};  // by chunk size / 16; links as in the bins
+  uint64_t quickMask_ = 0;  // a bit per non-empty quick list
   size_t quickChunks_ = 0;
 };

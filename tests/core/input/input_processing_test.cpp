@@ -6,73 +6,116 @@
 #include "core/input/debug_view.h"
 #include "core/input/input_context_stack.h"
 #include "core/text/crc_string.h"
+#include "input/controller_input.h"
 
 namespace {
 
 std::vector<std::string> g_calls;
 
-void RecordDigital(CInputContext*, CInputSystem*) { g_calls.push_back("digital"); }
-void RecordAnalog(CInputContext*, CInputSystem*) { g_calls.push_back("analog"); }
+void RecordDigital(CInputContext*, const InputDigitalEvent&) { g_calls.push_back("digital"); }
+void RecordAnalog(CInputContext*, const InputAnalogEvent&) { g_calls.push_back("analog"); }
 void RecordFrame(CInputContext* context, uint32_t argument) {
   g_calls.push_back("frame " + *static_cast<std::string*>(context->GetUserData()) + " " +
                     std::to_string(argument));
 }
-void DeactivateInDigital(CInputContext* context, CInputSystem*) { context->SetActive(false); }
+void DeactivateInDigital(CInputContext* context, const InputDigitalEvent&) { context->SetActive(false); }
 
-// Installs recording dispatch steps around a test.
+// Contexts bound to a map with one button (tag 0) and one axis (tag 0) of
+// device record 0 (the input system's own), whose button is held down.
 class ProcessingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_calls.clear();
-    previous_ = SetInputContextSteps({&AgeDigitalTagStates, &RecordDigital, &RecordAnalog});
+    input_.Init();
+    input_.ClearState();
+    SetButton(true);
+    input_.Record(0).analog.data[0] = 1234;
+    digital_binding_.device_slot = 0;
+    digital_binding_.button_index = 0;
+    digital_binding_.tag_id = 0;
+    analog_binding_.device_slot = 0;
+    analog_binding_.axis_index = 0;
+    analog_binding_.tag_id = 0;
+    map_.digital = &digital_binding_;
+    map_.digital_count = 1;
+    map_.analog = &analog_binding_;
+    map_.analog_count = 1;
     for (auto* pair : {&main_, &overlay_}) {
       pair->second.SetUserData(&pair->first);
-      pair->second.SetHandlers(nullptr, nullptr, &RecordFrame);
+      pair->second.SetHandlers(&RecordDigital, &RecordAnalog, &RecordFrame);
+      pair->second.SetDigitalStates(&pair->key, 1);
+      pair->second.SetAnalogStates(&pair->axis, 1);
+      pair->second.BindInputMap(&map_);
     }
   }
-  void TearDown() override { SetInputContextSteps(previous_); }
 
-  InputContextSteps previous_;
   struct Named {
     explicit Named(const char* name) : first(name) {}
     std::string first;
     CInputContext second;
+    DigitalTagState key;
+    AnalogTagState axis;
   };
+  void TearDown() override { input_.ClearState(); }
+  void SetButton(bool down) { input_.Record(0).digital.data[0] = down ? kDigitalDown : 0; }
+
+  CInputSystem& input_ = CInputSystem::Get();
+  DigitalBinding digital_binding_;
+  AnalogBinding analog_binding_;
+  InputMap map_;
   Named main_{"main"};
   Named overlay_{"overlay"};
 };
 
 TEST_F(ProcessingTest, ActiveContextRunsStepsInOrderThenFrame) {
+  main_.second.SetActivationCallback([](bool, CInputContext*) {});
+  main_.second.SetActive(true);
+  ProcessInputContext(&main_.second, &input_, 33);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"digital", "analog", "frame main 33"}));
+  EXPECT_EQ(main_.key.flags, kTagDown | kTagPressed);
+  EXPECT_EQ(main_.axis.raw_value, 1234);
+  // The next frame ages the key: down moves to was-down before the binding
+  // reads the button again; a held button gives no second press.
+  g_calls.clear();
+  SetButton(false);
+  ProcessInputContext(&main_.second, &input_, 33);
+  EXPECT_EQ(main_.key.flags, kTagWasDown);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"digital", "analog", "frame main 33"}));
+}
+
+TEST_F(ProcessingTest, AgeingKeepsTheWaitForReleaseMark) {
   DigitalTagState states[2];
   states[0].flags = kTagDown | kTagPressed | kTagWaitForRelease;
   states[1].flags = kTagWasDown;
   main_.second.SetDigitalStates(states, 2);
-  main_.second.SetActivationCallback([](bool, CInputContext*) {});
-  main_.second.SetActive(true);
-  ProcessInputContext(&main_.second, nullptr, 33);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"digital", "analog", "frame main 33"}));
-  // Ageing: down moves to was-down; down and pressed clear; the mark stays.
+  BeginInputContextFrame(&main_.second);
   EXPECT_EQ(states[0].flags, kTagWasDown | kTagWaitForRelease);
   EXPECT_EQ(states[1].flags, 0);
 }
 
 TEST_F(ProcessingTest, InactiveContextIsSkipped) {
-  ProcessInputContext(&main_.second, nullptr, 1);
-  ProcessInputContext(nullptr, nullptr, 1);
+  ProcessInputContext(&main_.second, &input_, 1);
+  ProcessInputContext(nullptr, &input_, 1);
   EXPECT_TRUE(g_calls.empty());
 }
 
 TEST_F(ProcessingTest, NoFrameCallbackOnceAHandlerDeactivates) {
-  SetInputContextSteps({&AgeDigitalTagStates, &DeactivateInDigital, &RecordAnalog});
+  main_.second.SetHandlers(&DeactivateInDigital, &RecordAnalog, &RecordFrame);
+  main_.second.SetActivationCallback([](bool, CInputContext*) {});
   main_.second.SetActive(true);
-  ProcessInputContext(&main_.second, nullptr, 1);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"analog"}));
+  ProcessInputContext(&main_.second, &input_, 1);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_FALSE(main_.second.IsActive());
 }
 
 TEST_F(ProcessingTest, FrameRunsOverlayThenMainUnlessSuspended) {
   InputContextStacks stacks;
+  stacks.system = &input_;
   stacks.ProcessFrame(5);  // both empty
   EXPECT_TRUE(g_calls.empty());
+  // Without the default activation, which would wait for the held button's
+  // release.
+  for (auto* pair : {&main_, &overlay_}) pair->second.SetActivationCallback([](bool, CInputContext*) {});
   stacks.main.Push(&main_.second);
   stacks.overlay.Push(&overlay_.second);
   g_calls.clear();
@@ -81,6 +124,7 @@ TEST_F(ProcessingTest, FrameRunsOverlayThenMainUnlessSuspended) {
                                                "frame main 16"}));
   g_calls.clear();
   stacks.SuspendMain();
+  SetButton(false);  // a release
   stacks.ProcessFrame(16);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"digital", "analog", "frame overlay 16"}));
 }
@@ -116,16 +160,6 @@ TEST_F(ProcessingTest, RemoveAllContextsEmptiesBothStacks) {
   EXPECT_TRUE(stacks.overlay.IsEmpty());
   EXPECT_FALSE(main_.second.IsActive());
   EXPECT_FALSE(overlay_.second.IsActive());
-}
-
-TEST(PollInputDevices, PollsOnlyWhilePollingThenUpdatesMaps) {
-  g_calls.clear();
-  const InputDeviceSteps previous = SetInputDeviceSteps(
-      {[](uint32_t) { g_calls.push_back("poll"); }, [](uint32_t) { g_calls.push_back("maps"); }});
-  PollInputDevices(true, 0);
-  PollInputDevices(false, 0);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"poll", "maps", "maps"}));
-  SetInputDeviceSteps(previous);
 }
 
 // Camera and HUD services that record what the debug view asks of them.

@@ -90,6 +90,33 @@ TEST(BlockPoolTest, ReleasesOfAddressesThatAreNoBlockInUseAreRefused) {
   delete pool;
 }
 
+TEST(BlockPoolTest, OnlyBlocksInUseBelowTheHighWaterMarkAreTakenBack) {
+  CBlockPool* pool = CBlockPool::Create(4, 8, &Runtime());
+  const uint32_t stride = CBlockPool::StrideOf(4);
+  auto* a = static_cast<uint8_t*>(pool->Take());
+  auto* b = static_cast<uint8_t*>(pool->Take());
+  auto* c = static_cast<uint8_t*>(pool->Take());
+  EXPECT_TRUE(pool->Free(c));
+  EXPECT_EQ(pool->HighWaterMark(), 2u);
+  EXPECT_FALSE(pool->Free(c)) << "above the lowered mark";
+  EXPECT_FALSE(pool->Free(a + 7 * stride)) << "the segment's last block, never handed out";
+  EXPECT_TRUE(pool->Free(a));
+  EXPECT_FALSE(pool->Free(a)) << "on the free list";
+  EXPECT_EQ(pool->InUse(), 1u);
+  EXPECT_EQ(pool->FreeListLength(), 1u);
+  // Handed out again, a block frees whatever its owner wrote into all of it.
+  EXPECT_EQ(pool->Take(), a);
+  std::memset(a, 0xFF, stride);
+  std::memset(b, 0, stride);
+  EXPECT_TRUE(pool->Free(a));
+  EXPECT_TRUE(pool->Free(b));
+  EXPECT_EQ(pool->InUse(), 0u);
+  EXPECT_EQ(pool->Take(), b);
+  EXPECT_EQ(pool->Take(), a);
+  EXPECT_EQ(pool->Take(), c) << "the mark went down to a";
+  delete pool;
+}
+
 TEST(BlockPoolTest, ReleaseSegmentsEmptiesTheFirstSegment) {
   CBlockPool* pool = CBlockPool::Create(24, 2, &Runtime());
   void* first = pool->Take();

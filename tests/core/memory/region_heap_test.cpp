@@ -160,6 +160,27 @@ TEST_F(RegionHeapTest, QuickListsReuseBySizeAndMergeBeforeTheHeapGrows) {
   EXPECT_EQ(heap_.QuickChunks(), 0u);
 }
 
+TEST_F(RegionHeapTest, ALargerWaitingChunkIsSplitBeforeAnyMerge) {
+  heap_.SetQuickLists(true);
+  auto* a = static_cast<uint8_t*>(heap_.Alloc(200));  // a 224-byte chunk
+  void* b = heap_.Alloc(100);
+  ASSERT_TRUE(heap_.Free(a));
+  // Nothing of its size waits and the bins are empty: the larger waiting
+  // chunk serves, and its rest waits on the list of its own size.
+  EXPECT_EQ(heap_.Alloc(100), a);
+  EXPECT_EQ(heap_.BlockSize(a), 100u);
+  EXPECT_EQ(heap_.QuickChunks(), 1u);
+  EXPECT_EQ(heap_.Alloc(80), a + 128) << "the 96-byte rest";
+  EXPECT_EQ(heap_.QuickChunks(), 0u);
+  EXPECT_EQ(heap_.BlocksInUse(), 3u);
+  ASSERT_TRUE(heap_.Free(a + 128));
+  ASSERT_TRUE(heap_.Free(a));
+  ASSERT_TRUE(heap_.Free(b));
+  heap_.SetQuickLists(false);
+  EXPECT_EQ(heap_.BytesInUse(), 0u);
+  EXPECT_EQ(heap_.Alloc(5000), a) << "the split parts merged back to the top";
+}
+
 TEST(RegionHeapFixedTest, AFullRegionWithWaitingChunksStillServesLargeRequests) {
   constexpr size_t kBytes = 0x40000;
   alignas(16) static uint8_t region[kBytes];

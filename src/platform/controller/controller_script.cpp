@@ -1,0 +1,152 @@
+#include "platform/controller/controller_script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    const size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+bool ParseInt(std::string_view word, int64_t* value) {
+  const char* end = word.data() + word.size();
+  const std::from_chars_result result = std::from_chars(word.data(), end, *value);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+}  // namespace
+
+size_t ParseControllerScript(std::string_view text, const std::string& source, ControllerScript* script,
+                             std::vector<std::string>* messages) {
+  script->events.clear();
+  uint32_t number = 0;
+  auto report = [&](const std::string& why) {
+    if (messages != nullptr) messages->push_back(source + ":" + std::to_string(number) + ": " + why);
+  };
+  size_t position = 0;
+  while (position < text.size()) {
+    size_t end = text.find('\n', position);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(position, end - position);
+    position = end + 1;
+    ++number;
+    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    const std::vector<std::string_view> words = Words(line);
+    if (words.empty()) continue;
+    if (words.size() < 3) {
+      report("an event needs a frame, a port and a verb");
+      continue;
+    }
+    ControllerScriptEvent event;
+    int64_t frame = 0, port = 0;
+    if (!ParseInt(words[0], &frame) || frame < 1 || frame > kControllerScriptMaxFrame) {
+      report("bad frame '" + std::string(words[0]) + "'");
+      continue;
+    }
+    if (!ParseInt(words[1], &port) || port < 0 || port >= kControllerPorts) {
+      report("bad port '" + std::string(words[1]) + "'");
+      continue;
+    }
+    event.frame = static_cast<uint32_t>(frame);
+    event.port = static_cast<uint32_t>(port);
+    const std::string_view verb = words[2];
+    size_t wanted = 3;
+    if (verb == "insert" || verb == "remove") {
+      event.kind = verb == "insert" ? ControllerScriptEvent::kInsert : ControllerScriptEvent::kRemove;
+    } else if (verb == "down" || verb == "up" || verb == "axis") {
+      wanted = verb == "axis" ? 5 : 4;
+      if (words.size() < wanted) {
+        report("'" + std::string(verb) + "' needs " + (verb == "axis" ? "an input and a value" : "an input"));
+        continue;
+      }
+      if (!FindPadInput(words[3], &event.input)) {
+        report("unknown input '" + std::string(words[3]) + "'");
+        continue;
+      }
+      if (verb == "axis") {
+        int64_t value = 0;
+        GamepadState check;
+        if (!ParseInt(words[4], &value) || value < INT32_MIN || value > INT32_MAX ||
+            !SetPadInputValue(event.input, static_cast<int32_t>(value), &check)) {
+          report("bad value '" + std::string(words[4]) + "' for '" + std::string(words[3]) + "'");
+          continue;
+        }
+        event.kind = ControllerScriptEvent::kValue;
+        event.value = static_cast<int32_t>(value);
+      } else {
+        if (event.input.kind == PadInput::kAxis) {
+          report("'" + std::string(words[3]) + "' takes a value ('axis')");
+          continue;
+        }
+        event.kind = verb == "down" ? ControllerScriptEvent::kDown : ControllerScriptEvent::kUp;
+      }
+    } else if (verb == "pending") {
+      wanted = 4;
+      int64_t polls = 0;
+      if (words.size() < 4 || !ParseInt(words[3], &polls) || polls < 0 || polls > kControllerScriptMaxFrame) {
+        report("'pending' needs a number of polls");
+        continue;
+      }
+      event.kind = ControllerScriptEvent::kPending;
+      event.value = static_cast<int32_t>(polls);
+    } else {
+      report("unknown verb '" + std::string(verb) + "'");
+      continue;
+    }
+    if (words.size() > wanted) {
+      report("unexpected '" + std::string(words[wanted]) + "'");
+      continue;
+    }
+    script->events.push_back(event);
+  }
+  std::stable_sort(
+      script->events.begin(), script->events.end(),
+      [](const ControllerScriptEvent& a, const ControllerScriptEvent& b) { return a.frame < b.frame; });
+  return script->events.size();
+}
+
+ScriptedControllerDevices::ScriptedControllerDevices(ControllerScript script) : script_(std::move(script)) {}
+
+void ScriptedControllerDevices::GetDeviceChanges(uint32_t* insertions, uint32_t* removals) {
+  const uint32_t frame = Polls() + 1;
+  while (next_ < script_.events.size() && script_.events[next_].frame <= frame)
+    Apply(script_.events[next_++]);
+  HeadlessControllerDevices::GetDeviceChanges(insertions, removals);
+}
+
+void ScriptedControllerDevices::Apply(const ControllerScriptEvent& event) {
+  switch (event.kind) {
+    case ControllerScriptEvent::kInsert:
+      Plug(event.port, true);
+      break;
+    case ControllerScriptEvent::kRemove:
+      Plug(event.port, false);
+      break;
+    case ControllerScriptEvent::kDown:
+      HoldPadInput(event.input, &State(event.port));
+      break;
+    case ControllerScriptEvent::kUp:
+      ReleasePadInput(event.input, &State(event.port));
+      break;
+    case ControllerScriptEvent::kValue:
+      SetPadInputValue(event.input, event.value, &State(event.port));
+      break;
+    case ControllerScriptEvent::kPending:
+      SetFeedbackPendingPolls(event.port, static_cast<uint32_t>(event.value));
+      break;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,129 @@
+#include "golden_image.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/graphics/graphics_device.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kChannelTolerance = 2;
+constexpr double kPixelShareTolerance = 0.001;
+
+bool UpdatingGoldens() {
+  const char* value = std::getenv("GAME_UPDATE_GOLDENS");
+  return value != nullptr && *value == '1';
+}
+
+}  // namespace
+
+bool ReadPngFile(const std::string& path, std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height,
+                 std::string* error) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    *error = "cannot open " + path;
+    return false;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    *error = "cannot start the PNG reader";
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    *error = "cannot read " + path;
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  const uint32_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  const int type = png_get_color_type(png, info);
+  if (png_get_bit_depth(png, info) != 8 || (type != PNG_COLOR_TYPE_RGB && type != PNG_COLOR_TYPE_RGBA)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    *error = path + " is not an 8-bit RGB or RGBA image";
+    return false;
+  }
+  const uint32_t channels = type == PNG_COLOR_TYPE_RGBA ? 4 : 3;
+  std::vector<uint8_t> row(size_t{w} * channels);
+  pixels->assign(size_t{w} * h, 0);
+  for (uint32_t y = 0; y < h; ++y) {
+    png_read_row(png, row.data(), nullptr);
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint8_t* p = row.data() + size_t{x} * channels;
+      const uint32_t a = channels == 4 ? p[3] : 0xFF;
+      (*pixels)[size_t{y} * w + x] = a << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  *width = w;
+  *height = h;
+  return true;
+}
+
+std::string GoldenPath(const std::string& name) {
+  return std::string(GAME_TEST_SOURCE_DIR) + "/tests/platform/graphics/gl/goldens/" + name + ".png";
+}
+
+::testing::AssertionResult MatchesGolden(const std::string& name, const std::vector<uint32_t>& pixels,
+                                         uint32_t width, uint32_t height) {
+  std::string error;
+  const std::string golden_path = GoldenPath(name);
+  if (UpdatingGoldens()) {
+    std::filesystem::create_directories(std::filesystem::path(golden_path).parent_path());
+    if (!WritePng(golden_path, pixels.data(), width, height, &error))
+      return ::testing::AssertionFailure() << "cannot write the golden: " << error;
+    return ::testing::AssertionSuccess() << "golden " << golden_path << " rewritten";
+  }
+  std::vector<uint32_t> golden;
+  uint32_t gw = 0, gh = 0;
+  const bool have_golden = ReadPngFile(golden_path, &golden, &gw, &gh, &error);
+  size_t off = 0;
+  std::vector<uint32_t> difference(pixels.size(), 0xFF000000u);
+  if (have_golden && gw == width && gh == height) {
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      int worst = 0;
+      for (int shift : {16, 8, 0}) {
+        const int a = static_cast<int>((pixels[i] >> shift) & 0xFF), b = static_cast<int>((golden[i] >> shift) & 0xFF);
+        worst = std::max(worst, std::abs(a - b));
+      }
+      if (worst > kChannelTolerance) {
+        ++off;
+        difference[i] = 0xFFFF0000u | static_cast<uint32_t>(std::min(255, worst * 4)) << 8;
+      } else if (worst > 0) {
+        difference[i] = 0xFF202020u;
+      }
+    }
+    if (off <= static_cast<size_t>(kPixelShareTolerance * static_cast<double>(pixels.size())))
+      return ::testing::AssertionSuccess();
+  }
+  const std::string base = std::string(GAME_TEST_BINARY_DIR) + "/golden_failures/" + name;
+  std::filesystem::create_directories(std::filesystem::path(base).parent_path());
+  std::string ignored;
+  WritePng(base + ".actual.png", pixels.data(), width, height, &ignored);
+  if (have_golden) {
+    WritePng(base + ".golden.png", golden.data(), gw, gh, &ignored);
+    if (gw == width && gh == height) WritePng(base + ".difference.png", difference.data(), width, height, &ignored);
+  }
+  ::testing::AssertionResult result = ::testing::AssertionFailure();
+  if (!have_golden)
+    result << "no golden: " << error;
+  else if (gw != width || gh != height)
+    result << "the golden is " << gw << " x " << gh << ", the frame " << width << " x " << height;
+  else
+    result << off << " of " << pixels.size() << " pixels differ by more than " << kChannelTolerance;
+  return result << "; see " << base << ".actual.png, .golden.png and .difference.png";
+}
+
+}  // namespace platform

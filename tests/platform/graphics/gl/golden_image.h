@@ -1,0 +1,27 @@
+#pragma once
+// Golden images of the OpenGL backend: a frame matches its golden PNG when
+// at most 0.1 % of its pixels have a channel more than 2 away from the
+// golden's. A mismatch writes the actual, golden and difference images into
+// the build tree and names them. Goldens are rewritten only by the build
+// target "update_goldens" (GAME_UPDATE_GOLDENS=1), never in CI.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Reads an 8-bit RGB or RGBA PNG as ARGB pixels (alpha 0xFF for RGB).
+bool ReadPngFile(const std::string& path, std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height,
+                 std::string* error);
+
+// The golden's path for `name`.
+std::string GoldenPath(const std::string& name);
+
+// Compares `pixels` (ARGB, `width` x `height`; alpha ignored) with the golden
+// "name.png".
+::testing::AssertionResult MatchesGolden(const std::string& name, const std::vector<uint32_t>& pixels,
+                                         uint32_t width, uint32_t height);
+
+}  // namespace platform
