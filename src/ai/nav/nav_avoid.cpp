@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/ai_tuning.h"
+#include "ai/nav/nav_vectors.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
 #include "core/math/segment_tests.h"
@@ -20,15 +21,7 @@ constexpr float kSideMargin = 0.01f;
 constexpr float kTie = 0.01f;
 constexpr float kDetourMinDot = -0.2f;
 
-Vector4 Point4(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
-Vector3 Point3(const Vector4& v) { return Vector3{v.x, v.y, v.z}; }
 
-Vector4 FlatUnit(const Vector4& from, const Vector4& to) {
-  const Vector4 d{to.x - from.x, 0.0f, to.z - from.z, 1.0f};
-  Vector4 out{0.0f, 0.0f, 0.0f, 1.0f};
-  Vec3FlatUnitVector(&out, &d);
-  return out;
-}
 
 bool Pinned(const CNavPathPoint& point) { return (point.flags & nav_path_flag::kPinned) != 0; }
 bool Handled(const CNavAvoidZone* zone) { return (zone->flags & nav_zone_flag::kHandled) != 0; }
@@ -61,9 +54,9 @@ bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) 
 }  // namespace
 
 bool CNavAvoidZone::Contains(const CNavAvoidZone* zone, const Vector4* p) {
-  const Vector4 position = Point4(zone->position);
+  const Vector4 position = NavPoint4(zone->position);
   if (zone->kind == kSphere) return Vec3Distance(p, &position) < zone->radius;
-  const Vector4 direction = Point4(zone->direction);
+  const Vector4 direction = NavPoint4(zone->direction);
   if (Vec3Length(&direction) == 0.0f) return false;
   Vector4 unit{0.0f, 0.0f, 0.0f, 1.0f};
   Vec3FlatUnitVector(&unit, &direction);
@@ -167,7 +160,7 @@ bool CNavAvoidZone::SerializeList(CList<CNavAvoidZone>& zones, CBitStream& strea
 
 void CNavWorld::AvoidZones(CNavSearchParams* params, CNavPath* path, CList<CNavAvoidZone>& zones) {
   bool capsules_allowed = true;
-  const Vector4 start = Point4(path->start.position), end = Point4(path->end.position);
+  const Vector4 start = NavPoint4(path->start.position), end = NavPoint4(path->end.position);
   for (CNavAvoidZone& zone : zones) {
     if (!CNavAvoidZone::Contains(&zone, &end) && !CNavAvoidZone::Contains(&zone, &start)) continue;
     MarkHandled(&zone);
@@ -176,7 +169,7 @@ void CNavWorld::AvoidZones(CNavSearchParams* params, CNavPath* path, CList<CNavA
   PathPointNode* previous = nullptr;
   for (PathPointNode* p = path->points.Head(); p != nullptr && p->next != nullptr;) {
     PathPointNode* q = p->next;
-    const Vector4 a = Point4(p->value.position), b = Point4(q->value.position);
+    const Vector4 a = NavPoint4(p->value.position), b = NavPoint4(q->value.position);
     if (Vec3Distance(&a, &b) > kWalkedSegment)
       AvoidZonesOnSegment(params, path->points, p, q, previous, q->next == nullptr, capsules_allowed, zones);
     previous = q->prev;
@@ -192,11 +185,11 @@ void CNavWorld::AvoidZones(CNavSearchParams* params, CNavPath* path, CList<CNavA
 void CNavWorld::AvoidZonesOnSegment(CNavSearchParams* params, CList<CNavPathPoint>& points, PathPointNode*& start,
                                     PathPointNode*& end, PathPointNode*& previous, bool lastSegment,
                                     bool capsulesAllowed, CList<CNavAvoidZone>& zones) {
-  const Vector4 p = Point4(start->value.position), q = Point4(end->value.position);
+  const Vector4 p = NavPoint4(start->value.position), q = NavPoint4(end->value.position);
   const float length = Vec3Distance(&p, &q);
   CList<CNavAvoidZone*> order;
   for (CNavAvoidZone& zone : zones) {
-    const Vector4 position = Point4(zone.position);
+    const Vector4 position = NavPoint4(zone.position);
     Vector4 closest;
     ClosestPointOnSegment(&closest, &p, &position, &q);
     zone.distance = Vec3Distance(&position, &closest);
@@ -229,16 +222,16 @@ void CNavWorld::AvoidZonesOnSegment(CNavSearchParams* params, CList<CNavPathPoin
 
 bool CNavWorld::DetourSphere(CNavSearchParams* params, CList<CNavPathPoint>& points, PathPointNode*& start,
                              PathPointNode*& end, PathPointNode*& previous, CNavAvoidZone* zone) {
-  const Vector4 p = Point4(start->value.position), q = Point4(end->value.position);
+  const Vector4 p = NavPoint4(start->value.position), q = NavPoint4(end->value.position);
   if (Vec3Distance(&p, &q) < kShortSegment) return false;
   const bool start_inside = CNavAvoidZone::Contains(zone, &p);
-  const Vector4 centre = Point4(zone->position);
+  const Vector4 centre = NavPoint4(zone->position);
   Vector4 closest;
   ClosestPointOnSegment(&closest, &p, &centre, &q);
   if (Vec3Distance(&centre, &closest) > zone->radius) return false;
   if (Pinned(start->value) || Pinned(end->value) || Handled(zone)) return false;
   const bool end_inside = !start_inside && CNavAvoidZone::Contains(zone, &q);
-  const Vector4 d = FlatUnit(p, q);
+  const Vector4 d = NavFlatUnit(p, q);
   const float reach = zone->radius + kSideMargin;
   Vector4 off{reach * d.z, 0.0f, -reach * d.x, 1.0f};
   if (zone->direction.x * off.x + zone->direction.y * off.y + zone->direction.z * off.z < 0.0f)
@@ -259,18 +252,18 @@ bool CNavWorld::DetourSphere(CNavSearchParams* params, CList<CNavPathPoint>& poi
   if (!found) return false;
   if (!start_inside && !end_inside && previous != nullptr) {
     // A detour that turns back toward the point before is refused.
-    const Vector4 before = Point4(previous->value.position);
-    const Vector4 u = FlatUnit(p, detour), v = FlatUnit(p, before);
+    const Vector4 before = NavPoint4(previous->value.position);
+    const Vector4 u = NavFlatUnit(p, detour), v = NavFlatUnit(p, before);
     if (u.x * v.x + u.z * v.z > 0.0f) return false;
   }
   MarkHandled(zone);
   if (end_inside) {
-    end->value.position = Point3(detour);
+    end->value.position = NavPoint3(detour);
   } else if (start_inside) {
-    start->value.position = Point3(detour);
+    start->value.position = NavPoint3(detour);
   } else {
     PathPointNode* inserted = points.InsertAfter(start);
-    inserted->value = CNavPathPoint{Point3(detour), 0};
+    inserted->value = CNavPathPoint{NavPoint3(detour), 0};
     previous = start;
     start = inserted;
   }
@@ -279,10 +272,10 @@ bool CNavWorld::DetourSphere(CNavSearchParams* params, CList<CNavPathPoint>& poi
 
 bool CNavWorld::DetourCapsule(CNavSearchParams* params, CList<CNavPathPoint>& points, PathPointNode*& start,
                               PathPointNode*& end, bool lastSegment, CNavAvoidZone* zone) {
-  const Vector4 p = Point4(start->value.position), q = Point4(end->value.position);
+  const Vector4 p = NavPoint4(start->value.position), q = NavPoint4(end->value.position);
   if (Vec3Distance(&p, &q) < kShortSegment) return false;
   const bool start_inside = CNavAvoidZone::Contains(zone, &p);
-  const Vector4 position = Point4(zone->position), direction = Point4(zone->direction);
+  const Vector4 position = NavPoint4(zone->position), direction = NavPoint4(zone->direction);
   Vector4 unit{0.0f, 0.0f, 0.0f, 1.0f};
   Vec3FlatUnitVector(&unit, &direction);
   const Vector4 near_end{position.x - zone->radius * unit.x, position.y - zone->radius * unit.y,
@@ -310,12 +303,12 @@ bool CNavWorld::DetourCapsule(CNavSearchParams* params, CList<CNavPathPoint>& po
   if (WalkHits(&detour, &p, nullptr, nullptr) || WalkHits(&detour, &q, nullptr, nullptr)) return false;
   MarkHandled(zone);
   if (end_inside) {
-    end->value = CNavPathPoint{Point3(detour), nav_path_flag::kPinned};
+    end->value = CNavPathPoint{NavPoint3(detour), nav_path_flag::kPinned};
   } else if (start_inside) {
-    start->value = CNavPathPoint{Point3(detour), nav_path_flag::kPinned};
+    start->value = CNavPathPoint{NavPoint3(detour), nav_path_flag::kPinned};
   } else {
     PathPointNode* inserted = points.InsertAfter(start);
-    inserted->value = CNavPathPoint{Point3(detour), nav_path_flag::kPinned};
+    inserted->value = CNavPathPoint{NavPoint3(detour), nav_path_flag::kPinned};
     start = inserted;
   }
   return true;

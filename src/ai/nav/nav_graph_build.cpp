@@ -7,6 +7,7 @@
 
 #include "ai/ai_graph_pools.h"
 #include "ai/ai_tuning.h"
+#include "ai/nav/nav_vectors.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
 #include "core/math/angles.h"
@@ -22,7 +23,6 @@ constexpr float kFullTurn = 6.2831855f;
 // A corner node lies this far from both walls of its corner.
 constexpr float kCornerClearance = 0.7f;
 
-Vector4 Point4(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
 
 // One log line per graph when a pool runs out; nothing is linked after it.
 void NoteExhausted(CNavGraph* graph) {
@@ -41,14 +41,14 @@ void UnitOf(const Vector3& from, const Vector3& to, Vector4* out) {
 // The region a graph point belongs to: its cell's, else the one at it.
 CNavRegion* RegionOfPoint(const CNavGraphPoint* point) {
   if (point->cell != nullptr) return point->cell->Region();
-  const Vector4 p = Point4(point->position);
+  const Vector4 p = NavPoint4(point->position);
   return CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &p, nullptr, kRegionTolerance);
 }
 
 // Looks for the node facing the point across the portal and pairs the two.
 void PairAcrossPortal(CNavRegion* region, CNavRegion* neighbour, uint16_t point_id) {
   CNavGraphPoint* point = CNavGraph::Point(point_id);
-  const Vector4 p = Point4(point->position);
+  const Vector4 p = NavPoint4(point->position);
   uint16_t best = kNavNoId;
   float best_distance = kFar;
   for (const uint16_t node_id : neighbour->GetOwnNodes()) {
@@ -56,7 +56,7 @@ void PairAcrossPortal(CNavRegion* region, CNavRegion* neighbour, uint16_t point_
     const CNavGraphPoint* other = node != nullptr ? CNavGraph::Point(node->point) : nullptr;
     if (other == nullptr || other->cell == nullptr || other->cell->Neighbour() != region || other->twin != kNavNoId)
       continue;
-    const Vector4 q = Point4(other->position);
+    const Vector4 q = NavPoint4(other->position);
     const float distance = Vec3Distance(&p, &q);
     if (distance < best_distance) {
       best_distance = distance;
@@ -68,7 +68,7 @@ void PairAcrossPortal(CNavRegion* region, CNavRegion* neighbour, uint16_t point_
   int passed = 0;
   if (!region->IsFlag2()) {
     CList<CNavRegion*> visited;
-    const Vector4 q = Point4(twin->position);
+    const Vector4 q = NavPoint4(twin->position);
     if (CNavWorld::Get()->TestSegment(&p, &q, nullptr, true, &visited, nullptr, nullptr, false, nullptr, nullptr,
                                       region))
       return;
@@ -93,7 +93,7 @@ void CNavGraph::AddRegion(CNavGraph* graph, CNavRegion* region) {
     Vector4 inward;
     cell->InwardNormal(&inward);
     if (!region->IsFlag2()) offset = Vector4{inward.x * spacing, inward.y * spacing, inward.z * spacing, 1.0f};
-    const Vector4 a = Point4(cell->A()), b = Point4(cell->B());
+    const Vector4 a = NavPoint4(cell->A()), b = NavPoint4(cell->B());
     bool single = Vec3Distance(&a, &b) < 3.0f * spacing || cell->Region()->IsFlag3() || neighbour->IsFlag3();
     // A corner without a cell that meets it (an open or damaged region) gets
     // no corner nodes: the portal takes the single middle node.
@@ -190,7 +190,7 @@ bool CNavGraph::ArePointsConnectable(const CNavGraphPoint* a, const CNavGraphPoi
   if (region_a == nullptr || region_b == nullptr) return false;
   if (region_a->IsFlag2() || region_b->IsFlag2()) return true;
   CNavWorld* world = CNavWorld::Get();
-  const Vector4 pa = Point4(a->position), pb = Point4(b->position);
+  const Vector4 pa = NavPoint4(a->position), pb = NavPoint4(b->position);
   if (CNavWorld::FindRegionAtPoint(world, &pa, nullptr, kRegionTolerance) == nullptr) return false;
   CNavRegion* walk = a->cell != nullptr ? a->cell->GetRegion(&pa) : region_a;
   return !world->TestSegment(&pa, &pb, nullptr, true, nullptr, nullptr, nullptr, false, nullptr, nullptr, walk);
@@ -238,7 +238,7 @@ uint16_t CNavGraph::FindOrAddWaypointNode(CNavGraph* graph, const Vector3& posit
                                           CList<NavWaypointNode>& map) {
   for (const NavWaypointNode& entry : map)
     if (entry.waypoint == waypoint) return entry.node;
-  const Vector4 p = Point4(position);
+  const Vector4 p = NavPoint4(position);
   const uint16_t node = NewPointNode(&p, nullptr, &graph->points);
   if (node == kNavNoId) return kNavNoId;
   graph->nodes.PushBack(node);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/ai_graph_pools.h"
+#include "ai/nav/nav_vectors.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
 #include "core/math/angles.h"
@@ -19,7 +20,6 @@ constexpr float kCornerOffset = 0.5f;
 constexpr float kFoldBack = 0.1f;
 constexpr float kRegionTolerance = 2.0f;
 
-Vector4 Point4(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
 
 }  // namespace
 
@@ -97,7 +97,7 @@ void CNavCellRegion::Attach(bool buildNodes) {
     const int count = GetCellCount();
     for (int i = 0; i < count; ++i) {
       auto* cell = static_cast<CNavObstacleCell*>(GetCell(i));
-      const Vector4 a = Point4(cell->A()), b = Point4(cell->B());
+      const Vector4 a = NavPoint4(cell->A()), b = NavPoint4(cell->B());
       CList<CNavRegion*> crossed;
       CNavRegion* from = CNavWorld::FindRegionAtPoint(world, &a, this, kRegionTolerance);
       bool blocked = true;
@@ -146,7 +146,7 @@ void CNavCellRegion::BuildNodes() {
   if (!IsEnabled() || count == 0) return;
   for (int i = 0; i < count; ++i) {
     CNavCell* cell = GetCell(i);
-    const Vector4 corner = Point4(cell->A());
+    const Vector4 corner = NavPoint4(cell->A());
     CNavCell* other = FindCellAtVertex(cell, &corner);
     if (other == nullptr) {
       // An open outline blocks nothing until someone enables it again.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/ai_actor.h"
+#include "ai/nav/nav_vectors.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
 #include "core/math/segment_tests.h"
@@ -18,16 +19,7 @@ constexpr float kFar = 1e36f;
 constexpr float kRegionTolerance = 2.0f;
 constexpr float kStraightHeight = 2.0f;
 
-Vector4 Point4(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
-Vector3 Point3(const Vector4& v) { return Vector3{v.x, v.y, v.z}; }
 
-// The x-z unit vector from `from` to `to`; (0, 0, 0) for a length of 0.
-Vector4 FlatUnit(const Vector3& from, const Vector3& to) {
-  const Vector4 d{to.x - from.x, 0.0f, to.z - from.z, 1.0f};
-  Vector4 out{0.0f, 0.0f, 0.0f, 1.0f};
-  Vec3FlatUnitVector(&out, &d);
-  return out;
-}
 
 float DotXZ(const Vector4& u, const Vector4& v) { return u.x * v.x + u.z * v.z; }
 
@@ -44,7 +36,7 @@ uint16_t NearestRegionNode(CNavWorld* world, CNavRegion* region, const Vector4* 
     if (!CNavGraph::NodeHasOpenEdge(id)) continue;
     const CNavGraphPoint* point = CNavGraph::NodePoint(id);
     if (point == nullptr) continue;
-    const Vector4 position = Point4(point->position);
+    const Vector4 position = NavPoint4(point->position);
     if (world->TestSegment(p, &position, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, region))
       continue;
     Vector4 closest;
@@ -68,7 +60,7 @@ uint16_t NearestRoadNode(const CNavGraph* graph, const Vector4* p, const Vector4
     const CNavGraphPoint* a = CNavGraph::NodePoint(candidate.a);
     const CNavGraphPoint* b = CNavGraph::NodePoint(candidate.b);
     if (a == nullptr || b == nullptr) continue;
-    const Vector4 pa = Point4(a->position), pb = Point4(b->position);
+    const Vector4 pa = NavPoint4(a->position), pb = NavPoint4(b->position);
     Vector4 closest;
     ClosestPointOnSegment(&closest, &pa, p, &pb);
     const float distance = SquaredDistance(*p, closest);
@@ -79,8 +71,8 @@ uint16_t NearestRoadNode(const CNavGraph* graph, const Vector4* p, const Vector4
     }
   }
   if (*segment == nullptr) return kNavNoId;
-  const Vector4 pa = Point4(CNavGraph::NodePoint((*segment)->a)->position);
-  const Vector4 pb = Point4(CNavGraph::NodePoint((*segment)->b)->position);
+  const Vector4 pa = NavPoint4(CNavGraph::NodePoint((*segment)->a)->position);
+  const Vector4 pb = NavPoint4(CNavGraph::NodePoint((*segment)->b)->position);
   return SquaredDistance(*choice, pa) < SquaredDistance(*choice, pb) ? (*segment)->a : (*segment)->b;
 }
 
@@ -223,7 +215,7 @@ bool CNavPath::CollectFlag3Walls(const CNavPath* path, CList<CNavCell*>& out) {
   CNavWorld* world = CNavWorld::Get();
   CNavCell* previous_wall = nullptr;
   for (const CNavPathPoint& point : const_cast<CNavPath*>(path)->points) {
-    const Vector4 p = Point4(point.position);
+    const Vector4 p = NavPoint4(point.position);
     CNavRegion* region = CNavWorld::FindRegionAtPoint(world, &p, nullptr, kRegionTolerance);
     CNavCell* wall = nullptr;
     if (region != nullptr)
@@ -291,8 +283,8 @@ void CNavWorld::SimplifyPath(CNavPath* out, const CNavPath* in, const CNavSearch
     for (auto* node = out->points.Head(); node != nullptr; node = node->next) {
       if (node->prev == nullptr || node->next == nullptr) continue;
       if ((node->value.flags & nav_path_flag::kPinned) != 0) continue;
-      const Vector4 u = FlatUnit(node->value.position, node->prev->value.position);
-      const Vector4 v = FlatUnit(node->value.position, node->next->value.position);
+      const Vector4 u = NavFlatUnit(node->value.position, node->prev->value.position);
+      const Vector4 v = NavFlatUnit(node->value.position, node->next->value.position);
       const float cosine = DotXZ(u, v);
       if (cosine < limit && cosine > best_cosine) {
         best_cosine = cosine;
@@ -300,9 +292,9 @@ void CNavWorld::SimplifyPath(CNavPath* out, const CNavPath* in, const CNavSearch
       }
     }
     if (best == nullptr) return;
-    const Vector4 a = Point4(best->prev->value.position);
-    const Vector4 b = Point4(best->next->value.position);
-    const Vector4 m = Point4(best->value.position);
+    const Vector4 a = NavPoint4(best->prev->value.position);
+    const Vector4 b = NavPoint4(best->next->value.position);
+    const Vector4 m = NavPoint4(best->value.position);
     CNavRegion* region_a = FindRegionAtPoint(world, &a, nullptr, kRegionTolerance);
     // A shortcut from a point in no region (or inside an obstacle) would
     // count as clear through any wall: such a corner stays.
@@ -338,23 +330,23 @@ uint32_t CNavWorld::FindPath(CNavSearchParams* query, const Vector4* start, CNav
   if (end_region == nullptr) return 0;
   CNavGraph* graph = graphIndex == 0 ? world->region_graph_ : world->road_graph_;
   query->requester = requester;
-  if (point != nullptr) query->point = Point3(*point);
+  if (point != nullptr) query->point = NavPoint3(*point);
   query->width = width;
   query->tag = tag != nullptr ? *tag : 0;
   query->flags = crossKinds ? (query->flags | nav_search_flag::kCrossKinds)
                             : (query->flags & ~nav_search_flag::kCrossKinds);
-  path->start.position = Point3(*start);
-  path->end.position = Point3(*end);
+  path->start.position = NavPoint3(*start);
+  path->end.position = NavPoint3(*end);
   path->points.Clear();
   if (tryStraight && TestStraightPath(start, end, end_region, query, start_region, start, nullptr)) {
-    path->points.PushBack(CNavPathPoint{Point3(*start), 0});
-    path->points.PushBack(CNavPathPoint{Point3(*end), 0});
+    path->points.PushBack(CNavPathPoint{NavPoint3(*start), 0});
+    path->points.PushBack(CNavPathPoint{NavPoint3(*end), 0});
     return 2;
   }
   if (graphIndex > 1 || graph == nullptr) return 0;
   CNavPath working;
-  working.start.position = Point3(*start);
-  working.end.position = Point3(*end);
+  working.start.position = NavPoint3(*start);
+  working.end.position = NavPoint3(*end);
   uint16_t first = kNavNoId, last = kNavNoId;
   Vector4 projection_start{}, projection_end{};
   const NavGraphSegment* segment_start = nullptr;
@@ -380,7 +372,7 @@ uint32_t CNavWorld::FindPath(CNavSearchParams* query, const Vector4* start, CNav
     if (route.Count() >= 2) {
       const Vector3 head = CNavGraph::NodePoint(route.Head()->value)->position;
       const Vector3 second = CNavGraph::NodePoint(route.Head()->next->value)->position;
-      if (DotXZ(FlatUnit(head, Point3(projection_end)), FlatUnit(head, second)) >= 0.1f)
+      if (DotXZ(NavFlatUnit(head, NavPoint3(projection_end)), NavFlatUnit(head, second)) >= 0.1f)
         route.RemoveNode(route.Head());
     } else if (segment_start == segment_end && !route.IsEmpty()) {
       route.RemoveNode(route.Head());
@@ -398,17 +390,17 @@ uint32_t CNavWorld::FindPath(CNavSearchParams* query, const Vector4* start, CNav
       const Vector3 q0 = working.points.Head()->value.position;
       if (working.points.Count() >= 2) {
         const Vector3 q1 = working.points.Head()->next->value.position;
-        if (DotXZ(FlatUnit(q0, Point3(projection_start)), FlatUnit(q0, q1)) >= 0.9f)
+        if (DotXZ(NavFlatUnit(q0, NavPoint3(projection_start)), NavFlatUnit(q0, q1)) >= 0.9f)
           working.points.RemoveNode(working.points.Head());
       } else if (segment_start == segment_end) {
         working.points.RemoveNode(working.points.Head());
       }
     }
-    working.points.PushFront(CNavPathPoint{Point3(projection_start), 0});
-    working.points.PushBack(CNavPathPoint{Point3(projection_end), 0});
+    working.points.PushFront(CNavPathPoint{NavPoint3(projection_start), 0});
+    working.points.PushBack(CNavPathPoint{NavPoint3(projection_end), 0});
   }
-  working.points.PushFront(CNavPathPoint{Point3(*start), 0});
-  working.points.PushBack(CNavPathPoint{Point3(*end), 0});
+  working.points.PushFront(CNavPathPoint{NavPoint3(*start), 0});
+  working.points.PushBack(CNavPathPoint{NavPoint3(*end), 0});
   path->extra1.Clear();
   SimplifyPath(path, &working, query, simplify, nullptr);
   CNavPath::Release(&working);
