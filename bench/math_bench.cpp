@@ -5,7 +5,8 @@
 #include "core/math/matrix_ops.h"
 #include "core/math/polygon_tests.h"
 #include "core/math/view_frustum.h"
-#include "render/vorn_camera.h"
+#include "render/render_camera.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ BENCHMARK(BM_MatrixMultiply);
 
 // A box that stays off screen: the cached plane makes it one plane test.
 void BM_BoxFrustumTestCulled(benchmark::State& state) {
-  VornCamera camera;
-  camera.SetProjection(1.4f, 0.75f, 1.0f, 500.0f);
+  CConsoleRenderer renderer;
+  CRenderCamera camera(640, 480, 1.4f, 1.0f, 500.0f, 1.0f);
   OrientedBox box{};
   const Vector3 half{1, 1, 1};
   OrientedBoxFromMatrix(&box, Mat4Identity(), &half);

@@ -33,6 +33,7 @@
 #include "platform/signature/signature_key.h"
 #include "platform/signature/signature_service.h"
 #include "platform/title_image/title_sections.h"
+#include "render/renderer.h"
 
 #ifndef GAME_DEFAULT_DATA_DIR
 #define GAME_DEFAULT_DATA_DIR "data"
@@ -301,6 +302,7 @@ int GameMain(int argc, char** argv) {
   // process dies with the signal's own status.
   InstallFatalExceptionFilter();
   InstallQuitSignals();
+  CRenderer* const renderer_before = GetRenderer();
   const int status = RunProgram(options.frames, options.console_commands);
   UninstallFatalExceptionFilter();
 
@@ -334,6 +336,9 @@ int GameMain(int argc, char** argv) {
   platform::SetControllerDevices(nullptr);
   AutosaveBlock = SaveBlock{};
   SetSaveStore(nullptr);
+  // The renderer that start-up made goes with the device it was made over.
+  if (CRenderer* renderer = GetRenderer(); renderer != nullptr && renderer != renderer_before)
+    renderer->Release();
   platform::SetGraphicsDevice(nullptr);
   platform::SetSignatureService(nullptr);
   platform::SetTitleSections(nullptr);

@@ -24,6 +24,7 @@
 #include "core/locale/language.h"
 #include "core/math/fpu_control.h"
 #include "core/memory/mem_alloc.h"
+#include "core/memory/memory_manager.h"
 #include "core/memory/mem_fatal.h"
 #include "core/messages/init_message_dispatcher.h"
 #include "core/text/crc_string.h"
@@ -73,12 +74,16 @@ void InitEngine() {
   SetMissionLoadFailedHandler(&RaiseMissionLoadFailed);
 
   if (GetRenderer() == nullptr) {
-    auto* renderer = new (MemAlloc(sizeof(CConsoleRenderer))) CConsoleRenderer;
+    // The renderer lives on the runtime heap, which no change of state resets
+    // (the engine heap may exist already when a run starts again).
+    void* block = CMemoryManager::Get().RuntimeAllocator().Alloc(sizeof(CConsoleRenderer), nullptr);
+    auto* renderer = new (block) CConsoleRenderer;
     SetRenderer(renderer);
     const uint32_t targets[3] = {0, 1, 0};
     renderer->CreateRenderTargets(targets);
     ApplyGammaRamp();
-    renderer->SetMainCamera(renderer->CreateCamera(1.0f, 1000.0f, 80.0f * kDegreesToRadians, 1.0f));
+    // The main camera: field of view 80 degrees, near 1.0, far 1000.0, no zoom.
+    renderer->SetMainCamera(renderer->CreateCamera(80.0f * kDegreesToRadians, 1.0f, 1000.0f, 1.0f));
   }
   CRenderer* renderer = GetRenderer();
   renderer->ClearDepthStencil();
@@ -217,6 +222,9 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
     if (running && schedule.HasHeldCommands() && current != nullptr &&
         current->NameHash() == CrcStringConst("Game") && !LevelLoadFailed)
       schedule.RunForLevel();
+  }
+  if (const CRenderer* renderer = GetRenderer()) {
+    LOG_INFO(logcat::kRender, "renderer frame counter: %u presented frames", renderer->FrameCounter());
   }
   return 0;
 }

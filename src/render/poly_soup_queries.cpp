@@ -1,5 +1,8 @@
 #include "render/poly_soup_queries.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/debug/log.h"
 #include "core/math/fpu_control.h"
 #include "core/math/poly_soup.h"
@@ -68,5 +71,50 @@ int32_t BuildPolySoup(PolygonList* list) {
     at += size;
   }
   remap.Release();
+  return polygons;
+}
+
+namespace {
+
+float SquaredLength(const Vector3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+
+Vector3 Unit(const Vector3& v) {
+  const float length = std::sqrt(SquaredLength(v));
+  return length > 0.0f ? Vector3{v.x / length, v.y / length, v.z / length} : Vector3{0.0f, 0.0f, 0.0f};
+}
+
+// True when the corner at `i` of the polygon's corners is a sound start: both
+// edges leaving it long enough and far enough apart in direction.
+bool IsSoundCorner(const PolygonList& list, const uint32_t* corners, int32_t n, int32_t i) {
+  const Vector3& a = list.vertices[static_cast<int32_t>(corners[i])];
+  const Vector3& b = list.vertices[static_cast<int32_t>(corners[(i + 1) % n])];
+  const Vector3& c = list.vertices[static_cast<int32_t>(corners[(i + 2) % n])];
+  const Vector3 e1{b.x - a.x, b.y - a.y, b.z - a.z};
+  const Vector3 e2{c.x - a.x, c.y - a.y, c.z - a.z};
+  if (!(SquaredLength(e1) > 1e-8f) || !(SquaredLength(e2) > 1e-8f)) return false;
+  const Vector3 u = Unit(e1), v = Unit(e2);
+  const Vector3 cross{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+  return SquaredLength(cross) > 0.01f;
+}
+
+}  // namespace
+
+int32_t PolygonListMergeAndOrder(PolygonList* list) {
+  const int32_t polygons = BuildPolySoup(list);
+  if (polygons < 0) return polygons;
+  int32_t at = 0;
+  for (int32_t p = 0; p < polygons; ++p) {
+    const int32_t size = list->sizes[p];
+    const int32_t n = size - 1;
+    const int32_t first = at + 1;
+    at += size;
+    if (n < 1) continue;
+    uint32_t* corners = &list->indices[first];
+    for (int32_t i = 0; i < n; ++i) {
+      if (!IsSoundCorner(*list, corners, n, i)) continue;
+      if (i != 0) std::rotate(corners, corners + i, corners + n);
+      break;
+    }
+  }
   return polygons;
 }

@@ -13,3 +13,12 @@
 // list unchanged, when the sizes run past the index stream or an index names
 // a vertex that does not exist.
 int32_t BuildPolySoup(PolygonList* list);
+
+// Prepares a polygon list's records: merges its vertices (BuildPolySoup),
+// then starts each polygon at its first corner whose two edges, to the next
+// corner and to the one after, are longer than 1e-4 and more than about 5.7
+// degrees apart (the normalised edges' cross product squared above 0.01);
+// a polygon without such a corner keeps its order. The merge compares
+// positions bit for bit, so the processor's precision cannot change it.
+// Returns the polygon count, or -1 (the list unchanged) as BuildPolySoup.
+int32_t PolygonListMergeAndOrder(PolygonList* list);

@@ -16,11 +16,6 @@ std::vector<RecordedPrimitive>& Recorded() {
   return recorded;
 }
 
-Matrix44& WorldMatrix() {
-  static Matrix44 world = *Mat4Identity();
-  return world;
-}
-
 }  // namespace
 
 CMaterial* CMaterial::Make(const MaterialDescription& description) {
@@ -43,10 +38,6 @@ CMaterial* CRenderer::CreateMaterial(const MaterialDescription& description) {
   return CMaterial::Make(description);
 }
 
-void CRenderer::PushMatrixConstants(const Matrix44* matrices, uint32_t count) {
-  if (matrices != nullptr && count > 0) WorldMatrix() = matrices[0];
-}
-
 // The device does not draw materials yet: the draw is kept as given.
 void CRenderer::DrawPrimitive(const CRenderPrimitive& primitive, const CMaterial* material) {
   NoteStandIn("CRenderer::DrawPrimitive");
@@ -55,7 +46,7 @@ void CRenderer::DrawPrimitive(const CRenderPrimitive& primitive, const CMaterial
   RecordedPrimitive entry;
   entry.material_hash = material != nullptr ? material->NameHash() : 0;
   entry.depth_test = material == nullptr || material->DepthTest();
-  entry.world = WorldMatrix();
+  entry.world = draw_world_;
   entry.type = primitive.type;
   entry.vertex_count = primitive.vertex_count;
   entry.stride = primitive.stride;

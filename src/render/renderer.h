@@ -1,77 +1,198 @@
 #pragma once
-// The renderer: one global instance over the graphics device. What exists so
-// far is what start-up and the frame loop need: render targets, the main
-// camera, frame clears, presentation and the lockable frame surface.
+// The renderer: the engine's one drawing service, reached through the global
+// g_Renderer. CRenderer holds what does not depend on the graphics device:
+// the view, projection and combined matrices, the default lights and colours,
+// the frame's 512 light sets and sixteen draw lists, the render-state table
+// and the frame counter. CConsoleRenderer, the only kind ever made, adds the
+// device: its surfaces, the texture registry, the presentation and the
+// frames.
+//
+// A frame runs BeginFrame ... draws ... EndFrame, then Flush when it is shown
+// (present, per-frame resets, frame counter + 1) or ResetFrameHeap when it is
+// not, then the next BeginFrame. The frame counter counts presented frames.
+//
+// The renderer lives on the runtime heap from start-up to the end of the
+// program. What it grows during a state (the draw-list items, the entry pool,
+// the registry's tree) is engine memory and is let go by ReleaseLevel and
+// UnbindTextures before each reset of the engine heap.
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <map>
-#include <vector>
 
+#include "core/math/math_types.h"
 #include "platform/graphics/graphics_device.h"
+#include "render/draw_lists.h"
 #include "render/render_primitive.h"
+#include "render/renderer_view_state.h"
+#include "render/texture_registry.h"
 #include "render/vorn_camera.h"
+#include "render/vorn_unknown.h"
 
 class CShader;
+class CTexture;
+class CRenderSurface;
+class VornObject;
 
-class CRenderer {
+class CRenderer : public VornUnknown {
  public:
-  virtual ~CRenderer();
+  ~CRenderer() override;
 
-  // Creates the device and its render targets, fills the shader tables and
-  // makes the pre-created shaders; `config` points at the words {camera, 1,
-  // lock interval} (start-up passes {0, 1, 0}).
-  virtual void CreateRenderTargets(const uint32_t* config);
-  // Creates the graphics device with the presentation parameters: 640 x 480,
-  // 32-bit ARGB, 24-bit depth with stencil, progressive and widescreen from
-  // the console's video flags, presented every second vertical blank unless
-  // `lock_interval` asks for at once.
-  void CreateDevice(uint32_t lock_interval);
-  // The device viewport over the whole screen, depth 0 to 1.
-  void SetFullViewport();
+  // ---- The table of operations ----------------------------------------------
+  // Base behaviours are those of the abstract renderer: empty, 0, or left to
+  // the device renderer.
+
+  // Unbinds texture stages 0 to 3 and empties the texture registry.
+  virtual void UnbindTextures() {}
+  virtual void BeginFrame() {}
+  virtual void EndFrame() {}
+  // Queues the subset of the node's mesh in its material's draw list.
+  virtual void QueueMeshSubset(VornObject* node, int32_t subset);
+  // Queues the whole node in draw list 6, keyed by its depth.
+  virtual void QueueObject(VornObject* node, uint32_t unused) = 0;
+  // A new renderer camera over the screen: field of view (radians), near and
+  // far distances and zoom. The caller holds its reference. Cameras made
+  // before the end of start-up (while the mode flags are clear) live on the
+  // runtime heap.
+  virtual VornCamera* CreateCamera(float fieldOfView, float nearDistance, float farDistance, float zoom) = 0;
+  // Enters a texture in the registry unless its hash is there (a reference is
+  // taken); the texture of a hash without a reference, or null.
+  virtual void RegisterTexture(uint32_t /*nameHash*/, CTexture* /*texture*/) {}
+  virtual CTexture* LookupTexture(uint32_t /*nameHash*/) { return nullptr; }
+  // The texture of a hash, else the fallback texture, else null (no
+  // reference is taken).
+  virtual CTexture* FindTexture(uint32_t /*nameHash*/) { return nullptr; }
+  // Removes the entry of the hash when it holds this texture (its owner lets
+  // it go).
+  virtual void UnregisterTexture(uint32_t /*nameHash*/, const CTexture* /*texture*/) {}
+  // A texture with pixel memory of its own (`size` bytes, cleared), which the
+  // front end's screen layout makes (the previews copy images into it),
+  // registered under its name in place of one there; kept until
+  // UnbindTextures. Null without a registry.
+  virtual uint8_t* CreateMemoryTexture(uint32_t /*nameHash*/, uint32_t /*size*/) { return nullptr; }
+  // The pixel memory of such a texture; false for any other name.
+  virtual bool FindTextureMemory(uint32_t /*nameHash*/, uint8_t** /*pixels*/, uint32_t* /*size*/) { return false; }
+  // Store the matrix, recompute view x projection (kept transposed) and mark
+  // the camera constants.
+  virtual void SetProjectionMatrix(const Matrix44& projection) = 0;
+  virtual void SetViewMatrix(const Matrix44& view) = 0;
+  // Splits a flag word into its bits 16, 8, 4 and 2 and their union.
+  virtual void SetRenderFlags(uint32_t /*flags*/) {}
+  virtual void SetLightDirection(const float direction[3]);
+  // The per-frame reset of the vertex heap and the geometry-buffer pool.
+  virtual void ResetFrameHeap() {}
+  // Makes a surface pair current: a null target keeps the current one; the
+  // depth surface becomes current even when null. One object as both uses
+  // its view 1 as colour and view 0 as depth.
+  virtual void SetRenderTarget(CRenderSurface* target, CRenderSurface* depth) = 0;
+  // Presents the frame and resets the per-frame state.
+  virtual void Flush() = 0;
+  // Clear the whole target: depth 1.0 and stencil 0 (flags 3); the four
+  // colour channels (flags 0xF0) to a colour.
+  virtual void ClearDepthStencil() = 0;
+  virtual void ClearColor(uint32_t argb) = 0;
+  virtual void NextFrame() { ++frame_counter_; }
+  // Drops the cached objects and empties the draw lists and the entry pool.
+  virtual void ReleaseLevel();
+  // Stores the camera as the current camera.
+  virtual bool SetCamera(VornCamera* camera) {
+    current_camera_ = camera;
+    return true;
+  }
+
+  // ---- Frame ------------------------------------------------------------------
+
+  // Two clears that nothing calls: colour, depth and stencil at once (flags
+  // 0xF3, depth 1.0), and the stencil alone (flags 2).
+  void ClearAll(uint32_t argb, uint32_t stencil);
+  void ClearStencil(uint32_t stencil);
+  void PresentFrame() { Flush(); }
+  void DropFrame() { ResetFrameHeap(); }
+  // Hands the device's pending work to it.
+  void KickDevice();
+  uint32_t FrameCounter() const { return frame_counter_; }
+
+  // ---- Light sets and draw lists -----------------------------------------
+
+  // Makes the next light set from four light pointers; callers read its
+  // index from LightSetIndex. The call that reaches 512 wraps the index to 0
+  // and makes no set.
+  void AddLightSet(const LightRecord* const lights[4]);
+  // Index 2, no current set, then the default rig as the next set (3).
+  void ResetLightSets();
+  // Makes a set current (marking the light constants) when it is not.
+  void SelectLightSet(uint16_t set);
+  uint16_t LightSetIndex() const { return light_set_index_; }
+  uint16_t CurrentLightSet() const { return current_light_set_; }
+  const LightSet& GetLightSet(int i) const { return light_sets_[i & (kLightSetCount - 1)]; }
+  LightSet& GetLightSet(int i) { return light_sets_[i & (kLightSetCount - 1)]; }
+  const LightRecord& DefaultLight(int i) const { return default_lights_[i & 3]; }
+  const DrawList& GetDrawList(int i) const { return draw_lists_[i & (kDrawListCount - 1)]; }
+  const DrawEntryPool& EntryPool() const { return entry_pool_; }
+  // The entry behind a list item.
+  const DrawEntry* ListEntry(int list, int item) const;
+  // The depth key of a world point: nearer points get larger keys.
+  uint32_t DistanceKey(const Vector4& point) const;
+  // Stages `count` matrices as object constants (three registers each).
+  void PushMatrixConstants(const Matrix44* matrices, int count);
+
+  // ---- Colours and lights --------------------------------------------------
 
   // The ambient colour (red, green, blue, alpha); every new shader takes it
   // into its pixel constant 0.
   static constexpr float kDefaultAmbientColour[4] = {0.2f, 0.2f, 0.2f, 1.0f};
   const float* AmbientColour() const { return ambient_colour_; }
-  // Stores the colour and loads it, packed, into pixel constant 0 of every
-  // shader.
+  // Stores the colour, marks it for upload and loads it, packed, into pixel
+  // constant 0 of every shader.
   void SetAmbientColour(const float colour[4]);
-  // Stores the sun's colour and direction and loads them into pixel
-  // constants 2 (the colour) and 3 (the direction as 0x00XXYYZZ, each byte
-  // 127.5 - 127.5 x the component) of every shader.
+  // Stores the sun's colour (also light set 1's) and direction and loads them
+  // into pixel constants 2 (the colour) and 3 (the direction as 0x00XXYYZZ,
+  // each byte 127.5 - 127.5 x the component) of every shader.
   void SetSunLight(const float colour[4], const float direction[3]);
   const float* SunColour() const { return sun_colour_; }
   const float* SunDirection() const { return sun_direction_; }
+  const float* LightDirection() const { return light_direction_; }
+  const float* FillColour() const { return fill_colour_; }
+  const float* FillDirection() const { return fill_direction_; }
+  // The tint (red, green, blue, alpha): an alpha below 255 draws faded, and
+  // the render walk then queues whole nodes. EndFrame resets it to white.
+  uint32_t TintColour() const { return tint_; }
+  uint8_t TintAlpha() const { return static_cast<uint8_t>(tint_ >> 24); }
+  void SetTintColour(uint32_t argb) { tint_ = argb; }
+  uint32_t SecondaryColour() const { return secondary_colour_; }
+  float EntryDistance() const { return entry_distance_; }
+  float DepthScale() const { return depth_scale_; }
+  uint32_t DirtyFlags() const { return dirty_flags_; }
+  uint32_t MatrixDirtyFlags() const { return matrix_dirty_; }
+  uint32_t RenderFlagWord(int i) const { return i >= 0 && i < 5 ? render_flags_[i] : 0; }
+
+  // ---- Shaders -----------------------------------------------------------------
+
   // Shaders looked up when the render targets are made: the passes' four of
   // type 4 (0x40000004, 0x40000000, 0x40000007, 0x40000003) and three more
   // (0x04004000, 0x04004004, 0x00002004).
   CShader* PassShader(int i) const { return i >= 0 && i < 4 ? pass_shaders_[i] : nullptr; }
   CShader* SetUpShader(int i) const { return i >= 0 && i < 3 ? set_up_shaders_[i] : nullptr; }
-  // Creates a camera; the caller keeps it (start-up keeps it as the main camera).
-  VornCamera* CreateCamera(float near_plane, float far_plane, float field_of_view, float aspect);
-  void SetMainCamera(VornCamera* camera) { main_camera_ = camera; }
-  VornCamera* MainCamera() const { return main_camera_; }
+
+  // ---- Cameras -------------------------------------------------------------
+
+  // The camera the frame is drawn from (start-up keeps the main camera
+  // here); the renderer holds its reference.
+  void SetMainCamera(VornCamera* camera);
+  VornCamera* MainCamera() const { return render_camera_; }
+  VornCamera* RenderCamera() const { return render_camera_; }
+  VornCamera* CurrentCamera() const { return current_camera_; }
+  // Width over height of the display: 16/9 when the console is set to
+  // widescreen, else 4/3; the video mode is read at the first call only.
+  float DisplayAspectRatio();
+  static float AspectRatioOf(const platform::VideoMode& mode);
+
+  // ---- Render states ------------------------------------------------------------
 
   static constexpr int kStateCount = 256;
   // Render state 54: colour write enable.
   static constexpr uint32_t kStateColorWriteEnable = 54;
   // Presentation every second vertical blank, at once when late.
   static constexpr uint32_t kDisplayIntervalTwoImmediate = 0x80000002u;
-
-  void BeginFrame();
-  void EndFrame();
-  void ClearDepthStencil();
-  void ClearColor(uint32_t argb);
-  // Shows the finished frame and starts the next pass.
-  void Flush();
-  void PresentFrame() { Flush(); }
-  // Throws the finished frame away (it is not shown) and resets the frame's
-  // transient memory.
-  void ResetFrameHeap();
-  void DropFrame() { ResetFrameHeap(); }
-  // Hands the pending device work to the device.
-  void KickDevice();
 
   // Render states. A locked state keeps its locked value: SetStateValue
   // leaves it alone until UnlockState.
@@ -88,13 +209,22 @@ class CRenderer {
   // Copies `source` into `target` at `alpha` opacity.
   void CopySurface(Surface source, Surface target, float alpha, uint32_t alt_state);
 
+  // ---- Matrices -----------------------------------------------------------------
+
   // View and projection matrices (row-vector form, translation in row 3).
   using Matrix = std::array<float, 16>;
   static Matrix Identity();
-  const Matrix& ViewMatrix() const { return view_; }
-  const Matrix& ProjectionMatrix() const { return projection_; }
-  void SetViewMatrix(const Matrix& m) { view_ = m; }
-  void SetProjectionMatrix(const Matrix& m) { projection_ = m; }
+  Matrix ViewMatrix() const;
+  Matrix ProjectionMatrix() const;
+  void SetViewMatrix(const Matrix& m);
+  void SetProjectionMatrix(const Matrix& m);
+  const Matrix44& ViewMatrix44() const { return view_state_.viewMatrix; }
+  const Matrix44& ProjectionMatrix44() const { return view_state_.projectionMatrix; }
+  // view x projection, transposed.
+  const Matrix44& CombinedMatrix() const { return view_state_.combinedMatrix; }
+  RendererViewState& ViewState() { return view_state_; }
+
+  // ---- Display ---------------------------------------------------------------
 
   // The display setting (presentation interval) and its application.
   uint32_t DisplaySetting() const { return display_setting_; }
@@ -109,18 +239,6 @@ class CRenderer {
   void SetFallbackTexture(uint32_t name_hash) { fallback_texture_ = name_hash; }
   uint32_t FallbackTexture() const { return fallback_texture_; }
 
-  // The texture registry: textures by name hash. A texture is whatever
-  // record its owner keeps (the level package's texture headers); the
-  // registry only refers to it.
-  // Enters the texture unless the hash is present already (the first stays).
-  void RegisterTexture(uint32_t name_hash, const void* texture);
-  // Removes the entry when it holds this texture (the owner releases it).
-  void UnregisterTexture(uint32_t name_hash, const void* texture);
-  // The registered texture, or null.
-  const void* LookupTexture(uint32_t name_hash) const;
-  // The registered texture, else the fallback texture's, else null.
-  const void* FindTexture(uint32_t name_hash) const;
-  size_t RegisteredTextureCount() const { return textures_.size(); }
   // A set of up to four textures, interned: the same textures give the same
   // set until ReleaseLevelTextureSets.
   static constexpr int kTextureSetSize = 4;
@@ -129,13 +247,6 @@ class CRenderer {
     int32_t count = 0;
   };
   const TextureSet* FindTextureSet(const void* const* textures, int32_t count);
-
-  // Textures with pixel memory of their own, which the front end's screen
-  // layout makes (the previews copy images into them): registered under
-  // their name, kept until UnbindTextures.
-  uint8_t* CreateMemoryTexture(uint32_t name_hash, uint32_t size);
-  // The pixel memory of such a texture; false for any other name.
-  bool FindTextureMemory(uint32_t name_hash, uint8_t** pixels, uint32_t* size);
   // Waits until the graphics chip is idle; flushes the processor's caches so
   // that the chip sees what was written into texture memory.
   void BlockUntilIdle();
@@ -151,10 +262,10 @@ class CRenderer {
   void ReleaseTextureTable();
   void ReleaseLevelTextureSets();
   void ReleaseNamedSurfaces();
-  void ReleaseLevel();
-  void UnbindTextures();
   void ReleaseRenderItems();
   void ReleaseLevelStateCaches();
+  // Rewinds the frame's pool of render items.
+  void ResetRenderItemPool();
 
   // The three mode flags that texture-stage binding, render-state code and
   // geometry buffers test; clear until start-up sets them.
@@ -170,29 +281,77 @@ class CRenderer {
   platform::LockedSurface LockFrameSurface(uint32_t flags);
   void UnlockFrameSurface();
 
-  // Materials by description (one reference for the caller), the world
-  // matrix of the next draws and the draw of a primitive with a material
-  // (render_primitive.h).
+  // Materials by description (one reference for the caller) and the draw of
+  // a primitive with a material under the first matrix last pushed by
+  // PushMatrixConstants (render_primitive.h).
   CMaterial* CreateMaterial(const MaterialDescription& description);
-  void PushMatrixConstants(const Matrix44* matrices, uint32_t count);
   void DrawPrimitive(const CRenderPrimitive& primitive, const CMaterial* material);
 
   uint32_t BackBufferWidth() const { return platform::kDisplayWidth; }
   uint32_t BackBufferHeight() const { return platform::kDisplayHeight; }
-  bool RenderTargetsCreated() const { return targets_created_; }
+  // The screen size: that of the current render target (0 x 0 without a
+  // device).
+  uint32_t ScreenWidth() const { return screen_width_; }
+  uint32_t ScreenHeight() const { return screen_height_; }
+
+  // Render-item pool cursor (the frame's render items are not built yet).
+  uint32_t RenderItemCursor() const { return render_item_cursor_; }
 
  protected:
-  CRenderer() = default;
+  // Builds the device-independent part and makes the renderer g_Renderer.
+  CRenderer();
 
- private:
-  VornCamera* main_camera_ = nullptr;
-  bool targets_created_ = false;
+  // The light constants, the dirty words and the per-frame state the device
+  // renderer works on.
+  void ResetEntryState() { entry_distance_ = kLargestFloat; }
+  void EmptyDrawLists();
+  void RecomputeCombinedMatrix();
+  // Loads the staged object constants' count, render flags and such.
+  static constexpr float kLargestFloat = 3.4028235e38f;
+
+  RendererViewState view_state_;
+  VornCamera* render_camera_ = nullptr;
+  VornCamera* current_camera_ = nullptr;
+  uint32_t frame_counter_ = 0;
+  uint32_t screen_width_ = 0;
+  uint32_t screen_height_ = 0;
+  float depth_scale_ = 16777215.0f;
   float ambient_colour_[4] = {0.2f, 0.2f, 0.2f, 1.0f};
   float sun_colour_[4] = {0.6f, 0.5f, 0.2f, 1.0f};
   float sun_direction_[3] = {0.707f, -0.707f, 0.0f};
+  float light_direction_[3] = {0.707f, -0.707f, 0.0f};
+  float fill_colour_[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+  float fill_direction_[3] = {-0.707f, -0.707f, 0.0f};
+  uint32_t tint_ = 0xFFFFFFFFu;
+  uint32_t secondary_colour_ = 0;
+  float entry_distance_ = kLargestFloat;
+  uint32_t forced_list_ = 0;
+  uint8_t force_list_ = 0;
+  float uploaded_sun_[4] = {0, 0, 0, 0};
+  uint32_t dirty_flags_ = 0;
+  uint32_t matrix_dirty_ = 0;
+  uint32_t render_flags_[5] = {0, 0, 0, 0, 0};
+  LightRecord default_lights_[4] = {};
+  const LightRecord* default_rig_[4] = {};
+  LightSet light_sets_[kLightSetCount];
+  uint16_t light_set_index_ = 0;
+  uint16_t current_light_set_ = 0;
+  uint32_t render_mode_ = 0;
+  DrawList draw_lists_[kDrawListCount];
+  DrawEntryPool entry_pool_;
+  float plane_value_ = 1.0f;
+  // Object constants staged for the next draw: 3 registers a matrix.
+  float staged_constants_[96][4] = {};
+  int32_t staged_count_ = 0;
+  // The first matrix of the last push: the world matrix of primitive draws.
+  Matrix44 draw_world_ = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  const VornObject* last_node_drawn_ = nullptr;
+  uint32_t render_item_cursor_ = 0;
+  // The cached object that ReleaseLevel drops (the screen-quad material).
+  VornUnknown* cached_object_ = nullptr;
+
   CShader* pass_shaders_[4] = {};
   CShader* set_up_shaders_[3] = {};
-  bool in_frame_ = false;
   bool movie_mode_ = false;
   uint32_t display_setting_ = 0;
   uint32_t mode_flags_ = 0;
@@ -200,21 +359,119 @@ class CRenderer {
   uint32_t fallback_texture_ = 0;
   uint32_t states_[kStateCount] = {};
   bool locked_[kStateCount] = {};
-  Matrix view_ = Identity();
-  Matrix projection_ = Identity();
-  std::map<uint32_t, const void*> textures_;
+  bool aspect_read_ = false;
+  float aspect_ratio_ = 1.3333334f;
   std::deque<TextureSet> texture_sets_;
-  std::map<uint32_t, std::vector<uint8_t>> memory_textures_;
   uint32_t converted_materials_ = 0;
+
+ private:
+  // The renderer that was g_Renderer when this one was made; it is put back
+  // when this one goes while it is still current.
+  CRenderer* previous_renderer_ = nullptr;
 };
 
 // The console device's renderer.
 class CConsoleRenderer final : public CRenderer {
  public:
+  // Video-mode flags: antialiasing wanted; a change of mode pending (applied
+  // at the next BeginFrame).
+  static constexpr uint32_t kVideoAntialias = 0x1;
+  static constexpr uint32_t kVideoChangePending = 0x2;
+
   CConsoleRenderer() = default;
+  // Shuts the device part down.
+  ~CConsoleRenderer() override;
+
+  using CRenderer::SetProjectionMatrix;
+  using CRenderer::SetViewMatrix;
+
+  void UnbindTextures() override;
+  void BeginFrame() override;
+  void EndFrame() override;
+  void QueueObject(VornObject* node, uint32_t unused) override;
+  VornCamera* CreateCamera(float fieldOfView, float nearDistance, float farDistance, float zoom) override;
+  void RegisterTexture(uint32_t nameHash, CTexture* texture) override;
+  CTexture* LookupTexture(uint32_t nameHash) override;
+  CTexture* FindTexture(uint32_t nameHash) override;
+  void UnregisterTexture(uint32_t nameHash, const CTexture* texture) override;
+  uint8_t* CreateMemoryTexture(uint32_t nameHash, uint32_t size) override;
+  bool FindTextureMemory(uint32_t nameHash, uint8_t** pixels, uint32_t* size) override;
+  uint32_t RegisteredTextureCount() const { return registry_.Count(); }
+  void SetProjectionMatrix(const Matrix44& projection) override;
+  void SetViewMatrix(const Matrix44& view) override;
+  void SetRenderFlags(uint32_t flags) override;
+  void ResetFrameHeap() override;
+  void SetRenderTarget(CRenderSurface* target, CRenderSurface* depth) override;
+  void Flush() override;
+  void ClearDepthStencil() override;
+  void ClearColor(uint32_t argb) override;
+  void ReleaseLevel() override;
+
+  // Creates the device and its render targets, fills the shader tables and
+  // makes the pre-created shaders; `config` points at the words {camera, 1,
+  // lock interval} (start-up passes {0, 1, 0}).
+  void CreateRenderTargets(const uint32_t* config);
+  bool RenderTargetsCreated() const { return targets_created_; }
+  // Creates the graphics device with the presentation parameters: 640 x 480,
+  // 32-bit ARGB, 24-bit depth with stencil, multisampling when antialiasing
+  // is wanted, progressive and widescreen from the console's video flags,
+  // presented every second vertical blank unless `lock_interval` asks for at
+  // once; takes a reference on each of the device's frame buffers.
+  void CreateDevice(uint32_t lock_interval);
+  // The device viewport over the whole screen, depth 0 to 1.
+  void SetFullViewport();
+  // Resets the device with the pending video mode: the frame buffers' old
+  // references are dropped and new ones taken.
+  void ApplyVideoMode();
+  // Releases the surfaces and frame buffers and forgets the device.
+  void ShutdownDevice();
+  // The screen constants (load slots 188 to 190) for the current target.
+  void UpdateScreenConstants();
+
+  uint32_t VideoModeFlags() const { return video_flags_; }
+  void SetVideoModeFlags(uint32_t flags) { video_flags_ = flags; }
+  const platform::PresentParams& PresentParams() const { return present_params_; }
+  CTextureRegistry& TextureRegistry() { return registry_; }
+  CRenderSurface* BackBuffer() const { return back_buffer_; }
+  CRenderSurface* FrontBuffer() const { return front_buffer_; }
+  CRenderSurface* DepthBuffer() const { return depth_buffer_; }
+  CRenderSurface* CurrentTarget() const { return current_target_; }
+  CRenderSurface* CurrentDepth() const { return current_depth_; }
+  platform::ResourceHandle FrameSurface(int i) const {
+    return i >= 0 && i < 3 ? frame_surfaces_[i] : platform::ResourceHandle{};
+  }
+  bool FixedFunction() const { return fixed_function_ != 0; }
+  float PixelOffset() const { return pixel_offset_; }
+
+ private:
+  // Takes a reference on the device's back, front and depth buffers (the
+  // depth buffer only when the device has one), dropping those held.
+  void TakeFrameSurfaces();
+  void ReleaseFrameSurfaces();
+  // Wraps the frame buffers as the back, front and depth surfaces and makes
+  // the back buffer and depth buffer current.
+  void WrapFrameSurfaces();
+
+  platform::IGraphicsDevice* device_ = nullptr;
+  platform::PresentParams present_params_;
+  uint32_t video_flags_ = 0;
+  uint8_t fixed_function_ = 0;
+  bool targets_created_ = false;
+  float pixel_offset_ = 0.53125f;
+  platform::ResourceHandle frame_surfaces_[3];
+  CRenderSurface* back_buffer_ = nullptr;
+  CRenderSurface* front_buffer_ = nullptr;
+  CRenderSurface* depth_buffer_ = nullptr;
+  CRenderSurface* current_target_ = nullptr;
+  CRenderSurface* current_depth_ = nullptr;
+  CTextureRegistry registry_;
+  // Per-frame draw statistics, cleared by each Flush.
+  uint32_t frame_statistics_[11] = {};
 };
 
-// The global renderer; null until start-up creates it.
+// The global renderer: set by each renderer's construction; the one start-up
+// makes lives to the end of the program.
+extern CRenderer* g_Renderer;
 CRenderer* GetRenderer();
 // Installs `renderer` (not owned) and returns the previous one.
 CRenderer* SetRenderer(CRenderer* renderer);

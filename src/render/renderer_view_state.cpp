@@ -1,8 +1,10 @@
 #include "render/renderer_view_state.h"
 
 #include "core/math/matrix_ops.h"
+#include "render/renderer.h"
 
 RendererViewState& CurrentRendererView() {
-  static RendererViewState state{*Mat4Identity()};
+  if (CRenderer* renderer = GetRenderer()) return renderer->ViewState();
+  static RendererViewState state{*Mat4Identity(), *Mat4Identity(), *Mat4Identity()};
   return state;
 }

@@ -1,32 +1,29 @@
 #include "render/scene_node.h"
 
-#include <cstring>
+#include <vector>
 
-#include "core/memory/mem_alloc.h"
+#include "core/debug/log.h"
 
 namespace {
 
-int32_t g_liveObjects = 0;
+// Sibling chains whose references destroyed nodes still have to drop. A
+// destroyed node queues its child chain on top of its sibling chain, and the
+// outermost destruction takes the chains last in, first out: the order in
+// which nested destructions would drop them, without one level of nesting
+// per deleted sibling.
+struct ChainWork {
+  std::vector<VornBaseNode*> chains;
+  bool draining = false;
+};
 
-constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-// out = a x b, row vectors: a applies first.
-void Multiply(const float* a, const float* b, float* out) {
-  float r[16];
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      float sum = a[i * 4] * b[j];
-      sum = sum + a[i * 4 + 1] * b[4 + j];
-      sum = sum + a[i * 4 + 2] * b[8 + j];
-      sum = sum + a[i * 4 + 3] * b[12 + j];
-      r[i * 4 + j] = sum;
-    }
-  }
-  std::memcpy(out, r, sizeof r);
+ChainWork& Work() {
+  static ChainWork work;
+  return work;
 }
 
 // Drops the references a chain of siblings holds, starting at `node`: a node
-// that dies takes the rest of the chain with it (its own destructor walks on).
+// that dies ends this chain (its own destruction queues the rest); a node
+// that survives becomes a detached root.
 void ReleaseChain(VornBaseNode* node) {
   while (node) {
     VornBaseNode* next = node->NextSibling();
@@ -43,29 +40,32 @@ void ReleaseChain(VornBaseNode* node) {
 
 }  // namespace
 
-void* VornUnknown::operator new(size_t size) { return MemAlloc(size); }
-void VornUnknown::operator delete(void* block) { MemFree(block); }
-
-int32_t VornUnknown::Release() {
-  const int32_t left = --refs_;
-  if (left <= 0 && !inImage_) {
-    delete this;
-    return 0;
-  }
-  return left;
-}
-
 VornBaseNode::~VornBaseNode() {
   VornBaseNode* child = firstChild_;
   VornBaseNode* next = nextSibling_;
   firstChild_ = nullptr;
   nextSibling_ = nullptr;
-  ReleaseChain(child);
-  ReleaseChain(next);
+  if (!child && !next) return;
+  ChainWork& work = Work();
+  if (next) work.chains.push_back(next);
+  if (child) work.chains.push_back(child);
+  if (work.draining) return;
+  work.draining = true;
+  while (!work.chains.empty()) {
+    VornBaseNode* chain = work.chains.back();
+    work.chains.pop_back();
+    ReleaseChain(chain);
+  }
+  work.draining = false;
 }
 
 void VornBaseNode::AttachTo(VornBaseNode* parent) {
   if (!parent) return;
+  if (parent_) {
+    LOG_ERROR(logcat::kRender, "node 0x%08X already has a parent (0x%08X); attach to 0x%08X refused",
+              NameHash(), parent_->NameHash(), parent->NameHash());
+    return;
+  }
   parent_ = parent;
   if (!parent->firstChild_) {
     parent->firstChild_ = this;
@@ -98,104 +98,96 @@ void VornBaseNode::Detach() {
 void VornBaseNode::BindChildren(VornBaseNode* twin) {
   VornBaseNode* partner = twin ? twin->firstChild_ : nullptr;
   for (VornBaseNode* child = firstChild_; child; child = child->nextSibling_) {
-    child->BindChildren(partner);
+    child->Bind(partner);
     if (partner) partner = partner->nextSibling_;
   }
+}
+
+void VornBaseNode::CloneChildrenOf(const VornBaseNode& source) {
+  for (VornBaseNode* child = source.firstChild_; child; child = child->nextSibling_) {
+    auto* copy = static_cast<VornBaseNode*>(child->Clone());
+    if (!copy) continue;
+    copy->AttachTo(this);
+    copy->Release();
+  }
+}
+
+void VornBaseNode::ReplaceWith(VornBaseNode* other) {
+  if (!other || other == this || other->parent_) {
+    LOG_ERROR(logcat::kRender, "node 0x%08X cannot take the place of node 0x%08X",
+              other ? other->NameHash() : 0, NameHash());
+    return;
+  }
+  while (VornBaseNode* child = firstChild_) {
+    child->AddRef();
+    child->Detach();
+    child->AttachTo(other);
+    child->Release();
+  }
+  if (VornBaseNode* parent = parent_) {
+    other->nextSibling_ = nextSibling_;
+    nextSibling_ = nullptr;
+    other->AttachTo(parent);
+    Detach();
+  }
+}
+
+VornBaseNode* VornBaseNode::FindChildByNameHash(uint32_t hash) const {
+  if (hash == 0) return nullptr;
+  for (VornBaseNode* child = firstChild_; child; child = child->nextSibling_) {
+    if (child->NameHash() == hash) return child;
+  }
+  return nullptr;
+}
+
+VornBaseNode* VornBaseNode::FindByNameHash(uint32_t hash) const {
+  if (hash == 0) return nullptr;
+  for (VornBaseNode* n = const_cast<VornBaseNode*>(this)->DeepestFirstDescendant(); n;
+       n = n->PostOrderSuccessor()) {
+    if (n->NameHash() == hash) return n;
+  }
+  return nullptr;
+}
+
+void VornBaseNode::CollectByType(uint32_t hash, VornBaseNode** out, int32_t capacity, int32_t* count) {
+  VornBaseNode* n = this;
+  while (n) {
+    if (out && *count < capacity) out[*count] = n->IsType(hash) ? n : nullptr;
+    ++*count;
+    if (n->firstChild_) {
+      n = n->firstChild_;
+      continue;
+    }
+    while (n && n != this && !n->nextSibling_) n = n->parent_;
+    n = !n || n == this ? nullptr : n->nextSibling_;
+  }
+}
+
+VornBaseNode* VornBaseNode::LastSibling() {
+  VornBaseNode* n = this;
+  while (n->nextSibling_) n = n->nextSibling_;
+  return n;
+}
+
+VornBaseNode* VornBaseNode::DeepestFirstDescendant() {
+  VornBaseNode* n = this;
+  while (n->firstChild_) n = n->firstChild_;
+  return n;
+}
+
+VornBaseNode* VornBaseNode::TopmostAncestor() {
+  VornBaseNode* n = this;
+  while (n->parent_) n = n->parent_;
+  return n;
+}
+
+VornBaseNode* VornBaseNode::PostOrderSuccessor() const {
+  if (nextSibling_) return nextSibling_->DeepestFirstDescendant();
+  return parent_;
 }
 
 void VornBaseNode::SetStoredLinks(VornBaseNode* parent, VornBaseNode* firstChild, VornBaseNode* nextSibling) {
   parent_ = parent;
   firstChild_ = firstChild;
   nextSibling_ = nextSibling;
-}
-
-VornObject::VornObject() : VornObject(0u) {}
-
-VornObject::VornObject(uint32_t nameHash) {
-  SetNameHash(nameHash);
-  std::memcpy(local, kIdentity, sizeof local);
-  std::memcpy(world, kIdentity, sizeof world);
-  contextWord = DefaultContextWord();
-  ++g_liveObjects;
-}
-
-VornObject::VornObject(const VornObject& other) : VornBaseNode(other) {
-  std::memcpy(local, other.local, sizeof local);
-  std::memcpy(world, other.world, sizeof world);
-  std::memcpy(halfExtents, other.halfExtents, sizeof halfExtents);
-  radius = other.radius;
-  std::memcpy(centre, other.centre, sizeof centre);
-  userWord = other.userWord;
-  renderMask = other.renderMask;
-  flags = other.flags & ~(0x1u | 0x8u);
-  packedWord = other.packedWord;
-  contextWord = other.contextWord;
-  SetRenderable(other.renderable_);
-  ++g_liveObjects;
-  if (CloneChildren()) {
-    for (VornBaseNode* child = other.FirstChild(); child; child = child->NextSibling()) {
-      auto* copy = static_cast<VornBaseNode*>(child->Clone());
-      if (!copy) continue;
-      copy->AttachTo(this);
-      copy->Release();
-    }
-  }
-}
-
-VornObject::~VornObject() {
-  SetRenderable(nullptr);
-  --g_liveObjects;
-}
-
-void VornObject::BindChildren(VornBaseNode* twin) {
-  boundTwin = twin;
-  VornBaseNode::BindChildren(twin);
-}
-
-void VornObject::SetRenderable(VornUnknown* renderable) {
-  if (renderable) renderable->AddRef();
-  if (renderable_) renderable_->Release();
-  renderable_ = renderable;
-}
-
-void VornObject::UpdateWorldMatrix(bool recurse) {
-  auto* parent = Parent() && Parent()->IsType(kTypeVornObject) ? static_cast<VornObject*>(Parent()) : nullptr;
-  if (parent) {
-    Multiply(local, parent->world, world);
-  } else {
-    std::memcpy(world, local, sizeof world);
-  }
-  if (!recurse) return;
-  for (VornBaseNode* child = FirstChild(); child; child = child->NextSibling()) {
-    if (!child->IsType(kTypeVornObject)) continue;
-    auto* node = static_cast<VornObject*>(child);
-    if (!(node->flags & kFlagHidden)) node->UpdateWorldMatrix(true);
-  }
-}
-
-void VornObject::SetFlagsRecursive(uint32_t clearMask, uint32_t setBits) {
-  flags = (flags & ~clearMask) | setBits;
-  for (VornBaseNode* child = FirstChild(); child; child = child->NextSibling()) {
-    if (child->IsType(kTypeVornObject)) static_cast<VornObject*>(child)->SetFlagsRecursive(clearMask, setBits);
-  }
-}
-
-void VornObject::HandDownContext(uint32_t value) {
-  contextWord = value;
-  const uint32_t handed = renderable_ && renderable_->IsType(kTypeVornSkinMesh) ? 0 : value;
-  for (VornBaseNode* child = FirstChild(); child; child = child->NextSibling()) {
-    if (child->IsType(kTypeVornObject)) static_cast<VornObject*>(child)->HandDownContext(handed);
-  }
-}
-
-int32_t VornObject::LiveCount() { return g_liveObjects; }
-
-bool& VornObject::CloneChildren() {
-  static bool cloneChildren = true;
-  return cloneChildren;
-}
-
-uint32_t& VornObject::DefaultContextWord() {
-  static uint32_t word = 0;
-  return word;
 }

@@ -10,12 +10,14 @@
 #include "app/legal_screen.h"
 #include "core/debug/console.h"
 #include "core/files/disk_error.h"
+#include "core/memory/mem_alloc.h"
 #include "core/memory/memory_manager.h"
 #include "platform/clock/clock.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
+#include "render/renderer.h"
 #include "render/tga_writer.h"
 #include "shell/shell_state.h"
 #include "platform/fs/temp_drive_fixture.h"
@@ -61,9 +63,17 @@ class ProgramStartTest : public TempDriveTest {
     platform::SetConsoleSettings(&settings_);
     platform::SetGraphicsDevice(&device_);
     SetLegalScreenTimeStamp(0);
+    // Start-up makes a renderer of its own over this test's device; it goes
+    // with the test.
+    previous_renderer_ = SetRenderer(nullptr);
   }
   void TearDown() override {
     CAppStateManager::Get().ResetForTest();
+    if (CRenderer* made = GetRenderer()) {
+      made->~CRenderer();
+      MemFree(made);
+    }
+    SetRenderer(previous_renderer_);
     // Start-up created the engine heap; later tests expect the runtime phase.
     if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().DestroyHeap();
     // Start-up installed the halting disk-error screen; other tests expect none.
@@ -86,6 +96,7 @@ class ProgramStartTest : public TempDriveTest {
   platform::FixedConsoleSettings settings_;
   platform::HeadlessGraphicsDevice device_;
   platform::FixedLaunchData launch_;
+  CRenderer* previous_renderer_ = nullptr;
 };
 
 TEST_F(ProgramStartTest, CommandLineFromTheLaunchDataIsCutTo63Characters) {

@@ -56,9 +56,12 @@ constexpr uint32_t kWorldChildDrawn = 0x200;
 constexpr uint32_t kSpawnNodeFlag = 0x4000;
 constexpr uint32_t kPortalNodeFlag = 0x2000;
 constexpr uint32_t kSkippedChildType = 0x31BB6FAFu;
-// The first view parameter of the main camera at level start (the float
-// whose bits are 0x3CDFF258).
+// The main camera's near distance at level start (the float whose bits are
+// 0x3CDFF258); its far distance, field of view and zoom follow.
 constexpr uint32_t kCameraFirstParamBits = 0x3CDFF258u;
+constexpr float kCameraFarDistance = 500.0f;
+constexpr float kCameraFieldOfView = 1.0f;
+constexpr float kCameraZoom = 1.0f;
 constexpr float kAmbientWindStrength = 15.0f;
 constexpr float kTwoColourLastValue = -1.0f;
 constexpr size_t kPlacedObjectBytes = 44;
@@ -82,11 +85,11 @@ void SetUpMainCamera() {
   CRenderer* renderer = GetRenderer();
   VornCamera* camera = renderer != nullptr ? renderer->MainCamera() : nullptr;
   if (camera == nullptr) return;
-  camera->view_params[0] = FloatFromBits(kCameraFirstParamBits);
-  camera->view_params[1] = 500.0f;
-  camera->view_params[2] = 1.0f;
-  camera->view_params[3] = 1.0f;
-  camera->SetViewportFromCentre();
+  // The four projection values in the level start's order (near, far, field
+  // of view, zoom); setting them sets the viewport to the camera's centre
+  // -+ its half size, which rebuilds the projection.
+  camera->SetProjection(kCameraFieldOfView, FloatFromBits(kCameraFirstParamBits), kCameraFarDistance,
+                        kCameraZoom);
   camera->UpdateView();
 }
 

@@ -16,6 +16,7 @@
 #include "physics/physics_manager.h"
 #include "platform/graphics/texture_header.h"
 #include "render/level_render.h"
+#include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
 #include "shell/shell_services.h"
@@ -73,7 +74,9 @@ struct Contents {
   std::vector<uint32_t> resolvedTracks;
   CTreeMap<VornObject*> templates;
   std::vector<VornObject*> holders;
-  std::vector<std::pair<uint32_t, const PackageTexture*>> namedTextures;
+  // The renderer's textures over the named textures' data; the package holds
+  // one reference on each.
+  std::vector<std::pair<uint32_t, CTexture*>> namedTextures;
   LocalizedTextTable texts;
   bool texturesFixed = false;
   bool objectsFixed = false;
@@ -159,15 +162,15 @@ void ReadNodeRecord(VornObject* node, uint32_t r) {
   node->SetRefCount(static_cast<int32_t>(image.U32(r + 8)));
   node->SetNameHash(image.U32(r + 12));
   node->userWord = image.U32(r + 28);
-  for (uint32_t i = 0; i < 16; ++i) node->local[i] = image.F32(r + 32 + 4 * i);
-  for (uint32_t i = 0; i < 3; ++i) node->halfExtents[i] = image.F32(r + 96 + 4 * i);
-  node->radius = image.F32(r + 108);
-  for (uint32_t i = 0; i < 3; ++i) node->centre[i] = image.F32(r + 112 + 4 * i);
-  for (uint32_t i = 0; i < 16; ++i) node->world[i] = image.F32(r + 128 + 4 * i);
+  for (uint32_t i = 0; i < 16; ++i) node->box.frame.m[i] = image.F32(r + 32 + 4 * i);
+  node->box.halfExtents = Vector3{image.F32(r + 96), image.F32(r + 100), image.F32(r + 104)};
+  node->box.radius = image.F32(r + 108);
+  node->box.centreOffset = Vector3{image.F32(r + 112), image.F32(r + 116), image.F32(r + 120)};
+  for (uint32_t i = 0; i < 16; ++i) node->world.m[i] = image.F32(r + 128 + 4 * i);
   node->renderMask = image.U32(r + 196);
   node->flags = image.U32(r + 200);
   node->packedWord = image.U32(r + 204);
-  node->runtimeWord = 0;
+  node->box.cachedPlane = 0;
   MutableImage().SetU32(r + 124, 0);
   const uint32_t renderable = image.PointerAt(r + 192);
   if (renderable != kNullImageOffset) node->SetRenderable(Find(State().meshes, renderable));
@@ -263,7 +266,9 @@ void MarkPaletteTrees() {
 
 void FixupPackageTextures() {
   Contents& c = State();
-  if (c.texturesFixed) return;
+  // Without an image there is nothing to fix yet: a missing package must not
+  // leave the next one's textures unfixed.
+  if (c.texturesFixed || !Image().Attached()) return;
   ForEachRecord(kTextures, [](uint32_t r) { AddTexture(r, r); });
   std::sort(c.textures.begin(), c.textures.end(),
             [](const PackageTexture& a, const PackageTexture& b) { return a.recordOffset < b.recordOffset; });
@@ -277,8 +282,11 @@ void RegisterPackageNamedTextures() {
     const uint32_t target = Image().PointerAt(r + 4);
     const PackageTexture* texture = target == kNullImageOffset ? nullptr : PackageTextureAt(target);
     if (texture) {
-      if (renderer != nullptr) renderer->RegisterTexture(Image().U32(r), texture);
-      State().namedTextures.emplace_back(Image().U32(r), texture);
+      const uint32_t hash = Image().U32(r);
+      CTexture* object = CRenderSurface::OverMemory(hash, texture->data, 0);
+      if (!object) return;
+      if (renderer != nullptr) renderer->RegisterTexture(hash, object);
+      State().namedTextures.emplace_back(hash, object);
     } else {
       LOG_WARN(logcat::kRender, "named texture %08X names no texture record", Image().U32(r));
     }
@@ -526,7 +534,7 @@ VornObject* AttachNamedTemplate(VornObject* node, uint32_t templateHash, bool ke
     }
     VornBaseNode* child = node->FirstChild();
     for (VornBaseNode* master = root; master && child; master = master->NextSibling(), child = child->NextSibling()) {
-      child->BindChildren(master);
+      child->Bind(master);
     }
   } else {
     root->AttachTo(node);
@@ -554,8 +562,11 @@ void DestroyPackageObjects() {
   TraceCall("DestroyPackageObjects");
   Contents& c = State();
   // What the fix-up registered elsewhere refers into the image: it goes first.
-  if (CRenderer* renderer = GetRenderer())
-    for (const auto& [hash, texture] : c.namedTextures) renderer->UnregisterTexture(hash, texture);
+  CRenderer* renderer = GetRenderer();
+  for (const auto& [hash, texture] : c.namedTextures) {
+    if (renderer) renderer->UnregisterTexture(hash, texture);
+    texture->Release();
+  }
   c.namedTextures.clear();
   CPhysicsManager::Get().ReleaseTemplates();
   for (const auto& [offset, node] : c.nodes) {

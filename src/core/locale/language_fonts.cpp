@@ -54,7 +54,7 @@ void SetUpLanguageFonts() {
     // The line material shows unless the view is narrower than 16:9 (it
     // shows without a view).
     const VornCamera* camera = renderer != nullptr ? renderer->MainCamera() : nullptr;
-    const bool display = camera == nullptr || !(camera->aspect < kWideAspectRatio);
+    const bool display = camera == nullptr || !(camera->GetAspectRatio() < kWideAspectRatio);
     CFontManager::Init(script, 1.0f, display, true);
     for (uint32_t font : PackageFontList()) CFontManager::FindOrLoad(font);
   } else {

@@ -13,6 +13,7 @@
 #include "effects/effects_services.h"
 #include "hud/hud_services.h"
 #include "render/level_render.h"
+#include "render/render_camera.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
 #include "script/npc/group_manager.h"
@@ -25,7 +26,9 @@ class LevelStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = SetRenderer(&renderer_);
-    renderer_.SetMainCamera(renderer_.CreateCamera(1.0f, 1000.0f, 1.0f, 1.0f));
+    // A renderer without a device has no screen yet: the camera is made
+    // over the display's.
+    renderer_.SetMainCamera(VornNew<CRenderCamera>(640u, 480u, 1.0f, 1.0f, 1000.0f, 1.0f));
     TeardownLevel();
   }
   void TearDown() override {
@@ -57,10 +60,10 @@ TEST_F(LevelStartTest, AFileWithoutChunksStartsAnEmptyLevelWithTheCameraSetUp) {
   LevelObjectFileWriter writer;
   writer.AddName("empty");
   ASSERT_TRUE(Start(writer));
-  EXPECT_EQ(camera().view_params[0], FloatOf(0x3CDFF258u));
-  EXPECT_EQ(camera().view_params[1], 500.0f);
-  EXPECT_EQ(camera().view_params[2], 1.0f);
-  EXPECT_EQ(camera().view_params[3], 1.0f);
+  EXPECT_EQ(camera().near_plane, FloatOf(0x3CDFF258u));
+  EXPECT_EQ(camera().far_plane, 500.0f);
+  EXPECT_EQ(camera().field_of_view, 1.0f);
+  EXPECT_EQ(camera().zoom, 1.0f);
   EXPECT_EQ(camera().viewport[0], 20);  // 20.5 truncated
   EXPECT_EQ(camera().viewport[1], 40);
   EXPECT_EQ(camera().viewport[2], 620);

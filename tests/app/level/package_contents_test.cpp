@@ -15,6 +15,7 @@
 #include "level_package_fixture.h"
 #include "physics/physics_manager.h"
 #include "render/level_render.h"
+#include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
 
@@ -177,7 +178,11 @@ TEST_F(PackageContentsTest, FixupBuildsNodesTexturesAndMarksPaletteTrees) {
   // physics record reached their owners.
   ASSERT_EQ(CSoundSystem::Get()->SoundBanks().size(), 1u);
   EXPECT_EQ(CSoundSystem::Get()->SoundBanks()[0].name_hash, CrcStringConst("weapons"));
-  EXPECT_EQ(renderer_.LookupTexture(77), t1);
+  // The renderer's texture under the name lies over the record's data.
+  const auto* named = static_cast<const CRenderSurface*>(renderer_.LookupTexture(77));
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->NameHash(), 77u);
+  EXPECT_EQ(named->Memory(), t1->data);
   EXPECT_EQ(renderer_.ConvertedMaterials(), 2u);
   CPhysicsTemplate* physics = CPhysicsManager::Get().FindTemplate(40);
   ASSERT_NE(physics, nullptr);
@@ -192,6 +197,19 @@ TEST_F(PackageContentsTest, FixupBuildsNodesTexturesAndMarksPaletteTrees) {
   EXPECT_TRUE(CSoundSystem::Get()->SoundBanks().empty());
   EXPECT_EQ(renderer_.LookupTexture(77), nullptr);
   EXPECT_EQ(CPhysicsManager::Get().TemplateCount(), 0u);
+}
+
+// A front end whose package is missing still runs the fix-up; the next
+// package's textures are fixed up all the same.
+TEST_F(PackageContentsTest, AFixupWithoutAPackageLeavesTheNextPackagesTexturesToBeFixed) {
+  ASSERT_FALSE(LevelPackageImage().Attached());
+  FixupPackageTextures();
+  RegisterPackageNamedTextures();
+  const Layout l = Write();
+  ASSERT_TRUE(LoadLevelPackage("D:\\level.pak"));
+  LoadLevelLanguageFiles();
+  EXPECT_NE(PackageTextureAt(l.textures), nullptr);
+  EXPECT_NE(renderer_.LookupTexture(77), nullptr);
 }
 
 // The teardown between states empties the package's lists before the later
@@ -264,7 +282,7 @@ TEST_F(PackageContentsTest, TemplateAttachedItselfFirstThenCopied) {
   EXPECT_EQ(static_cast<VornObject*>(copy)->boundTwin, master);
   // World matrices follow the new parent: x translation of the copy's child
   // is its own plus its parent's.
-  EXPECT_FLOAT_EQ(static_cast<VornObject*>(copy->FirstChild())->world[12], 9.0f);
+  EXPECT_FLOAT_EQ(static_cast<VornObject*>(copy->FirstChild())->world.m[12], 9.0f);
 
   const int32_t live = VornObject::LiveCount();
   first->Release();  // holds the master: the master survives, in the image

@@ -15,6 +15,7 @@
 #include "app/program_start.h"
 #include "core/debug/call_trace.h"
 #include "core/files/disk_error.h"
+#include "core/memory/mem_alloc.h"
 #include "core/memory/memory_manager.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
@@ -24,6 +25,7 @@
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
+#include "render/renderer.h"
 #include "shell/profile_boot.h"
 #include "shell/shell_state.h"
 
@@ -42,6 +44,9 @@ class SampleLevelDriverTest : public TempDriveTest {
     platform::SetLaunchData(&launch_);
     SetLegalScreenTimeStamp(0);
     CShellState::Get().ForgetStartCommand();
+    // Start-up makes a renderer of its own over this test's device, as the
+    // program does; it goes with the test.
+    previous_renderer_ = SetRenderer(nullptr);
     // The profiles of this test's save drive are found anew.
     ResetProfileBootForTest();
     // As at program start: no level has run the game clock yet.
@@ -49,6 +54,11 @@ class SampleLevelDriverTest : public TempDriveTest {
   }
   void TearDown() override {
     CAppStateManager::Get().ResetForTest();
+    if (CRenderer* made = GetRenderer()) {
+      made->~CRenderer();
+      MemFree(made);
+    }
+    SetRenderer(previous_renderer_);
     if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().DestroyHeap();
     SetDiskErrorHandler(nullptr);
     CCampaignList::Get().Clear();
@@ -103,4 +113,5 @@ class SampleLevelDriverTest : public TempDriveTest {
   platform::FixedConsoleSettings settings_;
   platform::HeadlessGraphicsDevice device_;
   platform::FixedLaunchData launch_;
+  CRenderer* previous_renderer_ = nullptr;
 };

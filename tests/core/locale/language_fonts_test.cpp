@@ -8,7 +8,9 @@
 #include "core/locale/language.h"
 #include "core/locale/locale_test_support.h"
 #include "core/text/crc_string.h"
+#include "platform/graphics/headless_graphics_device.h"
 #include "render/render_services.h"
+#include "render/render_surface.h"
 #include "render/renderer.h"
 
 namespace {
@@ -60,21 +62,37 @@ TEST_F(LanguageFontsTest, LatinShowsTheLineMaterialOnWideViewsOnly) {
   EXPECT_TRUE(CFontManager::CurrentSettings().latin_callback);
   EXPECT_EQ(CFontManager::FontCount(), 0u);
 
-  VornCamera* camera = renderer_.CreateCamera(1.0f, 1000.0f, 1.0f, 4.0f / 3.0f);
-  renderer_.SetMainCamera(camera);
-  SetUpLanguageFonts();
-  EXPECT_FALSE(CFontManager::CurrentSettings().display);
-  camera->aspect = 16.0f / 9.0f;
-  SetUpLanguageFonts();
-  EXPECT_TRUE(CFontManager::CurrentSettings().display);
+  // The camera's aspect ratio is the display's: 4:3 unless the console is
+  // set to widescreen (read once by each renderer).
+  platform::HeadlessGraphicsDevice device;
+  platform::IGraphicsDevice* previous = platform::SetGraphicsDevice(&device);
+  {
+    CConsoleRenderer narrow;
+    narrow.SetMainCamera(narrow.CreateCamera(1.0f, 1.0f, 1000.0f, 1.0f));
+    SetUpLanguageFonts();
+    EXPECT_FALSE(CFontManager::CurrentSettings().display);
+  }
+  device.SetVideoMode(platform::VideoMode{platform::kVideoStandardNtscM, platform::kVideoFlagWidescreen});
+  {
+    CConsoleRenderer wide;
+    wide.SetMainCamera(wide.CreateCamera(1.0f, 1.0f, 1000.0f, 1.0f));
+    SetUpLanguageFonts();
+    EXPECT_TRUE(CFontManager::CurrentSettings().display);
+  }
+  platform::SetGraphicsDevice(previous);
 }
 
 // Each glyph gets the renderer's texture of its name as a one-texture set;
 // a name the renderer lacks takes its fallback texture.
 TEST_F(LanguageFontsTest, ButtonGlyphsTakeTheRenderersTextures) {
-  static const int kA = 1, kDefault = 2;
-  renderer_.RegisterTexture(CrcString(0, "CTR_A"), &kA);
-  renderer_.RegisterTexture(CrcString(0, "default"), &kDefault);
+  CRenderSurface* a = VornNew<CRenderSurface>(CrcString(0, "CTR_A"));
+  CRenderSurface* fallback = VornNew<CRenderSurface>(CrcString(0, "default"));
+  renderer_.RegisterTexture(a->NameHash(), a);
+  renderer_.RegisterTexture(fallback->NameHash(), fallback);
+  a->Release();
+  fallback->Release();
+  const CTexture* kA = a;
+  const CTexture* kDefault = fallback;
   renderer_.SetFallbackTexture(CrcString(0, "default"));
   SetUpLanguageFonts();
   const std::vector<FontGlyph>& glyphs = CFontManager::ButtonGlyphs();
@@ -83,10 +101,10 @@ TEST_F(LanguageFontsTest, ButtonGlyphsTakeTheRenderersTextures) {
   const auto* set = static_cast<const CRenderer::TextureSet*>(glyphs[0].texture_set);
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->count, 1);
-  EXPECT_EQ(set->textures[0], &kA);
+  EXPECT_EQ(set->textures[0], kA);
   const auto* up = static_cast<const CRenderer::TextureSet*>(glyphs[15].texture_set);
   ASSERT_NE(up, nullptr);
-  EXPECT_EQ(up->textures[0], &kDefault);
+  EXPECT_EQ(up->textures[0], kDefault);
   // Glyphs whose textures are the same share one set.
   EXPECT_EQ(glyphs[1].texture_set, glyphs[15].texture_set);
 }

@@ -5,22 +5,17 @@
 #include <cmath>
 
 #include "core/math/matrix_ops.h"
+#include "render/render_camera.h"
 #include "render/renderer.h"
 #include "render/renderer_view_state.h"
-#include "render/vorn_camera.h"
 
 namespace {
 
-// A camera with a 90-degree horizontal field of view: at depth x the view
-// reaches x to either side in z and 0.75 x up and down; near 1, far 100.
+// A camera of the renderer with a 90-degree horizontal field of view on a
+// 4:3 display: at depth x the view reaches x to either side in z and 0.75 x
+// up and down; near 1, far 100.
 class ViewFrustum : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = CurrentRendererView();
-    camera_.SetProjection(kPi / 2, 0.75f, 1.0f, 100.0f);
-  }
-  void TearDown() override { CurrentRendererView() = saved_; }
-
   static Matrix44 At(float x, float y, float z) {
     Matrix44 m = *Mat4Identity();
     m.m[12] = x;
@@ -36,8 +31,8 @@ class ViewFrustum : public ::testing::Test {
     return box;
   }
 
-  VornCamera camera_;
-  RendererViewState saved_{};
+  CConsoleRenderer renderer_;
+  CRenderCamera camera_{640, 480, kPi / 2, 1.0f, 100.0f, 1.0f};
 };
 
 TEST_F(ViewFrustum, CameraPlanesFaceInside) {
@@ -120,7 +115,7 @@ TEST_F(ViewFrustum, OutOfRangeCachedPlaneIsTreatedAsZero) {
 TEST_F(ViewFrustum, WorldBoxesGoThroughTheRenderersViewMatrix) {
   // Camera at (5, 0, 5) looking along +z: right is -x.
   const Vector4 forward{0, 0, 1, 1}, up{0, 1, 0, 1}, eye{5, 0, 5, 1};
-  MatrixFromDirection(&camera_.world, &forward, &up, &eye);
+  MatrixFromDirection(&camera_.Local(), &forward, &up, &eye);
   camera_.UpdateView();
 
   OrientedBox box = Box(1);
