@@ -130,6 +130,6 @@ void CShellFlow::Update(CUIWidget* page) {
   CUIManager& ui = CUIManager::Get();
   HandleScreen(ui.CurrentScreen(), page);
   if (result != 0)
-    LOG_DEBUG(logcat::kUI, "screen %u: event %u, value %u", ui.CurrentScreen(), result, choice);
+    LOG_DEBUG(logcat::kUI, "event %u, value %u on screen %u", result, choice, ui.CurrentScreen());
   ui.Update(result, choice, extra);
 }
