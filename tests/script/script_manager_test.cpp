@@ -434,7 +434,7 @@ class ScriptSnapshotTest : public ScriptManagerTest {
   TestScript* LoadLevel() {
     TestScript* script = NewScript("level_script", 1);
     AddManualRecord(kDoor);
-    unit_ = new (MemAlloc(sizeof(CGameObject))) CGameObject;
+    unit_ = new CGameObject;
     actor_ = static_cast<CAISoldier*>(CAISoldier::Create());
     actor_->SetUnit(unit_);
     CSerializable::MarkAllObjects();
