@@ -211,8 +211,8 @@ bool CNavCell::IsBlocking(bool anyWall) const {
   if (IsPassablePortal()) return false;
   if (anyWall) return true;
   if (!IsWallCell()) return false;
-  const bool closed = (flags_ & nav_cell_flag::kClosedToGraphs) != 0 ||
-                      (flags_ & nav_cell_flag::kPassageMask) == 0;
+  const bool closed =
+      (flags_ & nav_cell_flag::kClosedToGraphs) != 0 || (flags_ & nav_cell_flag::kPassageMask) == 0;
   return closed && (flags_ & nav_cell_flag::kMark8) == 0;
 }
 

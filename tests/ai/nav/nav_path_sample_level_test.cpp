@@ -13,12 +13,12 @@
 #include "ai/nav/nav_world.h"
 #include "app/level/level_start.h"
 #include "app/level/sample_level_driver.h"
-#include "core/text/crc_string.h"
-#include "world/core.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
+#include "core/text/crc_string.h"
 #include "script/script_manager.h"
+#include "world/core.h"
 
 namespace {
 
@@ -109,11 +109,12 @@ TEST_F(NavPathSampleLevelTest, TheLevelStartBuildsTheGraphsAndPathsLeadThroughTh
       pinned = pinned || (point.flags & nav_path_flag::kPinned) != 0;
       if (node->next == nullptr) break;
       const Vector4 a{point.position.x, point.position.y, point.position.z, 1};
-      const Vector4 b{node->next->value.position.x, node->next->value.position.y, node->next->value.position.z, 1};
+      const Vector4 b{node->next->value.position.x, node->next->value.position.y,
+                      node->next->value.position.z, 1};
       CNavRegion* region = CNavWorld::FindRegionAtPoint(world, &a, nullptr, 2.0f);
       ASSERT_NE(region, nullptr) << a.x << " " << a.z;
-      EXPECT_FALSE(world->TestSegment(&a, &b, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr,
-                                      region))
+      EXPECT_FALSE(world->TestSegment(&a, &b, nullptr, false, nullptr, nullptr, nullptr, false, nullptr,
+                                      nullptr, region))
           << "leg (" << a.x << ", " << a.z << ") -> (" << b.x << ", " << b.z << ")";
       // Where the leg crosses the building's south wall (z = 4, x -8..8)
       // and the wall between the rooms (x = 0, z 4..12).
@@ -142,8 +143,8 @@ TEST_F(NavPathSampleLevelTest, TheLevelStartBuildsTheGraphsAndPathsLeadThroughTh
   // window cell, so no path is straight there.
   const Vector4 inside{4, 0, 8, 1}, outside{4, 0, -2, 1};
   CNavCell* hit = nullptr;
-  EXPECT_TRUE(world->TestSegment(&inside, &outside, &hit, true, nullptr, nullptr, nullptr, false, nullptr, nullptr,
-                                 CNavWorld::FindRegionAtPoint(world, &inside, nullptr, 2.0f)));
+  EXPECT_TRUE(world->TestSegment(&inside, &outside, &hit, true, nullptr, nullptr, nullptr, false, nullptr,
+                                 nullptr, CNavWorld::FindRegionAtPoint(world, &inside, nullptr, 2.0f)));
   ASSERT_NE(hit, nullptr);
   EXPECT_NE(hit->CellFlags() & nav_cell_flag::kWindow, 0);
   EXPECT_EQ(hit->Neighbour(), nullptr);
