@@ -61,7 +61,7 @@ class NavSampleLevelTest : public SampleLevelDriverTest {
 TEST_F(NavSampleLevelTest, TheProgramLoadsTheSampleLevelsNavigationAndReleasesItAtTheEnd) {
   launch_ = platform::FixedLaunchData::CommandLine("outpost");
   EXPECT_EQ(RunProgram(8), 0);
-  EXPECT_TRUE(Logged("nav: level.cell: 9 regions, 57 cells, 11 twin pairs"));
+  EXPECT_TRUE(Logged("nav: level.cell: 9 regions, 57 cells, 10 twin pairs"));
   EXPECT_TRUE(Logged("nav: 1 navigation outlines installed"));
   EXPECT_FALSE(Logged("nav: level.cell refused"));
   EXPECT_FALSE(Logged("[warning] nav"));
@@ -107,9 +107,16 @@ TEST_F(NavSampleLevelTest, InTheRunningLevelTheQueriesAnswerFromTheSampleNavigat
   std::snprintf(expected, sizeof expected, "nearest wall 0x%08X (cell 0, flags 0x0040) at 0.500, class 0",
                 CrcString(Id("YardSouth"), "_0"));
   EXPECT_NE(at_sandbags[1].find(expected), std::string::npos) << at_sandbags[1];
+  // The window is a wall one fires through, never walks through; the door
+  // beside it is a passage.
   const std::vector<std::string> window = Console("Nav.Segment 4 0 8 4 0 -2");
   ASSERT_EQ(window.size(), 1u);
-  EXPECT_NE(window[0].find("clear"), std::string::npos) << window[0];  // sight passes the window
+  std::snprintf(expected, sizeof expected, "first wall 0x%08X", CrcString(Id("RoomEast"), "_1"));
+  EXPECT_NE(window[0].find(expected), std::string::npos) << window[0];
+  EXPECT_NE(window[0].find("at (4.000, 4.000)"), std::string::npos) << window[0];
+  const std::vector<std::string> door = Console("Nav.Segment -4 0 8 -4 0 -2");
+  ASSERT_EQ(door.size(), 1u);
+  EXPECT_NE(door[0].find("clear"), std::string::npos) << door[0];
   const std::vector<std::string> wall = Console("Nav.Segment 6 0 8 6 0 -2");
   ASSERT_EQ(wall.size(), 1u);
   std::snprintf(expected, sizeof expected, "first wall 0x%08X", CrcString(Id("RoomEast"), "_2"));
