@@ -13,6 +13,7 @@
 #include "ai/nav/nav_world.h"
 #include "app/level/level_start.h"
 #include "app/level/sample_level_driver.h"
+#include "ai/nav/nav_sample_level_fixture.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
@@ -22,41 +23,12 @@
 
 namespace {
 
-class NavPathSampleLevelTest : public SampleLevelDriverTest {
+class NavPathSampleLevelTest : public NavSampleLevelFixture {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    SetLogLevel(LogLevel::Info);
-    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
-      lines_.push_back(std::string(category) + ": " + text);
-    });
-  }
-  void TearDown() override {
-    if (LevelLoaded) ReturnToShell();
-    SetLogSink(nullptr);
-    SetLogLevel(LogLevel::Warning);
-    CNavWorld::Reset(CNavWorld::Get());
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& part) const {
-    for (const std::string& line : lines_)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> Console(const char* command) {
-    const size_t before = lines_.size();
-    EXPECT_TRUE(ExecuteConsoleCommand(command)) << command;
-    std::vector<std::string> printed;
-    for (size_t i = before; i < lines_.size(); ++i)
-      if (lines_[i] != std::string("console: ") + command) printed.push_back(lines_[i]);
-    return printed;
-  }
   uint32_t Find(Vector4 a, Vector4 b, uint32_t graph, CNavPath* path) {
     return CNavWorld::FindPath(&CNavSearchParams::Get(), &a, path, nullptr, true, true, nullptr, nullptr,
                                graph == 1 ? 5.0f : 0.0f, graph, true, nullptr, nullptr, &b);
   }
-
-  std::vector<std::string> lines_;
 };
 
 TEST_F(NavPathSampleLevelTest, TheLevelStartBuildsTheGraphsAndPathsLeadThroughTheDoorAndAlongTheRoad) {
