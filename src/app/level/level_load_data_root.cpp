@@ -15,6 +15,7 @@
 #include "app/level/sample_textures.h"
 #include "core/text/crc_string.h"
 #include "physics/level_collision_source.h"
+#include "script/mission_source.h"
 #include "ui/menu_layout_source.h"
 
 namespace fs = std::filesystem;
@@ -179,6 +180,20 @@ bool AddLevelCollision(LevelPackageWriter& writer, const fs::path& folder, std::
   return true;
 }
 
+// The level's mission source, compiled into script, trigger and box records
+// at the end of its level object file.
+bool AddMissionSource(const fs::path& folder, std::vector<uint8_t>* objects, std::string* error) {
+  std::error_code ec;
+  if (!fs::exists(folder / "mission.txt", ec)) return true;
+  std::vector<uint8_t> text;
+  if (!ReadBytes(folder / "mission.txt", &text, error)) return false;
+  std::vector<MissionChunk> chunks;
+  if (!CompileMissionSource(std::string(text.begin(), text.end()), (folder / "mission.txt").string(), &chunks, error))
+    return false;
+  AppendMissionChunks(chunks, objects);
+  return true;
+}
+
 bool BuildPackage(const fs::path& folder, const std::string& levelName, const std::vector<SampleTexture>& textures,
                   const fs::path& target, std::string* error) {
   LevelPackageWriter writer;
@@ -202,6 +217,7 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
       *error = (folder / "objects.txt").string() + ": " + why;
       return false;
     }
+    if (!AddMissionSource(folder, &objects, error)) return false;
     writer.AddLoadingFileHash(CrcString(0, levelName.c_str()), objects);
   }
   if (!AddFolder(writer, folder / "loading", true, error) || !AddFolder(writer, folder / "resident", false, error))
