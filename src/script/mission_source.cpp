@@ -81,7 +81,7 @@ bool ReadFloat(std::istringstream& in, float& out) {
   if (!(in >> word)) return false;
   char* end = nullptr;
   out = std::strtof(word.c_str(), &end);
-  return end != nullptr && *end == '\0';
+  return end != nullptr && *end == '\0' && std::isfinite(out);
 }
 
 bool ReadUnsigned(std::istringstream& in, uint32_t& out) {
@@ -133,6 +133,9 @@ bool CheckPostfix(const std::vector<std::string>& tokens, std::string* why) {
       --depth;
     } else if (token == "!") {
       if (depth < 1) return *why = "operator '!' lacks its operand", false;
+    } else if (const uint32_t hash = HashOf(token);
+               hash == 0 || hash == kPostfixAnd || hash == kPostfixOr || hash == kPostfixNot) {
+      return *why = "the name '" + token + "' cannot stand in a list", false;
     } else if (++depth > kPostfixStackDepth) {
       return *why = "the list stacks more than " + std::to_string(kPostfixStackDepth) + " operands", false;
     }
@@ -280,6 +283,8 @@ bool CompileMissionSource(const std::string& text, const std::string& file_name,
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const Fail fail{error, file_name + ":" + std::to_string(number)};
+    for (const char c : line)
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return fail("the line holds a control byte");
     const size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') continue;
     std::istringstream in(line.substr(first));
