@@ -13,6 +13,7 @@
 #include "script/expression.h"
 #include "script/level_triggers.h"
 #include "script/script_manager.h"
+#include "script_level_input.h"
 
 namespace {
 
@@ -37,16 +38,7 @@ void Ask(CScriptManager& manager, uint32_t name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool once = [] {
-    SetLogLevel(LogLevel::Off);
-    return InitMessageDispatcher();
-  }();
-  (void)once;
-  CSerializable::ResetIds();
-  CSerializable::SetIdsOn(true);
-  CScriptManager& manager = CScriptManager::Get();
-  manager.ResetLevelData();
-  manager.InitLevel();
+  CScriptManager& manager = StartScriptFuzzLevel();
   const uint32_t length = static_cast<uint32_t>(size);
   manager.LoadLevelTrigger(data, length);
   manager.LoadLevelBox(data, length);

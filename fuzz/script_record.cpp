@@ -13,6 +13,7 @@
 #include "core/serial/serializable.h"
 #include "script/script.h"
 #include "script/script_manager.h"
+#include "script_level_input.h"
 #include "script/script_records.h"
 
 namespace {
@@ -46,16 +47,7 @@ REGISTER_SCRIPT_DESCRIPTOR(FuzzRecordScript, "[CFuzzDescriptor]")
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool once = [] {
-    SetLogLevel(LogLevel::Off);
-    return InitMessageDispatcher();
-  }();
-  (void)once;
-  CSerializable::ResetIds();
-  CSerializable::SetIdsOn(true);
-  CScriptManager& manager = CScriptManager::Get();
-  manager.ResetLevelData();
-  manager.InitLevel();
+  CScriptManager& manager = StartScriptFuzzLevel();
   // As it is, and behind the fuzz kind's header.
   CScript* script = manager.LoadScriptRecord(data, static_cast<uint32_t>(size));
   std::string record = "[CFuzzDescriptor]";

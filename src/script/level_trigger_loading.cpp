@@ -1,5 +1,7 @@
 // The level start's hand-over of the "TRIG" and "BTRG" records to the
 // script manager.
+#include <cstdio>
+
 #include "core/debug/log.h"
 #include "script/level_triggers.h"
 #include "script/script_manager.h"
@@ -51,8 +53,11 @@ bool CScriptManager::LoadLevelBox(const uint8_t* record, uint32_t length) {
     return false;
   }
   auto box = std::make_unique<CLevelBoxRecord>(record, length);
-  LOG_INFO(kLog, "box trigger 0x%08X: kind 0x%08X, target 0x%08X, centre (%g, %g, %g), half sizes %g x %g%s",
-           box->GetName(), box->BoxKind(), box->Target(), static_cast<double>(box->Centre().x),
+  const char* kind = BoxKindName(box->BoxKind());
+  char unknown[16];
+  std::snprintf(unknown, sizeof unknown, "0x%08X", box->BoxKind());
+  LOG_INFO(kLog, "box trigger 0x%08X: kind %s, target 0x%08X, centre (%g, %g, %g), half sizes %g x %g%s",
+           box->GetName(), kind != nullptr ? kind : unknown, box->Target(), static_cast<double>(box->Centre().x),
            static_cast<double>(box->Centre().y), static_cast<double>(box->Centre().z),
            static_cast<double>(box->HalfSize(0)), static_cast<double>(box->HalfSize(2)),
            box->Latch() ? ", latched" : "");

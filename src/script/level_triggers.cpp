@@ -188,6 +188,18 @@ void CLevelBoxRecord::Init(const uint8_t* record, uint32_t length) {
 
 CTrigger CLevelBoxRecord::BuildExpression() { return CBoxTrigger::Create(name_hash_); }
 
+const char* BoxKindName(uint32_t kind_hash) {
+  switch (kind_hash) {
+    case box_kind::kCharacter: return "Character";
+    case box_kind::kVehicle: return "Vehicle";
+    case box_kind::kFaction: return "Faction";
+    case box_kind::kGroup: return "Group";
+    case box_kind::kGroupAll: return "GroupAll";
+    case box_kind::kGPS: return "GPS";
+    default: return nullptr;
+  }
+}
+
 bool BoxContainsPoint(const CLevelBoxRecord& box, const Vector3& point) {
   const Vector3 d{point.x - box.Centre().x, 0.0f, point.z - box.Centre().z};
   return std::fabs(Dot2(d, box.Axis(0))) <= box.HalfSize(0) && std::fabs(Dot2(d, box.Axis(2))) <= box.HalfSize(2);

@@ -120,6 +120,9 @@ inline constexpr uint32_t kGroupAll = 0x9C445FE9u;
 inline constexpr uint32_t kGPS = CrcStringConst("GPS");
 }  // namespace box_kind
 
+// The kind's name ("Character", "GroupAll", ...), or null for another hash.
+const char* BoxKindName(uint32_t kind_hash);
+
 // A box record of the "BTRG" chunk: an oriented box (rows 0 to 2 of its
 // matrix are its axes, row 3 its centre), its name, a kept word, the half
 // sizes along the first and third axes, its kind, target and latch flag.

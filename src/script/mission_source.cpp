@@ -103,24 +103,18 @@ struct PendingList {
   std::vector<std::string> names;
 };
 
-struct BoxKindName {
-  const char* name;
-  uint32_t hash;
-};
-constexpr BoxKindName kBoxKinds[] = {{"Character", box_kind::kCharacter}, {"Vehicle", box_kind::kVehicle},
-                                     {"Faction", box_kind::kFaction},     {"Group", box_kind::kGroup},
-                                     {"GroupAll", kGroupAllKind},         {"GPS", box_kind::kGPS}};
+constexpr uint32_t kBoxKinds[] = {box_kind::kCharacter, box_kind::kVehicle, box_kind::kFaction,
+                                   box_kind::kGroup,     kGroupAllKind,       box_kind::kGPS};
 
 uint32_t BoxKindHash(const std::string& text) {
-  for (const BoxKindName& kind : kBoxKinds)
-    if (text == kind.name) return kind.hash;
+  for (const uint32_t kind : kBoxKinds)
+    if (text == BoxKindName(kind)) return kind;
   return HashOf(text);
 }
 
 std::string BoxKindText(uint32_t hash) {
-  for (const BoxKindName& kind : kBoxKinds)
-    if (kind.hash == hash) return kind.name;
-  return Hex(hash);
+  const char* name = BoxKindName(hash);
+  return name != nullptr ? name : Hex(hash);
 }
 
 // Checks a postfix list's shape: every operator finds its operands, the
