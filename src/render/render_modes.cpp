@@ -435,6 +435,7 @@ void CRenderer::MarkBoundResources() {
   for (uint32_t i = 0; i < bound_count_; ++i) {
     if (!bound_blocks_[i]) break;
     bound_blocks_[i]->lockWord = frame_fence_;
+    bound_blocks_[i]->Release();
     bound_blocks_[i] = nullptr;
   }
   bound_count_ = 0;
@@ -442,14 +443,12 @@ void CRenderer::MarkBoundResources() {
 
 void CRenderer::BindGeometry(CGeometryBuffer* g) {
   if (!g) return;
-  for (uint32_t i = 0; i < bound_count_; ++i) {
-    if (bound_blocks_[i]) bound_blocks_[i]->lockWord = frame_fence_;
-  }
-  bound_count_ = 0;
+  MarkBoundResources();
   platform::IGraphicsDevice& device = Device();
   for (uint32_t s = 0; s < 2; ++s) {
     const CGeometryBuffer::Stream& stream = g->streams[s];
     if (!stream.block) continue;
+    stream.block->AddRef();  // held until it is fenced
     bound_blocks_[bound_count_++] = stream.block;
     const uint32_t first = g->indexBlock ? 0 : stream.offset;
     device.SetStreamSource(s, stream.block->buffer, stream.block->bufferOffset + first, stream.stride);

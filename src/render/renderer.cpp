@@ -49,6 +49,7 @@ CRenderer::CRenderer() {
 }
 
 CRenderer::~CRenderer() {
+  MarkBoundResources();
   EmptyDrawLists();
   FreeEntryPool(&entry_pool_);
   if (cached_object_) cached_object_->Release();
@@ -460,12 +461,12 @@ void CConsoleRenderer::SetRenderFlags(uint32_t flags) {
 void CConsoleRenderer::ReleaseLevel() {
   TraceCall("CRenderer::ReleaseLevel");
   CRenderer::ReleaseLevel();
+  MarkBoundResources();
   // Buffers that outlive the level must not keep blocks of its pools.
   DropDynamicGeometryMemory();
   vertex_heap_.ReleaseAll();
   index_heap_.ReleaseAll();
   ReleaseLevelDeclarations();
-  MarkBoundResources();
 }
 
 VornCamera* CConsoleRenderer::CreateCamera(float fieldOfView, float nearDistance, float farDistance,

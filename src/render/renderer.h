@@ -327,6 +327,9 @@ class CRenderer : public VornUnknown {
 
   CVertexHeap& VertexHeap() { return vertex_heap_; }
   CIndexHeap& IndexHeap() { return index_heap_; }
+  // One log line: the block caches (resident, transient) and the vertex
+  // heap's use (bottom, top, peak of the top).
+  void LogCacheUse(const char* when);
   // A dynamic geometry buffer on the global list.
   CGeometryBuffer* CreateGeometryBuffer();
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
@@ -446,4 +447,14 @@ void CRenderer::ReleaseLevelStateCaches() {
   // the one last applied.
   ForgetTransientStatePointers();
   FreeTransientStateCaches();
+}
+
+void CRenderer::LogCacheUse(const char* when) {
+  LOG_INFO(logcat::kRender,
+           "render caches %s: blocks %d resident, %d transient; descriptions %d/%d resident, %d/%d transient; "
+           "vertex heap bottom %u, top %u, peak %u",
+           when, StateCacheCount(StateCacheKind::kBlock, false), StateCacheCount(StateCacheKind::kBlock, true),
+           StateCacheCount(StateCacheKind::kRender, false), StateCacheCount(StateCacheKind::kStage, false),
+           StateCacheCount(StateCacheKind::kRender, true), StateCacheCount(StateCacheKind::kStage, true),
+           vertex_heap_.BottomUsed(), vertex_heap_.TopUsed(), vertex_heap_.PeakTopUsed());
 }
