@@ -1,77 +1,9 @@
-// Feeds arbitrary bytes to the campaign file reader: once from memory with
-// every record look-up afterwards, and once as a file on a content drive
-// through the campaign list's entry filling and the preview reads, whose
-// block offsets and sizes come from the same bytes.
+// Feeds arbitrary bytes to the campaign file reader (see campaign_file_input.h).
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <string>
 
-#include "app/profile/campaign_file.h"
-#include "app/profile/campaign_list.h"
-#include "fuzz_support.h"
-#include "core/files/raw_file.h"
-#include "platform/fs/drives.h"
-#include "platform/fs/file_system.h"
-
-namespace {
-
-void Query(const CampaignData& data) {
-  for (uint32_t l = 0; l < data.LevelCount() && l < 64; ++l) {
-    const LevelRecord* level = data.Level(l);
-    level->FindFaction(level->defaultFaction);
-    level->GetDefaultFaction();
-    level->CountSlots();
-    level->CountOpenSlots();
-    const FactionRecord* faction = level->Faction(0);
-    const SlotRecord* slot = faction ? faction->Slot(0) : nullptr;
-    const uint32_t slotHash = slot ? slot->hash : 0;
-    level->GetFactionOfSlot(slotHash);
-    level->GetSlotValueA(slotHash);
-    level->GetSlotValueB(slotHash ^ 1);
-    level->IsSlotClosed(slotHash);
-  }
-  for (uint32_t t = 0; t < data.TextCount() && t < 64; ++t) data.FindText(data.Text(t)->key);
-  for (uint32_t t = 0; t < data.TextExCount() && t < 64; ++t) {
-    uint32_t size = 0;
-    data.RegionBytes(data.FindTextEx(data.TextEx(t)->key), &size);
-  }
-}
-
-const std::string& ContentRoot() { return FuzzScratchFolder("campaign"); }
-
-}  // namespace
+#include "campaign_file_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  {
-    CampaignData* data = CampaignData::Create();
-    if (data->ParseMemory(bytes, size, "T:\\fuzz\\campaign.cam")) Query(*data);
-    data->Release();
-  }
-
-  platform::Drives().SetRoot('T', ContentRoot());
-  WriteFuzzFile(ContentRoot(), "campaign.cam", bytes, size);
-  {
-    CampaignEntry entries[kCampaignListCapacity];
-    CRawFile file;
-    if (file.Open("T:\\campaign.cam", true, false)) {
-      const uint32_t filled = AddCampaignsFromFile(file, "T:\\campaign.cam", entries, kCampaignListCapacity, "T:\\fuzz");
-      file.Close();
-      for (uint32_t e = 0; e < filled; ++e) {
-        CampaignEntry& entry = entries[e];
-        entry.FindChapterOfLevel(0);
-        if (e == 0 && entry.LoadFirstImages()) entry.GetPreviewImage(0, 0);
-        if (e == 0 && entry.StartLevelPreviewRead(0) && entry.FinishLevelPreviewRead()) {
-          entry.GetPreviewImage(0, 1);
-          uint32_t backgroundSize = 0;
-          entry.GetBackgroundData(&backgroundSize);
-        }
-        entry.Reset();
-      }
-    }
-  }
-  while (platform::Files().PendingRequests() > 0) platform::Files().AlertableSleep(0);
-  return 0;
+  return FeedCampaignFile(bytes, size);
 }

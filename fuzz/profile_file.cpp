@@ -2,9 +2,6 @@
 // the "Profile" file of a save container, signed with the test key so that
 // the bounds checks behind the signature are reached.
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -12,39 +9,10 @@
 #include "app/profile/profile_record.h"
 #include "app/profile/profile_signature.h"
 #include "app/profile/save_storage.h"
-#include "platform/fs/drives.h"
-#include "platform/signature/signature_service.h"
-
-namespace {
-
-struct Environment {
-  Environment() : signatures(std::vector<uint8_t>(32, 0x5A)) {
-    root =
-        std::filesystem::temp_directory_path() / ("profile_fuzz_" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(root / "U");
-    std::filesystem::create_directories(root / "Z");
-    platform::Drives().SetRoot('U', (root / "U").string());
-    platform::Drives().SetRoot('Z', (root / "Z").string());
-    platform::SetSignatureService(&signatures);
-    manager = CreateProfileManager();
-    OpenSaveGame(kSaveRoot, u"KVL", kSaveGameOpenOrCreate, false, &folder);
-  }
-  ~Environment() {
-    DestroyProfileManager();
-    platform::SetSignatureService(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-  platform::KeyedSignatureService signatures;
-  std::filesystem::path root;
-  std::string folder;
-  CProfileManager* manager = nullptr;
-};
-
-}  // namespace
+#include "profile_fuzz_environment.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Environment env;
+  static ProfileFuzzEnvironment env;
   std::vector<uint8_t> bytes(data, data + size);
 
   ProfileRecord record;

@@ -1,34 +1,8 @@
-// Feeds arbitrary bytes to the replay reader as a stored recording: the
-// header checks, the generators' state and the frame records that follow.
+// Feeds arbitrary bytes to the replay reader as a stored recording (see
+// recording_input.h).
 #include <cstddef>
 #include <cstdint>
 
-#include "app/game_status.h"
-#include "app/profile/save_store.h"
-#include "app/recording.h"
+#include "recording_input.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > CGameStatus::kReplayBufferBytes) return 0;
-  if (size >= kRecordingHeaderBytes) {
-    RecordingHeader header;
-    header.Decode(data);
-    header.IsValid();
-  }
-  CProfileSaveStore::Replay replay;
-  replay.name = u"fuzz";
-  replay.bytes.assign(data, data + size);
-  CProfileSaveStore& store = CProfileSaveStore::Get();
-  store.Clear();
-  store.PutReplay(replay);
-  CGameStatus& status = CGameStatus::Get();
-  status.Reset();
-  if (status.OpenPlayback(u"fuzz") && status.ReadPlaybackHeader()) {
-    for (int frame = 0; frame < 64 && status.HasPlayback(); ++frame) {
-      status.Update();
-      status.EndFrame();
-    }
-  }
-  status.Reset();
-  store.Clear();
-  return 0;
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FeedRecording(data, size); }

@@ -22,9 +22,9 @@
 
 namespace {
 
-// Class indices: civilian, mounted weapon, soldier, civilian script, civilian,
+// Class indices: civilian, civilian script, soldier, civilian script, civilian,
 // soldier; ids 2 to 7, each linked to the one before.
-constexpr int kLevelClasses[] = {3, 2, 4, 5, 3, 4};
+constexpr int kLevelClasses[] = {3, 5, 4, 5, 3, 4};
 
 }  // namespace
 

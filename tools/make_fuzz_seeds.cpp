@@ -1,7 +1,7 @@
 // Writes the seed inputs of the fuzz targets level_package, texture_pack,
 // ini_reader, csv_table, language_file, priority_file, saved_game_header,
 // snapshot_reference_list, level_collision_data, nav_cell_file,
-// nav_outline_table, nav_snapshot, ai_action_table, script_manager_share,
+// nav_outline_table, nav_snapshot, nav_path_records, ai_action_table, script_manager_share,
 // world_snapshot, net_block_datagram, net_recording_blocks and texture_codec,
 // made with the game's own writers where it has them, each into OUT/<target>/.
 //
@@ -30,6 +30,7 @@
 #include "ai/ai_team.h"
 #include "ai/nav/nav_cell_file.h"
 #include "ai/nav/nav_source.h"
+#include "ai/ai_graph_pools.h"
 #include "ai/nav/nav_world.h"
 #include "app/class_table.h"
 #include "app/level/package_format.h"
@@ -801,6 +802,64 @@ void NavSeeds() {
   CAIManager::Get().TeardownLevel();
 }
 
+// --- nav_path_records ---------------------------------------------------
+// A kind byte, then what the path records' own writers put in a stream: a
+// saved path (passes 2 and 4), a graph node (WriteNode) and a zone list
+// (passes 2 and 4).
+void NavPathRecordSeeds() {
+  auto with_kind = [](uint8_t kind, const CBitBuffer& stream) {
+    Bytes out{kind};
+    const Bytes bits = StreamBytes(stream);
+    out.insert(out.end(), bits.begin(), bits.end());
+    return out;
+  };
+  {
+    CNavPath path;
+    path.points.PushBack(CNavPathPoint{Vector3{1, 0, 2}, 0});
+    path.points.PushBack(CNavPathPoint{Vector3{3, 0, 4}, nav_path_flag::kPinned});
+    CBitBuffer stream(256);
+    CNavPath::Serialize(&path, stream, 2);
+    CNavPath::Serialize(&path, stream, 4);
+    Save("nav_path_records", "path_two.bin", with_kind(0, stream));
+    CNavPath::Release(&path);
+  }
+  {
+    CAIGraphPools& pools = CAIGraphPools::Get();
+    pools.nodes.Create(4, 0);
+    pools.edges.Create(8, 0);
+    pools.points.Create(4, 0);
+    const Vector4 a{0, 0, 0, 1}, b{1, 0, 0, 1};
+    const uint16_t first = CNavGraph::NewPointNode(&a, nullptr, nullptr);
+    const uint16_t second = CNavGraph::NewPointNode(&b, nullptr, nullptr);
+    CNavGraph::CreateEdgePair(first, second);
+    CBitBuffer stream(64);
+    CNavGraph::WriteNode(stream, first);
+    Bytes node = with_kind(1, stream);
+    Save("nav_path_records", "node.bin", node);
+    node[1] = 0xFF;
+    node[2] = 0xFF;  // more edges than follow
+    Save("nav_path_records", "node_count_past_end.bin", node);
+    pools.Release();
+  }
+  {
+    CList<CNavAvoidZone> zones;
+    CNavAvoidZone sphere;
+    sphere.position = Vector3{1, 0, 1};
+    sphere.radius = 2.0f;
+    zones.PushBack(sphere);
+    CNavAvoidZone capsule = sphere;
+    capsule.kind = CNavAvoidZone::kCapsule;
+    capsule.direction = Vector3{3, 0, 0};
+    capsule.flags = nav_zone_flag::kHandled;
+    zones.PushBack(capsule);
+    zones.Head()->value.linked = &zones.Tail()->value;
+    CBitBuffer stream(512);
+    CNavAvoidZone::SerializeList(zones, stream, 2);
+    CNavAvoidZone::SerializeList(zones, stream, 4);
+    Save("nav_path_records", "zones.bin", with_kind(2, stream));
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -816,6 +875,7 @@ int main(int argc, char** argv) {
   ReferenceSeeds();
   CollisionSeeds();
   NavSeeds();
+  NavPathRecordSeeds();
   AIActionTableSeeds();
   WorldSnapshotSeeds();
   ScriptShareSeeds();

@@ -141,6 +141,8 @@ void CAIManager::DrawDebug(const VornCamera*) {
 void CAIManager::SetupLevel() {
   TraceCall("CAIManager::SetupLevel");
   CNavWorld::BuildLevelData(CNavWorld::Get());
+  // The shared path-search record exists from the first level on.
+  CNavSearchParams::Get();
   int side = 0;
   for (const FactionDefinition& faction : CFactionManager::Get().defined_factions) {
     CAISquad* squad = NewSquad(faction.words[0]);

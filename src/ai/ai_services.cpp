@@ -2,7 +2,7 @@
 
 #include "ai/nav/nav_world.h"
 #include "core/debug/call_trace.h"
-#include "script/script_manager.h"
+#include "script/waypoint_path.h"
 
 void Cellmap(CNavWorld& world) {
   TraceCall("Cellmap");
@@ -14,15 +14,9 @@ AIScratchBuffer& AIScratchBuffer::Get() {
   return buffer;
 }
 
-AISharedRecord& AISharedRecord::Get() {
-  static AISharedRecord record;
-  return record;
-}
-
-void LoadCellmap(CNavWorld& world, void (*progress)(float)) {
+void LoadCellmap(CNavWorld& world) {
   TraceCall("LoadCellmap");
   CNavWorld::Update(&world);
-  if (progress != nullptr) progress(1.0f);
 }
 
 void AIScratchBuffer::Clear() {
@@ -32,9 +26,5 @@ void AIScratchBuffer::Clear() {
 
 void CreatePathWaypoints(const uint8_t* record, uint32_t length) {
   TraceCall("CreatePathWaypoints");
-  if (length >= 4) {
-    const uint32_t hash = uint32_t(record[0]) | uint32_t(record[1]) << 8 | uint32_t(record[2]) << 16 |
-                          uint32_t(record[3]) << 24;
-    CScriptManager::Get().RegisterPath(hash);
-  }
+  LoadWaypointPath(record, length);
 }

@@ -6,15 +6,18 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_tuning.h"
 
-class CNavWorld;
-// The navigation world's cell-map step; nothing while its switch is off.
-void Cellmap(CNavWorld& world);
-// The level's navigation cell map, loaded while the loading screen shows the
-// fraction it has done.
-void LoadCellmap(CNavWorld& world, void (*progress)(float fraction));
+#include "ai/nav/nav_path.h"
 
-// A "MPAT" record: the waypoints of a path (registered with the script
-// manager by the path's name hash at offset 0).
+class CNavWorld;
+// The game frame's navigation step: CNavWorld::Update (obstacles that changed
+// re-attached, the cell map of changed regions rebuilt).
+void Cellmap(CNavWorld& world);
+// The same once while the level loads; CNavWorld::Update advances the
+// loading screen through the current phase as it goes.
+void LoadCellmap(CNavWorld& world);
+
+// A "MPAT" record: a waypoint path, filed with the script manager
+// (LoadWaypointPath).
 void CreatePathWaypoints(const uint8_t* record, uint32_t length);
 
 // 256 words and a use count, cleared at level start.
@@ -29,14 +32,5 @@ class AIScratchBuffer {
   AIScratchBuffer() = default;
 };
 
-// A record of six fields built at start-up.
-class AISharedRecord {
- public:
-  static AISharedRecord& Get();
-  int32_t first = 0;
-  float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  int32_t last = 0;
-
- private:
-  AISharedRecord() = default;
-};
+// The shared record of the path searches, built at start-up.
+using AISharedRecord = CNavSearchParams;

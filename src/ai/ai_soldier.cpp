@@ -72,7 +72,7 @@ Vector3 CAISoldier::GetFacing() const {
 
 bool CAISoldier::IsWeaponTimerRunning() const {
   const CWeapon* weapon = GetCurrentWeapon();
-  return weapon != nullptr && weapon->timers[0] > weapon->timers[1];
+  return weapon != nullptr && weapon->IsFiringBurst();
 }
 
 bool CAISoldier::HasLineOfFire(const Vector3& point) const {

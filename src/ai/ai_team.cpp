@@ -6,6 +6,7 @@
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
+#include "world/ammo_pool.h"
 #include "world/game_object.h"
 
 namespace {
@@ -32,6 +33,13 @@ CAITeam::~CAITeam() {
     if (soldier != nullptr && CActorHandle::Resolve(soldier->team_handle) == this) soldier->team_handle = 0;
   }
   members.Clear();
+  SetAmmoPool(nullptr, false);
+}
+
+void CAITeam::SetAmmoPool(CAmmoPool* pool, bool owned) {
+  if (ammo_pool != pool && (team_flags & kTeamOwnsAmmo) != 0) DeleteAmmoPool(ammo_pool);
+  ammo_pool = pool;
+  team_flags = owned && pool != nullptr ? team_flags | kTeamOwnsAmmo : team_flags & ~uint32_t{kTeamOwnsAmmo};
 }
 
 CAIActor* CAITeam::MemberSoldier(CGameObject* unit) {

@@ -10,6 +10,7 @@
 
 class CAIBuddyTeam;
 class CAISoldier;
+class CAmmoPool;
 class CAISquad;
 
 // Team flags.
@@ -79,8 +80,15 @@ class CAITeam : public CAIActor {
     const_cast<CAITeam*>(this)->ForEachMemberSoldier(visit);
   }
 
+  // The team's ammunition pool (null: none). With `owned` the team takes the
+  // pool (kTeamOwnsAmmo) and frees it when it lets go of it; a pool it owned
+  // before is freed.
+  void SetAmmoPool(CAmmoPool* pool, bool owned);
+  CAmmoPool* GetAmmoPool() const { return ammo_pool; }
+
   CList<CGameObject*> members;
   CGameObject* leader = nullptr;
+  CAmmoPool* ammo_pool = nullptr;
   CAISquad* squad = nullptr;
   CAIBuddyTeam* buddy_teams[2] = {nullptr, nullptr};
   // Raised and lowered by the team actions that run on the team.

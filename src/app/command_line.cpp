@@ -3,19 +3,25 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/region/console_settings.h"
+
 namespace {
-bool ParseU32(const char* text, uint32_t& out) {
+template <typename T>
+bool ParseUnsigned(const char* text, T& out) {
   const char* end = text + std::strlen(text);
   auto [ptr, ec] = std::from_chars(text, end, out);
   return ec == std::errc() && ptr == end && ptr != text;
 }
+
+// The last console language (1 English ... 9 Portuguese).
+constexpr uint32_t kLastConsoleLanguage = 9;
 }  // namespace
 
 const char* UsageLine() {
   return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
          "[--frames N] [--screenshot FILE] [--device-log FILE] [--video MODE] [--window-scale N] [--fullscreen] "
          "[--verbose|--quiet] [--unpaced] [--launch-command TEXT] [--launch-downloader] [--region N] [--language N] "
-         "[--console [FRAME:]COMMAND] [--input-script FILE] [--keys FILE]";
+         "[--save-quota BYTES] [--console [FRAME:]COMMAND] [--input-script FILE] [--keys FILE]";
 }
 
 std::string HelpText() {
@@ -46,6 +52,8 @@ std::string HelpText() {
       "  --launch-downloader   start as if launched by the downloader\n"
       "  --region N            the console's game region (1 North America, 2 Japan, 4 elsewhere)\n"
       "  --language N          the console's language (1 English ... 9 Portuguese)\n"
+      "  --save-quota BYTES    size of the save storage, like a memory unit of that size\n"
+      "                        (0: the free space of the folder's disk)\n"
       "  --console COMMAND     run a debug console command (may repeat): after start-up, or with\n"
       "                        --launch-command after the level's first frame; FRAME:COMMAND\n"
       "                        runs it before main-loop frame FRAME (\"120:Game.Restart\")\n"
@@ -73,7 +81,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     auto number = [&](uint32_t& out) -> bool {
       const char* text = nullptr;
       if (!value(text)) return false;
-      if (!ParseU32(text, out)) {
+      if (!ParseUnsigned(text, out)) {
         error = "option " + arg + " needs a whole number, not '" + text + "'";
         return false;
       }
@@ -134,10 +142,26 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
       options.launch_downloader = true;
     } else if (arg == "--region") {
       if (!number(n)) return false;
+      if (n != platform::kRegionNorthAmerica && n != platform::kRegionJapan &&
+          n != platform::kRegionRestOfWorld) {
+        error = "option --region takes 1, 2 or 4, not " + std::to_string(n);
+        return false;
+      }
       options.region = n;
     } else if (arg == "--language") {
       if (!number(n)) return false;
+      if (n < platform::kConsoleLanguageEnglish || n > kLastConsoleLanguage) {
+        error = "option --language takes 1 to " + std::to_string(kLastConsoleLanguage) + ", not " +
+                std::to_string(n);
+        return false;
+      }
       options.language = n;
+    } else if (arg == "--save-quota") {
+      if (!value(text)) return false;
+      if (!ParseUnsigned(text, options.save_quota)) {
+        error = "option --save-quota needs a whole number of bytes, not '" + std::string(text) + "'";
+        return false;
+      }
     } else if (arg == "--console") {
       if (!value(text)) return false;
       options.console_commands.push_back(text);

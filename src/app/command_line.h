@@ -28,6 +28,7 @@ struct CommandLineOptions {
   bool launch_downloader = false;
   std::optional<uint32_t> region;
   std::optional<uint32_t> language;
+  uint64_t save_quota = 0;  // bytes the save storage offers; 0: the host's free space
   std::vector<std::string> console_commands;
   std::string input_script;  // controllers from a script instead of the devices
   std::string keys_file;     // the keyboard's bindings as a pad

@@ -16,6 +16,8 @@
 #include "app/game_status.h"
 #include "app/legal_screen.h"
 #include "app/profile/profile_save_store.h"
+#include "app/profile/save_storage.h"
+#include "app/profile/save_storage_start.h"
 #include "app/program_start.h"
 #include "core/debug/fatal_exception.h"
 #include "core/debug/log.h"
@@ -26,10 +28,12 @@
 #include "platform/controller/sdl_controller_devices.h"
 #include "platform/fs/drives.h"
 #include "app/level/disk_error_screen.h"
+#include "platform/fs/file_system.h"
 #include "platform/graphics/display_window.h"
 #include "platform/graphics/video_backend.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
+#include "platform/save/save_root_lock.h"
 #include "platform/signature/signature_key.h"
 #include "platform/signature/signature_service.h"
 #include "platform/title_image/title_sections.h"
@@ -135,6 +139,9 @@ int GameMain(int argc, char** argv) {
     }
   }
   SetLogLevel(options.log_level);
+  // A save that meets the file-size limit fails and is cleaned up, instead
+  // of the limit's signal ending the program halfway through the write.
+  platform::KeepRunningAtFileSizeLimit();
 
   const std::string data_dir = options.data_dir.empty() ? GAME_DEFAULT_DATA_DIR : options.data_dir;
   if (!CheckReadableFolder(data_dir, error)) {
@@ -163,6 +170,7 @@ int GameMain(int argc, char** argv) {
     }
     drives.SetRoot(letter, *dir);
   }
+  drives.SetQuota('U', options.save_quota);
 
   // The controllers: a script, or the connected game controllers and the
   // keyboard as a pad.
@@ -194,6 +202,7 @@ int GameMain(int argc, char** argv) {
   // kept beside the save storage (never on the command line, where other
   // users could read it).
   std::unique_ptr<platform::KeyedSignatureService> signer;
+  TurnSaveStorageOn();
   {
     platform::SignatureKey key{};
     bool have_key = false;
@@ -201,7 +210,7 @@ int GameMain(int argc, char** argv) {
     if (const char* env = std::getenv("SQUAD_TACTICS_SIGNATURE_KEY"); env && *env) key_text = env;
     if (!key_text.empty()) {
       have_key = platform::ParseSignatureKeyHex(key_text, &key, &error);
-      if (!have_key) LOG_ERROR(logcat::kApp, "signature key: %s", error.c_str());
+      if (!have_key) error = "SQUAD_TACTICS_SIGNATURE_KEY is not usable: " + error;
     } else {
       const std::string key_dir = options.save_dir.empty() ? data_home + "/keys" : options.save_dir + ".keys";
       const platform::SignatureKeyResult result = platform::LoadOrCreateSignatureKey(key_dir);
@@ -209,17 +218,22 @@ int GameMain(int argc, char** argv) {
       if (result.ok) {
         key = result.key;
       } else {
-        LOG_ERROR(logcat::kApp, "signature key: %s", result.error.c_str());
+        error = result.error;
       }
     }
     if (have_key) {
       signer = std::make_unique<platform::KeyedSignatureService>(std::span<const uint8_t>(key.data(), key.size()));
       platform::SetSignatureService(signer.get());
     } else {
-      LOG_WARN(logcat::kApp, "saved data will not be signed and cannot be verified");
+      // Without the key nothing stored can be verified, and anything written
+      // could not be read again: the save storage is left alone.
+      TurnSaveStorageOff("there is no usable signature key (" + error + ")");
     }
     key.fill(0);
   }
+  // This run's hold on the save storage, until the program ends.
+  platform::SaveRootLock save_lock;
+  StartSaveStorage(save_lock);
 
   // Headless backends for every platform service.
   platform::FixedLaunchData launch;

@@ -48,6 +48,12 @@
 #include "world/world_services.h"
 
 uint8_t LevelLoadFailed = 0;
+
+namespace {
+uint32_t g_failed_level_loads = 0;
+}  // namespace
+
+uint32_t FailedLevelLoadCount() { return g_failed_level_loads; }
 int32_t PresentSuppressCounter = 0;
 uint8_t CameraGameTimeFlag = 0;
 uint32_t RenderPassTimeMs = 0;
@@ -86,6 +92,9 @@ void CGameState::Enter() {
   if (!LoadLevelPackage(setup != nullptr ? setup->PackageName() : "")) {
     LevelLoadFailed = 1;
     SetLevelPackageLoadFailed(true);
+    ++g_failed_level_loads;
+    LOG_ERROR(logcat::kApp, "the level package '%s' could not be loaded",
+              setup != nullptr ? setup->PackageName() : "");
     CShellFlow::Get().OnPackageFailed(0);
     CloseLoadingScreen();
     return;

@@ -66,6 +66,8 @@ void DrawScreenOverlay(const VornCamera* camera);
 
 // Set when Enter failed to load the level package; Exit then does nothing.
 extern uint8_t LevelLoadFailed;
+// Level packages that Enter failed to load in this run.
+uint32_t FailedLevelLoadCount();
 // Frames not to show: 3 after an Exit, 2 while a movie plays.
 extern int32_t PresentSuppressCounter;
 // Set by mission-script camera behaviours: the camera set then advances by

@@ -133,7 +133,12 @@ void ShowLegalScreen(bool downloader) {
   size_t size = 0;
   const uint8_t* bytes = platform::TitleSections().LoadSection(name, &size);
   if (bytes == nullptr) {
-    LOG_WARN(logcat::kApp, "legal picture '%s' not found", name);
+    const std::string error = platform::TitleSections().LastLoadError();
+    if (error.empty()) {
+      LOG_WARN(logcat::kApp, "legal picture '%s' not found", name);
+    } else {
+      LOG_ERROR(logcat::kApp, "legal picture '%s' cannot be read: %s", name, error.c_str());
+    }
   } else {
     ShowLegalImage(bytes, size);
     platform::TitleSections().FreeSection(name);
@@ -192,6 +197,7 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
   }
   schedule.RunAtStart();
 
+  const uint32_t failed_loads_before = FailedLevelLoadCount();
   uint32_t frames = 0;
   bool running = true;
   while (running) {
@@ -225,6 +231,13 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
   }
   if (const CRenderer* renderer = GetRenderer()) {
     LOG_INFO(logcat::kRender, "renderer frame counter: %u presented frames", renderer->FrameCounter());
+  }
+  // A run of a fixed length is one that scripts check: a level it was asked
+  // to play and could not load makes it fail.
+  if (frame_limit != 0 && FailedLevelLoadCount() != failed_loads_before) {
+    LOG_ERROR(logcat::kApp, "%u level package(s) could not be loaded in this run",
+              FailedLevelLoadCount() - failed_loads_before);
+    return 3;
   }
   return 0;
 }

@@ -16,6 +16,15 @@ void CParticlePool::ResetAll() {
   live = 0;
 }
 
+void CParticleEffect::StopEmitting(float) { emitting = false; }
+
+CParticleEffect* CParticleEffectManager::SpawnEffect(uint32_t, const float*) {
+  TraceCall("CParticleEffectManager::SpawnEffect");
+  NoteStandIn("CParticleEffectManager::SpawnEffect");
+  ++spawned;
+  return nullptr;
+}
+
 CParticleEffectManager& CParticleEffectManager::Get() {
   static CParticleEffectManager manager;
   return manager;
@@ -231,14 +240,21 @@ CImpactManager& CImpactManager::Get() {
   static CImpactManager manager;
   return manager;
 }
-void CImpactManager::UpdateEnvironment(float) {
+void CImpactManager::UpdateEnvironment(float step_seconds) {
   TraceCall("CImpactManager::UpdateEnvironment");
+  // The environment's own steps (wind, weather) are not built yet; the
+  // effect lists are.
   NoteStandIn("CImpactManager::UpdateEnvironment");
+  first_effects.UpdateAll(step_seconds);
+  second_effects.UpdateAll(step_seconds);
 }
-void CImpactManager::Draw(const VornCamera*) {
+void CImpactManager::Draw(const VornCamera* camera) {
   TraceCall("CImpactManager::Draw");
+  // The impacts' own drawing is not built yet; the second effect list is.
   NoteStandIn("CImpactManager::Draw");
+  second_effects.DrawAll(camera);
 }
+void CImpactManager::DrawLevelEffects(const VornCamera* camera) { first_effects.DrawAll(camera); }
 void CImpactManager::BuildImpactTable() {
   TraceCall("CImpactManager::BuildImpactTable");
   NoteStandIn("CImpactManager::BuildImpactTable");
@@ -246,6 +262,8 @@ void CImpactManager::BuildImpactTable() {
 void CImpactManager::Teardown() {
   TraceCall("CImpactManager::Teardown");
   NoteStandIn("CImpactManager::Teardown");
+  first_effects.DeleteAll();
+  second_effects.DeleteAll();
   live = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/math/math_types.h"
+#include "effects/environment_effect.h"
 
 class CBitStream;
 
@@ -23,9 +24,22 @@ class CParticlePool {
   CParticlePool() = default;
 };
 
+// A running particle effect. Particle simulation is not built yet.
+class CParticleEffect {
+ public:
+  // Stops emitting; what is alive fades over `fade_seconds`.
+  void StopEmitting(float fade_seconds);
+  bool emitting = true;
+};
+
 class CParticleEffectManager {
  public:
   static CParticleEffectManager& Get();
+  // Spawns the effect of template `template_id` at a world matrix (16
+  // floats). Null while particle effects are not built; `spawned` counts the
+  // requests.
+  CParticleEffect* SpawnEffect(uint32_t template_id, const float* matrix);
+  uint32_t spawned = 0;
   // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
   // read). Carries nothing until its saved state is built.
   void Serialize(CBitStream& stream, int pass);
@@ -164,14 +178,24 @@ class CSkyShader {
 class CImpactManager {
  public:
   static CImpactManager& Get();
+  // The environment frame update; among its steps the update pass of the two
+  // effect lists (first, then second).
   void UpdateEnvironment(float step_seconds);
   void Update(float step_seconds) { UpdateEnvironment(step_seconds); }
+  // Draws the second effect list (just before the level draw).
   void Draw(const VornCamera* camera);
+  // The level draw's step: draws the first effect list.
+  void DrawLevelEffects(const VornCamera* camera);
+  // Level exit: destroys the effects of the first list, then the second's.
   void Teardown();
   void ResetForLevel() { Teardown(); }
   // Level start: the impact table over the level's materials.
   void BuildImpactTable();
+  // Appends an effect to the first effect list, which owns it from then on.
+  void AddEnvironmentEffect(CEnvironmentEffect* effect) { first_effects.PushBack(effect); }
   uint32_t live = 0;
+  CEnvironmentEffectList first_effects;
+  CEnvironmentEffectList second_effects;
 
  private:
   CImpactManager() = default;

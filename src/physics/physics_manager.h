@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "core/math/math_types.h"
-
 #include "physics/physics_templates.h"
 
 class CBitStream;
 class CGameObject;
+class CPhysicsBody;
+namespace kit {
+class World;
+}
 
 // The query layer of line of sight, AI probes and the combat rules.
 inline constexpr uint32_t kRayLayerSight = 11;
@@ -42,16 +45,20 @@ class CPhysicsManager {
   // whole step while the game clock's time scale is 0.1 or less), then the
   // bookkeeping after the step.
   void Update(float step_seconds);
-  // Level start: starts the physics kit (StartPhysicsKit), then the world.
+  // Level start: starts the physics kit (StartPhysicsKit), then creates the
+  // world (the manager stays off: bodies built now take ids 1, 2, 3, ...).
   void InitLevel();
   void PrepareRagdolls() { InitLevel(); }
-  // Level start: lets the world settle once every body exists.
+  // Level start: lets the world settle once every body exists, and switches
+  // the manager on (bodies built from then on are transient).
   void SettleWorld();
   void FinishLevelSetup() { SettleWorld(); }
   // Rigid bodies of a world child, from the templates of the key.
   void CreateBodiesForObject(const class VornObject* object, uint32_t template_key);
-  // Releases the level's bodies and collision data, then stops the kit
-  // (StopPhysicsKit).
+  // Releases the level's bodies and collision data: the body list's
+  // references, every owner's hold on its body (so no body outlives the
+  // kit), the world; then stops the kit (StopPhysicsKit) and switches the
+  // manager off.
   void ShutdownLevel();
   void ReleaseLevel() { ShutdownLevel(); }
   // Physics templates of the level package, by template key.
@@ -74,6 +81,28 @@ class CPhysicsManager {
   };
   const std::vector<WallBody>& WallBodies() const { return wall_bodies; }
 
+  // The physics world (null outside a level).
+  kit::World* GetWorld() const { return world_; }
+  // On between SettleWorld and ShutdownLevel.
+  bool IsOn() const { return on_; }
+  // Puts a body into the world: a body marked removed (0x0400) only when
+  // forced; an owned body first takes its owner's world matrix; then it is
+  // enlisted.
+  void AddBodyToWorld(CPhysicsBody* body, bool force);
+  // Takes an owned body out of the world and enlists it; nothing for a body
+  // without an owner or out of a world.
+  void RemoveBodyFromWorld(CPhysicsBody* body);
+  // Enlists a body in the body list (flag 0x0100, one reference) while the
+  // manager is on; nothing for a listed or transient body.
+  void AddActiveBody(CPhysicsBody* body);
+  int32_t ActiveBodyCount() const { return static_cast<int32_t>(active_.size()); }
+  // The next body id (post-increment), for bodies built while off.
+  uint16_t TakeBodyId() { return next_body_id_++; }
+  // The register of live bodies, kept by the bodies themselves.
+  void EnterLiveBody(CPhysicsBody* body);
+  void LeaveLiveBody(CPhysicsBody* body);
+  int32_t LiveBodyCount() const { return live_count_; }
+
   // Whether the ray from `from` towards `to` strikes something of the
   // world under the layer and system group before `to`; the hit goes to
   // `hit`. Until the physics world is built nothing is struck.
@@ -92,6 +121,12 @@ class CPhysicsManager {
  private:
   CPhysicsManager() = default;
   CPhysicsTemplateStore templates_;
+  kit::World* world_ = nullptr;
+  bool on_ = false;
+  uint16_t next_body_id_ = 1;
+  std::vector<CPhysicsBody*> active_;
+  CPhysicsBody* live_head_ = nullptr;
+  int32_t live_count_ = 0;
 };
 
 uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager);

@@ -191,6 +191,10 @@ class CRenderer : public VornUnknown {
   // widescreen, else 4/3; the video mode is read at the first call only.
   float DisplayAspectRatio();
   static float AspectRatioOf(const platform::VideoMode& mode);
+  // The per-draw damage parameter that a game object sets before it draws;
+  // the materials read it.
+  void SetDrawDamage(float value) { draw_damage_ = value; }
+  float DrawDamage() const { return draw_damage_; }
 
   // ---- Render states (state_cache.cpp) -----------------------------------------
 
@@ -481,6 +485,7 @@ class CRenderer : public VornUnknown {
   uint32_t screen_width_ = 0;
   uint32_t screen_height_ = 0;
   float depth_scale_ = 16777215.0f;
+  float draw_damage_ = 0.0f;
   float ambient_colour_[4] = {0.2f, 0.2f, 0.2f, 1.0f};
   float sun_colour_[4] = {0.6f, 0.5f, 0.2f, 1.0f};
   float sun_direction_[3] = {0.707f, -0.707f, 0.0f};

@@ -297,7 +297,7 @@ bool CanFireFromCover(const CAIActor* target, const CAIActor* soldier_actor, con
   if (soldier == nullptr) return fire_value == 1.0f;
   const CWeapon* weapon = target != nullptr ? target->GetCurrentWeapon() : nullptr;
   bool covered = false;
-  if (weapon == nullptr || weapon->id != CWeapon::kM82A1) {
+  if (weapon == nullptr || weapon->weaponId != CWeapon::kM82A1) {
     const int32_t state = soldier->movement_state;
     covered = soldier->IsCharacterInStateSetC() || soldier->HasAttachmentKind10() ||
               (soldier->posture == 3 && state != 0 && state != 1 && state != 41);

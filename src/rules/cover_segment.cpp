@@ -150,6 +150,12 @@ int BuildCoverSegments(CSideRelations& rules) {
   return built;
 }
 
+bool WallGroupReachesPoint(const CCoverSegment* group, const Vector4* point, float* out_distance, float tolerance) {
+  if (group == nullptr) return false;
+  const Vector4 a = group->Start(), b = group->End();
+  return IsPointInFrontOfSegment(&a, &b, point, out_distance, tolerance);
+}
+
 void SegmentLeftNormal(const Vector4* a, const Vector4* b, Vector4* out) {
   Vector4 t;
   HorizontalDirection(a, b, &t);

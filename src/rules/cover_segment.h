@@ -74,6 +74,11 @@ void CollectSoldierCoverSegments(const CAIActor* soldier, const CSideRelations& 
 // otherwise).
 CCoverSegment* FindCoverSegmentAtPoint(const Vector4* point, float radius, CNavCell** out_edge);
 
+// The navigation's name for a cover segment taken as a wall group: the point
+// lies in front of the segment within the tolerance (IsPointInFrontOfSegment
+// with the tolerance as the radius); its distance to `out_distance`.
+bool WallGroupReachesPoint(const CCoverSegment* group, const Vector4* point, float* out_distance, float tolerance);
+
 // The left normal (-t.z, 0, t.x) of the segment from a to b.
 void SegmentLeftNormal(const Vector4* a, const Vector4* b, Vector4* out);
 // The point lies square to the segment on its right side.

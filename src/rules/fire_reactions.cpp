@@ -13,6 +13,7 @@
 #include "rules/side_relations.h"
 #include "world/game_object.h"
 #include "world/weapon.h"
+#include "world/weapon_record.h"
 
 namespace {
 
@@ -29,10 +30,10 @@ CAITeam* FireTeamOf(const CAIActor* actor) {
   return team != nullptr ? team->GetFireTeam() : nullptr;
 }
 
-// A vehicle's weapon runs while its first timer is above 0.
+// A vehicle's weapon runs while its burst timer is above 0.
 bool VehicleWeaponRunning(const CAIActor* vehicle) {
   const CWeapon* weapon = vehicle != nullptr ? vehicle->GetCurrentWeapon() : nullptr;
-  return weapon != nullptr && weapon->timers[0] > 0.0f;
+  return weapon != nullptr && weapon->IsBurstRunning();
 }
 
 void Kill(CAISoldier* soldier, const CSideRelations& rules, CAIActor* shooter) {

@@ -370,7 +370,7 @@ void CScriptManager::AddSpawnPoint(const uint8_t* record, uint32_t length, uint3
   AddNamedPoint(matrix, name_hash);
 }
 
-void CScriptManager::RegisterPath(uint32_t path_hash) { paths_.push_back(CWaypointPath{path_hash}); }
+void CScriptManager::AddPath(CWaypointPath&& path) { paths_.push_back(std::move(path)); }
 
 void CScriptManager::AddTrigger(std::unique_ptr<CLevelTriggerRecord> trigger) {
   if (trigger != nullptr) trigger_records_.push_back(std::move(trigger));

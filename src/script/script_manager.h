@@ -28,6 +28,7 @@
 #include "script/level_triggers.h"
 #include "script/script_callback.h"
 #include "script/trigger.h"
+#include "script/waypoint_path.h"
 
 class CBitStream;
 class CEventExpression;
@@ -52,10 +53,6 @@ struct CNamedPoint {
   uint32_t name_hash;
 };
 
-// A waypoint path the level loader built, known by its name hash.
-struct CWaypointPath {
-  uint32_t name_hash;
-};
 
 class CScriptManager {
  public:
@@ -122,8 +119,9 @@ class CScriptManager {
   void AddNamedPoint(const Matrix44& matrix, uint32_t name_hash);
   // A "SPWN" record (the matrix, the name hash at 0x40, a spare word at 0x44).
   void AddSpawnPoint(const uint8_t* record, uint32_t length, uint32_t name_hash, uint32_t spare);
-  // Paths by name hash (registered by the navigation's waypoint creation).
-  void RegisterPath(uint32_t path_hash);
+  // Files a waypoint path read from the level (LoadWaypointPath); FindPath
+  // answers it by its name hash until the level's end.
+  void AddPath(CWaypointPath&& path);
   // Takes a level trigger record of the "BTRG" or "TRIG" chunk.
   void AddTrigger(std::unique_ptr<CLevelTriggerRecord> trigger);
   const std::vector<std::unique_ptr<CLevelTriggerRecord>>& Triggers() const { return trigger_records_; }

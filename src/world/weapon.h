@@ -1,24 +1,95 @@
 #pragma once
-// A weapon as the AI and the combat rules read it: its id (the weapon-record
-// slot, 1 to 36), its record, and its two timers (a running timer is the
-// first value above the second; a vehicle's weapon runs while the first is
-// above 0). The weapons themselves (firing, magazines, reloads) come with
-// the world objects.
+// Weapons in the world: CWeapon is a game object carrying a weapon id, its
+// record, its magazine and launcher state, its burst state and the nodes of
+// its model (CMountedWeapon, mounted_weapon.h, adds a gunner). Firing
+// (bursts, shots, launches) belongs to the firing code; this holds the
+// objects, their creation, reloading, loading a launcher and their saved
+// state. The AI and the combat rules read the id, the record and the burst
+// timers.
 #include <cstdint>
 
-struct CWeaponRecord {
-  // The factor of the shield damage that a burst of this weapon does.
-  float shield_damage_factor = 1.0f;
-  // Set: the weapon's hits never kill outright.
-  uint8_t no_lethal = 0;
-};
+#include "world/game_object.h"
 
-class CWeapon {
+class CAmmoPool;
+class CProjectile;
+struct CWeaponRecord;
+
+inline constexpr uint32_t kTypeCWeapon = CrcStringConst("CWeapon");
+
+class CWeapon : public CGameObject {
  public:
-  // The weapon-record id of the "M82A1", whose target is never covered from.
+  static constexpr int32_t kFireModeOne = 1;
+  static constexpr int32_t kFireModePrecision = 2;
+  static constexpr int32_t kFireModeLauncher = 3;
+  // The weapon id of the "M82A1", whose target is never covered from.
   static constexpr int32_t kM82A1 = 22;
 
-  int32_t id = 0;
+  explicit CWeapon(int weaponId);
+  ~CWeapon() override;
+
+  bool IsType(uint32_t typeHash) const override {
+    return typeHash == kTypeCWeapon || CGameObject::IsType(typeHash);
+  }
+  uint32_t GetType() const override { return kTypeCWeapon; }
+  const char* GetClassName() const override { return "CWeapon"; }
+  // Pass 4 writes the magazine, launcher, fire mode, burst state and spread
+  // (32 bits each), then a reference to the loaded projectile; pass 5 reads
+  // them (a reference to anything but a projectile is dropped).
+  void Serialize(CBitStream& stream, int pass) override;
+
+  // A carried weapon (built with object ids off); null for an id without a
+  // record.
+  static CWeapon* Create(int weaponId);
+  static CWeapon* CreateByName(uint32_t nameHash);
+
+  bool IsLauncherOnly() const;
+  virtual bool IsMounted() const { return false; }
+  // The record's clip of an action (0 to 4); -1 for the rifle-grenade
+  // weapons while the launcher is selected, and for an action out of range.
+  int32_t GetWeaponClip(int action) const;
+  int32_t GetGunnerPose(int index) const;
+
+  // Instances the record's model under the weapon, names the weapon after
+  // the record and finds its "muzzle" and "shell" nodes; hides the rifle
+  // grenade of ids 1-4, 9, 10 and the open bipod of id 22.
+  void LoadModel();
+
+  void SetAmmoPool(CAmmoPool* pool) { ammoPool = pool; }
+  void SetFireMode(int32_t mode) { fireMode = mode; }
+  // Fills the magazine from the pool (nothing without a pool).
+  void Reload();
+  bool CanReload() const { return magazineCount < GetMagazineSize(); }
+  // 0 the magazine, 1 the launcher, -1 by the fire mode.
+  int32_t GetLoaded(int which) const;
+  int32_t GetMagazineSize() const;
+  // Loads a projectile in the launcher (one is taken from the pool's
+  // launcher kind when there is a pool).
+  void SetLoadedProjectile(CProjectile* projectile);
+  bool IsBurstRunning() const { return burstTimer > 0.0f; }
+  bool IsFiringBurst() const { return burstTimer > burstPause; }
+
+  VornObject* muzzleNode = nullptr;
+  VornObject* shellNode = nullptr;
+  int32_t weaponId = 0;
   const CWeaponRecord* record = nullptr;
-  float timers[2] = {0.0f, 0.0f};
+  int32_t magazineCount = 0;
+  int32_t launcherLoaded = 0;
+  CAmmoPool* ammoPool = nullptr;
+  int32_t fireMode = 0;
+  float spread = 0.0f;
+  int32_t shotsLeft = 0;
+  float shotTimer = 0.0f;
+  float burstTimer = 0.0f;
+  float burstPause = 0.0f;
+  float burstTarget[3] = {0.0f, 0.0f, 0.0f};
+  int32_t salvoCount = 0;
+  int32_t salvoShot = 0;
+  // The loaded projectile, held by its object id and looked up on use.
+  uint32_t loadedProjectileId = 0;
+  CProjectile* LoadedProjectile() const;
 };
+
+// A core (the lasting identity of a unit) by its class name.
+bool IsCoreObject(const CSerializable* object);
+// A node of a subtree by name hash (depth first), or null.
+VornObject* FindNodeInTree(VornBaseNode* root, uint32_t nameHash);

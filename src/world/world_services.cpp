@@ -32,7 +32,6 @@ void CWorldRegistry::ReleaseLevel() {
   NoteStandIn("CWorldRegistry::ReleaseLevel");
   for (CProp* prop : props) prop->Release();
   props.clear();
-  PlacedWeapons().clear();
   objects = 0;
   placed_records = 0;
 }
@@ -276,15 +275,6 @@ CProp* CreatePropFromRecord(const uint8_t* record, uint32_t length) {
   prop->Build(record, length);
   ++CAnimProp::GetInstanceList().count;
   return prop;
-}
-LevelRecordList& PlacedWeapons() {
-  static LevelRecordList records;
-  return records;
-}
-void PlaceWeapon(const uint8_t* record, uint32_t length) {
-  TraceCall("PlaceWeapon");
-  NoteStandIn("PlaceWeapon");
-  PlacedWeapons().emplace_back(record, record + length);
 }
 
 WorldInstanceList& CAnimProp::GetInstanceList() {

@@ -210,9 +210,6 @@ class CProp : public VornUnknown {
 };
 // An animated prop from its record; the caller holds the creation reference.
 CProp* CreatePropFromRecord(const uint8_t* record, uint32_t length);
-// A placed weapon ("WEPN").
-void PlaceWeapon(const uint8_t* record, uint32_t length);
-LevelRecordList& PlacedWeapons();
 
 // The spawn bookkeeping of the level start.
 bool SpawnBookkeepingHasData();

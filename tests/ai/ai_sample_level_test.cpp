@@ -58,7 +58,7 @@ class AISampleLevelTest : public SampleLevelDriverTest {
   // A soldier of the Allies placed as the level places its objects: its unit
   // and its AI actor, flagged as level objects.
   CAISoldier* PlaceSoldier() {
-    auto* unit = new (MemAlloc(sizeof(CGameObject))) CGameObject;
+    auto* unit = new CGameObject;
     unit->faction_hash = kAllies;
     unit->SetPosition(Vector3{4, 0, 2});
     auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());

@@ -58,6 +58,8 @@ class ProgramStartTest : public TempDriveTest {
   void SetUp() override {
     TempDriveTest::SetUp();
     CAppStateManager::Get().ResetForTest();
+    // Each run here is a new start of the program: its start command is new.
+    CShellState::Get().ForgetStartCommand();
     platform::SetClock(&clock_);
     platform::SetTitleSections(&sections_);
     platform::SetConsoleSettings(&settings_);
@@ -85,10 +87,11 @@ class ProgramStartTest : public TempDriveTest {
     platform::SetClock(nullptr);
     TempDriveTest::TearDown();
   }
-  void Run(const platform::FixedLaunchData& launch, uint32_t frames = 1) {
+  // `status` is the exit status expected.
+  void Run(const platform::FixedLaunchData& launch, uint32_t frames = 1, int status = 0) {
     launch_ = launch;
     platform::SetLaunchData(&launch_);
-    EXPECT_EQ(RunProgram(frames), 0);
+    EXPECT_EQ(RunProgram(frames), status);
   }
 
   platform::ManualClock clock_{1000};
@@ -101,7 +104,8 @@ class ProgramStartTest : public TempDriveTest {
 
 TEST_F(ProgramStartTest, CommandLineFromTheLaunchDataIsCutTo63Characters) {
   const std::string hundred(100, 'x');
-  Run(platform::FixedLaunchData::CommandLine(hundred));
+  // No level has that name: the run of a fixed length fails.
+  Run(platform::FixedLaunchData::CommandLine(hundred), 1, 3);
   EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), hundred.substr(0, 63));
   EXPECT_TRUE(CGameSetup::Get()->HasStartCommand());
 }
@@ -184,7 +188,7 @@ TEST_F(ProgramStartTest, TheFirstFrameEntersTheShellState) {
 
 TEST_F(ProgramStartTest, AddonCommandFileTakesPrecedenceOverTheLaunchData) {
   WriteHost('D', "addon/COMMAND.INI", " level2 from the add-on\r\nsecond line\r\n");
-  Run(platform::FixedLaunchData::FromTitle("10ld"));
+  Run(platform::FixedLaunchData::FromTitle("10ld"), 1, 3);  // no such level: the run fails
   EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), " level2 from the add-on");
   ASSERT_EQ(sections_.loads.size(), 1u);
   EXPECT_EQ(sections_.loads[0], "kvlcopyright_us");  // the downloader marker was not looked at
@@ -195,7 +199,8 @@ TEST_F(ProgramStartTest, UnusableAddonLinesLeaveTheDecisionToTheLaunchData) {
     SCOPED_TRACE(testing::PrintToString(std::string(content)));
     WriteHost('D', "Addon/command.ini", content);
     CAppStateManager::Get().ResetForTest();
-    Run(platform::FixedLaunchData::CommandLine("from the launch"));
+    CShellState::Get().ForgetStartCommand();
+    Run(platform::FixedLaunchData::CommandLine("from the launch"), 1, 3);  // no such level
     EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), "from the launch");
   }
 }

@@ -17,6 +17,7 @@
 #include "core/time/game_random.h"
 #include "rules/rules_services.h"
 #include "script/actions/behaviour_state.h"
+#include "world/mounted_weapon.h"
 #include "world/world_services.h"
 
 namespace {
@@ -163,7 +164,7 @@ class WorldSnapshotTest : public ::testing::Test {
   std::vector<CSerializable*> owned_;
 };
 
-const std::vector<int> kLevelClasses = {kCivilian, kMountedWeapon, kSoldier, kCivilianScript, kCivilian, kSoldier};
+const std::vector<int> kLevelClasses = {kCivilian, kCivilianScript, kSoldier, kCivilianScript, kCivilian, kSoldier};
 
 TEST_F(WorldSnapshotTest, RoundTripIntoTheFreshLevelRestoresObjectsReferencesAndState) {
   std::vector<CSerializable*> level = LoadLevel(kLevelClasses);  // ids 2..7
@@ -304,6 +305,31 @@ TEST_F(WorldSnapshotTest, PlayObjectsTakeIdsAboveTheLevelsEvenWhenItsLastObjectI
   EXPECT_STREQ(restored->GetClassName(), "CProjectile");
   EXPECT_EQ(AsStandIn(restored)->value, 9u);
   EXPECT_EQ(AsStandIn(fresh[0])->link, restored);
+}
+
+TEST_F(WorldSnapshotTest, AMountedWeaponIsCreatedAgainWithItsState) {
+  std::vector<CSerializable*> level = LoadLevel({kCivilian, kSoldier});  // ids 2..3
+  auto* weapon = dynamic_cast<CMountedWeapon*>(Create(kMountedWeapon));
+  ASSERT_NE(weapon, nullptr);
+  weapon->magazineCount = 17;
+  weapon->fireMode = 2;
+  weapon->spread = 0.25f;
+  // A gunner reference to an object that is not a core is never held.
+  weapon->SetGunner(level[1]);
+  EXPECT_EQ(weapon->gunnerCoreId, 0u);
+  CBitBuffer buffer(kBufferBytes);
+  ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
+
+  ChangeState();
+  LoadLevel({kCivilian, kSoldier});
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
+  auto* restored = dynamic_cast<CMountedWeapon*>(CSerializable::FindById(4));
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->magazineCount, 17);
+  EXPECT_EQ(restored->fireMode, 2);
+  EXPECT_EQ(restored->spread, 0.25f);
+  EXPECT_EQ(restored->Gunner(), nullptr);
 }
 
 TEST_F(WorldSnapshotTest, LevelWithoutPlayObjectsWritesNoClassIndexAndCreatesNothing) {
@@ -521,7 +547,7 @@ TEST_F(WorldSnapshotRefusalTest, DamagedHeaderOrObjectTableIsRefusedBeforeAnyObj
 
 TEST_F(WorldSnapshotRefusalTest, FreshLevelWithoutASavedLevelObjectIsRefused) {
   WriteSnapshot();
-  EXPECT_FALSE(Load({kCivilian, kMountedWeapon, kSoldier}, kBufferBytes));
+  EXPECT_FALSE(Load({kCivilian, kCivilianScript, kSoldier}, kBufferBytes));
   EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4}));
 }
 

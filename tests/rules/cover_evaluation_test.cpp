@@ -14,6 +14,7 @@
 #include "rules_test_support.h"
 #include "world/game_object.h"
 #include "world/weapon.h"
+#include "world/weapon_record.h"
 
 namespace {
 
@@ -272,8 +273,7 @@ TEST_F(CoverEvaluationTest, FiringFromCoverNeedsAFullFireValueAndIsRefusedOnlyFr
   soldier.movement_state = 5;
   // Against the "M82A1" the soldier may always fire.
   CWeaponRecord record;
-  CWeapon rifle;
-  rifle.id = CWeapon::kM82A1;
+  CWeapon rifle(CWeapon::kM82A1);
   rifle.record = &record;
   units_.back()->unit.weapon = &rifle;
   EXPECT_TRUE(CanFireFromCover(&target, &soldier, Rules(), 1.0f));

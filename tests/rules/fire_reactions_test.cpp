@@ -17,6 +17,7 @@
 #include "rules_test_support.h"
 #include "world/game_object.h"
 #include "world/weapon.h"
+#include "world/weapon_record.h"
 
 namespace {
 
@@ -33,7 +34,6 @@ class FireReactionsTest : public RulesTest {
     CNetSession::Get().mode = 0;
     CFactionManager::Get().first_word = kPlayerFaction;
     record_.shield_damage_factor = 2.0f;
-    weapon_.id = 3;
     weapon_.record = &record_;
     shooter_ = &Place(1, 0, 0);
     shooter_unit_->weapon = &weapon_;
@@ -75,7 +75,7 @@ class FireReactionsTest : public RulesTest {
   static float Damage(const CAISoldier& soldier) { return -soldier.record.window_change; }
 
   CWeaponRecord record_;
-  CWeapon weapon_;
+  CWeapon weapon_{3};
   CAISoldier* shooter_ = nullptr;
   CGameObject* shooter_unit_ = nullptr;
   std::unique_ptr<CAISquad> other_squad_;
@@ -137,7 +137,7 @@ TEST_F(FireReactionsTest, AMarkedTargetDiesOfAHitWhileTheShootersWeaponTimerRuns
   target.soldier_flags |= CAISoldier::kFlagLethalVulnerable;
   Fire(true);
   EXPECT_FALSE(target.dead);  // the timer does not run
-  weapon_.timers[0] = 1.0f;
+  weapon_.burstTimer = 1.0f;
   record_.no_lethal = 1;
   Fire(true);
   EXPECT_FALSE(target.dead);

@@ -1,5 +1,6 @@
 #include "script/script_manager.h"
 
+#include <utility>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,7 +134,9 @@ TEST_F(ScriptManagerTest, NamedPointsPathsAndRecordsAreFoundByName) {
   matrix.At(3, 1) = 2.0f;
   matrix.At(3, 2) = -8.0f;
   Manager().AddNamedPoint(matrix, CrcStringConst("north"));
-  Manager().RegisterPath(CrcStringConst("east"));
+  CWaypointPath east;
+  east.name_hash = CrcStringConst("east");
+  Manager().AddPath(std::move(east));
   const CNamedPoint* point = Manager().FindNamedRecord(CrcStringConst("north"));
   ASSERT_NE(point, nullptr);
   EXPECT_FLOAT_EQ(point->position.x, 12.0f);
@@ -431,7 +434,7 @@ class ScriptSnapshotTest : public ScriptManagerTest {
   TestScript* LoadLevel() {
     TestScript* script = NewScript("level_script", 1);
     AddManualRecord(kDoor);
-    unit_ = new (MemAlloc(sizeof(CGameObject))) CGameObject;
+    unit_ = new CGameObject;
     actor_ = static_cast<CAISoldier*>(CAISoldier::Create());
     actor_->SetUnit(unit_);
     CSerializable::MarkAllObjects();

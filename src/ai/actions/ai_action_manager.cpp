@@ -3,7 +3,9 @@
 #include <new>
 
 #include "ai/actions/ai_action.h"
+#include "ai/ai_graph_pools.h"
 #include "ai/ai_stream.h"
+#include "app/game_setup.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
@@ -110,11 +112,15 @@ void CAIActionManager::ResetForLevel() {
     ForgetList(list.tickets);
     list.cursor = nullptr;
   }
+  // The path graphs' pools, with the capacities of the level being loaded.
+  const CGameSetup* setup = CGameSetup::Get();
+  CAIGraphPools::Get().CreateForLevel(setup != nullptr ? setup->LevelId() : 0);
   LOG_DEBUG("ai", "action table reset for the level: %d action classes registered, %d slots free, ids from 2",
             FactoryCount(), kSlots);
 }
 
 void CAIActionManager::Teardown() {
+  CAIGraphPools::Get().Release();
   for (Slot& slot : slots_) {
     DestroyAction(slot.action);
     slot = Slot{};

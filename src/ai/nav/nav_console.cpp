@@ -1,5 +1,7 @@
 #include "ai/nav/nav_console.h"
 
+#include <cstring>
+
 #include "ai/nav/nav_outlines.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/console.h"
@@ -81,6 +83,50 @@ void Segment(CConsole& console, uint32_t) {
     console.Print("Nav.Segment: clear");
 }
 
+// "Nav.Path X Y Z X Y Z [road] [zone X Y Z R]": the path between two points
+// through the region graph (or the road graph), optionally bent round a
+// sphere zone: the result, then each point with its pin.
+void Path(CConsole& console, uint32_t) {
+  Vector4 a, b;
+  if (!ReadPoint(console, 1, &a) || !ReadPoint(console, 4, &b)) {
+    console.Print("usage: Nav.Path X Y Z X Y Z [road] [zone X Y Z RADIUS]");
+    return;
+  }
+  bool road = false;
+  CList<CNavAvoidZone> zones;
+  for (int arg = 7; arg < console.GetArgCount(); ++arg) {
+    const char* word = console.GetArg(arg);
+    if (word != nullptr && std::strcmp(word, "road") == 0) {
+      road = true;
+    } else if (word != nullptr && std::strcmp(word, "zone") == 0) {
+      Vector4 centre;
+      float radius = 0.0f;
+      if (!ReadPoint(console, arg + 1, &centre) || !console.GetArgFloat(arg + 4, radius)) {
+        console.Print("usage: Nav.Path X Y Z X Y Z [road] [zone X Y Z RADIUS]");
+        return;
+      }
+      CNavAvoidZone zone;
+      zone.position = Vector3{centre.x, centre.y, centre.z};
+      zone.radius = radius;
+      zones.PushBack(zone);
+      arg += 4;
+    }
+  }
+  CNavSearchParams& query = CNavSearchParams::Get();
+  CNavPath path;
+  const uint32_t result = CNavWorld::FindPath(&query, &a, &path, nullptr, true, true, nullptr, nullptr,
+                                              road ? 5.0f : 0.0f, road ? 1 : 0, true, nullptr, nullptr, &b);
+  if (result != 0 && !zones.IsEmpty()) CNavWorld::AvoidZones(&query, &path, zones);
+  console.Print("Nav.Path: result %u (%s), %d points", result,
+                result == 2 ? "straight" : (result == 1 ? "graph" : "none"), path.points.Count());
+  int i = 0;
+  for (const CNavPathPoint& point : path.points)
+    console.Print("Nav.Path: %d (%.3f, %.3f, %.3f)%s", i++, static_cast<double>(point.position.x),
+                  static_cast<double>(point.position.y), static_cast<double>(point.position.z),
+                  (point.flags & nav_path_flag::kPinned) != 0 ? " pinned" : "");
+  CNavPath::Release(&path);
+}
+
 }  // namespace
 
 void RegisterNavConsoleCommands() {
@@ -89,4 +135,7 @@ void RegisterNavConsoleCommands() {
   CConsole::RegisterCommand("Nav.At", "region, nearest wall and class at a point: Nav.At X Y Z", console, At);
   CConsole::RegisterCommand("Nav.Segment", "first wall a segment hits: Nav.Segment X Y Z X Y Z", console,
                             Segment);
+  CConsole::RegisterCommand("Nav.Path",
+                            "path between two points: Nav.Path X Y Z X Y Z [road] [zone X Y Z RADIUS]", console,
+                            Path);
 }

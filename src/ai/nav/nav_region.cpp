@@ -276,11 +276,6 @@ void CNavCellRegion::Transform(const Matrix44& m) {
   }
 }
 
-void CNavCellRegion::Place(const Matrix44& transform) {
-  Transform(transform);
-  MarkChanged();
-}
-
 void CNavCellRegion::PlaceQuiet(const Matrix44& transform) { Transform(transform); }
 
 void CNavCellRegion::PlaceAt(const Vector4* point) {

@@ -22,6 +22,9 @@
 
 class CNavCell;
 class CNavCellRegion;
+namespace kit {
+class RigidBody;
+}
 class CNavObstacleCell;
 
 class CNavRegion {
@@ -167,8 +170,12 @@ class CNavCellRegion : public CNavRegion {
 
   // Transforms the untransformed cells into the live cells (row vectors:
   // p' = p * M), gives every live end the height of the last cell's
-  // transformed B, and marks the obstacle changed.
-  void Place(const Matrix44& transform);
+  // transformed B, and marks the obstacle changed. With the owner's rigid
+  // body, a transform whose up axis has tipped (height below 0.8) is first
+  // made upright from the body's boxes; when it cannot be, the cells stay
+  // where they were.
+  void Place(const kit::RigidBody* owner, const Matrix44& transform);
+  void Place(const Matrix44& transform) { Place(nullptr, transform); }
   // The same transform without marking the obstacle changed.
   void PlaceQuiet(const Matrix44& transform);
   // Places the obstacle unrotated at the point.
@@ -176,6 +183,16 @@ class CNavCellRegion : public CNavRegion {
   // Marks the obstacle changed when the value differs, then stores it.
   void SetEnabled(bool enabled);
   void SetMode(bool enabled) { SetEnabled(enabled); }
+
+  // Detaches, then attaches the obstacle to every level region its cells
+  // cross (each region once); builds the corner nodes when asked.
+  void Attach(bool buildNodes);
+  void Detach();
+  // The corner nodes, 0.5 outside each corner, in the region graph.
+  void BuildNodes();
+  void RemoveNodes();
+  // Attach(true) when the obstacle is marked changed; the changed bit after.
+  bool RefreshIfChanged();
 
   // The object the obstacle belongs to, by object id (0 for none); the
   // obstacle forgets it when the object is destroyed.
@@ -199,3 +216,8 @@ class CNavCellRegion : public CNavRegion {
   uint8_t enabled_ = 1;
   uint32_t owner_ = 0;
 };
+
+// An upright transform for a body that tipped over: its centre (the mean of
+// its box faces turned by M) and the yaw of its longer horizontal box axis.
+// False, leaving M, when the body's shape is not a list of shapes.
+bool MakeUprightTransform(const kit::RigidBody* body, Matrix44* transform);

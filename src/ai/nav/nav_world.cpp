@@ -132,8 +132,17 @@ int CNavWorld::LoadCellFileFromMemory(const uint8_t* data, size_t size) {
 }
 
 void CNavWorld::ResetLevelRegions() {
+  // The graphs' points and nodes name the regions' cells.
+  NavDelete(region_graph_);
+  region_graph_ = nullptr;
+  NavDelete(road_graph_);
+  road_graph_ = nullptr;
   // Obstacles forget the regions that are about to go.
-  for (CNavCellRegion* obstacle : obstacle_regions_) obstacle->ClearAttachedRegions();
+  for (CNavCellRegion* obstacle : obstacle_regions_) {
+    obstacle->ClearAttachedRegions();
+    obstacle->GetOwnNodes().Clear();
+    obstacle->GetNodes().Clear();
+  }
   for (CNavObstacleCell* cell : obstacle_cells_) cell->ClearCrossedRegions();
   if (level_regions_ != nullptr) {
     level_regions_->Clear();
@@ -169,11 +178,6 @@ void CNavWorld::ReleaseLevel() {
   obstacle_bypass_ = 0;
 }
 
-void CNavWorld::Reset(CNavWorld* world) {
-  world->ReleaseLevel();
-  ClearNavOutlines();
-}
-
 void CNavWorld::ComputeBounds(const CNavWorld* world, Vector4* min, Vector4* max) {
   Vector4 low{kFar, 0.0f, kFar, 1.0f}, high{-kFar, 0.0f, -kFar, 1.0f};
   if (world->level_regions_ != nullptr) {
@@ -190,47 +194,6 @@ void CNavWorld::ComputeBounds(const CNavWorld* world, Vector4* min, Vector4* max
   *min = Vector4{low.x < -high.x ? low.x : -high.x, 0.0f, low.z < -high.z ? low.z : -high.z, 1.0f};
   *max = Vector4{high.x > -low.x ? high.x : -low.x, 0.0f, high.z > -low.z ? high.z : -low.z, 1.0f};
 }
-
-void CNavWorld::BuildLevelData(CNavWorld* world) {
-  // The region graph, the obstacles' attachment and the road graph are not
-  // built yet.
-  NoteStandIn("CNavWorld::BuildLevelData");
-  Vector4 min, max;
-  ComputeBounds(world, &min, &max);
-  world->extent_z_ = max.z - min.z;
-  world->extent_x_ = max.x - min.x;
-  world->cell_map_built_ = 0;
-  for (auto& row : world->grid_)
-    for (CList<CNavRegion*>& bucket : row) bucket.Clear();
-  if (world->level_regions_ == nullptr) return;
-  const float width_x = world->extent_x_ / 32.0f;
-  const float width_z = world->extent_z_ / 32.0f;
-  const float half_x = world->extent_x_ / 2.0f;
-  const float half_z = world->extent_z_ / 2.0f;
-  // The level list runs in reverse file order and each region goes to the
-  // front of its buckets: every bucket ends up in file order. Touching
-  // counts, so a region on a grid line is listed on both sides.
-  for (CNavRegion* region : *world->level_regions_) {
-    Vector4 low, high;
-    region->GetBounds(&low, &high);
-    low.x += half_x;
-    high.x += half_x;
-    low.z += half_z;
-    high.z += half_z;
-    for (int r = 0; r < kGridSize; ++r) {
-      const float z0 = static_cast<float>(r) * width_z;
-      const float z1 = z0 + width_z;
-      if (!(z0 <= high.z && low.z <= z1)) continue;
-      for (int c = 0; c < kGridSize; ++c) {
-        const float x0 = static_cast<float>(c) * width_x;
-        const float x1 = x0 + width_x;
-        if (x0 <= high.x && low.x <= x1) world->grid_[r][c].PushFront(region);
-      }
-    }
-  }
-}
-
-void CNavWorld::Update(CNavWorld*) { NoteStandIn("CNavWorld::Update"); }
 
 void CNavWorld::CollectRegions(CList<CNavRegion*>& out, const CNavWorld* world) {
   for (CNavCellRegion* obstacle : world->obstacle_regions_) out.PushFront(obstacle);

@@ -13,6 +13,8 @@
 #include <cstdint>
 
 #include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_graph.h"
+#include "ai/nav/nav_path.h"
 #include "ai/nav/nav_region.h"
 #include "core/containers/list.h"
 #include "core/containers/tree_map.h"
@@ -86,16 +88,62 @@ class CNavWorld {
   int LoadCellFileFromMemory(const uint8_t* data, size_t size);
 
   // Level set-up: the grid extents (symmetric about the origin) and the
-  // grid lists of region pointers, each in file order.
+  // grid lists of region pointers, each in file order; then the region graph,
+  // every obstacle attached with its corner nodes, and the road graph from the
+  // waypoint path "RoadData" with its segment list.
   static void BuildLevelData(CNavWorld* world);
   static void ComputeBounds(const CNavWorld* world, Vector4* min, Vector4* max);
-  // Per frame and once while the level loads: re-attaches the obstacles that
-  // changed and rebuilds the cell map of the regions that changed. Neither is
-  // built yet.
+  // Per frame and once while the level loads (then advancing the loading
+  // screen): re-attaches the obstacles that changed and rebuilds the cell map
+  // of the regions that changed, at most once.
   static void Update(CNavWorld* world);
-  // Level teardown: frees the regions, cells, obstacles, grid lists and the
-  // region claims; forgets the outline table.
+  // Dissolves the cover segments of the changed regions, clears the cover
+  // query cache, refreshes those regions' graph edges and has the cover code
+  // group their walls again.
+  static void RebuildCellMap(CNavWorld* world);
+  // Level teardown: frees the regions, cells, graphs, obstacles, grid lists
+  // and the region claims; forgets the outline table and the search record's
+  // requester.
   static void Reset(CNavWorld* world);
+
+  // Paths ------------------------------------------------------------------
+
+  // The way from start to end: 0 none, 1 through the graph (0 the region
+  // graph, 1 the road graph), 2 straight. See the source for the arguments.
+  static uint32_t FindPath(CNavSearchParams* query, const Vector4* start, CNavPath* path, const CCore* requester,
+                           bool tryStraight, bool crossKinds, NavCostFunction costFunction,
+                           NavEdgeFilter edgeFilter, float width, uint32_t graphIndex, bool simplify,
+                           const uint32_t* tag, const Vector4* point, const Vector4* end);
+  // Whether a unit may walk straight from a to b (see the source).
+  static bool TestStraightPath(const Vector4* a, const Vector4* b, const CNavRegion* regionB,
+                               const CNavSearchParams* query, CNavRegion* regionA, const Vector4* reference,
+                               const float* minDot);
+  // Appends in's points to out's and, when asked, cuts the corners a straight
+  // line can bypass, sharpest first.
+  static void SimplifyPath(CNavPath* out, const CNavPath* in, const CNavSearchParams* query, bool simplify,
+                           const float* minDot);
+  static void CopyStraightened(CNavPath* out, const CNavPath* in, const CNavSearchParams* query, bool simplify,
+                               const float* minDot) {
+    SimplifyPath(out, in, query, simplify, minDot);
+  }
+  // The search's default step admission; `query` is the CNavSearchParams.
+  static bool DefaultEdgeFilter(uint16_t from, uint16_t to, uint16_t edge, void* query);
+  // Bends the path round the zones it crosses.
+  static void AvoidZones(CNavSearchParams* params, CNavPath* path, CList<CNavAvoidZone>& zones);
+  static void SmoothAroundObstacles(CNavSearchParams* params, CNavPath* path, CList<CNavAvoidZone>& zones) {
+    AvoidZones(params, path, zones);
+  }
+  using PathPointNode = CListNode<CNavPathPoint>;
+  static void AvoidZonesOnSegment(CNavSearchParams* params, CList<CNavPathPoint>& points, PathPointNode*& start,
+                                  PathPointNode*& end, PathPointNode*& previous, bool lastSegment,
+                                  bool capsulesAllowed, CList<CNavAvoidZone>& zones);
+  static bool DetourSphere(CNavSearchParams* params, CList<CNavPathPoint>& points, PathPointNode*& start,
+                           PathPointNode*& end, PathPointNode*& previous, CNavAvoidZone* zone);
+  static bool DetourCapsule(CNavSearchParams* params, CList<CNavPathPoint>& points, PathPointNode*& start,
+                            PathPointNode*& end, bool lastSegment, CNavAvoidZone* zone);
+
+  CNavGraph* RegionGraph() const { return region_graph_; }
+  CNavGraph* RoadGraph() const { return road_graph_; }
 
   // An obstacle region built from a navigation outline, placed with the
   // transform and registered; null without an outline.
@@ -224,6 +272,8 @@ class CNavWorld {
   float ExtentZ() const { return extent_z_; }
   bool CellMapBuilt() const { return cell_map_built_ != 0; }
   const CTreeMap<uint32_t>& RegionValues() const { return region_values_; }
+  // Advances the attachment counter and returns it.
+  uint32_t NextAttachStamp() { return ++attach_counter_; }
   // Raises the visit stamp for a new query and returns it.
   uint32_t NextVisitStamp() { return ++visit_stamp_; }
   // The grid bucket of a point (row from z, column from x); false off the
@@ -246,6 +296,8 @@ class CNavWorld {
   bool WalkSegmentStep(NavWalkState& walk, CNavRegion* region, const Vector4* a, const Vector4* b,
                        const CNavRegion* cameFrom, bool doorOption, CList<CNavRegion*>* visited);
 
+  CNavGraph* region_graph_ = nullptr;
+  CNavGraph* road_graph_ = nullptr;
   CList<CNavRegion*>* level_regions_ = nullptr;
   CNavRegion* region_array_ = nullptr;
   int region_count_ = 0;
@@ -260,6 +312,7 @@ class CNavWorld {
   float extent_z_ = 0.0f;
   float extent_x_ = 0.0f;
   uint32_t visit_stamp_ = 0;
+  uint32_t attach_counter_ = 0;
   // Set while a wall query or walk runs; a query started inside another trips
   // a debug assertion.
   bool query_running_ = false;

@@ -72,7 +72,13 @@ OneBitPictureResult DrawDiskErrorScreen() {
   size_t size = 0;
   const uint8_t* bytes = platform::TitleSections().LoadSection(kDiskErrorSectionName, &size);
   if (bytes == nullptr) {
-    LOG_ERROR(logcat::kApp, "disk error: the picture '%s' is missing", kDiskErrorSectionName);
+    const std::string error = platform::TitleSections().LastLoadError();
+    if (error.empty()) {
+      LOG_ERROR(logcat::kApp, "disk error: the picture '%s' is missing", kDiskErrorSectionName);
+    } else {
+      LOG_ERROR(logcat::kApp, "disk error: the picture '%s' cannot be read: %s", kDiskErrorSectionName,
+                error.c_str());
+    }
     return OneBitPictureResult::kMissing;
   }
   OneBitPictureResult result = DrawIntoFrame(bytes, size);

@@ -69,7 +69,6 @@ void Phase(float from, float to, const char* trace) {
   TraceCall(trace);
   LoadingScreenUpdate(to, from);
 }
-void PhaseFraction(float fraction) { LoadingScreenUpdate(fraction, -1.0f); }
 
 // The level record's fields the sequence reads (name, chapter number and
 // flag word).
@@ -381,7 +380,7 @@ void CGameState::InitLevel() {
 
   // 38.-39.
   Phase(84.0f, 94.0f, "LS 84-94");
-  LoadCellmap(*CNavWorld::Get(), &PhaseFraction);
+  LoadCellmap(*CNavWorld::Get());
   Percent(94.0f, "LS 94");
   if (!restored) scripts.RestartDisabledScripts();
   Percent(100.0f, "LS 100");

@@ -297,8 +297,14 @@ bool StreamInflate(uint8_t* destination, CAsyncFile* file, uint32_t fileOffset, 
   return result == LIBDEFLATE_SUCCESS;
 }
 
-bool LoadLevelPackage(const char* path) {
+namespace {
+
+// Whether the last load attempt read the package from its cache copy.
+bool g_readFromCopy = false;
+
+bool LoadLevelPackageOnce(const char* path) {
   LevelPackageState& s = GetLevelPackageState();
+  g_readFromCopy = false;
   s.loadFailed = false;
   const uint32_t hash = path ? CrcString(0, path) : 0;
   if (!path || !*path) return false;
@@ -322,7 +328,9 @@ bool LoadLevelPackage(const char* path) {
   }
 
   std::vector<uint8_t> sector(kPackageSectorSize, 0);
-  if (!ReadAndWait(file, sector.data(), 0, kPackageSectorSize, throughCache)) {
+  const bool headerRead = ReadAndWait(file, sector.data(), 0, kPackageSectorSize, throughCache);
+  g_readFromCopy = file->IsFromCache();
+  if (!headerRead) {
     LOG_ERROR(logcat::kFiles, "level package %s: the header could not be read", path);
     file->Release();
     return false;
@@ -414,6 +422,22 @@ bool LoadLevelPackage(const char* path) {
   if (!shell) cinematics.LoadCinematicFile(0);
   s.loadingTail = imageSize - header.LoadingDirectory();
   return true;
+}
+
+}  // namespace
+
+bool LoadLevelPackage(const char* path) {
+  if (LoadLevelPackageOnce(path)) return true;
+  if (!g_readFromCopy) return false;
+  // The package's cache copy failed the checks the source would have passed
+  // or failed on its own: the copy goes, and the package is read again from
+  // its source (which makes a new copy).
+  char copy[CAsyncFile::kPathCapacity + 4];
+  CAsyncFile::CachePathFor(path, copy, sizeof copy);
+  LOG_WARN(logcat::kFiles, "the cache copy %s of %s is damaged; it is deleted and the package is read again", copy,
+           path);
+  platform::Files().DeleteTree(copy);
+  return LoadLevelPackageOnce(path);
 }
 
 bool LevelPackageContains(uint32_t nameHash) {

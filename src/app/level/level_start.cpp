@@ -1,6 +1,7 @@
 #include "app/level/level_start.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "script/level_triggers.h"
 #include "script/npc/group_manager.h"
 #include "script/script_manager.h"
+#include "world/weapon_record.h"
 #include "world/world_services.h"
 
 uint8_t LevelLoaded = 0;
@@ -194,6 +196,10 @@ void PlaceSoldier(const uint8_t* p, uint32_t length) {
   CSpawnManager::Get().PlaceSoldier(record.data(), length);
 }
 
+// The name the messages about the level object file give it.
+char g_level_file_name[48] = "level object file";
+const char* LevelFileName() { return g_level_file_name; }
+
 void Dispatch(const LevelObjectChunk& chunk) {
   using namespace level_chunk;
   const uint8_t* p = chunk.payload;
@@ -257,7 +263,7 @@ void Dispatch(const LevelObjectChunk& chunk) {
       break;
     }
     case kVehicle: CSpawnManager::Get().PlaceVehicle(p, n); break;
-    case kWeapon: PlaceWeapon(p, n); break;
+    case kWeapon: PlaceWeapon(p, n, WeaponChunkSource{LevelFileName(), chunk.offset}); break;
     case kWorld: StartWorld(p, n); break;
     default: break;  // unknown tags are skipped by their length
   }
@@ -311,6 +317,9 @@ bool StartLevel(const uint8_t* data, uint32_t size) {
     return false;
   }
   SetUpMainCamera();
+  // The level's weapon chunks change the built-in weapon records, never
+  // those a level before it left.
+  ResetWeaponRecords();
   LevelObjectChunk chunk;
   uint32_t chunks = 0;
   for (;;) {
@@ -347,7 +356,10 @@ bool LoadLevelObjects(uint32_t levelNameHash) {
     SetNavOutlines(image, package.header.SectionOffset(section), package.header.SectionCount(section));
   }
   // 4. The objects.
-  if (!StartLevel(entry->data, entry->size)) return false;
+  std::snprintf(g_level_file_name, sizeof g_level_file_name, "level object file 0x%08X", levelNameHash);
+  const bool started = StartLevel(entry->data, entry->size);
+  std::snprintf(g_level_file_name, sizeof g_level_file_name, "level object file");
+  if (!started) return false;
   // 5. The placed objects of the package, on the world template's registry.
   {
     const int section = package_section::kPlacedObjects;
@@ -367,12 +379,16 @@ uint32_t GetWorldTemplateKey() { return State().template_key; }
 void SetConsoleFont(const CFont* font) { State().console_font = font; }
 const CFont* GetConsoleFont() { return State().console_font; }
 void SetUnlimitedAmmo(bool on) { State().unlimited_ammo = on ? 1 : 0; }
+// The two debug bytes are off in network games, as the cheats are.
 bool UnlimitedAmmo() {
-  return State().unlimited_ammo != 0 || CCheatCodeManager::Get().IsCheatActive(kCheatUnlimitedAmmo);
+  const bool local = !CNetSession::IsNetworkedType(CNetSession::Get().GameType());
+  return (local && State().unlimited_ammo != 0) || CCheatCodeManager::Get().IsCheatActive(kCheatUnlimitedAmmo);
 }
 void SetUnlimitedGrenades(bool on) { State().unlimited_grenades = on ? 1 : 0; }
 bool UnlimitedGrenades() {
-  return State().unlimited_grenades != 0 || CCheatCodeManager::Get().IsCheatActive(kCheatUnlimitedGrenades);
+  const bool local = !CNetSession::IsNetworkedType(CNetSession::Get().GameType());
+  return (local && State().unlimited_grenades != 0) ||
+         CCheatCodeManager::Get().IsCheatActive(kCheatUnlimitedGrenades);
 }
 void SetLevelStateFlag(uint8_t value) { State().flag = value; }
 uint8_t GetLevelStateFlag() { return State().flag; }

@@ -20,41 +20,11 @@
 #include "render/renderer.h"
 #include "render/scene_node.h"
 #include "shell/shell_services.h"
+#include "world/game_object.h"
+#include "world/lod_object.h"
+#include "world/placed_object_kinds.h"
 
 class CBitStream;
-
-// A game object of sections 15 to 18: a scene node with a serialisable part
-// that takes an object id while ids are on.
-class PackageGameObject : public VornObject {
- public:
-  class Part : public CSerializable {
-   public:
-    explicit Part(const char* className) : className_(className) {}
-    void Serialize(CBitStream&, int) override {}
-    const char* GetClassName() const override { return className_; }
-
-   private:
-    const char* className_;
-  };
-
-  explicit PackageGameObject(int section) : section_(section), part_(std::make_unique<Part>(ClassNameOf(section))) {}
-
-  int Section() const { return section_; }
-  Part* SerializablePart() const { return part_.get(); }
-  void DestroySerializablePart() { part_.reset(); }
-
- private:
-  static const char* ClassNameOf(int section) {
-    switch (section) {
-      case package_section::kLodObjects: return "CLODObject";
-      case package_section::kVehicleObjects: return "CVehicleObject";
-      case package_section::kWindows: return "CWindows";
-      default: return "CGameObject";
-    }
-  }
-  int section_;
-  std::unique_ptr<Part> part_;
-};
 
 namespace {
 
@@ -227,6 +197,29 @@ void LinkNodes() {
   }
 }
 
+// The game object of a record of sections 15 to 18.
+CGameObject* NewPackageGameObject(int section) {
+  switch (section) {
+    case kLodObjects: return new CLODObject;
+    case kVehicleObjects: return new CVehicleObject;
+    case kWindows: return new CWindows;
+    default: return new CGameObject;
+  }
+}
+
+// Builds the object's game state from its image, field by field; the stored
+// body pointer is not read.
+void ReadGameObjectImage(int section, uint32_t r, VornObject* node) {
+  const uint32_t size = PackageSectionRecordSize(section);
+  const uint8_t* bytes = Image().At(r, size);
+  if (bytes == nullptr) return;
+  if (section == kLodObjects) {
+    if (auto* lod = dynamic_cast<CLODObject*>(node)) lod->ReadImage(bytes, size, NodeAtPointer(r + 244));
+  } else if (CGameObject* object = CGameObject::FromNode(node)) {
+    object->ReadImage(bytes, size);
+  }
+}
+
 void SetUpGameObject(int section, uint32_t r, VornObject* node) {
   Contents& c = State();
   PackageImage& image = MutableImage();
@@ -244,6 +237,7 @@ void SetUpGameObject(int section, uint32_t r, VornObject* node) {
   } else if (section == kWindows) {
     image.ClearField(r + 0xF0, 12);
   }
+  ReadGameObjectImage(section, r, node);
 }
 
 void MarkPaletteTrees() {
@@ -333,13 +327,21 @@ void FixupPackageObjects() {
 
   ForEachRecord(kSceneNodes, [&](uint32_t r) { c.nodes.emplace_back(r, new VornObject); });
   for (int section = kGameObjects; section <= kWindows; ++section) {
-    ForEachRecord(section, [&](uint32_t r) { c.nodes.emplace_back(r, new PackageGameObject(section)); });
+    ForEachRecord(section, [&](uint32_t r) { c.nodes.emplace_back(r, NewPackageGameObject(section)); });
   }
   SortTable(c.nodes);
   for (const auto& [offset, node] : c.nodes) ReadNodeRecord(node, offset);
   LinkNodes();
   for (int section = kGameObjects; section <= kWindows; ++section) {
-    ForEachRecord(section, [&](uint32_t r) { SetUpGameObject(section, r, Find(c.nodes, r)); });
+    ForEachRecord(section, [&](uint32_t r) {
+      VornObject* node = Find(c.nodes, r);
+      SetUpGameObject(section, r, node);
+      if (CGameObject* object = CGameObject::FromNode(node)) {
+        LOG_DEBUG("world", "game object built: %s 0x%08X id %u, hit points %d of %d, vulnerability %d",
+                  object->GetClassName(), object->NameHash(), CSerializable::GetId(object), object->HitPoints(),
+                  object->MaxHitPoints(), static_cast<int>(object->Vulnerability()));
+      }
+    });
   }
   MarkPaletteTrees();
 }
@@ -569,8 +571,9 @@ void DestroyPackageObjects() {
   }
   c.namedTextures.clear();
   CPhysicsManager::Get().ReleaseTemplates();
+  // A level-of-detail object's companion is a node of the package too.
   for (const auto& [offset, node] : c.nodes) {
-    if (auto* object = dynamic_cast<PackageGameObject*>(node)) object->DestroySerializablePart();
+    if (auto* lod = dynamic_cast<CLODObject*>(node)) lod->SetCompanion(nullptr);
   }
   for (VornObject* holder : c.holders) holder->Release();
   c.holders.clear();
@@ -625,8 +628,8 @@ const uint8_t* PackageTrackData(uint32_t trackRecordOffset) {
 }
 
 int64_t PackageGameObjectId(uint32_t recordOffset) {
-  auto* object = dynamic_cast<PackageGameObject*>(PackageNodeAt(recordOffset));
-  if (!object || !object->SerializablePart()) return -1;
-  const uint32_t word = CSerializable::GetIdWord(object->SerializablePart());
-  return word == CSerializable::kNoIdWord ? -1 : static_cast<int64_t>(CSerializable::GetId(object->SerializablePart()));
+  CGameObject* object = CGameObject::FromNode(PackageNodeAt(recordOffset));
+  if (!object) return -1;
+  const uint32_t word = CSerializable::GetIdWord(object);
+  return word == CSerializable::kNoIdWord ? -1 : static_cast<int64_t>(CSerializable::GetId(object));
 }

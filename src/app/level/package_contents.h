@@ -17,7 +17,6 @@ struct LocalizedTextTable;
 
 class VornObject;
 class VornUnknown;
-class PackageGameObject;
 
 // A texture header of section 1 or a device buffer of section 2 with its
 // pixels or vertices in the graphics block.

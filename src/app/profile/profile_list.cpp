@@ -2,6 +2,7 @@
 // deleting profiles.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/profile/le_bytes.h"
 #include "app/profile/profile_host.h"
@@ -9,6 +10,8 @@
 #include "app/profile/profile_signature.h"
 #include "app/profile/save_storage.h"
 #include "core/text/fixed_text_ops.h"
+#include "core/debug/log.h"
+#include "platform/save/save_containers.h"
 #include "platform/title_image/title_sections.h"
 
 namespace {
@@ -23,19 +26,28 @@ void CProfileManager::AppendProfileName(const char16_t* name) {
   list_[list_count_++].Assign(name);
 }
 
-bool CProfileManager::ReadSettingsFile(const char* path) {
+bool CProfileManager::ReadSettingsFile(const char* path, std::string* why) {
   uint8_t image[kSettingsFileSize + 1];
   uint32_t size = 0;
-  if (!ReadWholeFile(path, image, sizeof image, &size) || size != kSettingsFileSize) return false;
-  if (!ContentSignatureMatches(image, image + 20, kSettingsFileSize - 20)) return false;
-  if (le::Get16(image + 24) != kProfileNameCapacity) return false;
+  if (!ReadWholeFile(path, image, sizeof image, &size, why)) return false;
+  if (size != kSettingsFileSize) {
+    *why = "has " + std::to_string(size) + " bytes, not " + std::to_string(kSettingsFileSize);
+    return false;
+  }
+  if (!ContentSignatureMatches(image, image + 20, kSettingsFileSize - 20)) {
+    *why = "does not verify (it is damaged)";
+    return false;
+  }
   char16_t name[kProfileNameCapacity];
   bool terminated = false;
   for (uint32_t i = 0; i < kProfileNameCapacity; ++i) {
     name[i] = le::Get16(image + 26 + 2 * i);
     terminated = terminated || name[i] == 0;
   }
-  if (!terminated) return false;
+  if (le::Get16(image + 24) != kProfileNameCapacity || !terminated) {
+    *why = "holds a name out of range";
+    return false;
+  }
   std::memcpy(settings_signature_, image, sizeof settings_signature_);
   settings_version_ = le::Get32(image + 20);
   current_name_.Assign(name);
@@ -49,10 +61,22 @@ bool CProfileManager::WriteSettingsFile(const std::string& folder) {
   settings_version_ = kSettingsVersion;
   le::Put32(image + 20, settings_version_);
   le::Put16(image + 24, kProfileNameCapacity);
-  for (uint32_t i = 0; i < kProfileNameCapacity; ++i) le::Put16(image + 26 + 2 * i, current_name_[i]);
+  // The name and zeros after its terminator: what lies beyond it in the
+  // name's storage is no part of the file.
+  const size_t length = FixedTextOps<char16_t>::Length(current_name_.Text());
+  for (size_t i = 0; i < length && i + 1 < kProfileNameCapacity; ++i) {
+    le::Put16(image + 26 + 2 * i, current_name_[static_cast<uint32_t>(i)]);
+  }
   if (!ComputeContentSignature(image + 20, kSettingsFileSize - 20, image)) return false;
   std::memcpy(settings_signature_, image, sizeof settings_signature_);
   return WriteWholeFile(path.c_str(), image, kSettingsFileSize);
+}
+
+void CProfileManager::ReportUnreadableContainers() const {
+  for (const platform::UnreadableSaveContainer& bad : platform::FindUnreadableSaveContainers(kSaveRoot)) {
+    LOG_ERROR(logcat::kApp, "the save container '%s' cannot be read: %s; it is left as it is",
+              HostPathOf(bad.directoryPath).c_str(), bad.reason.c_str());
+  }
 }
 
 void CProfileManager::EnumerateProfiles() {
@@ -69,7 +93,10 @@ void CProfileManager::EnumerateProfiles() {
     do {
       if (FixedTextOps<char16_t>::StartsWith(entry.displayName, kSettingsContainerName, false) &&
           FixedTextOps<char16_t>::Length(entry.displayName) >= settingsNameLength) {
-        if (!ReadSettingsFile(entry.settingsPath.c_str())) {
+        std::string why;
+        if (!ReadSettingsFile(entry.settingsPath.c_str(), &why)) {
+          LOG_ERROR(logcat::kApp, "the profile settings file '%s' %s", HostPathOf(entry.settingsPath).c_str(),
+                    why.c_str());
           settings_corrupt_ = 1;
           settings_loaded_ = 0;
           current_name_.Assign(kDefaultProfileName);
@@ -117,7 +144,23 @@ void CProfileManager::MoveDefaultProfileFirst() {
 }
 
 bool CProfileManager::InitProfiles(bool settingsCreatedValue) {
+  if (!IsSaveStorageOn()) {
+    // Nothing is read or written: the run plays with the default profile in
+    // memory (why was said when the storage was turned off).
+    list_count_ = 0;
+    AppendProfileName(kDefaultProfileName);
+    current_name_.Assign(kDefaultProfileName);
+    work_.Init();
+    work_.SetName(kDefaultProfileName);
+    current_ = work_;
+    profile_loaded_ = 0;
+    reported_no_profile_ = 1;
+    settings_loaded_ = 0;
+    settings_corrupt_ = 0;
+    return true;
+  }
   EnumerateProfiles();
+  ReportUnreadableContainers();
   if (settings_version_mismatch_) {
     DeleteAllSaveGames(kSaveRoot);
     list_count_ = 0;
@@ -135,19 +178,36 @@ bool CProfileManager::InitProfiles(bool settingsCreatedValue) {
   const bool hasDefault = HasDefaultProfile();
   if (!settings_loaded_ || !hasDefault) {
     uint32_t missing = 0;
-    if (!CheckFreeBlocks(kStartupBlocks, &missing)) return false;
+    if (!CheckFreeBlocks(kStartupBlocks, &missing)) {
+      const uint64_t needKb = uint64_t{kStartupBlocks} * 16;
+      LOG_ERROR(logcat::kApp,
+                "the save storage '%s' has too little free space to set up player profiles: they need %u blocks "
+                "of 16 KB (%llu KB), and %u blocks (%llu KB) are missing",
+                HostPathOf(kSaveRoot).c_str(), kStartupBlocks, static_cast<unsigned long long>(needKb), missing,
+                static_cast<unsigned long long>(uint64_t{missing} * 16));
+      return false;
+    }
   }
   if (!settings_loaded_) {
     CreateSettings();
     settings_created_ = 1;
   }
   if (!hasDefault) {
-    CreateDefaultProfile();
-    if (list_count_ == 1) {
-      current_name_.Assign(kDefaultProfileName);
-      SaveSettings();
+    // A container whose metadata is damaged may be the "Default" profile:
+    // no new one is made in its place while it is there.
+    const std::vector<platform::UnreadableSaveContainer> unreadable =
+        platform::FindUnreadableSaveContainers(kSaveRoot);
+    if (!unreadable.empty()) {
+      LOG_ERROR(logcat::kApp,
+                "no profile \"Default\" is made while the save storage holds a container that cannot be read");
+    } else {
+      CreateDefaultProfile();
+      if (list_count_ == 1) {
+        current_name_.Assign(kDefaultProfileName);
+        SaveSettings();
+      }
+      MoveDefaultProfileFirst();
     }
-    MoveDefaultProfileFirst();
   } else {
     settings_created_ = settingsCreatedValue ? 1 : 0;
   }
@@ -169,7 +229,14 @@ void CProfileManager::SaveSettings() {
   if (!ContainerFilePath(folder, kSaveImageFileName, &path)) return;
   size_t size = 0;
   const uint8_t* image = platform::TitleSections().LoadSection(kSaveImageSection, &size);
-  if (!image) return;
+  if (!image) {
+    const std::string error = platform::TitleSections().LastLoadError();
+    if (!error.empty()) {
+      LOG_WARN(logcat::kApp, "the save picture '%s' cannot be read: %s; no save picture is written",
+               kSaveImageSection, error.c_str());
+    }
+    return;
+  }
   WriteWholeFile(path.c_str(), image, static_cast<uint32_t>(size < kSaveImageBytes ? size : kSaveImageBytes));
   platform::TitleSections().FreeSection(kSaveImageSection);
 }
@@ -188,6 +255,7 @@ void CProfileManager::LoadProfileAt(uint32_t index) {
   bool changed = false;
   if (!Load(list_[index].Text(), &loaded, &changed) || load_failed_) return;
   current_ = loaded;
+  profile_loaded_ = 1;
   IProfileHost& host = ProfileHost();
   const uint32_t lastLevel = current_.GetMatchSettings().lastLevel;
   host.SelectCampaign(current_.GetMatchSettings().lastCampaign);
@@ -265,7 +333,8 @@ void CProfileManager::CreateProfile(bool force) {
   score_totals_.Init();
   priority_count_ = 0;
   current_name_.Assign(work_.NameText());
-  Save();
+  profile_loaded_ = 1;
+  SaveCurrent(true);  // making the profile makes its container
   SaveSettings();
 }
 
@@ -282,13 +351,13 @@ void CProfileManager::CreateDefaultProfile() {
 void CProfileManager::DeleteProfile(const ProfileName& name) {
   if (name.IsEmpty() || IsReservedProfileName(name.Text())) return;  // never the settings container
   const ProfileName deleted = name;  // `name` may live in the list that changes below
-  DeleteSaveGame(kSaveRoot, deleted.Text());
+  if (DeleteSaveGame(kSaveRoot, deleted.Text()) && current_.GetName().Equals(deleted.Text())) profile_loaded_ = 0;
   if (deleted.Equals(kDefaultProfileName)) CreateDefaultProfile();
   EnumerateProfiles();
   if (!ContainsProfileName(current_.NameText())) SelectProfileByName(kDefaultProfileName);
 }
 
 void CProfileManager::DeleteCurrentProfileContainer() {
-  DeleteSaveGame(kSaveRoot, current_.NameText());
+  if (DeleteSaveGame(kSaveRoot, current_.NameText())) profile_loaded_ = 0;
   EnumerateProfiles();
 }

@@ -13,7 +13,9 @@
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/fixed_text_ops.h"
+#include "core/debug/log.h"
 #include "platform/fs/file_system.h"
+#include "platform/save/save_file_write.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ bool IsReservedProfileName(const char16_t* name) {
 
 CProfileManager::CProfileManager() { current_name_.Assign(kDefaultProfileName); }
 
-CProfileManager::~CProfileManager() { summaries_.Clear(); }
+CProfileManager::~CProfileManager() { summaries_.clear(); }
 
 CProfileManager* CProfileManager::Get() { return g_manager; }
 
@@ -284,30 +286,65 @@ uint32_t CountUnlockedExtrasAnyProfile() {
 
 bool CProfileManager::SkipsDefaultSave() const { return save_default_ == 0 && IsCurrentNameDefault(); }
 
-bool CProfileManager::Save() {
-  if (SkipsDefaultSave()) return true;
+void CProfileManager::ReportProfileFile(const ProfileRecord& record, const char* fileName, const std::string& why,
+                                        const char* consequence) const {
+  const std::string profile = NarrowSaveName(record.NameText());
   std::string folder;
   std::string path;
-  bool ok = OpenSaveGame(kSaveRoot, current_.NameText(), kSaveGameOpenOrCreate, false, &folder) &&
-            ContainerFilePath(folder, kProfileFileName, &path);
-  if (ok) {
-    uint8_t image[kProfileRecordSize];
-    current_.WriteImage(image);
-    uint8_t signature[kContentSignatureBytes];
-    // Without a signature the file would never load again: keep the old one.
-    ok = ComputeContentSignature(image + kProfileSignatureSize, kProfileRecordSize - kProfileSignatureSize,
-                                 signature);
-    if (ok) {
-      current_.SetSignature(signature);
-      std::memcpy(image, signature, sizeof signature);
-      ok = WriteWholeFile(path.c_str(), image, kProfileRecordSize);
-    }
+  std::string where;
+  if (OpenSaveGame(kSaveRoot, record.NameText(), kSaveGameOpenExisting, false, &folder) &&
+      ContainerFilePath(folder, fileName, &path)) {
+    where = " ('" + HostPathOf(path) + "')";
   }
+  LOG_ERROR(logcat::kApp, "profile '%s': file '%s'%s %s; %s", profile.c_str(), fileName, where.c_str(),
+            why.c_str(), consequence);
+}
+
+bool CProfileManager::MaySave() {
+  if (!IsSaveStorageOn()) return false;  // said once when the storage was turned off
+  if (profile_loaded_) return true;
+  // The record is no player's profile (none was loaded or made): writing it
+  // would make a profile nobody chose.
+  if (!reported_no_profile_) {
+    LOG_ERROR(logcat::kApp, "no player profile is loaded; progress and options are not saved");
+    reported_no_profile_ = 1;
+  }
+  return false;
+}
+
+bool CProfileManager::Save() { return SaveCurrent(false); }
+
+bool CProfileManager::SaveCurrent(bool makeContainer) {
+  if (SkipsDefaultSave()) return true;
+  save_done_ = 1;
+  save_ok_ = 0;
+  if (!makeContainer && !MaySave()) return false;
+  if (!IsSaveStorageOn()) return false;
+  std::string folder;
+  std::string path;
+  bool ok = OpenSaveGame(kSaveRoot, current_.NameText(), makeContainer ? kSaveGameOpenOrCreate : kSaveGameOpenExisting,
+                         false, &folder) &&
+            ContainerFilePath(folder, kProfileFileName, &path);
   if (!ok) {
-    save_done_ = 1;
-    save_ok_ = 0;
+    if (!makeContainer) {
+      LOG_ERROR(logcat::kApp, "could not save the profile '%s': it has no save container",
+                NarrowSaveName(current_.NameText()).c_str());
+    }
     return false;
   }
+  uint8_t image[kProfileRecordSize];
+  current_.WriteImage(image);
+  uint8_t signature[kContentSignatureBytes];
+  // Without a signature the file would never load again: keep the old one.
+  if (!ComputeContentSignature(image + kProfileSignatureSize, kProfileRecordSize - kProfileSignatureSize,
+                               signature)) {
+    LOG_ERROR(logcat::kApp, "could not save the profile '%s': it cannot be signed",
+              NarrowSaveName(current_.NameText()).c_str());
+    return false;
+  }
+  current_.SetSignature(signature);
+  std::memcpy(image, signature, sizeof signature);
+  if (!WriteWholeFile(path.c_str(), image, kProfileRecordSize)) return false;
   const bool priorityOk = SavePriorityFile(*this);
   const bool scoreOk = SaveScoreFile(*this);
   save_done_ = 1;
@@ -320,16 +357,34 @@ bool CProfileManager::Load(const char16_t* name, ProfileRecord* record, bool* ch
   if (changed) *changed = false;
   std::string folder;
   std::string path;
-  if (record && OpenSaveGame(kSaveRoot, name, kSaveGameOpenExisting, false, &folder) &&
-      ContainerFilePath(folder, kProfileFileName, &path)) {
+  std::string why;
+  const std::string profile = NarrowSaveName(name);
+  if (!record || !IsSaveStorageOn()) {
+    // Nothing to say: without storage there is nothing to load.
+  } else if (!OpenSaveGame(kSaveRoot, name, kSaveGameOpenExisting, false, &folder, &why)) {
+    LOG_ERROR(logcat::kApp, "profile '%s' cannot be loaded: %s", profile.c_str(), why.c_str());
+  } else if (ContainerFilePath(folder, kProfileFileName, &path)) {
     // One byte more than a record: a longer file shows in the count.
     auto* image = static_cast<uint8_t*>(MemAlloc(kProfileRecordSize + 1));
     uint32_t size = 0;
-    ok = ReadWholeFile(path.c_str(), image, kProfileRecordSize + 1, &size) && size == kProfileRecordSize &&
-         ContentSignatureMatches(image, image + kProfileSignatureSize,
-                                 kProfileRecordSize - kProfileSignatureSize) &&
-         record->ReadImage(image, size);
+    if (!ReadWholeFile(path.c_str(), image, kProfileRecordSize + 1, &size, &why)) {
+      // why says it
+    } else if (size != kProfileRecordSize) {
+      why = "has " + std::to_string(size) + (size > kProfileRecordSize ? " or more" : "") + " bytes, not " +
+            std::to_string(kProfileRecordSize);
+    } else if (!ContentSignatureMatches(image, image + kProfileSignatureSize,
+                                        kProfileRecordSize - kProfileSignatureSize)) {
+      why = "does not verify (it is damaged)";
+    } else if (!record->ReadImage(image, size)) {
+      why = "holds counts or names out of range";
+    } else {
+      ok = true;
+    }
     MemFree(image);
+    if (!ok) {
+      LOG_ERROR(logcat::kApp, "profile '%s': file '%s' ('%s') %s; the profile is not used and is left as it is",
+                profile.c_str(), kProfileFileName, HostPathOf(path).c_str(), why.c_str());
+    }
     bool removed = false;
     ok = ok && VerifyProfileFiles(record, &removed);
     if (changed) *changed = removed;
@@ -341,17 +396,56 @@ bool CProfileManager::Load(const char16_t* name, ProfileRecord* record, bool* ch
 bool CProfileManager::VerifyProfileFiles(ProfileRecord* record, bool* changed) {
   if (changed) *changed = false;
   if (!record) return false;
+  std::string folder;
+  std::string why;
+  if (!OpenSaveGame(kSaveRoot, record->NameText(), kSaveGameOpenExisting, false, &folder, &why)) {
+    LOG_ERROR(logcat::kApp, "profile '%s' cannot be checked: %s", NarrowSaveName(record->NameText()).c_str(),
+              why.c_str());
+    return false;
+  }
   CBitBuffer buffer(kVerifyBufferBytes);
-  auto check = [&](const char* name) {
+  auto check = [&](const char* name, std::string* error) {
     buffer.SetPosition(0);
-    return ReadSignedStream(*record, name, &buffer);
+    return ReadSignedStream(*record, name, &buffer, nullptr, error);
   };
-  if (!check(kPriorityFileName) || !check(kScoreFileName)) return false;
 
+  // The score and priority files: a missing one starts empty; a damaged one
+  // is kept aside under another name, so that the next save does not
+  // overwrite what may still be recovered from it.
+  for (const char* name : {kPriorityFileName, kScoreFileName}) {
+    if (check(name, &why) || why == "missing") continue;
+    std::string from;
+    std::string to;
+    const std::string aside = std::string(name) + kDamagedFileSuffix;
+    std::string moveError;
+    if (ContainerFilePath(folder, name, &from) && ContainerFilePath(folder, aside.c_str(), &to) &&
+        platform::MoveSaveFile(from, to, &moveError)) {
+      ReportProfileFile(*record, name, why, ("it is kept as '" + aside + "' and the profile goes on without it").c_str());
+    } else {
+      ReportProfileFile(*record, name, why, "the profile goes on without it");
+    }
+  }
+
+  // Saved games and carry-over files are stored under their names in lower
+  // case; a file stored under the listed name itself takes that name.
+  auto takeFoldedName = [&](const char* listed) {
+    const std::string file = SavedGameFileName(listed);
+    std::string from;
+    std::string to;
+    if (file != listed && ContainerFilePath(folder, listed, &from) && ContainerFilePath(folder, file.c_str(), &to) &&
+        !platform::Files().FileExists(to) && platform::Files().FileExists(from)) {
+      platform::MoveSaveFile(from, to);
+    }
+    return file;
+  };
+
+  // Each listed file that does not verify is dropped from its list and left
+  // on disk; the rest of the profile loads.
   for (uint32_t i = 0; i < record->SavedGameCount();) {
+    const std::string file = takeFoldedName(record->GetSavedGameName(i));
     if (record->GetSavedGameFlag(i)) {
       // Saved games made during a network session do not outlive it.
-      if (DeleteContainerFile(*record, record->GetSavedGameName(i))) {
+      if (DeleteContainerFile(*record, file.c_str())) {
         record->RemoveSavedGameAt(i);
         if (changed) *changed = true;
         continue;
@@ -359,26 +453,40 @@ bool CProfileManager::VerifyProfileFiles(ProfileRecord* record, bool* changed) {
       ++i;
       continue;
     }
-    if (!check(record->GetSavedGameName(i))) return false;
+    if (!check(file.c_str(), &why)) {
+      ReportProfileFile(*record, file.c_str(), why, "the saved game is dropped from the profile's list");
+      record->RemoveSavedGameAt(i);
+      continue;
+    }
     ++i;
   }
-  for (uint32_t i = 0; i < record->CarryOverCount(); ++i) {
-    if (!check(record->GetCarryOverName(i))) return false;
+  for (uint32_t i = 0; i < record->CarryOverCount();) {
+    const std::string file = takeFoldedName(record->GetCarryOverName(i));
+    if (!check(file.c_str(), &why)) {
+      ReportProfileFile(*record, file.c_str(), why, "the carry-over file is dropped from the profile's list");
+      record->RemoveCarryOverAt(i);
+      continue;
+    }
+    ++i;
   }
-  std::string folder;
-  if (record->ReplayCount() != 0 &&
-      !OpenSaveGame(kSaveRoot, record->NameText(), kSaveGameOpenExisting, false, &folder)) {
-    return false;
-  }
-  for (uint32_t i = 0; i < record->ReplayCount(); ++i) {
-    const std::string name = NarrowSaveName(record->GetReplay(i)->name);
-    if (!check(name.c_str())) return false;
+  for (uint32_t i = 0; i < record->ReplayCount();) {
+    const std::u16string wide(record->GetReplay(i)->name);
+    const std::string name = NarrowSaveName(wide.c_str());
     const std::string snapshot = name + "_S";
     std::string path;
-    if (ContainerFilePath(folder, snapshot.c_str(), &path) && platform::Files().FileExists(path) &&
-        !check(snapshot.c_str())) {
-      return false;
+    bool ok = check(name.c_str(), &why);
+    const char* file = name.c_str();
+    if (ok && ContainerFilePath(folder, snapshot.c_str(), &path) && platform::Files().FileExists(path) &&
+        !check(snapshot.c_str(), &why)) {
+      ok = false;
+      file = snapshot.c_str();
     }
+    if (!ok) {
+      ReportProfileFile(*record, file, why, "the replay is dropped from the profile's list");
+      record->RemoveReplay(wide.c_str());
+      continue;
+    }
+    ++i;
   }
   return true;
 }

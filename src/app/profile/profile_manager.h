@@ -12,11 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/profile/profile_record.h"
 #include "app/profile/score_records.h"
 #include "app/profile/signed_stream.h"
-#include "core/containers/list.h"
 
 class CBitBuffer;
 struct ReplayUiState;
@@ -29,6 +29,9 @@ inline constexpr const char* kSaveImageFileName = "saveimage.img";
 inline constexpr const char* kProfileFileName = "Profile";
 inline constexpr const char* kScoreFileName = "Score";
 inline constexpr const char* kPriorityFileName = "Priority";
+// A score or priority file that does not verify is kept under its name with
+// this ending, so that the next save does not overwrite it.
+inline constexpr const char* kDamagedFileSuffix = ".damaged";
 
 // The text the front end edits when the player names a new profile.
 inline constexpr size_t kProfileNameTextCapacity = 64;
@@ -137,22 +140,33 @@ class CProfileManager : public SaveFlags {
   // --- the profile file ----------------------------------------------------------
   // Writes the current record as "Profile" with its signature, then the
   // priority and score files. True when all three were written; the save-done
-  // and save-ok flags report the same.
+  // and save-ok flags report the same. Only a profile that was loaded or
+  // made is written, into its existing container (making a profile makes
+  // the container); a failed save is logged with the file and the reason.
   bool Save();
   // Loads the profile `name` into `record`: the file must be exactly 10,796
-  // bytes, its signature must match, its counts and names must be in bounds
-  // and every file it lists must verify. Failure sets the load-failed flag.
-  // `changed` is set when saved games made in a network session were removed.
+  // bytes, its signature must match and its counts and names must be in
+  // bounds; then the files it lists are checked. Failure is logged with the
+  // profile, the file and the reason, and sets the load-failed flag; nothing
+  // in the container is changed. `changed` is set when saved games made in a
+  // network session were removed.
   bool Load(const char16_t* name, ProfileRecord* record, bool* changed);
+  // Checks the files a loaded record lists. A listed file that does not
+  // verify is dropped from its list (and left in the container) and logged;
+  // a damaged "Score" or "Priority" file is kept aside (kDamagedFileSuffix)
+  // and the profile goes on without it. False only when the container itself
+  // cannot be opened.
   bool VerifyProfileFiles(ProfileRecord* record, bool* changed);
+  // Whether the current record is a player's profile (loaded or made).
+  bool IsProfileLoaded() const { return profile_loaded_ != 0; }
 
   // --- scores and priorities --------------------------------------------------------
   bool RecordLevelScore();
   void LoadScoreForLevel(uint32_t levelId);
   void LoadScoreList();
   const ScoreSummary* FindScoreSummary(uint32_t levelId) const;
-  void ClearScoreList() { summaries_.Clear(); }
-  uint32_t ScoreSummaryCount() const { return static_cast<uint32_t>(summaries_.Count()); }
+  void ClearScoreList() { summaries_.clear(); }
+  uint32_t ScoreSummaryCount() const { return static_cast<uint32_t>(summaries_.size()); }
   // The level score of the game-setup record's level / of `levelId`
   // (reloaded first when it holds another level).
   const ScoreRecord* GetLevelScore();
@@ -228,9 +242,16 @@ class CProfileManager : public SaveFlags {
 
   bool HasCurrentProfile() const { return list_count_ != 0 && GetCurrentIndex() < list_count_; }
   bool SkipsDefaultSave() const;
+  bool SaveCurrent(bool makeContainer);
+  // Whether the current record may be written: the storage is in use and the
+  // record is a player's profile (else said once).
+  bool MaySave();
+  void ReportProfileFile(const ProfileRecord& record, const char* fileName, const std::string& why,
+                         const char* consequence) const;
   bool WriteSignedFileFlags(const ProfileRecord& record, const char* fileName, CBitBuffer* stream);
   bool SaveCampaignFile(CBitBuffer* stream, bool carryOver);
-  bool ReadSettingsFile(const char* path);
+  bool ReadSettingsFile(const char* path, std::string* why);
+  void ReportUnreadableContainers() const;
   bool WriteSettingsFile(const std::string& path);
   void AppendProfileName(const char16_t* name);
 
@@ -256,7 +277,11 @@ class CProfileManager : public SaveFlags {
   ProfileName snapshot_name_;
   uint8_t list_full_ = 0;
   uint8_t settings_created_ = 0;
-  CList<ScoreSummary> summaries_;
+  // The score summaries live in the runtime heap: the manager outlives every
+  // engine-heap reset, and so must they.
+  std::vector<ScoreSummary> summaries_;
+  uint8_t profile_loaded_ = 0;
+  uint8_t reported_no_profile_ = 0;
 };
 
 // Builds the manager and the replay state once; returns the manager.

@@ -417,6 +417,15 @@ bool ProfileRecord::AddCarryOverFile(const char* name) {
   return true;
 }
 
+void ProfileRecord::RemoveCarryOverAt(uint32_t index) {
+  if (index >= carry_over_count_) return;
+  for (uint32_t i = index; i + 1 < carry_over_count_; ++i) {
+    std::memcpy(carry_overs_[i], carry_overs_[i + 1], kSaveNameCapacity);
+  }
+  --carry_over_count_;
+  std::memset(carry_overs_[carry_over_count_], 0, kSaveNameCapacity);
+}
+
 // --- replays ------------------------------------------------------------------
 
 int ProfileRecord::FindReplay(const char16_t* name) const {

@@ -174,10 +174,13 @@ class ProfileRecord {
   bool RemoveSavedGame(const char* name);
   void RemoveSavedGameAt(uint32_t index);
   bool IsSavedGameFromNetwork(const char* name) const;
+  // Position of the named saved game in the list (case ignored), or -1.
+  int FindSavedGameIndex(const char* name) const { return FindSavedGame(name); }
 
   uint32_t CarryOverCount() const { return carry_over_count_; }
   const char* GetCarryOverName(uint32_t index) const;
   bool AddCarryOverFile(const char* name);
+  void RemoveCarryOverAt(uint32_t index);
 
   // Replays (names compare exactly).
   uint32_t ReplayCount() const { return replay_count_; }

@@ -7,6 +7,7 @@
 #include "app/profile/replay_ui_state.h"
 #include "app/profile/save_storage.h"
 #include "app/profile/signed_stream.h"
+#include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/fixed_wstring.h"
 #include "platform/fs/file_system.h"
@@ -43,10 +44,14 @@ bool CProfileManager::SaveCampaignFile(CBitBuffer* stream, bool carryOver) {
   save_done_ = 0;
   save_ok_ = 0;
   if (SkipsDefaultSave()) return true;
+  if (!MaySave()) {
+    save_done_ = 1;
+    return false;
+  }
   std::string name;
   bool ok = stream != nullptr && CampaignFileName(ProfileHost().SetupCampaignId(), carryOver, &name);
   // The file is written even when its list is full and cannot name it.
-  ok = ok && WriteSignedStream(this, name.c_str(), current_, stream);
+  ok = ok && WriteSignedStream(this, SavedGameFileName(name.c_str()).c_str(), current_, stream);
   if (ok) {
     if (carryOver) {
       current_.AddCarryOverFile(name.c_str());
@@ -70,9 +75,12 @@ bool CProfileManager::FindCampaignSave(uint32_t campaignId, bool* fromNetwork) {
   std::string name;
   std::string path;
   if (!OpenSaveGame(kSaveRoot, current_.NameText(), kSaveGameOpenExisting, false, &folder)) return false;
-  if (!CampaignFileName(campaignId, false, &name) || !ContainerFilePath(folder, name.c_str(), &path))
+  if (!CampaignFileName(campaignId, false, &name) ||
+      !ContainerFilePath(folder, SavedGameFileName(name.c_str()).c_str(), &path))
     return false;
-  if (!platform::Files().FileExists(path)) return false;
+  // Only a saved game the profile lists counts (a file left unlisted by a
+  // failed save or a refused load is not one).
+  if (current_.FindSavedGameIndex(name.c_str()) < 0 || !platform::Files().FileExists(path)) return false;
   if (fromNetwork) *fromNetwork = current_.IsSavedGameFromNetwork(name.c_str());
   return true;
 }
@@ -92,22 +100,35 @@ bool CProfileManager::DeleteCampaignSave() {
   bool network = false;
   std::string name;
   if (!FindCampaignSave(campaign, &network) || !CampaignFileName(campaign, false, &name)) return false;
-  if (!DeleteContainerFile(current_, name.c_str())) return false;
+  // The profile stops listing the file before the file goes: a profile that
+  // listed a missing file would not load again. When the profile cannot be
+  // saved, the saved game stays as it was.
+  const ProfileRecord before = current_;
   current_.RemoveSavedGame(name.c_str());
-  Save();
+  if (!Save()) {
+    current_ = before;
+    return false;
+  }
+  const std::string file = SavedGameFileName(name.c_str());
+  if (!DeleteContainerFile(current_, file.c_str())) {
+    LOG_WARN(logcat::kApp, "the saved game '%s' of profile '%s' could not be deleted: %s; it is no longer listed",
+             file.c_str(), NarrowSaveName(current_.NameText()).c_str(),
+             platform::DescribeFileError(platform::Files().LastError()).c_str());
+    return false;
+  }
   return true;
 }
 
 bool CProfileManager::ReadCampaignSave(CBitBuffer* stream) {
   std::string name;
   return CampaignFileName(ProfileHost().SetupCampaignId(), false, &name) &&
-         ReadSignedStream(current_, name.c_str(), stream);
+         ReadSignedStream(current_, SavedGameFileName(name.c_str()).c_str(), stream);
 }
 
 bool CProfileManager::ReadCampaignCarryOver(CBitBuffer* stream) {
   std::string name;
   return CampaignFileName(ProfileHost().SetupCampaignId(), true, &name) &&
-         ReadSignedStream(current_, name.c_str(), stream);
+         ReadSignedStream(current_, SavedGameFileName(name.c_str()).c_str(), stream);
 }
 
 // --- replays -------------------------------------------------------------------
@@ -116,6 +137,10 @@ bool CProfileManager::SaveReplay(CBitBuffer* stream, const char16_t* name) {
   save_done_ = 0;
   save_ok_ = 0;
   if (SkipsDefaultSave()) return true;
+  if (!MaySave()) {
+    save_done_ = 1;
+    return false;
+  }
   bool ok = name != nullptr && name[0] != 0 &&
             (current_.ReplayExists(name) || current_.ReplayCount() < kMaxReplays);
   ok = ok && WriteSignedStreamW(this, name, current_, stream);
@@ -182,11 +207,20 @@ bool CProfileManager::ReadReplaySnapshot(CBitBuffer* stream, const char16_t* nam
 }
 
 bool CProfileManager::DeleteReplay(const char16_t* name) {
-  // The record goes only with its file. The start snapshot stays in the
-  // container; the next replay saved under this name replaces it.
-  if (name && DeleteContainerFileW(name, current_)) {
+  // The profile stops listing the replay before its file goes: a profile
+  // that listed a missing file would not load again. When the profile cannot
+  // be saved the replay stays as it was, and the save flags say so. The
+  // start snapshot stays in the container; the next replay saved under this
+  // name replaces it.
+  if (name && current_.ReplayExists(name)) {
+    const ProfileRecord before = current_;
     current_.RemoveReplay(name);
-    Save();
+    if (!Save()) {
+      current_ = before;
+    } else if (!DeleteContainerFileW(name, current_)) {
+      LOG_WARN(logcat::kApp, "the replay '%s' of profile '%s' could not be deleted; it is no longer listed",
+               NarrowSaveName(name).c_str(), NarrowSaveName(current_.NameText()).c_str());
+    }
   }
   return true;
 }

@@ -143,7 +143,7 @@ void CProfileManager::LoadScoreForLevel(uint32_t levelId) {
 }
 
 void CProfileManager::LoadScoreList() {
-  summaries_.Clear();
+  summaries_.clear();
   std::vector<ScoreRecord> records;
   if (!ReadStoredScores(current_, &records)) return;
   for (const ScoreRecord& r : records) {
@@ -152,7 +152,7 @@ void CProfileManager::LoadScoreList() {
     summary.time = r.time;
     summary.averageRating = CutToInteger(r.averageRating);
     summary.difficulty = r.difficulty;
-    summaries_.PushBack(summary);
+    summaries_.push_back(summary);
   }
 }
 

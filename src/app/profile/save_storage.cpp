@@ -1,61 +1,134 @@
 #include "app/profile/save_storage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "app/profile/profile_record.h"
+#include "core/debug/log.h"
 #include "core/files/disk_error.h"
+#include "platform/fs/drives.h"
 #include "platform/fs/file_system.h"
 #include "platform/save/save_containers.h"
 #include "platform/save/save_file_name.h"
 #include "platform/save/save_file_write.h"
 
-bool ReadWholeFile(const char* path, void* buffer, uint32_t capacity, uint32_t* size) {
+namespace {
+
+struct StorageState {
+  bool on = true;
+  std::string reason;
+};
+StorageState& Storage() {
+  static StorageState state;
+  return state;
+}
+
+bool IsSavePath(const char* path) {
+  return path && (path[0] == 'U' || path[0] == 'u') && path[1] == ':';
+}
+
+}  // namespace
+
+bool IsSaveStorageOn() { return Storage().on; }
+
+const std::string& SaveStorageOffReason() { return Storage().reason; }
+
+void TurnSaveStorageOff(const std::string& why) {
+  StorageState& state = Storage();
+  if (!state.on) return;
+  state.on = false;
+  state.reason = why;
+  LOG_ERROR(logcat::kApp, "nothing will be saved in this run: %s", why.c_str());
+}
+
+void TurnSaveStorageOn() {
+  Storage().on = true;
+  Storage().reason.clear();
+}
+
+std::string HostPathOf(const std::string& path) {
+  const platform::ResolvedPath resolved = platform::Drives().Resolve(path);
+  return resolved.ok ? resolved.host : path;
+}
+
+bool ReadWholeFile(const char* path, void* buffer, uint32_t capacity, uint32_t* size, std::string* error) {
   if (size) *size = 0;
   if (!path || !buffer) return false;
+  if (IsSavePath(path) && !IsSaveStorageOn()) {
+    if (error) *error = "the save storage is not used in this run";
+    return false;
+  }
   platform::FileSystem& files = platform::Files();
   const platform::FileHandle handle =
       files.CreateFile(path, platform::kAccessRead, platform::kShareRead,
                        platform::Disposition::kOpenExisting, platform::kAttributeNormal);
   if (handle == platform::kInvalidFileHandle) {
+    if (error) {
+      *error = files.LastError() == ENOENT ? std::string("missing")
+                                           : "cannot be opened: " + platform::DescribeFileError(files.LastError());
+    }
     if (IsDiscPath(path)) CallDiskErrorHandler(path);
     return false;
   }
   uint32_t total = 0;
+  bool failed = false;
   while (total < capacity) {
     uint32_t got = 0;
-    if (!files.ReadFile(handle, static_cast<uint8_t*>(buffer) + total, capacity - total, &got) || got == 0)
+    if (!files.ReadFile(handle, static_cast<uint8_t*>(buffer) + total, capacity - total, &got)) {
+      failed = true;
       break;
+    }
+    if (got == 0) break;
     total += got;
   }
+  if (failed && error) *error = "cannot be read: " + platform::DescribeFileError(files.LastError());
   files.CloseHandle(handle);
   if (size) *size = total;
-  return true;
+  return !failed;
 }
 
 bool WriteWholeFile(const char* path, const void* data, uint32_t size) {
   if (!path || !data) return false;
-  if (platform::WriteSaveFile(path, data, size)) return true;
+  if (IsSavePath(path) && !IsSaveStorageOn()) return false;
+  std::string why;
+  if (platform::WriteSaveFile(path, data, size, &why)) return true;
+  LOG_ERROR(logcat::kApp, "could not save %s ('%s'): %s", path, HostPathOf(path).c_str(), why.c_str());
   if (IsDiscPath(path)) CallDiskErrorHandler(path);
   return false;
 }
 
 bool OpenSaveGame(const char* root, const char16_t* displayName, uint32_t mode, bool noCopy,
-                  std::string* path) {
+                  std::string* path, std::string* error) {
   if (!root || !displayName) return false;
+  if (!IsSaveStorageOn()) {
+    if (error) *error = "the save storage is not used in this run";
+    return false;
+  }
   platform::SaveContainerMode m = platform::SaveContainerMode::kOpenOrCreate;
   if (mode == kSaveGameCreateNew) m = platform::SaveContainerMode::kCreateNew;
   if (mode == kSaveGameOpenExisting) m = platform::SaveContainerMode::kOpenExisting;
   const uint32_t flags = (noCopy && mode != kSaveGameOpenExisting) ? platform::kSaveContainerNoCopy : 0;
   std::string folder;
-  if (!platform::CreateSaveContainer(root, displayName, m, flags, &folder)) return false;
-  if (folder.size() > kMaxSavePath) return false;
+  std::string why;
+  if (!platform::CreateSaveContainer(root, displayName, m, flags, &folder, &why)) {
+    if (m != platform::SaveContainerMode::kOpenExisting && why != "a container of that name exists") {
+      LOG_ERROR(logcat::kApp, "could not make the save container '%s' in '%s': %s",
+                NarrowSaveName(displayName).c_str(), HostPathOf(root).c_str(), why.c_str());
+    }
+    if (error) *error = why;
+    return false;
+  }
+  if (folder.size() > kMaxSavePath) {
+    if (error) *error = "its path is too long";
+    return false;
+  }
   if (path) *path = folder;
   return true;
 }
 
 bool DeleteSaveGame(const char* root, const char16_t* displayName) {
-  return root && displayName && platform::DeleteSaveContainer(root, displayName);
+  return root && displayName && IsSaveStorageOn() && platform::DeleteSaveContainer(root, displayName);
 }
 
 namespace {
@@ -75,7 +148,7 @@ bool FillEntry(const platform::SaveContainerInfo& info, SaveGameEntry* entry) {
 }  // namespace
 
 SaveGameFind FindFirstSaveGame(const char* root, SaveGameEntry* entry) {
-  if (!root || !entry) return kNoSaveGameFind;
+  if (!root || !entry || !IsSaveStorageOn()) return kNoSaveGameFind;
   platform::SaveContainerInfo info;
   const platform::SaveContainerFind find = platform::FindFirstSaveContainer(root, &info);
   if (find == platform::kInvalidSaveContainerFind) return kNoSaveGameFind;
@@ -106,6 +179,7 @@ void DeleteAllSaveGames(const char* root) {
 
 bool CheckFreeBlocks(uint32_t needed, uint32_t* missing) {
   if (missing) *missing = 0;
+  if (!IsSaveStorageOn()) return false;
   const uint64_t bytes = platform::SaveStorageFreeBytes(kSaveRoot);
   const auto blocks = static_cast<uint32_t>(bytes >> 14);
   if (blocks >= needed) return true;
@@ -160,6 +234,14 @@ bool DeleteContainerFile(const ProfileRecord& record, const char* fileName) {
   if (!OpenSaveGame(kSaveRoot, record.NameText(), kSaveGameOpenExisting, false, &folder)) return false;
   if (!ContainerFilePath(folder, fileName, &path)) return false;
   return platform::Files().DeleteFile(path);
+}
+
+std::string SavedGameFileName(const char* listedName) {
+  std::string name = listedName ? listedName : "";
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
 }
 
 bool DeleteContainerFileW(const char16_t* fileName, const ProfileRecord& record) {

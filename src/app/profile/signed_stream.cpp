@@ -5,25 +5,35 @@
 #include "app/profile/profile_record.h"
 #include "app/profile/profile_signature.h"
 #include "app/profile/save_storage.h"
+#include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 
 bool ReadSignedStream(const ProfileRecord& record, const char* fileName, CBitBuffer* stream,
-                      uint32_t* payloadBytes) {
+                      uint32_t* payloadBytes, std::string* error) {
+  auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
   if (payloadBytes) *payloadBytes = 0;
-  if (!stream) return false;
+  if (!stream) return fail("no stream");
   std::string folder;
   std::string path;
-  if (!OpenSaveGame(kSaveRoot, record.NameText(), kSaveGameOpenExisting, false, &folder)) return false;
-  if (!ContainerFilePath(folder, fileName, &path)) return false;
+  std::string why;
+  if (!OpenSaveGame(kSaveRoot, record.NameText(), kSaveGameOpenExisting, false, &folder, &why)) {
+    return fail("its container cannot be opened: " + why);
+  }
+  if (!ContainerFilePath(folder, fileName, &path)) return fail("its name cannot be stored");
   const size_t capacity = stream->ByteSize();
   uint32_t count = 0;
-  if (!ReadWholeFile(path.c_str(), stream->Data(), static_cast<uint32_t>(capacity), &count)) return false;
-  if (count <= kContentSignatureBytes) return false;
+  if (!ReadWholeFile(path.c_str(), stream->Data(), static_cast<uint32_t>(capacity), &count, &why)) {
+    return fail(why);
+  }
+  if (count <= kContentSignatureBytes) return fail("is too short (" + std::to_string(count) + " bytes)");
   const uint32_t payload = count - static_cast<uint32_t>(kContentSignatureBytes);
-  if (!stream->SetPosition(payload * 8)) return false;
+  if (!stream->SetPosition(payload * 8)) return fail("is too long");
   uint8_t stored[kContentSignatureBytes];
   for (uint8_t& b : stored) b = stream->ReadByte();
-  if (!ContentSignatureMatches(stored, stream->Data(), payload)) return false;
+  if (!ContentSignatureMatches(stored, stream->Data(), payload)) return fail("does not verify (it is damaged)");
   stream->SetPosition(0);
   if (payloadBytes) *payloadBytes = payload;
   return true;
@@ -47,7 +57,13 @@ bool WriteSignedStream(SaveFlags* flags, const char* fileName, const ProfileReco
 
   std::string folder;
   std::string path;
-  if (!OpenSaveGame(kSaveRoot, record.NameText(), kSaveGameOpenOrCreate, false, &folder)) return false;
+  if (!OpenSaveGame(kSaveRoot, record.NameText(), kSaveGameOpenExisting, false, &folder)) {
+    if (IsSaveStorageOn()) {
+      LOG_ERROR(logcat::kApp, "could not save '%s': the profile '%s' has no save container", fileName,
+                NarrowSaveName(record.NameText()).c_str());
+    }
+    return false;
+  }
   if (!ContainerFilePath(folder, fileName, &path)) return false;
   if (!WriteWholeFile(path.c_str(), stream->Data(), (stream->GetPosition() + 7) / 8)) return false;
   if (flags) flags->SetSaveDoneAndOk();

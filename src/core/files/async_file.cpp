@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/debug/log.h"
 #include "core/files/disk_error.h"
@@ -62,10 +63,11 @@ CAsyncFile* CAsyncFile::Create() {
 
 CAsyncFile::~CAsyncFile() { Close(); }
 
-void CAsyncFile::GetCachePath(char* out, size_t size) const {
+void CAsyncFile::CachePathFor(const char* path, char* out, size_t size) {
   if (!out || size == 0) return;
-  const char* base = path_;
-  for (const char* p = path_; *p; ++p) {
+  if (!path) path = "";
+  const char* base = path;
+  for (const char* p = path; *p; ++p) {
     if (*p == '\\' || *p == '/') base = p + 1;
   }
   std::snprintf(out, size, "Z:\\%s", base);
@@ -94,9 +96,11 @@ void CAsyncFile::Open(const char* path) {
   sectorSize_ = g_discSectorSize;
   cacheSectorSize_ = g_cacheSectorSize;
   cacheHandle_ = kInvalidFileHandle;
+  fileSize_ = 0;
   if (handle_ != kInvalidFileHandle) {
     const int64_t size = Files().GetFileSize(handle_);
     alignedSize_ = size > 0 ? RoundUp(static_cast<uint64_t>(size), sectorSize_) : 0;
+    fileSize_ = size > 0 ? static_cast<uint32_t>(std::min<int64_t>(size, alignedSize_)) : 0;
   }
 }
 
@@ -133,9 +137,27 @@ bool CAsyncFile::Read(void* buffer, uint32_t offset, uint32_t size) {
 bool CAsyncFile::OpenCopy(FileTime* copyTime, int64_t* copySize) {
   char cachePath[kPathCapacity + 4];
   GetCachePath(cachePath, sizeof cachePath);
-  cacheHandle_ = Files().CreateFile(cachePath, platform::kAccessRead | platform::kAccessWrite,
-                                    platform::kShareRead, platform::Disposition::kOpenAlways, kAsyncOpenFlags);
-  if (cacheHandle_ == kInvalidFileHandle) return false;
+  auto open = [&] {
+    return Files().CreateFile(cachePath, platform::kAccessRead | platform::kAccessWrite, platform::kShareRead,
+                              platform::Disposition::kOpenAlways, kAsyncOpenFlags);
+  };
+  writtenRuns_ = 0;
+  writtenOverflow_ = false;
+  cacheHandle_ = open();
+  if (cacheHandle_ == kInvalidFileHandle) {
+    // Something unusable sits where the copy goes (a folder, a file that
+    // cannot be opened): the copy is only a copy, so it goes, and a new one
+    // is made from the source.
+    const std::string reason = platform::DescribeFileError(Files().LastError());
+    if (Files().DeleteTree(cachePath)) cacheHandle_ = open();
+    if (cacheHandle_ == kInvalidFileHandle) {
+      LOG_WARN(logcat::kFiles, "the cache copy %s of %s cannot be used (%s); reading from the source", cachePath,
+               path_, reason.c_str());
+      return false;
+    }
+    LOG_WARN(logcat::kFiles, "the cache copy %s of %s could not be opened (%s); it was deleted and is made again",
+             cachePath, path_, reason.c_str());
+  }
   Files().GetFileTime(handle_, nullptr, &sourceTime_);
   *copyTime = 0;
   Files().GetFileTime(cacheHandle_, nullptr, copyTime);
@@ -150,8 +172,10 @@ bool CAsyncFile::ReadThroughCache(void* buffer, uint32_t offset, uint32_t size) 
   if (rangeEnd_ == 0xFFFFFFFFu) {
     FileTime copyTime = 0;
     int64_t copySize = -1;
-    if (!OpenCopy(&copyTime, &copySize)) return false;
-    if (copySize == int64_t{alignedSize_} && sourceTime_ <= copyTime) {
+    if (!OpenCopy(&copyTime, &copySize)) {
+      // No copy this time; the source serves.
+      cacheHandle_ = kInvalidFileHandle;
+    } else if (copySize == int64_t{alignedSize_} && sourceTime_ <= copyTime) {
       Files().CloseHandle(handle_);
       handle_ = cacheHandle_;
       sectorSize_ = g_cacheSectorSize;
@@ -170,7 +194,9 @@ bool CAsyncFile::ReadThroughCache(void* buffer, uint32_t offset, uint32_t size) 
   if (rangeEnd_ <= offset) return false;
   flags_ = (flags_ | kBusy) & ~(kStalled | kComplete | kStopRequested | kPauseRequested);
   ++refs_;
-  readPos_ = writePos_ = offset;
+  readPos_ = offset;
+  // Without a copy to write, nothing waits to be written.
+  writePos_ = cacheHandle_ != kInvalidFileHandle ? offset : rangeEnd_;
   destination_ = static_cast<uint8_t*>(buffer);
   uint32_t count = rangeEnd_ - offset;
   if (g_discSectorSize != g_cacheSectorSize && cacheHandle_ != kInvalidFileHandle) {
@@ -320,7 +346,9 @@ void CAsyncFile::OnIoComplete(uint32_t errorCode, uint32_t bytesTransferred, pla
       if (++file->writeErrorCount_ >= static_cast<int32_t>(kMaxErrors)) file->AbandonCopy();
     } else {
       const uint32_t rounded = RoundUp(bytesTransferred, file->cacheSectorSize_);
+      const uint32_t from = file->writePos_;
       file->writePos_ = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{file->writePos_} + rounded, file->rangeEnd_));
+      file->NoteWritten(from, file->writePos_);
     }
   }
 
@@ -404,11 +432,11 @@ void CAsyncFile::Close() {
     if (refs_ > 0) --refs_;  // the ended request's reference
   }
   WaitIdle();
+  CloseCacheFile();  // while the source is open: the copy's tail may come from it
   if (handle_ != kInvalidFileHandle) {
     Files().CloseHandle(handle_);
     handle_ = kInvalidFileHandle;
   }
-  CloseCacheFile();
   if (ringBuffer_) {
     MemFree(ringBuffer_);
     ringBuffer_ = nullptr;
@@ -444,6 +472,7 @@ void CAsyncFile::Duplicate(const CAsyncFile& source) {
   errorCount_ = 0;
   writeErrorCount_ = 0;
   alignedSize_ = source.alignedSize_;
+  fileSize_ = source.fileSize_;
   sectorSize_ = source.sectorSize_;
   cacheSectorSize_ = source.cacheSectorSize_;
   rangeEnd_ = 0xFFFFFFFFu;
@@ -501,14 +530,87 @@ bool CAsyncFile::ReserveCacheSpace() {
   return ok;
 }
 
+void CAsyncFile::NoteWritten(uint32_t start, uint32_t end) {
+  if (end <= start) return;
+  // Insert [start, end) and merge it with the runs it touches.
+  uint32_t runs[kMaxWrittenRuns + 1][2];
+  uint32_t count = 0;
+  bool placed = false;
+  for (uint32_t i = 0; i < writtenRuns_; ++i) {
+    const uint32_t a = written_[i][0];
+    const uint32_t b = written_[i][1];
+    if (b < start || a > end) {
+      if (!placed && a > end) {
+        runs[count][0] = start;
+        runs[count][1] = end;
+        ++count;
+        placed = true;
+      }
+      runs[count][0] = a;
+      runs[count][1] = b;
+      ++count;
+    } else {
+      start = std::min(start, a);
+      end = std::max(end, b);
+    }
+  }
+  if (!placed) {
+    runs[count][0] = start;
+    runs[count][1] = end;
+    ++count;
+  }
+  if (count > kMaxWrittenRuns) {
+    writtenOverflow_ = true;
+    count = kMaxWrittenRuns;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    written_[i][0] = runs[i][0];
+    written_[i][1] = runs[i][1];
+  }
+  writtenRuns_ = count;
+}
+
+bool CAsyncFile::IsCopyWhole() const {
+  if (writtenOverflow_) return false;
+  if (fileSize_ == 0) return true;
+  // Every byte of the source; the padding up to the aligned size is not its.
+  return writtenRuns_ == 1 && written_[0][0] == 0 && written_[0][1] >= fileSize_;
+}
+
+bool CAsyncFile::FillCopyTail() {
+  // Callers read exact sizes, so the padding that ends a file (less than a
+  // sector after the last byte read) is never asked for: it is copied here.
+  if (writtenOverflow_ || writtenRuns_ != 1 || written_[0][0] != 0 || handle_ == kInvalidFileHandle) return false;
+  const uint32_t end = written_[0][1];
+  if (end >= fileSize_ || fileSize_ - end >= sectorSize_) return false;
+  std::vector<uint8_t> tail(fileSize_ - end);
+  uint32_t got = 0;
+  uint32_t put = 0;
+  if (Files().SetFilePointer(handle_, end, platform::SeekOrigin::kBegin) != int64_t{end} ||
+      !Files().ReadFile(handle_, tail.data(), static_cast<uint32_t>(tail.size()), &got) || got != tail.size() ||
+      Files().SetFilePointer(cacheHandle_, end, platform::SeekOrigin::kBegin) != int64_t{end} ||
+      !Files().WriteFile(cacheHandle_, tail.data(), got, &put) || put != got) {
+    return false;
+  }
+  NoteWritten(end, fileSize_);
+  return IsCopyWhole();
+}
+
 void CAsyncFile::CloseCacheFile() {
   if (cacheHandle_ == kInvalidFileHandle) return;
-  Files().SetFilePointer(cacheHandle_, IsComplete() ? int64_t{alignedSize_} : 0, platform::SeekOrigin::kBegin);
+  // Only a copy whose every byte was written may pass for the source later.
+  const bool whole = IsComplete() && (IsCopyWhole() || FillCopyTail());
+  if (IsComplete() && !whole) {
+    char cachePath[kPathCapacity + 4];
+    GetCachePath(cachePath, sizeof cachePath);
+    LOG_INFO(logcat::kFiles, "the cache copy %s of %s was not written whole; it is deleted", cachePath, path_);
+  }
+  Files().SetFilePointer(cacheHandle_, whole ? int64_t{alignedSize_} : 0, platform::SeekOrigin::kBegin);
   Files().SetEndOfFile(cacheHandle_);
-  Files().SetFileTime(cacheHandle_, &sourceTime_, &sourceTime_);
+  if (whole) Files().SetFileTime(cacheHandle_, &sourceTime_, &sourceTime_);
   Files().CloseHandle(cacheHandle_);
   cacheHandle_ = kInvalidFileHandle;
-  if (!IsComplete()) {
+  if (!whole) {
     char cachePath[kPathCapacity + 4];
     GetCachePath(cachePath, sizeof cachePath);
     Files().DeleteFile(cachePath);

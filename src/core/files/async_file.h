@@ -8,6 +8,11 @@
 // Requests, buffers and sizes are whole sectors. Nothing reports a read error
 // to the caller: repeated source errors call the disk-error handler.
 //
+// A copy is stamped current (its source's size and time) only when every
+// byte of it was written; a copy with a gap, one whose writing stopped, or one
+// that cannot be opened (a folder or an unreadable file in its place) is
+// deleted, and reading goes on from the source.
+//
 // A CAsyncFile is either a member or local of its user (Open ... Close) or a
 // heap object from Create whose lifetime is its reference count: Open sets it
 // to 1, each request holds one until its completion, Release drops one.
@@ -89,15 +94,20 @@ class CAsyncFile {
   int32_t ErrorCount() const { return errorCount_; }
   const char* Path() const { return path_; }
   bool IsSourceOpen() const { return handle_ != platform::kInvalidFileHandle; }
+  // Whether every byte of the copy being written has been written so far.
+  bool IsCopyWhole() const;
   bool IsCopyOpen() const { return cacheHandle_ != platform::kInvalidFileHandle; }
   // "Z:\" + the part of the path after its last separator.
-  void GetCachePath(char* out, size_t size) const;
+  void GetCachePath(char* out, size_t size) const { CachePathFor(path_, out, size); }
+  static void CachePathFor(const char* path, char* out, size_t size);
 
   // Completion routine of both records.
   static void OnIoComplete(uint32_t errorCode, uint32_t bytesTransferred, platform::Overlapped* record);
 
  private:
   bool OpenCopy(platform::FileTime* copyTime, int64_t* copySize);
+  void NoteWritten(uint32_t start, uint32_t end);
+  bool FillCopyTail();
   bool ReadNextChunk();
   bool WriteCacheChunk();
   bool CanReadChunk() const;
@@ -116,6 +126,7 @@ class CAsyncFile {
   uint32_t refs_ = 0;
   char path_[kPathCapacity] = {};
   uint32_t alignedSize_ = 0;
+  uint32_t fileSize_ = 0;  // the source's own size (alignedSize_ without the padding)
   uint32_t rangeStart_ = 0;
   uint32_t rangeEnd_ = 0xFFFFFFFFu;
   uint8_t* destination_ = nullptr;
@@ -132,6 +143,12 @@ class CAsyncFile {
   uint32_t cacheSectorSize_ = 512;
   platform::Overlapped writeRecord_{};
   bool heap_ = false;
+  // The ranges of the copy written so far, merged and in order; a copy that
+  // would need more runs than this is never taken for whole.
+  static constexpr uint32_t kMaxWrittenRuns = 16;
+  uint32_t written_[kMaxWrittenRuns][2] = {};
+  uint32_t writtenRuns_ = 0;
+  bool writtenOverflow_ = false;
 };
 
 // Deletes the copy on "Z:\" matching `pattern` with the earliest creation time

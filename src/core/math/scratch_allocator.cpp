@@ -1,13 +1,25 @@
 #include "core/math/scratch_allocator.h"
 
 #include "core/memory/mem_alloc.h"
+#include "core/memory/memory_manager.h"
 #include "platform/vm/virtual_memory.h"
 
 CStackAllocator::CStackAllocator(int32_t capacity)
     : block_(capacity > 0 ? static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(capacity))) : nullptr),
       capacity_(block_ ? capacity : 0) {}
 
-CStackAllocator::~CStackAllocator() { MemFree(block_); }
+CStackAllocator::CStackAllocator(int32_t capacity, CAllocator& source)
+    : block_(capacity > 0 ? static_cast<uint8_t*>(source.Alloc(static_cast<size_t>(capacity), nullptr)) : nullptr),
+      capacity_(block_ ? capacity : 0),
+      source_(&source) {}
+
+CStackAllocator::~CStackAllocator() {
+  if (source_) {
+    if (block_) source_->Free(block_);
+  } else {
+    MemFree(block_);
+  }
+}
 
 void* CStackAllocator::Alloc(size_t bytes) {
   if (bytes > static_cast<size_t>(capacity_ - used_)) return nullptr;
@@ -51,9 +63,14 @@ void CVirtualBumpAllocator::Reset() {
 }
 
 CStackAllocator& ScratchStack() {
-  static CStackAllocator stack(kScratchStackBytes);
+  static CStackAllocator stack(kScratchStackBytes, CMemoryManager::Get().RuntimeAllocator());
   return stack;
 }
+
+namespace {
+// Builds the scratch stack before the program's entry runs.
+CStackAllocator& g_scratch_stack = ScratchStack();
+}  // namespace
 
 void* ScratchTake(CScratchAllocator* allocator, size_t bytes, bool* onHeap) {
   *onHeap = false;

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class CAllocator;
+
 class CScratchAllocator {
  public:
   // A block of `bytes`, or null when the allocator cannot serve it.
@@ -29,6 +31,9 @@ class CStackAllocator final : public CScratchAllocator {
   // Takes a block of `capacity` bytes from MemAlloc (an empty stack when
   // MemAlloc has none).
   explicit CStackAllocator(int32_t capacity);
+  // Takes the block from `source` instead (the runtime heap for a stack that
+  // must outlive every engine-heap reset) and gives it back there.
+  CStackAllocator(int32_t capacity, CAllocator& source);
   ~CStackAllocator();
   CStackAllocator(const CStackAllocator&) = delete;
   CStackAllocator& operator=(const CStackAllocator&) = delete;
@@ -49,6 +54,7 @@ class CStackAllocator final : public CScratchAllocator {
   uint8_t* block_;
   int32_t capacity_;
   int32_t used_ = 0;
+  CAllocator* source_ = nullptr;  // null: MemAlloc
 };
 
 class CVirtualBumpAllocator final : public CScratchAllocator {
@@ -82,7 +88,9 @@ class CVirtualBumpAllocator final : public CScratchAllocator {
 // Bytes of the program-wide scratch stack.
 inline constexpr int32_t kScratchStackBytes = 16384;
 
-// The program-wide scratch stack, built on first use.
+// The program-wide scratch stack. A static initialiser builds it before the
+// program's entry, and its block comes from the runtime heap, so no engine-heap
+// reset can take the block from under it, whenever it is first used.
 CStackAllocator& ScratchStack();
 
 // A block of `bytes` from `allocator`, or from MemAlloc when the allocator is

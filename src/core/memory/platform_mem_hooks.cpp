@@ -113,7 +113,9 @@ void* CPlatformMemory::Alloc(size_t size, uint32_t attributes) {
   } else if (EngineHeapExists() && !(attributes & kPlatformAttrPhysical)) {
     block = s.FromPlatformHeap(size);
   } else {
-    return platform::SystemHeapAlloc(size);  // the host's allocator, as asked
+    // The host's allocator with the same request: the attributes still hold,
+    // so a block asked for cleared comes back cleared.
+    block = platform::SystemHeapAlloc(size);
   }
   if (block != nullptr && (attributes & kPlatformAttrClear)) std::memset(block, 0, size);
   return block;

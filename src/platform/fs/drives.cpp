@@ -49,6 +49,7 @@ void DriveMap::Reset() {
   for (auto& d : drives_) d = Drive{};
   drives_['D' - 'A'].readOnly = true;
   drives_['D' - 'A'].sectorSize = 2048;
+  drives_['U' - 'A'].exactCase = true;
 }
 
 void DriveMap::SetRoot(char drive, const std::string& hostRoot) {
@@ -100,6 +101,16 @@ void DriveMap::SetQuota(char drive, uint64_t bytes) {
   if (i >= 0) drives_[i].quota = bytes;
 }
 
+void DriveMap::SetExactCase(char drive, bool exact) {
+  const int i = Index(drive);
+  if (i >= 0) drives_[i].exactCase = exact;
+}
+
+bool DriveMap::IsExactCase(char drive) const {
+  const int i = Index(drive);
+  return i >= 0 && drives_[i].exactCase;
+}
+
 uint64_t DriveMap::Quota(char drive) const {
   const int i = Index(drive);
   return i >= 0 ? drives_[i].quota : 0;
@@ -131,7 +142,7 @@ ResolvedPath DriveMap::Resolve(std::string_view path) const {
 
   std::error_code ec;
   fs::path current(drive.root);
-  bool scanning = true;  // false once a component does not exist
+  bool scanning = !drive.exactCase;  // false once a component does not exist
   for (std::string_view part : parts) {
     fs::path exact = current / std::string(part);
     if (scanning && fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) {

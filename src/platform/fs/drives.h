@@ -5,7 +5,10 @@
 // "T:" downloaded content and "Z:" the utility cache. A console path is a
 // drive letter, a colon and components separated by backslashes or slashes.
 // Components are matched without regard to case: when the exact name does not
-// exist, the directory is scanned for a name that differs only in case. A path
+// exist, the directory is scanned for a name that differs only in case. The
+// save storage "U:" is the exception: its names are made by the storage layer
+// and two stored names that differ only in case are two files, so there names
+// match exactly. A path
 // that would leave its root ("..", a host-absolute path, a colon inside a
 // component, an unknown drive, a symbolic link pointing outside) is refused.
 #include <cstdint>
@@ -37,6 +40,10 @@ class DriveMap {
   void SetReadOnly(char drive, bool readOnly);
   bool IsReadOnly(char drive) const;
 
+  // Names on the drive match exactly ("U:" starts so), not without regard to case.
+  void SetExactCase(char drive, bool exact);
+  bool IsExactCase(char drive) const;
+
   // Sector size reported for the drive root (2048 for "D:", 512 otherwise).
   void SetSectorSize(char drive, uint32_t bytes);
   uint32_t SectorSize(char drive) const;
@@ -56,6 +63,7 @@ class DriveMap {
     bool readOnly = false;
     uint32_t sectorSize = 512;
     uint64_t quota = 0;
+    bool exactCase = false;
   };
   static int Index(char drive);
   Drive drives_[26];

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -102,15 +104,22 @@ FileHandle FileSystem::AddFile(OpenFile file) {
 FileHandle FileSystem::CreateFile(std::string_view path, uint32_t access, uint32_t /*share*/,
                                   Disposition disposition, uint32_t /*flags*/) {
   if (!faults_.failOpenContaining.empty() && ContainsNoCase(path, faults_.failOpenContaining)) {
+    lastError_ = EIO;
     return kInvalidFileHandle;
   }
   const ResolvedPath resolved = Drives().Resolve(path);
-  if (!resolved.ok) return kInvalidFileHandle;
+  if (!resolved.ok) {
+    lastError_ = ENOENT;
+    return kInvalidFileHandle;
+  }
   const bool wantsWrite = (access & kAccessWrite) != 0;
   const bool mayCreate = disposition != Disposition::kOpenExisting;
   const bool truncates =
       disposition == Disposition::kCreateAlways || disposition == Disposition::kTruncateExisting;
-  if (Drives().IsReadOnly(resolved.drive) && (wantsWrite || truncates)) return kInvalidFileHandle;
+  if (Drives().IsReadOnly(resolved.drive) && (wantsWrite || truncates)) {
+    lastError_ = EROFS;
+    return kInvalidFileHandle;
+  }
 
   int oflags = O_CLOEXEC | O_NOFOLLOW;
   oflags |= wantsWrite ? O_RDWR : O_RDONLY;
@@ -125,9 +134,13 @@ FileHandle FileSystem::CreateFile(std::string_view path, uint32_t access, uint32
     oflags &= ~O_CREAT;  // a read-only drive never gains files
   }
   const int fd = ::open(resolved.host.c_str(), oflags, 0644);
-  if (fd < 0) return kInvalidFileHandle;
+  if (fd < 0) {
+    lastError_ = errno;
+    return kInvalidFileHandle;
+  }
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    lastError_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
     return kInvalidFileHandle;
   }
@@ -167,6 +180,7 @@ bool FileSystem::ReadFile(FileHandle handle, void* buffer, uint32_t count, uint3
   if (!f || !(f->access & kAccessRead) || (count > 0 && !buffer)) return false;
   if (faults_.failBlockingReads > 0) {
     --faults_.failBlockingReads;
+    lastError_ = EIO;
     return false;
   }
   uint32_t total = 0;
@@ -174,6 +188,7 @@ bool FileSystem::ReadFile(FileHandle handle, void* buffer, uint32_t count, uint3
     const ssize_t n = ::read(f->fd, static_cast<char*>(buffer) + total, count - total);
     if (n < 0) {
       if (errno == EINTR) continue;
+      lastError_ = errno;
       if (read) *read = total;
       return false;
     }
@@ -187,18 +202,62 @@ bool FileSystem::ReadFile(FileHandle handle, void* buffer, uint32_t count, uint3
 bool FileSystem::WriteFile(FileHandle handle, const void* buffer, uint32_t count, uint32_t* written) {
   if (written) *written = 0;
   OpenFile* f = Lookup(handle);
-  if (!f || !(f->access & kAccessWrite) || (count > 0 && !buffer)) return false;
+  if (!f || !(f->access & kAccessWrite) || (count > 0 && !buffer)) {
+    lastError_ = EBADF;
+    return false;
+  }
+  // What may be stored before the write fails: a fault plan's cut, or the
+  // drive's quota (only the growth of the file counts against it).
+  uint32_t allowed = count;
+  int failure = 0;
+  if (faults_.failBlockingWrites > 0) {
+    --faults_.failBlockingWrites;
+    allowed = std::min(count, faults_.failWriteAfterBytes);
+    failure = faults_.failWriteError != 0 ? faults_.failWriteError : EIO;
+  }
+  if (Drives().Quota(f->drive) != 0) {
+    struct stat st{};
+    const off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+    if (pos >= 0 && ::fstat(f->fd, &st) == 0) {
+      const uint64_t end = static_cast<uint64_t>(pos) + count;
+      const uint64_t size = static_cast<uint64_t>(st.st_size);
+      const uint64_t growth = end > size ? end - size : 0;
+      const uint64_t free = GetDiskFreeSpace(std::string(1, f->drive) + ":\\");
+      if (growth > free) {
+        allowed = std::min<uint64_t>(allowed, count - (growth - free));
+        failure = ENOSPC;
+      }
+    }
+  }
   uint32_t total = 0;
-  while (total < count) {
-    const ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + total, count - total);
+  while (total < allowed) {
+    const ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + total, allowed - total);
     if (n < 0) {
       if (errno == EINTR) continue;
+      lastError_ = errno;
       if (written) *written = total;
       return false;
     }
     total += static_cast<uint32_t>(n);
   }
   if (written) *written = total;
+  if (failure != 0) {
+    lastError_ = failure;
+    return false;
+  }
+  return true;
+}
+
+bool FileSystem::FlushFileBuffers(FileHandle handle) {
+  OpenFile* f = Lookup(handle);
+  if (!f) {
+    lastError_ = EBADF;
+    return false;
+  }
+  if (::fsync(f->fd) != 0) {
+    lastError_ = errno;
+    return false;
+  }
   return true;
 }
 
@@ -375,12 +434,53 @@ bool FileSystem::FindNextFile(FindHandle find, FindData* data) {
 
 bool FileSystem::FindClose(FindHandle find) { return searches_.erase(find) > 0; }
 
+bool FileSystem::ResolveForChange(std::string_view path, ResolvedPath* resolved) {
+  *resolved = Drives().Resolve(path);
+  if (!resolved->ok) {
+    lastError_ = ENOENT;
+    return false;
+  }
+  if (Drives().IsReadOnly(resolved->drive)) {
+    lastError_ = EROFS;
+    return false;
+  }
+  return true;
+}
+
 bool FileSystem::DeleteFile(std::string_view path) {
-  const ResolvedPath resolved = Drives().Resolve(path);
-  if (!resolved.ok || Drives().IsReadOnly(resolved.drive)) return false;
+  ResolvedPath resolved;
+  if (!ResolveForChange(path, &resolved)) return false;
   struct stat st{};
-  if (::lstat(resolved.host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  if (::unlink(resolved.host.c_str()) != 0) return false;
+  if (::lstat(resolved.host.c_str(), &st) != 0) {
+    lastError_ = errno;
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    lastError_ = EISDIR;
+    return false;
+  }
+  if (::unlink(resolved.host.c_str()) != 0) {
+    lastError_ = errno;
+    return false;
+  }
+  creationTimes_.erase(resolved.host);
+  return true;
+}
+
+bool FileSystem::DeleteTree(std::string_view path) {
+  ResolvedPath resolved;
+  if (!ResolveForChange(path, &resolved)) return false;
+  std::error_code ec;
+  if (fs::equivalent(resolved.host, Drives().Root(resolved.drive), ec)) {
+    lastError_ = EPERM;
+    return false;
+  }
+  ec.clear();
+  fs::remove_all(resolved.host, ec);
+  if (ec) {
+    lastError_ = ec.value();
+    return false;
+  }
   creationTimes_.erase(resolved.host);
   return true;
 }
@@ -431,6 +531,10 @@ FileTime FileSystem::SystemTimeNow() {
 }
 
 FileSystem& Files() { return g_files ? *g_files : DefaultFiles(); }
+
+std::string DescribeFileError(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
+
+void KeepRunningAtFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 FileSystem* SetFiles(FileSystem* files) {
   FileSystem* previous = g_files ? g_files : &DefaultFiles();

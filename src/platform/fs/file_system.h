@@ -21,6 +21,8 @@
 
 namespace platform {
 
+struct ResolvedPath;
+
 using FileHandle = uint32_t;
 inline constexpr FileHandle kInvalidFileHandle = 0xFFFFFFFFu;
 
@@ -91,6 +93,11 @@ struct FaultPlan {
   uint32_t failWriteCompletions = 0;
   // The next N blocking reads fail.
   uint32_t failBlockingReads = 0;
+  // The next N blocking writes fail with this error number (0: none); the
+  // first `failWriteAfterBytes` bytes of the failing write are still stored.
+  uint32_t failBlockingWrites = 0;
+  int failWriteError = 0;
+  uint32_t failWriteAfterBytes = 0;
 };
 
 class FileSystem {
@@ -111,7 +118,11 @@ class FileSystem {
   virtual FileHandle DuplicateHandle(FileHandle handle);
 
   virtual bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* read);
+  // Writes at the file position. On a drive with a quota, a write that would
+  // pass it stores what fits and fails with ENOSPC.
   virtual bool WriteFile(FileHandle handle, const void* buffer, uint32_t count, uint32_t* written);
+  // Waits until the file's data is on the storage device.
+  virtual bool FlushFileBuffers(FileHandle handle);
   // Moves the file position; the new position, or -1 on error.
   virtual int64_t SetFilePointer(FileHandle handle, int64_t distance, SeekOrigin origin);
   // Ends the file at the current position.
@@ -141,6 +152,9 @@ class FileSystem {
   virtual bool FindClose(FindHandle find);
 
   virtual bool DeleteFile(std::string_view path);
+  // Deletes a file or a folder with everything below it (never a drive's
+  // root, nothing on a read-only drive).
+  virtual bool DeleteTree(std::string_view path);
   virtual bool SetFileAttributesNormal(std::string_view path);
   virtual bool FileExists(std::string_view path);
   // Bytes available on the drive of `path` (its quota or the host's).
@@ -150,6 +164,11 @@ class FileSystem {
   // The current time as a file time; tests may fix it.
   virtual FileTime SystemTimeNow();
   void SetFixedTime(std::optional<FileTime> now) { fixedNow_ = now; }
+
+  // The host's error number of the last operation that failed (ENOSPC for a
+  // quota, EROFS for a read-only drive, ENOENT for a refused path); the text
+  // of DescribeFileError names it for messages.
+  int LastError() const { return lastError_; }
 
   FaultPlan& Faults() { return faults_; }
 
@@ -174,6 +193,9 @@ class FileSystem {
     size_t next = 0;
   };
   OpenFile* Lookup(FileHandle handle);
+  // Resolves a path that is to be changed: false (LastError set) when it is
+  // refused or on a read-only drive.
+  bool ResolveForChange(std::string_view path, ResolvedPath* resolved);
   FileHandle AddFile(OpenFile file);
   FileTime CreationTimeOf(const std::string& host, FileTime fallback) const;
 
@@ -185,7 +207,15 @@ class FileSystem {
   std::map<std::string, FileTime> creationTimes_;
   std::optional<FileTime> fixedNow_;
   FaultPlan faults_;
+  int lastError_ = 0;
 };
+
+// A message for a host error number ("No space left on device").
+std::string DescribeFileError(int error);
+
+// Makes a write past the process's file-size limit fail with EFBIG instead
+// of ending the process, so that the writer can clean up and report it.
+void KeepRunningAtFileSizeLimit();
 
 // The file services in use; a POSIX-backed one exists by default.
 FileSystem& Files();

@@ -93,15 +93,15 @@ std::string FormatDeviceCall(const DeviceCall& call) {
   const size_t op = static_cast<size_t>(call.op);
   if (op >= static_cast<size_t>(DeviceOp::kCount)) return "?";
   std::string out = kOps[op].name;
-  const char* spec = kOps[op].args;
+  const char* field = kOps[op].args;
   size_t i = 0;
-  while (*spec) {
-    const char* colon = std::strchr(spec, ':');
+  while (*field) {
+    const char* colon = std::strchr(field, ':');
     if (!colon) break;
     const char kind = colon[1];
     if (i < call.args.size()) {
       out += ' ';
-      out.append(spec, static_cast<size_t>(colon - spec));
+      out.append(field, static_cast<size_t>(colon - field));
       out += '=';
       const uint32_t v = call.args[i];
       switch (kind) {
@@ -120,8 +120,8 @@ std::string FormatDeviceCall(const DeviceCall& call) {
       }
     }
     ++i;
-    spec = colon + 2;
-    while (*spec == ' ') ++spec;
+    field = colon + 2;
+    while (*field == ' ') ++field;
   }
   for (; i < call.args.size(); ++i) Append(out, " %.9g", static_cast<double>(AsFloat(call.args[i])));
   return out;

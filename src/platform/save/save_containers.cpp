@@ -1,11 +1,14 @@
 #include "platform/save/save_containers.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <vector>
 
@@ -81,19 +84,41 @@ bool DecodeMetadata(const std::vector<uint8_t>& bytes, SaveContainerInfo* info) 
   return ValidName(info->displayName);
 }
 
-bool ReadMetadata(const fs::path& folder, SaveContainerInfo* info) {
+// Reads a container's metadata; `reason` (when given) says why it failed.
+bool ReadMetadata(const fs::path& folder, SaveContainerInfo* info, std::string* reason = nullptr) {
+  auto fail = [reason](const std::string& why) {
+    if (reason) *reason = why;
+    return false;
+  };
   std::error_code ec;
   const fs::path file = folder / kSaveContainerMetadataName;
   const fs::file_status st = fs::symlink_status(file, ec);
-  if (ec || !fs::is_regular_file(st)) return false;
+  if (ec || !fs::exists(st)) return fail("its metadata file is missing");
+  if (!fs::is_regular_file(st)) return fail("its metadata is not a plain file");
   const auto size = fs::file_size(file, ec);
-  if (ec || size > kMetadataMax) return false;
-  std::ifstream in(file, std::ios::binary);
+  if (ec || size > kMetadataMax) return fail("its metadata file has the wrong size");
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return fail("its metadata cannot be read: " + DescribeFileError(errno));
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
   }
-  return DecodeMetadata(bytes, info);
+  ::close(fd);
+  if (done != bytes.size()) return fail("its metadata cannot be read");
+  if (!DecodeMetadata(bytes, info)) return fail("its metadata is damaged");
+  return true;
+}
+
+bool IsContainerFolderName(const std::string& name) {
+  if (name.size() != 8) return false;
+  for (char c : name) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
 }
 
 // Every container under the root, in creation order. False when the root is
@@ -131,37 +156,42 @@ std::string HexName(uint32_t value) {
 }  // namespace
 
 bool CreateSaveContainer(std::string_view root, std::u16string_view displayName, SaveContainerMode mode,
-                         uint32_t flags, std::string* path) {
-  if (!ValidName(displayName)) return false;
+                         uint32_t flags, std::string* path, std::string* error) {
+  auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!ValidName(displayName)) return fail("the name cannot be a container name");
   std::vector<SaveContainerInfo> all;
-  if (!ListContainers(root, &all)) return false;
+  if (!ListContainers(root, &all)) return fail("the save storage cannot be read");
   for (const SaveContainerInfo& info : all) {
     if (info.displayName == displayName) {
-      if (mode == SaveContainerMode::kCreateNew) return false;
+      if (mode == SaveContainerMode::kCreateNew) return fail("a container of that name exists");
       if (path) *path = info.directoryPath;
       return true;
     }
   }
-  if (mode == SaveContainerMode::kOpenExisting) return false;
+  if (mode == SaveContainerMode::kOpenExisting) return fail("there is no container of that name");
 
   const std::string prefix = RootPrefix(root);
   const ResolvedPath resolvedRoot = Drives().Resolve(prefix);
-  if (!resolvedRoot.ok || Drives().IsReadOnly(resolvedRoot.drive)) return false;
+  if (!resolvedRoot.ok) return fail("the save storage is not mapped");
+  if (Drives().IsReadOnly(resolvedRoot.drive)) return fail(DescribeFileError(EROFS));
   uint32_t sequence = 0;
   for (const SaveContainerInfo& info : all) sequence = std::max(sequence, info.sequence);
   // A folder left without metadata keeps its number; take the next free one.
   std::string name;
   for (int tries = 0; tries < 1000; ++tries) {
-    if (sequence == 0xFFFFFFFFu) return false;
+    if (sequence == 0xFFFFFFFFu) return fail("no container number is left");
     ++sequence;
     name = HexName(sequence);
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(fs::path(resolvedRoot.host) / name, ec))) break;
     name.clear();
   }
-  if (name.empty()) return false;
+  if (name.empty()) return fail("no container number is left");
   const fs::path folder = fs::path(resolvedRoot.host) / name;
-  if (::mkdir(folder.c_str(), S_IRWXU) != 0) return false;
+  if (::mkdir(folder.c_str(), S_IRWXU) != 0) return fail("cannot make its folder: " + DescribeFileError(errno));
 
   SaveContainerInfo info;
   info.sequence = sequence;
@@ -169,11 +199,12 @@ bool CreateSaveContainer(std::string_view root, std::u16string_view displayName,
   info.displayName.assign(displayName);
   const std::vector<uint8_t> meta = EncodeMetadata(info);
   const std::string folderPath = prefix + name + "\\";
-  if (!WriteSaveFile(folderPath + kSaveContainerMetadataName, meta.data(),
-                     static_cast<uint32_t>(meta.size()))) {
+  std::string why;
+  if (!WriteSaveFile(folderPath + kSaveContainerMetadataName, meta.data(), static_cast<uint32_t>(meta.size()),
+                     &why)) {
     std::error_code ec;
     fs::remove_all(folder, ec);
-    return false;
+    return fail("cannot write its metadata: " + why);
   }
   if (path) *path = folderPath;
   return true;
@@ -215,6 +246,53 @@ bool FindNextSaveContainer(SaveContainerFind find, SaveContainerInfo* info) {
 }
 
 bool CloseSaveContainerFind(SaveContainerFind find) { return Searches().erase(find) == 1; }
+
+namespace {
+
+// The folders under the root named like containers (eight hex digits), as
+// host paths in name order.
+std::vector<fs::path> ContainerFolders(const std::string& prefix) {
+  std::vector<fs::path> out;
+  const ResolvedPath resolved = Drives().Resolve(prefix);
+  if (!resolved.ok) return out;
+  std::error_code ec;
+  for (fs::directory_iterator it(resolved.host, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    if (fs::is_directory(it->symlink_status(e2)) && IsContainerFolderName(it->path().filename().string())) {
+      out.push_back(it->path());
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+std::vector<UnreadableSaveContainer> FindUnreadableSaveContainers(std::string_view root) {
+  std::vector<UnreadableSaveContainer> out;
+  const std::string prefix = RootPrefix(root);
+  for (const fs::path& folder : ContainerFolders(prefix)) {
+    SaveContainerInfo info;
+    std::string reason;
+    if (!ReadMetadata(folder, &info, &reason)) {
+      out.push_back({prefix + folder.filename().string() + "\\", reason});
+    }
+  }
+  return out;
+}
+
+uint32_t CleanUpAfterStoppedRuns(std::string_view root) {
+  const std::string prefix = RootPrefix(root);
+  uint32_t removed = RemoveSaveTemporaryFiles(prefix);
+  for (const fs::path& folder : ContainerFolders(prefix)) {
+    removed += RemoveSaveTemporaryFiles(prefix + folder.filename().string() + "\\");
+    // A folder without metadata that holds nothing is a container whose
+    // making was stopped; anything else stays as it is.
+    std::error_code ec;
+    if (fs::is_empty(folder, ec) && !ec && ::rmdir(folder.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
 
 uint64_t SaveStorageFreeBytes(std::string_view root) { return Files().GetDiskFreeSpace(root); }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -42,9 +43,9 @@ struct SaveContainerInfo {
 // and stores its folder path (e.g. "U:\00000003\") in `path`. The flags are
 // stored when the container is created; opening an existing one ignores them.
 // False for an empty or over-long name, an unmapped or read-only root, or when
-// the mode's condition fails.
+// the mode's condition fails; `error` (when given) then says why.
 bool CreateSaveContainer(std::string_view root, std::u16string_view displayName, SaveContainerMode mode,
-                         uint32_t flags, std::string* path);
+                         uint32_t flags, std::string* path, std::string* error = nullptr);
 
 // Deletes the container and every file in it. False when there is none.
 bool DeleteSaveContainer(std::string_view root, std::u16string_view displayName);
@@ -56,6 +57,22 @@ inline constexpr SaveContainerFind kInvalidSaveContainerFind = 0;
 SaveContainerFind FindFirstSaveContainer(std::string_view root, SaveContainerInfo* info);
 bool FindNextSaveContainer(SaveContainerFind find, SaveContainerInfo* info);
 bool CloseSaveContainerFind(SaveContainerFind find);
+
+// A folder under the root that looks like a container (eight hex digits) but
+// whose metadata is missing or damaged; enumeration skips it and nothing
+// deletes or reuses it.
+struct UnreadableSaveContainer {
+  std::string directoryPath;  // console path with a trailing backslash
+  std::string reason;
+};
+std::vector<UnreadableSaveContainer> FindUnreadableSaveContainers(std::string_view root);
+
+// Work left by runs that were stopped in the middle of a save: deletes the
+// temporary files in the storage folder and in every container folder, and
+// container folders that were made but never got their metadata and hold
+// nothing. Call only while holding the storage's lock (save_root_lock.h).
+// Returns the files and folders removed.
+uint32_t CleanUpAfterStoppedRuns(std::string_view root);
 
 // Bytes free to the caller on the drive of `root` (the drive's quota when it
 // has one, else the host's free space); 0 when that cannot be found.

@@ -1,7 +1,9 @@
 #pragma once
 // Named sections of the title image: blocks of data linked into the
 // program's image (the legal pictures, the disk-error picture). The headless
-// backend keeps each section as a file "<name>.sec" in one folder.
+// backend keeps each section as a file "<name>.sec" in one folder; a section
+// that cannot be read (a folder in its place, a read error) is reported, not
+// thrown.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -14,10 +16,14 @@ class ITitleSections {
  public:
   virtual ~ITitleSections() = default;
   // Loads the section and returns its bytes (valid until the matching Free),
-  // or null when there is no such section. `size` receives its length.
+  // or null when there is no such section or it cannot be read. `size`
+  // receives its length. Never throws.
   virtual const uint8_t* LoadSection(const char* name, size_t* size) = 0;
   // Releases one load of the section; false when it was not loaded.
   virtual bool FreeSection(const char* name) = 0;
+  // Why the last LoadSection returned null: empty when the section does not
+  // exist, else what went wrong, for the caller's message.
+  virtual std::string LastLoadError() const { return std::string(); }
 };
 
 class FolderTitleSections final : public ITitleSections {
@@ -25,6 +31,7 @@ class FolderTitleSections final : public ITitleSections {
   explicit FolderTitleSections(std::string folder) : folder_(std::move(folder)) {}
   const uint8_t* LoadSection(const char* name, size_t* size) override;
   bool FreeSection(const char* name) override;
+  std::string LastLoadError() const override { return error_; }
   // Number of sections currently loaded (tests check that loads are paired).
   size_t LoadedCount() const { return loaded_.size(); }
 
@@ -35,6 +42,7 @@ class FolderTitleSections final : public ITitleSections {
   };
   std::string folder_;
   std::map<std::string, Loaded> loaded_;
+  std::string error_;
 };
 
 // True for names made only of letters, digits and underscores (1 to 64 of them).

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "core/debug/log.h"
 #include "core/files/disk_error.h"
 #include "core/files/raw_file.h"
 #include "platform/graphics/headless_graphics_device.h"
@@ -208,6 +212,24 @@ TEST_F(DiskErrorScreenTest, MissingOrWrongPictureLeavesTheScreenAndStillHalts) {
   shown.pixels = device_.CaptureFrame();
   EXPECT_TRUE(shown.Untouched());
   EXPECT_EQ(device_.PresentCount(), 2u);  // only the fixture's
+}
+
+TEST_F(DiskErrorScreenTest, APictureThatCannotBeReadIsNamedAndTheStopStillHalts) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("disk_error_sections_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / (std::string(kDiskErrorSectionName) + ".sec"));
+  platform::FolderTitleSections unreadable(folder.string());
+  platform::SetTitleSections(&unreadable);
+  std::vector<std::string> lines;
+  SetLogSink([&lines](LogLevel, const char*, const std::string& text) { lines.push_back(text); });
+  EXPECT_THROW(ShowDiskErrorAndHalt(), Halted);
+  SetLogSink(nullptr);
+  platform::SetTitleSections(&sections_);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(haltCount, 1);
+  bool named = false;
+  for (const std::string& line : lines) named = named || line.find("cannot be read") != std::string::npos;
+  EXPECT_TRUE(named);
 }
 
 // As start-up installs them: a file on the disc that does not open stops

@@ -11,6 +11,7 @@
 #include "app/game_setup.h"
 #include "app/legal_screen.h"
 #include "app/level/level_load_data_root.h"
+#include "app/level/level_package.h"
 #include "app/profile/campaign_list.h"
 #include "app/program_start.h"
 #include "core/debug/call_trace.h"
@@ -54,6 +55,8 @@ class SampleLevelDriverTest : public TempDriveTest {
   }
   void TearDown() override {
     CAppStateManager::Get().ResetForTest();
+    // The next test is a new start of the program: no package is held.
+    ShutdownLevelPackage();
     if (CRenderer* made = GetRenderer()) {
       made->~CRenderer();
       MemFree(made);

@@ -12,13 +12,7 @@ namespace {
 
 class ProfileListTest : public ProfileTest {
  protected:
-  // A container holding only a "Profile" file, as another run would leave it.
-  void MakeStoredProfile(const std::u16string& name) {
-    ProfileRecord record;
-    record.SetName(name.c_str());
-    manager_->GetCurrentRecord()->CopyFrom(record);
-    ASSERT_TRUE(manager_->Save());
-  }
+  void MakeStoredProfile(const std::u16string& name) { StoreProfile(name.c_str()); }
   std::string SettingsBytes() {
     std::ifstream in(ContainerFile(kSettingsContainerName, "Profile-Settings"), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -148,7 +148,7 @@ TEST_F(ProfileManagerTest, NetworkSavedGameIsDeletedAtLoadAndTheProfileSavedAgai
   other.WriteBits(0x12, 8);
   ASSERT_TRUE(manager_->SaveCampaignGame(&other));
   ASSERT_EQ(manager_->GetCurrentRecord()->SavedGameCount(), 2u);
-  EXPECT_TRUE(std::filesystem::exists(ContainerFile(u"Eve", "CampA")));
+  EXPECT_TRUE(std::filesystem::exists(ContainerFile(u"Eve", "campa")));
 
   manager_->SelectProfileByName(u"Default");
   manager_->SelectProfileByName(u"Eve");
@@ -156,7 +156,7 @@ TEST_F(ProfileManagerTest, NetworkSavedGameIsDeletedAtLoadAndTheProfileSavedAgai
   const ProfileRecord* record = manager_->GetCurrentRecord();
   ASSERT_EQ(record->SavedGameCount(), 1u);
   EXPECT_STREQ(record->GetSavedGameName(0), "CampB");
-  EXPECT_FALSE(std::filesystem::exists(ContainerFile(u"Eve", "CampA")));
+  EXPECT_FALSE(std::filesystem::exists(ContainerFile(u"Eve", "campa")));
   ProfileRecord stored;
   ASSERT_TRUE(manager_->Load(u"Eve", &stored, nullptr));
   EXPECT_EQ(stored.SavedGameCount(), 1u);  // the profile was saved again

@@ -10,6 +10,7 @@
 
 #include "app/profile/profile_host.h"
 #include "app/profile/profile_manager.h"
+#include "app/profile/profile_signature.h"
 #include "app/profile/replay_ui_state.h"
 #include "app/profile/save_storage.h"
 #include "core/text/fixed_text_ops.h"
@@ -63,12 +64,14 @@ class ProfileTest : public TempDriveTest {
  protected:
   void SetUp() override {
     TempDriveTest::SetUp();
+    TurnSaveStorageOn();
     previous_host_ = SetProfileHost(&host_);
     manager_ = CreateProfileManager();
   }
   void TearDown() override {
     DestroyProfileManager();
     SetProfileHost(previous_host_);
+    TurnSaveStorageOn();
     TempDriveTest::TearDown();
   }
 
@@ -78,6 +81,25 @@ class ProfileTest : public TempDriveTest {
     FixedTextOps<char16_t>::Assign(GetProfileNameText(), kProfileNameTextCapacity, name);
     manager_->CreateProfile(false);
   }
+  // A container holding only a signed "Profile" file of `record`, as another
+  // run would leave it.
+  void StoreProfile(const ProfileRecord& record) {
+    std::string folder;
+    std::string path;
+    ASSERT_TRUE(OpenSaveGame(kSaveRoot, record.NameText(), kSaveGameOpenOrCreate, false, &folder));
+    ASSERT_TRUE(ContainerFilePath(folder, kProfileFileName, &path));
+    uint8_t image[kProfileRecordSize];
+    record.WriteImage(image);
+    ASSERT_TRUE(ComputeContentSignature(image + kProfileSignatureSize, kProfileRecordSize - kProfileSignatureSize,
+                                        image));
+    ASSERT_TRUE(WriteWholeFile(path.c_str(), image, kProfileRecordSize));
+  }
+  void StoreProfile(const char16_t* name) {
+    ProfileRecord record;
+    record.SetName(name);
+    StoreProfile(record);
+  }
+
   // Host path of a file in the container with that display name ("" when none).
   std::string ContainerFile(const char16_t* container, const std::string& file) {
     std::string folder;

@@ -122,8 +122,8 @@ TEST_F(SavedGamesTest, FullListsStillWriteTheFile) {
   EXPECT_TRUE(manager_->IsSaveOk());
   EXPECT_TRUE(manager_->SaveCampaignCarryOver(&s));
   EXPECT_TRUE(manager_->IsSaveOk());
-  EXPECT_TRUE(std::filesystem::exists(ContainerFile(u"Player", "Campaign1")));
-  EXPECT_TRUE(std::filesystem::exists(ContainerFile(u"Player", "Campaign1_R")));
+  EXPECT_TRUE(std::filesystem::exists(ContainerFile(u"Player", "campaign1")));
+  EXPECT_TRUE(std::filesystem::exists(ContainerFile(u"Player", "campaign1_r")));
   // The lists take no new name.
   EXPECT_EQ(manager_->GetCurrentRecord()->SavedGameCount(), kMaxSavedGames);
   EXPECT_EQ(manager_->GetCurrentRecord()->CarryOverCount(), kMaxCarryOverFiles);
@@ -137,7 +137,7 @@ TEST_F(SavedGamesTest, PathCharactersInNamesStayInsideTheContainer) {
   ASSERT_TRUE(manager_->SaveCampaignGame(&save));
   CBitBuffer in(64);
   EXPECT_TRUE(manager_->ReadCampaignSave(&in));
-  EXPECT_TRUE(std::filesystem::exists(ContainerFile(u"Player", "%2E.%5C..%5CDefault%5CProfile")));
+  EXPECT_TRUE(std::filesystem::exists(ContainerFile(u"Player", "%2E.%5C..%5Cdefault%5Cprofile")));
   ProfileRecord stored;
   EXPECT_TRUE(manager_->Load(u"Default", &stored, nullptr));  // untouched
   EXPECT_TRUE(manager_->Load(u"Player", &stored, nullptr));
@@ -182,13 +182,14 @@ TEST_F(SavedGamesTest, ReplaysSaveOverwriteReadAndDelete) {
   EXPECT_EQ(manager_->GetReplayCount(), 0u);
   EXPECT_TRUE(manager_->DeleteReplayByIndex(0));
 
-  // A record whose file cannot be deleted stays listed.
+  // The profile stops listing the replay before its file goes, so a replay
+  // whose file is gone already leaves the list all the same.
   CBitBuffer dusk(64);
   Fill(dusk, 100, 0xD05Cu);
   ASSERT_TRUE(manager_->SaveReplay(&dusk, u"Dusk"));
   std::filesystem::remove(ContainerFile(u"Player", "Dusk"));
   EXPECT_TRUE(manager_->DeleteReplay(u"Dusk"));
-  EXPECT_TRUE(manager_->ReplayExists(u"Dusk"));
+  EXPECT_FALSE(manager_->ReplayExists(u"Dusk"));
 }
 
 TEST_F(SavedGamesTest, EightReplaysRefuseANewNameAtOnce) {

@@ -163,6 +163,56 @@ TEST_F(AsyncFileTest, ReadThroughRewritesAStaleCopy) {
   }
 }
 
+TEST_F(AsyncFileTest, ACopyWithUnwrittenRangesIsNeverStampedCurrent) {
+  // Three sectors; the reader asks for the first and the last only, as a
+  // package load does when the graphics block between them is still resident.
+  const std::string source = Pattern(3 * 2048, 11);
+  WriteHost('D', "cc_lvl.pak", source);
+  {
+    CAsyncFile file;
+    file.Open("D:\\cc_lvl.pak");
+    std::vector<char> buf(2048);
+    ASSERT_TRUE(file.ReadThroughCache(buf.data(), 0, 2048));
+    file.WaitIdle();
+    ASSERT_TRUE(file.ReadThroughCache(buf.data(), 4096, 2048));
+    file.WaitIdle();
+    EXPECT_TRUE(file.IsComplete());
+    EXPECT_FALSE(file.IsCopyWhole());
+  }
+  EXPECT_FALSE(ExistsHost('Z', "cc_lvl.pak"));
+  EXPECT_FALSE(IsCachedCopyCurrent("D:\\cc_lvl.pak"));
+
+  // Read whole (in two ranges that meet), the copy is current and right.
+  {
+    CAsyncFile file;
+    file.Open("D:\\cc_lvl.pak");
+    std::vector<char> buf(3 * 2048);
+    ASSERT_TRUE(file.ReadThroughCache(buf.data(), 0, 4096));
+    file.WaitIdle();
+    ASSERT_TRUE(file.ReadThroughCache(buf.data() + 4096, 4096, 2048));
+    file.WaitIdle();
+    EXPECT_TRUE(file.IsCopyWhole());
+  }
+  EXPECT_EQ(ReadHost('Z', "cc_lvl.pak"), source);
+  EXPECT_TRUE(IsCachedCopyCurrent("D:\\cc_lvl.pak"));
+}
+
+TEST_F(AsyncFileTest, AnUnusableCopyIsDeletedAndMadeAgain) {
+  const std::string source = Pattern(4096, 5);
+  WriteHost('D', "dd_lvl.pak", source);
+  std::filesystem::create_directories(Host('Z', "dd_lvl.pak/inside"));  // a folder where the copy goes
+  for (int run = 0; run < 2; ++run) {
+    CAsyncFile file;
+    file.Open("D:\\dd_lvl.pak");
+    std::vector<char> buf(4096);
+    ASSERT_TRUE(file.ReadThroughCache(buf.data(), 0, CAsyncFile::kWholeFile)) << run;
+    file.WaitIdle();
+    EXPECT_EQ(std::string(buf.data(), 4096), source) << run;
+    EXPECT_EQ(file.IsFromCache(), run == 1);  // the second run reads the new copy
+  }
+  EXPECT_EQ(ReadHost('Z', "dd_lvl.pak"), source);
+}
+
 TEST_F(AsyncFileTest, EvictionTakesOldestPakWithItsCinBeforeAnyCin) {
   auto make = [&](const char* name, size_t size, platform::FileTime created) {
     WriteHost('Z', name, std::string(size, 'x'));

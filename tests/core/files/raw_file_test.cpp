@@ -68,7 +68,7 @@ TEST_F(RawFileTest, WriteSeekResizeAndReadBack) {
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "|7");
 
   CRawFile again;
-  ASSERT_TRUE(again.Open("U:\\profile", true, false));
+  ASSERT_TRUE(again.Open("U:\\Profile", true, false));
   char buf[4] = {};
   EXPECT_EQ(again.Read(buf, 4), 4u);
   EXPECT_EQ(std::string(buf, 4), "0123");

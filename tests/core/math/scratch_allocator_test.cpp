@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+
+#include "core/memory/mem_alloc.h"
+#include "core/memory/memory_manager.h"
 
 #include "core/math/growable_array.h"
 #include "core/math/scratch_array.h"
@@ -24,6 +28,35 @@ TEST(StackAllocator, LastInFirstOut) {
   EXPECT_EQ(stack.Alloc(1), nullptr);  // exactly full
   stack.Free(nullptr, 99999);          // an over-release empties rather than underflows
   EXPECT_EQ(stack.Used(), 0);
+}
+
+TEST(ScratchStack, ItsBlockSurvivesEveryHeapReset) {
+  // The program-wide stack exists before the entry and whatever the first
+  // use: its block never lies in memory that a state change throws away.
+  CMemoryManager& memory = CMemoryManager::Get();
+  ASSERT_FALSE(memory.HeapExists());
+  memory.CreateHeap();
+  CStackAllocator& stack = ScratchStack();
+  ASSERT_EQ(stack.Capacity(), kScratchStackBytes);
+  auto* block = static_cast<uint8_t*>(stack.Alloc(kScratchStackBytes));
+  ASSERT_NE(block, nullptr);
+  EXPECT_FALSE(memory.IsEngineMemory(block));
+  memory.ResetHeap();
+  // Blocks of the new heap and the whole stack are written; under
+  // AddressSanitizer any overlap or freed block would show.
+  std::vector<void*> blocks;
+  for (int i = 0; i < 64; ++i) {
+    blocks.push_back(MemAlloc(256));
+    std::memset(blocks.back(), 0x11, 256);
+  }
+  std::memset(block, 0x22, kScratchStackBytes);
+  for (void* b : blocks) {
+    EXPECT_EQ(static_cast<uint8_t*>(b)[255], 0x11);
+    MemFree(b);
+  }
+  stack.Free(block, kScratchStackBytes);
+  EXPECT_EQ(stack.Used(), 0);
+  memory.DestroyHeap();
 }
 
 TEST(ScratchArray, FallsBackToTheHeapWhenTheStackIsFull) {

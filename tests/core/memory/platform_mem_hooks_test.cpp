@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/memory/mem_alloc.h"
+#include "core/memory/memory_manager.h"
 #include "mem_test_support.h"
 #include "online/voice_busy.h"
 
@@ -123,6 +124,23 @@ TEST_F(PlatformMemTest, ClearBitZeroesReusedMemory) {
   ASSERT_EQ(static_cast<void*>(p), dirty) << "the freed chunk is reused";
   for (int i = 0; i < 512; ++i) ASSERT_EQ(p[i], 0) << i;
   hooks_.Free(p, kOrdinary);
+}
+
+TEST(PlatformMemHostTest, ClearedRequestsOnTheHostsHeapAreCleared) {
+  // Before the engine heap exists, and for physical memory after it, the
+  // host's allocator serves: the clear bit still holds there.
+  ASSERT_FALSE(CMemoryManager::Get().HeapExists());
+  CPlatformMemory hooks;
+  for (int round = 0; round < 4; ++round) {
+    auto* dirty = static_cast<uint8_t*>(hooks.Alloc(3000, kOrdinary));
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 0xEE, 3000);
+    hooks.Free(dirty, kOrdinary);
+    auto* p = static_cast<uint8_t*>(hooks.Alloc(3000, kOrdinary | kPlatformAttrClear));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(p[i], 0) << round << ":" << i;
+    hooks.Free(p, kOrdinary);
+  }
 }
 
 // Platform components live across changes of application state; their blocks

@@ -25,10 +25,22 @@ TEST_F(DrivesTest, ResolvesComponentsWithoutRegardToCase) {
 }
 
 TEST_F(DrivesTest, MissingNamesResolveForCreation) {
-  std::filesystem::create_directories(Host('U', "Saves"));
-  const auto r = platform::Drives().Resolve("U:\\saves\\New\\game.bin");
+  std::filesystem::create_directories(Host('T', "Saves"));
+  const auto r = platform::Drives().Resolve("T:\\saves\\New\\game.bin");
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(std::filesystem::path(r.host), Host('U', "Saves/New/game.bin"));
+  EXPECT_EQ(std::filesystem::path(r.host), Host('T', "Saves/New/game.bin"));
+}
+
+TEST_F(DrivesTest, SaveStorageNamesMatchExactly) {
+  // Two stored names that differ only in case are two files on "U:".
+  WriteHost('U', "0001/Run", "first");
+  const auto same = platform::Drives().Resolve("U:\\0001\\Run");
+  const auto other = platform::Drives().Resolve("U:\\0001\\run");
+  ASSERT_TRUE(same.ok && other.ok);
+  EXPECT_EQ(std::filesystem::path(same.host), Host('U', "0001/Run"));
+  EXPECT_EQ(std::filesystem::path(other.host), Host('U', "0001/run"));
+  EXPECT_TRUE(platform::Drives().IsExactCase('U'));
+  EXPECT_FALSE(platform::Drives().IsExactCase('D'));
 }
 
 TEST_F(DrivesTest, RefusesPathsThatLeaveTheirRoot) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -127,3 +128,31 @@ TEST_F(FileSystemTest, FileTimesAndSizes) {
 }
 
 }  // namespace
+
+TEST_F(FileSystemTest, WritesStopAtTheQuotaAndTreesAreDeleted) {
+  platform::FileSystem& files = platform::Files();
+  platform::Drives().SetQuota('Z', 1000);
+  const platform::FileHandle h = files.CreateFile("Z:\\f", platform::kAccessRead | platform::kAccessWrite,
+                                                  platform::kShareNone, platform::Disposition::kCreateAlways,
+                                                  platform::kAttributeNormal);
+  ASSERT_NE(h, platform::kInvalidFileHandle);
+  uint32_t written = 0;
+  const std::string bytes(1500, 'q');
+  EXPECT_FALSE(files.WriteFile(h, bytes.data(), 1500, &written));
+  EXPECT_EQ(written, 1000u);
+  EXPECT_EQ(files.LastError(), ENOSPC);
+  EXPECT_EQ(platform::DescribeFileError(files.LastError()), "No space left on device");
+  // Rewriting what is there does not grow the file.
+  EXPECT_EQ(files.SetFilePointer(h, 0, platform::SeekOrigin::kBegin), 0);
+  EXPECT_TRUE(files.WriteFile(h, bytes.data(), 1000, &written));
+  EXPECT_TRUE(files.FlushFileBuffers(h));
+  files.CloseHandle(h);
+
+  WriteHost('Z', "dir/inner/x", "1");
+  EXPECT_FALSE(files.DeleteFile("Z:\\dir"));
+  EXPECT_EQ(files.LastError(), EISDIR);
+  EXPECT_TRUE(files.DeleteTree("Z:\\dir"));
+  EXPECT_FALSE(ExistsHost('Z', "dir"));
+  EXPECT_FALSE(files.DeleteTree("Z:\\"));  // never the drive itself
+  EXPECT_FALSE(files.DeleteTree("D:\\anything"));  // read-only
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The three pools of the path graphs (points, nodes, edges), which the AI
+// keeps for the navigation: created afresh at every level start with
+// capacities chosen by the level, released at the level's end.
+#include <cstdint>
+
+#include "ai/nav/nav_graph.h"
+
+class CAIGraphPools {
+ public:
+  struct Capacities {
+    uint32_t points;
+    uint32_t nodes;
+    uint32_t edges;
+  };
+
+  // The program's pools (static storage; their arrays live in the engine
+  // heap from CreateForLevel to Release).
+  static CAIGraphPools& Get();
+
+  // The capacities for the level whose text key hashes to `level_id`.
+  static Capacities CapacitiesFor(uint32_t level_id);
+  // Releases what an earlier level left, then creates the three pools empty.
+  // False (and empty pools) when the memory is not there.
+  bool CreateForLevel(uint32_t level_id);
+  // Destroys every record and frees the arrays.
+  void Release();
+
+  CNavGraphPool<CNavGraphPoint> points;
+  CNavGraphPool<CNavGraphNode> nodes;
+  CNavGraphPool<CNavGraphEdge> edges;
+
+ private:
+  CAIGraphPools() = default;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// A level-of-detail object: a game object that fades out with distance from
+// the camera and may carry a companion node drawn in its place while it is
+// far away. Level packages place many of them as 256-byte images; the level
+// render's fade pass decides their fade level.
+#include <cstdint>
+
+#include "world/game_object.h"
+
+inline constexpr uint32_t kTypeCLODObject = CrcStringConst("CLODObject");
+
+class CLODObject : public CGameObject {
+ public:
+  // Fade word bits.
+  static constexpr uint16_t kFadeActive = 0x0001;
+  static constexpr uint16_t kFadeParentIsLod = 0x0002;
+  static constexpr uint16_t kFadeRegistrationPending = 0x0004;
+  static constexpr uint16_t kFadeScratch = 0x0008;
+  static constexpr uint16_t kFadeLevelMask = 0x0FF0;  // 0 invisible, 255 opaque
+  static constexpr int16_t kDefaultFadeDistance = 45;
+  static constexpr uint32_t kImageBytes = 256;
+
+  // Fading active, fade level 255, registration with the level render
+  // pending.
+  CLODObject();
+  ~CLODObject() override;
+
+  bool IsType(uint32_t typeHash) const override {
+    return typeHash == kTypeCLODObject || CGameObject::IsType(typeHash);
+  }
+  uint32_t GetType() const override { return kTypeCLODObject; }
+
+  // The game-object part of the image (CGameObject::ReadImage), then the
+  // fade word at 240 and the fade distance at 242; the companion node (the
+  // pointer at 244) is given resolved, and one reference is taken on it.
+  // False, and nothing changed, for an image shorter than 256 bytes.
+  bool ReadImage(const uint8_t* image, uint32_t length, VornObject* companion);
+
+  uint16_t FadeWord() const { return fadeWord_; }
+  int32_t FadeLevel() const { return (fadeWord_ & kFadeLevelMask) >> 4; }
+  int16_t FadeDistance() const { return fadeDistance_; }
+  void SetFadeDistance(int16_t distance) { fadeDistance_ = distance; }
+  VornObject* Companion() const { return companion_; }
+  void SetCompanion(VornObject* node);
+
+ private:
+  uint16_t fadeWord_ = static_cast<uint16_t>(kFadeActive | kFadeScratch | kFadeLevelMask | kFadeRegistrationPending);
+  int16_t fadeDistance_ = kDefaultFadeDistance;
+  VornObject* companion_ = nullptr;
+};

@@ -1,0 +1,158 @@
+#include "world/weapon.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "app/level/package_contents.h"
+#include "core/serial/bit_stream.h"
+#include "core/serial/object_ref.h"
+#include "world/ammo_pool.h"
+#include "world/projectile.h"
+#include "world/weapon_record.h"
+
+namespace {
+
+uint32_t FloatBits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+float BitsFloat(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+bool IsRifleGrenadeWeapon(int id) { return id == 5 || id == 6 || id == 7 || id == 11 || id == 13; }
+
+}  // namespace
+
+VornObject* FindNodeInTree(VornBaseNode* root, uint32_t nameHash) {
+  if (root == nullptr || nameHash == 0) return nullptr;
+  for (VornBaseNode* child = root->FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (child->NameHash() == nameHash && child->IsType(kTypeVornObject))
+      return static_cast<VornObject*>(child);
+    if (VornObject* found = FindNodeInTree(child, nameHash)) return found;
+  }
+  return nullptr;
+}
+
+bool IsCoreObject(const CSerializable* object) {
+  if (object == nullptr) return false;
+  const std::string_view name = object->GetClassName();
+  return name == "CCore" || name == "CSoldierCore" || name == "CCivilianCore" || name == "CVehicleCore";
+}
+
+CWeapon::CWeapon(int id) : weaponId(id), record(GetWeaponRecord(id)) {
+  if (id != 0 && record != nullptr) magazineCount = record->magazineSize;
+}
+
+CWeapon::~CWeapon() = default;
+
+CWeapon* CWeapon::Create(int id) {
+  if (GetWeaponRecord(id) == nullptr) return nullptr;
+  CWeapon* weapon;
+  {
+    // A carried weapon is saved with its holder, never by itself.
+    CSerializableIdsOff ids_off;
+    weapon = new CWeapon(id);
+  }
+  weapon->LoadModel();
+  return weapon;
+}
+
+CWeapon* CWeapon::CreateByName(uint32_t nameHash) {
+  const int id = FindWeaponIdByName(nameHash);
+  return id != 0 ? Create(id) : nullptr;
+}
+
+void CWeapon::LoadModel() {
+  if (record == nullptr) return;
+  AttachNamedTemplate(this, record->modelHash, true);
+  if (auto* first = FirstChild(); first != nullptr && first->IsType(kTypeVornObject)) {
+    float* m = static_cast<VornObject*>(first)->Local().m;
+    for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  }
+  SetNameHash(record->nameHash);
+  muzzleNode = FindNodeInTree(this, CrcStringConst("muzzle"));
+  shellNode = FindNodeInTree(this, CrcStringConst("shell"));
+  auto hide = [this](uint32_t name) {
+    if (VornObject* node = FindNodeInTree(this, name)) node->flags |= VornObject::kFlagHidden;
+  };
+  if (weaponId <= 4 || weaponId == 9 || weaponId == 10) hide(CrcStringConst("grenade"));
+  if (weaponId == 22) hide(CrcStringConst("bipod_open"));
+  if (IsLauncherOnly()) fireMode = kFireModeLauncher;
+  spread = 0.0f;
+}
+
+bool CWeapon::IsLauncherOnly() const { return record != nullptr && record->bulletAmmoKind == -1; }
+
+int32_t CWeapon::GetWeaponClip(int action) const {
+  if (record == nullptr || action < 0 || action > 4) return -1;
+  if (IsRifleGrenadeWeapon(weaponId) && fireMode == kFireModeLauncher) return -1;
+  return record->weaponClip[action];
+}
+
+int32_t CWeapon::GetGunnerPose(int index) const {
+  if (record == nullptr || index < 0 || index > 6) return -1;
+  return record->gunnerPose[index];
+}
+
+int32_t CWeapon::GetMagazineSize() const { return record != nullptr ? record->magazineSize : 0; }
+
+void CWeapon::Reload() {
+  if (ammoPool == nullptr || record == nullptr) return;
+  const int32_t needed = GetMagazineSize() - magazineCount;
+  if (needed <= 0) return;
+  const int32_t available = ammoPool->GetCount(record->bulletAmmoKind);
+  const int32_t take = needed < available ? needed : available;
+  if (take <= 0) return;
+  ammoPool->Consume(record->bulletAmmoKind, take);
+  magazineCount += take;
+}
+
+int32_t CWeapon::GetLoaded(int which) const {
+  if (which == 0) return magazineCount;
+  if (which == 1) return launcherLoaded;
+  return fireMode == kFireModeLauncher ? launcherLoaded : magazineCount;
+}
+
+void CWeapon::SetLoadedProjectile(CProjectile* projectile) {
+  launcherLoaded = 1;
+  if (ammoPool != nullptr && record != nullptr) ammoPool->Consume(record->launcherAmmoKind, 1);
+  loadedProjectileId = projectile != nullptr ? CSerializable::GetId(projectile) : 0;
+}
+
+CProjectile* CWeapon::LoadedProjectile() const {
+  CSerializable* object = loadedProjectileId != 0 ? CSerializable::FindById(loadedProjectileId) : nullptr;
+  return object != nullptr && std::string_view(object->GetClassName()) == "CProjectile"
+             ? static_cast<CProjectile*>(object)
+             : nullptr;
+}
+
+void CWeapon::Serialize(CBitStream& stream, int pass) {
+  if (pass == 4) {
+    stream.WriteBits(static_cast<uint32_t>(magazineCount), 32);
+    stream.WriteBits(static_cast<uint32_t>(launcherLoaded), 32);
+    stream.WriteBits(static_cast<uint32_t>(fireMode), 32);
+    stream.WriteBits(static_cast<uint32_t>(shotsLeft), 32);
+    stream.WriteBits(FloatBits(shotTimer), 32);
+    stream.WriteBits(FloatBits(burstPause), 32);
+    for (float v : burstTarget) stream.WriteBits(FloatBits(v), 32);
+    stream.WriteBits(FloatBits(spread), 32);
+    WriteObjectRef(stream, LoadedProjectile());
+  } else if (pass == 5) {
+    magazineCount = static_cast<int32_t>(stream.ReadBits(32));
+    launcherLoaded = static_cast<int32_t>(stream.ReadBits(32));
+    fireMode = static_cast<int32_t>(stream.ReadBits(32));
+    shotsLeft = static_cast<int32_t>(stream.ReadBits(32));
+    shotTimer = BitsFloat(stream.ReadBits(32));
+    burstPause = BitsFloat(stream.ReadBits(32));
+    for (float& v : burstTarget) v = BitsFloat(stream.ReadBits(32));
+    spread = BitsFloat(stream.ReadBits(32));
+    CSerializable* loaded = ReadObjectRef(stream);
+    const bool is_projectile = loaded != nullptr && std::string_view(loaded->GetClassName()) == "CProjectile";
+    loadedProjectileId = is_projectile ? CSerializable::GetId(loaded) : 0;
+  }
+}
