@@ -79,10 +79,11 @@ void BM_FindPathStraight(benchmark::State& state) {
 }
 BENCHMARK(BM_FindPathStraight);
 
-void BM_FindPathOutOfTheRooms(benchmark::State& state) {
-  FindPathBetween(state, Vector4{-4, 0, 10, 1}, Vector4{-12, 0, -6, 1}, 0, 1);
+// From the inner (east) room through the west room and its door to the yard.
+void BM_FindPathThroughTheDoor(benchmark::State& state) {
+  FindPathBetween(state, Vector4{4, 0, 8, 1}, Vector4{-12, 0, -6, 1}, 0, 1);
 }
-BENCHMARK(BM_FindPathOutOfTheRooms);
+BENCHMARK(BM_FindPathThroughTheDoor);
 
 void BM_FindPathByRoad(benchmark::State& state) {
   FindPathBetween(state, Vector4{-17, 0, -6, 1}, Vector4{14, 0, 9, 1}, 1, 1);

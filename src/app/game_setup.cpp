@@ -142,7 +142,7 @@ void CGameSetup::BuildLevelPackagePath() {
 }
 
 bool CGameSetup::TestModeFlag() const {
-  const uint32_t mode = CUIManager::Get().mode;
+  const uint32_t mode = CUIManager::Get().CurrentScreen();
   return (front_end_request_ != 0 || CShellState::Get().IsActive()) && mode != kUIModeA && mode != kUIModeB;
 }
 

@@ -161,6 +161,22 @@ void HUDStateMachineSetInactive() {
   NoteStandIn("CHUDStateMachine::SetInactive");
 }
 
+// The HUD states are not built yet: the HUD is never in a unit-command state.
+int HUDStateMachineUnitCommandState() {
+  NoteStandIn("CHUDStateMachine::UnitCommandState");
+  return 0;
+}
+
+void HUDStateMachineSetTeamInactive() {
+  TraceCall("CHUDStateMachine::SetTeamInactive");
+  NoteStandIn("CHUDStateMachine::SetTeamInactive");
+}
+
+void HUDStateMachineSetVehicleInactive() {
+  TraceCall("CHUDStateMachine::SetVehicleInactive");
+  NoteStandIn("CHUDStateMachine::SetVehicleInactive");
+}
+
 uint8_t HUDDisplayFlag = 0;
 
 void CHUDManager::Reset() {

@@ -266,3 +266,10 @@ class CHUDTextFrame {
 
 // The HUD state machine: the inactive state that suits the controlled unit.
 void HUDStateMachineSetInactive();
+// Which of the two unit-command states the HUD is in: 0 neither, 1 the
+// team's, 2 the vehicle's.
+int HUDStateMachineUnitCommandState();
+// Switch to the team's or the vehicle's inactive state (the spectator
+// variants while spectating).
+void HUDStateMachineSetTeamInactive();
+void HUDStateMachineSetVehicleInactive();

@@ -163,6 +163,40 @@ class CNetSession {
   CPerfTimer keepalive_timer{kKeepaliveMs};
   CPerfTimer last_heard[kSlotTimers];
 
+  // The lobby and match side (session_lobby.cpp). Offline the session
+  // stays idle: no match, no host, no lobby.
+  // Returns the session to its initial state: the game socket closed, the
+  // mode idle, the slot table and the lobby fields cleared.
+  void Reset();
+  // Stops matchmaking (a host also ends its match), resets the session and
+  // restarts its network.
+  void LeaveMatch();
+  // Checks the network link every 4000 ms while online; a lost link is
+  // recorded as online error 0xF0000001.
+  void CheckLink();
+  // The per-frame step of the session's current mode.
+  void Pump();
+  // The per-frame steps the UI manager runs outside a running game.
+  void UpdateLobby();
+  void IdleStep();
+  // Sends the local player's lobby state (flags: leaving, start, ...).
+  void SendLobbyState(uint32_t flags);
+  // Mutes a remote player whose voice the platform blocks.
+  void MutePlayer(int slot);
+  // Whether the voice of the player in the slot is heard now.
+  bool IsPlayerTalking(int slot) const;
+  // Whether the slot the settings word names as the host's is in use.
+  bool HostSlotInUse() const { return slots.GetHostSlot() != nullptr; }
+
+  uint8_t lan_session = 0;
+  uint8_t host_flag = 0;
+  // Set when the host of the match has left; the UI manager reacts.
+  uint8_t host_has_left = 0;
+  uint8_t lobby_change = 0;
+  uint8_t end_of_match = 0;
+  uint32_t selected_level = 0;
+  CPerfTimer link_timer{4000};
+
   // Counts for the log and the tests.
   uint32_t blocks_applied = 0;
   uint32_t blocks_recorded = 0;

@@ -180,6 +180,9 @@ class VornObject : public VornBaseNode {
   int32_t TestVisible(uint32_t mask, uint32_t clipFlags, const Matrix44* matrix);
   // The bounds centre in the world.
   Vector4 GetWorldCenter() const;
+  // Local bounds from a box's corners: half extents (max - min) x 0.5, the
+  // radius their length, the centre min + half extents; returns the centre.
+  Vector3 SetLocalBounds(const Vector3& maxCorner, const Vector3& minCorner);
   // The hidden-state refresh: flags lose 0x1000000 and 0x100 and gain `bits`;
   // the children are refreshed with `bits`, plus 0x100 when this node is
   // hidden.

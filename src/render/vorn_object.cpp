@@ -353,6 +353,15 @@ Vector4 VornObject::GetWorldCenter() const {
   return Vector4{c.x, c.y, c.z, 1.0f};
 }
 
+Vector3 VornObject::SetLocalBounds(const Vector3& maxCorner, const Vector3& minCorner) {
+  const Vector3 half{(maxCorner.x - minCorner.x) * 0.5f, (maxCorner.y - minCorner.y) * 0.5f,
+                     (maxCorner.z - minCorner.z) * 0.5f};
+  box.halfExtents = half;
+  box.radius = std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z);
+  box.centreOffset = Vector3{minCorner.x + half.x, minCorner.y + half.y, minCorner.z + half.z};
+  return box.centreOffset;
+}
+
 int32_t VornObject::LiveCount() { return g_liveObjects; }
 
 bool& VornObject::CloneChildren() {

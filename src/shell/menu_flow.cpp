@@ -185,9 +185,9 @@ void EnterMenuPage(CMenuFlow* menu, uint32_t page_id) {
   if (CButtonLatches* latches = CButtonLatches::Get()) latches->Reset();
 }
 
-void EnterFirstMenuPage(CMenuFlow* menu) {
-  CMenuPages* pages = CMenuPages::Get();
-  if (pages != nullptr && pages->PageCount() > 0) EnterMenuPage(menu, pages->Page(0)->Id());
+void ShowMenu(bool open, CMenuFlow* menu, bool grab_input) {
+  TraceCall("ShowMenu");
+  if (menu != nullptr) menu->SetMenuInputFocus(open, grab_input);
 }
 
 void MenuTagHandler(CInputContext*, const InputDigitalEvent& event) {

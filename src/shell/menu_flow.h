@@ -75,8 +75,9 @@ void LoadMenuLayout(const char* file_name);
 // shows nothing.
 void EnterMenuPage(CMenuFlow* menu, uint32_t page_id);
 inline void ShowFrontEndPage(uint32_t page_id) { EnterMenuPage(CMenuFlow::Get(), page_id); }
-// The first page of the layout file, entered as the front end starts.
-void EnterFirstMenuPage(CMenuFlow* menu);
+// Opens or closes an in-game menu: the menu's open flag and its hold on the
+// controller (taken only when `grab_input` is set).
+void ShowMenu(bool open, CMenuFlow* menu, bool grab_input);
 
 // The menu context's digital handler: presses of the menu tags 0 to 23 go
 // into the latches.

@@ -25,20 +25,6 @@ alignas(CRecentPlayers) unsigned char g_recent_storage[sizeof(CRecentPlayers)];
 constexpr uint32_t kDefaultFactionHash = CrcStringConst("FirstFaction");
 }  // namespace
 
-CShellFlow& CShellFlow::Get() {
-  static CShellFlow flow;
-  return flow;
-}
-
-void CShellFlow::Update(const void*) {
-  TraceCall("CShellFlow::Update");
-  NoteStandIn("CShellFlow::Update");
-  ++updates;
-  if (!package_failed) return;
-  package_failed = false;
-  CAppStateManager::Get().SelectState(CrcStringConst("Shell"));
-}
-
 CAudioSettings& CAudioSettings::Get() {
   static CAudioSettings settings;
   return settings;
@@ -158,14 +144,7 @@ void ApplyAudioOptions(AudioOptions& audio) {
     sound->SetCategoryVolume(4, audio.movieVolume, 0.0f);
   }
   if (&audio != &CurrentAudioOptions()) CurrentAudioOptions() = audio;
-  CUIManager& ui = CUIManager::Get();
-  if (audio.voiceThroughSpeakers != 0) {
-    ui.option_bits |= CUIManager::kOptionVoiceThroughSpeakers;
-  } else {
-    ui.option_bits &= ~CUIManager::kOptionVoiceThroughSpeakers;
-  }
-  // The voice chat's routing follows the flag once the online voice is built.
-  NoteStandIn("SetVoiceRouting");
+  CUIManager::Get().SetVoiceThroughSpeakers(audio.voiceThroughSpeakers != 0);
 }
 uint8_t* ShellPlayerRecord() {
   static uint8_t record[kShellPlayerRecordBytes] = {};

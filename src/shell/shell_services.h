@@ -7,27 +7,9 @@
 #include <vector>
 
 #include "app/profile/profile_record.h"
+#include "shell/shell_flow.h"
 
 class CBitStream;
-
-// The front end's flow object.
-class CShellFlow {
- public:
-  static CShellFlow& Get();
-  // Runs the front end's flow once a frame with the current page; after a
-  // level package failed to load this sends the player back to the front end.
-  void Update(const void* page);
-  void OnPackageFailed(int) {
-    package_failed = true;
-    Update(nullptr);
-  }
-  uint32_t updates = 0;
-  // Set when a level package failed to load, until the flow acts on it.
-  bool package_failed = false;
-
- private:
-  CShellFlow() = default;
-};
 
 // A static object of the movie list and a float starting at 0.5. The list
 // holds entries while a movie with its side file plays.

@@ -23,6 +23,7 @@
 #include "shell/menu_flow.h"
 #include "shell/profile_boot.h"
 #include "shell/shell_services.h"
+#include "ui/ui_manager.h"
 
 namespace {
 // Built by this file's static initialiser, so "Shell" is registered before
@@ -129,8 +130,9 @@ void CShellState::Enter() {
   CreateUIRegistryAndClearVariables();
   PublishShellTexts();
   BootProfiles();
-  // The layout's first page until the screens choose the pages.
-  EnterFirstMenuPage(menu);
+  // The current screen shows its page again (at start-up screen 0 shows
+  // none, and the first update moves the flow on).
+  CUIManager::Get().EnterScreen();
 }
 
 void CShellState::Exit() {

@@ -90,6 +90,7 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CCinematicManager::UpdateOverlayBlend", "CTreeList::UpdateSway", "CBuilding::UpdateInstances",
       "CPhysicsManager::Update", "DrawSortedWorldPass", "CImpactManager::UpdateEnvironment", "HUDUpdate",
       "CCommandCursor::Update", "CCursorDisplay::Update", "CMenuFlow::UpdateMenus", "CShellFlow::Update",
+      "CUIManager::Update",
       "UpdateSoundEmitters", "CInteractiveMusic::Update", "CParticleStorm::Update", "CEffectsManager::Update",
       "CLevelRender::CollectVisibilityResults", "CLevelRender::UpdateVisibility",
       "CRenderer::ClearDepthStencil", "CRenderer::KickDevice", "CRenderer::EndFrame", "CRenderer::Flush",

@@ -202,17 +202,17 @@ TEST_F(GameSetupTest, SaveOfAnUnknownLevelSelectsIdsZero) {
 TEST_F(GameSetupTest, ModeFlagIsFalseInUiModes83And84WhateverTheFlags) {
   setup_->RequestPackage("shell");
   CUIManager& ui = CUIManager::Get();
-  const uint32_t mode = ui.mode;
-  ui.mode = 12;
+  const uint32_t mode = ui.current_screen;
+  ui.current_screen = 12;
   EXPECT_TRUE(setup_->TestModeFlag());
-  ui.mode = 83;
+  ui.current_screen = 83;
   EXPECT_FALSE(setup_->TestModeFlag());
-  ui.mode = 84;
+  ui.current_screen = 84;
   EXPECT_FALSE(setup_->TestModeFlag());
-  ui.mode = 12;
+  ui.current_screen = 12;
   setup_->ClearFrontEndRequests();
   EXPECT_FALSE(setup_->TestModeFlag());
-  ui.mode = mode;
+  ui.current_screen = mode;
 }
 
 TEST_F(GameSetupTest, MatchCampaignRebuildsNoChoicesOutsideTheFrontEndAndTakesTheLastMatchLevel) {

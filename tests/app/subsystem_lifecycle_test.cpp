@@ -183,7 +183,7 @@ LevelStateView Capture() {
   v.level_globals = MissionLevelGlobals;
   v.faction_scale = CFactionManager::Get().scale;
   v.mission_time = CScoreKeeper::Get().mission_time;
-  v.first_slot_byte = CUIManager::Get().player_slots[0];
+  v.first_slot_byte = static_cast<uint8_t>(CUIManager::Get().lobby_snapshot[0]);
   return v;
 }
 
@@ -203,7 +203,7 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownTwiceFindsEverythingEmptyTheSecondTi
   MissionEndState = 1;
   MissionLevelGlobals = 0xABCD;
   CScoreKeeper::Get().mission_time = 12.5f;
-  CUIManager::Get().player_slots[0] = 0x5A;
+  CUIManager::Get().lobby_snapshot[0] = 0x5A;
 
   TeardownLevel();
   const LevelStateView first = Capture();

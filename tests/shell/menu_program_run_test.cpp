@@ -1,7 +1,7 @@
 // The program's own run of the front end driven by a controller script: the
-// front end reads "menu.ui" from the sample data, shows page A, goes to page
-// B on an accept and back to page A on the "Back" button, each press taken
-// once.
+// front end reads "menu.ui" from the sample data and the pad walks the
+// screens from start-up to the main menu, into the play menu and the level
+// loading screen, and back, each screen change in the log.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,14 +24,26 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(MenuProgramRun, AScriptedPadWalksTheSamplePages) {
+// The start-up screens each take an accept (the screens without a page pass
+// by themselves); on the profiles the fourth choice uses the profile; then
+// the main menu's "Play", the play menu's new game, the loading screen's
+// third choice back to the play menu, and back to the main menu.
+constexpr const char* kWalk =
+    "# a pad\n1 0 insert\n"
+    "20 0 down ACTION\n22 0 up ACTION\n30 0 down ACTION\n32 0 up ACTION\n"
+    "40 0 down ACTION\n42 0 up ACTION\n50 0 down ACTION\n52 0 up ACTION\n"
+    "70 0 down DOWN\n72 0 up DOWN\n74 0 down DOWN\n76 0 up DOWN\n78 0 down DOWN\n80 0 up DOWN\n"
+    "90 0 down ACTION\n92 0 up ACTION\n100 0 down ACTION\n102 0 up ACTION\n110 0 down ACTION\n112 0 up ACTION\n"
+    "120 0 down DOWN\n122 0 up DOWN\n124 0 down DOWN\n126 0 up DOWN\n130 0 down ACTION\n132 0 up ACTION\n"
+    "140 0 down CANCEL\n142 0 up CANCEL\n";
+
+TEST(MenuProgramRun, AScriptedPadWalksTheScreensFromStartUpToTheLevelLoadingScreenAndBack) {
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / ("menu_run_" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(home);
   {
     std::ofstream script(home / "pad.txt");
-    script << "# a pad, two accepts\n1 0 insert\n60 0 down ACTION\n62 0 up ACTION\n"
-              "100 0 down ACTION\n104 0 up ACTION\n";
+    script << kWalk;
   }
   const std::string command = "cd '" + home.string() + "' && XDG_DATA_HOME='" + (home / "data").string() +
                               "' XDG_CACHE_HOME='" + (home / "cache").string() +
@@ -45,19 +57,29 @@ TEST(MenuProgramRun, AScriptedPadWalksTheSamplePages) {
   ASSERT_EQ(status, 0) << log;
 
   EXPECT_NE(log.find("controllers: scripted"), std::string::npos) << log;
-  EXPECT_NE(log.find("menu layout menu.ui read: 2 pages"), std::string::npos) << log;
-  // A (19939B6B), then B (14D0BDB2) after the accept, then A after "Back".
-  const std::string page_a = "menu page 0 (id 19939B6B) shown, 1 on the stack";
-  const std::string page_b = "menu page 1 (id 14D0BDB2) shown, 2 on the stack";
-  const size_t first = log.find(page_a);
-  ASSERT_NE(first, std::string::npos) << log;
-  const size_t second = log.find(page_b, first);
-  ASSERT_NE(second, std::string::npos) << log;
-  EXPECT_NE(log.find(page_a, second), std::string::npos) << log;
-  EXPECT_EQ(Count(log, page_a), 2u);
-  EXPECT_EQ(Count(log, page_b), 1u);
-  // Each of the two presses was taken once, the held frames gave nothing more.
-  EXPECT_EQ(Count(log, "menu code 0 taken"), 2u) << log;
+  EXPECT_NE(log.find("menu layout menu.ui read: 12 pages"), std::string::npos) << log;
+  const char* const screens[] = {
+      "screen 4 (no page), state 1",          "screen 173 ConsoleSilentLoginUI, state 6",
+      "screen 6 NURLogoUI, state 15",         "screen 7 CaldrithLogoUI, state 2",
+      "screen 169 ConsoleStartMenuUI, state 3", "screen 170 ConsoleStartMenuUI, state 4",
+      "screen 172 ConsoleSilentLoginUI, state 7", "screen 179 (no page), state 11",
+      "screen 185 (no page), state 108",      "screen 9 ProfileSelectionUI, state 17",
+      "screen 19 MainMenuUI, state 26",       "screen 42 PlayMenuUI, state 28",
+      "screen 47 (no page), state 33",        "screen 58 LevelLoadingUI, state 58",
+      "screen 42 PlayMenuUI, state 28",       "screen 19 MainMenuUI, state 26",
+  };
+  size_t at = 0;
+  for (const char* screen : screens) {
+    at = log.find(screen, at);
+    ASSERT_NE(at, std::string::npos) << "no \"" << screen << "\" in order:\n" << log;
+    ++at;
+  }
+  EXPECT_EQ(Count(log, "ui: screen "), std::size(screens)) << log;
+  // The pages the screens chose were shown, and the screens' flow is no
+  // stand-in.
+  EXPECT_NE(log.find("menu page 9 (id"), std::string::npos) << log;
+  EXPECT_EQ(log.find("stand-in: CShellFlow::Update"), std::string::npos) << log;
+  EXPECT_EQ(log.find("stand-in: CUIManager::Update"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "world/game_object.h"
+#include "world/mounted_weapon.h"
+#include "world/weapon.h"
 #include "world/weapon_record.h"
 
 namespace {
@@ -40,6 +42,18 @@ class WorldSampleLevelTest : public SampleLevelDriverTest {
   std::vector<std::string> log_;
   LogLevel kept_level_ = LogLevel::Info;
 };
+
+CGameObject* LiveGameObject(const char* name) {
+  for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {
+    auto* object = dynamic_cast<CGameObject*>(o);
+    if (object != nullptr && object->NameHash() == CrcString(0, name)) return object;
+  }
+  return nullptr;
+}
+
+bool Hidden(const VornBaseNode* node) {
+  return node != nullptr && (static_cast<const VornObject*>(node)->flags & VornObject::kFlagHidden) != 0;
+}
 
 TEST_F(WorldSampleLevelTest, TheOutpostsWeaponChunksApplyAndTheNextLevelStartsFromTheBuiltInRecords) {
   StartUp();
@@ -89,6 +103,96 @@ TEST_F(WorldSampleLevelTest, TheConsoleListsAndDamagesGameObjectsByName) {
   ASSERT_TRUE(ExecuteConsoleCommand("Object.Damage nothing_here 5"));
   EXPECT_TRUE(Logged("no game object named nothing_here"));
   crate->Release();
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(WorldSampleLevelTest, TheOutpostsCrateIsBuiltFromItsImageAndBreaksIntoItsExplodedModel) {
+  StartUp();
+  EnterGame("outpost");
+  CGameObject* crate = LiveGameObject("supply_crate");
+  CGameObject* model = LiveGameObject("supply_crate_model");
+  CGameObject* lid = LiveGameObject("crate_lid");
+  CGameObject* plank = LiveGameObject("crate_plank");
+  ASSERT_NE(crate, nullptr);
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(lid, nullptr);
+  ASSERT_NE(plank, nullptr);
+  // The image's fields: name, place, model, the flag word's upper bits and
+  // the node flags and damage-state levels; the set-up's hit points.
+  EXPECT_STREQ(crate->GetClassName(), "CGameObject");
+  EXPECT_EQ(crate->ModelHash(), CrcStringConst("crate_supply"));
+  EXPECT_EQ(crate->FlagWord(), 0x0011);
+  EXPECT_EQ(crate->WorldPosition().x, -8.0f);
+  EXPECT_EQ(crate->WorldPosition().z, 4.0f);
+  EXPECT_EQ(crate->HitPoints(), -1);
+  EXPECT_EQ(crate->MaxHitPoints(), 100);
+  EXPECT_NE(model->flags & CGameObject::kNodeHasDamageStates, 0u);
+  EXPECT_EQ(lid->WorldPosition().y, 0.6f);
+  EXPECT_EQ(NodeDamageStateLevel(lid), 90);
+  // Every game object has an id of its own.
+  std::vector<uint32_t> ids;
+  for (CGameObject* object : {crate, model, lid, plank}) ids.push_back(CSerializable::GetId(object));
+  for (size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_NE(ids[i], 0u);
+    for (size_t k = 0; k < i; ++k) EXPECT_NE(ids[i], ids[k]);
+  }
+  VornBaseNode* whole = model->FindChildByNameHash(CrcStringConst("crate_whole"));
+  VornBaseNode* damaged = model->FindChildByNameHash(CrcStringConst("crate_damaged"));
+  VornBaseNode* wrecked = model->FindChildByNameHash(CrcStringConst("crate_wrecked"));
+  VornBaseNode* exploded = crate->FindChildByNameHash(kExplodedNodeName);
+  ASSERT_NE(exploded, nullptr);
+  ASSERT_NE(exploded->FindChildByNameHash(kInactivePiecesNodeName), nullptr);
+  ASSERT_NE(crate->FindChildByNameHash(kEffectLocatorGroupName), nullptr);
+  EXPECT_EQ(NodeDamageStateLevel(static_cast<VornObject*>(damaged)), 60);
+  EXPECT_EQ(NodeDamageStateLevel(static_cast<VornObject*>(wrecked)), 30);
+
+  // Given hit points, the crate shows its states by damage level, then
+  // breaks: the model hides and "p_exploded" shows.
+  ASSERT_TRUE(ExecuteConsoleCommand("Object.HitPoints supply_crate 100"));
+  EXPECT_TRUE(Hidden(exploded));
+  EXPECT_FALSE(Hidden(whole));
+  ASSERT_TRUE(ExecuteConsoleCommand("Object.Damage supply_crate 50"));
+  EXPECT_EQ(model->HitPoints(), 50);
+  EXPECT_FALSE(Hidden(damaged));
+  EXPECT_TRUE(Hidden(whole));
+  ASSERT_TRUE(ExecuteConsoleCommand("Object.Damage supply_crate 30"));
+  EXPECT_FALSE(Hidden(wrecked));
+  EXPECT_TRUE(Hidden(damaged));
+  ASSERT_TRUE(ExecuteConsoleCommand("Object.Damage supply_crate 20"));
+  EXPECT_EQ(crate->HitPoints(), 0);
+  EXPECT_FALSE(Hidden(exploded));
+  EXPECT_TRUE(Hidden(model));
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(WorldSampleLevelTest, WeaponsTakeTheirModelsFromTheOutpostsTemplates) {
+  StartUp();
+  EnterGame("outpost");
+  // The rifle: muzzle and shell found, its grenade launcher hidden.
+  CWeapon* rifle = CWeapon::Create(FindWeaponIdByName(CrcStringConst("M4")));
+  ASSERT_NE(rifle, nullptr);
+  ASSERT_NE(rifle->muzzleNode, nullptr);
+  ASSERT_NE(rifle->shellNode, nullptr);
+  EXPECT_EQ(rifle->muzzleNode->world.m[14], 0.6f);
+  EXPECT_TRUE(Hidden(FindNodeInTree(rifle, CrcStringConst("grenade"))));
+  // The sniper rifle's open bipod is hidden.
+  CWeapon* sniper = CWeapon::Create(CWeapon::kM82A1);
+  ASSERT_NE(sniper, nullptr);
+  EXPECT_NE(sniper->muzzleNode, nullptr);
+  EXPECT_TRUE(Hidden(FindNodeInTree(sniper, CrcStringConst("bipod_open"))));
+  // The emplaced machine gun: its gun, muzzle and gunner's place.
+  CMountedWeapon* mounted = CMountedWeapon::Create(CrcStringConst("CREWSERVE"));
+  ASSERT_NE(mounted, nullptr);
+  EXPECT_NE(mounted->gunNode, nullptr);
+  EXPECT_NE(mounted->gunnerPositionNode, nullptr);
+  EXPECT_NE(mounted->muzzleNode, nullptr);
+  // The package's masters stay as they are: the copies are the weapons' own.
+  EXPECT_NE(rifle->muzzleNode, FindNodeInTree(sniper, CrcStringConst("muzzle")));
+  rifle->Release();
+  sniper->Release();
+  mounted->Release();
   ReturnToShell();
   Quit();
 }

@@ -211,9 +211,9 @@ bool CNavCell::IsBlocking(bool anyWall) const {
   if (IsPassablePortal()) return false;
   if (anyWall) return true;
   if (!IsWallCell()) return false;
-  const bool door_or_closed =
-      (flags_ & nav_cell_flag::kDoor) != 0 || (flags_ & nav_cell_flag::kPassageMask) == 0;
-  return door_or_closed && (flags_ & nav_cell_flag::kMark8) == 0;
+  const bool closed =
+      (flags_ & nav_cell_flag::kClosedToGraphs) != 0 || (flags_ & nav_cell_flag::kPassageMask) == 0;
+  return closed && (flags_ & nav_cell_flag::kMark8) == 0;
 }
 
 bool CNavCell::EntersMark8(const CNavCell* other) const {

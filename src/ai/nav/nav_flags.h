@@ -25,9 +25,12 @@ inline constexpr uint32_t kFlag9 = 0x200;
 // Cell flag word (16 bits).
 namespace nav_cell_flag {
 // Passage bits: a cell with a neighbour is passable when its flag word is 0
-// or carries one of them.
+// or carries one of them. An ordinary doorway carries bit 0.
 inline constexpr uint16_t kPassageMask = 0x15;
-inline constexpr uint16_t kDoor = 0x4;
+// A passage that walks with the door option treat as closed. The path
+// graphs are built with those walks, so they never route through it; a
+// doorway meant for paths must not carry it.
+inline constexpr uint16_t kClosedToGraphs = 0x4;
 // Blocked by a barrier.
 inline constexpr uint16_t kBarrier = 0x8;
 inline constexpr uint16_t kWindow = 0x20;

@@ -76,8 +76,8 @@ bool CNavWorld::WalkSegmentStep(NavWalkState& walk, CNavRegion* region, const Ve
       blocks = true;
     } else if (doorOption) {
       // With the door option a marked doorway (bit 8) lets the walk through,
-      // and a passage stops it only when it is a door (bit 2).
-      blocks = (flags & kPassageMask) != 0 && (flags & kDoor) != 0;
+      // and a passage stops it only when it is closed to the graphs (bit 2).
+      blocks = (flags & kPassageMask) != 0 && (flags & kClosedToGraphs) != 0;
     } else {
       blocks = (flags & kMark8) != 0;
     }
@@ -192,7 +192,7 @@ bool CNavWorld::PushOutOfWalls(const Vector4* point, float radius, Vector4* out,
         wall = true;
       } else {
         wall = (c->Neighbour() == nullptr || c->IsWallCell()) &&
-               (doorOption || (flags & kPassageMask) == 0 || (flags & kDoor) != 0) &&
+               (doorOption || (flags & kPassageMask) == 0 || (flags & kClosedToGraphs) != 0) &&
                (doorOption || (flags & kMark8) == 0) && ((flags & kBarrier) == 0 || blockedCells);
       }
       if (!wall || CNavCell::DistanceToPoint(&p, c, nullptr) > radius + kReachSlack) {

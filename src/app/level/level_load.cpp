@@ -164,7 +164,9 @@ void StartRecordingOrPlayback(CGameSetup* setup, bool restored) {
   }
   if (!restored) {
     CGameRandom::Get().SeedAll();
-    CPlayerManager::Get().SetSlots(CUIManager::Get().player_slots);
+    uint8_t lobby[CUIManager::kLobbySnapshotBytes];
+    CUIManager::Get().WriteLobbySnapshot(lobby);
+    CPlayerManager::Get().SetSlots(lobby);
   }
   if (status.StartRecording() && status.record_buffer != nullptr) {
     // The header at the buffer's start takes the player record and the slot
@@ -175,7 +177,9 @@ void StartRecordingOrPlayback(CGameSetup* setup, bool restored) {
     out.SetPosition(0);
     header.Read(out);
     header.SetPlayerRecord(ShellPlayerRecord());
-    header.SetSlotTable(CUIManager::Get().player_slots);
+    uint8_t lobby[CUIManager::kLobbySnapshotBytes];
+    CUIManager::Get().WriteLobbySnapshot(lobby);
+    header.SetSlotTable(lobby);
     header.Seal();
     out.SetPosition(0);
     header.Write(out);

@@ -11,6 +11,8 @@
 //                               (physics/level_collision_source.h)
 //   levels/NAME/navigation.txt  ->  its "level.cell" and its table of
 //                                   navigation outlines (ai/nav/nav_source.h)
+//   levels/NAME/scene.txt    ->  its scene nodes, game objects and named
+//                                templates (sample_scene.h)
 //   shell/loading/*, shell/resident/*  ->  Chapters/Shell.pak
 //   levels/NAME/texts/*, levels/NAME/voiceover.txt, shell/texts/*
 //                            ->  the package's text-key table, voice-over

@@ -89,7 +89,7 @@ bool CMemoryManager::SetEngineHeapReserve(size_t bytes) {
 }
 
 CBlockPool* CMemoryManager::ClassPool(int index) const {
-  if (poolTable_ == nullptr || index < 0 || index >= kPoolClasses) return nullptr;
+  if (index < 0 || index >= kPoolClasses) return nullptr;
   return poolTable_[index];
 }
 
@@ -102,11 +102,6 @@ void CMemoryManager::CreateHeap() {
     LOG_WARN(logcat::kCore, "memory: the engine heap exists already");
     return;
   }
-  if (poolTable_ == nullptr) {
-    // From the runtime heap, so the table survives every reset.
-    poolTable_ = static_cast<CBlockPool**>(runtime_.Alloc(sizeof(CBlockPool*) * kPoolClasses, nullptr));
-    if (poolTable_ == nullptr) MemFatal(kMemFatalOutOfMemory);
-  }
   for (int i = 0; i < kPoolClasses; ++i) poolTable_[i] = nullptr;
   ReserveRanges();
   contexts_.FindOrRegister(kPoolContextTag);
@@ -114,7 +109,6 @@ void CMemoryManager::CreateHeap() {
 }
 
 void CMemoryManager::DropPools() {
-  if (poolTable_ == nullptr) return;
   for (int i = 0; i < kPoolClasses; ++i) {
     CBlockPool* pool = poolTable_[i];
     if (pool == nullptr) continue;
@@ -175,7 +169,7 @@ CAllocator& CMemoryManager::CurrentAllocator() {
 void* CMemoryManager::Alloc(size_t size, CAllocator** owner) {
   if (!heapExists_) return runtime_.Alloc(size, owner);
   const int index = ClassIndexOf(size);
-  if (index < 0 || poolTable_ == nullptr) return CurrentAllocator().Alloc(size, owner);
+  if (index < 0) return CurrentAllocator().Alloc(size, owner);
   void* block = AllocPoolBlock(index);
   if (owner != nullptr) *owner = poolTable_[index];
   return block;

@@ -64,7 +64,7 @@ class CMemoryManager final : public CAllocator {
   // allocator's Free.
   bool Free(void* block) override;
 
-  // Creates the pool table and the engine heap. A second call does nothing.
+  // Creates the engine heap. A second call does nothing.
   void CreateHeap();
   // Drops every pool (arenas decommitted) and the whole engine heap, and starts
   // a new, empty heap.
@@ -85,7 +85,7 @@ class CMemoryManager final : public CAllocator {
   // class pool carves the class's arena, in equal segments laid one after
   // another in chain order: segment and block follow from the address.
   bool FreePoolBlock(void* block) {
-    if (!InPoolRange(block) || poolTable_ == nullptr) return false;
+    if (!InPoolRange(block)) return false;
     const auto offset = static_cast<size_t>(static_cast<uint8_t*>(block) - static_cast<uint8_t*>(arenaBase_));
     const auto index = static_cast<int>(offset >> arenaSlotShift_);
     CBlockPool* pool = poolTable_[index];
@@ -181,7 +181,8 @@ class CMemoryManager final : public CAllocator {
   CHeapAllocator default_{kDefaultTag};
   CHeapAllocator poolContext_{kPoolContextTag};
   CAllocator* stack_[kStackSlots] = {};
-  CBlockPool** poolTable_ = nullptr;
+  // The first segment of each class's pool; null until its first request.
+  CBlockPool* poolTable_[kPoolClasses] = {};
 
   CContextTable contexts_;
   bool contextFullReported_ = false;

@@ -29,7 +29,6 @@ bool CRegionHeap::Init(void* base, size_t capacity, bool commitOnGrow) {
   std::memset(nonEmpty_, 0, sizeof nonEmpty_);
   std::memset(quickHead_, 0, sizeof quickHead_);
   quickMask_ = 0;
-  quickChunks_ = 0;
   if (base == nullptr || (reinterpret_cast<uintptr_t>(base) & (kGranule - 1)) != 0 ||
       capacity < bitmapBytes + kMinChunk) {
     return false;
@@ -141,7 +140,6 @@ void* CRegionHeap::AllocSlow(size_t size) {
     Chunk* c = FromLink(quickHead_[b]);
     quickHead_[b] = c->next;
     if (c->next == 0) quickMask_ &= ~(uint64_t{1} << b);
-    --quickChunks_;
     const size_t size0 = b * kGranule;
     if (size0 - need >= kMinChunk) {
       // Both parts stay marked in use for their neighbours, as waiting chunks are.
@@ -154,7 +152,7 @@ void* CRegionHeap::AllocSlow(size_t size) {
   }
 
   // Waiting chunks are merged before the heap grows for a request.
-  if (quickChunks_ > 0) {
+  if (quickMask_ != 0) {
     FlushQuickLists();
     return Alloc(size);
   }
@@ -205,12 +203,19 @@ void CRegionHeap::FlushQuickLists() {
     }
   }
   quickMask_ = 0;
-  quickChunks_ = 0;
 }
 
 void CRegionHeap::SetQuickLists(bool on) {
   if (!on) FlushQuickLists();
   quick_ = on;
+}
+
+size_t CRegionHeap::QuickChunks() const {
+  size_t count = 0;
+  for (uint32_t head : quickHead_) {
+    for (uint32_t link = head; link != 0; link = FromLink(link)->next) ++count;
+  }
+  return count;
 }
 
 size_t CRegionHeap::UsableSize(const void* block) const {
@@ -235,5 +240,4 @@ void CRegionHeap::Reset() {
   std::memset(nonEmpty_, 0, sizeof nonEmpty_);
   std::memset(quickHead_, 0, sizeof quickHead_);
   quickMask_ = 0;
-  quickChunks_ = 0;
 }

@@ -97,8 +97,8 @@ class CRegionHeap {
   void Reset();
   // Turns the quick lists on or off (off merges every waiting chunk).
   void SetQuickLists(bool on);
-  // Chunks waiting on the quick lists.
-  size_t QuickChunks() const { return quickChunks_; }
+  // Chunks waiting on the quick lists (counted by walking them).
+  size_t QuickChunks() const;
 
   size_t BlocksInUse() const { return blocksInUse_; }
   size_t BytesInUse() const { return bytesInUse_; }
@@ -155,7 +155,6 @@ class CRegionHeap {
     Chunk* c = FromLink(quickHead_[bin]);
     quickHead_[bin] = c->next;
     if (c->next == 0) quickMask_ &= ~(uint64_t{1} << bin);
-    --quickChunks_;
     return Hand(c, asked);
   }
   // Puts a chunk that is no longer live on the quick list of its size.
@@ -164,7 +163,6 @@ class CRegionHeap {
     c->next = quickHead_[bin];
     quickHead_[bin] = LinkOf(c);
     quickMask_ |= uint64_t{1} << bin;
-    ++quickChunks_;
   }
   void* Hand(Chunk* c, size_t asked) {
     SetBit(static_cast<size_t>(reinterpret_cast<uint8_t*>(c) - area_) / kGranule);
@@ -216,5 +214,4 @@ class CRegionHeap {
   bool quick_ = false;
   uint32_t quickHead_[kSmallBins] = {};  // by chunk size / 16; links as in the bins
   uint64_t quickMask_ = 0;  // a bit per non-empty quick list
-  size_t quickChunks_ = 0;
 };

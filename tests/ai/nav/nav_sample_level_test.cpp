@@ -12,56 +12,25 @@
 #include "ai/nav/nav_world.h"
 #include "app/level/level_start.h"
 #include "app/level/sample_level_driver.h"
+#include "ai/nav/nav_sample_level_fixture.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 
 namespace {
 
-class NavSampleLevelTest : public SampleLevelDriverTest {
+class NavSampleLevelTest : public NavSampleLevelFixture {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    SetLogLevel(LogLevel::Info);
-    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
-      lines_.push_back(std::string(category) + ": " + text);
-    });
-  }
-  void TearDown() override {
-    // A test that stopped half way still leaves the level the program's way.
-    if (LevelLoaded) ReturnToShell();
-    SetLogSink(nullptr);
-    SetLogLevel(LogLevel::Warning);
-    CNavWorld::Reset(CNavWorld::Get());
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& part) const {
-    for (const std::string& line : lines_)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-  // Runs a console command and returns what it printed (after the echo of
-  // the command itself).
-  std::vector<std::string> Console(const char* command) {
-    const size_t before = lines_.size();
-    EXPECT_TRUE(ExecuteConsoleCommand(command)) << command;
-    std::vector<std::string> printed;
-    for (size_t i = before; i < lines_.size(); ++i)
-      if (lines_[i] != std::string("console: ") + command) printed.push_back(lines_[i]);
-    return printed;
-  }
   static const CNavRegion* At(float x, float y, float z) {
     const Vector4 point{x, y, z, 1.0f};
     return CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &point, nullptr, 2.0f);
   }
   static uint32_t Id(const char* name) { return CrcString(0, name); }
-
-  std::vector<std::string> lines_;
 };
 
 TEST_F(NavSampleLevelTest, TheProgramLoadsTheSampleLevelsNavigationAndReleasesItAtTheEnd) {
   launch_ = platform::FixedLaunchData::CommandLine("outpost");
   EXPECT_EQ(RunProgram(8), 0);
-  EXPECT_TRUE(Logged("nav: level.cell: 9 regions, 57 cells, 11 twin pairs"));
+  EXPECT_TRUE(Logged("nav: level.cell: 9 regions, 57 cells, 10 twin pairs"));
   EXPECT_TRUE(Logged("nav: 1 navigation outlines installed"));
   EXPECT_FALSE(Logged("nav: level.cell refused"));
   EXPECT_FALSE(Logged("[warning] nav"));
@@ -107,9 +76,16 @@ TEST_F(NavSampleLevelTest, InTheRunningLevelTheQueriesAnswerFromTheSampleNavigat
   std::snprintf(expected, sizeof expected, "nearest wall 0x%08X (cell 0, flags 0x0040) at 0.500, class 0",
                 CrcString(Id("YardSouth"), "_0"));
   EXPECT_NE(at_sandbags[1].find(expected), std::string::npos) << at_sandbags[1];
+  // The window is a wall one fires through, never walks through; the door
+  // beside it is a passage.
   const std::vector<std::string> window = Console("Nav.Segment 4 0 8 4 0 -2");
   ASSERT_EQ(window.size(), 1u);
-  EXPECT_NE(window[0].find("clear"), std::string::npos) << window[0];  // sight passes the window
+  std::snprintf(expected, sizeof expected, "first wall 0x%08X", CrcString(Id("RoomEast"), "_1"));
+  EXPECT_NE(window[0].find(expected), std::string::npos) << window[0];
+  EXPECT_NE(window[0].find("at (4.000, 4.000)"), std::string::npos) << window[0];
+  const std::vector<std::string> door = Console("Nav.Segment -4 0 8 -4 0 -2");
+  ASSERT_EQ(door.size(), 1u);
+  EXPECT_NE(door[0].find("clear"), std::string::npos) << door[0];
   const std::vector<std::string> wall = Console("Nav.Segment 6 0 8 6 0 -2");
   ASSERT_EQ(wall.size(), 1u);
   std::snprintf(expected, sizeof expected, "first wall 0x%08X", CrcString(Id("RoomEast"), "_2"));

@@ -1,0 +1,50 @@
+// The lobby and match side of the network session as the UI manager drives
+// it. The matchmaking itself is not built yet: offline the session stays
+// idle, so these steps have nothing to do beyond what is written here.
+#include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
+#include "net/net_session.h"
+#include "net/online_error.h"
+#include "platform/network/network.h"
+
+void CNetSession::Reset() {
+  TraceCall("CNetSession::Reset");
+  game_socket.Close();
+  network_started = 0;
+  mode = kModeIdle;
+  slots.Clear();
+  lan_session = 0;
+  host_flag = 0;
+  host_has_left = 0;
+  lobby_change = 0;
+  end_of_match = 0;
+  selected_level = 0;
+  ResetGameMessageState();
+}
+
+void CNetSession::LeaveMatch() {
+  TraceCall("CNetSession::LeaveMatch");
+  Reset();
+  StartNetwork();
+}
+
+void CNetSession::CheckLink() {
+  if (!link_timer.IsExpired()) return;
+  link_timer.Restart();
+  if (!Network().LinkActive()) RecordOnlineError(kOnlineErrorLinkLost);
+}
+
+void CNetSession::Pump() { NoteStandIn("CNetSession::Pump"); }
+
+void CNetSession::UpdateLobby() { NoteStandIn("CNetSession::UpdateLobby"); }
+
+void CNetSession::IdleStep() { NoteStandIn("CNetSession::IdleStep"); }
+
+void CNetSession::SendLobbyState(uint32_t) { NoteStandIn("CNetSession::SendLobbyState"); }
+
+void CNetSession::MutePlayer(int) { NoteStandIn("CNetSession::MutePlayer"); }
+
+bool CNetSession::IsPlayerTalking(int) const {
+  NoteStandIn("CNetSession::IsPlayerTalking");
+  return false;
+}

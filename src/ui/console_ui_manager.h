@@ -1,0 +1,105 @@
+#pragma once
+// The console build of the UI manager, the one instance: the platform's
+// system screens (sign-in, accounts, friends and recent players, messages,
+// the network-error screen, invitations), the five platform queries, the
+// handling of online errors, and the screen flow with its two stacks: the
+// return stack through which sub-flows (options, battle drills, accounts,
+// the match lobby) say where to continue, and the saved stack through which
+// overlays bring the player back to wherever they were.
+#include <cstdint>
+
+#include "net/perf_timer.h"
+#include "ui/ui_manager.h"
+
+class CConsoleUIManager final : public CUIManager {
+ public:
+  // Both stacks hold four entries; a push onto a full stack is refused.
+  static constexpr uint32_t kReturnEntries = 4;
+  static constexpr uint32_t kSavedEntries = 4;
+  static constexpr uint32_t kNoticeMs = 3000;
+  static constexpr uint32_t kSignInTimeoutMs = 30000;
+  // Status flags.
+  static constexpr uint8_t kStatusNoticePending = 1u << 1;
+  static constexpr uint8_t kStatusTitleUpdate = 1u << 2;
+  static constexpr uint8_t kStatusEndsOnlineSession = 1u << 3;
+  static constexpr uint8_t kStatusFriendChosen = 1u << 6;
+  static constexpr uint8_t kStatusLeaveConfirmed = 1u << 7;
+  // Handling flags.
+  static constexpr uint8_t kHandlingError = 1u << 0;
+  static constexpr uint8_t kHandlingInvitation = 1u << 1;
+  static constexpr uint8_t kHandlingFriendsOpen = 1u << 2;
+  static constexpr uint8_t kHandlingFriendsInUse = 1u << 3;
+
+  struct ReturnEntry {
+    int32_t continue_screen = -1;
+    int32_t continue_state = -1;
+    int32_t back_screen = -1;
+    int32_t back_state = -1;
+  };
+  struct SavedEntry {
+    int32_t screen = -1;
+    int32_t state = -1;
+  };
+
+  CConsoleUIManager();
+
+  bool IsTalkerRegistered(const OnlineUser& user) override;
+  bool SetTalkerFlags(const OnlineUser& user, uint32_t flags) override;
+  bool IsPresenceFlagSet() override;
+  bool IsFriendFlagSet(uint32_t friend_index) override;
+  bool IsFriendFlagSetByUser(const OnlineUser& user) override;
+  // The console update (notices, progress), then the base update.
+  void Update(uint32_t event, uint32_t value, uint32_t extra) override;
+  void RunScreenFlow(bool push, uint32_t value) override;
+  void HandleOnlineError() override;
+
+  // Leaves the title for the system dashboard or the downloader title.
+  void LaunchDashboard(int32_t reason);
+  void LaunchDownloader();
+
+  // Back to the state at start-up: screen 0, state 0, result 4, both stacks
+  // empty, no host lost, the first update still to come.
+  void ResetFlow();
+
+  const ReturnEntry& ReturnStackEntry(uint32_t index) const { return return_stack_[index % kReturnEntries]; }
+  const SavedEntry& SavedStackEntry(uint32_t index) const { return saved_stack_[index % kSavedEntries]; }
+
+  uint8_t status_flags = 0;
+  uint8_t handling_flags = 0;
+  CPerfTimer notice_timer{kNoticeMs};
+  int32_t error_result = kUIResultDone;
+  uint32_t host_lost_to_apply = 0;
+  int32_t dashboard_reason = -1;
+  // Set at start-up and cleared on the first entry of screen 173.
+  uint8_t silent_login_first_visit = 1;
+
+ private:
+  // Makes the screen current and moves to the state, logging the change.
+  void Go(uint32_t screen, uint32_t state, uint32_t timeout_ms);
+  void EmptyStacks();
+  bool PopReturn(ReturnEntry* entry);
+  bool PopSaved(SavedEntry* entry);
+
+  // Console screens.
+  void EnterNetworkError();
+  void EventNetworkError(uint32_t event, uint32_t value, uint32_t extra);
+  void EventCreateAccount(uint32_t event, uint32_t value, uint32_t extra);
+  void EventDownloadableContent(uint32_t event, uint32_t value, uint32_t extra);
+  void EnterNeedsService();
+  void EventNeedsService(uint32_t event, uint32_t value, uint32_t extra);
+  void EnterFriends();
+  void EventFriends(uint32_t event, uint32_t value, uint32_t extra);
+  void EnterFriendsClosed();
+  void EventFriendsClosed(uint32_t event, uint32_t value, uint32_t extra);
+  void EventLeaveForFriend(uint32_t event, uint32_t value, uint32_t extra);
+  void EnterJoinFriend();
+  void EnterSilentLogin();
+  void EventSilentLogin(uint32_t event, uint32_t value, uint32_t extra);
+  void EnterStartUpLogin();
+  void EventStartUpLogin(uint32_t event, uint32_t value, uint32_t extra);
+  void EventInvitation(uint32_t event, uint32_t value, uint32_t extra);
+
+  ReturnEntry return_stack_[kReturnEntries];
+  SavedEntry saved_stack_[kSavedEntries];
+  uint8_t sign_in_started_ = 0;
+};
