@@ -127,9 +127,8 @@ void CBoxTrigger::Reset() {
   inside_.Clear();
 }
 
-bool CBoxTrigger::TestCore(CCore* core, bool soldiers_only, bool vehicles_only) {
-  const CLevelBoxRecord* record = Record();
-  if (core == nullptr || record == nullptr) return false;
+bool CBoxTrigger::TestCore(const CLevelBoxRecord& box, CCore* core, bool soldiers_only, bool vehicles_only) {
+  if (core == nullptr) return false;
   CAIActor* actor = soldiers_only ? core->GetAISoldier() : nullptr;
   float radius = 0.0f;
   if (soldiers_only) {
@@ -140,15 +139,14 @@ bool CBoxTrigger::TestCore(CCore* core, bool soldiers_only, bool vehicles_only) 
     if (!IsUp(actor) || core->GetVehicle() == nullptr) return false;
     radius = VehicleRadius(actor);
   }
-  if (!BoxOverlapsCircle(*record, actor->GetPosition(), radius)) return false;
+  if (!BoxOverlapsCircle(box, actor->GetPosition(), radius)) return false;
   inside_.PushBack(core);
   return true;
 }
 
-bool CBoxTrigger::TestGroup(bool all_members) {
-  const CLevelBoxRecord* record = Record();
+bool CBoxTrigger::TestGroup(const CLevelBoxRecord& box, bool all_members) {
   const CGroupManager::Group* group = CGroupManager::Get().FindGroup(target_hash_);
-  if (group == nullptr || record == nullptr) return false;
+  if (group == nullptr) return false;
   int counted = 0;
   int found = 0;
   const CSpawnManager& spawns = CSpawnManager::Get();
@@ -165,7 +163,7 @@ bool CBoxTrigger::TestGroup(bool all_members) {
       actor = core->GetAIVehicle();
       radius = kGroupVehicleRadius;
     }
-    if (!IsUp(actor) || !BoxOverlapsCircle(*record, actor->GetPosition(), radius)) continue;
+    if (!IsUp(actor) || !BoxOverlapsCircle(box, actor->GetPosition(), radius)) continue;
     inside_.PushBack(core);
     ++found;
   }
@@ -173,16 +171,14 @@ bool CBoxTrigger::TestGroup(bool all_members) {
   return !inside_.IsEmpty();
 }
 
-bool CBoxTrigger::TestPlayerUnits(bool all_members) {
-  const CLevelBoxRecord* record = Record();
-  if (record == nullptr) return false;
+bool CBoxTrigger::TestPlayerUnits(const CLevelBoxRecord& box, bool all_members) {
   const PlayerUnitSoldiers soldiers = CollectPlayerUnitSoldiers(target_hash_);
   bool all_of_one_group = false;
   for (int g = 0; g < 2; ++g) {
     int found = 0;
     for (CCore* core : soldiers.candidates[g]) {
       CAIActor* soldier = core->GetAISoldier();
-      if (!BoxOverlapsCircle(*record, soldier->GetPosition(), SoldierRadius(soldier))) continue;
+      if (!BoxOverlapsCircle(box, soldier->GetPosition(), SoldierRadius(soldier))) continue;
       inside_.PushBack(core);
       ++found;
     }
@@ -192,15 +188,17 @@ bool CBoxTrigger::TestPlayerUnits(bool all_members) {
 }
 
 bool CBoxTrigger::Evaluate(float) {
-  if (!bound_ || Record() == nullptr) return GetValue();
+  // The record is found by its name once per evaluation.
+  const CLevelBoxRecord* box = Record();
+  if (box == nullptr) return GetValue();
   inside_.Clear();
   switch (kind_) {
     case box_kind::kGPS: return true;
     case box_kind::kCharacter:
-      TestCore(CSpawnManager::Get().FindCore(target_hash_), true, false);
+      TestCore(*box, CSpawnManager::Get().FindCore(target_hash_), true, false);
       return !inside_.IsEmpty();
     case box_kind::kVehicle:
-      TestCore(CSpawnManager::Get().FindCore(target_hash_), false, true);
+      TestCore(*box, CSpawnManager::Get().FindCore(target_hash_), false, true);
       return !inside_.IsEmpty();
     case box_kind::kFaction:
       // The squads' member cores come with the AI squads.
@@ -209,7 +207,7 @@ bool CBoxTrigger::Evaluate(float) {
     case box_kind::kGroup:
     case box_kind::kGroupAll: {
       const bool all = kind_ == box_kind::kGroupAll;
-      return BoxTargetIsPlayerUnit(target_hash_) ? TestPlayerUnits(all) : TestGroup(all);
+      return BoxTargetIsPlayerUnit(target_hash_) ? TestPlayerUnits(*box, all) : TestGroup(*box, all);
     }
     default: return false;
   }

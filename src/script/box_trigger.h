@@ -64,9 +64,9 @@ class CBoxTrigger final : public CExpression {
  private:
   CBoxTrigger() : CExpression(true) {}
   void Bind(uint32_t box_name_hash);
-  bool TestCore(CCore* core, bool soldiers_only, bool vehicles_only);
-  bool TestGroup(bool all_members);
-  bool TestPlayerUnits(bool all_members);
+  bool TestCore(const CLevelBoxRecord& box, CCore* core, bool soldiers_only, bool vehicles_only);
+  bool TestGroup(const CLevelBoxRecord& box, bool all_members);
+  bool TestPlayerUnits(const CLevelBoxRecord& box, bool all_members);
 
   uint32_t box_name_ = 0;
   CList<CCore*> inside_;
