@@ -12,6 +12,7 @@
 #include "app/game_status.h"
 #include "app/level/loading_screen.h"
 #include "app/level/package_check.h"
+#include "app/level/package_geometry.h"
 #include "app/level/package_contents.h"
 #include "app/level/texture_pack.h"
 #include "audio/sound_system.h"
@@ -380,6 +381,7 @@ bool LoadLevelPackageOnce(const char* path) {
     return AbandonLoad(file, path, why);
   }
   if (!CheckPackageImage(header, s.image, &why)) return AbandonLoad(file, path, why);
+  if (!CheckPackageGeometry(header, s.image, header.GraphicsSize(), &why)) return AbandonLoad(file, path, why);
 
   SetPhase(11, 25);
   if (isNew && s.graphicsSize > 0) {
