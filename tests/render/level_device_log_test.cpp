@@ -22,19 +22,10 @@ std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The log's frames: the lines under each "frame N" heading.
-std::vector<std::vector<std::string>> Frames(const std::string& calls) {
-  std::vector<std::vector<std::string>> frames;
-  std::istringstream in(calls);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("frame ", 0) == 0) {
-      frames.emplace_back();
-    } else if (!frames.empty()) {
-      frames.back().push_back(line);
-    }
-  }
-  return frames;
+size_t Count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
 }
 
 class LevelDeviceLogTest : public ::testing::Test {
@@ -59,8 +50,8 @@ class LevelDeviceLogTest : public ::testing::Test {
   std::filesystem::path base_;
 };
 
-TEST_F(LevelDeviceLogTest, TheOutpostInstallsItsGeometryOverTheGraphicsBlockAndReleasesItAtTheChangeOfState) {
-  ASSERT_EQ(Run("--frames 60 --launch-command outpost --console 50:Game.Quit"), 0) << ReadFile(base_ / "run.log");
+TEST_F(LevelDeviceLogTest, TheOutpostInstallsItsGeometryInADeviceBufferOverItsGraphicsBlock) {
+  ASSERT_EQ(Run("--frames 60 --launch-command outpost"), 0) << ReadFile(base_ / "run.log");
   const std::string log = ReadFile(base_ / "run.log");
   EXPECT_NE(log.find("render: outpost: 8 vertex resources, 8 primitives, 8 geometry buffers installed"),
             std::string::npos)
@@ -68,36 +59,27 @@ TEST_F(LevelDeviceLogTest, TheOutpostInstallsItsGeometryOverTheGraphicsBlockAndR
   // Each change of state reports the block caches and the vertex heap.
   EXPECT_NE(log.find("render caches at the change of state: blocks "), std::string::npos) << log;
 
+  // Besides the vertex heap's 1 MB, one buffer is laid over memory of the
+  // program's own: the level's graphics block, which stays resident.
   const std::string calls = ReadFile(base_ / "calls.txt");
-  // The ground's resource (4 vertices of 24 bytes) and the seven walls' (8
-  // of 16) are device buffers over the package's own bytes.
-  std::vector<std::string> buffers;
   std::istringstream in(calls);
   std::string line;
+  std::vector<std::string> foreign;
   while (std::getline(in, line)) {
     if (line.rfind("CreateVertexBuffer ", 0) == 0 && line.find("foreign=1") != std::string::npos &&
-        (line.find("bytes=96 ") != std::string::npos || line.find("bytes=128 ") != std::string::npos)) {
-      buffers.push_back(line.substr(line.find("buffer=") + 7, line.find(' ', line.find("buffer=")) -
-                                                                  line.find("buffer=") - 7));
-    }
+        line.find("bytes=1048576 ") == std::string::npos)
+      foreign.push_back(line);
   }
-  ASSERT_EQ(buffers.size(), 8u) << calls.substr(0, 2000);
-  // Each is released when the level goes.
-  for (const std::string& id : buffers)
-    EXPECT_NE(calls.find("Release resource=" + id + " refs=0"), std::string::npos) << id;
+  ASSERT_EQ(foreign.size(), 1u) << calls.substr(0, 2000);
   EXPECT_EQ(calls.find("\n! "), std::string::npos) << "the run broke a device rule";
 }
 
 TEST_F(LevelDeviceLogTest, ABoxQueuedByAConsoleCommandIsDrawnByTheGameFramesDebugFlush) {
   ASSERT_EQ(Run("--frames 60 --launch-command outpost --console \"45:Debug.Box 15 2 0 5 2 5 0xFFFF0000\""), 0)
       << ReadFile(base_ / "run.log");
-  const std::vector<std::vector<std::string>> frames = Frames(ReadFile(base_ / "calls.txt"));
   // Its 12 edges are one line list of 24 vertices, drawn in one frame only.
-  int drawn = 0;
-  for (const std::vector<std::string>& frame : frames) {
-    for (const std::string& line : frame) drawn += line == "DrawVertices type=2 start=0 count=24";
-  }
-  EXPECT_EQ(drawn, 1);
+  const size_t drawn = Count(ReadFile(base_ / "calls.txt"), "\nDrawVertices type=2 start=0 count=24\n");
+  EXPECT_EQ(drawn, 1u);
   // Without the command nothing of the kind is drawn.
   ASSERT_EQ(Run("--frames 60 --launch-command outpost"), 0) << ReadFile(base_ / "run.log");
   const std::string calls = ReadFile(base_ / "calls.txt");

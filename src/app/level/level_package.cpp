@@ -174,6 +174,7 @@ bool ReadAndWait(CAsyncFile* file, void* buffer, uint32_t offset, uint32_t size,
 
 void FreeGraphicsBlock() {
   LevelPackageState& s = GetLevelPackageState();
+  ReleasePackageGraphicsBuffer();
   if (s.graphicsBlock) ::operator delete(s.graphicsBlock, kGraphicsAlignment);
   s.graphicsBlock = nullptr;
   s.graphicsSize = 0;

@@ -27,9 +27,34 @@ struct Installed {
   OffsetTable<CRenderPrimitive> primitives;
   // The level's index records, owned here (a buffer's block points at one).
   std::vector<IndexBlock*> indexBlocks;
-  // The device the resources' buffers were made on.
-  platform::IGraphicsDevice* device = nullptr;
 };
+
+// The device buffer over the graphics block, the block and its size.
+struct GraphicsBuffer {
+  platform::IGraphicsDevice* device = nullptr;
+  platform::ResourceHandle handle;
+  const uint8_t* block = nullptr;
+  uint32_t size = 0;
+};
+
+GraphicsBuffer& BlockBuffer() {
+  static GraphicsBuffer buffer;
+  return buffer;
+}
+
+// The buffer over this block, made when the block (or the device) is new.
+platform::ResourceHandle BufferOver(uint8_t* block, uint32_t size) {
+  GraphicsBuffer& b = BlockBuffer();
+  platform::IGraphicsDevice& device = platform::GraphicsDevice();
+  if (b.handle && b.device == &device && b.block == block && b.size == size) return b.handle;
+  ReleasePackageGraphicsBuffer();
+  if (block == nullptr || size == 0) return {};
+  b.device = &device;
+  b.handle = device.CreateVertexBuffer(size, block);
+  b.block = block;
+  b.size = size;
+  return b.handle;
+}
 
 Installed& State() {
   static Installed installed;
@@ -73,7 +98,7 @@ CVertexBufferResource* StreamResource(uint32_t buffer, uint32_t field) {
   return resource;
 }
 
-void InstallResource(uint32_t r, uint8_t* graphics) {
+void InstallResource(uint32_t r, uint8_t* graphics, platform::ResourceHandle buffer) {
   const PackageImage& image = Image();
   auto* resource = VornNew<CVertexBufferResource>();
   resource->SetInImage(true);
@@ -94,10 +119,8 @@ void InstallResource(uint32_t r, uint8_t* graphics) {
   resource->dataWord = (resource->common & CVertexBufferResource::kTypeMask) == CVertexBufferResource::kTypeCpuAddressed
                            ? address
                            : address & 0x0FFFFFFFu;
-  if (resource->size > 0) {
-    resource->buffer = State().device->CreateVertexBuffer(resource->size, resource->base);
-    resource->bufferOffset = 0;
-  }
+  resource->buffer = buffer;
+  resource->bufferOffset = data;
   State().resources.emplace_back(r, resource);
 }
 
@@ -154,8 +177,8 @@ bool FitsBuffer(const CRenderPrimitive& p, const CGeometryBuffer& g, const char*
     }
     const uint64_t from = p.indexCount != 0 ? 0 : stream.offset;
     vertices = std::min<uint64_t>(vertices, from > stream.block->size ? 0 : (stream.block->size - from) / stream.stride);
-    if (!stream.block->buffer) {
-      *why = "a stream's resource has no device buffer";
+    if (!stream.block->buffer || stream.block->size == 0) {
+      *why = "a stream's resource holds no bytes";
       return false;
     }
   }
@@ -256,7 +279,6 @@ void InstallPackageGeometry() {
   const LevelPackageState& package = GetLevelPackageState();
   if (!package.image.Attached()) return;
   Installed& s = State();
-  s.device = &platform::GraphicsDevice();
   // The checks of the load hold for this graphics block; a package whose
   // block is missing installs no geometry.
   std::string why;
@@ -265,7 +287,10 @@ void InstallPackageGeometry() {
     LOG_ERROR(logcat::kRender, "the package's geometry is not installed: %s", why.c_str());
     return;
   }
-  for (uint32_t r : Records(package.header, package.image, kDeviceBuffers)) InstallResource(r, package.graphicsBlock);
+  const std::vector<uint32_t> resources = Records(package.header, package.image, kDeviceBuffers);
+  const platform::ResourceHandle buffer =
+      resources.empty() ? platform::ResourceHandle{} : BufferOver(package.graphicsBlock, package.graphicsSize);
+  for (uint32_t r : resources) InstallResource(r, package.graphicsBlock, buffer);
   SortTable(s.resources);
   for (uint32_t g : Records(package.header, package.image, kGeometryBuffers)) InstallBuffer(g, package.graphicsBlock);
   SortTable(s.buffers);
@@ -303,13 +328,15 @@ void ReleasePackageGeometry() {
   s.buffers.clear();
   for (IndexBlock* block : s.indexBlocks) delete block;
   s.indexBlocks.clear();
-  const bool sameDevice = s.device == &platform::GraphicsDevice();
-  for (const auto& [offset, resource] : s.resources) {
-    if (resource->buffer && sameDevice) s.device->Release(resource->buffer);
-    delete resource;
-  }
+  for (const auto& [offset, resource] : s.resources) delete resource;
   s.resources.clear();
-  s.device = nullptr;
+}
+
+void ReleasePackageGraphicsBuffer() {
+  GraphicsBuffer& b = BlockBuffer();
+  // A buffer made on a device no longer in use went with that device.
+  if (b.handle && b.device == &platform::GraphicsDevice()) b.device->Release(b.handle);
+  b = GraphicsBuffer{};
 }
 
 CVertexBufferResource* PackageVertexResourceAt(uint32_t recordOffset) {

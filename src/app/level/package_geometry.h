@@ -51,6 +51,12 @@ void InstallPackageGeometry();
 // Destroys what InstallPackageGeometry built (the level's package goes).
 void ReleasePackageGeometry();
 
+// The device buffer over the resident graphics block that the installed
+// resources lie in: made on the first installation over a block and kept
+// while the block stays resident (a level loaded again keeps it); released
+// when the block is freed.
+void ReleasePackageGraphicsBuffer();
+
 // The installed object of a record, by its image offset; null for any other.
 CVertexBufferResource* PackageVertexResourceAt(uint32_t recordOffset);
 CGeometryBuffer* PackageGeometryBufferAt(uint32_t recordOffset);

@@ -190,15 +190,11 @@ void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<Samp
 }
 
 bool AddSampleGeometry(LevelPackageWriter& writer, const fs::path& folder, std::string* error) {
-  std::error_code ec;
   const fs::path path = folder / "geometry.txt";
-  if (!fs::is_regular_file(path, ec)) return true;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read " + path.string();
-    return false;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bool present = false;
+  std::string text;
+  if (!ReadOptionalSource(path, &present, &text, error)) return false;
+  if (!present) return true;
   std::vector<SampleGeometryPiece> pieces;
   if (!ParseSampleGeometry(text, path.string(), &pieces, error)) return false;
   AddSampleGeometryRecords(writer, pieces);

@@ -100,7 +100,11 @@ TEST_F(PackageGeometryTest, TheRecordsAreInstalledFieldByFieldOverTheGraphicsBlo
   EXPECT_EQ(ground->dataWord, reinterpret_cast<uintptr_t>(s.graphicsBlock + data) & 0x0FFFFFFFu);
   EXPECT_EQ(ground->RefCount(), 2);  // the package's and its buffer's
   ASSERT_TRUE(ground->buffer);
-  EXPECT_EQ(device_.ResourceMemory(ground->buffer), s.graphicsBlock + data);
+  // One device buffer over the whole graphics block holds every resource.
+  EXPECT_EQ(device_.ResourceMemory(ground->buffer), s.graphicsBlock);
+  EXPECT_EQ(device_.ResourceBytes(ground->buffer), s.graphicsSize);
+  EXPECT_EQ(ground->bufferOffset, data);
+  EXPECT_EQ(PackageVertexResourceAt(p.Resource(1))->buffer, ground->buffer);
 
   CRenderPrimitive* strip = PackagePrimitiveAt(p.Primitive(0));
   ASSERT_NE(strip, nullptr);
@@ -304,15 +308,26 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   EXPECT_EQ(LoadLEF32(first), -100.0f);
   EXPECT_EQ(LoadLEF32(first + 8), -100.0f);
 
-  size_t made = 0;
-  for (const platform::DeviceCall& call : device_.Calls())
-    made += call.op == platform::DeviceOp::kCreateVertexBuffer && call.args[2] == 1;
-  EXPECT_EQ(made, 8u);
+  // The resources lie in one device buffer over the graphics block.
+  auto overBlocks = [&] {
+    size_t made = 0;
+    for (const platform::DeviceCall& call : device_.Calls())
+      made += call.op == platform::DeviceOp::kCreateVertexBuffer && call.args[2] == 1 &&
+              call.args[1] == s.graphicsSize;
+    return made;
+  };
+  EXPECT_EQ(overBlocks(), 1u);
+  const platform::ResourceHandle buffer = ground->geometry->streams[0].block->buffer;
 
   ReturnToShell();
   EXPECT_EQ(InstalledPackageGeometry().primitives, 0u);
   EnterGame("outpost");
   EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 8u);
+  // The front end's package took the block's place in between: the buffer
+  // went with the block and the level's new block has its own.
+  EXPECT_EQ(overBlocks(), 2u);
+  EXPECT_EQ(device_.ResourceMemory(buffer), nullptr);
+  EXPECT_NE(PackagePrimitiveAt(primitives)->geometry->streams[0].block->buffer, buffer);
   ReturnToShell();
   Quit();
   SetLogSink(nullptr);
