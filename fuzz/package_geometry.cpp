@@ -9,15 +9,16 @@
 // bytes, zero-filled when the input ends); the rest is the graphics block.
 // Each pointer field's stored word picks its target among all the records
 // (0xFFFFFFFF leaves it null), so links may name records of any kind.
+#include "app/level/package_geometry.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/level/level_package.h"
-#include "app/level/package_geometry.h"
 #include "app/level/package_writer.h"
 #include "fuzz_support.h"
 #include "platform/fs/drives.h"

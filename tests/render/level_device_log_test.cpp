@@ -31,7 +31,8 @@ size_t Count(const std::string& text, const std::string& needle) {
 class LevelDeviceLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = std::filesystem::temp_directory_path() / ("level_device_log_" + std::to_string(std::random_device{}()));
+    base_ = std::filesystem::temp_directory_path() /
+            ("level_device_log_" + std::to_string(std::random_device{}()));
     std::filesystem::remove_all(base_);
     std::filesystem::create_directories(base_);
   }
@@ -43,8 +44,8 @@ class LevelDeviceLogTest : public ::testing::Test {
     const std::string command = "cd '" + base_.string() + "' && XDG_DATA_HOME='" + (base_ / "data").string() +
                                 "' XDG_CACHE_HOME='" + (base_ / "cache").string() +
                                 "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM
-                                "' --data '" GAME_TEST_BINARY_DIR "/data' --unpaced --verbose " + arguments +
-                                " --device-log calls.txt > run.log 2>&1";
+                                "' --data '" GAME_TEST_BINARY_DIR "/data' --unpaced --verbose " +
+                                arguments + " --device-log calls.txt > run.log 2>&1";
     return std::system(command.c_str());
   }
   std::filesystem::path base_;

@@ -18,7 +18,8 @@ struct Counts {
 };
 
 Counts Cached(bool transient) {
-  return {StateCacheCount(StateCacheKind::kBlock, transient), StateCacheCount(StateCacheKind::kRender, transient),
+  return {StateCacheCount(StateCacheKind::kBlock, transient),
+          StateCacheCount(StateCacheKind::kRender, transient),
           StateCacheCount(StateCacheKind::kStage, transient)};
 }
 

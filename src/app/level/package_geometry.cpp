@@ -90,8 +90,8 @@ CVertexBufferResource* StreamResource(uint32_t buffer, uint32_t field) {
   if (target == kNullImageOffset) return nullptr;
   CVertexBufferResource* resource = Find(State().resources, target);
   if (!resource) {
-    LOG_WARN(logcat::kRender, "geometry buffer at %u: a stream names no vertex resource (field at %u)", buffer,
-             field);
+    LOG_WARN(logcat::kRender, "geometry buffer at %u: a stream names no vertex resource (field at %u)",
+             buffer, field);
     return nullptr;
   }
   resource->AddRef();
@@ -116,9 +116,10 @@ void InstallResource(uint32_t r, uint8_t* graphics, platform::ResourceHandle buf
   resource->base = graphics + data;
   resource->offset = 0;
   const auto address = reinterpret_cast<uintptr_t>(resource->base);
-  resource->dataWord = (resource->common & CVertexBufferResource::kTypeMask) == CVertexBufferResource::kTypeCpuAddressed
-                           ? address
-                           : address & 0x0FFFFFFFu;
+  resource->dataWord =
+      (resource->common & CVertexBufferResource::kTypeMask) == CVertexBufferResource::kTypeCpuAddressed
+          ? address
+          : address & 0x0FFFFFFFu;
   resource->buffer = buffer;
   resource->bufferOffset = data;
   State().resources.emplace_back(r, resource);
@@ -176,7 +177,8 @@ bool FitsBuffer(const CRenderPrimitive& p, const CGeometryBuffer& g, const char*
       return false;
     }
     const uint64_t from = p.indexCount != 0 ? 0 : stream.offset;
-    vertices = std::min<uint64_t>(vertices, from > stream.block->size ? 0 : (stream.block->size - from) / stream.stride);
+    vertices = std::min<uint64_t>(
+        vertices, from > stream.block->size ? 0 : (stream.block->size - from) / stream.stride);
     if (!stream.block->buffer || stream.block->size == 0) {
       *why = "a stream's resource holds no bytes";
       return false;
@@ -248,8 +250,8 @@ bool CheckPackageGeometry(const LevelPackageHeader& header, const PackageImage& 
     const uint32_t data = image.U32(r + 32);
     const uint32_t size = image.U32(r + 24);
     if (!Inside(data, size, graphicsSize)) {
-      *error = "vertex resource " + std::to_string(n) + " (record at " + std::to_string(r) + ") holds bytes " +
-               std::to_string(data) + " to " + std::to_string(uint64_t{data} + size) +
+      *error = "vertex resource " + std::to_string(n) + " (record at " + std::to_string(r) +
+               ") holds bytes " + std::to_string(data) + " to " + std::to_string(uint64_t{data} + size) +
                ", outside the graphics block of " + std::to_string(graphicsSize) + " bytes";
       return false;
     }
@@ -263,8 +265,8 @@ bool CheckPackageGeometry(const LevelPackageHeader& header, const PackageImage& 
       const uint32_t data = recordInside ? image.U32(index) : 0;
       const uint32_t count = recordInside ? image.U32(index + 4) : 0;
       if (!recordInside || (data & 1u) != 0 || !Inside(data, uint64_t{count} * 2, graphicsSize)) {
-        *error = "the index record of geometry buffer " + std::to_string(n) + " (record at " + std::to_string(g) +
-                 ") lies outside the graphics block of " + std::to_string(graphicsSize) +
+        *error = "the index record of geometry buffer " + std::to_string(n) + " (record at " +
+                 std::to_string(g) + ") lies outside the graphics block of " + std::to_string(graphicsSize) +
                  " bytes or on an odd offset";
         return false;
       }
@@ -288,11 +290,13 @@ void InstallPackageGeometry() {
     return;
   }
   const std::vector<uint32_t> resources = Records(package.header, package.image, kDeviceBuffers);
-  const platform::ResourceHandle buffer =
-      resources.empty() ? platform::ResourceHandle{} : BufferOver(package.graphicsBlock, package.graphicsSize);
+  const platform::ResourceHandle buffer = resources.empty()
+                                              ? platform::ResourceHandle{}
+                                              : BufferOver(package.graphicsBlock, package.graphicsSize);
   for (uint32_t r : resources) InstallResource(r, package.graphicsBlock, buffer);
   SortTable(s.resources);
-  for (uint32_t g : Records(package.header, package.image, kGeometryBuffers)) InstallBuffer(g, package.graphicsBlock);
+  for (uint32_t g : Records(package.header, package.image, kGeometryBuffers))
+    InstallBuffer(g, package.graphicsBlock);
   SortTable(s.buffers);
   std::vector<uint32_t> claimed;
   for (uint32_t r : Records(package.header, package.image, kRenderPrimitives)) InstallPrimitive(r, &claimed);
@@ -312,8 +316,9 @@ void ReleasePackageGeometry() {
   for (const auto& [offset, primitive] : s.primitives) {
     // The package's buffers go below; one made for a later lock goes with
     // its primitive.
-    const bool packageBuffer = std::any_of(s.buffers.begin(), s.buffers.end(),
-                                           [&](const auto& entry) { return entry.second == primitive->geometry; });
+    const bool packageBuffer = std::any_of(s.buffers.begin(), s.buffers.end(), [&](const auto& entry) {
+      return entry.second == primitive->geometry;
+    });
     if (packageBuffer) primitive->geometry = nullptr;
     delete primitive;
   }
@@ -342,7 +347,9 @@ void ReleasePackageGraphicsBuffer() {
 CVertexBufferResource* PackageVertexResourceAt(uint32_t recordOffset) {
   return Find(State().resources, recordOffset);
 }
-CGeometryBuffer* PackageGeometryBufferAt(uint32_t recordOffset) { return Find(State().buffers, recordOffset); }
+CGeometryBuffer* PackageGeometryBufferAt(uint32_t recordOffset) {
+  return Find(State().buffers, recordOffset);
+}
 CRenderPrimitive* PackagePrimitiveAt(uint32_t recordOffset) { return Find(State().primitives, recordOffset); }
 
 PackageGeometryCounts InstalledPackageGeometry() {

@@ -90,8 +90,8 @@ PieceData Build(const SampleGeometryPiece& piece) {
 
 }  // namespace
 
-bool ParseSampleGeometry(const std::string& text, const std::string& where, std::vector<SampleGeometryPiece>* pieces,
-                         std::string* error) {
+bool ParseSampleGeometry(const std::string& text, const std::string& where,
+                         std::vector<SampleGeometryPiece>* pieces, std::string* error) {
   size_t start = 0;
   int number = 0;
   while (start <= text.size()) {
@@ -139,9 +139,10 @@ void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<Samp
   const uint32_t buffers = writer.AddSection(kGeometryBuffers, count);
   for (size_t i = 0; i < pieces.size(); ++i) {
     const PieceData d = Build(pieces[i]);
-    const uint32_t name = CrcString(0, (std::string(pieces[i].kind == SampleGeometryPiece::kGround ? "ground" : "box") +
-                                        std::to_string(i))
-                                           .c_str());
+    const uint32_t name = CrcString(
+        0,
+        (std::string(pieces[i].kind == SampleGeometryPiece::kGround ? "ground" : "box") + std::to_string(i))
+            .c_str());
     const auto n = static_cast<uint32_t>(i);
     const uint32_t r = resources + PackageSectionRecordSize(kDeviceBuffers) * n;
     const uint32_t p = primitives + PackageSectionRecordSize(kRenderPrimitives) * n;

@@ -39,8 +39,8 @@ inline constexpr uint32_t kSampleGroundFormat = 0x110;  // position, diffuse, on
 inline constexpr uint32_t kSampleBoxFormat = 0x10;      // position, diffuse
 
 // Parses a geometry source; false with a reason naming `where` and the line.
-bool ParseSampleGeometry(const std::string& text, const std::string& where, std::vector<SampleGeometryPiece>* pieces,
-                         std::string* error);
+bool ParseSampleGeometry(const std::string& text, const std::string& where,
+                         std::vector<SampleGeometryPiece>* pieces, std::string* error);
 
 // Writes the pieces' records and bytes into the package, in line order.
 void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<SampleGeometryPiece>& pieces);

@@ -60,11 +60,12 @@ void QueueText(CConsole& console, uint32_t) {
 
 const bool g_registered = [] {
   CConsole& console = CConsole::Get();
-  CConsole::RegisterCommand("Debug.Box", "queues a box for this frame: Debug.Box X Y Z HX HY HZ [COLOUR]", console,
-                            &QueueBox);
+  CConsole::RegisterCommand("Debug.Box", "queues a box for this frame: Debug.Box X Y Z HX HY HZ [COLOUR]",
+                            console, &QueueBox);
   CConsole::RegisterCommand("Debug.Line", "queues a segment for this frame: Debug.Line X Y Z X Y Z [COLOUR]",
                             console, &QueueLine);
-  CConsole::RegisterCommand("Debug.Print", "queues a line of overlay text for this frame", console, &QueueText);
+  CConsole::RegisterCommand("Debug.Print", "queues a line of overlay text for this frame", console,
+                            &QueueText);
   return true;
 }();
 

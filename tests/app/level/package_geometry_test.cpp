@@ -30,11 +30,15 @@ using namespace package_section;
 struct Written {
   std::vector<uint8_t> file;
   LevelPackageHeader header;
-  uint32_t Resource(int i) const { return header.SectionOffset(kDeviceBuffers) + 48 * static_cast<uint32_t>(i); }
+  uint32_t Resource(int i) const {
+    return header.SectionOffset(kDeviceBuffers) + 48 * static_cast<uint32_t>(i);
+  }
   uint32_t Primitive(int i) const {
     return header.SectionOffset(kRenderPrimitives) + 44 * static_cast<uint32_t>(i);
   }
-  uint32_t Buffer(int i) const { return header.SectionOffset(kGeometryBuffers) + 76 * static_cast<uint32_t>(i); }
+  uint32_t Buffer(int i) const {
+    return header.SectionOffset(kGeometryBuffers) + 76 * static_cast<uint32_t>(i);
+  }
   uint32_t Image(uint32_t offset) const { return LoadLE32(file.data() + kPackageSectorSize + offset); }
   void SetImage(uint32_t offset, uint32_t v) { StoreLE32(file.data() + kPackageSectorSize + offset, v); }
 };
@@ -220,7 +224,8 @@ const LinkCase kLinkCases[] = {
     {"BufferStreamNamesAPrimitive", [](Written& p) { p.SetImage(p.Buffer(1) + 56, p.Primitive(0)); },
      "names no vertex resource"},
     {"ThreeStreams", [](Written& p) { p.SetImage(p.Buffer(1) + 16, 3); }, "3 streams"},
-    {"FirstVertexPastTheResource", [](Written& p) {
+    {"FirstVertexPastTheResource",
+     [](Written& p) {
        p.SetImage(p.Primitive(1) + 28, 0);
        p.SetImage(p.Primitive(1) + 24, 1);
        p.SetImage(p.Buffer(1) + 32, 128);
@@ -240,7 +245,8 @@ TEST_F(PackageGeometryTest, AResourceOrIndexRecordOutsideTheGraphicsBlockRefuses
   const Case cases[] = {
       {"DataPastTheBlock", [](Written& p) { p.SetImage(p.Resource(1) + 32, p.header.GraphicsSize() - 8); },
        "vertex resource 1"},
-      {"SizePastTheBlock", [](Written& p) { p.SetImage(p.Resource(0) + 24, 0xFFFFFFF0u); }, "vertex resource 0"},
+      {"SizePastTheBlock", [](Written& p) { p.SetImage(p.Resource(0) + 24, 0xFFFFFFF0u); },
+       "vertex resource 0"},
       {"IndicesPastTheBlock",
        [](Written& p) { p.SetImage(p.Image(p.Buffer(1) + 20) + 4, p.header.GraphicsSize()); },
        "geometry buffer 1"},
