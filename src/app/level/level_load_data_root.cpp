@@ -184,13 +184,12 @@ bool AddLevelCollision(LevelPackageWriter& writer, const fs::path& folder, std::
 // The level's mission source, compiled into script, trigger and box records
 // at the end of its level object file.
 bool AddMissionSource(const fs::path& folder, std::vector<uint8_t>* objects, std::string* error) {
-  std::error_code ec;
-  if (!fs::exists(folder / "mission.txt", ec)) return true;
-  std::vector<uint8_t> text;
-  if (!ReadBytes(folder / "mission.txt", &text, error)) return false;
+  bool present = false;
+  std::string text;
+  if (!ReadOptionalSource(folder / "mission.txt", &present, &text, error)) return false;
+  if (!present) return true;
   std::vector<MissionChunk> chunks;
-  if (!CompileMissionSource(std::string(text.begin(), text.end()), (folder / "mission.txt").string(), &chunks, error))
-    return false;
+  if (!CompileMissionSource(text, (folder / "mission.txt").string(), &chunks, error)) return false;
   AppendMissionChunks(chunks, objects);
   return true;
 }
