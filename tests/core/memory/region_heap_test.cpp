@@ -185,7 +185,7 @@ TEST_F(RegionHeapTest, TheTopServesARequestNothingFitsWhileFewChunksWait) {
   heap_.SetQuickLists(true);
   std::vector<void*> live;
   for (int i = 0; i < 8; ++i) live.push_back(heap_.Alloc(100));  // 8 x 128 bytes in use
-  void* x = heap_.Alloc(200);                                      // a 224-byte chunk
+  void* x = heap_.Alloc(200);                                    // a 224-byte chunk
   ASSERT_TRUE(heap_.Free(x));
   EXPECT_EQ(heap_.WaitingBytes(), 224u);
   // 224 waiting bytes against 1024 in use: within a quarter, so the request
@@ -204,7 +204,7 @@ TEST_F(RegionHeapTest, PastAQuarterOfTheBytesInUseAWaitingChunkIsSplitInstead) {
   heap_.SetQuickLists(true);
   std::vector<void*> live;
   for (int i = 0; i < 3; ++i) live.push_back(heap_.Alloc(100));  // 3 x 128 bytes in use
-  auto* x = static_cast<uint8_t*>(heap_.Alloc(200));              // a 224-byte chunk
+  auto* x = static_cast<uint8_t*>(heap_.Alloc(200));             // a 224-byte chunk
   ASSERT_TRUE(heap_.Free(x));
   // 224 waiting bytes against 384 in use: more than a quarter.
   const size_t grown = heap_.GrownBytes();
