@@ -25,20 +25,12 @@
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "rules/rules_services.h"
+#include "world/console_name_hash.h"
 #include "world/game_object.h"
 
 namespace {
 
 constexpr int kMaxConsoleTeam = 8;
-
-uint32_t NameHashOf(const std::string& text) {
-  if (text.size() == 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str() + 2, &end, 16);
-    if (end != nullptr && *end == '\0') return static_cast<uint32_t>(value);
-  }
-  return CrcString(0, text.c_str());
-}
 
 const char* TeamKind(CAITeam* team) { return team->IsBuddyTeam() ? "buddy team" : "fire team"; }
 
@@ -78,7 +70,7 @@ void BuildTeam(CConsole& console, uint32_t) {
   uint32_t faction = 0;
   std::string faction_name;
   if (console.GetArgCount() > 3 && console.GetArgString(3, faction_name)) {
-    faction = NameHashOf(faction_name);
+    faction = ConsoleNameHash(faction_name);
   } else if (!CFactionManager::Get().defined_factions.empty()) {
     faction = CFactionManager::Get().defined_factions.front().words[0];
   }
@@ -87,7 +79,7 @@ void BuildTeam(CConsole& console, uint32_t) {
     console.Print("AI.Team: no squad of faction %08X (no level running?)", faction);
     return;
   }
-  const uint32_t team_name = NameHashOf(name);
+  const uint32_t team_name = ConsoleNameHash(name);
   for (int i = 0; i < count; ++i) {
     auto* unit = static_cast<CGameObject*>(CreateClassTableObject<CGameObject>());
     auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ai/actions/ai_action_manager.h"
+#include "ai/actions/ai_action_request.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_tuning.h"
@@ -45,20 +46,6 @@ constexpr float kStaggerDelay[6] = {0.0f, 0.75f, 0.5f, 0.25f, 0.0f, 0.0f};
 constexpr int kSlotOrderIndex[6] = {-1, 3, 2, 1, 0, 4};
 
 
-void WriteVector(CBitStream& stream, const Vector3& v) {
-  stream.WriteFloat(v.x);
-  stream.WriteFloat(v.y);
-  stream.WriteFloat(v.z);
-}
-
-Vector3 ReadVector(CBitStream& stream) {
-  Vector3 v;
-  v.x = stream.ReadFloat();
-  v.y = stream.ReadFloat();
-  v.z = stream.ReadFloat();
-  return v;
-}
-
 uint32_t VectorSumBits(const Vector3& v) { return FloatBits(v.x + v.y + v.z); }
 
 // The bits pass 4 writes after the view cone, the fire zone aside.
@@ -77,19 +64,19 @@ bool AIViewCone::Serialize(CBitStream& stream, int pass) {
       viewer = ReadObjectRefAs<CGameObject>(stream);
       return true;
     case 4:
-      WriteVector(stream, eye);
-      WriteVector(stream, target);
+      WritePoint(stream, eye);
+      WritePoint(stream, target);
       stream.WriteFloat(cone_cosine);
-      WriteVector(stream, direction);
+      WritePoint(stream, direction);
       stream.WriteFloat(fov_cosine);
       stream.WriteBits(flags, 32);
       return true;
     case 5:
       if (StreamBitsLeft(stream) < 3 * 96 + 3 * 32) return false;
-      eye = ReadVector(stream);
-      target = ReadVector(stream);
+      eye = ReadPoint(stream);
+      target = ReadPoint(stream);
       cone_cosine = stream.ReadFloat();
-      direction = ReadVector(stream);
+      direction = ReadPoint(stream);
       fov_cosine = stream.ReadFloat();
       flags = stream.ReadBits(32);
       return true;
@@ -431,28 +418,28 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
   } else if (pass == 4) {
     stream.WriteBits(flag_a, 32);
     stream.WriteBits(flag_b, 32);
-    WriteVector(stream, last_lookup);
+    WritePoint(stream, last_lookup);
     stream.WriteBool(nav_region != nullptr);
     if (nav_region != nullptr) stream.WriteBits(nav_region->GetId(), 32);
     stream.WriteBool(nav_cell != nullptr);
     if (nav_cell != nullptr) stream.WriteBits(nav_cell->Id(), 32);
     stream.WriteFloat(wall_distance);
     stream.WriteFloat(end_distance);
-    WriteVector(stream, nav_offset);
-    WriteVector(stream, action_vector);
+    WritePoint(stream, nav_offset);
+    WritePoint(stream, action_vector);
     stream.WriteBits(static_cast<uint32_t>(point_class), 4);
     stream.WriteBits(static_cast<uint16_t>(stack_index), 16);
-    WriteVector(stream, stand_point);
-    WriteVector(stream, aim_target);
+    WritePoint(stream, stand_point);
+    WritePoint(stream, aim_target);
     stream.WriteBits(static_cast<uint32_t>(cover_state), 32);
     stream.WriteFloat(action_floats[0]);
     stream.WriteFloat(action_floats[1]);
     stream.WriteFloat(reaction_timer);
-    WriteVector(stream, fire_point_offset);
+    WritePoint(stream, fire_point_offset);
     stream.WriteBits(static_cast<uint32_t>(posture_override), 32);
     stream.WriteBits(static_cast<uint32_t>(recorded_pose), 32);
-    WriteVector(stream, view_direction);
-    WriteVector(stream, view_position);
+    WritePoint(stream, view_direction);
+    WritePoint(stream, view_position);
     stream.WriteBits(static_cast<uint32_t>(fire_team_slot), 3);
     for (float value : {order_delay_timer, laziness_timer, reload_timer, panic_threshold, team_distance_timer,
                         idle_timer, fidget_timer, pending_health_timer})
@@ -477,8 +464,8 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
     stream.WriteBool(fire_zone != nullptr);
     if (fire_zone != nullptr) {
       stream.WriteBits(fire_zone->word, 32);
-      WriteVector(stream, fire_zone->position);
-      WriteVector(stream, fire_zone->reach);
+      WritePoint(stream, fire_zone->position);
+      WritePoint(stream, fire_zone->reach);
       stream.WriteFloat(fire_zone->spread);
       for (uint32_t word : fire_zone->words) stream.WriteBits(word, 32);
     }
@@ -500,7 +487,7 @@ bool CAISoldier::ReadValues(CBitStream& stream) {
   if (StreamBitsLeft(stream) < kSoldierValueBits) return refuse("a soldier's values");
   const uint32_t a = stream.ReadBits(32);
   const uint32_t b = stream.ReadBits(32);
-  const Vector3 lookup = ReadVector(stream);
+  const Vector3 lookup = ReadPoint(stream);
   CNavRegion* region = nullptr;
   CNavCell* cell = nullptr;
   if (stream.ReadBool()) {
@@ -519,21 +506,21 @@ bool CAISoldier::ReadValues(CBitStream& stream) {
   nav_cell = cell;
   wall_distance = stream.ReadFloat();
   end_distance = stream.ReadFloat();
-  nav_offset = ReadVector(stream);
-  action_vector = ReadVector(stream);
+  nav_offset = ReadPoint(stream);
+  action_vector = ReadPoint(stream);
   point_class = static_cast<int32_t>(stream.ReadBits(4));
   stack_index = static_cast<int16_t>(stream.ReadBits(16));
-  stand_point = ReadVector(stream);
-  aim_target = ReadVector(stream);
+  stand_point = ReadPoint(stream);
+  aim_target = ReadPoint(stream);
   cover_state = static_cast<int32_t>(stream.ReadBits(32));
   action_floats[0] = stream.ReadFloat();
   action_floats[1] = stream.ReadFloat();
   reaction_timer = stream.ReadFloat();
-  fire_point_offset = ReadVector(stream);
+  fire_point_offset = ReadPoint(stream);
   posture_override = static_cast<int32_t>(stream.ReadBits(32));
   recorded_pose = static_cast<int32_t>(stream.ReadBits(32));
-  view_direction = ReadVector(stream);
-  view_position = ReadVector(stream);
+  view_direction = ReadPoint(stream);
+  view_position = ReadPoint(stream);
   const uint32_t slot = stream.ReadBits(3);
   if (slot > 5) return refuse("a soldier's fire-team slot");
   fire_team_slot = static_cast<int32_t>(slot);
@@ -568,8 +555,8 @@ bool CAISoldier::ReadValues(CBitStream& stream) {
       fire_zone = new (block) AIFireZone();
     }
     fire_zone->word = stream.ReadBits(32);
-    fire_zone->position = ReadVector(stream);
-    fire_zone->reach = ReadVector(stream);
+    fire_zone->position = ReadPoint(stream);
+    fire_zone->reach = ReadPoint(stream);
     fire_zone->spread = stream.ReadFloat();
     for (uint32_t& word : fire_zone->words) word = stream.ReadBits(32);
   } else if (fire_zone != nullptr) {

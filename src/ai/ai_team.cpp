@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ai/actions/ai_action_request.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
@@ -299,20 +300,6 @@ bool RefuseTeam(const char* what) {
   return false;
 }
 
-void WriteTeamVector(CBitStream& stream, const Vector3& v) {
-  stream.WriteFloat(v.x);
-  stream.WriteFloat(v.y);
-  stream.WriteFloat(v.z);
-}
-
-Vector3 ReadTeamVector(CBitStream& stream) {
-  Vector3 v;
-  v.x = stream.ReadFloat();
-  v.y = stream.ReadFloat();
-  v.z = stream.ReadFloat();
-  return v;
-}
-
 }  // namespace
 
 bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
@@ -354,8 +341,8 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
       stream.WriteBits(static_cast<uint32_t>(running_count), 32);
       stream.WriteFloat(countdown);
       stream.WriteFloat(casualty_timer);
-      WriteTeamVector(stream, stored_point);
-      WriteTeamVector(stream, stored_direction);
+      WritePoint(stream, stored_point);
+      WritePoint(stream, stored_direction);
       stream.WriteBits(stored_mode, 4);
       for (float time : apart_time) stream.WriteFloat(time);
       stream.WriteFloat(contact_timer);
@@ -371,8 +358,8 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
       running_count = static_cast<int32_t>(stream.ReadBits(32));
       countdown = stream.ReadFloat();
       casualty_timer = stream.ReadFloat();
-      stored_point = ReadTeamVector(stream);
-      stored_direction = ReadTeamVector(stream);
+      stored_point = ReadPoint(stream);
+      stored_direction = ReadPoint(stream);
       stored_mode = stream.ReadBits(4);
       for (float& time : apart_time) time = stream.ReadFloat();
       contact_timer = stream.ReadFloat();
