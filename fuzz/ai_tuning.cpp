@@ -3,13 +3,14 @@
 // does. Every key ends read or defaulted: two loads of the same bytes give
 // the same block (no value is converted twice), and the 16-bit keys stay
 // within 16 bits.
+#include "ai/ai_tuning.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
-#include "ai/ai_tuning.h"
 #include "core/debug/log.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"

@@ -50,8 +50,8 @@ void PrintTeam(CConsole& console, CAITeam* team) {
     const bool leads = team->leader != nullptr && team->leader == soldier->GetUnit();
     console.Print("  unit %u: slot %d, order word %u%s", id, soldier->fire_team_slot, soldier->order_word,
                   leads ? ", leader" : "");
-    LOG_INFO("ai", "AI.Team: unit %u slot %d order word %u%s", id, soldier->fire_team_slot, soldier->order_word,
-             leads ? " (leader)" : "");
+    LOG_INFO("ai", "AI.Team: unit %u slot %d order word %u%s", id, soldier->fire_team_slot,
+             soldier->order_word, leads ? " (leader)" : "");
   });
 }
 
@@ -110,15 +110,17 @@ void ListAI(CConsole& console, uint32_t) {
   for (int index = 0; index < CTeamTable::kSlots; ++index) {
     CAITeam* team = table.TeamAt(index);
     if (team == nullptr) continue;
-    console.Print("%3d handle 0x%08X %08X %s, side %u, %d members, checksum %08X", index, table.HandleAt(index),
-                  team->name_hash, TeamKind(team), team->side, team->members.Count(), team->GetSyncChecksum());
+    console.Print("%3d handle 0x%08X %08X %s, side %u, %d members, checksum %08X", index,
+                  table.HandleAt(index), team->name_hash, TeamKind(team), team->side, team->members.Count(),
+                  team->GetSyncChecksum());
   }
   console.Print("AI squads: %d", ai.Squads().Count());
   for (const CAISquad* squad : ai.Squads()) {
     console.Print("squad %08X side %u: %d team handles, checksum %08X", squad->name_hash, squad->side,
                   squad->team_handles.Count(), squad->GetSyncChecksum());
   }
-  console.Print("AI units: %d soldiers, %d vehicles, %d unassigned", static_cast<int>(ai.SoldierUnitArray().size()),
+  console.Print("AI units: %d soldiers, %d vehicles, %d unassigned",
+                static_cast<int>(ai.SoldierUnitArray().size()),
                 static_cast<int>(ai.VehicleUnitArray().size()), ai.UnassignedUnits().Count());
   for (const CGameObject* unit : ai.UnassignedUnits()) {
     const CAIActor* actor = unit->GetAIActor();
@@ -131,9 +133,10 @@ void ListAI(CConsole& console, uint32_t) {
 
 const bool g_registered = [] {
   CConsole& console = CConsole::Get();
-  CConsole::RegisterCommand("AI.Team", "builds a fire team of AI soldiers: AI.Team NAME [COUNT] [FACTION]", console,
-                            &BuildTeam);
-  CConsole::RegisterCommand("AI.List", "prints the AI's team table, squads, units and checksums", console, &ListAI);
+  CConsole::RegisterCommand("AI.Team", "builds a fire team of AI soldiers: AI.Team NAME [COUNT] [FACTION]",
+                            console, &BuildTeam);
+  CConsole::RegisterCommand("AI.List", "prints the AI's team table, squads, units and checksums", console,
+                            &ListAI);
   return true;
 }();
 

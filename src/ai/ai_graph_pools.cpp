@@ -50,8 +50,8 @@ bool CAIGraphPools::CreateForLevel(uint32_t level_id) {
              capacities.nodes, capacities.edges);
     return true;
   }
-  LOG_ERROR("ai", "the path graphs' %s pool could not be reserved (%u points, %u nodes, %u edges)", failed_pool_,
-            capacities.points, capacities.nodes, capacities.edges);
+  LOG_ERROR("ai", "the path graphs' %s pool could not be reserved (%u points, %u nodes, %u edges)",
+            failed_pool_, capacities.points, capacities.nodes, capacities.edges);
   Release();
   return false;
 }

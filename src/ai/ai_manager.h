@@ -131,6 +131,12 @@ class CAIManager {
   // orders, ...), handed to the AI manager on every console at the turn the
   // order falls due (ai_order_messages.cpp).
   int OnOrderMessage(CMessage& message);
+  // The regroup-or-split order of a team: nothing for a missing or
+  // incapacitated team; answers 3.
+  int OnRegroupOrder(uint32_t team_name, bool split);
+  // The unit-point order of a unit held by a recruitment behaviour: nothing
+  // for a unit without an AI soldier or without such a behaviour; answers 4.
+  int OnUnitPointOrder(bool stay, CGameObject* unit, bool has_point, const Vector3& point);
   // Move mode 4 of a team move order: the soldier takes cover at the point
   // at once; nothing for a null soldier.
   void QueueTakeCoverAt(CAIActor* soldier, const Vector3& point);
@@ -148,6 +154,7 @@ class CAIManager {
   template <class Visit>
   void ForEachStepped(Visit visit);
   void RegisterOrderHandlers();
+  void RecordOrder(const CMessage& message);
 
   struct ReceivedOrders {
     uint32_t count = 0;

@@ -9,12 +9,12 @@
 #include "ai/actions/ai_action_request.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
-#include "ai/ai_tuning.h"
-#include "ai/nav/nav_region.h"
-#include "ai/nav/nav_cell.h"
-#include "ai/nav/nav_world.h"
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
+#include "ai/ai_tuning.h"
+#include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_region.h"
+#include "ai/nav/nav_world.h"
 #include "ai/near_shot_notice.h"
 #include "app/class_table.h"
 #include "core/debug/stand_in.h"
@@ -45,13 +45,12 @@ constexpr float kStaggerDelay[6] = {0.0f, 0.75f, 0.5f, 0.25f, 0.0f, 0.0f};
 // The buddy-team order index of each fire-team slot.
 constexpr int kSlotOrderIndex[6] = {-1, 3, 2, 1, 0, 4};
 
-
 uint32_t VectorSumBits(const Vector3& v) { return FloatBits(v.x + v.y + v.z); }
 
 // The bits pass 4 writes after the view cone, the fire zone aside.
 constexpr uint32_t kSoldierValueBits = 2 * 32 + 96 + 1 + 1 + 2 * 32 + 2 * 96 + 4 + 16 + 2 * 96 + 32 + 3 * 32 +
-                                       96 + 32 + 32 + 2 * 96 + 3 + 8 * 32 + 3 + 3 + 32 + 5 * 32 + 4 + 32 + 32 +
-                                       8 + 5 * 32 + 16 + 1 + 1 + 32 + 32;
+                                       96 + 32 + 32 + 2 * 96 + 3 + 8 * 32 + 3 + 3 + 32 + 5 * 32 + 4 + 32 +
+                                       32 + 8 + 5 * 32 + 16 + 1 + 1 + 32 + 32;
 
 }  // namespace
 
@@ -252,7 +251,8 @@ void CAISoldier::InitSoldier(uint32_t new_side, int32_t slot) {
   linked_object = nullptr;
   health_cause = 7;
   // A keeps bits 10 and 23 to 26; B keeps 6 and 11 to 31.
-  flag_a = (flag_a & 0x07800400u) | kSoldierSelfPreservationAllowed | kSoldierSettleAllowed | kSoldierIdleAllowed;
+  flag_a =
+      (flag_a & 0x07800400u) | kSoldierSelfPreservationAllowed | kSoldierSettleAllowed | kSoldierIdleAllowed;
   flag_b = (flag_b & 0xFFFFF840u) | 0x113u;
   const CAITuning& tuning = CAITuning::Get();
   reload_timer = tuning.Float(kAITuningTacticalReloadTime);
@@ -389,16 +389,17 @@ uint32_t CAISoldier::GetSyncChecksum() const {
   }
   sum ^= sight.Checksum();
   sum ^= FloatBits(wall_distance) ^ FloatBits(end_distance) ^ static_cast<uint32_t>(point_class) ^
-         static_cast<uint16_t>(stack_index) ^ static_cast<uint32_t>(cover_state) ^ FloatBits(action_floats[0]) ^
-         FloatBits(action_floats[1]) ^ FloatBits(reaction_timer) ^ static_cast<uint32_t>(posture_override) ^
-         static_cast<uint32_t>(recorded_pose) ^ static_cast<uint32_t>(fire_team_slot) ^ order_word;
+         static_cast<uint16_t>(stack_index) ^ static_cast<uint32_t>(cover_state) ^
+         FloatBits(action_floats[0]) ^ FloatBits(action_floats[1]) ^ FloatBits(reaction_timer) ^
+         static_cast<uint32_t>(posture_override) ^ static_cast<uint32_t>(recorded_pose) ^
+         static_cast<uint32_t>(fire_team_slot) ^ order_word;
   for (uint32_t word : action_words) sum ^= word;
-  for (float value : {order_delay_timer, laziness_timer, stress, reload_timer, panic_threshold,
-                      team_distance_timer, idle_timer, fidget_timer, pending_health_timer, incapacitated_time,
-                      countdown})
+  for (float value :
+       {order_delay_timer, laziness_timer, stress, reload_timer, panic_threshold, team_distance_timer,
+        idle_timer, fidget_timer, pending_health_timer, incapacitated_time, countdown})
     sum ^= FloatBits(value);
-  sum ^= static_cast<uint32_t>(pending_health_state) ^ static_cast<uint32_t>(saved_health_state) ^ urgent_grenade ^
-         health_cause ^ static_cast<uint32_t>(self_preservation) ^ reaction_counter;
+  sum ^= static_cast<uint32_t>(pending_health_state) ^ static_cast<uint32_t>(saved_health_state) ^
+         urgent_grenade ^ health_cause ^ static_cast<uint32_t>(self_preservation) ^ reaction_counter;
   for (uint32_t ticket : turn_tickets) sum ^= ticket;
   return sum;
 }

@@ -228,7 +228,8 @@ void CAITeam::ChooseLeader() {
       CAISoldier* fire_best = nullptr;
       auto consider = [&](CAITeam* team) {
         CAISoldier* candidate = BestBySlot(team, [](CAISoldier* s) { return s->IsIncapacitated(); });
-        if (candidate != nullptr && (fire_best == nullptr || candidate->fire_team_slot > fire_best->fire_team_slot))
+        if (candidate != nullptr &&
+            (fire_best == nullptr || candidate->fire_team_slot > fire_best->fire_team_slot))
           fire_best = candidate;
       };
       consider(fire_team);

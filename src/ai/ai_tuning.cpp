@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/log.h"
 #include "core/files/file_stream.h"
 #include "core/files/ini_reader.h"
-#include "core/debug/log.h"
 
 namespace {
 

@@ -182,6 +182,27 @@ TEST_F(AIManagerTest, TheTargetIsMarkedLostForTheCurrentFactionsSoldiersOnly) {
   watcher.threat_list.Clear();
 }
 
+TEST_F(AIManagerTest, TheRegroupAndUnitPointOrdersAnswerAndLeaveMissingOrUnheldUnitsAlone) {
+  EXPECT_EQ(CAIManager::Get().OnRegroupOrder(kAlpha, true), 3);  // no such team
+  CAISoldier& soldier = Recruit(kAlpha, CrcStringConst("Allies"), Vector3{0, 0, 0});
+  CAITeam* team = soldier.GetTeam();
+  const uint32_t flags = team->team_flags;
+  soldier.SetHealthState(4, nullptr, 0, 0);
+  EXPECT_EQ(CAIManager::Get().OnRegroupOrder(kAlpha, true), 3);  // incapacitated: nothing
+  EXPECT_EQ(team->team_flags, flags);
+  soldier.SetHealthState(0, nullptr, 0, 0);
+  EXPECT_EQ(CAIManager::Get().OnRegroupOrder(kAlpha, true), 3);
+  EXPECT_EQ(team->team_flags, flags | kTeamHold);
+
+  // From a peer: a unit without an AI soldier, or one no behaviour holds.
+  CGameObject bare;
+  const uint32_t checksum = CAIManager::Get().ComputeChecksum();
+  EXPECT_EQ(CAIManager::Get().OnUnitPointOrder(true, nullptr, false, Vector3{}), 4);
+  EXPECT_EQ(CAIManager::Get().OnUnitPointOrder(false, &bare, true, Vector3{1, 0, 1}), 4);
+  EXPECT_EQ(CAIManager::Get().OnUnitPointOrder(false, soldier.GetUnit(), true, Vector3{1, 0, 1}), 4);
+  EXPECT_EQ(CAIManager::Get().ComputeChecksum(), checksum);
+}
+
 TEST_F(AIManagerTest, TeardownLetsGoOfTheUnassignedUnitsAndTheTeams) {
   DefineFactions({"Allies"});
   CAIManager::Get().SetupLevel();

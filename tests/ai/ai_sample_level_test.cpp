@@ -5,22 +5,22 @@
 
 #include <cstdio>
 #include <new>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ai/actions/ai_action_class.h"
 #include "ai/actions/ai_action_manager.h"
-#include "ai/ai_graph_pools.h"
-#include "ai/ai_tuning.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
-#include "ai/actions/ai_action_class.h"
 #include "ai/actor_handle.h"
-#include "ai/ai_stream.h"
+#include "ai/ai_graph_pools.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
+#include "ai/ai_stream.h"
 #include "ai/ai_team.h"
+#include "ai/ai_tuning.h"
 #include "app/class_table.h"
 #include "app/level/sample_level_driver.h"
 #include "app/world_snapshot.h"

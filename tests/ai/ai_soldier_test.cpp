@@ -61,7 +61,8 @@ TEST_F(AISoldierTest, StaggerDelaysAndBuddyTeamIndicesFollowTheSlotTables) {
     float stagger;
     int order_index;
   };
-  const Case cases[] = {{0, 0.0f, -1}, {1, 0.75f, 3}, {2, 0.5f, 2}, {3, 0.25f, 1}, {4, 0.0f, 0}, {5, 0.0f, 4}};
+  const Case cases[] = {{0, 0.0f, -1}, {1, 0.75f, 3}, {2, 0.5f, 2},
+                        {3, 0.25f, 1}, {4, 0.0f, 0},  {5, 0.0f, 4}};
   CAISoldier& soldier = NewSoldier();
   for (const Case& c : cases) {
     soldier.fire_team_slot = c.slot;
@@ -76,8 +77,8 @@ TEST_F(AISoldierTest, StaggerDelaysAndBuddyTeamIndicesFollowTheSlotTables) {
 
 TEST_F(AISoldierTest, ATeamOfThreeSendsSlotFourToTheFirstBuddyTeamAndATeamOfTwoAllToTheSecond) {
   const uint32_t alpha = CrcStringConst("Alpha");
-  CAITeam* team = CAIManager::Get().CreateTeam(0, alpha, CrcString(alpha, "_BT0"), CrcString(alpha, "_BT1"),
-                                               nullptr);
+  CAITeam* team =
+      CAIManager::Get().CreateTeam(0, alpha, CrcString(alpha, "_BT0"), CrcString(alpha, "_BT1"), nullptr);
   ASSERT_NE(team, nullptr);
   CAISoldier* members[3];
   const int32_t slots[3] = {4, 3, 5};

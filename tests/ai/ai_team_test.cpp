@@ -22,8 +22,8 @@ class AITeamTest : public AITest {
   CAITeam* TeamOf(std::initializer_list<int32_t> slots) {
     squad_ = std::make_unique<CAISquad>(CrcStringConst("Allies"));
     const uint32_t alpha = CrcStringConst("Alpha");
-    CAITeam* team =
-        CAIManager::Get().CreateTeam(0, alpha, CrcString(alpha, "_BT0"), CrcString(alpha, "_BT1"), squad_.get());
+    CAITeam* team = CAIManager::Get().CreateTeam(0, alpha, CrcString(alpha, "_BT0"), CrcString(alpha, "_BT1"),
+                                                 squad_.get());
     for (int32_t slot : slots) {
       CAISoldier& soldier = NewSoldier();
       soldier.fire_team_slot = slot;

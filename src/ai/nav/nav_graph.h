@@ -74,9 +74,7 @@ class CNavGraphPool {
   // The first free slot from the hint (or from 0), or 0xFFFF when full.
   uint16_t Alloc();
   void Free(uint16_t id);
-  Record* Get(uint16_t id) const {
-    return id < capacity_ && used_[id] != 0 ? &records_[id] : nullptr;
-  }
+  Record* Get(uint16_t id) const { return id < capacity_ && used_[id] != 0 ? &records_[id] : nullptr; }
   uint32_t Capacity() const { return capacity_; }
   uint32_t UsedCount() const { return used_count_; }
   uint16_t Hint() const { return hint_; }

@@ -1,7 +1,8 @@
 // Path-graph pools, the A* search, node records, and the region graph built
 // from navigation sources.
-#include <gtest/gtest.h>
+#include "ai/nav/nav_graph.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 
 #include "ai/ai_graph_pools.h"
 #include "ai/ai_tuning.h"
-#include "ai/nav/nav_graph.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "nav_test_level.h"
@@ -92,8 +92,8 @@ TEST_F(NavGraphTest, TheLevelsCapacitiesComeFromItsTextKey) {
   if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
   const bool created = CAIGraphPools::Get().CreateForLevel(0);
   const char* failed = CAIGraphPools::Get().FailedPool();
-  const bool empty = CAIGraphPools::Get().points.Capacity() == 0 && CAIGraphPools::Get().nodes.Capacity() == 0 &&
-                     CAIGraphPools::Get().edges.Capacity() == 0;
+  const bool empty = CAIGraphPools::Get().points.Capacity() == 0 &&
+                     CAIGraphPools::Get().nodes.Capacity() == 0 && CAIGraphPools::Get().edges.Capacity() == 0;
   std::_Exit(!created && failed != nullptr && std::strcmp(failed, "point") == 0 && empty ? 0 : 1);
 }
 
@@ -247,7 +247,8 @@ TEST_F(NavGraphTest, AShortPortalGetsOneNodeALongOneThree) {
   for (const float top : {6.3f, 6.5f}) {
     std::string source = kPortals;
     if (top != 6.3f)
-      for (size_t at = source.find("6.3"); at != std::string::npos; at = source.find("6.3")) source.replace(at, 3, "6.5");
+      for (size_t at = source.find("6.3"); at != std::string::npos; at = source.find("6.3"))
+        source.replace(at, 3, "6.5");
     Load(source);
     const size_t expected = top == 6.3f ? 1 : 3;
     EXPECT_EQ(static_cast<size_t>(Region("West")->GetOwnNodes().Count()), expected) << top;
