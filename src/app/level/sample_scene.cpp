@@ -199,16 +199,21 @@ void AddSampleSceneRecords(LevelPackageWriter& writer, const SampleScene& scene)
   }
 }
 
-bool AddSampleScene(LevelPackageWriter& writer, const fs::path& folder, std::string* error) {
+bool AddSampleScene(LevelPackageWriter& writer, const fs::path& folder, std::string* error,
+                    const std::string& moreLines) {
   std::error_code ec;
   const fs::path path = folder / "scene.txt";
-  if (!fs::is_regular_file(path, ec)) return true;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read " + path.string();
-    return false;
+  std::string text;
+  if (fs::is_regular_file(path, ec)) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      *error = "cannot read " + path.string();
+      return false;
+    }
+    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!moreLines.empty()) text += "\n" + moreLines;
+  if (text.empty()) return true;
   SampleScene scene;
   if (!ParseSampleScene(text, path.string(), &scene, error)) return false;
   AddSampleSceneRecords(writer, scene);
