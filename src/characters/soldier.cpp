@@ -35,8 +35,8 @@ bool CSoldier::InitSkeleton(uint32_t modelHash, uint32_t headModelHash, uint32_t
       CrcStringConst("sld1_ct_rt_toes_eff_root"), CrcStringConst("sld1_ct_lf_toes_eff_root"),
       CrcStringConst("sld1_ct_rt_wrist_eff"), CrcStringConst("sld1_ct_lf_wrist_eff")};
   for (int i = 0; i < kBoneNodeCount; ++i) bone_node_slots_[i] = FindInSubtree(kSlotNames[i]);
-  FindHeadNodes();
   SetHead(headModelHash);
+  FindHeadNodes();
   const ClipHandle idle = idleClip != 0 ? FindClip(idleClip) : IdleClip(0);
   QueueAnimation(anim_kind::kIdle, 0, 0.0f, 0.0f, idle, 0.0f, 1.0f, 1.0f, ClipHandle{});
   return true;

@@ -150,7 +150,6 @@ AnimSet* AnimSetAt(int32_t index) {
 }
 
 void ReleaseAnimSets() {
-  TraceCall("ReleaseAnimSets");
   for (AnimSet* set : Sets()) {
     AnimSet::Clear(set);
     set->~AnimSet();
