@@ -209,6 +209,9 @@ TEST_F(CharacterSampleLevelTest, TheSpawnedFigureIdlesOnTheGroundWithTheClipsBon
 }
 
 TEST_F(CharacterSampleLevelTest, NothingOfTheLevelsAnimationOutlivesTheFrontEnd) {
+  // The console commands are registered at start-up by the linked code.
+  EXPECT_NE(CConsole::Get().Find("Char.Spawn"), nullptr);
+  EXPECT_NE(CConsole::Get().Find("Char.Info"), nullptr);
   StartUp();
   const CWoundedPoses* graph = &GetWoundedPoseGraph();
   for (int round = 0; round < 2; ++round) {

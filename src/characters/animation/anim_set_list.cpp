@@ -18,17 +18,6 @@ std::vector<AnimSet*>& Sets() {
   return sets;
 }
 
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-float F32(const uint8_t* p) {
-  const uint32_t bits = U32(p);
-  float value;
-  std::memcpy(&value, &bits, 4);
-  return value;
-}
-
 AnimSet* NewSet() {
   void* block = MemAlloc(sizeof(AnimSet));
   return block != nullptr ? new (block) AnimSet : nullptr;
@@ -94,23 +83,13 @@ AnimSet* AddPackageAnimSet(uint32_t name_hash, const uint8_t* bones, int32_t bon
   set->bone_count = bone_count;
   set->track_count = track_count;
   for (int32_t i = 0; i < bone_count; ++i) {
-    const uint8_t* b = bones + kAnimBoneBytes * static_cast<uint32_t>(i);
-    AnimBone& bone = *new (&set->bones[i]) AnimBone;
-    bone.name_hash = U32(b);
-    bone.rest_rotation = Quaternion{F32(b + 4), F32(b + 8), F32(b + 12), F32(b + 16)};
-    bone.rest_position = Vector3{F32(b + 20), F32(b + 24), F32(b + 28)};
+    new (&set->bones[i]) AnimBone(AnimSet::ReadBone(bones + kAnimBoneBytes * static_cast<uint32_t>(i)));
   }
   for (int32_t i = 0; i < track_count; ++i) {
     const uint8_t* r = records + track_record::kBytes * static_cast<uint32_t>(i);
     TrackRt& t = *new (&set->tracks[i]) TrackRt;
     t.set = set;
-    t.id = U32(r + track_record::kId);
-    t.length = F32(r + track_record::kLength);
-    for (int k = 0; k < 3; ++k) t.root_offset[k] = F32(r + track_record::kRootOffset + 4 * k);
-    t.distance = F32(r + track_record::kDistance);
-    t.flags = r[track_record::kFlags];
-    t.packed_size = U32(r + track_record::kPackedSize);
-    t.unpacked_size = U32(r + track_record::kUnpackedSize);
+    AnimSet::ReadTrackRecord(r, &t);
     const uint64_t span = (t.flags & kTrackInterleaved)
                               ? (t.packed_size == 0 ? 0
                                                     : (t.packed_size % 8 != 0 ? uint64_t{t.packed_size / 8} * 16 +

@@ -123,6 +123,24 @@ void AnimSet::RefuseTrack(TrackRt* track, const char* why) {
   track->missing = true;
 }
 
+AnimBone AnimSet::ReadBone(const uint8_t* b) {
+  AnimBone bone;
+  bone.name_hash = U32(b);
+  bone.rest_rotation = Quaternion{F32(b + 4), F32(b + 8), F32(b + 12), F32(b + 16)};
+  bone.rest_position = Vector3{F32(b + 20), F32(b + 24), F32(b + 28)};
+  return bone;
+}
+
+void AnimSet::ReadTrackRecord(const uint8_t* r, TrackRt* t) {
+  t->id = U32(r + track_record::kId);
+  t->length = F32(r + track_record::kLength);
+  for (int k = 0; k < 3; ++k) t->root_offset[k] = F32(r + track_record::kRootOffset + 4 * k);
+  t->distance = F32(r + track_record::kDistance);
+  t->flags = r[track_record::kFlags];
+  t->packed_size = U32(r + track_record::kPackedSize);
+  t->unpacked_size = U32(r + track_record::kUnpackedSize);
+}
+
 int64_t AnimSet::Fixup(const uint8_t* image, size_t size, AnimSet* set, const char* package) {
   Clear(set);
   set->package = package != nullptr ? package : "";
@@ -155,12 +173,7 @@ int64_t AnimSet::Fixup(const uint8_t* image, size_t size, AnimSet* set, const ch
   set->bone_count = bones;
   set->track_count = tracks;
   for (int32_t i = 0; i < bones; ++i) {
-    const uint8_t* b = image + kAnimSetHeaderBytes + kAnimBoneBytes * static_cast<uint32_t>(i);
-    AnimBone& bone = set->bones[i];
-    new (&bone) AnimBone;
-    bone.name_hash = U32(b);
-    bone.rest_rotation = Quaternion{F32(b + 4), F32(b + 8), F32(b + 12), F32(b + 16)};
-    bone.rest_position = Vector3{F32(b + 20), F32(b + 24), F32(b + 28)};
+    new (&set->bones[i]) AnimBone(ReadBone(image + kAnimSetHeaderBytes + kAnimBoneBytes * static_cast<uint32_t>(i)));
   }
   const uint8_t* records = image + kAnimSetHeaderBytes + kAnimBoneBytes * static_cast<uint32_t>(bones);
   uint64_t running = tables;
@@ -169,13 +182,8 @@ int64_t AnimSet::Fixup(const uint8_t* image, size_t size, AnimSet* set, const ch
     TrackRt& t = set->tracks[i];
     new (&t) TrackRt;
     t.set = set;
-    t.id = U32(r + track_record::kId);
-    t.length = F32(r + track_record::kLength);
-    for (int k = 0; k < 3; ++k) t.root_offset[k] = F32(r + track_record::kRootOffset + 4 * k);
-    t.distance = F32(r + track_record::kDistance);
-    t.flags = static_cast<uint8_t>(r[track_record::kFlags] & ~kTrackInterleaved);  // a self-contained image
-    t.packed_size = U32(r + track_record::kPackedSize);
-    t.unpacked_size = U32(r + track_record::kUnpackedSize);
+    ReadTrackRecord(r, &t);
+    t.flags = static_cast<uint8_t>(t.flags & ~kTrackInterleaved);  // a self-contained image
     const uint64_t start = running;
     running += t.packed_size;
     if (running > size) {

@@ -121,6 +121,10 @@ struct AnimSet {
   static void Clear(AnimSet* set);
   // Warns about a track and marks it missing.
   static void RefuseTrack(TrackRt* track, const char* why);
+  // Reads a 32-byte bone entry and the fields of a 44-byte track record
+  // (packed data and residency are left to the caller).
+  static AnimBone ReadBone(const uint8_t* entry);
+  static void ReadTrackRecord(const uint8_t* record, TrackRt* track);
 };
 
 struct AnimEvent {
