@@ -201,19 +201,12 @@ void AddSampleSceneRecords(LevelPackageWriter& writer, const SampleScene& scene)
 
 bool AddSampleScene(LevelPackageWriter& writer, const fs::path& folder, std::string* error,
                     const std::string& moreLines) {
-  std::error_code ec;
   const fs::path path = folder / "scene.txt";
+  bool present = false;
   std::string text;
-  if (fs::is_regular_file(path, ec)) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      *error = "cannot read " + path.string();
-      return false;
-    }
-    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  if (!ReadOptionalSource(path, &present, &text, error)) return false;
   if (!moreLines.empty()) text += "\n" + moreLines;
-  if (text.empty()) return true;
+  if (!present && moreLines.empty()) return true;
   SampleScene scene;
   if (!ParseSampleScene(text, path.string(), &scene, error)) return false;
   AddSampleSceneRecords(writer, scene);
