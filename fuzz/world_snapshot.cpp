@@ -16,15 +16,17 @@
 #include "ai/ai_team.h"
 #include "app/class_table.h"
 #include "app/play_object_stand_in.h"
+#include "characters/human.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
 
 namespace {
 
-// Class indices: civilian, civilian script, soldier, civilian script, civilian,
-// soldier; ids 2 to 7, each linked to the one before.
-constexpr int kLevelClasses[] = {3, 5, 4, 5, 3, 4};
+// Class indices of classes with the plain play-object state: medic script,
+// civilian script, elite member, civilian script, medic script, elite member;
+// ids 2 to 7, each linked to the one before.
+constexpr int kLevelClasses[] = {6, 5, 7, 5, 6, 7};
 
 }  // namespace
 
@@ -57,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::set<CSerializable*> all(level.begin(), level.end());
   for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {
     if (dynamic_cast<CAITeam*>(o) != nullptr) continue;
-    if (dynamic_cast<CPlayObjectStandIn*>(o) == nullptr && dynamic_cast<CAISoldier*>(o) == nullptr)
+    if (dynamic_cast<CPlayObjectStandIn*>(o) == nullptr && dynamic_cast<CAISoldier*>(o) == nullptr &&
+        dynamic_cast<CHuman*>(o) == nullptr)
       __builtin_trap();
     all.insert(o);
   }

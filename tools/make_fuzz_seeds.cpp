@@ -44,6 +44,11 @@
 #include "app/profile/signed_stream.h"
 #include "app/play_object_stand_in.h"
 #include "app/world_snapshot.h"
+#include "app/level/sample_animation.h"
+#include "characters/animation/anim_page_cache.h"
+#include "characters/animation/anim_set_list.h"
+#include "characters/human_head.h"
+#include "characters/soldier.h"
 #include "core/containers/list.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/object_ref.h"
@@ -948,6 +953,60 @@ void NavPathRecordSeeds() {
   }
 }
 
+// --- anim_set and human_state: the sample soldier set and saved soldiers -----
+
+void AnimationSeeds() {
+  SampleAnimSet set;
+  std::string error;
+  if (!LoadSampleAnimSet(fs::path(GAME_SOURCE_DATA_DIR) / "levels" / "outpost", "soldier", &set, &error)) {
+    std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.c_str());
+    ++g_failures;
+    return;
+  }
+  Bytes image;
+  if (!BuildSampleAnimSetImage(set, &image, &error)) {
+    std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.c_str());
+    ++g_failures;
+    return;
+  }
+  Save("anim_set", "soldier.bin", image);
+  Save("anim_set", "truncated.bin", Bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(image.size() - 40)));
+  Bytes flipped = image;
+  for (size_t i = image.size() - 200; i < image.size() - 100; ++i) flipped[i] ^= 0x33;
+  Save("anim_set", "corrupt_stream.bin", flipped);
+  Bytes huge = image;
+  huge[4] = 0xFF;  // bone count far beyond the image
+  Save("anim_set", "bone_count.bin", huge);
+
+  // A soldier's saved state on the fuzz target's three-bone set.
+  SampleAnimSet small;
+  small.name = "soldier";
+  ParseSampleSkeleton("bone root - 0 0 0\nbone hips root 0 1 0\nbone arm hips 0.2 0.3 0\n", "seed", &small, &error);
+  ParseSampleClips("clip sld1_std_idle0 2.0 5\nturn arm z 0.5\nclip walk 1.0 3\nmove hips z 0 1\n", "seed", &small,
+                   &error);
+  Bytes smallImage;
+  BuildSampleAnimSetImage(small, &smallImage, &error);
+  CSerializableIdsOff ids_off;
+  CAnimPageCache::Get().Construct();
+  AddAnimSetImage(smallImage.data(), smallImage.size(), "seed.pak");
+  auto* soldier = new CSoldier;
+  soldier->InitSkeleton(0, 0);
+  soldier->SetHead(CrcStringConst("fuzz_head"));
+  soldier->QueueAnimation(anim_kind::kTransition, 1, 1.0f, 0.0f, soldier->FindClip(CrcStringConst("walk")), 0.0f,
+                          1.0f, 1.0f, ClipHandle{});
+  const float path[7] = {1, 2, 3, 4, 5, 6, 7};
+  soldier->AppendPathRecord(path);
+  soldier->UpdateAnimation(0.3f);
+  CBitBuffer buffer(16384);
+  soldier->Serialize(buffer, 4);
+  const Bytes state(buffer.Data(), buffer.Data() + (buffer.GetPosition() + 7) / 8);
+  Save("human_state", "soldier.bin", state);
+  Save("human_state", "cut_short.bin", Bytes(state.begin(), state.begin() + static_cast<std::ptrdiff_t>(state.size() / 2)));
+  soldier->Release();
+  ReleaseAnimSets();
+  CAnimPageCache::Get().Shutdown();
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -970,6 +1029,7 @@ int main(int argc, char** argv) {
   ScriptShareSeeds();
   NetSeeds();
   TextureCodecSeeds();
+  AnimationSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

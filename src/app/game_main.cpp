@@ -305,12 +305,9 @@ int GameMain(int argc, char** argv) {
   }
 
   // Replays and saved games go to the current profile's save containers; the
-  // autosave builds its snapshot in a block of its own.
+  // autosave builds its snapshot in the animation page cache's pool.
   CProfileContainerStore profile_store;
   SetSaveStore(&profile_store);
-  std::vector<uint8_t> autosave_block(CGameSetup::kSnapshotBytes);
-  AutosaveBlock.memory = autosave_block.data();
-  AutosaveBlock.size = static_cast<uint32_t>(autosave_block.size());
 
   // A crash shows the fatal exception screen and its report before the
   // process dies with the signal's own status.
@@ -348,7 +345,6 @@ int GameMain(int argc, char** argv) {
 
   StopControllerInput();
   platform::SetControllerDevices(nullptr);
-  AutosaveBlock = SaveBlock{};
   SetSaveStore(nullptr);
   // The renderer that start-up made goes with the device it was made over.
   if (CRenderer* renderer = GetRenderer(); renderer != nullptr && renderer != renderer_before)

@@ -315,24 +315,34 @@ void SaveIndicatorUpdate(bool do_save, bool quiet, CGameSetup& record) {
     profiles->SetSaveDone(false);
     profiles->SetSaveOk(false);
   }
-  CAnimPageCache::Get().ReleaseAll();
+  // The snapshot is built in the animation page cache's pool, lent out as
+  // scratch (every resident track is released first); a block given
+  // elsewhere serves when the cache has none to lend.
+  CAnimPageCache& cache = CAnimPageCache::Get();
+  cache.BeginScratch();
+  uint8_t* memory = AutosaveBlock.memory;
+  uint32_t size = AutosaveBlock.size;
+  if (cache.PoolCommitted() >= CGameSetup::kSnapshotBytes) {
+    memory = cache.ScratchAlloc(static_cast<uint32_t>(CGameSetup::kSnapshotBytes));
+    size = static_cast<uint32_t>(CGameSetup::kSnapshotBytes);
+  }
   AutosaveBlock.flag = 1;
   AutosaveBlock.used = 0;
 
   bool result = false;
-  if (AutosaveBlock.memory != nullptr && AutosaveBlock.size >= CGameSetup::kSnapshotBytes) {
+  if (memory != nullptr && size >= CGameSetup::kSnapshotBytes) {
     AutosaveBlock.used = static_cast<uint32_t>(CGameSetup::kSnapshotBytes);
     // Cleared first, so that the bytes past a short snapshot are zeros.
-    std::memset(AutosaveBlock.memory, 0, CGameSetup::kSnapshotBytes);
-    CBitBuffer stream(AutosaveBlock.memory, CGameSetup::kSnapshotBytes, false);
+    std::memset(memory, 0, CGameSetup::kSnapshotBytes);
+    CBitBuffer stream(memory, CGameSetup::kSnapshotBytes, false);
     const bool written = WriteGameSnapshot(stream);
     // A snapshot that runs into the space of the signature does not fit.
     const bool fits = stream.GetPosition() <= kSavedGameEndBits;
     stream.SetPosition(kSavedGameEndBits);
     result = written && fits;
-    if (result && !quiet)
-      result = SaveStore().SaveCampaignGame(record.CampaignId(), AutosaveBlock.memory, kSavedGameEndBits / 8);
+    if (result && !quiet) result = SaveStore().SaveCampaignGame(record.CampaignId(), memory, kSavedGameEndBits / 8);
   }
+  cache.EndScratch();
   if (profiles != nullptr) profiles->SetSaveOk(result);
   AutosaveBlock.flag = 0;
   if (profiles != nullptr) profiles->SetSaveDone(true);

@@ -131,8 +131,10 @@ struct CampaignChoiceTable {
 };
 extern CampaignChoiceTable CampaignChoices;
 
-// The memory the autosave builds its snapshot in; empty until someone
-// provides it.
+// The autosave's state: the flag is set while it writes and `used` counts its
+// bytes. Its snapshot goes into the animation page cache's pool; `memory`
+// and `size` are a block that serves when the cache has no pool to lend
+// (none is made at program start).
 struct SaveBlock {
   uint8_t* memory = nullptr;
   uint32_t size = 0;

@@ -10,44 +10,6 @@
 uint8_t CivilianResourcesFlag = 0;
 uint8_t SoldierResourcesFlag = 0;
 
-CAnimPageCache& CAnimPageCache::Get() {
-  static CAnimPageCache cache;
-  return cache;
-}
-
-void CAnimPageCache::AgeSlots() {
-  TraceCall("CAnimPageCache::AgeSlots");
-  NoteStandIn("CAnimPageCache::AgeSlots");
-  ++ages;
-}
-
-void CAnimPageCache::ReleaseAll() {
-  TraceCall("CAnimPageCache::ReleaseAll");
-  NoteStandIn("CAnimPageCache::ReleaseAll");
-  used_slots = 0;
-}
-
-void CAnimPageCache::Shutdown() {
-  TraceCall("CAnimPageCache::Shutdown");
-  NoteStandIn("CAnimPageCache::Shutdown");
-  used_slots = 0;
-  pool = false;
-}
-
-void CAnimPageCache::Reset() {
-  TraceCall("CAnimPageCache::Reset");
-  used_slots = 0;
-  pool = false;
-}
-
-// The set record and the image keep their stored words until the animation
-// code is built.
-const uint8_t* AnimSet::Fixup(const uint8_t* source_image, uint8_t*) {
-  TraceCall("AnimSet::Fixup");
-  NoteStandIn("AnimSet::Fixup");
-  return source_image;
-}
-
 namespace {
 std::vector<FaceBank>& BankList() {
   static std::vector<FaceBank> banks;
@@ -84,12 +46,6 @@ void ReleaseFaceBank(const uint8_t* bank) {
 }
 
 const std::vector<FaceBank>& FaceBanks() { return BankList(); }
-
-CWoundedPoses& CWoundedPoses::Get() {
-  static CWoundedPoses poses;
-  return poses;
-}
-CWoundedPoses& GetWoundedPoseGraph() { return CWoundedPoses::Get(); }
 
 void ReleaseAnimationTables() {
   TraceCall("ReleaseAnimationTables");

@@ -5,43 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-class CAnimPageCache {
- public:
-  static CAnimPageCache& Get();
-  // Increases the age of every used slot.
-  void AgeSlots();
-  void Age() { AgeSlots(); }
-  // Releases every used slot (before a save or a movie uses the memory).
-  void ReleaseAll();
-  // Releases every slot and the pool (the package release and exit).
-  void Shutdown();
-  void Release() { Shutdown(); }
-  // The state before construction: no pool, scratch closed (a package's
-  // animation sets are registered after it).
-  void Reset();
-  bool pool = false;
-  uint32_t used_slots = 0;
-  uint32_t ages = 0;
-
- private:
-  CAnimPageCache() = default;
-};
-
-// The soldiers' wounded and dying pose tables.
-class CWoundedPoses {
- public:
-  static CWoundedPoses& Get();
-
- private:
-  CWoundedPoses() = default;
-};
-CWoundedPoses& GetWoundedPoseGraph();
-
-// A streamed animation set of a level package: the set record is filled
-// from its source image; returns the end of the image's packed data.
-struct AnimSet {
-  static const uint8_t* Fixup(const uint8_t* source_image, uint8_t* set_record);
-};
+#include "characters/animation/anim_page_cache.h"
+#include "characters/animation/anim_store.h"
+#include "characters/wounded_pose_graph.h"
 
 // Face banks of the level packages (the talking faces' tracks and texts):
 // LoadFaceBank copies the bank's text block and lists the bank; the release

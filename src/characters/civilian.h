@@ -1,10 +1,13 @@
 #pragma once
-// The civilian character: a class of the class table, so that a loaded
-// snapshot can create it again. Until its subsystem is built it carries the
-// stand-in serialised state of CPlayObjectStandIn.
-#include "app/play_object_stand_in.h"
+// The civilian character: a human of the class table (so that a loaded
+// snapshot can create it again), animated from the "civilian" set.
+#include <cstdint>
 
-class CCivilian : public CPlayObjectStandIn {
+#include "characters/human.h"
+
+inline constexpr uint32_t kTypeCCivilian = CrcStringConst("CCivilian");
+
+class CCivilian : public CHuman {
  public:
   // The class-table factory.
   static CSerializable* Create();
@@ -12,4 +15,12 @@ class CCivilian : public CPlayObjectStandIn {
   static int ClassIndex();
   const char* GetClassName() const override { return "CCivilian"; }
   int GetClassIndex() const override { return ClassIndex(); }
+  bool IsType(uint32_t typeHash) const override { return typeHash == kTypeCCivilian || CHuman::IsType(typeHash); }
+  uint32_t GetType() const override { return kTypeCCivilian; }
+
+  ClipHandle FindClip(uint32_t clipHash) override;
+  CHuman* AsCivilianHuman() override { return this; }
+  const char* GetSoundPrefix() const override { return "Animation::anm_civ"; }
+  // Plays the queue, poses the bones and steps the body's detail.
+  void Update(float dt) override;
 };

@@ -1,11 +1,56 @@
 #include "characters/soldier.h"
 
 #include "app/class_table.h"
+#include "characters/animation/anim_set_list.h"
+#include "core/debug/call_trace.h"
 
 namespace {
 int g_soldier_index = -1;
 const CClassRegistrar g_soldier_registrar("CSoldier", &CSoldier::Create, g_soldier_index);
+
+constexpr uint32_t kIdleClips[4] = {CrcStringConst("sld1_std_idle0"), CrcStringConst("sld1_stdSight_idle0"),
+                                    CrcStringConst("sld1_knl_idle0"), CrcStringConst("sld1_knlSight_idle0")};
 }  // namespace
 
 CSerializable* CSoldier::Create() { return CreateClassTableObject<CSoldier>(); }
 int CSoldier::ClassIndex() { return g_soldier_index; }
+
+ClipHandle CSoldier::FindClip(uint32_t clipHash) {
+  const AnimSet* set = GetAnimSet() != nullptr ? GetAnimSet() : FindAnimSet(kSoldierSetHash);
+  return ClipHandle{AnimSet::FindTrack(set, clipHash)};
+}
+
+ClipHandle CSoldier::IdleClip(int32_t pose) {
+  if (pose < 0 || pose >= 4) return ClipHandle{};
+  return FindClip(kIdleClips[pose]);
+}
+
+bool CSoldier::InitSkeleton(uint32_t modelHash, uint32_t headModelHash, uint32_t idleClip) {
+  TraceCall("CSoldier::InitSkeleton");
+  InitBody(kSoldierSetHash, modelHash, CrcStringConst("soldier"), "", "");
+  if (GetAnimSet() == nullptr) return false;
+  static constexpr uint32_t kSlotNames[kBoneNodeCount] = {
+      CrcStringConst("sld1_ct_cog"),      CrcStringConst("sld1_ct_ground"),  CrcStringConst("sld1_ct_cervA"),
+      CrcStringConst("sld1_ct_rt_wrist_eff"), CrcStringConst("sld1_ct_lf_wrist_eff"), CrcStringConst("sld1_ct_cervB"),
+      CrcStringConst("sld1_ct_rt_toes_eff_root"), CrcStringConst("sld1_ct_lf_toes_eff_root"),
+      CrcStringConst("sld1_ct_rt_wrist_eff"), CrcStringConst("sld1_ct_lf_wrist_eff")};
+  for (int i = 0; i < kBoneNodeCount; ++i) bone_node_slots_[i] = FindInSubtree(kSlotNames[i]);
+  SetHead(headModelHash);
+  FindHeadNodes();
+  const ClipHandle idle = idleClip != 0 ? FindClip(idleClip) : IdleClip(0);
+  QueueAnimation(anim_kind::kIdle, 0, 0.0f, 0.0f, idle, 0.0f, 1.0f, 1.0f, ClipHandle{});
+  return true;
+}
+
+void CSoldier::SetIdlePose() {
+  ClearAnimationQueue();
+  QueueAnimation(anim_kind::kIdle, pose_, 0.0f, 0.0f, IdleClip(pose_), 0.0f, 1.0f, 1.0f, ClipHandle{});
+}
+
+void CSoldier::Update(float dt) {
+  ++updates;
+  UpdateAnimation(dt);
+  UpdateBones();
+  UpdateBoundsFromBones();
+  UpdateBodyDetail(dt, false);
+}

@@ -3,6 +3,7 @@
 #include "ai/nav/nav_outlines.h"
 #include "ai/nav/nav_world.h"
 #include "app/level/package_format.h"
+#include "characters/human.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
 
@@ -19,9 +20,12 @@ CWorldRegistry& CWorldRegistry::Get() {
   static CWorldRegistry registry;
   return registry;
 }
-void CWorldRegistry::Update(float) {
+void CWorldRegistry::Update(float step_seconds) {
   TraceCall("CWorldRegistry::Update");
   NoteStandIn("CWorldRegistry::Update");
+  for (CHuman* character : characters) {
+    if (character->IsActive()) character->Update(step_seconds);
+  }
 }
 void CWorldRegistry::UpdateRenderables() {
   TraceCall("CWorldRegistry::UpdateRenderables");
@@ -32,6 +36,8 @@ void CWorldRegistry::ReleaseLevel() {
   NoteStandIn("CWorldRegistry::ReleaseLevel");
   for (CProp* prop : props) prop->Release();
   props.clear();
+  for (CHuman* character : characters) character->Release();
+  characters.clear();
   objects = 0;
   placed_records = 0;
 }
@@ -47,6 +53,12 @@ void CWorldRegistry::FillFromLevel(uint32_t key, const uint8_t* records, int32_t
   template_key = key;
   placed_records = records != nullptr && count > 0 ? count : 0;
   objects += static_cast<uint32_t>(placed_records);
+}
+void CWorldRegistry::AddCharacter(CHuman* character) {
+  if (character == nullptr) return;
+  character->AddRef();
+  characters.push_back(character);
+  ++objects;
 }
 void CWorldRegistry::AddProp(CProp* prop) {
   if (prop == nullptr) return;

@@ -41,6 +41,9 @@ class CWorldRegistry {
   void FillFromLevel(uint32_t template_key, const uint8_t* records, int32_t count);
   // Keeps a placed prop (one reference).
   void AddProp(class CProp* prop);
+  // Keeps a character (one reference); its update runs every frame.
+  void AddCharacter(class CHuman* character);
+  std::vector<class CHuman*> characters;
   uint32_t objects = 0;
   uint32_t template_key = 0;
   int32_t placed_records = 0;

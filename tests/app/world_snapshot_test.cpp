@@ -26,8 +26,8 @@ namespace {
 constexpr int kCivilianScript = 5;
 constexpr int kProjectile = 1;
 constexpr int kMountedWeapon = 2;
-constexpr int kCivilian = 3;
-constexpr int kSoldier = 4;
+constexpr int kMedic = 6;
+constexpr int kElite = 7;
 constexpr int kMemberSoldier = 14;
 
 constexpr uint32_t kBufferBytes = 4096;
@@ -164,14 +164,14 @@ class WorldSnapshotTest : public ::testing::Test {
   std::vector<CSerializable*> owned_;
 };
 
-const std::vector<int> kLevelClasses = {kCivilian, kCivilianScript, kSoldier, kCivilianScript, kCivilian, kSoldier};
+const std::vector<int> kLevelClasses = {kMedic, kCivilianScript, kElite, kCivilianScript, kMedic, kElite};
 
 TEST_F(WorldSnapshotTest, RoundTripIntoTheFreshLevelRestoresObjectsReferencesAndState) {
   std::vector<CSerializable*> level = LoadLevel(kLevelClasses);  // ids 2..7
   // Play: a level object is destroyed, objects appear, state moves on.
   AsStandIn(level[3])->link = nullptr;
   Destroy(level[2]);  // id 4
-  CSerializable* soldier = Create(kSoldier);
+  CSerializable* soldier = Create(kElite);
   CSerializable* projectile = Create(kProjectile);
   CSerializable* member = Create(kMemberSoldier);
   AsStandIn(soldier)->value = 7001;
@@ -220,8 +220,8 @@ TEST_F(WorldSnapshotTest, RoundTripIntoTheFreshLevelRestoresObjectsReferencesAnd
   EXPECT_EQ(CSerializable::GetIdWord(fresh[2]), CSerializable::kNoIdWord);
   EXPECT_EQ(CSerializable::FindById(4), nullptr);
   EXPECT_EQ(CSerializable::FindById(2), fresh[0]);
-  EXPECT_STREQ(CSerializable::FindById(8)->GetClassName(), "CSoldier");
-  EXPECT_EQ(CSerializable::FindById(8)->GetClassIndex(), kSoldier);
+  EXPECT_STREQ(CSerializable::FindById(8)->GetClassName(), "CMemberElite");
+  EXPECT_EQ(CSerializable::FindById(8)->GetClassIndex(), kElite);
 
   EXPECT_EQ(CSideRelations::Get().difficulty, 2u);
   EXPECT_EQ(ProjectileEffectCounter, -3);
@@ -246,7 +246,7 @@ TEST_F(WorldSnapshotTest, RenumbersPlayObjectsBehindTheLevelObjects) {
   // Level objects 2, 3, 5 (4 was destroyed while loading); play objects 9
   // and 12 survive of 6 to 12.
   std::vector<CSerializable*> made;
-  for (int i = 0; i < 4; ++i) made.push_back(Create(kCivilian));
+  for (int i = 0; i < 4; ++i) made.push_back(Create(kMedic));
   Destroy(made[2]);
   CSerializable::MarkAllObjects();
   std::vector<CSerializable*> play;
@@ -281,7 +281,7 @@ TEST_F(WorldSnapshotTest, RenumbersPlayObjectsBehindTheLevelObjects) {
 }
 
 TEST_F(WorldSnapshotTest, PlayObjectsTakeIdsAboveTheLevelsEvenWhenItsLastObjectIsGone) {
-  std::vector<CSerializable*> level = LoadLevel({kCivilian, kSoldier, kCivilian});  // ids 2..4
+  std::vector<CSerializable*> level = LoadLevel({kMedic, kElite, kMedic});  // ids 2..4
   Destroy(level[2]);
   CSerializable* play = Create(kProjectile);  // id 4 again in the running level
   ASSERT_EQ(CSerializable::GetId(play), 4u);
@@ -293,7 +293,7 @@ TEST_F(WorldSnapshotTest, PlayObjectsTakeIdsAboveTheLevelsEvenWhenItsLastObjectI
   EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4}));
 
   ChangeState();
-  std::vector<CSerializable*> fresh = LoadLevel({kCivilian, kSoldier, kCivilian});
+  std::vector<CSerializable*> fresh = LoadLevel({kMedic, kElite, kMedic});
   ASSERT_TRUE(buffer.SetPosition(0));
   ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
   // The fresh level's object 4 (destroyed before the save) is out; the play
@@ -308,7 +308,7 @@ TEST_F(WorldSnapshotTest, PlayObjectsTakeIdsAboveTheLevelsEvenWhenItsLastObjectI
 }
 
 TEST_F(WorldSnapshotTest, AMountedWeaponIsCreatedAgainWithItsState) {
-  std::vector<CSerializable*> level = LoadLevel({kCivilian, kSoldier});  // ids 2..3
+  std::vector<CSerializable*> level = LoadLevel({kMedic, kElite});  // ids 2..3
   auto* weapon = dynamic_cast<CMountedWeapon*>(Create(kMountedWeapon));
   ASSERT_NE(weapon, nullptr);
   weapon->magazineCount = 17;
@@ -321,7 +321,7 @@ TEST_F(WorldSnapshotTest, AMountedWeaponIsCreatedAgainWithItsState) {
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
 
   ChangeState();
-  LoadLevel({kCivilian, kSoldier});
+  LoadLevel({kMedic, kElite});
   ASSERT_TRUE(buffer.SetPosition(0));
   ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
   auto* restored = dynamic_cast<CMountedWeapon*>(CSerializable::FindById(4));
@@ -333,7 +333,7 @@ TEST_F(WorldSnapshotTest, AMountedWeaponIsCreatedAgainWithItsState) {
 }
 
 TEST_F(WorldSnapshotTest, LevelWithoutPlayObjectsWritesNoClassIndexAndCreatesNothing) {
-  LoadLevel({kCivilian, kSoldier, kCivilianScript});
+  LoadLevel({kMedic, kElite, kCivilianScript});
   CBitBuffer buffer(kBufferBytes);
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
   ASSERT_TRUE(buffer.SetPosition(112 + WorldStatePass0Bits()));
@@ -343,14 +343,14 @@ TEST_F(WorldSnapshotTest, LevelWithoutPlayObjectsWritesNoClassIndexAndCreatesNot
   }
 
   ChangeState();
-  const std::vector<CSerializable*> fresh = LoadLevel({kCivilian, kSoldier, kCivilianScript});
+  const std::vector<CSerializable*> fresh = LoadLevel({kMedic, kElite, kCivilianScript});
   ASSERT_TRUE(buffer.SetPosition(0));
   ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
   EXPECT_EQ(LiveList(), fresh);
 }
 
 TEST_F(WorldSnapshotTest, ThreeHundredIdsTravelInNineBits) {
-  std::vector<int> classes(299, kCivilian);  // ids 2..300
+  std::vector<int> classes(299, kMedic);  // ids 2..300
   LoadLevel(classes);
   CBitBuffer buffer(kBufferBytes);
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
@@ -367,7 +367,7 @@ TEST_F(WorldSnapshotTest, ThreeHundredIdsTravelInNineBits) {
 }
 
 TEST_F(WorldSnapshotTest, ObjectsThatCannotBeCreatedAgainAreLeftOutAndReadBackAsNull) {
-  std::vector<CSerializable*> level = LoadLevel({kCivilian, kSoldier});
+  std::vector<CSerializable*> level = LoadLevel({kMedic, kElite});
   // An unflagged object of an unregistered class, and one built with ids off.
   auto unregistered = std::make_unique<UnregisteredObject>();
   std::unique_ptr<UnregisteredObject> outside;
@@ -388,12 +388,12 @@ TEST_F(WorldSnapshotTest, ObjectsThatCannotBeCreatedAgainAreLeftOutAndReadBackAs
   unregistered.reset();
 
   ChangeState();
-  LoadLevel({kCivilian, kSoldier});
+  LoadLevel({kMedic, kElite});
   ASSERT_TRUE(buffer.SetPosition(0));
   ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
   EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4}));
   const std::vector<ObjectView> expected = {
-      {"CCivilian", true, 100, -1}, {"CSoldier", true, 101, -1}, {"CProjectile", false, 0, 1}};
+      {"CMedicScript", true, 100, -1}, {"CMemberElite", true, 101, -1}, {"CProjectile", false, 0, 1}};
   EXPECT_EQ(DescribeWorld(), expected);
 }
 
@@ -401,7 +401,7 @@ TEST_F(WorldSnapshotTest, ObjectsAreCreatedFromTheGivenTableWhileTheLoadingFlagI
   CClassTable table;
   LoadingProbe::index = table.Register("LoadingProbe", &LoadingProbe::Create);
   ASSERT_EQ(LoadingProbe::index, 0);
-  LoadLevel({kCivilian});
+  LoadLevel({kMedic});
   CSerializable* probe = LoadingProbe::Create();
   owned_.push_back(probe);
   AsStandIn(probe)->value = 42;
@@ -410,11 +410,11 @@ TEST_F(WorldSnapshotTest, ObjectsAreCreatedFromTheGivenTableWhileTheLoadingFlagI
   EXPECT_TRUE(table.SnapshotUsed());
 
   ChangeState();
-  LoadLevel({kCivilian});
+  LoadLevel({kMedic});
   LoadingProbe::read_while_loading = false;
   ASSERT_TRUE(buffer.SetPosition(0));
   ASSERT_TRUE(LoadWorldSnapshot(buffer, table));
-  const std::vector<ObjectView> expected = {{"CCivilian", true, 100, -1}, {"LoadingProbe", false, 42, -1}};
+  const std::vector<ObjectView> expected = {{"CMedicScript", true, 100, -1}, {"LoadingProbe", false, 42, -1}};
   EXPECT_EQ(DescribeWorld(), expected);
   EXPECT_TRUE(LoadingProbe::read_while_loading);
   EXPECT_FALSE(IsWorldSnapshotLoading());
@@ -422,7 +422,7 @@ TEST_F(WorldSnapshotTest, ObjectsAreCreatedFromTheGivenTableWhileTheLoadingFlagI
 }
 
 TEST_F(WorldSnapshotTest, WriterReportsAStreamTooSmallAndKeepsItsIds) {
-  LoadLevel({kCivilian, kSoldier});
+  LoadLevel({kMedic, kElite});
   Create(kProjectile);
   const std::vector<uint32_t> ids = LiveIds();
   CBitBuffer buffer(16);
@@ -464,7 +464,7 @@ class WorldSnapshotRefusalTest : public WorldSnapshotTest {
   // position of its object table.
   void WriteSnapshot() {
     std::vector<CSerializable*> level = LoadLevel(kLevelClasses);
-    AsStandIn(Create(kSoldier))->link = level[0];
+    AsStandIn(Create(kElite))->link = level[0];
     AsStandIn(Create(kMemberSoldier))->link = level[5];
     buffer_ = std::make_unique<CBitBuffer>(kBufferBytes);
     ASSERT_TRUE(SaveWorldSnapshot(*buffer_, CClassTable::Get()));
@@ -547,7 +547,7 @@ TEST_F(WorldSnapshotRefusalTest, DamagedHeaderOrObjectTableIsRefusedBeforeAnyObj
 
 TEST_F(WorldSnapshotRefusalTest, FreshLevelWithoutASavedLevelObjectIsRefused) {
   WriteSnapshot();
-  EXPECT_FALSE(Load({kCivilian, kCivilianScript, kSoldier}, kBufferBytes));
+  EXPECT_FALSE(Load({kMedic, kCivilianScript, kElite}, kBufferBytes));
   EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4}));
 }
 

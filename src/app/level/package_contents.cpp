@@ -1,13 +1,16 @@
 #include "app/level/package_contents.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 
 #include "app/level/level_package.h"
+#include "app/game_setup.h"
 #include "app/level/package_format.h"
 #include "app/level/package_geometry.h"
 #include "audio/sound_system.h"
+#include "characters/animation/anim_set_list.h"
 #include "characters/character_services.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
@@ -350,27 +353,54 @@ void FixupPackageObjects() {
 
 void RegisterPackageAnimSets() {
   Contents& c = State();
-  CAnimPageCache::Get().Reset();
+  // The level's animation data: the page cache first, then each set.
+  BeginLevelAnimationData();
+  const CGameSetup* setup = CGameSetup::Get();
+  static char package[64];
+  std::snprintf(package, sizeof package, "%s", setup != nullptr ? setup->PackageName() : "");
   ForEachRecord(kAnimSets, [&](uint32_t r) {
+    const uint32_t name = Image().U32(r);
     if (Image().U32(r + 0x14) != 0) {
-      // A streamed set: its source image is the pointer field at 0x14.
+      // A self-contained set image: the pointer field at 0x14.
       const uint32_t source = Image().PointerAt(r + 0x14);
       if (source == kNullImageOffset) {
         LOG_WARN(logcat::kRender, "animation set at %u: source image outside the image", r);
         return;
       }
-      AnimSet::Fixup(Image().At(source), MutableImage().At(r, PackageSectionRecordSize(kAnimSets)));
+      if (AddAnimSetImage(Image().At(source), Image().Size() - source, package) == nullptr) return;
     } else {
+      // Laid out in the package: bones and track records in the image, the
+      // packed data in the graphics block (bit 4) or in the image.
+      const int32_t bones = static_cast<int32_t>(Image().U32(r + 0x04));
+      const uint32_t boneAt = Image().PointerAt(r + 0x08);
       const int32_t count = static_cast<int32_t>(Image().U32(r + 0x0C));
       const uint32_t tracks = Image().PointerAt(r + 0x10);
-      if (count > 0 && (tracks == kNullImageOffset || !Image().Contains(tracks, uint64_t{44} * static_cast<uint32_t>(count)))) {
+      if (count < 0 || bones < 0 ||
+          (count > 0 && (tracks == kNullImageOffset || !Image().Contains(tracks, uint64_t{44} * static_cast<uint32_t>(count)))) ||
+          (bones > 0 && (boneAt == kNullImageOffset || !Image().Contains(boneAt, uint64_t{32} * static_cast<uint32_t>(bones))))) {
         LOG_WARN(logcat::kRender, "animation set at %u: track array outside the image", r);
         return;
       }
+      std::vector<const uint8_t*> data(static_cast<size_t>(count), nullptr);
+      std::vector<size_t> available(static_cast<size_t>(count), 0);
       for (int32_t i = 0; i < count; ++i) {
         const uint32_t track = tracks + 44 * static_cast<uint32_t>(i);
-        if (Image().U8(track + 0x19) & 0x10) c.resolvedTracks.push_back(track);
+        if (Image().U8(track + 0x19) & 0x10) {
+          c.resolvedTracks.push_back(track);
+          const uint32_t offset = Image().U32(track + 0x20);
+          data[static_cast<size_t>(i)] = GraphicsAt(offset);
+          if (data[static_cast<size_t>(i)] != nullptr) available[static_cast<size_t>(i)] = GetGraphicsBlockSize() - offset;
+        } else {
+          const uint32_t at = Image().PointerAt(track + 0x20);
+          if (at != kNullImageOffset && Image().Contains(at, 0)) {
+            data[static_cast<size_t>(i)] = Image().At(at);
+            available[static_cast<size_t>(i)] = Image().Size() - at;
+          }
+        }
       }
+      AddPackageAnimSet(name, bones > 0 ? Image().At(boneAt) : nullptr,
+                        bones, count > 0 ? Image().At(tracks) : nullptr, count, data.data(), available.data(),
+                        package);
     }
     c.animSets.push_back(r);
   });
@@ -557,6 +587,7 @@ void EmptyPackageObjectLists() {
 }
 
 void EmptyPackageAnimationSets() {
+  ReleaseAnimSets();
   Contents& c = State();
   c.animSets.clear();
   c.resolvedTracks.clear();
@@ -603,6 +634,7 @@ void DestroyPackageObjects() {
   c.lod.clear();
   c.sky.clear();
   c.vehicles.clear();
+  ReleaseAnimSets();
   c.animSets.clear();
   c.resolvedTracks.clear();
   c.texturesFixed = false;

@@ -199,12 +199,14 @@ void AddSampleSceneRecords(LevelPackageWriter& writer, const SampleScene& scene)
   }
 }
 
-bool AddSampleScene(LevelPackageWriter& writer, const fs::path& folder, std::string* error) {
+bool AddSampleScene(LevelPackageWriter& writer, const fs::path& folder, std::string* error,
+                    const std::string& moreLines) {
   const fs::path path = folder / "scene.txt";
   bool present = false;
   std::string text;
   if (!ReadOptionalSource(path, &present, &text, error)) return false;
-  if (!present) return true;
+  if (!moreLines.empty()) text += "\n" + moreLines;
+  if (!present && moreLines.empty()) return true;
   SampleScene scene;
   if (!ParseSampleScene(text, path.string(), &scene, error)) return false;
   AddSampleSceneRecords(writer, scene);

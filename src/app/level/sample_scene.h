@@ -59,5 +59,8 @@ bool ParseSampleScene(const std::string& text, const std::string& where, SampleS
 // 14 and game objects to section 15, each in line order.
 void AddSampleSceneRecords(LevelPackageWriter& writer, const SampleScene& scene);
 
-// Adds the records of FOLDER/scene.txt (nothing without the file).
-bool AddSampleScene(LevelPackageWriter& writer, const std::filesystem::path& folder, std::string* error);
+// Adds the records of FOLDER/scene.txt (nothing without the file) followed
+// by `moreLines` (scene lines made elsewhere, such as the models of the
+// animation sets).
+bool AddSampleScene(LevelPackageWriter& writer, const std::filesystem::path& folder, std::string* error,
+                    const std::string& moreLines = "");

@@ -65,3 +65,9 @@ float AngleSlerp(float a, float b, float fullTurn, float t) {
   }
   return Atan2f(wa * sa + wb * sb, wa * ca + wb * cb) / k;
 }
+
+float WrapAngle(float angle) {
+  if (angle > kPi) return std::fmod(angle + kPi, 2.0f * kPi) - kPi;
+  if (angle < -kPi) return std::fmod(angle - kPi, 2.0f * kPi) + kPi;
+  return angle;
+}

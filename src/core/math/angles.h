@@ -20,6 +20,9 @@ float VectorHeading(const Vector4* a, const Vector4* b);
 float VectorHeadingReverse(const Vector4* a, const Vector4* b);
 // b - a wrapped into [-pi, pi]; exactly +-pi stays as it is.
 float AngleDifference(float a, float b);
+// One angle wrapped into [-pi, pi]: above pi it becomes
+// fmod(h + pi, 2 pi) - pi, below -pi fmod(h - pi, 2 pi) + pi.
+float WrapAngle(float angle);
 // The angle a fraction t of the way from a to b along the shorter way, for
 // angles measured in a unit whose full turn is `fullTurn` (2 pi for radians).
 // The result lies in (-fullTurn, fullTurn].

@@ -46,7 +46,13 @@ CSerializable::CSerializable() {
   AssignId(this, state.highest_id + 1);
 }
 
-CSerializable::~CSerializable() {
+CSerializable::~CSerializable() { LeaveScheme(); }
+
+void CSerializable::UnlinkFromLiveList(CSerializable* object) {
+  if (object != nullptr) object->LeaveScheme();
+}
+
+void CSerializable::LeaveScheme() {
   if (id_word_ == kNoIdWord) return;
   IdState& state = State();
   if (list_generation_ != state.generation) {

@@ -99,8 +99,13 @@ class CSerializable {
   // and their id word becomes all ones. Null entries are skipped.
   static void RebuildLiveList(CSerializable* const* objects, uint32_t count);
 
+  // Takes a live object out of the scheme as its destructor would (unlinked,
+  // its id dropped), for an object that is saved through its owner.
+  static void UnlinkFromLiveList(CSerializable* object);
+
  private:
   void Unlink();
+  void LeaveScheme();
 
   uint32_t id_word_;
   CSerializable* next_;

@@ -1,0 +1,113 @@
+// Debug-console commands of the characters.
+//
+//   Char.Spawn [HEIGHT] [CLIP]   places a soldier (the sample model, set
+//                                "soldier", with its head) at the camera's
+//                                look-at point, on the ground, HEIGHT above
+//                                it when given, playing CLIP as its idle loop
+//                                (a name or 0x and eight hex digits)
+//   Char.Info                    prints each character's queue, clip,
+//                                fraction and detail level
+//
+// A command given before the level's first frame is held until then.
+#include <cstdlib>
+#include <string>
+
+#include "characters/character_console.h"
+#include "characters/soldier.h"
+#include "core/debug/console.h"
+#include "core/math/vector_ops.h"
+#include "physics/physics_manager.h"
+#include "render/renderer.h"
+#include "render/vorn_camera.h"
+#include "world/world_services.h"
+
+namespace {
+
+uint32_t NameHashOf(const std::string& text) {
+  if (text.size() == 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str() + 2, &end, 16);
+    if (end != nullptr && *end == '\0') return static_cast<uint32_t>(value);
+  }
+  return CrcString(0, text.c_str());
+}
+
+// Where the camera looks: the first thing its forward ray meets within 100
+// units, else 5 units ahead of the eye.
+Vector3 LookAtPoint() {
+  CRenderer* renderer = GetRenderer();
+  const VornCamera* camera = renderer != nullptr ? renderer->MainCamera() : nullptr;
+  if (camera == nullptr) return Vector3{0.0f, 0.0f, 0.0f};
+  const float* f = camera->world.Row(0);
+  const float* e = camera->world.Row(3);
+  const Vector4 from{e[0], e[1], e[2], 1.0f};
+  const Vector4 to{e[0] + f[0] * 100.0f, e[1] + f[1] * 100.0f, e[2] + f[2] * 100.0f, 1.0f};
+  RayHit hit;
+  if (CPhysicsManager::Get().CastRay(&from, &to, &hit, 11, 0)) return hit.point;
+  return Vector3{e[0] + f[0] * 5.0f, e[1] + f[1] * 5.0f, e[2] + f[2] * 5.0f};
+}
+
+void Spawn(CConsole& console, uint32_t) {
+  float height = 0.0f;
+  if (console.GetArgCount() >= 2 && !console.GetArgFloat(1, height)) {
+    console.Print("usage: Char.Spawn [HEIGHT] [CLIP]");
+    return;
+  }
+  uint32_t clip = 0;
+  std::string name;
+  if (console.GetArgCount() >= 3 && console.GetArgString(2, name)) clip = NameHashOf(name);
+  CSoldier* soldier = SpawnSampleSoldier(height, clip);
+  if (soldier == nullptr) {
+    console.Print("Char.Spawn: the \"soldier\" animation set or the sample model is not loaded");
+    return;
+  }
+  const Vector3& p = soldier->Position();
+  console.Print("Char.Spawn: soldier at (%.3f, %.3f, %.3f), %d bones", static_cast<double>(p.x),
+                static_cast<double>(p.y), static_cast<double>(p.z), soldier->BoneCount());
+}
+
+void Info(CConsole& console, uint32_t) {
+  const auto& characters = CWorldRegistry::Get().characters;
+  for (size_t i = 0; i < characters.size(); ++i) {
+    const CHuman* h = characters[i];
+    const CAnimCommand* front = h->QueueHead();
+    const float fraction = front != nullptr && front->length > 0.0f ? front->time / front->length : 0.0f;
+    console.Print("Char %zu: queue %d, kind %d, clip 0x%08X, fraction %.3f, detail level %d", i, h->QueueLength(),
+                  front != nullptr ? front->kind : -1, front != nullptr ? front->clip->id : 0u,
+                  static_cast<double>(fraction), h->DetailLevel());
+  }
+  console.Print("%zu characters", characters.size());
+}
+
+}  // namespace
+
+CSoldier* SpawnSampleSoldier(float height, uint32_t idleClip) {
+  CSoldier* soldier = static_cast<CSoldier*>(CGameObject::FromSerializable(CSoldier::Create()));
+  if (soldier == nullptr) return nullptr;
+  if (!soldier->InitSkeleton(kSampleSoldierModel, kSampleSoldierHead, idleClip) || soldier->BoneCount() == 0) {
+    soldier->Release();
+    return nullptr;
+  }
+  Vector3 at = LookAtPoint();
+  soldier->SetPositionAndHeading(at);
+  soldier->SnapToGround(at);
+  if (height != 0.0f) {
+    at = soldier->Position();
+    at.y += height;
+    soldier->SetPositionAndHeading(at);
+  }
+  soldier->UpdateBones();
+  CWorldRegistry::Get().AddCharacter(soldier);
+  soldier->Release();
+  return soldier;
+}
+
+namespace {
+const bool g_registered = [] {
+  CConsole& console = CConsole::Get();
+  CConsole::RegisterCommand("Char.Spawn", "places a soldier at the camera's look-at point: Char.Spawn [HEIGHT] [CLIP]",
+                            console, Spawn);
+  CConsole::RegisterCommand("Char.Info", "queue, clip, fraction and detail level of each character", console, Info);
+  return true;
+}();
+}  // namespace

@@ -1,0 +1,329 @@
+#pragma once
+// The human character base: every soldier and civilian is a CHuman, an
+// animated game object whose skeleton is driven by a first-in first-out queue
+// of animation commands (CAnimCommand). The base owns what every human has:
+// placement and heading, the queue and the pose from which commands blend in,
+// the AI-soldier link, the health state, the bone nodes, the body's levels of
+// detail and the separate animated head, the character physics and mover, the
+// attachment to a vehicle, the fade near the camera and the saved state.
+// CHuman is abstract: the kinds (CSoldier, CCivilian) fill the operations the
+// base leaves open.
+//
+// Angles are radians; the heading of a direction (x, z) is atan2(x, z).
+// Blend times are in quarter units of a second; play time is in seconds.
+#include <cstdint>
+
+#include "characters/animation/anim_command.h"
+#include "characters/animation/anim_store.h"
+#include "core/math/math_types.h"
+#include "world/anim_object.h"
+
+class CAISoldier;
+class CBitStream;
+class CCharacterMover;
+class CHumanHead;
+class CHumanRagdoll;
+
+inline constexpr uint32_t kTypeCHuman = CrcStringConst("CHuman");
+
+// One record of the path list: seven floats.
+struct HumanPathRecord {
+  float values[7] = {0, 0, 0, 0, 0, 0, 0};
+  HumanPathRecord* next = nullptr;
+};
+
+// A capsule of the body, between two bones, for the fade near the camera.
+struct BodyCapsule {
+  uint32_t bone_a = 0;
+  uint32_t bone_b = 0;
+  float radius = 0.0f;
+  uint32_t spare = 0;
+};
+
+// Health states.
+inline constexpr int32_t kHealthStanding = 0;
+inline constexpr int32_t kHealthDown = 2;
+inline constexpr int32_t kHealthDead = 4;
+
+// Bone-node slots of a human, found by name at skeleton set-up.
+enum HumanBoneNode {
+  kBoneNodeCog = 0,
+  kBoneNodeGround,
+  kBoneNodeNeck,
+  kBoneNodeRightWrist,
+  kBoneNodeLeftHand,
+  kBoneNodeUpperNeck,
+  kBoneNodeRightFoot,
+  kBoneNodeLeftFoot,
+  kBoneNodeRightHand,
+  kBoneNodeLeftHandProp,
+  kBoneNodeCount
+};
+
+// Extremity nodes (the head's Part of the body).
+enum HumanExtremity {
+  kExtremityNeck = 0,
+  kExtremityLeftWrist,
+  kExtremityRightWrist,
+  kExtremityRightToes,
+  kExtremityLeftToes,
+  kExtremityCount
+};
+
+class CHuman : public CAnimObject {
+ public:
+  // The command cap of a read queue and of a read path list.
+  static constexpr int kMaxReadCommands = 32;
+  static constexpr int kMaxReadPathRecords = 64;
+  static constexpr int kPoseCount = 42;
+  static constexpr float kInitialGlow = 9.992157f;
+
+  CHuman();
+  ~CHuman() override;
+
+  bool IsType(uint32_t typeHash) const override { return typeHash == kTypeCHuman || CAnimObject::IsType(typeHash); }
+  uint32_t GetType() const override { return kTypeCHuman; }
+  const char* GetClassName() const override { return "CHuman"; }
+  int GetClassIndex() const override { return -1; }
+  void Serialize(CBitStream& stream, int pass) override;
+  void Render(uint32_t mode) override;
+
+  // --- The human's own operations (the kinds fill the open ones). ---
+  // A clip of the character's animation set by track id; null when none.
+  virtual ClipHandle FindClip(uint32_t clipHash) = 0;
+  virtual void OnAnimationEvent(uint32_t eventHash, uint32_t argument);
+  virtual void SetAISoldier(CAISoldier* soldier) { ai_soldier_ = soldier; }
+  virtual CHuman* AsSoldierHuman() { return nullptr; }
+  virtual CHuman* AsCivilianHuman() { return nullptr; }
+  virtual float GetFloatAttributeA() const { return -1.0f; }
+  virtual float GetFloatAttributeB() const { return -1.0f; }
+  // Casts a ray down through the point and moves the character onto the
+  // ground (only while grounded and standing).
+  virtual void SnapToGround(const Vector3& position);
+  virtual void SetFacingDirection(const Vector3& direction);
+  virtual bool GetStateFlag1() const { return state_flag1_ != 0; }
+  virtual void SetStateFlag1(bool flag) { state_flag1_ = flag ? 1 : 0; }
+  virtual bool GetStateFlag0() const { return state_flag0_ != 0; }
+  virtual void SetStateFlag0(bool flag) { state_flag0_ = flag ? 1 : 0; }
+  virtual bool IsAttachedToVehicle() const { return attached_ != 0; }
+  // A pose of -1 is ignored; with a pose change pending only the pending
+  // pose changes.
+  virtual void SetPose(int32_t pose);
+  virtual bool IsPlayingAction() const;
+  virtual void SetTargetHeading(float angle);
+  virtual void SetTargetDirection(const Vector3& direction);
+  virtual void SetAimAngle(float) {}
+  virtual void PlayHitReaction() {}
+  virtual void OnRagdollStarted();
+  virtual void Activate() { active_ = 1; }
+  virtual void Deactivate();
+  // The kind's per-frame update.
+  virtual void Update(float dt) = 0;
+  virtual void UpdateFade(float dt);
+  virtual void UpdateHead(float dt);
+  virtual void SetIdlePose() {}
+  virtual bool RequestThrow() { return false; }
+  virtual uint32_t GetAnimationChecksum() const;
+  virtual const char* GetSoundPrefix() const { return "Animation::anm"; }
+  virtual void SetHealthState(int32_t state) { health_state_ = state; }
+
+  // --- Set-up and placement. ---
+  // The body set-up: reset, the model and skeleton bound (CAnimObject::Init
+  // with the set, the model and the node name), the blend-source pose, the
+  // names, the character physics while a physics world exists, then the
+  // body's level-of-detail nodes.
+  void InitBody(uint32_t setHash, uint32_t modelHash, uint32_t nodeNameHash, const char* firstModelName,
+                const char* secondModelName);
+  // Places the root: previous position, position, the local matrix from the
+  // heading; then the centre point.
+  void SetPositionAndHeading(const Vector3& position);
+  // The state of a fresh character.
+  void Reset();
+
+  // --- The command queue. ---
+  // Appends a command; a null clip appends nothing; a null mix clip plays
+  // the clip alone.
+  void QueueAnimation(int32_t kind, int32_t id, float blendIn, float blendOut, ClipHandle clip, float mix,
+                      float turnScale, float weight, ClipHandle mixClip);
+  void ClearAnimationQueue();
+  void TrimAnimationQueue();
+  void PopAnimationCommand();
+  bool IsNextAnimationCommand(int32_t kind, int32_t id, float blendIn, float blendOut, ClipHandle clip,
+                              ClipHandle mixClip) const;
+  bool IsWeaponTransitionQueued(int32_t transition) const;
+  void RotateAnimation(float angle);
+  bool IsActionKind4to7() const;
+  bool IsPlayingClip(int32_t pose) const;
+  bool IsActionKind9() const;
+  bool IsActionKind10() const;
+  bool IsActionKind11() const;
+  // Lets looping commands give way, queues the hold clip behind a lone
+  // action, and takes a pending aim disable.
+  void AdvanceAnimationQueue();
+  CAnimCommand* QueueHead() const { return queue_head_; }
+  CAnimCommand* QueueTail() const { return queue_tail_; }
+  int32_t QueueLength() const;
+  void SetHoldClip(ClipHandle clip) { hold_clip_ = clip; }
+
+  // --- The clip step and the pose. ---
+  // Advances the front command to `newTime`: events passed on the way,
+  // root motion and turn.
+  void AdvanceClipTime(float newTime);
+  // The least pose of the front command (its clip and mix clip sampled,
+  // blended in from the blend source and out into the next command) for
+  // bones 1 to B - 1.
+  void EvaluatePose();
+  // Play time, the end of the front command, the pose and the bones.
+  void UpdateAnimation(float dt);
+  // The local bounds from the centre of gravity, the neck, the wrists and
+  // the toes.
+  void UpdateBoundsFromBones();
+
+  // --- Heads, bodies and levels of detail. ---
+  void FindBodyNodes();
+  void FindHeadNodes();
+  void SetHead(uint32_t headModelHash);
+  void UpdateBodyDetail(float dt, bool updateBones);
+  // The level from the squared distance over zoom to the fourth, with
+  // hysteresis (0 below 12.25, or 9.0 from level 1 or 2; 1 below 42.9, or
+  // 36.0 from level 2; else 2).
+  static int32_t DetailLevelFor(float scaledDistance2, int32_t current);
+  void SetDetailLevel(int32_t level) { detail_level_ = level; }
+  int32_t DetailLevel() const { return detail_level_; }
+  void SetFullDetail(bool on) { full_detail_ = on ? 1 : 0; }
+  CHumanHead* Head() const { return head_; }
+
+  // --- Ragdoll. ---
+  void StartRagdoll();
+  void EndRagdoll(bool resetFront);
+
+  // --- Readers. ---
+  float Heading() const { return heading_; }
+  void SetHeading(float heading) { heading_ = heading; }
+  const Vector3& Position() const { return position_; }
+  const Vector3& PreviousPosition() const { return previous_position_; }
+  const Vector3& CentrePoint() const { return centre_point_; }
+  float Speed() const { return speed_; }
+  int32_t Pose() const { return pose_; }
+  int32_t PendingPose() const { return pending_pose_; }
+  void SetPendingPose(int32_t pose) { pending_pose_ = pose; }
+  int32_t HealthState() const { return health_state_; }
+  float TargetHeading() const { return target_heading_; }
+  bool HasTargetHeading() const { return has_target_heading_ != 0; }
+  bool IsActive() const { return active_ != 0; }
+  bool IsGrounded() const { return grounded_ != 0; }
+  float Fade() const { return fade_; }
+  float Glow() const { return glow_; }
+  float GlowFlicker() const { return glow_flicker_; }
+  void SetGlowFlicker(float flicker) { glow_flicker_ = flicker; }
+  Vector3* BlendSourcePositions() const { return blend_positions_; }
+  Quaternion* BlendSourceRotations() const { return blend_rotations_; }
+  VornObject* BodyNode(int level) const { return body_lod_[level]; }
+  VornObject* HeadNode(int level) const { return head_lod_[level]; }
+  VornObject* HelmetNode() const { return helmet_; }
+  VornObject* ExtremityNode(int i) const { return extremity_[i]; }
+  VornObject* BoneNodeSlot(int i) const { return bone_node_slots_[i]; }
+  CHumanRagdoll* Ragdoll() const { return ragdoll_; }
+  ClipHandle HoldClip() const { return hold_clip_; }
+  int32_t PathCount() const;
+  // Appends a record of seven floats to the path list.
+  void AppendPathRecord(const float values[7]);
+  void ClearPathList();
+  // Set when the front command's events are being ignored.
+  void SetEventsOff(bool off) { events_off_ = off ? 1 : 0; }
+  uint32_t EventsSeen() const { return events_seen_; }
+  uint32_t LastEvent() const { return last_event_; }
+  float LastEventArgument() const { return last_event_argument_; }
+  bool aim_disabled = false;
+  bool aim_disable_pending = false;
+
+ protected:
+  // Turns toward the target heading while an idle loop plays (the soldier's).
+  virtual void UpdateTurn() {}
+  void FreeBlendSource();
+  // Reads and writes the saved fields (passes 4 and 5).
+  void WriteState(CBitStream& stream);
+  bool ReadState(CBitStream& stream);
+  // Drops commands whose clips are gone and brings back the pose's idle
+  // when the queue ends up empty.
+  virtual void RestoreIdleAfterRead() {}
+
+  float heading_ = 0.0f;
+  Vector3 position_{0.0f, 0.0f, 0.0f};
+  Vector3 previous_position_{0.0f, 0.0f, 0.0f};
+  CAnimCommand* queue_head_ = nullptr;
+  CAnimCommand* queue_tail_ = nullptr;
+  Vector3* blend_positions_ = nullptr;
+  Quaternion* blend_rotations_ = nullptr;
+  float slope_ = 0.0f;
+  char first_model_name_[128] = {};
+  char second_model_name_[128] = {};
+  CAISoldier* ai_soldier_ = nullptr;
+  uint8_t active_ = 0;
+  uint32_t vehicle_name_hash_ = 0;
+  Matrix44 vehicle_relative_{};
+  uint8_t state_flag0_ = 0;
+  uint8_t state_flag1_ = 0;
+  uint8_t attached_ = 0;
+  uint8_t events_off_ = 0;
+  VornObject* body_lod_[3] = {};
+  VornObject* body_shadow_[2] = {};
+  VornObject* head_lod_[3] = {};
+  VornObject* helmet_ = nullptr;
+  VornObject* head_shadow_[3] = {};
+  VornObject* gun_lod_[2] = {};
+  int32_t detail_level_ = 0;
+  uint8_t full_detail_ = 0;
+  uint32_t update_word_ = 0;
+  float aim_rate_factor_ = 1.0f;
+  int32_t pose_ = 0;
+  float target_heading_ = 0.0f;
+  uint8_t has_target_heading_ = 0;
+  int32_t stance_ = 0;
+  float stance_value_ = 0.0f;
+  int32_t pending_pose_ = -1;
+  uint8_t pose_flag_ = 0;
+  HumanPathRecord* path_head_ = nullptr;
+  HumanPathRecord* path_tail_ = nullptr;
+  HumanPathRecord* path_current_ = nullptr;
+  uint32_t movement_word_ = 0;
+  float movement_values_[2] = {0.0f, 0.0f};
+  Vector3 movement_vector_{0.0f, 0.0f, 0.0f};
+  float speed_ = 0.0f;
+  uint8_t three_flags_[3] = {0, 0, 0};
+  int32_t health_state_ = 0;
+  float glow_ = kInitialGlow;
+  float glow_flicker_ = -1.0f;
+  float settle_timer_ = -1.0f;
+  float death_timer_ = 0.0f;
+  uint8_t pose_player_block_[72] = {};
+  float two_values_[2] = {0.0f, 0.0f};
+  CHumanRagdoll* ragdoll_ = nullptr;
+  uint8_t ragdoll_active_ = 0;
+  VornObject* bone_node_slots_[kBoneNodeCount] = {};
+  BodyCapsule capsules_[11] = {};
+  CCharacterMover* mover_ = nullptr;
+  Vector3 centre_point_{0.0f, 1.0f, 0.0f};
+  Vector3 neck_cache_{0.0f, 0.0f, 0.0f};
+  int32_t neck_cache_id_ = -1;
+  float locomotion_speed_ = 1.0f;
+  uint8_t grounded_ = 1;
+  uint8_t aim_flag_ = 0;
+  ClipHandle hold_clip_;
+  CHumanHead* head_ = nullptr;
+  VornObject* extremity_[kExtremityCount] = {};
+  float fade_ = 1.0f;
+  int32_t head_hide_countdown_ = -1;
+  uint8_t head_hidden_ = 0;
+  uint32_t scene_set_hash_ = 0;
+  uint32_t events_seen_ = 0;
+  uint32_t last_event_ = 0;
+  float last_event_argument_ = 0.0f;
+};
+
+// The heading of a rotation: atan2(2 (xz + wy), w^2 - x^2 - y^2 + z^2).
+float QuaternionYaw(const Quaternion& q);
+// q v q*.
+Vector3 RotateVectorByQuaternion(const Vector3& v, const Quaternion& q);
+// The glow flicker values the render draws from (25 entries).
+extern const float kGlowFlickerTable[25];
