@@ -233,6 +233,12 @@ class CPhysicsManager {
 
 uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager);
 
+// The tree shape of a mesh shape record whose entry in the archive
+// "physics_temp" (`size` bytes at `file`) holds "mopparchive", its 0 and the
+// tree code; null, with a warning, when the entry lies outside the file, the
+// marker is missing or the mesh or code is refused.
+kit::Shape* BuildArchivedMeshShape(const PhysicsShapeRecord& record, const uint8_t* file, size_t size);
+
 // Driving tuning ("tanks.ini") and the vehicles' weapon tuning.
 void ReadTanksIni();
 inline void ReadDrivingTuning() { ReadTanksIni(); }

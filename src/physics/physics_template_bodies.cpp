@@ -83,16 +83,16 @@ bool SubtreeHasBody(const CPhysicsTemplate& from, VornBaseNode* node) {
 
 kit::Vec3 V(const float* v) { return {v[0], v[1], v[2]}; }
 
-// A mesh shape whose tree code stands in "physics_temp" behind its marker.
-kit::Shape* BuildArchivedMeshShape(const PhysicsShapeRecord& record) {
-  const PackageEntry* file = FindMountedEntry(CrcStringConst("physics_temp"));
-  if (file == nullptr || file->data == nullptr) return nullptr;
+}  // namespace
+
+kit::Shape* BuildArchivedMeshShape(const PhysicsShapeRecord& record, const uint8_t* file, size_t size) {
+  if (file == nullptr || !record.IsMesh()) return nullptr;
   const uint64_t end = uint64_t{record.tempOffset} + record.tempLength;
-  if (end > file->size || record.tempLength < sizeof(kMeshArchiveMarker)) {
+  if (end > size || record.tempLength < sizeof(kMeshArchiveMarker)) {
     LOG_WARN("physics", "mesh shape 0x%08X: its entry lies outside physics_temp", record.nameHash);
     return nullptr;
   }
-  const uint8_t* entry = file->data + record.tempOffset;
+  const uint8_t* entry = file + record.tempOffset;
   if (std::memcmp(entry, kMeshArchiveMarker, sizeof(kMeshArchiveMarker)) != 0) {
     LOG_WARN("physics", "mesh shape 0x%08X: no archive marker in physics_temp", record.nameHash);
     return nullptr;
@@ -112,8 +112,6 @@ kit::Shape* BuildArchivedMeshShape(const PhysicsShapeRecord& record) {
   mesh->RemoveReference();
   return tree;
 }
-
-}  // namespace
 
 // --- Registration ---
 
@@ -162,9 +160,11 @@ kit::Shape* CPhysicsManager::BuildShape(PhysicsShapeRecord& record) {
     case PhysicsShapeKind::Sphere:
       shape = new kit::SphereShape(record.radius);
       break;
-    case PhysicsShapeKind::Mesh:
-      shape = BuildArchivedMeshShape(record);
+    case PhysicsShapeKind::Mesh: {
+      const PackageEntry* file = FindMountedEntry(CrcStringConst("physics_temp"));
+      if (file != nullptr) shape = BuildArchivedMeshShape(record, file->data, file->size);
       break;
+    }
     case PhysicsShapeKind::Hull: {
       const char* reason = nullptr;
       kit::ConvexVerticesShape* hull = kit::ConvexVerticesShape::Create(
