@@ -160,8 +160,11 @@ void CPhysicsManager::SettleWorld() {
   contactSoundsOn_ = true;
   on_ = true;
   for (const auto& [serial, body] : awake_) AddActiveBody(body);
-  LOG_INFO(kLog, "physics world settled: %d steps, %zu template bodies, %zu constraints, %zu awake, %d listed",
-           steps, templateBodies_.size(), constraints_.size(), awake_.size(), ActiveBodyCount());
+  LOG_INFO(kLog,
+           "physics world settled: %d steps, %zu template bodies, %zu constraints, %zu awake, %d listed (%zu "
+           "physics templates, %zu shapes)",
+           steps, templateBodies_.size(), constraints_.size(), awake_.size(), ActiveBodyCount(), templates_.Count(),
+           shapes_.size());
 }
 
 // --- Frame ---
