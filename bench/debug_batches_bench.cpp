@@ -1,9 +1,9 @@
 // The flush of the debug shape batches: a frame's worth of lines,
-// triangles and circles turned into vertices and handed to the renderer in
-// chunks (the renderer keeps the draws it is given; they are cleared each
-// round, as a frame would present them).
+// triangles and circles turned into vertices, locked into primitives and
+// drawn on the headless device, one frame a round.
 #include <benchmark/benchmark.h>
 
+#include "platform/graphics/headless_graphics_device.h"
 #include "render/debug_batches.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
@@ -13,17 +13,33 @@ namespace {
 
 class BatchBench {
  public:
-  BatchBench() : previous_(SetRenderer(&renderer_)) {
+  BatchBench() : previous_device_(platform::SetGraphicsDevice(&device_)), previous_(SetRenderer(nullptr)) {
+    device_.Create(platform::PresentParams{});
+    renderer_.InitStateCache();
+    SetRenderer(&renderer_);
     material_ = renderer_.CreateMaterial(MaterialDescription{"DebugNormalMaterial", true});
+    renderer_.BeginFrame();
   }
   ~BatchBench() {
+    renderer_.EndFrame();
+    renderer_.DropFrame();
     material_->Release();
-    ClearRecordedPrimitives();
+    renderer_.ReleaseLevel();
+    renderer_.ReleaseLevelStateCaches();
     SetRenderer(previous_);
+    platform::SetGraphicsDevice(previous_device_);
   }
-  const CMaterial* Material() const { return material_; }
+  CMaterial* Material() const { return material_; }
+  // Ends the frame and shows it, as the game frame does, and starts the next.
+  void NextFrame() {
+    renderer_.EndFrame();
+    renderer_.PresentFrame();
+    renderer_.BeginFrame();
+  }
 
  private:
+  platform::HeadlessGraphicsDevice device_;
+  platform::IGraphicsDevice* previous_device_;
   CConsoleRenderer renderer_;
   CRenderer* previous_;
   CMaterial* material_ = nullptr;
@@ -39,7 +55,7 @@ void BM_DebugLineFlush(benchmark::State& state) {
       batch.Add(Vector3{float(i), 0, 0}, Vector3{float(i), 1, 0}, 0xFFFFFFFFu);
     }
     batch.Flush(bench.Material());
-    ClearRecordedPrimitives();
+    bench.NextFrame();
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
@@ -54,7 +70,7 @@ void BM_DebugTriangleFlush(benchmark::State& state) {
       batch.Add(Vector3{float(i), 0, 0}, Vector3{float(i), 1, 0}, Vector3{float(i), 0, 1}, 0xFF00FF00u);
     }
     batch.Flush(bench.Material());
-    ClearRecordedPrimitives();
+    bench.NextFrame();
   }
   state.SetItemsProcessed(state.iterations() * 512);
 }
@@ -68,7 +84,7 @@ void BM_DebugCircleFlush(benchmark::State& state) {
   for (auto _ : state) {
     for (uint32_t i = 0; i < 128; ++i) batch.Add(Vector3{float(i), 0, 0}, 1.5f, 0xFF0000FFu);
     batch.Flush(bench.Material(), &camera);
-    ClearRecordedPrimitives();
+    bench.NextFrame();
   }
   state.SetItemsProcessed(state.iterations() * 128);
 }

@@ -289,6 +289,7 @@ void RunTeardownSubsystems() {
   // 27. Renderer: level release and unbind, the transient state caches, the
   //     light-map set and the fonts, then the surface level back to the mark.
   if (renderer != nullptr) {
+    renderer->LogCacheUse("at the change of state");
     renderer->ReleaseLevel();
     renderer->UnbindTextures();
     renderer->ReleaseRenderItems();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/math/matrix_ops.h"
@@ -18,12 +19,35 @@ void EndFlush(BoundedRecordList<Record>& batch) {
   batch.Clear();
 }
 
+// Writes one chunk of vertices into a fresh position-and-colour primitive
+// and draws it.
+void DrawChunk(CRenderer* renderer, const std::vector<DebugVertex>& vertices, CMaterial* material,
+               CRenderPrimitive::Type type) {
+  auto* primitive = new CRenderPrimitive;
+  primitive->formatWord = 0x10;
+  primitive->type = type;
+  primitive->SetVertexCount(static_cast<uint32_t>(vertices.size()));
+  RenderItem item;
+  if (primitive->Lock(CRenderPrimitive::kLockNew, &item)) {
+    const VertexCursor& position = item.cursors[RenderItem::kPosition];
+    const VertexCursor& diffuse = item.cursors[RenderItem::kDiffuse];
+    for (size_t v = 0; v < vertices.size(); ++v) {
+      const float xyz[3] = {vertices[v].x, vertices[v].y, vertices[v].z};
+      std::memcpy(position.address + v * position.stride, xyz, sizeof xyz);
+      std::memcpy(diffuse.address + v * diffuse.stride, &vertices[v].colour, 4);
+    }
+    primitive->Unlock();
+    renderer->DrawPrimitive(*primitive, material);
+  }
+  primitive->Release();
+}
+
 // Draws `count` records in chunks of `chunk`, each record giving
 // `per_record` vertices, then grows the batch when it overflowed and empties
 // it.
 template <typename Record, typename Write>
-void FlushBatch(BoundedRecordList<Record>& batch, const CMaterial* material, CRenderPrimitive::Type type,
-                uint32_t chunk, uint32_t per_record, Write write) {
+void FlushBatch(BoundedRecordList<Record>& batch, CMaterial* material, CRenderPrimitive::Type type, uint32_t chunk,
+                uint32_t per_record, Write write) {
   const uint32_t stored = batch.StoredCount();
   CRenderer* renderer = GetRenderer();
   if (stored > 0 && renderer != nullptr) {
@@ -34,12 +58,7 @@ void FlushBatch(BoundedRecordList<Record>& batch, const CMaterial* material, CRe
       const uint32_t n = std::min(chunk, stored - first);
       vertices.clear();
       for (uint32_t i = 0; i < n; ++i) write(batch.Records()[first + i], &vertices);
-      CRenderPrimitive primitive;
-      primitive.type = type;
-      primitive.vertex_count = static_cast<uint32_t>(vertices.size());
-      primitive.stride = sizeof(DebugVertex);
-      primitive.vertices = vertices.data();
-      renderer->DrawPrimitive(primitive, material);
+      DrawChunk(renderer, vertices, material, type);
     }
   }
   EndFlush(batch);
@@ -59,7 +78,7 @@ void DebugLineBatch::Add(const Vector3& a, const Vector3& b, uint32_t colour) {
   Append(DebugSegmentRecord{{a.x, a.y, a.z}, {b.x, b.y, b.z}, colour});
 }
 
-void DebugLineBatch::Flush(const CMaterial* material) {
+void DebugLineBatch::Flush(CMaterial* material) {
   FlushBatch(*this, material, CRenderPrimitive::kLineList, kDebugBatchChunk, 2,
              [](const DebugSegmentRecord& r, std::vector<DebugVertex>* out) {
                out->push_back(Vertex(r.start, r.colour));
@@ -71,7 +90,7 @@ void DebugTriangleBatch::Add(const Vector3& a, const Vector3& b, const Vector3& 
   Append(DebugTriangleRecord{{{a.x, a.y, a.z}, {b.x, b.y, b.z}, {c.x, c.y, c.z}}, colour});
 }
 
-void DebugTriangleBatch::Flush(const CMaterial* material) {
+void DebugTriangleBatch::Flush(CMaterial* material) {
   FlushBatch(*this, material, CRenderPrimitive::kTriangleList, kDebugBatchChunk, 3,
              [](const DebugTriangleRecord& r, std::vector<DebugVertex>* out) {
                for (const float* corner : r.points) out->push_back(Vertex(corner, r.colour));
@@ -82,7 +101,7 @@ void DebugCircleBatch::Add(const Vector3& centre, float radius, uint32_t colour)
   Append(DebugSphereRecord{{centre.x, centre.y, centre.z}, radius, colour});
 }
 
-void DebugCircleBatch::Flush(const CMaterial* material, const VornObject* camera) {
+void DebugCircleBatch::Flush(CMaterial* material, const VornObject* camera) {
   if (camera == nullptr) {
     // Nothing to orient the circles by: they are dropped with the frame.
     EndFlush(*this);

@@ -36,13 +36,13 @@ uint32_t DebugBatchGrownCapacity(uint32_t count);
 class DebugLineBatch : public BoundedRecordList<DebugSegmentRecord> {
  public:
   void Add(const Vector3& a, const Vector3& b, uint32_t colour);
-  void Flush(const CMaterial* material);
+  void Flush(CMaterial* material);
 };
 
 class DebugTriangleBatch : public BoundedRecordList<DebugTriangleRecord> {
  public:
   void Add(const Vector3& a, const Vector3& b, const Vector3& c, uint32_t colour);
-  void Flush(const CMaterial* material);
+  void Flush(CMaterial* material);
 };
 
 class DebugCircleBatch : public BoundedRecordList<DebugSphereRecord> {
@@ -50,5 +50,5 @@ class DebugCircleBatch : public BoundedRecordList<DebugSphereRecord> {
   void Add(const Vector3& centre, float radius, uint32_t colour);
   // Each circle lies in the plane of the second and third rows of the
   // camera's world matrix (none are drawn without a camera).
-  void Flush(const CMaterial* material, const VornObject* camera);
+  void Flush(CMaterial* material, const VornObject* camera);
 };

@@ -70,6 +70,8 @@ struct DrawEntryPool {
 // the free stack or the pool; null (nothing appended) when the list or the
 // pool would pass its 16-bit count.
 DrawEntry* DrawListAppend(DrawList* list, DrawEntryPool* pool, uint32_t key);
+// Pushes an entry index onto the free stack (grown in steps of 512).
+bool PushFreeEntry(DrawEntryPool* pool, int16_t index);
 // Empties the list and frees its items.
 void FreeDrawList(DrawList* list);
 // Empties the pool and the free stack, keeping their storage.

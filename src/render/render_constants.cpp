@@ -1,27 +1,6 @@
-// The renderer's vertex-shader constants that the frame sets: an object's
-// staged matrices and the screen-size constants.
-#include "core/debug/stand_in.h"
+// The screen-size constants.
 #include "render/render_surface.h"
 #include "render/renderer.h"
-
-void CRenderer::PushMatrixConstants(const Matrix44* matrices, int count) {
-  // Staged for the object constants' upload, which the draw code makes.
-  NoteStandIn("CRenderer::PushMatrixConstants");
-  if (!matrices || count <= 0) return;
-  draw_world_ = matrices[0];
-  if (count > 32) count = 32;
-  for (int i = 0; i < count; ++i) {
-    const float* m = matrices[i].m;
-    for (int r = 0; r < 3; ++r) {
-      float* reg = staged_constants_[i * 3 + r];
-      reg[0] = m[r];
-      reg[1] = m[4 + r];
-      reg[2] = m[8 + r];
-      reg[3] = m[12 + r];
-    }
-  }
-  staged_count_ = count * 3;
-}
 
 void CConsoleRenderer::UpdateScreenConstants() {
   const bool backBuffer = current_target_ != nullptr && current_target_ == back_buffer_;

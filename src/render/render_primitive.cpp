@@ -1,59 +1,57 @@
 #include "render/render_primitive.h"
 
+#include <cmath>
 #include <cstring>
-#include <new>
 
-#include "core/debug/stand_in.h"
-#include "core/math/matrix_ops.h"
-#include "core/memory/mem_alloc.h"
-#include "core/text/crc_string.h"
+#include "render/geometry_buffer.h"
 #include "render/renderer.h"
 
-namespace {
-
-std::vector<RecordedPrimitive>& Recorded() {
-  static std::vector<RecordedPrimitive> recorded;
-  return recorded;
+void RenderItem::Clear() {
+  for (VertexCursor& c : cursors) c = VertexCursor{};
 }
 
-}  // namespace
-
-CMaterial* CMaterial::Make(const MaterialDescription& description) {
-  void* memory = MemAlloc(sizeof(CMaterial));
-  if (memory == nullptr) return nullptr;
-  CMaterial* material = new (memory) CMaterial;
-  material->name_hash_ = CrcString(0, description.name != nullptr ? description.name : "");
-  material->depth_test_ = description.depth_test;
-  return material;
+void RenderItem::CopyVertices(uint32_t vertices, uint32_t indices, RenderItem* destination,
+                              const RenderItem* source) {
+  for (int c = 0; c < kCursors; ++c) {
+    const VertexCursor& to = destination->cursors[c];
+    const VertexCursor& from = source->cursors[c];
+    if (!to.address || !from.address) continue;
+    for (uint32_t v = 0; v < vertices; ++v)
+      std::memcpy(to.address + size_t{v} * to.stride, from.address + size_t{v} * from.stride, to.size);
+  }
+  if (indices != 0 && destination->indexBlock && source->indexBlock)
+    std::memcpy(destination->indexBlock, source->indexBlock, size_t{indices} * 2);
 }
 
-uint32_t CMaterial::Release() {
-  if (references_ > 1) return --references_;
-  this->~CMaterial();
-  MemFree(this);
-  return 0;
+CRenderPrimitive::~CRenderPrimitive() {
+  if (geometry) geometry->Release(this);
+  geometry = nullptr;
 }
 
-CMaterial* CRenderer::CreateMaterial(const MaterialDescription& description) {
-  return CMaterial::Make(description);
+float CRenderPrimitive::PositionScale() const {
+  if (!(formatWord & 0x40000u)) return -1.0f;
+  const int s = static_cast<int>((packingWord >> 16) & 0xFu);
+  return std::ldexp(1.0f, s - 5) / 32767.0f;
 }
 
-// The device does not draw materials yet: the draw is kept as given.
-void CRenderer::DrawPrimitive(const CRenderPrimitive& primitive, const CMaterial* material) {
-  NoteStandIn("CRenderer::DrawPrimitive");
-  std::vector<RecordedPrimitive>& recorded = Recorded();
-  if (recorded.size() >= kRecordedPrimitiveLimit || primitive.vertices == nullptr) return;
-  RecordedPrimitive entry;
-  entry.material_hash = material != nullptr ? material->NameHash() : 0;
-  entry.depth_test = material == nullptr || material->DepthTest();
-  entry.world = draw_world_;
-  entry.type = primitive.type;
-  entry.vertex_count = primitive.vertex_count;
-  entry.stride = primitive.stride;
-  const uint8_t* bytes = static_cast<const uint8_t*>(primitive.vertices);
-  entry.vertices.assign(bytes, bytes + size_t(primitive.vertex_count) * primitive.stride);
-  recorded.push_back(std::move(entry));
+bool CRenderPrimitive::Lock(uint8_t flags, RenderItem* item) {
+  if (!geometry) {
+    CRenderer* renderer = GetRenderer();
+    if (!renderer) return false;
+    geometry = renderer->CreateGeometryBuffer();
+  }
+  return geometry->Lock(this, flags, item);
 }
 
-const std::vector<RecordedPrimitive>& RecordedPrimitives() { return Recorded(); }
-void ClearRecordedPrimitives() { Recorded().clear(); }
+void CRenderPrimitive::Unlock() {
+  if (geometry) geometry->Unlock(this);
+}
+
+uint16_t* CRenderPrimitive::AllocIndices(uint32_t count) {
+  if (!geometry) {
+    CRenderer* renderer = GetRenderer();
+    if (!renderer) return nullptr;
+    geometry = renderer->CreateGeometryBuffer();
+  }
+  return geometry->AllocIndices(this, count);
+}

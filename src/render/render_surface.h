@@ -17,6 +17,8 @@ class CTexture : public VornUnknown {
   CTexture() = default;
   // The name hash is fixed at construction: SetName does nothing.
   void SetName(const char*) override {}
+  // The device texture a stage binds for it (none by default).
+  virtual platform::ResourceHandle DeviceTexture() const { return {}; }
 
   int32_t lockCount = 0;
   int32_t mipLevels = 0;
@@ -54,6 +56,7 @@ class CRenderSurface : public CTexture {
   // Makes a device texture (one reference taken on it) view i of the
   // surface, in place of the view there.
   void SetSurfaceView(int i, platform::ResourceHandle view);
+  platform::ResourceHandle DeviceTexture() const override { return views_[0]; }
   platform::ResourceHandle SurfaceView(int i) const {
     return i >= 0 && i < kSurfaceViews ? views_[i] : platform::ResourceHandle{};
   }

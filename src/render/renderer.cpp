@@ -7,6 +7,7 @@
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/math/matrix_ops.h"
+#include "render/geometry_buffer.h"
 #include "render/render_camera.h"
 #include "render/render_surface.h"
 #include "render/scene_node.h"
@@ -30,6 +31,7 @@ CRenderer::CRenderer() {
   view_state_.combinedMatrix = *Mat4Identity();
   previous_renderer_ = g_Renderer;
   g_Renderer = this;
+  ResetStateEntries();
 
   // Light 0 above the scene; lights 1 to 3 at the origin, unlit.
   default_lights_[0] = LightRecord{{0.0f, 100.0f, 0.0f, 1000.0f}, {0.8f, 0.8f, 0.8f, 1.0f}};
@@ -47,6 +49,7 @@ CRenderer::CRenderer() {
 }
 
 CRenderer::~CRenderer() {
+  MarkBoundResources();
   EmptyDrawLists();
   FreeEntryPool(&entry_pool_);
   if (cached_object_) cached_object_->Release();
@@ -63,6 +66,11 @@ void CRenderer::SetLightDirection(const float direction[3]) {
 void CRenderer::ReleaseLevel() {
   if (cached_object_) cached_object_->Release();
   cached_object_ = nullptr;
+  current_texture_set_ = empty_texture_set_;
+  last_render_description_ = kEmptyRenderDescription;
+  // Nor may the current block or a stage's last description point into the
+  // transient caches that the teardown frees next.
+  ForgetTransientStatePointers();
   EmptyDrawLists();
   FreeEntryPool(&entry_pool_);
   ResetScratchNodes();
@@ -70,7 +78,7 @@ void CRenderer::ReleaseLevel() {
 }
 
 void CRenderer::EmptyDrawLists() {
-  for (DrawList& list : draw_lists_) FreeDrawList(&list);
+  for (::DrawList& list : draw_lists_) FreeDrawList(&list);
 }
 
 void CRenderer::ClearAll(uint32_t argb, uint32_t stencil) {
@@ -132,19 +140,6 @@ void CRenderer::SetSunLight(const float colour[4], const float direction[3]) {
 
 void* LevelLightMapSet = nullptr;
 
-void CRenderer::SetStateValue(uint32_t state, uint32_t value) {
-  if (state < kStateCount && !locked_[state]) states_[state] = value;
-}
-void CRenderer::LockState(uint32_t state, uint32_t value) {
-  TraceCall("CRenderer::LockState");
-  if (state >= kStateCount) return;
-  states_[state] = value;
-  locked_[state] = true;
-}
-void CRenderer::UnlockState(uint32_t state) {
-  TraceCall("CRenderer::UnlockState");
-  if (state < kStateCount) locked_[state] = false;
-}
 
 void CRenderer::CopySurface(Surface, Surface, float, uint32_t) {
   TraceCall("CRenderer::CopySurface");
@@ -208,10 +203,6 @@ void CRenderer::StartLevel() {
   TraceCall("CRenderer::StartLevel");
   NoteStandIn("CRenderer::StartLevel");
 }
-void CRenderer::ReleaseLevelStateCaches() {
-  TraceCall("CRenderer::ReleaseLevelStateCaches");
-  NoteStandIn("CRenderer::ReleaseLevelStateCaches");
-}
 
 const CRenderer::TextureSet* CRenderer::FindTextureSet(const void* const* textures, int32_t count) {
   TextureSet wanted;
@@ -252,8 +243,8 @@ void CRenderer::UnlockFrameSurface() { platform::GraphicsDevice().UnlockFrameSur
 CConsoleRenderer::~CConsoleRenderer() { ShutdownDevice(); }
 
 void CConsoleRenderer::CreateRenderTargets(const uint32_t* config) {
-  // The render-target pool, the permanent generated surfaces, the state
-  // blocks and the copy materials are not built yet.
+  // The render-target pool, the permanent generated surfaces and the copy
+  // materials are not built yet.
   NoteStandIn("CConsoleRenderer::CreateRenderTargets");
   CreateDevice(config ? config[2] : 0);
   SetFullViewport();
@@ -261,7 +252,10 @@ void CConsoleRenderer::CreateRenderTargets(const uint32_t* config) {
   shaders.Init();
   shaders.PrecreateOnDemandShaders();
   WrapFrameSurfaces();
+  InitStateCache();
+  MakeShadowBlocks();
   UpdateScreenConstants();
+  SetShaderSelectors(0xFFFFFu, 0);
   static constexpr uint32_t kSetUpWords[3] = {0x04004000u, 0x04004004u, 0x00002004u};
   for (int i = 0; i < 3; ++i) set_up_shaders_[i] = shaders.FindShaderByFlags(kSetUpWords[i]);
   static constexpr uint32_t kPassWords[4] = {0x40000004u, 0x40000000u, 0x40000007u, 0x40000003u};
@@ -396,7 +390,10 @@ void CConsoleRenderer::EndFrame() {
   TraceCall("CRenderer::EndFrame");
   EmptyDrawLists();
   EmptyEntryPool(&entry_pool_);
+  refused_appends_ = 0;
   entry_distance_ = kLargestFloat;
+  frame_fence_ = DeviceOf(device_).InsertFence();
+  MarkBoundResources();
   if (fixed_function_) {
     platform::IGraphicsDevice& device = DeviceOf(device_);
     for (uint32_t stream = 0; stream < platform::kVertexStreams; ++stream) {
@@ -415,16 +412,16 @@ void CConsoleRenderer::Flush() {
   if (current_target_) current_target_->RefreshFromDevice();
   if (front_buffer_) front_buffer_->RefreshFromDevice();
   for (uint32_t& counter : frame_statistics_) counter = 0;
-  NoteStandIn("CVertexHeap::FrameReset");
+  vertex_heap_.FrameReset(*this);
+  index_heap_.FrameReset();
   NextFrame();
   ResetLightSets();
 }
 
 void CConsoleRenderer::ResetFrameHeap() {
   TraceCall("CRenderer::ResetFrameHeap");
-  // The vertex heap's and the geometry-buffer pool's per-frame steps; neither
-  // exists yet.
-  NoteStandIn("CVertexHeap::FrameReset");
+  vertex_heap_.FrameReset(*this);
+  index_heap_.FrameReset();
 }
 
 void CConsoleRenderer::ClearDepthStencil() {
@@ -464,6 +461,12 @@ void CConsoleRenderer::SetRenderFlags(uint32_t flags) {
 void CConsoleRenderer::ReleaseLevel() {
   TraceCall("CRenderer::ReleaseLevel");
   CRenderer::ReleaseLevel();
+  MarkBoundResources();
+  // Buffers that outlive the level must not keep blocks of its pools.
+  DropDynamicGeometryMemory();
+  vertex_heap_.ReleaseAll();
+  index_heap_.ReleaseAll();
+  ReleaseLevelDeclarations();
 }
 
 VornCamera* CConsoleRenderer::CreateCamera(float fieldOfView, float nearDistance, float farDistance,

@@ -22,19 +22,27 @@
 #include "core/math/math_types.h"
 #include "platform/graphics/graphics_device.h"
 #include "render/draw_lists.h"
+#include "render/index_heap.h"
+#include "render/material.h"
 #include "render/render_primitive.h"
 #include "render/renderer_view_state.h"
+#include "render/state_cache.h"
 #include "render/texture_registry.h"
 #include "render/vorn_camera.h"
 #include "render/vorn_unknown.h"
+#include "render/vertex_heap.h"
 
 class CShader;
+class CGeometryBuffer;
+class CRenderPrimitive;
+struct VertexProgramEntry;
 class CTexture;
 class CRenderSurface;
 class VornObject;
 
 class CRenderer : public VornUnknown {
  public:
+  using TextureSet = ::TextureSet;
   ~CRenderer() override;
 
   // ---- The table of operations ----------------------------------------------
@@ -114,8 +122,8 @@ class CRenderer : public VornUnknown {
   // ---- Light sets and draw lists -----------------------------------------
 
   // Makes the next light set from four light pointers; callers read its
-  // index from LightSetIndex. The call that reaches 512 wraps the index to 0
-  // and makes no set.
+  // index from LightSetIndex. The index stops at 511: further calls in the
+  // frame make no set.
   void AddLightSet(const LightRecord* const lights[4]);
   // Index 2, no current set, then the default rig as the next set (3).
   void ResetLightSets();
@@ -126,14 +134,12 @@ class CRenderer : public VornUnknown {
   const LightSet& GetLightSet(int i) const { return light_sets_[i & (kLightSetCount - 1)]; }
   LightSet& GetLightSet(int i) { return light_sets_[i & (kLightSetCount - 1)]; }
   const LightRecord& DefaultLight(int i) const { return default_lights_[i & 3]; }
-  const DrawList& GetDrawList(int i) const { return draw_lists_[i & (kDrawListCount - 1)]; }
+  const ::DrawList& GetDrawList(int i) const { return draw_lists_[i & (kDrawListCount - 1)]; }
   const DrawEntryPool& EntryPool() const { return entry_pool_; }
   // The entry behind a list item.
-  const DrawEntry* ListEntry(int list, int item) const;
+  const ::DrawEntry* ListEntry(int list, int item) const;
   // The depth key of a world point: nearer points get larger keys.
   uint32_t DistanceKey(const Vector4& point) const;
-  // Stages `count` matrices as object constants (three registers each).
-  void PushMatrixConstants(const Matrix44* matrices, int count);
 
   // ---- Colours and lights --------------------------------------------------
 
@@ -190,21 +196,169 @@ class CRenderer : public VornUnknown {
   void SetDrawDamage(float value) { draw_damage_ = value; }
   float DrawDamage() const { return draw_damage_; }
 
-  // ---- Render states ------------------------------------------------------------
+  // ---- Render states (state_cache.cpp) -----------------------------------------
 
-  static constexpr int kStateCount = 256;
   // Render state 54: colour write enable.
   static constexpr uint32_t kStateColorWriteEnable = 54;
   // Presentation every second vertical blank, at once when late.
   static constexpr uint32_t kDisplayIntervalTwoImmediate = 0x80000002u;
 
-  // Render states. A locked state keeps its locked value: SetStateValue
-  // leaves it alone until UnlockState.
-  void SetStateValue(uint32_t state, uint32_t value);
-  void LockState(uint32_t state, uint32_t value);
-  void UnlockState(uint32_t state);
-  uint32_t StateValue(uint32_t state) const { return state < kStateCount ? states_[state] : 0; }
-  bool StateLocked(uint32_t state) const { return state < kStateCount && locked_[state]; }
+  // Loads both tables and sets the device to every default, then makes the
+  // default block and the empty texture set current (once the device
+  // exists).
+  void InitStateCache();
+  void RestoreStates();
+  // The interned block of a flag byte, a render-state description and four
+  // texture-stage descriptions (null stands for empty descriptions).
+  const StateBlock* FindStateBlock(uint8_t flags, const StatePair* render, const StatePair* const* stages);
+  // The block with `extra` merged in after its own states (extra values
+  // win), or with the states its flags ask for added.
+  const StateBlock* StateBlockWithStates(const StateBlock* block, const StatePair* extra);
+  const StateBlock* StateBlockWithFlags(const StateBlock* block, uint8_t flags);
+  // Marks the block's states wanted and flushes what differs from the
+  // device; a state no block asks for returns to its default at the flush
+  // after.
+  void ApplyStateBlock(const StateBlock* block);
+  // Binds the stages whose texture differs from the current set's.
+  void ApplyTextureSet(const TextureSet* set);
+  // Per-object fade: a block without blending is drawn blended, with depth
+  // writes on and culling off, while fading.
+  void ApplyFade(uint8_t fading);
+  // A locked state keeps its value through any block until unlocked; then
+  // the next flush returns it to its default.
+  void LockState(uint32_t index, uint32_t value);
+  void UnlockState(uint32_t index);
+  void SetWantedState(uint32_t index, uint32_t value);
+  // Sends one render state now (the alpha reference scaled by the object
+  // alpha; 63 and 64 recompute the screen constants).
+  void SetStateValue(uint32_t index, uint32_t value);
+  // Sends the wanted value of a texture-stage state now.
+  void SetTextureStageState(uint32_t stage, uint32_t index);
+  void SetTexture(uint32_t stage, const CTexture* texture);
+  void FlushRenderStates();
+  void FlushStageStates(uint32_t stage);
+  // The applied (sent) value of a render state, its wanted value and lock.
+  uint32_t StateValue(uint32_t index) const { return index < kRenderStateIndices ? state_tables_.render[index].applied : 0; }
+  uint32_t WantedState(uint32_t index) const { return index < kRenderStateIndices ? state_tables_.render[index].wanted : 0; }
+  bool StateLocked(uint32_t index) const { return index < kRenderStateIndices && state_tables_.render[index].locked; }
+  uint32_t StageStateValue(uint32_t stage, uint32_t index) const {
+    return stage < kStateStages && index < kStageStateIndices ? state_tables_.stage[stage][index].applied : 0;
+  }
+  const StateTables& States() const { return state_tables_; }
+  const StateBlock* DefaultBlock() const { return default_block_; }
+  const StateBlock* CurrentBlock() const { return current_block_; }
+  const StatePair* LastRenderDescription() const { return last_render_description_; }
+  const StatePair* LastStageDescription(uint32_t stage) const {
+    return stage < kStateStages ? last_stage_descriptions_[stage] : nullptr;
+  }
+  const TextureSet* EmptyTextureSet() const { return empty_texture_set_; }
+  const TextureSet* CurrentTextureSet() const { return current_texture_set_; }
+  // The alpha of the global colour (255 opaque) that scales the alpha
+  // reference.
+  uint8_t ObjectAlpha() const { return object_alpha_; }
+  void SetObjectAlpha(uint8_t alpha) { object_alpha_ = alpha; }
+
+  // ---- Render modes, shaders and constants (render_modes.cpp) ---------------
+
+  // Leaves the current mode (its unlocks) and enters `mode` (its locks and
+  // render flags); nothing when it is current.
+  void SetRenderMode(uint32_t mode);
+  uint32_t RenderMode() const { return render_mode_; }
+  // Makes a shader current (loading its program with the attribute table);
+  // null enters the fixed-function pipeline.
+  void SelectShader(CShader* shader, const platform::VertexLayout* table);
+  void LoadVertexProgram(VertexProgramEntry* program, const platform::VertexLayout* table);
+  void SetFixedFunction(bool on);
+  bool FixedFunction() const { return fixed_function_ != 0; }
+  CShader* CurrentShader() const { return current_shader_; }
+  uint32_t ProgramSlotsUsed() const { return program_slots_used_; }
+  uint32_t ResidentProgramCount() const { return resident_count_; }
+  void SetOverrideShader(bool on, CShader* shader) {
+    override_shader_on_ = on;
+    override_shader_ = shader;
+  }
+  // Stages matrices as object constants from register 0, three registers
+  // each (column r of matrix i in register 3i + r); more than 32 are
+  // refused.
+  bool PushMatrixConstants(const Matrix44* matrices, int count);
+  void StageMatrixWithOffset(int k, const Matrix44& matrix, const float offset[3]);
+  bool PushMatrixConstantsOffset(const Matrix44* matrices, int count, const float offset[3]);
+  int32_t StagedCount() const { return staged_count_; }
+  const float* StagedRegister(int i) const { return i >= 0 && i < 96 ? staged_constants_[i] : nullptr; }
+  // Uploads the staged constants when pending (one register, or all).
+  void UploadStagedConstants(bool oneRegister);
+  // Uploads the camera constants when the matrix dirty bits ask for them.
+  void UploadCameraConstants();
+  void ApplyMaterialConstants(CMaterial* material, uint32_t selectors, uint32_t lights);
+  void SetObjectConstants(CRenderPrimitive* item, CMaterial* material, uint32_t lights);
+  void SetEntryConstants(const ::DrawEntry& entry, uint32_t lights);
+  // The screen-size constants (slots 188 to 190) for the current target.
+  virtual void UpdateScreenConstants() {}
+  void SetShaderSelectors(uint32_t changedBits, uint32_t word);
+  uint32_t ShaderSelectorWord() const { return shader_selector_word_; }
+  // Stamps every resource bound since the last mark with the fence.
+  void MarkBoundResources();
+  // Binds the buffer's streams and, when it changed, its attribute table.
+  void BindGeometry(CGeometryBuffer* geometry);
+  // Binds the item's geometry, keeps the constant colour attributes valid
+  // and draws it.
+  void DrawItemGeometry(CRenderPrimitive& item);
+  float PlaneValue() const { return plane_value_; }
+  void SetPlaneValue(float value) { plane_value_ = value; }
+  void SetSecondaryColour(uint32_t colour) { secondary_colour_ = colour; }
+  void SetForcedList(bool on, uint32_t list) {
+    force_list_ = on ? 1 : 0;
+    forced_list_ = list;
+  }
+  void SetEntryDistance(float distance) { entry_distance_ = distance; }
+  // The built-in shader records (1 to 3) and the two pairs of shadow
+  // shaders (set up with the render targets).
+  void SetBuiltInShader(int i, CShader* shader) {
+    if (i >= 1 && i <= 3) built_in_shaders_[i - 1] = shader;
+  }
+  void SetShadowShaders(CShader* first, CShader* second, CShader* firstAlternate, CShader* secondAlternate);
+  // The level's shadow-mode word: not 0 selects the first shadow variant.
+  static uint32_t& ShadowModeWord();
+  // The shadow blocks: the first and second variants and the block that
+  // ends the shadow pass.
+  const StateBlock* ShadowBlock(int i) const { return i >= 0 && i < 3 ? shadow_blocks_[i] : nullptr; }
+  // The shadow volumes' extrusion length when the light is the sun.
+  static float& ShadowExtrusion();
+  // Makes the shadow blocks (with the render targets).
+  void MakeShadowBlocks();
+
+  // ---- Heaps and geometry ------------------------------------------------------
+
+  CVertexHeap& VertexHeap() { return vertex_heap_; }
+  CIndexHeap& IndexHeap() { return index_heap_; }
+  // One log line: the block caches (resident, transient) and the vertex
+  // heap's use (bottom, top, peak of the top).
+  void LogCacheUse(const char* when);
+  // A dynamic geometry buffer on the global list.
+  CGeometryBuffer* CreateGeometryBuffer();
+
+  // ---- Draw lists (draw_lists.cpp) ------------------------------------------------
+
+  void SortDrawList(int list);
+  // Plays list `list` under the render mode; flags: 0x01 sort, 0x02
+  // release its entries, 0x04 empty every list and the pool, 0x08 light
+  // count 0 in modes 0 and 4, 0x10 the clipped drawer.
+  void DrawList(int list, uint32_t flags);
+  void DrawEntry(const ::DrawEntry& entry, uint32_t lights);
+  void DrawEntryLightPass(::DrawEntry& entry);
+  void DrawEntryDirect(const ::DrawEntry& entry);
+  void DrawEntryMasked(const ::DrawEntry& entry);
+  void DrawEntryClipped(const ::DrawEntry& entry);
+  void DrawShadowVolume(const ::DrawEntry& entry);
+  void ReleaseListEntries(int list);
+  // Appends refused this frame because a list or the pool was full.
+  uint32_t RefusedAppends() const { return refused_appends_; }
+  ::DrawEntry* EntryAt(int list, int item);
+  // Appends to a list; a refusal (list or pool full) is logged once a frame.
+  ::DrawEntry* AppendEntry(int list, uint32_t key);
+  // The water height the clipped drawer's plane takes (the water pass sets
+  // it).
+  static float& WaterHeight();
 
   // Surfaces the frame copies between.
   enum class Surface : uint32_t { kBackBuffer = 0, kBlurTexture = 1, kSceneTarget = 2 };
@@ -246,10 +400,6 @@ class CRenderer : public VornUnknown {
   // A set of up to four textures, interned: the same textures give the same
   // set until ReleaseLevelTextureSets.
   static constexpr int kTextureSetSize = 4;
-  struct TextureSet {
-    const void* textures[kTextureSetSize] = {};
-    int32_t count = 0;
-  };
   const TextureSet* FindTextureSet(const void* const* textures, int32_t count);
   // Waits until the graphics chip is idle; flushes the processor's caches so
   // that the chip sees what was written into texture memory.
@@ -273,7 +423,13 @@ class CRenderer : public VornUnknown {
 
   // The three mode flags that texture-stage binding, render-state code and
   // geometry buffers test; clear until start-up sets them.
+  // Bit 0x1 texture sets, 0x2 state caches and 0x4 attribute tables go to
+  // the level's (transient) tables.
+  static constexpr uint32_t kModeTextureSets = 0x1;
+  static constexpr uint32_t kModeStateCaches = 0x2;
+  static constexpr uint32_t kModeGeometry = 0x4;
   void SetModeFlags(bool on) { mode_flags_ = on ? 7u : 0u; }
+  bool StateCachesTransient() const { return (mode_flags_ & kModeStateCaches) != 0; }
   uint32_t ModeFlags() const { return mode_flags_; }
 
   // Current surface allocation level; the teardown between states restores
@@ -285,11 +441,11 @@ class CRenderer : public VornUnknown {
   platform::LockedSurface LockFrameSurface(uint32_t flags);
   void UnlockFrameSurface();
 
-  // Materials by description (one reference for the caller) and the draw of
-  // a primitive with a material under the first matrix last pushed by
-  // PushMatrixConstants (render_primitive.h).
+  // Materials by description (one reference for the caller), and the draw
+  // of a locked and unlocked primitive with a material: its object
+  // constants with light count 0, then the material draws it.
   CMaterial* CreateMaterial(const MaterialDescription& description);
-  void DrawPrimitive(const CRenderPrimitive& primitive, const CMaterial* material);
+  void DrawPrimitive(CRenderPrimitive& primitive, CMaterial* material);
 
   uint32_t BackBufferWidth() const { return platform::kDisplayWidth; }
   uint32_t BackBufferHeight() const { return platform::kDisplayHeight; }
@@ -309,7 +465,16 @@ class CRenderer : public VornUnknown {
   // renderer works on.
   void ResetEntryState() { entry_distance_ = kLargestFloat; }
   void EmptyDrawLists();
+  void EmptyAllLists();
   void RecomputeCombinedMatrix();
+  void ResetStateEntries();
+  void ListRenderState(uint32_t index);
+  void ListStageState(uint32_t stage, uint32_t index);
+  void ForgetTransientStatePointers();
+  void EvictPrograms();
+  void DrawShadowPass(const ::DrawList& list);
+  uint32_t shadow_pair_ = 0;
+  void SetConstantColourAttributes(const CRenderPrimitive& item);
   // Loads the staged object constants' count, render flags and such.
   static constexpr float kLargestFloat = 3.4028235e38f;
 
@@ -342,7 +507,7 @@ class CRenderer : public VornUnknown {
   uint16_t light_set_index_ = 0;
   uint16_t current_light_set_ = 0;
   uint32_t render_mode_ = 0;
-  DrawList draw_lists_[kDrawListCount];
+  ::DrawList draw_lists_[kDrawListCount];
   DrawEntryPool entry_pool_;
   float plane_value_ = 1.0f;
   // Object constants staged for the next draw: 3 registers a matrix.
@@ -362,8 +527,44 @@ class CRenderer : public VornUnknown {
   uint32_t mode_flags_ = 0;
   uint32_t surface_level_ = 0;
   uint32_t fallback_texture_ = 0;
-  uint32_t states_[kStateCount] = {};
-  bool locked_[kStateCount] = {};
+  StateTables state_tables_;
+  const StateBlock* default_block_ = nullptr;
+  const StateBlock* current_block_ = nullptr;
+  const TextureSet* empty_texture_set_ = nullptr;
+  const TextureSet* current_texture_set_ = nullptr;
+  const StatePair* last_render_description_ = kEmptyRenderDescription;
+  const StatePair* last_stage_descriptions_[kStateStages] = {kEmptyStageDescription, kEmptyStageDescription,
+                                                             kEmptyStageDescription, kEmptyStageDescription};
+  uint8_t object_alpha_ = 255;
+  uint8_t fixed_function_ = 0;
+  CShader* current_shader_ = nullptr;
+  bool override_shader_on_ = false;
+  CShader* override_shader_ = nullptr;
+  VertexProgramEntry* current_program_ = nullptr;
+  VertexProgramEntry* resident_programs_[136] = {};
+  uint32_t resident_count_ = 0;
+  uint32_t program_slots_used_ = 0;
+  const platform::PixelDefinition* current_pixel_definition_ = nullptr;
+  const platform::VertexLayout* last_attribute_table_ = nullptr;
+  uint32_t last_fixed_format_ = 0;
+  uint32_t last_tint_sent_ = 0;
+  uint32_t last_colour_sent_ = 0;
+  bool colour_sent_ = false;
+  float colour_scale_[4] = {1, 1, 1, 1};
+  float colour_bias_[4] = {0, 0, 0, 0};
+  uint32_t texture_change_mask_ = 0xFFFFFFFFu;
+  uint32_t shader_selector_word_ = 0;
+  float plane_value_sent_ = -1.0f;
+  float water_plane_[4] = {0, 0, 0, 0};
+  CShader* built_in_shaders_[3] = {};
+  CShader* shadow_shaders_[4] = {};
+  const StateBlock* shadow_blocks_[3] = {};
+  CVertexBufferResource* bound_blocks_[16] = {};
+  uint32_t bound_count_ = 0;
+  uint32_t frame_fence_ = 0;
+  CVertexHeap vertex_heap_;
+  CIndexHeap index_heap_;
+  uint32_t refused_appends_ = 0;
   bool aspect_read_ = false;
   float aspect_ratio_ = 1.3333334f;
   std::deque<TextureSet> texture_sets_;
@@ -431,7 +632,7 @@ class CConsoleRenderer final : public CRenderer {
   // Releases the surfaces and frame buffers and forgets the device.
   void ShutdownDevice();
   // The screen constants (load slots 188 to 190) for the current target.
-  void UpdateScreenConstants();
+  void UpdateScreenConstants() override;
 
   uint32_t VideoModeFlags() const { return video_flags_; }
   void SetVideoModeFlags(uint32_t flags) { video_flags_ = flags; }
@@ -445,7 +646,6 @@ class CConsoleRenderer final : public CRenderer {
   platform::ResourceHandle FrameSurface(int i) const {
     return i >= 0 && i < 3 ? frame_surfaces_[i] : platform::ResourceHandle{};
   }
-  bool FixedFunction() const { return fixed_function_ != 0; }
   float PixelOffset() const { return pixel_offset_; }
 
  private:
@@ -460,7 +660,6 @@ class CConsoleRenderer final : public CRenderer {
   platform::IGraphicsDevice* device_ = nullptr;
   platform::PresentParams present_params_;
   uint32_t video_flags_ = 0;
-  uint8_t fixed_function_ = 0;
   bool targets_created_ = false;
   float pixel_offset_ = 0.53125f;
   platform::ResourceHandle frame_surfaces_[3];

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/debug/stand_in.h"
+#include "render/render_primitive.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
 
@@ -37,7 +38,30 @@ VornMesh::VornMesh(const VornMesh& other)
       halfExtents(other.halfExtents),
       radius(other.radius),
       centre(other.centre),
-      flags(other.flags) {}
+      flags(other.flags) {
+  for (const Subset& subset : other.subsets_) AddSubset(subset.primitive, subset.material);
+}
+
+VornMesh::~VornMesh() {
+  for (Subset& subset : subsets_) {
+    if (subset.primitive) subset.primitive->Release();
+    if (subset.material) subset.material->Release();
+  }
+}
+
+CRenderPrimitive* VornMesh::GetPrimitive(int i) const {
+  return i >= 0 && i < static_cast<int>(subsets_.size()) ? subsets_[static_cast<size_t>(i)].primitive : nullptr;
+}
+
+CMaterial* VornMesh::GetMaterial(int i) const {
+  return i >= 0 && i < static_cast<int>(subsets_.size()) ? subsets_[static_cast<size_t>(i)].material : nullptr;
+}
+
+void VornMesh::AddSubset(CRenderPrimitive* primitive, CMaterial* material) {
+  if (primitive) primitive->AddRef();
+  if (material) material->AddRef();
+  subsets_.push_back({primitive, material});
+}
 
 VornUnknown* VornMesh::Clone() const {
   if (CloneDeep()) return DeepClone();
@@ -50,9 +74,11 @@ VornMesh* VornSkinMesh::DeepClone() const { return VornNew<VornSkinMesh>(*this);
 VornMesh* VornPaletteMesh::DeepClone() const { return VornNew<VornPaletteMesh>(*this); }
 
 void VornMesh::DrawNow() {
-  // Each (primitive, material) pair is drawn; a mesh has none until the
-  // primitive and material lists exist.
-  NoteStandIn("VornMesh::DrawNow");
+  CRenderer* renderer = GetRenderer();
+  if (!renderer) return;
+  for (const Subset& subset : subsets_) {
+    if (subset.primitive && subset.material) renderer->DrawPrimitive(*subset.primitive, subset.material);
+  }
 }
 
 void VornMesh::Draw(VornObject* node, uint32_t mode) {

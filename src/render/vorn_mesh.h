@@ -11,6 +11,7 @@
 // Also here: the level bounds table, the boxes that nodes without a mesh take
 // their bounds from (a 1-based index in the node's packed word).
 #include <cstdint>
+#include <vector>
 
 #include "core/math/math_types.h"
 #include "render/vorn_unknown.h"
@@ -18,6 +19,7 @@
 class VornObject;
 class CTexture;
 class CRenderPrimitive;
+class CMaterial;
 struct DrawEntry;
 
 class VornMesh : public VornUnknown {
@@ -51,9 +53,12 @@ class VornMesh : public VornUnknown {
   // Binds a skinned or palette mesh to the nodes of its tree; nothing for a
   // plain mesh.
   virtual void Bind(VornObject* /*node*/, VornObject* /*twin*/) {}
-  // Primitive i, or null.
-  virtual CRenderPrimitive* GetPrimitive(int /*i*/) const { return nullptr; }
-  virtual int PrimitiveCount() const { return 0; }
+  // Subset i's primitive (its render item) and material, or null.
+  virtual CRenderPrimitive* GetPrimitive(int i) const;
+  virtual CMaterial* GetMaterial(int i) const;
+  virtual int PrimitiveCount() const { return static_cast<int>(subsets_.size()); }
+  // Adds a subset; the mesh holds a reference on both.
+  void AddSubset(CRenderPrimitive* primitive, CMaterial* material);
   // True when a material of the mesh samples a texture of that name.
   virtual bool UsesTexture(uint32_t /*nameHash*/) const { return false; }
   // Puts `texture` in place of the textures of that name.
@@ -64,10 +69,18 @@ class VornMesh : public VornUnknown {
 
   bool Disabled() const { return (flags & kFlagDisabled) != 0; }
 
+  ~VornMesh() override;
+
   Vector3 halfExtents{0, 0, 0};
   float radius = 0;
   Vector3 centre{0, 0, 0};
   uint32_t flags = 0;
+
+  struct Subset {
+    CRenderPrimitive* primitive;
+    CMaterial* material;
+  };
+  std::vector<Subset> subsets_;
 
   // While true, Clone copies a plain mesh instead of sharing it (off by
   // default).

@@ -1,6 +1,9 @@
 #include "ui/ui_line_drawing.h"
 
+#include <cstring>
+
 #include "core/math/matrix_ops.h"
+#include "render/render_primitive.h"
 #include "render/renderer.h"
 
 namespace {
@@ -30,10 +33,22 @@ void DrawUILine(CUIDrawContext* context, uint32_t colour, const Vector3& from, c
   Matrix44 world = *Mat4Identity();
   world.m[12] = kUILineOffset;
   renderer->PushMatrixConstants(&world, 1);
-  CRenderPrimitive primitive;
-  primitive.type = CRenderPrimitive::kLineList;
-  primitive.vertex_count = 2;
-  primitive.stride = sizeof(UILineVertex);
-  primitive.vertices = vertices;
-  renderer->DrawPrimitive(primitive, UILineMaterial());
+  // A line list of two vertices: position and diffuse colour.
+  auto* primitive = new CRenderPrimitive;
+  primitive->formatWord = 0x10;
+  primitive->type = CRenderPrimitive::kLineList;
+  primitive->SetVertexCount(2);
+  RenderItem item;
+  if (primitive->Lock(CRenderPrimitive::kLockNew, &item)) {
+    for (int v = 0; v < 2; ++v) {
+      const float position[3] = {vertices[v].x, vertices[v].y, vertices[v].z};
+      std::memcpy(item.cursors[RenderItem::kPosition].address + v * item.cursors[RenderItem::kPosition].stride,
+                  position, sizeof position);
+      std::memcpy(item.cursors[RenderItem::kDiffuse].address + v * item.cursors[RenderItem::kDiffuse].stride,
+                  &vertices[v].colour, 4);
+    }
+    primitive->Unlock();
+    renderer->DrawPrimitive(*primitive, UILineMaterial());
+  }
+  primitive->Release();
 }

@@ -6,10 +6,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
+#include "platform/graphics/device_call.h"
+#include "platform/graphics/headless_graphics_device.h"
+#include "render/geometry_buffer.h"
 #include "render/material_descriptor.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
@@ -18,31 +22,73 @@
 
 namespace {
 
+// One draw as the device saw it: its primitive type and the vertices read
+// back from the stream it drew.
+struct DrawnBatch {
+  uint32_t type = 0;
+  std::vector<DebugVertex> vertices;
+};
+
 class DebugBatchTest : public testing::Test {
  protected:
   void SetUp() override {
-    previous_ = SetRenderer(&renderer_);
-    material_ = renderer_.CreateMaterial(MaterialDescription{"DebugOverlayMaterial", false});
-    ClearRecordedPrimitives();
+    previous_device_ = platform::SetGraphicsDevice(&device_);
+    previous_renderer_ = SetRenderer(nullptr);
+    renderer_ = std::make_unique<CConsoleRenderer>();
+    renderer_->InitStateCache();
+    SetRenderer(renderer_.get());
+    material_ = renderer_->CreateMaterial(MaterialDescription{"DebugOverlayMaterial", false});
+    device_.SetRecordCalls(true);
+    device_.ClearCalls();
   }
   void TearDown() override {
-    ClearRecordedPrimitives();
     material_->Release();
-    SetRenderer(previous_);
+    renderer_->ReleaseLevel();
+    renderer_->ReleaseLevelStateCaches();
+    SetRenderer(previous_renderer_);
+    renderer_.reset();
+    platform::SetGraphicsDevice(previous_device_);
   }
-  static std::vector<uint32_t> DrawnVertexCounts() {
+  // The draws since the last clear, their vertices decoded from the
+  // position-and-colour layout the batches lock.
+  std::vector<DrawnBatch> Draws() {
+    const VertexPlaces places = PlacesOf(0x10);
+    std::vector<DrawnBatch> draws;
+    uint32_t buffer = 0, offset = 0, stride = 0;
+    for (const platform::DeviceCall& call : device_.Calls()) {
+      if (call.op == platform::DeviceOp::kSetStreamSource && call.args[0] == 0) {
+        buffer = call.args[1];
+        offset = call.args[2];
+        stride = call.args[3];
+      } else if (call.op == platform::DeviceOp::kDrawVertices) {
+        DrawnBatch draw;
+        draw.type = call.args[0];
+        const uint8_t* memory = device_.ResourceMemory(platform::ResourceHandle{buffer});
+        const size_t bytes = device_.ResourceBytes(platform::ResourceHandle{buffer});
+        for (uint32_t i = 0; i < call.args[2]; ++i) {
+          const size_t at = offset + size_t{call.args[1] + i} * stride;
+          EXPECT_LE(at + stride, bytes);
+          if (memory == nullptr || at + stride > bytes) break;
+          DebugVertex v;
+          std::memcpy(&v.x, memory + at + places.position, 12);
+          std::memcpy(&v.colour, memory + at + places.diffuse, 4);
+          draw.vertices.push_back(v);
+        }
+        draws.push_back(std::move(draw));
+      }
+    }
+    return draws;
+  }
+  std::vector<uint32_t> DrawnVertexCounts() {
     std::vector<uint32_t> counts;
-    for (const RecordedPrimitive& p : RecordedPrimitives()) counts.push_back(p.vertex_count);
+    for (const DrawnBatch& d : Draws()) counts.push_back(static_cast<uint32_t>(d.vertices.size()));
     return counts;
   }
-  static DebugVertex VertexOf(const RecordedPrimitive& p, uint32_t i) {
-    DebugVertex v;
-    std::memcpy(&v, p.vertices.data() + size_t{i} * sizeof v, sizeof v);
-    return v;
-  }
 
-  CConsoleRenderer renderer_;
-  CRenderer* previous_ = nullptr;
+  platform::HeadlessGraphicsDevice device_;
+  platform::IGraphicsDevice* previous_device_ = nullptr;
+  CRenderer* previous_renderer_ = nullptr;
+  std::unique_ptr<CConsoleRenderer> renderer_;
   CMaterial* material_ = nullptr;
 };
 
@@ -51,20 +97,20 @@ TEST_F(DebugBatchTest, AnOverflowingFrameDrawsWhatFitsThenGrowsToAMultipleOf256)
   for (int i = 0; i < 600; ++i) batch.Add(Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{0, 1, 0}, 0xFF00FF00u);
   EXPECT_EQ(batch.Count(), 600u);  // every add counts, none was stored
   batch.Flush(material_);
-  EXPECT_TRUE(RecordedPrimitives().empty());
+  EXPECT_TRUE(Draws().empty());
   EXPECT_EQ(batch.Capacity(), 768u);
   EXPECT_EQ(batch.Count(), 0u);
 
   for (int i = 0; i < 600; ++i) batch.Add(Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{0, 1, 0}, 0xFF00FF00u);
   batch.Flush(material_);
   EXPECT_EQ(DrawnVertexCounts(), (std::vector<uint32_t>{512 * 3, 88 * 3}));
-  const RecordedPrimitive& first = RecordedPrimitives().front();
-  EXPECT_EQ(first.type, static_cast<uint32_t>(CRenderPrimitive::kTriangleList));
-  EXPECT_EQ(first.material_hash, CrcStringConst("DebugOverlayMaterial"));
-  EXPECT_EQ(std::memcmp(first.world.m, Mat4Identity()->m, sizeof first.world.m), 0);
-  EXPECT_EQ(VertexOf(first, 1).x, 1.0f);
-  EXPECT_EQ(VertexOf(first, 2).colour, 0xFF00FF00u);
+  const DrawnBatch first = Draws().front();
+  EXPECT_EQ(first.type, DevicePrimitiveType(CRenderPrimitive::kTriangleList));
+  EXPECT_EQ(first.vertices[1].x, 1.0f);
+  EXPECT_EQ(first.vertices[2].y, 1.0f);
+  EXPECT_EQ(first.vertices[2].colour, 0xFF00FF00u);
   EXPECT_EQ(batch.Capacity(), 768u);
+  EXPECT_EQ(device_.ViolationCount(), 0u);
 }
 
 TEST_F(DebugBatchTest, LinesAreDrawnInChunksOf512) {
@@ -73,15 +119,15 @@ TEST_F(DebugBatchTest, LinesAreDrawnInChunksOf512) {
   for (int i = 0; i < 513; ++i) batch.Add(Vector3{float(i), 0, 0}, Vector3{float(i), 1, 0}, 0xFFFFFFFFu);
   batch.Flush(material_);
   EXPECT_EQ(DrawnVertexCounts(), (std::vector<uint32_t>{1024, 2}));
-  const RecordedPrimitive& last = RecordedPrimitives().back();
-  EXPECT_EQ(last.type, static_cast<uint32_t>(CRenderPrimitive::kLineList));
-  EXPECT_EQ(VertexOf(last, 0).x, 512.0f);
-  EXPECT_EQ(VertexOf(last, 1).y, 1.0f);
+  const DrawnBatch last = Draws().back();
+  EXPECT_EQ(last.type, DevicePrimitiveType(CRenderPrimitive::kLineList));
+  EXPECT_EQ(last.vertices[0].x, 512.0f);
+  EXPECT_EQ(last.vertices[1].y, 1.0f);
   // Emptied, not grown: the next flush draws nothing.
   EXPECT_EQ(batch.Capacity(), 1024u);
-  ClearRecordedPrimitives();
+  device_.ClearCalls();
   batch.Flush(material_);
-  EXPECT_TRUE(RecordedPrimitives().empty());
+  EXPECT_TRUE(Draws().empty());
 }
 
 TEST_F(DebugBatchTest, CirclesAre32SegmentsInTheCamerasSecondAndThirdRowPlane) {
@@ -98,23 +144,22 @@ TEST_F(DebugBatchTest, CirclesAre32SegmentsInTheCamerasSecondAndThirdRowPlane) {
   for (int i = 0; i < 130; ++i) batch.Add(Vector3{10, 5, 0}, 2.0f, 0xFF0000FFu);
   batch.Flush(material_, &camera);
   ASSERT_EQ(DrawnVertexCounts(), (std::vector<uint32_t>{128 * 64, 2 * 64}));
-  const RecordedPrimitive& p = RecordedPrimitives().front();
-  const DebugVertex start = VertexOf(p, 0);
-  EXPECT_EQ(start.x, 12.0f);  // centre + U x radius
-  EXPECT_EQ(start.y, 5.0f);
-  EXPECT_EQ(start.z, 0.0f);
+  const std::vector<DebugVertex> p = Draws().front().vertices;
+  EXPECT_EQ(p[0].x, 12.0f);  // centre + U x radius
+  EXPECT_EQ(p[0].y, 5.0f);
+  EXPECT_EQ(p[0].z, 0.0f);
   // Segment k joins point k - 1 to point k; point 8 is a quarter turn.
-  EXPECT_EQ(VertexOf(p, 1).x, VertexOf(p, 2).x);
-  EXPECT_NEAR(VertexOf(p, 15).x, 10.0f, 1e-5f);
-  EXPECT_NEAR(VertexOf(p, 15).z, 2.0f, 1e-5f);
-  EXPECT_EQ(VertexOf(p, 63).colour, 0xFF0000FFu);
-  EXPECT_NEAR(VertexOf(p, 63).x, 12.0f, 1e-5f);  // the circle closes
+  EXPECT_EQ(p[1].x, p[2].x);
+  EXPECT_NEAR(p[15].x, 10.0f, 1e-5f);
+  EXPECT_NEAR(p[15].z, 2.0f, 1e-5f);
+  EXPECT_EQ(p[63].colour, 0xFF0000FFu);
+  EXPECT_NEAR(p[63].x, 12.0f, 1e-5f);  // the circle closes
 
   // Without a camera the records are dropped with the frame.
-  ClearRecordedPrimitives();
+  device_.ClearCalls();
   batch.Add(Vector3{0, 0, 0}, 1.0f, 0);
   batch.Flush(material_, nullptr);
-  EXPECT_TRUE(RecordedPrimitives().empty());
+  EXPECT_TRUE(Draws().empty());
   EXPECT_EQ(batch.Count(), 0u);
 }
 

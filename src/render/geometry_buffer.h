@@ -1,0 +1,92 @@
+#pragma once
+// Geometry buffers: the device side of a render primitive. A dynamic one is
+// made on a primitive's first lock and takes its vertices from the
+// renderer's vertex heap and its indices from the index heap; a level's are
+// installed from its package over the level's graphics block.
+#include <cstdint>
+
+#include "platform/graphics/graphics_device.h"
+
+class CRenderPrimitive;
+class CVertexBufferResource;
+struct IndexBlock;
+struct RenderItem;
+
+// Where each attribute of a format word lies in its vertex (bytes), -1
+// when the word has none, and the layout's own stride.
+struct VertexPlaces {
+  int32_t position = -1, blend = -1, normal = -1, diffuse = -1, specular = -1, trailing = -1;
+  int32_t texture[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t extra[3] = {-1, -1, -1};
+  uint32_t positionSize = 0, normalSize = 0, diffuseSize = 0, specularSize = 0, extraSize = 0;
+  uint32_t textureSize[8] = {};
+  uint32_t stride = 0;
+};
+VertexPlaces PlacesOf(uint32_t formatWord);
+
+// The fixed-function vertex format code of a format word.
+uint32_t FixedVertexFormat(uint32_t formatWord);
+// The device primitive type of a primitive type (0 draws as a triangle
+// list), and the primitives `count` vertices or indices make (0 for a type
+// outside 1 to 7).
+uint32_t DevicePrimitiveType(uint32_t type);
+uint32_t PrimitiveCountOf(uint32_t type, uint32_t count);
+
+// The attribute table of one format word, or of two streams' words, cached
+// (the level cache while the renderer's geometry switch is on).
+const platform::VertexLayout* AttributeTable(uint32_t word0, uint32_t word1, uint32_t streams, bool level);
+// Empties the level cache of attribute tables.
+void ReleaseLevelDeclarations();
+size_t AttributeTableCount(bool level);
+
+class CGeometryBuffer {
+ public:
+  static constexpr uint32_t kDynamicMapping = 0xFFFFFFFFu;
+  struct Stream {
+    CVertexBufferResource* block = nullptr;
+    uint32_t stride = 0;
+    uint32_t offset = 0;  // of the first vertex, in the block
+  };
+
+  CGeometryBuffer() = default;
+  virtual ~CGeometryBuffer();
+  CGeometryBuffer(const CGeometryBuffer&) = delete;
+  CGeometryBuffer& operator=(const CGeometryBuffer&) = delete;
+
+  // Frees a private index block, releases the vertex blocks, leaves the
+  // list of dynamic buffers and deletes the buffer.
+  void Release(CRenderPrimitive* primitive);
+  bool Lock(CRenderPrimitive* primitive, uint8_t lockFlags, RenderItem* item);
+  void Unlock(CRenderPrimitive* primitive);
+  // Adds the other primitive's streams after this buffer's.
+  void AppendStreams(CRenderPrimitive* primitive, CRenderPrimitive* other);
+  void SetCounts(CRenderPrimitive* primitive, uint32_t vertices, uint32_t indices);
+  uint16_t* AllocIndices(CRenderPrimitive* primitive, uint32_t count);
+  // Lets go of the vertex and index memory (the level is released).
+  void DropMemory();
+
+  uint32_t devicePrimitiveType = 7;
+  uint32_t primitiveCount = 0;
+  uint32_t deviceVertexFormat = 0;
+  uint32_t streamCount = 0;
+  uint32_t vertexStride = 0;  // all streams' strides together
+  IndexBlock* indexBlock = nullptr;
+  Stream streams[2];
+  uint32_t formatWords[2] = {};
+  const platform::VertexLayout* attributeTable = nullptr;
+  uint32_t spare = 0;
+  uint32_t streamMapping = kDynamicMapping;
+  bool dynamic = true;
+  bool levelIndices = false;   // the index block is the level's
+  bool privateIndices = false; // a persistent block of the index heap
+  CGeometryBuffer* previous = nullptr;
+  CGeometryBuffer* next = nullptr;
+};
+
+// The global list of dynamic geometry buffers.
+CGeometryBuffer* NewDynamicGeometryBuffer();
+uint32_t DynamicGeometryBufferCount();
+// Drops the memory of every dynamic buffer (level release).
+void DropDynamicGeometryMemory();
+// Destroys every dynamic buffer still listed (program exit).
+void DestroyDynamicGeometryBuffers();

@@ -1,0 +1,166 @@
+// The vertex and index heaps, vertex strides, primitives and their geometry
+// buffers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "platform/clock/clock.h"
+#include "platform/graphics/headless_graphics_device.h"
+#include "render/geometry_buffer.h"
+#include "render/index_heap.h"
+#include "render/render_primitive.h"
+#include "render/renderer.h"
+#include "render/vertex_heap.h"
+
+namespace {
+
+class GpuHeapsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_device_ = platform::SetGraphicsDevice(&device_);
+    previous_renderer_ = SetRenderer(nullptr);
+    previous_clock_ = platform::SetClock(&clock_);
+    renderer_ = std::make_unique<CConsoleRenderer>();
+  }
+  void TearDown() override {
+    renderer_->ReleaseLevel();
+    renderer_.reset();
+    platform::SetClock(previous_clock_);
+    SetRenderer(previous_renderer_);
+    platform::SetGraphicsDevice(previous_device_);
+  }
+  platform::HeadlessGraphicsDevice device_;
+  platform::ManualClock clock_{1000};
+  platform::IGraphicsDevice* previous_device_ = nullptr;
+  platform::IClock* previous_clock_ = nullptr;
+  CRenderer* previous_renderer_ = nullptr;
+  std::unique_ptr<CConsoleRenderer> renderer_;
+};
+
+TEST(VertexStrideTest, FormatWordsGiveTheirStrides) {
+  const struct {
+    uint32_t word, stride;
+  } cases[] = {{0x11, 20}, {0x110, 24}, {0x1000110, 20}, {0x10, 16}, {0x2, 17}, {0x40002, 11}, {0x10000, 0}};
+  for (const auto& c : cases) EXPECT_EQ(VertexStride(c.word), c.stride) << std::hex << c.word;
+  EXPECT_EQ(FixedVertexFormat(0x114), 0x152u);
+  EXPECT_EQ(FixedVertexFormat(0x11), 0x044u);
+}
+
+TEST_F(GpuHeapsTest, TheHeapIsFilledAndTransientBlocksComeFromTheTop) {
+  CVertexHeap& heap = renderer_->VertexHeap();
+  EXPECT_EQ(heap.Base()[0], 0xEA);
+  EXPECT_EQ(heap.Base()[CVertexHeap::kHeapSize - 1], 0xEA);
+  CVertexBufferResource* a = heap.Alloc(1, 20, 10);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->offset, 987136u);
+  EXPECT_EQ(a->size, 61440u);
+  EXPECT_EQ(heap.TopUsed(), 61440u);
+  EXPECT_EQ(a->RefCount(), 2);
+  CVertexBufferResource* b = heap.Alloc(1, 20, 5);
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(a->RefCount(), 3);
+  // More than k x stride: a block of exactly the request.
+  CVertexBufferResource* big = heap.Alloc(1, 16, 2000);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->size, 32000u);
+  a->Release();
+  b->Release();
+  big->Release();
+}
+
+TEST_F(GpuHeapsTest, LongLivedBlocksStopWhereTheEndsWouldMeet) {
+  CVertexHeap& heap = renderer_->VertexHeap();
+  EXPECT_EQ(heap.Alloc(0, 1, CVertexHeap::kHeapSize), nullptr);
+  CVertexBufferResource* block = heap.Alloc(0, 1, CVertexHeap::kHeapSize - 1);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->offset, 0u);
+  const uint32_t bottom = heap.BottomUsed();
+  block->Release();
+  EXPECT_EQ(heap.BottomUsed(), bottom);  // not given back until the level goes
+}
+
+TEST_F(GpuHeapsTest, ThePurgeAfterTwoSecondsGivesTheTopEndBack) {
+  CVertexHeap& heap = renderer_->VertexHeap();
+  for (int frame = 0; frame < 600; ++frame) {
+    CVertexBufferResource* block = heap.Alloc(1, 24, 2000);
+    ASSERT_NE(block, nullptr) << "frame " << frame;
+    uint32_t offset = 0;
+    heap.AppendToBlock(block, 2000, 24, &offset);
+    block->Release();
+    renderer_->ResetFrameHeap();
+    clock_.AdvanceMs(17);
+  }
+  EXPECT_GE(heap.PurgeCount(), 4u);
+  EXPECT_LE(heap.TopUsed(), 2u * 2000 * 24);
+}
+
+TEST_F(GpuHeapsTest, IndexPagesCoalesceAtTheFrameReset) {
+  CIndexHeap& heap = renderer_->IndexHeap();
+  EXPECT_EQ(heap.HeldBytes(), 3584u);
+  for (int i = 0; i < 300; ++i) ASSERT_NE(heap.Alloc(3, 1), nullptr);
+  EXPECT_EQ(heap.CurrentRecordPage(), 2);
+  heap.FrameReset();
+  EXPECT_EQ(heap.RecordPageCapacity(0), 384u);
+  EXPECT_EQ(heap.HeldBytes(), heap.IndexPageCapacity(0) * 2 + 384u * 12);
+  IndexBlock* persistent = heap.Alloc(10, 0);
+  EXPECT_EQ(heap.PersistentBytes(), 10u * 2 + 12);
+  heap.ReleaseBlock(persistent);
+}
+
+TEST_F(GpuHeapsTest, PrimitivesLockRebaseAndCountTheirPrimitives) {
+  struct {
+    uint32_t type, vertices, indices, primitives;
+  } counts[] = {{5, 10, 0, 8}, {7, 9, 9, 2}, {0, 6, 0, 0}, {4, 9, 0, 3}, {3, 5, 0, 4}};
+  for (const auto& c : counts) EXPECT_EQ(PrimitiveCountOf(c.type, c.indices ? c.indices : c.vertices), c.primitives);
+
+  auto* strip = new CRenderPrimitive;
+  strip->formatWord = 0x11;
+  strip->type = CRenderPrimitive::kTriangleStrip;
+  strip->SetKeyWord(0x80000000u | (5u << 17));
+  strip->SetVertexCount(64);
+  RenderItem item;
+  ASSERT_TRUE(strip->Lock(CRenderPrimitive::kLockNew, &item));
+  EXPECT_EQ(strip->KeyWord() >> 17, 0x4000u | 5u);  // the caller's bits kept
+  EXPECT_EQ(item.cursors[RenderItem::kDiffuse].address - item.cursors[RenderItem::kPosition].address, 16);
+  EXPECT_EQ(item.cursors[RenderItem::kPosition].stride, 20u);
+  EXPECT_EQ(strip->geometry->primitiveCount, 62u);
+  const CVertexBufferResource* first = strip->geometry->streams[0].block;
+  ASSERT_TRUE(strip->Lock(0, &item));
+  EXPECT_EQ(strip->geometry->streams[0].block, first);
+  strip->Unlock();
+
+  // A second primitive of the same stride lands 64 vertices into the block.
+  auto* list = new CRenderPrimitive;
+  list->formatWord = 0x11;
+  list->type = CRenderPrimitive::kTriangleList;
+  list->SetVertexCount(3);
+  list->indexCount = 3;
+  ASSERT_TRUE(list->Lock(CRenderPrimitive::kLockNew, &item));
+  EXPECT_EQ(list->geometry->streams[0].offset, 64u * 20);
+  for (uint16_t i = 0; i < 3; ++i) item.indexBlock[i] = i;
+  list->Unlock();
+  EXPECT_EQ(item.indexBlock[0], 64);
+  EXPECT_EQ(item.indexBlock[2], 66);
+
+  auto* huge = new CRenderPrimitive;
+  huge->formatWord = 0x11;
+  huge->type = CRenderPrimitive::kPointList;
+  huge->SetVertexCount(CRenderPrimitive::kMaxVertices + 1);
+  EXPECT_FALSE(huge->Lock(CRenderPrimitive::kLockNew, &item));
+  huge->Release();
+  strip->Release();
+  list->Release();
+}
+
+TEST_F(GpuHeapsTest, PackedPositionsCarryTheirScale) {
+  CRenderPrimitive primitive;
+  primitive.formatWord = 0x40000;
+  EXPECT_FLOAT_EQ(primitive.PositionScale(), 1.0f / 32767.0f);
+  primitive.packingWord = 0;
+  EXPECT_FLOAT_EQ(primitive.PositionScale(), 1.0f / 32.0f / 32767.0f);
+  primitive.formatWord = 0;
+  EXPECT_EQ(primitive.PositionScale(), -1.0f);
+}
+
+}  // namespace
