@@ -251,15 +251,6 @@ void CPhysicsManager::InsertAwake(CPhysicsBody* body) {
 
 namespace {
 
-bool IsPhysicsRoot(VornBaseNode* node) {
-  if (node == nullptr || node->Parent() == nullptr) return true;
-  if (node->IsType(CrcStringConst("CProp")) || node->IsType(CrcStringConst("CAnimProp")) ||
-      node->IsType(CrcStringConst("CHuman")))
-    return true;
-  const CGameObject* object = CGameObject::FromNode(node);
-  return object != nullptr && (object->FlagWord() & 0x0600u) != 0;
-}
-
 constexpr uint32_t kSyncMark = 0x200000u;
 
 void CopyBodyToOwner(CPhysicsBody* body) {
@@ -324,7 +315,7 @@ void CPhysicsManager::SyncActiveBodies() {
       auto* object = static_cast<VornObject*>(up);
       if ((object->flags & kSyncMark) != 0) break;
       mark(object);
-      if (IsPhysicsRoot(up)) {
+      if (IsPhysicsRootNode(up)) {
         VornBaseNode* parent = up->Parent();
         if (parent == nullptr || !parent->IsType(kTypeVornObject) ||
             (static_cast<VornObject*>(parent)->flags & kSyncMark) == 0)

@@ -233,6 +233,10 @@ class CPhysicsManager {
 
 uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager);
 
+// A physics root: a node without a parent, a prop, an animated prop or a
+// human, or a game object flagged 0x200 or 0x400. Body walks stop at one.
+bool IsPhysicsRootNode(VornBaseNode* node);
+
 // The tree shape of a mesh shape record whose entry in the archive
 // "physics_temp" (`size` bytes at `file`) holds "mopparchive", its 0 and the
 // tree code; null, with a warning, when the entry lies outside the file, the

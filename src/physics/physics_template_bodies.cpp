@@ -38,15 +38,6 @@ kit::Transform PlacementOf(const PhysicsShapeRecord& r) {
   return t;
 }
 
-bool IsPhysicsRootNode(VornBaseNode* node) {
-  if (node == nullptr || node->Parent() == nullptr) return true;
-  if (node->IsType(CrcStringConst("CProp")) || node->IsType(CrcStringConst("CAnimProp")) ||
-      node->IsType(CrcStringConst("CHuman")))
-    return true;
-  const CGameObject* object = CGameObject::FromNode(node);
-  return object != nullptr && (object->FlagWord() & 0x0600u) != 0;
-}
-
 // Depth-first from `node` (itself first), not descending into physics roots
 // below it.
 VornObject* FindBodyNode(VornBaseNode* node, uint32_t hash, bool top) {
@@ -84,6 +75,15 @@ bool SubtreeHasBody(const CPhysicsTemplate& from, VornBaseNode* node) {
 kit::Vec3 V(const float* v) { return {v[0], v[1], v[2]}; }
 
 }  // namespace
+
+bool IsPhysicsRootNode(VornBaseNode* node) {
+  if (node == nullptr || node->Parent() == nullptr) return true;
+  if (node->IsType(CrcStringConst("CProp")) || node->IsType(CrcStringConst("CAnimProp")) ||
+      node->IsType(CrcStringConst("CHuman")))
+    return true;
+  const CGameObject* object = CGameObject::FromNode(node);
+  return object != nullptr && (object->FlagWord() & 0x0600u) != 0;
+}
 
 kit::Shape* BuildArchivedMeshShape(const PhysicsShapeRecord& record, const uint8_t* file, size_t size) {
   if (file == nullptr || !record.IsMesh()) return nullptr;

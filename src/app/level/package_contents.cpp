@@ -6,6 +6,7 @@
 
 #include "app/level/level_package.h"
 #include "app/level/package_format.h"
+#include "app/level/package_geometry.h"
 #include "audio/sound_system.h"
 #include "characters/character_services.h"
 #include "core/debug/call_trace.h"
@@ -316,6 +317,7 @@ void FixupPackageObjects() {
   });
   SortTable(c.meshes);
   ForEachRecord(kRenderPrimitives, [&](uint32_t r) { image.SetU8(r + 0x24, 0); });
+  InstallPackageGeometry();
   if (CRenderer* renderer = GetRenderer()) {
     ForEachRecord(kMaterialsA, [&](uint32_t r) {
       renderer->ConvertMaterial(image.At(r, PackageSectionRecordSize(kMaterialsA)));
@@ -613,6 +615,7 @@ void DestroyPackageObjects() {
   for (const auto& [offset, node] : c.nodes) node->ClearStoredLinks();
   for (const auto& [offset, node] : c.nodes) delete node;
   for (const auto& [offset, mesh] : c.meshes) delete mesh;
+  ReleasePackageGeometry();
   c.nodes.clear();
   c.meshes.clear();
   c.textures.clear();
