@@ -85,6 +85,18 @@ void BM_SystemMallocPoolSizes(benchmark::State& state) {
       state, [](size_t n) { return std::malloc(n % 36 + 1); }, [](void* p) { std::free(p); });
 }
 
+// Headed engine-heap blocks only: sizes of 37 to 128 bytes.
+void BM_MemAllocHeadedOnly(benchmark::State& state) {
+  EnsureHeap();
+  RunWindow(state, [](size_t n) { return MemAlloc(37 + n % 92); }, [](void* p) { MemFree(p); });
+}
+
+// Reference for BM_MemAllocHeadedOnly: the same sizes from the system allocator.
+void BM_SystemMallocHeadedSizes(benchmark::State& state) {
+  RunWindow(
+      state, [](size_t n) { return std::malloc(37 + n % 92); }, [](void* p) { std::free(p); });
+}
+
 }  // namespace
 
 // 36: every request served by the pools; 128: pools and the headed engine heap.
@@ -93,3 +105,5 @@ BENCHMARK(BM_EngineHeapDirect)->Arg(36)->Arg(128);
 BENCHMARK(BM_SystemMalloc)->Arg(36)->Arg(128);
 BENCHMARK(BM_ClassPoolOnly)->Arg(128);
 BENCHMARK(BM_SystemMallocPoolSizes)->Arg(128);
+BENCHMARK(BM_MemAllocHeadedOnly)->Arg(128);
+BENCHMARK(BM_SystemMallocHeadedSizes)->Arg(128);

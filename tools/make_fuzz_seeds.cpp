@@ -72,6 +72,7 @@
 #include "script/script.h"
 #include "script/script_callback.h"
 #include "script/script_manager.h"
+#include "world/ammo_pool.h"
 #include "world/game_object.h"
 
 namespace fs = std::filesystem;
@@ -365,6 +366,67 @@ void AIActionTableSeeds() {
   for (int i = 0; i < 4; ++i) unknown[4 * 8 + i] = static_cast<uint8_t>(0xA5 + i);
   Save("ai_action_table", "unknown_class.bin", unknown);
   Save("ai_action_table", "truncated.bin", Bytes(four.begin(), four.begin() + four.size() / 2));
+}
+
+// --- ai_snapshot_share: the AI manager's, the teams' and a soldier's passes --
+
+// The scene of the target (the unit 2, the soldier 3), the soldier in a fire
+// team with buddy teams, a met team, an ammunition pool and `actions` team
+// actions; the passes 0, 2 and 4 as the target reads them.
+Bytes AISnapshotShareSeed(int actions) {
+  CSerializable::ResetIds();
+  CSerializable::SetIdsOn(true);
+  CAIManager& ai = CAIManager::Get();
+  CAIActionManager& table = CAIActionManager::Get();
+  table.ResetForLevel();
+  CBitBuffer stream(64 * 1024);
+  {
+    CGameObject unit;
+    CAISoldier soldier;
+    soldier.SetUnit(&unit);
+    soldier.InitSoldier(0, 4);
+    const uint32_t alpha = CrcStringConst("Alpha");
+    CAITeam* team = ai.CreateTeam(0, alpha, CrcString(alpha, "_BT0"), CrcString(alpha, "_BT1"), nullptr);
+    team->AddMember(&soldier, true);
+    team->met_teams.PushBack(CActorHandle::FromActor(team->buddy_teams[1]));
+    CAmmoPool* pool = NewAmmoPool();
+    pool->current[0] = 30;
+    team->SetAmmoPool(pool, true);
+    for (int i = 0; i < actions; ++i) {
+      CAITeamTurnActionRequest turn(team, Vector3{1, 0, static_cast<float>(i)});
+      team->AddAction(CAITeamTurnAction::Queue(turn), kChannelKindCode, nullptr, false);
+    }
+    table.Step();
+    std::vector<CAITeam*> teams;
+    for (int index = 0; index < CTeamTable::kSlots; ++index)
+      if (CAITeam* live = ai.team_table.TeamAt(index)) teams.push_back(live);
+    for (int pass : {0, 2, 4}) {
+      ai.Serialize(stream, pass);
+      if (pass == 0) continue;
+      for (CAITeam* live : teams) live->SerializeActor(stream, pass);
+      soldier.SerializeActor(stream, pass);
+    }
+    for (CAITeam* live : teams) {
+      live->members.Clear();
+      for (int list = 0; list < CAIActor::kListCount; ++list) live->List(list).Clear();
+    }
+    ai.TeardownLevel();
+    soldier.team_handle = 0;
+  }
+  table.Teardown();
+  table.ResetForLevel();
+  CSerializable::ResetIds();
+  return StreamBytes(stream);
+}
+
+void AISnapshotShareSeeds() {
+  const Bytes team = AISnapshotShareSeed(2);
+  Save("ai_snapshot_share", "team_with_actions.bin", team);
+  Save("ai_snapshot_share", "team_without_actions.bin", AISnapshotShareSeed(0));
+  Save("ai_snapshot_share", "truncated.bin", Bytes(team.begin(), team.begin() + team.size() / 2));
+  Bytes flipped = team;
+  flipped[flipped.size() / 3] ^= 0x5A;
+  Save("ai_snapshot_share", "flipped_byte.bin", flipped);
 }
 
 // --- world_snapshot: snapshots of the target's level with AI state ------------
@@ -1015,6 +1077,7 @@ int main(int argc, char** argv) {
   NavSeeds();
   NavPathRecordSeeds();
   AIActionTableSeeds();
+  AISnapshotShareSeeds();
   WorldSnapshotSeeds();
   ScriptShareSeeds();
   NetSeeds();

@@ -204,6 +204,12 @@ void CAIActor::BroadcastActionEvent(uint32_t value) {
   ForEachAction([value](CAIAction* action) { action->OnActorEvent(value); });
 }
 
+void CAIActor::BroadcastView(const VornCamera* view) {
+  ForEachAction([view](CAIAction* action) {
+    if (!action->IsFinished()) action->OnView(view);
+  });
+}
+
 void CAIActor::SetFacingOverride(bool on, const Vector3*, const Vector3*) {
   if (on) {
     actor_flags |= kActorFacingOverride;

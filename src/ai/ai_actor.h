@@ -18,6 +18,7 @@ class CAISquad;
 class CAITeam;
 class CGameObject;
 class CWeapon;
+struct VornCamera;
 
 // Channels of CAIActor::AddAction. Any other value 0..5 is a list index.
 inline constexpr int kChannelAny = 95;       // lists 0 to 5
@@ -119,6 +120,9 @@ class CAIActor : public CSerializable {
   virtual void FinishYieldingActions();
   virtual void BroadcastActionEvent(uint32_t value);
   void BroadcastToActions(uint32_t value) { BroadcastActionEvent(value); }
+  // Hands the frame's view to each running action; a squad also to its
+  // teams, a team to its soldiers.
+  virtual void BroadcastView(const VornCamera* view);
   // Actor flag 0x4 := the flag (the soldier also keeps the point and the
   // direction).
   virtual void SetFacingOverride(bool on, const Vector3* point, const Vector3* direction);

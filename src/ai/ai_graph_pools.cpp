@@ -37,12 +37,21 @@ CAIGraphPools::Capacities CAIGraphPools::CapacitiesFor(uint32_t level_id) {
 
 bool CAIGraphPools::CreateForLevel(uint32_t level_id) {
   Release();
+  failed_pool_ = nullptr;
   const Capacities capacities = CapacitiesFor(level_id);
-  if (points.Create(capacities.points, kPointPoolWord) && nodes.Create(capacities.nodes, kNodePoolWord) &&
-      edges.Create(capacities.edges, 0))
+  if (!points.Create(capacities.points, kPointPoolWord))
+    failed_pool_ = "point";
+  else if (!nodes.Create(capacities.nodes, kNodePoolWord))
+    failed_pool_ = "node";
+  else if (!edges.Create(capacities.edges, 0))
+    failed_pool_ = "edge";
+  if (failed_pool_ == nullptr) {
+    LOG_INFO("ai", "path-graph pools reserved: %u points, %u nodes, %u edges", capacities.points,
+             capacities.nodes, capacities.edges);
     return true;
-  LOG_ERROR("ai", "no memory for the path graphs' pools (%u points, %u nodes, %u edges): the level has no graphs",
-            capacities.points, capacities.nodes, capacities.edges);
+  }
+  LOG_ERROR("ai", "the path graphs' %s pool could not be reserved (%u points, %u nodes, %u edges)",
+            failed_pool_, capacities.points, capacities.nodes, capacities.edges);
   Release();
   return false;
 }

@@ -20,9 +20,12 @@ class CAIGraphPools {
 
   // The capacities for the level whose text key hashes to `level_id`.
   static Capacities CapacitiesFor(uint32_t level_id);
-  // Releases what an earlier level left, then creates the three pools empty.
-  // False (and empty pools) when the memory is not there.
+  // Releases what an earlier level left, then creates the three pools empty
+  // (points, nodes, edges) and logs their sizes. False (and empty pools)
+  // when the memory of one is refused; FailedPool then names it.
   bool CreateForLevel(uint32_t level_id);
+  // "point", "node" or "edge" after a refused CreateForLevel; else null.
+  const char* FailedPool() const { return failed_pool_; }
   // Destroys every record and frees the arrays.
   void Release();
 
@@ -32,4 +35,5 @@ class CAIGraphPools {
 
  private:
   CAIGraphPools() = default;
+  const char* failed_pool_ = nullptr;
 };

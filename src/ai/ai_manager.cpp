@@ -22,12 +22,15 @@
 #include "core/messages/unique_id.h"
 #include "core/serial/object_ref.h"
 #include "core/text/crc_string.h"
+#include "physics/physics_manager.h"
+#include "rules/line_of_sight.h"
 #include "rules/rules_services.h"
 #include "world/game_object.h"
 
 namespace {
 
 bool g_load_fault = false;
+bool g_scanning_enabled = true;
 
 constexpr uint32_t kDefaultSquad = CrcStringConst("DEFAULT");
 constexpr uint32_t kNullBuddyTeam = CrcStringConst("NULLBuddyTeam");
@@ -123,6 +126,7 @@ void CAIManager::Update(float step_seconds) {
   if (CCinematicManager::Get().kill_cam_play_count > 0) return;
   ++updates;
   CAIActionManager::Get().Step();
+  ResetPointRegionCaches();
   ForEachStepped([](CAIActor* actor) { actor->ClearStrengthChange(); });
   ForEachStepped([step_seconds](CAIActor* actor) { actor->Update(step_seconds); });
   ForEachStepped([](CAIActor* actor) { actor->ApplyStrengthChange(); });
@@ -130,6 +134,19 @@ void CAIManager::Update(float step_seconds) {
   soldier_units_.resize(static_cast<size_t>(GetSoldierUnits(soldier_units_.data(), kUnitArraySize)));
   vehicle_units_.resize(kUnitArraySize);
   vehicle_units_.resize(static_cast<size_t>(GetVehicleUnits(vehicle_units_.data(), kUnitArraySize)));
+}
+
+void CAIManager::SetScanningEnabled(bool on) { g_scanning_enabled = on; }
+
+bool CAIManager::ScanningEnabled() { return g_scanning_enabled; }
+
+void CAIManager::LateUpdate(const VornCamera* view) {
+  TraceCall("CAIManager::LateUpdate");
+  ++late_updates;
+  for (CGameObject* unit : unassigned_) {
+    if (CAIActor* actor = ActorOf(unit)) actor->BroadcastView(view);
+  }
+  for (CAISquad* squad : squads_) squad->BroadcastView(view);
 }
 
 void CAIManager::DrawDebug(const VornCamera*) {
@@ -149,11 +166,14 @@ void CAIManager::SetupLevel() {
     if (squad == nullptr) continue;
     squad->Init(static_cast<uint32_t>(side++));
     squads_.PushFront(squad);
+    LOG_INFO("ai", "AI squad %08X for its faction, side %u", squad->name_hash, squad->side);
   }
-  LOG_DEBUG("ai", "AI set up for the level: %d squads", squads_.Count());
+  LOG_INFO("ai", "AI set up for the level: %d squads", squads_.Count());
 }
 
 void CAIManager::TeardownLevel() {
+  LOG_INFO("ai", "AI torn down: %d squads, %d teams and %d unassigned units let go", squads_.Count(),
+           team_table.TeamCount(), unassigned_.Count());
   CNavWorld::Reset(CNavWorld::Get());
   CAIActionManager::Get().Teardown();
   for (CAISquad* squad : squads_) DestroySquad(squad);
@@ -173,6 +193,7 @@ uint32_t CAIManager::ComputeChecksum() const {
     sum ^= last;
   }
   for (const CAISquad* squad : squads_) sum ^= squad->GetSyncChecksum();
+  sum ^= ComputeSoldierPhysicsChecksum(CPhysicsManager::Get());
   return sum;
 }
 
@@ -265,6 +286,85 @@ int CAIManager::GetTeamHandles(uint32_t* handles, int maximum) const {
   return count;
 }
 
+void CAIManager::CollectSoldierUnits(CList<CGameObject*>& out) const {
+  auto take = [&](CGameObject* unit) {
+    CAIActor* actor = ActorOf(unit);
+    if (actor != nullptr && actor->AsSoldier() != nullptr) out.PushFront(unit);
+  };
+  for (CGameObject* unit : unassigned_) take(unit);
+  for (const CAISquad* squad : squads_) {
+    for (uint32_t handle : squad->team_handles) {
+      if (CAITeam* team = CActorHandle::Resolve(handle)) {
+        for (CGameObject* unit : team->members) take(unit);
+      }
+    }
+  }
+}
+
+void CAIManager::CollectVehicleUnits(CList<CGameObject*>& out) const {
+  for (CGameObject* unit : unassigned_) {
+    CAIActor* actor = ActorOf(unit);
+    if (actor != nullptr && actor->AsVehicle() != nullptr) out.PushFront(unit);
+  }
+}
+
+void CAIManager::CollectTeamHandles(CList<uint32_t>& out) const {
+  for (const CAISquad* squad : squads_) {
+    for (uint32_t handle : squad->team_handles) out.PushFront(handle);
+  }
+}
+
+int CAIManager::GetAllUnits(CGameObject** units, int maximum) const {
+  if (maximum <= 0) return 0;
+  const int soldiers = GetSoldierUnits(units, maximum);
+  return soldiers + GetVehicleUnits(units + soldiers, maximum - soldiers);
+}
+
+void CAIManager::CollectSoldierUnitsNear(const Vector3& point, float radius, CList<CGameObject*>& out) const {
+  CList<CGameObject*> soldiers;
+  CollectSoldierUnits(soldiers);
+  for (CGameObject* unit : soldiers) {
+    CAIActor* actor = ActorOf(unit);
+    if (actor->IsIncapacitated() || !actor->IsActive()) continue;
+    const Vector3 p = actor->GetPosition();
+    const float dx = p.x - point.x;
+    const float dy = p.y - point.y;
+    const float dz = p.z - point.z;
+    if (dx * dx + dy * dy + dz * dz < radius * radius) out.PushBack(unit);
+  }
+  soldiers.Clear();
+}
+
+CAISoldier* CAIManager::GetTeamLeaderSoldier(uint32_t team_name) const {
+  CAITeam* team = FindTeamByName(team_name);
+  return team != nullptr ? team->GetLeaderSoldier() : nullptr;
+}
+
+void CAIManager::MarkTargetLostForFaction(const CAIActor* target) {
+  const CFactionManager& factions = CFactionManager::Get();
+  const FactionDefinition* faction = factions.FindFaction(factions.first_word);
+  if (faction == nullptr) faction = factions.FindFaction(CrcStringConst("FirstFaction"));
+  if (faction == nullptr) return;
+  const CAISquad* squad = FindSquadByName(faction->words[0]);
+  if (squad == nullptr) return;
+  for (uint32_t handle : squad->team_handles) {
+    CAITeam* team = CActorHandle::Resolve(handle);
+    if (team == nullptr || team->IsBuddyTeam()) continue;
+    CList<CGameObject*> units;
+    team->CollectSoldierUnits(units, false);
+    for (CGameObject* unit : units) {
+      CAIActor* soldier = ActorOf(unit);
+      if (soldier == nullptr) continue;
+      for (CAIThreatEntry& entry : soldier->threat_list.Entries()) {
+        if (entry.TargetActor() != target) continue;
+        entry.flags |= kThreatLost | kThreatHidden;
+        entry.timer = 0.0f;
+      }
+    }
+    units.Clear();
+  }
+}
+
 CAITeam* CAIManager::CreateTeam(uint32_t side, uint32_t team_name, uint32_t first_buddy_name,
                                 uint32_t second_buddy_name, CAISquad* squad) {
   CAITeam* team = CActorHandle::Resolve(team_table.GetOrCreateTeam(team_name));
@@ -309,7 +409,7 @@ void CAIManager::AddSoldierToTeam(CAISoldier* soldier, uint32_t team_name, bool 
   if (soldier == nullptr) return;
   CGameObject* unit = soldier->GetUnit();
   if (team_name == 0) {
-    if (unit != nullptr) unassigned_.PushFront(unit);
+    if (unit != nullptr && unassigned_.Find(unit) == nullptr) unassigned_.PushFront(unit);
     return;
   }
   const uint32_t first_buddy = with_buddy_teams ? CrcString(team_name, "_BT0") : 0;

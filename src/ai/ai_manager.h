@@ -37,6 +37,12 @@ class CAIManager {
   // actor in three passes (strength reset, update, strength change), then
   // the unit arrays.
   void Update(float step_seconds);
+  // Near the end of every game frame, drawn or not: hands the renderer's
+  // current view to the running actions of every unassigned unit's actor,
+  // then of every squad (and its teams and their soldiers). Actions use it
+  // for what is seen only, never for their logic.
+  void LateUpdate(const VornCamera* view);
+  uint32_t late_updates = 0;  // late updates that ran
   // Draws the actors' debug shapes.
   void DrawDebug(const VornCamera* camera);
   // The level end: the action table torn down, every squad and team
@@ -47,7 +53,8 @@ class CAIManager {
   // the faction list as its side.
   void SetupLevel();
   void SetUpLevel() { SetupLevel(); }
-  // Exclusive-or of the unassigned actors' and the squads' checksums; a
+  // Exclusive-or of the unassigned unit count, the unassigned actors' and
+  // the squads' checksums and the soldiers' physics checksum; a
   // synchronisation value.
   uint32_t ComputeChecksum() const;
 
@@ -62,6 +69,24 @@ class CAIManager {
   int GetVehicleUnits(CGameObject** units, int maximum) const;
   // Every team handle of every squad, in squad order; at most `maximum`.
   int GetTeamHandles(uint32_t* handles, int maximum) const;
+  // The same walks into lists, each unit (or handle) put at the head.
+  void CollectSoldierUnits(CList<CGameObject*>& out) const;
+  void CollectVehicleUnits(CList<CGameObject*>& out) const;
+  void CollectTeamHandles(CList<uint32_t>& out) const;
+  // Soldier units, then vehicle units in the room left.
+  int GetAllUnits(CGameObject** units, int maximum) const;
+  // Every soldier unit that is neither down nor dead, whose actor is active
+  // and that stands strictly within the radius of the point.
+  void CollectSoldierUnitsNear(const Vector3& point, float radius, CList<CGameObject*>& out) const;
+  // The AI soldier of the named team's leader, or null.
+  CAISoldier* GetTeamLeaderSoldier(uint32_t team_name) const;
+  // For every soldier of the current faction's squad (the level's first
+  // faction, else "FirstFaction"), the threat entry of the target is marked
+  // lost and hidden with its timer at 0. Nothing without faction or squad.
+  void MarkTargetLostForFaction(const CAIActor* target);
+  // The switch the soldiers' target scanners read; on from the start.
+  static void SetScanningEnabled(bool on);
+  static bool ScanningEnabled();
   const std::vector<CGameObject*>& SoldierUnitArray() const { return soldier_units_; }
   const std::vector<CGameObject*>& VehicleUnitArray() const { return vehicle_units_; }
 
@@ -106,6 +131,12 @@ class CAIManager {
   // orders, ...), handed to the AI manager on every console at the turn the
   // order falls due (ai_order_messages.cpp).
   int OnOrderMessage(CMessage& message);
+  // The regroup-or-split order of a team: nothing for a missing or
+  // incapacitated team; answers 3.
+  int OnRegroupOrder(uint32_t team_name, bool split);
+  // The unit-point order of a unit held by a recruitment behaviour: nothing
+  // for a unit without an AI soldier or without such a behaviour; answers 4.
+  int OnUnitPointOrder(bool stay, CGameObject* unit, bool has_point, const Vector3& point);
   // Move mode 4 of a team move order: the soldier takes cover at the point
   // at once; nothing for a null soldier.
   void QueueTakeCoverAt(CAIActor* soldier, const Vector3& point);
@@ -123,6 +154,7 @@ class CAIManager {
   template <class Visit>
   void ForEachStepped(Visit visit);
   void RegisterOrderHandlers();
+  void RecordOrder(const CMessage& message);
 
   struct ReceivedOrders {
     uint32_t count = 0;

@@ -7,6 +7,7 @@
 #include "ai/ai_actor.h"
 #include "core/math/math_types.h"
 
+class CBitStream;
 class CNavCell;
 class CNavRegion;
 struct NearShotNotice;
@@ -22,6 +23,46 @@ struct AIFireSector {
   float cosine = 0.0f;
 };
 
+// What a viewer states it looks at: its eye, the point or scan direction
+// looked at, the unit direction of view and the cosines that bound it. Bit
+// 0 of the flags is set while the cone is valid.
+struct AIViewCone {
+  Vector3 eye{0.0f, 0.0f, 0.0f};
+  Vector3 target{0.0f, 0.0f, 0.0f};
+  Vector3 direction{0.0f, 0.0f, 0.0f};
+  float fov_cosine = 0.0f;
+  CGameObject* viewer = nullptr;
+  uint32_t flags = 8;
+  float cone_cosine = 0.0f;
+
+  // Pass 2 / 3 the viewer as an object reference; pass 4 / 5 the values.
+  // False when a read runs short.
+  bool Serialize(CBitStream& stream, int pass);
+  uint32_t Checksum() const;
+};
+
+// The zone a soldier covers with point fire: made at its initialisation,
+// owned by it.
+struct AIFireZone {
+  uint32_t word = 1;
+  Vector3 position{0.0f, 0.0f, 0.0f};
+  Vector3 reach{0.0f, 0.0f, 0.0f};  // the look direction times the zone's length
+  float spread = 0.7f;
+  uint32_t words[5] = {};
+};
+
+// The soldier's first flag word.
+enum AISoldierFlagA : uint32_t {
+  kSoldierLeadsTeam = 1u << 0,
+  kSoldierBulletNear = 1u << 4,
+  kSoldierBusy = 1u << 8,
+  kSoldierTargetsAnyone = 1u << 9,
+  kSoldierSelfPreservationAllowed = 1u << 15,
+  kSoldierSettleAllowed = 1u << 17,
+  kSoldierTargetNeedsSight = 1u << 27,
+  kSoldierIdleAllowed = 1u << 31,
+};
+
 // Movement-state sets of the soldier's character.
 enum AIMovementSet : uint32_t {
   kMovementSetA = 0x1,  // standing
@@ -31,10 +72,19 @@ enum AIMovementSet : uint32_t {
 
 class CAISoldier : public CAIActor {
  public:
-  // A soldier without a name; it joins the near-shot list.
+  // A soldier without a name; it joins the near-shot list and turns the AI
+  // manager's scanning on.
   CAISoldier();
-  // It leaves the near-shot list and its team.
+  // It leaves the near-shot list and its team and frees its fire zone.
   ~CAISoldier() override;
+
+  // The soldier's own initialisation when it joins the game: the base
+  // initialisation for the side, the slot, the flag words (A keeps bits 10
+  // and 23 to 26 and takes 15, 17 and 31; B keeps 6 and 11 to 31, clears 2,
+  // 3, 5, 7, 9 and 10 and takes 0, 1, 4 and 8), the timers from the tuning,
+  // the fire zone and four turn tickets (turn lists 1 to 4).
+  void InitSoldier(uint32_t side, int32_t slot);
+  static constexpr int kVersion = 5;
 
   // The class-table factory.
   static CSerializable* Create();
@@ -43,9 +93,13 @@ class CAISoldier : public CAIActor {
   const char* GetClassName() const override { return "CAISoldier"; }
   int GetClassIndex() const override { return ClassIndex(); }
 
-  // Base fields, then the team handle, the fire-team slot and the near-shot
-  // state.
+  // Base fields and the view cone, then by pass: the team handle and the
+  // unit, linked object and pending attacker (2 / 3); the soldier's values,
+  // its fire zone and its action words (4 / 5). False when a read is
+  // refused.
   bool SerializeActor(CBitStream& stream, int pass) override;
+  // The base checksum and every saved value of the soldier.
+  uint32_t GetSyncChecksum() const override;
   // The base update; the soldier's own steps (scanning, poses, fire timers)
   // come with its per-frame update.
   void Update(float dt) override;
@@ -66,8 +120,48 @@ class CAISoldier : public CAIActor {
   // A unit that goes also leaves the team.
   void ForgetUnit(const CGameObject* unit) override;
 
-  // The soldier's reaction to a shot passing near it (the near-shot notices).
-  void OnNearShot(const NearShotNotice& notice);
+  // A shot passed near (the near-shot notices): with a shooter it can
+  // target, stress rises by VO_STRESS_BULLETDETECTED times the notice's
+  // intensity (held within 0 and 100); a hostile shooter sets flag A bit 4.
+  void OnBulletNear(const NearShotNotice& notice);
+  // Flag A bit 27 asks for a line of sight between the eyes first; then
+  // hostile actors, or any actor while bit 9 is set.
+  bool CanTarget(const CAIActor* actor) const;
+  // The fire point (the override point while the override is set; else the
+  // unit's position 1.9 up), plus the fire-point offset when asked.
+  Vector3 GetFirePoint(bool add_offset) const;
+  // Rays (layer 11) from `from` (or the fire point) to the target; with
+  // three rays also from 0.3 to either side. True when none hits.
+  bool IsShotClear(const Vector3& target, const Vector3* from, bool three_rays) const;
+
+  // Queries and small operations.
+  // The team actor of the handle when the handle still resolves.
+  CAITeam* GetTeam() const;
+  // Stores the handle and restarts the team-distance timer.
+  void SetTeamHandle(uint32_t handle);
+  void ClearTeamHandle() { team_handle = 0; }
+  // The core's slot override under control kind 2, else the fire-team slot.
+  int32_t GetTeamSlot() const { return fire_team_slot; }
+  // The delay by fire-team slot 0 to 5 (0, 0.75, 0.5, 0.25, 0, 0 seconds);
+  // 0 when bit 7 of the team's (or, without a team, the soldier's) flag word
+  // is set.
+  float GetStaggerDelay() const;
+  // The buddy team the soldier belongs to: 0 the first, 1 the second, -1
+  // none (no team, incapacitated, slot 0).
+  int GetBuddyTeamIndex() const;
+  CAITeam* GetBuddyTeam() const;
+  // A slot-5 soldier while its team counts fewer than 3; any other while its
+  // health state is below 2.
+  bool CanTakeOrder() const;
+  bool IsTeamLeader() const;
+  bool IsPanicking() const { return stress >= panic_threshold; }
+  void ResetLazinessTimer();
+  // Adds 1 or -1, never below 0.
+  void AdjustReactionCounter(bool up);
+  // POINTFIRE_SHOTDECAYTIME times (0.5 + u), u drawn from generator 2.
+  float RandomShotDecayTime() const;
+  // The buddy-team order index of a fire-team slot: -1, 3, 2, 1, 0, 4.
+  static int SlotOrderIndex(int32_t slot);
 
   // The eye position, plus the eye offset when asked.
   Vector3 GetEyePoint(bool with_offset) const override;
@@ -101,6 +195,51 @@ class CAISoldier : public CAIActor {
   uint32_t near_shots = 0;
   float near_shot_suppression = 0.0f;
 
+  // The soldier's own state (see InitSoldier).
+  uint32_t flag_a = 0;
+  uint32_t flag_b = 0;
+  uint8_t reaction_counter = 0;
+  Vector3 last_lookup{0.0f, 0.0f, 0.0f};
+  float wall_distance = 0.0f;
+  float end_distance = 0.0f;
+  Vector3 nav_offset{0.0f, 0.0f, 0.0f};
+  Vector3 action_vector{0.0f, 0.0f, 0.0f};
+  int32_t point_class = 2;
+  int16_t stack_index = 0;
+  Vector3 stand_point{0.0f, 0.0f, 0.0f};
+  Vector3 aim_target{0.0f, 0.0f, 0.0f};
+  int32_t cover_state = 0;
+  float action_floats[2] = {0.0f, 0.0f};
+  float reaction_timer = 1000.0f;
+  AIFireZone* fire_zone = nullptr;
+  Vector3 fire_point_offset{0.0f, 0.0f, 0.0f};
+  AIViewCone sight;
+  CGameObject* linked_object = nullptr;
+  int32_t posture_override = -1;
+  // Kept for the actions.
+  uint32_t action_words[5] = {};
+  int32_t recorded_pose = 2;
+  // The team's placing of the soldier in formations and stacks (the team's
+  // order word, 3, 2, 1, 0, 4 by slots 4, 3, 2, 1, 5).
+  uint16_t order_word = 0;
+  float order_delay_timer = 0.0f;
+  float laziness_timer = 0.0f;
+  float reload_timer = 0.0f;
+  float panic_threshold = 0.0f;
+  float team_distance_timer = 0.0f;
+  float idle_timer = 0.0f;
+  float fidget_timer = 0.0f;
+  float pending_health_timer = 0.0f;
+  int32_t pending_health_state = 0;
+  int32_t saved_health_state = 0;
+  CGameObject* pending_attacker = nullptr;
+  float incapacitated_time = 0.0f;
+  uint32_t urgent_grenade = 0;
+  uint32_t turn_tickets[4] = {};
+  uint32_t health_cause = 7;
+  int32_t self_preservation = 5;
+  float countdown = 0.0f;
+
   // What the soldier's actions and update set and the combat rules read.
   static constexpr uint32_t kStateCoverPosture = 1u << 18;
   // A hit while the shooter's weapon timer runs kills (bit 4).
@@ -126,6 +265,9 @@ class CAISoldier : public CAIActor {
   uint32_t movement_sets = 0;
   bool attachment_kind10 = false;
   int32_t health_state = 0;
+
+ private:
+  bool ReadValues(CBitStream& stream);
 };
 
 // The AI soldier that drives a unit (a game object), or null: the unit's AI

@@ -61,6 +61,11 @@ void CAISquad::ApplyStrengthChange() {
   ForEachTeam([](CAITeam* team) { team->ApplyStrengthChange(); });
 }
 
+void CAISquad::BroadcastView(const VornCamera* view) {
+  CAIActor::BroadcastView(view);
+  ForEachTeam([view](CAITeam* team) { team->BroadcastView(view); });
+}
+
 uint32_t CAISquad::GetSyncChecksum() const {
   uint32_t sum = CAIActor::GetSyncChecksum();
   ForEachTeam([&](CAITeam* team) { sum ^= team->GetSyncChecksum(); });

@@ -23,6 +23,7 @@ class CAISquad : public CAIActor {
   void Update(float dt) override;
   void ClearStrengthChange() override;
   void ApplyStrengthChange() override;
+  void BroadcastView(const VornCamera* view) override;
   bool IsHostileTo(const CAIActor*) const override { return false; }
   CAISquad* AsSquad() override { return this; }
   bool IsReady(uint32_t) const override { return false; }

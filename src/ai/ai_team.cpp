@@ -1,7 +1,12 @@
 #include "ai/ai_team.h"
 
+#include <algorithm>
+
+#include "ai/actions/ai_action_request.h"
 #include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
+#include "ai/ai_squad.h"
 #include "ai/ai_stream.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
@@ -33,6 +38,7 @@ CAITeam::~CAITeam() {
     if (soldier != nullptr && CActorHandle::Resolve(soldier->team_handle) == this) soldier->team_handle = 0;
   }
   members.Clear();
+  met_teams.Clear();
   SetAmmoPool(nullptr, false);
 }
 
@@ -49,7 +55,19 @@ CAIActor* CAITeam::MemberSoldier(CGameObject* unit) {
 
 void CAITeam::Init(uint32_t new_side) {
   CAIActor::Init(new_side);
-  team_flags |= kTeamPoseChangesDone;
+  team_flags &= ~(0x4u | 0x8u | 0x10u | 0x20u | 0x40u | kTeamHold | kTeamBuddyAmmo);
+  team_flags |= kTeamPoseChangesDone | kTeamNoStagger | kTeamFlag8 | kTeamFlag9;
+  stored_point = Vector3{0.0f, 0.0f, 0.0f};
+  casualty_timer = -1.0f;
+  stored_direction = Vector3{1.0f, 0.0f, 0.0f};
+  leader = nullptr;
+  buddy_teams[0] = nullptr;
+  buddy_teams[1] = nullptr;
+  running_count = 0;
+  countdown = 0.0f;
+  stored_mode = 0;
+  for (float& time : apart_time) time = 0.0f;
+  contact_timer = 2.0f;
 }
 
 void CAITeam::Update(float dt) {
@@ -68,6 +86,11 @@ void CAITeam::ClearStrengthChange() {
 void CAITeam::ApplyStrengthChange() {
   CAIActor::ApplyStrengthChange();
   ForEachMemberSoldier([](CAIActor* soldier) { soldier->ApplyStrengthChange(); });
+}
+
+void CAITeam::BroadcastView(const VornCamera* view) {
+  CAIActor::BroadcastView(view);
+  ForEachMemberSoldier([view](CAIActor* soldier) { soldier->BroadcastView(view); });
 }
 
 bool CAITeam::HasNoCancelAction(bool include_sub_teams) const {
@@ -110,14 +133,155 @@ bool CAITeam::AddMember(CAISoldier* soldier, bool as_leader) {
   if (soldier == nullptr || soldier->GetUnit() == nullptr) return false;
   CGameObject* unit = soldier->GetUnit();
   if (members.Find(unit) == nullptr) members.PushFront(unit);
-  if (as_leader) leader = unit;
-  soldier->team_handle = CActorHandle::FromActor(this);
+  if (as_leader) {
+    leader = unit;
+    soldier->flag_a |= kSoldierLeadsTeam;
+  } else {
+    soldier->flag_a &= ~uint32_t{kSoldierLeadsTeam};
+  }
+  soldier->SetTeamHandle(CActorHandle::FromActor(this));
+  RenumberOrder();
+  side = soldier->side;
   return true;
 }
 
 void CAITeam::RemoveMember(const CGameObject* unit) {
   members.Remove(const_cast<CGameObject*>(unit));
   if (leader == unit) leader = nullptr;
+}
+
+CAISoldier* CAITeam::FindMemberBySlot(int32_t slot, bool include_buddy_teams) {
+  CAISoldier* found = nullptr;
+  ForEachMemberSoldier([&](CAIActor* member) {
+    auto* soldier = static_cast<CAISoldier*>(member);
+    if (found == nullptr && soldier->fire_team_slot == slot) found = soldier;
+  });
+  if (found != nullptr || !include_buddy_teams || GetFireTeam() != this || buddy_teams[0] == nullptr ||
+      buddy_teams[1] == nullptr)
+    return found;
+  found = buddy_teams[0]->FindMemberBySlot(slot, false);
+  return found != nullptr ? found : buddy_teams[1]->FindMemberBySlot(slot, false);
+}
+
+CAISoldier* CAITeam::FindMemberByOrderWord(uint16_t order) const {
+  CAISoldier* found = nullptr;
+  ForEachMemberSoldier([&](CAIActor* member) {
+    auto* soldier = static_cast<CAISoldier*>(member);
+    if (found == nullptr && soldier->order_word == order) found = soldier;
+  });
+  return found;
+}
+
+CAISoldier* CAITeam::GetLeaderSoldier() const {
+  return leader != nullptr ? dynamic_cast<CAISoldier*>(MemberSoldier(leader)) : nullptr;
+}
+
+int32_t CAITeam::FindOccupiedSlotAtOrBelow(int32_t slot) {
+  for (int32_t s = std::min(slot, 5); s >= 1; --s)
+    if (FindMemberBySlot(s, false) != nullptr) return s;
+  return 0;
+}
+
+void CAITeam::CollectSoldierUnits(CList<CGameObject*>& out, bool append) {
+  if (!append) out.Clear();
+  auto take = [&out](CAITeam* team) {
+    team->ForEachMemberSoldier([&out](CAIActor* soldier) { out.PushFront(soldier->GetUnit()); });
+  };
+  take(this);
+  for (CAIBuddyTeam* buddy : buddy_teams)
+    if (buddy != nullptr) take(buddy);
+}
+
+void CAITeam::RenumberOrder() {
+  constexpr int32_t kSlots[5] = {4, 3, 2, 1, 5};
+  constexpr uint16_t kOrders[5] = {3, 2, 1, 0, 4};
+  int next = 0;
+  for (int32_t slot : kSlots) {
+    if (CAISoldier* soldier = FindMemberBySlot(slot, false)) soldier->order_word = kOrders[next++];
+  }
+}
+
+namespace {
+
+// The soldier that is not `skip`-ped with the highest slot above 0 other
+// than 5; the first in list order on equal slots.
+template <class Skip>
+CAISoldier* BestBySlot(CAITeam* team, Skip skip) {
+  CAISoldier* best = nullptr;
+  team->ForEachMemberSoldier([&](CAIActor* member) {
+    auto* soldier = static_cast<CAISoldier*>(member);
+    const int32_t slot = soldier->fire_team_slot;
+    if (slot <= 0 || slot == 5 || skip(soldier)) return;
+    if (best == nullptr || slot > best->fire_team_slot) best = soldier;
+  });
+  return best;
+}
+
+}  // namespace
+
+void CAITeam::ChooseLeader() {
+  CAISoldier* best = BestBySlot(this, [](CAISoldier*) { return false; });
+  CAITeam* fire_team = GetFireTeam();
+  CAISoldier* own_leader = GetLeaderSoldier();
+  if (fire_team != this && own_leader != nullptr && own_leader == fire_team->GetLeaderSoldier()) {
+    if (own_leader->IsIncapacitated()) {
+      CAISoldier* fire_best = nullptr;
+      auto consider = [&](CAITeam* team) {
+        CAISoldier* candidate = BestBySlot(team, [](CAISoldier* s) { return s->IsIncapacitated(); });
+        if (candidate != nullptr &&
+            (fire_best == nullptr || candidate->fire_team_slot > fire_best->fire_team_slot))
+          fire_best = candidate;
+      };
+      consider(fire_team);
+      for (CAIBuddyTeam* buddy : fire_team->buddy_teams)
+        if (buddy != nullptr) consider(buddy);
+      if (fire_best != nullptr) fire_team->leader = fire_best->GetUnit();
+    } else {
+      fire_team->leader = best != nullptr ? best->GetUnit() : nullptr;
+    }
+  }
+  leader = best != nullptr ? best->GetUnit() : nullptr;
+}
+
+void CAITeam::RemoveMember(CAISoldier* soldier, bool renumber, bool keep_out) {
+  if (soldier == nullptr) return;
+  CAISoldier* old_leader = GetLeaderSoldier();
+  soldier->threat_list.Clear();
+  CAITeam* soldier_team = soldier->GetTeam();
+  if (renumber && soldier_team != nullptr) {
+    CAISquad* own_squad = soldier_team->GetSquad();
+    if (own_squad != nullptr && own_squad->squad_leader == soldier) leader = nullptr;
+  }
+  if (old_leader == soldier) old_leader = nullptr;
+  CGameObject* unit = soldier->GetUnit();
+  bool removed = false;
+  if (soldier_team == this && unit != nullptr && members.Find(unit) != nullptr) {
+    members.Remove(unit);
+    if (leader == unit) leader = nullptr;
+    removed = true;
+    if (!keep_out) {
+      soldier->ClearTeamHandle();
+      CAIManager::Get().AddSoldierToTeam(soldier, 0, false, false, false);
+    }
+  }
+  if (renumber && removed && !keep_out) {
+    // The members below the leaver's slot move up one place each; a downed
+    // or missing one keeps its slot and the place passes on below it.
+    CAITeam* fire_team = GetFireTeam();
+    int32_t open = soldier->fire_team_slot;
+    for (int32_t k = soldier->fire_team_slot - 1; k >= 1; --k) {
+      CAISoldier* mate = fire_team->FindMemberBySlot(k, true);
+      if (mate == nullptr || mate->IsIncapacitated()) continue;
+      mate->fire_team_slot = open;
+      if (open == 5) {
+        if (CAISquad* team_squad = GetSquad()) team_squad->squad_leader = mate;
+      }
+      open = k;
+    }
+  }
+  if (!keep_out && old_leader == nullptr) ChooseLeader();
+  RenumberOrder();
+  if (members.IsEmpty()) FinishActions(false, nullptr, false, 0, 1);
 }
 
 int CAITeam::CountMembers(bool include_buddy_teams) {
@@ -130,30 +294,93 @@ int CAITeam::CountMembers(bool include_buddy_teams) {
   return count;
 }
 
+namespace {
+
+bool RefuseTeam(const char* what) {
+  NoteAILoadFault(what);
+  return false;
+}
+
+}  // namespace
+
 bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
   if (!CAIActor::SerializeActor(stream, pass)) return false;
   switch (pass) {
     case 2:
+      // The member count travels in 16 bits: a team is not capped at eight.
       SerializeObjectRefList(2, members, stream);
       WriteObjectRef(stream, leader);
       WriteObjectRef(stream, buddy_teams[0]);
       WriteObjectRef(stream, buddy_teams[1]);
+      WriteObjectRef(stream, squad);
+      stream.WriteBits(static_cast<uint32_t>(met_teams.Count()), 32);
+      for (uint32_t handle : met_teams) CActorHandle::Write(stream, handle);
       return true;
-    case 3:
-      if (!SerializeObjectRefList(3, members, stream)) return false;
+    case 3: {
+      if (!SerializeObjectRefList(3, members, stream)) return RefuseTeam("a team's members");
+      // A member whose object is not there is not kept.
+      while (members.Remove(nullptr)) {
+      }
       leader = ReadObjectRefAs<CGameObject>(stream);
+      if (leader != nullptr && members.Find(leader) == nullptr) leader = nullptr;
       buddy_teams[0] = ReadObjectRefAs<CAIBuddyTeam>(stream);
       buddy_teams[1] = ReadObjectRefAs<CAIBuddyTeam>(stream);
+      squad = ReadObjectRefAs<CAISquad>(stream);
+      met_teams.Clear();
+      if (StreamBitsLeft(stream) < 32) return RefuseTeam("a team's met teams");
+      const uint32_t count = stream.ReadBits(32);
+      // Each handle takes at least its presence bit.
+      if (count > kMaxMetTeams || count > StreamBitsLeft(stream)) return RefuseTeam("a team's met teams");
+      for (uint32_t i = 0; i < count; ++i) {
+        uint32_t handle = 0;
+        CActorHandle::Read(stream, handle);
+        met_teams.PushBack(handle);
+      }
       return true;
+    }
     case 4:
       stream.WriteBits(static_cast<uint32_t>(running_count), 32);
+      stream.WriteFloat(countdown);
+      stream.WriteFloat(casualty_timer);
+      WritePoint(stream, stored_point);
+      WritePoint(stream, stored_direction);
+      stream.WriteBits(stored_mode, 4);
+      for (float time : apart_time) stream.WriteFloat(time);
+      stream.WriteFloat(contact_timer);
       stream.WriteBits(team_flags, 32);
+      if (GetFireTeam() == this) {
+        stream.WriteBool(ammo_pool != nullptr);
+        if (ammo_pool != nullptr) ammo_pool->Serialize(stream, true);
+      }
       return true;
-    case 5:
-      if (StreamBitsLeft(stream) < 64) return false;
+    case 5: {
+      constexpr uint32_t kBits = 32 + 32 + 32 + 96 + 96 + 4 + 4 * 32 + 32 + 32;
+      if (StreamBitsLeft(stream) < kBits) return RefuseTeam("a team's values");
       running_count = static_cast<int32_t>(stream.ReadBits(32));
-      team_flags = stream.ReadBits(32);
+      countdown = stream.ReadFloat();
+      casualty_timer = stream.ReadFloat();
+      stored_point = ReadPoint(stream);
+      stored_direction = ReadPoint(stream);
+      stored_mode = stream.ReadBits(4);
+      for (float& time : apart_time) time = stream.ReadFloat();
+      contact_timer = stream.ReadFloat();
+      const uint32_t flags = stream.ReadBits(32);
+      // Whether the team owns its pool follows the pool read below.
+      team_flags = (flags & ~uint32_t{kTeamOwnsAmmo}) | (team_flags & kTeamOwnsAmmo);
+      if (GetFireTeam() == this) {
+        if (StreamBitsLeft(stream) < 1) return RefuseTeam("a team's ammunition");
+        if (stream.ReadBool()) {
+          CAmmoPool* pool = NewAmmoPool();
+          if (pool == nullptr || !pool->Serialize(stream, false)) {
+            DeleteAmmoPool(pool);
+            return RefuseTeam("a team's ammunition");
+          }
+          // A pool the team owned before goes first.
+          SetAmmoPool(pool, true);
+        }
+      }
       return true;
+    }
     default:
       return true;
   }

@@ -19,7 +19,14 @@ enum AITeamFlag : uint32_t {
   kTeamSplit = 0x4,
   // The team has reacted to the current burst of fire.
   kTeamFireReacted = 0x10,
+  // Its soldiers start without the stagger of their slots.
+  kTeamNoStagger = 0x80,
+  kTeamFlag8 = 0x100,
+  kTeamFlag9 = 0x200,
   kTeamHold = 0x400,
+  // The team does not react to being fired on.
+  kTeamNoFireReaction = 0x800,
+  kTeamBuddyAmmo = 0x1000,
   kTeamOwnsAmmo = 0x2000,
 };
 
@@ -30,12 +37,20 @@ class CAITeam : public CAIActor {
   ~CAITeam() override;
 
   const char* GetClassName() const override { return "CAITeam"; }
+  // Base fields, then by pass: the leader, the members (a 16-bit count),
+  // the buddy teams, the squad and the met teams (2 / 3); the team's values
+  // and, for a fire team, its ammunition pool (4 / 5). False when a read is
+  // refused.
   bool SerializeActor(CBitStream& stream, int pass) override;
+  // The base initialisation, then the flags (clears 2 to 6, 10 and 12; sets
+  // 0, 7, 8 and 9), the stored point, direction (1, 0, 0) and mode, the
+  // casualty timer (-1), the apart times and the contact timer (2).
   void Init(uint32_t side) override;
   // The base update, then every member soldier's update.
   void Update(float dt) override;
   void ClearStrengthChange() override;
   void ApplyStrengthChange() override;
+  void BroadcastView(const VornCamera* view) override;
   bool IsHostileTo(const CAIActor*) const override { return false; }
   CAITeam* AsTeam() override { return this; }
   bool IsReady(uint32_t) const override { return false; }
@@ -59,11 +74,32 @@ class CAITeam : public CAIActor {
   }
 
   // Puts the soldier's unit at the head of the member list (as the leader
-  // when asked) and gives the soldier the team's handle. A soldier without a
-  // unit cannot join.
+  // when asked, with flag A bit 0), gives the soldier the team's handle,
+  // renumbers the order words and takes the soldier's side. A soldier
+  // without a unit cannot join.
   bool AddMember(CAISoldier* soldier, bool as_leader);
   // Takes the unit out of the member list (and out of the leader place).
   void RemoveMember(const CGameObject* unit);
+  // A soldier leaves: out of the list (back to the unassigned units unless
+  // kept out); with `renumber` the members below its slot move up one each
+  // (a downed one keeps its slot), one reaching slot 5 becoming its squad's
+  // leader; a new leader when the old one went; the order words again; an
+  // emptied team finishes its actions.
+  void RemoveMember(CAISoldier* soldier, bool renumber, bool keep_out);
+  // The member with the highest slot above 0 other than 5 leads.
+  void ChooseLeader();
+  // Order words by slot 4, 3, 2, 1, 5: the next of 3, 2, 1, 0, 4 each.
+  void RenumberOrder();
+  // The first member soldier in the slot; with buddy teams also theirs (a
+  // fire team with both).
+  CAISoldier* FindMemberBySlot(int32_t slot, bool include_buddy_teams);
+  CAISoldier* FindMemberByOrderWord(uint16_t order) const;
+  CAISoldier* GetLeaderSoldier() const;
+  // The highest slot from `slot` down to 1 that a member holds; 0 for none.
+  int32_t FindOccupiedSlotAtOrBelow(int32_t slot);
+  // The units of the members, then of the first and second buddy teams, each
+  // put at the head of the list (emptied first unless appending).
+  void CollectSoldierUnits(CList<CGameObject*>& out, bool append);
   // The members' count, plus the buddy teams' when asked.
   int CountMembers(bool include_buddy_teams);
   // Calls `visit(soldier)` for the AI soldier of each member, in list order.
@@ -94,6 +130,17 @@ class CAITeam : public CAIActor {
   // Raised and lowered by the team actions that run on the team.
   int32_t running_count = 0;
   uint32_t team_flags = 0;
+  float countdown = 0.0f;
+  float casualty_timer = -1.0f;
+  Vector3 stored_point{0.0f, 0.0f, 0.0f};
+  Vector3 stored_direction{1.0f, 0.0f, 0.0f};
+  uint32_t stored_mode = 0;
+  // The handles of the teams already met, one time per fire team of the
+  // faction and the contact check's period.
+  CList<uint32_t> met_teams;
+  float apart_time[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float contact_timer = 2.0f;
+  static constexpr uint32_t kMaxMetTeams = 256;
 
  protected:
   static CAIActor* MemberSoldier(CGameObject* unit);

@@ -1,8 +1,10 @@
 #include "ai/ai_tuning.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/debug/call_trace.h"
+#include "core/debug/log.h"
 #include "core/files/file_stream.h"
 #include "core/files/ini_reader.h"
 
@@ -119,27 +121,37 @@ void CAITuning::SetDefaults() {
 }
 
 bool CAITuning::Load(const char* file_name) {
+  // Every key starts from its default, so a key the file leaves out never
+  // keeps the last level's (already converted) value.
+  SetDefaults();
   CFileStream stream;
   stream.Open(file_name, "rt");
   if (!stream.IsOpen()) {
     stream.Close();
-    // Without the file every level runs on the defaults, post-processed once.
-    SetDefaults();
+    LOG_INFO("ai", "%s not found: every AI tuning key takes its default", file_name);
     return false;
   }
+  int found_count = 0;
   for (int key = 0; key < kAITuningKeyCount; ++key) {
     const KeyInfo& info = kKeys[key];
+    bool found = false;
     if (info.integer) {
       int value = 0;
-      const bool found = IniReadValue(stream, "[AI]", info.name, " = %d", &value) == 1;
-      values_[key] = found ? static_cast<float>(static_cast<int16_t>(value)) : info.default_value;
+      found = IniReadValue(stream, "[AI]", info.name, " = %d", &value) == 1;
+      // Kept in 16 bits: a value outside them stops at the nearest end.
+      if (found) values_[key] = static_cast<float>(std::clamp(value, -32768, 32767));
     } else {
       float value = 0.0f;
-      const bool found = IniReadValue(stream, "[AI]", info.name, " = %f", &value) == 1;
-      values_[key] = found ? value : info.default_value;
+      found = IniReadValue(stream, "[AI]", info.name, " = %f", &value) == 1 && std::isfinite(value);
+      if (found) values_[key] = value;
     }
+    found_count += found ? 1 : 0;
+    LOG_DEBUG("ai", "%s: %s = %g (%s)", file_name, info.name, static_cast<double>(values_[key]),
+              found ? "read" : "default");
   }
   stream.Close();
+  LOG_INFO("ai", "%s read: %d AI tuning keys read, %d defaulted", file_name, found_count,
+           kAITuningKeyCount - found_count);
   read = 1;
   return true;
 }
@@ -147,6 +159,11 @@ bool CAITuning::Load(const char* file_name) {
 bool CAITuning::Read(const char* file_name) {
   TraceCall("CAITuning::Read");
   return Load(file_name);
+}
+
+void CAITuning::LoadAndPostProcess(const char* file_name) {
+  Load(file_name);
+  PostProcess();
 }
 
 void CAITuning::PostProcess() {

@@ -91,10 +91,14 @@ class CAITuning {
   static CAITuning& Get();
 
   // Reads every key from the named file (opened from the mounted packages or
-  // the disc); a key that is missing or unreadable takes its default. A file
-  // that cannot be opened leaves the block as it is and answers false.
+  // the disc); a key that is missing, unreadable or not a finite number
+  // takes its default, and a 16-bit key's value is held within 16 bits.
+  // Without the file every key takes its default and the answer is false.
+  // Logs each key as read or defaulted (debug) and the counts.
   bool Load(const char* file_name);
   bool Read(const char* file_name);
+  // Load, then PostProcess.
+  void LoadAndPostProcess(const char* file_name);
   // The conversions of the loaded values (see the .cpp).
   void PostProcess();
   void PostScale() { PostProcess(); }

@@ -256,6 +256,8 @@ void CGameState::RunFrame() {
   if (frame.not_paused) UpdateWorld(frame);            // 10.
   UpdateInterface(frame);                              // 11.-15.
   if (frame.not_paused) UpdateSoundAndEffects(frame);  // 16.
+  // The AI's late update, after the world step, drawn or not.
+  if (frame.not_paused) CAIManager::Get().LateUpdate(frame.camera);
   if (frame.renderer == nullptr) return;
   EndFirstPass(frame);      // 17.-20.
   DrawLevelPass(frame);     // 21.-24.

@@ -20,19 +20,11 @@
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
 #include "render/level_render.h"
+#include "world/console_name_hash.h"
 #include "world/game_object.h"
 #include "world/weapon_record.h"
 
 namespace {
-
-uint32_t NameHashOf(const std::string& text) {
-  if (text.size() == 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str() + 2, &end, 16);
-    if (end != nullptr && *end == '\0') return static_cast<uint32_t>(value);
-  }
-  return CrcString(0, text.c_str());
-}
 
 // The first live game object of the name; one placed in the level's world
 // (a copy of a package template) before the template's own.
@@ -76,7 +68,7 @@ CGameObject* ObjectArg(CConsole& console, const char* usage) {
     console.Print("usage: %s", usage);
     return nullptr;
   }
-  CGameObject* object = FindLiveGameObject(NameHashOf(name));
+  CGameObject* object = FindLiveGameObject(ConsoleNameHash(name));
   if (object == nullptr) console.Print("no game object named %s", name.c_str());
   return object;
 }
@@ -116,7 +108,7 @@ void PrintWeaponRecord(CConsole& console, uint32_t) {
     console.Print("usage: Weapon.Record NAME");
     return;
   }
-  const int id = FindWeaponIdByName(NameHashOf(name));
+  const int id = FindWeaponIdByName(ConsoleNameHash(name));
   const CWeaponRecord* r = GetWeaponRecord(id);
   if (r == nullptr) {
     console.Print("no weapon named %s", name.c_str());

@@ -3,18 +3,24 @@
 // read into a fresh load of it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ai/actions/ai_action_class.h"
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
 #include "ai/actor_handle.h"
+#include "ai/ai_graph_pools.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
+#include "ai/ai_stream.h"
 #include "ai/ai_team.h"
+#include "ai/ai_tuning.h"
 #include "app/class_table.h"
 #include "app/level/sample_level_driver.h"
 #include "app/world_snapshot.h"
@@ -30,6 +36,20 @@ namespace {
 constexpr uint32_t kAllies = CrcStringConst("Allies");
 constexpr uint32_t kAxis = CrcStringConst("Axis");
 constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+
+// A registered probe of the sample level: counts its updates and the views
+// the late update hands it.
+class TProbeLevelAction final : public TAIAction<TProbeLevelAction, CAIActionRequest, 97> {
+ public:
+  static constexpr const char* kClassName = "TestLevelProbeAction";
+  bool Update(float dt) override {
+    ++updates;
+    return CAIAction::Update(dt);
+  }
+  void OnView(const VornCamera*) override { ++views; }
+  int updates = 0;
+  int views = 0;
+};
 
 class AISampleLevelTest : public SampleLevelDriverTest {
  protected:
@@ -146,6 +166,110 @@ TEST_F(AISampleLevelTest, ASnapshotWithATeamAndRunningActionsReadsIntoAFreshLeve
   // The level plays on from the loaded state.
   Frame(33);
   EXPECT_NE(CAIActionManager::Get().Find(turn_handle), nullptr);
+  Quit();
+}
+
+TEST_F(AISampleLevelTest, TheLevelStartReadsTheTuningReservesThePoolsAndStepsASquadPerFactionInThreePasses) {
+  StartUp();
+  log_.clear();
+  EnterGame("outpost");
+  // "ai.ini" of the outpost names every key, some off their defaults.
+  EXPECT_TRUE(Logged("ai: ai.ini read: 76 AI tuning keys read, 0 defaulted"));
+  EXPECT_TRUE(Logged("ai: ai.ini: MOVEMENT_LONGDISTANCE = 12 (read)"));
+  const CAITuning& tuning = CAITuning::Get();
+  EXPECT_EQ(tuning.Float(kAITuningMovementLongDistance), 12.0f);
+  EXPECT_EQ(tuning.Int(kAITuningScanningGunScanFrequency), 45);
+  // Converted once: 30 x 0.0333 and cos 45 degrees.
+  EXPECT_EQ(FloatBits(tuning.Float(kAITuningScanningScanTime)), 0x3F7FBE77u);
+  EXPECT_EQ(FloatBits(tuning.Float(kAITuningScanningFovDot)), 0x3F3504F3u);
+  EXPECT_TRUE(Logged("ai: path-graph pools reserved: 8192 points, 8192 nodes, 65535 edges"));
+  EXPECT_EQ(CAIGraphPools::Get().points.Capacity(), 8192u);
+  EXPECT_EQ(CAIGraphPools::Get().edges.Capacity(), 65535u);
+  EXPECT_TRUE(Logged("ai: AI set up for the level: 2 squads"));
+  for (const auto& [faction, side] : {std::pair{kAllies, 0}, std::pair{kAxis, 1}}) {
+    char line[64];
+    std::snprintf(line, sizeof line, "AI squad %08X for its faction, side %d", faction, side);
+    EXPECT_TRUE(Logged(line)) << line;
+  }
+
+  // A team of the Allies: its pending strength change is cleared by the
+  // first pass before the update, its soldiers stepped by their squad.
+  CAISoldier* soldier = PlaceSoldier();
+  CAIManager::Get().AddSoldierToTeam(soldier, kAlpha, true, false, true);
+  CAITeam* team = CAIManager::Get().FindTeamByName(kAlpha);
+  ASSERT_NE(team, nullptr);
+  EXPECT_EQ(team->GetSquad(), CAIManager::Get().FindSquadByName(kAllies));
+  CAIActionHandle handle;
+  {
+    CAIActionRequest request(soldier);
+    handle = TProbeLevelAction::Queue(request);
+  }
+  ASSERT_EQ(soldier->AddAction(handle, kChannelKindCode, nullptr, false), 0);
+  const uint32_t updates = CAIManager::Get().updates;
+  const uint32_t late = CAIManager::Get().late_updates;
+  Frame(33);
+  Frame(33);
+  EXPECT_EQ(CAIManager::Get().updates, updates + 2);
+  EXPECT_EQ(CAIManager::Get().late_updates, late + 2);
+  auto* probe = static_cast<TProbeLevelAction*>(CAIActionManager::Get().Find(handle));
+  ASSERT_NE(probe, nullptr);
+  EXPECT_GE(probe->updates, 1);
+  EXPECT_EQ(probe->views, 2);
+  EXPECT_EQ(CAIManager::Get().SoldierUnitArray().size(), 1u);
+  ReturnToShell();
+  EXPECT_TRUE(Logged("ai: AI torn down: 2 squads, 3 teams and 0 unassigned units let go"));
+  EXPECT_EQ(CAIGraphPools::Get().points.Capacity(), 0u);
+  Quit();
+}
+
+TEST_F(AISampleLevelTest, LevelFrontEndLevelLeavesNoHandleResolvingAndNoListHoldingANode) {
+  StartUp();
+  EnterGame("outpost");
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Alpha 3 Allies"));
+  EXPECT_TRUE(Logged("AI.Team: unit"));
+  EXPECT_TRUE(Logged("slot 4 order word 3 (leader)"));
+  EXPECT_TRUE(Logged("slot 3 order word 2"));
+  EXPECT_TRUE(Logged("slot 2 order word 1"));
+  CAITeam* team = CAIManager::Get().FindTeamByName(kAlpha);
+  ASSERT_NE(team, nullptr);
+  const uint32_t handle = CActorHandle::FromActor(team);
+  const uint32_t buddy = CActorHandle::FromActor(team->buddy_teams[0]);
+  EXPECT_EQ(team->members.Count(), 3);
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.List"));
+  EXPECT_TRUE(Logged("AI team table: 3 of 256 entries used"));
+  EXPECT_TRUE(Logged("squad"));
+  EXPECT_TRUE(Logged("AI checksum"));
+  Frame(33);
+  ReturnToShell();
+  EXPECT_EQ(CActorHandle::Resolve(handle), nullptr);
+  EnterGame("outpost");
+  EXPECT_EQ(CActorHandle::Resolve(handle), nullptr);
+  EXPECT_EQ(CActorHandle::Resolve(buddy), nullptr);
+  EXPECT_TRUE(CAIManager::Get().UnassignedUnits().IsEmpty());
+  EXPECT_EQ(CAIManager::Get().team_table.TeamCount(), 0);
+  EXPECT_EQ(CAIManager::Get().Squads().Count(), 2);
+  for (int list = 1; list < CAIActionManager::kTurnLists; ++list)
+    EXPECT_EQ(CAIActionManager::Get().Turns(list).tickets.Count(), 0) << list;
+  EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
+  Frame(33);
+  Quit();
+}
+
+TEST_F(AISampleLevelTest, TheRangeRunsOnItsTwoKeysAndTheDefaults) {
+  StartUp();
+  log_.clear();
+  EnterGame("range");
+  EXPECT_TRUE(Logged("ai: ai.ini read: 2 AI tuning keys read, 74 defaulted"));
+  EXPECT_EQ(CAITuning::Get().Float(kAITuningMovementShortDistance), 1.5f);
+  EXPECT_EQ(CAITuning::Get().Float(kAITuningMovementLongDistance), 10.0f);
+  Frame(33);
+  ReturnToShell();
+  // Back to the outpost: its own values again, not the range's.
+  EnterGame("outpost");
+  EXPECT_EQ(CAITuning::Get().Float(kAITuningMovementShortDistance), 1.0f);
+  EXPECT_EQ(CAITuning::Get().Float(kAITuningMovementLongDistance), 12.0f);
   Quit();
 }
 

@@ -56,6 +56,10 @@ class TProbeAction final : public TAIAction<TProbeAction<Kind>, CAIActionRequest
     ++resumes;
     CAIAction::Resume();
   }
+  void OnView(const VornCamera* view) override {
+    ++views;
+    last_view = view;
+  }
   void OnChildFinished(CAIAction*, int interrupted) override {
     ++children_finished;
     last_child_finish = interrupted;
@@ -69,6 +73,8 @@ class TProbeAction final : public TAIAction<TProbeAction<Kind>, CAIActionRequest
   int children_finished = 0;
   int last_finish = -1;
   int last_child_finish = -1;
+  int views = 0;
+  const VornCamera* last_view = nullptr;
   bool start_answer = true;
   bool finish_on_update = false;
 };

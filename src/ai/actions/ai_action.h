@@ -12,6 +12,7 @@
 
 class CAIActionRequest;
 class CAIActor;
+struct VornCamera;
 class CAIFormation;
 class CBitStream;
 class CGameObject;
@@ -65,6 +66,9 @@ class CAIAction {
   // first time. True.
   virtual bool Finish(int interrupted);
   virtual void OnActorEvent(uint32_t value) { (void)value; }
+  // The renderer's view of the frame (the AI's late update): for what is
+  // seen only, never for the action's logic.
+  virtual void OnView(const VornCamera* view) { (void)view; }
   // SAVED_YIELDING := YIELDING, then YIELDING cleared.
   virtual void Suspend();
   // YIELDING := SAVED_YIELDING.

@@ -103,7 +103,7 @@ void CAIActionManager::Step() {
   }
 }
 
-void CAIActionManager::ResetForLevel() {
+bool CAIActionManager::ResetForLevel() {
   TraceCall("CAIActionManager::ResetForLevel");
   next_ticket_ = 1;
   next_id_ = 2;
@@ -114,9 +114,10 @@ void CAIActionManager::ResetForLevel() {
   }
   // The path graphs' pools, with the capacities of the level being loaded.
   const CGameSetup* setup = CGameSetup::Get();
-  CAIGraphPools::Get().CreateForLevel(setup != nullptr ? setup->LevelId() : 0);
+  const bool pools = CAIGraphPools::Get().CreateForLevel(setup != nullptr ? setup->LevelId() : 0);
   LOG_DEBUG("ai", "action table reset for the level: %d action classes registered, %d slots free, ids from 2",
             FactoryCount(), kSlots);
+  return pools;
 }
 
 void CAIActionManager::Teardown() {

@@ -87,8 +87,10 @@ class CAIActionManager {
   bool Serialize(CBitStream& stream, int pass);
   // Level start: ticket counter 1, id counter 2, every slot {null, 0} and
   // the turn lists forgotten, without deleting anything (what they held went
-  // with the last level's memory).
-  void ResetForLevel();
+  // with the last level's memory); then the path graphs' three pools made
+  // with the level's capacities. False when a pool's memory was refused
+  // (`CAIGraphPools::FailedPool` names it): the level cannot load.
+  bool ResetForLevel();
   // Level end: deletes every action in the slots, empties them and the turn
   // lists.
   void Teardown();

@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_stream.h"
+#include "platform/vm/virtual_memory.h"
 
 // Pools ----------------------------------------------------------------------
 
@@ -19,16 +21,25 @@ bool CNavGraphPool<Record>::Create(uint32_t capacity, uint32_t word) {
   // Ids are 16 bits and 0xFFFF names none.
   if (capacity > kNavNoId) capacity = kNavNoId;
   if (capacity > 0) {
-    records_ = static_cast<Record*>(MemAlloc(sizeof(Record) * capacity));
-    used_ = static_cast<uint8_t*>(MemAlloc(capacity));
-    if (records_ == nullptr || used_ == nullptr) {
-      MemFree(records_);
+    // The records lie on pages of their own, outside the engine heap: a
+    // level's graphs are large and their size is known before the level.
+    const size_t bytes = sizeof(Record) * capacity;
+    void* pages = platform::vm::Reserve(bytes);
+    if (pages != nullptr && !platform::vm::Commit(pages, bytes)) {
+      platform::vm::Release(pages, bytes);
+      pages = nullptr;
+    }
+    used_ = pages != nullptr ? static_cast<uint8_t*>(MemAlloc(capacity)) : nullptr;
+    if (pages == nullptr || used_ == nullptr) {
+      if (pages != nullptr) platform::vm::Release(pages, bytes);
       MemFree(used_);
-      records_ = nullptr;
       used_ = nullptr;
       return false;
     }
-    for (uint32_t i = 0; i < capacity; ++i) used_[i] = 0;
+    records_ = static_cast<Record*>(pages);
+    std::memset(static_cast<void*>(records_), 0, bytes);
+    std::memset(used_, 0, capacity);
+    reserved_bytes_ = bytes;
   }
   capacity_ = capacity;
   word_ = word;
@@ -41,10 +52,11 @@ template <class Record>
 void CNavGraphPool<Record>::Release() {
   for (uint32_t i = 0; i < capacity_; ++i)
     if (used_[i] != 0) records_[i].~Record();
-  MemFree(records_);
+  if (records_ != nullptr) platform::vm::Release(records_, reserved_bytes_);
   MemFree(used_);
   records_ = nullptr;
   used_ = nullptr;
+  reserved_bytes_ = 0;
   capacity_ = 0;
   used_count_ = 0;
   hint_ = kNavNoId;

@@ -8,6 +8,7 @@
 // The level's builders allocate each point and then its node from fresh
 // pools, so every node built with the level has the id of its point; the
 // default edge filter's portal test relies on that for the twinned points.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/containers/list.h"
@@ -64,16 +65,16 @@ class CNavGraphPool {
   CNavGraphPool& operator=(const CNavGraphPool&) = delete;
 
   // Empty pool of `capacity` records (at most 0xFFFF, so that no id reaches
-  // "none"); false, leaving the pool empty, without memory.
+  // "none"), the records on pages reserved from the host and the in-use
+  // flags in the engine heap; false, leaving the pool empty, when either is
+  // refused.
   bool Create(uint32_t capacity, uint32_t word);
-  // Destroys the records in use and frees the arrays.
+  // Destroys the records in use, gives the pages back and frees the flags.
   void Release();
   // The first free slot from the hint (or from 0), or 0xFFFF when full.
   uint16_t Alloc();
   void Free(uint16_t id);
-  Record* Get(uint16_t id) const {
-    return id < capacity_ && used_[id] != 0 ? &records_[id] : nullptr;
-  }
+  Record* Get(uint16_t id) const { return id < capacity_ && used_[id] != 0 ? &records_[id] : nullptr; }
   uint32_t Capacity() const { return capacity_; }
   uint32_t UsedCount() const { return used_count_; }
   uint16_t Hint() const { return hint_; }
@@ -86,6 +87,7 @@ class CNavGraphPool {
   uint32_t used_count_ = 0;
   uint16_t hint_ = kNavNoId;
   uint8_t* used_ = nullptr;
+  size_t reserved_bytes_ = 0;
 };
 
 // A connection of a graph listed once.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/ai_graph_pools.h"
 #include "ai/ai_services.h"
 #include "ai/nav/nav_world.h"
 #include "app/foundation_hooks.h"
@@ -274,7 +275,17 @@ void CGameState::InitLevel() {
   CGroupManager::Get().ClearLevel();
   CAITuning::Get().Read("ai.ini");
   CAITuning::Get().PostProcess();
-  CAIActionManager::Get().ResetForLevel();
+  if (!CAIActionManager::Get().ResetForLevel()) {
+    // Without the path graphs' pools the AI cannot run: the load stops on
+    // the failure screen, saying which pool was refused.
+    const char* pool = CAIGraphPools::Get().FailedPool();
+    static char message[96];
+    std::snprintf(message, sizeof(message), "%s: no memory for the AI's %s pool", kMissionLoadFailed,
+                  pool != nullptr ? pool : "path-graph");
+    LOG_ERROR(logcat::kApp, "%s", message);
+    g_mission_load_failed(message);
+    return;
+  }
   CBuilding::ResetList();
   AIScratchBuffer::Get().Clear();
   Percent(47.0f, "LS 47");

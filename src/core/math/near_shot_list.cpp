@@ -47,7 +47,7 @@ bool NotifyNearShot(CNearShotList& list, const CAIActor* shooter, const CGameObj
     Vector3 nearest;
     if (!SegmentSphereTest(muzzle, impact, CSideRelations::Get().near_shot_radius, &centre, &nearest))
       continue;
-    soldier->OnNearShot(NearShotNotice{nearest, shooter, soldier, value1, value2});
+    soldier->OnBulletNear(NearShotNotice{nearest, shooter, soldier, value1, value2});
     NearShotHudMessage message;
     message.typeId = kNearShotHudMessageType;
     message.receiver = CHUDController::Get().GetListenerId();

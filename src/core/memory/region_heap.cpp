@@ -24,7 +24,7 @@ bool CRegionHeap::Init(void* base, size_t capacity, bool commitOnGrow) {
   area_ = nullptr;
   areaSize_ = 0;
   top_ = committedArea_ = committedBits_ = 0;
-  blocksInUse_ = bytesInUse_ = 0;
+  blocksInUse_ = bytesInUse_ = heldBytes_ = 0;
   std::memset(binHead_, 0, sizeof binHead_);
   std::memset(nonEmpty_, 0, sizeof nonEmpty_);
   std::memset(quickHead_, 0, sizeof quickHead_);
@@ -129,7 +129,14 @@ void* CRegionHeap::AllocSlow(size_t size) {
       auto* next = reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(found) + size0);
       if (reinterpret_cast<uint8_t*>(next) != area_ + top_) next->sizeFlags |= kPrevInUse;
     }
+    heldBytes_ += found->sizeFlags & ~kFlags;
     return Hand(found, size);
+  }
+
+  // Else the untouched top, while the waiting chunks are few next to the
+  // blocks in use: splitting them would leave remnants that no request takes.
+  if (WaitingBytes() <= bytesInUse_ / kWaitingShare) {
+    if (void* block = TakeTop(need, size)) return block;
   }
 
   // Else the smallest larger waiting chunk, split; the rest waits on its list.
@@ -157,16 +164,22 @@ void* CRegionHeap::AllocSlow(size_t size) {
     return Alloc(size);
   }
 
-  // From the untouched top. The chunk before the top is always in use: a free
-  // chunk that reaches the top is given back to it.
+  return TakeTop(need, size);
+}
+
+void* CRegionHeap::TakeTop(size_t need, size_t size) {
+  // The chunk before the top is always in use: a free chunk that reaches the
+  // top is given back to it.
   if (need > areaSize_ - top_ || !Grow(top_ + need)) return nullptr;
   Chunk* c = ChunkAt(top_);
   c->sizeFlags = need | kPrevInUse;
   top_ += need;
+  heldBytes_ += need;
   return Hand(c, size);
 }
 
 void CRegionHeap::Merge(Chunk* c, size_t size) {
+  heldBytes_ -= size;
   if (!(c->sizeFlags & kPrevInUse)) {
     uint64_t prevSize;
     std::memcpy(&prevSize, reinterpret_cast<uint8_t*>(c) - 8, 8);
@@ -236,6 +249,7 @@ void CRegionHeap::Reset() {
   top_ = 0;
   blocksInUse_ = 0;
   bytesInUse_ = 0;
+  heldBytes_ = 0;
   std::memset(binHead_, 0, sizeof binHead_);
   std::memset(nonEmpty_, 0, sizeof nonEmpty_);
   std::memset(quickHead_, 0, sizeof quickHead_);

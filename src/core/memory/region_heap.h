@@ -27,10 +27,13 @@
 // 1 KB is not merged at once but waits, still marked in use for its
 // neighbours and no longer live, on a list of its exact size, and serves the
 // next request of that size. A request that finds nothing on its list nor in
-// the bins takes the smallest larger waiting chunk, whose rest waits on the
-// list of its own size; when there is none, every waiting chunk is freed and
-// merged before the heap takes from the top, so waiting chunks never make the
-// heap grow.
+// the bins takes from the untouched top while the waiting chunks hold at most
+// a quarter of the bytes in use (so waiting chunks grow the heap by no more
+// than that share). Past that share, or when the top cannot hold the request,
+// it takes the smallest larger waiting chunk, whose rest waits on the list of
+// its own size; when there is none, every waiting chunk is freed and merged
+// before the heap takes from the top, so a request never fails while waiting
+// chunks could serve it.
 //
 // No locking: the owner serialises access where threads meet.
 #include <cstddef>
@@ -102,8 +105,13 @@ class CRegionHeap {
 
   size_t BlocksInUse() const { return blocksInUse_; }
   size_t BytesInUse() const { return bytesInUse_; }
+  // Bytes of the chunks waiting on the quick lists.
+  size_t WaitingBytes() const { return heldBytes_ - bytesInUse_; }
   // Bytes of the range blocks are carved from.
   size_t AreaSize() const { return areaSize_; }
+  // Bytes taken from the start of the area so far: live blocks, waiting and
+  // free chunks.
+  size_t GrownBytes() const { return top_; }
 
  private:
   static constexpr size_t kGranule = 16;
@@ -113,6 +121,9 @@ class CRegionHeap {
   static constexpr uint64_t kInUse = 1;
   static constexpr uint64_t kPrevInUse = 2;
   static constexpr uint64_t kFlags = kInUse | kPrevInUse;
+  // The top serves a request that nothing else fits while the waiting chunks
+  // hold at most 1 / kWaitingShare of the bytes in use.
+  static constexpr size_t kWaitingShare = 4;
 
   struct Chunk {
     uint64_t sizeFlags;
@@ -186,6 +197,9 @@ class CRegionHeap {
     Merge(c, size);
   }
   void* AllocSlow(size_t size);
+  // A chunk of `need` bytes from the untouched top; null when the range cannot
+  // hold it.
+  void* TakeTop(size_t need, size_t size);
   bool TestBit(size_t granule) const { return (bits_[granule >> 6] >> (granule & 63)) & 1; }
   void SetBit(size_t granule) { bits_[granule >> 6] |= uint64_t{1} << (granule & 63); }
   void ClearBit(size_t granule) { bits_[granule >> 6] &= ~(uint64_t{1} << (granule & 63)); }
@@ -209,6 +223,9 @@ class CRegionHeap {
   bool commitOnGrow_ = false;
   size_t blocksInUse_ = 0;
   size_t bytesInUse_ = 0;
+  // Chunk bytes marked in use: live blocks and waiting chunks. Moving a chunk
+  // between the two leaves it unchanged, so the fast paths never touch it.
+  size_t heldBytes_ = 0;
   uint32_t binHead_[kBins] = {};
   uint64_t nonEmpty_[kBins / 64] = {};
   bool quick_ = false;

@@ -1,14 +1,20 @@
 // Path-graph pools, the A* search, node records, and the region graph built
 // from navigation sources.
+#include "ai/nav/nav_graph.h"
+
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "ai/ai_graph_pools.h"
 #include "ai/ai_tuning.h"
-#include "ai/nav/nav_graph.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "nav_test_level.h"
@@ -65,6 +71,35 @@ TEST_F(NavGraphTest, TheLevelsCapacitiesComeFromItsTextKey) {
   EXPECT_EQ(other.edges, 65535u);
   EXPECT_EQ(CAIGraphPools::Get().points.Word(), 816u);
   EXPECT_EQ(CAIGraphPools::Get().nodes.Word(), 452u);
+}
+
+// In a child process whose address space is held at what it already uses,
+// no page can be reserved: the pools are refused and the first one is named.
+[[noreturn]] void CreatePoolsWithoutAddressSpace() {
+  CAIGraphPools::Get().Release();
+  // Every page the engine heap needs is taken first.
+  CAIGraphPools::Get().CreateForLevel(0);
+  CAIGraphPools::Get().Release();
+  long pages = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  rlimit limit{};
+  limit.rlim_cur = used;
+  limit.rlim_max = used;
+  if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+  const bool created = CAIGraphPools::Get().CreateForLevel(0);
+  const char* failed = CAIGraphPools::Get().FailedPool();
+  const bool empty = CAIGraphPools::Get().points.Capacity() == 0 &&
+                     CAIGraphPools::Get().nodes.Capacity() == 0 && CAIGraphPools::Get().edges.Capacity() == 0;
+  std::_Exit(!created && failed != nullptr && std::strcmp(failed, "point") == 0 && empty ? 0 : 1);
+}
+
+TEST(NavGraphPoolDeathTest, ARefusedReservationNamesThePoolAndLeavesThePoolsEmpty) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CreatePoolsWithoutAddressSpace(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(NavGraphTest, SearchFindsTheCheapestRouteAndKeepsItsTies) {
@@ -212,7 +247,8 @@ TEST_F(NavGraphTest, AShortPortalGetsOneNodeALongOneThree) {
   for (const float top : {6.3f, 6.5f}) {
     std::string source = kPortals;
     if (top != 6.3f)
-      for (size_t at = source.find("6.3"); at != std::string::npos; at = source.find("6.3")) source.replace(at, 3, "6.5");
+      for (size_t at = source.find("6.3"); at != std::string::npos; at = source.find("6.3"))
+        source.replace(at, 3, "6.5");
     Load(source);
     const size_t expected = top == 6.3f ? 1 : 3;
     EXPECT_EQ(static_cast<size_t>(Region("West")->GetOwnNodes().Count()), expected) << top;

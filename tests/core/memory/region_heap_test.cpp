@@ -181,6 +181,100 @@ TEST_F(RegionHeapTest, ALargerWaitingChunkIsSplitBeforeAnyMerge) {
   EXPECT_EQ(heap_.Alloc(5000), a) << "the split parts merged back to the top";
 }
 
+TEST_F(RegionHeapTest, TheTopServesARequestNothingFitsWhileFewChunksWait) {
+  heap_.SetQuickLists(true);
+  std::vector<void*> live;
+  for (int i = 0; i < 8; ++i) live.push_back(heap_.Alloc(100));  // 8 x 128 bytes in use
+  void* x = heap_.Alloc(200);                                    // a 224-byte chunk
+  ASSERT_TRUE(heap_.Free(x));
+  EXPECT_EQ(heap_.WaitingBytes(), 224u);
+  // 224 waiting bytes against 1024 in use: within a quarter, so the request
+  // takes the top and leaves the waiting chunk whole.
+  const size_t grown = heap_.GrownBytes();
+  void* y = heap_.Alloc(60);
+  EXPECT_NE(y, x);
+  EXPECT_EQ(heap_.GrownBytes(), grown + 80);
+  EXPECT_EQ(heap_.QuickChunks(), 1u);
+  EXPECT_EQ(heap_.WaitingBytes(), 224u);
+  EXPECT_EQ(heap_.Alloc(200), x) << "the waiting chunk still serves its own size";
+  EXPECT_EQ(heap_.WaitingBytes(), 0u);
+}
+
+TEST_F(RegionHeapTest, PastAQuarterOfTheBytesInUseAWaitingChunkIsSplitInstead) {
+  heap_.SetQuickLists(true);
+  std::vector<void*> live;
+  for (int i = 0; i < 3; ++i) live.push_back(heap_.Alloc(100));  // 3 x 128 bytes in use
+  auto* x = static_cast<uint8_t*>(heap_.Alloc(200));             // a 224-byte chunk
+  ASSERT_TRUE(heap_.Free(x));
+  // 224 waiting bytes against 384 in use: more than a quarter.
+  const size_t grown = heap_.GrownBytes();
+  EXPECT_EQ(heap_.Alloc(60), x);
+  EXPECT_EQ(heap_.GrownBytes(), grown) << "the heap did not grow";
+  EXPECT_EQ(heap_.WaitingBytes(), 224u - 80u) << "the rest waits";
+  // 144 waiting against 464 in use: still more than a quarter.
+  EXPECT_EQ(heap_.Alloc(100), x + 80) << "the 144-byte rest serves the next request that fits it";
+  EXPECT_EQ(heap_.WaitingBytes(), 0u) << "a 16-byte rest is no chunk and stays with the block";
+  EXPECT_EQ(heap_.GrownBytes(), grown);
+}
+
+// Phases of random sizes with the quick lists on: the heap grows for a request
+// only while the waiting chunks hold at most a quarter of the bytes in use, or
+// after they were all merged because nothing else could serve.
+TEST_F(RegionHeapTest, WaitingChunksGrowTheHeapByAQuarterOfTheBytesInUseAtMost) {
+  heap_.SetQuickLists(true);
+  std::mt19937 rng(77);
+  std::vector<void*> live;
+  for (int phase = 0; phase < 8; ++phase) {
+    const size_t lo = 1 + rng() % 400;
+    const size_t span = 1 + rng() % 500;
+    for (int step = 0; step < 4000; ++step) {
+      if (live.size() < 300 || rng() % 2 == 0) {
+        const size_t waiting = heap_.WaitingBytes();
+        const size_t inUse = heap_.BytesInUse();
+        const size_t grown = heap_.GrownBytes();
+        void* p = heap_.Alloc(lo + rng() % span);
+        ASSERT_NE(p, nullptr);
+        live.push_back(p);
+        if (heap_.GrownBytes() > grown) {
+          ASSERT_TRUE(waiting <= inUse / 4 || heap_.QuickChunks() == 0)
+              << "grew with " << waiting << " bytes waiting and " << inUse << " in use";
+        }
+      } else {
+        const size_t i = rng() % live.size();
+        ASSERT_TRUE(heap_.Free(live[i]));
+        live[i] = live.back();
+        live.pop_back();
+      }
+    }
+    // Between phases most blocks go, and their chunks wait.
+    while (live.size() > 20) {
+      ASSERT_TRUE(heap_.Free(live.back()));
+      live.pop_back();
+    }
+  }
+  for (void* p : live) ASSERT_TRUE(heap_.Free(p));
+  EXPECT_EQ(heap_.BytesInUse(), 0u);
+  heap_.SetQuickLists(false);
+  EXPECT_EQ(heap_.WaitingBytes(), 0u);
+  EXPECT_EQ(heap_.GrownBytes(), 0u) << "everything merged back to the top";
+}
+
+TEST(RegionHeapFixedTest, AFullTopFallsBackToTheWaitingChunks) {
+  constexpr size_t kBytes = 0x40000;
+  alignas(16) static uint8_t region[kBytes];
+  CRegionHeap heap;
+  ASSERT_TRUE(heap.Init(region, kBytes, false));
+  heap.SetQuickLists(true);
+  std::vector<void*> blocks;
+  while (void* p = heap.Alloc(500)) blocks.push_back(p);
+  while (void* p = heap.Alloc(16)) blocks.push_back(p);
+  // One waiting chunk is far below a quarter of the bytes in use, but the
+  // top has no room left: the waiting chunk serves.
+  ASSERT_TRUE(heap.Free(blocks[3]));
+  EXPECT_EQ(heap.Alloc(100), blocks[3]);
+  EXPECT_EQ(heap.Alloc(300), static_cast<uint8_t*>(blocks[3]) + 128) << "and so does its rest";
+}
+
 TEST(RegionHeapFixedTest, AFullRegionWithWaitingChunksStillServesLargeRequests) {
   constexpr size_t kBytes = 0x40000;
   alignas(16) static uint8_t region[kBytes];

@@ -1,0 +1,143 @@
+// Debug-console commands of the AI manager.
+//
+//   AI.Team NAME [COUNT] [FACTION]  builds a fire team of COUNT soldiers
+//                                   (default 4, at most 8) of the faction
+//                                   (default the level's first), each a unit
+//                                   with its AI soldier given to the team as
+//                                   the level's units are; prints the team's
+//                                   handle, its buddy teams and each
+//                                   soldier's slot and order word
+//   AI.List                         prints the team table, the squads with
+//                                   their sides, the unassigned units and
+//                                   the checksums
+//
+// NAME and FACTION are names or hashes written as 0x and eight hex digits.
+#include <cstdlib>
+#include <string>
+
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_squad.h"
+#include "ai/ai_team.h"
+#include "app/class_table.h"
+#include "core/debug/console.h"
+#include "core/debug/log.h"
+#include "core/text/crc_string.h"
+#include "rules/rules_services.h"
+#include "world/console_name_hash.h"
+#include "world/game_object.h"
+
+namespace {
+
+constexpr int kMaxConsoleTeam = 8;
+
+const char* TeamKind(CAITeam* team) { return team->IsBuddyTeam() ? "buddy team" : "fire team"; }
+
+void PrintTeam(CConsole& console, CAITeam* team) {
+  const uint32_t handle = CActorHandle::FromActor(team);
+  console.Print("team %08X: handle 0x%08X, %s, side %u, flags 0x%08X, %d members", team->name_hash, handle,
+                TeamKind(team), team->side, team->team_flags, team->members.Count());
+  LOG_INFO("ai", "AI.Team: team %08X handle 0x%08X flags 0x%08X, %d members", team->name_hash, handle,
+           team->team_flags, team->members.Count());
+  for (const CAIBuddyTeam* buddy : team->buddy_teams) {
+    if (buddy == nullptr) continue;
+    console.Print("  buddy team %08X: handle 0x%08X", buddy->name_hash, CActorHandle::FromActor(buddy));
+  }
+  team->ForEachMemberSoldier([&](CAIActor* member) {
+    const auto* soldier = static_cast<const CAISoldier*>(member);
+    const uint32_t id = soldier->GetUnit() != nullptr ? CSerializable::GetId(soldier->GetUnit()) : 0;
+    const bool leads = team->leader != nullptr && team->leader == soldier->GetUnit();
+    console.Print("  unit %u: slot %d, order word %u%s", id, soldier->fire_team_slot, soldier->order_word,
+                  leads ? ", leader" : "");
+    LOG_INFO("ai", "AI.Team: unit %u slot %d order word %u%s", id, soldier->fire_team_slot,
+             soldier->order_word, leads ? " (leader)" : "");
+  });
+}
+
+void BuildTeam(CConsole& console, uint32_t) {
+  std::string name;
+  if (console.GetArgCount() < 2 || !console.GetArgString(1, name)) {
+    console.Print("usage: AI.Team NAME [COUNT] [FACTION]");
+    return;
+  }
+  int count = 4;
+  if (console.GetArgCount() > 2 && (!console.GetArgInt(2, count) || count < 1 || count > kMaxConsoleTeam)) {
+    console.Print("AI.Team: COUNT is 1 to %d", kMaxConsoleTeam);
+    return;
+  }
+  CAIManager& ai = CAIManager::Get();
+  uint32_t faction = 0;
+  std::string faction_name;
+  if (console.GetArgCount() > 3 && console.GetArgString(3, faction_name)) {
+    faction = ConsoleNameHash(faction_name);
+  } else if (!CFactionManager::Get().defined_factions.empty()) {
+    faction = CFactionManager::Get().defined_factions.front().words[0];
+  }
+  const CAISquad* squad = ai.FindSquadByName(faction);
+  if (squad == nullptr) {
+    console.Print("AI.Team: no squad of faction %08X (no level running?)", faction);
+    return;
+  }
+  const uint32_t team_name = ConsoleNameHash(name);
+  for (int i = 0; i < count; ++i) {
+    auto* unit = static_cast<CGameObject*>(CreateClassTableObject<CGameObject>());
+    auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());
+    if (unit == nullptr || soldier == nullptr) {
+      console.Print("AI.Team: no memory for soldier %d", i + 1);
+      DestroyClassTableObject(unit);
+      DestroyClassTableObject(soldier);
+      return;
+    }
+    unit->faction_hash = faction;
+    unit->SetPosition(Vector3{static_cast<float>(i) * 1.5f, 0.0f, 0.0f});
+    soldier->SetUnit(unit);
+    soldier->InitSoldier(squad->side, 0);
+    ai.AddSoldierToTeam(soldier, team_name, true, false, true);
+  }
+  CAITeam* team = ai.FindTeamByName(team_name);
+  if (team == nullptr) {
+    console.Print("AI.Team: the team table is full");
+    return;
+  }
+  PrintTeam(console, team);
+}
+
+void ListAI(CConsole& console, uint32_t) {
+  CAIManager& ai = CAIManager::Get();
+  const CTeamTable& table = ai.team_table;
+  console.Print("AI team table: %d of %d entries used", table.TeamCount(), CTeamTable::kSlots);
+  for (int index = 0; index < CTeamTable::kSlots; ++index) {
+    CAITeam* team = table.TeamAt(index);
+    if (team == nullptr) continue;
+    console.Print("%3d handle 0x%08X %08X %s, side %u, %d members, checksum %08X", index,
+                  table.HandleAt(index), team->name_hash, TeamKind(team), team->side, team->members.Count(),
+                  team->GetSyncChecksum());
+  }
+  console.Print("AI squads: %d", ai.Squads().Count());
+  for (const CAISquad* squad : ai.Squads()) {
+    console.Print("squad %08X side %u: %d team handles, checksum %08X", squad->name_hash, squad->side,
+                  squad->team_handles.Count(), squad->GetSyncChecksum());
+  }
+  console.Print("AI units: %d soldiers, %d vehicles, %d unassigned",
+                static_cast<int>(ai.SoldierUnitArray().size()),
+                static_cast<int>(ai.VehicleUnitArray().size()), ai.UnassignedUnits().Count());
+  for (const CGameObject* unit : ai.UnassignedUnits()) {
+    const CAIActor* actor = unit->GetAIActor();
+    console.Print("unassigned unit %u: %s, checksum %08X", CSerializable::GetId(unit),
+                  actor != nullptr ? actor->GetClassName() : "no actor",
+                  actor != nullptr ? actor->GetSyncChecksum() : 0u);
+  }
+  console.Print("AI checksum %08X", ai.ComputeChecksum());
+}
+
+const bool g_registered = [] {
+  CConsole& console = CConsole::Get();
+  CConsole::RegisterCommand("AI.Team", "builds a fire team of AI soldiers: AI.Team NAME [COUNT] [FACTION]",
+                            console, &BuildTeam);
+  CConsole::RegisterCommand("AI.List", "prints the AI's team table, squads, units and checksums", console,
+                            &ListAI);
+  return true;
+}();
+
+}  // namespace

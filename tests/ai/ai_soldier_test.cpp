@@ -1,0 +1,177 @@
+// The AI soldier's own state: its initialisation, the stagger and buddy-team
+// tables, its saved values and checksum, its reaction to near shots.
+#include "ai/ai_soldier.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "ai/actor_handle.h"
+#include "ai/ai_team.h"
+#include "ai/ai_test_support.h"
+#include "ai/ai_tuning.h"
+#include "ai/near_shot_notice.h"
+#include "core/serial/bit_buffer.h"
+#include "core/text/crc_string.h"
+
+namespace {
+
+using AISoldierTest = AITest;
+
+TEST_F(AISoldierTest, InitialisationSetsTheFlagWordsTimersFireZoneAndFourTurnTickets) {
+  CAISoldier& soldier = NewSoldier();
+  soldier.flag_a = 0;
+  soldier.flag_b = 0;
+  // The base initialisation takes the threat list's scan ticket first.
+  const uint32_t ticket = Table().NextTicket() + 1;
+  soldier.InitSoldier(1, 3);
+  EXPECT_EQ(soldier.flag_a, 0x80028000u);
+  EXPECT_EQ(soldier.flag_b, 0x00000113u);
+  EXPECT_EQ(soldier.side, 1);
+  EXPECT_EQ(soldier.fire_team_slot, 3);
+  const CAITuning& tuning = CAITuning::Get();
+  EXPECT_EQ(soldier.reload_timer, tuning.Float(kAITuningTacticalReloadTime));
+  EXPECT_EQ(soldier.laziness_timer, tuning.Float(kAITuningXpLazyTime));
+  EXPECT_EQ(soldier.panic_threshold, tuning.Float(kAITuningVoStressPanicLevel));
+  EXPECT_EQ(soldier.idle_timer, 0.25f + tuning.Float(kAITuningBoredTime));
+  EXPECT_EQ(soldier.reaction_timer, 1000.0f);
+  EXPECT_EQ(soldier.last_lookup.x, FLT_MAX);
+  EXPECT_EQ(soldier.health_cause, 7u);
+  EXPECT_EQ(soldier.posture_override, -1);
+  EXPECT_EQ(soldier.self_preservation, 5);
+  ASSERT_NE(soldier.fire_zone, nullptr);
+  EXPECT_EQ(soldier.fire_zone->word, 1u);
+  EXPECT_EQ(soldier.fire_zone->spread, 0.7f);
+  for (int list = 1; list <= 4; ++list) {
+    EXPECT_EQ(soldier.turn_tickets[list - 1], ticket + static_cast<uint32_t>(list) - 1);
+    EXPECT_EQ(Table().Turns(list).tickets.Head()->value, soldier.turn_tickets[list - 1]);
+  }
+
+  // Bits the initialisation keeps stay; the others go.
+  soldier.flag_a = 0xFFFFFFFFu;
+  soldier.flag_b = 0xFFFFFFFFu;
+  soldier.InitSoldier(1, 3);
+  EXPECT_EQ(soldier.flag_a, 0x87828400u);
+  EXPECT_EQ(soldier.flag_b, 0xFFFFF953u);
+}
+
+TEST_F(AISoldierTest, StaggerDelaysAndBuddyTeamIndicesFollowTheSlotTables) {
+  struct Case {
+    int32_t slot;
+    float stagger;
+    int order_index;
+  };
+  const Case cases[] = {{0, 0.0f, -1}, {1, 0.75f, 3}, {2, 0.5f, 2},
+                        {3, 0.25f, 1}, {4, 0.0f, 0},  {5, 0.0f, 4}};
+  CAISoldier& soldier = NewSoldier();
+  for (const Case& c : cases) {
+    soldier.fire_team_slot = c.slot;
+    EXPECT_EQ(soldier.GetStaggerDelay(), c.stagger) << c.slot;
+    EXPECT_EQ(CAISoldier::SlotOrderIndex(c.slot), c.order_index) << c.slot;
+  }
+  // Flag bit 7 (of the soldier without a team) drops the stagger.
+  soldier.fire_team_slot = 1;
+  soldier.flag_a |= 0x80;
+  EXPECT_EQ(soldier.GetStaggerDelay(), 0.0f);
+}
+
+TEST_F(AISoldierTest, ATeamOfThreeSendsSlotFourToTheFirstBuddyTeamAndATeamOfTwoAllToTheSecond) {
+  const uint32_t alpha = CrcStringConst("Alpha");
+  CAITeam* team =
+      CAIManager::Get().CreateTeam(0, alpha, CrcString(alpha, "_BT0"), CrcString(alpha, "_BT1"), nullptr);
+  ASSERT_NE(team, nullptr);
+  CAISoldier* members[3];
+  const int32_t slots[3] = {4, 3, 5};
+  for (int i = 0; i < 3; ++i) {
+    members[i] = &NewSoldier();
+    members[i]->fire_team_slot = slots[i];
+    team->AddMember(members[i], false);
+  }
+  EXPECT_EQ(members[0]->GetBuddyTeamIndex(), 0);
+  EXPECT_EQ(members[0]->GetBuddyTeam(), team->buddy_teams[0]);
+  EXPECT_EQ(members[1]->GetBuddyTeamIndex(), 1);
+  EXPECT_EQ(members[2]->GetBuddyTeamIndex(), 1);
+  // The team's flag bit 7 (set by its initialisation) drops the stagger.
+  EXPECT_EQ(members[1]->GetStaggerDelay(), 0.0f);
+
+  team->RemoveMember(members[2]->GetUnit());
+  EXPECT_EQ(members[0]->GetBuddyTeamIndex(), 1);
+  EXPECT_EQ(members[1]->GetBuddyTeamIndex(), 1);
+  members[0]->fire_team_slot = 0;
+  EXPECT_EQ(members[0]->GetBuddyTeamIndex(), -1);
+  EXPECT_EQ(members[0]->GetBuddyTeam(), nullptr);
+  members[1]->SetHealthState(4, nullptr, 0, 0);
+  EXPECT_EQ(members[1]->GetBuddyTeamIndex(), -1);
+}
+
+TEST_F(AISoldierTest, OrdersReactionsAndTheShotDecayTime) {
+  CAISoldier& soldier = NewSoldier();
+  soldier.AdjustReactionCounter(false);
+  EXPECT_EQ(soldier.reaction_counter, 0);
+  soldier.AdjustReactionCounter(true);
+  soldier.AdjustReactionCounter(true);
+  soldier.AdjustReactionCounter(false);
+  EXPECT_EQ(soldier.reaction_counter, 1);
+  EXPECT_TRUE(soldier.CanTakeOrder());
+  soldier.SetHealthState(2, nullptr, 0, 0);
+  EXPECT_FALSE(soldier.CanTakeOrder());
+  soldier.fire_team_slot = 5;
+  EXPECT_FALSE(soldier.CanTakeOrder());  // slot 5 without a team
+  EXPECT_TRUE(soldier.IsTeamLeader());   // no team: its own leader
+  const float decay = CAITuning::Get().Float(kAITuningPointFireShotDecayTime);
+  const float time = soldier.RandomShotDecayTime();
+  EXPECT_GE(time, decay * 0.5f);
+  EXPECT_LE(time, decay * 1.5f);
+}
+
+TEST_F(AISoldierTest, ANearShotFromAHostileRaisesStressAndMarksTheSoldier) {
+  CAISoldier& soldier = NewSoldier();
+  soldier.InitSoldier(0, 4);
+  // A shot of no one's is counted and nothing more.
+  soldier.OnBulletNear(NearShotNotice{Vector3{0, 0, 0}, nullptr, &soldier, 1.0f, 1.0f});
+  EXPECT_EQ(soldier.stress, 0.0f);
+  EXPECT_EQ(soldier.flag_a & kSoldierBulletNear, 0u);
+  CAISoldier& enemy = NewSoldier();
+  enemy.Init(1);
+  ASSERT_TRUE(soldier.IsHostileTo(&enemy));
+  soldier.OnBulletNear(NearShotNotice{Vector3{0, 0, 0}, &enemy, &soldier, 2.0f, 1.0f});
+  EXPECT_EQ(soldier.stress, 2.0f * CAITuning::Get().Float(kAITuningVoStressBulletDetected));
+  EXPECT_NE(soldier.flag_a & kSoldierBulletNear, 0u);
+  soldier.OnBulletNear(NearShotNotice{Vector3{0, 0, 0}, &enemy, &soldier, 1000.0f, 1.0f});
+  EXPECT_EQ(soldier.stress, 100.0f);
+  EXPECT_EQ(soldier.near_shots, 3u);
+}
+
+TEST_F(AISoldierTest, TheSoldiersValuesFireZoneAndActionWordsReadBackWithTheSameChecksum) {
+  CAISoldier& written = NewSoldier();
+  written.InitSoldier(1, 2);
+  written.action_words[3] = 0xABCD;
+  written.fire_zone->words[1] = 77;
+  written.order_word = 3;
+  written.stress = 12.5f;
+  written.stack_index = -2;
+  CBitBuffer buffer(4096);
+  ASSERT_TRUE(written.SerializeActor(buffer, 4));
+  const uint32_t size = buffer.GetPosition();
+
+  CAISoldier& read = NewSoldier();
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(read.SerializeActor(buffer, 5));
+  EXPECT_EQ(buffer.GetPosition(), size);
+  EXPECT_EQ(read.action_words[3], 0xABCDu);
+  ASSERT_NE(read.fire_zone, nullptr);
+  EXPECT_EQ(read.fire_zone->words[1], 77u);
+  EXPECT_EQ(read.stack_index, -2);
+  EXPECT_EQ(read.turn_tickets[2], written.turn_tickets[2]);
+  // The viewer travels in the reference passes.
+  written.sight.viewer = nullptr;
+  EXPECT_EQ(read.GetSyncChecksum(), written.GetSyncChecksum());
+
+  // Cut short: refused.
+  CAISoldier& cut = NewSoldier();
+  CBitBuffer shorter(buffer.Data(), size / 2 / 8, false);
+  EXPECT_FALSE(cut.SerializeActor(shorter, 5));
+  EXPECT_TRUE(TakeAILoadFault());
+}
+
+}  // namespace

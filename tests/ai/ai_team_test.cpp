@@ -1,0 +1,161 @@
+// The fire team: its initialisation, the order words, leaving with the
+// renumbering and promotion, the choice of leader, its saved values.
+#include "ai/ai_team.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ai/actor_handle.h"
+#include "ai/ai_squad.h"
+#include "ai/ai_test_support.h"
+#include "core/serial/bit_buffer.h"
+#include "core/text/crc_string.h"
+#include "world/ammo_pool.h"
+
+namespace {
+
+class AITeamTest : public AITest {
+ protected:
+  // A fire team with buddy teams in the "Allies" squad, its members in the
+  // given slots (joined in that order).
+  CAITeam* TeamOf(std::initializer_list<int32_t> slots) {
+    squad_ = std::make_unique<CAISquad>(CrcStringConst("Allies"));
+    const uint32_t alpha = CrcStringConst("Alpha");
+    CAITeam* team = CAIManager::Get().CreateTeam(0, alpha, CrcString(alpha, "_BT0"), CrcString(alpha, "_BT1"),
+                                                 squad_.get());
+    for (int32_t slot : slots) {
+      CAISoldier& soldier = NewSoldier();
+      soldier.fire_team_slot = slot;
+      team->AddMember(&soldier, slot == 4);
+      members_.push_back(&soldier);
+    }
+    return team;
+  }
+  void TearDown() override {
+    if (squad_ != nullptr) squad_->team_handles.Clear();
+    AITest::TearDown();
+    squad_.reset();
+  }
+  std::vector<int32_t> Slots() const {
+    std::vector<int32_t> slots;
+    for (const CAISoldier* soldier : members_) slots.push_back(soldier->fire_team_slot);
+    return slots;
+  }
+
+  std::unique_ptr<CAISquad> squad_;
+  std::vector<CAISoldier*> members_;
+};
+
+TEST_F(AITeamTest, InitialisationSetsFlags0x381AndTheStoredValues) {
+  CAITeam team(CrcStringConst("Alpha"));
+  team.team_flags = 0;
+  team.Init(1);
+  EXPECT_EQ(team.team_flags, 0x381u);
+  team.team_flags = 0xFFFFFFFFu;
+  team.Init(1);
+  EXPECT_EQ(team.team_flags, 0xFFFFEB83u);
+  EXPECT_EQ(team.casualty_timer, -1.0f);
+  EXPECT_EQ(team.stored_direction.x, 1.0f);
+  EXPECT_EQ(team.contact_timer, 2.0f);
+  EXPECT_EQ(team.side, 1);
+}
+
+TEST_F(AITeamTest, OrderWordsFollowTheSlotsFourThreeTwoOneFive) {
+  struct Case {
+    std::vector<int32_t> slots;
+    std::vector<uint16_t> orders;
+  };
+  const Case cases[] = {
+      {{4, 3, 2, 1, 5}, {3, 2, 1, 0, 4}},
+      {{3, 1}, {3, 2}},
+      {{5, 2}, {2, 3}},
+  };
+  for (const Case& c : cases) {
+    members_.clear();
+    CAITeam* team = TeamOf({});
+    for (int32_t slot : c.slots) {
+      CAISoldier& soldier = NewSoldier();
+      soldier.fire_team_slot = slot;
+      team->AddMember(&soldier, false);
+      members_.push_back(&soldier);
+    }
+    std::vector<uint16_t> orders;
+    for (const CAISoldier* soldier : members_) orders.push_back(soldier->order_word);
+    EXPECT_EQ(orders, c.orders);
+    EXPECT_EQ(team->FindMemberByOrderWord(c.orders[0]), members_[0]);
+    CAIManager::Get().TeardownLevel();
+  }
+}
+
+TEST_F(AITeamTest, TheLeaverSlotPassesUpTheTeamPastADownedMember) {
+  CAITeam* team = TeamOf({4, 3, 2, 1});
+  team->RemoveMember(members_[0], true, false);
+  EXPECT_EQ(Slots(), (std::vector<int32_t>{4, 4, 3, 2}));
+  EXPECT_EQ(members_[0]->GetTeam(), nullptr);
+  EXPECT_NE(CAIManager::Get().UnassignedUnits().Find(members_[0]->GetUnit()), nullptr);
+  // The leader went: the highest slot other than 5 leads now.
+  EXPECT_EQ(team->GetLeaderSoldier(), members_[1]);
+
+  CAIManager::Get().TeardownLevel();
+  members_.clear();
+  team = TeamOf({4, 3, 2, 1});
+  members_[1]->SetHealthState(2, nullptr, 0, 0);
+  team->RemoveMember(members_[0], true, false);
+  EXPECT_EQ(Slots(), (std::vector<int32_t>{4, 3, 4, 2}));
+}
+
+TEST_F(AITeamTest, AMemberPromotedToSlotFiveLeadsTheSquadAndSlotFiveAloneLeadsNoTeam) {
+  CAITeam* team = TeamOf({5, 4});
+  team->RemoveMember(members_[0], true, false);
+  EXPECT_EQ(members_[1]->fire_team_slot, 5);
+  EXPECT_EQ(squad_->squad_leader, members_[1]);
+  team->ChooseLeader();
+  EXPECT_EQ(team->leader, nullptr);
+  EXPECT_EQ(team->FindOccupiedSlotAtOrBelow(4), 0);
+}
+
+TEST_F(AITeamTest, TheLastMemberLeavingFinishesTheTeamsActions) {
+  CAITeam* team = TeamOf({4});
+  CAIActionHandle handle;
+  ProbeAction* probe = QueueProbe(*team, &handle);
+  ASSERT_EQ(team->AddAction(handle, kChannelKindCode, nullptr, false), 0);
+  team->RemoveMember(members_[0], true, false);
+  EXPECT_GE(probe->finishes, 1);
+}
+
+TEST_F(AITeamTest, TheTeamsValuesAndPoolReadBackAndABadMetTeamCountIsRefused) {
+  CAITeam* team = TeamOf({4, 3});
+  team->stored_mode = 7;
+  team->apart_time[2] = 1.5f;
+  CAmmoPool* pool = NewAmmoPool();
+  pool->current[1] = 42;
+  team->SetAmmoPool(pool, true);
+  CBitBuffer buffer(4096);
+  ASSERT_TRUE(team->SerializeActor(buffer, 4));
+  CAITeam* copy = CActorHandle::Resolve(CAIManager::Get().team_table.GetOrCreateTeam(CrcStringConst("Copy")));
+  CAmmoPool* old_pool = NewAmmoPool();
+  copy->SetAmmoPool(old_pool, true);
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(copy->SerializeActor(buffer, 5));
+  EXPECT_EQ(copy->stored_mode, 7u);
+  EXPECT_EQ(copy->apart_time[2], 1.5f);
+  EXPECT_EQ(copy->team_flags, team->team_flags);
+  ASSERT_NE(copy->GetAmmoPool(), nullptr);
+  EXPECT_NE(copy->GetAmmoPool(), old_pool);
+  EXPECT_EQ(copy->GetAmmoPool()->current[1], 42);
+
+  // A met-teams count past what the stream holds.
+  CBitBuffer refs(1024);
+  CAITeam blank(CrcStringConst("Blank"));
+  ASSERT_TRUE(blank.CAIActor::SerializeActor(refs, 2));
+  refs.WriteBits(0, 16);  // no members
+  for (int i = 0; i < 4; ++i) refs.WriteBool(false);
+  refs.WriteBits(0xFFFFFFF0u, 32);
+  ASSERT_TRUE(refs.SetPosition(0));
+  EXPECT_FALSE(copy->SerializeActor(refs, 3));
+  EXPECT_TRUE(copy->met_teams.IsEmpty());
+  EXPECT_TRUE(TakeAILoadFault());
+}
+
+}  // namespace
