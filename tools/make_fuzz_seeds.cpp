@@ -1,6 +1,7 @@
 // Writes the seed inputs of the fuzz targets level_package, texture_pack,
 // ini_reader, csv_table, language_file, priority_file, saved_game_header,
-// snapshot_reference_list, level_collision_data, nav_cell_file,
+// snapshot_reference_list, level_collision_data, physics_records,
+// physics_temp, physics_snapshot, nav_cell_file,
 // nav_outline_table, nav_snapshot, nav_path_records, ai_action_table, script_manager_share,
 // world_snapshot, net_block_datagram, net_recording_blocks and texture_codec,
 // made with the game's own writers where it has them, each into OUT/<target>/.
@@ -10,6 +11,7 @@
 // The input layouts are the targets' own (see the comments at the top of
 // each fuzz/<target>.cpp).
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -59,6 +61,8 @@
 #include "net/game_messages.h"
 #include "net/wire_bytes.h"
 #include "physics/level_collision_source.h"
+#include "physics/physics_records.h"
+#include "platform/physics/kit_mesh.h"
 #include "platform/fs/drives.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/texture_header.h"
@@ -831,6 +835,113 @@ outline crate
 end
 )";
 
+// physics_records: kind bytes and records, then the arrays; physics_temp:
+// offset, length and the archive; physics_snapshot: pass-4 streams for the
+// target's four bodies.
+void PhysicsSeeds() {
+  const auto le32 = [](Bytes& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  const auto record = [](Bytes& out, uint8_t kind, const uint8_t* bytes, size_t size) {
+    out.push_back(kind);
+    out.insert(out.end(), bytes, bytes + size);
+  };
+  uint8_t buffer[kPhysicsConstraintRecordSize];
+  PhysicsShapeRecord box;
+  box.nameHash = 0x11;
+  box.templateKey = 7;
+  box.halfExtents[0] = box.halfExtents[1] = box.halfExtents[2] = 0.5f;
+  box.material = 3;
+  PhysicsShapeRecord ball = box;
+  ball.nameHash = 0x12;
+  ball.kind = 1;
+  ball.radius = 0.4f;
+  ball.translation[1] = 1.0f;
+  PhysicsBodyDescription body;
+  body.templateKey = 7;
+  body.mass = 12.123f;
+  body.friction = 0.5f;
+  body.shapeHashes = {0x11, 0x12};
+  PhysicsConstraintDescription joint;
+  joint.templateKey = 7;
+  joint.kind = 0;
+  joint.limited = true;
+  joint.breakable = true;
+  joint.threshold = 10.0f;
+  joint.v[1][1] = joint.v[4][1] = 1.0f;
+  Bytes records;
+  WritePhysicsShapeRecord(box, buffer);
+  record(records, 1, buffer, kPhysicsShapeRecordSize);
+  WritePhysicsShapeRecord(ball, buffer);
+  record(records, 1, buffer, kPhysicsShapeRecordSize);
+  for (uint32_t node : {0x21u, 0x22u}) {
+    body.nodeHash = node;
+    WritePhysicsBodyDescription(body, buffer);
+    record(records, 0, buffer, kPhysicsBodyRecordSize);
+  }
+  WritePhysicsConstraintDescription(joint, buffer);
+  record(records, 2, buffer, kPhysicsConstraintRecordSize);
+  le32(records, 0x11);
+  le32(records, 0x12);
+  Save("physics_records", "bodies_and_joint.bin", records);
+  // A hull whose vertices are the arrays; a body listing more shapes than
+  // the arrays hold.
+  PhysicsShapeRecord hull = box;
+  hull.kind = 3;
+  hull.vertexCount = 8;
+  for (int i = 0; i < 8; ++i)
+    hull.hullVertices.insert(hull.hullVertices.end(), {(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f,
+                                                       (i & 4) ? 0.5f : -0.5f});
+  Bytes hulls;
+  WritePhysicsShapeRecord(hull, buffer);
+  record(hulls, 1, buffer, kPhysicsShapeRecordSize);
+  body.shapeHashes.assign(200, 0x11);
+  WritePhysicsBodyDescription(body, buffer);
+  record(hulls, 0, buffer, kPhysicsBodyRecordSize);
+  for (float f : hull.hullVertices) le32(hulls, std::bit_cast<uint32_t>(f));
+  Save("physics_records", "hull_and_short_list.bin", hulls);
+
+  Bytes archive;
+  le32(archive, 4);
+  le32(archive, 24);
+  archive.insert(archive.end(), {0, 0, 0, 0});
+  static constexpr char kMarker[] = "mopparchive";
+  archive.insert(archive.end(), kMarker, kMarker + sizeof(kMarker));
+  kit::AppendTreeCode(archive, 12);
+  Save("physics_temp", "entry.bin", archive);
+  Bytes wrong = archive;
+  wrong[8 + 4] = 'M';
+  Save("physics_temp", "wrong_marker.bin", wrong);
+  Bytes past = archive;
+  past[4] = 200;
+  Save("physics_temp", "past_the_end.bin", past);
+
+  const auto snapshot = [](uint32_t activeId, bool awake, uint32_t pendingId) {
+    CBitBuffer stream(256);
+    stream.WriteBits(5, 16);
+    stream.WriteBits(3, 16);
+    stream.WriteBits(1, 16);
+    stream.WriteBits(activeId, 16);
+    stream.WriteBits(2, 32);
+    stream.WriteBool(false);
+    stream.WriteBool(true);
+    stream.WriteBool(false);
+    stream.WriteBool(false);
+    for (float f : {1.0f, 3.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}) stream.WriteFloat(f);
+    stream.WriteBool(awake);
+    if (awake)
+      for (float f : {0.0f, 2.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f}) stream.WriteFloat(f);
+    stream.WriteBool(false);
+    stream.WriteBits(1, 16);
+    stream.WriteBits(pendingId, 16);
+    if (pendingId != 0) stream.WriteFloat(3.5f);
+    return StreamBytes(stream);
+  };
+  Save("physics_snapshot", "awake_body.bin", snapshot(1, true, 2));
+  Save("physics_snapshot", "asleep_body.bin", snapshot(2, false, 0));
+  Save("physics_snapshot", "unknown_id.bin", snapshot(9, false, 0));
+}
+
 void NavSeeds() {
   Bytes cells;
   std::vector<NavOutlineSource> outlines;
@@ -1021,6 +1132,7 @@ int main(int argc, char** argv) {
   SavedGameSeeds();
   ReferenceSeeds();
   CollisionSeeds();
+  PhysicsSeeds();
   NavSeeds();
   NavPathRecordSeeds();
   AIActionTableSeeds();

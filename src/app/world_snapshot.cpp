@@ -315,7 +315,7 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
     if (!SerializeWorldState(stream, pass)) return Refuse("the subsystems' saved state does not read");
     SerializeObjects(objects, object_of, stream, pass);
     if (TakeAILoadFault()) return Refuse("an AI actor's saved state does not read");
-    physics.Serialize(stream, pass);
+    if (!physics.Serialize(stream, pass)) return Refuse("the physics state does not read");
   }
 
   CGameRandom::SnapshotWords words{};

@@ -254,6 +254,16 @@ void CImpactManager::Draw(const VornCamera* camera) {
   NoteStandIn("CImpactManager::Draw");
   second_effects.DrawAll(camera);
 }
+void CImpactManager::SpawnCollisionImpact(uint32_t cue, const Vector3& point, float speed, float mass) {
+  // The impact effects and their sounds are not built yet: the impact is
+  // counted and its cue kept.
+  NoteStandIn("CImpactManager::SpawnCollisionImpact");
+  (void)point;
+  (void)speed;
+  (void)mass;
+  ++collision_impacts;
+  last_collision_cue = cue;
+}
 void CImpactManager::DrawLevelEffects(const VornCamera* camera) { first_effects.DrawAll(camera); }
 void CImpactManager::BuildImpactTable() {
   TraceCall("CImpactManager::BuildImpactTable");

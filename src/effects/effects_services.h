@@ -193,7 +193,12 @@ class CImpactManager {
   void BuildImpactTable();
   // Appends an effect to the first effect list, which owns it from then on.
   void AddEnvironmentEffect(CEnvironmentEffect* effect) { first_effects.PushBack(effect); }
+  // A collision sound and its dust at a contact point: the cue's name hash,
+  // the contact's separating speed and the mass of the moving bodies.
+  void SpawnCollisionImpact(uint32_t cue, const Vector3& point, float speed, float mass);
   uint32_t live = 0;
+  uint32_t collision_impacts = 0;
+  uint32_t last_collision_cue = 0;
   CEnvironmentEffectList first_effects;
   CEnvironmentEffectList second_effects;
 

@@ -1,6 +1,11 @@
 #include "physics/physics_body.h"
 
+#include <bit>
+#include <cstring>
+
+#include "core/serial/bit_stream.h"
 #include "core/text/crc_string.h"
+#include "platform/physics/kit_constraints.h"
 #include "physics/physics_manager.h"
 #include "platform/physics/kit_shapes.h"
 #include "platform/physics/kit_world.h"
@@ -52,7 +57,153 @@ CPhysicsBody::CPhysicsBody(const kit::RigidBodyCinfo& info, bool transient)
   CPhysicsManager::Get().EnterLiveBody(this);
 }
 
-CPhysicsBody::~CPhysicsBody() { CPhysicsManager::Get().LeaveLiveBody(this); }
+CPhysicsBody::~CPhysicsBody() {
+  DropParkedConstraints();
+  CPhysicsManager::Get().LeaveLiveBody(this);
+}
+
+void CPhysicsBody::ParkConstraint(kit::ConstraintInstance* constraint) {
+  if (constraint == nullptr) return;
+  constraint->AddReference();
+  parked_.push_back(constraint);
+}
+
+void CPhysicsBody::UnparkConstraint(kit::ConstraintInstance* constraint) {
+  for (kit::ConstraintInstance*& entry : parked_) {
+    if (entry == constraint) {
+      entry = nullptr;
+      constraint->RemoveReference();
+      return;
+    }
+  }
+}
+
+void CPhysicsBody::CompactParkedConstraints() {
+  size_t kept = 0;
+  for (kit::ConstraintInstance* entry : parked_)
+    if (entry != nullptr) parked_[kept++] = entry;
+  parked_.resize(kept);
+  parked_.shrink_to_fit();
+}
+
+void CPhysicsBody::DropParkedConstraints() {
+  for (kit::ConstraintInstance*& entry : parked_) {
+    if (entry == nullptr) continue;
+    kit::ConstraintInstance* constraint = entry;
+    kit::RigidBody* other = constraint->GetOtherEntity(this);
+    if (CPhysicsBody* partner = FromEntity(other); partner != nullptr && partner != this) {
+      partner->UnparkConstraint(constraint);
+      partner->CompactParkedConstraints();
+    }
+    entry = nullptr;
+    constraint->RemoveReference();
+  }
+  parked_.clear();
+  parked_.shrink_to_fit();
+}
+
+kit::ConstraintInstance* CPhysicsBody::Anchor() const {
+  return reinterpret_cast<kit::ConstraintInstance*>(static_cast<uintptr_t>(GetProperty(kAnchorProperty)));
+}
+
+void CPhysicsBody::SetRemovalDelay(float seconds) {
+  if (!HasProperty(kRemovalDelayProperty) && seconds == 0.0f) return;
+  SetProperty(kRemovalDelayProperty, std::bit_cast<uint32_t>(seconds));
+}
+
+float CPhysicsBody::RemovalDelay() const {
+  return std::bit_cast<float>(static_cast<uint32_t>(GetProperty(kRemovalDelayProperty)));
+}
+
+void CPhysicsBody::SetFilterWord(uint32_t word) {
+  if (word == GetCollisionFilterInfo()) return;
+  SetCollisionFilterInfo(word);
+  if (kit::World* world = GetWorld()) world->UpdateCollisionFilterOnEntity(this);
+  CPhysicsManager::Get().AddActiveBody(this);
+}
+
+void CPhysicsBody::SetCollisionFilter(uint32_t layer, uint32_t group) { SetFilterWord(group << 16 | layer); }
+
+void CPhysicsBody::SetSystemGroup(uint32_t group) { SetFilterWord((GetCollisionFilterInfo() & 31u) | group << 16); }
+
+void CPhysicsBody::SetFilterLow(uint32_t low) {
+  SetFilterWord((GetCollisionFilterInfo() & 0xFFFF0000u) | (low & 0xFFFFu));
+}
+
+void CPhysicsBody::WriteState(CBitStream& stream) const {
+  stream.WriteBits(GetCollisionFilterInfo(), 32);
+  stream.WriteBool(IsAnchored());
+  stream.WriteBool(IsInWorld());
+  stream.WriteBool(IsFixed());
+  stream.WriteBool(GetMotionType() == kit::MotionType::Keyframed);
+  const kit::Transform t = GetTransform();
+  stream.WriteFloat(t.translation.x);
+  stream.WriteFloat(t.translation.y);
+  stream.WriteFloat(t.translation.z);
+  for (const kit::Vec3& row : t.rotation.rows) {
+    stream.WriteFloat(row.x);
+    stream.WriteFloat(row.y);
+    stream.WriteFloat(row.z);
+  }
+  const bool active = IsInWorld() && IsActive();
+  stream.WriteBool(active);
+  if (active) {
+    const kit::Vec3 v = GetLinearVelocity();
+    const kit::Vec3 w = GetAngularVelocity();
+    for (float f : {v.x, v.y, v.z, 0.0f, w.x, w.y, w.z, 0.0f}) stream.WriteFloat(f);
+  }
+  stream.WriteBool((flags_ & kFlagRemoved) != 0);
+}
+
+void CPhysicsBody::ReadState(CBitStream& stream) {
+  CPhysicsManager& manager = CPhysicsManager::Get();
+  const uint32_t word = stream.ReadBits(32);
+  if (IsAnchored()) manager.ReleaseAnchor(this);
+  const bool anchored = stream.ReadBool();
+  const bool inWorld = stream.ReadBool();
+  const bool fixed = stream.ReadBool();
+  const bool keyframed = stream.ReadBool();
+  kit::Transform t;
+  t.translation.x = stream.ReadFloat();
+  t.translation.y = stream.ReadFloat();
+  t.translation.z = stream.ReadFloat();
+  for (kit::Vec3& row : t.rotation.rows) {
+    row.x = stream.ReadFloat();
+    row.y = stream.ReadFloat();
+    row.z = stream.ReadFloat();
+  }
+  const bool active = stream.ReadBool();
+  float velocity[8] = {};
+  if (active)
+    for (float& f : velocity) f = stream.ReadFloat();
+  const bool removed = stream.ReadBool();
+  SetCollisionFilterInfo(word);
+  if (GetWorld() != nullptr) GetWorld()->UpdateCollisionFilterOnEntity(this);
+  SetTransform(t);
+  if (IsInWorld() && !inWorld) manager.RemoveBodyFromWorld(this);
+  if (IsFixedOrKeyframed() && !fixed && !keyframed) {
+    SetMotionType(kit::MotionType::Dynamic, false);
+  } else if (!IsFixed() && fixed) {
+    SetMotionType(kit::MotionType::Fixed, false);
+  } else if (GetMotionType() != kit::MotionType::Keyframed && keyframed) {
+    SetMotionType(kit::MotionType::Keyframed, false);
+  }
+  if (!IsInWorld() && inWorld && manager.GetWorld() != nullptr) {
+    if (manager.GetWorld()->AddEntity(this, true)) {
+      manager.AddActiveBody(this);
+      manager.ReaddBodyConstraints(this);
+    }
+  }
+  if (active && IsInWorld() && !IsFixed()) {
+    Activate();
+    SetLinearVelocity(kit::Vec3{velocity[0], velocity[1], velocity[2]});
+    Activate();
+    SetAngularVelocity(kit::Vec3{velocity[4], velocity[5], velocity[6]});
+    Activate();
+  }
+  if (anchored) manager.AnchorBody(this);
+  flags_ = removed ? static_cast<uint16_t>(flags_ | kFlagRemoved) : static_cast<uint16_t>(flags_ & ~kFlagRemoved);
+}
 
 bool CPhysicsBody::IsPhysicsBody(const kit::RigidBody* entity) {
   return entity != nullptr && entity->GetProperty(kClassTagProperty) == kClassTag;

@@ -7,11 +7,16 @@
 // owner holds one reference. Bodies live in kit memory, which comes from the
 // engine heap while a level's kit runs.
 #include <cstdint>
+#include <vector>
 
 #include "core/math/math_types.h"
 #include "platform/physics/kit_body.h"
 
+class CBitStream;
 class CGameObject;
+namespace kit {
+class ConstraintInstance;
+}
 
 class CPhysicsBody : public kit::RigidBody {
  public:
@@ -23,12 +28,16 @@ class CPhysicsBody : public kit::RigidBody {
   static constexpr uint16_t kFlagListed = 0x0100;     // in the manager's body list
   static constexpr uint16_t kFlagTransient = 0x0200;  // no id, never listed
   static constexpr uint16_t kFlagRemoved = 0x0400;    // only a forced add puts it back
+  static constexpr uint16_t kFlagPending = 0x0800;    // on the delayed-removal list
+  static constexpr uint16_t kFlagSyncMark = 0x1000;   // marked during one sync pass
   static constexpr uint16_t kFlagOffset = 0x2000;     // the offset matrix is in use
 
   // Entity property that tags a body of this class, and the anchor
   // constraint's property (which the game also reads as the body's contact
   // listener).
   static constexpr uint32_t kClassTagProperty = 0x2000;
+  static constexpr uint32_t kWallIdProperty = 0x2001;
+  static constexpr uint32_t kRemovalDelayProperty = 0x2002;
   static constexpr uint32_t kAnchorProperty = 0x2003;
 
   // A body from the kit's construction record. A transient body (made while
@@ -86,6 +95,39 @@ class CPhysicsBody : public kit::RigidBody {
   // The manager's register of live bodies.
   CPhysicsBody* NextLive() const { return nextLive_; }
 
+  // Collision-sound cooldown (seconds).
+  float SoundCooldown() const { return soundCooldown_; }
+  void SetSoundCooldown(float seconds) { soundCooldown_ = seconds; }
+
+  // Constraints waiting for a partner body to enter the world (one
+  // reference each).
+  void ParkConstraint(kit::ConstraintInstance* constraint);
+  // Replaces the entry by null and drops its reference.
+  void UnparkConstraint(kit::ConstraintInstance* constraint);
+  void CompactParkedConstraints();
+  // Unparks each from its other body, then drops them all.
+  void DropParkedConstraints();
+  const std::vector<kit::ConstraintInstance*, kit::KitAllocator<kit::ConstraintInstance*>>& ParkedConstraints() const {
+    return parked_;
+  }
+
+  // The anchor constraint (property 0x2003), or null.
+  kit::ConstraintInstance* Anchor() const;
+  bool IsAnchored() const { return Anchor() != nullptr; }
+  // Seconds before the manager's delayed removal; 0 is not added when absent.
+  void SetRemovalDelay(float seconds);
+  float RemovalDelay() const;
+  // Filter word changes: each does nothing when the word stays; otherwise
+  // the world refilters the body and the manager enlists it.
+  void SetCollisionFilter(uint32_t layer, uint32_t group);
+  void SetSystemGroup(uint32_t group);
+  void SetFilterLow(uint32_t low);
+  void SetFilterWord(uint32_t word);
+
+  // The body's snapshot state: 422 bits asleep, 678 awake.
+  void WriteState(CBitStream& stream) const;
+  void ReadState(CBitStream& stream);
+
  private:
   friend class CPhysicsManager;
   uint16_t flags_ = 0;
@@ -95,6 +137,7 @@ class CPhysicsBody : public kit::RigidBody {
   Matrix44 offset_;
   CPhysicsBody* nextLive_ = nullptr;
   CPhysicsBody* prevLive_ = nullptr;
+  std::vector<kit::ConstraintInstance*, kit::KitAllocator<kit::ConstraintInstance*>> parked_;
 };
 
 // A body with a box shape of half extents `h` (convex radius 0.05, surface

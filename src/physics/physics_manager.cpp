@@ -1,38 +1,385 @@
 #include "physics/physics_manager.h"
 
+#include <algorithm>
+#include <bit>
+
+#include "app/level/level_package.h"
 #include "core/debug/call_trace.h"
-#include "core/debug/stand_in.h"
+#include "core/debug/log.h"
+#include "core/files/package_chain.h"
+#include "core/math/matrix_ops.h"
+#include "core/text/crc_string.h"
 #include "core/time/clock.h"
+#include "effects/effects_services.h"
+#include "physics/collision_layers.h"
 #include "physics/physics_body.h"
 #include "physics/physics_kit.h"
+#include "physics/physics_listeners.h"
 #include "platform/physics/kit_world.h"
+#include "render/level_render.h"
+#include "render/scene_node.h"
 #include "world/game_object.h"
+
+namespace {
+
+constexpr const char* kLog = "physics";
+// The settling: from 1.0, steps of 1/60 while above 0 (61 steps in single
+// precision).
+constexpr float kSettleStep = 1.0f / 60.0f;
+constexpr size_t kMaxWaitingRemovals = 31;
+
+}  // namespace
 
 CPhysicsManager& CPhysicsManager::Get() {
   static CPhysicsManager manager;
   return manager;
 }
 
-void CPhysicsManager::Update(float step_seconds) {
+CPhysicsManager::~CPhysicsManager() {
+  // The kit's memory may already be gone at program exit; only a level
+  // still running is taken down.
+  if (world_ != nullptr) ShutdownLevel();
+}
+
+// --- Level start ---
+
+bool CPhysicsManager::InitLevel() {
+  TraceCall("CPhysicsManager::InitLevel");
+  StartPhysicsKit();
+  if (contactListener_ == nullptr) contactListener_ = new CContactSoundListener;
+  if (activation_ == nullptr) activation_ = new CPhysicsActivationListener;
+  CreateWorld();
+  if (filter_ == nullptr) {
+    filter_ = new kit::GroupFilter;
+    ApplyCollisionLayerTable(*filter_);
+    world_->SetCollisionFilter(filter_);
+  }
+  LoadLevelCollision();
+  groupA_ = static_cast<uint16_t>(filter_->GetNextFreeSystemGroup() + 1);
+  filter_->SetNextFreeSystemGroup(groupA_);
+  groupB_ = static_cast<uint16_t>(groupA_ + 1);
+  nextSystemGroup_ = static_cast<uint16_t>(groupA_ + 2);
+  on_ = false;
+  // Barrier walls the navigation placed before the world existed.
+  std::vector<WallBody> waiting;
+  waiting.swap(wall_bodies);
+  for (const WallBody& wall : waiting) {
+    const Vector4 a{wall.a.x, wall.a.y, wall.a.z, 1.0f};
+    const Vector4 b{wall.b.x, wall.b.y, wall.b.z, 1.0f};
+    AddBarrierWall(&a, &b, wall.id);
+  }
+  return true;
+}
+
+void CPhysicsManager::CreateWorld() {
+  if (world_ != nullptr) return;
+  kit::WorldCinfo info;
+  info.gravity = {0.0f, -9.0f, 0.0f};
+  info.broadPhaseExtents = {{-750.0f, -30.0f, -750.0f}, {750.0f, 250.0f, 750.0f}};
+  info.collisionTolerance = 0.03f;
+  info.solverIterations = 4;
+  world_ = new kit::World(info);
+  world_->AddCollisionListener(contactListener_);
+  border_ = new CWorldBorder;
+  world_->SetBroadPhaseBorder(border_);
+  border_->RemoveReference();
+}
+
+kit::RigidBody* CPhysicsManager::MakeLevelBody(int mesh, kit::Shape* shape, uint32_t filter) {
+  kit::RigidBodyCinfo info;
+  info.shape = shape;
+  info.motionType = kit::MotionType::Fixed;
+  info.friction = 0.8f;
+  info.collisionFilterInfo = filter;
+  auto* body = new CPhysicsBody(info, on_);
+  if (mesh == 1) shape->SetUserData(kLevelMeshMaterialTwo);
+  if (mesh == 2) shape->SetUserData(kLevelMeshMaterialThree);
+  world_->AddEntity(body, true);
+  AddActiveBody(body);
+  body->RemoveReference();
+  return body;
+}
+
+void CPhysicsManager::LoadLevelCollision() {
+  for (const LevelMeshRecord& mesh : meshes_)
+    if (mesh.Loaded()) return;
+  const PackageEntry* file = FindMountedEntry(CrcStringConst("level.mopp"));
+  if (file == nullptr) {
+    LOG_INFO(kLog, "level collision: no level.mopp, no static collision");
+    return;
+  }
+  const uint8_t* section = GetLevelCollisionData();
+  const PackageImage& image = LevelPackageImage();
+  const size_t sectionSize = section != nullptr ? image.Size() - static_cast<size_t>(section - image.Base()) : 0;
+  LevelCollisionMeshes meshes;
+  LevelCollisionReport report;
+  ReadLevelCollision(section, sectionSize, file->data, file->size, &meshes, &report);
+  for (const std::string& message : report.refused) LOG_WARN(kLog, "%s", message.c_str());
+  static constexpr uint32_t kFilters[kLevelMeshCount] = {collision_layer::kLevelMesh,
+                                                         collision_layer::kLevelMeshSurface11,
+                                                         collision_layer::kLevelMeshSurface14};
+  for (int i = 0; i < kLevelMeshCount; ++i) {
+    if (meshes.shapes[i] == nullptr) continue;
+    LevelMeshRecord& record = meshes_[i];
+    const LevelMeshBlockView& block = meshes.blocks[i];
+    record.shape = meshes.shapes[i];
+    record.triangleCount = block.triangleCount;
+    record.triangles = block.triangles;
+    record.vertexCount = block.vertexCount;
+    record.vertices = block.vertices;
+    record.objectHashes.clear();
+    for (uint32_t k = 0; k < block.objectCount; ++k) record.objectHashes.push_back(block.ObjectHash(k));
+    record.objects.clear();
+    record.objectsResolved = false;
+    record.body = MakeLevelBody(i, record.shape, meshes.older ? 0u : kFilters[i]);
+    LOG_INFO(kLog, "level mesh %d: %u triangles, %u objects, layer %u", i + 1, block.triangleCount,
+             block.objectCount, meshes.older ? 0u : kFilters[i]);
+  }
+  LevelPackageForget(CrcStringConst("level.mopp"));
+  LevelPackageTrim();
+}
+
+void CPhysicsManager::SettleWorld() {
+  TraceCall("CPhysicsManager::SettleWorld");
+  if (world_ == nullptr) {
+    on_ = true;
+    return;
+  }
+  VornObject* root = CLevelRender::Get().world_object;
+  for (LevelMeshRecord& mesh : meshes_)
+    if (mesh.Loaded()) mesh.Resolve(root);
+  contactSoundsOn_ = false;
+  int steps = 0;
+  for (float t = 1.0f; t > 0.0f; t -= kSettleStep) {
+    world_->StepFixed(kSettleStep);
+    ++steps;
+  }
+  UpdateContactSoundCooldowns(kSettleStep);
+  UpdatePendingRemovals(kSettleStep);
+  SyncActiveBodies();
+  contactSoundsOn_ = true;
+  on_ = true;
+  for (const auto& [serial, body] : awake_) AddActiveBody(body);
+  LOG_INFO(kLog,
+           "physics world settled: %d steps, %zu template bodies, %zu constraints, %zu awake, %d listed (%zu "
+           "physics templates, %zu shapes)",
+           steps, templateBodies_.size(), constraints_.size(), awake_.size(), ActiveBodyCount(), templates_.Count(),
+           shapes_.size());
+}
+
+// --- Frame ---
+
+void CPhysicsManager::Update(float dt) {
   TraceCall("CPhysicsManager::Update");
-  if (step_seconds > 0.0f) {
-    const bool slow_motion = CClock::GetGameClock().GetScale() <= 0.1f;
-    last_world_step = step_seconds;
-    last_substep = slow_motion ? step_seconds : step_seconds / 4.0f;
+  UpdateContactSoundCooldowns(dt);
+  if (dt > 0.0f) {
+    const bool slowMotion = CClock::GetGameClock().GetScale() <= 0.1f;
+    last_world_step = dt;
+    last_substep = slowMotion ? dt : dt / 4.0f;
     ++world_steps;
+    if (world_ != nullptr) world_->StepSubsteps(dt, slowMotion ? 1 : 4);
+  }
+  UpdatePendingRemovals(dt);
+  SyncActiveBodies();
+}
+
+void CPhysicsManager::ListCooldown(CPhysicsBody* body) {
+  if (std::find(cooldowns_.begin(), cooldowns_.end(), body) == cooldowns_.end()) {
+    body->AddReference();
+    cooldowns_.push_back(body);
+  }
+  body->SetSoundCooldown(0.5f);
+}
+
+void CPhysicsManager::UpdateContactSoundCooldowns(float dt) {
+  size_t kept = 0;
+  for (CPhysicsBody* body : cooldowns_) {
+    const float left = std::max(0.0f, body->SoundCooldown() - dt);
+    body->SetSoundCooldown(left);
+    if (left > 0.0f && body->GetReferenceCount() > 1) {
+      cooldowns_[kept++] = body;
+    } else {
+      body->RemoveReference();
+    }
+  }
+  cooldowns_.resize(kept);
+}
+
+void CPhysicsManager::AddPending(CPhysicsBody* body) {
+  body->flags_ |= CPhysicsBody::kFlagPending;
+  body->AddReference();
+  pending_.push_back(body);
+}
+
+void CPhysicsManager::RemovePending(CPhysicsBody* body) {
+  const auto it = std::find(pending_.begin(), pending_.end(), body);
+  if (it == pending_.end()) return;
+  pending_.erase(it);
+  body->flags_ &= static_cast<uint16_t>(~CPhysicsBody::kFlagPending);
+  body->RemoveReference();
+}
+
+void CPhysicsManager::UpdatePendingRemovals(float dt) {
+  // At most 31 keep waiting: the first ones in list order go at once.
+  int64_t budget = static_cast<int64_t>(pending_.size()) - static_cast<int64_t>(kMaxWaitingRemovals) - 1;
+  std::vector<CPhysicsBody*> list;
+  list.swap(pending_);
+  for (CPhysicsBody* body : list) {
+    const float left = body->RemovalDelay() - dt;
+    const bool early = budget >= 0;
+    --budget;
+    if (left > 0.0f && !early) {
+      body->SetRemovalDelay(left);
+      pending_.push_back(body);
+      continue;
+    }
+    CGameObject* owner = body->GetOwner();
+    if (owner != nullptr && (owner->FlagWord() & 0x10000u) != 0) owner->SetHidden(true);
+    body->flags_ |= CPhysicsBody::kFlagRemoved;
+    body->flags_ &= static_cast<uint16_t>(~CPhysicsBody::kFlagPending);
+    if (body->GetWorld() != nullptr) body->GetWorld()->RemoveEntity(body);
+    InsertAwake(body);
+    body->RemoveReference();
+  }
+}
+
+void CPhysicsManager::InsertAwake(CPhysicsBody* body) {
+  if (awake_.emplace(body->GetSerial(), body).second) body->AddReference();
+}
+
+// --- Sync ---
+
+namespace {
+
+constexpr uint32_t kSyncMark = 0x200000u;
+
+void CopyBodyToOwner(CPhysicsBody* body) {
+  CGameObject* owner = body->GetOwner();
+  Matrix44 matrix = body->GetTransformMatrix();
+  if ((body->Flags() & CPhysicsBody::kFlagOffset) != 0) {
+    Matrix44 product;
+    MatrixMultiply(&product, &body->Offset(), &matrix);
+    matrix = product;
+  }
+  if (auto* parent = static_cast<VornObject*>(owner->Parent());
+      parent != nullptr && parent->IsType(kTypeVornObject)) {
+    Matrix44 inverse;
+    parent->world.Inverse(&inverse);
+    Matrix44 local;
+    MatrixMultiply(&local, &matrix, &inverse);
+    matrix = local;
+  }
+  owner->Local() = matrix;
+  owner->UpdateWorldMatrix(true);
+}
+
+void CollectChildBodies(VornBaseNode* node, std::vector<CPhysicsBody*>& out) {
+  for (VornBaseNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (CGameObject* object = CGameObject::FromNode(child)) {
+      CPhysicsBody* body = object->GetBody();
+      if (body != nullptr && body->IsInWorld() && (body->Flags() & CPhysicsBody::kFlagSyncMark) == 0 &&
+          body->GetOwner() == object) {
+        body->SetFlags(body->Flags() | CPhysicsBody::kFlagSyncMark);
+        out.push_back(body);
+      }
+    }
+    CollectChildBodies(child, out);
+  }
+}
+
+}  // namespace
+
+void CPhysicsManager::SyncActiveBodies() {
+  for (auto it = awake_.begin(); it != awake_.end();) {
+    if (it->second->GetOwner() == nullptr) {
+      it->second->RemoveReference();
+      it = awake_.erase(it);
+    } else {
+      it->second->flags_ |= CPhysicsBody::kFlagSyncMark;
+      ++it;
+    }
+  }
+  std::vector<VornObject*> roots;
+  std::vector<VornObject*> marked;
+  std::vector<CPhysicsBody*> children;
+  const auto mark = [&marked](VornObject* object) {
+    object->flags |= kSyncMark;
+    marked.push_back(object);
+  };
+  for (const auto& [serial, body] : awake_) {
+    CGameObject* owner = body->GetOwner();
+    CopyBodyToOwner(body);
+    if (owner->Parent() == nullptr && (owner->flags & kSyncMark) == 0) roots.push_back(owner);
+    if ((owner->flags & kSyncMark) == 0) mark(owner);
+    for (VornBaseNode* up = owner->Parent(); up != nullptr && up->IsType(kTypeVornObject); up = up->Parent()) {
+      auto* object = static_cast<VornObject*>(up);
+      if ((object->flags & kSyncMark) != 0) break;
+      mark(object);
+      if (IsPhysicsRootNode(up)) {
+        VornBaseNode* parent = up->Parent();
+        if (parent == nullptr || !parent->IsType(kTypeVornObject) ||
+            (static_cast<VornObject*>(parent)->flags & kSyncMark) == 0)
+          roots.push_back(object);
+        break;
+      }
+    }
+    CollectChildBodies(owner, children);
+  }
+  for (const auto& [serial, body] : awake_) body->flags_ &= static_cast<uint16_t>(~CPhysicsBody::kFlagSyncMark);
+  for (CPhysicsBody* body : children) {
+    CopyBodyToOwner(body);
+    body->flags_ &= static_cast<uint16_t>(~CPhysicsBody::kFlagSyncMark);
+  }
+  for (VornObject* root : roots) root->UpdateBounds(true, true);
+  for (VornObject* object : marked) object->flags &= ~kSyncMark;
+}
+
+// --- Teardown ---
+
+void CPhysicsManager::ReleaseLevelMeshes() {
+  for (LevelMeshRecord& mesh : meshes_) {
+    if (mesh.shape != nullptr) mesh.shape->RemoveReference();
+    mesh = LevelMeshRecord{};
+  }
+}
+
+void CPhysicsManager::DropKitCaches() {
+  for (auto& [key, physicsTemplate] : templates_.All()) {
+    for (auto& [hash, shape] : physicsTemplate.shapes) {
+      if (shape.cached != nullptr) shape.cached->RemoveReference();
+      shape.cached = nullptr;
+    }
+    for (auto& [pair, constraint] : physicsTemplate.constraints) {
+      if (constraint.cached != nullptr) constraint.cached->RemoveReference();
+      constraint.cached = nullptr;
+    }
   }
 }
 
 void CPhysicsManager::ShutdownLevel() {
   TraceCall("CPhysicsManager::ShutdownLevel");
-  // The level collision, the contact sounds and the templates' kit objects
-  // are not built yet.
-  NoteStandIn("CPhysicsManager::ShutdownLevel");
+  for (CPhysicsBody* body : cooldowns_) body->RemoveReference();
+  cooldowns_.clear();
   for (CPhysicsBody* body : active_) {
     body->flags_ &= static_cast<uint16_t>(~CPhysicsBody::kFlagListed);
     body->RemoveReference();
   }
   active_.clear();
+  for (const auto& [serial, body] : awake_) body->RemoveReference();
+  awake_.clear();
+  for (CPhysicsBody* body : pending_) {
+    body->flags_ &= static_cast<uint16_t>(~CPhysicsBody::kFlagPending);
+    body->RemoveReference();
+  }
+  pending_.clear();
+  for (WallBody& wall : wall_bodies)
+    if (wall.body != nullptr) wall.body->RemoveReference();
+  wall_bodies.clear();
+  // Anchors and parked constraints go while their bodies live.
+  for (const auto& [serial, body] : templateBodies_) {
+    if (body->IsAnchored()) ReleaseAnchor(body);
+    body->DropParkedConstraints();
+  }
   // Owners let go of their bodies now, while the kit that made them runs.
   for (CPhysicsBody* body = live_head_; body != nullptr;) {
     CPhysicsBody* next = body->nextLive_;
@@ -45,41 +392,43 @@ void CPhysicsManager::ShutdownLevel() {
     }
     body = next;
   }
+  ReleaseLevelMeshes();
   if (world_ != nullptr) {
+    world_->SetCollisionFilter(nullptr);
+    world_->SetBroadPhaseBorder(nullptr);
+    world_->RemoveCollisionListener(contactListener_);
     world_->RemoveReference();
     world_ = nullptr;
   }
+  border_ = nullptr;
+  if (filter_ != nullptr) filter_->RemoveReference();
+  filter_ = nullptr;
+  for (const auto& [serial, constraint] : constraints_) constraint->RemoveReference();
+  constraints_.clear();
+  for (const auto& [serial, body] : templateBodies_) {
+    body->SetOwner(nullptr);
+    body->RemoveActivationListener(activation_);
+    body->RemoveReference();
+  }
+  templateBodies_.clear();
+  for (kit::Shape* shape : shapes_) shape->RemoveReference();
+  shapes_.clear();
+  DropKitCaches();
+  delete contactListener_;
+  contactListener_ = nullptr;
+  delete activation_;
+  activation_ = nullptr;
   on_ = false;
-  next_body_id_ = 1;
+  groupA_ = groupB_ = 0;
+  nextBodyId_ = 1;
+  nextSystemGroup_ = 1;
   bodies = 0;
-  wall_bodies.clear();
+  if (PhysicsKitRunning() && live_count_ != 0)
+    LOG_WARN(kLog, "%d physics bodies still held at the level's end", live_count_);
   StopPhysicsKit();
 }
 
-void CPhysicsManager::AddBodyToWorld(CPhysicsBody* body, bool force) {
-  if (body == nullptr || world_ == nullptr || body->IsInWorld()) return;
-  if ((body->Flags() & CPhysicsBody::kFlagRemoved) != 0 && !force) return;
-  if (CGameObject* owner = body->GetOwner()) {
-    body->SetTransformFromMatrix(owner->world);
-  }
-  if (!world_->AddEntity(body, true)) return;
-  body->NotifyEntityAdded();
-  AddActiveBody(body);
-}
-
-void CPhysicsManager::RemoveBodyFromWorld(CPhysicsBody* body) {
-  if (body == nullptr || body->GetOwner() == nullptr || body->GetWorld() == nullptr) return;
-  body->GetWorld()->RemoveEntity(body);
-  AddActiveBody(body);
-}
-
-void CPhysicsManager::AddActiveBody(CPhysicsBody* body) {
-  if (!on_ || body == nullptr) return;
-  if ((body->Flags() & (CPhysicsBody::kFlagListed | CPhysicsBody::kFlagTransient)) != 0) return;
-  body->flags_ |= CPhysicsBody::kFlagListed;
-  body->AddReference();
-  active_.push_back(body);
-}
+// --- Register of live bodies ---
 
 void CPhysicsManager::EnterLiveBody(CPhysicsBody* body) {
   body->prevLive_ = nullptr;
@@ -102,56 +451,16 @@ void CPhysicsManager::LeaveLiveBody(CPhysicsBody* body) {
   --live_count_;
 }
 
-void CPhysicsManager::AddWallBody(const Vector4* a, const Vector4* b, uint32_t id) {
-  NoteStandIn("CPhysicsManager::AddWallBody");
-  if (a == nullptr || b == nullptr) return;
-  wall_bodies.push_back(WallBody{id, {a->x, a->y, a->z}, {b->x, b->y, b->z}});
-}
-
-void CPhysicsManager::RemoveWallBody(uint32_t id) {
-  NoteStandIn("CPhysicsManager::RemoveWallBody");
-  for (auto it = wall_bodies.begin(); it != wall_bodies.end(); ++it) {
-    if (it->id == id) {
-      wall_bodies.erase(it);
-      return;
-    }
-  }
+CPhysicsBody* CPhysicsManager::FindTemplateBodyById(uint16_t id) const {
+  if (id == 0) return nullptr;
+  for (CPhysicsBody* body = live_head_; body != nullptr; body = body->nextLive_)
+    if (body->Id() == id) return body;
+  return nullptr;
 }
 
 uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager) {
   return manager.ComputeSoldierPhysicsChecksum();
 }
 
-void CPhysicsManager::InitLevel() {
-  TraceCall("CPhysicsManager::InitLevel");
-  StartPhysicsKit();
-  // The world with the game's settings; its collision filter, border and
-  // contact listener, and the level collision, are not built yet.
-  NoteStandIn("CPhysicsManager::InitLevel");
-  if (world_ == nullptr) world_ = new kit::World(kit::WorldCinfo{});
-  on_ = false;
-}
-void CPhysicsManager::SettleWorld() {
-  TraceCall("CPhysicsManager::SettleWorld");
-  // The settling steps wait for the level collision.
-  NoteStandIn("CPhysicsManager::SettleWorld");
-  on_ = true;
-}
-bool CPhysicsManager::CastRay(const Vector4* from, const Vector4* to, RayHit* hit, uint32_t layer,
-                              uint32_t system_group) {
-  (void)from;
-  (void)to;
-  (void)hit;
-  (void)layer;
-  (void)system_group;
-  NoteStandIn("CPhysicsManager::CastRay");
-  return false;
-}
-void CPhysicsManager::CreateBodiesForObject(const VornObject*, uint32_t) {
-  TraceCall("CPhysicsManager::CreateBodiesForObject");
-  ++bodies;
-}
-
 void ReadTanksIni() { TraceCall("ReadTanksIni"); }
 void LoadVehicleWeaponTuning() { TraceCall("LoadVehicleWeaponTuning"); }
-void CPhysicsManager::Serialize(CBitStream&, int) { TraceCall("CPhysicsManager::Serialize"); }

@@ -1,18 +1,22 @@
 #pragma once
 // Physics templates: the level package's physics records grouped by the
-// template key that each record names. A template holds three maps: body
-// descriptions by name hash, shape records by their first word, constraint
-// descriptions by their first two words. The records stay in the package
-// image; the store only refers to them and is emptied before the image goes.
+// template key each record names. A template holds three maps: body
+// descriptions by the name hash of their node, shape records by their name
+// hash, constraint descriptions by the name hashes of their two nodes. The
+// records are native copies (see physics_records.h); a key already held
+// keeps its first record. The kit objects cached in the records are dropped
+// at each level's teardown, the templates themselves when the package goes.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <utility>
 
+#include "physics/physics_records.h"
+
 struct CPhysicsTemplate {
-  std::map<uint32_t, const uint8_t*> bodies;
-  std::map<uint32_t, const uint8_t*> shapes;
-  std::map<std::pair<uint32_t, uint32_t>, const uint8_t*> constraints;
+  std::map<uint32_t, PhysicsBodyDescription> bodies;
+  std::map<uint32_t, PhysicsShapeRecord> shapes;
+  std::map<std::pair<uint32_t, uint32_t>, PhysicsConstraintDescription> constraints;
 };
 
 class CPhysicsTemplateStore {
@@ -26,6 +30,7 @@ class CPhysicsTemplateStore {
   }
   void Clear() { templates_.clear(); }
   size_t Count() const { return templates_.size(); }
+  std::map<uint32_t, CPhysicsTemplate>& All() { return templates_; }
 
  private:
   std::map<uint32_t, CPhysicsTemplate> templates_;

@@ -11,25 +11,33 @@
 //                                   destroyed
 //   Weapon.Record NAME              prints the working weapon record
 //
-// NAME is a name or a hash written as 0x followed by eight hex digits.
+// NAME is a name or a hash written as 0x followed by eight hex digits; of
+// several objects so named, one in the level's world is taken first.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
+#include "render/level_render.h"
 #include "world/console_name_hash.h"
 #include "world/game_object.h"
 #include "world/weapon_record.h"
 
 namespace {
 
+// The first live game object of the name; one placed in the level's world
+// (a copy of a package template) before the template's own.
 CGameObject* FindLiveGameObject(uint32_t nameHash) {
+  CGameObject* first = nullptr;
+  VornObject* world = CLevelRender::Get().world_object;
   for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {
     auto* object = dynamic_cast<CGameObject*>(o);
-    if (object != nullptr && object->NameHash() == nameHash) return object;
+    if (object == nullptr || object->NameHash() != nameHash) continue;
+    if (world != nullptr && object->TopmostAncestor() == world) return object;
+    if (first == nullptr) first = object;
   }
-  return nullptr;
+  return first;
 }
 
 // The name hash of the child a damage-state object shows, 0 when none.

@@ -407,24 +407,43 @@ void RegisterPackageAnimSets() {
   std::sort(c.resolvedTracks.begin(), c.resolvedTracks.end());
 }
 
-// Each record goes into the template its group word names (a key already
-// held keeps its first record); shape records and constraint descriptions
-// then lose their group word.
+// Each record is read into a native record and goes into the template its
+// group word names (a key already held keeps its first record); a refused
+// record is named and skipped. The image is not written.
 void RegisterPackagePhysicsData() {
   TraceCall("RegisterPackagePhysicsData");
-  PackageImage& image = MutableImage();
+  const PackageImage& image = Image();
   CPhysicsManager& physics = CPhysicsManager::Get();
+  const auto array = [&image](uint32_t field) {
+    const uint32_t at = image.PointerAt(field);
+    if (at == kNullImageOffset || !image.Contains(at, 0)) return PhysicsArrayRef{};
+    return PhysicsArrayRef{image.At(at), image.Size() - at};
+  };
+  const char* reason = nullptr;
   ForEachRecord(kPhysicsA, [&](uint32_t r) {
-    physics.FindOrCreateTemplate(image.U32(r + 0x5C)).bodies.emplace(image.U32(r + 0x58), image.At(r));
+    PhysicsBodyDescription body;
+    if (!ReadPhysicsBodyDescription(image.At(r, kPhysicsBodyRecordSize), array(r + 0x44), &body, &reason)) {
+      LOG_WARN("physics", "physics body record at %u (node 0x%08X) refused: %s", r, image.U32(r + 0x58), reason);
+      return;
+    }
+    physics.AddBodyDescription(body);
   });
   ForEachRecord(kPhysicsB, [&](uint32_t r) {
-    physics.FindOrCreateTemplate(image.U32(r + 0x6C)).shapes.emplace(image.U32(r), image.At(r));
-    image.ClearField(r + 0x6C, 4);
+    PhysicsShapeRecord shape;
+    if (!ReadPhysicsShapeRecord(image.At(r, kPhysicsShapeRecordSize), array(r + 0x54), array(r + 0x58),
+                                array(r + 0x60), &shape, &reason)) {
+      LOG_WARN("physics", "physics shape record at %u (0x%08X) refused: %s", r, image.U32(r), reason);
+      return;
+    }
+    physics.AddTemplate(shape);
   });
   ForEachRecord(kPhysicsC, [&](uint32_t r) {
-    physics.FindOrCreateTemplate(image.U32(r + 0x94))
-        .constraints.emplace(std::make_pair(image.U32(r), image.U32(r + 4)), image.At(r));
-    image.ClearField(r + 0x94, 4);
+    PhysicsConstraintDescription constraint;
+    if (!ReadPhysicsConstraintDescription(image.At(r, kPhysicsConstraintRecordSize), &constraint, &reason)) {
+      LOG_WARN("physics", "physics constraint record at %u refused: %s", r, reason);
+      return;
+    }
+    physics.AddConstraintDescription(constraint);
   });
 }
 
