@@ -10,6 +10,7 @@
 #include "render/material.h"
 #include "render/render_primitive.h"
 #include "render/render_surface.h"
+#include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/vorn_mesh.h"
 
@@ -154,6 +155,8 @@ bool InstallSurfaceRecords(const PackageRenderSource& source, std::string* error
       return false;
     }
     objects.Add(r, surface);
+    // A named surface is the renderer's under its name while the package is.
+    if (record.nameHash != 0) objects.RegisterNamed(record.nameHash, surface);
     auto& totals = objects.MutableTotals();
     ++totals.surfaces;
     totals.texelBytes += size;
@@ -316,6 +319,16 @@ void PackageRenderObjects::Forget(const std::vector<uint32_t>& offsets) {
     going.push_back(it->second);
     objects_.erase(it);
   }
+  // What the renderer holds under a name goes from its registry first.
+  CRenderer* renderer = GetRenderer();
+  for (auto it = named_.begin(); it != named_.end();) {
+    if (std::find(going.begin(), going.end(), static_cast<VornUnknown*>(it->second)) == going.end()) {
+      ++it;
+      continue;
+    }
+    if (renderer) renderer->UnregisterTexture(it->first, it->second);
+    it = named_.erase(it);
+  }
   // Meshes go before the surfaces and primitives they may hold.
   for (VornUnknown*& object : going) {
     if (object && dynamic_cast<VornMesh*>(object)) {
@@ -327,7 +340,18 @@ void PackageRenderObjects::Forget(const std::vector<uint32_t>& offsets) {
     if (object) object->Release();
 }
 
+void PackageRenderObjects::RegisterNamed(uint32_t nameHash, CRenderSurface* surface) {
+  CRenderer* renderer = GetRenderer();
+  if (!renderer || renderer->LookupTexture(nameHash)) return;
+  renderer->RegisterTexture(nameHash, surface);
+  named_.emplace_back(nameHash, surface);
+}
+
 void PackageRenderObjects::ReleaseAll() {
+  if (CRenderer* renderer = GetRenderer()) {
+    for (const auto& [hash, surface] : named_) renderer->UnregisterTexture(hash, surface);
+  }
+  named_.clear();
   std::vector<uint32_t> all;
   for (const auto& entry : objects_) all.push_back(entry.first);
   Forget(all);

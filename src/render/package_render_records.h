@@ -55,6 +55,9 @@ class PackageRenderObjects {
   CMaterial* MaterialAt(uint32_t offset, uint32_t nameHash);
   // Releases the objects of these record offsets.
   void Forget(const std::vector<uint32_t>& offsets);
+  // Registers a surface with the renderer under its name (unless the name
+  // is taken) until ReleaseAll.
+  void RegisterNamed(uint32_t nameHash, CRenderSurface* surface);
   // Releases every object and material.
   void ReleaseAll();
   size_t Count() const { return objects_.size(); }
@@ -74,6 +77,7 @@ class PackageRenderObjects {
  private:
   std::vector<std::pair<uint32_t, VornUnknown*>> objects_;  // sorted by offset
   std::vector<std::pair<uint32_t, CMaterial*>> materials_;
+  std::vector<std::pair<uint32_t, CRenderSurface*>> named_;
   Totals totals_;
 };
 
