@@ -209,6 +209,9 @@ bool SavedGame(const fs::path& storage, const char16_t* player, uint32_t payload
   CBitBuffer stream(4096);
   for (uint32_t i = 0; i < payloadBits / 32; ++i) stream.WriteBits(0x9E3779B9u * (i + 1), 32);
   stream.WriteBits(5, payloadBits % 32);
+  // The profile's container exists before the game saves into it.
+  std::string folder;
+  if (!OpenSaveGame(kSaveRoot, record.NameText(), kSaveGameOpenOrCreate, false, &folder)) return false;
   if (!WriteSignedStream(nullptr, "campaign01", record, &stream)) return false;
   for (const auto& entry : fs::directory_iterator(storage)) {
     if (!entry.is_directory()) continue;
@@ -368,8 +371,21 @@ Bytes WorldSnapshotSeed(bool team) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
   CClassTable& table = CClassTable::Get();
+  // The first four classes whose objects keep the plain play-object state
+  // (the others' state is their own).
+  std::vector<int> plain;
+  for (int index = 0; index < table.Count() && plain.size() < 4; ++index) {
+    CSerializable* probe = table.Create(index);
+    if (dynamic_cast<CPlayObjectStandIn*>(probe) != nullptr) plain.push_back(index);
+    if (probe != nullptr) DestroyClassTableObject(probe);
+  }
+  if (plain.size() < 4) {
+    std::fprintf(stderr, "make_fuzz_seeds: fewer than four play-object classes\n");
+    ++g_failures;
+    return {};
+  }
   std::vector<CSerializable*> level;
-  for (int index : {3, 2, 4, 5, 3, 4}) {
+  for (int index : {plain[1], plain[0], plain[2], plain[3], plain[1], plain[2]}) {
     CSerializable* object = table.Create(index);
     auto* stand_in = dynamic_cast<CPlayObjectStandIn*>(object);
     stand_in->value = 100 + static_cast<uint32_t>(level.size());
@@ -701,24 +717,25 @@ void CollisionSeeds() {
 
 // --- nav_cell_file, nav_outline_table, nav_snapshot -------------------------
 
-// A small level in the navigation source form: a yard and a room with a door
-// and a window, a stair portal to a landing, and a crate's outline.
+// A small level in the navigation source form: a yard and a room with a
+// doorway (flag 0x1, a passage walks cross) and a window (a wall cell one
+// sees through), a stair portal to a landing, and a crate's outline.
 constexpr const char* kNavSource = R"(
 region Yard
   corner -10 -10
   corner 10 -10 flags 0x101
   corner 10 0
   corner 4 0 flags 0x40 height 12 wall
-  corner 2 0 flags 0x20 height 1
+  corner 2 0 flags 0x20 height 1 wall
   corner 0 0 flags 0x40 height 12 wall
-  corner -2 0 flags 0x4
+  corner -2 0 flags 0x1
   corner -4 0 flags 0x40 height 12 wall
   corner -10 0 flags 0x40 height 0.9
 end
 region Room flags 0x2
-  corner -4 0 flags 0x4
+  corner -4 0 flags 0x1
   corner -2 0 flags 0x40 height 12 wall
-  corner 0 0 flags 0x20 height 1
+  corner 0 0 flags 0x20 height 1 wall
   corner 2 0 flags 0x40 height 12 wall
   corner 4 0 flags 0x40 height 12
   corner 4 6 flags 0x40 height 12
