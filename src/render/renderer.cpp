@@ -12,6 +12,7 @@
 #include "core/math/matrix_ops.h"
 #include "render/geometry_buffer.h"
 #include "render/render_camera.h"
+#include "render/render_console.h"
 #include "render/render_surface.h"
 #include "render/render_target_pool.h"
 #include "render/scene_node.h"
@@ -448,6 +449,7 @@ void CConsoleRenderer::CreateRenderTargets(const uint32_t* config) {
                            1.0f, bits(0x37800080u), bits(0x3F000080u), 1.0f};
   DeviceOf(device_).SetVertexConstants(158, fixed, 3);
   targets_created_ = true;
+  RegisterRenderConsoleCommands();
   LOG_INFO(logcat::kRender, "render-target pool: %s bytes used, %s left; %u permanent surfaces",
            GroupedNumber(pool.Used()).c_str(), GroupedNumber(pool.Left()).c_str(), pool.LiveCount());
 }

@@ -4,11 +4,14 @@
 // the level's go while the permanent surfaces stay.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/level/package_contents.h"
 #include "app/level/sample_level_driver.h"
+#include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "render/package_render_records.h"
 #include "render/render_surface.h"
@@ -67,6 +70,21 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
   // The front end's package registers its textures, "default" among them.
   EXPECT_NE(Renderer()->LookupTexture(CrcStringConst("default")), nullptr);
   EXPECT_NE(Renderer()->LookupTexture(CrcStringConst("shell_backdrop")), nullptr);
+
+  // The console writes a registered texture's top level as a picture.
+  const std::string file = "render_sample_level_default.png";
+  std::remove(file.c_str());
+  ASSERT_TRUE(CConsole::Get().Execute(("Render.SaveTexture default " + file).c_str()));
+  EXPECT_TRUE(Logged("Render.SaveTexture: default (16 x 16) written to " + file));
+  {
+    std::ifstream png(file, std::ios::binary);
+    char signature[4] = {};
+    png.read(signature, 4);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+  }
+  std::remove(file.c_str());
+  EXPECT_TRUE(CConsole::Get().Execute("Render.SaveTexture default /tmp/x.png"));
+  EXPECT_TRUE(Logged("no relative path"));
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
