@@ -58,10 +58,11 @@ void CountFormat(PackageRenderObjects::Totals& totals, uint32_t format) {
   totals.formats.emplace_back(format, 1);
 }
 
-// A pointer array of `count` entries at the pointer field `field`: the
-// targets (kNullImageOffset for null entries).
-bool ReadPointerArray(const PackageRenderSource& source, int section, uint32_t record, uint32_t field, int32_t count,
-                      std::vector<uint32_t>* out, std::string* error) {
+// An array of `count` words at the pointer field `field`: with `pointers`
+// the targets of its entries (kNullImageOffset for null ones), else the
+// words as stored (bone and piece indices).
+bool ReadArray(const PackageRenderSource& source, int section, uint32_t record, uint32_t field, int32_t count,
+               bool pointers, std::vector<uint32_t>* out, std::string* error) {
   out->clear();
   if (count == 0) return true;
   const PackageImage& image = *source.image;
@@ -70,22 +71,10 @@ bool ReadPointerArray(const PackageRenderSource& source, int section, uint32_t r
     *error = RecordError(source, section, record, "an array of " + std::to_string(count) + " entries leaves the image");
     return false;
   }
-  for (int32_t i = 0; i < count; ++i) out->push_back(image.PointerAt(array + 4 * static_cast<uint32_t>(i)));
-  return true;
-}
-
-// `count` 32-bit words at the pointer field `field`.
-bool ReadWordArray(const PackageRenderSource& source, int section, uint32_t record, uint32_t field, int32_t count,
-                   std::vector<uint32_t>* out, std::string* error) {
-  out->clear();
-  if (count == 0) return true;
-  const PackageImage& image = *source.image;
-  const uint32_t array = image.PointerAt(field);
-  if (array == kNullImageOffset || !image.Contains(array, uint64_t{4} * static_cast<uint32_t>(count))) {
-    *error = RecordError(source, section, record, "an index array of " + std::to_string(count) + " entries leaves the image");
-    return false;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t at = array + 4 * static_cast<uint32_t>(i);
+    out->push_back(pointers ? image.PointerAt(at) : image.U32(at));
   }
-  for (int32_t i = 0; i < count; ++i) out->push_back(image.U32(array + 4 * static_cast<uint32_t>(i)));
   return true;
 }
 
@@ -177,8 +166,8 @@ bool ReadMeshBase(const PackageRenderSource& source, int section, uint32_t r, Vo
     return false;
   }
   std::vector<uint32_t> materialTargets, primitiveTargets;
-  if (!ReadPointerArray(source, section, r, r + 16, materials, &materialTargets, error) ||
-      !ReadPointerArray(source, section, r, r + 24, primitives, &primitiveTargets, error))
+  if (!ReadArray(source, section, r, r + 16, materials, true, &materialTargets, error) ||
+      !ReadArray(source, section, r, r + 24, primitives, true, &primitiveTargets, error))
     return false;
   PackageRenderObjects& objects = PackageRenderObjects::Get();
   for (int32_t i = 0; i < materials; ++i) {
@@ -402,7 +391,7 @@ bool InstallPackageMeshes(const PackageRenderSource& source, std::string* error)
       *error = RecordError(source, kSkinMeshes, r, std::to_string(bones) + " bones");
       return false;
     }
-    if (!ReadWordArray(source, kSkinMeshes, r, r + 64, bones, &indices, error) ||
+    if (!ReadArray(source, kSkinMeshes, r, r + 64, bones, false, &indices, error) ||
         !CheckMatrixIndices(source, kSkinMeshes, r, bones, indices, "bone", error))
       return false;
     std::vector<Matrix44> bind(static_cast<size_t>(bones));
@@ -425,7 +414,7 @@ bool InstallPackageMeshes(const PackageRenderSource& source, std::string* error)
       *error = RecordError(source, kPaletteMeshes, r, std::to_string(pieces) + " pieces");
       return false;
     }
-    if (!ReadWordArray(source, kPaletteMeshes, r, r + 64, pieces, &indices, error) ||
+    if (!ReadArray(source, kPaletteMeshes, r, r + 64, pieces, false, &indices, error) ||
         !CheckMatrixIndices(source, kPaletteMeshes, r, pieces, indices, "piece", error))
       return false;
     mesh->SetPieces(indices.data(), pieces);
