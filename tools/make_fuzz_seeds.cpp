@@ -35,6 +35,7 @@
 #include "app/class_table.h"
 #include "app/level/package_format.h"
 #include "app/level/package_writer.h"
+#include "app/level/sample_geometry.h"
 #include "app/level/texture_pack.h"
 #include "app/level/texture_pack_writer.h"
 #include "app/profile/profile_record.h"
@@ -516,6 +517,14 @@ void PackageSeeds() {
   bad.AddRelocation(0x7FFFFFF0u);  // a listed word outside the image
   Save("level_package", "bad_relocation.pak", bad.Build(false));
   Save("level_package", "empty_dirs.pak", LevelPackageWriter().Build(true));
+  // The sample levels' kind of geometry: a ground strip and an indexed box.
+  LevelPackageWriter geometry = SamplePackageWriter();
+  std::vector<SampleGeometryPiece> pieces(2);
+  pieces[0].high[0] = pieces[0].high[2] = 4.0f;
+  pieces[1].kind = SampleGeometryPiece::kBox;
+  pieces[1].high[0] = pieces[1].high[1] = pieces[1].high[2] = 1.0f;
+  AddSampleGeometryRecords(geometry, pieces);
+  Save("level_package", "geometry.pak", geometry.Build(false));
 }
 
 // --- texture_pack: packs made by the texture-pack writer ---------------------

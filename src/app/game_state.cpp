@@ -16,6 +16,7 @@
 #include "audio/sound_system.h"
 #include "characters/character_services.h"
 #include "cinematics/cinematic_manager.h"
+#include "core/debug/debug_overlay.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/init_sync_buffer.h"
 #include "core/debug/log.h"
@@ -456,7 +457,8 @@ void CGameState::DrawLevelPass(const FrameContext& frame) {
 
 // The screen passes: the copy into the blur surface, particles, heat, the
 // storm, lens effects, the fade and gamma, the cinematic overlays, the GPS
-// map, the HUD, the AI's debug drawing and the tuning overlay; then the
+// map, the HUD, the AI's debug drawing, the debug overlay's shapes and text
+// and the tuning overlay; then the
 // menu layer and the replay controls.
 void CGameState::DrawScreenPasses(const FrameContext& frame) {
   CRenderer* renderer = frame.renderer;
@@ -478,6 +480,7 @@ void CGameState::DrawScreenPasses(const FrameContext& frame) {
       CTextPanel::Panel(0).Render();
     }
     CAIManager::Get().DrawDebug(camera);
+    DebugDrawFlush();
     CTuningOverlay::Get().Draw(GetFrameCanvas());
   }
   DrawScreenOverlay(camera);

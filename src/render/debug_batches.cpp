@@ -21,10 +21,11 @@ void EndFlush(BoundedRecordList<Record>& batch) {
 
 // Writes one chunk of vertices into a fresh position-and-colour primitive
 // and draws it.
+// With `screen` the positions are screen pixels with a reciprocal w of 1.
 void DrawChunk(CRenderer* renderer, const std::vector<DebugVertex>& vertices, CMaterial* material,
-               CRenderPrimitive::Type type) {
+               CRenderPrimitive::Type type, bool screen) {
   auto* primitive = new CRenderPrimitive;
-  primitive->formatWord = 0x10;
+  primitive->formatWord = screen ? 0x11 : 0x10;
   primitive->type = type;
   primitive->SetVertexCount(static_cast<uint32_t>(vertices.size()));
   RenderItem item;
@@ -32,8 +33,8 @@ void DrawChunk(CRenderer* renderer, const std::vector<DebugVertex>& vertices, CM
     const VertexCursor& position = item.cursors[RenderItem::kPosition];
     const VertexCursor& diffuse = item.cursors[RenderItem::kDiffuse];
     for (size_t v = 0; v < vertices.size(); ++v) {
-      const float xyz[3] = {vertices[v].x, vertices[v].y, vertices[v].z};
-      std::memcpy(position.address + v * position.stride, xyz, sizeof xyz);
+      const float xyzw[4] = {vertices[v].x, vertices[v].y, vertices[v].z, 1.0f};
+      std::memcpy(position.address + v * position.stride, xyzw, position.size);
       std::memcpy(diffuse.address + v * diffuse.stride, &vertices[v].colour, 4);
     }
     primitive->Unlock();
@@ -47,7 +48,7 @@ void DrawChunk(CRenderer* renderer, const std::vector<DebugVertex>& vertices, CM
 // it.
 template <typename Record, typename Write>
 void FlushBatch(BoundedRecordList<Record>& batch, CMaterial* material, CRenderPrimitive::Type type, uint32_t chunk,
-                uint32_t per_record, Write write) {
+                uint32_t per_record, Write write, bool screen = false) {
   const uint32_t stored = batch.StoredCount();
   CRenderer* renderer = GetRenderer();
   if (stored > 0 && renderer != nullptr) {
@@ -58,7 +59,7 @@ void FlushBatch(BoundedRecordList<Record>& batch, CMaterial* material, CRenderPr
       const uint32_t n = std::min(chunk, stored - first);
       vertices.clear();
       for (uint32_t i = 0; i < n; ++i) write(batch.Records()[first + i], &vertices);
-      DrawChunk(renderer, vertices, material, type);
+      DrawChunk(renderer, vertices, material, type, screen);
     }
   }
   EndFlush(batch);
@@ -95,6 +96,16 @@ void DebugTriangleBatch::Flush(CMaterial* material) {
              [](const DebugTriangleRecord& r, std::vector<DebugVertex>* out) {
                for (const float* corner : r.points) out->push_back(Vertex(corner, r.colour));
              });
+}
+
+void DebugScreenLineBatch::Flush(CMaterial* material) {
+  FlushBatch(
+      *this, material, CRenderPrimitive::kLineList, kDebugBatchChunk, 2,
+      [](const DebugScreenLineRecord& r, std::vector<DebugVertex>* out) {
+        out->push_back(DebugVertex{r.start_x, r.start_y, 0.0f, r.colour});
+        out->push_back(DebugVertex{r.end_x, r.end_y, 0.0f, r.colour});
+      },
+      true);
 }
 
 void DebugCircleBatch::Add(const Vector3& centre, float radius, uint32_t colour) {

@@ -8,8 +8,8 @@
 // multiple of 256 (a fresh array: the old records are dropped) and empties.
 // A frame that overflows a batch so loses its extra records once.
 //
-// The records are the debug overlay's (core/debug/debug_overlay.h); a vertex
-// is a position and a 32-bit colour.
+// The records are the debug overlay's (core/debug/debug_overlay.h), whose
+// queues these batches are; a vertex is a position and a 32-bit colour.
 #include <cstdint>
 
 #include "core/debug/debug_overlay.h"
@@ -42,6 +42,12 @@ class DebugLineBatch : public BoundedRecordList<DebugSegmentRecord> {
 class DebugTriangleBatch : public BoundedRecordList<DebugTriangleRecord> {
  public:
   void Add(const Vector3& a, const Vector3& b, const Vector3& c, uint32_t colour);
+  void Flush(CMaterial* material);
+};
+
+// Lines given in screen pixels: drawn as transformed positions (depth 0).
+class DebugScreenLineBatch : public BoundedRecordList<DebugScreenLineRecord> {
+ public:
   void Flush(CMaterial* material);
 };
 

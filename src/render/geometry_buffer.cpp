@@ -1,5 +1,6 @@
 #include "render/geometry_buffer.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -321,13 +322,7 @@ void CGeometryBuffer::Unlock(CRenderPrimitive* primitive) {
 
 void CGeometryBuffer::AppendStreams(CRenderPrimitive* primitive, CRenderPrimitive* other) {
   if (!other || !other->geometry || streamCount >= 2) return;
-  const uint32_t mine = primitive->formatWord;
-  const uint32_t theirs = other->formatWord;
-  const uint32_t sets = ((mine >> 8) & 0xFu) + ((theirs >> 8) & 0xFu);
-  const uint32_t threeMine = (mine >> 12) & 0xFFu;
-  const uint32_t threeTheirs = ((theirs >> 12) & 0xFFu) << ((mine >> 8) & 0xFu);
-  const uint32_t rest = (mine | theirs) & ~0xFFF00u;
-  primitive->formatWord = rest | (std::min(sets, 8u) << 8) | (((threeMine | threeTheirs) & 0xFFu) << 12);
+  primitive->formatWord = MergeFormatWords(primitive->formatWord, other->formatWord);
   primitive->SetVertexCount(std::max(primitive->VertexCount(), other->VertexCount()));
   const CGeometryBuffer* source = other->geometry;
   for (uint32_t s = 0; s < source->streamCount && streamCount < 2; ++s) {
@@ -337,6 +332,42 @@ void CGeometryBuffer::AppendStreams(CRenderPrimitive* primitive, CRenderPrimitiv
     ++streamCount;
   }
   attributeTable = nullptr;
+}
+
+uint32_t MergeFormatWords(uint32_t mine, uint32_t theirs) {
+  const uint32_t sets = ((mine >> 8) & 0xFu) + ((theirs >> 8) & 0xFu);
+  const uint32_t threeMine = (mine >> 12) & 0xFFu;
+  const uint32_t threeTheirs = ((theirs >> 12) & 0xFFu) << ((mine >> 8) & 0xFu);
+  const uint32_t rest = (mine | theirs) & ~0xFFF00u;
+  return rest | (std::min(sets, 8u) << 8) | (((threeMine | threeTheirs) & 0xFFu) << 12);
+}
+
+uint32_t MappedTextureSets(uint32_t mapping) {
+  uint32_t sets = 0;
+  while (sets < 8 && ((mapping >> (4 * sets)) & 0xFu) != 0xFu) ++sets;
+  return sets;
+}
+
+void CGeometryBuffer::InstallStored(uint32_t storedStreams) {
+  dynamic = false;
+  previous = next = nullptr;
+  streamCount = storedStreams == 2 ? 2 : 1;
+  const uint32_t last = streamCount - 1;
+  formatWords[last] = (formatWords[last] & ~0xF00u) | (MappedTextureSets(streamMapping) << 8);
+  deviceVertexFormat =
+      FixedVertexFormat(streamCount == 2 ? MergeFormatWords(formatWords[0], formatWords[1]) : formatWords[0]);
+  const CRenderer* renderer = Renderer();
+  const bool level = renderer && (renderer->ModeFlags() & CRenderer::kModeGeometry);
+  attributeTable = AttributeTable(formatWords[0], formatWords[1], streamCount, level);
+  streams[0].stride = VertexStride(formatWords[0]);
+  if (streamCount == 2) {
+    streams[1].stride = VertexStride(formatWords[1]);
+  } else {
+    if (streams[1].block) streams[1].block->Release();
+    streams[1] = Stream{};
+    formatWords[1] = 0;
+  }
+  vertexStride = streams[0].stride + streams[1].stride;
 }
 
 CGeometryBuffer* NewDynamicGeometryBuffer() {

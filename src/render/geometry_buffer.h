@@ -32,6 +32,14 @@ uint32_t FixedVertexFormat(uint32_t formatWord);
 uint32_t DevicePrimitiveType(uint32_t type);
 uint32_t PrimitiveCountOf(uint32_t type, uint32_t count);
 
+// The format word of two streams drawn together: texture-coordinate sets
+// counted together (at most 8), the second word's three-component bits
+// moved up past the first's sets, the other attribute bits combined.
+uint32_t MergeFormatWords(uint32_t first, uint32_t second);
+// The texture-coordinate sets a stream mapping word names: its 4-bit
+// entries up to the first 15 (at most 8).
+uint32_t MappedTextureSets(uint32_t mapping);
+
 // The attribute table of one format word, or of two streams' words, cached
 // (the level cache while the renderer's geometry switch is on).
 const platform::VertexLayout* AttributeTable(uint32_t word0, uint32_t word1, uint32_t streams, bool level);
@@ -64,6 +72,12 @@ class CGeometryBuffer {
   uint16_t* AllocIndices(CRenderPrimitive* primitive, uint32_t count);
   // Lets go of the vertex and index memory (the level is released).
   void DropMemory();
+  // Completes a buffer read from a level package (its stream blocks, offsets,
+  // format words and mapping set; `storedStreams` the stored stream count):
+  // the last stream's format word takes the coordinate sets its mapping
+  // names, the device format and attribute table follow from the words, and
+  // the strides from VertexStride. It is no dynamic buffer.
+  void InstallStored(uint32_t storedStreams);
 
   uint32_t devicePrimitiveType = 7;
   uint32_t primitiveCount = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/level/package_geometry.h"
 #include "core/debug/log.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/surface_record.h"
@@ -182,7 +183,7 @@ bool ReadMeshBase(const PackageRenderSource& source, int section, uint32_t r, Vo
       return false;
     }
     CMaterial* material = m == kNullImageOffset ? nullptr : objects.MaterialAt(m, image.U32(m + 12));
-    auto* primitive = p == kNullImageOffset ? nullptr : dynamic_cast<CRenderPrimitive*>(objects.Find(p));
+    CRenderPrimitive* primitive = p == kNullImageOffset ? nullptr : PackagePrimitiveAt(p);
     mesh->AddSubset(primitive, material);
   }
   mesh->halfExtents = Vector3{image.F32(r + 32), image.F32(r + 36), image.F32(r + 40)};

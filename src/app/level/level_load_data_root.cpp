@@ -10,6 +10,7 @@
 #include "app/level/instruction_lines.h"
 #include "app/level/level_object_file_source.h"
 #include "app/level/package_writer.h"
+#include "app/level/sample_geometry.h"
 #include "app/level/sample_meshes.h"
 #include "app/level/sample_scene.h"
 #include "app/level/sample_texts.h"
@@ -216,6 +217,7 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   }
   if (!AddLevelCollision(writer, folder, error)) return false;
   if (!AddSampleScene(writer, folder, error)) return false;
+  if (!AddSampleGeometry(writer, folder, error)) return false;
   if (!AddSampleMeshes(writer, folder, error)) return false;
   // The navigation: "level.cell" and the outline table from the polygons.
   std::error_code ec;

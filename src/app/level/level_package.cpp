@@ -12,6 +12,7 @@
 #include "app/game_status.h"
 #include "app/level/loading_screen.h"
 #include "app/level/package_check.h"
+#include "app/level/package_geometry.h"
 #include "app/level/package_contents.h"
 #include "app/level/texture_pack.h"
 #include "audio/sound_system.h"
@@ -173,6 +174,7 @@ bool ReadAndWait(CAsyncFile* file, void* buffer, uint32_t offset, uint32_t size,
 
 void FreeGraphicsBlock() {
   LevelPackageState& s = GetLevelPackageState();
+  ReleasePackageGraphicsBuffer();
   if (s.graphicsBlock) ::operator delete(s.graphicsBlock, kGraphicsAlignment);
   s.graphicsBlock = nullptr;
   s.graphicsSize = 0;
@@ -388,6 +390,7 @@ bool LoadLevelPackageOnce(const char* path) {
     return AbandonLoad(file, path, why);
   }
   if (!CheckPackageImage(header, s.image, &why)) return AbandonLoad(file, path, why);
+  if (!CheckPackageGeometry(header, s.image, header.GraphicsSize(), &why)) return AbandonLoad(file, path, why);
 
   SetPhase(11, 25);
   if (isNew && s.graphicsSize > 0) {

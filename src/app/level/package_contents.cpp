@@ -6,6 +6,7 @@
 
 #include "app/level/level_package.h"
 #include "app/level/package_format.h"
+#include "app/level/package_geometry.h"
 #include "audio/sound_system.h"
 #include "characters/character_services.h"
 #include "core/debug/call_trace.h"
@@ -329,14 +330,6 @@ void FixupPackageObjects() {
   std::sort(c.textures.begin(), c.textures.end(),
             [](const PackageTexture& a, const PackageTexture& b) { return a.recordOffset < b.recordOffset; });
 
-  const PackageRenderSource render = RenderSource();
-  std::string renderError;
-  if (!InstallPackageMeshes(render, &renderError)) FailRenderRecords(renderError);
-  for (int section : {kMeshes, kSkinMeshes, kPaletteMeshes}) {
-    ForEachRecord(section, [&](uint32_t r) {
-      if (VornMesh* mesh = PackageRenderObjects::Get().MeshAt(r)) c.meshes.emplace_back(r, mesh);
-    });
-  }
   ForEachRecord(kPaletteMeshes, [&](uint32_t r) {
     // The embedded render primitive starts over: one reference, no device
     // buffer, the default vertex format.
@@ -346,8 +339,18 @@ void FixupPackageObjects() {
     image.SetU8(r + 0x6C, 0);
     image.ClearField(r + 0x70, 4);
   });
-  SortTable(c.meshes);
   ForEachRecord(kRenderPrimitives, [&](uint32_t r) { image.SetU8(r + 0x24, 0); });
+  InstallPackageGeometry();
+  // The meshes after the primitives they draw.
+  const PackageRenderSource render = RenderSource();
+  std::string renderError;
+  if (!InstallPackageMeshes(render, &renderError)) FailRenderRecords(renderError);
+  for (int section : {kMeshes, kSkinMeshes, kPaletteMeshes}) {
+    ForEachRecord(section, [&](uint32_t r) {
+      if (VornMesh* mesh = PackageRenderObjects::Get().MeshAt(r)) c.meshes.emplace_back(r, mesh);
+    });
+  }
+  SortTable(c.meshes);
   if (CRenderer* renderer = GetRenderer()) {
     ForEachRecord(kMaterialsA, [&](uint32_t r) {
       renderer->ConvertMaterial(image.At(r, PackageSectionRecordSize(kMaterialsA)));
@@ -640,7 +643,9 @@ void DestroyPackageObjects() {
   for (const auto& [offset, node] : c.nodes) delete node;
   c.nodes.clear();
   c.meshes.clear();
+  // The meshes hold the primitives: they go first.
   ReleasePackageRenderRecords();
+  ReleasePackageGeometry();
   c.textures.clear();
   c.lod.clear();
   c.sky.clear();

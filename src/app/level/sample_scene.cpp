@@ -200,15 +200,11 @@ void AddSampleSceneRecords(LevelPackageWriter& writer, const SampleScene& scene)
 }
 
 bool AddSampleScene(LevelPackageWriter& writer, const fs::path& folder, std::string* error) {
-  std::error_code ec;
   const fs::path path = folder / "scene.txt";
-  if (!fs::is_regular_file(path, ec)) return true;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read " + path.string();
-    return false;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bool present = false;
+  std::string text;
+  if (!ReadOptionalSource(path, &present, &text, error)) return false;
+  if (!present) return true;
   SampleScene scene;
   if (!ParseSampleScene(text, path.string(), &scene, error)) return false;
   AddSampleSceneRecords(writer, scene);

@@ -6,53 +6,12 @@
 #include <cstdio>
 
 #include "core/debug/console_canvas.h"
+#include "render/vorn_camera.h"
+#include "render/debug_batches.h"
+#include "render/material.h"
+#include "render/renderer.h"
 
 namespace {
-
-// The default renderer side: materials are numbered, drawing is recorded.
-class CDebugDrawRecorder final : public CDebugDrawRenderer {
- public:
-  uint32_t CreateMaterial(const char*, MaterialUse use) override {
-    const uint32_t material = ++last_material_;
-    Record(DebugDrawCall::kCreateMaterial, material, use);
-    return material;
-  }
-  void ReleaseMaterial(uint32_t material) override { Record(DebugDrawCall::kReleaseMaterial, material, 0); }
-  void DrawTriangles(uint32_t material, const DebugTriangleRecord*, uint32_t count) override {
-    Record(DebugDrawCall::kTriangles, material, count);
-  }
-  void DrawSegments(uint32_t material, const DebugSegmentRecord*, uint32_t count) override {
-    Record(DebugDrawCall::kSegments, material, count);
-  }
-  void DrawSpheres(uint32_t material, const DebugSphereRecord*, uint32_t count) override {
-    Record(DebugDrawCall::kSpheres, material, count);
-  }
-  void DrawScreenLines(uint32_t material, const DebugScreenLineRecord*, uint32_t count) override {
-    Record(DebugDrawCall::kScreenLines, material, count);
-  }
-
-  const DebugDrawCall* Calls(uint32_t* count) const {
-    if (count) *count = call_count_;
-    return calls_;
-  }
-  void Clear() { call_count_ = 0; }
-
- private:
-  void Record(DebugDrawCall::Kind kind, uint32_t material, uint32_t count) {
-    if (call_count_ < kDebugDrawRecordedCallLimit) calls_[call_count_++] = {kind, material, count};
-  }
-  DebugDrawCall calls_[kDebugDrawRecordedCallLimit];
-  uint32_t call_count_ = 0;
-  uint32_t last_material_ = 0;
-};
-
-CDebugDrawRecorder& Recorder() {
-  static CDebugDrawRecorder recorder;
-  return recorder;
-}
-
-CDebugDrawRenderer* g_renderer = nullptr;
-CDebugDrawRenderer& Renderer() { return g_renderer ? *g_renderer : Recorder(); }
 
 struct DebugText {
   char lines[kDebugTextLines][kDebugTextBytes];
@@ -64,19 +23,18 @@ DebugText g_text;
 DebugFontLookup g_font_lookup = nullptr;
 
 struct DebugGeometry {
-  BoundedRecordList<DebugTriangleRecord> triangles;
-  BoundedRecordList<DebugSegmentRecord> segments;
-  BoundedRecordList<DebugSegmentRecord> overlay_segments;
-  BoundedRecordList<DebugSphereRecord> spheres;
-  BoundedRecordList<DebugSphereRecord> overlay_spheres;
-  BoundedRecordList<DebugScreenLineRecord> screen_lines;
-  uint32_t screen_line_material = 0;
-  uint32_t depth_material = 0;
-  uint32_t overlay_material = 0;
-  // The renderer side the materials came from, so that they go back to it.
-  CDebugDrawRenderer* material_owner = nullptr;
+  DebugTriangleBatch triangles;
+  DebugLineBatch segments;
+  DebugLineBatch overlay_segments;
+  DebugCircleBatch spheres;
+  DebugCircleBatch overlay_spheres;
+  DebugScreenLineBatch screen_lines;
+  CMaterial* screen_line_material = nullptr;
+  CMaterial* depth_material = nullptr;
+  CMaterial* overlay_material = nullptr;
   bool initialised = false;
 };
+
 // Never destroyed: the queues' blocks go back through MemFree only in
 // DebugDrawShutdown, never during static destruction.
 DebugGeometry& Geometry() {
@@ -92,12 +50,6 @@ DebugVec3 Row(const DebugMatrix& m, int row) { return {m[row * 4], m[row * 4 + 1
 
 DebugVec3 Add(const DebugVec3& a, const DebugVec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 DebugVec3 Scale(const DebugVec3& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-
-template <typename Record, typename DrawFn>
-void DrawQueue(BoundedRecordList<Record>& queue, DrawFn draw) {
-  if (queue.StoredCount() > 0) draw(queue.Records(), queue.StoredCount());
-  queue.Clear();
-}
 
 void DrawText() {
   float y = static_cast<float>(kDebugTextTop);
@@ -115,15 +67,6 @@ void DrawText() {
 }
 
 }  // namespace
-
-CDebugDrawRenderer* SetDebugDrawRenderer(CDebugDrawRenderer* renderer) {
-  CDebugDrawRenderer* previous = &Renderer();
-  g_renderer = renderer;
-  return previous;
-}
-
-const DebugDrawCall* DebugDrawRecordedCalls(uint32_t* count) { return Recorder().Calls(count); }
-void ClearDebugDrawRecordedCalls() { Recorder().Clear(); }
 
 CDebugCanvas* FindDebugFont(const char* name) { return g_font_lookup ? g_font_lookup(name) : nullptr; }
 
@@ -236,26 +179,26 @@ void DebugDrawInit() {
   g.spheres.Allocate(kDebugSphereCapacity);
   g.overlay_spheres.Allocate(kDebugSphereCapacity);
   g.screen_lines.Allocate(kDebugScreenLineCapacity);
-  CDebugDrawRenderer& renderer = Renderer();
-  g.material_owner = &renderer;
-  g.screen_line_material = renderer.CreateMaterial("DebugNormalMaterial", CDebugDrawRenderer::kScreenLines);
-  g.depth_material = renderer.CreateMaterial("DebugNormalMaterial", CDebugDrawRenderer::kDepthTested);
-  g.overlay_material = renderer.CreateMaterial("DebugOverlayMaterial", CDebugDrawRenderer::kOverlay);
+  if (CRenderer* renderer = GetRenderer()) {
+    g.screen_line_material = renderer->CreateMaterial(MaterialDescription{"DebugNormalMaterial", false});
+    g.depth_material = renderer->CreateMaterial(MaterialDescription{"DebugNormalMaterial", true});
+    g.overlay_material = renderer->CreateMaterial(MaterialDescription{"DebugOverlayMaterial", false});
+  }
   g.initialised = true;
 }
 
 void DebugDrawFlush() {
   DebugGeometry& g = Geometry();
-  CDebugDrawRenderer& r = Renderer();
-  DrawQueue(g.triangles, [&](auto* rec, uint32_t n) { r.DrawTriangles(g.overlay_material, rec, n); });
-  DrawQueue(g.segments, [&](auto* rec, uint32_t n) { r.DrawSegments(g.depth_material, rec, n); });
-  DrawQueue(g.spheres, [&](auto* rec, uint32_t n) { r.DrawSpheres(g.depth_material, rec, n); });
-  DrawQueue(g.overlay_segments, [&](auto* rec, uint32_t n) { r.DrawSegments(g.overlay_material, rec, n); });
-  DrawQueue(g.overlay_spheres, [&](auto* rec, uint32_t n) { r.DrawSpheres(g.overlay_material, rec, n); });
-  DrawQueue(g.screen_lines, [&](auto* rec, uint32_t n) { r.DrawScreenLines(g.screen_line_material, rec, n); });
+  const CRenderer* renderer = GetRenderer();
+  const VornObject* camera = renderer ? renderer->MainCamera() : nullptr;
+  g.triangles.Flush(g.overlay_material);
+  g.segments.Flush(g.depth_material);
+  g.spheres.Flush(g.depth_material, camera);
+  g.overlay_segments.Flush(g.overlay_material);
+  g.overlay_spheres.Flush(g.overlay_material, camera);
+  g.screen_lines.Flush(g.screen_line_material);
   DrawText();
 }
-
 void DebugDrawShutdown() {
   TraceCall("DebugDrawShutdown");
   DebugGeometry& g = Geometry();
@@ -266,13 +209,10 @@ void DebugDrawShutdown() {
   g.overlay_spheres.Free();
   g.screen_lines.Free();
   g_text.font = nullptr;
-  if (g.material_owner != nullptr) {
-    for (uint32_t* material : {&g.screen_line_material, &g.depth_material, &g.overlay_material}) {
-      if (*material != 0) g.material_owner->ReleaseMaterial(*material);
-      *material = 0;
-    }
+  for (CMaterial** material : {&g.screen_line_material, &g.depth_material, &g.overlay_material}) {
+    if (*material != nullptr) (*material)->Release();
+    *material = nullptr;
   }
-  g.material_owner = nullptr;
   g.initialised = false;
 }
 

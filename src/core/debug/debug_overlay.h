@@ -1,12 +1,13 @@
 #pragma once
 // The debug overlay: a per-frame list of coloured text lines and bounded
 // queues of debug geometry (triangles, segments, spheres, screen lines),
-// drawn over the frame by DebugDrawFlush. Nothing in the standard flow
-// flushes it; a build that wants the overlay calls DebugDrawFlush.
+// drawn over the frame by DebugDrawFlush, which the game frame calls after
+// the HUD and the AI's debug drawing.
 //
-// Geometry goes to the renderer through CDebugDrawRenderer; until the
-// renderer draws lines itself, the default implementation records the calls.
-// Text goes through the debug canvas of the first font found by name.
+// The queues are the renderer's debug shape batches (render/debug_batches.h):
+// the flush draws them through locked render primitives with the overlay's
+// three materials, made by the renderer at DebugDrawInit. Text goes through
+// the debug canvas of the first font found by name.
 #include <array>
 #include <cstdint>
 #include <type_traits>
@@ -95,36 +96,6 @@ inline constexpr uint32_t kDebugSegmentCapacity = 2048;  // each of the two segm
 inline constexpr uint32_t kDebugSphereCapacity = 256;    // each of the two sphere queues
 inline constexpr uint32_t kDebugScreenLineCapacity = 512;
 
-// What the overlay needs of the renderer. Materials are handles (0 = none).
-class CDebugDrawRenderer {
- public:
-  enum MaterialUse : uint8_t { kScreenLines, kDepthTested, kOverlay };
-  virtual ~CDebugDrawRenderer() = default;
-  virtual uint32_t CreateMaterial(const char* name, MaterialUse use) = 0;
-  virtual void ReleaseMaterial(uint32_t material) = 0;
-  virtual void DrawTriangles(uint32_t material, const DebugTriangleRecord* records, uint32_t count) = 0;
-  virtual void DrawSegments(uint32_t material, const DebugSegmentRecord* records, uint32_t count) = 0;
-  virtual void DrawSpheres(uint32_t material, const DebugSphereRecord* records, uint32_t count) = 0;
-  virtual void DrawScreenLines(uint32_t material, const DebugScreenLineRecord* records, uint32_t count) = 0;
-};
-
-// Installs the renderer side (not owned); null restores the default, which
-// records the calls (see DebugDrawRecordedCalls).
-CDebugDrawRenderer* SetDebugDrawRenderer(CDebugDrawRenderer* renderer);
-
-// One recorded call of the default renderer side.
-struct DebugDrawCall {
-  enum Kind : uint8_t { kCreateMaterial, kReleaseMaterial, kTriangles, kSegments, kSpheres, kScreenLines };
-  Kind kind;
-  uint32_t material;
-  uint32_t count;  // records drawn; for kCreateMaterial the material use
-};
-inline constexpr uint32_t kDebugDrawRecordedCallLimit = 256;
-// The calls recorded since the last clear, oldest first; at most
-// kDebugDrawRecordedCallLimit are kept.
-const DebugDrawCall* DebugDrawRecordedCalls(uint32_t* count);
-void ClearDebugDrawRecordedCalls();
-
 // Finds a font's debug canvas by name ("CONSOLE", "BookAntiguaBold12");
 // null when the font is not registered.
 using DebugFontLookup = CDebugCanvas* (*)(const char* name);
@@ -187,10 +158,13 @@ BoundedRecordList<DebugSegmentRecord>& DebugSegmentQueue(bool overlay);
 BoundedRecordList<DebugSphereRecord>& DebugSphereQueue(bool overlay);
 BoundedRecordList<DebugScreenLineRecord>& DebugScreenLineQueue();
 
-// Allocates the queues and creates the three materials; running it again
-// starts over.
+// Allocates the queues and has the renderer make the three materials
+// ("DebugNormalMaterial" for screen lines and for depth-tested shapes,
+// "DebugOverlayMaterial" for the rest); running it again starts over.
 void DebugDrawInit();
-// Draws everything queued and empties the queues, then draws and empties the text.
+// Draws everything queued and empties the queues (a queue asked for more
+// than it held grows for the next frames), then draws and empties the text.
+// Circles face the renderer's main camera.
 void DebugDrawFlush();
 // Frees the queues, forgets the font and releases the materials.
 void DebugDrawShutdown();

@@ -168,7 +168,13 @@ void FillPixels(uint32_t* pixels, size_t count, uint32_t value) {
   }
 }
 
-HeadlessGraphicsDevice::HeadlessGraphicsDevice() : gamma_(GammaRamp::Identity()) { BuildFrameBuffers(); }
+HeadlessGraphicsDevice::HeadlessGraphicsDevice() : gamma_(GammaRamp::Identity()) {
+  // Handles are never reused: the table keeps room for a long run of level
+  // loads, each of which makes its textures and its graphics block's
+  // buffer, so that it does not move (and grow the runtime heap) mid-run.
+  resources_.reserve(kReservedResources);
+  BuildFrameBuffers();
+}
 
 HeadlessGraphicsDevice::~HeadlessGraphicsDevice() = default;
 

@@ -216,6 +216,7 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   uint32_t presents_ = 0;
   uint32_t last_present_ms_ = 0;
 
+  static constexpr size_t kReservedResources = 4096;
   std::vector<Resource> resources_;  // handle id - 1; ids are never reused
   uint32_t held_locks_ = 0;          // levels locked at least once now
   uint32_t live_resources_ = 0;

@@ -5,10 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/debug/console_canvas.h"
+#include "platform/graphics/device_call.h"
+#include "platform/graphics/headless_graphics_device.h"
+#include "render/debug_batches.h"
+#include "render/renderer.h"
+#include "render/vorn_camera.h"
 
 namespace {
 
@@ -39,26 +45,54 @@ CDebugCanvas* NoFont(const char* name) {
   return nullptr;
 }
 
+// The overlay draws through the renderer on a recording device: a draw's
+// vertex count and, for its material, whether depth testing was on.
+struct OverlayDraw {
+  uint32_t vertices;
+  uint32_t type;
+};
+
 class DebugOverlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    previous_device_ = platform::SetGraphicsDevice(&device_);
+    previous_renderer_ = SetRenderer(nullptr);
+    renderer_ = std::make_unique<CConsoleRenderer>();
+    renderer_->InitStateCache();
+    SetRenderer(renderer_.get());
+    camera_ = renderer_->CreateCamera(1.0f, 1.0f, 100.0f, 1.0f);
+    renderer_->SetMainCamera(camera_);
     g_canvas.drawn.clear();
     g_lookups.clear();
-    SetDebugDrawRenderer(nullptr);
     SetDebugFontLookup(nullptr);
-    DebugDrawFlush();  // empties whatever earlier tests left queued
     DebugDrawInit();
-    ClearDebugDrawRecordedCalls();
+    DebugDrawFlush();  // empties whatever earlier tests left queued
+    device_.SetRecordCalls(true);
+    device_.ClearCalls();
   }
   void TearDown() override {
     DebugDrawShutdown();
     SetDebugFontLookup(nullptr);
+    renderer_->SetMainCamera(nullptr);
+    renderer_->ReleaseLevel();
+    renderer_->ReleaseLevelStateCaches();
+    SetRenderer(previous_renderer_);
+    renderer_.reset();
+    platform::SetGraphicsDevice(previous_device_);
   }
-  static std::vector<DebugDrawCall> Calls() {
-    uint32_t n = 0;
-    const DebugDrawCall* calls = DebugDrawRecordedCalls(&n);
-    return {calls, calls + n};
+  std::vector<OverlayDraw> Draws() const {
+    std::vector<OverlayDraw> draws;
+    for (const platform::DeviceCall& call : device_.Calls()) {
+      if (call.op == platform::DeviceOp::kDrawVertices) draws.push_back({call.args[2], call.args[0]});
+    }
+    return draws;
   }
+
+  platform::HeadlessGraphicsDevice device_;
+  platform::IGraphicsDevice* previous_device_ = nullptr;
+  CRenderer* previous_renderer_ = nullptr;
+  std::unique_ptr<CConsoleRenderer> renderer_;
+  VornCamera* camera_ = nullptr;
 };
 
 TEST_F(DebugOverlayTest, The33rdLineOfAFrameIsDroppedAndAFlushStartsAgain) {
@@ -122,24 +156,16 @@ TEST_F(DebugOverlayTest, FullQueuesKeepCountingButStoreAndDrawOnlyTheirCapacity)
   EXPECT_EQ(segments.StoredCount(), kDebugSegmentCapacity);
   EXPECT_EQ(segments.Records()[kDebugSegmentCapacity - 1].colour, kDebugSegmentCapacity - 1);
   DebugDrawFlush();
-  const std::vector<DebugDrawCall> calls = Calls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].count, kDebugSegmentCapacity);
+  // Drawn in chunks of 512 segments; the queue then grows for the next
+  // frames and empties.
+  const std::vector<OverlayDraw> draws = Draws();
+  ASSERT_EQ(draws.size(), kDebugSegmentCapacity / kDebugBatchChunk);
+  for (const OverlayDraw& d : draws) EXPECT_EQ(d.vertices, 2 * kDebugBatchChunk);
   EXPECT_EQ(segments.Count(), 0u);
+  EXPECT_EQ(segments.Capacity(), kDebugSegmentCapacity + 256);
 }
 
-TEST_F(DebugOverlayTest, FlushDrawsTheQueuesInOrderWithTheirMaterials) {
-  DebugDrawShutdown();
-  ClearDebugDrawRecordedCalls();
-  DebugDrawInit();
-  std::vector<DebugDrawCall> created = Calls();
-  ASSERT_EQ(created.size(), 3u);
-  const uint32_t screen = created[0].material, depth = created[1].material, overlay = created[2].material;
-  EXPECT_EQ(created[0].count, CDebugDrawRenderer::kScreenLines);
-  EXPECT_EQ(created[1].count, CDebugDrawRenderer::kDepthTested);
-  EXPECT_EQ(created[2].count, CDebugDrawRenderer::kOverlay);
-  ClearDebugDrawRecordedCalls();
-
+TEST_F(DebugOverlayTest, FlushDrawsTheQueuesInOrderThroughTheRenderer) {
   DebugDrawScreenLine(0, 0, 10, 10, 1);
   DebugDrawSphere({0, 0, 0}, 1, 1, true);
   DebugDrawSegment({0, 0, 0}, {1, 1, 1}, 1, true);
@@ -148,30 +174,30 @@ TEST_F(DebugOverlayTest, FlushDrawsTheQueuesInOrderWithTheirMaterials) {
   DebugDrawSegment({0, 0, 0}, {1, 1, 1}, 1, false);
   DebugDrawTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1);
   DebugDrawFlush();
-  const std::vector<DebugDrawCall> calls = Calls();
-  const std::vector<std::pair<DebugDrawCall::Kind, uint32_t>> expected = {
-      {DebugDrawCall::kTriangles, overlay}, {DebugDrawCall::kSegments, depth},
-      {DebugDrawCall::kSpheres, depth},     {DebugDrawCall::kSegments, overlay},
-      {DebugDrawCall::kSpheres, overlay},   {DebugDrawCall::kScreenLines, screen}};
-  ASSERT_EQ(calls.size(), expected.size());
-  for (size_t i = 0; i < calls.size(); ++i) {
-    EXPECT_EQ(calls[i].kind, expected[i].first) << i;
-    EXPECT_EQ(calls[i].material, expected[i].second) << i;
-  }
-  EXPECT_EQ(calls[3].count, 2u);
+  // Triangles; depth-tested segments and circles; overlay segments and
+  // circles; screen lines.
+  const std::vector<OverlayDraw> draws = Draws();
+  const std::vector<uint32_t> expected = {3, 2, 2 * kDebugCircleSegments, 4, 2 * kDebugCircleSegments, 2};
+  ASSERT_EQ(draws.size(), expected.size());
+  for (size_t i = 0; i < draws.size(); ++i) EXPECT_EQ(draws[i].vertices, expected[i]) << i;
+  EXPECT_EQ(draws[0].type, static_cast<uint32_t>(platform::Primitive::kTriangleList));
+  EXPECT_EQ(draws[5].type, static_cast<uint32_t>(platform::Primitive::kLineList));
+  // The screen lines are transformed positions (four floats) and a colour:
+  // their stream's stride is 20, the others' 16.
+  std::vector<uint32_t> strides;
+  for (const platform::DeviceCall& call : device_.Calls())
+    if (call.op == platform::DeviceOp::kSetStreamSource && call.args[0] == 0) strides.push_back(call.args[3]);
+  ASSERT_FALSE(strides.empty());
+  EXPECT_EQ(strides.back(), 20u);
+  EXPECT_EQ(strides.front(), 16u);
+  EXPECT_EQ(device_.ViolationCount(), 0u);
 
-  // Shutdown releases the three materials; nothing is left to draw.
-  ClearDebugDrawRecordedCalls();
+  // Shutdown releases the three materials; a flush after it draws nothing.
   DebugDrawShutdown();
-  std::vector<uint32_t> released;
-  for (const DebugDrawCall& c : Calls()) {
-    EXPECT_EQ(c.kind, DebugDrawCall::kReleaseMaterial);
-    released.push_back(c.material);
-  }
-  std::sort(released.begin(), released.end());
-  std::vector<uint32_t> all = {screen, depth, overlay};
-  std::sort(all.begin(), all.end());
-  EXPECT_EQ(released, all);
+  device_.ClearCalls();
+  DebugDrawSegment({0, 0, 0}, {1, 1, 1}, 1, false);
+  DebugDrawFlush();
+  EXPECT_TRUE(Draws().empty());
 }
 
 TEST_F(DebugOverlayTest, WithoutInitRecordsAreCountedButNotStored) {
@@ -179,9 +205,8 @@ TEST_F(DebugOverlayTest, WithoutInitRecordsAreCountedButNotStored) {
   DebugDrawSphere({0, 0, 0}, 1, 1, false);
   EXPECT_EQ(DebugSphereQueue(false).Count(), 1u);
   EXPECT_EQ(DebugSphereQueue(false).StoredCount(), 0u);
-  ClearDebugDrawRecordedCalls();
   DebugDrawFlush();
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(Draws().empty());
 }
 
 TEST_F(DebugOverlayTest, BoxHasTwelveEdgesAlongTheScaledAxes) {

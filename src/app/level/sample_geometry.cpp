@@ -1,0 +1,203 @@
+#include "app/level/sample_geometry.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "app/level/instruction_lines.h"
+#include "app/level/package_format.h"
+#include "app/level/package_geometry.h"
+#include "app/level/package_writer.h"
+#include "core/text/crc_string.h"
+#include "render/geometry_buffer.h"
+#include "render/render_primitive.h"
+#include "render/vertex_heap.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ParseFloat(const std::string& word, float* value) {
+  char* end = nullptr;
+  *value = std::strtof(word.c_str(), &end);
+  return !word.empty() && *end == '\0';
+}
+
+bool ParseColour(const std::string& word, uint32_t* value) {
+  char* end = nullptr;
+  const unsigned long parsed = std::strtoul(word.c_str(), &end, 0);
+  if (word.empty() || *end != '\0' || parsed > 0xFFFFFFFFul) return false;
+  *value = static_cast<uint32_t>(parsed);
+  return true;
+}
+
+void Put(std::vector<uint8_t>& bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+void PutFloat(std::vector<uint8_t>& bytes, float value) {
+  uint8_t raw[4];
+  StoreLEF32(raw, value);
+  bytes.insert(bytes.end(), raw, raw + 4);
+}
+
+struct PieceData {
+  uint32_t format = 0;
+  uint32_t type = 0;
+  uint32_t mapping = CGeometryBuffer::kDynamicMapping;
+  uint32_t vertices = 0;
+  std::vector<uint8_t> vertexBytes;
+  std::vector<uint16_t> indices;
+};
+
+PieceData Build(const SampleGeometryPiece& piece) {
+  PieceData d;
+  if (piece.kind == SampleGeometryPiece::kGround) {
+    d.format = kSampleGroundFormat;
+    d.type = CRenderPrimitive::kTriangleStrip;
+    d.mapping = 0xFFFFFFF0u;  // one coordinate set, in stream 0
+    const float corners[4][2] = {{piece.low[0], piece.low[2]},
+                                 {piece.high[0], piece.low[2]},
+                                 {piece.low[0], piece.high[2]},
+                                 {piece.high[0], piece.high[2]}};
+    const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int i = 0; i < 4; ++i) {
+      PutFloat(d.vertexBytes, corners[i][0]);
+      PutFloat(d.vertexBytes, piece.low[1]);
+      PutFloat(d.vertexBytes, corners[i][1]);
+      Put(d.vertexBytes, piece.colour);
+      PutFloat(d.vertexBytes, uv[i][0]);
+      PutFloat(d.vertexBytes, uv[i][1]);
+    }
+    d.vertices = 4;
+  } else {
+    d.format = kSampleBoxFormat;
+    d.type = CRenderPrimitive::kTriangleList;
+    // Corner i takes the high x with bit 0, the high y with bit 1, the high
+    // z with bit 2.
+    for (int i = 0; i < 8; ++i) {
+      for (int k = 0; k < 3; ++k) PutFloat(d.vertexBytes, (i >> k) & 1 ? piece.high[k] : piece.low[k]);
+      Put(d.vertexBytes, piece.colour);
+    }
+    d.vertices = 8;
+    static constexpr uint16_t kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                              {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    for (const auto& f : kFaces) {
+      for (uint16_t i : {f[0], f[1], f[2], f[0], f[2], f[3]}) d.indices.push_back(i);
+    }
+  }
+  return d;
+}
+
+}  // namespace
+
+bool ParseSampleGeometry(const std::string& text, const std::string& where,
+                         std::vector<SampleGeometryPiece>* pieces, std::string* error) {
+  size_t start = 0;
+  int number = 0;
+  while (start <= text.size()) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? text.size() + 1 : end + 1;
+    ++number;
+    const std::vector<std::string> words = InstructionWords(line);
+    if (words.empty()) continue;
+    SampleGeometryPiece piece;
+    auto fail = [&](const std::string& why) {
+      *error = where + ":" + std::to_string(number) + ": " + why;
+      return false;
+    };
+    bool ok = true;
+    if (words[0] == "ground") {
+      if (words.size() != 7) return fail("ground takes X0 Z0 X1 Z1 Y COLOUR");
+      piece.kind = SampleGeometryPiece::kGround;
+      ok = ParseFloat(words[1], &piece.low[0]) && ParseFloat(words[2], &piece.low[2]) &&
+           ParseFloat(words[3], &piece.high[0]) && ParseFloat(words[4], &piece.high[2]) &&
+           ParseFloat(words[5], &piece.low[1]) && ParseColour(words[6], &piece.colour);
+      piece.high[1] = piece.low[1];
+    } else if (words[0] == "box") {
+      if (words.size() != 8) return fail("box takes X0 Y0 Z0 X1 Y1 Z1 COLOUR");
+      piece.kind = SampleGeometryPiece::kBox;
+      for (int k = 0; k < 3; ++k) {
+        ok = ok && ParseFloat(words[1 + k], &piece.low[k]) && ParseFloat(words[4 + k], &piece.high[k]);
+      }
+      ok = ok && ParseColour(words[7], &piece.colour);
+    } else {
+      return fail("unknown piece '" + words[0] + "'");
+    }
+    if (!ok) return fail("a number or colour cannot be read");
+    pieces->push_back(piece);
+  }
+  return true;
+}
+
+void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<SampleGeometryPiece>& pieces) {
+  if (pieces.empty()) return;
+  using namespace package_section;
+  const auto count = static_cast<int32_t>(pieces.size());
+  const uint32_t resources = writer.AddSection(kDeviceBuffers, count);
+  const uint32_t primitives = writer.AddSection(kRenderPrimitives, count);
+  const uint32_t buffers = writer.AddSection(kGeometryBuffers, count);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const PieceData d = Build(pieces[i]);
+    const uint32_t name = CrcString(
+        0,
+        (std::string(pieces[i].kind == SampleGeometryPiece::kGround ? "ground" : "box") + std::to_string(i))
+            .c_str());
+    const auto n = static_cast<uint32_t>(i);
+    const uint32_t r = resources + PackageSectionRecordSize(kDeviceBuffers) * n;
+    const uint32_t p = primitives + PackageSectionRecordSize(kRenderPrimitives) * n;
+    const uint32_t g = buffers + PackageSectionRecordSize(kGeometryBuffers) * n;
+
+    const uint32_t data = writer.AddGraphics(d.vertexBytes, 16);
+    const auto size = static_cast<uint32_t>(d.vertexBytes.size());
+    writer.PutU32(r + 8, 1);
+    writer.PutU32(r + 12, name);
+    writer.PutU32(r + 20, size);
+    writer.PutU32(r + 24, size);
+    writer.PutU32(r + 28, 1);
+    writer.PutU32(r + 32, data);
+
+    const uint32_t stride = VertexStride(d.format);
+    const uint32_t drawn = d.indices.empty() ? d.vertices : static_cast<uint32_t>(d.indices.size());
+    writer.PutU32(g + 4, DevicePrimitiveType(d.type));
+    writer.PutU32(g + 8, PrimitiveCountOf(d.type, drawn));
+    writer.PutU32(g + 12, FixedVertexFormat(d.format));
+    writer.PutU32(g + 16, 1);
+    if (!d.indices.empty()) {
+      std::vector<uint8_t> bytes;
+      for (uint16_t index : d.indices) {
+        bytes.push_back(static_cast<uint8_t>(index));
+        bytes.push_back(static_cast<uint8_t>(index >> 8));
+      }
+      const uint32_t record = writer.Allocate(kPackageIndexRecordSize);
+      writer.PutU32(record, writer.AddGraphics(bytes, 16));
+      writer.PutU32(record + 4, static_cast<uint32_t>(d.indices.size()));
+      writer.PutPointer(g + 20, record);
+    }
+    writer.PutU32(g + 28, stride);
+    writer.PutU32(g + 48, d.format);
+    writer.PutPointer(g + 56, r);
+    writer.PutU32(g + 72, d.mapping);
+
+    writer.PutU32(p + 8, 1);
+    writer.PutU32(p + 12, name);
+    writer.PutU32(p + 16, d.format);
+    writer.PutU32(p + 20, d.type);
+    writer.PutU32(p + 24, d.vertices);
+    writer.PutU32(p + 28, static_cast<uint32_t>(d.indices.size()));
+    writer.PutU32(p + 32, CRenderPrimitive::kDefaultPacking);
+    writer.PutPointer(p + 40, g);
+  }
+}
+
+bool AddSampleGeometry(LevelPackageWriter& writer, const fs::path& folder, std::string* error) {
+  const fs::path path = folder / "geometry.txt";
+  bool present = false;
+  std::string text;
+  if (!ReadOptionalSource(path, &present, &text, error)) return false;
+  if (!present) return true;
+  std::vector<SampleGeometryPiece> pieces;
+  if (!ParseSampleGeometry(text, path.string(), &pieces, error)) return false;
+  AddSampleGeometryRecords(writer, pieces);
+  return true;
+}

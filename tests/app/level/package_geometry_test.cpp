@@ -1,0 +1,346 @@
+// The level package's vertex resources, render primitives and geometry
+// buffers: installed field by field over the graphics block, refused when a
+// resource lies outside it, links that name no record dropped, and the
+// sample level's own installed on its real start.
+#include "app/level/package_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/level/level_package.h"
+#include "app/level/sample_geometry.h"
+#include "core/debug/log.h"
+#include "level_package_fixture.h"
+#include "render/geometry_buffer.h"
+#include "render/index_heap.h"
+#include "render/render_primitive.h"
+#include "render/vertex_heap.h"
+#include "sample_level_driver.h"
+
+namespace {
+
+using namespace package_section;
+
+// A ground (a 4-vertex strip) and a box (8 vertices, 36 indices), each with
+// its resource, buffer and primitive, and a third buffer of two streams
+// over both resources whose primitive draws the box's vertices.
+struct Written {
+  std::vector<uint8_t> file;
+  LevelPackageHeader header;
+  uint32_t Resource(int i) const {
+    return header.SectionOffset(kDeviceBuffers) + 48 * static_cast<uint32_t>(i);
+  }
+  uint32_t Primitive(int i) const {
+    return header.SectionOffset(kRenderPrimitives) + 44 * static_cast<uint32_t>(i);
+  }
+  uint32_t Buffer(int i) const {
+    return header.SectionOffset(kGeometryBuffers) + 76 * static_cast<uint32_t>(i);
+  }
+  uint32_t Image(uint32_t offset) const { return LoadLE32(file.data() + kPackageSectorSize + offset); }
+  void SetImage(uint32_t offset, uint32_t v) { StoreLE32(file.data() + kPackageSectorSize + offset, v); }
+};
+
+std::vector<SampleGeometryPiece> Pieces() {
+  std::vector<SampleGeometryPiece> pieces(2);
+  pieces[0].kind = SampleGeometryPiece::kGround;
+  pieces[0].low[0] = -4;
+  pieces[0].low[2] = -4;
+  pieces[0].high[0] = 4;
+  pieces[0].high[2] = 4;
+  pieces[0].colour = 0xFF102030u;
+  pieces[1].kind = SampleGeometryPiece::kBox;
+  for (int k = 0; k < 3; ++k) pieces[1].high[k] = 1.0f;
+  pieces[1].colour = 0xFF405060u;
+  return pieces;
+}
+
+class PackageGeometryTest : public LevelPackageTest {
+ protected:
+  void SetUp() override {
+    LevelPackageTest::SetUp();
+    platform::SetGraphicsDevice(&device_);
+    device_.SetRecordCalls(true);
+  }
+  void TearDown() override {
+    ShutdownLevelPackage();
+    ReleasePackageGeometry();
+    platform::SetGraphicsDevice(nullptr);
+    LevelPackageTest::TearDown();
+  }
+  static Written Write() {
+    SamplePackage sample;
+    LevelPackageWriter w = SampleWriter(&sample);
+    AddSampleGeometryRecords(w, Pieces());
+    Written out;
+    out.file = w.Build(false);
+    out.header = w.BuiltHeader();
+    return out;
+  }
+  bool Load(const Written& p) {
+    WritePackage("geometry.pak", p.file);
+    return LoadLevelPackage("D:\\geometry.pak");
+  }
+  platform::HeadlessGraphicsDevice device_;
+};
+
+TEST_F(PackageGeometryTest, TheRecordsAreInstalledFieldByFieldOverTheGraphicsBlock) {
+  const Written p = Write();
+  ASSERT_TRUE(Load(p));
+  InstallPackageGeometry();
+  const PackageGeometryCounts counts = InstalledPackageGeometry();
+  EXPECT_EQ(counts.vertexResources, 2u);
+  EXPECT_EQ(counts.primitives, 2u);
+  EXPECT_EQ(counts.geometryBuffers, 2u);
+  const LevelPackageState& s = GetLevelPackageState();
+
+  CVertexBufferResource* ground = PackageVertexResourceAt(p.Resource(0));
+  ASSERT_NE(ground, nullptr);
+  const uint32_t data = p.Image(p.Resource(0) + 32);
+  EXPECT_EQ(ground->Bytes(), s.graphicsBlock + data);
+  EXPECT_EQ(ground->size, 4u * 24u);
+  EXPECT_EQ(ground->dataWord, reinterpret_cast<uintptr_t>(s.graphicsBlock + data) & 0x0FFFFFFFu);
+  EXPECT_EQ(ground->RefCount(), 2);  // the package's and its buffer's
+  ASSERT_TRUE(ground->buffer);
+  // One device buffer over the whole graphics block holds every resource.
+  EXPECT_EQ(device_.ResourceMemory(ground->buffer), s.graphicsBlock);
+  EXPECT_EQ(device_.ResourceBytes(ground->buffer), s.graphicsSize);
+  EXPECT_EQ(ground->bufferOffset, data);
+  EXPECT_EQ(PackageVertexResourceAt(p.Resource(1))->buffer, ground->buffer);
+
+  CRenderPrimitive* strip = PackagePrimitiveAt(p.Primitive(0));
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->formatWord, kSampleGroundFormat);
+  EXPECT_EQ(strip->VertexCount(), 4u);
+  EXPECT_EQ(strip->lockFlags, 0u);
+  ASSERT_EQ(strip->geometry, PackageGeometryBufferAt(p.Buffer(0)));
+  const CGeometryBuffer& g = *strip->geometry;
+  EXPECT_FALSE(g.dynamic);
+  EXPECT_EQ(g.streamCount, 1u);
+  EXPECT_EQ(g.streams[0].block, ground);
+  EXPECT_EQ(g.streams[0].stride, VertexStride(kSampleGroundFormat));
+  EXPECT_EQ(g.vertexStride, 24u);
+  EXPECT_EQ(g.devicePrimitiveType, 6u);  // the strip's device code
+  EXPECT_EQ(g.primitiveCount, 2u);
+  EXPECT_EQ(g.deviceVertexFormat, 0x142u);  // position, diffuse, one set
+  ASSERT_NE(g.attributeTable, nullptr);
+  EXPECT_EQ(g.attributeTable->attributes[6].count, 2u);  // the coordinate set
+
+  CRenderPrimitive* box = PackagePrimitiveAt(p.Primitive(1));
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->geometry, nullptr);
+  ASSERT_NE(box->geometry->indexBlock, nullptr);
+  EXPECT_EQ(box->indexCount, 36u);
+  EXPECT_EQ(box->geometry->indexBlock->count, 36u);
+  EXPECT_EQ(box->geometry->primitiveCount, 12u);
+  EXPECT_EQ(box->geometry->vertexStride, 16u);
+  // The indices are read where the record says, in the graphics block.
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(box->geometry->indexBlock->data),
+            s.graphicsBlock + p.Image(p.Image(p.Buffer(1) + 20)));
+
+  ReleasePackageGeometry();
+  EXPECT_EQ(InstalledPackageGeometry().vertexResources, 0u);
+  EXPECT_EQ(PackagePrimitiveAt(p.Primitive(0)), nullptr);
+  EXPECT_EQ(device_.ViolationCount(), 0u);
+}
+
+TEST_F(PackageGeometryTest, TheStreamMappingGivesTheLastStreamItsSetsAndTwoStreamsAddTheirStrides) {
+  // Buffer 1 takes the ground's resource as its second stream, whose two
+  // coordinate sets its mapping names (entries 0 and 1, then 15).
+  SamplePackage sample;
+  LevelPackageWriter w = LevelPackageTest::SampleWriter(&sample);
+  AddSampleGeometryRecords(w, Pieces());
+  Written layout;
+  layout.file = w.Build(false);
+  layout.header = w.BuiltHeader();
+  w.PutU32(layout.Buffer(1) + 16, 2);
+  w.PutU32(layout.Buffer(1) + 52, 0x10);
+  w.PutU32(layout.Buffer(1) + 72, 0xFFFFFF10u);
+  w.PutPointer(layout.Buffer(1) + 60, layout.Resource(0));
+  Written two;
+  two.file = w.Build(false);
+  two.header = w.BuiltHeader();
+  ASSERT_TRUE(Load(two));
+  InstallPackageGeometry();
+  const CGeometryBuffer* g = PackageGeometryBufferAt(two.Buffer(1));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->streamCount, 2u);
+  EXPECT_EQ(g->formatWords[0], kSampleBoxFormat);
+  EXPECT_EQ(g->formatWords[1], 0x210u);  // two sets written into stream 1's word
+  EXPECT_EQ(g->streams[1].block, PackageVertexResourceAt(two.Resource(0)));
+  EXPECT_EQ(g->streams[0].stride, 16u);
+  EXPECT_EQ(g->streams[1].stride, VertexStride(0x210));
+  EXPECT_EQ(g->vertexStride, 16u + VertexStride(0x210));
+  EXPECT_EQ(g->deviceVertexFormat, FixedVertexFormat(MergeFormatWords(kSampleBoxFormat, 0x210)));
+  // The box's indices pass the four vertices the ground's resource holds:
+  // the primitive draws nothing.
+  EXPECT_EQ(PackagePrimitiveAt(two.Primitive(1))->geometry, nullptr);
+}
+
+struct LinkCase {
+  const char* name;
+  std::function<void(Written&)> damage;
+  const char* logged;
+};
+
+class PackageGeometryLinkTest : public PackageGeometryTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(PackageGeometryLinkTest, ABadLinkLeavesThePrimitiveWithoutGeometry) {
+  Written p = Write();
+  GetParam().damage(p);
+  ASSERT_TRUE(Load(p));
+  std::vector<std::string> warnings;
+  SetLogSink([&](LogLevel, const char*, const std::string& text) { warnings.push_back(text); });
+  InstallPackageGeometry();
+  SetLogSink(nullptr);
+  EXPECT_EQ(InstalledPackageGeometry().primitives, 2u);
+  EXPECT_EQ(PackagePrimitiveAt(p.Primitive(1))->geometry, nullptr);
+  EXPECT_NE(PackagePrimitiveAt(p.Primitive(0))->geometry, nullptr);
+  bool named = false;
+  for (const std::string& line : warnings) named = named || line.find(GetParam().logged) != std::string::npos;
+  EXPECT_TRUE(named) << GetParam().logged;
+}
+
+const LinkCase kLinkCases[] = {
+    {"PrimitiveNamesAResource", [](Written& p) { p.SetImage(p.Primitive(1) + 40, p.Resource(1)); },
+     "names no geometry buffer"},
+    {"TwoPrimitivesOneBuffer", [](Written& p) { p.SetImage(p.Primitive(1) + 40, p.Buffer(0)); },
+     "belongs to another primitive"},
+    {"MoreVerticesThanTheResource",
+     [](Written& p) {
+       p.SetImage(p.Primitive(1) + 28, 0);
+       p.SetImage(p.Primitive(1) + 24, 9);
+     },
+     "its vertices pass"},
+    {"MoreIndicesThanTheRecord", [](Written& p) { p.SetImage(p.Primitive(1) + 28, 37); }, "index record"},
+    {"AnIndexPastTheVertices",
+     [](Written& p) {
+       // Eight vertices of the box, but the resource is cut to seven.
+       p.SetImage(p.Resource(1) + 24, 7 * 16);
+     },
+     "an index passes"},
+    {"BufferStreamNamesAPrimitive", [](Written& p) { p.SetImage(p.Buffer(1) + 56, p.Primitive(0)); },
+     "names no vertex resource"},
+    {"ThreeStreams", [](Written& p) { p.SetImage(p.Buffer(1) + 16, 3); }, "3 streams"},
+    {"FirstVertexPastTheResource",
+     [](Written& p) {
+       p.SetImage(p.Primitive(1) + 28, 0);
+       p.SetImage(p.Primitive(1) + 24, 1);
+       p.SetImage(p.Buffer(1) + 32, 128);
+     },
+     "its vertices pass"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, PackageGeometryLinkTest, ::testing::ValuesIn(kLinkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackageGeometryTest, AResourceOrIndexRecordOutsideTheGraphicsBlockRefusesThePackage) {
+  struct Case {
+    const char* name;
+    std::function<void(Written&)> damage;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"DataPastTheBlock", [](Written& p) { p.SetImage(p.Resource(1) + 32, p.header.GraphicsSize() - 8); },
+       "vertex resource 1"},
+      {"SizePastTheBlock", [](Written& p) { p.SetImage(p.Resource(0) + 24, 0xFFFFFFF0u); },
+       "vertex resource 0"},
+      {"IndicesPastTheBlock",
+       [](Written& p) { p.SetImage(p.Image(p.Buffer(1) + 20) + 4, p.header.GraphicsSize()); },
+       "geometry buffer 1"},
+      {"IndicesOnAnOddOffset",
+       [](Written& p) {
+         const uint32_t record = p.Image(p.Buffer(1) + 20);
+         p.SetImage(record, p.Image(record) + 1);
+       },
+       "geometry buffer 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Written p = Write();
+    c.damage(p);
+    std::vector<std::string> errors;
+    SetLogSink([&](LogLevel level, const char*, const std::string& text) {
+      if (level == LogLevel::Error) errors.push_back(text);
+    });
+    WritePackage("bad.pak", p.file);
+    EXPECT_FALSE(LoadLevelPackage("D:\\bad.pak"));
+    SetLogSink(nullptr);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("bad.pak refused"), std::string::npos) << errors.back();
+    EXPECT_NE(errors.back().find(c.named), std::string::npos) << errors.back();
+    EXPECT_EQ(GetLevelPackageState().imageBase, nullptr);
+  }
+  // The undamaged package loads.
+  EXPECT_TRUE(Load(Write()));
+}
+
+// The sample level's own start installs its geometry, the change of state
+// destroys it, and the next start of the same package installs it again
+// over the graphics block that stayed resident.
+using SampleLevelGeometryTest = SampleLevelDriverTest;
+
+TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart) {
+  std::vector<std::string> lines;
+  const LogLevel level = GetLogLevel();
+  SetLogLevel(LogLevel::Info);
+  SetLogSink([&](LogLevel, const char*, const std::string& text) {
+    if (text.find("geometry buffers installed") != std::string::npos) lines.push_back(text);
+  });
+  device_.SetRecordCalls(true);
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  const PackageGeometryCounts counts = InstalledPackageGeometry();
+  EXPECT_EQ(counts.vertexResources, 8u);
+  EXPECT_EQ(counts.primitives, 8u);
+  EXPECT_EQ(counts.geometryBuffers, 8u);
+  const LevelPackageState& s = GetLevelPackageState();
+  const uint32_t primitives = s.header.SectionOffset(kRenderPrimitives);
+  CRenderPrimitive* ground = PackagePrimitiveAt(primitives);
+  ASSERT_NE(ground, nullptr);
+  ASSERT_NE(ground->geometry, nullptr);
+  EXPECT_EQ(ground->geometry->primitiveCount, 2u);
+  for (int i = 1; i < 8; ++i) {
+    CRenderPrimitive* wall = PackagePrimitiveAt(primitives + 44 * static_cast<uint32_t>(i));
+    ASSERT_NE(wall, nullptr);
+    ASSERT_NE(wall->geometry, nullptr) << i;
+    EXPECT_EQ(wall->geometry->primitiveCount, 12u);
+  }
+  // The ground's first vertex is the corner (-100, 0, -100).
+  const uint8_t* first = ground->geometry->streams[0].block->Bytes();
+  EXPECT_EQ(LoadLEF32(first), -100.0f);
+  EXPECT_EQ(LoadLEF32(first + 8), -100.0f);
+
+  // The resources lie in one device buffer over the graphics block.
+  auto overBlocks = [&] {
+    size_t made = 0;
+    for (const platform::DeviceCall& call : device_.Calls())
+      made += call.op == platform::DeviceOp::kCreateVertexBuffer && call.args[2] == 1 &&
+              call.args[1] == s.graphicsSize;
+    return made;
+  };
+  EXPECT_EQ(overBlocks(), 1u);
+  const platform::ResourceHandle buffer = ground->geometry->streams[0].block->buffer;
+
+  ReturnToShell();
+  EXPECT_EQ(InstalledPackageGeometry().primitives, 0u);
+  EnterGame("outpost");
+  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 8u);
+  // The front end's package took the block's place in between: the buffer
+  // went with the block and the level's new block has its own.
+  EXPECT_EQ(overBlocks(), 2u);
+  EXPECT_EQ(device_.ResourceMemory(buffer), nullptr);
+  EXPECT_NE(PackagePrimitiveAt(primitives)->geometry->streams[0].block->buffer, buffer);
+  ReturnToShell();
+  Quit();
+  SetLogSink(nullptr);
+  SetLogLevel(level);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "outpost: 8 vertex resources, 8 primitives, 8 geometry buffers installed");
+  EXPECT_EQ(device_.ViolationCount(), 0u);
+}
+
+}  // namespace
