@@ -428,15 +428,6 @@ void CConsoleRenderer::CreateRenderTargets(const uint32_t* config) {
   normalizer_set_ = single(normalizer_cube_);
   static constexpr uint32_t kPassWords[4] = {0x40000004u, 0x40000000u, 0x40000007u, 0x40000003u};
   for (int i = 0; i < 4; ++i) pass_shaders_[i] = shaders.FindShaderByFlags(kPassWords[i]);
-  // The screen-copy materials: the least the material kinds give them yet.
-  if (!copy_material_) {
-    MaterialDescription copy;
-    copy.name = "CopyMtl";
-    copy.depth_test = false;
-    copy_material_ = CMaterial::Make(copy);
-    copy.name = "CopyMtlT0";
-    copy_material_t0_ = CMaterial::Make(copy);
-  }
   SetShaderSelectors(0xFFFFFu, 0);
   // The fixed constants from load slot 158: values just above 1/2048, 1/4096,
   // 1/65536 and 1/2, by their bits.
@@ -654,10 +645,6 @@ void CConsoleRenderer::ShutdownDevice() {
   ReleasePermanentTextureSets();
   back_buffer_set_ = blur_set_ = normalizer_set_ = nullptr;
   registry_.Clear();
-  for (CMaterial** material : {&copy_material_, &copy_material_t0_}) {
-    if (*material) (*material)->Release();
-    *material = nullptr;
-  }
   for (CRenderSurface** surface : {&normalizer_cube_, &light_attenuation_volume_, &blur_texture_, &temp_texture_}) {
     if (*surface) (*surface)->Release();
     *surface = nullptr;

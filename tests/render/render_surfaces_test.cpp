@@ -220,8 +220,6 @@ TEST_F(RenderStartUpTest, CreatingTheTargetsFillsThePoolWithThePermanentSurfaces
   EXPECT_EQ(renderer.NormalizerSet()->textures[0], renderer.NormalizerCube());
   EXPECT_EQ(renderer.BackBufferSet()->textures[0], renderer.BackBuffer());
   EXPECT_EQ(renderer.BlurTextureSet()->count, 1);
-  ASSERT_NE(renderer.CopyMaterial(), nullptr);
-  EXPECT_EQ(renderer.CopyMaterial()->NameHash(), CrcStringConst("CopyMtl"));
 
   // The attenuation volume: the centre is full, the corner holds the
   // direction without falloff.
