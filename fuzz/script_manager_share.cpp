@@ -28,6 +28,7 @@
 #include "script/script.h"
 #include "script/script_callback.h"
 #include "script/script_manager.h"
+#include "script_level_input.h"
 
 namespace {
 
@@ -36,16 +37,7 @@ bool Fire(CScript*) { return true; }
 const uint32_t kFireCallback = RegisterScriptCallback(&Fire, "FuzzScript::OnFire");
 
 void SetUpLevel() {
-  static const bool once = [] {
-    SetLogLevel(LogLevel::Off);
-    return InitMessageDispatcher();
-  }();
-  (void)once;
-  CSerializable::ResetIds();
-  CSerializable::SetIdsOn(true);
-  CScriptManager& manager = CScriptManager::Get();
-  manager.ResetLevelData();
-  manager.InitLevel();
+  CScriptManager& manager = StartScriptFuzzLevel();
   uint8_t record[44] = {};
   const uint32_t words[2] = {CrcStringConst("Manual"), CrcStringConst("door")};
   for (int w = 0; w < 2; ++w)

@@ -24,6 +24,12 @@ class CVOManager {
   uint32_t events_heard = 0;
   uint32_t last_event = 0;
   uint32_t last_speaker = 0;
+  // Advances the timers of the voice-over lines of one event (for the unit,
+  // or every unit for null). Until the lines are played it counts the
+  // updates and keeps the last event.
+  void UpdateVOLineTimers(const class CCore* unit, uint32_t event_hash);
+  uint32_t line_timer_updates = 0;
+  uint32_t last_line_timer_event = 0;
 
  private:
   CVOManager();

@@ -1,17 +1,98 @@
 #include "script/level_triggers.h"
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 
+#include "core/debug/log.h"
 #include "core/debug/stand_in.h"
-#include "core/text/crc_string.h"
+#include "script/box_trigger.h"
 #include "script/expression.h"
+#include "script/level_state_triggers.h"
 #include "script/logical_expressions.h"
 #include "script/manual_trigger.h"
+#include "script/npc/group_manager.h"
+#include "script/timer_trigger.h"
+#include "world/core.h"
 
 namespace {
+
+constexpr const char* kLog = "script";
+
+struct KindInfo {
+  const char* name;
+  uint32_t hash;
+  uint32_t minimum_length;  // the end of the kind's last field
+  bool built;               // its trigger class is built here
+  const char* stand_in;     // what stands in for the others
+};
+
+// In the order the loader tests them.
+constexpr KindInfo kKinds[] = {
+    {"Down", CrcStringConst("Down"), 12, false, "CDownTrigger::CreateForCore"},
+    {"Proximity", CrcStringConst("Proximity"), 28, false, "CProximityTrigger::Create"},
+    {"Timer", CrcStringConst("Timer"), 36, true, nullptr},
+    {"See", CrcStringConst("See"), 16, false, "CSeeTrigger::Create"},
+    {"Cover", CrcStringConst("Cover"), 40, false, "CCoverTrigger::Create"},
+    {"Threat", CrcStringConst("Threat"), 12, false, "CThreatTrigger::Create"},
+    {"Detected", CrcStringConst("Detected"), 12, false, "CDetectedTrigger::Create"},
+    {"Manual", CrcStringConst("Manual"), 41, true, nullptr},
+    {"Explosion", CrcStringConst("Explosion"), 28, false, "CExplosionTrigger::CreateForUnitFrom"},
+    {"CELevel", CrcStringConst("CELevel"), 56, true, nullptr},
+    {"Expression", CrcStringConst("Expression"), 60, true, nullptr},
+    {"SpawnDestroyed", CrcStringConst("SpawnDestroyed"), 12, true, nullptr},
+    {"SpawningDone", CrcStringConst("SpawningDone"), 12, false, "CSpawningDoneTrigger::Create"},
+    {"InRole", CrcStringConst("InRole"), 16, false, "CInRoleTrigger::Create"},
+    {"BulletSound", CrcStringConst("BulletSound"), 28, false, "CBulletSoundTrigger::CreateCoreToCore"},
+    {"ExplosionFrom", CrcStringConst("ExplosionFrom"), 28, false, "CExplosionTrigger::CreateForUnitFrom"},
+    {"Engaged", CrcStringConst("Engaged"), 12, false, "CEngagedTrigger::Create"},
+    {"Pinned", CrcStringConst("Pinned"), 12, false, "CPinnedTrigger::Create"},
+    {"Grenade", CrcStringConst("Grenade"), 28, false, "CGrenadeDetectTrigger::Create"},
+};
+static_assert(std::size(kKinds) == kLevelTriggerKinds.size());
+
+const KindInfo* FindKind(uint32_t kind_hash) {
+  for (const KindInfo& kind : kKinds)
+    if (kind.hash == kind_hash) return &kind;
+  return nullptr;
+}
+
 constexpr uint32_t kManualKind = CrcStringConst("Manual");
 constexpr uint32_t kExpressionKind = CrcStringConst("Expression");
+constexpr uint32_t kTimerKind = CrcStringConst("Timer");
+constexpr uint32_t kCELevelKind = CrcStringConst("CELevel");
+constexpr uint32_t kSpawnDestroyedKind = CrcStringConst("SpawnDestroyed");
+
+float Dot2(const Vector3& a, const Vector3& b) { return a.x * b.x + a.z * b.z; }
+
 }  // namespace
+
+uint32_t LevelTriggerMinimumLength(uint32_t kind_hash) {
+  const KindInfo* kind = FindKind(kind_hash);
+  return kind != nullptr ? kind->minimum_length : 0;
+}
+
+const char* LevelTriggerKindName(uint32_t kind_hash) {
+  const KindInfo* kind = FindKind(kind_hash);
+  return kind != nullptr ? kind->name : nullptr;
+}
+
+bool LevelTriggerKindIsBuilt(uint32_t kind_hash) {
+  const KindInfo* kind = FindKind(kind_hash);
+  return kind != nullptr && kind->built;
+}
+
+int32_t ExplosionKindCode(uint32_t kind_hash) {
+  switch (kind_hash) {
+    case 0x73ED3E51u: return 0;
+    case 0x6374E0F7u: return 2;
+    case 0x61A2117Bu: return 4;
+    case 0x09EF6E7Fu: return 5;
+    case 0x42FDC55Du: return 6;
+    case 0x92734D56u: return 9;
+    default: return 13;
+  }
+}
 
 CLevelTriggerRecord::~CLevelTriggerRecord() {
   CExpression* held = cached;
@@ -32,29 +113,49 @@ uint32_t CLevelTriggerRecord::Word(uint32_t offset) const {
          static_cast<uint32_t>(p[3]) << 24;
 }
 
+float CLevelTriggerRecord::Float(uint32_t offset) const { return std::bit_cast<float>(Word(offset)); }
+
 uint8_t CLevelTriggerRecord::Byte(uint32_t offset) const {
   return offset < record_.size() ? record_[offset] : 0;
 }
 
 std::unique_ptr<CLevelTriggerRecord> CreateLevelTrigger(uint32_t kind_hash) {
-  for (const char* name : kLevelTriggerKinds)
-    if (CrcString(0, name) == kind_hash) return std::make_unique<CTypedTriggerRecord>(kind_hash);
-  return nullptr;
+  if (FindKind(kind_hash) == nullptr) return nullptr;
+  return std::make_unique<CTypedTriggerRecord>(kind_hash);
 }
 
 CTrigger CTypedTriggerRecord::BuildExpression() {
   using namespace level_trigger_field;
-  if (kind_ == kManualKind) return CManualTrigger::Create(Byte(kInitialValue) != 0, true, name_hash_);
-  if (kind_ == kExpressionKind) {
-    // The list runs from its offset to the record's end; its 0 word must lie inside.
-    std::vector<uint32_t> tokens;
-    for (uint32_t offset = kPostfix; offset <= record_.size() && record_.size() - offset >= 4; offset += 4)
-      tokens.push_back(Word(offset));
-    return BuildTriggerFromPostfix(tokens.data(), tokens.size(), Byte(kLatch) != 0, Byte(kDifficulty) != 0,
-                                   Byte(kDifficulty + 1) != 0, Byte(kDifficulty + 2) != 0);
+  switch (kind_) {
+    case kManualKind: return CManualTrigger::Create(Byte(kInitialValue) != 0, true, name_hash_);
+    case kTimerKind: return CTimerTrigger::Create(Float(kDuration), Word(kTimerFlags) != 0, true, false);
+    case kCELevelKind:
+      return CCELevelTrigger::Create(Float(kCELevelWords), Float(kCELevelWords + 4), subject_, Word(kSecondParty));
+    case kSpawnDestroyedKind: return CSpawnNodeDestroyedTrigger::Create(subject_);
+    case kExpressionKind: {
+      // The list runs from its offset to the record's end; its 0 word must lie inside.
+      std::vector<uint32_t> tokens;
+      bool ended = false;
+      for (uint32_t offset = kPostfix; offset <= record_.size() && record_.size() - offset >= 4; offset += 4) {
+        tokens.push_back(Word(offset));
+        if (tokens.back() == 0) {
+          ended = true;
+          break;
+        }
+      }
+      if (!ended) {
+        LOG_ERROR(kLog, "expression trigger 0x%08X: its list has no end word inside the record; it is never true",
+                  name_hash_);
+        return CTrigger();
+      }
+      return BuildTriggerFromPostfix(tokens.data(), tokens.size(), Byte(kLatch) != 0, Byte(kDifficulty) != 0,
+                                     Byte(kDifficulty + 1) != 0, Byte(kDifficulty + 2) != 0);
+    }
+    default: break;
   }
   // The trigger classes of the other kinds come with their own subsystems.
-  NoteStandIn("CLevelTriggerRecord::BuildExpression");
+  const KindInfo* kind = FindKind(kind_);
+  NoteStandIn(kind != nullptr ? kind->stand_in : "CLevelTriggerRecord::BuildExpression");
   return CTrigger();
 }
 
@@ -64,22 +165,78 @@ bool CTypedTriggerRecord::KeepExpression() const {
   return false;
 }
 
-CBoxTriggerRecord::CBoxTriggerRecord(const uint8_t* payload, uint32_t length)
-    : CLevelTriggerRecord(CrcStringConst("Box")) {
+// --- boxes ----------------------------------------------------------------------
+
+CLevelBoxRecord::CLevelBoxRecord(const uint8_t* payload, uint32_t length) : CLevelTriggerRecord(CrcStringConst("Box")) {
   Init(payload, length);
 }
 
-void CBoxTriggerRecord::Init(const uint8_t* record, uint32_t length) {
+void CLevelBoxRecord::Init(const uint8_t* record, uint32_t length) {
   if (record != nullptr) record_.assign(record, record + length);
   name_hash_ = Word(kNameOffset);
   subject_ = Word(kSubjectOffset);
   box_kind_ = Word(kKindOffset);
   target_ = Word(kTargetOffset);
   latch_ = Byte(kLatchOffset);
+  for (int row = 0; row < 3; ++row)
+    axes_[row] = Vector3{Float(row * 16), Float(row * 16 + 4), Float(row * 16 + 8)};
+  centre_ = Vector3{Float(48), Float(52), Float(56)};
+  half_[0] = Float(kHalfSize0Offset);
+  half_[1] = 0.0f;
+  half_[2] = Float(kHalfSize2Offset);
 }
 
-CTrigger CBoxTriggerRecord::BuildExpression() {
-  // The box trigger class finds its box by the record's name.
-  NoteStandIn("CBoxTrigger::Create");
-  return CTrigger();
+CTrigger CLevelBoxRecord::BuildExpression() { return CBoxTrigger::Create(name_hash_); }
+
+const char* BoxKindName(uint32_t kind_hash) {
+  switch (kind_hash) {
+    case box_kind::kCharacter: return "Character";
+    case box_kind::kVehicle: return "Vehicle";
+    case box_kind::kFaction: return "Faction";
+    case box_kind::kGroup: return "Group";
+    case box_kind::kGroupAll: return "GroupAll";
+    case box_kind::kGPS: return "GPS";
+    default: return nullptr;
+  }
+}
+
+bool BoxContainsPoint(const CLevelBoxRecord& box, const Vector3& point) {
+  const Vector3 d{point.x - box.Centre().x, 0.0f, point.z - box.Centre().z};
+  return std::fabs(Dot2(d, box.Axis(0))) <= box.HalfSize(0) && std::fabs(Dot2(d, box.Axis(2))) <= box.HalfSize(2);
+}
+
+bool BoxOverlapsCircle(const CLevelBoxRecord& box, const Vector3& point, float radius) {
+  const Vector3 d{point.x - box.Centre().x, 0.0f, point.z - box.Centre().z};
+  if (std::fabs(Dot2(d, box.Axis(0))) > box.HalfSize(0) + radius) return false;
+  if (std::fabs(Dot2(d, box.Axis(2))) > box.HalfSize(2) + radius) return false;
+  const float r = std::sqrt(d.x * d.x + d.z * d.z);
+  if (r == 0.0f) return true;
+  const Vector3 u{d.x / r, 0.0f, d.z / r};
+  float reach = radius;
+  for (int i = 0; i < 3; ++i) {
+    const Vector3& axis = box.Axis(i);
+    reach += box.HalfSize(i) * std::fabs(u.x * axis.x + u.y * axis.y + u.z * axis.z);
+  }
+  return r <= reach;
+}
+
+bool BoxRecordContainsUnit(const CBoxHolder& holder, const CCore* unit, const Vector3& point) {
+  if (holder.record == nullptr) return false;
+  const bool inside = BoxContainsPoint(*holder.record, point);
+  if (unit == nullptr || !inside) return inside;
+  switch (holder.kind) {
+    case box_kind::kCharacter:
+    case box_kind::kVehicle: return unit->entity_id == holder.target;
+    case box_kind::kGroup:
+      if (BoxTargetIsPlayerUnit(holder.target)) return PlayerUnitContainsActor(holder.target, unit->GetAIActor());
+      if (const CGroupManager::Group* group = CGroupManager::Get().FindGroup(holder.target))
+        return group->HasMember(unit->entity_id);
+      return false;
+    case box_kind::kGPS: return true;
+    case box_kind::kFaction:
+      // Factions of objects come with the faction manager's object table.
+      NoteStandIn("CFactionManager::FindFactionOfObject");
+      return false;
+    default: return false;
+  }
 }

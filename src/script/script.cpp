@@ -9,6 +9,7 @@
 #include "core/messages/unique_id.h"
 #include "core/serial/bit_stream.h"
 #include "script/script_manager.h"
+#include "script/script_records.h"
 #include "script/script_messages.h"
 #include "script/trigger.h"
 
@@ -145,6 +146,13 @@ void CScript::TakeIdentity(uint32_t name_hash, uint8_t enable) {
 void CScript::Init(const CScriptCreationRecord& record) { TakeIdentity(record.name_hash, record.enable); }
 
 void CScript::InitByHash(uint32_t name_hash, uint8_t enable) { TakeIdentity(name_hash, enable); }
+
+void CScript::ReadParamLine(char*& cursor) {
+  const char* key = ScriptNextToken(cursor);
+  ScriptNextToken(cursor);
+  ScriptSkipBlanks(cursor);
+  ReadParam(key, cursor);
+}
 
 void CScript::AddRef() {
   CScriptManager::Get().ListenerGroup().Subscribe(ListenerId(), false);

@@ -76,6 +76,10 @@ class CScript : public VornUnknown, public CSerializable {
   virtual void OnLoaded() {}
   // One parameter of the script's record; each class reads its own keys.
   virtual void ReadParam(const char*, const char*) {}
+  // One parameter line of a record (written into): the key token, one
+  // skipped token (the equals sign), and the rest of the line after its
+  // blanks go to ReadParam.
+  void ReadParamLine(char*& cursor);
   virtual void InitByHash(uint32_t name_hash, uint8_t enable);
 
   // Adds the listener id to the manager's listener group and a reference.

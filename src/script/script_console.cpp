@@ -1,5 +1,6 @@
 #include "script/script_console.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
 #include "script/expression.h"
+#include "script/level_triggers.h"
 #include "script/manual_trigger.h"
 #include "script/script.h"
 #include "script/script_manager.h"
@@ -54,6 +56,23 @@ void ListCallbacks(CConsole& console, uint32_t) {
   }
 }
 
+// The level's trigger records: name, kind, and the value of the built
+// trigger ("-" while none is built).
+void ListTriggers(CConsole& console, uint32_t) {
+  const CScriptManager& manager = CScriptManager::Get();
+  console.Print("%zu level triggers", manager.Triggers().size());
+  for (const auto& record : manager.Triggers()) {
+    const auto* box = dynamic_cast<const CLevelBoxRecord*>(record.get());
+    const char* kind = box != nullptr ? "Box" : LevelTriggerKindName(record->Kind());
+    const CExpression* built = record->cached;
+    char value[48] = "-";
+    if (built != nullptr)
+      std::snprintf(value, sizeof value, "%d (%s)", built->GetValue() ? 1 : 0, ClassName(built->GetType()));
+    console.Print("0x%08X %s subject 0x%08X value %s", record->GetName(), kind != nullptr ? kind : "?",
+                  record->Subject(), value);
+  }
+}
+
 void SetTrigger(CConsole& console, uint32_t) {
   std::string name;
   if (!console.GetArgString(1, name)) {
@@ -90,6 +109,8 @@ void RegisterScriptConsoleCommands() {
   CConsole::RegisterCommand("Script.ManualTriggers", "lists the named manual triggers", console,
                             ListManualTriggers);
   CConsole::RegisterCommand("Script.Callbacks", "lists the pending member callbacks", console, ListCallbacks);
+  CConsole::RegisterCommand("Script.Triggers", "lists the level's trigger records and their values", console,
+                            ListTriggers);
   CConsole::RegisterCommand("Trigger.Set", "sets a manual trigger by name: Trigger.Set NAME [VALUE]", console,
                             SetTrigger);
 }

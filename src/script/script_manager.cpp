@@ -23,6 +23,7 @@
 #include "script/script.h"
 #include "script/script_console.h"
 #include "script/script_messages.h"
+#include "script/script_records.h"
 #include "script/script_registries.h"
 #include "script/trigger_module_state.h"
 #include "world/world_services.h"
@@ -175,6 +176,8 @@ void CScriptManager::ResetLevelData() {
   named_points_.clear();
   paths_.clear();
   trigger_records_.clear();
+  script_records_read_ = 0;
+  trigger_records_read_ = 0;
   script_ids::ClearTables();
   // 6.-8.
   CAIManager::Get().RemoveListener(listener_id_);
@@ -376,9 +379,8 @@ void CScriptManager::AddTrigger(std::unique_ptr<CLevelTriggerRecord> trigger) {
   if (trigger != nullptr) trigger_records_.push_back(std::move(trigger));
 }
 
-void CScriptManager::LoadScriptRecord(const uint8_t*, uint32_t) {
-  // The record loader and the behaviour kinds come with the script records.
-  NoteStandIn("ScriptLoadRecord");
+CScript* CScriptManager::LoadScriptRecord(const uint8_t* record, uint32_t length) {
+  return ScriptLoadRecord(record, length, script_records_read_++);
 }
 
 CGameObject* const* CScriptManager::GetSoldierSnapshot(int& count) const {

@@ -126,8 +126,15 @@ class CScriptManager {
   void AddTrigger(std::unique_ptr<CLevelTriggerRecord> trigger);
   const std::vector<std::unique_ptr<CLevelTriggerRecord>>& Triggers() const { return trigger_records_; }
   const std::vector<CNamedPoint>& NamedPoints() const { return named_points_; }
-  // A "BEHV" record for the mission-script record loader.
-  void LoadScriptRecord(const uint8_t* record, uint32_t length);
+  // A "BEHV" record: ScriptLoadRecord, with the record's place among the
+  // level's script records for the messages.
+  CScript* LoadScriptRecord(const uint8_t* record, uint32_t length);
+  // A "TRIG" record: the typed record of its kind, refused (with an error)
+  // for an unknown kind or a record shorter than its kind's fields. A
+  // "Manual" record builds its trigger at once.
+  bool LoadLevelTrigger(const uint8_t* record, uint32_t length);
+  // A "BTRG" record.
+  bool LoadLevelBox(const uint8_t* record, uint32_t length);
 
   // Forwarding of the engine messages to the event expressions that are
   // watched and active (the manual-trigger message: every active one); each
@@ -294,4 +301,6 @@ class CScriptManager {
   uint32_t last_evaluations_ = 0;
   uint32_t last_calls_ = 0;
   bool unit_limit_warned_ = false;
+  uint32_t script_records_read_ = 0;
+  uint32_t trigger_records_read_ = 0;
 };

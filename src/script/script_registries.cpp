@@ -24,19 +24,19 @@ std::vector<std::string>& Clashes() {
   return clashes;
 }
 
+}  // namespace
+
 // Names are hashed without regard to case, so the same name in another case
 // is the same registration, not a clash.
-void NoteClash(const char* kept, const char* refused) {
+void NoteScriptRegistryClash(const char* kept, const char* refused) {
   if (kept != nullptr && refused != nullptr && strcasecmp(kept, refused) == 0) return;
   Clashes().push_back(std::string(kept ? kept : "") + " / " + (refused ? refused : ""));
 }
 
-}  // namespace
-
 uint32_t RegisterScriptCallback(ScriptCallbackFunction function, const char* name) {
   const uint32_t hash = CrcString(0, name);
   auto [it, inserted] = Callbacks().emplace(hash, CScriptCallback{hash, function, name});
-  if (!inserted) NoteClash(it->second.name, name);
+  if (!inserted) NoteScriptRegistryClash(it->second.name, name);
   return hash;
 }
 
@@ -56,7 +56,7 @@ std::vector<std::string> ScriptCallbackNames() {
 uint32_t RegisterExpressionFactory(const char* class_name, ExpressionFactory factory) {
   const uint32_t hash = CrcString(0, class_name);
   auto [it, inserted] = Factories().emplace(hash, ExpressionFactoryEntry{hash, factory, class_name});
-  if (!inserted) NoteClash(it->second.name, class_name);
+  if (!inserted) NoteScriptRegistryClash(it->second.name, class_name);
   return hash;
 }
 

@@ -44,6 +44,8 @@ std::vector<std::string> ScriptCallbackNames();
 // The refused registrations: "kept name / refused name" for each name that
 // shares its hash with an earlier, different name.
 const std::vector<std::string>& ScriptRegistryClashes();
+// Remembers a refused registration of another registry of script kinds.
+void NoteScriptRegistryClash(const char* kept, const char* refused);
 // Logs every clash as an error; answers how many there are.
 size_t ReportScriptRegistryClashes();
 

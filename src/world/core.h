@@ -31,7 +31,10 @@ class CCore {
 
 // A named spawn point of the level.
 struct CSpawnNode {
+  static constexpr uint8_t kDestroyed = 2;
   uint32_t name_hash = 0;
+  // The node's state (2: destroyed).
+  uint8_t state = 0;
 };
 
 // A named group of spawned units.

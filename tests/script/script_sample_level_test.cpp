@@ -67,9 +67,11 @@ TEST_F(ScriptSampleLevelTest, TheLevelStartsItsScriptsStepsThemAndSetsATriggerFr
   EXPECT_TRUE(Logged("script step:"));
   // The level's manual record, set by name from the debug console.
   ASSERT_NE(scripts.FindLevelTriggerRecord(kAlarm), nullptr);
-  EXPECT_EQ(CManualTrigger::FindByName(kAlarm), nullptr);  // not built until asked for
+  // The manual record built its trigger as the level loaded, with its initial value.
+  bool value = true;
+  ASSERT_TRUE(CManualTrigger::GetValueByName(kAlarm, value));
+  EXPECT_FALSE(value);
   ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set outpost_alarm"));
-  bool value = false;
   ASSERT_TRUE(CManualTrigger::GetValueByName(kAlarm, value));
   EXPECT_TRUE(value);
   // It keeps its value through the frames: the record keeps its trigger.
@@ -110,7 +112,10 @@ TEST_F(ScriptSampleLevelTest, TheLevelsSnapshotReadsBackIntoAFreshLoadWithTheSam
   ReturnToShell();
 
   EnterGame("outpost");
-  ASSERT_EQ(CManualTrigger::FindByName(kAlarm), nullptr);
+  // The fresh level's own manual trigger, not yet set.
+  bool fresh = true;
+  ASSERT_TRUE(CManualTrigger::GetValueByName(kAlarm, fresh));
+  EXPECT_FALSE(fresh);
   CBitBuffer saved(bytes.data(), bytes.size(), false);
   ASSERT_TRUE(LoadWorldSnapshot(saved, CClassTable::Get()));
   EXPECT_EQ(scripts.ComputeSyncChecksum(), checksum);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/messages/init_message_dispatcher.h"
@@ -15,6 +16,7 @@
 #include "script/expression.h"
 #include "script/manual_trigger.h"
 #include "script/script.h"
+#include "script/script_records.h"
 #include "script/script_manager.h"
 #include "script/script_messages.h"
 #include "script/trigger.h"
@@ -96,6 +98,28 @@ class TestEvent : public CEventExpression {
   static CExpression* CreateForLoad(CBitStream&) { return new TestEvent(); }
 
   std::vector<std::string> hooks;
+};
+
+// The script kind of the sample level's "[CAlarmDescriptor]" records, linked
+// only into the tests: it keeps the parameters it is given, reads its
+// "TriggerList" lines into a trigger list and counts OnLoaded.
+class TestRecordScript : public CScript {
+ public:
+  static constexpr const char* kHeader = "[CAlarmDescriptor]";
+  TestRecordScript() { Created().push_back(this); }
+  ~TestRecordScript() override;
+  const char* GetClassName() const override { return "TestRecordScript"; }
+  void ReadParam(const char* key, const char* value) override;
+  void OnLoaded() override { ++loaded; }
+  // The trigger of the "TriggerList" lines read.
+  CTrigger BuildTrigger(bool& had_entries) const;
+
+  std::vector<std::pair<std::string, std::string>> params;
+  CList<uint32_t> names;
+  CList<uint8_t> flags;
+  int loaded = 0;
+  // The scripts of this kind the last loads created.
+  static std::vector<TestRecordScript*>& Created();
 };
 
 class ScriptCoreTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "app/level/sample_textures.h"
 #include "core/text/crc_string.h"
 #include "physics/level_collision_source.h"
+#include "script/mission_source.h"
 #include "ui/menu_layout_source.h"
 
 namespace fs = std::filesystem;
@@ -181,6 +182,19 @@ bool AddLevelCollision(LevelPackageWriter& writer, const fs::path& folder, std::
   return true;
 }
 
+// The level's mission source, compiled into script, trigger and box records
+// at the end of its level object file.
+bool AddMissionSource(const fs::path& folder, std::vector<uint8_t>* objects, std::string* error) {
+  bool present = false;
+  std::string text;
+  if (!ReadOptionalSource(folder / "mission.txt", &present, &text, error)) return false;
+  if (!present) return true;
+  std::vector<MissionChunk> chunks;
+  if (!CompileMissionSource(text, (folder / "mission.txt").string(), &chunks, error)) return false;
+  AppendMissionChunks(chunks, objects);
+  return true;
+}
+
 bool BuildPackage(const fs::path& folder, const std::string& levelName, const std::vector<SampleTexture>& textures,
                   const fs::path& target, std::string* error) {
   LevelPackageWriter writer;
@@ -204,6 +218,7 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
       *error = (folder / "objects.txt").string() + ": " + why;
       return false;
     }
+    if (!AddMissionSource(folder, &objects, error)) return false;
     writer.AddLoadingFileHash(CrcString(0, levelName.c_str()), objects);
   }
   if (!AddFolder(writer, folder / "loading", true, error) || !AddFolder(writer, folder / "resident", false, error))

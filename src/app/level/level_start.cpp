@@ -214,7 +214,7 @@ void Dispatch(const LevelObjectChunk& chunk) {
     case kBoxTrigger:
       if (PayloadU32(p, level_chunk_field::kBoxTriggerGpsWord) == level_chunk_field::kBoxTriggerGpsValue)
         CGPSMap::Get().AddBoxTrigger(p, n);
-      CScriptManager::Get().AddTrigger(std::make_unique<CBoxTriggerRecord>(p, n));
+      CScriptManager::Get().LoadLevelBox(p, n);
       break;
     case kCivilian: CSpawnManager::Get().PlaceCivilian(p, n); break;
     case kEmitter: CEffectsManager::Get().CreateEnvironmentEmitter(p, n); break;
@@ -254,14 +254,7 @@ void Dispatch(const LevelObjectChunk& chunk) {
       prop->Release();
       break;
     }
-    case kEventTrigger: {
-      std::unique_ptr<CLevelTriggerRecord> trigger = CreateLevelTrigger(PayloadU32(p, 0));
-      if (trigger != nullptr) {
-        trigger->Init(p, n);
-        CScriptManager::Get().AddTrigger(std::move(trigger));
-      }
-      break;
-    }
+    case kEventTrigger: CScriptManager::Get().LoadLevelTrigger(p, n); break;
     case kVehicle: CSpawnManager::Get().PlaceVehicle(p, n); break;
     case kWeapon: PlaceWeapon(p, n, WeaponChunkSource{LevelFileName(), chunk.offset}); break;
     case kWorld: StartWorld(p, n); break;

@@ -2,8 +2,34 @@
 
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "script/script_callback.h"
+#include "script/script_records.h"
 
 uint8_t ScriptOrderLogEnabled = 0;
+
+SCRIPT_MEMBER_CALLBACK(CVehicleScript, OnAutoFire);
+SCRIPT_MEMBER_CALLBACK(CVehicleScript, OnResetAutoFire);
+SCRIPT_MEMBER_CALLBACK(CVehicleScript, OnKillAutoFire);
+REGISTER_SCRIPT_TYPE(CVehicleScript, "CVehicleScript")
+
+bool CVehicleScript::OnAutoFire() {
+  // The bursts come with the vehicles' weapons.
+  NoteStandIn("CVehicleScript::OnAutoFire");
+  ++auto_fire_calls;
+  return false;
+}
+
+bool CVehicleScript::OnResetAutoFire() {
+  NoteStandIn("CVehicleScript::OnResetAutoFire");
+  ++auto_fire_calls;
+  return false;
+}
+
+bool CVehicleScript::OnKillAutoFire() {
+  NoteStandIn("CVehicleScript::OnKillAutoFire");
+  ++auto_fire_calls;
+  return false;
+}
 
 void CVehicleScript::StopAction(bool snap) {
   // The vehicle's scripted actions come with the vehicle scripts.

@@ -8,6 +8,17 @@
 
 class CVehicleScript : public CEntityScript {
  public:
+  static const uint32_t kOnAutoFireCallback;
+  static const uint32_t kOnResetAutoFireCallback;
+  static const uint32_t kOnKillAutoFireCallback;
+  const char* GetClassName() const override { return "CVehicleScript"; }
+  // The auto-fire callbacks the vehicle's fire orders schedule: fire a
+  // burst, set the burst up again, stop firing. Each answers whether it
+  // stays scheduled.
+  bool OnAutoFire();
+  bool OnResetAutoFire();
+  bool OnKillAutoFire();
+  uint32_t auto_fire_calls = 0;
   CVehicleScript* AsVehicleScript() override { return this; }
   // Stops the scripted action; with `snap` the vehicle is snapped to its
   // world matrix.

@@ -3,11 +3,13 @@
 // the player controls it, and the word of its scripted order.
 #include <cstdint>
 
+#include "script/script.h"
+
 class CVehicleScript;
 
-class CEntityScript {
+class CEntityScript : public CScript {
  public:
-  virtual ~CEntityScript() = default;
+  ~CEntityScript() override = default;
   // Turns the player's control of the entity's script off (0) or on (1).
   virtual void SetPlayerControl(uint32_t on);
   virtual CVehicleScript* AsVehicleScript() { return nullptr; }

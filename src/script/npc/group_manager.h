@@ -30,8 +30,17 @@ class CGroupManager {
     std::vector<const CCore*> units;
     // The team that commands the group, or null.
     CAIActor* GetCommandingTeam() const;
+    // False when no member has a script or some member is not at its
+    // mission area.
+    bool IsAtMissionArea() const;
+    // Visits the threats of the group's spawned members.
+    void VisitMemberThreats() const;
+    // Whether the group lists the entity id among its members.
+    bool HasMember(uint32_t entity_id) const;
   };
   Group& GetOrCreateGroup(uint32_t name_hash);
+  // The script group whose id (its name hash) is `group_id`, or null.
+  const Group* FindGroup(uint32_t group_id) const;
   // The follow group of a faction's group (by the group's name hash), or null.
   Group* FindFollowGroup(uint32_t group_hash);
   // Whether the script group with the id (its name hash) lists the unit among

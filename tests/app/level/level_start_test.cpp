@@ -17,6 +17,7 @@
 #include "render/renderer.h"
 #include "rules/rules_services.h"
 #include "script/npc/group_manager.h"
+#include "script/manual_trigger.h"
 #include "script/script_manager.h"
 #include "world/world_services.h"
 
@@ -181,9 +182,12 @@ TEST_F(LevelStartTest, RecordsReachTheirOwnersWithTheFieldsReadHere) {
 
 TEST_F(LevelStartTest, TriggersOfKnownKindsAndBoxTriggersBecomeLevelTriggerRecords) {
   LevelObjectFileWriter writer;
-  writer.AddChunk(level_chunk::kEventTrigger, LevelChunkPayload().U32(CrcStringConst("Manual")).U32(1));
-  writer.AddChunk(level_chunk::kEventTrigger, LevelChunkPayload().U32(CrcStringConst("Timer")));
-  writer.AddChunk(level_chunk::kEventTrigger, LevelChunkPayload().U32(CrcStringConst("NoSuchKind")));
+  writer.AddChunk(level_chunk::kEventTrigger,
+                  LevelChunkPayload().U32(CrcStringConst("Manual")).U32(1).PutU8(40, 1).PadTo(44));
+  writer.AddChunk(level_chunk::kEventTrigger, LevelChunkPayload().U32(CrcStringConst("Timer")).U32(2).PadTo(36));
+  // Refused: shorter than its kind's fields, and a kind nobody knows.
+  writer.AddChunk(level_chunk::kEventTrigger, LevelChunkPayload().U32(CrcStringConst("Timer")).U32(3));
+  writer.AddChunk(level_chunk::kEventTrigger, LevelChunkPayload().U32(CrcStringConst("NoSuchKind")).PadTo(64));
   writer.AddChunk(level_chunk::kBoxTrigger,
                   LevelChunkPayload().PutU32(0x50, level_chunk_field::kBoxTriggerGpsValue).PutU8(0x58, 1));
   writer.AddChunk(level_chunk::kBoxTrigger, LevelChunkPayload().PutU8(0x58, 0));
@@ -194,8 +198,13 @@ TEST_F(LevelStartTest, TriggersOfKnownKindsAndBoxTriggersBecomeLevelTriggerRecor
   EXPECT_EQ(triggers[0]->Kind(), CrcStringConst("Manual"));
   EXPECT_EQ(triggers[0]->GetName(), 1u);
   EXPECT_TRUE(triggers[0]->KeepExpression());  // a manual trigger keeps its value for the level
-  EXPECT_EQ(triggers[0]->Record().size(), 8u);
+  EXPECT_EQ(triggers[0]->Record().size(), 44u);
+  // A manual record builds its trigger as it loads, with its initial value.
+  ASSERT_NE(CManualTrigger::FindByName(1), nullptr);
+  EXPECT_EQ(triggers[0]->cached, CManualTrigger::FindByName(1));
+  EXPECT_TRUE(CManualTrigger::FindByName(1)->GetValue());
   EXPECT_EQ(triggers[1]->Kind(), CrcStringConst("Timer"));
+  EXPECT_EQ(triggers[1]->cached, nullptr);
   EXPECT_FALSE(triggers[1]->KeepExpression());
   EXPECT_TRUE(triggers[2]->KeepExpression());  // the box record's latch byte
   EXPECT_FALSE(triggers[3]->KeepExpression());

@@ -1,0 +1,43 @@
+#pragma once
+// A level's mission source: the text the data tool compiles into the level
+// object file's script records ("BEHV"), typed trigger records ("TRIG") and
+// trigger boxes ("BTRG"), and the dump of such records back to text that
+// compiles to the same bytes.
+//
+//   # a comment
+//   script [CSomeDescriptor] NAME ENABLE      a script record; its parameter
+//     KEY = VALUE                            lines follow, up to "end"
+//   end
+//   trigger KIND NAME [subject S] [second S] [radius F] [duration F]
+//           [timerflags N] [cover N] [initial N] [latch N]
+//           [difficulty A B C] [levels F F] [expr TOKEN...]
+//   box KIND NAME [word W] [target T] [centre X Y Z] [half H0 H2]
+//       [yaw DEGREES | axes 9 FLOATS] [latch N]
+//
+// Names, subjects and targets are hashed as the game hashes them; "0x"
+// and eight hex digits give a hash itself. A trigger's "expr" is a postfix
+// list of trigger names and the operators "&", "|" and "!". The compiler
+// refuses a name given twice, a kind without the subject it needs, a
+// postfix list that is malformed or deeper than the builder's stack, and
+// trigger lists ("Trigger", "TriggerList" parameters and postfix lists)
+// that name a trigger the source does not have.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MissionChunk {
+  uint32_t tag = 0;  // the chunk tag as the level file's reader gives it
+  std::vector<uint8_t> payload;
+};
+
+inline constexpr uint32_t kMissionScriptTag = 0x42454856u;  // "BEHV"
+inline constexpr uint32_t kMissionTriggerTag = 0x54524947u;  // "TRIG"
+inline constexpr uint32_t kMissionBoxTag = 0x42545247u;      // "BTRG"
+
+// Compiles the source; false with a message naming the file and line.
+bool CompileMissionSource(const std::string& text, const std::string& file_name, std::vector<MissionChunk>* chunks,
+                          std::string* error);
+// The records as source text (hashes written as "0x" words).
+std::string DumpMissionChunks(const std::vector<MissionChunk>& chunks);
+// Appends the records as chunks (tag, length, payload) to a level object file.
+void AppendMissionChunks(const std::vector<MissionChunk>& chunks, std::vector<uint8_t>* level_file);

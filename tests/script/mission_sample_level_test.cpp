@@ -1,0 +1,231 @@
+// The mission of the sample level "outpost" in the program's own run: the
+// data tool compiled data/levels/outpost/mission.txt into the level's script,
+// trigger and box records; the level start hands them to the script core,
+// which creates the scripts of registered kinds, finds the triggers by name
+// and evaluates them every frame; a snapshot restores boxes and timers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/ai_soldier.h"
+#include "app/class_table.h"
+#include "app/level/sample_level_driver.h"
+#include "app/world_snapshot.h"
+#include "core/debug/console.h"
+#include "core/debug/log.h"
+#include "core/debug/stand_in.h"
+#include "core/serial/bit_buffer.h"
+#include "script/box_trigger.h"
+#include "script/level_triggers.h"
+#include "script/manual_trigger.h"
+#include "script/script_manager.h"
+#include "script/script_test_support.h"
+#include "script/timer_trigger.h"
+#include "world/core.h"
+#include "world/game_object.h"
+#include "world/world_services.h"
+
+namespace {
+
+constexpr uint32_t kAlarm = CrcStringConst("outpost_alarm");
+constexpr uint32_t kTimer = CrcStringConst("outpost_timer");
+constexpr uint32_t kReady = CrcStringConst("outpost_ready");
+constexpr uint32_t kYard = CrcStringConst("alpha_in_yard");
+
+class MissionSampleLevelTest : public SampleLevelDriverTest {
+ protected:
+  void SetUp() override {
+    SampleLevelDriverTest::SetUp();
+    ClearStandInsNoted();
+    kept_level_ = GetLogLevel();
+    SetLogLevel(LogLevel::Debug);
+    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
+      log_.push_back(std::string(category) + ": " + text);
+    });
+    TestRecordScript::Created().clear();
+  }
+  void TearDown() override {
+    SetLogSink(nullptr);
+    SetLogLevel(kept_level_);
+    SampleLevelDriverTest::TearDown();
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : log_)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  // A soldier of the first fire team as the level's least unit cores give
+  // it: a unit, its AI soldier in a fire-team slot, and the core of the
+  // entity id the level's "Alpha" group lists.
+  CAISoldier* PlaceSoldier(const char* entity, int32_t slot, Vector3 at) {
+    auto* unit = new CGameObject;
+    unit->SetPosition(at);
+    auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());
+    soldier->SetUnit(unit);
+    soldier->actor_flags |= kActorActive;
+    soldier->fire_team_slot = slot;
+    CSerializable::SetFlag(unit, true);
+    CSerializable::SetFlag(soldier, true);
+    cores_.push_back(std::make_unique<CCore>(CrcString(0, entity), soldier));
+    CSpawnManager::Get().AddCore(cores_.back().get());
+    return soldier;
+  }
+  void RemoveCores() {
+    for (const auto& core : cores_) CSpawnManager::Get().RemoveCore(core.get());
+    cores_.clear();
+  }
+
+  std::vector<std::string> log_;
+  std::vector<std::unique_ptr<CCore>> cores_;
+  LogLevel kept_level_ = LogLevel::Info;
+};
+
+TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame) {
+  StartUp();
+  log_.clear();
+  EnterGame("outpost");
+  CScriptManager& scripts = CScriptManager::Get();
+  // Script records: the test-linked kind is created and fed its parameters;
+  // the kind nobody registered is refused by its header.
+  EXPECT_TRUE(Logged("script record 0: [CActivateBehaviorsDescriptor] name 0x"));
+  EXPECT_TRUE(Logged("not registered, nothing created"));
+  EXPECT_TRUE(Logged("script record 1: [CAlarmDescriptor]"));
+  ASSERT_EQ(TestRecordScript::Created().size(), 1u);
+  TestRecordScript* alarm = TestRecordScript::Created()[0];
+  EXPECT_EQ(alarm->NameHash(), CrcStringConst("outpost_alarm_behaviour"));
+  EXPECT_EQ(alarm->EnableFlag(), 0);
+  EXPECT_EQ(alarm->loaded, 0);  // disabled: not told it is loaded
+  ASSERT_EQ(alarm->params.size(), 4u);
+  EXPECT_EQ(alarm->params[0].first, "Message");
+  EXPECT_EQ(alarm->params[0].second, "\"raise the alarm\"");
+  EXPECT_EQ(alarm->names.Count(), 3);
+  // Level triggers: each logged with its kind; the later kinds stand in.
+  char alarm_line[64];
+  std::snprintf(alarm_line, sizeof alarm_line, "level trigger 0x%08X: kind Manual", kAlarm);
+  EXPECT_TRUE(Logged(alarm_line));
+  EXPECT_TRUE(Logged("kind Timer, subject 0x00000000: built"));
+  EXPECT_TRUE(Logged("kind Down, subject"));
+  EXPECT_TRUE(Logged("stand-in (never true)"));
+  EXPECT_TRUE(Logged("box trigger 0x"));
+  EXPECT_EQ(scripts.Triggers().size(), 8u);
+  // Triggers resolve by name.
+  CTrigger timer = scripts.GetTrigger(kTimer);
+  ASSERT_FALSE(timer.IsEmpty());
+  EXPECT_EQ(timer.Get()->GetType(), CTimerTrigger::kTypeHash);
+  EXPECT_TRUE(scripts.GetTrigger(CrcStringConst("squad_down")).IsEmpty());
+  EXPECT_TRUE(Logged("stand-in: CDownTrigger::CreateForCore"));
+  EXPECT_TRUE(scripts.GetTrigger(CrcStringConst("no_such_trigger")).IsEmpty());
+  // The script's list, (alarm OR pulse) AND timer, over the level's triggers.
+  bool had = false;
+  CTrigger waits = alarm->BuildTrigger(had);
+  EXPECT_TRUE(had);
+  waits.Get()->AddWatcher();
+  // The latched expression: alarm OR two seconds; watched, so the frames run its timer.
+  CTrigger ready = scripts.GetTrigger(kReady);
+  ASSERT_FALSE(ready.IsEmpty());
+  ready.Get()->AddWatcher();
+  Frame(33);
+  EXPECT_FALSE(ready.IsTrue());
+  EXPECT_FALSE(waits.IsTrue());
+  for (int i = 0; i < 70; ++i) Frame(33);
+  EXPECT_GT(static_cast<CTimerTrigger*>(timer.Get())->Elapsed(), 2.0f);
+  EXPECT_TRUE(ready.IsTrue());
+  EXPECT_FALSE(waits.IsTrue());  // the timer is due, the alarm is not raised
+  ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set outpost_alarm"));
+  Frame(33);
+  EXPECT_TRUE(waits.IsTrue());
+  // The console lists the triggers with their values.
+  ASSERT_TRUE(ExecuteConsoleCommand("Script.Triggers"));
+  ready.Get()->RemoveWatcher();
+  waits.Get()->RemoveWatcher();
+  waits = CTrigger();
+  ready = CTrigger();
+  timer = CTrigger();
+  // The level's end takes every record with it.
+  ReturnToShell();
+  EXPECT_TRUE(scripts.Triggers().empty());
+  EXPECT_TRUE(scripts.Expressions().empty());
+  EXPECT_TRUE(TestRecordScript::Created().empty());
+  Quit();
+}
+
+TEST_F(MissionSampleLevelTest, TheFireTeamBoxTurnsTrueOnceItsLeadingSoldiersStandInIt) {
+  StartUp();
+  EnterGame("outpost");
+  CScriptManager& scripts = CScriptManager::Get();
+  CAISoldier* second = PlaceSoldier("soldier_a", 2, Vector3{20, 0, 20});
+  CAISoldier* first = PlaceSoldier("soldier_b", 1, Vector3{20, 0, 20});
+  CTrigger yard = scripts.GetTrigger(kYard);
+  ASSERT_EQ(yard.Get()->GetType(), CBoxTrigger::kTypeHash);
+  yard.Get()->AddWatcher();
+  Frame(33);
+  EXPECT_FALSE(yard.IsTrue());
+  second->GetUnit()->SetPosition(Vector3{5, 0, 3});
+  Frame(33);
+  EXPECT_TRUE(yard.IsTrue());  // any member of the pair
+  first->GetUnit()->SetPosition(Vector3{3, 7, 1});  // height does not count
+  Frame(33);
+  EXPECT_TRUE(yard.IsTrue());
+  EXPECT_EQ(yard.Get()->GetUnitList()->Count(), 2);
+  EXPECT_EQ(yard.Get()->GetUnit()->entity_id, CrcStringConst("soldier_a"));  // the slot-2 soldier
+  second->down = true;
+  first->GetUnit()->SetPosition(Vector3{30, 0, 0});
+  Frame(33);
+  EXPECT_FALSE(yard.IsTrue());
+  EXPECT_TRUE(scripts.GetTrigger(CrcStringConst("yard_gps")).IsTrue());
+  yard.Get()->RemoveWatcher();
+  yard = CTrigger();
+  RemoveCores();
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(MissionSampleLevelTest, ASnapshotRebindsBoxesAndKeepsTimers) {
+  StartUp();
+  EnterGame("outpost");
+  CScriptManager& scripts = CScriptManager::Get();
+  {
+    CTrigger timer = scripts.GetTrigger(kTimer);
+    CTrigger yard = scripts.GetTrigger(kYard);
+    timer.Get()->AddWatcher();
+    for (int i = 0; i < 10; ++i) Frame(33);
+    timer.Get()->RemoveWatcher();
+  }
+  // The caches held only by their records go at the next step; keep them by
+  // saving at once.
+  const CLevelTriggerRecord* timer_record = scripts.FindLevelTriggerRecord(kTimer);
+  const CLevelTriggerRecord* yard_record = scripts.FindLevelTriggerRecord(kYard);
+  ASSERT_NE(timer_record->cached, nullptr);
+  ASSERT_NE(yard_record->cached, nullptr);
+  const float elapsed = static_cast<CTimerTrigger*>(timer_record->cached)->Elapsed();
+  EXPECT_GT(elapsed, 0.0f);
+  const uint32_t checksum = scripts.ComputeSyncChecksum();
+  std::vector<uint8_t> bytes;
+  {
+    CBitBuffer saved(1 << 16);
+    ASSERT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
+    bytes.assign(saved.Data(), saved.Data() + saved.GetPosition() / 8);
+  }
+  ReturnToShell();
+  EXPECT_TRUE(scripts.Triggers().empty());
+
+  EnterGame("outpost");
+  CBitBuffer saved(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(LoadWorldSnapshot(saved, CClassTable::Get()));
+  EXPECT_EQ(scripts.ComputeSyncChecksum(), checksum);
+  const CLevelTriggerRecord* timer_loaded = scripts.FindLevelTriggerRecord(kTimer);
+  const CLevelTriggerRecord* yard_loaded = scripts.FindLevelTriggerRecord(kYard);
+  ASSERT_NE(timer_loaded->cached, nullptr);
+  ASSERT_NE(yard_loaded->cached, nullptr);
+  EXPECT_FLOAT_EQ(static_cast<CTimerTrigger*>(timer_loaded->cached)->Elapsed(), elapsed);
+  auto* box = static_cast<CBoxTrigger*>(yard_loaded->cached);
+  EXPECT_TRUE(box->IsBound());
+  EXPECT_EQ(box->BoxName(), kYard);
+  EXPECT_EQ(box->Record(), yard_loaded);
+  Quit();
+}
+
+}  // namespace
