@@ -144,7 +144,7 @@ void RunInitSubsystems() {
   CRenderer* renderer = GetRenderer();
   if (renderer != nullptr) renderer->SetModeFlags(true);
   CreatePlatformRegion();
-  if (renderer != nullptr) g_surface_mark = renderer->SurfaceAllocationLevel();
+  if (renderer != nullptr) g_surface_mark = renderer->MarkSurfaceAllocationLevel();
 }
 
 void TeardownLevel() {

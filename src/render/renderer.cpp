@@ -1,7 +1,10 @@
 #include "render/renderer.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
@@ -9,7 +12,9 @@
 #include "core/math/matrix_ops.h"
 #include "render/geometry_buffer.h"
 #include "render/render_camera.h"
+#include "render/render_console.h"
 #include "render/render_surface.h"
+#include "render/render_target_pool.h"
 #include "render/scene_node.h"
 #include "render/shader_manager.h"
 
@@ -19,6 +24,13 @@ namespace {
 
 platform::IGraphicsDevice& DeviceOf(platform::IGraphicsDevice* device) {
   return device ? *device : platform::GraphicsDevice();
+}
+
+// 851968 as "851,968".
+std::string GroupedNumber(uint32_t value) {
+  std::string digits = std::to_string(value);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
+  return digits;
 }
 
 }  // namespace
@@ -189,16 +201,54 @@ void CRenderer::ApplyDisplaySetting() {
 
 void CRenderer::ReleaseTextureTable() {
   TraceCall("CRenderer::ReleaseTextureTable");
-  NoteStandIn("CRenderer::ReleaseTextureTable");
+  ReleaseRegisteredTextures();
 }
+
+void CRenderer::ReleaseSetTextures(TextureSet& set) {
+  for (const void*& texture : set.textures) {
+    if (texture) static_cast<CTexture*>(const_cast<void*>(texture))->Release();
+    texture = nullptr;
+  }
+  set.count = 0;
+}
+
 void CRenderer::ReleaseLevelTextureSets() {
   TraceCall("CRenderer::ReleaseLevelTextureSets");
-  texture_sets_.clear();
+  for (TextureSet& set : level_sets_) ReleaseSetTextures(set);
+  std::deque<TextureSet>().swap(level_sets_);
 }
+
+void CRenderer::ReleaseTextureSet(const TextureSet* set) {
+  for (TextureSet& entry : level_sets_) {
+    if (&entry != set) continue;
+    ReleaseSetTextures(entry);
+    // The place stays, so that the other sets keep their indices; an empty
+    // place matches no request but the empty one.
+    entry.count = -1;
+    return;
+  }
+}
+
+void CRenderer::ReleasePermanentTextureSets() {
+  for (TextureSet& set : permanent_sets_) ReleaseSetTextures(set);
+  std::deque<TextureSet>().swap(permanent_sets_);
+  empty_texture_set_ = nullptr;
+  current_texture_set_ = nullptr;
+}
+
 void CRenderer::ReleaseNamedSurfaces() {
   TraceCall("CRenderer::ReleaseNamedSurfaces");
-  NoteStandIn("CRenderer::ReleaseNamedSurfaces");
+  ReleaseEffectTargets();
 }
+
+void CRenderer::ReleaseEffectTargets() {
+  for (CRenderSurface** target : {&effect_target_, &effect_depth_target_}) {
+    if (*target) (*target)->Release();
+    *target = nullptr;
+  }
+  effect_target_tried_ = effect_depth_tried_ = false;
+}
+
 void CRenderer::StartLevel() {
   TraceCall("CRenderer::StartLevel");
   NoteStandIn("CRenderer::StartLevel");
@@ -207,14 +257,110 @@ void CRenderer::StartLevel() {
 const CRenderer::TextureSet* CRenderer::FindTextureSet(const void* const* textures, int32_t count) {
   TextureSet wanted;
   wanted.count = count < 0 ? 0 : (count > kTextureSetSize ? kTextureSetSize : count);
-  for (int32_t i = 0; i < wanted.count; ++i) wanted.textures[i] = textures[i];
-  for (const TextureSet& set : texture_sets_) {
+  for (int32_t i = 0; i < wanted.count; ++i) wanted.textures[i] = textures ? textures[i] : nullptr;
+  std::deque<TextureSet>& table = (mode_flags_ & kModeTextureSets) ? level_sets_ : permanent_sets_;
+  for (const TextureSet& set : table) {
     bool same = set.count == wanted.count;
     for (int32_t i = 0; same && i < set.count; ++i) same = set.textures[i] == wanted.textures[i];
     if (same) return &set;
   }
-  texture_sets_.push_back(wanted);
-  return &texture_sets_.back();
+  if (table.size() >= 0x7FFF) {
+    LOG_ERROR(logcat::kRender, "the texture-set table is full (%zu sets)", table.size());
+    return empty_texture_set_;
+  }
+  wanted.index = static_cast<int16_t>(table.size());
+  for (int32_t i = 0; i < wanted.count; ++i) {
+    if (wanted.textures[i]) static_cast<CTexture*>(const_cast<void*>(wanted.textures[i]))->AddRef();
+  }
+  table.push_back(wanted);
+  return &table.back();
+}
+
+const CRenderer::TextureSet* CRenderer::FindTextureSet3(CTexture* t0, CTexture* t1, CTexture* t2, CTexture* t3) {
+  const void* textures[kTextureSetSize] = {t0, t1, t2, t3};
+  int32_t count = 0;
+  for (int32_t i = 0; i < kTextureSetSize; ++i)
+    if (textures[i]) count = i + 1;
+  return FindTextureSet(textures, count);
+}
+
+const CRenderer::TextureSet* CRenderer::FindTextureSetByName(uint32_t h0, uint32_t h1, uint32_t h2, uint32_t h3) {
+  const uint32_t hashes[kTextureSetSize] = {h0, h1, h2, h3};
+  CTexture* found[kTextureSetSize] = {};
+  const void* textures[kTextureSetSize] = {};
+  int32_t count = 0;
+  for (int32_t i = 0; i < kTextureSetSize; ++i) {
+    if (hashes[i] == 0) continue;
+    found[i] = FindTexture(hashes[i]);
+    textures[i] = found[i];
+    count = i + 1;
+  }
+  const TextureSet* set = FindTextureSet(textures, count);
+  // The set holds its own references; the look-ups' go.
+  for (CTexture* texture : found)
+    if (texture) texture->Release();
+  return set;
+}
+
+uint32_t CRenderer::SurfaceAllocationLevel() const { return RenderTargetPool::Get().Top(); }
+
+uint32_t CRenderer::MarkSurfaceAllocationLevel() {
+  RenderTargetPool& pool = RenderTargetPool::Get();
+  pool.SetMark();
+  return pool.Mark();
+}
+
+void CRenderer::SetSurfaceAllocationLevel(uint32_t level) { RenderTargetPool::Get().ResetTo(level); }
+
+CRenderSurface* CRenderer::CreateRenderTexture(uint32_t nameHash, int32_t width, int32_t height,
+                                               const SurfaceDescription& description) {
+  return CRenderSurface::CreateRenderTarget(nameHash, width, height, description);
+}
+
+CRenderSurface* CRenderer::CreateAliasTarget(const char* name, int32_t size, uint32_t deviceFormat) {
+  const uint32_t hash = CrcString(0, name);
+  CTexture* found = FindTexture(hash);
+  if (!found) return nullptr;
+  auto* placeholder = dynamic_cast<CRenderSurface*>(found);
+  // The default texture came back (or something that is no surface): no
+  // target is made, and the look-up's reference goes.
+  if (found->NameHash() != hash || !placeholder) {
+    found->Release();
+    return nullptr;
+  }
+  placeholder->formatCode = static_cast<int32_t>(platform::FormatCodeOfDevice(deviceFormat));
+  placeholder->SetFormatDescription();
+  char targetName[128];
+  std::snprintf(targetName, sizeof targetName, "%s_rt", name);
+  CRenderSurface* target = nullptr;
+  if (placeholder->Lock(0)) {
+    target = CRenderSurface::OverMemory(CrcString(0, targetName), placeholder->Memory(), placeholder->MemoryBytes(),
+                                        size, size, 1, deviceFormat);
+    placeholder->Unlock(0);
+  } else if (placeholder->Memory()) {
+    target = CRenderSurface::OverMemory(CrcString(0, targetName), placeholder->Memory(), placeholder->MemoryBytes(),
+                                        size, size, 1, deviceFormat);
+  }
+  if (!target)
+    LOG_WARN(logcat::kRender, "%s holds no room for a %d x %d target; the pass is skipped", name, size, size);
+  found->Release();
+  return target;
+}
+
+CRenderSurface* CRenderer::EffectTarget() {
+  if (!effect_target_ && !effect_target_tried_) {
+    effect_target_tried_ = true;
+    effect_target_ = CreateAliasTarget("mrinc", 256, platform::device_format::kLinearA8R8G8B8);
+  }
+  return effect_target_;
+}
+
+CRenderSurface* CRenderer::EffectDepthTarget() {
+  if (!effect_depth_target_ && !effect_depth_tried_) {
+    effect_depth_tried_ = true;
+    effect_depth_target_ = CreateAliasTarget("mrinc_depth", 256, platform::device_format::kLinearD24S8);
+  }
+  return effect_depth_target_;
 }
 
 // The headless device finishes each call before it returns, and its memory
@@ -243,24 +389,183 @@ void CRenderer::UnlockFrameSurface() { platform::GraphicsDevice().UnlockFrameSur
 CConsoleRenderer::~CConsoleRenderer() { ShutdownDevice(); }
 
 void CConsoleRenderer::CreateRenderTargets(const uint32_t* config) {
-  // The render-target pool, the permanent generated surfaces and the copy
-  // materials are not built yet.
-  NoteStandIn("CConsoleRenderer::CreateRenderTargets");
+  if (config && config[0]) current_camera_ = reinterpret_cast<VornCamera*>(static_cast<uintptr_t>(config[0]));
+  depth_scale_ = 16777215.0f;
+  effect_target_ = effect_depth_target_ = nullptr;
   CreateDevice(config ? config[2] : 0);
   SetFullViewport();
   CShaderManager& shaders = CShaderManager::Get();
   shaders.Init();
   shaders.PrecreateOnDemandShaders();
-  WrapFrameSurfaces();
   InitStateCache();
   MakeShadowBlocks();
+  WrapFrameSurfaces();
   UpdateScreenConstants();
-  SetShaderSelectors(0xFFFFFu, 0);
+
+  // The permanent generated textures and surfaces, from the pool.
+  RenderTargetPool& pool = RenderTargetPool::Get();
+  if (!pool.Create()) LOG_ERROR(logcat::kRender, "Error creating surface: no memory for the render-target pool");
+  if (!normalizer_cube_)
+    normalizer_cube_ = CRenderSurface::CreateCubeMap(CrcStringConst("Normalizer"), 128, platform::device_format::kA8R8G8B8);
+  if (!light_attenuation_volume_)
+    light_attenuation_volume_ =
+        CRenderSurface::CreateVolume(CrcStringConst("LightAttMap"), 32, 32, 32, platform::device_format::kA8R8G8B8);
+  if (!temp_texture_) temp_texture_ = CreateNamedTarget("ZODedor_TempBuffer", 128);
   static constexpr uint32_t kSetUpWords[3] = {0x04004000u, 0x04004004u, 0x00002004u};
   for (int i = 0; i < 3; ++i) set_up_shaders_[i] = shaders.FindShaderByFlags(kSetUpWords[i]);
+  if (!blur_texture_) {
+    SurfaceDescription blur;
+    blur.formatCode = back_buffer_ ? static_cast<uint32_t>(back_buffer_->formatCode) : 0;
+    blur_texture_ = CreateRenderTexture(CrcStringConst("ZODedor_BlurTexture"), 256, 256, blur);
+  }
+  RefillGeneratedTextures();
+  auto single = [this](CRenderSurface* surface) {
+    const void* textures[kTextureSetSize] = {surface, nullptr, nullptr, nullptr};
+    return FindTextureSet(textures, 1);
+  };
+  back_buffer_set_ = single(back_buffer_);
+  blur_set_ = single(blur_texture_);
+  normalizer_set_ = single(normalizer_cube_);
   static constexpr uint32_t kPassWords[4] = {0x40000004u, 0x40000000u, 0x40000007u, 0x40000003u};
   for (int i = 0; i < 4; ++i) pass_shaders_[i] = shaders.FindShaderByFlags(kPassWords[i]);
+  SetShaderSelectors(0xFFFFFu, 0);
+  // The fixed constants from load slot 158: values just above 1/2048, 1/4096,
+  // 1/65536 and 1/2, by their bits.
+  auto bits = [](uint32_t word) {
+    float f;
+    std::memcpy(&f, &word, sizeof f);
+    return f;
+  };
+  const float fixed[12] = {2.0f, 1.0f, 0.0f, 1.0f, 1.0f, bits(0x3A000080u), bits(0x39800080u), 1.0f,
+                           1.0f, bits(0x37800080u), bits(0x3F000080u), 1.0f};
+  DeviceOf(device_).SetVertexConstants(158, fixed, 3);
   targets_created_ = true;
+  RegisterRenderConsoleCommands();
+  LOG_INFO(logcat::kRender, "render-target pool: %s bytes used, %s left; %u permanent surfaces",
+           GroupedNumber(pool.Used()).c_str(), GroupedNumber(pool.Left()).c_str(), pool.LiveCount());
+}
+
+CRenderSurface* CConsoleRenderer::CreateNamedTarget(const char* name, int32_t edge) {
+  struct Named {
+    const char* name;
+    uint32_t code;
+  };
+  static constexpr Named kNamed[] = {{"Minnaert", 18},   {"ReflectionDepthBuffer", 6}, {"ReflectionBuffer", 7},
+                                     {"VoxelDepth", 6},  {"VoxelBuffer", 7},           {"dummyblack", 18},
+                                     {"ZODedor_TempBuffer", 0}};
+  for (const Named& named : kNamed) {
+    if (std::strcmp(named.name, name) != 0) continue;
+    SurfaceDescription description;
+    description.formatCode = named.code;
+    const bool black = std::strcmp(name, "dummyblack") == 0;
+    CRenderSurface* surface = CreateRenderTexture(CrcString(0, name), black ? 1 : edge, black ? 1 : edge, description);
+    if (surface && black) {
+      if (uint8_t* texel = surface->Lock(0)) *texel = 0;
+      surface->Unlock(0);
+      RegisterTexture(surface->NameHash(), surface);
+    }
+    return surface;
+  }
+  return nullptr;
+}
+
+void CConsoleRenderer::FillNormalizerCube() {
+  CRenderSurface* cube = normalizer_cube_;
+  if (!cube) return;
+  const int32_t n = cube->width;
+  for (uint32_t face = 0; face < 6; ++face) {
+    uint8_t* bits = cube->Lock(0, face);
+    if (!bits) continue;
+    const uint32_t pitch = cube->LockedPitch();
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t j = 0; j < n; ++j) {
+        const float a = 2.0f * static_cast<float>(i) / static_cast<float>(n) - 1.0f;
+        const float b = 2.0f * static_cast<float>(j) / static_cast<float>(n) - 1.0f;
+        float v[3];
+        switch (face) {
+          case 0: v[0] = 1.0f; v[1] = -a; v[2] = -b; break;
+          case 1: v[0] = -1.0f; v[1] = -a; v[2] = b; break;
+          case 2: v[0] = b; v[1] = 1.0f; v[2] = a; break;
+          case 3: v[0] = b; v[1] = -1.0f; v[2] = -a; break;
+          case 4: v[0] = b; v[1] = -a; v[2] = 1.0f; break;
+          default: v[0] = -b; v[1] = -a; v[2] = -1.0f; break;
+        }
+        const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        uint32_t c[3];
+        for (int k = 0; k < 3; ++k) {
+          const float unit = length > 0.0f ? v[k] / length : 0.0f;
+          const float value = std::floor((unit + 1.0f) * 127.5f);
+          c[k] = value <= 0.0f ? 0u : value >= 255.0f ? 255u : static_cast<uint32_t>(value);
+        }
+        const uint32_t texel = 0xFF000000u | c[0] << 16 | c[1] << 8 | c[2];
+        std::memcpy(bits + size_t{pitch} * static_cast<uint32_t>(i) + 4u * static_cast<uint32_t>(j), &texel, 4);
+      }
+    }
+    cube->Unlock(0);
+  }
+}
+
+void CConsoleRenderer::FillLightAttenuationVolume() {
+  CRenderSurface* volume = light_attenuation_volume_;
+  if (!volume) return;
+  uint8_t* bits = volume->Lock(0);
+  if (!bits) return;
+  const int32_t n = volume->width;
+  const uint32_t row = volume->LockedPitch();
+  const uint32_t slice = volume->LockedSlicePitch();
+  auto channel = [](float value) {
+    if (!(value > 0.0f)) return 0u;
+    if (value >= 255.0f) return 255u;
+    return static_cast<uint32_t>(value);
+  };
+  for (int32_t z = 0; z < n; ++z) {
+    for (int32_t y = 0; y < n; ++y) {
+      for (int32_t x = 0; x < n; ++x) {
+        const float c[3] = {2.0f * static_cast<float>(x) / static_cast<float>(n) - 1.0f,
+                            2.0f * static_cast<float>(y) / static_cast<float>(n) - 1.0f,
+                            2.0f * static_cast<float>(z) / static_cast<float>(n) - 1.0f};
+        const float d = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        const uint32_t alpha = channel((1.0f - d) * 255.0f);
+        uint32_t rgb[3];
+        for (int k = 0; k < 3; ++k) rgb[k] = d > 0.0f ? channel((c[k] / d + 1.0f) * 0.5f * 255.0f) : 255u;
+        if (rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0) {
+          rgb[0] = 0x7F;
+          rgb[1] = 0xFF;
+          rgb[2] = 0x7F;
+        }
+        const uint32_t texel = alpha << 24 | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+        std::memcpy(bits + size_t{slice} * static_cast<uint32_t>(z) + size_t{row} * static_cast<uint32_t>(y) +
+                        4u * static_cast<uint32_t>(x),
+                    &texel, 4);
+      }
+    }
+  }
+  volume->Unlock(0);
+}
+
+void CConsoleRenderer::ClearBlurTexture() {
+  if (!blur_texture_) return;
+  PushRenderTarget();
+  SetRenderTarget(blur_texture_, nullptr);
+  ClearColor(0);
+  PopRenderTarget();
+}
+
+void CConsoleRenderer::RefillGeneratedTextures() {
+  FillNormalizerCube();
+  FillLightAttenuationVolume();
+  ClearBlurTexture();
+}
+
+void CConsoleRenderer::PushRenderTarget() {
+  saved_target_ = current_target_;
+  saved_depth_ = current_depth_;
+}
+
+void CConsoleRenderer::PopRenderTarget() {
+  SetRenderTarget(saved_target_, saved_depth_);
+  saved_target_ = nullptr;
+  saved_depth_ = nullptr;
 }
 
 void CConsoleRenderer::CreateDevice(uint32_t lock_interval) {
@@ -334,7 +639,17 @@ void CConsoleRenderer::ApplyVideoMode() {
 }
 
 void CConsoleRenderer::ShutdownDevice() {
+  ReleaseEffectTargets();
+  for (TextureSet& set : level_sets_) ReleaseSetTextures(set);
+  std::deque<TextureSet>().swap(level_sets_);
+  ReleasePermanentTextureSets();
+  back_buffer_set_ = blur_set_ = normalizer_set_ = nullptr;
   registry_.Clear();
+  for (CRenderSurface** surface : {&normalizer_cube_, &light_attenuation_volume_, &blur_texture_, &temp_texture_}) {
+    if (*surface) (*surface)->Release();
+    *surface = nullptr;
+  }
+  saved_target_ = saved_depth_ = nullptr;
   // The wrappers of the frame buffers are the renderer's; the current target
   // and depth surface only point at surfaces.
   for (CRenderSurface** surface : {&back_buffer_, &front_buffer_, &depth_buffer_}) {
@@ -344,6 +659,8 @@ void CConsoleRenderer::ShutdownDevice() {
   current_target_ = nullptr;
   current_depth_ = nullptr;
   ReleaseFrameSurfaces();
+  // The pool goes with the device: its surfaces are all released above.
+  RenderTargetPool::Get().Destroy();
   device_ = nullptr;
   screen_width_ = 0;
   screen_height_ = 0;
@@ -461,6 +778,8 @@ void CConsoleRenderer::SetRenderFlags(uint32_t flags) {
 void CConsoleRenderer::ReleaseLevel() {
   TraceCall("CRenderer::ReleaseLevel");
   CRenderer::ReleaseLevel();
+  // The effect targets lie over the level's pack memory.
+  ReleaseEffectTargets();
   MarkBoundResources();
   // Buffers that outlive the level must not keep blocks of its pools.
   DropDynamicGeometryMemory();
@@ -487,8 +806,18 @@ void CConsoleRenderer::RegisterTexture(uint32_t nameHash, CTexture* texture) {
 CTexture* CConsoleRenderer::LookupTexture(uint32_t nameHash) { return registry_.Find(nameHash); }
 
 CTexture* CConsoleRenderer::FindTexture(uint32_t nameHash) {
-  if (CTexture* texture = registry_.Find(nameHash)) return texture;
-  return fallback_texture_ != 0 ? registry_.Find(fallback_texture_) : nullptr;
+  CTexture* texture = registry_.Find(nameHash);
+  if (!texture) texture = registry_.Find(fallback_texture_);
+  if (texture) texture->AddRef();
+  return texture;
+}
+
+CTexture* CConsoleRenderer::FindTextureVariant(uint32_t nameHash, uint32_t variant) {
+  if (CTexture* texture = registry_.FindAddRef(nameHash, variant)) return texture;
+  if (fallback_texture_ == 0) return nullptr;
+  CTexture* fallback = registry_.Find(fallback_texture_);
+  if (fallback) fallback->AddRef();
+  return fallback;
 }
 
 void CConsoleRenderer::UnregisterTexture(uint32_t nameHash, const CTexture* texture) {

@@ -38,6 +38,7 @@ class CRenderPrimitive;
 struct VertexProgramEntry;
 class CTexture;
 class CRenderSurface;
+struct SurfaceDescription;
 class VornObject;
 
 class CRenderer : public VornUnknown {
@@ -62,13 +63,18 @@ class CRenderer : public VornUnknown {
   // before the end of start-up (while the mode flags are clear) live on the
   // runtime heap.
   virtual VornCamera* CreateCamera(float fieldOfView, float nearDistance, float farDistance, float zoom) = 0;
+  // Drops every texture of the registry (the level's textures).
+  virtual void ReleaseRegisteredTextures() {}
   // Enters a texture in the registry unless its hash is there (a reference is
   // taken); the texture of a hash without a reference, or null.
   virtual void RegisterTexture(uint32_t /*nameHash*/, CTexture* /*texture*/) {}
   virtual CTexture* LookupTexture(uint32_t /*nameHash*/) { return nullptr; }
-  // The texture of a hash, else the fallback texture, else null (no
-  // reference is taken).
+  // The texture of a hash, else the default texture, else null; the caller
+  // gets one reference on what comes back.
   virtual CTexture* FindTexture(uint32_t /*nameHash*/) { return nullptr; }
+  // The same through the registry's look-up with a reference (the variant is
+  // not used).
+  virtual CTexture* FindTextureVariant(uint32_t /*nameHash*/, uint32_t /*variant*/) { return nullptr; }
   // Removes the entry of the hash when it holds this texture (its owner lets
   // it go).
   virtual void UnregisterTexture(uint32_t /*nameHash*/, const CTexture* /*texture*/) {}
@@ -393,14 +399,29 @@ class CRenderer : public VornUnknown {
 
   // Level start: the renderer's per-level state is set up afresh.
   void StartLevel();
-  // Name hash of the texture used when a look-up by name fails.
-  void SetFallbackTexture(uint32_t name_hash) { fallback_texture_ = name_hash; }
+  // Name hash of the default texture, which a look-up by name gives when the
+  // name is not registered (0: none).
+  void SetDefaultTexture(uint32_t name_hash) { fallback_texture_ = name_hash; }
+  void SetFallbackTexture(uint32_t name_hash) { SetDefaultTexture(name_hash); }
+  uint32_t DefaultTexture() const { return fallback_texture_; }
   uint32_t FallbackTexture() const { return fallback_texture_; }
 
   // A set of up to four textures, interned: the same textures give the same
-  // set until ReleaseLevelTextureSets.
+  // set. Sets made during start-up go to the permanent table, later ones to
+  // the level table, which ReleaseLevelTextureSets empties. A new set takes a
+  // reference on each of its textures.
   static constexpr int kTextureSetSize = 4;
   const TextureSet* FindTextureSet(const void* const* textures, int32_t count);
+  // Count = 1 + the place of the last texture that is not null.
+  const TextureSet* FindTextureSet3(CTexture* t0, CTexture* t1, CTexture* t2, CTexture* t3);
+  // Each hash other than 0 resolved with FindTexture; count = 1 + the place
+  // of the last hash other than 0.
+  const TextureSet* FindTextureSetByName(uint32_t h0, uint32_t h1, uint32_t h2, uint32_t h3);
+  // Releases one set of the level table (its references), leaving the
+  // others; the set's place stays empty.
+  void ReleaseTextureSet(const TextureSet* set);
+  uint32_t PermanentTextureSetCount() const { return static_cast<uint32_t>(permanent_sets_.size()); }
+  uint32_t LevelTextureSetCount() const { return static_cast<uint32_t>(level_sets_.size()); }
   // Waits until the graphics chip is idle; flushes the processor's caches so
   // that the chip sees what was written into texture memory.
   void BlockUntilIdle();
@@ -432,10 +453,24 @@ class CRenderer : public VornUnknown {
   bool StateCachesTransient() const { return (mode_flags_ & kModeStateCaches) != 0; }
   uint32_t ModeFlags() const { return mode_flags_; }
 
-  // Current surface allocation level; the teardown between states restores
-  // the level saved at the end of start-up.
-  uint32_t SurfaceAllocationLevel() const { return surface_level_; }
-  void SetSurfaceAllocationLevel(uint32_t level) { surface_level_ = level; }
+  // The render-target pool's top; the end of start-up records it as the
+  // pool's mark, and the teardown between states sets the pool back to it.
+  uint32_t SurfaceAllocationLevel() const;
+  uint32_t MarkSurfaceAllocationLevel();
+  void SetSurfaceAllocationLevel(uint32_t level);
+
+  // A render target from the pool, or null.
+  CRenderSurface* CreateRenderTexture(uint32_t nameHash, int32_t width, int32_t height,
+                                      const SurfaceDescription& description);
+  // A target over the memory of the pack texture `name` (a square of `size`
+  // in `deviceFormat`), named "NAME_rt"; null, with nothing held, when no
+  // pack provides the name.
+  CRenderSurface* CreateAliasTarget(const char* name, int32_t size, uint32_t deviceFormat);
+  // The effect targets over "mrinc" and "mrinc_depth": made on the first
+  // request after a level release, kept until the next (null when the packs
+  // do not provide them).
+  CRenderSurface* EffectTarget();
+  CRenderSurface* EffectDepthTarget();
 
   // Locks the frame surface (640 by 480 pixels of 32 bits) for direct drawing.
   platform::LockedSurface LockFrameSurface(uint32_t flags);
@@ -453,6 +488,11 @@ class CRenderer : public VornUnknown {
   // device).
   uint32_t ScreenWidth() const { return screen_width_; }
   uint32_t ScreenHeight() const { return screen_height_; }
+
+  // Skinned and palette meshes deformed on the processor instead of by the
+  // vertex programs.
+  bool softwareSkinning = false;
+  bool softwarePalette = false;
 
   // Render-item pool cursor (the frame's render items are not built yet).
   uint32_t RenderItemCursor() const { return render_item_cursor_; }
@@ -525,7 +565,6 @@ class CRenderer : public VornUnknown {
   bool movie_mode_ = false;
   uint32_t display_setting_ = 0;
   uint32_t mode_flags_ = 0;
-  uint32_t surface_level_ = 0;
   uint32_t fallback_texture_ = 0;
   StateTables state_tables_;
   const StateBlock* default_block_ = nullptr;
@@ -567,8 +606,19 @@ class CRenderer : public VornUnknown {
   uint32_t refused_appends_ = 0;
   bool aspect_read_ = false;
   float aspect_ratio_ = 1.3333334f;
-  std::deque<TextureSet> texture_sets_;
+  std::deque<TextureSet> permanent_sets_;
+  std::deque<TextureSet> level_sets_;
   uint32_t converted_materials_ = 0;
+  CRenderSurface* saved_target_ = nullptr;
+  CRenderSurface* saved_depth_ = nullptr;
+  CRenderSurface* effect_target_ = nullptr;
+  CRenderSurface* effect_depth_target_ = nullptr;
+  bool effect_target_tried_ = false;
+  bool effect_depth_tried_ = false;
+  // Drops the references of every set of the permanent table and empties it.
+  void ReleasePermanentTextureSets();
+  void ReleaseEffectTargets();
+  static void ReleaseSetTextures(TextureSet& set);
 
  private:
   // The renderer that was g_Renderer when this one was made; it is put back
@@ -599,6 +649,8 @@ class CConsoleRenderer final : public CRenderer {
   void RegisterTexture(uint32_t nameHash, CTexture* texture) override;
   CTexture* LookupTexture(uint32_t nameHash) override;
   CTexture* FindTexture(uint32_t nameHash) override;
+  CTexture* FindTextureVariant(uint32_t nameHash, uint32_t variant) override;
+  void ReleaseRegisteredTextures() override { registry_.Clear(); }
   void UnregisterTexture(uint32_t nameHash, const CTexture* texture) override;
   uint8_t* CreateMemoryTexture(uint32_t nameHash, uint32_t size) override;
   bool FindTextureMemory(uint32_t nameHash, uint8_t** pixels, uint32_t* size) override;
@@ -631,6 +683,30 @@ class CConsoleRenderer final : public CRenderer {
   void ApplyVideoMode();
   // Releases the surfaces and frame buffers and forgets the device.
   void ShutdownDevice();
+
+  // The one-slot render-target save: Push overwrites it, Pop restores it
+  // through SetRenderTarget and empties it.
+  void PushRenderTarget();
+  void PopRenderTarget();
+  // The generated textures: every texel of the normaliser cube holds its
+  // direction, every texel of the attenuation volume the falloff and
+  // direction from its centre; the blur texture is cleared to transparent
+  // black. Start-up runs all three, and the movie player again after a movie.
+  void FillNormalizerCube();
+  void FillLightAttenuationVolume();
+  void ClearBlurTexture();
+  void RefillGeneratedTextures();
+  CRenderSurface* NormalizerCube() const { return normalizer_cube_; }
+  CRenderSurface* LightAttenuationVolume() const { return light_attenuation_volume_; }
+  CRenderSurface* BlurTexture() const { return blur_texture_; }
+  CRenderSurface* TempTexture() const { return temp_texture_; }
+  const TextureSet* BackBufferSet() const { return back_buffer_set_; }
+  const TextureSet* BlurTextureSet() const { return blur_set_; }
+  const TextureSet* NormalizerSet() const { return normalizer_set_; }
+  CMaterial* CopyMaterial() const { return copy_material_; }
+  CMaterial* CopyMaterialT0() const { return copy_material_t0_; }
+  // The named target creators: square render targets from the pool.
+  CRenderSurface* CreateNamedTarget(const char* name, int32_t edge);
   // The screen constants (load slots 188 to 190) for the current target.
   void UpdateScreenConstants() override;
 
@@ -669,6 +745,15 @@ class CConsoleRenderer final : public CRenderer {
   CRenderSurface* current_target_ = nullptr;
   CRenderSurface* current_depth_ = nullptr;
   CTextureRegistry registry_;
+  CRenderSurface* normalizer_cube_ = nullptr;
+  CRenderSurface* light_attenuation_volume_ = nullptr;
+  CRenderSurface* blur_texture_ = nullptr;
+  CRenderSurface* temp_texture_ = nullptr;
+  const TextureSet* back_buffer_set_ = nullptr;
+  const TextureSet* blur_set_ = nullptr;
+  const TextureSet* normalizer_set_ = nullptr;
+  CMaterial* copy_material_ = nullptr;
+  CMaterial* copy_material_t0_ = nullptr;
   // Per-frame draw statistics, cleared by each Flush.
   uint32_t frame_statistics_[11] = {};
 };

@@ -16,9 +16,12 @@
 #include "render/state_tables.h"
 
 // Four textures bound to stages 0 to 3 together, interned by the renderer.
+// Up to four textures, interned: each set holds one reference on each of its
+// textures; its index is its place in its table.
 struct TextureSet {
   const void* textures[kStateStages] = {};
   int32_t count = 0;
+  int16_t index = 0;
 };
 
 struct StatePair {

@@ -1,9 +1,13 @@
 #include "render/vorn_mesh.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <deque>
 #include <vector>
 
 #include "core/debug/stand_in.h"
+#include "core/math/matrix_ops.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
@@ -149,3 +153,323 @@ const LevelBoundsRecord* LevelBounds(int32_t i) {
 }
 
 int32_t LevelBoundsCount() { return static_cast<int32_t>(BoundsTable().size()); }
+
+// ---- Bounds ---------------------------------------------------------------------
+
+void VornMesh::ComputeBounds() {
+  bool any = false;
+  Vector3 low{0, 0, 0}, high{0, 0, 0};
+  for (const Subset& subset : subsets_) {
+    CRenderPrimitive* primitive = subset.primitive;
+    if (!primitive) continue;
+    RenderItem item;
+    if (!primitive->Lock(0, &item)) continue;
+    const VertexCursor& cursor = item.cursors[RenderItem::kPosition];
+    const uint32_t count = primitive->VertexCount();
+    for (uint32_t v = 0; cursor.address && v < count; ++v) {
+      const uint8_t* at = cursor.address + size_t{cursor.stride} * v;
+      float p[3];
+      if (item.positionScale >= 0.0f) {
+        for (int k = 0; k < 3; ++k) {
+          int16_t value;
+          std::memcpy(&value, at + 2 * k, 2);
+          p[k] = static_cast<float>(value) * item.positionScale;
+        }
+      } else {
+        std::memcpy(p, at, sizeof p);
+      }
+      const Vector3 point{p[0], p[1], p[2]};
+      if (!any) {
+        low = high = point;
+        any = true;
+        continue;
+      }
+      low = Vector3{std::min(low.x, point.x), std::min(low.y, point.y), std::min(low.z, point.z)};
+      high = Vector3{std::max(high.x, point.x), std::max(high.y, point.y), std::max(high.z, point.z)};
+    }
+    primitive->Unlock();
+  }
+  if (!any) {
+    halfExtents = centre = Vector3{0, 0, 0};
+    radius = 0;
+    return;
+  }
+  halfExtents = Vector3{(high.x - low.x) / 2.0f, (high.y - low.y) / 2.0f, (high.z - low.z) / 2.0f};
+  radius = std::sqrt(halfExtents.x * halfExtents.x + halfExtents.y * halfExtents.y + halfExtents.z * halfExtents.z);
+  centre = Vector3{low.x + halfExtents.x, low.y + halfExtents.y, low.z + halfExtents.z};
+}
+
+// ---- Node collections -------------------------------------------------------------
+
+VornObject* TopmostAncestor(VornObject* node) {
+  VornObject* top = node;
+  int steps = 0;
+  while (top) {
+    VornBaseNode* parent = top->Parent();
+    if (!parent || !parent->IsType(kTypeVornObject) || ++steps > 1 << 20) break;
+    top = static_cast<VornObject*>(parent);
+  }
+  return top;
+}
+
+void CollectNodes(VornObject* root, std::vector<VornObject*>* out, int max, bool skipPaletteMeshes) {
+  out->clear();
+  if (!root) return;
+  std::vector<VornBaseNode*> stack{root};
+  while (!stack.empty() && static_cast<int>(out->size()) < max) {
+    VornBaseNode* n = stack.back();
+    stack.pop_back();
+    if (n->NextSibling() && n != root) stack.push_back(n->NextSibling());
+    if (n->FirstChild()) stack.push_back(n->FirstChild());
+    if (!n->IsType(kTypeVornObject)) continue;
+    auto* object = static_cast<VornObject*>(n);
+    if (skipPaletteMeshes && object->Renderable() && object->Renderable()->IsType(kTypeVornPaletteMesh)) continue;
+    out->push_back(object);
+  }
+}
+
+namespace {
+
+// This tree's nodes at the places that the twin's `nodes` hold in the twin's
+// tree; each is searched from the start of the twin's collection.
+void MapThroughTwin(const std::vector<VornObject*>& mine, const std::vector<VornObject*>& twins,
+                    const std::vector<VornObject*>& twinNodes, std::vector<VornObject*>* out) {
+  out->assign(twinNodes.size(), nullptr);
+  for (size_t i = 0; i < twinNodes.size(); ++i) {
+    for (size_t p = 0; p < twins.size(); ++p) {
+      if (twins[p] != twinNodes[i]) continue;
+      if (p < mine.size()) (*out)[i] = mine[p];
+      break;
+    }
+  }
+}
+
+const Matrix44& IdentityMatrix() {
+  static const Matrix44 identity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  return identity;
+}
+
+}  // namespace
+
+// ---- Skinned meshes -----------------------------------------------------------------
+
+VornSkinMesh::VornSkinMesh(const uint32_t* description, size_t words) {
+  if (!description || words < 2) return;
+  if (description[0] == 6) flags |= kFlagDisabled;
+  const size_t count = std::min<size_t>(description[1] & 0xFFFFu, words - 2);
+  SetBones(description + 2, static_cast<int32_t>(count), nullptr);
+}
+
+VornSkinMesh::VornSkinMesh(const VornSkinMesh& other)
+    : VornMesh(other),
+      boneIndices(other.boneIndices),
+      bones(other.bones),
+      bindMatrices(other.bindMatrices),
+      skinMatrices(other.skinMatrices) {}
+
+void VornSkinMesh::SetBones(const uint32_t* indices, int32_t count, const Matrix44* bind) {
+  const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+  boneIndices.assign(indices, indices + n);
+  bones.assign(n, nullptr);
+  bindMatrices = std::make_shared<std::vector<Matrix44>>(n, IdentityMatrix());
+  if (bind) std::copy(bind, bind + n, bindMatrices->begin());
+  skinMatrices.assign(n, IdentityMatrix());
+}
+
+VornObject* VornSkinMesh::Bone(int32_t i) const {
+  return i >= 0 && static_cast<size_t>(i) < bones.size() ? bones[static_cast<size_t>(i)] : nullptr;
+}
+
+const Matrix44& VornSkinMesh::SkinMatrix(int32_t i) const {
+  return i >= 0 && static_cast<size_t>(i) < skinMatrices.size() ? skinMatrices[static_cast<size_t>(i)]
+                                                                 : IdentityMatrix();
+}
+
+void VornSkinMesh::Bind(VornObject* node, VornObject* twin) {
+  if (!node) return;
+  std::vector<VornObject*> mine;
+  CollectNodes(TopmostAncestor(node), &mine);
+  if (twin) {
+    auto* twinSkin = twin->Renderable() && twin->Renderable()->IsType(kTypeVornSkinMesh)
+                         ? static_cast<VornSkinMesh*>(twin->Renderable())
+                         : nullptr;
+    if (!twinSkin) return;
+    std::vector<VornObject*> theirs;
+    CollectNodes(TopmostAncestor(twin), &theirs);
+    MapThroughTwin(mine, theirs, twinSkin->bones, &bones);
+    bones.resize(boneIndices.size(), nullptr);
+    return;
+  }
+  bones.assign(boneIndices.size(), nullptr);
+  if (!bindMatrices || bindMatrices->size() != boneIndices.size())
+    bindMatrices = std::make_shared<std::vector<Matrix44>>(boneIndices.size(), IdentityMatrix());
+  for (size_t i = 0; i < boneIndices.size(); ++i) {
+    if (boneIndices[i] >= mine.size()) continue;
+    VornObject* bone = mine[boneIndices[i]];
+    bones[i] = bone;
+    Matrix44 inverse;
+    bone->world.Inverse(&inverse);
+    MatrixMultiply(&(*bindMatrices)[i], &node->world, &inverse);
+  }
+}
+
+void VornSkinMesh::RebindFrom(const VornSkinMesh& other) {
+  // This mesh's tree, found through the bones it has now.
+  VornObject* root = nullptr;
+  for (VornObject* bone : bones)
+    if (bone && !root) root = TopmostAncestor(bone);
+  // The other skin's count sizes every array first, so that nothing is read
+  // or written past either mesh's arrays.
+  const size_t count = other.boneIndices.size();
+  boneIndices = other.boneIndices;
+  skinMatrices.assign(count, IdentityMatrix());
+  bones.assign(count, nullptr);
+  bindMatrices = other.bindMatrices;
+  for (size_t i = 0; i < count; ++i) {
+    VornObject* theirs = i < other.bones.size() ? other.bones[i] : nullptr;
+    if (theirs && root) {
+      VornBaseNode* found = root->NameHash() == theirs->NameHash() ? root : root->FindByNameHash(theirs->NameHash());
+      if (found && found->IsType(kTypeVornObject)) bones[i] = static_cast<VornObject*>(found);
+    }
+    if (i < other.skinMatrices.size()) skinMatrices[i] = other.skinMatrices[i];
+  }
+}
+
+void VornSkinMesh::UpdateSkinMatrices() {
+  skinMatrices.resize(boneIndices.size(), IdentityMatrix());
+  for (size_t i = 0; i < skinMatrices.size(); ++i) {
+    const Matrix44& bind = bindMatrices && i < bindMatrices->size() ? (*bindMatrices)[i] : IdentityMatrix();
+    const VornObject* bone = i < bones.size() ? bones[i] : nullptr;
+    if (bone) MatrixMultiply(&skinMatrices[i], &bind, &bone->world);
+    else skinMatrices[i] = IdentityMatrix();
+  }
+}
+
+void VornSkinMesh::Draw(VornObject* node, uint32_t mode) {
+  ++g_meshDraws;
+  UpdateSkinMatrices();
+  if (mode & 0x4) {
+    DrawNow();
+    return;
+  }
+  CRenderer* renderer = GetRenderer();
+  for (int i = 0; renderer && i < PrimitiveCount(); ++i) renderer->QueueMeshSubset(node, i);
+}
+
+void VornSkinMesh::DrawNow() {
+  CRenderer* renderer = GetRenderer();
+  if (!renderer || Disabled()) return;
+  if (!skinMatrices.empty()) renderer->PushMatrixConstants(skinMatrices.data(), static_cast<int>(skinMatrices.size()));
+  for (const Subset& subset : subsets_) {
+    if (subset.primitive && subset.material) renderer->DrawPrimitive(*subset.primitive, subset.material);
+  }
+}
+
+void VornSkinMesh::DrawItem(const DrawEntry&) {
+  CRenderer* renderer = GetRenderer();
+  if (!renderer) return;
+  if ((renderer->softwareSkinning && !Disabled()) || skinMatrices.empty()) {
+    renderer->PushMatrixConstants(&IdentityMatrix(), 1);
+  } else {
+    renderer->PushMatrixConstants(skinMatrices.data(), static_cast<int>(skinMatrices.size()));
+  }
+}
+
+void VornSkinMesh::SkinVertex(const Matrix44* skin, int32_t boneCount, const uint8_t indices[3], uint8_t weight0,
+                              uint8_t weight1, const Vector3& position, const Vector3& normal, Vector3* outPosition,
+                              Vector3* outNormal) {
+  const float w0 = static_cast<float>(weight0) / 255.0f;
+  const float w1 = static_cast<float>(weight1) / 255.0f;
+  const float w2 = 1.0f - w0 - w1;
+  const float weights[3] = {w0, w1, w2};
+  float blended[12] = {};
+  for (int b = 0; b < 3; ++b) {
+    const Matrix44& m =
+        skin && indices[b] < boneCount ? skin[indices[b]] : IdentityMatrix();
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c) blended[r * 3 + c] += weights[b] * m.m[r * 4 + c];
+  }
+  const float p[3] = {position.x, position.y, position.z};
+  const float n[3] = {normal.x, normal.y, normal.z};
+  float outP[3], outN[3];
+  for (int c = 0; c < 3; ++c) {
+    outP[c] = p[0] * blended[c] + p[1] * blended[3 + c] + p[2] * blended[6 + c] + blended[9 + c];
+    outN[c] = n[0] * blended[c] + n[1] * blended[3 + c] + n[2] * blended[6 + c];
+  }
+  if (outPosition) *outPosition = Vector3{outP[0], outP[1], outP[2]};
+  if (outNormal) *outNormal = Vector3{outN[0], outN[1], outN[2]};
+}
+
+// ---- Palette meshes ---------------------------------------------------------------------
+
+VornPaletteMesh::VornPaletteMesh(const VornPaletteMesh& other)
+    : VornMesh(other), pieceIndices(other.pieceIndices), pieces(other.pieces.size(), nullptr) {}
+
+void VornPaletteMesh::SetPieces(const uint32_t* indices, int32_t count) {
+  const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+  pieceIndices.assign(indices, indices + n);
+  pieces.assign(n, nullptr);
+}
+
+VornObject* VornPaletteMesh::Piece(int32_t i) const {
+  return i >= 0 && static_cast<size_t>(i) < pieces.size() ? pieces[static_cast<size_t>(i)] : nullptr;
+}
+
+void VornPaletteMesh::Bind(VornObject* node, VornObject* twin) {
+  if (!node) return;
+  std::vector<VornObject*> mine;
+  CollectNodes(TopmostAncestor(node), &mine, kMaxCollectedNodes, true);
+  if (twin) {
+    auto* twinMesh = twin->Renderable() && twin->Renderable()->IsType(kTypeVornPaletteMesh)
+                         ? static_cast<VornPaletteMesh*>(twin->Renderable())
+                         : nullptr;
+    if (!twinMesh) return;
+    std::vector<VornObject*> theirs;
+    CollectNodes(TopmostAncestor(twin), &theirs, kMaxCollectedNodes, true);
+    MapThroughTwin(mine, theirs, twinMesh->pieces, &pieces);
+    pieces.resize(pieceIndices.size(), nullptr);
+    return;
+  }
+  pieces.assign(pieceIndices.size(), nullptr);
+  for (size_t i = 0; i < pieceIndices.size(); ++i)
+    if (pieceIndices[i] < mine.size()) pieces[i] = mine[pieceIndices[i]];
+}
+
+void VornPaletteMesh::PieceMatrices(std::vector<Matrix44>* out) const {
+  out->assign(pieces.size(), Matrix44{});
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const VornObject* piece = pieces[i];
+    if (piece && !(piece->flags & VornObject::kExclusionMask)) (*out)[i] = piece->world;
+  }
+}
+
+void VornPaletteMesh::SetPieceMatrices() {
+  CRenderer* renderer = GetRenderer();
+  if (!renderer) return;
+  if (renderer->softwarePalette || pieces.empty()) {
+    renderer->PushMatrixConstants(&IdentityMatrix(), 1);
+    return;
+  }
+  std::vector<Matrix44> matrices;
+  PieceMatrices(&matrices);
+  renderer->PushMatrixConstants(matrices.data(), static_cast<int>(matrices.size()));
+}
+
+void VornPaletteMesh::Draw(VornObject* node, uint32_t mode) {
+  ++g_meshDraws;
+  if (mode & 0x4) {
+    SetPieceMatrices();
+    DrawNow();
+    return;
+  }
+  if (CRenderer* renderer = GetRenderer()) renderer->QueueMeshSubset(node, 0);
+}
+
+void VornPaletteMesh::DrawNow() {
+  CRenderer* renderer = GetRenderer();
+  if (!renderer || Disabled() || subsets_.empty()) return;
+  const Subset& first = subsets_.front();
+  if (first.primitive && first.material) renderer->DrawPrimitive(*first.primitive, first.material);
+}
+
+void VornPaletteMesh::DrawItem(const DrawEntry&) { SetPieceMatrices(); }

@@ -11,6 +11,7 @@
 // Also here: the level bounds table, the boxes that nodes without a mesh take
 // their bounds from (a 1-based index in the node's packed word).
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/math/math_types.h"
@@ -66,6 +67,8 @@ class VornMesh : public VornUnknown {
 
   // Draws the mesh at a matrix, through a scratch node of the frame.
   void DrawAt(const Matrix44* matrix, uint32_t mode);
+  // The box of every vertex of every primitive (all 0 without vertices).
+  void ComputeBounds();
 
   bool Disabled() const { return (flags & kFlagDisabled) != 0; }
 
@@ -89,8 +92,19 @@ class VornMesh : public VornUnknown {
   static uint32_t DrawCount();
 };
 
+// A skinned mesh: a skeleton of bone nodes whose matrices deform its
+// vertices. Stored and fresh meshes hold bone indices into the pre-order
+// collection of their tree until Bind puts the nodes in; the bind matrices
+// are shared by every copy, the skin matrices are each mesh's own.
 class VornSkinMesh : public VornMesh {
  public:
+  VornSkinMesh() = default;
+  // A mesh of a description: {kind (kind 6 makes it disabled), bone count
+  // (16 bits at the second word), bone indices (32 bits each from the third
+  // word on)}; `words` counts the description's 32-bit words.
+  VornSkinMesh(const uint32_t* description, size_t words);
+  VornSkinMesh(const VornSkinMesh& other);
+
   bool IsType(uint32_t typeHash) const override {
     return typeHash == kTypeVornSkinMesh || VornMesh::IsType(typeHash);
   }
@@ -98,10 +112,47 @@ class VornSkinMesh : public VornMesh {
   // Skinned meshes are always copied.
   VornUnknown* Clone() const override { return DeepClone(); }
   VornMesh* DeepClone() const override;
+
+  // Bone indices (and the bind matrices, when given) before Bind.
+  void SetBones(const uint32_t* indices, int32_t count, const Matrix44* bindMatrices);
+  // Puts the nodes of the tree that holds `node` in place of the indices
+  // (or, with a twin, the nodes at the places the twin's bones hold in the
+  // twin's tree); an index past the tree leaves its bone missing, drawn as
+  // the identity.
+  void Bind(VornObject* node, VornObject* twin) override;
+  // Takes the other skin's bind matrices, its bones by name in this tree
+  // and its skin matrices, at the other's bone count.
+  void RebindFrom(const VornSkinMesh& other);
+  void Draw(VornObject* node, uint32_t mode) override;
+  void DrawNow() override;
+  void DrawItem(const DrawEntry& item) override;
+  // Skin matrix i = bind matrix i x bone i's world matrix.
+  void UpdateSkinMatrices();
+
+  int32_t BoneCount() const { return static_cast<int32_t>(boneIndices.size()); }
+  VornObject* Bone(int32_t i) const;
+  const Matrix44& SkinMatrix(int32_t i) const;
+
+  // One vertex skinned in software: three bone indices, two weights as bytes
+  // (w = byte / 255, w2 = 1 - w0 - w1); a missing bone counts as the
+  // identity. The position takes the translation, the normal does not.
+  static void SkinVertex(const Matrix44* skin, int32_t boneCount, const uint8_t indices[3], uint8_t weight0,
+                         uint8_t weight1, const Vector3& position, const Vector3& normal, Vector3* outPosition,
+                         Vector3* outNormal);
+
+  std::vector<uint32_t> boneIndices;
+  std::vector<VornObject*> bones;
+  std::shared_ptr<std::vector<Matrix44>> bindMatrices;
+  std::vector<Matrix44> skinMatrices;
 };
 
+// A mesh of separately moving pieces: one primitive whose vertices each
+// follow the piece node that the alpha byte of their diffuse colour names.
 class VornPaletteMesh : public VornMesh {
  public:
+  VornPaletteMesh() = default;
+  VornPaletteMesh(const VornPaletteMesh& other);
+
   bool IsType(uint32_t typeHash) const override {
     return typeHash == kTypeVornPaletteMesh || VornMesh::IsType(typeHash);
   }
@@ -109,7 +160,34 @@ class VornPaletteMesh : public VornMesh {
   // Palette meshes are always copied.
   VornUnknown* Clone() const override { return DeepClone(); }
   VornMesh* DeepClone() const override;
+
+  void SetPieces(const uint32_t* indices, int32_t count);
+  // As the skin mesh's Bind, over the tree without its palette-mesh nodes; a
+  // piece index past the tree leaves the piece missing, drawn hidden.
+  void Bind(VornObject* node, VornObject* twin) override;
+  void Draw(VornObject* node, uint32_t mode) override;
+  void DrawNow() override;
+  void DrawItem(const DrawEntry& item) override;
+  // Palette register i: piece i's world matrix, all 0 when the piece is
+  // hidden, culled, excluded or missing.
+  void PieceMatrices(std::vector<Matrix44>* out) const;
+  void SetPieceMatrices();
+
+  int32_t PieceCount() const { return static_cast<int32_t>(pieceIndices.size()); }
+  VornObject* Piece(int32_t i) const;
+
+  std::vector<uint32_t> pieceIndices;
+  std::vector<VornObject*> pieces;
 };
+
+// The nodes of the tree under `root`, pre-order, at most `max` (2048 for the
+// meshes' binds); with `skipPaletteMeshes` the nodes whose renderable is a
+// palette mesh are left out.
+inline constexpr int kMaxCollectedNodes = 2048;
+void CollectNodes(VornObject* root, std::vector<VornObject*>* out, int max = kMaxCollectedNodes,
+                  bool skipPaletteMeshes = false);
+// The topmost ancestor of a node.
+VornObject* TopmostAncestor(VornObject* node);
 
 // A scratch node of this frame for a mesh drawn at a matrix, its renderable
 // released; the nodes are handed out again after ResetScratchNodes.

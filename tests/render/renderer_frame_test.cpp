@@ -347,7 +347,15 @@ TEST_F(RendererFrameTest, TheRenderersRegistryFindsTexturesAndTheFallback) {
   renderer.SetFallbackTexture(fallback->NameHash());
   EXPECT_EQ(renderer.LookupTexture(rock->NameHash()), rock);
   EXPECT_EQ(renderer.LookupTexture(CrcString(0, "sand")), nullptr);
-  EXPECT_EQ(renderer.FindTexture(CrcString(0, "sand")), fallback);
+  // A look-up by name hands out a reference on what it finds.
+  CTexture* sand = renderer.FindTexture(CrcString(0, "sand"));
+  EXPECT_EQ(sand, fallback);
+  EXPECT_EQ(fallback->RefCount(), 3);
+  sand->Release();
+  renderer.SetDefaultTexture(0);
+  EXPECT_EQ(renderer.FindTexture(CrcString(0, "sand")), nullptr);
+  EXPECT_EQ(renderer.FindTextureVariant(CrcString(0, "sand"), 7), nullptr);
+  renderer.SetDefaultTexture(fallback->NameHash());
   // Its owner lets it go only when it is the registered one.
   renderer.UnregisterTexture(rock->NameHash(), fallback);
   EXPECT_EQ(renderer.LookupTexture(rock->NameHash()), rock);

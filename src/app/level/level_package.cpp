@@ -310,6 +310,14 @@ bool LoadLevelPackageOnce(const char* path) {
   s.loadFailed = false;
   const uint32_t hash = path ? CrcString(0, path) : 0;
   if (!path || !*path) return false;
+  {
+    std::string name = path;
+    const size_t slash = name.find_last_of("\\/:");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    s.name = name;
+  }
 
   // A missing or empty package is a failed load, not a disc error.
   const int64_t fileSize = ExactFileSize(path);

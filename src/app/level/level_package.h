@@ -19,6 +19,7 @@ class CAsyncFile;
 
 struct LevelPackageState {
   LevelPackageHeader header;       // copy of the current package's header
+  std::string name;                // the package's file name without folder and extension
   uint32_t residentHash = 0;       // CrcString of the path whose graphics block is held
   uint8_t* imageBase = nullptr;    // committed image memory, null without a package
   size_t imageReserved = 0;        // committed bytes behind imageBase (whole pages)

@@ -20,6 +20,7 @@
 #include "physics/physics_manager.h"
 #include "platform/graphics/texture_header.h"
 #include "render/level_render.h"
+#include "render/package_render_records.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
@@ -62,6 +63,24 @@ Contents& State() {
 }
 
 const PackageImage& Image() { return LevelPackageImage(); }
+
+// The renderer records' view of the current package.
+PackageRenderSource RenderSource() {
+  PackageRenderSource source;
+  const LevelPackageState& state = GetLevelPackageState();
+  source.name = state.name;
+  source.image = &state.image;
+  source.header = &state.header;
+  source.graphics = GetGraphicsBlock();
+  source.graphicsSize = GetGraphicsBlockSize();
+  return source;
+}
+
+// A bad renderer record fails the load.
+void FailRenderRecords(const std::string& error) {
+  (void)error;  // logged by the step
+  SetLevelPackageLoadFailed(true);
+}
 PackageImage& MutableImage() { return GetLevelPackageState().image; }
 const LevelPackageHeader& Header() { return GetLevelPackageState().header; }
 
@@ -267,7 +286,12 @@ void FixupPackageTextures() {
   // Without an image there is nothing to fix yet: a missing package must not
   // leave the next one's textures unfixed.
   if (c.texturesFixed || !Image().Attached()) return;
-  ForEachRecord(kTextures, [](uint32_t r) { AddTexture(r, r); });
+  std::string error;
+  if (!InstallPackageSurfaces(RenderSource(), &error)) FailRenderRecords(error);
+  ForEachRecord(kTextures, [](uint32_t r) {
+    AddTexture(r, r);
+    State().textures.back().surface = PackageRenderObjects::Get().SurfaceAt(r);
+  });
   std::sort(c.textures.begin(), c.textures.end(),
             [](const PackageTexture& a, const PackageTexture& b) { return a.recordOffset < b.recordOffset; });
   c.texturesFixed = true;
@@ -279,9 +303,17 @@ void RegisterPackageNamedTextures() {
   ForEachRecord(kNamedTextures, [renderer](uint32_t r) {
     const uint32_t target = Image().PointerAt(r + 4);
     const PackageTexture* texture = target == kNullImageOffset ? nullptr : PackageTextureAt(target);
-    if (texture) {
+    CRenderSurface* surface = target == kNullImageOffset ? nullptr : PackageRenderObjects::Get().SurfaceAt(target);
+    if (texture || surface) {
       const uint32_t hash = Image().U32(r);
-      CTexture* object = CRenderSurface::OverMemory(hash, texture->data, 0);
+      CTexture* object = surface;
+      if (surface) {
+        // The surface takes the first name the package gives it.
+        if (surface->NameHash() == 0) surface->SetNameHash(hash);
+        surface->AddRef();
+      } else {
+        object = CRenderSurface::OverMemory(hash, texture->data, 0);
+      }
       if (!object) return;
       if (renderer != nullptr) renderer->RegisterTexture(hash, object);
       State().namedTextures.emplace_back(hash, object);
@@ -301,15 +333,7 @@ void FixupPackageObjects() {
   std::sort(c.textures.begin(), c.textures.end(),
             [](const PackageTexture& a, const PackageTexture& b) { return a.recordOffset < b.recordOffset; });
 
-  auto addMesh = [&](uint32_t r, VornUnknown* mesh) {
-    mesh->SetInImage(true);
-    mesh->SetNameHash(image.U32(r + 12));
-    c.meshes.emplace_back(r, mesh);
-  };
-  ForEachRecord(kMeshes, [&](uint32_t r) { addMesh(r, new VornMesh); });
-  ForEachRecord(kSkinMeshes, [&](uint32_t r) { addMesh(r, new VornSkinMesh); });
   ForEachRecord(kPaletteMeshes, [&](uint32_t r) {
-    addMesh(r, new VornPaletteMesh);
     // The embedded render primitive starts over: one reference, no device
     // buffer, the default vertex format.
     image.SetU32(r + 0x50, 1);
@@ -318,9 +342,18 @@ void FixupPackageObjects() {
     image.SetU8(r + 0x6C, 0);
     image.ClearField(r + 0x70, 4);
   });
-  SortTable(c.meshes);
   ForEachRecord(kRenderPrimitives, [&](uint32_t r) { image.SetU8(r + 0x24, 0); });
   InstallPackageGeometry();
+  // The meshes after the primitives they draw.
+  const PackageRenderSource render = RenderSource();
+  std::string renderError;
+  if (!InstallPackageMeshes(render, &renderError)) FailRenderRecords(renderError);
+  for (int section : {kMeshes, kSkinMeshes, kPaletteMeshes}) {
+    ForEachRecord(section, [&](uint32_t r) {
+      if (VornMesh* mesh = PackageRenderObjects::Get().MeshAt(r)) c.meshes.emplace_back(r, mesh);
+    });
+  }
+  SortTable(c.meshes);
   if (CRenderer* renderer = GetRenderer()) {
     ForEachRecord(kMaterialsA, [&](uint32_t r) {
       renderer->ConvertMaterial(image.At(r, PackageSectionRecordSize(kMaterialsA)));
@@ -335,8 +368,21 @@ void FixupPackageObjects() {
     ForEachRecord(section, [&](uint32_t r) { c.nodes.emplace_back(r, NewPackageGameObject(section)); });
   }
   SortTable(c.nodes);
-  for (const auto& [offset, node] : c.nodes) ReadNodeRecord(node, offset);
+  for (const auto& [offset, node] : c.nodes) {
+    VornMesh* mesh = nullptr;
+    if (!PackageNodeRenderable(render, offset + 192, &mesh, &renderError)) {
+      LOG_ERROR(logcat::kRender, "%s", renderError.c_str());
+      FailRenderRecords(renderError);
+    }
+    ReadNodeRecord(node, offset);
+  }
   LinkNodes();
+  {
+    std::vector<VornObject*> nodes;
+    for (const auto& [offset, node] : c.nodes) nodes.push_back(node);
+    BindPackageMeshes(nodes);
+  }
+  LOG_INFO(logcat::kRender, "%s", DescribePackageRenderRecords(render.name).c_str());
   for (int section = kGameObjects; section <= kWindows; ++section) {
     ForEachRecord(section, [&](uint32_t r) {
       VornObject* node = Find(c.nodes, r);
@@ -645,10 +691,11 @@ void DestroyPackageObjects() {
   }
   for (const auto& [offset, node] : c.nodes) node->ClearStoredLinks();
   for (const auto& [offset, node] : c.nodes) delete node;
-  for (const auto& [offset, mesh] : c.meshes) delete mesh;
-  ReleasePackageGeometry();
   c.nodes.clear();
   c.meshes.clear();
+  // The meshes hold the primitives: they go first.
+  ReleasePackageRenderRecords();
+  ReleasePackageGeometry();
   c.textures.clear();
   c.lod.clear();
   c.sky.clear();

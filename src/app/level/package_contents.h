@@ -15,6 +15,7 @@
 
 struct LocalizedTextTable;
 
+class CRenderSurface;
 class VornObject;
 class VornUnknown;
 
@@ -27,6 +28,7 @@ struct PackageTexture {
   uint32_t size = 0;
   uint8_t* data = nullptr;      // in the graphics block; null when its offset does not fit
   bool deviceAddressed = true;  // false for the type (common & 0x70000) == 0x20000
+  CRenderSurface* surface = nullptr;  // the renderer's surface over it (section 1), held by the package
 };
 
 inline constexpr int kMaxSkyDistantObjects = 128;

@@ -53,6 +53,7 @@ inline constexpr int kDeviceBuffers = 2;
 inline constexpr int kPlainRecords = 3;
 inline constexpr int kMeshes = 4;
 inline constexpr int kSkinMeshes = 5;
+inline constexpr int kLevelBounds = 6;
 inline constexpr int kPaletteMeshes = 7;
 inline constexpr int kPalettes = 8;
 inline constexpr int kRenderPrimitives = 9;
@@ -88,6 +89,7 @@ constexpr uint32_t PackageSectionRecordSize(int section) {
     case 3: return 12;
     case 4: return 64;
     case 5: return 80;
+    case 6: return 28;
     case 7: return 116;
     case 9: return 44;
     case 10: return 76;

@@ -67,6 +67,12 @@ class LevelPackageWriter {
   void SetSubtitleTable(uint32_t offset) { header_.SetU32(package_header::kSubtitleTable, offset); }
 
   uint32_t ImageSize() const { return static_cast<uint32_t>(image_.size()); }
+  // A word written so far (0 outside the image), and the header as it
+  // stands, for steps that find records an earlier step wrote.
+  uint32_t U32At(uint32_t offset) const {
+    return uint64_t{offset} + 4 <= image_.size() ? LoadLE32(image_.data() + offset) : 0;
+  }
+  const LevelPackageHeader& Header() const { return header_; }
 
   // The whole file. With `compress` the image and the graphics block are zlib
   // streams. The writer can build more than once.

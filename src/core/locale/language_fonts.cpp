@@ -6,6 +6,7 @@
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"
 #include "render/render_services.h"
+#include "render/render_surface.h"
 #include "render/renderer.h"
 
 namespace {
@@ -66,8 +67,11 @@ void SetUpLanguageFonts() {
   FontGlyph array[kButtonGlyphCount];
   for (int32_t i = 0; i < kButtonGlyphCount; ++i) {
     if (renderer != nullptr) {
-      const void* texture = renderer->FindTexture(glyphs[i].textureHash);
+      CTexture* found = renderer->FindTexture(glyphs[i].textureHash);
+      const void* texture = found;
       glyphs[i].textureSet = renderer->FindTextureSet(&texture, 1);
+      // The set holds its own reference.
+      if (found) found->Release();
     }
     array[i] = FontGlyph{glyphs[i].glyph, glyphs[i].textureSet};
   }

@@ -40,13 +40,14 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   EnterGame("outpost");
   const LevelPackageState& package = GetLevelPackageState();
   const int32_t count = package.header.SectionCount(package_section::kTextures);
-  ASSERT_EQ(count, 2);
+  ASSERT_EQ(count, 5);
   const uint8_t* headers = package.image.At(package.header.SectionOffset(package_section::kTextures),
-                                            uint64_t{kTextureHeaderBytes} * 2);
+                                            uint64_t{kTextureHeaderBytes} * 5);
   ASSERT_NE(headers, nullptr);
   ASSERT_NE(package.graphicsBlock, nullptr);
-  // The list's order: the sand, then the crate.
-  const char* names[] = {"ground_sand", "crate_wood"};
+  // The list's order: the sand, the crate, the default texture and the two
+  // effect targets' placeholders.
+  const char* names[] = {"ground_sand", "crate_wood", "default", "mrinc", "mrinc_depth"};
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(names[i]);
     const uint8_t* header = headers + i * kTextureHeaderBytes;
@@ -57,8 +58,8 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
     ASSERT_LE(uint64_t{offset} + pixels.size(), package.graphicsSize);
     EXPECT_EQ(std::memcmp(package.graphicsBlock + offset, pixels.data(), pixels.size()), 0);
   }
-  // Both textures are named for the renderer.
-  EXPECT_EQ(package.header.SectionCount(package_section::kNamedTextures), 2);
+  // Every texture is named for the renderer.
+  EXPECT_EQ(package.header.SectionCount(package_section::kNamedTextures), 5);
   Quit();
 }
 

@@ -1,0 +1,98 @@
+#include "render/render_console.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/debug/console.h"
+#include "core/text/crc_string.h"
+#include "platform/graphics/device_formats.h"
+#include "platform/graphics/graphics_device.h"
+#include "platform/graphics/texel_decode.h"
+#include "render/render_surface.h"
+#include "render/renderer.h"
+
+namespace {
+
+// A relative path that stays below the current folder.
+bool SafeOutputPath(const std::string& path) {
+  if (path.empty() || path[0] == '/' || path[0] == '\\' || path.find(':') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = path.find_first_of("/\\", start);
+    const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "..") return false;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+void SaveTexture(CConsole& console, uint32_t) {
+  std::string name, file;
+  if (!console.GetArgString(1, name) || !console.GetArgString(2, file)) {
+    console.Print("usage: Render.SaveTexture NAME FILE");
+    return;
+  }
+  if (!SafeOutputPath(file)) {
+    console.Print("Render.SaveTexture: %s is no relative path below this folder", file.c_str());
+    return;
+  }
+  CRenderer* renderer = GetRenderer();
+  auto* surface = renderer ? dynamic_cast<CRenderSurface*>(renderer->LookupTexture(CrcString(0, name.c_str()))) : nullptr;
+  if (!surface) {
+    console.Print("Render.SaveTexture: no texture %s", name.c_str());
+    return;
+  }
+  std::vector<uint32_t> argb;
+  uint32_t width = 0, height = 0;
+  if (!ReadSurfaceTopLevel(*surface, &argb, &width, &height)) {
+    console.Print("Render.SaveTexture: %s cannot be read", name.c_str());
+    return;
+  }
+  std::string error;
+  if (!platform::WritePng(file, argb.data(), width, height, &error)) {
+    console.Print("Render.SaveTexture: %s", error.c_str());
+    return;
+  }
+  console.Print("Render.SaveTexture: %s (%u x %u) written to %s", name.c_str(), width, height, file.c_str());
+}
+
+}  // namespace
+
+bool ReadSurfaceTopLevel(CRenderSurface& surface, std::vector<uint32_t>* argb, uint32_t* width, uint32_t* height) {
+  platform::TextureDesc desc;
+  platform::IGraphicsDevice& device = platform::GraphicsDevice();
+  if (!surface.DeviceTexture() || !device.GetTextureDesc(surface.DeviceTexture(), &desc) ||
+      desc.kind == platform::TextureKind::kVolume)
+    return false;
+  const platform::FormatInfo* info = platform::FindFormatInfo(desc.format);
+  if (!info || info->palette) return false;
+  const uint8_t* bits = surface.Lock(0);
+  if (!bits) return false;
+  *width = desc.width;
+  *height = desc.height;
+  argb->assign(size_t{desc.width} * desc.height, 0);
+  bool ok = true;
+  if (info->storage == platform::FormatStorage::kBlock) {
+    const size_t bytes = size_t{surface.LockedPitch()} * ((desc.height + 3) / 4);
+    ok = platform::DecodeDxt(desc.format, bits, bytes, desc.width, desc.height, argb->data(), argb->size(), desc.width);
+  } else {
+    // The lock hands out linear rows: the staging copy of a swizzled level,
+    // or the level itself.
+    const uint32_t bytesPerTexel = info->bits / 8;
+    for (uint32_t y = 0; y < desc.height; ++y) {
+      for (uint32_t x = 0; x < desc.width; ++x) {
+        uint32_t texel = 0;
+        std::memcpy(&texel, bits + size_t{surface.LockedPitch()} * y + size_t{bytesPerTexel} * x, bytesPerTexel);
+        (*argb)[size_t{y} * desc.width + x] = platform::TexelToArgb(desc.format, texel);
+      }
+    }
+  }
+  surface.Unlock(0);
+  return ok;
+}
+
+void RegisterRenderConsoleCommands() {
+  CConsole::RegisterCommand("Render.SaveTexture", "writes a registered texture's top level as PNG: NAME FILE",
+                            CConsole::Get(), SaveTexture);
+}
