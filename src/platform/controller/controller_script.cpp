@@ -4,6 +4,8 @@
 #include <charconv>
 #include <utility>
 
+#include "core/text/text_lines.h"
+
 namespace platform {
 
 namespace {
@@ -31,17 +33,12 @@ bool ParseInt(std::string_view word, int64_t* value) {
 size_t ParseControllerScript(std::string_view text, const std::string& source, ControllerScript* script,
                              std::vector<std::string>* messages) {
   script->events.clear();
-  uint32_t number = 0;
+  TextLines lines(text);
   auto report = [&](const std::string& why) {
-    if (messages != nullptr) messages->push_back(source + ":" + std::to_string(number) + ": " + why);
+    if (messages != nullptr) messages->push_back(source + ":" + std::to_string(lines.Number()) + ": " + why);
   };
-  size_t position = 0;
-  while (position < text.size()) {
-    size_t end = text.find('\n', position);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(position, end - position);
-    position = end + 1;
-    ++number;
+  std::string_view line;
+  while (lines.Next(&line)) {
     if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     const std::vector<std::string_view> words = Words(line);
     if (words.empty()) continue;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/text/text_lines.h"
+
 namespace platform {
 
 namespace {
@@ -20,17 +22,12 @@ std::string_view Trim(std::string_view text) {
 size_t ParseKeyboardMap(std::string_view text, const std::string& source, KeyboardMap* map,
                         std::vector<std::string>* messages) {
   map->bindings.clear();
-  uint32_t number = 0;
+  TextLines lines(text);
   auto report = [&](const std::string& why) {
-    if (messages != nullptr) messages->push_back(source + ":" + std::to_string(number) + ": " + why);
+    if (messages != nullptr) messages->push_back(source + ":" + std::to_string(lines.Number()) + ": " + why);
   };
-  size_t position = 0;
-  while (position < text.size()) {
-    size_t end = text.find('\n', position);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(position, end - position);
-    position = end + 1;
-    ++number;
+  std::string_view line;
+  while (lines.Next(&line)) {
     if (const size_t comment = line.find_first_of("#;"); comment != std::string_view::npos)
       line = line.substr(0, comment);
     line = Trim(line);
