@@ -142,6 +142,14 @@ void CLevelRender::AddObject(VornObject* object, int) {
   objects.push_back(object);
   ++loaded_objects;
 }
+void CLevelRender::RemoveObject(VornObject* object) {
+  for (auto it = objects.begin(); it != objects.end(); ++it) {
+    if (*it == object) {
+      objects.erase(it);
+      return;
+    }
+  }
+}
 void CLevelRender::AddOccluderNode(VornObject* node) { portals.push_back(node); }
 void CLevelRender::FinishSetup() {
   TraceCall("CLevelRender::FinishSetup");

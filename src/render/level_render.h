@@ -91,6 +91,8 @@ class CLevelRender {
   void AddOccluder(const LevelOccluder& occluder) { occluders.push_back(occluder); }
   // A world child drawn by the level renderer (kind 2 for the world's parts).
   void AddObject(VornObject* object, int kind);
+  // Takes an object out of the drawn objects (nothing when it is not there).
+  void RemoveObject(VornObject* object);
   // A portal node of the world (flag 0x2000), into the portal set.
   void AddOccluderNode(VornObject* node);
   void AddPortal(VornObject* node) { AddOccluderNode(node); }
