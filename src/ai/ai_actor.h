@@ -209,6 +209,8 @@ class CAIActor : public CSerializable {
 
   uint32_t unique_id = 0;
   uint32_t name_hash = 0;
+  // The unit core of a soldier or vehicle actor (not owned), or null.
+  class CCore* core = nullptr;
   float spare = 0.0f;
   uint16_t side = 0;
   float view_cone = 0.0f;

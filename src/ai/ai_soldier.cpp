@@ -38,6 +38,11 @@ const CClassRegistrar g_ai_soldier_registrar("CAISoldier", &CAISoldier::Create, 
 CSerializable* CAISoldier::Create() { return CreateClassTableObject<CAISoldier>(); }
 int CAISoldier::ClassIndex() { return g_ai_soldier_index; }
 
+void CAISoldier::UpdateNavRegion() {
+  // The region look-up comes with the soldier's navigation.
+  NoteStandIn("CAISoldier::UpdateNavRegion");
+}
+
 namespace {
 
 // Stagger delays by fire-team slot 0 to 5.

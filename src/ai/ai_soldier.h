@@ -84,6 +84,8 @@ class CAISoldier : public CAIActor {
   // 3, 5, 7, 9 and 10 and takes 0, 1, 4 and 8), the timers from the tuning,
   // the fire zone and four turn tickets (turn lists 1 to 4).
   void InitSoldier(uint32_t side, int32_t slot);
+  // Looks up the navigation region the soldier stands in.
+  void UpdateNavRegion();
   static constexpr int kVersion = 5;
 
   // The class-table factory.

@@ -77,7 +77,10 @@ uint32_t CTeamTable::Install(int index, CAITeam* team) {
 
 uint32_t CTeamTable::Create(uint32_t name_hash, bool buddy) {
   const int index = FindFreeSlot();
-  if (index < 0) return 0;
+  if (index < 0) {
+    LOG_ERROR("ai", "team %08X not made: all %d slots of the team table hold teams", name_hash, kSlots);
+    return 0;
+  }
   CAITeam* team = buddy ? NewTeam<CAIBuddyTeam>(name_hash) : NewTeam<CAITeam>(name_hash);
   if (team == nullptr) return 0;
   if (!buddy) team->team_flags |= kTeamOwnsAmmo;
@@ -149,6 +152,9 @@ bool CTeamTable::Serialize(CBitStream& stream, int pass) {
         // The largest id with the flag set would read as an object outside the
         // scheme, so it is no team's.
         if (id < 2 || id >= CSerializable::kMaxId || CSerializable::FindById(id) != nullptr) {
+          const CSerializable* holder = id >= 2 && id < CSerializable::kMaxId ? CSerializable::FindById(id) : nullptr;
+          LOG_ERROR("ai", "saved team %08X in slot %d: object id %u is %s", name_hash, slot, id,
+                    holder != nullptr ? holder->GetClassName() : "out of range");
           return Refuse("a team's object id is out of range or taken");
         }
         CAITeam* team = ConstructWithId(id, [&]() -> CAITeam* {

@@ -436,7 +436,7 @@ void CGameState::DrawLevelPass(const FrameContext& frame) {
   }
   if (frame.not_paused) {
     level.FrameUpdate(frame.dt);
-    CWorldRegistry::Get().UpdateRenderables();
+    CWorldRegistry::Get().LateUpdate();
   }
   if (frame.drawn) {
     const uint32_t stamp = platform::Clock().TickCount();

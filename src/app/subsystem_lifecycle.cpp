@@ -174,7 +174,7 @@ void TeardownLevel() {
   TraceCall("CTuningOverlay::ForgetVisible");
   CTuningOverlay::Get().ForgetVisible();
   // 12.-13.
-  CWorldRegistry::Get().ReleaseLevel();
+  CWorldRegistry::Get().Clear();
   EmptyNearShotList();
   CAirstrike::Get().ResetForLevel();
   CImpactManager::Get().Teardown();

@@ -1,18 +1,658 @@
 #include "world/core.h"
 
+#include <cstring>
+
+#include "ai/actor_handle.h"
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "ai/ai_vehicle.h"
+#include "ai/core_registry.h"
+#include "app/level/package_format.h"
+#include "characters/civilian.h"
+#include "characters/human.h"
+#include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "core/serial/bit_stream.h"
+#include "core/serial/object_ref.h"
+#include "physics/vehicle.h"
+#include "script/npc/entity_script.h"
+#include "script/script.h"
+#include "script/script_manager.h"
+#include "script/script_records.h"
 #include "world/world_services.h"
 
-CAIActor* CCore::GetAISoldier() const { return ai_actor != nullptr ? ai_actor->AsSoldier() : nullptr; }
+namespace {
 
+float FloatOfBits(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+uint32_t BitsOfFloat(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+int32_t I32(const uint8_t* record, uint32_t at) { return static_cast<int32_t>(LoadLE32(record + at)); }
+
+void ReadPlacement(const uint8_t* record, Matrix44& placement) {
+  for (int i = 0; i < 16; ++i) placement.m[i] = LoadLEF32(record + 4 * i);
+}
+
+// The script of a kind for an actor, named by the unit; null (and a line in
+// the log) when the kind's class is not registered.
+CEntityScript* CreateUnitScript(uint32_t kind, uint32_t name_hash, CAIActor* actor) {
+  if (kind == 0) return nullptr;
+  CScript* created = CreateScriptByType(kind, name_hash, actor, 1);
+  auto* script = dynamic_cast<CEntityScript*>(created);
+  if (script == nullptr) {
+    LOG_INFO("world", "unit %08X: no script of kind %08X is registered; the unit runs without one", name_hash, kind);
+    if (created != nullptr) {
+      int32_t id = 0;
+      created->Release(id);
+    }
+  }
+  return script;
+}
+
+// The actor's side with the masks the side relations give it.
+void SetActorSide(CAIActor* actor, uint32_t side) {
+  if (actor == nullptr) return;
+  actor->side = static_cast<uint16_t>(side);
+  actor->threat_list.SetSide(side);
+}
+
+}  // namespace
+
+// --- fire-mode record -------------------------------------------------------
+
+void InitFireModeRecord(CFireModeRecord& record) { record = CFireModeRecord{}; }
+
+void WriteFireModeRecord(CBitStream& stream, const CFireModeRecord& record) {
+  stream.WriteBits(record.mode, 32);
+  stream.WriteBits(record.advance_mode, 32);
+  stream.WriteBits(record.move_modes[0], 32);
+  stream.WriteBits(record.move_modes[1], 32);
+  stream.WriteBits(record.aim_mode, 32);
+  stream.WriteBits(record.aim_at, 32);
+  stream.WriteBits(record.flags, 32);
+}
+
+void ReadFireModeRecord(CBitStream& stream, CFireModeRecord& record) {
+  record.mode = stream.ReadBits(32);
+  record.advance_mode = stream.ReadBits(32);
+  record.move_modes[0] = stream.ReadBits(32);
+  record.move_modes[1] = stream.ReadBits(32);
+  record.aim_mode = stream.ReadBits(32);
+  record.aim_at = stream.ReadBits(32);
+  record.flags = stream.ReadBits(32);
+}
+
+// --- CCore -------------------------------------------------------------------
+
+CCore::CCore() {
+  placement = Matrix44{};
+  InitFireModeRecord(fire_mode);
+  CCore::Reset();
+  live_index = CCoreRegistry::Add(this);
+}
+
+CCore::CCore(uint32_t id, CAIActor* actor) : CCore() {
+  entity_id = id;
+  ai_actor = actor;
+}
+
+CCore::~CCore() {
+  if (live_index != -1) {
+    CCoreRegistry::Remove(this);
+    live_index = -1;
+  }
+}
+
+void CCore::Reset() {
+  for (int i = 0; i < 16; ++i) placement.m[i] = i % 5 == 0 ? 1.0f : 0.0f;
+  ai_actor = nullptr;
+  script = nullptr;
+  team_record = 0;
+  player_id = -1;
+  control_kind = 0;
+  spawn_state = kCoreIdle;
+  spawning_encounter = 0;
+  entity_id = 0;
+  spawn_node = kCoreRandomNode;
+  faction = kCoreDefaultFaction;
+  spawn_weight = 1;
+  spawn_order = 0;
+  path_index = -1;
+  despawn_count = 0;
+  spawn_delay = 0.0f;
+  own_node_only = 0;
+  placed_at_start = 0;
+  explosive_carrier = 0;
+  lost = 0;
+  team_handle = 0;
+}
+
+bool CCore::FillFromRecord(const uint8_t*, uint32_t) { return false; }
+
+uint32_t CCore::GetSide() const { return ai_actor != nullptr ? ai_actor->side : 0; }
+void CCore::SetSide(uint32_t side) { SetActorSide(ai_actor, side); }
+
+void CCore::SetFireMode(const CFireModeRecord& record) {
+  fire_mode = record;
+  if (fire_mode.mode == 5) {
+    fire_mode.flags |= 4;
+    fire_mode.advance_mode = CFireModeRecord::kFollow;
+    fire_mode.move_modes[0] = fire_mode.move_modes[1] = CFireModeRecord::kNormal;
+    fire_mode.aim_mode = CFireModeRecord::kNormal;
+    fire_mode.aim_at = CFireModeRecord::kAimAtLast;
+  } else if (fire_mode.mode == 6 || fire_mode.mode == 7) {
+    fire_mode.mode = 0;
+  }
+}
+
+CAIActor* CCore::GetAISoldier() const { return ai_actor != nullptr ? ai_actor->AsSoldier() : nullptr; }
 CAIActor* CCore::GetAIVehicle() const { return ai_actor != nullptr ? ai_actor->AsVehicle() : nullptr; }
+
+CHuman* CCore::GetHuman() const {
+  CAIActor* soldier = GetAISoldier();
+  CGameObject* unit = soldier != nullptr ? soldier->GetUnit() : nullptr;
+  return unit != nullptr ? dynamic_cast<CHuman*>(unit) : nullptr;
+}
 
 CGameObject* CCore::GetVehicle() const {
   CAIActor* vehicle = GetAIVehicle();
   return vehicle != nullptr ? vehicle->GetUnit() : nullptr;
 }
+
+CAITeam* CCore::GetTeam() const { return CActorHandle::Resolve(team_handle); }
+
+void CCore::SetPosition(const Vector3& at) {
+  placement.m[12] = at.x;
+  placement.m[13] = at.y;
+  placement.m[14] = at.z;
+  placement.m[15] = 1.0f;
+}
+
+void CCore::SetPlacementTransform(const float values[16]) {
+  for (int i = 0; i < 16; ++i) placement.m[i] = values[i];
+}
+
+void CCore::Serialize(CBitStream& stream, int pass) { SerializeBase(stream, pass); }
+
+void CCore::SerializeBase(CBitStream& stream, int pass) {
+  switch (pass) {
+    case 0:
+      stream.WriteBits(spawn_state, 32);
+      stream.WriteBits(faction, 32);
+      stream.WriteBits(BitsOfFloat(spawn_timer), 32);
+      stream.WriteBits(spawning_encounter, 32);
+      stream.WriteBits(despawn_count, 32);
+      stream.WriteBits(spawn_count, 32);
+      for (float value : work_floats) stream.WriteBits(BitsOfFloat(value), 32);
+      for (uint32_t word : work_words) stream.WriteBits(word, 32);
+      stream.WriteBool(work_byte != 0);
+      WriteFireModeRecord(stream, fire_mode);
+      stream.WriteBool(explosive_carrier != 0);
+      stream.WriteBool(lost != 0);
+      break;
+    case 1:
+      spawn_state = stream.ReadBits(32);
+      if (spawn_state > kCoreInWorld) spawn_state = kCoreIdle;
+      faction = stream.ReadBits(32);
+      spawn_timer = FloatOfBits(stream.ReadBits(32));
+      spawning_encounter = stream.ReadBits(32);
+      despawn_count = stream.ReadBits(32);
+      spawn_count = stream.ReadBits(32);
+      for (float& value : work_floats) value = FloatOfBits(stream.ReadBits(32));
+      for (uint32_t& word : work_words) word = stream.ReadBits(32);
+      work_byte = stream.ReadBool() ? 1 : 0;
+      ReadFireModeRecord(stream, fire_mode);
+      explosive_carrier = stream.ReadBool() ? 1 : 0;
+      lost = stream.ReadBool() ? 1 : 0;
+      break;
+    case 2:
+      WriteObjectRef(stream, ai_actor);
+      WriteObjectRef(stream, script);
+      CActorHandle::Write(stream, team_handle);
+      stream.WriteBits(static_cast<uint32_t>(-1), 32);  // the inventory (none is made yet)
+      stream.WriteBool(player_id >= 0);
+      if (player_id >= 0) stream.WriteBits(static_cast<uint32_t>(player_id), 32);
+      break;
+    case 3: {
+      ai_actor = ReadObjectRefAs<CAIActor>(stream);
+      script = ReadObjectRefAs<CEntityScript>(stream);
+      CActorHandle::Read(stream, team_handle);
+      // Only a game-mode object of the unit-inventory type may become the
+      // inventory; the registry makes none yet, so nothing is accepted.
+      stream.ReadBits(32);
+      inventory = nullptr;
+      player_id = stream.ReadBool() ? static_cast<int32_t>(stream.ReadBits(32) & 0x7FFFFFFF) : -1;
+      break;
+    }
+    case 4:
+      stream.WriteBits(team_record, 32);
+      break;
+    case 5:
+      team_record = stream.ReadBits(32);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- CVehicleCore -------------------------------------------------------------
+
+CVehicleCore::CVehicleCore() { CVehicleCore::Reset(); }
+
+CVehicleCore::~CVehicleCore() {
+  if (ai_actor != nullptr && ai_actor->GetUnit() != nullptr)
+    CAIManager::Get().RemoveUnassignedUnit(ai_actor->GetUnit());
+  if (script != nullptr) {
+    CScriptManager::Get().CancelEntriesFor(script);
+    CEntityScript* held = script;
+    script = nullptr;
+    int32_t id = 0;
+    held->Release(id);
+  }
+}
+
+void CVehicleCore::Reset() {
+  CCore::Reset();
+  control_kind = kCoreControlVehicle;
+}
+
+uint32_t CVehicleCore::GetSide() const { return ai_actor != nullptr ? ai_actor->side : 0; }
+void CVehicleCore::SetSide(uint32_t side) { SetActorSide(ai_actor, side); }
+
+bool CVehicleCore::FillFromRecord(const uint8_t* record, uint32_t length) {
+  if (record == nullptr || length < kVehicleRecordBytes) {
+    LOG_WARN("world", "'VHCL' record of %u bytes refused: it needs %u", length, kVehicleRecordBytes);
+    return false;
+  }
+  // 1.-2. The name and the vehicle of the record's type.
+  entity_id = LoadLE32(record + core_record::kName);
+  const uint32_t type_hash = LoadLE32(record + core_record::kVehicleType);
+  const CVehicleType* type = FindVehicleType(type_hash);
+  if (type == nullptr) {
+    LOG_WARN("world", "'VHCL' record %08X refused: vehicle type %08X is not registered", entity_id, type_hash);
+    return false;
+  }
+  ReadPlacement(record, placement);
+  CVehicle* vehicle = type->create(record, length);
+  if (vehicle == nullptr) {
+    LOG_WARN("world", "'VHCL' record %08X refused: its vehicle could not be made", entity_id);
+    return false;
+  }
+  // 3. The AI vehicle, linked both ways.
+  CAIVehicle* actor = CAIVehicle::CreateNamed(entity_id);
+  actor->Init(LoadLE16(record + core_record::kVehicleSide));
+  SetActorSide(actor, LoadLE16(record + core_record::kVehicleSide));
+  actor->SetUnit(vehicle);
+  actor->InitVehicleFields();
+  if (vehicle->MountedWeapon(0) != nullptr) actor->armed_setting = CAIVehicle::kArmedSetting;
+  // 4. The core's link and the unassigned units.
+  ai_actor = actor;
+  actor->core = this;
+  CAIManager::Get().AddUnassignedUnit(vehicle);
+  // 5. The vehicle script, named by the vehicle.
+  script = CreateUnitScript(kVehicleScriptClass, vehicle->NameHash(), actor);
+  // 6. In the world from the level start.
+  spawn_state = kCoreInWorld;
+  // 7. The world and the actor keep their references.
+  vehicle->Release();
+  return true;
+}
+
+// --- CHumanCore ---------------------------------------------------------------
+
+void CHumanCore::Reset() {
+  CCore::Reset();
+  character_template = 0;
+  character_variant = 0;
+  side = 0xFFFF;
+  script_kind = 0;
+  first_name[0] = '\0';
+  second_name[0] = '\0';
+}
+
+void CHumanCore::SetSide(uint32_t value) {
+  side = static_cast<uint16_t>(value);
+  SetActorSide(ai_actor, value);
+}
+
+void CHumanCore::DespawnUnit() {
+  // Taking the unit out of the world comes with the despawning; the core
+  // lets go of it.
+  NoteStandIn("CHumanCore::DespawnUnit");
+  ai_actor = nullptr;
+  spawn_state = kCoreIdle;
+}
+
+void CHumanCore::CopyNames(const uint8_t* record, uint32_t length, uint32_t at) {
+  auto copy = [&](char* field, uint32_t size) {
+    uint32_t n = 0;
+    while (at < length && record[at] != 0) {
+      if (n + 1 < size) field[n++] = static_cast<char>(record[at]);
+      ++at;
+    }
+    field[n] = '\0';
+    if (at < length) ++at;  // the terminator
+  };
+  copy(first_name, kFirstNameBytes);
+  copy(second_name, kSecondNameBytes);
+}
+
+void CHumanCore::Serialize(CBitStream& stream, int pass) {
+  SerializeBase(stream, pass);
+  if (pass == 4) stream.WriteBits(side, 16);
+  if (pass == 5) side = static_cast<uint16_t>(stream.ReadBits(16));
+}
+
+CAISoldier* CHumanCore::BuildUnit(bool restoring) {
+  CHuman* character = CreateCharacter(restoring);
+  if (character == nullptr) return nullptr;
+  CSerializable::SetFlag(character, true);
+  auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());
+  if (soldier == nullptr) {
+    character->Release();
+    return nullptr;
+  }
+  soldier->name_hash = entity_id;
+  CSerializable::SetFlag(soldier, true);
+  soldier->core = this;
+  ai_actor = soldier;
+  character->faction_hash = faction;
+  soldier->SetUnit(character);
+  InitActor(soldier);
+  CWorldRegistry::Get().AddCharacter(character);
+  character->Release();
+  return soldier;
+}
+
+void CHumanCore::SerializeUnit(CBitStream& stream, int pass) {
+  if (pass == 0) {
+    CAIActor* actor = ai_actor;
+    CGameObject* unit = actor != nullptr ? actor->GetUnit() : nullptr;
+    stream.WriteBool(unit != nullptr);
+    if (unit != nullptr) {
+      stream.WriteBits(CSerializable::GetId(unit), 32);
+      stream.WriteBits(CSerializable::GetId(actor), 32);
+    }
+    return;
+  }
+  if (pass != 1 || !stream.ReadBool()) return;
+  const uint32_t character_id = stream.ReadBits(32);
+  const uint32_t actor_id = stream.ReadBits(32);
+  // Without object ids no unit can take the ids it was written with.
+  if (!CSerializable::IdsOn()) return;
+  if (character_id < 2 || character_id >= CSerializable::kMaxId || actor_id < 2 || actor_id >= CSerializable::kMaxId ||
+      CSerializable::FindById(character_id) != nullptr || CSerializable::FindById(actor_id) != nullptr) {
+    LOG_ERROR("world", "core %08X: the saved unit's ids %u and %u are out of range or taken", entity_id,
+              character_id, actor_id);
+    return;
+  }
+  // Both objects receive exactly the ids they were written with.
+  const uint32_t saved = CSerializable::HighestId();
+  CHuman* character = nullptr;
+  CSerializable::SetHighestId(character_id - 1);
+  character = CreateCharacter(true);
+  if (character == nullptr) {
+    if (CSerializable::HighestId() < saved) CSerializable::SetHighestId(saved);
+    return;
+  }
+  CSerializable::SetFlag(character, true);
+  CSerializable::SetHighestId(actor_id - 1);
+  auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());
+  if (CSerializable::HighestId() < saved) CSerializable::SetHighestId(saved);
+  if (soldier == nullptr) {
+    character->Release();
+    return;
+  }
+  soldier->name_hash = entity_id;
+  CSerializable::SetFlag(soldier, true);
+  soldier->core = this;
+  ai_actor = soldier;
+  soldier->SetUnit(character);
+  InitActor(soldier);
+  CWorldRegistry::Get().AddCharacter(character);
+  character->Release();
+}
+
+// --- CCivilianCore -------------------------------------------------------------
+
+CCivilianCore::CCivilianCore() { CCivilianCore::Reset(); }
+
+void CCivilianCore::Reset() {
+  CHumanCore::Reset();
+  control_kind = kCoreControlCivilian;
+  reaction_source = nullptr;
+  seat_index = -1;
+  seat_given = 0;
+  civilian_flag = 0;
+}
+
+bool CCivilianCore::FillFromRecord(const uint8_t* record, uint32_t length) {
+  using namespace core_record;
+  if (record == nullptr || length < kCivilianNames) {
+    LOG_WARN("world", "'CIVL' record %08X refused: %u bytes, shorter than its fields (%u)",
+             record != nullptr && length >= kName + 4 ? LoadLE32(record + kName) : 0u, length, kCivilianNames);
+    return false;
+  }
+  ReadPlacement(record, placement);
+  entity_id = LoadLE32(record + kName);
+  character_template = LoadLE32(record + kTemplate);
+  character_variant = LoadLE32(record + kVariant);
+  side = LoadLE16(record + kCivilianSide);
+  script_kind = LoadLE32(record + kCivilianScript);
+  spawn_weight = I32(record, kCivilianWeight);
+  spawn_node = LoadLE32(record + kCivilianNode);
+  path_index = I32(record, kCivilianPath);
+  spawn_order = I32(record, kCivilianOrder);
+  spawn_delay = static_cast<float>(I32(record, kCivilianDelay));
+  placed_at_start = spawn_weight < 1 && record[kCivilianStart] != 0 ? 1 : 0;
+  own_node_only = record[kCivilianOwnNode];
+  civilian_flag = record[kCivilianFlag];
+  CopyNames(record, length, kCivilianNames);
+  return true;
+}
+
+CHuman* CCivilianCore::CreateCharacter(bool) {
+  auto* civilian = static_cast<CCivilian*>(CGameObject::FromSerializable(CCivilian::Create()));
+  if (civilian == nullptr) return nullptr;
+  civilian->SetNameHash(entity_id);
+  civilian->unit_kind = kUnitCivilian;
+  // The civilian's bones come with its ragdoll set-up.
+  NoteStandIn("CCivilian::InitRagdollBones");
+  civilian->SetPositionAndHeading(GetPosition());
+  return civilian;
+}
+
+void CCivilianCore::InitActor(CAISoldier* soldier) { soldier->InitSoldier(side, 0); }
+
+CAIActor* CCivilianCore::CreateUnit() {
+  CAISoldier* soldier = BuildUnit(false);
+  if (soldier == nullptr) return nullptr;
+  CAIManager::Get().AddSoldierToTeam(soldier, kTemporaryTeamName, false, false, false);
+  team_handle = soldier->team_handle;
+  script = CreateUnitScript(script_kind, entity_id, soldier);
+  return soldier;
+}
+
+void CCivilianCore::SetVehicleSeat(int32_t seat, const Vector3* position, const Vector3* direction) {
+  seat_index = seat;
+  if (seat >= 0) {
+    if (position != nullptr) {
+      seat_position = *position;
+      seat_given = 1;
+    }
+    if (direction != nullptr) seat_direction = *direction;
+  }
+}
+
+void CCivilianCore::ReactTo(CGameObject* source) { reaction_source = source; }
+
+void CCivilianCore::Serialize(CBitStream& stream, int pass) {
+  CHumanCore::Serialize(stream, pass);
+  switch (pass) {
+    case 0:
+    case 1:
+      SerializeUnit(stream, pass);
+      break;
+    case 2:
+      WriteObjectRef(stream, reaction_source);
+      break;
+    case 3:
+      reaction_source = ReadObjectRefAs<CGameObject>(stream);
+      break;
+    case 4:
+      stream.WriteBits(static_cast<uint32_t>(seat_index), 32);
+      stream.WriteBool(seat_given != 0);
+      if (seat_given != 0) {
+        for (float v : {seat_position.x, seat_position.y, seat_position.z, seat_direction.x, seat_direction.y,
+                        seat_direction.z})
+          stream.WriteBits(BitsOfFloat(v), 32);
+      }
+      break;
+    case 5:
+      seat_index = static_cast<int32_t>(stream.ReadBits(32));
+      seat_given = stream.ReadBool() ? 1 : 0;
+      if (seat_given != 0) {
+        float* values[6] = {&seat_position.x,  &seat_position.y,  &seat_position.z,
+                            &seat_direction.x, &seat_direction.y, &seat_direction.z};
+        for (float* v : values) *v = FloatOfBits(stream.ReadBits(32));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// --- CSoldierCore ----------------------------------------------------------------
+
+CSoldierCore::CSoldierCore() { CSoldierCore::Reset(); }
+
+void CSoldierCore::Reset() {
+  CHumanCore::Reset();
+  control_kind = kCoreControlSoldier;
+  soldier_value = 0;
+  team_slot = 4;
+  for (int32_t& count : loadout) count = 0;
+  soldier_flags = 0;
+  identity_copied = 0;
+}
+
+bool CSoldierCore::FillFromRecord(const uint8_t* record, uint32_t length) {
+  using namespace core_record;
+  if (record == nullptr || length < kSoldierNames) {
+    LOG_WARN("world", "'SLDR' record %08X refused: %u bytes, shorter than its fields (%u)",
+             record != nullptr && length >= kName + 4 ? LoadLE32(record + kName) : 0u, length, kSoldierNames);
+    return false;
+  }
+  ReadPlacement(record, placement);
+  entity_id = LoadLE32(record + kName);
+  character_template = LoadLE32(record + kTemplate);
+  character_variant = LoadLE32(record + kVariant);
+  soldier_flags = LoadLE32(record + kSoldierFlags);
+  soldier_value = LoadLE32(record + kSoldierValue);
+  side = LoadLE16(record + kSoldierSide);
+  team_slot = LoadLE32(record + kSoldierSlot);
+  script_kind = LoadLE32(record + kSoldierScript);
+  for (int i = 0; i < kLoadoutCounts; ++i) loadout[i] = I32(record, kSoldierLoadout + 4 * static_cast<uint32_t>(i));
+  spawn_weight = I32(record, kSoldierWeight);
+  spawn_node = LoadLE32(record + kSoldierNode);
+  path_index = I32(record, kSoldierPath);
+  spawn_order = I32(record, kSoldierOrder);
+  spawn_delay = static_cast<float>(I32(record, kSoldierDelay));
+  placed_at_start = spawn_weight < 1 && record[kSoldierStart] != 0 ? 1 : 0;
+  own_node_only = record[kSoldierOwnNode];
+  CopyNames(record, length, kSoldierNames);
+  InitFireModeRecord(fire_mode);
+  return true;
+}
+
+CHuman* CSoldierCore::CreateCharacter(bool restoring) {
+  auto* soldier = static_cast<CSoldier*>(CGameObject::FromSerializable(CSoldier::Create()));
+  if (soldier == nullptr) return nullptr;
+  soldier->SetNameHash(entity_id);
+  soldier->unit_kind = kUnitSoldier;
+  // The template and variant name the body and head models; a set-up that
+  // finds no model leaves a character without bones.
+  if (!soldier->InitSkeleton(character_template, character_variant, 0)) {
+    LOG_INFO("world", "soldier %08X: models %08X/%08X are not loaded%s", entity_id, character_template,
+             character_variant, restoring ? " (restored)" : "");
+  }
+  soldier->SetPositionAndHeading(GetPosition());
+  return soldier;
+}
+
+void CSoldierCore::InitActor(CAISoldier* soldier) {
+  soldier->InitSoldier(side, static_cast<int32_t>(team_slot));
+  // The record's seven option bits.
+  soldier->flag_a |= soldier_flags & 0x7Fu;
+  soldier->UpdateNavRegion();
+}
+
+CAIActor* CSoldierCore::CreateUnit() {
+  CAISoldier* soldier = BuildUnit(false);
+  if (soldier == nullptr) return nullptr;
+  CAIManager::Get().AddSoldierToTeam(soldier, kTemporaryTeamName, false, false, false);
+  team_handle = soldier->team_handle;
+  script = CreateUnitScript(script_kind, entity_id, soldier);
+  return soldier;
+}
+
+void CSoldierCore::SetFireMode(const CFireModeRecord& record) { CCore::SetFireMode(record); }
+
+void CSoldierCore::CopyIdentityFrom(const CCore& lost_core) {
+  const auto* other = dynamic_cast<const CSoldierCore*>(&lost_core);
+  if (other == nullptr) return;
+  for (int i = 0; i < kLoadoutCounts; ++i) loadout[i] = other->loadout[i];
+  team_slot = other->team_slot;
+  spawning_encounter = other->spawning_encounter;
+  faction = other->faction;
+  fire_mode = other->fire_mode;
+  side = other->side;
+  script_kind = other->script_kind;
+  identity_copied = 1;
+}
+
+void CSoldierCore::SetLoadout(const int32_t counts[kLoadoutCounts]) {
+  for (int i = 0; i < kLoadoutCounts; ++i) loadout[i] = counts[i];
+}
+
+void CSoldierCore::Serialize(CBitStream& stream, int pass) {
+  CHumanCore::Serialize(stream, pass);
+  if (pass == 0) {
+    stream.WriteBool(identity_copied != 0);
+    if (identity_copied != 0) {
+      for (int index : kLoadoutOrder) stream.WriteBits(static_cast<uint32_t>(loadout[index]), 32);
+      stream.WriteBits(team_slot, 32);
+      stream.WriteBits(spawning_encounter, 32);
+      stream.WriteBits(faction, 32);
+      stream.WriteBits(side, 16);
+      stream.WriteBits(script_kind, 32);
+    }
+    SerializeUnit(stream, pass);
+  } else if (pass == 1) {
+    identity_copied = stream.ReadBool() ? 1 : 0;
+    if (identity_copied != 0) {
+      for (int index : kLoadoutOrder) loadout[index] = static_cast<int32_t>(stream.ReadBits(32));
+      team_slot = stream.ReadBits(32);
+      spawning_encounter = stream.ReadBits(32);
+      faction = stream.ReadBits(32);
+      side = static_cast<uint16_t>(stream.ReadBits(16));
+      script_kind = stream.ReadBits(32);
+    }
+    SerializeUnit(stream, pass);
+  }
+}
+
+// --- spawn groups ----------------------------------------------------------------
 
 void CSpawnGroup::RespawnCoreAt(CCore* core, CSpawnNode* node, uint32_t word) {
   // Respawning comes with the spawn groups' entries; the group counts the
@@ -21,36 +661,4 @@ void CSpawnGroup::RespawnCoreAt(CCore* core, CSpawnNode* node, uint32_t word) {
   ++respawns;
   LOG_INFO("world", "spawn group %08X: respawn of core %u at node %08X (word %u)", name_hash,
            core != nullptr ? core->entity_id : 0, node != nullptr ? node->name_hash : 0, word);
-}
-
-void CSpawnManager::AddCore(CCore* core) {
-  if (core != nullptr) cores.push_back(core);
-}
-
-void CSpawnManager::RemoveCore(const CCore* core) {
-  for (auto it = cores.begin(); it != cores.end(); ++it) {
-    if (*it == core) {
-      cores.erase(it);
-      return;
-    }
-  }
-}
-
-CCore* CSpawnManager::FindCore(uint32_t entity_id) const {
-  if (entity_id == 0) return nullptr;
-  for (CCore* core : cores)
-    if (core->entity_id == entity_id) return core;
-  return nullptr;
-}
-
-CSpawnGroup* CSpawnManager::FindGroup(uint32_t name_hash) const {
-  for (CSpawnGroup* group : spawn_groups)
-    if (group->name_hash == name_hash) return group;
-  return nullptr;
-}
-
-CSpawnNode* CSpawnManager::FindSpawnNode(uint32_t name_hash) const {
-  for (CSpawnNode* node : spawn_nodes)
-    if (node->name_hash == name_hash) return node;
-  return nullptr;
 }

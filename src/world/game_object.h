@@ -142,6 +142,7 @@ class CGameObject : public VornObject, public CSerializable {
   int16_t HitPoints() const { return hit_points; }
   int16_t MaxHitPoints() const { return max_hit_points; }
   int16_t SpawnHitPoints() const { return spawnHitPoints_; }
+  void SetSpawnHitPoints(int16_t value) { spawnHitPoints_ = value; }
   uint16_t FlagWord() const { return flagWord_; }
   void SetFlagWord(uint16_t word) { flagWord_ = word; }
   // The vulnerability sign-extended to 32 bits.

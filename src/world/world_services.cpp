@@ -16,57 +16,6 @@ void WorldInstanceList::Clear() {
   count = 0;
 }
 
-CWorldRegistry& CWorldRegistry::Get() {
-  static CWorldRegistry registry;
-  return registry;
-}
-void CWorldRegistry::Update(float step_seconds) {
-  TraceCall("CWorldRegistry::Update");
-  NoteStandIn("CWorldRegistry::Update");
-  for (CHuman* character : characters) {
-    if (character->IsActive()) character->Update(step_seconds);
-  }
-}
-void CWorldRegistry::UpdateRenderables() {
-  TraceCall("CWorldRegistry::UpdateRenderables");
-  NoteStandIn("CWorldRegistry::UpdateRenderables");
-}
-void CWorldRegistry::ReleaseLevel() {
-  TraceCall("CWorldRegistry::ReleaseLevel");
-  NoteStandIn("CWorldRegistry::ReleaseLevel");
-  for (CProp* prop : props) prop->Release();
-  props.clear();
-  for (CHuman* character : characters) character->Release();
-  characters.clear();
-  objects = 0;
-  placed_records = 0;
-}
-void CWorldRegistry::ResetForLevel(const char* file) {
-  TraceCall("CWorldRegistry::ResetForLevel");
-  NoteStandIn("CWorldRegistry::ResetForLevel");
-  ReleaseLevel();
-  health_file = file != nullptr ? file : "";
-}
-void CWorldRegistry::FillFromLevel(uint32_t key, const uint8_t* records, int32_t count) {
-  TraceCall("CWorldRegistry::FillFromLevel");
-  NoteStandIn("CWorldRegistry::FillFromLevel");
-  template_key = key;
-  placed_records = records != nullptr && count > 0 ? count : 0;
-  objects += static_cast<uint32_t>(placed_records);
-}
-void CWorldRegistry::AddCharacter(CHuman* character) {
-  if (character == nullptr) return;
-  character->AddRef();
-  characters.push_back(character);
-  ++objects;
-}
-void CWorldRegistry::AddProp(CProp* prop) {
-  if (prop == nullptr) return;
-  prop->AddRef();
-  props.push_back(prop);
-  ++objects;
-}
-
 CSpawnManager& CSpawnManager::Get() {
   static CSpawnManager manager;
   return manager;
@@ -93,36 +42,6 @@ void CSpawnManager::TrimExcess(int n) {
   last_trim = n;
   waiting = n >= 0 && static_cast<uint32_t>(n) < waiting ? waiting - static_cast<uint32_t>(n) : 0;
 }
-void CSpawnManager::ResetForLevel() {
-  TraceCall("CSpawnManager::ResetForLevel");
-  NoteStandIn("CSpawnManager::ResetForLevel");
-  cores.clear();
-  spawn_groups.clear();
-  spawn_nodes.clear();
-  waiting = 0;
-  active = 0;
-  soldiers.clear();
-  civilians.clear();
-  vehicles.clear();
-  paths.clear();
-  nodes.clear();
-  started = 0;
-}
-void CSpawnManager::PlaceSoldier(const uint8_t* record, uint32_t length) {
-  TraceCall("CSpawnManager::PlaceSoldier");
-  NoteStandIn("CSpawnManager::PlaceSoldier");
-  soldiers.emplace_back(record, record + length);
-}
-void CSpawnManager::PlaceCivilian(const uint8_t* record, uint32_t length) {
-  TraceCall("CSpawnManager::PlaceCivilian");
-  NoteStandIn("CSpawnManager::PlaceCivilian");
-  civilians.emplace_back(record, record + length);
-}
-void CSpawnManager::PlaceVehicle(const uint8_t* record, uint32_t length) {
-  TraceCall("CSpawnManager::PlaceVehicle");
-  NoteStandIn("CSpawnManager::PlaceVehicle");
-  vehicles.emplace_back(record, record + length);
-}
 void CSpawnManager::AddPath(uint32_t path_hash) {
   TraceCall("CSpawnManager::AddPath");
   NoteStandIn("CSpawnManager::AddPath");
@@ -136,11 +55,6 @@ void CSpawnManager::PrepareCubbyholes() {
 void CSpawnManager::PrepareBehaviours() {
   TraceCall("CSpawnManager::PrepareBehaviours");
   NoteStandIn("CSpawnManager::PrepareBehaviours");
-}
-void CSpawnManager::StartLevel() {
-  TraceCall("CSpawnManager::StartLevel");
-  NoteStandIn("CSpawnManager::StartLevel");
-  started = 1;
 }
 void CSpawnManager::StartEncounters() {
   TraceCall("CSpawnManager::StartEncounters");
@@ -225,6 +139,10 @@ void CAirstrike::FindNodes() {
   TraceCall("CAirstrike::FindNodes");
   NoteStandIn("CAirstrike::FindNodes");
 }
+void CAirstrike::Update(float) {
+  TraceCall("CAirstrike::Update");
+  NoteStandIn("CAirstrike::Update");
+}
 void CAirstrike::ResetForLevel() {
   TraceCall("CAirstrike::ResetForLevel");
   NoteStandIn("CAirstrike::ResetForLevel");
@@ -261,11 +179,15 @@ void CProp::Build(const uint8_t* record, uint32_t length) {
   TraceCall("CProp::Build");
   NoteStandIn("CProp::Build");
   record_.assign(record, record + length);
-  CWorldRegistry::Get().AddProp(this);
+  constexpr uint32_t kNameHash = 64, kNavigationIndex = 76;
+  if (length >= kNameHash + 4) SetNameHash(LoadLE32(record + kNameHash));
+  // A prop with a navigation region is updated every frame.
+  const bool has_region =
+      length >= kNavigationIndex + 4 && static_cast<int32_t>(LoadLE32(record + kNavigationIndex)) >= 0;
+  CWorldRegistry::Get().AddProp(this, has_region, false);
   // The prop's navigation region: the outline at the record's index in the
   // level's table, placed with the record's transform (rows first) under the
   // prop's name hash.
-  constexpr uint32_t kNameHash = 64, kNavigationIndex = 76;
   if (length < kNavigationIndex + 4) return;
   const int32_t index = static_cast<int32_t>(LoadLE32(record + kNavigationIndex));
   if (index < 0) return;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/tree_map.h"
+#include "core/math/math_types.h"
 #include "render/scene_node.h"
 
 // The records of a level's chunks that a subsystem keeps until it builds its
@@ -25,34 +27,149 @@ struct WorldInstanceList {
   void Clear();
 };
 
+// The bounds of a destructible object for area damage: the object's local
+// bounds when it was registered. The record holds one reference on it.
+struct CDestructibleBounds {
+  class CGameObject* object = nullptr;
+  Vector3 centre{0.0f, 0.0f, 0.0f};
+  Vector3 half_extents{0.0f, 0.0f, 0.0f};
+  float radius = 0.0f;
+};
+
+// A hit deferred to the next frame's registry step: the arguments of
+// CGameObject::DamageAt. The record holds one reference on the object.
+struct CPendingDamage {
+  class CGameObject* object = nullptr;
+  uint32_t type_mask = 0;
+  int32_t amount = 0;
+  Vector3 point{0.0f, 0.0f, 0.0f};
+  int32_t weapon_kind = 0;
+  class CGameObject* attacker = nullptr;
+};
+
+// The name of the health table's file in the level package.
+inline constexpr const char* kHealthFileName = "health.ini";
+// The health of a class the table lacks.
+inline constexpr float kDefaultHealth = 100.0f;
+// The model both hand-grenade instances are made from.
+inline constexpr uint32_t kHandGrenadeTemplate = CrcStringConst("GB_wpn_HandGrenade_01");
+
+// The objects of the running level by the name hashes of their names: props,
+// the package's placed objects, animated props and vehicles; the objects
+// updated every frame; the destructible bounds; the humans riding props; the
+// health table of "health.ini"; the two hand-grenade models and the hits
+// deferred to the next frame. Each map keeps the first entry of a key and
+// holds one reference on each object it stores; the level teardown (Clear)
+// empties everything, the registry itself serves the next level.
 class CWorldRegistry {
  public:
   static CWorldRegistry& Get();
-  // Calls the per-frame update of every registered, active object.
-  void Update(float step_seconds);
-  // Calls the render step of the renderable objects.
-  void UpdateRenderables();
-  // Releases every registered object and empties the maps.
-  void ReleaseLevel();
-  // Level start: empties the registry and reads the health tuning file.
-  void ResetForLevel(const char* health_file);
-  // Fills the registry from the package's placed-object table (44-byte
-  // records) on the registry of the world-template key.
-  void FillFromLevel(uint32_t template_key, const uint8_t* records, int32_t count);
-  // Keeps a placed prop (one reference).
-  void AddProp(class CProp* prop);
+  // Program exit: a level still running was torn down before, so nothing
+  // is left to release (the maps' memory went with the engine heap).
+  ~CWorldRegistry();
+  CWorldRegistry(const CWorldRegistry&) = delete;
+  CWorldRegistry& operator=(const CWorldRegistry&) = delete;
+
+  // Look-ups by name hash; null when absent.
+  class CProp* FindObject(uint32_t name_hash) const;
+  class CGameObject* FindLevelObject(uint32_t name_hash) const;
+  VornObject* FindAnimProp(uint32_t name_hash) const;
+  class CGameObject* FindVehicle(uint32_t name_hash) const;
+  // The maximum hit points of a health class; 100 when the table lacks it.
+  float GetHealth(uint32_t key_hash) const;
+
+  // Registration (each map takes a reference on what it stores).
+  void AddProp(class CProp* prop, bool add_to_updatables = false, bool add_to_late_updatables = false);
+  void AddUpdatable(VornUnknown* object);
+  void AddVehicle(class CGameObject* vehicle);
+  void AddAnimProp(VornObject* prop);
+  void AddLevelObject(class CGameObject* object);
+  void AddAttachedHuman(class CHuman* human);
+  void RemoveAttachedHuman(class CHuman* human);
+  void AddDestructible(class CGameObject* object);
   // Keeps a character (one reference); its update runs every frame.
   void AddCharacter(class CHuman* character);
+
+  // Tests the hit with amount 0 now and, when the object would take it,
+  // queues the real hit for the next Update; false (nothing queued) when it
+  // refuses.
+  bool QueueDamage(uint32_t type_mask, int32_t amount, int32_t weapon_kind, class CGameObject* object,
+                   const Vector3& point, class CGameObject* attacker);
+
+  // Reads "health.ini" from the mounted packages into the health table;
+  // false (the table unchanged) when there is no such file.
+  bool LoadHealthTable();
+  // Level start: the health table, the two grenade models, the renderer's
+  // motion value.
+  void InitLevel();
+  // The placed objects of the package (44-byte records) on the physics
+  // templates of `physics_key` (the world chunk's key).
+  void FillFromLevel(int32_t count, const uint8_t* records, uint32_t physics_key);
+  // One record's steps on its resolved object (the pass above resolves the
+  // record's image offset through the package first).
+  void PlaceLevelObject(const struct LevelObjectRecord& record, VornObject* object, uint32_t physics_key);
+  // Early frame step: animated props, updatables, the airstrike, then the
+  // hits queued the frame before.
+  void Update(float step_seconds);
+  // Late frame step: late updatables, then the humans riding props.
+  void LateUpdate();
+  // Level teardown: every map, the pending hits and the grenade models.
+  void Clear();
+
+  // The names the level start and the frame used before.
+  void ResetForLevel() { InitLevel(); }
+  void ReleaseLevel() { Clear(); }
+  void UpdateRenderables() { LateUpdate(); }
+
+  // Counts for the log, the console and the tests.
+  int32_t PropCount() const { return props_.Count(); }
+  int32_t LevelObjectCount() const { return level_objects_.Count(); }
+  int32_t DestructibleCount() const { return destructibles_.Count(); }
+  int32_t VehicleCount() const { return vehicles_.Count(); }
+  int32_t UpdatableCount() const { return updatables_.Count(); }
+  int32_t LateUpdatableCount() const { return late_updatables_.Count(); }
+  int32_t AttachedHumanCount() const { return attached_humans_.Count(); }
+  int32_t HealthEntryCount() const { return health_.Count(); }
+  int32_t PendingDamageCount() const { return static_cast<int32_t>(pending_.size()); }
+  const CDestructibleBounds* FindDestructible(uint32_t name_hash) const;
+  VornObject* GrenadeModel(int index) const { return index >= 0 && index < 2 ? grenade_models_[index] : nullptr; }
+  // Calls `visit` with every level object in key order.
+  template <class Visit>
+  void ForEachLevelObject(Visit&& visit) const {
+    for (auto* node = level_objects_.First(); node != nullptr; node = decltype(level_objects_)::Successor(node))
+      visit(node->value);
+  }
+
+  // The characters that the character console and the level's units add.
   std::vector<class CHuman*> characters;
-  uint32_t objects = 0;
-  uint32_t template_key = 0;
-  int32_t placed_records = 0;
-  std::string health_file;
-  std::vector<class CProp*> props;
 
  private:
   CWorldRegistry() = default;
+  void PlaceObject(const uint8_t* record, uint32_t physics_key);
+
+  CTreeMap<class CProp*> props_;
+  CTreeMap<class CGameObject*> level_objects_;
+  CTreeMap<VornObject*> anim_props_;
+  CTreeMap<CDestructibleBounds> destructibles_;
+  CTreeMap<class CGameObject*> vehicles_;
+  CTreeMap<VornUnknown*> updatables_;
+  CTreeMap<VornUnknown*> late_updatables_;
+  CTreeMap<class CHuman*> attached_humans_;
+  CTreeMap<float> health_;
+  VornObject* grenade_models_[2] = {nullptr, nullptr};
+  std::vector<CPendingDamage> pending_;
 };
+
+// The level's health table (the registry's): reads the lines of a
+// "health.ini" text as the line reader gives them. Exposed for the tests and
+// the fuzz target; `warnings` counts the development warnings (a section line
+// that cannot match because of a carriage return or trailing spaces, a last
+// line without a line feed).
+struct HealthTableReadResult {
+  int32_t entries = 0;
+  int32_t warnings = 0;
+};
+HealthTableReadResult ReadHealthLines(class CFileStream& stream, CTreeMap<float>& table);
 
 class CSpawnManager {
  public:
@@ -71,16 +188,27 @@ class CSpawnManager {
   // Empties the lists and tables of the level.
   void ResetForLevel();
 
-  // Placements of the level object file, kept until the spawns are built.
-  void PlaceSoldier(const uint8_t* record, uint32_t length);
-  void PlaceCivilian(const uint8_t* record, uint32_t length);
-  void PlaceVehicle(const uint8_t* record, uint32_t length);
+  // The unit records of the level object file: each builds a core, fills it
+  // from the record and keeps it for the level (null, with a message naming
+  // the record, when the record is refused or the table of live cores is
+  // full). A vehicle's core makes its vehicle at once.
+  CCore* AddSoldierCore(const uint8_t* record, uint32_t length);
+  CCore* AddCivilianCore(const uint8_t* record, uint32_t length);
+  CCore* AddVehicleCore(const uint8_t* record, uint32_t length);
+  void PlaceSoldier(const uint8_t* record, uint32_t length) { AddSoldierCore(record, length); }
+  void PlaceCivilian(const uint8_t* record, uint32_t length) { AddCivilianCore(record, length); }
+  void PlaceVehicle(const uint8_t* record, uint32_t length) { AddVehicleCore(record, length); }
   void AddPath(uint32_t path_hash);
   // A node of the world carrying flag 0x4000.
   void AddNode(VornObject* node);
+  // A node carrying flag 0x4000 below a placed object: a rubble anchor.
+  void AddRubbleAnchor(VornObject* node) { rubble_anchors.push_back(node); }
+  std::vector<VornObject*> rubble_anchors;
   // Level start, in the order the level initialisation calls them.
   void PrepareCubbyholes();
   void PrepareBehaviours();
+  // The fresh start's first step: the unit of every core placed at the
+  // level start enters the world.
   void StartLevel();
   void StartEncounters();
   void SetUpGroups();
@@ -100,9 +228,11 @@ class CSpawnManager {
   std::vector<CSpawnGroup*> spawn_groups;
   std::vector<CSpawnNode*> spawn_nodes;
 
-  LevelRecordList soldiers;
-  LevelRecordList civilians;
-  LevelRecordList vehicles;
+  // The cores the level's unit records built, in record order; the level
+  // teardown deletes them.
+  std::vector<CCore*> level_cores;
+  uint32_t units_created = 0;
+  uint32_t refused_records = 0;
   std::vector<uint32_t> paths;
   std::vector<VornObject*> nodes;
   uint8_t started = 0;
@@ -170,6 +300,8 @@ class CAirstrike {
   // read). Carries nothing until its saved state is built.
   void Serialize(CBitStream& stream, int pass);
   void ResetForLevel();
+  // The per-frame step (the world registry's early step runs it).
+  void Update(float step_seconds);
   // Looks the level's airstrike nodes up.
   void FindNodes();
   uint32_t nodes = 0;
@@ -201,8 +333,12 @@ class CBuilding : public VornObject {
 // A placed prop built from a level record; the world registry holds it.
 class CProp : public VornUnknown {
  public:
-  // Keeps the record and hands the prop to the world registry.
+  // Keeps the record and hands the prop to the world registry under the
+  // record's name hash (offset 64).
   void Build(const uint8_t* record, uint32_t length);
+  // The world registry's per-frame steps of a prop (nothing to do yet).
+  virtual void Update(float, bool) {}
+  virtual void LateUpdate() {}
   void BuildWeaponProp(const uint8_t* record, uint32_t length);
   bool IsWeaponProp() const { return weapon_; }
   const std::vector<uint8_t>& Record() const { return record_; }

@@ -86,6 +86,9 @@ class AISampleLevelTest : public SampleLevelDriverTest {
     soldier->Init(CAIManager::Get().FindSquadByName(kAllies)->side);
     CSerializable::SetFlag(unit, true);
     CSerializable::SetFlag(soldier, true);
+    // As the level's own objects are: the level's units made at its start
+    // come before them, and a snapshot keeps the ids of all of them.
+    CSerializable::MarkAllObjects();
     return soldier;
   }
 
@@ -100,7 +103,11 @@ TEST_F(AISampleLevelTest, EnteringTheSampleLevelResetsTheActionTableAndMakesASqu
   EXPECT_TRUE(Logged("ai: action table reset for the level: 53 action classes registered"));
   EXPECT_TRUE(Logged("stand-in: CAIThreatList::Update"));
   const CAIManager& ai = CAIManager::Get();
-  ASSERT_EQ(ai.Squads().Count(), 2);
+  // A squad per faction, and the "DEFAULT" squad of the "_TEMP" team that
+  // the level's start units wait in until their factions place them.
+  ASSERT_EQ(ai.Squads().Count(), 3);
+  ASSERT_NE(ai.FindSquadByName(CrcStringConst("DEFAULT")), nullptr);
+  ASSERT_NE(ai.FindTeamByName(CrcStringConst("_TEMP")), nullptr);
   // The squads stand in reverse faction order, each with its faction's place.
   EXPECT_EQ(ai.Squads().Head()->value->name_hash, kAxis);
   EXPECT_EQ(ai.FindSquadByName(kAllies)->side, 0);
@@ -215,9 +222,13 @@ TEST_F(AISampleLevelTest, TheLevelStartReadsTheTuningReservesThePoolsAndStepsASq
   ASSERT_NE(probe, nullptr);
   EXPECT_GE(probe->updates, 1);
   EXPECT_EQ(probe->views, 2);
-  EXPECT_EQ(CAIManager::Get().SoldierUnitArray().size(), 1u);
+  // The test's soldier and the nine units the level's start made.
+  EXPECT_EQ(CAIManager::Get().SoldierUnitArray().size(), 10u);
   ReturnToShell();
-  EXPECT_TRUE(Logged("ai: AI torn down: 2 squads, 3 teams and 0 unassigned units let go"));
+  // The squads of both factions and the start units' "DEFAULT" squad; the
+  // fire team, its two buddy teams and "_TEMP" (the vehicle's core took its
+  // unit off the unassigned units before).
+  EXPECT_TRUE(Logged("ai: AI torn down: 3 squads, 4 teams and 0 unassigned units let go"));
   EXPECT_EQ(CAIGraphPools::Get().points.Capacity(), 0u);
   Quit();
 }
@@ -225,6 +236,13 @@ TEST_F(AISampleLevelTest, TheLevelStartReadsTheTuningReservesThePoolsAndStepsASq
 TEST_F(AISampleLevelTest, LevelFrontEndLevelLeavesNoHandleResolvingAndNoListHoldingANode) {
   StartUp();
   EnterGame("outpost");
+  // What the level's own start makes (its units, their team and squad).
+  const int32_t start_teams = CAIManager::Get().team_table.TeamCount();
+  const int32_t start_squads = CAIManager::Get().Squads().Count();
+  const int32_t start_unassigned = CAIManager::Get().UnassignedUnits().Count();
+  std::vector<int32_t> start_tickets;
+  for (int list = 1; list < CAIActionManager::kTurnLists; ++list)
+    start_tickets.push_back(CAIActionManager::Get().Turns(list).tickets.Count());
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Alpha 3 Allies"));
   EXPECT_TRUE(Logged("AI.Team: unit"));
@@ -238,7 +256,7 @@ TEST_F(AISampleLevelTest, LevelFrontEndLevelLeavesNoHandleResolvingAndNoListHold
   EXPECT_EQ(team->members.Count(), 3);
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.List"));
-  EXPECT_TRUE(Logged("AI team table: 3 of 256 entries used"));
+  EXPECT_TRUE(Logged("AI team table: 4 of 256 entries used"));
   EXPECT_TRUE(Logged("squad"));
   EXPECT_TRUE(Logged("AI checksum"));
   Frame(33);
@@ -247,11 +265,12 @@ TEST_F(AISampleLevelTest, LevelFrontEndLevelLeavesNoHandleResolvingAndNoListHold
   EnterGame("outpost");
   EXPECT_EQ(CActorHandle::Resolve(handle), nullptr);
   EXPECT_EQ(CActorHandle::Resolve(buddy), nullptr);
-  EXPECT_TRUE(CAIManager::Get().UnassignedUnits().IsEmpty());
-  EXPECT_EQ(CAIManager::Get().team_table.TeamCount(), 0);
-  EXPECT_EQ(CAIManager::Get().Squads().Count(), 2);
+  // Only what the level's own start makes again.
+  EXPECT_EQ(CAIManager::Get().UnassignedUnits().Count(), start_unassigned);
+  EXPECT_EQ(CAIManager::Get().team_table.TeamCount(), start_teams);
+  EXPECT_EQ(CAIManager::Get().Squads().Count(), start_squads);
   for (int list = 1; list < CAIActionManager::kTurnLists; ++list)
-    EXPECT_EQ(CAIActionManager::Get().Turns(list).tickets.Count(), 0) << list;
+    EXPECT_EQ(CAIActionManager::Get().Turns(list).tickets.Count(), start_tickets[static_cast<size_t>(list - 1)]) << list;
   EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
   Frame(33);
   Quit();

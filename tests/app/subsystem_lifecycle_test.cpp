@@ -105,7 +105,7 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
                           "CGroupManager::ClearLevel",
                           "CFactionManager::DeleteAll",
                           "CTuningOverlay::ForgetVisible",
-                          "CWorldRegistry::ReleaseLevel",
+                          "CWorldRegistry::Clear",
                           "CNearShotList::Empty",
                           "CAirstrike::ResetForLevel",
                           "CImpactManager::Teardown",

@@ -61,6 +61,9 @@ class MissionSampleLevelTest : public SampleLevelDriverTest {
   // it: a unit, its AI soldier in a fire-team slot, and the core of the
   // entity id the level's "Alpha" group lists.
   CAISoldier* PlaceSoldier(const char* entity, int32_t slot, Vector3 at) {
+    // The test's soldier stands in for the level's own of that name.
+    if (CCore* level_core = CSpawnManager::Get().FindCore(CrcString(0, entity)))
+      CSpawnManager::Get().RemoveCore(level_core);
     auto* unit = new CGameObject;
     unit->SetPosition(at);
     auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());
@@ -186,6 +189,9 @@ TEST_F(MissionSampleLevelTest, TheFireTeamBoxTurnsTrueOnceItsLeadingSoldiersStan
 TEST_F(MissionSampleLevelTest, ASnapshotRebindsBoxesAndKeepsTimers) {
   StartUp();
   EnterGame("outpost");
+  // The snapshot is read into a level that made its start units again: they
+  // count as the level's own objects in both levels.
+  CSerializable::MarkAllObjects();
   CScriptManager& scripts = CScriptManager::Get();
   {
     CTrigger timer = scripts.GetTrigger(kTimer);
@@ -213,6 +219,7 @@ TEST_F(MissionSampleLevelTest, ASnapshotRebindsBoxesAndKeepsTimers) {
   EXPECT_TRUE(scripts.Triggers().empty());
 
   EnterGame("outpost");
+  CSerializable::MarkAllObjects();
   CBitBuffer saved(bytes.data(), bytes.size(), false);
   ASSERT_TRUE(LoadWorldSnapshot(saved, CClassTable::Get()));
   EXPECT_EQ(scripts.ComputeSyncChecksum(), checksum);

@@ -7,10 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_team.h"
+#include "ai/core_registry.h"
+#include "ai/nav/nav_region.h"
+#include "ai/nav/nav_world.h"
 #include "app/level/sample_level_driver.h"
+#include "physics/physics_body.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "world/core.h"
 #include "world/game_object.h"
+#include "world/level_object_placement.h"
+#include "world/world_services.h"
 #include "world/mounted_weapon.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
@@ -197,4 +207,113 @@ TEST_F(WorldSampleLevelTest, WeaponsTakeTheirModelsFromTheOutpostsTemplates) {
   Quit();
 }
 
+// The real start of the outpost: its placed objects with health from
+// "health.ini", regions, bodies and flags; cores from its unit records and
+// the units of its start cores in the team table; a hit queued from the
+// console that lands the next frame; and a teardown that leaves nothing.
+TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfItsStartCores) {
+  StartUp();
+  for (int round = 0; round < 2; ++round) {
+    log_.clear();
+    EnterGame("outpost");
+    CWorldRegistry& registry = CWorldRegistry::Get();
+    EXPECT_EQ(registry.GetHealth(CrcString(0, "crate")), 250.0f);
+    EXPECT_TRUE(Logged("placed objects: 4 records, 4 placed, 4 game objects, 3 destructible, 1 with regions, 0 refused"));
+    // The drum: class "Crate" at 40 per cent, its outline, both render flags.
+    CGameObject* drum = registry.FindLevelObject(CrcString(0, "fuel_drum"));
+    ASSERT_NE(drum, nullptr);
+    EXPECT_EQ(drum->HitPoints(), 99);
+    EXPECT_EQ(drum->MaxHitPoints(), 250);
+    EXPECT_EQ(drum->FlagWord() & CGameObject::kFlagObject, CGameObject::kFlagObject);
+    EXPECT_EQ(drum->flags & kRenderFlagMask, kRenderFlagMask);
+    EXPECT_NE(registry.FindDestructible(CrcString(0, "fuel_drum")), nullptr);
+    int owned_regions = 0;
+    for (const CNavCellRegion* region : CNavWorld::Get()->ObstacleRegions())
+      owned_regions += region->GetOwner() == CSerializable::GetId(drum) ? 1 : 0;
+    EXPECT_EQ(owned_regions, 1);
+    // The post's body, anchored; the wall's 10 per cent of 100; its anchor.
+    CGameObject* post = registry.FindLevelObject(CrcString(0, "watch_post"));
+    ASSERT_NE(post, nullptr);
+    ASSERT_NE(post->GetBody(), nullptr);
+    EXPECT_TRUE(post->GetBody()->IsAnchored());
+    EXPECT_EQ(post->HitPoints(), 250);
+    EXPECT_EQ(registry.FindLevelObject(CrcString(0, "rubble_wall"))->HitPoints(), 9);
+    EXPECT_EQ(CSpawnManager::Get().rubble_anchors.size(), 1u);
+    CGameObject* sack = registry.FindLevelObject(CrcString(0, "gore_sack"));
+    ASSERT_NE(sack, nullptr);
+    EXPECT_EQ(sack->IsHidden(), WorldGoreEnabled == 0);
+    EXPECT_EQ(sack->HitPoints(), -1);
+
+    // Cores: nine soldiers, two civilians, the jeep; the start ones are in.
+    CSpawnManager& spawns = CSpawnManager::Get();
+    EXPECT_EQ(spawns.level_cores.size(), 12u);
+    EXPECT_EQ(CCoreRegistry::Count(), 12);
+    EXPECT_TRUE(Logged("cores: 2 civilians, 9 soldiers, 1 vehicles (0 records refused); 9 units created at the start"));
+    CCore* alpha = spawns.FindCore(CrcString(0, "soldier_a"));
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->spawn_state, kCoreInWorld);
+    ASSERT_NE(alpha->GetAISoldier(), nullptr);
+    EXPECT_NE(alpha->GetHuman(), nullptr);
+    EXPECT_EQ(alpha->GetAISoldier()->core, alpha);
+    CAITeam* team = alpha->GetTeam();
+    ASSERT_NE(team, nullptr);
+    EXPECT_EQ(team->name_hash, CrcString(0, "_TEMP"));
+    EXPECT_EQ(CAIManager::Get().team_table.FindHandleByName(CrcString(0, "_TEMP")), alpha->team_handle);
+    EXPECT_STREQ(alpha->GetName(), "Dan");
+    CCore* patrol = spawns.FindCore(CrcString(0, "enemy_2"));
+    ASSERT_NE(patrol, nullptr);
+    EXPECT_EQ(patrol->spawn_state, kCoreIdle);
+    EXPECT_EQ(patrol->GetAIActor(), nullptr);
+    EXPECT_EQ(patrol->spawn_delay, 5.0f);
+    EXPECT_TRUE(patrol->IsNonPlayerSoldier());
+    CCore* jeep = spawns.FindCore(CrcString(0, "jeep"));
+    ASSERT_NE(jeep, nullptr);
+    EXPECT_EQ(jeep->spawn_state, kCoreInWorld);
+    ASSERT_NE(jeep->GetAIVehicle(), nullptr);
+    EXPECT_NE(jeep->GetVehicleScript(), nullptr);
+    EXPECT_EQ(jeep->GetScript(), nullptr);
+    EXPECT_EQ(registry.FindVehicle(CrcString(0, "jeep")), jeep->GetVehicle());
+
+    // The console lists the cores and teams and queues a hit.
+    ASSERT_TRUE(ExecuteConsoleCommand("World.Cores"));
+    EXPECT_TRUE(Logged("soldier, in the world, actor CAISoldier"));
+    EXPECT_TRUE(Logged("12 cores"));
+    ASSERT_TRUE(ExecuteConsoleCommand("World.Teams"));
+    EXPECT_TRUE(Logged("1 of 256 team slots used"));
+    ASSERT_TRUE(ExecuteConsoleCommand("World.Hit fuel_drum 20"));
+    EXPECT_TRUE(Logged("World.Hit: queued for the next frame on"));
+    EXPECT_EQ(drum->HitPoints(), 99);
+    Frame(33);
+    EXPECT_EQ(drum->HitPoints(), 79);
+    ASSERT_TRUE(ExecuteConsoleCommand("World.Hit nothing_here 5"));
+    EXPECT_TRUE(Logged("World.Hit: nothing named nothing_here"));
+
+    // The teardown empties the registry, the cores and the teams.
+    ReturnToShell();
+    EXPECT_EQ(registry.FindLevelObject(CrcString(0, "fuel_drum")), nullptr);
+    EXPECT_EQ(registry.LevelObjectCount(), 0);
+    EXPECT_EQ(registry.VehicleCount(), 0);
+    EXPECT_EQ(registry.HealthEntryCount(), 0);
+    EXPECT_TRUE(spawns.level_cores.empty());
+    EXPECT_TRUE(spawns.cores.empty());
+    EXPECT_EQ(CCoreRegistry::Count(), 0);
+    EXPECT_EQ(CAIManager::Get().team_table.TeamCount(), 0);
+  }
+  Quit();
+}
+
+// The range holds one refused record of each kind.
+TEST_F(WorldSampleLevelTest, TheRangesBadUnitRecordsAreRefusedByName) {
+  StartUp();
+  EnterGame("range");
+  EXPECT_TRUE(Logged("'SLDR' record"));
+  EXPECT_TRUE(Logged("'CIVL' record"));
+  EXPECT_TRUE(Logged("vehicle type"));
+  EXPECT_TRUE(Logged("(3 records refused)"));
+  EXPECT_TRUE(CSpawnManager::Get().level_cores.empty());
+  ReturnToShell();
+  Quit();
+}
+
 }  // namespace
+

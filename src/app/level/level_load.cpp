@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/core_registry.h"
 #include "ai/ai_graph_pools.h"
 #include "ai/ai_services.h"
 #include "ai/nav/nav_world.h"
@@ -289,7 +290,8 @@ void CGameState::InitLevel() {
   CBuilding::ResetList();
   AIScratchBuffer::Get().Clear();
   Percent(47.0f, "LS 47");
-  CWorldRegistry::Get().ResetForLevel("health.ini");
+  CWorldRegistry::Get().InitLevel();
+  CCoreRegistry::Reset();
   CPhysicsManager::Get().InitLevel();
   CSideRelations::Get().LoadSides("Sides.csv");
   Percent(49.0f, "LS 49");

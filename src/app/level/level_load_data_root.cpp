@@ -58,10 +58,25 @@ std::vector<fs::path> SortedFiles(const fs::path& folder) {
   return files;
 }
 
+// The health table's reader drops a "[Health]" line that ends in a carriage
+// return and a last line without a line feed: the file goes into the
+// package with line feeds only, ending in one.
+std::vector<uint8_t> HealthFileLines(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> out;
+  out.reserve(bytes.size() + 1);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] == '\n')) continue;
+    out.push_back(bytes[i]);
+  }
+  if (!out.empty() && out.back() != '\n') out.push_back('\n');
+  return out;
+}
+
 bool AddFolder(LevelPackageWriter& writer, const fs::path& folder, bool loading, std::string* error) {
   for (const fs::path& file : SortedFiles(folder)) {
     std::vector<uint8_t> bytes;
     if (!ReadBytes(file, &bytes, error)) return false;
+    if (file.filename() == "health.ini") bytes = HealthFileLines(bytes);
     if (loading)
       writer.AddLoadingFile(file.filename().string(), bytes);
     else

@@ -360,7 +360,7 @@ bool LoadLevelObjects(uint32_t levelNameHash) {
     const uint8_t* records =
         count > 0 ? image.At(package.header.SectionOffset(section), kPlacedObjectBytes * static_cast<uint32_t>(count))
                   : nullptr;
-    CWorldRegistry::Get().FillFromLevel(s.template_key, records, records != nullptr ? count : 0);
+    CWorldRegistry::Get().FillFromLevel(records != nullptr ? count : 0, records, s.template_key);
   }
   // 6. The file's memory goes back with the next trim.
   LevelPackageForget(levelNameHash);

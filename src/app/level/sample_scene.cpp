@@ -88,6 +88,41 @@ bool ParseSampleScene(const std::string& text, const std::string& where, SampleS
       scene->templates.push_back(SampleSceneTemplate{HashOf(words[1]), root});
       continue;
     }
+    if (verb == "place") {
+      if (words.size() < 2 || words.size() % 2 != 0) return fail("usage: place NAME [KEY VALUE...]");
+      SampleScenePlacement place;
+      place.node = LatestNamed(*scene, HashOf(words[1]));
+      if (place.node < 0) return fail("placed node '" + words[1] + "' is not declared before");
+      for (size_t i = 2; i + 1 < words.size(); i += 2) {
+        const std::string& key = words[i];
+        const std::string& value = words[i + 1];
+        long n = 0;
+        if (key == "health") {
+          place.healthKey = HashOf(value);
+        } else if (key == "kind") {
+          place.kindHash = HashOf(value);
+        } else if (key == "percent" || key == "lod") {
+          if (!ParseFloat(value, key == "percent" ? &place.percent : &place.lodDistance)) return fail("bad " + key);
+        } else if (key == "region") {
+          if (!ParseNumber(value, -1, 0x7FFFFFFF, &n)) return fail("bad region");
+          place.region = static_cast<int32_t>(n);
+        } else if (key == "destructible" || key == "body" || key == "listener" || key == "objectflag" ||
+                   key == "vulnerability" || key == "display") {
+          if (!ParseNumber(value, 0, 0xFF, &n)) return fail("bad " + key);
+          uint8_t& field = key == "destructible" ? place.destructible
+                           : key == "body"       ? place.body
+                           : key == "listener"   ? place.listener
+                           : key == "objectflag" ? place.objectFlag
+                           : key == "vulnerability" ? place.vulnerability
+                                                 : place.display;
+          field = static_cast<uint8_t>(n);
+        } else {
+          return fail("unknown key '" + key + "' for place");
+        }
+      }
+      scene->placements.push_back(place);
+      continue;
+    }
     if ((verb != "node" && verb != "object") || words.size() < 2)
       return fail("unknown or malformed instruction '" + verb + "'");
     SampleSceneNode node;
@@ -186,6 +221,28 @@ void AddSampleSceneRecords(LevelPackageWriter& writer, const SampleScene& scene)
       writer.PutPointer(record[static_cast<size_t>(last_child[parent])] + kNextSibling, r);
     }
     last_child[parent] = static_cast<int>(i);
+  }
+  if (!scene.placements.empty()) {
+    // The placement records (44 bytes each).
+    const uint32_t first =
+        writer.AddSection(package_section::kPlacedObjects, static_cast<int32_t>(scene.placements.size()));
+    for (size_t i = 0; i < scene.placements.size(); ++i) {
+      const SampleScenePlacement& place = scene.placements[i];
+      const uint32_t r = first + PackageSectionRecordSize(package_section::kPlacedObjects) * static_cast<uint32_t>(i);
+      writer.PutPointer(r, record[static_cast<size_t>(place.node)]);
+      writer.PutU32(r + 4, scene.nodes[static_cast<size_t>(place.node)].nameHash);
+      writer.PutU32(r + 8, place.healthKey);
+      writer.PutU32(r + 12, place.kindHash);
+      writer.PutU32(r + 20, static_cast<uint32_t>(place.region));
+      writer.PutF32(r + 24, place.percent);
+      writer.PutF32(r + 32, place.lodDistance);
+      writer.PutU8(r + 36, place.destructible);
+      writer.PutU8(r + 37, place.body);
+      writer.PutU8(r + 38, place.listener);
+      writer.PutU8(r + 39, place.objectFlag);
+      writer.PutU8(r + 40, place.vulnerability);
+      writer.PutU8(r + 41, place.display);
+    }
   }
   if (!scene.templates.empty()) {
     const uint32_t first =

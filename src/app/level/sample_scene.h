@@ -12,13 +12,19 @@
 //                                part: hit points, flag word, model hash)
 //   template NAME ROOT           a named attachment template whose root is
 //                                the latest node called ROOT
+//   place NAME [KEY VALUE...]    a placement record (section 32) of the
+//                                latest node called NAME
 //
 // Keys: "parent NAME" (the latest node so called, declared before),
 // "at X Y Z" (the translation from the parent), "attribute N" (the node's
 // 7-bit damage-state level), "flags N" (node flags), "objectflags N" (the
 // game object's flag word, default 7), "hitpoints N" and "maximum N" (the
 // stored hit points, default -1 and 100) and "model NAME". A NAME is hashed
-// with CrcString unless written 0x and eight hex digits. Children keep the
+// with CrcString unless written 0x and eight hex digits. Placement keys:
+// "health KEY" (the health class), "region N" (the navigation outline, -1
+// none), "percent P" (initial health, default 100), "destructible 0|1",
+// "body 0|1", "listener 0|1", "objectflag N", "vulnerability N", "display N"
+// (bits 0-1 render flags, bit 2 gore), "kind NAME" and "lod D". Children keep the
 // order of their lines; every record holds one reference; the world matrix
 // is the parent's world translated by the node's own.
 #include <cstdint>
@@ -46,9 +52,25 @@ struct SampleSceneTemplate {
   int root = -1;  // index into the node list
 };
 
+struct SampleScenePlacement {
+  int node = -1;  // index into the node list
+  uint32_t healthKey = 0;
+  uint32_t kindHash = 0;
+  int32_t region = -1;
+  float percent = 100.0f;
+  float lodDistance = 0.0f;
+  uint8_t destructible = 0;
+  uint8_t body = 0;
+  uint8_t listener = 0;
+  uint8_t objectFlag = 0;
+  uint8_t vulnerability = 0;
+  uint8_t display = 0;
+};
+
 struct SampleScene {
   std::vector<SampleSceneNode> nodes;
   std::vector<SampleSceneTemplate> templates;
+  std::vector<SampleScenePlacement> placements;
 };
 
 // Parses a scene source; false with a reason naming `where` and the line.

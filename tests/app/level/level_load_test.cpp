@@ -136,8 +136,8 @@ TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFra
   const Names order = {"CGameState::InitLevel",  "CRenderer::StartLevel",     "CLevelRender::Init",
                        "CScreenBloom::Init",     "CSoundSystem::LoadWaveBankFromMemory",
                        "CSoundSystem::LoadWaveBank", "CScriptManager::InitLevel", "CAITuning::Read",
-                       "CWorldRegistry::ResetForLevel", "CSideRelations::LoadSides", "LoadLevelObjects",
-                       "StartLevel",             "CBuilding::LoadWorld",      "CSpawnManager::PlaceSoldier",
+                       "CWorldRegistry::InitLevel", "CSideRelations::LoadSides", "LoadLevelObjects",
+                       "StartLevel",             "CBuilding::LoadWorld",      "CSpawnManager::AddSoldierCore",
                        "CWorldRegistry::FillFromLevel", "CAirstrike::FindNodes", "CGroupManager::ResolveGroupMembers",
                        "CWorldQuery::BuildTables", "CScoreKeeper::LoadFeats", "LoadHUDSettingsOnce",
                        "CLevelRender::LoadLightTree", "CFactionManager::CreateDefaults", "CAIManager::SetupLevel",
@@ -158,7 +158,7 @@ TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFra
   const Names& trace = CallTrace();
   EXPECT_NE(std::find(trace.begin(), trace.end(), "CManualTrigger::SetByName"), trace.end());
   // The sample level places nine soldiers: Alpha's four, Bravo's two and three opposing.
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::PlaceSoldier"), 9);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 9);
   EXPECT_EQ(GetLevelWorldObject(), nullptr);
   EXPECT_EQ(LevelLoaded, 0);
   // At the frame limit the level handed back to the front end before the quit.
@@ -171,7 +171,7 @@ TEST_F(SampleLevelTest, ALevelThatNoCampaignListsPlaysFromTheStartCommand) {
   EXPECT_FALSE(LoadingTrace().empty());
   EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 5u);
   const Names& trace = CallTrace();
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::PlaceSoldier"), 1);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 1);
 }
 
 TEST_F(SampleLevelTest, ACampaignLevelWithAnEmptyNameFailsOnlyWhenItIsLoaded) {

@@ -19,6 +19,7 @@
 #include "script/npc/group_manager.h"
 #include "script/manual_trigger.h"
 #include "script/script_manager.h"
+#include "world/core.h"
 #include "world/world_services.h"
 
 namespace {
@@ -70,25 +71,30 @@ TEST_F(LevelStartTest, AFileWithoutChunksStartsAnEmptyLevelWithTheCameraSetUp) {
   EXPECT_EQ(camera().viewport[2], 620);
   EXPECT_EQ(camera().viewport[3], 440);
   EXPECT_EQ(GetLevelWorldObject(), nullptr);
-  EXPECT_TRUE(CSpawnManager::Get().soldiers.empty());
+  EXPECT_TRUE(CSpawnManager::Get().level_cores.empty());
 }
 
 TEST_F(LevelStartTest, ASoldierTakesItsOverrideWordsOnlyWhenTheyAreSet) {
+  // The words at 0x60 to 0x6C are the first four ammunition counts of the
+  // soldier's record.
   LevelObjectFileWriter writer;
-  writer.AddChunk(level_chunk::kSoldier, LevelChunkPayload().PutU32(0x60, 1).PutU32(0x64, 2).PadTo(0x70));
   writer.AddChunk(level_chunk::kSoldier,
-                  LevelChunkPayload().PutU32(0x60, 1).PutU32(0x64, 2).PutU32(0x68, 7).PutU32(0x6C, 8));
+                  LevelChunkPayload().PutU32(0x40, 1).PutU32(0x60, 1).PutU32(0x64, 2).PadTo(0xA2));
+  writer.AddChunk(level_chunk::kSoldier,
+                  LevelChunkPayload().PutU32(0x40, 2).PutU32(0x60, 1).PutU32(0x64, 2).PutU32(0x68, 7).PutU32(0x6C, 8).PadTo(0xA2));
   ASSERT_TRUE(Start(writer));
-  const auto& soldiers = CSpawnManager::Get().soldiers;
-  ASSERT_EQ(soldiers.size(), 2u);
-  EXPECT_EQ(PayloadU32(soldiers[0].data(), 0x60), 1u);
-  EXPECT_EQ(PayloadU32(soldiers[0].data(), 0x64), 2u);
-  EXPECT_EQ(PayloadU32(soldiers[1].data(), 0x60), 7u);
-  EXPECT_EQ(PayloadU32(soldiers[1].data(), 0x64), 8u);
-  EXPECT_EQ(PayloadU32(soldiers[1].data(), 0x68), 0u);
-  EXPECT_EQ(PayloadU32(soldiers[1].data(), 0x6C), 0u);
+  const auto& cores = CSpawnManager::Get().level_cores;
+  ASSERT_EQ(cores.size(), 2u);
+  const int32_t* first = static_cast<const CSoldierCore*>(cores[0])->GetLoadout();
+  const int32_t* second = static_cast<const CSoldierCore*>(cores[1])->GetLoadout();
+  EXPECT_EQ(first[0], 1);
+  EXPECT_EQ(first[1], 2);
+  EXPECT_EQ(second[0], 7);
+  EXPECT_EQ(second[1], 8);
+  EXPECT_EQ(second[2], 0);
+  EXPECT_EQ(second[3], 0);
   // The file itself is not changed.
-  EXPECT_EQ(PayloadU32(file_.data() + 12 + 8 + 0x70 + 8, 0x68), 7u);
+  EXPECT_EQ(PayloadU32(file_.data() + 12 + 8 + 0xA2 + 8, 0x68), 7u);
 }
 
 TEST_F(LevelStartTest, OccluderBoxesHalveTheirHeightAndTheFixedTypeGetsAUnitWidth) {
@@ -216,8 +222,7 @@ TEST_F(LevelStartTest, ADamagedFileCreatesNothing) {
   writer.AddChunk(level_chunk::kSoldier, LevelChunkPayload().PadTo(0x70));
   writer.AddRawChunk(level_chunk::kVehicle, 1000, std::vector<uint8_t>(8));
   EXPECT_FALSE(Start(writer));
-  EXPECT_TRUE(CSpawnManager::Get().soldiers.empty());
-  EXPECT_TRUE(CSpawnManager::Get().vehicles.empty());
+  EXPECT_TRUE(CSpawnManager::Get().level_cores.empty());
 }
 
 TEST_F(LevelStartTest, TheWorldChunkMakesTheWorldObjectUntilTheTeardownReleasesIt) {

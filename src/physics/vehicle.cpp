@@ -1,0 +1,48 @@
+#include "physics/vehicle.h"
+
+#include "app/level/package_format.h"
+#include "core/debug/stand_in.h"
+#include "render/level_render.h"
+#include "world/world_services.h"
+
+void CVehicle::Update(float, bool) {
+  NoteStandIn("CVehicle::Update");
+  ++updates;
+}
+
+void CVehicle::LateUpdate() {
+  NoteStandIn("CVehicle::LateUpdate");
+  ++late_updates;
+}
+
+namespace {
+
+// The frame of a vehicle of type "vehicle": placed by the record's matrix,
+// named by its name hash, drawn and registered with the world.
+CVehicle* CreateFrameVehicle(const uint8_t* record, uint32_t length) {
+  if (record == nullptr || length < kVehicleRecordBytes) return nullptr;
+  auto* vehicle = new CVehicle;
+  vehicle->SetNameHash(LoadLE32(record + 64));
+  vehicle->type_hash = LoadLE32(record + 112);
+  vehicle->unit_kind = kUnitVehicle;
+  for (int i = 0; i < 16; ++i) {
+    const float value = LoadLEF32(record + 4 * i);
+    vehicle->Local().m[i] = value;
+    vehicle->world.m[i] = value;
+  }
+  CLevelRender::Get().AddObject(vehicle, 2);
+  CWorldRegistry::Get().AddVehicle(vehicle);
+  return vehicle;
+}
+
+const CVehicleType kVehicleTypes[] = {
+    {kVehicleTypeHash, &CreateFrameVehicle},
+};
+
+}  // namespace
+
+const CVehicleType* FindVehicleType(uint32_t type_hash) {
+  for (const CVehicleType& type : kVehicleTypes)
+    if (type.type_hash == type_hash) return &type;
+  return nullptr;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The vehicle: a game object driven by its AI vehicle, built from a level's
+// 'VHCL' record by the vehicle type the record names. Until the vehicles'
+// rigs come, a vehicle is a frame without bodies: it stands where its record
+// places it, registers with the world and keeps its AI actor and its first
+// mounted-weapon slot.
+#include <cstdint>
+
+#include "world/game_object.h"
+
+inline constexpr uint32_t kTypeCVehicle = CrcStringConst("CVehicle");
+// The one registered vehicle type.
+inline constexpr uint32_t kVehicleTypeHash = CrcStringConst("vehicle");
+
+class CVehicle : public CGameObject {
+ public:
+  CVehicle() = default;
+  bool IsType(uint32_t typeHash) const override { return typeHash == kTypeCVehicle || CGameObject::IsType(typeHash); }
+  uint32_t GetType() const override { return kTypeCVehicle; }
+  const char* GetClassName() const override { return "CVehicle"; }
+
+  // The early and late per-frame steps of the world registry.
+  virtual void Update(float step_seconds, bool flag);
+  virtual void LateUpdate();
+  // The weapon of mounted-weapon slot 0 (null for an unarmed vehicle).
+  CGameObject* MountedWeapon(int slot) const { return slot == 0 ? mounted_weapon_ : nullptr; }
+  void SetMountedWeapon(CGameObject* weapon) { mounted_weapon_ = weapon; }
+
+  uint32_t type_hash = 0;
+  uint32_t updates = 0;
+  uint32_t late_updates = 0;
+
+ private:
+  CGameObject* mounted_weapon_ = nullptr;
+};
+
+// A vehicle type of the vehicle-type list: its hash and the maker of its
+// vehicles from a 'VHCL' record.
+struct CVehicleType {
+  uint32_t type_hash = 0;
+  CVehicle* (*create)(const uint8_t* record, uint32_t length) = nullptr;
+};
+
+// The vehicle type of a hash, or null when none is registered.
+const CVehicleType* FindVehicleType(uint32_t type_hash);
+// The bytes a 'VHCL' record needs for the fields the vehicle and its core
+// read (placement, name, type, side).
+inline constexpr uint32_t kVehicleRecordBytes = 122;
