@@ -93,7 +93,7 @@ void DeliverToScripts(Message& message, uint32_t sender) {
 // A vehicle core's script is put under player control: its scripted order
 // cleared and the player's control turned on; its scripted action stopped.
 void TakeVehicleScript(CCore* core, bool snap) {
-  CEntityScript* script = core->GetScript();
+  CEntityScript* script = core->GetScriptAnyKind();
   if (script == nullptr) return;
   script->scripted_order = 0;
   script->SetPlayerControl(1);
@@ -172,7 +172,7 @@ void ApplyVehicleFire(const RecordReader& r) {
   Vector3 aim = target;
   Vector3 hit{0.0f, 0.0f, 0.0f};
   if (CWorldQuery::Get().LineOfSightMask12(origin, target, &hit)) aim = hit;
-  CEntityScript* script = core->GetScript();
+  CEntityScript* script = core->GetScriptAnyKind();
   if (script == nullptr) return;
   script->scripted_order = 0;
   script->SetPlayerControl(1);
@@ -195,9 +195,9 @@ void ApplyControlledUnitChange(const RecordReader& r) {
   for (const auto& [core_offset, value_offset] : {std::pair<size_t, size_t>{1, 9}, {5, 13}}) {
     CCore* core = r.Core(core_offset);
     if (core == nullptr || (core->control_kind != 1 && core->control_kind != 2) ||
-        core->GetScript() == nullptr)
+        core->GetScriptAnyKind() == nullptr)
       continue;
-    core->GetScript()->SetPlayerControl(r.U32(value_offset));
+    core->GetScriptAnyKind()->SetPlayerControl(r.U32(value_offset));
   }
 }
 

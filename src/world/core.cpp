@@ -357,7 +357,10 @@ CAISoldier* CHumanCore::BuildUnit(bool restoring) {
   CHuman* character = CreateCharacter(restoring);
   if (character == nullptr) return nullptr;
   CSerializable::SetFlag(character, true);
-  auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());
+  return LinkUnit(character, static_cast<CAISoldier*>(CAISoldier::Create()));
+}
+
+CAISoldier* CHumanCore::LinkUnit(CHuman* character, CAISoldier* soldier) {
   if (soldier == nullptr) {
     character->Release();
     return nullptr;
@@ -369,8 +372,18 @@ CAISoldier* CHumanCore::BuildUnit(bool restoring) {
   character->faction_hash = faction;
   soldier->SetUnit(character);
   InitActor(soldier);
+  // The world registry steps the character every frame.
   CWorldRegistry::Get().AddCharacter(character);
   character->Release();
+  return soldier;
+}
+
+CAIActor* CHumanCore::CreateUnit() {
+  CAISoldier* soldier = BuildUnit(false);
+  if (soldier == nullptr) return nullptr;
+  CAIManager::Get().AddSoldierToTeam(soldier, kTemporaryTeamName, false, false, false);
+  team_handle = soldier->team_handle;
+  script = CreateUnitScript(script_kind, entity_id, soldier);
   return soldier;
 }
 
@@ -409,18 +422,7 @@ void CHumanCore::SerializeUnit(CBitStream& stream, int pass) {
   CSerializable::SetHighestId(actor_id - 1);
   auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());
   if (CSerializable::HighestId() < saved) CSerializable::SetHighestId(saved);
-  if (soldier == nullptr) {
-    character->Release();
-    return;
-  }
-  soldier->name_hash = entity_id;
-  CSerializable::SetFlag(soldier, true);
-  soldier->core = this;
-  ai_actor = soldier;
-  soldier->SetUnit(character);
-  InitActor(soldier);
-  CWorldRegistry::Get().AddCharacter(character);
-  character->Release();
+  LinkUnit(character, soldier);
 }
 
 // --- CCivilianCore -------------------------------------------------------------
@@ -474,14 +476,6 @@ CHuman* CCivilianCore::CreateCharacter(bool) {
 
 void CCivilianCore::InitActor(CAISoldier* soldier) { soldier->InitSoldier(side, 0); }
 
-CAIActor* CCivilianCore::CreateUnit() {
-  CAISoldier* soldier = BuildUnit(false);
-  if (soldier == nullptr) return nullptr;
-  CAIManager::Get().AddSoldierToTeam(soldier, kTemporaryTeamName, false, false, false);
-  team_handle = soldier->team_handle;
-  script = CreateUnitScript(script_kind, entity_id, soldier);
-  return soldier;
-}
 
 void CCivilianCore::SetVehicleSeat(int32_t seat, const Vector3* position, const Vector3* direction) {
   seat_index = seat;
@@ -597,14 +591,6 @@ void CSoldierCore::InitActor(CAISoldier* soldier) {
   soldier->UpdateNavRegion();
 }
 
-CAIActor* CSoldierCore::CreateUnit() {
-  CAISoldier* soldier = BuildUnit(false);
-  if (soldier == nullptr) return nullptr;
-  CAIManager::Get().AddSoldierToTeam(soldier, kTemporaryTeamName, false, false, false);
-  team_handle = soldier->team_handle;
-  script = CreateUnitScript(script_kind, entity_id, soldier);
-  return soldier;
-}
 
 void CSoldierCore::SetFireMode(const CFireModeRecord& record) { CCore::SetFireMode(record); }
 

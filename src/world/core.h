@@ -187,6 +187,8 @@ class CHumanCore : public CCore {
 
   void Reset() override;
   void Serialize(CBitStream& stream, int pass) override;
+  // The unit: character and AI soldier, the "_TEMP" team, the script.
+  CAIActor* CreateUnit() override;
   void DespawnUnit() override;
   const char* GetName() const override { return first_name; }
   const char* GetSecondName() const override { return second_name; }
@@ -209,6 +211,8 @@ class CHumanCore : public CCore {
   // Creates the character and the AI soldier (steps 1-3 of the unit
   // creation); `restoring` passes 1 to the set-up as a snapshot read does.
   CAISoldier* BuildUnit(bool restoring);
+  // Links a new character and AI soldier to each other and to the core.
+  CAISoldier* LinkUnit(CHuman* character, CAISoldier* soldier);
   // Steps of BuildUnit that differ by kind.
   virtual CHuman* CreateCharacter(bool restoring) = 0;
   virtual void InitActor(CAISoldier* soldier) = 0;
@@ -219,7 +223,6 @@ class CCivilianCore final : public CHumanCore {
   CCivilianCore();
   void Reset() override;
   bool FillFromRecord(const uint8_t* record, uint32_t length) override;
-  CAIActor* CreateUnit() override;
   void Serialize(CBitStream& stream, int pass) override;
   const char* KindName() const override { return "civilian"; }
   void SetVehicleSeat(int32_t seat, const Vector3* position, const Vector3* direction);
@@ -247,7 +250,6 @@ class CSoldierCore final : public CHumanCore {
   CSoldierCore();
   void Reset() override;
   bool FillFromRecord(const uint8_t* record, uint32_t length) override;
-  CAIActor* CreateUnit() override;
   void Serialize(CBitStream& stream, int pass) override;
   bool IsNonPlayerSoldier() const override { return script_kind != kPlayerScriptKind; }
   void SetFireMode(const CFireModeRecord& record) override;

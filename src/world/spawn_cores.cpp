@@ -1,10 +1,12 @@
 // The spawn manager's cores: built from the level's unit records while the
 // level object file is read, found by name, given their units at the fresh
 // start and deleted by the level teardown.
+#include "ai/ai_manager.h"
 #include "ai/core_registry.h"
 #include "app/level/package_format.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/serial/bit_stream.h"
 #include "world/core.h"
 #include "world/world_services.h"
 
@@ -115,4 +117,22 @@ void CSpawnManager::ResetForLevel() {
   nodes.clear();
   rubble_anchors.clear();
   started = 0;
+}
+
+void CSpawnManager::Serialize(CBitStream& stream, int pass) {
+  TraceCall("CSpawnManager::Serialize");
+  // The level's cores, in record order: a level loads the same records, so
+  // the count read must be the level's own.
+  if ((pass & 1) == 0) {
+    stream.WriteBits(static_cast<uint32_t>(level_cores.size()), 16);
+    for (CCore* core : level_cores) core->Serialize(stream, pass);
+    return;
+  }
+  const uint32_t count = stream.ReadBits(16);
+  if (count != level_cores.size()) {
+    LOG_ERROR("world", "saved cores refused: %u saved, the level has %zu", count, level_cores.size());
+    NoteAILoadFault("the saved cores do not match the level's");
+    return;
+  }
+  for (CCore* core : level_cores) core->Serialize(stream, pass);
 }

@@ -234,10 +234,6 @@ void DrawSortedWorldPass(DeferredDrawList&, float) {
   NoteStandIn("DrawSortedWorldPass");
 }
 
-void CSpawnManager::Serialize(CBitStream&, int) {
-  TraceCall("CSpawnManager::Serialize");
-  NoteStandIn("CSpawnManager::Serialize");
-}
 
 void CObjectiveManager::Serialize(CBitStream&, int) {
   TraceCall("CObjectiveManager::Serialize");

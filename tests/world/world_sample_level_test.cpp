@@ -16,6 +16,7 @@
 #include "app/level/sample_level_driver.h"
 #include "physics/physics_body.h"
 #include "core/debug/console.h"
+#include "core/serial/bit_buffer.h"
 #include "core/debug/log.h"
 #include "world/core.h"
 #include "world/game_object.h"
@@ -311,6 +312,39 @@ TEST_F(WorldSampleLevelTest, TheRangesBadUnitRecordsAreRefusedByName) {
   EXPECT_TRUE(Logged("vehicle type"));
   EXPECT_TRUE(Logged("(3 records refused)"));
   EXPECT_TRUE(CSpawnManager::Get().level_cores.empty());
+  ReturnToShell();
+  Quit();
+}
+
+// A civilian's core written with its unit and read into another level makes
+// the character and the AI soldier again with the ids they had.
+TEST_F(WorldSampleLevelTest, ACivilianCoreReadBackMakesItsUnitWithTheSameObjectIds) {
+  StartUp();
+  EnterGame("outpost");
+  CCore* villager = CSpawnManager::Get().FindCore(CrcString(0, "villager"));
+  ASSERT_NE(villager, nullptr);
+  ASSERT_NE(villager->GetAISoldier(), nullptr);
+  const uint32_t character_id = CSerializable::GetId(villager->GetAISoldier()->GetUnit());
+  const uint32_t actor_id = CSerializable::GetId(villager->GetAISoldier());
+  std::vector<uint8_t> bytes(4096);
+  {
+    CBitBuffer stream(bytes.data(), bytes.size(), false);
+    for (int pass = 0; pass <= 4; pass += 2) villager->Serialize(stream, pass);
+  }
+  ReturnToShell();
+  // The range makes no units: both ids are free there.
+  EnterGame("range");
+  ASSERT_EQ(CSerializable::FindById(character_id), nullptr);
+  ASSERT_EQ(CSerializable::FindById(actor_id), nullptr);
+  {
+    CCivilianCore read;
+    CBitBuffer stream(bytes.data(), bytes.size(), false);
+    read.Serialize(stream, 1);
+    ASSERT_NE(read.GetAISoldier(), nullptr);
+    EXPECT_EQ(CSerializable::GetId(read.GetAISoldier()), actor_id);
+    EXPECT_EQ(CSerializable::GetId(read.GetAISoldier()->GetUnit()), character_id);
+    EXPECT_EQ(read.GetAISoldier()->core, &read);
+  }
   ReturnToShell();
   Quit();
 }

@@ -47,8 +47,12 @@ TEST_F(NavPathSampleLevelTest, TheLevelStartBuildsTheGraphsAndPathsLeadThroughTh
   EXPECT_EQ(world->RoadGraph()->segments.Count(), 3);
   // The crate's corners are nodes of the region graph, and the cell map was
   // built while the level loaded.
-  ASSERT_EQ(world->ObstacleRegions().Count(), 1);
-  CNavCellRegion* crate = world->ObstacleRegions().Head()->value;
+  // The crate prop's and the placed fuel drum's obstacles.
+  ASSERT_EQ(world->ObstacleRegions().Count(), 2);
+  CNavCellRegion* crate = nullptr;
+  for (CNavCellRegion* region : world->ObstacleRegions())
+    if (region->GetId() == CrcString(0, "ammo_crate")) crate = region;
+  ASSERT_NE(crate, nullptr);
   EXPECT_EQ(crate->GetOwnNodes().Count(), 4);
   EXPECT_EQ(crate->AttachedRegions().Count(), 1);
   EXPECT_TRUE(world->CellMapBuilt());
