@@ -4,6 +4,7 @@
 
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "input/input_action_registry.h"
 #include "input/input_tag_tables.h"
@@ -61,11 +62,15 @@ void RegisterInputConsoleCommands() {
 }
 
 void LogInputRegistries() {
+  // The registered handlers and most radial callbacks wait for the
+  // player-input code: their names are real, their bodies take no event.
+  NoteStandIn("InputAction handlers");
+  NoteStandIn("radial-menu callbacks");
   int gates = 0;
   for (const InputActionEntry& entry : CInputActionRegistry::Get().Entries())
     gates += entry.kind == InputActionEntry::kGate;
   LOG_INFO(logcat::kInput,
-           "input: %zu input actions (%d gates), %zu radial callbacks, tags %zu/%zu/%zu/%zu, %zu controls",
+           "%zu input actions (%d gates), %zu radial callbacks, tags %zu/%zu/%zu/%zu, %zu controls",
            CInputActionRegistry::Get().Count(), gates, CRadialCallbackRegistry::Get().Count(),
            DigitalInputTagTable().size(), AnalogInputTagTable().size(), DebugDigitalInputTagTable().size(),
            DebugAnalogInputTagTable().size(), ControllerButtonTable().size());
