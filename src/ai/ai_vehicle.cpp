@@ -1,18 +1,17 @@
 #include "ai/ai_vehicle.h"
 
-#include "app/class_table.h"
+#include <new>
 
-namespace {
-int g_ai_vehicle_index = -1;
-const CClassRegistrar g_ai_vehicle_registrar("CAIVehicle", &CAIVehicle::Create, g_ai_vehicle_index);
-}  // namespace
+#include "core/memory/mem_alloc.h"
 
-CSerializable* CAIVehicle::Create() { return CreateClassTableObject<CAIVehicle>(); }
-int CAIVehicle::ClassIndex() { return g_ai_vehicle_index; }
-
+// The AI vehicle is made with its vehicle at the level start, as a level
+// object: it is not one of the classes that play creates, and a snapshot
+// finds it again in the freshly loaded level.
 CAIVehicle* CAIVehicle::CreateNamed(uint32_t name_hash) {
-  auto* vehicle = static_cast<CAIVehicle*>(Create());
-  if (vehicle != nullptr) vehicle->name_hash = name_hash;
+  void* block = MemAlloc(sizeof(CAIVehicle));
+  if (block == nullptr) return nullptr;
+  auto* vehicle = new (block) CAIVehicle();
+  vehicle->name_hash = name_hash;
   return vehicle;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The AI vehicle: the actor of a vehicle unit. Until the vehicles' AI comes
 // it keeps the vehicle link (its unit), its side and the armed-vehicle
-// setting, and is registered with the class table so that a snapshot can
-// make it again.
+// setting. Its block comes from MemAlloc and goes with the level.
 #include <cstdint>
 
 #include "ai/ai_actor.h"
@@ -13,13 +12,10 @@ class CAIVehicle : public CAIActor {
   static constexpr float kArmedSetting = -1.5f;
 
   CAIVehicle() : CAIActor(0u) {}
-  // The class-table factory.
-  static CSerializable* Create();
-  static int ClassIndex();
-  // A new AI vehicle named by the hash.
+  // A new AI vehicle named by the hash (null without memory).
   static CAIVehicle* CreateNamed(uint32_t name_hash);
   const char* GetClassName() const override { return "CAIVehicle"; }
-  int GetClassIndex() const override { return ClassIndex(); }
+  int GetClassIndex() const override { return -1; }
   CAIActor* AsVehicle() override { return this; }
   bool IsReady(uint32_t) const override { return true; }
   // The vehicle fields set when the vehicle is linked.

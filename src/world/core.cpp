@@ -139,8 +139,11 @@ void CCore::Reset() {
 
 bool CCore::FillFromRecord(const uint8_t*, uint32_t) { return false; }
 
-uint32_t CCore::GetSide() const { return ai_actor != nullptr ? ai_actor->side : 0; }
-void CCore::SetSide(uint32_t side) { SetActorSide(ai_actor, side); }
+uint32_t CCore::GetSide() const { return side; }
+void CCore::SetSide(uint32_t value) {
+  side = static_cast<uint16_t>(value);
+  SetActorSide(ai_actor, value);
+}
 
 void CCore::SetFireMode(const CFireModeRecord& record) {
   fire_mode = record;
@@ -290,6 +293,11 @@ bool CVehicleCore::FillFromRecord(const uint8_t* record, uint32_t length) {
   }
   // 3. The AI vehicle, linked both ways.
   CAIVehicle* actor = CAIVehicle::CreateNamed(entity_id);
+  if (actor == nullptr) {
+    LOG_WARN("world", "'VHCL' record %08X: no memory for its AI vehicle", entity_id);
+    vehicle->Release();
+    return false;
+  }
   actor->Init(LoadLE16(record + core_record::kVehicleSide));
   SetActorSide(actor, LoadLE16(record + core_record::kVehicleSide));
   actor->SetUnit(vehicle);

@@ -158,6 +158,10 @@ class CCore : public CSerializable {
   uint8_t explosive_carrier = 0;
   uint8_t lost = 0;
   uint32_t team_handle = 0;
+  // The side index (0 to 31; 0xFFFF for none): the human kinds' own side.
+  uint16_t side = 0xFFFF;
+  // The soldier's fire team: 0 Alpha, 1 Bravo.
+  uint8_t fire_team_index = 0;
 
  protected:
   // The base's passes (every kind runs them first).
@@ -192,12 +196,10 @@ class CHumanCore : public CCore {
   void DespawnUnit() override;
   const char* GetName() const override { return first_name; }
   const char* GetSecondName() const override { return second_name; }
-  uint32_t GetSide() const override { return side; }
   void SetSide(uint32_t value) override;
 
   uint32_t character_template = 0;
   uint32_t character_variant = 0;
-  uint16_t side = 0xFFFF;
   uint32_t script_kind = 0;
   char first_name[kFirstNameBytes] = {};
   char second_name[kSecondNameBytes] = {};

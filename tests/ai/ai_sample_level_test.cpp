@@ -103,13 +103,12 @@ TEST_F(AISampleLevelTest, EnteringTheSampleLevelResetsTheActionTableAndMakesASqu
   EXPECT_TRUE(Logged("ai: action table reset for the level: 53 action classes registered"));
   EXPECT_TRUE(Logged("stand-in: CAIThreatList::Update"));
   const CAIManager& ai = CAIManager::Get();
-  // A squad per faction, and the "DEFAULT" squad of the "_TEMP" team that
-  // the level's start units wait in until their factions place them.
-  ASSERT_EQ(ai.Squads().Count(), 3);
-  ASSERT_NE(ai.FindSquadByName(CrcStringConst("DEFAULT")), nullptr);
+  // The records' two factions, then the defaults "Default" and
+  // "SpectatorFaction"; the start units' "_TEMP" team.
+  ASSERT_EQ(ai.Squads().Count(), 4);
   ASSERT_NE(ai.FindTeamByName(CrcStringConst("_TEMP")), nullptr);
   // The squads stand in reverse faction order, each with its faction's place.
-  EXPECT_EQ(ai.Squads().Head()->value->name_hash, kAxis);
+  EXPECT_EQ(ai.Squads().Head()->value->name_hash, CrcStringConst("SpectatorFaction"));
   EXPECT_EQ(ai.FindSquadByName(kAllies)->side, 0);
   EXPECT_EQ(ai.FindSquadByName(kAxis)->side, 1);
   const uint32_t steps = ai.updates;
@@ -192,7 +191,7 @@ TEST_F(AISampleLevelTest, TheLevelStartReadsTheTuningReservesThePoolsAndStepsASq
   EXPECT_TRUE(Logged("ai: path-graph pools reserved: 8192 points, 8192 nodes, 65535 edges"));
   EXPECT_EQ(CAIGraphPools::Get().points.Capacity(), 8192u);
   EXPECT_EQ(CAIGraphPools::Get().edges.Capacity(), 65535u);
-  EXPECT_TRUE(Logged("ai: AI set up for the level: 2 squads"));
+  EXPECT_TRUE(Logged("ai: AI set up for the level: 4 squads"));
   for (const auto& [faction, side] : {std::pair{kAllies, 0}, std::pair{kAxis, 1}}) {
     char line[64];
     std::snprintf(line, sizeof line, "AI squad %08X for its faction, side %d", faction, side);
@@ -225,10 +224,9 @@ TEST_F(AISampleLevelTest, TheLevelStartReadsTheTuningReservesThePoolsAndStepsASq
   // The test's soldier and the nine units the level's start made.
   EXPECT_EQ(CAIManager::Get().SoldierUnitArray().size(), 10u);
   ReturnToShell();
-  // The squads of both factions and the start units' "DEFAULT" squad; the
-  // fire team, its two buddy teams and "_TEMP" (the vehicle's core took its
-  // unit off the unassigned units before).
-  EXPECT_TRUE(Logged("ai: AI torn down: 3 squads, 4 teams and 0 unassigned units let go"));
+  // The fire team, its two buddy teams and the start units' "_TEMP" (the
+  // vehicle's core took its unit off the unassigned units before).
+  EXPECT_TRUE(Logged("ai: AI torn down: 4 squads, 4 teams and 0 unassigned units let go"));
   EXPECT_EQ(CAIGraphPools::Get().points.Capacity(), 0u);
   Quit();
 }

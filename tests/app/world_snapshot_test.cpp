@@ -527,7 +527,7 @@ TEST_F(WorldSnapshotRefusalTest, DamagedHeaderOrObjectTableIsRefusedBeforeAnyObj
       {"repeated id", {{5, true, 2, 4}}},
       {"id beyond the highest id", {{entry6 + 5 + 32, true, 15, 4}}},
       {"level object the fresh level lacks", {{0, true, 8, 4}}},
-      {"class index past the table", {{entry6 + 5, true, 250, 32}}},
+      {"class index past the table", {{entry6 + 5, true, 15, 32}}},
       {"negative class index", {{entry6 + 5, true, 0xFFFFFFFFu, 32}}},
       {"play object flagged as a level object", {{entry6 + 4, true, 1, 1}}},
   };
