@@ -16,6 +16,7 @@
 #include "app/level/sample_textures.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "hud/hud_services.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/texel_decode.h"
 #include "render/package_render_records.h"
@@ -24,6 +25,7 @@
 #include "render/scene_node.h"
 #include "render/texture_encoder.h"
 #include "render/vorn_mesh.h"
+#include "shell/shell_services.h"
 
 namespace {
 
@@ -238,6 +240,53 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesOfEveryStoredFormatDecodeAsThei
   EXPECT_EQ(after[3 * plate.width + 5], 0xFFFF0000u);
   EXPECT_EQ(after[3 * plate.width + 6],
             platform::TexelToArgb(f::kR5G6B5, ArgbToTexel(f::kR5G6B5, plate.picture[3 * plate.width + 6])));
+  Quit();
+}
+
+// The HUD's reset lets go of its palette's texture sets one by one, leaving
+// the level table's other sets; a movie stopped at the state's teardown
+// has the renderer fill its generated textures again.
+TEST_F(RenderSampleLevelTest, TheHudResetReleasesItsSetsAndAStoppedMovieRefillsTheGeneratedTextures) {
+  StartUp();
+  EnterGame("outpost");
+  CTexture* sand = Renderer()->LookupTexture(CrcStringConst("ground_sand"));
+  CTexture* crate = Renderer()->LookupTexture(CrcStringConst("crate_wood"));
+  ASSERT_NE(sand, nullptr);
+  ASSERT_NE(crate, nullptr);
+  const void* first[4] = {sand, nullptr, nullptr, nullptr};
+  const void* second[4] = {crate, nullptr, nullptr, nullptr};
+  const TextureSet* hudSet = Renderer()->FindTextureSet(first, 1);
+  const TextureSet* otherSet = Renderer()->FindTextureSet(second, 1);
+  ASSERT_NE(hudSet, nullptr);
+  ASSERT_NE(otherSet, nullptr);
+  const int32_t sandRefs = sand->RefCount(), crateRefs = crate->RefCount();
+  const uint32_t sets = Renderer()->LevelTextureSetCount();
+  CHUDPalette::Get().textureSets[5] = hudSet;
+  HUDTeardownLevel();
+  EXPECT_EQ(CHUDPalette::Get().textureSets[5], nullptr);
+  EXPECT_EQ(sand->RefCount(), sandRefs - 1);
+  EXPECT_EQ(crate->RefCount(), crateRefs);
+  EXPECT_EQ(Renderer()->LevelTextureSetCount(), sets);
+  EXPECT_EQ(Renderer()->FindTextureSet(second, 1), otherSet);
+
+  // A movie plays over the normaliser cube; stopping it refills the cube.
+  CRenderSurface* cube = Renderer()->NormalizerCube();
+  ASSERT_NE(cube, nullptr);
+  ASSERT_NE(cube->Lock(0, 0), nullptr);
+  const uint32_t texel = cube->GetPixel(3, 7);
+  cube->SetPixel(3, 7, ~texel);
+  cube->Unlock(0);
+  ASSERT_NE(cube->Lock(0, 0), nullptr);
+  EXPECT_NE(cube->GetPixel(3, 7), texel);
+  cube->Unlock(0);
+  ShellMovie() = ShellMovieState{true, false};
+  ReturnToShell();
+  EXPECT_FALSE(ShellMovie().playing);
+  EXPECT_TRUE(ShellMovie().done);
+  ASSERT_NE(cube->Lock(0, 0), nullptr);
+  EXPECT_EQ(cube->GetPixel(3, 7), texel);
+  cube->Unlock(0);
+  ShellMovie() = ShellMovieState{};
   Quit();
 }
 
