@@ -22,6 +22,8 @@ void HUDDrawOverlayPass(const VornCamera*) {
 void HUDTeardownLevel() {
   TraceCall("HUDTeardownLevel");
   NoteStandIn("HUDTeardownLevel");
+  // The controlled unit dies with the level's heap.
+  CHUDController::Get().controlled_unit = nullptr;
   // The palette's texture sets go one by one: the level table's other sets
   // (the game state's fonts among them) stay until the state's teardown.
   CHUDPalette& palette = CHUDPalette::Get();
@@ -44,6 +46,8 @@ CHUDController& CHUDController::Get() {
   static CHUDController controller;
   return controller;
 }
+
+uint8_t SpectatorState() { return CHUDController::Get().spectator_state; }
 
 CTextPanel& CTextPanel::Panel(int index) {
   static CTextPanel panels[kPanels];
