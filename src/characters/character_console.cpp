@@ -15,6 +15,7 @@
 //                                (limp, motor) and its mover (ground, rays)
 //
 // A command given before the level's first frame is held until then.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -119,6 +120,22 @@ void Info(CConsole& console, uint32_t) {
                   static_cast<double>(fraction), h->DetailLevel());
     const Vector3& p = h->Position();
     if (const CHumanRagdoll* r = h->Ragdoll()) {
+      int awake = 0;
+      float fastest = 0.0f;
+      for (int b = 0; b < r->BodyCount(); ++b) {
+        if (r->Body(b) == nullptr) continue;
+        if (r->Body(b)->IsActive()) ++awake;
+        fastest = std::max(fastest, kit::Length(r->Body(b)->GetLinearVelocity()));
+        fastest = std::max(fastest, kit::Length(r->Body(b)->GetAngularVelocity()));
+      }
+      console.Print("  ragdoll: fastest body %.3f", static_cast<double>(fastest));
+      const CPhysicsBody* cog = r->SlotBody(kRagdollCog);
+      const kit::Vec3 c = cog != nullptr ? cog->GetPosition() : kit::Vec3{};
+      console.Print("  ragdoll: %d awake, centre of gravity (%.2f, %.2f, %.2f)%s, %s (%.2f, %.2f, %.2f)", awake,
+                    static_cast<double>(c.x), static_cast<double>(c.y), static_cast<double>(c.z),
+                    r->IsAtRest() ? ", at rest" : "", r->NavRegion() != nullptr ? "on the navigation mesh at" : "off the navigation mesh, last at",
+                    static_cast<double>(r->NavPosition().x), static_cast<double>(r->NavPosition().y),
+                    static_cast<double>(r->NavPosition().z));
       console.Print("  ragdoll: %d bodies, %d constraints, %s, limp %.2f s, motor %.2f (target %.2f), blast %.2f s",
                     r->BodyCount(), r->ConstraintCount(), r->IsLimp() ? "limp" : "keyframed",
                     static_cast<double>(r->LimpTime()), static_cast<double>(r->MotorStrength()),

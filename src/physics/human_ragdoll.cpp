@@ -304,6 +304,8 @@ void CHumanRagdoll::GoLimp(CHumanRagdoll* r) {
   r->limp_ = 1;
   r->limp_time_ = 0.0f;
   r->rest_logged_ = 0;
+  r->rest_since_ = 0.0f;
+  r->rest_anchor_ = Vector3{0.0f, -1e6f, 0.0f};
   for (CPhysicsBody* body : r->bodies_) {
     if (body == nullptr || !body->IsNotSimulated()) continue;
     r->SetBodyLayer(body, kLayerLimp);
@@ -447,13 +449,15 @@ void CHumanRagdoll::UpdateLimp(CHumanRagdoll* r, float dt) {
   }
   // 4.
   r->limp_time_ += dt;
-  if (r->rest_logged_ == 0 && r->limp_time_ > 0.25f) {
-    bool resting = true;
-    for (CPhysicsBody* body : r->bodies_)
-      if (body != nullptr && body->IsActive()) resting = false;
-    if (resting) {
+  // The log's "at rest": the centre of gravity kept within 0.01 for half a
+  // second of limp time.
+  if (r->rest_logged_ == 0) {
+    const kit::Vec3 at = cog->GetPosition();
+    if (kit::Length(at - KV(r->rest_anchor_)) > 0.01f) {
+      r->rest_anchor_ = Vector3{at.x, at.y, at.z};
+      r->rest_since_ = r->limp_time_;
+    } else if (r->limp_time_ - r->rest_since_ >= 0.5f) {
       r->rest_logged_ = 1;
-      const kit::Vec3 at = cog->GetPosition();
       LOG_INFO(kLog, "character 0x%08X: ragdoll at rest at (%.2f, %.2f, %.2f) after %.2f s limp",
                r->owner_->NameHash(), static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
                static_cast<double>(r->limp_time_));

@@ -138,7 +138,8 @@ class CHumanRagdoll {
   // Readers.
   bool IsCreated() const { return record_ != nullptr; }
   bool IsLimp() const { return limp_ != 0; }
-  // True once a limp ragdoll's bodies have all gone to sleep.
+  // True once a limp ragdoll's centre of gravity has stayed put for half a
+  // second.
   bool IsAtRest() const { return rest_logged_ != 0; }
   float LimpTime() const { return limp_time_; }
   float BlastTime() const { return blast_time_; }
@@ -197,6 +198,8 @@ class CHumanRagdoll {
   std::vector<kit::ConstraintInstance*> constraints_;
   kit::PositionMotor* motor_ = nullptr;
   uint8_t rest_logged_ = 0;
+  float rest_since_ = 0.0f;
+  Vector3 rest_anchor_{0.0f, -1e6f, 0.0f};
 };
 
 // Exclusive-or of the ragdoll checksums of the AI manager's soldier units.
