@@ -7,6 +7,7 @@
 #include "ai/nav/nav_world.h"
 #include "characters/animation/anim_command.h"
 #include "characters/human.h"
+#include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "core/time/clock.h"
@@ -54,6 +55,7 @@ void CCharacterMover::SetMovementFlag(bool on) { g_movement_flag = on; }
 uint64_t CCharacterMover::RaysCast() { return g_rays; }
 
 void CCharacterMover::Step(float dt) {
+  TraceCall("CCharacterMover::Step");
   if (owner_ == nullptr) return;
   // 1. The character's own update; while its ragdoll drives the body
   // nothing more.
