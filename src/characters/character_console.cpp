@@ -10,6 +10,8 @@
 //                                time (at the next frame without)
 //   Char.Blast X Y Z             a blast of force (X, Y, Z) at each limp
 //                                character's centre of gravity
+//   Char.Hash                    prints a hash of every ragdoll body's
+//                                transform and velocities
 //   Char.Info                    prints each character's queue, clip,
 //                                fraction and detail level, its ragdoll
 //                                (limp, motor) and its mover (ground, rays)
@@ -109,6 +111,12 @@ void Blast(CConsole& console, uint32_t) {
   console.Print("Char.Blast: %d ragdolls", count);
 }
 
+void Hash(CConsole& console, uint32_t) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (CHuman* character : CWorldRegistry::Get().characters) h = CHumanRagdoll::HashBodies(character->Ragdoll(), h);
+  console.Print("Char.Hash: %016llX", static_cast<unsigned long long>(h));
+}
+
 void Info(CConsole& console, uint32_t) {
   const auto& characters = CWorldRegistry::Get().characters;
   for (size_t i = 0; i < characters.size(); ++i) {
@@ -184,6 +192,7 @@ const bool g_registered = [] {
                             console, Limp);
   CConsole::RegisterCommand("Char.Blast", "a blast at each ragdoll's centre of gravity: Char.Blast X Y Z", console,
                             Blast);
+  CConsole::RegisterCommand("Char.Hash", "a hash of every ragdoll body's transform and velocities", console, Hash);
   CConsole::RegisterCommand("Char.Info", "queue, clip, detail level, ragdoll and mover of each character", console,
                             Info);
   return true;

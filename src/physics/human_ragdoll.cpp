@@ -840,6 +840,31 @@ uint32_t CHumanRagdoll::ComputeChecksum(const CHumanRagdoll* r) {
   return c;
 }
 
+uint64_t CHumanRagdoll::HashBodies(const CHumanRagdoll* r, uint64_t seed) {
+  uint64_t h = seed;
+  const auto mix = [&h](float f) {
+    const uint32_t u = FloatBits(f);
+    for (int i = 0; i < 4; ++i) {
+      h ^= (u >> (8 * i)) & 0xFFu;
+      h *= 0x100000001B3ull;
+    }
+  };
+  if (r == nullptr) return h;
+  for (const CPhysicsBody* body : r->bodies_) {
+    if (body == nullptr) continue;
+    const kit::Transform t = body->GetTransform();
+    for (const kit::Vec3& row : t.rotation.rows) {
+      mix(row.x);
+      mix(row.y);
+      mix(row.z);
+    }
+    const kit::Vec3 v = body->GetLinearVelocity();
+    const kit::Vec3 w = body->GetAngularVelocity();
+    for (float f : {t.translation.x, t.translation.y, t.translation.z, v.x, v.y, v.z, w.x, w.y, w.z}) mix(f);
+  }
+  return h;
+}
+
 uint32_t ComputeSoldierPhysicsChecksum() {
   uint32_t c = 0;
   CList<CGameObject*> units;

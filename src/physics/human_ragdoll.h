@@ -128,6 +128,9 @@ class CHumanRagdoll {
   static bool Read(CBitStream& stream, CHumanRagdoll* ragdoll);
   static void Destroy(CHumanRagdoll* ragdoll);
   static uint32_t ComputeChecksum(const CHumanRagdoll* ragdoll);
+  // A 64-bit hash (FNV-1a) of every body's transform and velocities, for
+  // the determinism checks; `seed` chains several ragdolls.
+  static uint64_t HashBodies(const CHumanRagdoll* ragdoll, uint64_t seed);
 
   // Look-ups.
   int FindBodyIndex(const CPhysicsBody* body) const;
