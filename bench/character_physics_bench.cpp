@@ -36,18 +36,25 @@ bool PlaceFigures(int count) {
   return true;
 }
 
-void BM_SixteenLimpRagdollsStepped(benchmark::State& state) {
+// Enters "outpost" and places the figures; false (the benchmark skipped)
+// when either fails.
+bool EnterWithFigures(benchmark::State& state, SampleProgram& program, int figures) {
   SetLogLevel(LogLevel::Warning);
-  SampleProgram program;
   if (!program.Ok()) {
     state.SkipWithError(program.Error().c_str());
-    return;
+    return false;
   }
   SampleProgram::Enter("outpost", "Game");
-  if (LevelLoaded == 0 || !PlaceFigures(16)) {
+  if (LevelLoaded == 0 || !PlaceFigures(figures)) {
     state.SkipWithError("the level or its figures did not load");
-    return;
+    return false;
   }
+  return true;
+}
+
+void BM_SixteenLimpRagdollsStepped(benchmark::State& state) {
+  SampleProgram program;
+  if (!EnterWithFigures(state, program, 16)) return;
   for (CHuman* figure : CWorldRegistry::Get().characters) figure->StartRagdoll();
   CPhysicsManager& physics = CPhysicsManager::Get();
   for (auto _ : state) {
@@ -61,17 +68,8 @@ void BM_SixteenLimpRagdollsStepped(benchmark::State& state) {
 BENCHMARK(BM_SixteenLimpRagdollsStepped)->Unit(benchmark::kMicrosecond);
 
 void BM_SixtyFourMoversStepped(benchmark::State& state) {
-  SetLogLevel(LogLevel::Warning);
   SampleProgram program;
-  if (!program.Ok()) {
-    state.SkipWithError(program.Error().c_str());
-    return;
-  }
-  SampleProgram::Enter("outpost", "Game");
-  if (LevelLoaded == 0 || !PlaceFigures(64)) {
-    state.SkipWithError("the level or its figures did not load");
-    return;
-  }
+  if (!EnterWithFigures(state, program, 64)) return;
   DeferredDrawList list;
   for (auto _ : state) DrawSortedWorldPass(list, kStep);
   state.counters["movers"] = static_cast<double>(CCharacterMover::Movers().size());

@@ -132,6 +132,22 @@ TEST_F(RagdollSampleLevelTest, TheFiguresMoverRunsInTheWorldPassItsBodiesFollowT
   for (int i = 0; i < ragdoll->BodyCount(); ++i)
     EXPECT_LT(Distance(ragdoll->Body(i)->GetPosition(), Translation(ragdoll->Bone(i)->world)), 0.05f) << i;
 
+  // A weapon ray (layer 14) strikes the living body parts and names the
+  // character; a sight ray (layer 11) passes through them.
+  {
+    const kit::Vec3 chest = ragdoll->SlotBody(kRagdollChest)->GetCenterOfMassInWorld();
+    const Vector4 from{chest.x, chest.y, chest.z - 3.0f, 1.0f};
+    const Vector4 to{chest.x, chest.y, chest.z + 3.0f, 1.0f};
+    RayHit hit;
+    hit.request = 0x11;
+    ASSERT_TRUE(CPhysicsManager::Get().CastRay(&from, &to, &hit, 14, 0));
+    EXPECT_EQ(hit.object, static_cast<VornObject*>(figure));
+    RayHit sight;
+    sight.request = 0x11;
+    if (CPhysicsManager::Get().CastRay(&from, &to, &sight, 11, 0)) {
+      EXPECT_NE(sight.object, static_cast<VornObject*>(figure));
+    }
+  }
   // Limp: dynamic bodies on layer 8, the joints in the world, the bones
   // taken from the bodies.
   log_.clear();
@@ -153,6 +169,18 @@ TEST_F(RagdollSampleLevelTest, TheFiguresMoverRunsInTheWorldPassItsBodiesFollowT
     if (!ragdoll->Body(i)->IsActive()) continue;
     const Matrix44 body = ragdoll->Body(i)->GetTransformMatrix();
     for (int k = 0; k < 16; ++k) EXPECT_NEAR(ragdoll->Bone(i)->world.m[k], body.m[k], 1e-3f) << i << " " << k;
+  }
+  // A weapon ray now names the bone of the body it strikes.
+  {
+    const kit::Vec3 c = ragdoll->SlotBody(kRagdollCog)->GetCenterOfMassInWorld();
+    const Vector4 from{c.x, c.y + 3.0f, c.z, 1.0f};
+    const Vector4 to{c.x, c.y - 0.05f, c.z, 1.0f};
+    RayHit hit;
+    hit.request = 0x11;
+    ASSERT_TRUE(CPhysicsManager::Get().CastRay(&from, &to, &hit, 14, 0));
+    bool isBone = false;
+    for (int i = 0; i < ragdoll->BodyCount(); ++i) isBone = isBone || hit.object == ragdoll->Bone(i);
+    EXPECT_TRUE(isBone);
   }
   // The root follows the centre of gravity; the motor has faded out.
   const kit::Vec3 cog = ragdoll->SlotBody(kRagdollCog)->GetPosition();
