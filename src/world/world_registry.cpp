@@ -188,8 +188,9 @@ void CWorldRegistry::Update(float step_seconds) {
   // 2. Updatables (vehicles, props with regions or running effects).
   for (auto* node = updatables_.First(); node != nullptr; node = CTreeMap<VornUnknown*>::Successor(node))
     StepUpdatable(node->value, step_seconds);
+  // A character with a mover is updated by the world pass's mover step.
   for (CHuman* character : characters) {
-    if (character->IsActive()) character->Update(step_seconds);
+    if (character->IsActive() && character->Mover() == nullptr) character->Update(step_seconds);
   }
   // 3. The airstrike.
   CAirstrike::Get().Update(step_seconds);

@@ -229,10 +229,6 @@ void FreeDeferredList(DeferredDrawList& list) {
   TraceCall("FreeDeferredList");
   list.count = 0;
 }
-void DrawSortedWorldPass(DeferredDrawList&, float) {
-  TraceCall("DrawSortedWorldPass");
-  NoteStandIn("DrawSortedWorldPass");
-}
 
 
 void CObjectiveManager::Serialize(CBitStream&, int) {
