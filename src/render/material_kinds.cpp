@@ -130,6 +130,17 @@ VornUnknown* CloneOf(const Kind& kind) {
 // The real clock's seconds (tests drive the clock by hand).
 float MaterialClockSeconds() { return CClock::GetRealClock().GetTotalSeconds(); }
 
+// A vertex entry for a caller's own program: {program, size / 16
+// instructions, not resident, requirement}, kept by the shader manager.
+VertexProgramEntry* CustomVertexEntry(uint32_t programId, uint32_t size, uint32_t requirement) {
+  VertexProgramEntry entry;
+  entry.program_id = programId;
+  entry.instruction_count = size / 16;
+  entry.load_address = VertexProgramEntry::kNotResident;
+  entry.requirement_word = requirement;
+  return CShaderManager::Get().AllocateVertexEntry(entry);
+}
+
 void SetVertexConstant(uint32_t slot, const float value[4]) {
   platform::GraphicsDevice().SetVertexConstants(slot, value, 1);
 }
@@ -541,15 +552,10 @@ void DeviceCustomMaterial::SetProgramShader(uint32_t programId, platform::PixelD
                                             uint32_t requirement) {
   CShaderManager& m = CShaderManager::Get();
   CShader* shader = m.FindCustomShader(programId, definition);
-  if (!shader) {
-    VertexProgramEntry entry;
-    entry.program_id = programId;
-    entry.instruction_count = size / 16;
-    entry.load_address = VertexProgramEntry::kNotResident;
-    entry.requirement_word = requirement;
+  if (!shader)
     shader = m.CreateShader(CShaderManager::kOnDemandFlags, CShaderManager::kCustomVertexSlot,
-                            CShaderManager::kCustomPixelSlot, m.AllocateVertexEntry(entry), definition);
-  }
+                            CShaderManager::kCustomPixelSlot, CustomVertexEntry(programId, size, requirement),
+                            definition);
   SetShader(shader, 0);
 }
 
@@ -566,14 +572,9 @@ void DeviceCustomMaterial::SetProgramAndPixelSlot(uint32_t programId, int32_t pi
                                                   uint32_t requirement) {
   CShaderManager& m = CShaderManager::Get();
   CShader* shader = m.FindCustomShaderByPixelSlot(programId, pixelSlot);
-  if (!shader && m.PixelDefinitionAt(pixelSlot)) {
-    VertexProgramEntry entry;
-    entry.program_id = programId;
-    entry.instruction_count = size / 16;
-    entry.requirement_word = requirement;
+  if (!shader && m.PixelDefinitionAt(pixelSlot))
     shader = m.CreateShader(CShaderManager::kOnDemandFlags, CShaderManager::kCustomVertexSlot, pixelSlot,
-                            m.AllocateVertexEntry(entry), m.PixelDefinitionAt(pixelSlot));
-  }
+                            CustomVertexEntry(programId, size, requirement), m.PixelDefinitionAt(pixelSlot));
   SetShader(shader, 0);
 }
 

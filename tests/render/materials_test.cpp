@@ -447,4 +447,40 @@ TEST_F(MaterialsTest, WaterAndVolumeTablesKeepTheirLimits) {
   pond->Release();
 }
 
+TEST_F(MaterialsTest, CustomMaterialsTakeTheirCallersShaders) {
+  CMaterial* m = Make(18, 0, 0, 0);
+  auto* custom = dynamic_cast<DeviceCustomMaterial*>(m);
+  ASSERT_NE(custom, nullptr);
+  EXPECT_TRUE(custom->FixedFunction());
+  platform::PixelDefinition definition;
+  custom->SetProgramShader(0xC0FFEEu, &definition, 64, 0x40);
+  CShader* shader = custom->GetShaderAt(0, 0);
+  ASSERT_NE(shader, nullptr);
+  EXPECT_EQ(shader->flags, 0x60000000u);
+  EXPECT_EQ(shader->vertex_slot, 486);
+  EXPECT_EQ(shader->pixel_slot, 133);
+  ASSERT_NE(shader->vertex_entry, nullptr);
+  EXPECT_EQ(shader->vertex_entry->program_id, 0xC0FFEEu);
+  EXPECT_EQ(shader->vertex_entry->instruction_count, 4u);
+  EXPECT_EQ(shader->vertex_entry->requirement_word, 0x40u);
+  EXPECT_EQ(custom->drawList, 1);
+  EXPECT_FALSE(custom->FixedFunction());
+  // The same pair finds the same shader.
+  CMaterial* again = Make(18, 0, 0, 0);
+  static_cast<DeviceCustomMaterial*>(again)->SetProgramShader(0xC0FFEEu, &definition, 64, 0x40);
+  EXPECT_EQ(static_cast<DeviceMaterial*>(again)->GetShaderAt(0, 0), shader);
+  again->Release();
+  m->Release();
+  // The renderer's custom material: one block of the given lists on all
+  // passes.
+  static constexpr StatePair kNoDepth[] = {{6, 0}, {0, 0}};
+  DeviceCustomMaterial* made = renderer_->CreateCustomMaterial(kNoDepth, material_stage::kClamp, nullptr, nullptr,
+                                                               nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->NameHash(), CrcStringConst("custom"));
+  for (const StateBlock* block : made->stateBlocks) EXPECT_EQ(block, made->stateBlocks[0]);
+  EXPECT_EQ(RenderValue(made->stateBlocks[0], 6, 1), 0u);
+  made->Release();
+}
+
 }  // namespace
