@@ -452,7 +452,9 @@ TEST_F(MaterialsTest, CustomMaterialsTakeTheirCallersShaders) {
   auto* custom = dynamic_cast<DeviceCustomMaterial*>(m);
   ASSERT_NE(custom, nullptr);
   EXPECT_TRUE(custom->FixedFunction());
-  platform::PixelDefinition definition;
+  // The manager keeps its shaders (and their definitions' addresses) for
+  // the run.
+  static platform::PixelDefinition definition;
   custom->SetProgramShader(0xC0FFEEu, &definition, 64, 0x40);
   CShader* shader = custom->GetShaderAt(0, 0);
   ASSERT_NE(shader, nullptr);
