@@ -17,7 +17,7 @@ class CHuman;
 
 // The two placement records the placement setters copy: a matrix, a tag and
 // four words; the long one is followed by two texts inside its container.
-struct CShortPlacementRecord {
+struct CPlacementRecord {
   float matrix[16] = {};
   uint16_t tag = 0;
   uint32_t word_a = 0;
@@ -25,14 +25,8 @@ struct CShortPlacementRecord {
   uint32_t word_c = 0;
   int32_t value = 0;
 };
-struct CLongPlacementRecord {
-  float matrix[16] = {};
-  uint16_t tag = 0;
-  uint32_t word_a = 0;
-  uint32_t word_b = 0;
-  uint32_t word_c = 0;
-  int32_t value = 0;
-};
+struct CShortPlacementRecord : CPlacementRecord {};
+struct CLongPlacementRecord : CPlacementRecord {};
 
 class CHumanScript : public CEntityScript {
  public:
@@ -136,6 +130,8 @@ class CHumanScript : public CEntityScript {
   static void FinishActionsById(int32_t id);
 
  private:
+  // The four values the placement setters take from a record.
+  void TakePlacementWords(const CPlacementRecord& record);
   // The script of the id as a human script, or null.
   static CHumanScript* HumanOf(int32_t id);
 

@@ -37,12 +37,12 @@ void CHumanScript::LookAtAngle(float angle_degrees) { SetLookDirection(Direction
 bool CHumanScript::PlaceOnLine(const Vector3& a, const Vector3& d) {
   CHuman* character = Character();
   if (character == nullptr) return true;
-  const Vector3 p = character->GetPosition();
+  const Vector3 p = character->Position();
   const float dx = p.x - a.x;
   const float dy = p.y - a.y;
   const float dz = p.z - a.z;
   const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-  character->SnapToGround(Vector3{a.x - d.x * distance, a.y - d.y * distance, a.z - d.z * distance});
+  character->SetPositionAndHeading(Vector3{a.x - d.x * distance, a.y - d.y * distance, a.z - d.z * distance});
   character->SetFacingDirection(d);
   return true;
 }
@@ -59,7 +59,7 @@ void CHumanScript::SetMoveState(int32_t move_state, bool immediate) {
 bool CHumanScript::IsWithinRadius(const Vector3& point, float radius) const {
   const CHuman* character = Character();
   if (character == nullptr) return false;
-  const Vector3 p = character->GetPosition();
+  const Vector3 p = character->Position();
   const float dx = p.x - point.x;
   const float dy = p.y - point.y;
   const float dz = p.z - point.z;
@@ -102,11 +102,15 @@ void CHumanScript::FinishActions() {
   if (CAIActor* actor = GetActor()) actor->FinishActions(true, nullptr, false, 0, 1);
 }
 
-void CHumanScript::SetLongPlacement(const CLongPlacementRecord& record, size_t container_bytes) {
+void CHumanScript::TakePlacementWords(const CPlacementRecord& record) {
   place_value_ = static_cast<float>(record.value);
   place_word_a_ = record.word_a;
   place_word_b_ = record.word_b;
   place_word_c_ = record.word_c;
+}
+
+void CHumanScript::SetLongPlacement(const CLongPlacementRecord& record, size_t container_bytes) {
+  TakePlacementWords(record);
   if (long_placement_ == nullptr)
     long_placement_ = static_cast<CLongPlacementRecord*>(MemAlloc(sizeof(CLongPlacementRecord)));
   if (long_placement_ != nullptr) std::memcpy(long_placement_, &record, sizeof record);
@@ -122,10 +126,7 @@ void CHumanScript::SetLongPlacement(const CLongPlacementRecord& record, size_t c
 }
 
 void CHumanScript::SetShortPlacement(const CShortPlacementRecord& record) {
-  place_value_ = static_cast<float>(record.value);
-  place_word_a_ = record.word_a;
-  place_word_b_ = record.word_b;
-  place_word_c_ = record.word_c;
+  TakePlacementWords(record);
   if (short_placement_ == nullptr)
     short_placement_ = static_cast<CShortPlacementRecord*>(MemAlloc(sizeof(CShortPlacementRecord)));
   if (short_placement_ != nullptr) std::memcpy(short_placement_, &record, sizeof record);
