@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CGameObject unit;
     CAISoldier soldier;
     soldier.SetUnit(&unit);
-    soldier.Init(0);
     CCore core(CrcStringConst("fuzzed"), &soldier);
     core.control_kind = 2;
     core.spawn_state = CCore::kSpawned;

@@ -30,7 +30,9 @@ class CCore {
   // unit's name hash, the AI soldier and start-enabled 1. A kind that no
   // class registered gives no script and a log line.
   CEntityScript* CreateScript(uint32_t name_hash);
-  // The owner's release of the script (it dies with it); no script after.
+  // The owner's release of the script when the unit leaves during play (it
+  // dies with it; the level's end releases the scripts itself); no script
+  // after.
   void ReleaseScript();
 
   uint32_t entity_id = 0;

@@ -6,7 +6,6 @@
 #include "characters/human.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
-#include "world/core.h"
 
 int32_t ProjectileEffectCounter = 0;
 uint8_t WorldGoreEnabled = 1;
@@ -97,8 +96,6 @@ void CSpawnManager::TrimExcess(int n) {
 void CSpawnManager::ResetForLevel() {
   TraceCall("CSpawnManager::ResetForLevel");
   NoteStandIn("CSpawnManager::ResetForLevel");
-  // A unit's script dies with its owner's release.
-  for (CCore* core : cores) core->ReleaseScript();
   cores.clear();
   spawn_groups.clear();
   spawn_nodes.clear();

@@ -7,10 +7,11 @@
 // and saves that binding.
 //
 // Lifetime: CScript::Init gives the script its own reference and the
-// script list's; CEntityScript::Init adds the owner's (the unit's core), so
-// the level teardown's release of the list leaves the script alive until its
-// owner lets it go with ReleaseByOwner. The query listener goes with the
-// script, also when its registration is still queued at the dispatcher.
+// script list's; CEntityScript::Init adds the owner's (the unit's core). The
+// owner lets it go with ReleaseByOwner (a unit that leaves during play), and
+// the level's end, which ends every owner, takes all three. The query
+// listener goes with the script, also when its registration is still queued
+// at the dispatcher.
 #include <cstdint>
 
 #include "core/math/math_types.h"
@@ -102,6 +103,8 @@ class CEntityScript : public CScript {
   // teardown has not taken it out already) and loses the owner's reference;
   // the script and its query listener are gone afterwards.
   void ReleaseByOwner();
+  // The level's end is the owner's end too.
+  void ReleaseAtLevelEnd() override { ReleaseByOwner(); }
 
   // The network layer's hold of the player's control over the unit.
   virtual void SetPlayerControl(uint32_t on);

@@ -172,15 +172,16 @@ TEST_F(EntityScriptTest, TheOwnersReleaseDestroysTheScriptAndItsListenerEvenWhil
   EXPECT_EQ(SendUnitQueryEvent(id), nullptr);
   EXPECT_EQ(CScript::FromId(id), nullptr);
 
-  // After the level teardown released the list's references, the owner's
-  // release is the last.
+  // The level's end ends every owner: the script goes with it.
   CCore* later = AddUnit("later");
   const int32_t later_id = later->script->ScriptId();
   ASSERT_EQ(SendUnitQueryEvent(later_id), later->script);
+  ASSERT_EQ(later->script->RefCount(), 3);
+  const size_t queued = dispatcher.PendingCount();
   CScriptManager::Get().ResetLevelData();
-  ASSERT_EQ(later->script->RefCount(), 1);
-  later->ReleaseScript();
+  later->script = nullptr;  // the core ends with the level
   EXPECT_TRUE(CScriptManager::Get().Scripts().empty());
+  EXPECT_LE(dispatcher.PendingCount(), queued);
 }
 
 TEST_F(EntityScriptTest, TheBindingIsSavedAndADamagedOneIsRefused) {
