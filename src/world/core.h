@@ -5,6 +5,8 @@
 // characters that follow player control, 3 for vehicles).
 #include <cstdint>
 
+#include "core/text/crc_string.h"
+
 class CAIActor;
 class CEntityScript;
 class CGameObject;
@@ -34,6 +36,11 @@ class CCore {
   // dies with it; the level's end releases the scripts itself); no script
   // after.
   void ReleaseScript();
+  // The unit's faction (a faction name hash).
+  uint32_t GetFaction() const { return faction; }
+  void SetFaction(uint32_t name_hash) { faction = name_hash; }
+  // The side index (0 to 31; 0xFFFF for none).
+  uint16_t GetSide() const { return side; }
 
   uint32_t entity_id = 0;
   uint32_t control_kind = 0;
@@ -45,6 +52,10 @@ class CCore {
   // Spawns so far, and whether one is under way.
   int32_t spawn_count = 0;
   uint8_t spawning = 0;
+  uint32_t faction = CrcStringConst("Default");
+  uint16_t side = 0xFFFF;
+  // The soldier's fire team: 0 Alpha, 1 Bravo.
+  uint8_t fire_team_index = 0;
 };
 
 // The core whose AI actor this is, or null.
