@@ -70,6 +70,9 @@ void BM_SampleLevelFrames(benchmark::State& state) {
   state.counters["frames_per_s"] = static_cast<double>(played) / seconds;
   state.counters["times_real_time"] = static_cast<double>(played) * 0.033 / seconds;
   state.counters["peak_RSS_MB"] = static_cast<double>(platform::vm::PeakResidentBytes()) / (1 << 20);
+  // Of the memory resident at the end, what the process wrote itself (the
+  // rest is the program's and libraries' files).
+  state.counters["anon_RSS_MB"] = static_cast<double>(platform::vm::ResidentAnonymousBytes()) / (1 << 20);
 }
 BENCHMARK(BM_SampleLevelFrames)
     ->Arg(1000)
