@@ -1,5 +1,7 @@
 #include "app/level/level_object_file_source.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -33,6 +35,28 @@ bool ReadField(const std::vector<std::string>& words, size_t& i, LevelChunkPaylo
   uint64_t number = 0;
   if (kind == "hash") {
     payload.PutU32(at, CrcString(0, value.c_str()));
+  } else if (kind == "text") {
+    for (size_t c = 0; c < value.size(); ++c) payload.PutU8(at + static_cast<uint32_t>(c), uint8_t(value[c]));
+    payload.PutU8(at + static_cast<uint32_t>(value.size()), 0);
+  } else if (kind == "i32") {
+    char* end = nullptr;
+    const long long parsed = std::strtoll(value.c_str(), &end, 0);
+    if (value.empty() || end == nullptr || *end != '\0' || parsed < INT32_MIN || parsed > INT32_MAX) {
+      *why = "bad signed number '" + value + "'";
+      return false;
+    }
+    payload.PutU32(at, static_cast<uint32_t>(static_cast<int32_t>(parsed)));
+  } else if (kind == "place") {
+    // An upright placement matrix at a point: "place X,Y,Z".
+    float xyz[3] = {0, 0, 0};
+    if (std::sscanf(value.c_str(), "%f,%f,%f", &xyz[0], &xyz[1], &xyz[2]) != 3) {
+      *why = "bad point '" + value + "' (X,Y,Z)";
+      return false;
+    }
+    for (uint32_t e = 0; e < 16; ++e) {
+      const float f = e < 12 ? (e % 5 == 0 ? 1.0f : 0.0f) : (e == 15 ? 1.0f : xyz[e - 12]);
+      payload.PutF32(at + 4 * e, f);
+    }
   } else if (kind == "f32") {
     char* end = nullptr;
     const float f = std::strtof(value.c_str(), &end);
@@ -46,6 +70,13 @@ bool ReadField(const std::vector<std::string>& words, size_t& i, LevelChunkPaylo
     return false;
   } else if (kind == "u32") {
     payload.PutU32(at, static_cast<uint32_t>(number));
+  } else if (kind == "u16") {
+    if (number > 0xFFFF) {
+      *why = "'" + value + "' does not fit 16 bits";
+      return false;
+    }
+    payload.PutU8(at, static_cast<uint8_t>(number));
+    payload.PutU8(at + 1, static_cast<uint8_t>(number >> 8));
   } else if (kind == "u8" || kind == "count8") {
     if (number > 0xFF) {
       *why = "'" + value + "' does not fit a byte";

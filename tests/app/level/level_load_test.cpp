@@ -157,7 +157,8 @@ TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFra
   EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 11u);
   const Names& trace = CallTrace();
   EXPECT_NE(std::find(trace.begin(), trace.end(), "CManualTrigger::SetByName"), trace.end());
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::PlaceSoldier"), 2);
+  // The sample level places nine soldiers: Alpha's four, Bravo's two and three opposing.
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::PlaceSoldier"), 9);
   EXPECT_EQ(GetLevelWorldObject(), nullptr);
   EXPECT_EQ(LevelLoaded, 0);
   // At the frame limit the level handed back to the front end before the quit.

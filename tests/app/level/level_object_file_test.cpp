@@ -116,6 +116,26 @@ TEST(LevelObjectFileSourceTest, TextDescriptionsBuildTheSameBytesAsTheWriter) {
   EXPECT_EQ(from_text, writer.Build());
 }
 
+TEST(LevelObjectFileSourceTest, UnitRecordFieldsWriteTextsSignedWordsHalfWordsAndPlacements) {
+  std::vector<uint8_t> from_text;
+  std::string error;
+  ASSERT_TRUE(BuildLevelObjectFileFromText("chunk CIVL place 1,2,-3 u16 0x1234 i32 -1 at 80 text Ann text Bo\n",
+                                           &from_text, &error))
+      << error;
+  LevelChunkPayload expected;
+  for (int e = 0; e < 12; ++e) expected.F32(e % 5 == 0 ? 1.0f : 0.0f);
+  expected.F32(1).F32(2).F32(-3).F32(1).U8(0x34).U8(0x12).U32(0xFFFFFFFFu).PadTo(80);
+  for (char c : std::string("Ann\0Bo", 6)) expected.U8(static_cast<uint8_t>(c));
+  expected.U8(0);
+  LevelObjectFileWriter writer;
+  writer.AddChunk(level_chunk::kCivilian, expected);
+  EXPECT_EQ(from_text, writer.Build());
+  std::vector<uint8_t> out;
+  EXPECT_FALSE(BuildLevelObjectFileFromText("chunk CIVL i32 3000000000\n", &out, &error));
+  EXPECT_FALSE(BuildLevelObjectFileFromText("chunk CIVL u16 70000\n", &out, &error));
+  EXPECT_FALSE(BuildLevelObjectFileFromText("chunk CIVL place 1,2\n", &out, &error));
+}
+
 TEST(LevelObjectFileSourceTest, MalformedLinesAreReportedByNumber) {
   std::vector<uint8_t> out;
   std::string error;
