@@ -33,18 +33,16 @@ class Population {
  public:
   Population() {
     SetLogLevel(LogLevel::Off);
-    kept_ = CFactionManager::Get().defined_factions;
-    std::vector<FactionDefinition>& factions = CFactionManager::Get().defined_factions;
-    factions.clear();
-    for (const char* name : {"Allies", "Axis"}) {
-      FactionDefinition faction{};
-      faction.words[0] = CrcString(0, name);
-      factions.push_back(faction);
-    }
+    CFactionManager& factions = CFactionManager::Get();
+    factions.Reset();
+    const uint32_t no_teams[kFireTeams] = {};
+    const uint32_t faction_names[2] = {CrcString(0, "Allies"), CrcString(0, "Axis")};
+    for (uint32_t name : faction_names)
+      factions.CreateFaction(name, CList<uint32_t>{}, kDefaultFactionColour, no_teams, 0, 0, 0, false);
     CAIActionManager::Get().ResetForLevel();
     CAIManager::Get().SetupLevel();
     for (int t = 0; t < kTeams; ++t) {
-      const uint32_t faction = factions[static_cast<size_t>(t % 2)].words[0];
+      const uint32_t faction = faction_names[t % 2];
       const uint32_t name = CrcString(0, ("Team" + std::to_string(t)).c_str());
       for (int m = 0; m < kMembers; ++m) {
         placed_.push_back(std::make_unique<Placed>());
@@ -63,14 +61,13 @@ class Population {
     placed_.clear();
     CAIActionManager::Get().Teardown();
     CAIActionManager::Get().ResetForLevel();
-    CFactionManager::Get().defined_factions = kept_;
+    CFactionManager::Get().Reset();
   }
   const std::vector<uint32_t>& Handles() const { return handles_; }
 
  private:
   std::vector<std::unique_ptr<Placed>> placed_;
   std::vector<uint32_t> handles_;
-  std::vector<FactionDefinition> kept_;
 };
 
 void BM_AIManagerUpdate8TeamsOf5(benchmark::State& state) {

@@ -3,7 +3,8 @@
 // snapshot_reference_list, level_collision_data, physics_records,
 // physics_temp, physics_snapshot, nav_cell_file,
 // nav_outline_table, nav_snapshot, nav_path_records, ai_action_table, script_manager_share,
-// world_snapshot, net_block_datagram, net_recording_blocks and texture_codec,
+// world_snapshot, faction_records, faction_snapshot, net_block_datagram,
+// net_recording_blocks and texture_codec,
 // made with the game's own writers where it has them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
@@ -46,6 +47,7 @@
 #include "app/profile/signed_stream.h"
 #include "app/play_object_stand_in.h"
 #include "app/world_snapshot.h"
+#include "rules/faction_manager.h"
 #include "app/level/sample_animation.h"
 #include "characters/animation/anim_page_cache.h"
 #include "characters/animation/anim_set_list.h"
@@ -482,6 +484,71 @@ Bytes WorldSnapshotSeed(bool team) {
   CSerializable::ResetIds();
   table.ClearSnapshotUsed();
   return StreamBytes(stream);
+}
+
+// --- faction_records and faction_snapshot: the faction manager's inputs ----
+
+// A "FACT" payload (first byte 0 selects it) and a "SLOT" payload (1).
+Bytes FactionRecordSeed(bool squad, uint32_t declared, uint32_t names) {
+  Bytes b{0};
+  PutU32(b, CrcStringConst("Allies"));
+  for (uint32_t word : {1u, 0u, 0x00FF8040u, CrcStringConst("Alpha"), CrcStringConst("Bravo"), 0u, 0u, 0u, 0u, 0u,
+                        CrcStringConst("allies_eliminated"), 0u, declared})
+    PutU32(b, word);
+  b.push_back(squad ? 1 : 0);
+  b.insert(b.end(), 3, 0);
+  for (uint32_t i = 0; i < names; ++i) PutU32(b, 100 + i);
+  return b;
+}
+Bytes SlotRecordSeed(int32_t tickets, uint32_t declared, uint32_t groups) {
+  Bytes b{1};
+  for (uint32_t word : {CrcStringConst("AlliesSlot"), 0u, 0u, CrcStringConst("allies_cannot_spawn"),
+                        CrcStringConst("allies_out_of_tickets"), static_cast<uint32_t>(tickets), declared})
+    PutU32(b, word);
+  b.push_back(0);
+  b.insert(b.end(), 3, 0);
+  for (uint32_t i = 0; i < groups; ++i) PutU32(b, 200 + i);
+  return b;
+}
+
+// The share as the manager writes it for the target's level (two factions,
+// two slots), played a little.
+Bytes FactionSnapshotSeed(int32_t reserves, uint32_t groups) {
+  CFactionManager& manager = CFactionManager::Get();
+  manager.Reset();
+  const uint32_t teams[kFireTeams] = {1, 2, 0, 0, 0};
+  const uint32_t none[kFireTeams] = {};
+  CList<uint32_t> slots;
+  slots.PushBack(10);
+  CFaction* first = manager.CreateFaction(100, slots, 0, teams, 0, 0, 0, true);
+  manager.CreateFaction(200, CList<uint32_t>{}, 0, none, 0, 0, 0, false);
+  CList<uint32_t> ids;
+  for (uint32_t i = 0; i < groups; ++i) ids.PushBack(300 + i);
+  manager.CreateSlot(10, ids, true, false, 0, 0, 3);
+  manager.CreateSlot(20, CList<uint32_t>{}, true, false, 0, 0, -1);
+  first->SetReserves(reserves);
+  first->reserves_mode = kTicketsFirst;
+  manager.UpdateSlotSpawning(0.4f);
+  CBitBuffer stream(1024);
+  manager.Serialize(stream, 4);
+  manager.Reset();
+  return StreamBytes(stream);
+}
+
+void FactionSeeds() {
+  Save("faction_records", "fact_squad.bin", FactionRecordSeed(true, 2, 2));
+  Save("faction_records", "fact_no_slots.bin", FactionRecordSeed(false, 0, 0));
+  Save("faction_records", "fact_count_overrun.bin", FactionRecordSeed(true, 0x40000000u, 1));
+  Save("faction_records", "slot_unlimited.bin", SlotRecordSeed(-7, 2, 2));
+  Save("faction_records", "slot_count_overrun.bin", SlotRecordSeed(3, 5, 1));
+  Save("faction_records", "short.bin", Bytes{0, 1, 2, 3});
+  const Bytes share = FactionSnapshotSeed(6, 2);
+  Save("faction_snapshot", "two_factions.bin", share);
+  Save("faction_snapshot", "unlimited_reserves.bin", FactionSnapshotSeed(-1, 0));
+  Save("faction_snapshot", "truncated.bin", Bytes(share.begin(), share.begin() + share.size() / 2));
+  Bytes counts = share;
+  counts[0] ^= 0x01;  // three factions announced
+  Save("faction_snapshot", "wrong_count.bin", counts);
 }
 
 void WorldSnapshotSeeds() {
@@ -1138,6 +1205,7 @@ int main(int argc, char** argv) {
   AIActionTableSeeds();
   AISnapshotShareSeeds();
   WorldSnapshotSeeds();
+  FactionSeeds();
   ScriptShareSeeds();
   NetSeeds();
   TextureCodecSeeds();

@@ -460,8 +460,8 @@ void CAIActor::AccumulateUnitTimers(float dt) {
 
 bool CAIActor::GetFactionFlag() const {
   const uint32_t faction = unit_ != nullptr ? unit_->faction_hash : 0;
-  const FactionDefinition* definition = CFactionManager::Get().FindFaction(faction);
-  return definition != nullptr && definition->byte != 0;
+  const CFaction* definition = CFactionManager::Get().FindFaction(faction);
+  return definition != nullptr && definition->squad_interface != 0;
 }
 
 void CAIActor::Serialize(CBitStream& stream, int pass) {

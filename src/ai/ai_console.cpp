@@ -71,8 +71,8 @@ void BuildTeam(CConsole& console, uint32_t) {
   std::string faction_name;
   if (console.GetArgCount() > 3 && console.GetArgString(3, faction_name)) {
     faction = ConsoleNameHash(faction_name);
-  } else if (!CFactionManager::Get().defined_factions.empty()) {
-    faction = CFactionManager::Get().defined_factions.front().words[0];
+  } else if (!CFactionManager::Get().Factions().IsEmpty()) {
+    faction = CFactionManager::Get().Factions().Head()->value->name;
   }
   const CAISquad* squad = ai.FindSquadByName(faction);
   if (squad == nullptr) {

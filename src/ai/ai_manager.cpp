@@ -161,8 +161,8 @@ void CAIManager::SetupLevel() {
   // The shared path-search record exists from the first level on.
   CNavSearchParams::Get();
   int side = 0;
-  for (const FactionDefinition& faction : CFactionManager::Get().defined_factions) {
-    CAISquad* squad = NewSquad(faction.words[0]);
+  for (const CFaction* faction : CFactionManager::Get().Factions()) {
+    CAISquad* squad = NewSquad(faction->name);
     if (squad == nullptr) continue;
     squad->Init(static_cast<uint32_t>(side++));
     squads_.PushFront(squad);
@@ -342,10 +342,9 @@ CAISoldier* CAIManager::GetTeamLeaderSoldier(uint32_t team_name) const {
 
 void CAIManager::MarkTargetLostForFaction(const CAIActor* target) {
   const CFactionManager& factions = CFactionManager::Get();
-  const FactionDefinition* faction = factions.FindFaction(factions.first_word);
-  if (faction == nullptr) faction = factions.FindFaction(CrcStringConst("FirstFaction"));
+  const CFaction* faction = factions.GetDefaultFaction();
   if (faction == nullptr) return;
-  const CAISquad* squad = FindSquadByName(faction->words[0]);
+  const CAISquad* squad = FindSquadByName(faction->name);
   if (squad == nullptr) return;
   for (uint32_t handle : squad->team_handles) {
     CAITeam* team = CActorHandle::Resolve(handle);

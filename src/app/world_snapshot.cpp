@@ -106,7 +106,8 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   if (pass == 5) ProjectileEffectCounter = static_cast<int32_t>(stream.ReadBits(32));
   CCameraSystem::Get().Serialize(stream, pass);
   CCinematicManager::Get().Serialize(stream, pass);
-  CFactionManager::Get().Serialize(stream, pass);
+  // A faction share that does not fit the loaded level refuses the snapshot.
+  if (!CFactionManager::Get().Serialize(stream, pass)) return false;
   CVOReportManager::Get().Serialize(stream, pass);
   CParticleEffectManager::Get().Serialize(stream, pass);
   CReportList::Get().Serialize(stream, pass);

@@ -21,6 +21,8 @@ void HUDDrawOverlayPass(const VornCamera*) {
 void HUDTeardownLevel() {
   TraceCall("HUDTeardownLevel");
   NoteStandIn("HUDTeardownLevel");
+  // The controlled unit dies with the level's heap.
+  CHUDController::Get().controlled_unit = nullptr;
 }
 void ReleaseHUDDrawMaterial() {
   TraceCall("ReleaseHUDDrawMaterial");
@@ -35,6 +37,8 @@ CHUDController& CHUDController::Get() {
   static CHUDController controller;
   return controller;
 }
+
+uint8_t SpectatorState() { return CHUDController::Get().spectator_state; }
 
 CTextPanel& CTextPanel::Panel(int index) {
   static CTextPanel panels[kPanels];

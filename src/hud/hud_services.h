@@ -11,6 +11,7 @@
 
 class CAIActor;
 class CBitStream;
+class CGameObject;
 
 struct VornCamera;
 
@@ -85,9 +86,22 @@ class CHUDController {
   int OnUnitReport(CMessage& message);
   int OnTeamReport(CMessage& message);
 
+  // Flag-word bits the input gates read: input blocked, and the controlled
+  // soldier cannot use its weapon.
+  static constexpr uint32_t kInputBlocked = 0x1000;
+  static constexpr uint32_t kWeaponUnusable = 0x4000;
+  // Spectator states: playing, spectating for now, spectating for good.
+  static constexpr uint8_t kPlaying = 0;
+  static constexpr uint8_t kTemporarySpectator = 1;
+  static constexpr uint8_t kPermanentSpectator = 2;
+
   uint8_t inactive = 0;
   uint8_t second_flag = 0;
   uint32_t flag_word = 0;
+  // The unit the player commands (a soldier or a vehicle), or null; a level
+  // object, so the level's teardown clears it.
+  CGameObject* controlled_unit = nullptr;
+  uint8_t spectator_state = kPlaying;
   uint32_t listener_id = 0;
   // What the unit messages asked for: the clips and voice-over reports stand
   // in for the soldiers' clips and the voice-over manager.
@@ -263,6 +277,9 @@ class CHUDTextFrame {
  private:
   CHUDTextFrame() = default;
 };
+
+// The local player's spectator state (CHUDController's).
+uint8_t SpectatorState();
 
 // The HUD state machine: the inactive state that suits the controlled unit.
 void HUDStateMachineSetInactive();

@@ -11,6 +11,7 @@
 #include "core/files/file_stream.h"
 #include "core/memory/mem_alloc.h"
 #include "input/controller_polling.h"
+#include "input/input_console.h"
 
 namespace {
 
@@ -125,7 +126,11 @@ void CInputSystem::RemoveAllContexts() {
 
 void ResetControllerLayer() { StartControllerInput(); }
 
-void InitControllerSlots(CInputSystem& input) { input.Init(); }
+void InitControllerSlots(CInputSystem& input) {
+  input.Init();
+  RegisterInputConsoleCommands();
+  LogInputRegistries();
+}
 
 void InitControllerDeviceClasses() {
   platform::DeviceClassCounts counts;

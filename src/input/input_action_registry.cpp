@@ -1,93 +1,9 @@
 #include "input/input_action_registry.h"
+
 #include "core/text/crc_string.h"
-// The gates and handlers themselves belong to the player-input code; until
-// it exists no gate lets a binding fire and no handler takes an event.
+#include "input/input_action_gates.h"
+
 namespace {
-bool Action() { return false; }
-bool ActionNoBlock() { return false; }
-bool CineractiveAction() { return false; }
-bool CursorAction() { return false; }
-bool UnitCursorAction() { return false; }
-bool UnitAction() { return false; }
-bool UnitActionNoBlock() { return false; }
-bool TeamAction() { return false; }
-bool VehicleAction() { return false; }
-bool SquadAction() { return false; }
-bool OpForAction() { return false; }
-bool MultiplayerAction() { return false; }
-bool SoloAction() { return false; }
-bool PermanentSpectatorAction() { return false; }
-
-bool InputActionSetInputMap(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionSetHUDState(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionRadialMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionThrowGrenade(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionSelectGrenadeType(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionSetFallBackPos(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionFallBack(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionTeamMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionSelectTeamForMove(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionTeamFireOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionSelectTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionSelectBuddyTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionRequestRecon(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionGPSZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionGPSPan(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionGrenadeThrow(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionPrecisionFireShot(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionSwitchTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionFaceDirection(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionRadarChangeMode(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionRadarChangeFaction(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionRadarSelect(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionRadarSelectCharacter(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionRadarSwitchTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionRadarZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionRadarAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionCameraAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionTargetCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionMoveCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionGrenadeCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionGrenadeCursorSecondaryAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionGrenadeCursorToggleAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionPrecisionCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionVehicleMoveCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionCancelOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionTakeCover(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionSelectDPadDirection(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionCameraZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionCameraZoomAnalog(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionSendPing(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionVehicleMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionVehicleFireOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionRadialSelect(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionRadialCancel(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionRadialToggle(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionRadialSelectDirection(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionClearButtonStatus(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionSplitTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionRegroupTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionForceReload(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionOpenCursorAtSoldier(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionToggleInGroup(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionTogglePosseOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayPlayPause(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayCamera(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayChangeSpeed(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayOpenMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayViewNextSoldier(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayToggleFullscreen(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayPlay(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayPause(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayRestart(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayJumpTimeOn(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayJumpTimeOff(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayQuit(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayOpenRadar(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayCloseRadar(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionReplayRadarSelect(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-
 // Registered before the program's entry runs.
 const bool g_registered = (RegisterInputActions(), true);
 }  // namespace

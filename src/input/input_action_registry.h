@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "input/input_action_handlers.h"
+
 // True when bindings gated by it may fire now; gates only read state.
 using InputContextGate = bool (*)();
-// (control id, port, tag number, parameter hash, analog flag, value) -> handled.
-using InputTagHandler = bool (*)(uint32_t control, uint32_t port, uint32_t tag, uint32_t parameter, bool analog,
-                                 float value);
 
 struct InputActionEntry {
   static constexpr uint32_t kGate = 0;

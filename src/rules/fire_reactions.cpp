@@ -100,7 +100,7 @@ void ApplyFireReactions(const CList<CGameObject*>& targets, CAIActor* shooter, c
   // suffer the burst too.
   const CGameObject* shooter_unit = shooter->GetUnit();
   if (!CNetSession::IsNetworkedType(CNetSession::Get().GameType()) && shooter_soldier != nullptr &&
-      shooter_unit != nullptr && shooter_unit->faction_hash == CFactionManager::Get().first_word &&
+      shooter_unit != nullptr && shooter_unit->faction_hash == CFactionManager::Get().default_name &&
       suppressive && !no_lethal) {
     CAITeam* team = FireTeamOf(shooter_soldier);
     // A shooter without a fire team or squad has no squad mates.

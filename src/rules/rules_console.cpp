@@ -3,6 +3,7 @@
 #include "core/debug/console.h"
 #include "rules/cover_evaluation.h"
 #include "rules/cover_segment.h"
+#include "rules/faction_console.h"
 #include "rules/line_of_sight.h"
 #include "rules/side_relations.h"
 
@@ -69,4 +70,5 @@ void RegisterRulesConsoleCommands() {
                             Sight);
   CConsole::RegisterCommand("Rules.Cover", "cover level of a point against a threat: Rules.Cover X Y Z X Y Z",
                             console, Cover);
+  RegisterFactionConsoleCommands(console);
 }

@@ -1,57 +1,8 @@
 #include "rules/rules_services.h"
 
 #include "core/debug/call_trace.h"
+#include "core/debug/log.h"
 #include "core/debug/stand_in.h"
-
-CFactionManager& CFactionManager::Get() {
-  static CFactionManager manager;
-  return manager;
-}
-void CFactionManager::UpdateSlotSpawning(float) {
-  TraceCall("CFactionManager::UpdateSlotSpawning");
-  NoteStandIn("CFactionManager::UpdateSlotSpawning");
-}
-void CFactionManager::DeleteAll() {
-  TraceCall("CFactionManager::DeleteAll");
-  NoteStandIn("CFactionManager::DeleteAll");
-  factions = 0;
-  slot_records = 0;
-  scale = 1.0f;
-  defined_factions.clear();
-  defined_slots.clear();
-}
-void CFactionManager::CreateFactionFromRecord(const FactionDefinition& faction) {
-  TraceCall("CFactionManager::CreateFactionFromRecord");
-  NoteStandIn("CFactionManager::CreateFactionFromRecord");
-  defined_factions.push_back(faction);
-  ++factions;
-}
-void CFactionManager::CreateSlotFromRecord(const SlotDefinition& slot) {
-  TraceCall("CFactionManager::CreateSlotFromRecord");
-  NoteStandIn("CFactionManager::CreateSlotFromRecord");
-  defined_slots.push_back(slot);
-  ++slot_records;
-}
-void CFactionManager::CreateDefaults(const char*, const char*, const char*, const char*) {
-  TraceCall("CFactionManager::CreateDefaults");
-  NoteStandIn("CFactionManager::CreateDefaults");
-  // The default faction exists only when the level defines none.
-  if (factions == 0) ++factions;
-}
-const FactionDefinition* CFactionManager::FindFaction(uint32_t name_hash) const {
-  for (const FactionDefinition& faction : defined_factions) {
-    if (faction.words[0] == name_hash) return &faction;
-  }
-  return nullptr;
-}
-void CFactionManager::AssignCoreFactions() {
-  TraceCall("CFactionManager::AssignCoreFactions");
-  NoteStandIn("CFactionManager::AssignCoreFactions");
-}
-void CFactionManager::SetUpGroupCommands() {
-  TraceCall("CFactionManager::SetUpGroupCommands");
-  NoteStandIn("CFactionManager::SetUpGroupCommands");
-}
 
 CScoreKeeper& CScoreKeeper::Get() {
   static CScoreKeeper keeper;
@@ -62,6 +13,17 @@ void CScoreKeeper::Reset() {
   NoteStandIn("CScoreKeeper::Reset");
   mission_time = 0.0f;
   mission_seconds = 0;
+  faction_row_count = 0;
+}
+
+void CScoreKeeper::AddFactionRow(uint32_t faction_name) {
+  TraceCall("CScoreKeeper::AddFactionRow");
+  NoteStandIn("CScoreKeeper::AddFactionRow");
+  if (faction_row_count >= kFactionRows) {
+    LOG_WARN(logcat::kApp, "faction %08X gets no score row: all %d are taken", faction_name, kFactionRows);
+    return;
+  }
+  faction_rows[faction_row_count++] = faction_name;
 }
 
 void CScoreKeeper::LoadFeats(const char*) {
@@ -88,9 +50,4 @@ void CScoreKeeper::Serialize(CBitStream&, int) {
 void CCasevacManager::Serialize(CBitStream&, int) {
   TraceCall("CCasevacManager::Serialize");
   NoteStandIn("CCasevacManager::Serialize");
-}
-
-void CFactionManager::Serialize(CBitStream&, int) {
-  TraceCall("CFactionManager::Serialize");
-  NoteStandIn("CFactionManager::Serialize");
 }

@@ -6,6 +6,7 @@
 
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "rules/faction_manager.h"
 #include "script/box_trigger.h"
 #include "script/expression.h"
 #include "script/level_state_triggers.h"
@@ -233,10 +234,10 @@ bool BoxRecordContainsUnit(const CBoxHolder& holder, const CCore* unit, const Ve
         return group->HasMember(unit->entity_id);
       return false;
     case box_kind::kGPS: return true;
-    case box_kind::kFaction:
-      // Factions of objects come with the faction manager's object table.
-      NoteStandIn("CFactionManager::FindFactionOfObject");
-      return false;
+    case box_kind::kFaction: {
+      const CFaction* faction = CFactionManager::Get().FindFactionOfObject(unit->GetAIActor());
+      return faction != nullptr && faction->name == holder.target;
+    }
     default: return false;
   }
 }

@@ -11,6 +11,11 @@ class CLobbySlots {
 
   uint32_t player_ids[kSlots] = {};
   uint8_t occupied[kSlots] = {};
+  // Each slot's faction hash; 0 plays the level's own default faction, or
+  // "FirstFaction" when the level names none.
+  uint32_t factions[kSlots] = {};
+  // The local player's record: the first one outside a network game.
+  uint32_t LocalFaction() const { return factions[0]; }
 
  private:
   CLobbySlots() = default;

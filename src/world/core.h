@@ -5,6 +5,8 @@
 // characters that follow player control, 3 for vehicles).
 #include <cstdint>
 
+#include "core/text/crc_string.h"
+
 class CAIActor;
 class CEntityScript;
 class CGameObject;
@@ -22,11 +24,20 @@ class CCore {
   // The vehicle that the vehicle actor drives (its unit), or null.
   CGameObject* GetVehicle() const;
   CEntityScript* GetScript() const { return script; }
+  // The unit's faction (a faction name hash).
+  uint32_t GetFaction() const { return faction; }
+  void SetFaction(uint32_t name_hash) { faction = name_hash; }
+  // The side index (0 to 31; 0xFFFF for none).
+  uint16_t GetSide() const { return side; }
 
   uint32_t entity_id = 0;
   uint32_t control_kind = 0;
   CAIActor* ai_actor = nullptr;
   CEntityScript* script = nullptr;
+  uint32_t faction = CrcStringConst("Default");
+  uint16_t side = 0xFFFF;
+  // The soldier's fire team: 0 Alpha, 1 Bravo.
+  uint8_t fire_team_index = 0;
 };
 
 // A named spawn point of the level.

@@ -96,6 +96,12 @@ class CSpawnManager {
   CSpawnNode* FindSpawnNode(uint32_t name_hash) const;
   void AddCore(CCore* core);
   void RemoveCore(const CCore* core);
+  // The script group a spawn group spawns its units into (spawn_readiness.cpp).
+  uint32_t ScriptGroupOf(const CSpawnGroup& group) const;
+  // Whether the group's entry may spawn now (tickets aside).
+  bool IsEntryReady(const CSpawnGroup& group) const;
+  // The spawn nodes the group may use now, appended to `nodes`; their number.
+  int GetUsableSpawnNodes(const CSpawnGroup& group, std::vector<CSpawnNode*>* nodes) const;
   std::vector<CCore*> cores;
   std::vector<CSpawnGroup*> spawn_groups;
   std::vector<CSpawnNode*> spawn_nodes;

@@ -21,22 +21,18 @@ class AIManagerTest : public AITest {
  protected:
   void SetUp() override {
     AITest::SetUp();
-    kept_factions_ = CFactionManager::Get().defined_factions;
-    kept_first_ = CFactionManager::Get().first_word;
+    CFactionManager::Get().Reset();
   }
   void TearDown() override {
     AITest::TearDown();
-    CFactionManager::Get().defined_factions = kept_factions_;
-    CFactionManager::Get().first_word = kept_first_;
+    CFactionManager::Get().Reset();
   }
   static void DefineFactions(std::initializer_list<const char*> names) {
-    std::vector<FactionDefinition>& factions = CFactionManager::Get().defined_factions;
-    factions.clear();
-    for (const char* name : names) {
-      FactionDefinition faction{};
-      faction.words[0] = CrcString(0, name);
-      factions.push_back(faction);
-    }
+    CFactionManager& factions = CFactionManager::Get();
+    factions.Reset();
+    const uint32_t no_teams[kFireTeams] = {};
+    for (const char* name : names)
+      factions.CreateFaction(CrcString(0, name), CList<uint32_t>{}, kDefaultFactionColour, no_teams, 0, 0, 0, false);
   }
   // A soldier of the faction put into the team as the level's units are.
   CAISoldier& Recruit(uint32_t team, uint32_t faction, const Vector3& at) {
@@ -47,9 +43,6 @@ class AIManagerTest : public AITest {
     CAIManager::Get().AddSoldierToTeam(&soldier, team, true, false, true);
     return soldier;
   }
-
-  std::vector<FactionDefinition> kept_factions_;
-  uint32_t kept_first_ = 0;
 };
 
 constexpr uint32_t kAlpha = CrcStringConst("Alpha");
@@ -164,11 +157,11 @@ TEST_F(AIManagerTest, TheLateUpdateHandsTheViewToTheRunningActionsOfUnitsAndTeam
 TEST_F(AIManagerTest, TheTargetIsMarkedLostForTheCurrentFactionsSoldiersOnly) {
   CAISoldier& target = NewSoldier();
   // Without faction nothing happens.
-  CFactionManager::Get().defined_factions.clear();
+  CFactionManager::Get().Reset();
   CAIManager::Get().MarkTargetLostForFaction(&target);
 
   DefineFactions({"Allies"});
-  CFactionManager::Get().first_word = CrcStringConst("Allies");
+  CFactionManager::Get().default_name = CrcStringConst("Allies");
   CAIManager::Get().SetupLevel();
   CAISoldier& watcher = Recruit(kAlpha, CrcStringConst("Allies"), Vector3{0, 0, 0});
   CAIThreatEntry entry;

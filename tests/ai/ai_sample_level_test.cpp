@@ -100,9 +100,11 @@ TEST_F(AISampleLevelTest, EnteringTheSampleLevelResetsTheActionTableAndMakesASqu
   EXPECT_TRUE(Logged("ai: action table reset for the level: 53 action classes registered"));
   EXPECT_TRUE(Logged("stand-in: CAIThreatList::Update"));
   const CAIManager& ai = CAIManager::Get();
-  ASSERT_EQ(ai.Squads().Count(), 2);
+  // The records' two factions, then the defaults "Default" and
+  // "SpectatorFaction".
+  ASSERT_EQ(ai.Squads().Count(), 4);
   // The squads stand in reverse faction order, each with its faction's place.
-  EXPECT_EQ(ai.Squads().Head()->value->name_hash, kAxis);
+  EXPECT_EQ(ai.Squads().Head()->value->name_hash, CrcStringConst("SpectatorFaction"));
   EXPECT_EQ(ai.FindSquadByName(kAllies)->side, 0);
   EXPECT_EQ(ai.FindSquadByName(kAxis)->side, 1);
   const uint32_t steps = ai.updates;
@@ -185,7 +187,7 @@ TEST_F(AISampleLevelTest, TheLevelStartReadsTheTuningReservesThePoolsAndStepsASq
   EXPECT_TRUE(Logged("ai: path-graph pools reserved: 8192 points, 8192 nodes, 65535 edges"));
   EXPECT_EQ(CAIGraphPools::Get().points.Capacity(), 8192u);
   EXPECT_EQ(CAIGraphPools::Get().edges.Capacity(), 65535u);
-  EXPECT_TRUE(Logged("ai: AI set up for the level: 2 squads"));
+  EXPECT_TRUE(Logged("ai: AI set up for the level: 4 squads"));
   for (const auto& [faction, side] : {std::pair{kAllies, 0}, std::pair{kAxis, 1}}) {
     char line[64];
     std::snprintf(line, sizeof line, "AI squad %08X for its faction, side %d", faction, side);
@@ -217,7 +219,7 @@ TEST_F(AISampleLevelTest, TheLevelStartReadsTheTuningReservesThePoolsAndStepsASq
   EXPECT_EQ(probe->views, 2);
   EXPECT_EQ(CAIManager::Get().SoldierUnitArray().size(), 1u);
   ReturnToShell();
-  EXPECT_TRUE(Logged("ai: AI torn down: 2 squads, 3 teams and 0 unassigned units let go"));
+  EXPECT_TRUE(Logged("ai: AI torn down: 4 squads, 3 teams and 0 unassigned units let go"));
   EXPECT_EQ(CAIGraphPools::Get().points.Capacity(), 0u);
   Quit();
 }
@@ -249,7 +251,7 @@ TEST_F(AISampleLevelTest, LevelFrontEndLevelLeavesNoHandleResolvingAndNoListHold
   EXPECT_EQ(CActorHandle::Resolve(buddy), nullptr);
   EXPECT_TRUE(CAIManager::Get().UnassignedUnits().IsEmpty());
   EXPECT_EQ(CAIManager::Get().team_table.TeamCount(), 0);
-  EXPECT_EQ(CAIManager::Get().Squads().Count(), 2);
+  EXPECT_EQ(CAIManager::Get().Squads().Count(), 4);
   for (int list = 1; list < CAIActionManager::kTurnLists; ++list)
     EXPECT_EQ(CAIActionManager::Get().Turns(list).tickets.Count(), 0) << list;
   EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);

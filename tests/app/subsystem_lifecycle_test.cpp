@@ -103,7 +103,7 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
                           "CCoverQueryCache::Reset",
                           "ResetPointRegionCaches",
                           "CGroupManager::ClearLevel",
-                          "CFactionManager::DeleteAll",
+                          "CFactionManager::Reset",
                           "CTuningOverlay::ForgetVisible",
                           "CWorldRegistry::ReleaseLevel",
                           "CNearShotList::Empty",
@@ -169,7 +169,7 @@ LevelStateView Capture() {
   v.active = CSpawnManager::Get().active;
   v.objectives = CObjectiveManager::Get().objectives;
   v.projectiles = CProjectileManager::Get().count;
-  v.factions = CFactionManager::Get().factions;
+  v.factions = static_cast<uint32_t>(CFactionManager::Get().FactionCount());
   v.effect_counter = ProjectileEffectCounter;
   v.report_indices[0] = CReportList::Get().report_index[0];
   v.report_indices[1] = CReportList::Get().report_index[1];
@@ -181,7 +181,7 @@ LevelStateView Capture() {
   for (int i = 0; i < 3; ++i) v.music_flags[i] = music.flags[i];
   v.mission_end = MissionEndState;
   v.level_globals = MissionLevelGlobals;
-  v.faction_scale = CFactionManager::Get().scale;
+  v.faction_scale = CFactionManager::Get().StatusTimer();
   v.mission_time = CScoreKeeper::Get().mission_time;
   v.first_slot_byte = static_cast<uint8_t>(CUIManager::Get().lobby_snapshot[0]);
   return v;
@@ -193,8 +193,10 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownTwiceFindsEverythingEmptyTheSecondTi
   CSpawnManager::Get().active = 2;
   CObjectiveManager::Get().objectives = 3;
   CProjectileManager::Get().count = 7;
-  CFactionManager::Get().factions = 4;
-  CFactionManager::Get().scale = 0.25f;
+  const uint32_t no_teams[kFireTeams] = {};
+  for (uint32_t name = 1; name <= 4; ++name)
+    CFactionManager::Get().CreateFaction(name, CList<uint32_t>{}, kDefaultFactionColour, no_teams, 0, 0, 0, false);
+  CFactionManager::Get().UpdateSlotSpawning(0.75f);
   ProjectileEffectCounter = 9;
   CReportList::Get().report_index[0] = 3;
   CInteractiveMusic::Get().words[2] = 11;
@@ -205,6 +207,7 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownTwiceFindsEverythingEmptyTheSecondTi
   CScoreKeeper::Get().mission_time = 12.5f;
   CUIManager::Get().lobby_snapshot[0] = 0x5A;
 
+  ClearCallTrace();
   TeardownLevel();
   const LevelStateView first = Capture();
   EXPECT_EQ(first.waiting + first.active + first.objectives + first.projectiles + first.factions, 0u);

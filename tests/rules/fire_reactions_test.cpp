@@ -30,9 +30,9 @@ class FireReactionsTest : public RulesTest {
     CAIManager::Get().TeardownLevel();
     LoadDefaultTuning();
     kept_mode_ = CNetSession::Get().mode;
-    kept_faction_ = CFactionManager::Get().first_word;
+    kept_faction_ = CFactionManager::Get().default_name;
     CNetSession::Get().mode = 0;
-    CFactionManager::Get().first_word = kPlayerFaction;
+    CFactionManager::Get().default_name = kPlayerFaction;
     record_.shield_damage_factor = 2.0f;
     weapon_.record = &record_;
     shooter_ = &Place(1, 0, 0);
@@ -54,7 +54,7 @@ class FireReactionsTest : public RulesTest {
     units_.clear();
     other_squad_.reset();
     CNetSession::Get().mode = kept_mode_;
-    CFactionManager::Get().first_word = kept_faction_;
+    CFactionManager::Get().default_name = kept_faction_;
     RulesTest::TearDown();
   }
   CAISoldier& Place(uint32_t side, float x, float z) {
@@ -186,13 +186,13 @@ TEST_F(FireReactionsTest,
   for (const Case& c : cases) {
     mate.record.window_change = 0.0f;
     CNetSession::Get().mode = c.mode;
-    CFactionManager::Get().first_word = c.faction;
+    CFactionManager::Get().default_name = c.faction;
     record_.no_lethal = c.no_lethal;
     Fire(c.suppressive);
     EXPECT_EQ(Damage(mate), 0.0f) << c.what;
   }
   CNetSession::Get().mode = 0;
-  CFactionManager::Get().first_word = kPlayerFaction;
+  CFactionManager::Get().default_name = kPlayerFaction;
   record_.no_lethal = 0;
   // A shooter without a fire team has no squad mates to hit.
   shooter_team_->RemoveMember(shooter_unit_);

@@ -45,20 +45,16 @@ class BoxTriggerTest : public ScriptCoreTest {
   void SetUp() override {
     ScriptCoreTest::SetUp();
     CFactionManager& factions = CFactionManager::Get();
-    FactionDefinition allies;
-    allies.words[0] = kAllies;
-    allies.words[2] = kAlpha;
-    allies.words[3] = kBravo;
-    factions.defined_factions.push_back(allies);
-    kept_first_word_ = factions.first_word;
-    factions.first_word = kAllies;
+    factions.Reset();
+    const uint32_t teams[kFireTeams] = {kAlpha, kBravo, 0, 0, 0};
+    factions.CreateFaction(kAllies, CList<uint32_t>{}, kDefaultFactionColour, teams, 0, 0, 0, true);
+    factions.default_name = kAllies;
   }
   void TearDown() override {
     soldiers_.clear();
     CGroupManager::Get().ClearLevel();
     CGroupManager::Get().groups.clear();
-    CFactionManager::Get().defined_factions.pop_back();
-    CFactionManager::Get().first_word = kept_first_word_;
+    CFactionManager::Get().Reset();
     ScriptCoreTest::TearDown();
   }
   // Loads the boxes of a mission source.
@@ -88,7 +84,6 @@ class BoxTriggerTest : public ScriptCoreTest {
   }
 
   std::vector<std::unique_ptr<PlacedSoldier>> soldiers_;
-  uint32_t kept_first_word_ = 0;
 };
 
 TEST_F(BoxTriggerTest, BoxesTestTheHorizontalPlaneOnly) {

@@ -122,7 +122,7 @@ void StartWorld(const uint8_t* p, uint32_t length) {
   s.world = new CBuilding;
   CBuilding::LoadWorld(s.world, p, length);
   s.template_key = PayloadU32(p, 4);
-  CFactionManager::Get().first_word = PayloadU32(p, 8);
+  CFactionManager::Get().default_name = PayloadU32(p, 8);
   CSky& sky = CSky::Get();
   sky.LoadSkyFile("level.sky");
   sky.Rebuild();
@@ -159,23 +159,6 @@ void AddOccluderBox(const uint8_t* p) {
   CLevelRender::Get().AddOccluder(occluder);
 }
 
-void DefineFaction(const uint8_t* p, uint32_t length) {
-  static constexpr uint32_t kWords[11] = {0, 4, 0x0C, 0x10, 0x14, 0x18, 0x1C, 0x20, 0x2C, 0x30, 0x34};
-  FactionDefinition faction;
-  for (int i = 0; i < 11; ++i) faction.words[i] = PayloadU32(p, kWords[i]);
-  faction.byte = p[0x38];
-  faction.sub_record.assign(p + level_chunk_field::kFactionSubRecord, p + length);
-  CFactionManager::Get().CreateFactionFromRecord(faction);
-}
-
-void DefineSlot(const uint8_t* p, uint32_t length) {
-  static constexpr uint32_t kWords[5] = {0, 0x0C, 0x10, 0x14, 0x18};
-  SlotDefinition slot;
-  for (int i = 0; i < 5; ++i) slot.words[i] = PayloadU32(p, kWords[i]);
-  slot.open = p[level_chunk_field::kSlotFlag] == 0;
-  slot.sub_record.assign(p + level_chunk_field::kSlotSubRecord, p + length);
-  CFactionManager::Get().CreateSlotFromRecord(slot);
-}
 
 void DefineGroup(const uint8_t* p) {
   CGroupManager::Group& group = CGroupManager::Get().GetOrCreateGroup(PayloadU32(p, 0));
@@ -218,7 +201,7 @@ void Dispatch(const LevelObjectChunk& chunk) {
       break;
     case kCivilian: CSpawnManager::Get().PlaceCivilian(p, n); break;
     case kEmitter: CEffectsManager::Get().CreateEnvironmentEmitter(p, n); break;
-    case kFaction: DefineFaction(p, n); break;
+    case kFaction: CFactionManager::Get().CreateFactionFromRecord(p, n); break;
     case kBuilding:
       if (!SkipBuildingChunk()) CBuilding::BuildFromRecord(p, n);
       break;
@@ -240,7 +223,7 @@ void Dispatch(const LevelObjectChunk& chunk) {
     }
     case kParticles: CParticleEffectManager::Get().CreateLevelEffect(p, n); break;
     case kSoldier: PlaceSoldier(p, n); break;
-    case kSlot: DefineSlot(p, n); break;
+    case kSlot: CFactionManager::Get().CreateSlotFromRecord(p, n); break;
     case kSound2D: CreateSoundEmitter2DFromRecord(p, n); break;
     case kSound3D: CreateSoundEmitter3DFromRecord(p, n); break;
     case kOccluderBox: AddOccluderBox(p); break;

@@ -9,6 +9,9 @@
 // event source.
 struct DigitalBinding {
   uint8_t device_slot = 0;
+  // The tag table the tag number belongs to (input_tag_tables.h: 0 the
+  // digital, 2 the debug digital table); kept in the slot's padding byte.
+  uint8_t tag_table = 0;
   uint16_t button_index = 0;
   uint32_t event_mask = 0;
   uint32_t gate_hash = 0;
@@ -24,6 +27,8 @@ static_assert(sizeof(DigitalBinding) == 28);
 
 struct AnalogBinding {
   uint8_t device_slot = 0;
+  // The tag table of the tag number (1 the analog, 3 the debug analog table).
+  uint8_t tag_table = 1;
   uint16_t axis_index = 0;
   uint16_t tag_id = 0;
   uint32_t kind_hash = 0;

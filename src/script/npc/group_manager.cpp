@@ -1,6 +1,7 @@
 #include "script/npc/group_manager.h"
 
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 
 CGroupManager& CGroupManager::Get() {
   static CGroupManager manager;
@@ -17,6 +18,7 @@ void CGroupManager::ClearLevel() {
   flags[0] = flags[1] = 0;
   groups.clear();
   zones.clear();
+  commanded_groups.clear();
   GetPlacedWeaponHolder().held.clear();
 }
 
@@ -26,6 +28,17 @@ CGroupManager::Group& CGroupManager::GetOrCreateGroup(uint32_t name_hash) {
   groups.push_back(Group{name_hash, 0, {}, {}});
   ++script_groups;
   return groups.back();
+}
+
+void CGroupManager::MarkChanged(Group& group, const CCore* unit) {
+  group.changed = 1;
+  group.units.push_back(unit);
+}
+
+void CGroupManager::AddUnitToGroup(uint32_t group_id) {
+  TraceCall("CGroupManager::AddUnitToGroup");
+  NoteStandIn("CGroupManager::AddUnitToGroup");
+  if (FindGroup(group_id) != nullptr) commanded_groups.push_back(group_id);
 }
 
 namespace {

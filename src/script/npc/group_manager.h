@@ -25,9 +25,12 @@ class CGroupManager {
   // they resolve to.
   struct Group {
     uint32_t name_hash = 0;
+    // The fire-team byte: the group is a fire team.
     uint8_t byte = 0;
     std::vector<uint32_t> members;
     std::vector<const CCore*> units;
+    // Set when a member was added since the group's last update.
+    uint8_t changed = 0;
     // The team that commands the group, or null.
     CAIActor* GetCommandingTeam() const;
     // False when no member has a script or some member is not at its
@@ -39,6 +42,13 @@ class CGroupManager {
     bool HasMember(uint32_t entity_id) const;
   };
   Group& GetOrCreateGroup(uint32_t name_hash);
+  // Sets the group's changed byte and appends the unit to its member units.
+  void MarkChanged(Group& group, const CCore* unit);
+  // Puts the script group with that id under command (the faction manager's
+  // level set-up); an id without a group is ignored.
+  void AddUnitToGroup(uint32_t group_id);
+  // The ids handed to AddUnitToGroup this level, in call order.
+  std::vector<uint32_t> commanded_groups;
   // The script group whose id (its name hash) is `group_id`, or null.
   const Group* FindGroup(uint32_t group_id) const;
   // The follow group of a faction's group (by the group's name hash), or null.

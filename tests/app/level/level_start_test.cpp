@@ -145,8 +145,12 @@ TEST_F(LevelStartTest, RecordsReachTheirOwnersWithTheFieldsReadHere) {
   writer.AddChunk(level_chunk::kControlZones,
                   LevelChunkPayload().Count8(1).U32(77).Count8(2).Count8(1).U32(5).Count8(2).U32(6).U32(7));
   writer.AddChunk(level_chunk::kControlZones, LevelChunkPayload().Count8(1).U32(78).Count8(0));
-  writer.AddChunk(level_chunk::kFaction, LevelChunkPayload().U32(1).U32(2).PutU32(0x34, 3).PutU8(0x38, 4).PutU8(0x3C, 5));
-  writer.AddChunk(level_chunk::kSlot, LevelChunkPayload().U32(9).PutU8(0x1C, 0).PadTo(0x20));
+  // Name 1, display key 2, Alpha 7, squad interface on, one slot name (9).
+  writer.AddChunk(level_chunk::kFaction,
+                  LevelChunkPayload().U32(1).U32(2).PutU32(0x10, 7).PutU32(0x34, 1).PutU8(0x38, 1).PutU32(0x3C, 9));
+  // Three slot names announced in a 61-byte payload: refused.
+  writer.AddChunk(level_chunk::kFaction, LevelChunkPayload().U32(5).PutU32(0x34, 3).PutU8(0x3C, 5));
+  writer.AddChunk(level_chunk::kSlot, LevelChunkPayload().U32(9).PutU32(0x14, 0xFFFFFFF9u).PutU8(0x1C, 0).PadTo(0x20));
   writer.AddChunk(level_chunk::kSlot, LevelChunkPayload().U32(10).PutU8(0x1C, 1).PadTo(0x22));
   writer.AddChunk(level_chunk::kSpawnPoint, LevelChunkPayload().PutU32(0x40, 0xABCD).PutU32(0x44, 1));
   writer.AddChunk(LevelChunkTag("NOPE"), LevelChunkPayload().U32(1));
@@ -162,18 +166,23 @@ TEST_F(LevelStartTest, RecordsReachTheirOwnersWithTheFieldsReadHere) {
   ASSERT_EQ(zones[0].points.size(), 2u);
   EXPECT_EQ(zones[0].points[1], (std::vector<uint32_t>{6, 7}));
   EXPECT_EQ(zones[1].path_hash, 78u);
-  const auto& factions = CFactionManager::Get().defined_factions;
-  ASSERT_EQ(factions.size(), 1u);
-  EXPECT_EQ(factions[0].words[0], 1u);
-  EXPECT_EQ(factions[0].words[1], 2u);
-  EXPECT_EQ(factions[0].words[10], 3u);
-  EXPECT_EQ(factions[0].byte, 4);
-  EXPECT_EQ(factions[0].sub_record, (std::vector<uint8_t>{5}));
-  const auto& slots = CFactionManager::Get().defined_slots;
-  ASSERT_EQ(slots.size(), 2u);
-  EXPECT_TRUE(slots[0].open);
-  EXPECT_FALSE(slots[1].open);
-  EXPECT_EQ(slots[1].sub_record.size(), 2u);
+  const CFactionManager& factions = CFactionManager::Get();
+  ASSERT_EQ(factions.FactionCount(), 1);
+  const CFaction* faction = factions.FindFaction(1);
+  ASSERT_NE(faction, nullptr);
+  EXPECT_EQ(faction->display_key, 2u);
+  EXPECT_EQ(faction->Alpha(), 7u);
+  EXPECT_EQ(faction->squad_interface, 1);
+  EXPECT_EQ(faction->hot_move_default, 1);
+  ASSERT_EQ(faction->slot_names.Count(), 1);
+  EXPECT_EQ(faction->slot_names.Head()->value, 9u);
+  EXPECT_EQ(factions.FindFaction(5), nullptr);
+  ASSERT_EQ(factions.SlotCount(), 2);
+  EXPECT_EQ(factions.FindSlot(9)->required, 1);
+  EXPECT_EQ(factions.FindSlot(9)->GetTickets(), -1);
+  EXPECT_EQ(factions.FindSlot(10)->required, 0);
+  EXPECT_EQ(factions.FindFactionOfSlot(factions.FindSlot(9)), faction);
+  EXPECT_EQ(factions.FindFactionOfSlot(factions.FindSlot(10)), nullptr);
   ASSERT_EQ(CScriptManager::Get().NamedPoints().size(), 1u);
   EXPECT_EQ(CScriptManager::Get().NamedPoints()[0].name_hash, 0xABCDu);
   // The unknown tag was skipped by its length: the chunk after it still arrived.
@@ -230,7 +239,7 @@ TEST_F(LevelStartTest, TheWorldChunkMakesTheWorldObjectUntilTheTeardownReleasesI
   EXPECT_EQ(GetWorldTemplateKey(), 0x1234u);
   EXPECT_EQ(world->type_hash, 0x1234u);
   EXPECT_EQ(CLevelRender::Get().world_object, world);
-  EXPECT_EQ(CFactionManager::Get().first_word, CrcStringConst("Allies"));
+  EXPECT_EQ(CFactionManager::Get().default_name, CrcStringConst("Allies"));
   EXPECT_EQ(world->RefCount(), 2);
   TeardownLevel();
   EXPECT_EQ(GetLevelWorldObject(), nullptr);

@@ -1,0 +1,201 @@
+#pragma once
+// The radial menus' named callbacks. A menu of the radial-menu file names
+// the code it calls by text: its "Enter", "Exit" and "Cancel" callbacks and,
+// per direction, its "Setup", "Vis", "Default" and "Text" callbacks. The 72
+// callbacks are registered before the program's entry runs under the
+// CrcString of their names, each with its kind, and a menu takes a callback
+// only under the key of its kind.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// Directions: 0 up, 1 down, 2 left, 3 right; 4 is none.
+inline constexpr int kRadialDirections = 4;
+inline constexpr int kRadialNoDirection = 4;
+inline constexpr int kRadialActionPairs = 8;
+// A label holds at most 63 characters and its terminator.
+inline constexpr int kRadialTextChars = 64;
+
+enum RadialCallbackKind : uint32_t {
+  kRadialKindSetup = 0,
+  kRadialKindVisible = 1,
+  kRadialKindEnter = 2,
+  kRadialKindExit = 3,
+  kRadialKindDefault = 4,
+  kRadialKindCancel = 5,
+  kRadialKindText = 6,
+};
+
+struct RadialMenu;
+using RadialSetupCallback = void (*)(RadialMenu& menu, int direction);
+using RadialTestCallback = bool (*)(RadialMenu& menu);  // visible, enter, default
+using RadialActionCallback = void (*)(RadialMenu& menu);  // exit, cancel
+using RadialTextCallback = void (*)(RadialMenu& menu, int direction, char16_t* buffer);
+
+// The function of an entry, in the field of its kind.
+struct RadialCallback {
+  RadialSetupCallback setup = nullptr;
+  RadialTestCallback test = nullptr;
+  RadialActionCallback action = nullptr;
+  RadialTextCallback text = nullptr;
+};
+
+struct RadialCallbackEntry {
+  uint32_t name_hash = 0;
+  RadialCallback callback;
+  uint32_t kind = kRadialKindVisible;
+};
+
+struct RadialActionPair {
+  uint32_t action = 0;  // an input tag's name hash
+  uint32_t parameter = 0;
+};
+
+struct RadialDirection {
+  // The label: its text key as the file wrote it (empty: the direction is
+  // not set up) and the text shown.
+  char label_key[kRadialTextChars] = {};
+  char16_t label[kRadialTextChars] = {};
+  RadialActionPair actions[kRadialActionPairs];
+  int action_count = 0;
+  uint8_t enabled = 0;
+  uint8_t set_up = 0;
+  RadialTestCallback visible;
+  RadialTextCallback text;
+  RadialTestCallback default_test;
+  RadialSetupCallback setup;
+};
+
+// One "[radial]" block of the file, with the built-in callbacks until the
+// block names others. A field is never left empty: a name the registry
+// refuses keeps the built-in.
+struct RadialMenu {
+  RadialMenu();
+  uint32_t name_hash = 0;
+  RadialTestCallback enter;
+  RadialActionCallback exit;
+  RadialActionCallback cancel;
+  RadialDirection directions[kRadialDirections];
+  int default_selection = kRadialNoDirection;
+  uint8_t open = 0;
+};
+
+class CRadialCallbackRegistry {
+ public:
+  // Built on first use, so registrations may run from any static initialiser.
+  static CRadialCallbackRegistry& Get();
+  // The entry kept for the entry's name hash: an earlier one unchanged, or a
+  // copy of this one appended at the tail.
+  const RadialCallbackEntry& Insert(const RadialCallbackEntry& entry);
+  // The first entry with that name hash, or null.
+  const RadialCallbackEntry* Find(uint32_t name_hash) const;
+  const RadialCallbackEntry* FindCallback(uint32_t name_hash) const { return Find(name_hash); }
+  // The first menu of that name read so far, or null.
+  RadialMenu* FindMenu(uint32_t name_hash);
+  RadialMenu& AddMenu(const RadialMenu& menu);
+  size_t Count() const { return callbacks_.size(); }
+  const std::vector<RadialCallbackEntry>& Entries() const { return callbacks_; }
+  size_t MenuCount() const { return menus_.size(); }
+
+ private:
+  CRadialCallbackRegistry() = default;
+  std::vector<RadialMenu> menus_;
+  std::vector<RadialCallbackEntry> callbacks_;
+};
+
+// The registration block: the 72 callbacks in their fixed order. Running it
+// again adds nothing.
+void RegisterRadialCallbacks();
+inline constexpr int kRadialCallbackCount = 72;
+
+// The callback a menu-file key takes for a word: "Default" takes "true" as
+// EnabledDefaultCallback and "false" as DisabledDefaultCallback, "Vis" takes
+// "true" as the built-in; any other word names a registered callback, which
+// is taken only when its kind is the key's. False (and `out` untouched) when
+// the word is refused.
+bool ResolveRadialCallback(RadialCallbackKind key_kind, std::string_view word, RadialCallback* out);
+
+// Runs a menu's enter: the menu opens, each direction's setup and default
+// callbacks run, and the highest direction whose default answers true
+// becomes the default selection.
+bool OpenRadialMenuRecord(RadialMenu& menu);
+
+// Writes `label` followed by " (count)" into the 64-character buffer, cut so
+// that the whole stays within 63 characters and is terminated.
+void FormatRadialCountLabel(const char16_t* label, int count, char16_t* buffer);
+// The frag and smoke grenades the controlled soldier's squad has left; a
+// label shows its count at 20 and below.
+inline constexpr int kRadialCountShownAtMost = 20;
+
+bool DefaultVisibleCallback(RadialMenu&);
+bool HotMoveVisibleCallback(RadialMenu&);
+bool FaceVisibleCallback(RadialMenu&);
+bool ReloadVisibleCallback(RadialMenu&);
+bool CoverVisibleCallback(RadialMenu&);
+bool FallbackVisibleCallback(RadialMenu&);
+bool SetFallbackVisibleCallback(RadialMenu&);
+bool PickBuddyTeamA1VisibleCallback(RadialMenu&);
+bool PickBuddyTeamA2VisibleCallback(RadialMenu&);
+bool PickBuddyTeamB1VisibleCallback(RadialMenu&);
+bool PickBuddyTeamB2VisibleCallback(RadialMenu&);
+bool PickMoveFireTeamAlphaVisibleCallback(RadialMenu&);
+bool PickMoveFireTeamBravoVisibleCallback(RadialMenu&);
+bool PickMoveFireTeamCharlieVisibleCallback(RadialMenu&);
+bool PickMoveFireTeamDeltaVisibleCallback(RadialMenu&);
+bool PickFireTeamAlphaVisibleCallback(RadialMenu&);
+bool PickFireTeamBravoVisibleCallback(RadialMenu&);
+bool PickFireTeamCharlieVisibleCallback(RadialMenu&);
+bool PickFireTeamDeltaVisibleCallback(RadialMenu&);
+bool PickFireTeamOpForAVisibleCallback(RadialMenu&);
+bool PickFireTeamOpForBVisibleCallback(RadialMenu&);
+bool PickFireTeamOpForCVisibleCallback(RadialMenu&);
+bool PickFireTeamOpForDVisibleCallback(RadialMenu&);
+bool FireSectorSuppressionVisibleCallback(RadialMenu&);
+bool FireSectorBuddyTeam1VisibleCallback(RadialMenu&);
+bool FireSectorBuddyTeam2VisibleCallback(RadialMenu&);
+bool PickFireOrderVisibleCallback(RadialMenu&);
+bool FragVisibleCallback(RadialMenu&);
+bool SmokeVisibleCallback(RadialMenu&);
+bool DefaultEnterCallback(RadialMenu&);
+bool FireSectorEnterCallback(RadialMenu&);
+bool NoMoveEnterCallback(RadialMenu&);
+void DefaultExitCallback(RadialMenu&);
+void KeepStateExitCallback(RadialMenu&);
+void PickMoveExitCallback(RadialMenu&);
+void PickMoveFireTeamExitCallback(RadialMenu&);
+bool EnabledDefaultCallback(RadialMenu&);
+bool DisabledDefaultCallback(RadialMenu&);
+bool NoMoveDefaultCallback(RadialMenu&);
+bool MoveHotDefaultCallback(RadialMenu&);
+bool MoveTightDefaultCallback(RadialMenu&);
+bool PickFragDefaultCallback(RadialMenu&);
+bool PickSmokeDefaultCallback(RadialMenu&);
+bool PickFireTeamAlphaDefaultCallback(RadialMenu&);
+bool PickFireTeamBravoDefaultCallback(RadialMenu&);
+bool PickFireTeamCharlieDefaultCallback(RadialMenu&);
+bool PickFireTeamDeltaDefaultCallback(RadialMenu&);
+bool PickFireTeamMoveAlphaDefaultCallback(RadialMenu&);
+bool PickFireTeamMoveBravoDefaultCallback(RadialMenu&);
+bool PickFireTeamMoveCharlieDefaultCallback(RadialMenu&);
+bool PickFireTeamMoveDeltaDefaultCallback(RadialMenu&);
+bool PickFireTeamMoveOpForADefaultCallback(RadialMenu&);
+bool PickFireTeamMoveOpForBDefaultCallback(RadialMenu&);
+bool PickFireTeamMoveOpForCDefaultCallback(RadialMenu&);
+bool PickFireTeamMoveOpForDDefaultCallback(RadialMenu&);
+bool CancelDefaultCallback(RadialMenu&);
+bool TakeCoverDefaultCallback(RadialMenu&);
+void DefaultCancelCallback(RadialMenu&);
+void PickMoveCancelCallback(RadialMenu&);
+void DefaultDirectionSetupCallback(RadialMenu&, int);
+void PickMoveTightCallback(RadialMenu&, int);
+void PickMoveHotCallback(RadialMenu&, int);
+void PickMoveDragScoutCallback(RadialMenu&, int);
+void PickMoveSpecialActionCallback(RadialMenu&, int);
+void NoMoveSpecialActionCallback(RadialMenu&, int);
+void DefaultTextCallback(RadialMenu&, int, char16_t*);
+void FragTextCallback(RadialMenu&, int, char16_t*);
+void SmokeTextCallback(RadialMenu&, int, char16_t*);
+void OpforTextACallback(RadialMenu&, int, char16_t*);
+void OpforTextBCallback(RadialMenu&, int, char16_t*);
+void OpforTextCCallback(RadialMenu&, int, char16_t*);
+void OpforTextDCallback(RadialMenu&, int, char16_t*);

@@ -1,0 +1,163 @@
+// The faction manager in the program's own path: the sample level "outpost"
+// builds its factions and slots from its records through the real level
+// start, completes them with the defaults, starts their tickets, sets its
+// status triggers from the game frame, keeps tickets and reserves through a
+// saved snapshot, and leaves nothing to the next level; the console lists
+// them, and the input tables answer through it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/class_table.h"
+#include "app/level/level_start.h"
+#include "app/level/sample_level_driver.h"
+#include "app/world_snapshot.h"
+#include "core/debug/console.h"
+#include "core/debug/log.h"
+#include "core/serial/bit_buffer.h"
+#include "input/input_console.h"
+#include "rules/faction_manager.h"
+#include "script/manual_trigger.h"
+#include "script/npc/group_manager.h"
+#include "shell/shell_services.h"
+
+namespace {
+
+constexpr uint32_t kAllies = CrcStringConst("Allies");
+constexpr uint32_t kAxis = CrcStringConst("Axis");
+constexpr uint32_t kAlliesSlot = CrcStringConst("AlliesSlot");
+
+class FactionSampleLevelTest : public SampleLevelDriverTest {
+ protected:
+  void SetUp() override {
+    SampleLevelDriverTest::SetUp();
+    kept_level_ = GetLogLevel();
+    SetLogLevel(LogLevel::Info);
+    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
+      lines_.push_back(std::string(category) + ": " + text);
+    });
+  }
+  void TearDown() override {
+    if (LevelLoaded) ReturnToShell();
+    SetLogSink(nullptr);
+    SetLogLevel(kept_level_);
+    SampleLevelDriverTest::TearDown();
+  }
+  bool Logged(const std::string& part) const {
+    for (const std::string& line : lines_)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::string Console(const char* command) {
+    const size_t before = lines_.size();
+    EXPECT_TRUE(ExecuteConsoleCommand(command)) << command;
+    std::string printed;
+    for (size_t i = before; i < lines_.size(); ++i) printed += lines_[i] + "\n";
+    return printed;
+  }
+  static bool Trigger(const char* name) {
+    bool value = false;
+    EXPECT_TRUE(CManualTrigger::GetValueByName(CrcString(0, name), value)) << name;
+    return value;
+  }
+
+  std::vector<std::string> lines_;
+  LogLevel kept_level_ = LogLevel::Info;
+};
+
+TEST_F(FactionSampleLevelTest, TheLevelBuildsItsFactionsFromItsRecordsAndThePassSetsTheirTriggers) {
+  StartUp();
+  EnterGame("outpost");
+  const CFactionManager& factions = CFactionManager::Get();
+  // The records' two factions and two slots, then "Default" and
+  // "SpectatorFaction"; the local player plays the level's own faction, so
+  // no "FirstFaction" is made.
+  ASSERT_EQ(factions.FactionCount(), 4);
+  ASSERT_EQ(factions.SlotCount(), 2);
+  EXPECT_EQ(factions.Factions().Head()->value->name, kAllies);
+  EXPECT_EQ(factions.FindFaction(CrcStringConst("FirstFaction")), nullptr);
+  EXPECT_EQ(factions.default_name, kAllies);
+  EXPECT_EQ(GetLocalPlayerFactionHash(), kAllies);
+  const CFaction* allies = factions.FindFaction(kAllies);
+  ASSERT_NE(allies, nullptr);
+  EXPECT_EQ(allies->squad_interface, 1);
+  EXPECT_EQ(allies->Alpha(), CrcStringConst("Alpha"));
+  EXPECT_EQ(allies->Bravo(), CrcStringConst("Bravo"));
+  EXPECT_EQ(allies->colour, 0x00FF8040u);
+  EXPECT_EQ(factions.FindFaction(kAxis)->squad_interface, 0);
+  const CFactionSlot* slot = factions.FindSlot(kAlliesSlot);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->GetTickets(), 10);
+  EXPECT_EQ(factions.FindFactionOfSlot(slot), allies);
+  // The tickets started: the group commands went to the Allies' fire teams
+  // and to the Axis' slot group.
+  EXPECT_EQ(CGroupManager::Get().commanded_groups,
+            (std::vector<uint32_t>{CrcStringConst("Alpha"), CrcStringConst("Bravo"), CrcStringConst("AxisGroup")}));
+  EXPECT_TRUE(Logged("app: 4 factions, 2 slots; default"));
+  EXPECT_TRUE(Logged("squad interface on, fire teams"));
+  EXPECT_TRUE(Logged("tickets 10, groups"));
+
+  // About a second of frames: one status pass. No spawn group serves the
+  // slots and no unit of theirs lives, so both factions are eliminated; the
+  // slots still have tickets.
+  EXPECT_EQ(factions.StatusPasses(), 0u);
+  for (int frame = 0; frame < 40; ++frame) Frame(33);
+  EXPECT_GE(factions.StatusPasses(), 1u);
+  EXPECT_TRUE(Trigger("allies_cannot_spawn"));
+  EXPECT_FALSE(Trigger("allies_out_of_tickets"));
+  EXPECT_TRUE(Trigger("allies_eliminated"));
+  EXPECT_TRUE(Trigger("axis_eliminated"));
+
+  const std::string listed = Console("Factions.List");
+  EXPECT_NE(listed.find("4 factions, 2 slots"), std::string::npos) << listed;
+  const std::string gates = Console("Input.Gates");
+  EXPECT_NE(gates.find("CineractiveAction: open"), std::string::npos) << gates;
+  EXPECT_NE(gates.find("SquadAction: open"), std::string::npos) << gates;
+  EXPECT_NE(gates.find("MultiplayerAction: closed"), std::string::npos) << gates;
+  const std::string start = Console("Input.Name START_00");
+  EXPECT_NE(start.find("control START_00: row 24, button 4, port 0"), std::string::npos) << start;
+  EXPECT_NE(start.find("tag START_00: 22 in the digital table"), std::string::npos) << start;
+  EXPECT_NE(Console("Input.Name DEBUG_A").find("8 in the debug digital table"), std::string::npos);
+  // What the program's first start-up logs of the input registries.
+  LogInputRegistries();
+  EXPECT_TRUE(Logged("input: 83 input actions (14 gates), 72 radial callbacks, tags 87/18/24/9, 38 controls"));
+  Quit();
+}
+
+TEST_F(FactionSampleLevelTest, ASavedSnapshotKeepsTicketsAndReservesAndTheNextLevelInheritsNothing) {
+  StartUp();
+  EnterGame("outpost");
+  CFactionManager& factions = CFactionManager::Get();
+  factions.FindSlot(kAlliesSlot)->SetTickets(4);
+  factions.FindFaction(kAllies)->SetReserves(3);
+  factions.FindFaction(kAllies)->reserves_mode = kReservesFirst;
+  Frame(33);
+  std::vector<uint8_t> bytes(64 * 1024);
+  CBitBuffer snapshot(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(SaveWorldSnapshot(snapshot, CClassTable::Get()));
+  ReturnToShell();
+  // The teardown empties the manager and its default name.
+  EXPECT_EQ(factions.FactionCount(), 0);
+  EXPECT_EQ(factions.default_name, 0u);
+
+  EnterGame("outpost");
+  EXPECT_EQ(factions.FindSlot(kAlliesSlot)->GetTickets(), 10);
+  ASSERT_TRUE(snapshot.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(snapshot, CClassTable::Get()));
+  EXPECT_EQ(factions.FindSlot(kAlliesSlot)->GetTickets(), 4);
+  EXPECT_EQ(factions.FindFaction(kAllies)->GetReserves(), 3);
+  EXPECT_EQ(factions.FindFaction(kAllies)->reserves_mode, kReservesFirst);
+  Frame(33);
+  ReturnToShell();
+
+  // The range has no faction records: only the two defaults, and the
+  // outpost's factions and slots are gone.
+  EnterGame("range");
+  EXPECT_EQ(factions.FindFaction(kAxis), nullptr);
+  EXPECT_EQ(factions.FindSlot(kAlliesSlot), nullptr);
+  EXPECT_EQ(factions.FactionCount(), 2);
+  Quit();
+}
+
+}  // namespace
