@@ -17,8 +17,7 @@ ClipHandle CCivilian::FindClip(uint32_t clipHash) {
 }
 
 void CCivilian::Update(float dt) {
-  UpdateAnimation(dt);
-  UpdateBones();
+  UpdateBodyPhysics(dt);
   UpdateBoundsFromBones();
   UpdateBodyDetail(dt, false);
 }

@@ -5,13 +5,15 @@
 
 #include "characters/animation/anim_page_cache.h"
 #include "characters/human_head.h"
-#include "characters/human_ragdoll.h"
 #include "core/debug/call_trace.h"
+#include "core/debug/log.h"
 #include "core/math/angles.h"
 #include "core/math/matrix_ops.h"
 #include "core/math/quaternion_ops.h"
 #include "core/memory/mem_alloc.h"
 #include "core/time/game_random.h"
+#include "physics/character_mover.h"
+#include "physics/human_ragdoll.h"
 #include "physics/physics_manager.h"
 
 const float kGlowFlickerTable[25] = {8, 6, 4, 2, 0, 6, 4, 2, 0, 8, 4, 2, 0, 8, 6, 2, 0, 8, 6, 4, 0, 8, 6, 4, 2};
@@ -44,7 +46,7 @@ CHuman::~CHuman() {
   ClearAnimationQueue();
   FreeBlendSource();
   if (ragdoll_ != nullptr) {
-    ragdoll_->Destroy();
+    CHumanRagdoll::Destroy(ragdoll_);
     ragdoll_->~CHumanRagdoll();
     MemFree(ragdoll_);
     ragdoll_ = nullptr;
@@ -146,11 +148,20 @@ void CHuman::InitBody(uint32_t setHash, uint32_t modelHash, uint32_t nodeNameHas
     BoneRotations()[i] = set->bones[i].rest_rotation;
   }
   UpdateBones();
-  if (CPhysicsManager::Get().GetWorld() != nullptr) {
+  CPhysicsManager& physics = CPhysicsManager::Get();
+  if (physics.GetWorld() != nullptr && ragdoll_ == nullptr) {
+    RagdollRecord& record = physics.GetRagdollRecord();
+    ComputeRagdollBodyOffsets(&record, this);
     void* block = MemAlloc(sizeof(CHumanRagdoll));
     if (block != nullptr) {
       ragdoll_ = new (block) CHumanRagdoll;
-      ragdoll_->Create(this);
+      CHumanRagdoll::Create(ragdoll_, &record, this);
+      if (!ragdoll_->IsCreated()) {
+        // No body of the template fits this skeleton: no character physics.
+        ragdoll_->~CHumanRagdoll();
+        MemFree(ragdoll_);
+        ragdoll_ = nullptr;
+      }
     }
   }
   FindBodyNodes();
@@ -196,7 +207,7 @@ void CHuman::SnapToGround(const Vector3& position) {
   SetPositionAndHeading(point);
   UpdateWorldMatrix(true);
   if (mover_ != nullptr) mover_->SetPosition(point);
-  if (ragdoll_ != nullptr) ragdoll_->SyncBones(this);
+  if (ragdoll_ != nullptr) CHumanRagdoll::SyncBones(ragdoll_, 0.0f);
   neck_cache_id_ = -1;
 }
 
@@ -231,11 +242,62 @@ void CHuman::Deactivate() {
 }
 
 void CHuman::StartRagdoll() {
+  if (ragdoll_ == nullptr) {
+    LOG_INFO("physics", "character 0x%08X has no ragdoll; it stays animated", NameHash());
+    return;
+  }
   OnRagdollStarted();
-  if (ragdoll_ == nullptr) return;
-  ragdoll_->GoLimp();
-  ragdoll_->SetMotorStrength(2, 0.1f, 0.0f);
-  ragdoll_->SetMotorStrength(2, 0.0f, 2.0f);
+  UpdateBones();
+  CHumanRagdoll::UnstickLimbs(ragdoll_);
+  ComputeRagdollBindPose(&CPhysicsManager::Get().GetRagdollRecord(), 2, this);
+  CHumanRagdoll::GoLimp(ragdoll_);
+  CHumanRagdoll::SetMotorStrength(ragdoll_, 2, 0.1f, 0.0f);
+  CHumanRagdoll::SetMotorStrength(ragdoll_, 2, 0.0f, 2.0f);
+  LOG_INFO("physics", "character 0x%08X goes limp: motor %.1f, falling to 0 over 2 s", NameHash(),
+           static_cast<double>(ragdoll_->MotorStrength()));
+}
+
+void CHuman::OnHit(const Vector3& from, const Vector3& to) {
+  if (health_state_ < kHealthDown) return;
+  Vector3 d{to.x - from.x, to.y - from.y, to.z - from.z};
+  const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  if (length > 0.0f) d = Vector3{d.x / length * 3.0f, d.y / length * 3.0f, d.z / length * 3.0f};
+  if (position_.y > 3.0f) {
+    d.x = -d.x;
+    d.z = -d.z;
+  }
+  if (ragdoll_ != nullptr) CHumanRagdoll::SetBlast(d, ragdoll_, to);
+}
+
+void CHuman::CreateMover() {
+  if (mover_ != nullptr) return;
+  void* block = MemAlloc(sizeof(CCharacterMover));
+  if (block != nullptr) mover_ = new (block) CCharacterMover(this, CCharacterMover::kRadius, CCharacterMover::kMass);
+}
+
+void CHuman::SetRootMatrix(const Matrix44& matrix) {
+  Local() = matrix;
+  position_ = Vector3{matrix.m[12], matrix.m[13], matrix.m[14]};
+}
+
+bool CHuman::UpdateBodyPhysics(float dt) {
+  if (ragdoll_countdown_ >= 0.0f) {
+    ragdoll_countdown_ -= dt;
+    if (ragdoll_countdown_ <= 0.0f) {
+      ragdoll_countdown_ = -1.0f;
+      StartRagdoll();
+    }
+  }
+  if (ragdoll_active_ != 0 && ragdoll_ != nullptr) {
+    CHumanRagdoll::UpdateLimp(ragdoll_, dt);
+    if (!CHumanRagdoll::CheckNavPosition(ragdoll_)) CHumanRagdoll::PullBack(ragdoll_, dt);
+    CHumanRagdoll::SyncBones(ragdoll_, dt);
+    return false;
+  }
+  UpdateAnimation(dt);
+  UpdateBones();
+  if (ragdoll_ != nullptr) CHumanRagdoll::SyncBones(ragdoll_, dt);
+  return true;
 }
 
 void CHuman::EndRagdoll(bool resetFront) {
@@ -248,7 +310,10 @@ void CHuman::EndRagdoll(bool resetFront) {
   ragdoll_active_ = 0;
   if (resetFront && queue_head_ != nullptr) queue_head_->kind = anim_kind::kIdle;
   grounded_ = 1;
-  if (ragdoll_ != nullptr) ragdoll_->SetKeyframed();
+  if (ragdoll_ != nullptr) {
+    if (!CHumanRagdoll::CheckNavPosition(ragdoll_)) CHumanRagdoll::PullBack(ragdoll_, -1.0f);
+    CHumanRagdoll::SetKeyframed(ragdoll_);
+  }
 }
 
 void CHuman::OnAnimationEvent(uint32_t eventHash, uint32_t argument) {

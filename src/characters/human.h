@@ -193,9 +193,25 @@ class CHuman : public CAnimObject {
   void SetFullDetail(bool on) { full_detail_ = on ? 1 : 0; }
   CHumanHead* Head() const { return head_; }
 
-  // --- Ragdoll. ---
+  // --- Ragdoll and mover. ---
+  // The body goes limp (the ragdoll drives the bones); without a ragdoll
+  // the character stays animated and the attempt is logged.
   void StartRagdoll();
   void EndRagdoll(bool resetFront);
+  // A shot from `from` to `to` pushes a downed or dead body (health state 2
+  // and above): a blast of 3.0 along the shot at `to`.
+  void OnHit(const Vector3& from, const Vector3& to);
+  // The ground mover (mass 70, radius 0.3), made once by the kinds'
+  // skeleton set-up.
+  void CreateMover();
+  CCharacterMover* Mover() const { return mover_; }
+  CAISoldier* AISoldier() const { return ai_soldier_; }
+  bool IsRagdollActive() const { return ragdoll_active_ != 0; }
+  // StartRagdoll after `seconds` of game time (a debugging aid; not saved).
+  void ScheduleRagdoll(float seconds) { ragdoll_countdown_ = seconds; }
+  float RagdollCountdown() const { return ragdoll_countdown_; }
+  // The root's matrix (the ragdoll places the character on its body).
+  void SetRootMatrix(const Matrix44& matrix);
 
   // --- Readers. ---
   float Heading() const { return heading_; }
@@ -241,6 +257,11 @@ class CHuman : public CAnimObject {
   // Turns toward the target heading while an idle loop plays (the soldier's).
   virtual void UpdateTurn() {}
   void FreeBlendSource();
+  // The kinds' per-frame body step: while the ragdoll is active it moves the
+  // body (its limp update, the pull back onto the navigation mesh, the
+  // bones from the bodies); otherwise the animation poses the bones and the
+  // ragdoll's bodies follow them. True when the animation ran.
+  bool UpdateBodyPhysics(float dt);
   // Reads and writes the saved fields (passes 4 and 5).
   void WriteState(CBitStream& stream);
   bool ReadState(CBitStream& stream);
@@ -316,6 +337,7 @@ class CHuman : public CAnimObject {
   int32_t head_hide_countdown_ = -1;
   uint8_t head_hidden_ = 0;
   uint32_t scene_set_hash_ = 0;
+  float ragdoll_countdown_ = -1.0f;
   uint32_t events_seen_ = 0;
   uint32_t last_event_ = 0;
   float last_event_argument_ = 0.0f;

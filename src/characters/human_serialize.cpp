@@ -7,7 +7,8 @@
 
 #include "characters/human.h"
 #include "characters/human_head.h"
-#include "characters/human_ragdoll.h"
+#include "physics/character_mover.h"
+#include "physics/human_ragdoll.h"
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
 #include "core/memory/mem_alloc.h"
@@ -43,16 +44,18 @@ void CHuman::Serialize(CBitStream& stream, int pass) {
   if (head_ != nullptr) head_->Serialize(stream, pass);
   if (ragdoll_ != nullptr) {
     if (pass == 4) {
-      ragdoll_->Write(stream);
-    } else {
-      ragdoll_->Read(stream);
+      CHumanRagdoll::Write(stream, ragdoll_);
+    } else if (!CHumanRagdoll::Read(stream, ragdoll_)) {
+      LOG_WARN("physics", "the saved ragdoll of human 0x%08X does not fit it; refused", NameHash());
+      return;
     }
   }
   if (mover_ != nullptr) {
     if (pass == 4) {
       mover_->Write(stream);
-    } else {
-      mover_->Read(stream);
+    } else if (!mover_->Read(stream)) {
+      LOG_WARN("physics", "the saved mover of human 0x%08X was cut short; refused", NameHash());
+      return;
     }
   }
   if (pass == 4) {

@@ -3,6 +3,8 @@
 #include "app/class_table.h"
 #include "characters/animation/anim_set_list.h"
 #include "core/debug/call_trace.h"
+#include "physics/human_ragdoll.h"
+#include "physics/physics_manager.h"
 
 namespace {
 int g_soldier_index = -1;
@@ -37,6 +39,9 @@ bool CSoldier::InitSkeleton(uint32_t modelHash, uint32_t headModelHash, uint32_t
   for (int i = 0; i < kBoneNodeCount; ++i) bone_node_slots_[i] = FindInSubtree(kSlotNames[i]);
   SetHead(headModelHash);
   FindHeadNodes();
+  // The soldiers' bind pose (bones in their rest pose here) and the mover.
+  if (Ragdoll() != nullptr) ComputeRagdollBindPose(&CPhysicsManager::Get().GetRagdollRecord(), 0, this);
+  CreateMover();
   const ClipHandle idle = idleClip != 0 ? FindClip(idleClip) : IdleClip(0);
   QueueAnimation(anim_kind::kIdle, 0, 0.0f, 0.0f, idle, 0.0f, 1.0f, 1.0f, ClipHandle{});
   return true;
@@ -49,8 +54,7 @@ void CSoldier::SetIdlePose() {
 
 void CSoldier::Update(float dt) {
   ++updates;
-  UpdateAnimation(dt);
-  UpdateBones();
+  UpdateBodyPhysics(dt);
   UpdateBoundsFromBones();
   UpdateBodyDetail(dt, false);
 }

@@ -2,6 +2,7 @@
 
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
+#include "render/renderer.h"
 
 float HUDWidgetTimers[kHUDWidgetTimers] = {};
 bool CTextPanel::subtitles = false;
@@ -23,6 +24,14 @@ void HUDTeardownLevel() {
   NoteStandIn("HUDTeardownLevel");
   // The controlled unit dies with the level's heap.
   CHUDController::Get().controlled_unit = nullptr;
+  // The palette's texture sets go one by one: the level table's other sets
+  // (the game state's fonts among them) stay until the state's teardown.
+  CHUDPalette& palette = CHUDPalette::Get();
+  CRenderer* renderer = GetRenderer();
+  for (const TextureSet*& set : palette.textureSets) {
+    if (set && renderer) renderer->ReleaseTextureSet(set);
+    set = nullptr;
+  }
 }
 void ReleaseHUDDrawMaterial() {
   TraceCall("ReleaseHUDDrawMaterial");

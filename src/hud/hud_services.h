@@ -13,6 +13,7 @@ class CAIActor;
 class CBitStream;
 class CGameObject;
 
+struct TextureSet;
 struct VornCamera;
 
 // The per-frame HUD step (real step), skipped while the game state is paused.
@@ -152,7 +153,9 @@ class CContactTracker {
   void Serialize(CBitStream& stream, int pass);
   // The per-frame step of one contact's status label.
   void UpdateContactStatusLabel(uint32_t contact, float step_seconds);
-  void UpdateContact(uint32_t contact, float step_seconds) { UpdateContactStatusLabel(contact, step_seconds); }
+  void UpdateContact(uint32_t contact, float step_seconds) {
+    UpdateContactStatusLabel(contact, step_seconds);
+  }
   uint32_t contacts = 0;
   uint32_t label_updates = 0;
 
@@ -230,11 +233,15 @@ class CUnitStatusPanel {
   CUnitStatusPanel() = default;
 };
 
-// The table of 96 HUD colours.
+// The table of 96 HUD colours, and the texture set each colour draws with
+// (interned in the renderer's level table; the HUD's reset releases each
+// one by one).
 class CHUDPalette {
  public:
+  static constexpr int kColours = 96;
   static CHUDPalette& Get();
-  uint32_t colours[96] = {};
+  uint32_t colours[kColours] = {};
+  const TextureSet* textureSets[kColours] = {};
 
  private:
   CHUDPalette() = default;

@@ -55,6 +55,7 @@ bool CPhysicsManager::InitLevel() {
     world_->SetCollisionFilter(filter_);
   }
   LoadLevelCollision();
+  PrepareRagdollRecord(&ragdollRecord_, CrcStringConst("ragdoll"));
   groupA_ = static_cast<uint16_t>(filter_->GetNextFreeSystemGroup() + 1);
   filter_->SetNextFreeSystemGroup(groupA_);
   groupB_ = static_cast<uint16_t>(groupA_ + 1);
@@ -358,6 +359,8 @@ void CPhysicsManager::DropKitCaches() {
 
 void CPhysicsManager::ShutdownLevel() {
   TraceCall("CPhysicsManager::ShutdownLevel");
+  // Ragdolls still held by characters give their bodies back first.
+  CHumanRagdoll::DestroyAll();
   for (CPhysicsBody* body : cooldowns_) body->RemoveReference();
   cooldowns_.clear();
   for (CPhysicsBody* body : active_) {
@@ -414,6 +417,7 @@ void CPhysicsManager::ShutdownLevel() {
   for (kit::Shape* shape : shapes_) shape->RemoveReference();
   shapes_.clear();
   DropKitCaches();
+  ReleaseRagdollRecord(&ragdollRecord_);
   delete contactListener_;
   contactListener_ = nullptr;
   delete activation_;

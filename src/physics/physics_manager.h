@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/math/math_types.h"
+#include "physics/human_ragdoll.h"
 #include "physics/level_collision.h"
 #include "physics/physics_templates.h"
 
@@ -187,14 +188,24 @@ class CPhysicsManager {
   // Puts a body on the contact-sound cooldown list (contact listener).
   void ListCooldown(CPhysicsBody* body);
 
-  // Checksum of the soldiers' physics state.
-  uint32_t ComputeSoldierPhysicsChecksum() const { return soldier_checksum; }
+  // Checksum of the soldiers' physics state: the exclusive-or of the
+  // ragdoll checksums of the AI manager's soldier units.
+  uint32_t ComputeSoldierPhysicsChecksum() const { return ::ComputeSoldierPhysicsChecksum(); }
+
+  // --- Character physics ---
+  // The level's ragdoll record (prepared by InitLevel from the template
+  // "ragdoll", emptied by ShutdownLevel).
+  RagdollRecord& GetRagdollRecord() { return ragdollRecord_; }
+  // A template body the caller built and no longer wants: out of the
+  // manager's lists and sets, its references there dropped.
+  void ReleaseTemplateBody(CPhysicsBody* body);
+  // A template constraint: out of its world and the manager's set.
+  void ReleaseTemplateConstraint(kit::ConstraintInstance* constraint);
 
   uint32_t world_steps = 0;
   float last_world_step = 0.0f;
   float last_substep = 0.0f;
   uint32_t bodies = 0;  // bodies built from templates this level
-  uint32_t soldier_checksum = 0;
   std::vector<WallBody> wall_bodies;
 
  private:
@@ -233,6 +244,7 @@ class CPhysicsManager {
   std::vector<CPhysicsBody*> cooldowns_;
   CPhysicsBody* live_head_ = nullptr;
   int32_t live_count_ = 0;
+  RagdollRecord ragdollRecord_;
 };
 
 uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager);

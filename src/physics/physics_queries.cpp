@@ -1,5 +1,6 @@
 #include "physics/physics_queries.h"
 
+#include "characters/human.h"
 #include "physics/level_collision.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
@@ -95,8 +96,14 @@ bool CPhysicsManager::CastRay(const Vector4* from, const Vector4* to, RayHit* hi
       hit->object = GetLevelObjectForShapeKey(&collector.shapeKey, meshes_[0]);
     } else {
       // A game body's user data is its owning game object.
+      // A body of a limp ragdoll answers with the bone it drives.
       CPhysicsBody* body = CPhysicsBody::FromEntity(collector.body);
       hit->object = body != nullptr ? body->GetOwner() : nullptr;
+      if (hit->object != nullptr && hit->object->IsType(kTypeCHuman)) {
+        const CHumanRagdoll* ragdoll = static_cast<CHuman*>(hit->object)->Ragdoll();
+        if (ragdoll != nullptr && ragdoll->IsLimp())
+          if (VornObject* bone = ragdoll->GetBoneOfBody(body)) hit->object = bone;
+      }
     }
   }
   return true;

@@ -54,11 +54,13 @@ VornMesh::~VornMesh() {
 }
 
 CRenderPrimitive* VornMesh::GetPrimitive(int i) const {
-  return i >= 0 && i < static_cast<int>(subsets_.size()) ? subsets_[static_cast<size_t>(i)].primitive : nullptr;
+  return i >= 0 && i < static_cast<int>(subsets_.size()) ? subsets_[static_cast<size_t>(i)].primitive
+                                                         : nullptr;
 }
 
 CMaterial* VornMesh::GetMaterial(int i) const {
-  return i >= 0 && i < static_cast<int>(subsets_.size()) ? subsets_[static_cast<size_t>(i)].material : nullptr;
+  return i >= 0 && i < static_cast<int>(subsets_.size()) ? subsets_[static_cast<size_t>(i)].material
+                                                         : nullptr;
 }
 
 void VornMesh::AddSubset(CRenderPrimitive* primitive, CMaterial* material) {
@@ -195,7 +197,8 @@ void VornMesh::ComputeBounds() {
     return;
   }
   halfExtents = Vector3{(high.x - low.x) / 2.0f, (high.y - low.y) / 2.0f, (high.z - low.z) / 2.0f};
-  radius = std::sqrt(halfExtents.x * halfExtents.x + halfExtents.y * halfExtents.y + halfExtents.z * halfExtents.z);
+  radius = std::sqrt(halfExtents.x * halfExtents.x + halfExtents.y * halfExtents.y +
+                     halfExtents.z * halfExtents.z);
   centre = Vector3{low.x + halfExtents.x, low.y + halfExtents.y, low.z + halfExtents.z};
 }
 
@@ -223,7 +226,8 @@ void CollectNodes(VornObject* root, std::vector<VornObject*>* out, int max, bool
     if (n->FirstChild()) stack.push_back(n->FirstChild());
     if (!n->IsType(kTypeVornObject)) continue;
     auto* object = static_cast<VornObject*>(n);
-    if (skipPaletteMeshes && object->Renderable() && object->Renderable()->IsType(kTypeVornPaletteMesh)) continue;
+    if (skipPaletteMeshes && object->Renderable() && object->Renderable()->IsType(kTypeVornPaletteMesh))
+      continue;
     out->push_back(object);
   }
 }
@@ -282,7 +286,7 @@ VornObject* VornSkinMesh::Bone(int32_t i) const {
 
 const Matrix44& VornSkinMesh::SkinMatrix(int32_t i) const {
   return i >= 0 && static_cast<size_t>(i) < skinMatrices.size() ? skinMatrices[static_cast<size_t>(i)]
-                                                                 : IdentityMatrix();
+                                                                : IdentityMatrix();
 }
 
 void VornSkinMesh::Bind(VornObject* node, VornObject* twin) {
@@ -328,7 +332,8 @@ void VornSkinMesh::RebindFrom(const VornSkinMesh& other) {
   for (size_t i = 0; i < count; ++i) {
     VornObject* theirs = i < other.bones.size() ? other.bones[i] : nullptr;
     if (theirs && root) {
-      VornBaseNode* found = root->NameHash() == theirs->NameHash() ? root : root->FindByNameHash(theirs->NameHash());
+      VornBaseNode* found =
+          root->NameHash() == theirs->NameHash() ? root : root->FindByNameHash(theirs->NameHash());
       if (found && found->IsType(kTypeVornObject)) bones[i] = static_cast<VornObject*>(found);
     }
     if (i < other.skinMatrices.size()) skinMatrices[i] = other.skinMatrices[i];
@@ -340,8 +345,10 @@ void VornSkinMesh::UpdateSkinMatrices() {
   for (size_t i = 0; i < skinMatrices.size(); ++i) {
     const Matrix44& bind = bindMatrices && i < bindMatrices->size() ? (*bindMatrices)[i] : IdentityMatrix();
     const VornObject* bone = i < bones.size() ? bones[i] : nullptr;
-    if (bone) MatrixMultiply(&skinMatrices[i], &bind, &bone->world);
-    else skinMatrices[i] = IdentityMatrix();
+    if (bone)
+      MatrixMultiply(&skinMatrices[i], &bind, &bone->world);
+    else
+      skinMatrices[i] = IdentityMatrix();
   }
 }
 
@@ -359,7 +366,8 @@ void VornSkinMesh::Draw(VornObject* node, uint32_t mode) {
 void VornSkinMesh::DrawNow() {
   CRenderer* renderer = GetRenderer();
   if (!renderer || Disabled()) return;
-  if (!skinMatrices.empty()) renderer->PushMatrixConstants(skinMatrices.data(), static_cast<int>(skinMatrices.size()));
+  if (!skinMatrices.empty())
+    renderer->PushMatrixConstants(skinMatrices.data(), static_cast<int>(skinMatrices.size()));
   for (const Subset& subset : subsets_) {
     if (subset.primitive && subset.material) renderer->DrawPrimitive(*subset.primitive, subset.material);
   }
@@ -375,17 +383,16 @@ void VornSkinMesh::DrawItem(const DrawEntry&) {
   }
 }
 
-void VornSkinMesh::SkinVertex(const Matrix44* skin, int32_t boneCount, const uint8_t indices[3], uint8_t weight0,
-                              uint8_t weight1, const Vector3& position, const Vector3& normal, Vector3* outPosition,
-                              Vector3* outNormal) {
+void VornSkinMesh::SkinVertex(const Matrix44* skin, int32_t boneCount, const uint8_t indices[3],
+                              uint8_t weight0, uint8_t weight1, const Vector3& position,
+                              const Vector3& normal, Vector3* outPosition, Vector3* outNormal) {
   const float w0 = static_cast<float>(weight0) / 255.0f;
   const float w1 = static_cast<float>(weight1) / 255.0f;
   const float w2 = 1.0f - w0 - w1;
   const float weights[3] = {w0, w1, w2};
   float blended[12] = {};
   for (int b = 0; b < 3; ++b) {
-    const Matrix44& m =
-        skin && indices[b] < boneCount ? skin[indices[b]] : IdentityMatrix();
+    const Matrix44& m = skin && indices[b] < boneCount ? skin[indices[b]] : IdentityMatrix();
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 3; ++c) blended[r * 3 + c] += weights[b] * m.m[r * 4 + c];
   }
@@ -455,6 +462,85 @@ void VornPaletteMesh::SetPieceMatrices() {
   renderer->PushMatrixConstants(matrices.data(), static_cast<int>(matrices.size()));
 }
 
+VornPaletteMesh::~VornPaletteMesh() {
+  if (rebuilt_) rebuilt_->Release();
+}
+
+CRenderPrimitive* VornPaletteMesh::GetPrimitive(int i) const {
+  const CRenderer* renderer = GetRenderer();
+  if (i == 0 && rebuilt_ && rebuiltValid_ && renderer && renderer->softwarePalette) return rebuilt_;
+  return VornMesh::GetPrimitive(i);
+}
+
+bool VornPaletteMesh::Rebuild() {
+  rebuiltValid_ = false;
+  CRenderPrimitive* source = VornMesh::GetPrimitive(0);
+  if (!source || source->indexCount != 0 || source->VertexCount() == 0) return false;
+  if (!rebuilt_) rebuilt_ = VornNew<CRenderPrimitive>();
+  if (!rebuilt_) return false;
+  rebuilt_->formatWord = source->formatWord;
+  rebuilt_->type = source->type;
+  rebuilt_->packingWord = source->packingWord;
+  rebuilt_->SetVertexCount(source->VertexCount());
+  rebuilt_->indexCount = 0;
+  RenderItem from, to;
+  if (!source->Lock(4, &from)) return false;
+  if (!rebuilt_->Lock(CRenderPrimitive::kLockNew | 4, &to)) {
+    source->Unlock();
+    return false;
+  }
+  const uint32_t count = source->VertexCount();
+  RenderItem::CopyVertices(count, 0, &to, &from);
+  const VertexCursor& position = to.cursors[RenderItem::kPosition];
+  const VertexCursor& normal = to.cursors[RenderItem::kNormal];
+  const VertexCursor& diffuse = to.cursors[RenderItem::kDiffuse];
+  const bool packed = to.positionScale >= 0.0f;
+  for (uint32_t v = 0; v < count && position.address; ++v) {
+    // The piece index is the diffuse colour's fourth byte.
+    uint8_t* colour =
+        diffuse.address && diffuse.size >= 4 ? diffuse.address + size_t{diffuse.stride} * v : nullptr;
+    const VornObject* piece = Piece(colour ? colour[3] : 0);
+    if (colour) colour[3] = 255;
+    uint8_t* at = position.address + size_t{position.stride} * v;
+    float p[3];
+    if (packed) {
+      for (int k = 0; k < 3; ++k) {
+        int16_t value;
+        std::memcpy(&value, at + 2 * k, 2);
+        p[k] = static_cast<float>(value) * to.positionScale;
+      }
+    } else {
+      std::memcpy(p, at, sizeof p);
+    }
+    float out[3] = {10000.0f, 10000.0f, 10000.0f};
+    const bool hidden = !piece || (piece->flags & VornObject::kFlagHidden);
+    if (!hidden) {
+      const float* m = piece->world.m;
+      for (int c = 0; c < 3; ++c) out[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c];
+      if (normal.address && normal.size == 12) {
+        uint8_t* n = normal.address + size_t{normal.stride} * v;
+        float in[3], turned[3];
+        std::memcpy(in, n, sizeof in);
+        for (int c = 0; c < 3; ++c) turned[c] = in[0] * m[c] + in[1] * m[4 + c] + in[2] * m[8 + c];
+        std::memcpy(n, turned, sizeof turned);
+      }
+    }
+    if (packed) {
+      for (int k = 0; k < 3; ++k) {
+        const float scaled = to.positionScale > 0.0f ? out[k] / to.positionScale : 0.0f;
+        const int16_t value = static_cast<int16_t>(std::clamp(std::nearbyint(scaled), -32768.0f, 32767.0f));
+        std::memcpy(at + 2 * k, &value, 2);
+      }
+    } else {
+      std::memcpy(at, out, sizeof out);
+    }
+  }
+  rebuilt_->Unlock();
+  source->Unlock();
+  rebuiltValid_ = true;
+  return true;
+}
+
 void VornPaletteMesh::Draw(VornObject* node, uint32_t mode) {
   ++g_meshDraws;
   if (mode & 0x4) {
@@ -462,7 +548,10 @@ void VornPaletteMesh::Draw(VornObject* node, uint32_t mode) {
     DrawNow();
     return;
   }
-  if (CRenderer* renderer = GetRenderer()) renderer->QueueMeshSubset(node, 0);
+  CRenderer* renderer = GetRenderer();
+  if (!renderer) return;
+  if (renderer->softwarePalette) Rebuild();
+  renderer->QueueMeshSubset(node, 0);
 }
 
 void VornPaletteMesh::DrawNow() {

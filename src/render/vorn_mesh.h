@@ -137,8 +137,8 @@ class VornSkinMesh : public VornMesh {
   // (w = byte / 255, w2 = 1 - w0 - w1); a missing bone counts as the
   // identity. The position takes the translation, the normal does not.
   static void SkinVertex(const Matrix44* skin, int32_t boneCount, const uint8_t indices[3], uint8_t weight0,
-                         uint8_t weight1, const Vector3& position, const Vector3& normal, Vector3* outPosition,
-                         Vector3* outNormal);
+                         uint8_t weight1, const Vector3& position, const Vector3& normal,
+                         Vector3* outPosition, Vector3* outNormal);
 
   std::vector<uint32_t> boneIndices;
   std::vector<VornObject*> bones;
@@ -161,6 +161,8 @@ class VornPaletteMesh : public VornMesh {
   VornUnknown* Clone() const override { return DeepClone(); }
   VornMesh* DeepClone() const override;
 
+  ~VornPaletteMesh() override;
+
   void SetPieces(const uint32_t* indices, int32_t count);
   // As the skin mesh's Bind, over the tree without its palette-mesh nodes; a
   // piece index past the tree leaves the piece missing, drawn hidden.
@@ -172,12 +174,27 @@ class VornPaletteMesh : public VornMesh {
   // hidden, culled, excluded or missing.
   void PieceMatrices(std::vector<Matrix44>* out) const;
   void SetPieceMatrices();
+  // The software path (the renderer's softwarePalette switch): fills the
+  // mesh's own primitive from primitive 0, every vertex moved by its piece's
+  // world matrix (its normal by the matrix's 3x3 part) and its diffuse alpha
+  // (the piece index) set to 255; a hidden or missing piece's vertices go to
+  // (10000, 10000, 10000). The rest of each vertex is copied. False (and
+  // nothing rebuilt) without a non-indexed primitive 0 or vertex memory.
+  bool Rebuild();
+  // Subset 0's primitive: the rebuilt one while the software switch is on.
+  CRenderPrimitive* GetPrimitive(int i) const override;
+  CRenderPrimitive* RebuiltPrimitive() const { return rebuilt_; }
 
   int32_t PieceCount() const { return static_cast<int32_t>(pieceIndices.size()); }
   VornObject* Piece(int32_t i) const;
 
   std::vector<uint32_t> pieceIndices;
   std::vector<VornObject*> pieces;
+
+ private:
+  // The software path's primitive (made at the first rebuild).
+  CRenderPrimitive* rebuilt_ = nullptr;
+  bool rebuiltValid_ = false;
 };
 
 // The nodes of the tree under `root`, pre-order, at most `max` (2048 for the

@@ -44,9 +44,21 @@ CMovieSurface& CMovieSurface::Get() {
   static CMovieSurface surface;
   return surface;
 }
+ShellMovieState& ShellMovie() {
+  static ShellMovieState movie;
+  return movie;
+}
+
 void ReleaseShellMovie() {
   TraceCall("ReleaseShellMovie");
   NoteStandIn("ReleaseShellMovie");
+  ShellMovieState& movie = ShellMovie();
+  if (!movie.playing) return;
+  // A stopped movie has drawn over the renderer's generated textures: the
+  // player fills them again.
+  movie.playing = false;
+  movie.done = true;
+  if (auto* renderer = dynamic_cast<CConsoleRenderer*>(GetRenderer())) renderer->RefillGeneratedTextures();
 }
 
 namespace {

@@ -47,7 +47,16 @@ class CMovieSurface {
  private:
   CMovieSurface() = default;
 };
-// Releases the front end's current movie entry.
+// The front end's screen movie: whether it plays, and whether it was
+// stopped.
+struct ShellMovieState {
+  bool playing = false;
+  bool done = false;
+};
+ShellMovieState& ShellMovie();
+// Releases the front end's current movie entry: a playing movie is stopped,
+// and the renderer's generated textures (normaliser cube, attenuation
+// volume, blur texture) are filled again after it.
 void ReleaseShellMovie();
 // Loads the language's movie subtitles ("%s.mov", "English.mov" when the
 // mounted package lacks the language's) for a package's movie subtitle

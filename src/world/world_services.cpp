@@ -23,8 +23,9 @@ CWorldRegistry& CWorldRegistry::Get() {
 void CWorldRegistry::Update(float step_seconds) {
   TraceCall("CWorldRegistry::Update");
   NoteStandIn("CWorldRegistry::Update");
+  // A character with a mover is updated by the world pass's mover step.
   for (CHuman* character : characters) {
-    if (character->IsActive()) character->Update(step_seconds);
+    if (character->IsActive() && character->Mover() == nullptr) character->Update(step_seconds);
   }
 }
 void CWorldRegistry::UpdateRenderables() {
@@ -306,10 +307,6 @@ void CTreeList::UpdateSway(float) {
 void FreeDeferredList(DeferredDrawList& list) {
   TraceCall("FreeDeferredList");
   list.count = 0;
-}
-void DrawSortedWorldPass(DeferredDrawList&, float) {
-  TraceCall("DrawSortedWorldPass");
-  NoteStandIn("DrawSortedWorldPass");
 }
 
 void CSpawnManager::Serialize(CBitStream&, int) {

@@ -246,5 +246,10 @@ struct DeferredDrawList {
 };
 // Frees the deferred list.
 void FreeDeferredList(DeferredDrawList& list);
-// The sorted per-frame pass over the deferred list.
+// The sorted per-frame pass over the deferred list: the characters' detail
+// levels, one step of every character mover (which runs its character's
+// update), then the frame's movement flag cleared (world_pass.cpp).
 void DrawSortedWorldPass(DeferredDrawList& list, float step_seconds);
+// The detail level of each mover's character from the eye, the zoom and
+// whether a cinematic runs.
+void UpdateCharacterDetailLevels(const Vector3& eye, float zoom, bool cinematic);

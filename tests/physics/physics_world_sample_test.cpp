@@ -92,7 +92,9 @@ TEST_F(PhysicsWorldSampleTest, TheLevelStartBuildsTheWorldFromTheLevelsMeshesAnd
   EXPECT_EQ(physics.LevelMesh(2).body->GetCollisionFilterInfo(), 17u);
   EXPECT_TRUE(Logged("level mesh 1: "));
   EXPECT_TRUE(Logged("physics world settled: 61 steps, 12 template bodies, 3 constraints"));
-  EXPECT_TRUE(Logged("(1 physics templates, 12 shapes)"));
+  // The yard's template and the characters' "ragdoll" (whose shapes wait for
+  // the first character).
+  EXPECT_TRUE(Logged("(2 physics templates, 12 shapes)"));
   // The package's templates and the yard's twelve bodies, ids in build
   // order after the three level meshes.
   EXPECT_NE(physics.FindTemplate(CrcStringConst("outpost_physics")), nullptr);

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/level/package_format.h"
 #include "app/level/package_image.h"
 #include "core/text/crc_string.h"
+#include "platform/clock/clock.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/package_render_records.h"
+#include "render/render_primitive.h"
+#include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/vorn_mesh.h"
 
@@ -125,6 +129,175 @@ TEST(MeshesTest, AHiddenOrMissingPieceGetsAZeroMatrix) {
   root->Release();
   a->Release();
   b->Release();
+}
+
+// A three-node figure skinned at two poses: at the bind pose every vertex
+// stays where it is; with the knee turned a quarter about x, a vertex on the
+// knee turns about the knee's joint, one on the hip stays, and one shared
+// half and half lies between.
+TEST(MeshesTest, SoftwareSkinningFollowsTheBonesFromTheBindPoseToASecondPose) {
+  auto* root = new VornObject;
+  auto* hip = new VornObject;
+  auto* knee = new VornObject;
+  hip->AttachTo(root);
+  knee->AttachTo(hip);
+  hip->world = Translation(0, 1, 0);
+  knee->world = Translation(0, 0.5f, 0);
+  auto* skin = new VornSkinMesh;
+  const uint32_t indices[3] = {0, 1, 2};
+  skin->SetBones(indices, 3, nullptr);
+  root->SetRenderable(skin);
+  skin->Bind(root, nullptr);
+  struct Vertex {
+    uint8_t bones[3];
+    uint8_t w0, w1;
+    Vector3 rest, turned;
+  };
+  const Vertex vertices[] = {
+      {{2, 0, 0}, 255, 0, {0, 0.25f, 0}, {0, 0.5f, -0.25f}},  // on the knee
+      {{1, 0, 0}, 255, 0, {0, 1.5f, 0}, {0, 1.5f, 0}},        // on the hip
+      {{1, 2, 0}, 128, 127, {0, 0.25f, 0}, {0, 0.25f + 0.25f * 127.0f / 255.0f, -0.25f * 127.0f / 255.0f}},
+  };
+  for (int pose = 0; pose < 2; ++pose) {
+    SCOPED_TRACE(pose);
+    // The second pose turns the knee a quarter about x at its joint.
+    if (pose == 1) knee->world = Matrix44{{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0.5f, 0, 1}};
+    skin->UpdateSkinMatrices();
+    for (const Vertex& v : vertices) {
+      Vector3 p, n;
+      VornSkinMesh::SkinVertex(skin->skinMatrices.data(), skin->BoneCount(), v.bones, v.w0, v.w1, v.rest,
+                               Vector3{0, 1, 0}, &p, &n);
+      const Vector3& want = pose == 0 ? v.rest : v.turned;
+      EXPECT_NEAR(p.x, want.x, 1e-5f);
+      EXPECT_NEAR(p.y, want.y, 1e-5f);
+      EXPECT_NEAR(p.z, want.z, 1e-5f);
+    }
+  }
+  // The knee's normal turns with it; the translation does not move it.
+  Vector3 p, n;
+  const uint8_t onKnee[3] = {2, 0, 0};
+  VornSkinMesh::SkinVertex(skin->skinMatrices.data(), 3, onKnee, 255, 0, Vector3{0, 0, 0}, Vector3{0, 1, 0},
+                           &p, &n);
+  EXPECT_NEAR(n.z, 1.0f, 1e-6f);
+  EXPECT_NEAR(n.y, 0.0f, 1e-6f);
+  skin->Release();
+  root->Release();
+  hip->Release();
+  knee->Release();
+}
+
+class PaletteRebuildTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_device_ = platform::SetGraphicsDevice(&device_);
+    previous_renderer_ = SetRenderer(nullptr);
+    previous_clock_ = platform::SetClock(&clock_);
+    renderer_ = std::make_unique<CConsoleRenderer>();
+  }
+  void TearDown() override {
+    renderer_->ReleaseLevel();
+    renderer_.reset();
+    platform::SetClock(previous_clock_);
+    SetRenderer(previous_renderer_);
+    platform::SetGraphicsDevice(previous_device_);
+  }
+  platform::HeadlessGraphicsDevice device_;
+  platform::ManualClock clock_{1000};
+  platform::IGraphicsDevice* previous_device_ = nullptr;
+  platform::IClock* previous_clock_ = nullptr;
+  CRenderer* previous_renderer_ = nullptr;
+  std::unique_ptr<CConsoleRenderer> renderer_;
+};
+
+struct PaletteVertex {
+  float position[3];
+  float normal[3];
+  uint8_t diffuse[4];  // blue, green, red, piece
+};
+
+// The software path moves each vertex by its piece: the shown piece turns and
+// moves it (and its normal), a hidden or missing piece sends it far away, and
+// every diffuse alpha becomes 255; unhiding a piece brings its vertices back
+// at the next rebuild.
+TEST_F(PaletteRebuildTest, RebuildMovesEveryVertexByItsPiece) {
+  auto* root = new VornObject;
+  auto* lid = new VornObject;
+  auto* handle = new VornObject;
+  lid->AttachTo(root);
+  handle->AttachTo(root);
+  // A quarter turn about z, then (1, 2, 3).
+  lid->world = Matrix44{{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}};
+  handle->flags |= VornObject::kFlagHidden;
+  auto* mesh = new VornPaletteMesh;
+  const uint32_t pieces[3] = {0, 1, 40};  // 40 is past the tree
+  mesh->SetPieces(pieces, 3);
+  root->SetRenderable(mesh);
+  mesh->Bind(root, nullptr);
+
+  auto* primitive = new CRenderPrimitive;
+  primitive->formatWord = 0x14;  // position, normal, diffuse
+  primitive->type = CRenderPrimitive::kTriangleList;
+  primitive->SetVertexCount(3);
+  const PaletteVertex source[3] = {{{1, 0, 0}, {0, 1, 0}, {10, 20, 30, 0}},
+                                   {{0, 1, 0}, {0, 1, 0}, {40, 50, 60, 1}},
+                                   {{0, 0, 1}, {0, 1, 0}, {70, 80, 90, 2}}};
+  RenderItem item;
+  ASSERT_TRUE(primitive->Lock(CRenderPrimitive::kLockNew, &item));
+  ASSERT_EQ(item.cursors[RenderItem::kPosition].stride, sizeof(PaletteVertex));
+  std::memcpy(item.vertexBlock, source, sizeof source);
+  primitive->Unlock();
+  mesh->AddSubset(primitive, nullptr);
+
+  const auto read = [&](PaletteVertex out[3]) {
+    CRenderPrimitive* rebuilt = mesh->RebuiltPrimitive();
+    ASSERT_NE(rebuilt, nullptr);
+    RenderItem view;
+    ASSERT_TRUE(rebuilt->Lock(4, &view));
+    std::memcpy(out, view.vertexBlock, 3 * sizeof(PaletteVertex));
+    rebuilt->Unlock();
+  };
+  renderer_->softwarePalette = true;
+  ASSERT_TRUE(mesh->Rebuild());
+  EXPECT_EQ(mesh->GetPrimitive(0), mesh->RebuiltPrimitive());
+  EXPECT_EQ(mesh->RebuiltPrimitive()->VertexCount(), 3u);
+  EXPECT_EQ(mesh->RebuiltPrimitive()->type, static_cast<uint32_t>(CRenderPrimitive::kTriangleList));
+  PaletteVertex out[3];
+  read(out);
+  EXPECT_FLOAT_EQ(out[0].position[0], 1.0f);
+  EXPECT_FLOAT_EQ(out[0].position[1], 3.0f);
+  EXPECT_FLOAT_EQ(out[0].position[2], 3.0f);
+  EXPECT_FLOAT_EQ(out[0].normal[0], -1.0f);
+  EXPECT_FLOAT_EQ(out[0].normal[1], 0.0f);
+  for (int v = 1; v < 3; ++v)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(out[v].position[k], 10000.0f) << v;
+  for (int v = 0; v < 3; ++v) {
+    EXPECT_EQ(out[v].diffuse[3], 255) << v;
+    EXPECT_EQ(out[v].diffuse[0], source[v].diffuse[0]) << v;
+  }
+
+  handle->flags &= ~VornObject::kFlagHidden;
+  handle->world = Translation(0, 0, 5);
+  ASSERT_TRUE(mesh->Rebuild());
+  read(out);
+  EXPECT_FLOAT_EQ(out[1].position[1], 1.0f);
+  EXPECT_FLOAT_EQ(out[1].position[2], 5.0f);
+  EXPECT_EQ(out[2].position[0], 10000.0f);  // still missing
+
+  // Off the software path subset 0 is primitive 0 again.
+  renderer_->softwarePalette = false;
+  EXPECT_EQ(mesh->GetPrimitive(0), primitive);
+  // An indexed primitive 0 is not rebuilt.
+  renderer_->softwarePalette = true;
+  primitive->indexCount = 3;
+  EXPECT_FALSE(mesh->Rebuild());
+  EXPECT_EQ(mesh->GetPrimitive(0), primitive);
+  primitive->indexCount = 0;
+
+  mesh->Release();
+  primitive->Release();
+  root->Release();
+  lid->Release();
+  handle->Release();
 }
 
 class PackageMeshRecordsTest : public ::testing::Test {

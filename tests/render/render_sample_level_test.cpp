@@ -4,20 +4,28 @@
 // the level's go while the permanent surfaces stay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/level/package_contents.h"
 #include "app/level/sample_level_driver.h"
+#include "app/level/sample_textures.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "hud/hud_services.h"
+#include "platform/graphics/device_formats.h"
+#include "platform/graphics/texel_decode.h"
 #include "render/package_render_records.h"
 #include "render/render_surface.h"
 #include "render/render_target_pool.h"
 #include "render/scene_node.h"
+#include "render/texture_encoder.h"
 #include "render/vorn_mesh.h"
+#include "shell/shell_services.h"
 
 namespace {
 
@@ -90,7 +98,7 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     SCOPED_TRACE(round);
     log_.clear();
     EnterGame("outpost");
-    EXPECT_TRUE(Logged("outpost: 6 textures (")) << (log_.empty() ? "" : log_.back());
+    EXPECT_TRUE(Logged("outpost: 14 textures (")) << (log_.empty() ? "" : log_.back());
     EXPECT_TRUE(Logged("5 meshes (skin 1, palette 1)"));
     auto* sand = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcStringConst("ground_sand")));
     ASSERT_NE(sand, nullptr);
@@ -136,6 +144,149 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     EXPECT_EQ(Renderer()->NormalizerCube(), cube);
     EXPECT_EQ(cube->RefCount(), cubeRefs);
   }
+  Quit();
+}
+
+TEST_F(RenderSampleLevelTest, TheOutpostsTexturesOfEveryStoredFormatDecodeAsTheirSources) {
+  std::vector<SampleTexture> sources;
+  std::string error;
+  ASSERT_TRUE(ReadSampleTextures(std::string(GAME_TEST_SOURCE_DIR) + "/data/textures", &sources, &error))
+      << error;
+  const auto source = [&](const std::string& name) -> const SampleTexture& {
+    const auto it =
+        std::find_if(sources.begin(), sources.end(), [&](const SampleTexture& t) { return t.name == name; });
+    EXPECT_NE(it, sources.end()) << name;
+    return it != sources.end() ? *it : sources.front();
+  };
+  StartUp();
+  EnterGame("outpost");
+  for (const char* family :
+       {"R5G6B5 1", "A4R4G4B4 1", "DXT1 1", "DXT3 1", "DXT5 1", "P8 1", ", L8 1", ", A8 1"})
+    EXPECT_TRUE(Logged(family)) << family;
+
+  namespace f = platform::device_format;
+  struct Case {
+    const char* name;
+    uint32_t format;
+    int meanError;  // of the decoded picture against the source, per texel's worst channel
+  };
+  const Case cases[] = {
+      // The rubble and the smoke carry seeded noise of 24 and 20 in every
+      // channel, which a block's four colours on one line cannot follow.
+      {"plate_r5g6b5", f::kR5G6B5, 4}, {"tarp_a4r4g4b4", f::kA4R4G4B4, 8},
+      {"rubble_dxt1", f::kDxt1, 16},   {"glass_dxt3", f::kDxt3, 8},
+      {"smoke_dxt5", f::kDxt5, 16},    {"decal_p8", f::kP8, 42},
+      {"shade_l8", f::kL8, 0},         {"mask_a8", f::kA8, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SampleTexture& t = source(c.name);
+    auto* surface = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcString(0, c.name)));
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->DeviceFormat(), c.format);
+    ASSERT_EQ(surface->width, static_cast<int32_t>(t.width));
+    ASSERT_EQ(surface->height, static_cast<int32_t>(t.height));
+    EXPECT_EQ(surface->formatCode, static_cast<int32_t>(platform::FormatCodeOfDevice(c.format)));
+    // What the level load put under the surface decodes as the encoded
+    // source does, texel for texel.
+    platform::TextureDesc desc{platform::TextureKind::kFlat, t.width, t.height, 1, 1, c.format, 0};
+    std::vector<uint32_t> loaded, encoded;
+    ASSERT_TRUE(platform::DecodeTextureLevel(desc, 0, 0, surface->Memory(), surface->MemoryBytes(),
+                                             StagePalette(), &loaded, &error))
+        << error;
+    ASSERT_TRUE(platform::DecodeTextureLevel(desc, 0, 0, t.pixels.data(), t.pixels.size(), StagePalette(),
+                                             &encoded, &error))
+        << error;
+    EXPECT_EQ(loaded, encoded);
+    // And stays near the source's picture (luminance and alpha-only
+    // formats compared on what they keep).
+    ASSERT_EQ(loaded.size(), t.picture.size());
+    int64_t total = 0;
+    for (size_t i = 0; i < loaded.size(); ++i) {
+      uint32_t want = t.picture[i];
+      if (c.format == f::kL8) want = platform::TexelToArgb(f::kL8, ArgbToTexel(f::kL8, want));
+      if (c.format == f::kA8) want &= 0xFF000000u;
+      int worst = 0;
+      for (int shift = 0; shift <= 24; shift += 8)
+        worst = std::max(worst, std::abs(static_cast<int>((loaded[i] >> shift) & 0xFF) -
+                                         static_cast<int>((want >> shift) & 0xFF)));
+      total += worst;
+    }
+    EXPECT_LE(total / static_cast<int64_t>(loaded.size()), c.meanError);
+  }
+
+  // A 16-bit swizzled texture locks as a linear staging copy whose pixels
+  // read as the source narrowed to 5:6:5 (each channel shifted up by its
+  // loss; no alpha, which the format lacks); a written pixel is swizzled
+  // back into the level at the last unlock.
+  const SampleTexture& plate = source("plate_r5g6b5");
+  auto* surface = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcStringConst("plate_r5g6b5")));
+  ASSERT_NE(surface, nullptr);
+  ASSERT_NE(surface->Lock(0), nullptr);
+  EXPECT_EQ(surface->LockedPitch(), plate.width * 2);
+  for (uint32_t y = 0; y < plate.height; ++y) {
+    for (uint32_t x = 0; x < plate.width; ++x) {
+      const uint32_t texel = ArgbToTexel(f::kR5G6B5, plate.picture[y * plate.width + x]);
+      const uint32_t want = ((texel >> 11) & 31) << 19 | ((texel >> 5) & 63) << 10 | (texel & 31) << 3;
+      ASSERT_EQ(surface->GetPixel(static_cast<int32_t>(x), static_cast<int32_t>(y)), want) << x << ", " << y;
+    }
+  }
+  surface->SetPixel(5, 3, 0xFFFF0000u);
+  surface->Unlock(0);
+  platform::TextureDesc desc{platform::TextureKind::kFlat, plate.width, plate.height, 1, 1, f::kR5G6B5, 0};
+  std::vector<uint32_t> after;
+  ASSERT_TRUE(platform::DecodeTextureLevel(desc, 0, 0, surface->Memory(), surface->MemoryBytes(), nullptr,
+                                           &after, &error));
+  EXPECT_EQ(after[3 * plate.width + 5], 0xFFFF0000u);
+  EXPECT_EQ(after[3 * plate.width + 6],
+            platform::TexelToArgb(f::kR5G6B5, ArgbToTexel(f::kR5G6B5, plate.picture[3 * plate.width + 6])));
+  Quit();
+}
+
+// The HUD's reset lets go of its palette's texture sets one by one, leaving
+// the level table's other sets; a movie stopped at the state's teardown
+// has the renderer fill its generated textures again.
+TEST_F(RenderSampleLevelTest, TheHudResetReleasesItsSetsAndAStoppedMovieRefillsTheGeneratedTextures) {
+  StartUp();
+  EnterGame("outpost");
+  CTexture* sand = Renderer()->LookupTexture(CrcStringConst("ground_sand"));
+  CTexture* crate = Renderer()->LookupTexture(CrcStringConst("crate_wood"));
+  ASSERT_NE(sand, nullptr);
+  ASSERT_NE(crate, nullptr);
+  const void* first[4] = {sand, nullptr, nullptr, nullptr};
+  const void* second[4] = {crate, nullptr, nullptr, nullptr};
+  const TextureSet* hudSet = Renderer()->FindTextureSet(first, 1);
+  const TextureSet* otherSet = Renderer()->FindTextureSet(second, 1);
+  ASSERT_NE(hudSet, nullptr);
+  ASSERT_NE(otherSet, nullptr);
+  const int32_t sandRefs = sand->RefCount(), crateRefs = crate->RefCount();
+  const uint32_t sets = Renderer()->LevelTextureSetCount();
+  CHUDPalette::Get().textureSets[5] = hudSet;
+  HUDTeardownLevel();
+  EXPECT_EQ(CHUDPalette::Get().textureSets[5], nullptr);
+  EXPECT_EQ(sand->RefCount(), sandRefs - 1);
+  EXPECT_EQ(crate->RefCount(), crateRefs);
+  EXPECT_EQ(Renderer()->LevelTextureSetCount(), sets);
+  EXPECT_EQ(Renderer()->FindTextureSet(second, 1), otherSet);
+
+  // A movie plays over the normaliser cube; stopping it refills the cube.
+  CRenderSurface* cube = Renderer()->NormalizerCube();
+  ASSERT_NE(cube, nullptr);
+  ASSERT_NE(cube->Lock(0, 0), nullptr);
+  const uint32_t texel = cube->GetPixel(3, 7);
+  cube->SetPixel(3, 7, ~texel);
+  cube->Unlock(0);
+  ASSERT_NE(cube->Lock(0, 0), nullptr);
+  EXPECT_NE(cube->GetPixel(3, 7), texel);
+  cube->Unlock(0);
+  ShellMovie() = ShellMovieState{true, false};
+  ReturnToShell();
+  EXPECT_FALSE(ShellMovie().playing);
+  EXPECT_TRUE(ShellMovie().done);
+  ASSERT_NE(cube->Lock(0, 0), nullptr);
+  EXPECT_EQ(cube->GetPixel(3, 7), texel);
+  cube->Unlock(0);
+  ShellMovie() = ShellMovieState{};
   Quit();
 }
 

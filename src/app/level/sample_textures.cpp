@@ -10,9 +10,9 @@
 #include "app/level/texture_pack_writer.h"
 #include "core/text/crc_string.h"
 #include "platform/graphics/device_formats.h"
-#include "platform/graphics/swizzle.h"
 #include "platform/graphics/texture_header.h"
 #include "render/pixel_font.h"
+#include "render/texture_encoder.h"
 
 namespace fs = std::filesystem;
 
@@ -30,10 +30,24 @@ struct TextLine {
 struct Source {
   uint32_t width = 0, height = 0;
   uint32_t top = 0x808080, bottom = 0x808080;
+  uint32_t alphaTop = 255, alphaBottom = 255;
   uint32_t checkerCell = 0, checkerColour = 0;
+  uint32_t noiseSeed = 0, noiseAmount = 0;
   std::vector<TextLine> lines;
-  bool swizzled = false;
+  uint32_t format = kSampleTextureDeviceFormat;
 };
+
+// The device format of a "format" name (the device's own names).
+bool FormatOfName(const std::string& name, uint32_t* format) {
+  for (size_t i = 0; i < platform::KnownFormatCount(); ++i) {
+    const platform::FormatInfo& info = platform::KnownFormat(i);
+    if (name == info.name && !info.depth) {
+      *format = info.format;
+      return true;
+    }
+  }
+  return false;
+}
 
 bool ReadColour(std::istringstream& in, uint32_t* colour) {
   int r = -1, g = -1, b = -1;
@@ -72,7 +86,22 @@ bool ReadSource(const fs::path& path, Source* source, std::string* error) {
       if (!(in >> source->checkerCell) || source->checkerCell == 0 || !ReadColour(in, &source->checkerColour))
         return fail("expected 'checker CELL R G B'");
     } else if (key == "swizzled") {
-      source->swizzled = true;
+      source->format = platform::device_format::kA8R8G8B8;
+    } else if (key == "format") {
+      std::string name;
+      if (!(in >> name) || !FormatOfName(name, &source->format))
+        return fail("expected 'format NAME' with a texel format of the device");
+    } else if (key == "alpha") {
+      int a = -1, b = -1;
+      if (!(in >> a >> b) || a < 0 || a > 255 || b < 0 || b > 255)
+        return fail("expected 'alpha TOP BOTTOM' from 0 to 255");
+      source->alphaTop = static_cast<uint32_t>(a);
+      source->alphaBottom = static_cast<uint32_t>(b);
+    } else if (key == "noise") {
+      int amount = -1;
+      if (!(in >> source->noiseSeed >> amount) || amount < 1 || amount > 255)
+        return fail("expected 'noise SEED AMOUNT' (amount 1 to 255)");
+      source->noiseAmount = static_cast<uint32_t>(amount);
     } else if (key == "text") {
       TextLine text;
       if (!(in >> text.scale) || text.scale < 1 || text.scale > 8)
@@ -91,9 +120,10 @@ bool ReadSource(const fs::path& path, Source* source, std::string* error) {
     return fail("a texture needs its size");
   }
   const auto power_of_two = [](uint32_t v) { return (v & (v - 1)) == 0; };
-  if (source->swizzled && !(power_of_two(source->width) && power_of_two(source->height))) {
+  if (!platform::IsLinearFormat(source->format) &&
+      !(power_of_two(source->width) && power_of_two(source->height))) {
     number = 0;
-    return fail("a swizzled texture's sides are powers of two");
+    return fail("a swizzled or block texture's sides are powers of two");
   }
   return true;
 }
@@ -107,15 +137,30 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t t, uint32_t n) {
   return out;
 }
 
-std::vector<uint8_t> Render(const Source& source) {
-  const uint32_t pitch = SampleTexturePitch(source.width) / 4;  // in pixels
+// The picture of a source: width x height ARGB texels, row by row.
+std::vector<uint32_t> Render(const Source& source) {
+  const uint32_t pitch = source.width;
   std::vector<uint32_t> argb(size_t{pitch} * source.height, 0);
+  uint32_t noise = source.noiseSeed;
   for (uint32_t y = 0; y < source.height; ++y) {
+    const uint32_t alpha = Mix(source.alphaTop, source.alphaBottom, y, source.height - 1) & 0xFF;
     for (uint32_t x = 0; x < source.width; ++x) {
       uint32_t c = Mix(source.top, source.bottom, y, source.height - 1);
       if (source.checkerCell && ((x / source.checkerCell) + (y / source.checkerCell)) % 2 == 1)
         c = source.checkerColour;
-      argb[size_t{y} * pitch + x] = 0xFF000000u | c;
+      if (source.noiseAmount) {
+        // Seeded noise: each channel moved by up to AMOUNT either way.
+        uint32_t moved = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+          noise = noise * 1103515245u + 12345u;
+          const int delta = static_cast<int>((noise >> 16) % (2 * source.noiseAmount + 1)) -
+                            static_cast<int>(source.noiseAmount);
+          const int v = std::clamp(static_cast<int>((c >> shift) & 255) + delta, 0, 255);
+          moved |= static_cast<uint32_t>(v) << shift;
+        }
+        c = moved;
+      }
+      argb[size_t{y} * pitch + x] = alpha << 24 | c;
     }
   }
   int total = 0;
@@ -127,9 +172,7 @@ std::vector<uint8_t> Render(const Source& source) {
                   static_cast<int>(pitch), x, y, l.text, 0xFF000000u | l.colour, l.scale);
     y += (kPixelFontHeight + 2) * l.scale;
   }
-  std::vector<uint8_t> bytes(argb.size() * 4);
-  for (size_t i = 0; i < argb.size(); ++i) StoreLE32(bytes.data() + 4 * i, argb[i]);
-  return bytes;
+  return argb;
 }
 
 }  // namespace
@@ -164,14 +207,13 @@ bool ReadSampleTextures(const fs::path& folder, std::vector<SampleTexture>* text
     texture.name = file.stem().string();
     texture.width = source.width;
     texture.height = source.height;
-    texture.pixels = Render(source);
-    if (source.swizzled) {
-      // Stored in the device's swizzled order, rows without padding.
-      std::vector<uint8_t> swizzled(size_t{source.width} * source.height * 4);
-      platform::SwizzleRect(texture.pixels.data(), texture.pixels.size(), SampleTexturePitch(source.width),
-                            swizzled.data(), swizzled.size(), source.width, source.height, 4);
-      texture.pixels.swap(swizzled);
-      texture.format = platform::device_format::kA8R8G8B8;
+    texture.picture = Render(source);
+    texture.format = source.format;
+    std::string why;
+    if (!EncodeTextureLevel(texture.format, texture.picture.data(), texture.width, texture.height,
+                            texture.width, &texture.pixels, &why)) {
+      *error = file.string() + ": " + why;
+      return false;
     }
     for (const SampleTexture& other : *textures) {
       if (CrcString(0, other.name.c_str()) == CrcString(0, texture.name.c_str())) {

@@ -12,12 +12,17 @@
 // "size W H" (1 to 1024 each), "top R G B" and "bottom R G B" (a vertical
 // gradient), "checker CELL R G B" (every second CELL x CELL square in that
 // colour), "colour R G B" then "text SCALE WORDS..." (a centred line of the
-// pixel font; later lines go below). A package's list names one texture a
-// line. The key "swizzled" stores the texture in the device's swizzled order
-// (device format 0x06, sides powers of two).
+// pixel font; later lines go below), "alpha TOP BOTTOM" (a vertical gradient
+// of alpha, 255 by default), "noise SEED AMOUNT" (each channel moved by a
+// seeded random amount up to AMOUNT either way). A package's list names one
+// texture a line. "format NAME" stores the texture in one of the device's
+// texel formats, by its name (R5G6B5, A4R4G4B4, DXT1, DXT3, DXT5, P8, L8, A8,
+// ...; render/texture_encoder.h encodes them, P8 against the stage-0
+// palette); swizzled and block formats need sides that are powers of two.
+// The key "swizzled" is "format A8R8G8B8".
 //
-// Pixels are 32-bit linear ARGB (device format 0x12, one level), each row
-// stored little-endian and padded to a multiple of 64 bytes, unless swizzled. The texture
+// By default pixels are 32-bit linear ARGB (device format 0x12, one level), each row
+// stored little-endian and padded to a multiple of 64 bytes. The texture
 // headers are the graphics device's own (platform/graphics/texture_header.h):
 // the format word holds the device format in bits 8-15, the level count in
 // bits 16-19 and the dimension 2 in bits 4-7; the size word holds width - 1
@@ -37,8 +42,9 @@ struct SampleTexture {
   std::string name;
   uint32_t width = 0;
   uint32_t height = 0;
-  std::vector<uint8_t> pixels;  // height rows of SampleTexturePitch(width) bytes, or swizzled texels
-  uint32_t format = kSampleTextureDeviceFormat;  // or 0x06 when swizzled
+  std::vector<uint8_t> pixels;  // the level in the device's storage of `format`
+  uint32_t format = kSampleTextureDeviceFormat;
+  std::vector<uint32_t> picture;  // the source's ARGB texels before encoding, row by row
 };
 
 uint32_t SampleTexturePitch(uint32_t width);

@@ -426,6 +426,10 @@ void RigidBody::ApplyForce(float deltaTime, Vec3 force, Vec3 point) {
   ApplyPointImpulse(force * Finite(deltaTime, 0.0f), point);
 }
 
+void RigidBody::SetDamping(float linearDamping, float angularDamping) {
+  impl_->body->setDamping(LibraryDamping(linearDamping), LibraryDamping(angularDamping));
+}
+
 void RigidBody::Activate() {
   if (motionType_ == MotionType::Fixed) return;
   impl_->body->activate(true);

@@ -209,6 +209,8 @@ class RigidBody : public ReferencedObject {
   void SetMass(float mass);
   void SetCenterOfMassLocal(Vec3 centerOfMass);
   void SetInertiaLocal(const Mat3& inertia);
+  // Damping as in the construction record (per second).
+  void SetDamping(float linearDamping, float angularDamping);
   float GetMaxLinearVelocity() const { return maxLinearVelocity_; }
   float GetMaxAngularVelocity() const { return maxAngularVelocity_; }
 

@@ -4,7 +4,9 @@
 // come from its own tables and language files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,46 +22,45 @@
 
 namespace {
 
-class SampleDataTest : public SampleLevelDriverTest {
- protected:
-  // The source texture `name` as the data tool renders it.
-  std::vector<uint8_t> SourcePixels(const std::string& name) {
-    std::vector<SampleTexture> textures;
-    std::string error;
-    EXPECT_TRUE(ReadSampleTextures(std::string(GAME_TEST_SOURCE_DIR) + "/data/textures", &textures, &error))
-        << error;
-    for (const SampleTexture& t : textures)
-      if (t.name == name) return t.pixels;
-    ADD_FAILURE() << "no texture " << name;
-    return {};
-  }
-};
+class SampleDataTest : public SampleLevelDriverTest {};
 
 TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphicsBlock) {
   StartUp();
   EnterGame("outpost");
   const LevelPackageState& package = GetLevelPackageState();
+  // The list's order: the sand, the crate, the default texture, the two
+  // effect targets' placeholders, then one texture of each stored format.
+  const char* names[] = {"ground_sand",  "crate_wood",    "default",     "mrinc",      "mrinc_depth",
+                         "plate_r5g6b5", "tarp_a4r4g4b4", "rubble_dxt1", "glass_dxt3", "smoke_dxt5",
+                         "decal_p8",     "shade_l8",      "mask_a8"};
+  constexpr int kCount = static_cast<int>(std::size(names));
   const int32_t count = package.header.SectionCount(package_section::kTextures);
-  ASSERT_EQ(count, 5);
+  ASSERT_EQ(count, kCount);
   const uint8_t* headers = package.image.At(package.header.SectionOffset(package_section::kTextures),
-                                            uint64_t{kTextureHeaderBytes} * 5);
+                                            uint64_t{kTextureHeaderBytes} * kCount);
   ASSERT_NE(headers, nullptr);
   ASSERT_NE(package.graphicsBlock, nullptr);
-  // The list's order: the sand, the crate, the default texture and the two
-  // effect targets' placeholders.
-  const char* names[] = {"ground_sand", "crate_wood", "default", "mrinc", "mrinc_depth"};
+  std::vector<SampleTexture> textures;
+  std::string error;
+  ASSERT_TRUE(ReadSampleTextures(std::string(GAME_TEST_SOURCE_DIR) + "/data/textures", &textures, &error))
+      << error;
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(names[i]);
     const uint8_t* header = headers + i * kTextureHeaderBytes;
+    const auto t = std::find_if(textures.begin(), textures.end(),
+                                [&](const SampleTexture& s) { return s.name == names[i]; });
+    ASSERT_NE(t, textures.end());
     EXPECT_EQ(LoadLE32(header), kTextureFilled);
-    EXPECT_EQ(LoadLE32(header + 12), SampleTextureFormatWord());
-    const std::vector<uint8_t> pixels = SourcePixels(names[i]);
+    EXPECT_EQ(LoadLE32(header + 12), SampleTextureHeader(t->width, t->height, t->format).format);
+    if (i < 5) {
+      EXPECT_EQ(LoadLE32(header + 12), SampleTextureFormatWord());
+    }
     const uint32_t offset = LoadLE32(header + 4);
-    ASSERT_LE(uint64_t{offset} + pixels.size(), package.graphicsSize);
-    EXPECT_EQ(std::memcmp(package.graphicsBlock + offset, pixels.data(), pixels.size()), 0);
+    ASSERT_LE(uint64_t{offset} + t->pixels.size(), package.graphicsSize);
+    EXPECT_EQ(std::memcmp(package.graphicsBlock + offset, t->pixels.data(), t->pixels.size()), 0);
   }
   // Every texture is named for the renderer.
-  EXPECT_EQ(package.header.SectionCount(package_section::kNamedTextures), 5);
+  EXPECT_EQ(package.header.SectionCount(package_section::kNamedTextures), kCount);
   Quit();
 }
 

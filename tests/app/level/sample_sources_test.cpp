@@ -191,6 +191,28 @@ TEST_F(SampleSourcesTest, SwizzledTexturesAreStoredInTheDevicesOrder) {
   EXPECT_EQ(SampleTextureHeader(4, 2, 0x06).format, 0x01210620u);
 }
 
+TEST_F(SampleSourcesTest, TexturesOfOtherFormatsAreEncodedWithAlphaAndSeededNoise) {
+  Put("textures/fade.texture", "size 4 4\nformat A4R4G4B4\ntop 255 0 0\nbottom 255 0 0\nalpha 255 0\n");
+  Put("textures/grit.texture", "size 8 8\nformat DXT5\ntop 100 100 100\nbottom 100 100 100\nnoise 5 10\n");
+  Put("textures/grit2.texture", "size 8 8\nformat DXT5\ntop 100 100 100\nbottom 100 100 100\nnoise 5 10\n");
+  std::vector<SampleTexture> textures;
+  std::string error;
+  ASSERT_TRUE(ReadSampleTextures(base_ / "textures", &textures, &error)) << error;
+  ASSERT_EQ(textures.size(), 3u);
+  const SampleTexture& fade = textures[0];
+  EXPECT_EQ(fade.format, 0x04u);
+  ASSERT_EQ(fade.pixels.size(), 32u);
+  // Swizzled 4:4:4:4: the top row opaque red, the bottom row clear red.
+  EXPECT_EQ(fade.pixels[0] | fade.pixels[1] << 8, 0xFF00);
+  EXPECT_EQ(fade.picture[0], 0xFFFF0000u);
+  EXPECT_EQ(fade.picture[12], 0x00FF0000u);
+  // The same seed gives the same noise; block data is 16 bytes a block.
+  EXPECT_EQ(textures[1].pixels.size(), 64u);
+  EXPECT_EQ(textures[1].picture, textures[2].picture);
+  EXPECT_NE(textures[1].picture[0], textures[1].picture[1]);
+  EXPECT_EQ(SampleTextureHeader(8, 8, 0x0F).format & 0xFF00u, 0x0F00u);
+}
+
 TEST_F(SampleSourcesTest, MalformedTextureSourcesAreRefusedWithTheirLine) {
   const char* cases[][2] = {
       {"top 1 2 3\n", "needs its size"},
@@ -200,7 +222,12 @@ TEST_F(SampleSourcesTest, MalformedTextureSourcesAreRefusedWithTheirLine) {
       {"size 4 4\nchecker 0 1 1 1\n", "line 2: expected 'checker"},
       {"size 4 4\ntext 0 HI\n", "line 2: expected 'text"},
       {"size 4 4\nsparkle\n", "line 2: unknown key 'sparkle'"},
-      {"size 6 4\nswizzled\n", "a swizzled texture's sides are powers of two"},
+      {"size 6 4\nswizzled\n", "a swizzled or block texture's sides are powers of two"},
+      {"size 12 4\nformat DXT1\n", "a swizzled or block texture's sides are powers of two"},
+      {"size 4 4\nformat D24S8\n", "line 2: expected 'format NAME'"},
+      {"size 4 4\nformat RGB\n", "line 2: expected 'format NAME'"},
+      {"size 4 4\nalpha 0 256\n", "line 2: expected 'alpha TOP BOTTOM'"},
+      {"size 4 4\nnoise 3 0\n", "line 2: expected 'noise SEED AMOUNT'"},
   };
   for (const auto& c : cases) {
     fs::remove_all(base_);
