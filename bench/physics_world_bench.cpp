@@ -3,7 +3,8 @@
 // line test (IsLineBlocked) over a fan of 64 segments across the level's
 // ground, bunker and yard, on the line-of-sight layer; and one frame's
 // world step (Update of 1/30 s: four sub-steps, the delayed removals and the
-// sync of moved bodies) with the yard's bodies.
+// sync of moved bodies) with the yard's bodies; and a decal's cut of the
+// level's triangles to a box.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "app/level/level_start.h"
 #include "physics/collision_layers.h"
 #include "physics/physics_manager.h"
+#include "physics/physics_mesh_queries.h"
 #include "render/level_render.h"
 #include "sample_program.h"
 
@@ -96,5 +98,34 @@ void BM_PhysicsFrameStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PhysicsFrameStep)->Unit(benchmark::kMicrosecond);
+
+// A decal's cut of the level mesh: a 2 m box (half extents 1, 0.5, 1) at
+// 16 places of the ground, the bunker's roof and its walls, into a buffer of
+// 256 triangles, as the decals ask.
+void BM_CollectMoppTrianglesInBox(benchmark::State& state) {
+  SampleProgram program;
+  if (!EnterSampleLevel(state, program)) return;
+  const kit::Shape* level = CPhysicsManager::Get().LevelMesh(0).shape;
+  std::vector<Matrix44> boxes;
+  for (int i = 0; i < 16; ++i) {
+    Matrix44 m{};
+    m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+    m.At(3, 0) = 8.0f + 1.5f * static_cast<float>(i);
+    m.At(3, 1) = (i % 3 == 0) ? 4.5f : 0.0f;
+    m.At(3, 2) = (i % 2 == 0) ? -4.75f : 2.0f;
+    boxes.push_back(m);
+  }
+  std::vector<Vector3> vertices(kDecalTriangleCapacity);
+  size_t i = 0;
+  int64_t written = 0;
+  for (auto _ : state) {
+    int32_t material = 0;
+    written += CollectMoppTrianglesInBox(vertices.data(), level, boxes[i++ & 15], Vector3{1.0f, 0.5f, 1.0f},
+                                         kDecalTriangleCapacity, &material, false);
+    benchmark::DoNotOptimize(vertices.data());
+  }
+  state.counters["triangles"] = static_cast<double>(written) / 3.0 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CollectMoppTrianglesInBox);
 
 }  // namespace

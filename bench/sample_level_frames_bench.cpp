@@ -1,13 +1,14 @@
 // The sample level "outpost" run unpaced, as `game --unpaced --launch-command
 // outpost` runs it: cost per frame and frames per second over the first 1,000
 // and the first 100,000 frames of a freshly loaded level, and the process's
-// peak resident memory from start-up on (run this benchmark alone for the
-// program's own figure). Beside it the reference a frame is measured against:
+// peak resident memory from start-up on, the sample data root built
+// beforehand (run this benchmark alone for the program's own figure). Beside it the reference a frame is measured against:
 // a vectorised clear (16-byte stores) of the 640x480 display, alternating
 // between two buffers as presentation does; and the headless device's own
 // clear and present.
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +30,14 @@ constexpr size_t kPixels = size_t{platform::kDisplayWidth} * platform::kDisplayH
 
 void BM_SampleLevelFrames(benchmark::State& state) {
   const auto frames = static_cast<uint32_t>(state.range(0));
+  // The sample data root is the data tool's work, not the program's: it is
+  // built (once per process) before the peak starts, and the runtime heap
+  // it grew is handed back to the host.
+  if (!bench_support::SampleDrives::Get().Ok()) {
+    state.SkipWithError(bench_support::SampleDrives::Get().Error().c_str());
+    return;
+  }
+  malloc_trim(0);
   platform::vm::ResetPeakResident();
   SampleProgram program;
   if (!program.Ok()) {
@@ -61,6 +70,9 @@ void BM_SampleLevelFrames(benchmark::State& state) {
   state.counters["frames_per_s"] = static_cast<double>(played) / seconds;
   state.counters["times_real_time"] = static_cast<double>(played) * 0.033 / seconds;
   state.counters["peak_RSS_MB"] = static_cast<double>(platform::vm::PeakResidentBytes()) / (1 << 20);
+  // Of the memory resident at the end, what the process wrote itself (the
+  // rest is the program's and libraries' files).
+  state.counters["anon_RSS_MB"] = static_cast<double>(platform::vm::ResidentAnonymousBytes()) / (1 << 20);
 }
 BENCHMARK(BM_SampleLevelFrames)
     ->Arg(1000)

@@ -1,12 +1,16 @@
 // Debug-console commands of the AI manager.
 //
-//   AI.Team NAME [COUNT] [FACTION]  builds a fire team of COUNT soldiers
+//   AI.Team NAME [COUNT] [FACTION] [SCRIPT]
+//                                   builds a fire team of COUNT soldiers
 //                                   (default 4, at most 8) of the faction
 //                                   (default the level's first), each a unit
 //                                   with its AI soldier given to the team as
-//                                   the level's units are; prints the team's
-//                                   handle, its buddy teams and each
-//                                   soldier's slot and order word
+//                                   the level's units are, on a core named
+//                                   NAME_1, NAME_2, ... whose script is of
+//                                   the type SCRIPT (default the soldier's
+//                                   script); prints the team's handle, its
+//                                   buddy teams and each soldier's slot,
+//                                   order word and script id
 //   AI.List                         prints the team table, the squads with
 //                                   their sides, the unassigned units and
 //                                   the checksums
@@ -23,10 +27,14 @@
 #include "app/class_table.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
 #include "rules/rules_services.h"
+#include "script/npc/entity_script.h"
 #include "world/console_name_hash.h"
+#include "world/core.h"
 #include "world/game_object.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -48,8 +56,8 @@ void PrintTeam(CConsole& console, CAITeam* team) {
     const auto* soldier = static_cast<const CAISoldier*>(member);
     const uint32_t id = soldier->GetUnit() != nullptr ? CSerializable::GetId(soldier->GetUnit()) : 0;
     const bool leads = team->leader != nullptr && team->leader == soldier->GetUnit();
-    console.Print("  unit %u: slot %d, order word %u%s", id, soldier->fire_team_slot, soldier->order_word,
-                  leads ? ", leader" : "");
+    console.Print("  unit %u: slot %d, order word %u%s, script id %d", id, soldier->fire_team_slot,
+                  soldier->order_word, leads ? ", leader" : "", SendScriptUnitQueryEvent(soldier));
     LOG_INFO("ai", "AI.Team: unit %u slot %d order word %u%s", id, soldier->fire_team_slot,
              soldier->order_word, leads ? " (leader)" : "");
   });
@@ -58,7 +66,7 @@ void PrintTeam(CConsole& console, CAITeam* team) {
 void BuildTeam(CConsole& console, uint32_t) {
   std::string name;
   if (console.GetArgCount() < 2 || !console.GetArgString(1, name)) {
-    console.Print("usage: AI.Team NAME [COUNT] [FACTION]");
+    console.Print("usage: AI.Team NAME [COUNT] [FACTION] [SCRIPT]");
     return;
   }
   int count = 4;
@@ -79,6 +87,9 @@ void BuildTeam(CConsole& console, uint32_t) {
     console.Print("AI.Team: no squad of faction %08X (no level running?)", faction);
     return;
   }
+  std::string script_kind;
+  const uint32_t script_type =
+      console.GetArgCount() > 4 && console.GetArgString(4, script_kind) ? ConsoleNameHash(script_kind) : 0;
   const uint32_t team_name = ConsoleNameHash(name);
   for (int i = 0; i < count; ++i) {
     auto* unit = static_cast<CGameObject*>(CreateClassTableObject<CGameObject>());
@@ -94,6 +105,21 @@ void BuildTeam(CConsole& console, uint32_t) {
     soldier->SetUnit(unit);
     soldier->InitSoldier(squad->side, 0);
     ai.AddSoldierToTeam(soldier, team_name, true, false, true);
+    // The unit's core: spawned, a soldier's control kind; once it has its AI
+    // soldier it makes the unit's script. It lives in the level's memory.
+    const std::string unit_name = name + "_" + std::to_string(i + 1);
+    void* block = MemAlloc(sizeof(CCore));
+    if (block == nullptr) continue;
+    auto* core = new (block) CCore(CrcString(0, unit_name.c_str()), soldier);
+    core->control_kind = 2;
+    core->spawn_state = CCore::kSpawned;
+    core->spawn_count = 1;
+    core->script_kind = script_type;
+    CSpawnManager::Get().AddCore(core);
+    // The level enabled its start scripts already: a unit made during play
+    // is enabled at once.
+    if (CEntityScript* script = core->CreateScript(core->entity_id))
+      script->SetEnabled(script->EnableFlag() != 0);
   }
   CAITeam* team = ai.FindTeamByName(team_name);
   if (team == nullptr) {
@@ -133,7 +159,8 @@ void ListAI(CConsole& console, uint32_t) {
 
 const bool g_registered = [] {
   CConsole& console = CConsole::Get();
-  CConsole::RegisterCommand("AI.Team", "builds a fire team of AI soldiers: AI.Team NAME [COUNT] [FACTION]",
+  CConsole::RegisterCommand("AI.Team",
+                            "builds a fire team of AI soldiers: AI.Team NAME [COUNT] [FACTION] [SCRIPT]",
                             console, &BuildTeam);
   CConsole::RegisterCommand("AI.List", "prints the AI's team table, squads, units and checksums", console,
                             &ListAI);

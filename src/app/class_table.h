@@ -26,6 +26,8 @@ inline constexpr const char* kPlayCreatedClassNames[] = {
     "CAISoldier",      "CProjectile",    "CMountedWeapon", "CCivilian",     "CSoldier",
     "CCivilianScript", "CMedicScript",   "CMemberElite",   "CMemberFodder", "CMemberMP",
     "CMemberOfficer",  "CMemberPlayer",  "CMemberRegular", "CMemberRookie", "CMemberSoldier",
+    // Unit scripts that cores create during play.
+    "CNPCScript",      "CGroupMemberScript", "SoldierScript",
 };
 inline constexpr int kPlayCreatedClassCount =
     static_cast<int>(sizeof(kPlayCreatedClassNames) / sizeof(kPlayCreatedClassNames[0]));

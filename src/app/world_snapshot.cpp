@@ -19,6 +19,7 @@
 #include "rules/unit_reporting.h"
 #include "script/actions/behaviour_state.h"
 #include "script/npc/group_manager.h"
+#include "script/npc/entity_script.h"
 #include "script/script_manager.h"
 #include "shell/shell_services.h"
 #include "world/world_services.h"
@@ -218,6 +219,7 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   table.SetSnapshotUsed();
   LoadScope scope;
   TakeAILoadFault();  // a fault of an earlier read is not this load's
+  TakeScriptLoadFault();
   if (!CSerializable::IdsOn()) return Refuse("object ids are off");
 
   // Header: everything is checked before any state changes.
@@ -316,6 +318,7 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
     if (!SerializeWorldState(stream, pass)) return Refuse("the subsystems' saved state does not read");
     SerializeObjects(objects, object_of, stream, pass);
     if (TakeAILoadFault()) return Refuse("an AI actor's saved state does not read");
+    if (TakeScriptLoadFault()) return Refuse("a unit script's saved binding does not read");
     if (!physics.Serialize(stream, pass)) return Refuse("the physics state does not read");
   }
 

@@ -9,14 +9,6 @@ namespace {
 
 uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-VornObject* FindNodeByName(VornBaseNode* node, uint32_t hash) {
-  if (node == nullptr) return nullptr;
-  if (node->IsType(kTypeVornObject) && node->NameHash() == hash) return static_cast<VornObject*>(node);
-  for (VornBaseNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-    if (VornObject* found = FindNodeByName(child, hash)) return found;
-  return nullptr;
-}
-
 kit::BvTreeShape* BuildMesh(const LevelMeshBlockView& block, kit::TreeCode* code, int mesh,
                             LevelCollisionReport* report) {
   const char* reason = CheckLevelMeshBlock(block);
@@ -35,6 +27,14 @@ kit::BvTreeShape* BuildMesh(const LevelMeshBlockView& block, kit::TreeCode* code
 }
 
 }  // namespace
+
+VornObject* FindNodeByName(VornBaseNode* node, uint32_t hash) {
+  if (node == nullptr) return nullptr;
+  if (node->IsType(kTypeVornObject) && node->NameHash() == hash) return static_cast<VornObject*>(node);
+  for (VornBaseNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
+    if (VornObject* found = FindNodeByName(child, hash)) return found;
+  return nullptr;
+}
 
 bool LevelMeshRecord::TriangleWord(uint32_t key, uint16_t* word) const {
   if (key == kit::kInvalidShapeKey || triangles == nullptr) return false;

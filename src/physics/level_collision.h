@@ -13,6 +13,7 @@
 #include "physics/level_triangle_section.h"
 
 class VornObject;
+class VornBaseNode;
 namespace kit {
 class BvTreeShape;
 class RigidBody;
@@ -36,6 +37,10 @@ struct LevelMeshRecord {
   // (depth-first, the root first); once.
   void Resolve(VornObject* root);
 };
+
+// The first scene object of that name hash in the subtree of `node`
+// (depth-first, the node first), or null.
+VornObject* FindNodeByName(VornBaseNode* node, uint32_t hash);
 
 // What the loader found, for the log and the tests.
 struct LevelCollisionReport {

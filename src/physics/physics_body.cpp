@@ -22,13 +22,6 @@ Matrix44 IdentityMatrix() {
   return m;
 }
 
-kit::Transform TransformOfMatrix(const Matrix44& matrix) {
-  kit::Transform t;
-  for (int r = 0; r < 3; ++r) t.rotation.rows[r] = {matrix.At(r, 0), matrix.At(r, 1), matrix.At(r, 2)};
-  t.translation = {matrix.At(3, 0), matrix.At(3, 1), matrix.At(3, 2)};
-  return t;
-}
-
 CPhysicsBody* MakeBox(const Vector3& h, const Matrix44& matrix, uint8_t material, kit::MotionType type) {
   auto* shape = new kit::BoxShape(kit::Vec3{h.x, h.y, h.z}, 0.05f);
   shape->SetUserData(material);
@@ -225,8 +218,16 @@ void CPhysicsBody::Wake() {
 
 void CPhysicsBody::SetTransformFromMatrix(const Matrix44& matrix) { SetTransform(TransformOfMatrix(matrix)); }
 
-Matrix44 CPhysicsBody::GetTransformMatrix() const {
-  const kit::Transform t = GetTransform();
+kit::Transform TransformOfMatrix(const Matrix44& matrix) {
+  kit::Transform t;
+  for (int r = 0; r < 3; ++r) t.rotation.rows[r] = {matrix.At(r, 0), matrix.At(r, 1), matrix.At(r, 2)};
+  t.translation = {matrix.At(3, 0), matrix.At(3, 1), matrix.At(3, 2)};
+  return t;
+}
+
+Matrix44 CPhysicsBody::GetTransformMatrix() const { return MatrixOfTransform(GetTransform()); }
+
+Matrix44 MatrixOfTransform(const kit::Transform& t) {
   Matrix44 m{};
   for (int r = 0; r < 3; ++r) {
     m.At(r, 0) = t.rotation.rows[r].x;

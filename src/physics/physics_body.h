@@ -145,3 +145,8 @@ class CPhysicsBody : public kit::RigidBody {
 // (stabilised box inertia), or fixed for MakeFixedBoxBody.
 CPhysicsBody* MakeBoxBody(const Vector3& h, const Matrix44& matrix, uint8_t material);
 CPhysicsBody* MakeFixedBoxBody(const Vector3& h, const Matrix44& matrix, uint8_t material);
+
+// A game matrix (rows 0-2 the axes, row 3 the position) as the kit's rigid
+// transform, and back.
+kit::Transform TransformOfMatrix(const Matrix44& matrix);
+Matrix44 MatrixOfTransform(const kit::Transform& t);

@@ -8,12 +8,18 @@
 //                                 DZ) on the query layer (11, line of sight,
 //                                 unless given) and prints what it struck
 //   Physics.Bodies                lists the listed and the waiting bodies
+//   Physics.Box X Y Z HX HY HZ    cuts the level's triangles to the box
+//                                 centred on (X, Y, Z) with half extents
+//                                 (HX, HY, HZ), as a decal is cut, and prints
+//                                 the triangles and their material
 #include <cinttypes>
+#include <vector>
 
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
+#include "physics/physics_mesh_queries.h"
 #include "platform/physics/kit_check_scene.h"
 #include "platform/physics/kit_world.h"
 #include "render/scene_node.h"
@@ -83,6 +89,36 @@ void RunBodiesCommand(CConsole& console, uint32_t) {
                 physics.PendingRemovals().size(), physics.TemplateBodyCount(), physics.LiveBodyCount());
 }
 
+void RunBoxCommand(CConsole& console, uint32_t) {
+  float v[6] = {};
+  bool ok = console.GetArgCount() >= 7;
+  for (int i = 0; ok && i < 6; ++i) ok = console.GetArgFloat(i + 1, v[i]);
+  if (!ok || !(v[3] > 0.0f && v[4] > 0.0f && v[5] > 0.0f)) {
+    console.Print("usage: Physics.Box X Y Z HX HY HZ (half extents above 0)");
+    return;
+  }
+  const LevelMeshRecord& level = CPhysicsManager::Get().LevelMesh(0);
+  if (!level.Loaded()) {
+    console.Print("Physics.Box: no level collision outside a level");
+    return;
+  }
+  Matrix44 box{};
+  box.m[0] = box.m[5] = box.m[10] = box.m[15] = 1.0f;
+  box.At(3, 0) = v[0];
+  box.At(3, 1) = v[1];
+  box.At(3, 2) = v[2];
+  std::vector<Vector3> vertices(kDecalTriangleCapacity);
+  int32_t material = -1;
+  const int32_t count = CollectMoppTrianglesInBox(vertices.data(), level.shape, box, Vector3{v[3], v[4], v[5]},
+                                                  kDecalTriangleCapacity, &material, false);
+  for (int32_t i = 0; i < count; i += 3)
+    console.Print("  (%.3f, %.3f, %.3f) (%.3f, %.3f, %.3f) (%.3f, %.3f, %.3f)", vertices[i].x, vertices[i].y,
+                  vertices[i].z, vertices[i + 1].x, vertices[i + 1].y, vertices[i + 1].z, vertices[i + 2].x,
+                  vertices[i + 2].y, vertices[i + 2].z);
+  console.Print("box at (%.3f, %.3f, %.3f) cuts %d level triangles, material %d", v[0], v[1], v[2], count / 3,
+                count > 0 ? material : -1);
+}
+
 const bool g_registered = [] {
   CConsole::RegisterCommand("Physics.CheckScene", "runs the physics kit's check scene and prints its hash",
                             CConsole::Get(), &RunCheckSceneCommand);
@@ -90,6 +126,8 @@ const bool g_registered = [] {
                             &RunRayCommand);
   CConsole::RegisterCommand("Physics.Bodies", "lists the physics bodies listed and waiting for removal",
                             CConsole::Get(), &RunBodiesCommand);
+  CConsole::RegisterCommand("Physics.Box", "cuts the level's triangles to a box as a decal is cut",
+                            CConsole::Get(), &RunBoxCommand);
   return true;
 }();
 

@@ -114,6 +114,10 @@ class CPhysicsManager {
   kit::ConstraintInstance* CreateConstraint(PhysicsConstraintDescription& description, CPhysicsBody* a,
                                             CPhysicsBody* b, bool useCache);
   PhysicsShapeRecord* FindShapeRecord(uint32_t shapeHash, uint32_t key);
+  // Appends to `list` the mesh shapes of the template's moving bodies (not
+  // massless, not flagged fixed), each built in its body's frame, with the
+  // node of `root`'s subtree that its body belongs to (the root when none).
+  void CollectMovingMeshes(uint32_t key, VornObject* root, std::vector<struct MovingMeshRecord>* list);
 
   // --- Activation and bookkeeping ---
   void AddBodyToWorld(CPhysicsBody* body, bool force);

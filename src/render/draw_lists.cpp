@@ -137,7 +137,7 @@ void CRenderer::QueueMeshSubset(VornObject* node, int32_t subset) {
   CMaterial* material = mesh ? mesh->GetMaterial(subset) : nullptr;
   if (!item || !material) return;
   int list = 0;
-  const uint32_t key = material->GetSortKey(&list);
+  const uint32_t key = material->GetSortKey(node, &list);
   if (force_list_) list = static_cast<int>(forced_list_);
   ::DrawEntry* entry = AppendEntry(list, key);
   if (!entry) return;
@@ -147,7 +147,7 @@ void CRenderer::QueueMeshSubset(VornObject* node, int32_t subset) {
   entry->planeValue = plane_value_;
   for (int i = 0; i < 3; ++i) entry->lightDirection[i] = light_direction_[i];
   entry->distance = entry_distance_;
-  entry->colour = secondary_colour_ != 0 && material->colourWord != 0xFFFFFFFFu ? secondary_colour_ : material->colourWord;
+  entry->colour = secondary_colour_ != 0 && material->colour != 0xFFFFFFFFu ? secondary_colour_ : material->colour;
   const uint32_t field = item->LightSetField();
   entry->lightSet = field >= 3 ? static_cast<uint16_t>(field) : light_set_index_;
   item->SetLightSetField(1);
@@ -312,8 +312,8 @@ void CRenderer::DrawEntry(const ::DrawEntry& e, uint32_t lights) {
   CShader* shader = material->GetShader(render_mode_, lights);
   if (!shader && !material->FixedFunction()) return;
   SetEntryConstants(e, lights);
-  if (material->drawFlags & CMaterial::kDrawsItself) {
-    material->DrawItem(*this, *item);
+  if (material->materialFlags & CMaterial::kDrawsItself) {
+    material->Draw(*item);
   } else {
     DrawItemGeometry(*item);
   }
@@ -328,7 +328,11 @@ void CRenderer::DrawEntryLightPass(::DrawEntry& e) {
   if (!item || !material) return;
   if (!material->GetShader(2, set.count) && !material->FixedFunction()) return;
   SetEntryConstants(e, set.count);
-  material->DrawItem(*this, *item);
+  if (material->materialFlags & CMaterial::kDrawsItself) {
+    material->Draw(*item);
+  } else {
+    DrawItemGeometry(*item);
+  }
   e.lightSet = 1;
 }
 

@@ -287,10 +287,11 @@ CRenderSurface* PackageRenderObjects::SurfaceAt(uint32_t offset) const {
 VornMesh* PackageRenderObjects::MeshAt(uint32_t offset) const { return dynamic_cast<VornMesh*>(Find(offset)); }
 
 CMaterial* PackageRenderObjects::MaterialAt(uint32_t offset, uint32_t nameHash) {
+  // The level's converted material of the record.
+  if (auto* converted = dynamic_cast<CMaterial*>(Find(offset))) return converted;
   for (const auto& [o, material] : materials_)
     if (o == offset) return material;
-  // The material kinds are not built: a record draws with a fixed-function
-  // material of its name.
+  // A record not converted draws with a fixed-function material of its name.
   char name[16];
   std::snprintf(name, sizeof name, "%08X", nameHash);
   MaterialDescription description;

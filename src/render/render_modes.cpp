@@ -297,7 +297,7 @@ void CRenderer::ApplyMaterialConstants(CMaterial* material, uint32_t selectors, 
   const uint32_t slot = std::min<uint32_t>(kBase[mode] + kStride[mode] * lights, CMaterial::kPassSlots - 1);
   const TextureSet* set = material->textureSets[slot];
   if (set && set != current_texture_set_) ApplyTextureSet(set);
-  const StateBlock* block = material->blocks[slot];
+  const StateBlock* block = material->stateBlocks[slot];
   const uint8_t fading = TintAlpha() < 255 ? 1 : 0;
   if (block && block != current_block_) {
     ApplyStateBlock(block);
@@ -306,16 +306,16 @@ void CRenderer::ApplyMaterialConstants(CMaterial* material, uint32_t selectors, 
   }
   UploadStagedConstants(false);
   if (selectors != shader_selector_word_) SetShaderSelectors(selectors ^ shader_selector_word_, selectors);
-  if (mode != 1 && mode != 2 && (!colour_sent_ || tint_ != last_tint_sent_ || material->colourWord != last_colour_sent_)) {
+  if (mode != 1 && mode != 2 && (!colour_sent_ || tint_ != last_tint_sent_ || material->colour != last_colour_sent_)) {
     const bool alphaChanged = !colour_sent_ || (tint_ >> 24) != (last_tint_sent_ >> 24);
     colour_sent_ = true;
     last_tint_sent_ = tint_;
-    last_colour_sent_ = material->colourWord;
+    last_colour_sent_ = material->colour;
     float colour[4];
     for (int c = 0; c < 4; ++c) {
       const int shift = c == 3 ? 24 : 16 - 8 * c;  // red, green, blue, alpha
       const float t = static_cast<float>((tint_ >> shift) & 0xFFu);
-      const float m = static_cast<float>((material->colourWord >> shift) & 0xFFu);
+      const float m = static_cast<float>((material->colour >> shift) & 0xFFu);
       colour[c] = t * m / 65025.0f * colour_scale_[c] + colour_bias_[c];
     }
     Device().SetVertexConstants(182, colour, 1);
@@ -399,20 +399,18 @@ void CRenderer::SetEntryConstants(const ::DrawEntry& entry, uint32_t lights) {
   tint_ = entry.tint;
   plane_value_ = entry.planeValue;
   entry_distance_ = entry.distance;
-  const uint32_t own = material->colourWord;
-  material->colourWord = entry.colour;
+  const uint32_t own = material->colour;
+  material->colour = entry.colour;
   ApplyMaterialConstants(material, item->shaderSelectors, lights);
-  material->colourWord = own;
-}
-
-CMaterial* CRenderer::CreateMaterial(const MaterialDescription& description) {
-  return CMaterial::Make(description);
+  material->colour = own;
 }
 
 void CRenderer::DrawPrimitive(CRenderPrimitive& primitive, CMaterial* material) {
   if (!material) return;
+  // A material without a shader for the mode is not drawn in it.
+  if (!override_shader_on_ && !material->GetShader(render_mode_, 0) && !material->FixedFunction()) return;
   SetObjectConstants(&primitive, material, 0);
-  material->DrawItem(*this, primitive);
+  material->Draw(primitive);
 }
 
 void CRenderer::SetShaderSelectors(uint32_t changedBits, uint32_t word) {

@@ -29,26 +29,6 @@ void DeviceHeatEffect::Draw(float) {
   NoteStandIn("DeviceHeatEffect::Draw");
 }
 
-CWater& CWater::Get() {
-  static CWater water;
-  return water;
-}
-void CWater::Reset() {
-  TraceCall("CWater::Reset");
-  NoteStandIn("CWater::Reset");
-}
-
-CVoxelEffect& CVoxelEffect::Get() {
-  static CVoxelEffect effect;
-  return effect;
-}
-void CVoxelEffect::Reset() {
-  TraceCall("CVoxelEffect::Reset");
-  count = 0;
-  std::memset(table, 0, sizeof table);
-  for (float& p : params) p = 0.0f;
-}
-
 CEffectParams& CEffectParams::Get() {
   static CEffectParams params;
   return params;

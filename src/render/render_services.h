@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/water_effect.h"
+
 #include "core/math/math_types.h"
 #include "world/world_services.h"
 
@@ -29,30 +31,6 @@ class DeviceHeatEffect {
   DeviceHeatEffect() = default;
 };
 
-class CWater {
- public:
-  static CWater& Get();
-  void Reset();
-
- private:
-  CWater() = default;
-};
-
-// Volumetric particle settings: a count, a table of 608 words and four
-// parameters.
-class CVoxelEffect {
- public:
-  static constexpr int kTableWords = 608;
-  static CVoxelEffect& Get();
-  // Clears the count, the table and the four parameters.
-  void Reset();
-  uint32_t count = 0;
-  uint32_t table[kTableWords] = {};
-  float params[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-
- private:
-  CVoxelEffect() = default;
-};
 // The voxel effect's global and its surface global.
 extern void* VoxelEffectGlobal;
 extern void* VoxelEffectSurface;

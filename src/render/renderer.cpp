@@ -11,6 +11,8 @@
 #include "core/debug/stand_in.h"
 #include "core/math/matrix_ops.h"
 #include "render/geometry_buffer.h"
+#include "render/material_kinds.h"
+#include "render/material_records.h"
 #include "render/render_camera.h"
 #include "render/render_console.h"
 #include "render/render_surface.h"
@@ -61,6 +63,9 @@ CRenderer::CRenderer() {
 }
 
 CRenderer::~CRenderer() {
+  // The device's program memory goes with the renderer: the shared vertex
+  // entries are no longer resident.
+  EvictPrograms();
   MarkBoundResources();
   EmptyDrawLists();
   FreeEntryPool(&entry_pool_);
@@ -68,7 +73,12 @@ CRenderer::~CRenderer() {
   cached_object_ = nullptr;
   if (render_camera_) render_camera_->Release();
   render_camera_ = nullptr;
-  if (g_Renderer == this) g_Renderer = previous_renderer_;
+  if (g_Renderer == this) {
+    g_Renderer = previous_renderer_;
+    // The shared blocks and sets the kinds keep belong to this renderer.
+    ForgetMaterialSharedStates();
+    ClearLevelLightMapSet();
+  }
 }
 
 void CRenderer::SetLightDirection(const float direction[3]) {
@@ -78,6 +88,9 @@ void CRenderer::SetLightDirection(const float direction[3]) {
 void CRenderer::ReleaseLevel() {
   if (cached_object_) cached_object_->Release();
   cached_object_ = nullptr;
+  // The level's light map and the material kinds' level state go with
+  // every level, restarts included.
+  ReleasePackageMaterials();
   current_texture_set_ = empty_texture_set_;
   last_render_description_ = kEmptyRenderDescription;
   // Nor may the current block or a stage's last description point into the
@@ -150,13 +163,6 @@ void CRenderer::SetSunLight(const float colour[4], const float direction[3]) {
       3, DirectionByte(direction[0]) << 16 | DirectionByte(direction[1]) << 8 | DirectionByte(direction[2]));
 }
 
-void* LevelLightMapSet = nullptr;
-
-
-void CRenderer::CopySurface(Surface, Surface, float, uint32_t) {
-  TraceCall("CRenderer::CopySurface");
-  NoteStandIn("CRenderer::CopySurface");
-}
 
 CRenderer::Matrix CRenderer::Identity() {
   Matrix m{};
@@ -368,16 +374,6 @@ CRenderSurface* CRenderer::EffectDepthTarget() {
 void CRenderer::BlockUntilIdle() {}
 void CRenderer::FlushCaches() {}
 
-// The device's material classes are not built: the record keeps its stored
-// fields and is only counted.
-void CRenderer::ConvertMaterial(uint8_t*) {
-  NoteStandIn("CRenderer::ConvertMaterial");
-  ++converted_materials_;
-}
-void CRenderer::ConvertMaterialToStandard(uint8_t*) {
-  NoteStandIn("CRenderer::ConvertMaterialToStandard");
-  ++converted_materials_;
-}
 
 platform::LockedSurface CRenderer::LockFrameSurface(uint32_t flags) {
   return platform::GraphicsDevice().LockFrameSurface(flags);
@@ -386,7 +382,10 @@ void CRenderer::UnlockFrameSurface() { platform::GraphicsDevice().UnlockFrameSur
 
 // ---- The console device's renderer -----------------------------------------
 
-CConsoleRenderer::~CConsoleRenderer() { ShutdownDevice(); }
+CConsoleRenderer::~CConsoleRenderer() {
+  ReleaseCopyMaterials();
+  ShutdownDevice();
+}
 
 void CConsoleRenderer::CreateRenderTargets(const uint32_t* config) {
   if (config && config[0]) current_camera_ = reinterpret_cast<VornCamera*>(static_cast<uintptr_t>(config[0]));
@@ -429,6 +428,9 @@ void CConsoleRenderer::CreateRenderTargets(const uint32_t* config) {
   static constexpr uint32_t kPassWords[4] = {0x40000004u, 0x40000000u, 0x40000007u, 0x40000003u};
   for (int i = 0; i < 4; ++i) pass_shaders_[i] = shaders.FindShaderByFlags(kPassWords[i]);
   SetShaderSelectors(0xFFFFFu, 0);
+  // The materials' shared states and the copy materials, resident.
+  CreateMaterialSharedStates();
+  CreateCopyMaterials();
   // The fixed constants from load slot 158: values just above 1/2048, 1/4096,
   // 1/65536 and 1/2, by their bits.
   auto bits = [](uint32_t word) {
@@ -441,6 +443,7 @@ void CConsoleRenderer::CreateRenderTargets(const uint32_t* config) {
   DeviceOf(device_).SetVertexConstants(158, fixed, 3);
   targets_created_ = true;
   RegisterRenderConsoleCommands();
+  RegisterMaterialConsoleCommands();
   LOG_INFO(logcat::kRender, "render-target pool: %s bytes used, %s left; %u permanent surfaces",
            GroupedNumber(pool.Used()).c_str(), GroupedNumber(pool.Left()).c_str(), pool.LiveCount());
 }

@@ -40,6 +40,8 @@ class CTexture;
 class CRenderSurface;
 struct SurfaceDescription;
 class VornObject;
+class DeviceCustomMaterial;
+struct MaterialRecord;
 
 class CRenderer : public VornUnknown {
  public:
@@ -366,12 +368,42 @@ class CRenderer : public VornUnknown {
   // it).
   static float& WaterHeight();
 
-  // Surfaces the frame copies between.
-  enum class Surface : uint32_t { kBackBuffer = 0, kBlurTexture = 1, kSceneTarget = 2 };
-  Surface GetBackBuffer() const { return Surface::kBackBuffer; }
-  Surface GetBlurTexture() const { return Surface::kBlurTexture; }
-  // Copies `source` into `target` at `alpha` opacity.
-  void CopySurface(Surface source, Surface target, float alpha, uint32_t alt_state);
+  // The surfaces the frame copies between (null without a device).
+  virtual CRenderSurface* GetBackBuffer() const { return nullptr; }
+  virtual CRenderSurface* GetBlurTexture() const { return nullptr; }
+  // The 2-D draws through the copy materials: `source` over the whole
+  // target (the screen size when the target is the back buffer), into a
+  // rectangle, a region of the source into a rectangle, and a filled
+  // rectangle at a fraction of the target. The object alpha byte keeps the
+  // draw's alpha afterwards. altState draws with the alpha-kill block.
+  virtual void CopySurface(CRenderSurface* /*source*/, CRenderSurface* /*target*/, float /*alpha*/,
+                           uint8_t /*altState*/) {}
+  virtual void DrawSurfaceRect(CRenderSurface*, CRenderSurface*, float, float, float, float, float, uint8_t) {}
+  virtual void DrawSurfaceRegion(CRenderSurface*, CRenderSurface*, float, float, float, float, float, float, float,
+                                 float, float, uint8_t) {}
+  virtual void FillRect(CRenderSurface*, uint32_t, float, float, float, float, float, uint8_t) {}
+
+  // Point transforms: world (view x projection) or view (projection) space
+  // to screen pixels (+0.53125) with depth, or to device coordinates. The
+  // homogeneous w is not checked.
+  static constexpr float kPixelCentre = 0.53125f;
+  void WorldToScreen(float out[4], const float point[3]) const;
+  void ViewToScreen(float out[3], const float point[3]) const;
+  void WorldToDevice(float out[3], const float point[3]) const;
+  void ViewToDevice(float out[3], const float point[3]) const;
+  // The fill light: colour, direction and the direction mapped into 0..1.
+  void SetFillLight(const float colour[4], const float direction[3]);
+  const float* FillMapped() const { return fill_mapped_; }
+  // The device's fixed-function material: the colour (0xAARRGGBB) as
+  // diffuse, every other field 0.
+  void SetDeviceMaterial(uint32_t colour);
+  // A one-colour rectangle in screen pixels, drawn at once with the
+  // "EasyScreenMtl" material (made on first use, dropped by ReleaseLevel).
+  void DrawScreenQuad(float x, float y, float w, float h, const uint32_t* colour);
+  CMaterial* ScreenQuadMaterial() const { return dynamic_cast<CMaterial*>(cached_object_); }
+  // The surface kind's animation skips the entry-distance scaling when set.
+  bool DistanceScaling() const { return distance_scaling_; }
+  void SetDistanceScaling(bool on) { distance_scaling_ = on; }
 
   // ---- Matrices -----------------------------------------------------------------
 
@@ -427,10 +459,10 @@ class CRenderer : public VornUnknown {
   void BlockUntilIdle();
   void FlushCaches();
 
-  // Materials of a level package (the first and the second record form),
-  // converted in place for this device.
-  void ConvertMaterial(uint8_t* record);
-  void ConvertMaterialToStandard(uint8_t* record);
+  // A material of a level package's record made into its native kind (the
+  // second record form always makes the surface kind); one reference for
+  // the caller, null when refused.
+  CMaterial* ConvertMaterial(const MaterialRecord& record, bool standard);
   uint32_t ConvertedMaterials() const { return converted_materials_; }
 
   // Releases made between application states and at level exit.
@@ -479,7 +511,13 @@ class CRenderer : public VornUnknown {
   // Materials by description (one reference for the caller), and the draw
   // of a locked and unlocked primitive with a material: its object
   // constants with light count 0, then the material draws it.
+  CMaterial* CreateMaterial(const MaterialDesc& description);
   CMaterial* CreateMaterial(const MaterialDescription& description);
+  // A material named "custom" of the custom kind with one block of the
+  // render list and the four stage lists on all eight passes.
+  DeviceCustomMaterial* CreateCustomMaterial(const StatePair* renderList, const StatePair* stage0,
+                                             const StatePair* stage1, const StatePair* stage2,
+                                             const StatePair* stage3);
   void DrawPrimitive(CRenderPrimitive& primitive, CMaterial* material);
 
   uint32_t BackBufferWidth() const { return platform::kDisplayWidth; }
@@ -532,6 +570,9 @@ class CRenderer : public VornUnknown {
   float light_direction_[3] = {0.707f, -0.707f, 0.0f};
   float fill_colour_[4] = {0.2f, 0.2f, 0.2f, 1.0f};
   float fill_direction_[3] = {-0.707f, -0.707f, 0.0f};
+  float fill_mapped_[3] = {0.8535f, 0.8535f, 0.5f};
+  bool distance_scaling_ = false;
+  void ScreenHalves(float* w, float* h) const;
   uint32_t tint_ = 0xFFFFFFFFu;
   uint32_t secondary_colour_ = 0;
   float entry_distance_ = kLargestFloat;
@@ -705,6 +746,22 @@ class CConsoleRenderer final : public CRenderer {
   const TextureSet* NormalizerSet() const { return normalizer_set_; }
   CMaterial* CopyMaterial() const { return copy_material_; }
   CMaterial* CopyMaterialT0() const { return copy_material_t0_; }
+  const StateBlock* CopyBlock(int i) const { return i >= 0 && i < 2 ? copy_blocks_[i] : nullptr; }
+  uint32_t CopiesDrawn() const { return copies_drawn_; }
+  CRenderSurface* GetBackBuffer() const override { return back_buffer_; }
+  CRenderSurface* GetBlurTexture() const override { return blur_texture_; }
+  void CopySurface(CRenderSurface* source, CRenderSurface* target, float alpha, uint8_t altState) override;
+  void DrawSurfaceRect(CRenderSurface* source, CRenderSurface* target, float x, float y, float width, float height,
+                       float alpha, uint8_t altState) override;
+  void DrawSurfaceRegion(CRenderSurface* source, CRenderSurface* target, float left, float top, float right,
+                         float bottom, float x, float y, float width, float height, float alpha,
+                         uint8_t altState) override;
+  void FillRect(CRenderSurface* target, uint32_t colour, float fx, float fy, float width, float height, float alpha,
+                uint8_t altState) override;
+  // The two copy materials ("CopyMtl", "CopyMtlT0", custom kind) and their
+  // two blocks; made with the render targets, released with the device.
+  void CreateCopyMaterials();
+  void ReleaseCopyMaterials();
   // The named target creators: square render targets from the pool.
   CRenderSurface* CreateNamedTarget(const char* name, int32_t edge);
   // The screen constants (load slots 188 to 190) for the current target.
@@ -754,6 +811,11 @@ class CConsoleRenderer final : public CRenderer {
   const TextureSet* normalizer_set_ = nullptr;
   CMaterial* copy_material_ = nullptr;
   CMaterial* copy_material_t0_ = nullptr;
+  const StateBlock* copy_blocks_[2] = {};
+  uint32_t copies_drawn_ = 0;
+  void DrawQuadInto(CRenderSurface* source, CRenderSurface* target, const float rect[4], const float texels[4],
+                    uint32_t fillColour, float alpha, bool altState, bool fill);
+  void TargetSize(const CRenderSurface* target, float* w, float* h) const;
   // Per-frame draw statistics, cleared by each Flush.
   uint32_t frame_statistics_[11] = {};
 };
@@ -790,5 +852,3 @@ void ApplyGammaRampIfDirty();
 // Releases the renderer's six shared debug-drawing objects.
 void DebugMaterialsRelease();
 
-// The level's light-map set; cleared between states.
-extern void* LevelLightMapSet;

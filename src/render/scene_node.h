@@ -94,6 +94,9 @@ class VornBaseNode : public VornUnknown {
   VornBaseNode* nextSibling_ = nullptr;
 };
 
+// The next object serial (1, 2, ...).
+uint32_t NextObjectSerial();
+
 class VornObject : public VornBaseNode {
  public:
   // Flag bits.
@@ -201,6 +204,9 @@ class VornObject : public VornBaseNode {
   uint32_t userWord = 0;
   uint32_t renderMask = 1;
   uint32_t flags = 0;
+  // A serial in creation order: the per-object byte of material sort keys,
+  // the same on every run.
+  uint32_t serial = 0;
   // Bits 7 to 15: a 1-based index into the level bounds table.
   uint32_t packedWord = 0;
   // The twin the node was last bound to, or null.

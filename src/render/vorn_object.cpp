@@ -58,12 +58,19 @@ std::map<uint32_t, ModelLoader>& ModelLoaders() {
 
 }  // namespace
 
+namespace {
+uint32_t g_object_serial = 0;
+}  // namespace
+
+uint32_t NextObjectSerial() { return ++g_object_serial; }
+
 VornObject::VornObject() : VornObject(0u) {}
 
 VornObject::VornObject(uint32_t nameHash) : box{}, world(*Mat4Identity()) {
   SetNameHash(nameHash);
   box.frame = *Mat4Identity();
   renderMask = DefaultRenderMask();
+  serial = NextObjectSerial();
   ++g_liveObjects;
 }
 
@@ -74,6 +81,7 @@ VornObject::VornObject(const VornObject& other)
       userWord(other.userWord),
       renderMask(other.renderMask),
       flags(other.flags & ~(kFlagExcluded | kFlagExcludedOther)),
+      serial(NextObjectSerial()),
       packedWord(other.packedWord) {
   if (other.renderable_) renderable_ = static_cast<VornMesh*>(other.renderable_->Clone());
   ++g_liveObjects;

@@ -53,7 +53,8 @@ bool CSideRelations::LoadRules(const char* file_name) {
 }
 
 float CSideRelations::DrawSecureTime() const {
-  const float x = CGameRandom::Get().Generator(CGameRandom::kAI).NextFloat();
+  // The aid countdown of the NPC scripts draws it: the scripts' generator.
+  const float x = CGameRandom::Get().Generator(CGameRandom::kScripts).NextFloat();
   switch (difficulty) {
     case kEasy:
       return rules.securetimerlow_easy + x * (rules.securetimerhigh_easy - rules.securetimerlow_easy);

@@ -90,6 +90,12 @@ class CScript : public VornUnknown, public CSerializable {
   // ReleaseFromGroup, then leaves the manager's script list and drops the
   // list's reference; writes the script id to `out_id`.
   void Release(int32_t& out_id);
+  // The level's end: Release; a script that an owner holds also loses the
+  // owner's reference, since every owner ends with the level.
+  virtual void ReleaseAtLevelEnd() {
+    int32_t id = -1;
+    Release(id);
+  }
   // Clears the enable flag and the enabled state.
   void ClearEnableFlags() {
     enable_flag_ = 0;

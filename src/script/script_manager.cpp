@@ -148,10 +148,7 @@ void CScriptManager::ResetLevelData() {
   CManualTrigger::ReleaseAlwaysTrue();
   DestroyPendingCallbacks();
   // 3. Every script loses its group and list references.
-  while (!scripts_.empty()) {
-    int32_t id = -1;
-    scripts_.front()->Release(id);
-  }
+  while (!scripts_.empty()) scripts_.front()->ReleaseAtLevelEnd();
   // 4. Caches, then every expression loses the manager's reference, newest first.
   for (const std::unique_ptr<CLevelTriggerRecord>& record : trigger_records_) {
     CExpression* held = record->cached;

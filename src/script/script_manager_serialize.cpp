@@ -242,6 +242,9 @@ bool CScriptManager::ReadPendingCallbacks(CBitStream& stream) {
     if (!ReadRefChecked(stream, saved.attached)) return Refuse("pending callbacks cut short");
     records.push_back(saved);
   }
+  // The snapshot holds every pending callback of the saved level: those the
+  // level scheduled before the read (its start scripts) are replaced.
+  DestroyPendingCallbacks();
   for (const Saved& saved : records) {
     CScript* script = dynamic_cast<CScript*>(CSerializable::FindById(saved.script_id));
     CExpression* trigger = dynamic_cast<CExpression*>(CSerializable::FindById(saved.trigger_id));

@@ -63,6 +63,8 @@ class CCore : public CSerializable {
   static constexpr uint32_t kVersion = 5;
   static constexpr int kWorkFloats = 9;
   static constexpr int kWorkWords = 7;
+  // Spawn state 2: the unit is in the world.
+  static constexpr uint32_t kSpawned = kCoreInWorld;
 
   CCore();
   // A core of no kind for an entity id, linked to an actor (tests and tools).
@@ -113,6 +115,14 @@ class CCore : public CSerializable {
   uint32_t GetNameHash() const { return entity_id; }
   uint32_t GetSpawnState() const { return spawn_state; }
   void SetSpawnState(uint32_t state) { spawn_state = state; }
+  // The unit's script, once the core has its AI soldier: the script type of
+  // `script_kind` ("SoldierScript" when it names none) created with the
+  // unit's name hash, the AI soldier and start-enabled 1. A kind that no
+  // class registered gives no script and a log line.
+  CEntityScript* CreateScript(uint32_t name_hash);
+  // The owner's release of the script when the unit leaves during play; no
+  // script after.
+  void ReleaseScript();
   uint32_t GetFaction() const { return faction; }
   void SetFaction(uint32_t value) { faction = value; }
   void SetTeamHandle(uint32_t handle) { team_handle = handle; }
@@ -159,6 +169,10 @@ class CCore : public CSerializable {
   uint8_t lost = 0;
   uint32_t team_handle = 0;
   // The side index (0 to 31; 0xFFFF for none): the human kinds' own side.
+  // The CrcString of the unit's script type name (0: none named).
+  uint32_t script_kind = 0;
+  // Whether a spawn is under way.
+  uint8_t spawning = 0;
   uint16_t side = 0xFFFF;
   // The soldier's fire team: 0 Alpha, 1 Bravo.
   uint8_t fire_team_index = 0;
@@ -200,7 +214,6 @@ class CHumanCore : public CCore {
 
   uint32_t character_template = 0;
   uint32_t character_variant = 0;
-  uint32_t script_kind = 0;
   char first_name[kFirstNameBytes] = {};
   char second_name[kSecondNameBytes] = {};
 
@@ -307,6 +320,11 @@ inline constexpr uint32_t kSoldierNames = 160;
 inline constexpr uint32_t kVehicleType = 112;
 inline constexpr uint32_t kVehicleSide = 120;
 }  // namespace core_record
+// The core whose AI actor this is, or null.
+CCore* FindCoreOfActor(const CAIActor* actor);
+// Posts the "SpawnStart" event for the core.
+void SendSpawnStartEvent(CCore* core);
+
 
 // A named spawn point of the level.
 struct CSpawnNode {
@@ -323,6 +341,8 @@ class CSpawnGroup {
   // Respawns the core at the node (when the group's entry is ready and the
   // node accepts its faction); the word is the respawn request's last word.
   void RespawnCoreAt(CCore* core, CSpawnNode* node, uint32_t word);
+  // Takes a spawned core back into the spawn manager's care.
+  static void AddCore(CCore* core);
   uint32_t name_hash = 0;
   uint32_t respawns = 0;
 };

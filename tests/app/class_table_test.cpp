@@ -13,6 +13,7 @@
 #include "script/npc/civilian_script.h"
 #include "script/npc/group_member_ranks.h"
 #include "script/npc/medic_script.h"
+#include "script/npc/unit_script_classes.h"
 #include "world/mounted_weapon.h"
 #include "world/projectile.h"
 
@@ -42,9 +43,19 @@ class ClassTableTest : public ::testing::Test {
 
 TEST_F(ClassTableTest, ProgramTableHoldsThePlayCreatedClassesInTheirFixedOrder) {
   const CClassTable& table = CClassTable::Get();
-  static_assert(kPlayCreatedClassCount == 15, "these fifteen indices are part of the saved format");
+  // The fifteen classes of the first table, then the three unit scripts that
+  // cores create during play.
+  static_assert(kPlayCreatedClassCount == 18, "these indices are part of the saved format");
   // No other class has registered behind them.
-  EXPECT_EQ(table.Count(), 15);
+  EXPECT_EQ(table.Count(), 18);
+  const char* const unit_scripts[] = {"CNPCScript", "CGroupMemberScript", "SoldierScript"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(UnitScriptClassIndex(static_cast<UnitScriptClass>(i)), 15 + i);
+    const CClassTable::Entry* entry = table.EntryAt(15 + i);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->name_hash, CrcString(0, unit_scripts[i]));
+    EXPECT_NE(entry->factory, nullptr);
+  }
 
   struct Expected {
     int (*class_index)();

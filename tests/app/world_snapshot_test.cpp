@@ -515,6 +515,7 @@ TEST_F(WorldSnapshotRefusalTest, DamagedHeaderOrObjectTableIsRefusedBeforeAnyObj
     std::vector<Patch> patches;
   };
   const uint32_t entry6 = 6 * 5;
+  const auto past_the_table = static_cast<uint32_t>(CClassTable::Get().Count());
   const Damage damages[] = {
       {"start tag", {{0, false, 0x53424F54u, 32}}},
       {"difficulty 3", {{32, false, 3, 8}}},
@@ -527,7 +528,7 @@ TEST_F(WorldSnapshotRefusalTest, DamagedHeaderOrObjectTableIsRefusedBeforeAnyObj
       {"repeated id", {{5, true, 2, 4}}},
       {"id beyond the highest id", {{entry6 + 5 + 32, true, 15, 4}}},
       {"level object the fresh level lacks", {{0, true, 8, 4}}},
-      {"class index past the table", {{entry6 + 5, true, 15, 32}}},
+      {"class index past the table", {{entry6 + 5, true, past_the_table, 32}}},
       {"negative class index", {{entry6 + 5, true, 0xFFFFFFFFu, 32}}},
       {"play object flagged as a level object", {{entry6 + 4, true, 1, 1}}},
   };

@@ -30,6 +30,7 @@
 #include "net/wire_bytes.h"
 #include "rules/unit_reporting.h"
 #include "script/actions/vehicle_script.h"
+#include "script/npc/soldier_script.h"
 #include "script/manual_trigger.h"
 #include "script/script_manager.h"
 #include "shell/shell_services.h"
@@ -490,8 +491,8 @@ TEST_F(GameMessageKindsTest, AVehicleFiresAlongItsDirectionWithTheModeOfItsFlags
 }
 
 TEST_F(GameMessageKindsTest, ControlledUnitAndRespawnKindsFindTheirCores) {
-  CEntityScript previous_script;
-  CEntityScript next_script;
+  CSoldierScript previous_script;
+  CSoldierScript next_script;
   CCore previous(3, nullptr);
   previous.control_kind = 1;
   previous.script = &previous_script;

@@ -14,7 +14,6 @@
 #include "platform/graphics/device_call.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/geometry_buffer.h"
-#include "render/material_descriptor.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
@@ -170,34 +169,34 @@ TEST(DebugBatchGrowthTest, RoundsTheCountUpToAMultipleOf256) {
   for (const Case& c : cases) EXPECT_EQ(DebugBatchGrownCapacity(c.count), c.capacity) << c.count;
 }
 
-TEST(MaterialDescriptorTest, FillsTheFirstNTexturesAndClampsNToEight) {
+TEST(MaterialDescTest, FillsTheFirstNTexturesAndClampsNToEight) {
   CTexture* textures[10];
   for (int i = 0; i < 10; ++i)
     textures[i] = reinterpret_cast<CTexture*>(static_cast<uintptr_t>(0x1000 + 16 * i));
-  MaterialDescriptor d;
+  MaterialDesc d;
   for (CTexture*& t : d.textures) t = textures[9];
   MakeDescriptor8(0, &d, CrcStringConst("LineMaterial"), 0x10521u, 0, textures);
-  EXPECT_EQ(d.kind_hash, CrcStringConst("LineMaterial"));
+  EXPECT_EQ(d.nameHash, CrcStringConst("LineMaterial"));
   EXPECT_EQ(d.flags, 0x10521u);
-  EXPECT_EQ(d.texture_count, 0u);
+  EXPECT_EQ(d.count, 0);
   for (CTexture* t : d.textures) EXPECT_EQ(t, nullptr);
 
   MakeDescriptor8(2, &d, 1, 2, 3, textures);
-  EXPECT_EQ(d.third, 3u);
+  EXPECT_EQ(d.options, 3u);
   EXPECT_EQ(d.textures[1], textures[1]);
   EXPECT_EQ(d.textures[2], nullptr);
 
   // A count above eight fills the eight slots and nothing past them.
   struct Guarded {
-    MaterialDescriptor d;
+    MaterialDesc d;
     uint64_t guard = 0x5A5A5A5A5A5A5A5Au;
   } g;
   MakeDescriptor8(10, &g.d, 1, 2, 3, textures);
-  EXPECT_EQ(g.d.texture_count, 8u);
+  EXPECT_EQ(g.d.count, 8);
   EXPECT_EQ(g.d.textures[7], textures[7]);
   EXPECT_EQ(g.guard, 0x5A5A5A5A5A5A5A5Au);
   MakeDescriptor8(-3, &g.d, 1, 2, 3, textures);
-  EXPECT_EQ(g.d.texture_count, 0u);
+  EXPECT_EQ(g.d.count, 0);
 }
 
 TEST(VertexReadTest, PositionsArePackedWithAScaleOrStoredAsFloats) {

@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/level/level_package.h"
@@ -78,7 +79,11 @@ TEST_F(GraphicsStartUpTest, StartUpCreatesTheDeviceAndTheShadersAndALevelDrawsWi
   ASSERT_TRUE(shaders.Initialised());
   EXPECT_EQ(shaders.VertexProgramCount(), 446);
   EXPECT_EQ(shaders.ListCount(0), 886);
-  EXPECT_EQ(shaders.ListCount(6), 2);  // the on-demand pairs
+  // The on-demand pairs and the preset material kind's two shaders (custom
+  // materials made by other tests of the run may add more).
+  for (auto [vertex, pixel] : {std::pair{6, 14}, std::pair{9, 15}, std::pair{4, 1}, std::pair{5, 2}})
+    EXPECT_NE(shaders.FindShader(vertex, pixel), nullptr) << vertex << " " << pixel;
+  EXPECT_GE(shaders.ListCount(6), 4);
   ASSERT_NE(renderer->PassShader(1), nullptr);
   EXPECT_EQ(renderer->PassShader(1)->vertex_slot, 0);
   EXPECT_EQ(renderer->PassShader(1)->pixel_slot, 0);

@@ -153,8 +153,10 @@ struct QueuedNode {
     MaterialDescription description;
     description.name = "TestFanMtl";
     CMaterial* material = CMaterial::Make(description);
-    material->drawList = 2;
-    material->sortKey = key;
+    auto* device = static_cast<DeviceMaterial*>(material);
+    device->drawList = 2;
+    device->sortKey = key;
+    device->materialFlags |= CMaterial::kFixedKey;
     mesh = new VornMesh;
     mesh->AddSubset(primitive, material);
     primitive->Release();

@@ -17,19 +17,21 @@ class CombatTuningTest : public RulesTest {
   void SetUp() override {
     RulesTest::SetUp();
     kept_state_ = Generator().GetState();
+    kept_scripts_state_ = Generator(CGameRandom::kScripts).GetState();
   }
   void TearDown() override {
     Generator().SetState(kept_state_);
+    Generator(CGameRandom::kScripts).SetState(kept_scripts_state_);
     RulesTest::TearDown();
   }
-  static CRandom& Generator() { return CGameRandom::Get().Generator(CGameRandom::kAI); }
+  static CRandom& Generator(int number = CGameRandom::kAI) { return CGameRandom::Get().Generator(number); }
   // The generator state whose next draw is x (x a multiple of 2^-32).
-  static void NextDrawIs(double x) {
+  static void NextDrawIs(double x, int number = CGameRandom::kAI) {
     const uint32_t wanted = static_cast<uint32_t>(x * 4294967296.0);
     // Inverse of state * 1664525 + 1013904223 modulo 2^32.
     uint32_t inverse = 1;
     for (int i = 0; i < 5; ++i) inverse *= 2u - CRandom::kMultiplier * inverse;
-    Generator().SetState((wanted - CRandom::kIncrement) * inverse);
+    Generator(number).SetState((wanted - CRandom::kIncrement) * inverse);
   }
   bool ReadRules(const std::string& text) {
     MountedFiles files("rules.ini", text);
@@ -37,6 +39,7 @@ class CombatTuningTest : public RulesTest {
   }
 
   uint32_t kept_state_ = 0;
+  uint32_t kept_scripts_state_ = 0;
 };
 
 TEST_F(CombatTuningTest, TheTableHas73DistinctKeysEachWithItsOwnField) {
@@ -119,21 +122,22 @@ TEST_F(CombatTuningTest, WithoutTheFileEveryValueIsZeroAndNoCoverIsBuiltEvenAfte
 }
 
 TEST_F(CombatTuningTest, SecureTimesComeFromTheDifficultysBoundsWithOneDrawInEveryCase) {
+  // The aid countdown of the NPC scripts draws it from the scripts' generator.
   LoadDefaultTuning();
-  NextDrawIs(0.5);
+  NextDrawIs(0.5, CGameRandom::kScripts);
   Rules().difficulty = 2;
   EXPECT_EQ(Rules().DrawSecureTime(), 75.0f);
-  NextDrawIs(0.5);
+  NextDrawIs(0.5, CGameRandom::kScripts);
   Rules().difficulty = 1;
   EXPECT_EQ(Rules().DrawSecureTime(), 75.0f);
-  NextDrawIs(0.5);
+  NextDrawIs(0.5, CGameRandom::kScripts);
   Rules().difficulty = 0;
   EXPECT_EQ(Rules().DrawSecureTime(), 210.0f);
-  NextDrawIs(0.5);
-  const uint32_t before = Generator().GetState();
+  NextDrawIs(0.5, CGameRandom::kScripts);
+  const uint32_t before = Generator(CGameRandom::kScripts).GetState();
   Rules().difficulty = 3;
   EXPECT_EQ(Rules().DrawSecureTime(), 0.0f);
-  EXPECT_NE(Generator().GetState(), before);
+  EXPECT_NE(Generator(CGameRandom::kScripts).GetState(), before);
 }
 
 TEST_F(CombatTuningTest, UpAndDuckTimesFollowTheEngagementLevelOfTheLeaderRecord) {

@@ -41,11 +41,12 @@ TEST(TriggerClassTest, TheSeventyThreeClassNamesHaveDistinctHashes) {
 TEST(TriggerClassTest, TheClassesBuiltSoFarHaveRegisteredTheirFactories) {
   for (const char* name : {"CBoundingTrigger", "CBoxTrigger", "CCELevelTrigger", "CDifficultyTrigger",
                            "CGroupAtMissionAreaTrigger", "CManualTrigger", "CSpawnNodeDestroyedTrigger",
-                           "CTimerTrigger"}) {
+                           "CTimerTrigger", "CCoreActiveTrigger", "CDownTrigger", "CPickUpTrigger",
+                           "CCasevacTrigger"}) {
     EXPECT_NE(FindExpressionFactory(CrcString(0, name)), nullptr) << name;
     EXPECT_GE(TriggerClassIndex(CrcString(0, name)), 0) << name;
   }
-  EXPECT_EQ(RegisteredTriggerClassCount(), 8u);
+  EXPECT_EQ(RegisteredTriggerClassCount(), 12u);
 }
 
 TEST(LevelTriggerKindTest, KindHashesFieldsAndExplosionCodes) {

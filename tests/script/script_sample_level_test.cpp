@@ -109,6 +109,10 @@ TEST_F(ScriptSampleLevelTest, TheLevelsSnapshotReadsBackIntoAFreshLoadWithTheSam
     ASSERT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
     bytes.assign(saved.Data(), saved.Data() + saved.GetPosition() / 8);
   }
+  // What the level's next frame makes of it (the guard post's activation
+  // delay counts while the alarm is raised).
+  Frame(33);
+  const uint32_t next_checksum = scripts.ComputeSyncChecksum();
   ReturnToShell();
 
   EnterGame("outpost");
@@ -123,9 +127,9 @@ TEST_F(ScriptSampleLevelTest, TheLevelsSnapshotReadsBackIntoAFreshLoadWithTheSam
   bool value = false;
   ASSERT_TRUE(CManualTrigger::GetValueByName(kAlarm, value));
   EXPECT_TRUE(value);
-  // The restored level plays on with it.
+  // The restored level plays on as the saved one did.
   Frame(33);
-  EXPECT_EQ(scripts.ComputeSyncChecksum(), checksum);
+  EXPECT_EQ(scripts.ComputeSyncChecksum(), next_checksum);
   Quit();
 }
 

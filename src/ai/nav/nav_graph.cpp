@@ -36,8 +36,9 @@ bool CNavGraphPool<Record>::Create(uint32_t capacity, uint32_t word) {
       used_ = nullptr;
       return false;
     }
+    // Fresh pages read as zero, and a record is made when its slot is
+    // taken: the pages stay untouched (not resident) until then.
     records_ = static_cast<Record*>(pages);
-    std::memset(static_cast<void*>(records_), 0, bytes);
     std::memset(used_, 0, capacity);
     reserved_bytes_ = bytes;
   }

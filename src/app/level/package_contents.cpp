@@ -9,6 +9,7 @@
 #include "app/game_setup.h"
 #include "app/level/package_format.h"
 #include "app/level/package_geometry.h"
+#include "render/material_records.h"
 #include "audio/sound_system.h"
 #include "characters/animation/anim_set_list.h"
 #include "characters/character_services.h"
@@ -344,9 +345,11 @@ void FixupPackageObjects() {
   });
   ForEachRecord(kRenderPrimitives, [&](uint32_t r) { image.SetU8(r + 0x24, 0); });
   InstallPackageGeometry();
-  // The meshes after the primitives they draw.
+  // The materials (sections 12 and 13) become native kinds, and the meshes
+  // after the primitives and materials they draw.
   const PackageRenderSource render = RenderSource();
   std::string renderError;
+  if (!InstallPackageMaterials(render, &renderError)) FailRenderRecords(renderError);
   if (!InstallPackageMeshes(render, &renderError)) FailRenderRecords(renderError);
   for (int section : {kMeshes, kSkinMeshes, kPaletteMeshes}) {
     ForEachRecord(section, [&](uint32_t r) {
@@ -354,14 +357,6 @@ void FixupPackageObjects() {
     });
   }
   SortTable(c.meshes);
-  if (CRenderer* renderer = GetRenderer()) {
-    ForEachRecord(kMaterialsA, [&](uint32_t r) {
-      renderer->ConvertMaterial(image.At(r, PackageSectionRecordSize(kMaterialsA)));
-    });
-    ForEachRecord(kMaterialsB, [&](uint32_t r) {
-      renderer->ConvertMaterialToStandard(image.At(r, PackageSectionRecordSize(kMaterialsB)));
-    });
-  }
 
   ForEachRecord(kSceneNodes, [&](uint32_t r) { c.nodes.emplace_back(r, new VornObject); });
   for (int section = kGameObjects; section <= kWindows; ++section) {

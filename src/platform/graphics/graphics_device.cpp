@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "platform/graphics/headless_graphics_device.h"
-#include "platform/service_slot.h"
 
 namespace platform {
 
@@ -28,14 +27,21 @@ std::string DescribeGraphicsDevice(const IGraphicsDevice& device) {
 }
 
 namespace {
-ServiceSlot<IGraphicsDevice>& Slot() {
+// The headless default is made the first time the device is asked for with
+// no backend installed, so a program that installs its own never holds the
+// default's frame buffers as well.
+IGraphicsDevice& DefaultDevice() {
   static HeadlessGraphicsDevice device;
-  static ServiceSlot<IGraphicsDevice> slot(&device);
-  return slot;
+  return device;
 }
+IGraphicsDevice* g_installed = nullptr;
 }  // namespace
 
-IGraphicsDevice& GraphicsDevice() { return Slot().Get(); }
-IGraphicsDevice* SetGraphicsDevice(IGraphicsDevice* backend) { return Slot().Set(backend); }
+IGraphicsDevice& GraphicsDevice() { return g_installed != nullptr ? *g_installed : DefaultDevice(); }
+IGraphicsDevice* SetGraphicsDevice(IGraphicsDevice* backend) {
+  IGraphicsDevice* previous = g_installed;
+  g_installed = backend;
+  return previous;
+}
 
 }  // namespace platform

@@ -331,7 +331,8 @@ class IGraphicsDevice {
 
 IGraphicsDevice& GraphicsDevice();
 // Installs `backend` (nullptr restores the headless default) and returns the
-// previous one.
+// previous one (nullptr when that was the default). The default is made only
+// when the device is asked for while none is installed.
 IGraphicsDevice* SetGraphicsDevice(IGraphicsDevice* backend);
 
 // One line about the device for the log: backend, size, frame-buffer formats

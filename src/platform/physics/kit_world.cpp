@@ -260,8 +260,10 @@ World::World(const WorldCinfo& info) : cinfo_(info) {
   if (!(cinfo_.collisionTolerance >= 0.0f)) cinfo_.collisionTolerance = 0.03f;
   impl_ = KitNew<WorldImpl>();
   btDefaultCollisionConstructionInfo construction;
-  construction.m_defaultMaxPersistentManifoldPoolSize = 512;
-  construction.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  // The library's pools are filled when the world is made, so every slot is
+  // resident from the start; contacts beyond them come from the kit's heap.
+  construction.m_defaultMaxPersistentManifoldPoolSize = 128;
+  construction.m_defaultMaxCollisionAlgorithmPoolSize = 128;
   impl_->configuration = new btDefaultCollisionConfiguration(construction);
   impl_->dispatcher = new btCollisionDispatcher(impl_->configuration);
   impl_->dispatcher->setNearCallback(&NearCallback);

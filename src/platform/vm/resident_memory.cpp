@@ -31,6 +31,8 @@ size_t ResidentBytes() { return StatusKilobytes("VmRSS"); }
 
 size_t PeakResidentBytes() { return StatusKilobytes("VmHWM"); }
 
+size_t ResidentAnonymousBytes() { return StatusKilobytes("RssAnon"); }
+
 bool ResetPeakResident() {
   std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
   if (refs == nullptr) return false;

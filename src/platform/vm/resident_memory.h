@@ -9,6 +9,9 @@ namespace platform::vm {
 // last ResetPeakResident; 0 when the host does not say.
 size_t ResidentBytes();
 size_t PeakResidentBytes();
+// The part of ResidentBytes the process itself wrote (anonymous memory: heaps,
+// reserves, stacks), without the pages of the program's and libraries' files.
+size_t ResidentAnonymousBytes();
 // Starts the peak over from the bytes resident now. False when the host
 // cannot; the peak then counts from the start of the process.
 bool ResetPeakResident();

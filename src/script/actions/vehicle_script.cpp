@@ -1,5 +1,6 @@
 #include "script/actions/vehicle_script.h"
 
+#include "ai/ai_actor.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "script/script_callback.h"
@@ -29,6 +30,12 @@ bool CVehicleScript::OnKillAutoFire() {
   NoteStandIn("CVehicleScript::OnKillAutoFire");
   ++auto_fire_calls;
   return false;
+}
+
+Vector3 CVehicleScript::GetPosition() const {
+  NoteStandIn("CVehicleScript::GetPosition");
+  const CAIActor* actor = GetActor();
+  return actor != nullptr ? actor->GetPosition() : Vector3{1.0e6f, 0.0f, 1.0e6f};
 }
 
 void CVehicleScript::StopAction(bool snap) {

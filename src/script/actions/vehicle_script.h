@@ -20,6 +20,13 @@ class CVehicleScript : public CEntityScript {
   bool OnKillAutoFire();
   uint32_t auto_fire_calls = 0;
   CVehicleScript* AsVehicleScript() override { return this; }
+  // The behaviour that drives the vehicle (its own AI suspended meanwhile).
+  CBehavior* GetController() const override { return controller_; }
+  void SetController(CBehavior* controller) { controller_ = controller; }
+  // The vehicle's position and heading come with the vehicle scripts: the
+  // actor's position, looking along +z.
+  Vector3 GetPosition() const override;
+  Vector3 GetLookDirection() const override { return Vector3{0.0f, 0.0f, 1.0f}; }
   // Stops the scripted action; with `snap` the vehicle is snapped to its
   // world matrix.
   void StopAction(bool snap);
@@ -33,6 +40,9 @@ class CVehicleScript : public CEntityScript {
   Vector3 last_aim{0.0f, 0.0f, 0.0f};
   float last_value = 0.0f;
   uint32_t last_fire_mode = 0;
+
+ private:
+  CBehavior* controller_ = nullptr;
 };
 
 // The script order log: while a create-AI trigger exists, the senders of the

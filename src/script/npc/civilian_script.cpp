@@ -4,7 +4,8 @@
 
 namespace {
 int g_civilian_script_index = -1;
-const CClassRegistrar g_civilian_script_registrar("CCivilianScript", &CCivilianScript::Create, g_civilian_script_index);
+const CClassRegistrar g_civilian_script_registrar("CCivilianScript", &CCivilianScript::Create,
+                                                  g_civilian_script_index);
 }  // namespace
 
 CSerializable* CCivilianScript::Create() { return CreateClassTableObject<CCivilianScript>(); }

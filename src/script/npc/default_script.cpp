@@ -1,5 +1,8 @@
 #include "script/npc/default_script.h"
 
+#include <algorithm>
+
+#include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 
 namespace {
@@ -23,4 +26,19 @@ void CDefaultScript::Activate(bool) {
   Reset();
   casualty_limit_ = 3;
   dead_limit_ = 2;
+}
+
+void CDefaultScript::RemoveCasualty(const CScript* script) {
+  // The need-aid callbacks the default script cancels here come with its
+  // casualty bookkeeping.
+  NoteStandIn("CDefaultScript::RemoveCasualty");
+  if (script == nullptr) return;
+  casualties.erase(std::remove(casualties.begin(), casualties.end(), script->ScriptId()), casualties.end());
+}
+
+void CDefaultScript::OnLose() {
+  // The mission's endings come with the default script.
+  NoteStandIn("CDefaultScript::OnLose");
+  ++losses;
+  LOG_INFO("script", "default script: the mission is lost (%zu units ran out of aid time)", dead.size());
 }

@@ -5,6 +5,7 @@
 // need-aid callbacks come with the NPC scripts; until then it is a plain
 // script with its two casualty limits.
 #include <cstdint>
+#include <vector>
 
 #include "script/script.h"
 
@@ -30,6 +31,19 @@ class CDefaultScript final : public CScript {
 
   int32_t CasualtyLimit() const { return casualty_limit_; }
   int32_t DeadLimit() const { return dead_limit_; }
+  void SetDeadLimit(int32_t limit) { dead_limit_ = limit; }
+
+  // A casualty delivered for treatment: its script id leaves the casualty
+  // list.
+  void RemoveCasualty(const CScript* script);
+  // The mission is lost.
+  virtual void OnLose();
+
+  // Script ids of the casualties waiting for aid, and of the units that ran
+  // out of aid time.
+  std::vector<int32_t> casualties;
+  std::vector<int32_t> dead;
+  uint32_t losses = 0;
 
  private:
   CDefaultScript() = default;

@@ -1,14 +1,168 @@
 #include "script/npc/entity_script.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "ai/ai_actor.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "core/messages/message_dispatcher.h"
+#include "core/serial/bit_stream.h"
+#include "core/serial/object_ref.h"
+#include "script/script_manager.h"
+#include "world/core.h"
+
+const CMessageType kEntityScriptQueryMessageType("OwnerQueryMessage", sizeof(CEntityScriptQueryMessage));
+
+namespace {
+
+bool g_load_fault = false;
+
+// The query delivered at once to the listener id; null when nobody answers.
+CEntityScript* QueryEntityScript(uint32_t listener_id) {
+  if (listener_id == 0) return nullptr;
+  CEntityScriptQueryMessage message{};
+  message.typeId = kEntityScriptQueryMessageType.Id();
+  message.receiver = listener_id;
+  message.sender = 0;
+  CMessageDispatcher::Get().Dispatch(message);
+  return message.answer;
+}
+
+}  // namespace
+
+Vector3 DirectionOfAngle(float angle_degrees) {
+  const float radians = angle_degrees * kDegreesToRadians;
+  return Vector3{std::cos(radians), 0.0f, std::sin(radians)};
+}
+
+CEntityScript::CEntityScript()
+    : query_listener_(this, kEntityScriptQueryMessageType, &CEntityScript::OnEntityQuery) {}
+
+CEntityScript::~CEntityScript() {
+  // Drops the binding and a registration the dispatcher still has queued
+  // (a script made and destroyed within one frame), so it never calls a
+  // freed listener.
+  if (query_queued_)
+    CMessageDispatcher::Get().UnregisterHandler(query_listener_, kEntityScriptQueryMessageType.Id());
+  // A script destroyed outside the releases (a refused load) leaves no
+  // pointer in the script list.
+  CScriptManager::Get().RemoveFromScriptList(this);
+}
+
+void CEntityScript::QueueQueryListener() {
+  if (query_queued_)
+    CMessageDispatcher::Get().UnregisterHandler(query_listener_, kEntityScriptQueryMessageType.Id());
+  CMessageDispatcher::Get().RegisterHandler(query_listener_, kEntityScriptQueryMessageType.Id());
+  query_queued_ = true;
+}
+
+void CEntityScript::Init(const CScriptCreationRecord& record) {
+  CScript::Init(record);
+  QueueQueryListener();
+  actor_ = record.owner;
+  CScript::AddRef();
+  owned_ = true;
+}
+
+void CEntityScript::InitForLoad() {
+  CScript::InitByHash(0, 0);
+  QueueQueryListener();
+}
+
+int CEntityScript::OnEntityQuery(CMessage& message) {
+  static_cast<CEntityScriptQueryMessage&>(message).answer = this;
+  return 4;
+}
+
+void CEntityScript::ReleaseByOwner() {
+  // Read before a release that may destroy the script.
+  const bool owned = owned_;
+  owned_ = false;
+  const std::vector<CScript*>& listed = CScriptManager::Get().Scripts();
+  if (std::find(listed.begin(), listed.end(), this) != listed.end()) {
+    // Leaves the group and the list with their two references; the owner's
+    // is the one left.
+    int32_t id = -1;
+    CScript::Release(id);
+  }
+  if (owned) VornUnknown::Release();
+}
+
+bool CEntityScript::SetControlMode(int32_t mode) {
+  if (control_mode_ == kControlDriven && mode == kControlSuspended) return false;
+  const CCore* core = actor_ != nullptr ? FindCoreOfActor(actor_) : nullptr;
+  if (core == nullptr || core->spawn_state != CCore::kSpawned) return false;
+  if (mode == control_mode_) return true;
+  control_mode_ = mode;
+  if (mode == kControlSuspended || mode == kControlDriven) {
+    OnAISuspended();
+  } else {
+    OnAIResumed();
+  }
+  return true;
+}
+
+void CEntityScript::Serialize(CBitStream& stream, int pass) {
+  CScript::Serialize(stream, pass);
+  if (pass == 2) {
+    WriteObjectRef(stream, actor_);
+    stream.WriteBits(static_cast<uint32_t>(control_mode_), 32);
+  } else if (pass == 3) {
+    // Id 0 names an actor the writer could not save: no actor.
+    const uint32_t id = stream.ReadBool() ? stream.ReadBits(CSerializable::IdWidth()) : 0;
+    CSerializable* object = id != 0 ? CSerializable::FindById(id) : nullptr;
+    const int32_t mode = static_cast<int32_t>(stream.ReadBits(32));
+    CAIActor* actor = dynamic_cast<CAIActor*>(object);
+    if ((id != 0 && actor == nullptr) || mode < 0 || mode > kHighestControlMode) {
+      NoteScriptLoadFault(GetClassName());
+      return;
+    }
+    actor_ = actor;
+    control_mode_ = mode;
+  }
+}
+
+void CEntityScript::TurnCharacter(const Vector3& point, float angle_degrees, int32_t move_state) {
+  if (move_state != -1) SetCharacterMoveState(move_state);
+  SetPosition(point);
+  SetFacing(DirectionOfAngle(angle_degrees));
+}
+
+void CEntityScript::TurnCharacterById(int32_t script_id, const Vector3& point) {
+  if (CEntityScript* script = SendUnitQueryEvent(script_id)) script->TurnCharacter(point, 0.0f, 0);
+}
 
 void CEntityScript::SetPlayerControl(uint32_t on) {
   // What a script does when the player takes or gives up control comes with
-  // the entity scripts; the script keeps the state meanwhile.
+  // the player's orders; the script keeps the state meanwhile.
   NoteStandIn("CEntityScript::SetPlayerControl");
   player_control = on;
   ++control_changes;
+}
+
+CEntityScript* SendUnitQueryEvent(int32_t script_id) {
+  return QueryEntityScript(ScriptIdToListenerId(script_id));
+}
+
+int32_t SendScriptUnitQueryEvent(const CAIActor* actor) {
+  if (actor == nullptr) return -1;
+  const CCore* core = FindCoreOfActor(actor);
+  if (core == nullptr || core->script == nullptr) return -1;
+  const CEntityScript* answered = QueryEntityScript(core->script->ListenerId());
+  return answered != nullptr ? answered->ScriptId() : -1;
+}
+
+void NoteScriptLoadFault(const char* what) {
+  LOG_ERROR("script", "saved script refused: the binding of %s does not read",
+            what != nullptr ? what : "a script");
+  g_load_fault = true;
+}
+
+bool TakeScriptLoadFault() {
+  const bool fault = g_load_fault;
+  g_load_fault = false;
+  return fault;
 }
 
 void RunGameCommand(uint32_t code) {

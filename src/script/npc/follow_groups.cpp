@@ -1,7 +1,7 @@
+#include <algorithm>
+
 #include "core/debug/stand_in.h"
 #include "script/npc/group_manager.h"
-
-#include <algorithm>
 
 CGroupManager::Group* CGroupManager::FindFollowGroup(uint32_t group_hash) {
   // Follow groups come with the group AI's orders; no group follows another

@@ -68,7 +68,8 @@ void CGroupManager::AddControlZones(const uint8_t* payload, uint32_t length) {
       const int32_t words = ReadCount(payload + at);
       at += 4;
       std::vector<uint32_t> regions;
-      for (int32_t w = 0; w < words && at + 4 <= length; ++w, at += 4) regions.push_back(ReadWord(payload + at));
+      for (int32_t w = 0; w < words && at + 4 <= length; ++w, at += 4)
+        regions.push_back(ReadWord(payload + at));
       zone.points.push_back(std::move(regions));
     }
     zones.push_back(std::move(zone));

@@ -12,7 +12,8 @@ int CMemberElite::ClassIndex() { return g_member_elite_index; }
 
 namespace {
 int g_member_fodder_index = -1;
-const CClassRegistrar g_member_fodder_registrar("CMemberFodder", &CMemberFodder::Create, g_member_fodder_index);
+const CClassRegistrar g_member_fodder_registrar("CMemberFodder", &CMemberFodder::Create,
+                                                g_member_fodder_index);
 }  // namespace
 
 CSerializable* CMemberFodder::Create() { return CreateClassTableObject<CMemberFodder>(); }
@@ -28,7 +29,8 @@ int CMemberMP::ClassIndex() { return g_member_mp_index; }
 
 namespace {
 int g_member_officer_index = -1;
-const CClassRegistrar g_member_officer_registrar("CMemberOfficer", &CMemberOfficer::Create, g_member_officer_index);
+const CClassRegistrar g_member_officer_registrar("CMemberOfficer", &CMemberOfficer::Create,
+                                                 g_member_officer_index);
 }  // namespace
 
 CSerializable* CMemberOfficer::Create() { return CreateClassTableObject<CMemberOfficer>(); }
@@ -36,7 +38,8 @@ int CMemberOfficer::ClassIndex() { return g_member_officer_index; }
 
 namespace {
 int g_member_player_index = -1;
-const CClassRegistrar g_member_player_registrar("CMemberPlayer", &CMemberPlayer::Create, g_member_player_index);
+const CClassRegistrar g_member_player_registrar("CMemberPlayer", &CMemberPlayer::Create,
+                                                g_member_player_index);
 }  // namespace
 
 CSerializable* CMemberPlayer::Create() { return CreateClassTableObject<CMemberPlayer>(); }
@@ -44,7 +47,8 @@ int CMemberPlayer::ClassIndex() { return g_member_player_index; }
 
 namespace {
 int g_member_regular_index = -1;
-const CClassRegistrar g_member_regular_registrar("CMemberRegular", &CMemberRegular::Create, g_member_regular_index);
+const CClassRegistrar g_member_regular_registrar("CMemberRegular", &CMemberRegular::Create,
+                                                 g_member_regular_index);
 }  // namespace
 
 CSerializable* CMemberRegular::Create() { return CreateClassTableObject<CMemberRegular>(); }
@@ -52,7 +56,8 @@ int CMemberRegular::ClassIndex() { return g_member_regular_index; }
 
 namespace {
 int g_member_rookie_index = -1;
-const CClassRegistrar g_member_rookie_registrar("CMemberRookie", &CMemberRookie::Create, g_member_rookie_index);
+const CClassRegistrar g_member_rookie_registrar("CMemberRookie", &CMemberRookie::Create,
+                                                g_member_rookie_index);
 }  // namespace
 
 CSerializable* CMemberRookie::Create() { return CreateClassTableObject<CMemberRookie>(); }
@@ -60,7 +65,8 @@ int CMemberRookie::ClassIndex() { return g_member_rookie_index; }
 
 namespace {
 int g_member_soldier_index = -1;
-const CClassRegistrar g_member_soldier_registrar("CMemberSoldier", &CMemberSoldier::Create, g_member_soldier_index);
+const CClassRegistrar g_member_soldier_registrar("CMemberSoldier", &CMemberSoldier::Create,
+                                                 g_member_soldier_index);
 }  // namespace
 
 CSerializable* CMemberSoldier::Create() { return CreateClassTableObject<CMemberSoldier>(); }

@@ -1,10 +1,9 @@
 #include "script/npc/soldier_script.h"
 
+#include "app/class_table.h"
+#include "script/npc/unit_script_classes.h"
 #include "script/script_records.h"
 
 REGISTER_SCRIPT_TYPE(CSoldierScript, "SoldierScript")
 
-void CSoldierScript::Init(const CScriptCreationRecord& record) {
-  owner_ = record.owner;
-  CEntityScript::Init(record);
-}
+int CSoldierScript::GetClassIndex() const { return UnitScriptClassIndex(kSoldierScriptClass); }

@@ -83,16 +83,16 @@ TEST_F(SettingsSlotTableTest, ClearDropsOneReferencePerSlotAndEmptiesTheVolumetr
   table_.AddSlot(2)->settings = shared;
   table_.AddSlot(3)->settings = single;
   table_.AddSlot(4);  // a slot without settings
-  CVoxelEffect::Get().count = 3;
-  CVoxelEffect::Get().params[2] = 1.5f;
+  CVoxelEffect::Get().RegisterMaterial(nullptr);
+  CVoxelEffect::Get().vector[2] = 1.5f;
   EffectsSettingsWord = 7;
 
   table_.Clear();
   EXPECT_EQ(g_destroyed, 2);
   EXPECT_EQ(table_.Count(), 0u);
   EXPECT_EQ(table_.Slot(0).settings, nullptr);
-  EXPECT_EQ(CVoxelEffect::Get().count, 0u);
-  EXPECT_EQ(CVoxelEffect::Get().params[2], 0.0f);
+  EXPECT_EQ(CVoxelEffect::Get().Count(), 0);
+  EXPECT_EQ(CVoxelEffect::Get().vector[2], 0.0f);
   EXPECT_EQ(EffectsSettingsWord, 0u);
 
   table_.Clear();  // a second teardown finds nothing to release

@@ -40,6 +40,19 @@ struct DrawReady {
   }
 };
 
+TEST(GraphicsDeviceSlotTest, AnInstalledDeviceStandsInForTheDefaultUntilItIsTakenOut) {
+  HeadlessGraphicsDevice mine;
+  IGraphicsDevice* const before = SetGraphicsDevice(&mine);
+  EXPECT_EQ(&GraphicsDevice(), &mine);
+  EXPECT_EQ(SetGraphicsDevice(nullptr), &mine);
+  EXPECT_NE(&GraphicsDevice(), &mine);
+  EXPECT_EQ(&GraphicsDevice(), &GraphicsDevice()) << "one default, made once";
+  // The default is "none installed": handing it back restores it.
+  EXPECT_EQ(SetGraphicsDevice(&mine), nullptr);
+  EXPECT_EQ(&GraphicsDevice(), &mine);
+  SetGraphicsDevice(before);
+}
+
 TEST(HeadlessGraphicsDeviceTest, AFreshDeviceHasTheDisplayAndItsBuffers) {
   HeadlessGraphicsDevice device;
   EXPECT_STREQ(device.BackendName(), "headless");

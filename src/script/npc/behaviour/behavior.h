@@ -1,0 +1,92 @@
+#pragma once
+// The behaviour base: every behaviour a mission script creates from a
+// behaviour record of the level derives from CBehavior. It reads the nine
+// parameters every behaviour understands, holds the difficulty and cheat
+// gates and the trigger list that decides when it activates, schedules its
+// activation after the delay and re-arms after its work is done.
+//
+// Every wait is a pending callback of the script manager, saved by name, so
+// the behaviour saves only whether it is activated.
+#include <cstdint>
+
+#include "core/containers/list.h"
+#include "script/script.h"
+#include "script/trigger.h"
+
+class CCore;
+
+class CBehavior : public CScript {
+ public:
+  static const uint32_t kOnActivateCallbackCallback;
+  static const uint32_t kOnDoneWaitingCallback;
+  static const uint32_t kOnReactivateCallback;
+
+  CBehavior() = default;
+  ~CBehavior() override;
+
+  const char* GetClassName() const override { return "CBehavior"; }
+  CBehavior* AsBehavior() override { return this; }
+  // CScript's; pass 4 writes whether it is activated, pass 5 reads it and,
+  // when set, runs OnActivate again.
+  void Serialize(CBitStream& stream, int pass) override;
+
+  // "UseTrigger", "Trigger"/"TriggerList", "ActivateDelay", "Easy", "Hard",
+  // "Cheat", "Reactivate", "ReactivateTime" (keys in any case); other keys
+  // are left to the derived classes, which call this first.
+  void ReadParam(const char* key, const char* value) override;
+  // The gates, then (when enabled) the activation is scheduled on the
+  // trigger list (or the always-true trigger) after the delay. Disabling
+  // cancels nothing.
+  void OnEnabledChanged(bool enabled) override;
+  // Stores the state; on runs OnActivate (again, when already activated).
+  void Activate(bool on) override;
+  // The behaviour's work; true here.
+  virtual bool OnActivate() { return true; }
+  // Called by a derived behaviour when its work is over: with "Reactivate",
+  // a trigger list and "UseTrigger" the behaviour waits its re-arm time,
+  // then for the list to turn false, then activates again. True.
+  virtual bool Done();
+  // A behaviour that drives a unit lets go of it (the next driver took it
+  // over, or the unit's script took it back); nothing here.
+  virtual void ReleaseUnit() {}
+  // The unit the NPC script hands over; nothing here.
+  virtual void SetUnitCore(CCore*) {}
+
+  // Member callbacks.
+  bool OnActivateCallback();
+  bool OnDoneWaiting();
+  bool OnReactivate();
+
+  // The easy, hard and cheat gates against the difficulty and the cheat flag.
+  bool PassesGates() const;
+  // The trigger of the list (an empty list: a trigger already true).
+  CTrigger BuildListTrigger() const;
+
+  bool IsActivated() const { return activated_ != 0; }
+  bool UsesTrigger() const { return use_trigger_ != 0; }
+  float ActivateDelay() const { return activate_delay_; }
+  const CList<uint32_t>& TriggerNames() const { return trigger_names_; }
+  const CList<uint8_t>& TriggerFlags() const { return trigger_flags_; }
+  bool Easy() const { return easy_ != 0; }
+  bool Hard() const { return hard_ != 0; }
+  bool Cheat() const { return cheat_ != 0; }
+  bool Reactivates() const { return reactivate_ != 0; }
+  float ReactivateTime() const { return reactivate_time_; }
+
+ protected:
+  void SetActivated(bool on) { activated_ = on ? 1 : 0; }
+  // Derived classes that want to be deactivated when re-arming set it.
+  uint8_t deactivate_on_rearm_ = 0;
+
+ private:
+  uint8_t activated_ = 0;
+  uint8_t use_trigger_ = 0;
+  float activate_delay_ = 0.0f;
+  CList<uint32_t> trigger_names_;
+  CList<uint8_t> trigger_flags_;
+  uint8_t easy_ = 1;
+  uint8_t hard_ = 1;
+  uint8_t cheat_ = 0;
+  uint8_t reactivate_ = 0;
+  float reactivate_time_ = 0.0f;
+};

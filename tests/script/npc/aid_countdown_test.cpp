@@ -1,0 +1,127 @@
+// The aid countdown of the human script: its draw, its six callbacks and
+// which outcome reaches the default script.
+#include <gtest/gtest.h>
+
+#include "cinematics/cinematic_manager.h"
+#include "core/time/game_random.h"
+#include "script/npc/default_script.h"
+#include "script/npc/human_script.h"
+#include "script/npc/unit_script_test_support.h"
+
+namespace {
+
+class AidCountdownTest : public UnitScriptTest {
+ protected:
+  void SetUp() override {
+    UnitScriptTest::SetUp();
+    CombatTuning& t = CSideRelations::Get().rules;
+    kept_ = t;
+    t.securetimerlow_easy = 60.0f;
+    t.securetimerhigh_easy = 360.0f;
+    t.securetimerlow_hard = 30.0f;
+    t.securetimerhigh_hard = 120.0f;
+    kept_state_ = Generator().GetState();
+    CDefaultScript* script = CDefaultScript::Get();
+    script->InitByHash(CrcStringConst("Default"), 1);
+    script->Activate(true);
+  }
+  void TearDown() override {
+    CSideRelations::Get().rules = kept_;
+    Generator().SetState(kept_state_);
+    CCinematicManager::Get().running_events = 0;
+    UnitScriptTest::TearDown();
+  }
+  static CRandom& Generator() { return CGameRandom::Get().Generator(CGameRandom::kScripts); }
+  static CHumanScript* Human(CCore* core) { return static_cast<CHumanScript*>(core->script); }
+  static bool Pending(CHumanScript* script, uint32_t hash) {
+    return CScriptManager::Get().FindPendingCallback(script, CScriptManager::FindCallback(hash), false) !=
+           nullptr;
+  }
+  static int PendingAid(CHumanScript* script) {
+    int count = 0;
+    for (uint32_t hash :
+         {CHumanScript::kOnAidedCallback, CHumanScript::kOnTreatedCallback,
+          CHumanScript::kOnInjuredReminder1Callback, CHumanScript::kOnInjuredReminder2Callback,
+          CHumanScript::kOnInjuredReminder3Callback, CHumanScript::kOnNoAidCallback})
+      count += Pending(script, hash) ? 1 : 0;
+    return count;
+  }
+  CombatTuning kept_{};
+  uint32_t kept_state_ = 0;
+};
+
+TEST_F(AidCountdownTest, TheAidTimeIsOneDrawOfTheScriptsGeneratorWithinTheDifficultysBounds) {
+  struct Case {
+    int32_t difficulty;
+    float time;
+  };
+  for (const Case& c : {Case{0, 130.82039f}, Case{1, 51.246117f}, Case{2, 51.246117f}, Case{3, 0.0f}}) {
+    CSideRelations::Get().difficulty = c.difficulty;
+    Generator().SetState(0);
+    EXPECT_FLOAT_EQ(CHumanScript::DrawAidTime(), c.time) << c.difficulty;
+    EXPECT_NE(Generator().GetState(), 0u);  // one draw in every case
+  }
+}
+
+TEST_F(AidCountdownTest, RemindersComeAtTheirSharesAndACinematicDelaysOnlyTheEnd) {
+  CCore* core = AddUnit("wounded");
+  CHumanScript* script = Human(core);
+  CSideRelations::Get().difficulty = 0;
+  Generator().SetState(0);  // t = 130.82039 s: reminders at 32.7, 52.3 and 91.6 s
+  script->StartAidCountdown();
+  EXPECT_EQ(PendingAid(script), 6);
+  CDefaultScript* defaults = CDefaultScript::Get();
+  // 40 s: the first reminder only.
+  for (int i = 0; i < 80; ++i) Step(0.5f);
+  EXPECT_FALSE(Pending(script, CHumanScript::kOnInjuredReminder1Callback));
+  EXPECT_TRUE(Pending(script, CHumanScript::kOnInjuredReminder2Callback));
+  // A 30-second cinematic: the reminders keep counting, the end does not.
+  CCinematicManager::Get().running_events = 1;
+  for (int i = 0; i < 60; ++i) Step(0.5f);  // 70 s
+  CCinematicManager::Get().running_events = 0;
+  EXPECT_FALSE(Pending(script, CHumanScript::kOnInjuredReminder2Callback));
+  for (int i = 0; i < 50; ++i) Step(0.5f);  // 95 s, of which 65 count for the end
+  EXPECT_FALSE(Pending(script, CHumanScript::kOnInjuredReminder3Callback));
+  for (int i = 0; i < 120; ++i) Step(0.5f);  // 155 s: 125 s counted
+  EXPECT_TRUE(Pending(script, CHumanScript::kOnNoAidCallback));
+  EXPECT_TRUE(defaults->dead.empty());
+  for (int i = 0; i < 20; ++i) Step(0.5f);  // 165 s: 135 s counted
+  EXPECT_EQ(PendingAid(script), 0);
+  EXPECT_EQ(defaults->dead, std::vector<int32_t>{script->ScriptId()});
+}
+
+TEST_F(AidCountdownTest, APickUpAfterTheFirstReminderEndsItWithoutTheDefaultScript) {
+  CCore* core = AddUnit("wounded");
+  CHumanScript* script = Human(core);
+  Generator().SetState(0);
+  script->StartAidCountdown();
+  for (int i = 0; i < 70; ++i) Step(0.5f);
+  EXPECT_EQ(PendingAid(script), 5);
+  EXPECT_FALSE(script->OnAided());
+  EXPECT_EQ(PendingAid(script), 0);
+  for (int i = 0; i < 400; ++i) Step(0.5f);
+  EXPECT_TRUE(CDefaultScript::Get()->dead.empty());
+  EXPECT_EQ(CDefaultScript::Get()->losses, 0u);
+}
+
+TEST_F(AidCountdownTest, TreatmentRemovesTheCasualtyAndTheThirdUnitOutOfTimeLosesTheMission) {
+  CDefaultScript* defaults = CDefaultScript::Get();
+  CCore* treated = AddUnit("treated");
+  defaults->casualties = {Human(treated)->ScriptId(), 99};
+  Human(treated)->StartAidCountdown();
+  EXPECT_FALSE(Human(treated)->OnTreated());
+  EXPECT_EQ(defaults->casualties, std::vector<int32_t>{99});
+  EXPECT_EQ(PendingAid(Human(treated)), 0);
+
+  ASSERT_EQ(defaults->DeadLimit(), 2);
+  for (const char* name : {"first", "second", "third"}) {
+    CCore* core = AddUnit(name);
+    Human(core)->StartAidCountdown();
+    EXPECT_FALSE(Human(core)->OnNoAid());
+    EXPECT_EQ(PendingAid(Human(core)), 0);
+  }
+  EXPECT_EQ(defaults->dead.size(), 3u);
+  EXPECT_EQ(defaults->losses, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The unit scripts in the program's own run of the sample level "outpost":
+// the team command's soldiers get their scripts on their cores, bound to
+// their AI soldiers and found by script id; the level's guard-post record
+// creates a test-linked behaviour that arms on its trigger list; the aid
+// countdown runs at game time; bindings and control modes survive a save of
+// the scripts; nothing is left after the change of state.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ai/ai_actor.h"
+#include "app/level/sample_level_driver.h"
+#include "core/debug/console.h"
+#include "core/debug/log.h"
+#include "core/serial/bit_buffer.h"
+#include "rules/side_relations.h"
+#include "script/npc/behaviour/behavior.h"
+#include "script/npc/entity_script.h"
+#include "script/npc/human_script.h"
+#include "script/script_manager.h"
+#include "script/script_records.h"
+#include "world/core.h"
+#include "world/world_services.h"
+
+namespace {
+
+// The sample level's "[CGuardPostDescriptor]" kind, linked only into the
+// tests: a behaviour that counts its activations.
+class GuardPostBehavior : public CBehavior {
+ public:
+  GuardPostBehavior() { Made().push_back(this); }
+  ~GuardPostBehavior() override { std::erase(Made(), this); }
+  bool OnActivate() override {
+    ++activations;
+    return true;
+  }
+  int activations = 0;
+  static std::vector<GuardPostBehavior*>& Made() {
+    static std::vector<GuardPostBehavior*> made;
+    return made;
+  }
+};
+
+}  // namespace
+
+REGISTER_SCRIPT_DESCRIPTOR(GuardPostBehavior, "[CGuardPostDescriptor]")
+
+namespace {
+
+class UnitScriptsSampleLevelTest : public SampleLevelDriverTest {
+ protected:
+  void SetUp() override {
+    SampleLevelDriverTest::SetUp();
+    kept_level_ = GetLogLevel();
+    SetLogLevel(LogLevel::Debug);
+    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
+      log_.push_back(std::string(category) + ": " + text);
+    });
+  }
+  void TearDown() override {
+    SetLogSink(nullptr);
+    SetLogLevel(kept_level_);
+    SampleLevelDriverTest::TearDown();
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : log_)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  static std::vector<CEntityScript*> UnitScripts() {
+    std::vector<CEntityScript*> found;
+    for (CScript* script : CScriptManager::Get().Scripts())
+      if (auto* unit = dynamic_cast<CEntityScript*>(script)) found.push_back(unit);
+    return found;
+  }
+
+  std::vector<std::string> log_;
+  LogLevel kept_level_ = LogLevel::Info;
+};
+
+TEST_F(UnitScriptsSampleLevelTest,
+       TheTeamCommandsSoldiersCarryScriptsThatRunTheirCountdownAndGoWithTheLevel) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Alpha 3 Allies"));
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Raiders 2 Axis CNPCScript"));
+  const std::vector<CEntityScript*> units = UnitScripts();
+  ASSERT_EQ(units.size(), 5u);
+  std::vector<int32_t> ids;
+  for (CEntityScript* script : units) {
+    CAIActor* soldier = script->GetActor();
+    ASSERT_NE(soldier, nullptr);
+    ASSERT_NE(soldier->AsSoldier(), nullptr);
+    const CCore* core = FindCoreOfActor(soldier);
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(core->script, script);
+    EXPECT_EQ(SendUnitQueryEvent(script->ScriptId()), script);
+    EXPECT_EQ(SendScriptUnitQueryEvent(soldier), script->ScriptId());
+    ids.push_back(script->ScriptId());
+  }
+  EXPECT_STREQ(units[0]->GetClassName(), "CEntityScript");
+  EXPECT_STREQ(units[4]->GetClassName(), "CNPCScript");
+  EXPECT_TRUE(Logged("unit script CEntityScript"));
+  // Made during play, they are enabled at once.
+  Frame(33);
+  for (CEntityScript* script : units) EXPECT_TRUE(script->IsEnabled());
+  ASSERT_TRUE(ExecuteConsoleCommand("Script.Units"));
+  EXPECT_TRUE(Logged("5 unit scripts"));
+  EXPECT_TRUE(Logged("CNPCScript name"));
+
+  // The guard post of the level's records arms on the alarm and activates a
+  // second after it is raised.
+  ASSERT_EQ(GuardPostBehavior::Made().size(), 1u);
+  GuardPostBehavior* post = GuardPostBehavior::Made()[0];
+  EXPECT_EQ(post->NameHash(), CrcStringConst("outpost_guard_post"));
+  EXPECT_TRUE(post->UsesTrigger());
+  EXPECT_EQ(post->TriggerNames().Count(), 1);
+  for (int i = 0; i < 40; ++i) Frame(33);
+  EXPECT_EQ(post->activations, 0);
+  ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set outpost_alarm"));
+  for (int i = 0; i < 20; ++i) Frame(33);
+  EXPECT_EQ(post->activations, 0);  // the delay is one second
+  for (int i = 0; i < 30; ++i) Frame(33);
+  EXPECT_EQ(post->activations, 1);
+  EXPECT_TRUE(post->IsActivated());
+
+  // The aid countdown from the console, with short bounds: its reminders and
+  // its end show in the log at game time.
+  CombatTuning& tuning = CSideRelations::Get().rules;
+  tuning.securetimerlow_easy = tuning.securetimerhigh_easy = 2.0f;
+  tuning.securetimerlow_hard = tuning.securetimerhigh_hard = 2.0f;
+  const std::string aid = "Script.Aid " + std::to_string(ids[1]);
+  ASSERT_TRUE(ExecuteConsoleCommand(aid.c_str()));
+  EXPECT_TRUE(Logged("aid countdown of 2.00 s"));
+  for (int i = 0; i < 20; ++i) Frame(33);
+  EXPECT_TRUE(Logged("first reminder"));
+  EXPECT_FALSE(Logged("no aid in time"));
+  for (int i = 0; i < 60; ++i) Frame(33);
+  EXPECT_TRUE(Logged("third reminder"));
+  EXPECT_TRUE(Logged("no aid in time"));
+
+  // Bindings and control modes through the scripts' saved passes.
+  const CCore* first_core = FindCoreOfActor(units[0]->GetActor());
+  ASSERT_NE(first_core, nullptr);
+  ASSERT_TRUE(units[0]->SetControlMode(0));
+  ASSERT_TRUE(units[4]->SetControlMode(2));
+  std::vector<uint8_t> bytes(256, 0);
+  CBitBuffer out(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
+  for (int pass : {2, 4})
+    for (CEntityScript* script : units) script->Serialize(out, pass);
+  std::vector<CAIActor*> actors;
+  for (CEntityScript* script : units) {
+    actors.push_back(script->GetActor());
+    script->ResetBinding();
+  }
+  CBitBuffer in(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
+  for (int pass : {3, 5})
+    for (CEntityScript* script : units) script->Serialize(in, pass);
+  EXPECT_FALSE(TakeScriptLoadFault());
+  for (size_t i = 0; i < units.size(); ++i) EXPECT_EQ(units[i]->GetActor(), actors[i]);
+  EXPECT_EQ(units[0]->GetControlMode(), 0);
+  EXPECT_EQ(units[1]->GetControlMode(), 0);
+  EXPECT_EQ(units[4]->GetControlMode(), 2);
+
+  // The change of state: no script, and no listener answers any more.
+  ReturnToShell();
+  EXPECT_TRUE(CScriptManager::Get().Scripts().empty());
+  EXPECT_TRUE(CSpawnManager::Get().cores.empty());
+  EXPECT_TRUE(GuardPostBehavior::Made().empty());
+  for (int32_t id : ids) EXPECT_EQ(SendUnitQueryEvent(id), nullptr);
+  Quit();
+}
+
+}  // namespace
