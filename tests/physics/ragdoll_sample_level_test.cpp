@@ -462,13 +462,16 @@ TEST_F(RagdollSampleLevelTest, RagdollsAndMoversDieWithTheLevelAndNoKitBlockIsLe
   StartUp();
   for (int round = 0; round < 2; ++round) {
     EnterGame("outpost");
+    // The level's start units have theirs; the figure adds one of each.
+    const size_t start_ragdolls = CHumanRagdoll::LiveRagdolls().size();
+    const size_t start_movers = CCharacterMover::Movers().size();
     ASSERT_TRUE(ExecuteConsoleCommand("Char.Spawn 1"));
     ASSERT_TRUE(ExecuteConsoleCommand("Char.Limp 0.2"));
     for (int i = 0; i < 20; ++i) Frame();
     ASSERT_NE(Figure(), nullptr);
     EXPECT_TRUE(Figure()->Ragdoll()->IsLimp());
-    EXPECT_EQ(CHumanRagdoll::LiveRagdolls().size(), 1u);
-    EXPECT_EQ(CCharacterMover::Movers().size(), 1u);
+    EXPECT_EQ(CHumanRagdoll::LiveRagdolls().size(), start_ragdolls + 1);
+    EXPECT_EQ(CCharacterMover::Movers().size(), start_movers + 1);
     log_.clear();
     ReturnToShell();
     EXPECT_TRUE(CHumanRagdoll::LiveRagdolls().empty());
