@@ -4,6 +4,7 @@
 // creates a test-linked behaviour that arms on its trigger list; the aid
 // countdown runs at game time; bindings and control modes survive a save of
 // the scripts; nothing is left after the change of state.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,9 +84,14 @@ TEST_F(UnitScriptsSampleLevelTest,
        TheTeamCommandsSoldiersCarryScriptsThatRunTheirCountdownAndGoWithTheLevel) {
   StartUp();
   EnterGame("outpost");
+  // The level's start units carry scripts of their own; the team command's
+  // soldiers add theirs.
+  const std::vector<CEntityScript*> start_units = UnitScripts();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Alpha 3 Allies"));
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Raiders 2 Axis CNPCScript"));
-  const std::vector<CEntityScript*> units = UnitScripts();
+  std::vector<CEntityScript*> units;
+  for (CEntityScript* script : UnitScripts())
+    if (std::find(start_units.begin(), start_units.end(), script) == start_units.end()) units.push_back(script);
   ASSERT_EQ(units.size(), 5u);
   std::vector<int32_t> ids;
   for (CEntityScript* script : units) {
@@ -106,7 +112,7 @@ TEST_F(UnitScriptsSampleLevelTest,
   Frame(33);
   for (CEntityScript* script : units) EXPECT_TRUE(script->IsEnabled());
   ASSERT_TRUE(ExecuteConsoleCommand("Script.Units"));
-  EXPECT_TRUE(Logged("5 unit scripts"));
+  EXPECT_TRUE(Logged(std::to_string(start_units.size() + 5) + " unit scripts"));
   EXPECT_TRUE(Logged("CNPCScript name"));
 
   // The guard post of the level's records arms on the alarm and activates a
