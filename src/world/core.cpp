@@ -257,10 +257,9 @@ CVehicleCore::~CVehicleCore() {
     CAIManager::Get().RemoveUnassignedUnit(ai_actor->GetUnit());
   if (script != nullptr) {
     CScriptManager::Get().CancelEntriesFor(script);
-    CEntityScript* held = script;
-    script = nullptr;
-    int32_t id = 0;
-    held->Release(id);
+    // The list's, the group's and the owner's references go together, so the
+    // script and its query listener die with the vehicle.
+    ReleaseScript();
   }
 }
 

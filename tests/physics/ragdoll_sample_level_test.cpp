@@ -421,8 +421,14 @@ TEST_F(RagdollSampleLevelTest, OffEveryUsableRegionTheNavCheckFailsAndKeepsTheSt
 TEST_F(RagdollSampleLevelTest, ATemplateWithAnUnknownBodyAndAMissingJointBodyIsNamedAndTheFigureStillFalls) {
   StartUp();
   EnterGame("outpost");
-  // The level's template, spoilt before the first figure uses it: one body
+  // The level's start units took the level's record already; the figure is
+  // rebuilt from a record of its own over the template, spoilt: one body
   // renamed to a name of none of the eleven (its joints then lack it).
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Spawn"));
+  CSoldier* figure = Figure();
+  ASSERT_NE(figure, nullptr);
+  CHumanRagdoll* r = figure->Ragdoll();
+  ASSERT_NE(r, nullptr);
   CPhysicsTemplate* set = CPhysicsManager::Get().FindTemplate(CrcStringConst("ragdoll"));
   ASSERT_NE(set, nullptr);
   auto node = set->bodies.extract(CrcStringConst("rb_sld1_ct_lf_ulna"));
@@ -431,17 +437,17 @@ TEST_F(RagdollSampleLevelTest, ATemplateWithAnUnknownBodyAndAMissingJointBodyIsN
   node.mapped().nodeHash = node.key();
   set->bodies.insert(std::move(node));
   log_.clear();
-  ASSERT_TRUE(ExecuteConsoleCommand("Char.Spawn"));
+  RagdollRecord spoilt;
+  PrepareRagdollRecord(&spoilt, CrcStringConst("ragdoll"));
+  CHumanRagdoll::Destroy(r);
+  CHumanRagdoll::Create(r, &spoilt, figure);
+  ComputeRagdollBindPose(&spoilt, 0, figure);
   char unknown[16];
   std::snprintf(unknown, sizeof unknown, "0x%08X", CrcStringConst("rb_sld1_ct_lf_pinkie"));
   char missing[16];
   std::snprintf(missing, sizeof missing, "0x%08X", CrcStringConst("rb_sld1_ct_lf_ulna"));
   EXPECT_TRUE(Logged(std::string("body ") + unknown + " is none of the eleven"));
   EXPECT_TRUE(Logged(std::string("names body ") + missing + ", which the template lacks"));
-  CSoldier* figure = Figure();
-  ASSERT_NE(figure, nullptr);
-  CHumanRagdoll* r = figure->Ragdoll();
-  ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->BodyCount(), 10);
   EXPECT_EQ(r->ConstraintCount(), 9);
   EXPECT_EQ(r->SlotBody(kRagdollLeftForearm), nullptr);
