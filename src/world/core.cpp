@@ -340,6 +340,30 @@ void CHumanCore::DespawnUnit() {
   spawn_state = kCoreIdle;
 }
 
+bool CHumanCore::ReadRecordHead(const uint8_t* record, uint32_t length, const char* tag, uint32_t needed) {
+  using namespace core_record;
+  if (record == nullptr || length < needed) {
+    LOG_WARN("world", "'%s' record %08X refused: %u bytes, shorter than its fields (%u)", tag,
+             record != nullptr && length >= kName + 4 ? LoadLE32(record + kName) : 0u, length, needed);
+    return false;
+  }
+  ReadPlacement(record, placement);
+  entity_id = LoadLE32(record + kName);
+  character_template = LoadLE32(record + kTemplate);
+  character_variant = LoadLE32(record + kVariant);
+  return true;
+}
+
+void CHumanCore::ReadSpawnFields(const uint8_t* record, uint32_t at) {
+  spawn_weight = I32(record, at);
+  spawn_node = LoadLE32(record + at + 4);
+  path_index = I32(record, at + 8);
+  spawn_order = I32(record, at + 12);
+  spawn_delay = static_cast<float>(I32(record, at + 16));
+  placed_at_start = spawn_weight < 1 && record[at + 20] != 0 ? 1 : 0;
+  own_node_only = record[at + 21];
+}
+
 void CHumanCore::CopyNames(const uint8_t* record, uint32_t length, uint32_t at) {
   auto copy = [&](char* field, uint32_t size) {
     uint32_t n = 0;
@@ -447,24 +471,10 @@ void CCivilianCore::Reset() {
 
 bool CCivilianCore::FillFromRecord(const uint8_t* record, uint32_t length) {
   using namespace core_record;
-  if (record == nullptr || length < kCivilianNames) {
-    LOG_WARN("world", "'CIVL' record %08X refused: %u bytes, shorter than its fields (%u)",
-             record != nullptr && length >= kName + 4 ? LoadLE32(record + kName) : 0u, length, kCivilianNames);
-    return false;
-  }
-  ReadPlacement(record, placement);
-  entity_id = LoadLE32(record + kName);
-  character_template = LoadLE32(record + kTemplate);
-  character_variant = LoadLE32(record + kVariant);
+  if (!ReadRecordHead(record, length, "CIVL", kCivilianNames)) return false;
   side = LoadLE16(record + kCivilianSide);
   script_kind = LoadLE32(record + kCivilianScript);
-  spawn_weight = I32(record, kCivilianWeight);
-  spawn_node = LoadLE32(record + kCivilianNode);
-  path_index = I32(record, kCivilianPath);
-  spawn_order = I32(record, kCivilianOrder);
-  spawn_delay = static_cast<float>(I32(record, kCivilianDelay));
-  placed_at_start = spawn_weight < 1 && record[kCivilianStart] != 0 ? 1 : 0;
-  own_node_only = record[kCivilianOwnNode];
+  ReadSpawnFields(record, kCivilianWeight);
   civilian_flag = record[kCivilianFlag];
   CopyNames(record, length, kCivilianNames);
   return true;
@@ -549,28 +559,14 @@ void CSoldierCore::Reset() {
 
 bool CSoldierCore::FillFromRecord(const uint8_t* record, uint32_t length) {
   using namespace core_record;
-  if (record == nullptr || length < kSoldierNames) {
-    LOG_WARN("world", "'SLDR' record %08X refused: %u bytes, shorter than its fields (%u)",
-             record != nullptr && length >= kName + 4 ? LoadLE32(record + kName) : 0u, length, kSoldierNames);
-    return false;
-  }
-  ReadPlacement(record, placement);
-  entity_id = LoadLE32(record + kName);
-  character_template = LoadLE32(record + kTemplate);
-  character_variant = LoadLE32(record + kVariant);
+  if (!ReadRecordHead(record, length, "SLDR", kSoldierNames)) return false;
   soldier_flags = LoadLE32(record + kSoldierFlags);
   soldier_value = LoadLE32(record + kSoldierValue);
   side = LoadLE16(record + kSoldierSide);
   team_slot = LoadLE32(record + kSoldierSlot);
   script_kind = LoadLE32(record + kSoldierScript);
   for (int i = 0; i < kLoadoutCounts; ++i) loadout[i] = I32(record, kSoldierLoadout + 4 * static_cast<uint32_t>(i));
-  spawn_weight = I32(record, kSoldierWeight);
-  spawn_node = LoadLE32(record + kSoldierNode);
-  path_index = I32(record, kSoldierPath);
-  spawn_order = I32(record, kSoldierOrder);
-  spawn_delay = static_cast<float>(I32(record, kSoldierDelay));
-  placed_at_start = spawn_weight < 1 && record[kSoldierStart] != 0 ? 1 : 0;
-  own_node_only = record[kSoldierOwnNode];
+  ReadSpawnFields(record, kSoldierWeight);
   CopyNames(record, length, kSoldierNames);
   InitFireModeRecord(fire_mode);
   return true;

@@ -221,6 +221,13 @@ class CHumanCore : public CCore {
   // Copies the two texts from `at` on, bounded by the record's end and by
   // the fields (truncated, always terminated).
   void CopyNames(const uint8_t* record, uint32_t length, uint32_t at);
+  // The fields both human records open with (placement, name, template,
+  // variant); false, with a message naming the record, when the record is
+  // shorter than `needed`.
+  bool ReadRecordHead(const uint8_t* record, uint32_t length, const char* tag, uint32_t needed);
+  // The spawn fields both human records carry from `at` on: weight, node,
+  // path, order, delay, start flag, own-node flag.
+  void ReadSpawnFields(const uint8_t* record, uint32_t at);
   // The unit's two object ids in pass 0, the re-creation in pass 1.
   void SerializeUnit(CBitStream& stream, int pass);
   // Creates the character and the AI soldier (steps 1-3 of the unit
