@@ -482,6 +482,7 @@ void CGameState::DrawScreenPasses(const FrameContext& frame) {
       CTextPanel::Panel(0).Render();
     }
     CAIManager::Get().DrawDebug(camera);
+    CScriptManager::Get().DrawDebug();
     DebugDrawFlush();
     CTuningOverlay::Get().Draw(GetFrameCanvas());
   }
