@@ -92,7 +92,7 @@ class CScriptManager {
   // level trigger record draws its shape into the debug drawing.
   void DrawDebug();
   bool draw_boxes = false;
-  uint32_t debug_draws = 0;  // records drawn since the level started
+  uint32_t debug_draws = 0;  // records asked to draw since the level started
   // Level start: script ids restart at 1, the listener id joins the AI
   // manager's registry, the default script is made and initialised (id 1).
   void InitLevel();
