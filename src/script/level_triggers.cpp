@@ -1,7 +1,5 @@
 #include "script/level_triggers.h"
 
-#include "core/debug/debug_overlay.h"
-
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -198,8 +196,9 @@ void CLevelBoxRecord::DebugDraw(const void*) {
   for (int i = 0; i < 4; ++i) {
     const float a = signs[i][0] * half_[0];
     const float c = signs[i][1] * half_[2];
-    corners[i] = DebugVec3{centre_.x + axes_[0].x * a + axes_[2].x * c, centre_.y + axes_[0].y * a + axes_[2].y * c,
-                           centre_.z + axes_[0].z * a + axes_[2].z * c};
+    corners[i] =
+        DebugVec3{centre_.x + axes_[0].x * a + axes_[2].x * c, centre_.y + axes_[0].y * a + axes_[2].y * c,
+                  centre_.z + axes_[0].z * a + axes_[2].z * c};
   }
   for (int i = 0; i < 4; ++i) DebugDrawSegment(corners[i], corners[(i + 1) % 4], kDebugColour, false);
 }

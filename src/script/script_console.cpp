@@ -118,8 +118,8 @@ void RegisterScriptConsoleCommands() {
   CConsole::RegisterCommand("Script.Callbacks", "lists the pending member callbacks", console, ListCallbacks);
   CConsole::RegisterCommand("Script.Triggers", "lists the level's trigger records and their values", console,
                             ListTriggers);
-  CConsole::RegisterCommand("Script.DrawBoxes", "draws the level's trigger boxes: Script.DrawBoxes [0|1]", console,
-                            DrawBoxes);
+  CConsole::RegisterCommand("Script.DrawBoxes", "draws the level's trigger boxes: Script.DrawBoxes [0|1]",
+                            console, DrawBoxes);
   CConsole::RegisterCommand("Trigger.Set", "sets a manual trigger by name: Trigger.Set NAME [VALUE]", console,
                             SetTrigger);
 }

@@ -215,7 +215,7 @@ TEST_F(MissionSampleLevelTest, TheFireTeamBoxCountsTheLevelsOwnAITeamSoldiersAnd
   ASSERT_EQ(yard.Get()->GetType(), CBoxTrigger::kTypeHash);
   yard.Get()->AddWatcher();
   Steps();
-  EXPECT_FALSE(yard.IsTrue());  // they start outside the yard
+  EXPECT_FALSE(yard.IsTrue());                      // they start outside the yard
   fourth->SetPositionAndHeading(Vector3{4, 0, 2});  // slot 4 is not one of the pair
   Steps();
   EXPECT_FALSE(yard.IsTrue());

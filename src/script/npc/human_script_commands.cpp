@@ -188,7 +188,8 @@ void CHumanScript::SayLine(const Vector3& point, const char* line_name) {
   payload.position[1] = point.y;
   payload.position[2] = point.z;
   payload.subject = CSerializable::GetId(actor->GetUnit());
-  const bool posted = PostVOMessage(CVOManager::Get().GetListenerId(), CAIManager::Get().GetListenerId(), payload);
+  const bool posted =
+      PostVOMessage(CVOManager::Get().GetListenerId(), CAIManager::Get().GetListenerId(), payload);
   LOG_INFO("script", "unit script %d says line \"%s\" within %.1f of (%.2f, %.2f, %.2f)%s", ScriptId(),
            line_name != nullptr ? line_name : "", kSayLineRange, point.x, point.y, point.z,
            posted ? "" : ": not delivered");

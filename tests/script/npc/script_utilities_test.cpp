@@ -62,14 +62,15 @@ TEST_F(ScriptUtilitiesTest, SoldiersNearAPointCountOnlyTheLivingAndTheStrictlyIn
     bool near;
   };
   const Case cases[] = {
-      {5.0f, false, false},   // on the circle is outside
-      {5.01f, false, true},   // the second unit is inside
-      {5.01f, true, false},   // the walk ends at the first soldier, outside
-      {10.01f, true, true},   // the first soldier is inside
+      {5.0f, false, false},  // on the circle is outside
+      {5.01f, false, true},  // the second unit is inside
+      {5.01f, true, false},  // the walk ends at the first soldier, outside
+      {10.01f, true, true},  // the first soldier is inside
       {0.0f, false, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ScriptIsSoldierNear(0, 0, 0, c.radius, c.stop_at_first), c.near) << c.radius << " " << c.stop_at_first;
+    EXPECT_EQ(ScriptIsSoldierNear(0, 0, 0, c.radius, c.stop_at_first), c.near)
+        << c.radius << " " << c.stop_at_first;
   // A dead soldier is passed over.
   static_cast<CAISoldier*>(far->GetAISoldier())->health_state = 4;
   EXPECT_TRUE(ScriptIsSoldierNear(0, 0, 0, 5.01f, true));
@@ -106,7 +107,8 @@ TEST_F(ScriptUtilitiesTest, TheCharacterBehindAScriptId) {
   auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());
   soldier->SetUnit(character);
   soldiers_.push_back(soldier);
-  auto* script = static_cast<CHumanScript*>(CreateScriptByType(CrcStringConst("SoldierScript"), 7, soldier, 1));
+  auto* script =
+      static_cast<CHumanScript*>(CreateScriptByType(CrcStringConst("SoldierScript"), 7, soldier, 1));
   character->SetPositionAndHeading(Vector3{3.0f, 0.0f, 4.0f});
   const int32_t id = script->ScriptId();
   EXPECT_EQ(ScriptGetCharacterById(id), character);

@@ -4,17 +4,17 @@
 // creates a test-linked behaviour that arms on its trigger list; the aid
 // countdown runs at game time; bindings and control modes survive a save of
 // the scripts; nothing is left after the change of state.
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ai/ai_actor.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
-#include "audio/audio_services.h"
 #include "app/level/sample_level_driver.h"
+#include "audio/audio_services.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
