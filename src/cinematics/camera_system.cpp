@@ -43,6 +43,11 @@ void CCameraSystem::Init() {
   views_published = 0;
 }
 
+void CCameraSystem::Reset() {
+  TraceCall("CCameraSystem::Reset");
+  Init();
+}
+
 void CCameraSystem::ResetControllers() {
   TraceCall("CCameraSystem::ResetControllers");
   for (CCamera* camera : table) camera->Clear();
@@ -255,7 +260,7 @@ void CCameraSystem::SetSoldier(CGameObject* target, float near_distance) {
   mode_flags = static_cast<uint8_t>(mode_flags & ~kCloseView);
   soldier.SetSoldier(target, true);
   CCamera& chosen = soldier;
-  const Vector3 position = target->WorldPosition();
+  const Vector3 position = CameraObjectPosition(target);
   const Vector3 eye = snapshot.Eye();
   int32_t kind = 0;
   bool done = false;
@@ -267,7 +272,7 @@ void CCameraSystem::SetSoldier(CGameObject* target, float near_distance) {
     }
   }
   if (!done) {
-    chosen.SetHeading(HeadingOf(target->world) + kCameraQuarterTurn);
+    chosen.SetHeading(CameraObjectHeading(target) + kCameraQuarterTurn);
     const CameraTuning& t = g_CameraTuning;
     kind = CFlyToCamera::ClassifyTransition(snapshot.world, chosen.world, t.transition_near_distance,
                                             t.transition_mid_distance, t.transition_far_distance);

@@ -89,7 +89,8 @@ class CCameraSystem {
   void ApplyToRenderCamera() { ApplyToRenderer(); }
   // Each controller's Clear.
   void ResetControllers();
-  void Reset() { Init(); }
+  // Init, as the level teardown calls it.
+  void Reset();
 
   // The controllers, in index order.
   CFixedCamera default_fixed;

@@ -69,7 +69,7 @@ void CFollowCamera::SetTargetAndAngles(CGameObject* target, float yawAngle, floa
 void CFollowCamera::SetTargetFrom(CGameObject* target, const Vector3& point) {
   target_id = CameraObjectId(target);
   if (target_id == 0) return;
-  smoothed = target->WorldPosition();
+  smoothed = CameraObjectPosition(target);
   const Vector3 d = smoothed - point;
   SetTargetAndAngles(target, std::atan2(d.z, d.x), g_CameraTuning.follow_initial_pitch);
 }
@@ -101,7 +101,7 @@ void CFollowCamera::Update(float dt) {
     }
   }
   yaw_goal = WrapAngle(yaw_goal + yaw_rate * dt);
-  smoothed = smoothed + (target->WorldPosition() - smoothed) * Fraction(t.follow_position_lag_rate, dt);
+  smoothed = smoothed + (CameraObjectPosition(target) - smoothed) * Fraction(t.follow_position_lag_rate, dt);
   yaw = WrapAngle(yaw + CameraAngleDifference(yaw_goal, yaw) * Fraction(t.follow_yaw_follow_rate, dt));
   pitch = WrapAngle(pitch + CameraAngleDifference(pitch_goal, pitch) * Fraction(t.follow_pitch_follow_rate, dt));
   UpdateDistance(dt);

@@ -20,6 +20,8 @@
 
 namespace {
 const uint32_t kThoraxBone = CrcStringConst("sld1_ct_thorA");
+// How far from its body a placed bone can be.
+constexpr float kPlacedBoneReach = 4.0f;
 // Shared by all soldier cameras.
 float g_leftover = 0.0f;
 bool g_restore_yaw_mark = false;
@@ -208,16 +210,32 @@ void CSoldierCamera::SetSoldier(CGameObject* soldier, bool attach) {
   }
 }
 
+Vector3 CameraObjectPosition(const CGameObject* object) {
+  if (object == nullptr) return Vector3{0.0f, 0.0f, 0.0f};
+  // A character's own position is current from its placement on, before its
+  // first update has placed its node.
+  if (object->IsType(kTypeCHuman)) return static_cast<const CHuman*>(object)->Position();
+  return object->WorldPosition();
+}
+
+float CameraObjectHeading(const CGameObject* object) {
+  if (object == nullptr) return 0.0f;
+  return HeadingOf(object->IsType(kTypeCHuman) ? const_cast<CGameObject*>(object)->Local() : object->world);
+}
+
 Vector3 CSoldierCamera::GetTargetPoint() const {
   CGameObject* soldier = Soldier();
   if (soldier == nullptr) return Vector3{0.0f, 0.0f, 0.0f};
-  const Vector3 position = soldier->WorldPosition();
+  const Vector3 position = CameraObjectPosition(soldier);
   if (!attached) return position;
   VornBaseNode* node = soldier->FindByNameHash(kThoraxBone);
   auto* bone = node != nullptr && node->IsType(kTypeVornObject) ? static_cast<VornObject*>(node) : nullptr;
   if (bone == nullptr) return position;
   const CameraTuning& t = g_CameraTuning;
   const Vector3 b{bone->world.m[12], bone->world.m[13], bone->world.m[14]};
+  // A bone far from its body has not been placed yet (the character has not
+  // updated since it was placed): the body's position stands in.
+  if (Length3(b - position) > kPlacedBoneReach) return position;
   const Vector3 raised = b + Up(eye_lift + t.soldier_eye_height);
   const Vector3 start = position + Up(t.soldier_body_height);
   const Vector3 end = raised + (raised - start) * 0.2f;
@@ -351,7 +369,7 @@ void CSoldierCamera::SetLookAt(CGameObject* object, float weight, bool turn_now)
   look_at_id = CameraObjectId(object);
   look_at_weight = weight;
   if (object != nullptr && (look_flags & kLookLocked) == 0) {
-    const Vector3 d = object->WorldPosition() - smoothed;
+    const Vector3 d = CameraObjectPosition(object) - smoothed;
     yaw = std::atan2(d.z, d.x);
     if (turn_now) SetHeading(yaw);
   }
@@ -376,11 +394,11 @@ void CSoldierCamera::PrepareFrame(float dt) {
   if (soldier == nullptr || dt <= 1e-6f) return;
   const CameraTuning& t = g_CameraTuning;
   if (CGameObject* target = LookAtObject(); target != nullptr && pause_spin_rate == 0.0f && (look_flags & kLookLocked) == 0) {
-    const Vector3 d = target->WorldPosition() - smoothed;
+    const Vector3 d = CameraObjectPosition(target) - smoothed;
     yaw = yaw + CameraAngleDifference(std::atan2(d.z, d.x), yaw) * Clamp(look_at_weight * dt, 0.0f, 1.0f);
   }
   predicted = GetTargetPoint();
-  if (Dot3(predicted, predicted) > 1000000.0f) predicted = soldier->WorldPosition();
+  if (Dot3(predicted, predicted) > 1000000.0f) predicted = CameraObjectPosition(soldier);
   velocity = (predicted - previous) * (1.0f / dt);
   if (Dot3(velocity, velocity) > 2500.0f) {
     velocity = {0.0f, 0.0f, 0.0f};

@@ -135,5 +135,8 @@ class CSoldierCamera : public CCamera {
 // object of an id (null when no live game object has it).
 uint32_t CameraObjectId(const CGameObject* object);
 CGameObject* CameraObject(uint32_t id);
+// Where a followed object stands, and the heading of its forward row.
+Vector3 CameraObjectPosition(const CGameObject* object);
+float CameraObjectHeading(const CGameObject* object);
 // Whether the HUD is in cinematic mode or a cinematic holds the game.
 bool CameraFramingHeld();

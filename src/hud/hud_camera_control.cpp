@@ -87,7 +87,7 @@ bool HUDGiveStartView() {
   CHuman* soldier = first->GetHuman();
   CSoldierCamera& camera = CCameraSystem::Get().soldier;
   camera.SetSoldier(soldier, true);
-  camera.SetHeading(HeadingOf(soldier->world) + kCameraQuarterTurn);
+  camera.SetHeading(CameraObjectHeading(soldier) + kCameraQuarterTurn);
   LOG_INFO(logcat::kApp, "camera: the soldier camera follows %s", first->GetName());
   return true;
 }
