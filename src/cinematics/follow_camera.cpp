@@ -162,25 +162,21 @@ void CFollowCamera::ApplyLookInput(float x, float y, float dt) {
 
 void CFollowCamera::Serialize(CBitStream& stream, int pass) {
   if (pass == 4) {
-    for (float value : world.m) stream.WriteFloat(value);
+    stream.WriteMatrix(world.m);
     stream.WriteBits(IsActive() ? 1 : 0, 1);
     stream.WriteFloat(yaw_goal);
     stream.WriteFloat(pitch_goal);
     stream.WriteFloat(distance_goal);
-    stream.WriteFloat(smoothed.x);
-    stream.WriteFloat(smoothed.y);
-    stream.WriteFloat(smoothed.z);
+    stream.WriteVector3(&smoothed.x);
     return;
   }
   if (pass != 5) return;
-  for (float& value : world.m) value = stream.ReadFloat();
+  stream.ReadMatrix(world.m);
   SetFlag(kActive, stream.ReadBits(1) != 0);
   yaw_goal = stream.ReadFloat();
   pitch_goal = stream.ReadFloat();
   distance_goal = stream.ReadFloat();
-  smoothed.x = stream.ReadFloat();
-  smoothed.y = stream.ReadFloat();
-  smoothed.z = stream.ReadFloat();
+  stream.ReadVector3(&smoothed.x);
   yaw = yaw_goal;
   pitch = pitch_goal;
   distance = distance_goal;

@@ -552,19 +552,6 @@ void CSoldierCamera::UpdateShakeScale() {
 // ---- snapshot -----------------------------------------------------------
 
 namespace {
-void WriteVector(CBitStream& stream, const Vector3& v) {
-  stream.WriteFloat(v.x);
-  stream.WriteFloat(v.y);
-  stream.WriteFloat(v.z);
-}
-Vector3 ReadVector(CBitStream& stream) {
-  Vector3 v;
-  v.x = stream.ReadFloat();
-  v.y = stream.ReadFloat();
-  v.z = stream.ReadFloat();
-  return v;
-}
-
 // The name hash of the core whose character or vehicle is the object.
 uint32_t CoreKeyOf(const CGameObject* object) {
   if (object == nullptr) return 0;
@@ -591,15 +578,15 @@ CGameObject* ObjectOfCoreKey(uint32_t key) {
 void CSoldierCamera::Serialize(CBitStream& stream, int pass) {
   if (pass == 4) {
     stream.WriteBits(rig.follow, 1);
-    WriteVector(stream, rig.goal);
-    WriteVector(stream, rig.look_target);
+    stream.WriteVector3(&rig.goal.x);
+    stream.WriteVector3(&rig.look_target.x);
     stream.WriteFloat(rig.yaw_bias);
     stream.WriteFloat(rig.yaw_bias_distance);
     stream.WriteFloat(rig.pitch_bias);
     stream.WriteFloat(rig.pitch_bias_distance);
     stream.WriteFloat(rig.yaw.goal);
     stream.WriteFloat(rig.pitch.goal);
-    for (float value : world.m) stream.WriteFloat(value);
+    stream.WriteMatrix(world.m);
     stream.WriteFloat(zoom);
     stream.WriteBits(IsActive() ? 1 : 0, 1);
     stream.WriteBits(IsZoomed() ? 1 : 0, 1);
@@ -621,8 +608,8 @@ void CSoldierCamera::Serialize(CBitStream& stream, int pass) {
   }
   if (pass != 5) return;
   rig.follow = static_cast<uint8_t>(stream.ReadBits(1));
-  rig.goal = ReadVector(stream);
-  rig.look_target = ReadVector(stream);
+  stream.ReadVector3(&rig.goal.x);
+  stream.ReadVector3(&rig.look_target.x);
   rig.yaw_bias = stream.ReadFloat();
   rig.yaw_bias_distance = stream.ReadFloat();
   rig.pitch_bias = stream.ReadFloat();
@@ -630,7 +617,7 @@ void CSoldierCamera::Serialize(CBitStream& stream, int pass) {
   rig.yaw.goal = stream.ReadFloat();
   rig.pitch.goal = stream.ReadFloat();
   rig.Snap();
-  for (float& value : world.m) value = stream.ReadFloat();
+  stream.ReadMatrix(world.m);
   zoom = stream.ReadFloat();
   SetFlag(kActive, stream.ReadBits(1) != 0);
   SetFlag(kZoomed, stream.ReadBits(1) != 0);

@@ -9,6 +9,7 @@
 #include "cinematics/camera_system.h"
 #include "cinematics/camera_tuning.h"
 #include "core/math/matrix_ops.h"
+#include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
@@ -230,6 +231,46 @@ TEST_F(CameraControllersTest, AGoneSoldierIsNeverRead) {
   EXPECT_EQ(follow.Target(), nullptr);
   camera.Update(0.033f);
   follow.Update(0.033f);
+}
+
+TEST_F(CameraControllersTest, TheSnapshotShareCarriesTheSoldierAndFollowCameras) {
+  CCameraSystem& system = CCameraSystem::Get();
+  CSoldierCamera& soldier = system.soldier;
+  CFollowCamera& follow = system.follow;
+  soldier.yaw = 1.25f;
+  soldier.pitch = -0.3f;
+  soldier.distance = 2.5f;
+  soldier.zoom = 2.0f;
+  soldier.SetFlag(CCamera::kZoomed, true);
+  soldier.eye_lift = 0.1f;
+  soldier.eye_lift_goal = 0.4f;
+  soldier.world.m[12] = 7.0f;
+  soldier.rig.goal = {1.0f, 2.0f, 3.0f};
+  follow.yaw_goal = -2.0f;
+  follow.pitch_goal = 0.3f;
+  follow.distance_goal = 6.0f;
+  follow.smoothed = {4.0f, 5.0f, 6.0f};
+  system.slots[0] = CCameraSystem::kFollow;
+  CBitBuffer buffer(1024);
+  ASSERT_TRUE(system.Serialize(buffer, 4));
+  system.ResetControllers();
+  system.Init();
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(system.Serialize(buffer, 5));
+  EXPECT_EQ(soldier.yaw, 1.25f);
+  EXPECT_EQ(soldier.pitch, -0.3f);
+  EXPECT_EQ(soldier.distance, 2.5f);
+  EXPECT_EQ(soldier.zoom, 2.0f);
+  EXPECT_TRUE(soldier.IsZoomed());
+  EXPECT_EQ(soldier.eye_lift, 0.4f);  // the lift takes its goal
+  EXPECT_EQ(soldier.world.m[12], 7.0f);
+  EXPECT_EQ(soldier.rig.Eye().y, 2.0f);  // the rig snaps to its goal
+  EXPECT_EQ(soldier.Soldier(), nullptr);  // the soldier is not stored
+  EXPECT_EQ(follow.yaw, -2.0f);
+  EXPECT_EQ(follow.pitch, 0.3f);
+  EXPECT_EQ(follow.distance, 6.0f);
+  EXPECT_EQ(follow.smoothed.z, 6.0f);
+  EXPECT_EQ(system.ActiveController(), CCameraSystem::kFollow);
 }
 
 }  // namespace
