@@ -362,6 +362,12 @@ bool CCameraSystem::Serialize(CBitStream& stream, int pass) {
       stream.WriteBits(static_cast<uint32_t>(value), kSlotBits);
     }
   } else if (pass == 5) {
+    if (!soldier.SharedValuesFinite() || !follow.SharedValuesFinite()) {
+      LOG_ERROR(logcat::kApp, "snapshot: the camera state holds a value that is not a number");
+      ResetControllers();
+      Init();
+      return false;
+    }
     for (int32_t& slot : slots) {
       const uint32_t value = stream.ReadBits(kSlotBits);
       // A value naming no controller is an empty slot.

@@ -181,3 +181,12 @@ void CFollowCamera::Serialize(CBitStream& stream, int pass) {
   pitch = pitch_goal;
   distance = distance_goal;
 }
+
+bool CFollowCamera::SharedValuesFinite() const {
+  const float values[] = {yaw_goal, pitch_goal, distance_goal, smoothed.x, smoothed.y, smoothed.z};
+  for (float value : values)
+    if (!std::isfinite(value)) return false;
+  for (float value : world.m)
+    if (!std::isfinite(value)) return false;
+  return true;
+}

@@ -24,6 +24,8 @@ class CFollowCamera : public CCamera {
   CGameObject* Target() const;
   void ForgetObject(uint32_t id);
   void Serialize(CBitStream& stream, int pass);
+  // Whether every value a snapshot share carries is a finite number.
+  bool SharedValuesFinite() const;
   // Recomputes the shared pivot over the smoothed position.
   void RefreshPivot();
   // The distance against scenery (step 7 of the update).

@@ -636,3 +636,16 @@ void CSoldierCamera::Serialize(CBitStream& stream, int pass) {
   script_backup[1] = stream.ReadFloat();
   eye_lift = eye_lift_goal;
 }
+
+bool CSoldierCamera::SharedValuesFinite() const {
+  const float values[] = {rig.goal.x,      rig.goal.y,        rig.goal.z,        rig.look_target.x, rig.look_target.y,
+                          rig.look_target.z, rig.yaw_bias,    rig.yaw_bias_distance, rig.pitch_bias,
+                          rig.pitch_bias_distance, rig.yaw.goal, rig.pitch.goal,  zoom,              look_at_weight,
+                          yaw,             pitch,             distance,          eye_lift_goal,     height_offset,
+                          zoom_goal,       script_backup[0],  script_backup[1]};
+  for (float value : values)
+    if (!std::isfinite(value)) return false;
+  for (float value : world.m)
+    if (!std::isfinite(value)) return false;
+  return true;
+}

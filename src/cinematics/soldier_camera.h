@@ -83,6 +83,8 @@ class CSoldierCamera : public CCamera {
   // Clears every field naming the object.
   void ForgetObject(uint32_t id);
   void Serialize(CBitStream& stream, int pass);
+  // Whether every value a snapshot share carries is a finite number.
+  bool SharedValuesFinite() const;
 
   void PrepareFrame(float step_seconds);
   void Place(SoldierPlacement& request);

@@ -97,6 +97,13 @@ TEST_F(CameraSystemTest, AShortShareFailsTheRead) {
   // The whole share reads.
   CBitBuffer whole(const_cast<uint8_t*>(full.Data()), bytes, false);
   EXPECT_TRUE(system_.Serialize(whole, 5));
+  // A value that is not a number refuses it (the soldier camera's first
+  // float begins at bit 1: all ones is a NaN).
+  std::vector<uint8_t> bad(full.Data(), full.Data() + bytes);
+  for (int i = 0; i < 5; ++i) bad[i] = 0xFF;
+  CBitBuffer malformed(bad.data(), bytes, false);
+  EXPECT_FALSE(system_.Serialize(malformed, 5));
+  EXPECT_EQ(system_.ActiveController(), 0);
 }
 
 TEST_F(CameraSystemTest, TuningDefaultsAreBuiltIn) {
