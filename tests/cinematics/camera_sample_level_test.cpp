@@ -17,6 +17,7 @@
 #include "cinematics/camera_system.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "core/time/clock.h"
 #include "hud/hud_camera_control.h"
 #include "hud/hud_services.h"
 #include "render/renderer.h"
@@ -107,6 +108,25 @@ TEST_F(CameraSampleLevelTest, TheSoldierCameraFollowsTheFirstPlayerSoldierAndThe
   // The eye stays inside the bunker (its west wall's inner face is x 10.5).
   EXPECT_GT(system.follow.Eye().x, 10.5f);
   EXPECT_NEAR(node->eye.x, system.follow.Eye().x, 0.1f);
+
+  // With the game paused and the second fixed camera shown, the published
+  // view stays the one of the frame before last.
+  system.script_fixed.world.m[12] = 40.0f;
+  system.SetSlot(CCameraSystem::kScriptFixed, 4);
+  system.ApplyToRenderer();
+  system.script_fixed.world.m[12] = 41.0f;
+  system.ApplyToRenderer();
+  CClock::GetGameClock().SetPaused(true);
+  system.script_fixed.world.m[12] = 42.0f;
+  for (int i = 0; i < 3; ++i) {
+    system.ApplyToRenderer();
+    EXPECT_FLOAT_EQ(node->eye.x, 40.0f) << i;
+  }
+  CClock::GetGameClock().SetPaused(false);
+  system.ApplyToRenderer();
+  EXPECT_FLOAT_EQ(node->eye.x, 42.0f);
+  system.slots[4] = 0;
+  system.SelectActiveCamera();
 
   // Leaving: every controller cleared, the default view; a second start of
   // the level shows the soldier camera again.

@@ -344,4 +344,45 @@ TEST_F(CameraSystemTest, RigAcceleratesAndBrakes) {
   EXPECT_NEAR(std::fabs(channel.rate), 0.5f, 1e-5f);
 }
 
+TEST_F(CameraSystemTest, SwayBuildsAtTwoPerSecondUpToOne) {
+  CameraSway sway;
+  const Vector3 a{0.0f, 1.0f, 0.0f}, b{0.0f, 0.5f, 0.0f};
+  sway.Update(5.0f, a, b, 1.0f / 30.0f);
+  EXPECT_EQ(sway.state, 1);
+  EXPECT_NEAR(sway.weight, 2.0f / 30.0f, 1e-6f);
+  for (int i = 0; i < 20; ++i) sway.Update(5.0f, a, b, 1.0f / 30.0f);
+  EXPECT_EQ(sway.weight, 1.0f);
+  EXPECT_FLOAT_EQ(sway.output, 0.5f);
+  // Slowing down fades it out to idle.
+  for (int i = 0; i < 40; ++i) sway.Update(0.0f, a, b, 1.0f / 30.0f);
+  EXPECT_EQ(sway.state, 0);
+  EXPECT_EQ(sway.weight, 0.0f);
+}
+
+TEST_F(CameraSystemTest, TheCloseViewSwitchesOnceAndTheRigLimitsItsSpeed) {
+  system_.SetCloseView(false);  // already off: nothing
+  EXPECT_EQ(system_.slots[0], 0);
+  EXPECT_EQ(system_.slots[2], 0);
+  system_.slots[0] = CCameraSystem::kSoldier;
+  system_.SelectActiveCamera();
+  system_.SetCloseView(true);
+  EXPECT_EQ(system_.slots[0], CCameraSystem::kShoulder);
+  EXPECT_EQ(system_.slots[2], CCameraSystem::kBlend);
+  system_.slots[2] = 0;
+  system_.SetCloseView(true);  // already on: nothing
+  EXPECT_EQ(system_.slots[2], 0);
+  // With the look target on the eye the speed limit is 0.2 m/s plus the
+  // distance term.
+  CCameraRig rig;
+  rig.Reset({0.0f, 0.0f, 0.0f}, 0.0f, 0.0f);
+  rig.look_target = {0.0f, 0.0f, 0.0f};
+  rig.goal = {1.0f, 0.0f, 0.0f};
+  Vector3 wanted{10.0f, 0.0f, 0.0f};
+  rig.LimitSpeed(&wanted);
+  EXPECT_NEAR(wanted.x, 0.2f + 1.0f, 1e-5f);
+  Vector3 across{0.0f, 0.0f, 10.0f};
+  rig.LimitSpeed(&across);
+  EXPECT_NEAR(across.z, 0.2f + 0.5f, 1e-5f);
+}
+
 }  // namespace
