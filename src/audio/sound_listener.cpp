@@ -15,5 +15,5 @@ void CSoundSystem::SetListener(const Matrix44& view, const Vector3& velocity) {
   ++g_listener.sets;
   if (g_listener.sets == 1)
     LOG_INFO("audio", "listener first placed at (%.2f, %.2f, %.2f)", static_cast<double>(view.m[12]),
-            static_cast<double>(view.m[13]), static_cast<double>(view.m[14]));
+             static_cast<double>(view.m[13]), static_cast<double>(view.m[14]));
 }

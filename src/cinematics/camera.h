@@ -38,7 +38,9 @@ class CCamera {
 
   bool IsActive() const { return (flags & kActive) != 0; }
   bool IsZoomed() const { return (flags & kZoomed) != 0; }
-  void SetFlag(uint8_t bit, bool on) { flags = on ? static_cast<uint8_t>(flags | bit) : static_cast<uint8_t>(flags & ~bit); }
+  void SetFlag(uint8_t bit, bool on) {
+    flags = on ? static_cast<uint8_t>(flags | bit) : static_cast<uint8_t>(flags & ~bit);
+  }
   Vector3 Eye() const { return {world.m[12], world.m[13], world.m[14]}; }
 
   Matrix44 world{};

@@ -22,7 +22,7 @@
 namespace {
 
 const char* const kControllerNames[CCameraSystem::kControllers] = {
-    "fixed", "soldier", "shoulder", "precision", "follow",    "fly-to", "blend",
+    "fixed", "soldier", "shoulder", "precision",   "follow",  "fly-to", "blend",
     "bone",  "replay",  "replay 2", "debug chase", "fixed 2", "prop"};
 
 void PrintCamera(CConsole& console, uint32_t) {
@@ -93,10 +93,10 @@ void ShakeCamera(CConsole& console, uint32_t) {
 
 const bool g_registered = [] {
   CConsole& console = CConsole::Get();
-  CConsole::RegisterCommand("camera", "prints the camera shown: slot, controller, eye, yaw and pitch", console,
-                            &PrintCamera);
-  CConsole::RegisterCommand("Camera.Follow", "the follow camera follows an object: Camera.Follow NAME", console,
-                            &FollowObject);
+  CConsole::RegisterCommand("camera", "prints the camera shown: slot, controller, eye, yaw and pitch",
+                            console, &PrintCamera);
+  CConsole::RegisterCommand("Camera.Follow", "the follow camera follows an object: Camera.Follow NAME",
+                            console, &FollowObject);
   CConsole::RegisterCommand("Camera.Fixed", "blends to a fixed camera: Camera.Fixed X Y Z YAW PITCH", console,
                             &PlaceFixedCamera);
   CConsole::RegisterCommand("Camera.Shake", "shakes the camera: Camera.Shake AMOUNT", console, &ShakeCamera);

@@ -175,8 +175,8 @@ void PullBackFromScenery(const Vector3& from, const Vector3& to, Vector3* out, f
   if (CameraCastRay(from, to + d * margin, 15, &point, nullptr)) *out = point - d * margin;
 }
 
-float ProbeFreeDistance(const Vector3& pivot, const Vector3& direction, float wanted, float margin, int32_t rays,
-                        float fanAngle, float falloff, float* centre) {
+float ProbeFreeDistance(const Vector3& pivot, const Vector3& direction, float wanted, float margin,
+                        int32_t rays, float fanAngle, float falloff, float* centre) {
   const float length = wanted + margin;
   float result = length;
   Vector3 point;

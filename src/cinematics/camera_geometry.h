@@ -55,6 +55,6 @@ bool CameraRayHit(const Vector3& from, const Vector3& to, Vector3* point, Vector
 void PullBackFromScenery(const Vector3& from, const Vector3& to, Vector3* out, float margin);
 // The free distance along a direction from a pivot, a centre ray and fans of
 // side rays (filter 15); the centre ray's own value goes to `centre`.
-float ProbeFreeDistance(const Vector3& pivot, const Vector3& direction, float wanted, float margin, int32_t rays,
-                        float fanAngle, float falloff, float* centre);
+float ProbeFreeDistance(const Vector3& pivot, const Vector3& direction, float wanted, float margin,
+                        int32_t rays, float fanAngle, float falloff, float* centre);
 uint32_t XorWords(const uint32_t* words, uint32_t byteCount);

@@ -16,7 +16,8 @@ void CameraAngleChannel::Update(float dt) {
   if (wanted < -t.maximum_angle_rate) wanted = -t.maximum_angle_rate;
   const float change = wanted - rate;
   float step = t.angle_braking * dt;
-  if ((rate >= 0.0f) == (change >= 0.0f) || std::fabs(rate) < t.angle_braking * dt) step = t.angle_acceleration * dt;
+  if ((rate >= 0.0f) == (change >= 0.0f) || std::fabs(rate) < t.angle_braking * dt)
+    step = t.angle_acceleration * dt;
   if (std::fabs(change) > step) {
     rate = change > 0.0f ? rate + step : rate - step;
   } else {
@@ -141,7 +142,8 @@ void CCameraRig::SteerFromSides(Vector3* v) const {
   for (int i = 0; i < 2; ++i) {
     const float angle = i == 0 ? t.rig_side_probe_angle : -t.rig_side_probe_angle;
     Vector3 point;
-    if (CameraRayHit(goal, goal + TurnAboutVertical(reach, angle), &point, nullptr)) free[i] = Length3(point - goal);
+    if (CameraRayHit(goal, goal + TurnAboutVertical(reach, angle), &point, nullptr))
+      free[i] = Length3(point - goal);
   }
   const float f = ((free[1] - free[0]) / length) * t.rig_side_steering_gain * Length3(*v);
   *v = *v - Vector3{u.z, u.y, -u.x} * f;

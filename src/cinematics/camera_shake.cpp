@@ -50,7 +50,8 @@ void CCameraShake::Update(float dt) {
     const float y = Signed();
     const float z = Signed();
     target = Vector3{x, y, z} * t.shake_amplitude;
-    timer = timer + (t.shake_retarget_minimum + Draws().NextFloat() * (t.shake_retarget_maximum - t.shake_retarget_minimum));
+    timer = timer + (t.shake_retarget_minimum +
+                     Draws().NextFloat() * (t.shake_retarget_maximum - t.shake_retarget_minimum));
     if (timer < 0.0f) timer = 0.0f;
   }
   velocity = velocity + (target - offset - velocity * t.shake_damping) * dt;

@@ -4,6 +4,7 @@
 
 #include "app/game_state.h"
 #include "audio/sound_system.h"
+#include "characters/human.h"
 #include "cinematics/camera_geometry.h"
 #include "cinematics/camera_shake.h"
 #include "cinematics/camera_tuning.h"
@@ -19,7 +20,6 @@
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
 #include "script/script_manager.h"
-#include "characters/human.h"
 #include "world/core.h"
 #include "world/game_object.h"
 
@@ -31,8 +31,8 @@ CCameraSystem& CCameraSystem::Get() {
 CCameraSystem::CCameraSystem() { Init(); }
 
 void CCameraSystem::Init() {
-  CCamera* members[kControllers] = {&default_fixed, &soldier, &shoulder,     &precision,   &follow,
-                                    &fly_to,        &blend,   &bone,         &replay,      &second_replay,
+  CCamera* members[kControllers] = {&default_fixed, &soldier,      &shoulder, &precision, &follow,
+                                    &fly_to,        &blend,        &bone,     &replay,    &second_replay,
                                     &debug_chase,   &script_fixed, &prop};
   for (int i = 0; i < kControllers; ++i) table[i] = members[i];
   for (int32_t& slot : slots) slot = 0;
@@ -108,7 +108,8 @@ int32_t CCameraSystem::IndexOf(const CCamera* camera) const {
 }
 
 int32_t CCameraSystem::GetViewMode(const CCore* core) const {
-  if (core == nullptr || (CHUDController::Get().flag_word & 0x1000u) != 0 || CScriptManager::Get().cinematicLock != 0)
+  if (core == nullptr || (CHUDController::Get().flag_word & 0x1000u) != 0 ||
+      CScriptManager::Get().cinematicLock != 0)
     return 0;
   if (core->control_kind == kCoreControlVehicle) return 3;
   // The soldier's close, crouched and shoulder tests come with the AI
@@ -134,7 +135,8 @@ void CCameraSystem::SetModeDistance(int32_t mode) {
 void CCameraSystem::SetCloseView(bool on) {
   const bool current = (mode_flags & kCloseView) != 0;
   if (current == on) return;
-  mode_flags = on ? static_cast<uint8_t>(mode_flags | kCloseView) : static_cast<uint8_t>(mode_flags & ~kCloseView);
+  mode_flags =
+      on ? static_cast<uint8_t>(mode_flags | kCloseView) : static_cast<uint8_t>(mode_flags & ~kCloseView);
   const float time = g_CameraTuning.close_view_blend_time;
   if (on) {
     if (ActiveController() == kSoldier) {
@@ -185,7 +187,8 @@ void CCameraSystem::Update(float dt) {
   last_step = dt;
   if (mode_flags & kReturningToSavedYaw) {
     const int32_t shown = ActiveController();
-    const bool waiting = (shown == kSoldier && !soldier.IsYawSettled()) || (shown == kFollow && !follow.IsYawSettled());
+    const bool waiting =
+        (shown == kSoldier && !soldier.IsYawSettled()) || (shown == kFollow && !follow.IsYawSettled());
     if (!waiting) {
       mode_flags = static_cast<uint8_t>(mode_flags & ~kReturningToSavedYaw);
       soldier.yaw_goal = 0.0f;
@@ -235,8 +238,9 @@ void CCameraSystem::SetTarget(CGameObject* object) {
   snapshot.CopyState(Shown());
   follow.SetTargetFrom(object, snapshot.Eye());
   const CameraTuning& t = g_CameraTuning;
-  const int32_t kind = CFlyToCamera::ClassifyTransition(snapshot.world, follow.world, t.transition_near_distance,
-                                                        t.transition_mid_distance, t.transition_far_distance);
+  const int32_t kind =
+      CFlyToCamera::ClassifyTransition(snapshot.world, follow.world, t.transition_near_distance,
+                                       t.transition_mid_distance, t.transition_far_distance);
   slots[0] = kFollow;
   SelectActiveCamera();
   if (kind != 4) fly_to.Start(&follow, snapshot, CameraObjectId(object), 2, kind);
@@ -286,7 +290,8 @@ void CCameraSystem::SetSoldier(CGameObject* target, float near_distance) {
 void CCameraSystem::SetPauseSpin(bool on) {
   const bool current = (mode_flags & kPauseSpin) != 0;
   if (current == on) return;
-  mode_flags = on ? static_cast<uint8_t>(mode_flags | kPauseSpin) : static_cast<uint8_t>(mode_flags & ~kPauseSpin);
+  mode_flags =
+      on ? static_cast<uint8_t>(mode_flags | kPauseSpin) : static_cast<uint8_t>(mode_flags & ~kPauseSpin);
   if (!on) {
     soldier.pause_spin_rate = 0.0f;
     follow.yaw_rate = 0.0f;
@@ -351,7 +356,8 @@ bool CCameraSystem::Serialize(CBitStream& stream, int pass) {
   const uint32_t before = stream.GetPosition();
   soldier.Serialize(stream, pass);
   if (pass == 5 && !BitsLeft(stream, kFollowShareBits + kSlotShareBits)) {
-    LOG_ERROR(logcat::kApp, "snapshot: the camera state is too short (after %u bits)", stream.GetPosition() - before);
+    LOG_ERROR(logcat::kApp, "snapshot: the camera state is too short (after %u bits)",
+              stream.GetPosition() - before);
     return false;
   }
   follow.Serialize(stream, pass);

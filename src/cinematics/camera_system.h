@@ -124,4 +124,3 @@ class CCameraSystem {
  private:
   CCameraSystem();
 };
-

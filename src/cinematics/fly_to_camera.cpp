@@ -17,7 +17,8 @@ bool CFlyToCamera::OnReset() {
 void CFlyToCamera::Stop() {
   TraceCall("CFlyToCamera::Stop");
   CCameraSystem& system = CCameraSystem::Get();
-  if (own_slot >= 0 && own_slot < CCameraSystem::kPrioritySlots && system.slots[own_slot] == CCameraSystem::kFlyTo) {
+  if (own_slot >= 0 && own_slot < CCameraSystem::kPrioritySlots &&
+      system.slots[own_slot] == CCameraSystem::kFlyTo) {
     system.slots[own_slot] = 0;
   }
   system.SelectActiveCamera();

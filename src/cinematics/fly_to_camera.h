@@ -15,8 +15,8 @@ class CFlyToCamera : public CFixedCamera {
   void Stop();
   bool IsRunning() const { return IsActive() && destination != nullptr && state != 0; }
   // The kind of transition between two views: 4 is a cut.
-  static int32_t ClassifyTransition(const Matrix44& from, const Matrix44& to, float nearDistance, float midDistance,
-                                    float farDistance);
+  static int32_t ClassifyTransition(const Matrix44& from, const Matrix44& to, float nearDistance,
+                                    float midDistance, float farDistance);
   void Start(CCamera* destination, const CCamera& from, uint32_t object_id, int32_t slot, int32_t kind);
   bool OnReset() override;
 

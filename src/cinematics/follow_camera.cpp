@@ -38,7 +38,9 @@ void CFollowCamera::ForgetObject(uint32_t id) {
   if (id != 0 && target_id == id) target_id = 0;
 }
 
-bool CFollowCamera::IsYawSettled() const { return std::fabs(CameraAngleDifference(yaw_goal, yaw)) <= kCameraDegree; }
+bool CFollowCamera::IsYawSettled() const {
+  return std::fabs(CameraAngleDifference(yaw_goal, yaw)) <= kCameraDegree;
+}
 
 void CFollowCamera::RefreshPivot() {
   const CameraTuning& t = g_CameraTuning;
@@ -90,20 +92,22 @@ void CFollowCamera::Update(float dt) {
     const float flat = FlatLength(d);
     if (flat > t.follow_aim_minimum_horizontal_distance) {
       const float yaw_limit = t.follow_look_yaw_speed * dt;
-      const float yaw_move = Clamp(CameraAngleDifference(std::atan2(d.z, d.x), yaw_goal) * t.follow_aim_yaw_gain * dt,
-                                   -yaw_limit, yaw_limit);
+      const float yaw_move =
+          Clamp(CameraAngleDifference(std::atan2(d.z, d.x), yaw_goal) * t.follow_aim_yaw_gain * dt,
+                -yaw_limit, yaw_limit);
       yaw_goal = WrapAngle(yaw_goal + yaw_move);
       const float pitch_limit = t.follow_look_pitch_speed * dt;
-      const float pitch_move = Clamp(
-          CameraAngleDifference(std::atan2(d.y, flat), pitch_goal) * t.follow_aim_pitch_gain * dt, -pitch_limit,
-          pitch_limit);
+      const float pitch_move =
+          Clamp(CameraAngleDifference(std::atan2(d.y, flat), pitch_goal) * t.follow_aim_pitch_gain * dt,
+                -pitch_limit, pitch_limit);
       pitch_goal = Clamp(pitch_goal + pitch_move, t.follow_pitch_minimum, t.follow_pitch_maximum);
     }
   }
   yaw_goal = WrapAngle(yaw_goal + yaw_rate * dt);
   smoothed = smoothed + (CameraObjectPosition(target) - smoothed) * Fraction(t.follow_position_lag_rate, dt);
   yaw = WrapAngle(yaw + CameraAngleDifference(yaw_goal, yaw) * Fraction(t.follow_yaw_follow_rate, dt));
-  pitch = WrapAngle(pitch + CameraAngleDifference(pitch_goal, pitch) * Fraction(t.follow_pitch_follow_rate, dt));
+  pitch =
+      WrapAngle(pitch + CameraAngleDifference(pitch_goal, pitch) * Fraction(t.follow_pitch_follow_rate, dt));
   UpdateDistance(dt);
   BuildMatrix();
 }
@@ -113,14 +117,15 @@ void CFollowCamera::UpdateDistance(float dt) {
   const float margin = 0.5f;
   const Vector3 back = DirectionFromYawPitch(yaw, pitch) * -1.0f;
   float centre = 0.0f;
-  const float r0 = ProbeFreeDistance(g_pivot, back, t.follow_default_distance, margin, t.follow_probe_ray_count,
-                                     t.follow_probe_fan_angle, t.follow_probe_fan_falloff, &centre);
+  const float r0 =
+      ProbeFreeDistance(g_pivot, back, t.follow_default_distance, margin, t.follow_probe_ray_count,
+                        t.follow_probe_fan_angle, t.follow_probe_fan_falloff, &centre);
   const Vector3 lower = DirectionFromYawPitch(yaw, pitch - t.follow_probe_pitch_offset) * -1.0f;
   const Vector3 upper = DirectionFromYawPitch(yaw, pitch + t.follow_probe_pitch_offset) * -1.0f;
-  const float r1 = ProbeFreeDistance(g_pivot, lower, t.follow_default_distance, margin, 1, t.follow_probe_fan_angle,
-                                     t.follow_probe_fan_falloff, nullptr);
-  const float r2 = ProbeFreeDistance(g_pivot, upper, t.follow_default_distance, margin, 1, t.follow_probe_fan_angle,
-                                     t.follow_probe_fan_falloff, nullptr);
+  const float r1 = ProbeFreeDistance(g_pivot, lower, t.follow_default_distance, margin, 1,
+                                     t.follow_probe_fan_angle, t.follow_probe_fan_falloff, nullptr);
+  const float r2 = ProbeFreeDistance(g_pivot, upper, t.follow_default_distance, margin, 1,
+                                     t.follow_probe_fan_angle, t.follow_probe_fan_falloff, nullptr);
   float maximum = centre + 0.45f;
   if (maximum < t.follow_minimum_distance) maximum = t.follow_minimum_distance;
   allowed_maximum = maximum;
@@ -132,8 +137,10 @@ void CFollowCamera::UpdateDistance(float dt) {
   const float d = wanted - distance_goal;
   distance_goal = std::fabs(d) <= most ? wanted : distance_goal + (d > 0.0f ? most : -most);
   distance_goal = Clamp(distance_goal, t.follow_minimum_distance, maximum);
-  const float rate = distance_goal > distance ? t.follow_distance_push_out_rate : t.follow_distance_pull_in_rate;
-  distance = Clamp(distance + (distance_goal - distance) * Fraction(rate, dt), t.follow_minimum_distance, maximum);
+  const float rate =
+      distance_goal > distance ? t.follow_distance_push_out_rate : t.follow_distance_pull_in_rate;
+  distance =
+      Clamp(distance + (distance_goal - distance) * Fraction(rate, dt), t.follow_minimum_distance, maximum);
 }
 
 void CFollowCamera::ApplyLookInput(float x, float y, float dt) {
@@ -149,7 +156,9 @@ void CFollowCamera::ApplyLookInput(float x, float y, float dt) {
     return;
   }
   x = AnalogStickComponent(x, y);
-  auto band = [](float a) { return std::fabs(a) <= 0.5f ? 0.0f : (std::fabs(a) - 0.5f) * 2.0f * (a > 0.0f ? 1.0f : -1.0f); };
+  auto band = [](float a) {
+    return std::fabs(a) <= 0.5f ? 0.0f : (std::fabs(a) - 0.5f) * 2.0f * (a > 0.0f ? 1.0f : -1.0f);
+  };
   x = band(x);
   y = band(y);
   if (IsZoomed()) {
@@ -157,7 +166,8 @@ void CFollowCamera::ApplyLookInput(float x, float y, float dt) {
     y = y * zoom_rot;
   }
   yaw_goal = WrapAngle(yaw_goal + x * t.follow_look_yaw_speed * dt);
-  pitch_goal = Clamp(pitch_goal - y * t.follow_look_pitch_speed * dt, t.follow_pitch_minimum, t.follow_pitch_maximum);
+  pitch_goal =
+      Clamp(pitch_goal - y * t.follow_look_pitch_speed * dt, t.follow_pitch_minimum, t.follow_pitch_maximum);
 }
 
 void CFollowCamera::Serialize(CBitStream& stream, int pass) {

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "ai/core_registry.h"
+#include "characters/human.h"
 #include "cinematics/camera_geometry.h"
 #include "cinematics/camera_system.h"
 #include "cinematics/camera_tuning.h"
-#include "characters/human.h"
 #include "core/math/matrix_ops.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/serializable.h"
@@ -243,7 +243,9 @@ Vector3 CSoldierCamera::GetTargetPoint() const {
   return b;
 }
 
-bool CSoldierCamera::IsYawSettled() const { return std::fabs(CameraAngleDifference(yaw_goal, yaw)) <= kCameraDegree; }
+bool CSoldierCamera::IsYawSettled() const {
+  return std::fabs(CameraAngleDifference(yaw_goal, yaw)) <= kCameraDegree;
+}
 
 Vector3 CSoldierCamera::EyeOffset(const SoldierPlacement& r) const {
   const Vector3 forward = DirectionFromYawPitch(r.yaw, r.pitch);
@@ -287,7 +289,8 @@ void CSoldierCamera::TurnByCursor(float push_x, float push_y, float s) {
   const CameraTuning& t = g_CameraTuning;
   if (s > 1.0f / 15.0f) s = 0.06666667f;
   yaw = yaw + t.cursor_turn_yaw_rate * push_x * s;
-  pitch = Clamp(pitch + t.cursor_turn_pitch_rate * push_y * s, t.free_look_pitch_minimum, t.free_look_pitch_maximum);
+  pitch = Clamp(pitch + t.cursor_turn_pitch_rate * push_y * s, t.free_look_pitch_minimum,
+                t.free_look_pitch_maximum);
 }
 
 namespace {
@@ -313,7 +316,8 @@ void CSoldierCamera::ApplyLookInput(float x, float y, float dt) {
   } else {
     const float v = -y;
     const float bias = t.soldier_pitch_bias;
-    pitch = v >= 0.0f ? bias + v * (t.free_look_pitch_maximum - bias) : bias + (t.free_look_pitch_minimum - bias) * (-v);
+    pitch = v >= 0.0f ? bias + v * (t.free_look_pitch_maximum - bias)
+                      : bias + (t.free_look_pitch_minimum - bias) * (-v);
   }
   if (!has_soldier) {
     yaw = yaw + x * dt * 3.0f;
@@ -393,7 +397,8 @@ void CSoldierCamera::PrepareFrame(float dt) {
   CGameObject* soldier = Soldier();
   if (soldier == nullptr || dt <= 1e-6f) return;
   const CameraTuning& t = g_CameraTuning;
-  if (CGameObject* target = LookAtObject(); target != nullptr && pause_spin_rate == 0.0f && (look_flags & kLookLocked) == 0) {
+  if (CGameObject* target = LookAtObject();
+      target != nullptr && pause_spin_rate == 0.0f && (look_flags & kLookLocked) == 0) {
     const Vector3 d = CameraObjectPosition(target) - smoothed;
     yaw = yaw + CameraAngleDifference(std::atan2(d.z, d.x), yaw) * Clamp(look_at_weight * dt, 0.0f, 1.0f);
   }
@@ -422,8 +427,8 @@ void CSoldierCamera::Place(SoldierPlacement& r) {
   const Vector3 offset = EyeOffset(r);
   // From the look point toward the eye.
   const Vector3 back = Unit3(offset - Up(r.height));
-  float free = ProbeFreeDistance(look, back, r.distance, t.scenery_margin, t.probe_ray_count, t.probe_fan_angle,
-                                 t.probe_falloff, nullptr);
+  float free = ProbeFreeDistance(look, back, r.distance, t.scenery_margin, t.probe_ray_count,
+                                 t.probe_fan_angle, t.probe_falloff, nullptr);
   if (free < t.minimum_distance) free = t.minimum_distance;
   if (free <= r.distance) r.distance = free;
   if (IsZoomed()) {
@@ -503,7 +508,8 @@ void CSoldierCamera::Step(float s) {
   const CameraTuning& t = g_CameraTuning;
   Turn(s);
   pitch = request.pitch;
-  rig.yaw_bias = rig.yaw_bias + (request.side_steer - rig.yaw_bias) * Fraction(t.side_steer_smoothing_rate, s);
+  rig.yaw_bias =
+      rig.yaw_bias + (request.side_steer - rig.yaw_bias) * Fraction(t.side_steer_smoothing_rate, s);
   rig.pitch_bias = t.pitch_bias;
   if (distance > request.distance) {
     distance = request.distance;
@@ -545,7 +551,9 @@ void CSoldierCamera::Turn(float s) {
 void CSoldierCamera::UpdateShakeScale() {
   const CameraTuning& t = g_CameraTuning;
   if (!(base_distance - 0.3f > 0.01f)) return;
-  const float scale = (Length3(rig.look_target - rig.Eye()) - 0.3f) * (1.0f - t.minimum_shake_scale) / (base_distance - 0.3f) + 0.3f;
+  const float scale = (Length3(rig.look_target - rig.Eye()) - 0.3f) * (1.0f - t.minimum_shake_scale) /
+                          (base_distance - 0.3f) +
+                      0.3f;
   shake_scale = Clamp(scale, 0.3f, 1.0f);
 }
 
@@ -638,11 +646,28 @@ void CSoldierCamera::Serialize(CBitStream& stream, int pass) {
 }
 
 bool CSoldierCamera::SharedValuesFinite() const {
-  const float values[] = {rig.goal.x,      rig.goal.y,        rig.goal.z,        rig.look_target.x, rig.look_target.y,
-                          rig.look_target.z, rig.yaw_bias,    rig.yaw_bias_distance, rig.pitch_bias,
-                          rig.pitch_bias_distance, rig.yaw.goal, rig.pitch.goal,  zoom,              look_at_weight,
-                          yaw,             pitch,             distance,          eye_lift_goal,     height_offset,
-                          zoom_goal,       script_backup[0],  script_backup[1]};
+  const float values[] = {rig.goal.x,
+                          rig.goal.y,
+                          rig.goal.z,
+                          rig.look_target.x,
+                          rig.look_target.y,
+                          rig.look_target.z,
+                          rig.yaw_bias,
+                          rig.yaw_bias_distance,
+                          rig.pitch_bias,
+                          rig.pitch_bias_distance,
+                          rig.yaw.goal,
+                          rig.pitch.goal,
+                          zoom,
+                          look_at_weight,
+                          yaw,
+                          pitch,
+                          distance,
+                          eye_lift_goal,
+                          height_offset,
+                          zoom_goal,
+                          script_backup[0],
+                          script_backup[1]};
   for (float value : values)
     if (!std::isfinite(value)) return false;
   for (float value : world.m)

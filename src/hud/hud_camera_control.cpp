@@ -42,12 +42,13 @@ void LoadHUDCameraSettings() {
     return;
   }
   float value = 0.0f;
-  if (IniReadValue(stream, "[Misc]", "CameraZoom", " = %f", &value) > 0 && std::isfinite(value) && value > 0.0f)
+  if (IniReadValue(stream, "[Misc]", "CameraZoom", " = %f", &value) > 0 && std::isfinite(value) &&
+      value > 0.0f)
     g_settings.camera_zoom = value;
   if (IniReadValue(stream, "[Misc]", "ZoomRotSpeed", " = %f", &value) > 0 && std::isfinite(value))
     g_settings.zoom_rot_speed = value;
-  LOG_INFO(logcat::kApp, "ui.ini: camera zoom %.2f, zoom turn speed %.2f", static_cast<double>(g_settings.camera_zoom),
-           static_cast<double>(g_settings.zoom_rot_speed));
+  LOG_INFO(logcat::kApp, "ui.ini: camera zoom %.2f, zoom turn speed %.2f",
+           static_cast<double>(g_settings.camera_zoom), static_cast<double>(g_settings.zoom_rot_speed));
 }
 
 void ResetHUDCameraSettings() {
@@ -63,7 +64,8 @@ CCore* HUDCommandedCore() { return CoreByKey(g_commanded_key); }
 void SetHUDControlledCore(CCore* core) {
   g_controlled_key = core != nullptr ? core->GetNameHash() : 0;
   g_commanded_key = g_controlled_key;
-  CHUDController::Get().controlled_unit = core != nullptr ? static_cast<CGameObject*>(core->GetHuman()) : nullptr;
+  CHUDController::Get().controlled_unit =
+      core != nullptr ? static_cast<CGameObject*>(core->GetHuman()) : nullptr;
 }
 
 float AnalogStickComponent(float x, float y) {

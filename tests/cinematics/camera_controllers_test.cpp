@@ -264,7 +264,7 @@ TEST_F(CameraControllersTest, TheSnapshotShareCarriesTheSoldierAndFollowCameras)
   EXPECT_TRUE(soldier.IsZoomed());
   EXPECT_EQ(soldier.eye_lift, 0.4f);  // the lift takes its goal
   EXPECT_EQ(soldier.world.m[12], 7.0f);
-  EXPECT_EQ(soldier.rig.Eye().y, 2.0f);  // the rig snaps to its goal
+  EXPECT_EQ(soldier.rig.Eye().y, 2.0f);   // the rig snaps to its goal
   EXPECT_EQ(soldier.Soldier(), nullptr);  // the soldier is not stored
   EXPECT_EQ(follow.yaw, -2.0f);
   EXPECT_EQ(follow.pitch, 0.3f);

@@ -1,6 +1,8 @@
 // The camera system's slots, snapshot share and per-frame publish, the
 // tuning record, the shared geometry, the camera node, blend and shake, as
 // tables of the edge cases.
+#include "cinematics/camera_system.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,7 +12,6 @@
 
 #include "cinematics/camera_geometry.h"
 #include "cinematics/camera_shake.h"
-#include "cinematics/camera_system.h"
 #include "cinematics/camera_tuning.h"
 #include "core/math/matrix_ops.h"
 #include "core/serial/bit_buffer.h"
@@ -116,11 +117,16 @@ TEST_F(CameraSystemTest, TuningDefaultsAreBuiltIn) {
     float value;
     float expected;
   };
-  const Row rows[] = {{t.soldier_eye_height, 0.6f},    {t.default_distance, 2.0f},
-                      {t.pitch_bias, 0.2f},            {t.soldier_pitch_bias, -0.2f},
-                      {t.free_look_pitch_minimum, -0.8f}, {t.free_look_pitch_maximum, 0.54f},
-                      {t.follow_default_distance, 8.5f}, {t.shake_scale, 0.1f},
-                      {t.pause_spin_rate, 0.25f},      {t.replay_speed_divisor, 2.25f}};
+  const Row rows[] = {{t.soldier_eye_height, 0.6f},
+                      {t.default_distance, 2.0f},
+                      {t.pitch_bias, 0.2f},
+                      {t.soldier_pitch_bias, -0.2f},
+                      {t.free_look_pitch_minimum, -0.8f},
+                      {t.free_look_pitch_maximum, 0.54f},
+                      {t.follow_default_distance, 8.5f},
+                      {t.shake_scale, 0.1f},
+                      {t.pause_spin_rate, 0.25f},
+                      {t.replay_speed_divisor, 2.25f}};
   for (const Row& row : rows) EXPECT_EQ(row.value, row.expected);
   EXPECT_EQ(t.probe_ray_count, 4);
   EXPECT_EQ(t.follow_probe_ray_count, 2);
@@ -132,7 +138,8 @@ TEST(CameraGeometryTest, WrapAngleLeavesPiAndWrapsBeyond) {
     float in;
     float out;
   };
-  const Row rows[] = {{kPi, kPi}, {-kPi, -kPi}, {3.0f * kPi / 2.0f, -kPi / 2.0f}, {4.0f, 4.0f - kTwoPi}, {0.5f, 0.5f}};
+  const Row rows[] = {
+      {kPi, kPi}, {-kPi, -kPi}, {3.0f * kPi / 2.0f, -kPi / 2.0f}, {4.0f, 4.0f - kTwoPi}, {0.5f, 0.5f}};
   for (const Row& row : rows) EXPECT_NEAR(WrapAngle(row.in), row.out, 1e-6f) << row.in;
   EXPECT_EQ(WrapAngle(kPi), kPi);
   EXPECT_EQ(WrapAngle(-kPi), -kPi);
