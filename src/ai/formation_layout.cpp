@@ -2,8 +2,7 @@
 // back where the slots stand. The placing against walls and rooms comes
 // with the formation code; until then a formation is a file of slots behind
 // its anchor, each member in the slot of its order word.
-#include <cmath>
-
+#include "ai/actions/action_geometry.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
@@ -13,12 +12,10 @@
 
 namespace {
 
-Vector3 HorizontalUnit(const Vector3& v) {
-  const float xx = v.x * v.x;
-  const float zz = v.z * v.z;
-  const float length = std::sqrt(xx + zz);
-  if (length == 0.0f) return Vector3{0.0f, 0.0f, 1.0f};
-  return Vector3{v.x / length, 0.0f, v.z / length};
+// The horizontal facing; straight ahead (+z) for none.
+Vector3 Facing(const Vector3& v) {
+  const Vector3 f = AIHorizontalUnit(v);
+  return f.x == 0.0f && f.z == 0.0f ? Vector3{0.0f, 0.0f, 1.0f} : f;
 }
 
 // The slot of a member: its order word, when that names a slot.
@@ -36,7 +33,7 @@ void AILayFormation(const CAITeam* team, const Vector3& point, const Vector3& fa
   out.kind = kind;
   out.anchor = point;
   out.owner = team != nullptr ? CActorHandle::FromActor(team) : 0;
-  const Vector3 f = HorizontalUnit(facing);
+  const Vector3 f = Facing(facing);
   // Across the facing, to the right.
   const Vector3 across{f.z, 0.0f, -f.x};
   const float spacing = CAITuning::Get().Float(kAITuningFormationLineFormationSpacing);

@@ -2,6 +2,7 @@
 // its vehicle and weapon that the team actions ask.
 #include <cmath>
 
+#include "ai/actions/action_geometry.h"
 #include "ai/actions/action_records.h"
 #include "ai/ai_soldier.h"
 #include "core/debug/stand_in.h"
@@ -13,16 +14,6 @@ namespace {
 
 // A walk shorter than this, in all, is only a turn.
 constexpr float kLeastWalk = 0.05f;
-
-float Distance(const Vector3& a, const Vector3& b) {
-  const float dx = b.x - a.x;
-  const float dy = b.y - a.y;
-  const float dz = b.z - a.z;
-  const float xx = dx * dx;
-  const float yy = dy * dy;
-  const float zz = dz * dz;
-  return std::sqrt(xx + yy + zz);
-}
 
 }  // namespace
 
@@ -37,7 +28,7 @@ bool CAISoldier::StartMove(const AIPointList& points, int32_t locomotion, int32_
   Vector3 at = GetPosition();
   for (const AIPoint& point : points) {
     const Vector3 next{point.x, point.y, point.z};
-    total += Distance(at, next);
+    total += AIDistance(at, next);
     at = next;
   }
   if (total < kLeastWalk || GetUnit() == nullptr) {

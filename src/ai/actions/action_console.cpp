@@ -13,9 +13,9 @@
 //                               it finds and whether the way was clear
 //
 // NAME is a team name or a hash written as 0x and eight hex digits.
-#include <cmath>
 #include <string>
 
+#include "ai/actions/action_geometry.h"
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/ray_probe.h"
 #include "ai/actions/team_actions.h"
@@ -66,15 +66,6 @@ void Report(CConsole& console, const char* command, const CAITeam* team, CAIActi
            handle.id, list);
 }
 
-Vector3 Unit(const Vector3& v) {
-  const float xx = v.x * v.x;
-  const float yy = v.y * v.y;
-  const float zz = v.z * v.z;
-  const float length = std::sqrt(xx + yy + zz);
-  if (length == 0.0f) return Vector3{0.0f, 0.0f, 1.0f};
-  return Vector3{v.x / length, v.y / length, v.z / length};
-}
-
 void TeamFire(CConsole& console, uint32_t) {
   if (Refused(console, "AI.TeamFire")) return;
   CAITeam* team = TeamArg(console, "AI.TeamFire");
@@ -91,7 +82,7 @@ void TeamFire(CConsole& console, uint32_t) {
     if (slot < 0 || slot >= CAITeamFireActionRequest::kRecords) return;
     const Vector3 eye = member->GetEyePosition();
     slots[slot].position = eye;
-    slots[slot].facing = Unit(Vector3{point.x - eye.x, point.y - eye.y, point.z - eye.z});
+    slots[slot].facing = AIUnit(Vector3{point.x - eye.x, point.y - eye.y, point.z - eye.z});
     slots[slot].object = member->GetUnit();
     slots[slot].flags = kFireSlotData | kFireSlotFires;
   });

@@ -1,7 +1,6 @@
 #include "ai/actions/buddy_team_move_action.h"
 
-#include <cmath>
-
+#include "ai/actions/action_geometry.h"
 #include "ai/actions/ray_probe.h"
 #include "ai/actions/segment_probe.h"
 #include "ai/actions/soldier_actions.h"
@@ -50,14 +49,6 @@ constexpr float kMoveFireValue = 1.0f;
 constexpr int kAbsentOrder[CAIFormation::kSlots] = {3, 2, 1, 0, 4};
 constexpr int kFirstPointManSlot = 1;
 constexpr int kLastPointManSlot = 4;
-
-Vector3 HorizontalUnit(const Vector3& v) {
-  const float xx = v.x * v.x;
-  const float zz = v.z * v.z;
-  const float length = std::sqrt(xx + zz);
-  if (length == 0.0f) return Vector3{0.0f, 0.0f, 0.0f};
-  return Vector3{v.x / length, 0.0f, v.z / length};
-}
 
 CAISoldier* SoldierOf(CGameObject* unit) {
   if (unit == nullptr || unit->GetAIActor() == nullptr) return nullptr;
@@ -231,7 +222,7 @@ bool CAIBuddyTeamMoveAction::Start() {
     direction = Vector3{-side.x, -side.y, -side.z};
   } else if (const CAISoldier* moving_leader = moving->GetLeaderSoldier()) {
     const Vector3 from = moving_leader->GetBodyPosition();
-    direction = HorizontalUnit(Vector3{request.goal.point.x - from.x, 0.0f, request.goal.point.z - from.z});
+    direction = AIHorizontalUnit(Vector3{request.goal.point.x - from.x, 0.0f, request.goal.point.z - from.z});
   }
   if ((request.options & kCornerFire) != 0 && TryCornerFire(moving, direction)) return true;
 
@@ -270,7 +261,7 @@ bool CAIBuddyTeamMoveAction::TryCornerFire(CAITeam* moving, const Vector3& direc
                       goal.z + kCornerLine * direction.z};
   if (AIDistanceToSegment(edge.point, goal, ahead) > kCornerReach) return false;
   const Vector3 side = SegmentSideDirection(edge.cell);
-  const Vector3 d = HorizontalUnit(direction);
+  const Vector3 d = AIHorizontalUnit(direction);
   const float xx = side.x * d.x;
   const float zz = side.z * d.z;
   if (!(xx + zz < CAITuning::Get().Float(kAITuningCornerFireThreshDot))) return false;

@@ -1,7 +1,6 @@
 #include "ai/actions/ray_probe.h"
 
-#include <cmath>
-
+#include "ai/actions/action_geometry.h"
 #include "physics/physics_manager.h"
 
 namespace {
@@ -14,14 +13,6 @@ constexpr float kGroundDepth = -100.0f;
 constexpr float kGroundClearance = 1.0f;
 // Point, normal and object of the hit.
 constexpr uint32_t kHitRequest = 0x13;
-
-float HorizontalDistance(const Vector3& a, const Vector3& b) {
-  const float dx = b.x - a.x;
-  const float dz = b.z - a.z;
-  const float xx = dx * dx;
-  const float zz = dz * dz;
-  return std::sqrt(xx + zz);
-}
 
 bool Cast(const Vector3& from, const Vector3& to, uint32_t layer, RayHit& hit) {
   const Vector4 a{from.x, from.y, from.z, 1.0f};
@@ -58,7 +49,7 @@ Vector3& CastRayAlongDirection(const Vector3& start, const Vector3& direction, f
   Vector3 p = first.point;
   Vector3 w = first.normal;
   bool blocked = false;
-  if (HorizontalDistance(start, first.point) < kNearDistance) {
+  if (AIHorizontalDistance(start, first.point) < kNearDistance) {
     const Vector3 high_start{start.x, start.y + kRaise, start.z};
     const Vector3 high_end{end.x, end.y + kRaise, end.z};
     RayHit second;
@@ -66,7 +57,7 @@ Vector3& CastRayAlongDirection(const Vector3& start, const Vector3& direction, f
       out = high_end;
       return out;
     }
-    if (HorizontalDistance(start, second.point) < kBlockedDistance) {
+    if (AIHorizontalDistance(start, second.point) < kBlockedDistance) {
       blocked = true;
       p = Vector3{first.point.x, start.y, first.point.z};
       w = Vector3{2.0f * first.normal.x, 2.0f * first.normal.y, 2.0f * first.normal.z};

@@ -1,9 +1,9 @@
 #include "ai/actions/segment_probe.h"
 
-#include <cmath>
-
+#include "ai/actions/action_geometry.h"
 #include "ai/actions/ray_probe.h"
 #include "ai/nav/nav_cell.h"
+#include "core/math/segment_tests.h"
 #include "ai/nav/nav_world.h"
 #include "physics/physics_manager.h"
 
@@ -16,14 +16,6 @@ constexpr float kProbeAhead = 1.0f;
 constexpr float kRegionSearch = 2.0f;
 // The nearest-point class of a usable edge point.
 constexpr int kUsableEdgePoint = 1;
-
-Vector3 HorizontalUnit(const Vector3& v) {
-  const float xx = v.x * v.x;
-  const float zz = v.z * v.z;
-  const float length = std::sqrt(xx + zz);
-  if (length == 0.0f) return Vector3{0.0f, 0.0f, 0.0f};
-  return Vector3{v.x / length, 0.0f, v.z / length};
-}
 
 // The nearest wall point of the region at the point, when it is a usable
 // edge point.
@@ -53,20 +45,12 @@ bool UsableEdgeAt(const Vector3& at, AICornerEdge& out) {
 Vector3 SegmentDirection(const CNavCell* cell) {
   const Vector3& a = cell->A();
   const Vector3& b = cell->B();
-  const float dx = b.x - a.x;
-  const float dy = b.y - a.y;
-  const float dz = b.z - a.z;
-  const float xx = dx * dx;
-  const float yy = dy * dy;
-  const float zz = dz * dz;
-  const float length = std::sqrt(xx + yy + zz);
-  if (length == 0.0f) return Vector3{0.0f, 0.0f, 0.0f};
-  return Vector3{dx / length, dy / length, dz / length};
+  return AIUnit(Vector3{b.x - a.x, b.y - a.y, b.z - a.z});
 }
 
 Vector3 SegmentSideDirection(const CNavCell* cell) {
   const Vector3 d = SegmentDirection(cell);
-  return HorizontalUnit(Vector3{-d.z, 0.0f, d.x});
+  return AIHorizontalUnit(Vector3{-d.z, 0.0f, d.x});
 }
 
 bool AIProbeSegmentEndPoint(bool at_end, const CNavCell* cell, Vector3& out, float length) {
@@ -85,7 +69,7 @@ bool AIProbeSegmentEndPoint(bool at_end, const CNavCell* cell, Vector3& out, flo
 bool AIFindCornerEdge(const Vector3& stand, const Vector3& direction, AICornerEdge& out) {
   if (UsableEdgeAt(stand, out)) return true;
   const Vector3 across{-direction.z * kProbeAcross, 0.0f, direction.x * kProbeAcross};
-  const Vector3 ahead = HorizontalUnit(direction);
+  const Vector3 ahead = AIHorizontalUnit(direction);
   const Vector3 probes[3] = {
       Vector3{stand.x + across.x, stand.y, stand.z + across.z},
       Vector3{stand.x - across.x, stand.y, stand.z - across.z},
@@ -98,29 +82,12 @@ bool AIFindCornerEdge(const Vector3& stand, const Vector3& direction, AICornerEd
 }
 
 float AIDistanceToSegment(const Vector3& point, const Vector3& a, const Vector3& b) {
-  const Vector3 ab{b.x - a.x, b.y - a.y, b.z - a.z};
-  const Vector3 ap{point.x - a.x, point.y - a.y, point.z - a.z};
-  const float abx = ab.x * ab.x;
-  const float aby = ab.y * ab.y;
-  const float abz = ab.z * ab.z;
-  const float length2 = abx + aby + abz;
-  float t = 0.0f;
-  if (length2 > 0.0f) {
-    const float px = ap.x * ab.x;
-    const float py = ap.y * ab.y;
-    const float pz = ap.z * ab.z;
-    t = (px + py + pz) / length2;
-    if (t < 0.0f) t = 0.0f;
-    if (t > 1.0f) t = 1.0f;
-  }
-  const Vector3 c{a.x + t * ab.x, a.y + t * ab.y, a.z + t * ab.z};
-  const float dx = point.x - c.x;
-  const float dy = point.y - c.y;
-  const float dz = point.z - c.z;
-  const float xx = dx * dx;
-  const float yy = dy * dy;
-  const float zz = dz * dz;
-  return std::sqrt(xx + yy + zz);
+  const Vector4 p{point.x, point.y, point.z, 1.0f};
+  const Vector4 from{a.x, a.y, a.z, 1.0f};
+  const Vector4 to{b.x, b.y, b.z, 1.0f};
+  Vector4 closest;
+  ClosestPointOnSegment(&closest, &from, &p, &to);
+  return Vec3Distance(&closest, &p);
 }
 
 bool AIGroundBelow(const Vector3& point, Vector3& out) {

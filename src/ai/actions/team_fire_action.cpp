@@ -1,7 +1,6 @@
 #include "ai/actions/team_fire_action.h"
 
-#include <cmath>
-
+#include "ai/actions/action_geometry.h"
 #include "ai/actions/ray_probe.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
@@ -45,25 +44,6 @@ constexpr float kStandAlong = 1.5f;
 constexpr uint32_t kSelfPreservationKeep = 0x8;
 constexpr uint32_t kSelfPreservationAtPoint = 0x20;
 constexpr int kMaxLOSUnits = CAITeamGetLOSActionRequest::kMaxUnits;
-
-float Distance(const Vector3& a, const Vector3& b) {
-  const float dx = b.x - a.x;
-  const float dy = b.y - a.y;
-  const float dz = b.z - a.z;
-  const float xx = dx * dx;
-  const float yy = dy * dy;
-  const float zz = dz * dz;
-  return std::sqrt(xx + yy + zz);
-}
-
-Vector3 Unit(const Vector3& v) {
-  const float xx = v.x * v.x;
-  const float yy = v.y * v.y;
-  const float zz = v.z * v.z;
-  const float length = std::sqrt(xx + yy + zz);
-  if (length == 0.0f) return Vector3{0.0f, 0.0f, 0.0f};
-  return Vector3{v.x / length, v.y / length, v.z / length};
-}
 
 CAISoldier* SoldierOf(CGameObject* unit) {
   if (unit == nullptr || unit->GetAIActor() == nullptr) return nullptr;
@@ -123,7 +103,7 @@ void CAITeamFireAction::ComputeFirePoints(CAITeam* team) {
       const CAIActor* target = request.target_object->GetAIActor();
       const Vector3 aim = target != nullptr ? target->GetAimPoint() : request.target_object->GetPosition();
       const Vector3 from = soldier->GetPosition();
-      record.facing = Unit(Vector3{aim.x - from.x, aim.y - from.y, aim.z - from.z});
+      record.facing = AIUnit(Vector3{aim.x - from.x, aim.y - from.y, aim.z - from.z});
     }
   }
   for (int slot = 0; slot < kSlots; ++slot) {
@@ -140,7 +120,7 @@ void CAITeamFireAction::ComputeFirePoints(CAITeam* team) {
     if ((record.flags & kFireSlotData) == 0 || record.object == nullptr) continue;
     const CAISoldier* soldier = SoldierOf(record.object);
     if (soldier == nullptr) continue;
-    const float d = Distance(soldier->GetPosition(), fire_points[slot]);
+    const float d = AIDistance(soldier->GetPosition(), fire_points[slot]);
     if (d < best) {
       best = d;
       nearest_unit = record.object;
@@ -159,7 +139,7 @@ void CAITeamFireAction::ComputeFirePoints(CAITeam* team) {
     const CAIPositionRecord& record = request.records[slot];
     if ((record.flags & kFireSlotData) == 0) continue;
     Vector3& point = fire_points[slot];
-    if (Distance(point, reference) >= kNearFirePoint) continue;
+    if (AIDistance(point, reference) >= kNearFirePoint) continue;
     const float former = point.y;
     point = Vector3{record.position.x + record.facing.x * reach, record.position.y + record.facing.y * reach,
                     record.position.z + record.facing.z * reach};
@@ -192,7 +172,7 @@ bool CAITeamFireAction::FindCornerFirePosition(CAISoldier* member, const CAIPosi
   const Vector3 side = SegmentSideDirection(edge.cell);
   Vector3 along = SegmentDirection(edge.cell);
   if (edge.at_end) along = Vector3{-along.x, -along.y, -along.z};
-  const Vector3 f = Unit(Vector3{dir.x, 0.0f, dir.z});
+  const Vector3 f = AIUnit(Vector3{dir.x, 0.0f, dir.z});
   const float xx = f.x * side.x;
   const float zz = f.z * side.z;
   const float dot = xx + zz;
@@ -234,7 +214,7 @@ void CAITeamFireAction::PlaceCornerFire(CAITeam* team, CAISoldier* member, int s
   Vector3 aim = corner.peek;
   if (!explicit_point) {
     aim = fire_points[3];
-    if (Distance(member->GetBodyPosition(), fire_points[3]) < kNearSlot3) aim = corner.peek;
+    if (AIDistance(member->GetBodyPosition(), fire_points[3]) < kNearSlot3) aim = corner.peek;
   }
   state |= kCornerGiven;
   CAIFormation fresh = fresh_in;
