@@ -125,7 +125,9 @@ class CProjectile : public VornUnknown, public CSerializable {
   bool Launch(const Vector3& target, const Vector3& acceleration, const Vector3& soundPosition,
               const Vector3& velocity);
   bool Throw(const Vector3& velocity, const Vector3* target, const Vector3* releasePosition);
-  bool Release();
+  // A rock let go from the hand (named apart from the reference count's
+  // Release, which every holder of a projectile calls).
+  bool ReleaseHeld();
 
   // The throw preview: writes up to maxPoints - 1 positions and then the
   // final velocity; answers the number of positions (0 for bad arguments).

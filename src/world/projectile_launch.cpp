@@ -184,7 +184,7 @@ bool CProjectile::Throw(const Vector3& velocity_in, const Vector3* target_point,
   return true;
 }
 
-bool CProjectile::Release() {
+bool CProjectile::ReleaseHeld() {
   SetAnchorNode(nullptr);
   SetRandomSpin(0.1f);
   life = kThrowFuse;

@@ -23,7 +23,9 @@ bool ReadSmokeLauncherSettings(const char* file_name) {
   stream.Open(file_name, "rt");
   if (!stream.IsOpen()) {
     stream.Close();
-    LOG_DEBUG("world", "%s not found: the smoke launcher keeps arc %g, detonation %g, delay %g", file_name,
+    // The built-in values, never those of the level before.
+    g_smokeLauncher = SmokeLauncherSettings{};
+    LOG_DEBUG("world", "%s not found: the smoke launcher takes arc %g, detonation %g, delay %g", file_name,
               static_cast<double>(g_smokeLauncher.arc), static_cast<double>(g_smokeLauncher.detonation),
               static_cast<double>(g_smokeLauncher.delay));
     return false;
