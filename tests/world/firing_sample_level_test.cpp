@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_soldier.h"
 #include "app/level/sample_level_driver.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "effects/effects_services.h"
+#include "rules/side_relations.h"
+#include "world/core.h"
+#include "world/firing.h"
 #include "world/game_object.h"
 #include "world/projectile.h"
 #include "world/world_services.h"
@@ -92,6 +96,52 @@ TEST_F(FiringSampleLevelTest, AThrownGrenadeLandsOnTheLevelAndDetonates) {
   EXPECT_TRUE(Logged("(frag grenade) detonates")) << LogText();
   EXPECT_EQ(CEffectsManager::Get().explosions_spawned, explosions + 1);
   ReturnToShell();
+  Quit();
+}
+
+TEST_F(FiringSampleLevelTest, ALethalHitOnAStartSoldierReachesItsAISoldier) {
+  StartUp();
+  EnterGame("outpost");
+  CAISoldier* soldier = nullptr;
+  for (CCore* core : CSpawnManager::Get().level_cores) {
+    if (CAIActor* actor = core->GetAISoldier()) {
+      soldier = static_cast<CAISoldier*>(actor);
+      break;
+    }
+  }
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_NE(soldier->GetUnit(), nullptr);
+  EXPECT_EQ(soldier->health_state, 0);
+  ImpactDamageResult result;
+  const uint32_t impacts = CImpactManager::Get().directional_hits;
+  ApplyImpactDamage(soldier, nullptr, nullptr, 0, &result, 0);
+  // A soldier of a side that dies slowly goes down (2), any other dies (4).
+  const int32_t expected = CSideRelations::Get().HasSlowDeath(soldier->side) ? 2 : 4;
+  EXPECT_EQ(result.wound_level, expected);
+  EXPECT_GE(result.hit_location, 0);
+  EXPECT_LE(result.hit_location, 8);
+  EXPECT_EQ(soldier->health_state, expected);
+  EXPECT_TRUE(soldier->IsOutOfAction());
+  EXPECT_EQ(CImpactManager::Get().directional_hits, impacts + 1);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(FiringSampleLevelTest, AGrenadeInFlightAtAChangeOfStateGoesWithTheLevel) {
+  StartUp();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EnterGame("outpost");
+    ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag 0 1.5 -20 0 0 -12"));
+    ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire RPG7 -5 1.5 -20 -5 1 -5"));
+    Frame();
+    ASSERT_EQ(CProjectileManager::Get().Count(), 2);
+    // The first projectile of each level takes the level's first id.
+    EXPECT_EQ(CProjectileManager::Get().live.front()->id, CProjectileManager::kFirstId);
+    ReturnToShell();
+    EXPECT_EQ(CProjectileManager::Get().Count(), 0);
+    EXPECT_EQ(ProjectileEffectCounter, 0);
+  }
   Quit();
 }
 
