@@ -7,6 +7,7 @@
 
 #include "app/level/level_start.h"
 #include "physics/physics_manager.h"
+#include "sample_level_entry.h"
 #include "sample_program.h"
 #include "world/firing.h"
 #include "world/projectile.h"
@@ -14,20 +15,9 @@
 
 namespace {
 
+using bench_support::EnterSampleLevel;
 using bench_support::SampleProgram;
 
-bool EnterSampleLevel(benchmark::State& state, SampleProgram& program) {
-  if (!program.Ok()) {
-    state.SkipWithError(program.Error().c_str());
-    return false;
-  }
-  SampleProgram::Enter("outpost", "Game");
-  if (LevelLoaded == 0 || CPhysicsManager::Get().GetWorld() == nullptr) {
-    state.SkipWithError("the level did not load");
-    return false;
-  }
-  return true;
-}
 
 // One shot of a burst: the spread end point and the weapon ray, whose hit
 // damages the watch post or the bunker behind it.

@@ -2,8 +2,8 @@
 // sounds, spin, anchor, checksum, saved state and class-table entry.
 #include "world/projectile.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "ai/ai_actor.h"
 #include "app/class_table.h"
@@ -28,26 +28,11 @@ namespace {
 int g_projectile_index = -1;
 const CClassRegistrar g_projectile_registrar("CProjectile", &CProjectile::Create, g_projectile_index);
 
-uint32_t Bits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-float FloatOf(uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-void WriteVec(CBitStream& stream, const Vector3& v) {
-  stream.WriteBits(Bits(v.x), 32);
-  stream.WriteBits(Bits(v.y), 32);
-  stream.WriteBits(Bits(v.z), 32);
-}
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+void WriteVec(CBitStream& stream, const Vector3& v) { stream.WriteVector3(&v.x); }
 Vector3 ReadVec(CBitStream& stream) {
-  Vector3 v;
-  v.x = FloatOf(stream.ReadBits(32));
-  v.y = FloatOf(stream.ReadBits(32));
-  v.z = FloatOf(stream.ReadBits(32));
+  Vector3 v{};
+  stream.ReadVector3(&v.x);
   return v;
 }
 
@@ -237,14 +222,14 @@ void CProjectile::WriteBody(CBitStream& stream) const {
   WriteVec(stream, Vector3{v.x, v.y, v.z});
   WriteVec(stream, Vector3{w.x, w.y, w.z});
   const Matrix44 m = body->GetTransformMatrix();
-  for (float value : m.m) stream.WriteBits(Bits(value), 32);
+  for (float value : m.m) stream.WriteFloat(value);
 }
 
 void CProjectile::ReadBody(CBitStream& stream) {
   const Vector3 v = ReadVec(stream);
   const Vector3 w = ReadVec(stream);
   Matrix44 m;
-  for (float& value : m.m) value = FloatOf(stream.ReadBits(32));
+  for (float& value : m.m) value = stream.ReadFloat();
   if (!CreateRigidBody() && body == nullptr) return;
   body->SetLinearVelocity(kit::Vec3{v.x, v.y, v.z});
   body->SetAngularVelocity(kit::Vec3{w.x, w.y, w.z});
@@ -270,8 +255,7 @@ void CProjectile::Serialize(CBitStream& stream, int pass) {
     stream.WriteBits(collisionGroup, 32);
     for (int bit = 0; bit < kSavedFlagBits; ++bit) stream.WriteBool((flags >> bit & 1u) != 0);
     stream.WriteBits(loopCue, 32);
-    for (float value : {distance, gravity, life, spin.x, spin.y, spin.z, stepRemainder})
-      stream.WriteBits(Bits(value), 32);
+    for (float value : {distance, gravity, life, spin.x, spin.y, spin.z, stepRemainder}) stream.WriteFloat(value);
     stream.WriteBool(body != nullptr);
     if (body != nullptr) WriteBody(stream);
   } else if (pass == 5) {
@@ -289,7 +273,7 @@ void CProjectile::Serialize(CBitStream& stream, int pass) {
     flags &= ~kFlagDiscard;
     loopCue = stream.ReadBits(32);
     for (float* value : {&distance, &gravity, &life, &spin.x, &spin.y, &spin.z, &stepRemainder})
-      *value = FloatOf(stream.ReadBits(32));
+      *value = stream.ReadFloat();
     if (stream.ReadBool()) ReadBody(stream);
     if (kind == kProjectileFragGrenade || kind == kProjectileSmokeGrenade) CreatePhantom();
   }

@@ -9,6 +9,7 @@
 #include "audio/positional_sound.h"
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
+#include "core/math/vector3_arith.h"
 #include "effects/effects_services.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
@@ -40,15 +41,12 @@ constexpr uint32_t kBounceCue = 0x0C41AD40u;
 constexpr uint32_t kRockImpactCue = 0xCD6C3394u;
 constexpr uint32_t kSmokeLoopCue = CrcStringConst("Weapons::wpn_smoke_grenade");
 
-Vector3 Add(const Vector3& a, const Vector3& b) { return Vector3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 Sub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3 Scale(const Vector3& a, float s) { return Vector3{a.x * s, a.y * s, a.z * s}; }
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float Length(const Vector3& a) { return std::sqrt(Dot(a, a)); }
-Vector3 Unit(const Vector3& a) {
-  const float length = Length(a);
-  return length > 0.0f ? Scale(a, 1.0f / length) : Vector3{0.0f, 0.0f, 0.0f};
-}
+using vec3::Add;
+using vec3::Dot;
+using vec3::Length;
+using vec3::Scale;
+using vec3::Sub;
+using vec3::Unit;
 Vector4 Point(const Vector3& a) { return Vector4{a.x, a.y, a.z, 1.0f}; }
 Vector3 Lerp(const Vector3& a, const Vector3& b, float f) {
   return Vector3{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z)};

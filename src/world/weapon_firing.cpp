@@ -10,6 +10,7 @@
 #include "core/debug/log.h"
 #include "core/math/angles.h"
 #include "core/math/quaternion_ops.h"
+#include "core/math/vector3_arith.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
 #include "physics/physics_body.h"
@@ -37,14 +38,11 @@ constexpr uint32_t kWeaponRayRequest = 0x3F;
 constexpr uint32_t kWeaponRayLayer = 14;
 constexpr int32_t kSmokeLauncherId = 36;
 
-Vector3 Sub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3 Add(const Vector3& a, const Vector3& b) { return Vector3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 Scale(const Vector3& a, float s) { return Vector3{a.x * s, a.y * s, a.z * s}; }
-float Length(const Vector3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
-Vector3 Unit(const Vector3& a) {
-  const float length = Length(a);
-  return length > 0.0f ? Scale(a, 1.0f / length) : Vector3{0.0f, 0.0f, 0.0f};
-}
+using vec3::Add;
+using vec3::Length;
+using vec3::Scale;
+using vec3::Sub;
+using vec3::Unit;
 Vector3 NodePosition(const VornObject& node) { return Vector3{node.world.m[12], node.world.m[13], node.world.m[14]}; }
 
 // A unit driven by a vehicle's AI actor.

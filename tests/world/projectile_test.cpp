@@ -15,6 +15,7 @@
 #include "physics/physics_manager.h"
 #include "platform/physics/kit_world.h"
 #include "render/scene_node.h"
+#include "world/fixed_box_body.h"
 #include "world/projectile.h"
 #include "world/world_services.h"
 
@@ -35,10 +36,7 @@ class ProjectileTest : public ::testing::Test {
   void TearDown() override {
     CProjectileManager::Get().Reset();
     for (CProjectile* p : owned_) p->Release();
-    for (CPhysicsBody* body : bodies_) {
-      if (kit::World* world = body->GetWorld()) world->RemoveEntity(body);
-      body->RemoveReference();
-    }
+    RemoveFixedBoxes(bodies_);
     CPhysicsManager::Get().ShutdownLevel();
     CGameRandom::Get() = kept_random_;
     g_smokeLauncher = SmokeLauncherSettings{};
@@ -49,16 +47,8 @@ class ProjectileTest : public ::testing::Test {
     return p;
   }
   CPhysicsBody* Box(const Vector3& c, const Vector3& half, uint8_t material) {
-    Matrix44 at{};
-    for (int i = 0; i < 16; ++i) at.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-    at.m[12] = c.x;
-    at.m[13] = c.y;
-    at.m[14] = c.z;
-    CPhysicsBody* body = MakeFixedBoxBody(half, at, material);
-    body->SetCollisionFilter(collision_layer::kLevelMesh, 0);
-    CPhysicsManager::Get().GetWorld()->AddEntity(body, true);
-    bodies_.push_back(body);
-    return body;
+    bodies_.push_back(AddFixedBox(c, half, material));
+    return bodies_.back();
   }
   static int CuesOf(uint32_t cue) {
     int n = 0;

@@ -17,6 +17,7 @@
 #include "platform/physics/kit_world.h"
 #include "world/ammo_pool.h"
 #include "world/firing.h"
+#include "world/fixed_box_body.h"
 #include "world/projectile.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
@@ -37,25 +38,14 @@ class WeaponFiringTest : public ::testing::Test {
   }
   void TearDown() override {
     CProjectileManager::Get().Reset();
-    for (CPhysicsBody* body : bodies_) {
-      if (kit::World* world = body->GetWorld()) world->RemoveEntity(body);
-      body->RemoveReference();
-    }
+    RemoveFixedBoxes(bodies_);
     CPhysicsManager::Get().ShutdownLevel();
     CGameRandom::Get() = kept_;
   }
   // A fixed box of the level mesh's layer, centred at c.
   CPhysicsBody* Wall(const Vector3& c, const Vector3& half, uint8_t material) {
-    Matrix44 at{};
-    for (int i = 0; i < 16; ++i) at.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-    at.m[12] = c.x;
-    at.m[13] = c.y;
-    at.m[14] = c.z;
-    CPhysicsBody* body = MakeFixedBoxBody(half, at, material);
-    body->SetCollisionFilter(collision_layer::kLevelMesh, 0);
-    CPhysicsManager::Get().GetWorld()->AddEntity(body, true);
-    bodies_.push_back(body);
-    return body;
+    bodies_.push_back(AddFixedBox(c, half, material));
+    return bodies_.back();
   }
 
   CGameRandom kept_;
