@@ -81,6 +81,8 @@ TEST_F(WeaponFiringTest, SpreadTenAtFiftyMetresStaysWithinItsHalfDisc) {
 
 TEST_F(WeaponFiringTest, AnM4BurstFromGeneratorZeroDrawsItsPauseThenItsCount) {
   CWeapon weapon(FindWeaponIdByName(CrcStringConst("M4")));
+  // The built-in record, whatever a level left in the working copy.
+  weapon.record = GetBuiltInWeaponRecord(weapon.weaponId);
   ASSERT_NE(weapon.record, nullptr);
   Generator3().SetState(0);
   EXPECT_TRUE(weapon.StartBurst(Vector3{0.0f, 0.0f, 10.0f}, nullptr, nullptr));
@@ -110,7 +112,7 @@ TEST_F(WeaponFiringTest, BurstLengthsAndAmmunition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CWeaponRecord record = *GetWeaponRecord(FindWeaponIdByName(CrcStringConst("M4")));
+    CWeaponRecord record = *GetBuiltInWeaponRecord(FindWeaponIdByName(CrcStringConst("M4")));
     record.noAmmoUse = c.no_ammo_use;
     record.burstMin = c.burst_min;
     record.burstMax = c.burst_max;
