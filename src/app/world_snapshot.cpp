@@ -104,7 +104,8 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   CContactTracker::Get().Serialize(stream, pass);
   // The live projectiles, then the smoke counter.
   CProjectileManager::Get().Serialize(stream, pass);
-  CCameraSystem::Get().Serialize(stream, pass);
+  // A camera share that is too short refuses the snapshot.
+  if (!CCameraSystem::Get().Serialize(stream, pass)) return false;
   CCinematicManager::Get().Serialize(stream, pass);
   // A faction share that does not fit the loaded level refuses the snapshot.
   if (!CFactionManager::Get().Serialize(stream, pass)) return false;

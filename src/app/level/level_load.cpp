@@ -317,7 +317,7 @@ void CGameState::InitLevel() {
   CProjectileManager& projectiles = CProjectileManager::Get();
   projectiles.InitLevel();
   CScoreKeeper::Get().LoadFeats("feats.csv");
-  CCameraSystem::Get().Init();
+  CCameraSystem::Get().InitLevel();
   LoadHUDSettingsOnce();
   Percent(72.0f, "LS 72");
 
