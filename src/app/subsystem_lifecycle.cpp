@@ -192,7 +192,7 @@ void TeardownLevel() {
   // 20.-22.
   CLevelRender::Get().Unload();
   CLevelRender::Get().Reset();
-  CProjectileManager::Get().ClearLevel();
+  CProjectileManager::Get().Reset();
   CPhysicsManager::Get().ShutdownLevel();
   // 23.-25.
   CGPSMap::Get().ClearLists();

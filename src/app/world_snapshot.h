@@ -5,9 +5,10 @@
 // Stream (bit packing of CBitStream, sizes in bits):
 //   start tag 32 (kWorldSnapshotStartTag, the bytes "SBO4": the AI's soldiers
 //   and teams carry their own values, the factions their counts, reserves
-//   and tickets, the soldiers their walk, the squads their claimed positions
-//   and the team fire orders their goal and target; the earlier "SBOS",
-//   "SBO2" and "SBO3" are refused)
+//   and tickets, the soldiers their walk, the squads their claimed positions,
+//   the team fire orders their goal and target, the projectiles their own
+//   fields with the integration remainder and their bodies' spin; the earlier
+//   "SBOS", "SBO2" and "SBO3" are refused)
 //   difficulty 8, id width 8 (BitsForValue of the highest id), object count 32,
 //   highest id 32
 //   SerializeWorldState pass 0
