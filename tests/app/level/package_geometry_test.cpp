@@ -339,7 +339,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   SetLogSink(nullptr);
   SetLogLevel(level);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "outpost: 8 vertex resources, 8 primitives, 8 geometry buffers installed");
+  EXPECT_EQ(lines[0], "outpost: 10 vertex resources, 10 primitives, 10 geometry buffers installed");
   EXPECT_EQ(device_.ViolationCount(), 0u);
 }
 
