@@ -286,6 +286,13 @@ bool CLevelRender::LoadLightTree(const uint8_t* data, uint32_t size) {
 void CLevelRender::PresetHumanBlend() {
   TraceCall("CLevelRender::FinishSetup");
   finished = 1;
+  size_t point_lights = 0;
+  for (const LevelLightRecord& light : lights) point_lights += light.from_level_data ? 1 : 0;
+  LOG_INFO(logcat::kRender,
+           "level render: %u entries, %u visibility records, occluder mesh of %u vertices, %zu occluder nodes, "
+           "%zu occluder boxes, %zu lights (%zu lighting entries)",
+           entry_count_, RecordCount(), occluder_mesh_ != nullptr ? occluder_mesh_->VertexCount() : 0u,
+           occluder_nodes_.size(), occluders.size(), lights.size(), point_lights);
 }
 
 void CLevelRender::FreeArrays() {
