@@ -377,6 +377,15 @@ class CLevelRender {
   uint32_t shadow_rays_ = 0;
 };
 
+// The full-screen antialias filter: `source` drawn `count` times over
+// `target` through the level render's filter material, weighting four
+// neighbour taps by the sky's antialias factor (clamped to 0 to 0.25).
+// The callback form draws with the factor 0.08.
+class CTexture;
+class CRenderSurface;
+void DrawAntialiasFilter(CTexture* source, CRenderSurface* target, int count);
+void DrawAntialiasFilterCallback(CTexture* source, CRenderSurface* target, int count);
+
 // A projection and view under which a point (x, y, 0) in pixels lands on
 // pixel (x, y) of a screen `width` by `height`.
 void SetupScreenProjection(uint32_t width, uint32_t height);

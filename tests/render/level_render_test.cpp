@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "core/text/crc_string.h"
+#include "effects/effects_services.h"
+#include "platform/graphics/device_call.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/material_kinds.h"
 #include "render/render_primitive.h"
+#include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/vorn_mesh.h"
@@ -366,6 +369,7 @@ TEST_F(LevelRenderTest, EntriesWithoutTheSingleNodeFlagTakeTheAmbientColourAndSt
   VornObject* single = Node("single");
   ASSERT_TRUE(Level().AddObject(plain, 0x10));
   ASSERT_TRUE(Level().AddObject(single, 0x14));
+  const uint32_t rays = Level().ShadowRaysCast();
   Level().UpdateEntryLighting(0.033f);
   EXPECT_EQ(Level().VisibleCount(), 2u);
   ASSERT_EQ(Level().LitCount(), 1u);
@@ -374,14 +378,14 @@ TEST_F(LevelRenderTest, EntriesWithoutTheSingleNodeFlagTakeTheAmbientColourAndSt
   EXPECT_EQ(p.light_set, 1);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(p.light_colour[k], renderer_->AmbientColour()[k]);
   // The single-node entry was tested once: it stood at FLT_MAX.
-  EXPECT_EQ(Level().ShadowRaysCast(), 1u);
+  EXPECT_EQ(Level().ShadowRaysCast(), rays + 1);
   const LevelRenderEntry& s = *Level().Entry(1);
   EXPECT_EQ(s.light_set, 1);
   EXPECT_EQ(s.light_colour[0], renderer_->SunColour()[0]);
   // It has not moved: no new ray.
   Level().EmptyFrameLists();
   Level().UpdateEntryLighting(0.033f);
-  EXPECT_EQ(Level().ShadowRaysCast(), 1u);
+  EXPECT_EQ(Level().ShadowRaysCast(), rays + 1);
 }
 
 TEST_F(LevelRenderTest, AShadowedEntryBlendsAndSnapsOntoTheShadowTarget) {
@@ -486,6 +490,42 @@ TEST_F(LevelRenderTest, AMoviePlayingSkipsThePassScheduleButNotTheEntries) {
   CMovieManager::Get().used = 0;
   EXPECT_TRUE(Level().pass_steps.empty());
   EXPECT_EQ(Level().VisibleCount(), 1u);
+  renderer_->EndFrame();
+}
+
+TEST_F(LevelRenderTest, TheAntialiasFilterDrawsTheQuadCountTimesWithClampedTapWeights) {
+  device_.SetRecordCalls(true);
+  renderer_->BeginFrame();
+  CSky::Get().antialias_factor = 0.4f;
+  DrawAntialiasFilter(renderer_->TempTexture(), renderer_->BlurTexture(), 2);
+  EXPECT_EQ(CSky::Get().antialias_factor, 0.25f) << "clamped and stored back";
+  size_t draws = 0;
+  const platform::DeviceCall* weights = nullptr;
+  for (const platform::DeviceCall& call : device_.Calls()) {
+    draws += call.op == platform::DeviceOp::kDrawVertices || call.op == platform::DeviceOp::kDrawIndexedVertices;
+    if (call.op == platform::DeviceOp::kSetPixelConstant && !call.args.empty() && call.args[0] == 6) weights = &call;
+  }
+  EXPECT_EQ(draws, 2u);
+  ASSERT_NE(weights, nullptr);
+  ASSERT_EQ(weights->args.size(), 5u);
+  EXPECT_EQ(weights->Float(1), 0.25f);
+  EXPECT_EQ(weights->Float(4), 0.0f);
+  // The quad's fan goes round the target's edge.
+  RenderItem item;
+  ASSERT_TRUE(Level().ScreenQuad()->Lock(0, &item));
+  const VertexCursor& p = item.cursors[RenderItem::kPosition];
+  float corners[4][2];
+  for (int v = 0; v < 4; ++v) std::memcpy(corners[v], p.address + v * p.stride, sizeof corners[v]);
+  Level().ScreenQuad()->Unlock();
+  const float expected[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+  for (int v = 0; v < 4; ++v) {
+    EXPECT_EQ(corners[v][0], expected[v][0]) << v;
+    EXPECT_EQ(corners[v][1], expected[v][1]) << v;
+  }
+  // The callback form draws with 0.08 and puts the factor back.
+  CSky::Get().antialias_factor = 0.15f;
+  DrawAntialiasFilterCallback(renderer_->TempTexture(), renderer_->BlurTexture(), 1);
+  EXPECT_EQ(CSky::Get().antialias_factor, 0.15f);
   renderer_->EndFrame();
 }
 
