@@ -7,6 +7,7 @@
 
 #include "app/game_setup.h"
 #include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
 #include "core/math/view_frustum.h"
 #include "core/text/crc_string.h"
 #include "effects/effects_services.h"
@@ -80,14 +81,20 @@ bool FallbackTarget(CRenderer& renderer, const CRenderSurface* target) {
 
 }  // namespace
 
+// The occluders' depth and the visibility tests are the visibility pass's,
+// which is not built yet: until then every record counts as visible.
 void CLevelRender::DrawOccluderDepth() {
   TraceCall("CLevelRender::DrawOccluderDepth");
-  // The occluders' depth and the visibility tests are drawn by the
-  // visibility pass, which is not built yet: until then every record counts
-  // as visible.
+  NoteStandIn("CLevelRender::DrawOccluderDepth");
 }
-void CLevelRender::CollectVisibilityResults() { TraceCall("CLevelRender::CollectVisibilityResults"); }
-void CLevelRender::UpdateVisibility() { TraceCall("CLevelRender::UpdateVisibility"); }
+void CLevelRender::CollectVisibilityResults() {
+  TraceCall("CLevelRender::CollectVisibilityResults");
+  NoteStandIn("CLevelRender::CollectVisibilityResults");
+}
+void CLevelRender::UpdateVisibility() {
+  TraceCall("CLevelRender::UpdateVisibility");
+  NoteStandIn("CLevelRender::UpdateVisibility");
+}
 
 void CLevelRender::QueueReflections() {
   CWater& water = CWater::Get();
@@ -404,6 +411,7 @@ void CLevelRender::DrawRenderToTextureViews() {
   // a settings object); the level's effects do not make such records yet,
   // so every list-10 entry is left undrawn, as an entry without a record
   // is.
+  NoteStandIn("CLevelRender::DrawRenderToTextureViews");
   CVoxelEffect::Get().SetUploadAll(true);
 }
 

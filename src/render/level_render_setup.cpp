@@ -9,6 +9,7 @@
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
 #include "render/level_render.h"
 #include "render/material_kinds.h"
@@ -285,6 +286,9 @@ bool CLevelRender::LoadLightTree(const uint8_t* data, uint32_t size) {
 
 void CLevelRender::PresetHumanBlend() {
   TraceCall("CLevelRender::FinishSetup");
+  // The characters' ramped blend weight and description flag are not built
+  // yet, so no character is preset; the level start's summary is logged.
+  NoteStandIn("CLevelRender::PresetHumanBlend");
   finished = 1;
   size_t point_lights = 0;
   for (const LevelLightRecord& light : lights) point_lights += light.from_level_data ? 1 : 0;
