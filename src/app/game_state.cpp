@@ -432,7 +432,7 @@ void CGameState::DrawLevelPass(const FrameContext& frame) {
   CLevelRender& level = CLevelRender::Get();
   if (frame.drawn) {
     renderer->ClearColor(level.clear_colour & 0x00FFFFFFu);
-    level.frame_counters[0] = level.frame_counters[1] = 0;
+    level.EmptyFrameLists();
   }
   if (frame.not_paused) {
     level.FrameUpdate(frame.dt);

@@ -68,6 +68,9 @@ class CParticleEffectManager {
   // effect (smoke blocks sight); the blocking emitter's position goes to
   // `blocker`. Until the effects' emitters are built nothing blocks.
   bool SegmentBlocked(const Vector4* a, const Vector4* b, Vector4* blocker);
+  // Every active effect prepares its view-dependent data for the renderer's
+  // current camera (the level draw's shadow step).
+  void PrepareForCamera();
   uint32_t level_effects = 0;
   int32_t templates = 0;
   std::vector<std::vector<uint8_t>> level_records;
@@ -119,6 +122,8 @@ class CScreenBloom {
   // Level start: the bloom quads and material, once per level.
   void Init();
   bool IsEnabled() const { return enabled; }
+  // The screen-bloom pass of the level draw.
+  void Apply();
   bool enabled = false;
 
  private:
@@ -165,6 +170,18 @@ class CSky {
   void LoadSkyFile(const char* file_name);
   // Rebuilds the sky from the settings.
   void Rebuild();
+  // The level draw's sky: the dome (also into the water's reflection, with
+  // kReflectionFlag set), its shader constants, and its flash lights
+  // advanced and recorded as one light set.
+  static constexpr uint32_t kReflectionFlag = 0x1000;
+  void DrawDome();
+  void SetShaderConstants();
+  void UpdateFlashLights(float step_seconds);
+  uint32_t flags = 0;
+  uint32_t domes_drawn = 0;
+  // "VisibilityRange" and "AntialiasFactor" of the sky file.
+  float visibility_range = 500.0f;
+  float antialias_factor = 0.15f;
   uint32_t sky_bytes = 0;
   // Top-level blocks of the last sky file read as a data tree.
   uint32_t blocks_read = 0;
@@ -205,6 +222,8 @@ class CImpactManager {
   void Draw(const VornCamera* camera);
   // The level draw's step: draws the first effect list.
   void DrawLevelEffects(const VornCamera* camera);
+  // The level draw's impact marks (and the blob shadows with them).
+  void DrawMarks(const VornCamera* camera);
   // Level exit: destroys the effects of the first list, then the second's.
   void Teardown();
   void ResetForLevel() { Teardown(); }

@@ -210,7 +210,7 @@ TEST_F(ProgramPathTest, TheVerboseLogNamesEachStandInOnce) {
   EXPECT_GT(named.size(), 20u);
   for (const auto& [name, count] : named) EXPECT_EQ(count, 1) << name;
   for (const char* expected : {"CSoundSystem::Init", "CCinematicManager::LoadCinematicFile",
-                               "CInputMapTable::Build", "LoadFaceBank", "CLevelRender::ApplyLevelLightData"})
+                               "CInputMapTable::Build", "LoadFaceBank", "CSky::DrawDome"})
     EXPECT_EQ(named.count(expected), 1u) << expected;
 }
 

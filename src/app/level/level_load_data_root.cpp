@@ -13,7 +13,9 @@
 #include "app/level/sample_animation.h"
 #include "app/level/sample_geometry.h"
 #include "app/level/sample_materials.h"
+#include "app/level/sample_mesh_subsets.h"
 #include "app/level/sample_meshes.h"
+#include "app/level/sample_occluders.h"
 #include "app/level/sample_physics.h"
 #include "app/level/sample_scene.h"
 #include "app/level/sample_texts.h"
@@ -256,6 +258,8 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   if (!AddSampleGeometry(writer, folder, error)) return false;
   if (!AddSampleMeshes(writer, folder, error)) return false;
   if (!AddSampleMaterials(writer, folder, error)) return false;
+  if (!AddSampleMeshSubsets(writer, folder, error)) return false;
+  if (!AddSampleOccluders(writer, folder, error)) return false;
   // The navigation: "level.cell" and the outline table from the polygons.
   std::error_code ec;
   if (fs::exists(folder / "navigation.txt", ec)) {
