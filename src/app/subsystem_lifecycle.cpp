@@ -124,6 +124,7 @@ void RunInitSubsystems() {
 
   // 5.
   Build("CFontManager::Create", CFontManager::Create);
+  CFontManager::CreateFontShader();
   Build("CEffectParams::Get", CEffectParams::Get);
   Build("CVoxelEffect::Get", CVoxelEffect::Get);
   Build("CWater::Get", CWater::Get);

@@ -247,7 +247,7 @@ void CGameState::InitLevel() {
   Percent(44.0f, "LS 44");
   SetUnlimitedAmmo(false);
   ResetTimeScaleDepth();
-  SetConsoleFont(CFontManager::Find("Console"));
+  SetConsoleFont(CFontManager::Find("CONSOLE"));
   if (renderer != nullptr) renderer->SetFallbackTexture(CrcStringConst("default"));
   CLevelRender::Get().Init();
   CEffectsManager::Get().flags[1] = 0;
