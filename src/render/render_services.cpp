@@ -11,15 +11,6 @@
 void* VoxelEffectGlobal = nullptr;
 void* VoxelEffectSurface = nullptr;
 
-CScreenFade& CScreenFade::Get() {
-  static CScreenFade fade;
-  return fade;
-}
-void CScreenFade::Draw(float) {
-  TraceCall("CScreenFade::Draw");
-  NoteStandIn("CScreenFade::Draw");
-}
-
 DeviceHeatEffect& DeviceHeatEffect::Get() {
   static DeviceHeatEffect effect;
   return effect;
@@ -27,11 +18,6 @@ DeviceHeatEffect& DeviceHeatEffect::Get() {
 void DeviceHeatEffect::Draw(float) {
   TraceCall("DeviceHeatEffect::Draw");
   NoteStandIn("DeviceHeatEffect::Draw");
-}
-
-CEffectParams& CEffectParams::Get() {
-  static CEffectParams params;
-  return params;
 }
 
 CWorldQuery& CWorldQuery::Get() {
@@ -45,7 +31,3 @@ void CWorldQuery::BuildTables() {
   tables_built = 1;
 }
 
-void CDebugDraw::Shutdown() {
-  TraceCall("CDebugDraw::Shutdown");
-  NoteStandIn("CDebugDraw::Shutdown");
-}

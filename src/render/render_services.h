@@ -6,21 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/debug_draw.h"
 #include "render/font.h"
+#include "render/screen_fade.h"
 #include "render/water_effect.h"
 
 #include "core/math/math_types.h"
 #include "world/world_services.h"
-
-class CScreenFade {
- public:
-  static CScreenFade& Get();
-  void Draw(float step_seconds);
-  void Update(float step_seconds) { Draw(step_seconds); }
-
- private:
-  CScreenFade() = default;
-};
 
 class DeviceHeatEffect {
  public:
@@ -35,14 +27,6 @@ class DeviceHeatEffect {
 // The voxel effect's global and its surface global.
 extern void* VoxelEffectGlobal;
 extern void* VoxelEffectSurface;
-
-class CEffectParams {
- public:
-  static CEffectParams& Get();
-
- private:
-  CEffectParams() = default;
-};
 
 // The world query: ray and volume queries over the level, and its deferred
 // list of sorted draws.
@@ -61,8 +45,3 @@ class CWorldQuery {
   CWorldQuery() = default;
 };
 
-// The renderer's debug-drawing module.
-class CDebugDraw {
- public:
-  static void Shutdown();
-};
