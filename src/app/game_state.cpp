@@ -34,7 +34,7 @@
 #include "net/net_session.h"
 #include "physics/physics_manager.h"
 #include "platform/clock/clock.h"
-#include "render/frame_canvas.h"
+#include "core/debug/debug_screen.h"
 #include "render/level_render.h"
 #include "render/render_services.h"
 #include "render/renderer.h"
@@ -482,8 +482,7 @@ void CGameState::DrawScreenPasses(const FrameContext& frame) {
       CTextPanel::Panel(0).Render();
     }
     CAIManager::Get().DrawDebug(camera);
-    DebugDrawFlush();
-    CTuningOverlay::Get().Draw(GetFrameCanvas());
+    DrawDebugScreen();
   }
   DrawScreenOverlay(camera);
   if (frame.playback && frame.drawn && !paused_) CReplayManager::Get().Draw(camera);

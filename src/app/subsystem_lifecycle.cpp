@@ -206,6 +206,7 @@ void TeardownLevel() {
   FreeLocalisedTextBlock();
   // 27.-29.
   if (CRenderer* renderer = GetRenderer()) renderer->ReleaseLevel();
+  CScreenFade::Get().ReleaseMaterial();
   CCommandCursor::Get().ResetLevelState();
   CSky::Get().Release();
   // 30.-32.

@@ -250,6 +250,8 @@ void CGameState::InitLevel() {
   SetConsoleFont(CFontManager::Find("CONSOLE"));
   if (renderer != nullptr) renderer->SetFallbackTexture(CrcStringConst("default"));
   CLevelRender::Get().Init();
+  CScreenFade::Get().CreateMovieMaterial();
+  CEffectParams::Get().ResetForLevel();
   CEffectsManager::Get().flags[1] = 0;
   CScreenBloom::Get().Init();
   CTuningOverlay::Get().Reset();
