@@ -591,6 +591,9 @@ void CConsoleRenderer::CreateDevice(uint32_t lock_interval) {
   screen_height_ = platform::kDisplayHeight;
   pixel_offset_ = antialias ? 0.03125f : 0.53125f;
   if (!device.Create(params)) LOG_ERROR(logcat::kRender, "the graphics device could not be created");
+  // The device's constant mode follows the renderer's pipeline from the
+  // start: programs read load slots 0 to 95 (the staged matrices).
+  device.SetConstantMode(fixed_function_ ? platform::ConstantMode::k96 : platform::ConstantMode::k192);
   present_params_ = params;
   TakeFrameSurfaces();
   LOG_INFO(logcat::kRender, "graphics device: %s", platform::DescribeGraphicsDevice(device).c_str());
