@@ -203,6 +203,13 @@ void CDebugDraw::CirclePoint(float cx, float cy, float radius, int32_t k, float*
   *y = cy + radius * std::sin(a);
 }
 
+bool CDebugDraw::ScreenDepth(float depth, const VornCamera* camera, float* z, float* rhw) {
+  const Depth d = DepthOf(depth, camera);
+  *z = d.z;
+  *rhw = d.rhw;
+  return d.tested;
+}
+
 bool CDebugDraw::OutsideViewport(const VornCamera* camera, float left, float top, float right, float bottom) {
   if (camera == nullptr) return false;
   const int32_t* vp = camera->viewport;

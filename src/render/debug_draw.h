@@ -64,6 +64,9 @@ class CDebugDraw {
   // Vertex k of a circle or disc: k x 2 pi / 16 around the centre, vertex
   // 16 repeating vertex 0.
   static void CirclePoint(float cx, float cy, float radius, int32_t k, float* x, float* y);
+  // The z and reciprocal w of a view depth; true when the depth-tested
+  // material applies.
+  static bool ScreenDepth(float depth, const VornCamera* camera, float* z, float* rhw);
   // The culling rule for a bounding rectangle.
   static bool OutsideViewport(const VornCamera* camera, float left, float top, float right, float bottom);
 };

@@ -120,7 +120,9 @@ bool BuildFont(const Source& source, int32_t height, const std::vector<Grid>& gr
     *error = "a glyph advances more than 63 texels";
     return false;
   }
-  perRow = (kPageWidth - 1) / maxAdvance;
+  // One empty column after each glyph: linear filtering at a glyph's right
+  // edge never reaches the next one.
+  perRow = (kPageWidth - 1) / (maxAdvance + 1);
   const int32_t rows = (static_cast<int32_t>(grids.size()) + perRow - 1) / perRow;
   const int32_t rowsPerChannel = (rows + 3) / 4;
   int32_t pageHeight = 1;
@@ -134,7 +136,7 @@ bool BuildFont(const Source& source, int32_t height, const std::vector<Grid>& gr
   int32_t x = 0, row = 0, channel = 0;
   for (const Grid& g : grids) {
     const int32_t advance = static_cast<int32_t>(g.rows[0].size() + 1) * scale;
-    if (x + advance + 1 > kPageWidth) {
+    if (x + advance + 1 > kPageWidth - 1) {
       x = 0;
       if (++row >= rowsPerChannel) {
         row = 0;
@@ -149,7 +151,7 @@ bool BuildFont(const Source& source, int32_t height, const std::vector<Grid>& gr
     const uint16_t placement = static_cast<uint16_t>(row | x << 6);
     const uint8_t info = static_cast<uint8_t>(channel | advance << 2);
     font->glyphs.push_back(FontGlyphRecord{static_cast<uint16_t>(g.code), placement, info});
-    x += advance;
+    x += advance + 1;
   }
   font->texels.assign(linear.size(), 0);
   platform::SwizzleRect(linear.data(), linear.size(), kPageWidth, font->texels.data(), font->texels.size(),

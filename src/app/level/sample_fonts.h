@@ -15,7 +15,8 @@
 // Each glyph advances by its grid width plus one cell; a line is H + 2 cells
 // tall with the ink one cell below its top. Glyphs pack left to right and
 // row by row into channel 0 of a 256-texel-wide page, then channels 1 to 3,
-// keeping a one-texel margin at the right edge; the page is swizzled in the
+// one empty texel column after each and a one-texel margin at the page's
+// right edge; the page is swizzled in the
 // device's 8-bit palettised order.
 #include <filesystem>
 #include <string>
