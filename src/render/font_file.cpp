@@ -45,6 +45,9 @@ bool ParseFontFile(const uint8_t* bytes, size_t size, FontFileData* out, std::st
   h.textureWidth = ReadI32(bytes + 20);
   h.textureHeight = ReadI32(bytes + 24);
   if (h.glyphCount < 0) return fail("negative glyph count");
+  // Line and row heights are texel counts of the page.
+  for (int32_t v : {h.lineHeight, h.rowHeight, h.secondRowHeight})
+    if (v < 0 || v > kFontMaxTextureSide) return fail("line and row heights must be 0 to 1024");
   if (!PowerOfTwoSide(h.textureWidth) || !PowerOfTwoSide(h.textureHeight))
     return fail("texture width and height must be powers of two up to 1024");
   const size_t records = kFontGlyphBytes * static_cast<size_t>(h.glyphCount);

@@ -57,7 +57,8 @@ size_t FontTexelOffset(int32_t glyphCount);
 
 // Reads a whole ".fnt" file. The header is checked before anything is
 // allocated: a glyph count of 0 or more, width and height powers of two up to
-// 1024, the records and the texels within the file. False with the reason
+// 1024, line and row heights from 0 to 1024, the records and the texels
+// within the file. False with the reason
 // otherwise (the data is then left empty).
 bool ParseFontFile(const uint8_t* bytes, size_t size, FontFileData* out, std::string* why);
 

@@ -64,6 +64,9 @@ TEST(FontFile, BadHeadersAreRefused) {
       {"width above 1024", 20, 2048},
       {"height not a power of two", 24, 3},
       {"height past the texels", 24, 128},
+      {"negative line height", 4, -2147483647 - 1},
+      {"huge row height", 8, 4096},
+      {"negative second row height", 16, -1},
       {"short header", SIZE_MAX, 27},
       {"short texels", SIZE_MAX, static_cast<int32_t>(good.size() - 1)},
   };
