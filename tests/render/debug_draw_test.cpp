@@ -29,6 +29,7 @@ class DebugDrawTest : public ::testing::Test {
   }
   void TearDown() override {
     CDebugDraw::Shutdown();
+    camera_->Release();
     renderer_->ReleaseLevel();
     renderer_->ReleaseLevelStateCaches();
     SetRenderer(previous_renderer_);

@@ -124,6 +124,7 @@ TEST_F(FontsSampleLevelTest, FontsFadeAndGammaAcrossShellGameShell) {
   CScreenFade::Get().active = 0;
   CScreenFade::Get().alpha = 0;
   GetGammaState() = GammaState{};
+  Quit();
 }
 
 }  // namespace
