@@ -34,7 +34,7 @@
 #include "net/net_session.h"
 #include "physics/physics_manager.h"
 #include "platform/clock/clock.h"
-#include "render/frame_canvas.h"
+#include "core/debug/debug_screen.h"
 #include "render/level_render.h"
 #include "render/render_services.h"
 #include "render/renderer.h"
@@ -483,8 +483,7 @@ void CGameState::DrawScreenPasses(const FrameContext& frame) {
     }
     CAIManager::Get().DrawDebug(camera);
     CScriptManager::Get().DrawDebug();
-    DebugDrawFlush();
-    CTuningOverlay::Get().Draw(GetFrameCanvas());
+    DrawDebugScreen();
   }
   DrawScreenOverlay(camera);
   if (frame.playback && frame.drawn && !paused_) CReplayManager::Get().Draw(camera);

@@ -845,16 +845,22 @@ void UnlockDisplaySurface();
 // Shows the back buffer through the renderer when one exists.
 void PresentDisplay();
 
-// Sets the display's gamma ramp from the current brightness (linear by default).
+// Builds the gamma ramp from the gamma state's levels and hands it to the
+// device when it differs from the device's; clears the dirty flag.
 void ApplyGammaRamp();
+// Entry i of the ramp of those levels: 0 up to `low`, 255 from `high` on,
+// between them 255 y + 0.5 with x = (i - low) / (high - low) and
+// y = 0.08 (sin(2 pi (x - 0.25)) + 1) + 0.5 x (x + 1).
+uint8_t GammaRampValue(int32_t index, int32_t low, int32_t high);
 
 // The program-wide gamma state: the game frame and the front end apply the
-// ramp only when both the dirty flag and the gate byte are set.
+// ramp only when both the dirty flag and the gate byte are set. The first
+// frame builds the ramp.
 struct GammaState {
   uint8_t low = 8;
   uint8_t high = 250;
-  uint8_t dirty = 0;
-  uint8_t gate = 0;
+  uint8_t dirty = 1;
+  uint8_t gate = 1;
 };
 GammaState& GetGammaState();
 // Applies the ramp and clears the dirty flag when dirty and gate are both set.

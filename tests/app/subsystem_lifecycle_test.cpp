@@ -70,7 +70,7 @@ TEST_F(SubsystemLifecycleTest, StartUpBuildsEverySingletonInItsFixedOrderWithThe
       "CGPSMap::Get", "CAirstrike::Get", "CNearShotList::Get", "CAnimProp::GetInstanceList", "CCountdownList::Get",
       "AISharedRecord::Get", "CVOReportManager::Get", "CHUDPalette::Get", "CCommandCursor::Get",
       "CContactTracker::Get", "CHUDTextBox::Get", "CPackageManager::Get", "CHUDTint::Get", "CMovieManager::Get",
-      "CFontManager::Create", "CEffectParams::Get", "CVoxelEffect::Get", "CWater::Get", "CMovieSurface::Get",
+      "CFontManager::Create", "CFontManager::CreateFontShader", "CEffectParams::Get", "CVoxelEffect::Get", "CWater::Get", "CMovieSurface::Get",
       "CButtonLatches::Create", "CScriptManager::Get", "CMessageDispatcher::ProcessPending", "CMemoryManager::CreateHeap",
       "CreatePlatformRegion"};
   EXPECT_EQ(CallTrace(), expected);

@@ -248,9 +248,11 @@ void CGameState::InitLevel() {
   Percent(44.0f, "LS 44");
   SetUnlimitedAmmo(false);
   ResetTimeScaleDepth();
-  SetConsoleFont(CFontManager::Find("Console"));
+  SetConsoleFont(CFontManager::Find("CONSOLE"));
   if (renderer != nullptr) renderer->SetFallbackTexture(CrcStringConst("default"));
   CLevelRender::Get().Init();
+  CScreenFade::Get().CreateMovieMaterial();
+  CEffectParams::Get().ResetForLevel();
   CEffectsManager::Get().flags[1] = 0;
   CScreenBloom::Get().Init();
   CTuningOverlay::Get().Reset();

@@ -11,6 +11,7 @@
 #include "app/level/level_object_file_source.h"
 #include "app/level/package_writer.h"
 #include "app/level/sample_animation.h"
+#include "app/level/sample_fonts.h"
 #include "app/level/sample_geometry.h"
 #include "app/level/sample_materials.h"
 #include "app/level/sample_mesh_subsets.h"
@@ -251,6 +252,9 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
     writer.AddResidentFile("menu.ui", layout);
   }
   if (!AddLevelCollision(writer, folder, error)) return false;
+  // The sample fonts (data/fonts) go into every package.
+  const fs::path root = levelName.empty() ? folder.parent_path() : folder.parent_path().parent_path();
+  if (!AddSampleFonts(writer, root / "fonts", error)) return false;
   std::string animationScene;
   if (!AddSampleAnimation(writer, folder, &animationScene, error)) return false;
   if (!AddSampleScene(writer, folder, error, animationScene)) return false;
