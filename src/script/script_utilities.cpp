@@ -6,6 +6,7 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/actions/ai_action_request.h"
 #include "audio/sound_system.h"
 #include "audio/vo_speaker_search.h"
 #include "characters/human.h"
@@ -160,3 +161,15 @@ bool ScriptIsCharacterWithinRadius(int32_t script_id, float x, float y, float z,
 void ScriptPlayCue(uint32_t cue_hash) { PlaySoundCue(CSoundSystem::Get(), cue_hash); }
 
 uint32_t ScriptPlayCueTracked(uint32_t cue_hash) { return PlaySoundCue(CSoundSystem::Get(), cue_hash); }
+
+bool ScriptTeamMoveTo(uint32_t team_handle, float x, float y, float z) {
+  CAITarget target;
+  target.point = Vector3{x, y, z};
+  return CAIManager::Get().ExecuteMoveOrder(team_handle, target);
+}
+
+bool ScriptTeamMoveToByName(uint32_t team_name_hash, const Vector3& position) {
+  const uint32_t handle = CAIManager::Get().team_table.FindHandleByName(team_name_hash);
+  if (handle == 0) return false;
+  return ScriptTeamMoveTo(handle, position.x, position.y, position.z);
+}

@@ -23,6 +23,12 @@ Vector3 ScriptGetPositionById(int32_t script_id);
 // The script's position command and turn, when a script has the id.
 void ScriptPositionCommandById(int32_t script_id, float x, float y, float z);
 void ScriptTurnTowardsById(int32_t script_id, float x, float y, float z);
+// A move order for the team with that AI handle to the point (an AI target
+// at the position); false when the team has no order carried out.
+bool ScriptTeamMoveTo(uint32_t team_handle, float x, float y, float z);
+// The same for the fire team of that name; false, and no order, when the
+// AI's team table has no team of that name.
+bool ScriptTeamMoveToByName(uint32_t team_name_hash, const Vector3& position);
 // Sets the manual trigger of that name true (the extra word 0).
 bool ScriptSetManualTriggerByName(const char* name);
 

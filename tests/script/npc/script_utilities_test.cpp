@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "ai/ai_manager.h"
 #include "app/class_table.h"
 #include "characters/soldier.h"
 #include "core/debug/stand_in.h"
@@ -122,6 +123,21 @@ TEST_F(ScriptUtilitiesTest, TheCharacterBehindAScriptId) {
   script->ReleaseByOwner();
   soldier->SetUnit(nullptr);
   DestroyClassTableObject(character);
+}
+
+TEST_F(ScriptUtilitiesTest, AMoveOrderByNameReachesTheAIOnlyForATeamItHas) {
+  CTeamTable& teams = CAIManager::Get().team_table;
+  const uint32_t handle = teams.GetOrCreateTeam(CrcStringConst("Delta"));
+  ASSERT_NE(handle, 0u);
+  ClearStandInsNoted();
+  // No team of that name: no order is given.
+  EXPECT_FALSE(ScriptTeamMoveToByName(CrcStringConst("Echo"), Vector3{4, 0, 2}));
+  EXPECT_FALSE(StandInNoted("CAIManager::ExecuteMoveOrder"));
+  // The named team's order goes to the AI manager's move order (which
+  // queues nothing yet, so the answer is still false).
+  EXPECT_FALSE(ScriptTeamMoveToByName(CrcStringConst("Delta"), Vector3{4, 0, 2}));
+  EXPECT_TRUE(StandInNoted("CAIManager::ExecuteMoveOrder"));
+  teams.DeleteTeam(handle);
 }
 
 }  // namespace
