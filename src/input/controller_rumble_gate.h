@@ -1,7 +1,6 @@
 #pragma once
 // Whether the game may rumble the controllers: an open pause menu stops
-// every motor and forbids rumble until the menu closes again.
+// every motor (CControllerRumble::StopAll) and forbids rumble until the
+// menu closes again.
 bool ControllerRumbleAllowed();
 void SetControllerRumbleAllowed(bool allowed);
-// Stops both motors of every port.
-void StopAllControllerRumble();

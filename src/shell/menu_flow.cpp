@@ -15,6 +15,7 @@
 #include "input/controller_input.h"
 #include "input/controller_rumble_gate.h"
 #include "input/input_map_table.h"
+#include "input/order_cursors.h"
 #include "online/online_manager.h"
 #include "shell/shell_overlay.h"
 #include "shell/shell_services.h"
@@ -92,7 +93,7 @@ void ControllerLossOverlay(const CMenuSounds& menu) {
 }
 
 void StopRumble() {
-  StopAllControllerRumble();
+  CControllerRumble::StopAll();
   SetControllerRumbleAllowed(false);
 }
 

@@ -207,7 +207,10 @@ CShellState& CShellState::Get() {
 }
 
 void CShellState::Enter() {
-  if (entered_before_) OpenLoadingScreen(false);
+  if (entered_before_) {
+    OpenLoadingScreen(false);
+    ++loading_screens_shown_;
+  }
   active_ = 1;
   frames_ = 0;
   LOG_INFO(logcat::kApp, "front end entered");

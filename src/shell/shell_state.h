@@ -49,6 +49,8 @@ class CShellState final : public CAppState {
   uint32_t FramesUpdated() const { return frames_; }
   int32_t SpeechChapter() const { return speech_chapter_; }
   bool IngameBankSeen() const { return ingame_bank_seen_; }
+  // How often an entry showed the loading screen.
+  uint32_t LoadingScreensShown() const { return loading_screens_shown_; }
   // Test support: the next start command is taken again.
   void ForgetStartCommand() { start_command_taken_ = false; }
 
@@ -63,6 +65,7 @@ class CShellState final : public CAppState {
   bool start_command_taken_ = false;
   bool entered_before_ = false;
   bool ingame_bank_seen_ = false;
+  uint32_t loading_screens_shown_ = 0;
 };
 
 // Time the front end keeps the legal screen up after it was drawn.
