@@ -15,16 +15,19 @@
 #include "app/game_setup.h"
 #include "app/legal_screen.h"
 #include "app/level/level_load_data_root.h"
+#include "app/level/level_package.h"
 #include "app/profile/campaign_list.h"
 #include "app/program_start.h"
 #include "core/debug/log.h"
 #include "core/files/disk_error.h"
+#include "core/memory/mem_alloc.h"
 #include "core/memory/memory_manager.h"
 #include "core/text/crc_string.h"
 #include "platform/fs/drives.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
+#include "render/renderer.h"
 #include "shell/shell_state.h"
 
 namespace bench_support {
@@ -93,6 +96,9 @@ class SampleProgram {
     platform::SetGraphicsDevice(&device_);
     SetLegalScreenTimeStamp(0);
     CShellState::Get().ForgetStartCommand();
+    // Start-up makes a renderer of its own over this program's device; it
+    // goes with the program, so a second program in the process starts anew.
+    previous_renderer_ = SetRenderer(nullptr);
     CAppStateManager& manager = CAppStateManager::Get();
     manager.ResetForTest();
     InitEngine();
@@ -109,6 +115,12 @@ class SampleProgram {
       manager.Step();
     }
     manager.ResetForTest();
+    ShutdownLevelPackage();
+    if (CRenderer* made = GetRenderer()) {
+      made->~CRenderer();
+      MemFree(made);
+    }
+    SetRenderer(previous_renderer_);
     if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().DestroyHeap();
     SetDiskErrorHandler(nullptr);
     CCampaignList::Get().Clear();
@@ -136,6 +148,7 @@ class SampleProgram {
   LogLevel log_level_;
   std::string error_;
   bool started_ = false;
+  CRenderer* previous_renderer_ = nullptr;
   NoPictures sections_;
   platform::FixedConsoleSettings settings_;
   platform::HeadlessGraphicsDevice device_;

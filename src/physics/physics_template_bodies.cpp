@@ -9,6 +9,7 @@
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
 #include "physics/collision_layers.h"
+#include "physics/human_ragdoll.h"
 #include "physics/physics_body.h"
 #include "physics/physics_listeners.h"
 #include "physics/physics_manager.h"
@@ -134,6 +135,9 @@ void CPhysicsManager::AddConstraintDescription(const PhysicsConstraintDescriptio
 
 void CPhysicsManager::ReleaseTemplates() {
   DropKitCaches();
+  // The ragdoll record points into the templates: it goes with them, so the
+  // next level prepares it again instead of reading freed memory.
+  ReleaseRagdollRecord(&ragdollRecord_);
   templates_.Clear();
 }
 

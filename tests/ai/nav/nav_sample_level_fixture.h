@@ -21,8 +21,6 @@ class NavSampleLevelFixture : public SampleLevelDriverTest {
     });
   }
   void TearDown() override {
-    // A test that stopped half way still leaves the level the program's way.
-    if (LevelLoaded) ReturnToShell();
     SetLogSink(nullptr);
     SetLogLevel(LogLevel::Warning);
     CNavWorld::Reset(CNavWorld::Get());

@@ -9,6 +9,7 @@
 
 #include "ai/ai_services.h"
 #include "ai/ai_team.h"
+#include "ai/ai_tuning.h"
 #include "ai/nav/nav_cell_file.h"
 #include "ai/nav/nav_outlines.h"
 #include "ai/nav/nav_source.h"
@@ -17,7 +18,13 @@
 
 class NavLevelTest : public ::testing::Test {
  protected:
-  void SetUp() override { CNavWorld::Reset(World()); }
+  // The tuning is the built-in one: a level run earlier in the process
+  // leaves its "ai.ini" values loaded, and the graph's spacing follows them.
+  void SetUp() override {
+    CNavWorld::Reset(World());
+    CAITuning::Get().SetDefaults();
+    CAITuning::Get().PostProcess();
+  }
   void TearDown() override { CNavWorld::Reset(World()); }
 
   static CNavWorld* World() { return CNavWorld::Get(); }

@@ -27,6 +27,7 @@
 #include "platform/region/console_settings.h"
 #include "platform/title_image/title_sections.h"
 #include "render/renderer.h"
+#include "app/level/level_start.h"
 #include "shell/profile_boot.h"
 #include "shell/shell_state.h"
 
@@ -54,6 +55,9 @@ class SampleLevelDriverTest : public TempDriveTest {
     CClock::GetGameClock().Init(0);
   }
   void TearDown() override {
+    // A test that stopped half way still leaves the level the program's way,
+    // so nothing of the level outlives the test.
+    if (LevelLoaded) ReturnToShell();
     CAppStateManager::Get().ResetForTest();
     // The next test is a new start of the program: no package is held.
     ShutdownLevelPackage();
