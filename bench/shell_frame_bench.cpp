@@ -23,7 +23,8 @@ void BM_ShellMenuFrame(benchmark::State& state) {
   std::vector<uint8_t> layout;
   std::string error;
   std::string source = "page id=MainMenuUI\n";
-  for (int i = 0; i < 7; ++i) source += "  button x=320 y=" + std::to_string(140 + 36 * i) + " width=200 height=30\n  end\n";
+  for (int i = 0; i < 7; ++i)
+    source += "  button x=320 y=" + std::to_string(140 + 36 * i) + " width=200 height=30\n  end\n";
   source += "end\n";
   if (!CompileMenuLayoutSource(source, "bench.txt", &layout, &error) ||
       !ReadMenuLayoutBytes(layout.data(), layout.size(), CMenuPages::Get(), "menu.ui")) {

@@ -16,7 +16,8 @@ void SetCameraMenuDrift(bool on) {
     return;
   }
   float speed = state.tuned_speed;
-  if (CGameRandom::Get().Generator(CGameRandom::kCamera).NextBelow(100) >= state.tuned_percentage) speed = -speed;
+  if (CGameRandom::Get().Generator(CGameRandom::kCamera).NextBelow(100) >= state.tuned_percentage)
+    speed = -speed;
   state.speeds[0] = state.speeds[1] = speed;
   ++state.draws;
 }

@@ -7,9 +7,9 @@
 #include "core/debug/ui_callback_registration.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
+#include "hud/selected_team.h"
 #include "online/online_manager.h"
 #include "rules/unit_reporting.h"
-#include "hud/selected_team.h"
 #include "shell/lobby_slots.h"
 #include "shell/shell_flow.h"
 #include "ui/menu_pages.h"
@@ -73,7 +73,9 @@ constexpr LegendKindRow kRows[] = {
       {kLegendBack, 580, 430, R}}},
     {9, 3, {{kLegendFriends, 60, 430, L}, {kLegendAccept, 320, 430, C}, {kLegendBack, 580, 430, R}}},
     {10, 2, {{kLegendFriends, 60, 430, L}, {kLegendAccept, 580, 430, R}}},
-    {11, 3, {{kLegendFriends, 60, 430, L}, {kLegendRestoreDefaults, 320, 430, C}, {kLegendBack, 580, 430, R}}},
+    {11,
+     3,
+     {{kLegendFriends, 60, 430, L}, {kLegendRestoreDefaults, 320, 430, C}, {kLegendBack, 580, 430, R}}},
     {12, 2, {{kLegendRestoreDefaults, 60, 430, L}, {kLegendBack, 580, 430, R}}},
     {13, 3, {{kLegendFriends, 60, 430, L}, {kLegendDelete, 320, 430, C}, {kLegendAccept, 580, 430, R}}},
     {14, 2, {{kLegendFriends, 60, 430, L}, {kLegendBack, 580, 430, R}}},
@@ -215,13 +217,13 @@ bool PlayerInfoVisible(uint32_t, CUIWidget*) { return SignedIn() && KindIn({27, 
 bool RefreshVisible(uint32_t, CUIWidget*) { return Kind() == 29; }
 
 constexpr UIVisibleCallback kPredicates[kLegendCount] = {
-    &AcceptVisible,        &ProceedVisible,        &BackVisible,          &DeleteVisible,
-    &FriendLegendVisible,  &SelectVisible,         &RestoreVisible,       &RecordVisible,
-    &PrioritiesVisible,    &SelectSlotVisible,     &SelectFactionVisible, &SelectSlotsVisible,
-    &ObjectivesVisible,    &ReportingLegendVisible, &FilterLegendVisible, &InfoLegendVisible,
-    &VoiceMsgVisible,      &RecentPlayersVisible,  &RFriendsVisible,      &MoveMapVisible,
-    &ZoomVisible,          &SelectTeamVisible,     &SelectSpawnVisible,   &SelectSpawnCharacterVisible,
-    &PlayerInfoVisible,    &RefreshVisible,
+    &AcceptVisible,       &ProceedVisible,         &BackVisible,          &DeleteVisible,
+    &FriendLegendVisible, &SelectVisible,          &RestoreVisible,       &RecordVisible,
+    &PrioritiesVisible,   &SelectSlotVisible,      &SelectFactionVisible, &SelectSlotsVisible,
+    &ObjectivesVisible,   &ReportingLegendVisible, &FilterLegendVisible,  &InfoLegendVisible,
+    &VoiceMsgVisible,     &RecentPlayersVisible,   &RFriendsVisible,      &MoveMapVisible,
+    &ZoomVisible,         &SelectTeamVisible,      &SelectSpawnVisible,   &SelectSpawnCharacterVisible,
+    &PlayerInfoVisible,   &RefreshVisible,
 };
 
 bool RegisterLegendPredicates() {
@@ -280,7 +282,9 @@ void BuildLegendBar() {
 
 CUIWidget* LegendBar() { return g_bar; }
 
-CUIText* LegendWidget(int legend) { return legend >= 0 && legend < kLegendCount ? g_legends[legend] : nullptr; }
+CUIText* LegendWidget(int legend) {
+  return legend >= 0 && legend < kLegendCount ? g_legends[legend] : nullptr;
+}
 
 void PlaceLegends() {
   if (g_bar == nullptr) return;

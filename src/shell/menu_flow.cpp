@@ -17,9 +17,9 @@
 #include "input/input_map_table.h"
 #include "input/order_cursors.h"
 #include "online/online_manager.h"
+#include "shell/shell_flow.h"
 #include "shell/shell_overlay.h"
 #include "shell/shell_services.h"
-#include "shell/shell_flow.h"
 #include "shell/shell_state.h"
 #include "ui/button_latches.h"
 #include "ui/menu_layout.h"
@@ -252,7 +252,8 @@ void CMenuSounds::UpdateMenus(uint32_t real_ms) {
         CRecentPlayers::Create();
     }
     pages = CMenuPages::Get();
-    if (menu->page_entered != 0 && pages != nullptr && pages->GetCurrentPage() != nullptr) pages->Update(real_ms);
+    if (menu->page_entered != 0 && pages != nullptr && pages->GetCurrentPage() != nullptr)
+      pages->Update(real_ms);
     menu->PlayMenuBeeps();
     if (CButtonLatches* latches = CButtonLatches::Get()) latches->Reset();
   }
@@ -331,7 +332,8 @@ void ShowMenu(bool open, CMenuSounds* menu, bool grab_input) {
     CGameState& game = CGameState::Get();
     if (!multiplayer && game.IsPaused()) game.SetPaused(false);
     const uint32_t screen = CUIManager::Get().CurrentScreen();
-    if (multiplayer && game.IsPaused() && (screen == 59 || screen == 60 || screen == 89)) game.SetPaused(false);
+    if (multiplayer && game.IsPaused() && (screen == 59 || screen == 60 || screen == 89))
+      game.SetPaused(false);
     HideOverlay();
     SetControllerRumbleAllowed(true);
     LOG_DEBUG(logcat::kUI, "menu closed");

@@ -22,7 +22,8 @@
 namespace {
 
 // Screens the controller check leaves alone.
-constexpr uint32_t kExemptScreens[] = {174, 84, 83, 58, 59, 60, 89, 6, 7, 39, 41, 33, 74, 107, 167, 172, 173, 0, 112};
+constexpr uint32_t kExemptScreens[] = {174, 84, 83, 58,  59,  60,  89,  6, 7,  39,
+                                       41,  33, 74, 107, 167, 172, 173, 0, 112};
 constexpr uint32_t kLobbyScreen = 126;
 constexpr uint32_t kLoadingScreen = 84;
 constexpr uint32_t kFadeOutScreen = 83;
@@ -65,26 +66,41 @@ CShellFlowBase::CShellFlowBase() {
 
 CShellFlowBase::Handler CShellFlowBase::HandlerFor(ShellHandler kind) const {
   switch (kind) {
-    case ShellHandler::kUnassigned: return &CShellFlowBase::Unassigned;
-    case ShellHandler::kNoInput: return &CShellFlowBase::NoInput;
-    case ShellHandler::kConfirm: return &CShellFlowBase::HandleConfirm;
-    case ShellHandler::kYesNo: return &CShellFlowBase::HandleYesNo;
-    case ShellHandler::kYesNoWithBack: return &CShellFlowBase::HandleYesNoWithBack;
-    case ShellHandler::kBackOnly: return &CShellFlowBase::HandleBackOnly;
-    case ShellHandler::kAnyButton: return &CShellFlowBase::HandleAnyButton;
-    case ShellHandler::kListChoice: return &CShellFlowBase::HandleListChoice;
-    case ShellHandler::kBackOrFriends: return &CShellFlowBase::HandleBackOrFriends;
-    case ShellHandler::kLobbyTabs: return &CShellFlowBase::HandleLobbyTabs;
-    case ShellHandler::kControllerLost: return &CShellFlowBase::HandleControllerLost;
-    case ShellHandler::kStartUp: return &CShellFlowBase::HandleStartUpScreen;
-    case ShellHandler::kSelection: return &CShellFlowBase::HandleSelectionScreen;
-    case ShellHandler::kLevel: return &CShellFlowBase::HandleLevelScreen;
+    case ShellHandler::kUnassigned:
+      return &CShellFlowBase::Unassigned;
+    case ShellHandler::kNoInput:
+      return &CShellFlowBase::NoInput;
+    case ShellHandler::kConfirm:
+      return &CShellFlowBase::HandleConfirm;
+    case ShellHandler::kYesNo:
+      return &CShellFlowBase::HandleYesNo;
+    case ShellHandler::kYesNoWithBack:
+      return &CShellFlowBase::HandleYesNoWithBack;
+    case ShellHandler::kBackOnly:
+      return &CShellFlowBase::HandleBackOnly;
+    case ShellHandler::kAnyButton:
+      return &CShellFlowBase::HandleAnyButton;
+    case ShellHandler::kListChoice:
+      return &CShellFlowBase::HandleListChoice;
+    case ShellHandler::kBackOrFriends:
+      return &CShellFlowBase::HandleBackOrFriends;
+    case ShellHandler::kLobbyTabs:
+      return &CShellFlowBase::HandleLobbyTabs;
+    case ShellHandler::kControllerLost:
+      return &CShellFlowBase::HandleControllerLost;
+    case ShellHandler::kStartUp:
+      return &CShellFlowBase::HandleStartUpScreen;
+    case ShellHandler::kSelection:
+      return &CShellFlowBase::HandleSelectionScreen;
+    case ShellHandler::kLevel:
+      return &CShellFlowBase::HandleLevelScreen;
     case ShellHandler::kBonus:
     case ShellHandler::kProfileOptions:
     case ShellHandler::kMultiplayer:
     case ShellHandler::kLobbySetup:
     case ShellHandler::kLobbyPlayers:
-    case ShellHandler::kOnline: return &CShellFlowBase::HandleOwnScreen;
+    case ShellHandler::kOnline:
+      return &CShellFlowBase::HandleOwnScreen;
   }
   return &CShellFlowBase::Unassigned;
 }
@@ -226,7 +242,8 @@ void CShellFlowBase::HandleControllerLost() {
   if (!LatchButtonPress(kMenuStart)) return;
   CMenuSounds* menu = CMenuSounds::Get();
   const uint32_t current = CUIManager::Get().CurrentScreen();
-  const bool in_level = !FrontEndRunningOrRequested() || current == kLoadingScreen || current == kFadeOutScreen;
+  const bool in_level =
+      !FrontEndRunningOrRequested() || current == kLoadingScreen || current == kFadeOutScreen;
   if (in_level && menu != nullptr && menu->was_open_at_controller_loss == 0) ShowMenu(false, menu, true);
   result = kShellResultProceed;
 }
@@ -257,8 +274,7 @@ void CShellFlowBase::Update(CUIWidget* current_page) {
     const Entry& entry = handlers[screen];
     if (entry.object != nullptr && entry.handler != nullptr) (entry.object->*entry.handler)();
   }
-  if (result != 0)
-    LOG_DEBUG(logcat::kUI, "flow result %u, choice %u on screen %u", result, choice, screen);
+  if (result != 0) LOG_DEBUG(logcat::kUI, "flow result %u, choice %u on screen %u", result, choice, screen);
   ui.Update(result, choice, extra);
 }
 

@@ -40,8 +40,7 @@ void UpdateShellOverlay(uint32_t elapsed_ms) {
   if (overlay.visible != 0) {
     const float step = ShellOverlayState::kBarHeight * (static_cast<float>(elapsed_ms) / 1000.0f) /
                        ShellOverlayState::kSlideSeconds;
-    for (float& height : overlay.bar_heights)
-      height = std::min(ShellOverlayState::kBarHeight, height + step);
+    for (float& height : overlay.bar_heights) height = std::min(ShellOverlayState::kBarHeight, height + step);
   }
   UpdateLegendBar(elapsed_ms);
 }
@@ -58,6 +57,8 @@ bool DrawShellOverlay(CUIDrawContext* context) {
   return !(overlay.visible != 0 && in_level && overlay.bar_heights[0] < ShellOverlayState::kBarHeight);
 }
 
-void SuppressOnlineNotifications(bool suppressed) { ShellOverlay().notifications_suppressed = suppressed ? 1 : 0; }
+void SuppressOnlineNotifications(bool suppressed) {
+  ShellOverlay().notifications_suppressed = suppressed ? 1 : 0;
+}
 
 void HideNotificationWidgets() { ShellOverlay().notification_widgets_hidden = 1; }

@@ -151,7 +151,8 @@ int ChapterToKeep() {
   if (setup == nullptr || setup->LevelId() == 0) return 1;
   const CCampaignList& campaigns = CCampaignList::Get();
   const CampaignEntry* campaign = campaigns.FindCampaign(setup->CampaignId());
-  const LevelRecord* level = campaign != nullptr ? CCampaignList::FindLevel(campaign, setup->LevelId()) : nullptr;
+  const LevelRecord* level =
+      campaign != nullptr ? CCampaignList::FindLevel(campaign, setup->LevelId()) : nullptr;
   return level != nullptr ? static_cast<int>(level->chapterNumber) : 0;
 }
 
@@ -167,7 +168,8 @@ bool FormatDrivePath(char* out, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(whole, sizeof whole, format, args);
   va_end(args);
-  LOG_ERROR(logcat::kFiles, "path %s is longer than %zu characters; not used", whole, CShellState::kPathCapacity - 1);
+  LOG_ERROR(logcat::kFiles, "path %s is longer than %zu characters; not used", whole,
+            CShellState::kPathCapacity - 1);
   out[0] = 0;
   return false;
 }
@@ -195,9 +197,10 @@ bool ReloadProfileSettings() {
 CShellState::CShellState() : CAppState(CrcStringConst("Shell")) {}
 
 CShellState::~CShellState() {
-  // Quitting leaves the state before static destruction; a state still
-  // active here exits first.
-  if (active_ != 0) Exit();
+  // Quitting leaves the state before static destruction; a state that is
+  // still active and current here (the program stopped without quitting)
+  // exits first. One the manager no longer runs has nothing left to exit.
+  if (active_ != 0 && CAppStateManager::Get().Current() == this) Exit();
   CAppStateManager::Get().Unregister(this);
 }
 

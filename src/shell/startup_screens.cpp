@@ -68,7 +68,8 @@ bool StartPressed(uint32_t port) {
 }
 
 void ForgetStartPresses() {
-  for (uint32_t port = 0; port < platform::kControllerPorts; ++port) State().start_down[port] = StartDown(port);
+  for (uint32_t port = 0; port < platform::kControllerPorts; ++port)
+    State().start_down[port] = StartDown(port);
 }
 
 }  // namespace
@@ -123,10 +124,12 @@ void CShellFlowBase::HandleStartUpScreen() {
       }
       const uint32_t left = BytesStillToRead();
       const uint32_t read = state.initial_bytes > left ? state.initial_bytes - left : 0;
-      const uint32_t elapsed = kReadBudgetMs - static_cast<uint32_t>(state.budget_ms > 0 ? state.budget_ms : 0);
+      const uint32_t elapsed =
+          kReadBudgetMs - static_cast<uint32_t>(state.budget_ms > 0 ? state.budget_ms : 0);
       if (read > 1024) {
         const uint64_t estimate = (static_cast<uint64_t>(left) * elapsed + read / 2) / read;
-        const uint64_t remaining = estimate < static_cast<uint64_t>(state.budget_ms) ? estimate : state.budget_ms;
+        const uint64_t remaining =
+            estimate < static_cast<uint64_t>(state.budget_ms) ? estimate : state.budget_ms;
         const float total = static_cast<float>(remaining + elapsed);
         const float progress = total > 0.0f ? static_cast<float>(elapsed) * 100.0f / total : 0.0f;
         if (progress > state.progress) state.progress = progress;
@@ -148,12 +151,14 @@ void CShellFlowBase::HandleStartUpScreen() {
       StartUpState& state = State();
       if (state.attract_selector < 0) state.attract_selector = 0;
       char request[CGameSetup::kTextCapacity];
-      std::snprintf(request, sizeof request, "%sVideo\\Attract%d.bik", kContentRoot, state.attract_selector + 1);
+      std::snprintf(request, sizeof request, "%sVideo\\Attract%d.bik", kContentRoot,
+                    state.attract_selector + 1);
       movie.request = request;
       for (uint32_t port = 0; port < platform::kControllerPorts; ++port) {
         if (!StartPressed(port)) continue;
         SetActiveControllerPort(static_cast<int>(port));
-        if (CMenuSounds* menu = CMenuSounds::Get()) CInputSystem::Get().Stacks().main.Remove(&menu->attract_context);
+        if (CMenuSounds* menu = CMenuSounds::Get())
+          CInputSystem::Get().Stacks().main.Remove(&menu->attract_context);
         // The platform keeps no miscellaneous console flags, so the
         // automatic sign-in bit reads clear.
         choice = 0;

@@ -5,9 +5,9 @@
 #include "core/locale/localized_text.h"
 #include "input/input_map_table.h"
 #include "render/frame_canvas.h"
-#include "ui/ui_registry.h"
 #include "ui/button_latches.h"
 #include "ui/menu_layout_reader.h"
+#include "ui/ui_registry.h"
 
 namespace {
 bool ReadPoint(CMenuLayoutReader& reader, Vector3* point) {
@@ -85,7 +85,8 @@ namespace {
 std::string CanvasText(const char16_t* text) {
   std::string out;
   if (text == nullptr) return out;
-  for (; *text != 0 && out.size() < 255; ++text) out.push_back(*text >= 0x20 && *text <= 0x7E ? static_cast<char>(*text) : '?');
+  for (; *text != 0 && out.size() < 255; ++text)
+    out.push_back(*text >= 0x20 && *text <= 0x7E ? static_cast<char>(*text) : '?');
   return out;
 }
 }  // namespace

@@ -1,12 +1,13 @@
 // The legend bar: the legends each kind places and shows, and the
 // background scroll of the front end's pages.
+#include "shell/legend_bar.h"
+
 #include <gtest/gtest.h>
 
 #include "core/debug/ui_callback_registration.h"
 #include "core/text/crc_string.h"
 #include "online/online_manager.h"
 #include "rules/unit_reporting.h"
-#include "shell/legend_bar.h"
 #include "shell/menu_flow.h"
 #include "shell/shell_backgrounds.h"
 #include "shell/shell_flow.h"
@@ -96,8 +97,8 @@ TEST_F(LegendBarTest, TheBarHoldsTheTwentySixLegendsWithTheirKeysAndPredicates) 
   // Every predicate and every render callback is registered by name.
   for (const LegendDefinition& legend : kLegendDefinitions)
     EXPECT_NE(CUIRegistry::Get().FindVisible(CrcString(0, legend.predicate)), nullptr) << legend.predicate;
-  for (const char* name : {"BackGroundScroll", "BackGroundRender", "MainMenuRender", "CreditsRender", "BiosRender",
-                           "LoginRender", "StartMenuRender"})
+  for (const char* name : {"BackGroundScroll", "BackGroundRender", "MainMenuRender", "CreditsRender",
+                           "BiosRender", "LoginRender", "StartMenuRender"})
     EXPECT_NE(CUIRegistry::Get().FindRender(CrcString(0, name)), nullptr) << name;
 }
 

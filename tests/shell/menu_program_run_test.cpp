@@ -39,12 +39,12 @@ TEST(MenuProgramRun, TheSampleWalkGoesFromTheStartScreenToTheLevelLoadingScreenA
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / ("menu_run_" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(home / "shots");
-  const std::string command = "cd '" + home.string() + "' && XDG_DATA_HOME='" + (home / "data").string() +
-                              "' XDG_CACHE_HOME='" + (home / "cache").string() +
-                              "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM
-                              "' --data '" GAME_TEST_BINARY_DIR
-                              "/data' --video null --unpaced --verbose --frames 240 --input-script '" GAME_TEST_BINARY_DIR
-                              "/data/walk.txt' --screen-shots shots > run.log 2>&1";
+  const std::string command =
+      "cd '" + home.string() + "' && XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CACHE_HOME='" +
+      (home / "cache").string() +
+      "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
+      "/data' --video null --unpaced --verbose --frames 240 --input-script '" GAME_TEST_BINARY_DIR
+      "/data/walk.txt' --screen-shots shots > run.log 2>&1";
   const int status = std::system(command.c_str());
   const std::string log = ReadFile(home / "run.log");
   std::vector<std::string> pictures;
@@ -55,10 +55,10 @@ TEST(MenuProgramRun, TheSampleWalkGoesFromTheStartScreenToTheLevelLoadingScreenA
   ASSERT_EQ(status, 0) << log;
 
   // The entry's files, read by name.
-  for (const char* line : {"front end entered", "wave bank D:\\ui-mem.xwb read: 4096 bytes",
-                           "wave bank D:\\shell-mem.xwb read: 4096 bytes", "streamed wave bank music-dvd opened",
-                           "menu layout menu.ui read: 12 pages", "bonus list bonus.dat read",
-                           "credits credits.dat read"})
+  for (const char* line :
+       {"front end entered", "wave bank D:\\ui-mem.xwb read: 4096 bytes",
+        "wave bank D:\\shell-mem.xwb read: 4096 bytes", "streamed wave bank music-dvd opened",
+        "menu layout menu.ui read: 12 pages", "bonus list bonus.dat read", "credits credits.dat read"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 
   const char* const screens[] = {

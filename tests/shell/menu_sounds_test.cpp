@@ -39,7 +39,8 @@ class MenuSoundsTest : public ::testing::Test {
   }
   std::vector<uint32_t> CuesAfter(size_t before) const {
     const std::vector<uint32_t>& cues = CSoundSystem::Get()->CuesPlayed();
-    return std::vector<uint32_t>(cues.begin() + static_cast<std::ptrdiff_t>(std::min(before, cues.size())), cues.end());
+    return std::vector<uint32_t>(cues.begin() + static_cast<std::ptrdiff_t>(std::min(before, cues.size())),
+                                 cues.end());
   }
   size_t CueCount() const { return CSoundSystem::Get()->CuesPlayed().size(); }
 
@@ -54,10 +55,10 @@ TEST_F(MenuSoundsTest, OpeningPausesByKindAndMultiplayerGame) {
     bool drift;
     bool paused_by_menu;
   } cases[] = {
-      {1, true, false, true, true},   {2, false, false, false, false}, {3, false, false, false, false},
-      {4, true, true, true, true},    {6, false, false, false, false}, {7, true, false, false, false},
-      {8, true, false, false, false}, {9, true, true, false, false},   {10, false, false, false, false},
-      {13, true, false, true, true},  {14, true, false, false, true},  {5, false, false, false, false},
+      {1, true, false, true, true},    {2, false, false, false, false}, {3, false, false, false, false},
+      {4, true, true, true, true},     {6, false, false, false, false}, {7, true, false, false, false},
+      {8, true, false, false, false},  {9, true, true, false, false},   {10, false, false, false, false},
+      {13, true, false, true, true},   {14, true, false, false, true},  {5, false, false, false, false},
       {0, false, false, false, false},
   };
   for (const auto& c : cases) {
@@ -147,7 +148,8 @@ TEST_F(MenuSoundsTest, BeepsPlayInTagOrderAndAPendingCueOnce) {
   before = CueCount();
   EXPECT_TRUE(menu_->PlayMenuCue(2));
   EXPECT_TRUE(menu_->PlayMenuCue(2));
-  EXPECT_EQ(CuesAfter(before), (std::vector<uint32_t>{CrcStringConst("menu::poc_selectbeep_music"), 0xA5CFEADEu}));
+  EXPECT_EQ(CuesAfter(before),
+            (std::vector<uint32_t>{CrcStringConst("menu::poc_selectbeep_music"), 0xA5CFEADEu}));
   // One outside the table plays nothing and is dropped; cue 0 plays nothing.
   menu_->pending_cue = 8;
   before = CueCount();
@@ -164,7 +166,9 @@ TEST_F(MenuSoundsTest, TheKeyboardHandlerFeedsTheTextBufferWhileItHasRoom) {
     uint8_t character;
     uint32_t code;
     bool handled;
-  } cases[] = {{8, kMenuBackspace, true}, {0x41, kMenuTypedCharacter, true}, {0x07, kLatchCodes, false},
+  } cases[] = {{8, kMenuBackspace, true},
+               {0x41, kMenuTypedCharacter, true},
+               {0x07, kLatchCodes, false},
                {0xC4, kLatchCodes, false}};
   for (const auto& c : cases) {
     latches->Reset();

@@ -1,13 +1,15 @@
 // The flow object's table, its shared handlers and the controller check.
+#include "shell/shell_flow.h"
+
 #include <gtest/gtest.h>
 
+#include "app/game_state.h"
 #include "core/time/clock.h"
 #include "input/active_controller_port.h"
 #include "input/input_map_table.h"
 #include "online/online_manager.h"
 #include "platform/clock/clock.h"
 #include "shell/menu_flow.h"
-#include "shell/shell_flow.h"
 #include "ui/button_latches.h"
 #include "ui/console_ui_manager.h"
 #include "ui/ui_widget.h"
@@ -63,11 +65,11 @@ TEST_F(ShellFlowTest, TheTableGivesEachScreenItsHandlerAndLegendKind) {
     int32_t legend;
     ShellHandler handler;
   } cases[] = {
-      {20, 9, ShellHandler::kListChoice},       {121, 30, ShellHandler::kLobbyTabs},
-      {9, 13, ShellHandler::kProfileOptions},   {174, 0, ShellHandler::kControllerLost},
-      {2, 6, ShellHandler::kYesNoWithBack},     {19, 9, ShellHandler::kSelection},
-      {58, 0, ShellHandler::kLevel},            {170, 0, ShellHandler::kStartUp},
-      {0, 0, ShellHandler::kUnassigned},        {199, 0, ShellHandler::kUnassigned},
+      {20, 9, ShellHandler::kListChoice},     {121, 30, ShellHandler::kLobbyTabs},
+      {9, 13, ShellHandler::kProfileOptions}, {174, 0, ShellHandler::kControllerLost},
+      {2, 6, ShellHandler::kYesNoWithBack},   {19, 9, ShellHandler::kSelection},
+      {58, 0, ShellHandler::kLevel},          {170, 0, ShellHandler::kStartUp},
+      {0, 0, ShellHandler::kUnassigned},      {199, 0, ShellHandler::kUnassigned},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(flow_.LegendKindOf(c.screen), c.legend) << c.screen;
@@ -98,7 +100,8 @@ TEST_F(ShellFlowTest, YesNoWithAListAnswersByTheFocusedRowAndIgnoresBack) {
     int focused;
     uint32_t press;
     uint32_t result;
-  } cases[] = {{0, kMenuAction, 2}, {1, kMenuAction, 3}, {2, kMenuAction, 0}, {0, kMenuBack, 0}, {1, kMenuStart, 3}};
+  } cases[] = {
+      {0, kMenuAction, 2}, {1, kMenuAction, 3}, {2, kMenuAction, 0}, {0, kMenuBack, 0}, {1, kMenuStart, 3}};
   for (const auto& c : cases) {
     flow_.page = ListPage(3, c.focused);
     Press({c.press});
@@ -145,8 +148,8 @@ TEST_F(ShellFlowTest, LobbyTabsChooseByScreenAndTrigger) {
     uint32_t result;
     uint32_t choice;
   } cases[] = {
-      {118, kMenuLeftTrigger, 2, 6}, {119, kMenuRightTrigger, 2, 4}, {120, kMenuRightTrigger, 2, 6},
-      {120, kMenuBack, 0, 0},        {121, kMenuLeftTrigger, 2, 4},  {122, kMenuLeftTrigger, 2, 4},
+      {118, kMenuLeftTrigger, 2, 6},  {119, kMenuRightTrigger, 2, 4}, {120, kMenuRightTrigger, 2, 6},
+      {120, kMenuBack, 0, 0},         {121, kMenuLeftTrigger, 2, 4},  {122, kMenuLeftTrigger, 2, 4},
       {122, kMenuRightTrigger, 2, 3}, {118, kMenuBack, 3, 0},
   };
   for (const auto& c : cases) {
@@ -172,7 +175,8 @@ TEST_F(ShellFlowTest, APulledPadCallsTheControllerLostScreenExceptOnExemptScreen
   EXPECT_TRUE(flow_.CheckControllerLoss());
   EXPECT_EQ(flow_.result, kShellResultCall);
   EXPECT_EQ(flow_.choice, 1u);
-  for (uint32_t exempt : {174u, 84u, 83u, 58u, 60u, 89u, 6u, 7u, 0u, 112u}) EXPECT_TRUE(IsControllerLossExempt(exempt));
+  for (uint32_t exempt : {174u, 84u, 83u, 58u, 60u, 89u, 6u, 7u, 0u, 112u})
+    EXPECT_TRUE(IsControllerLossExempt(exempt));
   EXPECT_FALSE(IsControllerLossExempt(19));
 }
 
@@ -180,11 +184,16 @@ TEST_F(ShellFlowTest, TheControllerLostMenuOpensWithKindSevenInALevel) {
   CMenuSounds* menu = CMenuSounds::StartMenus();
   ASSERT_NE(menu, nullptr);
   SetActiveControllerPort(1);
+  // The level's loading screen opens the menu whether or not the front end
+  // still runs.
+  CUIManager::Get().current_screen = 84;
   flow_.screen = 62;
   EXPECT_TRUE(flow_.CheckControllerLoss());
   EXPECT_EQ(menu->kind, kMenuKindControllerLost);
   EXPECT_EQ(menu->open, 1);
   EXPECT_EQ(menu->was_open_at_controller_loss, 0);
+  CUIManager::Get().current_screen = 0;
+  CGameState::Get().SetPaused(false);
 }
 
 TEST_F(ShellFlowTest, AnyButtonAndBackOnlyTakeTheirButtons) {

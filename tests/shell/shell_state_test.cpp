@@ -2,6 +2,8 @@
 // loading screen, the background copies it queues and reorders, the legal
 // screen's time, the music, the exit's progress and the changes of state
 // Shell, Game, Shell.
+#include "shell/shell_state.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +18,6 @@
 #include "input/controller_input.h"
 #include "shell/legend_bar.h"
 #include "shell/menu_flow.h"
-#include "shell/shell_state.h"
 #include "ui/menu_pages.h"
 
 namespace {
@@ -25,8 +26,8 @@ class ShellStateTest : public SampleLevelDriverTest {
  protected:
   // The large files the front end copies, each of a known size.
   void MakeCopyFiles() {
-    for (const char* name : {"SpeechCommon-HD.xwb", "Ingame-HD.xwb", "SpeechChapter1-HD.xwb", "SpeechChapter2-HD.xwb",
-                             "SpeechChapter3-HD.xwb", "SpeechChapter4-HD.xwb"}) {
+    for (const char* name : {"SpeechCommon-HD.xwb", "Ingame-HD.xwb", "SpeechChapter1-HD.xwb",
+                             "SpeechChapter2-HD.xwb", "SpeechChapter3-HD.xwb", "SpeechChapter4-HD.xwb"}) {
       std::filesystem::create_directories(base_ / "D" / "Audio");
       std::ofstream out(base_ / "D" / "Audio" / name, std::ios::binary);
       const std::string bytes(kCopyBytes, 'w');
