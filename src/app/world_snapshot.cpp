@@ -105,7 +105,8 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   CProjectileManager::Get().Serialize(stream, pass);
   if (pass == 4) stream.WriteBits(static_cast<uint32_t>(ProjectileEffectCounter), 32);
   if (pass == 5) ProjectileEffectCounter = static_cast<int32_t>(stream.ReadBits(32));
-  CCameraSystem::Get().Serialize(stream, pass);
+  // A camera share that is too short refuses the snapshot.
+  if (!CCameraSystem::Get().Serialize(stream, pass)) return false;
   CCinematicManager::Get().Serialize(stream, pass);
   // A faction share that does not fit the loaded level refuses the snapshot.
   if (!CFactionManager::Get().Serialize(stream, pass)) return false;

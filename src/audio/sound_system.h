@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/math/math_types.h"
+
 class CSoundSystem {
  public:
   static constexpr int kCategoryCount = 5;
@@ -15,6 +17,9 @@ class CSoundSystem {
   static CSoundSystem* Get();
 
   virtual void Update(float real_step_seconds);
+  // The listener: the view published each frame and its velocity
+  // (audio/sound_listener.cpp).
+  void SetListener(const Matrix44& view, const Vector3& velocity);
   virtual void PauseCategory(int category, bool paused);
   virtual void Reset();
   virtual void SetCategoryVolume(int category, float volume, float fade_seconds);

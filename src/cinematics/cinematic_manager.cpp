@@ -9,44 +9,6 @@
 #include "core/text/fixed_string.h"
 #include "platform/fs/file_system.h"
 
-CCameraSystem& CCameraSystem::Get() {
-  static CCameraSystem system;
-  return system;
-}
-
-void CCameraSystem::Update(float step_seconds) {
-  TraceCall("CCameraSystem::Update");
-  NoteStandIn("CCameraSystem::Update");
-  last_step = step_seconds;
-}
-void CCameraSystem::ApplyToRenderCamera() {
-  TraceCall("CCameraSystem::ApplyToRenderCamera");
-  NoteStandIn("CCameraSystem::ApplyToRenderCamera");
-}
-void CCameraSystem::ResetControllers() {
-  TraceCall("CCameraSystem::ResetControllers");
-  NoteStandIn("CCameraSystem::ResetControllers");
-  controller_resets += kControllers;
-}
-void CCameraSystem::Reset() {
-  TraceCall("CCameraSystem::Reset");
-  NoteStandIn("CCameraSystem::Reset");
-}
-void CCameraSystem::Init() {
-  TraceCall("CCameraSystem::Init");
-  NoteStandIn("CCameraSystem::Init");
-}
-
-CFlyToCamera& CFlyToCamera::Get() {
-  static CFlyToCamera camera;
-  return camera;
-}
-void CFlyToCamera::Stop() {
-  TraceCall("CFlyToCamera::Stop");
-  NoteStandIn("CFlyToCamera::Stop");
-  active = 0;
-}
-
 CCinematicManager& CCinematicManager::Get() {
   static CCinematicManager manager;
   return manager;
@@ -171,11 +133,6 @@ int ClipScreenRect(const ScreenRect& clip, ScreenRect& rect) {
   if (second & kRightOf) rect.right = clip.right;
   if (second & kBelow) rect.bottom = clip.bottom;
   return 1;
-}
-
-void CCameraSystem::Serialize(CBitStream&, int) {
-  TraceCall("CCameraSystem::Serialize");
-  NoteStandIn("CCameraSystem::Serialize");
 }
 
 void CCinematicManager::Serialize(CBitStream&, int) {

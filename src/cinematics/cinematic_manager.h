@@ -6,36 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "cinematics/camera_system.h"
+
 class CBitStream;
 
 struct VornCamera;
-
-class CCameraSystem {
- public:
-  static constexpr int kControllers = 13;
-  static constexpr int kPrioritySlots = 7;
-
-  static CCameraSystem& Get();
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until its saved state is built.
-  void Serialize(CBitStream& stream, int pass);
-  // The per-frame camera step.
-  void Update(float step_seconds);
-  // Copies the active camera's view into the renderer's main camera.
-  void ApplyToRenderCamera();
-  // Calls the reset of each of the thirteen camera controllers.
-  void ResetControllers();
-  // Points the controllers back at their default slots.
-  void Reset();
-  // Level start: the camera set for the level.
-  void Init();
-
-  float last_step = 0.0f;
-  uint32_t controller_resets = 0;
-
- private:
-  CCameraSystem() = default;
-};
 
 class CCinematicManager {
  public:
@@ -96,17 +71,6 @@ class CCinematicManager {
 // Registers the console entries of the cinematics: the two switches and the
 // four kill-cam commands, which share one handler.
 void RegisterCinematicConsoleEntries();
-
-// The player camera's fly-to move; the level start stops it after a restore.
-class CFlyToCamera {
- public:
-  static CFlyToCamera& Get();
-  void Stop();
-  uint8_t active = 0;
-
- private:
-  CFlyToCamera() = default;
-};
 
 // The per-frame step of the in-game camera prop.
 void UpdateInGameCameraProp(const VornCamera* camera);

@@ -154,6 +154,8 @@ class CSky {
   // Six wind values of the sky settings: direction, direction change speed,
   // minimum and maximum speed, maximum acceleration, gust frequency.
   float wind[6] = {0, 0, 0, 0, 0, 0};
+  // How far the view reaches (the camera's far plane), in metres.
+  float view_distance = 500.0f;
 
  private:
   CSky() = default;

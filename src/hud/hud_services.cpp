@@ -1,6 +1,7 @@
 #include "hud/hud_services.h"
 
 #include "core/debug/call_trace.h"
+#include "hud/hud_camera_control.h"
 #include "core/debug/stand_in.h"
 #include "render/renderer.h"
 
@@ -203,6 +204,7 @@ void CHUDManager::ResetUnits() {
 void CHUDManager::SelectInitialUnit() {
   TraceCall("CHUDManager::SelectInitialUnit");
   NoteStandIn("CHUDManager::SelectInitialUnit");
+  HUDGiveStartView();
 }
 
 namespace {
@@ -211,6 +213,7 @@ bool g_hud_settings_loaded = false;
 void LoadHUDSettingsOnce() {
   TraceCall("LoadHUDSettingsOnce");
   NoteStandIn("LoadHUDSettingsOnce");
+  LoadHUDCameraSettings();
   g_hud_settings_loaded = true;
 }
 bool HUDSettingsLoaded() { return g_hud_settings_loaded; }

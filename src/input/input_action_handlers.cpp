@@ -1,6 +1,8 @@
 #include "input/input_action_handlers.h"
 
+#include "cinematics/camera_system.h"
 #include "core/debug/stand_in.h"
+#include "core/text/crc_string.h"
 
 // The handlers' orders, cursors, radar and replay controls belong to the
 // player-input code that is not built yet: each handler takes no event.
@@ -37,7 +39,18 @@ bool InputActionRadarSelectCharacter(uint32_t, uint32_t, uint32_t, uint32_t, boo
 bool InputActionRadarSwitchTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionRadarZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionRadarAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionCameraAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// The look input of the frame: the binding's parameter names the axis.
+bool InputActionCameraAxis(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float value) {
+  if (parameter == CrcStringConst("X_AXIS")) {
+    CCameraSystem::Get().SetLookInput(0, value);
+    return true;
+  }
+  if (parameter == CrcStringConst("Y_AXIS")) {
+    CCameraSystem::Get().SetLookInput(1, value);
+    return true;
+  }
+  return false;
+}
 bool InputActionTargetCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionMoveCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionGrenadeCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }

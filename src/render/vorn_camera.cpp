@@ -91,6 +91,9 @@ bool VornCamera::SetViewport(int32_t left, int32_t top, int32_t right, int32_t b
 }
 
 void VornCamera::UpdateProjection() {
+  // A field of view of 0 (or less) would give endless scales: it opens to
+  // the smallest angle the planes stay sound at.
+  if (!(field_of_view >= kMinimumFieldOfView)) field_of_view = kMinimumFieldOfView;
   const float half = field_of_view / 2.0f;
   const float c = std::cos(half) / std::sin(half);
   x_scale = c * zoom;

@@ -19,6 +19,8 @@
 #include "render/scene_node.h"
 
 struct VornCamera : public VornObject {
+  // The narrowest field of view the projection takes (radians).
+  static constexpr float kMinimumFieldOfView = 1e-4f;
   // The whole screen is (0, 0, width - 1, height - 1).
   VornCamera(uint32_t width, uint32_t height);
   // The camera node and its camera fields.

@@ -233,6 +233,9 @@ class CScriptManager {
   uint8_t endedFlag = 0;
   uint8_t endingFlag = 0;
   uint8_t interfaceLock = 0;
+  // Set while a cinematic holds the game: the cameras keep their framing
+  // and take no view modes.
+  uint8_t cinematicLock = 0;
   // Set by the level initialisation while it loads.
   uint8_t loading = 0;
 

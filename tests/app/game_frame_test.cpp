@@ -77,7 +77,7 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CPackageManager::Update",
       // The game frame.
       "CScriptManager::Update", "CCameraSystem::Update", "CMessageDispatcher::Update",
-      "CReplayManager::Update", "CCameraSystem::ApplyToRenderCamera", "CRenderer::ClearDepthStencil",
+      "CReplayManager::Update", "CCameraSystem::ApplyToRenderer", "CRenderer::ClearDepthStencil",
       "CRenderer::BeginFrame", "CRenderer::LockState", "CLevelRender::DrawOccluderDepth",
       "CRenderer::UnlockState", "CRenderer::KickDevice", "CAnimPageCache::AgeSlots", "CWorldRegistry::Update", "CAirstrike::Update",
       "UpdateTotals", "CReportList::Update", "CObjectiveManager::Update", "Cellmap", "CAIManager::Update",

@@ -441,7 +441,7 @@ TEST_F(WorldSnapshotTest, SubsystemsSerialiseInTheirFixedOrder) {
       "CFactionManager::Serialize",  "CVOReportManager::Serialize",  "CParticleEffectManager::Serialize",
       "CReportList::Serialize",      "CAirstrike::Serialize",
   };
-  CBitBuffer buffer(256);
+  CBitBuffer buffer(1024);
   SetCallTraceEnabled(true);
   ClearCallTrace();
   SerializeWorldState(buffer, 4);

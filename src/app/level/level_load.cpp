@@ -318,7 +318,7 @@ void CGameState::InitLevel() {
                               CrcStringConst("muzzle_flash_mortar"));
   projectiles.ResetSerial();
   CScoreKeeper::Get().LoadFeats("feats.csv");
-  CCameraSystem::Get().Init();
+  CCameraSystem::Get().InitLevel();
   LoadHUDSettingsOnce();
   Percent(72.0f, "LS 72");
 

@@ -1,0 +1,385 @@
+#include "cinematics/camera_system.h"
+
+#include <cmath>
+
+#include "app/game_state.h"
+#include "audio/sound_system.h"
+#include "characters/human.h"
+#include "cinematics/camera_geometry.h"
+#include "cinematics/camera_shake.h"
+#include "cinematics/camera_tuning.h"
+#include "core/debug/call_trace.h"
+#include "core/debug/log.h"
+#include "core/math/matrix_ops.h"
+#include "core/serial/bit_stream.h"
+#include "core/time/clock.h"
+#include "core/time/game_random.h"
+#include "effects/effects_services.h"
+#include "hud/hud_camera_control.h"
+#include "hud/hud_services.h"
+#include "render/renderer.h"
+#include "render/vorn_camera.h"
+#include "script/script_manager.h"
+#include "world/core.h"
+#include "world/game_object.h"
+
+CCameraSystem& CCameraSystem::Get() {
+  static CCameraSystem system;
+  return system;
+}
+
+CCameraSystem::CCameraSystem() { Init(); }
+
+void CCameraSystem::Init() {
+  CCamera* members[kControllers] = {&default_fixed, &soldier,      &shoulder, &precision, &follow,
+                                    &fly_to,        &blend,        &bone,     &replay,    &second_replay,
+                                    &debug_chase,   &script_fixed, &prop};
+  for (int i = 0; i < kControllers; ++i) table[i] = members[i];
+  for (int32_t& slot : slots) slot = 0;
+  active_slot = 0;
+  aim_point = {0.0f, 0.0f, 0.0f};
+  saved_yaws[0] = saved_yaws[1] = 0.0f;
+  mode_flags = static_cast<uint8_t>(mode_flags & ~0x1F);
+  views_published = 0;
+}
+
+void CCameraSystem::Reset() {
+  TraceCall("CCameraSystem::Reset");
+  Init();
+}
+
+void CCameraSystem::ResetControllers() {
+  TraceCall("CCameraSystem::ResetControllers");
+  for (CCamera* camera : table) camera->Clear();
+  controller_resets += kControllers;
+}
+
+bool CCameraSystem::InitLevel() {
+  TraceCall("CCameraSystem::InitLevel");
+  CameraGameTimeFlag = 0;
+  bool clean = true;
+  for (CCamera* camera : table) clean = camera->Reset() && clean;
+  soldier.base_distance = g_CameraTuning.default_distance;
+  CRenderer* renderer = GetRenderer();
+  if (VornCamera* node = renderer != nullptr ? renderer->MainCamera() : nullptr) {
+    node->far_plane = CSky::Get().view_distance;
+    node->near_plane = 0.1f;
+    node->zoom = 1.0f;
+    node->field_of_view = 80.0f * kCameraDegree;
+    node->SetViewport(node->screen_bounds[0], node->screen_bounds[1], node->screen_bounds[2],
+                      node->screen_bounds[3]);
+  }
+  slots[0] = kSoldier;
+  SelectActiveCamera();
+  look_input[0] = look_input[1] = 0.0f;
+  return clean;
+}
+
+void CCameraSystem::SelectActiveCamera() {
+  active_slot = kPrioritySlots - 1;
+  while (active_slot >= 0 && slots[active_slot] == 0) --active_slot;
+  if (active_slot < 0) active_slot = 0;
+}
+
+void CCameraSystem::SetSlot(int32_t controller, int32_t slot) {
+  if (slot < 0 || slot >= kPrioritySlots) return;
+  if (controller == -1) controller = ActiveController();
+  if (controller < 0 || controller >= kControllers) return;
+  slots[slot] = controller;
+  SelectActiveCamera();
+}
+
+int32_t CCameraSystem::GetSlotController(int32_t slot) const {
+  if (slot == -1) slot = active_slot;
+  if (slot < 0 || slot >= kPrioritySlots) return 0;
+  return slots[slot];
+}
+
+CCamera* CCameraSystem::GetCamera(int32_t controller) {
+  if (controller == -1) controller = ActiveController();
+  if (controller < 0 || controller >= kControllers) return nullptr;
+  return table[controller];
+}
+
+int32_t CCameraSystem::IndexOf(const CCamera* camera) const {
+  for (int32_t i = 0; i < kControllers; ++i)
+    if (table[i] == camera) return i;
+  return 0;
+}
+
+int32_t CCameraSystem::GetViewMode(const CCore* core) const {
+  if (core == nullptr || (CHUDController::Get().flag_word & 0x1000u) != 0 ||
+      CScriptManager::Get().cinematicLock != 0)
+    return 0;
+  if (core->control_kind == kCoreControlVehicle) return 3;
+  // The soldier's close, crouched and shoulder tests come with the AI
+  // soldier's and the character's view states; until then a soldier is
+  // seen from the default distance.
+  return 0;
+}
+
+void CCameraSystem::SetModeDistance(int32_t mode) {
+  const CameraTuning& t = g_CameraTuning;
+  if (mode == 1) {
+    soldier.base_distance = t.close_distance;
+    soldier.height_offset = t.close_height_offset;
+  } else if (mode == 4) {
+    soldier.base_distance = t.default_distance * 3.0f;
+    soldier.height_offset = 0.0f;
+  } else {
+    soldier.base_distance = t.default_distance;
+    soldier.height_offset = 0.0f;
+  }
+}
+
+void CCameraSystem::SetCloseView(bool on) {
+  const bool current = (mode_flags & kCloseView) != 0;
+  if (current == on) return;
+  mode_flags =
+      on ? static_cast<uint8_t>(mode_flags | kCloseView) : static_cast<uint8_t>(mode_flags & ~kCloseView);
+  const float time = g_CameraTuning.close_view_blend_time;
+  if (on) {
+    if (ActiveController() == kSoldier) {
+      shoulder.Activate(soldier.world);
+      blend.Start(&soldier, &shoulder, time, true);
+      slots[0] = kShoulder;
+      SelectActiveCamera();
+      slots[2] = kBlend;
+      SelectActiveCamera();
+    } else {
+      if (fly_to.IsRunning()) fly_to.Stop();
+      shoulder.Activate(Shown().world);
+      slots[0] = kShoulder;
+      SelectActiveCamera();
+    }
+    return;
+  }
+  CCore* core = HUDControlledCore();
+  soldier.SetSoldier(core != nullptr ? static_cast<CGameObject*>(core->GetHuman()) : nullptr, true);
+  soldier.SetHeading(HeadingOf(shoulder.world));
+  shoulder.Deactivate();
+  blend.Start(&shoulder, &soldier, time, true);
+  slots[0] = kSoldier;
+  SelectActiveCamera();
+  slots[2] = kBlend;
+  SelectActiveCamera();
+}
+
+void CCameraSystem::DispatchLookInput(float x, float y, float dt) {
+  switch (ActiveController()) {
+    case kSoldier:
+      if (mode_flags & kAlternateLook) {
+        soldier.ApplyLookInputAlternate(x, y);
+      } else {
+        soldier.ApplyLookInput(x, y, dt);
+      }
+      break;
+    case kFollow:
+      follow.ApplyLookInput(x, y, dt);
+      break;
+    default:
+      break;
+  }
+}
+
+void CCameraSystem::Update(float dt) {
+  TraceCall("CCameraSystem::Update");
+  last_step = dt;
+  if (mode_flags & kReturningToSavedYaw) {
+    const int32_t shown = ActiveController();
+    const bool waiting =
+        (shown == kSoldier && !soldier.IsYawSettled()) || (shown == kFollow && !follow.IsYawSettled());
+    if (!waiting) {
+      mode_flags = static_cast<uint8_t>(mode_flags & ~kReturningToSavedYaw);
+      soldier.yaw_goal = 0.0f;
+      soldier.look_flags = static_cast<uint8_t>(soldier.look_flags & ~CSoldierCamera::kLookLocked);
+    }
+  }
+  const int32_t mode = GetViewMode(HUDControlledCore());
+  SetModeDistance(mode);
+  SetCloseView(mode == 2);
+  DispatchLookInput(look_input[0], look_input[1], dt);
+  look_input[0] = look_input[1] = 0.0f;
+  for (CCamera* camera : table) camera->Update(dt);
+  CCameraShake::Get().Tick(dt);
+}
+
+void CCameraSystem::ApplyToRenderer() {
+  TraceCall("CCameraSystem::ApplyToRenderer");
+  CRenderer* renderer = GetRenderer();
+  VornCamera* node = renderer != nullptr ? renderer->MainCamera() : nullptr;
+  if (node == nullptr) return;
+  CCamera& shown = Shown();
+  Matrix44 view;
+  CCameraShake::ApplyGlobal(shown, &view);
+  if (CClock::GetGameClock().IsPaused() && ActiveController() == kScriptFixed && views_published >= 2) {
+    view = previous_view;
+  } else {
+    previous_view = current_view;
+    current_view = view;
+    if (views_published < 2) ++views_published;
+  }
+  node->Local() = view;
+  node->SetZoom(shown.zoom);
+  node->UpdateView();
+  if (CSoundSystem* sound = CSoundSystem::Get()) sound->SetListener(view, Vector3{0.0f, 0.0f, 0.0f});
+}
+
+void CCameraSystem::SetTarget(CGameObject* object) {
+  soldier.SetSoldier(nullptr, false);
+  mode_flags = static_cast<uint8_t>(mode_flags & ~kCloseView);
+  shoulder.Deactivate();
+  if (object == nullptr) {
+    follow.target_id = 0;
+    return;
+  }
+  if (follow.Target() == object) return;
+  CFixedCamera snapshot;
+  snapshot.CopyState(Shown());
+  follow.SetTargetFrom(object, snapshot.Eye());
+  const CameraTuning& t = g_CameraTuning;
+  const int32_t kind =
+      CFlyToCamera::ClassifyTransition(snapshot.world, follow.world, t.transition_near_distance,
+                                       t.transition_mid_distance, t.transition_far_distance);
+  slots[0] = kFollow;
+  SelectActiveCamera();
+  if (kind != 4) fly_to.Start(&follow, snapshot, CameraObjectId(object), 2, kind);
+}
+
+void CCameraSystem::SetSoldier(CGameObject* target, float near_distance) {
+  if (target == nullptr) {
+    soldier.SetSoldier(nullptr, false);
+    shoulder.Deactivate();
+    follow.target_id = 0;
+    return;
+  }
+  const int32_t shown = ActiveController();
+  if (shown == kSoldier && soldier.Soldier() == target) return;
+  if (shown == kShoulder && shoulder.soldier_id == CameraObjectId(target)) return;
+  follow.target_id = 0;
+  CFixedCamera snapshot;
+  snapshot.CopyState(Shown());
+  // The close view comes with the AI soldier's shoulder state; the soldier
+  // camera takes the soldier.
+  mode_flags = static_cast<uint8_t>(mode_flags & ~kCloseView);
+  soldier.SetSoldier(target, true);
+  CCamera& chosen = soldier;
+  const Vector3 position = CameraObjectPosition(target);
+  const Vector3 eye = snapshot.Eye();
+  int32_t kind = 0;
+  bool done = false;
+  if (near_distance > FlatLength(eye - position)) {
+    chosen.SetHeading(HeadingOf(snapshot.world));
+    if (!CameraCastRay(chosen.Eye(), eye, 11, nullptr, nullptr)) {
+      kind = 1;
+      done = true;
+    }
+  }
+  if (!done) {
+    chosen.SetHeading(CameraObjectHeading(target) + kCameraQuarterTurn);
+    const CameraTuning& t = g_CameraTuning;
+    kind = CFlyToCamera::ClassifyTransition(snapshot.world, chosen.world, t.transition_near_distance,
+                                            t.transition_mid_distance, t.transition_far_distance);
+    if (kind == 4 || kind == 5) chosen.SetHeadingToward(eye - position, 0.0f);
+  }
+  slots[0] = kSoldier;
+  SelectActiveCamera();
+  if (kind != 4) fly_to.Start(&chosen, snapshot, CameraObjectId(target), 2, kind);
+}
+
+void CCameraSystem::SetPauseSpin(bool on) {
+  const bool current = (mode_flags & kPauseSpin) != 0;
+  if (current == on) return;
+  mode_flags =
+      on ? static_cast<uint8_t>(mode_flags | kPauseSpin) : static_cast<uint8_t>(mode_flags & ~kPauseSpin);
+  if (!on) {
+    soldier.pause_spin_rate = 0.0f;
+    follow.yaw_rate = 0.0f;
+    return;
+  }
+  const CameraTuning& t = g_CameraTuning;
+  float rate = t.pause_spin_rate;
+  const uint32_t draw = CGameRandom::Get().Generator(CGameRandom::kCamera).NextBelow(100);
+  if (draw >= static_cast<uint32_t>(t.pause_spin_threshold)) rate = -rate;
+  saved_yaws[0] = soldier.yaw;
+  saved_yaws[1] = follow.yaw_goal;
+  soldier.pause_spin_rate = rate;
+  follow.yaw_rate = rate;
+}
+
+bool CCameraSystem::IsViewSettled() const {
+  const int32_t shown = slots[active_slot];
+  if (shown == kSoldier) return soldier.IsYawSettled();
+  if (shown == kFollow) return follow.IsYawSettled();
+  return true;
+}
+
+void CCameraSystem::RestorePauseYaw() {
+  soldier.yaw_goal = saved_yaws[0];
+  soldier.look_flags = static_cast<uint8_t>(soldier.look_flags | CSoldierCamera::kLookLocked);
+  follow.yaw_goal = saved_yaws[1];
+}
+
+void CCameraSystem::SwitchZoomOff() {
+  soldier.SetFlag(CCamera::kZoomed, false);
+  shoulder.SetFlag(CCamera::kZoomed, false);
+  follow.SetFlag(CCamera::kZoomed, false);
+  HUDZoom().unit_status_panel = 0;
+  HUDZoom().unit_roster = 0;
+}
+
+void CCameraSystem::ForgetObject(uint32_t id) {
+  soldier.ForgetObject(id);
+  follow.ForgetObject(id);
+  if (shoulder.soldier_id == id) shoulder.soldier_id = 0;
+}
+
+namespace {
+// Bits still to read in the stream.
+bool BitsLeft(const CBitStream& stream, uint32_t bits) {
+  const uint32_t size = stream.GetSize();
+  const uint32_t position = stream.GetPosition();
+  return position <= size && size - position >= bits;
+}
+// The least each share takes in the value pass.
+constexpr uint32_t kSoldierShareBits = 1 + 12 * 32 + 17 * 32 + 2 + 1 + 4 * 32 + 1 + 3 * 32 + 1 + 2 * 32;
+constexpr uint32_t kFollowShareBits = 16 * 32 + 1 + 6 * 32;
+constexpr uint32_t kSlotShareBits = CCameraSystem::kPrioritySlots * CCameraSystem::kSlotBits;
+}  // namespace
+
+bool CCameraSystem::Serialize(CBitStream& stream, int pass) {
+  TraceCall("CCameraSystem::Serialize");
+  if (pass == 5 && !BitsLeft(stream, kSoldierShareBits + kFollowShareBits + kSlotShareBits)) {
+    LOG_ERROR(logcat::kApp, "snapshot: the camera state is too short");
+    return false;
+  }
+  const uint32_t before = stream.GetPosition();
+  soldier.Serialize(stream, pass);
+  if (pass == 5 && !BitsLeft(stream, kFollowShareBits + kSlotShareBits)) {
+    LOG_ERROR(logcat::kApp, "snapshot: the camera state is too short (after %u bits)",
+              stream.GetPosition() - before);
+    return false;
+  }
+  follow.Serialize(stream, pass);
+  if (pass == 4) {
+    for (int slot = 0; slot < kPrioritySlots; ++slot) {
+      int32_t value = slots[slot];
+      if (slot == 1 || slot == 2 || value == kProp || value < 0 || value >= kControllers) value = 0;
+      stream.WriteBits(static_cast<uint32_t>(value), kSlotBits);
+    }
+  } else if (pass == 5) {
+    if (!soldier.SharedValuesFinite() || !follow.SharedValuesFinite()) {
+      LOG_ERROR(logcat::kApp, "snapshot: the camera state holds a value that is not a number");
+      ResetControllers();
+      Init();
+      return false;
+    }
+    for (int32_t& slot : slots) {
+      const uint32_t value = stream.ReadBits(kSlotBits);
+      // A value naming no controller is an empty slot.
+      slot = value < static_cast<uint32_t>(kControllers) ? static_cast<int32_t>(value) : 0;
+    }
+    SelectActiveCamera();
+  }
+  return true;
+}

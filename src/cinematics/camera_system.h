@@ -1,0 +1,126 @@
+#pragma once
+// The camera system: thirteen camera controllers behind seven priority
+// slots. Each slot holds a controller index or 0 (empty); the highest filled
+// slot is shown (controller 0, the default fixed camera, when all are
+// empty). Every frame all controllers update, and the shown one's view goes
+// to the renderer's main camera and the sound listener.
+#include <cstdint>
+
+#include "cinematics/blend_camera.h"
+#include "cinematics/camera.h"
+#include "cinematics/fly_to_camera.h"
+#include "cinematics/follow_camera.h"
+#include "cinematics/soldier_camera.h"
+
+class CBitStream;
+class CCore;
+class CGameObject;
+
+class CCameraSystem {
+ public:
+  static constexpr int kControllers = 13;
+  static constexpr int kPrioritySlots = 7;
+  // Controller indices.
+  static constexpr int32_t kDefaultFixed = 0;
+  static constexpr int32_t kSoldier = 1;
+  static constexpr int32_t kShoulder = 2;
+  static constexpr int32_t kPrecision = 3;
+  static constexpr int32_t kFollow = 4;
+  static constexpr int32_t kFlyTo = 5;
+  static constexpr int32_t kBlend = 6;
+  static constexpr int32_t kBone = 7;
+  static constexpr int32_t kReplay = 8;
+  static constexpr int32_t kSecondReplay = 9;
+  static constexpr int32_t kDebugChase = 10;
+  static constexpr int32_t kScriptFixed = 11;
+  static constexpr int32_t kProp = 12;
+  // Mode flag bits.
+  static constexpr uint8_t kAimPointValid = 0x01;
+  static constexpr uint8_t kAlternateLook = 0x02;
+  static constexpr uint8_t kPauseSpin = 0x04;
+  static constexpr uint8_t kCloseView = 0x08;
+  static constexpr uint8_t kReturningToSavedYaw = 0x10;
+  // The bits of the snapshot's slot fields.
+  static constexpr uint32_t kSlotBits = 4;
+
+  static CCameraSystem& Get();
+  CCameraSystem(const CCameraSystem&) = delete;
+  CCameraSystem& operator=(const CCameraSystem&) = delete;
+
+  // The table, the slots emptied, active slot 0, aim point and saved yaws
+  // 0, mode bits cleared, views published 0.
+  void Init();
+  // Level start: every controller reset, the soldier camera's distance,
+  // the renderer camera's projection and viewport, slot 0 = the soldier
+  // camera. True when every controller reset cleanly.
+  bool InitLevel();
+  void SelectActiveCamera();
+  void SetSlot(int32_t controller, int32_t slot);
+  int32_t GetSlotController(int32_t slot) const;
+  CCamera* GetCamera(int32_t controller);
+  int32_t IndexOf(const CCamera* camera) const;
+  int32_t ActiveController() const { return slots[active_slot]; }
+  CCamera& Shown() { return *table[ActiveController()]; }
+
+  void Update(float step_seconds);
+  // Publishes the shown view to the renderer's main camera and the sound
+  // listener.
+  void ApplyToRenderer();
+  int32_t GetViewMode(const CCore* core) const;
+  void SetCloseView(bool on);
+  void SetModeDistance(int32_t mode);
+  void DispatchLookInput(float x, float y, float step_seconds);
+  void SetTarget(CGameObject* object);
+  void SetSoldier(CGameObject* soldier, float near_distance);
+  void SetPauseSpin(bool on);
+  bool IsViewSettled() const;
+  void RestorePauseYaw();
+  // Clears zoom on controllers 1, 2 and 4 and the HUD's zoom bytes.
+  void SwitchZoomOff();
+  // Every controller forgets the object of that id.
+  void ForgetObject(uint32_t id);
+  // Snapshot share; false when a read share is too short.
+  bool Serialize(CBitStream& stream, int pass);
+
+  // The look input of the frame (InputActionCameraAxis writes it).
+  void SetLookInput(int axis, float value) { look_input[axis & 1] = value; }
+
+  // Names the rest of the game used before.
+  void ApplyToRenderCamera() { ApplyToRenderer(); }
+  // Each controller's Clear.
+  void ResetControllers();
+  // Init, as the level teardown calls it.
+  void Reset();
+
+  // The controllers, in index order.
+  CFixedCamera default_fixed;
+  CSoldierCamera soldier;
+  CShoulderCamera shoulder;
+  CPrecisionCamera precision;
+  CFollowCamera follow;
+  CFlyToCamera fly_to;
+  CBlendCamera blend;
+  CBoneCamera bone;
+  CReplayCamera replay;
+  CReplayCamera second_replay;
+  CDebugChaseCamera debug_chase;
+  CFixedCamera script_fixed;
+  CPropCamera prop;
+
+  CCamera* table[kControllers] = {};
+  int32_t slots[kPrioritySlots] = {};
+  int32_t active_slot = 0;
+  float look_input[2] = {0.0f, 0.0f};
+  Matrix44 previous_view{};
+  Matrix44 current_view{};
+  int32_t views_published = 0;
+  Vector3 aim_point{0.0f, 0.0f, 0.0f};
+  float saved_yaws[2] = {0.0f, 0.0f};
+  uint8_t mode_flags = 0;
+
+  float last_step = 0.0f;
+  uint32_t controller_resets = 0;
+
+ private:
+  CCameraSystem();
+};

@@ -1,0 +1,3 @@
+#include "cinematics/camera_tuning.h"
+
+CameraTuning g_CameraTuning;

@@ -1,0 +1,146 @@
+// The cameras in the program's own path: start-up, the front end, the
+// sample level "outpost" through the real package request. The soldier
+// camera takes the first player soldier at the level start, the view reaches
+// the renderer's main camera and the sound listener every frame, the follow
+// camera pulls in before the bunker's wall, and leaving the level leaves no
+// stale object behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/level/sample_level_driver.h"
+#include "audio/sound_listener.h"
+#include "characters/human.h"
+#include "cinematics/camera_geometry.h"
+#include "cinematics/camera_system.h"
+#include "core/debug/console.h"
+#include "core/debug/log.h"
+#include "core/time/clock.h"
+#include "hud/hud_camera_control.h"
+#include "hud/hud_services.h"
+#include "render/renderer.h"
+#include "render/vorn_camera.h"
+#include "world/core.h"
+
+namespace {
+
+class CameraSampleLevelTest : public SampleLevelDriverTest {
+ protected:
+  void SetUp() override {
+    SampleLevelDriverTest::SetUp();
+    ResetHUDCameraSettings();
+    kept_level_ = GetLogLevel();
+    SetLogLevel(LogLevel::Debug);
+    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
+      log_.push_back(std::string(category) + ": " + text);
+    });
+  }
+  void TearDown() override {
+    SetLogSink(nullptr);
+    SetLogLevel(kept_level_);
+    SampleLevelDriverTest::TearDown();
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : log_)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> log_;
+  LogLevel kept_level_ = LogLevel::Info;
+};
+
+TEST_F(CameraSampleLevelTest, TheSoldierCameraFollowsTheFirstPlayerSoldierAndTheViewIsPublished) {
+  StartUp();
+  EnterGame("outpost");
+  CCameraSystem& system = CCameraSystem::Get();
+  // The level start: slot 0 holds the soldier camera, the node's projection.
+  EXPECT_EQ(system.slots[0], CCameraSystem::kSoldier);
+  EXPECT_EQ(system.ActiveController(), CCameraSystem::kSoldier);
+  VornCamera* node = GetRenderer()->MainCamera();
+  ASSERT_NE(node, nullptr);
+  EXPECT_FLOAT_EQ(node->field_of_view, 1.3962634f);
+  EXPECT_FLOAT_EQ(node->near_plane, 0.1f);
+  // The first player soldier is the HUD's controlled unit and the camera's.
+  CCore* core = HUDControlledCore();
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(core->GetNameHash(), CrcStringConst("soldier_a"));
+  CHuman* soldier = core->GetHuman();
+  ASSERT_NE(soldier, nullptr);
+  EXPECT_EQ(system.soldier.Soldier(), soldier);
+  EXPECT_EQ(CHUDController::Get().controlled_unit, soldier);
+  EXPECT_TRUE(Logged("camera: the soldier camera follows Dan"));
+  EXPECT_TRUE(Logged("ui.ini: camera zoom 4.00, zoom turn speed 0.50"));
+
+  const uint32_t sets = CurrentSoundListener().sets;
+  for (int frame = 0; frame < 30; ++frame) Frame(33);
+  EXPECT_GE(CurrentSoundListener().sets, sets + 30);
+  // The eye stands behind and above the soldier, looking at it.
+  const Vector3 eye = system.soldier.Eye();
+  const Vector3 at = soldier->WorldPosition();
+  const float flat = FlatLength(eye - at);
+  EXPECT_GT(flat, 1.0f);
+  EXPECT_LT(flat, 3.5f);
+  EXPECT_GT(eye.y, at.y + 0.5f);
+  EXPECT_GT(Dot3(MatrixRow(system.soldier.world, 0), at - eye), 0.0f);
+  // The published view (the soldier camera's, with the shake's small
+  // offset) is the renderer's camera node and the listener.
+  const Matrix44& view = system.current_view;
+  EXPECT_NEAR(view.m[12], eye.x, 0.1f);
+  EXPECT_NEAR(view.m[14], eye.z, 0.1f);
+  EXPECT_EQ(node->eye.x, view.m[12]);
+  EXPECT_EQ(node->eye.y, view.m[13]);
+  EXPECT_EQ(node->eye.z, view.m[14]);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(CurrentSoundListener().matrix.m[i], view.m[i]) << i;
+  EXPECT_EQ(CurrentSoundListener().velocity.x, 0.0f);
+  EXPECT_TRUE(CConsole::Get().Execute("camera"));
+  EXPECT_TRUE(Logged("camera: slot 0, controller 1 (soldier)"));
+
+  // The follow camera on the object inside the bunker pulls in before the
+  // bunker's west wall.
+  ASSERT_TRUE(CConsole::Get().Execute("Camera.Follow CameraTarget"));
+  ASSERT_TRUE(Logged("camera: following CameraTarget")) << "the outpost has no CameraTarget";
+  EXPECT_EQ(system.ActiveController(), CCameraSystem::kFollow);
+  for (int frame = 0; frame < 90; ++frame) Frame(33);
+  EXPECT_LT(system.follow.distance, 3.0f);
+  EXPECT_GE(system.follow.distance, 0.5f);
+  // The eye stays inside the bunker (its west wall's inner face is x 10.5).
+  EXPECT_GT(system.follow.Eye().x, 10.5f);
+  EXPECT_NEAR(node->eye.x, system.follow.Eye().x, 0.1f);
+
+  // With the game paused and the second fixed camera shown, the published
+  // view stays the one of the frame before last.
+  system.script_fixed.world.m[12] = 40.0f;
+  system.SetSlot(CCameraSystem::kScriptFixed, 4);
+  system.ApplyToRenderer();
+  system.script_fixed.world.m[12] = 41.0f;
+  system.ApplyToRenderer();
+  CClock::GetGameClock().SetPaused(true);
+  system.script_fixed.world.m[12] = 42.0f;
+  for (int i = 0; i < 3; ++i) {
+    system.ApplyToRenderer();
+    EXPECT_FLOAT_EQ(node->eye.x, 40.0f) << i;
+  }
+  CClock::GetGameClock().SetPaused(false);
+  system.ApplyToRenderer();
+  EXPECT_FLOAT_EQ(node->eye.x, 42.0f);
+  system.slots[4] = 0;
+  system.SelectActiveCamera();
+
+  // Leaving: every controller cleared, the default view; a second start of
+  // the level shows the soldier camera again.
+  ReturnToShell();
+  EXPECT_EQ(system.slots[0], 0);
+  EXPECT_EQ(system.soldier.Soldier(), nullptr);
+  EXPECT_EQ(system.follow.Target(), nullptr);
+  EnterGame("outpost");
+  EXPECT_EQ(system.slots[0], CCameraSystem::kSoldier);
+  ASSERT_NE(HUDControlledCore(), nullptr);
+  EXPECT_EQ(system.soldier.Soldier(), HUDControlledCore()->GetHuman());
+  Frame(33);
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace
