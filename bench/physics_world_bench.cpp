@@ -17,10 +17,12 @@
 #include "physics/physics_manager.h"
 #include "physics/physics_mesh_queries.h"
 #include "render/level_render.h"
+#include "sample_level_entry.h"
 #include "sample_program.h"
 
 namespace {
 
+using bench_support::EnterSampleLevel;
 using bench_support::SampleProgram;
 
 struct Segment {
@@ -42,18 +44,6 @@ std::vector<Segment> Fan() {
   return fan;
 }
 
-bool EnterSampleLevel(benchmark::State& state, SampleProgram& program) {
-  if (!program.Ok()) {
-    state.SkipWithError(program.Error().c_str());
-    return false;
-  }
-  SampleProgram::Enter("outpost", "Game");
-  if (LevelLoaded == 0 || CPhysicsManager::Get().GetWorld() == nullptr) {
-    state.SkipWithError("the level did not load");
-    return false;
-  }
-  return true;
-}
 
 void BM_CastRay(benchmark::State& state) {
   SampleProgram program;

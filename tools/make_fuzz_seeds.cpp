@@ -327,7 +327,7 @@ void ReferenceSeeds() {
 // soldier 3) with `actions` soldier actions in its lists, some with children,
 // and tickets in the turn lists; the passes 0, 2 and 4 as the target reads
 // them.
-Bytes AIActionTableSeed(int actions) {
+Bytes AIActionTableSeed(int actions, bool team_actions = false) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
   CAIActionManager& table = CAIActionManager::Get();
@@ -350,6 +350,24 @@ Bytes AIActionTableSeed(int actions) {
       soldier.AddAction(handle, i % 2 == 0 ? kChannelKindCode : kChannelSoldier, parent, i == 2);
       if (i == 0) parent = table.Find(handle);
     }
+    if (team_actions) {
+      // The team actions' own saved fields: a halt, a fire order with its
+      // goal and fire slots, and a take-cover with its formation.
+      CAITeamHaltActionRequest halt(&soldier);
+      soldier.AddAction(CAITeamHaltAction::Queue(halt), kChannelSoldier, nullptr, false);
+      CAIPositionRecord slots[CAITeamFireActionRequest::kRecords];
+      slots[1].position = Vector3{1, 1.9f, 0};
+      slots[1].facing = Vector3{0, 0, 1};
+      slots[1].object = &unit;
+      slots[1].flags = 9;
+      CAITarget goal;
+      goal.point = Vector3{0, 0, 20};
+      const Vector3 point{0, 0, 10};
+      CAITeamFireActionRequest fire(&soldier, goal, &point, nullptr, nullptr, nullptr, 0, slots, 0x40004);
+      soldier.AddAction(CAITeamFireAction::Queue(fire), kChannelKindCode, nullptr, false);
+      CAITeamTakeCoverActionRequest cover(&soldier, &point, true, false);
+      soldier.AddAction(CAITeamTakeCoverAction::Queue(cover), kChannelKindCode, nullptr, false);
+    }
     table.Step();
     soldier.Update(0.033f);
     for (int pass : {0, 2}) table.Serialize(stream, pass);
@@ -368,6 +386,7 @@ void AIActionTableSeeds() {
   const Bytes four = AIActionTableSeed(4);
   Save("ai_action_table", "four_actions.bin", four);
   Save("ai_action_table", "empty_table.bin", AIActionTableSeed(0));
+  Save("ai_action_table", "team_actions.bin", AIActionTableSeed(2, true));
   Bytes unknown = four;
   // The first non-local slot's class hash (slot 4, after four slots of 64 bits).
   for (int i = 0; i < 4; ++i) unknown[4 * 8 + i] = static_cast<uint8_t>(0xA5 + i);

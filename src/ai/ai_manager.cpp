@@ -126,6 +126,7 @@ void CAIManager::Update(float step_seconds) {
   if (CCinematicManager::Get().kill_cam_play_count > 0) return;
   ++updates;
   CAIActionManager::Get().Step();
+  UpdateFormationPreview();
   ResetPointRegionCaches();
   ForEachStepped([](CAIActor* actor) { actor->ClearStrengthChange(); });
   ForEachStepped([step_seconds](CAIActor* actor) { actor->Update(step_seconds); });
@@ -157,6 +158,7 @@ void CAIManager::DrawDebug(const VornCamera*) {
 
 void CAIManager::SetupLevel() {
   TraceCall("CAIManager::SetupLevel");
+  ResetFormationPreview();
   CNavWorld::BuildLevelData(CNavWorld::Get());
   // The shared path-search record exists from the first level on.
   CNavSearchParams::Get();

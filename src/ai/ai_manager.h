@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/formation_preview.h"
 #include "ai/team_table.h"
 #include "core/containers/list.h"
 #include "core/math/math_types.h"
@@ -20,6 +21,7 @@ class CAISquad;
 class CAITeam;
 class CBitStream;
 class CGameObject;
+struct CAITarget;
 struct VornCamera;
 
 class CAIManager {
@@ -137,6 +139,18 @@ class CAIManager {
   // The unit-point order of a unit held by a recruitment behaviour: nothing
   // for a unit without an AI soldier or without such a behaviour; answers 4.
   int OnUnitPointOrder(bool stay, CGameObject* unit, bool has_point, const Vector3& point);
+  // The move order of a team for a target (by the team's actor handle).
+  // False when no move was queued.
+  bool ExecuteMoveOrder(uint32_t team_handle, CAITarget& target);
+  // Level set-up: the preview's layout invalid, its formation a line at the
+  // origin, its points cleared.
+  void ResetFormationPreview();
+  // Each AI frame, after the table step: the preview of the move order of
+  // the team of the soldier the player commands. Nothing (the preview keeps
+  // its last state) without such a soldier or team.
+  void UpdateFormationPreview();
+  AIFormationPreview formation_preview;
+
   // Move mode 4 of a team move order: the soldier takes cover at the point
   // at once; nothing for a null soldier.
   void QueueTakeCoverAt(CAIActor* soldier, const Vector3& point);

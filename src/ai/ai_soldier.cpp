@@ -477,6 +477,14 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
     }
     stream.WriteBits(near_shots, 32);
     stream.WriteFloat(near_shot_suppression);
+    // The walk the soldier's actions started.
+    stream.WriteBits(static_cast<uint32_t>(movement_state), 32);
+    stream.WriteBits(static_cast<uint32_t>(previous_movement_state), 32);
+    WritePoint(stream, facing_target);
+    stream.WriteBool(walking_path);
+    stream.WriteBool(carry_flag);
+    stream.WriteFloat(scan_factor);
+    stream.WriteFloat(sight.fov_cosine);
   } else if (pass == 5) {
     return ReadValues(stream);
   }
@@ -573,6 +581,14 @@ bool CAISoldier::ReadValues(CBitStream& stream) {
   if (StreamBitsLeft(stream) < 64) return refuse("a soldier's near shots");
   near_shots = stream.ReadBits(32);
   near_shot_suppression = stream.ReadFloat();
+  if (StreamBitsLeft(stream) < 2 * 32 + 96 + 2 + 2 * 32) return refuse("a soldier's walk");
+  movement_state = static_cast<int32_t>(stream.ReadBits(32));
+  previous_movement_state = static_cast<int32_t>(stream.ReadBits(32));
+  facing_target = ReadPoint(stream);
+  walking_path = stream.ReadBool();
+  carry_flag = stream.ReadBool();
+  scan_factor = stream.ReadFloat();
+  sight.fov_cosine = stream.ReadFloat();
   return true;
 }
 

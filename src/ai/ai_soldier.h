@@ -182,6 +182,27 @@ class CAISoldier : public CAIActor {
   bool IsWeaponTimerRunning() const;
   // A ray (collision layer 11) from the eye point to the point hits nothing.
   bool HasLineOfFire(const Vector3& point) const;
+  // The soldier's walk: stores the facing as its facing target and its
+  // movement state as the previous one, then hands the points to its
+  // character. False when the character refuses (the points lie less than
+  // 0.05 in all from where it stands): it only takes the movement state and
+  // turns to the facing.
+  bool StartMove(const CList<struct AIPoint>& points, int32_t locomotion, int32_t new_movement_state,
+                 const Vector3& facing, uint8_t flag);
+  // The character walks a path that it has not finished.
+  bool IsWalkingPath() const { return walking_path; }
+  // Brings the character's movement to rest with the move kind.
+  void RefreshMoveState(int32_t kind);
+  // Turns the body to face the direction.
+  void TurnToDirection(const Vector3& direction);
+  // The soldier is aboard a vehicle (its linked object is a vehicle's unit).
+  bool IsAboardVehicle() const;
+  // The soldier carries a comrade (its linked object is a soldier's unit).
+  bool IsCarrying() const;
+  // Aboard a vehicle with a mounted weapon in hand.
+  bool IsOnMountedWeapon() const;
+  // The held weapon's record marks it as a machine gun.
+  bool HasMachineGun() const;
   // Changes the health state (0 healthy, 2 and 3 down, 4 dead), caused by the
   // unit (or none).
   void SetHealthState(int32_t state, CGameObject* cause, int flag_a, int flag_b);
@@ -267,6 +288,20 @@ class CAISoldier : public CAIActor {
   uint32_t movement_sets = 0;
   bool attachment_kind10 = false;
   int32_t health_state = 0;
+  // The walk: the movement state before the last move, the facing it ends
+  // in, and whether the character is on its way.
+  int32_t previous_movement_state = 0;
+  Vector3 facing_target{0.0f, 0.0f, 0.0f};
+  bool walking_path = false;
+  // The character carries the linked soldier on its own (no move change).
+  bool carry_flag = false;
+  // How much of its scan time the threat list spends (1 normally).
+  float scan_factor = 1.0f;
+  // State flags of the walk: the soldier moves, and it has come to rest.
+  static constexpr uint32_t kSoldierMoving = 0x100;
+  static constexpr uint32_t kSoldierRested = 0x8000;
+  // The team-fire mark.
+  static constexpr uint32_t kFlagTeamFire = 0x10000;
 
  private:
   bool ReadValues(CBitStream& stream);

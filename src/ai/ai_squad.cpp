@@ -2,6 +2,7 @@
 
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
+#include "ai/actions/ai_action_request.h"
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "core/serial/bit_stream.h"
@@ -87,6 +88,16 @@ bool CAISquad::SerializeActor(CBitStream& stream, int pass) {
       CActorHandle::Read(stream, handle);
       team_handles.PushBack(handle);
     }
+  } else if (pass == 4) {
+    // The positions the squad's soldiers claimed for cover.
+    stream.WriteBits(static_cast<uint32_t>(claimed_positions.Count()) & 0xFFFF, 16);
+    for (const Vector3& point : claimed_positions) WritePoint(stream, point);
+  } else if (pass == 5) {
+    claimed_positions.Clear();
+    if (StreamBitsLeft(stream) < 16) return false;
+    const uint32_t count = stream.ReadBits(16);
+    if (uint64_t{count} * 96 > StreamBitsLeft(stream)) return false;
+    for (uint32_t i = 0; i < count; ++i) claimed_positions.PushBack(ReadPoint(stream));
   }
   return CAIActor::SerializeActor(stream, pass);
 }

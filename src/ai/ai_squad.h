@@ -13,7 +13,10 @@ class CAISoldier;
 class CAISquad : public CAIActor {
  public:
   explicit CAISquad(uint32_t name_hash) : CAIActor(name_hash) {}
-  ~CAISquad() override { team_handles.Clear(); }
+  ~CAISquad() override {
+    team_handles.Clear();
+    claimed_positions.Clear();
+  }
 
   const char* GetClassName() const override { return "CAISquad"; }
   // Pass 2 / 3: the handle count (32 bits) and each handle; then the base.
@@ -39,5 +42,8 @@ class CAISquad : public CAIActor {
   void ForEachTeam(Visit visit) const;
 
   CList<uint32_t> team_handles;
+  // Positions held by soldiers of the squad (standing there or going into
+  // cover there), which cover searches leave out.
+  CList<Vector3> claimed_positions;
   CAISoldier* squad_leader = nullptr;
 };

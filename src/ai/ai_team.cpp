@@ -348,13 +348,14 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
       for (float time : apart_time) stream.WriteFloat(time);
       stream.WriteFloat(contact_timer);
       stream.WriteBits(team_flags, 32);
+      stream.WriteBits(static_cast<uint32_t>(corner_fire_count), 32);
       if (GetFireTeam() == this) {
         stream.WriteBool(ammo_pool != nullptr);
         if (ammo_pool != nullptr) ammo_pool->Serialize(stream, true);
       }
       return true;
     case 5: {
-      constexpr uint32_t kBits = 32 + 32 + 32 + 96 + 96 + 4 + 4 * 32 + 32 + 32;
+      constexpr uint32_t kBits = 32 + 32 + 32 + 96 + 96 + 4 + 4 * 32 + 32 + 32 + 32;
       if (StreamBitsLeft(stream) < kBits) return RefuseTeam("a team's values");
       running_count = static_cast<int32_t>(stream.ReadBits(32));
       countdown = stream.ReadFloat();
@@ -367,6 +368,7 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
       const uint32_t flags = stream.ReadBits(32);
       // Whether the team owns its pool follows the pool read below.
       team_flags = (flags & ~uint32_t{kTeamOwnsAmmo}) | (team_flags & kTeamOwnsAmmo);
+      corner_fire_count = static_cast<int32_t>(stream.ReadBits(32));
       if (GetFireTeam() == this) {
         if (StreamBitsLeft(stream) < 1) return RefuseTeam("a team's ammunition");
         if (stream.ReadBool()) {

@@ -17,10 +17,14 @@ class CAISquad;
 enum AITeamFlag : uint32_t {
   kTeamPoseChangesDone = 0x1,
   kTeamSplit = 0x4,
+  // The team's buddy teams were set by hand.
+  kTeamBuddiesByHand = 0x4,
   // The team has reacted to the current burst of fire.
   kTeamFireReacted = 0x10,
   // Its soldiers start without the stagger of their slots.
   kTeamNoStagger = 0x80,
+  // A team take-cover has run on the team.
+  kTeamTookCover = 0x40,
   kTeamFlag8 = 0x100,
   kTeamFlag9 = 0x200,
   kTeamHold = 0x400,
@@ -116,6 +120,14 @@ class CAITeam : public CAIActor {
     const_cast<CAITeam*>(this)->ForEachMemberSoldier(visit);
   }
 
+  // Splits the fire team into its two buddy teams; false when it cannot.
+  bool SplitBuddyTeams();
+  // Brings the buddy teams back into the fire team.
+  void MergeBuddyTeams();
+  // The team-fire mark (bit 16 of flag word B) of every soldier of the team
+  // and of its buddy teams.
+  void SetBuddyFlag16(bool on);
+
   // The team's ammunition pool (null: none). With `owned` the team takes the
   // pool (kTeamOwnsAmmo) and frees it when it lets go of it; a pool it owned
   // before is freed.
@@ -140,6 +152,10 @@ class CAITeam : public CAIActor {
   CList<uint32_t> met_teams;
   float apart_time[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   float contact_timer = 2.0f;
+  // Buddy-team moves of this team in their corner-fire phase.
+  int32_t corner_fire_count = 0;
+  // What the team's machine gunners fire at under a team fire order.
+  CGameObject* gunner_target = nullptr;
   static constexpr uint32_t kMaxMetTeams = 256;
 
  protected:

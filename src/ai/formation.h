@@ -29,3 +29,25 @@ struct CAIFormation {
   Vector3 anchor{0.0f, 0.0f, 0.0f};
   uint32_t flags = 0;
 };
+
+class CAITeam;
+
+// Formation kinds the team actions lay.
+inline constexpr int32_t kFormationLine = 4;
+inline constexpr int32_t kFormationCornerPair = 6;
+
+// Lays the team's formation of the kind at the point facing the direction:
+// the anchor, one slot per member by its order word, and the slot facings.
+void AILayFormation(const CAITeam* team, const Vector3& point, const Vector3& facing, int32_t kind,
+                    CAIFormation& out);
+// Gives the team's members the formation's slots (the assignment mode
+// decides how); each member's order word names its slot.
+void AIAssignFormationSlots(CAIFormation& formation, CAITeam* team, int32_t mode);
+// The team's present shape: the anchor at its leader, each member's offset
+// from there.
+void AICaptureTeamShape(const CAITeam* team, CAIFormation& out);
+// Whether the formation fits where it is laid, within the radius.
+bool AIFormationFits(const CAIFormation& formation, float radius);
+// The positions of the occupied slots (assigned and present), in slot
+// order, at the anchor plus the slot offset; their count.
+int AIOccupiedSlotPositions(const CAIFormation& formation, Vector3 (&out)[CAIFormation::kSlots]);

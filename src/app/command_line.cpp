@@ -21,7 +21,7 @@ const char* UsageLine() {
   return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
          "[--frames N] [--screenshot FILE] [--screen-shots DIR] [--device-log FILE] [--video MODE] [--window-scale N] [--fullscreen] "
          "[--verbose|--quiet] [--unpaced] [--launch-command TEXT] [--launch-downloader] [--region N] [--language N] "
-         "[--save-quota BYTES] [--console [FRAME:]COMMAND] [--input-script FILE] [--keys FILE]";
+         "[--save-quota BYTES] [--console [FRAME:]COMMAND] [--show-console] [--input-script FILE] [--keys FILE]";
 }
 
 std::string HelpText() {
@@ -58,6 +58,8 @@ std::string HelpText() {
       "  --console COMMAND     run a debug console command (may repeat): after start-up, or with\n"
       "                        --launch-command after the level's first frame; FRAME:COMMAND\n"
       "                        runs it before main-loop frame FRAME (\"120:Game.Restart\")\n"
+      "  --show-console        open the debug console and draw it, the tuning overlay and the\n"
+      "                        debug shapes over every frame\n"
       "  --input-script FILE   the controllers follow a script (FRAME PORT insert|remove|down|up|axis|\n"
       "                        pending ...) instead of the connected devices\n"
       "  --keys FILE           the keyboard's bindings as a pad (\"KEY = BUTTON\" lines); default:\n"
@@ -169,6 +171,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     } else if (arg == "--console") {
       if (!value(text)) return false;
       options.console_commands.push_back(text);
+    } else if (arg == "--show-console") {
+      options.show_console = true;
     } else if (arg == "--input-script") {
       if (!value(text)) return false;
       options.input_script = text;

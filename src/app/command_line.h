@@ -31,6 +31,7 @@ struct CommandLineOptions {
   std::optional<uint32_t> language;
   uint64_t save_quota = 0;  // bytes the save storage offers; 0: the host's free space
   std::vector<std::string> console_commands;
+  bool show_console = false;  // the console enabled, open and drawn each frame
   std::string input_script;  // controllers from a script instead of the devices
   std::string keys_file;     // the keyboard's bindings as a pad
 };

@@ -38,6 +38,7 @@
 #include "platform/signature/signature_service.h"
 #include "platform/title_image/title_sections.h"
 #include "app/screen_shots.h"
+#include "core/debug/debug_screen.h"
 #include "render/renderer.h"
 
 #ifndef GAME_DEFAULT_DATA_DIR
@@ -315,6 +316,7 @@ int GameMain(int argc, char** argv) {
   InstallFatalExceptionFilter();
   InstallQuitSignals();
   SetScreenShotFolder(options.screen_shots);
+  if (options.show_console) ShowDebugConsole();
   CRenderer* const renderer_before = GetRenderer();
   const int status = RunProgram(options.frames, options.console_commands);
   UninstallFatalExceptionFilter();

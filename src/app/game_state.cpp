@@ -34,7 +34,7 @@
 #include "net/net_session.h"
 #include "physics/physics_manager.h"
 #include "platform/clock/clock.h"
-#include "render/frame_canvas.h"
+#include "core/debug/debug_screen.h"
 #include "render/level_render.h"
 #include "render/render_services.h"
 #include "render/renderer.h"
@@ -432,7 +432,7 @@ void CGameState::DrawLevelPass(const FrameContext& frame) {
   CLevelRender& level = CLevelRender::Get();
   if (frame.drawn) {
     renderer->ClearColor(level.clear_colour & 0x00FFFFFFu);
-    level.frame_counters[0] = level.frame_counters[1] = 0;
+    level.EmptyFrameLists();
   }
   if (frame.not_paused) {
     level.FrameUpdate(frame.dt);
@@ -482,8 +482,8 @@ void CGameState::DrawScreenPasses(const FrameContext& frame) {
       CTextPanel::Panel(0).Render();
     }
     CAIManager::Get().DrawDebug(camera);
-    DebugDrawFlush();
-    CTuningOverlay::Get().Draw(GetFrameCanvas());
+    CScriptManager::Get().DrawDebug();
+    DrawDebugScreen();
   }
   DrawScreenOverlay(camera);
   if (frame.playback && frame.drawn && !paused_) CReplayManager::Get().Draw(camera);

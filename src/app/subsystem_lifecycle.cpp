@@ -124,6 +124,7 @@ void RunInitSubsystems() {
 
   // 5.
   Build("CFontManager::Create", CFontManager::Create);
+  CFontManager::CreateFontShader();
   Build("CEffectParams::Get", CEffectParams::Get);
   Build("CVoxelEffect::Get", CVoxelEffect::Get);
   Build("CWater::Get", CWater::Get);
@@ -192,7 +193,7 @@ void TeardownLevel() {
   // 20.-22.
   CLevelRender::Get().Unload();
   CLevelRender::Get().Reset();
-  CProjectileManager::Get().ClearLevel();
+  CProjectileManager::Get().Reset();
   CPhysicsManager::Get().ShutdownLevel();
   // 23.-25.
   CGPSMap::Get().ClearLists();
@@ -205,6 +206,7 @@ void TeardownLevel() {
   FreeLocalisedTextBlock();
   // 27.-29.
   if (CRenderer* renderer = GetRenderer()) renderer->ReleaseLevel();
+  CScreenFade::Get().ReleaseMaterial();
   CCommandCursor::Get().ResetLevelState();
   CSky::Get().Release();
   // 30.-32.

@@ -102,9 +102,8 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   CObjectiveManager::Get().Serialize(stream, pass);
   CHUDController::Get().Serialize(stream, pass);
   CContactTracker::Get().Serialize(stream, pass);
+  // The live projectiles, then the smoke counter.
   CProjectileManager::Get().Serialize(stream, pass);
-  if (pass == 4) stream.WriteBits(static_cast<uint32_t>(ProjectileEffectCounter), 32);
-  if (pass == 5) ProjectileEffectCounter = static_cast<int32_t>(stream.ReadBits(32));
   // A camera share that is too short refuses the snapshot.
   if (!CCameraSystem::Get().Serialize(stream, pass)) return false;
   CCinematicManager::Get().Serialize(stream, pass);

@@ -106,6 +106,9 @@ class CHuman : public CAnimObject {
   virtual bool GetStateFlag0() const { return state_flag0_ != 0; }
   virtual void SetStateFlag0(bool flag) { state_flag0_ = flag ? 1 : 0; }
   virtual bool IsAttachedToVehicle() const { return attached_ != 0; }
+  // The flag byte the mission scripts keep on a character.
+  bool GetScriptFlag() const { return script_flag_ != 0; }
+  void SetScriptFlag(bool flag) { script_flag_ = flag ? 1 : 0; }
   // A pose of -1 is ignored; with a pose change pending only the pending
   // pose changes.
   virtual void SetPose(int32_t pose);
@@ -285,6 +288,7 @@ class CHuman : public CAnimObject {
   Matrix44 vehicle_relative_{};
   uint8_t state_flag0_ = 0;
   uint8_t state_flag1_ = 0;
+  uint8_t script_flag_ = 0;
   uint8_t attached_ = 0;
   uint8_t events_off_ = 0;
   VornObject* body_lod_[3] = {};

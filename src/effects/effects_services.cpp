@@ -108,6 +108,7 @@ void CEffectsManager::FreeAll() {
   NoteStandIn("CEffectsManager::FreeAll");
   entries = 0;
   emitters.clear();
+  explosions.clear();
 }
 void CEffectsManager::CreateEnvironmentEmitter(const uint8_t* record, uint32_t length) {
   TraceCall("CEffectsManager::CreateEnvironmentEmitter");

@@ -9,6 +9,7 @@
 #include "effects/environment_effect.h"
 
 class CBitStream;
+class CGameObject;
 
 struct VornCamera;
 
@@ -67,6 +68,9 @@ class CParticleEffectManager {
   // effect (smoke blocks sight); the blocking emitter's position goes to
   // `blocker`. Until the effects' emitters are built nothing blocks.
   bool SegmentBlocked(const Vector4* a, const Vector4* b, Vector4* blocker);
+  // Every active effect prepares its view-dependent data for the renderer's
+  // current camera (the level draw's shadow step).
+  void PrepareForCamera();
   uint32_t level_effects = 0;
   int32_t templates = 0;
   std::vector<std::vector<uint8_t>> level_records;
@@ -91,6 +95,22 @@ class CEffectsManager {
   uint32_t entries = 0;
   uint8_t flags[2] = {0, 0};
 
+  // An explosion of a type at a point toward a direction, caused by
+  // `source` (may be null), with the parts of `part_flags` (-1 all parts)
+  // (explosions.cpp). Until explosions are built the manager keeps what it
+  // is given, newest last.
+  struct Explosion {
+    int32_t type;
+    Vector3 position;
+    Vector3 direction;
+    CGameObject* source;  // not counted: compare only
+    int32_t part_flags;
+  };
+  void SpawnExplosion(int32_t type, const Vector3& position, const Vector3& direction, CGameObject* source,
+                      int32_t arg_a, int32_t arg_b, int32_t part_flags);
+  std::vector<Explosion> explosions;
+  uint32_t explosions_spawned = 0;
+
  private:
   CEffectsManager() = default;
 };
@@ -102,6 +122,8 @@ class CScreenBloom {
   // Level start: the bloom quads and material, once per level.
   void Init();
   bool IsEnabled() const { return enabled; }
+  // The screen-bloom pass of the level draw.
+  void Apply();
   bool enabled = false;
 
  private:
@@ -148,6 +170,18 @@ class CSky {
   void LoadSkyFile(const char* file_name);
   // Rebuilds the sky from the settings.
   void Rebuild();
+  // The level draw's sky: the dome (also into the water's reflection, with
+  // kReflectionFlag set), its shader constants, and its flash lights
+  // advanced and recorded as one light set.
+  static constexpr uint32_t kReflectionFlag = 0x1000;
+  void DrawDome();
+  void SetShaderConstants();
+  void UpdateFlashLights(float step_seconds);
+  uint32_t flags = 0;
+  uint32_t domes_drawn = 0;
+  // "VisibilityRange" and "AntialiasFactor" of the sky file.
+  float visibility_range = 500.0f;
+  float antialias_factor = 0.15f;
   uint32_t sky_bytes = 0;
   // Top-level blocks of the last sky file read as a data tree.
   uint32_t blocks_read = 0;
@@ -188,6 +222,8 @@ class CImpactManager {
   void Draw(const VornCamera* camera);
   // The level draw's step: draws the first effect list.
   void DrawLevelEffects(const VornCamera* camera);
+  // The level draw's impact marks (and the blob shadows with them).
+  void DrawMarks(const VornCamera* camera);
   // Level exit: destroys the effects of the first list, then the second's.
   void Teardown();
   void ResetForLevel() { Teardown(); }
@@ -198,6 +234,38 @@ class CImpactManager {
   // A collision sound and its dust at a contact point: the cue's name hash,
   // the contact's separating speed and the mass of the moving bodies.
   void SpawnCollisionImpact(uint32_t cue, const Vector3& point, float speed, float mass);
+  // The firing code's effects (impact_spawns.cpp): a shot from the muzzle to
+  // its end with the muzzle flash, the tracer flag and whether the muzzle
+  // light is lit; an impact with the surface's sound; a case ejected at the
+  // weapon's "shell" node; a blood hit along a direction. Until impacts are
+  // built the manager keeps what it is given.
+  void SpawnShot(const Vector3& muzzle, const Vector3& end, uint32_t muzzle_effect, bool tracer, bool lit);
+  void SpawnImpact(const Vector3& from, const Vector3& point, int32_t material, float impulse, int32_t flag);
+  void EjectShell(const Vector3& position, const Matrix44& muzzle, const Matrix44& node, float scale);
+  void SpawnDirectionalHit(const Vector3& from, const Vector3& point, const Vector3& direction);
+  // An effect at a point toward a target (a launcher's launch effect).
+  void SpawnEffectToward(uint32_t effect, const Vector3& point, const Vector3& target, int32_t flag);
+  struct Shot {
+    Vector3 muzzle;
+    Vector3 end;
+    uint32_t muzzle_effect;
+    bool tracer;
+    bool lit;
+  };
+  struct Impact {
+    Vector3 from;
+    Vector3 point;
+    int32_t material;
+    float impulse;
+    int32_t flag;
+  };
+  uint32_t shots = 0;
+  uint32_t impacts = 0;
+  uint32_t shells = 0;
+  uint32_t directional_hits = 0;
+  uint32_t launch_effects = 0;
+  Shot last_shot{};
+  Impact last_impact{};
   uint32_t live = 0;
   uint32_t collision_impacts = 0;
   uint32_t last_collision_cue = 0;

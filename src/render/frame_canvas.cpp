@@ -1,50 +1,46 @@
 #include "render/frame_canvas.h"
 
-#include <algorithm>
-#include <cmath>
-#include <string_view>
+#include <deque>
 
-#include "app/legal_screen.h"
-#include "render/pixel_font.h"
+#include "core/text/crc_string.h"
+#include "render/font.h"
 #include "render/renderer.h"
 
-namespace {
-int Pixel(float value) { return static_cast<int>(std::lround(value)); }
-}  // namespace
-
-float CFrameCanvas::TextWidth(const char* text) {
-  return static_cast<float>(PixelTextWidth(text != nullptr ? text : ""));
+float CFontCanvas::TextWidth(const char* text) {
+  return static_cast<float>(CFont::GetTextWidthA(text, CFontManager::Find(fontHash_), true, -1));
 }
 
-float CFrameCanvas::LineHeight() { return static_cast<float>(kPixelFontHeight + 1); }
-
-void CFrameCanvas::DrawText(float x, float y, const char* text, uint32_t colour, uint32_t shadow, uint32_t) {
-  if (text == nullptr) return;
-  const platform::LockedSurface surface = LockDisplaySurface(kFrameSurfaceLockFlags);
-  if (surface.pixels == nullptr) return;
-  const int width = static_cast<int>(surface.width);
-  const int height = static_cast<int>(surface.height);
-  const int pitch = static_cast<int>(surface.pitch);
-  if (shadow != 0)
-    DrawPixelText(surface.pixels, width, height, pitch, Pixel(x) + 1, Pixel(y) + 1, text, shadow);
-  DrawPixelText(surface.pixels, width, height, pitch, Pixel(x), Pixel(y), text, colour);
-  UnlockDisplaySurface();
+float CFontCanvas::LineHeight() {
+  const CFont* font = CFontManager::Find(fontHash_);
+  return font != nullptr ? static_cast<float>(font->GetLineHeight(true)) : 0.0f;
 }
 
-void CFrameCanvas::FillRect(float x, float y, float width, float height, uint32_t colour) {
-  const platform::LockedSurface surface = LockDisplaySurface(kFrameSurfaceLockFlags);
-  if (surface.pixels == nullptr) return;
-  const int left = std::max(0, Pixel(x));
-  const int top = std::max(0, Pixel(y));
-  const int right = std::min(static_cast<int>(surface.width), Pixel(x + width));
-  const int bottom = std::min(static_cast<int>(surface.height), Pixel(y + height));
-  for (int row = top; row < bottom; ++row)
-    std::fill(surface.pixels + static_cast<size_t>(row) * surface.pitch + left,
-              surface.pixels + static_cast<size_t>(row) * surface.pitch + std::max(left, right), colour);
-  UnlockDisplaySurface();
+void CFontCanvas::DrawText(float x, float y, const char* text, uint32_t colour, uint32_t shadow, uint32_t) {
+  const CFont* font = CFontManager::Find(fontHash_);
+  if (font == nullptr || text == nullptr) return;
+  // Left-aligned at the given pixel: the alignment word of the callers is
+  // the font system's own default.
+  const uint32_t flags = shadow != 0 ? text_flag::kShadow : 0u;
+  CFont::DrawTextA(font, text, static_cast<int32_t>(x), static_cast<int32_t>(y), &colour, flags, &shadow, -1);
+}
+
+void CFontCanvas::FillRect(float x, float y, float width, float height, uint32_t colour) {
+  if (CRenderer* renderer = GetRenderer()) renderer->DrawScreenQuad(x, y, width, height, &colour);
+}
+
+CDebugCanvas* FindFontCanvas(const char* name) {
+  if (name == nullptr) return nullptr;
+  const uint32_t hash = CrcString(0, name);
+  if (CFontManager::Find(hash) == nullptr) return nullptr;
+  // One canvas a name, kept for the run (callers hold the pointer).
+  static std::deque<CFontCanvas> canvases;
+  for (CFontCanvas& canvas : canvases)
+    if (canvas.FontHash() == hash) return &canvas;
+  canvases.emplace_back(hash);
+  return &canvases.back();
 }
 
 CDebugCanvas& GetFrameCanvas() {
-  static CFrameCanvas canvas;
+  static CFontCanvas canvas(CrcStringConst("CONSOLE"));
   return canvas;
 }

@@ -1,10 +1,32 @@
 #pragma once
-// The level's render world as the game frame drives it: the occluder depth
-// pass, visibility, the per-frame update and drawing, and its unload.
+// The level render: the renderer's record of everything placed in the
+// current level. Each placed object is an entry holding its object, the
+// drawable nodes under it (the nodes whose mesh the node's own render walk
+// leaves out), its lighting (colour, direction, light set) and its flags;
+// GPU visibility-test records follow objects and nodes; the level's lights,
+// occluder mesh and occluder nodes, light tree and a deferred-release list
+// complete it.
+//
+// Life: Init (the front end's entry, each level's initialisation) makes the
+// arrays, the fixed light records and the screen materials; objects are
+// added while the level starts and plays; each drawn frame lights the
+// entries and draws them through the pass schedule (level_draw.cpp); Unload
+// then Reset (each change of application state) release everything, so
+// nothing here points into the engine heap across its reset.
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "render/draw_lists.h"
+
 class VornObject;
+class CRenderer;
+struct VornCamera;
+class CRenderPrimitive;
+class CMaterial;
+class DeviceCustomMaterial;
+class CShader;
+struct LightTreeHolder;
 
 // A light of the level object file, colours as floats red, green, blue, alpha.
 struct LevelLightRecord {
@@ -17,6 +39,10 @@ struct LevelLightRecord {
   float position[3] = {0, 0, 0};
   float radius = 0.0f;
   bool from_level_data = false;
+  // The record the light sets point at: position, radius, colour.
+  LightRecord record = {};
+  // Lights placed objects (the entries) in the light pass.
+  bool lights_entries = false;
 };
 
 // A light description of the level package's lights (its point lights and
@@ -49,10 +75,90 @@ struct LevelOccluder {
   float radius = 0.0f;
 };
 
+// A GPU visibility test of a node: a group record stands for a whole object,
+// a per-node record for one drawable node; a group and its first per-node
+// record may be partners. Records are linked in the level render's list,
+// group records at its head, per-node records at its tail.
+struct VisibilityTestRecord {
+  static constexpr uint32_t kLeftOut = 0x01;
+  static constexpr uint32_t kRemoved = 0x02;
+  static constexpr uint32_t kPending = 0x04;
+  static constexpr uint32_t kViewerInside = 0x08;
+  static constexpr uint32_t kPerNode = 0x10;
+  static constexpr uint32_t kCreated = 0x20;
+  static constexpr uint32_t kAlwaysVisible = 0x40;
+  static constexpr uint32_t kVisibleRunHold = 0x80;
+  // Bits 8 and up: consecutive visible results.
+  static constexpr uint32_t kRunShift = 8;
+
+  VornObject* node = nullptr;  // one reference; null once removed
+  VisibilityTestRecord* partner = nullptr;
+  uint32_t test_index = 0;
+  uint32_t flags = 0;
+  uint32_t visible_pixels = 0;
+  VisibilityTestRecord* next = nullptr;
+  VisibilityTestRecord* prev = nullptr;
+
+  bool IsRemoved() const { return (flags & kRemoved) != 0; }
+  bool IsPerNode() const { return (flags & kPerNode) != 0; }
+};
+
+// One placed object of the level.
+struct LevelRenderEntry {
+  // Flags callers pass.
+  static constexpr uint32_t kGroupTest = 0x2;
+  static constexpr uint32_t kSingleNode = 0x4;
+  static constexpr uint32_t kCharacter = 0x8;
+  static constexpr uint32_t kNoFrustumTest = 0x10;
+  static constexpr uint32_t kFixedLighting = 0x20;
+  static constexpr uint32_t kNoRunHold = 0x40;
+  // Flags the level render sets.
+  static constexpr uint32_t kDrawn = 0x100;
+  static constexpr uint32_t kInShadow = 0x200;
+  static constexpr uint32_t kRemoved = 0x400;
+  static constexpr uint32_t kDrawnByNode = 0x800;
+
+  VornObject* object = nullptr;  // one reference
+  // The object's world position at its last sun-shadow test.
+  float light_test_position[3] = {0, 0, 0};
+  // The drawable nodes (no references), in engine memory.
+  VornObject** nodes = nullptr;
+  int32_t node_count = 0;
+  int32_t node_capacity = 0;
+  float light_colour[4] = {0, 0, 0, 0};
+  float light_direction[3] = {0, 0, 0};
+  uint32_t flags = 0;
+  // 0 in shadow, 1 lit, 3 wants a set of its own; else this frame's set.
+  uint16_t light_set = 0;
+};
+
+// "level.occ": the occluder mesh's corners (and, for the indexed form, its
+// strip indices), checked against the file's size.
+struct OccluderMeshData {
+  bool indexed = false;  // "OCC2": an indexed triangle strip; "OCC1": a triangle list
+  std::vector<float> positions;  // x, y, z per vertex
+  std::vector<uint16_t> indices;
+};
+// Reads an occluder mesh; false with the reason when the file is refused
+// (another magic, a count past the file or past 131,071 vertices, an index
+// past the vertex count).
+bool ParseOccluderMesh(const uint8_t* data, uint32_t size, OccluderMeshData* out, std::string* why);
+
 class CLevelRender {
  public:
+  static constexpr uint32_t kEntryCapacity = 8192;
+  static constexpr uint32_t kVisibleCapacity = 8192;
+  static constexpr uint32_t kLitCapacity = 4096;
+  static constexpr uint32_t kVisibleThreshold = 10;
+  // Frames a deferred release waits.
+  static constexpr int32_t kDeferFrames = 3;
+  // Node flags: the occluder geometry and water surfaces.
+  static constexpr uint32_t kOccluderNodeFlag = 0x2000;
+  static constexpr uint32_t kWaterNodeFlag = 0x80000;
+
   static CLevelRender& Get();
 
+  // ---- The game frame's calls (level_draw.cpp, entry_lighting.cpp) ----
   // Draws the occluders into depth (colour writes locked off by the caller).
   void DrawOccluderDepth();
   void BeginFrame() { DrawOccluderDepth(); }
@@ -60,20 +166,46 @@ class CLevelRender {
   void UpdateVisibility();
   void Cull() { CollectVisibilityResults(); }
   void Prepare() { UpdateVisibility(); }
+  // Updated frames: the built-in light set, removed entries compacted away,
+  // timed scene objects aged.
   void FrameUpdate(float step_seconds);
+  // Drawn frames: level of detail, entry lighting and light sets, the drawn
+  // entries queued, reflections, the pass schedule (not while a movie
+  // plays), the built-in light set and the deferred releases.
   void DrawFrame(float step_seconds);
   void Update(float step_seconds) { FrameUpdate(step_seconds); }
   void Draw(float step_seconds) { DrawFrame(step_seconds); }
+  // Entry lighting (entry_lighting.cpp).
+  void UpdateEntryLighting(float step_seconds);
+  void AssignLightSets(float step_seconds);
+  // The level draw's parts (level_draw.cpp).
+  void QueueReflections();
+  void DrawPasses();
+  void DrawVisibleEntries();
+
+  // ---- Set-up and teardown (level_render_setup.cpp) ----
+  void Init();
   void Unload();
   void Reset();
+  // The level's light tree ("level.ltr", handed to the light tree's reader)
+  // and occluder mesh ("level.occ"); false when refused or absent.
+  bool LoadLightTree(const uint8_t* data, uint32_t size);
+  bool LoadLightTable(const uint8_t* data, uint32_t size) { return LoadLightTree(data, size); }
+  bool LoadOccluderMesh(const uint8_t* data, uint32_t size);
+  bool LoadOcclusion(const uint8_t* data, uint32_t size) { return LoadOccluderMesh(data, size); }
+  // The characters whose description asks for it start at full blend.
+  void PresetHumanBlend();
+  void FinishSetup() { PresetHumanBlend(); }
+  // The box geometry and materials of the visibility tests, made with the
+  // first record and released by Unload.
+  void CreateVisibilityGeometry();
+  void ReleaseVisibilityGeometry();
+  // The whole screen through the back-buffer copy material; the screen
+  // filled with the sun colour through the stencil darkening material.
+  void DrawBackBufferQuad();
+  void DrawStencilShadeQuad();
 
-  // Level start.
-  void Init();
-  // The level's light table ("level.ltr") and occlusion data ("level.occ").
-  void LoadLightTree(const uint8_t* data, uint32_t size);
-  void LoadLightTable(const uint8_t* data, uint32_t size) { LoadLightTree(data, size); }
-  void LoadOccluderMesh(const uint8_t* data, uint32_t size);
-  void LoadOcclusion(const uint8_t* data, uint32_t size) { LoadOccluderMesh(data, size); }
+  // ---- Lights (level_lights.cpp) ----
   // Single-colour and two-colour lights of "LGHT" chunks.
   void AddStaticLight(const float colour[4], uint32_t word);
   void AddPointLight(const float colour[4], uint32_t word) { AddStaticLight(colour, word); }
@@ -83,26 +215,95 @@ class CLevelRender {
                          uint32_t word_c, float last) {
     AddLevelLight(colour, word_a, word_b, second, word_c, last);
   }
-  // Applies one light description: a point light becomes a static light,
-  // the sun, fill and ambient descriptions set the level's global lights.
-  // Always true.
+  // Applies one light description: a point light lights the entries near
+  // it, the sun, fill and ambient descriptions set the level's fixed light
+  // records and the renderer's lights. Always true.
   bool ApplyLevelLightData(const LevelLightDescription& light);
   void AddLightDescription(const LevelLightDescription& light) { ApplyLevelLightData(light); }
   void AddOccluder(const LevelOccluder& occluder) { occluders.push_back(occluder); }
-  // A world child drawn by the level renderer (kind 2 for the world's parts).
-  void AddObject(VornObject* object, int kind);
-  // Takes an object out of the drawn objects (nothing when it is not there).
-  void RemoveObject(VornObject* object);
-  // A portal node of the world (flag 0x2000), into the portal set.
-  void AddOccluderNode(VornObject* node);
-  void AddPortal(VornObject* node) { AddOccluderNode(node); }
+
+  // ---- Entries (level_render_entries.cpp) ----
+  // A placed object becomes an entry (one reference); false, with a message
+  // naming the object, when the entry array is full.
+  bool AddObject(VornObject* object, uint32_t flags);
+  // Marks the first live entry of the object removed, with its visibility
+  // records; false when none.
+  bool RemoveObject(VornObject* object);
+  void RefreshEntryNodes(VornObject* object);
+  bool RemoveSubtreeFromEntry(VornObject* object, VornObject* node);
+  void MarkEntryDynamic(VornObject* node);
+  VisibilityTestRecord* FindVisibilityRecord(const VornObject* node) const;
+  bool RemoveVisibilityRecords(VornObject* node);
+  VornObject* FindNodeByName(VornObject* root, uint32_t name_hash) const;
+  static VornObject* FindNodeInSubtree(VornObject* node, uint32_t name_hash);
+  static VornObject* FindNodeWithFlags(VornObject* node, uint32_t mask);
+  // Keeps the object (the caller hands over one reference) for three more
+  // level frames.
+  void DeferRelease(VornObject* object);
+  void UpdateDeferredReleases();
+  // A hidden node that serves as an occluder; one reference. Always false.
+  bool AddOccluderNode(VornObject* node);
+  bool AddPortal(VornObject* node) { return AddOccluderNode(node); }
+  static bool EntryHasVisibleNode(const LevelRenderEntry& entry);
+  void SetRecordNodesCulled(bool culled);
+  void BeginVisibilityFrame();
+  void ReleaseEntries();
   // Makes `world` the level's world; the caller has taken the reference that
   // Unload drops.
   void SetWorld(VornObject* world) { world_object = world; }
-  void FinishSetup();
-  // Appends every node of the subtree (the root included) whose flags carry
-  // all bits of `flags`.
-  static void CollectNodesWithFlags(VornObject* root, uint32_t flags, std::vector<VornObject*>& out);
+  // Appends every node of the subtree whose flags carry all bits of `flags`,
+  // not looking below a node that matches; true when `out` is not empty.
+  static bool CollectNodesWithFlags(VornObject* root, uint32_t flags, std::vector<VornObject*>& out);
+
+  // ---- What the passes and tests read ----
+  uint32_t EntryCount() const { return entry_count_; }
+  LevelRenderEntry* Entry(uint32_t i) { return i < entry_count_ ? &entries_[i] : nullptr; }
+  const LevelRenderEntry* Entry(uint32_t i) const { return i < entry_count_ ? &entries_[i] : nullptr; }
+  uint32_t LitCount() const { return lit_count_; }
+  uint32_t VisibleCount() const { return visible_count_; }
+  LevelRenderEntry* LitEntry(uint32_t i) const { return i < lit_count_ ? lit_[i] : nullptr; }
+  LevelRenderEntry* VisibleEntry(uint32_t i) const { return i < visible_count_ ? visible_[i] : nullptr; }
+  // The game frame empties both lists after its colour clear.
+  void EmptyFrameLists() { lit_count_ = visible_count_ = 0; }
+  const VisibilityTestRecord* FirstRecord() const { return records_head_; }
+  uint32_t RecordCount() const;
+  uint32_t NextTestIndex() const { return next_test_index_; }
+  static uint32_t RecordsEverCreated();
+  const std::vector<VornObject*>& OccluderNodes() const { return occluder_nodes_; }
+  CRenderPrimitive* OccluderMesh() const { return occluder_mesh_; }
+  const OccluderMeshData& OccluderMeshVertices() const { return occluder_data_; }
+  LightTreeHolder* LightTree() const { return light_tree_; }
+  const LightRecord& FixedLight(int i) const { return fixed_lights_[i & 3]; }
+  size_t DeferredCount() const { return deferred_.size(); }
+  CMaterial* ScreenMaterial(int i) const;
+  CRenderPrimitive* ScreenQuad() const { return screen_quad_; }
+  bool VisibilityGeometryMade() const { return test_box_ != nullptr; }
+  // Shadow rays cast since the level render was made.
+  uint32_t ShadowRaysCast() const { return shadow_rays_; }
+  // The shadow scale: a shadowed entry's colour is the sun's times it.
+  static constexpr float kShadowScale = 0.5f;
+  // Switch bytes: the visibility tests switch, then six more.
+  uint8_t switches[7] = {1, 0, 0, 1, 1, 1, 1};
+  uint32_t visible_threshold = kVisibleThreshold;
+  uint32_t occluder_colour = 0xFF000000u;
+  uint16_t water_light_set = 0;
+  // The level draw's mask word (Init sets 0xFFFF).
+  uint32_t mask_word = 0;
+  // Lights added to entries' sets by the light pass (a running count).
+  uint32_t lights_offered = 0;
+  // The water's reflection camera (none until the water sets one up).
+  VornCamera* reflection_camera = nullptr;
+  // Drawn frames, and the last frame's pass schedule: each step run, the
+  // render mode it ended in and the render states locked after it (bit i
+  // for state i).
+  uint32_t frames_drawn = 0;
+  struct StepRecord {
+    uint8_t step;
+    uint8_t mode;
+    uint64_t locked;
+  };
+  std::vector<StepRecord> pass_steps;
+  static uint64_t LockedStates(const CRenderer& renderer);
 
   uint32_t light_table_bytes = 0;
   uint32_t occlusion_bytes = 0;
@@ -110,8 +311,6 @@ class CLevelRender {
   std::vector<LevelLightRecord> lights;
   LevelGlobalLights global_lights;
   std::vector<LevelOccluder> occluders;
-  std::vector<VornObject*> objects;
-  std::vector<VornObject*> portals;
   VornObject* world_object = nullptr;
   uint8_t level_present = 0;
   uint8_t initialised = 0;
@@ -119,10 +318,74 @@ class CLevelRender {
 
   // The level's clear colour (ARGB).
   uint32_t clear_colour = 0xFF000000u;
-  // Two per-frame counters, cleared by each drawn frame.
-  uint32_t frame_counters[2] = {0, 0};
-  uint32_t loaded_objects = 0;
 
  private:
-  CLevelRender() = default;
+  CLevelRender();
+  CLevelRender(const CLevelRender&) = delete;
+  CLevelRender& operator=(const CLevelRender&) = delete;
+
+  friend struct LevelRenderAccess;
+  void CollectEntryNodes(LevelRenderEntry& entry, VornObject* node, VisibilityTestRecord* group);
+  VisibilityTestRecord* CreateVisibilityRecord(VornObject* node, bool per_node, VisibilityTestRecord* partner);
+  void UnlinkRecord(VisibilityTestRecord* record);
+  void ClearVisibilityRecords();
+  static void AppendNode(LevelRenderEntry& entry, VornObject* node);
+  void RemoveFromVisible(const LevelRenderEntry* entry);
+  void CreateScreenMaterials();
+  void ReleaseScreenMaterials();
+  void FreeArrays();
+  void SetFixedLight(int i, const float position[3], const float colour[4]);
+  // Entry lighting helpers.
+  bool CastShadowRay(LevelRenderEntry& entry, const float position[3]);
+  void OfferLights();
+  // The pass schedule's parts.
+  void DrawWater(bool end_level, bool hb_level);
+  void DrawRenderToTextureViews();
+
+  LevelRenderEntry* entries_ = nullptr;
+  uint32_t entry_count_ = 0;
+  LevelRenderEntry** lit_ = nullptr;
+  uint32_t lit_count_ = 0;
+  uint32_t lit_capacity_ = kLitCapacity;
+  LevelRenderEntry** visible_ = nullptr;
+  uint32_t visible_count_ = 0;
+  VisibilityTestRecord* records_head_ = nullptr;
+  VisibilityTestRecord* records_tail_ = nullptr;
+  uint32_t next_test_index_ = 1;
+  std::vector<VornObject*> occluder_nodes_;
+  struct Deferred {
+    VornObject* object;
+    int32_t frames;
+  };
+  std::vector<Deferred> deferred_;
+  CRenderPrimitive* occluder_mesh_ = nullptr;
+  OccluderMeshData occluder_data_;
+  LightTreeHolder* light_tree_ = nullptr;
+  LightRecord fixed_lights_[4] = {};
+  // Materials A (stencil darkening), B (filter), C (back-buffer copy).
+  DeviceCustomMaterial* screen_materials_[3] = {};
+  CRenderPrimitive* screen_quad_ = nullptr;
+  CShader* screen_shaders_[3] = {};
+  // The visibility tests' boxes (plain and with normals) and materials.
+  CRenderPrimitive* test_box_ = nullptr;
+  CRenderPrimitive* test_box_normals_ = nullptr;
+  DeviceCustomMaterial* test_materials_[2] = {};
+  // The double-buffered camera state of the visibility pass.
+  float matrices_[6][16] = {};
+  float vectors_[2][4] = {};
+  uint32_t buffer_index_ = 0;
+  uint32_t shadow_rays_ = 0;
 };
+
+// The full-screen antialias filter: `source` drawn `count` times over
+// `target` through the level render's filter material, weighting four
+// neighbour taps by the sky's antialias factor (clamped to 0 to 0.25).
+// The callback form draws with the factor 0.08.
+class CTexture;
+class CRenderSurface;
+void DrawAntialiasFilter(CTexture* source, CRenderSurface* target, int count);
+void DrawAntialiasFilterCallback(CTexture* source, CRenderSurface* target, int count);
+
+// A projection and view under which a point (x, y, 0) in pixels lands on
+// pixel (x, y) of a screen `width` by `height`.
+void SetupScreenProjection(uint32_t width, uint32_t height);

@@ -1,5 +1,6 @@
 #include "render/render_console.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "platform/graphics/texel_decode.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
+#include "render/screen_fade.h"
 
 namespace {
 
@@ -92,7 +94,52 @@ bool ReadSurfaceTopLevel(CRenderSurface& surface, std::vector<uint32_t>* argb, u
   return ok;
 }
 
+namespace {
+
+// Render.Fade ALPHA SECONDS [RRGGBB]
+void Fade(CConsole& console, uint32_t) {
+  int alpha = -1;
+  float seconds = -1.0f;
+  if (!console.GetArgInt(1, alpha) || !console.GetArgFloat(2, seconds) || alpha < 0 || alpha > 255 ||
+      !(seconds >= 0.0f) || seconds > 3600.0f) {
+    console.Print("usage: Render.Fade ALPHA SECONDS [RRGGBB] (alpha 0 to 255, seconds 0 to 3600)");
+    return;
+  }
+  CScreenFade& fade = CScreenFade::Get();
+  std::string colour;
+  if (console.GetArgString(3, colour)) {
+    char* end = nullptr;
+    const unsigned long rgb = std::strtoul(colour.c_str(), &end, 16);
+    if (colour.size() != 6 || end == nullptr || *end != '\0') {
+      console.Print("Render.Fade: the colour is six hexadecimal digits RRGGBB");
+      return;
+    }
+    fade.FadeToColour(seconds, static_cast<uint32_t>(alpha) << 24 | static_cast<uint32_t>(rgb));
+  } else {
+    fade.FadeTo(static_cast<float>(alpha), seconds);
+  }
+  console.Print("Render.Fade: to %d over %.2f s%s", alpha, static_cast<double>(seconds),
+                fade.material != nullptr ? "" : " (no level: nothing is drawn)");
+}
+
+// Render.Gamma HIGH: the gamma ramp's high level, as the options set it.
+void Gamma(CConsole& console, uint32_t) {
+  GammaState& gamma = GetGammaState();
+  int high = -1;
+  if (!console.GetArgInt(1, high) || high <= gamma.low || high > 255) {
+    console.Print("usage: Render.Gamma HIGH (%d to 255)", gamma.low + 1);
+    return;
+  }
+  gamma.high = static_cast<uint8_t>(high);
+  gamma.dirty = 1;
+  console.Print("Render.Gamma: high level %d", high);
+}
+
+}  // namespace
+
 void RegisterRenderConsoleCommands() {
+  CConsole::RegisterCommand("Render.Fade", "fades the screen: ALPHA SECONDS [RRGGBB]", CConsole::Get(), Fade);
+  CConsole::RegisterCommand("Render.Gamma", "sets the gamma ramp's high level: HIGH", CConsole::Get(), Gamma);
   CConsole::RegisterCommand("Render.SaveTexture", "writes a registered texture's top level as PNG: NAME FILE",
                             CConsole::Get(), SaveTexture);
 }

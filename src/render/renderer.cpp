@@ -1,5 +1,6 @@
 #include "render/renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/math/matrix_ops.h"
+#include "render/debug_draw.h"
 #include "render/geometry_buffer.h"
 #include "render/material_kinds.h"
 #include "render/material_records.h"
@@ -589,6 +591,9 @@ void CConsoleRenderer::CreateDevice(uint32_t lock_interval) {
   screen_height_ = platform::kDisplayHeight;
   pixel_offset_ = antialias ? 0.03125f : 0.53125f;
   if (!device.Create(params)) LOG_ERROR(logcat::kRender, "the graphics device could not be created");
+  // The device's constant mode follows the renderer's pipeline from the
+  // start: programs read load slots 0 to 95 (the staged matrices).
+  device.SetConstantMode(fixed_function_ ? platform::ConstantMode::k96 : platform::ConstantMode::k192);
   present_params_ = params;
   TakeFrameSurfaces();
   LOG_INFO(logcat::kRender, "graphics device: %s", platform::DescribeGraphicsDevice(device).c_str());
@@ -876,15 +881,36 @@ void ApplyGammaRampIfDirty() {
   if (gamma.dirty == 0 || gamma.gate == 0) return;
   TraceCall("ApplyGammaRamp");
   ApplyGammaRamp();
-  gamma.dirty = 0;
 }
 
 void DebugMaterialsRelease() {
   TraceCall("DebugMaterialsRelease");
-  NoteStandIn("DebugMaterialsRelease");
+  CDebugDraw::ReleaseObjects();
 }
 
-void ApplyGammaRamp() { platform::GraphicsDevice().SetGammaRamp(platform::GammaRamp::Identity()); }
+uint8_t GammaRampValue(int32_t i, int32_t low, int32_t high) {
+  if (i <= low) return 0;
+  if (i >= high) return 255;
+  const float x = static_cast<float>(i - low) / static_cast<float>(high - low);
+  const float kTwoPi = 6.2831855f;
+  const float y = 0.08f * (std::sin(kTwoPi * (x - 0.25f)) + 1.0f) + 0.5f * x * (x + 1.0f);
+  const float value = 255.0f * y + 0.5f;
+  return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f));
+}
+
+void ApplyGammaRamp() {
+  GammaState& gamma = GetGammaState();
+  platform::GammaRamp ramp{};
+  for (int32_t i = 0; i < 256; ++i) {
+    const uint8_t v = GammaRampValue(i, gamma.low, gamma.high);
+    ramp.red[i] = ramp.green[i] = ramp.blue[i] = v;
+  }
+  gamma.dirty = 0;
+  platform::IGraphicsDevice& device = platform::GraphicsDevice();
+  if (device.GetGammaRamp() == ramp) return;
+  device.SetGammaRamp(ramp);
+  LOG_INFO(logcat::kRender, "gamma ramp: levels %d to %d", gamma.low, gamma.high);
+}
 
 platform::LockedSurface LockDisplaySurface(uint32_t flags) {
   if (CRenderer* renderer = GetRenderer()) return renderer->LockFrameSurface(flags);

@@ -138,6 +138,10 @@ class CRenderer : public VornUnknown {
   // Makes a set current (marking the light constants) when it is not.
   void SelectLightSet(uint16_t set);
   uint16_t LightSetIndex() const { return light_set_index_; }
+  // The set that queued entries take (the level draw sets each entry's).
+  void SetLightSetIndex(uint16_t set) { light_set_index_ = set < kLightSetCount ? set : kLightSetCount - 1; }
+  // The built-in light rig, which each frame records as a set.
+  const LightRecord* const* DefaultRig() const { return default_rig_; }
   uint16_t CurrentLightSet() const { return current_light_set_; }
   const LightSet& GetLightSet(int i) const { return light_sets_[i & (kLightSetCount - 1)]; }
   LightSet& GetLightSet(int i) { return light_sets_[i & (kLightSetCount - 1)]; }
@@ -391,6 +395,11 @@ class CRenderer : public VornUnknown {
   void ViewToScreen(float out[3], const float point[3]) const;
   void WorldToDevice(float out[3], const float point[3]) const;
   void ViewToDevice(float out[3], const float point[3]) const;
+  // The colour output's channel mask: each channel whose select is 1 is
+  // replaced by the value's channel.
+  void SetChannelMask(const float select[4], const float value[4]);
+  const float* ChannelMaskSelect() const { return channel_select_; }
+  const float* ChannelMaskValue() const { return channel_value_; }
   // The fill light: colour, direction and the direction mapped into 0..1.
   void SetFillLight(const float colour[4], const float direction[3]);
   const float* FillMapped() const { return fill_mapped_; }
@@ -571,6 +580,8 @@ class CRenderer : public VornUnknown {
   float fill_colour_[4] = {0.2f, 0.2f, 0.2f, 1.0f};
   float fill_direction_[3] = {-0.707f, -0.707f, 0.0f};
   float fill_mapped_[3] = {0.8535f, 0.8535f, 0.5f};
+  float channel_select_[4] = {0, 0, 0, 0};
+  float channel_value_[4] = {0, 0, 0, 0};
   bool distance_scaling_ = false;
   void ScreenHalves(float* w, float* h) const;
   uint32_t tint_ = 0xFFFFFFFFu;
@@ -834,16 +845,22 @@ void UnlockDisplaySurface();
 // Shows the back buffer through the renderer when one exists.
 void PresentDisplay();
 
-// Sets the display's gamma ramp from the current brightness (linear by default).
+// Builds the gamma ramp from the gamma state's levels and hands it to the
+// device when it differs from the device's; clears the dirty flag.
 void ApplyGammaRamp();
+// Entry i of the ramp of those levels: 0 up to `low`, 255 from `high` on,
+// between them 255 y + 0.5 with x = (i - low) / (high - low) and
+// y = 0.08 (sin(2 pi (x - 0.25)) + 1) + 0.5 x (x + 1).
+uint8_t GammaRampValue(int32_t index, int32_t low, int32_t high);
 
 // The program-wide gamma state: the game frame and the front end apply the
-// ramp only when both the dirty flag and the gate byte are set.
+// ramp only when both the dirty flag and the gate byte are set. The first
+// frame builds the ramp.
 struct GammaState {
   uint8_t low = 8;
   uint8_t high = 250;
-  uint8_t dirty = 0;
-  uint8_t gate = 0;
+  uint8_t dirty = 1;
+  uint8_t gate = 1;
 };
 GammaState& GetGammaState();
 // Applies the ramp and clears the dirty flag when dirty and gate are both set.

@@ -230,6 +230,11 @@ void CRenderer::InitStateCache() {
   state_tables_.fadeCull = 0;
   current_block_ = default_block_;
   current_texture_set_ = empty_texture_set_;
+  // The device's constant table starts in the fixed-function size; it is
+  // told the size the renderer's state stands for, so that the first
+  // shader's constants fit before any fixed-function draw has switched it.
+  platform::GraphicsDevice().SetConstantMode(fixed_function_ ? platform::ConstantMode::k96
+                                                             : platform::ConstantMode::k192);
 }
 
 const StateBlock* CRenderer::FindStateBlock(uint8_t flags, const StatePair* render,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/debug/debug_overlay.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "rules/faction_manager.h"
@@ -188,6 +189,19 @@ void CLevelBoxRecord::Init(const uint8_t* record, uint32_t length) {
 }
 
 CTrigger CLevelBoxRecord::BuildExpression() { return CBoxTrigger::Create(name_hash_); }
+
+void CLevelBoxRecord::DebugDraw(const void*) {
+  DebugVec3 corners[4];
+  const float signs[4][2] = {{1.0f, 1.0f}, {-1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, -1.0f}};
+  for (int i = 0; i < 4; ++i) {
+    const float a = signs[i][0] * half_[0];
+    const float c = signs[i][1] * half_[2];
+    corners[i] =
+        DebugVec3{centre_.x + axes_[0].x * a + axes_[2].x * c, centre_.y + axes_[0].y * a + axes_[2].y * c,
+                  centre_.z + axes_[0].z * a + axes_[2].z * c};
+  }
+  for (int i = 0; i < 4; ++i) DebugDrawSegment(corners[i], corners[(i + 1) % 4], kDebugColour, false);
+}
 
 const char* BoxKindName(uint32_t kind_hash) {
   switch (kind_hash) {

@@ -142,6 +142,10 @@ class CLevelBoxRecord final : public CLevelTriggerRecord {
   CTrigger BuildExpression() override;
   bool KeepExpression() const override { return latch_ != 0; }
   void Init(const uint8_t* record, uint32_t length) override;
+  // The box's four edges in the horizontal plane as red lines of the debug
+  // drawing.
+  void DebugDraw(const void*) override;
+  static constexpr uint32_t kDebugColour = 0xFFFF0000u;
   uint32_t BoxKind() const { return box_kind_; }
   uint32_t Target() const { return target_; }
   bool Latch() const { return latch_ != 0; }

@@ -91,6 +91,13 @@ void SetTrigger(CConsole& console, uint32_t) {
   }
 }
 
+void DrawBoxes(CConsole& console, uint32_t) {
+  bool on = !CScriptManager::Get().draw_boxes;
+  if (console.GetArgCount() > 1) console.GetArgBool(1, on);
+  CScriptManager::Get().draw_boxes = on;
+  console.Print("trigger boxes %s", on ? "drawn" : "not drawn");
+}
+
 }  // namespace
 
 uint32_t ScriptConsoleNameHash(const char* text) {
@@ -111,6 +118,8 @@ void RegisterScriptConsoleCommands() {
   CConsole::RegisterCommand("Script.Callbacks", "lists the pending member callbacks", console, ListCallbacks);
   CConsole::RegisterCommand("Script.Triggers", "lists the level's trigger records and their values", console,
                             ListTriggers);
+  CConsole::RegisterCommand("Script.DrawBoxes", "draws the level's trigger boxes: Script.DrawBoxes [0|1]",
+                            console, DrawBoxes);
   CConsole::RegisterCommand("Trigger.Set", "sets a manual trigger by name: Trigger.Set NAME [VALUE]", console,
                             SetTrigger);
 }

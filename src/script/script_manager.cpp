@@ -173,6 +173,7 @@ void CScriptManager::ResetLevelData() {
   named_points_.clear();
   paths_.clear();
   trigger_records_.clear();
+  debug_draws = 0;
   script_records_read_ = 0;
   trigger_records_read_ = 0;
   script_ids::ClearTables();
@@ -234,6 +235,14 @@ void CScriptManager::Update(float step_seconds) {
   if (LogEnabled(LogLevel::Debug))
     LOG_DEBUG(kLog, "script step: %u of %zu active expressions evaluated, %zu pending callbacks, %u called",
               last_evaluations_, active_.size(), pending_.size(), last_calls_);
+}
+
+void CScriptManager::DrawDebug() {
+  if (!draw_boxes) return;
+  for (const std::unique_ptr<CLevelTriggerRecord>& record : trigger_records_) {
+    record->DebugDraw(nullptr);
+    ++debug_draws;
+  }
 }
 
 void CScriptManager::DropUnneededTriggerCaches() {

@@ -88,6 +88,11 @@ class CScriptManager {
   // pending callbacks, the recent explosions, unneeded trigger caches, the
   // release check and the game-mode registry.
   void Update(float step_seconds);
+  // In drawn frames: while box drawing is on ("Script.DrawBoxes"), every
+  // level trigger record draws its shape into the debug drawing.
+  void DrawDebug();
+  bool draw_boxes = false;
+  uint32_t debug_draws = 0;  // records asked to draw since the level started
   // Level start: script ids restart at 1, the listener id joins the AI
   // manager's registry, the default script is made and initialised (id 1).
   void InitLevel();

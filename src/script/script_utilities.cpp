@@ -1,12 +1,25 @@
 #include "script/script_utilities.h"
 
 #include <cmath>
+#include <vector>
 
-#include "core/debug/stand_in.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "audio/sound_system.h"
+#include "audio/vo_speaker_search.h"
+#include "characters/human.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
+#include "rules/faction_manager.h"
 #include "script/manual_trigger.h"
+#include "script/npc/entity_script.h"
+#include "script/npc/group_manager.h"
+#include "script/npc/human_script.h"
 #include "script/script.h"
+#include "script/script_manager.h"
+#include "world/core.h"
+#include "world/game_object.h"
 
 namespace {
 
@@ -24,10 +37,25 @@ bool IsSpecialUnitName(uint32_t name_hash) {
 
 CCore* ScriptCollectSpecialUnits(uint32_t name_hash) {
   if (!IsSpecialUnitName(name_hash)) return nullptr;
-  // The speaker search over the player's fire teams comes with voice-over
-  // playback; until then no core answers to a special name.
-  NoteStandIn("CVOManager::FindSpeakerCores");
-  return nullptr;
+  // The player's side: the default faction's follow group and the team that
+  // commands it, named by its handle in the AI manager's team table.
+  uint32_t team_handle = 0;
+  if (const CFaction* faction = CFactionManager::Get().GetDefaultFaction()) {
+    if (const CGroupManager::Group* group = CGroupManager::Get().FindFollowGroup(faction->name)) {
+      if (const CAIActor* team = group->GetCommandingTeam()) {
+        const CTeamTable& table = CAIManager::Get().team_table;
+        const CAITeam* fire_team = team->AsTeam();
+        for (int slot = 0; slot < CTeamTable::kSlots && team_handle == 0 && fire_team != nullptr; ++slot)
+          if (table.TeamAt(slot) == fire_team) team_handle = table.HandleAt(slot);
+      }
+    }
+  }
+  VOSpeakerQuery query;
+  query.flags = 0;  // the two low bits clear
+  query.team_handle = team_handle;
+  std::vector<CCore*> found;
+  FindVoiceSpeakers(name_hash, query, found);
+  return found.empty() ? nullptr : found.front();
 }
 
 float ScriptRandomRange(float low, float high) {
@@ -54,3 +82,81 @@ void ScriptTurnTowardsById(int32_t script_id, float x, float y, float z) {
 bool ScriptSetManualTriggerByName(const char* name) {
   return CManualTrigger::SetByName(CrcString(0, name != nullptr ? name : ""), true, 0);
 }
+
+namespace {
+
+// A soldier of the script unit list that counts for the look-ups by
+// position: it has an AI soldier that is not dead.
+const CAISoldier* CountedSoldier(const CSerializable* unit) {
+  const CAISoldier* soldier = GetUnitAISoldier(unit);
+  if (soldier == nullptr || soldier->GetUnit() == nullptr) return nullptr;
+  if (soldier->health_state == kHealthDead) return nullptr;
+  return soldier;
+}
+
+float DistanceSquared(const Vector3& a, const Vector3& b) {
+  const float dx = a.x - b.x;
+  const float dy = a.y - b.y;
+  const float dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+}  // namespace
+
+bool ScriptIsSoldierNear(float x, float y, float z, float radius, bool stop_at_first) {
+  const Vector3 point{x, y, z};
+  for (const CSerializable* unit : CScriptManager::Get().ScriptUnits()) {
+    const CAISoldier* soldier = CountedSoldier(unit);
+    if (soldier == nullptr) continue;
+    if (DistanceSquared(soldier->GetPosition(), point) < radius * radius) return true;
+    if (stop_at_first) return false;
+  }
+  return false;
+}
+
+bool ScriptFindNearestSoldier(float x, float y, float z, int32_t* out_id, Vector3* out_position) {
+  const Vector3 point{x, y, z};
+  const CAISoldier* nearest = nullptr;
+  float best = 0.0f;
+  for (const CSerializable* unit : CScriptManager::Get().ScriptUnits()) {
+    const CAISoldier* soldier = CountedSoldier(unit);
+    if (soldier == nullptr) continue;
+    const float distance = DistanceSquared(soldier->GetPosition(), point);
+    if (nearest == nullptr || distance < best) {
+      nearest = soldier;
+      best = distance;
+    }
+  }
+  if (nearest == nullptr) return false;
+  const CCore* core = FindCoreOfActor(nearest);
+  if (out_id != nullptr) *out_id = core != nullptr ? FindScriptIdByName(core->entity_id) : -1;
+  if (out_position != nullptr) *out_position = nearest->GetPosition();
+  return true;
+}
+
+int32_t ScriptUnitScriptId(const CCore* unit) {
+  const CEntityScript* script = unit != nullptr ? unit->GetScriptAnyKind() : nullptr;
+  return script != nullptr ? script->ScriptId() : -1;
+}
+
+int32_t ScriptQueryUnitScriptId(const CCore* unit) {
+  const int32_t id = ScriptUnitScriptId(unit);
+  if (id < 0) return -1;
+  const CScript* answer = SendScriptQuery(0, ScriptIdToListenerId(id));
+  return answer != nullptr ? answer->ScriptId() : -1;
+}
+
+CHuman* ScriptGetCharacterById(int32_t script_id) {
+  const auto* script = dynamic_cast<const CHumanScript*>(SendUnitQueryEvent(script_id));
+  return script != nullptr ? script->Character() : nullptr;
+}
+
+bool ScriptIsCharacterWithinRadius(int32_t script_id, float x, float y, float z, float radius) {
+  const CHuman* character = ScriptGetCharacterById(script_id);
+  if (character == nullptr) return false;
+  return DistanceSquared(character->Position(), Vector3{x, y, z}) < radius * radius;
+}
+
+void ScriptPlayCue(uint32_t cue_hash) { PlaySoundCue(CSoundSystem::Get(), cue_hash); }
+
+uint32_t ScriptPlayCueTracked(uint32_t cue_hash) { return PlaySoundCue(CSoundSystem::Get(), cue_hash); }

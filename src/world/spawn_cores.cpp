@@ -7,6 +7,7 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
+#include "script/script_utilities.h"
 #include "world/core.h"
 #include "world/world_services.h"
 
@@ -60,6 +61,8 @@ void CSpawnManager::RemoveCore(const CCore* core) {
 }
 
 CCore* CSpawnManager::FindCore(uint32_t entity_id) const {
+  // A special unit name stands for a unit of the player's side.
+  if (CCore* special = ScriptCollectSpecialUnits(entity_id)) return special;
   if (entity_id == 0) return nullptr;
   for (CCore* core : cores)
     if (core->entity_id == entity_id) return core;

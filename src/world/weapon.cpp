@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/level/package_contents.h"
+#include "audio/positional_sound.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "world/ammo_pool.h"
@@ -48,7 +49,9 @@ CWeapon::CWeapon(int id) : weaponId(id), record(GetWeaponRecord(id)) {
   if (id != 0 && record != nullptr) magazineCount = record->magazineSize;
 }
 
-CWeapon::~CWeapon() = default;
+CWeapon::~CWeapon() {
+  if (soundSource != nullptr) soundSource->Release();
+}
 
 CWeapon* CWeapon::Create(int id) {
   if (GetWeaponRecord(id) == nullptr) return nullptr;
@@ -122,6 +125,8 @@ void CWeapon::SetLoadedProjectile(CProjectile* projectile) {
   launcherLoaded = 1;
   if (ammoPool != nullptr && record != nullptr) ammoPool->Consume(record->launcherAmmoKind, 1);
   loadedProjectileId = projectile != nullptr ? CSerializable::GetId(projectile) : 0;
+  // The loaded projectile hangs on the muzzle until it is fired.
+  if (projectile != nullptr && muzzleNode != nullptr) projectile->SetAnchorNode(muzzleNode);
 }
 
 CProjectile* CWeapon::LoadedProjectile() const {

@@ -12,6 +12,7 @@
 
 class CAmmoPool;
 class CProjectile;
+class CSoundSource;
 struct CWeaponRecord;
 
 inline constexpr uint32_t kTypeCWeapon = CrcStringConst("CWeapon");
@@ -67,6 +68,51 @@ class CWeapon : public CGameObject {
   void SetLoadedProjectile(CProjectile* projectile);
   bool IsBurstRunning() const { return burstTimer > 0.0f; }
   bool IsFiringBurst() const { return burstTimer > burstPause; }
+
+  // Firing (weapon_firing.cpp). A burst toward an aim point, with the sound
+  // source its cues play on (may be null) and the unit it is fired at (may
+  // be null); true when a burst starts or one is running with a shot due.
+  bool StartBurst(const Vector3& aim, CSoundSource* source, CGameObject* targetUnit);
+  // The one firing call of soldiers, vehicles and the AI: a burst toward the
+  // point at the target's unit.
+  bool Fire(const Vector3& point, CSoundSource* source, CGameObject* targetUnit) {
+    return StartBurst(point, source, targetUnit);
+  }
+  // The burst clock, once a frame while the weapon is held.
+  using VornObject::Update;
+  virtual void Update(float seconds);
+  void FireBurstShot();
+  void FireOneShot();
+  void EndBurst();
+  // Lights the muzzle at a position; false (the light's use dropped) while
+  // the weapon's node is hidden or excluded.
+  bool UpdateMuzzleLight(const Vector3& position);
+  void EjectShell();
+  // The world position of the muzzle; the smoke launcher's "Smoke%d"
+  // locators cycle with its salvo; (0, 0, 0) without either.
+  Vector3 GetMuzzlePosition() const;
+  // Loads the record's projectile at the muzzle for the owner; null for a
+  // record without a projectile model.
+  CProjectile* LaunchProjectile(CGameObject* owner);
+  // Fires the loaded projectile at a target point; false without one.
+  bool FireShot(CGameObject* owner, const Vector3& target);
+
+  // The muzzle light: colour, position, radius, lifetime, elapsed time and
+  // flags of the point light a shot lights, and its use count.
+  struct MuzzleLight {
+    float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Vector3 position{0.0f, 0.0f, 0.0f};
+    float radius = 0.0f;
+    float lifetime = 0.0f;
+    float elapsed = 0.0f;
+    uint32_t flags = 0;
+    int32_t uses = 0;
+  };
+  MuzzleLight muzzleLight;
+  // The unit the running burst is fired at (not counted).
+  CGameObject* burstUnit = nullptr;
+  CSoundSource* soundSource = nullptr;
+  uint32_t loopSoundHandle = 0;
 
   VornObject* muzzleNode = nullptr;
   VornObject* shellNode = nullptr;

@@ -72,4 +72,6 @@ void DrawSortedWorldPass(DeferredDrawList&, float step_seconds) {
   }
   // 3.
   CCharacterMover::SetMovementFlag(false);
+  // 4. The live projectiles.
+  CProjectileManager::Get().Update(step_seconds);
 }

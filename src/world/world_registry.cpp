@@ -10,6 +10,7 @@
 #include "physics/vehicle.h"
 #include "render/level_render.h"
 #include "world/game_object.h"
+#include "world/weapon.h"
 #include "world/world_services.h"
 
 namespace {
@@ -54,6 +55,8 @@ void StepUpdatable(VornUnknown* object, float step_seconds) {
     vehicle->Update(step_seconds, false);
   } else if (auto* prop = dynamic_cast<CProp*>(object)) {
     prop->Update(step_seconds, false);
+  } else if (auto* weapon = dynamic_cast<CWeapon*>(object)) {
+    weapon->Update(step_seconds);
   }
 }
 void LateStepUpdatable(VornUnknown* object) {
@@ -119,6 +122,10 @@ void CWorldRegistry::AddProp(CProp* prop, bool add_to_updatables, bool add_to_la
   InsertHeld(props_, prop->NameHash(), prop);
   if (add_to_updatables) InsertHeld<VornUnknown>(updatables_, prop->NameHash(), prop);
   if (add_to_late_updatables) InsertHeld<VornUnknown>(late_updatables_, prop->NameHash(), prop);
+}
+VornUnknown* CWorldRegistry::FindUpdatable(uint32_t name_hash) const {
+  const auto* node = updatables_.Find(name_hash);
+  return node != nullptr ? node->value : nullptr;
 }
 void CWorldRegistry::AddUpdatable(VornUnknown* object) {
   if (object != nullptr) InsertHeld(updatables_, object->NameHash(), object);

@@ -7,7 +7,6 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
 
-int32_t ProjectileEffectCounter = 0;
 uint8_t WorldGoreEnabled = 1;
 float CBuilding::last_step = 0.0f;
 
@@ -48,6 +47,11 @@ void CSpawnManager::AddPath(uint32_t path_hash) {
   paths.push_back(path_hash);
 }
 void CSpawnManager::AddNode(VornObject* node) { nodes.push_back(node); }
+void CSpawnManager::HandleExplosionInRegion(CNavRegion*, CGameObject*) {
+  TraceCall("CSpawnManager::HandleExplosionInRegion");
+  NoteStandIn("CSpawnManager::HandleExplosionInRegion");
+  ++explosions_in_regions;
+}
 void CSpawnManager::PrepareCubbyholes() {
   TraceCall("CSpawnManager::PrepareCubbyholes");
   NoteStandIn("CSpawnManager::PrepareCubbyholes");
@@ -95,10 +99,6 @@ void SpawnBookkeepingStart() {
   TraceCall("SpawnBookkeepingStart");
   NoteStandIn("SpawnBookkeepingStart");
 }
-void ReadWeaponSmokeTuning() {
-  TraceCall("ReadWeaponSmokeTuning");
-  NoteStandIn("ReadWeaponSmokeTuning");
-}
 
 CObjectiveManager& CObjectiveManager::Get() {
   static CObjectiveManager manager;
@@ -112,23 +112,6 @@ void CObjectiveManager::ClearLevel() {
   TraceCall("CObjectiveManager::ClearLevel");
   objectives = 0;
   flags[0] = flags[1] = flags[2] = 0;
-}
-
-CProjectileManager& CProjectileManager::Get() {
-  static CProjectileManager manager;
-  return manager;
-}
-void CProjectileManager::SetEffectHashes(uint32_t smoke, uint32_t trail, uint32_t mortar_flash) {
-  TraceCall("CProjectileManager::SetEffectHashes");
-  NoteStandIn("CProjectileManager::SetEffectHashes");
-  effect_hashes[0] = smoke;
-  effect_hashes[1] = trail;
-  effect_hashes[2] = mortar_flash;
-}
-void CProjectileManager::ClearLevel() {
-  TraceCall("CProjectileManager::ClearLevel");
-  count = 0;
-  ProjectileEffectCounter = 0;
 }
 
 CAirstrike& CAirstrike::Get() {
@@ -236,10 +219,6 @@ void CObjectiveManager::Serialize(CBitStream&, int) {
   NoteStandIn("CObjectiveManager::Serialize");
 }
 
-void CProjectileManager::Serialize(CBitStream&, int) {
-  TraceCall("CProjectileManager::Serialize");
-  NoteStandIn("CProjectileManager::Serialize");
-}
 
 void CAirstrike::Serialize(CBitStream&, int) {
   TraceCall("CAirstrike::Serialize");

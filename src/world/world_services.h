@@ -3,6 +3,7 @@
 // managers that start-up builds, the game frame advances and the level
 // teardown empties.
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ class CWorldRegistry {
   class CGameObject* FindLevelObject(uint32_t name_hash) const;
   VornObject* FindAnimProp(uint32_t name_hash) const;
   class CGameObject* FindVehicle(uint32_t name_hash) const;
+  VornUnknown* FindUpdatable(uint32_t name_hash) const;
   // The maximum hit points of a health class; 100 when the table lacks it.
   float GetHealth(uint32_t key_hash) const;
 
@@ -207,6 +209,10 @@ class CSpawnManager {
   // Level start, in the order the level initialisation calls them.
   void PrepareCubbyholes();
   void PrepareBehaviours();
+  // An explosion went off in a navigation region (a projectile's
+  // detonation): the region's cubbyhole and the cause.
+  void HandleExplosionInRegion(class CNavRegion* region, class CGameObject* cause);
+  uint32_t explosions_in_regions = 0;
   // The fresh start's first step: the unit of every core placed at the
   // level start enters the world.
   void StartLevel();
@@ -269,31 +275,52 @@ class CObjectiveManager {
   CObjectiveManager() = default;
 };
 
+// The live projectiles of the running level (projectile_manager.cpp): one
+// list holding a reference on every projectile in flight, held or lying
+// spent, the three effect templates the projectiles use, the id counter of
+// new projectiles and the count of burning smoke clouds.
 class CProjectileManager {
  public:
   static CProjectileManager& Get();
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until its saved state is built.
+  // Whole-world snapshot share: pass 2 the count (32 bits) and a reference
+  // per listed projectile, pass 3 reads them back (bounded by the bits left;
+  // an unresolved reference or an object of another class is skipped); pass
+  // 4 the smoke counter (32 bits), pass 5 reads it.
   void Serialize(CBitStream& stream, int pass);
-  // Exclusive-or over the live projectiles; a synchronisation value.
-  uint32_t Checksum() const { return checksum; }
-  // Empties the live-projectile list, releasing its entries, and clears the count.
-  void ClearLevel();
-  // The effects of smoke grenades, rocket trails and mortar flashes.
+  // Runs every listed projectile once (the world pass); drops those whose
+  // update answers false.
+  void Update(float dt);
+  // The first listed projectile with the id, or null.
+  class CProjectile* FindById(uint32_t id) const;
+  // Exclusive-or of the listed projectiles' checksums; 0 when none.
+  uint32_t Checksum() const;
+  // Level start: the effect templates and the id counter.
+  void InitLevel();
+  // Level teardown: every listed projectile released, the list emptied, the
+  // smoke counter 0.
+  void Reset();
+  int32_t Count() const { return static_cast<int32_t>(live.size()); }
+
+  // The names the level start and teardown used before.
   void SetEffectHashes(uint32_t smoke, uint32_t trail, uint32_t mortar_flash);
-  // Projectile numbers start again from this value at each level start.
-  static constexpr uint32_t kFirstSerial = 1;
-  void ResetSerial() { serial = kFirstSerial; }
-  uint32_t count = 0;
-  uint32_t checksum = 0;
-  uint32_t effect_hashes[3] = {0, 0, 0};
-  uint32_t serial = kFirstSerial;
+  void ResetSerial() { nextId = kFirstId; }
+  void ClearLevel() { Reset(); }
+
+  // The id of a level's first projectile.
+  static constexpr uint32_t kFirstId = 0x524F5551u;
+  static constexpr uint32_t kFirstSerial = kFirstId;
+  std::list<class CProjectile*> live;
+  uint32_t smokeEffect = 0;
+  uint32_t rocketTrail = 0;
+  uint32_t mortarFlash = 0;
+  uint32_t nextId = kFirstId;
 
  private:
   CProjectileManager() = default;
 };
 
-// Raised when a projectile starts its effect, lowered when one of kind 2 ends.
+// The number of smoke clouds started and not yet ended (the projectile
+// manager's smoke counter).
 extern int32_t ProjectileEffectCounter;
 // Whether props and world objects show gore (the video options set it in
 // single player).
@@ -361,7 +388,8 @@ bool SpawnBookkeepingHasData();
 void SpawnBookkeepingInit();
 void SpawnBookkeepingLoad();
 void SpawnBookkeepingStart();
-// Weapon smoke tuning from "tanks.ini".
+// The smoke launcher's settings from "tanks.ini" (ReadSmokeLauncherSettings
+// of world/projectile.h).
 void ReadWeaponSmokeTuning();
 
 class CAnimProp {
@@ -384,7 +412,8 @@ struct DeferredDrawList {
 void FreeDeferredList(DeferredDrawList& list);
 // The sorted per-frame pass over the deferred list: the characters' detail
 // levels, one step of every character mover (which runs its character's
-// update), then the frame's movement flag cleared (world_pass.cpp).
+// update), the frame's movement flag cleared, then the live projectiles'
+// update (world_pass.cpp).
 void DrawSortedWorldPass(DeferredDrawList& list, float step_seconds);
 // The detail level of each mover's character from the eye, the zoom and
 // whether a cinematic runs.

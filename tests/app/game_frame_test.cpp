@@ -106,11 +106,25 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CTextPanel::Render", "CAIManager::DrawDebug", "CTuningOverlay::Draw", "CMenuFlow::RenderMenus",
       "CRenderer::EndFrame"};
   // The world pass steps one mover per unit the level started with; the
-  // rest of the order does not depend on the units.
-  Names steps;
-  for (const auto& name : CallTrace())
-    if (name != "CCharacterMover::Step") steps.push_back(name);
+  // rest of the order does not depend on the units. The level draw's own
+  // passes (its locks, the sky, bloom, the kick-off) are the level render's
+  // and are left out here.
+  Names steps, level_draw;
+  bool in_level_draw = false;
+  for (const auto& name : CallTrace()) {
+    if (name == "CCharacterMover::Step") continue;
+    if (name == "UpdateInGameCameraProp") in_level_draw = false;
+    if (in_level_draw) {
+      level_draw.push_back(name);
+      continue;
+    }
+    steps.push_back(name);
+    if (name == "CLevelRender::DrawFrame") in_level_draw = true;
+  }
   EXPECT_EQ(steps, expected);
+  for (const char* pass : {"CSky::DrawDome", "DrawDecals", "CImpactManager::DrawMarks", "PickCursorTarget",
+                           "CScreenBloom::Apply", "CRenderer::KickDevice"})
+    EXPECT_NE(std::find(level_draw.begin(), level_draw.end(), pass), level_draw.end()) << pass;
   EXPECT_TRUE(Traced("CCharacterMover::Step"));
   EXPECT_FALSE(renderer_->StateLocked(CRenderer::kStateColorWriteEnable));
 }

@@ -5,6 +5,8 @@
 // its owner keeps it.
 #include <gtest/gtest.h>
 
+#include "render/shader_program_ids.h"
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -148,24 +150,30 @@ TEST_F(ProgramPathTest, TheLevelHandsItsPackageToItsOwnersAndTheChangeBackReleas
   Quit();
 }
 
-// While open, the tuning overlay draws its title into the frame.
+// While open, the tuning overlay draws its text in the "CONSOLE" font.
 TEST_F(ProgramPathTest, TheTuningOverlayIsDrawnWhenOpen) {
   StartUp();
   EnterGame("outpost");
-  auto white_in_title = [this] {
-    const std::vector<uint32_t> frame = device_.CaptureFrame();
-    for (uint32_t y = 60; y < 68; ++y)
-      for (uint32_t x = 50; x < 200; ++x)
-        if (frame[y * platform::kDisplayWidth + x] == CTuningOverlay::kColourText) return true;
-    return false;
+  device_.SetRecordCalls(true);
+  uint32_t pixel_program = 0;
+  auto text_draws = [&] {
+    size_t n = 0;
+    for (const platform::DeviceCall& call : device_.Calls()) {
+      if (call.op == platform::DeviceOp::kSetPixelShader) pixel_program = call.args[0];
+      n += call.op == platform::DeviceOp::kDrawIndexedVertices &&
+           pixel_program == shader_program::kFontPixelProgram;
+    }
+    device_.ClearCalls();
+    return n;
   };
   Frame(33);
-  EXPECT_FALSE(white_in_title());
+  EXPECT_EQ(text_draws(), 0u);
   CTuningOverlay::Get().SetOpen(true);
   Frame(33);  // the world's step brings the overlay up to date
   Frame(33);
-  EXPECT_TRUE(white_in_title());
+  EXPECT_GT(text_draws(), 0u);
   CTuningOverlay::Get().SetOpen(false);
+  device_.SetRecordCalls(false);
   Quit();
 }
 
@@ -212,7 +220,7 @@ TEST_F(ProgramPathTest, TheVerboseLogNamesEachStandInOnce) {
   EXPECT_GT(named.size(), 20u);
   for (const auto& [name, count] : named) EXPECT_EQ(count, 1) << name;
   for (const char* expected : {"CSoundSystem::Init", "CCinematicManager::LoadCinematicFile",
-                               "CInputMapTable::Build", "LoadFaceBank", "CLevelRender::ApplyLevelLightData"})
+                               "CInputMapTable::Build", "LoadFaceBank", "CSky::DrawDome"})
     EXPECT_EQ(named.count(expected), 1u) << expected;
 }
 

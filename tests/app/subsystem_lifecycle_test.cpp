@@ -19,6 +19,7 @@
 #include "rules/unit_reporting.h"
 #include "script/actions/behaviour_state.h"
 #include "ui/ui_manager.h"
+#include "world/projectile.h"
 #include "world/world_services.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST_F(SubsystemLifecycleTest, StartUpBuildsEverySingletonInItsFixedOrderWithThe
       "CGPSMap::Get", "CAirstrike::Get", "CNearShotList::Get", "CAnimProp::GetInstanceList", "CCountdownList::Get",
       "AISharedRecord::Get", "CVOReportManager::Get", "CHUDPalette::Get", "CCommandCursor::Get",
       "CContactTracker::Get", "CHUDTextBox::Get", "CPackageManager::Get", "CHUDTint::Get", "CMovieManager::Get",
-      "CFontManager::Create", "CEffectParams::Get", "CVoxelEffect::Get", "CWater::Get", "CMovieSurface::Get",
+      "CFontManager::Create", "CFontManager::CreateFontShader", "CEffectParams::Get", "CVoxelEffect::Get", "CWater::Get", "CMovieSurface::Get",
       "CButtonLatches::Create", "CScriptManager::Get", "CMessageDispatcher::ProcessPending", "CMemoryManager::CreateHeap",
       "CreatePlatformRegion"};
   EXPECT_EQ(CallTrace(), expected);
@@ -120,7 +121,7 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
                           "ReleaseLevelState",
                           "CLevelRender::Unload",
                           "CLevelRender::Reset",
-                          "CProjectileManager::ClearLevel",
+                          "CProjectileManager::Reset",
                           "CPhysicsManager::ShutdownLevel",
                           "CGPSMap::ClearLists",
                           "CScoreKeeper::Reset",
@@ -168,7 +169,7 @@ LevelStateView Capture() {
   v.waiting = CSpawnManager::Get().waiting;
   v.active = CSpawnManager::Get().active;
   v.objectives = CObjectiveManager::Get().objectives;
-  v.projectiles = CProjectileManager::Get().count;
+  v.projectiles = static_cast<uint32_t>(CProjectileManager::Get().Count());
   v.factions = static_cast<uint32_t>(CFactionManager::Get().FactionCount());
   v.effect_counter = ProjectileEffectCounter;
   v.report_indices[0] = CReportList::Get().report_index[0];
@@ -192,7 +193,8 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownTwiceFindsEverythingEmptyTheSecondTi
   CSpawnManager::Get().waiting = 5;
   CSpawnManager::Get().active = 2;
   CObjectiveManager::Get().objectives = 3;
-  CProjectileManager::Get().count = 7;
+  // Two projectiles in the live list (the list holds the only reference).
+  for (int i = 0; i < 2; ++i) CProjectileManager::Get().live.push_back(new CProjectile());
   const uint32_t no_teams[kFireTeams] = {};
   for (uint32_t name = 1; name <= 4; ++name)
     CFactionManager::Get().CreateFaction(name, CList<uint32_t>{}, kDefaultFactionColour, no_teams, 0, 0, 0, false);

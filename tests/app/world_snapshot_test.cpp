@@ -24,7 +24,9 @@ namespace {
 
 // Class indices of the program's table.
 constexpr int kCivilianScript = 5;
-constexpr int kProjectile = 1;
+// A class of play-created objects that still carries the shared stand-in
+// state (a link and a value).
+constexpr int kPlayObject = 8;  // CMemberFodder
 constexpr int kMountedWeapon = 2;
 constexpr int kMedic = 6;
 constexpr int kElite = 7;
@@ -172,7 +174,7 @@ TEST_F(WorldSnapshotTest, RoundTripIntoTheFreshLevelRestoresObjectsReferencesAnd
   AsStandIn(level[3])->link = nullptr;
   Destroy(level[2]);  // id 4
   CSerializable* soldier = Create(kElite);
-  CSerializable* projectile = Create(kProjectile);
+  CSerializable* projectile = Create(kPlayObject);
   CSerializable* member = Create(kMemberSoldier);
   AsStandIn(soldier)->value = 7001;
   AsStandIn(soldier)->link = level[0];
@@ -250,7 +252,7 @@ TEST_F(WorldSnapshotTest, RenumbersPlayObjectsBehindTheLevelObjects) {
   Destroy(made[2]);
   CSerializable::MarkAllObjects();
   std::vector<CSerializable*> play;
-  for (int i = 0; i < 7; ++i) play.push_back(Create(kProjectile));  // 6..12
+  for (int i = 0; i < 7; ++i) play.push_back(Create(kPlayObject));  // 6..12
   ASSERT_EQ(CSerializable::GetId(play.back()), 12u);
   for (int i : {0, 1, 2, 4, 5}) Destroy(play[i]);
   ASSERT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 5, 9, 12}));
@@ -273,7 +275,7 @@ TEST_F(WorldSnapshotTest, RenumbersPlayObjectsBehindTheLevelObjects) {
     EXPECT_EQ(buffer.ReadBits(3), expected.id);
     EXPECT_EQ(buffer.ReadBool(), expected.flagged);
     if (!expected.flagged) {
-      EXPECT_EQ(buffer.ReadBits(32), static_cast<uint32_t>(kProjectile));
+      EXPECT_EQ(buffer.ReadBits(32), static_cast<uint32_t>(kPlayObject));
     }
   }
   // The writer keeps its own ids.
@@ -283,7 +285,7 @@ TEST_F(WorldSnapshotTest, RenumbersPlayObjectsBehindTheLevelObjects) {
 TEST_F(WorldSnapshotTest, PlayObjectsTakeIdsAboveTheLevelsEvenWhenItsLastObjectIsGone) {
   std::vector<CSerializable*> level = LoadLevel({kMedic, kElite, kMedic});  // ids 2..4
   Destroy(level[2]);
-  CSerializable* play = Create(kProjectile);  // id 4 again in the running level
+  CSerializable* play = Create(kPlayObject);  // id 4 again in the running level
   ASSERT_EQ(CSerializable::GetId(play), 4u);
   AsStandIn(play)->value = 9;
   AsStandIn(level[0])->link = play;
@@ -302,7 +304,7 @@ TEST_F(WorldSnapshotTest, PlayObjectsTakeIdsAboveTheLevelsEvenWhenItsLastObjectI
   EXPECT_EQ(CSerializable::GetIdWord(fresh[2]), CSerializable::kNoIdWord);
   CSerializable* restored = CSerializable::FindById(5);
   ASSERT_NE(restored, nullptr);
-  EXPECT_STREQ(restored->GetClassName(), "CProjectile");
+  EXPECT_STREQ(restored->GetClassName(), "CMemberFodder");
   EXPECT_EQ(AsStandIn(restored)->value, 9u);
   EXPECT_EQ(AsStandIn(fresh[0])->link, restored);
 }
@@ -375,7 +377,7 @@ TEST_F(WorldSnapshotTest, ObjectsThatCannotBeCreatedAgainAreLeftOutAndReadBackAs
     CSerializableIdsOff ids_off;
     outside = std::make_unique<UnregisteredObject>();
   }
-  CSerializable* projectile = Create(kProjectile);
+  CSerializable* projectile = Create(kPlayObject);
   AsStandIn(level[0])->link = unregistered.get();
   AsStandIn(level[1])->link = outside.get();
   AsStandIn(projectile)->link = level[1];
@@ -393,7 +395,7 @@ TEST_F(WorldSnapshotTest, ObjectsThatCannotBeCreatedAgainAreLeftOutAndReadBackAs
   ASSERT_TRUE(LoadWorldSnapshot(buffer, CClassTable::Get()));
   EXPECT_EQ(LiveIds(), (std::vector<uint32_t>{2, 3, 4}));
   const std::vector<ObjectView> expected = {
-      {"CMedicScript", true, 100, -1}, {"CMemberElite", true, 101, -1}, {"CProjectile", false, 0, 1}};
+      {"CMedicScript", true, 100, -1}, {"CMemberElite", true, 101, -1}, {"CMemberFodder", false, 0, 1}};
   EXPECT_EQ(DescribeWorld(), expected);
 }
 
@@ -423,7 +425,7 @@ TEST_F(WorldSnapshotTest, ObjectsAreCreatedFromTheGivenTableWhileTheLoadingFlagI
 
 TEST_F(WorldSnapshotTest, WriterReportsAStreamTooSmallAndKeepsItsIds) {
   LoadLevel({kMedic, kElite});
-  Create(kProjectile);
+  Create(kPlayObject);
   const std::vector<uint32_t> ids = LiveIds();
   CBitBuffer buffer(16);
   EXPECT_FALSE(SaveWorldSnapshot(buffer, CClassTable::Get()));

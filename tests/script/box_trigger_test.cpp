@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ai/ai_soldier.h"
+#include "core/debug/debug_overlay.h"
 #include "rules/rules_services.h"
 #include "script/level_triggers.h"
 #include "script/mission_source.h"
@@ -229,6 +232,40 @@ TEST_F(BoxTriggerTest, ScriptGroupAndCharacterBoxes) {
   EXPECT_TRUE(latched.Get()->IsLatched());
   latched.Get()->RemoveWatcher();
   EXPECT_TRUE(Box("latched")->KeepExpression());
+}
+
+TEST_F(BoxTriggerTest, ABoxRecordDrawsItsFourEdgesInRedWhileBoxDrawingIsOn) {
+  LoadBoxes("box GPS flat centre 1 0 2 half 2 1\nbox GPS other centre 50 0 50 half 1 1\n");
+  const bool owned = !DebugDrawInitialised();
+  if (owned) DebugDrawInit();
+  BoundedRecordList<DebugSegmentRecord>& segments = DebugSegmentQueue(false);
+  segments.Clear();
+  const_cast<CLevelBoxRecord*>(Box("flat"))->DebugDraw(nullptr);
+  ASSERT_EQ(segments.Count(), 4u);
+  // A closed loop through the four corners of the box in the ground plane.
+  std::vector<std::array<float, 3>> corners;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const DebugSegmentRecord& segment = segments.Records()[i];
+    const DebugSegmentRecord& next = segments.Records()[(i + 1) % 4];
+    EXPECT_EQ(segment.colour, 0xFFFF0000u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(segment.end[k], next.start[k]) << i;
+    corners.push_back({segment.start[0], segment.start[1], segment.start[2]});
+  }
+  std::sort(corners.begin(), corners.end());
+  const std::vector<std::array<float, 3>> expected = {{-1, 0, 1}, {-1, 0, 3}, {3, 0, 1}, {3, 0, 3}};
+  EXPECT_EQ(corners, expected);
+  // The manager draws every record only while box drawing is on.
+  segments.Clear();
+  CScriptManager& manager = CScriptManager::Get();
+  manager.DrawDebug();
+  EXPECT_EQ(segments.Count(), 0u);
+  manager.draw_boxes = true;
+  manager.DrawDebug();
+  manager.draw_boxes = false;
+  EXPECT_EQ(segments.Count(), 8u);
+  EXPECT_EQ(manager.debug_draws, 2u);
+  segments.Clear();
+  if (owned) DebugDrawShutdown();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/class_table.h"
 #include "app/level/sample_level_driver.h"
 #include "app/world_snapshot.h"
+#include "characters/human.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
@@ -75,6 +76,11 @@ class MissionSampleLevelTest : public SampleLevelDriverTest {
     cores_.push_back(std::make_unique<CCore>(CrcString(0, entity), soldier));
     CSpawnManager::Get().AddCore(cores_.back().get());
     return soldier;
+  }
+  // Two frames: a frame of the fixed game step may fall between two steps.
+  void Steps() {
+    Frame(33);
+    Frame(33);
   }
   void RemoveCores() {
     for (const auto& core : cores_) CSpawnManager::Get().RemoveCore(core.get());
@@ -183,6 +189,49 @@ TEST_F(MissionSampleLevelTest, TheFireTeamBoxTurnsTrueOnceItsLeadingSoldiersStan
   yard.Get()->RemoveWatcher();
   yard = CTrigger();
   RemoveCores();
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(MissionSampleLevelTest, TheFireTeamBoxCountsTheLevelsOwnAITeamSoldiersAndIsDrawnOnRequest) {
+  StartUp();
+  EnterGame("outpost");
+  CScriptManager& scripts = CScriptManager::Get();
+  // The level's first fire team: the AI team's soldiers of the "Alpha"
+  // group, in the slots the team gave them.
+  CAISoldier* slot[5] = {};
+  for (const char* name : {"soldier_a", "soldier_b", "soldier_c", "soldier_d"}) {
+    CCore* core = CSpawnManager::Get().FindCore(CrcString(0, name));
+    ASSERT_NE(core, nullptr) << name;
+    auto* soldier = static_cast<CAISoldier*>(core->GetAISoldier());
+    ASSERT_NE(soldier, nullptr) << name;
+    ASSERT_NE(soldier->GetTeam(), nullptr) << name;
+    ASSERT_TRUE(soldier->fire_team_slot >= 1 && soldier->fire_team_slot <= 4) << name;
+    slot[soldier->fire_team_slot] = soldier;
+  }
+  auto* leading = static_cast<CHuman*>(slot[2]->GetUnit());
+  auto* fourth = static_cast<CHuman*>(slot[4]->GetUnit());
+  CTrigger yard = scripts.GetTrigger(kYard);
+  ASSERT_EQ(yard.Get()->GetType(), CBoxTrigger::kTypeHash);
+  yard.Get()->AddWatcher();
+  Steps();
+  EXPECT_FALSE(yard.IsTrue());                      // they start outside the yard
+  fourth->SetPositionAndHeading(Vector3{4, 0, 2});  // slot 4 is not one of the pair
+  Steps();
+  EXPECT_FALSE(yard.IsTrue());
+  leading->SetPositionAndHeading(Vector3{5, 0, 3});
+  Steps();
+  EXPECT_TRUE(yard.IsTrue());
+  ASSERT_EQ(yard.Get()->GetUnitList()->Count(), 1);
+  EXPECT_EQ(yard.Get()->GetUnit()->GetAISoldier(), slot[2]);
+  // The level's boxes in the drawn frames' debug drawing.
+  const uint32_t drawn = scripts.debug_draws;
+  ASSERT_TRUE(ExecuteConsoleCommand("Script.DrawBoxes 1"));
+  Steps();
+  EXPECT_GE(scripts.debug_draws, drawn + scripts.Triggers().size());
+  ASSERT_TRUE(ExecuteConsoleCommand("Script.DrawBoxes 0"));
+  yard.Get()->RemoveWatcher();
+  yard = CTrigger();
   ReturnToShell();
   Quit();
 }

@@ -7,18 +7,88 @@
 #include "ai/actions/team_action_requests.h"
 
 struct CAIThreatEntry;
+class CNavCell;
+
+// The request of a soldier's fire action, as the team actions fill it. The
+// fire action's own issue gives it its saved form; until then it saves the
+// base fields.
+class CAISoldierFireActionRequest : public CAIActionRequest {
+ public:
+  // Kinds: plain fire at a point, corner fire, fire from an exposed point.
+  static constexpr int32_t kPlain = 0;
+  static constexpr int32_t kCorner = 1;
+  static constexpr int32_t kExposed = 2;
+  using CAIActionRequest::CAIActionRequest;
+  CAISoldierFireActionRequest() = default;
+
+  int32_t kind = kPlain;
+  Vector3 aim_point{0.0f, 0.0f, 0.0f};
+  Vector3 stand_point{0.0f, 0.0f, 0.0f};
+  // The corner: the wall cell, the corner point and the end of the cell
+  // meant (given only for corner fire).
+  CNavCell* corner_cell = nullptr;
+  Vector3 corner_point{0.0f, 0.0f, 0.0f};
+  bool corner_side_given = false;
+  bool corner_side = false;
+  bool slot2 = false;
+  bool explicit_point = false;
+  bool option = false;
+  float parameter = 0.0f;
+  uint32_t fire_mode = 0;
+  uint32_t options = 0;
+  CGameObject* target_object = nullptr;
+  bool formation_given = false;
+  Vector3 formation_position{0.0f, 0.0f, 0.0f};
+  Vector3 formation_facing{0.0f, 0.0f, 0.0f};
+  int32_t movement_state = 0;
+  CAIActionHandle team_action;
+  CAITarget target;
+  // What a buddy-team move hands on: the region of the goal, the goal's
+  // second point and the member's view cone.
+  class CNavRegion* region = nullptr;
+  Vector3 second_point{0.0f, 0.0f, 0.0f};
+  float fov_dot = 0.0f;
+  int32_t stance = 0;
+};
+
+// The request of a soldier's self-preservation action, as the team fire
+// action fills it (base saved form until the action's own issue).
+class CAISoldierSelfPreservationActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAISoldierSelfPreservationActionRequest() = default;
+  Vector3 point{0.0f, 0.0f, 0.0f};
+  bool option = false;
+  uint32_t options = 0;
+};
+
+// The request of a soldier's take-cover action, as the team take-cover
+// action fills it (base saved form until the action's own issue).
+class CAISoldierTakeCoverActionRequest : public CAIActionRequest {
+ public:
+  // A remembered threat exists and the member has no target of its own.
+  static constexpr uint32_t kRememberedThreat = 0x200;
+  using CAIActionRequest::CAIActionRequest;
+  CAISoldierTakeCoverActionRequest() = default;
+  Vector3 centre{0.0f, 0.0f, 0.0f};
+  // The squad's claimed positions, read during the action's initialisation.
+  const CList<Vector3>* claimed = nullptr;
+  Vector3 search_point{0.0f, 0.0f, 0.0f};
+  bool facing_given = false;
+  Vector3 facing{0.0f, 0.0f, 0.0f};
+  float distance = 0.0f;
+  uint32_t options = 0;
+  Vector3 threat_eye{0.0f, 0.0f, 0.0f};
+};
 
 AI_BASE_REQUEST(CAISoldierAnimActionRequest);
 AI_BASE_REQUEST(CAISoldierCoverWindowActionRequest);
 AI_BASE_REQUEST(CAISoldierEndFireActionRequest);
 AI_BASE_REQUEST(CAISoldierEnterExitVehicleActionRequest);
-AI_BASE_REQUEST(CAISoldierFireActionRequest);
 AI_BASE_REQUEST(CAISoldierGrenadeActionRequest);
 AI_BASE_REQUEST(CAISoldierMapActionRequest);
 AI_BASE_REQUEST(CAISoldierPathActionRequest);
 AI_BASE_REQUEST(CAISoldierPeekActionRequest);
-AI_BASE_REQUEST(CAISoldierSelfPreservationActionRequest);
-AI_BASE_REQUEST(CAISoldierTakeCoverActionRequest);
 AI_BASE_REQUEST(CAISoldierUseCoverActionRequest);
 AI_BASE_REQUEST(CAICivilianFollowActionRequest);
 

@@ -3,6 +3,8 @@
 // runs the base life cycle of CAIAction.
 #include "ai/actions/ai_action_class.h"
 #include "ai/actions/soldier_action_requests.h"
+#include "ai/actions/soldier_move_action.h"
+#include "ai/actions/soldier_take_cover_action.h"
 
 class CAISoldierActivateObject final
     : public TAIAction<CAISoldierActivateObject, CAISoldierActivateObjectRequest, 96> {
@@ -89,10 +91,6 @@ class CAISoldierMapAction final : public TAIAction<CAISoldierMapAction, CAISoldi
   CAIAction* AsSoldierMap() override { return this; }
 };
 
-class CAISoldierMoveAction final : public TAIAction<CAISoldierMoveAction, CAISoldierMoveActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAISoldierMoveAction";
-};
 
 class CAISoldierPathAction final : public TAIAction<CAISoldierPathAction, CAISoldierPathActionRequest, 97> {
  public:
@@ -124,11 +122,6 @@ class CAISoldierSmartFireAction final
   static constexpr const char* kClassName = "CAISoldierSmartFireAction";
 };
 
-class CAISoldierTakeCoverAction final
-    : public TAIAction<CAISoldierTakeCoverAction, CAISoldierTakeCoverActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierTakeCoverAction";
-};
 
 class CAISoldierUseCoverAction final
     : public TAIAction<CAISoldierUseCoverAction, CAISoldierUseCoverActionRequest, 96> {

@@ -1,5 +1,7 @@
 #include "ai/actions/team_action_requests.h"
 
+#include <bit>
+
 #include "ai/actor_handle.h"
 #include "ai/ai_stream.h"
 #include "ai/nav/nav_cell.h"
@@ -167,7 +169,35 @@ bool CAITeamFireActionRequest::Serialize(CBitStream& stream, int pass) {
     options = stream.ReadBits(32);
     value_f = 0;
   }
+  // What the members fire at is read again after a load.
+  if (!goal.Serialize(stream, pass)) return false;
+  if (pass == 2) WriteObjectRef(stream, target_object);
+  if (pass == 3) target_object = ReadObjectRefAs<CGameObject>(stream);
   return true;
+}
+
+float CAITeamFireActionRequest::CornerDistance() const {
+  return (options & kValueGiven) != 0 ? std::bit_cast<float>(value) : 10.0f;
+}
+
+uint32_t CAITeamFireActionRequest::FireMode() const {
+  if (value_e != 0) return value_e;
+  return (options & 0x1) != 0 ? 2 : 1;
+}
+
+CAITeamMoveFormationActionRequest::CAITeamMoveFormationActionRequest(const CAIActor* owner,
+                                                                     const CAITarget& goal, uint32_t mode,
+                                                                     const int32_t (&given_row)[kOptions],
+                                                                     const CAIFormation* given_formation)
+    : CAIActionRequest(owner), goal(goal), mode(mode) {
+  for (int i = 0; i < kOptions; ++i) row[i] = given_row[i];
+  if (given_formation != nullptr) {
+    formation = *given_formation;
+    formation_given = true;
+  }
+  // The handle slot of an order is for the order's own use.
+  this->goal.handle_slot = nullptr;
+  if (row[kPlanOnlyOption] != 0 || goal.IsLocal()) local = true;
 }
 
 bool CAITeamClearAreaActionRequest::Serialize(CBitStream& stream, int pass) {

@@ -20,13 +20,55 @@
 AI_BASE_REQUEST(CAITeamCASEVACActionRequest);
 AI_BASE_REQUEST(CAITeamClimbStairsActionRequest);
 AI_BASE_REQUEST(CAITeamCoverPortalActionRequest);
-AI_BASE_REQUEST(CAITeamGetLOSActionRequest);
-AI_BASE_REQUEST(CAITeamMoveFormationActionRequest);
 AI_BASE_REQUEST(CAITeamPickupActionRequest);
 AI_BASE_REQUEST(CAITeamReloadActionRequest);
 AI_BASE_REQUEST(CAITeamShuffleActionRequest);
 AI_BASE_REQUEST(CAITeamStackActionRequest);
 AI_BASE_REQUEST(CAIBuddyTeamDragActionRequest);
+
+// The request of a team's move in formation, as the team actions fill it:
+// the goal, the move mode, the option row and the formation to keep (when
+// given). Base saved form until the action's own issue.
+class CAITeamMoveFormationActionRequest : public CAIActionRequest {
+ public:
+  static constexpr int kOptions = 19;
+  // The option of the row that makes the move a plan only (local, never
+  // put into a list; its formation is read in the frame it is made).
+  static constexpr int kPlanOnlyOption = 6;
+  // The row's place of the formation record.
+  static constexpr int kFormationOption = 7;
+  using CAIActionRequest::CAIActionRequest;
+  CAITeamMoveFormationActionRequest() = default;
+  CAITeamMoveFormationActionRequest(const CAIActor* owner, const CAITarget& goal, uint32_t mode,
+                                    const int32_t (&row)[kOptions], const CAIFormation* formation);
+
+  CAITarget goal;
+  uint32_t mode = 0;
+  int32_t row[kOptions] = {};
+  bool formation_given = false;
+  CAIFormation formation;
+  uint32_t flags = 0;
+  float parameter = 0.0f;
+};
+
+// The request of a team's line-of-sight action, as the team fire action
+// fills it. Base saved form until the action's own issue.
+class CAITeamGetLOSActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAITeamGetLOSActionRequest() = default;
+  CAIPositionRecord slots[5];
+  CAITarget goal;
+  bool point_given = false;
+  Vector3 point{0.0f, 0.0f, 0.0f};
+  bool formation_given = false;
+  CAIFormation formation;
+  // The members still without a line of sight.
+  static constexpr int kMaxUnits = 8;
+  CGameObject* units[kMaxUnits] = {};
+  int unit_count = 0;
+  uint32_t options = 0;
+};
 
 // No fields of its own: the halt order builds the base request.
 AI_BASE_REQUEST(CAITeamHaltActionRequest);
@@ -128,8 +170,9 @@ class CAITeamFireActionRequest : public CAIActionRequest {
                            const uint32_t* value, const CAIFormation* formation, const Vector3* last_point,
                            uint32_t value_e, const CAIPositionRecord* records, uint32_t flag_bits);
   // The formation and the five records (their own forms), then the first
-  // point, the value, the last point, value E and the option word. The goal
-  // and value F are not saved; value F reads back as 0.
+  // point, the value, the last point, value E and the option word; then the
+  // goal and (passes 2 / 3) the target object. Value F is not saved and
+  // reads back as 0.
   bool Serialize(CBitStream& stream, int pass) override;
 
   CAITarget goal;
@@ -141,6 +184,14 @@ class CAITeamFireActionRequest : public CAIActionRequest {
   CAIPositionRecord records[kRecords];
   uint32_t value_f = 0;
   uint32_t options = 0;
+  // What machine-gun members fire at, or null.
+  CGameObject* target_object = nullptr;
+
+  // The corner distance: the value as a float when given, else 10.
+  float CornerDistance() const;
+  // The fire mode handed to the soldiers: value E, or when it is 0, 2 with
+  // option 0x1 and 1 without.
+  uint32_t FireMode() const;
 };
 
 class CAITeamClearAreaActionRequest : public CAIActionRequest {

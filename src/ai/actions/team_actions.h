@@ -3,6 +3,11 @@
 // behaviour is built it runs the base life cycle of CAIAction.
 #include "ai/actions/ai_action_class.h"
 #include "ai/actions/team_action_requests.h"
+#include "ai/actions/buddy_team_move_action.h"
+#include "ai/actions/team_fire_action.h"
+#include "ai/actions/team_halt_action.h"
+#include "ai/actions/team_move_formation_action.h"
+#include "ai/actions/team_take_cover_action.h"
 
 class CAITeamAnimAction final : public TAIAction<CAITeamAnimAction, CAITeamAnimActionRequest, 97> {
  public:
@@ -47,11 +52,6 @@ class CAITeamCoverWindowAction final
   CAIAction* AsTeamCoverWindow() override { return this; }
 };
 
-class CAITeamFireAction final : public TAIAction<CAITeamFireAction, CAITeamFireActionRequest, 98> {
- public:
-  static constexpr const char* kClassName = "CAITeamFireAction";
-  CAIAction* AsTeamFire() override { return this; }
-};
 
 class CAITeamGetLOSAction final : public TAIAction<CAITeamGetLOSAction, CAITeamGetLOSActionRequest, 97> {
  public:
@@ -59,19 +59,7 @@ class CAITeamGetLOSAction final : public TAIAction<CAITeamGetLOSAction, CAITeamG
   CAIAction* AsTeamGetLOS() override { return this; }
 };
 
-class CAITeamHaltAction final : public TAIAction<CAITeamHaltAction, CAITeamHaltActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamHaltAction";
-  CAIAction* AsTeamHalt() override { return this; }
-};
 
-class CAITeamMoveFormationAction final
-    : public TAIAction<CAITeamMoveFormationAction, CAITeamMoveFormationActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamMoveFormationAction";
-  CAIAction* AsTeamMoveFormation() override { return this; }
-  bool BlocksMoveOrder() const override { return true; }
-};
 
 class CAITeamPickupAction final : public TAIAction<CAITeamPickupAction, CAITeamPickupActionRequest, 97> {
  public:
@@ -105,11 +93,6 @@ class CAITeamStackAction final : public TAIAction<CAITeamStackAction, CAITeamSta
   static constexpr const char* kClassName = "CAITeamStackAction";
 };
 
-class CAITeamTakeCoverAction final
-    : public TAIAction<CAITeamTakeCoverAction, CAITeamTakeCoverActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamTakeCoverAction";
-};
 
 class CAITeamTurnAction final : public TAIAction<CAITeamTurnAction, CAITeamTurnActionRequest, 97> {
  public:
@@ -123,12 +106,6 @@ class CAIBuddyTeamDragAction final
   CAIAction* AsBuddyTeamDrag() override { return this; }
 };
 
-class CAIBuddyTeamMoveAction final
-    : public TAIAction<CAIBuddyTeamMoveAction, CAIBuddyTeamMoveActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAIBuddyTeamMoveAction";
-  CAIAction* AsBuddyTeamMove() override { return this; }
-};
 
 class CAIBuddyTeamSwapAction final
     : public TAIAction<CAIBuddyTeamSwapAction, CAIBuddyTeamSwapActionRequest, 97> {

@@ -55,6 +55,7 @@
 #include "script/script_manager.h"
 #include "shell/shell_services.h"
 #include "ui/ui_manager.h"
+#include "world/projectile.h"
 #include "world/world_services.h"
 
 namespace {
@@ -247,9 +248,11 @@ void CGameState::InitLevel() {
   Percent(44.0f, "LS 44");
   SetUnlimitedAmmo(false);
   ResetTimeScaleDepth();
-  SetConsoleFont(CFontManager::Find("Console"));
+  SetConsoleFont(CFontManager::Find("CONSOLE"));
   if (renderer != nullptr) renderer->SetFallbackTexture(CrcStringConst("default"));
   CLevelRender::Get().Init();
+  CScreenFade::Get().CreateMovieMaterial();
+  CEffectParams::Get().ResetForLevel();
   CEffectsManager::Get().flags[1] = 0;
   CScreenBloom::Get().Init();
   CTuningOverlay::Get().Reset();
@@ -314,9 +317,7 @@ void CGameState::InitLevel() {
   CWorldQuery::Get().BuildTables();
   CImpactManager::Get().BuildImpactTable();
   CProjectileManager& projectiles = CProjectileManager::Get();
-  projectiles.SetEffectHashes(CrcStringConst("smoke_grenade"), CrcStringConst("RPGSmoke_Trail"),
-                              CrcStringConst("muzzle_flash_mortar"));
-  projectiles.ResetSerial();
+  projectiles.InitLevel();
   CScoreKeeper::Get().LoadFeats("feats.csv");
   CCameraSystem::Get().InitLevel();
   LoadHUDSettingsOnce();
@@ -344,7 +345,7 @@ void CGameState::InitLevel() {
   Percent(78.0f, "LS 78");
   CCinematicManager::Get().playing = 0;
   ReadTanksIni();
-  ReadWeaponSmokeTuning();
+  ReadSmokeLauncherSettings();
   LoadVehicleWeaponTuning();
   CPhysicsManager::Get().SettleWorld();
   Percent(81.0f, "LS 81");

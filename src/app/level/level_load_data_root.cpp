@@ -12,9 +12,12 @@
 #include "app/level/level_object_file_source.h"
 #include "app/level/package_writer.h"
 #include "app/level/sample_animation.h"
+#include "app/level/sample_fonts.h"
 #include "app/level/sample_geometry.h"
 #include "app/level/sample_materials.h"
+#include "app/level/sample_mesh_subsets.h"
 #include "app/level/sample_meshes.h"
+#include "app/level/sample_occluders.h"
 #include "app/level/sample_physics.h"
 #include "app/level/sample_scene.h"
 #include "app/level/sample_texts.h"
@@ -250,6 +253,9 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
     writer.AddResidentFile("menu.ui", layout);
   }
   if (!AddLevelCollision(writer, folder, error)) return false;
+  // The sample fonts (data/fonts) go into every package.
+  const fs::path root = levelName.empty() ? folder.parent_path() : folder.parent_path().parent_path();
+  if (!AddSampleFonts(writer, root / "fonts", error)) return false;
   std::string animationScene;
   if (!AddSampleAnimation(writer, folder, &animationScene, error)) return false;
   if (!AddSampleScene(writer, folder, error, animationScene)) return false;
@@ -257,6 +263,8 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   if (!AddSampleGeometry(writer, folder, error)) return false;
   if (!AddSampleMeshes(writer, folder, error)) return false;
   if (!AddSampleMaterials(writer, folder, error)) return false;
+  if (!AddSampleMeshSubsets(writer, folder, error)) return false;
+  if (!AddSampleOccluders(writer, folder, error)) return false;
   // The navigation: "level.cell" and the outline table from the polygons.
   std::error_code ec;
   if (fs::exists(folder / "navigation.txt", ec)) {

@@ -8,6 +8,7 @@
 #include "core/debug/console_canvas.h"
 #include "render/vorn_camera.h"
 #include "render/debug_batches.h"
+#include "render/frame_canvas.h"
 #include "render/material.h"
 #include "render/renderer.h"
 
@@ -20,7 +21,6 @@ struct DebugText {
   CDebugCanvas* font = nullptr;
 };
 DebugText g_text;
-DebugFontLookup g_font_lookup = nullptr;
 
 struct DebugGeometry {
   DebugTriangleBatch triangles;
@@ -54,9 +54,9 @@ DebugVec3 Scale(const DebugVec3& a, float s) { return {a[0] * s, a[1] * s, a[2] 
 void DrawText() {
   float y = static_cast<float>(kDebugTextTop);
   for (int i = 0; i < g_text.count; ++i) {
-    if (g_text.font == nullptr && g_font_lookup != nullptr) {
-      g_text.font = g_font_lookup("CONSOLE");
-      if (g_text.font == nullptr) g_text.font = g_font_lookup("BookAntiguaBold12");
+    if (g_text.font == nullptr) {
+      g_text.font = FindDebugFont("CONSOLE");
+      if (g_text.font == nullptr) g_text.font = FindDebugFont("BookAntiguaBold12");
     }
     if (g_text.font == nullptr) continue;
     const uint32_t colour = g_text.colours[i];
@@ -68,14 +68,7 @@ void DrawText() {
 
 }  // namespace
 
-CDebugCanvas* FindDebugFont(const char* name) { return g_font_lookup ? g_font_lookup(name) : nullptr; }
-
-DebugFontLookup SetDebugFontLookup(DebugFontLookup lookup) {
-  DebugFontLookup previous = g_font_lookup;
-  g_font_lookup = lookup;
-  g_text.font = nullptr;
-  return previous;
-}
+CDebugCanvas* FindDebugFont(const char* name) { return FindFontCanvas(name); }
 
 void DebugPrintLine(const uint32_t& colour, const char* format, ...) {
   if (g_text.count >= kDebugTextLines || format == nullptr) return;

@@ -96,11 +96,8 @@ inline constexpr uint32_t kDebugSegmentCapacity = 2048;  // each of the two segm
 inline constexpr uint32_t kDebugSphereCapacity = 256;    // each of the two sphere queues
 inline constexpr uint32_t kDebugScreenLineCapacity = 512;
 
-// Finds a font's debug canvas by name ("CONSOLE", "BookAntiguaBold12");
-// null when the font is not registered.
-using DebugFontLookup = CDebugCanvas* (*)(const char* name);
-DebugFontLookup SetDebugFontLookup(DebugFontLookup lookup);
-// The registered font of that name, or null (also when no lookup is installed).
+// The debug canvas of the font manager's font of that name ("CONSOLE",
+// "BookAntiguaBold12"); null when the font is not loaded.
 CDebugCanvas* FindDebugFont(const char* name);
 
 // Debug text.

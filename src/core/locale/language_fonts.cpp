@@ -52,14 +52,14 @@ void SetUpLanguageFonts() {
   const TextScript script = ChooseTextScript();
   CRenderer* renderer = GetRenderer();
   if (script == kTextScriptLatin) {
-    // The line material shows unless the view is narrower than 16:9 (it
-    // shows without a view).
+    // The wide fonts ("W.fnt") unless the view is narrower than 16:9 (also
+    // without a view). No filter routine: nothing draws filtered text.
     const VornCamera* camera = renderer != nullptr ? renderer->MainCamera() : nullptr;
-    const bool display = camera == nullptr || !(camera->GetAspectRatio() < kWideAspectRatio);
-    CFontManager::Init(script, 1.0f, display, true);
+    const bool wide = camera == nullptr || !(camera->GetAspectRatio() < kWideAspectRatio);
+    CFontManager::Init(script, nullptr, wide, 1.0f);
     for (uint32_t font : PackageFontList()) CFontManager::FindOrLoad(font);
   } else {
-    CFontManager::Init(script, 1.0f, false, false);
+    CFontManager::Init(script, nullptr, false, 1.0f);
     CFontManager::FindOrLoad(CrcString(0, script == kTextScriptJapanese ? "Japanese" : "Korean"));
   }
   ButtonGlyph glyphs[kButtonGlyphCount];

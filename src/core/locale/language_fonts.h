@@ -6,6 +6,8 @@
 // font manager the glyphs with the renderer's textures.
 #include <cstdint>
 
+struct TextureSet;
+
 enum TextScript : int32_t {
   kTextScriptLatin = 0,
   kTextScriptJapanese = 1,
@@ -13,14 +15,14 @@ enum TextScript : int32_t {
 };
 
 inline constexpr int32_t kButtonGlyphCount = 16;
-// Aspect ratio below which the Latin font line material is not displayed
+// Aspect ratio below which the Latin fonts load from their narrow files
 // (16:9).
 inline constexpr float kWideAspectRatio = 1.7777778f;
 
 struct ButtonGlyph {
   char16_t glyph = 0;
   uint32_t textureHash = 0;       // CrcString of the texture name (with its suffix)
-  const void* textureSet = nullptr;  // the renderer's one-texture set
+  const TextureSet* textureSet = nullptr;  // the renderer's one-texture set
 };
 
 // Japanese when the language is Japanese and a mounted package holds

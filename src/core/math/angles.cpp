@@ -6,6 +6,7 @@ float Atan2f(float y, float x) { return std::atan2(y, x); }
 float Acosf(float x) { return std::acos(x); }
 float Asinf(float x) { return std::asin(x); }
 float Sinf(float x) { return std::sin(x); }
+float Cosf(float x) { return std::cos(x); }
 
 float WrapHeading(float heading) {
   // The product is rounded to single precision like every other operation;

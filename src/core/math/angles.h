@@ -9,6 +9,7 @@ float Atan2f(float y, float x);
 float Acosf(float x);
 float Asinf(float x);
 float Sinf(float x);
+float Cosf(float x);
 
 // h - floor(h * 0.15915494) * 2 pi: [0, 2 pi) apart from rounding.
 float WrapHeading(float heading);

@@ -99,10 +99,37 @@ class CHumanScript : public CEntityScript {
   bool IsIncapacitated() const;
   int32_t GetHealthState() const;
   void FinishActions();
+  // The actions of the actor's fire team (an AI soldier in a team only).
+  void FinishTeamActions();
+  // The AI soldier's health-state change, caused by no unit.
+  void SetHealthState(int32_t state);
+  // The character's script flag byte (false without a character).
+  bool GetCharacterFlag() const;
+  void SetCharacterFlag(bool flag);
+  // False when the character holds no weapon; else the AI soldier's weapon
+  // timer test.
+  bool IsWeaponTimerRunning() const;
+  // The first of the actor's two side masks (the hostile one); 0 without an
+  // actor.
+  uint32_t GetSideMask() const;
+  void SetSideMask(uint32_t mask);
+  // Bit 17 of the AI soldier's first flag word.
+  void SetActorFlag17(bool on);
+  // The actor's float setting that scripts read and write.
+  float GetActorValue() const;
+  void SetActorValue(float value);
+  // Plays the cue (a hash of 0 plays nothing) on the character's voice.
+  void Say(uint32_t cue_hash);
+  // The line, heard within 10.0 of the point, spoken by the unit.
+  void SayLine(const Vector3& point, const char* line_name);
+  static constexpr float kSayLineRange = 10.0f;
 
   void SetMarker(uint8_t marker) { marker_ = marker; }
   uint8_t GetMarker() const { return marker_; }
   void SetDeadFlag(bool dead) { dead_flag_ = dead ? 1 : 0; }
+  // Every field of the human script 0, the placement copies included,
+  // without freeing them: for a script whose copies are still null.
+  void ClearHumanFields();
   // Copies the record and its two texts; each text is read only inside the
   // record's container (`container_bytes` from the record's start) and a
   // text without its NUL there is cut at the container's end.
@@ -128,6 +155,18 @@ class CHumanScript : public CEntityScript {
   static Vector3 GetPositionById(int32_t id);       // (0, 0, 0)
   static Vector3 GetLookDirectionById(int32_t id);  // (0, 0, 0)
   static void FinishActionsById(int32_t id);
+  static void SetLookDirectionById(int32_t id, const Vector3& direction);
+  static void SetMoveStateById(int32_t id, int32_t move_state, bool immediate);
+  static void SetHiddenById(int32_t id, bool hidden);
+  static bool GetCharacterFlagById(int32_t id);  // false
+  static void SetCharacterFlagById(int32_t id, bool flag);
+  static bool IsWeaponTimerRunningById(int32_t id);  // true
+  static void SetSideMaskById(int32_t id, uint32_t mask);
+  static void SetActorFlag17ById(int32_t id, bool on);
+  static float GetActorValueById(int32_t id);  // 0.0
+  static void SetActorValueById(int32_t id, float value);
+  static void SayById(int32_t id, uint32_t cue_hash);
+  static void SayLineById(int32_t id, const Vector3& point, const char* line_name);
 
  private:
   // The four values the placement setters take from a record.

@@ -3,9 +3,18 @@
 #include <cstring>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "audio/audio_services.h"
+#include "audio/sound_system.h"
+#include "audio/voice_over_events.h"
 #include "characters/human.h"
+#include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
+#include "core/text/crc_string.h"
 #include "script/npc/human_script.h"
+#include "world/core.h"
 
 namespace {
 
@@ -100,6 +109,103 @@ int32_t CHumanScript::GetHealthState() const {
 
 void CHumanScript::FinishActions() {
   if (CAIActor* actor = GetActor()) actor->FinishActions(true, nullptr, false, 0, 1);
+}
+
+void CHumanScript::FinishTeamActions() {
+  CAIActor* actor = GetActor();
+  auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  if (soldier == nullptr) return;
+  if (CAITeam* team = soldier->GetTeam()) team->FinishActions(true, nullptr, false, 0, 1);
+}
+
+void CHumanScript::SetHealthState(int32_t state) {
+  CAIActor* actor = GetActor();
+  if (auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr)
+    soldier->SetHealthState(state, nullptr, 1, 7);
+}
+
+bool CHumanScript::GetCharacterFlag() const {
+  const CHuman* character = Character();
+  return character != nullptr && character->GetScriptFlag();
+}
+
+void CHumanScript::SetCharacterFlag(bool flag) {
+  if (CHuman* character = Character()) character->SetScriptFlag(flag);
+}
+
+bool CHumanScript::IsWeaponTimerRunning() const {
+  CAIActor* actor = GetActor();
+  auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  if (soldier == nullptr || soldier->GetCurrentWeapon() == nullptr) return false;
+  return soldier->IsWeaponTimerRunning();
+}
+
+uint32_t CHumanScript::GetSideMask() const {
+  const CAIActor* actor = GetActor();
+  return actor != nullptr ? actor->threat_list.hostile_mask : 0;
+}
+
+void CHumanScript::SetSideMask(uint32_t mask) {
+  if (CAIActor* actor = GetActor()) actor->threat_list.hostile_mask = mask;
+}
+
+void CHumanScript::SetActorFlag17(bool on) {
+  CAIActor* actor = GetActor();
+  auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  if (soldier == nullptr) return;
+  if (on) {
+    soldier->flag_a |= 1u << 17;
+  } else {
+    soldier->flag_a &= ~(1u << 17);
+  }
+}
+
+float CHumanScript::GetActorValue() const {
+  const CAIActor* actor = GetActor();
+  return actor != nullptr ? actor->spare : 0.0f;
+}
+
+void CHumanScript::SetActorValue(float value) {
+  if (CAIActor* actor = GetActor()) actor->spare = value;
+}
+
+void CHumanScript::Say(uint32_t cue_hash) {
+  CHuman* character = Character();
+  if (character == nullptr || cue_hash == 0) return;
+  // The character speaks through the sound system's cue playback.
+  const uint32_t handle = PlaySoundCue(CSoundSystem::Get(), cue_hash);
+  LOG_INFO("script", "unit script %d says cue 0x%08X (sound %u)", ScriptId(), cue_hash, handle);
+}
+
+void CHumanScript::SayLine(const Vector3& point, const char* line_name) {
+  CAIActor* actor = GetActor();
+  if (actor == nullptr) return;
+  // The line goes to the voice-over manager as an event of the line's name
+  // at the point, about this unit.
+  VOEventPayload payload;
+  payload.event = CrcString(0, line_name != nullptr ? line_name : "");
+  payload.position[0] = point.x;
+  payload.position[1] = point.y;
+  payload.position[2] = point.z;
+  payload.subject = CSerializable::GetId(actor->GetUnit());
+  const bool posted =
+      PostVOMessage(CVOManager::Get().GetListenerId(), CAIManager::Get().GetListenerId(), payload);
+  LOG_INFO("script", "unit script %d says line \"%s\" within %.1f of (%.2f, %.2f, %.2f)%s", ScriptId(),
+           line_name != nullptr ? line_name : "", kSayLineRange, point.x, point.y, point.z,
+           posted ? "" : ": not delivered");
+}
+
+void CHumanScript::ClearHumanFields() {
+  marker_ = 0;
+  dead_flag_ = 0;
+  place_word_a_ = 0;
+  place_word_b_ = 0;
+  place_value_ = 0.0f;
+  place_word_c_ = 0;
+  long_placement_ = nullptr;
+  short_placement_ = nullptr;
+  place_text1_ = nullptr;
+  place_text2_ = nullptr;
 }
 
 void CHumanScript::TakePlacementWords(const CPlacementRecord& record) {
@@ -201,4 +307,55 @@ Vector3 CHumanScript::GetLookDirectionById(int32_t id) {
 
 void CHumanScript::FinishActionsById(int32_t id) {
   if (CHumanScript* script = HumanOf(id)) script->FinishActions();
+}
+
+void CHumanScript::SetLookDirectionById(int32_t id, const Vector3& direction) {
+  if (CHumanScript* script = HumanOf(id)) script->SetLookDirection(direction);
+}
+
+void CHumanScript::SetMoveStateById(int32_t id, int32_t move_state, bool immediate) {
+  if (CHumanScript* script = HumanOf(id)) script->SetMoveState(move_state, immediate);
+}
+
+void CHumanScript::SetHiddenById(int32_t id, bool hidden) {
+  if (CHumanScript* script = HumanOf(id)) script->SetHidden(hidden);
+}
+
+bool CHumanScript::GetCharacterFlagById(int32_t id) {
+  const CHumanScript* script = HumanOf(id);
+  return script != nullptr && script->GetCharacterFlag();
+}
+
+void CHumanScript::SetCharacterFlagById(int32_t id, bool flag) {
+  if (CHumanScript* script = HumanOf(id)) script->SetCharacterFlag(flag);
+}
+
+bool CHumanScript::IsWeaponTimerRunningById(int32_t id) {
+  const CHumanScript* script = HumanOf(id);
+  return script == nullptr || script->IsWeaponTimerRunning();
+}
+
+void CHumanScript::SetSideMaskById(int32_t id, uint32_t mask) {
+  if (CHumanScript* script = HumanOf(id)) script->SetSideMask(mask);
+}
+
+void CHumanScript::SetActorFlag17ById(int32_t id, bool on) {
+  if (CHumanScript* script = HumanOf(id)) script->SetActorFlag17(on);
+}
+
+float CHumanScript::GetActorValueById(int32_t id) {
+  const CHumanScript* script = HumanOf(id);
+  return script != nullptr ? script->GetActorValue() : 0.0f;
+}
+
+void CHumanScript::SetActorValueById(int32_t id, float value) {
+  if (CHumanScript* script = HumanOf(id)) script->SetActorValue(value);
+}
+
+void CHumanScript::SayById(int32_t id, uint32_t cue_hash) {
+  if (CHumanScript* script = HumanOf(id)) script->Say(cue_hash);
+}
+
+void CHumanScript::SayLineById(int32_t id, const Vector3& point, const char* line_name) {
+  if (CHumanScript* script = HumanOf(id)) script->SayLine(point, line_name);
 }

@@ -208,7 +208,8 @@ TEST_F(ActionCatalogueTest, RequestsForALocalTargetBecomeLocalActions) {
   CAITeamPreBoundActionRequest bound(team, -1, goal);
   EXPECT_EQ(CAITeamCoverWindowAction::Queue(window), (CAIActionHandle{0, 1}));
   EXPECT_EQ(CAIBuddyTeamMoveAction::Queue(move), (CAIActionHandle{1, 1}));
-  EXPECT_EQ(CAIBuddyTeamSwapAction::Queue(swap), (CAIActionHandle{2, 1}));
+  // The move's plan of its formation took the next local slot.
+  EXPECT_EQ(CAIBuddyTeamSwapAction::Queue(swap), (CAIActionHandle{3, 1}));
   // The pre-bound request leaves the local flag to its caller.
   EXPECT_EQ(CAITeamPreBoundAction::Queue(bound), (CAIActionHandle{4, 2}));
   EXPECT_EQ(window.owner_team, CActorHandle::FromActor(team));

@@ -294,16 +294,16 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   EnterGame("outpost");
   for (int i = 0; i < 5; ++i) Frame(33);
   const PackageGeometryCounts counts = InstalledPackageGeometry();
-  EXPECT_EQ(counts.vertexResources, 8u);
-  EXPECT_EQ(counts.primitives, 8u);
-  EXPECT_EQ(counts.geometryBuffers, 8u);
+  EXPECT_EQ(counts.vertexResources, 10u);
+  EXPECT_EQ(counts.primitives, 10u);
+  EXPECT_EQ(counts.geometryBuffers, 10u);
   const LevelPackageState& s = GetLevelPackageState();
   const uint32_t primitives = s.header.SectionOffset(kRenderPrimitives);
   CRenderPrimitive* ground = PackagePrimitiveAt(primitives);
   ASSERT_NE(ground, nullptr);
   ASSERT_NE(ground->geometry, nullptr);
   EXPECT_EQ(ground->geometry->primitiveCount, 2u);
-  for (int i = 1; i < 8; ++i) {
+  for (int i = 1; i < 10; ++i) {
     CRenderPrimitive* wall = PackagePrimitiveAt(primitives + 44 * static_cast<uint32_t>(i));
     ASSERT_NE(wall, nullptr);
     ASSERT_NE(wall->geometry, nullptr) << i;
@@ -328,7 +328,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   ReturnToShell();
   EXPECT_EQ(InstalledPackageGeometry().primitives, 0u);
   EnterGame("outpost");
-  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 8u);
+  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 10u);
   // The front end's package took the block's place in between: the buffer
   // went with the block and the level's new block has its own.
   EXPECT_EQ(overBlocks(), 2u);
@@ -339,7 +339,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   SetLogSink(nullptr);
   SetLogLevel(level);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "outpost: 8 vertex resources, 8 primitives, 8 geometry buffers installed");
+  EXPECT_EQ(lines[0], "outpost: 10 vertex resources, 10 primitives, 10 geometry buffers installed");
   EXPECT_EQ(device_.ViolationCount(), 0u);
 }
 

@@ -29,10 +29,35 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   EnterGame("outpost");
   const LevelPackageState& package = GetLevelPackageState();
   // The list's order: the sand, the crate, the default texture, the two
-  // effect targets' placeholders, then one texture of each stored format.
+  // effect targets' placeholders, one texture of each stored format, then
+  // the text system's button glyphs.
   const char* names[] = {"ground_sand",  "crate_wood",    "default",     "mrinc",      "mrinc_depth",
                          "plate_r5g6b5", "tarp_a4r4g4b4", "rubble_dxt1", "glass_dxt3", "smoke_dxt5",
-                         "decal_p8",     "shade_l8",      "mask_a8"};
+                         "decal_p8",     "shade_l8",      "mask_a8",
+                         "CTR_A",
+                         "CTR_B",
+                         "CTR_X",
+                         "CTR_Y",
+                         "CTR_LTRG",
+                         "CTR_RTRG",
+                         "CTR_BLACK",
+                         "CTR_WHITE",
+                         "CTR_LSTICK",
+                         "CTR_RSTICK",
+                         "CTR_BACK",
+                         "CTR_START",
+                         "CTR_LEFT",
+                         "CTR_RIGHT",
+                         "CTR_DOWN",
+                         "CTR_UP",
+                         "CTR_LTRG_F",
+                         "CTR_LTRG_I",
+                         "CTR_RTRG_F",
+                         "CTR_RTRG_I",
+                         "CTR_LSTICK_F",
+                         "CTR_LSTICK_I",
+                         "CTR_RSTICK_F",
+                         "CTR_RSTICK_I"};
   constexpr int kCount = static_cast<int>(std::size(names));
   const int32_t count = package.header.SectionCount(package_section::kTextures);
   ASSERT_EQ(count, kCount);

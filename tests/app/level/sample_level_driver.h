@@ -28,6 +28,7 @@
 #include "platform/title_image/title_sections.h"
 #include "render/renderer.h"
 #include "app/level/level_start.h"
+#include "render/render_services.h"
 #include "shell/profile_boot.h"
 #include "shell/shell_state.h"
 
@@ -61,6 +62,12 @@ class SampleLevelDriverTest : public TempDriveTest {
     CAppStateManager::Get().ResetForTest();
     // The next test is a new start of the program: no package is held.
     ShutdownLevelPackage();
+    // What the state's teardown lets go before the heap goes: the fonts, the
+    // debug shapes' and the fade's materials and the transient state caches.
+    CFontManager::Shutdown();
+    CDebugDraw::Shutdown();
+    CScreenFade::Get().ReleaseMaterial();
+    if (CRenderer* made = GetRenderer()) made->ReleaseLevelStateCaches();
     if (CRenderer* made = GetRenderer()) {
       made->~CRenderer();
       MemFree(made);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/crc_string.h"
+#include "render/font_test_support.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -17,33 +20,6 @@
 #include "render/vorn_camera.h"
 
 namespace {
-
-struct DrawnText {
-  float x, y;
-  std::string text;
-  uint32_t colour, shadow, align;
-};
-
-class RecordingCanvas final : public CDebugCanvas {
- public:
-  float TextWidth(const char* text) override { return 8.0f * static_cast<float>(std::string(text).size()); }
-  float LineHeight() override { return 12.75f; }
-  void DrawText(float x, float y, const char* text, uint32_t colour, uint32_t shadow, uint32_t align) override {
-    drawn.push_back({x, y, text, colour, shadow, align});
-  }
-  std::vector<DrawnText> drawn;
-};
-
-RecordingCanvas g_canvas;
-std::vector<std::string> g_lookups;
-CDebugCanvas* BookFontOnly(const char* name) {
-  g_lookups.push_back(name);
-  return std::string(name) == "BookAntiguaBold12" ? &g_canvas : nullptr;
-}
-CDebugCanvas* NoFont(const char* name) {
-  g_lookups.push_back(name);
-  return nullptr;
-}
 
 // The overlay draws through the renderer on a recording device: a draw's
 // vertex count and, for its material, whether depth testing was on.
@@ -62,9 +38,6 @@ class DebugOverlayTest : public ::testing::Test {
     SetRenderer(renderer_.get());
     camera_ = renderer_->CreateCamera(1.0f, 1.0f, 100.0f, 1.0f);
     renderer_->SetMainCamera(camera_);
-    g_canvas.drawn.clear();
-    g_lookups.clear();
-    SetDebugFontLookup(nullptr);
     DebugDrawInit();
     DebugDrawFlush();  // empties whatever earlier tests left queued
     device_.SetRecordCalls(true);
@@ -72,7 +45,7 @@ class DebugOverlayTest : public ::testing::Test {
   }
   void TearDown() override {
     DebugDrawShutdown();
-    SetDebugFontLookup(nullptr);
+    CFontManager::Shutdown();
     renderer_->SetMainCamera(nullptr);
     renderer_->ReleaseLevel();
     renderer_->ReleaseLevelStateCaches();
@@ -114,36 +87,33 @@ TEST_F(DebugOverlayTest, LinesAreCutAt255Characters) {
   EXPECT_EQ(std::string(DebugTextLine(0)), long_text.substr(0, 255));
 }
 
+// Each line is drawn in the first font found, with a shadow in black at the
+// line's alpha (two text draws), one font line height below the last.
 TEST_F(DebugOverlayTest, TextIsDrawnWithTheFirstFontFoundAndItsLineHeight) {
-  SetDebugFontLookup(&BookFontOnly);
+  TestPackage package({{"BookAntiguaBold12.fnt", TestFontFile(TestFontCharacters(), 8, 12)}});
+  CFontManager::Init(0, nullptr, false, 1.0f);
+  ASSERT_NE(CFontManager::FindOrLoad(CrcString(0, "BookAntiguaBold12")), nullptr);
+  device_.ClearCalls();
   const uint32_t red = 0x80FF0000u, green = 0xFF00FF00u;
   DebugPrintLine(red, "one");
   DebugPrintLine(green, "two %s", "b");
   EXPECT_EQ(DebugGetTextY(), 50 + 2 * 16);  // no font found yet
   DebugDrawFlush();
-  EXPECT_EQ(g_lookups, (std::vector<std::string>{"CONSOLE", "BookAntiguaBold12"}));
-  ASSERT_EQ(g_canvas.drawn.size(), 2u);
-  EXPECT_EQ(g_canvas.drawn[0].text, "one");
-  EXPECT_EQ(g_canvas.drawn[0].x, 50.0f);
-  EXPECT_EQ(g_canvas.drawn[0].y, 50.0f);
-  EXPECT_EQ(g_canvas.drawn[0].colour, red);
-  EXPECT_EQ(g_canvas.drawn[0].shadow, 0x80000000u);  // black with the line's alpha
-  EXPECT_EQ(g_canvas.drawn[0].align, 2u);
-  EXPECT_EQ(g_canvas.drawn[1].y, 62.0f);  // line height 12.75 truncated
-  EXPECT_EQ(g_canvas.drawn[1].shadow, 0xFF000000u);
-
-  // The font stays cached: no new look-up, and the next y uses its height.
+  EXPECT_EQ(FindDebugFont("CONSOLE"), nullptr);
+  ASSERT_NE(FindDebugFont("BookAntiguaBold12"), nullptr);
+  size_t texts = 0;
+  for (const platform::DeviceCall& call : device_.Calls()) texts += call.op == platform::DeviceOp::kDrawIndexedVertices;
+  EXPECT_EQ(texts, 4u);
+  // The font stays cached, and the next y uses its height.
   for (int i = 0; i < 3; ++i) DebugPrintLine(red, "x");
   EXPECT_EQ(DebugGetTextY(), 50 + 3 * 12);
   DebugDrawFlush();
-  EXPECT_EQ(g_lookups.size(), 2u);
 }
 
 TEST_F(DebugOverlayTest, WithoutAFontLinesAreSkippedButStillCleared) {
-  SetDebugFontLookup(&NoFont);
   DebugPrintLine(0xFFFFFFFFu, "lost");
   DebugDrawFlush();
-  EXPECT_TRUE(g_canvas.drawn.empty());
+  EXPECT_TRUE(Draws().empty());
   EXPECT_EQ(DebugTextLineCount(), 0);
   EXPECT_EQ(DebugGetTextY(), 50);
 }

@@ -8,23 +8,14 @@
 #include "core/debug/console_canvas.h"
 #include "core/debug/debug_overlay.h"
 #include "platform/clock/clock.h"
+#include "core/text/crc_string.h"
+#include "render/font_test_support.h"
 #include "render/renderer.h"
 
 namespace {
 
-struct RecordingFont final : CDebugCanvas {
-  float TextWidth(const char* text) override { return 8.0f * static_cast<float>(std::string(text).size()); }
-  float LineHeight() override { return 16.0f; }
-  void DrawText(float, float, const char* text, uint32_t, uint32_t, uint32_t) override { lines.push_back(text); }
-  void FillRect(float, float, float, float, uint32_t colour) override { fills.push_back(colour); }
-  std::vector<std::string> lines;
-  std::vector<uint32_t> fills;
-};
-
-RecordingFont* g_font = nullptr;
-CDebugCanvas* LookUp(const char* name) {
-  return std::string(name) == CWaitFeedbackPanel::kFontName ? g_font : nullptr;
-}
+// The panel's font, loaded from a mounted test package.
+const std::string kPanelFontFile = std::string(CWaitFeedbackPanel::kFontName) + ".fnt";
 
 class WaitFeedbackPanelTest : public ::testing::Test {
  protected:
@@ -33,8 +24,6 @@ class WaitFeedbackPanelTest : public ::testing::Test {
     previous_clock_ = platform::SetClock(&clock_);
   }
   void TearDown() override {
-    SetDebugFontLookup(nullptr);
-    g_font = nullptr;
     panel().Reset();
     platform::SetClock(previous_clock_);
   }
@@ -56,13 +45,13 @@ TEST_F(WaitFeedbackPanelTest, LinesAreCutSoTheTextStaysWithin511Characters) {
 }
 
 TEST_F(WaitFeedbackPanelTest, TitleWithItsDashLineComesFirstOnlyWhenTheFontExists) {
-  RecordingFont font;
-  g_font = &font;
-  SetDebugFontLookup(&LookUp);
-  panel().AppendTitleByKey(0x12345678u);  // a missing key: empty title, empty dash line
-  EXPECT_EQ(std::u16string(panel().Text()), u"\n\n");
-  panel().ClearText();
-  SetDebugFontLookup(nullptr);
+  {
+    FontFixture fonts(kPanelFontFile, TestFontFile(TestFontCharacters()));
+    ASSERT_NE(CFontManager::FindOrLoad(CrcString(0, CWaitFeedbackPanel::kFontName)), nullptr);
+    panel().AppendTitleByKey(0x12345678u);  // a missing key: empty title, empty dash line
+    EXPECT_EQ(std::u16string(panel().Text()), u"\n\n");
+    panel().ClearText();
+  }
   panel().AppendLine(u"no font");
   EXPECT_EQ(std::u16string(panel().Text()), u"no font\n");
 }
@@ -91,27 +80,30 @@ TEST_F(WaitFeedbackPanelTest, TimesOutAfterEightSecondsVisible) {
 }
 
 TEST_F(WaitFeedbackPanelTest, DrawsWithAFadingBoxAndTheWaitingLineOnce) {
-  CConsoleRenderer renderer;
-  CRenderer* previous = SetRenderer(&renderer);
-  RecordingFont font;
-  g_font = &font;
-  SetDebugFontLookup(&LookUp);
+  FontFixture fonts(kPanelFontFile, TestFontFile(TestFontCharacters()));
+  ASSERT_NE(CFontManager::FindOrLoad(CrcString(0, CWaitFeedbackPanel::kFontName)), nullptr);
+  fonts.StartRecording();
   panel().Draw(0.1f, 1.0f);
-  EXPECT_TRUE(font.lines.empty());  // nothing to show yet
+  EXPECT_TRUE(fonts.Draws().empty());  // nothing to show yet
   panel().SetAlpha(1.0f);
   panel().AppendLine(u"peer 2");
   panel().Draw(0.1f, 1.0f);
   panel().Draw(0.1f, 1.0f);
   EXPECT_NEAR(panel().Fade(), 0.8f, 1e-6);
-  ASSERT_EQ(font.fills.size(), 2u);
-  EXPECT_LT(font.fills[0] >> 24, font.fills[1] >> 24);
+  // Each draw: the box (a strip of 4 vertices), then the text in the font.
+  size_t boxes = 0, texts = 0;
+  for (const platform::DeviceCall& draw : fonts.Draws()) {
+    if (draw.op == platform::DeviceOp::kDrawVertices) boxes += draw.args[2] == 4u;
+    else ++texts;
+  }
+  EXPECT_EQ(boxes, 2u);
+  EXPECT_GE(texts, 4u);  // lines in the font, each with its shadow
+  EXPECT_EQ(texts % 2, 0u);
   // The waiting line was appended once although the panel was drawn twice.
   const std::u16string text = panel().Text();
   size_t feeds = 0;
   for (char16_t c : text) feeds += c == u'\n';
   EXPECT_EQ(feeds, 4u);  // title, dashes, "peer 2", waiting line
-  EXPECT_NE(std::find(font.lines.begin(), font.lines.end(), "peer 2"), font.lines.end());
-  SetRenderer(previous);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/locale/locale_test_support.h"
 #include "core/text/crc_string.h"
 #include "platform/graphics/headless_graphics_device.h"
+#include "render/font.h"
 #include "render/render_services.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
@@ -32,8 +33,18 @@ class LanguageFontsTest : public ::testing::Test {
   CRenderer* previous_ = nullptr;
 };
 
+// A font file of one glyph on a 4x4 page.
+std::string TinyFontFile() {
+  FontFileData font;
+  font.header = FontHeader{1, 8, 8, 64, 8, 4, 4};
+  font.glyphs = {FontGlyphRecord{u'A', 0, 3 << 2}};
+  font.texels.assign(16, 0xFF);
+  const std::vector<uint8_t> bytes = WriteFontFile(font);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 TEST_F(LanguageFontsTest, ScriptNeedsTheLanguageFile) {
-  TestPackage package({{"Japanese.ui", "x"}});
+  TestPackage package({{"Japanese.ui", "x"}, {"Japanese.fnt", TinyFontFile()}});
   SetLanguage(kLanguageJapanese);
   EXPECT_EQ(ChooseTextScript(), kTextScriptJapanese);
   SetLanguage(kLanguageKorean);
@@ -44,22 +55,24 @@ TEST_F(LanguageFontsTest, ScriptNeedsTheLanguageFile) {
   SetLanguage(kLanguageJapanese);
   SetUpLanguageFonts();
   const CFontManager::Settings& settings = CFontManager::CurrentSettings();
-  EXPECT_EQ(settings.script, kTextScriptJapanese);
-  EXPECT_FALSE(settings.display);
-  EXPECT_FALSE(settings.latin_callback);
-  EXPECT_EQ(settings.scale, 1.0f);
+  EXPECT_EQ(settings.fontMode, kTextScriptJapanese);
+  EXPECT_FALSE(settings.wideFonts);
+  EXPECT_EQ(settings.filter, nullptr);
+  EXPECT_EQ(settings.textScale, 1.0f);
   EXPECT_EQ(CFontManager::FontCount(), 1u);
+  // The single-font mode finds the one font whatever the name.
   EXPECT_NE(CFontManager::Find("Japanese"), nullptr);
+  EXPECT_EQ(CFontManager::Find("CONSOLE"), CFontManager::Find("Japanese"));
 }
 
-// The line material shows in Latin text unless the view is narrower than
-// 16:9; without a package no font is named.
-TEST_F(LanguageFontsTest, LatinShowsTheLineMaterialOnWideViewsOnly) {
+// Latin text loads the wide fonts unless the view is narrower than 16:9;
+// without a package no font is named.
+TEST_F(LanguageFontsTest, LatinLoadsTheWideFontsOnWideViewsOnly) {
   SetLanguage(kLanguageJapanese);  // without Japanese.ui the Latin fonts serve
   SetUpLanguageFonts();
-  EXPECT_EQ(CFontManager::CurrentSettings().script, kTextScriptLatin);
-  EXPECT_TRUE(CFontManager::CurrentSettings().display);  // no camera
-  EXPECT_TRUE(CFontManager::CurrentSettings().latin_callback);
+  EXPECT_EQ(CFontManager::CurrentSettings().fontMode, kTextScriptLatin);
+  EXPECT_TRUE(CFontManager::CurrentSettings().wideFonts);  // no camera
+  EXPECT_EQ(CFontManager::CurrentSettings().textScale, 1.0f);
   EXPECT_EQ(CFontManager::FontCount(), 0u);
 
   // The camera's aspect ratio is the display's: 4:3 unless the console is
@@ -70,14 +83,14 @@ TEST_F(LanguageFontsTest, LatinShowsTheLineMaterialOnWideViewsOnly) {
     CConsoleRenderer narrow;
     narrow.SetMainCamera(narrow.CreateCamera(1.0f, 1.0f, 1000.0f, 1.0f));
     SetUpLanguageFonts();
-    EXPECT_FALSE(CFontManager::CurrentSettings().display);
+    EXPECT_FALSE(CFontManager::CurrentSettings().wideFonts);
   }
   device.SetVideoMode(platform::VideoMode{platform::kVideoStandardNtscM, platform::kVideoFlagWidescreen});
   {
     CConsoleRenderer wide;
     wide.SetMainCamera(wide.CreateCamera(1.0f, 1.0f, 1000.0f, 1.0f));
     SetUpLanguageFonts();
-    EXPECT_TRUE(CFontManager::CurrentSettings().display);
+    EXPECT_TRUE(CFontManager::CurrentSettings().wideFonts);
   }
   platform::SetGraphicsDevice(previous);
 }
@@ -98,11 +111,11 @@ TEST_F(LanguageFontsTest, ButtonGlyphsTakeTheRenderersTextures) {
   const std::vector<FontGlyph>& glyphs = CFontManager::ButtonGlyphs();
   ASSERT_EQ(glyphs.size(), 16u);
   EXPECT_EQ(glyphs[0].glyph, u'A');
-  const auto* set = static_cast<const CRenderer::TextureSet*>(glyphs[0].texture_set);
+  const CRenderer::TextureSet* set = glyphs[0].texture_set;
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->count, 1);
   EXPECT_EQ(set->textures[0], kA);
-  const auto* up = static_cast<const CRenderer::TextureSet*>(glyphs[15].texture_set);
+  const CRenderer::TextureSet* up = glyphs[15].texture_set;
   ASSERT_NE(up, nullptr);
   EXPECT_EQ(up->textures[0], kDefault);
   // Glyphs whose textures are the same share one set.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/class_table.h"
+#include "audio/sound_system.h"
 #include "characters/soldier.h"
 #include "script/npc/human_script.h"
 #include "script/npc/unit_script_test_support.h"
@@ -108,6 +109,100 @@ TEST_F(HumanCommandsTest, TheLongPlacementsTextsAreReadOnlyInsideTheirContainer)
   short_record.tag = 9;
   script_->SetShortPlacement(short_record);
   EXPECT_EQ(script_->GetPlacementTag(), 0x1234);  // the long record's tag comes first
+}
+
+TEST_F(HumanCommandsTest, TheNewerByIdFormsAnswerTheirFixedValuesAndChangeNothingWithoutAUnitScript) {
+  CountingBehavior* behaviour = NewBehaviour<CountingBehavior>("no_unit");
+  const uint32_t mask = soldier_->threat_list.hostile_mask;
+  for (int32_t id : {-1, 9999, behaviour->ScriptId()}) {
+    EXPECT_FALSE(CHumanScript::GetCharacterFlagById(id)) << id;
+    EXPECT_TRUE(CHumanScript::IsWeaponTimerRunningById(id)) << id;
+    EXPECT_EQ(CHumanScript::GetActorValueById(id), 0.0f) << id;
+    CHumanScript::SetSideMaskById(id, 0xFFu);
+    CHumanScript::SetActorFlag17ById(id, true);
+    CHumanScript::SetActorValueById(id, 5.0f);
+    CHumanScript::SetCharacterFlagById(id, true);
+    CHumanScript::SetHiddenById(id, true);
+    CHumanScript::SetMoveStateById(id, 3, true);
+    CHumanScript::SayById(id, 0x1234u);
+    CHumanScript::SayLineById(id, Vector3{1, 2, 3}, "line");
+  }
+  EXPECT_EQ(soldier_->threat_list.hostile_mask, mask);
+  EXPECT_EQ(soldier_->flag_a & (1u << 17), 0u);
+  EXPECT_EQ(soldier_->spare, 0.0f);
+  EXPECT_FALSE(character_->GetScriptFlag());
+  EXPECT_FALSE(character_->IsHidden());
+}
+
+TEST_F(HumanCommandsTest, ActorWordsAndCharacterFlagByTheUnitsId) {
+  const int32_t id = script_->ScriptId();
+  CHumanScript::SetSideMaskById(id, 0x5u);
+  EXPECT_EQ(soldier_->threat_list.hostile_mask, 0x5u);
+  EXPECT_EQ(script_->GetSideMask(), 0x5u);
+  const uint32_t curious = soldier_->threat_list.curious_mask;
+  EXPECT_EQ(soldier_->threat_list.curious_mask, curious);  // only the first mask
+  const uint32_t others = soldier_->flag_a & ~(1u << 17);
+  CHumanScript::SetActorFlag17ById(id, true);
+  EXPECT_EQ(soldier_->flag_a, others | (1u << 17));
+  CHumanScript::SetActorFlag17ById(id, false);
+  EXPECT_EQ(soldier_->flag_a, others);
+  CHumanScript::SetActorValueById(id, 2.5f);
+  EXPECT_EQ(CHumanScript::GetActorValueById(id), 2.5f);
+  CHumanScript::SetCharacterFlagById(id, true);
+  EXPECT_TRUE(CHumanScript::GetCharacterFlagById(id));
+  CHumanScript::SetHiddenById(id, true);
+  EXPECT_FALSE(CHumanScript::IsVisibleById(id));
+  // No weapon in hand: the weapon timer does not run.
+  EXPECT_FALSE(CHumanScript::IsWeaponTimerRunningById(id));
+  // The health state goes through the AI soldier.
+  script_->SetHealthState(4);
+  EXPECT_TRUE(script_->IsDead());
+  EXPECT_TRUE(CHumanScript::IsDeadById(id));
+  script_->SetHealthState(0);
+  EXPECT_FALSE(script_->IsIncapacitated());
+  // A soldier in no team has no team actions to finish.
+  script_->FinishTeamActions();
+  // Without an actor every actor word answers 0 and nothing is written.
+  script_->SetActor(nullptr);
+  EXPECT_EQ(script_->GetSideMask(), 0u);
+  EXPECT_EQ(script_->GetActorValue(), 0.0f);
+  EXPECT_FALSE(script_->GetCharacterFlag());
+  EXPECT_FALSE(script_->IsWeaponTimerRunning());
+  script_->SetSideMask(0xFFu);
+  script_->SetHealthState(4);
+  script_->SetActor(soldier_);
+  EXPECT_EQ(soldier_->threat_list.hostile_mask, 0x5u);
+  EXPECT_FALSE(soldier_->dead);
+}
+
+TEST_F(HumanCommandsTest, SayPlaysTheCueOnlyForAHashAndACharacter) {
+  CSoundSystem* sound = CSoundSystem::Create();
+  const uint32_t cues = sound->cues_played;
+  script_->Say(0);
+  EXPECT_EQ(sound->cues_played, cues);
+  script_->Say(CrcStringConst("bank::cue"));
+  EXPECT_EQ(sound->cues_played, cues + 1);
+  CHumanScript::SayById(script_->ScriptId(), CrcStringConst("bank::cue"));
+  EXPECT_EQ(sound->cues_played, cues + 2);
+  // Without a character nothing is said.
+  script_->SetActor(nullptr);
+  script_->Say(CrcStringConst("bank::cue"));
+  EXPECT_EQ(sound->cues_played, cues + 2);
+  script_->SetActor(soldier_);
+}
+
+TEST_F(HumanCommandsTest, ClearHumanFieldsZeroesTheFieldsWithoutFreeing) {
+  script_->SetMarker(3);
+  script_->SetDeadFlag(true);
+  // A script whose placement copies are still null.
+  script_->ClearHumanFields();
+  EXPECT_EQ(script_->GetMarker(), 0);
+  EXPECT_EQ(script_->GetPlacementTag(), 0);
+  EXPECT_EQ(script_->PlaceText1(), nullptr);
+  EXPECT_EQ(script_->PlaceValue(), 0.0f);
+  script_->SetActor(nullptr);
+  EXPECT_FALSE(script_->IsDead());  // the dead flag went with the fields
+  script_->SetActor(soldier_);
 }
 
 }  // namespace

@@ -4,14 +4,17 @@
 // creates a test-linked behaviour that arms on its trigger list; the aid
 // countdown runs at game time; bindings and control modes survive a save of
 // the scripts; nothing is left after the change of state.
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
 #include "app/level/sample_level_driver.h"
+#include "audio/audio_services.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
@@ -21,6 +24,7 @@
 #include "script/npc/human_script.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
+#include "script/script_utilities.h"
 #include "world/core.h"
 #include "world/world_services.h"
 
@@ -175,6 +179,56 @@ TEST_F(UnitScriptsSampleLevelTest,
   EXPECT_TRUE(CSpawnManager::Get().cores.empty());
   EXPECT_TRUE(GuardPostBehavior::Made().empty());
   for (int32_t id : ids) EXPECT_EQ(SendUnitQueryEvent(id), nullptr);
+  Quit();
+}
+
+TEST_F(UnitScriptsSampleLevelTest, TheTeamCommandsSoldiersTakeCharacterCommandsByScriptId) {
+  StartUp();
+  EnterGame("outpost");
+  const std::vector<CEntityScript*> start_units = UnitScripts();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Charlie 2 Allies"));
+  std::vector<CHumanScript*> units;
+  for (CEntityScript* script : UnitScripts())
+    if (std::find(start_units.begin(), start_units.end(), script) == start_units.end())
+      units.push_back(dynamic_cast<CHumanScript*>(script));
+  ASSERT_EQ(units.size(), 2u);
+  ASSERT_NE(units[0], nullptr);
+  Frame(33);
+  const int32_t id = units[0]->ScriptId();
+  auto* soldier = static_cast<CAISoldier*>(units[0]->GetActor());
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_NE(soldier->GetTeam(), nullptr);
+  // A unit's script id through its core and the script's own answer.
+  const CCore* core = FindCoreOfActor(soldier);
+  EXPECT_EQ(ScriptUnitScriptId(core), id);
+  EXPECT_EQ(ScriptQueryUnitScriptId(core), id);
+  // Actor words by script id.
+  CHumanScript::SetSideMaskById(id, 0x6u);
+  EXPECT_EQ(soldier->threat_list.hostile_mask, 0x6u);
+  CHumanScript::SetActorFlag17ById(id, false);
+  EXPECT_EQ(soldier->flag_a & (1u << 17), 0u);
+  CHumanScript::SetActorFlag17ById(id, true);
+  EXPECT_NE(soldier->flag_a & (1u << 17), 0u);
+  CHumanScript::SetActorValueById(id, 0.75f);
+  EXPECT_EQ(CHumanScript::GetActorValueById(id), 0.75f);
+  // The team's actions are finished; the AI manager hears of it.
+  const uint32_t cancelled = CAIManager::Get().actions_cancelled;
+  units[0]->FinishTeamActions();
+  Frame(33);
+  EXPECT_GT(CAIManager::Get().actions_cancelled, cancelled);
+  // A line goes to the voice-over manager at game time.
+  CVOManager& vo = CVOManager::Get();
+  const uint32_t heard = vo.events_heard;
+  CHumanScript::SayLineById(id, Vector3{1, 0, 2}, "hold_position");
+  EXPECT_TRUE(Logged("says line \"hold_position\" within 10.0"));
+  Frame(33);
+  Frame(33);
+  EXPECT_EQ(vo.events_heard, heard + 1);
+  EXPECT_EQ(vo.last_event, CrcStringConst("hold_position"));
+  // The health state through the AI soldier.
+  units[1]->SetHealthState(4);
+  EXPECT_TRUE(CHumanScript::IsDeadById(units[1]->ScriptId()));
+  ReturnToShell();
   Quit();
 }
 

@@ -179,6 +179,22 @@ void main() {
 }
 )";
 
+constexpr const char* kFontVertex = R"(
+// Glyph quads: the position through the first staged matrix gives target
+// pixels; diffuse v2 is the channel mask; coordinate set 0 in v6 holds the
+// glyph encoding of 16-bit values, (t - 0.5) x 65535 - 0.5.
+void main() {
+  vec4 p = vec4(v0.xyz, 1.0);
+  EmitScreen(vec4(dot(p, c[0]), dot(p, c[1]), dot(p, c[2]), 1.0));
+  oD0 = v2;
+  oD1 = v3;
+  oT[0] = vec4((v6.xy + 0.5) / 65535.0 + 0.5, 0.0, 1.0);
+  oT[1] = oT[0];
+  oT[2] = oT[0];
+  oT[3] = oT[0];
+}
+)";
+
 const LibraryProgram kVertexPrograms[] = {
     // The copy materials' programs: "CopyMtl" (vertex slot 0x20) and
     // "CopyMtlT0" (0x1F); also the fade, the blit and the second cursor-icon
@@ -188,7 +204,7 @@ const LibraryProgram kVertexPrograms[] = {
     // Button glyphs, particles sprites of the UI and the first cursor-icon
     // material (vertex slot 9).
     {shader_program::VertexTableProgram(9), kStagedMatrixVertex},
-    {shader_program::kFontVertexProgram, kStagedMatrixVertex},
+    {shader_program::kFontVertexProgram, kFontVertex},
 };
 
 // Pixel programs: every one ends with Finish(colour).

@@ -484,7 +484,8 @@ struct GlyphVertex {
   int16_t u, v;
 };
 
-int16_t Fixed(float t) { return static_cast<int16_t>(t * 2047.96875f - 0.5f); }
+// The glyph encoding of the font program.
+int16_t GlyphFixed(float t) { return static_cast<int16_t>((t - 0.5f) * 65535.0f - 0.5f); }
 
 TEST_F(GlGoldenTest, AFontPage) {
   IGraphicsDevice& d = D();
@@ -523,10 +524,10 @@ TEST_F(GlGoldenTest, AFontPage) {
     float colour[4] = {colours[channel][0], colours[channel][1], colours[channel][2], alpha};
     d.SetPixelConstant(5, colour);
     const float w = (u1 - u0) * 64.0f;
-    const GlyphVertex quad[4] = {{0, 0, 0, masks[channel], Fixed(u0), Fixed(0)},
-                                 {w, 0, 0, masks[channel], Fixed(u1), Fixed(0)},
-                                 {0, 32, 0, masks[channel], Fixed(u0), Fixed(1)},
-                                 {w, 32, 0, masks[channel], Fixed(u1), Fixed(1)}};
+    const GlyphVertex quad[4] = {{0, 0, 0, masks[channel], GlyphFixed(u0), GlyphFixed(0)},
+                                 {w, 0, 0, masks[channel], GlyphFixed(u1), GlyphFixed(0)},
+                                 {0, 32, 0, masks[channel], GlyphFixed(u0), GlyphFixed(1)},
+                                 {w, 32, 0, masks[channel], GlyphFixed(u1), GlyphFixed(1)}};
     d.DrawVerticesUp(Primitive::kTriangleStrip, 4, quad, sizeof(GlyphVertex));
   };
   for (uint32_t c = 0; c < 4; ++c) {

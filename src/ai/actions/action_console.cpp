@@ -1,0 +1,168 @@
+// Debug-console commands of the team actions (refused in a multiplayer game,
+// where every console must give the same orders):
+//
+//   AI.TeamFire NAME X Y Z      the fire team fires at the point, its corner
+//                               pair from a wall corner when one is near
+//   AI.BuddyMove NAME X Y Z     the fire team moves to the point behind its
+//                               point man, firing round a corner there
+//   AI.TakeCover NAME [X Y Z]   the team takes cover (round the point)
+//   AI.Halt NAME                the team halts
+//   AI.Probe X Y Z DX DY DZ [LENGTH]
+//                               probes a ray from the point along the
+//                               direction (length 100) and prints the point
+//                               it finds and whether the way was clear
+//
+// NAME is a team name or a hash written as 0x and eight hex digits.
+#include <string>
+
+#include "ai/actions/action_geometry.h"
+#include "ai/actions/ai_action_manager.h"
+#include "ai/actions/ray_probe.h"
+#include "ai/actions/team_actions.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "core/debug/console.h"
+#include "core/debug/log.h"
+#include "net/net_session.h"
+#include "world/console_name_hash.h"
+#include "world/game_object.h"
+
+namespace {
+
+bool Refused(CConsole& console, const char* command) {
+  if (!CNetSession::IsNetworkedType(CNetSession::Get().GameType())) return false;
+  console.Print("%s: not in a multiplayer game", command);
+  return true;
+}
+
+CAITeam* TeamArg(CConsole& console, const char* command) {
+  std::string name;
+  if (console.GetArgCount() < 2 || !console.GetArgString(1, name)) {
+    console.Print("%s: name a team", command);
+    return nullptr;
+  }
+  CAITeam* team = CAIManager::Get().FindTeamByName(ConsoleNameHash(name));
+  if (team == nullptr) console.Print("%s: no team %s", command, name.c_str());
+  return team;
+}
+
+bool PointArg(CConsole& console, int first, Vector3& out) {
+  return console.GetArgCount() > first + 2 && console.GetArgFloat(first, out.x) &&
+         console.GetArgFloat(first + 1, out.y) && console.GetArgFloat(first + 2, out.z);
+}
+
+void Report(CConsole& console, const char* command, const CAITeam* team, CAIActionHandle handle, int list) {
+  if (handle.IsNone()) {
+    console.Print("%s: team %08X refused the action", command, team->name_hash);
+    LOG_INFO("ai", "%s: team %08X refused the action", command, team->name_hash);
+    return;
+  }
+  const CAIAction* action = CAIActionManager::Get().Find(handle);
+  const char* name = action != nullptr ? action->GetClassName() : "(gone)";
+  console.Print("%s: team %08X queued %s as {%d, %u} in list %d", command, team->name_hash, name, handle.slot,
+                handle.id, list);
+  LOG_INFO("ai", "%s: team %08X queued %s as {%d, %u} in list %d", command, team->name_hash, name, handle.slot,
+           handle.id, list);
+}
+
+void TeamFire(CConsole& console, uint32_t) {
+  if (Refused(console, "AI.TeamFire")) return;
+  CAITeam* team = TeamArg(console, "AI.TeamFire");
+  Vector3 point;
+  if (team == nullptr) return;
+  if (!PointArg(console, 2, point)) {
+    console.Print("usage: AI.TeamFire NAME X Y Z");
+    return;
+  }
+  CAIPositionRecord slots[CAITeamFireActionRequest::kRecords];
+  team->ForEachMemberSoldier([&](CAIActor* actor) {
+    auto* member = static_cast<CAISoldier*>(actor);
+    const int slot = member->GetTeamSlot();
+    if (slot < 0 || slot >= CAITeamFireActionRequest::kRecords) return;
+    const Vector3 eye = member->GetEyePosition();
+    slots[slot].position = eye;
+    slots[slot].facing = AIUnit(Vector3{point.x - eye.x, point.y - eye.y, point.z - eye.z});
+    slots[slot].object = member->GetUnit();
+    slots[slot].flags = kFireSlotData | kFireSlotFires;
+  });
+  CAITarget goal;
+  goal.point = point;
+  CAITeamFireActionRequest request(team, goal, nullptr, nullptr, nullptr, nullptr, 0, slots, kTeamFireCorner);
+  const CAIActionHandle handle = CAITeamFireAction::Queue(request);
+  Report(console, "AI.TeamFire", team, handle, team->AddAction(handle, kChannelKindCode, nullptr, false));
+}
+
+void BuddyMove(CConsole& console, uint32_t) {
+  if (Refused(console, "AI.BuddyMove")) return;
+  CAITeam* team = TeamArg(console, "AI.BuddyMove");
+  Vector3 point;
+  if (team == nullptr) return;
+  if (!PointArg(console, 2, point)) {
+    console.Print("usage: AI.BuddyMove NAME X Y Z");
+    return;
+  }
+  CAITarget goal;
+  goal.word_a = 1;
+  goal.point = point;
+  goal.index = -1;
+  CAIBuddyTeamMoveActionRequest request(team, goal, 2, true, true, 0.0f, true);
+  const CAIActionHandle handle = CAIBuddyTeamMoveAction::Queue(request);
+  Report(console, "AI.BuddyMove", team, handle, team->AddAction(handle, kChannelKindCode, nullptr, false));
+}
+
+void TakeCover(CConsole& console, uint32_t) {
+  if (Refused(console, "AI.TakeCover")) return;
+  CAITeam* team = TeamArg(console, "AI.TakeCover");
+  if (team == nullptr) return;
+  Vector3 point;
+  const bool given = PointArg(console, 2, point);
+  CAITeamTakeCoverActionRequest request(team, given ? &point : nullptr, false, false);
+  const CAIActionHandle handle = CAITeamTakeCoverAction::Queue(request);
+  Report(console, "AI.TakeCover", team, handle, team->AddAction(handle, kChannelKindCode, nullptr, false));
+}
+
+void Halt(CConsole& console, uint32_t) {
+  if (Refused(console, "AI.Halt")) return;
+  CAITeam* team = TeamArg(console, "AI.Halt");
+  if (team == nullptr) return;
+  CAITeamHaltActionRequest request(team);
+  const CAIActionHandle handle = CAITeamHaltAction::Queue(request);
+  // A halt runs in the team's lists 4 and 5.
+  Report(console, "AI.Halt", team, handle, team->AddAction(handle, kChannelSoldier, nullptr, false));
+}
+
+void Probe(CConsole& console, uint32_t) {
+  if (Refused(console, "AI.Probe")) return;
+  Vector3 start;
+  Vector3 direction;
+  if (!PointArg(console, 1, start) || !PointArg(console, 4, direction)) {
+    console.Print("usage: AI.Probe X Y Z DX DY DZ [LENGTH]");
+    return;
+  }
+  float length = kProbeLength;
+  if (console.GetArgCount() > 7 && !console.GetArgFloat(7, length)) {
+    console.Print("AI.Probe: LENGTH is a number");
+    return;
+  }
+  Vector3 out;
+  bool clear = true;
+  CastRayAlongDirection(start, direction, length, out, &clear, false, false);
+  console.Print("AI.Probe: (%.3f, %.3f, %.3f), %s", out.x, out.y, out.z, clear ? "clear" : "blocked close by");
+  LOG_INFO("ai", "AI.Probe: (%.3f, %.3f, %.3f), %s", out.x, out.y, out.z, clear ? "clear" : "blocked close by");
+}
+
+const bool g_registered = [] {
+  CConsole& console = CConsole::Get();
+  CConsole::RegisterCommand("AI.TeamFire", "the fire team fires at a point: AI.TeamFire NAME X Y Z", console,
+                            &TeamFire);
+  CConsole::RegisterCommand("AI.BuddyMove", "the fire team moves behind its point man: AI.BuddyMove NAME X Y Z",
+                            console, &BuddyMove);
+  CConsole::RegisterCommand("AI.TakeCover", "the team takes cover: AI.TakeCover NAME [X Y Z]", console,
+                            &TakeCover);
+  CConsole::RegisterCommand("AI.Halt", "the team halts: AI.Halt NAME", console, &Halt);
+  CConsole::RegisterCommand("AI.Probe", "probes a ray: AI.Probe X Y Z DX DY DZ [LENGTH]", console, &Probe);
+  return true;
+}();
+
+}  // namespace

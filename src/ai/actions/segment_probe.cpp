@@ -1,0 +1,101 @@
+#include "ai/actions/segment_probe.h"
+
+#include "ai/actions/action_geometry.h"
+#include "ai/actions/ray_probe.h"
+#include "ai/nav/nav_cell.h"
+#include "core/math/segment_tests.h"
+#include "ai/nav/nav_world.h"
+#include "physics/physics_manager.h"
+
+namespace {
+
+constexpr float kPeekHeight = 1.4f;
+constexpr float kPeekReach = 1.7f;
+constexpr float kProbeAcross = 0.2f;
+constexpr float kProbeAhead = 1.0f;
+constexpr float kRegionSearch = 2.0f;
+// The nearest-point class of a usable edge point.
+constexpr int kUsableEdgePoint = 1;
+
+// The nearest wall point of the region at the point, when it is a usable
+// edge point.
+bool UsableEdgeAt(const Vector3& at, AICornerEdge& out) {
+  CNavWorld* world = CNavWorld::Get();
+  if (world == nullptr) return false;
+  const Vector4 point{at.x, at.y, at.z, 1.0f};
+  CNavRegion* region = CNavWorld::FindRegionAtPoint(world, &point, nullptr, kRegionSearch);
+  if (region == nullptr) return false;
+  CNavCell* cell = nullptr;
+  int code = 0;
+  int end = 0;
+  Vector4 nearest{};
+  if (!CNavWorld::FindNearestPoint(world, region, &point, nullptr, nullptr, nullptr, nullptr, &cell, &code, &end,
+                                   &nearest) ||
+      cell == nullptr || code != kUsableEdgePoint) {
+    return false;
+  }
+  out.cell = cell;
+  out.at_end = end == 1;
+  out.point = Vector3{nearest.x, nearest.y, nearest.z};
+  return true;
+}
+
+}  // namespace
+
+Vector3 SegmentDirection(const CNavCell* cell) {
+  const Vector3& a = cell->A();
+  const Vector3& b = cell->B();
+  return AIUnit(Vector3{b.x - a.x, b.y - a.y, b.z - a.z});
+}
+
+Vector3 SegmentSideDirection(const CNavCell* cell) {
+  const Vector3 d = SegmentDirection(cell);
+  return AIHorizontalUnit(Vector3{-d.z, 0.0f, d.x});
+}
+
+bool AIProbeSegmentEndPoint(bool at_end, const CNavCell* cell, Vector3& out, float length) {
+  const Vector3& end = at_end ? cell->B() : cell->A();
+  Vector3 d = SegmentDirection(cell);
+  if (!at_end) d = Vector3{-d.x, -d.y, -d.z};
+  const Vector3 origin{end.x + kPeekReach * d.x, end.y + kPeekHeight + kPeekReach * d.y,
+                       end.z + kPeekReach * d.z};
+  const Vector3 side = SegmentSideDirection(cell);
+  const Vector3 ray{-side.x, -side.y, -side.z};
+  bool clear = true;
+  CastRayAlongDirection(origin, ray, length, out, &clear, false, false);
+  return clear;
+}
+
+bool AIFindCornerEdge(const Vector3& stand, const Vector3& direction, AICornerEdge& out) {
+  if (UsableEdgeAt(stand, out)) return true;
+  const Vector3 across{-direction.z * kProbeAcross, 0.0f, direction.x * kProbeAcross};
+  const Vector3 ahead = AIHorizontalUnit(direction);
+  const Vector3 probes[3] = {
+      Vector3{stand.x + across.x, stand.y, stand.z + across.z},
+      Vector3{stand.x - across.x, stand.y, stand.z - across.z},
+      Vector3{stand.x + kProbeAhead * ahead.x, stand.y, stand.z + kProbeAhead * ahead.z},
+  };
+  for (const Vector3& probe : probes) {
+    if (UsableEdgeAt(probe, out)) return true;
+  }
+  return false;
+}
+
+float AIDistanceToSegment(const Vector3& point, const Vector3& a, const Vector3& b) {
+  const Vector4 p{point.x, point.y, point.z, 1.0f};
+  const Vector4 from{a.x, a.y, a.z, 1.0f};
+  const Vector4 to{b.x, b.y, b.z, 1.0f};
+  Vector4 closest;
+  ClosestPointOnSegment(&closest, &from, &p, &to);
+  return Vec3Distance(&closest, &p);
+}
+
+bool AIGroundBelow(const Vector3& point, Vector3& out) {
+  const Vector4 from{point.x, point.y + 0.5f, point.z, 1.0f};
+  const Vector4 to{point.x, point.y + 0.5f - 20.0f, point.z, 1.0f};
+  RayHit hit;
+  hit.request = 0x3;
+  if (!CPhysicsManager::Get().CastRay(&from, &to, &hit, kRayLayerSight, 0)) return false;
+  out = hit.point;
+  return true;
+}

@@ -1,0 +1,86 @@
+#include "ai/formation_preview.h"
+
+#include "ai/actions/ai_action.h"
+#include "ai/actions/ai_action_manager.h"
+#include "ai/actions/ai_action_request.h"
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "ai/nav/nav_world.h"
+#include "core/debug/stand_in.h"
+#include "hud/hud_services.h"
+#include "input/order_cursors.h"
+#include "world/game_object.h"
+
+namespace {
+
+// Target flag: the order is a preview.
+constexpr uint32_t kTargetPreview = 0x8;
+constexpr float kRegionSearch = 2.0f;
+
+// Moves the destination to a usable spot at or beside the nearest region.
+Vector3 AdjustPositionToRegion(const Vector3& destination, const Vector3& reference) {
+  (void)reference;
+  CNavWorld* world = CNavWorld::Get();
+  const Vector4 at{destination.x, destination.y, destination.z, 1.0f};
+  if (world != nullptr && CNavWorld::FindRegionAtPoint(world, &at, nullptr, kRegionSearch) != nullptr)
+    return destination;
+  // Moving a point off the regions onto the nearest one comes with the move
+  // orders; until then it stays where it was asked.
+  NoteStandIn("AIAdjustPositionToRegion");
+  return destination;
+}
+
+}  // namespace
+
+void AIPreviewMoveOrder(AIFormationPreview& preview, uint32_t team_handle, const Vector3* point) {
+  preview.flags &= ~AIFormationPreview::kValid;
+  // The cursor gives no target position of its own yet: without a point
+  // there is nothing to lay out.
+  if (point == nullptr) return;
+  CAITeam* team = CActorHandle::Resolve(team_handle);
+  if (team == nullptr) return;
+  int members = team->CountMembers(false);
+  for (CAIBuddyTeam* buddy : team->buddy_teams) {
+    if (buddy != nullptr) members += buddy->CountMembers(false);
+  }
+  if (members == 0) return;
+  CAITarget target;
+  target.point = *point;
+  target.flags |= kTargetPreview;
+  target.handle_slot = &preview.action;
+  if (!CAIManager::Get().ExecuteMoveOrder(team_handle, target)) return;
+  CAIAction* action = CAIActionManager::Get().Find(preview.action);
+  if (action == nullptr || action->GetFormation() == nullptr) return;
+  preview.flags |= AIFormationPreview::kValid;
+  preview.formation = *action->GetFormation();
+  preview.count = AIOccupiedSlotPositions(preview.formation, preview.positions);
+}
+
+bool AIResolveFormationPosition(AIFormationPreview& preview, uint32_t team_handle, Vector3 destination,
+                                Vector3 (&positions)[CAIFormation::kSlots], int& count) {
+  CAITeam* team = CActorHandle::Resolve(team_handle);
+  if (team == nullptr) return false;
+  const CAISoldier* leader = team->GetLeaderSoldier();
+  if (leader == nullptr) return false;
+  const Vector3 adjusted = AdjustPositionToRegion(destination, leader->GetBodyPosition());
+  AIPreviewMoveOrder(preview, team_handle, &adjusted);
+  if (!preview.IsValid()) return false;
+  for (int i = 0; i < preview.count; ++i) positions[i] = preview.positions[i];
+  count = preview.count;
+  return true;
+}
+
+void CAIManager::ResetFormationPreview() {
+  formation_preview = AIFormationPreview{};
+  formation_preview.formation.kind = kFormationLine;
+}
+
+void CAIManager::UpdateFormationPreview() {
+  CGameObject* unit = CHUDController::Get().controlled_unit;
+  if (unit == nullptr || unit->GetAIActor() == nullptr || unit->GetAIActor()->AsSoldier() == nullptr) return;
+  const CAIActor* team = unit->GetAIActor()->GetTeamActor();
+  if (team == nullptr) return;
+  AIPreviewMoveOrder(formation_preview, CActorHandle::FromActor(team), nullptr);
+}

@@ -1,0 +1,76 @@
+// The soldier's walk as its actions start and stop it, and the queries of
+// its vehicle and weapon that the team actions ask.
+#include <cmath>
+
+#include "ai/actions/action_geometry.h"
+#include "ai/actions/action_records.h"
+#include "ai/ai_soldier.h"
+#include "core/debug/stand_in.h"
+#include "world/game_object.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
+
+namespace {
+
+// A walk shorter than this, in all, is only a turn.
+constexpr float kLeastWalk = 0.05f;
+
+}  // namespace
+
+bool CAISoldier::StartMove(const AIPointList& points, int32_t locomotion, int32_t new_movement_state,
+                           const Vector3& facing, uint8_t flag) {
+  (void)locomotion;
+  (void)flag;
+  facing_target = facing;
+  previous_movement_state = movement_state;
+  movement_state = new_movement_state;
+  float total = 0.0f;
+  Vector3 at = GetPosition();
+  for (const AIPoint& point : points) {
+    const Vector3 next{point.x, point.y, point.z};
+    total += AIDistance(at, next);
+    at = next;
+  }
+  if (total < kLeastWalk || GetUnit() == nullptr) {
+    TurnToDirection(facing);
+    return false;
+  }
+  // The character walks the points; its locomotion comes with the
+  // characters' walk. Until then the soldier is on its way until its walk
+  // is stopped.
+  NoteStandIn("CSoldier::MoveAlongPoints");
+  walking_path = true;
+  return true;
+}
+
+void CAISoldier::RefreshMoveState(int32_t kind) {
+  previous_movement_state = movement_state;
+  // Move kind 1 stands still where the soldier is; 3 keeps its crouch.
+  movement_state = kind == 1 ? 0 : movement_state;
+  walking_path = false;
+}
+
+void CAISoldier::TurnToDirection(const Vector3& direction) {
+  if (direction.x == 0.0f && direction.z == 0.0f) return;
+  body_yaw = std::atan2(direction.x, direction.z);
+}
+
+bool CAISoldier::IsAboardVehicle() const {
+  return linked_object != nullptr && linked_object->GetAIActor() != nullptr &&
+         linked_object->GetAIActor()->AsVehicle() != nullptr;
+}
+
+bool CAISoldier::IsCarrying() const {
+  return linked_object != nullptr && linked_object->GetAIActor() != nullptr &&
+         linked_object->GetAIActor()->AsSoldier() != nullptr;
+}
+
+bool CAISoldier::IsOnMountedWeapon() const {
+  const CWeapon* weapon = GetCurrentWeapon();
+  return IsAboardVehicle() && weapon != nullptr && weapon->IsMounted();
+}
+
+bool CAISoldier::HasMachineGun() const {
+  const CWeapon* weapon = GetCurrentWeapon();
+  return weapon != nullptr && weapon->record != nullptr && weapon->record->lightMgFlag != 0;
+}

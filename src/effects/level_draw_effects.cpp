@@ -1,0 +1,32 @@
+#include "effects/level_draw_effects.h"
+
+#include "core/debug/call_trace.h"
+#include "core/debug/stand_in.h"
+#include "effects/effects_services.h"
+
+// Level-of-detail objects, decals, timed scene objects, the sky's dome and
+// flash lights, bloom and impact marks are not built yet: each draw or
+// update below only says so.
+void UpdateLODObjects(int) { NoteStandIn("UpdateLODObjects"); }
+void DrawDecals() {
+  TraceCall("DrawDecals");
+  NoteStandIn("DrawDecals");
+}
+void AgeTimedSceneObjects(float) { NoteStandIn("AgeTimedSceneObjects"); }
+
+void CParticleEffectManager::PrepareForCamera() { NoteStandIn("CParticleEffectManager::PrepareForCamera"); }
+void CSky::DrawDome() {
+  TraceCall("CSky::DrawDome");
+  NoteStandIn("CSky::DrawDome");
+  ++domes_drawn;
+}
+void CSky::SetShaderConstants() { NoteStandIn("CSky::SetShaderConstants"); }
+void CSky::UpdateFlashLights(float) { NoteStandIn("CSky::UpdateFlashLights"); }
+void CScreenBloom::Apply() {
+  TraceCall("CScreenBloom::Apply");
+  NoteStandIn("CScreenBloom::Apply");
+}
+void CImpactManager::DrawMarks(const VornCamera*) {
+  TraceCall("CImpactManager::DrawMarks");
+  NoteStandIn("CImpactManager::DrawMarks");
+}

@@ -1,0 +1,58 @@
+// A lethal hit on a soldier: the wound level and hit location it gives, the
+// soldier's change of health, and the blood at the hit.
+#include <cmath>
+
+#include "ai/ai_soldier.h"
+#include "core/debug/log.h"
+#include "core/time/game_random.h"
+#include "effects/effects_services.h"
+#include "render/renderer.h"
+#include "render/vorn_camera.h"
+#include "rules/side_relations.h"
+#include "world/firing.h"
+#include "world/game_object.h"
+#include "world/weapon.h"
+
+namespace {
+
+// Bit 1 of the AI soldier's second flag word: lethal hits land.
+constexpr uint32_t kTakesLethalHits = 0x2;
+// Blood spawns as an impact with its sound when the flags carry this bit.
+constexpr uint32_t kBloodImpact = 0x2;
+
+}  // namespace
+
+void ApplyImpactDamage(CAISoldier* victim, CGameObject* attacker_core, CWeapon* attacker_weapon, uint32_t flags,
+                       ImpactDamageResult* out, int32_t cause) {
+  if (victim == nullptr || (victim->flag_b & kTakesLethalHits) == 0) return;
+  // 2.-3. The hit location is the one draw of generator 1.
+  const int32_t wound = CSideRelations::Get().GetLethalWoundLevel(victim);
+  const int32_t location = LethalHitZoneFor(wound, CGameRandom::Get().Generator(CGameRandom::kScripts).NextFloat());
+  if (out != nullptr) *out = ImpactDamageResult{wound, location};
+  // 5. The soldier's health changes at once.
+  victim->SetHealthState(wound, attacker_core, 0, 0);
+  LOG_DEBUG("world", "lethal hit on AI soldier %u: wound level %d, hit location %d, cause %d", victim->unique_id,
+            wound, location, cause);
+  // 6. Blood at the hit, seen from the weapon's muzzle (or the camera).
+  Vector3 from{0.0f, 0.0f, 0.0f};
+  if (attacker_weapon != nullptr && attacker_weapon->muzzleNode != nullptr) {
+    const float* m = attacker_weapon->muzzleNode->world.m;
+    from = Vector3{m[12], m[13], m[14]};
+  } else if (CRenderer* renderer = GetRenderer(); renderer != nullptr && renderer->MainCamera() != nullptr) {
+    const float* e = renderer->MainCamera()->world.Row(3);
+    from = Vector3{e[0], e[1], e[2]};
+  }
+  // The characters' bone tables are not built: the blood is placed at the
+  // unit's position.
+  const CGameObject* unit = victim->GetUnit();
+  const Vector3 at = unit != nullptr ? Vector3{unit->world.m[12], unit->world.m[13], unit->world.m[14]} : from;
+  const float dx = at.x - from.x, dy = at.y - from.y, dz = at.z - from.z;
+  const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const Vector3 dir = length > 0.0f ? Vector3{dx / length, dy / length, dz / length} : Vector3{0.0f, 0.0f, 0.0f};
+  CImpactManager& impacts = CImpactManager::Get();
+  if ((flags & kBloodImpact) != 0) {
+    impacts.SpawnImpact(from, at, 15, 0.1f, 1);
+  } else {
+    impacts.SpawnDirectionalHit(from, at, dir);
+  }
+}

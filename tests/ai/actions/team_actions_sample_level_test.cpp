@@ -1,0 +1,322 @@
+// The team actions in the program's own path: the sample level "outpost"
+// entered through the real package request, a fire team built by the AI
+// manager's team command, each team action queued through its console
+// command (CAIActionManager::Queue, as the order handlers will), its
+// children, claims and rays against the level's collision, a snapshot
+// taken mid-action read back with the same AI checksum, and the level's end
+// leaving no action behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ai/actions/ai_action_manager.h"
+#include "ai/actions/ray_probe.h"
+#include "ai/actions/soldier_actions.h"
+#include "ai/actions/team_actions.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_squad.h"
+#include "ai/ai_team.h"
+#include "ai/nav/nav_world.h"
+#include "app/class_table.h"
+#include "app/level/sample_level_driver.h"
+#include "app/world_snapshot.h"
+#include "core/debug/console.h"
+#include "core/debug/log.h"
+#include "core/debug/stand_in.h"
+#include "core/serial/bit_buffer.h"
+#include "hud/hud_services.h"
+#include "world/game_object.h"
+
+namespace {
+
+constexpr uint32_t kDelta = CrcStringConst("Delta");
+
+class TeamActionsSampleLevelTest : public SampleLevelDriverTest {
+ protected:
+  void SetUp() override {
+    SampleLevelDriverTest::SetUp();
+    ClearStandInsNoted();
+    kept_level_ = GetLogLevel();
+    SetLogLevel(LogLevel::Debug);
+    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
+      log_.push_back(std::string(category) + ": " + text);
+    });
+  }
+  void TearDown() override {
+    SetLogSink(nullptr);
+    SetLogLevel(kept_level_);
+    SampleLevelDriverTest::TearDown();
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : log_) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::string Log() const {
+    std::string all;
+    for (const std::string& line : log_) all += line + "\n";
+    return all;
+  }
+  // The fire team of the team command, its soldiers placed in the yard.
+  // The fire team "Delta" of the AI manager's team command, made of the
+  // level's start soldiers of the player's Alpha (the four placed west of
+  // x = -13), in their slots 1 to 4.
+  CAITeam* BuildTeam() {
+    CAIManager& ai = CAIManager::Get();
+    CAITeam* start = ai.FindTeamByName(CrcStringConst("_TEMP"));
+    if (start == nullptr) return nullptr;
+    std::vector<CAISoldier*> alpha;
+    start->ForEachMemberSoldier([&](CAIActor* member) {
+      if (member->GetBodyPosition().x < -13.0f && member->GetBodyPosition().z > -6.0f)
+        alpha.push_back(static_cast<CAISoldier*>(member));
+    });
+    for (CAISoldier* soldier : alpha) ai.AddSoldierToTeam(soldier, kDelta, false, false, true);
+    return ai.FindTeamByName(kDelta);
+  }
+  // The action the team's lists hold that answers the class name.
+  CAIAction* TeamAction(const CAITeam* team, const char* name) const {
+    for (int list = 0; list < CAIActor::kListCount; ++list) {
+      for (const CAIActionHandle& handle : team->List(list)) {
+        CAIAction* action = CAIActionManager::Get().Find(handle);
+        if (action != nullptr && std::string(action->GetClassName()) == name) return action;
+      }
+    }
+    return nullptr;
+  }
+  std::vector<CAIAction*> Children(const CAIAction* action) const {
+    std::vector<CAIAction*> out;
+    for (const CAIActionHandle& handle : action->children) {
+      if (CAIAction* child = CAIActionManager::Get().Find(handle)) out.push_back(child);
+    }
+    return out;
+  }
+
+  std::vector<std::string> log_;
+  LogLevel kept_level_ = LogLevel::Info;
+};
+
+// The team stands in the yard south of the west room's wall, whose west
+// end is a usable corner; slots 1 to 4 from east to west.
+void PlaceInYard(CAITeam* team) {
+  float x = -5.2f;
+  team->ForEachMemberSoldier([&x](CAIActor* member) {
+    member->GetUnit()->SetPosition(Vector3{x, 0.0f, 2.8f});
+    x -= 0.6f;
+  });
+}
+
+TEST_F(TeamActionsSampleLevelTest, TeamFireGivesPlainAndCornerFireAgainstTheLevelAndSurvivesASnapshot) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* team = BuildTeam();
+  ASSERT_NE(team, nullptr);
+  ASSERT_EQ(team->CountMembers(false), 4);
+  PlaceInYard(team);
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Delta -6 1.5 14"));
+  EXPECT_TRUE(Logged("AI.TeamFire: team DEBB99F3 queued CAITeamFireAction"));
+  auto* fire = static_cast<CAITeamFireAction*>(TeamAction(team, "CAITeamFireAction"));
+  ASSERT_NE(fire, nullptr);
+  const CAIActionHandle fire_handle = fire->GetHandle();
+  EXPECT_EQ(team->GetActionChannel(fire), 2);  // lists 2 and 3
+  Frame(33);
+  ASSERT_TRUE(fire->HasFlag(kActionStarted)) << Log();
+  EXPECT_TRUE(Logged("team fire: team DEBB99F3 started with 5 children"));
+  EXPECT_NE(fire->state & CAITeamFireAction::kCornerGiven, 0u);
+  EXPECT_NE(fire->state & CAITeamFireAction::kLOSQueued, 0u);
+  int plain = 0, corner = 0, sight = 0;
+  for (CAIAction* child : Children(fire)) {
+    if (child->AsTeamGetLOS() != nullptr) {
+      ++sight;
+      continue;
+    }
+    ASSERT_NE(child->AsSoldierFire(), nullptr) << child->GetClassName();
+    const CAISoldierFireActionRequest& request = static_cast<CAISoldierFireAction*>(child)->GetRequest();
+    auto* member = static_cast<CAISoldier*>(child->GetOwnerActor());
+    ASSERT_NE(member, nullptr);
+    const int slot = member->GetTeamSlot();
+    EXPECT_NE(member->flag_b & CAISoldier::kFlagTeamFire, 0u);
+    if (slot == 2 || slot == 3) {
+      // The corner pair: at the west end of the wall, aiming at slot 3's
+      // fire point, with the corner-fire options.
+      ++corner;
+      EXPECT_EQ(request.kind, CAISoldierFireActionRequest::kCorner);
+      ASSERT_NE(request.corner_cell, nullptr);
+      EXPECT_FLOAT_EQ(request.corner_point.z, 4.0f);
+      EXPECT_EQ(request.options & 0x28001000u, 0x28001000u);
+      EXPECT_EQ(request.team_action, fire_handle);
+      EXPECT_EQ(fire->GetMemberAction(member), fire);
+      EXPECT_EQ(request.aim_point.z, fire->fire_points[3].z);
+    } else {
+      // Plain fire at the point the probe found along the slot's direction
+      // in the level's collision.
+      ++plain;
+      EXPECT_EQ(request.kind, CAISoldierFireActionRequest::kPlain);
+      const CAIPositionRecord& record = fire->GetRequest().records[slot];
+      Vector3 probed;
+      CastRayAlongDirection(record.position, record.facing, kProbeLength, probed, nullptr, true, false);
+      EXPECT_FLOAT_EQ(request.aim_point.x, probed.x);
+      EXPECT_FLOAT_EQ(request.aim_point.z, probed.z);
+      // Short of the ray's whole length: it met the ground.
+      EXPECT_LT(request.aim_point.z - record.position.z, 100.0f * record.facing.z);
+      EXPECT_EQ(request.fire_mode, 1u);
+    }
+  }
+  EXPECT_EQ(plain, 2);
+  EXPECT_EQ(corner, 2);
+  EXPECT_EQ(sight, 1);
+
+  // A snapshot taken while the fire order runs reads back into a fresh load
+  // of the level with the same AI checksum and the action in its slot.
+  const uint32_t checksum = CAIManager::Get().ComputeChecksum();
+  std::vector<uint8_t> bytes(256 * 1024);
+  CBitBuffer snapshot(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(SaveWorldSnapshot(snapshot, CClassTable::Get()));
+  ReturnToShell();
+  // The change of state leaves no action behind.
+  EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
+  EnterGame("outpost");
+  ASSERT_TRUE(snapshot.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(snapshot, CClassTable::Get())) << Log();
+  EXPECT_EQ(CAIManager::Get().ComputeChecksum(), checksum);
+  auto* read = dynamic_cast<CAITeamFireAction*>(CAIActionManager::Get().Find(fire_handle));
+  ASSERT_NE(read, nullptr);
+  EXPECT_NE(read->state & CAITeamFireAction::kCornerGiven, 0u);
+  EXPECT_EQ(read->children.Count(), 5);
+  // The level plays on from the loaded state.
+  Frame(33);
+  EXPECT_NE(CAIActionManager::Get().Find(fire_handle), nullptr);
+  ReturnToShell();
+  EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
+  Quit();
+}
+
+TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* team = BuildTeam();
+  ASSERT_NE(team, nullptr);
+  PlaceInYard(team);
+  CAISquad* squad = team->GetSquad();
+  ASSERT_NE(squad, nullptr);
+  log_.clear();
+
+  // The point-man lead: the plan of the goal's formation sits in a local
+  // slot until the table's next step; the whole fire team moves (it cannot
+  // split yet), its point man looks all round.
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.BuddyMove Delta -6 0 -4"));
+  auto* move = static_cast<CAIBuddyTeamMoveAction*>(TeamAction(team, "CAIBuddyTeamMoveAction"));
+  ASSERT_NE(move, nullptr) << Log();
+  EXPECT_NE(CAIActionManager::Get().SlotAt(0).action, nullptr);
+  EXPECT_FLOAT_EQ(move->formation.anchor.x, -6.0f);
+  EXPECT_FLOAT_EQ(move->formation.anchor.z, -4.0f);
+  Frame(33);
+  EXPECT_EQ(CAIActionManager::Get().SlotAt(0).action, nullptr);
+  EXPECT_TRUE(move->HasFlag(kActionStarted));
+  EXPECT_EQ(move->index, -1);
+  auto* man = static_cast<CAISoldier*>(move->point_man->GetAIActor());
+  ASSERT_NE(man, nullptr);
+  EXPECT_EQ(man->sight.fov_cosine, CAIBuddyTeamMoveAction::kPointManFovDot);
+  EXPECT_EQ(man->scan_factor, CAIBuddyTeamMoveAction::kPointManScan);
+  const std::vector<CAIAction*> move_children = Children(move);
+  ASSERT_EQ(move_children.size(), 1u);
+  EXPECT_NE(move_children[0]->AsTeamMoveFormation(), nullptr);
+  EXPECT_TRUE(Logged("buddy-team move: team DEBB99F3 moves to (-6.00, 0.00, -4.00)"));
+  EXPECT_TRUE(Logged("stand-in: CAITeam::SplitBuddyTeams"));
+
+  // Take cover ends the move; the squad's claims hold every soldier of the
+  // squad and each cover point handed out.
+  const int squad_soldiers = [&] {
+    CList<CGameObject*> units;
+    squad->CollectSoldierUnits(units);
+    return units.Count();
+  }();
+  // A cancelled move gives the point man his view back and queues no
+  // regroup.
+  move->Finish(kFinishInterrupted);
+  EXPECT_EQ(man->sight.fov_cosine, move->saved_fov_dot);
+  EXPECT_EQ(man->scan_factor, 1.0f);
+  EXPECT_EQ(TeamAction(team, "CAITeamMoveFormationAction"), move_children[0]);
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.TakeCover Delta"));
+  auto* cover = static_cast<CAITeamTakeCoverAction*>(TeamAction(team, "CAITeamTakeCoverAction"));
+  ASSERT_NE(cover, nullptr) << Log();
+  const std::vector<CAIAction*> covers = Children(cover);
+  ASSERT_FALSE(covers.empty());
+  EXPECT_GE(squad->claimed_positions.Count(), squad_soldiers + static_cast<int>(covers.size()));
+  auto claimed = [&](const Vector3& point) {
+    for (const Vector3& claim : squad->claimed_positions) {
+      if (claim.x == point.x && claim.y == point.y && claim.z == point.z) return true;
+    }
+    return false;
+  };
+  team->ForEachMemberSoldier([&](CAIActor* member) { EXPECT_TRUE(claimed(member->GetBodyPosition())); });
+  // The leader searched first, within the tuning's distance of himself.
+  auto* first = static_cast<CAISoldierTakeCoverAction*>(covers.back());
+  EXPECT_EQ(first->GetOwnerActor(), team->GetLeaderSoldier());
+  EXPECT_FLOAT_EQ(first->GetRequest().distance, 6.5f);
+  const Vector3 leader_at = team->GetLeaderSoldier()->GetBodyPosition();
+  EXPECT_LE(std::hypot(first->cover_point.x - leader_at.x, first->cover_point.z - leader_at.z), 6.5f);
+  for (CAIAction* child : covers) {
+    auto* soldier_cover = static_cast<CAISoldierTakeCoverAction*>(child);
+    EXPECT_TRUE(claimed(soldier_cover->cover_point));
+    // Later members search with half the tuning's distance round it.
+    if (soldier_cover != first) {
+      EXPECT_FLOAT_EQ(soldier_cover->GetRequest().distance, 6.5f / 2.0f);
+    }
+  }
+  EXPECT_NE(team->team_flags & kTeamTookCover, 0u);
+
+  // A halt is refused while the take-cover runs.
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Halt Delta"));
+  EXPECT_TRUE(Logged("AI.Halt: team DEBB99F3 refused the action"));
+  cover->Finish(kFinishInterrupted);
+  EXPECT_TRUE(squad->claimed_positions.IsEmpty());
+  Frame(33);
+
+  // Now it halts: the call, then after a second a formation round the
+  // leader.
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Halt Delta"));
+  auto* halt = static_cast<CAITeamHaltAction*>(TeamAction(team, "CAITeamHaltAction"));
+  ASSERT_NE(halt, nullptr) << Log();
+  EXPECT_GE(team->GetActionChannel(halt), 4);
+  for (int frame = 0; frame < 40 && halt->children.IsEmpty(); ++frame) Frame(33);
+  EXPECT_NE(halt->state & CAITeamHaltAction::kCleared, 0u);
+  EXPECT_NE(halt->state & CAITeamHaltAction::kFollowUpDecided, 0u);
+  const std::vector<CAIAction*> settle = Children(halt);
+  ASSERT_EQ(settle.size(), 1u);
+  EXPECT_NE(settle[0]->AsTeamMoveFormation(), nullptr);
+  EXPECT_TRUE(Logged("team halt: team DEBB99F3 halts"));
+
+  // The preview runs in the AI frame for the commanded soldier's team and
+  // changes nothing that is kept in step.
+  CHUDController::Get().controlled_unit = man->GetUnit();
+  const uint32_t before = CAIManager::Get().ComputeChecksum();
+  const uint32_t next_id = CAIActionManager::Get().NextId();
+  CAIManager::Get().formation_preview.flags = AIFormationPreview::kValid;
+  CAIManager::Get().UpdateFormationPreview();
+  EXPECT_FALSE(CAIManager::Get().formation_preview.IsValid());
+  EXPECT_EQ(CAIManager::Get().ComputeChecksum(), before);
+  EXPECT_EQ(CAIActionManager::Get().NextId(), next_id);
+  CHUDController::Get().controlled_unit = nullptr;
+  ReturnToShell();
+  EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
+  Quit();
+}
+
+TEST_F(TeamActionsSampleLevelTest, TheProbeCommandProbesTheLevelsCollision) {
+  StartUp();
+  EnterGame("outpost");
+  log_.clear();
+  // Into the bunker's south wall (z = -5), 10 away: just off it.
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Probe 15 1.5 -15 0 0 1"));
+  EXPECT_TRUE(Logged("AI.Probe: (15.000, 1.500, -5.100), clear")) << Log();
+  Quit();
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The level render on the program's own path: the sample level "outpost"
+// starts through the real request path, its placed objects become entries,
+// each drawn frame lights them and draws them through the pass schedule on
+// the recording device with the level's real primitives, a single-node entry
+// moved into the bunker falls into the sun's shadow, and the change of state
+// back to the front end leaves nothing of the level in the level render.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/level/sample_level_driver.h"
+#include "core/debug/log.h"
+#include "platform/graphics/device_call.h"
+#include "render/level_render.h"
+#include "render/render_primitive.h"
+#include "render/scene_node.h"
+#include "render/vorn_mesh.h"
+
+namespace {
+
+class LevelRenderSampleTest : public SampleLevelDriverTest {
+ protected:
+  void SetUp() override {
+    SampleLevelDriverTest::SetUp();
+    kept_level_ = GetLogLevel();
+    SetLogLevel(LogLevel::Info);
+    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
+      log_.push_back(std::string(category) + ": " + text);
+    });
+  }
+  void TearDown() override {
+    SetLogSink(nullptr);
+    SetLogLevel(kept_level_);
+    SampleLevelDriverTest::TearDown();
+  }
+  bool Logged(const std::string& text) const {
+    return std::any_of(log_.begin(), log_.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+  static CLevelRender& Level() { return CLevelRender::Get(); }
+  std::set<uint32_t> EntryNames() const {
+    std::set<uint32_t> names;
+    for (uint32_t i = 0; i < Level().EntryCount(); ++i) names.insert(Level().Entry(i)->object->NameHash());
+    return names;
+  }
+  size_t DeviceCalls(platform::DeviceOp op) const {
+    return static_cast<size_t>(std::count_if(device_.Calls().begin(), device_.Calls().end(),
+                                             [op](const platform::DeviceCall& c) { return c.op == op; }));
+  }
+  const LevelRenderEntry* EntryOf(const VornObject* object) const {
+    for (uint32_t i = 0; i < Level().EntryCount(); ++i)
+      if (Level().Entry(i)->object == object) return Level().Entry(i);
+    return nullptr;
+  }
+
+  LogLevel kept_level_ = LogLevel::Info;
+  std::vector<std::string> log_;
+};
+
+TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPrimitives) {
+  // Made before the engine heap exists, the marker outlives the level.
+  auto* marker = new VornObject(CrcString(0, "shadow_marker"));
+  StartUp();
+  EnterGame("outpost");
+  // Level start: the world's drawn part and the placed objects are entries.
+  const std::set<uint32_t> names = EntryNames();
+  for (const char* placed : {"physics_yard", "fuel_drum", "watch_post", "rubble_wall"})
+    EXPECT_EQ(names.count(CrcString(0, placed)), 1u) << placed;
+  EXPECT_GT(Level().RecordCount(), 0u);
+  ASSERT_NE(Level().OccluderMesh(), nullptr) << "the bunker's walls as \"level.occ\"";
+  EXPECT_EQ(Level().OccluderMesh()->VertexCount(), 5u * 36u);
+  EXPECT_TRUE(Logged("level render: "));
+  EXPECT_TRUE(Logged(" entries, "));
+
+  // A drawn frame: every entry is handed on, the passes draw the ground and
+  // the bunker's real primitives, and the device finds nothing wrong.
+  device_.SetRecordCalls(true);
+  device_.ClearViolations();
+  Frame(33);
+  EXPECT_EQ(Level().pass_steps.size(), 25u);
+  EXPECT_GT(Level().VisibleCount(), 0u);
+  const size_t draws = DeviceCalls(platform::DeviceOp::kDrawIndexedVertices) +
+                       DeviceCalls(platform::DeviceOp::kDrawVertices);
+  EXPECT_GE(draws, 9u) << "the ground and the bunker's eight pieces";
+  EXPECT_EQ(device_.CountViolations(platform::DeviceViolation::kNoProgram), 0u);
+  EXPECT_EQ(device_.CountViolations(platform::DeviceViolation::kDeadResource), 0u);
+  EXPECT_EQ(device_.CountViolations(platform::DeviceViolation::kConstantOutOfTable), 0u);
+  device_.SetRecordCalls(false);
+
+  // A single-node entry inside the bunker: its first ray toward the sun
+  // meets the roof, it stays in shadow, and no ray is cast while it stands.
+  marker->world.m[12] = 15.0f;
+  marker->world.m[13] = 0.5f;
+  marker->world.m[14] = 0.0f;
+  ASSERT_TRUE(Level().AddObject(marker, LevelRenderEntry::kSingleNode | LevelRenderEntry::kNoFrustumTest));
+  const uint32_t rays = Level().ShadowRaysCast();
+  Frame(33);
+  EXPECT_EQ(Level().ShadowRaysCast(), rays + 1);
+  const LevelRenderEntry* entry = EntryOf(marker);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_NE(entry->flags & LevelRenderEntry::kInShadow, 0u);
+  bool lit = false;
+  for (uint32_t i = 0; i < Level().LitCount(); ++i) lit = lit || Level().LitEntry(i) == entry;
+  EXPECT_TRUE(lit);
+  for (int i = 0; i < 5; ++i) Frame(33);
+  EXPECT_EQ(Level().ShadowRaysCast(), rays + 1) << "a standing entry casts no ray";
+  entry = EntryOf(marker);
+  ASSERT_NE(entry, nullptr);
+  const float* sun = GetRenderer()->SunColour();
+  EXPECT_FLOAT_EQ(entry->light_colour[0], sun[0] * CLevelRender::kShadowScale);
+  // Settled in shadow it would share set 0; the outpost's point light at
+  // (12, 3, -4) reaches it, so it has a set of its own with that light.
+  ASSERT_GE(entry->light_set, 3);
+  const LightSet& set = GetRenderer()->GetLightSet(entry->light_set);
+  EXPECT_EQ(set.count, 1u);
+  EXPECT_FLOAT_EQ(set.colour[0], entry->light_colour[0]);
+  EXPECT_EQ(set.lights[0]->position[0], 12.0f);
+  // Out in the open the next ray is free.
+  marker->world.m[12] = -60.0f;
+  marker->world.m[14] = -60.0f;
+  Frame(33);
+  EXPECT_EQ(Level().ShadowRaysCast(), rays + 2);
+  entry = EntryOf(marker);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->flags & LevelRenderEntry::kInShadow, 0u);
+
+  // The front end: Unload and Reset leave nothing; the marker has only the
+  // test's reference.
+  ReturnToShell();
+  EXPECT_EQ(Level().EntryCount(), 0u);
+  EXPECT_EQ(Level().FirstRecord(), nullptr);
+  EXPECT_EQ(Level().OccluderMesh(), nullptr);
+  EXPECT_TRUE(Level().lights.empty());
+  EXPECT_EQ(marker->RefCount(), 1);
+  // And the level starts clean again.
+  EnterGame("outpost");
+  EXPECT_EQ(EntryNames().count(CrcString(0, "shadow_marker")), 0u);
+  EXPECT_EQ(EntryNames().count(CrcString(0, "fuel_drum")), 1u);
+  Frame(33);
+  EXPECT_EQ(Level().pass_steps.size(), 25u);
+  ReturnToShell();
+  Quit();
+  marker->Release();
+}
+
+}  // namespace

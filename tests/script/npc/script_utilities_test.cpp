@@ -1,0 +1,127 @@
+// The script utilities over the units the script core knows: special unit
+// names in the spawn manager's look-up, soldiers near a point, script ids of
+// units and the characters behind script ids.
+#include "script/script_utilities.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/class_table.h"
+#include "characters/soldier.h"
+#include "core/debug/stand_in.h"
+#include "core/messages/message_dispatcher.h"
+#include "script/npc/human_script.h"
+#include "script/npc/unit_script_test_support.h"
+#include "script/script_messages.h"
+#include "script/script_records.h"
+
+namespace {
+
+bool StandInNoted(const char* name) {
+  for (const std::string& noted : StandInsNoted())
+    if (noted == name) return true;
+  return false;
+}
+
+class ScriptUtilitiesTest : public UnitScriptTest {
+ protected:
+  // A soldier at the point, made known to the script core as its units are.
+  CCore* AddListedUnit(const char* name, Vector3 at) {
+    CCore* core = AddUnit(name);
+    core->GetAISoldier()->GetUnit()->SetPosition(at);
+    CUnitRegisteredMessage registered;
+    registered.typeId = kUnitRegisteredMessageType.Id();
+    registered.receiver = CScriptManager::Get().ListenerId();
+    registered.unit = core->GetAISoldier()->GetUnit();
+    CMessageDispatcher::Get().Dispatch(registered);
+    return core;
+  }
+};
+
+TEST_F(ScriptUtilitiesTest, TheSpawnManagerAsksForASpecialNameBeforeItsOwnCores) {
+  CCore* own = AddUnit("rifleman");
+  ClearStandInsNoted();
+  // An ordinary name never reaches the voice-over speaker search.
+  EXPECT_EQ(CSpawnManager::Get().FindCore(CrcStringConst("rifleman")), own);
+  EXPECT_EQ(CSpawnManager::Get().FindCore(0), nullptr);
+  EXPECT_FALSE(StandInNoted("FindVoiceSpeakers"));
+  // A special name asks it first; no speaker answers yet, so the own cores
+  // are walked and none carries that id.
+  EXPECT_EQ(CSpawnManager::Get().FindCore(0x7824DFD9u), nullptr);
+  EXPECT_TRUE(StandInNoted("FindVoiceSpeakers"));
+}
+
+TEST_F(ScriptUtilitiesTest, SoldiersNearAPointCountOnlyTheLivingAndTheStrictlyInside) {
+  CCore* far = AddListedUnit("far", Vector3{10, 0, 0});
+  AddListedUnit("edge", Vector3{3, 0, 4});  // 5.0 from the origin
+  ASSERT_EQ(CScriptManager::Get().ScriptUnits().size(), 2u);
+  struct Case {
+    float radius;
+    bool stop_at_first;
+    bool near;
+  };
+  const Case cases[] = {
+      {5.0f, false, false},  // on the circle is outside
+      {5.01f, false, true},  // the second unit is inside
+      {5.01f, true, false},  // the walk ends at the first soldier, outside
+      {10.01f, true, true},  // the first soldier is inside
+      {0.0f, false, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ScriptIsSoldierNear(0, 0, 0, c.radius, c.stop_at_first), c.near)
+        << c.radius << " " << c.stop_at_first;
+  // A dead soldier is passed over.
+  static_cast<CAISoldier*>(far->GetAISoldier())->health_state = 4;
+  EXPECT_TRUE(ScriptIsSoldierNear(0, 0, 0, 5.01f, true));
+
+  int32_t id = -7;
+  Vector3 at{};
+  ASSERT_TRUE(ScriptFindNearestSoldier(9, 0, 0, &id, &at));
+  EXPECT_EQ(id, FindScriptIdByName(CrcStringConst("edge")));  // the dead one is nearer
+  EXPECT_EQ(at.x, 3.0f);
+  EXPECT_EQ(at.z, 4.0f);
+}
+
+TEST_F(ScriptUtilitiesTest, NoListedSoldierMeansNoNearestSoldier) {
+  int32_t id = -7;
+  EXPECT_FALSE(ScriptFindNearestSoldier(0, 0, 0, &id, nullptr));
+  EXPECT_EQ(id, -7);
+  EXPECT_FALSE(ScriptIsSoldierNear(0, 0, 0, 1000.0f, false));
+}
+
+TEST_F(ScriptUtilitiesTest, AUnitsScriptIdIsAnsweredOnlyWhileItsScriptLives) {
+  CCore* with = AddUnit("with_script");
+  CCore* without = AddUnit("without_script", nullptr);
+  const int32_t id = ScriptUnitScriptId(with);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(ScriptQueryUnitScriptId(with), id);
+  EXPECT_EQ(ScriptUnitScriptId(without), -1);
+  EXPECT_EQ(ScriptQueryUnitScriptId(without), -1);
+  EXPECT_EQ(ScriptUnitScriptId(nullptr), -1);
+  EXPECT_EQ(ScriptQueryUnitScriptId(nullptr), -1);
+}
+
+TEST_F(ScriptUtilitiesTest, TheCharacterBehindAScriptId) {
+  auto* character = static_cast<CSoldier*>(CSoldier::Create());
+  auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());
+  soldier->SetUnit(character);
+  soldiers_.push_back(soldier);
+  auto* script =
+      static_cast<CHumanScript*>(CreateScriptByType(CrcStringConst("SoldierScript"), 7, soldier, 1));
+  character->SetPositionAndHeading(Vector3{3.0f, 0.0f, 4.0f});
+  const int32_t id = script->ScriptId();
+  EXPECT_EQ(ScriptGetCharacterById(id), character);
+  EXPECT_EQ(ScriptGetCharacterById(-1), nullptr);
+  EXPECT_EQ(ScriptGetCharacterById(9999), nullptr);
+  EXPECT_FALSE(ScriptIsCharacterWithinRadius(id, 0, 0, 0, 5.0f));
+  EXPECT_TRUE(ScriptIsCharacterWithinRadius(id, 0, 0, 0, 5.01f));
+  EXPECT_TRUE(ScriptIsCharacterWithinRadius(id, 3, 10, 4, 10.01f));  // in three dimensions
+  EXPECT_FALSE(ScriptIsCharacterWithinRadius(id, 3, 10, 4, 10.0f));
+  EXPECT_FALSE(ScriptIsCharacterWithinRadius(9999, 3, 0, 4, 100.0f));
+  script->ReleaseByOwner();
+  soldier->SetUnit(nullptr);
+  DestroyClassTableObject(character);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// Firing and projectiles in the program's own path: the sample level
+// "outpost" started through the real package request, its own frames, and the
+// console commands that fire a weapon, throw a grenade and list what flies.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ai/ai_soldier.h"
+#include "app/level/sample_level_driver.h"
+#include "core/debug/console.h"
+#include "core/debug/log.h"
+#include "effects/effects_services.h"
+#include "rules/side_relations.h"
+#include "world/core.h"
+#include "world/firing.h"
+#include "world/game_object.h"
+#include "world/projectile.h"
+#include "world/world_services.h"
+
+namespace {
+
+class FiringSampleLevelTest : public SampleLevelDriverTest {
+ protected:
+  void SetUp() override {
+    SampleLevelDriverTest::SetUp();
+    kept_level_ = GetLogLevel();
+    SetLogLevel(LogLevel::Debug);
+    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
+      log_.push_back(std::string(category) + ": " + text);
+    });
+  }
+  void TearDown() override {
+    SetLogSink(nullptr);
+    SetLogLevel(kept_level_);
+    SampleLevelDriverTest::TearDown();
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : log_)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::string LogText() const {
+    std::string all;
+    for (const std::string& line : log_) all += line + "\n";
+    return all;
+  }
+
+  std::vector<std::string> log_;
+  LogLevel kept_level_ = LogLevel::Info;
+};
+
+CGameObject* LiveGameObject(const char* name) {
+  for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {
+    auto* object = dynamic_cast<CGameObject*>(o);
+    if (object != nullptr && object->NameHash() == CrcString(0, name)) return object;
+  }
+  return nullptr;
+}
+
+TEST_F(FiringSampleLevelTest, ABurstFromTheConsoleHitsAPlacedObjectThroughItsDamage) {
+  StartUp();
+  EnterGame("outpost");
+  // The watch post stands north of the bunker; the burst comes from further
+  // north.
+  CGameObject* post = LiveGameObject("watch_post");
+  ASSERT_NE(post, nullptr);
+  const int before = post->HitPoints();
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 12 1 12 12 1 6"));
+  EXPECT_TRUE(Logged("M4 fires")) << LogText();
+  for (int i = 0; i < 60; ++i) Frame();
+  // The outpost's M4 rates 1.5: each hit deals 2 x 1.
+  EXPECT_TRUE(Logged(", damage 2")) << LogText();
+  EXPECT_LT(post->HitPoints(), before) << LogText();
+  EXPECT_EQ((before - post->HitPoints()) % 2, 0);
+  EXPECT_GT(CImpactManager::Get().shots, 0u);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(FiringSampleLevelTest, AThrownGrenadeLandsOnTheLevelAndDetonates) {
+  StartUp();
+  EnterGame("outpost");
+  const uint32_t explosions = CEffectsManager::Get().explosions_spawned;
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag 0 1.5 -20 0 0 -12"));
+  ASSERT_EQ(CProjectileManager::Get().Count(), 1);
+  const CProjectile* grenade = CProjectileManager::Get().live.front();
+  EXPECT_EQ(grenade->id, CProjectileManager::kFirstId);
+  EXPECT_TRUE(Logged("thrown")) << LogText();
+  ASSERT_TRUE(ExecuteConsoleCommand("Projectile.List"));
+  EXPECT_TRUE(Logged("1 projectiles, checksum")) << LogText();
+  for (int i = 0; i < 200 && CProjectileManager::Get().Count() > 0; ++i) Frame();
+  EXPECT_EQ(CProjectileManager::Get().Count(), 0) << LogText();
+  EXPECT_TRUE(Logged("(frag grenade) detonates")) << LogText();
+  EXPECT_EQ(CEffectsManager::Get().explosions_spawned, explosions + 1);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(FiringSampleLevelTest, ALethalHitOnAStartSoldierReachesItsAISoldier) {
+  StartUp();
+  EnterGame("outpost");
+  CAISoldier* soldier = nullptr;
+  for (CCore* core : CSpawnManager::Get().level_cores) {
+    if (CAIActor* actor = core->GetAISoldier()) {
+      soldier = static_cast<CAISoldier*>(actor);
+      break;
+    }
+  }
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_NE(soldier->GetUnit(), nullptr);
+  EXPECT_EQ(soldier->health_state, 0);
+  ImpactDamageResult result;
+  const uint32_t impacts = CImpactManager::Get().directional_hits;
+  ApplyImpactDamage(soldier, nullptr, nullptr, 0, &result, 0);
+  // A soldier of a side that dies slowly goes down (2), any other dies (4).
+  const int32_t expected = CSideRelations::Get().HasSlowDeath(soldier->side) ? 2 : 4;
+  EXPECT_EQ(result.wound_level, expected);
+  EXPECT_GE(result.hit_location, 0);
+  EXPECT_LE(result.hit_location, 8);
+  EXPECT_EQ(soldier->health_state, expected);
+  EXPECT_TRUE(soldier->IsOutOfAction());
+  EXPECT_EQ(CImpactManager::Get().directional_hits, impacts + 1);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(FiringSampleLevelTest, AGrenadeInFlightAtAChangeOfStateGoesWithTheLevel) {
+  StartUp();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EnterGame("outpost");
+    ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag 0 1.5 -20 0 0 -12"));
+    ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire RPG7 -5 1.5 -20 -5 1 -5"));
+    Frame();
+    ASSERT_EQ(CProjectileManager::Get().Count(), 2);
+    // The first projectile of each level takes the level's first id.
+    EXPECT_EQ(CProjectileManager::Get().live.front()->id, CProjectileManager::kFirstId);
+    ReturnToShell();
+    EXPECT_EQ(CProjectileManager::Get().Count(), 0);
+    EXPECT_EQ(ProjectileEffectCounter, 0);
+  }
+  Quit();
+}
+
+}  // namespace
