@@ -19,7 +19,7 @@ constexpr uint32_t kLastConsoleLanguage = 9;
 
 const char* UsageLine() {
   return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
-         "[--frames N] [--screenshot FILE] [--device-log FILE] [--video MODE] [--window-scale N] [--fullscreen] "
+         "[--frames N] [--screenshot FILE] [--screen-shots DIR] [--device-log FILE] [--video MODE] [--window-scale N] [--fullscreen] "
          "[--verbose|--quiet] [--unpaced] [--launch-command TEXT] [--launch-downloader] [--region N] [--language N] "
          "[--save-quota BYTES] [--console [FRAME:]COMMAND] [--show-console] [--input-script FILE] [--keys FILE]";
 }
@@ -35,6 +35,7 @@ std::string HelpText() {
       "  --frames N            run N frames; a level then hands back to the front end and the\n"
       "                        program quits (0: run until the game quits)\n"
       "  --screenshot FILE     write the last displayed frame to FILE as PNG on exit\n"
+      "  --screen-shots DIR    write one PNG per front-end screen shown into DIR\n"
       "  --device-log FILE     write every call made to the graphics device to FILE, one a\n"
       "                        line, each frame headed by a line \"frame N\"\n"
       "  --video MODE          window, offscreen (OpenGL without a display) or null (the\n"
@@ -112,6 +113,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     } else if (arg == "--screenshot") {
       if (!value(text)) return false;
       options.screenshot = text;
+    } else if (arg == "--screen-shots") {
+      if (!value(text)) return false;
+      options.screen_shots = text;
     } else if (arg == "--device-log") {
       if (!value(text)) return false;
       options.device_log = text;

@@ -16,6 +16,7 @@ struct CommandLineOptions {
   std::string cache_dir;    // "Z:"
   uint32_t frames = 0;      // 0: run until quit
   std::string screenshot;   // PNG of the last displayed frame
+  std::string screen_shots;  // folder for one PNG per front-end screen shown
   std::string device_log;   // every graphics-device call, one a line
   std::string video;        // "window", "offscreen", "null" or "auto"; empty: the default
   uint32_t window_scale = 0;  // 0: the largest whole scale that fits the desktop

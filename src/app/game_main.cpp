@@ -37,6 +37,7 @@
 #include "platform/signature/signature_key.h"
 #include "platform/signature/signature_service.h"
 #include "platform/title_image/title_sections.h"
+#include "app/screen_shots.h"
 #include "core/debug/debug_screen.h"
 #include "render/renderer.h"
 
@@ -314,6 +315,7 @@ int GameMain(int argc, char** argv) {
   // process dies with the signal's own status.
   InstallFatalExceptionFilter();
   InstallQuitSignals();
+  SetScreenShotFolder(options.screen_shots);
   if (options.show_console) ShowDebugConsole();
   CRenderer* const renderer_before = GetRenderer();
   const int status = RunProgram(options.frames, options.console_commands);

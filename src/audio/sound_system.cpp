@@ -6,6 +6,8 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "core/files/disk_error.h"
+#include "core/files/file_stream.h"
 #include "core/text/crc_string.h"
 #include "platform/audio/audio_device.h"
 
@@ -39,11 +41,19 @@ void CSoundSystem::Update(float) {
   platform::AudioDevice().DoWork();
 }
 
-// No source plays yet: the cue asked for is kept.
+// No source plays yet: the cue asked for is kept and logged, as a null
+// device would play it.
 void CSoundSystem::PlaySoundCue(uint32_t cue_hash) {
   NoteStandIn("CSoundSystem::PlaySoundCue");
   if (cues_played_.size() >= 64) cues_played_.erase(cues_played_.begin());
   cues_played_.push_back(cue_hash);
+  LOG_INFO(logcat::kAudio, "cue %08X played", cue_hash);
+}
+
+bool CSoundSystem::SetValue(int index, int32_t value) {
+  if (index < 0 || index >= kValueSlots) return false;
+  values_[index] = std::clamp<int32_t>(value, 0, 10000);
+  return true;
 }
 
 void CSoundSystem::PauseCategory(int category, bool paused) {
@@ -103,10 +113,28 @@ float CSoundSystem::CategoryFade(int category) const {
   return category >= 0 && category < kCategoryCount ? fade_[category] : 0.0f;
 }
 
-void CSoundSystem::LoadWaveBankFromMemory(const char* name, const uint8_t* data, uint32_t size) {
+bool CSoundSystem::LoadWaveBankFromMemory(const char* name, const uint8_t* data, uint32_t size) {
   TraceCall("CSoundSystem::LoadWaveBankFromMemory");
   NoteStandIn("CSoundSystem::LoadWaveBankFromMemory");
-  banks_.push_back(Bank{name != nullptr ? name : "", 0, data, data != nullptr ? size : 0});
+  const std::string bank_name = name != nullptr ? name : "";
+  const uint32_t hash = CrcString(0, bank_name.c_str());
+  for (const Bank& bank : banks_)
+    if (bank.streaming == 0 && CrcString(0, bank.name.c_str()) == hash) return false;
+  uint32_t bytes = data != nullptr ? size : 0;
+  if (data == nullptr) {
+    // The bank opens its own file; its waves are not decoded yet, only its
+    // size is kept.
+    const std::string file = std::string(kContentRoot) + bank_name + ".xwb";
+    CFileStream stream(file.c_str(), "rb");
+    if (!stream.IsOpen()) {
+      LOG_WARN(logcat::kAudio, "wave bank %s: not found", file.c_str());
+      return false;
+    }
+    bytes = stream.GetSize();
+    LOG_INFO(logcat::kAudio, "wave bank %s read: %u bytes", file.c_str(), bytes);
+  }
+  banks_.push_back(Bank{bank_name, 0, data, bytes});
+  return true;
 }
 
 void CSoundSystem::UnloadWaveBank(const char* name) {
@@ -128,6 +156,7 @@ bool CSoundSystem::LoadSoundBankFromMemory(const char* name, const uint8_t* imag
 void CSoundSystem::LoadWaveBank(const char* name, uint32_t streaming) {
   TraceCall("CSoundSystem::LoadWaveBank");
   NoteStandIn("CSoundSystem::LoadWaveBank");
+  LOG_DEBUG(logcat::kAudio, "streamed wave bank %s opened", name != nullptr ? name : "");
   banks_.push_back(Bank{name != nullptr ? name : "", streaming, nullptr, 0});
 }
 

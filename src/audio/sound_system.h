@@ -52,9 +52,11 @@ class CSoundSystem {
 
   // Wave banks of a level: in-memory banks by name, streamed banks by name
   // with their streaming parameter. The names are kept in load order.
-  // An in-memory bank comes with its data, or, without, is opened by its name.
-  void LoadWaveBankFromMemory(const char* name, const uint8_t* data = nullptr, uint32_t size = 0);
-  void LoadMemoryWaveBank(const char* name) { LoadWaveBankFromMemory(name); }
+  // An in-memory bank comes with its data, or, without, is opened by its
+  // name as "<name>.xwb" (a missing file is logged by name). False when a
+  // bank of that name is loaded already or the file is missing.
+  bool LoadWaveBankFromMemory(const char* name, const uint8_t* data = nullptr, uint32_t size = 0);
+  bool LoadMemoryWaveBank(const char* name) { return LoadWaveBankFromMemory(name); }
   // Removes the wave bank of the name (nothing when none is loaded).
   void UnloadWaveBank(const char* name);
   void LoadWaveBank(const char* name, uint32_t streaming);
@@ -71,8 +73,14 @@ class CSoundSystem {
 
   // Starts the cue of that name hash ("bank::cue") on the default
   // two-dimensional source. The cues asked for are kept, newest last (the
-  // last 64).
+  // last 64), and the null device logs each one.
   void PlaySoundCue(uint32_t cue_hash);
+  // Per-index values of the audio engine (0 to 31), kept clamped to 0 to
+  // 10000; false for an index outside the table. Value 1 gives the streamed
+  // music its share while background copies run.
+  static constexpr int kValueSlots = 32;
+  bool SetValue(int index, int32_t value);
+  int32_t Value(int index) const { return index >= 0 && index < kValueSlots ? values_[index] : 0; }
   const std::vector<uint32_t>& CuesPlayed() const { return cues_played_; }
   float CategoryVolume(int category) const;
   // The fade of the last volume change of the category, in seconds.
@@ -84,6 +92,7 @@ class CSoundSystem {
 
  private:
   std::vector<uint32_t> cues_played_;
+  int32_t values_[kValueSlots] = {};
   float volume_[kCategoryCount];
   bool paused_[kCategoryCount];
   float fade_[kCategoryCount];

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/debug/log.h"
 #include "core/files/file_stream.h"
 #include "core/text/crc_string.h"
 
@@ -29,7 +30,10 @@ void CBonusMovieList::Clear() {
 void CBonusMovieList::Load(const char* file_name) {
   Clear();
   CFileStream stream(file_name, "rt");
-  if (!stream.IsOpen()) return;
+  if (!stream.IsOpen()) {
+    LOG_WARN(logcat::kFiles, "bonus list %s: not found; no bonus movies", file_name);
+    return;
+  }
   char line[kLineBytes];
   while (!stream.IsEOF() && count_ < kMaxEntries) {
     BonusEntry& entry = entries_[count_];
@@ -42,6 +46,7 @@ void CBonusMovieList::Load(const char* file_name) {
     entry.movie[sizeof entry.movie - 1] = '\0';
     ++count_;
   }
+  LOG_INFO(logcat::kFiles, "bonus list %s read: %u movies", file_name, count_);
 }
 
 int32_t CBonusMovieList::Find(const char* movie) const {

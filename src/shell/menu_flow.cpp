@@ -2,25 +2,36 @@
 
 #include <new>
 
+#include "app/game_state.h"
+#include "app/level/loading_screen.h"
 #include "audio/sound_system.h"
+#include "cinematics/camera_menu_drift.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/debug/stand_in.h"
 #include "core/files/file_stream.h"
 #include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
 #include "input/controller_input.h"
+#include "input/controller_rumble_gate.h"
 #include "input/input_map_table.h"
+#include "input/order_cursors.h"
+#include "online/online_manager.h"
+#include "shell/shell_flow.h"
+#include "shell/shell_overlay.h"
 #include "shell/shell_services.h"
+#include "shell/shell_state.h"
 #include "ui/button_latches.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_pages.h"
 #include "ui/ui_line_drawing.h"
+#include "ui/ui_manager.h"
 
 namespace {
 
-CMenuFlow* g_menu = nullptr;
+CMenuSounds* g_menu = nullptr;
 
-constexpr const char* kCueNames[CMenuFlow::kCueCount] = {
+constexpr const char* kCueNames[CMenuSounds::kCueCount] = {
     nullptr,
     "menu::poc_confirmbeep",
     "menu::poc_selectbeep",
@@ -32,6 +43,7 @@ constexpr const char* kCueNames[CMenuFlow::kCueCount] = {
 };
 constexpr int kCueConfirm = 1;
 constexpr int kCueSelect = 2;
+constexpr uint32_t kLostHostScreen = 139;
 
 // The beep a taken press of a menu code gives: 0 none.
 int BeepOf(uint32_t code) {
@@ -56,21 +68,105 @@ int BeepOf(uint32_t code) {
   }
 }
 
+// The radial menus keep no record of the one that is open, so there is
+// none to cancel yet.
+void CancelOpenRadialMenu() { NoteStandIn("CancelOpenRadialMenu"); }
+
+void PauseGame(bool paused) { CGameState::Get().SetPaused(paused); }
+
+// Holds the screen movie under a menu opened over it.
+void HoldScreenMovie() {
+  ShellMovieState& movie = ShellMovie();
+  if (movie.done) return;
+  movie.paused = true;
+  movie.paused_by_menu = true;
+  movie.paused_name = movie.request;
+}
+
+// The overlay of kinds 7 and 8: the flag at once, the bars again only when
+// the menu was not open before the controller went.
+void ControllerLossOverlay(const CMenuSounds& menu) {
+  if (menu.was_open_at_controller_loss == 0)
+    ShowOverlay();
+  else
+    ShellOverlay().visible = 1;
+}
+
+void StopRumble() {
+  CControllerRumble::StopAll();
+  SetControllerRumbleAllowed(false);
+}
+
+void OpenKind(CMenuSounds& menu) {
+  const bool multiplayer = IsMultiplayerGame();
+  switch (menu.kind) {
+    case kMenuKindPause:
+      StopRumble();
+      if (!multiplayer) PauseGame(true);
+      SetCameraMenuDrift(true);
+      ShowOverlay();
+      menu.paused_by_menu = 1;
+      break;
+    case kMenuKindReporting:
+    case kMenuKindObjectives:
+    case kMenuKindMap:
+    case kMenuKindOverlay:
+      ShowOverlay();
+      break;
+    case kMenuKindMissionOver:
+      PauseGame(true);
+      SetCameraMenuDrift(true);
+      ShowOverlay();
+      menu.paused_by_menu = 1;
+      break;
+    case kMenuKindControllerLost:
+      if (!multiplayer) PauseGame(true);
+      ControllerLossOverlay(menu);
+      StopRumble();
+      break;
+    case kMenuKindNetworkError:
+      if (!multiplayer) PauseGame(true);
+      ControllerLossOverlay(menu);
+      HoldScreenMovie();
+      menu.kind = kMenuKindNone;
+      break;
+    case kMenuKindMovie:
+      PauseGame(true);
+      HideOverlay();
+      break;
+    case kMenuKindFailedPause:
+      if (!multiplayer) PauseGame(true);
+      SetCameraMenuDrift(true);
+      ShowOverlay();
+      menu.paused_by_menu = 1;
+      break;
+    case kMenuKindReplayEnd:
+      StopRumble();
+      if (!multiplayer) PauseGame(true);
+      ShowOverlay();
+      menu.paused_by_menu = 1;
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
-CMenuFlow::CMenuFlow() {
+CMenuSounds::CMenuSounds() {
   cues[0] = 0xFFFFFFFFu;
   for (int i = 1; i < kCueCount; ++i) cues[i] = CrcString(0, kCueNames[i]);
 }
 
-CMenuFlow::~CMenuFlow() = default;
+CMenuSounds::~CMenuSounds() = default;
 
-CMenuFlow* CMenuFlow::StartMenus() {
+CMenuSounds* CMenuSounds::StartMenus() {
   TraceCall("CMenuFlow::StartMenus");
   ShutdownMenus();
-  void* memory = MemAlloc(sizeof(CMenuFlow));
+  void* memory = MemAlloc(sizeof(CMenuSounds));
   if (memory == nullptr) return nullptr;
-  g_menu = new (memory) CMenuFlow;
+  g_menu = new (memory) CMenuSounds;
+  BuildShellOverlay();
   CMenuPages::Create();
   if (CButtonLatches::Get() == nullptr) CButtonLatches::Create();
   g_menu->menu_context.Init(CrcStringConst("MENU_COMMON"), &MenuTagHandler, nullptr, nullptr);
@@ -79,7 +175,7 @@ CMenuFlow* CMenuFlow::StartMenus() {
   return g_menu;
 }
 
-void CMenuFlow::ShutdownMenus() {
+void CMenuSounds::ShutdownMenus() {
   if (g_menu != nullptr) {
     TraceCall("CMenuFlow::ShutdownMenus");
     CInputContextStack& stack = CInputSystem::Get().Stacks().main;
@@ -88,17 +184,18 @@ void CMenuFlow::ShutdownMenus() {
     g_menu->keyboard_handler.Unlink();
     g_menu->attract_context.SetActive(false);
     g_menu->menu_context.SetActive(false);
-    g_menu->~CMenuFlow();
+    g_menu->~CMenuSounds();
     MemFree(g_menu);
     g_menu = nullptr;
   }
+  DestroyShellOverlay();
   CMenuPages::Destroy();
   ReleaseUILineMaterial();
 }
 
-CMenuFlow* CMenuFlow::Get() { return g_menu; }
+CMenuSounds* CMenuSounds::Get() { return g_menu; }
 
-void CMenuFlow::SetMenuInputFocus(bool open_menu, bool grab_input) {
+void CMenuSounds::SetMenuInputFocus(bool open_menu, bool grab_input) {
   open = open_menu ? 1 : 0;
   CInputContextStack& stack = CInputSystem::Get().Stacks().main;
   if (open_menu && grab_input) {
@@ -112,19 +209,24 @@ void CMenuFlow::SetMenuInputFocus(bool open_menu, bool grab_input) {
   }
 }
 
-bool CMenuFlow::PlayMenuCue(int index) {
-  if (index <= 0 || index >= kCueCount) return index == 0;
-  CSoundSystem* sound = CSoundSystem::Get();
+bool CMenuSounds::PlayMenuCue(int index) {
+  if (index == 0) return true;
+  if (index < 0 || index >= kCueCount) return false;
   uint32_t cue = cues[index];
-  if (pending_cue != 0 && pending_cue < static_cast<uint32_t>(kCueCount)) {
-    cue = cues[pending_cue];
+  if (pending_cue != 0) {
+    const uint32_t pending = pending_cue;
     pending_cue = 0;
+    // A pending cue outside the table plays nothing.
+    if (pending >= static_cast<uint32_t>(kCueCount)) return false;
+    cue = cues[pending];
   }
+  CSoundSystem* sound = CSoundSystem::Get();
   if (sound != nullptr) sound->PlaySoundCue(cue);
+  LOG_DEBUG(logcat::kUI, "menu cue %d (%08X)", index, cue);
   return true;
 }
 
-void CMenuFlow::PlayMenuBeeps() {
+void CMenuSounds::PlayMenuBeeps() {
   CButtonLatches* latches = CButtonLatches::Get();
   if (latches == nullptr) return;
   for (uint32_t code = 0; code < kLatchCodes; ++code) {
@@ -134,29 +236,46 @@ void CMenuFlow::PlayMenuBeeps() {
   latches->ClearPressedFlags();
 }
 
-void CMenuFlow::UpdateMenus(uint32_t real_ms) {
+void CMenuSounds::UpdateMenus(uint32_t real_ms) {
   TraceCall("CMenuFlow::UpdateMenus");
-  CMenuFlow* menu = g_menu;
-  if (menu == nullptr || (menu->open == 0 && menu->active == 0)) return;
-  CMenuPages* pages = CMenuPages::Get();
-  CShellFlow::Get().Update(pages != nullptr ? pages->GetCurrentPage() : nullptr);
-  // The flow may have torn the menus down (a change of state).
-  if (g_menu != menu) return;
-  if (menu->page_entered != 0 && pages != nullptr && pages->GetCurrentPage() != nullptr)
-    pages->Update(real_ms);
-  menu->PlayMenuBeeps();
-  if (CButtonLatches* latches = CButtonLatches::Get()) latches->Reset();
+  CMenuSounds* menu = g_menu;
+  if (menu == nullptr) return;
+  if (menu->open != 0 || menu->active != 0) {
+    CMenuPages* pages = CMenuPages::Get();
+    CShellFlow::Get().Update(pages != nullptr ? pages->GetCurrentPage() : nullptr);
+    // The flow may have torn the menus down (a change of state).
+    if (g_menu != menu) return;
+    if (!COnlineManager::Get().IsSignedIn()) {
+      if (CRecentPlayers* recent = CRecentPlayers::Get())
+        recent->count = 0;
+      else
+        CRecentPlayers::Create();
+    }
+    pages = CMenuPages::Get();
+    if (menu->page_entered != 0 && pages != nullptr && pages->GetCurrentPage() != nullptr)
+      pages->Update(real_ms);
+    menu->PlayMenuBeeps();
+    if (CButtonLatches* latches = CButtonLatches::Get()) latches->Reset();
+  }
+  UpdateShellOverlay(real_ms);
 }
 
-void CMenuFlow::RenderMenus() {
+void CMenuSounds::RenderMenus() {
   TraceCall("CMenuFlow::RenderMenus");
-  CMenuFlow* menu = g_menu;
+  CMenuSounds* menu = g_menu;
   if (menu == nullptr) return;
   menu->input_block = 0;
-  CMenuPages* pages = CMenuPages::Get();
-  if (menu->page_entered == 0 || menu->open == 0 || pages == nullptr) return;
   CUIDrawContext context;
-  pages->Render(&context);
+  CMenuPages* pages = CMenuPages::Get();
+  if (menu->page_entered != 0 && menu->open != 0) {
+    if (!DrawShellOverlay(&context)) {
+      menu->input_block = 1;
+    } else if (pages != nullptr) {
+      pages->Render(&context);
+    }
+    return;
+  }
+  DrawShellOverlay(&context);
 }
 
 void LoadMenuLayout(const char* file_name) {
@@ -173,25 +292,59 @@ void LoadMenuLayout(const char* file_name) {
            read ? "" : " (the file is damaged)");
 }
 
-void EnterMenuPage(CMenuFlow* menu, uint32_t page_id) {
+void EnterMenuPage(CMenuSounds* menu, uint32_t page_id) {
   if (menu == nullptr) return;
   menu->page_entered = 0;
+  CUIManager& ui = CUIManager::Get();
+  if (!CShellState::Get().IsActive()) {
+    ShellMovieState& movie = ShellMovie();
+    if (!movie.done) {
+      ReleaseShellMovie();
+      movie.done = true;
+      movie.resume_frame = 0;
+      ShowMenu(false, menu, true);
+    }
+    if (menu->open == 0 && ui.CurrentScreen() == kLostHostScreen) {
+      menu->kind = kMenuKindNetworkError;
+      ShowMenu(true, menu, true);
+    }
+  }
+  if (ui.CurrentScreen() != menu->last_screen && GetLoadingScreenStatus().active) CloseLoadingScreen();
   CMenuPages* pages = CMenuPages::Get();
   if (page_id == 0 || pages == nullptr || !pages->GoToPage(page_id)) return;
   menu->page_entered = 1;
+  menu->last_screen = ui.CurrentScreen();
   menu->PlayMenuBeeps();
   if (pages->GetCurrentPage() != nullptr) pages->Update(0);
   menu->PlayMenuBeeps();
   if (CButtonLatches* latches = CButtonLatches::Get()) latches->Reset();
 }
 
-void ShowMenu(bool open, CMenuFlow* menu, bool grab_input) {
+void ShowMenu(bool open, CMenuSounds* menu, bool grab_input) {
   TraceCall("ShowMenu");
-  if (menu != nullptr) menu->SetMenuInputFocus(open, grab_input);
+  if (menu == nullptr) return;
+  if (open && grab_input) CancelOpenRadialMenu();
+  if (CMenuPages* pages = CMenuPages::Get()) pages->ClearStack();
+  menu->SetMenuInputFocus(open, grab_input);
+  menu->active = 1;
+  if (!open) {
+    const bool multiplayer = IsMultiplayerGame();
+    CGameState& game = CGameState::Get();
+    if (!multiplayer && game.IsPaused()) game.SetPaused(false);
+    const uint32_t screen = CUIManager::Get().CurrentScreen();
+    if (multiplayer && game.IsPaused() && (screen == 59 || screen == 60 || screen == 89))
+      game.SetPaused(false);
+    HideOverlay();
+    SetControllerRumbleAllowed(true);
+    LOG_DEBUG(logcat::kUI, "menu closed");
+    return;
+  }
+  OpenKind(*menu);
+  LOG_DEBUG(logcat::kUI, "menu kind %u opened", menu->kind);
 }
 
 void MenuTagHandler(CInputContext*, const InputDigitalEvent& event) {
-  CMenuFlow* menu = CMenuFlow::Get();
+  CMenuSounds* menu = CMenuSounds::Get();
   CButtonLatches* latches = CButtonLatches::Get();
   if (menu == nullptr || latches == nullptr || menu->input_block != 0) return;
   if (event.tag >= kLatchCodes || !(event.flags & kInputEventPress)) return;
@@ -207,12 +360,16 @@ void MenuTagHandler(CInputContext*, const InputDigitalEvent& event) {
 bool ShellKeyboardHandler(void*, const InputEvent& event) {
   CButtonLatches* latches = CButtonLatches::Get();
   if (latches == nullptr || event.kind != 0) return false;
-  if (event.virtualKey == 0x08) {
+  if (event.virtualKey == 0x08 || event.character == 0x08) {
     latches->RecordPress(kMenuBackspace);
     return true;
   }
-  if (event.character < 0x20 || event.character > 0x7E) return false;
+  // The character is unsigned, so every value above 0x7E counts as not
+  // printable.
+  const uint8_t character = event.character;
+  if (character < 0x20 || character > 0x7E) return false;
   latches->RecordPress(kMenuTypedCharacter);
-  latches->SetTypedCharacter(static_cast<char16_t>(event.character));
+  latches->SetTypedCharacter(static_cast<char16_t>(character));
+  latches->AppendText(static_cast<char16_t>(character));
   return true;
 }

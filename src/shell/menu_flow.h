@@ -1,15 +1,18 @@
 #pragma once
 // The menu layer between the UI framework and everything that shows a
 // screen: one menu object with the menus' input contexts (the controller
-// through the input map "MENU_COMMON" into the menu latches) and the
-// open-menu state, and the entry points the application states call: start
-// and teardown, the per-frame update, drawing and the entry of a page.
+// through the input map "MENU_COMMON" into the menu latches), the open-menu
+// state and the menu cues, and the entry points the application states
+// call: start and teardown, the per-frame update, drawing and the entry of
+// a page. `ShowMenu` opens or closes a menu of a kind (1 to 14), pausing or
+// resuming the game, stopping rumble and turning the camera behind a pause
+// menu.
 #include <cstdint>
 
 #include "core/debug/console_input.h"
 #include "core/input/input_context.h"
 
-class CMenuFlow {
+class CMenuSounds {
  public:
   // Cue table: 0 none, 1 confirm, 2 select, 3 to 6 the volume sliders'
   // pending cues, 7 deny.
@@ -18,17 +21,18 @@ class CMenuFlow {
   // Builds the menu layer (tearing down the one before): the page stack,
   // the latches when they do not exist, the two input contexts and the
   // keyboard handler node, which is not yet in the handler list.
-  static CMenuFlow* StartMenus();
+  static CMenuSounds* StartMenus();
   // Takes the contexts off the stack, unlinks the keyboard node, frees the
   // object, destroys the page stack and lets the UI line material go.
   static void ShutdownMenus();
-  static CMenuFlow* Get();
+  static CMenuSounds* Get();
   // Once a frame: while a menu is open or active, the flow, the page
   // update, the menu beeps and the latches' reset.
   static void UpdateMenus(uint32_t real_ms);
-  // Draws the current page while one was entered and the menu is open.
+  // Draws the overlay layer and, while a page was entered and the menu is
+  // open, the page stack.
   static void RenderMenus();
-  static CMenuFlow* Create() { return StartMenus(); }
+  static CMenuSounds* Create() { return StartMenus(); }
   static void Destroy() { ShutdownMenus(); }
   static void Update(uint32_t real_ms) { UpdateMenus(real_ms); }
   static void Render() { RenderMenus(); }
@@ -41,6 +45,7 @@ class CMenuFlow {
   // pressed flags.
   void PlayMenuBeeps();
   // Plays a cue of the table (a pending cue once replaces it); true for 0.
+  // A pending cue outside 1 to 7 plays nothing and is dropped.
   bool PlayMenuCue(int index);
 
   CInputContext menu_context;
@@ -63,25 +68,46 @@ class CMenuFlow {
   CInputHandler keyboard_handler;
 
  private:
-  CMenuFlow();
-  ~CMenuFlow();
+  CMenuSounds();
+  ~CMenuSounds();
 };
-using CMenuSounds = CMenuFlow;
+using CMenuFlow = CMenuSounds;
+
+// Menu kinds.
+enum MenuKind : uint32_t {
+  kMenuKindNone = 0,
+  kMenuKindPause = 1,
+  kMenuKindReporting = 2,
+  kMenuKindObjectives = 3,
+  kMenuKindMissionOver = 4,
+  kMenuKindHint = 6,
+  kMenuKindControllerLost = 7,
+  kMenuKindNetworkError = 8,
+  kMenuKindMovie = 9,
+  kMenuKindMap = 10,
+  kMenuKindOverlay = 11,
+  kMenuKindFailedPause = 13,
+  kMenuKindReplayEnd = 14,
+};
 
 // Reads a layout file ("menu.ui") into the page stack.
 void LoadMenuLayout(const char* file_name);
 // Shows the layout page of the id through the page stack; when it was
 // found, the page is updated once and the latches are reset. A page id of 0
 // shows nothing.
-void EnterMenuPage(CMenuFlow* menu, uint32_t page_id);
+void EnterMenuPage(CMenuSounds* menu, uint32_t page_id);
 inline void ShowFrontEndPage(uint32_t page_id) { EnterMenuPage(CMenuFlow::Get(), page_id); }
-// Opens or closes an in-game menu: the menu's open flag and its hold on the
-// controller (taken only when `grab_input` is set).
-void ShowMenu(bool open, CMenuFlow* menu, bool grab_input);
+// Opens or closes a menu: the page stack is emptied, the menu's open flag
+// and its hold on the controller set (taken only when `grab_input` is set);
+// closing resumes the game (in a multiplayer game only on the level's movie
+// screens), hides the overlay and allows rumble again; opening acts on the
+// menu's kind.
+void ShowMenu(bool open, CMenuSounds* menu, bool grab_input);
 
 // The menu context's digital handler: presses of the menu tags 0 to 23 go
 // into the latches.
 void MenuTagHandler(CInputContext* context, const InputDigitalEvent& event);
 // The front end's keyboard handler: backspace is menu code 23, a printable
-// character code 22 with the character kept.
+// character (0x20 to 0x7E) code 22 with the character appended to the
+// latches' text buffer while it has room.
 bool ShellKeyboardHandler(void* owner, const InputEvent& event);

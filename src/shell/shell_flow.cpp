@@ -4,8 +4,15 @@
 #include "app/game_setup.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
+#include "hud/hud_services.h"
+#include "input/active_controller_port.h"
+#include "input/controller_polling.h"
 #include "input/input_map_table.h"
+#include "online/online_manager.h"
+#include "shell/menu_flow.h"
+#include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "ui/button_latches.h"
 #include "ui/ui_manager.h"
@@ -14,122 +21,326 @@
 
 namespace {
 
-// The widget whose children the player moves between: the page's first
-// list, else the page.
-CUIWidget* SelectionParent(const CUIWidget* page) {
-  if (page == nullptr) return nullptr;
-  if (CUIList* list = CUIWidget::FindListChild(page)) return list;
-  return const_cast<CUIWidget*>(page);
+// Screens the controller check leaves alone.
+constexpr uint32_t kExemptScreens[] = {174, 84, 83, 58,  59,  60,  89,  6, 7,  39,
+                                       41,  33, 74, 107, 167, 172, 173, 0, 112};
+constexpr uint32_t kLobbyScreen = 126;
+constexpr uint32_t kLoadingScreen = 84;
+constexpr uint32_t kFadeOutScreen = 83;
+constexpr uint32_t kNetworkErrorScreen = 2;
+
+// The focused item of the page's list, -1 when the page has no list.
+int32_t ListFocus(const CUIWidget* page) {
+  if (page == nullptr || CUIWidget::FindListChild(page) == nullptr) return -1;
+  return CUIWidget::GetListSelection(page);
 }
 
-bool IsSelectable(CUIWidget* child) {
-  return child != nullptr && (child->Flags() & CUIWidget::kFlagSelectable) != 0 && child->IsVisible(0, true);
+// Whether the campaign the game-setup record names is a versus campaign:
+// campaign files carry no versus flag yet, so none is.
+bool SetupCampaignIsVersus() {
+  NoteStandIn("CampaignEntry::IsVersus");
+  return false;
 }
-
-// The first of two codes whose press is taken.
-bool TakeEither(uint32_t first, uint32_t second) { return LatchButtonPress(first) || LatchButtonPress(second); }
 
 }  // namespace
+
+bool IsControllerLossExempt(uint32_t screen) {
+  for (uint32_t exempt : kExemptScreens)
+    if (exempt == screen) return true;
+  return false;
+}
+
+bool FrontEndRunningOrRequested() {
+  const CGameSetup* setup = CGameSetup::Get();
+  return CShellState::Get().IsActive() || (setup != nullptr && setup->FrontEndRequested());
+}
+
+bool CShellFlowBase::TakeEither(uint32_t first, uint32_t second) {
+  // The second is asked only when the first took nothing.
+  return LatchButtonPress(first) || LatchButtonPress(second);
+}
+
+CShellFlowBase::CShellFlowBase() {
+  for (uint32_t i = 0; i < kShellScreenCount; ++i) Assign(i, ShellHandler::kUnassigned, nullptr, 0);
+}
+
+CShellFlowBase::Handler CShellFlowBase::HandlerFor(ShellHandler kind) const {
+  switch (kind) {
+    case ShellHandler::kUnassigned:
+      return &CShellFlowBase::Unassigned;
+    case ShellHandler::kNoInput:
+      return &CShellFlowBase::NoInput;
+    case ShellHandler::kConfirm:
+      return &CShellFlowBase::HandleConfirm;
+    case ShellHandler::kYesNo:
+      return &CShellFlowBase::HandleYesNo;
+    case ShellHandler::kYesNoWithBack:
+      return &CShellFlowBase::HandleYesNoWithBack;
+    case ShellHandler::kBackOnly:
+      return &CShellFlowBase::HandleBackOnly;
+    case ShellHandler::kAnyButton:
+      return &CShellFlowBase::HandleAnyButton;
+    case ShellHandler::kListChoice:
+      return &CShellFlowBase::HandleListChoice;
+    case ShellHandler::kBackOrFriends:
+      return &CShellFlowBase::HandleBackOrFriends;
+    case ShellHandler::kLobbyTabs:
+      return &CShellFlowBase::HandleLobbyTabs;
+    case ShellHandler::kControllerLost:
+      return &CShellFlowBase::HandleControllerLost;
+    case ShellHandler::kStartUp:
+      return &CShellFlowBase::HandleStartUpScreen;
+    case ShellHandler::kSelection:
+      return &CShellFlowBase::HandleSelectionScreen;
+    case ShellHandler::kLevel:
+      return &CShellFlowBase::HandleLevelScreen;
+    case ShellHandler::kBonus:
+    case ShellHandler::kProfileOptions:
+    case ShellHandler::kMultiplayer:
+    case ShellHandler::kLobbySetup:
+    case ShellHandler::kLobbyPlayers:
+    case ShellHandler::kOnline:
+      return &CShellFlowBase::HandleOwnScreen;
+  }
+  return &CShellFlowBase::Unassigned;
+}
+
+void CShellFlowBase::Assign(uint32_t index, ShellHandler kind, Handler handler, int32_t legend_kind) {
+  if (index >= kShellScreenCount) return;
+  handlers[index].object = this;
+  handlers[index].handler = handler != nullptr ? handler : HandlerFor(kind);
+  handler_kinds[index] = kind;
+  legend_kinds[index] = legend_kind;
+}
+
+int32_t CShellFlowBase::GetLegendKind() const { return LegendKindOf(CUIManager::Get().CurrentScreen()); }
+
+void CShellFlowBase::SetLegendKind(int32_t kind) { SetLegendKindOf(CUIManager::Get().CurrentScreen(), kind); }
+
+void CShellFlowBase::HandleConfirm() {
+  const bool taken = TakeEither(kMenuAction, kMenuStart);
+  if (ListFocus(page) > 0) return;
+  if (taken) result = kShellResultProceed;
+}
+
+void CShellFlowBase::HandleYesNo() {
+  const bool confirm = TakeEither(kMenuAction, kMenuStart);
+  const bool cancel = TakeEither(kMenuBack, kMenuBButton);
+  const int32_t focus = ListFocus(page);
+  if (focus >= 0) {
+    if (!confirm) return;
+    if (focus == 0) result = kShellResultProceed;
+    if (focus == 1) result = kShellResultBack;
+    return;
+  }
+  if (confirm)
+    result = kShellResultProceed;
+  else if (cancel)
+    result = kShellResultBack;
+}
+
+void CShellFlowBase::HandleYesNoWithBack() {
+  const bool confirm = TakeEither(kMenuAction, kMenuStart);
+  const bool cancel = GetLegendKind() == 6 && TakeEither(kMenuBack, kMenuBButton);
+  const int32_t focus = ListFocus(page);
+  if (focus >= 0) {
+    if (!confirm) return;
+    if (focus == 0) result = kShellResultProceed;
+    if (focus == 1) result = kShellResultBack;
+    return;
+  }
+  if (confirm)
+    result = kShellResultProceed;
+  else if (cancel)
+    result = kShellResultBack;
+}
+
+void CShellFlowBase::HandleBackOnly() {
+  if (TakeEither(kMenuBack, kMenuBButton)) result = kShellResultBack;
+}
+
+void CShellFlowBase::HandleAnyButton() {
+  if (LatchButtonPress(kMenuBack) || LatchButtonPress(kMenuBButton) || LatchButtonPress(kMenuStart) ||
+      LatchButtonPress(kMenuAction))
+    result = kShellResultProceed;
+}
+
+void CShellFlowBase::HandleFriendsButton() {
+  if (!COnlineManager::Get().IsSignedIn()) return;
+  if (LatchButtonPress(kMenuYButton)) {
+    result = kShellResultCall;
+    choice = 4;
+  }
+}
+
+void CShellFlowBase::HandleYesNoOrFriends() {
+  HandleFriendsButton();
+  HandleYesNo();
+}
+
+void CShellFlowBase::HandleBackOrFriends() {
+  HandleFriendsButton();
+  HandleBackOnly();
+}
+
+void CShellFlowBase::HandleListChoice() {
+  if (TakeEither(kMenuStart, kMenuAction)) {
+    choice = static_cast<uint32_t>(CUIWidget::GetListSelection(page));
+    result = kShellResultProceed;
+  } else if (TakeEither(kMenuBack, kMenuBButton)) {
+    result = kShellResultBack;
+  } else {
+    HandleFriendsButton();
+  }
+}
+
+void CShellFlowBase::HandleLobbyTabs() {
+  const bool tabs_without_back = screen == 120 || screen == 121 || screen == 122;
+  const bool back = !tabs_without_back && TakeEither(kMenuBack, kMenuBButton);
+  const bool left = LatchButtonPress(kMenuLeftTrigger);
+  const bool right = LatchButtonPress(kMenuRightTrigger);
+  const bool versus = (screen == 120 || screen == 122) && SetupCampaignIsVersus();
+  uint32_t left_choice = 0;
+  uint32_t right_choice = 0;
+  switch (screen) {
+    case 118:
+    case 119:
+      left_choice = 6;
+      right_choice = 4;
+      break;
+    case 120:
+      left_choice = 3;
+      right_choice = versus ? 5 : 6;
+      break;
+    case 121:
+      left_choice = 4;
+      right_choice = 6;
+      break;
+    case 122:
+      left_choice = versus ? 5 : 4;
+      right_choice = 3;
+      break;
+    default:
+      break;
+  }
+  if (back) {
+    result = kShellResultBack;
+  } else if (left) {
+    result = kShellResultProceed;
+    choice = left_choice;
+  } else if (right) {
+    result = kShellResultProceed;
+    choice = right_choice;
+  } else {
+    HandleFriendsButton();
+  }
+}
+
+void CShellFlowBase::HandleControllerLost() {
+  const int port = ChosenControllerPort();
+  if (port >= 0 && !(ConnectedControllersMask() & (1u << port))) return;
+  if (!LatchButtonPress(kMenuStart)) return;
+  CMenuSounds* menu = CMenuSounds::Get();
+  const uint32_t current = CUIManager::Get().CurrentScreen();
+  const bool in_level =
+      !FrontEndRunningOrRequested() || current == kLoadingScreen || current == kFadeOutScreen;
+  if (in_level && menu != nullptr && menu->was_open_at_controller_loss == 0) ShowMenu(false, menu, true);
+  result = kShellResultProceed;
+}
+
+void CShellFlowBase::HandleOwnScreen() {
+  if (TakeEither(kMenuAction, kMenuStart)) {
+    choice = static_cast<uint32_t>(FocusedMenuItem(page));
+    result = kShellResultProceed;
+  } else if (TakeEither(kMenuBack, kMenuBButton)) {
+    result = kShellResultBack;
+  }
+}
+
+void CShellFlowBase::Update(CUIWidget* current_page) {
+  TraceCall("CShellFlow::Update");
+  extra = 0;
+  result = 0;
+  choice = 0;
+  page = current_page;
+  if (CButtonLatches* latches = CButtonLatches::Get()) latches->SetLocked(false);
+  CUIManager& ui = CUIManager::Get();
+  screen = ui.CurrentScreen();
+  if (screen != logged_screen_) {
+    logged_screen_ = screen;
+    LOG_INFO(logcat::kUI, "screen %u shows legend kind %d", screen, LegendKindOf(screen));
+  }
+  if (!CheckControllerLoss() && !CheckInterrupt1() && !CheckInterrupt2() && screen < kShellScreenCount) {
+    const Entry& entry = handlers[screen];
+    if (entry.object != nullptr && entry.handler != nullptr) (entry.object->*entry.handler)();
+  }
+  if (result != 0) LOG_DEBUG(logcat::kUI, "flow result %u, choice %u on screen %u", result, choice, screen);
+  ui.Update(result, choice, extra);
+}
+
+CShellFlow::CShellFlow() {
+  for (uint32_t i = 0; i < kShellScreenCount; ++i) {
+    const ShellScreen& entry = kShellScreens[i];
+    Assign(i, entry.handler, nullptr, entry.legend_kind);
+  }
+}
 
 CShellFlow& CShellFlow::Get() {
   static CShellFlow flow;
   return flow;
 }
 
-int32_t CShellFlow::FocusedPosition(const CUIWidget* page) {
-  const CUIWidget* parent = SelectionParent(page);
-  if (parent == nullptr) return 0;
-  int32_t index = 0;
-  for (const CUIWidget* child : parent->Children()) {
-    if (child != nullptr && child->IsFocused()) return index;
-    ++index;
+bool CShellFlow::CheckControllerLoss() {
+  // The flow's own bookkeeping: every frame counts, and a failed level
+  // package sends the player back to the front end.
+  ++updates;
+  if (package_failed) {
+    package_failed = false;
+    CAppStateManager::Get().SelectState(CrcStringConst("Shell"));
+    return true;
   }
-  return 0;
+  if (IsControllerLossExempt(screen)) return false;
+  const int port = ChosenControllerPort();
+  if (port < 0 || (ConnectedControllersMask() & (1u << port))) return false;
+  if (screen == kLobbyScreen) {
+    CUIManager::Get().Update(kShellResultBack, 0, 0);
+    return false;
+  }
+  OpenGameMenu(kMenuKindControllerLost, screen);
+  result = kShellResultCall;
+  choice = 1;
+  LOG_INFO(logcat::kUI, "controller %d pulled on screen %u", port, screen);
+  return true;
 }
 
-int32_t CShellFlow::MoveFocus(CUIWidget* page, int step) {
-  CUIWidget* parent = SelectionParent(page);
-  if (parent == nullptr) return -1;
-  const int32_t count = parent->ChildCount();
-  int32_t focused = -1;
-  for (int32_t i = 0; i < count; ++i) {
-    CUIWidget* child = CUIWidget::GetChild(parent, i);
-    if (child != nullptr && child->IsFocused()) {
-      focused = i;
-      break;
-    }
-  }
-  int32_t target = -1;
-  if (focused < 0) {
-    for (int32_t i = 0; i < count && target < 0; ++i)
-      if (IsSelectable(CUIWidget::GetChild(parent, i))) target = i;
-  } else {
-    target = focused;
-    for (int32_t i = focused + step; i >= 0 && i < count; i += step) {
-      if (IsSelectable(CUIWidget::GetChild(parent, i))) {
-        target = i;
-        break;
-      }
-    }
-  }
-  if (target < 0) return -1;
-  if (target != focused) CUIWidget::FocusChild(parent, target);
-  return target;
-}
-
-void CShellFlow::HandleScreen(uint32_t screen, CUIWidget* page) {
-  switch (screen) {
-    case 4: {
-      // The boot dispatcher: a start command goes straight to the level's
-      // loading screen (choice 2), else the start-up screens follow.
-      const CGameSetup* setup = CGameSetup::Get();
-      choice = setup != nullptr && setup->HasStartCommand() ? 2 : 0;
-      result = kUIEventSelect;
-      return;
-    }
-    case 47:   // the free-space check before a level
-    case 179:  // the free-space check at start-up
-    case 185:  // the downloaded-campaign check
-      choice = 0;
-      result = kUIEventSelect;
-      return;
-    case 84:
-      // Back in the front end after a level.
-      if (CShellState::Get().IsActive()) {
-        choice = 0;
-        result = kUIEventSelect;
-        return;
-      }
+void CShellFlow::OpenGameMenu(uint32_t kind, uint32_t screen_index) {
+  const uint32_t current = CUIManager::Get().CurrentScreen();
+  if (FrontEndRunningOrRequested() && current != kLoadingScreen && current != kFadeOutScreen) return;
+  HUDStateMachineSetInactive();
+  CMenuSounds* menu = CMenuSounds::Get();
+  switch (screen_index) {
+    case 77:
+    case 85:
+    case 86:
+    case 78:
+    case 79:
+      if (menu != nullptr) ShowMenu(false, menu, true);
+      CUIManager::Get().Update(kShellResultProceed, 0, extra);
       break;
     default:
       break;
   }
-  if (page == nullptr) return;
-  if (LatchButtonPress(kMenuUp)) MoveFocus(page, -1);
-  if (LatchButtonPress(kMenuDown)) MoveFocus(page, 1);
-  if (TakeEither(kMenuAction, kMenuStart)) {
-    choice = static_cast<uint32_t>(FocusedPosition(page));
-    result = kUIEventSelect;
-  } else if (TakeEither(kMenuBack, kMenuBButton)) {
-    result = kUIEventBack;
+  ShellMovieState& movie = ShellMovie();
+  if (!movie.done) {
+    movie.resume_frame = movie.playing ? movie.frame : 0;
+    ReleaseShellMovie();
+    movie.done = true;
   }
-}
-
-void CShellFlow::Update(CUIWidget* page) {
-  TraceCall("CShellFlow::Update");
-  ++updates;
-  result = 0;
-  choice = 0;
-  extra = 0;
-  if (CButtonLatches* latches = CButtonLatches::Get()) latches->SetLocked(false);
-  if (package_failed) {
-    package_failed = false;
-    CAppStateManager::Get().SelectState(CrcStringConst("Shell"));
-    return;
-  }
-  CUIManager& ui = CUIManager::Get();
-  HandleScreen(ui.CurrentScreen(), page);
-  if (result != 0)
-    LOG_DEBUG(logcat::kUI, "event %u, value %u on screen %u", result, choice, ui.CurrentScreen());
-  ui.Update(result, choice, extra);
+  if (menu == nullptr) return;
+  bool was_open = menu->open != 0;
+  if (screen_index == kNetworkErrorScreen && menu->paused_by_menu == 0) was_open = false;
+  menu->was_open_at_controller_loss = was_open ? 1 : 0;
+  menu->kind = kind;
+  ShowMenu(true, menu, true);
+  menu->kind = kind;
 }

@@ -1,47 +1,144 @@
 #pragma once
-// The front end's flow object. Once a frame it turns the player's menu
-// presses on the current screen into one event for the UI manager (kind,
-// value, extra): up and down move the focus among the current page's
-// selectable children, accept ("MENU_ACTION" or "MENU_START") selects the
-// focused child's position (event 2), back ("MENU_BACK" or "MENU_BBUTTON")
-// is event 3, and a frame without either is (0, 0, 0). The start-up
-// screens that show no page and wait for no input move on by themselves.
-// The event goes to the UI manager before the page's own update.
+// The front end's flow object. For each of the 200 screen indices it keeps
+// an input handler and a legend kind (the row of the legend bar the screen
+// shows). Once a frame it runs three pre-checks (the first one notices a
+// pulled controller), then the handler of the UI manager's current screen,
+// which reads the menu latches and leaves one triple (result, choice, extra)
+// for the UI manager: result 0 nothing, 2 proceed with the choice, 3 back,
+// 4 call a screen with the choice. The object is static: it outlives every
+// change of state, and legend kinds changed at run time stay changed.
 #include <cstdint>
+
+#include "shell/shell_screens.h"
 
 class CUIWidget;
 
-class CShellFlow {
+// Results of a frame.
+inline constexpr uint32_t kShellResultNothing = 0;
+inline constexpr uint32_t kShellResultProceed = 2;
+inline constexpr uint32_t kShellResultBack = 3;
+inline constexpr uint32_t kShellResultCall = 4;
+
+class CShellFlowBase {
  public:
-  static CShellFlow& Get();
-  // Runs the flow once with the current page (null when none).
+  using Handler = void (CShellFlowBase::*)();
+  struct Entry {
+    CShellFlowBase* object = nullptr;
+    Handler handler = nullptr;
+  };
+
+  virtual ~CShellFlowBase() = default;
+
+  // Pre-checks: true when the check took the frame.
+  virtual bool CheckControllerLoss() = 0;
+  virtual bool CheckInterrupt1() = 0;
+  virtual bool CheckInterrupt2() = 0;
+  // Screens without input (loading, waiting, fading).
+  virtual void NoInput() {}
+  // Every screen that nothing else claims.
+  virtual void Unassigned() {}
+  // A single confirmation: A/START; on a list page only while its first
+  // item is focused.
+  virtual void HandleConfirm();
+  // A two-item question: with a list, A on item 0 proceeds and on item 1
+  // goes back (back is ignored); without one, A proceeds, else back goes
+  // back.
+  virtual void HandleYesNo();
+  virtual void HandleLobbyTabs();
+  virtual void HandleBackOnly();
+  virtual void HandleAnyButton();
+  virtual void HandleYesNoOrFriends();
+  virtual void HandleBackOrFriends();
+  virtual void HandleFriendsButton();
+  virtual void HandleListChoice();
+  // As HandleYesNo, but back is looked at only while the screen's legend
+  // kind is 6.
+  void HandleYesNoWithBack();
+  // The controller-lost screen.
+  void HandleControllerLost();
+  // The screens' own handlers, one per group of screens, each in the file
+  // of its screens.
+  void HandleStartUpScreen();
+  void HandleSelectionScreen();
+  void HandleLevelScreen();
+  // The least own handler of the other screens: A/START proceeds with the
+  // focused item, BACK/B goes back.
+  void HandleOwnScreen();
+
+  // Runs the flow once with the current page (null when none): clears the
+  // triple and the latches' text-entry lock, runs the pre-checks or the
+  // screen's handler, and hands the triple to the UI manager.
   void Update(CUIWidget* page);
-  // A level package failed to load: the flow sends the player back to the
-  // front end.
+
+  // The legend kind of the UI manager's current screen, and of any screen.
+  int32_t GetLegendKind() const;
+  void SetLegendKind(int32_t kind);
+  int32_t LegendKindOf(uint32_t screen) const {
+    return screen < kShellScreenCount ? legend_kinds[screen] : 0;
+  }
+  void SetLegendKindOf(uint32_t screen, int32_t kind) {
+    if (screen < kShellScreenCount) legend_kinds[screen] = kind;
+  }
+  // The handler kind each entry was filled with.
+  ShellHandler HandlerOf(uint32_t screen) const {
+    return screen < kShellScreenCount ? handler_kinds[screen] : ShellHandler::kUnassigned;
+  }
+
+  // Takes the first taken press of the two menu codes.
+  static bool TakeEither(uint32_t first, uint32_t second);
+
+  Entry handlers[kShellScreenCount];
+  int32_t legend_kinds[kShellScreenCount] = {};
+  ShellHandler handler_kinds[kShellScreenCount] = {};
+  uintptr_t extra = 0;
+  uint32_t result = 0;
+  uint32_t choice = 0;
+  CUIWidget* page = nullptr;
+  // The screen the flow runs on this frame.
+  uint32_t screen = 0;
+
+ protected:
+  CShellFlowBase();
+  // The screen whose legend kind was logged last.
+  uint32_t logged_screen_ = 0xFFFFFFFFu;
+  // Fills an entry with a handler.
+  void Assign(uint32_t index, ShellHandler kind, Handler handler, int32_t legend_kind);
+  // The handler of a kind.
+  Handler HandlerFor(ShellHandler kind) const;
+};
+
+class CShellFlow final : public CShellFlowBase {
+ public:
+  // The one flow object, built on first use.
+  static CShellFlow& Get();
+
+  // A pulled active controller: on the lobby the lobby is left at once
+  // (its own handler still runs); on any other screen not exempt from the
+  // check the controller-lost menu opens and the frame's result is (4, 1).
+  bool CheckControllerLoss() override;
+  bool CheckInterrupt1() override { return false; }
+  bool CheckInterrupt2() override { return false; }
+
+  // Opens an in-level menu of the kind over the screen.
+  void OpenGameMenu(uint32_t kind, uint32_t screen_index);
+
+  // A level package failed to load: the flow runs once without a page and
+  // sends the player back to the front end.
   void OnPackageFailed(int) {
     package_failed = true;
     Update(nullptr);
   }
 
-  // Moves the focus among the selectable children of the page (of its first
-  // list when it has one) by `step` (-1 up, +1 down), stopping at the ends;
-  // without a focused child the first selectable one takes the focus.
-  // Answers the focused child's position, -1 when nothing is selectable.
-  static int32_t MoveFocus(CUIWidget* page, int step);
-  // The position of the focused child among the page's (or its list's)
-  // children; 0 when none is focused.
-  static int32_t FocusedPosition(const CUIWidget* page);
-
   uint32_t updates = 0;
   // Set when a level package failed to load, until the flow acts on it.
   bool package_failed = false;
-  // The event handed to the UI manager this frame.
-  uint32_t result = 0;
-  uint32_t choice = 0;
-  uint32_t extra = 0;
 
  private:
-  CShellFlow() = default;
-  // The handler of the current screen.
-  void HandleScreen(uint32_t screen, CUIWidget* page);
+  CShellFlow();
 };
+
+// Whether the controller check leaves the screen alone (movies, loading,
+// logos, the silent sign-in and the controller-lost screen itself).
+bool IsControllerLossExempt(uint32_t screen);
+// Whether the front end is running or has been requested.
+bool FrontEndRunningOrRequested();

@@ -51,7 +51,16 @@ class CMovieSurface {
 // stopped.
 struct ShellMovieState {
   bool playing = false;
-  bool done = false;
+  // Set while no movie is requested or the last one was stopped.
+  bool done = true;
+  // The player's frame while it plays, and the frame to resume from.
+  uint32_t frame = 0;
+  uint32_t resume_frame = 0;
+  // Held under a menu: paused, by the menu, with the request's name kept.
+  bool paused = false;
+  bool paused_by_menu = false;
+  std::string request = {};
+  std::string paused_name = {};
 };
 ShellMovieState& ShellMovie();
 // Releases the front end's current movie entry: a playing movie is stopped,

@@ -1,34 +1,60 @@
 #include "shell/shell_state.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 
 #include "app/foundation_hooks.h"
 #include "app/game_setup.h"
 #include "app/game_state.h"
 #include "app/legal_screen.h"
+#include "app/level/downloaded_content.h"
 #include "app/level/level_package.h"
 #include "app/level/loading_screen.h"
 #include "app/level/package_contents.h"
+#include "app/profile/campaign_list.h"
+#include "app/profile/profile_manager.h"
+#include "app/profile/save_storage.h"
 #include "app/program_start.h"
+#include "app/screen_shots.h"
+#include "audio/sound_handle.h"
+#include "audio/sound_system.h"
+#include "core/debug/log.h"
 #include "core/files/async_file.h"
 #include "core/files/package_manager.h"
 #include "core/math/fpu_control.h"
 #include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
+#include "hud/hud_services.h"
+#include "hud/text_panel_style.h"
 #include "input/controller_input.h"
 #include "platform/clock/clock.h"
+#include "platform/fs/file_system.h"
+#include "render/frame_canvas.h"
+#include "render/level_render.h"
 #include "render/renderer.h"
 #include "shell/bonus_movie_list.h"
 #include "shell/menu_flow.h"
 #include "shell/profile_boot.h"
+#include "shell/shell_overlay.h"
 #include "shell/shell_services.h"
+#include "ui/menu_pages.h"
 #include "ui/ui_manager.h"
 
 namespace {
 // Built by this file's static initialiser, so "Shell" is registered before
 // the program's entry runs.
 CShellState& g_shell_state = CShellState::Get();
+
+constexpr int kChapters = 4;
+constexpr uint32_t kMusicStreaming = 2000;
+constexpr uint32_t kMemoryBanksFreeBlocks = 389;
+constexpr int kSoundValueMusicShare = 1;
+
+bool g_front_end_started = false;
+// The credits text read on entry; freed on exit.
+CreditsText g_credits;
 
 // Work done while the front end waits for the legal screen's time to pass:
 // the background copies go on.
@@ -38,21 +64,37 @@ void PumpWhileWaiting() {
   CPackageManager::Get().Update();
 }
 
+bool SpeechBankPath(char* out, int chapter) {
+  return FormatDrivePath(out, "%sAudio\\SpeechChapter%d-HD.xwb", kContentRoot, chapter);
+}
+
+void QueueDrivePath(const char* format) {
+  char path[CShellState::kPathCapacity];
+  if (FormatDrivePath(path, format, kContentRoot)) CPackageManager::Get().Open(path);
+}
+
 // The large files the front end copies to the utility drive while the player
-// is in the menus.
+// is in the menus, the first chapter's speech first.
 void QueueBackgroundCopies() {
-  CPackageManager& packages = CPackageManager::Get();
-  char path[CGameSetup::kTextCapacity];
-  std::snprintf(path, sizeof path, "%sAudio\\SpeechCommon-HD.xwb", kContentRoot);
-  packages.Open(path);
-  std::snprintf(path, sizeof path, "%smain.tex", kContentRoot);
-  packages.Open(path);
-  std::snprintf(path, sizeof path, "%sAudio\\Ingame-HD.xwb", kContentRoot);
-  packages.Open(path);
-  for (int chapter = 1; chapter <= 4; ++chapter) {
-    std::snprintf(path, sizeof path, "%sAudio\\SpeechChapter%d-HD.xwb", kContentRoot, chapter);
-    packages.Open(path);
-  }
+  QueueDrivePath("%sAudio\\SpeechCommon-HD.xwb");
+  QueueDrivePath("%smain.tex");
+  QueueDrivePath("%sAudio\\Ingame-HD.xwb");
+}
+
+void QueueSpeechBank(int chapter) {
+  char path[CShellState::kPathCapacity];
+  if (SpeechBankPath(path, chapter)) CPackageManager::Get().Open(path);
+}
+
+// Whether the file's copy on the utility drive is complete (an empty file
+// counts as copied).
+bool CopyIsComplete(const char* path) {
+  if (!platform::Files().FileExists(path)) return false;
+  CAsyncFile file;
+  file.Open(path);
+  const bool complete = file.AlignedSize() == 0 || file.IsCacheCurrent();
+  file.Close();
+  return complete;
 }
 
 // Leaves the copies still open to finish, showing the first quarter of the
@@ -72,20 +114,95 @@ void FinishBackgroundCopies() {
   };
   const float total = remaining_bytes();
   while (!packages.IsIdle()) {
-    const float remaining = remaining_bytes();
-    LoadingScreenUpdate(-1.0f, total > 0.0f ? 25.0f - 25.0f * remaining / total : 25.0f);
+    LoadingScreenUpdate(-1.0f, ExitCopyProgress(remaining_bytes(), total));
     packages.Update();
+    // A short alertable wait, so the copies advance and no core spins.
     platform::Clock().Sleep(1);
     AsyncYield();
   }
   CloseLoadingScreen();
   SetLoadingScreenBase(25.0f);
 }
+
+// Stores the names of the level that loads next: the campaign's content
+// directory (empty for a campaign of the disc), the level's name and the
+// hash of the campaign's list key.
+void PrepareNextLevel() {
+  const CGameSetup* setup = CGameSetup::Get();
+  if (setup == nullptr) return;
+  CCampaignList& campaigns = CCampaignList::Get();
+  const CampaignEntry* campaign = campaigns.FindCampaign(setup->CampaignId());
+  if (campaign == nullptr) campaign = campaigns.GetEntry(0);
+  if (campaign == nullptr) return;
+  const char* content = campaign->ContentName();
+  DownloadedCampaignDirectory.Assign(content != nullptr ? content : "");
+  if (const LevelRecord* level = CCampaignList::FindLevel(campaign, setup->LevelId())) {
+    // SetCurrentLevelName keeps at most 63 characters.
+    SetCurrentLevelName(level->name);
+  }
+  if (const CampaignData* data = campaign->Data(); data != nullptr && data->Path() != nullptr)
+    SetChosenCampaignKey(CrcString(0, data->Path()));
+}
+
+// The chapter of the level the game-setup record names: 1 without a level,
+// 0 when its record gives none.
+int ChapterToKeep() {
+  const CGameSetup* setup = CGameSetup::Get();
+  if (setup == nullptr || setup->LevelId() == 0) return 1;
+  const CCampaignList& campaigns = CCampaignList::Get();
+  const CampaignEntry* campaign = campaigns.FindCampaign(setup->CampaignId());
+  const LevelRecord* level =
+      campaign != nullptr ? CCampaignList::FindLevel(campaign, setup->LevelId()) : nullptr;
+  return level != nullptr ? static_cast<int>(level->chapterNumber) : 0;
+}
+
 }  // namespace
+
+bool FormatDrivePath(char* out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(out, CShellState::kPathCapacity, format, args);
+  va_end(args);
+  if (length >= 0 && static_cast<size_t>(length) < CShellState::kPathCapacity) return true;
+  char whole[1024];
+  va_start(args, format);
+  std::vsnprintf(whole, sizeof whole, format, args);
+  va_end(args);
+  LOG_ERROR(logcat::kFiles, "path %s is longer than %zu characters; not used", whole,
+            CShellState::kPathCapacity - 1);
+  out[0] = 0;
+  return false;
+}
+
+float ExitCopyProgress(float remaining, float total) {
+  if (!(total > 0.0f)) return 25.0f;
+  const float r = std::clamp(remaining, 0.0f, total);
+  return 25.0f - 25.0f * r / total;
+}
+
+bool FrontEndStarted() { return g_front_end_started; }
+
+bool ReloadProfileSettings() {
+  CProfileManager* profiles = CProfileManager::Get();
+  if (profiles != nullptr && BootProfiles()) {
+    const ProfileName name = profiles->CurrentProfileName();
+    profiles->SelectProfileByName(name.Text());
+    g_front_end_started = true;
+    return true;
+  }
+  uint32_t missing = 0;
+  return CheckFreeBlocks(kMemoryBanksFreeBlocks, &missing);
+}
 
 CShellState::CShellState() : CAppState(CrcStringConst("Shell")) {}
 
-CShellState::~CShellState() { CAppStateManager::Get().Unregister(this); }
+CShellState::~CShellState() {
+  // Quitting leaves the state before static destruction; a state that is
+  // still active and current here (the program stopped without quitting)
+  // exits first. One the manager no longer runs has nothing left to exit.
+  if (active_ != 0 && CAppStateManager::Get().Current() == this) Exit();
+  CAppStateManager::Get().Unregister(this);
+}
 
 CShellState& CShellState::Get() {
   static CShellState state;
@@ -93,12 +210,19 @@ CShellState& CShellState::Get() {
 }
 
 void CShellState::Enter() {
-  if (entered_before_) OpenLoadingScreen(false);
+  if (entered_before_) {
+    OpenLoadingScreen(false);
+    ++loading_screens_shown_;
+  }
   active_ = 1;
   frames_ = 0;
+  LOG_INFO(logcat::kApp, "front end entered");
+  BuildCampaignList(0);
   // The front end's package: no loading screen of its own, no level
   // cinematics; its contents are set up, then its loading directory goes.
-  if (CGameSetup* setup = CGameSetup::Get()) {
+  char package[kPathCapacity];
+  if (CGameSetup* setup = CGameSetup::Get();
+      setup != nullptr && FormatDrivePath(package, "%sChapters\\%s", kContentRoot, "Shell.pak")) {
     setup->BuildShellPackagePath();
     LoadLevelPackage(setup->PackageName());
   }
@@ -111,16 +235,30 @@ void CShellState::Enter() {
   LevelPackageEndLoading();
   if (entered_before_) CloseLoadingScreen();
   entered_before_ = true;
-  CMenuFlow* menu = CMenuFlow::StartMenus();
+  if (CSoundSystem* sound = CSoundSystem::Get()) {
+    sound->LoadWaveBankFromMemory("ui-mem");
+    sound->LoadWaveBankFromMemory("shell-mem");
+    sound->LoadWaveBank("music-dvd", kMusicStreaming);
+  }
+  CMenuSounds* menu = CMenuSounds::StartMenus();
   CBonusMovieList::Get().Load("bonus.dat");
-  // The menu takes the controller at once.
+  // The menu takes the controller at once; the attract context goes on top
+  // until START is pressed on the start screen.
   if (menu != nullptr) {
     menu->SetMenuInputFocus(true, true);
+    CInputSystem::Get().Stacks().main.Push(&menu->attract_context);
     menu->active = 0;
   }
   LoadMenuLayout("menu.ui");
+  for (int panel = 1; panel <= 3; ++panel) SetConsoleStyle(CTextPanel::Panel(panel));
+  SuppressOnlineNotifications(true);
+  HideNotificationWidgets();
+  CLevelRender::Get().Init();
   SetFpuPrecision(0);
+  LoadCreditsFile(g_credits);
   QueueBackgroundCopies();
+  speech_chapter_ = 1;
+  for (int chapter = 1; chapter <= kChapters; ++chapter) QueueSpeechBank(chapter);
   // Keep the legal screen up until its time has passed since it was drawn
   // (not in a run without real-time waits).
   const uint32_t stamp = LegalScreenTimeStamp();
@@ -129,6 +267,7 @@ void CShellState::Enter() {
   }
   CreateUIRegistryAndClearVariables();
   PublishShellTexts();
+  ResetNotificationWidgets(false);
   BootProfiles();
   // The current screen shows its page again (at start-up screen 0 shows
   // none, and the first update moves the flow on).
@@ -136,10 +275,35 @@ void CShellState::Enter() {
 }
 
 void CShellState::Exit() {
-  CMenuFlow::ShutdownMenus();
+  SuppressOnlineNotifications(true);
+  HideNotificationWidgets();
+  PrepareNextLevel();
+  StopMusic();
+  FreeCreditsText(g_credits);
+  CMenuSounds::ShutdownMenus();
+  CLevelRender::Get().Unload();
+  CLevelRender::Get().Reset();
+  CCampaignList::Get().ReleasePreviewCampaign();
   active_ = 0;
   SetLoadingScreenBase(0.0f);
+  // The other chapters' speech banks are not needed by the level: their
+  // queued copies go, and the current copy only when it is one of them.
+  CPackageManager& packages = CPackageManager::Get();
+  for (int chapter = 1; chapter <= kChapters; ++chapter) {
+    if (chapter == speech_chapter_) continue;
+    char path[kPathCapacity];
+    if (!SpeechBankPath(path, chapter)) continue;
+    while (!packages.IsIdle(path))
+      if (!packages.Remove(path)) packages.CancelCurrent();
+  }
+  if (DownloadedCampaignDirectory.IsEmpty()) {
+    char cinematic[kPathCapacity];
+    if (FormatDrivePath(cinematic, "%sCinematics\\%s.cin", kContentRoot, GetCurrentLevelName()) &&
+        packages.IsIdle(cinematic))
+      packages.Open(cinematic);
+  }
   FinishBackgroundCopies();
+  LOG_INFO(logcat::kApp, "front end left");
 }
 
 void CShellState::Restart() {
@@ -147,13 +311,75 @@ void CShellState::Restart() {
   Enter();
 }
 
+CSoundHandle* CShellState::StartMusic() {
+  if (music_cue_ != nullptr) return music_cue_;
+  CSoundSystem* sound = CSoundSystem::Get();
+  if (sound == nullptr) return nullptr;
+  sound->SetValue(kSoundValueMusicShare, CPackageManager::Get().IsIdle() ? 10000 : 0);
+  music_cue_ = PlaySoundCueTracked(sound, SoundSource::kMusic, CrcStringConst("music::shell_music"));
+  return music_cue_;
+}
+
+void CShellState::StopMusic() {
+  if (music_cue_ == nullptr) return;
+  music_cue_->StopAndReleaseCue();
+  music_cue_->Release();
+  music_cue_ = nullptr;
+}
+
+void CShellState::KeepChapterBankFirst() {
+  CPackageManager& packages = CPackageManager::Get();
+  if (!ingame_bank_seen_) {
+    char ingame[kPathCapacity];
+    if (!FormatDrivePath(ingame, "%sAudio\\Ingame-HD.xwb", kContentRoot)) return;
+    if (packages.IsIdle(ingame) && !CopyIsComplete(ingame)) return;
+    ingame_bank_seen_ = true;
+  }
+  const int chapter = ChapterToKeep();
+  if (chapter == 0 || chapter == speech_chapter_) return;
+  char path[kPathCapacity];
+  if (!SpeechBankPath(path, chapter) || CopyIsComplete(path)) return;
+  speech_chapter_ = chapter;
+  packages.CancelCurrent();
+  packages.Reset();
+  QueueSpeechBank(chapter);
+  for (int other = 1; other <= kChapters; ++other)
+    if (other != chapter) QueueSpeechBank(other);
+  LOG_INFO(logcat::kApp, "speech bank of chapter %d copied first", chapter);
+}
+
+void CShellState::Tick() {
+  CClock& real = CClock::GetRealClock();
+  real.Elapsed();
+  const uint32_t elapsed_ms = real.GetLastStep();
+  UpdateControllerInput(elapsed_ms);
+  CMenuSounds::UpdateMenus(elapsed_ms);
+  CPackageManager& packages = CPackageManager::Get();
+  if (CSoundSystem* sound = CSoundSystem::Get()) {
+    sound->SetValue(kSoundValueMusicShare, packages.IsIdle() ? 10000 : 0);
+    sound->Update(real.GetLastStepSeconds());
+  }
+  packages.Update();
+  CCampaignList::Get().UpdatePreview();
+  KeepChapterBankFirst();
+  if (!packages.IsIdle()) AsyncYield();
+}
+
+void CShellState::Render() {
+  ApplyGammaRampIfDirty();
+  // The pages are drawn on the frame surface once a page was entered; until
+  // then the legal screen stays up.
+  const CMenuSounds* menu = CMenuSounds::Get();
+  if (menu == nullptr || menu->page_entered == 0) return;
+  GetFrameCanvas().FillRect(0.0f, 0.0f, 640.0f, 480.0f, 0xFF000000u);
+  CMenuSounds::RenderMenus();
+  PresentDisplay();
+  TakeScreenShotOnChange(CUIManager::Get().CurrentScreen());
+}
+
 void CShellState::Update() {
   ++frames_;
-  // The real clock, the input, the sound and the background copies, whose
-  // completions run while the frame yields.
-  StepRealTime();
-  CMenuFlow::UpdateMenus(CClock::GetRealClock().GetLastStep());
-  if (!CPackageManager::Get().IsIdle()) AsyncYield();
+  Tick();
   // Boot check: a start command names the level to play at once. It is
   // taken once, so that the front end stays when the level ends.
   CGameSetup* setup = CGameSetup::Get();
@@ -161,5 +387,7 @@ void CShellState::Update() {
     start_command_taken_ = true;
     setup->RequestPackage(setup->StartCommand());
     CAppStateManager::Get().SelectState(CrcStringConst("Game"));
+    return;
   }
+  if (active_ != 0) Render();
 }

@@ -87,3 +87,15 @@ uint32_t ReadPasscodeButton() {
     if (LatchButtonPress(digit.code) && value == 0) value = digit.value;
   return value;
 }
+
+bool CButtonLatches::AppendText(char16_t character) {
+  if (text_length_ + 1 >= kTextCapacity) return false;
+  text_[text_length_++] = character;
+  text_[text_length_] = 0;
+  return true;
+}
+
+void CButtonLatches::ClearText() {
+  text_length_ = 0;
+  text_[0] = 0;
+}

@@ -49,6 +49,13 @@ class CButtonLatches {
     position_[0] = x;
     position_[1] = y;
   }
+  // The text typed since the buffer was last emptied (at most
+  // kTextCapacity - 1 characters; later ones are dropped).
+  static constexpr uint32_t kTextCapacity = 64;
+  bool AppendText(char16_t character);
+  const char16_t* Text() const { return text_; }
+  uint32_t TextLength() const { return text_length_; }
+  void ClearText();
   char16_t TypedCharacter() const { return typed_character_; }
   void SetTypedCharacter(char16_t character) { typed_character_ = character; }
   // The text-entry lock.
@@ -62,6 +69,8 @@ class CButtonLatches {
   char16_t typed_character_ = kLatchTypedCharacterReset;
   uint32_t position_[2] = {0, 0};
   uint8_t lock_ = 0;
+  char16_t text_[kTextCapacity] = {};
+  uint32_t text_length_ = 0;
 };
 using CUIButtonLatches = CButtonLatches;
 

@@ -14,7 +14,7 @@ CUIManager::EnterCallback AsEnter(void (Derived::*callback)()) {
   return static_cast<CUIManager::EnterCallback>(callback);
 }
 template <typename Derived>
-CUIManager::EventCallback AsEvent(void (Derived::*callback)(uint32_t, uint32_t, uint32_t)) {
+CUIManager::EventCallback AsEvent(void (Derived::*callback)(uint32_t, uint32_t, uintptr_t)) {
   return static_cast<CUIManager::EventCallback>(callback);
 }
 
@@ -59,7 +59,7 @@ bool CConsoleUIManager::IsFriendFlagSetByUser(const OnlineUser&) { return false;
 
 // ---- The console update ---------------------------------------------------
 
-void CConsoleUIManager::Update(uint32_t event, uint32_t value, uint32_t extra) {
+void CConsoleUIManager::Update(uint32_t event, uint32_t value, uintptr_t extra) {
   COnlineManager& online = COnlineManager::Get();
   if (!IsOnlineErrorPending() && online.IsSignedIn()) {
     if (notice_timer.IsExpired() && (handling_flags & kHandlingFriendsOpen) != 0) {
@@ -161,7 +161,7 @@ void CConsoleUIManager::EnterNetworkError() {
   result = error_result;
 }
 
-void CConsoleUIManager::EventNetworkError(uint32_t event, uint32_t, uint32_t) {
+void CConsoleUIManager::EventNetworkError(uint32_t event, uint32_t, uintptr_t) {
   if (event != kUIEventSelect && event != kUIEventBack) return;
   handling_flags = static_cast<uint8_t>(handling_flags & ~kHandlingError);
   ClearOnlineError();
@@ -177,12 +177,12 @@ void CConsoleUIManager::EventNetworkError(uint32_t event, uint32_t, uint32_t) {
     LaunchDashboard(dashboard_reason);
 }
 
-void CConsoleUIManager::EventCreateAccount(uint32_t event, uint32_t, uint32_t) {
+void CConsoleUIManager::EventCreateAccount(uint32_t event, uint32_t, uintptr_t) {
   if (event == kUIEventSelect) LaunchDashboard(7);
   if (event == kUIEventBack) result = kUIResultBack;
 }
 
-void CConsoleUIManager::EventDownloadableContent(uint32_t event, uint32_t, uint32_t) {
+void CConsoleUIManager::EventDownloadableContent(uint32_t event, uint32_t, uintptr_t) {
   if (event == kUIEventBack) LaunchDownloader();
   if (event == kUIEventSelect) result = kUIResultBack;
 }
@@ -193,7 +193,7 @@ void CConsoleUIManager::EnterNeedsService() {
   if (!COnlineManager::Get().IsSignedIn()) result = kUIResultBack;
 }
 
-void CConsoleUIManager::EventNeedsService(uint32_t event, uint32_t value, uint32_t extra) {
+void CConsoleUIManager::EventNeedsService(uint32_t event, uint32_t value, uintptr_t extra) {
   if (!COnlineManager::Get().IsSignedIn()) {
     result = kUIResultBack;
     return;
@@ -206,7 +206,7 @@ void CConsoleUIManager::EnterFriends() {
   result = COnlineManager::Get().IsSignedIn() ? kUIResultDone : kUIResultBack;
 }
 
-void CConsoleUIManager::EventFriends(uint32_t event, uint32_t value, uint32_t extra) {
+void CConsoleUIManager::EventFriends(uint32_t event, uint32_t value, uintptr_t extra) {
   handling_flags |= kHandlingFriendsOpen;
   EventChoice(event, value, extra);
   if (!COnlineManager::Get().IsSignedIn()) result = kUIResultBack;
@@ -216,7 +216,7 @@ void CConsoleUIManager::EnterFriendsClosed() {
   if ((status_flags & kStatusFriendChosen) != 0) in_multiplayer = 1;
 }
 
-void CConsoleUIManager::EventFriendsClosed(uint32_t, uint32_t, uint32_t) {
+void CConsoleUIManager::EventFriendsClosed(uint32_t, uint32_t, uintptr_t) {
   handling_flags = static_cast<uint8_t>(handling_flags & ~kHandlingFriendsInUse);
   result = kUIResultDone;
 }
@@ -239,7 +239,7 @@ void CConsoleUIManager::EnterSilentLogin() {
   timeout_timer.Start(kSignInTimeoutMs);
 }
 
-void CConsoleUIManager::EventSilentLogin(uint32_t, uint32_t, uint32_t) {
+void CConsoleUIManager::EventSilentLogin(uint32_t, uint32_t, uintptr_t) {
   COnlineManager& online = COnlineManager::Get();
   if (online.IsSignedIn()) {
     result = kUIResultDone;
@@ -260,13 +260,13 @@ void CConsoleUIManager::EnterStartUpLogin() {
   result = first ? kUIResultBack : kUIResultDone;
 }
 
-void CConsoleUIManager::EventStartUpLogin(uint32_t event, uint32_t value, uint32_t extra) {
+void CConsoleUIManager::EventStartUpLogin(uint32_t event, uint32_t value, uintptr_t extra) {
   if (sign_in_started_ == 0) NoteStandIn("COnlineManager::StartSilentSignIn");
   EventSilentLogin(event, value, extra);
   if (result != kUIResultNothing) result = kUIResultDone;
 }
 
-void CConsoleUIManager::EventInvitation(uint32_t event, uint32_t value, uint32_t extra) {
+void CConsoleUIManager::EventInvitation(uint32_t event, uint32_t value, uintptr_t extra) {
   EventChoice(event, value, extra);
   if (result != kUIResultNothing) handling_flags = static_cast<uint8_t>(handling_flags & ~kHandlingInvitation);
   if (result != kUIResultDone) return;

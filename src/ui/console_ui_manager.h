@@ -49,7 +49,7 @@ class CConsoleUIManager final : public CUIManager {
   bool IsFriendFlagSet(uint32_t friend_index) override;
   bool IsFriendFlagSetByUser(const OnlineUser& user) override;
   // The console update (notices, progress), then the base update.
-  void Update(uint32_t event, uint32_t value, uint32_t extra) override;
+  void Update(uint32_t event, uint32_t value, uintptr_t extra) override;
   void RunScreenFlow(bool push, uint32_t value) override;
   void HandleOnlineError() override;
 
@@ -82,22 +82,22 @@ class CConsoleUIManager final : public CUIManager {
 
   // Console screens.
   void EnterNetworkError();
-  void EventNetworkError(uint32_t event, uint32_t value, uint32_t extra);
-  void EventCreateAccount(uint32_t event, uint32_t value, uint32_t extra);
-  void EventDownloadableContent(uint32_t event, uint32_t value, uint32_t extra);
+  void EventNetworkError(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventCreateAccount(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventDownloadableContent(uint32_t event, uint32_t value, uintptr_t extra);
   void EnterNeedsService();
-  void EventNeedsService(uint32_t event, uint32_t value, uint32_t extra);
+  void EventNeedsService(uint32_t event, uint32_t value, uintptr_t extra);
   void EnterFriends();
-  void EventFriends(uint32_t event, uint32_t value, uint32_t extra);
+  void EventFriends(uint32_t event, uint32_t value, uintptr_t extra);
   void EnterFriendsClosed();
-  void EventFriendsClosed(uint32_t event, uint32_t value, uint32_t extra);
-  void EventLeaveForFriend(uint32_t event, uint32_t value, uint32_t extra);
+  void EventFriendsClosed(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventLeaveForFriend(uint32_t event, uint32_t value, uintptr_t extra);
   void EnterJoinFriend();
   void EnterSilentLogin();
-  void EventSilentLogin(uint32_t event, uint32_t value, uint32_t extra);
+  void EventSilentLogin(uint32_t event, uint32_t value, uintptr_t extra);
   void EnterStartUpLogin();
-  void EventStartUpLogin(uint32_t event, uint32_t value, uint32_t extra);
-  void EventInvitation(uint32_t event, uint32_t value, uint32_t extra);
+  void EventStartUpLogin(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventInvitation(uint32_t event, uint32_t value, uintptr_t extra);
 
   ReturnEntry return_stack_[kReturnEntries];
   SavedEntry saved_stack_[kSavedEntries];

@@ -137,6 +137,7 @@ void CMenuPages::Update(uint32_t frame_time) {
   const Matrix44 transform = PageTransform(page->GetWidth(), page->GetHeight(), screen_width, screen_height);
   // The same page throughout, whatever its callbacks or input change.
   page->Update(frame_time, transform, 0.0f, true);
+  NavigateMenuPage(page);
   page->Tick(frame_time);
   page->Update(0, transform, 0.0f, false);
 }

@@ -130,7 +130,7 @@ void CUIManager::EnterScreen() {
   entered = 1;
 }
 
-void CUIManager::Update(uint32_t event, uint32_t value, uint32_t extra) {
+void CUIManager::Update(uint32_t event, uint32_t value, uintptr_t extra) {
   TraceCall("CUIManager::Update");
   ++updates;
   if (event == kUIEventOverlay) {
@@ -289,27 +289,27 @@ void CUIManager::ClearPlayerSlots() {
 
 // ---- Standard callbacks -------------------------------------------------
 
-void CUIManager::EventChoice(uint32_t event, uint32_t value, uint32_t) {
+void CUIManager::EventChoice(uint32_t event, uint32_t value, uintptr_t) {
   if (event == kUIEventSelect) result = static_cast<int32_t>(value) + kUIResultDone;
   if (event == kUIEventBack) result = kUIResultBack;
 }
 
-void CUIManager::EventAcknowledge(uint32_t event, uint32_t, uint32_t) {
+void CUIManager::EventAcknowledge(uint32_t event, uint32_t, uintptr_t) {
   if (event == kUIEventSelect) result = kUIResultDone;
 }
 
-void CUIManager::EventConfirmOrBack(uint32_t event, uint32_t, uint32_t) {
+void CUIManager::EventConfirmOrBack(uint32_t event, uint32_t, uintptr_t) {
   if (event == kUIEventSelect) result = kUIResultDone;
   if (event == kUIEventBack) result = kUIResultBack;
 }
 
-void CUIManager::EventAlwaysDone(uint32_t, uint32_t, uint32_t) { result = kUIResultDone; }
+void CUIManager::EventAlwaysDone(uint32_t, uint32_t, uintptr_t) { result = kUIResultDone; }
 
-void CUIManager::EventChoiceWithoutBack(uint32_t event, uint32_t value, uint32_t) {
+void CUIManager::EventChoiceWithoutBack(uint32_t event, uint32_t value, uintptr_t) {
   if (event == kUIEventSelect) result = static_cast<int32_t>(value) + kUIResultDone;
 }
 
-void CUIManager::EventBackCountsAsDone(uint32_t event, uint32_t value, uint32_t) {
+void CUIManager::EventBackCountsAsDone(uint32_t event, uint32_t value, uintptr_t) {
   if (event == kUIEventSelect) result = static_cast<int32_t>(value) + kUIResultDone;
   if (event == kUIEventBack) result = kUIResultDone;
 }
@@ -357,7 +357,7 @@ void CUIManager::EnterCampaignStart() {
 
 // Without a save to resume (or while a campaign starts afresh) the screen
 // is done; a save whose recording buffer cannot be prepared fails it.
-void CUIManager::EventCampaignSave(uint32_t, uint32_t, uint32_t) {
+void CUIManager::EventCampaignSave(uint32_t, uint32_t, uintptr_t) {
   result = kUIResultDone;
   if (fresh_campaign_start != 0) return;
   CGameSetup* setup = CGameSetup::Get();
@@ -368,7 +368,7 @@ void CUIManager::EventCampaignSave(uint32_t, uint32_t, uint32_t) {
     result = kUIResultBack;
 }
 
-void CUIManager::EventWait(uint32_t event, uint32_t, uint32_t) {
+void CUIManager::EventWait(uint32_t event, uint32_t, uintptr_t) {
   if (event == kUIEventSelect) {
     wait_timer.Start(kWaitMs);
     return;
@@ -376,7 +376,7 @@ void CUIManager::EventWait(uint32_t event, uint32_t, uint32_t) {
   if (wait_timer.IsExpired()) result = kUIResultDone;
 }
 
-void CUIManager::EventMultiplayerFlag(uint32_t, uint32_t, uint32_t) {
+void CUIManager::EventMultiplayerFlag(uint32_t, uint32_t, uintptr_t) {
   result = in_multiplayer != 0 ? kUIResultDone : kUIResultBack;
 }
 
@@ -396,7 +396,7 @@ void CUIManager::EnterLeaderboards() {
   wait_timer.Start(kWaitMs);
 }
 
-void CUIManager::EventLeaderboards(uint32_t, uint32_t, uint32_t) {
+void CUIManager::EventLeaderboards(uint32_t, uint32_t, uintptr_t) {
   if (COnlineManager::Get().IsLeaderboardRequestRunning()) return;
   if (wait_timer.IsExpired()) result = kUIResultDone;
 }
@@ -415,7 +415,7 @@ void CUIManager::EnterStatisticsUpload() {
   wait_timer.Start(kWaitMs);
 }
 
-void CUIManager::EventStatisticsUpload(uint32_t, uint32_t, uint32_t) {
+void CUIManager::EventStatisticsUpload(uint32_t, uint32_t, uintptr_t) {
   if (COnlineManager::Get().IsStatisticsUploadRunning()) return;
   if (wait_timer.IsExpired()) result = kUIResultDone;
 }
@@ -430,7 +430,7 @@ void CUIManager::EnterLeaveMatchNotice() {
   result = kUIResultDone;
 }
 
-void CUIManager::EventLevelCheck(uint32_t event, uint32_t value, uint32_t extra) {
+void CUIManager::EventLevelCheck(uint32_t event, uint32_t value, uintptr_t extra) {
   EventChoice(event, value, extra);
   if ((option_bits & kOptionJoinWaitsForLevelCheck) == 0 || result != kUIResultDone) return;
   SetNameText(chosen_match.name);
@@ -438,7 +438,7 @@ void CUIManager::EventLevelCheck(uint32_t event, uint32_t value, uint32_t extra)
   option_bits = static_cast<uint8_t>(option_bits & ~kOptionJoinWaitsForLevelCheck);
 }
 
-void CUIManager::EventLeaveMatchConfirm(uint32_t event, uint32_t, uint32_t) {
+void CUIManager::EventLeaveMatchConfirm(uint32_t event, uint32_t, uintptr_t) {
   if (event == kUIEventSelect) {
     if (in_multiplayer != 0) CNetSession::Get().LeaveMatch();
     lan_mode = 0;
@@ -448,7 +448,7 @@ void CUIManager::EventLeaveMatchConfirm(uint32_t event, uint32_t, uint32_t) {
   if (event == kUIEventBack) result = kUIResultBack;
 }
 
-void CUIManager::EventEndMatchConfirm(uint32_t event, uint32_t value, uint32_t extra) {
+void CUIManager::EventEndMatchConfirm(uint32_t event, uint32_t value, uintptr_t extra) {
   if (event == kUIEventSelect && CNetSession::Get().host_flag != 0) {
     // The host ends the match for everyone (game message kind 31, value 6).
     const uint8_t record[5] = {31, 6, 0, 0, 0};

@@ -59,7 +59,7 @@ struct ChosenMatch {
 class CUIManager {
  public:
   using EnterCallback = void (CUIManager::*)();
-  using EventCallback = void (CUIManager::*)(uint32_t event, uint32_t value, uint32_t extra);
+  using EventCallback = void (CUIManager::*)(uint32_t event, uint32_t value, uintptr_t extra);
 
   static constexpr uint32_t kNameTextChars = 32;
   static constexpr int kLobbySnapshotWords = 220;
@@ -93,7 +93,7 @@ class CUIManager {
   // The per-frame step: the session's frame work (once a frame however
   // often this runs), the current screen's event callback with the input,
   // then the screen flow. Event 4 only opens the overlay chosen by value.
-  virtual void Update(uint32_t event, uint32_t value, uint32_t extra);
+  virtual void Update(uint32_t event, uint32_t value, uintptr_t extra);
   // One step of the screen flow; with push it first opens an overlay.
   virtual void RunScreenFlow(bool push, uint32_t value) = 0;
   // Hands a pending online error to the console build.
@@ -212,13 +212,13 @@ class CUIManager {
   void EnterNothing() {}
   void EnterDone() { result = kUIResultDone; }
   void EnterBack() { result = kUIResultBack; }
-  void EventIgnore(uint32_t, uint32_t, uint32_t) {}
-  void EventChoice(uint32_t event, uint32_t value, uint32_t extra);
-  void EventAcknowledge(uint32_t event, uint32_t value, uint32_t extra);
-  void EventConfirmOrBack(uint32_t event, uint32_t value, uint32_t extra);
-  void EventAlwaysDone(uint32_t event, uint32_t value, uint32_t extra);
-  void EventChoiceWithoutBack(uint32_t event, uint32_t value, uint32_t extra);
-  void EventBackCountsAsDone(uint32_t event, uint32_t value, uint32_t extra);
+  void EventIgnore(uint32_t, uint32_t, uintptr_t) {}
+  void EventChoice(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventAcknowledge(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventConfirmOrBack(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventAlwaysDone(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventChoiceWithoutBack(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventBackCountsAsDone(uint32_t event, uint32_t value, uintptr_t extra);
 
   // Screens with behaviour of their own.
   void EnterMainMenu();
@@ -231,14 +231,14 @@ class CUIManager {
   void EnterStatisticsUpload();
   void EnterScoreOverview();
   void EnterLeaveMatchNotice();
-  void EventCampaignSave(uint32_t event, uint32_t value, uint32_t extra);
-  void EventWait(uint32_t event, uint32_t value, uint32_t extra);
-  void EventMultiplayerFlag(uint32_t event, uint32_t value, uint32_t extra);
-  void EventLeaderboards(uint32_t event, uint32_t value, uint32_t extra);
-  void EventStatisticsUpload(uint32_t event, uint32_t value, uint32_t extra);
-  void EventLevelCheck(uint32_t event, uint32_t value, uint32_t extra);
-  void EventLeaveMatchConfirm(uint32_t event, uint32_t value, uint32_t extra);
-  void EventEndMatchConfirm(uint32_t event, uint32_t value, uint32_t extra);
+  void EventCampaignSave(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventWait(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventMultiplayerFlag(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventLeaderboards(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventStatisticsUpload(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventLevelCheck(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventLeaveMatchConfirm(uint32_t event, uint32_t value, uintptr_t extra);
+  void EventEndMatchConfirm(uint32_t event, uint32_t value, uintptr_t extra);
   // The multiplayer screens that need a session: offline they report 0.
   void EnterNeedsSession();
 

@@ -1,18 +1,122 @@
 #include "ui/ui_widget_kinds.h"
 
+#include <string>
+
+#include "core/locale/localized_text.h"
+#include "input/input_map_table.h"
+#include "render/frame_canvas.h"
+#include "ui/button_latches.h"
 #include "ui/menu_layout_reader.h"
+#include "ui/ui_registry.h"
 
 namespace {
 bool ReadPoint(CMenuLayoutReader& reader, Vector3* point) {
   return reader.F32(&point->x) && reader.F32(&point->y) && reader.F32(&point->z);
 }
+
+CUIWidget* SelectionParent(const CUIWidget* page) {
+  if (page == nullptr) return nullptr;
+  if (CUIList* list = CUIWidget::FindListChild(page)) return list;
+  return const_cast<CUIWidget*>(page);
+}
+
+bool IsSelectable(CUIWidget* child) {
+  return child != nullptr && (child->Flags() & CUIWidget::kFlagSelectable) != 0 && child->IsVisible(0, true);
+}
 }  // namespace
+
+int32_t FocusedMenuItem(const CUIWidget* page) {
+  const CUIWidget* parent = SelectionParent(page);
+  if (parent == nullptr) return 0;
+  int32_t index = 0;
+  for (const CUIWidget* child : parent->Children()) {
+    if (child != nullptr && child->IsFocused()) return index;
+    ++index;
+  }
+  return 0;
+}
+
+int32_t MoveMenuFocus(CUIWidget* page, int step) {
+  CUIWidget* parent = SelectionParent(page);
+  if (parent == nullptr) return -1;
+  const int32_t count = parent->ChildCount();
+  int32_t focused = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    CUIWidget* child = CUIWidget::GetChild(parent, i);
+    if (child != nullptr && child->IsFocused()) {
+      focused = i;
+      break;
+    }
+  }
+  int32_t target = -1;
+  if (focused < 0) {
+    for (int32_t i = 0; i < count && target < 0; ++i)
+      if (IsSelectable(CUIWidget::GetChild(parent, i))) target = i;
+  } else {
+    target = focused;
+    for (int32_t i = focused + step; i >= 0 && i < count; i += step) {
+      if (IsSelectable(CUIWidget::GetChild(parent, i))) {
+        target = i;
+        break;
+      }
+    }
+  }
+  if (target < 0) return -1;
+  if (target != focused) CUIWidget::FocusChild(parent, target);
+  return target;
+}
+
+void NavigateMenuPage(CUIWidget* page) {
+  if (page == nullptr) return;
+  if (LatchButtonPress(kMenuUp)) MoveMenuFocus(page, -1);
+  if (LatchButtonPress(kMenuDown)) MoveMenuFocus(page, 1);
+}
 
 CUIText::CUIText(uint8_t kind) : CUIWidget(kind), font_hash(UINoneHash()), text_key(UINoneHash()) {}
 
 bool CUIText::ReadTextFields(CMenuLayoutReader& reader) {
   return reader.String(&font_hash) && reader.U32(&text_key) && reader.U32(&style) &&
          reader.U32(&focus_alpha) && reader.U8(&text_flags) && reader.U32(&wrap_width);
+}
+
+namespace {
+// The text as the frame canvas draws it: characters outside printable
+// ASCII become '?'.
+std::string CanvasText(const char16_t* text) {
+  std::string out;
+  if (text == nullptr) return out;
+  for (; *text != 0 && out.size() < 255; ++text)
+    out.push_back(*text >= 0x20 && *text <= 0x7E ? static_cast<char>(*text) : '?');
+  return out;
+}
+}  // namespace
+
+const char16_t* CUIText::ShownText() const {
+  if (text_key == 0 || text_key == UINoneHash()) return nullptr;
+  return GetLocalizedText(text_key);
+}
+
+const char16_t* CUIBoundText::ShownText() const {
+  if (binding_hash != 0 && binding_hash != UINoneHash())
+    if (const CUIRegistry* registry = CUIRegistry::Instance())
+      if (const char16_t* text = registry->FindText(binding_hash)) return text;
+  return CUIText::ShownText();
+}
+
+float CUIText::GetWidth() {
+  const float own = CUIWidget::GetWidth();
+  if (own > 0.0f) return own;
+  const float text = GetFrameCanvas().TextWidth(CanvasText(ShownText()).c_str());
+  return wrap != 0 && text > static_cast<float>(wrap_width) ? static_cast<float>(wrap_width) : text;
+}
+
+void CUIText::DrawSelf(CUIDrawContext* context, const Matrix44& world) {
+  if (context == nullptr) return;
+  const std::string text = CanvasText(ShownText());
+  if (text.empty()) return;
+  // A focused text shows in yellow.
+  const uint32_t argb = IsFocused() ? 0xFFFFD040u : Colour() | 0xFF000000u;
+  GetFrameCanvas().DrawText(world.m[12], world.m[13], text.c_str(), argb, 0xFF000000u, 0);
 }
 
 bool CUIText::Read(CMenuLayoutReader& reader, CUIWidget* parent) {
@@ -28,6 +132,7 @@ void CUIText::CopyTo(CUIWidget* target) {
   text->style = style;
   text->focus_alpha = focus_alpha;
   text->text_flags = text_flags;
+  text->wrap = wrap;
   text->wrap_width = wrap_width;
 }
 
@@ -56,6 +161,7 @@ void CUIImage::CopyTo(CUIWidget* target) {
   CUIImage* image = dynamic_cast<CUIImage*>(target);
   if (image == nullptr) return;
   image->texture_hash = texture_hash;
+  for (int i = 0; i < 4; ++i) image->texture_rect[i] = texture_rect[i];
   image->screen_scaled = screen_scaled;
   image->size_from_widget = size_from_widget;
   image->image_parameter = image_parameter;
@@ -136,4 +242,10 @@ void CUITextEntry::CopyTo(CUIWidget* target) {
   entry->max_length = max_length;
   entry->action_hash = action_hash;
   entry->caret_texture = caret_texture;
+}
+
+void CUIBox::DrawSelf(CUIDrawContext* context, const Matrix44& world) {
+  if (context == nullptr || !(size.x > 0.0f) || !(size.y > 0.0f)) return;
+  GetFrameCanvas().FillRect(world.m[12], world.m[13], size.x * world.m[0], size.y * world.m[5],
+                            Colour() | 0xFF000000u);
 }

@@ -12,6 +12,14 @@ class CUIText : public CUIWidget {
   CUIText() : CUIText(kKindText) {}
   bool Read(CMenuLayoutReader& reader, CUIWidget* parent) override;
   void CopyTo(CUIWidget* target) override;
+  // A text without a width of its own is as wide as its text (capped at the
+  // wrap width while wrapping).
+  float GetWidth() override;
+  // Draws the text on the renderer's frame canvas at the widget's place.
+  void DrawSelf(CUIDrawContext* context, const Matrix44& world) override;
+  // The text shown: the bound variable's, else the localised text of the
+  // key; null when neither.
+  virtual const char16_t* ShownText() const;
 
   uint32_t font_hash = 0;
   uint32_t text_key = 0;
@@ -19,6 +27,7 @@ class CUIText : public CUIWidget {
   uint32_t focus_alpha = 0;
   uint8_t text_flags = 0;
   uint32_t wrap_width = 50;
+  uint8_t wrap = 0;
 
  protected:
   explicit CUIText(uint8_t kind);
@@ -31,6 +40,7 @@ class CUIBoundText final : public CUIText {
   CUIBoundText();
   bool Read(CMenuLayoutReader& reader, CUIWidget* parent) override;
   void CopyTo(CUIWidget* target) override;
+  const char16_t* ShownText() const override;
 
   uint32_t binding_type = 2;
   uint32_t binding_hash = 0;
@@ -44,6 +54,8 @@ class CUIImage final : public CUIWidget {
   void CopyTo(CUIWidget* target) override;
 
   uint32_t texture_hash = 0;
+  // The part of the texture the quad shows: left u, top v, right u, bottom v.
+  float texture_rect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
   uint8_t screen_scaled = 0;
   uint8_t size_from_widget = 0;
   uint32_t image_parameter = 0;
@@ -60,6 +72,20 @@ class CUIList final : public CUIWidget {
   uint8_t grid = 1;
   uint32_t run_length = 3;
 };
+
+// The least navigation of a menu page until lists move their own focus:
+// the widget whose children the player moves between is the page's first
+// list, else the page itself.
+//
+// Moves the focus among the selectable, visible children by `step` (-1 up,
+// +1 down), stopping at the ends; without a focused child the first
+// selectable one takes the focus. Answers the focused child's position, -1
+// when nothing is selectable.
+int32_t MoveMenuFocus(CUIWidget* page, int step);
+// The position of the focused child; 0 when none is focused or no page.
+int32_t FocusedMenuItem(const CUIWidget* page);
+// Takes this frame's "MENU_UP" and "MENU_DOWN" presses and moves the focus.
+void NavigateMenuPage(CUIWidget* page);
 
 // Kind 8: the on-screen keyboard.
 class CUIKeyboard final : public CUIWidget {
@@ -99,6 +125,8 @@ class CUIBox final : public CUIWidget {
   CUIBox() : CUIWidget(kKindBox) {}
   bool Read(CMenuLayoutReader& reader, CUIWidget* parent) override;
   void CopyTo(CUIWidget* target) override;
+  // Fills its size (scaled by the page) in its colour on the frame canvas.
+  void DrawSelf(CUIDrawContext* context, const Matrix44& world) override;
 
   Vector3 size{0.0f, 0.0f, 0.0f};
 };

@@ -132,11 +132,13 @@ TEST_F(ProgramPathTest, TheLevelHandsItsPackageToItsOwnersAndTheChangeBackReleas
   CControllerInput::Get().Stacks().main.Push(&context);
   for (int i = 0; i < 5; ++i) Frame(33);
   ReturnToShell();
-  // Only the front end's menu context, pushed as the front end started.
+  // Only the front end's menu context and its attract context on top,
+  // pushed as the front end started.
   const CInputContextStack& main_stack = CControllerInput::Get().Stacks().main;
   EXPECT_FALSE(main_stack.Contains(&context));
   ASSERT_NE(CMenuFlow::Get(), nullptr);
-  EXPECT_EQ(main_stack.Top(), &CMenuFlow::Get()->menu_context);
+  EXPECT_EQ(main_stack.Top(), &CMenuFlow::Get()->attract_context);
+  EXPECT_TRUE(main_stack.Contains(&CMenuFlow::Get()->menu_context));
   EXPECT_TRUE(CControllerInput::Get().Stacks().overlay.IsEmpty());
 
   // The change back released the level's package with its registrations.

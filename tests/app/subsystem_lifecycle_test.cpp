@@ -330,10 +330,14 @@ TEST_F(SubsystemLifecycleTest, ShellToShellRunsTheWholeStateTeardownAndTheHeapRe
   ASSERT_TRUE(manager.Step());
   const Names& trace = CallTrace();
   ASSERT_FALSE(trace.empty());
-  // The front end's exit lets its menus go, then the state teardown runs.
+  // The front end's exit lets its menus go and unloads the level renderer,
+  // then the state teardown runs.
   ASSERT_GE(trace.size(), 2u);
   EXPECT_EQ(trace[0], "CMenuFlow::ShutdownMenus");
-  EXPECT_EQ(trace[1], "CNetSession::ResetForState");
+  const auto unload = std::find(trace.begin(), trace.end(), "CLevelRender::Unload");
+  const auto teardown = std::find(trace.begin(), trace.end(), "CNetSession::ResetForState");
+  ASSERT_NE(teardown, trace.end());
+  EXPECT_LT(unload, teardown);
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "CMemoryManager::ResetHeap"), 1);
   EXPECT_NE(std::find(trace.begin(), trace.end(), "CMemoryManager::ResetHeap"), trace.end());
   manager.ResetForTest();

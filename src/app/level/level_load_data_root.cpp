@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "ai/nav/nav_source.h"
+#include "app/front_end_data_root.h"
 #include "app/level/instruction_lines.h"
 #include "app/level/level_object_file_source.h"
 #include "app/level/package_writer.h"
@@ -420,6 +421,7 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
       return false;
   }
   if (!WriteBytes(out / "main.tex", BuildSampleTexturePack(textures), error)) return false;
+  if (!BuildFrontEndDataRoot(source, out, error)) return false;
   if (report != nullptr) *report = counts;
   return true;
 }

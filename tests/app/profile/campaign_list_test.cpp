@@ -271,6 +271,7 @@ TEST_F(CampaignListTest, GameStateBuildReadsTheChosenCampaign) {
   WriteCampaign("a.cam", MakeCampaign("A", {{"a1"}}));
   WriteCampaign("b.cam", MakeCampaign("B", {{"b1"}}));
   WriteIni("a.cam\nb.cam\n");
+  SetChosenCampaignKey(0);
   BuildCampaignList();  // no choice stored: every campaign
   EXPECT_EQ(CCampaignList::Get().GetCount(), 2u);
   SetChosenCampaignKey(CrcString(0, "D:\\Campaigns\\b.cam"));
