@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "audio/sound_listener.h"
 #include "characters/human.h"
 #include "cinematics/camera_geometry.h"
@@ -26,29 +26,12 @@
 
 namespace {
 
-class CameraSampleLevelTest : public SampleLevelDriverTest {
+class CameraSampleLevelTest : public SampleLevelLogTest {
  protected:
   void SetUp() override {
-    SampleLevelDriverTest::SetUp();
+    SampleLevelLogTest::SetUp();
     ResetHUDCameraSettings();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Debug);
-    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
-      log_.push_back(std::string(category) + ": " + text);
-    });
   }
-  void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& text) const {
-    for (const std::string& line : log_)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> log_;
-  LogLevel kept_level_ = LogLevel::Info;
 };
 
 TEST_F(CameraSampleLevelTest, TheSoldierCameraFollowsTheFirstPlayerSoldierAndTheViewIsPublished) {

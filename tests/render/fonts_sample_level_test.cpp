@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "core/debug/console.h"
 #include "core/debug/debug_screen.h"
 #include "core/debug/log.h"
@@ -23,26 +23,11 @@
 
 namespace {
 
-class FontsSampleLevelTest : public SampleLevelDriverTest {
+class FontsSampleLevelTest : public SampleLevelLogTest {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Debug);
-    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
-      log_.push_back(std::string(category) + ": " + text);
-    });
-  }
   void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
     CConsole::Get().SetVisible(false);
-    SampleLevelDriverTest::TearDown();
-  }
-  size_t Logged(const std::string& text) const {
-    size_t n = 0;
-    for (const std::string& line : log_) n += line.find(text) != std::string::npos;
-    return n;
+    SampleLevelLogTest::TearDown();
   }
   // Text draws of the font program since the last clear, and the fade's
   // full-screen fans.
@@ -62,8 +47,6 @@ class FontsSampleLevelTest : public SampleLevelDriverTest {
     device_.ClearCalls();
     return counts;
   }
-  LogLevel kept_level_ = LogLevel::Info;
-  std::vector<std::string> log_;
   uint32_t pixel_program_ = 0;  // the device's, as the recorded calls set it
 };
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "core/debug/log.h"
 #include "platform/graphics/device_call.h"
 #include "render/level_render.h"
@@ -21,24 +21,9 @@
 
 namespace {
 
-class LevelRenderSampleTest : public SampleLevelDriverTest {
+class LevelRenderSampleTest : public SampleLevelLogTest {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Info);
-    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
-      log_.push_back(std::string(category) + ": " + text);
-    });
-  }
-  void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& text) const {
-    return std::any_of(log_.begin(), log_.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-  }
+  LevelRenderSampleTest() : SampleLevelLogTest(LogLevel::Info) {}
   static CLevelRender& Level() { return CLevelRender::Get(); }
   std::set<uint32_t> EntryNames() const {
     std::set<uint32_t> names;
@@ -55,8 +40,6 @@ class LevelRenderSampleTest : public SampleLevelDriverTest {
     return nullptr;
   }
 
-  LogLevel kept_level_ = LogLevel::Info;
-  std::vector<std::string> log_;
 };
 
 TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPrimitives) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ai/ai_soldier.h"
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "effects/effects_services.h"
@@ -20,35 +20,7 @@
 
 namespace {
 
-class FiringSampleLevelTest : public SampleLevelDriverTest {
- protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Debug);
-    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
-      log_.push_back(std::string(category) + ": " + text);
-    });
-  }
-  void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& text) const {
-    for (const std::string& line : log_)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::string LogText() const {
-    std::string all;
-    for (const std::string& line : log_) all += line + "\n";
-    return all;
-  }
-
-  std::vector<std::string> log_;
-  LogLevel kept_level_ = LogLevel::Info;
-};
+class FiringSampleLevelTest : public SampleLevelLogTest {};
 
 CGameObject* LiveGameObject(const char* name) {
   for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {

@@ -22,7 +22,7 @@
 #include "ai/ai_team.h"
 #include "ai/nav/nav_world.h"
 #include "app/class_table.h"
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
@@ -35,32 +35,11 @@ namespace {
 
 constexpr uint32_t kDelta = CrcStringConst("Delta");
 
-class TeamActionsSampleLevelTest : public SampleLevelDriverTest {
+class TeamActionsSampleLevelTest : public SampleLevelLogTest {
  protected:
   void SetUp() override {
-    SampleLevelDriverTest::SetUp();
+    SampleLevelLogTest::SetUp();
     ClearStandInsNoted();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Debug);
-    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
-      log_.push_back(std::string(category) + ": " + text);
-    });
-  }
-  void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& text) const {
-    for (const std::string& line : log_) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::string Log() const {
-    std::string all;
-    for (const std::string& line : log_) all += line + "\n";
-    return all;
   }
   // The fire team of the team command, its soldiers placed in the yard.
   // The fire team "Delta" of the AI manager's team command, made of the
@@ -96,8 +75,6 @@ class TeamActionsSampleLevelTest : public SampleLevelDriverTest {
     return out;
   }
 
-  std::vector<std::string> log_;
-  LogLevel kept_level_ = LogLevel::Info;
 };
 
 // The team stands in the yard south of the west room's wall, whose west
@@ -125,7 +102,7 @@ TEST_F(TeamActionsSampleLevelTest, TeamFireGivesPlainAndCornerFireAgainstTheLeve
   const CAIActionHandle fire_handle = fire->GetHandle();
   EXPECT_EQ(team->GetActionChannel(fire), 2);  // lists 2 and 3
   Frame(33);
-  ASSERT_TRUE(fire->HasFlag(kActionStarted)) << Log();
+  ASSERT_TRUE(fire->HasFlag(kActionStarted)) << LogText();
   EXPECT_TRUE(Logged("team fire: team DEBB99F3 started with 5 children"));
   EXPECT_NE(fire->state & CAITeamFireAction::kCornerGiven, 0u);
   EXPECT_NE(fire->state & CAITeamFireAction::kLOSQueued, 0u);
@@ -182,7 +159,7 @@ TEST_F(TeamActionsSampleLevelTest, TeamFireGivesPlainAndCornerFireAgainstTheLeve
   EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
   EnterGame("outpost");
   ASSERT_TRUE(snapshot.SetPosition(0));
-  ASSERT_TRUE(LoadWorldSnapshot(snapshot, CClassTable::Get())) << Log();
+  ASSERT_TRUE(LoadWorldSnapshot(snapshot, CClassTable::Get())) << LogText();
   EXPECT_EQ(CAIManager::Get().ComputeChecksum(), checksum);
   auto* read = dynamic_cast<CAITeamFireAction*>(CAIActionManager::Get().Find(fire_handle));
   ASSERT_NE(read, nullptr);
@@ -211,7 +188,7 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
   // split yet), its point man looks all round.
   ASSERT_TRUE(ExecuteConsoleCommand("AI.BuddyMove Delta -6 0 -4"));
   auto* move = static_cast<CAIBuddyTeamMoveAction*>(TeamAction(team, "CAIBuddyTeamMoveAction"));
-  ASSERT_NE(move, nullptr) << Log();
+  ASSERT_NE(move, nullptr) << LogText();
   EXPECT_NE(CAIActionManager::Get().SlotAt(0).action, nullptr);
   EXPECT_FLOAT_EQ(move->formation.anchor.x, -6.0f);
   EXPECT_FLOAT_EQ(move->formation.anchor.z, -4.0f);
@@ -244,7 +221,7 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
   EXPECT_EQ(TeamAction(team, "CAITeamMoveFormationAction"), move_children[0]);
   ASSERT_TRUE(ExecuteConsoleCommand("AI.TakeCover Delta"));
   auto* cover = static_cast<CAITeamTakeCoverAction*>(TeamAction(team, "CAITeamTakeCoverAction"));
-  ASSERT_NE(cover, nullptr) << Log();
+  ASSERT_NE(cover, nullptr) << LogText();
   const std::vector<CAIAction*> covers = Children(cover);
   ASSERT_FALSE(covers.empty());
   EXPECT_GE(squad->claimed_positions.Count(), squad_soldiers + static_cast<int>(covers.size()));
@@ -283,7 +260,7 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Halt Delta"));
   auto* halt = static_cast<CAITeamHaltAction*>(TeamAction(team, "CAITeamHaltAction"));
-  ASSERT_NE(halt, nullptr) << Log();
+  ASSERT_NE(halt, nullptr) << LogText();
   EXPECT_GE(team->GetActionChannel(halt), 4);
   for (int frame = 0; frame < 40 && halt->children.IsEmpty(); ++frame) Frame(33);
   EXPECT_NE(halt->state & CAITeamHaltAction::kCleared, 0u);
@@ -315,7 +292,7 @@ TEST_F(TeamActionsSampleLevelTest, TheProbeCommandProbesTheLevelsCollision) {
   log_.clear();
   // Into the bunker's south wall (z = -5), 10 away: just off it.
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Probe 15 1.5 -15 0 0 1"));
-  EXPECT_TRUE(Logged("AI.Probe: (15.000, 1.500, -5.100), clear")) << Log();
+  EXPECT_TRUE(Logged("AI.Probe: (15.000, 1.500, -5.100), clear")) << LogText();
   Quit();
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+// A sample-level test that keeps the program's log lines ("category: text")
+// from a chosen level on (debug unless the test asks for less), for the test
+// to search; the log level and sink are put back afterwards.
+#include <string>
+#include <vector>
+
+#include "app/level/sample_level_driver.h"
+#include "core/debug/log.h"
+
+class SampleLevelLogTest : public SampleLevelDriverTest {
+ protected:
+  explicit SampleLevelLogTest(LogLevel capture = LogLevel::Debug) : capture_level_(capture) {}
+
+  void SetUp() override {
+    SampleLevelDriverTest::SetUp();
+    kept_level_ = GetLogLevel();
+    SetLogLevel(capture_level_);
+    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
+      log_.push_back(std::string(category) + ": " + text);
+    });
+  }
+  void TearDown() override {
+    SetLogSink(nullptr);
+    SetLogLevel(kept_level_);
+    SampleLevelDriverTest::TearDown();
+  }
+
+  // How many kept lines hold the text (so it reads as "logged at all").
+  size_t Logged(const std::string& text) const {
+    size_t n = 0;
+    for (const std::string& line : log_) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  // Every kept line, one a line, for failure messages.
+  std::string LogText() const {
+    std::string all;
+    for (const std::string& line : log_) all += line + "\n";
+    return all;
+  }
+
+  std::vector<std::string> log_;
+
+ private:
+  LogLevel capture_level_;
+  LogLevel kept_level_ = LogLevel::Info;
+};
