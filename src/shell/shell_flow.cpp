@@ -126,22 +126,16 @@ void CShellFlowBase::HandleConfirm() {
 void CShellFlowBase::HandleYesNo() {
   const bool confirm = TakeEither(kMenuAction, kMenuStart);
   const bool cancel = TakeEither(kMenuBack, kMenuBButton);
-  const int32_t focus = ListFocus(page);
-  if (focus >= 0) {
-    if (!confirm) return;
-    if (focus == 0) result = kShellResultProceed;
-    if (focus == 1) result = kShellResultBack;
-    return;
-  }
-  if (confirm)
-    result = kShellResultProceed;
-  else if (cancel)
-    result = kShellResultBack;
+  AnswerYesNo(confirm, cancel);
 }
 
 void CShellFlowBase::HandleYesNoWithBack() {
   const bool confirm = TakeEither(kMenuAction, kMenuStart);
   const bool cancel = GetLegendKind() == 6 && TakeEither(kMenuBack, kMenuBButton);
+  AnswerYesNo(confirm, cancel);
+}
+
+void CShellFlowBase::AnswerYesNo(bool confirm, bool cancel) {
   const int32_t focus = ListFocus(page);
   if (focus >= 0) {
     if (!confirm) return;

@@ -54,6 +54,8 @@ class CShellFlowBase {
   // As HandleYesNo, but back is looked at only while the screen's legend
   // kind is 6.
   void HandleYesNoWithBack();
+  // The answer of a two-item question from the buttons already taken.
+  void AnswerYesNo(bool confirm, bool cancel);
   // The controller-lost screen.
   void HandleControllerLost();
   // The screens' own handlers, one per group of screens, each in the file
