@@ -22,7 +22,7 @@
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
 #include "app/class_table.h"
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
@@ -51,28 +51,12 @@ class TProbeLevelAction final : public TAIAction<TProbeLevelAction, CAIActionReq
   int views = 0;
 };
 
-class AISampleLevelTest : public SampleLevelDriverTest {
+class AISampleLevelTest : public SampleLevelLogTest {
  protected:
   void SetUp() override {
-    SampleLevelDriverTest::SetUp();
+    SampleLevelLogTest::SetUp();
     // Each stand-in says so once per run; this run is the test's.
     ClearStandInsNoted();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Debug);
-    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
-      log_.push_back(std::string(category) + ": " + text);
-    });
-  }
-  void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& text) const {
-    for (const std::string& line : log_) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
   }
 
   // A soldier of the Allies placed as the level places its objects: its unit
@@ -91,9 +75,6 @@ class AISampleLevelTest : public SampleLevelDriverTest {
     CSerializable::MarkAllObjects();
     return soldier;
   }
-
-  std::vector<std::string> log_;
-  LogLevel kept_level_ = LogLevel::Info;
 };
 
 TEST_F(AISampleLevelTest, EnteringTheSampleLevelResetsTheActionTableAndMakesASquadPerFaction) {

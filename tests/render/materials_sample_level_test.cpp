@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "render/material.h"
@@ -22,35 +22,14 @@
 
 namespace {
 
-class MaterialsSampleLevelTest : public SampleLevelDriverTest {
+class MaterialsSampleLevelTest : public SampleLevelLogTest {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Debug);
-    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
-      log_.push_back(std::string(category) + ": " + text);
-    });
-  }
-  void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& text) const {
-    for (const std::string& line : log_)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
   CConsoleRenderer* Renderer() const { return static_cast<CConsoleRenderer*>(GetRenderer()); }
   const CMaterial* Named(const char* name) const {
     for (const auto& [offset, material] : PackageMaterials())
       if (material->NameHash() == CrcString(0, name)) return material;
     return nullptr;
   }
-
-  LogLevel kept_level_ = LogLevel::Info;
-  std::vector<std::string> log_;
 };
 
 TEST_F(MaterialsSampleLevelTest, TheOutpostsMaterialsBecomeNativeKindsAndGoWithTheLevel) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/level/package_contents.h"
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "app/level/sample_textures.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
@@ -29,26 +29,8 @@
 
 namespace {
 
-class RenderSampleLevelTest : public SampleLevelDriverTest {
+class RenderSampleLevelTest : public SampleLevelLogTest {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Debug);
-    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
-      log_.push_back(std::string(category) + ": " + text);
-    });
-  }
-  void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& text) const {
-    for (const std::string& line : log_)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
   CConsoleRenderer* Renderer() const { return static_cast<CConsoleRenderer*>(GetRenderer()); }
   // The mesh on the outpost's node of that name.
   VornMesh* MeshOn(const char* node) const {
@@ -58,9 +40,6 @@ class RenderSampleLevelTest : public SampleLevelDriverTest {
     }
     return nullptr;
   }
-
-  LogLevel kept_level_ = LogLevel::Info;
-  std::vector<std::string> log_;
 };
 
 TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndReleasedAcrossStates) {

@@ -11,7 +11,7 @@
 
 #include "app/class_table.h"
 #include "app/level/level_start.h"
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
@@ -28,32 +28,14 @@ constexpr uint32_t kAllies = CrcStringConst("Allies");
 constexpr uint32_t kAxis = CrcStringConst("Axis");
 constexpr uint32_t kAlliesSlot = CrcStringConst("AlliesSlot");
 
-class FactionSampleLevelTest : public SampleLevelDriverTest {
+class FactionSampleLevelTest : public SampleLevelLogTest {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Info);
-    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
-      lines_.push_back(std::string(category) + ": " + text);
-    });
-  }
-  void TearDown() override {
-    if (LevelLoaded) ReturnToShell();
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& part) const {
-    for (const std::string& line : lines_)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
+  FactionSampleLevelTest() : SampleLevelLogTest(LogLevel::Info) {}
   std::string Console(const char* command) {
-    const size_t before = lines_.size();
+    const size_t before = log_.size();
     EXPECT_TRUE(ExecuteConsoleCommand(command)) << command;
     std::string printed;
-    for (size_t i = before; i < lines_.size(); ++i) printed += lines_[i] + "\n";
+    for (size_t i = before; i < log_.size(); ++i) printed += log_[i] + "\n";
     return printed;
   }
   static bool Trigger(const char* name) {
@@ -61,9 +43,6 @@ class FactionSampleLevelTest : public SampleLevelDriverTest {
     EXPECT_TRUE(CManualTrigger::GetValueByName(CrcString(0, name), value)) << name;
     return value;
   }
-
-  std::vector<std::string> lines_;
-  LogLevel kept_level_ = LogLevel::Info;
 };
 
 TEST_F(FactionSampleLevelTest, TheLevelBuildsItsFactionsFromItsRecordsAndThePassSetsTheirTriggers) {

@@ -16,7 +16,7 @@
 #include "ai/ai_team.h"
 #include "ai/nav/nav_cell.h"
 #include "app/level/level_start.h"
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
 #include "core/debug/console.h"
@@ -33,33 +33,15 @@ namespace {
 constexpr uint32_t kAllies = CrcStringConst("Allies");
 constexpr uint32_t kAxis = CrcStringConst("Axis");
 
-class RulesSampleLevelTest : public SampleLevelDriverTest {
+class RulesSampleLevelTest : public SampleLevelLogTest {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Info);
-    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
-      lines_.push_back(std::string(category) + ": " + text);
-    });
-  }
-  void TearDown() override {
-    if (LevelLoaded) ReturnToShell();
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& part) const {
-    for (const std::string& line : lines_)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
+  RulesSampleLevelTest() : SampleLevelLogTest(LogLevel::Info) {}
   std::string Console(const char* command) {
-    const size_t before = lines_.size();
+    const size_t before = log_.size();
     EXPECT_TRUE(ExecuteConsoleCommand(command)) << command;
     std::string printed;
-    for (size_t i = before; i < lines_.size(); ++i)
-      if (lines_[i] != std::string("console: ") + command) printed += lines_[i] + "\n";
+    for (size_t i = before; i < log_.size(); ++i)
+      if (log_[i] != std::string("console: ") + command) printed += log_[i] + "\n";
     return printed;
   }
   // A soldier of the faction placed as the level places its objects, in a
@@ -81,9 +63,6 @@ class RulesSampleLevelTest : public SampleLevelDriverTest {
     entry.value = 1.0f;
     tracker->threat_list.Add(entry);
   }
-
-  std::vector<std::string> lines_;
-  LogLevel kept_level_ = LogLevel::Info;
 };
 
 TEST_F(RulesSampleLevelTest, TheProgramReadsTheLevelsSidesAndRulesBuildsItsCoverAndDropsItAtTheEnd) {

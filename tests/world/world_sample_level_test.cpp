@@ -13,7 +13,7 @@
 #include "ai/core_registry.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "physics/physics_body.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
@@ -28,31 +28,7 @@
 
 namespace {
 
-class WorldSampleLevelTest : public SampleLevelDriverTest {
- protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Debug);
-    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
-      log_.push_back(std::string(category) + ": " + text);
-    });
-  }
-  void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& text) const {
-    for (const std::string& line : log_) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
-  std::vector<std::string> log_;
-  LogLevel kept_level_ = LogLevel::Info;
-};
+class WorldSampleLevelTest : public SampleLevelLogTest {};
 
 CGameObject* LiveGameObject(const char* name) {
   for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {

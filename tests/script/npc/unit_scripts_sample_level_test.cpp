@@ -13,7 +13,7 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "audio/audio_services.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
@@ -53,35 +53,14 @@ REGISTER_SCRIPT_DESCRIPTOR(GuardPostBehavior, "[CGuardPostDescriptor]")
 
 namespace {
 
-class UnitScriptsSampleLevelTest : public SampleLevelDriverTest {
+class UnitScriptsSampleLevelTest : public SampleLevelLogTest {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Debug);
-    SetLogSink([this](LogLevel, const char* category, const std::string& text) {
-      log_.push_back(std::string(category) + ": " + text);
-    });
-  }
-  void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& text) const {
-    for (const std::string& line : log_)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
   static std::vector<CEntityScript*> UnitScripts() {
     std::vector<CEntityScript*> found;
     for (CScript* script : CScriptManager::Get().Scripts())
       if (auto* unit = dynamic_cast<CEntityScript*>(script)) found.push_back(unit);
     return found;
   }
-
-  std::vector<std::string> log_;
-  LogLevel kept_level_ = LogLevel::Info;
 };
 
 TEST_F(UnitScriptsSampleLevelTest,
