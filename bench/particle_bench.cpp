@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/level/package_format.h"
-#include "app/level/package_image.h"
-#include "app/level/package_writer.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
@@ -25,24 +22,15 @@ constexpr float kStep = 0.033333335f;
 
 // "fill" lets 1,024 long-lived particles out at once, "cloud" two.
 void Register() {
-  LevelPackageWriter writer;
+  CompiledParticleTemplates compiled;
   std::string error;
-  CompileParticleTemplates(
+  CompileParticleTemplateImage(
       "template fill\n count 1024 0\n period 0.00001\n size 0.5 0.5\n speed 1 1\n direction -1 0 -1 2 1 2\n"
       " stage\n  mode 1\n  duration 1000 0\n  size 1 0\n  acceleration 0 -0.1 0 0 0 0\n"
       "template cloud\n count 2 0\n period 0.00001\n size 2 0\n offset -1 0 0 2 0 0\n stage\n"
       "  mode 2\n  duration 1000 0\n  size 3 0\n  velocity 0 0.1 0 0 0 0\n",
-      "bench", writer, &error);
-  const std::vector<uint8_t> file = writer.Build(false);
-  const LevelPackageHeader& header = writer.BuiltHeader();
-  std::vector<uint8_t> bytes(file.begin() + kPackageSectorSize,
-                             file.begin() + kPackageSectorSize + header.ImageSize());
-  PackageImage image;
-  image.Attach(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  image.LoadRelocations(header.RelocationTable(), header.RelocationCount(), &error);
-  CParticleEffectManager::Get().RegisterTemplates(
-      image, header.SectionOffset(package_section::kEffectTemplates),
-      header.SectionCount(package_section::kEffectTemplates), "bench");
+      "bench", &compiled, &error);
+  RegisterCompiledParticleTemplates(compiled, "bench");
 }
 
 // 255 clouds of two particles along the x axis, 4 m apart, 10 m up.

@@ -2,14 +2,8 @@
 // The particle templates that the particle fuzz targets and their seed
 // maker (tools/make_fuzz_seeds.cpp) register, so that the seeds' template
 // ids and chains are the ones the targets know.
-#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "app/level/package_format.h"
-#include "app/level/package_image.h"
-#include "app/level/package_writer.h"
-#include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_template_source.h"
 
 inline const char* ParticleFuzzTemplateSource() {
@@ -25,37 +19,14 @@ inline const char* ParticleFuzzTemplateSource() {
          "template spark\n period 0.2\n stage\n  duration 0.5 0\n";
 }
 
-// The template section's image (the fuzz input layout of particle_templates
-// without its 16-byte head) and its header.
-struct ParticleFuzzImage {
-  std::vector<uint8_t> bytes;
-  uint32_t section = 0;
-  int32_t count = 0;
-  uint32_t table = 0;
-  int32_t words = 0;
-};
-
-inline ParticleFuzzImage CompileParticleFuzzImage(const char* source) {
-  LevelPackageWriter writer;
+inline CompiledParticleTemplates CompileParticleFuzzImage() {
+  CompiledParticleTemplates compiled;
   std::string error;
-  CompileParticleTemplates(source, "fuzz", writer, &error);
-  const std::vector<uint8_t> file = writer.Build(false);
-  const LevelPackageHeader& header = writer.BuiltHeader();
-  ParticleFuzzImage image;
-  image.bytes.assign(file.begin() + kPackageSectorSize,
-                     file.begin() + kPackageSectorSize + header.ImageSize());
-  image.section = header.SectionOffset(package_section::kEffectTemplates);
-  image.count = header.SectionCount(package_section::kEffectTemplates);
-  image.table = header.RelocationTable();
-  image.words = header.RelocationCount();
-  return image;
+  CompileParticleTemplateImage(ParticleFuzzTemplateSource(), "fuzz", &compiled, &error);
+  return compiled;
 }
 
 inline void RegisterParticleFuzzTemplates() {
-  ParticleFuzzImage compiled = CompileParticleFuzzImage(ParticleFuzzTemplateSource());
-  PackageImage image;
-  image.Attach(compiled.bytes.data(), static_cast<uint32_t>(compiled.bytes.size()));
-  std::string error;
-  image.LoadRelocations(compiled.table, compiled.words, &error);
-  CParticleEffectManager::Get().RegisterTemplates(image, compiled.section, compiled.count, "fuzz");
+  CompiledParticleTemplates compiled = CompileParticleFuzzImage();
+  RegisterCompiledParticleTemplates(compiled, "fuzz");
 }

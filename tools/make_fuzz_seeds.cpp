@@ -61,6 +61,7 @@
 #include "core/text/crc_string.h"
 #include "../fuzz/particle_fuzz_templates.h"
 #include "effects/particles/particle_effect.h"
+#include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_template.h"
 #include "net/game_message_block.h"
 #include "net/game_message_kinds.h"
@@ -1213,23 +1214,20 @@ void AnimationSeeds() {
 // world-colliding burst, one cut short) and the snapshot share of a smoke
 // cloud and of a chained pair (whole and cut short).
 void ParticleSeeds() {
-  const ParticleFuzzImage compiled = CompileParticleFuzzImage(ParticleFuzzTemplateSource());
-  auto templates = [&](const ParticleFuzzImage& image, int32_t count) {
+  const CompiledParticleTemplates compiled = CompileParticleFuzzImage();
+  auto templates = [&](const CompiledParticleTemplates& image, int32_t count) {
     Bytes out;
     PutU32(out, image.section);
     PutU32(out, static_cast<uint32_t>(count));
-    PutU32(out, image.table);
-    PutU32(out, static_cast<uint32_t>(image.words));
-    out.insert(out.end(), image.bytes.begin(), image.bytes.end());
+    PutU32(out, image.relocationTable);
+    PutU32(out, static_cast<uint32_t>(image.relocationCount));
+    out.insert(out.end(), image.image.begin(), image.image.end());
     return out;
   };
   Save("particle_templates", "fuzz_set.bin", templates(compiled, compiled.count));
   Save("particle_templates", "count_past_image.bin", templates(compiled, 0x10000));
-  ParticleFuzzImage zero = compiled;
-  zero.bytes[zero.section + kParticleTemplateSize + 0x0C] = 0;
-  zero.bytes[zero.section + kParticleTemplateSize + 0x0D] = 0;
-  zero.bytes[zero.section + kParticleTemplateSize + 0x0E] = 0;
-  zero.bytes[zero.section + kParticleTemplateSize + 0x0F] = 0;
+  CompiledParticleTemplates zero = compiled;
+  std::fill_n(zero.image.begin() + zero.section + kParticleTemplateSize + 0x0C, 4, 0);
   Save("particle_templates", "period_zero.bin", templates(zero, zero.count));
   const Bytes whole = templates(compiled, compiled.count);
   Save("particle_templates", "cut_short.bin", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));

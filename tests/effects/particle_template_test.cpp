@@ -59,10 +59,10 @@ template shadow
 )";
 
 TEST_F(ParticleTemplateTest, TheSourceReadsBackIntoLinkedNativeRecords) {
-  ParticleImage image = CompileParticleImage(kChainSource);
+  CompiledParticleTemplates image = CompileParticleImage(kChainSource);
   ASSERT_EQ(image.count, 4);
   PackageImage view;
-  ASSERT_TRUE(image.View(&view));
+  ASSERT_TRUE(ViewParticleImage(image, &view));
   ParticleTemplateSet set;
   ASSERT_TRUE(ReadParticleTemplates(view, image.section, image.count, "test", &set));
   ASSERT_EQ(set.templates.size(), 4u);
@@ -120,12 +120,12 @@ TEST_F(ParticleTemplateTest, RegistrationBindsRenderersAndTheFirstRecordOfAnIdWi
 // Damaged records: each is refused alone, naming the package, section 24
 // and the record's offset; the others stay and links to a refused record are
 // cut.
-void PutWord(ParticleImage& image, uint32_t offset, uint32_t value) {
-  std::memcpy(image.bytes.data() + offset, &value, 4);
+void PutWord(CompiledParticleTemplates& image, uint32_t offset, uint32_t value) {
+  std::memcpy(image.image.data() + offset, &value, 4);
 }
-uint32_t Word(const ParticleImage& image, uint32_t offset) {
+uint32_t Word(const CompiledParticleTemplates& image, uint32_t offset) {
   uint32_t value;
-  std::memcpy(&value, image.bytes.data() + offset, 4);
+  std::memcpy(&value, image.image.data() + offset, 4);
   return value;
 }
 uint32_t FloatBits(float value) {
@@ -154,13 +154,13 @@ TEST_F(ParticleTemplateTest, DamagedRecordsAreRefusedByOffset) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     lines.clear();
-    ParticleImage image = CompileParticleImage(kChainSource);
+    CompiledParticleTemplates image = CompileParticleImage(kChainSource);
     const uint32_t at = image.section + c.record;
     const uint32_t values[] = {FloatBits(0.0f), FloatBits(std::numeric_limits<float>::quiet_NaN()),
-                               Word(image, at + 0xB0), static_cast<uint32_t>(image.bytes.size() - 8)};
+                               Word(image, at + 0xB0), static_cast<uint32_t>(image.image.size() - 8)};
     PutWord(image, at + c.field, values[c.value]);
     PackageImage view;
-    ASSERT_TRUE(image.View(&view));
+    ASSERT_TRUE(ViewParticleImage(image, &view));
     ParticleTemplateSet set;
     ASSERT_TRUE(ReadParticleTemplates(view, image.section, image.count, "outpost", &set));
     EXPECT_EQ(set.refused, 1);
@@ -183,11 +183,11 @@ TEST_F(ParticleTemplateTest, DamagedRecordsAreRefusedByOffset) {
 }
 
 TEST_F(ParticleTemplateTest, ASectionPastTheImageIsRefusedWhole) {
-  ParticleImage image = CompileParticleImage(kChainSource);
+  CompiledParticleTemplates image = CompileParticleImage(kChainSource);
   PackageImage view;
-  ASSERT_TRUE(image.View(&view));
+  ASSERT_TRUE(ViewParticleImage(image, &view));
   ParticleTemplateSet set;
-  const auto past = static_cast<int32_t>((image.bytes.size() - image.section) / kParticleTemplateSize + 1);
+  const auto past = static_cast<int32_t>((image.image.size() - image.section) / kParticleTemplateSize + 1);
   EXPECT_FALSE(ReadParticleTemplates(view, image.section, past, "test", &set));
   EXPECT_TRUE(set.templates.empty());
   EXPECT_FALSE(ReadParticleTemplates(view, image.section, 0x7FFFFFFF, "test", &set));
@@ -197,30 +197,30 @@ TEST_F(ParticleTemplateTest, ASectionPastTheImageIsRefusedWhole) {
 
 TEST_F(ParticleTemplateTest, ChainsThatCloseACycleAreCut) {
   // a -> b -> a, and b's second stage leads back to its first.
-  ParticleImage image = CompileParticleImage(
+  CompiledParticleTemplates image = CompileParticleImage(
       "template a\n period 1\n next b\n stage\n  duration 1 0\n"
       "template b\n period 1\n next a\n stage\n  duration 2 0\n stage\n  duration 3 0\n");
   PackageImage probe;
-  ASSERT_TRUE(image.View(&probe));
+  ASSERT_TRUE(ViewParticleImage(image, &probe));
   const uint32_t b = image.section + kParticleTemplateSize;
   const uint32_t first = probe.PointerAt(b + 0xB0);
   const uint32_t second = probe.PointerAt(first + 0x70);
   ASSERT_NE(second, kNullImageOffset);
   // The last stage's next word is no listed pointer yet: list it, aimed at
   // the first stage.
-  std::vector<uint8_t> table(image.bytes.begin() + image.relocationTable,
-                             image.bytes.begin() + image.relocationTable + 4 * image.relocationCount);
-  image.bytes.resize((image.bytes.size() + 3) / 4 * 4);
-  const auto moved = static_cast<uint32_t>(image.bytes.size());
-  image.bytes.insert(image.bytes.end(), table.begin(), table.end());
+  std::vector<uint8_t> table(image.image.begin() + image.relocationTable,
+                             image.image.begin() + image.relocationTable + 4 * image.relocationCount);
+  image.image.resize((image.image.size() + 3) / 4 * 4);
+  const auto moved = static_cast<uint32_t>(image.image.size());
+  image.image.insert(image.image.end(), table.begin(), table.end());
   const uint32_t field = second + 0x70;
-  image.bytes.insert(image.bytes.end(), reinterpret_cast<const uint8_t*>(&field),
+  image.image.insert(image.image.end(), reinterpret_cast<const uint8_t*>(&field),
                      reinterpret_cast<const uint8_t*>(&field) + 4);
   image.relocationTable = moved;
   ++image.relocationCount;
   PutWord(image, field, first);
   PackageImage view;
-  ASSERT_TRUE(image.View(&view));
+  ASSERT_TRUE(ViewParticleImage(image, &view));
   ParticleTemplateSet set;
   ASSERT_TRUE(ReadParticleTemplates(view, image.section, image.count, "test", &set));
   ASSERT_EQ(set.templates.size(), 2u);

@@ -2,32 +2,20 @@
 
 #include <cstdio>
 
-#include "app/level/package_format.h"
-#include "app/level/package_writer.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_pool.h"
-#include "effects/particles/particle_template_source.h"
 
-bool ParticleImage::View(PackageImage* view) {
-  view->Attach(bytes.data(), static_cast<uint32_t>(bytes.size()));
+bool ViewParticleImage(CompiledParticleTemplates& compiled, PackageImage* view) {
+  view->Attach(compiled.image.data(), static_cast<uint32_t>(compiled.image.size()));
   std::string error;
-  return view->LoadRelocations(relocationTable, relocationCount, &error);
+  return view->LoadRelocations(compiled.relocationTable, compiled.relocationCount, &error);
 }
 
-ParticleImage CompileParticleImage(const std::string& source) {
-  LevelPackageWriter writer;
+CompiledParticleTemplates CompileParticleImage(const std::string& source) {
+  CompiledParticleTemplates compiled;
   std::string error;
-  EXPECT_TRUE(CompileParticleTemplates(source, "test.txt", writer, &error)) << error;
-  const std::vector<uint8_t> file = writer.Build(false);
-  const LevelPackageHeader& header = writer.BuiltHeader();
-  ParticleImage image;
-  image.bytes.assign(file.begin() + kPackageSectorSize,
-                     file.begin() + kPackageSectorSize + header.ImageSize());
-  image.section = header.SectionOffset(package_section::kEffectTemplates);
-  image.count = header.SectionCount(package_section::kEffectTemplates);
-  image.relocationTable = header.RelocationTable();
-  image.relocationCount = header.RelocationCount();
-  return image;
+  EXPECT_TRUE(CompileParticleTemplateImage(source, "test.txt", &compiled, &error)) << error;
+  return compiled;
 }
 
 void ParticleTest::SetUp() {
@@ -42,10 +30,8 @@ void ParticleTest::TearDown() {
 }
 
 void ParticleTest::Register(const std::string& source) {
-  ParticleImage image = CompileParticleImage(source);
-  PackageImage view;
-  ASSERT_TRUE(image.View(&view));
-  CParticleEffectManager::Get().RegisterTemplates(view, image.section, image.count, "test");
+  CompiledParticleTemplates compiled = CompileParticleImage(source);
+  ASSERT_TRUE(RegisterCompiledParticleTemplates(compiled, "test"));
 }
 
 std::string BurstSource(const char* label, float count, float period, float stageSeconds, float duration) {

@@ -9,18 +9,12 @@
 
 #include "app/level/package_image.h"
 #include "core/time/game_random.h"
+#include "effects/particles/particle_template_source.h"
 
-// A package image holding a compiled template section.
-struct ParticleImage {
-  std::vector<uint8_t> bytes;
-  uint32_t section = 0;
-  int32_t count = 0;
-  uint32_t relocationTable = 0;
-  int32_t relocationCount = 0;
-  // A view with the relocation table loaded (false on a damaged table).
-  bool View(PackageImage* view);
-};
-ParticleImage CompileParticleImage(const std::string& source);
+// A template section compiled by the data tool's compiler.
+CompiledParticleTemplates CompileParticleImage(const std::string& source);
+// A view of it with its relocation table loaded (false on a damaged table).
+bool ViewParticleImage(CompiledParticleTemplates& compiled, PackageImage* view);
 
 // Resets the manager, the pools and generators 1 to 8 around each test, and
 // registers templates from source.

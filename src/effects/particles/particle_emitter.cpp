@@ -101,6 +101,18 @@ void CParticleEmitter::DropList() {
   generation_ = Pool().Generation();
 }
 
+void CParticleEmitter::Append(uint32_t index) {
+  CParticlePool& pool = Pool();
+  pool.At(index).next = kNoParticle;
+  if (tail_ != kNoParticle) {
+    pool.At(tail_).next = index;
+  } else {
+    head_ = index;
+  }
+  tail_ = index;
+  ++count_;
+}
+
 void CParticleEmitter::StopChain() {
   for (CParticleEmitter* e = this; e != nullptr; e = e->child_) e->stopped = true;
 }
@@ -166,14 +178,7 @@ void CParticleEmitter::Emit(const Matrix44& m, const Vector3& velocity) {
   CRandom& random = Random();
   CParticle& p = pool.At(index);
   p.sequence = tail_ != kNoParticle ? ((pool.At(tail_).sequence + 1u) & 0x7FFFFFFFu) : 0u;
-  p.next = kNoParticle;
-  if (tail_ != kNoParticle) {
-    pool.At(tail_).next = index;
-  } else {
-    head_ = index;
-  }
-  tail_ = index;
-  ++count_;
+  Append(index);
   p.stage = 0xFFFF;
   p.timeLeft = 0.0f;
   const float speed = t.speedBase + random.NextFloat() * t.speedRange;
@@ -478,14 +483,7 @@ bool CParticleEmitter::Read(CBitStream& s) {
     p.acceleration = ReadVector(s);
     p.sizeRate = s.ReadFloat();
     for (float& c : p.colourRates) c = s.ReadFloat();
-    p.next = kNoParticle;
-    if (tail_ != kNoParticle) {
-      pool.At(tail_).next = index;
-    } else {
-      head_ = index;
-    }
-    tail_ = index;
-    ++count_;
+    Append(index);
   }
   if (BitsLeft(s) < 1) return false;
   const bool child = s.ReadBool();

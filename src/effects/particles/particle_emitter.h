@@ -96,6 +96,8 @@ class CParticleEmitter : public CMemObject {
   void FeedChild(CParticle& p, const Matrix44& m, const Vector3& velocity, ParticleBounds* bounds,
                  float seconds, bool reduced);
   void DropList();
+  // Links a taken record at the tail of the list and counts it.
+  void Append(uint32_t index);
 
   const ParticleTemplate* template_;
   CParticleEmitter* child_ = nullptr;

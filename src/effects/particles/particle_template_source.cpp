@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "app/level/package_format.h"
+#include "app/level/package_image.h"
 #include "app/level/package_writer.h"
 #include "core/text/crc_string.h"
+#include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_template.h"
 
 namespace {
@@ -200,4 +202,28 @@ bool AddSampleParticleTemplates(LevelPackageWriter& writer, const std::filesyste
   std::stringstream text;
   text << file.rdbuf();
   return CompileParticleTemplates(text.str(), path.string(), writer, error);
+}
+
+bool CompileParticleTemplateImage(const std::string& text, const std::string& fileName,
+                                  CompiledParticleTemplates* out, std::string* error) {
+  LevelPackageWriter writer;
+  if (!CompileParticleTemplates(text, fileName, writer, error)) return false;
+  const std::vector<uint8_t> file = writer.Build(false);
+  const LevelPackageHeader& header = writer.BuiltHeader();
+  out->image.assign(file.begin() + kPackageSectorSize,
+                    file.begin() + kPackageSectorSize + header.ImageSize());
+  out->section = header.SectionOffset(package_section::kEffectTemplates);
+  out->count = header.SectionCount(package_section::kEffectTemplates);
+  out->relocationTable = header.RelocationTable();
+  out->relocationCount = header.RelocationCount();
+  return true;
+}
+
+bool RegisterCompiledParticleTemplates(CompiledParticleTemplates& compiled, const char* name) {
+  PackageImage image;
+  image.Attach(compiled.image.data(), static_cast<uint32_t>(compiled.image.size()));
+  std::string error;
+  if (!image.LoadRelocations(compiled.relocationTable, compiled.relocationCount, &error)) return false;
+  CParticleEffectManager::Get().RegisterTemplates(image, compiled.section, compiled.count, name);
+  return true;
 }

@@ -38,6 +38,22 @@ class LevelPackageWriter;
 bool CompileParticleTemplates(const std::string& text, const std::string& fileName,
                               LevelPackageWriter& writer, std::string* error);
 
+// A template section compiled into an image of its own (tests, fuzz seeds
+// and benchmarks): the image, the section's offset and record count, and
+// the relocation table's offset and word count.
+struct CompiledParticleTemplates {
+  std::vector<uint8_t> image;
+  uint32_t section = 0;
+  int32_t count = 0;
+  uint32_t relocationTable = 0;
+  int32_t relocationCount = 0;
+};
+bool CompileParticleTemplateImage(const std::string& text, const std::string& fileName,
+                                  CompiledParticleTemplates* out, std::string* error);
+// Registers a compiled section with the particle manager as package `name`;
+// false when its relocation table does not load.
+bool RegisterCompiledParticleTemplates(CompiledParticleTemplates& compiled, const char* name);
+
 // The data tool's step: "effects/particles.txt" under the data root into a
 // level package (nothing when the file is missing).
 bool AddSampleParticleTemplates(LevelPackageWriter& writer, const std::filesystem::path& effectsFolder,

@@ -63,12 +63,10 @@ class AimSpreadTest : public ::testing::Test {
   // A replicated puff of smoke (radius 2) around the point, its draws
   // taken from generator 4 before the spread's own.
   static void Smoke(const Vector3& at) {
-    ParticleImage image = CompileParticleImage(
+    CompiledParticleTemplates compiled = CompileParticleImage(
         "template puff\n count 1 0\n period 0.01\n size 4 0\n stage\n  duration 30 0\n  size 4 0\n");
-    PackageImage view;
-    ASSERT_TRUE(image.View(&view));
+    ASSERT_TRUE(RegisterCompiledParticleTemplates(compiled, "test"));
     CParticleEffectManager& manager = CParticleEffectManager::Get();
-    manager.RegisterTemplates(view, image.section, image.count, "test");
     manager.SpawnReplicatedEffect(CrcString(0, "puff"), at);
     manager.Update(0.02f);
     CGameRandom::Get().Generator(CGameRandom::kPlay).SetState(12345);
