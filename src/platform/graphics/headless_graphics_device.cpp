@@ -267,6 +267,7 @@ HeadlessGraphicsDevice::Resource* HeadlessGraphicsDevice::Find(ResourceHandle ha
 
 void HeadlessGraphicsDevice::FreeResource(Resource& resource) {
   resource.alive = false;
+  resource.fill_pending = false;
   resource.memory = nullptr;
   resource.bytes = 0;
   std::vector<uint8_t>().swap(resource.owned);
@@ -306,6 +307,7 @@ void HeadlessGraphicsDevice::BuildFrameBuffers() {
     }
     Resource& r = resources_[handle.id - 1];
     r.desc = desc;
+    r.fill_pending = false;
     DropLocks(r);
     if (!present) {
       r.memory = nullptr;
@@ -323,6 +325,13 @@ void HeadlessGraphicsDevice::BuildFrameBuffers() {
   viewport_[3] = height;
   viewport_z_[0] = 0.0f;
   viewport_z_[1] = 1.0f;
+}
+
+void HeadlessGraphicsDevice::ApplyPendingFill(Resource& resource) {
+  if (!resource.fill_pending) return;
+  resource.fill_pending = false;
+  if (resource.memory)
+    FillPixels(reinterpret_cast<uint32_t*>(resource.memory), resource.bytes / 4, resource.fill_value);
 }
 
 void HeadlessGraphicsDevice::RefreshFrameBufferMemory() {
@@ -429,7 +438,9 @@ uint32_t HeadlessGraphicsDevice::Release(ResourceHandle resource) {
 uint8_t* HeadlessGraphicsDevice::ResourceMemory(ResourceHandle resource) {
   if (resource.id == 0 || resource.id > resources_.size() || !resources_[resource.id - 1].alive)
     return nullptr;
-  return resources_[resource.id - 1].memory;
+  Resource& r = resources_[resource.id - 1];
+  ApplyPendingFill(r);
+  return r.memory;
 }
 
 size_t HeadlessGraphicsDevice::ResourceBytes(ResourceHandle resource) {
@@ -450,6 +461,7 @@ LockedBox HeadlessGraphicsDevice::LockTexture(ResourceHandle texture, uint32_t l
   Record(DeviceOp::kLockTexture, {texture.id, level, face, flags});
   Resource* r = Find(texture, Kind::kTexture, "LockTexture");
   if (!r) return {};
+  ApplyPendingFill(*r);
   TextureLevel shape;
   if (!r->memory || !FindTextureLevel(r->desc, level, face, &shape) ||
       shape.offset + shape.bytes > r->bytes) {
@@ -556,6 +568,10 @@ void HeadlessGraphicsDevice::Present() {
   }
   Record(DeviceOp::kPresent, {});
   front_.swap(back_);
+  Resource& back = resources_[back_handle_.id - 1];
+  Resource& front = resources_[front_handle_.id - 1];
+  std::swap(back.fill_pending, front.fill_pending);
+  std::swap(back.fill_value, front.fill_value);
   RefreshFrameBufferMemory();
   ++presents_;
 }
@@ -580,8 +596,18 @@ LockedSurface HeadlessGraphicsDevice::LockFrameSurface(uint32_t flags) {
   Record(DeviceOp::kLockFrameSurface, {flags});
   if (frame_locked_) return {};
   frame_locked_ = true;
+  ApplyPendingFill(resources_[front_handle_.id - 1]);
   const uint32_t pitch = RowPitch(FrameColourFormat(params_.back_format), params_.width) / 4;
   return {front_.data(), params_.width, params_.height, pitch};
+}
+
+std::vector<uint32_t> HeadlessGraphicsDevice::CaptureFrame() const {
+  std::vector<uint32_t> pixels = front_;
+  if (front_handle_) {
+    const Resource& front = resources_[front_handle_.id - 1];
+    if (front.fill_pending) FillPixels(pixels.data(), pixels.size(), front.fill_value);
+  }
+  return pixels;
 }
 
 void HeadlessGraphicsDevice::UnlockFrameSurface() {
@@ -648,10 +674,17 @@ void HeadlessGraphicsDevice::Clear(uint32_t flags, uint32_t argb, float z, uint3
     const bool whole = x0 == 0 && y0 == 0 && x1 == r.desc.width && y1 == r.desc.height;
     const uint32_t full_mask = info->bits == 32 ? 0xFFFFFFFFu : (1u << info->bits) - 1;
     if (whole && n == 4 && (mask & full_mask) == full_mask) {
-      // The whole buffer at once when nothing restricts the clear.
-      FillPixels(reinterpret_cast<uint32_t*>(r.memory), r.bytes / 4, value);
+      // The whole buffer at once when nothing restricts the clear; a frame
+      // buffer's fill waits until its memory is next used.
+      if (r.frame_buffer) {
+        r.fill_pending = true;
+        r.fill_value = value;
+      } else {
+        FillPixels(reinterpret_cast<uint32_t*>(r.memory), r.bytes / 4, value);
+      }
       return;
     }
+    ApplyPendingFill(r);
     const bool swizzled = info->storage == FormatStorage::kSwizzled;
     const SwizzleMasks masks = MakeSwizzleMasks(r.desc.width, r.desc.height, 1);
     const uint32_t pitch = swizzled ? r.desc.width * n : TexturePitch(r.desc);

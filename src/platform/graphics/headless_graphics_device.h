@@ -69,7 +69,7 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   GammaRamp GetGammaRamp() const override { return gamma_; }
   LockedSurface LockFrameSurface(uint32_t flags) override;
   void UnlockFrameSurface() override;
-  std::vector<uint32_t> CaptureFrame() const override { return front_; }
+  std::vector<uint32_t> CaptureFrame() const override;
 
   void SetRenderTarget(ResourceHandle colour, ResourceHandle depth) override;
   void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height, float min_z,
@@ -177,6 +177,10 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
     Kind kind = Kind::kTexture;
     bool alive = false;
     bool frame_buffer = false;
+    // A whole-surface clear of a frame buffer waits here until its memory is
+    // next read or written: most frames clear buffers nobody reads back.
+    bool fill_pending = false;
+    uint32_t fill_value = 0;
     uint32_t refs = 0;
     TextureDesc desc;
     uint8_t* memory = nullptr;
@@ -203,6 +207,8 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   bool CheckDraw(Primitive type, uint32_t count, const char* what);
   uint32_t StreamVertexCount(uint32_t stream);
   void RefreshFrameBufferMemory();
+  // Writes a frame buffer's waiting clear into its memory.
+  static void ApplyPendingFill(Resource& resource);
 
   PresentParams params_;
   VideoMode video_mode_;
