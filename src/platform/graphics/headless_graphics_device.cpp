@@ -289,15 +289,14 @@ void HeadlessGraphicsDevice::BuildFrameBuffers() {
   colour.format = FrameColourFormat(params_.back_format);
   colour.pitch = RowPitch(colour.format, width);
   const size_t pixels = size_t{colour.pitch / 4} * height;
-  front_.assign(pixels, 0xFF000000u);
-  back_.assign(pixels, 0xFF000000u);
+  front_ = PixelBuffer(pixels);
+  back_ = PixelBuffer(pixels);
   const bool has_depth = params_.depth_format != 0;
   TextureDesc depth = colour;
   depth.format = params_.depth_format == device_format::kLinearD16 ? device_format::kLinearD16
                                                                    : device_format::kLinearD24S8;
   depth.pitch = RowPitch(depth.format, width);
-  depth_.assign(has_depth ? (size_t{depth.pitch} * height + 3) / 4 : 0,
-                depth.format == device_format::kLinearD16 ? 0xFFFFFFFFu : 0xFFFFFF00u);
+  depth_ = PixelBuffer(has_depth ? (size_t{depth.pitch} * height + 3) / 4 : 0);
 
   auto place = [&](ResourceHandle& handle, const TextureDesc& desc, bool present) {
     if (!handle) {
@@ -318,6 +317,14 @@ void HeadlessGraphicsDevice::BuildFrameBuffers() {
   place(front_handle_, colour, true);
   place(depth_handle_, depth, has_depth);
   RefreshFrameBufferMemory();
+  auto start_filled = [&](ResourceHandle handle, uint32_t value) {
+    Resource& r = resources_[handle.id - 1];
+    r.fill_pending = r.memory != nullptr;
+    r.fill_value = value;
+  };
+  start_filled(back_handle_, 0xFF000000u);
+  start_filled(front_handle_, 0xFF000000u);
+  start_filled(depth_handle_, depth.format == device_format::kLinearD16 ? 0xFFFFFFFFu : 0xFFFFFF00u);
   colour_target_ = back_handle_;
   depth_target_ = has_depth ? depth_handle_ : ResourceHandle{};
   viewport_[0] = viewport_[1] = 0;
@@ -602,12 +609,9 @@ LockedSurface HeadlessGraphicsDevice::LockFrameSurface(uint32_t flags) {
 }
 
 std::vector<uint32_t> HeadlessGraphicsDevice::CaptureFrame() const {
-  std::vector<uint32_t> pixels = front_;
-  if (front_handle_) {
-    const Resource& front = resources_[front_handle_.id - 1];
-    if (front.fill_pending) FillPixels(pixels.data(), pixels.size(), front.fill_value);
-  }
-  return pixels;
+  if (front_handle_ && resources_[front_handle_.id - 1].fill_pending)
+    return std::vector<uint32_t>(front_.size(), resources_[front_handle_.id - 1].fill_value);
+  return std::vector<uint32_t>(front_.begin(), front_.end());
 }
 
 void HeadlessGraphicsDevice::UnlockFrameSurface() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/device_call.h"
@@ -19,6 +20,28 @@ namespace platform {
 
 // Sets `count` pixels to `value`, at the processor's full store width.
 void FillPixels(uint32_t* pixels, size_t count, uint32_t value);
+
+// An allocator whose new elements are left unwritten, so that the pages of a
+// large buffer stay untouched until something fills them.
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() = default;
+  template <typename U>
+  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using PixelBuffer = std::vector<uint32_t, UnfilledAllocator<uint32_t>>;
 
 // What the headless device finds wrong with a call.
 enum class DeviceViolation : uint8_t {
@@ -213,9 +236,10 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   PresentParams params_;
   VideoMode video_mode_;
   GammaRamp gamma_;
-  std::vector<uint32_t> front_;
-  std::vector<uint32_t> back_;
-  std::vector<uint32_t> depth_;
+  // The frame buffers; their first fill waits like a clear.
+  PixelBuffer front_;
+  PixelBuffer back_;
+  PixelBuffer depth_;
   ResourceHandle back_handle_, front_handle_, depth_handle_;
   bool frame_locked_ = false;
   bool paced_ = false;
