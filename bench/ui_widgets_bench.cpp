@@ -17,6 +17,7 @@
 #include "render/render_surface.h"
 #include "render/renderer.h"
 #include "ui/button_latches.h"
+#include "ui/ui_line_drawing.h"
 #include "ui/ui_registry.h"
 #include "ui/ui_texture_materials.h"
 #include "ui/ui_widget_kinds.h"
@@ -58,7 +59,9 @@ class UIBenchWorld {
     }
   }
   ~UIBenchWorld() {
+    // What the menus' teardown lets go before the renderer goes.
     ClearUITextureMaterials();
+    ReleaseUILineMaterial();
     CFontManager::Shutdown();
     UnmountPackage(&directory_);
     renderer_.ReleaseLevel();
