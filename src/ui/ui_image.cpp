@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/font.h"
+#include "render/level_render.h"
 #include "render/material.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
@@ -60,8 +61,17 @@ void CUIQuad::Draw(CUIDrawContext* context, const Matrix44& world) {
     // The quad's stage value holds only for its own draw.
     material->saved_stage_value = material->stage_value;
     material->stage_value = stage_value;
+    // Layout points are back-buffer pixels under a pixel projection, which
+    // the draw puts back as it found it.
+    const Matrix44 saved_view = renderer->ViewMatrix44();
+    const Matrix44 saved_projection = renderer->ProjectionMatrix44();
+    float screen_width = 0.0f, screen_height = 0.0f;
+    UIScreenSize(&screen_width, &screen_height);
+    SetupScreenProjection(static_cast<uint32_t>(screen_width), static_cast<uint32_t>(screen_height));
     renderer->PushMatrixConstants(&world, 1);
     renderer->DrawPrimitive(*primitive, material->materials[0]);
+    renderer->SetViewMatrix(saved_view);
+    renderer->SetProjectionMatrix(saved_projection);
     material->stage_value = material->saved_stage_value;
   }
   primitive->Release();

@@ -16,6 +16,11 @@ namespace {
 // the frame in order.
 constexpr StatePair kUIRenderStates[] = {{2, 0}, {0x0D, 1}, {7, 0}, {0x14, 0}, {6, 0}, {0x0E, 0x302}, {0x0F, 0x303},
                                          {0, 0}};
+// Stage 0: the texture times the vertex colour (colour and alpha), wrapped
+// (scrolling backdrops) and filtered.
+constexpr StatePair kUIStageStates[] = {{0x19, 0}, {0x0C, 0}, {2, 2},    {3, 0},    {1, 4},    {5, 2},
+                                        {6, 0},    {4, 4},    {0x12, 2}, {0x11, 2}, {0x13, 0}, {0x0D, 1},
+                                        {0x0E, 1}, {0x10, 0}, {0, 0}};
 // The program pair of the UI quads: the table's 2-D textured vertex
 // program with 16-bit coordinates and its pixel program.
 constexpr int32_t kUIVertexSlot = 9;
@@ -68,11 +73,11 @@ CUITextureMaterial* GetUITextureMaterial(uint32_t texture_name) {
   made->texture_width = texture->width;
   made->texture_height = texture->height;
   made->texture_set = renderer->FindTextureSet3(texture, nullptr, nullptr, nullptr);
-  const StatePair* stages[kStateStages] = {material_stage::kWrap, nullptr, nullptr, nullptr};
+  const StatePair* stages[kStateStages] = {kUIStageStates, nullptr, nullptr, nullptr};
   for (const StateBlock*& setup : made->stage_setups)
     setup = renderer->FindStateBlock(block_flag::kOwnStates, kUIRenderStates, stages);
   for (CMaterial*& material : made->materials) {
-    DeviceCustomMaterial* custom = renderer->CreateCustomMaterial(kUIRenderStates, material_stage::kWrap, nullptr,
+    DeviceCustomMaterial* custom = renderer->CreateCustomMaterial(kUIRenderStates, kUIStageStates, nullptr,
                                                                   nullptr, nullptr);
     if (custom == nullptr) continue;
     custom->SetName("Material");
