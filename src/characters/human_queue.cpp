@@ -129,10 +129,10 @@ void CHuman::AdvanceAnimationQueue() {
 }
 
 uint32_t CHuman::GetAnimationChecksum() const {
-  uint32_t sum = static_cast<uint32_t>(pose_) + static_cast<uint32_t>(pending_pose_) + movement_word_ +
+  uint32_t sum = static_cast<uint32_t>(pose_) + static_cast<uint32_t>(pending_pose_) + static_cast<uint32_t>(movement_kind_) +
                  static_cast<uint32_t>(health_state_) + static_cast<uint32_t>(neck_cache_id_) + has_target_heading_ +
                  three_flags_[0] + three_flags_[1] + three_flags_[2] + grounded_ + update_word_;
-  float fsum = heading_ + target_heading_ + speed_ + slope_ + stance_value_ + locomotion_speed_;
+  float fsum = heading_ + target_heading_ + speed_ + slope_ + alternate_weight_ + locomotion_speed_;
   if (path_current_ != nullptr) {
     for (float v : path_current_->values) fsum += v;
   }
