@@ -85,6 +85,10 @@ ClipHandle Resolve(uint32_t hash) {
   BuildCounts& c = T().counts;
   if (h.IsNull()) {
     ++c.missing;
+    if (LogEnabled(LogLevel::Debug)) {
+      const char* name = ClipName(hash);
+      LOG_DEBUG("anim", "animation set soldier lacks clip %s", name != nullptr ? name : "?");
+    }
   } else {
     ++c.handles;
   }
@@ -238,6 +242,28 @@ uint32_t CarryBodyHash(uint32_t carrierClip) {
   return 0;
 }
 
+const char* ClipName(uint32_t clipHash) {
+  const ClipList* lists[] = {
+      &soldier_pose_data::kTransitionsList,     &soldier_pose_data::kAlternatesList,
+      &soldier_pose_data::kLocomotionStartList, &soldier_pose_data::kLocomotionStopList,
+      &soldier_pose_data::kLocomotionCycleList, &soldier_pose_data::kStairsUpCycleList,
+      &soldier_pose_data::kStairsDownCycleList, &soldier_pose_data::kAimPitchCycleList,
+      &soldier_pose_data::kAdjustStepList,      &soldier_pose_data::kWeaponActionList,
+      &soldier_pose_data::kShootList,           &soldier_pose_data::kSignMovingList,
+      &soldier_pose_data::kHitIdleList,         &soldier_pose_data::kHitMovingList,
+      &soldier_pose_data::kAimHeadKindList,     &soldier_pose_data::kAimWeaponKindList,
+      &soldier_pose_data::kAimHeadPoseList,     &soldier_pose_data::kAimWeaponPoseList,
+      &soldier_pose_data::kRecoverList,         &soldier_pose_data::kIndexedActionList};
+  for (const ClipList* list : lists) {
+    for (int32_t i = 0; i < list->count; ++i) {
+      if (list->entries[i].hash == clipHash) return list->entries[i].name;
+    }
+  }
+  return nullptr;
+}
+
+const char* PoseName(int32_t pose) { return In(pose, kPoses) ? soldier_pose_data::kPoses[pose].name : "?"; }
+
 }  // namespace soldier_graph
 
 using namespace soldier_graph;
@@ -284,6 +310,10 @@ void CSoldier::AddPoseTransition(int32_t from, int32_t to, int32_t variant, uint
   const ClipHandle h = GetClipHandle(clipHash, flag1, flag2);
   if (h.IsNull()) {
     ++t.counts.missing;
+    if (LogEnabled(LogLevel::Debug)) {
+      const char* name = ClipName(clipHash);
+      LOG_DEBUG("anim", "animation set soldier lacks clip %s", name != nullptr ? name : "?");
+    }
   } else {
     ++t.counts.handles;
   }

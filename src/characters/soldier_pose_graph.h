@@ -83,5 +83,9 @@ bool IsDetailBone(int32_t bone);
 // absent) and the hash map (0 when absent).
 ClipHandle CarryBodyClip(uint32_t carrierClip);
 uint32_t CarryBodyHash(uint32_t carrierClip);
+// The name of a clip the graph knows by its hash; null for any other.
+const char* ClipName(uint32_t clipHash);
+// The name of a pose ("IDLE_KNL"); "?" outside 0..41.
+const char* PoseName(int32_t pose);
 
 }  // namespace soldier_graph
