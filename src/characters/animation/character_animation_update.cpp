@@ -406,8 +406,7 @@ void CSoldier::UpdateAnimation(float dt) {
   }
   // 14. Each bone.
   const AnimSet* set = GetAnimSet();
-  const int32_t bones = BoneCount();
-  if (set == nullptr || bones < 2 || set->bone_count < bones) return;
+  const int32_t bones = set != nullptr && set->bone_count >= BoneCount() ? BoneCount() : 0;
   for (int32_t i = 1; i < bones; ++i) {
     const AnimBone& rest = set->bones[i];
     if (far && IsDetailBone(i)) {
@@ -461,7 +460,7 @@ void CSoldier::UpdateAnimation(float dt) {
     BoneRotations()[i] = pose.rotation;
   }
   // 15. The left hand on the weapon.
-  SolveLeftArm();
+  if (bones > 1) SolveLeftArm();
   // 16. Layer times.
   for (int i = 0; i < 2; ++i) {
     if (layer_clip_[i].IsNull()) continue;
