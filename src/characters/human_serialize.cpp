@@ -242,6 +242,10 @@ bool CHuman::ReadState(CBitStream& s) {
   } else {
     ok = false;
   }
+  if (!(alternate_weight_ >= 0.0f && alternate_weight_ <= 1.0f)) {
+    alternate_weight_ = 0.0f;
+    ok = false;
+  }
   // The move mode and the movement kind index the locomotion tables.
   if (moveMode >= 0 && moveMode <= 2 && movementKind >= 0 && movementKind < 16) {
     move_mode_ = moveMode;

@@ -42,6 +42,8 @@ class CSoldier : public CHuman {
   uint32_t GetType() const override { return kTypeCSoldier; }
 
   ClipHandle FindClip(uint32_t clipHash) override;
+  // The human's record, with the soldier's layers, aim and stairs state.
+  void Serialize(CBitStream& stream, int pass) override;
   CHuman* AsSoldierHuman() override { return this; }
   void SetAimAngle(float value) override { aim_angle_ = value; }
   void Update(float dt) override;
@@ -161,6 +163,8 @@ class CSoldier : public CHuman {
   void StartMoving();
   void PlanMoving(float dt);
   void SteerAlongPath(float dt);
+  void PackMotionState();
+  void UnpackMotionState();
 
   ClipHandle layer_clip_[2];
   float layer_time_[2] = {0.0f, 0.0f};

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "characters/animation/anim_set_list.h"
 #include "characters/soldier.h"
 #include "core/debug/console.h"
@@ -19,24 +19,9 @@
 
 namespace {
 
-class SoldierMotionSampleTest : public SampleLevelDriverTest {
+class SoldierMotionSampleTest : public SampleLevelLogTest {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Debug);
-    SetLogSink([this](LogLevel, const char*, const std::string& text) { log_.push_back(text); });
-  }
-  void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
-    SampleLevelDriverTest::TearDown();
-  }
-  int Count(const std::string& text) const {
-    int n = 0;
-    for (const std::string& line : log_) n += line.find(text) != std::string::npos ? 1 : 0;
-    return n;
-  }
+  int Count(const std::string& text) const { return static_cast<int>(Logged(text)); }
   CSoldier* Figure() const {
     const auto& characters = CWorldRegistry::Get().characters;
     return characters.empty() ? nullptr : static_cast<CSoldier*>(characters.back());
@@ -93,9 +78,6 @@ class SoldierMotionSampleTest : public SampleLevelDriverTest {
     }
     return h;
   }
-
-  std::vector<std::string> log_;
-  LogLevel kept_level_ = LogLevel::Info;
 };
 
 TEST_F(SoldierMotionSampleTest, TheFigureKneelsTurnsAndWalksItsPathFrameByFrame) {

@@ -13,6 +13,7 @@
 #include "anim_test_sets.h"
 #include "characters/soldier.h"
 #include "characters/soldier_pose_data.h"
+#include "core/serial/bit_buffer.h"
 #include "rules/side_relations.h"
 
 namespace {
@@ -31,7 +32,8 @@ std::string GraphClips(const std::set<std::string>& leaveOut = {}) {
       &soldier_pose_data::kLocomotionCycleList, &soldier_pose_data::kAdjustStepList,
       &soldier_pose_data::kWeaponActionList,    &soldier_pose_data::kHitIdleList,
       &soldier_pose_data::kAimHeadPoseList,     &soldier_pose_data::kAimWeaponPoseList,
-      &soldier_pose_data::kIndexedActionList,   &soldier_pose_data::kSignMovingList};
+      &soldier_pose_data::kIndexedActionList,   &soldier_pose_data::kSignMovingList,
+      &soldier_pose_data::kHitMovingList};
   for (const auto* list : lists) {
     for (int32_t i = 0; i < list->count; ++i) names.insert(list->entries[i].name);
   }
@@ -386,6 +388,35 @@ TEST_F(SoldierGraphTest, TheUpdateCarriesTheOvershootIntoTheNextCommand) {
   soldier->UpdateAnimation(0.05f);
   EXPECT_EQ(soldier->QueueHead()->clip, idle);
   EXPECT_NEAR(soldier->QueueHead()->time, 0.05f, 1e-6f);
+}
+
+TEST_F(SoldierGraphTest, AWalkAndItsLayersAndAimReadBackFromTheSavedRecord) {
+  Build();
+  soldier->SetIdlePose();
+  SoldierPathPoint far{2.0f, 0.0f, 3.0f};
+  ASSERT_TRUE(soldier->SetPath(&far, 1, 1, 3, Vector3{1, 0, 0}, false));
+  soldier->UpdateLocomotion(0.0f);
+  soldier->PopAnimationCommand();
+  soldier->UpdateLocomotion(0.0f);
+  soldier->PlayHitReaction();  // while moving: the second layer
+  soldier->SetAimDirection(Vector3{0.6f, 0.0f, 0.8f});
+  soldier->SetStairsState(1);
+  ASSERT_FALSE(soldier->SecondLayer().IsNull());
+  CBitBuffer buffer(16384);
+  soldier->Serialize(buffer, 4);
+  auto* copy = new CSoldier;
+  ASSERT_TRUE(buffer.SetPosition(0));
+  copy->Serialize(buffer, 5);
+  EXPECT_EQ(copy->GetAnimationChecksum(), soldier->GetAnimationChecksum());
+  EXPECT_EQ(copy->MoveMode(), 0);
+  EXPECT_EQ(copy->MovementKind(), 1);
+  EXPECT_TRUE(copy->IsMoving());
+  EXPECT_FLOAT_EQ(copy->FinalHeading(), soldier->FinalHeading());
+  EXPECT_EQ(copy->PathCount(), 1);
+  EXPECT_EQ(copy->SecondLayer().track, soldier->SecondLayer().track);
+  EXPECT_FLOAT_EQ(copy->AimDirection().x, 0.6f);
+  EXPECT_EQ(copy->StairsState(), 1);
+  copy->Release();
 }
 
 }  // namespace

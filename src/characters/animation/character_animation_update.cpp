@@ -43,6 +43,28 @@ void Map(const TrackRt* clip) {
   if (clip != nullptr) CAnimPageCache::Get().MapBlock(const_cast<TrackRt*>(clip));
 }
 
+// Bone i blended in from the blend source while the command blends in (the
+// source follows the result while it does not), then toward the first frame
+// of `next` by h when the command blends out into it.
+BonePose BlendInAndOut(BonePose pose, const CAnimCommand& c, const CAnimCommand* next, float h, int32_t i,
+                       const AnimBone& rest, Vector3* sourcePositions, Quaternion* sourceRotations) {
+  if (c.blend_in > 0.0f) {
+    const float g = c.time / (c.blend_in * 0.25f);
+    if (g < 1.0f && sourcePositions != nullptr)
+      pose = Blend(BonePose{sourcePositions[i], sourceRotations[i]}, pose, g);
+  } else if (sourcePositions != nullptr) {
+    sourcePositions[i] = pose.position;
+    sourceRotations[i] = pose.rotation;
+  }
+  if (next != nullptr) {
+    BonePose first = Sample(next->clip, i, rest, 0.0f);
+    if (next->mix > 0.0f && next->mix_clip != nullptr)
+      first = Blend(first, Sample(next->mix_clip, i, rest, 0.0f), next->mix);
+    pose = Blend(first, pose, h);
+  }
+  return pose;
+}
+
 }  // namespace
 
 void CHuman::EvaluatePose() {
@@ -68,21 +90,8 @@ void CHuman::EvaluatePose() {
     const AnimBone& rest = set->bones[i];
     BonePose pose = Sample(c->clip, i, rest, f);
     if (mixed) pose = Blend(pose, Sample(c->mix_clip, i, rest, f), c->mix);
-    if (c->blend_in > 0.0f) {
-      const float g = c->time / (c->blend_in * 0.25f);
-      if (g < 1.0f && blend_positions_ != nullptr) {
-        pose = Blend(BonePose{blend_positions_[i], blend_rotations_[i]}, pose, g);
-      }
-    } else if (blend_positions_ != nullptr) {
-      blend_positions_[i] = pose.position;
-      blend_rotations_[i] = pose.rotation;
-    }
-    if (blendOut && h < 1.0f) {
-      BonePose first = Sample(next->clip, i, rest, 0.0f);
-      if (next->mix > 0.0f && next->mix_clip != nullptr)
-        first = Blend(first, Sample(next->mix_clip, i, rest, 0.0f), next->mix);
-      pose = Blend(first, pose, h);
-    }
+    pose = BlendInAndOut(pose, *c, blendOut && h < 1.0f ? next : nullptr, h, i, rest, blend_positions_,
+                         blend_rotations_);
     BonePositions()[i] = pose.position;
     BoneRotations()[i] = pose.rotation;
   }
@@ -441,21 +450,8 @@ void CSoldier::UpdateAnimation(float dt) {
       pose = AddLayer(pose, Sample(layer_clip_[1].track, i, rest, 0.0f),
                       Sample(layer_clip_[1].track, i, rest, layerFraction[1]));
     }
-    if (c->blend_in > 0.0f) {
-      const float g = c->time / (c->blend_in * 0.25f);
-      if (g < 1.0f && blend_positions_ != nullptr) {
-        pose = Blend(BonePose{blend_positions_[i], blend_rotations_[i]}, pose, g);
-      }
-    } else if (blend_positions_ != nullptr) {
-      blend_positions_[i] = pose.position;
-      blend_rotations_[i] = pose.rotation;
-    }
-    if (blendOut && h < 1.0f) {
-      BonePose first = Sample(next->clip, i, rest, 0.0f);
-      if (next->mix > 0.0f && next->mix_clip != nullptr)
-        first = Blend(first, Sample(next->mix_clip, i, rest, 0.0f), next->mix);
-      pose = Blend(first, pose, h);
-    }
+    pose = BlendInAndOut(pose, *c, blendOut && h < 1.0f ? next : nullptr, h, i, rest, blend_positions_,
+                         blend_rotations_);
     BonePositions()[i] = pose.position;
     BoneRotations()[i] = pose.rotation;
   }
