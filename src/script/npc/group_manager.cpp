@@ -99,6 +99,7 @@ void CGroupManager::ResolveGroupMembers() {
         if (CAITeam* team = soldier->GetTeam()) team->RemoveMember(soldier, true, false);
         soldier->fire_team_slot = static_cast<int32_t>(core->team_slot);
         CAIManager::Get().AddSoldierToTeam(soldier, group.name_hash, true, true, true);
+        core->SetTeamHandle(soldier->team_handle);
       }
     }
   }
