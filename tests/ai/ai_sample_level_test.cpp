@@ -35,7 +35,7 @@ namespace {
 
 constexpr uint32_t kAllies = CrcStringConst("Allies");
 constexpr uint32_t kAxis = CrcStringConst("Axis");
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kAlpha = CrcStringConst("Echo");
 
 // A registered probe of the sample level: counts its updates and the views
 // the late update hands it.
@@ -223,7 +223,7 @@ TEST_F(AISampleLevelTest, LevelFrontEndLevelLeavesNoHandleResolvingAndNoListHold
   for (int list = 1; list < CAIActionManager::kTurnLists; ++list)
     start_tickets.push_back(CAIActionManager::Get().Turns(list).tickets.Count());
   log_.clear();
-  ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Alpha 3 Allies"));
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Echo 3 Allies"));
   EXPECT_TRUE(Logged("AI.Team: unit"));
   EXPECT_TRUE(Logged("slot 4 order word 3 (leader)"));
   EXPECT_TRUE(Logged("slot 3 order word 2"));

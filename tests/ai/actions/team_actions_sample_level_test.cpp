@@ -47,7 +47,7 @@ class TeamActionsSampleLevelTest : public SampleLevelLogTest {
   // x = -13), in their slots 1 to 4.
   CAITeam* BuildTeam() {
     CAIManager& ai = CAIManager::Get();
-    CAITeam* start = ai.FindTeamByName(CrcStringConst("_TEMP"));
+    CAITeam* start = ai.FindTeamByName(CrcStringConst("Alpha"));
     if (start == nullptr) return nullptr;
     std::vector<CAISoldier*> alpha;
     start->ForEachMemberSoldier([&](CAIActor* member) {
