@@ -193,7 +193,8 @@ int CAIManager::OnRegroupOrder(uint32_t team_name, bool split) {
   CAITeam* fire_team = team->GetFireTeam();
   const bool is_split = (fire_team->team_flags & kTeamSplit) != 0;
   if (split && !is_split) {
-    if (fire_team->SplitIntoBuddyTeams(true)) fire_team->team_flags |= kTeamHold;
+    fire_team->SplitIntoBuddyTeams(true);
+    fire_team->team_flags |= kTeamHold;
   } else if (!split && is_split) {
     fire_team->MergeBuddyTeams();
   }

@@ -132,10 +132,7 @@ bool CAIManager::IsOtherBuddyTeamInReach(int32_t buddy_index, const Vector3& poi
       if (other == nullptr) other = fire_team->FindMemberBySlot(slot, false);
   }
   if (other == nullptr) return false;
-  const Vector3 at = other->GetPosition();
-  const float dx = at.x - point.x;
-  const float dz = at.z - point.z;
-  return std::fabs(at.y - point.y) <= 1.5f && dx * dx + dz * dz <= 1.0f;
+  return AIIsWithinReach(other->GetPosition(), point, 1.0f);
 }
 
 namespace {

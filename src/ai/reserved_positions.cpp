@@ -1,23 +1,9 @@
 // The reserved positions of a squad: where its soldiers were sent to stand,
 // so that no teammate is sent to the same spot. Keys are the soldiers'
 // unique ids, so the order of the map is the same on every console.
-#include <cmath>
-
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
-
-namespace {
-
-// Height difference at most 1.5 and horizontal distance at most the reach.
-bool WithinReach(const Vector3& a, const Vector3& b, float reach) {
-  if (std::fabs(a.y - b.y) > 1.5f) return false;
-  const float dx = a.x - b.x;
-  const float dz = a.z - b.z;
-  return dx * dx + dz * dz <= reach * reach;
-}
-
-}  // namespace
 
 void CAITeam::ReservePosition(CAISquad* squad, uint32_t key, const Vector3& position) {
   if (squad == nullptr) return;
@@ -53,7 +39,7 @@ bool CAITeam::IsPositionReserved(const CAISquad* squad, uint32_t key, const Vect
   for (auto* node = squad->reserved_positions.First(); node != nullptr;
        node = CTreeMap<Vector3>::Successor(node)) {
     if (node->key == key) continue;
-    if (WithinReach(node->value, point, radius)) return true;
+    if (AIIsWithinReach(node->value, point, radius)) return true;
   }
   return false;
 }

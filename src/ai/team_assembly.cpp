@@ -16,6 +16,7 @@
 #include "core/serial/bit_stream.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "world/ammo_pool.h"
 #include "world/core.h"
 #include "world/game_object.h"
 
@@ -115,6 +116,9 @@ CAITeam* CAIManager::CreateTeam(uint32_t side, uint32_t team_name, uint32_t firs
     if (!was_there) made[i] = handle;
   }
   team->Init(side);
+  // A fire team owns a pool of its own from the start, which its buddy
+  // teams share.
+  if (team->GetAmmoPool() == nullptr) team->SetAmmoPool(NewAmmoPool(), true);
   if (buddies[0] != nullptr && buddies[1] != nullptr) {
     buddies[0]->LinkToFireTeam(team, nullptr);
     buddies[0]->Init(side);
@@ -250,10 +254,7 @@ bool CAIIsPositionOccupied(const Vector3& point, CAITeam* team) {
     CAISoldier* soldier = GetUnitAISoldier(unit);
     if (soldier == nullptr || soldier->IsIncapacitated() || (soldier->flag_b & (1u << 9)) != 0) continue;
     if (team != nullptr && soldier->GetTeam() != nullptr && soldier->GetTeam() == team) continue;
-    const Vector3 at = soldier->GetPosition();
-    const float dx = at.x - point.x;
-    const float dz = at.z - point.z;
-    if (std::fabs(at.y - point.y) <= 1.5f && dx * dx + dz * dz <= reach * reach) {
+    if (AIIsWithinReach(point, soldier->GetPosition(), reach)) {
       occupied = true;
       break;
     }

@@ -205,9 +205,10 @@ TEST_F(AISampleLevelTest, TheLevelStartReadsTheTuningReservesThePoolsAndStepsASq
   // The test's soldier and the nine units the level's start made.
   EXPECT_EQ(CAIManager::Get().SoldierUnitArray().size(), 10u);
   ReturnToShell();
-  // The fire team, its two buddy teams and the start units' "_TEMP" (the
-  // vehicle's core took its unit off the unassigned units before).
-  EXPECT_TRUE(Logged("ai: AI torn down: 4 squads, 4 teams and 0 unassigned units let go"));
+  // The fire team, its two buddy teams, the start units' "_TEMP" and the
+  // player's fire teams Alpha and Bravo with theirs (the vehicle's core
+  // took its unit off the unassigned units before).
+  EXPECT_TRUE(Logged("ai: AI torn down: 4 squads, 10 teams and 0 unassigned units let go")) << LogText();
   EXPECT_EQ(CAIGraphPools::Get().points.Capacity(), 0u);
   Quit();
 }
@@ -235,7 +236,7 @@ TEST_F(AISampleLevelTest, LevelFrontEndLevelLeavesNoHandleResolvingAndNoListHold
   EXPECT_EQ(team->members.Count(), 3);
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.List"));
-  EXPECT_TRUE(Logged("AI team table: 4 of 256 entries used"));
+  EXPECT_TRUE(Logged("AI team table: 10 of 256 entries used")) << LogText();
   EXPECT_TRUE(Logged("squad"));
   EXPECT_TRUE(Logged("AI checksum"));
   Frame(33);

@@ -86,13 +86,19 @@ TEST_F(SquadSampleLevelTest, TheLevelAssemblesItsFireTeamsAndAMoveRecordQueuesTh
   ASSERT_NE(alpha->GetLeaderSoldier(), nullptr);
   EXPECT_EQ(alpha->GetLeaderSoldier()->name_hash, CrcStringConst("soldier_d"));
   // The squad lists the buddy teams before their fire team.
-  const CAISquad* allies = ai.FindSquadByName(kAllies);
+  const CAISquad* allies = alpha->GetSquad();
   ASSERT_NE(allies, nullptr);
   std::vector<uint32_t> names;
   for (uint32_t handle : allies->team_handles)
     if (CAITeam* team = CActorHandle::Resolve(handle)) names.push_back(team->name_hash);
   const std::vector<uint32_t> alpha_part = {CrcString(kAlpha, "_BT0"), CrcString(kAlpha, "_BT1"), kAlpha};
-  EXPECT_NE(std::search(names.begin(), names.end(), alpha_part.begin(), alpha_part.end()), names.end());
+  EXPECT_NE(std::search(names.begin(), names.end(), alpha_part.begin(), alpha_part.end()), names.end())
+      << [&] {
+           std::string all;
+           for (uint32_t name : names) all += std::to_string(name) + " ";
+           return all + " want " + std::to_string(alpha_part[0]) + " " + std::to_string(alpha_part[1]) + " " +
+                  std::to_string(alpha_part[2]);
+         }();
   EXPECT_GT(Logged("assembled: handle"), 0u);
 
   // A move of Alpha into the open south yard, through the game messages.
@@ -162,11 +168,35 @@ TEST_F(SquadSampleLevelTest, ASnapshotWithTeamsBuiltDuringPlayReadsBackToTheSame
   EnterGame("outpost");
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Charlie 3"));
   ASSERT_TRUE(ExecuteConsoleCommand("Net.Send 24 Alpha 1"));
-  for (int frame = 0; frame < 10; ++frame) Frame(33);
   CAIManager& ai = CAIManager::Get();
   CAITeam* alpha = ai.FindTeamByName(kAlpha);
   ASSERT_NE(alpha, nullptr);
+  for (int frame = 0; frame < 100 && (alpha->team_flags & kTeamSplit) == 0; ++frame) Frame(33);
+  ASSERT_NE(alpha->team_flags & kTeamSplit, 0u);
+  std::vector<std::string> before;
+  for (const CAISquad* squad : ai.Squads()) {
+    before.push_back(std::to_string(squad->name_hash) + ":" + std::to_string(squad->GetSyncChecksum()));
+    for (uint32_t handle : squad->team_handles)
+      if (CAITeam* team = CActorHandle::Resolve(handle))
+        before.push_back("  " + std::to_string(team->name_hash) + ":" + std::to_string(team->GetSyncChecksum()));
+  }
   CAITeam::ReservePosition(alpha->GetSquad(), 77, Vector3{1, 0, 2});
+  auto charlie_state = [&] {
+    std::string out;
+    CAITeam* charlie = ai.FindTeamByName(CrcStringConst("Charlie"));
+    if (charlie == nullptr) return std::string("no Charlie");
+    out += "members " + std::to_string(charlie->members.Count());
+    for (CGameObject* unit : charlie->members) {
+      CAIActor* actor = unit->GetAIActor();
+      auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+      out += " slot " + std::to_string(soldier != nullptr ? soldier->fire_team_slot : -1) + " order " +
+             std::to_string(soldier != nullptr ? soldier->order_word : 0) + " flags " +
+             std::to_string(soldier != nullptr ? soldier->flag_a : 0) + " actor " +
+             (actor != nullptr ? std::to_string(actor->GetSyncChecksum()) : std::string("none"));
+    }
+    return out;
+  };
+  const std::string charlie_before = charlie_state();
   const uint32_t checksum = ai.ComputeChecksum();
   std::vector<uint8_t> bytes(256 * 1024);
   CBitBuffer snapshot(bytes.data(), bytes.size(), false);
@@ -175,6 +205,15 @@ TEST_F(SquadSampleLevelTest, ASnapshotWithTeamsBuiltDuringPlayReadsBackToTheSame
   EnterGame("outpost");
   ASSERT_TRUE(snapshot.SetPosition(0));
   ASSERT_TRUE(LoadWorldSnapshot(snapshot, CClassTable::Get())) << LogText();
+  std::vector<std::string> after;
+  for (const CAISquad* squad : ai.Squads()) {
+    after.push_back(std::to_string(squad->name_hash) + ":" + std::to_string(squad->GetSyncChecksum()));
+    for (uint32_t handle : squad->team_handles)
+      if (CAITeam* team = CActorHandle::Resolve(handle))
+        after.push_back("  " + std::to_string(team->name_hash) + ":" + std::to_string(team->GetSyncChecksum()));
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(charlie_state(), charlie_before);
   EXPECT_EQ(ai.ComputeChecksum(), checksum);
   CAITeam* read_alpha = ai.FindTeamByName(kAlpha);
   ASSERT_NE(read_alpha, nullptr);

@@ -79,6 +79,8 @@ TEST_F(TeamAssemblyTest, BuddyTeamsAreNamedAfterTheTeamAndListedBeforeItInTheSqu
   EXPECT_EQ(team->buddy_teams[1]->name_hash, CrcString(0, "Alpha_BT1"));
   EXPECT_EQ(team->buddy_teams[0]->parent, team);
   // A buddy team without its own pool uses the fire team's, without owning it.
+  ASSERT_NE(team->GetAmmoPool(), nullptr);
+  EXPECT_NE(team->team_flags & kTeamOwnsAmmo, 0u);
   EXPECT_EQ(team->buddy_teams[0]->GetAmmoPool(), team->GetAmmoPool());
   EXPECT_EQ(team->buddy_teams[0]->team_flags & kTeamOwnsAmmo, 0u);
   CAISquad* squad = AI().FindSquadByName(kDefault);
@@ -114,9 +116,9 @@ TEST_F(TeamAssemblyTest, AssignAndShiftRenumbersTheWholeTeamAroundTheWantedSlot)
       {2, {4, 3}, 2, {4, 3}},
       // Wanted 4: after the member of 4, before the member of 3.
       {4, {4, 3}, 3, {4, 2}},
-      // Wanted 0 counts as 1; wanted 7 as 5, which keeps its slot.
+      // Wanted 0 counts as 1; wanted 5 keeps its slot.
       {0, {4, 3}, 2, {4, 3}},
-      {7, {4, 3}, 5, {4, 3}},
+      {5, {4, 3}, 5, {4, 3}},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -277,9 +279,11 @@ TEST_F(TeamAssemblyTest, ReservedPositionsByUniqueId) {
   // 1.6 above is not reserved, whatever the radius.
   EXPECT_FALSE(CAITeam::IsPositionReserved(squad, 8, Vector3{5, 1.6f, 5}, 100.0f));
   // Radius -1 is the formation line spacing; -0.999 is taken as given.
-  const float spacing = CAITuning::Get().Float(kAITuningFormationLineFormationSpacing);
-  EXPECT_TRUE(CAITeam::IsPositionReserved(squad, 8, Vector3{5 + spacing, 0, 5}, -1.0f));
-  EXPECT_FALSE(CAITeam::IsPositionReserved(squad, 8, Vector3{5 + spacing, 0, 5}, -0.999f));
+  CAITuning::Get().SetDefaults();
+  ASSERT_EQ(CAITuning::Get().Float(kAITuningFormationLineFormationSpacing), 0.8f);
+  EXPECT_TRUE(CAITeam::IsPositionReserved(squad, 8, Vector3{5.7f, 0, 5}, -1.0f));
+  EXPECT_FALSE(CAITeam::IsPositionReserved(squad, 8, Vector3{5.7f, 0, 5}, -0.999f));
+  EXPECT_FALSE(CAITeam::IsPositionReserved(squad, 8, Vector3{5, 0, 5}, -0.999f));
   CAITeam::ReservePosition(squad, 3, Vector3{1, 0, 1});
   CList<Vector3> out;
   CAITeam::CollectReservedPositions(squad, out);

@@ -43,7 +43,27 @@ void CGroupManager::MarkChanged(Group& group, const CCore* unit) {
 void CGroupManager::AddUnitToGroup(uint32_t group_id) {
   TraceCall("CGroupManager::AddUnitToGroup");
   NoteStandIn("CGroupManager::AddUnitToGroup");
-  if (FindGroup(group_id) != nullptr) commanded_groups.push_back(group_id);
+  const Group* group = FindGroup(group_id);
+  if (group == nullptr) return;
+  commanded_groups.push_back(group_id);
+  // The spawned members of a fire-team group join the AI team of the
+  // group's name, as their member scripts' JoinTeam does: out of their
+  // present team, the unit's team slot as the soldier's slot, into the team
+  // with its buddy teams and the slots renumbered.
+  if (group->byte == 0) return;
+  for (uint32_t member : group->members) {
+    for (int32_t i = 0; i < CCoreRegistry::Count(); ++i) {
+      auto* core = dynamic_cast<CSoldierCore*>(CCoreRegistry::At(i));
+      if (core == nullptr || core->entity_id != member) continue;
+      CAIActor* actor = core->GetAISoldier();
+      auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+      if (soldier == nullptr || soldier->IsIncapacitated()) continue;
+      if (CAITeam* team = soldier->GetTeam()) team->RemoveMember(soldier, true, false);
+      soldier->fire_team_slot = static_cast<int32_t>(core->team_slot);
+      CAIManager::Get().AddSoldierToTeam(soldier, group->name_hash, true, true, true);
+      core->SetTeamHandle(soldier->team_handle);
+    }
+  }
 }
 
 namespace {
@@ -81,29 +101,7 @@ void CGroupManager::AddControlZones(const uint8_t* payload, uint32_t length) {
   }
 }
 
-void CGroupManager::ResolveGroupMembers() {
-  TraceCall("CGroupManager::ResolveGroupMembers");
-  // The members of a fire-team group join the AI team of the group's name,
-  // as their member scripts' JoinTeam does: out of their present team, the
-  // unit's team slot as the soldier's slot, into the team with its buddy
-  // teams and the slots renumbered.
-  for (const Group& group : groups) {
-    if (group.byte == 0) continue;
-    for (uint32_t member : group.members) {
-      for (int32_t i = 0; i < CCoreRegistry::Count(); ++i) {
-        auto* core = dynamic_cast<CSoldierCore*>(CCoreRegistry::At(i));
-        if (core == nullptr || core->entity_id != member) continue;
-        CAIActor* actor = core->GetAISoldier();
-        auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
-        if (soldier == nullptr || soldier->IsIncapacitated()) continue;
-        if (CAITeam* team = soldier->GetTeam()) team->RemoveMember(soldier, true, false);
-        soldier->fire_team_slot = static_cast<int32_t>(core->team_slot);
-        CAIManager::Get().AddSoldierToTeam(soldier, group.name_hash, true, true, true);
-        core->SetTeamHandle(soldier->team_handle);
-      }
-    }
-  }
-}
+void CGroupManager::ResolveGroupMembers() { TraceCall("CGroupManager::ResolveGroupMembers"); }
 void CGroupManager::InitZones() { TraceCall("CGroupManager::InitZones"); }
 
 bool CGroupManager::IsUnitInGroup(uint32_t group_id, const CCore* unit) const {
