@@ -140,10 +140,11 @@ bool CAIManager::ExecuteMoveOrder(uint32_t team_handle, CAITarget& target) {
   last_move_order = MoveOrderRecord{};
   const bool local = target.IsLocal();
   CAITeam* team = CActorHandle::Resolve(team_handle);
-  if (team == nullptr || team->leader == nullptr) return false;
-  CAISoldier* leader = GetUnitAISoldier(team->leader);
-  if (leader == nullptr) return false;
-  if ((team->team_flags & kTeamSplit) == 0 && team->members.IsEmpty()) return false;
+  CAISoldier* leader = team != nullptr ? GetUnitAISoldier(team->leader) : nullptr;
+  if (leader == nullptr || ((team->team_flags & kTeamSplit) == 0 && team->members.IsEmpty())) {
+    LOG_DEBUG("ai", "move order for team handle 0x%08X refused: no team with a leading soldier", team_handle);
+    return false;
+  }
   CAITeam* actor = CommandedActor(team, target.index);
   const Vector3 eye = leader->GetEyePosition();
 

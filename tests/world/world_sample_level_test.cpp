@@ -258,7 +258,8 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     EXPECT_TRUE(Logged("soldier, in the world, actor CAISoldier"));
     EXPECT_TRUE(Logged("12 cores"));
     ASSERT_TRUE(ExecuteConsoleCommand("World.Teams"));
-    EXPECT_TRUE(Logged("1 of 256 team slots used"));
+    // "_TEMP" and the fire teams Alpha and Bravo with their buddy teams.
+    EXPECT_TRUE(Logged("7 of 256 team slots used"));
     ASSERT_TRUE(ExecuteConsoleCommand("World.Hit fuel_drum 20"));
     EXPECT_TRUE(Logged("World.Hit: queued for the next frame on"));
     EXPECT_EQ(drum->HitPoints(), 99);
