@@ -215,6 +215,15 @@ TEST_F(TeamAssemblyTest, SplitsOfThreeFourAndFiveAndThePlannedSizes) {
     EXPECT_EQ(team->GetBuddyTeamSize(0), static_cast<int>(c.first.size()));
     EXPECT_FALSE(team->SplitIntoBuddyTeams(true));
   }
+  // A fifth soldier by the next free role holds slot 0: the split puts it
+  // into the second half rather than into no list at all.
+  TearDown();
+  SetUp();
+  CAITeam* five = TeamOfSize(5);
+  ASSERT_TRUE(five->SplitIntoBuddyTeams(true));
+  EXPECT_EQ(five->CountMembers(true), 5);
+  EXPECT_EQ(five->buddy_teams[1]->CountMembers(false), 3);
+  EXPECT_NE(five->buddy_teams[1]->FindMemberBySlot(0, false), nullptr);
   TearDown();
   SetUp();
   CAITeam* pair = TeamOfSize(2);
