@@ -5,7 +5,8 @@
 // Stream (bit packing of CBitStream, sizes in bits):
 //   start tag 32 (kWorldSnapshotStartTag, the bytes "SBO5": the AI's soldiers
 //   and teams carry their own values, the factions their counts, reserves
-//   and tickets, the soldiers their walk, the squads their claimed positions,
+//   and tickets, the soldiers their walk, the squads their team handles,
+//   leader, claimed and reserved positions,
 //   the team fire orders their goal and target, the projectiles their own
 //   fields with the integration remainder and their bodies' spin, the smoke
 //   clouds their emitter counts and every particle field exactly; the
