@@ -179,6 +179,20 @@ CThreatEntryList::Node* CThreatEntryList::FindSame(const CAIThreatEntry& probe) 
   return nullptr;
 }
 
+bool CThreatEntryList::ResortIfHeadBeaten() {
+  if (Count() < 2) return false;
+  const float head = Head()->value.value;
+  bool beaten = false;
+  for (Node* node = Head()->next; node != nullptr && !beaten; node = node->next) beaten = node->value.value < head;
+  if (!beaten) return false;
+  CThreatEntryList reversed;
+  for (const CAIThreatEntry& entry : *this) reversed.PushFront(entry);
+  Clear();
+  for (const CAIThreatEntry& entry : reversed) InsertSorted(entry);
+  reversed.Clear();
+  return true;
+}
+
 bool CThreatEntryList::Serialize(CBitStream& stream, int pass, bool records_only) {
   if (pass == 2 || pass == 4) {
     if (!records_only) stream.WriteBits(static_cast<uint32_t>(Count()) & 0xFFFF, 16);
@@ -326,19 +340,7 @@ void CAIThreatList::Update(float dt, bool force_scan, bool mark_forced) {
   }
 
   // Re-sort only when an entry behind the head beats it.
-  if (entries_.Count() >= 2) {
-    const float head = entries_.Head()->value.value;
-    bool beaten = false;
-    for (CThreatEntryList::Node* node = entries_.Head()->next; node != nullptr && !beaten; node = node->next)
-      beaten = node->value.value < head;
-    if (beaten) {
-      CThreatEntryList reversed;
-      for (const CAIThreatEntry& entry : entries_) reversed.PushFront(entry);
-      entries_.Clear();
-      for (const CAIThreatEntry& entry : reversed) entries_.InsertSorted(entry);
-      reversed.Clear();
-    }
-  }
+  entries_.ResortIfHeadBeaten();
 
   if (GetPrimaryTarget() != nullptr && owner_->AsSoldier() != nullptr) {
     // The voice record's alert of the nearby teams comes with the soldier's

@@ -113,6 +113,9 @@ class CThreatEntryList : public CList<CAIThreatEntry> {
   // is greater, else at the end.
   Node* InsertSorted(const CAIThreatEntry& record);
   Node* FindSame(const CAIThreatEntry& probe) const;
+  // When some entry behind the head has a smaller value than the head,
+  // inserts every entry again from a reversed copy (true); else nothing.
+  bool ResortIfHeadBeaten();
   // Passes 2 / 4 write the count (16 bits, unless records only) and each
   // record; 3 / 5 read them (records only: in place; else the list anew).
   bool Serialize(CBitStream& stream, int pass, bool records_only);
