@@ -343,11 +343,7 @@ void CAIManager::MarkTargetLostForFaction(const CAIActor* target) {
     for (CGameObject* unit : units) {
       CAIActor* soldier = ActorOf(unit);
       if (soldier == nullptr) continue;
-      for (CAIThreatEntry& entry : soldier->threat_list.Entries()) {
-        if (entry.TargetActor() != target) continue;
-        entry.flags |= kThreatLost | kThreatHidden;
-        entry.timer = 0.0f;
-      }
+      soldier->threat_list.MarkTargetLost(target);
     }
     units.Clear();
   }

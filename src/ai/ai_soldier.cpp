@@ -243,6 +243,23 @@ bool CAISoldier::IsShotClear(const Vector3& target, const Vector3* from, bool th
   return clear(left) && clear(right);
 }
 
+Vector3 CAISoldier::GetShotOrigin(const Vector3* viewer) const {
+  const Vector3 eye = GetEyePosition();
+  if (viewer != nullptr) {
+    const Vector4 a{eye.x, eye.y, eye.z, 1.0f};
+    const Vector4 b{viewer->x, viewer->y, viewer->z, 1.0f};
+    if (CheckLineOfSight(&a, CSideRelations::Get(), &b) && IsShotClear(*viewer, &eye, false)) return eye;
+  }
+  return GetFirePoint(true);
+}
+
+float CAISoldier::GetScannerValue() const {
+  // The scanner keeps the range and may change it; until it runs the range
+  // is the tuning's.
+  NoteStandIn("CAISoldier::GetScannerValue");
+  return CAITuning::Get().Float(kAITuningScanningFovDistance);
+}
+
 void CAISoldier::InitSoldier(uint32_t new_side, int32_t slot) {
   Init(new_side);
   actor_flags &= ~0x10u;
@@ -422,6 +439,8 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
   } else if (pass == 3) {
     team_handle = 0;
     CActorHandle::Read(stream, team_handle);
+    // The threat list shares with the team again (its link is not saved).
+    threat_list.SetSharedTeam(team_handle);
     linked_object = ReadObjectRefAs<CGameObject>(stream);
     pending_attacker = ReadObjectRefAs<CGameObject>(stream);
   } else if (pass == 4) {

@@ -135,6 +135,12 @@ class CAISoldier : public CAIActor {
   // Rays (layer 11) from `from` (or the fire point) to the target; with
   // three rays also from 0.3 to either side. True when none hits.
   bool IsShotClear(const Vector3& target, const Vector3* from, bool three_rays) const;
+  // The point a viewer aims at: the eye when the viewer's point (given) is in
+  // sight of it and a ray from the eye is clear, else the fire point with
+  // its offset.
+  Vector3 GetShotOrigin(const Vector3* viewer) const;
+  // The sensing range the scanner keeps (SCANNING_FOVDISTANCE at start).
+  float GetScannerValue() const;
 
   // Queries and small operations.
   // The team actor of the handle when the handle still resolves.

@@ -68,6 +68,7 @@ void CAITeam::Init(uint32_t new_side) {
   stored_mode = 0;
   for (float& time : apart_time) time = 0.0f;
   contact_timer = 2.0f;
+  shared_threats.Reset(CActorHandle::FromActor(this));
 }
 
 void CAITeam::Update(float dt) {
@@ -140,6 +141,8 @@ bool CAITeam::AddMember(CAISoldier* soldier, bool as_leader) {
     soldier->flag_a &= ~uint32_t{kSoldierLeadsTeam};
   }
   soldier->SetTeamHandle(CActorHandle::FromActor(this));
+  soldier->threat_list.SetSharedTeam(CActorHandle::FromActor(this));
+  shared_threats.RegisterSlot(soldier->fire_team_slot);
   RenumberOrder();
   side = soldier->side;
   return true;

@@ -175,6 +175,9 @@ class CAITeam : public CAIActor {
   // before is freed.
   void SetAmmoPool(CAmmoPool* pool, bool owned);
   CAmmoPool* GetAmmoPool() const { return ammo_pool; }
+  // A member's threat: a reference in the shared list of the fire team and
+  // of each of its two buddy teams.
+  void AddThreat(const CAIThreatEntry& entry);
 
   CList<CGameObject*> members;
   CGameObject* leader = nullptr;
@@ -198,6 +201,8 @@ class CAITeam : public CAIActor {
   int32_t corner_fire_count = 0;
   // What the team's machine gunners fire at under a team fire order.
   CGameObject* gunner_target = nullptr;
+  // What the members know, shared (threat_list.h).
+  CAITeamThreatList shared_threats;
   static constexpr uint32_t kMaxMetTeams = 256;
 
  protected:

@@ -1,7 +1,10 @@
 #include "ai/core_registry.h"
 
+#include "ai/ai_soldier.h"
+#include "ai/nav/nav_region.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
+#include "rules/line_of_sight.h"
+#include "rules/side_relations.h"
 #include "world/core.h"
 
 namespace {
@@ -57,6 +60,23 @@ CCore* CCoreRegistry::At(int32_t index) {
   return index >= 0 && index < table.count ? table.entries[index] : nullptr;
 }
 
+CCore* CCoreRegistry::FindById(uint32_t entity_id) {
+  if (entity_id == 0) return nullptr;
+  const LiveCores& table = Table();
+  for (int32_t i = 0; i < table.count; ++i)
+    if (table.entries[i] != nullptr && table.entries[i]->entity_id == entity_id) return table.entries[i];
+  return nullptr;
+}
+
+CCore* CCoreRegistry::FindByActor(const CAIActor* actor) {
+  if (actor == nullptr) return nullptr;
+  if (actor->core != nullptr) return actor->core;
+  const LiveCores& table = Table();
+  for (int32_t i = 0; i < table.count; ++i)
+    if (table.entries[i] != nullptr && table.entries[i]->GetAIActor() == actor) return table.entries[i];
+  return nullptr;
+}
+
 void CCoreRegistry::Reset() {
   LiveCores& table = Table();
   for (int32_t i = 0; i < table.count; ++i) {
@@ -66,10 +86,35 @@ void CCoreRegistry::Reset() {
   table.count = 0;
 }
 
+namespace {
+
+// The navigation region a core's AI soldier stands on, or null.
+const CNavRegion* SoldierRegion(const CAIActor* actor) {
+  const CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
+  return soldier != nullptr ? static_cast<const CAISoldier*>(soldier)->nav_region : nullptr;
+}
+
+}  // namespace
+
 bool CCoreRegistry::IsSeenByEnemy(const CCore* core) {
-  (void)core;
-  // The sight test of the registered cores comes with the threat
-  // evaluation; until then no enemy sees anyone.
-  NoteStandIn("CCoreRegistry::IsSeenByEnemy");
+  const CAIActor* actor = core != nullptr ? core->GetAIActor() : nullptr;
+  if (actor == nullptr) return false;
+  const LiveCores& table = Table();
+  const CNavRegion* region = SoldierRegion(actor);
+  const Vector3 at = actor->GetPosition();
+  const Vector4 target{at.x, at.y, at.z, 1.0f};
+  for (int32_t i = 0; i < table.count; ++i) {
+    const CCore* other = table.entries[i];
+    if (other == nullptr || other == core || i == core->LiveTableIndex()) continue;
+    const CAIActor* watcher = other->GetAIActor();
+    if (watcher == nullptr || !watcher->IsActive() || watcher->IsIncapacitated()) continue;
+    if (!watcher->IsHostileTo(actor)) continue;
+    const CNavRegion* watcher_region = SoldierRegion(watcher);
+    if (region != nullptr && watcher_region != nullptr && region->IsIndoor() != watcher_region->IsIndoor())
+      continue;
+    const Vector3 from = watcher->GetPosition();
+    const Vector4 eye{from.x, from.y, from.z, 1.0f};
+    if (CheckLineOfSight(&eye, CSideRelations::Get(), &target)) return true;
+  }
   return false;
 }

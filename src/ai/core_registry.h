@@ -6,6 +6,7 @@
 // empty it.
 #include <cstdint>
 
+class CAIActor;
 class CCore;
 
 class CCoreRegistry {
@@ -19,11 +20,20 @@ class CCoreRegistry {
   static bool Contains(const CCore* core);
   static int32_t Count();
   static CCore* At(int32_t index);
+  // The registered core with that entity id, or null (0 names none).
+  static CCore* FindById(uint32_t entity_id);
+  // The actor's core: the one it names, else the registered core that
+  // holds it; null for none.
+  static CCore* FindByActor(const CAIActor* actor);
   static bool IsFull() { return Count() >= kCapacity; }
   // Empties the table; the cores still alive forget their slots.
   static void Reset();
-  // Whether an active, able and hostile actor of another registered core
-  // sees the core's actor.
+  static void Clear() { Reset(); }
+
+  // Whether some other registered unit that is active, not incapacitated and
+  // hostile to the core's actor sees it: both soldiers on navigation
+  // regions must agree in their indoor flag, and the combat rules'
+  // short-range sighting test must join the two positions.
   static bool IsSeenByEnemy(const CCore* core);
 };
 // The name other parts of the AI use for the same table.

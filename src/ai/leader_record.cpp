@@ -4,12 +4,88 @@
 #include <cstring>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_messages.h"
+#include "ai/ai_soldier.h"
+#include "ai/core_registry.h"
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
+#include "ai/nav/nav_flags.h"
+#include "ai/nav/nav_region.h"
+#include "ai/threat_voice_events.h"
+#include "app/profile/campaign_list.h"
+#include "audio/audio_services.h"
+#include "core/debug/cheat_codes.h"
+#include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
-#include "rules/rules_services.h"
+#include "rules/cover_evaluation.h"
+#include "rules/faction_manager.h"
+#include "rules/line_of_sight.h"
+#include "rules/side_relations.h"
+#include "world/core.h"
+#include "world/game_object.h"
+#include "world/weapon.h"
+
+namespace {
+
+constexpr float kStateSeconds = 0.5f;
+// Bit 21 of a soldier's first flag word: its fire pins the enemy down, and
+// a team it leads is pinned down when alerted.
+constexpr uint32_t kSoldierFlagPins = 1u << 21;
+// The cheat that softens the fire taken by the player's faction.
+constexpr uint32_t kCheatSoftFire = 4;
+// A strength loss that takes all of it.
+constexpr float kWholeStrength = -1000.0f;
+// The stored fire order's values in passes 4 / 5.
+constexpr uint32_t kStoredOrderBits =
+    3 * 32 + FireOrderRequest::kTargets * (6 * 32 + 32) + 32 + 8;
+
+CAISoldier* SoldierOf(CAIActor* actor) {
+  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+}
+
+const CNavRegion* RegionOf(const CAISoldier* soldier) { return soldier != nullptr ? soldier->nav_region : nullptr; }
+
+bool Easy() {
+  return CSideRelations::Get().difficulty == CSideRelations::kEasy && !CCampaignList::Get().IsCurrentCampaignFlagged();
+}
+
+const char* StateName(int32_t state) {
+  switch (state) {
+    case kCommandNormal:
+      return "normal";
+    case kCommandEngaged:
+      return "engaged";
+    case kCommandSuppressed:
+      return "suppressed";
+    default:
+      return "?";
+  }
+}
+
+void EnterState(CAILeaderRecord& record, int32_t state) {
+  if (record.state == state) return;
+  if (record.owner != nullptr && record.owner->AsTeam() != nullptr)
+    LOG_DEBUG("ai", "team %08X is %s", record.owner->name_hash, StateName(state));
+  record.state = state;
+}
+
+void WriteVector(CBitStream& stream, const Vector3& v) {
+  stream.WriteFloat(v.x);
+  stream.WriteFloat(v.y);
+  stream.WriteFloat(v.z);
+}
+
+Vector3 ReadVector(CBitStream& stream) {
+  Vector3 v;
+  v.x = stream.ReadFloat();
+  v.y = stream.ReadFloat();
+  v.z = stream.ReadFloat();
+  return v;
+}
+
+}  // namespace
 
 void CAILeaderRecord::Reset() {
   CAIActor* kept = owner;
@@ -37,35 +113,84 @@ void CAILeaderRecord::AddStrengthDelta(float delta, bool forced) {
   if (std::fabs(pending_strength) < std::fabs(delta)) pending_strength = delta;
 }
 
-void CAILeaderRecord::ApplyShieldDamage(float damage, CAIActor* shooter, bool forced) {
-  if (!forced && (flags & kRecordWearsUnderFire) == 0) {
-    if (owner == nullptr || shooter == nullptr) return;
-    const Vector3 target = owner->GetPosition(), from = shooter->GetPosition();
-    const Vector4 a{target.x, target.y, target.z, 1.0f}, b{from.x, from.y, from.z, 1.0f};
-    if (!CheckLineOfSight(&a, CSideRelations::Get(), &b)) return;
+void CAILeaderRecord::OnShotAt(float weight, CAIActor* shooter, bool forced) {
+  CAISoldier* attacker = SoldierOf(shooter);
+  CAISoldier* soldier = SoldierOf(owner);
+  const CNavRegion* attacker_region = RegionOf(attacker);
+  const CNavRegion* region = RegionOf(soldier);
+  const bool attacker_indoor = attacker_region != nullptr && attacker_region->IsIndoor();
+  const bool indoor = region != nullptr && region->IsIndoor();
+  const bool region_exposes = region != nullptr && (region->Flags() & nav_region_flag::kFlag3) != 0;
+  const CSideRelations& relations = CSideRelations::Get();
+  bool sight = false;
+  if (soldier != nullptr && shooter != nullptr) {
+    const Vector3 a = soldier->GetPosition(), b = shooter->GetPosition();
+    const Vector4 from{a.x, a.y, a.z, 1.0f}, to{b.x, b.y, b.z, 1.0f};
+    sight = CheckLineOfSight(&from, relations, &to);
   }
-  // The range bands, the difficulty factors and the partial-cover factor of
-  // the shield come with the AI's damage shield.
-  NoteStandIn("CAILeaderRecord::ApplyShieldDamage");
-  AddStrengthDelta(-damage, forced);
+  const CWeapon* weapon = attacker != nullptr ? attacker->GetCurrentWeapon() : nullptr;
+  const bool usable = weapon != nullptr && weapon->IsUsable();
+  const bool easy = Easy();
+  if (owner != nullptr && shooter != nullptr) owner->threat_list.SetCurrentTarget(CCoreRegistry::FindByActor(shooter), 1.0f);
+  if ((flags & kRecordWearsUnderFire) == 0 && !sight && !forced) return;
+
+  const CombatTuning& rules = relations.rules;
+  float d = 0.0f;
+  if (owner != nullptr && shooter != nullptr) {
+    const Vector3 a = owner->GetEyePosition(), b = shooter->GetEyePosition();
+    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    d = std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  const float range_damage = d < rules.shield_range_short    ? rules.shield_damage_short
+                             : d < rules.shield_range_medium ? rules.shield_damage_medium
+                                                             : rules.shield_damage_long;
+  float cover = 1.0f;
+  if (soldier != nullptr && EvaluateUnitCover(relations, soldier, shooter, nullptr, false, false) == kCoverPartial)
+    cover = easy ? rules.shield_damage_partialcover_easy : rules.shield_damage_partialcover;
+  const CAILeaderRecord& in_use = owner != nullptr ? owner->GetLeaderRecord() : *this;
+  float mult = rules.shield_damage_mult_normal;
+  if (in_use.state == kCommandEngaged && in_use.engaged_level > 0) {
+    const int level = in_use.engaged_level <= 3 ? in_use.engaged_level - 1 : 3;
+    mult = easy ? rules.shield_damage_mult_engaged_easy[level] : rules.shield_damage_mult_engaged[level];
+  } else if (in_use.state == kCommandSuppressed) {
+    mult = easy ? rules.shield_damage_mult_suppressed_easy : rules.shield_damage_mult_suppressed;
+  }
+  if (shooter != nullptr) {
+    const CAILeaderRecord& theirs = shooter->GetLeaderRecord();
+    if ((theirs.flags & kRecordSuppressionPending) != 0 || theirs.state == kCommandSuppressed) {
+      mult = usable || (attacker != nullptr && (attacker->flag_a & kSoldierFlagPins) != 0)
+                 ? 0.0f
+                 : rules.shield_damage_mult_potshot;
+    }
+  }
+  shot_marker = 1.0f;
+  float delta = -(loss_factor * mult * cover * range_damage * weight);
+  if (CCheatCodeManager::Get().IsCheatActive(kCheatSoftFire) && owner != nullptr) {
+    const CCore* core = CCoreRegistry::FindByActor(owner);
+    const CFaction* faction = core != nullptr ? CFactionManager::Get().FindFaction(core->GetFaction()) : nullptr;
+    if (faction != nullptr && faction->squad_interface != 0) delta = delta * 0.25f;
+  }
+  if (sight || (attacker_indoor && indoor) || region_exposes) delta = kWholeStrength;
+  AddStrengthDelta(delta, sight || forced);
 }
 
-void CAILeaderRecord::NoteUnderFire(bool active, bool suppressive) {
-  if (active) {
+void CAILeaderRecord::RequestSuppression(bool alert, bool direct) {
+  if (alert) {
     flags |= kRecordAlerted;
-    alert_timer = 0.5f;
+    alert_timer = kStateSeconds;
   }
   if (state < kCommandNormal || state > kCommandSuppressed) return;
-  if ((suppressive && (flags & kRecordSuppressionPending) == 0) || IsPinnedDown()) {
-    state = kCommandSuppressed;
-    suppressed_timer = 0.5f;
+  if ((direct && (flags & kRecordSuppressionPending) == 0) || IsPinnedDown()) {
+    EnterState(*this, kCommandSuppressed);
+    suppressed_timer = kStateSeconds;
   }
 }
 
 bool CAILeaderRecord::IsPinnedDown() const {
-  // The record's pinned-down conditions come with the AI's combat reactions.
-  NoteStandIn("CAILeaderRecord::IsPinnedDown");
-  return false;
+  if (!AILeaderRecordFlag1(*this) || owner == nullptr) return false;
+  const CAITeam* team = owner->AsTeam();
+  const CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  return leader != nullptr && (leader->flag_a & kSoldierFlagPins) != 0;
 }
 
 bool CAILeaderRecord::IsSuppressed(bool include_pending) const {
@@ -75,8 +200,8 @@ bool CAILeaderRecord::IsSuppressed(bool include_pending) const {
 void CAILeaderRecord::OnFire() {
   if ((flags & kRecordSuppressionPending) != 0) {
     flags &= ~kRecordSuppressionPending;
-    state = kCommandSuppressed;
-    suppressed_timer = 0.5f;
+    EnterState(*this, kCommandSuppressed);
+    suppressed_timer = kStateSeconds;
   }
   potshot_time = CSideRelations::Get().rules.firing_suppression_potshottime;
 }
@@ -95,17 +220,48 @@ void CAILeaderRecord::ShareTeamMinimum() {
   team->ForEachMemberSoldier([&](CAIActor* soldier) { soldier->record.strength = lowest; });
 }
 
+void CAILeaderRecord::StoreLayout(const AIFireOrder& order) {
+  stored_order = order;
+  flags |= kRecordFireOrderStored;
+}
+
+void CAILeaderRecord::SetAim(const Vector3& point, float value) {
+  aim.point[0] = point.x;
+  aim.point[1] = point.y;
+  aim.point[2] = point.z;
+  aim.value = value;
+  aim.present = 1;
+}
+
+void CAILeaderRecord::Hold() {
+  flags |= kRecordHeld;
+  hold_timer = kStateSeconds;
+}
+
+bool CAILeaderRecord::AcceptsFireOrder(const Vector3&, bool forced, bool, const Vector3&) const {
+  // A team whose member is near its running move goal refuses too; the
+  // team's move goal comes with the team's move sequencing.
+  return forced || state == kCommandNormal || state == kCommandEngaged;
+}
+
 void CAILeaderRecord::Update(float dt) {
-  // The voice lines, the close fight, the stored fire order, the soldier's
-  // cover and regeneration and the aim record come with the soldier's combat
-  // code; the window, the timers, the engagement level and the state run here.
-  NoteStandIn("CAILeaderRecord::Update");
+  CAITeam* own_team = owner != nullptr ? owner->AsTeam() : nullptr;
+  const bool team_or_squad = owner != nullptr && (own_team != nullptr || owner->AsSquad() != nullptr);
+  const CAILeaderRecord& in_use = owner != nullptr ? owner->GetLeaderRecord() : *this;
+  // 1. The averaging window.
   window_countdown -= dt;
   if (window_countdown <= 0.0f) {
     window_countdown = window_length;
     change_rate = window_change / window_length;
     window_change = 0.0f;
   }
+  // 2. Voice lines.
+  if (owner != nullptr && !team_or_squad) {
+    const CCore* core = CCoreRegistry::FindByActor(owner);
+    if (in_use.state == kCommandSuppressed) CVOManager::Get().UpdateVOLineTimers(core, kVOSuppressed);
+    if ((in_use.flags & kRecordAlerted) != 0) CVOManager::Get().UpdateVOLineTimers(core, kVOAlerted);
+  }
+  // 3. Timers.
   if (suppressed_timer > 0.0f) suppressed_timer -= dt;
   if (alert_timer <= 0.0f) {
     flags &= ~kRecordAlerted;
@@ -117,35 +273,88 @@ void CAILeaderRecord::Update(float dt) {
   } else {
     hold_timer -= dt;
   }
+  // 4. The engagement level: a soldier's aimers, a team's highest member.
   engaged_level = 0;
-  if (CAITeam* team = owner != nullptr ? owner->AsTeam() : nullptr) {
-    team->ForEachMemberSoldier([&](CAIActor* soldier) {
-      if (soldier->record.engaged_level > engaged_level) engaged_level = soldier->record.engaged_level;
+  CAISoldier* soldier = SoldierOf(owner);
+  if (soldier != nullptr) {
+    // The list of hostile soldiers aiming at the soldier comes with its
+    // per-frame update; until then none aims (no level, no warnings).
+    NoteStandIn("CAISoldier::GetAimers");
+  } else if (own_team != nullptr) {
+    own_team->ForEachMemberSoldier([&](CAIActor* member) {
+      if (member->record.engaged_level > engaged_level) engaged_level = member->record.engaged_level;
     });
   }
-  const CAILeaderRecord& in_use = owner != nullptr ? owner->GetLeaderRecord() : *this;
+  // 5. The close fight of two fire actions at one wall end comes with the
+  // soldier-fire action's cells.
+  const bool close_fight = false;
+  // 6. The state.
   const bool alerted = (flags & kRecordAlerted) != 0 || (in_use.flags & kRecordAlerted) != 0;
   switch (state) {
     case kCommandNormal:
-      if (alerted) {
-        state = kCommandEngaged;
-      } else {
-        flags &= ~kRecordSuppressionPending;
+      if (alerted || close_fight) {
+        EnterState(*this, kCommandEngaged);
+        break;
       }
+      flags &= ~kRecordSuppressionPending;
       break;
     case kCommandEngaged:
-      if (!alerted) state = kCommandNormal;
-      if (engaged_level > 4 && (flags & kRecordSuppressionPending) == 0) {
-        state = kCommandSuppressed;
-        suppressed_timer = 0.5f;
+      if (!alerted && !close_fight) EnterState(*this, kCommandNormal);
+      if ((engaged_level > 4 || close_fight) && (flags & kRecordSuppressionPending) == 0) {
+        EnterState(*this, kCommandSuppressed);
+        suppressed_timer = kStateSeconds;
       }
       break;
-    case kCommandSuppressed:
-      if (suppressed_timer <= 0.0f && engaged_level < 5) state = kCommandNormal;
+    case kCommandSuppressed: {
+      CAISoldier* leader = own_team != nullptr ? own_team->GetLeaderSoldier() : nullptr;
+      if (leader != nullptr && leader->IsOnMountedWeapon()) {
+        EnterState(*this, kCommandNormal);
+        break;
+      }
+      if (suppressed_timer <= 0.0f && engaged_level < 5 && !close_fight) EnterState(*this, kCommandNormal);
+      if (leader != nullptr) {
+        const CAIThreatEntry* primary = leader->threat_list.GetPrimaryTarget();
+        const CAIActor* target = primary != nullptr ? primary->TargetActor() : nullptr;
+        if (target != nullptr && (target->GetLeaderRecord().flags & kRecordExhausted) != 0) potshot_time = 0.0f;
+      }
       if (potshot_time > 0.0f) potshot_time -= dt;
       break;
+    }
     default:
       break;
+  }
+  // 7. A stored fire order is carried out once orders are accepted again.
+  if ((flags & kRecordFireOrderStored) != 0 && (state == kCommandNormal || state == kCommandEngaged)) {
+    flags &= ~kRecordFireOrderStored;
+    AIFireOrder order = stored_order;
+    SendAIManagerMessage(order);
+  }
+  // 8. A soldier's cover and regeneration.
+  if (soldier == nullptr) return;
+  const CSideRelations& relations = CSideRelations::Get();
+  const int32_t level = GetSoldierCoverLevel(relations, soldier, nullptr, nullptr, false);
+  if (level >= 1 && level <= 3) {
+    flags |= kRecordWearsUnderFire;
+  } else {
+    flags &= ~kRecordWearsUnderFire;
+  }
+  cover_level = level;
+  if (level == 4 || level == 0) {
+    const float rate = Easy() ? relations.rules.shield_regeneration_easy : relations.rules.shield_regeneration;
+    const float delta = rate * dt;
+    window_change += delta;
+    if (delta > 0.0f && (flags & kRecordForcedChange) == 0) flags &= ~kRecordExhausted;
+    flags |= kRecordForcedChange;
+    if (std::fabs(pending_strength) < std::fabs(delta)) pending_strength = delta;
+  }
+  // 9. The aim record.
+  if (aim.present != 0) {
+    const Vector3 point{aim.point[0], aim.point[1], aim.point[2]};
+    if (!AIIsWithinReach(soldier->GetPosition(), point, aim.value)) {
+      soldier->action_floats[0] = 0.0f;
+      soldier->action_floats[1] = 0.0f;
+      aim.present = 0;
+    }
   }
 }
 
@@ -157,37 +366,72 @@ uint32_t CAILeaderRecord::Checksum() const {
 }
 
 bool CAILeaderRecord::Serialize(CBitStream& stream, int pass) {
+  const bool stored = (flags & kRecordFireOrderStored) != 0;
   switch (pass) {
     case 2:
       WriteObjectRef(stream, owner);
+      // The stored fire order names its units by reference.
+      stream.WriteBool(stored);
+      if (stored) {
+        WriteObjectRef(stream, stored_order.unit);
+        WriteObjectRef(stream, stored_order.station_core);
+        for (const FireTargetEntry& target : stored_order.targets) WriteObjectRef(stream, target.unit);
+      }
       break;
     case 3:
       // The record belongs to the actor that embeds it, whatever was saved.
       ReadObjectRef(stream);
+      if (StreamBitsLeft(stream) < 1) return false;
+      if (stream.ReadBool()) {
+        stored_order.unit = ReadObjectRefAs<CGameObject>(stream);
+        stored_order.station_core = ReadObjectRefAs<CCore>(stream);
+        for (FireTargetEntry& target : stored_order.targets) target.unit = ReadObjectRefAs<CGameObject>(stream);
+      }
       break;
     case 4:
       stream.WriteBits(static_cast<uint32_t>(state), 2);
-      for (float value : {suppressed_timer, alert_timer, hold_timer, strength, loss_factor})
-        stream.WriteFloat(value);
+      for (float value : {suppressed_timer, alert_timer, hold_timer, strength, loss_factor}) stream.WriteFloat(value);
       stream.WriteBits(static_cast<uint32_t>(cover_level), 32);
       stream.WriteBits(static_cast<uint32_t>(engaged_level), 32);
       stream.WriteBits(flags, 32);
-      for (float value : {window_change, change_rate, window_length, window_countdown})
-        stream.WriteFloat(value);
+      for (float value : {window_change, change_rate, window_length, window_countdown}) stream.WriteFloat(value);
+      if (stored) {
+        stream.WriteBits(stored_order.suppress, 32);
+        stream.WriteBits(stored_order.word, 32);
+        stream.WriteBits(stored_order.team_handle, 32);
+        for (const FireTargetEntry& target : stored_order.targets) {
+          WriteVector(stream, target.position);
+          WriteVector(stream, target.direction);
+          stream.WriteBits(target.word, 32);
+        }
+        stream.WriteBits(static_cast<uint32_t>(stored_order.buddy), 32);
+        stream.WriteBits(stored_order.suppress_marking, 8);
+      }
       break;
     case 5: {
       if (StreamBitsLeft(stream) < 2 + 12 * 32) return false;
       const uint32_t read_state = stream.ReadBits(2);
       if (read_state > static_cast<uint32_t>(kCommandSuppressed)) return false;
       state = static_cast<int32_t>(read_state);
-      for (float* value : {&suppressed_timer, &alert_timer, &hold_timer, &strength, &loss_factor}) {
+      for (float* value : {&suppressed_timer, &alert_timer, &hold_timer, &strength, &loss_factor})
         *value = stream.ReadFloat();
-      }
       cover_level = static_cast<int32_t>(stream.ReadBits(32));
       engaged_level = static_cast<int32_t>(stream.ReadBits(32));
       flags = stream.ReadBits(32);
-      for (float* value : {&window_change, &change_rate, &window_length, &window_countdown}) {
+      for (float* value : {&window_change, &change_rate, &window_length, &window_countdown})
         *value = stream.ReadFloat();
+      if ((flags & kRecordFireOrderStored) != 0) {
+        if (StreamBitsLeft(stream) < kStoredOrderBits) return false;
+        stored_order.suppress = stream.ReadBits(32);
+        stored_order.word = stream.ReadBits(32);
+        stored_order.team_handle = stream.ReadBits(32);
+        for (FireTargetEntry& target : stored_order.targets) {
+          target.position = ReadVector(stream);
+          target.direction = ReadVector(stream);
+          target.word = stream.ReadBits(32);
+        }
+        stored_order.buddy = static_cast<int32_t>(stream.ReadBits(32));
+        stored_order.suppress_marking = static_cast<uint8_t>(stream.ReadBits(8));
       }
       break;
     }

@@ -6,6 +6,9 @@
 // (CAIActor::GetLeaderRecord).
 #include <cstdint>
 
+#include "core/math/math_types.h"
+#include "net/game_order_messages.h"
+
 class CAIActor;
 class CBitStream;
 
@@ -19,6 +22,11 @@ enum AILeaderRecordFlag : uint32_t {
   kRecordForcedChange = 0x20,
   kRecordSuppressionPending = 0x80,
 };
+
+// The fire order a record keeps while it refuses it.
+using AIFireOrder = FireOrderRequest;
+// The values of a plain record in passes 4 / 5 (no stored fire order).
+inline constexpr uint32_t kLeaderRecordValueBits = 2 + 12 * 32 + 4 * 32 + 1;
 
 // Combat states.
 inline constexpr int32_t kCommandNormal = 0;
@@ -39,36 +47,47 @@ class CAILeaderRecord {
   // |delta|, while the record wears under fire or the change is forced.
   void AddStrengthDelta(float delta, bool forced);
   bool IsSuppressed(bool include_pending) const;
-  // Fire leaves a pending suppression behind: state suppressed, and the
-  // potshot time from the rules.
+  // The unit fired: a pending suppression takes effect; the potshot time
+  // from the rules.
   void OnFire();
   void OnShotFired() { OnFire(); }
   // Suppressed (command state 2), or a suppression pending together with
   // `not_leader`.
   bool IsHeld(bool not_leader) const;
-  // The shield damage of incoming fire from the shooter: unless forced, only
-  // while the record wears under fire (flag 0x8) or the owner and the shooter
-  // sense each other (the short-range sighting test).
-  void ApplyShieldDamage(float damage, CAIActor* shooter, bool forced);
-  // Fire came in: from an active shooter the record is alerted (flag 0x1)
-  // for 0.5 seconds; a record in state 0 to 2 becomes suppressed for 0.5
-  // seconds when the fire is suppressive and flag 0x80 is clear, or when it
-  // is pinned down.
-  void NoteUnderFire(bool active, bool suppressive);
-  // The record's own conditions for being pinned down.
+  // The strength lost to one shot from the shooter (weighted): by range,
+  // partial cover, the record's state and the shooter's; all of it when the
+  // two see each other, stand indoors together or the owner's region says
+  // so. Unless forced, only while the record wears under fire or in sight.
+  void OnShotAt(float weight, CAIActor* shooter, bool forced);
+  // Fire should pin the unit down: with `alert` the record is alerted for
+  // 0.5 s; a record in state 0 to 2 is suppressed (0.5 s) when the fire is
+  // direct and no suppression is pending, or when it is pinned down.
+  void RequestSuppression(bool alert, bool direct);
+  // Alerted, and the owner is a team whose leader soldier has bit 21 of its
+  // first flag word.
   bool IsPinnedDown() const;
 
   // For a team owner: every member soldier's strength becomes the lowest
   // strength among them.
   void ShareTeamMinimum();
   void EqualizeMemberStrength() { ShareTeamMinimum(); }
-  // The per-frame step: the averaging window, the timers, the engagement
-  // level and the state.
+  // A refused fire order kept until the record accepts orders again.
+  void StoreLayout(const AIFireOrder& order);
+  void ForgetLayout() { flags &= ~kRecordFireOrderStored; }
+  void SetAim(const Vector3& point, float value);
+  void Hold();
+  // Whether a fire order is carried out now: forced, or the state is normal
+  // or engaged.
+  bool AcceptsFireOrder(const Vector3& point, bool forced, bool skip_goal_check, const Vector3& direction) const;
+  // The per-frame step: the averaging window, the voice lines, the timers,
+  // the engagement level and the state, a stored fire order, a soldier's
+  // cover and regeneration, and the aim record.
   void Update(float dt);
   uint32_t Checksum() const;
-  // Pass 2 / 3 the owner reference; pass 4 / 5 the state (2 bits) and the
-  // values; then the aim record in every value pass. False when a read is
-  // refused.
+  // Pass 2 / 3 the owner reference and, behind a presence bit, the stored
+  // fire order's references; pass 4 / 5 the state (2 bits) and the values,
+  // and the stored fire order while flag 0x4 is set; then the aim record in
+  // every value pass. False when a read is refused.
   bool Serialize(CBitStream& stream, int pass);
 
   CAIActor* owner;
@@ -81,6 +100,7 @@ class CAILeaderRecord {
   float loss_factor = 1.0f;
   int32_t cover_level = 0;
   float potshot_time = 10.0f;
+  AIFireOrder stored_order{};
   struct Aim {
     float point[3] = {0.0f, 0.0f, 0.0f};
     float value = 0.0f;

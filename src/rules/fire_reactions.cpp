@@ -48,7 +48,7 @@ void NotifyUnderFire(CAIActor* target, CAIActor* shooter, bool suppressive) {
   if ((shooter_soldier == nullptr && shooter->AsVehicle() == nullptr) || target->AsSoldier() == nullptr)
     return;
   const bool active = shooter_soldier != nullptr && shooter->GetLeaderRecord().state != kCommandSuppressed;
-  target->GetLeaderRecord().NoteUnderFire(active, suppressive);
+  target->GetLeaderRecord().RequestSuppression(active, suppressive);
   if (shooter_soldier != nullptr) {
     CAILeaderRecord& own = shooter->GetLeaderRecord();
     own.flags |= kRecordHeld;
@@ -91,7 +91,7 @@ void ApplyFireReactions(const CList<CGameObject*>& targets, CAIActor* shooter, c
     payload.event = kVOUnderFire;
     payload.subject = shooter->GetUnit() != nullptr ? CSerializable::GetId(shooter->GetUnit()) : 0;
     PostVOMessage(CVOManager::Get().GetListenerId(), CAIManager::Get().GetListenerId(), payload);
-    soldier->record.ApplyShieldDamage(w * k, shooter, true);
+    soldier->record.OnShotAt(w * k, shooter, true);
     if (!no_lethal && (soldier->soldier_flags & CAISoldier::kFlagLethalVulnerable) != 0 && timer_runs)
       Kill(soldier, rules, shooter);
   }
@@ -116,7 +116,7 @@ void ApplyFireReactions(const CList<CGameObject*>& targets, CAIActor* shooter, c
         if (!shooter->IsInFireSector(sight, sector.cosine, &sector.direction) ||
             !shooter_soldier->HasLineOfFire(sight))
           continue;
-        mate->record.ApplyShieldDamage(w * k, shooter, true);
+        mate->record.OnShotAt(w * k, shooter, true);
         if ((mate->soldier_flags & CAISoldier::kFlagLethalVulnerable) != 0 &&
             shooter_soldier->IsWeaponTimerRunning())
           Kill(mate, rules, shooter);
@@ -127,6 +127,6 @@ void ApplyFireReactions(const CList<CGameObject*>& targets, CAIActor* shooter, c
   if (direct != nullptr) {
     const bool covered = direct->AsSoldier() != nullptr &&
                          EvaluateUnitCover(rules, direct, shooter, nullptr, false, false) == kCoverFull;
-    direct->record.ApplyShieldDamage(covered ? 0.0f : w * k, shooter, false);
+    direct->record.OnShotAt(covered ? 0.0f : w * k, shooter, false);
   }
 }

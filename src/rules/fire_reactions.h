@@ -19,6 +19,6 @@ void ApplyFireReactions(const CList<CGameObject*>& targets, CAIActor* shooter, c
                         CAIActor* direct, float k, bool suppressive, const Vector3& sector_direction,
                         float sector_cosine);
 // The engagement notice of one target: its leader record is put under fire
-// (and suppressed, see CAILeaderRecord::NoteUnderFire); a soldier shooter's
+// (and suppressed, see CAILeaderRecord::RequestSuppression); a soldier shooter's
 // own leader record shows that its team is firing.
 void NotifyUnderFire(CAIActor* target, CAIActor* shooter, bool suppressive);

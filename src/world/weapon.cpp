@@ -1,10 +1,13 @@
 #include "world/weapon.h"
 
+#include "core/debug/stand_in.h"
+
 #include <cstring>
 #include <string_view>
 
 #include "app/level/package_contents.h"
 #include "audio/positional_sound.h"
+#include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "world/ammo_pool.h"
@@ -90,6 +93,12 @@ void CWeapon::LoadModel() {
 }
 
 bool CWeapon::IsLauncherOnly() const { return record != nullptr && record->bulletAmmoKind == -1; }
+
+bool CWeapon::IsUnclassedWeapon() const {
+  // The weapon records carry no weapon class yet, so no weapon is unclassed.
+  NoteStandIn("CWeapon::IsUnclassedWeapon");
+  return false;
+}
 
 int32_t CWeapon::GetWeaponClip(int action) const {
   if (record == nullptr || action < 0 || action > 4) return -1;

@@ -44,6 +44,10 @@ class CWeapon : public CGameObject {
   static CWeapon* CreateByName(uint32_t nameHash);
 
   bool IsLauncherOnly() const;
+  // The weapon can be used now (it has its record).
+  bool IsUsable() const { return record != nullptr; }
+  // The weapon's record has no weapon class.
+  bool IsUnclassedWeapon() const;
   virtual bool IsMounted() const { return false; }
   // The record's clip of an action (0 to 4); -1 for the rifle-grenade
   // weapons while the launcher is selected, and for an action out of range.

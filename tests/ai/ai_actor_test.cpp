@@ -9,6 +9,7 @@
 #include "ai/ai_tuning.h"
 #include "core/serial/bit_buffer.h"
 #include "rules/rules_services.h"
+#include "world/core.h"
 
 namespace {
 
@@ -251,8 +252,10 @@ TEST_F(AIActorTest, StrengthChangesAndTheStressWeightedValues) {
   const Vector3 a{0, 0, 0}, b{10, 0, 0}, far{20.5f, 0, 0};
   EXPECT_EQ(soldier.GetThreatDistanceCost(a, b), 0.0f);
   CAISoldier& enemy = NewSoldier();
+  CCore enemy_core(0x454E454Du, &enemy);
+  enemy.core = &enemy_core;
   CAIThreatEntry entry;
-  entry.target = enemy.GetUnit();
+  entry.target_id = enemy_core.entity_id;
   soldier.threat_list.Add(entry);
   soldier.stress = 5.0f;
   soldier.record.strength = 1.0f;

@@ -14,6 +14,7 @@
 #include "core/text/crc_string.h"
 #include "physics/physics_manager.h"
 #include "rules/rules_services.h"
+#include "world/core.h"
 
 namespace {
 
@@ -164,14 +165,16 @@ TEST_F(AIManagerTest, TheTargetIsMarkedLostForTheCurrentFactionsSoldiersOnly) {
   CFactionManager::Get().default_name = CrcStringConst("Allies");
   CAIManager::Get().SetupLevel();
   CAISoldier& watcher = Recruit(kAlpha, CrcStringConst("Allies"), Vector3{0, 0, 0});
+  CCore target_core(0x54415247u, &target);
+  target.core = &target_core;
   CAIThreatEntry entry;
-  entry.target = target.GetUnit();
-  entry.timer = 3.0f;
+  entry.target_id = target_core.entity_id;
+  entry.lost_timer = 3.0f;
   watcher.threat_list.Add(entry);
   CAIManager::Get().MarkTargetLostForFaction(&target);
   const CAIThreatEntry& marked = watcher.threat_list.Entries().Head()->value;
   EXPECT_EQ(marked.flags & (kThreatLost | kThreatHidden), kThreatLost | kThreatHidden);
-  EXPECT_EQ(marked.timer, 0.0f);
+  EXPECT_EQ(marked.lost_timer, 0.0f);
   watcher.threat_list.Clear();
 }
 

@@ -82,7 +82,7 @@ TEST_F(AISampleLevelTest, EnteringTheSampleLevelResetsTheActionTableAndMakesASqu
   log_.clear();
   EnterGame("outpost");
   EXPECT_TRUE(Logged("ai: action table reset for the level: 53 action classes registered"));
-  EXPECT_TRUE(Logged("stand-in: CAIThreatList::Update"));
+  EXPECT_FALSE(Logged("stand-in: CAIThreatList::Update"));
   const CAIManager& ai = CAIManager::Get();
   // The records' two factions, then the defaults "Default" and
   // "SpectatorFaction"; the start units' "_TEMP" team.

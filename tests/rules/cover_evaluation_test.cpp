@@ -15,6 +15,7 @@
 #include "world/game_object.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
+#include "world/core.h"
 
 namespace {
 
@@ -213,9 +214,14 @@ TEST_F(CoverEvaluationTest, TheSoldiersLevelIsTheLowestAgainstTheHostileActorsTh
   soldier.body_yaw = 90.0f * 0.017453292f;  // facing +x
   CAISoldier& ahead = Soldier(1, 10, 0);    // gives 4
   CAISoldier& behind = Soldier(1, -10, 0);  // gives 1
+  // Threat entries name their units by core.
+  CCore cores[3] = {{0x7E570001u, &soldier}, {0x7E570002u, &ahead}, {0x7E570003u, &behind}};
+  soldier.core = &cores[0];
+  ahead.core = &cores[1];
+  behind.core = &cores[2];
   for (CAISoldier* tracker : {&ahead, &behind}) {
     CAIThreatEntry entry;
-    entry.target = soldier.GetUnit();
+    entry.Init(tracker->core, soldier.core);
     entry.value = 1.0f;
     tracker->threat_list.Add(entry);
     CAIManager::Get().AddUnassignedUnit(tracker->GetUnit());

@@ -29,6 +29,9 @@ class FireReactionsTest : public RulesTest {
     RulesTest::SetUp();
     CAIManager::Get().TeardownLevel();
     LoadDefaultTuning();
+    // The targets stand beyond the sighting reach, so that a shot takes its
+    // weighted damage rather than the whole strength.
+    CSideRelations::Get().rules.range_ldr = 4.0f;
     kept_mode_ = CNetSession::Get().mode;
     kept_faction_ = CFactionManager::Get().default_name;
     CNetSession::Get().mode = 0;
@@ -73,6 +76,13 @@ class FireReactionsTest : public RulesTest {
   }
   // The shield damage the soldier's command record took.
   static float Damage(const CAISoldier& soldier) { return -soldier.record.window_change; }
+  // The damage of a shot of that weight at short range, beyond the sighting
+  // reach, while the record in use is suppressed or not.
+  static float Shot(float weight, bool suppressed) {
+    const CombatTuning& rules = CSideRelations::Get().rules;
+    return rules.shield_damage_short *
+           (suppressed ? rules.shield_damage_mult_suppressed : rules.shield_damage_mult_normal) * weight;
+  }
 
   CWeaponRecord record_;
   CWeapon weapon_{3};
@@ -91,7 +101,7 @@ TEST_F(FireReactionsTest, OnlyTheFirstSoldierOfAFireTeamInsideTheSectorReactsToA
   CAISoldier& first = Target(10, 0);
   CAISoldier& second = Target(10, 1);
   Fire(true);
-  EXPECT_EQ(Damage(first), 2.0f * 0.5f);
+  EXPECT_FLOAT_EQ(Damage(first), Shot(2.0f * 0.5f, true));
   EXPECT_EQ(Damage(second), 0.0f);
   const CAILeaderRecord& team_record = targets_team_->record;
   EXPECT_EQ(team_record.state, kCommandSuppressed);
@@ -106,8 +116,8 @@ TEST_F(FireReactionsTest, OnlyTheFirstSoldierOfAFireTeamInsideTheSectorReactsToA
   // second reacts.
   units_[1]->unit.SetPosition(Vector3{-10, 0, 0});
   Fire(true);
-  EXPECT_EQ(Damage(first), 1.0f);
-  EXPECT_EQ(Damage(second), 1.0f);
+  EXPECT_FLOAT_EQ(Damage(first), Shot(1.0f, true));
+  EXPECT_FLOAT_EQ(Damage(second), Shot(1.0f, true));
 }
 
 TEST_F(FireReactionsTest, ATargetOutsideTheSectorGetsNothingNotEvenTheNotice) {
@@ -152,7 +162,7 @@ TEST_F(FireReactionsTest, AShooterWithoutAWeaponFiresWithFactorOneAndNeverKills)
   target.soldier_flags |= CAISoldier::kFlagLethalVulnerable;
   shooter_unit_->weapon = nullptr;
   Fire(true);
-  EXPECT_EQ(Damage(target), 0.5f);
+  EXPECT_FLOAT_EQ(Damage(target), Shot(0.5f, true));
   EXPECT_FALSE(target.dead);
 }
 
@@ -164,7 +174,7 @@ TEST_F(FireReactionsTest,
   shooter_team_->AddMember(&mate_aside, false);
   Target(10, 0);
   Fire(true);
-  EXPECT_EQ(Damage(mate), 1.0f);
+  EXPECT_FLOAT_EQ(Damage(mate), Shot(1.0f, false));
   EXPECT_EQ(Damage(mate_aside), 0.0f);
   EXPECT_EQ(Damage(*shooter_), 0.0f);
 
@@ -203,15 +213,24 @@ TEST_F(FireReactionsTest,
 }
 
 TEST_F(FireReactionsTest, TheDirectTargetTakesNoDamageFromBehindFullCover) {
-  CAISoldier& direct = Place(0, 10, 0);
+  // Beyond the sighting reach, with a record that wears under fire: the
+  // short-range damage of the rules times the burst's weight (2 x 0.5).
+  CAISoldier& direct = Place(0, 16, 0);
+  direct.record.flags |= kRecordWearsUnderFire;
   Fire(false, &direct);
-  EXPECT_EQ(Damage(direct), 1.0f);
+  EXPECT_FLOAT_EQ(Damage(direct), Rules().rules.shield_damage_short * Rules().rules.shield_damage_mult_normal);
   // Holding cover and facing the shooter.
   direct.state_word |= CAISoldier::kStateCoverPosture;
   direct.body_yaw = -90.0f * 0.017453292f;
   direct.record.window_change = 0.0f;
   Fire(false, &direct);
   EXPECT_EQ(Damage(direct), 0.0f);
+  // Within the sighting reach a shot takes all of the strength at once.
+  CAISoldier& near = Place(0, 3, 0);
+  Fire(false, &near);
+  EXPECT_EQ(Damage(near), 1000.0f);
+  near.ApplyStrengthDelta();
+  EXPECT_EQ(near.record.strength, 0.0f);
 }
 
 TEST_F(FireReactionsTest, TheNoticeNeedsASoldierTargetAndAShooterThatFires) {

@@ -6,6 +6,7 @@
 // change back to the front end leaves nothing of the level in the rules.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "rules/cover_segment.h"
 #include "rules/fire_reactions.h"
 #include "rules/rules_services.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 namespace {
@@ -57,12 +59,34 @@ class RulesSampleLevelTest : public SampleLevelLogTest {
     CAIManager::Get().AddSoldierToTeam(soldier, CrcString(0, team), true, false, false);
     return soldier;
   }
-  static void Track(CAISoldier* tracker, CAISoldier* target) {
+  // The soldier's core (threat entries name their units by core).
+  CCore* CoreOf(CAISoldier* soldier) {
+    if (soldier->core == nullptr) {
+      cores_.push_back(std::make_unique<CCore>(0x7E570000u + static_cast<uint32_t>(cores_.size()), soldier));
+      soldier->core = cores_.back().get();
+      soldier->core->control_kind = kCoreControlSoldier;
+    }
+    return soldier->core;
+  }
+  // The tracker keeps the target in its list, lost from sight or not.
+  void Track(CAISoldier* tracker, CAISoldier* target) {
     CAIThreatEntry entry;
-    entry.target = target->GetUnit();
+    entry.Init(CoreOf(tracker), CoreOf(target));
     entry.value = 1.0f;
+    tracker->threat_list.sensing_flags |= kSenseTrackLostExactly;
     tracker->threat_list.Add(entry);
   }
+  // Every AI soldier of the level stops sensing and forgets what it sensed,
+  // so that only the voice events of the fire reactions and cover are heard.
+  static void Blind() {
+    for (CGameObject* unit : CAIManager::Get().SoldierUnitArray()) {
+      CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+      if (actor == nullptr) continue;
+      actor->threat_list.Entries().Clear();
+      actor->threat_list.sensing_flags &= ~uint32_t{kSensePeople | kSenseVehicles};
+    }
+  }
+  std::vector<std::unique_ptr<CCore>> cores_;
 };
 
 TEST_F(RulesSampleLevelTest, TheProgramReadsTheLevelsSidesAndRulesBuildsItsCoverAndDropsItAtTheEnd) {
@@ -144,6 +168,8 @@ TEST_F(RulesSampleLevelTest, SoldiersInTheLevelAreJudgedByTheirCoverAndReactToAB
   // The sides of the squads are the factions' places: Allies 0, Axis 1.
   EXPECT_TRUE(ally->IsEnemyOf(indoors));
   EXPECT_FALSE(ally->IsEnemyOf(ally));
+  Frame(1);  // the AI's frame lists the units
+  Blind();
   Track(indoors, ally);
   Frame(33);  // the AI's frame lists the units
 
@@ -167,6 +193,7 @@ TEST_F(RulesSampleLevelTest, SoldiersInTheLevelAreJudgedByTheirCoverAndReactToAB
   bystander_unit->SetPosition(Vector3{7, 0, 2});
   bystander->SetUnit(bystander_unit);
   bystander->Init(2);
+  bystander->threat_list.sensing_flags = 0;
   yard->fire_sector.direction = Vector3{0, 0, 1};
   CVOManager& vo = CVOManager::Get();
   const uint32_t heard = vo.events_heard;
@@ -182,7 +209,7 @@ TEST_F(RulesSampleLevelTest, SoldiersInTheLevelAreJudgedByTheirCoverAndReactToAB
   EXPECT_LT(ally->record.window_change, 0.0f);
   EXPECT_LT(bystander->record.window_change, 0.0f);
   Frame(33);
-  EXPECT_EQ(vo.events_heard, heard + 1);
+  EXPECT_EQ(vo.events_heard, heard + 1) << std::hex << vo.last_event;
   EXPECT_EQ(vo.last_event, kVOUnderFire);
   EXPECT_EQ(vo.last_speaker, CSerializable::GetId(yard->GetUnit()));
 

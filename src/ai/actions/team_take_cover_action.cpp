@@ -62,7 +62,7 @@ bool CAITeamTakeCoverAction::Setup() {
     claims.PushBack(soldier->GetBodyPosition());
     if (soldier->threat_list.GetPrimaryTarget() == nullptr) {
       for (CAIThreatEntry& entry : soldier->threat_list.Entries()) {
-        if (entry.timer > 0.0f && entry.TargetActor() != nullptr) remembered = entry.TargetActor();
+        if (entry.lost_timer > 0.0f && entry.TargetActor() != nullptr) remembered = entry.TargetActor();
       }
     }
     if (soldier != leader && count < kMaxMembers) members[count++] = soldier;

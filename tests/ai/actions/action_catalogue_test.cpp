@@ -14,6 +14,7 @@
 #include "ai/ai_test_support.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
+#include "world/core.h"
 
 namespace {
 
@@ -255,8 +256,10 @@ TEST_F(ActionCatalogueTest, OptionalRequestValuesSetTheirBitsOnlyWhenGiven) {
 TEST_F(ActionCatalogueTest, ASmartFireRequestKeepsItsTargetActorNotTheThreatEntry) {
   CAISoldier& shooter = NewSoldier();
   CAISoldier& enemy = NewSoldier();
+  CCore enemy_core(0x454E454Du, &enemy);
+  enemy.core = &enemy_core;
   CAIThreatEntry entry;
-  entry.target = enemy.GetUnit();
+  entry.target_id = enemy_core.entity_id;
   CAIThreatEntry& threat = shooter.threat_list.Add(entry);
   CAISoldierSmartFireActionRequest request(&shooter, Vector3{1, 0, 0}, 0, nullptr, 0, 0, 0, &threat, 0);
   EXPECT_EQ(request.FindThreat(), &threat);

@@ -16,6 +16,7 @@
 #include "ai/actions/ray_probe.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
+#include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
@@ -179,6 +180,13 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
   CAITeam* team = BuildTeam();
   ASSERT_NE(team, nullptr);
   PlaceInYard(team);
+  // The team senses nobody: the move runs its lead without contact.
+  const uint32_t handle = CActorHandle::FromActor(team);
+  team->ForEachMemberSoldier([handle](CAIActor* member) {
+    member->threat_list.Clear();
+    member->threat_list.SetSharedTeam(handle);
+    member->threat_list.sensing_flags &= ~uint32_t{kSensePeople | kSenseVehicles};
+  });
   CAISquad* squad = team->GetSquad();
   ASSERT_NE(squad, nullptr);
   log_.clear();

@@ -27,6 +27,7 @@
 #include "script/script_utilities.h"
 #include "world/core.h"
 #include "world/world_services.h"
+#include "world/game_object.h"
 
 namespace {
 
@@ -195,7 +196,15 @@ TEST_F(UnitScriptsSampleLevelTest, TheTeamCommandsSoldiersTakeCharacterCommandsB
   units[0]->FinishTeamActions();
   Frame(33);
   EXPECT_GT(CAIManager::Get().actions_cancelled, cancelled);
-  // A line goes to the voice-over manager at game time.
+  // A line goes to the voice-over manager at game time (the soldiers stop
+  // sensing, so that no threat call-out joins it).
+  for (CGameObject* unit : CAIManager::Get().SoldierUnitArray()) {
+    CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+    if (actor == nullptr) continue;
+    actor->threat_list.Entries().Clear();
+    actor->threat_list.sensing_flags &= ~uint32_t{kSensePeople | kSenseVehicles};
+  }
+  Frame(33);
   CVOManager& vo = CVOManager::Get();
   const uint32_t heard = vo.events_heard;
   CHumanScript::SayLineById(id, Vector3{1, 0, 2}, "hold_position");

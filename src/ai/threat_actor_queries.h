@@ -1,0 +1,34 @@
+#pragma once
+// The actor queries the threat lists ask of owners and targets, by kind:
+// soldiers answer from their own state, vehicles from theirs, other actors
+// with the base answers.
+#include "core/math/math_types.h"
+
+class CAIActor;
+
+// The point the actor senses and fires from (a soldier's fire point without
+// its offset; the eye position of others).
+Vector3 ThreatFirePoint(const CAIActor& actor);
+// The point on the actor that a viewer at `eye` aims at.
+Vector3 ThreatShotOrigin(const CAIActor& actor, const Vector3& eye);
+// The actor's sensing range: a soldier's scanner range, 10000 for a vehicle,
+// 0 for others.
+float ThreatScannerValue(const CAIActor& actor);
+// Whether the unit direction from the actor's sight origin to the point has
+// a dot product of at least the cosine with its facing (soldiers only; the
+// base answers false).
+bool ThreatInFieldOfView(const CAIActor& actor, const Vector3& point, float cosine);
+// The combat rules' short-range sighting test between two points.
+bool ThreatCheckSight(const Vector3& a, const Vector3& b);
+// The physics line of sight between two points (nothing blocks).
+bool ThreatPhysicsSight(const Vector3& a, const Vector3& b);
+// The unit vector from a to b; (0, 0, 0) for coincident points.
+Vector3 ThreatUnitDirection(const Vector3& a, const Vector3& b);
+float ThreatDistance(const Vector3& a, const Vector3& b);
+// The actor's fire team (a buddy team answers its own), or null.
+class CAITeam* ThreatTeamOf(const CAIActor& actor);
+// The handle of the actor's team for voice events (0 for none).
+uint32_t ThreatTeamHandle(const CAIActor& actor);
+// The actor is a soldier whose character is busy with an animation command
+// of kind 4 to 7.
+bool ThreatCharacterBusy(const CAIActor& actor);
