@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/gl/egl_host.h"
+#include "gl_bench_device.h"
 #include "platform/graphics/gl/gl_feature_programs.h"
 #include "platform/graphics/gl/gl_graphics_device.h"
 #include "render/shader_program_ids.h"
@@ -29,23 +29,6 @@ std::vector<uint32_t> TableWords() {
     if (platform::GlGeneratesFeatureWord(row.flags) && !platform::GlDefersFeatureWord(row.flags))
       words.insert(row.flags);
   return {words.begin(), words.end()};
-}
-
-std::unique_ptr<GlGraphicsDevice> MakeDevice(benchmark::State& state) {
-  std::string error;
-  std::unique_ptr<platform::EglHost> host = platform::EglHost::Make(&error);
-  std::unique_ptr<GlGraphicsDevice> device;
-  if (host) device = GlGraphicsDevice::Make(std::move(host), &error);
-  if (device && !device->Create(platform::PresentParams{})) {
-    device.reset();
-    error = "the device cannot be created";
-  }
-  if (!device) {
-    state.SkipWithError(("no OpenGL device: " + error).c_str());
-    return nullptr;
-  }
-  state.SetLabel(device->RendererName());
-  return device;
 }
 
 void BM_GlFeatureSourceGeneration(benchmark::State& state) {
@@ -65,7 +48,7 @@ void BM_GlFeatureSourceGeneration(benchmark::State& state) {
 BENCHMARK(BM_GlFeatureSourceGeneration)->Unit(benchmark::kMillisecond);
 
 void BM_GlFeatureProgramsBuilt(benchmark::State& state) {
-  std::unique_ptr<GlGraphicsDevice> device = MakeDevice(state);
+  std::unique_ptr<GlGraphicsDevice> device = MakeBenchGlDevice(state);
   if (!device) return;
   const std::vector<uint32_t> words = TableWords();
   for (auto _ : state) {
@@ -84,7 +67,7 @@ BENCHMARK(BM_GlFeatureProgramsBuilt)->Unit(benchmark::kMillisecond)->UseRealTime
 // sets) drawn as points with a lit material word: each draw streams the
 // vertices it reads.
 void BM_GlMaterialVertexUpload(benchmark::State& state) {
-  std::unique_ptr<GlGraphicsDevice> device = MakeDevice(state);
+  std::unique_ptr<GlGraphicsDevice> device = MakeBenchGlDevice(state);
   if (!device) return;
   constexpr uint32_t kVertices = 20000, kStride = 44;
   std::vector<uint8_t> memory(size_t{kVertices} * kStride, 0);
