@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "gl_bench_device.h"
 #include "platform/graphics/device_formats.h"
-#include "platform/graphics/gl/egl_host.h"
 #include "platform/graphics/gl/gl_graphics_device.h"
 
 namespace {
@@ -32,19 +32,8 @@ struct Vertex {
 constexpr uint32_t kVertexFormat = 0x004 | 0x040 | 0x100;  // position with rhw, diffuse, one coordinate set
 
 std::unique_ptr<GlGraphicsDevice> MakeDevice(benchmark::State& state) {
-  std::string error;
-  std::unique_ptr<platform::EglHost> host = platform::EglHost::Make(&error);
-  std::unique_ptr<GlGraphicsDevice> device;
-  if (host) device = GlGraphicsDevice::Make(std::move(host), &error);
-  if (device && !device->Create(platform::PresentParams{})) {
-    device.reset();
-    error = "the device cannot be created";
-  }
-  if (!device) {
-    state.SkipWithError(("no OpenGL device: " + error).c_str());
-    return nullptr;
-  }
-  state.SetLabel(device->RendererName());
+  std::unique_ptr<GlGraphicsDevice> device = MakeBenchGlDevice(state);
+  if (!device) return nullptr;
   // Stage 0: texture times diffuse; no depth, fog or culling.
   device->SetRenderState(0x8F, 0);
   device->SetRenderState(0x5C, 0);

@@ -1,5 +1,6 @@
 #include "render/material_records.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/level/package_image.h"
@@ -8,6 +9,7 @@
 #include "render/material_kinds.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
+#include "render/shader_manager.h"
 #include "render/water_effect.h"
 
 namespace {
@@ -132,6 +134,26 @@ bool InstallPackageMaterials(const PackageRenderSource& source, std::string* err
       }
     }
   }
+  // The programs of the words the materials composed are built now; a word
+  // the backend draws without some bits is named with its material.
+  std::vector<uint32_t> words;
+  platform::IGraphicsDevice& device = platform::GraphicsDevice();
+  for (const auto& [offset, material] : g_materials) {
+    auto* device_material = dynamic_cast<DeviceMaterial*>(material);
+    if (device_material == nullptr) continue;
+    std::vector<uint32_t> own;
+    for (const CShader* shader : device_material->shaders) {
+      if (shader == nullptr || std::find(own.begin(), own.end(), shader->flags) != own.end()) continue;
+      own.push_back(shader->flags);
+      if (const uint32_t bits = device.UndrawnFeatureBits(shader->flags))
+        LOG_WARN(logcat::kRender, "%s: material %08X: feature word %08X is drawn without bits %08X",
+                 source.name.c_str(), material->NameHash(), shader->flags, bits);
+      if (std::find(words.begin(), words.end(), shader->flags) == words.end()) words.push_back(shader->flags);
+    }
+  }
+  std::string why;
+  if (!device.PrepareShaderFeatures(words.data(), static_cast<uint32_t>(words.size()), &why))
+    return fail(source.name + ": " + why);
   if (g_totals.materials > 0) {
     std::string kinds;
     for (const auto& [name, n] : g_totals.kinds) {

@@ -153,6 +153,7 @@ void CRenderer::SelectShader(CShader* shader, const platform::VertexLayout* tabl
     return;
   }
   SetFixedFunction(false);
+  Device().SetShaderFeatures(shader->flags);
   if (shader->vertex_entry) LoadVertexProgram(shader->vertex_entry, table);
   if (shader->pixel_definition != current_pixel_definition_) {
     current_pixel_definition_ = shader->pixel_definition;

@@ -280,6 +280,17 @@ class IGraphicsDevice {
   virtual void SetVertexConstants(uint32_t load_slot, const float* values, uint32_t count) = 0;
   // Null selects the fixed-function pixel stage.
   virtual void SetPixelShader(const PixelDefinition* definition) = 0;
+  // The feature-flag word of the material shader whose programs the next
+  // draws use (0 outside material shaders). A backend that has no program of
+  // its own for the selected pair builds one from this word.
+  virtual void SetShaderFeatures(uint32_t word) = 0;
+  // Builds ahead of the draws the programs of these feature words (the words
+  // a level's materials composed); false with `error` naming the word and
+  // the compiler's message when one cannot be built.
+  virtual bool PrepareShaderFeatures(const uint32_t* words, uint32_t count, std::string* error) = 0;
+  // The bits of a feature word this backend draws without (0: it draws the
+  // whole word, or builds no programs from words).
+  virtual uint32_t UndrawnFeatureBits(uint32_t word) const = 0;
   virtual void SetPixelConstant(uint32_t reg, const float value[4]) = 0;
   // Four floats for an input register, written straight into the command
   // stream (used in place of a stream attribute).

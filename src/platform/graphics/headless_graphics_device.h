@@ -112,6 +112,10 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   void SelectFixedFunction(uint32_t vertex_format) override;
   void SetVertexConstants(uint32_t load_slot, const float* values, uint32_t count) override;
   void SetPixelShader(const PixelDefinition* definition) override;
+  void SetShaderFeatures(uint32_t word) override { shader_features_ = word; }
+  uint32_t ShaderFeatures() const { return shader_features_; }
+  bool PrepareShaderFeatures(const uint32_t*, uint32_t, std::string*) override { return true; }
+  uint32_t UndrawnFeatureBits(uint32_t) const override { return 0; }
   void SetPixelConstant(uint32_t reg, const float value[4]) override;
   void SetVertexData4f(uint32_t reg, float x, float y, float z, float w) override;
 
@@ -264,6 +268,7 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   uint32_t program_memory_[kVertexProgramMemory] = {};  // program id at its first slot
   uint32_t program_length_[kVertexProgramMemory] = {};
   bool program_selected_ = false;
+  uint32_t shader_features_ = 0;
   uint32_t selected_address_ = 0;
   uint32_t selected_program_ = 0;
   uint32_t vertex_format_ = 0;

@@ -1,11 +1,13 @@
 #include "platform/graphics/gl/gl_graphics_device.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
 #include "core/debug/log.h"
 #include "platform/graphics/gl/gl_compile.h"
+#include "platform/graphics/gl/gl_feature_programs.h"
 #include "platform/graphics/gl/gl_texture_memory.h"
 #include "platform/graphics/swizzle.h"
 #include "platform/graphics/texel_decode.h"
@@ -893,6 +895,56 @@ void GlGraphicsDevice::SetPixelShader(const PixelDefinition* definition) {
   seed((w[PixelDefinition::kFinalConstantMap] >> 4) & 0xF, w[PixelDefinition::kFinalConstant1]);
 }
 
+void GlGraphicsDevice::SetShaderFeatures(uint32_t word) {
+  recorder_.SetShaderFeatures(word);
+  shader_features_ = word;
+}
+
+bool GlGraphicsDevice::PrepareShaderFeatures(const uint32_t* words, uint32_t count, std::string* error) {
+  recorder_.PrepareShaderFeatures(words, count, error);
+  SyncWithHost();
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<uint32_t> built;
+  std::string named;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t word = words[i];
+    if (!GlGeneratesFeatureWord(word) || GlDefersFeatureWord(word)) continue;
+    const uint32_t drawn = word & GlKnownFeatureBits(word);
+    if (std::find(built.begin(), built.end(), drawn) != built.end()) continue;
+    // Checked with the usual float inputs and 2-D stages; each draw links
+    // the program of its own input layout and stages at its first use.
+    const GlSamplerKind kinds[4] = {GlSamplerKind::k2D, GlSamplerKind::k2D, GlSamplerKind::k2D, GlSamplerKind::k2D};
+    std::string log;
+    const GLuint vs =
+        CompileGlShader(GL_VERTEX_SHADER, GlFeatureVertexSource(drawn, kGlHasNormal | kGlSecondSet), &log);
+    const GLuint fs = vs != 0 ? CompileGlShader(GL_FRAGMENT_SHADER, GlFeatureFragmentSource(drawn, kinds), &log) : 0;
+    const GLuint program = fs != 0 ? LinkGlProgram(vs, fs, &log) : 0;
+    if (vs != 0) glDeleteShader(vs);
+    if (fs != 0) glDeleteShader(fs);
+    if (program == 0) {
+      char text[96];
+      std::snprintf(text, sizeof text, "the program of feature word 0x%08X cannot be built: ", word);
+      if (error != nullptr) *error = text + log;
+      return false;
+    }
+    glDeleteProgram(program);
+    built.push_back(drawn);
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%08X", named.empty() ? "" : " ", drawn);
+    named += text;
+  }
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (!built.empty())
+    LOG_INFO(logcat::kPlatform, "graphics device: %zu material programs built in %.1f ms: %s", built.size(), ms,
+             named.c_str());
+  return true;
+}
+
+uint32_t GlGraphicsDevice::UndrawnFeatureBits(uint32_t word) const {
+  return GlGeneratesFeatureWord(word) && !GlDefersFeatureWord(word) ? GlUnknownFeatureBits(word) : 0;
+}
+
 void GlGraphicsDevice::SetPixelConstant(uint32_t reg, const float value[4]) {
   // A value outside 0..1 is kept as a fault by the recorder and clamped, as
   // the console's combiners clamp it.
@@ -958,7 +1010,37 @@ const GlGraphicsDevice::Program* GlGraphicsDevice::UseProgram() {
                                    ? SamplerKindOf(desc.kind)
                                    : GlSamplerKind::kNone;
   }
-  if (has_pixel_shader_) {
+  // A material shader whose vertex program the library does not hold is
+  // drawn by the program generated from its feature word.
+  const bool generated = program_selected_ && !GlHasVertexProgram(selected_program_) &&
+                         GlGeneratesFeatureWord(shader_features_);
+  if (generated && GlDefersFeatureWord(shader_features_)) {
+    if (unknown_words_.insert(shader_features_).second)
+      LOG_WARN(logcat::kPlatform,
+               "graphics device: feature word 0x%08X belongs to a pass not drawn yet (shadow volumes or glow); its "
+               "draws are skipped",
+               shader_features_);
+    return nullptr;
+  }
+  if (generated) {
+    const uint32_t unknown = GlUnknownFeatureBits(shader_features_);
+    if (unknown != 0 && unknown_words_.insert(shader_features_).second)
+      LOG_WARN(logcat::kPlatform,
+                  "graphics device: feature word 0x%08X has bits 0x%08X the program generator does not know; drawn "
+                  "without them",
+                  shader_features_, unknown);
+    key.vertex.generated = key.fragment.generated = true;
+    key.vertex.features = key.fragment.features = shader_features_ & GlKnownFeatureBits(shader_features_);
+    const VertexAttribute* a = layout_.attributes;
+    key.vertex.inputs = static_cast<uint8_t>(
+        (a[0].type == AttributeType::kShortNormalized ? kGlPackedPosition : 0) |
+        (a[1].type != AttributeType::kNone ? kGlHasNormal : 0) |
+        (a[1].type == AttributeType::kUByteNormalized ? kGlByteNormal : 0) |
+        (a[12].type != AttributeType::kNone && a[13].type != AttributeType::kNone ? kGlSkinned : 0) |
+        (a[7].type != AttributeType::kNone ? kGlSecondSet : 0));
+    key.fragment.fixed = false;
+    key.fragment.program_id = pixel_program_;
+  } else if (has_pixel_shader_) {
     key.fragment.fixed = false;
     key.fragment.program_id = pixel_program_;
     for (auto& kind : key.fragment.samplers) kind = GlSamplerKind::kNone;
@@ -988,7 +1070,10 @@ const GlGraphicsDevice::Program* GlGraphicsDevice::UseProgram() {
     std::string log;
     GLuint vs = 0, fs = 0;
     bool own_vs = false, own_fs = false;
-    if (key.vertex.fixed) {
+    if (key.vertex.generated) {
+      vs = CompileGlShader(GL_VERTEX_SHADER, GlFeatureVertexSource(key.vertex.features, key.vertex.inputs), &log);
+      own_vs = true;
+    } else if (key.vertex.fixed) {
       vs = CompileGlShader(GL_VERTEX_SHADER, GlVertexSource(key.vertex, &log), &log);
       own_vs = true;
     } else if (auto v = vertex_shaders_.find(key.vertex.program_id); v != vertex_shaders_.end()) {
@@ -997,7 +1082,11 @@ const GlGraphicsDevice::Program* GlGraphicsDevice::UseProgram() {
       log = "it has no OpenGL implementation";
     }
     if (vs != 0) {
-      if (key.fragment.fixed) {
+      if (key.fragment.generated) {
+        fs = CompileGlShader(GL_FRAGMENT_SHADER, GlFeatureFragmentSource(key.fragment.features, key.fragment.samplers),
+                             &log);
+        own_fs = true;
+      } else if (key.fragment.fixed) {
         fs = CompileGlShader(GL_FRAGMENT_SHADER, GlFragmentSource(key.fragment, &log), &log);
         own_fs = true;
       } else if (auto f = pixel_shaders_.find(key.fragment.program_id); f != pixel_shaders_.end()) {
@@ -1009,7 +1098,10 @@ const GlGraphicsDevice::Program* GlGraphicsDevice::UseProgram() {
     if (vs != 0 && fs != 0) program.name = LinkGlProgram(vs, fs, &log);
     if (own_vs && vs != 0) glDeleteShader(vs);
     if (own_fs && fs != 0) glDeleteShader(fs);
-    if (program.name == 0) {
+    if (program.name == 0 && key.vertex.generated) {
+      LOG_ERROR(logcat::kPlatform, "graphics device: the program of feature word 0x%08X cannot be built: %s",
+                key.vertex.features, log.c_str());
+    } else if (program.name == 0) {
       LOG_ERROR(logcat::kPlatform,
                 "graphics device: the program pair (vertex %s 0x%X, pixel %s 0x%X) cannot be drawn with: %s",
                 key.vertex.fixed ? "format" : "program",
@@ -1017,6 +1109,11 @@ const GlGraphicsDevice::Program* GlGraphicsDevice::UseProgram() {
                 key.fragment.fixed ? "stages" : "program", key.fragment.fixed ? 0u : key.fragment.program_id,
                 log.c_str());
     } else {
+      if (key.vertex.generated) {
+        ++generated_programs_;
+        LOG_INFO(logcat::kPlatform, "graphics device: program for feature word 0x%08X built (inputs 0x%X)",
+                 key.vertex.features, key.vertex.inputs);
+      }
       const GLuint p = program.name;
       program.viewport = glGetUniformLocation(p, "uViewport");
       program.depth_range = glGetUniformLocation(p, "uDepthRange");

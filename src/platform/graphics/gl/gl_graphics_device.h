@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/graphics/gl/gl_api.h"
@@ -69,6 +70,9 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   void SelectFixedFunction(uint32_t vertex_format) override;
   void SetVertexConstants(uint32_t load_slot, const float* values, uint32_t count) override;
   void SetPixelShader(const PixelDefinition* definition) override;
+  void SetShaderFeatures(uint32_t word) override;
+  bool PrepareShaderFeatures(const uint32_t* words, uint32_t count, std::string* error) override;
+  uint32_t UndrawnFeatureBits(uint32_t word) const override;
   void SetPixelConstant(uint32_t reg, const float value[4]) override;
   void SetVertexData4f(uint32_t reg, float x, float y, float z, float w) override;
 
@@ -121,6 +125,11 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   uint32_t UploadFailures() const { return upload_failures_; }
   // Programs linked so far (library and fixed-function pairs).
   size_t LinkedProgramCount() const { return programs_.size(); }
+  // Programs generated from material feature words so far, and the words
+  // named in the log (bits the generator does not know, or a pass not drawn
+  // yet), each once.
+  size_t GeneratedProgramCount() const { return generated_programs_; }
+  const std::unordered_set<uint32_t>& NamedFeatureWords() const { return unknown_words_; }
 
  private:
   struct Texture {
@@ -224,6 +233,9 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   uint32_t vertex_format_ = 0;
   bool has_pixel_shader_ = false;
   uint32_t pixel_program_ = 0;
+  uint32_t shader_features_ = 0;
+  size_t generated_programs_ = 0;
+  std::unordered_set<uint32_t> unknown_words_;
   float vertex_data_[kVertexInputRegisters][4] = {};
   Stream streams_[kVertexStreams];
 

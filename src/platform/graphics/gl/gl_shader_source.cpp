@@ -97,7 +97,11 @@ void Finish(vec4 colour) {
   else if (uAlphaFunc == 6) pass = a >= uAlphaRef;
   if (!pass) discard;
   if (uFogMode != 0) {
+#ifdef VIEW_FOG
+    float d = oFog;  // distance along the view axis, in the fog range's units
+#else
     float d = gl_FragCoord.z;
+#endif
     float f = 1.0;
     if (uFogMode == 3) f = uFog.y != uFog.x ? (uFog.y - d) / (uFog.y - uFog.x) : 1.0;
     else if (uFogMode == 1) f = exp(-uFog.z * d);
@@ -362,6 +366,9 @@ void Mix(size_t& h, size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >
 
 }  // namespace
 
+const char* GlVertexPrelude() { return kVertexPrelude; }
+const char* GlFragmentPrelude() { return kFragmentPrelude; }
+
 GlFixedLayout DecodeFixedVertexFormat(uint32_t vertex_format) {
   GlFixedLayout layout;
   uint32_t offset = 0;
@@ -403,6 +410,9 @@ size_t HashGlVertexKey(const GlVertexKey& key) {
   size_t h = key.fixed;
   Mix(h, key.program_id);
   Mix(h, key.vertex_format);
+  Mix(h, key.generated);
+  Mix(h, key.features);
+  Mix(h, key.inputs);
   for (int s = 0; s < 4; ++s) {
     Mix(h, key.coordinate_set[s]);
     Mix(h, key.transform_flags[s]);
@@ -414,6 +424,8 @@ size_t HashGlFragmentKey(const GlFragmentKey& key) {
   size_t h = key.fixed;
   Mix(h, key.program_id);
   Mix(h, key.specular_add);
+  Mix(h, key.generated);
+  Mix(h, key.features);
   for (int s = 0; s < 4; ++s) {
     const GlStageKey& st = key.stages[s];
     Mix(h, static_cast<size_t>(key.samplers[s]));

@@ -27,6 +27,12 @@ struct GlVertexKey {
   // transform flags.
   uint8_t coordinate_set[4] = {0, 1, 2, 3};
   uint16_t transform_flags[4] = {};
+  // A program generated from a material's feature word (not fixed, and the
+  // library holds no program of that id): the word, with only the bits the
+  // generator knows, and how the inputs are stored (GlFeatureInputs).
+  bool generated = false;
+  uint32_t features = 0;
+  uint8_t inputs = 0;
   bool operator==(const GlVertexKey&) const = default;
 };
 
@@ -43,6 +49,8 @@ struct GlFragmentKey {
   GlSamplerKind samplers[4] = {};
   GlStageKey stages[4];  // fixed only
   bool specular_add = false;
+  bool generated = false;  // from the feature word, as the vertex key's
+  uint32_t features = 0;
   bool operator==(const GlFragmentKey&) const = default;
 };
 
@@ -53,6 +61,12 @@ size_t HashGlFragmentKey(const GlFragmentKey& key);
 // program the library does not hold.
 std::string GlVertexSource(const GlVertexKey& key, std::string* error);
 std::string GlFragmentSource(const GlFragmentKey& key, std::string* error);
+
+// The declarations every vertex part and every fragment part starts with
+// (the output registers, the constants and the helpers EmitScreen, EmitClip,
+// TexIn, Kill and Finish).
+const char* GlVertexPrelude();
+const char* GlFragmentPrelude();
 
 // The programs of the library, for compiling them all at start-up.
 std::vector<uint32_t> GlLibraryVertexPrograms();
