@@ -1,10 +1,14 @@
 #include "input/input_map_table.h"
 
+#include <deque>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
+#include "input/controller_input.h"
+#include "input/controls_file.h"
 #include "input/input_binding.h"
 
 namespace {
@@ -46,11 +50,39 @@ InputMap& MenuMap() {
   return map;
 }
 
+// The maps of the controls file packed now. Each distinct file read in this
+// run keeps its maps for the rest of the run: contexts hold map pointers
+// across changes of state.
+InputMap* FileMap(uint32_t name_hash) {
+  struct ParsedFile {
+    std::string text;
+    ControlsFileMaps maps;
+  };
+  static std::deque<ParsedFile> files;
+  static ParsedFile* current = nullptr;
+  const uint8_t* block = ControllerMapsBlock();
+  const std::string_view text(reinterpret_cast<const char*>(block), block != nullptr ? ControllerMapsBytes() : 0);
+  if (current == nullptr || current->text != text) {
+    current = nullptr;
+    for (ParsedFile& file : files)
+      if (file.text == text) current = &file;
+    if (current == nullptr) {
+      current = &files.emplace_back();
+      current->text = std::string(text);
+      std::vector<std::string> messages;
+      const size_t maps = ParseControlsFile(current->text, kControlsFileName, &current->maps, &messages);
+      for (const std::string& message : messages) LOG_WARN(logcat::kInput, "%s", message.c_str());
+      if (maps > 0) LOG_INFO(logcat::kInput, "%s: %zu input maps", kControlsFileName, maps);
+    }
+  }
+  return current->maps.Find(name_hash);
+}
+
 }  // namespace
 
-// The controls file's maps are not parsed yet: only the menus' map exists.
+// "MENU_COMMON" is built in; the other maps come from the controls file.
 InputMap* CInputMapTable::Find(uint32_t name_hash) {
-  NoteStandIn("CInputMapTable::Find");
   InputMap& menu = MenuMap();
-  return name_hash == menu.name_hash ? &menu : nullptr;
+  if (name_hash == menu.name_hash) return &menu;
+  return FileMap(name_hash);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The input maps that contexts bind by name. Until the controls file's maps
-// are parsed and packed, the menus' map "MENU_COMMON" is built here in code:
-// the pad's buttons on the active controller bound to the 24 menu tags.
+// The input maps that contexts bind by name: the menus' map "MENU_COMMON"
+// is built here in code (the pad's buttons on the active controller bound to
+// the 24 menu tags); the others are the controls file's, read from the
+// packed controller maps.
 #include <cstdint>
 
 #include "core/input/input_map.h"
