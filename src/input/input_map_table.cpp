@@ -50,32 +50,25 @@ InputMap& MenuMap() {
   return map;
 }
 
-// The maps of the controls file packed now. Each distinct file read in this
-// run keeps its maps for the rest of the run: contexts hold map pointers
-// across changes of state.
-InputMap* FileMap(uint32_t name_hash) {
-  struct ParsedFile {
-    std::string text;
-    ControlsFileMaps maps;
-  };
+struct ParsedFile {
+  std::string text;
+  ControlsFileMaps maps;
+};
+// Each distinct controls file read in this run keeps its maps for the rest
+// of the run (contexts hold map pointers across changes of state); the
+// current one is that of the maps packed now.
+std::deque<ParsedFile>& ParsedFiles() {
   static std::deque<ParsedFile> files;
+  return files;
+}
+ParsedFile*& CurrentFile() {
   static ParsedFile* current = nullptr;
-  const uint8_t* block = ControllerMapsBlock();
-  const std::string_view text(reinterpret_cast<const char*>(block), block != nullptr ? ControllerMapsBytes() : 0);
-  if (current == nullptr || current->text != text) {
-    current = nullptr;
-    for (ParsedFile& file : files)
-      if (file.text == text) current = &file;
-    if (current == nullptr) {
-      current = &files.emplace_back();
-      current->text = std::string(text);
-      std::vector<std::string> messages;
-      const size_t maps = ParseControlsFile(current->text, kControlsFileName, &current->maps, &messages);
-      for (const std::string& message : messages) LOG_WARN(logcat::kInput, "%s", message.c_str());
-      if (maps > 0) LOG_INFO(logcat::kInput, "%s: %zu input maps", kControlsFileName, maps);
-    }
-  }
-  return current->maps.Find(name_hash);
+  return current;
+}
+
+InputMap* FileMap(uint32_t name_hash) {
+  ParsedFile* current = CurrentFile();
+  return current != nullptr ? current->maps.Find(name_hash) : nullptr;
 }
 
 }  // namespace
@@ -85,4 +78,19 @@ InputMap* CInputMapTable::Find(uint32_t name_hash) {
   InputMap& menu = MenuMap();
   if (name_hash == menu.name_hash) return &menu;
   return FileMap(name_hash);
+}
+
+void SetControlsFileText(std::string_view text) {
+  ParsedFile*& current = CurrentFile();
+  current = nullptr;
+  if (text.empty()) return;
+  for (ParsedFile& file : ParsedFiles())
+    if (file.text == text) current = &file;
+  if (current != nullptr) return;
+  current = &ParsedFiles().emplace_back();
+  current->text = std::string(text);
+  std::vector<std::string> messages;
+  const size_t maps = ParseControlsFile(current->text, kControlsFileName, &current->maps, &messages);
+  for (const std::string& message : messages) LOG_WARN(logcat::kInput, "%s", message.c_str());
+  LOG_INFO(logcat::kInput, "%s: %zu input maps", kControlsFileName, maps);
 }

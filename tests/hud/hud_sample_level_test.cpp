@@ -21,20 +21,25 @@ namespace {
 
 class HUDSampleLevelTest : public SampleLevelLogTest {
  protected:
+  void SetUp() override {
+    SampleLevelLogTest::SetUp();
+    previous_pads_ = platform::SetControllerDevices(&pads_);
+  }
   void TearDown() override {
-    platform::DefaultControllerDevices().Plug(0, false);
-    platform::DefaultControllerDevices().SetState(0, platform::GamepadState{});
     SampleLevelLogTest::TearDown();
+    platform::SetControllerDevices(previous_pads_);
   }
   // The Y button (analog button 3) held or let go for two frames (the
   // input runs with the game's ticks, which a 33 ms frame may skip).
   void PressY(bool down) {
     platform::GamepadState state;
     state.analog_buttons[3] = down ? 255 : 0;
-    platform::DefaultControllerDevices().SetState(0, state);
+    pads_.SetState(0, state);
     Frame(33);
     Frame(33);
   }
+  platform::HeadlessControllerDevices pads_;
+  platform::IControllerDevices* previous_pads_ = nullptr;
   size_t Draws() {
     size_t n = 0;
     for (const platform::DeviceCall& call : device_.Calls()) n += call.op == platform::DeviceOp::kDrawVertices;
@@ -45,7 +50,7 @@ class HUDSampleLevelTest : public SampleLevelLogTest {
 
 TEST_F(HUDSampleLevelTest, TheLevelStartsTheHUDAndAPressSwitchesToTheRadarAndBack) {
   StartUp();
-  platform::DefaultControllerDevices().Plug(0, true);
+  pads_.Plug(0, true);
   EnterGame("outpost");
   CHUDStateMachine& machine = CHUDStateMachine::Get();
   // The inactive state for the fire team, its map bound on the gameplay
@@ -64,9 +69,14 @@ TEST_F(HUDSampleLevelTest, TheLevelStartsTheHUDAndAPressSwitchesToTheRadarAndBac
   EXPECT_EQ(Logged("HUD palette: 89 of 96 entries loaded"), 1u) << LogText();
   EXPECT_TRUE(HUDElementRenderer().Ready());
 
-  // Y opens the radar, and once let go and pressed again closes it.
+  // Y opens the radar, and once let go and pressed again closes it (the
+  // state's map waits for every button to be up first).
+  PressY(false);
   PressY(true);
-  EXPECT_EQ(machine.Current(), &machine.team_radar);
+  ASSERT_EQ(machine.Current(), &machine.team_radar)
+      << "suspended " << int{CInputSystem::Get().Stacks().suspend_count} << ", top "
+      << (CInputSystem::Get().Stacks().main.Top() == &context) << ", locked " << machine.Locked() << ", polling "
+      << CInputSystem::Get().Stacks().polling;
   EXPECT_EQ(HUDInputMapHash(), CrcStringConst("HUDStateTeamRadar"));
   PressY(false);
   PressY(true);
@@ -99,6 +109,13 @@ TEST_F(HUDSampleLevelTest, TheLevelStartsTheHUDAndAPressSwitchesToTheRadarAndBac
   ASSERT_TRUE(CConsole::Get().Execute("HUD.Show"));
   EXPECT_GE(Logged("HUD: state HUDStateTeamInactive"), 1u);
   EXPECT_GE(Logged("palette 89 of 96 entries"), 1u);
+  // Switching by name from the console; an unknown name changes nothing.
+  ASSERT_TRUE(CConsole::Get().Execute("HUD.State HUDStateNoSuch"));
+  EXPECT_EQ(machine.Current(), &machine.team_inactive);
+  ASSERT_TRUE(CConsole::Get().Execute("HUD.State HUDStateTeamRadar"));
+  EXPECT_EQ(machine.Current(), &machine.team_radar);
+  ASSERT_TRUE(CConsole::Get().Execute("HUD.State HUDStateTeamInactive"));
+  EXPECT_EQ(machine.Current(), &machine.team_inactive);
 
   // Back to the front end: nothing of the level stays in the HUD.
   ReturnToShell();
