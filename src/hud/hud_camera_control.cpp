@@ -1,5 +1,6 @@
 #include "hud/hud_camera_control.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/core_registry.h"
@@ -68,12 +69,12 @@ void SetHUDControlledCore(CCore* core) {
       core != nullptr ? static_cast<CGameObject*>(core->GetHuman()) : nullptr;
 }
 
-float AnalogStickComponent(float x, float y) {
-  if (x * x < 0.0001f || y * y < 0.0001f) return x;
-  if (std::fabs(x) < std::fabs(y)) return 0.0f;
-  float length = std::sqrt(x * x + y * y);
-  if (length > 1.0f) length = 1.0f;
-  return x < 0.0f ? -length : length;
+float AnalogStickComponent(float a, float b) {
+  if (a * a < 0.0001f || b * b < 0.0001f) return a;
+  const float r = std::sqrt(a * a + b * b);
+  auto sign = [](float v) { return v < 0.0f ? -1.0f : 1.0f; };
+  const float shaped = a * a > b * b ? sign(a) * r : (a / b) * sign(b) * r;
+  return std::clamp(shaped, -1.0f, 1.0f);
 }
 
 bool HUDGiveStartView() {

@@ -36,8 +36,8 @@ CCore* HUDCommandedCore();
 void SetHUDControlledCore(CCore* core);
 
 // The stick reading of one axis: the stronger axis takes the whole
-// deflection of the stick (clamped to -1..1), the weaker none; unchanged when
-// either squared value is below 0.0001.
+// deflection of the stick and the weaker its share of it (clamped to
+// -1..1); unchanged when either squared value is below 0.0001.
 float AnalogStickComponent(float x, float y);
 
 // The level start: the first player soldier becomes the controlled unit and

@@ -2,45 +2,57 @@
 
 #include "core/debug/call_trace.h"
 #include "hud/hud_camera_control.h"
+#include "hud/hud_console.h"
+#include "hud/hud_cursor_records.h"
+#include "hud/hud_draw.h"
+#include "hud/hud_sprite.h"
+#include "hud/hud_state_machine.h"
 #include "core/debug/stand_in.h"
 #include "render/renderer.h"
 
 float HUDWidgetTimers[kHUDWidgetTimers] = {};
 bool CTextPanel::subtitles = false;
 
-void HUDUpdate(float) {
+// The HUD's per-frame step: the current state's update. The cursors, the
+// contact tracker and the radar steps come with their displays.
+void HUDUpdate(float real_step_seconds) {
   TraceCall("HUDUpdate");
   NoteStandIn("HUDUpdate");
+  CHUDStateMachine::Get().Current()->Update(static_cast<uint32_t>(real_step_seconds * 1000.0f));
 }
+// The world pass draws the second element ring, the overlay pass the panels
+// and then the first ring, so that icons and texts lie over the panels.
 void HUDDrawWorldPass(const VornCamera*) {
   TraceCall("HUDDrawWorldPass");
-  NoteStandIn("HUDDrawWorldPass");
+  if (HUDOptionFlags & hud_option::kHideHUD) return;
+  DrawHUDElements(1);
 }
 void HUDDrawOverlayPass(const VornCamera*) {
   TraceCall("HUDDrawOverlayPass");
-  NoteStandIn("HUDDrawOverlayPass");
+  if (HUDOptionFlags & hud_option::kHideHUD) return;
+  NoteStandIn("CHUDPanelRenderer::Draw");
+  DrawHUDElements(0);
 }
 void HUDTeardownLevel() {
   TraceCall("HUDTeardownLevel");
-  NoteStandIn("HUDTeardownLevel");
   // The controlled unit dies with the level's heap.
   CHUDController::Get().controlled_unit = nullptr;
+  ClearHUDConsoleElements();
+  ResetHUDRings();
   // The palette's texture sets go one by one: the level table's other sets
   // (the game state's fonts among them) stay until the state's teardown.
-  CHUDPalette& palette = CHUDPalette::Get();
-  CRenderer* renderer = GetRenderer();
-  for (const TextureSet*& set : palette.textureSets) {
-    if (set && renderer) renderer->ReleaseTextureSet(set);
-    set = nullptr;
-  }
+  CHUDPalette::Get().Release();
+  CRadar::Get().Reset();
+  CHUDStateMachine::Get().ResetAllStates();
+  StopHUDInputContext();
 }
 void ReleaseHUDDrawMaterial() {
   TraceCall("ReleaseHUDDrawMaterial");
-  NoteStandIn("ReleaseHUDDrawMaterial");
+  ReleaseHUDPanelMaterial();
 }
 void ReleaseWidgetLayerMaterial() {
   TraceCall("ReleaseWidgetLayerMaterial");
-  NoteStandIn("ReleaseWidgetLayerMaterial");
+  ReleaseHUDIconMaterials();
 }
 
 CHUDController& CHUDController::Get() {
@@ -140,11 +152,6 @@ void CUnitStatusPanel::Reset() {
   NoteStandIn("CUnitStatusPanel::Reset");
 }
 
-CHUDPalette& CHUDPalette::Get() {
-  static CHUDPalette palette;
-  return palette;
-}
-
 CHUDTextBox& CHUDTextBox::Get() {
   static CHUDTextBox box;
   return box;
@@ -170,32 +177,21 @@ void CHUDTextFrame::SetTextKey(uint32_t key_hash) {
   shown_key = key_hash;
 }
 
-void HUDStateMachineSetInactive() {
-  TraceCall("CHUDStateMachine::SetInactive");
-  NoteStandIn("CHUDStateMachine::SetInactive");
-}
-
-// The HUD states are not built yet: the HUD is never in a unit-command state.
-int HUDStateMachineUnitCommandState() {
-  NoteStandIn("CHUDStateMachine::UnitCommandState");
-  return 0;
-}
-
-void HUDStateMachineSetTeamInactive() {
-  TraceCall("CHUDStateMachine::SetTeamInactive");
-  NoteStandIn("CHUDStateMachine::SetTeamInactive");
-}
-
-void HUDStateMachineSetVehicleInactive() {
-  TraceCall("CHUDStateMachine::SetVehicleInactive");
-  NoteStandIn("CHUDStateMachine::SetVehicleInactive");
-}
-
 uint8_t HUDDisplayFlag = 0;
 
+// The HUD's level initialisation: the palette from the level's textures,
+// the icon and panel materials, empty rings, the gameplay input context and
+// the inactive state for the controlled unit. Running it twice (a restart)
+// leaves one of each.
 void CHUDManager::Reset() {
   TraceCall("CHUDManager::Reset");
-  NoteStandIn("CHUDManager::Reset");
+  ClearHUDConsoleElements();
+  ResetHUDRings();
+  CHUDPalette::Get().Load();
+  CreateHUDMaterials();
+  HUDElementRenderer().enabled = 1;
+  StartHUDInputContext();
+  CHUDStateMachine::Get().SetInactive();
 }
 void CHUDManager::ResetUnits() {
   TraceCall("CHUDManager::ResetUnits");

@@ -8,6 +8,7 @@
 
 #include "core/math/math_types.h"
 #include "core/messages/message_handler.h"
+#include "hud/hud_elements.h"
 
 class CAIActor;
 class CBitStream;
@@ -96,8 +97,16 @@ class CHUDController {
   static constexpr uint8_t kTemporarySpectator = 1;
   static constexpr uint8_t kPermanentSpectator = 2;
 
+  // 1.0 while a report cool-down runs, or while the GPS map is up and the
+  // controlled unit has no order; 0.0 otherwise. The team radar opens only
+  // on 0.0.
+  float GetRadarBlock() const;
+
   uint8_t inactive = 0;
   uint8_t second_flag = 0;
+  // Set while the HUD may not take the precision view or a cursor.
+  uint8_t blocked = 0;
+  float report_cooldowns[2] = {0.0f, 0.0f};
   uint32_t flag_word = 0;
   // The unit the player commands (a soldier or a vehicle), or null; a level
   // object, so the level's teardown clears it.
@@ -233,20 +242,6 @@ class CUnitStatusPanel {
   CUnitStatusPanel() = default;
 };
 
-// The table of 96 HUD colours, and the texture set each colour draws with
-// (interned in the renderer's level table; the HUD's reset releases each
-// one by one).
-class CHUDPalette {
- public:
-  static constexpr int kColours = 96;
-  static CHUDPalette& Get();
-  uint32_t colours[kColours] = {};
-  const TextureSet* textureSets[kColours] = {};
-
- private:
-  CHUDPalette() = default;
-};
-
 class CHUDTextBox {
  public:
   static CHUDTextBox& Get();
@@ -288,7 +283,8 @@ class CHUDTextFrame {
 // The local player's spectator state (CHUDController's).
 uint8_t SpectatorState();
 
-// The HUD state machine: the inactive state that suits the controlled unit.
+// The HUD state machine's switches as the rest of the game names them
+// (hud_state_machine.h): the inactive state that suits the controlled unit.
 void HUDStateMachineSetInactive();
 // Which of the two unit-command states the HUD is in: 0 neither, 1 the
 // team's, 2 the vehicle's.

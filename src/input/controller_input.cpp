@@ -11,6 +11,7 @@
 #include "core/files/file_stream.h"
 #include "core/memory/mem_alloc.h"
 #include "input/controller_polling.h"
+#include "input/input_map_table.h"
 #include "input/input_console.h"
 
 namespace {
@@ -189,6 +190,7 @@ void InitControllerInput(void* block, uint32_t bytes) {
   g_maps.block = block;
   g_maps.bytes = block != nullptr ? bytes : 0;
   g_maps.packed = true;
+  SetControlsFileText(std::string_view(static_cast<const char*>(block), g_maps.bytes));
 }
 
 const uint8_t* ControllerMapsBlock() { return static_cast<const uint8_t*>(g_maps.block); }
@@ -200,6 +202,7 @@ void ReleaseControllerMaps() {
   TraceCall("ReleaseControllerMaps");
   MemFree(g_maps.block);
   g_maps = PackedMaps{};
+  SetControlsFileText({});
 }
 
 void LoadRadialMenus(const char*) {

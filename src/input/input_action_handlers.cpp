@@ -3,6 +3,7 @@
 #include "cinematics/camera_system.h"
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
+#include "hud/hud_state_machine.h"
 
 // The handlers' orders, cursors, radar and replay controls belong to the
 // player-input code that is not built yet: each handler takes no event.
@@ -14,7 +15,14 @@ bool NotHandled() {
 }  // namespace
 
 bool InputActionSetInputMap(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionSetHUDState(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// "Default" means the inactive state for the controlled unit; any other
+// parameter names a state.
+bool InputActionSetHUDState(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  if (parameter == CrcStringConst("Default")) machine.SetInactive();
+  else machine.SetStateByName(parameter, false);
+  return true;
+}
 bool InputActionRadialMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionThrowGrenade(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionSelectGrenadeType(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }

@@ -1,10 +1,14 @@
 #include "input/input_map_table.h"
 
+#include <deque>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
+#include "input/controller_input.h"
+#include "input/controls_file.h"
 #include "input/input_binding.h"
 
 namespace {
@@ -46,11 +50,47 @@ InputMap& MenuMap() {
   return map;
 }
 
+struct ParsedFile {
+  std::string text;
+  ControlsFileMaps maps;
+};
+// Each distinct controls file read in this run keeps its maps for the rest
+// of the run (contexts hold map pointers across changes of state); the
+// current one is that of the maps packed now.
+std::deque<ParsedFile>& ParsedFiles() {
+  static std::deque<ParsedFile> files;
+  return files;
+}
+ParsedFile*& CurrentFile() {
+  static ParsedFile* current = nullptr;
+  return current;
+}
+
+InputMap* FileMap(uint32_t name_hash) {
+  ParsedFile* current = CurrentFile();
+  return current != nullptr ? current->maps.Find(name_hash) : nullptr;
+}
+
 }  // namespace
 
-// The controls file's maps are not parsed yet: only the menus' map exists.
+// "MENU_COMMON" is built in; the other maps come from the controls file.
 InputMap* CInputMapTable::Find(uint32_t name_hash) {
-  NoteStandIn("CInputMapTable::Find");
   InputMap& menu = MenuMap();
-  return name_hash == menu.name_hash ? &menu : nullptr;
+  if (name_hash == menu.name_hash) return &menu;
+  return FileMap(name_hash);
+}
+
+void SetControlsFileText(std::string_view text) {
+  ParsedFile*& current = CurrentFile();
+  current = nullptr;
+  if (text.empty()) return;
+  for (ParsedFile& file : ParsedFiles())
+    if (file.text == text) current = &file;
+  if (current != nullptr) return;
+  current = &ParsedFiles().emplace_back();
+  current->text = std::string(text);
+  std::vector<std::string> messages;
+  const size_t maps = ParseControlsFile(current->text, kControlsFileName, &current->maps, &messages);
+  for (const std::string& message : messages) LOG_WARN(logcat::kInput, "%s", message.c_str());
+  LOG_INFO(logcat::kInput, "%s: %zu input maps", kControlsFileName, maps);
 }

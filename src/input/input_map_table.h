@@ -1,8 +1,10 @@
 #pragma once
-// The input maps that contexts bind by name. Until the controls file's maps
-// are parsed and packed, the menus' map "MENU_COMMON" is built here in code:
-// the pad's buttons on the active controller bound to the 24 menu tags.
+// The input maps that contexts bind by name: the menus' map "MENU_COMMON"
+// is built here in code (the pad's buttons on the active controller bound to
+// the 24 menu tags); the others are the controls file's, read from the
+// packed controller maps.
 #include <cstdint>
+#include <string_view>
 
 #include "core/input/input_map.h"
 
@@ -65,6 +67,10 @@ inline constexpr uint8_t kActiveControllerDeviceSlot = 10;
 
 // Event mask of a binding that fires on the press.
 inline constexpr uint32_t kBindingOnDown = 0x1;
+
+// The controls file's text as packed now (empty: none); its maps are read
+// once per distinct text and kept for the run.
+void SetControlsFileText(std::string_view text);
 
 class CInputMapTable {
  public:

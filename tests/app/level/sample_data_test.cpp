@@ -18,6 +18,7 @@
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "effects/effects_services.h"
+#include "hud/hud_elements.h"
 #include "sample_level_driver.h"
 
 namespace {
@@ -31,7 +32,7 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   // The list's order: the sand, the crate, the default texture, the two
   // effect targets' placeholders, one texture of each stored format, then
   // the text system's button glyphs.
-  const char* names[] = {"ground_sand",  "crate_wood",    "default",     "mrinc",      "mrinc_depth",
+  std::vector<std::string> names = {"ground_sand",  "crate_wood",    "default",     "mrinc",      "mrinc_depth",
                          "plate_r5g6b5", "tarp_a4r4g4b4", "rubble_dxt1", "glass_dxt3", "smoke_dxt5",
                          "decal_p8",     "shade_l8",      "mask_a8",
                          "CTR_A",
@@ -58,7 +59,14 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
                          "CTR_LSTICK_I",
                          "CTR_RSTICK_F",
                          "CTR_RSTICK_I"};
-  constexpr int kCount = static_cast<int>(std::size(names));
+  // Then the HUD palette's textures, each name once, and two HUD icons.
+  for (int i = 0; i < CHUDPalette::kEntries; ++i) {
+    const std::string name = CHUDPalette::EntryName(i);
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  names.push_back("HUD_wpn_sniping_01");
+  names.push_back("HUD_PRIORITYTARGET");
+  const int kCount = static_cast<int>(names.size());
   const int32_t count = package.header.SectionCount(package_section::kTextures);
   ASSERT_EQ(count, kCount);
   const uint8_t* headers = package.image.At(package.header.SectionOffset(package_section::kTextures),

@@ -1,0 +1,155 @@
+#include "hud/hud_console.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "core/debug/console.h"
+#include "core/debug/log.h"
+#include "core/text/crc_string.h"
+#include "hud/hud_draw.h"
+#include "hud/hud_elements.h"
+#include "hud/hud_state_machine.h"
+
+namespace {
+
+constexpr const char* kHUDLog = "hud";
+
+struct ConsoleElements {
+  CHUDWidget widgets[kHUDConsoleWidgets];
+  CHUDMeter meters[kHUDConsoleMeters];
+  int widget_count = 0;
+  int meter_count = 0;
+};
+ConsoleElements& Elements() {
+  static ConsoleElements elements;
+  return elements;
+}
+
+void Show(CConsole& console, uint32_t) {
+  const CHUDStateMachine& machine = CHUDStateMachine::Get();
+  std::string refused;
+  for (const CHUDState* state : machine.States())
+    if (state->IsRefused()) refused += std::string(refused.empty() ? "" : ", ") + state->Name();
+  console.Print("HUD: state %s, input map 0x%08X%s", machine.Current()->Name(), HUDInputMapHash(),
+                machine.Locked() ? ", locked" : "");
+  console.Print("HUD: refused %s", refused.empty() ? "none" : refused.c_str());
+  console.Print("HUD: rings %u and %u elements, palette %d of %d entries", HUDRingCount(0), HUDRingCount(1),
+                CHUDPalette::Get().Filled(), CHUDPalette::kEntries);
+}
+
+void SwitchState(CConsole& console, uint32_t) {
+  std::string name;
+  if (!console.GetArgString(1, name)) {
+    console.Print("usage: HUD.State NAME");
+    return;
+  }
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  if (machine.FindState(CrcStringConst(name)) == nullptr) {
+    console.Print("HUD: no state %s", name.c_str());
+    return;
+  }
+  machine.SetStateByName(CrcStringConst(name), false);
+  console.Print("HUD: state %s", machine.Current()->Name());
+}
+
+// A palette index, or the first palette entry of that texture name, or the
+// texture itself.
+bool SetWidgetIcon(CHUDWidget& widget, const std::string& icon) {
+  char* end = nullptr;
+  const long index = std::strtol(icon.c_str(), &end, 10);
+  if (end != icon.c_str() && *end == 0) {
+    widget.SetIcon(static_cast<int32_t>(index));
+    return widget.element.icon != nullptr;
+  }
+  for (int i = 0; i < CHUDPalette::kEntries; ++i) {
+    if (icon == CHUDPalette::EntryName(i) && CHUDPalette::Get().Entry(i) != nullptr) {
+      widget.SetIcon(i);
+      return true;
+    }
+  }
+  return widget.element.LoadIcon(CrcStringConst(icon), false);
+}
+
+void AddWidget(CConsole& console, uint32_t) {
+  ConsoleElements& elements = Elements();
+  std::string icon, text;
+  float x = 0.0f, y = 0.0f;
+  if (!console.GetArgString(1, icon) || !console.GetArgFloat(2, x) || !console.GetArgFloat(3, y)) {
+    console.Print("usage: HUD.Widget ICON X Y TEXT");
+    return;
+  }
+  for (int i = 4; i < console.GetArgCount(); ++i) {
+    std::string word;
+    console.GetArgString(i, word);
+    text += (text.empty() ? "" : " ") + word;
+  }
+  if (elements.widget_count >= kHUDConsoleWidgets) {
+    console.Print("HUD: all %d console widgets are in use", kHUDConsoleWidgets);
+    return;
+  }
+  CHUDWidget& widget = elements.widgets[elements.widget_count];
+  if (!SetWidgetIcon(widget, icon)) console.Print("HUD: no icon %s; the widget shows its text only", icon.c_str());
+  widget.element.x = x;
+  widget.element.y = y;
+  widget.element.width = widget.element.height = 32.0f;
+  widget.element.alignment = 0;
+  if (!text.empty()) widget.SetTextNarrow(text.c_str(), CrcStringConst("Body"));
+  widget.SetVisible(true);
+  ++elements.widget_count;
+  LOG_INFO(kHUDLog, "HUD: widget %s at (%.0f, %.0f)", icon.c_str(), static_cast<double>(x), static_cast<double>(y));
+}
+
+void AddMeter(CConsole& console, uint32_t) {
+  ConsoleElements& elements = Elements();
+  float x = 0.0f, y = 0.0f, fill = 0.0f;
+  if (!console.GetArgFloat(1, x) || !console.GetArgFloat(2, y) || !console.GetArgFloat(3, fill)) {
+    console.Print("usage: HUD.Meter X Y FILL");
+    return;
+  }
+  if (elements.meter_count >= kHUDConsoleMeters) {
+    console.Print("HUD: all %d console meters are in use", kHUDConsoleMeters);
+    return;
+  }
+  CHUDMeter& meter = elements.meters[elements.meter_count];
+  const CHUDPalette& palette = CHUDPalette::Get();
+  // The fill over the frame's background, the frame on top.
+  meter.layers[0].icon = palette.Entry(67);
+  meter.layers[1].icon = palette.Entry(23);
+  meter.layers[2].icon = palette.Entry(22);
+  meter.layers[0].SetLayer(1);
+  meter.layers[1].SetLayer(0);
+  meter.layers[2].SetLayer(2);
+  meter.x = x;
+  meter.y = y;
+  meter.width = 128.0f;
+  meter.height = 16.0f;
+  meter.alignment = 0;
+  meter.direction = 3;
+  meter.SetFill(fill);
+  meter.AddToRing(0);
+  ++elements.meter_count;
+  LOG_INFO(kHUDLog, "HUD: meter at (%.0f, %.0f) filled %.2f", static_cast<double>(x), static_cast<double>(y),
+           static_cast<double>(meter.fill));
+}
+
+const bool g_registered = [] {
+  CConsole& console = CConsole::Get();
+  CConsole::RegisterCommand("HUD.Show", "logs the HUD state, refused states, ring counts and palette", console,
+                            &Show);
+  CConsole::RegisterCommand("HUD.State", "switches the HUD state: HUD.State NAME", console, &SwitchState);
+  CConsole::RegisterCommand("HUD.Widget", "adds a HUD widget: HUD.Widget ICON X Y TEXT", console, &AddWidget);
+  CConsole::RegisterCommand("HUD.Meter", "adds a HUD meter: HUD.Meter X Y FILL", console, &AddMeter);
+  return true;
+}();
+
+}  // namespace
+
+int HUDConsoleWidgetCount() { return Elements().widget_count; }
+int HUDConsoleMeterCount() { return Elements().meter_count; }
+
+void ClearHUDConsoleElements() {
+  ConsoleElements& elements = Elements();
+  for (CHUDWidget& widget : elements.widgets) widget.Clear();
+  for (CHUDMeter& meter : elements.meters) meter.Reset();
+  elements.widget_count = elements.meter_count = 0;
+}

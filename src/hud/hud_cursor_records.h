@@ -1,0 +1,70 @@
+#pragma once
+// What the HUD states drive of the precision cursor, the radar and the HUD
+// marker display: their shown flags, modes and distances. Their drawing and
+// per-frame steps come with their own displays.
+#include <cstdint>
+
+class CPrecisionCursor {
+ public:
+  static CPrecisionCursor& Get();
+  // Option bits: 0 no timeout, 1 hidden by a switch.
+  static constexpr uint8_t kNoTimeout = 0x1;
+  static constexpr uint8_t kOptionHidden = 0x2;
+  // Modes: 0 idle, 1 raising, 2 zooming, 4 fired.
+  void Reset();
+  // Yaw and pitch from a view direction.
+  void SetAimFromDirection(const float direction[3]);
+  // Stores the weapon index and gives the reticle that weapon's icon.
+  void SetWeaponIndex(int32_t index);
+  void Show();
+  void Hide();
+
+  uint8_t shown = 0;
+  uint8_t options = 0;
+  int32_t mode = 0;
+  float distance = 0.0f;
+  int32_t weapon_index = -1;
+  float yaw = 0.0f;
+  float pitch = 0.0f;
+
+ private:
+  CPrecisionCursor() = default;
+};
+
+class CRadar {
+ public:
+  static CRadar& Get();
+  // Shows the radar; hiding one that is shown either lands in the inactive
+  // state (both script radar flags set) or takes the radar's menu down.
+  void Show(bool show);
+  void Reset();
+
+  uint8_t shown = 0;
+  uint8_t zoomed_in = 0;
+  uint8_t displayed = 0;
+  uint8_t script_flags[2] = {0, 0};
+  float open_delay = 0.0f;
+  uint32_t opened = 0;
+  uint32_t closed = 0;
+
+ private:
+  CRadar() = default;
+};
+
+// The HUD marker display's on flag, switched by the fire-team states.
+struct HUDMarkerDisplay {
+  uint8_t on = 0;
+};
+HUDMarkerDisplay& HUDMarkers();
+
+// The characters' fade override, which the GPS map and the precision view
+// raise while they are up.
+uint8_t& CharacterFadeOverride();
+
+// The precision view's distances ("ui.ini" "PrecisionDistanceSoldier" and
+// "PrecisionDistanceVehicle" once the HUD settings file is read).
+struct HUDPrecisionDistanceRecord {
+  float soldier = 1.75f;
+  float vehicle = 5.0f;
+};
+HUDPrecisionDistanceRecord& HUDPrecisionDistances();

@@ -1,0 +1,504 @@
+#include "hud/hud_state_machine.h"
+
+#include <cmath>
+#include <string>
+
+#include "ai/ai_actor.h"
+#include "cinematics/camera_geometry.h"
+#include "cinematics/camera_system.h"
+#include "cinematics/camera_tuning.h"
+#include "core/debug/call_trace.h"
+#include "core/debug/log.h"
+#include "core/debug/stand_in.h"
+#include "core/input/input_context.h"
+#include "core/text/crc_string.h"
+#include "hud/hud_camera_control.h"
+#include "hud/hud_cursor_records.h"
+#include "hud/hud_draw.h"
+#include "hud/hud_elements.h"
+#include "hud/hud_services.h"
+#include "input/controller_input.h"
+#include "input/input_binding.h"
+#include "input/input_map_table.h"
+#include "input/order_cursors.h"
+#include "world/core.h"
+
+namespace {
+
+constexpr const char* kHUDLog = "hud";
+
+// The controlled unit's core and its AI actor (null when either is missing).
+CAIActor* ControlledActor() {
+  CCore* core = HUDControlledCore();
+  return core != nullptr ? core->GetAIActor() : nullptr;
+}
+
+bool ControlledIsVehicle() {
+  CCore* core = HUDControlledCore();
+  return core != nullptr && core->GetAIActor() != nullptr && core->GetAIVehicle() != nullptr;
+}
+
+// The forward row of the view shown now.
+Vector3 ViewForward() {
+  const Matrix44& view = CCameraSystem::Get().Shown().world;
+  return Vector3{view.m[0], view.m[1], view.m[2]};
+}
+
+void ClearAimPoint() {
+  CCameraSystem& cameras = CCameraSystem::Get();
+  cameras.aim_point = Vector3{0.0f, 0.0f, 0.0f};
+  cameras.mode_flags &= static_cast<uint8_t>(~CCameraSystem::kAimPointValid);
+}
+
+// The precision camera takes the view shown and the blend camera runs
+// towards it; slots 1 and 2 hold them (the order differs between the
+// soldier's and the vehicle's entries).
+void StartPrecisionCameras(bool blend_first) {
+  CCameraSystem& cameras = CCameraSystem::Get();
+  cameras.precision.SetMatrix(cameras.Shown().world);
+  cameras.blend.Start(&cameras.Shown(), &cameras.precision, CameraTuningRecord().precision_blend_time, false);
+  if (blend_first) {
+    cameras.SetSlot(CCameraSystem::kBlend, 2);
+    cameras.SetSlot(CCameraSystem::kPrecision, 1);
+  } else {
+    cameras.SetSlot(CCameraSystem::kPrecision, 1);
+    cameras.SetSlot(CCameraSystem::kBlend, 2);
+  }
+}
+
+// Heading and pitch of the precision camera's forward row.
+void PrecisionAngles(float* heading, float* pitch) {
+  const Matrix44& m = CCameraSystem::Get().precision.world;
+  *heading = std::atan2(m.m[0], m.m[2]);
+  *pitch = std::atan2(m.m[1], std::sqrt(m.m[0] * m.m[0] + m.m[2] * m.m[2]));
+}
+
+void ClearPrecisionSlots() {
+  CCameraSystem& cameras = CCameraSystem::Get();
+  cameras.slots[1] = 0;
+  cameras.SelectActiveCamera();
+  cameras.slots[2] = 0;
+  cameras.SelectActiveCamera();
+}
+
+// Shows the precision cursor, or falls back to the inactive state while the
+// HUD controller is blocked. False when it fell back.
+bool ShowPrecisionCursorOrLeave() {
+  if (CHUDController::Get().blocked) {
+    CHUDStateMachine::Get().SetInactive();
+    return false;
+  }
+  CPrecisionCursor& cursor = CPrecisionCursor::Get();
+  if (!cursor.shown) cursor.Show();
+  return true;
+}
+
+void HidePrecisionCursor() {
+  CPrecisionCursor& cursor = CPrecisionCursor::Get();
+  if (cursor.shown) {
+    cursor.Hide();
+    cursor.mode = 0;
+  }
+}
+
+void HideTargetCursor() {
+  CTargetCursor& cursor = CTargetCursor::Get();
+  cursor.active = 0;
+  cursor.mode = 0;
+}
+
+}  // namespace
+
+// ---- The state base ------------------------------------------------------------------------------
+
+void CHUDState::Trace(const char* operation) const {
+  if (!CallTraceEnabled()) return;
+  const std::string name = std::string(Name()) + "::" + operation;
+  TraceCall(name.c_str());
+}
+
+void CHUDState::Reset() { refused_ = 0; }
+uint32_t CHUDState::GetNameHash(uint32_t* out) const {
+  *out = CrcStringConst(Name());
+  return *out;
+}
+void CHUDState::OnGroupEnter() { Trace("OnGroupEnter"); }
+void CHUDState::OnGroupLeave() { Trace("OnGroupLeave"); }
+void CHUDState::OnEnter() { Trace("OnEnter"); }
+void CHUDState::Update(uint32_t) {}
+void CHUDState::OnExit() { Trace("OnExit"); }
+void CHUDState::ActivateInputMap() {
+  Trace("ActivateInputMap");
+  SetHUDInputMap(NameHash());
+}
+void CHUDState::DeactivateInputContext() { StopHUDInputContext(); }
+uint8_t CHUDState::SetRefused(uint8_t refused) {
+  refused_ = refused;
+  return refused;
+}
+
+// ---- The states' own operations ------------------------------------------------------------------
+
+void HUDStateGPS::OnGroupEnter() {
+  Trace("OnGroupEnter");
+  NoteStandIn("HUDStateGPS::OnGroupEnter");
+  HUDElementRenderer().enabled = 0;
+  saved_fade_override = CharacterFadeOverride();
+  CharacterFadeOverride() = 1;
+}
+void HUDStateGPS::OnGroupLeave() {
+  Trace("OnGroupLeave");
+  HUDElementRenderer().enabled = 1;
+  CharacterFadeOverride() = saved_fade_override;
+  CCameraSystem& cameras = CCameraSystem::Get();
+  cameras.slots[1] = 0;
+  cameras.SelectActiveCamera();
+}
+void HUDStateGPS::ActivateInputMap() { Trace("ActivateInputMap"); }
+void HUDStateGPS::DeactivateInputContext() {}
+
+void HUDStateGrenade::OnGroupEnter() {
+  Trace("OnGroupEnter");
+  flags &= static_cast<uint8_t>(~0x3u);
+  if (HUDControlledCore() == nullptr) {
+    CHUDStateMachine::Get().SetInactive();
+    return;
+  }
+  NoteStandIn("CGrenadeCursor::Show");
+  CGrenadeCursor::Get().active = 1;
+}
+void HUDStateGrenade::OnGroupLeave() {
+  Trace("OnGroupLeave");
+  CGrenadeCursor::Get().active = 0;
+}
+void HUDStateGrenade::Update(uint32_t) {
+  if (HUDControlledCore() == nullptr) CHUDStateMachine::Get().SetInactive();
+}
+
+void HUDStatePrecision::OnGroupEnter() {
+  Trace("OnGroupEnter");
+  flags |= kEntryUnderWay;
+  // The soldier's own refusals (carrying, weapon use, animation kinds, a
+  // busy team, a mounted weapon) come with the AI soldier's tests.
+  NoteStandIn("HUDStatePrecision::SoldierRefusals");
+  if (CHUDController::Get().blocked) {
+    CHUDStateMachine::Get().SetInactive();
+    return;
+  }
+  flags &= static_cast<uint8_t>(~kEntryUnderWay);
+  CPrecisionCursor& cursor = CPrecisionCursor::Get();
+  cursor.Reset();
+  const Vector3 forward = ViewForward();
+  const float direction[3] = {forward.x, forward.y, forward.z};
+  cursor.SetAimFromDirection(direction);
+  cursor.distance = HUDPrecisionDistances().soldier;
+  if (!ShowPrecisionCursorOrLeave()) return;
+  cursor.mode = 1;
+  StartPrecisionCameras(true);
+  if (CharacterFadeOverride() == 0) flags |= kFadeWasClear;
+  else flags &= static_cast<uint8_t>(~kFadeWasClear);
+  CharacterFadeOverride() = 1;
+}
+
+void HUDStatePrecision::OnGroupLeave() {
+  Trace("OnGroupLeave");
+  if (!(flags & kEntryUnderWay)) {
+    HidePrecisionCursor();
+    ClearAimPoint();
+    float heading = 0.0f, pitch = 0.0f;
+    PrecisionAngles(&heading, &pitch);
+    CCameraSystem::Get().soldier.SetHeading(heading);
+    ClearPrecisionSlots();
+    CharacterFadeOverride() = (flags & kFadeWasClear) ? 0 : 1;
+  }
+  flags &= static_cast<uint8_t>(~kEntryUnderWay);
+}
+
+void HUDStateTeamInactive::OnEnter() {
+  Trace("OnEnter");
+  flags &= static_cast<uint8_t>(~0x1u);
+  HideTargetCursor();
+  HUDMarkers().on = 1;
+}
+void HUDStateTeamInactive::Update(uint32_t) {
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  // The selected fire team and its buddy team, for the movement cursor.
+  machine.team_movement_cursor.fire_team = CHUDController::Get().GetUnitHandle();
+}
+void HUDStateTeamInactive::OnExit() {
+  Trace("OnExit");
+  HUDMarkers().on = 0;
+}
+
+void HUDStateTeamMovementCursor::OnEnter() {
+  Trace("OnEnter");
+  entered |= 0x1;
+  if (!(flags & 0x1)) {
+    NoteStandIn("CCommandCursor::Switch");
+    HUDMarkers().on = 1;
+  }
+  flags &= static_cast<uint8_t>(~0x1u);
+}
+void HUDStateTeamMovementCursor::Update(uint32_t) {}
+void HUDStateTeamMovementCursor::OnExit() {
+  Trace("OnExit");
+  entered &= static_cast<uint8_t>(~0x1u);
+  if (!(flags & 0x1)) HUDMarkers().on = 0;
+  ClearAimPoint();
+}
+
+void HUDStateTeamRadar::OnEnter() {
+  Trace("OnEnter");
+  // The actor's team and fire team come with the AI teams' accessors.
+  NoteStandIn("HUDStateTeamRadar::FireTeamOfUnit");
+  const bool none = ControlledActor() == nullptr;
+  if (none) flags |= 0x1;
+  else flags &= static_cast<uint8_t>(~0x1u);
+  CRadar::Get().Show(true);
+}
+void HUDStateTeamRadar::OnExit() {
+  Trace("OnExit");
+  CRadar::Get().Show(false);
+}
+
+void HUDStateVehicleGroup::OnGroupEnter() {
+  Trace("OnGroupEnter");
+  CCameraSystem::Get().SetCloseView(false);
+}
+
+void HUDStateVehicleRadar::OnEnter() {
+  Trace("OnEnter");
+  if (HUDControlledCore() == nullptr) flags |= 0x1;
+  else flags &= static_cast<uint8_t>(~0x1u);
+  CRadar::Get().Show(true);
+}
+void HUDStateVehicleRadar::OnExit() {
+  Trace("OnExit");
+  CRadar::Get().Show(false);
+}
+
+void HUDStateTargetCursor::OnEnter() {
+  Trace("OnEnter");
+  if (HUDControlledCore() == nullptr) return;
+  if (CHUDController::Get().blocked) {
+    CHUDStateMachine::Get().SetInactive();
+    return;
+  }
+  NoteStandIn("CTargetCursor::ResetAtUnit");
+  CTargetCursor::Get().active = 1;
+}
+void HUDStateTargetCursor::Update(uint32_t) {
+  if (HUDControlledCore() == nullptr && CTargetCursor::Get().active) CHUDStateMachine::Get().SetInactive();
+}
+void HUDStateTargetCursor::OnExit() {
+  Trace("OnExit");
+  HideTargetCursor();
+  ClearAimPoint();
+}
+
+void HUDStateVehicleInactive::OnEnter() {
+  Trace("OnEnter");
+  flags &= static_cast<uint8_t>(~0x1u);
+  HideTargetCursor();
+  CHUDController::Get().flag_word &= ~CHUDController::kWeaponUnusable;
+}
+
+void HUDStateVehiclePrecision::OnEnter() {
+  Trace("OnEnter");
+  CCore* core = HUDControlledCore();
+  if (core == nullptr || core->GetAIActor() == nullptr || core->GetAIVehicle() == nullptr) return;
+  CPrecisionCursor& cursor = CPrecisionCursor::Get();
+  cursor.Reset();
+  const Vector3 forward = ViewForward();
+  const float direction[3] = {forward.x, forward.y, forward.z};
+  cursor.SetAimFromDirection(direction);
+  // The vehicle's mounted weapon comes with the vehicles' weapon records.
+  NoteStandIn("HUDStateVehiclePrecision::VehicleWeapon");
+  if (cursor.weapon_index != 0) cursor.SetWeaponIndex(0);
+  cursor.distance = HUDPrecisionDistances().vehicle;
+  // A blocked controller leaves for the inactive state, and the entry stops
+  // there: the nested switch has already run its own enter.
+  if (!ShowPrecisionCursorOrLeave()) return;
+  cursor.options |= CPrecisionCursor::kNoTimeout;
+  cursor.mode = 2;
+  StartPrecisionCameras(false);
+}
+
+void HUDStateVehiclePrecision::OnExit() {
+  Trace("OnExit");
+  HidePrecisionCursor();
+  ClearAimPoint();
+  float heading = 0.0f, pitch = 0.0f;
+  PrecisionAngles(&heading, &pitch);
+  CCameraSystem& cameras = CCameraSystem::Get();
+  if (CGameObject* target = cameras.follow.Target()) cameras.follow.SetTargetAndAngles(target, heading, pitch);
+  ClearPrecisionSlots();
+}
+
+void HUDStateReplayControls::OnExit() {
+  Trace("OnExit");
+  ClearAimPoint();
+}
+
+// ---- The machine ---------------------------------------------------------------------------------
+
+CHUDStateMachine& CHUDStateMachine::Get() {
+  static CHUDStateMachine machine;
+  return machine;
+}
+
+CHUDStateMachine::CHUDStateMachine()
+    : list_{&dummy,
+            &gps,
+            &grenade,
+            &precision,
+            &team_spectator,
+            &team_inactive,
+            &team_movement_cursor,
+            &team_radar,
+            &vehicle_radar,
+            &team_target_sector,
+            &vehicle_spectator,
+            &vehicle_inactive,
+            &vehicle_move,
+            &vehicle_target,
+            &vehicle_target_smoke,
+            &vehicle_precision,
+            &replay_controls},
+      current_(&dummy) {}
+
+CHUDStateMachine::~CHUDStateMachine() { list_.clear(); }
+
+void CHUDStateMachine::SetState(CHUDState* state, bool force) {
+  if (locked_ || state == nullptr || state->IsRefused()) return;
+  state->ActivateInputMap();
+  if (state == current_ && !force) return;
+  CHUDState* old = current_;
+  const int32_t old_group = old->GetGroup();
+  const int32_t new_group = state->GetGroup();
+  LOG_INFO(kHUDLog, "HUD state: %s -> %s", old->Name(), state->Name());
+  old->OnExit();
+  if (old_group != new_group) current_->OnGroupLeave();
+  current_ = state;
+  if (old_group != new_group) state->OnGroupEnter();
+  current_->OnEnter();
+}
+
+CHUDState* CHUDStateMachine::FindState(uint32_t hash) const {
+  for (CHUDState* state : list_)
+    if (state->NameHash() == hash) return state;
+  return nullptr;
+}
+
+void CHUDStateMachine::SetStateByName(uint32_t hash, bool force) {
+  bool found = false;
+  for (CHUDState* state : list_) {
+    if (state->NameHash() != hash) continue;
+    found = true;
+    if (state == &team_radar && CHUDController::Get().GetRadarBlock() != 0.0f) return;
+    SetState(state, force);
+  }
+  if (!found) LOG_WARN(kHUDLog, "HUD state: no state named 0x%08X", hash);
+}
+
+void CHUDStateMachine::SetTeamInactive() {
+  SetState(SpectatorState() != 0 ? static_cast<CHUDState*>(&team_spectator) : &team_inactive, false);
+}
+
+void CHUDStateMachine::SetVehicleInactive() {
+  SetState(SpectatorState() != 0 ? static_cast<CHUDState*>(&vehicle_spectator) : &vehicle_inactive, false);
+}
+
+void CHUDStateMachine::SetInactive() {
+  if (ControlledIsVehicle()) SetVehicleInactive();
+  else SetTeamInactive();
+}
+
+void CHUDStateMachine::ResetAllStates() {
+  for (CHUDState* state : list_) state->Reset();
+}
+
+void CHUDStateMachine::ResetForTest() {
+  ResetAllStates();
+  current_ = &dummy;
+  locked_ = 0;
+  grenade.flags = 0;
+  precision.flags = 0;
+  team_inactive.flags = team_radar.flags = vehicle_radar.flags = team_target_sector.flags = 0;
+  vehicle_inactive.flags = vehicle_spectator.flags = vehicle_move.flags = 0;
+  vehicle_target.flags = vehicle_target_smoke.flags = vehicle_precision.flags = 0;
+  team_movement_cursor.flags = team_movement_cursor.entered = 0;
+  team_movement_cursor.fire_team = 0;
+  team_movement_cursor.buddy_team = -1;
+}
+
+// The names the rest of the game calls.
+void HUDStateMachineSetInactive() { CHUDStateMachine::Get().SetInactive(); }
+void HUDStateMachineSetTeamInactive() { CHUDStateMachine::Get().SetTeamInactive(); }
+void HUDStateMachineSetVehicleInactive() { CHUDStateMachine::Get().SetVehicleInactive(); }
+int HUDStateMachineUnitCommandState() {
+  const CHUDStateMachine& machine = CHUDStateMachine::Get();
+  if (machine.Current() == &machine.team_movement_cursor) return 1;
+  if (machine.Current() == &machine.vehicle_move) return 2;
+  return 0;
+}
+
+// ---- The HUD input context -----------------------------------------------------------------------
+
+namespace {
+uint32_t g_map_hash = 0;
+
+// The gameplay context's digital handler: a press runs the game handler of
+// the binding that sent it, with the binding's parameter.
+void GameplayDigital(CInputContext* context, const InputDigitalEvent& event) {
+  if (!(event.flags & kInputEventPress)) return;
+  bool handled = false;
+  ForEachDigitalBindingInChain(context->GetInputMap(), [&](const DigitalBinding& binding) {
+    if (handled || binding.tag_id != event.tag || binding.button_index != event.button || binding.tag_table != 0)
+      return;
+    if (InputTagHandler handler = GameHandlerOfBinding(binding))
+      handled = handler(binding.button_index, event.port, event.tag, binding.parameter_hash, false, 0.0f);
+  });
+}
+}  // namespace
+
+CInputContext& HUDInputContext() {
+  static CInputContext context;
+  return context;
+}
+
+bool SetHUDInputMap(uint32_t map_hash) {
+  InputMap* map = CInputMapTable::Find(map_hash);
+  if (map == nullptr) {
+    LOG_WARN(kHUDLog, "HUD input map: no map 0x%08X; the map stays", map_hash);
+    return false;
+  }
+  CInputContext& context = HUDInputContext();
+  if (context.GetInputMap() != map) {
+    context.BindInputMap(map);
+    // A button held through the switch is not seen again until let go.
+    context.ResetState();
+    context.SetWaitForRelease(true);
+    LOG_INFO(kHUDLog, "HUD input map: 0x%08X", map_hash);
+  }
+  g_map_hash = map_hash;
+  return true;
+}
+
+uint32_t HUDInputMapHash() { return g_map_hash; }
+
+void StartHUDInputContext() {
+  CInputContext& context = HUDInputContext();
+  const uint32_t gameplay = CrcStringConst("GAMEPLAY_COMMON");
+  context.Init(gameplay, &GameplayDigital, nullptr, nullptr);
+  g_map_hash = context.GetInputMap() != nullptr ? gameplay : 0;
+  if (g_map_hash == 0) LOG_WARN(kHUDLog, "HUD input map: no map GAMEPLAY_COMMON");
+  CInputSystem::Get().Stacks().main.Push(&context);
+}
+
+void StopHUDInputContext() {
+  CInputContext& context = HUDInputContext();
+  CInputSystem::Get().Stacks().main.Remove(&context);
+  context.BindInputMap(nullptr);
+  g_map_hash = 0;
+}
