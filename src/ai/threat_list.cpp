@@ -62,7 +62,14 @@ bool ReadCoreRef(CBitStream& stream, uint32_t& id) {
   }
   const uint32_t width = CSerializable::IdWidth();
   if (StreamBitsLeft(stream) < width) return false;
-  CCore* core = dynamic_cast<CCore*>(CSerializable::FindById(stream.ReadBits(width)));
+  const uint32_t object_id = stream.ReadBits(width);
+  if (object_id == 0) {
+    // A core that had no object id when it was written (one made during
+    // play before ids were handed out) is no reference.
+    id = 0;
+    return true;
+  }
+  CCore* core = dynamic_cast<CCore*>(CSerializable::FindById(object_id));
   if (core == nullptr) return false;
   id = core->entity_id;
   return true;
