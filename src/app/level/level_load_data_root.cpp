@@ -20,6 +20,7 @@
 #include "app/level/sample_occluders.h"
 #include "app/level/sample_physics.h"
 #include "app/level/sample_scene.h"
+#include "app/level/sample_sounds.h"
 #include "app/level/sample_texts.h"
 #include "app/level/sample_textures.h"
 #include "core/text/crc_string.h"
@@ -265,6 +266,7 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   if (!AddSampleMaterials(writer, folder, error)) return false;
   if (!AddSampleMeshSubsets(writer, folder, error)) return false;
   if (!AddSampleOccluders(writer, folder, error)) return false;
+  if (!AddSampleSounds(writer, folder, error)) return false;
   // The navigation: "level.cell" and the outline table from the polygons.
   std::error_code ec;
   if (fs::exists(folder / "navigation.txt", ec)) {
@@ -421,6 +423,7 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
       return false;
   }
   if (!WriteBytes(out / "main.tex", BuildSampleTexturePack(textures), error)) return false;
+  if (!WriteSampleAudioFiles(out, error)) return false;
   if (!BuildFrontEndDataRoot(source, out, error)) return false;
   if (report != nullptr) *report = counts;
   return true;
