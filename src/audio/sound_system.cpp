@@ -334,16 +334,22 @@ bool CSoundSystem::LoadWaveBank(const char* name, uint32_t packet, uint64_t offs
     return false;
   }
   if (!given_path && cached) {
-    // Copied to the utility drive first, and streamed from the copy.
+    // Copied to the utility drive first, and streamed from the copy; when no
+    // copy can be made the bank streams from the disc.
     CAsyncFile file;
     file.Open(path.c_str());
-    if (!file.BeginCacheCopy()) {
+    if (file.AlignedSize() == 0) {
       LOG_WARN(logcat::kAudio, "wave bank %s: cannot be read for its copy", path.c_str());
       return false;
     }
+    const bool copying = file.BeginCacheCopy();
     file.WaitIdle();
     file.Close();
-    path = "Z:\\" + bank_name + ".xwb";
+    const std::string copy = "Z:\\" + bank_name + ".xwb";
+    if (copying && CFileStream(copy.c_str(), "rb").IsOpen())
+      path = copy;
+    else
+      LOG_INFO(logcat::kAudio, "wave bank %s: no copy on the utility drive; streamed from the disc", path.c_str());
   }
   const std::string bank_path = path;
   if (cached || streamed || given_path) {
