@@ -16,8 +16,8 @@
 
 namespace {
 std::vector<CSoundEmitter*>& List() {
-  static std::vector<CSoundEmitter*> list;
-  return list;
+  static auto* list = new std::vector<CSoundEmitter*>;  // never destroyed
+  return *list;
 }
 uint32_t g_created[2] = {0, 0};
 

@@ -54,6 +54,7 @@ bool CSoundCue::PlayOnSource(CSoundSource* target) {
   platform::IAudioDevice& engine = platform::AudioDevice();
   if (!engine.PlayCue(bank_->engine_bank, engine_cue, target->Voice()->PlatformSource())) return false;
   engine.NotifyWhenStopped(bank_->engine_bank, engine_cue);
+  LOG_DEBUG(logcat::kAudio, "cue %08X played", cue_hash);
   source = target;
   target->last_cue = cue_hash;
   return true;
@@ -108,7 +109,11 @@ CSoundHandle::~CSoundHandle() {
 }
 
 uint32_t CSoundHandle::Release() {
-  const uint32_t left = --references_;
+  uint32_t left = --references_;
+  // A handle without a cue that only the system's list still holds leaves
+  // the list now rather than at the next frame.
+  if (left == 1 && cue_ == nullptr)
+    if (CSoundSystem* system = CSoundSystem::Get(); system != nullptr && system->ForgetHandle(this)) left = 0;
   if (left == 0) delete this;
   return left;
 }
@@ -185,5 +190,6 @@ CSoundHandle* PrepareSoundCue(CSoundSystem* sound, uint32_t cue_hash, CSoundSour
 
 CSoundHandle* PlaySoundCueTracked(CSoundSystem* sound, SoundSource, uint32_t cue_hash) {
   if (sound == nullptr) return nullptr;
+  sound->NoteCueAsked(cue_hash);
   return sound->PlayUICueTracked(cue_hash);
 }

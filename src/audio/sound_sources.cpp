@@ -195,8 +195,7 @@ CSoundHandle* CSoundSystem::PlayDirectCueTracked(uint32_t cue_hash) {
 }
 
 void CSoundSystem::PlaySoundCue(uint32_t cue_hash) {
-  if (cues_played_.size() >= 64) cues_played_.erase(cues_played_.begin());
-  cues_played_.push_back(cue_hash);
+  NoteCueAsked(cue_hash);
   ++cues_played;
   if (!PlayUICue(cue_hash)) LOG_DEBUG(logcat::kAudio, "cue %08X did not start", cue_hash);
 }

@@ -107,9 +107,10 @@ CSoundSystem::~CSoundSystem() = default;
 CConsoleSoundSystem::CConsoleSoundSystem() = default;
 
 CSoundSystem* CSoundSystem::Create() {
-  // Built once in static storage: the system lives across every state.
-  static CConsoleSoundSystem system;
-  g_sound_system = &system;
+  // Built once and never destroyed: the system lives across every state and
+  // the program's end, when the engine behind it may already be gone.
+  static CConsoleSoundSystem* system = new CConsoleSoundSystem;
+  g_sound_system = system;
   return g_sound_system;
 }
 
@@ -369,6 +370,7 @@ bool CSoundSystem::LoadWaveBank(const char* name, uint32_t packet, uint64_t offs
       return false;
     }
     wave_banks_.push_back(bank);
+    LOG_DEBUG(logcat::kAudio, "streamed wave bank %s opened", bank_name.c_str());
     LOG_INFO(logcat::kAudio, "wave bank %s streamed from %s: packet %u, prime %u", bank_name.c_str(),
              bank_path.c_str(), packet, prime);
     RebuildViews();
@@ -509,6 +511,13 @@ CWaveBank* CSoundSystem::FindWaveBank(uint32_t name_hash) const {
   for (CWaveBank* bank : wave_banks_)
     if (bank->name_hash == name_hash) return bank;
   return nullptr;
+}
+
+bool CSoundSystem::ForgetHandle(CSoundHandle* handle) {
+  const auto at = std::find(handles_.begin(), handles_.end(), handle);
+  if (at == handles_.end()) return false;
+  handles_.erase(at);
+  return true;
 }
 
 void CSoundSystem::AddHandle(CSoundHandle* handle) {

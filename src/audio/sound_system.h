@@ -194,6 +194,7 @@ class CSoundSystem {
   // The front end's menu cues: PlayUICue, also listed in CuesPlayed.
   void PlaySoundCue(uint32_t cue_hash);
   const std::vector<uint32_t>& CuesPlayed() const { return cues_played_; }
+  void ClearCuesPlayed() { cues_played_.clear(); }
   uint32_t cues_played = 0;
 
   // Lists, for the cue lines and checks.
@@ -214,6 +215,14 @@ class CSoundSystem {
   // For the cue instance: the active-cue list takes its only reference.
   void AddActiveCue(CSoundCue* cue) { active_cues_.push_back(cue); }
   void AddHandle(CSoundHandle* handle);
+  // Takes a handle off the list without dropping its reference; false when
+  // it is not listed.
+  bool ForgetHandle(CSoundHandle* handle);
+  // Lists a cue asked of the front end's sources (CuesPlayed).
+  void NoteCueAsked(uint32_t cue_hash) {
+    if (cues_played_.size() >= 64) cues_played_.erase(cues_played_.begin());
+    cues_played_.push_back(cue_hash);
+  }
 
  protected:
   CSoundSystem();
