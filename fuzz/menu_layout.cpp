@@ -14,10 +14,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CMenuPages* pages = CMenuPages::Create();
   ReadMenuLayoutBytes(data, size, pages, "menu.ui");
-  // Every page read lays itself out and goes through its actions.
+  // Every page read lays itself out, draws and goes through its actions.
+  CUIDrawContext context;
   for (int32_t i = 0; i < pages->PageCount(); ++i) {
     pages->ShowPage(i);
     pages->Update(33);
+    pages->Render(&context);
     pages->RunAction();
   }
   std::string text, error;

@@ -4,7 +4,8 @@
 // physics_temp, physics_snapshot, nav_cell_file,
 // nav_outline_table, nav_snapshot, nav_path_records, ai_action_table, script_manager_share,
 // world_snapshot, faction_records, faction_snapshot, net_block_datagram,
-// net_recording_blocks and texture_codec,
+// net_recording_blocks, texture_codec, particle_templates, placed_effect_record
+// and particle_snapshot,
 // made with the game's own writers where it has them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
@@ -58,6 +59,10 @@
 #include "core/serial/object_ref.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
+#include "../fuzz/particle_fuzz_templates.h"
+#include "effects/particles/particle_effect.h"
+#include "effects/particles/particle_effect_manager.h"
+#include "effects/particles/particle_template.h"
 #include "net/game_message_block.h"
 #include "net/game_message_kinds.h"
 #include "net/game_messages.h"
@@ -1204,6 +1209,60 @@ void AnimationSeeds() {
   CAnimPageCache::Get().Shutdown();
 }
 
+// Particle effects: the template section (whole, with a period of 0, with a
+// count past the image, cut short), placed-effect records (the camp fire, a
+// world-colliding burst, one cut short) and the snapshot share of a smoke
+// cloud and of a chained pair (whole and cut short).
+void ParticleSeeds() {
+  const CompiledParticleTemplates compiled = CompileParticleFuzzImage();
+  auto templates = [&](const CompiledParticleTemplates& image, int32_t count) {
+    Bytes out;
+    PutU32(out, image.section);
+    PutU32(out, static_cast<uint32_t>(count));
+    PutU32(out, image.relocationTable);
+    PutU32(out, static_cast<uint32_t>(image.relocationCount));
+    out.insert(out.end(), image.image.begin(), image.image.end());
+    return out;
+  };
+  Save("particle_templates", "fuzz_set.bin", templates(compiled, compiled.count));
+  Save("particle_templates", "count_past_image.bin", templates(compiled, 0x10000));
+  CompiledParticleTemplates zero = compiled;
+  std::fill_n(zero.image.begin() + zero.section + kParticleTemplateSize + 0x0C, 4, 0);
+  Save("particle_templates", "period_zero.bin", templates(zero, zero.count));
+  const Bytes whole = templates(compiled, compiled.count);
+  Save("particle_templates", "cut_short.bin", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
+
+  PlacedEffectRecord fire;
+  fire.matrix = Matrix44{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 0, 8, 1}};
+  fire.nameHash = CrcString(0, "campfire_node");
+  fire.templateId = CrcString(0, "campfire");
+  fire.collisionMode = 1;
+  fire.forceScale = 1.0f;
+  fire.forceMask = 0xFFFFFFFFu;
+  Save("placed_effect_record", "campfire.bin", WritePlacedEffectRecord(fire));
+  PlacedEffectRecord pair = fire;
+  pair.templateId = CrcString(0, "pair");
+  pair.collisionMode = 2;
+  pair.separation = 2.0f;
+  Save("placed_effect_record", "pair_world.bin", WritePlacedEffectRecord(pair));
+  const Bytes record = WritePlacedEffectRecord(fire);
+  Save("placed_effect_record", "cut_short.bin", Bytes(record.begin(), record.begin() + 40));
+
+  CParticleEffectManager& manager = CParticleEffectManager::Get();
+  RegisterParticleFuzzTemplates();
+  manager.SpawnReplicatedEffect(CrcString(0, "smoke_grenade"), Vector3{0, 0, -12});
+  manager.SpawnReplicatedEffect(CrcString(0, "pair"), Vector3{3, 1, -12});
+  for (int i = 0; i < 40; ++i) manager.Update(0.033333335f);
+  CBitBuffer buffer(1 << 16);
+  if (!manager.Serialize(buffer, 4)) ++g_failures;
+  const Bytes share(buffer.Data(), buffer.Data() + (buffer.GetPosition() + 7) / 8);
+  Save("particle_snapshot", "two_clouds.bin", share);
+  Save("particle_snapshot", "cut_short.bin", Bytes(share.begin(), share.begin() + static_cast<std::ptrdiff_t>(share.size() / 2)));
+  Save("particle_snapshot", "empty.bin", Bytes{0x00});
+  manager.Reset();
+  manager.ClearLists();
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -1229,6 +1288,7 @@ int main(int argc, char** argv) {
   NetSeeds();
   TextureCodecSeeds();
   AnimationSeeds();
+  ParticleSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

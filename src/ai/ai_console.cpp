@@ -25,6 +25,7 @@
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
 #include "app/class_table.h"
+#include "characters/soldier.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
@@ -92,7 +93,9 @@ void BuildTeam(CConsole& console, uint32_t) {
       console.GetArgCount() > 4 && console.GetArgString(4, script_kind) ? ConsoleNameHash(script_kind) : 0;
   const uint32_t team_name = ConsoleNameHash(name);
   for (int i = 0; i < count; ++i) {
-    auto* unit = static_cast<CGameObject*>(CreateClassTableObject<CGameObject>());
+    // A soldier character, a class of the class table, so that a snapshot
+    // keeps it and makes it again on reading.
+    CGameObject* unit = CGameObject::FromSerializable(CSoldier::Create());
     auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());
     if (unit == nullptr || soldier == nullptr) {
       console.Print("AI.Team: no memory for soldier %d", i + 1);

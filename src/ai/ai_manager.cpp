@@ -32,20 +32,6 @@ namespace {
 bool g_load_fault = false;
 bool g_scanning_enabled = true;
 
-constexpr uint32_t kDefaultSquad = CrcStringConst("DEFAULT");
-constexpr uint32_t kNullBuddyTeam = CrcStringConst("NULLBuddyTeam");
-
-CAISquad* NewSquad(uint32_t name_hash) {
-  void* block = MemAlloc(sizeof(CAISquad));
-  return block != nullptr ? new (block) CAISquad(name_hash) : nullptr;
-}
-
-void DestroySquad(CAISquad* squad) {
-  if (squad == nullptr) return;
-  squad->~CAISquad();
-  MemFree(squad);
-}
-
 CAIActor* ActorOf(const CGameObject* unit) { return unit != nullptr ? unit->GetAIActor() : nullptr; }
 
 void HandleActionsConsoleCommand(CConsole&, uint32_t) { PrintActionTable(); }
@@ -164,7 +150,7 @@ void CAIManager::SetupLevel() {
   CNavSearchParams::Get();
   int side = 0;
   for (const CFaction* faction : CFactionManager::Get().Factions()) {
-    CAISquad* squad = NewSquad(faction->name);
+    CAISquad* squad = CAISquad::New(faction->name);
     if (squad == nullptr) continue;
     squad->Init(static_cast<uint32_t>(side++));
     squads_.PushFront(squad);
@@ -178,7 +164,7 @@ void CAIManager::TeardownLevel() {
            team_table.TeamCount(), unassigned_.Count());
   CNavWorld::Reset(CNavWorld::Get());
   CAIActionManager::Get().Teardown();
-  for (CAISquad* squad : squads_) DestroySquad(squad);
+  for (CAISquad* squad : squads_) CAISquad::Delete(squad);
   squads_.Clear();
   team_table.DeleteAll();
   // The units go with the level; the list lets go of them now.
@@ -208,6 +194,7 @@ bool CAIManager::Serialize(CBitStream& stream, int pass) {
   TraceCall("CAIManager::Serialize");
   if (!team_table.Serialize(stream, pass)) return false;
   if (!CAIActionManager::Get().Serialize(stream, pass)) return false;
+  if (!SerializeSquads(stream, pass)) return false;
   if (pass == 3) unassigned_.Clear();
   if (!SerializeObjectRefs(pass, unassigned_, stream)) {
     LOG_ERROR("ai", "saved AI state refused: the unassigned units do not read");
@@ -364,95 +351,6 @@ void CAIManager::MarkTargetLostForFaction(const CAIActor* target) {
     }
     units.Clear();
   }
-}
-
-CAITeam* CAIManager::CreateTeam(uint32_t side, uint32_t team_name, uint32_t first_buddy_name,
-                                uint32_t second_buddy_name, CAISquad* squad) {
-  CAITeam* team = CActorHandle::Resolve(team_table.GetOrCreateTeam(team_name));
-  if (team == nullptr) return nullptr;
-  CAIBuddyTeam* buddies[2] = {nullptr, nullptr};
-  const uint32_t names[2] = {first_buddy_name, second_buddy_name};
-  for (int i = 0; i < 2; ++i) {
-    if (names[i] != 0)
-      buddies[i] =
-          dynamic_cast<CAIBuddyTeam*>(CActorHandle::Resolve(team_table.GetOrCreateBuddyTeam(names[i])));
-  }
-  team->Init(side);
-  if (buddies[0] != nullptr && buddies[1] != nullptr) {
-    for (CAIBuddyTeam* buddy : buddies) {
-      buddy->LinkToFireTeam(team);
-      buddy->Init(side);
-    }
-  }
-  team->buddy_teams[0] = buddies[0];
-  team->buddy_teams[1] = buddies[1];
-  if (squad == nullptr) squad = FindSquadByName(kDefaultSquad);
-  if (squad == nullptr) {
-    // No squad takes the team: it goes to a "DEFAULT" squad made for it, so
-    // that the team is stepped and found like any other.
-    squad = NewSquad(kDefaultSquad);
-    if (squad != nullptr) {
-      squad->Init(side);
-      squads_.PushBack(squad);
-    }
-  }
-  if (squad != nullptr) {
-    for (CAIBuddyTeam* buddy : buddies) {
-      if (buddy != nullptr) squad->AddTeamHandle(CActorHandle::FromActor(buddy));
-    }
-    squad->AddTeamHandle(CActorHandle::FromActor(team));
-  }
-  return team;
-}
-
-void CAIManager::AddSoldierToTeam(CAISoldier* soldier, uint32_t team_name, bool assign_slot, bool shift_slots,
-                                  bool with_buddy_teams) {
-  if (soldier == nullptr) return;
-  CGameObject* unit = soldier->GetUnit();
-  if (team_name == 0) {
-    if (unit != nullptr && unassigned_.Find(unit) == nullptr) unassigned_.PushFront(unit);
-    return;
-  }
-  const uint32_t first_buddy = with_buddy_teams ? CrcString(team_name, "_BT0") : 0;
-  const uint32_t second_buddy = with_buddy_teams ? CrcString(team_name, "_BT1") : 0;
-  CAITeam* team = FindTeamByName(team_name);
-  if (team != nullptr && unit != nullptr && team->members.Find(unit) != nullptr) {
-    soldier->team_handle = CActorHandle::FromActor(team);
-    return;
-  }
-  if (team == nullptr) {
-    const uint32_t faction = unit != nullptr ? unit->faction_hash : 0;
-    team = CreateTeam(soldier->side, team_name, first_buddy, second_buddy, FindSquadByName(faction));
-    if (team == nullptr) return;
-  }
-  if (assign_slot && !shift_slots) {
-    int lowest = 0;
-    team->ForEachMemberSoldier([&](CAIActor* member) {
-      const int slot = static_cast<CAISoldier*>(member)->fire_team_slot;
-      if (slot >= 1 && slot <= 4 && (lowest == 0 || slot < lowest)) lowest = slot;
-    });
-    soldier->fire_team_slot = lowest == 0 ? 4 : lowest - 1;
-  } else if (assign_slot || shift_slots) {
-    // Renumbering the whole team and making room at a slot come with the
-    // team assembly's slot rules; the soldier keeps its slot meanwhile.
-    NoteStandIn("CAIManager::AddSoldierToTeam");
-  }
-  team->AddMember(soldier, soldier->fire_team_slot == 4);
-  if (unit != nullptr) RemoveUnassignedUnit(unit);
-  if (soldier->fire_team_slot == 5 && unit != nullptr) {
-    if (CAISquad* squad = FindSquadByName(unit->faction_hash)) squad->squad_leader = soldier;
-  }
-}
-
-void CAIManager::DestroyTeam(CAITeam* team) {
-  if (team == nullptr || team->name_hash == kNullBuddyTeam) return;
-  CAITeam* fire_team = team->GetFireTeam();
-  for (CAIBuddyTeam* buddy : fire_team->buddy_teams) {
-    if (buddy != nullptr && buddy->name_hash != kNullBuddyTeam) {
-      team_table.DeleteTeam(CActorHandle::FromActor(buddy));
-    }
-  }
-  team_table.DeleteTeam(CActorHandle::FromActor(fire_team));
 }
 
 void CAIManager::AddUnassignedUnit(CGameObject* unit) {

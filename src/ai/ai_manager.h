@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/actions/ai_action_handle.h"
 #include "ai/formation_preview.h"
 #include "ai/team_table.h"
 #include "core/containers/list.h"
@@ -17,6 +18,8 @@
 
 class CAIActor;
 class CAISoldier;
+class CNavCell;
+struct TeamMoveOrderMessage;
 class CAISquad;
 class CAITeam;
 class CBitStream;
@@ -142,6 +145,78 @@ class CAIManager {
   // The move order of a team for a target (by the team's actor handle).
   // False when no move was queued.
   bool ExecuteMoveOrder(uint32_t team_handle, CAITarget& target);
+  // The squads' share of the snapshot (passes 2 to 5): the squad count, then
+  // for each squad its name hash and its own passes. A squad of a name the
+  // level lacks is made. False when a read is refused.
+  bool SerializeSquads(CBitStream& stream, int pass);
+
+  // The move order of a team (team_move_order.cpp): answers 3 (handled or
+  // dropped) or 4 (a cinematic holds the commanded actor).
+  int OnMoveOrder(const TeamMoveOrderMessage& order);
+  // The handlers of the other order messages (ai_order_messages.cpp): each
+  // answers 3 or 4.
+  int OnSoldierMap(CGameObject* unit, bool open);
+  int OnFireOrder(CMessage& message);
+  int OnCancelOrder(uint32_t team_name, int32_t buddy, CGameObject* unit);
+  int OnGrenadeOrder(CMessage& message);
+  int OnSoldierFire(CMessage& message);
+  int OnTakeCoverOrder(uint32_t team_name, int32_t buddy);
+  int OnFaceOrder(uint32_t team_name, const Vector3& direction);
+  int OnHaltOrder(uint32_t team_name);
+  int OnReviveTeam(uint32_t team_name);
+  int OnPlaceTeam(uint32_t team_name, const Vector3& point, const Vector3& facing);
+  int OnReloadOrder(uint32_t team_name);
+  int OnPrecisionShot(CMessage& message);
+  int OnCornerFire(CGameObject* unit, const Vector3& direction);
+  // The team (index < 0) or its buddy team of the index (0 or 1); null for
+  // any other index or a missing buddy team.
+  static CAITeam* CommandedActor(CAITeam* team, int32_t buddy_index);
+
+  // Move-destination adjustment (move_destination.cpp). Moves the point
+  // beside the wall of the cell by its class; `cell` may change to the next
+  // wall of a corner. A point is left as it is when no cell was chosen.
+  void AdjustMoveDestination(CAISoldier* soldier, Vector3& point, CNavCell*& cell, const Vector3& nearest,
+                             int kind, const Vector3* end_point, CAITeam* team, bool keep_corner);
+  // Whether the leader of the other half of the team (by the split's slot
+  // rule; nothing is split) stands within 1.0 of the point.
+  bool IsOtherBuddyTeamInReach(int32_t buddy_index, const Vector3& point, const CGameObject* use_object,
+                               CAITeam* team);
+  // The fire team and side with which the commanded buddy team swaps places.
+  bool FindBuddyTeamSwap(const CAITarget& target, CAISoldier* soldier, uint32_t team_handle,
+                         uint32_t& out_handle, int32_t& out_side);
+  bool IsCasevacDestination(const CAITarget& target, CAITeam* team);
+
+  // The move-order steps (move_order_steps.cpp), each false when nothing was
+  // carried out.
+  bool MoveToCellPoint(CAITarget& target, uint32_t team_handle);
+  bool MoveToDoorway(CAITarget& target, uint32_t team_handle);
+  bool MoveToOpenPoint(CAITarget& target, uint32_t team_handle);
+  bool OrderCoverWindow(CAITarget& target, uint32_t team_handle);
+  bool OrderCoverPortal(CAITarget& target, uint32_t team_handle);
+  bool OrderCasevac(CAITarget& target, uint32_t team_handle);
+  bool OrderRecoverCasualty(CAITarget& target, uint32_t team_handle);
+  bool OrderBuddyTeamSwap(CAITarget& target, uint32_t team_handle, uint32_t other, int32_t side);
+  bool OrderBuddyTeamMove(CAITarget& target, uint32_t team_handle, uint32_t style);
+  // Mode 4 of the move order: the soldier takes cover at the point; nothing
+  // for a null soldier or one without a team.
+  void OrderSoldierTakeCover(CAIActor* soldier, const Vector3& point);
+  // Posts a voice-over event of the team at the point, with the units in the
+  // event's two unit words.
+  void PostOrderVoice(uint32_t event, const Vector3& point, uint32_t team_handle, const CGameObject* first,
+                      const CGameObject* second);
+  // The destination of the last move order that was not local.
+  Vector3 last_move_destination{0.0f, 0.0f, 0.0f};
+  // What the last move order did, for the log and the console: the
+  // destination kind, the distance class, the acknowledgement event and the
+  // queued action (none: slot -1).
+  struct MoveOrderRecord {
+    int32_t kind = -1;
+    int32_t distance_class = -1;
+    uint32_t voice_event = 0;
+    CAIActionHandle action;
+  };
+  MoveOrderRecord last_move_order;
+
   // Level set-up: the preview's layout invalid, its formation a line at the
   // origin, its points cleared.
   void ResetFormationPreview();

@@ -1,6 +1,7 @@
 // The AI manager's side of the game messages: the sixteen order messages it
 // takes at the turn an order falls due, the take-cover move of move mode 4,
 // and the fire-order delivery of the HUD.
+#include <cmath>
 #include <cstring>
 
 #include "ai/ai_actor.h"
@@ -26,23 +27,51 @@ void CAIManager::RegisterOrderHandlers() {
 
 int CAIManager::OnOrderMessage(CMessage& message) {
   const uint32_t id = message.typeId;
-  // The manager's own two orders.
+  RecordOrder(message);
+  if (id == TeamMoveOrderMessageType().Id()) return OnMoveOrder(static_cast<const TeamMoveOrderMessage&>(message));
+  if (id == FireOrderMessageType().Id()) return OnFireOrder(message);
+  if (id == TeamTakeCoverMessageType().Id()) {
+    const auto& order = static_cast<const TeamTakeCoverMessage&>(message);
+    return OnTakeCoverOrder(order.team, order.buddy);
+  }
+  if (id == TeamCancelOrderMessageType().Id()) {
+    const auto& order = static_cast<const TeamCancelOrderMessage&>(message);
+    return OnCancelOrder(order.team, order.buddy, order.unit);
+  }
+  if (id == GrenadeThrowOrderMessageType().Id()) return OnGrenadeOrder(message);
+  if (id == TeamFaceMessageType().Id()) {
+    const auto& order = static_cast<const TeamFaceMessage&>(message);
+    return OnFaceOrder(order.team, order.direction);
+  }
+  // Kind 10 (the halt order).
+  if (id == TeamStopCinematicMessageType().Id())
+    return OnHaltOrder(static_cast<const TeamStopCinematicMessage&>(message).team);
+  if (id == SmartFireMessageType().Id()) return OnSoldierFire(message);
+  if (id == MapActionMessageType().Id()) {
+    const auto& order = static_cast<const MapActionMessage&>(message);
+    return OnSoldierMap(order.unit, order.start != 0);
+  }
+  if (id == ReviveMessageType().Id()) return OnReviveTeam(static_cast<const ReviveMessage&>(message).value);
+  if (id == TeamHealthMessageType().Id()) {
+    const auto& order = static_cast<const TeamHealthMessage&>(message);
+    return OnPlaceTeam(order.value, order.point, order.facing);
+  }
   if (id == TeamSplitMessageType().Id()) {
-    RecordOrder(message);
     const auto& split = static_cast<const TeamSplitMessage&>(message);
     return OnRegroupOrder(split.team, split.split != 0);
   }
+  if (id == ForceReloadMessageType().Id()) return OnReloadOrder(static_cast<const ForceReloadMessage&>(message).value);
+  if (id == PrecisionShotMessageType().Id()) return OnPrecisionShot(message);
   if (id == PosseMoveMessageType().Id()) {
-    RecordOrder(message);
     const auto& order = static_cast<const PosseMoveMessage&>(message);
     return OnUnitPointOrder(order.flag != 0, order.unit, order.has_destination != 0, order.destination);
   }
-  // Carrying the other orders out (team moves, fire orders, grenade throws,
-  // ...) comes with the AI's order handling; the manager keeps what it
-  // received.
-  NoteStandIn("CAIManager::OnOrderMessage");
-  RecordOrder(message);
-  return 4;
+  if (id == AimDirectionMessageType().Id()) {
+    // Kind 38 carries the grenade cursor's aim direction.
+    const auto& order = static_cast<const AimDirectionMessage&>(message);
+    return OnCornerFire(order.unit, order.direction);
+  }
+  return -1;
 }
 
 void CAIManager::RecordOrder(const CMessage& message) {
@@ -57,17 +86,117 @@ void CAIManager::RecordOrder(const CMessage& message) {
   LOG_INFO("ai", "AI manager received %s", name != nullptr ? name : "an order message");
 }
 
+namespace {
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A team order is checked before its handler runs: a known team, a buddy
+// index of -1, 0 or 1 and finite points. Logs what it refuses.
+bool TeamOrderUsable(uint32_t team_name, int32_t buddy, const char* order) {
+  if (buddy < -1 || buddy > 1) {
+    LOG_DEBUG("ai", "%s for team %08X refused: buddy index %d", order, team_name, buddy);
+    return false;
+  }
+  return CAIManager::Get().FindTeamByName(team_name) != nullptr;
+}
+
+}  // namespace
+
+// The orders below are carried out by the AI's order handling of their own;
+// each is checked and received meanwhile.
+int CAIManager::OnSoldierMap(CGameObject* unit, bool open) {
+  (void)unit;
+  (void)open;
+  NoteStandIn("CAIManager::OnSoldierMap");
+  return 3;
+}
+
+int CAIManager::OnFireOrder(CMessage& message) {
+  const auto& order = static_cast<const FireOrderMessage&>(message);
+  if (order.request.buddy < -1 || order.request.buddy > 1) return 3;
+  NoteStandIn("CAIManager::OnFireOrder");
+  return 3;
+}
+
+int CAIManager::OnCancelOrder(uint32_t team_name, int32_t buddy, CGameObject* unit) {
+  (void)unit;
+  if (!TeamOrderUsable(team_name, buddy, "cancel order")) return 3;
+  NoteStandIn("CAIManager::OnCancelOrder");
+  return 3;
+}
+
+int CAIManager::OnGrenadeOrder(CMessage& message) {
+  const auto& order = static_cast<const GrenadeThrowOrderMessage&>(message);
+  if (!Finite(order.release) || !Finite(order.velocity) || !Finite(order.target)) return 3;
+  NoteStandIn("CAIManager::OnGrenadeOrder");
+  return 3;
+}
+
+int CAIManager::OnSoldierFire(CMessage& message) {
+  (void)message;
+  NoteStandIn("CAIManager::OnSoldierFire");
+  return 3;
+}
+
+int CAIManager::OnTakeCoverOrder(uint32_t team_name, int32_t buddy) {
+  if (!TeamOrderUsable(team_name, buddy, "take-cover order")) return 3;
+  NoteStandIn("CAIManager::OnTakeCoverOrder");
+  return 3;
+}
+
+int CAIManager::OnFaceOrder(uint32_t team_name, const Vector3& direction) {
+  if (!Finite(direction) || !TeamOrderUsable(team_name, -1, "face order")) return 3;
+  NoteStandIn("CAIManager::OnFaceOrder");
+  return 3;
+}
+
+int CAIManager::OnHaltOrder(uint32_t team_name) {
+  if (!TeamOrderUsable(team_name, -1, "halt order")) return 3;
+  NoteStandIn("CAIManager::OnHaltOrder");
+  return 3;
+}
+
+int CAIManager::OnReviveTeam(uint32_t team_name) {
+  if (!TeamOrderUsable(team_name, -1, "revive order")) return 3;
+  NoteStandIn("CAIManager::OnReviveTeam");
+  return 3;
+}
+
+int CAIManager::OnPlaceTeam(uint32_t team_name, const Vector3& point, const Vector3& facing) {
+  if (!Finite(point) || !Finite(facing) || !TeamOrderUsable(team_name, -1, "place order")) return 3;
+  NoteStandIn("CAIManager::OnPlaceTeam");
+  return 3;
+}
+
+int CAIManager::OnReloadOrder(uint32_t team_name) {
+  if (!TeamOrderUsable(team_name, -1, "reload order")) return 3;
+  NoteStandIn("CAIManager::OnReloadOrder");
+  return 3;
+}
+
+int CAIManager::OnPrecisionShot(CMessage& message) {
+  (void)message;
+  NoteStandIn("CAIManager::OnPrecisionShot");
+  return 3;
+}
+
+int CAIManager::OnCornerFire(CGameObject* unit, const Vector3& direction) {
+  (void)unit;
+  if (!Finite(direction)) return 3;
+  NoteStandIn("CAIManager::OnCornerFire");
+  return 3;
+}
+
 int CAIManager::OnRegroupOrder(uint32_t team_name, bool split) {
   CAITeam* team = FindTeamByName(team_name);
   if (team == nullptr || team->IsIncapacitated()) return 3;
-  const bool is_split = (team->team_flags & kTeamSplit) != 0;
+  CAITeam* fire_team = team->GetFireTeam();
+  const bool is_split = (fire_team->team_flags & kTeamSplit) != 0;
   if (split && !is_split) {
-    // Moving the members into the buddy teams comes with the buddy teams'
-    // own operations; the team is marked as split by order meanwhile.
-    NoteStandIn("CAITeam::SplitIntoBuddyTeams");
-    team->team_flags |= kTeamHold;
+    fire_team->SplitIntoBuddyTeams(true);
+    fire_team->team_flags |= kTeamHold;
   } else if (!split && is_split) {
-    NoteStandIn("CAITeam::MergeBuddyTeams");
+    fire_team->MergeBuddyTeams();
   }
   return 3;
 }
@@ -96,12 +225,8 @@ const std::vector<uint8_t>* CAIManager::LastOrderMessage(uint32_t type_id) const
 }
 
 void CAIManager::QueueTakeCoverAt(CAIActor* soldier, const Vector3& point) {
-  if (soldier == nullptr) return;
-  // The take-cover action itself comes with the AI's order handling.
-  NoteStandIn("CAIManager::QueueTakeCoverAt");
-  ++take_cover_moves;
-  LOG_INFO("ai", "AI manager: actor %u takes cover at (%.2f, %.2f, %.2f)", soldier->unique_id, point.x,
-           point.y, point.z);
+  // Mode 4 of the move order: the soldier named takes cover at the point.
+  OrderSoldierTakeCover(soldier, point);
 }
 
 int SendAIManagerMessage(FireOrderRequest& request) {

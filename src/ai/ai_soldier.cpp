@@ -89,9 +89,12 @@ bool AIViewCone::Serialize(CBitStream& stream, int pass) {
   }
 }
 
+// Whether the cone has a viewer counts, not its object id: a snapshot packs
+// the ids of objects made during play, so a game read back from one gives
+// them other ids than the game that wrote it.
 uint32_t AIViewCone::Checksum() const {
   return VectorSumBits(eye) ^ VectorSumBits(target) ^ VectorSumBits(direction) ^ FloatBits(cone_cosine) ^
-         FloatBits(fov_cosine) ^ flags ^ (viewer != nullptr ? CSerializable::GetId(viewer) : 0u);
+         FloatBits(fov_cosine) ^ flags ^ (viewer != nullptr ? 0x100u : 0u);
 }
 
 CAISoldier::CAISoldier() : CAIActor(0u) {

@@ -190,7 +190,7 @@ class CAISoldier : public CAIActor {
   bool StartMove(const CList<struct AIPoint>& points, int32_t locomotion, int32_t new_movement_state,
                  const Vector3& facing, uint8_t flag);
   // The character walks a path that it has not finished.
-  bool IsWalkingPath() const { return walking_path; }
+  bool IsWalkingPath() const;
   // Brings the character's movement to rest with the move kind.
   void RefreshMoveState(int32_t kind);
   // Turns the body to face the direction.

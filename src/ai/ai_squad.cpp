@@ -1,11 +1,16 @@
 #include "ai/ai_squad.h"
 
+#include <new>
+
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
 #include "ai/actions/ai_action_request.h"
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
+#include "ai/ai_soldier.h"
+#include "core/memory/mem_alloc.h"
 #include "core/serial/bit_stream.h"
+#include "core/serial/object_ref.h"
 #include "core/text/crc_string.h"
 
 namespace {
@@ -13,6 +18,17 @@ namespace {
 constexpr uint32_t kNullBuddyTeam = CrcStringConst("NULLBuddyTeam");
 
 }  // namespace
+
+CAISquad* CAISquad::New(uint32_t name_hash) {
+  void* block = MemAlloc(sizeof(CAISquad));
+  return block != nullptr ? new (block) CAISquad(name_hash) : nullptr;
+}
+
+void CAISquad::Delete(CAISquad* squad) {
+  if (squad == nullptr) return;
+  squad->~CAISquad();
+  MemFree(squad);
+}
 
 template <class Visit>
 void CAISquad::ForEachTeam(Visit visit) const {
@@ -73,31 +89,65 @@ uint32_t CAISquad::GetSyncChecksum() const {
   return sum;
 }
 
+namespace {
+
+bool RefuseSquad(const char* what) {
+  NoteAILoadFault(what);
+  return false;
+}
+
+}  // namespace
+
 bool CAISquad::SerializeActor(CBitStream& stream, int pass) {
   if (pass == 2) {
     stream.WriteBits(static_cast<uint32_t>(team_handles.Count()), 32);
     for (uint32_t handle : team_handles) CActorHandle::Write(stream, handle);
+    WriteObjectRef(stream, squad_leader);
   } else if (pass == 3) {
     team_handles.Clear();
+    if (StreamBitsLeft(stream) < 32) return RefuseSquad("a squad's team handles");
     const uint32_t count = stream.ReadBits(32);
     // Each handle takes at least its presence bit; no squad names more teams
     // than the table holds.
-    if (count > 256 || count > StreamBitsLeft(stream)) return false;
+    if (count > 256 || count > StreamBitsLeft(stream)) return RefuseSquad("a squad's team handles");
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t handle = 0;
       CActorHandle::Read(stream, handle);
       team_handles.PushBack(handle);
     }
+    squad_leader = ReadObjectRefAs<CAISoldier>(stream);
   } else if (pass == 4) {
     // The positions the squad's soldiers claimed for cover.
     stream.WriteBits(static_cast<uint32_t>(claimed_positions.Count()) & 0xFFFF, 16);
     for (const Vector3& point : claimed_positions) WritePoint(stream, point);
+    // The reserved positions, in key order.
+    stream.WriteBits(static_cast<uint32_t>(reserved_positions.Count()) & 0xFFFF, 16);
+    for (auto* node = reserved_positions.First(); node != nullptr;
+         node = CTreeMap<Vector3>::Successor(node)) {
+      stream.WriteBits(node->key, 32);
+      WritePoint(stream, node->value);
+    }
   } else if (pass == 5) {
     claimed_positions.Clear();
-    if (StreamBitsLeft(stream) < 16) return false;
+    reserved_positions.ReleaseAll();
+    if (StreamBitsLeft(stream) < 16) return RefuseSquad("a squad's claimed positions");
     const uint32_t count = stream.ReadBits(16);
-    if (uint64_t{count} * 96 > StreamBitsLeft(stream)) return false;
+    if (uint64_t{count} * 96 > StreamBitsLeft(stream)) return RefuseSquad("a squad's claimed positions");
     for (uint32_t i = 0; i < count; ++i) claimed_positions.PushBack(ReadPoint(stream));
+    if (StreamBitsLeft(stream) < 16) return RefuseSquad("a squad's reserved positions");
+    const uint32_t reserved = stream.ReadBits(16);
+    if (uint64_t{reserved} * 128 > StreamBitsLeft(stream)) return RefuseSquad("a squad's reserved positions");
+    for (uint32_t i = 0; i < reserved; ++i) {
+      const uint32_t key = stream.ReadBits(32);
+      const Vector3 point = ReadPoint(stream);
+      CAITeam::ReservePosition(this, key, point);
+    }
   }
   return CAIActor::SerializeActor(stream, pass);
+}
+
+const char* GetFireTeamRoleName(int32_t slot) {
+  static constexpr const char* kNames[6] = {"None",         "rifleman",    "grenadier",
+                                            "autorifleman", "team_leader", "squad_leader"};
+  return slot >= 0 && slot <= 5 ? kNames[slot] : nullptr;
 }

@@ -7,19 +7,27 @@
 
 #include "ai/ai_actor.h"
 #include "core/containers/list.h"
+#include "core/containers/tree_map.h"
 
 class CAISoldier;
+class CAITeam;
 
 class CAISquad : public CAIActor {
  public:
   explicit CAISquad(uint32_t name_hash) : CAIActor(name_hash) {}
+  // A squad in engine memory (null when there is none), and its release.
+  static CAISquad* New(uint32_t name_hash);
+  static void Delete(CAISquad* squad);
   ~CAISquad() override {
     team_handles.Clear();
     claimed_positions.Clear();
+    reserved_positions.ReleaseAll();
   }
 
   const char* GetClassName() const override { return "CAISquad"; }
-  // Pass 2 / 3: the handle count (32 bits) and each handle; then the base.
+  // Pass 2 / 3: the handle count (32 bits), each handle and the squad
+  // leader; pass 4 / 5 the claimed and the reserved positions; then the base.
+  // False when a read is refused (a count above 256 or the bits left).
   bool SerializeActor(CBitStream& stream, int pass) override;
   // Steps each team whose fire team has members; drops stale handles and
   // destroys teams that have none.
@@ -46,4 +54,14 @@ class CAISquad : public CAIActor {
   // cover there), which cover searches leave out.
   CList<Vector3> claimed_positions;
   CAISoldier* squad_leader = nullptr;
+  // Positions reserved for soldiers of the squad, keyed by the soldier's
+  // unique id (the same on every console), in ascending key order.
+  CTreeMap<Vector3> reserved_positions;
 };
+
+// The role name of a fire-team slot: "None", "rifleman", "grenadier",
+// "autorifleman", "team_leader", "squad_leader"; null outside 0 to 5.
+const char* GetFireTeamRoleName(int32_t slot);
+// Whether a soldier that is not down, not flagged B bit 9 and not of the
+// given team stands within the formation line spacing of the point.
+bool CAIIsPositionOccupied(const Vector3& point, CAITeam* team);

@@ -388,9 +388,10 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
   }
 }
 
-void CAIBuddyTeam::LinkToFireTeam(CAITeam* fire_team) {
+void CAIBuddyTeam::LinkToFireTeam(CAITeam* fire_team, CAITeam* sibling) {
   parent = fire_team;
-  second = nullptr;
+  if (ammo_pool == nullptr && fire_team != nullptr) SetAmmoPool(fire_team->GetAmmoPool(), false);
+  second = sibling;
 }
 
 bool CAIBuddyTeam::SerializeActor(CBitStream& stream, int pass) {

@@ -120,10 +120,52 @@ class CAITeam : public CAIActor {
     const_cast<CAITeam*>(this)->ForEachMemberSoldier(visit);
   }
 
-  // Splits the fire team into its two buddy teams; false when it cannot.
-  bool SplitBuddyTeams();
-  // Brings the buddy teams back into the fire team.
+  // Splits the fire team into its two buddy teams: slots 4 and 3 into the
+  // first, 2, 1 and 5 (then any other member) into the second, the first of
+  // each leading it. False, nothing changed, for fewer than 3 members,
+  // missing buddy teams or a team already split.
+  bool SplitIntoBuddyTeams(bool by_raw_slot);
+  bool SplitBuddyTeams() { return SplitIntoBuddyTeams(true); }
+  // Brings the able members of both buddy teams back into the fire team (a
+  // buddy team asks its fire team); a downed one leaves for the unassigned
+  // units. Nothing for a team that is not split.
   void MergeBuddyTeams();
+  // The planned size of a buddy team (index 0 or 1) of a whole team, or its
+  // member count while split.
+  int GetBuddyTeamSize(int index);
+  bool AreBuddiesTogether() const {
+    return (team_flags & kTeamSplit) != 0 && (team_flags & kTeamHold) == 0;
+  }
+  bool GetFlag10() const { return (team_flags & kTeamSplit) != 0 && (team_flags & kTeamHold) != 0; }
+  // Splits the ammunition pool between separated halves, or merges it back
+  // once the team is together again and its members stand within 10 units of
+  // the leader.
+  void UpdateAmmoSharing();
+
+  // Reserved positions of a squad, keyed by the soldier's unique id (0:
+  // nobody); reserved_positions.cpp.
+  static void ReservePosition(CAISquad* squad, uint32_t key, const Vector3& position);
+  static bool GetReservedPosition(const CAISquad* squad, uint32_t key, Vector3& out);
+  static void ReleasePosition(CAISquad* squad, uint32_t key);
+  static void CollectReservedPositions(const CAISquad* squad, CList<Vector3>& out);
+  // Whether another soldier's reservation lies within 1.5 in height and the
+  // radius across (-1: the formation line spacing) of the point.
+  static bool IsPositionReserved(const CAISquad* squad, uint32_t key, const Vector3& point, float radius);
+
+  // Team queries (team_queries.cpp). Setters and tests walk the first and
+  // second buddy team, then the team's own members.
+  void SetMembersFireOnMove(bool value);
+  bool IsAnyMemberBusy();
+  bool IsAnyMemberInVehicle();
+  bool AreAllMembersInVehicles();
+  // The mean of the member soldiers' positions; the leader's position (or
+  // the origin) for a team without members.
+  Vector3 GetCentroid();
+  // Whether the team is its leader's faction's fire team of that index (0 to
+  // 3); GetFireTeamIndex answers 4 for none.
+  bool IsFactionTeam(int index);
+  int GetFireTeamIndex();
+  CAISoldier* FindMemberByOrderIndex(uint16_t order) const { return FindMemberByOrderWord(order); }
   // The team-fire mark (bit 16 of flag word B) of every soldier of the team
   // and of its buddy teams.
   void SetBuddyFlag16(bool on);
@@ -171,8 +213,9 @@ class CAIBuddyTeam : public CAITeam {
   // second link, each as a presence bit and the object id in 32 bits.
   bool SerializeActor(CBitStream& stream, int pass) override;
   CAITeam* GetFireTeam() override { return parent != nullptr ? parent : this; }
-  // Makes the fire team its parent.
-  void LinkToFireTeam(CAITeam* fire_team);
+  // Makes the fire team its parent and the other buddy team its sibling; a
+  // buddy team without a pool uses the fire team's, without owning it.
+  void LinkToFireTeam(CAITeam* fire_team, CAITeam* sibling = nullptr);
 
   CAITeam* parent = nullptr;
   CAITeam* second = nullptr;

@@ -1,6 +1,7 @@
 #include "ai/core_registry.h"
 
 #include "core/debug/log.h"
+#include "core/debug/stand_in.h"
 #include "world/core.h"
 
 namespace {
@@ -63,4 +64,12 @@ void CCoreRegistry::Reset() {
     table.entries[i] = nullptr;
   }
   table.count = 0;
+}
+
+bool CCoreRegistry::IsSeenByEnemy(const CCore* core) {
+  (void)core;
+  // The sight test of the registered cores comes with the threat
+  // evaluation; until then no enemy sees anyone.
+  NoteStandIn("CCoreRegistry::IsSeenByEnemy");
+  return false;
 }

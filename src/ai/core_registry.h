@@ -22,6 +22,9 @@ class CCoreRegistry {
   static bool IsFull() { return Count() >= kCapacity; }
   // Empties the table; the cores still alive forget their slots.
   static void Reset();
+  // Whether an active, able and hostile actor of another registered core
+  // sees the core's actor.
+  static bool IsSeenByEnemy(const CCore* core);
 };
 // The name other parts of the AI use for the same table.
 using CCoreTable = CCoreRegistry;

@@ -5,7 +5,7 @@
 #include "ai/actions/action_geometry.h"
 #include "ai/actions/action_records.h"
 #include "ai/ai_soldier.h"
-#include "core/debug/stand_in.h"
+#include "characters/soldier.h"
 #include "world/game_object.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
@@ -19,7 +19,6 @@ constexpr float kLeastWalk = 0.05f;
 
 bool CAISoldier::StartMove(const AIPointList& points, int32_t locomotion, int32_t new_movement_state,
                            const Vector3& facing, uint8_t flag) {
-  (void)locomotion;
   (void)flag;
   facing_target = facing;
   previous_movement_state = movement_state;
@@ -35,12 +34,30 @@ bool CAISoldier::StartMove(const AIPointList& points, int32_t locomotion, int32_
     TurnToDirection(facing);
     return false;
   }
-  // The character walks the points; its locomotion comes with the
-  // characters' walk. Until then the soldier is on its way until its walk
-  // is stopped.
-  NoteStandIn("CSoldier::MoveAlongPoints");
-  walking_path = true;
-  return true;
+  // The character walks the points with its locomotion.
+  if (!GetUnit()->IsType(kTypeCSoldier)) {
+    walking_path = true;
+    return true;
+  }
+  SoldierPathPoint path[CHuman::kMaxReadPathRecords];
+  int32_t count = 0;
+  for (const AIPoint& point : points) {
+    if (count == CHuman::kMaxReadPathRecords) break;
+    path[count++] = SoldierPathPoint{point.x, point.y, point.z};
+  }
+  const int32_t kind = locomotion >= 0 && locomotion < CSoldier::kMovementKinds ? locomotion : 0;
+  walking_path = static_cast<CSoldier*>(GetUnit())->SetPath(path, count, kind, -1, facing, false);
+  return walking_path;
+}
+
+bool CAISoldier::IsWalkingPath() const {
+  // A soldier character has finished when its locomotion has let go of
+  // the path.
+  const CGameObject* unit = GetUnit();
+  if (walking_path && unit != nullptr && unit->IsType(kTypeCSoldier)) {
+    return static_cast<const CSoldier*>(unit)->IsMoving();
+  }
+  return walking_path;
 }
 
 void CAISoldier::RefreshMoveState(int32_t kind) {

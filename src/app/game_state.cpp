@@ -440,8 +440,6 @@ void CGameState::DrawLevelPass(const FrameContext& frame) {
   }
   if (frame.drawn) {
     const uint32_t stamp = platform::Clock().TickCount();
-    CParticleEffectManager::Get().Update(frame.dt);
-    CParticleEffectManager::Get().QueueEffects(frame.camera);
     CContactTracker& contacts = CContactTracker::Get();
     for (uint32_t i = 0; i < contacts.contacts; ++i) contacts.UpdateContactStatusLabel(i, frame.dt);
     CImpactManager::Get().Draw(frame.camera);

@@ -110,7 +110,9 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   // A faction share that does not fit the loaded level refuses the snapshot.
   if (!CFactionManager::Get().Serialize(stream, pass)) return false;
   CVOReportManager::Get().Serialize(stream, pass);
-  CParticleEffectManager::Get().Serialize(stream, pass);
+  // Smoke whose template or emitters do not fit the loaded level refuses
+  // the snapshot.
+  if (!CParticleEffectManager::Get().Serialize(stream, pass)) return false;
   CReportList::Get().Serialize(stream, pass);
   CAirstrike::Get().Serialize(stream, pass);
   if (pass == 0) stream.WriteBits(BehaviourFlags, 32);

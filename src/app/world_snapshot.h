@@ -3,12 +3,14 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBO4": the AI's soldiers
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBO5": the AI's soldiers
 //   and teams carry their own values, the factions their counts, reserves
-//   and tickets, the soldiers their walk, the squads their claimed positions,
+//   and tickets, the soldiers their walk, the squads their team handles,
+//   leader, claimed and reserved positions,
 //   the team fire orders their goal and target, the projectiles their own
-//   fields with the integration remainder and their bodies' spin; the earlier
-//   "SBOS", "SBO2" and "SBO3" are refused)
+//   fields with the integration remainder and their bodies' spin, the smoke
+//   clouds their emitter counts and every particle field exactly; the
+//   earlier "SBOS", "SBO2", "SBO3" and "SBO4" are refused)
 //   difficulty 8, id width 8 (BitsForValue of the highest id), object count 32,
 //   highest id 32
 //   SerializeWorldState pass 0
@@ -33,7 +35,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F34u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F35u;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's

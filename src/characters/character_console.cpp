@@ -13,17 +13,29 @@
 //   Char.Hash                    prints a hash of every ragdoll body's
 //                                transform and velocities
 //   Char.Info                    prints each character's queue, clip,
-//                                fraction and detail level, its ragdoll
-//                                (limp, motor) and its mover (ground, rays)
+//                                fraction and detail level, a soldier's
+//                                pose, move mode, path node and aim, its
+//                                ragdoll (limp, motor) and its mover
+//   Char.Pose P                  every soldier changes to pose P (0..41 or
+//                                a name such as IDLE_KNL)
+//   Char.Walk X Z [KIND [END]]   every soldier walks to the point X, Z
+//                                away from where it stands, with movement
+//                                kind KIND (0 walk), ending in pose END
+//   Char.Face DEGREES            every soldier turns to face the heading
+//   Char.Queue                   prints each soldier's queued commands by
+//                                clip name, kind and blends
 //
 // A command given before the level's first frame is held until then.
+#include "characters/character_console.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "characters/character_console.h"
 #include "characters/soldier.h"
 #include "core/debug/console.h"
+#include "core/math/angles.h"
 #include "core/math/vector_ops.h"
 #include "physics/character_mover.h"
 #include "physics/human_ragdoll.h"
@@ -113,8 +125,96 @@ void Blast(CConsole& console, uint32_t) {
 
 void Hash(CConsole& console, uint32_t) {
   uint64_t h = 0xCBF29CE484222325ull;
-  for (CHuman* character : CWorldRegistry::Get().characters) h = CHumanRagdoll::HashBodies(character->Ragdoll(), h);
+  for (CHuman* character : CWorldRegistry::Get().characters)
+    h = CHumanRagdoll::HashBodies(character->Ragdoll(), h);
   console.Print("Char.Hash: %016llX", static_cast<unsigned long long>(h));
+}
+
+template <typename F>
+int ForEachSoldier(F f) {
+  int count = 0;
+  for (CHuman* h : CWorldRegistry::Get().characters) {
+    if (h->AsSoldierHuman() == nullptr || !h->IsType(kTypeCSoldier)) continue;
+    f(static_cast<CSoldier*>(h));
+    ++count;
+  }
+  return count;
+}
+
+int32_t PoseArgument(const std::string& text) {
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (end != nullptr && end != text.c_str() && *end == '\0')
+    return value >= 0 && value < 42 ? static_cast<int32_t>(value) : -2;
+  const int32_t pose = CSoldier::FindPoseByName(CrcString(0, text.c_str()));
+  return pose >= 0 ? pose : -2;
+}
+
+void Pose(CConsole& console, uint32_t) {
+  std::string text;
+  const int32_t pose = console.GetArgCount() == 2 && console.GetArgString(1, text) ? PoseArgument(text) : -2;
+  if (pose < 0) {
+    console.Print("usage: Char.Pose P (0..41 or a pose name)");
+    return;
+  }
+  const int n = ForEachSoldier([&](CSoldier* s) { s->SetPose(pose); });
+  console.Print("Char.Pose: %d soldiers to %s", n, soldier_graph::PoseName(pose));
+}
+
+void Walk(CConsole& console, uint32_t) {
+  float x = 0.0f;
+  float z = 0.0f;
+  float kind = 0.0f;
+  std::string endText;
+  int32_t endPose = -1;
+  const int args = console.GetArgCount();
+  bool ok = args >= 3 && args <= 5 && console.GetArgFloat(1, x) && console.GetArgFloat(2, z);
+  if (ok && args >= 4) ok = console.GetArgFloat(3, kind) && kind >= 0.0f && kind < 16.0f;
+  if (ok && args >= 5) {
+    ok = console.GetArgString(4, endText);
+    endPose = ok ? PoseArgument(endText) : -2;
+    ok = ok && endPose >= 0;
+  }
+  if (!ok) {
+    console.Print("usage: Char.Walk X Z [KIND [END_POSE]]");
+    return;
+  }
+  int accepted = 0;
+  const int n = ForEachSoldier([&](CSoldier* s) {
+    const Vector3& p = s->Position();
+    const SoldierPathPoint point{p.x + x, p.y, p.z + z};
+    const float length = std::sqrt(x * x + z * z);
+    const Vector3 facing = length > 0.0f ? Vector3{x / length, 0.0f, z / length} : Vector3{0.0f, 0.0f, 1.0f};
+    if (s->SetPath(&point, 1, static_cast<int32_t>(kind), endPose, facing, false)) ++accepted;
+  });
+  console.Print("Char.Walk: %d of %d soldiers on their way", accepted, n);
+}
+
+void Face(CConsole& console, uint32_t) {
+  float degrees = 0.0f;
+  if (console.GetArgCount() != 2 || !console.GetArgFloat(1, degrees) || !std::isfinite(degrees)) {
+    console.Print("usage: Char.Face DEGREES");
+    return;
+  }
+  const float radians = WrapAngle(degrees * 0.017453292f);
+  const int n = ForEachSoldier([&](CSoldier* s) { s->SetTargetHeading(radians); });
+  console.Print("Char.Face: %d soldiers to %.1f degrees", n, static_cast<double>(degrees));
+}
+
+void Queue(CConsole& console, uint32_t) {
+  int index = 0;
+  ForEachSoldier([&](CSoldier* s) {
+    console.Print("Soldier %d: pose %s, %d commands", index++, soldier_graph::PoseName(s->Pose()),
+                  s->QueueLength());
+    for (const CAnimCommand* c = s->QueueHead(); c != nullptr; c = c->next) {
+      const char* name = soldier_graph::ClipName(c->clip->id);
+      const char* mix = c->mix_clip != nullptr ? soldier_graph::ClipName(c->mix_clip->id) : nullptr;
+      console.Print("  kind %d, pose %d, %s, mix %.2f %s, blend %.2f/%.2f, time %.3f of %.3f", c->kind, c->id,
+                    name != nullptr ? name : "?", static_cast<double>(c->mix), mix != nullptr ? mix : "-",
+                    static_cast<double>(c->blend_in), static_cast<double>(c->blend_out),
+                    static_cast<double>(c->time), static_cast<double>(c->length));
+    }
+  });
 }
 
 void Info(CConsole& console, uint32_t) {
@@ -123,10 +223,17 @@ void Info(CConsole& console, uint32_t) {
     const CHuman* h = characters[i];
     const CAnimCommand* front = h->QueueHead();
     const float fraction = front != nullptr && front->length > 0.0f ? front->time / front->length : 0.0f;
-    console.Print("Char %zu: queue %d, kind %d, clip 0x%08X, fraction %.3f, detail level %d", i, h->QueueLength(),
-                  front != nullptr ? front->kind : -1, front != nullptr ? front->clip->id : 0u,
-                  static_cast<double>(fraction), h->DetailLevel());
+    console.Print("Char %zu: queue %d, kind %d, clip 0x%08X, fraction %.3f, detail level %d", i,
+                  h->QueueLength(), front != nullptr ? front->kind : -1,
+                  front != nullptr ? front->clip->id : 0u, static_cast<double>(fraction), h->DetailLevel());
     const Vector3& p = h->Position();
+    if (h->IsType(kTypeCSoldier)) {
+      const auto* s = static_cast<const CSoldier*>(h);
+      console.Print("  soldier: pose %s, move mode %d, kind %d, path node %d, heading %.3f, aim %.3f/%.3f",
+                    soldier_graph::PoseName(s->Pose()), s->MoveMode(), s->MovementKind(), s->PathNodeIndex(),
+                    static_cast<double>(s->Heading()), static_cast<double>(s->AimYaw()),
+                    static_cast<double>(s->AimPitch()));
+    }
     if (const CHumanRagdoll* r = h->Ragdoll()) {
       int awake = 0;
       float fastest = 0.0f;
@@ -139,22 +246,26 @@ void Info(CConsole& console, uint32_t) {
       console.Print("  ragdoll: fastest body %.3f", static_cast<double>(fastest));
       const CPhysicsBody* cog = r->SlotBody(kRagdollCog);
       const kit::Vec3 c = cog != nullptr ? cog->GetPosition() : kit::Vec3{};
-      console.Print("  ragdoll: %d awake, centre of gravity (%.2f, %.2f, %.2f)%s, %s (%.2f, %.2f, %.2f)", awake,
-                    static_cast<double>(c.x), static_cast<double>(c.y), static_cast<double>(c.z),
-                    r->IsAtRest() ? ", at rest" : "", r->NavRegion() != nullptr ? "on the navigation mesh at" : "off the navigation mesh, last at",
-                    static_cast<double>(r->NavPosition().x), static_cast<double>(r->NavPosition().y),
-                    static_cast<double>(r->NavPosition().z));
-      console.Print("  ragdoll: %d bodies, %d constraints, %s, limp %.2f s, motor %.2f (target %.2f), blast %.2f s",
-                    r->BodyCount(), r->ConstraintCount(), r->IsLimp() ? "limp" : "keyframed",
-                    static_cast<double>(r->LimpTime()), static_cast<double>(r->MotorStrength()),
-                    static_cast<double>(r->StrengthTarget()), static_cast<double>(r->BlastTime()));
+      console.Print(
+          "  ragdoll: %d awake, centre of gravity (%.2f, %.2f, %.2f)%s, %s (%.2f, %.2f, %.2f)", awake,
+          static_cast<double>(c.x), static_cast<double>(c.y), static_cast<double>(c.z),
+          r->IsAtRest() ? ", at rest" : "",
+          r->NavRegion() != nullptr ? "on the navigation mesh at" : "off the navigation mesh, last at",
+          static_cast<double>(r->NavPosition().x), static_cast<double>(r->NavPosition().y),
+          static_cast<double>(r->NavPosition().z));
+      console.Print(
+          "  ragdoll: %d bodies, %d constraints, %s, limp %.2f s, motor %.2f (target %.2f), blast %.2f s",
+          r->BodyCount(), r->ConstraintCount(), r->IsLimp() ? "limp" : "keyframed",
+          static_cast<double>(r->LimpTime()), static_cast<double>(r->MotorStrength()),
+          static_cast<double>(r->StrengthTarget()), static_cast<double>(r->BlastTime()));
     } else {
       console.Print("  no ragdoll");
     }
     if (const CCharacterMover* m = h->Mover()) {
       console.Print("  mover: at (%.2f, %.2f, %.2f), %s, %s, misses %d, rays %u", static_cast<double>(p.x),
-                    static_cast<double>(p.y), static_cast<double>(p.z), m->OnGround() ? "grounded" : "falling",
-                    m->Enabled() ? "enabled" : "disabled", m->GroundMisses(), m->Rays());
+                    static_cast<double>(p.y), static_cast<double>(p.z),
+                    m->OnGround() ? "grounded" : "falling", m->Enabled() ? "enabled" : "disabled",
+                    m->GroundMisses(), m->Rays());
     }
   }
   console.Print("%zu characters", characters.size());
@@ -165,7 +276,8 @@ void Info(CConsole& console, uint32_t) {
 CSoldier* SpawnSampleSoldier(float height, uint32_t idleClip) {
   CSoldier* soldier = static_cast<CSoldier*>(CGameObject::FromSerializable(CSoldier::Create()));
   if (soldier == nullptr) return nullptr;
-  if (!soldier->InitSkeleton(kSampleSoldierModel, kSampleSoldierHead, idleClip) || soldier->BoneCount() == 0) {
+  if (!soldier->InitSkeleton(kSampleSoldierModel, kSampleSoldierHead, idleClip) ||
+      soldier->BoneCount() == 0) {
     soldier->Release();
     return nullptr;
   }
@@ -186,15 +298,24 @@ CSoldier* SpawnSampleSoldier(float height, uint32_t idleClip) {
 namespace {
 const bool g_registered = [] {
   CConsole& console = CConsole::Get();
-  CConsole::RegisterCommand("Char.Spawn", "places a soldier at the camera's look-at point: Char.Spawn [HEIGHT] [CLIP]",
+  CConsole::RegisterCommand("Char.Spawn",
+                            "places a soldier at the camera's look-at point: Char.Spawn [HEIGHT] [CLIP]",
                             console, Spawn);
-  CConsole::RegisterCommand("Char.Limp", "every character goes limp after SECONDS of game time: Char.Limp [SECONDS]",
+  CConsole::RegisterCommand("Char.Limp",
+                            "every character goes limp after SECONDS of game time: Char.Limp [SECONDS]",
                             console, Limp);
-  CConsole::RegisterCommand("Char.Blast", "a blast at each ragdoll's centre of gravity: Char.Blast X Y Z", console,
-                            Blast);
-  CConsole::RegisterCommand("Char.Hash", "a hash of every ragdoll body's transform and velocities", console, Hash);
-  CConsole::RegisterCommand("Char.Info", "queue, clip, detail level, ragdoll and mover of each character", console,
-                            Info);
+  CConsole::RegisterCommand("Char.Blast", "a blast at each ragdoll's centre of gravity: Char.Blast X Y Z",
+                            console, Blast);
+  CConsole::RegisterCommand("Char.Hash", "a hash of every ragdoll body's transform and velocities", console,
+                            Hash);
+  CConsole::RegisterCommand("Char.Pose", "every soldier changes to a pose: Char.Pose P", console, Pose);
+  CConsole::RegisterCommand("Char.Walk", "every soldier walks X, Z away: Char.Walk X Z [KIND [END_POSE]]",
+                            console, Walk);
+  CConsole::RegisterCommand("Char.Face", "every soldier turns to a heading: Char.Face DEGREES", console,
+                            Face);
+  CConsole::RegisterCommand("Char.Queue", "each soldier's queued commands", console, Queue);
+  CConsole::RegisterCommand("Char.Info", "queue, clip, detail level, ragdoll and mover of each character",
+                            console, Info);
   return true;
 }();
 }  // namespace

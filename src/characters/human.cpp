@@ -88,13 +88,13 @@ void CHuman::Reset() {
   pose_ = 0;
   target_heading_ = 0.0f;
   has_target_heading_ = 0;
-  stance_ = 0;
-  stance_value_ = 0.0f;
+  move_mode_ = 0;
+  alternate_weight_ = 0.0f;
   pending_pose_ = -1;
   pose_flag_ = 0;
-  movement_word_ = 0;
-  movement_values_[0] = movement_values_[1] = 0.0f;
-  movement_vector_ = Vector3{0.0f, 0.0f, 0.0f};
+  movement_kind_ = 0;
+  final_heading_ = stairs_level_ = 0.0f;
+  last_segment_ = Vector3{0.0f, 0.0f, 0.0f};
   speed_ = 0.0f;
   three_flags_[0] = three_flags_[1] = three_flags_[2] = 0;
   health_state_ = kHealthStanding;
@@ -214,7 +214,7 @@ void CHuman::SnapToGround(const Vector3& position) {
 void CHuman::SetFacingDirection(const Vector3& direction) { heading_ = Atan2f(direction.x, direction.z); }
 
 void CHuman::SetPose(int32_t pose) {
-  if (pose == -1) return;
+  if (pose < 0 || pose >= kPoseCount) return;
   if (pending_pose_ == -1) {
     pose_ = pose;
   } else {

@@ -109,8 +109,8 @@ class CHuman : public CAnimObject {
   // The flag byte the mission scripts keep on a character.
   bool GetScriptFlag() const { return script_flag_ != 0; }
   void SetScriptFlag(bool flag) { script_flag_ = flag ? 1 : 0; }
-  // A pose of -1 is ignored; with a pose change pending only the pending
-  // pose changes.
+  // A pose of -1 (or outside 0..41) is ignored; with a pose change pending
+  // only the pending pose changes.
   virtual void SetPose(int32_t pose);
   virtual bool IsPlayingAction() const;
   virtual void SetTargetHeading(float angle);
@@ -176,8 +176,9 @@ class CHuman : public CAnimObject {
   // blended in from the blend source and out into the next command) for
   // bones 1 to B - 1.
   void EvaluatePose();
-  // Play time, the end of the front command, the pose and the bones.
-  void UpdateAnimation(float dt);
+  // Play time, the end of the front command, the pose and the bones (the
+  // soldier composes its own pose).
+  virtual void UpdateAnimation(float dt);
   // The local bounds from the centre of gravity, the neck, the wrists and
   // the toes.
   void UpdateBoundsFromBones();
@@ -304,17 +305,23 @@ class CHuman : public CAnimObject {
   int32_t pose_ = 0;
   float target_heading_ = 0.0f;
   uint8_t has_target_heading_ = 0;
-  int32_t stance_ = 0;
-  float stance_value_ = 0.0f;
+  // The locomotion's move mode (0 normal, 1 short move by repositioning
+  // steps, 2 forced steps) and the weight of alternate clips (0..1).
+  int32_t move_mode_ = 0;
+  float alternate_weight_ = 0.0f;
   int32_t pending_pose_ = -1;
   uint8_t pose_flag_ = 0;
   HumanPathRecord* path_head_ = nullptr;
   HumanPathRecord* path_tail_ = nullptr;
   HumanPathRecord* path_current_ = nullptr;
-  uint32_t movement_word_ = 0;
-  float movement_values_[2] = {0.0f, 0.0f};
-  Vector3 movement_vector_{0.0f, 0.0f, 0.0f};
+  // The movement kind (0..15), the heading to face at the path's end, the
+  // stair level kept while on stairs, the path's last segment.
+  int32_t movement_kind_ = 0;
+  float final_heading_ = 0.0f;
+  float stairs_level_ = 0.0f;
+  Vector3 last_segment_{0.0f, 0.0f, 0.0f};
   float speed_ = 0.0f;
+  // The moving flag, the stop-queued flag and the aim-rest flag.
   uint8_t three_flags_[3] = {0, 0, 0};
   int32_t health_state_ = 0;
   float glow_ = kInitialGlow;

@@ -3,11 +3,13 @@
 #include <new>
 
 #include "characters/human.h"
+#include "characters/soldier_pose_graph.h"
+#include "core/debug/log.h"
 #include "core/math/angles.h"
 #include "core/memory/mem_alloc.h"
 
-void CHuman::QueueAnimation(int32_t kind, int32_t id, float blendIn, float blendOut, ClipHandle clip, float mix,
-                            float turnScale, float weight, ClipHandle mixClip) {
+void CHuman::QueueAnimation(int32_t kind, int32_t id, float blendIn, float blendOut, ClipHandle clip,
+                            float mix, float turnScale, float weight, ClipHandle mixClip) {
   if (clip.IsNull()) return;
   if ((clip.flags & 1) != 0 && blendIn < 2.0f) blendIn = 2.0f;
   if ((clip.flags & 2) != 0 && blendOut < 2.0f) blendOut = 2.0f;
@@ -36,6 +38,15 @@ void CHuman::QueueAnimation(int32_t kind, int32_t id, float blendIn, float blend
     queue_head_ = command;
   }
   queue_tail_ = command;
+  if (LogEnabled(LogLevel::Debug)) {
+    const char* name = soldier_graph::ClipName(command->clip->id);
+    const char* mixName =
+        command->mix_clip != nullptr ? soldier_graph::ClipName(command->mix_clip->id) : nullptr;
+    LOG_DEBUG("anim", "queued kind %d, pose %d: %s (0x%08X), mix %.2f %s, blend in %.2f, out %.2f", kind, id,
+              name != nullptr ? name : "clip", command->clip->id, static_cast<double>(command->mix),
+              mixName != nullptr ? mixName : "-", static_cast<double>(command->blend_in),
+              static_cast<double>(command->blend_out));
+  }
 }
 
 void CHuman::ClearAnimationQueue() {
@@ -96,7 +107,9 @@ void CHuman::RotateAnimation(float angle) {
   queue_head_->target_heading = WrapAngle(queue_head_->target_heading + angle);
 }
 
-bool CHuman::IsActionKind4to7() const { return queue_head_ != nullptr && IsLocomotionKind(queue_head_->kind); }
+bool CHuman::IsActionKind4to7() const {
+  return queue_head_ != nullptr && IsLocomotionKind(queue_head_->kind);
+}
 bool CHuman::IsPlayingClip(int32_t pose) const {
   return queue_head_ == nullptr || (queue_head_->kind == anim_kind::kIdle && queue_head_->id == pose);
 }
@@ -106,13 +119,20 @@ bool CHuman::IsPlayingAction() const {
   return k == anim_kind::kWeaponAction || k == anim_kind::kAction || k == anim_kind::kHold ||
          k == anim_kind::kSceneLoop;
 }
-bool CHuman::IsActionKind9() const { return queue_head_ != nullptr && queue_head_->kind == anim_kind::kAction; }
-bool CHuman::IsActionKind10() const { return queue_head_ != nullptr && queue_head_->kind == anim_kind::kHold; }
-bool CHuman::IsActionKind11() const { return queue_head_ != nullptr && queue_head_->kind == anim_kind::kSceneLoop; }
+bool CHuman::IsActionKind9() const {
+  return queue_head_ != nullptr && queue_head_->kind == anim_kind::kAction;
+}
+bool CHuman::IsActionKind10() const {
+  return queue_head_ != nullptr && queue_head_->kind == anim_kind::kHold;
+}
+bool CHuman::IsActionKind11() const {
+  return queue_head_ != nullptr && queue_head_->kind == anim_kind::kSceneLoop;
+}
 
 void CHuman::AdvanceAnimationQueue() {
   while (queue_head_ != nullptr && IsLoopingKind(queue_head_->kind) && queue_head_->next != nullptr) {
-    const float carry = queue_head_->blend_in > queue_head_->blend_out ? queue_head_->blend_in : queue_head_->blend_out;
+    const float carry =
+        queue_head_->blend_in > queue_head_->blend_out ? queue_head_->blend_in : queue_head_->blend_out;
     PopAnimationCommand();
     if (carry > queue_head_->blend_in) queue_head_->blend_in = carry;
   }
@@ -129,10 +149,11 @@ void CHuman::AdvanceAnimationQueue() {
 }
 
 uint32_t CHuman::GetAnimationChecksum() const {
-  uint32_t sum = static_cast<uint32_t>(pose_) + static_cast<uint32_t>(pending_pose_) + movement_word_ +
-                 static_cast<uint32_t>(health_state_) + static_cast<uint32_t>(neck_cache_id_) + has_target_heading_ +
-                 three_flags_[0] + three_flags_[1] + three_flags_[2] + grounded_ + update_word_;
-  float fsum = heading_ + target_heading_ + speed_ + slope_ + stance_value_ + locomotion_speed_;
+  uint32_t sum = static_cast<uint32_t>(pose_) + static_cast<uint32_t>(pending_pose_) +
+                 static_cast<uint32_t>(movement_kind_) + static_cast<uint32_t>(health_state_) +
+                 static_cast<uint32_t>(neck_cache_id_) + has_target_heading_ + three_flags_[0] +
+                 three_flags_[1] + three_flags_[2] + grounded_ + update_word_;
+  float fsum = heading_ + target_heading_ + speed_ + slope_ + alternate_weight_ + locomotion_speed_;
   if (path_current_ != nullptr) {
     for (float v : path_current_->values) fsum += v;
   }

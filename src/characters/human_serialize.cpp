@@ -85,14 +85,14 @@ void CHuman::WriteState(CBitStream& s) {
   WriteI(s, pose_);
   WriteF(s, target_heading_);
   s.WriteBool(has_target_heading_ != 0);
-  WriteI(s, stance_);
-  WriteF(s, stance_value_);
+  WriteI(s, move_mode_);
+  WriteF(s, alternate_weight_);
   WriteI(s, pending_pose_);
   s.WriteBool(pose_flag_ != 0);
-  WriteU(s, movement_word_);
-  WriteF(s, movement_values_[0]);
-  WriteF(s, movement_values_[1]);
-  WriteV(s, movement_vector_);
+  WriteI(s, movement_kind_);
+  WriteF(s, final_heading_);
+  WriteF(s, stairs_level_);
+  WriteV(s, last_segment_);
   WriteF(s, speed_);
   WriteI(s, health_state_);
   WriteF(s, settle_timer_);
@@ -203,14 +203,14 @@ bool CHuman::ReadState(CBitStream& s) {
   const auto pose = static_cast<int32_t>(s.ReadBits(32));
   target_heading_ = s.ReadFloat();
   has_target_heading_ = s.ReadBool() ? 1 : 0;
-  stance_ = static_cast<int32_t>(s.ReadBits(32));
-  stance_value_ = s.ReadFloat();
+  const auto moveMode = static_cast<int32_t>(s.ReadBits(32));
+  alternate_weight_ = s.ReadFloat();
   const auto pending = static_cast<int32_t>(s.ReadBits(32));
   pose_flag_ = s.ReadBool() ? 1 : 0;
-  movement_word_ = s.ReadBits(32);
-  movement_values_[0] = s.ReadFloat();
-  movement_values_[1] = s.ReadFloat();
-  movement_vector_ = ReadV(s);
+  const auto movementKind = static_cast<int32_t>(s.ReadBits(32));
+  final_heading_ = s.ReadFloat();
+  stairs_level_ = s.ReadFloat();
+  last_segment_ = ReadV(s);
   speed_ = s.ReadFloat();
   const auto health = static_cast<int32_t>(s.ReadBits(32));
   settle_timer_ = s.ReadFloat();
@@ -239,6 +239,17 @@ bool CHuman::ReadState(CBitStream& s) {
   }
   if (pending == -1 || (pending >= 0 && pending < kPoseCount)) {
     pending_pose_ = pending;
+  } else {
+    ok = false;
+  }
+  if (!(alternate_weight_ >= 0.0f && alternate_weight_ <= 1.0f)) {
+    alternate_weight_ = 0.0f;
+    ok = false;
+  }
+  // The move mode and the movement kind index the locomotion tables.
+  if (moveMode >= 0 && moveMode <= 2 && movementKind >= 0 && movementKind < 16) {
+    move_mode_ = moveMode;
+    movement_kind_ = movementKind;
   } else {
     ok = false;
   }

@@ -23,20 +23,28 @@ ClipHandle CSoldier::FindClip(uint32_t clipHash) {
 }
 
 ClipHandle CSoldier::IdleClip(int32_t pose) {
-  if (pose < 0 || pose >= 4) return ClipHandle{};
-  return FindClip(kIdleClips[pose]);
+  if (pose < 0 || pose >= kPoseCount) return ClipHandle{};
+  if (soldier_graph::Built()) return soldier_graph::Cell(pose, pose, 0);
+  return pose < 4 ? FindClip(kIdleClips[pose]) : ClipHandle{};
 }
 
 bool CSoldier::InitSkeleton(uint32_t modelHash, uint32_t headModelHash, uint32_t idleClip) {
   TraceCall("CSoldier::InitSkeleton");
   InitBody(kSoldierSetHash, modelHash, CrcStringConst("soldier"), "", "");
   if (GetAnimSet() == nullptr) return false;
-  static constexpr uint32_t kSlotNames[kBoneNodeCount] = {
-      CrcStringConst("sld1_ct_cog"),      CrcStringConst("sld1_ct_ground"),  CrcStringConst("sld1_ct_cervA"),
-      CrcStringConst("sld1_ct_rt_wrist_eff"), CrcStringConst("sld1_ct_lf_wrist_eff"), CrcStringConst("sld1_ct_cervB"),
-      CrcStringConst("sld1_ct_rt_toes_eff_root"), CrcStringConst("sld1_ct_lf_toes_eff_root"),
-      CrcStringConst("sld1_ct_rt_wrist_eff"), CrcStringConst("sld1_ct_lf_wrist_eff")};
+  static constexpr uint32_t kSlotNames[kBoneNodeCount] = {CrcStringConst("sld1_ct_cog"),
+                                                          CrcStringConst("sld1_ct_ground"),
+                                                          CrcStringConst("sld1_ct_cervA"),
+                                                          CrcStringConst("sld1_ct_rt_wrist_eff"),
+                                                          CrcStringConst("sld1_ct_lf_wrist_eff"),
+                                                          CrcStringConst("sld1_ct_cervB"),
+                                                          CrcStringConst("sld1_ct_rt_toes_eff_root"),
+                                                          CrcStringConst("sld1_ct_lf_toes_eff_root"),
+                                                          CrcStringConst("sld1_ct_rt_wrist_eff"),
+                                                          CrcStringConst("sld1_ct_lf_wrist_eff")};
   for (int i = 0; i < kBoneNodeCount; ++i) bone_node_slots_[i] = FindInSubtree(kSlotNames[i]);
+  // The first soldier of a level builds the shared pose graph from its set.
+  if (!SoldierResourcesFlag()) InitAnimationTables(GetAnimSet());
   SetHead(headModelHash);
   FindHeadNodes();
   // The soldiers' bind pose (bones in their rest pose here) and the mover.
@@ -45,11 +53,6 @@ bool CSoldier::InitSkeleton(uint32_t modelHash, uint32_t headModelHash, uint32_t
   const ClipHandle idle = idleClip != 0 ? FindClip(idleClip) : IdleClip(0);
   QueueAnimation(anim_kind::kIdle, 0, 0.0f, 0.0f, idle, 0.0f, 1.0f, 1.0f, ClipHandle{});
   return true;
-}
-
-void CSoldier::SetIdlePose() {
-  ClearAnimationQueue();
-  QueueAnimation(anim_kind::kIdle, pose_, 0.0f, 0.0f, IdleClip(pose_), 0.0f, 1.0f, 1.0f, ClipHandle{});
 }
 
 void CSoldier::Update(float dt) {

@@ -2,14 +2,31 @@
 // The soldier character: a human of the class table (so that a loaded
 // snapshot can create it again) animated from the "soldier" animation set.
 // Its skeleton set-up binds the body model, finds its bone and detail nodes,
-// gives it its head and starts the idle loop of its pose; its update plays
-// the command queue, poses the bones and steps the body's detail.
+// gives it its head, builds the shared pose-graph tables on the first
+// soldier of a level and starts the idle loop of its pose; its update plays
+// the command queue (UpdateAnimation), poses the bones and steps the body's
+// detail.
+//
+// A soldier is always in, or on its way to, one of 42 idle poses. Requests
+// (ChangePose, the weapon, hit and action requests, SetPath) walk the pose
+// graph and append commands to the queue; the locomotion plans starts,
+// half-cycles and stops along a path; UpdateAnimation composes the pose
+// from the front command, its mix, the aim, two overlay layers and the
+// blends, then puts the left hand on the weapon.
 #include <cstdint>
 
 #include "characters/human.h"
+#include "characters/soldier_pose_graph.h"
 
 inline constexpr uint32_t kTypeCSoldier = CrcStringConst("CSoldier");
 inline constexpr uint32_t kSoldierSetHash = CrcStringConst("soldier");
+
+// A point of a path handed to SetPath.
+struct SoldierPathPoint {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+};
 
 class CSoldier : public CHuman {
  public:
@@ -19,25 +36,146 @@ class CSoldier : public CHuman {
   static int ClassIndex();
   const char* GetClassName() const override { return "CSoldier"; }
   int GetClassIndex() const override { return ClassIndex(); }
-  bool IsType(uint32_t typeHash) const override { return typeHash == kTypeCSoldier || CHuman::IsType(typeHash); }
+  bool IsType(uint32_t typeHash) const override {
+    return typeHash == kTypeCSoldier || CHuman::IsType(typeHash);
+  }
   uint32_t GetType() const override { return kTypeCSoldier; }
 
   ClipHandle FindClip(uint32_t clipHash) override;
+  // The human's record, with the soldier's layers, aim and stairs state.
+  void Serialize(CBitStream& stream, int pass) override;
   CHuman* AsSoldierHuman() override { return this; }
   void SetAimAngle(float value) override { aim_angle_ = value; }
   void Update(float dt) override;
-  void SetIdlePose() override;
 
   // The skeleton set-up: the body (set "soldier", model `modelHash`, node
-  // "soldier"), the bone and head nodes, the head, then the idle loop of
-  // pose 0 (or `idleClip` when given).
+  // "soldier"), the bone and head nodes, the head, the pose-graph tables
+  // when no soldier of the level built them yet, then the idle loop of pose
+  // 0 (or `idleClip` when given).
   bool InitSkeleton(uint32_t modelHash, uint32_t headModelHash, uint32_t idleClip = 0);
-  // The idle loop of a pose (0 to 3 here); a null handle when the set lacks it.
+  // The idle loop of a pose (variant 0 of its own cell); null when the set
+  // lacks it or the pose is outside 0..41.
   ClipHandle IdleClip(int32_t pose);
+
+  // --- The pose graph (shared tables; see soldier_pose_graph.h). ---
+  static bool InitAnimationTables(const AnimSet* set);
+  static void ReleaseAnimationTables();
+  static bool SoldierResourcesFlag();
+  static void AddPoseTransition(int32_t from, int32_t to, int32_t variant, uint32_t clipHash, bool flag1,
+                                bool flag2);
+  static ClipHandle GetClipHandle(uint32_t clipHash, bool flag1, bool flag2);
+  static int32_t FindPoseByName(uint32_t nameHash);
+  static int32_t FindSkeletonBone(uint32_t boneHash);
+  static int32_t FindSkeletonBoneByName(const char* name);
+
+  // --- Pose changes and action requests. ---
+  // Walks the graph from pose `from` to pose `to` and queues the steps and
+  // the idle loop of `to`. False when a step could not be taken directly
+  // (or the poses are outside 0..41).
+  bool ChangePose(int32_t from, int32_t to, int32_t variantA, int32_t variantB, float mix, float blend);
+  void StopMoving();
+  void PlayHitReaction() override;
+  bool PlayWeaponClip(int32_t action, float* length);
+  bool PlayIndexedAction(int32_t index);
+  bool PlayBlendedActionClip(uint32_t clipA, uint32_t clipB, float mix, uint32_t fallbackSet,
+                             int32_t startPose, int32_t endPose, bool blendIn, bool blendOut);
+  bool PlayActionClip(uint32_t clip, uint32_t fallbackSet, int32_t startPose, int32_t endPose, bool blendIn,
+                      bool blendOut, float* length);
+  void SetIdlePose() override;
+
+  // --- Locomotion. ---
+  // Accepts a path of `count` points to walk with movement kind `kind`
+  // (0..15), ending in `endPose` facing `endDirection`; `forced` moves by
+  // repositioning steps. False when refused or too short to move.
+  bool SetPath(const SoldierPathPoint* points, int32_t count, int32_t kind, int32_t endPose,
+               const Vector3& endDirection, bool forced);
+  void UpdateLocomotion(float dt);
+
+  // --- The character animation update. ---
+  void UpdateAnimation(float dt) override;
+  // The world position of the neck node, held while an idle loop plays.
+  Vector3 GetNeckPosition();
+  // The slope under the soldier, 0..1, from two rays on layer 12.
+  float MeasureSlope() const;
+  // The two-bone solver that puts the left wrist on the weapon's grip
+  // target; false when the skeleton lacks its bones or the arm has no plane.
+  bool SolveLeftArm();
+
+  // --- Soldier state read by the tests, the console and the AI. ---
+  int32_t MoveMode() const { return move_mode_; }
+  int32_t MovementKind() const { return movement_kind_; }
+  void SetMovementKind(int32_t kind) {
+    if (kind >= 0 && kind < kMovementKinds) movement_kind_ = kind;
+  }
+  bool IsMoving() const { return three_flags_[kFlagMoving] != 0; }
+  bool IsStopQueued() const { return three_flags_[kFlagStopQueued] != 0; }
+  bool IsAimResting() const { return three_flags_[kFlagAimRest] != 0; }
+  void SetAimRest(bool on) { three_flags_[kFlagAimRest] = on ? 1 : 0; }
+  float FinalHeading() const { return final_heading_; }
+  float AlternateWeight() const { return alternate_weight_; }
+  void SetAlternateWeight(float w) { alternate_weight_ = w >= 0.0f && w <= 1.0f ? w : 0.0f; }
+  float SlopeValue() const { return slope_; }
+  float LocomotionSpeed() const { return locomotion_speed_; }
+  int32_t PathNodeIndex() const;
+  const HumanPathRecord* CurrentPathNode() const { return path_current_; }
+  const Vector3& AimDirection() const { return aim_direction_; }
+  void SetAimDirection(const Vector3& d) { aim_direction_ = d; }
+  void SetRequestedAimMode(uint8_t mode) { requested_aim_mode_ = mode; }
+  float AimYaw() const { return aim_yaw_; }
+  float AimPitch() const { return aim_pitch_; }
+  int32_t StairsState() const { return stairs_state_; }
+  void SetStairsState(int32_t state) { stairs_state_ = state >= 0 && state <= 2 ? state : 0; }
+  ClipHandle FirstLayer() const { return layer_clip_[0]; }
+  ClipHandle SecondLayer() const { return layer_clip_[1]; }
+  float LayerTime(int i) const { return layer_time_[i & 1]; }
+  // The process-wide switch that turns hit reactions off.
+  static bool hit_reactions_off;
+  // The weapon's yaw and pitch limits (degrees) and type: the soldier's
+  // weapon record; none until the soldier carries one.
+  struct WeaponLimits {
+    bool present = false;
+    int32_t yaw_limit = 0;
+    int32_t pitch_limit = 0;
+    int32_t type = 0;
+  };
+  WeaponLimits CurrentWeaponLimits() const;
 
   float aim_angle_ = 0.0f;
   uint32_t updates = 0;
 
+  static constexpr int32_t kMovementKinds = 16;
+  static constexpr int kFlagMoving = 0;
+  static constexpr int kFlagStopQueued = 1;
+  static constexpr int kFlagAimRest = 2;
+
  protected:
   void RestoreIdleAfterRead() override { SetIdlePose(); }
+  void UpdateTurn() override;
+
+ private:
+  void QueueChoice(int32_t kind, int32_t id, float blendIn, float blendOut, ClipHandle main,
+                   ClipHandle alternate, float weight);
+  bool BackIsRescueClip() const;
+  bool FrontIsMoving() const;
+  void FreePath();
+  void SkipPassedNodes();
+  void UpdateSteps(float dt);
+  void StartMoving();
+  void PlanMoving(float dt);
+  void SteerAlongPath(float dt);
+  void PackMotionState();
+  void UnpackMotionState();
+
+  ClipHandle layer_clip_[2];
+  float layer_time_[2] = {0.0f, 0.0f};
+  Vector3 aim_direction_{0.0f, 0.0f, 1.0f};
+  float aim_yaw_ = 0.0f;
+  float aim_pitch_ = 0.0f;
+  float aim_yaw_rate_ = 0.0f;
+  float aim_pitch_rate_ = 0.0f;
+  uint8_t aim_mode_ = 0;
+  uint8_t requested_aim_mode_ = 0;
+  uint8_t aim_hold_ = 0;
+  uint8_t heading_aim_ = 0;
+  int32_t stairs_state_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "cinematics/cinematic_manager.h"
 
+#include "ai/ai_team.h"
 #include "app/game_setup.h"
 #include "app/level/downloaded_content.h"
 #include "core/debug/call_trace.h"
@@ -143,4 +144,16 @@ void CCinematicManager::Serialize(CBitStream&, int) {
 void CCinematicManager::StopEvent(uint32_t) {
   // Cinematic events come with the cinematic player; none runs until then.
   NoteStandIn("CCinematicManager::StopEvent");
+}
+
+bool CCinematicManager::IsActorLocked(const CAIActor* actor) const {
+  const CAITeam* team = actor != nullptr ? const_cast<CAIActor*>(actor)->AsTeam() : nullptr;
+  if (team != nullptr && (const_cast<CAITeam*>(team)->GetFireTeam()->team_flags & kTeamFlag9) == 0) return true;
+  return playing != 0;
+}
+
+void CCinematicManager::StopEventsForActor(const CAIActor* actor) {
+  (void)actor;
+  // Cinematic events bind no actors until the cinematic command tracks do.
+  NoteStandIn("CCinematicManager::StopEventsForActor");
 }

@@ -8,6 +8,7 @@
 
 #include "cinematics/camera_system.h"
 
+class CAIActor;
 class CBitStream;
 
 struct VornCamera;
@@ -50,6 +51,12 @@ class CCinematicManager {
   bool opfor_kill_cam = false;
 
   bool EventRunning() const { return running_events > 0; }
+  // Whether a cinematic holds the actor: a team whose fire team lacks team
+  // flag bit 9 is held; otherwise (and without an actor) while a cinematic
+  // plays.
+  bool IsActorLocked(const CAIActor* actor) const;
+  // Finishes the running cinematic events that bind the actor.
+  void StopEventsForActor(const CAIActor* actor);
   // Starts the queued cinematic event of that id (every console starts it at
   // the same turn).
   void StartQueuedEvent(uint32_t event_id);

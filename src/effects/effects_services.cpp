@@ -6,74 +6,11 @@
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
 
-CParticlePool& CParticlePool::Get() {
-  static CParticlePool pool;
-  return pool;
-}
-void CParticlePool::ResetAll() {
-  TraceCall("CParticlePool::ResetAll");
-  NoteStandIn("CParticlePool::ResetAll");
-  live = 0;
-}
-
-void CParticleEffect::StopEmitting(float) { emitting = false; }
-
-CParticleEffect* CParticleEffectManager::SpawnEffect(uint32_t, const float*) {
-  TraceCall("CParticleEffectManager::SpawnEffect");
-  NoteStandIn("CParticleEffectManager::SpawnEffect");
-  ++spawned;
-  return nullptr;
-}
-
-CParticleEffectManager& CParticleEffectManager::Get() {
-  static CParticleEffectManager manager;
-  return manager;
-}
-void CParticleEffectManager::Update(float) {
-  TraceCall("CParticleEffectManager::Update");
-  NoteStandIn("CParticleEffectManager::Update");
-}
-void CParticleEffectManager::QueueEffects(const VornCamera*) {
-  TraceCall("CParticleEffectManager::QueueEffects");
-  NoteStandIn("CParticleEffectManager::QueueEffects");
-}
-void CParticleEffectManager::DrawMeshParticles(const VornCamera*) {
-  TraceCall("CParticleEffectManager::DrawMeshParticles");
-  NoteStandIn("CParticleEffectManager::DrawMeshParticles");
-}
-void CParticleEffectManager::DrawHeatParticles(const VornCamera*) {
-  TraceCall("CParticleEffectManager::DrawHeatParticles");
-  NoteStandIn("CParticleEffectManager::DrawHeatParticles");
-}
-void CParticleEffectManager::Reset() {
-  TraceCall("CParticleEffectManager::Reset");
-  NoteStandIn("CParticleEffectManager::Reset");
-  level_effects = 0;
-  level_records.clear();
-}
-void CParticleEffectManager::RegisterTemplates(const uint8_t* records, int32_t count) {
-  TraceCall("CParticleEffectManager::RegisterTemplates");
-  NoteStandIn("CParticleEffectManager::RegisterTemplates");
-  templates = records != nullptr && count > 0 ? count : 0;
-}
-void CParticleEffectManager::CreateLevelEffect(const uint8_t* record, uint32_t length) {
-  TraceCall("CParticleEffectManager::CreateLevelEffect");
-  NoteStandIn("CParticleEffectManager::CreateLevelEffect");
-  level_records.emplace_back(record, record + length);
-  ++level_effects;
-}
 void CParticleEffectManager::CreateAmbientWind(const float values[6], float strength) {
   TraceCall("CParticleEffectManager::CreateAmbientWind");
   NoteStandIn("CParticleEffectManager::CreateAmbientWind");
   for (int i = 0; i < 6; ++i) wind[i] = values[i];
   wind[6] = strength;
-}
-bool CParticleEffectManager::SegmentBlocked(const Vector4* a, const Vector4* b, Vector4* blocker) {
-  (void)a;
-  (void)b;
-  (void)blocker;
-  NoteStandIn("CParticleEffectManager::SegmentBlocked");
-  return false;
 }
 void CParticleEffectManager::ReleaseSharedResource(int which) {
   static const char* const kNames[3] = {"CParticleEffectManager::ReleaseSharedResourceA",
@@ -298,11 +235,6 @@ void ReleaseWindResources() {
 void ReleaseEffectInstances() {
   TraceCall("ReleaseEffectInstances");
   NoteStandIn("ReleaseEffectInstances");
-}
-
-void CParticleEffectManager::Serialize(CBitStream&, int) {
-  TraceCall("CParticleEffectManager::Serialize");
-  NoteStandIn("CParticleEffectManager::Serialize");
 }
 
 uint32_t EffectsSettingsWord = 0;

@@ -7,78 +7,15 @@
 
 #include "core/math/math_types.h"
 #include "effects/environment_effect.h"
+#include "effects/particles/particle_effect.h"
+#include "effects/particles/particle_effect_manager.h"
+#include "effects/particles/particle_pool.h"
 
 class CBitStream;
 class CGameObject;
 
 struct VornCamera;
 
-// The pool of live particles shared by the particle effects.
-class CParticlePool {
- public:
-  static CParticlePool& Get();
-  // Empties the pool's lists, releasing their entries.
-  void ResetAll();
-  uint32_t live = 0;
-
- private:
-  CParticlePool() = default;
-};
-
-// A running particle effect. Particle simulation is not built yet.
-class CParticleEffect {
- public:
-  // Stops emitting; what is alive fades over `fade_seconds`.
-  void StopEmitting(float fade_seconds);
-  bool emitting = true;
-};
-
-class CParticleEffectManager {
- public:
-  static CParticleEffectManager& Get();
-  // Spawns the effect of template `template_id` at a world matrix (16
-  // floats). Null while particle effects are not built; `spawned` counts the
-  // requests.
-  CParticleEffect* SpawnEffect(uint32_t template_id, const float* matrix);
-  uint32_t spawned = 0;
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until its saved state is built.
-  void Serialize(CBitStream& stream, int pass);
-  void Update(float step_seconds);
-  void QueueEffects(const VornCamera* camera);
-  void DrawMeshParticles(const VornCamera* camera);
-  void DrawHeatParticles(const VornCamera* camera);
-  // Releases the level's particle effects; safe to run twice.
-  void Reset();
-  void ReleaseLevelEffects() { Reset(); }
-  void ClearLists() { CParticlePool::Get().ResetAll(); }
-  // Releases shared resource 0 (A), 1 (B) or 2 (C).
-  void ReleaseSharedResource(int which);
-  // Frees the manager's two lists of template set 0 (A) or 1 (B).
-  void FreeTemplateLists(int set);
-  // The effect templates of the level package (section 24).
-  void RegisterTemplates(const uint8_t* templates, int32_t count);
-  void AddEffectTemplates(const uint8_t* templates, int32_t count) { RegisterTemplates(templates, count); }
-  // A "PRTC" record: a particle effect placed in the level.
-  void CreateLevelEffect(const uint8_t* record, uint32_t length);
-  void PlaceParticles(const uint8_t* record, uint32_t length) { CreateLevelEffect(record, length); }
-  // The ambient wind from six wind values of the sky and a strength.
-  void CreateAmbientWind(const float values[6], float strength);
-  // Whether the segment from a to b passes through an emitter of an active
-  // effect (smoke blocks sight); the blocking emitter's position goes to
-  // `blocker`. Until the effects' emitters are built nothing blocks.
-  bool SegmentBlocked(const Vector4* a, const Vector4* b, Vector4* blocker);
-  // Every active effect prepares its view-dependent data for the renderer's
-  // current camera (the level draw's shadow step).
-  void PrepareForCamera();
-  uint32_t level_effects = 0;
-  int32_t templates = 0;
-  std::vector<std::vector<uint8_t>> level_records;
-  float wind[7] = {0, 0, 0, 0, 0, 0, 0};
-
- private:
-  CParticleEffectManager() = default;
-};
 void ReleaseEffectTemplatesA();
 void ReleaseEffectTemplatesB();
 

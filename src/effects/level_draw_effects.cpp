@@ -14,7 +14,6 @@ void DrawDecals() {
 }
 void AgeTimedSceneObjects(float) { NoteStandIn("AgeTimedSceneObjects"); }
 
-void CParticleEffectManager::PrepareForCamera() { NoteStandIn("CParticleEffectManager::PrepareForCamera"); }
 void CSky::DrawDome() {
   TraceCall("CSky::DrawDome");
   NoteStandIn("CSky::DrawDome");

@@ -247,7 +247,7 @@ void CreateLegendWidgets() {
     text->SetVisibleCallback(CrcString(0, kLegendDefinitions[i].predicate));
     text->SetColour(0x8CFFFFFFu);
     if (i == kLegendSelectSpawn || i == kLegendSelectSpawnCharacter) {
-      text->wrap = 1;
+      text->text_flags |= CUIText::kTextWrap;
       text->wrap_width = 1000;
     }
     g_legends[i] = text;

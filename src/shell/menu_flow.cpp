@@ -26,6 +26,7 @@
 #include "ui/menu_pages.h"
 #include "ui/ui_line_drawing.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_texture_materials.h"
 
 namespace {
 
@@ -190,6 +191,8 @@ void CMenuSounds::ShutdownMenus() {
   }
   DestroyShellOverlay();
   CMenuPages::Destroy();
+  // The images that drew with the cached materials went with the pages.
+  ClearUITextureMaterials();
   ReleaseUILineMaterial();
 }
 

@@ -243,7 +243,8 @@ void CShellFlowBase::HandleControllerLost() {
 }
 
 void CShellFlowBase::HandleOwnScreen() {
-  if (TakeEither(kMenuAction, kMenuStart)) {
+  // A page that types with its keyboard leaves accept to the keyboard.
+  if (!PageTypesWithKeyboard(page) && TakeEither(kMenuAction, kMenuStart)) {
     choice = static_cast<uint32_t>(FocusedMenuItem(page));
     result = kShellResultProceed;
   } else if (TakeEither(kMenuBack, kMenuBButton)) {

@@ -31,11 +31,16 @@ class CUIValue {
   constexpr CUIValue(std::nullptr_t) {}
   // A variable's address.
   CUIValue(void* variable) : variable_(variable) {}
+  // A text variable with its capacity in code units, terminator included:
+  // editors write only within it.
+  CUIValue(char16_t* text, uint32_t capacity) : variable_(text), capacity_(capacity) {}
   // A callback of any form.
   template <typename R, typename... Args>
   CUIValue(R (*function)(Args...)) : function_(reinterpret_cast<GenericFunction>(function)) {}
 
   void* Variable() const { return variable_; }
+  // The capacity of a text variable; 0 when it was published without one.
+  uint32_t Capacity() const { return capacity_; }
   template <typename T>
   T* VariableAs() const {
     return static_cast<T*>(variable_);
@@ -55,4 +60,5 @@ class CUIValue {
  private:
   void* variable_ = nullptr;
   GenericFunction function_ = nullptr;
+  uint32_t capacity_ = 0;
 };

@@ -2,6 +2,8 @@
 // sounds, spin, anchor, checksum, saved state and class-table entry.
 #include "world/projectile.h"
 
+#include <algorithm>
+
 #include <bit>
 #include <cmath>
 
@@ -74,7 +76,7 @@ CProjectile::~CProjectile() {
     mesh->Release();
     mesh = nullptr;
   }
-  effect = nullptr;
+  DropEffect();
   if (body != nullptr) {
     if (kit::World* world = body->GetWorld()) world->RemoveEntity(body);
     body->RemoveReference();
@@ -258,6 +260,12 @@ void CProjectile::Serialize(CBitStream& stream, int pass) {
     for (float value : {distance, gravity, life, spin.x, spin.y, spin.z, stepRemainder}) stream.WriteFloat(value);
     stream.WriteBool(body != nullptr);
     if (body != nullptr) WriteBody(stream);
+    // The smoke cloud it holds: its place among the replicated effects.
+    const auto& clouds = CParticleEffectManager::Get().Replicated();
+    const auto cloud = std::find(clouds.begin(), clouds.end(), effect);
+    const bool holds = effect != nullptr && cloud != clouds.end();
+    stream.WriteBool(holds);
+    if (holds) stream.WriteBits(static_cast<uint32_t>(cloud - clouds.begin()), 8);
   } else if (pass == 5) {
     id = stream.ReadBits(32);
     kind = static_cast<int32_t>(stream.ReadBits(32));
@@ -275,6 +283,18 @@ void CProjectile::Serialize(CBitStream& stream, int pass) {
     for (float* value : {&distance, &gravity, &life, &spin.x, &spin.y, &spin.z, &stepRemainder})
       *value = stream.ReadFloat();
     if (stream.ReadBool()) ReadBody(stream);
+    // The particle effects' share (read before the objects) restored the
+    // clouds in their order.
+    DropEffect();
+    if (stream.ReadBool()) {
+      const uint32_t index = stream.ReadBits(8);
+      const auto& clouds = CParticleEffectManager::Get().Replicated();
+      if (index < clouds.size()) {
+        effect = clouds[index];
+        effect->AddRef();
+        effectIsTrail = false;
+      }
+    }
     if (kind == kProjectileFragGrenade || kind == kProjectileSmokeGrenade) CreatePhantom();
   }
 }

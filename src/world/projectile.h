@@ -108,6 +108,8 @@ class CProjectile : public VornUnknown, public CSerializable {
   void Detonate();
   void StartSmoke();
   void StartTrail();
+  // Drops the held particle effect (its reference).
+  void DropEffect();
 
   // Creators (projectile_launch.cpp). Each appends the new projectile to
   // `list` (the list takes one reference); all but CreateAndLaunch add a
@@ -147,7 +149,7 @@ class CProjectile : public VornUnknown, public CSerializable {
   uint32_t collisionGroup = 0;
   CPhysicsBody* body = nullptr;
   kit::SimpleShapePhantom* phantom = nullptr;
-  CParticleEffect* effect = nullptr;
+  CParticleEffect* effect = nullptr;  // one reference held
   bool effectIsTrail = false;
   Vector3 position{0.0f, 0.0f, 0.0f};
   Vector3 velocity{0.0f, 0.0f, 0.0f};

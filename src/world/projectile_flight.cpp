@@ -2,6 +2,7 @@
 // or the holding node, the sweep or ray against the physics world, slides,
 // water splashes, bounce sounds, the model), detonation by kind, smoke
 // clouds and trails.
+#include <algorithm>
 #include <cmath>
 
 #include "ai/nav/nav_region.h"
@@ -36,6 +37,9 @@ constexpr float kFloorNormalY = 0.8f;
 constexpr uint32_t kRegionFlagOpen = 0x100;
 
 constexpr uint32_t kSplashEffect = CrcStringConst("bullet_hit_water_biggun");
+// The emission period of a smoke cloud and of trails and launch flashes.
+constexpr float kSmokePeriod = 0.75f;
+constexpr float kTrailPeriod = 0.25f;
 constexpr uint32_t kSplashCue = 0x819A26EEu;
 constexpr uint32_t kBounceCue = 0x0C41AD40u;
 constexpr uint32_t kRockImpactCue = 0xCD6C3394u;
@@ -97,8 +101,25 @@ const char* KindName(int32_t kind) {
 bool CProjectile::Update(float dt) {
   // 1.
   if (Has(kFlagDiscard)) return false;
-  // 2. A following effect (smoke cloud, launch flash) stays with the
-  // projectile; the effects keep no state the projectile reads back yet.
+  // 2. A following effect (smoke cloud, launch flash) stays at the
+  // projectile; a cloud thins as more clouds rise. Once the effect system
+  // has finished it, the projectile lets it go.
+  if (effect != nullptr && !effectIsTrail) {
+    Matrix44& local = effect->Local();
+    local = *Mat4Identity();
+    local.m[12] = position.x;
+    local.m[13] = position.y;
+    local.m[14] = position.z;
+    if (kind == kProjectileSmokeGrenade) {
+      const float scale = ProjectileEffectCounter > 0 ? 3.0f / static_cast<float>(ProjectileEffectCounter) : 1.0f;
+      effect->rate = std::clamp(scale, 0.25f, 1.0f);
+    }
+    if (effect->RefCount() == 1) {
+      if (kind == kProjectileSmokeGrenade && ProjectileEffectCounter > 0) --ProjectileEffectCounter;
+      DropEffect();
+      StopSounds();
+    }
+  }
   // 3.
   if (Has(kFlagAtRest)) return true;
   // 4.
@@ -279,7 +300,23 @@ bool CProjectile::Update(float dt) {
       if (soundHandle == 0) StopSounds();
     }
   }
-  // 16. Trails draw along the path once the effects carry them.
+  // 16. A moving trail is drawn along the path in seven sub-steps.
+  if (effect != nullptr && effectIsTrail) {
+    constexpr int kTrailSteps = 7;
+    Vector3 e = effect->WorldPosition();
+    const Vector3 step = Scale(Sub(position, e), 1.0f / kTrailSteps);
+    const float h = dt / kTrailSteps;
+    const Matrix44 camera = *Mat4Identity();
+    for (int i = 0; i < kTrailSteps; ++i) {
+      e = Vector3{e.x + step.x, e.y + step.y, e.z + step.z};
+      Matrix44& local = effect->Local();
+      local.m[12] = e.x;
+      local.m[13] = e.y;
+      local.m[14] = e.z;
+      effect->Update(camera, h, i == kTrailSteps - 1);
+    }
+    effect->UpdateWorldMatrix(true);
+  }
   return true;
 }
 
@@ -347,11 +384,13 @@ void CProjectile::Detonate() {
 void CProjectile::StartSmoke() {
   const CProjectileManager& manager = CProjectileManager::Get();
   if (manager.smokeEffect == 0) return;
-  Matrix44 at = *Mat4Identity();
-  at.m[12] = position.x;
-  at.m[13] = position.y;
-  at.m[14] = position.z;
-  effect = CParticleEffectManager::Get().SpawnEffect(manager.smokeEffect, at.m);
+  // The cloud is replicated (it blocks sight alike on every console):
+  // world collisions and an endless stream at 0.75 s.
+  DropEffect();
+  effect = CParticleEffectManager::Get().SpawnReplicatedEffect(manager.smokeEffect, position);
+  effect->AddRef();
+  effect->SetCollisionMode(2);
+  effect->SetEndlessEmission(kSmokePeriod);
   effectIsTrail = false;
   loopCue = kSmokeLoopCue;
   ++ProjectileEffectCounter;
@@ -362,6 +401,13 @@ void CProjectile::StartSmoke() {
     soundHandle = soundSource->StartLoop(loopCue);
     if (soundHandle == 0) StopSounds();
   }
+}
+
+void CProjectile::DropEffect() {
+  if (effect == nullptr) return;
+  effect->Release();
+  effect = nullptr;
+  effectIsTrail = false;
 }
 
 void CProjectile::StartTrail() {
@@ -376,5 +422,9 @@ void CProjectile::StartTrail() {
   at.m[13] = position.y;
   at.m[14] = position.z;
   effect = CParticleEffectManager::Get().SpawnEffect(effect_hash, at.m);
+  effect->AddRef();
+  effect->SetEndlessEmission(kTrailPeriod);
   effectIsTrail = kind == kProjectileRocket;
+  // The projectile steps its trail itself while it holds it.
+  effect->ownerUpdated = effectIsTrail;
 }

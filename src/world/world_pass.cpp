@@ -8,6 +8,7 @@
 #include "characters/human.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
+#include "effects/effects_services.h"
 #include "physics/character_mover.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
@@ -74,4 +75,7 @@ void DrawSortedWorldPass(DeferredDrawList&, float step_seconds) {
   CCharacterMover::SetMovementFlag(false);
   // 4. The live projectiles.
   CProjectileManager::Get().Update(step_seconds);
+  // 6. The particle effects, on every frame that is not paused (smoke steps
+  //    in frames that are not drawn too).
+  CParticleEffectManager::Get().Update(step_seconds);
 }

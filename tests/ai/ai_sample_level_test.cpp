@@ -35,7 +35,7 @@ namespace {
 
 constexpr uint32_t kAllies = CrcStringConst("Allies");
 constexpr uint32_t kAxis = CrcStringConst("Axis");
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kAlpha = CrcStringConst("Echo");
 
 // A registered probe of the sample level: counts its updates and the views
 // the late update hands it.
@@ -205,9 +205,10 @@ TEST_F(AISampleLevelTest, TheLevelStartReadsTheTuningReservesThePoolsAndStepsASq
   // The test's soldier and the nine units the level's start made.
   EXPECT_EQ(CAIManager::Get().SoldierUnitArray().size(), 10u);
   ReturnToShell();
-  // The fire team, its two buddy teams and the start units' "_TEMP" (the
-  // vehicle's core took its unit off the unassigned units before).
-  EXPECT_TRUE(Logged("ai: AI torn down: 4 squads, 4 teams and 0 unassigned units let go"));
+  // The fire team, its two buddy teams, the start units' "_TEMP" and the
+  // player's fire teams Alpha and Bravo with theirs (the vehicle's core
+  // took its unit off the unassigned units before).
+  EXPECT_TRUE(Logged("ai: AI torn down: 4 squads, 10 teams and 0 unassigned units let go")) << LogText();
   EXPECT_EQ(CAIGraphPools::Get().points.Capacity(), 0u);
   Quit();
 }
@@ -223,7 +224,7 @@ TEST_F(AISampleLevelTest, LevelFrontEndLevelLeavesNoHandleResolvingAndNoListHold
   for (int list = 1; list < CAIActionManager::kTurnLists; ++list)
     start_tickets.push_back(CAIActionManager::Get().Turns(list).tickets.Count());
   log_.clear();
-  ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Alpha 3 Allies"));
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Echo 3 Allies"));
   EXPECT_TRUE(Logged("AI.Team: unit"));
   EXPECT_TRUE(Logged("slot 4 order word 3 (leader)"));
   EXPECT_TRUE(Logged("slot 3 order word 2"));
@@ -235,7 +236,7 @@ TEST_F(AISampleLevelTest, LevelFrontEndLevelLeavesNoHandleResolvingAndNoListHold
   EXPECT_EQ(team->members.Count(), 3);
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.List"));
-  EXPECT_TRUE(Logged("AI team table: 4 of 256 entries used"));
+  EXPECT_TRUE(Logged("AI team table: 10 of 256 entries used")) << LogText();
   EXPECT_TRUE(Logged("squad"));
   EXPECT_TRUE(Logged("AI checksum"));
   Frame(33);

@@ -89,15 +89,15 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CCinematicManager::UpdatePlaying", "CCinematicManager::UpdateUnitCinematic",
       "CCinematicManager::UpdateQueued", "CCinematicManager::UpdateFade",
       "CCinematicManager::UpdateOverlayBlend", "CTreeList::UpdateSway", "CBuilding::UpdateInstances",
-      "CPhysicsManager::Update", "DrawSortedWorldPass", "CImpactManager::UpdateEnvironment", "HUDUpdate",
+      "CPhysicsManager::Update", "DrawSortedWorldPass", "CParticleEffectManager::Update",
+      "CImpactManager::UpdateEnvironment", "HUDUpdate",
       "CCommandCursor::Update", "CCursorDisplay::Update", "CMenuFlow::UpdateMenus", "CShellFlow::Update",
       "CUIManager::Update",
       "UpdateSoundEmitters", "CInteractiveMusic::Update", "CParticleStorm::Update", "CEffectsManager::Update",
       "CAIManager::LateUpdate", "CLevelRender::CollectVisibilityResults", "CLevelRender::UpdateVisibility",
       "CRenderer::ClearDepthStencil", "CRenderer::KickDevice", "CRenderer::EndFrame", "CRenderer::Flush",
       "CRenderer::BeginFrame", "CRenderer::ClearColor", "CLevelRender::FrameUpdate",
-      "CWorldRegistry::LateUpdate", "CParticleEffectManager::Update",
-      "CParticleEffectManager::QueueEffects", "CImpactManager::Draw", "CLevelRender::DrawFrame",
+      "CWorldRegistry::LateUpdate", "CImpactManager::Draw", "CLevelRender::DrawFrame",
       "UpdateInGameCameraProp", "CSavePointManager::Draw", "CRenderer::EndFrame", "CRenderer::BeginFrame",
       "CRenderer::CopySurface", "CParticleEffectManager::DrawMeshParticles",
       "CParticleEffectManager::DrawHeatParticles", "DeviceHeatEffect::Draw", "CParticleStorm::Draw",
@@ -122,7 +122,8 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
     if (name == "CLevelRender::DrawFrame") in_level_draw = true;
   }
   EXPECT_EQ(steps, expected);
-  for (const char* pass : {"CSky::DrawDome", "DrawDecals", "CImpactManager::DrawMarks", "PickCursorTarget",
+  for (const char* pass : {"CParticleEffectManager::QueueEffects", "CSky::DrawDome", "DrawDecals",
+                           "CImpactManager::DrawMarks", "PickCursorTarget",
                            "CScreenBloom::Apply", "CRenderer::KickDevice"})
     EXPECT_NE(std::find(level_draw.begin(), level_draw.end(), pass), level_draw.end()) << pass;
   EXPECT_TRUE(Traced("CCharacterMover::Step"));

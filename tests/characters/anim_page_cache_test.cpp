@@ -1,11 +1,12 @@
 // The animation page cache: mapping, eviction by age, the scratch and the
 // budget of 512 KB.
+#include "characters/animation/anim_page_cache.h"
+
 #include <cstring>
 
-#include "characters/animation/anim_page_cache.h"
+#include "anim_test_sets.h"
 #include "characters/animation/anim_store.h"
 #include "core/text/crc_string.h"
-#include "anim_test_sets.h"
 
 namespace {
 

@@ -29,11 +29,11 @@ TEST_F(AnimQueueTest, QueueingAppliesTheFlagBlendsTheMixLengthAndTheCaps) {
     ClipHandle mixClip;
     float wantIn, wantOut, wantLength, wantMix;
   } cases[] = {
-      {ClipHandle(&a, 1), 0.5f, 0.5f, 0.0f, {}, 2.0f, 0.5f, 2.0f, 0.0f},            // bit 0: blend in at least 2
-      {ClipHandle(&a, 2), 0.5f, 0.5f, 0.0f, {}, 0.5f, 2.0f, 2.0f, 0.0f},            // bit 1: blend out at least 2
-      {ClipHandle(&shortClip, 1), 0.5f, 3.0f, 0.0f, {}, 1.2f, 1.2f, 0.3f, 0.0f},    // cut to 4 x length
+      {ClipHandle(&a, 1), 0.5f, 0.5f, 0.0f, {}, 2.0f, 0.5f, 2.0f, 0.0f},  // bit 0: blend in at least 2
+      {ClipHandle(&a, 2), 0.5f, 0.5f, 0.0f, {}, 0.5f, 2.0f, 2.0f, 0.0f},  // bit 1: blend out at least 2
+      {ClipHandle(&shortClip, 1), 0.5f, 3.0f, 0.0f, {}, 1.2f, 1.2f, 0.3f, 0.0f},      // cut to 4 x length
       {ClipHandle(&a), 1.0f, 1.0f, 0.25f, ClipHandle(&b), 1.0f, 1.0f, 1.75f, 0.25f},  // mixed length
-      {ClipHandle(&a), 1.0f, 1.0f, 0.25f, {}, 1.0f, 1.0f, 2.0f, 0.0f},              // no mix clip: mix 0
+      {ClipHandle(&a), 1.0f, 1.0f, 0.25f, {}, 1.0f, 1.0f, 2.0f, 0.0f},                // no mix clip: mix 0
   };
   for (const auto& c : cases) {
     human->ClearAnimationQueue();

@@ -1,12 +1,13 @@
 // The animation data store: set images, track decoding, sampling and the
 // faults of outside data.
+#include "characters/animation/anim_store.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "characters/animation/anim_store.h"
-#include "core/text/crc_string.h"
 #include "anim_test_sets.h"
+#include "core/text/crc_string.h"
 
 namespace {
 
@@ -22,10 +23,12 @@ std::vector<uint8_t> Channel(const std::vector<std::array<int16_t, 4>>& rotation
   std::memcpy(&c[2], &p, 2);
   const float scale = 2.0f;
   std::memcpy(&c[4], &scale, 4);
-  for (const auto& k : rotations) c.insert(c.end(), reinterpret_cast<const uint8_t*>(k.data()),
-                                           reinterpret_cast<const uint8_t*>(k.data()) + 8);
-  for (const auto& k : positions) c.insert(c.end(), reinterpret_cast<const uint8_t*>(k.data()),
-                                           reinterpret_cast<const uint8_t*>(k.data()) + 6);
+  for (const auto& k : rotations)
+    c.insert(c.end(), reinterpret_cast<const uint8_t*>(k.data()),
+             reinterpret_cast<const uint8_t*>(k.data()) + 8);
+  for (const auto& k : positions)
+    c.insert(c.end(), reinterpret_cast<const uint8_t*>(k.data()),
+             reinterpret_cast<const uint8_t*>(k.data()) + 6);
   return c;
 }
 
@@ -46,10 +49,10 @@ TEST_F(AnimStoreTest, TheSamplerReturnsKeysAtTheEndsAndTheRestWithoutKeys) {
       {&none, 0.5f, rest, 1.0f},                                   // no keys: the rest pose
       {&one, 0.0f, {100 * s, 0, 0, 32767 * s}, 16383 * s * 2.0f},  // one key for every t
       {&one, 0.7f, {100 * s, 0, 0, 32767 * s}, 16383 * s * 2.0f},
-      {&two, 0.0f, {0, 0, 0, 32767 * s}, 0.0f},                    // key 0 at 0
-      {&two, 1.0f, {32767 * s, 0, 0, 0}, 32767 * s * 2.0f},        // the last key at 1, not normalised
-      {&two, 2.0f, {32767 * s, 0, 0, 0}, 32767 * s * 2.0f},        // clamped to 1
-      {&two, -1.0f, {0, 0, 0, 32767 * s}, 0.0f},                   // clamped to 0
+      {&two, 0.0f, {0, 0, 0, 32767 * s}, 0.0f},              // key 0 at 0
+      {&two, 1.0f, {32767 * s, 0, 0, 0}, 32767 * s * 2.0f},  // the last key at 1, not normalised
+      {&two, 2.0f, {32767 * s, 0, 0, 0}, 32767 * s * 2.0f},  // clamped to 1
+      {&two, -1.0f, {0, 0, 0, 32767 * s}, 0.0f},             // clamped to 0
       {&two, std::numeric_limits<float>::quiet_NaN(), {0, 0, 0, 32767 * s}, 0.0f},  // NaN as 0
   };
   for (const Case& c : cases) {

@@ -56,7 +56,7 @@ class CharacterSampleLevelTest : public SampleLevelDriverTest {
 TEST_F(CharacterSampleLevelTest, TheLevelStartReadsTheSoldierSetAndTheCacheAgesAndLendsItsPool) {
   StartUp();
   EnterGame("outpost");
-  EXPECT_TRUE(Logged("animation set soldier: 21 bones, 13 tracks (0 missing)"));
+  EXPECT_TRUE(Logged("animation set soldier: 21 bones, 154 tracks (0 missing)"));
   AnimSet* set = FindAnimSet(kSoldierSetHash);
   ASSERT_NE(set, nullptr);
   TrackRt* fetal = AnimSet::FindTrack(set, CrcStringConst("sld1_Fetal_idle"));
@@ -169,8 +169,8 @@ TEST_F(CharacterSampleLevelTest, TheSpawnedFigureIdlesOnTheGroundWithTheClipsBon
 
   SampleAnimSet source;
   std::string error;
-  ASSERT_TRUE(LoadSampleAnimSet(std::string(GAME_TEST_SOURCE_DIR) + "/data/levels/outpost", "soldier", &source,
-                                &error))
+  ASSERT_TRUE(LoadSampleAnimSet(std::string(GAME_TEST_SOURCE_DIR) + "/data/levels/outpost", "soldier",
+                                &source, &error))
       << error;
   const SampleClip* idle = nullptr;
   for (const SampleClip& c : source.clips) {
@@ -188,7 +188,8 @@ TEST_F(CharacterSampleLevelTest, TheSpawnedFigureIdlesOnTheGroundWithTheClipsBon
     world[i] = Multiply(local, parent < 0 ? root : world[static_cast<size_t>(parent)]);
     const VornObject* node = figure->BoneNode(static_cast<int32_t>(i));
     ASSERT_NE(node, nullptr) << source.bones[i].name;
-    for (int k = 0; k < 16; ++k) EXPECT_NEAR(node->world.m[k], world[i].m[k], 1e-4) << source.bones[i].name << " " << k;
+    for (int k = 0; k < 16; ++k)
+      EXPECT_NEAR(node->world.m[k], world[i].m[k], 1e-4) << source.bones[i].name << " " << k;
   }
 
   // The figure's saved state reads back to the same queue and bones.
@@ -203,7 +204,8 @@ TEST_F(CharacterSampleLevelTest, TheSpawnedFigureIdlesOnTheGroundWithTheClipsBon
   figure->Serialize(saved, 5);
   EXPECT_EQ(figure->GetAnimationChecksum(), checksum);
   for (int32_t i = 0; i < figure->BoneCount(); ++i) {
-    for (int k = 0; k < 16; ++k) EXPECT_NEAR(figure->BoneNode(i)->world.m[k], bones[static_cast<size_t>(i)].m[k], 1e-5);
+    for (int k = 0; k < 16; ++k)
+      EXPECT_NEAR(figure->BoneNode(i)->world.m[k], bones[static_cast<size_t>(i)].m[k], 1e-5);
   }
   ReturnToShell();
   Quit();

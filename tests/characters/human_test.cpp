@@ -4,11 +4,11 @@
 
 #include <cmath>
 
+#include "anim_test_sets.h"
 #include "characters/human_head.h"
 #include "characters/soldier.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
-#include "anim_test_sets.h"
 
 namespace {
 
@@ -85,8 +85,9 @@ TEST_F(HumanTest, TheDetailLevelHasHysteresis) {
     float d;
     int32_t current, want;
   } cases[] = {{12.0f, 0, 0}, {12.25f, 0, 1}, {10.0f, 1, 1}, {8.9f, 1, 0},
-               {42.8f, 1, 1}, {42.9f, 1, 2}, {37.0f, 2, 2}, {35.9f, 2, 1}};
-  for (const auto& c : cases) EXPECT_EQ(CHuman::DetailLevelFor(c.d, c.current), c.want) << c.d << " " << c.current;
+               {42.8f, 1, 1}, {42.9f, 1, 2},  {37.0f, 2, 2}, {35.9f, 2, 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CHuman::DetailLevelFor(c.d, c.current), c.want) << c.d << " " << c.current;
 }
 
 bool Shown(const VornObject* node) { return node != nullptr && (node->flags & VornObject::kFlagHidden) == 0; }

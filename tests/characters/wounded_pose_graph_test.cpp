@@ -17,9 +17,9 @@ TEST(WoundedPoseGraphTest, ChainsFollowTheGraphInPoseOrder) {
       {3, 1, 4, {"Sld1_rolloff_stomach_toLyingDown", "sld1_LyingDown_to_KneesUp"}},
       {0, 3, 4, {"sld1_LyingDown_to_KneesUp", "sld1_KneesUp_to_Fetal", "sld1_Collapse_toStomach"}},
       {0, 3, 2, {"sld1_PainedRoll_toFetal", "sld1_Collapse_toStomach"}},  // 0 -> 1 needs three
-      {3, 1, 1, {}},                            // a maximum of 1: direct ones only
+      {3, 1, 1, {}},                                                      // a maximum of 1: direct ones only
       {2, 3, 1, {"sld1_Collapse_toStomach"}},
-      {5, 1, 4, {}},                            // no such pose
+      {5, 1, 4, {}},  // no such pose
   };
   for (const auto& c : cases) {
     uint32_t out[kMaxWoundedPathSteps] = {};
@@ -31,7 +31,8 @@ TEST(WoundedPoseGraphTest, ChainsFollowTheGraphInPoseOrder) {
 
 TEST(WoundedPoseGraphTest, IdlesAndTransitionsPickByTheRandomNumber) {
   const CWoundedPoses& graph = GetWoundedPoseGraph();
-  for (uint32_t r : {0u, 1u, 7u, 12345u}) EXPECT_EQ(GetWoundedIdle(graph, 2, r), CrcStringConst("sld1_Fetal_idle"));
+  for (uint32_t r : {0u, 1u, 7u, 12345u})
+    EXPECT_EQ(GetWoundedIdle(graph, 2, r), CrcStringConst("sld1_Fetal_idle"));
   EXPECT_EQ(GetWoundedTransition(1, graph, 1, 1), CrcStringConst("sld1_ArmWound"));
   EXPECT_EQ(GetWoundedTransition(1, graph, 1, 7), CrcStringConst("sld1_ArmWound"));  // 7 mod 6
   EXPECT_EQ(GetWoundedTransition(0, graph, 3, 0), 0u);

@@ -200,6 +200,8 @@ TEST_F(GameMessageKindsTest, TheTeamMoveSenderPacksItsFieldsAndTheApplyHandsTheO
 
 TEST_F(GameMessageKindsTest, AMoveInModeFourIsATakeCoverMoveOfTheSoldierAndNoMessage) {
   CAISoldier& soldier = NewSoldier();
+  // Only a soldier of a team takes cover.
+  CAIManager::Get().AddSoldierToTeam(&soldier, kAlpha, true, false, false);
   std::vector<uint8_t> record = Record(kMsgTeamMove);
   Put32(record, 41, 4);
   Put32(record, 54, Id(soldier));

@@ -89,7 +89,7 @@ TEST_F(LegendBarTest, TheBarHoldsTheTwentySixLegendsWithTheirKeysAndPredicates) 
   ASSERT_NE(LegendBar(), nullptr);
   EXPECT_EQ(LegendBar()->ChildCount(), kLegendCount);
   const CUIText* spawn = LegendWidget(kLegendSelectSpawn);
-  EXPECT_EQ(spawn->wrap, 1);
+  EXPECT_NE(spawn->text_flags & CUIText::kTextWrap, 0);
   EXPECT_EQ(spawn->wrap_width, 1000u);
   EXPECT_EQ(LegendWidget(kLegendAccept)->text_key, CrcStringConst("UI.Legends.Accept"));
   EXPECT_EQ(LegendWidget(kLegendAccept)->font_hash, CrcStringConst("Console"));

@@ -90,7 +90,7 @@ TEST(MenuLayoutSource, EveryKindRoundTrips) {
   const auto* text_widget = dynamic_cast<const CUIText*>(CUIWidget::GetChild(page, 0));
   ASSERT_NE(text_widget, nullptr);
   EXPECT_EQ(text_widget->font_hash, CrcString(0, "Body Font"));
-  EXPECT_EQ(text_widget->wrap_width, 40u);
+  EXPECT_EQ(text_widget->wrap_width, 40);
   const auto* keyboard = dynamic_cast<const CUIKeyboard*>(CUIWidget::GetChild(page, 3));
   ASSERT_NE(keyboard, nullptr);
   EXPECT_EQ(keyboard->columns, 7);  // 13 divides 39: the default

@@ -134,8 +134,9 @@ TEST_F(ProjectileTest, SavedStateRoundTripsWithAndWithoutABody) {
     }
     CBitBuffer stream(1024);
     p->Serialize(stream, 4);
-    // Every field of its own; a body adds its velocities and transform.
-    EXPECT_EQ(stream.GetPosition(), with_body ? 1710u : 1006u);
+    // Every field of its own and the bit of a held cloud; a body adds its
+    // velocities and transform.
+    EXPECT_EQ(stream.GetPosition(), with_body ? 1711u : 1007u);
     ASSERT_TRUE(stream.SetPosition(0));
     CProjectile* q = Make(kProjectileNone);
     q->Serialize(stream, 5);

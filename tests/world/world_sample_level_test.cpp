@@ -234,8 +234,10 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     EXPECT_EQ(alpha->GetAISoldier()->core, alpha);
     CAITeam* team = alpha->GetTeam();
     ASSERT_NE(team, nullptr);
-    EXPECT_EQ(team->name_hash, CrcString(0, "_TEMP"));
-    EXPECT_EQ(CAIManager::Get().team_table.FindHandleByName(CrcString(0, "_TEMP")), alpha->team_handle);
+    // Made in the start units' "_TEMP" team, the soldier joined its fire
+    // team's group "Alpha" at the level start.
+    EXPECT_EQ(team->name_hash, CrcString(0, "Alpha"));
+    EXPECT_EQ(CAIManager::Get().team_table.FindHandleByName(CrcString(0, "Alpha")), alpha->team_handle);
     EXPECT_STREQ(alpha->GetName(), "Dan");
     CCore* patrol = spawns.FindCore(CrcString(0, "enemy_2"));
     ASSERT_NE(patrol, nullptr);
@@ -256,7 +258,8 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     EXPECT_TRUE(Logged("soldier, in the world, actor CAISoldier"));
     EXPECT_TRUE(Logged("12 cores"));
     ASSERT_TRUE(ExecuteConsoleCommand("World.Teams"));
-    EXPECT_TRUE(Logged("1 of 256 team slots used"));
+    // "_TEMP" and the fire teams Alpha and Bravo with their buddy teams.
+    EXPECT_TRUE(Logged("7 of 256 team slots used"));
     ASSERT_TRUE(ExecuteConsoleCommand("World.Hit fuel_drum 20"));
     EXPECT_TRUE(Logged("World.Hit: queued for the next frame on"));
     EXPECT_EQ(drum->HitPoints(), 99);

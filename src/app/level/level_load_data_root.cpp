@@ -18,6 +18,7 @@
 #include "app/level/sample_mesh_subsets.h"
 #include "app/level/sample_meshes.h"
 #include "app/level/sample_occluders.h"
+#include "effects/particles/particle_template_source.h"
 #include "app/level/sample_physics.h"
 #include "app/level/sample_scene.h"
 #include "app/level/sample_sounds.h"
@@ -267,6 +268,8 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   if (!AddSampleMeshSubsets(writer, folder, error)) return false;
   if (!AddSampleOccluders(writer, folder, error)) return false;
   if (!AddSampleSounds(writer, folder, error)) return false;
+  // The particle templates of every level (section 24).
+  if (!levelName.empty() && !AddSampleParticleTemplates(writer, root / "effects", error)) return false;
   // The navigation: "level.cell" and the outline table from the polygons.
   std::error_code ec;
   if (fs::exists(folder / "navigation.txt", ec)) {

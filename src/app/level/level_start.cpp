@@ -305,6 +305,7 @@ bool StartLevel(const uint8_t* data, uint32_t size) {
     ++chunks;
   }
   LOG_INFO(logcat::kApp, "level object file: %u bytes, %u names, %u chunks", size, reader.NameCount(), chunks);
+  CParticleEffectManager::Get().ReportLevelEffects();
   return true;
 }
 
@@ -316,8 +317,8 @@ bool LoadLevelObjects(uint32_t levelNameHash) {
   // 1. The package's effect templates.
   {
     const int section = package_section::kEffectTemplates;
-    CParticleEffectManager::Get().RegisterTemplates(image.At(package.header.SectionOffset(section)),
-                                                    package.header.SectionCount(section));
+    CParticleEffectManager::Get().RegisterTemplates(image, package.header.SectionOffset(section),
+                                                    package.header.SectionCount(section), package.name.c_str());
   }
   // 2. The level object file.
   PackageEntry* entry = levelNameHash != 0 ? FindMountedEntry(levelNameHash) : nullptr;

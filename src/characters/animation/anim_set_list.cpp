@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "characters/animation/anim_page_cache.h"
+#include "characters/soldier.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
@@ -129,6 +130,8 @@ AnimSet* AnimSetAt(int32_t index) {
 }
 
 void ReleaseAnimSets() {
+  // The soldier pose graph points into the sets: it goes first.
+  CSoldier::ReleaseAnimationTables();
   for (AnimSet* set : Sets()) {
     AnimSet::Clear(set);
     set->~AnimSet();

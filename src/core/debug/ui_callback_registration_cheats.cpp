@@ -21,7 +21,7 @@ void ApplyCheatAction() { CCheatCodeManager::Get().ApplyCode(); }
 
 void RegisterCheatScreenNames() {
   RegisterUICallback(kUIKindTextVariable, &g_token, CrcStringConst("CurrentCheat"),
-                     CUIValue(static_cast<void*>(CCheatCodeManager::Get().GetEntryText())));
+                     CUIValue(CCheatCodeManager::Get().GetEntryText(), kCheatEntryCapacity));
   RegisterUICallback(kUIKindUpdate, &g_token, CrcStringConst("CheatCodeSelectorUpdate"),
                      CUIValue(&CheatSelectorUpdate));
   RegisterUICallback(kUIKindTextEntryAction, &g_token, CrcStringConst("ApplyCheat"),

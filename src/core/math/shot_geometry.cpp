@@ -3,10 +3,9 @@
 #include <cmath>
 
 #include "core/time/game_random.h"
+#include "effects/particles/particle_effect_manager.h"
 
 namespace {
-
-SmokeSegmentTest g_smokeTest = nullptr;
 
 float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -43,16 +42,10 @@ bool SegmentSphereTest(const Vector3* a, const Vector3* b, float radius, const V
   return true;
 }
 
-SmokeSegmentTest SetSmokeSegmentTest(SmokeSegmentTest test) {
-  const SmokeSegmentTest previous = g_smokeTest;
-  g_smokeTest = test;
-  return previous;
-}
-
 void ApplyAimSpread(const Vector3* muzzle, Vector3* aim, float spread) {
   const float dx = aim->x - muzzle->x, dy = aim->y - muzzle->y, dz = aim->z - muzzle->z;
   const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-  if (g_smokeTest && g_smokeTest(muzzle, aim)) spread += 10.0f;
+  if (CParticleEffectManager::Get().SegmentBlocked(*muzzle, *aim)) spread += 10.0f;
   if (!(spread > 0.0f)) return;
   const float f = spread * 0.01f;
   CRandom& random = CGameRandom::Get().Generator(CGameRandom::kPlay);

@@ -10,12 +10,6 @@
 bool SegmentSphereTest(const Vector3* a, const Vector3* b, float radius, const Vector3* centre,
                        Vector3* nearest);
 
-// The smoke query of the particle effects: true when the segment passes
-// through smoke. Installed by the effects code; none means no smoke.
-using SmokeSegmentTest = bool (*)(const Vector3* from, const Vector3* to);
-// Installs the smoke query; returns the previous one.
-SmokeSegmentTest SetSmokeSegmentTest(SmokeSegmentTest test);
-
 // Scatters the aim point around its position: smoke between muzzle and aim
 // adds 10 to the spread (percent); with a spread above 0 each of x, y and z
 // moves by (u - 0.5) x spread/100 x 2 x distance x 0.25, u drawn from logic

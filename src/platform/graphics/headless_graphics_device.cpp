@@ -267,6 +267,7 @@ HeadlessGraphicsDevice::Resource* HeadlessGraphicsDevice::Find(ResourceHandle ha
 
 void HeadlessGraphicsDevice::FreeResource(Resource& resource) {
   resource.alive = false;
+  resource.fill_pending = false;
   resource.memory = nullptr;
   resource.bytes = 0;
   std::vector<uint8_t>().swap(resource.owned);
@@ -288,15 +289,14 @@ void HeadlessGraphicsDevice::BuildFrameBuffers() {
   colour.format = FrameColourFormat(params_.back_format);
   colour.pitch = RowPitch(colour.format, width);
   const size_t pixels = size_t{colour.pitch / 4} * height;
-  front_.assign(pixels, 0xFF000000u);
-  back_.assign(pixels, 0xFF000000u);
+  front_ = PixelBuffer(pixels);
+  back_ = PixelBuffer(pixels);
   const bool has_depth = params_.depth_format != 0;
   TextureDesc depth = colour;
   depth.format = params_.depth_format == device_format::kLinearD16 ? device_format::kLinearD16
                                                                    : device_format::kLinearD24S8;
   depth.pitch = RowPitch(depth.format, width);
-  depth_.assign(has_depth ? (size_t{depth.pitch} * height + 3) / 4 : 0,
-                depth.format == device_format::kLinearD16 ? 0xFFFFFFFFu : 0xFFFFFF00u);
+  depth_ = PixelBuffer(has_depth ? (size_t{depth.pitch} * height + 3) / 4 : 0);
 
   auto place = [&](ResourceHandle& handle, const TextureDesc& desc, bool present) {
     if (!handle) {
@@ -306,6 +306,7 @@ void HeadlessGraphicsDevice::BuildFrameBuffers() {
     }
     Resource& r = resources_[handle.id - 1];
     r.desc = desc;
+    r.fill_pending = false;
     DropLocks(r);
     if (!present) {
       r.memory = nullptr;
@@ -316,6 +317,14 @@ void HeadlessGraphicsDevice::BuildFrameBuffers() {
   place(front_handle_, colour, true);
   place(depth_handle_, depth, has_depth);
   RefreshFrameBufferMemory();
+  auto start_filled = [&](ResourceHandle handle, uint32_t value) {
+    Resource& r = resources_[handle.id - 1];
+    r.fill_pending = r.memory != nullptr;
+    r.fill_value = value;
+  };
+  start_filled(back_handle_, 0xFF000000u);
+  start_filled(front_handle_, 0xFF000000u);
+  start_filled(depth_handle_, depth.format == device_format::kLinearD16 ? 0xFFFFFFFFu : 0xFFFFFF00u);
   colour_target_ = back_handle_;
   depth_target_ = has_depth ? depth_handle_ : ResourceHandle{};
   viewport_[0] = viewport_[1] = 0;
@@ -323,6 +332,13 @@ void HeadlessGraphicsDevice::BuildFrameBuffers() {
   viewport_[3] = height;
   viewport_z_[0] = 0.0f;
   viewport_z_[1] = 1.0f;
+}
+
+void HeadlessGraphicsDevice::ApplyPendingFill(Resource& resource) {
+  if (!resource.fill_pending) return;
+  resource.fill_pending = false;
+  if (resource.memory)
+    FillPixels(reinterpret_cast<uint32_t*>(resource.memory), resource.bytes / 4, resource.fill_value);
 }
 
 void HeadlessGraphicsDevice::RefreshFrameBufferMemory() {
@@ -429,7 +445,9 @@ uint32_t HeadlessGraphicsDevice::Release(ResourceHandle resource) {
 uint8_t* HeadlessGraphicsDevice::ResourceMemory(ResourceHandle resource) {
   if (resource.id == 0 || resource.id > resources_.size() || !resources_[resource.id - 1].alive)
     return nullptr;
-  return resources_[resource.id - 1].memory;
+  Resource& r = resources_[resource.id - 1];
+  ApplyPendingFill(r);
+  return r.memory;
 }
 
 size_t HeadlessGraphicsDevice::ResourceBytes(ResourceHandle resource) {
@@ -450,6 +468,7 @@ LockedBox HeadlessGraphicsDevice::LockTexture(ResourceHandle texture, uint32_t l
   Record(DeviceOp::kLockTexture, {texture.id, level, face, flags});
   Resource* r = Find(texture, Kind::kTexture, "LockTexture");
   if (!r) return {};
+  ApplyPendingFill(*r);
   TextureLevel shape;
   if (!r->memory || !FindTextureLevel(r->desc, level, face, &shape) ||
       shape.offset + shape.bytes > r->bytes) {
@@ -556,6 +575,10 @@ void HeadlessGraphicsDevice::Present() {
   }
   Record(DeviceOp::kPresent, {});
   front_.swap(back_);
+  Resource& back = resources_[back_handle_.id - 1];
+  Resource& front = resources_[front_handle_.id - 1];
+  std::swap(back.fill_pending, front.fill_pending);
+  std::swap(back.fill_value, front.fill_value);
   RefreshFrameBufferMemory();
   ++presents_;
 }
@@ -580,8 +603,15 @@ LockedSurface HeadlessGraphicsDevice::LockFrameSurface(uint32_t flags) {
   Record(DeviceOp::kLockFrameSurface, {flags});
   if (frame_locked_) return {};
   frame_locked_ = true;
+  ApplyPendingFill(resources_[front_handle_.id - 1]);
   const uint32_t pitch = RowPitch(FrameColourFormat(params_.back_format), params_.width) / 4;
   return {front_.data(), params_.width, params_.height, pitch};
+}
+
+std::vector<uint32_t> HeadlessGraphicsDevice::CaptureFrame() const {
+  if (front_handle_ && resources_[front_handle_.id - 1].fill_pending)
+    return std::vector<uint32_t>(front_.size(), resources_[front_handle_.id - 1].fill_value);
+  return std::vector<uint32_t>(front_.begin(), front_.end());
 }
 
 void HeadlessGraphicsDevice::UnlockFrameSurface() {
@@ -648,10 +678,17 @@ void HeadlessGraphicsDevice::Clear(uint32_t flags, uint32_t argb, float z, uint3
     const bool whole = x0 == 0 && y0 == 0 && x1 == r.desc.width && y1 == r.desc.height;
     const uint32_t full_mask = info->bits == 32 ? 0xFFFFFFFFu : (1u << info->bits) - 1;
     if (whole && n == 4 && (mask & full_mask) == full_mask) {
-      // The whole buffer at once when nothing restricts the clear.
-      FillPixels(reinterpret_cast<uint32_t*>(r.memory), r.bytes / 4, value);
+      // The whole buffer at once when nothing restricts the clear; a frame
+      // buffer's fill waits until its memory is next used.
+      if (r.frame_buffer) {
+        r.fill_pending = true;
+        r.fill_value = value;
+      } else {
+        FillPixels(reinterpret_cast<uint32_t*>(r.memory), r.bytes / 4, value);
+      }
       return;
     }
+    ApplyPendingFill(r);
     const bool swizzled = info->storage == FormatStorage::kSwizzled;
     const SwizzleMasks masks = MakeSwizzleMasks(r.desc.width, r.desc.height, 1);
     const uint32_t pitch = swizzled ? r.desc.width * n : TexturePitch(r.desc);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/device_call.h"
@@ -19,6 +20,28 @@ namespace platform {
 
 // Sets `count` pixels to `value`, at the processor's full store width.
 void FillPixels(uint32_t* pixels, size_t count, uint32_t value);
+
+// An allocator whose new elements are left unwritten, so that the pages of a
+// large buffer stay untouched until something fills them.
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() = default;
+  template <typename U>
+  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using PixelBuffer = std::vector<uint32_t, UnfilledAllocator<uint32_t>>;
 
 // What the headless device finds wrong with a call.
 enum class DeviceViolation : uint8_t {
@@ -69,7 +92,7 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   GammaRamp GetGammaRamp() const override { return gamma_; }
   LockedSurface LockFrameSurface(uint32_t flags) override;
   void UnlockFrameSurface() override;
-  std::vector<uint32_t> CaptureFrame() const override { return front_; }
+  std::vector<uint32_t> CaptureFrame() const override;
 
   void SetRenderTarget(ResourceHandle colour, ResourceHandle depth) override;
   void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height, float min_z,
@@ -177,6 +200,10 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
     Kind kind = Kind::kTexture;
     bool alive = false;
     bool frame_buffer = false;
+    // A whole-surface clear of a frame buffer waits here until its memory is
+    // next read or written: most frames clear buffers nobody reads back.
+    bool fill_pending = false;
+    uint32_t fill_value = 0;
     uint32_t refs = 0;
     TextureDesc desc;
     uint8_t* memory = nullptr;
@@ -203,13 +230,16 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   bool CheckDraw(Primitive type, uint32_t count, const char* what);
   uint32_t StreamVertexCount(uint32_t stream);
   void RefreshFrameBufferMemory();
+  // Writes a frame buffer's waiting clear into its memory.
+  static void ApplyPendingFill(Resource& resource);
 
   PresentParams params_;
   VideoMode video_mode_;
   GammaRamp gamma_;
-  std::vector<uint32_t> front_;
-  std::vector<uint32_t> back_;
-  std::vector<uint32_t> depth_;
+  // The frame buffers; their first fill waits like a clear.
+  PixelBuffer front_;
+  PixelBuffer back_;
+  PixelBuffer depth_;
   ResourceHandle back_handle_, front_handle_, depth_handle_;
   bool frame_locked_ = false;
   bool paced_ = false;

@@ -1,7 +1,12 @@
 #include "script/npc/group_manager.h"
 
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "ai/core_registry.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
+#include "world/core.h"
 
 CGroupManager& CGroupManager::Get() {
   static CGroupManager manager;
@@ -38,7 +43,27 @@ void CGroupManager::MarkChanged(Group& group, const CCore* unit) {
 void CGroupManager::AddUnitToGroup(uint32_t group_id) {
   TraceCall("CGroupManager::AddUnitToGroup");
   NoteStandIn("CGroupManager::AddUnitToGroup");
-  if (FindGroup(group_id) != nullptr) commanded_groups.push_back(group_id);
+  const Group* group = FindGroup(group_id);
+  if (group == nullptr) return;
+  commanded_groups.push_back(group_id);
+  // The spawned members of a fire-team group join the AI team of the
+  // group's name, as their member scripts' JoinTeam does: out of their
+  // present team, the unit's team slot as the soldier's slot, into the team
+  // with its buddy teams and the slots renumbered.
+  if (group->byte == 0) return;
+  for (uint32_t member : group->members) {
+    for (int32_t i = 0; i < CCoreRegistry::Count(); ++i) {
+      auto* core = dynamic_cast<CSoldierCore*>(CCoreRegistry::At(i));
+      if (core == nullptr || core->entity_id != member) continue;
+      CAIActor* actor = core->GetAISoldier();
+      auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+      if (soldier == nullptr || soldier->IsIncapacitated()) continue;
+      if (CAITeam* team = soldier->GetTeam()) team->RemoveMember(soldier, true, false);
+      soldier->fire_team_slot = static_cast<int32_t>(core->team_slot);
+      CAIManager::Get().AddSoldierToTeam(soldier, group->name_hash, true, true, true);
+      core->SetTeamHandle(soldier->team_handle);
+    }
+  }
 }
 
 namespace {

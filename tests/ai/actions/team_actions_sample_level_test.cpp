@@ -47,7 +47,7 @@ class TeamActionsSampleLevelTest : public SampleLevelLogTest {
   // x = -13), in their slots 1 to 4.
   CAITeam* BuildTeam() {
     CAIManager& ai = CAIManager::Get();
-    CAITeam* start = ai.FindTeamByName(CrcStringConst("_TEMP"));
+    CAITeam* start = ai.FindTeamByName(CrcStringConst("Alpha"));
     if (start == nullptr) return nullptr;
     std::vector<CAISoldier*> alpha;
     start->ForEachMemberSoldier([&](CAIActor* member) {
@@ -184,8 +184,8 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
   log_.clear();
 
   // The point-man lead: the plan of the goal's formation sits in a local
-  // slot until the table's next step; the whole fire team moves (it cannot
-  // split yet), its point man looks all round.
+  // slot until the table's next step; the fire team splits and a half
+  // moves, its point man looks all round.
   ASSERT_TRUE(ExecuteConsoleCommand("AI.BuddyMove Delta -6 0 -4"));
   auto* move = static_cast<CAIBuddyTeamMoveAction*>(TeamAction(team, "CAIBuddyTeamMoveAction"));
   ASSERT_NE(move, nullptr) << LogText();
@@ -195,7 +195,10 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
   Frame(33);
   EXPECT_EQ(CAIActionManager::Get().SlotAt(0).action, nullptr);
   EXPECT_TRUE(move->HasFlag(kActionStarted));
-  EXPECT_EQ(move->index, -1);
+  // The team of four splits: the move runs on a buddy team.
+  EXPECT_NE(team->team_flags & kTeamSplit, 0u);
+  ASSERT_GE(move->index, 0);
+  CAITeam* mover = team->buddy_teams[move->index];
   auto* man = static_cast<CAISoldier*>(move->point_man->GetAIActor());
   ASSERT_NE(man, nullptr);
   EXPECT_EQ(man->sight.fov_cosine, CAIBuddyTeamMoveAction::kPointManFovDot);
@@ -203,8 +206,7 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
   const std::vector<CAIAction*> move_children = Children(move);
   ASSERT_EQ(move_children.size(), 1u);
   EXPECT_NE(move_children[0]->AsTeamMoveFormation(), nullptr);
-  EXPECT_TRUE(Logged("buddy-team move: team DEBB99F3 moves to (-6.00, 0.00, -4.00)"));
-  EXPECT_TRUE(Logged("stand-in: CAITeam::SplitBuddyTeams"));
+  EXPECT_TRUE(Logged("moves to (-6.00, 0.00, -4.00)"));
 
   // Take cover ends the move; the squad's claims hold every soldier of the
   // squad and each cover point handed out.
@@ -218,7 +220,7 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
   move->Finish(kFinishInterrupted);
   EXPECT_EQ(man->sight.fov_cosine, move->saved_fov_dot);
   EXPECT_EQ(man->scan_factor, 1.0f);
-  EXPECT_EQ(TeamAction(team, "CAITeamMoveFormationAction"), move_children[0]);
+  EXPECT_EQ(TeamAction(mover, "CAITeamMoveFormationAction"), move_children[0]);
   ASSERT_TRUE(ExecuteConsoleCommand("AI.TakeCover Delta"));
   auto* cover = static_cast<CAITeamTakeCoverAction*>(TeamAction(team, "CAITeamTakeCoverAction"));
   ASSERT_NE(cover, nullptr) << LogText();

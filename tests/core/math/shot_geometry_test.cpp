@@ -4,7 +4,10 @@
 
 #include <cmath>
 
+#include "core/text/crc_string.h"
 #include "core/time/game_random.h"
+#include "effects/particle_test_support.h"
+#include "effects/particles/particle_effect_manager.h"
 
 namespace {
 
@@ -46,25 +49,27 @@ TEST(SegmentSphereTest, ZeroLengthSegmentIsAPointTestWithoutNaN) {
   EXPECT_FALSE(SegmentSphereTest(&p, &p, 1, &outside, &out));
 }
 
-bool g_smoke = false;
-int g_smokeQueries = 0;
-bool Smoke(const Vector3*, const Vector3*) {
-  ++g_smokeQueries;
-  return g_smoke;
-}
-
 class AimSpreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = SetSmokeSegmentTest(Smoke);
+    CParticleEffectManager::Get().ClearLists();
     saved_ = CGameRandom::Get().Generator(CGameRandom::kPlay).GetState();
     CGameRandom::Get().Generator(CGameRandom::kPlay).SetState(12345);
-    g_smoke = false;
-    g_smokeQueries = 0;
   }
   void TearDown() override {
-    SetSmokeSegmentTest(previous_);
+    CParticleEffectManager::Get().ClearLists();
     CGameRandom::Get().Generator(CGameRandom::kPlay).SetState(saved_);
+  }
+  // A replicated puff of smoke (radius 2) around the point, its draws
+  // taken from generator 4 before the spread's own.
+  static void Smoke(const Vector3& at) {
+    CompiledParticleTemplates compiled = CompileParticleImage(
+        "template puff\n count 1 0\n period 0.01\n size 4 0\n stage\n  duration 30 0\n  size 4 0\n");
+    ASSERT_TRUE(RegisterCompiledParticleTemplates(compiled, "test"));
+    CParticleEffectManager& manager = CParticleEffectManager::Get();
+    manager.SpawnReplicatedEffect(CrcString(0, "puff"), at);
+    manager.Update(0.02f);
+    CGameRandom::Get().Generator(CGameRandom::kPlay).SetState(12345);
   }
   // The offsets that spread s gives over distance `distance`, drawn from a
   // generator with the same state.
@@ -75,7 +80,6 @@ class AimSpreadTest : public ::testing::Test {
     for (float& v : d) v = (r.NextFloat() - 0.5f) * f * 2.0f * distance * 0.25f;
     return Vector3{d[0], d[1], d[2]};
   }
-  SmokeSegmentTest previous_ = nullptr;
   uint32_t saved_ = 0;
 };
 
@@ -98,9 +102,8 @@ TEST_F(AimSpreadTest, NoSpreadDrawsNothingUnlessSmokeIsInTheWay) {
   EXPECT_EQ(aim.z, 21.0f);
   EXPECT_EQ(aim.x, 1.0f);
   EXPECT_EQ(CGameRandom::Get().Generator(CGameRandom::kPlay).GetState(), 12345u);
-  EXPECT_EQ(g_smokeQueries, 1);
 
-  g_smoke = true;
+  Smoke(Vector3{1, 1, 11});
   ApplyAimSpread(&muzzle, &aim, 0);  // smoke alone gives a spread of 10
   const Vector3 e = Expected(10, 20);
   EXPECT_EQ(aim.x, 1 + e.x);

@@ -106,6 +106,57 @@ TEST(HeadlessGraphicsDeviceTest, ClearsFillColourDepthAndStencilOfTheViewport) {
   EXPECT_EQ(device.ViolationCount(), 0u);
 }
 
+// Whole-buffer clears of the frame buffers are written when the memory is
+// next used; every way of reading a buffer must see them in order.
+TEST(HeadlessGraphicsDeviceTest, AWholeFrameClearIsSeenByEveryReaderInOrder) {
+  HeadlessGraphicsDevice device;
+  const ResourceHandle back = device.GetFrameSurface(FrameBuffer::kBack);
+  device.Clear(kClearColour, 0xFF000011u, 1.0f, 0);
+  device.Clear(kClearColour, 0xFF000022u, 1.0f, 0);  // the later whole clear wins
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(device.ResourceMemory(back))[777], 0xFF000022u);
+
+  // A partial clear lands on top of a waiting whole one.
+  device.Clear(kClearColour, 0xFF000033u, 1.0f, 0);
+  device.SetViewport(0, 0, 16, 1, 0.0f, 1.0f);
+  device.Clear(kClearColour, 0xFF000044u, 1.0f, 0);
+  device.SetViewport(0, 0, 640, 480, 0.0f, 1.0f);
+  device.Present();
+  std::vector<uint32_t> frame = device.CaptureFrame();
+  EXPECT_EQ(frame[0], 0xFF000044u);
+  EXPECT_EQ(frame[16], 0xFF000033u);
+  EXPECT_EQ(frame[640 * 480 - 1], 0xFF000033u);
+
+  // The waiting clear follows its buffer through presentation: the new back
+  // buffer is cleared, presented, and the old frame comes back as the back.
+  device.Clear(kClearColour, 0xFF000055u, 1.0f, 0);
+  EXPECT_EQ(device.CaptureFrame()[100], 0xFF000033u) << "the front buffer is untouched until presented";
+  device.Present();
+  EXPECT_EQ(device.CaptureFrame()[100], 0xFF000055u);
+  const ResourceHandle back_now = device.GetFrameSurface(FrameBuffer::kBack);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(device.ResourceMemory(back_now))[100], 0xFF000033u);
+
+  // Locks see it too: the frame surface and a texture lock of a frame buffer.
+  device.Clear(kClearColour, 0xFF000066u, 1.0f, 0);
+  const LockedBox box = device.LockTexture(back_now, 0, 0, 0);
+  ASSERT_NE(box.bits, nullptr);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(box.bits)[5], 0xFF000066u);
+  device.UnlockTexture(back_now, 0, 0);
+  device.Clear(kClearColour, 0xFF000077u, 1.0f, 0);
+  device.Present();
+  const LockedSurface surface = device.LockFrameSurface(0);
+  ASSERT_NE(surface.pixels, nullptr);
+  EXPECT_EQ(surface.pixels[640 * 479 + 639], 0xFF000077u);
+  device.UnlockFrameSurface();
+
+  // Depth waits the same way and a masked clear (stencil only) keeps it.
+  device.Clear(kClearDepth | kClearStencil, 0, 0.0f, 9);
+  device.Clear(kClearStencil, 0, 1.0f, 4);
+  EXPECT_EQ(DepthWordAt(device, 3, 3), 4u);
+  device.Release(back);
+  device.Release(back_now);
+  EXPECT_EQ(device.ViolationCount(), 0u);
+}
+
 TEST(HeadlessGraphicsDeviceTest, ClearsReachOtherTargetsEvenSwizzledOnes) {
   HeadlessGraphicsDevice device;
   const ResourceHandle target = device.CreateTexture(Flat(8, 8, f::kA8R8G8B8), nullptr, 0);

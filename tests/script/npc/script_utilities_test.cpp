@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ai/ai_manager.h"
 #include "app/class_table.h"
 #include "characters/soldier.h"
+#include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/messages/message_dispatcher.h"
 #include "script/npc/human_script.h"
@@ -129,14 +131,24 @@ TEST_F(ScriptUtilitiesTest, AMoveOrderByNameReachesTheAIOnlyForATeamItHas) {
   CTeamTable& teams = CAIManager::Get().team_table;
   const uint32_t handle = teams.GetOrCreateTeam(CrcStringConst("Delta"));
   ASSERT_NE(handle, 0u);
-  ClearStandInsNoted();
+  std::vector<std::string> lines;
+  const LogLevel kept = GetLogLevel();
+  SetLogLevel(LogLevel::Debug);
+  SetLogSink([&](LogLevel, const char*, const std::string& text) { lines.push_back(text); });
+  const auto reached = [&] {
+    for (const std::string& line : lines)
+      if (line.find("move order for team handle") != std::string::npos) return true;
+    return false;
+  };
   // No team of that name: no order is given.
   EXPECT_FALSE(ScriptTeamMoveToByName(CrcStringConst("Echo"), Vector3{4, 0, 2}));
-  EXPECT_FALSE(StandInNoted("CAIManager::ExecuteMoveOrder"));
-  // The named team's order goes to the AI manager's move order (which
-  // queues nothing yet, so the answer is still false).
+  EXPECT_FALSE(reached());
+  // The named team's order goes to the AI manager's move order, which
+  // refuses a team without a leading soldier.
   EXPECT_FALSE(ScriptTeamMoveToByName(CrcStringConst("Delta"), Vector3{4, 0, 2}));
-  EXPECT_TRUE(StandInNoted("CAIManager::ExecuteMoveOrder"));
+  EXPECT_TRUE(reached());
+  SetLogSink(nullptr);
+  SetLogLevel(kept);
   teams.DeleteTeam(handle);
 }
 

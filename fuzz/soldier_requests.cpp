@@ -1,0 +1,170 @@
+// Drives a soldier's requests with untrusted values, as scripts and the AI
+// pass them: pose changes with any poses, variants, mixes and blends, paths
+// with any points (not numbers included), kinds and end poses, weapon,
+// indexed, hit and action requests, stops, and frames of the animation
+// update in between. Nothing may read outside the pose graph's tables, hang
+// or leave a command without a clip.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/level/sample_animation.h"
+#include "characters/animation/anim_page_cache.h"
+#include "characters/animation/anim_set_list.h"
+#include "characters/soldier.h"
+#include "core/debug/log.h"
+#include "core/serial/serializable.h"
+
+namespace {
+
+const std::vector<uint8_t>& SetImage() {
+  static const std::vector<uint8_t> image = [] {
+    SampleAnimSet set;
+    set.name = "soldier";
+    std::string error;
+    ParseSampleSkeleton("bone root - 0 0 0\nbone hips root 0 1 0\nbone arm hips 0.2 0.3 0\n", "fuzz", &set,
+                        &error);
+    std::string clips;
+    for (const char* name : {"sld1_std_idle0",
+                             "sld1_stdSight_idle0",
+                             "sld1_knl_idle0",
+                             "sld1_knlSight_idle0",
+                             "sld1_std_toKnl_N",
+                             "sld1_knl_toStd_N",
+                             "sld1_std_turn",
+                             "sld1_std_toStd_W",
+                             "sld1_std_toStd_E",
+                             "sld1_knlSightShiftLf_idle0",
+                             "sld1_knlSightShiftLf_toKnlSight",
+                             "sld1_stdSight_toStdSightOC_LF",
+                             "sld1_stdSightOC_LF_idle0",
+                             "sld1_std_toWlkRt_N_turn5",
+                             "sld1_std_toWlkRt_W",
+                             "sld1_wlkRt_toStd_N_turn5",
+                             "sld1_wlkLf_toStd_N_turn5",
+                             "sld1_std_adj_N1",
+                             "sld1_std_adj_N3",
+                             "sld1_std_bullet2",
+                             "sld1_stdSight_reload1",
+                             "sld1_std_toStdRadio",
+                             "sld1_std_toStdCell",
+                             "sld1_stdRadio_idle0"}) {
+      clips += std::string("clip ") + name + " 1.0 3\nmove hips z 0 0.4\n";
+    }
+    clips +=
+        "clip sld1_wlkRt_trav_half 0.6 3\nmove hips z 0 0.7\nclip sld1_wlkLf_trav_half 0.6 3\nmove hips z 0 "
+        "0.7\n";
+    ParseSampleClips(clips, "fuzz", &set, &error);
+    std::vector<uint8_t> out;
+    BuildSampleAnimSetImage(set, &out, &error);
+    return out;
+  }();
+  return image;
+}
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  uint8_t Byte() { return at < size ? data[at++] : 0; }
+  int32_t Int() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(Byte()) << (8 * i);
+    return static_cast<int32_t>(v);
+  }
+  // Small values most of the time (so requests get past their checks),
+  // any 32-bit value now and then.
+  int32_t Small() {
+    const uint8_t b = Byte();
+    return b < 0xF0 ? static_cast<int32_t>(b % 48) - 2 : Int();
+  }
+  float Float() {
+    const uint32_t v = static_cast<uint32_t>(Int());
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SetLogLevel(LogLevel::Off);
+  CSerializableIdsOff ids_off;
+  CAnimPageCache::Get().Construct();
+  const std::vector<uint8_t>& image = SetImage();
+  AddAnimSetImage(image.data(), image.size(), "fuzz.pak");
+  auto* soldier = new CSoldier;
+  soldier->InitSkeleton(0, 0);
+  Reader in{data, size};
+  for (int op = 0; op < 64 && in.at < size; ++op) {
+    switch (in.Byte() % 10) {
+      case 0: {
+        const int32_t from = in.Small();
+        const int32_t to = in.Small();
+        const int32_t a = in.Small();
+        const int32_t b = in.Small();
+        soldier->ChangePose(from, to, a, b, in.Float(), in.Float());
+        break;
+      }
+      case 1: {
+        SoldierPathPoint points[4];
+        const int32_t count = in.Byte() % 5;
+        for (int32_t i = 0; i < count; ++i) {
+          const uint8_t kind = in.Byte();
+          points[i] = kind < 0xC0 ? SoldierPathPoint{(kind % 16) * 0.5f - 4.0f, 0.0f, (kind / 16) * 0.5f}
+                                  : SoldierPathPoint{in.Float(), in.Float(), in.Float()};
+        }
+        const int32_t kind = in.Small();
+        const int32_t end = in.Small();
+        const Vector3 facing{in.Float(), 0.0f, in.Float()};
+        soldier->SetPath(points, count, kind, end, facing, (in.Byte() & 1) != 0);
+        break;
+      }
+      case 2: {
+        float length = 0.0f;
+        soldier->PlayWeaponClip(in.Small(), &length);
+        break;
+      }
+      case 3:
+        soldier->PlayIndexedAction(in.Small());
+        break;
+      case 4:
+        soldier->PlayHitReaction();
+        break;
+      case 5: {
+        const uint32_t clip =
+            (in.Byte() & 1) != 0 ? CrcStringConst("sld1_std_bullet2") : static_cast<uint32_t>(in.Int());
+        soldier->PlayActionClip(clip, static_cast<uint32_t>(in.Int()), in.Small(), in.Small(), true, false,
+                                nullptr);
+        break;
+      }
+      case 6:
+        soldier->StopMoving();
+        break;
+      case 7:
+        soldier->SetIdlePose();
+        break;
+      case 8:
+        soldier->SetTargetHeading(in.Float());
+        soldier->SetPose(in.Small());
+        break;
+      default: {
+        const int frames = 1 + in.Byte() % 30;
+        for (int f = 0; f < frames; ++f) soldier->UpdateAnimation(0.033f);
+        break;
+      }
+    }
+    if (soldier->Pose() < 0 || soldier->Pose() >= CHuman::kPoseCount) __builtin_trap();
+    if (soldier->QueueLength() > 4096) __builtin_trap();
+    for (const CAnimCommand* c = soldier->QueueHead(); c != nullptr; c = c->next) {
+      if (c->clip == nullptr) __builtin_trap();
+    }
+  }
+  soldier->Release();
+  ReleaseAnimSets();
+  CAnimPageCache::Get().Shutdown();
+  return 0;
+}

@@ -1,0 +1,255 @@
+// The move order: a team, or one of its buddy teams, is sent to a point.
+// The handler of the move-order message checks the team and fills a move
+// target; ExecuteMoveOrder snaps the destination to the navigation cells,
+// classifies it, splits or merges the team, acknowledges by voice and hands
+// the target to the step that queues the action.
+#include <cmath>
+
+#include "ai/actions/ai_action_request.h"
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_messages.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "ai/ai_tuning.h"
+#include "ai/core_registry.h"
+#include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_flags.h"
+#include "ai/nav/nav_region.h"
+#include "ai/nav/nav_world.h"
+#include "audio/audio_services.h"
+#include "audio/voice_over_events.h"
+#include "cinematics/cinematic_manager.h"
+#include "core/debug/log.h"
+#include "core/debug/stand_in.h"
+#include "net/game_order_messages.h"
+#include "world/game_object.h"
+
+namespace {
+
+// Acknowledgement events.
+constexpr uint32_t kVOAckSmallFirst = 0xcdad9afdu;
+constexpr uint32_t kVOAckSmallSecond = 0xe0d58d75u;
+constexpr uint32_t kVOAckTeam[4] = {0x16781f84u, 0x673ee262u, 0x2ca18371u, 0x5eaf89f1u};
+constexpr uint32_t kVOCannotUse = 0x5d8e2787u;
+
+// Target flag bits of the move order.
+constexpr uint32_t kTargetContourReach = 0x2;
+constexpr uint32_t kTargetIndoor = 0x4;
+constexpr uint32_t kTargetSplit = 0x40;
+constexpr uint32_t kTargetApart = 0x80;
+constexpr uint32_t kTargetAdjust = 0x800;
+
+// Team flag bit 6: cleared by every acknowledged order.
+constexpr uint32_t kTeamOrderPending = 0x40;
+
+Vector4 ToVector4(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
+
+// The destination's cell, the closest point on it, its nearer end and the
+// class of the point; false without a region with cells at the point.
+struct Snap {
+  CNavCell* cell = nullptr;
+  CNavCell* next_wall = nullptr;
+  Vector3 nearest{1e36f, 1e36f, 1e36f};
+  const Vector3* end_point = nullptr;
+  int end = 0;
+  int kind = 2;
+};
+
+bool SnapToCell(const Vector3& point, Snap& out) {
+  CNavWorld* world = CNavWorld::Get();
+  const Vector4 at = ToVector4(point);
+  CNavRegion* region = CNavWorld::FindRegionAtPoint(world, &at, nullptr, 2.0f);
+  if (region == nullptr || region->GetCellCount() == 0) return false;
+  Vector4 nearest{1e36f, 1e36f, 1e36f, 1.0f};
+  if (!CNavWorld::FindNearestPoint(world, region, &at, nullptr, &out.end_point, &out.next_wall, nullptr, &out.cell,
+                                   &out.kind, &out.end, &nearest))
+    return false;
+  out.nearest = Vector3{nearest.x, nearest.y, nearest.z};
+  return true;
+}
+
+}  // namespace
+
+void CAIManager::PostOrderVoice(uint32_t event, const Vector3& point, uint32_t team_handle,
+                                const CGameObject* first, const CGameObject* second) {
+  VOEventPayload payload;
+  payload.event = event;
+  payload.position[0] = point.x;
+  payload.position[1] = point.y;
+  payload.position[2] = point.z;
+  payload.actor = team_handle;
+  payload.subject = first != nullptr ? CSerializable::GetId(first) : 0;
+  payload.object = second != nullptr ? CSerializable::GetId(second) : 0;
+  PostVOMessage(CVOManager::Get().GetListenerId(), GetListenerId(), payload);
+  last_move_order.voice_event = event;
+  LOG_DEBUG("ai", "move order: voice event %08X for team handle 0x%08X", event, team_handle);
+}
+
+int CAIManager::OnMoveOrder(const TeamMoveOrderMessage& order) {
+  CAITeam* team = FindTeamByName(order.team);
+  if (team == nullptr || team->IsIncapacitated()) return 3;
+  CAITeam* actor = CommandedActor(team, order.buddy);
+  if (actor == nullptr) return 3;
+  if (CCinematicManager::Get().IsActorLocked(actor)) return 4;
+  CAITarget target;
+  target.Reset();
+  target.word_a = order.mode == 2 ? 1 : 0;
+  target.word_b = 1;
+  target.point = order.destination;
+  target.object = order.target_unit;
+  target.second_point = order.facing;
+  target.index = order.buddy;
+  target.second_object = order.unit;
+  if (order.mode == 1) target.flags |= kTargetUnderFire;
+  target.flags &= ~uint32_t{kTargetLocal};
+  if (order.facing_chosen != 0) target.flags |= kTargetOrderFlag;
+  if (order.special_flag != 0) {
+    target.flags |= kTargetCasevac;
+    target.flags &= ~kTargetAdjust;
+  }
+  // The order is dropped while an enemy sees a member.
+  for (CGameObject* unit : team->members) {
+    CAISoldier* soldier = GetUnitAISoldier(unit);
+    if (soldier == nullptr || soldier->core == nullptr) continue;
+    if (CCoreRegistry::IsSeenByEnemy(soldier->core)) {
+      LOG_DEBUG("ai", "move order of team %08X dropped: member %u is seen by an enemy", team->name_hash,
+                CSerializable::GetId(unit));
+      return 3;
+    }
+  }
+  // The command cursor's zones under the destination: none are built yet.
+  NoteStandIn("CCommandCursor::FindFirstListZone");
+  team->SetMembersFireOnMove(order.mode == 1);
+  const uint32_t handle = CActorHandle::FromActor(team);
+  LOG_DEBUG("ai", "move order: team %08X (buddy %d, mode %u) to (%.2f, %.2f, %.2f)", team->name_hash, order.buddy,
+            order.mode, order.destination.x, order.destination.y, order.destination.z);
+  if (ExecuteMoveOrder(handle, target)) {
+    team->ClearFlag10();
+    CCinematicManager::Get().StopEventsForActor(team);
+    return 3;
+  }
+  UnitEventPayload payload;
+  payload.word0 = order.team;
+  payload.word1 = static_cast<uint32_t>(order.buddy);
+  SendUnitEventMessage(payload, GetListenerId(), GetSecondListenerId());
+  return 3;
+}
+
+bool CAIManager::ExecuteMoveOrder(uint32_t team_handle, CAITarget& target) {
+  last_move_order = MoveOrderRecord{};
+  const bool local = target.IsLocal();
+  CAITeam* team = CActorHandle::Resolve(team_handle);
+  CAISoldier* leader = team != nullptr ? GetUnitAISoldier(team->leader) : nullptr;
+  if (leader == nullptr || ((team->team_flags & kTeamSplit) == 0 && team->members.IsEmpty())) {
+    LOG_DEBUG("ai", "move order for team handle 0x%08X refused: no team with a leading soldier", team_handle);
+    return false;
+  }
+  CAITeam* actor = CommandedActor(team, target.index);
+  const Vector3 eye = leader->GetEyePosition();
+
+  Snap snap;
+  if (!SnapToCell(target.point, snap)) return false;
+  target.cell = snap.cell;
+  if ((target.flags & kTargetAdjust) != 0 && (snap.kind != 2 || target.object != nullptr)) {
+    AdjustMoveDestination(GetUnitAISoldier(target.object), target.point, target.cell, snap.nearest, snap.kind,
+                          snap.end_point, actor, false);
+  }
+  if (!SnapToCell(target.point, snap)) return false;
+  target.cell = snap.cell;
+  target.second_cell = snap.next_wall;
+  target.side = static_cast<uint8_t>(snap.end);
+  target.kind = snap.kind;
+  last_move_order.kind = snap.kind;
+  if (snap.kind != 3 && !local &&
+      !IsOtherBuddyTeamInReach(target.index, target.point, target.second_object, team))
+    target.second_object = nullptr;
+  if (snap.kind == 6) return false;
+  if (!local) last_move_destination = target.point;
+
+  const CAITuning& tuning = CAITuning::Get();
+  const float dx = target.point.x - eye.x;
+  const float dy = target.point.y - eye.y;
+  const float dz = target.point.z - eye.z;
+  const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  target.word_c = tuning.Float(kAITuningMovementShortDistance) > distance    ? 0u
+                  : tuning.Float(kAITuningMovementMediumDistance) > distance ? 1u
+                                                                             : 2u;
+  last_move_order.distance_class = static_cast<int32_t>(target.word_c);
+
+  bool reach = false;
+  if (leader->point_class != 2 && leader->nav_cell != nullptr && target.cell != nullptr &&
+      target.object == nullptr && !team->IsAnyMemberBusy()) {
+    const Vector4 at = ToVector4(target.point);
+    const Vector4 from = ToVector4(eye);
+    reach = CNavWorld::Get()->CanReachCell(&at, leader->nav_cell, &from, target.cell,
+                                           2.0f * tuning.Float(kAITuningStackMaxDistance), true, true, nullptr,
+                                           false);
+  }
+  target.flags = reach ? target.flags | kTargetContourReach : target.flags & ~kTargetContourReach;
+  const bool indoor = target.cell != nullptr && target.cell->IsIndoor();
+  target.flags = indoor ? target.flags | kTargetIndoor : target.flags & ~kTargetIndoor;
+  const bool split = (team->team_flags & kTeamSplit) != 0;
+  target.flags = split ? target.flags | kTargetSplit : target.flags & ~kTargetSplit;
+  target.flags = team->GetFlag10() ? target.flags | kTargetApart : target.flags & ~kTargetApart;
+
+  uint32_t swap_handle = 0;
+  int32_t swap_side = -1;
+  if (FindBuddyTeamSwap(target, GetUnitAISoldier(target.second_object), team_handle, swap_handle, swap_side))
+    return OrderBuddyTeamSwap(target, team_handle, swap_handle, swap_side);
+
+  if (!local) {
+    if (target.index < 0 && split) {
+      team->MergeBuddyTeams();
+    } else if (target.index >= 0 && !split) {
+      team->SplitIntoBuddyTeams(true);
+    }
+    bool finished = false;
+    if (CAISoldier* user = GetUnitAISoldier(target.second_object)) {
+      finished = user->FinishActions(true, nullptr, false, 0, 1);
+    } else {
+      finished = actor->FinishActions(true, nullptr, true, 0, 1);
+    }
+    if (!finished) {
+      LOG_DEBUG("ai", "move order of team %08X refused: an action may not be interrupted", team->name_hash);
+      return false;
+    }
+  }
+  if (GetUnitAISoldier(target.object) != nullptr) return OrderRecoverCasualty(target, team_handle);
+  if ((target.flags & kTargetCasevac) != 0 && IsCasevacDestination(target, team) &&
+      OrderCasevac(target, team_handle))
+    return true;
+  if (target.cell != nullptr && (target.cell->CellFlags() & nav_cell_flag::kMark8) != 0 && target.kind == 5)
+    return OrderCoverPortal(target, team_handle);
+
+  if (!local) {
+    team->team_flags &= ~kTeamOrderPending;
+    if (actor->CountMembers(true) < 3) {
+      if (CAISoldier* third = actor->FindMemberByOrderIndex(3))
+        PostOrderVoice(kVOAckSmallFirst, target.point, team_handle, nullptr, third->GetUnit());
+      if (CAISoldier* second = actor->FindMemberByOrderIndex(2))
+        PostOrderVoice(kVOAckSmallSecond, target.point, team_handle, nullptr, second->GetUnit());
+    } else {
+      int which = 3;
+      for (int i = 0; i < 3 && which == 3; ++i)
+        if (team->IsFactionTeam(i)) which = i;
+      PostOrderVoice(kVOAckTeam[which], target.point, team_handle, nullptr, nullptr);
+    }
+  }
+  LOG_DEBUG("ai", "move order: destination kind %d, distance class %u, cell %u", target.kind, target.word_c,
+            target.cell != nullptr ? target.cell->Id() : 0u);
+  switch (target.kind) {
+    case 0:
+    case 7:
+      return MoveToCellPoint(target, team_handle);
+    case 1:
+      return MoveToDoorway(target, team_handle);
+    case 2:
+      return MoveToOpenPoint(target, team_handle);
+    case 3:
+      return OrderCoverWindow(target, team_handle);
+    default:
+      if (!local) PostOrderVoice(kVOCannotUse, Vector3{0.0f, 0.0f, 0.0f}, team_handle, nullptr, nullptr);
+      return false;
+  }
+}

@@ -1,0 +1,86 @@
+// The small questions asked of a fire team and the member flags set all at
+// once. A walk covers the first buddy team, then the second, then the
+// team's own member soldiers.
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "ai/leader_record.h"
+#include "rules/faction_manager.h"
+#include "world/game_object.h"
+
+namespace {
+
+// Calls `visit` for each member soldier of both buddy teams and of the team;
+// stops when it answers true and answers so.
+template <class Visit>
+bool WalkMembers(CAITeam* team, Visit visit) {
+  bool hit = false;
+  auto walk = [&](CAITeam* part) {
+    part->ForEachMemberSoldier([&](CAIActor* member) {
+      if (!hit && visit(static_cast<CAISoldier*>(member))) hit = true;
+    });
+  };
+  for (CAIBuddyTeam* buddy : team->buddy_teams)
+    if (buddy != nullptr && !hit) walk(buddy);
+  if (!hit) walk(team);
+  return hit;
+}
+
+const CFaction* LeaderFaction(CAITeam* team) {
+  const CAISoldier* leader = team->GetLeaderSoldier();
+  const CGameObject* unit = leader != nullptr ? leader->GetUnit() : nullptr;
+  return unit != nullptr ? CFactionManager::Get().FindFaction(unit->faction_hash) : nullptr;
+}
+
+}  // namespace
+
+void CAITeam::SetMembersFireOnMove(bool value) {
+  WalkMembers(this, [value](CAISoldier* soldier) {
+    soldier->flag_b = value ? soldier->flag_b | (1u << 7) : soldier->flag_b & ~(1u << 7);
+    return false;
+  });
+}
+
+bool CAITeam::IsAnyMemberBusy() {
+  return WalkMembers(this, [](CAISoldier* soldier) {
+    return (soldier->GetLeaderRecord().flags & kRecordAlerted) != 0;
+  });
+}
+
+bool CAITeam::IsAnyMemberInVehicle() {
+  return WalkMembers(this, [](CAISoldier* soldier) { return soldier->IsAboardVehicle(); });
+}
+
+bool CAITeam::AreAllMembersInVehicles() {
+  return !WalkMembers(this, [](CAISoldier* soldier) { return !soldier->IsAboardVehicle(); });
+}
+
+Vector3 CAITeam::GetCentroid() {
+  Vector3 sum{0.0f, 0.0f, 0.0f};
+  int count = 0;
+  ForEachMemberSoldier([&](CAIActor* member) {
+    const Vector3 at = member->GetPosition();
+    sum.x += at.x;
+    sum.y += at.y;
+    sum.z += at.z;
+    ++count;
+  });
+  if (count == 0) {
+    // No member to average: the leader's place, else the origin.
+    const CAISoldier* leader_soldier = GetLeaderSoldier();
+    return leader_soldier != nullptr ? leader_soldier->GetPosition() : Vector3{0.0f, 0.0f, 0.0f};
+  }
+  const float n = static_cast<float>(count);
+  return Vector3{sum.x / n, sum.y / n, sum.z / n};
+}
+
+bool CAITeam::IsFactionTeam(int index) {
+  if (index < 0 || index >= 4) return false;
+  const CFaction* faction = LeaderFaction(this);
+  return faction != nullptr && faction->fire_teams[index] == name_hash;
+}
+
+int CAITeam::GetFireTeamIndex() {
+  for (int i = 0; i < 4; ++i)
+    if (IsFactionTeam(i)) return i;
+  return 4;
+}

@@ -1,0 +1,230 @@
+// Squads, fire teams and the move order in the program's own path: the
+// sample level "outpost" assembles its fire teams at the level start; a move
+// record sent from the debug console goes through the game-message layer to
+// the AI manager, which queues the team's move; the replay queues the same;
+// a split team with reserved positions leaves nothing behind; a snapshot
+// with teams built during play reads back to the same checksum.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ai/actions/ai_action.h"
+#include "ai/actions/ai_action_manager.h"
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_squad.h"
+#include "ai/ai_team.h"
+#include "app/class_table.h"
+#include "app/game_status.h"
+#include "app/level/sample_level_log_test.h"
+#include "app/profile/save_store.h"
+#include "app/world_snapshot.h"
+#include "audio/audio_services.h"
+#include "core/debug/console.h"
+#include "core/serial/bit_buffer.h"
+#include "core/text/crc_string.h"
+#include "net/game_order_messages.h"
+#include "world/game_object.h"
+
+namespace {
+
+constexpr uint32_t kAllies = CrcStringConst("Allies");
+constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kBravo = CrcStringConst("Bravo");
+
+class SquadSampleLevelTest : public SampleLevelLogTest {
+ protected:
+  void SetUp() override {
+    SampleLevelLogTest::SetUp();
+    CProfileSaveStore::Get().Clear();
+  }
+  void TearDown() override {
+    CProfileSaveStore::Get().Clear();
+    SampleLevelLogTest::TearDown();
+  }
+  static uint32_t MoveOrders() {
+    return CAIManager::Get().OrderMessagesReceived(TeamMoveOrderMessageType().Id());
+  }
+  // The fire-team slot of the named unit's soldier in the named team, or -1
+  // when it is not a member there.
+  static int32_t SlotIn(uint32_t team_name, const char* unit_name) {
+    CAITeam* team = CAIManager::Get().FindTeamByName(team_name);
+    if (team == nullptr) return -1;
+    CList<CGameObject*> units;
+    team->CollectSoldierUnits(units, false);
+    int32_t slot = -1;
+    for (CGameObject* unit : units) {
+      CAISoldier* soldier = GetUnitAISoldier(unit);
+      if (soldier != nullptr && soldier->name_hash == CrcString(0, unit_name)) slot = soldier->fire_team_slot;
+    }
+    units.Clear();
+    return slot;
+  }
+  // Frames until the move orders received reach `count` (at most 100).
+  void FramesUntilMoveOrders(uint32_t count) {
+    for (int frame = 0; frame < 100 && MoveOrders() < count; ++frame) Frame(33);
+  }
+};
+
+TEST_F(SquadSampleLevelTest, TheLevelAssemblesItsFireTeamsAndAMoveRecordQueuesTheTeamsMoveAndReplays) {
+  StartUp();
+  EnterGame("outpost");
+  CAIManager& ai = CAIManager::Get();
+  // Each placed soldier is in the team its group names, at the slot its
+  // record gives, the slot-4 soldier leading.
+  EXPECT_EQ(SlotIn(kAlpha, "soldier_a"), 1);
+  EXPECT_EQ(SlotIn(kAlpha, "soldier_b"), 2);
+  EXPECT_EQ(SlotIn(kAlpha, "soldier_c"), 3);
+  EXPECT_EQ(SlotIn(kAlpha, "soldier_d"), 4);
+  EXPECT_EQ(SlotIn(kBravo, "bravo_1"), 3);
+  EXPECT_EQ(SlotIn(kBravo, "bravo_2"), 4);
+  CAITeam* alpha = ai.FindTeamByName(kAlpha);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(alpha->GetLeaderSoldier(), nullptr);
+  EXPECT_EQ(alpha->GetLeaderSoldier()->name_hash, CrcStringConst("soldier_d"));
+  // The squad lists the buddy teams before their fire team.
+  const CAISquad* allies = alpha->GetSquad();
+  ASSERT_NE(allies, nullptr);
+  std::vector<uint32_t> names;
+  for (uint32_t handle : allies->team_handles)
+    if (CAITeam* team = CActorHandle::Resolve(handle)) names.push_back(team->name_hash);
+  const std::vector<uint32_t> alpha_part = {CrcString(kAlpha, "_BT0"), CrcString(kAlpha, "_BT1"), kAlpha};
+  EXPECT_NE(std::search(names.begin(), names.end(), alpha_part.begin(), alpha_part.end()), names.end())
+      << [&] {
+           std::string all;
+           for (uint32_t name : names) all += std::to_string(name) + " ";
+           return all + " want " + std::to_string(alpha_part[0]) + " " + std::to_string(alpha_part[1]) + " " +
+                  std::to_string(alpha_part[2]);
+         }();
+  EXPECT_GT(Logged("assembled: handle"), 0u);
+
+  // A move of Alpha into the open south yard, through the game messages.
+  const uint32_t before = MoveOrders();
+  const uint32_t heard = CVOManager::Get().events_heard;
+  ASSERT_TRUE(ExecuteConsoleCommand("Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -10.0 0.0 -2.0 Alpha 0 -1 -1"));
+  FramesUntilMoveOrders(before + 1);
+  ASSERT_EQ(MoveOrders(), before + 1);
+  const CAIManager::MoveOrderRecord live = ai.last_move_order;
+  EXPECT_EQ(live.kind, 2) << LogText();
+  EXPECT_EQ(live.voice_event, 0x49b35599u);
+  const CAIAction* move = CAIActionManager::Get().Find(live.action);
+  ASSERT_NE(move, nullptr);
+  EXPECT_STREQ(move->GetClassName(), "CAITeamMoveFormationAction");
+  EXPECT_GE(alpha->GetActionChannel(move), 0);
+  Frame(33);
+  EXPECT_GE(CVOManager::Get().events_heard, heard + 2);
+  EXPECT_GT(Logged("ai: move order: queued CAITeamMoveFormationAction"), 0u);
+  ASSERT_TRUE(CGameStatus::Get().SaveRecordingAs(u"squad_move", false));
+  ReturnToShell();
+
+  // The replay queues the same action in the same slot with the same id.
+  EnterGame("Default.squad_move.replay", 20);
+  for (int frame = 0; frame < 120 && CGameStatus::Get().HasPlayback() && MoveOrders() < before + 2; ++frame)
+    Frame(20);
+  ASSERT_EQ(MoveOrders(), before + 2);
+  EXPECT_EQ(ai.last_move_order.kind, live.kind);
+  EXPECT_EQ(ai.last_move_order.action.slot, live.action.slot);
+  EXPECT_EQ(ai.last_move_order.action.id, live.action.id);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(SquadSampleLevelTest, ASplitTeamWithReservedPositionsLeavesNothingBehindAcrossTheFrontEnd) {
+  StartUp();
+  EnterGame("outpost");
+  CAIManager& ai = CAIManager::Get();
+  ASSERT_TRUE(ExecuteConsoleCommand("Net.Send 24 Alpha 1"));
+  for (int frame = 0; frame < 100 && (ai.FindTeamByName(kAlpha)->team_flags & kTeamSplit) == 0; ++frame)
+    Frame(33);
+  CAITeam* alpha = ai.FindTeamByName(kAlpha);
+  ASSERT_NE(alpha->team_flags & kTeamSplit, 0u);
+  EXPECT_EQ(alpha->CountMembers(false), 0);
+  EXPECT_EQ(alpha->GetBuddyTeamSize(0), 2);
+  EXPECT_EQ(alpha->GetBuddyTeamSize(1), 2);
+  CAISquad* squad = alpha->GetSquad();
+  ASSERT_NE(squad, nullptr);
+  CAITeam::ReservePosition(squad, alpha->buddy_teams[0]->GetLeaderSoldier()->unique_id, Vector3{-6, 0, -2});
+  EXPECT_EQ(squad->reserved_positions.Count(), 1);
+  for (int frame = 0; frame < 5; ++frame) Frame(33);
+  ReturnToShell();
+  EXPECT_TRUE(ai.Squads().IsEmpty());
+  EXPECT_EQ(ai.team_table.TeamCount(), 0);
+
+  EnterGame("outpost");
+  CAITeam* again = ai.FindTeamByName(kAlpha);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->team_flags & kTeamSplit, 0u);
+  EXPECT_EQ(again->CountMembers(true), 4);
+  EXPECT_EQ(again->GetSquad()->reserved_positions.Count(), 0);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(SquadSampleLevelTest, ASnapshotWithTeamsBuiltDuringPlayReadsBackToTheSameChecksum) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Charlie 3"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Net.Send 24 Alpha 1"));
+  CAIManager& ai = CAIManager::Get();
+  CAITeam* alpha = ai.FindTeamByName(kAlpha);
+  ASSERT_NE(alpha, nullptr);
+  for (int frame = 0; frame < 100 && (alpha->team_flags & kTeamSplit) == 0; ++frame) Frame(33);
+  ASSERT_NE(alpha->team_flags & kTeamSplit, 0u);
+  std::vector<std::string> before;
+  for (const CAISquad* squad : ai.Squads()) {
+    before.push_back(std::to_string(squad->name_hash) + ":" + std::to_string(squad->GetSyncChecksum()));
+    for (uint32_t handle : squad->team_handles)
+      if (CAITeam* team = CActorHandle::Resolve(handle))
+        before.push_back("  " + std::to_string(team->name_hash) + ":" + std::to_string(team->GetSyncChecksum()));
+  }
+  CAITeam::ReservePosition(alpha->GetSquad(), 77, Vector3{1, 0, 2});
+  auto charlie_state = [&] {
+    std::string out;
+    CAITeam* charlie = ai.FindTeamByName(CrcStringConst("Charlie"));
+    if (charlie == nullptr) return std::string("no Charlie");
+    out += "members " + std::to_string(charlie->members.Count());
+    for (CGameObject* unit : charlie->members) {
+      CAIActor* actor = unit->GetAIActor();
+      auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+      out += " slot " + std::to_string(soldier != nullptr ? soldier->fire_team_slot : -1) + " order " +
+             std::to_string(soldier != nullptr ? soldier->order_word : 0) + " flags " +
+             std::to_string(soldier != nullptr ? soldier->flag_a : 0) + " actor " +
+             (actor != nullptr ? std::to_string(actor->GetSyncChecksum()) : std::string("none"));
+    }
+    return out;
+  };
+  const std::string charlie_before = charlie_state();
+  const uint32_t checksum = ai.ComputeChecksum();
+  std::vector<uint8_t> bytes(256 * 1024);
+  CBitBuffer snapshot(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(SaveWorldSnapshot(snapshot, CClassTable::Get()));
+  ReturnToShell();
+  EnterGame("outpost");
+  ASSERT_TRUE(snapshot.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(snapshot, CClassTable::Get())) << LogText();
+  std::vector<std::string> after;
+  for (const CAISquad* squad : ai.Squads()) {
+    after.push_back(std::to_string(squad->name_hash) + ":" + std::to_string(squad->GetSyncChecksum()));
+    for (uint32_t handle : squad->team_handles)
+      if (CAITeam* team = CActorHandle::Resolve(handle))
+        after.push_back("  " + std::to_string(team->name_hash) + ":" + std::to_string(team->GetSyncChecksum()));
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(charlie_state(), charlie_before);
+  EXPECT_EQ(ai.ComputeChecksum(), checksum);
+  CAITeam* read_alpha = ai.FindTeamByName(kAlpha);
+  ASSERT_NE(read_alpha, nullptr);
+  EXPECT_NE(read_alpha->team_flags & kTeamSplit, 0u);
+  Vector3 reserved{0, 0, 0};
+  EXPECT_TRUE(CAITeam::GetReservedPosition(read_alpha->GetSquad(), 77, reserved));
+  EXPECT_EQ(reserved.z, 2.0f);
+  ASSERT_NE(ai.FindTeamByName(CrcStringConst("Charlie")), nullptr);
+  EXPECT_EQ(ai.FindTeamByName(CrcStringConst("Charlie"))->GetSquad(), ai.FindSquadByName(kAllies));
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace

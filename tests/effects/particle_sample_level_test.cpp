@@ -1,0 +1,242 @@
+// Particle effects in the program's own path: the sample level "outpost"
+// started through the real package request registers its templates, pre-runs
+// its placed camp fire and steps it in the world pass of its own frames; a
+// smoke grenade thrown from the console raises a replicated cloud that
+// blocks a line across it, widens a burst's spread and survives a recording's
+// replay, a snapshot and changes of state.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/class_table.h"
+#include "app/game_status.h"
+#include "app/level/sample_level_log_test.h"
+#include "app/profile/save_store.h"
+#include "app/recording.h"
+#include "app/world_snapshot.h"
+#include "core/debug/console.h"
+#include "core/serial/bit_buffer.h"
+#include "core/text/crc_string.h"
+#include "core/time/game_random.h"
+#include "effects/particles/particle_effect.h"
+#include "effects/particles/particle_effect_manager.h"
+#include "effects/particles/particle_emitter.h"
+#include "effects/particles/particle_pool.h"
+#include "world/firing.h"
+#include "world/projectile.h"
+#include "world/world_services.h"
+
+namespace {
+
+class ParticleSampleLevelTest : public SampleLevelLogTest {
+ protected:
+  void SetUp() override {
+    SampleLevelLogTest::SetUp();
+    CProfileSaveStore::Get().Clear();
+    previous_seed_ = CGameRandom::Get().GetSeed();
+  }
+  void TearDown() override {
+    CGameRandom::Get().SetSeed(previous_seed_);
+    CProfileSaveStore::Get().Clear();
+    SampleLevelLogTest::TearDown();
+  }
+  static CParticleEffectManager& Manager() { return CParticleEffectManager::Get(); }
+  // Throws a smoke grenade down onto (0, 0, -12) and runs frames until its
+  // cloud has particles.
+  void ThrowSmoke() {
+    ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw smoke 0 1.5 -20 0 0 -12"));
+    for (int i = 0; i < 300 && CloudParticles() < 3; ++i) Frame();
+    ASSERT_GE(CloudParticles(), 3) << LogText();
+  }
+  static int CloudParticles() {
+    int n = 0;
+    for (const CParticleEffect* e : Manager().Replicated()) n += e->CountParticles();
+    return n;
+  }
+  static Vector3 CloudCentre() {
+    Vector3 c{0, 0, 0};
+    int n = 0;
+    for (const CParticleEffect* e : Manager().Replicated())
+      for (const CParticleEmitter* em : e->Emitters())
+        em->ForEachParticle([&](const CParticle& p) {
+          c = Vector3{c.x + p.position.x, c.y + p.position.y, c.z + p.position.z};
+          ++n;
+        });
+    return n > 0 ? Vector3{c.x / n, c.y / n, c.z / n} : c;
+  }
+  uint32_t previous_seed_ = 0;
+};
+
+TEST_F(ParticleSampleLevelTest, TheLevelRegistersItsTemplatesAndStepsItsPreRunCampFire) {
+  StartUp();
+  EnterGame("outpost");
+  EXPECT_TRUE(Logged("outpost: 8 particle templates (10 stages), 1 placed effects pre-run")) << LogText();
+  ASSERT_EQ(Manager().Placed().size(), 1u);
+  CParticleEffect* fire = Manager().Placed()[0];
+  EXPECT_EQ(fire->TemplateId(), CrcString(0, "campfire"));
+  EXPECT_EQ(fire->NameHash(), CrcString(0, "campfire_node"));
+  EXPECT_EQ(fire->WorldPosition().x, 4.0f);
+  EXPECT_EQ(fire->WorldPosition().z, 8.0f);
+  ASSERT_EQ(fire->Emitters().size(), 2u);  // the flames and the smoke chained to them
+  EXPECT_EQ(fire->Emitters()[0]->collisionMode, 1);
+  EXPECT_GT(fire->CountParticles(), 10);  // ten seconds of history
+  const float clock = fire->Emitters()[0]->clock;
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_GT(fire->Emitters()[0]->clock, clock);  // the world pass steps it
+  EXPECT_GT(CParticlePool::Effects().Used(), 0u);
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("Effects.Particles"));
+  EXPECT_TRUE(Logged("spawned at (4.00, 0.00, 8.00) emitters 2")) << LogText();
+  EXPECT_TRUE(Logged("1 spawned (1 placed), 0 replicated; pools")) << LogText();
+  ReturnToShell();
+  EXPECT_TRUE(Manager().Placed().empty());
+  EXPECT_EQ(Manager().TemplateCount(), 0);
+  EXPECT_EQ(CParticlePool::Effects().Used(), 0u);
+  Quit();
+}
+
+TEST_F(ParticleSampleLevelTest, AThrownSmokeGrenadeRaisesACloudThatBlocksSightAndWidensSpread) {
+  StartUp();
+  EnterGame("outpost");
+  ThrowSmoke();
+  ASSERT_EQ(Manager().Replicated().size(), 1u);
+  EXPECT_EQ(ProjectileEffectCounter, 1);
+  const Vector3 c = CloudCentre();
+  EXPECT_NEAR(c.x, 0.0f, 4.0f);
+  EXPECT_NEAR(c.z, -12.0f, 4.0f);
+  // A line across the cloud is blocked; one high above it is not.
+  const Vector3 a{c.x - 15, c.y, c.z}, b{c.x + 15, c.y, c.z};
+  EXPECT_TRUE(Manager().SegmentBlocked(a, b));
+  EXPECT_FALSE(Manager().SegmentBlocked(Vector3{a.x, c.y + 40, a.z}, Vector3{b.x, c.y + 40, b.z}));
+  // The smoke adds 10 to a burst's spread: the same draws scatter the end
+  // (1 + 10) / 1 times as far.
+  const uint32_t state = CGameRandom::Get().Generator(CGameRandom::kWorld).GetState();
+  Vector3 through = b;
+  ApplyBulletSpread(a, &through, 1.0f);
+  CGameRandom::Get().Generator(CGameRandom::kWorld).SetState(state);
+  Vector3 clear{b.x, c.y + 40, b.z};
+  ApplyBulletSpread(Vector3{a.x, c.y + 40, a.z}, &clear, 1.0f);
+  const float dThrough = std::fabs(through.y - b.y), dClear = std::fabs(clear.y - (c.y + 40));
+  ASSERT_GT(dClear, 0.0f);
+  EXPECT_NEAR(dThrough / dClear, 11.0f, 0.01f);
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("Effects.Particles"));
+  EXPECT_TRUE(Logged("replicated at (")) << LogText();
+  ReturnToShell();
+  EXPECT_TRUE(Manager().Replicated().empty());
+  EXPECT_EQ(CParticlePool::Replicated().Used(), 0u);
+  Quit();
+}
+
+TEST_F(ParticleSampleLevelTest, AHeldCloudGoesWithTheLevelAtEveryChangeOfState) {
+  StartUp();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EnterGame("outpost");
+    ThrowSmoke();
+    ASSERT_EQ(CProjectileManager::Get().Count(), 1);  // the spent grenade holds its cloud
+    ASSERT_NE(CProjectileManager::Get().live.front()->effect, nullptr);
+    ReturnToShell();
+    EXPECT_TRUE(Manager().Replicated().empty());
+    EXPECT_EQ(CParticlePool::Replicated().Used(), 0u);
+  }
+  // A restart (the state's exit, then its entry) with a cloud held.
+  EnterGame("outpost");
+  ThrowSmoke();
+  CAppStateManager::Get().RequestRestart();
+  Frame();
+  for (int i = 0; i < 100 && Manager().Placed().empty(); ++i) Frame();
+  EXPECT_TRUE(Manager().Replicated().empty());
+  EXPECT_EQ(Manager().Placed().size(), 1u);  // the level's own effects again
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(ParticleSampleLevelTest, ASnapshotTakenMidCloudBringsTheCloudBackExactly) {
+  StartUp();
+  EnterGame("outpost");
+  ThrowSmoke();
+  for (int i = 0; i < 20; ++i) Frame();
+  std::vector<uint8_t> storage(1 << 18);
+  CBitBuffer snapshot(storage.data(), storage.size(), false);
+  ASSERT_TRUE(SaveWorldSnapshot(snapshot, CClassTable::Get()));
+  const int particles = CloudParticles();
+  const Vector3 centre = CloudCentre();
+  // The writer steps on.
+  std::vector<int> counts;
+  std::vector<float> heights;
+  std::vector<uint32_t> g4;
+  for (int i = 0; i < 30; ++i) {
+    Frame();
+    counts.push_back(CloudParticles());
+    heights.push_back(CloudCentre().y);
+    g4.push_back(CGameRandom::Get().Generator(4).GetState());
+  }
+  ReturnToShell();
+
+  EnterGame("outpost");
+  ASSERT_TRUE(snapshot.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(snapshot, CClassTable::Get()));
+  ASSERT_EQ(Manager().Replicated().size(), 1u);
+  EXPECT_EQ(CloudParticles(), particles);
+  EXPECT_EQ(CloudCentre().y, centre.y);
+  ASSERT_EQ(CProjectileManager::Get().Count(), 1);
+  EXPECT_EQ(CProjectileManager::Get().live.front()->effect, Manager().Replicated()[0]);
+  for (int i = 0; i < 30; ++i) {
+    Frame();
+    EXPECT_EQ(CloudParticles(), counts[static_cast<size_t>(i)]) << i;
+    // Generator 4 (the cloud's draws) stays in step. The spent grenade
+    // still slides, and its restored body does not slide bit for bit as the
+    // writer's did; the new particles follow it, hence the tolerance.
+    EXPECT_EQ(CGameRandom::Get().Generator(4).GetState(), g4[static_cast<size_t>(i)]) << i;
+    EXPECT_NEAR(CloudCentre().y, heights[static_cast<size_t>(i)], 0.01f) << i;
+  }
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(ParticleSampleLevelTest, ARunWithABurstThroughSmokeReplaysWithEverySyncValueMatching) {
+  StartUp();
+  CGameRandom::Get().SetSeed(0x5EED0073u);
+  auto act = [](uint32_t frame) {
+    if (frame == 5) {
+      ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw smoke 0 1.5 -20 0 0 -12"));
+    }
+    if (frame == 120) {
+      ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 -12 1 -12 12 1 -12"));
+    }
+  };
+  EnterGame("outpost");
+  ASSERT_TRUE(CGameStatus::Get().HasRecord());
+  std::vector<uint32_t> recorded;
+  std::vector<int> clouds;
+  for (uint32_t frame = 1; frame < 200; ++frame) {
+    act(frame);
+    Frame();
+    recorded.push_back(ComputeRecordingSyncValue());
+    clouds.push_back(CloudParticles());
+  }
+  EXPECT_GT(clouds.back(), 0);
+  ASSERT_TRUE(CGameStatus::Get().SaveRecordingAs(u"smoke_run", false));
+  ReturnToShell();
+  CGameRandom::Get().SetSeed(0xBAD5EEDu);
+  EnterGame("Default.smoke_run.replay");
+  std::vector<uint32_t> replayed;
+  std::vector<int> replayedClouds;
+  for (uint32_t frame = 1; frame < 200; ++frame) {
+    act(frame);
+    Frame();
+    ASSERT_TRUE(CGameStatus::Get().HasPlayback()) << "the replay took over at frame " << frame;
+    replayed.push_back(ComputeRecordingSyncValue());
+    replayedClouds.push_back(CloudParticles());
+  }
+  EXPECT_EQ(replayed, recorded);
+  EXPECT_EQ(replayedClouds, clouds);
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The content widgets on the program's own path: the "Shell" state on the
+// sample data, driven by a scripted pad through the real input path. The
+// profiles page's list moves its focus; on the cheat page the keyboard types
+// "AB" into the cheat text the program publishes and its accept key runs
+// the cheat action. Crossing Shell, Game, Shell with images on both sides
+// leaves no UI material behind in the reset heap.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/level/sample_level_log_test.h"
+#include "core/debug/cheat_codes.h"
+#include "platform/controller/controller_script.h"
+#include "shell/menu_flow.h"
+#include "ui/menu_pages.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_texture_materials.h"
+#include "ui/ui_widget_kinds.h"
+
+namespace {
+
+constexpr uint32_t kProfilesScreen = 9;
+constexpr uint32_t kCheatsScreen = 36;
+
+class WidgetsShellTest : public SampleLevelLogTest {
+ protected:
+  void SetUp() override {
+    SampleLevelLogTest::SetUp();
+    platform::ControllerScript script;
+    std::vector<std::string> messages;
+    platform::ParseControllerScript(kScript, "widgets.txt", &script, &messages);
+    ASSERT_TRUE(messages.empty());
+    pads_ = std::make_unique<platform::ScriptedControllerDevices>(std::move(script));
+    previous_ = platform::SetControllerDevices(pads_.get());
+  }
+  void TearDown() override {
+    if (CShellState::Get().IsActive()) Quit();
+    SampleLevelLogTest::TearDown();
+    platform::SetControllerDevices(previous_);
+  }
+  // Frames until no more than `left` scripted events are to come, then two.
+  void RunUntilEventsLeft(size_t left) {
+    for (int i = 0; i < 400 && pads_->EventsLeft() > left; ++i) Frame();
+    Frame();
+    Frame();
+  }
+  static CUIWidget* CurrentPage() {
+    CMenuPages* pages = CMenuPages::Get();
+    return pages != nullptr ? pages->GetCurrentPage() : nullptr;
+  }
+
+  // A pad in port 0 presses START on the start screen and DOWN on the
+  // profiles; on the cheat page it presses A on the key "A", moves right to
+  // "B" and presses A, then goes up to the space key and right twice to the
+  // accept key and presses A.
+  static constexpr const char* kScript =
+      "1 0 insert\n"
+      "30 0 down START\n32 0 up START\n"
+      "60 0 down DOWN\n62 0 up DOWN\n"
+      "100 0 down ACTION\n102 0 up ACTION\n"
+      "106 0 down RIGHT\n108 0 up RIGHT\n"
+      "112 0 down ACTION\n114 0 up ACTION\n"
+      "118 0 down UP\n120 0 up UP\n"
+      "124 0 down RIGHT\n126 0 up RIGHT\n"
+      "130 0 down RIGHT\n132 0 up RIGHT\n"
+      "136 0 down ACTION\n138 0 up ACTION\n";
+  static constexpr size_t kTypingEvents = 14;
+
+  std::unique_ptr<platform::ScriptedControllerDevices> pads_;
+  platform::IControllerDevices* previous_ = nullptr;
+};
+
+TEST_F(WidgetsShellTest, TheProfilesListMovesAndTheCheatKeyboardTypesAndAccepts) {
+  StartUp();
+  // START on the start screen leads to the profiles, whose list DOWN moves
+  // from the first choice to the second.
+  for (int i = 0; i < 400 && CUIManager::Get().CurrentScreen() != kProfilesScreen; ++i) Frame();
+  ASSERT_EQ(CUIManager::Get().CurrentScreen(), kProfilesScreen) << LogText();
+  CUIWidget* profiles = CurrentPage();
+  ASSERT_NE(profiles, nullptr);
+  const CUIList* list = CUIWidget::FindListChild(profiles);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetSelection(), 0);
+  RunUntilEventsLeft(kTypingEvents);
+  EXPECT_EQ(CurrentPage(), profiles);
+  EXPECT_EQ(list->GetSelection(), 1) << LogText();
+  EXPECT_EQ(FocusedMenuItem(profiles), 1);
+  // The images drew with cached materials; the texts in the game's font.
+  EXPECT_GT(UITextureMaterialCount(), 0);
+
+  // The cheat page: the keyboard bound to the cheat text and action.
+  CUIManager::Get().SetScreen(kCheatsScreen, 0);
+  Frame();
+  CUIWidget* cheats = CurrentPage();
+  ASSERT_NE(cheats, nullptr);
+  ASSERT_EQ(cheats->Id(), CrcString(0, "CheatsUI"));
+  RunUntilEventsLeft(0);
+  EXPECT_EQ(std::u16string(CCheatCodeManager::Get().GetEntryText()), u"AB");
+  EXPECT_TRUE(CCheatCodeManager::Get().Tried());
+  EXPECT_EQ(Logged("keyboard accepted \"AB\" (action " + [] {
+              char hash[9];
+              std::snprintf(hash, sizeof hash, "%08X", CrcString(0, "ApplyCheat"));
+              return std::string(hash);
+            }() + ")"),
+            1u)
+      << LogText();
+  // The accept key is selected and the page is still the cheat page.
+  EXPECT_EQ(CurrentPage(), cheats);
+}
+
+TEST_F(WidgetsShellTest, ImagesOnBothSidesOfAGameLeaveNoMaterialBehind) {
+  StartUp();
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_GT(UITextureMaterialCount(), 0);
+  const int32_t in_shell = UITextureMaterialCount();
+  EnterGame("outpost");
+  for (int i = 0; i < 3; ++i) Frame();
+  // The front end's teardown emptied the cache before its heap went: none
+  // of its materials is left (the game's pages find no menu textures).
+  EXPECT_EQ(UITextureMaterialCount(), 0);
+  ReturnToShell();
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(UITextureMaterialCount(), in_shell);
+  Quit();
+  EXPECT_EQ(UITextureMaterialCount(), 0);
+}
+
+}  // namespace
