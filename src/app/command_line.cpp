@@ -19,7 +19,7 @@ constexpr uint32_t kLastConsoleLanguage = 9;
 
 const char* UsageLine() {
   return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
-         "[--frames N] [--screenshot FILE] [--screen-shots DIR] [--device-log FILE] [--video MODE] [--window-scale N] [--fullscreen] "
+         "[--frames N] [--screenshot FILE] [--screen-shots DIR] [--device-log FILE] [--video MODE] [--audio MODE] [--audio-log FILE] [--window-scale N] [--fullscreen] "
          "[--verbose|--quiet] [--unpaced] [--launch-command TEXT] [--launch-downloader] [--region N] [--language N] "
          "[--save-quota BYTES] [--console [FRAME:]COMMAND] [--show-console] [--input-script FILE] [--keys FILE]";
 }
@@ -36,6 +36,9 @@ std::string HelpText() {
       "                        program quits (0: run until the game quits)\n"
       "  --screenshot FILE     write the last displayed frame to FILE as PNG on exit\n"
       "  --screen-shots DIR    write one PNG per front-end screen shown into DIR\n"
+      "  --audio MODE          record (a headless audio engine that logs its calls; the\n"
+      "                        default) or null (a silent engine that logs nothing)\n"
+      "  --audio-log FILE      write every call made to the recording audio engine to FILE\n"
       "  --device-log FILE     write every call made to the graphics device to FILE, one a\n"
       "                        line, each frame headed by a line \"frame N\"\n"
       "  --video MODE          window, offscreen (OpenGL without a display) or null (the\n"
@@ -119,6 +122,16 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     } else if (arg == "--device-log") {
       if (!value(text)) return false;
       options.device_log = text;
+    } else if (arg == "--audio") {
+      if (!value(text)) return false;
+      options.audio = text;
+      if (options.audio != "record" && options.audio != "null") {
+        error = "option --audio takes record or null, not '" + options.audio + "'";
+        return false;
+      }
+    } else if (arg == "--audio-log") {
+      if (!value(text)) return false;
+      options.audio_log = text;
     } else if (arg == "--video") {
       if (!value(text)) return false;
       options.video = text;

@@ -30,6 +30,7 @@
 #include "app/level/disk_error_screen.h"
 #include "platform/fs/file_system.h"
 #include "platform/graphics/display_window.h"
+#include "platform/audio/audio_device.h"
 #include "platform/graphics/video_backend.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
@@ -296,6 +297,19 @@ int GameMain(int argc, char** argv) {
   }
   platform::IGraphicsDevice& device = backend->Device();
   platform::SetGraphicsDevice(&device);
+  // The audio engine: the recorder (its calls to --audio-log) or silence.
+  std::FILE* audio_log = nullptr;
+  if (!options.audio_log.empty()) {
+    audio_log = std::fopen(options.audio_log.c_str(), "w");
+    if (!audio_log) {
+      LOG_ERROR(logcat::kApp, "audio log '%s' cannot be written: %s", options.audio_log.c_str(),
+                std::strerror(errno));
+      if (device_log) std::fclose(device_log);
+      return 1;
+    }
+  }
+  platform::SelectAudioBackend(options.audio, audio_log);
+  LOG_INFO(logcat::kApp, "audio: %s", options.audio == "null" ? "null" : "record");
   // A window answers while the program waits (every wait sleeps through the
   // clock), and keeps the disk-error picture up until it is closed.
   platform::DisplayAnsweringClock answering_clock(platform::Clock());
@@ -325,6 +339,16 @@ int GameMain(int argc, char** argv) {
   if (backend->Windowed()) {
     SetDiskErrorHaltHook(halt_before_window);
     platform::SetClock(clock_before_window);
+  }
+  if (audio_log) {
+    platform::ProgramAudioRecorder().SetCallLog(nullptr);
+    const bool written = !std::ferror(audio_log);
+    if (std::fclose(audio_log) == 0 && written) {
+      LOG_INFO(logcat::kApp, "audio calls written to %s", options.audio_log.c_str());
+    } else {
+      LOG_ERROR(logcat::kApp, "audio log '%s' could not be written completely", options.audio_log.c_str());
+      if (exit_status == 0) exit_status = 1;
+    }
   }
   if (device_log) {
     recorder.SetCallLog(nullptr);

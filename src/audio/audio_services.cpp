@@ -3,7 +3,6 @@
 #include "audio/voice_over_events.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
-#include "core/files/package_chain.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/messages/unique_id.h"
 #include "core/text/crc_string.h"
@@ -32,16 +31,6 @@ int CVOManager::OnVOMessage(CMessage& message) {
 CVOReportManager& CVOReportManager::Get() {
   static CVOReportManager manager;
   return manager;
-}
-
-CLevelSoundMap& CLevelSoundMap::Get() {
-  static CLevelSoundMap map;
-  return map;
-}
-void CLevelSoundMap::Clear() {
-  TraceCall("CLevelSoundMap::Clear");
-  entries = 0;
-  bytes = 0;
 }
 
 void CVOManager::Load() {
@@ -78,36 +67,6 @@ void CInteractiveMusic::SetMusic(const uint8_t* record, uint32_t length) {
   TraceCall("CInteractiveMusic::SetMusic");
   NoteStandIn("CInteractiveMusic::SetMusic");
   records.emplace_back(record, record + length);
-}
-
-void UpdateSoundEmitters(float) {
-  TraceCall("UpdateSoundEmitters");
-  NoteStandIn("UpdateSoundEmitters");
-}
-namespace {
-uint32_t g_emitters[2] = {0, 0};
-}  // namespace
-void DestroySoundEmitters() {
-  TraceCall("DestroySoundEmitters");
-  g_emitters[0] = g_emitters[1] = 0;
-}
-void CreateSoundEmitter2DFromRecord(const uint8_t*, uint32_t) {
-  TraceCall("CreateSoundEmitter2DFromRecord");
-  NoteStandIn("CreateSoundEmitter2DFromRecord");
-  ++g_emitters[0];
-}
-void CreateSoundEmitter3DFromRecord(const uint8_t*, uint32_t) {
-  TraceCall("CreateSoundEmitter3DFromRecord");
-  NoteStandIn("CreateSoundEmitter3DFromRecord");
-  ++g_emitters[1];
-}
-uint32_t SoundEmitterCount(int dimensions) { return dimensions == 2 ? g_emitters[0] : g_emitters[1]; }
-
-void LoadLevelSoundMap(const char* file_name) {
-  TraceCall("LoadLevelSoundMap");
-  NoteStandIn("LoadLevelSoundMap");
-  const PackageEntry* entry = FindMountedEntry(CrcString(0, file_name));
-  CLevelSoundMap::Get().bytes = entry != nullptr ? entry->size : 0;
 }
 
 void CVOReportManager::Serialize(CBitStream&, int) {

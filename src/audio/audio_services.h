@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/level_sound_map.h"
 #include "core/messages/message_handler.h"
 
 class CBitStream;
@@ -49,17 +50,6 @@ class CVOReportManager {
   CVOReportManager() = default;
 };
 
-class CLevelSoundMap {
- public:
-  static CLevelSoundMap& Get();
-  void Clear();
-  uint32_t entries = 0;
-  uint32_t bytes = 0;
-
- private:
-  CLevelSoundMap() = default;
-};
-
 class CInteractiveMusic {
  public:
   static CInteractiveMusic& Get();
@@ -101,7 +91,5 @@ inline void PlaceSoundEmitter3D(const uint8_t* record, uint32_t length) {
 }
 // Emitters created since the last DestroySoundEmitters (2D, 3D).
 uint32_t SoundEmitterCount(int dimensions);
-// The level's sound map ("level.smp") from the mounted packages.
-void LoadLevelSoundMap(const char* file_name);
 inline void LoadVOAI() { CVOManager::Get().Load(); }
 inline void ReleasePositionalEmitters() { DestroySoundEmitters(); }

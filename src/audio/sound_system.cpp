@@ -1,178 +1,534 @@
 #include "audio/sound_system.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
+#include "audio/level_sound_map.h"
+#include "audio/positional_sound.h"
+#include "audio/sound_handle.h"
+#include "audio/sound_voice.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
+#include "core/files/async_file.h"
 #include "core/files/disk_error.h"
 #include "core/files/file_stream.h"
+#include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
-#include "platform/audio/audio_device.h"
+#include "platform/fs/drives.h"
 
 namespace {
 CSoundSystem* g_sound_system = nullptr;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
+
+// Reads a whole file through the drive layer; false when it cannot be opened
+// or read in full.
+bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
+  CFileStream stream(path.c_str(), "rb");
+  if (!stream.IsOpen()) return false;
+  const uint32_t size = stream.GetSize();
+  bytes->assign(size, 0);
+  return size == 0 || stream.Read(bytes->data(), 1, size) == size;
+}
+
+template <typename T>
+void Remove(std::vector<T*>& list, T* item) {
+  const auto at = std::find(list.begin(), list.end(), item);
+  if (at != list.end()) list.erase(at);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- banks
+
+CWaveBank::CWaveBank(const char* bank_name, const uint8_t* bank_data, uint32_t bank_size, bool owns)
+    : name_hash(CrcString(0, bank_name != nullptr ? bank_name : "")),
+      name(bank_name != nullptr ? bank_name : ""),
+      data(bank_data),
+      size(bank_size) {
+  (void)owns;
+}
+
+CWaveBank::~CWaveBank() {
+  if (engine_bank != 0) platform::AudioDevice().UnregisterWaveBank(engine_bank);
+}
+
+void CWaveBank::Release() {
+  if (--references_ == 0) delete this;
+}
+
+CSoundBank::CSoundBank(uint32_t hash, const uint8_t* bank_image, uint32_t bank_size, std::vector<uint8_t> bytes)
+    : name_hash(hash), owned(std::move(bytes)) {
+  image = owned.empty() ? bank_image : owned.data();
+  size = owned.empty() ? bank_size : static_cast<uint32_t>(owned.size());
+}
+
+CSoundBank::~CSoundBank() {
+  if (engine_bank != 0) platform::AudioDevice().ReleaseSoundBank(engine_bank);
+}
+
+void CSoundBank::Release() {
+  if (--references_ == 0) delete this;
+}
+
+int CSoundBank::FindCue(uint32_t cue_hash) const {
+  const auto at = std::lower_bound(index.begin(), index.end(), cue_hash,
+                                   [](const std::pair<uint32_t, uint16_t>& e, uint32_t h) { return e.first < h; });
+  return at != index.end() && at->first == cue_hash ? at->second : -1;
+}
+
+const SoundBankEntry* CSoundBank::Entry(int i) const {
+  return i >= 0 && static_cast<size_t>(i) < layout.entries.size() ? &layout.entries[static_cast<size_t>(i)]
+                                                                    : nullptr;
+}
+
+CSoundCue* CSoundBank::CreateCue(int cue_index) {
+  auto* cue = new CSoundCue(this, cue_index);
+  if (!cue->Prepare()) {
+    cue->Release();
+    return nullptr;
+  }
+  if (CSoundSystem* system = CSoundSystem::Get()) system->AddActiveCue(cue);
+  return cue;
+}
+
+// ---------------------------------------------------------------- the system
 
 CSoundSystem::CSoundSystem() {
-  for (int i = 0; i < kCategoryCount; ++i) {
-    volume_[i] = 1.0f;
-    fade_[i] = 0.0f;
-    paused_[i] = false;
-  }
+  listener_ = Matrix44{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  reverb_current_ = ReverbEnvironmentAt(1).parameters;
 }
 
-CConsoleSoundSystem::CConsoleSoundSystem() {
-  if (!platform::AudioDevice().Initialise()) LOG_WARN(logcat::kAudio, "audio device did not start; running silent");
-}
+CSoundSystem::~CSoundSystem() = default;
+
+CConsoleSoundSystem::CConsoleSoundSystem() = default;
 
 CSoundSystem* CSoundSystem::Create() {
-  // Built once in static storage: the sound system lives across every state.
-  static CConsoleSoundSystem system;
-  g_sound_system = &system;
+  // Built once and never destroyed: the system lives across every state and
+  // the program's end, when the engine behind it may already be gone.
+  static CConsoleSoundSystem* system = new CConsoleSoundSystem;
+  g_sound_system = system;
   return g_sound_system;
 }
 
 CSoundSystem* CSoundSystem::Get() { return g_sound_system; }
 
-void CSoundSystem::Update(float) {
-  TraceCall("CSoundSystem::Update");
-  platform::AudioDevice().DoWork();
-}
+bool CSoundSystem::Init() {
+  TraceCall("CSoundSystem::Init");
+  if (initialised_) Shutdown();
+  platform::IAudioDevice& engine = platform::AudioDevice();
+  if (!engine.Initialise()) {
+    LOG_WARN(logcat::kAudio, "the audio engine did not start; running silent");
+    return false;
+  }
+  engine_ = true;
+  switch (engine.OutputSetting() & 0xFFFF) {
+    case 0: speakers_ = 2; break;
+    case 1: speakers_ = 1; break;
+    case 2: speakers_ = 3; break;
+    default: break;
+  }
+  // Voices: 1 direct, 4 two-dimensional, 32 point; a kind stops at its first
+  // failure.
+  const int voice_counts[3][2] = {{3, 1}, {1, 4}, {2, 32}};
+  for (const auto& [kind, count] : voice_counts) {
+    for (int i = 0; i < count; ++i) {
+      auto* voice = new CConsoleSoundVoice(kind);
+      if (!voice->Init()) {
+        voice->Release();
+        LOG_WARN(logcat::kAudio, "voice of kind %d refused after %d", kind, i);
+        break;
+      }
+      free_voices_.push_back(voice);
+    }
+  }
+  const int source_counts[3][2] = {{3, 1}, {1, 4}, {2, 64}};
+  for (const auto& [kind, count] : source_counts)
+    for (int i = 0; i < count; ++i) idle_sources_.push_back(new CSoundSource(kind));
 
-// No source plays yet: the cue asked for is kept and logged, as a null
-// device would play it.
-void CSoundSystem::PlaySoundCue(uint32_t cue_hash) {
-  NoteStandIn("CSoundSystem::PlaySoundCue");
-  if (cues_played_.size() >= 64) cues_played_.erase(cues_played_.begin());
-  cues_played_.push_back(cue_hash);
-  LOG_INFO(logcat::kAudio, "cue %08X played", cue_hash);
-}
-
-bool CSoundSystem::SetValue(int index, int32_t value) {
-  if (index < 0 || index >= kValueSlots) return false;
-  values_[index] = std::clamp<int32_t>(value, 0, 10000);
+  default_direct_ = AcquireDirectSource(0);
+  default_2d_ = Acquire2DSource(0);
+  for (CSoundSource* source : {default_direct_, default_2d_})
+    if (source != nullptr) source->follows_time_scale = false;
+  environment_ = 0;
+  SetEnvironment(1, true);
+  StepCategoryFades(0.0f, true);
+  initialised_ = true;
+  LOG_DEBUG(logcat::kAudio, "sound system started: %zu voices, %zu sources, speakers %d", free_voices_.size(),
+            idle_sources_.size() + active_sources_.size(), speakers_);
+  Update(0.0f);
   return true;
-}
-
-void CSoundSystem::PauseCategory(int category, bool paused) {
-  if (category >= 0 && category < kCategoryCount) paused_[category] = paused;
 }
 
 void CSoundSystem::Reset() {
   TraceCall("CSoundSystem::Reset");
-  for (bool& p : paused_) p = false;
-  banks_.clear();
+  Shutdown();
+}
+
+void CSoundSystem::Shutdown() {
+  // Base: every handle's cue and every active cue stop at once.
+  for (CSoundHandle* handle : handles_) handle->Stop(true);
+  for (CSoundCue* cue : active_cues_) cue->Stop(true);
+  UpdateSources(0.0f);
+  for (CSoundSource* source : std::vector<CSoundSource*>(active_sources_)) DeactivateSource(source);
+  if (default_2d_ != nullptr) default_2d_->Release();
+  if (default_direct_ != nullptr) default_direct_->Release();
+  default_2d_ = default_direct_ = nullptr;
+  Step(0.0f);
+  Step(0.0f);
+  for (CSoundHandle* handle : handles_) handle->Release();
+  handles_.clear();
+  for (CSoundCue* cue : active_cues_) cue->Release();
+  active_cues_.clear();
+  listener_cell_ = nullptr;
+  for (CSoundBank* bank : sound_banks_) bank->Release();
   sound_banks_.clear();
+  for (CWaveBank* bank : wave_banks_) bank->Release();
+  wave_banks_.clear();
+  // Console: voices come back from every source and go; the sources go.
+  for (std::vector<CSoundSource*>* list : {&active_sources_, &idle_sources_, &new_point_sources_}) {
+    for (CSoundSource* source : *list)
+      if (CSoundVoice* voice = source->DetachVoice()) free_voices_.push_back(voice);
+  }
+  for (CSoundVoice* voice : free_voices_) voice->Release();
+  free_voices_.clear();
+  for (CSoundSource* source : new_point_sources_) source->Release();
+  new_point_sources_.clear();
+  for (CSoundSource* source : active_sources_) source->Release();
+  active_sources_.clear();
+  for (CSoundSource* source : idle_sources_) source->Release();
+  idle_sources_.clear();
+  if (engine_) platform::AudioDevice().Shutdown();
+  engine_ = false;
+  speakers_ = 0;
   initialised_ = false;
+  RebuildViews();
 }
 
-// The audio engine's sources, environment and category fades are not built:
-// the system marks itself started and updates once.
-void CSoundSystem::Init() {
-  TraceCall("CSoundSystem::Init");
-  NoteStandIn("CSoundSystem::Init");
-  initialised_ = true;
-  Update(0.0f);
+void CSoundSystem::Update(float step) {
+  TraceCall("CSoundSystem::Update");
+  Step(step);
 }
 
-// The cues of a bank are not built: the bank is listed with its image.
-bool CSoundSystem::LoadSoundBankFromMemory(const uint8_t* image, uint32_t size) {
-  TraceCall("CSoundSystem::LoadSoundBankFromMemory");
-  NoteStandIn("CSoundSystem::LoadSoundBankFromMemory");
-  if (image == nullptr || size <= kSoundBankNameOffset || std::memcmp(image, "SDBK", 4) != 0) {
-    LOG_WARN(logcat::kAudio, "sound bank image refused: not a bank");
-    return false;
+void CSoundSystem::Step(float step) {
+  UpdateEnvironment(step);
+  StepCategoryFades(step, false);
+  CollectHandles(step);
+  UpdateSources(step);
+  for (size_t i = 0; i < active_cues_.size();) {
+    if (active_cues_[i]->IsIdle()) {
+      active_cues_[i]->Release();
+      active_cues_.erase(active_cues_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
   }
-  // The name must end inside the image.
-  const uint8_t* name = image + kSoundBankNameOffset;
-  const void* end = std::memchr(name, 0, size - kSoundBankNameOffset);
-  if (end == nullptr) {
-    LOG_WARN(logcat::kAudio, "sound bank image refused: its name does not end");
-    return false;
+  if (!engine_) return;
+  platform::IAudioDevice& engine = platform::AudioDevice();
+  engine.DoWork(step);
+  engine.Commit();
+  uint32_t stopped = 0;
+  while (engine.NextStopNotification(&stopped)) {
+    for (size_t i = 0; i < active_cues_.size(); ++i) {
+      CSoundCue* cue = active_cues_[i];
+      if (cue->engine_cue != stopped) continue;
+      active_cues_.erase(active_cues_.begin() + static_cast<std::ptrdiff_t>(i));
+      cue->engine_cue = 0;
+      cue->Release();
+      break;
+    }
   }
-  const uint32_t name_hash = CrcString(0, reinterpret_cast<const char*>(name));
-  UnloadSoundBank(name_hash);
-  sound_banks_.push_back(SoundBank{name_hash, image, size});
-  return true;
 }
 
-void CSoundSystem::UnloadSoundBank(uint32_t name_hash) {
-  TraceCall("CSoundSystem::UnloadSoundBank");
-  std::erase_if(sound_banks_, [name_hash](const SoundBank& bank) { return bank.name_hash == name_hash; });
+float CSoundSystem::GetEngineVoiceFigure() const {
+  if (!engine_) return 0.0f;
+  const int count = platform::AudioDevice().StatusVoiceCount() & 0xFF;
+  return 1.0f - static_cast<float>(count) * 0.03125f;
 }
 
-void CSoundSystem::SetCategoryVolume(int category, float volume, float fade_seconds) {
-  if (category < 0 || category >= kCategoryCount) return;
-  volume_[category] = volume;
-  fade_[category] = fade_seconds;
+float CSoundSystem::MemoryPressureFor(uint64_t available) {
+  if (available > 1048576u) return 0.0f;
+  return 1.0f - static_cast<float>(available) / 1048576.0f;
 }
 
-float CSoundSystem::CategoryFade(int category) const {
-  return category >= 0 && category < kCategoryCount ? fade_[category] : 0.0f;
+uint32_t CSoundSystem::PrimeSize(uint32_t packet) { return std::clamp<uint32_t>(packet / 2, 100, 250); }
+
+// The memory status is the platform's constant "plenty".
+float CSoundSystem::GetMemoryPressure() const { return MemoryPressureFor(uint64_t{64} << 20); }
+
+void CSoundSystem::RebuildViews() {
+  sound_bank_view_.clear();
+  for (const CSoundBank* bank : sound_banks_) sound_bank_view_.push_back(SoundBank{bank->name_hash, bank->image, bank->size});
+  wave_bank_view_.clear();
+  for (const CWaveBank* bank : wave_banks_)
+    wave_bank_view_.push_back(Bank{bank->name, bank->data == nullptr ? bank->packet : 0, bank->data, bank->size, bank->path});
 }
 
 bool CSoundSystem::LoadWaveBankFromMemory(const char* name, const uint8_t* data, uint32_t size) {
   TraceCall("CSoundSystem::LoadWaveBankFromMemory");
-  NoteStandIn("CSoundSystem::LoadWaveBankFromMemory");
   const std::string bank_name = name != nullptr ? name : "";
-  const uint32_t hash = CrcString(0, bank_name.c_str());
-  for (const Bank& bank : banks_)
-    if (bank.streaming == 0 && CrcString(0, bank.name.c_str()) == hash) return false;
-  uint32_t bytes = data != nullptr ? size : 0;
-  if (data == nullptr) {
-    // The bank opens its own file; its waves are not decoded yet, only its
-    // size is kept.
-    const std::string file = std::string(kContentRoot) + bank_name + ".xwb";
-    CFileStream stream(file.c_str(), "rb");
-    if (!stream.IsOpen()) {
-      LOG_WARN(logcat::kAudio, "wave bank %s: not found", file.c_str());
-      return false;
-    }
-    bytes = stream.GetSize();
-    LOG_INFO(logcat::kAudio, "wave bank %s read: %u bytes", file.c_str(), bytes);
+  const std::string lower = Lower(bank_name);
+  if (lower.find("-hd") != std::string::npos || lower.find("-dvd") != std::string::npos ||
+      lower.rfind("t:", 0) == 0) {
+    LOG_WARN(logcat::kAudio, "wave bank %s: a streamed bank cannot be held in memory", bank_name.c_str());
+    return false;
   }
-  banks_.push_back(Bank{bank_name, 0, data, bytes});
+  const uint32_t hash = CrcString(0, bank_name.c_str());
+  if (FindWaveBank(hash) != nullptr) return false;
+  if (data == nullptr || size == 0) {
+    const std::string file = bank_name + ".xwb";
+    const PackageEntry* entry = FindMountedEntry(CrcString(0, file.c_str()));
+    if (entry != nullptr && entry->data != nullptr) {
+      data = entry->data;
+      size = entry->size;
+    } else {
+      // Not in a mounted package: the data root's copy is read whole.
+      std::vector<uint8_t> bytes;
+      const std::string path = std::string(kContentRoot) + file;
+      if (!ReadWhole(path, &bytes)) {
+        LOG_WARN(logcat::kAudio, "wave bank %s: not found", path.c_str());
+        return false;
+      }
+      auto* bank = new CWaveBank(bank_name.c_str(), nullptr, 0, true);
+      bank->owned = std::move(bytes);
+      bank->data = bank->owned.data();
+      bank->size = static_cast<uint32_t>(bank->owned.size());
+      bank->path = path;
+      bank->engine_bank = platform::AudioDevice().RegisterMemoryWaveBank(hash, bank->data, bank->size);
+      if (engine_ && bank->engine_bank == 0) {
+        bank->Release();
+        return false;
+      }
+      wave_banks_.push_back(bank);
+      LOG_INFO(logcat::kAudio, "wave bank %s read: %u bytes", path.c_str(), bank->size);
+      RebuildViews();
+      return true;
+    }
+  }
+  auto* bank = new CWaveBank(bank_name.c_str(), data, size, false);
+  bank->engine_bank = platform::AudioDevice().RegisterMemoryWaveBank(hash, data, size);
+  if (engine_ && bank->engine_bank == 0) {
+    bank->Release();
+    return false;
+  }
+  wave_banks_.push_back(bank);
+  LOG_INFO(logcat::kAudio, "wave bank %s in memory: %u bytes", bank_name.c_str(), size);
+  RebuildViews();
   return true;
 }
 
-void CSoundSystem::UnloadWaveBank(const char* name) {
-  TraceCall("CSoundSystem::UnloadWaveBank");
-  const uint32_t hash = CrcString(0, name != nullptr ? name : "");
-  std::erase_if(banks_, [hash](const Bank& bank) { return CrcString(0, bank.name.c_str()) == hash; });
+bool CSoundSystem::LoadWaveBank(const char* name, uint32_t packet, uint64_t offset) {
+  TraceCall("CSoundSystem::LoadWaveBank");
+  const std::string bank_name = name != nullptr ? name : "";
+  const bool given_path = bank_name.find_first_of("\\/") != std::string::npos;
+  std::string path = given_path ? bank_name : std::string(kContentRoot) + "Audio\\" + bank_name + ".xwb";
+  const std::string lower = Lower(path);
+  const bool on_t = lower.rfind("t:", 0) == 0;
+  const bool cached = lower.find("-hd.") != std::string::npos && !on_t;
+  const bool streamed = on_t || lower.find("-dvd.") != std::string::npos;
+  // A path from data stays inside its drive: no parent steps.
+  if (given_path && (lower.find("..") != std::string::npos || platform::DriveOf(path) == 0)) {
+    LOG_WARN(logcat::kAudio, "wave bank %s refused: not a path on a drive", path.c_str());
+    return false;
+  }
+  if (!given_path && cached) {
+    // Copied to the utility drive first, and streamed from the copy; when no
+    // copy can be made the bank streams from the disc.
+    CAsyncFile file;
+    file.Open(path.c_str());
+    if (file.AlignedSize() == 0) {
+      LOG_WARN(logcat::kAudio, "wave bank %s: cannot be read for its copy", path.c_str());
+      return false;
+    }
+    const bool copying = file.BeginCacheCopy();
+    file.WaitIdle();
+    file.Close();
+    const std::string copy = "Z:\\" + bank_name + ".xwb";
+    if (copying && CFileStream(copy.c_str(), "rb").IsOpen())
+      path = copy;
+    else
+      LOG_INFO(logcat::kAudio, "wave bank %s: no copy on the utility drive; streamed from the disc", path.c_str());
+  }
+  const std::string bank_path = path;
+  if (cached || streamed || given_path) {
+    CFileStream stream(bank_path.c_str(), "rb");
+    if (!stream.IsOpen()) {
+      LOG_WARN(logcat::kAudio, "wave bank %s: not found", bank_path.c_str());
+      return false;
+    }
+    auto* bank = new CWaveBank(bank_name.c_str(), nullptr, stream.GetSize(), false);
+    bank->path = bank_path;
+    bank->packet = packet;
+    bank->offset = offset;
+    const uint32_t prime = PrimeSize(packet);
+    bank->engine_bank = platform::AudioDevice().RegisterStreamedWaveBank(bank_path.c_str(), offset, packet, prime);
+    if (engine_ && bank->engine_bank == 0) {
+      bank->Release();
+      return false;
+    }
+    wave_banks_.push_back(bank);
+    LOG_DEBUG(logcat::kAudio, "streamed wave bank %s opened", bank_name.c_str());
+    LOG_INFO(logcat::kAudio, "wave bank %s streamed from %s: packet %u, prime %u", bank_name.c_str(),
+             bank_path.c_str(), packet, prime);
+    RebuildViews();
+    return true;
+  }
+  std::vector<uint8_t> bytes;
+  if (!ReadWhole(bank_path, &bytes)) {
+    LOG_WARN(logcat::kAudio, "wave bank %s: not found", bank_path.c_str());
+    return false;
+  }
+  auto* bank = new CWaveBank(bank_name.c_str(), nullptr, 0, true);
+  bank->owned = std::move(bytes);
+  bank->data = bank->owned.data();
+  bank->size = static_cast<uint32_t>(bank->owned.size());
+  bank->path = bank_path;
+  bank->engine_bank = platform::AudioDevice().RegisterMemoryWaveBank(bank->name_hash, bank->data, bank->size);
+  if (engine_ && bank->engine_bank == 0) {
+    bank->Release();
+    return false;
+  }
+  wave_banks_.push_back(bank);
+  RebuildViews();
+  return true;
+}
+
+bool CSoundSystem::AddSoundBank(uint32_t name_hash, const uint8_t* image, uint32_t size, std::vector<uint8_t> owned,
+                                const char* label) {
+  auto* bank = new CSoundBank(name_hash, image, size, std::move(owned));
+  std::string why;
+  if (!ReadSoundBankLayout(bank->image, bank->size, false, &bank->layout, &why)) {
+    LOG_WARN(logcat::kAudio, "sound bank %s refused: %s", label, why.c_str());
+    bank->Release();
+    return false;
+  }
+  // The engine sees the image with bit 0 of the flags set and the word at 6
+  // cleared; the program's copy keeps its flags.
+  std::vector<uint8_t> engine_image(bank->image, bank->image + bank->size);
+  engine_image[sound_bank::kFlags] |= 1;
+  engine_image[sound_bank::kClearedWord] = engine_image[sound_bank::kClearedWord + 1] = 0;
+  bank->engine_bank = platform::AudioDevice().CreateSoundBank(engine_image.data(), bank->size);
+  if (engine_ && bank->engine_bank == 0) {
+    LOG_WARN(logcat::kAudio, "sound bank %s refused by the engine", label);
+    bank->Release();
+    return false;
+  }
+  for (size_t i = 0; i < bank->layout.cue_hashes.size(); ++i)
+    bank->index.emplace_back(bank->layout.cue_hashes[i], static_cast<uint16_t>(i));
+  std::sort(bank->index.begin(), bank->index.end());
+  sound_banks_.push_back(bank);
+  LOG_INFO(logcat::kAudio, "sound bank %s: %zu cues%s", label, bank->layout.entries.size(),
+           bank->layout.crc_form ? " (hashes)" : "");
+  RebuildViews();
+  return true;
+}
+
+bool CSoundSystem::LoadSoundBankFromMemory(const uint8_t* image, uint32_t size) {
+  TraceCall("CSoundSystem::LoadSoundBankFromMemory");
+  SoundBankLayout layout;
+  std::string why;
+  if (!ReadSoundBankLayout(image, size, true, &layout, &why)) {
+    LOG_WARN(logcat::kAudio, "sound bank image refused: %s", why.c_str());
+    return false;
+  }
+  return AddSoundBank(layout.name_hash, image, size, {}, layout.name.c_str());
 }
 
 bool CSoundSystem::LoadSoundBankFromMemory(const char* name, const uint8_t* image, uint32_t size) {
   TraceCall("CSoundSystem::LoadSoundBankFromMemory");
-  NoteStandIn("CSoundSystem::LoadSoundBankFromMemory");
   if (image == nullptr || size == 0) return false;
-  const uint32_t name_hash = CrcString(0, name != nullptr ? name : "");
-  UnloadSoundBank(name_hash);
-  sound_banks_.push_back(SoundBank{name_hash, image, size});
+  const char* label = name != nullptr ? name : "";
+  return AddSoundBank(CrcString(0, label), image, size, {}, label);
+}
+
+bool CSoundSystem::LoadSoundBank(const char* name) {
+  TraceCall("CSoundSystem::LoadSoundBank");
+  const std::string bank_name = name != nullptr ? name : "";
+  const std::string path = std::string(kContentRoot) + "Audio\\" + bank_name + ".xsb";
+  std::vector<uint8_t> bytes;
+  if (!ReadWhole(path, &bytes)) {
+    LOG_WARN(logcat::kAudio, "sound bank %s: cannot be read", path.c_str());
+    return false;
+  }
+  const uint32_t size = static_cast<uint32_t>(bytes.size());
+  return AddSoundBank(CrcString(0, bank_name.c_str()), nullptr, size, std::move(bytes), bank_name.c_str());
+}
+
+void CSoundSystem::UnloadSoundBank(uint32_t name_hash) {
+  TraceCall("CSoundSystem::UnloadSoundBank");
+  CSoundBank* bank = FindSoundBank(name_hash);
+  if (bank == nullptr) return;
+  for (CSoundCue* cue : active_cues_)
+    if (cue->Bank() == bank) cue->Stop(true);
+  Remove(sound_banks_, bank);
+  bank->Release();
+  RebuildViews();
+}
+
+void CSoundSystem::UnloadWaveBank(const char* name) {
+  TraceCall("CSoundSystem::UnloadWaveBank");
+  CWaveBank* bank = FindWaveBank(name != nullptr ? CrcString(0, name) : 0);
+  if (bank == nullptr) return;
+  Remove(wave_banks_, bank);
+  bank->Release();
+  RebuildViews();
+}
+
+void CSoundSystem::KeepWaveBanks(const uint32_t* hashes, int count) {
+  StopAllCues();
+  for (CWaveBank* bank : std::vector<CWaveBank*>(wave_banks_)) {
+    bool keep = false;
+    for (int i = 0; i < count && hashes != nullptr; ++i) keep = keep || hashes[i] == bank->name_hash;
+    if (keep) continue;
+    Remove(wave_banks_, bank);
+    bank->Release();
+  }
+  RebuildViews();
+}
+
+CSoundBank* CSoundSystem::FindCue(uint32_t cue_hash, int* cue_index) const {
+  for (CSoundBank* bank : sound_banks_) {
+    const int index = bank->FindCue(cue_hash);
+    if (index < 0) continue;
+    if (cue_index != nullptr) *cue_index = index;
+    return bank;
+  }
+  return nullptr;
+}
+
+bool CSoundSystem::HasCue(uint32_t cue_hash) const { return FindCue(cue_hash, nullptr) != nullptr; }
+
+CSoundBank* CSoundSystem::FindSoundBank(uint32_t name_hash) const {
+  for (CSoundBank* bank : sound_banks_)
+    if (bank->name_hash == name_hash) return bank;
+  return nullptr;
+}
+
+CWaveBank* CSoundSystem::FindWaveBank(uint32_t name_hash) const {
+  for (CWaveBank* bank : wave_banks_)
+    if (bank->name_hash == name_hash) return bank;
+  return nullptr;
+}
+
+bool CSoundSystem::ForgetHandle(CSoundHandle* handle) {
+  const auto at = std::find(handles_.begin(), handles_.end(), handle);
+  if (at == handles_.end()) return false;
+  handles_.erase(at);
   return true;
 }
 
-void CSoundSystem::LoadWaveBank(const char* name, uint32_t streaming) {
-  TraceCall("CSoundSystem::LoadWaveBank");
-  NoteStandIn("CSoundSystem::LoadWaveBank");
-  LOG_DEBUG(logcat::kAudio, "streamed wave bank %s opened", name != nullptr ? name : "");
-  banks_.push_back(Bank{name != nullptr ? name : "", streaming, nullptr, 0});
-}
-
-float CSoundSystem::CategoryVolume(int category) const {
-  return category >= 0 && category < kCategoryCount ? volume_[category] : 0.0f;
-}
-
-bool CSoundSystem::CategoryPaused(int category) const {
-  return category >= 0 && category < kCategoryCount && paused_[category];
+void CSoundSystem::AddHandle(CSoundHandle* handle) {
+  handle->AddRef();
+  handles_.push_back(handle);
 }
 
 uint32_t InterfaceRefusalCue = 0;
 
-uint32_t PlaySoundCue(CSoundSystem* sound, uint32_t) {
-  // Cues come with the sound banks' contents; until then nothing plays.
-  NoteStandIn("PlaySoundCue");
-  if (sound != nullptr) ++sound->cues_played;
-  return 0;
+uint32_t PlaySoundCue(CSoundSystem* sound, uint32_t cue_hash) {
+  if (sound == nullptr) return 0;
+  ++sound->cues_played;
+  return sound->PlayUICue(cue_hash) ? 1u : 0u;
 }

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <string>
 
+#include "audio/positional_sound.h"
 #include "core/debug/console.h"
 #include "world/console_name_hash.h"
 #include "world/projectile.h"
@@ -83,7 +84,10 @@ void FireWeapon(CConsole& console, uint32_t) {
     console.Print("%s launches projectile %08X", name.c_str(), id);
     return;
   }
-  const bool started = weapon->Fire(target, nullptr, nullptr);
+  // The burst sounds from a point source at the muzzle, as a soldier's does.
+  CSoundSource* source = CSoundSource::Take(CSoundSource::kKindPoint, from);
+  const bool started = weapon->Fire(target, source, nullptr);
+  source->Release();
   console.Print("%s %s: %d shots left, burst %.3f s", name.c_str(), started ? "fires" : "is busy", weapon->shotsLeft,
                 static_cast<double>(weapon->burstTimer));
 }

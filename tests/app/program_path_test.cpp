@@ -219,9 +219,13 @@ TEST_F(ProgramPathTest, TheVerboseLogNamesEachStandInOnce) {
   SetLogLevel(level);
   EXPECT_GT(named.size(), 20u);
   for (const auto& [name, count] : named) EXPECT_EQ(count, 1) << name;
-  for (const char* expected : {"CSoundSystem::Init", "CCinematicManager::LoadCinematicFile",
+  for (const char* expected : {"CVOManager::Load", "CCinematicManager::LoadCinematicFile",
                                "CInputMapTable::Build", "LoadFaceBank", "CSky::DrawDome"})
     EXPECT_EQ(named.count(expected), 1u) << expected;
+  // The sound core is built: none of its functions stands in.
+  for (const char* built : {"CSoundSystem::Init", "CSoundSystem::PlaySoundCue", "PlaySoundCueTracked",
+                            "CSoundSource::Play", "LoadLevelSoundMap", "UpdateSoundEmitters"})
+    EXPECT_EQ(named.count(built), 0u) << built;
 }
 
 // Console commands on the command line: at a frame, or held for the level

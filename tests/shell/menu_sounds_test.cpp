@@ -22,7 +22,7 @@ namespace {
 class MenuSoundsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CSoundSystem::Create();
+    CSoundSystem::Create()->ClearCuesPlayed();  // the list keeps only the newest 64
     menu_ = CMenuSounds::StartMenus();
     ASSERT_NE(menu_, nullptr);
     CButtonLatches::Create()->Reset();

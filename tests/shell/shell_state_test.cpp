@@ -156,6 +156,7 @@ TEST_F(ShellStateTest, TheMusicStartsOnceAndStopsWithTheExit) {
   StartUp();
   CShellState& shell = CShellState::Get();
   shell.StopMusic();
+  CSoundSystem::Get()->ClearCuesPlayed();  // the list keeps only the newest 64
   const size_t cues = CSoundSystem::Get()->CuesPlayed().size();
   CSoundHandle* first = shell.StartMusic();
   CSoundHandle* second = shell.StartMusic();

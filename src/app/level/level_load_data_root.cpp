@@ -21,6 +21,7 @@
 #include "effects/particles/particle_template_source.h"
 #include "app/level/sample_physics.h"
 #include "app/level/sample_scene.h"
+#include "app/level/sample_sounds.h"
 #include "app/level/sample_texts.h"
 #include "app/level/sample_textures.h"
 #include "core/text/crc_string.h"
@@ -266,6 +267,7 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   if (!AddSampleMaterials(writer, folder, error)) return false;
   if (!AddSampleMeshSubsets(writer, folder, error)) return false;
   if (!AddSampleOccluders(writer, folder, error)) return false;
+  if (!AddSampleSounds(writer, folder, error)) return false;
   // The particle templates of every level (section 24).
   if (!levelName.empty() && !AddSampleParticleTemplates(writer, root / "effects", error)) return false;
   // The navigation: "level.cell" and the outline table from the polygons.
@@ -424,6 +426,7 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
       return false;
   }
   if (!WriteBytes(out / "main.tex", BuildSampleTexturePack(textures), error)) return false;
+  if (!WriteSampleAudioFiles(out, error)) return false;
   if (!BuildFrontEndDataRoot(source, out, error)) return false;
   if (report != nullptr) *report = counts;
   return true;

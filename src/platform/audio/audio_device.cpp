@@ -1,17 +1,341 @@
 #include "platform/audio/audio_device.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+
+#include "audio/bank_format.h"
 #include "platform/service_slot.h"
 
 namespace platform {
 namespace {
 ServiceSlot<IAudioDevice>& Slot() {
-  static NullAudioDevice device;
-  static ServiceSlot<IAudioDevice> slot(&device);
+  static ServiceSlot<IAudioDevice> slot(&ProgramAudioRecorder());
   return slot;
 }
+int CategoryRecord(int category) { return category == 255 ? 5 : category; }
 }  // namespace
 
 IAudioDevice& AudioDevice() { return Slot().Get(); }
 IAudioDevice* SetAudioDevice(IAudioDevice* backend) { return Slot().Set(backend); }
+
+RecordingAudioDevice& ProgramAudioRecorder() {
+  static RecordingAudioDevice recorder;
+  return recorder;
+}
+
+bool SelectAudioBackend(const std::string& name, std::FILE* call_log) {
+  static NullAudioDevice silent;
+  if (name == "null") {
+    SetAudioDevice(&silent);
+    return true;
+  }
+  if (name == "record" || name.empty()) {
+    ProgramAudioRecorder().SetCallLog(call_log);
+    SetAudioDevice(&ProgramAudioRecorder());
+    return true;
+  }
+  return false;
+}
+
+void RecordingAudioDevice::Log(const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  ++call_count_;
+  if (ring_.empty()) ring_.assign(kKeptCalls * kLineRoom, 0);
+  const size_t length = std::min(std::strlen(line), kLineRoom - 1);
+  std::memcpy(&ring_[next_ * kLineRoom], line, length);
+  ring_[next_ * kLineRoom + length] = '\0';
+  next_ = (next_ + 1) % kKeptCalls;
+  if (kept_ < kKeptCalls) ++kept_;
+  if (log_ != nullptr) std::fprintf(log_, "%s\n", line);
+}
+
+std::vector<std::string> RecordingAudioDevice::Calls() const {
+  std::vector<std::string> lines;
+  lines.reserve(kept_);
+  for (size_t i = 0; i < kept_; ++i) {
+    const size_t at = (next_ + kKeptCalls - kept_ + i) % kKeptCalls;
+    lines.emplace_back(&ring_[at * kLineRoom]);
+  }
+  return lines;
+}
+
+bool RecordingAudioDevice::Initialise() {
+  Log("CreateEngine 188 32 32 256 0%s", refuse_engine ? " -> refused" : "");
+  if (refuse_engine) return false;
+  initialised_ = true;
+  return true;
+}
+
+void RecordingAudioDevice::Shutdown() {
+  Log("ReleaseEngine");
+  initialised_ = false;
+  banks_.clear();
+  cues_.clear();
+  sources_.clear();
+  stopped_.clear();
+}
+
+uint32_t RecordingAudioDevice::OutputSetting() {
+  Log("OutputSetting -> %u", output_setting);
+  return output_setting;
+}
+
+void RecordingAudioDevice::End(uint32_t id, Cue& cue) {
+  cue.playing = false;
+  cue.done = !cue.notify;
+  if (cue.notify) stopped_.push_back(id);
+  cue.notify = false;
+  Log("CueStopped %u", id);
+}
+
+void RecordingAudioDevice::DoWork(float step_seconds) {
+  Log("DoWork %.4f", static_cast<double>(step_seconds));
+  for (auto& [id, cue] : cues_) {
+    if (!cue.playing || cue.loops) continue;
+    const auto bank = banks_.find(cue.bank);
+    const int category = bank != banks_.end() && cue.index >= 0 &&
+                                 static_cast<size_t>(cue.index) < bank->second.categories.size()
+                             ? bank->second.categories[static_cast<size_t>(cue.index)]
+                             : 0;
+    if ((category < 6 && paused_[category]) || paused_[5]) continue;
+    cue.left -= step_seconds;
+    if (cue.left <= 0.0f) End(id, cue);
+  }
+  // Cues that ended without a notification waiting are forgotten.
+  std::erase_if(cues_, [](const auto& entry) { return entry.second.done; });
+}
+
+void RecordingAudioDevice::Commit() { Log("Commit"); }
+
+uint32_t RecordingAudioDevice::RegisterMemoryWaveBank(uint32_t name_hash, const uint8_t*, uint32_t size) {
+  const uint32_t id = next_id_++;
+  Log("RegisterWaveBank %08X memory %u bytes -> %u", name_hash, size, id);
+  return id;
+}
+
+uint32_t RecordingAudioDevice::RegisterStreamedWaveBank(const char* path, uint64_t offset, uint32_t packet,
+                                                        uint32_t prime) {
+  const uint32_t id = next_id_++;
+  Log("RegisterWaveBank %s streamed offset %llu packet %u prime %u -> %u", path,
+      static_cast<unsigned long long>(offset), packet, prime, id);
+  return id;
+}
+
+void RecordingAudioDevice::UnregisterWaveBank(uint32_t bank) { Log("UnregisterWaveBank %u", bank); }
+
+uint32_t RecordingAudioDevice::CreateSoundBank(const uint8_t* image, uint32_t size) {
+  SoundBankLayout layout;
+  std::string why;
+  if (!ReadSoundBankLayout(image, size, false, &layout, &why)) {
+    Log("CreateSoundBank %u bytes -> refused (%s)", size, why.c_str());
+    return 0;
+  }
+  const uint32_t id = next_id_++;
+  Bank& bank = banks_[id];
+  for (const SoundBankEntry& e : layout.entries) {
+    bank.lengths.push_back(e.length_ms);
+    bank.categories.push_back(e.category);
+  }
+  Log("CreateSoundBank %s %u bytes %zu cues -> %u", layout.name.c_str(), size, layout.entries.size(), id);
+  return id;
+}
+
+void RecordingAudioDevice::ReleaseSoundBank(uint32_t bank) {
+  Log("ReleaseSoundBank %u", bank);
+  for (auto& [id, cue] : cues_)
+    if (cue.bank == bank && cue.playing) End(id, cue);
+  std::erase_if(cues_, [bank](const auto& entry) { return entry.second.bank == bank; });
+  banks_.erase(bank);
+}
+
+uint32_t RecordingAudioDevice::PrepareCue(uint32_t bank, int cue_index) {
+  const auto found = banks_.find(bank);
+  if (refuse_prepare || found == banks_.end() || cue_index < 0 ||
+      static_cast<size_t>(cue_index) >= found->second.lengths.size()) {
+    Log("PrepareCue %u %d 8 -> refused", bank, cue_index);
+    return 0;
+  }
+  const uint32_t id = next_id_++;
+  Cue& cue = cues_[id];
+  cue.bank = bank;
+  cue.index = cue_index;
+  const uint32_t length = found->second.lengths[static_cast<size_t>(cue_index)];
+  cue.loops = length == sound_bank::kLoops;
+  cue.left = cue.loops ? 0.0f : static_cast<float>(length) * 0.001f;
+  Log("PrepareCue %u %d 8 -> %u", bank, cue_index, id);
+  return id;
+}
+
+bool RecordingAudioDevice::CueProperties(uint32_t bank, int cue_index, int32_t* value, uint32_t* length_ms) {
+  const auto found = banks_.find(bank);
+  if (found == banks_.end() || cue_index < 0 || static_cast<size_t>(cue_index) >= found->second.lengths.size())
+    return false;
+  *value = 0;
+  *length_ms = found->second.lengths[static_cast<size_t>(cue_index)];
+  Log("CueProperties %u %d -> %u ms", bank, cue_index, *length_ms);
+  return true;
+}
+
+bool RecordingAudioDevice::PlayCue(uint32_t bank, uint32_t cue, uint32_t source) {
+  const auto found = cues_.find(cue);
+  if (refuse_play || found == cues_.end() || found->second.bank != bank || found->second.playing) {
+    Log("PlayCue %u %u on %u -> refused", bank, cue, source);
+    return false;
+  }
+  found->second.playing = true;
+  found->second.source = source;
+  Log("PlayCue %u %u on %u", bank, cue, source);
+  return true;
+}
+
+void RecordingAudioDevice::StopCue(uint32_t bank, uint32_t cue, bool immediate) {
+  Log("StopCue %u %u -1 %d", bank, cue, immediate ? 2 : 0);
+  const auto found = cues_.find(cue);
+  if (found == cues_.end()) return;
+  if (found->second.playing)
+    End(cue, found->second);
+  else
+    found->second.done = true;
+}
+
+void RecordingAudioDevice::NotifyWhenStopped(uint32_t bank, uint32_t cue) {
+  Log("RegisterNotification 1 %u %u", bank, cue);
+  const auto found = cues_.find(cue);
+  if (found != cues_.end()) found->second.notify = true;
+}
+
+bool RecordingAudioDevice::NextStopNotification(uint32_t* cue) {
+  if (stopped_.empty()) return false;
+  *cue = stopped_.front();
+  stopped_.pop_front();
+  cues_.erase(*cue);
+  return true;
+}
+
+bool RecordingAudioDevice::SetCueVariable(uint32_t cue, const char* name, float value) {
+  Log("SetCueVariable 1 1 255 0 0.0 %.3f %u %s", static_cast<double>(value), cue, name != nullptr ? name : "");
+  return cues_.count(cue) != 0;
+}
+
+bool RecordingAudioDevice::PauseCategory(int category, bool paused) {
+  Log("%s %d", paused ? "PauseCategory" : "ResumeCategory", category);
+  const int record = CategoryRecord(category);
+  if (record < 0 || record > 5) return false;
+  paused_[record] = paused;
+  return true;
+}
+
+bool RecordingAudioDevice::SetCategoryVolume(int category, int32_t millibels) {
+  Log("SetCategoryVolume %d %d", category, millibels);
+  const int record = CategoryRecord(category);
+  if (record < 0 || record > 5) return false;
+  category_mb_[record] = millibels;
+  return true;
+}
+
+int32_t RecordingAudioDevice::CategoryMillibels(int category) const {
+  const int record = CategoryRecord(category);
+  return record >= 0 && record <= 5 ? category_mb_[record] : 0;
+}
+
+bool RecordingAudioDevice::SetGlobalVariable(int index, int32_t value) {
+  Log("SetGlobalVariable %d %d", index, value);
+  return index >= 0 && index < 32;
+}
+
+uint32_t RecordingAudioDevice::CreateSource(uint32_t flags) {
+  if (refuse_sources) {
+    Log("CreateSource %08X -> refused", flags);
+    return 0;
+  }
+  const uint32_t id = next_id_++;
+  sources_[id] = flags;
+  Log("CreateSource %08X -> %u", flags, id);
+  return id;
+}
+
+void RecordingAudioDevice::ReleaseSource(uint32_t source) {
+  Log("ReleaseSource %u", source);
+  for (auto& [id, cue] : cues_)
+    if (cue.source == source && cue.playing) End(id, cue);
+  sources_.erase(source);
+}
+
+bool RecordingAudioDevice::SetSourceMode(uint32_t source, int mode, bool immediate) {
+  Log("SetSourceMode %u %d%s", source, mode, immediate ? " now" : "");
+  return sources_.count(source) != 0;
+}
+
+bool RecordingAudioDevice::SetSourcePosition(uint32_t source, const Vector3& at, bool immediate) {
+  Log("SetSourcePosition %u (%.2f, %.2f, %.2f)%s", source, static_cast<double>(at.x), static_cast<double>(at.y),
+      static_cast<double>(at.z), immediate ? " now" : "");
+  return sources_.count(source) != 0;
+}
+
+bool RecordingAudioDevice::SetSourceVelocity(uint32_t source, const Vector3& v, bool immediate) {
+  Log("SetSourceVelocity %u (%.2f, %.2f, %.2f)%s", source, static_cast<double>(v.x), static_cast<double>(v.y),
+      static_cast<double>(v.z), immediate ? " now" : "");
+  return sources_.count(source) != 0;
+}
+
+bool RecordingAudioDevice::SetSourceParameters(uint32_t source, const SourceParameters& p, bool immediate) {
+  Log("SetSourceParameters %u obstruction %d %.2f occlusion %d %.2f%s", source, p.obstruction_hf,
+      static_cast<double>(p.obstruction_lf_ratio), p.occlusion_hf, static_cast<double>(p.occlusion_lf_ratio),
+      immediate ? " now" : "");
+  return sources_.count(source) != 0;
+}
+
+bool RecordingAudioDevice::SetSourcePitch(uint32_t source, int32_t pitch) {
+  Log("SetSourcePitch %u %d", source, pitch);
+  return sources_.count(source) != 0;
+}
+
+bool RecordingAudioDevice::SetSourceMixBins(uint32_t source, const int* bins, const int32_t* millibels, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += " " + std::to_string(bins[i]) + ":" + std::to_string(millibels[i]);
+  Log("SetSourceMixBins %u%s", source, text.c_str());
+  return sources_.count(source) != 0;
+}
+
+bool RecordingAudioDevice::SourcePlaying(uint32_t source) {
+  for (const auto& [id, cue] : cues_)
+    if (cue.source == source && cue.playing) return true;
+  return false;
+}
+
+void RecordingAudioDevice::SetListenerPosition(const Vector3& at) {
+  listener_ = at;
+  Log("SetListenerPosition (%.2f, %.2f, %.2f)", static_cast<double>(at.x), static_cast<double>(at.y),
+      static_cast<double>(at.z));
+}
+
+void RecordingAudioDevice::SetListenerVelocity(const Vector3& v) {
+  Log("SetListenerVelocity (%.2f, %.2f, %.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
+      static_cast<double>(v.z));
+}
+
+void RecordingAudioDevice::SetListenerOrientation(const Vector3& f, const Vector3& t) {
+  Log("SetListenerOrientation (%.2f, %.2f, %.2f) (%.2f, %.2f, %.2f)", static_cast<double>(f.x),
+      static_cast<double>(f.y), static_cast<double>(f.z), static_cast<double>(t.x), static_cast<double>(t.y),
+      static_cast<double>(t.z));
+}
+
+void RecordingAudioDevice::SetListenerReverb(const ReverbParameters& p) {
+  Log("SetListenerReverb %d %d %.2f %.2f %.2f %d %.3f %d %.3f %.1f %.1f %.1f", p.room, p.room_hf,
+      static_cast<double>(p.room_rolloff), static_cast<double>(p.decay_time), static_cast<double>(p.decay_hf_ratio),
+      p.reflections, static_cast<double>(p.reflections_delay), p.reverb, static_cast<double>(p.reverb_delay),
+      static_cast<double>(p.diffusion), static_cast<double>(p.density), static_cast<double>(p.hf_reference));
+}
+
+int RecordingAudioDevice::PlayingCues() const {
+  int n = 0;
+  for (const auto& [id, cue] : cues_) n += cue.playing ? 1 : 0;
+  return n;
+}
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 
 #include "app/campaign_writer.h"
 #include "app/profile/campaign_test_files.h"
+#include "audio/bank_format.h"
 #include "audio/sound_system.h"
 #include "core/files/package_chain.h"
 #include "core/locale/language.h"
@@ -46,6 +47,11 @@ std::vector<uint8_t> Background() {
 std::vector<uint8_t> Image(uint8_t value) { return std::vector<uint8_t>(kImageSize, value); }
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+// The first sound part is a sound-bank image; the sound system checks it.
+const std::vector<uint8_t>& PreviewBank() {
+  static const std::vector<uint8_t> bank = BuildSoundBankImage("campaign", {{"theme", {}}}, false);
+  return bank;
+}
 
 class LevelPreviewTest : public TempDriveTest {
  protected:
@@ -68,7 +74,7 @@ class LevelPreviewTest : public TempDriveTest {
     layout.previewHeight = kHeight;
     CampaignLevelSpec& n1 = layout.chapters[0].levels[0];
     n1.images = {Image(0x11), Image(0x12), Image(0x13)};
-    n1.soundPart1 = Bytes("bank!");
+    n1.soundPart1 = PreviewBank();
     n1.soundPart2 = Bytes("wavedat");
     n1.background = Bytes("BG-n1");
     CampaignLevelSpec& n2 = layout.chapters[0].levels[1];
@@ -155,7 +161,7 @@ TEST_F(LevelPreviewTest, NormalCampaignFillsTheRestOnTheNextUpdate) {
   EXPECT_EQ(Texture(1), 0x12);
   EXPECT_EQ(Texture(2), 0x13);
   EXPECT_EQ(Background(), Bytes("BG-n1"));
-  EXPECT_EQ(CampaignSound(), (std::vector<std::string>{"bank:5", "wave:7"}));
+  EXPECT_EQ(CampaignSound(), (std::vector<std::string>{"bank:" + std::to_string(PreviewBank().size()), "wave:7"}));
 
   // The next level releases the sound; its own empty second part plays none.
   list_->SelectPreview(main_, 1, false);

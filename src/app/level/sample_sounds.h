@@ -1,0 +1,31 @@
+#pragma once
+// The sound data of a sample package and of the data root.
+//
+// "sounds.txt" in a package folder lists sound banks that go into the
+// package's sound-bank section, one line each ('#' starts a comment):
+//
+//   bank NAME [crc]                 a bank; "crc": cue names stored as hashes
+//   cue NAME [category N] [placement point|2d|direct] [length MS|loop]
+//
+// "soundmap.txt" describes the level's sound map "level.smp":
+//
+//   vertex NAME X Z
+//   cell ENVIRONMENT V1 V2 V3 ...   a convex cell, its corners anticlockwise
+//                                   seen with x right and z up
+//
+// An edge that another cell has the other way round is a portal between
+// them; every other edge is a wall. A cell with fewer than three corners, a
+// zero-length edge, a reflex corner or no area is refused.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class LevelPackageWriter;
+
+bool AddSampleSounds(LevelPackageWriter& writer, const std::filesystem::path& folder, std::string* error);
+// The "level.smp" bytes from the text of "soundmap.txt".
+bool CompileSoundMapSource(const std::string& text, const std::string& where, std::vector<uint8_t>* out,
+                           std::string* error);
+// The data root's streamed wave banks under "Audio".
+bool WriteSampleAudioFiles(const std::filesystem::path& out, std::string* error);
