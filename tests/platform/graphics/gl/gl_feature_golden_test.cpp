@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <set>
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "golden_image.h"
@@ -29,21 +29,6 @@ using namespace scene3d;
 namespace f = device_format;
 
 constexpr uint32_t kClear = 0xFF182030u;
-
-uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
-
-::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance) {
-  for (int shift : {16, 8, 0}) {
-    const int a = static_cast<int>(Channel(actual, shift)), e = static_cast<int>(Channel(expected, shift));
-    if (std::abs(a - e) > tolerance) {
-      char text[96];
-      std::snprintf(text, sizeof text, "pixel 0x%08X is not within %d of 0x%08X", actual, tolerance, expected);
-      return ::testing::AssertionFailure() << text;
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
 
 class GlGolden3DTest : public ::testing::Test {
  protected:
@@ -195,7 +180,8 @@ TEST_F(GlGolden3DTest, PassesAndLightCounts) {
   // Back row: a light-mapped box (the light map on stage 2), a vertex-lit
   // box whose texture takes the screen copy (lit8), and the fading box.
   SetSun(d, {0.5f, -0.7f, 0.6f}, {0.8f, 0.75f, 0.7f}, {0.2f, 0.2f, 0.25f});
-  const Matrix back[3] = {Translation(-3.5f, 0.8f, 4.0f), Translation(0, 0.8f, 4.0f), Translation(3.5f, 0.8f, 4.0f)};
+  const Matrix back[3] = {Translation(-3.5f, 0.8f, 4.0f), Translation(0, 0.8f, 4.0f),
+                          Translation(3.5f, 0.8f, 4.0f)};
   d.SetTexture(0, ResourceHandle{}, 0);
   d.SetTexture(2, light_map_, 0);
   Box(0x10000102, back[0]);
@@ -312,13 +298,14 @@ TEST_F(GlGolden3DTest, PackedPositionsQuadListsAndASkinnedChain) {
     std::vector<uint16_t> indices;
     for (uint8_t segment = 0; segment < 3; ++segment) {
       const std::vector<BoxVertex> box = BoxVertices(0.35f, 0.5f, 0.35f, 0xFFFFFFFFu);
-      for (const uint16_t i : BoxIndices()) indices.push_back(static_cast<uint16_t>(i + segment * box.size()));
+      for (const uint16_t i : BoxIndices())
+        indices.push_back(static_cast<uint16_t>(i + segment * box.size()));
       for (BoxVertex v : box) {
         v.p[1] += 0.5f;
         const bool lower = v.p[1] < 0.5f && segment > 0;
         const uint8_t below = static_cast<uint8_t>(segment > 0 ? segment - 1 : 0);
-        const uint8_t extra[5] = {static_cast<uint8_t>(lower ? 128 : 255), static_cast<uint8_t>(lower ? 127 : 0),
-                                  segment, below, segment};
+        const uint8_t extra[5] = {static_cast<uint8_t>(lower ? 128 : 255),
+                                  static_cast<uint8_t>(lower ? 127 : 0), segment, below, segment};
         const uint8_t* raw = reinterpret_cast<const uint8_t*>(&v);
         bytes.insert(bytes.end(), raw, raw + sizeof v);
         bytes.insert(bytes.end(), extra, extra + 5);

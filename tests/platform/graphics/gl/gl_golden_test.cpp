@@ -23,21 +23,6 @@ namespace {
 using namespace scene;
 namespace f = device_format;
 
-uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
-
-// A pixel is within `tolerance` of `expected` on red, green and blue.
-::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance = 1) {
-  for (int shift : {16, 8, 0}) {
-    const int a = static_cast<int>(Channel(actual, shift)), e = static_cast<int>(Channel(expected, shift));
-    if (std::abs(a - e) > tolerance) {
-      char text[96];
-      std::snprintf(text, sizeof text, "pixel 0x%08X is not within %d of 0x%08X", actual, tolerance, expected);
-      return ::testing::AssertionFailure() << text;
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
 class GlGoldenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,10 +51,14 @@ TEST_F(GlGoldenTest, Clears) {
   const struct {
     uint32_t x, y, w, h, flags, colour;
   } clears[] = {
-      {20, 20, 180, 120, kClearColour, 0xFFFF0000u},   {220, 20, 180, 120, kClearRed, 0xFFFF0000u},
-      {420, 20, 180, 120, kClearGreen, 0xFF00FF00u},   {20, 160, 180, 120, kClearBlue, 0xFF0000FFu},
-      {220, 160, 180, 120, kClearGreen | kClearBlue, 0xFFFFFFFFu}, {420, 160, 180, 120, kClearAlpha, 0x00FFFFFFu},
-      {20, 300, 580, 20, kClearColour, 0xFFFFFF00u},   {300, 340, 1, 100, kClearColour, 0xFFFFFFFFu},
+      {20, 20, 180, 120, kClearColour, 0xFFFF0000u},
+      {220, 20, 180, 120, kClearRed, 0xFFFF0000u},
+      {420, 20, 180, 120, kClearGreen, 0xFF00FF00u},
+      {20, 160, 180, 120, kClearBlue, 0xFF0000FFu},
+      {220, 160, 180, 120, kClearGreen | kClearBlue, 0xFFFFFFFFu},
+      {420, 160, 180, 120, kClearAlpha, 0x00FFFFFFu},
+      {20, 300, 580, 20, kClearColour, 0xFFFFFF00u},
+      {300, 340, 1, 100, kClearColour, 0xFFFFFFFFu},
   };
   for (const auto& c : clears) {
     d.SetViewport(c.x, c.y, c.w, c.h, 0.0f, 1.0f);
@@ -125,7 +114,6 @@ TEST_F(GlGoldenTest, VertexColouredQuads) {
   EXPECT_TRUE(MatchesGolden("vertex_colours", frame, 640, 480));
 }
 
-
 // The texel pattern of the format scene: red across, green down, blue in a
 // checker, alpha rising along the diagonal.
 uint32_t Pattern(uint32_t x, uint32_t y) {
@@ -134,7 +122,8 @@ uint32_t Pattern(uint32_t x, uint32_t y) {
 }
 
 uint16_t Rgb565(uint32_t argb) {
-  return static_cast<uint16_t>(((argb >> 19) & 0x1F) << 11 | ((argb >> 10) & 0x3F) << 5 | ((argb >> 3) & 0x1F));
+  return static_cast<uint16_t>(((argb >> 19) & 0x1F) << 11 | ((argb >> 10) & 0x3F) << 5 |
+                               ((argb >> 3) & 0x1F));
 }
 
 // 16 x 16 texels of DXT1, DXT3 or DXT5: each block blends two colours of the
@@ -159,7 +148,8 @@ std::vector<uint8_t> DxtTexels(uint32_t format) {
         for (int t = 0; t < 16; ++t) bits |= row_index[t / 4] << (3 * t);
         for (int i = 0; i < 6; ++i) bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
       }
-      uint16_t c0 = Rgb565(Pattern(bx * 4, by * 4) | 0x00C00000u), c1 = Rgb565(Pattern(bx * 4 + 3, by * 4 + 3));
+      uint16_t c0 = Rgb565(Pattern(bx * 4, by * 4) | 0x00C00000u),
+               c1 = Rgb565(Pattern(bx * 4 + 3, by * 4 + 3));
       if (c0 <= c1) std::swap(c0, c1);
       if (format == f::kDxt1 && bx == 3 && by == 3) std::swap(c0, c1);  // three colours and transparent black
       put16(c0);
@@ -175,7 +165,8 @@ ResourceHandle MakeFontPalette(IGraphicsDevice& d) {
   const ResourceHandle palette = d.CreatePalette();
   uint8_t* memory = d.ResourceMemory(palette);
   for (uint32_t i = 0; i < 256; ++i) {
-    const uint32_t entry = ((i >> 6) & 3) * 85 << 24 | (i & 3) * 85 << 16 | ((i >> 2) & 3) * 85 << 8 | ((i >> 4) & 3) * 85;
+    const uint32_t entry =
+        ((i >> 6) & 3) * 85 << 24 | (i & 3) * 85 << 16 | ((i >> 2) & 3) * 85 << 8 | ((i >> 4) & 3) * 85;
     std::memcpy(memory + i * 4, &entry, 4);
   }
   d.FlushCpuWrites(memory, 1024);
@@ -194,10 +185,11 @@ TEST_F(GlGoldenTest, TexturedQuadsInEachFormatFamily) {
   ModulateStage0(d);
   AlphaBlend(d, true);
   std::vector<ResourceHandle> textures;
-  const uint32_t plain[] = {f::kA8R8G8B8, f::kX8R8G8B8, f::kLinearA8R8G8B8, f::kR5G6B5,
-                            f::kA1R5G5B5, f::kA4R4G4B4, f::kL8,             f::kA8};
+  const uint32_t plain[] = {
+      f::kA8R8G8B8, f::kX8R8G8B8, f::kLinearA8R8G8B8, f::kR5G6B5, f::kA1R5G5B5, f::kA4R4G4B4, f::kL8, f::kA8};
   for (uint32_t format : plain) textures.push_back(MakeTexture(d, format, 16, 16, Pattern));
-  for (uint32_t format : {f::kDxt1, f::kDxt3, f::kDxt5}) textures.push_back(MakeRawTexture(d, format, 16, 16, DxtTexels(format)));
+  for (uint32_t format : {f::kDxt1, f::kDxt3, f::kDxt5})
+    textures.push_back(MakeRawTexture(d, format, 16, 16, DxtTexels(format)));
   std::vector<uint8_t> indices(256);
   for (uint32_t i = 0; i < 256; ++i) indices[i] = static_cast<uint8_t>(i);
   const ResourceHandle palette = MakeFontPalette(d);
@@ -205,7 +197,8 @@ TEST_F(GlGoldenTest, TexturedQuadsInEachFormatFamily) {
   textures.push_back(MakeRawTexture(d, f::kP8, 16, 16, Swizzled(indices, 16, 16)));
   for (size_t i = 0; i < textures.size(); ++i) {
     ASSERT_TRUE(textures[i]) << i;
-    const float x = 16.0f + 156.0f * static_cast<float>(i % 4), y = 16.0f + 156.0f * static_cast<float>(i / 4);
+    const float x = 16.0f + 156.0f * static_cast<float>(i % 4),
+                y = 16.0f + 156.0f * static_cast<float>(i / 4);
     // Linear formats are addressed in texels.
     const float extent = i == 2 ? 16.0f : 1.0f;
     d.SetTexture(0, textures[i], 0);
@@ -283,9 +276,9 @@ TEST_F(GlGoldenTest, AlphaTestAndAlphaKill) {
   d.SetTextureStageState(0, ts::kAlphaKill, 0);
   Quad(d, 224, 240, 192, 192, 0xFFFFFFFFu);
   const std::vector<uint32_t> frame = Frame(d);
-  EXPECT_EQ(At(frame, 20, 100), 0xFF203080u);    // alpha 3: fails "greater than 128"
-  EXPECT_EQ(At(frame, 200, 100), 0xFFFFE020u);   // alpha 255: passes
-  EXPECT_EQ(At(frame, 228, 100), 0xFFFFE020u);   // alpha 3 passes "at most 64"
+  EXPECT_EQ(At(frame, 20, 100), 0xFF203080u);   // alpha 3: fails "greater than 128"
+  EXPECT_EQ(At(frame, 200, 100), 0xFFFFE020u);  // alpha 255: passes
+  EXPECT_EQ(At(frame, 228, 100), 0xFFFFE020u);  // alpha 3 passes "at most 64"
   EXPECT_EQ(At(frame, 400, 100), 0xFF203080u);
   EXPECT_EQ(At(frame, 432 + 3 * 32 + 1, 16 + 3 * 32 - 66), 0xFF203080u);  // a ring texel, killed
   EXPECT_EQ(At(frame, 432 + 3 * 32, 16 + 3 * 32), 0xFFFFE020u);
@@ -327,8 +320,11 @@ TEST_F(GlGoldenTest, Stencil) {
   d.SetRenderState(rs::kStencilFunc, 0x207);
   d.SetRenderState(rs::kStencilRef, 1);
   d.SetRenderState(rs::kStencilPass, 0x1E01);  // replace
-  d.DrawVerticesUp(Primitive::kTriangleFan, static_cast<uint32_t>(disc.size()), disc.data(), sizeof(TlVertex));
-  const TlVertex diamond[4] = {{400, 60, 0, 1, 0, 0, 0}, {580, 240, 0, 1, 0, 0, 0}, {400, 420, 0, 1, 0, 0, 0},
+  d.DrawVerticesUp(Primitive::kTriangleFan, static_cast<uint32_t>(disc.size()), disc.data(),
+                   sizeof(TlVertex));
+  const TlVertex diamond[4] = {{400, 60, 0, 1, 0, 0, 0},
+                               {580, 240, 0, 1, 0, 0, 0},
+                               {400, 420, 0, 1, 0, 0, 0},
                                {220, 240, 0, 1, 0, 0, 0}};
   d.SetRenderState(rs::kStencilPass, 0x1E02);  // increment
   d.DrawVerticesUp(Primitive::kTriangleFan, 4, diamond, sizeof(TlVertex));
@@ -351,7 +347,6 @@ TEST_F(GlGoldenTest, Stencil) {
   EXPECT_TRUE(MatchesGolden("stencil", frame, 640, 480));
 }
 
-
 // Draws the vertex-coloured background the copy and fade scenes work on.
 void DrawBackdrop(IGraphicsDevice& d) {
   d.Clear(kClearColour, 0xFF000000u, 1.0f, 0);
@@ -361,14 +356,16 @@ void DrawBackdrop(IGraphicsDevice& d) {
                                 {640, 480, 0, 1, 0xFFFFFF00u, 0, 0}};
   d.SelectFixedFunction(kTlFormat);
   d.DrawVerticesUp(Primitive::kTriangleStrip, 4, gradient, sizeof(TlVertex));
-  for (int i = 0; i < 6; ++i) Quad(d, 20.0f + 48.0f * static_cast<float>(i), 40, 32, 400, 0xFF000000u | (0x30u * (i + 1)) << 8);
+  for (int i = 0; i < 6; ++i)
+    Quad(d, 20.0f + 48.0f * static_cast<float>(i), 40, 32, 400, 0xFF000000u | (0x30u * (i + 1)) << 8);
 }
 
 // Copies the back buffer into a 256 x 256 linear texture (the blur surface)
 // with the renderer's copy program pair, as the frame does before its
 // screen passes.
 ResourceHandle CopyBackBufferToBlur(IGraphicsDevice& d) {
-  const ResourceHandle blur = d.CreateTexture({TextureKind::kFlat, 256, 256, 1, 1, f::kLinearA8R8G8B8, 0}, nullptr, 0);
+  const ResourceHandle blur =
+      d.CreateTexture({TextureKind::kFlat, 256, 256, 1, 1, f::kLinearA8R8G8B8, 0}, nullptr, 0);
   const ResourceHandle back = d.GetFrameSurface(FrameBuffer::kBack);
   d.SetRenderTarget(blur, {});
   d.SetViewport(0, 0, 256, 256, 0.0f, 1.0f);
@@ -416,7 +413,7 @@ TEST_F(GlGoldenTest, TheCopyMaterials) {
   // Texel for texel: the blur surface's texel (200, 100) holds the screen
   // around (500, 188), a smooth part of the gradient.
   EXPECT_TRUE(Near(At(frame, 16 + 200, 16 + 100), At(frame, 500, 188), 3));
-  EXPECT_TRUE(Near(At(frame, 402, 302), 0xFF000000u, 2));   // the copy of the black top left
+  EXPECT_TRUE(Near(At(frame, 402, 302), 0xFF000000u, 2));  // the copy of the black top left
   // The half-size copy of the top left shows the smooth gradient the blur
   // surface put at (250, 200).
   EXPECT_TRUE(Near(At(frame, 525, 400), At(frame, 250, 200), 3));
@@ -439,16 +436,16 @@ TEST_F(GlGoldenTest, FadeSteps) {
   const uint32_t alphas[4] = {0, 64, 128, 255};
   for (int band = 0; band < 4; ++band) {
     const float y = 120.0f * static_cast<float>(band);
-    DrawProgramQuad(d, QuadVertices(0, y, 640, 120, alphas[band] << 24 | 0xFFFFFFu, 0, y * 256.0f / 480.0f, 256,
-                                    (y + 120.0f) * 256.0f / 480.0f));
+    DrawProgramQuad(d, QuadVertices(0, y, 640, 120, alphas[band] << 24 | 0xFFFFFFu, 0, y * 256.0f / 480.0f,
+                                    256, (y + 120.0f) * 256.0f / 480.0f));
   }
   d.SetTexture(0, {}, 0);
   d.SetPixelShader(nullptr);
   const std::vector<uint32_t> frame = Frame(d);
-  EXPECT_TRUE(Near(At(frame, 8, 60), 0xFF000000u));          // alpha 0 over black
-  EXPECT_TRUE(Near(At(frame, 8, 300), 0xFF808080u));         // alpha 128 over black: 0x80 within 1
-  EXPECT_TRUE(Near(At(frame, 8, 180), 0xFF404040u));         // alpha 64 over black
-  EXPECT_EQ(At(frame, 500, 400), 0xFFFFFFFFu);               // alpha 255: the colour alone
+  EXPECT_TRUE(Near(At(frame, 8, 60), 0xFF000000u));   // alpha 0 over black
+  EXPECT_TRUE(Near(At(frame, 8, 300), 0xFF808080u));  // alpha 128 over black: 0x80 within 1
+  EXPECT_TRUE(Near(At(frame, 8, 180), 0xFF404040u));  // alpha 64 over black
+  EXPECT_EQ(At(frame, 500, 400), 0xFFFFFFFFu);        // alpha 255: the colour alone
   EXPECT_TRUE(MatchesGolden("fade_steps", frame, 640, 480));
   d.Release(blur);
 }
@@ -463,7 +460,8 @@ std::vector<uint8_t> FontPage() {
       const int r2 = dx * dx + dy * dy;
       const uint32_t disc = r2 < 100 ? 3 : r2 < 144 ? 2 : r2 < 196 ? 1 : 0;
       const uint32_t cross = (std::abs(dx) < 3 || std::abs(dy) < 3) ? 3 : 0;
-      const uint32_t box = (x == 2 || x == 29 || y == 2 || y == 29) && x >= 2 && x <= 29 && y >= 2 && y <= 29 ? 3 : 0;
+      const uint32_t box =
+          (x == 2 || x == 29 || y == 2 || y == 29) && x >= 2 && x <= 29 && y >= 2 && y <= 29 ? 3 : 0;
       const uint32_t ramp = std::min(3u, (x + y) / 16);
       texels[y * 64 + x] = static_cast<uint8_t>(disc | cross << 2 | box << 4 | ramp << 6);
     }
@@ -615,7 +613,8 @@ TEST_F(GlGoldenTest, DebugLines) {
     list.push_back({20.5f, 20.5f + 200 * t, 0, 1, 0xFFFFFFFFu});
     list.push_back({300.5f, 220.5f - 200 * t, 0, 1, 0xFF00FF00u | static_cast<uint32_t>(t * 255) << 16});
   }
-  d.DrawVerticesUp(Primitive::kLineList, static_cast<uint32_t>(list.size()), list.data(), sizeof(TlColourVertex));
+  d.DrawVerticesUp(Primitive::kLineList, static_cast<uint32_t>(list.size()), list.data(),
+                   sizeof(TlColourVertex));
   // A rectangle as a 5-vertex strip, as the debug rectangle draws it.
   const TlColourVertex rect[5] = {{340.5f, 20.5f, 0, 1, 0xFFFFFF00u},
                                   {620.5f, 20.5f, 0, 1, 0xFFFFFF00u},
@@ -629,7 +628,8 @@ TEST_F(GlGoldenTest, DebugLines) {
     circle.push_back({320 + 180 * std::cos(a), 350 + 110 * std::sin(a), 0, 1,
                       0xFF000000u | static_cast<uint32_t>(i * 6) << 8 | 0xFFu});
   }
-  d.DrawVerticesUp(Primitive::kLineLoop, static_cast<uint32_t>(circle.size()), circle.data(), sizeof(TlColourVertex));
+  d.DrawVerticesUp(Primitive::kLineLoop, static_cast<uint32_t>(circle.size()), circle.data(),
+                   sizeof(TlColourVertex));
   const std::vector<uint32_t> frame = Frame(d);
   EXPECT_EQ(At(frame, 400, 20), 0xFFFFFF00u);
   EXPECT_EQ(At(frame, 400, 21), 0xFF000000u);
@@ -646,13 +646,16 @@ TEST_F(GlGoldenTest, MovieYuvToRgb) {
   d.Clear(kClearColour, 0xFF000000u, 1.0f, 0);
   // The planes: luma 64 x 32, the two differences 32 x 16, linear 8-bit,
   // written by the processor without a lock as the movie library does.
-  const ResourceHandle luma = d.CreateTexture({TextureKind::kFlat, 64, 32, 1, 1, f::kLinearA8, 0}, nullptr, 0);
+  const ResourceHandle luma =
+      d.CreateTexture({TextureKind::kFlat, 64, 32, 1, 1, f::kLinearA8, 0}, nullptr, 0);
   const ResourceHandle red = d.CreateTexture({TextureKind::kFlat, 32, 16, 1, 1, f::kLinearA8, 0}, nullptr, 0);
-  const ResourceHandle blue = d.CreateTexture({TextureKind::kFlat, 32, 16, 1, 1, f::kLinearA8, 0}, nullptr, 0);
+  const ResourceHandle blue =
+      d.CreateTexture({TextureKind::kFlat, 32, 16, 1, 1, f::kLinearA8, 0}, nullptr, 0);
   ASSERT_TRUE(luma && red && blue);
   // Five patches along the top (white, black, red, green, blue), gradients
   // below.
-  const uint8_t patches[5][3] = {{235, 128, 128}, {16, 128, 128}, {81, 240, 90}, {145, 34, 54}, {41, 110, 240}};
+  const uint8_t patches[5][3] = {
+      {235, 128, 128}, {16, 128, 128}, {81, 240, 90}, {145, 34, 54}, {41, 110, 240}};
   auto plane = [&](ResourceHandle h, uint32_t w, uint32_t hgt, int channel) {
     uint8_t* memory = d.ResourceMemory(h);
     const uint32_t pitch = RowPitch(f::kLinearA8, w);
@@ -680,8 +683,9 @@ TEST_F(GlGoldenTest, MovieYuvToRgb) {
   d.SetPixelShader(&movie);
   for (uint32_t i = 0; i < 7; ++i) {
     const uint32_t c = kMovieConstants[i];
-    const float v[4] = {static_cast<float>((c >> 16) & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
-                        static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>(c >> 24) / 255.0f};
+    const float v[4] = {static_cast<float>((c >> 16) & 0xFF) / 255.0f,
+                        static_cast<float>((c >> 8) & 0xFF) / 255.0f, static_cast<float>(c & 0xFF) / 255.0f,
+                        static_cast<float>(c >> 24) / 255.0f};
     d.SetPixelConstant(i + 1, v);
   }
   for (uint32_t s = 0; s < 3; ++s) {
@@ -726,12 +730,13 @@ TEST_F(GlGoldenTest, ATextureThatCannotBeUploadedIsCountedAndDrawnAsThePlacehold
 
 TEST_F(GlGoldenTest, AProgramThatDoesNotCompileGivesTheCompilersLog) {
   std::string log;
-  EXPECT_EQ(CompileGlShader(GL_FRAGMENT_SHADER, "#version 330 core\nvoid main() { undefined_name = 1; }\n", &log),
-            0u);
+  EXPECT_EQ(
+      CompileGlShader(GL_FRAGMENT_SHADER, "#version 330 core\nvoid main() { undefined_name = 1; }\n", &log),
+      0u);
   EXPECT_NE(log.find("undefined_name"), std::string::npos) << log;
   log.clear();
-  const GLuint good = CompileGlShader(GL_FRAGMENT_SHADER,
-                                      "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n", &log);
+  const GLuint good = CompileGlShader(
+      GL_FRAGMENT_SHADER, "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n", &log);
   EXPECT_NE(good, 0u) << log;
   glDeleteShader(good);
 }

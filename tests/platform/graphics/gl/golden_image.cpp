@@ -95,7 +95,8 @@ std::string GoldenPath(const std::string& name) {
     for (size_t i = 0; i < pixels.size(); ++i) {
       int worst = 0;
       for (int shift : {16, 8, 0}) {
-        const int a = static_cast<int>((pixels[i] >> shift) & 0xFF), b = static_cast<int>((golden[i] >> shift) & 0xFF);
+        const int a = static_cast<int>((pixels[i] >> shift) & 0xFF),
+                  b = static_cast<int>((golden[i] >> shift) & 0xFF);
         worst = std::max(worst, std::abs(a - b));
       }
       if (worst > kChannelTolerance) {
@@ -114,7 +115,8 @@ std::string GoldenPath(const std::string& name) {
   WritePng(base + ".actual.png", pixels.data(), width, height, &ignored);
   if (have_golden) {
     WritePng(base + ".golden.png", golden.data(), gw, gh, &ignored);
-    if (gw == width && gh == height) WritePng(base + ".difference.png", difference.data(), width, height, &ignored);
+    if (gw == width && gh == height)
+      WritePng(base + ".difference.png", difference.data(), width, height, &ignored);
   }
   ::testing::AssertionResult result = ::testing::AssertionFailure();
   if (!have_golden)
@@ -124,6 +126,20 @@ std::string GoldenPath(const std::string& name) {
   else
     result << off << " of " << pixels.size() << " pixels differ by more than " << kChannelTolerance;
   return result << "; see " << base << ".actual.png, .golden.png and .difference.png";
+}
+
+::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance) {
+  for (int shift : {16, 8, 0}) {
+    const int a = static_cast<int>((actual >> shift) & 0xFF),
+              e = static_cast<int>((expected >> shift) & 0xFF);
+    if (std::abs(a - e) > tolerance) {
+      char text[96];
+      std::snprintf(text, sizeof text, "pixel 0x%08X is not within %d of 0x%08X", actual, tolerance,
+                    expected);
+      return ::testing::AssertionFailure() << text;
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace platform

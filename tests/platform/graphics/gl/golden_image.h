@@ -16,6 +16,9 @@ namespace platform {
 bool ReadPngFile(const std::string& path, std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height,
                  std::string* error);
 
+// A pixel is within `tolerance` of `expected` on red, green and blue.
+::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance = 1);
+
 // The golden's path for `name`.
 std::string GoldenPath(const std::string& name);
 
