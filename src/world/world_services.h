@@ -10,6 +10,7 @@
 #include "core/containers/tree_map.h"
 #include "core/math/math_types.h"
 #include "render/scene_node.h"
+#include "world/objectives.h"
 
 // The records of a level's chunks that a subsystem keeps until it builds its
 // objects from them (copies of the payloads, in file order).
@@ -257,22 +258,6 @@ class CSpawnManager {
 
  private:
   CSpawnManager() = default;
-};
-
-class CObjectiveManager {
- public:
-  static CObjectiveManager& Get();
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until its saved state is built.
-  void Serialize(CBitStream& stream, int pass);
-  void Update();
-  // Empties the objective list and clears the three flags.
-  void ClearLevel();
-  uint32_t objectives = 0;
-  uint8_t flags[3] = {0, 0, 0};
-
- private:
-  CObjectiveManager() = default;
 };
 
 // The live projectiles of the running level (projectile_manager.cpp): one
