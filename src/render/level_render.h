@@ -188,8 +188,10 @@ class CLevelRender {
   void Unload();
   void Reset();
   // The level's light tree ("level.ltr", handed to the light tree's reader)
-  // and occluder mesh ("level.occ"); false when refused or absent.
-  bool LoadLightTree(const uint8_t* data, uint32_t size);
+  // and occluder mesh ("level.occ"); false when refused or absent. A refused
+  // light tree is logged with the level's name; the level then draws
+  // without tree lights.
+  bool LoadLightTree(const uint8_t* data, uint32_t size, const char* level_name = nullptr);
   bool LoadLightTable(const uint8_t* data, uint32_t size) { return LoadLightTree(data, size); }
   bool LoadOccluderMesh(const uint8_t* data, uint32_t size);
   bool LoadOcclusion(const uint8_t* data, uint32_t size) { return LoadOccluderMesh(data, size); }
@@ -291,6 +293,8 @@ class CLevelRender {
   uint32_t mask_word = 0;
   // Lights added to entries' sets by the light pass (a running count).
   uint32_t lights_offered = 0;
+  // Of those, the lights the light tree's queries found.
+  uint32_t tree_lights_offered = 0;
   // The water's reflection camera (none until the water sets one up).
   VornCamera* reflection_camera = nullptr;
   // Drawn frames, and the last frame's pass schedule: each step run, the
@@ -338,6 +342,9 @@ class CLevelRender {
   // Entry lighting helpers.
   bool CastShadowRay(LevelRenderEntry& entry, const float position[3]);
   void OfferLights();
+  // The point lights of the lit entries from the light tree's queries
+  // (entry_tree_lights.cpp); false when the level has no light tree.
+  bool OfferTreeLights();
   // The pass schedule's parts.
   void DrawWater(bool end_level, bool hb_level);
   void DrawRenderToTextureViews();
