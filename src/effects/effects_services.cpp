@@ -92,6 +92,11 @@ void CDecalManager::Release() {
   TraceCall("CDecalManager::Release");
   NoteStandIn("CDecalManager::Release");
 }
+void CDecalManager::UpdateBuffers(float) {
+  TraceCall("CDecalManager::UpdateBuffers");
+  // No decal buffer exists yet, so none has a step to take.
+  NoteStandIn("CDecalManager::UpdateBuffers");
+}
 void CDecalManager::Init() {
   TraceCall("CDecalManager::Init");
   NoteStandIn("CDecalManager::Init");

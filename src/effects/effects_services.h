@@ -88,6 +88,8 @@ class CDecalManager {
   // Releases the decal buffers.
   void Release();
   void ReleaseBuffers() { Release(); }
+  // The world pass: each decal buffer that exists takes its step.
+  void UpdateBuffers(float step_seconds);
   bool created = false;
 
  private:

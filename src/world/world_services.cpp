@@ -194,9 +194,9 @@ void CTreeList::UpdateSway(float) {
   NoteStandIn("CTreeList::UpdateSway");
 }
 
-void FreeDeferredList(DeferredDrawList& list) {
+void FreeDeferredList(CWorldLists& list) {
   TraceCall("FreeDeferredList");
-  list.count = 0;
+  list.Clear();
 }
 
 

@@ -10,6 +10,7 @@
 #include "core/containers/tree_map.h"
 #include "core/math/math_types.h"
 #include "render/scene_node.h"
+#include "world/debris.h"
 #include "world/objectives.h"
 
 // The records of a level's chunks that a subsystem keeps until it builds its
@@ -389,17 +390,18 @@ class CTreeList {
   static void UpdateSway(float step_seconds);
 };
 
-// The world query's deferred list of sorted draws.
-struct DeferredDrawList {
-  uint32_t count = 0;
-};
-// Frees the deferred list.
-void FreeDeferredList(DeferredDrawList& list);
-// The sorted per-frame pass over the deferred list: the characters' detail
-// levels, one step of every character mover (which runs its character's
-// update), the frame's movement flag cleared, then the live projectiles'
-// update (world_pass.cpp).
-void DrawSortedWorldPass(DeferredDrawList& list, float step_seconds);
+// The world query's lists (the debris simulations); the names the game flow
+// used before.
+using DeferredDrawList = CWorldLists;
+// Empties the lists between application states.
+void FreeDeferredList(CWorldLists& list);
+// The world update pass, once per game frame (world_pass.cpp): the
+// characters' detail levels, one step of every character mover (which runs
+// its character's update), the movement flag cleared, one step of every
+// debris simulation, the live projectiles, the decal buffers and the
+// particle effects.
+void UpdateWorldPass(CWorldLists& lists, float step_seconds);
+inline void DrawSortedWorldPass(CWorldLists& lists, float step_seconds) { UpdateWorldPass(lists, step_seconds); }
 // The detail level of each mover's character from the eye, the zoom and
 // whether a cinematic runs.
 void UpdateCharacterDetailLevels(const Vector3& eye, float zoom, bool cinematic);
