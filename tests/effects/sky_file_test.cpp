@@ -193,7 +193,7 @@ TEST_F(SkyFileTest, ReportsNameTheFileAndLineAndWhatCameBeforeIsKept) {
   CSky& sky = Sky();
   ASSERT_TRUE(Read("SkyInfo()\n{\n\tFogRange(1, 2);\n\tFogType(;\n}\nSunInfo() { SunShadowScale(0.25); }\n"));
   EXPECT_GT(sky.read_errors, 0u);
-  EXPECT_EQ(sky.first_read_error.rfind("level.sky: line 5: ", 0), 0u) << sky.first_read_error;
+  EXPECT_EQ(sky.first_read_error.rfind("level.sky: line 4: ", 0), 0u) << sky.first_read_error;
   EXPECT_EQ(sky.settings.fog_start, 1.0f) << "what came before the fault is kept";
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/level/sample_level_log_test.h"
 #include "core/debug/console.h"
+#include "core/text/crc_string.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_renderer.h"
@@ -95,6 +96,33 @@ TEST_F(SkySampleLevelTest, TheCampFiresSpritesAreDrawnThroughTheSortedList) {
   device_.ClearCalls();
   ASSERT_TRUE(ExecuteConsoleCommand("Sky.Show"));
   EXPECT_TRUE(Logged("FogColor(150, 160, 175);")) << LogText();
+  Quit();
+}
+
+TEST_F(SkySampleLevelTest, HeatAndModelParticlesAreDrawnInTheirOwnPasses) {
+  StartUp();
+  EnterGame("outpost");
+  Frame();
+  CRenderer* renderer = GetRenderer();
+  const VornCamera* camera = renderer->MainCamera();
+  ASSERT_NE(camera, nullptr);
+  // In front of the camera: its position plus its view direction (row 0).
+  const Vector3 ahead{camera->world.m[12] + 6.0f * camera->world.m[0],
+                      camera->world.m[13] + 6.0f * camera->world.m[1],
+                      camera->world.m[14] + 6.0f * camera->world.m[2]};
+  CParticleEffectManager& manager = CParticleEffectManager::Get();
+  manager.SpawnEffectAt(CrcString(0, "explosion_heat"), ahead);
+  manager.SpawnEffectAt(CrcString(0, "bullet_hit_water_biggun"), ahead);
+  const int32_t passes = HeatPassesDrawn();
+  const int32_t written = HeatParticlesWritten();
+  int32_t models = 0;
+  for (int i = 0; i < 10; ++i) {
+    Frame();
+    models += manager.meshParticlesDrawn;
+  }
+  EXPECT_GT(HeatPassesDrawn(), passes) << "one heat pass a frame while heat particles live";
+  EXPECT_GT(HeatParticlesWritten(), written);
+  EXPECT_GT(models, 0) << "the model particles are drawn as instances of their model";
   Quit();
 }
 
