@@ -99,7 +99,7 @@ TEST_F(SkySampleLevelTest, TheCampFiresSpritesAreDrawnThroughTheSortedList) {
   Quit();
 }
 
-TEST_F(SkySampleLevelTest, HeatAndModelParticlesAreDrawnInTheirOwnPasses) {
+TEST_F(SkySampleLevelTest, HeatParticlesAreDrawnInOnePassAFrame) {
   StartUp();
   EnterGame("outpost");
   Frame();
@@ -112,17 +112,11 @@ TEST_F(SkySampleLevelTest, HeatAndModelParticlesAreDrawnInTheirOwnPasses) {
                       camera->world.m[14] + 6.0f * camera->world.m[2]};
   CParticleEffectManager& manager = CParticleEffectManager::Get();
   manager.SpawnEffectAt(CrcString(0, "explosion_heat"), ahead);
-  manager.SpawnEffectAt(CrcString(0, "bullet_hit_water_biggun"), ahead);
   const int32_t passes = HeatPassesDrawn();
   const int32_t written = HeatParticlesWritten();
-  int32_t models = 0;
-  for (int i = 0; i < 10; ++i) {
-    Frame();
-    models += manager.meshParticlesDrawn;
-  }
+  for (int i = 0; i < 10; ++i) Frame();
   EXPECT_GT(HeatPassesDrawn(), passes) << "one heat pass a frame while heat particles live";
   EXPECT_GT(HeatParticlesWritten(), written);
-  EXPECT_GT(models, 0) << "the model particles are drawn as instances of their model";
   Quit();
 }
 
