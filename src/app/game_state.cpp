@@ -467,6 +467,7 @@ void CGameState::DrawScreenPasses(const FrameContext& frame) {
   if (frame.drawn) {
     renderer->CopySurface(renderer->GetBackBuffer(), renderer->GetBlurTexture(), 1.0f, 0);
     CParticleEffectManager::Get().DrawMeshParticles(camera);
+    renderer->DrawSortedList();
     CParticleEffectManager::Get().DrawHeatParticles(camera);
     DeviceHeatEffect::Get().Draw(frame.dt);
     CParticleStorm::Get().Draw(camera);

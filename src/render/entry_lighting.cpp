@@ -280,7 +280,8 @@ void CLevelRender::AssignLightSets(float t) {
   }
   // 3.-6. The level's point lights.
   OfferLights();
-  // 7. The sky's flash lights.
+  // 7. The sky's flash lights (the dynamic lights aged first).
+  AgeDynamicLights(t);
   CSky::Get().UpdateFlashLights(t);
 }
 

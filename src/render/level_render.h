@@ -223,6 +223,27 @@ class CLevelRender {
   bool ApplyLevelLightData(const LevelLightDescription& light);
   void AddLightDescription(const LevelLightDescription& light) { ApplyLevelLightData(light); }
   void AddOccluder(const LevelOccluder& occluder) { occluders.push_back(occluder); }
+  // Dynamic lights (level_dynamic_lights.cpp): a coloured light at an
+  // offset from its owner node (null: the world), of a radius, living for a
+  // lifetime in seconds; null when all 32 are in use. Aged by the frame
+  // update and emptied with the level.
+  struct DynamicLight {
+    float colour[4];
+    VornObject* owner;
+    float offset[3];
+    float radius;
+    float lifetime;
+    float age;
+    uint32_t flags;
+  };
+  static constexpr size_t kDynamicLights = 32;
+  static constexpr uint32_t kLightFlagA = 0x40000;
+  static constexpr uint32_t kLightFlagB = 0x80000;
+  DynamicLight* AddLight(const float colour[4], VornObject* owner, const float offset[3], float radius,
+                         float lifetime, uint32_t flags);
+  void AgeDynamicLights(float step_seconds);
+  std::vector<DynamicLight> dynamic_lights;
+  uint32_t dynamic_lights_added = 0;
 
   // ---- Entries (level_render_entries.cpp) ----
   // A placed object becomes an entry (one reference); false, with a message

@@ -329,6 +329,7 @@ void CLevelRender::Unload() {
   // 1. Records; 2. lights; 3. entries; 4. the test boxes; 5. the light tree.
   ClearVisibilityRecords();
   lights.clear();
+  dynamic_lights.clear();
   global_lights = LevelGlobalLights{};
   ReleaseEntries();
   ReleaseVisibilityGeometry();
