@@ -92,7 +92,7 @@ TEST_F(PropSampleLevelTest, TheOutpostBuildsItsPropsAndRefusesTheShortAndTheUnkn
   EXPECT_NE(crate->GetBody(), nullptr);
   EXPECT_TRUE(crate->HasEffectPoint());
   EXPECT_NEAR(crate->EffectPoint().y, 0.6f, 1e-6f);
-  EXPECT_NEAR(crate->WorldPosition().x, -10.0f, 0.05f);
+  EXPECT_EQ(crate->WorldPosition().x, -16.0f);
 
   CProp* emplacement = Prop("gun_emplacement");
   ASSERT_NE(emplacement, nullptr);

@@ -191,7 +191,7 @@ bool PropRecordFits(const LevelObjectChunk& chunk) {
   if (chunk.length >= minimum) return true;
   const char tag[5] = {static_cast<char>(chunk.tag >> 24), static_cast<char>(chunk.tag >> 16),
                        static_cast<char>(chunk.tag >> 8), static_cast<char>(chunk.tag), 0};
-  LOG_WARN("level", "%s: '%s' record at offset %u refused: %u bytes, it needs %u", LevelFileName(), tag, chunk.offset,
+  LOG_WARN("world", "%s: '%s' record at offset %u refused: %u bytes, it needs %u", LevelFileName(), tag, chunk.offset,
            chunk.length, minimum);
   return false;
 }
@@ -206,7 +206,7 @@ void Dispatch(const LevelObjectChunk& chunk) {
       // An unknown type creates nothing.
       CAnimProp* prop = CreatePropFromRecord(p, n);
       if (prop == nullptr) {
-        LOG_WARN("level", "%s: animated prop record at offset %u refused: type %08X is unknown", LevelFileName(),
+        LOG_WARN("world", "%s: animated prop record at offset %u refused: type %08X is unknown", LevelFileName(),
                  chunk.offset, PayloadU32(p, 64));
         break;
       }

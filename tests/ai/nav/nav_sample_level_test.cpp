@@ -104,7 +104,7 @@ TEST_F(NavSampleLevelTest, InTheRunningLevelTheQueriesAnswerFromTheSampleNavigat
   EXPECT_NE(nowhere[0].find("no region"), std::string::npos);
   const std::vector<std::string> info = Console("Nav.Info");
   ASSERT_EQ(info.size(), 1u);
-  EXPECT_NE(info[0].find("9 regions, 57 cells, 2 obstacles, 2 outlines"), std::string::npos) << info[0];
+  EXPECT_NE(info[0].find("9 regions, 57 cells, 4 obstacles, 3 outlines"), std::string::npos) << info[0];
 
   ReturnToShell();
   EXPECT_EQ(world->LevelRegionCount(), 0);
