@@ -10,9 +10,9 @@
 #include "core/containers/tree_map.h"
 #include "core/math/math_types.h"
 #include "render/scene_node.h"
+#include "world/anim_prop.h"
 #include "world/debris.h"
 #include "world/objectives.h"
-#include "world/anim_prop.h"
 #include "world/prop.h"
 
 // The records of a level's chunks that a subsystem keeps until it builds its
