@@ -247,16 +247,11 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   }
   if (!AddFolder(writer, folder / "loading", true, error) || !AddFolder(writer, folder / "resident", false, error))
     return false;
-  // The screen layout, compiled from its text. A level without its own
-  // carries the front end's: the level shows its loading, pause and quit
-  // pages.
+  // The screen layout, compiled from its text.
   std::error_code layout_error;
-  fs::path layout_folder = folder;
-  if (!levelName.empty() && !fs::is_regular_file(folder / kMenuLayoutSourceName, layout_error))
-    layout_folder = folder.parent_path().parent_path() / "shell";
-  if (fs::is_regular_file(layout_folder / kMenuLayoutSourceName, layout_error)) {
+  if (fs::is_regular_file(folder / kMenuLayoutSourceName, layout_error)) {
     std::vector<uint8_t> layout;
-    if (!CompileMenuLayoutFolder(layout_folder, &layout, error)) return false;
+    if (!CompileMenuLayoutFolder(folder, &layout, error)) return false;
     writer.AddResidentFile("menu.ui", layout);
   }
   if (!AddLevelCollision(writer, folder, error)) return false;
