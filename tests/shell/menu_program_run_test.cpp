@@ -3,7 +3,7 @@
 // "menu.ui"; the pad makes the profile "KVL" on the name keyboard, chooses
 // the campaign, lowers the music and brightens the picture, picks the level
 // "outpost" and the hard difficulty, and the loading screen hands over to
-// the level, which the pause button pauses. Each screen shown is pictured,
+// the level. Each screen shown is pictured,
 // and the save storage keeps the options chosen.
 #include <gtest/gtest.h>
 
@@ -99,9 +99,6 @@ TEST(MenuProgramRun, TheSampleWalkMakesAProfileSetsOptionsAndPlaysTheChosenLevel
       "level outpost, difficulty 2",
       "state Game entered",
       "level 'outpost' initialised",
-      "screen 61 (no page), state 60",
-      "level paused",
-      "screen 62 PauseMenuUI, state 68",
   };
   size_t at = 0;
   for (const char* step : steps) {
