@@ -4,6 +4,7 @@
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_state_machine.h"
+#include "shell/menu_flow.h"
 
 // The handlers' orders, cursors, radar and replay controls belong to the
 // player-input code that is not built yet: each handler takes no event.
@@ -93,6 +94,12 @@ bool InputActionReplayViewNextSoldier(uint32_t, uint32_t, uint32_t, uint32_t, bo
 bool InputActionReplayToggleFullscreen(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayPlay(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayPause(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionCommonPauseMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  CMenuSounds* menu = CMenuSounds::Get();
+  if (menu == nullptr) return false;
+  menu->kind = kMenuKindPause;
+  return true;
+}
 bool InputActionReplayRestart(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayJumpTimeOn(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
