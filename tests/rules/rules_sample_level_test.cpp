@@ -94,7 +94,7 @@ TEST_F(RulesSampleLevelTest, TheProgramReadsTheLevelsSidesAndRulesBuildsItsCover
   EXPECT_EQ(RunProgram(8), 0);
   EXPECT_TRUE(
       Logged("rules: Sides.csv: 3 rows; hostile masks of sides 0-2: 0xFFFFFFFA 0xFFFFFFF9 0xFFFFFFF8"));
-  EXPECT_TRUE(Logged("rules: rules.ini: 17 tuning keys read, 56 defaulted"));
+  EXPECT_TRUE(Logged("rules: rules.ini: 25 tuning keys read, 48 defaulted"));
   EXPECT_TRUE(Logged("rules: 35 cover segments built"));
   EXPECT_FALSE(Logged("is not in the level"));
   // The relations and the tuning stay as the level left them; its cover
