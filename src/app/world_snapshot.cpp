@@ -101,7 +101,9 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   CNPCStateManager::Get().Serialize(stream, pass);
   CCasevacManager::Get().Serialize(stream, pass);
   CObjectiveManager::Get().Serialize(stream, pass);
-  CHUDController::Get().Serialize(stream, pass);
+  // A HUD record whose unit is no unit, or that runs short, refuses the
+  // snapshot.
+  if (!CHUDController::Get().Serialize(stream, pass)) return false;
   CContactTracker::Get().Serialize(stream, pass);
   // The live projectiles, then the smoke counter.
   CProjectileManager::Get().Serialize(stream, pass);
