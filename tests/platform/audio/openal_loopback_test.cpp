@@ -9,6 +9,7 @@
 
 #include "audio/sound_system.h"
 #include "audio/sound_voice.h"
+#include "core/time/game_random.h"
 #include "platform/audio/openal/openal_device.h"
 #include "platform/audio/loopback_test_support.h"
 
@@ -169,6 +170,31 @@ TEST_F(OpenAlLoopbackTest, PitchOfHalfPlaysAnOctaveLower) {
   ASSERT_TRUE(device_.SetSourcePitch(source, PitchCode(0.5f)));
   first = Run(10);
   EXPECT_NEAR(loopback_test::Frequency(device_.Captured(), first + 3200, first + 16000), 500.0, 10.0);
+}
+
+TEST_F(OpenAlLoopbackTest, PitchVariationDrawsTheSoundGeneratorAndRepeats) {
+  const std::vector<uint8_t> image =
+      BuildBank("vary", {{"vary", 2, 1, sound_bank::kLoops,
+                          {"tone", "1000", "ms", "1000", "attack", "0", "decay", "0", "pitch-variation", "1200"}}});
+  const uint32_t bank = device_.CreateSoundBank(image.data(), static_cast<uint32_t>(image.size()));
+  ASSERT_NE(bank, 0u);
+  const uint32_t source = device_.CreateSource(kTwoD);
+  CRandom& generator = CGameRandom::Get().Generator(CGameRandom::kSound);
+  auto heard = [&](uint32_t state) {
+    generator.SetState(state);
+    const uint32_t cue = device_.PrepareCue(bank, 0);
+    EXPECT_TRUE(device_.PlayCue(bank, cue, source));
+    const size_t first = Run(6);
+    device_.StopCue(bank, cue, true);
+    return loopback_test::Frequency(device_.Captured(), first + 3200, first + 9600);
+  };
+  const double a = heard(11), b = heard(12345), again = heard(11);
+  EXPECT_GT(std::abs(a - b), 20.0) << a << " " << b;
+  EXPECT_NEAR(a, again, 1.0);
+  for (double f : {a, b}) {
+    EXPECT_GT(f, 490.0);
+    EXPECT_LT(f, 2010.0);
+  }
 }
 
 TEST_F(OpenAlLoopbackTest, TheCaveRingsLongerThanTheDefault) {

@@ -68,6 +68,10 @@ bool ParseSoundDescription(const std::string& cue, const std::vector<std::string
       s.pitch_cents = static_cast<int16_t>(v);
     } else if (key == "release" && Number(value, 0, 60000, &v)) {
       s.release_ms = static_cast<uint16_t>(v);
+    } else if (key == "pitch-variation" && Number(value, 0, 2400, &v)) {
+      s.pitch_variation = static_cast<uint16_t>(v);
+    } else if (key == "volume-variation" && Number(value, 0, 10000, &v)) {
+      s.volume_variation = static_cast<uint16_t>(v);
     } else if (key == "rate" && Number(value, 8000, 48000, &v)) {
       s.rate = static_cast<uint32_t>(v);
     } else {
@@ -141,6 +145,8 @@ void AddSoundDefinitions(std::vector<uint8_t>* image, const std::vector<SoundDes
     d.volume_mb = s.volume_mb;
     d.pitch_cents = s.pitch_cents;
     d.release_ms = s.release_ms;
+    d.pitch_variation = s.pitch_variation;
+    d.volume_variation = s.volume_variation;
     d.loop_count = s.loops;
     d.wave = static_cast<uint16_t>(waves.size());
     definitions.push_back(d);

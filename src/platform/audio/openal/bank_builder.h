@@ -7,6 +7,7 @@
 //   tone HZ | sweep HZ HZ | noise | chord HZ HZ ...   the wave
 //   [ms N] [attack MS] [decay MS]                      its length and envelope
 //   [volume MB] [pitch CENTS] [release MS]             the definition
+//   [pitch-variation CENTS] [volume-variation MB]      drawn at each play
 //   [loops N|forever] [rate HZ] [adpcm]                playback and storage
 //
 // A cue without a line gets a quiet tone of its own (from its name) as long
@@ -28,6 +29,8 @@ struct SoundDescription {
   int16_t volume_mb = 0;
   int16_t pitch_cents = 0;
   uint16_t release_ms = 0;
+  uint16_t pitch_variation = 0;
+  uint16_t volume_variation = 0;
   uint8_t loops = 0;
   uint32_t rate = 22050;
   bool adpcm = false;

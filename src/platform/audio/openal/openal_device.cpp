@@ -13,6 +13,7 @@
 
 #include "audio/bank_format.h"
 #include "core/debug/log.h"
+#include "core/time/game_random.h"
 
 namespace platform {
 namespace {
@@ -409,12 +410,12 @@ void OpenAlAudioDevice::ApplyGain(const Cue& cue) {
   if (cue.al == 0) return;
   const BankCue* bank_cue = FindBankCue(cue.bank, cue.index);
   if (bank_cue == nullptr) return;
-  float gain = Millibels(bank_cue->definition.volume_mb) * cue.fade * category_gain_[5];
+  float gain = Millibels(bank_cue->definition.volume_mb) * cue.variation_gain * cue.fade * category_gain_[5];
   if (bank_cue->category < 5) gain *= category_gain_[bank_cue->category];
   const auto source = sources_.find(cue.source);
   if (source != sources_.end()) gain *= source->second.bin_gain;
   alSourcef(cue.al, AL_GAIN, Clamp(gain, 0.0f, 1.0f));
-  float pitch = std::pow(2.0f, static_cast<float>(bank_cue->definition.pitch_cents) / 1200.0f);
+  float pitch = std::pow(2.0f, static_cast<float>(bank_cue->definition.pitch_cents) / 1200.0f) * cue.variation_pitch;
   if (source != sources_.end()) pitch *= source->second.pitch;
   alSourcef(cue.al, AL_PITCH, Clamp(pitch, 0.0625f, 8.0f));
 }
@@ -476,6 +477,17 @@ bool OpenAlAudioDevice::PlayCue(uint32_t bank, uint32_t id, uint32_t source) {
   cue.playing = true;
   cue.fade = 1.0f;
   cue.releasing = false;
+  // Variations draw the presentation generator for sound, never a logic
+  // one, and only when the sound asks for them.
+  const SoundDefinition& definition = bank_cue->definition;
+  if (definition.pitch_variation > 0) {
+    const float u = CGameRandom::Get().Generator(CGameRandom::kSound).NextFloat();
+    cue.variation_pitch = std::pow(2.0f, (2.0f * u - 1.0f) * static_cast<float>(definition.pitch_variation) / 1200.0f);
+  }
+  if (definition.volume_variation > 0) {
+    const float u = CGameRandom::Get().Generator(CGameRandom::kSound).NextFloat();
+    cue.variation_gain = Millibels(-u * static_cast<float>(definition.volume_variation));
+  }
   const auto platform_source = sources_.find(source);
   if (!bank_cue->playable) {
     // Nothing to hear: the cue ends at once, as a sound of no length does.

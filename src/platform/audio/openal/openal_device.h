@@ -124,6 +124,8 @@ class OpenAlAudioDevice final : public IAudioDevice {
     bool releasing = false;
     float fade = 1.0f;
     float fade_rate = 0.0f;
+    float variation_gain = 1.0f;   // this play's volume and pitch variation
+    float variation_pitch = 1.0f;
   };
   struct Source {
     uint32_t al = 0;
