@@ -1,8 +1,8 @@
 // The program run with its audio rendered headless: "--audio loopback
 // --audio-out FILE" writes what was heard on the road from start-up into
 // "outpost", a burst, and back, as a WAV file; two runs give the same bytes;
-// a path that cannot be written, or --audio-out without the loopback, ends
-// the program with an error.
+// a path that cannot be written, --audio-out without the loopback, or an
+// output device asked for that does not open, ends the program with an error.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,8 +33,8 @@ class AudioOutputRunTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(base_, ec);
   }
-  int Run(const std::string& arguments, const std::string& log) {
-    const std::string command = "cd '" + base_.string() + "' && XDG_DATA_HOME='" + (base_ / "data").string() +
+  int Run(const std::string& arguments, const std::string& log, const std::string& environment = "") {
+    const std::string command = "cd '" + base_.string() + "' && " + environment + " XDG_DATA_HOME='" + (base_ / "data").string() +
                                 "' XDG_CACHE_HOME='" + (base_ / "cache").string() + "' ALSOFT_CONF='" +
                                 (base_ / "alsoft.conf").string() +
                                 "' ALSOFT_LOGLEVEL=0 SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM
@@ -88,6 +88,11 @@ TEST_F(AudioOutputRunTest, AnUnwritableOutputOrAnOutputWithoutTheLoopbackIsAnErr
   EXPECT_NE(Run("--frames 2 --audio record --audio-out x.wav", "record.log"), 0);
   EXPECT_NE(ReadFile(base_ / "record.log").find("--audio-out needs --audio loopback"), std::string::npos);
   EXPECT_NE(Run("--frames 2 --audio speakers", "name.log"), 0);
+  // The output device asked for by name with no device to open: an error
+  // naming what is missing; without the option the recorder stands in.
+  EXPECT_NE(Run("--frames 2 --audio openal", "device.log", "ALSOFT_DRIVERS=nosuchdriver"), 0);
+  EXPECT_NE(ReadFile(base_ / "device.log").find("no audio output device opens"), std::string::npos)
+      << ReadFile(base_ / "device.log");
 }
 
 }  // namespace

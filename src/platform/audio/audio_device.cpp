@@ -62,17 +62,7 @@ bool NullAudioDevice::CueProperties(uint32_t bank, int cue_index, int32_t* value
 }
 
 bool NullAudioDevice::PlayCue(uint32_t bank, uint32_t cue, uint32_t) {
-  if (cue_counts_.count(bank) == 0 || cue == 0) return false;
-  // Nothing plays, so the cue has already stopped.
-  StopCue(bank, cue, true);
-  return true;
-}
-
-void NullAudioDevice::StopCue(uint32_t, uint32_t cue, bool) {
-  const auto found = notify_.find(cue);
-  if (found == notify_.end()) return;
-  notify_.erase(found);
-  stopped_.push_back(cue);
+  return cue_counts_.count(bank) != 0 && cue != 0;
 }
 
 bool NullAudioDevice::NextStopNotification(uint32_t* cue) {

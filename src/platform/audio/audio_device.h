@@ -125,7 +125,7 @@ class IAudioDevice {
 
 // Silent: creates, accepts and answers "nothing plays". Banks, cues and
 // sources get ids of their own so the sound system keeps its book-keeping;
-// a cue played stops at once, and its notification waits when one was asked.
+// a cue played has stopped at once, and its notification waits when asked.
 class NullAudioDevice final : public IAudioDevice {
  public:
   bool Initialise() override {
@@ -136,7 +136,6 @@ class NullAudioDevice final : public IAudioDevice {
   void DoWork(float) override { ++work_calls_; }
   void Shutdown() override {
     initialised_ = false;
-    notify_.clear();
     stopped_.clear();
   }
   uint32_t WorkCalls() const { return work_calls_; }
@@ -147,8 +146,8 @@ class NullAudioDevice final : public IAudioDevice {
   uint32_t PrepareCue(uint32_t bank, int cue_index) override;
   bool CueProperties(uint32_t bank, int cue_index, int32_t* value, uint32_t* length_ms) override;
   bool PlayCue(uint32_t bank, uint32_t cue, uint32_t source) override;
-  void StopCue(uint32_t bank, uint32_t cue, bool immediate) override;
-  void NotifyWhenStopped(uint32_t, uint32_t cue) override { notify_[cue] = true; }
+  // Nothing plays, so every cue has stopped: its notification waits at once.
+  void NotifyWhenStopped(uint32_t, uint32_t cue) override { stopped_.push_back(cue); }
   bool NextStopNotification(uint32_t* cue) override;
   bool SetCueVariable(uint32_t, const char*, float) override { return true; }
   bool PauseCategory(int, bool) override { return true; }
@@ -167,7 +166,6 @@ class NullAudioDevice final : public IAudioDevice {
   uint32_t work_calls_ = 0;
   uint32_t next_id_ = 1;
   std::map<uint32_t, uint32_t> cue_counts_;  // sound bank -> cue count
-  std::map<uint32_t, bool> notify_;          // cues asked to notify
   std::deque<uint32_t> stopped_;
 };
 

@@ -54,8 +54,9 @@ class AudioEngineContract : public ::testing::Test {
   uint32_t PlayNotified(int index) {
     const uint32_t cue = Device().PrepareCue(bank_, index);
     EXPECT_NE(cue, 0u);
-    Device().NotifyWhenStopped(bank_, cue);
+    // In the sound system's order: play, then ask for the notification.
     EXPECT_TRUE(Device().PlayCue(bank_, cue, source_));
+    Device().NotifyWhenStopped(bank_, cue);
     return cue;
   }
 

@@ -284,8 +284,8 @@ TEST_F(OpenAlLoopbackTest, BadBanksAreRefusedAndABadWaveSilencesOnlyItsCue) {
   ASSERT_NE(bank, 0u);
   const uint32_t source = device_.CreateSource(kTwoD);
   const uint32_t broken = device_.PrepareCue(bank, 0);
-  device_.NotifyWhenStopped(bank, broken);
   EXPECT_TRUE(device_.PlayCue(bank, broken, source));
+  device_.NotifyWhenStopped(bank, broken);  // asked after it has already ended
   Run(1);
   uint32_t stopped = 0;
   ASSERT_TRUE(device_.NextStopNotification(&stopped));

@@ -576,7 +576,15 @@ void OpenAlAudioDevice::StopCue(uint32_t bank, uint32_t id, bool immediate) {
 
 void OpenAlAudioDevice::NotifyWhenStopped(uint32_t, uint32_t id) {
   const auto found = cues_.find(id);
-  if (found != cues_.end()) found->second.notify = true;
+  if (found == cues_.end()) return;
+  Cue& cue = found->second;
+  if (cue.playing || !cue.done) {
+    cue.notify = true;
+    return;
+  }
+  // Asked after it ended (a cue with nothing to hear ends as it starts).
+  cue.done = false;
+  stopped_.push_back(id);
 }
 
 bool OpenAlAudioDevice::NextStopNotification(uint32_t* id) {
