@@ -46,12 +46,19 @@ TEST_F(MaterialsSampleLevelTest, TheOutpostsMaterialsBecomeNativeKindsAndGoWithT
     EXPECT_TRUE(Logged("outpost: 9 materials (kinds ")) << (log_.empty() ? "" : log_.back());
     const PackageMaterialTotals& totals = LastPackageMaterialTotals();
     EXPECT_EQ(totals.materials, 9u);
-    // Each feature word without a shader is named at load.
-    for (const auto& [name, word] : totals.missingWords) {
-      char text[64];
-      std::snprintf(text, sizeof text, "material %08X: no shader for feature word %08X", name, word);
-      EXPECT_TRUE(Logged(text)) << text;
-    }
+    // Every feature word the sample materials compose has its shader.
+    EXPECT_TRUE(totals.missingWords.empty());
+    EXPECT_TRUE(Logged("all feature words found"));
+    for (const auto& [name, word] : totals.missingWords) ADD_FAILURE() << std::hex << name << " word " << word;
+    // The light-mapped ground has the shaders of the passes that draw its
+    // list: the light (mode 1), the lights added (mode 2) and the texture
+    // pass (mode 3).
+    const CMaterial* ground = Named("ground_lit");
+    ASSERT_NE(ground, nullptr);
+    for (uint32_t mode : {1u, 3u}) EXPECT_NE(ground->GetShader(mode, 0), nullptr) << mode;
+    EXPECT_NE(ground->GetShader(2, 1), nullptr);
+    EXPECT_EQ(ground->GetShader(1, 0)->flags, 0x10080102u);
+    EXPECT_EQ(ground->GetShader(0, 0)->flags, 0x00280192u);
     struct Expected {
       const char* name;
       const char* kind;
@@ -75,7 +82,7 @@ TEST_F(MaterialsSampleLevelTest, TheOutpostsMaterialsBecomeNativeKindsAndGoWithT
     }
     // The light-mapped ground supplied the level's light map.
     ASSERT_NE(LevelLightMapSet, nullptr);
-    EXPECT_EQ(static_cast<const CTexture*>(LevelLightMapSet->textures[0])->NameHash(), CrcStringConst("default"));
+    EXPECT_EQ(static_cast<const CTexture*>(LevelLightMapSet->textures[0])->NameHash(), CrcStringConst("ground_light"));
     // The water material registered itself.
     EXPECT_EQ(CWater::Get().Count(), 1);
     // Cut-outs: alpha reference 0 with byte 2 = 0xEA, else 10.

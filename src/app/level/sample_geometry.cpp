@@ -55,11 +55,13 @@ PieceData Build(const SampleGeometryPiece& piece) {
     d.format = kSampleGroundFormat;
     d.type = CRenderPrimitive::kTriangleStrip;
     d.mapping = 0xFFFFFFF0u;  // one coordinate set, in stream 0
+    // The world is right-handed and the faces drawn are those wound
+    // counter-clockwise as seen: the strip turns that way seen from above.
     const float corners[4][2] = {{piece.low[0], piece.low[2]},
-                                 {piece.high[0], piece.low[2]},
                                  {piece.low[0], piece.high[2]},
+                                 {piece.high[0], piece.low[2]},
                                  {piece.high[0], piece.high[2]}};
-    const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const float uv[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     for (int i = 0; i < 4; ++i) {
       PutFloat(d.vertexBytes, corners[i][0]);
       PutFloat(d.vertexBytes, piece.low[1]);
@@ -79,10 +81,12 @@ PieceData Build(const SampleGeometryPiece& piece) {
       Put(d.vertexBytes, piece.colour);
     }
     d.vertices = 8;
+    // Each face's corners run clockwise seen from outside; its triangles
+    // are wound the other way, counter-clockwise seen from outside.
     static constexpr uint16_t kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
                                               {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
     for (const auto& f : kFaces) {
-      for (uint16_t i : {f[0], f[1], f[2], f[0], f[2], f[3]}) d.indices.push_back(i);
+      for (uint16_t i : {f[0], f[2], f[1], f[0], f[3], f[2]}) d.indices.push_back(i);
     }
   }
   return d;

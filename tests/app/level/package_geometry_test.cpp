@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/level/level_package.h"
 #include "app/level/sample_geometry.h"
 #include "core/debug/log.h"
+#include "core/math/math_types.h"
 #include "level_package_fixture.h"
 #include "render/geometry_buffer.h"
 #include "render/index_heap.h"
@@ -310,9 +312,54 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
     EXPECT_EQ(wall->geometry->primitiveCount, 12u);
   }
   // The ground's first vertex is the corner (-100, 0, -100).
-  const uint8_t* first = ground->geometry->streams[0].block->Bytes();
+  const uint8_t* first = ground->geometry->streams[0].block->Bytes() + ground->geometry->streams[0].offset;
   EXPECT_EQ(LoadLEF32(first), -100.0f);
   EXPECT_EQ(LoadLEF32(first + 8), -100.0f);
+
+  // Every triangle faces out of its piece: wound counter-clockwise seen
+  // from outside in the right-handed world, the winding the default cull
+  // mode draws (the ground faces up, each box face away from its box).
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    const CGeometryBuffer& g = *PackagePrimitiveAt(primitives + 44 * static_cast<uint32_t>(i))->geometry;
+    const uint8_t* bytes = g.streams[0].block->Bytes() + g.streams[0].offset;
+    const uint32_t stride = g.streams[0].stride;
+    auto vertex = [&](uint32_t v) {
+      return Vector4{LoadLEF32(bytes + stride * v), LoadLEF32(bytes + stride * v + 4),
+                     LoadLEF32(bytes + stride * v + 8), 1.0f};
+    };
+    std::vector<std::array<uint32_t, 3>> triangles;
+    if (i == 0) {
+      for (uint32_t k = 0; k < g.primitiveCount; ++k)
+        triangles.push_back(k % 2 == 0 ? std::array<uint32_t, 3>{k, k + 1, k + 2}
+                                       : std::array<uint32_t, 3>{k + 1, k, k + 2});
+    } else {
+      ASSERT_NE(g.indexBlock, nullptr);
+      ASSERT_EQ(g.indexBlock->count, 36u);
+      for (uint32_t k = 0; k < 36; k += 3)
+        triangles.push_back({g.indexBlock->data[k], g.indexBlock->data[k + 1], g.indexBlock->data[k + 2]});
+    }
+    Vector4 centre{0, 0, 0, 0};
+    const uint32_t corners = i == 0 ? 4u : 8u;
+    for (uint32_t v = 0; v < corners; ++v) {
+      const Vector4 p = vertex(v);
+      centre.x += p.x / static_cast<float>(corners);
+      centre.y += p.y / static_cast<float>(corners);
+      centre.z += p.z / static_cast<float>(corners);
+    }
+    for (const auto& t : triangles) {
+      const Vector4 a = vertex(t[0]), b = vertex(t[1]), c = vertex(t[2]);
+      const float u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, w[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+      const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+      if (i == 0) {
+        EXPECT_GT(n[1], 0.0f);
+      } else {
+        const float out[3] = {(a.x + b.x + c.x) / 3 - centre.x, (a.y + b.y + c.y) / 3 - centre.y,
+                              (a.z + b.z + c.z) / 3 - centre.z};
+        EXPECT_GT(n[0] * out[0] + n[1] * out[1] + n[2] * out[2], 0.0f);
+      }
+    }
+  }
 
   // The resources lie in one device buffer over the graphics block.
   auto overBlocks = [&] {

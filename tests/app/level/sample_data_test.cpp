@@ -29,10 +29,10 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   StartUp();
   EnterGame("outpost");
   const LevelPackageState& package = GetLevelPackageState();
-  // The list's order: the sand, the crate, the default texture, the two
+  // The list's order: the sand, the yard's light map, the crate, the default texture, the two
   // effect targets' placeholders, one texture of each stored format, then
   // the text system's button glyphs.
-  std::vector<std::string> names = {"ground_sand",  "crate_wood",    "default",     "mrinc",      "mrinc_depth",
+  std::vector<std::string> names = {"ground_sand",  "ground_light", "crate_wood",    "default",     "mrinc",      "mrinc_depth",
                          "plate_r5g6b5", "tarp_a4r4g4b4", "rubble_dxt1", "glass_dxt3", "smoke_dxt5",
                          "decal_p8",     "shade_l8",      "mask_a8",
                          "CTR_A",
