@@ -48,6 +48,9 @@
 #include "app/profile/signed_stream.h"
 #include "app/play_object_stand_in.h"
 #include "app/world_snapshot.h"
+#include "audio/bank_format.h"
+#include "platform/audio/openal/bank_builder.h"
+#include "platform/audio/openal/engine_bank.h"
 #include "rules/faction_manager.h"
 #include "app/level/sample_animation.h"
 #include "characters/animation/anim_page_cache.h"
@@ -1306,6 +1309,31 @@ void ParticleSeeds() {
   manager.ClearLists();
 }
 
+// The audio engine's banks: a sound bank with PCM and ADPCM waves, its wave
+// bank alone, one ADPCM block.
+void EngineBankSeeds() {
+  SoundBankCueSource beep;
+  beep.name = "beep";
+  beep.entry.length_ms = 20;
+  SoundBankCueSource hum = beep;
+  hum.name = "hum";
+  Bytes image = BuildSoundBankImage("seed", {beep, hum}, false);
+  SoundDescription a = DefaultSoundDescription("beep", 20);
+  SoundDescription b = DefaultSoundDescription("hum", 20);
+  b.adpcm = true;
+  b.rate = 8000;
+  AddSoundDefinitions(&image, {a, b});
+  Save("engine_bank", "bank.bin", image);
+  WaveSource wave;
+  wave.entry.format = engine_bank::kImaAdpcm;
+  wave.entry.block_size = 36;
+  wave.entry.rate = 8000;
+  wave.samples = SynthesiseSound(b);
+  wave.samples.resize(200);
+  Save("engine_bank", "waves.bin", BuildWaveBank({wave}));
+  Save("engine_bank", "block.bin", EncodeIma(std::vector<int16_t>(65, 1000), 36));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -1333,6 +1361,7 @@ int main(int argc, char** argv) {
   AnimationSeeds();
   SoldierStateSeeds();
   ParticleSeeds();
+  EngineBankSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }
