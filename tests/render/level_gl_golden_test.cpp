@@ -5,6 +5,7 @@
 // start, also after the front end has come between (no stale geometry).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/debug/console.h"
 #include "platform/graphics/gl/golden_image.h"
 #include "platform/graphics/gl/software_gl.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -59,6 +61,51 @@ TEST_F(GlGoldenLevelTest, TheOutpostInThreeDimensionsOnEveryStart) {
   ReturnToShell();
   const std::vector<uint32_t> again = PlayOutpost(30);
   EXPECT_TRUE(platform::MatchesGolden("level_outpost", again, 640, 480));
+  ReturnToShell();
+  Quit();
+}
+
+// Geometry drawn after the opaque light passes is fogged linearly by its
+// distance along the view between the fog start and end states, in world
+// units. Under the outpost's own fog range (60 to 320, as its sky file
+// gives it, set through the renderer's state values as the sky sets them)
+// the bunker at some twenty metres shows its vertex colour times its
+// texture, and the ground's texture pass brings in the sand over the light
+// map. (Under the renderer's start-up range of 0.2 to 0.8 everything past a
+// metre is the fog colour 0x808080: a flat grey bunker, and a texture pass
+// that multiplies the light by exactly one.)
+TEST_F(GlGoldenLevelTest, TheOutpostShowsVertexColourAndSandUnderItsFogRange) {
+  StartUp();
+  PlayOutpost(30);
+  CRenderer* renderer = GetRenderer();
+  ASSERT_NE(renderer, nullptr);
+  auto bits = [](float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+  };
+  renderer->SetStateValue(23, bits(60.0f));   // fog start
+  renderer->SetStateValue(24, bits(320.0f));  // fog end
+  for (int i = 0; i < 3; ++i) Frame(33);
+  const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
+  auto channel = [](uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFFu); };
+  // The bunker's faces: its vertex colour 0xFF8A8270 (red over green over
+  // blue) times its wood, never the grey of the fog colour.
+  for (const auto& [x, y] : {std::pair{280u, 200u}, std::pair{230u, 170u}, std::pair{350u, 180u}}) {
+    const uint32_t pixel = frame[y * 640 + x];
+    EXPECT_GT(channel(pixel, 16), channel(pixel, 0) + 0x08) << std::hex << pixel << " at " << std::dec << x << "," << y;
+    EXPECT_GE(channel(pixel, 16), channel(pixel, 8)) << std::hex << pixel;
+    EXPECT_LT(channel(pixel, 16), 0x80) << std::hex << pixel;
+  }
+  // The ground: sand times its olive vertex colour under the light map,
+  // green and red well above blue; the light map alone is near white.
+  for (const auto& [x, y] : {std::pair{320u, 400u}, std::pair{40u, 300u}, std::pair{600u, 460u}}) {
+    const uint32_t pixel = frame[y * 640 + x];
+    EXPECT_GT(channel(pixel, 8), channel(pixel, 0) + 0x30) << std::hex << pixel << " at " << std::dec << x << "," << y;
+    EXPECT_GT(channel(pixel, 16), channel(pixel, 0) + 0x30) << std::hex << pixel;
+    EXPECT_LT(channel(pixel, 0), 0xC0) << std::hex << pixel;
+  }
+  EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
   ReturnToShell();
   Quit();
 }
