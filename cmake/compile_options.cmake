@@ -12,3 +12,10 @@ if(GAME_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(game_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# lld links the large test, fuzz and program executables several times faster
+# than the default linker; every target of the tree uses it when it is there.
+find_program(GAME_LLD ld.lld)
+if(GAME_LLD AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_link_options(-fuse-ld=lld)
+endif()

@@ -66,3 +66,8 @@ void DestroyClassTableObject(CSerializable* object) {
   object->~CSerializable();
   MemFree(block);
 }
+
+void CClassTable::ResetSnapshot() {
+  CSerializable::ResetIds();
+  ClearSnapshotUsed();
+}

@@ -75,6 +75,13 @@ class CClassTable {
   bool SnapshotUsed() const { return snapshot_used_ != 0; }
   void SetSnapshotUsed() { snapshot_used_ = 1; }
   void ClearSnapshotUsed() { snapshot_used_ = 0; }
+  bool IsSnapshotUsed() const { return SnapshotUsed(); }
+  // Empties the live-object list (the objects untouched), puts object ids
+  // back at their start (the next object gets id 2) and clears the snapshot
+  // flag: what the teardown between application states does.
+  void ResetSnapshot();
+  // The factory of entry `index`; null for any index outside 0 to count - 1.
+  Factory GetFactory(int32_t index) const { return IsValidIndex(index) ? entries_[index].factory : nullptr; }
 
  private:
   struct ReserveFixedOrder {};

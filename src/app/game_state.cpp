@@ -46,6 +46,7 @@
 #include "shell/menu_flow.h"
 #include "shell/shell_services.h"
 #include "ui/ui_manager.h"
+#include "world/hud_presentation_pass.h"
 #include "world/world_services.h"
 
 uint8_t LevelLoadFailed = 0;
@@ -466,6 +467,7 @@ void CGameState::DrawScreenPasses(const FrameContext& frame) {
   if (frame.drawn) {
     renderer->CopySurface(renderer->GetBackBuffer(), renderer->GetBlurTexture(), 1.0f, 0);
     CParticleEffectManager::Get().DrawMeshParticles(camera);
+    renderer->DrawSortedList();
     CParticleEffectManager::Get().DrawHeatParticles(camera);
     DeviceHeatEffect::Get().Draw(frame.dt);
     CParticleStorm::Get().Draw(camera);
@@ -476,7 +478,7 @@ void CGameState::DrawScreenPasses(const FrameContext& frame) {
     CCinematicManager::Get().DrawFade(camera);
     CGPSMap::Get().DrawViews(camera);
     if (!paused_) {
-      DrawHUD(camera);
+      HUDPresentationPass(camera);
       CTextPanel::Panel(0).Render();
     }
     CAIManager::Get().DrawDebug(camera);

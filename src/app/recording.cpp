@@ -386,7 +386,11 @@ bool CGameStatus::ReadPlaybackHeader() {
   const bool fits = in.GetSize() - in.GetPosition() >= kRecordingHeaderBytes * 8 + 8 * 32;
   if (fits) header.Read(in);
   if (!fits || !header.IsValid()) {
-    LOG_WARN(logcat::kApp, "recording refused: %s", !fits                              ? "it is too short"
+    std::string name;
+    const CGameSetup* setup = CGameSetup::Get();
+    for (const char16_t* c = setup != nullptr ? setup->RecordingName() : nullptr; c != nullptr && *c != 0; ++c)
+      name += *c < 0x80 ? static_cast<char>(*c) : '?';
+    LOG_WARN(logcat::kApp, "recording \"%s\" refused: %s", name.c_str(), !fits                              ? "it is too short"
                                                     : header.magic != kRecordingMagic     ? "wrong magic"
                                                     : header.version != kRecordingVersion ? "wrong version"
                                                                                           : "damaged header");

@@ -2,9 +2,8 @@
 
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
-#include "core/files/data_tree.h"
-#include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
+#include "effects/particles/particle_renderer.h"
 
 void CParticleEffectManager::CreateAmbientWind(const float values[6], float strength) {
   TraceCall("CParticleEffectManager::CreateAmbientWind");
@@ -16,20 +15,23 @@ void CParticleEffectManager::ReleaseSharedResource(int which) {
   static const char* const kNames[3] = {"CParticleEffectManager::ReleaseSharedResourceA",
                                         "CParticleEffectManager::ReleaseSharedResourceB",
                                         "CParticleEffectManager::ReleaseSharedResourceC"};
-  if (which >= 0 && which < 3) TraceCall(kNames[which]);
-  NoteStandIn("CParticleEffectManager::ReleaseSharedResource");
+  if (which < 0 || which >= 3) return;
+  TraceCall(kNames[which]);
+  // A the heat material, B the heat primitive, C the active heat renderer.
+  ReleaseHeatResources(which);
 }
 void CParticleEffectManager::FreeTemplateLists(int set) {
   TraceCall(set == 0 ? "CParticleEffectManager::FreeTemplateListsA" : "CParticleEffectManager::FreeTemplateListsB");
-  NoteStandIn("CParticleEffectManager::FreeTemplateLists");
+  // The renderer caches that no template holds any more.
+  SweepParticleRendererCaches();
 }
 void ReleaseEffectTemplatesA() {
   TraceCall("ReleaseEffectTemplatesA");
-  NoteStandIn("ReleaseEffectTemplatesA");
+  SweepParticleRendererCaches();
 }
 void ReleaseEffectTemplatesB() {
   TraceCall("ReleaseEffectTemplatesB");
-  NoteStandIn("ReleaseEffectTemplatesB");
+  SweepParticleRendererCaches();
 }
 
 CEffectsManager& CEffectsManager::Get() {
@@ -92,76 +94,14 @@ void CDecalManager::Release() {
   TraceCall("CDecalManager::Release");
   NoteStandIn("CDecalManager::Release");
 }
+void CDecalManager::UpdateBuffers(float) {
+  TraceCall("CDecalManager::UpdateBuffers");
+  // No decal buffer exists yet, so none has a step to take.
+  NoteStandIn("CDecalManager::UpdateBuffers");
+}
 void CDecalManager::Init() {
   TraceCall("CDecalManager::Init");
   NoteStandIn("CDecalManager::Init");
-}
-
-CSky& CSky::Get() {
-  static CSky sky;
-  return sky;
-}
-void CSky::Release() {
-  TraceCall("CSky::Release");
-  NoteStandIn("CSky::Release");
-  sky_bytes = 0;
-}
-void CSky::ResetSettings() {
-  TraceCall("CSky::ResetSettings");
-  NoteStandIn("CSky::ResetSettings");
-  // The level wind's defaults: direction, direction change speed, minimum
-  // and maximum speed, maximum acceleration, gust frequency.
-  static constexpr float kDefaultWind[6] = {0.0f, 0.1f, 0.0f, 2.0f, 0.1f, 15.0f};
-  for (int i = 0; i < 6; ++i) wind[i] = kDefaultWind[i];
-}
-
-namespace {
-
-// A number entry's first value: an integer is taken as a float.
-bool ReadNumber(CPTreeScope* entry, float* value) {
-  entry->ResetCursors();
-  const CPTreeAtom* atom = entry->NextArgument();
-  if (atom == nullptr) return false;
-  if (atom->AtomicType() == kPTreeTypeInteger) {
-    *value = static_cast<float>(atom->GetInteger());
-    return true;
-  }
-  if (atom->AtomicType() != kPTreeTypeFloat) return false;
-  *value = atom->GetFloat();
-  return true;
-}
-
-}  // namespace
-
-void CSky::LoadSkyFile(const char* file_name) {
-  TraceCall("CSky::LoadSkyFile");
-  NoteStandIn("CSky::LoadSkyFile");
-  const PackageEntry* entry = FindMountedEntry(CrcString(0, file_name));
-  sky_bytes = entry != nullptr ? entry->size : 0;
-  blocks_read = 0;
-  // The file is a data tree of blocks; of their settings only the level
-  // wind is taken here (the ambient wind is made from it). A file that does
-  // not read leaves every setting as it was.
-  CPTree tree;
-  if (!tree.Load(file_name)) return;
-  tree.Root()->ResetCursors();
-  static constexpr uint32_t kWindKeys[6] = {
-      CrcStringConst("WindDirection"),       CrcStringConst("WindDirectionChangeSpeed"),
-      CrcStringConst("WindMinSpeed"),        CrcStringConst("WindMaxSpeed"),
-      CrcStringConst("WindMaxAcceleration"), CrcStringConst("WindGustFrequency")};
-  for (CPTreeScope* block = tree.NextScope(tree.Root()); block != nullptr;
-       block = tree.NextScope(tree.Root())) {
-    ++blocks_read;
-    if (block->NameHash() != CrcStringConst("SkyInfo")) continue;
-    for (CPTreeScope* setting = tree.NextScope(block); setting != nullptr; setting = tree.NextScope(block)) {
-      for (int i = 0; i < 6; ++i)
-        if (setting->NameHash() == kWindKeys[i]) ReadNumber(setting, &wind[i]);
-    }
-  }
-}
-void CSky::Rebuild() {
-  TraceCall("CSky::Rebuild");
-  NoteStandIn("CSky::Rebuild");
 }
 
 CEnvironment& CEnvironment::Get() {

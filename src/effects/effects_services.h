@@ -10,6 +10,7 @@
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_pool.h"
+#include "effects/sky/sky.h"
 
 class CBitStream;
 class CGameObject;
@@ -88,48 +89,12 @@ class CDecalManager {
   // Releases the decal buffers.
   void Release();
   void ReleaseBuffers() { Release(); }
+  // The world pass: each decal buffer that exists takes its step.
+  void UpdateBuffers(float step_seconds);
   bool created = false;
 
  private:
   CDecalManager() = default;
-};
-
-class CSky {
- public:
-  static CSky& Get();
-  void Release();
-  void ReleaseLevel() { Release(); }
-  // Level start: the sky settings back to their defaults.
-  void ResetSettings();
-  void Reset() { ResetSettings(); }
-  // Reads the level's sky settings ("level.sky", a data tree of blocks)
-  // from the mounted packages: the level wind of its "SkyInfo" block.
-  void LoadSkyFile(const char* file_name);
-  // Rebuilds the sky from the settings.
-  void Rebuild();
-  // The level draw's sky: the dome (also into the water's reflection, with
-  // kReflectionFlag set), its shader constants, and its flash lights
-  // advanced and recorded as one light set.
-  static constexpr uint32_t kReflectionFlag = 0x1000;
-  void DrawDome();
-  void SetShaderConstants();
-  void UpdateFlashLights(float step_seconds);
-  uint32_t flags = 0;
-  uint32_t domes_drawn = 0;
-  // "VisibilityRange" and "AntialiasFactor" of the sky file.
-  float visibility_range = 500.0f;
-  float antialias_factor = 0.15f;
-  uint32_t sky_bytes = 0;
-  // Top-level blocks of the last sky file read as a data tree.
-  uint32_t blocks_read = 0;
-  // Six wind values of the sky settings: direction, direction change speed,
-  // minimum and maximum speed, maximum acceleration, gust frequency.
-  float wind[6] = {0, 0, 0, 0, 0, 0};
-  // How far the view reaches (the camera's far plane), in metres.
-  float view_distance = 500.0f;
-
- private:
-  CSky() = default;
 };
 
 class CEnvironment {

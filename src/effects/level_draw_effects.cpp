@@ -20,7 +20,6 @@ void CSky::DrawDome() {
   ++domes_drawn;
 }
 void CSky::SetShaderConstants() { NoteStandIn("CSky::SetShaderConstants"); }
-void CSky::UpdateFlashLights(float) { NoteStandIn("CSky::UpdateFlashLights"); }
 void CScreenBloom::Apply() {
   TraceCall("CScreenBloom::Apply");
   NoteStandIn("CScreenBloom::Apply");

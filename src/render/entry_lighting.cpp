@@ -5,6 +5,7 @@
 // entries in transition and entries near the level's point lights get sets
 // of their own. The frame update takes removed entries out of the array.
 #include <cmath>
+#include <vector>
 
 #include "core/debug/call_trace.h"
 #include "core/math/view_frustum.h"
@@ -175,7 +176,49 @@ void CLevelRender::UpdateEntryLighting(float t) {
   }
 }
 
+bool CLevelRender::OfferTreeLights() {
+  if (light_tree_ == nullptr || light_tree_->node_count == 0) return false;
+  CRenderer* renderer = GetRenderer();
+  // The tree names the package's point lights by their position from 1.
+  std::vector<LevelLightRecord*> point_lights;
+  for (LevelLightRecord& light : lights)
+    if (light.from_level_data) point_lights.push_back(&light);
+  const LightRecord* none[4] = {nullptr, nullptr, nullptr, nullptr};
+  const LightTreeItem* found[4];
+  for (uint32_t i = 0; i < lit_count_ && renderer->LightSetIndex() < kLightSetLimit; ++i) {
+    LevelRenderEntry& entry = *lit_[i];
+    const VornObject* object = entry.object;
+    if (object->flags & (VornObject::kFlagExcluded | VornObject::kFlagHidden | VornObject::kFlagExcludedOther))
+      continue;
+    float centre[3];
+    WorldCentre(*object, centre);
+    int32_t count = 0;
+    CLightTree::Query(*light_tree_, 0, found, 4, &count, Vector3{centre[0], centre[1], centre[2]},
+                      object->box.radius);
+    for (int32_t k = 0; k < count; ++k) {
+      const uint32_t reference = found[k]->light;
+      // The querying caller clears the found mark of what it got back.
+      if (uint32_t* flags = CLightTree::LightFlags(*light_tree_, reference)) *flags &= ~kLightFoundInQuery;
+      if (reference == 0 || reference > point_lights.size()) continue;
+      LevelLightRecord& light = *point_lights[reference - 1];
+      if (!light.lights_entries) continue;
+      if (entry.light_set <= 1) {
+        renderer->AddLightSet(none);
+        entry.light_set = renderer->LightSetIndex();
+        LightSet& own = renderer->GetLightSet(entry.light_set);
+        for (int c = 0; c < 4; ++c) own.colour[c] = entry.light_colour[c];
+      }
+      LightSet& set = renderer->GetLightSet(entry.light_set);
+      if (set.count < 4) set.lights[set.count++] = &light.record;
+      ++lights_offered;
+      ++tree_lights_offered;
+    }
+  }
+  return true;
+}
+
 void CLevelRender::OfferLights() {
+  if (OfferTreeLights()) return;
   CRenderer* renderer = GetRenderer();
   VornCamera* camera = ViewCamera(*renderer);
   const LightRecord* none[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -224,7 +267,7 @@ void CLevelRender::AssignLightSets(float t) {
   // 1. The frame's light sets afresh; last frame's lit static pieces back
   //    on the lit set.
   renderer->ResetLightSets();
-  CLightTree::ResetStaticGeometryLights();
+  CLightTree::BeginFrame(light_tree_);
   // 2. Entries in transition record a set of their own colour.
   const LightRecord* none[4] = {nullptr, nullptr, nullptr, nullptr};
   for (uint32_t i = 0; i < lit_count_; ++i) {
@@ -237,7 +280,8 @@ void CLevelRender::AssignLightSets(float t) {
   }
   // 3.-6. The level's point lights.
   OfferLights();
-  // 7. The sky's flash lights.
+  // 7. The sky's flash lights (the dynamic lights aged first).
+  AgeDynamicLights(t);
   CSky::Get().UpdateFlashLights(t);
 }
 

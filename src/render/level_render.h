@@ -188,8 +188,10 @@ class CLevelRender {
   void Unload();
   void Reset();
   // The level's light tree ("level.ltr", handed to the light tree's reader)
-  // and occluder mesh ("level.occ"); false when refused or absent.
-  bool LoadLightTree(const uint8_t* data, uint32_t size);
+  // and occluder mesh ("level.occ"); false when refused or absent. A refused
+  // light tree is logged with the level's name; the level then draws
+  // without tree lights.
+  bool LoadLightTree(const uint8_t* data, uint32_t size, const char* level_name = nullptr);
   bool LoadLightTable(const uint8_t* data, uint32_t size) { return LoadLightTree(data, size); }
   bool LoadOccluderMesh(const uint8_t* data, uint32_t size);
   bool LoadOcclusion(const uint8_t* data, uint32_t size) { return LoadOccluderMesh(data, size); }
@@ -221,6 +223,27 @@ class CLevelRender {
   bool ApplyLevelLightData(const LevelLightDescription& light);
   void AddLightDescription(const LevelLightDescription& light) { ApplyLevelLightData(light); }
   void AddOccluder(const LevelOccluder& occluder) { occluders.push_back(occluder); }
+  // Dynamic lights (level_dynamic_lights.cpp): a coloured light at an
+  // offset from its owner node (null: the world), of a radius, living for a
+  // lifetime in seconds; null when all 32 are in use. Aged by the frame
+  // update and emptied with the level.
+  struct DynamicLight {
+    float colour[4];
+    VornObject* owner;
+    float offset[3];
+    float radius;
+    float lifetime;
+    float age;
+    uint32_t flags;
+  };
+  static constexpr size_t kDynamicLights = 32;
+  static constexpr uint32_t kLightFlagA = 0x40000;
+  static constexpr uint32_t kLightFlagB = 0x80000;
+  DynamicLight* AddLight(const float colour[4], VornObject* owner, const float offset[3], float radius,
+                         float lifetime, uint32_t flags);
+  void AgeDynamicLights(float step_seconds);
+  std::vector<DynamicLight> dynamic_lights;
+  uint32_t dynamic_lights_added = 0;
 
   // ---- Entries (level_render_entries.cpp) ----
   // A placed object becomes an entry (one reference); false, with a message
@@ -291,6 +314,8 @@ class CLevelRender {
   uint32_t mask_word = 0;
   // Lights added to entries' sets by the light pass (a running count).
   uint32_t lights_offered = 0;
+  // Of those, the lights the light tree's queries found.
+  uint32_t tree_lights_offered = 0;
   // The water's reflection camera (none until the water sets one up).
   VornCamera* reflection_camera = nullptr;
   // Drawn frames, and the last frame's pass schedule: each step run, the
@@ -338,6 +363,9 @@ class CLevelRender {
   // Entry lighting helpers.
   bool CastShadowRay(LevelRenderEntry& entry, const float position[3]);
   void OfferLights();
+  // The point lights of the lit entries from the light tree's queries
+  // (entry_tree_lights.cpp); false when the level has no light tree.
+  bool OfferTreeLights();
   // The pass schedule's parts.
   void DrawWater(bool end_level, bool hb_level);
   void DrawRenderToTextureViews();

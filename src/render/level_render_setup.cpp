@@ -274,14 +274,23 @@ bool CLevelRender::LoadOccluderMesh(const uint8_t* data, uint32_t size) {
   return true;
 }
 
-bool CLevelRender::LoadLightTree(const uint8_t* data, uint32_t size) {
+bool CLevelRender::LoadLightTree(const uint8_t* data, uint32_t size, const char* level_name) {
   TraceCall("CLevelRender::LoadLightTree");
   light_table_bytes = size;
   if (light_tree_ == nullptr) {
     light_tree_ = new (MemAlloc(sizeof(LightTreeHolder))) LightTreeHolder;
     CLightTree::ClearFrameTables();
   }
-  return CLightTree::Load(light_tree_, data, size);
+  const char* level = level_name != nullptr ? level_name : "?";
+  std::string why;
+  if (!CLightTree::Load(light_tree_, data, size, &why)) {
+    LOG_WARN(logcat::kRender, "level \"%s\": \"level.ltr\" refused (%s); the level draws without tree lights", level,
+             why.c_str());
+    return false;
+  }
+  LOG_INFO(logcat::kRender, "level \"%s\": \"level.ltr\" %d items, %d nodes", level, light_tree_->item_count,
+           light_tree_->node_count);
+  return true;
 }
 
 void CLevelRender::PresetHumanBlend() {
@@ -320,11 +329,12 @@ void CLevelRender::Unload() {
   // 1. Records; 2. lights; 3. entries; 4. the test boxes; 5. the light tree.
   ClearVisibilityRecords();
   lights.clear();
+  dynamic_lights.clear();
   global_lights = LevelGlobalLights{};
   ReleaseEntries();
   ReleaseVisibilityGeometry();
   if (light_tree_ != nullptr) {
-    CLightTree::Release(light_tree_);
+    CLightTree::Free(light_tree_);
     light_tree_->~LightTreeHolder();
     MemFree(light_tree_);
     light_tree_ = nullptr;

@@ -88,6 +88,7 @@ void CRenderer::SetLightDirection(const float direction[3]) {
 }
 
 void CRenderer::ReleaseLevel() {
+  EmptySortedList();
   if (cached_object_) cached_object_->Release();
   cached_object_ = nullptr;
   // The level's light map and the material kinds' level state go with

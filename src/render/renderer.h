@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "core/math/math_types.h"
 #include "platform/graphics/graphics_device.h"
@@ -152,6 +153,21 @@ class CRenderer : public VornUnknown {
   const ::DrawEntry* ListEntry(int list, int item) const;
   // The depth key of a world point: nearer points get larger keys.
   uint32_t DistanceKey(const Vector4& point) const;
+  // The depth-sorted draw list (sorted_draw_list.cpp): objects queued with a
+  // depth key and the tint current then; DrawSortedList draws them in key
+  // order, far (small keys) first, each through its DrawItem, and empties
+  // the list.
+  struct SortedEntry {
+    uint32_t key;
+    VornObject* object;
+    uint32_t tint;
+  };
+  void QueueSorted(VornObject* object, uint32_t key);
+  void DrawSortedList();
+  // Drops every queued object undrawn (level teardown).
+  void EmptySortedList();
+  const std::vector<SortedEntry>& SortedList() const { return sorted_list_; }
+  uint32_t SortedDrawn() const { return sorted_drawn_; }
 
   // ---- Colours and lights --------------------------------------------------
 
@@ -585,6 +601,8 @@ class CRenderer : public VornUnknown {
   bool distance_scaling_ = false;
   void ScreenHalves(float* w, float* h) const;
   uint32_t tint_ = 0xFFFFFFFFu;
+  std::vector<SortedEntry> sorted_list_;
+  uint32_t sorted_drawn_ = 0;
   uint32_t secondary_colour_ = 0;
   float entry_distance_ = kLargestFloat;
   uint32_t forced_list_ = 0;

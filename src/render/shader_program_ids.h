@@ -36,3 +36,13 @@ inline constexpr uint32_t kFadePixelProgram = kOwnPixelBase + 2;    // the fade 
 inline constexpr uint32_t kMovieYuvPixelProgram = kOwnPixelBase + 3;
 
 }  // namespace shader_program
+
+namespace shader_program {
+
+// The particles' programs: sprites and heat fans in world space through the
+// staged matrix and the view-projection; the heat pass samples the screen
+// copy at texel coordinates.
+inline constexpr uint32_t kParticleVertexProgram = kOwnVertexBase + 0x20;
+inline constexpr uint32_t kParticleHeatPixelProgram = kOwnPixelBase + 0x20;
+
+}  // namespace shader_program

@@ -40,3 +40,28 @@ Vector3 QuaternionToAxis(const Quaternion& q) {
   if (q.w < 0.0f) v = Vector3{-v.x, -v.y, -v.z};
   return v;
 }
+
+Matrix44 MatrixFromEulerAngles(float x, float y, float z) {
+  const float cx = std::cos(x), sx = std::sin(x);
+  const float cy = std::cos(y), sy = std::sin(y);
+  const float cz = std::cos(z), sz = std::sin(z);
+  // Rx Ry Rz for row vectors.
+  const float rx[9] = {1, 0, 0, 0, cx, sx, 0, -sx, cx};
+  const float ry[9] = {cy, 0, -sy, 0, 1, 0, sy, 0, cy};
+  const float rz[9] = {cz, sz, 0, -sz, cz, 0, 0, 0, 1};
+  float xy[9];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      float sum = 0.0f;
+      for (int k = 0; k < 3; ++k) sum += rx[r * 3 + k] * ry[k * 3 + c];
+      xy[r * 3 + c] = sum;
+    }
+  Matrix44 out{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      float sum = 0.0f;
+      for (int k = 0; k < 3; ++k) sum += xy[r * 3 + k] * rz[k * 3 + c];
+      out.m[r * 4 + c] = sum;
+    }
+  return out;
+}

@@ -1,7 +1,7 @@
-// The per-frame world pass, its character half: the detail level of every
-// moving character, one step of every character mover in the movers' list
-// (each runs its character's own update), then the frame's movement flag
-// is cleared.
+// The per-frame world pass: the detail level of every moving character, one
+// step of every character mover in the movers' list (each runs its
+// character's own update), the frame's movement flag cleared, then the
+// debris simulations, projectiles, decal buffers and particle effects.
 #include <algorithm>
 #include <vector>
 
@@ -55,7 +55,7 @@ void UpdateCharacterDetailLevels(const Vector3& eye, float zoom, bool cinematic)
     ranked[i].human->SetDetailLevel(i < kCinematicLevelSize ? 0 : i < 2 * kCinematicLevelSize ? 1 : 2);
 }
 
-void DrawSortedWorldPass(DeferredDrawList&, float step_seconds) {
+void UpdateWorldPass(CWorldLists& lists, float step_seconds) {
   TraceCall("DrawSortedWorldPass");
   // 1. Detail levels from the main camera.
   CRenderer* renderer = GetRenderer();
@@ -71,11 +71,19 @@ void DrawSortedWorldPass(DeferredDrawList&, float step_seconds) {
     if (std::find(live.begin(), live.end(), mover) == live.end()) continue;
     mover->Step(step_seconds);
   }
-  // 3.
+  // 3. The movement token cleared, then every debris simulation (a copy:
+  //    a step may end its simulation).
   CCharacterMover::SetMovementFlag(false);
+  const std::vector<CDebrisSimulation*> simulations = lists.simulations;
+  for (CDebrisSimulation* simulation : simulations) {
+    if (std::find(lists.simulations.begin(), lists.simulations.end(), simulation) == lists.simulations.end())
+      continue;
+    simulation->Step(step_seconds);
+  }
   // 4. The live projectiles.
   CProjectileManager::Get().Update(step_seconds);
-  // 6. The particle effects, on every frame that is not paused (smoke steps
-  //    in frames that are not drawn too).
+  // 5. The decal buffers.
+  CDecalManager::Get().UpdateBuffers(step_seconds);
+  // 6. The particle effects.
   CParticleEffectManager::Get().Update(step_seconds);
 }

@@ -100,20 +100,6 @@ void SpawnBookkeepingStart() {
   NoteStandIn("SpawnBookkeepingStart");
 }
 
-CObjectiveManager& CObjectiveManager::Get() {
-  static CObjectiveManager manager;
-  return manager;
-}
-void CObjectiveManager::Update() {
-  TraceCall("CObjectiveManager::Update");
-  NoteStandIn("CObjectiveManager::Update");
-}
-void CObjectiveManager::ClearLevel() {
-  TraceCall("CObjectiveManager::ClearLevel");
-  objectives = 0;
-  flags[0] = flags[1] = flags[2] = 0;
-}
-
 CAirstrike& CAirstrike::Get() {
   static CAirstrike airstrike;
   return airstrike;
@@ -208,16 +194,12 @@ void CTreeList::UpdateSway(float) {
   NoteStandIn("CTreeList::UpdateSway");
 }
 
-void FreeDeferredList(DeferredDrawList& list) {
+void FreeDeferredList(CWorldLists& list) {
   TraceCall("FreeDeferredList");
-  list.count = 0;
+  list.Clear();
 }
 
 
-void CObjectiveManager::Serialize(CBitStream&, int) {
-  TraceCall("CObjectiveManager::Serialize");
-  NoteStandIn("CObjectiveManager::Serialize");
-}
 
 
 void CAirstrike::Serialize(CBitStream&, int) {

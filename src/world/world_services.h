@@ -10,6 +10,8 @@
 #include "core/containers/tree_map.h"
 #include "core/math/math_types.h"
 #include "render/scene_node.h"
+#include "world/debris.h"
+#include "world/objectives.h"
 
 // The records of a level's chunks that a subsystem keeps until it builds its
 // objects from them (copies of the payloads, in file order).
@@ -259,22 +261,6 @@ class CSpawnManager {
   CSpawnManager() = default;
 };
 
-class CObjectiveManager {
- public:
-  static CObjectiveManager& Get();
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until its saved state is built.
-  void Serialize(CBitStream& stream, int pass);
-  void Update();
-  // Empties the objective list and clears the three flags.
-  void ClearLevel();
-  uint32_t objectives = 0;
-  uint8_t flags[3] = {0, 0, 0};
-
- private:
-  CObjectiveManager() = default;
-};
-
 // The live projectiles of the running level (projectile_manager.cpp): one
 // list holding a reference on every projectile in flight, held or lying
 // spent, the three effect templates the projectiles use, the id counter of
@@ -404,17 +390,18 @@ class CTreeList {
   static void UpdateSway(float step_seconds);
 };
 
-// The world query's deferred list of sorted draws.
-struct DeferredDrawList {
-  uint32_t count = 0;
-};
-// Frees the deferred list.
-void FreeDeferredList(DeferredDrawList& list);
-// The sorted per-frame pass over the deferred list: the characters' detail
-// levels, one step of every character mover (which runs its character's
-// update), the frame's movement flag cleared, then the live projectiles'
-// update (world_pass.cpp).
-void DrawSortedWorldPass(DeferredDrawList& list, float step_seconds);
+// The world query's lists (the debris simulations); the names the game flow
+// used before.
+using DeferredDrawList = CWorldLists;
+// Empties the lists between application states.
+void FreeDeferredList(CWorldLists& list);
+// The world update pass, once per game frame (world_pass.cpp): the
+// characters' detail levels, one step of every character mover (which runs
+// its character's update), the movement flag cleared, one step of every
+// debris simulation, the live projectiles, the decal buffers and the
+// particle effects.
+void UpdateWorldPass(CWorldLists& lists, float step_seconds);
+inline void DrawSortedWorldPass(CWorldLists& lists, float step_seconds) { UpdateWorldPass(lists, step_seconds); }
 // The detail level of each mover's character from the eye, the zoom and
 // whether a cinematic runs.
 void UpdateCharacterDetailLevels(const Vector3& eye, float zoom, bool cinematic);

@@ -16,6 +16,7 @@
 #include "core/debug/call_trace.h"
 #include "core/time/clock.h"
 #include "hud/hud_services.h"
+#include "world/hud_presentation_pass.h"
 #include "input/order_cursors.h"
 #include "net/net_session.h"
 #include "physics/physics_manager.h"
@@ -35,6 +36,8 @@ class GameFrameTest : public SampleLevelDriverTest {
  protected:
   void SetUp() override {
     SampleLevelDriverTest::SetUp();
+    // The HUD pass's start delay is the run's; these frames come later.
+    SetHUDPassDelayForTest(0);
     CGameStatus::Get().Reset();
     CClock::GetGameClock().Init(0);
     CClock::GetGameClock().SetScale(1.0f);
@@ -89,7 +92,8 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CCinematicManager::UpdatePlaying", "CCinematicManager::UpdateUnitCinematic",
       "CCinematicManager::UpdateQueued", "CCinematicManager::UpdateFade",
       "CCinematicManager::UpdateOverlayBlend", "CTreeList::UpdateSway", "CBuilding::UpdateInstances",
-      "CPhysicsManager::Update", "DrawSortedWorldPass", "CParticleEffectManager::Update",
+      "CPhysicsManager::Update", "DrawSortedWorldPass", "CDecalManager::UpdateBuffers",
+      "CParticleEffectManager::Update",
       "CImpactManager::UpdateEnvironment", "HUDUpdate",
       "CCommandCursor::Update", "CCursorDisplay::Update", "CMenuFlow::UpdateMenus", "CShellFlow::Update",
       "CUIManager::Update",
@@ -102,7 +106,10 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CRenderer::CopySurface", "CParticleEffectManager::DrawMeshParticles",
       "CParticleEffectManager::DrawHeatParticles", "DeviceHeatEffect::Draw", "CParticleStorm::Draw",
       "CCameraLensFX::Draw", "CScreenFade::Draw", "CCinematicManager::DrawLetterbox",
-      "CCinematicManager::DrawFade", "CGPSMap::DrawViews", "HUDDrawWorldPass", "HUDDrawOverlayPass",
+      "CCinematicManager::DrawFade", "CGPSMap::DrawViews", "HUDPresentationPass", "HUDDrawWorldPass",
+      "CRenderer::EndFrame", "CRenderer::LockState", "CRenderer::LockState", "CRenderer::BeginFrame",
+      "HUDDrawOverlayPass", "CRenderer::EndFrame", "CRenderer::UnlockState", "CRenderer::UnlockState",
+      "CRenderer::BeginFrame",
       "CTextPanel::Render", "CAIManager::DrawDebug", "CTuningOverlay::Draw", "CMenuFlow::RenderMenus",
       "CRenderer::EndFrame"};
   // The world pass steps one mover per unit the level started with; the

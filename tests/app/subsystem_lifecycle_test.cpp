@@ -168,7 +168,7 @@ LevelStateView Capture() {
   LevelStateView v{};
   v.waiting = CSpawnManager::Get().waiting;
   v.active = CSpawnManager::Get().active;
-  v.objectives = CObjectiveManager::Get().objectives;
+  v.objectives = static_cast<uint32_t>(CObjectiveManager::Get().Count());
   v.projectiles = static_cast<uint32_t>(CProjectileManager::Get().Count());
   v.factions = static_cast<uint32_t>(CFactionManager::Get().FactionCount());
   v.effect_counter = ProjectileEffectCounter;
@@ -192,7 +192,8 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownTwiceFindsEverythingEmptyTheSecondTi
   // A level in progress.
   CSpawnManager::Get().waiting = 5;
   CSpawnManager::Get().active = 2;
-  CObjectiveManager::Get().objectives = 3;
+  static CGenericObjective listed[3];
+  for (CGenericObjective& objective : listed) CObjectiveManager::Get().Add(&objective);
   // Two projectiles in the live list (the list holds the only reference).
   for (int i = 0; i < 2; ++i) CProjectileManager::Get().live.push_back(new CProjectile());
   const uint32_t no_teams[kFireTeams] = {};

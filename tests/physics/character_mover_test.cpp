@@ -219,7 +219,8 @@ TEST_F(CharacterMoverTest, TheWorldPassStepsEveryMoverInListOrderThenClearsTheFl
   DrawSortedWorldPass(list, 1.0f / 30.0f);
   SetCallTraceEnabled(false);
   EXPECT_EQ(CallTrace(), (std::vector<std::string>{"DrawSortedWorldPass", "CCharacterMover::Step",
-                                                   "CCharacterMover::Step", "CParticleEffectManager::Update"}));
+                                                   "CCharacterMover::Step", "CDecalManager::UpdateBuffers",
+                                                   "CParticleEffectManager::Update"}));
   ClearCallTrace();
   EXPECT_EQ(human_->updates, 1);
   EXPECT_EQ(second->updates, 1);

@@ -52,12 +52,13 @@ TEST_F(GlGoldenLevelTest, TheOutpostInThreeDimensionsOnEveryStart) {
   EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
   EXPECT_TRUE(platform::MatchesGolden("level_outpost", first, 640, 480));
   // The light-mapped ground is lit by its light map (not black) below the
-  // horizon; above it the clear colour stays.
+  // horizon, under the level's fog and ambient colour; above it the clear
+  // colour stays: the fog colour of the level's sky file.
   for (const auto& [x, y] : {std::pair{320u, 400u}, std::pair{40u, 300u}, std::pair{600u, 460u}}) {
     const uint32_t pixel = first[y * 640 + x];
-    for (int shift : {16, 8, 0}) EXPECT_GT((pixel >> shift) & 0xFFu, 0x80u) << x << "," << y;
+    for (int shift : {16, 8, 0}) EXPECT_GT((pixel >> shift) & 0xFFu, 0x20u) << x << "," << y;
   }
-  EXPECT_EQ(first[20 * 640 + 320] & 0xFFFFFFu, 0u);
+  EXPECT_EQ(first[20 * 640 + 320] & 0xFFFFFFu, 0x96A0AFu);
   ReturnToShell();
   const std::vector<uint32_t> again = PlayOutpost(30);
   EXPECT_TRUE(platform::MatchesGolden("level_outpost", again, 640, 480));

@@ -318,6 +318,7 @@ void CGameState::InitLevel() {
   CImpactManager::Get().BuildImpactTable();
   CProjectileManager& projectiles = CProjectileManager::Get();
   projectiles.InitLevel();
+  CObjectiveManager::Get().StartLevel();
   CScoreKeeper::Get().LoadFeats("feats.csv");
   CCameraSystem::Get().InitLevel();
   LoadHUDSettingsOnce();
@@ -326,7 +327,8 @@ void CGameState::InitLevel() {
   // 25. The light table, then its memory goes back.
   {
     const PackageEntry* entry = FindMountedEntry(CrcStringConst("level.ltr"));
-    CLevelRender::Get().LoadLightTree(entry != nullptr ? entry->data : nullptr, entry != nullptr ? entry->size : 0);
+    CLevelRender::Get().LoadLightTree(entry != nullptr ? entry->data : nullptr, entry != nullptr ? entry->size : 0,
+                                      GetCurrentLevelName());
     LevelPackageForget(CrcStringConst("level.ltr"));
     LevelPackageTrim();
   }

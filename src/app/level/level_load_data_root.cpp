@@ -1,6 +1,7 @@
 #include "app/level/level_load_data_root.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,7 @@
 #include "physics/level_collision_source.h"
 #include "script/mission_source.h"
 #include "ui/menu_layout_source.h"
+#include "world/light_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -79,11 +81,14 @@ std::vector<uint8_t> HealthFileLines(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
+bool CompileLightTreeText(std::vector<uint8_t>* bytes, const std::string& where, std::string* error);
+
 bool AddFolder(LevelPackageWriter& writer, const fs::path& folder, bool loading, std::string* error) {
   for (const fs::path& file : SortedFiles(folder)) {
     std::vector<uint8_t> bytes;
     if (!ReadBytes(file, &bytes, error)) return false;
     if (file.filename() == "health.ini") bytes = HealthFileLines(bytes);
+    if (file.filename() == "level.ltr" && !CompileLightTreeText(&bytes, file.string(), error)) return false;
     if (loading)
       writer.AddLoadingFile(file.filename().string(), bytes);
     else
@@ -117,6 +122,69 @@ bool ParseFloats(const std::vector<std::string>& words, size_t first, size_t cou
     out[i] = std::strtof(words[first + i].c_str(), &end);
     if (words[first + i].empty() || *end != '\0') return false;
   }
+  return true;
+}
+
+// A "level.ltr" written as text, one record a line: "item LIGHT MINX MAXX
+// MINY MAXY MINZ MAXZ", "leaf ITEM...", "split x|z VALUE BELOW ABOVE"
+// (nodes in index order). The indices are written as they stand, so a
+// level can carry a tree that the game must refuse.
+bool CompileLightTreeText(std::vector<uint8_t>* bytes, const std::string& where, std::string* error) {
+  std::istringstream lines(std::string(bytes->begin(), bytes->end()));
+  std::vector<uint8_t> items, nodes;
+  int item_count = 0, node_count = 0, number = 0;
+  auto u32 = [](std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto f32 = [&](std::vector<uint8_t>& out, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    u32(out, bits);
+  };
+  auto i16 = [](std::vector<uint8_t>& out, long v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+  };
+  std::string line;
+  while (std::getline(lines, line)) {
+    ++number;
+    const std::vector<std::string> words = InstructionWords(line);
+    if (words.empty()) continue;
+    auto fail = [&] {
+      *error = where + ": line " + std::to_string(number) + ": malformed light tree record";
+      return false;
+    };
+    float values[6] = {};
+    if (words[0] == "item" && words.size() == 8) {
+      uint32_t light = 0;
+      if (!ParseUnsigned(words[1], &light) || !ParseFloats(words, 2, 6, values)) return fail();
+      u32(items, light);
+      items.push_back(0);
+      for (float v : values) f32(items, v);
+      ++item_count;
+    } else if (words[0] == "leaf") {
+      u32(nodes, 4u | static_cast<uint32_t>(words.size() - 1) << 3);
+      f32(nodes, 0.0f);
+      for (size_t i = 1; i < words.size(); ++i) i16(nodes, std::strtol(words[i].c_str(), nullptr, 0));
+      ++node_count;
+    } else if (words[0] == "split" && words.size() == 5 && (words[1] == "x" || words[1] == "z")) {
+      if (!ParseFloats(words, 2, 1, values)) return fail();
+      u32(nodes, words[1] == "x" ? 1u : 0u);
+      f32(nodes, values[0]);
+      i16(nodes, std::strtol(words[3].c_str(), nullptr, 0));
+      i16(nodes, std::strtol(words[4].c_str(), nullptr, 0));
+      ++node_count;
+    } else {
+      return fail();
+    }
+  }
+  std::vector<uint8_t> out;
+  u32(out, kLightTreeMagic);
+  i16(out, item_count);
+  out.insert(out.end(), items.begin(), items.end());
+  i16(out, node_count);
+  out.insert(out.end(), nodes.begin(), nodes.end());
+  *bytes = std::move(out);
   return true;
 }
 
@@ -182,6 +250,11 @@ bool AddPackageRecords(LevelPackageWriter& writer, const std::string& text, cons
       for (uint32_t k = 0; k < 8; ++k) writer.PutF32(r + 4 * k, lights[i].values[k]);
       writer.PutU32(r + 0x20, lights[i].word);
     }
+    // The level's light tree over the same point lights, in this order.
+    std::vector<LightTreeSourceLight> sources;
+    for (const Light& light : lights)
+      sources.push_back(LightTreeSourceLight{{light.values[4], light.values[5], light.values[6]}, light.values[7]});
+    writer.AddLoadingFile("level.ltr", BuildLightTreeFile(sources));
   }
   if (!fonts.empty()) {
     const uint32_t first = writer.AddSection(package_section::kFonts, static_cast<int32_t>(fonts.size()), 4);

@@ -126,7 +126,9 @@ void StartWorld(const uint8_t* p, uint32_t length) {
   CSky& sky = CSky::Get();
   sky.LoadSkyFile("level.sky");
   sky.Rebuild();
-  CParticleEffectManager::Get().CreateAmbientWind(sky.wind, kAmbientWindStrength);
+  float wind[6];
+  sky.LevelWindValues(wind);
+  CParticleEffectManager::Get().CreateAmbientWind(wind, kAmbientWindStrength);
 }
 
 void AddLight(const uint8_t* p) {

@@ -4,9 +4,13 @@
 #include <cmath>
 
 #include "core/serial/bit_stream.h"
+#include "core/math/matrix_ops.h"
 #include "effects/particles/particle_emitter.h"
 #include "effects/particles/particle_renderer.h"
 #include "effects/particles/particle_template.h"
+#include "render/render_primitive.h"
+#include "render/renderer.h"
+#include "render/vorn_camera.h"
 
 namespace {
 
@@ -35,8 +39,47 @@ void CParticleEffect::DestroyEmitters() {
   meshEmitters_.clear();
   spriteEmitters_.clear();
   heatEmitters_.clear();
+  ReleaseBatches();
+}
+
+void CParticleEffect::ReleaseBatches() {
+  for (CParticleBatch& batch : batches_)
+    if (batch.primitive != nullptr) batch.primitive->Release();
   batches_.clear();
 }
+
+int32_t CParticleEffect::RenderItem() {
+  spritesDrawn = 0;
+  CRenderer* renderer = GetRenderer();
+  if (renderer == nullptr) return 0;
+  // 1. White tint, world-space vertices.
+  const uint32_t saved = renderer->TintColour();
+  renderer->SetTintColour(0xFFFFFFFFu);
+  const Matrix44 identity = *Mat4Identity();
+  renderer->PushMatrixConstants(&identity, 1);
+  const VornCamera* camera = renderer->CurrentCamera();
+  const Matrix44 cameraMatrix = camera != nullptr ? camera->world : *Mat4Identity();
+  // 2. The batches in order over the sprite emitters.
+  size_t first = 0;
+  for (CParticleBatch& batch : batches_) {
+    const size_t end = std::min(spriteEmitters_.size(), first + static_cast<size_t>(batch.emitterCount));
+    int32_t total = 0;
+    for (size_t i = first; i < end; ++i) total += spriteEmitters_[i]->Count();
+    if (batch.primitive == nullptr) batch.primitive = new CRenderPrimitive;
+    if (batch.renderer != nullptr && batch.renderer->Lock(*batch.primitive, total)) {
+      for (size_t i = first; i < end; ++i) spritesDrawn += batch.renderer->Fill(*spriteEmitters_[i], world, cameraMatrix);
+      CMaterial* material = batch.renderer->GetMaterial();
+      batch.renderer->Unlock(*batch.primitive);
+      renderer->DrawPrimitive(*batch.primitive, material);
+    }
+    first = end;
+  }
+  // 3.
+  renderer->SetTintColour(saved);
+  return spritesDrawn;
+}
+
+void CParticleEffect::DrawItem(const DrawEntry&) { RenderItem(); }
 
 void CParticleEffect::AddEmitter(CParticleEmitter* emitter) {
   if (emitter == nullptr) return;
@@ -57,7 +100,7 @@ void CParticleEffect::AddEmitter(CParticleEmitter* emitter) {
 }
 
 void CParticleEffect::BuildBatches() {
-  batches_.clear();
+  ReleaseBatches();
   for (const CParticleEmitter* e : spriteEmitters_) {
     CParticleRenderer* renderer = e->Template()->renderer;
     if (batches_.empty() || batches_.back().renderer != renderer) batches_.push_back({0, renderer});

@@ -13,12 +13,15 @@
 class CBitStream;
 class CParticleEmitter;
 class CParticleRenderer;
+class CRenderPrimitive;
 struct ParticleBounds;
 
 // Consecutive sprite emitters that share one renderer are drawn as one batch.
 struct CParticleBatch {
   int32_t emitterCount = 0;
   CParticleRenderer* renderer = nullptr;
+  // The batch's geometry, made on its first draw and released with it.
+  CRenderPrimitive* primitive = nullptr;
 };
 
 class CParticleEffect : public VornObject {
@@ -32,6 +35,13 @@ class CParticleEffect : public VornObject {
   void AddEmitter(CParticleEmitter* emitter);
   // Builds the batches over the sprite emitters, once all are added.
   void BuildBatches();
+  // The sorted draw's call: each batch's sprites locked, filled from its
+  // emitters and drawn with its renderer's material, in world space under
+  // a white tint; returns the particles drawn.
+  int32_t RenderItem();
+  void DrawItem(const DrawEntry& item) override;
+  // Sprite particles drawn by the last RenderItem.
+  int32_t spritesDrawn = 0;
   // One step: true while any emitter is alive. `camera` is the camera's world
   // matrix (row 0 its view direction, row 3 its position).
   bool Update(const Matrix44& camera, float seconds, bool refreshBounds);
@@ -81,6 +91,7 @@ class CParticleEffect : public VornObject {
   Vector3 previousPosition{0.0f, 0.0f, 0.0f};
 
  private:
+  void ReleaseBatches();
   std::vector<CParticleEmitter*> emitters_;
   std::vector<CParticleEmitter*> meshEmitters_;
   std::vector<CParticleEmitter*> spriteEmitters_;

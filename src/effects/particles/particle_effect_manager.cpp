@@ -250,6 +250,7 @@ void CParticleEffectManager::QueueEffects(const VornCamera* camera) {
       }
       if (e->CountSpriteParticles() == 0) continue;
       queued_.push_back({e, CParticleEffect::DepthKey(e->DepthOf(viewProjection))});
+      if (renderer != nullptr) renderer->QueueSorted(e, queued_.back().key);
     }
   }
 }

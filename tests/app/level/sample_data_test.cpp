@@ -104,7 +104,10 @@ TEST_F(SampleDataTest, TheSkyFileIsReadAsADataTreeAndGivesTheLevelWind) {
   EXPECT_EQ(sky.blocks_read, 3u);  // SunInfo, SkyInfo, ScatterInfo
   const float wind[6] = {1.570796f, 0.05f, 0.5f, 4.0f, 0.2f, 12.0f};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(sky.wind[i], wind[i]) << i;
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(CParticleEffectManager::Get().wind[i], wind[i]) << i;
+  // The ambient wind takes direction, change speed, minimum and maximum
+  // speed, gust frequency and the strength.
+  const float handed[6] = {1.570796f, 0.05f, 0.5f, 4.0f, 12.0f, 15.0f};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(CParticleEffectManager::Get().wind[i], handed[i]) << i;
   Quit();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/graphics/gl/gl_particle_programs.h"
 #include "render/shader_program_ids.h"
 
 namespace platform {
@@ -209,6 +210,7 @@ const LibraryProgram kVertexPrograms[] = {
     // material (vertex slot 9).
     {shader_program::VertexTableProgram(9), kStagedMatrixVertex},
     {shader_program::kFontVertexProgram, kFontVertex},
+    {shader_program::kParticleVertexProgram, kGlParticleVertex},
 };
 
 // Pixel programs: every one ends with Finish(colour).
@@ -217,6 +219,7 @@ const LibraryProgram kPixelPrograms[] = {
     {shader_program::PixelTableProgram(0x0F), "void main() { Finish(Sample0() * oD0); }\n"},
     // The texture alone (pixel slot 0x0E).
     {shader_program::PixelTableProgram(0x0E), "void main() { Finish(Sample0()); }\n"},
+    {shader_program::kParticleHeatPixelProgram, kGlParticleHeatPixel},
     // The fade: the fade colour over the copy of the screen on stage 0 at the
     // vertex alpha; the result is opaque.
     {shader_program::kFadePixelProgram,

@@ -1,0 +1,200 @@
+// The sky file: its canonical writers, the reader's tables (bounded names,
+// clamped colours, block order, accumulating strikes), defaults and the
+// fog setters' renderer values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "effects/sky/sky.h"
+
+namespace {
+
+class SkyFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Restore(); }
+  void TearDown() override { Restore(); }
+  // Every store back to how the program builds it.
+  static void Restore() {
+    CSky& sky = Sky();
+    sky.settings = SkySettings{};
+    sky.planet = PlanetSettings{};
+    sky.flat = SkyFlatSettings{};
+    sky.dome = DomeSettings{};
+    sky.scatter = ScatterSettings{};
+    sky.Reset();
+  }
+  static CSky& Sky() { return CSky::Get(); }
+  static bool Read(const std::string& text) {
+    return Sky().ReadSkyText("level.sky", reinterpret_cast<const uint8_t*>(text.data()),
+                             static_cast<uint32_t>(text.size()));
+  }
+};
+
+TEST_F(SkyFileTest, TheWritersGiveTheCanonicalTextOfTheDefaults) {
+  CSky& sky = Sky();
+  sky.ResetSettings();
+  EXPECT_EQ(sky.WriteSkyInfo(),
+            "SkyInfo()\n{\n\tFogColor(100, 80, 55);\n\tFogRange(50.000000, 200.000000);\n\tFogDensity(0.030000);\n"
+            "\tFogType(1);\n\tVisibilityRange(500.000000);\n\tAmbientColor(30, 30, 30);\n\tAntialias(0);\n"
+            "\tAntialiasFactor(0.150000);\n\tHeatShimmer(1);\n\tHeatDistort(5.000000);\n\tHeatSpeed(0.300000);\n"
+            "\tHeatUVScale(1.500000,0.500000);\n\tHeatDist(26.000000);\n"
+            "\tHeatHeights(0.000000,0.300000,0.500000,2.000000);\n\tEnable(1);\n}\n\n");
+  EXPECT_EQ(sky.WriteFlatInfo(),
+            "FlatInfo()\n{\n\tHeight(40.000000, 40.000000);\n\tTexture(\"M4_sky_flat\");\n"
+            "\tTextureSpeed(0.500000, 0.500000);\n\tTexture(\"M4_sky_flat\");\n\tTextureSpeed(0.500000, 0.500000);\n"
+            "\tColor(128, 128, 128, 255);\n\tModulate(1);\n\tTileSize(200.000000);\n\tFadeEnable(1);\n"
+            "\tFadeRange(250.000000, 1000.000000);\n}\n\n");
+  EXPECT_EQ(sky.WriteScatterInfo(),
+            "ScatterInfo()\n{\n\tRayleigh(-20.000000);\n\tMie(10.000000);\n\tHG(0.800000);\n\tExtinction(1.000000);\n"
+            "\tInScattering(0.400000);\n\tSunIntensity(0.550000);\n\tSunColor(0.815400, 0.126690, 0.015120);\n}\n\n");
+  EXPECT_EQ(sky.WriteDomeInfo(),
+            "DomeInfo()\n{\n\tTexture(\"\");\n\tAngle(0.000000);\n\tAmbient(51.000000, 51.000000, 51.000000);\n"
+            "\tDomeSize(4);\n\tIntensityScale(1.500000);\n\n}\n\n");
+  EXPECT_EQ(sky.WriteSunInfo(),
+            "SunInfo()\n{\n\tAngle(180.000000);\n\tColor(128, 128, 128);\n\tTexture(\"\");\n"
+            "\tSunAmbient(0, 0, 0);\n\tSunPosition(0, 0);\n}\n\n");
+}
+
+TEST_F(SkyFileTest, WhatTheWritersWriteReadsBackToTheSameText) {
+  CSky& sky = Sky();
+  ASSERT_TRUE(Read("SkyInfo() { FogColor(1, 2, 3); FogRange(5, 70.5); FogType(2); VisibilityRange(321.25); }\n"
+                   "DomeInfo() { Texture(\"night.tga\"); Angle(90); Light(3) { Position(45, 30); Color(255, 0, 10);"
+                   " Range(0.5); Attenuation(2); SunRelative(1); } }\n"
+                   "PlanetInfo() { Texture(\"moon\", \"moon_glow\", \"x\"); Position(45, 30); Size(3); Enable(1); }"));
+  const std::string first = sky.WriteAll();
+  ASSERT_TRUE(Read(first));
+  EXPECT_EQ(sky.WriteAll(), first);
+  EXPECT_NE(first.find("\tLight(3)\n\t{\n\t\tPosition(45.000000, 30.000000);\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("Texture(\"night\")"), std::string::npos);
+}
+
+TEST_F(SkyFileTest, TheLevelDefaultsComeBackAtEveryLevelStartButTheSunsKeptFields) {
+  CSky& sky = Sky();
+  ASSERT_TRUE(Read("SkyInfo() { FogColor(9, 9, 9); FogType(0); VisibilityRange(90); WindMaxSpeed(7); }\n"
+                   "SunInfo() { SunShadowScale(0.5); Texture(\"sun\"); SunAmbient(1, 2, 3); }\n"
+                   "EnvTexture(\"env\") {}"));
+  EXPECT_STREQ(sky.settings.env_texture, "env");
+  sky.ResetSettings();
+  EXPECT_EQ(sky.settings.fog_colour.Packed(), 0xFF645037u);
+  EXPECT_EQ(sky.settings.fog_type, 1);
+  EXPECT_EQ(sky.settings.visibility_range, 500.0f);
+  EXPECT_EQ(sky.settings.ambient_colour.Packed(), 0xFF1E1E1Eu);
+  EXPECT_EQ(sky.settings.fog_start, 50.0f);
+  EXPECT_EQ(sky.settings.fog_end, 200.0f);
+  EXPECT_EQ(sky.settings.fog_density, 0.03f);
+  EXPECT_EQ(sky.settings.wind[3], 2.0f);
+  EXPECT_EQ(sky.settings.env_texture[0], '\0');
+  // Not reset: the sun's shadow scale, ambient and texture.
+  EXPECT_EQ(sky.settings.sun_shadow_scale, 0.5f);
+  EXPECT_STREQ(sky.settings.sun_texture, "sun");
+  EXPECT_EQ(sky.settings.sun_ambient.r, 1);
+  float fog[4];
+  sky.GetFogColor(fog);
+  EXPECT_FLOAT_EQ(fog[0], 100 * 0.003921569f);
+  EXPECT_FLOAT_EQ(fog[2], 55 * 0.003921569f);
+  EXPECT_EQ(fog[3], 1.0f);
+}
+
+TEST_F(SkyFileTest, FogTypesMapToTheRendererFogModes) {
+  struct Case {
+    int32_t type;
+    uint32_t mode;
+  };
+  for (const Case c : {Case{0, 3}, Case{1, 1}, Case{2, 2}, Case{3, 0}, Case{-1, 0}, Case{99, 0}}) {
+    EXPECT_EQ(CSky::DeviceFogMode(c.type), c.mode) << c.type;
+    Sky().SetFogType(c.type);
+    EXPECT_EQ(Sky().settings.fog_type, c.type);
+  }
+  Sky().SetFogColor(1.0f, 0.5f, 0.0f);
+  EXPECT_EQ(Sky().settings.fog_colour.Packed(), 0xFFFF8000u);
+}
+
+TEST_F(SkyFileTest, EntriesAreBoundedClampedAndReadInBlockOrder) {
+  CSky& sky = Sky();
+  const std::string name_40(40, 's');
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"clamps", "SunInfo() { SunShadowScale(1.7); } SkyInfo() { AmbientColor(300, -5, 30); }"},
+      {"order", "SkyInfo() { Enable(0); } PlanetInfo() { Enable(1); }"},
+      {"flat", "FlatInfo() { Height(120); Texture(\"clouds.tga\"); TextureSpeed(1, 2); }"},
+      {"dome", "DomeInfo() { Texture(\"a.b.c\"); Light(32) { Range(5); } Light(-1) { Range(5); } DomeSize(5000); }"},
+      {"names", "FlatInfo() { TextureSpeed(9, 9); Texture(\"one\"); Texture(\"two\"); Texture(\"three\"); }"
+                " SunInfo() { Texture(\"" + name_40 + "\"); }"},
+      {"types", "SkyInfo() { FogRange(\"near\", 3); FogType(1.5); VisibilityRange(); }"},
+  };
+  ASSERT_TRUE(Read(cases[0].text));
+  EXPECT_EQ(sky.settings.sun_shadow_scale, 1.0f);
+  EXPECT_EQ(sky.settings.ambient_colour.r, 255);
+  EXPECT_EQ(sky.settings.ambient_colour.g, 0);
+  EXPECT_EQ(sky.settings.ambient_colour.b, 30);
+
+  ASSERT_TRUE(Read(cases[1].text));
+  EXPECT_EQ(sky.settings.flags, CSky::kPlanetFlag);
+
+  ASSERT_TRUE(Read(cases[2].text));
+  EXPECT_EQ(sky.flat.heights[0], 120.0f);
+  EXPECT_EQ(sky.flat.heights[1], 120.0f);
+  EXPECT_STREQ(sky.flat.layers[0].texture, "clouds");
+  EXPECT_EQ(sky.flat.layers[0].speed[1], 2.0f);
+  EXPECT_STREQ(sky.flat.layers[1].texture, "M4_sky_flat");
+
+  ASSERT_TRUE(Read(cases[3].text));
+  EXPECT_STREQ(sky.dome.texture, "a");
+  for (const SkyLight& light : sky.lights) EXPECT_EQ(light.range, 0.0f);
+  EXPECT_EQ(sky.dome.size, 72) << "the dome's patches stay within 16-bit indices";
+
+  // A speed before any texture and a third texture are ignored; a long sun
+  // name keeps 31 characters.
+  Restore();
+  ASSERT_TRUE(Read(cases[4].text));
+  EXPECT_STREQ(sky.flat.layers[0].texture, "one");
+  EXPECT_STREQ(sky.flat.layers[1].texture, "two");
+  EXPECT_EQ(sky.flat.layers[0].speed[0], 0.5f);
+  EXPECT_EQ(std::strlen(sky.settings.sun_texture), 31u);
+
+  // Values of the wrong kind or missing change nothing.
+  ASSERT_TRUE(Read(cases[5].text));
+  EXPECT_EQ(sky.settings.fog_start, 50.0f);
+  EXPECT_EQ(sky.settings.fog_type, 1);
+  EXPECT_EQ(sky.settings.visibility_range, 500.0f);
+}
+
+TEST_F(SkyFileTest, StrikesAndFlashesAccumulateUpToThirtyTwoEach) {
+  CSky& sky = Sky();
+  std::string text = "DomeInfo() { DynLightEnable(1); DynLightDelay(3); RealtimeLight(255, 0, 0, 1, 2, 3, 10, 0.5,"
+                     " \"thunder\", 1.5); DynLight(0, 255, 0, 10, 90, 0, 0.2); }\n";
+  text += "DomeInfo() {";
+  for (int i = 0; i < 40; ++i) text += " RealtimeLight(1, 1, 1, 0, 0, 0, 1, 1); DynLight(1, 1, 1, 1, 0, 45, 1);";
+  text += " }";
+  ASSERT_TRUE(Read(text));
+  EXPECT_EQ(sky.lightning_enabled, 1);
+  EXPECT_EQ(sky.strike_interval, 3.0f);
+  ASSERT_EQ(sky.ground_strikes.size(), 32u);
+  ASSERT_EQ(sky.sky_flashes.size(), 32u);
+  EXPECT_FLOAT_EQ(sky.ground_strikes[0].colour[0], 1.0f);
+  EXPECT_EQ(sky.ground_strikes[0].position[2], 3.0f);
+  EXPECT_EQ(sky.ground_strikes[0].thunder_delay, 1.5f);
+  EXPECT_NE(sky.ground_strikes[0].thunder, 0u);
+  EXPECT_EQ(sky.ground_strikes[1].thunder, 0u);
+  // A flash at azimuth 90: its direction times 1500 along x.
+  EXPECT_NEAR(sky.sky_flashes[0].position[0], 1500.0f, 0.01f);
+  EXPECT_NEAR(sky.sky_flashes[0].position[2], 0.0f, 0.01f);
+  sky.Release();
+  EXPECT_TRUE(sky.ground_strikes.empty());
+  EXPECT_EQ(sky.lightning_enabled, 0);
+  EXPECT_EQ(sky.strike_interval, 2.0f);
+}
+
+TEST_F(SkyFileTest, ReportsNameTheFileAndLineAndWhatCameBeforeIsKept) {
+  CSky& sky = Sky();
+  ASSERT_TRUE(Read("SkyInfo()\n{\n\tFogRange(1, 2);\n\tFogType(;\n}\nSunInfo() { SunShadowScale(0.25); }\n"));
+  EXPECT_GT(sky.read_errors, 0u);
+  EXPECT_EQ(sky.first_read_error.rfind("level.sky: line 4: ", 0), 0u) << sky.first_read_error;
+  EXPECT_EQ(sky.settings.fog_start, 1.0f) << "what came before the fault is kept";
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The sky file and the particles' drawing in the program's own path: the
+// sample level "outpost" started through the real package request sets its
+// fog, clear colour, ambient colour and far plane from its "level.sky", and
+// its camp fire's sprites go through the renderer's depth-sorted list to the
+// device as quads; "range", started after it, has fog of its own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/level/sample_level_log_test.h"
+#include "core/debug/console.h"
+#include "core/text/crc_string.h"
+#include "effects/particles/particle_effect.h"
+#include "effects/particles/particle_effect_manager.h"
+#include "effects/particles/particle_renderer.h"
+#include "effects/sky/sky.h"
+#include "platform/graphics/device_call.h"
+#include "render/level_render.h"
+#include "render/renderer.h"
+#include "render/vorn_camera.h"
+
+namespace {
+
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+class SkySampleLevelTest : public SampleLevelLogTest {
+ protected:
+  size_t CountCalls(platform::DeviceOp op, uint32_t first_arg) const {
+    size_t n = 0;
+    for (const platform::DeviceCall& call : device_.Calls())
+      n += call.op == op && !call.args.empty() && call.args[0] == first_arg;
+    return n;
+  }
+  bool ClearedWith(uint32_t argb) const {
+    for (const platform::DeviceCall& call : device_.Calls())
+      if (call.op == platform::DeviceOp::kClear && call.args.size() > 1 && call.args[1] == argb) return true;
+    return false;
+  }
+};
+
+TEST_F(SkySampleLevelTest, TheOutpostsSkyFileSetsItsFogLightAndFarPlane) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_TRUE(Logged("level.sky: 3 blocks, fog 0 (60.0 to 320.0, colour FF96A0AF), visibility 450.0, 0 strikes"))
+      << LogText();
+  CRenderer* renderer = GetRenderer();
+  ASSERT_NE(renderer, nullptr);
+  struct Expected {
+    uint32_t state;
+    uint32_t value;
+  };
+  for (const Expected e : {Expected{0x15, 0xFF96A0AFu}, Expected{0x16, 3}, Expected{0x17, Bits(60.0f)},
+                           Expected{0x18, Bits(320.0f)}, Expected{0x19, Bits(0.02f)}, Expected{0x25, 0xFF303038u}})
+    EXPECT_EQ(renderer->StateValue(e.state), e.value) << std::hex << e.state;
+  ASSERT_NE(renderer->MainCamera(), nullptr);
+  EXPECT_EQ(renderer->MainCamera()->far_plane, 450.0f);
+  EXPECT_EQ(CLevelRender::Get().clear_colour, 0x0096A0AFu);
+  device_.SetRecordCalls(true);
+  Frame();
+  EXPECT_TRUE(ClearedWith(0x0096A0AFu)) << "every frame clears to the fog colour, alpha 0";
+  device_.SetRecordCalls(false);
+  device_.ClearCalls();
+  // The level wind went on as the five values and the strength.
+  const float wind[6] = {1.570796f, 0.05f, 0.5f, 4.0f, 12.0f, 15.0f};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(CParticleEffectManager::Get().wind[i], wind[i]) << i;
+  Quit();
+}
+
+TEST_F(SkySampleLevelTest, TheCampFiresSpritesAreDrawnThroughTheSortedList) {
+  StartUp();
+  EnterGame("outpost");
+  CParticleEffectManager& manager = CParticleEffectManager::Get();
+  ASSERT_EQ(manager.Placed().size(), 1u);
+  CParticleEffect* fire = manager.Placed()[0];
+  device_.SetRecordCalls(true);
+  for (int i = 0; i < 3; ++i) Frame();
+  CRenderer* renderer = GetRenderer();
+  EXPECT_GT(renderer->SortedDrawn(), 0u);
+  EXPECT_GT(fire->spritesDrawn, 0) << LogText();
+  EXPECT_EQ(fire->spritesDrawn, fire->CountSpriteParticles());
+  // Each batch reaches the device as one draw of quads (four vertices a
+  // particle).
+  size_t quads = 0;
+  for (const platform::DeviceCall& call : device_.Calls())
+    if ((call.op == platform::DeviceOp::kDrawVertices || call.op == platform::DeviceOp::kDrawIndexedVertices) &&
+        !call.args.empty() && call.args[0] == static_cast<uint32_t>(platform::Primitive::kQuadList))
+      ++quads;
+  EXPECT_GE(quads, 3u) << "the fire's flames and smoke on each frame";
+  device_.SetRecordCalls(false);
+  device_.ClearCalls();
+  ASSERT_TRUE(ExecuteConsoleCommand("Sky.Show"));
+  EXPECT_TRUE(Logged("FogColor(150, 160, 175);")) << LogText();
+  Quit();
+}
+
+TEST_F(SkySampleLevelTest, HeatParticlesAreDrawnInOnePassAFrame) {
+  StartUp();
+  EnterGame("outpost");
+  Frame();
+  CRenderer* renderer = GetRenderer();
+  const VornCamera* camera = renderer->MainCamera();
+  ASSERT_NE(camera, nullptr);
+  // In front of the camera: its position plus its view direction (row 0).
+  const Vector3 ahead{camera->world.m[12] + 6.0f * camera->world.m[0],
+                      camera->world.m[13] + 6.0f * camera->world.m[1],
+                      camera->world.m[14] + 6.0f * camera->world.m[2]};
+  CParticleEffectManager& manager = CParticleEffectManager::Get();
+  manager.SpawnEffectAt(CrcString(0, "explosion_heat"), ahead);
+  const int32_t passes = HeatPassesDrawn();
+  const int32_t written = HeatParticlesWritten();
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_GT(HeatPassesDrawn(), passes) << "one heat pass a frame while heat particles live";
+  EXPECT_GT(HeatParticlesWritten(), written);
+  Quit();
+}
+
+TEST_F(SkySampleLevelTest, EachLevelHasItsOwnFogAndItsResourcesGoWithIt) {
+  StartUp();
+  EnterGame("outpost");
+  Frame();
+  EXPECT_EQ(CSky::Get().settings.fog_colour.Packed(), 0xFF96A0AFu);
+  EXPECT_NE(CSky::Get().sun_texture, nullptr) << "the sun's texture is held for the level";
+  const int32_t renderers = ParticleRendererCount();
+  EXPECT_GT(renderers, 0);
+  ReturnToShell();
+  EXPECT_EQ(CSky::Get().sun_texture, nullptr);
+  EXPECT_EQ(ParticleRendererCount(), 0) << "the renderer caches are swept with the level";
+  EnterGame("range");
+  Frame();
+  EXPECT_TRUE(Logged("level.sky: 1 blocks, fog 2")) << LogText();
+  EXPECT_EQ(CSky::Get().settings.fog_type, 2);
+  EXPECT_EQ(GetRenderer()->StateValue(0x16), 2u);
+  ASSERT_NE(GetRenderer()->MainCamera(), nullptr);
+  EXPECT_EQ(GetRenderer()->MainCamera()->far_plane, 260.0f);
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The sample level "outpost" on the program's own path: its light tree is
+// read from "level.ltr" and lights the level's entries through queries, the
+// frames step the world pass and lay the HUD over the scene, objectives
+// added through the console appear in the objectives screen's texts, and the
+// change back to the front end empties the list and the texts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/level/sample_level_log_test.h"
+#include "core/debug/call_trace.h"
+#include "core/debug/console.h"
+#include "core/text/crc_string.h"
+#include "render/level_render.h"
+#include "ui/ui_registry.h"
+#include "world/hud_presentation_pass.h"
+#include "world/light_tree.h"
+#include "world/objectives.h"
+
+namespace {
+
+using ObjectivesSampleLevelTest = SampleLevelLogTest;
+
+std::u16string TextOf(const char* variable) {
+  const char16_t* text = CUIRegistry::Get().FindText(CrcString(0, variable));
+  return text != nullptr ? std::u16string(text) : std::u16string(u"(none)");
+}
+
+size_t Count(const char* name) {
+  size_t n = 0;
+  for (const std::string& call : CallTrace()) n += call == name;
+  return n;
+}
+
+TEST_F(ObjectivesSampleLevelTest, TheOutpostLightsFromItsTreeAndShowsConsoleObjectives) {
+  StartUp();
+  EnterGame("outpost");
+  // The data tool's tree over the package's two point lights.
+  EXPECT_EQ(Logged("level \"outpost\": \"level.ltr\" 2 items"), 1u) << LogText();
+  const LightTreeHolder* tree = CLevelRender::Get().LightTree();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->item_count, 2);
+  EXPECT_GE(tree->node_count, 1);
+
+  ClearCallTrace();
+  SetCallTraceEnabled(true);
+  for (int i = 0; i < 6; ++i) Frame(33);
+  // Entry lighting starts each frame's lookups on the tree.
+  EXPECT_GE(Count("CLightTree::BeginFrame"), 1u);
+  // The lamp at (12, 3, -4) with range 25 is found near its place, the one
+  // at (-8, 2, 6) with range 15 near its own.
+  const LightTreeItem* found[4];
+  int32_t count = 0;
+  CLightTree::Query(*tree, 0, found, 4, &count, Vector3{12, 3, -4}, 0.5f);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(found[0]->light, 1u);
+  *CLightTree::LightFlags(*tree, 1) &= ~kLightFoundInQuery;
+  count = 0;
+  CLightTree::Query(*tree, 0, found, 4, &count, Vector3{-8, 2, 6}, 0.5f);
+  ASSERT_GE(count, 1);
+  for (int32_t k = 0; k < count; ++k) *CLightTree::LightFlags(*tree, found[k]->light) &= ~kLightFoundInQuery;
+  // The world pass and the HUD pass ran once a game frame.
+  EXPECT_EQ(Count("DrawSortedWorldPass"), Count("CDecalManager::UpdateBuffers"));
+  EXPECT_GE(Count("DrawSortedWorldPass"), 1u);
+  EXPECT_GE(Count("HUDPresentationPass"), 1u);
+  SetCallTraceEnabled(false);
+  ClearCallTrace();
+
+  // Two objectives from the level's text keys, as the console adds them.
+  ASSERT_TRUE(ExecuteConsoleCommand("Objective.Add outpost.objective.1"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Objective.Add outpost.objective.2 secondary"));
+  CObjectiveManager& manager = CObjectiveManager::Get();
+  ASSERT_EQ(manager.Count(), 2);
+  EXPECT_EQ(manager.At(0)->GetName(), CrcString(0, "GenericObject_1"));
+  EXPECT_EQ(Logged("objective added"), 2u);
+  Frame(33);
+  // The frame selected the first one; the screen's texts carry both.
+  EXPECT_EQ(manager.current_index, 0);
+  manager.PublishTexts();
+  EXPECT_EQ(TextOf("ObjectiveText1"), u"Hold the outpost until relieved.");
+  EXPECT_EQ(TextOf("ObjectiveText2"), u"Keep the supply crates intact.");
+  const char16_t* published = CUIRegistry::Get().FindText(CrcString(0, "ObjectiveText1"));
+
+  // Back to the front end: the list is empty and the texts are cleared in
+  // their own buffers (nothing points into the level's freed texts).
+  ReturnToShell();
+  EXPECT_EQ(manager.Count(), 0);
+  EXPECT_EQ(manager.current_index, -1);
+  EXPECT_EQ(published[0], u'\0');
+  EXPECT_EQ(CLevelRender::Get().LightTree(), nullptr);
+
+  // The next level's generic names count from 1 again.
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("Objective.Add outpost.objective.2"));
+  ASSERT_EQ(manager.Count(), 1);
+  EXPECT_EQ(manager.At(0)->GetName(), CrcString(0, "GenericObject_1"));
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(ObjectivesSampleLevelTest, TheRangesDamagedTreeIsRefusedByName) {
+  StartUp();
+  EnterGame("range");
+  EXPECT_EQ(Logged("level \"range\": \"level.ltr\" refused (item index out of range)"), 1u) << LogText();
+  const LightTreeHolder* tree = CLevelRender::Get().LightTree();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->node_count, 0);
+  Frame(33);
+  Frame(33);
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace
