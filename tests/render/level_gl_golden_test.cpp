@@ -5,7 +5,6 @@
 // start, also after the front end has come between (no stale geometry).
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "core/debug/console.h"
 #include "platform/graphics/gl/golden_image.h"
 #include "platform/graphics/gl/software_gl.h"
-#include "render/renderer.h"
 
 namespace {
 
@@ -68,30 +66,18 @@ TEST_F(GlGoldenLevelTest, TheOutpostInThreeDimensionsOnEveryStart) {
 
 // Geometry drawn after the opaque light passes is fogged linearly by its
 // distance along the view between the fog start and end states, in world
-// units. Under the outpost's own fog range (60 to 320, as its sky file
-// gives it, set through the renderer's state values as the sky sets them)
-// the bunker at some twenty metres shows its vertex colour times its
-// texture, and the ground's texture pass brings in the sand over the light
-// map. (Under the renderer's start-up range of 0.2 to 0.8 everything past a
-// metre is the fog colour 0x808080: a flat grey bunker, and a texture pass
-// that multiplies the light by exactly one.)
+// units; the level's sky file sets them at level start (60 to 320 for the
+// outpost). Under that range the bunker at some twenty metres shows its
+// vertex colour 0xFF8A8270 times its wood, and the ground's texture pass
+// brings in the sand over the light map. (Under the renderer's start-up
+// range of 0.2 to 0.8 everything past a metre is the fog colour 0x808080: a
+// flat grey bunker, and a texture pass that multiplies the light by one.)
 TEST_F(GlGoldenLevelTest, TheOutpostShowsVertexColourAndSandUnderItsFogRange) {
   StartUp();
-  PlayOutpost(30);
-  CRenderer* renderer = GetRenderer();
-  ASSERT_NE(renderer, nullptr);
-  auto bits = [](float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-  };
-  renderer->SetStateValue(23, bits(60.0f));   // fog start
-  renderer->SetStateValue(24, bits(320.0f));  // fog end
-  for (int i = 0; i < 3; ++i) Frame(33);
-  const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
+  const std::vector<uint32_t> frame = PlayOutpost(30);
   auto channel = [](uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFFu); };
-  // The bunker's faces: its vertex colour 0xFF8A8270 (red over green over
-  // blue) times its wood, never the grey of the fog colour.
+  // The bunker's faces: red over blue as its vertex colour has it, darker
+  // than the wood alone, never the grey of the fog colour.
   for (const auto& [x, y] : {std::pair{280u, 200u}, std::pair{230u, 170u}, std::pair{350u, 180u}}) {
     const uint32_t pixel = frame[y * 640 + x];
     EXPECT_GT(channel(pixel, 16), channel(pixel, 0) + 0x08) << std::hex << pixel << " at " << std::dec << x << "," << y;
