@@ -1,6 +1,7 @@
 // The soldier's motion costs: the animation update of 100 walking soldiers
 // (queue, aim, 30 bones composed, locomotion), pose changes that walk
-// through hub poses, and path planning, on a "soldier" set holding every
+// through hub poses, path planning, the soldier's whole frame and its
+// checksum, on a "soldier" set holding every
 // clip the pose graph names.
 #include <benchmark/benchmark.h>
 
@@ -117,5 +118,34 @@ void BM_SoldierSetPathPlanning(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SoldierSetPathPlanning);
+
+// The soldier's whole frame (settle timer, wound clock, animation, bones,
+// bounds, body detail, weapon) of 32 idle soldiers, one 30 Hz frame each.
+void BM_SoldierUpdate32(benchmark::State& state) {
+  SoldierBench bench(32);
+  for (CSoldier* s : bench.soldiers) s->Activate();
+  for (auto _ : state) {
+    for (CSoldier* s : bench.soldiers) s->Update(0.033f);
+  }
+  state.SetItemsProcessed(state.iterations() * 32);
+}
+BENCHMARK(BM_SoldierUpdate32);
+
+// The animation checksum of 32 soldiers walking (queue and motion state).
+void BM_SoldierChecksum32(benchmark::State& state) {
+  SoldierBench bench(32);
+  for (CSoldier* s : bench.soldiers) {
+    const SoldierPathPoint far{s->Position().x, 0.0f, 20.0f};
+    s->SetPath(&far, 1, 0, -1, Vector3{0, 0, 1}, false);
+    s->UpdateAnimation(0.033f);
+  }
+  uint32_t sum = 0;
+  for (auto _ : state) {
+    for (const CSoldier* s : bench.soldiers) sum ^= s->GetAnimationChecksum();
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 32);
+}
+BENCHMARK(BM_SoldierChecksum32);
 
 }  // namespace

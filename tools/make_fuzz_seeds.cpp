@@ -4,8 +4,8 @@
 // physics_temp, physics_snapshot, nav_cell_file,
 // nav_outline_table, nav_snapshot, nav_path_records, ai_action_table, script_manager_share,
 // world_snapshot, faction_records, faction_snapshot, net_block_datagram,
-// net_recording_blocks, texture_codec, particle_templates, placed_effect_record
-// and particle_snapshot,
+// net_recording_blocks, texture_codec, particle_templates, placed_effect_record,
+// particle_snapshot and soldier_state,
 // made with the game's own writers where it has them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
@@ -48,6 +48,9 @@
 #include "app/profile/signed_stream.h"
 #include "app/play_object_stand_in.h"
 #include "app/world_snapshot.h"
+#include "audio/bank_format.h"
+#include "platform/audio/openal/bank_builder.h"
+#include "platform/audio/openal/engine_bank.h"
 #include "rules/faction_manager.h"
 #include "app/level/sample_animation.h"
 #include "characters/animation/anim_page_cache.h"
@@ -1209,6 +1212,49 @@ void AnimationSeeds() {
   CAnimPageCache::Get().Shutdown();
 }
 
+// soldier_state: a soldier's own record (its weapon's index, then its
+// values) on the fuzz target's small set: armed and wounded, unarmed, a
+// weapon index outside the records and one cut short.
+void SoldierStateSeeds() {
+  SampleAnimSet small;
+  small.name = "soldier";
+  std::string error;
+  ParseSampleSkeleton("bone root - 0 0 0\nbone sld1_ct_cog root 0 1 0\nbone arm sld1_ct_cog 0.2 0.3 0\n", "seed",
+                      &small, &error);
+  ParseSampleClips("clip sld1_std_idle0 2.0 5\nturn arm z 0.5\nclip sld1_HeadRolling 1.0 3\nmove sld1_ct_cog z 0 1\n",
+                   "seed", &small, &error);
+  Bytes smallImage;
+  BuildSampleAnimSetImage(small, &smallImage, &error);
+  CSerializableIdsOff ids_off;
+  CAnimPageCache::Get().Construct();
+  AddAnimSetImage(smallImage.data(), smallImage.size(), "seed.pak");
+  auto record = [](CSoldier* soldier) {
+    CBitBuffer buffer(16384);
+    soldier->Serialize(buffer, 2);
+    soldier->Serialize(buffer, 4);
+    return Bytes(buffer.Data(), buffer.Data() + (buffer.GetPosition() + 7) / 8);
+  };
+  auto* soldier = new CSoldier;
+  soldier->InitSkeleton(0, 0);
+  const Bytes unarmed = record(soldier);
+  Save("soldier_state", "unarmed.bin", unarmed);
+  soldier->GiveWeapon(CrcStringConst("M4"));
+  soldier->SetHealthState(2);
+  soldier->UpdateWoundStage(0.5f);
+  const Bytes armed = record(soldier);
+  Save("soldier_state", "armed_wounded.bin", armed);
+  Save("soldier_state", "cut_short.bin", Bytes(armed.begin(), armed.begin() + static_cast<std::ptrdiff_t>(armed.size() / 2)));
+  CBitBuffer index(8);
+  index.WriteBits(99, 32);  // a weapon index beyond the records
+  Bytes bad(index.Data(), index.Data() + 4);
+  bad.insert(bad.end(), armed.begin() + 4, armed.end());
+  Save("soldier_state", "weapon_index_99.bin", bad);
+  soldier->Release();
+  TakeSoldierLoadFault();
+  ReleaseAnimSets();
+  CAnimPageCache::Get().Shutdown();
+}
+
 // Particle effects: the template section (whole, with a period of 0, with a
 // count past the image, cut short), placed-effect records (the camp fire, a
 // world-colliding burst, one cut short) and the snapshot share of a smoke
@@ -1263,6 +1309,31 @@ void ParticleSeeds() {
   manager.ClearLists();
 }
 
+// The audio engine's banks: a sound bank with PCM and ADPCM waves, its wave
+// bank alone, one ADPCM block.
+void EngineBankSeeds() {
+  SoundBankCueSource beep;
+  beep.name = "beep";
+  beep.entry.length_ms = 20;
+  SoundBankCueSource hum = beep;
+  hum.name = "hum";
+  Bytes image = BuildSoundBankImage("seed", {beep, hum}, false);
+  SoundDescription a = DefaultSoundDescription("beep", 20);
+  SoundDescription b = DefaultSoundDescription("hum", 20);
+  b.adpcm = true;
+  b.rate = 8000;
+  AddSoundDefinitions(&image, {a, b});
+  Save("engine_bank", "bank.bin", image);
+  WaveSource wave;
+  wave.entry.format = engine_bank::kImaAdpcm;
+  wave.entry.block_size = 36;
+  wave.entry.rate = 8000;
+  wave.samples = SynthesiseSound(b);
+  wave.samples.resize(200);
+  Save("engine_bank", "waves.bin", BuildWaveBank({wave}));
+  Save("engine_bank", "block.bin", EncodeIma(std::vector<int16_t>(65, 1000), 36));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -1288,7 +1359,9 @@ int main(int argc, char** argv) {
   NetSeeds();
   TextureCodecSeeds();
   AnimationSeeds();
+  SoldierStateSeeds();
   ParticleSeeds();
+  EngineBankSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

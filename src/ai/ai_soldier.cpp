@@ -17,6 +17,7 @@
 #include "ai/nav/nav_world.h"
 #include "ai/near_shot_notice.h"
 #include "app/class_table.h"
+#include "characters/human.h"
 #include "core/debug/stand_in.h"
 #include "core/math/near_shot_list.h"
 #include "core/memory/mem_alloc.h"
@@ -175,6 +176,8 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* cause, int flag_a, i
   health_state = state;
   dead = state == 4;
   down = state == 2 || state == 3;
+  // The character shows the state: it falls, lies wounded or gets up.
+  if (auto* human = dynamic_cast<CHuman*>(GetUnit())) human->SetHealthState(state);
 }
 
 CAIActor* CAISoldier::GetTeamActor() const { return CActorHandle::Resolve(team_handle); }

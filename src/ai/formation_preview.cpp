@@ -10,6 +10,7 @@
 #include "ai/nav/nav_world.h"
 #include "core/debug/stand_in.h"
 #include "hud/hud_services.h"
+#include "world/core.h"
 #include "input/order_cursors.h"
 #include "world/game_object.h"
 
@@ -78,7 +79,7 @@ void CAIManager::ResetFormationPreview() {
 }
 
 void CAIManager::UpdateFormationPreview() {
-  CGameObject* unit = CHUDController::Get().controlled_unit;
+  CCore* unit = CHUDController::Get().ControlledUnit();
   if (unit == nullptr || unit->GetAIActor() == nullptr || unit->GetAIActor()->AsSoldier() == nullptr) return;
   const CAIActor* team = unit->GetAIActor()->GetTeamActor();
   if (team == nullptr) return;

@@ -19,7 +19,7 @@ constexpr uint32_t kLastConsoleLanguage = 9;
 
 const char* UsageLine() {
   return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
-         "[--frames N] [--screenshot FILE] [--screen-shots DIR] [--device-log FILE] [--video MODE] [--audio MODE] [--audio-log FILE] [--window-scale N] [--fullscreen] "
+         "[--frames N] [--screenshot FILE] [--screen-shots DIR] [--device-log FILE] [--video MODE] [--audio MODE] [--audio-out FILE] [--audio-log FILE] [--window-scale N] [--fullscreen] "
          "[--verbose|--quiet] [--unpaced] [--launch-command TEXT] [--launch-downloader] [--region N] [--language N] "
          "[--save-quota BYTES] [--console [FRAME:]COMMAND] [--show-console] [--input-script FILE] [--keys FILE]";
 }
@@ -36,8 +36,13 @@ std::string HelpText() {
       "                        program quits (0: run until the game quits)\n"
       "  --screenshot FILE     write the last displayed frame to FILE as PNG on exit\n"
       "  --screen-shots DIR    write one PNG per front-end screen shown into DIR\n"
-      "  --audio MODE          record (a headless audio engine that logs its calls; the\n"
-      "                        default) or null (a silent engine that logs nothing)\n"
+      "  --audio MODE          openal (the default output device through OpenAL Soft),\n"
+      "                        loopback (OpenAL rendering headless, see --audio-out),\n"
+      "                        record (a headless audio engine that logs its calls) or\n"
+      "                        null (silence); default: the output device in a window,\n"
+      "                        else record\n"
+      "  --audio-out FILE      with --audio loopback: write what is heard to FILE as a\n"
+      "                        48 kHz 16-bit stereo WAV\n"
       "  --audio-log FILE      write every call made to the recording audio engine to FILE\n"
       "  --device-log FILE     write every call made to the graphics device to FILE, one a\n"
       "                        line, each frame headed by a line \"frame N\"\n"
@@ -125,10 +130,14 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     } else if (arg == "--audio") {
       if (!value(text)) return false;
       options.audio = text;
-      if (options.audio != "record" && options.audio != "null") {
-        error = "option --audio takes record or null, not '" + options.audio + "'";
+      if (options.audio != "openal" && options.audio != "loopback" && options.audio != "record" &&
+          options.audio != "null") {
+        error = "option --audio takes openal, loopback, record or null, not '" + options.audio + "'";
         return false;
       }
+    } else if (arg == "--audio-out") {
+      if (!value(text)) return false;
+      options.audio_out = text;
     } else if (arg == "--audio-log") {
       if (!value(text)) return false;
       options.audio_log = text;

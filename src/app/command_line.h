@@ -18,7 +18,8 @@ struct CommandLineOptions {
   std::string screenshot;   // PNG of the last displayed frame
   std::string screen_shots;  // folder for one PNG per front-end screen shown
   std::string device_log;   // every graphics-device call, one a line
-  std::string audio;        // "record" or "null"; empty: the recorder
+  std::string audio;        // "openal", "loopback", "record" or "null"; empty: see SelectProgramAudio
+  std::string audio_out;    // --audio loopback: the WAV file rendered
   std::string audio_log;    // every call made to the recording audio engine
   std::string video;        // "window", "offscreen", "null" or "auto"; empty: the default
   uint32_t window_scale = 0;  // 0: the largest whole scale that fits the desktop

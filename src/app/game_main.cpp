@@ -31,6 +31,7 @@
 #include "platform/fs/file_system.h"
 #include "platform/graphics/display_window.h"
 #include "platform/audio/audio_device.h"
+#include "platform/audio/openal/audio_selection.h"
 #include "platform/graphics/video_backend.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
@@ -308,8 +309,16 @@ int GameMain(int argc, char** argv) {
       return 1;
     }
   }
-  platform::SelectAudioBackend(options.audio, audio_log);
-  LOG_INFO(logcat::kApp, "audio: %s", options.audio == "null" ? "null" : "record");
+  std::string audio_chosen;
+  std::string audio_error;
+  if (!platform::SelectProgramAudio(options.audio, backend->Windowed(), options.audio_out, audio_log, &audio_chosen,
+                                    &audio_error)) {
+    LOG_ERROR(logcat::kApp, "audio: %s", audio_error.c_str());
+    if (audio_log) std::fclose(audio_log);
+    if (device_log) std::fclose(device_log);
+    return 1;
+  }
+  LOG_INFO(logcat::kApp, "audio: %s", audio_chosen.c_str());
   // A window answers while the program waits (every wait sleeps through the
   // clock), and keeps the disk-error picture up until it is closed.
   platform::DisplayAnsweringClock answering_clock(platform::Clock());
@@ -339,6 +348,12 @@ int GameMain(int argc, char** argv) {
   if (backend->Windowed()) {
     SetDiskErrorHaltHook(halt_before_window);
     platform::SetClock(clock_before_window);
+  }
+  if (!platform::FinishProgramAudio(&audio_error)) {
+    LOG_ERROR(logcat::kApp, "%s", audio_error.c_str());
+    if (exit_status == 0) exit_status = 1;
+  } else if (!options.audio_out.empty()) {
+    LOG_INFO(logcat::kApp, "audio written to %s", options.audio_out.c_str());
   }
   if (audio_log) {
     platform::ProgramAudioRecorder().SetCallLog(nullptr);

@@ -161,6 +161,8 @@ void TeardownLevel() {
   CDecalManager::Get().Release();
   CTreeList::Get().Clear();
   CAnimProp::GetInstanceList().Clear();
+  CAnimGate::ResetGateList();
+  CLODObject::ResetLists();
   // 6.-7.
   CSpawnManager::Get().ResetForLevel();
   CAIManager::Get().ResetForLevel();

@@ -7,6 +7,7 @@
 #include "app/class_table.h"
 #include "app/game_status.h"
 #include "audio/audio_services.h"
+#include "characters/soldier.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
@@ -100,7 +101,9 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   CNPCStateManager::Get().Serialize(stream, pass);
   CCasevacManager::Get().Serialize(stream, pass);
   CObjectiveManager::Get().Serialize(stream, pass);
-  CHUDController::Get().Serialize(stream, pass);
+  // A HUD record whose unit is no unit, or that runs short, refuses the
+  // snapshot.
+  if (!CHUDController::Get().Serialize(stream, pass)) return false;
   CContactTracker::Get().Serialize(stream, pass);
   // The live projectiles, then the smoke counter.
   CProjectileManager::Get().Serialize(stream, pass);
@@ -221,6 +224,7 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   table.SetSnapshotUsed();
   LoadScope scope;
   TakeAILoadFault();  // a fault of an earlier read is not this load's
+  TakeSoldierLoadFault();
   TakeScriptLoadFault();
   if (!CSerializable::IdsOn()) return Refuse("object ids are off");
 
@@ -321,6 +325,7 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
     SerializeObjects(objects, object_of, stream, pass);
     if (TakeAILoadFault()) return Refuse("an AI actor's saved state does not read");
     if (TakeScriptLoadFault()) return Refuse("a unit script's saved binding does not read");
+    if (TakeSoldierLoadFault()) return Refuse("a soldier's saved state does not read");
     if (!physics.Serialize(stream, pass)) return Refuse("the physics state does not read");
   }
 

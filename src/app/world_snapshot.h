@@ -3,16 +3,17 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBO7": the AI's soldiers
-//   and teams carry their own values, the factions their counts, reserves
-//   and tickets, the soldiers their walk, the squads their team handles,
-//   leader, claimed and reserved positions,
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBO8": the soldiers
+//   their weapon, wounds and settle state, the AI's soldiers and teams
+//   carry their own values, the factions their counts, reserves and tickets,
+//   the soldiers their walk, the squads their team handles, leader, claimed
+//   and reserved positions,
 //   the team fire orders their goal and target, the projectiles their own
 //   fields with the integration remainder and their bodies' spin, the smoke
 //   clouds their emitter counts and every particle field exactly, the threat
 //   lists their sensing state and full records, the leader records a stored
 //   fire order, the objectives the counter behind their generic names; the
-//   earlier "SBOS" and "SBO2" to "SBO6" are refused)
+//   earlier "SBOS" and "SBO2" to "SBO7" are refused)
 //   difficulty 8, id width 8 (BitsForValue of the highest id), object count 32,
 //   highest id 32
 //   SerializeWorldState pass 0
@@ -37,7 +38,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F37u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F38u;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's

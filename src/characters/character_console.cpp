@@ -15,7 +15,9 @@
 //   Char.Info                    prints each character's queue, clip,
 //                                fraction and detail level, a soldier's
 //                                pose, move mode, path node and aim, its
-//                                ragdoll (limp, motor) and its mover
+//                                ragdoll (limp, motor) and its mover; a
+//                                soldier's health, wound stage and phase,
+//                                weapon and magazine
 //   Char.Pose P                  every soldier changes to pose P (0..41 or
 //                                a name such as IDLE_KNL)
 //   Char.Walk X Z [KIND [END]]   every soldier walks to the point X, Z
@@ -43,6 +45,7 @@
 #include "physics/physics_manager.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
+#include "world/weapon.h"
 #include "world/world_services.h"
 
 namespace {
@@ -233,6 +236,11 @@ void Info(CConsole& console, uint32_t) {
                     soldier_graph::PoseName(s->Pose()), s->MoveMode(), s->MovementKind(), s->PathNodeIndex(),
                     static_cast<double>(s->Heading()), static_cast<double>(s->AimYaw()),
                     static_cast<double>(s->AimPitch()));
+      const CWeapon* w = s->Weapon();
+      console.Print("  soldier: health %d, wound stage %d (%.1f s), wounded phase %d, posture %d, weapon %d, "
+                    "magazine %d",
+                    s->HealthState(), s->WoundStage(), static_cast<double>(s->WoundTimer()), s->WoundedPhase(),
+                    s->LyingPosture(), w != nullptr ? w->weaponId : 0, w != nullptr ? w->magazineCount : 0);
     }
     if (const CHumanRagdoll* r = h->Ragdoll()) {
       int awake = 0;

@@ -3,6 +3,8 @@
 #include "app/class_table.h"
 #include "characters/animation/anim_set_list.h"
 #include "core/debug/call_trace.h"
+#include "core/debug/log.h"
+#include "world/weapon.h"
 #include "physics/human_ragdoll.h"
 #include "physics/physics_manager.h"
 
@@ -52,12 +54,19 @@ bool CSoldier::InitSkeleton(uint32_t modelHash, uint32_t headModelHash, uint32_t
   CreateMover();
   const ClipHandle idle = idleClip != 0 ? FindClip(idleClip) : IdleClip(0);
   QueueAnimation(anim_kind::kIdle, 0, 0.0f, 0.0f, idle, 0.0f, 1.0f, 1.0f, ClipHandle{});
+  FindTrackedNodes();
   return true;
 }
 
-void CSoldier::Update(float dt) {
-  ++updates;
-  UpdateBodyPhysics(dt);
-  UpdateBoundsFromBones();
-  UpdateBodyDetail(dt, false);
+bool CSoldier::InitSkeleton(uint32_t modelHash, uint32_t headModelHash, const int32_t equipment[7],
+                            bool skipEquipment) {
+  // The unit keeps its own name (the body's set-up names it after its node).
+  const uint32_t name = NameHash();
+  const bool built = InitSkeleton(modelHash, headModelHash, 0);
+  if (name != 0) SetNameHash(name);
+  if (!skipEquipment && equipment != nullptr) EquipFromSpawnRecord(equipment);
+  LOG_INFO("anim", "soldier 0x%08X set up: set %s, weapon %d, head %s, ragdoll bodies %d", NameHash(),
+           GetAnimSet() != nullptr ? "soldier" : "none", weapon != nullptr ? weapon->weaponId : 0,
+           Head() != nullptr ? "yes" : "no", Ragdoll() != nullptr ? Ragdoll()->BodyCount() : 0);
+  return built;
 }

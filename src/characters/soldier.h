@@ -18,6 +18,9 @@
 #include "characters/human.h"
 #include "characters/soldier_pose_graph.h"
 
+class CAISoldier;
+class CWeapon;
+
 inline constexpr uint32_t kTypeCSoldier = CrcStringConst("CSoldier");
 inline constexpr uint32_t kSoldierSetHash = CrcStringConst("soldier");
 
@@ -53,6 +56,65 @@ class CSoldier : public CHuman {
   // when no soldier of the level built them yet, then the idle loop of pose
   // 0 (or `idleClip` when given).
   bool InitSkeleton(uint32_t modelHash, uint32_t headModelHash, uint32_t idleClip = 0);
+  // The unit's full set-up: InitSkeleton, then (unless `skipEquipment`, a
+  // soldier created again by a load gets its weapon from the load) the
+  // equipment of the spawn record's seven words, then the level render.
+  bool InitSkeleton(uint32_t modelHash, uint32_t headModelHash, const int32_t equipment[7], bool skipEquipment);
+  ~CSoldier() override;
+
+  // --- Weapon and hands. ---
+  // Word 0 names the weapon; words 1 and 3 are amounts of its first and
+  // second ammunition kinds, words 4 and 5 of the frag and smoke grenades,
+  // added to the squad's pool when the soldier has one.
+  void EquipFromSpawnRecord(const int32_t words[7]);
+  // The weapon of the record with that name hash, in the right hand; none
+  // for 0 or an unknown name.
+  void GiveWeapon(uint32_t recordHash);
+  // The weapon by record index (1..36; 0 drops the weapon). False for an
+  // index outside the records.
+  bool GiveWeaponById(int32_t weaponId);
+  // Drops the weapon and everything in the hands.
+  void DropAllHeld();
+  CWeapon* Weapon() const { return weapon; }
+  // The unit's AI soldier, or null.
+  CAISoldier* AISoldierOfUnit() const;
+  // One shot at a point (and the object aimed at, or null): see
+  // soldier_update.cpp. False without a weapon or when it cannot fire now.
+  bool FireAt(const Vector3& target, CGameObject* targetObject);
+  // The ready-to-fire test: a usable weapon, standing (health 0 or 1), not
+  // limp, not carried.
+  virtual bool IsFireReady() const;
+
+  // --- Health and the wounded behaviour. ---
+  void SetHealthState(int32_t state) override;
+  void UpdateWoundStage(float dt);
+  void UpdateWounded(float dt);
+  // The stage is stored and the wound timer takes its duration (base plus
+  // a draw of generator 2 times the range, from the combat rules).
+  void StartWoundStage(int32_t stage);
+  static float WoundStageDuration(int32_t stage, uint32_t draw);
+  int32_t WoundStage() const { return wound_stage_; }
+  float WoundTimer() const { return wound_timer_; }
+  int32_t WoundedPhase() const { return wounded_phase_; }
+  float PhaseTime() const { return phase_time_; }
+  int32_t LyingPosture() const { return lying_posture_; }
+  bool IsBeingAided() const { return being_aided_ != 0; }
+  void SetBeingAided(bool on);
+  bool IsCarrying() const { return carrying_ != 0; }
+  bool IsBeingCarried() const { return being_carried_ != 0; }
+  float InVehicleTime() const { return in_vehicle_time_; }
+  float SettleTimer() const { return settle_timer_; }
+  float DeathTimer() const { return death_timer_; }
+  bool UpdateRan() const { return update_ran_ != 0; }
+  const Vector3& ShotTarget() const { return shot_target_; }
+  // The soldier goes limp; it lets go of what it holds and of a carried
+  // soldier.
+  void StartSoldierRagdoll();
+  // The settle timer: seconds the six tracked nodes have been (nearly)
+  // still, measured in half-second windows.
+  void UpdateSettleTimer(float dt);
+  // The death-in-vehicle watch of a limp body.
+  void WatchDeathInVehicle(float dt);
   // The idle loop of a pose (variant 0 of its own cell); null when the set
   // lacks it or the pose is outside 0..41.
   ClipHandle IdleClip(int32_t pose);
@@ -143,6 +205,15 @@ class CSoldier : public CHuman {
   float aim_angle_ = 0.0f;
   uint32_t updates = 0;
 
+  // The tracked nodes of the settle timer.
+  static constexpr int kTrackedNodes = 6;
+  // The wounded behaviour's phases.
+  static constexpr int32_t kPhaseComingToRest = 1;
+  static constexpr int32_t kPhaseChoosing = 2;
+  static constexpr int32_t kPhaseLying = 3;
+  static constexpr int32_t kPhaseCarried = 4;
+  static constexpr int32_t kPhaseTreated = 6;
+
   static constexpr int32_t kMovementKinds = 16;
   static constexpr int kFlagMoving = 0;
   static constexpr int kFlagStopQueued = 1;
@@ -166,6 +237,48 @@ class CSoldier : public CHuman {
   void PackMotionState();
   void UnpackMotionState();
 
+  void FindTrackedNodes();
+  void ComeToRest();
+  void ChooseWoundedClips();
+  bool WoundedClipsPlaying() const;
+  void WriteSoldierState(CBitStream& stream);
+  bool ReadSoldierState(CBitStream& stream);
+
+  // Hands and shots.
+  uint32_t weapon_clip_argument_ = 0;
+  uint8_t fire_ready_ = 0;
+  uint8_t left_grab_follows_weapon_ = 0;
+  int32_t projectile_kind_ = 2;
+  uint8_t has_throw_target_ = 0;
+  Vector3 throw_target_{0.0f, 0.0f, 0.0f};
+  Vector3 launch_vector_{0.0f, 0.0f, 0.0f};
+  uint8_t has_aim_point_ = 0;
+  Vector3 aim_point_{0.0f, 0.0f, 0.0f};
+  Vector3 shot_target_{0.0f, 0.0f, 0.0f};
+  // Health.
+  float wound_timer_ = -1.0f;
+  int32_t wound_stage_ = 0;
+  ClipHandle last_wounded_clip_;
+  int32_t wounded_phase_ = 0;
+  float phase_time_ = 0.0f;
+  float phase_wait_ = 0.0f;
+  int32_t lying_posture_ = 0;
+  uint8_t being_aided_ = 0;
+  // Carrying.
+  uint8_t carrying_ = 0;
+  uint8_t being_carried_ = 0;
+  float value_n_ = 0.0f;
+  uint8_t released_ = 0;
+  uint8_t update_ran_ = 0;
+  uint8_t locomotion_flag_ = 0;
+  // The death watch and the settle timer.
+  float in_vehicle_time_ = 0.0f;
+  Vector3 last_body_position_{0.0f, 0.0f, 0.0f};
+  VornObject* tracked_[kTrackedNodes] = {};
+  Vector3 tracked_last_[kTrackedNodes] = {};
+  float settle_window_time_ = 0.0f;
+  float settle_window_distance_ = 0.0f;
+
   ClipHandle layer_clip_[2];
   float layer_time_[2] = {0.0f, 0.0f};
   Vector3 aim_direction_{0.0f, 0.0f, 1.0f};
@@ -179,3 +292,8 @@ class CSoldier : public CHuman {
   uint8_t heading_aim_ = 0;
   int32_t stairs_state_ = 0;
 };
+
+// True once after a saved soldier failed to read (its weapon index outside
+// the records, or a weapon record that does not match): the snapshot load
+// that read it fails. Taking it clears it.
+bool TakeSoldierLoadFault();

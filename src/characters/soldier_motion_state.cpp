@@ -33,11 +33,6 @@ float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v
 
 }  // namespace
 
-void CSoldier::Serialize(CBitStream& stream, int pass) {
-  if (pass == 4) PackMotionState();
-  CHuman::Serialize(stream, pass);
-  if (pass == 5) UnpackMotionState();
-}
 
 void CSoldier::PackMotionState() {
   uint8_t* b = pose_player_block_;

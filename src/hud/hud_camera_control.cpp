@@ -18,17 +18,6 @@ namespace {
 HUDCameraSettingsRecord g_settings;
 bool g_settings_read = false;
 HUDZoomBytes g_zoom;
-uint32_t g_controlled_key = 0;
-uint32_t g_commanded_key = 0;
-
-CCore* CoreByKey(uint32_t key) {
-  if (key == 0) return nullptr;
-  for (int32_t i = 0; i < CCoreRegistry::Count(); ++i) {
-    CCore* core = CCoreRegistry::At(i);
-    if (core != nullptr && core->GetNameHash() == key) return core;
-  }
-  return nullptr;
-}
 }  // namespace
 
 const HUDCameraSettingsRecord& HUDCameraSettings() { return g_settings; }
@@ -59,15 +48,9 @@ void ResetHUDCameraSettings() {
 
 HUDZoomBytes& HUDZoom() { return g_zoom; }
 
-CCore* HUDControlledCore() { return CoreByKey(g_controlled_key); }
-CCore* HUDCommandedCore() { return CoreByKey(g_commanded_key); }
-
-void SetHUDControlledCore(CCore* core) {
-  g_controlled_key = core != nullptr ? core->GetNameHash() : 0;
-  g_commanded_key = g_controlled_key;
-  CHUDController::Get().controlled_unit =
-      core != nullptr ? static_cast<CGameObject*>(core->GetHuman()) : nullptr;
-}
+CCore* HUDControlledCore() { return CHUDController::Get().ControlledUnit(); }
+// The unit the player commands is the one he controls.
+CCore* HUDCommandedCore() { return CHUDController::Get().ControlledUnit(); }
 
 float AnalogStickComponent(float a, float b) {
   if (a * a < 0.0001f || b * b < 0.0001f) return a;
@@ -75,22 +58,4 @@ float AnalogStickComponent(float a, float b) {
   auto sign = [](float v) { return v < 0.0f ? -1.0f : 1.0f; };
   const float shaped = a * a > b * b ? sign(a) * r : (a / b) * sign(b) * r;
   return std::clamp(shaped, -1.0f, 1.0f);
-}
-
-bool HUDGiveStartView() {
-  CCore* first = nullptr;
-  for (int32_t i = 0; i < CCoreRegistry::Count() && first == nullptr; ++i) {
-    CCore* core = CCoreRegistry::At(i);
-    if (core != nullptr && core->control_kind == kCoreControlSoldier && !core->IsNonPlayerSoldier() &&
-        core->GetHuman() != nullptr)
-      first = core;
-  }
-  if (first == nullptr) return false;
-  SetHUDControlledCore(first);
-  CHuman* soldier = first->GetHuman();
-  CSoldierCamera& camera = CCameraSystem::Get().soldier;
-  camera.SetSoldier(soldier, true);
-  camera.SetHeading(CameraObjectHeading(soldier) + kCameraQuarterTurn);
-  LOG_INFO(logcat::kApp, "camera: the soldier camera follows %s", first->GetName());
-  return true;
 }

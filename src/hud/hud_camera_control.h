@@ -31,16 +31,7 @@ HUDZoomBytes& HUDZoom();
 // the core no longer exists).
 CCore* HUDControlledCore();
 CCore* HUDCommandedCore();
-// Makes the core the controlled and commanded one and its character the
-// HUD controller's controlled unit (null releases control).
-void SetHUDControlledCore(CCore* core);
-
 // The stick reading of one axis: the stronger axis takes the whole
 // deflection of the stick and the weaker its share of it (clamped to
 // -1..1); unchanged when either squared value is below 0.0001.
 float AnalogStickComponent(float x, float y);
-
-// The level start: the first player soldier becomes the controlled unit and
-// the soldier camera's soldier, looking along its heading plus a quarter
-// turn. False when the level has no player soldier in the world.
-bool HUDGiveStartView();

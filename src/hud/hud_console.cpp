@@ -8,7 +8,12 @@
 #include "core/text/crc_string.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_elements.h"
+#include "hud/hud_controller.h"
 #include "hud/hud_state_machine.h"
+#include "hud/hud_team_records.h"
+#include "hud/unit_roster.h"
+#include "hud/unit_selection.h"
+#include "world/core.h"
 
 namespace {
 
@@ -35,6 +40,21 @@ void Show(CConsole& console, uint32_t) {
   console.Print("HUD: refused %s", refused.empty() ? "none" : refused.c_str());
   console.Print("HUD: rings %u and %u elements, palette %d of %d entries", HUDRingCount(0), HUDRingCount(1),
                 CHUDPalette::Get().Filled(), CHUDPalette::kEntries);
+}
+
+// The roster's slots and selection, the controlled unit and the records of
+// the teams the HUD keeps.
+void Units(CConsole& console, uint32_t) {
+  const CHUDController& hud = CHUDController::Get();
+  const CCore* unit = hud.ControlledUnit();
+  console.Print("HUD: controlled unit %s, flags 0x%04X, spectator %u", unit != nullptr ? unit->GetName() : "none",
+                hud.flag_word, hud.spectator_state);
+  CUnitRoster::Get().LogState();
+  console.Print("HUD: %d team records", HUDTeamRecordCount());
+  const CHUDTeamRecord* record = HUDTeamRecordOf(GetSelectedTeam());
+  if (record != nullptr)
+    console.Print("HUD: selected team %08X, order flags %u, new-order time %.2f", record->team, record->order_flags,
+                  static_cast<double>(record->new_order_timer));
 }
 
 void SwitchState(CConsole& console, uint32_t) {
@@ -136,6 +156,8 @@ const bool g_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("HUD.Show", "logs the HUD state, refused states, ring counts and palette", console,
                             &Show);
+  CConsole::RegisterCommand("HUD.Units", "logs the roster's slots, the controlled unit and the team records",
+                            console, &Units);
   CConsole::RegisterCommand("HUD.State", "switches the HUD state: HUD.State NAME", console, &SwitchState);
   CConsole::RegisterCommand("HUD.Widget", "adds a HUD widget: HUD.Widget ICON X Y TEXT", console, &AddWidget);
   CConsole::RegisterCommand("HUD.Meter", "adds a HUD meter: HUD.Meter X Y FILL", console, &AddMeter);

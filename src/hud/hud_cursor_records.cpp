@@ -86,6 +86,6 @@ HUDPrecisionDistanceRecord& HUDPrecisionDistances() {
 float CHUDController::GetRadarBlock() const {
   if (report_cooldowns[0] > 0.0f || report_cooldowns[1] > 0.0f) return 1.0f;
   const CHUDStateMachine& machine = CHUDStateMachine::Get();
-  if (machine.Current() == &machine.gps && controlled_unit == nullptr) return 1.0f;
+  if (machine.Current() == &machine.gps && ControlledUnit() == nullptr) return 1.0f;
   return 0.0f;
 }

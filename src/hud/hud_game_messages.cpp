@@ -2,6 +2,8 @@
 // messages it sends itself when a record falls due, and the replicated unit
 // event.
 #include "ai/ai_actor.h"
+#include "audio/audio_services.h"
+#include "audio/voice_over_events.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/messages/message_dispatcher.h"
@@ -63,14 +65,18 @@ int CHUDController::OnUnitReport(CMessage& message) {
   return 4;
 }
 
+// The team order event of every console: the team speaks the event's line
+// through the voice-over manager.
 int CHUDController::OnTeamReport(CMessage& message) {
-  // The team's voice-over message comes with the voice-over reports.
-  NoteStandIn("CHUDController::OnTeamReport");
   const auto& report = static_cast<TeamReportMessage&>(message);
   last_team_report_handle = report.handle;
   last_team_report_key = report.text_key;
   ++team_reports;
-  LOG_INFO("hud", "team report %08X from handle %08X", report.text_key, report.handle);
+  VOEventPayload payload;
+  payload.event = report.text_key;
+  payload.actor = report.handle;
+  PostVOMessage(CVOManager::Get().GetListenerId(), listener_id, payload);
+  LOG_INFO("hud", "team order event %08X for team %08X", report.text_key, report.handle);
   return 4;
 }
 

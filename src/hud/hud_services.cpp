@@ -5,6 +5,7 @@
 #include "hud/hud_console.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_draw.h"
+#include "hud/hud_settings.h"
 #include "hud/hud_sprite.h"
 #include "hud/hud_state_machine.h"
 #include "core/debug/stand_in.h"
@@ -13,39 +14,6 @@
 float HUDWidgetTimers[kHUDWidgetTimers] = {};
 bool CTextPanel::subtitles = false;
 
-// The HUD's per-frame step: the current state's update. The cursors, the
-// contact tracker and the radar steps come with their displays.
-void HUDUpdate(float real_step_seconds) {
-  TraceCall("HUDUpdate");
-  NoteStandIn("HUDUpdate");
-  CHUDStateMachine::Get().Current()->Update(static_cast<uint32_t>(real_step_seconds * 1000.0f));
-}
-// The world pass draws the second element ring, the overlay pass the panels
-// and then the first ring, so that icons and texts lie over the panels.
-void HUDDrawWorldPass(const VornCamera*) {
-  TraceCall("HUDDrawWorldPass");
-  if (HUDOptionFlags & hud_option::kHideHUD) return;
-  DrawHUDElements(1);
-}
-void HUDDrawOverlayPass(const VornCamera*) {
-  TraceCall("HUDDrawOverlayPass");
-  if (HUDOptionFlags & hud_option::kHideHUD) return;
-  NoteStandIn("CHUDPanelRenderer::Draw");
-  DrawHUDElements(0);
-}
-void HUDTeardownLevel() {
-  TraceCall("HUDTeardownLevel");
-  // The controlled unit dies with the level's heap.
-  CHUDController::Get().controlled_unit = nullptr;
-  ClearHUDConsoleElements();
-  ResetHUDRings();
-  // The palette's texture sets go one by one: the level table's other sets
-  // (the game state's fonts among them) stay until the state's teardown.
-  CHUDPalette::Get().Release();
-  CRadar::Get().Reset();
-  CHUDStateMachine::Get().ResetAllStates();
-  StopHUDInputContext();
-}
 void ReleaseHUDDrawMaterial() {
   TraceCall("ReleaseHUDDrawMaterial");
   ReleaseHUDPanelMaterial();
@@ -54,13 +22,6 @@ void ReleaseWidgetLayerMaterial() {
   TraceCall("ReleaseWidgetLayerMaterial");
   ReleaseHUDIconMaterials();
 }
-
-CHUDController& CHUDController::Get() {
-  static CHUDController controller;
-  return controller;
-}
-
-uint8_t SpectatorState() { return CHUDController::Get().spectator_state; }
 
 CTextPanel& CTextPanel::Panel(int index) {
   static CTextPanel panels[kPanels];
@@ -152,20 +113,8 @@ void CUnitStatusPanel::Reset() {
   NoteStandIn("CUnitStatusPanel::Reset");
 }
 
-CHUDTextBox& CHUDTextBox::Get() {
-  static CHUDTextBox box;
-  return box;
-}
 
-CHUDTint& CHUDTint::Get() {
-  static CHUDTint tint;
-  return tint;
-}
 
-CUnitRoster& CUnitRoster::Get() {
-  static CUnitRoster roster;
-  return roster;
-}
 
 CHUDTextFrame& CHUDTextFrame::Get() {
   static CHUDTextFrame frame;
@@ -179,30 +128,6 @@ void CHUDTextFrame::SetTextKey(uint32_t key_hash) {
 
 uint8_t HUDDisplayFlag = 0;
 
-// The HUD's level initialisation: the palette from the level's textures,
-// the icon and panel materials, empty rings, the gameplay input context and
-// the inactive state for the controlled unit. Running it twice (a restart)
-// leaves one of each.
-void CHUDManager::Reset() {
-  TraceCall("CHUDManager::Reset");
-  ClearHUDConsoleElements();
-  ResetHUDRings();
-  CHUDPalette::Get().Load();
-  CreateHUDMaterials();
-  HUDElementRenderer().enabled = 1;
-  StartHUDInputContext();
-  CHUDStateMachine::Get().SetInactive();
-}
-void CHUDManager::ResetUnits() {
-  TraceCall("CHUDManager::ResetUnits");
-  NoteStandIn("CHUDManager::ResetUnits");
-}
-void CHUDManager::SelectInitialUnit() {
-  TraceCall("CHUDManager::SelectInitialUnit");
-  NoteStandIn("CHUDManager::SelectInitialUnit");
-  HUDGiveStartView();
-}
-
 namespace {
 bool g_hud_settings_loaded = false;
 }  // namespace
@@ -210,6 +135,7 @@ void LoadHUDSettingsOnce() {
   TraceCall("LoadHUDSettingsOnce");
   NoteStandIn("LoadHUDSettingsOnce");
   LoadHUDCameraSettings();
+  LoadHUDLayoutSettings();
   g_hud_settings_loaded = true;
 }
 bool HUDSettingsLoaded() { return g_hud_settings_loaded; }
@@ -233,10 +159,6 @@ void CGPSMap::AddBoxTrigger(const uint8_t*, uint32_t) {
 void CCursorInfo::Init() {
   TraceCall("CCursorInfo::Init");
   NoteStandIn("CCursorInfo::Init");
-}
-void CHUDController::Serialize(CBitStream&, int) {
-  TraceCall("CHUDController::Serialize");
-  NoteStandIn("CHUDController::Serialize");
 }
 
 void CContactTracker::Serialize(CBitStream&, int) {

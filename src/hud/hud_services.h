@@ -8,7 +8,11 @@
 
 #include "core/math/math_types.h"
 #include "core/messages/message_handler.h"
+#include "hud/hud_controller.h"
 #include "hud/hud_elements.h"
+#include "hud/hud_text_box.h"
+#include "hud/hud_tint.h"
+#include "hud/unit_roster.h"
 
 class CAIActor;
 class CBitStream;
@@ -17,12 +21,32 @@ class CGameObject;
 struct TextureSet;
 struct VornCamera;
 
-// The per-frame HUD step (real step), skipped while the game state is paused.
+// The HUD frame driver (hud_frame_driver.cpp). The level start builds the
+// HUD's per-level state, then chooses the controlled unit (or restores the
+// one a snapshot held); each frame steps the HUD (skipped while paused) and
+// draws it in two passes; the teardown resets everything of the level.
+void HUDInitLevel();
+void HUDSelectInitialUnit();
+void HUDRestoreControlledUnit();
 void HUDUpdate(float real_step_seconds);
 void HUDDrawWorldPass(const VornCamera* camera);
 void HUDDrawOverlayPass(const VornCamera* camera);
-// Resets every HUD component at level exit.
+// Resets every HUD component at level exit; nothing while no level is
+// active, so a second call does nothing.
 void HUDTeardownLevel();
+// The HUD's snapshot record (pass 2 writes, pass 3 reads): the controlled
+// unit as an object reference, then the command cursor's word. A read whose
+// unit resolves to no unit, or that runs short, refuses (false) and keeps
+// what an earlier read left.
+bool HUDSerializeState(CBitStream& stream, int pass);
+// Whether a snapshot's HUD record waits for the level start.
+bool HUDSnapshotRestored();
+// The spectator banner's top-left point: centred on (320, 50) of a 640 by
+// 480 screen scaled to the display, in integers.
+struct HUDBannerPoint {
+  int32_t x = 0, y = 0;
+};
+HUDBannerPoint SpectatorBannerPoint(int32_t display_width, int32_t display_height, int32_t text_width);
 // Releases the material of the HUD drawing functions.
 void ReleaseHUDDrawMaterial();
 // Releases the widget layer's material.
@@ -33,14 +57,14 @@ inline void DrawHUD(const VornCamera* camera) {
   HUDDrawOverlayPass(camera);
 }
 
+// The game flow's names of the frame driver's calls.
 class CHUDManager {
  public:
   static void Update(float real_step_seconds) { HUDUpdate(real_step_seconds); }
   static void ResetForLevel() { HUDTeardownLevel(); }
-  // Level start: the HUD's state, its units, and the unit first selected.
-  static void Reset();
-  static void ResetUnits();
-  static void SelectInitialUnit();
+  static void Reset() { HUDInitLevel(); }
+  static void ResetUnits() { HUDRestoreControlledUnit(); }
+  static void SelectInitialUnit() { HUDSelectInitialUnit(); }
 };
 
 // The HUD's global display flag (cleared at each level start).
@@ -66,70 +90,6 @@ class CHUDIndicators {
 // The HUD's six widget timers, lowered by the game frame.
 inline constexpr int kHUDWidgetTimers = 6;
 extern float HUDWidgetTimers[kHUDWidgetTimers];
-
-class CHUDController {
- public:
-  static CHUDController& Get();
-  ~CHUDController();
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until its saved state is built.
-  void Serialize(CBitStream& stream, int pass);
-  // The receiver id of the HUD's messages (the under-fire notice, the unit
-  // messages of the game messages); also the sender of the orders the game
-  // messages hand to the AI manager.
-  uint32_t GetListenerId() const { return listener_id; }
-  uint32_t GetUnitHandle() const { return listener_id; }
-  uint32_t MessageReceiverId() const { return listener_id; }
-
-  // The HUD's unit messages from the game messages (hud_game_messages.cpp).
-  int OnTalkToTarget(CMessage& message);
-  int OnSoldierClip(CMessage& message);
-  int OnUnitSignal(CMessage& message);
-  int OnUnitReport(CMessage& message);
-  int OnTeamReport(CMessage& message);
-
-  // Flag-word bits the input gates read: input blocked, and the controlled
-  // soldier cannot use its weapon.
-  static constexpr uint32_t kInputBlocked = 0x1000;
-  static constexpr uint32_t kWeaponUnusable = 0x4000;
-  // Spectator states: playing, spectating for now, spectating for good.
-  static constexpr uint8_t kPlaying = 0;
-  static constexpr uint8_t kTemporarySpectator = 1;
-  static constexpr uint8_t kPermanentSpectator = 2;
-
-  // 1.0 while a report cool-down runs, or while the GPS map is up and the
-  // controlled unit has no order; 0.0 otherwise. The team radar opens only
-  // on 0.0.
-  float GetRadarBlock() const;
-
-  uint8_t inactive = 0;
-  uint8_t second_flag = 0;
-  // Set while the HUD may not take the precision view or a cursor.
-  uint8_t blocked = 0;
-  float report_cooldowns[2] = {0.0f, 0.0f};
-  uint32_t flag_word = 0;
-  // The unit the player commands (a soldier or a vehicle), or null; a level
-  // object, so the level's teardown clears it.
-  CGameObject* controlled_unit = nullptr;
-  uint8_t spectator_state = kPlaying;
-  uint32_t listener_id = 0;
-  // What the unit messages asked for: the clips and voice-over reports stand
-  // in for the soldiers' clips and the voice-over manager.
-  uint32_t clip_requests = 0;
-  uint32_t unit_signals = 0;
-  const CAIActor* last_reported_actor = nullptr;
-  uint32_t unit_reports = 0;
-  uint32_t last_team_report_handle = 0;
-  uint32_t last_team_report_key = 0;
-  uint32_t team_reports = 0;
-  // State flags; bit 14 is cleared when the script manager clears interface lock 27.
-  uint32_t state_flags = 0;
-
- private:
-  CHUDController();
-  CMessageListener listener_;
-  std::vector<std::unique_ptr<CMessageHandler>> handlers_;
-};
 
 // The apply of a replicated unit event (game message kind 7): the actor, the
 // event kind and a point, which is not used.
@@ -242,32 +202,6 @@ class CUnitStatusPanel {
   CUnitStatusPanel() = default;
 };
 
-class CHUDTextBox {
- public:
-  static CHUDTextBox& Get();
-
- private:
-  CHUDTextBox() = default;
-};
-
-// Two floats: the alpha of a full-screen tint.
-class CHUDTint {
- public:
-  static CHUDTint& Get();
-  float alpha[2] = {0.0f, 0.0f};
-
- private:
-  CHUDTint() = default;
-};
-
-class CUnitRoster {
- public:
-  static CUnitRoster& Get();
-
- private:
-  CUnitRoster() = default;
-};
-
 // The framed HUD text box; an empty text closes it.
 class CHUDTextFrame {
  public:
@@ -280,8 +214,6 @@ class CHUDTextFrame {
   CHUDTextFrame() = default;
 };
 
-// The local player's spectator state (CHUDController's).
-uint8_t SpectatorState();
 
 // The HUD state machine's switches as the rest of the game names them
 // (hud_state_machine.h): the inactive state that suits the controlled unit.

@@ -18,8 +18,10 @@
 #include "hud/hud_elements.h"
 #include "hud/hud_services.h"
 #include "input/controller_input.h"
+#include "input/input_action_registry.h"
 #include "input/input_binding.h"
 #include "input/input_map_table.h"
+#include "input/input_tag_tables.h"
 #include "input/order_cursors.h"
 #include "world/core.h"
 
@@ -448,17 +450,37 @@ int HUDStateMachineUnitCommandState() {
 namespace {
 uint32_t g_map_hash = 0;
 
-// The gameplay context's digital handler: a press runs the game handler of
-// the binding that sent it, with the binding's parameter.
+// Whether the binding's gate lets it fire: "None" is no gate; a name that
+// is not a registered gate refuses.
+bool GateAllows(uint32_t gate_hash) {
+  if (gate_hash == CrcStringConst("None") || gate_hash == 0) return true;
+  InputContextGate gate = CInputActionRegistry::Get().FindGate(gate_hash);
+  return gate != nullptr && gate();
+}
+
+// The gameplay context's digital handler: nothing while the HUD blocks
+// input; a press runs the game handler of the binding that sent it, with
+// the binding's parameter, when its gate allows; the pause and the
+// reporting tags act on any press.
 void GameplayDigital(CInputContext* context, const InputDigitalEvent& event) {
+  if (IsInputBlocked() != 0.0f) return;
   if (!(event.flags & kInputEventPress)) return;
   bool handled = false;
   ForEachDigitalBindingInChain(context->GetInputMap(), [&](const DigitalBinding& binding) {
     if (handled || binding.tag_id != event.tag || binding.button_index != event.button || binding.tag_table != 0)
       return;
+    if (!GateAllows(binding.gate_hash)) return;
     if (InputTagHandler handler = GameHandlerOfBinding(binding))
       handled = handler(binding.button_index, event.port, event.tag, binding.parameter_hash, false, 0.0f);
   });
+  static const int32_t pause_tag = FindInputTagIdOfKind(CrcStringConst("COMMON_PAUSE_MENU"), false, nullptr);
+  static const int32_t report_tag = FindInputTagIdOfKind(CrcStringConst("COMMON_REPORTING_MENU"), false, nullptr);
+  if (static_cast<int32_t>(event.tag) == pause_tag) {
+    HUDPauseMenuRequested() = 1;
+    LOG_INFO(kHUDLog, "pause menu requested");
+  } else if (static_cast<int32_t>(event.tag) == report_tag && SpectatorState() == CHUDController::kPlaying) {
+    CHUDController::Get().OpenReportingMenu();
+  }
 }
 }  // namespace
 
@@ -486,6 +508,11 @@ bool SetHUDInputMap(uint32_t map_hash) {
 }
 
 uint32_t HUDInputMapHash() { return g_map_hash; }
+
+uint32_t& HUDPauseMenuRequested() {
+  static uint32_t requested = 0;
+  return requested;
+}
 
 void StartHUDInputContext() {
   CInputContext& context = HUDInputContext();

@@ -275,4 +275,6 @@ bool SetHUDInputMap(uint32_t map_hash);
 // The name hash of the map bound now (0 when none).
 uint32_t HUDInputMapHash();
 void StartHUDInputContext();
+// The pause menu's request word, set to 1 by a press of the pause tag.
+uint32_t& HUDPauseMenuRequested();
 void StopHUDInputContext();

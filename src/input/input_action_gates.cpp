@@ -3,6 +3,7 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_team.h"
 #include "hud/hud_services.h"
+#include "world/core.h"
 #include "net/net_session.h"
 #include "rules/faction_manager.h"
 #include "script/script_manager.h"
@@ -14,9 +15,9 @@ bool InputBlocked() { return (CHUDController::Get().flag_word & CHUDController::
 bool WeaponUnusable() { return (CHUDController::Get().flag_word & CHUDController::kWeaponUnusable) != 0; }
 bool MissionOver() { return CScriptManager::Get().endedFlag != 0; }
 bool Open() { return !InputBlocked() && !MissionOver(); }
-CGameObject* ControlledUnit() { return CHUDController::Get().controlled_unit; }
+CCore* ControlledUnit() { return CHUDController::Get().ControlledUnit(); }
 CAIActor* ControlledActor() {
-  CGameObject* unit = ControlledUnit();
+  CCore* unit = ControlledUnit();
   return unit != nullptr ? unit->GetAIActor() : nullptr;
 }
 bool SquadInterface() {

@@ -4,6 +4,9 @@
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_state_machine.h"
+#include "hud/unit_roster.h"
+#include "hud/unit_selection.h"
+#include "shell/menu_flow.h"
 
 // The handlers' orders, cursors, radar and replay controls belong to the
 // player-input code that is not built yet: each handler takes no event.
@@ -31,7 +34,15 @@ bool InputActionFallBack(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { 
 bool InputActionTeamMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionSelectTeamForMove(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionTeamFireOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionSelectTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// "US_A" to "US_D" name the local faction's fire teams Alpha to Delta; the
+// HUD selects the team and plays its select or deny cue.
+bool InputActionSelectTeam(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+  constexpr uint32_t kTeams[4] = {CrcStringConst("US_A"), CrcStringConst("US_B"), CrcStringConst("US_C"),
+                                  CrcStringConst("US_D")};
+  for (int32_t arm = 0; arm < 4; ++arm)
+    if (parameter == kTeams[arm]) return SelectFireTeamByArm(arm);
+  return false;
+}
 bool InputActionSelectBuddyTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionRequestRecon(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionGPSZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
@@ -68,7 +79,20 @@ bool InputActionPrecisionCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool
 bool InputActionVehicleMoveCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionCancelOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionTakeCover(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionSelectDPadDirection(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// "UP", "RIGHT", "DOWN" and "LEFT" select the soldier of the controlled
+// fire team in fire-team slot 4, 3, 1 and 2; nothing while the roster's
+// selection is locked.
+bool InputActionSelectDPadDirection(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+  constexpr uint32_t kArms[4] = {CrcStringConst("UP"), CrcStringConst("RIGHT"), CrcStringConst("DOWN"),
+                                 CrcStringConst("LEFT")};
+  if (CUnitRoster::Get().selection_lock != 0) return false;
+  for (int32_t arm = 0; arm < 4; ++arm) {
+    if (parameter != kArms[arm]) continue;
+    SelectSoldierByDirection(DPadArmToMemberSlot(arm));
+    return true;
+  }
+  return false;
+}
 bool InputActionCameraZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionCameraZoomAnalog(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionSendPing(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
@@ -93,6 +117,12 @@ bool InputActionReplayViewNextSoldier(uint32_t, uint32_t, uint32_t, uint32_t, bo
 bool InputActionReplayToggleFullscreen(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayPlay(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayPause(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionCommonPauseMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  CMenuSounds* menu = CMenuSounds::Get();
+  if (menu == nullptr) return false;
+  menu->kind = kMenuKindPause;
+  return true;
+}
 bool InputActionReplayRestart(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayJumpTimeOn(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }

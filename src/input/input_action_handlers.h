@@ -69,6 +69,10 @@ bool InputActionReplayViewNextSoldier(uint32_t control, uint32_t port, uint32_t 
 bool InputActionReplayToggleFullscreen(uint32_t control, uint32_t port, uint32_t tag, uint32_t parameter, bool analog, float value);
 bool InputActionReplayPlay(uint32_t control, uint32_t port, uint32_t tag, uint32_t parameter, bool analog, float value);
 bool InputActionReplayPause(uint32_t control, uint32_t port, uint32_t tag, uint32_t parameter, bool analog, float value);
+// The pause button of every input map: asks the menu layer for the pause
+// menu (the flow opens it).
+bool InputActionCommonPauseMenu(uint32_t control, uint32_t port, uint32_t tag, uint32_t parameter, bool analog,
+                                float value);
 bool InputActionReplayRestart(uint32_t control, uint32_t port, uint32_t tag, uint32_t parameter, bool analog, float value);
 bool InputActionReplayZoom(uint32_t control, uint32_t port, uint32_t tag, uint32_t parameter, bool analog, float value);
 bool InputActionReplayJumpTimeOn(uint32_t control, uint32_t port, uint32_t tag, uint32_t parameter, bool analog, float value);

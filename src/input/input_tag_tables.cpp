@@ -103,7 +103,7 @@ constexpr InputTagSource kDigitalSource[] = {
     {"TOGGLE_IN_GROUP", &InputActionToggleInGroup},
     {"TOGGLE_POSSE_ORDER", &InputActionTogglePosseOrder},
     {"CLEAR_BUTTON_STATUS", &InputActionClearButtonStatus},
-    {"COMMON_PAUSE_MENU", nullptr},
+    {"COMMON_PAUSE_MENU", &InputActionCommonPauseMenu},
     {"COMMON_REPORTING_MENU", nullptr},
     {"COMMON_CHAT", nullptr},
 };

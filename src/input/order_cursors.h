@@ -101,5 +101,14 @@ class CControllerRumble {
  public:
   // Stops the rumble of every controller.
   static void StopAll();
+  // Rumbles the active controller's two motors at `strength` (0 to 1) for
+  // `seconds`; nothing while rumble is disabled, unless `menu_override`.
+  static void Play(float strength, float seconds, bool menu_override);
   static uint32_t stops;
+  // Follows the controller options' vibration flag.
+  static uint8_t enabled;
+  // The last request played: strength and duration.
+  static float last_strength;
+  static float last_seconds;
+  static uint32_t plays;
 };

@@ -7,6 +7,7 @@
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_services.h"
+#include "world/core.h"
 #include "rules/faction_manager.h"
 #include "world/game_object.h"
 
@@ -27,7 +28,7 @@ void CopyLabel(const char16_t* text, char16_t* buffer) {
 }
 
 const CFaction* ControlledFaction() {
-  const CGameObject* unit = CHUDController::Get().controlled_unit;
+  const CCore* unit = CHUDController::Get().ControlledUnit();
   if (unit == nullptr || unit->GetAIActor() == nullptr) return nullptr;
   return GetLocalPlayerFaction();
 }
@@ -51,7 +52,7 @@ bool EnabledDefaultCallback(RadialMenu&) { return true; }
 bool DisabledDefaultCallback(RadialMenu&) { return false; }
 bool DefaultEnterCallback(RadialMenu& menu) { return OpenRadialMenuRecord(menu); }
 bool NoMoveEnterCallback(RadialMenu& menu) {
-  const CGameObject* unit = CHUDController::Get().controlled_unit;
+  const CCore* unit = CHUDController::Get().ControlledUnit();
   if (unit == nullptr || unit->GetAIActor() == nullptr) return false;
   return OpenRadialMenuRecord(menu);
 }

@@ -146,7 +146,7 @@ void CLevelRender::DrawFrame(float step_seconds) {
   if (CMovieManager::Get().used == 0) {
     VornCamera* camera = renderer->CurrentCamera() != nullptr ? renderer->CurrentCamera() : renderer->MainCamera();
     const CHUDController& hud = CHUDController::Get();
-    const bool own_unit = camera != nullptr && hud.controlled_unit != nullptr &&
+    const bool own_unit = camera != nullptr && hud.ControlledUnit() != nullptr &&
                           hud.spectator_state == CHUDController::kPlaying;
     const float saved_near = camera != nullptr ? camera->near_plane : 0.0f;
     if (own_unit) camera->SetProjection(camera->field_of_view, kNearForOwnUnit, camera->far_plane, camera->zoom);

@@ -192,6 +192,9 @@ class CRenderer : public VornUnknown {
   uint32_t TintColour() const { return tint_; }
   uint8_t TintAlpha() const { return static_cast<uint8_t>(tint_ >> 24); }
   void SetTintColour(uint32_t argb) { tint_ = argb; }
+  // The object tint a prop sets for the time of its draw (0xAARRGGBB).
+  uint32_t ObjectTint() const { return object_tint_; }
+  void SetObjectTint(uint32_t argb) { object_tint_ = argb; }
   uint32_t SecondaryColour() const { return secondary_colour_; }
   float EntryDistance() const { return entry_distance_; }
   float DepthScale() const { return depth_scale_; }
@@ -603,6 +606,7 @@ class CRenderer : public VornUnknown {
   uint32_t tint_ = 0xFFFFFFFFu;
   std::vector<SortedEntry> sorted_list_;
   uint32_t sorted_drawn_ = 0;
+  uint32_t object_tint_ = 0xFFFFFFFFu;
   uint32_t secondary_colour_ = 0;
   float entry_distance_ = kLargestFloat;
   uint32_t forced_list_ = 0;

@@ -19,6 +19,7 @@
 #include "online/online_manager.h"
 #include "shell/shell_flow.h"
 #include "shell/shell_overlay.h"
+#include "shell/shell_data.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "ui/button_latches.h"
@@ -291,6 +292,8 @@ void LoadMenuLayout(const char* file_name) {
   }
   const int32_t before = pages->PageCount();
   const bool read = ReadMenuLayout(&stream, pages, file_name);
+  // The loading screens wait for the pages before they move on.
+  CShellData::Get().SetFlag(kShellFlagLevelLoaded, true);
   LOG_INFO(logcat::kFiles, "menu layout %s read: %d pages%s", file_name, pages->PageCount() - before,
            read ? "" : " (the file is damaged)");
 }

@@ -94,9 +94,11 @@ CShellFlowBase::Handler CShellFlowBase::HandlerFor(ShellHandler kind) const {
       return &CShellFlowBase::HandleSelectionScreen;
     case ShellHandler::kLevel:
       return &CShellFlowBase::HandleLevelScreen;
-    case ShellHandler::kBonus:
     case ShellHandler::kProfileOptions:
+      return &CShellFlowBase::HandleProfileOptionsScreen;
     case ShellHandler::kMultiplayer:
+      return &CShellFlowBase::HandleMultiplayerScreen;
+    case ShellHandler::kBonus:
     case ShellHandler::kLobbySetup:
     case ShellHandler::kLobbyPlayers:
     case ShellHandler::kOnline:

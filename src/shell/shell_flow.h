@@ -63,6 +63,8 @@ class CShellFlowBase {
   void HandleStartUpScreen();
   void HandleSelectionScreen();
   void HandleLevelScreen();
+  void HandleProfileOptionsScreen();
+  void HandleMultiplayerScreen();
   // The least own handler of the other screens: A/START proceeds with the
   // focused item, BACK/B goes back.
   void HandleOwnScreen();

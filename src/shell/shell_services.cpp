@@ -14,6 +14,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_services.h"
+#include "online/online_manager.h"
 #include "render/renderer.h"
 #include "ui/ui_manager.h"
 #include "world/world_services.h"
@@ -140,7 +141,8 @@ void ApplyVideoOptions(VideoOptions& video) {
   gamma.high = static_cast<uint8_t>(video.brightness);
   gamma.dirty = 1;
   CTextPanel::subtitles = video.subtitles != 0;
-  if (IsGoreAllowed() && !IsMultiplayerGame()) WorldGoreEnabled = video.gore != 0 ? 1 : 0;
+  // The effects show gore only where the option and the language both allow it.
+  if (!IsMultiplayerGame()) WorldGoreEnabled = video.gore != 0 && IsGoreAllowed() ? 1 : 0;
 }
 
 void ApplyAudioOptions(AudioOptions& audio) {
@@ -149,15 +151,20 @@ void ApplyAudioOptions(AudioOptions& audio) {
   audio.musicVolume = SaneVolume(audio.musicVolume);
   audio.voiceVolume = SaneVolume(audio.voiceVolume);
   audio.movieVolume = SaneVolume(audio.movieVolume);
+  CAudioSettings::Get().level = audio.movieVolume;
   if (CSoundSystem* sound = CSoundSystem::Get()) {
+    sound->SetCategoryVolume(1, audio.musicVolume, 0.0f);
     sound->SetCategoryVolume(2, audio.effectsVolume, 0.0f);
     sound->SetCategoryVolume(3, audio.effectsVolume, 0.0f);
-    sound->SetCategoryVolume(1, audio.musicVolume, 0.0f);
     sound->SetCategoryVolume(0, audio.voiceVolume, 0.0f);
     sound->SetCategoryVolume(4, audio.movieVolume, 0.0f);
   }
   if (&audio != &CurrentAudioOptions()) CurrentAudioOptions() = audio;
   CUIManager::Get().SetVoiceThroughSpeakers(audio.voiceThroughSpeakers != 0);
+  CVoiceChat::ApplyOutputRouting(audio.voiceThroughSpeakers != 0);
+  LOG_INFO(logcat::kUI, "audio options applied: effects %.2f, music %.2f, voice %.2f, movies %.2f",
+           static_cast<double>(audio.effectsVolume), static_cast<double>(audio.musicVolume),
+           static_cast<double>(audio.voiceVolume), static_cast<double>(audio.movieVolume));
 }
 uint8_t* ShellPlayerRecord() {
   static uint8_t record[kShellPlayerRecordBytes] = {};
@@ -200,14 +207,6 @@ void FreeCreditsText(CreditsText& credits) {
   credits = CreditsText{};
 }
 
-void PublishEntryTexts() {
-  TraceCall("PublishEntryTexts");
-  NoteStandIn("PublishEntryTexts");
-}
-void PublishAllTextVariables() {
-  TraceCall("PublishAllTextVariables");
-  NoteStandIn("PublishAllTextVariables");
-}
 void ResetNotificationWidgets(bool) {
   TraceCall("ResetNotificationWidgets");
   NoteStandIn("ResetNotificationWidgets");

@@ -114,7 +114,11 @@ struct CreditsText {
 void LoadCreditsFile(CreditsText& credits);
 void FreeCreditsText(CreditsText& credits);
 
+// Publishes the text-entry buffers "CurrentProfile", "CurrentCheat" and
+// "CurrentReplayName".
 void PublishEntryTexts();
+// Publishes every fixed and list text variable of the front-end data block,
+// each list row holding " ---- " (shell_data.cpp).
 void PublishAllTextVariables();
 inline void PublishShellTexts() { PublishEntryTexts(); }
 inline void PublishGameTexts() { PublishAllTextVariables(); }
@@ -145,14 +149,14 @@ AudioOptions& CurrentAudioOptions();
 uint32_t& CurrentControllerSettings();
 extern uint8_t VibrationFlag;
 // Applies the video options: the brightness to the display gamma (marked for
-// update), the subtitles to the text panels and, in single player while the
-// language allows gore, the gore flag to the world's objects. Values out of
+// update), the subtitles to the text panels and, in single player, the gore
+// option and the language's permission together to the world's objects. Values out of
 // range are brought into range first, in the record given.
 void ApplyVideoOptions(VideoOptions& video);
-// Applies the audio options: the category volumes with no fade (effects on 2
-// and 3, music on 1, voice on 0, movies on 4), the record to the front
-// end's current audio options, the voice-through-speakers byte to the UI
-// manager's voice flag, then the voice routing. A volume that is not a
+// Applies the audio options: the movie player's volume, the category volumes
+// with no fade (music on 1, effects on 2 and 3, voice on 0, movies on 4), the
+// record to the front end's current audio options, the voice-through-speakers
+// byte to the UI manager's voice flag, then the voice routing. A volume that is not a
 // number becomes its default, the others are clamped to 0 to 1, in the
 // record given.
 void ApplyAudioOptions(AudioOptions& audio);

@@ -218,6 +218,8 @@ void CShellState::Enter() {
   frames_ = 0;
   LOG_INFO(logcat::kApp, "front end entered");
   BuildCampaignList(0);
+  // The front end is here: the loading screen starts levels again.
+  if (CGameSetup* setup = CGameSetup::Get()) setup->SetFrontEndRequest2(false);
   // The front end's package: no loading screen of its own, no level
   // cinematics; its contents are set up, then its loading directory goes.
   char package[kPathCapacity];
@@ -267,6 +269,7 @@ void CShellState::Enter() {
   }
   CreateUIRegistryAndClearVariables();
   PublishShellTexts();
+  PublishGameTexts();
   ResetNotificationWidgets(false);
   BootProfiles();
   // The current screen shows its page again (at start-up screen 0 shows

@@ -579,7 +579,8 @@ CHuman* CSoldierCore::CreateCharacter(bool restoring) {
   soldier->unit_kind = kUnitSoldier;
   // The template and variant name the body and head models; a set-up that
   // finds no model leaves a character without bones.
-  if (!soldier->InitSkeleton(character_template, character_variant, 0)) {
+  // A soldier created again by a load gets its weapon from the load.
+  if (!soldier->InitSkeleton(character_template, character_variant, loadout, restoring)) {
     LOG_INFO("world", "soldier %08X: models %08X/%08X are not loaded%s", entity_id, character_template,
              character_variant, restoring ? " (restored)" : "");
   }

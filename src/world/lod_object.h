@@ -5,6 +5,7 @@
 // render's fade pass decides their fade level.
 #include <cstdint>
 
+#include "core/containers/list.h"
 #include "world/game_object.h"
 
 inline constexpr uint32_t kTypeCLODObject = CrcStringConst("CLODObject");
@@ -24,6 +25,28 @@ class CLODObject : public CGameObject {
   // pending.
   CLODObject();
   ~CLODObject() override;
+  CLODObject(const CLODObject&) = delete;
+  CLODObject& operator=(const CLODObject&) = delete;
+
+  // The sky's list holds at most this many objects.
+  static constexpr int32_t kSkyListCapacity = 128;
+  // Node flag of an object that belongs to the sky.
+  static constexpr uint32_t kNodeSkyObject = 0x40000;
+
+  // Fade word bits 0 and 3 set, bits 1 and 2 cleared, fade level 255; the
+  // object at the front of the fade list and, with node flag 0x40000 while
+  // the sky's list has room, at the end of that.
+  void EnterLists();
+  // Every live level-of-detail object (newest first) and the sky's objects.
+  static CList<CLODObject*>& FadeList();
+  static CList<CLODObject*>& SkyList();
+  // Level teardown: both lists emptied (the objects stay).
+  static void ResetLists();
+
+  // Nothing while hidden, culled (8) or flagged 1 or 0x100, unless the
+  // mode carries bit 16; while fading with a level above 0, the renderer's
+  // tint alpha is the fade level for the draw and is put back after.
+  void Render(uint32_t mode) override;
 
   bool IsType(uint32_t typeHash) const override {
     return typeHash == kTypeCLODObject || CGameObject::IsType(typeHash);

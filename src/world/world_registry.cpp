@@ -191,7 +191,14 @@ void CWorldRegistry::InitLevel() {
 
 void CWorldRegistry::Update(float step_seconds) {
   TraceCall("CWorldRegistry::Update");
-  // 1. Animated props have no per-frame step of their own yet.
+  // 1. Animated props; ambient ones rest while hidden or culled.
+  for (auto* node = anim_props_.First(); node != nullptr; node = CTreeMap<VornObject*>::Successor(node)) {
+    auto* prop = dynamic_cast<CAnimProp*>(node->value);
+    if (prop == nullptr) continue;
+    if ((prop->AnimFlags() & CAnimProp::kAmbient) != 0 && (prop->flags & (VornObject::kFlagHidden | 0x8u)) != 0)
+      continue;
+    prop->Update(step_seconds);
+  }
   // 2. Updatables (vehicles, props with regions or running effects).
   for (auto* node = updatables_.First(); node != nullptr; node = CTreeMap<VornUnknown*>::Successor(node))
     StepUpdatable(node->value, step_seconds);

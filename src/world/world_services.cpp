@@ -144,47 +144,6 @@ void CBuilding::BuildFromRecord(const uint8_t* record, uint32_t length) {
   ++GetInstanceList().count;
 }
 
-void CProp::Build(const uint8_t* record, uint32_t length) {
-  TraceCall("CProp::Build");
-  NoteStandIn("CProp::Build");
-  record_.assign(record, record + length);
-  constexpr uint32_t kNameHash = 64, kNavigationIndex = 76;
-  if (length >= kNameHash + 4) SetNameHash(LoadLE32(record + kNameHash));
-  // A prop with a navigation region is updated every frame.
-  const bool has_region =
-      length >= kNavigationIndex + 4 && static_cast<int32_t>(LoadLE32(record + kNavigationIndex)) >= 0;
-  CWorldRegistry::Get().AddProp(this, has_region, false);
-  // The prop's navigation region: the outline at the record's index in the
-  // level's table, placed with the record's transform (rows first) under the
-  // prop's name hash.
-  if (length < kNavigationIndex + 4) return;
-  const int32_t index = static_cast<int32_t>(LoadLE32(record + kNavigationIndex));
-  if (index < 0) return;
-  Matrix44 transform;
-  for (int i = 0; i < 16; ++i) transform.m[i] = LoadLEF32(record + 4 * i);
-  CNavWorld::AddObjectRegion(CNavWorld::Get(), NavOutlineAt(index), &transform, LoadLE32(record + kNameHash), 0.0f);
-}
-void CProp::BuildWeaponProp(const uint8_t* record, uint32_t length) {
-  TraceCall("CProp::BuildWeaponProp");
-  NoteStandIn("CProp::BuildWeaponProp");
-  weapon_ = true;
-  record_.assign(record, record + length);
-  CWorldRegistry::Get().AddProp(this);
-}
-CProp* CreatePropFromRecord(const uint8_t* record, uint32_t length) {
-  TraceCall("CreatePropFromRecord");
-  NoteStandIn("CreatePropFromRecord");
-  auto* prop = new CProp;
-  prop->Build(record, length);
-  ++CAnimProp::GetInstanceList().count;
-  return prop;
-}
-
-WorldInstanceList& CAnimProp::GetInstanceList() {
-  static WorldInstanceList list;
-  return list;
-}
-
 WorldInstanceList& CTreeList::Get() {
   static WorldInstanceList list;
   return list;

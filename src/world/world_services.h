@@ -10,8 +10,10 @@
 #include "core/containers/tree_map.h"
 #include "core/math/math_types.h"
 #include "render/scene_node.h"
+#include "world/anim_prop.h"
 #include "world/debris.h"
 #include "world/objectives.h"
+#include "world/prop.h"
 
 // The records of a level's chunks that a subsystem keeps until it builds its
 // objects from them (copies of the payloads, in file order).
@@ -127,6 +129,7 @@ class CWorldRegistry {
 
   // Counts for the log, the console and the tests.
   int32_t PropCount() const { return props_.Count(); }
+  int32_t AnimPropCount() const { return anim_props_.Count(); }
   int32_t LevelObjectCount() const { return level_objects_.Count(); }
   int32_t DestructibleCount() const { return destructibles_.Count(); }
   int32_t VehicleCount() const { return vehicles_.Count(); }
@@ -137,6 +140,24 @@ class CWorldRegistry {
   int32_t PendingDamageCount() const { return static_cast<int32_t>(pending_.size()); }
   const CDestructibleBounds* FindDestructible(uint32_t name_hash) const;
   VornObject* GrenadeModel(int index) const { return index >= 0 && index < 2 ? grenade_models_[index] : nullptr; }
+  // Calls `visit` with every vehicle in key order.
+  template <class Visit>
+  void ForEachVehicle(Visit&& visit) const {
+    for (auto* node = vehicles_.First(); node != nullptr; node = decltype(vehicles_)::Successor(node))
+      visit(node->value);
+  }
+  // Calls `visit` with every animated prop in key order.
+  template <class Visit>
+  void ForEachAnimProp(Visit&& visit) const {
+    for (auto* node = anim_props_.First(); node != nullptr; node = decltype(anim_props_)::Successor(node))
+      visit(node->value);
+  }
+  // Calls `visit` with every prop in key order.
+  template <class Visit>
+  void ForEachProp(Visit&& visit) const {
+    for (auto* node = props_.First(); node != nullptr; node = decltype(props_)::Successor(node))
+      visit(node->value);
+  }
   // Calls `visit` with every level object in key order.
   template <class Visit>
   void ForEachLevelObject(Visit&& visit) const {
@@ -349,26 +370,6 @@ class CBuilding : public VornObject {
   uint32_t type_hash = 0;
 };
 
-// A placed prop built from a level record; the world registry holds it.
-class CProp : public VornUnknown {
- public:
-  // Keeps the record and hands the prop to the world registry under the
-  // record's name hash (offset 64).
-  void Build(const uint8_t* record, uint32_t length);
-  // The world registry's per-frame steps of a prop (nothing to do yet).
-  virtual void Update(float, bool) {}
-  virtual void LateUpdate() {}
-  void BuildWeaponProp(const uint8_t* record, uint32_t length);
-  bool IsWeaponProp() const { return weapon_; }
-  const std::vector<uint8_t>& Record() const { return record_; }
-
- private:
-  std::vector<uint8_t> record_;
-  bool weapon_ = false;
-};
-// An animated prop from its record; the caller holds the creation reference.
-CProp* CreatePropFromRecord(const uint8_t* record, uint32_t length);
-
 // The spawn bookkeeping of the level start.
 bool SpawnBookkeepingHasData();
 void SpawnBookkeepingInit();
@@ -377,11 +378,6 @@ void SpawnBookkeepingStart();
 // The smoke launcher's settings from "tanks.ini" (ReadSmokeLauncherSettings
 // of world/projectile.h).
 void ReadWeaponSmokeTuning();
-
-class CAnimProp {
- public:
-  static WorldInstanceList& GetInstanceList();
-};
 
 class CTreeList {
  public:

@@ -166,12 +166,16 @@ TEST_F(ProgramPathTest, TheTuningOverlayIsDrawnWhenOpen) {
     device_.ClearCalls();
     return n;
   };
+  // A closed overlay draws no text: what a frame draws is the HUD's own
+  // (the roster's team labels).
   Frame(33);
-  EXPECT_EQ(text_draws(), 0u);
+  const size_t hud_text = text_draws();
+  Frame(33);
+  EXPECT_EQ(text_draws(), hud_text);
   CTuningOverlay::Get().SetOpen(true);
   Frame(33);  // the world's step brings the overlay up to date
   Frame(33);
-  EXPECT_GT(text_draws(), 0u);
+  EXPECT_GT(text_draws(), hud_text);
   CTuningOverlay::Get().SetOpen(false);
   device_.SetRecordCalls(false);
   Quit();

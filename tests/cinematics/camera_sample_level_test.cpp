@@ -45,15 +45,16 @@ TEST_F(CameraSampleLevelTest, TheSoldierCameraFollowsTheFirstPlayerSoldierAndThe
   ASSERT_NE(node, nullptr);
   EXPECT_FLOAT_EQ(node->field_of_view, 1.3962634f);
   EXPECT_FLOAT_EQ(node->near_plane, 0.1f);
-  // The first player soldier is the HUD's controlled unit and the camera's.
+  // The leader of the player's first fire team is the HUD's controlled unit
+  // and the camera's.
   CCore* core = HUDControlledCore();
   ASSERT_NE(core, nullptr);
-  EXPECT_EQ(core->GetNameHash(), CrcStringConst("soldier_a"));
+  EXPECT_EQ(core->GetNameHash(), CrcStringConst("soldier_d"));
   CHuman* soldier = core->GetHuman();
   ASSERT_NE(soldier, nullptr);
   EXPECT_EQ(system.soldier.Soldier(), soldier);
-  EXPECT_EQ(CHUDController::Get().controlled_unit, soldier);
-  EXPECT_TRUE(Logged("camera: the soldier camera follows Dan"));
+  EXPECT_EQ(CHUDController::Get().ControlledUnit(), core);
+  EXPECT_TRUE(Logged("camera: the soldier camera follows Sam"));
   EXPECT_TRUE(Logged("ui.ini: camera zoom 4.00, zoom turn speed 0.50"));
 
   const uint32_t sets = CurrentSoundListener().sets;

@@ -22,7 +22,7 @@ class HUDStateMachineTest : public ::testing::Test {
     hud.blocked = 0;
     hud.spectator_state = 0;
     hud.report_cooldowns[0] = hud.report_cooldowns[1] = 0.0f;
-    hud.controlled_unit = nullptr;
+    hud.SetControlledUnit(nullptr, 0, false, false, true);
     CRadar::Get().Reset();
     CPrecisionCursor::Get().Reset();
     CharacterFadeOverride() = 0;

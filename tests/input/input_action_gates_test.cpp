@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "../ai/ai_test_support.h"
 #include "ai/ai_team.h"
+#include "ai/core_registry.h"
 #include "hud/hud_services.h"
+#include "world/core.h"
 #include "input/input_action_registry.h"
 #include "net/net_session.h"
 #include "rules/faction_manager.h"
@@ -55,15 +60,16 @@ class InputGatesTest : public AITest {
     kept_mode_ = CNetSession::Get().mode;
     kept_faction_ = CPlayerManager::Get().current_faction;
     hud_->flag_word = 0;
-    hud_->controlled_unit = nullptr;
+    hud_->SetControlledUnit(nullptr, 0, false, false, true);
     hud_->spectator_state = CHUDController::kPlaying;
     CNetSession::Get().mode = 0;
     CScriptManager::Get().endedFlag = 0;
     CFactionManager::Get().Reset();
   }
   void TearDown() override {
+    hud_->SetControlledUnit(nullptr, 0, false, false, true);
     hud_->flag_word = kept_flags_;
-    hud_->controlled_unit = nullptr;
+    cores_.clear();
     hud_->spectator_state = kept_spectator_;
     CNetSession::Get().mode = kept_mode_;
     CScriptManager::Get().endedFlag = 0;
@@ -82,9 +88,17 @@ class InputGatesTest : public AITest {
       else
         team->GetFireTeam()->team_flags &= ~uint32_t{kTeamFlag9};
     }
-    hud_->controlled_unit = soldier.GetUnit();
+    Control(soldier);
     return team;
   }
+  // The HUD controls the actor through a registered core of its own.
+  void Control(CAIActor& actor, uint32_t kind = kCoreControlSoldier) {
+    auto core = std::make_unique<CCore>(CrcStringConst("gate_unit") + static_cast<uint32_t>(cores_.size()), &actor);
+    core->control_kind = kind;
+    hud_->SetControlledUnit(core.get(), 0, false, false, true);
+    cores_.push_back(std::move(core));
+  }
+  std::vector<std::unique_ptr<CCore>> cores_;
   static std::string Answers() {
     std::string text;
     for (const NamedGate& g : kGates) text += g.gate() ? '1' : '0';
@@ -126,10 +140,10 @@ TEST_F(InputGatesTest, AnswersFollowTheTableOfConditions) {
   TestVehicleActor vehicle;
   CGameObject vehicle_unit;
   vehicle.SetUnit(&vehicle_unit);
-  hud_->controlled_unit = &vehicle_unit;
+  Control(vehicle, kCoreControlVehicle);
   EXPECT_EQ(Answers(), "11111110101010") << "a vehicle";
+  hud_->SetControlledUnit(nullptr, 0, false, false, true);
   vehicle.SetUnit(nullptr);
-  hud_->controlled_unit = nullptr;
 }
 
 TEST_F(InputGatesTest, TheSquadInterfaceComesFromTheLocalPlayersFaction) {

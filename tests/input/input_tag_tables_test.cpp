@@ -24,7 +24,7 @@ TEST(InputTagTables, HoldTheirRowsNumberedByPositionWithTheirHandlers) {
   EXPECT_EQ(DebugDigitalInputTagTable().size(), 24u);
   EXPECT_EQ(AnalogInputTagTable().size(), 18u);
   EXPECT_EQ(DebugAnalogInputTagTable().size(), 9u);
-  EXPECT_EQ(Handlers(DigitalInputTagTable()), 55);
+  EXPECT_EQ(Handlers(DigitalInputTagTable()), 56);
   EXPECT_EQ(Handlers(AnalogInputTagTable()), 11);
   EXPECT_EQ(Handlers(DebugDigitalInputTagTable()) + Handlers(DebugAnalogInputTagTable()), 0);
   for (uint8_t table = kDigitalTagTable; table <= kDebugAnalogTagTable; ++table)

@@ -91,15 +91,16 @@ TEST_F(PhysicsWorldSampleTest, TheLevelStartBuildsTheWorldFromTheLevelsMeshesAnd
   EXPECT_EQ(physics.LevelMesh(1).body->GetCollisionFilterInfo(), 16u);
   EXPECT_EQ(physics.LevelMesh(2).body->GetCollisionFilterInfo(), 17u);
   EXPECT_TRUE(Logged("level mesh 1: "));
-  EXPECT_TRUE(Logged("physics world settled: 61 steps, 13 template bodies, 3 constraints"));
-  // The yard's template and the characters' "ragdoll" (whose shapes wait for
-  // the first character).
-  EXPECT_TRUE(Logged("(2 physics templates, 13 shapes)"));
+  EXPECT_TRUE(Logged("physics world settled: 61 steps, 14 template bodies, 3 constraints"));
+  // The yard's template, the characters' "ragdoll" (whose shapes wait for
+  // the first character) and the burning crate's.
+  EXPECT_TRUE(Logged("(3 physics templates, 14 shapes)"));
   // The package's templates and the yard's twelve bodies, ids in build
   // order after the three level meshes.
   EXPECT_NE(physics.FindTemplate(CrcStringConst("outpost_physics")), nullptr);
-  // The yard's twelve and the placed watch post's.
-  EXPECT_EQ(physics.TemplateBodyCount(), 13u);
+  // The yard's twelve, the placed watch post's, the crate prop's and the
+  // eleven of each of the seven start soldiers' ragdolls.
+  EXPECT_EQ(physics.TemplateBodyCount(), 14u + 7u * 11u);
   const char* names[] = {"yard_crate", "yard_lid",    "yard_plank", "door_frame", "door_leaf", "mixed_block",
                          "floater",    "spare_post",  "spare_panel", "chain_a",   "chain_b",   "culvert"};
   for (const char* name : names) {
@@ -212,7 +213,7 @@ TEST_F(PhysicsWorldSampleTest, TheDestroyedCratesPiecesFlyAndComeToRestOnTheGrou
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("Physics.Bodies"));
   EXPECT_TRUE(Logged("waiting body"));
-  EXPECT_TRUE(Logged("2 waiting, 13 template bodies"));
+  EXPECT_TRUE(Logged("2 waiting, 91 template bodies"));
   ASSERT_TRUE(ExecuteConsoleCommand("Physics.Ray 15 20 0 0 -40 0"));
   EXPECT_TRUE(Logged("ray on layer 11 struck (15.000, 4.500, 0.000), normal (0.000, 1.000, 0.000), material 10"));
   ASSERT_TRUE(ExecuteConsoleCommand("Physics.Ray 0 300 0 0 1 0"));

@@ -72,8 +72,8 @@ class WidgetsShellTest : public SampleLevelLogTest {
 
 TEST_F(WidgetsShellTest, TheProfilesListMovesAndTheCheatKeyboardTypesAndAccepts) {
   StartUp();
-  // START on the start screen leads to the profiles, whose list DOWN moves
-  // from the first choice to the second.
+  // START on the start screen leads to the profiles; with no profile in
+  // the save storage only the new-profile row shows, so DOWN stays on it.
   for (int i = 0; i < 400 && CUIManager::Get().CurrentScreen() != kProfilesScreen; ++i) Frame();
   ASSERT_EQ(CUIManager::Get().CurrentScreen(), kProfilesScreen) << LogText();
   CUIWidget* profiles = CurrentPage();
@@ -83,8 +83,8 @@ TEST_F(WidgetsShellTest, TheProfilesListMovesAndTheCheatKeyboardTypesAndAccepts)
   EXPECT_EQ(list->GetSelection(), 0);
   RunUntilEventsLeft(kTypingEvents);
   EXPECT_EQ(CurrentPage(), profiles);
-  EXPECT_EQ(list->GetSelection(), 1) << LogText();
-  EXPECT_EQ(FocusedMenuItem(profiles), 1);
+  EXPECT_EQ(list->GetSelection(), 0) << LogText();
+  EXPECT_EQ(FocusedMenuItem(profiles), 0);
   // The images drew with cached materials; the texts in the game's font.
   EXPECT_GT(UITextureMaterialCount(), 0);
 

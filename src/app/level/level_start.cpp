@@ -31,6 +31,7 @@
 #include "script/npc/group_manager.h"
 #include "script/script_manager.h"
 #include "world/weapon_record.h"
+#include "world/prop_record.h"
 #include "world/world_services.h"
 
 uint8_t LevelLoaded = 0;
@@ -185,13 +186,32 @@ void PlaceSoldier(const uint8_t* p, uint32_t length) {
 char g_level_file_name[48] = "level object file";
 const char* LevelFileName() { return g_level_file_name; }
 
+// A prop record shorter than its tag's minimum is skipped, naming the level
+// and the record.
+bool PropRecordFits(const LevelObjectChunk& chunk) {
+  const uint32_t minimum = PropRecordMinimum(chunk.tag);
+  if (chunk.length >= minimum) return true;
+  const char tag[5] = {static_cast<char>(chunk.tag >> 24), static_cast<char>(chunk.tag >> 16),
+                       static_cast<char>(chunk.tag >> 8), static_cast<char>(chunk.tag), 0};
+  LOG_WARN("world", "%s: '%s' record at offset %u refused: %u bytes, it needs %u", LevelFileName(), tag, chunk.offset,
+           chunk.length, minimum);
+  return false;
+}
+
 void Dispatch(const LevelObjectChunk& chunk) {
   using namespace level_chunk;
   const uint8_t* p = chunk.payload;
   const uint32_t n = chunk.length;
   switch (chunk.tag) {
     case kAnimatedProp: {
-      CProp* prop = CreatePropFromRecord(p, n);
+      if (!PropRecordFits(chunk)) break;
+      // An unknown type creates nothing.
+      CAnimProp* prop = CreatePropFromRecord(p, n);
+      if (prop == nullptr) {
+        LOG_WARN("world", "%s: animated prop record at offset %u refused: type %08X is unknown", LevelFileName(),
+                 chunk.offset, PayloadU32(p, 64));
+        break;
+      }
       prop->Release();
       break;
     }
@@ -205,6 +225,7 @@ void Dispatch(const LevelObjectChunk& chunk) {
     case kEmitter: CEffectsManager::Get().CreateEnvironmentEmitter(p, n); break;
     case kFaction: CFactionManager::Get().CreateFactionFromRecord(p, n); break;
     case kBuilding:
+      if (!PropRecordFits(chunk)) break;
       if (!SkipBuildingChunk()) CBuilding::BuildFromRecord(p, n);
       break;
     case kGroup: DefineGroup(p); break;
@@ -218,9 +239,8 @@ void Dispatch(const LevelObjectChunk& chunk) {
     }
     case kOccluderSetting: CLevelRender::Get().occluder_setting = PayloadU32(p, 0); break;
     case kProp: {
-      auto* prop = new CProp;
-      prop->Build(p, n);
-      prop->Release();
+      if (!PropRecordFits(chunk)) break;
+      if (CProp* prop = BuildPropFromRecord(p, n)) prop->Release();
       break;
     }
     case kParticles: CParticleEffectManager::Get().CreateLevelEffect(p, n); break;
@@ -232,10 +252,11 @@ void Dispatch(const LevelObjectChunk& chunk) {
     case kSpawnPoint: CScriptManager::Get().AddSpawnPoint(p, n, PayloadU32(p, 0x40), PayloadU32(p, 0x44)); break;
     case kControlZones: CGroupManager::Get().AddControlZones(p, n); break;
     case kWeaponProp: {
-      auto* prop = new CProp;
-      prop->BuildWeaponProp(p, n);
+      if (!PropRecordFits(chunk)) break;
+      CProp* prop = BuildStationaryWeaponFromRecord(p, n);
+      if (prop == nullptr) break;
       CPlacedWeaponHolder& holder = GetPlacedWeaponHolder();
-      if (holder.Accepts(prop)) holder.Hold(prop);
+      if (prop->GetMountedWeapon() != nullptr && holder.Accepts(prop)) holder.Hold(prop);
       prop->Release();
       break;
     }

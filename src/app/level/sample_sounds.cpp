@@ -1,5 +1,6 @@
 #include "app/level/sample_sounds.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 #include "audio/level_sound_map.h"
 #include "audio/sound_system.h"
 #include "core/text/crc_string.h"
+#include "platform/audio/openal/bank_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +36,7 @@ struct BankSource {
   std::string name;
   bool crc = false;
   std::vector<SoundBankCueSource> cues;
+  std::vector<SoundDescription> sounds;  // by cue; a cue without one gets the default
 };
 
 bool ParseSounds(const std::string& text, const std::string& where, std::vector<BankSource>* banks,
@@ -51,7 +54,7 @@ bool ParseSounds(const std::string& text, const std::string& where, std::vector<
     if (words.empty()) continue;
     if (words[0] == "bank" && (words.size() == 2 || (words.size() == 3 && words[2] == "crc"))) {
       if (words[1].size() >= sound_bank::kNameBytes) return fail("bank name longer than 15 characters");
-      banks->push_back(BankSource{words[1], words.size() == 3, {}});
+      banks->push_back(BankSource{words[1], words.size() == 3, {}, {}});
     } else if (words[0] == "cue" && words.size() >= 2 && words.size() % 2 == 0) {
       if (banks->empty()) return fail("a cue before any bank");
       SoundBankCueSource cue;
@@ -78,11 +81,38 @@ bool ParseSounds(const std::string& text, const std::string& where, std::vector<
         }
       }
       banks->back().cues.push_back(cue);
+    } else if (words[0] == "sound" && words.size() >= 3) {
+      if (banks->empty()) return fail("a sound before any bank");
+      SoundDescription sound;
+      std::string why;
+      if (!ParseSoundDescription(words[1], std::vector<std::string>(words.begin() + 2, words.end()), &sound, &why))
+        return fail(why);
+      banks->back().sounds.push_back(sound);
     } else {
       return fail("unknown or malformed instruction '" + words[0] + "'");
     }
   }
+  for (const BankSource& bank : *banks)
+    for (const SoundDescription& sound : bank.sounds)
+      if (std::none_of(bank.cues.begin(), bank.cues.end(),
+                       [&](const SoundBankCueSource& cue) { return cue.name == sound.cue; })) {
+        *error = where + ": sound for '" + sound.cue + "', which bank " + bank.name + " has no cue of";
+        return false;
+      }
   return true;
+}
+
+// The bank image with the audio engine's sound definitions and waves.
+std::vector<uint8_t> BankImage(const BankSource& bank) {
+  std::vector<uint8_t> image = BuildSoundBankImage(bank.name, bank.cues, bank.crc);
+  std::vector<SoundDescription> sounds;
+  for (const SoundBankCueSource& cue : bank.cues) {
+    const auto found = std::find_if(bank.sounds.begin(), bank.sounds.end(),
+                                    [&](const SoundDescription& sound) { return sound.cue == cue.name; });
+    sounds.push_back(found != bank.sounds.end() ? *found : DefaultSoundDescription(cue.name, cue.entry.length_ms));
+  }
+  AddSoundDefinitions(&image, sounds);
+  return image;
 }
 }  // namespace
 
@@ -182,7 +212,7 @@ bool AddSampleSounds(LevelPackageWriter& writer, const fs::path& folder, std::st
       const uint32_t first =
           writer.AddSection(package_section::kSoundBanks, static_cast<int32_t>(banks.size()));
       for (size_t i = 0; i < banks.size(); ++i) {
-        const std::vector<uint8_t> image = BuildSoundBankImage(banks[i].name, banks[i].cues, banks[i].crc);
+        const std::vector<uint8_t> image = BankImage(banks[i]);
         const uint32_t data = writer.Allocate(static_cast<uint32_t>(image.size()), 16);
         writer.PutBytes(data, image.data(), image.size());
         const uint32_t r = first + 12 * static_cast<uint32_t>(i);

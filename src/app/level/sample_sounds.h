@@ -6,6 +6,9 @@
 //
 //   bank NAME [crc]                 a bank; "crc": cue names stored as hashes
 //   cue NAME [category N] [placement point|2d|direct] [length MS|loop]
+//   sound CUE WAVE [FIELD VALUE]...  the cue's sound (platform/audio/openal/
+//                                   bank_builder.h); without one a cue gets
+//                                   a quiet tone of its own
 //
 // "soundmap.txt" describes the level's sound map "level.smp":
 //

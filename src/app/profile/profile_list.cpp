@@ -323,6 +323,8 @@ void CProfileManager::CreateProfile(bool force) {
   if (list_count_ >= kMaxProfiles) return;
   AppendProfileName(work_.NameText());
   current_ = work_;
+  // The container first: choosing the campaign below saves the profile.
+  SaveCurrent(true);
   IProfileHost& host = ProfileHost();
   const MatchSettings& match = current_.GetMatchSettings();
   host.SelectCampaign(match.lastCampaign);

@@ -135,7 +135,12 @@ class CProfileManager : public SaveFlags {
   bool IsSettingsCorrupt() const { return settings_corrupt_ != 0; }
   bool IsSettingsVersionMismatch() const { return settings_version_mismatch_ != 0; }
   bool IsSettingsCreated() const { return settings_created_ != 0; }
+  void ClearSettingsCreated() { settings_created_ = 0; }
   bool IsListFull() const { return list_full_ != 0; }
+  // Set by the front end's name entry when a new profile is to be made;
+  // taken by the creation page.
+  bool IsCreateRequested() const { return create_request_ != 0; }
+  void SetCreateRequest(bool on) { create_request_ = on ? 1 : 0; }
 
   // --- the profile file ----------------------------------------------------------
   // Writes the current record as "Profile" with its signature, then the
@@ -282,6 +287,7 @@ class CProfileManager : public SaveFlags {
   std::vector<ScoreSummary> summaries_;
   uint8_t profile_loaded_ = 0;
   uint8_t reported_no_profile_ = 0;
+  uint8_t create_request_ = 0;
 };
 
 // Builds the manager and the replay state once; returns the manager.

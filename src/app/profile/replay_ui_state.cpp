@@ -34,6 +34,7 @@ void DestroyReplayUiState() {
 ReplayUiState* GetReplayUiState() { return g_state; }
 
 const char16_t* GetReplayNameText() { return g_replay_name; }
+char16_t* ReplayNameTextBuffer() { return g_replay_name; }
 
 void SetReplayNameText(const char16_t* text) {
   std::memset(g_replay_name, 0, sizeof g_replay_name);

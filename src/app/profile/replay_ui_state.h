@@ -26,6 +26,9 @@ ReplayUiState* GetReplayUiState();
 // The replay-name text: 261 code units (260 characters and a terminator).
 inline constexpr size_t kReplayNameTextCapacity = 261;
 const char16_t* GetReplayNameText();
+// The same buffer for the editors that type into it (kReplayNameTextCapacity
+// code units).
+char16_t* ReplayNameTextBuffer();
 // Clears the text whole, then copies at most 260 characters of `text`.
 void SetReplayNameText(const char16_t* text);
 // Clears the text and fills it with the game-setup record's campaign text

@@ -38,6 +38,40 @@ bool SelectAudioBackend(const std::string& name, std::FILE* call_log) {
   return false;
 }
 
+uint32_t NullAudioDevice::CreateSoundBank(const uint8_t* image, uint32_t size) {
+  SoundBankLayout layout;
+  std::string why;
+  if (!ReadSoundBankLayout(image, size, false, &layout, &why)) return 0;
+  const uint32_t id = next_id_++;
+  cue_counts_[id] = static_cast<uint32_t>(layout.entries.size());
+  return id;
+}
+
+uint32_t NullAudioDevice::PrepareCue(uint32_t bank, int cue_index) {
+  const auto found = cue_counts_.find(bank);
+  if (found == cue_counts_.end() || cue_index < 0 || static_cast<uint32_t>(cue_index) >= found->second) return 0;
+  return next_id_++;
+}
+
+bool NullAudioDevice::CueProperties(uint32_t bank, int cue_index, int32_t* value, uint32_t* length_ms) {
+  const auto found = cue_counts_.find(bank);
+  if (found == cue_counts_.end() || cue_index < 0 || static_cast<uint32_t>(cue_index) >= found->second) return false;
+  *value = 0;
+  *length_ms = 0;
+  return true;
+}
+
+bool NullAudioDevice::PlayCue(uint32_t bank, uint32_t cue, uint32_t) {
+  return cue_counts_.count(bank) != 0 && cue != 0;
+}
+
+bool NullAudioDevice::NextStopNotification(uint32_t* cue) {
+  if (stopped_.empty()) return false;
+  *cue = stopped_.front();
+  stopped_.pop_front();
+  return true;
+}
+
 void RecordingAudioDevice::Log(const char* format, ...) {
   char line[256];
   va_list args;

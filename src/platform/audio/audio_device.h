@@ -123,7 +123,9 @@ class IAudioDevice {
   virtual int StatusVoiceCount() { return 32; }
 };
 
-// Silent: creates, accepts and answers "nothing plays".
+// Silent: creates, accepts and answers "nothing plays". Banks, cues and
+// sources get ids of their own so the sound system keeps its book-keeping;
+// a cue played has stopped at once, and its notification waits when asked.
 class NullAudioDevice final : public IAudioDevice {
  public:
   bool Initialise() override {
@@ -132,12 +134,39 @@ class NullAudioDevice final : public IAudioDevice {
   }
   bool IsInitialised() const override { return initialised_; }
   void DoWork(float) override { ++work_calls_; }
-  void Shutdown() override { initialised_ = false; }
+  void Shutdown() override {
+    initialised_ = false;
+    stopped_.clear();
+  }
   uint32_t WorkCalls() const { return work_calls_; }
+  uint32_t RegisterMemoryWaveBank(uint32_t, const uint8_t*, uint32_t) override { return next_id_++; }
+  uint32_t RegisterStreamedWaveBank(const char*, uint64_t, uint32_t, uint32_t) override { return next_id_++; }
+  uint32_t CreateSoundBank(const uint8_t* image, uint32_t size) override;
+  void ReleaseSoundBank(uint32_t bank) override { cue_counts_.erase(bank); }
+  uint32_t PrepareCue(uint32_t bank, int cue_index) override;
+  bool CueProperties(uint32_t bank, int cue_index, int32_t* value, uint32_t* length_ms) override;
+  bool PlayCue(uint32_t bank, uint32_t cue, uint32_t source) override;
+  // Nothing plays, so every cue has stopped: its notification waits at once.
+  void NotifyWhenStopped(uint32_t, uint32_t cue) override { stopped_.push_back(cue); }
+  bool NextStopNotification(uint32_t* cue) override;
+  bool SetCueVariable(uint32_t, const char*, float) override { return true; }
+  bool PauseCategory(int, bool) override { return true; }
+  bool SetCategoryVolume(int, int32_t) override { return true; }
+  bool SetGlobalVariable(int index, int32_t) override { return index >= 0 && index < 32; }
+  uint32_t CreateSource(uint32_t) override { return next_id_++; }
+  bool SetSourceMode(uint32_t, int, bool) override { return true; }
+  bool SetSourcePosition(uint32_t, const Vector3&, bool) override { return true; }
+  bool SetSourceVelocity(uint32_t, const Vector3&, bool) override { return true; }
+  bool SetSourceParameters(uint32_t, const SourceParameters&, bool) override { return true; }
+  bool SetSourcePitch(uint32_t, int32_t) override { return true; }
+  bool SetSourceMixBins(uint32_t, const int*, const int32_t*, int) override { return true; }
 
  private:
   bool initialised_ = false;
   uint32_t work_calls_ = 0;
+  uint32_t next_id_ = 1;
+  std::map<uint32_t, uint32_t> cue_counts_;  // sound bank -> cue count
+  std::deque<uint32_t> stopped_;
 };
 
 // The call recorder: a headless engine that keeps what a real one would

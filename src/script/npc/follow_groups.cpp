@@ -1,7 +1,11 @@
 #include <algorithm>
 
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
 #include "core/debug/stand_in.h"
 #include "script/npc/group_manager.h"
+#include "world/core.h"
 
 CGroupManager::Group* CGroupManager::FindFollowGroup(uint32_t group_hash) {
   // Follow groups come with the group AI's orders; no group follows another
@@ -11,9 +15,17 @@ CGroupManager::Group* CGroupManager::FindFollowGroup(uint32_t group_hash) {
   return nullptr;
 }
 
+// Until the group AI commands its groups, a group's team is the fire team
+// its first member soldier belongs to, else the AI team of the group's name.
 CAIActor* CGroupManager::Group::GetCommandingTeam() const {
   NoteStandIn("CGroup::GetCommandingTeam");
-  return nullptr;
+  for (const CCore* unit : units) {
+    CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+    CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
+    CAITeam* team = soldier != nullptr ? static_cast<CAISoldier*>(soldier)->GetTeam() : nullptr;
+    if (team != nullptr) return team->GetFireTeam();
+  }
+  return CAIManager::Get().FindTeamByName(name_hash);
 }
 
 bool CGroupManager::Group::IsAtMissionArea() const {

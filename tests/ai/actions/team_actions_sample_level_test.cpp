@@ -282,7 +282,7 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
 
   // The preview runs in the AI frame for the commanded soldier's team and
   // changes nothing that is kept in step.
-  CHUDController::Get().controlled_unit = man->GetUnit();
+  CHUDController::Get().SetControlledUnit(man->core, 0, false, false, true);
   const uint32_t before = CAIManager::Get().ComputeChecksum();
   const uint32_t next_id = CAIActionManager::Get().NextId();
   CAIManager::Get().formation_preview.flags = AIFormationPreview::kValid;
@@ -290,7 +290,7 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
   EXPECT_FALSE(CAIManager::Get().formation_preview.IsValid());
   EXPECT_EQ(CAIManager::Get().ComputeChecksum(), before);
   EXPECT_EQ(CAIActionManager::Get().NextId(), next_id);
-  CHUDController::Get().controlled_unit = nullptr;
+  CHUDController::Get().SetControlledUnit(nullptr, 0, false, false, true);
   ReturnToShell();
   EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
   Quit();

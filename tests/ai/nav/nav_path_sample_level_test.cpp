@@ -47,8 +47,9 @@ TEST_F(NavPathSampleLevelTest, TheLevelStartBuildsTheGraphsAndPathsLeadThroughTh
   EXPECT_EQ(world->RoadGraph()->segments.Count(), 3);
   // The crate's corners are nodes of the region graph, and the cell map was
   // built while the level loaded.
-  // The crate prop's and the placed fuel drum's obstacles.
-  ASSERT_EQ(world->ObstacleRegions().Count(), 2);
+  // The crate prop's, the placed fuel drum's, the burning crate's and the
+  // yard gate's obstacles.
+  ASSERT_EQ(world->ObstacleRegions().Count(), 4);
   CNavCellRegion* crate = nullptr;
   for (CNavCellRegion* region : world->ObstacleRegions())
     if (region->GetId() == CrcString(0, "ammo_crate")) crate = region;

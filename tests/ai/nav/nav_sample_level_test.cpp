@@ -31,7 +31,7 @@ TEST_F(NavSampleLevelTest, TheProgramLoadsTheSampleLevelsNavigationAndReleasesIt
   launch_ = platform::FixedLaunchData::CommandLine("outpost");
   EXPECT_EQ(RunProgram(8), 0);
   EXPECT_TRUE(Logged("nav: level.cell: 9 regions, 57 cells, 10 twin pairs"));
-  EXPECT_TRUE(Logged("nav: 2 navigation outlines installed"));
+  EXPECT_TRUE(Logged("nav: 3 navigation outlines installed"));
   EXPECT_FALSE(Logged("nav: level.cell refused"));
   EXPECT_FALSE(Logged("[warning] nav"));
   // The level handed back to the front end: nothing of it is left.
@@ -59,9 +59,10 @@ TEST_F(NavSampleLevelTest, InTheRunningLevelTheQueriesAnswerFromTheSampleNavigat
 
   // The crate prop's obstacle, from the package's outline, where the prop
   // stands.
-  // (The second outline is the placed fuel drum's.)
-  ASSERT_EQ(NavOutlineCount(), 2);
-  ASSERT_EQ(world->ObstacleRegions().Count(), 2);
+  // (The second outline is the placed fuel drum's, the third the yard
+  // gate's; the burning crate stands on the first.)
+  ASSERT_EQ(NavOutlineCount(), 3);
+  ASSERT_EQ(world->ObstacleRegions().Count(), 4);
   const CNavCellRegion* crate = nullptr;
   for (const CNavCellRegion* region : world->ObstacleRegions())
     if (region->GetId() == Id("ammo_crate")) crate = region;
@@ -103,7 +104,7 @@ TEST_F(NavSampleLevelTest, InTheRunningLevelTheQueriesAnswerFromTheSampleNavigat
   EXPECT_NE(nowhere[0].find("no region"), std::string::npos);
   const std::vector<std::string> info = Console("Nav.Info");
   ASSERT_EQ(info.size(), 1u);
-  EXPECT_NE(info[0].find("9 regions, 57 cells, 2 obstacles, 2 outlines"), std::string::npos) << info[0];
+  EXPECT_NE(info[0].find("9 regions, 57 cells, 4 obstacles, 3 outlines"), std::string::npos) << info[0];
 
   ReturnToShell();
   EXPECT_EQ(world->LevelRegionCount(), 0);

@@ -142,8 +142,8 @@ TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFra
                        "CWorldQuery::BuildTables", "CScoreKeeper::LoadFeats", "LoadHUDSettingsOnce",
                        "CLevelRender::LoadLightTree", "CFactionManager::CreateDefaults", "CAIManager::SetupLevel",
                        "CSideRelations::LoadRules", "ReadTanksIni", "CPhysicsManager::SettleWorld", "LoadRadialMenus",
-                       "CSpawnManager::StartLevel", "SpawnBookkeepingStart", "CHUDManager::Reset",
-                       "CHUDManager::SelectInitialUnit", "CVOManager::Load", "LoadCellmap",
+                       "CSpawnManager::StartLevel", "SpawnBookkeepingStart", "HUDInitLevel",
+                       "HUDSelectInitialUnit", "CVOManager::Load", "LoadCellmap",
                        "CScriptManager::RestartDisabledScripts", "LS 100"};
   auto at = loading.begin();
   for (const std::string& name : order) {

@@ -59,6 +59,14 @@ class SampleLevelDriverTest : public TempDriveTest {
     // A test that stopped half way still leaves the level the program's way,
     // so nothing of the level outlives the test.
     if (LevelLoaded) ReturnToShell();
+    // The program quits its way: the state still entered exits (the front
+    // end's menus, their keyboard handler and the level render's materials
+    // live in the engine heap and must go before it) and the subsystems are
+    // torn down.
+    if (CAppStateManager::Get().Current() != nullptr) {
+      CAppStateManager::Get().RequestQuit();
+      CAppStateManager::Get().Step();
+    }
     CAppStateManager::Get().ResetForTest();
     // The next test is a new start of the program: no package is held.
     ShutdownLevelPackage();

@@ -1,0 +1,90 @@
+// The soldier's weapon and what its hands hold: the equipment of its spawn
+// record (the weapon and the ammunition it brings to its squad's pool), the
+// weapon hung in the right hand, and the drop of everything held.
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "characters/soldier.h"
+#include "core/debug/log.h"
+#include "world/ammo_pool.h"
+#include "world/projectile.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
+
+namespace {
+
+constexpr uint32_t kRightGrabBone = CrcStringConst("Right_Grab_Bone");
+// The record whose weapon never gets a projectile loaded when given.
+constexpr int32_t kNeverLoadedRecord = 20;
+
+bool IsLauncherKind(int32_t kind) { return kind == 7 || kind == 8 || kind == 11; }
+
+}  // namespace
+
+CAISoldier* CSoldier::AISoldierOfUnit() const {
+  if (AISoldier() != nullptr) return AISoldier();
+  return dynamic_cast<CAISoldier*>(GetAIActor());
+}
+
+void CSoldier::EquipFromSpawnRecord(const int32_t words[7]) {
+  GiveWeapon(static_cast<uint32_t>(words[0]));
+  CAISoldier* actor = AISoldierOfUnit();
+  CAITeam* team = actor != nullptr ? actor->GetTeam() : nullptr;
+  CAmmoPool* pool = team != nullptr ? team->GetAmmoPool() : nullptr;
+  if (pool == nullptr) return;
+  if (weapon != nullptr && weapon->record != nullptr) {
+    const int32_t first = weapon->record->bulletAmmoKind;
+    const int32_t second = weapon->record->launcherAmmoKind;
+    if (first != -1) {
+      pool->Add(first, words[1]);
+    } else if (second != -1) {
+      pool->Add(second, words[1]);
+    }
+    if (first != -1 && second != -1) pool->Add(second, words[3]);
+  }
+  pool->Add(CAmmoPool::kFragGrenades, words[4]);
+  pool->Add(CAmmoPool::kSmokeGrenades, words[5]);
+}
+
+void CSoldier::GiveWeapon(uint32_t recordHash) {
+  if (recordHash == 0) return;
+  GiveWeaponById(FindWeaponIdByName(recordHash));
+}
+
+bool CSoldier::GiveWeaponById(int32_t weaponId) {
+  if (weaponId == 0) {
+    DropAllHeld();
+    return true;
+  }
+  if (GetWeaponRecord(weaponId) == nullptr) return false;
+  DropAllHeld();
+  CWeapon* made = CWeapon::Create(weaponId);
+  if (made == nullptr) return false;
+  weapon = made;
+  VornObject* hand = FindInSubtree(kRightGrabBone);
+  if (hand == nullptr) hand = bone_node_slots_[kBoneNodeRightWrist];
+  weapon->AttachTo(hand != nullptr ? static_cast<VornBaseNode*>(hand) : this);
+  weapon->SetAmmoPool(nullptr);
+  if (weaponId != kNeverLoadedRecord && weapon->record != nullptr && IsLauncherKind(weapon->record->launchKind)) {
+    if (CProjectile* projectile = weapon->LaunchProjectile(this)) {
+      weapon->SetLoadedProjectile(projectile);
+      projectile->Release();
+    }
+  }
+  left_grab_follows_weapon_ = 1;
+  LOG_DEBUG("anim", "soldier 0x%08X takes weapon %d", NameHash(), weaponId);
+  return true;
+}
+
+void CSoldier::DropAllHeld() {
+  if (weapon != nullptr) {
+    CWeapon* held = weapon;
+    weapon = nullptr;
+    held->Detach();
+    held->Release();
+  }
+  left_grab_follows_weapon_ = 0;
+  has_throw_target_ = 0;
+  has_aim_point_ = 0;
+}
+
+CSoldier::~CSoldier() { DropAllHeld(); }

@@ -1,0 +1,146 @@
+// The soldier's saved record, after the human's: pass 2 the weapon's record
+// index (pass 3 gives the soldier that weapon again), pass 4 the values of
+// the hands, the wounded behaviour, the carry and the death watch, then the
+// weapon's own values. Every value read is checked: a weapon index outside
+// the records refuses the load, a value out of range takes its default.
+#include <cmath>
+
+#include "characters/soldier.h"
+#include "core/debug/log.h"
+#include "core/serial/bit_stream.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
+
+namespace {
+
+bool g_load_fault = false;
+
+void WriteF(CBitStream& s, float v) { s.WriteFloat(v); }
+void WriteV(CBitStream& s, const Vector3& v) {
+  s.WriteFloat(v.x);
+  s.WriteFloat(v.y);
+  s.WriteFloat(v.z);
+}
+// A float read that is not finite, or outside the bounds, reads as `fallback`.
+float ReadF(CBitStream& s, float fallback, float lo = -1.0e6f, float hi = 1.0e6f) {
+  const float v = s.ReadFloat();
+  return std::isfinite(v) && v >= lo && v <= hi ? v : fallback;
+}
+Vector3 ReadV(CBitStream& s) {
+  Vector3 v;
+  v.x = ReadF(s, 0.0f);
+  v.y = ReadF(s, 0.0f);
+  v.z = ReadF(s, 0.0f);
+  return v;
+}
+int32_t ReadRange(CBitStream& s, int32_t lo, int32_t hi, int32_t fallback) {
+  const auto v = static_cast<int32_t>(s.ReadBits(32));
+  return v >= lo && v <= hi ? v : fallback;
+}
+uint8_t ReadFlag(CBitStream& s) { return s.ReadBool() ? 1 : 0; }
+
+}  // namespace
+
+bool TakeSoldierLoadFault() {
+  const bool fault = g_load_fault;
+  g_load_fault = false;
+  return fault;
+}
+
+void CSoldier::Serialize(CBitStream& stream, int pass) {
+  if (pass == 4) PackMotionState();
+  CHuman::Serialize(stream, pass);
+  if (pass == 5) UnpackMotionState();
+  if (pass == 2) {
+    stream.WriteBits(weapon != nullptr ? static_cast<uint32_t>(weapon->weaponId) : 0u, 32);
+  } else if (pass == 3) {
+    const uint32_t index = stream.ReadBits(32);
+    DropAllHeld();
+    if (index > static_cast<uint32_t>(kWeaponCount) || !GiveWeaponById(static_cast<int32_t>(index))) {
+      LOG_ERROR("anim", "saved soldier 0x%08X: weapon index %u is not a weapon record (1 to %d); the load fails",
+                NameHash(), index, kWeaponCount);
+      g_load_fault = true;
+    }
+  } else if (pass == 4) {
+    WriteSoldierState(stream);
+  } else if (pass == 5 && !ReadSoldierState(stream)) {
+    LOG_ERROR("anim", "saved soldier 0x%08X: its weapon's record does not match the soldier's; the load fails",
+              NameHash());
+    g_load_fault = true;
+  }
+}
+
+void CSoldier::WriteSoldierState(CBitStream& s) {
+  s.WriteBool(fire_ready_ != 0);
+  s.WriteBits(weapon_clip_argument_, 32);
+  WriteF(s, wound_timer_);
+  s.WriteBits(static_cast<uint32_t>(wound_stage_), 32);
+  s.WriteBits(last_wounded_clip_.IsNull() ? 0u : last_wounded_clip_.track->id, 32);
+  s.WriteBits(static_cast<uint32_t>(wounded_phase_), 32);
+  WriteF(s, phase_time_);
+  WriteF(s, phase_wait_);
+  s.WriteBits(static_cast<uint32_t>(lying_posture_), 32);
+  s.WriteBool(has_throw_target_ != 0);
+  WriteV(s, throw_target_);
+  WriteV(s, launch_vector_);
+  s.WriteBool(has_aim_point_ != 0);
+  WriteV(s, aim_point_);
+  s.WriteBits(static_cast<uint32_t>(projectile_kind_), 32);
+  s.WriteBool(carrying_ != 0);
+  s.WriteBool(being_carried_ != 0);
+  WriteF(s, value_n_);
+  s.WriteBool(released_ != 0);
+  s.WriteBool(update_ran_ != 0);
+  s.WriteBool(left_grab_follows_weapon_ != 0);
+  s.WriteBool(locomotion_flag_ != 0);
+  WriteF(s, in_vehicle_time_);
+  s.WriteBool(weapon != nullptr);
+  if (weapon != nullptr) weapon->Serialize(s, 4);
+  s.WriteBool(being_aided_ != 0);
+  // The settle and death-watch state the next frames read.
+  WriteV(s, shot_target_);
+  WriteV(s, last_body_position_);
+  WriteF(s, settle_window_time_);
+  WriteF(s, settle_window_distance_);
+  for (const Vector3& at : tracked_last_) WriteV(s, at);
+}
+
+bool CSoldier::ReadSoldierState(CBitStream& s) {
+  fire_ready_ = ReadFlag(s);
+  weapon_clip_argument_ = s.ReadBits(32);
+  wound_timer_ = ReadF(s, -1.0f);
+  wound_stage_ = ReadRange(s, 0, 4, 0);
+  const uint32_t last_clip = s.ReadBits(32);
+  // A clip this set lacks is forgotten.
+  last_wounded_clip_ = last_clip != 0 ? FindClip(last_clip) : ClipHandle{};
+  wounded_phase_ = ReadRange(s, 0, 6, 0);
+  phase_time_ = ReadF(s, 0.0f);
+  phase_wait_ = ReadF(s, 0.0f);
+  lying_posture_ = ReadRange(s, 0, 3, 0);
+  has_throw_target_ = ReadFlag(s);
+  throw_target_ = ReadV(s);
+  launch_vector_ = ReadV(s);
+  has_aim_point_ = ReadFlag(s);
+  aim_point_ = ReadV(s);
+  projectile_kind_ = ReadRange(s, -1, 17, 2);
+  carrying_ = ReadFlag(s);
+  being_carried_ = ReadFlag(s);
+  value_n_ = ReadF(s, 0.0f);
+  released_ = ReadFlag(s);
+  update_ran_ = ReadFlag(s);
+  left_grab_follows_weapon_ = ReadFlag(s);
+  locomotion_flag_ = ReadFlag(s);
+  in_vehicle_time_ = ReadF(s, 0.0f, 0.0f);
+  const bool had_weapon = s.ReadBool();
+  // The weapon was given again by pass 3: a record that says otherwise
+  // does not belong to this soldier.
+  if (had_weapon != (weapon != nullptr)) return false;
+  if (weapon != nullptr) weapon->Serialize(s, 5);
+  being_aided_ = ReadFlag(s);
+  shot_target_ = ReadV(s);
+  last_body_position_ = ReadV(s);
+  settle_window_time_ = ReadF(s, 0.0f, 0.0f);
+  settle_window_distance_ = ReadF(s, 0.0f, 0.0f);
+  for (Vector3& at : tracked_last_) at = ReadV(s);
+  return true;
+}

@@ -1,0 +1,245 @@
+#include "hud/hud_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/ai_actor.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "ai/core_registry.h"
+#include "app/game_state.h"
+#include "characters/human.h"
+#include "cinematics/camera_system.h"
+#include "core/debug/call_trace.h"
+#include "core/debug/log.h"
+#include "core/text/crc_string.h"
+#include "hud/hud_draw.h"
+#include "hud/hud_settings.h"
+#include "hud/hud_state_machine.h"
+#include "hud/hud_team_records.h"
+#include "hud/hud_tint.h"
+#include "hud/hud_cursor_records.h"
+#include "hud/unit_roles.h"
+#include "hud/unit_roster.h"
+#include "hud/unit_selection.h"
+#include "net/game_messages.h"
+#include "rules/faction_manager.h"
+#include "script/script_manager.h"
+#include "world/core.h"
+
+namespace {
+constexpr const char* kLog = "hud";
+
+bool GamePaused() { return CGameState::Get().IsPaused(); }
+
+// Control kinds 1 and 2 with a script count for the network notice.
+bool CountsForNotice(const CCore* unit) {
+  return unit != nullptr &&
+         (unit->control_kind == kCoreControlCivilian || unit->control_kind == kCoreControlSoldier) &&
+         unit->GetScript() != nullptr;
+}
+
+bool SquadInterface() {
+  const CFaction* faction = GetLocalPlayerFaction();
+  return faction != nullptr && faction->squad_interface != 0;
+}
+}  // namespace
+
+CCore* FindCoreByKey(uint32_t key) {
+  return key != 0 ? CCoreRegistry::FindById(key) : nullptr;
+}
+
+CHUDController& CHUDController::Get() {
+  static CHUDController controller;
+  return controller;
+}
+
+uint8_t SpectatorState() { return CHUDController::Get().spectator_state; }
+
+CCore* CHUDController::ControlledUnit() const { return FindCoreByKey(controlled_key_); }
+CCore* CHUDController::FollowedUnit() const { return FindCoreByKey(followed_key_); }
+
+bool CHUDController::IsHidden() const {
+  return (flag_word & kHUDHidden) != 0 || CScriptManager::Get().cinematicLock != 0;
+}
+
+void CHUDController::SetControlledUnit(CCore* unit, uint32_t, bool blend_camera, bool notify_network, bool) {
+  TraceCall("CHUDController::SetControlledUnit");
+  CCore* previous = ControlledUnit();
+  controlled_key_ = unit != nullptr ? unit->GetNameHash() : 0;
+  ++control_changes;
+  CCameraSystem& cameras = CCameraSystem::Get();
+  const bool vehicle = unit != nullptr && unit->control_kind == kCoreControlVehicle;
+  if (!vehicle) {
+    // The soldier camera takes the new soldier (or lets go); without a blend
+    // it snaps to it.
+    CHuman* human = unit != nullptr ? unit->GetHuman() : nullptr;
+    cameras.soldier.SetSoldier(human, true);
+    (void)blend_camera;
+  }
+  if (vehicle) {
+    if (CGameObject* object = unit->GetVehicle()) cameras.SetTarget(object);
+    const CHUDState* state = CHUDStateMachine::Get().Current();
+    if (state == nullptr || state->GetGroup() != 9) CHUDStateMachine::Get().SetVehicleInactive();
+    LOG_INFO(kLog, "controlled unit %s (vehicle)", unit->GetName());
+    return;
+  }
+  if (notify_network && (CountsForNotice(previous) || CountsForNotice(unit)) && previous != unit &&
+      spectator_state == kPlaying && !GamePaused())
+    SendGameMessage32(previous, unit, 0, 0);
+  if (previous != unit) CHUDStateMachine::Get().SetInactive();
+  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+  CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
+  if (soldier != nullptr && SquadInterface()) {
+    CUnitRoster::Get().SetSelectedMember(GetRoleIndex(soldier));
+  } else if (unit != nullptr && !SquadInterface()) {
+    CUnitRoster::Get().SelectUnit(unit, spectator_state == kPlaying);
+  }
+  flag_word &= ~kWeaponUnusable;
+  LOG_INFO(kLog, "controlled unit %s", unit != nullptr ? unit->GetName() : "none");
+}
+
+void CHUDController::HandleUnitDown(const CAIActor* soldier) {
+  TraceCall("CHUDController::HandleUnitDown");
+  CCore* followed = FollowedUnit();
+  if (soldier == nullptr || followed == nullptr || followed->GetAIActor() == nullptr) return;
+  if (followed->GetAIActor()->AsSoldier() != soldier) return;
+  CCameraSystem::Get().SelectActiveCamera();
+  if (followed == ControlledUnit()) CHUDStateMachine::Get().SetInactive();
+  followed_key_ = 0;
+}
+
+bool CHUDController::TakeLeaderForReport() {
+  if (IsHidden() || CRadar::Get().shown != 0) return false;
+  CCore* controlled = ControlledUnit();
+  if (controlled != nullptr && controlled->control_kind == kCoreControlVehicle) return true;
+  if (!SelectedTeamCanThrowGrenade()) {
+    SendTeamOrderMessage(kTeamRefusalEvent);
+    return false;
+  }
+  CAITeam* team = GetSelectedTeam();
+  CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  if (leader == nullptr || leader->IsOutOfAction() || leader->core == nullptr ||
+      leader->core->GetHuman() == nullptr)
+    return false;
+  if (leader->core != controlled) {
+    followed_key_ = leader->core->GetNameHash();
+    SetControlledUnit(leader->core, 0, false, true, false);
+    if (!GamePaused()) SendGameMessage20(leader);
+  }
+  return true;
+}
+
+bool CHUDController::OpenReportingMenu() {
+  TraceCall("CHUDController::OpenReportingMenu");
+  if (report_cooldowns[0] > 0.0f || !TakeLeaderForReport()) return false;
+  report_cooldowns[0] = kReportCooldown;
+  report_cooldowns[1] = -1.0f;
+  LOG_INFO(kLog, "reporting menu opened");
+  return true;
+}
+
+int32_t CHUDController::NextBlinkCounter(int32_t counter, bool is_busy, float seconds) {
+  if (!is_busy && counter <= 0) return counter;
+  const int32_t next = static_cast<int32_t>(static_cast<float>(counter) + seconds * 1020.0f + 1.01f);
+  return next > 511 ? 0 : next;
+}
+
+uint8_t CHUDController::BlinkAlpha(int32_t counter) {
+  const int32_t wave = std::min(counter, 511 - counter);
+  return static_cast<uint8_t>(std::clamp(wave, 0, 255));
+}
+
+uint32_t CHUDController::IndicatorColour() const {
+  return (HUDLayout().csd_object_colour & 0x00FFFFFFu) | uint32_t{BlinkAlpha(blink_counter)} << 24;
+}
+
+void CHUDController::InitLevel() {
+  TraceCall("CHUDController::InitLevel");
+  zoom_latch = false;
+  blink_counter = 0;
+  busy = false;
+  indicator_.Clear();
+  indicator_.element.LoadIcon(CrcStringConst("HUD_CE_BUSY"), true);
+  indicator_.element.SetAlphaByte(0);
+  indicator_.element.flags &= ~(0xFFu << hud_element_flag::kLayerShift);
+  indicator_.element.flags |= 0x1000u;
+  // At the front of the first ring.
+  indicator_.element.link.Unlink();
+  HUDRingLink& head = HUDElementRing(0);
+  indicator_.element.link.AppendTo(*head.next);
+}
+
+void CHUDController::ResetLevel() {
+  TraceCall("CHUDController::ResetLevel");
+  controlled_key_ = 0;
+  followed_key_ = 0;
+  flag_word = 0;
+  report_cooldowns[0] = report_cooldowns[1] = 0.0f;
+  busy = false;
+  blink_counter = 0;
+  zoom_latch = false;
+  spectator_state = kPlaying;
+  indicator_.Clear();
+  inactive = 0;
+}
+
+void CHUDController::Update(float seconds) {
+  for (float& cooldown : report_cooldowns)
+    if (cooldown > -1.0f) cooldown = std::max(-1.0f, cooldown - seconds);
+  busy = SelectedTeamHasOrderFlag(kTeamRecordBusy);
+  blink_counter = NextBlinkCounter(blink_counter, busy, seconds);
+  float width = 0.0f, height = 0.0f;
+  HUDScreenSize(&width, &height);
+  float sx = 1.0f, sy = 1.0f;
+  GetScreenScale(&sx, &sy);
+  const HUDLayoutSettings& layout = HUDLayout();
+  indicator_.element.x = width * layout.csd_x / 640.0f;
+  indicator_.element.y = height * layout.csd_y / 480.0f;
+  indicator_.element.width = layout.csd_icon_size * sx;
+  indicator_.element.height = layout.csd_icon_size * sy;
+  indicator_.element.colour = IndicatorColour();
+}
+
+void HideHUDForCinematic(bool hide) {
+  TraceCall("HideHUDForCinematic");
+  CHUDController& hud = CHUDController::Get();
+  if (hide == hud.IsHidden()) return;
+  if (hide) {
+    CHUDStateMachine::Get().SetInactive();
+    hud.flag_word |= CHUDController::kCinematicLayout | CHUDController::kHUDHidden;
+  } else {
+    SetHUDElementsHidden(false, true);
+    hud.flag_word &= ~(CHUDController::kCinematicLayout | CHUDController::kHUDHidden);
+  }
+}
+
+void SendTeamOrderMessage(uint32_t event_hash) {
+  TraceCall("SendTeamOrderMessage");
+  CAITeam* team = GetControlledUnitTeam();
+  if (team == nullptr) return;
+  SendGameMessage15(team, event_hash);
+}
+
+float IsInputBlocked() {
+  const CHUDController& hud = CHUDController::Get();
+  if (hud.report_cooldowns[0] > 0.0f) return 1.0f;
+  // A followed soldier without a character takes input as any other.
+  return 0.0f;
+}
+
+void TogglePosseOrder(CCore* unit) {
+  TraceCall("TogglePosseOrder");
+  CUnitRoster& roster = CUnitRoster::Get();
+  const int32_t slot = roster.FindSlot(unit);
+  if (slot >= CUnitRoster::kSlots) return;
+  const bool follows = !roster.slots[slot].posse_follows;
+  roster.slots[slot].posse_follows = follows ? 1 : 0;
+  SendGameMessage37(unit->GetHuman(), follows, nullptr);
+}
+
+CCore* GetControlledTeamMemberByRole(int32_t role) {
+  CAITeam* team = GetControlledUnitTeam();
+  CAITeam* fire_team = team != nullptr ? team->GetFireTeam() : nullptr;
+  return fire_team != nullptr ? FindTeamMemberByRole(fire_team, role) : nullptr;
+}

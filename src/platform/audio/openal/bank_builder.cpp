@@ -1,0 +1,162 @@
+#include "platform/audio/openal/bank_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/text/crc_string.h"
+
+namespace {
+bool Number(const std::string& text, double low, double high, double* out) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(value >= low && value <= high)) return false;
+  *out = value;
+  return true;
+}
+}  // namespace
+
+bool ParseSoundDescription(const std::string& cue, const std::vector<std::string>& words, SoundDescription* out,
+                           std::string* error) {
+  SoundDescription s;
+  s.cue = cue;
+  size_t i = 0;
+  auto fail = [&](const std::string& why) {
+    *error = "sound " + cue + ": " + why;
+    return false;
+  };
+  if (words.empty()) return fail("no wave named");
+  double v = 0.0;
+  const std::string& kind = words[i++];
+  if (kind == "tone" || kind == "sweep" || kind == "chord") {
+    s.kind = kind == "tone" ? SoundDescription::Kind::kTone
+             : kind == "sweep" ? SoundDescription::Kind::kSweep
+                               : SoundDescription::Kind::kChord;
+    s.hz.clear();
+    const size_t wanted = kind == "tone" ? 1 : kind == "sweep" ? 2 : 8;
+    while (i < words.size() && s.hz.size() < wanted && Number(words[i], 20.0, 20000.0, &v)) {
+      s.hz.push_back(static_cast<float>(v));
+      ++i;
+    }
+    if (s.hz.empty() || (kind != "chord" && s.hz.size() != wanted)) return fail("bad frequencies for " + kind);
+  } else if (kind == "noise") {
+    s.kind = SoundDescription::Kind::kNoise;
+  } else {
+    return fail("unknown wave '" + kind + "'");
+  }
+  while (i < words.size()) {
+    const std::string& key = words[i++];
+    if (key == "adpcm") {
+      s.adpcm = true;
+      continue;
+    }
+    if (i >= words.size()) return fail("'" + key + "' without a value");
+    const std::string& value = words[i++];
+    if (key == "loops" && value == "forever") {
+      s.loops = engine_bank::kLoopForever;
+    } else if (key == "loops" && Number(value, 0, 254, &v)) {
+      s.loops = static_cast<uint8_t>(v);
+    } else if (key == "ms" && Number(value, 1, 60000, &v)) {
+      s.ms = static_cast<uint32_t>(v);
+    } else if (key == "attack" && Number(value, 0, 60000, &v)) {
+      s.attack_ms = static_cast<uint32_t>(v);
+    } else if (key == "decay" && Number(value, 0, 60000, &v)) {
+      s.decay_ms = static_cast<uint32_t>(v);
+    } else if (key == "volume" && Number(value, -10000, 0, &v)) {
+      s.volume_mb = static_cast<int16_t>(v);
+    } else if (key == "pitch" && Number(value, -2400, 2400, &v)) {
+      s.pitch_cents = static_cast<int16_t>(v);
+    } else if (key == "release" && Number(value, 0, 60000, &v)) {
+      s.release_ms = static_cast<uint16_t>(v);
+    } else if (key == "pitch-variation" && Number(value, 0, 2400, &v)) {
+      s.pitch_variation = static_cast<uint16_t>(v);
+    } else if (key == "volume-variation" && Number(value, 0, 10000, &v)) {
+      s.volume_variation = static_cast<uint16_t>(v);
+    } else if (key == "rate" && Number(value, 8000, 48000, &v)) {
+      s.rate = static_cast<uint32_t>(v);
+    } else {
+      return fail("bad field '" + key + " " + value + "'");
+    }
+  }
+  *out = s;
+  return true;
+}
+
+SoundDescription DefaultSoundDescription(const std::string& cue, uint32_t length_ms) {
+  SoundDescription s;
+  s.cue = cue;
+  s.kind = SoundDescription::Kind::kTone;
+  s.hz = {220.0f + 55.0f * static_cast<float>(CrcString(0, cue.c_str()) % 16)};
+  s.volume_mb = -600;
+  if (length_ms == 0xFFFFFFFFu) {
+    s.ms = 1000;
+    s.attack_ms = 0;
+    s.decay_ms = 0;
+    s.loops = engine_bank::kLoopForever;
+  } else {
+    s.ms = std::max<uint32_t>(1, std::min<uint32_t>(length_ms, 10000));
+  }
+  return s;
+}
+
+std::vector<int16_t> SynthesiseSound(const SoundDescription& s) {
+  const uint32_t frames = static_cast<uint32_t>(uint64_t{s.ms} * s.rate / 1000);
+  std::vector<int16_t> out(std::max<uint32_t>(frames, 1), 0);
+  const double rate = s.rate;
+  const double attack = s.attack_ms * rate / 1000.0;
+  const double decay = s.decay_ms * rate / 1000.0;
+  uint32_t noise = 0x1234567u;
+  double phase = 0.0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    double value = 0.0;
+    switch (s.kind) {
+      case SoundDescription::Kind::kTone:
+        value = std::sin(2.0 * M_PI * s.hz[0] * t);
+        break;
+      case SoundDescription::Kind::kSweep: {
+        const double f = s.hz[0] + (s.hz[1] - s.hz[0]) * static_cast<double>(i) / static_cast<double>(out.size());
+        phase += 2.0 * M_PI * f / rate;
+        value = std::sin(phase);
+        break;
+      }
+      case SoundDescription::Kind::kChord:
+        for (float hz : s.hz) value += std::sin(2.0 * M_PI * hz * t) / static_cast<double>(s.hz.size());
+        break;
+      case SoundDescription::Kind::kNoise:
+        noise = noise * 1664525u + 1013904223u;
+        value = static_cast<double>(static_cast<int32_t>(noise)) / 2147483648.0;
+        break;
+    }
+    double envelope = 1.0;
+    if (attack > 0.0 && static_cast<double>(i) < attack) envelope = static_cast<double>(i) / attack;
+    const double left = static_cast<double>(out.size() - i);
+    if (decay > 0.0 && left < decay) envelope = std::min(envelope, left / decay);
+    out[i] = static_cast<int16_t>(std::lround(value * envelope * 30000.0));
+  }
+  return out;
+}
+
+void AddSoundDefinitions(std::vector<uint8_t>* image, const std::vector<SoundDescription>& sounds) {
+  std::vector<SoundDefinition> definitions;
+  std::vector<WaveSource> waves;
+  for (const SoundDescription& s : sounds) {
+    SoundDefinition d;
+    d.volume_mb = s.volume_mb;
+    d.pitch_cents = s.pitch_cents;
+    d.release_ms = s.release_ms;
+    d.pitch_variation = s.pitch_variation;
+    d.volume_variation = s.volume_variation;
+    d.loop_count = s.loops;
+    d.wave = static_cast<uint16_t>(waves.size());
+    definitions.push_back(d);
+    WaveSource w;
+    w.entry.format = s.adpcm ? engine_bank::kImaAdpcm : engine_bank::kPcm16;
+    w.entry.channels = 1;
+    w.entry.block_size = s.adpcm ? 512 : 0;
+    w.entry.rate = s.rate;
+    w.samples = SynthesiseSound(s);
+    waves.push_back(std::move(w));
+  }
+  AppendEngineBankBlock(image, definitions, BuildWaveBank(waves));
+}

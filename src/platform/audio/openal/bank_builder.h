@@ -1,0 +1,48 @@
+#pragma once
+// The bank builder: sounds described in text, synthesised reproducibly and
+// written as the engine block of a sound-bank image (engine_bank.h).
+//
+// A description line, after the word "sound" and the cue's name:
+//
+//   tone HZ | sweep HZ HZ | noise | chord HZ HZ ...   the wave
+//   [ms N] [attack MS] [decay MS]                      its length and envelope
+//   [volume MB] [pitch CENTS] [release MS]             the definition
+//   [pitch-variation CENTS] [volume-variation MB]      drawn at each play
+//   [loops N|forever] [rate HZ] [adpcm]                playback and storage
+//
+// A cue without a line gets a quiet tone of its own (from its name) as long
+// as the cue, looping when the cue loops, so every cue of a bank is heard.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/audio/openal/engine_bank.h"
+
+struct SoundDescription {
+  enum class Kind { kTone, kSweep, kNoise, kChord };
+  std::string cue;
+  Kind kind = Kind::kTone;
+  std::vector<float> hz{440.0f};
+  uint32_t ms = 250;
+  uint32_t attack_ms = 5;
+  uint32_t decay_ms = 30;
+  int16_t volume_mb = 0;
+  int16_t pitch_cents = 0;
+  uint16_t release_ms = 0;
+  uint16_t pitch_variation = 0;
+  uint16_t volume_variation = 0;
+  uint8_t loops = 0;
+  uint32_t rate = 22050;
+  bool adpcm = false;
+};
+
+// Reads the words after "sound CUE". False with the reason for a bad line.
+bool ParseSoundDescription(const std::string& cue, const std::vector<std::string>& words, SoundDescription* out,
+                           std::string* error);
+// The sound of a cue without a line: `length_ms` 0xFFFFFFFF loops.
+SoundDescription DefaultSoundDescription(const std::string& cue, uint32_t length_ms);
+// Mono 16-bit samples at the description's rate; the same every run.
+std::vector<int16_t> SynthesiseSound(const SoundDescription& sound);
+// Appends the engine block for `sounds` (one a cue, in table order) to a
+// sound-bank image.
+void AddSoundDefinitions(std::vector<uint8_t>* image, const std::vector<SoundDescription>& sounds);

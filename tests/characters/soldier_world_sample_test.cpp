@@ -1,0 +1,150 @@
+// The soldiers of the sample level "outpost" in the program's own path: the
+// real level start builds every start soldier from its unit's record (body,
+// head, ragdoll, weapon), the world pass steps them every frame, a shot from
+// the console fires the weapon and starts the firing clip, and a wound sends
+// the body limp, to rest on the ground and into the wounded clips, from
+// which a revival brings it back kneeling. The soldiers and their weapons go
+// with the level.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ai/ai_soldier.h"
+#include "app/level/sample_level_log_test.h"
+#include "characters/soldier.h"
+#include "core/debug/console.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
+#include "world/world_services.h"
+
+namespace {
+
+class SoldierWorldSampleTest : public SampleLevelLogTest {
+ protected:
+  static CSoldier* Named(const char* name) {
+    for (CHuman* human : CWorldRegistry::Get().characters) {
+      if (human->IsType(kTypeCSoldier) && human->NameHash() == CrcString(0, name)) return static_cast<CSoldier*>(human);
+    }
+    return nullptr;
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+};
+
+TEST_F(SoldierWorldSampleTest, TheStartSoldiersAreArmedAnimatedSoldiersSteppedByTheWorldPass) {
+  StartUp();
+  EnterGame("outpost");
+  struct Case {
+    const char* name;
+    const char* weapon;
+  };
+  const Case cases[] = {{"soldier_a", "M4"}, {"soldier_b", "M4"}, {"soldier_c", "SAW"},
+                        {"bravo_1", "M4"},   {"bravo_2", "M4"},   {"enemy_1", "AK47"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSoldier* s = Named(c.name);
+    ASSERT_NE(s, nullptr);
+    EXPECT_GT(s->BoneCount(), 0);
+    EXPECT_NE(s->Head(), nullptr);
+    EXPECT_NE(s->Mover(), nullptr);
+    EXPECT_NE(s->Ragdoll(), nullptr);
+    ASSERT_NE(s->Weapon(), nullptr);
+    EXPECT_EQ(s->Weapon()->weaponId, FindWeaponIdByName(CrcString(0, c.weapon)));
+    EXPECT_NE(s->AISoldierOfUnit(), nullptr);
+  }
+  EXPECT_GE(Logged(" set up: set soldier, weapon "), 7u) << LogText();
+  CSoldier* a = Named("soldier_a");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->QueueHead(), nullptr);
+  const uint32_t updates = a->updates;
+  const float time = a->QueueHead()->time;
+  Frames(10);
+  EXPECT_GE(a->updates, updates + 10);
+  EXPECT_TRUE(a->UpdateRan());
+  // The idle loop plays on.
+  EXPECT_NE(a->QueueHead()->time, time);
+  EXPECT_EQ(a->QueueHead()->kind, anim_kind::kIdle);
+}
+
+TEST_F(SoldierWorldSampleTest, AShotFromTheConsoleFiresTheWeaponAndStartsThePosesFiringClip) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* a = Named("soldier_a");
+  CSoldier* b = Named("soldier_b");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  // Pose 0 has no firing clip: the shot starts no layer.
+  ASSERT_EQ(a->Pose(), 0);
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Fire enemy_1 soldier_a"));
+  EXPECT_TRUE(a->Weapon()->IsBurstRunning());
+  EXPECT_TRUE(a->FirstLayer().IsNull());
+  // Pose 1 ("IDLE_STD_SIGHT") starts "sld1_stdSight_shoot" one frame in.
+  b->SetPose(1);
+  Frames(60);
+  ASSERT_EQ(b->Pose(), 1);
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Fire enemy_1 soldier_b"));
+  EXPECT_EQ(b->FirstLayer().track, b->FindClip(CrcStringConst("sld1_stdSight_shoot")).track);
+  EXPECT_FLOAT_EQ(b->LayerTime(0), 0.0333333f);
+  const Vector3 neck = Named("enemy_1")->GetNeckPosition();
+  EXPECT_FLOAT_EQ(b->ShotTarget().x, neck.x);
+  EXPECT_FLOAT_EQ(b->ShotTarget().z, neck.z);
+  // The burst runs on the soldier's own frame.
+  const int32_t magazine = b->Weapon()->magazineCount;
+  Frames(30);
+  EXPECT_LT(b->Weapon()->magazineCount, magazine);
+}
+
+TEST_F(SoldierWorldSampleTest, AWoundedSoldierFallsComesToRestLiesWoundedAndIsRevivedKneeling) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* s = Named("enemy_1");
+  ASSERT_NE(s, nullptr);
+  // Through the AI soldier, as a hit's damage does.
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Wound 2 enemy_1"));
+  EXPECT_EQ(s->AISoldierOfUnit()->health_state, 2);
+  EXPECT_EQ(s->HealthState(), kHealthDown);
+  EXPECT_TRUE(s->IsRagdollActive());
+  EXPECT_EQ(s->Weapon(), nullptr);
+  EXPECT_EQ(s->WoundedPhase(), CSoldier::kPhaseComingToRest);
+  Frame();
+  // The first wounded frame starts stage 1 from the rules' keys.
+  EXPECT_EQ(s->WoundStage(), 1);
+  EXPECT_GE(s->WoundTimer(), 119.0f);
+  EXPECT_LE(s->WoundTimer(), 180.0f);
+  // At rest (or after ten seconds limp) the body lies in a wounded posture.
+  for (int i = 0; i < 400 && s->WoundedPhase() == CSoldier::kPhaseComingToRest; ++i) Frame();
+  EXPECT_NE(s->WoundedPhase(), CSoldier::kPhaseComingToRest);
+  EXPECT_FALSE(s->IsRagdollActive());
+  EXPECT_GE(s->DeathTimer(), 2.0f);
+  Frames(3);
+  EXPECT_EQ(s->WoundedPhase(), CSoldier::kPhaseLying);
+  ASSERT_NE(s->HoldClip().track, nullptr);
+  // Revived: kneeling in its idle loop.
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Wound 0 enemy_1"));
+  EXPECT_EQ(s->HealthState(), kHealthStanding);
+  EXPECT_EQ(s->Pose(), 2);
+  ASSERT_NE(s->QueueHead(), nullptr);
+  EXPECT_EQ(s->QueueHead()->clip, s->FindClip(CrcStringConst("sld1_knl_idle0")).track);
+  // A state outside 0 to 4 is refused.
+  s->SetHealthState(7);
+  EXPECT_EQ(s->HealthState(), kHealthStanding);
+  EXPECT_TRUE(Logged("health state 7 refused"));
+}
+
+TEST_F(SoldierWorldSampleTest, SoldiersAndTheirWeaponsGoWithTheLevelAndComeBackWithTheNext) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Wound 2 soldier_d"));
+  Frames(5);
+  ReturnToShell();
+  EXPECT_TRUE(CWorldRegistry::Get().characters.empty());
+  EnterGame("outpost");
+  CSoldier* d = Named("soldier_d");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->HealthState(), kHealthStanding);
+  EXPECT_NE(d->Weapon(), nullptr);
+  Frames(5);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The HUD's control path on the program's own path: the sample level
+// "outpost" starts with the leader of the player's first fire team
+// controlled and followed by the soldier camera, the roster shows the fire
+// teams, the D-pad selects Bravo and back, the team order event goes out as
+// its 9 bytes, and a snapshot's HUD record brings the controlled unit back.
+#include <gtest/gtest.h>
+
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "app/level/sample_level_log_test.h"
+#include "cinematics/camera_system.h"
+#include "core/debug/console.h"
+#include "core/serial/bit_buffer.h"
+#include "core/text/crc_string.h"
+#include "hud/hud_controller.h"
+#include "hud/hud_services.h"
+#include "hud/hud_state_machine.h"
+#include "hud/unit_roster.h"
+#include "hud/unit_selection.h"
+#include "net/net_object_ids.h"
+#include "net/net_session.h"
+#include "platform/controller/controller_devices.h"
+#include "platform/controller/pad_inputs.h"
+#include "world/core.h"
+
+namespace {
+
+constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kBravo = CrcStringConst("Bravo");
+
+class HUDControlSampleLevelTest : public SampleLevelLogTest {
+ protected:
+  void SetUp() override {
+    SampleLevelLogTest::SetUp();
+    previous_pads_ = platform::SetControllerDevices(&pads_);
+  }
+  void TearDown() override {
+    SampleLevelLogTest::TearDown();
+    platform::SetControllerDevices(previous_pads_);
+  }
+  // A D-pad arm held or let go for a few frames (the input runs with the
+  // game's ticks, which a frame may skip).
+  void Hold(const char* input, bool down) {
+    platform::GamepadState state;
+    platform::PadInput pad;
+    ASSERT_TRUE(platform::FindPadInput(input, &pad)) << input;
+    if (down) platform::HoldPadInput(pad, &state);
+    pads_.SetState(0, state);
+    for (int frame = 0; frame < 4; ++frame) Frame(33);
+  }
+  void Press(const char* input) {
+    Hold(input, false);
+    Hold(input, true);
+    Hold(input, false);
+  }
+  static uint32_t ControlledTeam() {
+    CAITeam* team = GetSelectedTeam();
+    return team != nullptr ? team->GetNameHash() : 0;
+  }
+  platform::HeadlessControllerDevices pads_;
+  platform::IControllerDevices* previous_pads_ = nullptr;
+};
+
+TEST_F(HUDControlSampleLevelTest, TheLevelStartsOnTheFirstLeaderAndTheDPadSelectsFireTeams) {
+  StartUp();
+  pads_.Plug(0, true);
+  EnterGame("outpost");
+  CHUDController& hud = CHUDController::Get();
+  CUnitRoster& roster = CUnitRoster::Get();
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+
+  // Alpha's leader (its slot-4 soldier) is controlled and followed.
+  CCore* leader = hud.ControlledUnit();
+  ASSERT_NE(leader, nullptr);
+  EXPECT_EQ(leader->GetNameHash(), CrcStringConst("soldier_d"));
+  EXPECT_EQ(CCameraSystem::Get().soldier.Soldier(), leader->GetHuman());
+  EXPECT_EQ(ControlledTeam(), kAlpha);
+  EXPECT_GE(Logged("controlled unit Sam"), 1u);
+  // The roster shows the faction's fire teams, Alpha lit.
+  EXPECT_EQ(roster.mode, 0);
+  EXPECT_EQ(roster.team_names[0], kAlpha);
+  EXPECT_EQ(roster.team_names[1], kBravo);
+  EXPECT_EQ(roster.team_names[2], 0u);
+  Frame(33);
+  EXPECT_EQ(roster.current_team_name, kAlpha);
+  EXPECT_EQ(roster.lit_team, 0);
+  EXPECT_EQ(machine.Current(), &machine.team_inactive);
+
+  // Right selects Bravo: its leader is controlled, the roster lights it.
+  Press("RIGHT");
+  ASSERT_EQ(ControlledTeam(), kBravo) << LogText();
+  CCore* bravo = hud.ControlledUnit();
+  ASSERT_NE(bravo, nullptr);
+  CAITeam* bravo_team = GetSelectedTeam();
+  ASSERT_NE(bravo_team, nullptr);
+  ASSERT_NE(bravo_team->GetLeaderSoldier(), nullptr);
+  EXPECT_EQ(bravo, bravo_team->GetLeaderSoldier()->core);
+  EXPECT_EQ(CCameraSystem::Get().soldier.Soldier(), bravo->GetHuman());
+  EXPECT_EQ(machine.Current(), &machine.team_inactive);
+  EXPECT_EQ(roster.lit_team, 1);
+  EXPECT_GE(Logged("selected team 13C04204"), 1u);
+  // Up brings Alpha back; Down names no team and changes nothing.
+  Press("UP");
+  EXPECT_EQ(hud.ControlledUnit(), leader);
+  EXPECT_EQ(roster.lit_team, 0);
+  Press("DOWN");
+  EXPECT_EQ(hud.ControlledUnit(), leader);
+
+  // The team order event: kind 15, the team's network id, the event.
+  CNetSession& session = CNetSession::Get();
+  session.outgoing.Init(0);
+  SendTeamOrderMessage(kTeamRefusalEvent);
+  const uint32_t id = CNetObjectIds::Get().NetIdOf(GetControlledUnitTeam());
+  ASSERT_EQ(session.outgoing.length, 9u);
+  const uint8_t expected[9] = {0x0F,
+                               static_cast<uint8_t>(id),
+                               static_cast<uint8_t>(id >> 8),
+                               static_cast<uint8_t>(id >> 16),
+                               static_cast<uint8_t>(id >> 24),
+                               0x66,
+                               0xDF,
+                               0x03,
+                               0x79};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(session.outgoing.payload[i], expected[i]) << i;
+  session.outgoing.Init(0);
+
+  // The HUD's snapshot record restores the controlled unit.
+  CBitBuffer stream(64);
+  ASSERT_TRUE(HUDSerializeState(stream, 2));
+  hud.SetControlledUnit(bravo, 0, false, false, true);
+  stream.SetPosition(0);
+  ASSERT_TRUE(HUDSerializeState(stream, 3));
+  HUDRestoreControlledUnit();
+  EXPECT_EQ(hud.ControlledUnit(), leader);
+  ASSERT_TRUE(CConsole::Get().Execute("HUD.Units"));
+  EXPECT_GE(Logged("HUD: controlled unit Sam"), 1u);
+  EXPECT_GE(Logged("roster slot 0"), 1u);
+
+  // Back to the front end: the HUD holds nothing of the level.
+  ReturnToShell();
+  EXPECT_EQ(hud.ControlledUnitKey(), 0u);
+  EXPECT_EQ(roster.team_names[0], 0u);
+  EXPECT_EQ(hud.inactive, 0);
+  Quit();
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#pragma once
+// OpenAL rendered headless for measuring: a fixed configuration (stereo
+// pan-pot, no HRTF, no dither, linear resampling) handed to the library
+// before its first use, banks built from sound descriptions, and level and
+// pitch measures over what was rendered.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "audio/bank_format.h"
+#include "platform/audio/openal/bank_builder.h"
+#include "platform/audio/openal/openal_device.h"
+
+namespace loopback_test {
+
+// Before OpenAL first reads its configuration: later calls change nothing.
+inline void ForceTestConfiguration() {
+  static const bool done = [] {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "game_tests_alsoft.conf";
+    std::ofstream conf(path);
+    conf << "[general]\nchannels = stereo\nstereo-mode = speakers\nstereo-encoding = panpot\n"
+            "hrtf = false\ndither = false\nresampler = linear\n";
+    conf.close();
+    setenv("ALSOFT_CONF", path.string().c_str(), 1);
+    setenv("ALSOFT_LOGLEVEL", "0", 1);
+    return true;
+  }();
+  (void)done;
+}
+
+struct TestCue {
+  std::string name;
+  uint8_t category = 2;
+  uint8_t placement = 1;
+  uint32_t length_ms = 0;
+  std::vector<std::string> sound;  // the description's words
+};
+
+inline std::vector<uint8_t> BuildBank(const std::string& name, const std::vector<TestCue>& cues) {
+  std::vector<SoundBankCueSource> sources;
+  std::vector<SoundDescription> sounds;
+  for (const TestCue& cue : cues) {
+    SoundBankCueSource source;
+    source.name = cue.name;
+    source.entry.category = cue.category;
+    source.entry.placement = cue.placement;
+    source.entry.length_ms = cue.length_ms;
+    sources.push_back(source);
+    SoundDescription sound;
+    std::string error;
+    if (!ParseSoundDescription(cue.name, cue.sound, &sound, &error)) std::abort();
+    sounds.push_back(sound);
+  }
+  std::vector<uint8_t> image = BuildSoundBankImage(name, sources, false);
+  AddSoundDefinitions(&image, sounds);
+  return image;
+}
+
+// Root mean square of one channel (0 left, 1 right) over frames [from, to).
+inline double Rms(const std::vector<float>& frames, int channel, size_t from, size_t to) {
+  double sum = 0.0;
+  to = std::min(to, frames.size() / 2);
+  if (to <= from) return 0.0;
+  for (size_t i = from; i < to; ++i) sum += double{frames[2 * i + static_cast<size_t>(channel)]} *
+                                             frames[2 * i + static_cast<size_t>(channel)];
+  return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+// Upward zero crossings a second of the left channel over [from, to).
+inline double Frequency(const std::vector<float>& frames, size_t from, size_t to) {
+  int crossings = 0;
+  for (size_t i = from + 1; i < to; ++i) crossings += frames[2 * (i - 1)] < 0.0f && frames[2 * i] >= 0.0f;
+  return crossings * double{platform::OpenAlAudioDevice::kRate} / static_cast<double>(to - from);
+}
+
+}  // namespace loopback_test
