@@ -7,16 +7,19 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "app/game_status.h"
+#include "characters/human.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
 #include "core/locale/localized_text.h"
 #include "core/serial/bit_stream.h"
+#include "hud/hud_controller.h"
 #include "hud/hud_services.h"
 #include "hud/selected_team.h"
 #include "input/input_map_table.h"
 #include "script/npc/group_manager.h"
 #include "ui/button_latches.h"
 #include "ui/ui_registry.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 namespace {
@@ -56,7 +59,14 @@ CObjectiveManager& CObjectiveManager::Get() {
   return manager;
 }
 
-const CGameObject* CObjectiveManager::PlayerUnit() { return CHUDController::Get().controlled_unit; }
+// The object the player controls: the vehicle its unit drives, else the
+// unit's soldier.
+const CGameObject* CObjectiveManager::PlayerUnit() {
+  const CCore* core = CHUDController::Get().ControlledUnit();
+  if (core == nullptr) return nullptr;
+  if (const CGameObject* vehicle = core->GetVehicle()) return vehicle;
+  return core->GetHuman();
+}
 
 void CObjectiveManager::Add(CObjective* objective) {
   if (objective != nullptr) objectives_.push_back(objective);

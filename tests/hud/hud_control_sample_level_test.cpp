@@ -8,6 +8,7 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "app/level/sample_level_log_test.h"
+#include "characters/human.h"
 #include "cinematics/camera_system.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
@@ -73,7 +74,7 @@ TEST_F(HUDControlSampleLevelTest, TheLevelStartsOnTheFirstLeaderAndTheDPadSelect
   CCore* leader = hud.ControlledUnit();
   ASSERT_NE(leader, nullptr);
   EXPECT_EQ(leader->GetNameHash(), CrcStringConst("soldier_d"));
-  EXPECT_EQ(CCameraSystem::Get().soldier.Soldier(), leader->GetHuman());
+  EXPECT_EQ(CCameraSystem::Get().soldier.Soldier(), static_cast<CGameObject*>(leader->GetHuman()));
   EXPECT_EQ(ControlledTeam(), kAlpha);
   EXPECT_GE(Logged("controlled unit Sam"), 1u);
   // The roster shows the faction's fire teams, Alpha lit.
@@ -95,7 +96,7 @@ TEST_F(HUDControlSampleLevelTest, TheLevelStartsOnTheFirstLeaderAndTheDPadSelect
   ASSERT_NE(bravo_team, nullptr);
   ASSERT_NE(bravo_team->GetLeaderSoldier(), nullptr);
   EXPECT_EQ(bravo, bravo_team->GetLeaderSoldier()->core);
-  EXPECT_EQ(CCameraSystem::Get().soldier.Soldier(), bravo->GetHuman());
+  EXPECT_EQ(CCameraSystem::Get().soldier.Soldier(), static_cast<CGameObject*>(bravo->GetHuman()));
   EXPECT_EQ(machine.Current(), &machine.team_inactive);
   EXPECT_EQ(roster.lit_team, 1);
   EXPECT_GE(Logged("selected team 13C04204"), 1u);
