@@ -64,4 +64,37 @@ TEST_F(GlGoldenLevelTest, TheOutpostInThreeDimensionsOnEveryStart) {
   Quit();
 }
 
+// Geometry drawn after the opaque light passes is fogged linearly by its
+// distance along the view between the fog start and end states, in world
+// units; the level's sky file sets them at level start (60 to 320 for the
+// outpost). Under that range the bunker at some twenty metres shows its
+// vertex colour 0xFF8A8270 times its wood, and the ground's texture pass
+// brings in the sand over the light map. (Under the renderer's start-up
+// range of 0.2 to 0.8 everything past a metre is the fog colour 0x808080: a
+// flat grey bunker, and a texture pass that multiplies the light by one.)
+TEST_F(GlGoldenLevelTest, TheOutpostShowsVertexColourAndSandUnderItsFogRange) {
+  StartUp();
+  const std::vector<uint32_t> frame = PlayOutpost(30);
+  auto channel = [](uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFFu); };
+  // The bunker's faces: red over blue as its vertex colour has it, darker
+  // than the wood alone, never the grey of the fog colour.
+  for (const auto& [x, y] : {std::pair{280u, 200u}, std::pair{230u, 170u}, std::pair{350u, 180u}}) {
+    const uint32_t pixel = frame[y * 640 + x];
+    EXPECT_GT(channel(pixel, 16), channel(pixel, 0) + 0x08) << std::hex << pixel << " at " << std::dec << x << "," << y;
+    EXPECT_GE(channel(pixel, 16), channel(pixel, 8)) << std::hex << pixel;
+    EXPECT_LT(channel(pixel, 16), 0x80) << std::hex << pixel;
+  }
+  // The ground: sand times its olive vertex colour under the light map,
+  // green and red well above blue; the light map alone is near white.
+  for (const auto& [x, y] : {std::pair{320u, 400u}, std::pair{40u, 300u}, std::pair{600u, 460u}}) {
+    const uint32_t pixel = frame[y * 640 + x];
+    EXPECT_GT(channel(pixel, 8), channel(pixel, 0) + 0x30) << std::hex << pixel << " at " << std::dec << x << "," << y;
+    EXPECT_GT(channel(pixel, 16), channel(pixel, 0) + 0x30) << std::hex << pixel;
+    EXPECT_LT(channel(pixel, 0), 0xC0) << std::hex << pixel;
+  }
+  EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
+  ReturnToShell();
+  Quit();
+}
+
 }  // namespace
