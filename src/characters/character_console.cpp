@@ -45,19 +45,11 @@
 #include "physics/physics_manager.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
+#include "world/console_name_hash.h"
 #include "world/weapon.h"
 #include "world/world_services.h"
 
 namespace {
-
-uint32_t NameHashOf(const std::string& text) {
-  if (text.size() == 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str() + 2, &end, 16);
-    if (end != nullptr && *end == '\0') return static_cast<uint32_t>(value);
-  }
-  return CrcString(0, text.c_str());
-}
 
 // Where the camera looks: the first thing its forward ray meets within 100
 // units, else 5 units ahead of the eye.
@@ -82,7 +74,7 @@ void Spawn(CConsole& console, uint32_t) {
   }
   uint32_t clip = 0;
   std::string name;
-  if (console.GetArgCount() >= 3 && console.GetArgString(2, name)) clip = NameHashOf(name);
+  if (console.GetArgCount() >= 3 && console.GetArgString(2, name)) clip = ConsoleNameHash(name);
   CSoldier* soldier = SpawnSampleSoldier(height, clip);
   if (soldier == nullptr) {
     console.Print("Char.Spawn: the \"soldier\" animation set or the sample model is not loaded");

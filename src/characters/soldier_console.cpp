@@ -7,25 +7,16 @@
 //   Char.Wound STATE [NAME]      the soldier named NAME (by default every
 //                                soldier) takes health state STATE (0
 //                                standing to 4 dead) through its AI soldier
-#include <cstdlib>
 #include <string>
 
 #include "ai/ai_soldier.h"
 #include "characters/soldier.h"
 #include "core/debug/console.h"
+#include "world/console_name_hash.h"
 #include "world/weapon.h"
 #include "world/world_services.h"
 
 namespace {
-
-uint32_t NameHashOf(const std::string& text) {
-  if (text.size() == 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str() + 2, &end, 16);
-    if (end != nullptr && *end == '\0') return static_cast<uint32_t>(value);
-  }
-  return CrcString(0, text.c_str());
-}
 
 CSoldier* FindSoldier(uint32_t name_hash) {
   for (CHuman* human : CWorldRegistry::Get().characters) {
@@ -40,14 +31,14 @@ void Fire(CConsole& console, uint32_t) {
     console.Print("usage: Char.Fire TARGET [SHOOTER]");
     return;
   }
-  CSoldier* target = FindSoldier(NameHashOf(target_name));
+  CSoldier* target = FindSoldier(ConsoleNameHash(target_name));
   if (target == nullptr) {
     console.Print("Char.Fire: no soldier named %s", target_name.c_str());
     return;
   }
   CSoldier* shooter = nullptr;
   if (console.GetArgString(2, shooter_name)) {
-    shooter = FindSoldier(NameHashOf(shooter_name));
+    shooter = FindSoldier(ConsoleNameHash(shooter_name));
   } else {
     for (CHuman* human : CWorldRegistry::Get().characters) {
       if (human == target || !human->IsType(kTypeCSoldier)) continue;
@@ -81,7 +72,7 @@ void Wound(CConsole& console, uint32_t) {
   }
   std::string name;
   const bool named = console.GetArgString(2, name);
-  const uint32_t name_hash = named ? NameHashOf(name) : 0;
+  const uint32_t name_hash = named ? ConsoleNameHash(name) : 0;
   int count = 0;
   for (CHuman* human : CWorldRegistry::Get().characters) {
     if (!human->IsType(kTypeCSoldier) || (named && human->NameHash() != name_hash)) continue;
