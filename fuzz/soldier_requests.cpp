@@ -10,22 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_animation.h"
-#include "characters/animation/anim_page_cache.h"
-#include "characters/animation/anim_set_list.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
+#include "fuzz_soldier.h"
 #include "core/serial/serializable.h"
 
 namespace {
 
 const std::vector<uint8_t>& SetImage() {
   static const std::vector<uint8_t> image = [] {
-    SampleAnimSet set;
-    set.name = "soldier";
-    std::string error;
-    ParseSampleSkeleton("bone root - 0 0 0\nbone hips root 0 1 0\nbone arm hips 0.2 0.3 0\n", "fuzz", &set,
-                        &error);
     std::string clips;
     for (const char* name : {"sld1_std_idle0",
                              "sld1_stdSight_idle0",
@@ -56,10 +49,7 @@ const std::vector<uint8_t>& SetImage() {
     clips +=
         "clip sld1_wlkRt_trav_half 0.6 3\nmove hips z 0 0.7\nclip sld1_wlkLf_trav_half 0.6 3\nmove hips z 0 "
         "0.7\n";
-    ParseSampleClips(clips, "fuzz", &set, &error);
-    std::vector<uint8_t> out;
-    BuildSampleAnimSetImage(set, &out, &error);
-    return out;
+    return BuildFuzzSoldierSet("bone root - 0 0 0\nbone hips root 0 1 0\nbone arm hips 0.2 0.3 0\n", clips);
   }();
   return image;
 }
@@ -93,11 +83,7 @@ struct Reader {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetLogLevel(LogLevel::Off);
   CSerializableIdsOff ids_off;
-  CAnimPageCache::Get().Construct();
-  const std::vector<uint8_t>& image = SetImage();
-  AddAnimSetImage(image.data(), image.size(), "fuzz.pak");
-  auto* soldier = new CSoldier;
-  soldier->InitSkeleton(0, 0);
+  CSoldier* soldier = StartFuzzSoldier(SetImage());
   Reader in{data, size};
   for (int op = 0; op < 64 && in.at < size; ++op) {
     switch (in.Byte() % 10) {

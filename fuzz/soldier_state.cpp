@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_animation.h"
-#include "characters/animation/anim_page_cache.h"
-#include "characters/animation/anim_set_list.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
+#include "fuzz_soldier.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
 #include "world/weapon.h"
@@ -24,18 +22,9 @@
 namespace {
 
 const std::vector<uint8_t>& SetImage() {
-  static const std::vector<uint8_t> image = [] {
-    SampleAnimSet set;
-    set.name = "soldier";
-    std::string error;
-    ParseSampleSkeleton("bone root - 0 0 0\nbone sld1_ct_cog root 0 1 0\nbone arm sld1_ct_cog 0.2 0.3 0\n", "fuzz",
-                        &set, &error);
-    ParseSampleClips("clip sld1_std_idle0 2.0 5\nturn arm z 0.5\nclip sld1_HeadRolling 1.0 3\nmove sld1_ct_cog z 0 1\n",
-                     "fuzz", &set, &error);
-    std::vector<uint8_t> out;
-    BuildSampleAnimSetImage(set, &out, &error);
-    return out;
-  }();
+  static const std::vector<uint8_t> image = BuildFuzzSoldierSet(
+      "bone root - 0 0 0\nbone sld1_ct_cog root 0 1 0\nbone arm sld1_ct_cog 0.2 0.3 0\n",
+      "clip sld1_std_idle0 2.0 5\nturn arm z 0.5\nclip sld1_HeadRolling 1.0 3\nmove sld1_ct_cog z 0 1\n");
   return image;
 }
 
@@ -44,11 +33,7 @@ const std::vector<uint8_t>& SetImage() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetLogLevel(LogLevel::Off);
   CSerializableIdsOff ids_off;
-  CAnimPageCache::Get().Construct();
-  const std::vector<uint8_t>& image = SetImage();
-  AddAnimSetImage(image.data(), image.size(), "fuzz.pak");
-  auto* soldier = new CSoldier;
-  soldier->InitSkeleton(0, 0);
+  CSoldier* soldier = StartFuzzSoldier(SetImage());
 
   std::unique_ptr<uint8_t[]> bytes(size > 0 ? new uint8_t[size] : nullptr);
   if (size > 0) std::memcpy(bytes.get(), data, size);
