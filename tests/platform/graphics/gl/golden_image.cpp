@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 
 #include "platform/graphics/graphics_device.h"
 
@@ -126,6 +130,58 @@ std::string GoldenPath(const std::string& name) {
   else
     result << off << " of " << pixels.size() << " pixels differ by more than " << kChannelTolerance;
   return result << "; see " << base << ".actual.png, .golden.png and .difference.png";
+}
+
+std::string NumberHandlesByFirstUse(const std::vector<std::string>& lines) {
+  std::map<unsigned long, unsigned long> numbers;
+  std::string out;
+  for (const std::string& line : lines) {
+    for (size_t i = 0; i < line.size(); ++i) {
+      out += line[i];
+      if (line[i] != '#' || i + 1 >= line.size() || line[i + 1] < '0' || line[i + 1] > '9') continue;
+      size_t end = i + 1;
+      while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+      const unsigned long handle = std::stoul(line.substr(i + 1, end - i - 1));
+      // Handle 0 is "none" and keeps its number.
+      const unsigned long number =
+          handle == 0 ? 0 : numbers.emplace(handle, numbers.size() + 1).first->second;
+      out += std::to_string(number);
+      i = end - 1;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+::testing::AssertionResult MatchesGoldenLog(const std::string& name, const std::string& text) {
+  const std::string path = std::string(GAME_TEST_SOURCE_DIR) + "/tests/render/goldens/" + name + ".log";
+  if (UpdatingGoldens()) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out) return ::testing::AssertionFailure() << "cannot write the golden " << path;
+    return ::testing::AssertionSuccess();
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in && golden == text) return ::testing::AssertionSuccess();
+  const std::string actual_path = std::string(GAME_TEST_BINARY_DIR) + "/golden_failures/" + name + ".actual.log";
+  std::filesystem::create_directories(std::filesystem::path(actual_path).parent_path());
+  std::ofstream(actual_path, std::ios::binary) << text;
+  ::testing::AssertionResult result = ::testing::AssertionFailure();
+  if (!in) return result << "no golden " << path << "; the log is in " << actual_path;
+  std::istringstream a(text), g(golden);
+  std::string la, lg;
+  for (size_t line = 1;; ++line) {
+    const bool more_a = static_cast<bool>(std::getline(a, la)), more_g = static_cast<bool>(std::getline(g, lg));
+    if (!more_a && !more_g) break;
+    if (!more_a || !more_g || la != lg) {
+      result << "line " << line << " differs: golden \"" << (more_g ? lg : "(end)") << "\", now \""
+             << (more_a ? la : "(end)") << "\"";
+      break;
+    }
+  }
+  return result << "; the whole log is in " << actual_path;
 }
 
 ::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance) {

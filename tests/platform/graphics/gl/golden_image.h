@@ -22,6 +22,15 @@ bool ReadPngFile(const std::string& path, std::vector<uint32_t>* pixels, uint32_
 // The golden's path for `name`.
 std::string GoldenPath(const std::string& name);
 
+// Device logs: the calls of a scene, one a line, with each resource handle
+// "#N" renumbered by its first use ("#1", "#2", ...), so that resources made
+// before the scene do not change the text.
+std::string NumberHandlesByFirstUse(const std::vector<std::string>& lines);
+
+// Compares a device log with the golden "name.log" under tests/render/goldens
+// line by line; rewritten, like the images, only under GAME_UPDATE_GOLDENS=1.
+::testing::AssertionResult MatchesGoldenLog(const std::string& name, const std::string& text);
+
 // Compares `pixels` (ARGB, `width` x `height`; alpha ignored) with the golden
 // "name.png".
 ::testing::AssertionResult MatchesGolden(const std::string& name, const std::vector<uint32_t>& pixels,

@@ -1,0 +1,100 @@
+#pragma once
+// Pictures and device logs of scenes drawn through the renderer after the
+// program's own start-up (the front end's fonts, render targets, materials
+// and main camera are those the program makes): a scene is drawn as one
+// frame of its own between two main-loop frames, on the OpenGL backend for a
+// picture, or on the recording device for its calls.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/level/sample_level_log_test.h"
+#include "platform/graphics/device_call.h"
+#include "platform/graphics/gl/golden_image.h"
+#include "platform/graphics/gl/software_gl.h"
+#include "render/renderer.h"
+
+// The renderer start-up made, as a console renderer.
+inline CConsoleRenderer& StartedRenderer() { return *static_cast<CConsoleRenderer*>(GetRenderer()); }
+
+// Draws `scene` as one shown frame: the back buffer cleared to `clear` (and
+// depth and stencil), the scene between the frame's start and end, then the
+// present.
+inline void DrawSceneFrame(uint32_t clear, const std::function<void()>& scene) {
+  CConsoleRenderer& r = StartedRenderer();
+  r.BeginFrame();
+  r.ClearColor(clear);
+  r.ClearDepthStencil();
+  scene();
+  r.EndFrame();
+  r.Flush();
+}
+
+// Scenes on the OpenGL backend (llvmpipe): the frame shown.
+class GlGoldenRenderFixture : public SampleLevelLogTest {
+ protected:
+  GlGoldenRenderFixture() : SampleLevelLogTest(LogLevel::Info) {}
+  void SetUp() override {
+    gl_ = platform::MakeSoftwareGlDevice();
+    REQUIRE_GL_DEVICE(gl_);
+    SampleLevelLogTest::SetUp();
+    platform::SetGraphicsDevice(gl_.device.get());
+  }
+  void TearDown() override {
+    if (!gl_.device) return;
+    EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u) << "a scene broke a device rule";
+    SampleLevelLogTest::TearDown();
+    gl_.device.reset();
+  }
+  std::vector<uint32_t> Picture(uint32_t clear, const std::function<void()>& scene) {
+    DrawSceneFrame(clear, scene);
+    return gl_.device->CaptureFrame();
+  }
+  // The pixel's colour, opaque.
+  static uint32_t At(const std::vector<uint32_t>& frame, uint32_t x, uint32_t y) {
+    return frame[y * 640 + x] | 0xFF000000u;
+  }
+  // Pixels of the rectangle that differ from `colour`.
+  static size_t Differing(const std::vector<uint32_t>& frame, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+                          uint32_t colour) {
+    size_t n = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+      for (uint32_t x = x0; x < x1; ++x) n += ((frame[y * 640 + x] ^ colour) & 0xFFFFFFu) != 0;
+    return n;
+  }
+
+  platform::SoftwareGl gl_;
+};
+
+// Scenes on the recording device: the calls the scene made, one a line, its
+// resource handles numbered by first use within the scene; a scene may head
+// parts of its log with Section's "-- label" lines.
+class GoldenLogRenderFixture : public SampleLevelLogTest {
+ protected:
+  GoldenLogRenderFixture() : SampleLevelLogTest(LogLevel::Info) {}
+  std::string Calls(uint32_t clear, const std::function<void()>& scene) {
+    device_.SetRecordCalls(true);
+    device_.ClearCalls();
+    sections_.clear();
+    DrawSceneFrame(clear, scene);
+    std::vector<std::string> lines;
+    size_t next = 0;
+    const std::vector<platform::DeviceCall>& calls = device_.Calls();
+    for (size_t i = 0; i <= calls.size(); ++i) {
+      for (; next < sections_.size() && sections_[next].first == i; ++next) lines.push_back("-- " + sections_[next].second);
+      if (i < calls.size()) lines.push_back(platform::FormatDeviceCall(calls[i]));
+    }
+    device_.ClearCalls();
+    device_.SetRecordCalls(false);
+    EXPECT_EQ(device_.ViolationCount(), 0u) << "a scene broke a device rule";
+    return platform::NumberHandlesByFirstUse(lines);
+  }
+  void Section(const std::string& label) { sections_.emplace_back(device_.Calls().size(), label); }
+
+ private:
+  std::vector<std::pair<size_t, std::string>> sections_;
+};
