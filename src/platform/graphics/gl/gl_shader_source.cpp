@@ -217,8 +217,9 @@ const LibraryProgram kVertexPrograms[] = {
 const LibraryProgram kPixelPrograms[] = {
     // Texture times diffuse (pixel slot 0x0F).
     {shader_program::PixelTableProgram(0x0F), "void main() { Finish(Sample0() * oD0); }\n"},
-    // The texture alone (pixel slot 0x0E).
-    {shader_program::PixelTableProgram(0x0E), "void main() { Finish(Sample0()); }\n"},
+    // The vertex colour alone (pixel slot 0x0E): the renderer's filled
+    // rectangles draw their colour through it with no texture bound.
+    {shader_program::PixelTableProgram(0x0E), "void main() { Finish(oD0); }\n"},
     {shader_program::kParticleHeatPixelProgram, kGlParticleHeatPixel},
     // The fade: the fade colour over the copy of the screen on stage 0 at the
     // vertex alpha; the result is opaque.

@@ -394,14 +394,16 @@ TEST_F(GlGoldenTest, TheCopyMaterials) {
   d.SetTexture(0, blur, 0);
   DrawProgramQuad(d, QuadVertices(16, 16, 256, 256, 0xFFFFFFFFu, 0, 0, 256, 256));
   DrawProgramQuad(d, QuadVertices(16, 288, 128, 128, 0xFF80FF80u, 0, 0, 256, 256));
-  // "CopyMtlT0": the texture alone, with its alpha kill.
+  // "CopyMtlT0": the vertex colour alone, whatever stage 0 holds (the
+  // filled rectangles bind no texture).
   UseVertexProgram(d, shader_program::VertexTableProgram(0x1F), 82);
   PixelDefinition alone;
   alone.program_id = shader_program::PixelTableProgram(0x0E);
   d.SetPixelShader(&alone);
-  d.SetTextureStageState(0, ts::kAlphaKill, 4);
-  DrawProgramQuad(d, QuadVertices(160, 288, 128, 128, 0xFF000000u, 0, 0, 256, 256));
-  d.SetTextureStageState(0, ts::kAlphaKill, 0);
+  DrawProgramQuad(d, QuadVertices(160, 288, 128, 128, 0xFF40C0FFu, 0, 0, 256, 256));
+  PixelDefinition copy;
+  copy.program_id = shader_program::PixelTableProgram(0x0F);
+  d.SetPixelShader(&copy);
   // The back buffer drawn into itself: the draw reads a copy taken before it.
   const ResourceHandle back = d.GetFrameSurface(FrameBuffer::kBack);
   d.SetTexture(0, back, 0);
@@ -417,6 +419,7 @@ TEST_F(GlGoldenTest, TheCopyMaterials) {
   // The half-size copy of the top left shows the smooth gradient the blur
   // surface put at (250, 200).
   EXPECT_TRUE(Near(At(frame, 525, 400), At(frame, 250, 200), 3));
+  EXPECT_EQ(At(frame, 224, 352), 0xFF40C0FFu);
   EXPECT_TRUE(MatchesGolden("copy", frame, 640, 480));
   d.Release(blur);
 }
