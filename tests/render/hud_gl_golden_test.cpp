@@ -18,14 +18,21 @@ class GlGoldenHUDTest : public GlGoldenRenderFixture {};
 TEST_F(GlGoldenHUDTest, AWidgetAndAQuarterMeterOverTheOutpost) {
   StartUp();
   EnterGame("outpost");
+  // The view the outpost's own golden image takes, blended to in the frames.
+  ASSERT_TRUE(ExecuteConsoleCommand("Camera.Fixed -4 9 -16 45 -25"));
   ASSERT_TRUE(ExecuteConsoleCommand("HUD.Widget HUD_GPS_FIRETEAM 100 100 Alpha"));
   ASSERT_TRUE(ExecuteConsoleCommand("HUD.Meter 100 140 0.25"));
   for (int i = 0; i < 59; ++i) Frame(33);
   const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
-  // The widget's label stands out of the sky beside it.
-  const uint32_t sky = At(frame, 300, 110) & 0xFFFFFFu;
-  EXPECT_GT(Differing(frame, 96, 96, 170, 124, sky), 60u);
-  EXPECT_EQ(Differing(frame, 240, 96, 314, 124, sky), 0u);
+  // The widget's label: white text where the command put it, none beside.
+  auto white = [&frame](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    size_t n = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+      for (uint32_t x = x0; x < x1; ++x) n += (frame[y * 640 + x] & 0xE0E0E0u) == 0xE0E0E0u;
+    return n;
+  };
+  EXPECT_GT(white(96, 96, 170, 124), 30u);
+  EXPECT_EQ(white(240, 96, 314, 124), 0u);
   EXPECT_TRUE(platform::MatchesGolden("hud", frame, 640, 480));
   ReturnToShell();
   Quit();

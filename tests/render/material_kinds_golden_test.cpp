@@ -13,9 +13,8 @@
 #include "render/material_kinds.h"
 #include "render/material_records.h"
 #include "render/render_primitive.h"
-#include "render/scene_node.h"
-#include "render/vorn_mesh.h"
 #include "render_golden_fixture.h"
+#include "subset_node.h"
 
 namespace {
 
@@ -79,13 +78,9 @@ TEST_F(GoldenLogMaterialKindsTest, EachKindsPassesInModesZeroToSix) {
     CMaterial* material = Named(c.material);
     ASSERT_NE(material, nullptr);
     EXPECT_STREQ(MaterialKindName(material), c.kind);
-    CRenderPrimitive* quad = MakeQuad();
-    auto* mesh = new VornMesh;
-    mesh->AddSubset(quad, material);
-    quad->Release();
-    VornObject node;
-    node.SetRenderable(mesh);
-    mesh->Release();
+    material->AddRef();  // the node's; the package keeps its own
+    SubsetNode quad(MakeQuad(), material);
+    VornObject& node = quad.node;
     size_t draws = 0;
     const std::string calls = Calls(0xFF000000u, [&] {
       CConsoleRenderer& r = StartedRenderer();
@@ -104,7 +99,6 @@ TEST_F(GoldenLogMaterialKindsTest, EachKindsPassesInModesZeroToSix) {
     // Each kind draws in some mode.
     EXPECT_GT(draws, 0u);
     EXPECT_TRUE(platform::MatchesGoldenLog(c.golden, calls));
-    node.SetRenderable(nullptr);
   }
 }
 

@@ -15,9 +15,8 @@
 #include "render/material_kinds.h"
 #include "render/state_tables.h"
 #include "render/render_primitive.h"
-#include "render/scene_node.h"
-#include "render/vorn_mesh.h"
 #include "render_golden_fixture.h"
+#include "subset_node.h"
 
 namespace {
 
@@ -26,48 +25,43 @@ struct ScreenVertex {
   uint32_t colour;
 };
 
-// A node with one subset: a primitive of pre-transformed, vertex-coloured
-// points and a fixed-function material that queues in list 2 with `key`.
-struct QueuedShape {
-  QueuedShape(CRenderPrimitive::Type type, const std::vector<ScreenVertex>& vertices, uint32_t key) {
-    auto* primitive = new CRenderPrimitive;
-    primitive->formatWord = 0x11;  // screen position, diffuse
-    primitive->type = type;
-    primitive->SetVertexCount(static_cast<uint32_t>(vertices.size()));
-    RenderItem item;
-    EXPECT_TRUE(primitive->Lock(CRenderPrimitive::kLockNew, &item));
-    const VertexCursor& position = item.cursors[RenderItem::kPosition];
-    const VertexCursor& diffuse = item.cursors[RenderItem::kDiffuse];
-    for (size_t i = 0; i < vertices.size(); ++i) {
-      const float xyzw[4] = {vertices[i].x, vertices[i].y, 0.0f, 1.0f};
-      std::memcpy(position.address + i * position.stride, xyzw, position.size < 16 ? position.size : 16);
-      std::memcpy(diffuse.address + i * diffuse.stride, &vertices[i].colour, 4);
-    }
-    primitive->Unlock();
-    // The test material: fixed function, the vertex colour and alpha as
-    // they are, both faces, no depth, fog or blending of its own.
-    using namespace render_state;
-    using namespace stage_state;
-    static constexpr StatePair kRender[] = {
-        {kCullMode, 0}, {kDepthTest, 0}, {kDepthWrite, 0}, {kAlphaBlend, 0}, {kFog, 0}, {0, 0}};
-    static constexpr StatePair kStage[] = {{kColourOperation, 2}, {kColourArgument1, 1}, {kColourArgument2, 2},
-                                           {kAlphaOperation, 2},  {kAlphaArgument1, 1},  {kAlphaArgument2, 2},
-                                           {0, 0}};
-    DeviceCustomMaterial* device = StartedRenderer().CreateCustomMaterial(kRender, kStage, nullptr, nullptr, nullptr);
-    CMaterial* material = device;
-    device->drawList = 2;
-    device->sortKey = key;
-    device->materialFlags |= CMaterial::kFixedKey;
-    mesh = new VornMesh;
-    mesh->AddSubset(primitive, material);
-    primitive->Release();
-    material->Release();
-    node.SetRenderable(mesh);
-    mesh->Release();
+// A primitive of pre-transformed, vertex-coloured points.
+CRenderPrimitive* ScreenPrimitive(CRenderPrimitive::Type type, const std::vector<ScreenVertex>& vertices) {
+  auto* primitive = new CRenderPrimitive;
+  primitive->formatWord = 0x11;  // screen position, diffuse
+  primitive->type = type;
+  primitive->SetVertexCount(static_cast<uint32_t>(vertices.size()));
+  RenderItem item;
+  EXPECT_TRUE(primitive->Lock(CRenderPrimitive::kLockNew, &item));
+  const VertexCursor& position = item.cursors[RenderItem::kPosition];
+  const VertexCursor& diffuse = item.cursors[RenderItem::kDiffuse];
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const float xyzw[4] = {vertices[i].x, vertices[i].y, 0.0f, 1.0f};
+    std::memcpy(position.address + i * position.stride, xyzw, position.size < 16 ? position.size : 16);
+    std::memcpy(diffuse.address + i * diffuse.stride, &vertices[i].colour, 4);
   }
-  ~QueuedShape() { node.SetRenderable(nullptr); }
-  VornObject node;
-  VornMesh* mesh = nullptr;
+  primitive->Unlock();
+  return primitive;
+}
+
+// The test material: fixed function, the vertex colour and alpha as they
+// are, both faces, no depth, fog or blending of its own.
+CMaterial* VertexColourMaterial() {
+  using namespace render_state;
+  using namespace stage_state;
+  static constexpr StatePair kRender[] = {
+      {kCullMode, 0}, {kDepthTest, 0}, {kDepthWrite, 0}, {kAlphaBlend, 0}, {kFog, 0}, {0, 0}};
+  static constexpr StatePair kStage[] = {{kColourOperation, 2}, {kColourArgument1, 1}, {kColourArgument2, 2},
+                                         {kAlphaOperation, 2},  {kAlphaArgument1, 1},  {kAlphaArgument2, 2},
+                                         {0, 0}};
+  return StartedRenderer().CreateCustomMaterial(kRender, kStage, nullptr, nullptr, nullptr);
+}
+
+// A node with one subset of those points and the test material, queued in
+// list 2 with `key`.
+struct QueuedShape : SubsetNode {
+  QueuedShape(CRenderPrimitive::Type type, const std::vector<ScreenVertex>& vertices, uint32_t key)
+      : SubsetNode(ScreenPrimitive(type, vertices), VertexColourMaterial(), 2, key) {}
 };
 
 std::vector<ScreenVertex> Square(float x, float y, float size, uint32_t colour) {

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "app/level/sample_level_log_test.h"
+#include "core/time/clock.h"
 #include "platform/graphics/device_call.h"
 #include "platform/graphics/gl/golden_image.h"
 #include "platform/graphics/gl/software_gl.h"
 #include "render/renderer.h"
+#include "render/vorn_camera.h"
 
 // The renderer start-up made, as a console renderer.
 inline CConsoleRenderer& StartedRenderer() { return *static_cast<CConsoleRenderer*>(GetRenderer()); }
@@ -71,16 +73,36 @@ class GlGoldenRenderFixture : public SampleLevelLogTest {
 };
 
 // Scenes on the recording device: the calls the scene made, one a line, its
-// resource handles numbered by first use within the scene; a scene may head
-// parts of its log with Section's "-- label" lines.
+// resource handles and fences numbered by first use within the scene; a
+// scene may head parts of its log with Section's "-- label" lines. The scene
+// is drawn twice and the second frame recorded, from a fixed camera at a
+// fixed time of the real clock (which animated materials read): what it
+// makes on first use and the states the frames before it left (which differ
+// with the runs before) do not enter the log.
 class GoldenLogRenderFixture : public SampleLevelLogTest {
  protected:
   GoldenLogRenderFixture() : SampleLevelLogTest(LogLevel::Info) {}
   std::string Calls(uint32_t clear, const std::function<void()>& scene) {
+    CConsoleRenderer& r = StartedRenderer();
+    VornCamera* camera = r.MainCamera();
+    EXPECT_NE(camera, nullptr);
+    const Matrix44 world = camera != nullptr ? camera->world : Matrix44{};
+    if (camera != nullptr) camera->world = Matrix44{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, -10, 1}};
+    CRenderer::Matrix view = CRenderer::Identity();
+    view[13] = -2.0f;
+    view[14] = 10.0f;
+    CRenderer::Matrix projection = CRenderer::Identity();
+    projection[11] = 1.0f;
+    projection[15] = 0.0f;
+    r.SetViewMatrix(view);
+    r.SetProjectionMatrix(projection);
+    CClock::GetRealClock().Init(10000);
+    DrawSceneFrame(clear, scene);
     device_.SetRecordCalls(true);
     device_.ClearCalls();
     sections_.clear();
     DrawSceneFrame(clear, scene);
+    if (camera != nullptr) camera->world = world;
     std::vector<std::string> lines;
     size_t next = 0;
     const std::vector<platform::DeviceCall>& calls = device_.Calls();

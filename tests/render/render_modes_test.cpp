@@ -16,6 +16,7 @@
 #include "render/scene_node.h"
 #include "render/shader_manager.h"
 #include "render/vorn_mesh.h"
+#include "subset_node.h"
 
 namespace {
 
@@ -141,32 +142,23 @@ TEST_F(RenderModesTest, DistanceKeysFromNearToBehindTheEye) {
 
 // A node with a one-subset mesh whose fixed-function material queues in
 // list 2 with a given key.
-struct QueuedNode {
-  QueuedNode(uint32_t key, uint32_t vertices) {
-    auto* primitive = new CRenderPrimitive;
-    primitive->formatWord = 0x11;
-    primitive->type = CRenderPrimitive::kTriangleFan;
-    primitive->SetVertexCount(vertices);
-    RenderItem item;
-    primitive->Lock(CRenderPrimitive::kLockNew, &item);
-    primitive->Unlock();
-    MaterialDescription description;
-    description.name = "TestFanMtl";
-    CMaterial* material = CMaterial::Make(description);
-    auto* device = static_cast<DeviceMaterial*>(material);
-    device->drawList = 2;
-    device->sortKey = key;
-    device->materialFlags |= CMaterial::kFixedKey;
-    mesh = new VornMesh;
-    mesh->AddSubset(primitive, material);
-    primitive->Release();
-    material->Release();
-    node.SetRenderable(mesh);
-    mesh->Release();
-  }
-  ~QueuedNode() { node.SetRenderable(nullptr); }
-  VornObject node;
-  VornMesh* mesh = nullptr;
+CRenderPrimitive* EmptyFan(uint32_t vertices) {
+  auto* primitive = new CRenderPrimitive;
+  primitive->formatWord = 0x11;
+  primitive->type = CRenderPrimitive::kTriangleFan;
+  primitive->SetVertexCount(vertices);
+  RenderItem item;
+  primitive->Lock(CRenderPrimitive::kLockNew, &item);
+  primitive->Unlock();
+  return primitive;
+}
+CMaterial* TestFanMaterial() {
+  MaterialDescription description;
+  description.name = "TestFanMtl";
+  return CMaterial::Make(description);
+}
+struct QueuedNode : SubsetNode {
+  QueuedNode(uint32_t key, uint32_t vertices) : SubsetNode(EmptyFan(vertices), TestFanMaterial(), 2, key) {}
 };
 
 TEST_F(RenderModesTest, QueuedSubsetsSortByKeyEqualKeysInOrder) {

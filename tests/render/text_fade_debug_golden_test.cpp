@@ -164,7 +164,13 @@ TEST_F(GoldenLogTextFadeDebugTest, TextInEachStyleAndFont) {
 TEST_F(GoldenLogTextFadeDebugTest, AFadeStep) {
   StartUp();
   StartFade();
-  EXPECT_TRUE(platform::MatchesGoldenLog("fade_step", Calls(0xFF000000u, [] { FadeStepScene(0.5f); })));
+  // Half way from clear toward black, in each of the scene's two frames.
+  const std::string calls = Calls(0xFF000000u, [] {
+    CScreenFade::Get().alpha = 0;
+    CScreenFade::Get().FadeToColour(1.0f, 0xFF000000u);
+    FadeStepScene(0.5f);
+  });
+  EXPECT_TRUE(platform::MatchesGoldenLog("fade_step", calls));
   EndFade();
 }
 

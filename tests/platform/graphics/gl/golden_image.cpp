@@ -133,18 +133,22 @@ std::string GoldenPath(const std::string& name) {
 }
 
 std::string NumberHandlesByFirstUse(const std::vector<std::string>& lines) {
-  std::map<unsigned long, unsigned long> numbers;
+  // Handles ("#N") and fences ("fence=N") each numbered apart.
+  std::map<unsigned long, unsigned long> numbers[2];
   std::string out;
   for (const std::string& line : lines) {
     for (size_t i = 0; i < line.size(); ++i) {
       out += line[i];
-      if (line[i] != '#' || i + 1 >= line.size() || line[i + 1] < '0' || line[i + 1] > '9') continue;
+      int kind = -1;
+      if (line[i] == '#') kind = 0;
+      if (line[i] == '=' && i >= 5 && line.compare(i - 5, 5, "fence") == 0) kind = 1;
+      if (kind < 0 || i + 1 >= line.size() || line[i + 1] < '0' || line[i + 1] > '9') continue;
       size_t end = i + 1;
       while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
-      const unsigned long handle = std::stoul(line.substr(i + 1, end - i - 1));
+      const unsigned long value = std::stoul(line.substr(i + 1, end - i - 1));
       // Handle 0 is "none" and keeps its number.
       const unsigned long number =
-          handle == 0 ? 0 : numbers.emplace(handle, numbers.size() + 1).first->second;
+          value == 0 ? 0 : numbers[kind].emplace(value, numbers[kind].size() + 1).first->second;
       out += std::to_string(number);
       i = end - 1;
     }

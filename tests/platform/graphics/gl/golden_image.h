@@ -23,8 +23,8 @@ bool ReadPngFile(const std::string& path, std::vector<uint32_t>* pixels, uint32_
 std::string GoldenPath(const std::string& name);
 
 // Device logs: the calls of a scene, one a line, with each resource handle
-// "#N" renumbered by its first use ("#1", "#2", ...), so that resources made
-// before the scene do not change the text.
+// "#N" and each fence "fence=N" renumbered by its first use ("#1", "#2", ...),
+// so that what was made before the scene does not change the text.
 std::string NumberHandlesByFirstUse(const std::vector<std::string>& lines);
 
 // Compares a device log with the golden "name.log" under tests/render/goldens
