@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_state.h"
@@ -67,6 +69,22 @@ class ParticleSampleLevelTest : public SampleLevelLogTest {
         });
     return n > 0 ? Vector3{c.x / n, c.y / n, c.z / n} : c;
   }
+  // What a start of the outpost has drawn by its first frame (the camp fire
+  // pre-run): the particle generator's state and the camp fire's particles.
+  std::pair<uint32_t, int> DrawnCampFire() {
+    EnterGame("outpost");
+    const std::pair<uint32_t, int> drawn{CGameRandom::Get().Generator(CGameRandom::kParticles).GetState(),
+                                         Manager().Placed().empty() ? 0 : Manager().Placed()[0]->CountParticles()};
+    ReturnToShell();
+    return drawn;
+  }
+  void TwoStartsInAFreshRun() {
+    StartUp();
+    const std::pair<uint32_t, int> first = DrawnCampFire();
+    const std::pair<uint32_t, int> second = DrawnCampFire();
+    Quit();
+    std::_Exit(first.second > 10 && first == second ? 0 : 1);
+  }
   uint32_t previous_seed_ = 0;
 };
 
@@ -96,6 +114,14 @@ TEST_F(ParticleSampleLevelTest, TheLevelRegistersItsTemplatesAndStepsItsPreRunCa
   EXPECT_EQ(Manager().TemplateCount(), 0);
   EXPECT_EQ(CParticlePool::Effects().Used(), 0u);
   Quit();
+}
+
+// The first start of a run draws what every later start draws: in a process
+// of its own (nothing before it has made the run-long particle state), two
+// starts of the outpost leave the same particles and generator state.
+TEST_F(ParticleSampleLevelTest, TheFirstStartOfARunDrawsTheSameParticlesAsTheNext) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(TwoStartsInAFreshRun(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ParticleSampleLevelTest, AThrownSmokeGrenadeRaisesACloudThatBlocksSightAndWidensSpread) {

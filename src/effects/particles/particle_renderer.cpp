@@ -110,12 +110,15 @@ HeatState& Heat() {
   return heat;
 }
 
-// Filled once per run from the particle generator (outside the engine heap).
+// Filled once per run (outside the engine heap) with the particle
+// generator's next 256 draws, taken from a copy of it: the level's own
+// stream goes on where it was, so the first level start of a run draws the
+// same particles as every later one.
 float* JitterTable() {
   static float table[256];
   static bool filled = false;
   if (!filled) {
-    CRandom& random = CGameRandom::Get().Generator(CGameRandom::kParticles);
+    CRandom random = CGameRandom::Get().Generator(CGameRandom::kParticles);
     for (float& v : table) v = random.NextFloat() * 16.0f - 8.0f;
     filled = true;
   }
