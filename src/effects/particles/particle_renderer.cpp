@@ -187,6 +187,12 @@ void SpriteAxes(uint32_t orientation, uint16_t angle, float size, const Matrix44
   }
 }
 
+const VornCamera* ParticleViewCamera() {
+  CRenderer* renderer = GetRenderer();
+  if (renderer == nullptr) return nullptr;
+  return renderer->CurrentCamera() != nullptr ? renderer->CurrentCamera() : renderer->MainCamera();
+}
+
 // ---- Renderers -------------------------------------------------------------------
 
 void CParticleRenderer::Release() {
@@ -428,12 +434,11 @@ bool BeginHeatPass(int32_t total) {
 int32_t FillHeatParticles(const CParticleEmitter& emitter, const Matrix44&, const Matrix44& camera) {
   HeatState& heat = Heat();
   if (!heat.open) return 0;
-  CRenderer* renderer = GetRenderer();
   const float* r0 = &camera.m[0];
   const float* r1 = &camera.m[4];
   const float* r2 = &camera.m[8];
   const Vector3 eye{camera.m[12], camera.m[13], camera.m[14]};
-  const VornCamera* view = renderer != nullptr ? renderer->CurrentCamera() : nullptr;
+  const VornCamera* view = ParticleViewCamera();
   // The projection's scales: 1 / tan(half the field of view), wider across.
   const float px = view != nullptr ? view->x_scale : 1.0f;
   const float py = view != nullptr ? view->y_scale : 1.0f;
