@@ -203,8 +203,8 @@ void CParticleRenderer::CreateResources() {
   CRenderer* renderer = GetRenderer();
   switch (kind_) {
     case kModel:
+      // A node of its own, in no scene: only the model pass draws it.
       model_ = AttachNamedTemplate(nullptr, hash_, false);
-      if (model_ != nullptr) model_->SetHidden(true);
       break;
     case kQuad:
       if (renderer == nullptr) break;
