@@ -441,6 +441,8 @@ void CGameState::DrawLevelPass(const FrameContext& frame) {
   }
   if (frame.drawn) {
     const uint32_t stamp = platform::Clock().TickCount();
+    // Model particles queue their meshes' subsets for the level draw.
+    CParticleEffectManager::Get().DrawMeshParticles(frame.camera);
     CContactTracker& contacts = CContactTracker::Get();
     for (uint32_t i = 0; i < contacts.contacts; ++i) contacts.UpdateContactStatusLabel(i, frame.dt);
     CImpactManager::Get().Draw(frame.camera);
@@ -456,7 +458,7 @@ void CGameState::DrawLevelPass(const FrameContext& frame) {
   renderer->BeginFrame();
 }
 
-// The screen passes: the copy into the blur surface, particles, heat, the
+// The screen passes: the copy into the blur surface, sprite particles, heat, the
 // storm, lens effects, the fade and gamma, the cinematic overlays, the GPS
 // map, the HUD, the AI's debug drawing, the debug overlay's shapes and text
 // and the tuning overlay; then the
@@ -466,7 +468,6 @@ void CGameState::DrawScreenPasses(const FrameContext& frame) {
   const VornCamera* camera = frame.camera;
   if (frame.drawn) {
     renderer->CopySurface(renderer->GetBackBuffer(), renderer->GetBlurTexture(), 1.0f, 0);
-    CParticleEffectManager::Get().DrawMeshParticles(camera);
     renderer->DrawSortedList();
     CParticleEffectManager::Get().DrawHeatParticles(camera);
     DeviceHeatEffect::Get().Draw(frame.dt);

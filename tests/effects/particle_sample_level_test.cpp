@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_state.h"
@@ -25,6 +27,9 @@
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_emitter.h"
 #include "effects/particles/particle_pool.h"
+#include "effects/particles/particle_renderer.h"
+#include "effects/particles/particle_template.h"
+#include "platform/graphics/device_call.h"
 #include "world/firing.h"
 #include "world/projectile.h"
 #include "world/world_services.h"
@@ -67,6 +72,22 @@ class ParticleSampleLevelTest : public SampleLevelLogTest {
         });
     return n > 0 ? Vector3{c.x / n, c.y / n, c.z / n} : c;
   }
+  // What a start of the outpost has drawn by its first frame (the camp fire
+  // pre-run): the particle generator's state and the camp fire's particles.
+  std::pair<uint32_t, int> DrawnCampFire() {
+    EnterGame("outpost");
+    const std::pair<uint32_t, int> drawn{CGameRandom::Get().Generator(CGameRandom::kParticles).GetState(),
+                                         Manager().Placed().empty() ? 0 : Manager().Placed()[0]->CountParticles()};
+    ReturnToShell();
+    return drawn;
+  }
+  void TwoStartsInAFreshRun() {
+    StartUp();
+    const std::pair<uint32_t, int> first = DrawnCampFire();
+    const std::pair<uint32_t, int> second = DrawnCampFire();
+    Quit();
+    std::_Exit(first.second > 10 && first == second ? 0 : 1);
+  }
   uint32_t previous_seed_ = 0;
 };
 
@@ -95,6 +116,52 @@ TEST_F(ParticleSampleLevelTest, TheLevelRegistersItsTemplatesAndStepsItsPreRunCa
   EXPECT_TRUE(Manager().Placed().empty());
   EXPECT_EQ(Manager().TemplateCount(), 0);
   EXPECT_EQ(CParticlePool::Effects().Used(), 0u);
+  Quit();
+}
+
+// The first start of a run draws what every later start draws: in a process
+// of its own (nothing before it has made the run-long particle state), two
+// starts of the outpost leave the same particles and generator state.
+TEST_F(ParticleSampleLevelTest, TheFirstStartOfARunDrawsTheSameParticlesAsTheNext) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(TwoStartsInAFreshRun(), ::testing::ExitedWithCode(0), "");
+}
+
+// Model particles draw the model their template names: the water thrown up
+// by a heavy round draws the supply crate's model once a particle, each
+// through its mesh's subsets.
+TEST_F(ParticleSampleLevelTest, ModelParticlesDrawTheirTemplatesModel) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("Camera.Fixed -4 9 -16 45 -25"));
+  for (int i = 0; i < 30; ++i) Frame();
+  CParticleEffect* splash = Manager().SpawnEffectAt(CrcString(0, "bullet_hit_water_biggun"), Vector3{4, 1, 8});
+  ASSERT_NE(splash, nullptr);
+  ASSERT_EQ(splash->MeshEmitters().size(), 1u);
+  const CParticleRenderer* renderer = splash->MeshEmitters()[0]->Template()->renderer;
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_NE(renderer->ModelNode(), nullptr) << "the template's model \"crate_supply\" is found";
+  // The particles' copies of the crate reach the device in the level draw:
+  // a frame with n model particles draws more, at most n more, times than
+  // one without (the faded ones are drawn as nothing).
+  auto drawsInAFrame = [&] {
+    device_.ClearCalls();
+    device_.SetRecordCalls(true);
+    Frame();
+    device_.SetRecordCalls(false);
+    size_t draws = 0;
+    for (const platform::DeviceCall& call : device_.Calls())
+      if (call.op == platform::DeviceOp::kDrawVertices || call.op == platform::DeviceOp::kDrawIndexedVertices) ++draws;
+    return draws;
+  };
+  const size_t before = drawsInAFrame();
+  ASSERT_NE(Manager().SpawnEffectAt(CrcString(0, "bullet_hit_water_biggun"), Vector3{4, 1, 8}), nullptr);
+  const size_t with = drawsInAFrame();
+  EXPECT_GT(Manager().meshParticlesDrawn, 0);
+  EXPECT_GT(with, before);
+  EXPECT_LE(with, before + static_cast<size_t>(Manager().meshParticlesDrawn));
+  EXPECT_EQ(device_.ViolationCount(), 0u);
+  ReturnToShell();
   Quit();
 }
 

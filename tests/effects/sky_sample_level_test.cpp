@@ -16,7 +16,9 @@
 #include "effects/particles/particle_renderer.h"
 #include "effects/sky/sky.h"
 #include "platform/graphics/device_call.h"
+#include "render/geometry_buffer.h"
 #include "render/level_render.h"
+#include "render/render_primitive.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
 
@@ -78,6 +80,10 @@ TEST_F(SkySampleLevelTest, TheCampFiresSpritesAreDrawnThroughTheSortedList) {
   CParticleEffectManager& manager = CParticleEffectManager::Get();
   ASSERT_EQ(manager.Placed().size(), 1u);
   CParticleEffect* fire = manager.Placed()[0];
+  // A view over the yard with the fire in it (sprites out of view are not
+  // queued).
+  ASSERT_TRUE(ExecuteConsoleCommand("Camera.Fixed -4 9 -16 45 -25"));
+  for (int i = 0; i < 30; ++i) Frame();
   device_.SetRecordCalls(true);
   for (int i = 0; i < 3; ++i) Frame();
   CRenderer* renderer = GetRenderer();
@@ -92,6 +98,27 @@ TEST_F(SkySampleLevelTest, TheCampFiresSpritesAreDrawnThroughTheSortedList) {
         !call.args.empty() && call.args[0] == static_cast<uint32_t>(platform::Primitive::kQuadList))
       ++quads;
   EXPECT_GE(quads, 3u) << "the fire's flames and smoke on each frame";
+  // The sprites face the view's camera (the main camera, no other being
+  // current): each quad's two edges lie across its forward row.
+  const float* forward = renderer->MainCamera()->world.Row(0);
+  for (const CParticleBatch& batch : fire->Batches()) {
+    ASSERT_NE(batch.primitive, nullptr);
+    ASSERT_NE(batch.primitive->geometry, nullptr);
+    const CGeometryBuffer::Stream& stream = batch.primitive->geometry->streams[0];
+    const uint8_t* bytes = stream.block->Bytes() + stream.offset;
+    float corner[3][3];
+    for (int v = 0; v < 3; ++v) std::memcpy(corner[v], bytes + v * stream.stride, sizeof corner[v]);
+    for (int edge = 1; edge < 3; ++edge) {
+      float along = 0.0f, length = 0.0f;
+      for (int k = 0; k < 3; ++k) {
+        const float d = corner[edge][k] - corner[edge - 1][k];
+        along += d * forward[k];
+        length += d * d;
+      }
+      EXPECT_GT(length, 1e-4f);
+      EXPECT_NEAR(along, 0.0f, 1e-3f) << "edge " << edge;
+    }
+  }
   device_.SetRecordCalls(false);
   device_.ClearCalls();
   ASSERT_TRUE(ExecuteConsoleCommand("Sky.Show"));

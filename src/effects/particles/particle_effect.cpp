@@ -57,7 +57,7 @@ int32_t CParticleEffect::RenderItem() {
   renderer->SetTintColour(0xFFFFFFFFu);
   const Matrix44 identity = *Mat4Identity();
   renderer->PushMatrixConstants(&identity, 1);
-  const VornCamera* camera = renderer->CurrentCamera();
+  const VornCamera* camera = ParticleViewCamera();
   const Matrix44 cameraMatrix = camera != nullptr ? camera->world : *Mat4Identity();
   // 2. The batches in order over the sprite emitters.
   size_t first = 0;

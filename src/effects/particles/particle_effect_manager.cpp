@@ -33,9 +33,7 @@ Matrix44 Translation(const Vector3& p) {
 
 // The camera's world matrix for the one-sided test (identity without one).
 Matrix44 CameraMatrix() {
-  CRenderer* renderer = GetRenderer();
-  const VornCamera* camera = renderer != nullptr ? renderer->CurrentCamera() : nullptr;
-  if (camera == nullptr && renderer != nullptr) camera = renderer->MainCamera();
+  const VornCamera* camera = ParticleViewCamera();
   return camera != nullptr ? camera->world : Identity();
 }
 
@@ -255,10 +253,7 @@ void CParticleEffectManager::QueueEffects(const VornCamera* camera) {
   }
 }
 
-void CParticleEffectManager::PrepareForCamera() {
-  CRenderer* renderer = GetRenderer();
-  QueueEffects(renderer != nullptr ? renderer->CurrentCamera() : nullptr);
-}
+void CParticleEffectManager::PrepareForCamera() { QueueEffects(ParticleViewCamera()); }
 
 void CParticleEffectManager::DrawMeshParticles(const VornCamera*) {
   TraceCall("CParticleEffectManager::DrawMeshParticles");

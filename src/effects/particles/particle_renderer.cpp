@@ -110,12 +110,15 @@ HeatState& Heat() {
   return heat;
 }
 
-// Filled once per run from the particle generator (outside the engine heap).
+// Filled once per run (outside the engine heap) with the particle
+// generator's next 256 draws, taken from a copy of it: the level's own
+// stream goes on where it was, so the first level start of a run draws the
+// same particles as every later one.
 float* JitterTable() {
   static float table[256];
   static bool filled = false;
   if (!filled) {
-    CRandom& random = CGameRandom::Get().Generator(CGameRandom::kParticles);
+    CRandom random = CGameRandom::Get().Generator(CGameRandom::kParticles);
     for (float& v : table) v = random.NextFloat() * 16.0f - 8.0f;
     filled = true;
   }
@@ -184,6 +187,12 @@ void SpriteAxes(uint32_t orientation, uint16_t angle, float size, const Matrix44
   }
 }
 
+const VornCamera* ParticleViewCamera() {
+  CRenderer* renderer = GetRenderer();
+  if (renderer == nullptr) return nullptr;
+  return renderer->CurrentCamera() != nullptr ? renderer->CurrentCamera() : renderer->MainCamera();
+}
+
 // ---- Renderers -------------------------------------------------------------------
 
 void CParticleRenderer::Release() {
@@ -194,8 +203,8 @@ void CParticleRenderer::CreateResources() {
   CRenderer* renderer = GetRenderer();
   switch (kind_) {
     case kModel:
+      // A node of its own, in no scene: only the model pass draws it.
       model_ = AttachNamedTemplate(nullptr, hash_, false);
-      if (model_ != nullptr) model_->SetHidden(true);
       break;
     case kQuad:
       if (renderer == nullptr) break;
@@ -425,12 +434,11 @@ bool BeginHeatPass(int32_t total) {
 int32_t FillHeatParticles(const CParticleEmitter& emitter, const Matrix44&, const Matrix44& camera) {
   HeatState& heat = Heat();
   if (!heat.open) return 0;
-  CRenderer* renderer = GetRenderer();
   const float* r0 = &camera.m[0];
   const float* r1 = &camera.m[4];
   const float* r2 = &camera.m[8];
   const Vector3 eye{camera.m[12], camera.m[13], camera.m[14]};
-  const VornCamera* view = renderer != nullptr ? renderer->CurrentCamera() : nullptr;
+  const VornCamera* view = ParticleViewCamera();
   // The projection's scales: 1 / tan(half the field of view), wider across.
   const float px = view != nullptr ? view->x_scale : 1.0f;
   const float py = view != nullptr ? view->y_scale : 1.0f;

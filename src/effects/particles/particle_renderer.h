@@ -77,6 +77,11 @@ uint32_t ParticleColour(const float colour[4]);
 void SpriteAxes(uint32_t orientation, uint16_t angle, float size, const Matrix44& effect, const Matrix44& camera,
                 Vector3* a, Vector3* b);
 
+struct VornCamera;
+// The camera particles face and sort by: the renderer's current camera, or
+// its main camera while no other is current; none without a renderer.
+const VornCamera* ParticleViewCamera();
+
 // The cached renderer of a key, one reference taken for the caller. The hash
 // of "heat" gives the shared heat renderer whatever the other two values.
 CParticleRenderer* AcquireParticleRenderer(CParticleRenderer::Kind kind, uint32_t hash, uint32_t orientation,

@@ -14,6 +14,7 @@
 #include "core/serial/serializable.h"
 #include "level_package_fixture.h"
 #include "physics/physics_manager.h"
+#include "render/font.h"
 #include "render/level_render.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
@@ -43,6 +44,9 @@ class PackageContentsTest : public LevelPackageTest {
   }
   void TearDown() override {
     ShutdownLevelPackage();
+    // The fix-up set the fonts up on this test's device (their palette
+    // among them): they go with it, as the program's teardown takes them.
+    CFontManager::Shutdown();
     CLevelRender::Get().Unload();
     SetRenderer(previous_);
     LevelPackageTest::TearDown();
