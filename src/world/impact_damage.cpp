@@ -51,8 +51,8 @@ void ApplyImpactDamage(CAISoldier* victim, CGameObject* attacker_core, CWeapon* 
   const Vector3 dir = length > 0.0f ? Vector3{dx / length, dy / length, dz / length} : Vector3{0.0f, 0.0f, 0.0f};
   CImpactManager& impacts = CImpactManager::Get();
   if ((flags & kBloodImpact) != 0) {
-    impacts.SpawnImpact(from, at, 15, 0.1f, 1);
+    impacts.SpawnImpactWithSound(from, at, kSurfaceCharacter, 0.1f, true);
   } else {
-    impacts.SpawnDirectionalHit(from, at, dir);
+    impacts.PutBloodDecals(at, dir);
   }
 }
