@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/text/crc_string.h"
+#include "core/time/game_random.h"
 #include "effects/effects_services.h"
 #include "effects/impacts/bullet_tracer.h"
 #include "effects/particles/particle_effect_manager.h"
@@ -64,6 +65,33 @@ TEST_F(ImpactManagerTest, PointsTooCloseMakeNoShot) {
   // A vertical shot still gets a frame (the world's X in place of the null
   // horizontal).
   EXPECT_TRUE(impacts.SpawnImpact(Vector3{0, 5, 0}, Vector3{0, 0, 0}, false, 0, true));
+}
+
+TEST_F(ImpactManagerTest, TheWhizzDrawsOnlyForShotsPassingCloseByTheViewer) {
+  // Without a renderer the viewer stands at the origin.
+  struct Case {
+    const char* what;
+    Vector3 at, far;
+    bool draws;
+  } cases[] = {
+      {"passing at 3", {3, 0, -10}, {3, 0, 10}, true},
+      {"starting 2.0 from the viewer", {2, 0, 0}, {2, 0, 10}, false},
+      {"starting just beyond 2.0", {2.01f, 0, 0}, {2.01f, 0, 10}, true},
+      {"passing at 6.0", {6, 0, -10}, {6, 0, 10}, false},
+      {"passing at 5.9", {5.9f, 0, -10}, {5.9f, 0, 10}, true},
+      {"moving away", {0, 0, 7}, {0, 0, 20}, false},
+  };
+  CRandom& effects = CGameRandom::Get().Generator(CGameRandom::kParticles);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CGameRandom::SnapshotWords logic = CGameRandom::Get().GetSnapshotWords();
+    CRandom copy = effects;
+    ASSERT_TRUE(impacts.SpawnImpact(c.far, c.at, false, 0, false));
+    if (c.draws) copy.NextU32();
+    EXPECT_EQ(effects.NextU32(), copy.NextU32());
+    // The logic generators never move.
+    EXPECT_EQ(CGameRandom::Get().GetSnapshotWords(), logic);
+  }
 }
 
 TEST_F(ImpactManagerTest, CollisionDustBySpeedAndMass) {
