@@ -140,4 +140,52 @@ TEST_F(ImpactSampleLevelTest, ABodyThatFallsRaisesDust) {
   Quit();
 }
 
+TEST_F(ImpactSampleLevelTest, BurstsAtWallsCrateAndSoldiersReplayWithEverySyncValueMatching) {
+  CProfileSaveStore::Get().Clear();
+  const uint32_t seed = CGameRandom::Get().GetSeed();
+  StartUp();
+  CGameRandom::Get().SetSeed(0x5EED0075u);
+  auto act = [](uint32_t frame) {
+    if (frame == 5) {
+      ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 0 1.5 3 12 1.5 3"));
+    }
+    if (frame == 40) {
+      ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire SAW -16 0.3 10 -16 0.3 0"));
+    }
+    if (frame == 80) {
+      ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 -14 1 4 -15 1 -5"));
+    }
+  };
+  EnterGame("outpost");
+  ASSERT_TRUE(CGameStatus::Get().HasRecord());
+  std::vector<uint32_t> recorded, words;
+  for (uint32_t frame = 1; frame < 150; ++frame) {
+    act(frame);
+    Frame();
+    recorded.push_back(ComputeRecordingSyncValue());
+    words.push_back(CGameRandom::Get().GetChecksum());
+  }
+  EXPECT_GT(Live(CDecalManager::kHoleBuffer), 0);
+  ASSERT_TRUE(CGameStatus::Get().SaveRecordingAs(u"impact_run", false));
+  ReturnToShell();
+  CGameRandom::Get().SetSeed(0xBAD5EEDu);
+  EnterGame("Default.impact_run.replay");
+  std::vector<uint32_t> replayed, replayedWords;
+  for (uint32_t frame = 1; frame < 150; ++frame) {
+    act(frame);
+    // The effects stream may stand anywhere: it never reaches the game.
+    CGameRandom::Get().Generator(CGameRandom::kParticles).NextU32();
+    Frame();
+    ASSERT_TRUE(CGameStatus::Get().HasPlayback()) << "the replay took over at frame " << frame;
+    replayed.push_back(ComputeRecordingSyncValue());
+    replayedWords.push_back(CGameRandom::Get().GetChecksum());
+  }
+  EXPECT_EQ(replayed, recorded);
+  EXPECT_EQ(replayedWords, words);
+  ReturnToShell();
+  Quit();
+  CGameRandom::Get().SetSeed(seed);
+  CProfileSaveStore::Get().Clear();
+}
+
 }  // namespace
