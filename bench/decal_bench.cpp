@@ -61,8 +61,10 @@ void BM_UpdateEnvironmentFullLists(benchmark::State& state) {
   auto fill = [&] {
     impacts.Teardown();
     for (int i = 0; i < count; ++i) {
-      impacts.first_effects.PushBack(new CBulletTracer(Vector3{0, 1, 0}, Vector3{static_cast<float>(i), 1, 50}));
-      impacts.second_effects.PushBack(new CBulletTracer(Vector3{0, 1, 0}, Vector3{static_cast<float>(i), 1, 50}));
+      impacts.first_effects.PushBack(
+          new CBulletTracer(Vector3{0, 1, 0}, Vector3{static_cast<float>(i), 1, 50}));
+      impacts.second_effects.PushBack(
+          new CBulletTracer(Vector3{0, 1, 0}, Vector3{static_cast<float>(i), 1, 50}));
     }
   };
   fill();

@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!atlas.NextRect(atlas.KindForSurface(3, surface), &placement.rect)) placement.rect = DecalRect{};
   CDecalBuffer ring(8, 100, 120, 0.015f, 2);
   for (int i = 0; i < 10; ++i) {
-    const int32_t id = ring.AddDecal(welded.vertices, welded.vertexCount, welded.indices, welded.indexCount, placement);
+    const int32_t id =
+        ring.AddDecal(welded.vertices, welded.vertexCount, welded.indices, welded.indexCount, placement);
     if (i == 3) ring.RemoveDecal(id);
     ring.Update(0.05f);
   }

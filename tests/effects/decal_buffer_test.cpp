@@ -105,7 +105,9 @@ TEST(DecalBufferTest, OverlapIsTestedAgainstGrownBoxes) {
   struct Case {
     Vector3 p;
     bool free;
-  } cases[] = {{{0.5f, 0.5f, 0}, false}, {{1.05f, 0.5f, 0.05f}, false}, {{1.2f, 0.5f, 0}, true},
+  } cases[] = {{{0.5f, 0.5f, 0}, false},
+               {{1.05f, 0.5f, 0.05f}, false},
+               {{1.2f, 0.5f, 0}, true},
                {{0.5f, 0.5f, 0.2f}, true}};
   for (const Case& c : cases) EXPECT_EQ(buffer.IsPointFree(c.p), c.free) << c.p.x << " " << c.p.z;
 }
@@ -131,8 +133,8 @@ TEST(DecalAtlasTest, KindsByBufferAndSurfaceAndRectanglesInTurn) {
   DecalAtlas atlas;
   struct Case {
     int32_t buffer, surface, kind;
-  } cases[] = {{3, 1, 5}, {3, 3, 8}, {4, 3, -1}, {3, 4, 6}, {3, 8, 7}, {4, 10, 10}, {3, 0, -1},
-               {3, 11, -1}, {3, 16, -1}, {1, 4, -1}, {5, 4, -1}, {3, -1, -1}};
+  } cases[] = {{3, 1, 5},  {3, 3, 8},   {4, 3, -1},  {3, 4, 6},  {3, 8, 7},  {4, 10, 10},
+               {3, 0, -1}, {3, 11, -1}, {3, 16, -1}, {1, 4, -1}, {5, 4, -1}, {3, -1, -1}};
   for (const Case& c : cases) EXPECT_EQ(atlas.KindForSurface(c.buffer, c.surface), c.kind);
   DecalRect r;
   // The first blood decal takes the kind's second rectangle.
@@ -148,8 +150,8 @@ TEST(DecalAtlasTest, KindsByBufferAndSurfaceAndRectanglesInTurn) {
 
 TEST(DecalWeldTest, SharesCornersAndDropsTrianglesAlongTheProjection) {
   const Vector3 n{0, 0, 1};
-  const Vector3 corners[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0},    {0, 0, 0},   {1, 1, 0},
-                             {0, 1, 0}, {0, 0, 0}, {0, 0, 1},    {0, 1, 0}};  // the last lies along n
+  const Vector3 corners[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0},
+                             {0, 1, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}};  // the last lies along n
   DecalMesh mesh;
   WeldDecalTriangles(corners, 9, n, &mesh);
   EXPECT_EQ(mesh.vertexCount, 4);

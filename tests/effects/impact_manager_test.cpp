@@ -98,7 +98,7 @@ TEST_F(ImpactManagerTest, CollisionDustBySpeedAndMass) {
   struct Case {
     float speed, mass;
     const char* dust;
-  } cases[] = {{1.0f, 10.0f, "dust_hit_s"},  {1.0f, 300.0f, "dust_hit_m"}, {-4.0f, 300.0f, "dust_hit_l"},
+  } cases[] = {{1.0f, 10.0f, "dust_hit_s"},  {1.0f, 300.0f, "dust_hit_m"},   {-4.0f, 300.0f, "dust_hit_l"},
                {-4.0f, 50.0f, "dust_hit_s"}, {10.0f, 600.0f, "dust_hit_xl"}, {6.0f, 10.0f, "dust_hit_m"}};
   for (const Case& c : cases) {
     impacts.SpawnCollisionImpact(CrcString(0, "thump"), Vector3{0, 0, 0}, c.speed, c.mass);

@@ -49,9 +49,8 @@ TEST_F(ImpactSampleLevelTest, ABurstAtTheBunkerWallLeavesTracersPuffsSoundsAndHo
   EnterGame("outpost");
   ASSERT_NE(Decals().Buffer(CDecalManager::kHoleBuffer), nullptr);
   ASSERT_NE(Decals().Material(), nullptr) << "the outpost carries the atlas";
-  const uint32_t logic = CGameRandom::Get().GetChecksum();
-  (void)logic;
-  const uint32_t tracers = Impacts().tracers, sounds = Impacts().hit_sounds, effects = Impacts().effects_spawned;
+  const uint32_t tracers = Impacts().tracers, sounds = Impacts().hit_sounds,
+                 effects = Impacts().effects_spawned;
   log_.clear();
   // The bunker's west wall (stone) at x = 10, north of the ramp.
   ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 0 1.5 3 12 1.5 3"));
@@ -66,9 +65,17 @@ TEST_F(ImpactSampleLevelTest, ABurstAtTheBunkerWallLeavesTracersPuffsSoundsAndHo
   EXPECT_GT(Decals().LastDrawVertices(), 0);
   ASSERT_TRUE(ExecuteConsoleCommand("Effects.Decals"));
   EXPECT_TRUE(Logged("ring 3: ")) << LogText();
+  // Holes and tracers alive at the change of state go with the level; the
+  // decal shader stays for the next one.
+  Impacts().SpawnImpact(Vector3{12, 1.5f, 3}, Vector3{0, 1.5f, 3}, true, 0, false);
   ReturnToShell();
   EXPECT_EQ(Decals().Buffer(CDecalManager::kHoleBuffer), nullptr);
   EXPECT_EQ(Impacts().first_effects.Count(), 0);
+  EXPECT_TRUE(Decals().ShaderCreated());
+  EnterGame("outpost");
+  ASSERT_NE(Decals().Buffer(CDecalManager::kHoleBuffer), nullptr);
+  EXPECT_EQ(Live(CDecalManager::kHoleBuffer), 0);
+  ReturnToShell();
   Quit();
 }
 
@@ -81,8 +88,8 @@ TEST_F(ImpactSampleLevelTest, AHoleInTheCrateMovesWithIt) {
   const int32_t before = Live(CDecalManager::kHoleBuffer);
   log_.clear();
   // From the north, square onto the crate's side.
-  Impacts().SpawnImpactWithSound(Vector3{c.x, c.y + 0.2f, c.z + 10.0f}, Vector3{c.x, c.y + 0.2f, c.z + 0.5f}, 8,
-                                 0.1f, true);
+  Impacts().SpawnImpactWithSound(Vector3{c.x, c.y + 0.2f, c.z + 10.0f}, Vector3{c.x, c.y + 0.2f, c.z + 0.5f},
+                                 8, 0.1f, true);
   ASSERT_EQ(Live(CDecalManager::kHoleBuffer), before + 1) << LogText();
   const CDecalBuffer& ring = *Decals().Buffer(CDecalManager::kHoleBuffer);
   const DecalRecord& record = ring.Record((ring.NextId() - 1) % ring.DecalCapacity());

@@ -24,8 +24,8 @@ DecalAtlas::DecalAtlas() {
     int8_t chip;
   };
   static constexpr SurfaceKinds kSurfaceKinds[] = {
-      {1, 5, 9}, {2, 5, 9}, {3, 8, -1}, {4, 6, 10}, {5, 6, 10}, {6, 6, 10},
-      {7, 6, 10}, {8, 7, 9}, {9, 7, 9}, {10, 4, 10},
+      {1, 5, 9},  {2, 5, 9},  {3, 8, -1}, {4, 6, 10}, {5, 6, 10},
+      {6, 6, 10}, {7, 6, 10}, {8, 7, 9},  {9, 7, 9},  {10, 4, 10},
   };
   for (const SurfaceKinds& s : kSurfaceKinds) {
     surfaceMap_[3][s.surface] = s.hole;

@@ -6,6 +6,7 @@
 
 #include "core/math/vector3_arith.h"
 #include "core/memory/mem_alloc.h"
+#include "effects/impacts/effect_math.h"
 #include "render/scene_node.h"
 
 namespace {
@@ -25,10 +26,7 @@ T* AllocArray(int32_t count) {
 }
 
 Vector3 Transform(const Matrix44* m, const Vector3& p) {
-  if (m == nullptr) return p;
-  const float* r = m->m;
-  return Vector3{p.x * r[0] + p.y * r[4] + p.z * r[8] + r[12], p.x * r[1] + p.y * r[5] + p.z * r[9] + r[13],
-                 p.x * r[2] + p.y * r[6] + p.z * r[10] + r[14]};
+  return m != nullptr ? effect_math::TransformPoint(*m, p) : p;
 }
 
 float OwnerCheckValue(const VornObject& owner) {
@@ -187,8 +185,8 @@ bool CDecalBuffer::IsPointFree(const Vector3& point) const {
       lo = Vector3{std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
       hi = Vector3{std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
     }
-    if (point.x >= lo.x - 0.1f && point.x <= hi.x + 0.1f && point.y >= lo.y - 0.1f && point.y <= hi.y + 0.1f &&
-        point.z >= lo.z - 0.1f && point.z <= hi.z + 0.1f)
+    if (point.x >= lo.x - 0.1f && point.x <= hi.x + 0.1f && point.y >= lo.y - 0.1f &&
+        point.y <= hi.y + 0.1f && point.z >= lo.z - 0.1f && point.z <= hi.z + 0.1f)
       return false;
   }
   return true;
@@ -236,14 +234,16 @@ void CDecalBuffer::HideDecalsOfHiddenOwners() {
   }
 }
 
-int32_t CDecalBuffer::Render(DecalVertex* vertices, uint16_t* indices, int32_t baseVertex, int32_t* indicesWritten) {
+int32_t CDecalBuffer::Render(DecalVertex* vertices, uint16_t* indices, int32_t baseVertex,
+                             int32_t* indicesWritten) {
   int32_t nv = 0, ni = 0;
   if (Valid()) {
     for (int32_t step = 0; step < decalCapacity_; ++step) {
       DecalRecord& record = records_[(nextId_ + step) % decalCapacity_];
       if (record.indexCount == 0) continue;
       for (int32_t i = 0; i < record.indexCount; ++i)
-        indices[ni++] = static_cast<uint16_t>(baseVertex + nv + indices_[(record.firstIndex + i) % indexCapacity_]);
+        indices[ni++] =
+            static_cast<uint16_t>(baseVertex + nv + indices_[(record.firstIndex + i) % indexCapacity_]);
       const int32_t first = record.firstVertex & ~kRecomputeBit;
       DecalVertex* out = vertices + nv;
       if (record.owner != nullptr) {

@@ -64,7 +64,9 @@ class CDecalBuffer : public CMemObject {
   ~CDecalBuffer();
   CDecalBuffer(const CDecalBuffer&) = delete;
   CDecalBuffer& operator=(const CDecalBuffer&) = delete;
-  bool Valid() const { return records_ != nullptr && indices_ != nullptr && local_ != nullptr && world_ != nullptr; }
+  bool Valid() const {
+    return records_ != nullptr && indices_ != nullptr && local_ != nullptr && world_ != nullptr;
+  }
 
   // Adds a decal of `nv` positions (in the owner's frame, or the world) and
   // `ni` indices into them; the decal's id, or -1 when it cannot fit at all.

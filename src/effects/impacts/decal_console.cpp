@@ -22,11 +22,12 @@ void ListDecals(CConsole& console, uint32_t) {
                   ring->VertexCapacity(), ring->NextId(), ring->OverFadeThreshold() ? ", fading" : "");
   }
   const CImpactManager& impacts = CImpactManager::Get();
-  console.Print("%u shots, %u tracers, %u whizzes, %u impacts, %u hit sounds, %u effects, %u blood hits; %d in the "
-                "first effect list, %d in the second",
-                impacts.shots, impacts.tracers, impacts.whizzes, impacts.impacts, impacts.hit_sounds,
-                impacts.effects_spawned, impacts.directional_hits, impacts.first_effects.Count(),
-                impacts.second_effects.Count());
+  console.Print(
+      "%u shots, %u tracers, %u whizzes, %u impacts, %u hit sounds, %u effects, %u blood hits; %d in the "
+      "first effect list, %d in the second",
+      impacts.shots, impacts.tracers, impacts.whizzes, impacts.impacts, impacts.hit_sounds,
+      impacts.effects_spawned, impacts.directional_hits, impacts.first_effects.Count(),
+      impacts.second_effects.Count());
 }
 
 const bool g_registered = [] {

@@ -7,10 +7,12 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "core/math/matrix_ops.h"
 #include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
 #include "effects/impacts/decal_weld.h"
+#include "effects/impacts/effect_math.h"
 #include "physics/physics_manager.h"
 #include "physics/physics_mesh_queries.h"
 #include "render/material.h"
@@ -36,27 +38,11 @@ constexpr uint32_t kDecalRayRequest = 0xFB;
 constexpr float kQuadLift = 0.005f;
 constexpr float kQuadProbe = 0.02f;
 
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using effect_math::Cross;
+using effect_math::TransformPoint;
+using effect_math::TransformVector;
 
-Vector3 TransformPoint(const Matrix44& m, const Vector3& p) {
-  const float* r = m.m;
-  return Vector3{p.x * r[0] + p.y * r[4] + p.z * r[8] + r[12], p.x * r[1] + p.y * r[5] + p.z * r[9] + r[13],
-                 p.x * r[2] + p.y * r[6] + p.z * r[10] + r[14]};
-}
-
-Vector3 TransformVector(const Matrix44& m, const Vector3& p) {
-  const float* r = m.m;
-  return Vector3{p.x * r[0] + p.y * r[4] + p.z * r[8], p.x * r[1] + p.y * r[5] + p.z * r[9],
-                 p.x * r[2] + p.y * r[6] + p.z * r[10]};
-}
-
-Matrix44 Identity() {
-  Matrix44 m{};
-  m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
-  return m;
-}
+Matrix44 Identity() { return *Mat4Identity(); }
 
 // The decal's frame at a point with unit normal n: t = unit(n x (0.001, 1,
 // 0)), s = unit(n x t). A normal along the world's vertical still gets a
@@ -85,12 +71,33 @@ CGameObject* StruckGameObject(VornObject* struck) {
   return node != nullptr ? CGameObject::FromNode(node) : nullptr;
 }
 
+// The placement of a decal with normal n about a centre, in the frame the
+// positions are given in.
+DecalPlacement PlacementAt(const Vector3& n, const Vector3& centre, const Vector3& t, const Vector3& s,
+                           float halfWidth) {
+  DecalPlacement p;
+  p.normal = n;
+  p.centre = centre;
+  p.tangent = t;
+  p.bitangent = s;
+  p.halfWidth = halfWidth;
+  return p;
+}
+
+// The atlas rectangle for a decal: the kind given, or the one the surface
+// map names for the buffer and the struck surface.
+bool PickRect(int32_t buffer, int32_t atlasKind, int32_t surface, DecalRect* rect) {
+  const int32_t kind =
+      atlasKind == CDecalManager::kKindBySurface ? DecalAtlas::Get().KindForSurface(buffer, surface) : atlasKind;
+  return DecalAtlas::Get().NextRect(kind, rect);
+}
+
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
 const CDecalManager::BufferSpec CDecalManager::kBufferSpecs[kBuffers] = {
-    {20, 204, 240, 0.014f, 2},   {100, 1024, 1200, 0.065f, 10}, {4, 180, 180, 0.015f, 1},
+    {20, 204, 240, 0.014f, 2},     {100, 1024, 1200, 0.065f, 10}, {4, 180, 180, 0.015f, 1},
     {768, 4096, 5500, 0.015f, 30}, {100, 1024, 1200, 0.015f, 10},
 };
 
@@ -189,8 +196,8 @@ int32_t CDecalManager::PutDecal(int32_t buffer, const Vector3& from, const Vecto
   return id;
 }
 
-int32_t CDecalManager::ProjectOntoWorld(int32_t buffer, const RayHit& hit, const Vector3& half, int32_t atlasKind,
-                                        int32_t surface, bool skipOverlapTest) {
+int32_t CDecalManager::ProjectOntoWorld(int32_t buffer, const RayHit& hit, const Vector3& half,
+                                        int32_t atlasKind, int32_t surface, bool skipOverlapTest) {
   CDecalBuffer* ring = Buffer(buffer);
   if (ring == nullptr || OverlapRefused(*ring, hit.point, skipOverlapTest)) return -1;
   Matrix44 body = Identity();
@@ -209,14 +216,8 @@ int32_t CDecalManager::ProjectOntoWorld(int32_t buffer, const RayHit& hit, const
   if (count < 3) return -1;
   DecalMesh mesh;
   WeldDecalTriangles(corners.data(), count, n, &mesh);
-  DecalPlacement placement;
-  const int32_t kind = atlasKind == kKindBySurface ? DecalAtlas::Get().KindForSurface(buffer, hit.material) : atlasKind;
-  if (!DecalAtlas::Get().NextRect(kind, &placement.rect)) return -1;
-  placement.normal = n;
-  placement.centre = p;
-  placement.tangent = t;
-  placement.bitangent = s;
-  placement.halfWidth = half.y;
+  DecalPlacement placement = PlacementAt(n, p, t, s, half.y);
+  if (!PickRect(buffer, atlasKind, hit.material, &placement.rect)) return -1;
   placement.ownerMatrix = &body;
   return ring->AddDecal(mesh.vertices, mesh.vertexCount, mesh.indices, mesh.indexCount, placement);
 }
@@ -230,7 +231,8 @@ void CDecalManager::ProjectOntoProp(int32_t buffer, const RayHit& hit, VornObjec
   if ((prop->flags & (VornObject::kFlagHidden | VornObject::kFlagAncestorHidden)) != 0) return;
   RayHit local = hit;
   const Vector3 centre{prop->world.m[12], prop->world.m[13], prop->world.m[14]};
-  if (vec3::Dot(hit.normal, vec3::Sub(hit.point, centre)) < 0.0f) local.normal = vec3::Scale(hit.normal, -1.0f);
+  if (vec3::Dot(hit.normal, vec3::Sub(hit.point, centre)) < 0.0f)
+    local.normal = vec3::Scale(hit.normal, -1.0f);
   CDecalBuffer* ring = Buffer(buffer);
   if (ring == nullptr || OverlapRefused(*ring, hit.point, skipOverlapTest)) return;
   if (hit.kind == 2) {
@@ -254,20 +256,15 @@ void CDecalManager::ProjectOntoProp(int32_t buffer, const RayHit& hit, VornObjec
   const int32_t count = CollectMoppTrianglesInBox(corners.data(), hit.shape, DecalBox(ns, s, t, ps), half,
                                                   kPropCorners, &material, atlasKind == kKindBySurface);
   if (count < 3) return;
-  for (int32_t i = 0; i < count; ++i) corners[i] = TransformPoint(inverse, TransformPoint(shapeWorld, corners[i]));
+  for (int32_t i = 0; i < count; ++i)
+    corners[i] = TransformPoint(inverse, TransformPoint(shapeWorld, corners[i]));
   const Vector3 n = vec3::Unit(TransformVector(inverse, local.normal));
   const Vector3 p = TransformPoint(inverse, hit.point);
   DecalFrame(n, &t, &s);
   DecalMesh mesh;
   WeldDecalTriangles(corners.data(), count, n, &mesh);
-  DecalPlacement placement;
-  const int32_t kind = atlasKind == kKindBySurface ? DecalAtlas::Get().KindForSurface(buffer, hit.material) : atlasKind;
-  if (!DecalAtlas::Get().NextRect(kind, &placement.rect)) return;
-  placement.normal = n;
-  placement.centre = p;
-  placement.tangent = t;
-  placement.bitangent = s;
-  placement.halfWidth = half.y;
+  DecalPlacement placement = PlacementAt(n, p, t, s, half.y);
+  if (!PickRect(buffer, atlasKind, hit.material, &placement.rect)) return;
   placement.owner = prop;
   placement.ownerMatrix = &prop->world;
   ring->AddDecal(mesh.vertices, mesh.vertexCount, mesh.indices, mesh.indexCount, placement);
@@ -279,8 +276,7 @@ int32_t CDecalManager::ProjectQuad(int32_t buffer, const RayHit& hit, float half
   CDecalBuffer* ring = Buffer(buffer);
   if (ring == nullptr || OverlapRefused(*ring, hit.point, skipOverlapTest)) return -1;
   DecalPlacement placement;
-  const int32_t kind = atlasKind == kKindBySurface ? DecalAtlas::Get().KindForSurface(buffer, hit.material) : atlasKind;
-  if (!DecalAtlas::Get().NextRect(kind, &placement.rect)) return -1;
+  if (!PickRect(buffer, atlasKind, hit.material, &placement.rect)) return -1;
   const Vector3 n = vec3::Unit(hit.normal);
   Vector3 t, s;
   DecalFrame(n, &t, &s);
@@ -289,7 +285,8 @@ int32_t CDecalManager::ProjectQuad(int32_t buffer, const RayHit& hit, float half
   Vector3 corners[4];
   CPhysicsManager& physics = CPhysicsManager::Get();
   for (int i = 0; i < 4; ++i) {
-    corners[i] = vec3::Add(centre, vec3::Add(vec3::Scale(t, signs[i][0] * halfWidth), vec3::Scale(s, signs[i][1] * halfWidth)));
+    corners[i] = vec3::Add(
+        centre, vec3::Add(vec3::Scale(t, signs[i][0] * halfWidth), vec3::Scale(s, signs[i][1] * halfWidth)));
     const Vector3 front = vec3::Add(corners[i], vec3::Scale(n, kQuadProbe));
     const Vector3 back = vec3::Sub(corners[i], vec3::Scale(n, kQuadProbe));
     const Vector4 a{front.x, front.y, front.z, 1.0f}, b{back.x, back.y, back.z, 1.0f};
@@ -364,10 +361,10 @@ void CDecalManager::Render() {
       if (position.address != nullptr) std::memcpy(position.address + at * position.stride, &v[i].x, 12);
       if (uv.address != nullptr) std::memcpy(uv.address + at * uv.stride, &v[i].u, 4);
     }
-    if (item.indexBlock != nullptr) std::memcpy(item.indexBlock, x.data(), sizeof(uint16_t) * static_cast<size_t>(ni));
+    if (item.indexBlock != nullptr)
+      std::memcpy(item.indexBlock, x.data(), sizeof(uint16_t) * static_cast<size_t>(ni));
     primitive->Unlock();
-    const Matrix44 identity = Identity();
-    renderer->PushMatrixConstants(&identity, 1);
+    renderer->PushMatrixConstants(Mat4Identity(), 1);
     renderer->DrawPrimitive(*primitive, material_);
     lastDrawVertices_ = nv;
     lastDrawIndices_ = ni;

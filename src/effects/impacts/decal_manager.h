@@ -78,8 +78,8 @@ class CDecalManager {
                            int32_t surface, bool skipOverlapTest);
   void ProjectOntoProp(int32_t buffer, const RayHit& hit, VornObject* prop, const Vector3& halfExtents,
                        int32_t atlasKind, bool skipOverlapTest);
-  int32_t ProjectQuad(int32_t buffer, const RayHit& hit, float halfWidth, int32_t atlasKind, VornObject* owner,
-                      bool skipOverlapTest);
+  int32_t ProjectQuad(int32_t buffer, const RayHit& hit, float halfWidth, int32_t atlasKind,
+                      VornObject* owner, bool skipOverlapTest);
 
   CDecalBuffer* buffers_[kBuffers] = {};
   bool shaderCreated_ = false;

@@ -3,16 +3,13 @@
 #include <cmath>
 
 #include "core/math/vector3_arith.h"
+#include "effects/impacts/effect_math.h"
 
 namespace {
 
 constexpr int32_t kLookBack = 20;
 constexpr float kWeldDistanceSquared = 0.00001f;
 constexpr float kMinFacing = 0.2f;
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 
 }  // namespace
 
@@ -24,7 +21,7 @@ void WeldDecalTriangles(const Vector3* corners, int32_t count, const Vector3& no
     // Stop at a triangle boundary when the next one may not fit.
     if (mesh->indexCount + 3 > kDecalWeldIndices || mesh->vertexCount >= kDecalWeldVertices - 2) break;
     const Vector3* tri = corners + t;
-    const Vector3 n = vec3::Unit(Cross(vec3::Sub(tri[1], tri[0]), vec3::Sub(tri[2], tri[0])));
+    const Vector3 n = vec3::Unit(effect_math::Cross(vec3::Sub(tri[1], tri[0]), vec3::Sub(tri[2], tri[0])));
     const float facing = vec3::Dot(n, normal);
     // Also drops degenerate triangles and those with non-finite corners.
     if (!(std::fabs(facing) >= kMinFacing)) continue;

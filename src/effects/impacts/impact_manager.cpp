@@ -9,6 +9,7 @@
 #include "audio/sound_system.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/math/matrix_ops.h"
 #include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
@@ -16,6 +17,7 @@
 #include "effects/ambient/insects.h"
 #include "effects/impacts/bullet_tracer.h"
 #include "effects/impacts/decal_manager.h"
+#include "effects/impacts/effect_math.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "input/order_cursors.h"
@@ -67,23 +69,23 @@ struct SurfaceRow {
   const char* cue;
 };
 constexpr SurfaceRow kSurfaces[17] = {
-    {-1, -1, nullptr},                                  // 0
-    {1, 11, "weapons::wpn_bullet_hits_metal"},          // 1 metal
-    {1, 11, "weapons::wpn_bullet_hits_metal_hollow"},   // 2 hollow metal
-    {-1, 12, "weapons::wpn_bullet_hits_glass"},         // 3 glass
-    {0, 13, "weapons::wpn_bullet_hits_gravel"},         // 4 cement
-    {6, 14, "weapons::wpn_bullet_hits_gravel"},         // 5 dark cement
-    {7, 15, "weapons::wpn_bullet_hits_gravel"},         // 6 red concrete
-    {8, 16, "weapons::wpn_bullet_hits_gravel"},         // 7 yellow concrete
-    {3, 17, "weapons::wpn_bullet_hits_wood"},           // 8 wood
-    {3, 17, "weapons::wpn_bullet_hits_wood"},           // 9 wood
-    {5, 18, "weapons::wpn_bullet_hits_tile"},           // 10 stone
-    {-1, -1, nullptr},                                  // 11
-    {4, 19, "weapons::wpn_bullet_hits_dirt"},           // 12 dirt
-    {6, 20, "weapons::wpn_bullet_hits_dirt"},           // 13 dark dirt
-    {-1, -1, nullptr},                                  // 14
-    {-1, -1, nullptr},                                  // 15 characters
-    {10, 21, "weapons::bullet_hits_water"},             // 16 water
+    {-1, -1, nullptr},                                 // 0
+    {1, 11, "weapons::wpn_bullet_hits_metal"},         // 1 metal
+    {1, 11, "weapons::wpn_bullet_hits_metal_hollow"},  // 2 hollow metal
+    {-1, 12, "weapons::wpn_bullet_hits_glass"},        // 3 glass
+    {0, 13, "weapons::wpn_bullet_hits_gravel"},        // 4 cement
+    {6, 14, "weapons::wpn_bullet_hits_gravel"},        // 5 dark cement
+    {7, 15, "weapons::wpn_bullet_hits_gravel"},        // 6 red concrete
+    {8, 16, "weapons::wpn_bullet_hits_gravel"},        // 7 yellow concrete
+    {3, 17, "weapons::wpn_bullet_hits_wood"},          // 8 wood
+    {3, 17, "weapons::wpn_bullet_hits_wood"},          // 9 wood
+    {5, 18, "weapons::wpn_bullet_hits_tile"},          // 10 stone
+    {-1, -1, nullptr},                                 // 11
+    {4, 19, "weapons::wpn_bullet_hits_dirt"},          // 12 dirt
+    {6, 20, "weapons::wpn_bullet_hits_dirt"},          // 13 dark dirt
+    {-1, -1, nullptr},                                 // 14
+    {-1, -1, nullptr},                                 // 15 characters
+    {10, 21, "weapons::bullet_hits_water"},            // 16 water
 };
 
 constexpr const char* kWhizzCue = "weapons::wpn_bullet_whiz";
@@ -130,9 +132,7 @@ Vector3 Square(const Vector3& n) {
   return (r.x == 0.0f && r.z == 0.0f) ? Vector3{1.0f, 0.0f, 0.0f} : r;
 }
 
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using effect_math::Cross;
 
 void SetRows(float (&m)[16], const Vector3& x, const Vector3& y, const Vector3& z, const Vector3& t) {
   const Vector3 rows[4] = {x, y, z, t};
@@ -194,7 +194,8 @@ void CImpactManager::BuildImpactTable() {
   ring_[41] = Vector3{1.0f, 1.0f, 0.0f};
   marker_built_ = true;
   // 2. The effect table.
-  for (int i = 0; i < kImpactEffects; ++i) table_[i] = kEffectNames[i] != nullptr ? CrcString(0, kEffectNames[i]) : 0;
+  for (int i = 0; i < kImpactEffects; ++i)
+    table_[i] = kEffectNames[i] != nullptr ? CrcString(0, kEffectNames[i]) : 0;
   // 3. Levels carry no shell-case model yet.
   shell_model = nullptr;
 }
@@ -248,8 +249,8 @@ void CImpactManager::SpawnSurfaceEffect(uint32_t effect, const float (&frame)[16
   ++effects_spawned;
 }
 
-bool CImpactManager::SpawnImpact(const Vector3& far, const Vector3& at, bool addTracer, uint32_t effectTemplate,
-                                 bool spawnEffect) {
+bool CImpactManager::SpawnImpact(const Vector3& far, const Vector3& at, bool addTracer,
+                                 uint32_t effectTemplate, bool spawnEffect) {
   const Vector3 d = vec3::Sub(far, at);
   if (!(vec3::Length(d) >= 0.01f)) return false;
   ++shots;
@@ -294,8 +295,9 @@ void CImpactManager::SpawnImpactWithSound(const Vector3& from, const Vector3& hi
   const Vector3 target = vec3::Sub(hit, n);
   CRandom& random = EffectsRandom();
   const float r1 = random.NextFloat();
-  const int32_t hole = decals.PutDecal(CDecalManager::kHoleBuffer, from, target, impactSize * (1.0f + 0.3f * r1),
-                                       CDecalManager::kKindBySurface, 0.3f, false);
+  const int32_t hole =
+      decals.PutDecal(CDecalManager::kHoleBuffer, from, target, impactSize * (1.0f + 0.3f * r1),
+                      CDecalManager::kKindBySurface, 0.3f, false);
   int32_t chip = -1;
   if (random.NextFloat() < 0.1f) {
     const float r3 = random.NextFloat();
@@ -312,13 +314,15 @@ void CImpactManager::SpawnImpactWithSound(const Vector3& from, const Vector3& hi
   // 7.
   bool sounded = false;
   CSoundSystem* sound = CSoundSystem::Get();
-  if (surface.cue != 0 && playSound && sound != nullptr && sound->GetMemoryPressure() < kHitSoundMemoryLimit) {
+  if (surface.cue != 0 && playSound && sound != nullptr &&
+      sound->GetMemoryPressure() < kHitSoundMemoryLimit) {
     CSoundSource* source = CSoundSource::Take(CSoundSource::kKindImpact, hit);
     sounded = source->PlayCue(surface.cue);
     source->Release();
     if (sounded) ++hit_sounds;
   }
-  LOG_DEBUG("effects", "impact at (%.2f, %.2f, %.2f): surface %d, effect %s%s, cue %s%s, hole ring %d id %d, chip %d",
+  LOG_DEBUG("effects",
+            "impact at (%.2f, %.2f, %.2f): surface %d, effect %s%s, cue %s%s, hole ring %d id %d, chip %d",
             static_cast<double>(hit.x), static_cast<double>(hit.y), static_cast<double>(hit.z), surfaceId,
             surface.effectName != nullptr ? surface.effectName : "none", spawned ? "" : " (not spawned)",
             surface.cueName != nullptr ? surface.cueName : "none", sounded ? "" : " (silent)",
@@ -332,12 +336,14 @@ void CImpactManager::PutBloodDecals(const Vector3& position, const Vector3& dire
   CRandom& random = EffectsRandom();
   const float r1 = random.NextFloat();
   const Vector3 wallFrom = vec3::Add(position, vec3::Scale(direction, 0.5f));
-  const Vector3 wallTo = vec3::Sub(vec3::Add(position, vec3::Scale(direction, 4.0f)), Vector3{0.0f, 0.1f, 0.0f});
-  const int32_t wall = decals.PutDecal(CDecalManager::kBloodBuffer, wallFrom, wallTo, 0.5f + 0.4f * r1, 3, 1.5f, true);
+  const Vector3 wallTo =
+      vec3::Sub(vec3::Add(position, vec3::Scale(direction, 4.0f)), Vector3{0.0f, 0.1f, 0.0f});
+  const int32_t wall =
+      decals.PutDecal(CDecalManager::kBloodBuffer, wallFrom, wallTo, 0.5f + 0.4f * r1, 3, 1.5f, true);
   const float r2 = random.NextFloat();
-  const int32_t ground = decals.PutDecal(CDecalManager::kBloodBuffer, position,
-                                         vec3::Sub(position, Vector3{0.0f, 2.0f, 0.0f}), 0.8f + 0.4f * r2, 3, 1.5f,
-                                         true);
+  const int32_t ground =
+      decals.PutDecal(CDecalManager::kBloodBuffer, position, vec3::Sub(position, Vector3{0.0f, 2.0f, 0.0f}),
+                      0.8f + 0.4f * r2, 3, 1.5f, true);
   LOG_DEBUG("effects", "blood at (%.2f, %.2f, %.2f): ring %d, wall id %d, ground id %d",
             static_cast<double>(position.x), static_cast<double>(position.y), static_cast<double>(position.z),
             CDecalManager::kBloodBuffer, wall, ground);
@@ -428,8 +434,8 @@ void CImpactManager::MarkerPoints(const Vector3& centre, float bottomRadius, flo
   }
 }
 
-void CImpactManager::DrawMarkerCylinder(const Vector3& centre, float bottomRadius, float topRadius, float height,
-                                        uint32_t bottomColour, uint32_t topColour) {
+void CImpactManager::DrawMarkerCylinder(const Vector3& centre, float bottomRadius, float topRadius,
+                                        float height, uint32_t bottomColour, uint32_t topColour) {
   CRenderer* renderer = GetRenderer();
   if (!marker_built_ || renderer == nullptr) return;
   MarkerResources& marker = Marker();
@@ -460,9 +466,7 @@ void CImpactManager::DrawMarkerCylinder(const Vector3& centre, float bottomRadiu
     if (diffuse.address != nullptr) std::memcpy(diffuse.address + i * diffuse.stride, &colour, 4);
   }
   primitive.Unlock();
-  Matrix44 identity{};
-  identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1.0f;
-  renderer->PushMatrixConstants(&identity, 1);
+  renderer->PushMatrixConstants(Mat4Identity(), 1);
   // Both faces of the wall.
   renderer->SetStateValue(kCullState, kCullClockwise);
   renderer->DrawPrimitive(primitive, marker.material);

@@ -50,7 +50,8 @@ class CImpactManager {
   // effect at `at` when asked and in view, the birds scared and, for a shot
   // passing the viewer, a whizz. False, doing nothing, for points closer
   // than 0.01.
-  bool SpawnImpact(const Vector3& far, const Vector3& at, bool addTracer, uint32_t effectTemplate, bool spawnEffect);
+  bool SpawnImpact(const Vector3& far, const Vector3& at, bool addTracer, uint32_t effectTemplate,
+                   bool spawnEffect);
   // A bullet strike at `hit` by a shot from `from`: holes (and now and then a
   // chip), the surface's effect and hit sound.
   void SpawnImpactWithSound(const Vector3& from, const Vector3& hit, int32_t surfaceId, float impactSize,
@@ -90,7 +91,9 @@ class CImpactManager {
   // The surface table: the effect and cue of a surface id for an impact
   // size; nothing outside 1..16.
   SurfaceImpact LookUpSurface(int32_t surfaceId, float impactSize) const;
-  uint32_t ImpactEffect(int32_t index) const { return index >= 0 && index < kImpactEffects ? table_[index] : 0; }
+  uint32_t ImpactEffect(int32_t index) const {
+    return index >= 0 && index < kImpactEffects ? table_[index] : 0;
+  }
   bool MarkerBuilt() const { return marker_built_; }
 
   // What the frame's work came to (the console's report and the log).
