@@ -38,10 +38,6 @@ CEffectsManager& CEffectsManager::Get() {
   static CEffectsManager manager;
   return manager;
 }
-void CEffectsManager::Update(float) {
-  TraceCall("CEffectsManager::Update");
-  NoteStandIn("CEffectsManager::Update");
-}
 void CEffectsManager::FreeAll() {
   TraceCall("CEffectsManager::FreeAll");
   NoteStandIn("CEffectsManager::FreeAll");
@@ -82,28 +78,6 @@ void CParticleStorm::Draw(const VornCamera*) {
   NoteStandIn("CParticleStorm::Draw");
 }
 
-CDecalManager& CDecalManager::Get() {
-  static CDecalManager manager;
-  return manager;
-}
-void CDecalManager::CreateShader() {
-  NoteStandIn("CDecalManager::CreateShader");
-  created = true;
-}
-void CDecalManager::Release() {
-  TraceCall("CDecalManager::Release");
-  NoteStandIn("CDecalManager::Release");
-}
-void CDecalManager::UpdateBuffers(float) {
-  TraceCall("CDecalManager::UpdateBuffers");
-  // No decal buffer exists yet, so none has a step to take.
-  NoteStandIn("CDecalManager::UpdateBuffers");
-}
-void CDecalManager::Init() {
-  TraceCall("CDecalManager::Init");
-  NoteStandIn("CDecalManager::Init");
-}
-
 CEnvironment& CEnvironment::Get() {
   static CEnvironment environment;
   return environment;
@@ -112,47 +86,6 @@ CEnvironment& CEnvironment::Get() {
 CSkyShader& CSkyShader::Get() {
   static CSkyShader shader;
   return shader;
-}
-
-CImpactManager& CImpactManager::Get() {
-  static CImpactManager manager;
-  return manager;
-}
-void CImpactManager::UpdateEnvironment(float step_seconds) {
-  TraceCall("CImpactManager::UpdateEnvironment");
-  // The environment's own steps (wind, weather) are not built yet; the
-  // effect lists are.
-  NoteStandIn("CImpactManager::UpdateEnvironment");
-  first_effects.UpdateAll(step_seconds);
-  second_effects.UpdateAll(step_seconds);
-}
-void CImpactManager::Draw(const VornCamera* camera) {
-  TraceCall("CImpactManager::Draw");
-  // The impacts' own drawing is not built yet; the second effect list is.
-  NoteStandIn("CImpactManager::Draw");
-  second_effects.DrawAll(camera);
-}
-void CImpactManager::SpawnCollisionImpact(uint32_t cue, const Vector3& point, float speed, float mass) {
-  // The impact effects and their sounds are not built yet: the impact is
-  // counted and its cue kept.
-  NoteStandIn("CImpactManager::SpawnCollisionImpact");
-  (void)point;
-  (void)speed;
-  (void)mass;
-  ++collision_impacts;
-  last_collision_cue = cue;
-}
-void CImpactManager::DrawLevelEffects(const VornCamera* camera) { first_effects.DrawAll(camera); }
-void CImpactManager::BuildImpactTable() {
-  TraceCall("CImpactManager::BuildImpactTable");
-  NoteStandIn("CImpactManager::BuildImpactTable");
-}
-void CImpactManager::Teardown() {
-  TraceCall("CImpactManager::Teardown");
-  NoteStandIn("CImpactManager::Teardown");
-  first_effects.DeleteAll();
-  second_effects.DeleteAll();
-  live = 0;
 }
 
 CCameraLensFX& CCameraLensFX::Get() {

@@ -7,6 +7,8 @@
 
 #include "core/math/math_types.h"
 #include "effects/environment_effect.h"
+#include "effects/impacts/decal_manager.h"
+#include "effects/impacts/impact_manager.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_pool.h"
@@ -23,7 +25,19 @@ void ReleaseEffectTemplatesB();
 class CEffectsManager {
  public:
   static CEffectsManager& Get();
-  void Update(float step_seconds);
+  // The effects clock (effects_clock.cpp): adds the game step to the
+  // elapsed time and keeps it as the last step.
+  bool Update(float step_seconds);
+  // Sets the elapsed time back to 0 (the cameras).
+  void ResetClock() { elapsed = 0.0f; }
+  // The unit the player controls, by unit id (0 for none); cleared at each
+  // level start, so nothing points at a unit of another level.
+  void SetFocusUnit(uint32_t unit_id) { focus_unit = unit_id; }
+  // Level start: the active flag and the focus unit are cleared.
+  void StartLevel();
+  float elapsed = 0.0f;
+  float last_step = 0.0f;
+  uint32_t focus_unit = 0;
   // Frees every entry of the manager's list.
   void FreeAll();
   // An "EMT2" record: an environment emitter.
@@ -78,25 +92,6 @@ class CParticleStorm {
   CParticleStorm() = default;
 };
 
-class CDecalManager {
- public:
-  static CDecalManager& Get();
-  // Allocates the decal manager's state (start-up).
-  void CreateShader();
-  void Create() { CreateShader(); }
-  // Level start: the decal lists.
-  void Init();
-  // Releases the decal buffers.
-  void Release();
-  void ReleaseBuffers() { Release(); }
-  // The world pass: each decal buffer that exists takes its step.
-  void UpdateBuffers(float step_seconds);
-  bool created = false;
-
- private:
-  CDecalManager() = default;
-};
-
 class CEnvironment {
  public:
   static CEnvironment& Get();
@@ -111,71 +106,6 @@ class CSkyShader {
 
  private:
   CSkyShader() = default;
-};
-
-class CImpactManager {
- public:
-  static CImpactManager& Get();
-  // The environment frame update; among its steps the update pass of the two
-  // effect lists (first, then second).
-  void UpdateEnvironment(float step_seconds);
-  void Update(float step_seconds) { UpdateEnvironment(step_seconds); }
-  // Draws the second effect list (just before the level draw).
-  void Draw(const VornCamera* camera);
-  // The level draw's step: draws the first effect list.
-  void DrawLevelEffects(const VornCamera* camera);
-  // The level draw's impact marks (and the blob shadows with them).
-  void DrawMarks(const VornCamera* camera);
-  // Level exit: destroys the effects of the first list, then the second's.
-  void Teardown();
-  void ResetForLevel() { Teardown(); }
-  // Level start: the impact table over the level's materials.
-  void BuildImpactTable();
-  // Appends an effect to the first effect list, which owns it from then on.
-  void AddEnvironmentEffect(CEnvironmentEffect* effect) { first_effects.PushBack(effect); }
-  // A collision sound and its dust at a contact point: the cue's name hash,
-  // the contact's separating speed and the mass of the moving bodies.
-  void SpawnCollisionImpact(uint32_t cue, const Vector3& point, float speed, float mass);
-  // The firing code's effects (impact_spawns.cpp): a shot from the muzzle to
-  // its end with the muzzle flash, the tracer flag and whether the muzzle
-  // light is lit; an impact with the surface's sound; a case ejected at the
-  // weapon's "shell" node; a blood hit along a direction. Until impacts are
-  // built the manager keeps what it is given.
-  void SpawnShot(const Vector3& muzzle, const Vector3& end, uint32_t muzzle_effect, bool tracer, bool lit);
-  void SpawnImpact(const Vector3& from, const Vector3& point, int32_t material, float impulse, int32_t flag);
-  void EjectShell(const Vector3& position, const Matrix44& muzzle, const Matrix44& node, float scale);
-  void SpawnDirectionalHit(const Vector3& from, const Vector3& point, const Vector3& direction);
-  // An effect at a point toward a target (a launcher's launch effect).
-  void SpawnEffectToward(uint32_t effect, const Vector3& point, const Vector3& target, int32_t flag);
-  struct Shot {
-    Vector3 muzzle;
-    Vector3 end;
-    uint32_t muzzle_effect;
-    bool tracer;
-    bool lit;
-  };
-  struct Impact {
-    Vector3 from;
-    Vector3 point;
-    int32_t material;
-    float impulse;
-    int32_t flag;
-  };
-  uint32_t shots = 0;
-  uint32_t impacts = 0;
-  uint32_t shells = 0;
-  uint32_t directional_hits = 0;
-  uint32_t launch_effects = 0;
-  Shot last_shot{};
-  Impact last_impact{};
-  uint32_t live = 0;
-  uint32_t collision_impacts = 0;
-  uint32_t last_collision_cue = 0;
-  CEnvironmentEffectList first_effects;
-  CEnvironmentEffectList second_effects;
-
- private:
-  CImpactManager() = default;
 };
 
 class CCameraLensFX {

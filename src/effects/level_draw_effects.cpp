@@ -4,13 +4,13 @@
 #include "core/debug/stand_in.h"
 #include "effects/effects_services.h"
 
-// Level-of-detail objects, decals, timed scene objects, the sky's dome and
-// flash lights, bloom and impact marks are not built yet: each draw or
+// Level-of-detail objects, timed scene objects, the sky's dome and
+// flash lights and bloom are not built yet: each draw or
 // update below only says so.
 void UpdateLODObjects(int) { NoteStandIn("UpdateLODObjects"); }
 void DrawDecals() {
   TraceCall("DrawDecals");
-  NoteStandIn("DrawDecals");
+  CDecalManager::Get().Render();
 }
 void AgeTimedSceneObjects(float) { NoteStandIn("AgeTimedSceneObjects"); }
 
@@ -23,8 +23,4 @@ void CSky::SetShaderConstants() { NoteStandIn("CSky::SetShaderConstants"); }
 void CScreenBloom::Apply() {
   TraceCall("CScreenBloom::Apply");
   NoteStandIn("CScreenBloom::Apply");
-}
-void CImpactManager::DrawMarks(const VornCamera*) {
-  TraceCall("CImpactManager::DrawMarks");
-  NoteStandIn("CImpactManager::DrawMarks");
 }

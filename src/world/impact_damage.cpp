@@ -43,16 +43,18 @@ void ApplyImpactDamage(CAISoldier* victim, CGameObject* attacker_core, CWeapon* 
     from = Vector3{e[0], e[1], e[2]};
   }
   // The characters' bone tables are not built: the blood is placed at the
-  // unit's position.
+  // unit's chest, a unit above its position.
+  constexpr float kChestHeight = 1.0f;
   const CGameObject* unit = victim->GetUnit();
-  const Vector3 at = unit != nullptr ? Vector3{unit->world.m[12], unit->world.m[13], unit->world.m[14]} : from;
+  const Vector3 at =
+      unit != nullptr ? Vector3{unit->world.m[12], unit->world.m[13] + kChestHeight, unit->world.m[14]} : from;
   const float dx = at.x - from.x, dy = at.y - from.y, dz = at.z - from.z;
   const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
   const Vector3 dir = length > 0.0f ? Vector3{dx / length, dy / length, dz / length} : Vector3{0.0f, 0.0f, 0.0f};
   CImpactManager& impacts = CImpactManager::Get();
   if ((flags & kBloodImpact) != 0) {
-    impacts.SpawnImpact(from, at, 15, 0.1f, 1);
+    impacts.SpawnImpactWithSound(from, at, kSurfaceCharacter, 0.1f, true);
   } else {
-    impacts.SpawnDirectionalHit(from, at, dir);
+    impacts.PutBloodDecals(at, dir);
   }
 }

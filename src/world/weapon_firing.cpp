@@ -97,7 +97,7 @@ bool TraceBullet(const Vector3& start, const Vector3& end, int32_t damage, float
             hit.object != nullptr ? hit.object->NameHash() : 0u, static_cast<double>(hit.point.x),
             static_cast<double>(hit.point.y), static_cast<double>(hit.point.z), hit.material,
             struck != nullptr ? damage : 0, struck != nullptr ? "" : " (no game object)");
-  CImpactManager::Get().SpawnImpact(start, hit.point, hit.material, impulse, flag);
+  CImpactManager::Get().SpawnImpactWithSound(start, hit.point, hit.material, impulse, flag != 0);
   if (hit.body != nullptr && !hit.body->IsFixedOrKeyframed()) {
     hit.body->Activate();
     const Vector3 push = Scale(Unit(Sub(hit.point, start)), kPushScale * impulse);
@@ -223,7 +223,7 @@ void CWeapon::FireOneShot() {
     tracer = CGameRandom::Get().Generator(CGameRandom::kCamera).NextFloat() < kTracerChance;
   }
   // 9.
-  CImpactManager::Get().SpawnShot(muzzle, end, record->muzzleFlashEffect, tracer, lit);
+  CImpactManager::Get().SpawnImpact(end, muzzle, tracer, record->muzzleFlashEffect, lit);
 }
 
 bool CWeapon::UpdateMuzzleLight(const Vector3& at) {
@@ -251,7 +251,7 @@ bool CWeapon::UpdateMuzzleLight(const Vector3& at) {
 void CWeapon::EjectShell() {
   if (shellNode == nullptr) return;
   const Matrix44& muzzle = muzzleNode != nullptr ? muzzleNode->world : world;
-  CImpactManager::Get().EjectShell(NodePosition(*shellNode), muzzle, shellNode->world, 1.0f);
+  CImpactManager::Get().EjectShellCase(NodePosition(*shellNode), muzzle, shellNode->world, 1.0f);
 }
 
 Vector3 CWeapon::GetMuzzlePosition() const {

@@ -94,7 +94,7 @@ class ParticleSampleLevelTest : public SampleLevelLogTest {
 TEST_F(ParticleSampleLevelTest, TheLevelRegistersItsTemplatesAndStepsItsPreRunCampFire) {
   StartUp();
   EnterGame("outpost");
-  EXPECT_TRUE(Logged("outpost: 8 particle templates (10 stages), 1 placed effects pre-run")) << LogText();
+  EXPECT_TRUE(Logged("outpost: 19 particle templates (21 stages), 1 placed effects pre-run")) << LogText();
   ASSERT_EQ(Manager().Placed().size(), 1u);
   CParticleEffect* fire = Manager().Placed()[0];
   EXPECT_EQ(fire->TemplateId(), CrcString(0, "campfire"));
@@ -111,7 +111,8 @@ TEST_F(ParticleSampleLevelTest, TheLevelRegistersItsTemplatesAndStepsItsPreRunCa
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("Effects.Particles"));
   EXPECT_TRUE(Logged("spawned at (4.00, 0.00, 8.00) emitters 2")) << LogText();
-  EXPECT_TRUE(Logged("1 spawned (1 placed), 0 replicated; pools")) << LogText();
+  // Beside the fire, the dust of a body that came to rest as the level began.
+  EXPECT_TRUE(Logged("2 spawned (1 placed), 0 replicated; pools")) << LogText();
   ReturnToShell();
   EXPECT_TRUE(Manager().Placed().empty());
   EXPECT_EQ(Manager().TemplateCount(), 0);

@@ -253,7 +253,7 @@ void CGameState::InitLevel() {
   CLevelRender::Get().Init();
   CScreenFade::Get().CreateMovieMaterial();
   CEffectParams::Get().ResetForLevel();
-  CEffectsManager::Get().flags[1] = 0;
+  CEffectsManager::Get().StartLevel();
   CScreenBloom::Get().Init();
   CTuningOverlay::Get().Reset();
   CCursorInfo::Get().Init();

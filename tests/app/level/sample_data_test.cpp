@@ -67,6 +67,8 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   names.push_back("HUD_wpn_sniping_01");
   names.push_back("HUD_PRIORITYTARGET");
   names.push_back("HUD_CE_BUSY");
+  // The decal atlas.
+  names.push_back("decals_02");
   const int kCount = static_cast<int>(names.size());
   const int32_t count = package.header.SectionCount(package_section::kTextures);
   ASSERT_EQ(count, kCount);

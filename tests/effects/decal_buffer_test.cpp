@@ -1,0 +1,171 @@
+#include "effects/impacts/decal_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "effects/impacts/decal_atlas.h"
+#include "effects/impacts/decal_weld.h"
+
+namespace {
+
+// A unit quad at x in the wall plane z = 0.
+struct Quad {
+  Vector3 v[4];
+  uint16_t i[6] = {0, 1, 2, 0, 2, 3};
+  explicit Quad(float x) : v{{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}} {}
+};
+
+DecalPlacement PlacementAt(float x) {
+  DecalPlacement p;
+  p.normal = Vector3{0, 0, 1};
+  p.centre = Vector3{x + 0.5f, 0.5f, 0};
+  p.tangent = Vector3{1, 0, 0};
+  p.bitangent = Vector3{0, 1, 0};
+  p.halfWidth = 0.5f;
+  // A rectangle of one point: every vertex maps to the middle of the atlas.
+  p.rect = DecalRect{0.5f, 0.5f, 0.5f, 0.5f};
+  return p;
+}
+
+int32_t AddQuad(CDecalBuffer& buffer, float x) {
+  Quad q(x);
+  return buffer.AddDecal(q.v, 4, q.i, 6, PlacementAt(x));
+}
+
+TEST(DecalVertexTest, CoordinatesPackWithTheFadeLevelInU) {
+  struct Case {
+    float u, v;
+    int16_t packedU, packedV;
+  } cases[] = {
+      {0.5f, 0.5f, 31743, 1023},
+      {0.001f, 0.001f, 30721, 1},
+      {0.999f, 0.999f, 32765, 2045},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PackDecalU(c.u), c.packedU) << c.u;
+    EXPECT_EQ(PackDecalV(c.v), c.packedV) << c.v;
+    EXPECT_EQ(DecalFadeLevel(PackDecalU(c.u)), kDecalFadeLevelNew);
+  }
+}
+
+TEST(DecalBufferTest, TheRingOverwritesItsOldestDecalAndIdsCountOn) {
+  CDecalBuffer buffer(768, 4096, 5500, 0.015f, 30);
+  ASSERT_TRUE(buffer.Valid());
+  for (int32_t i = 0; i < 768; ++i) ASSERT_EQ(AddQuad(buffer, 0.0f), i);
+  EXPECT_EQ(buffer.LiveDecals(), 768);
+  // The 769th takes id 768 and slot 0.
+  EXPECT_EQ(AddQuad(buffer, 2.0f), 768);
+  EXPECT_EQ(buffer.LiveDecals(), 768);
+  EXPECT_EQ(buffer.Record(0).id, 768);
+  EXPECT_EQ(buffer.UsedVertices(), 768 * 4);
+}
+
+TEST(DecalBufferTest, LargeDecalsEvictSeveralOldOnes) {
+  CDecalBuffer buffer(20, 204, 240, 0.014f, 2);
+  Vector3 v[100];
+  uint16_t idx[150];
+  for (int i = 0; i < 100; ++i) v[i] = Vector3{static_cast<float>(i), 0, 0};
+  for (int i = 0; i < 150; ++i) idx[i] = static_cast<uint16_t>(i % 100);
+  for (int k = 0; k < 4; ++k) ASSERT_GE(buffer.AddDecal(v, 100, idx, 150, PlacementAt(0)), 0);
+  // Two of 100 vertices fit in 240: each new one pushes out an old one.
+  EXPECT_EQ(buffer.LiveDecals(), 2);
+  EXPECT_LE(buffer.UsedVertices(), 240);
+  EXPECT_LE(buffer.UsedIndices(), 612);
+  // Too big for the ring at all.
+  Vector3 many[240];
+  EXPECT_EQ(buffer.AddDecal(many, 240, idx, 3, PlacementAt(0)), -1);
+}
+
+TEST(DecalBufferTest, RemovalIgnoresStaleIdsAndNeverFreesASlotTwice) {
+  CDecalBuffer buffer(4, 180, 180, 0.015f, 1);
+  for (int i = 0; i < 5; ++i) AddQuad(buffer, static_cast<float>(i));
+  // Id 0 was overwritten by id 4: removing it changes nothing.
+  buffer.RemoveDecal(0);
+  buffer.RemoveDecal(-1);
+  EXPECT_EQ(buffer.LiveDecals(), 4);
+  // Id 1 sits in the write slot: it is freed at once.
+  buffer.RemoveDecal(1);
+  EXPECT_EQ(buffer.LiveDecals(), 3);
+  EXPECT_EQ(buffer.UsedVertices(), 12);
+  // The next decal frees that slot again: the counts must not go twice.
+  EXPECT_EQ(AddQuad(buffer, 9.0f), 5);
+  EXPECT_EQ(buffer.LiveDecals(), 4);
+  EXPECT_EQ(buffer.UsedVertices(), 16);
+  // Id 3 is not in the write slot: it is moved out of sight and stays.
+  buffer.RemoveDecal(3);
+  EXPECT_EQ(buffer.LiveDecals(), 4);
+  const DecalRecord& r = buffer.Record(3);
+  EXPECT_EQ(buffer.WorldVertex(r.firstVertex & 0x7FFF).x, kDecalOutOfSight);
+}
+
+TEST(DecalBufferTest, OverlapIsTestedAgainstGrownBoxes) {
+  CDecalBuffer buffer(10, 100, 100, 0.0f, 1);
+  AddQuad(buffer, 0.0f);
+  struct Case {
+    Vector3 p;
+    bool free;
+  } cases[] = {{{0.5f, 0.5f, 0}, false},
+               {{1.05f, 0.5f, 0.05f}, false},
+               {{1.2f, 0.5f, 0}, true},
+               {{0.5f, 0.5f, 0.2f}, true}};
+  for (const Case& c : cases) EXPECT_EQ(buffer.IsPointFree(c.p), c.free) << c.p.x << " " << c.p.z;
+}
+
+TEST(DecalBufferTest, OldestDecalsFadeWhileTheRingIsNinetyPercentFull) {
+  CDecalBuffer buffer(10, 100, 100, 0.0f, 2);
+  for (int i = 0; i < 9; ++i) AddQuad(buffer, 0.0f);
+  buffer.Update(0.05f);
+  EXPECT_EQ(DecalFadeLevel(buffer.WorldVertex(0).u), 15) << "90 % is not over";
+  AddQuad(buffer, 0.0f);
+  buffer.Update(0.05f);
+  // One step per update: the two oldest (from the write slot on) fade.
+  EXPECT_EQ(buffer.WorldVertex(0).u, 29695);
+  EXPECT_EQ(buffer.WorldVertex(0).v, 1023);
+  EXPECT_EQ(DecalFadeLevel(buffer.WorldVertex(4).u), 14);
+  EXPECT_EQ(DecalFadeLevel(buffer.LocalVertex(4).u), 14);
+  EXPECT_EQ(DecalFadeLevel(buffer.WorldVertex(8).u), 15);
+  for (int i = 0; i < 40; ++i) buffer.Update(0.04f);
+  EXPECT_EQ(DecalFadeLevel(buffer.WorldVertex(0).u), -16);
+}
+
+TEST(DecalAtlasTest, KindsByBufferAndSurfaceAndRectanglesInTurn) {
+  DecalAtlas atlas;
+  struct Case {
+    int32_t buffer, surface, kind;
+  } cases[] = {{3, 1, 5},  {3, 3, 8},   {4, 3, -1},  {3, 4, 6},  {3, 8, 7},  {4, 10, 10},
+               {3, 0, -1}, {3, 11, -1}, {3, 16, -1}, {1, 4, -1}, {5, 4, -1}, {3, -1, -1}};
+  for (const Case& c : cases) EXPECT_EQ(atlas.KindForSurface(c.buffer, c.surface), c.kind);
+  DecalRect r;
+  // The first blood decal takes the kind's second rectangle.
+  ASSERT_TRUE(atlas.NextRect(3, &r));
+  EXPECT_FLOAT_EQ(r.uMin, 0.375f);
+  EXPECT_FLOAT_EQ(r.vMin, 0.25f);
+  ASSERT_TRUE(atlas.NextRect(0, &r));
+  EXPECT_FLOAT_EQ(r.uMax, 0.999f);
+  EXPECT_FLOAT_EQ(r.uMin, 0.5f);
+  EXPECT_FALSE(atlas.NextRect(11, &r));
+  EXPECT_FALSE(atlas.NextRect(-1, &r));
+}
+
+TEST(DecalWeldTest, SharesCornersAndDropsTrianglesAlongTheProjection) {
+  const Vector3 n{0, 0, 1};
+  const Vector3 corners[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0},
+                             {0, 1, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}};  // the last lies along n
+  DecalMesh mesh;
+  WeldDecalTriangles(corners, 9, n, &mesh);
+  EXPECT_EQ(mesh.vertexCount, 4);
+  EXPECT_EQ(mesh.indexCount, 6);
+  // A long strip stops short of the vertex limit.
+  std::vector<Vector3> strip;
+  for (int i = 0; i < 200; ++i) {
+    const float x = static_cast<float>(i) * 2.0f;
+    strip.insert(strip.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
+  }
+  WeldDecalTriangles(strip.data(), static_cast<int32_t>(strip.size()), n, &mesh);
+  EXPECT_LE(mesh.vertexCount, kDecalWeldVertices);
+  EXPECT_GE(mesh.vertexCount, kDecalWeldVertices - 2);
+  EXPECT_EQ(mesh.indexCount, mesh.vertexCount);
+}
+
+}  // namespace

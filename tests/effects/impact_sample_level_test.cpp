@@ -1,0 +1,198 @@
+// Bullet impacts in the program's own path: the sample level "outpost"
+// started through the real package request, bursts fired from the console
+// at the bunker's wall and the crate, a soldier struck, and the frames that
+// advance, fade and draw what they leave.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ai/ai_soldier.h"
+#include "app/game_status.h"
+#include "app/level/sample_level_log_test.h"
+#include "app/profile/save_store.h"
+#include "app/recording.h"
+#include "core/debug/console.h"
+#include "core/text/crc_string.h"
+#include "core/time/game_random.h"
+#include "effects/effects_services.h"
+#include "effects/impacts/decal_manager.h"
+#include "effects/impacts/impact_manager.h"
+#include "world/core.h"
+#include "world/firing.h"
+#include "world/prop.h"
+#include "world/world_services.h"
+
+namespace {
+
+class ImpactSampleLevelTest : public SampleLevelLogTest {
+ protected:
+  static CDecalManager& Decals() { return CDecalManager::Get(); }
+  static CImpactManager& Impacts() { return CImpactManager::Get(); }
+  static int32_t Live(int32_t ring) {
+    const CDecalBuffer* b = Decals().Buffer(ring);
+    return b != nullptr ? b->LiveDecals() : -1;
+  }
+  static CProp* Crate() {
+    for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {
+      auto* prop = dynamic_cast<CProp*>(o);
+      if (prop != nullptr && prop->NameHash() == CrcString(0, "prop_crate")) return prop;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(ImpactSampleLevelTest, ABurstAtTheBunkerWallLeavesTracersPuffsSoundsAndHoles) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_NE(Decals().Buffer(CDecalManager::kHoleBuffer), nullptr);
+  ASSERT_NE(Decals().Material(), nullptr) << "the outpost carries the atlas";
+  const uint32_t tracers = Impacts().tracers, sounds = Impacts().hit_sounds,
+                 effects = Impacts().effects_spawned;
+  log_.clear();
+  // The bunker's west wall (stone) at x = 10, north of the ramp.
+  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 0 1.5 3 12 1.5 3"));
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_GT(Live(CDecalManager::kHoleBuffer), 0) << LogText();
+  EXPECT_GT(Impacts().hit_sounds, sounds);
+  EXPECT_GT(Impacts().effects_spawned, effects);
+  EXPECT_TRUE(Logged("surface 10, effect bullet_hit_stone, cue weapons::wpn_bullet_hits_tile")) << LogText();
+  EXPECT_TRUE(Logged("hole ring 3 id 0")) << LogText();
+  EXPECT_GE(Impacts().tracers, tracers);
+  // The rings are drawn in one call.
+  EXPECT_GT(Decals().LastDrawVertices(), 0);
+  ASSERT_TRUE(ExecuteConsoleCommand("Effects.Decals"));
+  EXPECT_TRUE(Logged("ring 3: ")) << LogText();
+  // Holes and tracers alive at the change of state go with the level; the
+  // decal shader stays for the next one.
+  Impacts().SpawnImpact(Vector3{12, 1.5f, 3}, Vector3{0, 1.5f, 3}, true, 0, false);
+  ReturnToShell();
+  EXPECT_EQ(Decals().Buffer(CDecalManager::kHoleBuffer), nullptr);
+  EXPECT_EQ(Impacts().first_effects.Count(), 0);
+  EXPECT_TRUE(Decals().ShaderCreated());
+  EnterGame("outpost");
+  ASSERT_NE(Decals().Buffer(CDecalManager::kHoleBuffer), nullptr);
+  EXPECT_EQ(Live(CDecalManager::kHoleBuffer), 0);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(ImpactSampleLevelTest, AHoleInTheCrateMovesWithIt) {
+  StartUp();
+  EnterGame("outpost");
+  CProp* crate = Crate();
+  ASSERT_NE(crate, nullptr);
+  const Vector3 c{crate->world.m[12], crate->world.m[13], crate->world.m[14]};
+  const int32_t before = Live(CDecalManager::kHoleBuffer);
+  log_.clear();
+  // From the north, square onto the crate's side.
+  Impacts().SpawnImpactWithSound(Vector3{c.x, c.y + 0.2f, c.z + 10.0f}, Vector3{c.x, c.y + 0.2f, c.z + 0.5f},
+                                 8, 0.1f, true);
+  ASSERT_EQ(Live(CDecalManager::kHoleBuffer), before + 1) << LogText();
+  const CDecalBuffer& ring = *Decals().Buffer(CDecalManager::kHoleBuffer);
+  const DecalRecord& record = ring.Record((ring.NextId() - 1) % ring.DecalCapacity());
+  EXPECT_EQ(record.owner, static_cast<VornObject*>(crate));
+  Decals().Render();
+  const float x = ring.WorldVertex(record.firstVertex & 0x7FFF).x;
+  crate->world.m[12] += 1.0f;
+  // The frame it moves draws the hole from its own frame; the next one
+  // keeps the moved vertices.
+  Decals().Render();
+  Decals().Render();
+  EXPECT_NEAR(ring.WorldVertex(record.firstVertex & 0x7FFF).x, x + 1.0f, 1e-4f);
+  crate->world.m[12] -= 1.0f;
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(ImpactSampleLevelTest, AStruckSoldierBleedsOntoTheGround) {
+  StartUp();
+  EnterGame("outpost");
+  CAISoldier* soldier = nullptr;
+  for (CCore* core : CSpawnManager::Get().level_cores) {
+    if (CAIActor* actor = core->GetAISoldier()) {
+      soldier = static_cast<CAISoldier*>(actor);
+      break;
+    }
+  }
+  ASSERT_NE(soldier, nullptr);
+  const int32_t before = Live(CDecalManager::kBloodBuffer);
+  log_.clear();
+  ApplyImpactDamage(soldier, nullptr, nullptr, 0, nullptr, 0);
+  EXPECT_GT(Live(CDecalManager::kBloodBuffer), before) << LogText();
+  EXPECT_TRUE(Logged("blood at")) << LogText();
+  // Without gore nothing is laid.
+  WorldGoreEnabled = 0;
+  const int32_t with = Live(CDecalManager::kBloodBuffer);
+  Impacts().PutBloodDecals(Vector3{-14, 0.5f, -4}, Vector3{0, 0, 1});
+  EXPECT_EQ(Live(CDecalManager::kBloodBuffer), with);
+  WorldGoreEnabled = 1;
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(ImpactSampleLevelTest, ABodyThatFallsRaisesDust) {
+  StartUp();
+  const uint32_t before = Impacts().collision_impacts;
+  EnterGame("outpost");
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_GT(Impacts().collision_impacts, before);
+  const uint32_t dust[] = {CrcString(0, "dust_hit_s"), CrcString(0, "dust_hit_m"), CrcString(0, "dust_hit_l"),
+                           CrcString(0, "dust_hit_xl")};
+  EXPECT_NE(std::find(std::begin(dust), std::end(dust), Impacts().last_collision_dust), std::end(dust))
+      << std::hex << Impacts().last_collision_dust;
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(ImpactSampleLevelTest, BurstsAtWallsCrateAndSoldiersReplayWithEverySyncValueMatching) {
+  CProfileSaveStore::Get().Clear();
+  const uint32_t seed = CGameRandom::Get().GetSeed();
+  StartUp();
+  CGameRandom::Get().SetSeed(0x5EED0075u);
+  auto act = [](uint32_t frame) {
+    if (frame == 5) {
+      ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 0 1.5 3 12 1.5 3"));
+    }
+    if (frame == 40) {
+      ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire SAW -16 0.3 10 -16 0.3 0"));
+    }
+    if (frame == 80) {
+      ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 -14 1 4 -15 1 -5"));
+    }
+  };
+  EnterGame("outpost");
+  ASSERT_TRUE(CGameStatus::Get().HasRecord());
+  std::vector<uint32_t> recorded, words;
+  for (uint32_t frame = 1; frame < 150; ++frame) {
+    act(frame);
+    Frame();
+    recorded.push_back(ComputeRecordingSyncValue());
+    words.push_back(CGameRandom::Get().GetChecksum());
+  }
+  EXPECT_GT(Live(CDecalManager::kHoleBuffer), 0);
+  ASSERT_TRUE(CGameStatus::Get().SaveRecordingAs(u"impact_run", false));
+  ReturnToShell();
+  CGameRandom::Get().SetSeed(0xBAD5EEDu);
+  EnterGame("Default.impact_run.replay");
+  std::vector<uint32_t> replayed, replayedWords;
+  for (uint32_t frame = 1; frame < 150; ++frame) {
+    act(frame);
+    // The effects stream may stand anywhere: it never reaches the game.
+    CGameRandom::Get().Generator(CGameRandom::kParticles).NextU32();
+    Frame();
+    ASSERT_TRUE(CGameStatus::Get().HasPlayback()) << "the replay took over at frame " << frame;
+    replayed.push_back(ComputeRecordingSyncValue());
+    replayedWords.push_back(CGameRandom::Get().GetChecksum());
+  }
+  EXPECT_EQ(replayed, recorded);
+  EXPECT_EQ(replayedWords, words);
+  ReturnToShell();
+  Quit();
+  CGameRandom::Get().SetSeed(seed);
+  CProfileSaveStore::Get().Clear();
+}
+
+}  // namespace
