@@ -12,6 +12,7 @@
 #include "app/level/instruction_lines.h"
 #include "app/level/level_object_file_source.h"
 #include "app/level/package_writer.h"
+#include "app/level/sample_movies.h"
 #include "app/level/sample_animation.h"
 #include "app/level/sample_fonts.h"
 #include "app/level/sample_geometry.h"
@@ -341,6 +342,7 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   if (!AddSampleMeshSubsets(writer, folder, error)) return false;
   if (!AddSampleOccluders(writer, folder, error)) return false;
   if (!AddSampleSounds(writer, folder, error)) return false;
+  if (levelName.empty() && !AddSampleLogoMovies(writer, error)) return false;
   // The particle templates of every level (section 24).
   if (!levelName.empty() && !AddSampleParticleTemplates(writer, root / "effects", error)) return false;
   // The navigation: "level.cell" and the outline table from the polygons.
@@ -500,6 +502,7 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
   }
   if (!WriteBytes(out / "main.tex", BuildSampleTexturePack(textures), error)) return false;
   if (!WriteSampleAudioFiles(out, error)) return false;
+  if (!WriteSampleDiscMovies(out, error)) return false;
   if (!BuildFrontEndDataRoot(source, out, error)) return false;
   if (report != nullptr) *report = counts;
   return true;
