@@ -67,6 +67,13 @@ bool StartPressed(uint32_t port) {
   return pressed;
 }
 
+// The pad's skip: A or START taken from the menu latches.
+bool SkipVideoPressed() {
+  const bool action = LatchButtonPress(kMenuAction);
+  const bool start = LatchButtonPress(kMenuStart);
+  return action || start;
+}
+
 void ForgetStartPresses() {
   for (uint32_t port = 0; port < platform::kControllerPorts; ++port)
     State().start_down[port] = StartDown(port);
@@ -98,10 +105,15 @@ void CShellFlowBase::HandleStartUpScreen() {
     case 171: {
       SuppressOnlineNotifications(true);
       HideNotificationWidgets();
-      // The movies of these screens have no player yet: they are done as
-      // soon as they are requested, so skipping them is never needed.
-      if (!movie.done) return;
-      ReleaseShellMovie();
+      // The publisher's logo plays to its end; the developer's may be
+      // skipped once the background reads are done, the attract movie at
+      // any time.
+      const bool skippable = screen == 171 || (screen == 7 && CPackageManager::Get().IsIdle());
+      const bool skipped = !movie.done && skippable && SkipVideoPressed();
+      if (!movie.done && !skipped) return;
+      if (skipped) LOG_INFO(logcat::kUI, "screen movie %s skipped", movie.handle.name.c_str());
+      StopMovie(movie.handle);
+      movie.playing = false;
       movie.done = true;
       movie.resume_frame = 0;
       CInputSystem::Get().Stacks().main.ReactivateTop();
@@ -151,7 +163,7 @@ void CShellFlowBase::HandleStartUpScreen() {
       StartUpState& state = State();
       if (state.attract_selector < 0) state.attract_selector = 0;
       char request[CGameSetup::kTextCapacity];
-      std::snprintf(request, sizeof request, "%sVideo\\Attract%d.bik", kContentRoot,
+      std::snprintf(request, sizeof request, "%sVideo\\Attract%d.vid", kContentRoot,
                     state.attract_selector + 1);
       movie.request = request;
       for (uint32_t port = 0; port < platform::kControllerPorts; ++port) {
