@@ -395,6 +395,11 @@ void StartShellMovie(const std::string& name) {
   }
 }
 
+bool ShellMovieAwaitsPicture() {
+  const auto* player = dynamic_cast<const CMovieFilePlayer*>(ShellMovie().handle.player);
+  return player != nullptr && !player->finished && player->FramesDrawn() == 0;
+}
+
 void MovieUpdate(uint32_t, CUIWidget*, bool, uint32_t calls) {
   ShellMovieState& movie = ShellMovie();
   if (calls == 0) StartShellMovie(movie.request);

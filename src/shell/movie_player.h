@@ -120,6 +120,9 @@ void StartShellMovie(const std::string& name);
 // letterboxed to 16:9 on a narrower display.
 void MoviePlacement(uint32_t w, uint32_t h, float aspect, int32_t rect[4]);
 
+// Whether the screen movie is open and has not yet shown its first frame.
+bool ShellMovieAwaitsPicture();
+
 // The UI callbacks of the movie screens.
 void MovieUpdate(uint32_t elapsed_ms, CUIWidget* widget, bool focused, uint32_t calls);
 void MovieRender(CUIWidget* widget, const Matrix44& world, CUIDrawContext* context, int reserved);

@@ -67,16 +67,18 @@ bool StartPressed(uint32_t port) {
   return pressed;
 }
 
-// The pad's skip: A or START taken from the menu latches.
-bool SkipVideoPressed() {
-  const bool action = LatchButtonPress(kMenuAction);
-  const bool start = LatchButtonPress(kMenuStart);
-  return action || start;
-}
-
 void ForgetStartPresses() {
   for (uint32_t port = 0; port < platform::kControllerPorts; ++port)
     State().start_down[port] = StartDown(port);
+}
+
+// The pad's skip: A or START from the menu latches, or START newly pressed
+// on any port.
+bool SkipVideoPressed() {
+  bool pressed = LatchButtonPress(kMenuAction);
+  pressed = LatchButtonPress(kMenuStart) || pressed;
+  for (uint32_t port = 0; port < platform::kControllerPorts; ++port) pressed = StartPressed(port) || pressed;
+  return pressed;
 }
 
 }  // namespace
