@@ -340,7 +340,6 @@ void DeleteAllMoviePlayers() {
 }
 
 void StopMovie(CMovieHandle& handle) {
-  TraceCall("StopMovie");
   std::vector<CMoviePlayer*>& players = MoviePlayers();
   for (auto it = players.begin(); it != players.end(); ++it) {
     if (strcasecmp((*it)->name.c_str(), handle.name.c_str()) != 0) continue;

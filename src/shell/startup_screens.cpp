@@ -72,13 +72,22 @@ void ForgetStartPresses() {
     State().start_down[port] = StartDown(port);
 }
 
+}  // namespace
+
+bool AnyStartPressed() {
+  bool pressed = false;
+  for (uint32_t port = 0; port < platform::kControllerPorts; ++port) pressed = StartPressed(port) || pressed;
+  return pressed;
+}
+
+namespace {
+
 // The pad's skip: A or START from the menu latches, or START newly pressed
 // on any port.
 bool SkipVideoPressed() {
   bool pressed = LatchButtonPress(kMenuAction);
   pressed = LatchButtonPress(kMenuStart) || pressed;
-  for (uint32_t port = 0; port < platform::kControllerPorts; ++port) pressed = StartPressed(port) || pressed;
-  return pressed;
+  return AnyStartPressed() || pressed;
 }
 
 }  // namespace

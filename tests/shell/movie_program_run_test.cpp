@@ -91,3 +91,47 @@ TEST(MovieProgramRun, TheLogoMoviesPlayAndAPressSkipsTheSecond) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MissionEndProgramRun, PauseResumesAndTheMissionsEndShowsTheScoreOverview) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("mission_run_" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(home);
+  const std::string command =
+      "cd '" + home.string() + "' && XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CACHE_HOME='" +
+      (home / "cache").string() +
+      "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
+      "/data' --video null --unpaced --verbose --frames 640 --input-script '" GAME_TEST_BINARY_DIR
+      "/data/mission.txt' --console '460:Mission.End victory' > run.log 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string log = ReadFile(home / "run.log");
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+  const char* const steps[] = {
+      "state Game entered",
+      "files: menu layout menu.ui read: 18 pages",
+      "level 'outpost' initialised",
+      "screen 61 (no page), state 60",
+      "level paused",
+      "screen 62 PauseMenuUI, state 68",
+      "screen 63 PauseMenuUI, state 69",
+      "level resumed",
+      "screen 61 (no page), state 60",
+      "mission over: the scores are shown",
+      "screen 80 ScoreOverviewUI, state 84",
+      "state Shell entered",
+  };
+  size_t at = 0;
+  for (const char* step : steps) {
+    at = log.find(step, at);
+    ASSERT_NE(at, std::string::npos) << "no \"" << step << "\" in order:\n" << log;
+    ++at;
+  }
+  EXPECT_NE(log.find("console: Mission.End victory"), std::string::npos) << log;
+  EXPECT_NE(log.find("app: mission over: won"), std::string::npos) << log;
+  EXPECT_EQ(log.find("menu layout menu.ui: not found"), std::string::npos) << log;
+}
+
+}  // namespace

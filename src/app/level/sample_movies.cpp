@@ -6,7 +6,10 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include <array>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <fstream>
 #include <numbers>
 
@@ -85,6 +88,23 @@ AVCodecContext* OpenEncoder(AVCodecID id, AVFormatContext* format, AVStream* str
   }
   stream->time_base = context->time_base;
   return context;
+}
+
+// The data root is built many times in a run of the tests: each movie is
+// encoded once and its bytes kept.
+const std::vector<uint8_t>& CachedSampleMovie(const SampleMovieSpec& spec, std::string* error) {
+  static std::map<std::array<uint32_t, 5>, std::vector<uint8_t>> cache;
+  static std::mutex lock;
+  const std::array<uint32_t, 5> key = {spec.frames, spec.rate, spec.tracks, spec.u, spec.v};
+  std::lock_guard<std::mutex> hold(lock);
+  auto found = cache.find(key);
+  if (found != cache.end()) return found->second;
+  std::vector<uint8_t> bytes = EncodeSampleMovie(spec, error);
+  if (bytes.empty()) {
+    static const std::vector<uint8_t> kNone;
+    return kNone;
+  }
+  return cache.emplace(key, std::move(bytes)).first->second;
 }
 
 }  // namespace
@@ -198,7 +218,7 @@ bool AddSampleLogoMovies(LevelPackageWriter& writer, std::string* error) {
   } kLogos[] = {{"NUR.vid", {6, 30, 2, 90, 160}}, {"Caldrith.vid", {8, 30, 2, 160, 90}}};
   for (const auto& logo : kLogos) {
     std::string why;
-    const std::vector<uint8_t> bytes = EncodeSampleMovie(logo.spec, &why);
+    const std::vector<uint8_t>& bytes = CachedSampleMovie(logo.spec, &why);
     if (bytes.empty()) {
       *error = std::string(logo.name) + ": " + why;
       return false;
@@ -210,7 +230,7 @@ bool AddSampleLogoMovies(LevelPackageWriter& writer, std::string* error) {
 
 bool WriteSampleDiscMovies(const std::filesystem::path& out, std::string* error) {
   std::string why;
-  const std::vector<uint8_t> bytes = EncodeSampleMovie({8, 30, 2, 128, 128}, &why);
+  const std::vector<uint8_t>& bytes = CachedSampleMovie({8, 30, 2, 128, 128}, &why);
   const std::filesystem::path path = out / "Video" / "Attract1.vid";
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
