@@ -6,6 +6,7 @@
 #include "core/debug/log.h"
 #include "platform/graphics/display_window.h"
 #include "platform/graphics/graphics_device.h"
+#include "shell/movie_player.h"
 
 namespace {
 std::string g_folder;
@@ -33,6 +34,8 @@ void TakeScreenShotOnChange(uint32_t screen) {
     g_pending_screen = screen;
     return;
   }
+  // A movie screen is pictured once its movie shows a frame.
+  if (ShellMovieAwaitsPicture()) return;
   g_last_screen = screen;
   platform::IGraphicsDevice& device = platform::GraphicsDevice();
   const std::vector<uint32_t> frame = platform::DisplayedFrame(device);

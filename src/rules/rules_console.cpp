@@ -1,10 +1,14 @@
 #include "rules/rules_console.h"
 
+#include <string>
+
 #include "core/debug/console.h"
+#include "shell/shell_services.h"
 #include "rules/cover_evaluation.h"
 #include "rules/cover_segment.h"
 #include "rules/faction_console.h"
 #include "rules/line_of_sight.h"
+#include "rules/rules_services.h"
 #include "rules/side_relations.h"
 
 namespace {
@@ -61,6 +65,18 @@ void Cover(CConsole& console, uint32_t) {
       D(segment->start.z), D(segment->end.x), D(segment->end.z));
 }
 
+// Ends the mission as won by the local player's faction or lost.
+void MissionEnd(CConsole& console, uint32_t) {
+  std::string outcome;
+  if (!console.GetArgString(1, outcome) || (outcome != "victory" && outcome != "defeat")) {
+    console.Print("usage: Mission.End victory|defeat");
+    return;
+  }
+  CScoreKeeper& keeper = CScoreKeeper::Get();
+  keeper.EndMission(outcome == "victory" ? CPlayerManager::Get().current_faction : CScoreKeeper::kNoWinner);
+  console.Print("Mission.End: %s", outcome.c_str());
+}
+
 }  // namespace
 
 void RegisterRulesConsoleCommands() {
@@ -70,5 +86,6 @@ void RegisterRulesConsoleCommands() {
                             Sight);
   CConsole::RegisterCommand("Rules.Cover", "cover level of a point against a threat: Rules.Cover X Y Z X Y Z",
                             console, Cover);
+  CConsole::RegisterCommand("Mission.End", "ends the mission: Mission.End victory|defeat", console, MissionEnd);
   RegisterFactionConsoleCommands(console);
 }

@@ -14,6 +14,16 @@ void CScoreKeeper::Reset() {
   mission_time = 0.0f;
   mission_seconds = 0;
   faction_row_count = 0;
+  mission_over = 0;
+  game_over = 0;
+  winning_faction = kNoWinner;
+}
+
+void CScoreKeeper::EndMission(uint32_t winner) {
+  TraceCall("CScoreKeeper::EndMission");
+  mission_over = 1;
+  winning_faction = winner;
+  LOG_INFO(logcat::kApp, "mission over: %s", winner == kNoWinner ? "no winner" : "won");
 }
 
 void CScoreKeeper::AddFactionRow(uint32_t faction_name) {

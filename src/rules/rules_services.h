@@ -30,6 +30,15 @@ class CScoreKeeper {
   uint32_t faction_rows[kFactionRows] = {};
   int faction_row_count = 0;
   uint8_t feats_loaded = 0;
+  // Set when the mission has ended, with the faction that won it (none:
+  // kNoWinner); the play screen takes the flag and shows the scores.
+  static constexpr uint32_t kNoWinner = 0xFFFFFFFFu;
+  uint8_t mission_over = 0;
+  // A multiplayer match is over for good.
+  uint8_t game_over = 0;
+  uint32_t winning_faction = kNoWinner;
+  // Ends the mission: won by `winner`, or lost with kNoWinner.
+  void EndMission(uint32_t winner);
   float mission_time = 0.0f;  // seconds
   uint32_t mission_seconds = 0;
 

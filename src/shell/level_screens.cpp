@@ -5,11 +5,14 @@
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "input/input_map_table.h"
+#include "rules/rules_services.h"
 #include "shell/menu_flow.h"
+#include "shell/shell_services.h"
 #include "shell/shell_data.h"
 #include "shell/shell_flow.h"
 #include "shell/shell_state.h"
 #include "ui/button_latches.h"
+#include "ui/ui_manager.h"
 #include "ui/ui_list.h"
 #include "ui/ui_widget.h"
 
@@ -18,7 +21,28 @@ constexpr uint32_t kLevelLoading = 58;
 constexpr uint32_t kPlayScreen = 61;
 constexpr uint32_t kPlayScreenReplay = 106;
 constexpr uint32_t kPauseMenu = 62;
+constexpr uint32_t kPausedView = 63;
 constexpr uint32_t kFrontEndLoading = 84;
+constexpr uint32_t kScoreOverview = 80;
+constexpr uint32_t kScorePerformance = 81;
+constexpr uint32_t kScoreMedals = 82;
+
+// The mission's end: the menu of the mission-over kind and the scores.
+bool TakeMissionOver(CMenuSounds* menu) {
+  CScoreKeeper& keeper = CScoreKeeper::Get();
+  if (keeper.mission_over == 0 || menu == nullptr) return false;
+  menu->kind = kMenuKindMissionOver;
+  keeper.mission_over = 0;
+  ShowMenu(true, menu, true);
+  LOG_INFO(logcat::kUI, "mission over: the scores are shown");
+  return true;
+}
+
+// Leaves the level for the front end.
+void ReturnToFrontEnd(CShellData& data) {
+  if (CGameSetup* setup = CGameSetup::Get()) setup->RequestPackage("shell.pak");
+  data.SetFlag(kShellFlagLevelLoaded, false);
+}
 }  // namespace
 
 void CShellFlowBase::HandleLevelScreen() {
@@ -47,8 +71,41 @@ void CShellFlowBase::HandleLevelScreen() {
         choice = 0;
         result = kShellResultProceed;
         LOG_INFO(logcat::kUI, "level paused");
+      } else if (TakeMissionOver(menu)) {
+        choice = IsMultiplayerGame() && CScoreKeeper::Get().game_over != 0 ? 12 : 2;
+        result = kShellResultProceed;
       }
       return;
+    case kScoreOverview:
+    case kScorePerformance:
+    case kScoreMedals: {
+      // The triggers turn the pages; A or START goes on.
+      static constexpr uint32_t kPageChoices[3][2] = {{5, 4}, {3, 5}, {4, 3}};
+      const uint32_t* pages = kPageChoices[screen - kScoreOverview];
+      if (LatchButtonPress(kMenuLeftTrigger)) {
+        choice = pages[0];
+        result = kShellResultProceed;
+      } else if (LatchButtonPress(kMenuRightTrigger)) {
+        choice = pages[1];
+        result = kShellResultProceed;
+      } else if (TakeEither(kMenuAction, kMenuStart) || AnyStartPressed()) {
+        const CScoreKeeper& keeper = CScoreKeeper::Get();
+        if (keeper.winning_faction == CScoreKeeper::kNoWinner ||
+            keeper.winning_faction != CPlayerManager::Get().current_faction) {
+          // The mission failed: the abort screen offers a restart.
+          if (menu != nullptr) menu->kind = kMenuKindFailedPause;
+          choice = 2;
+        } else {
+          ReturnToFrontEnd(data);
+          choice = 0;
+        }
+        result = kShellResultProceed;
+        LOG_INFO(logcat::kUI, "scores left: mission %s", choice == 0 ? "won" : "failed");
+      } else {
+        HandleFriendsButton();
+      }
+      return;
+    }
     case kPauseMenu:
       if (TakeEither(kMenuStart, kMenuBButton)) {
         choice = 0;
@@ -73,6 +130,16 @@ void CShellFlowBase::HandleLevelScreen() {
       } else {
         HandleFriendsButton();
       }
+      return;
+    case kPausedView:
+      // Back from the pause menu: the menu closes and play goes on.
+      if (menu != nullptr) {
+        ShowMenu(false, menu, true);
+        menu->paused_by_menu = 0;
+      }
+      choice = 0;
+      result = kShellResultProceed;
+      LOG_INFO(logcat::kUI, "level resumed");
       return;
     case kFrontEndLoading:
       // Back in the front end after a level: the music starts again and

@@ -80,6 +80,7 @@ void PauseGame(bool paused) { CGameState::Get().SetPaused(paused); }
 void HoldScreenMovie() {
   ShellMovieState& movie = ShellMovie();
   if (movie.done) return;
+  if (movie.handle.player != nullptr) movie.handle.player->SetPaused(true);
   movie.paused = true;
   movie.paused_by_menu = true;
   movie.paused_name = movie.request;

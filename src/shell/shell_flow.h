@@ -146,3 +146,7 @@ class CShellFlow final : public CShellFlowBase {
 bool IsControllerLossExempt(uint32_t screen);
 // Whether the front end is running or has been requested.
 bool FrontEndRunningOrRequested();
+
+// START newly pressed on any controller port since the last look (read from
+// the pads themselves, whatever the menus hold).
+bool AnyStartPressed();

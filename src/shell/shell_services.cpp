@@ -33,14 +33,37 @@ CAudioSettings& CAudioSettings::Get() {
 }
 void CAudioSettings::DeleteMovies() {
   TraceCall("CAudioSettings::DeleteMovies");
+  DeleteAllMoviePlayers();
+  ReleaseMovieSubtitles();
   movie_count = 0;
   side_text = nullptr;
 }
 
+namespace {
+// The arena's block: a frame's planes and picture with room to spare.
+constexpr uint32_t kMovieArenaBytes = 4u << 20;
+alignas(128) uint8_t g_movie_arena[kMovieArenaBytes];
+}  // namespace
+
 MoviePool& CMovieManager::Get() {
-  static MoviePool pool;
+  static MoviePool pool{0, g_movie_arena, kMovieArenaBytes};
   return pool;
 }
+
+uint8_t* MoviePool::Allocate(uint32_t bytes) {
+  const uint64_t rounded = (uint64_t{bytes} + 127u) & ~uint64_t{127};
+  if (base == nullptr || uint64_t{used} + rounded > size) return nullptr;
+  uint8_t* piece = base + used;
+  used += static_cast<uint32_t>(rounded);
+  return piece;
+}
+
+uint32_t MoviePool::DecoderLimit() const {
+  const int64_t limit = int64_t{size} - kPlaneReserve;
+  return limit > 0 ? static_cast<uint32_t>(limit) : 0;
+}
+
+void MoviePool::Reset() { used = 0; }
 
 CMovieSurface& CMovieSurface::Get() {
   static CMovieSurface surface;
@@ -53,9 +76,10 @@ ShellMovieState& ShellMovie() {
 
 void ReleaseShellMovie() {
   TraceCall("ReleaseShellMovie");
-  NoteStandIn("ReleaseShellMovie");
   ShellMovieState& movie = ShellMovie();
-  if (!movie.playing) return;
+  const bool played = movie.playing || !MoviePlayers().empty();
+  StopMovie(movie.handle);
+  if (!played) return;
   // A stopped movie has drawn over the renderer's generated textures: the
   // player fills them again.
   movie.playing = false;
@@ -63,31 +87,6 @@ void ReleaseShellMovie() {
   if (auto* renderer = dynamic_cast<CConsoleRenderer*>(GetRenderer())) renderer->RefillGeneratedTextures();
 }
 
-namespace {
-std::u16string& SubtitleTexts() {
-  static std::u16string texts;
-  return texts;
-}
-}  // namespace
-
-// The texts are read and kept; the package's table does not point at them
-// until the movie player is built.
-void LoadMovieSubtitles(const uint8_t*) {
-  TraceCall("LoadMovieSubtitles");
-  NoteStandIn("LoadMovieSubtitles");
-  std::u16string& texts = SubtitleTexts();
-  texts.clear();
-  char name[64];
-  ChooseLanguageFileName("%s.mov", name, sizeof name);
-  CFileStream stream(name, "rb");
-  const uint32_t size = stream.IsOpen() ? stream.GetSize() : 0;
-  std::vector<uint8_t> bytes(size);
-  const size_t read = size > 0 ? stream.Read(bytes.data(), 1, size) : 0;
-  for (size_t i = 0; i + 1 < read; i += 2)
-    texts.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
-}
-
-const std::u16string& MovieSubtitleTexts() { return SubtitleTexts(); }
 
 CPlayerManager& CPlayerManager::Get() {
   static CPlayerManager manager;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/profile/profile_record.h"
+#include "shell/movie_player.h"
 #include "shell/shell_flow.h"
 
 class CBitStream;
@@ -28,15 +29,27 @@ class CAudioSettings {
   CAudioSettings() = default;
 };
 
-// The movie player's memory pool record; a used count of 0 means that no
-// movie holds memory.
+// The movie arena: 128-byte pieces handed out from the start of a block of
+// graphics memory and only ever emptied as a whole; a used count of 0 means
+// that no movie holds memory.
 struct MoviePool {
+  // Bytes left to the planes when a decoder fills the arena (a 640 x 480
+  // frame of three bytes per pixel).
+  static constexpr int64_t kPlaneReserve = 921600;
   uint32_t used = 0;
-  void* base = nullptr;
+  uint8_t* base = nullptr;
   uint32_t size = 0;
+  // A piece of `bytes` rounded up to 128; null when it does not fit.
+  uint8_t* Allocate(uint32_t bytes);
+  // How far a decoder may fill the arena: the capacity less the planes'
+  // reserve, 0 when the block is smaller than that.
+  uint32_t DecoderLimit() const;
+  // Empties the arena.
+  void Reset();
 };
 class CMovieManager {
  public:
+  // The arena, over its block from the first use on.
   static MoviePool& Get();
 };
 
@@ -61,18 +74,16 @@ struct ShellMovieState {
   bool paused_by_menu = false;
   std::string request = {};
   std::string paused_name = {};
+  // The movie on screen.
+  CMovieHandle handle = {};
 };
 ShellMovieState& ShellMovie();
-// Releases the front end's current movie entry: a playing movie is stopped,
-// and the renderer's generated textures (normaliser cube, attenuation
-// volume, blur texture) are filled again after it.
+// Releases the front end's current movie: every player is stopped and the
+// arena emptied, and after a movie that played the renderer's generated
+// textures (normaliser cube, attenuation volume, blur texture) are filled
+// again.
 void ReleaseShellMovie();
-// Loads the language's movie subtitles ("%s.mov", "English.mov" when the
-// mounted package lacks the language's) for a package's movie subtitle
-// table: the file's 16-bit texts are kept.
-void LoadMovieSubtitles(const uint8_t* subtitle_table);
-// The subtitle texts loaded last, back to back with their 0 characters.
-const std::u16string& MovieSubtitleTexts();
+#include "shell/movie_subtitles.h"
 
 // The player roster.
 class CPlayerManager {

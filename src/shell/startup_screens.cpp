@@ -74,6 +74,24 @@ void ForgetStartPresses() {
 
 }  // namespace
 
+bool AnyStartPressed() {
+  bool pressed = false;
+  for (uint32_t port = 0; port < platform::kControllerPorts; ++port) pressed = StartPressed(port) || pressed;
+  return pressed;
+}
+
+namespace {
+
+// The pad's skip: A or START from the menu latches, or START newly pressed
+// on any port.
+bool SkipVideoPressed() {
+  bool pressed = LatchButtonPress(kMenuAction);
+  pressed = LatchButtonPress(kMenuStart) || pressed;
+  return AnyStartPressed() || pressed;
+}
+
+}  // namespace
+
 // The stored progress of the background reads, shown by the start screen.
 float StartUpReadProgress() { return State().progress; }
 
@@ -98,10 +116,15 @@ void CShellFlowBase::HandleStartUpScreen() {
     case 171: {
       SuppressOnlineNotifications(true);
       HideNotificationWidgets();
-      // The movies of these screens have no player yet: they are done as
-      // soon as they are requested, so skipping them is never needed.
-      if (!movie.done) return;
-      ReleaseShellMovie();
+      // The publisher's logo plays to its end; the developer's may be
+      // skipped once the background reads are done, the attract movie at
+      // any time.
+      const bool skippable = screen == 171 || (screen == 7 && CPackageManager::Get().IsIdle());
+      const bool skipped = !movie.done && skippable && SkipVideoPressed();
+      if (!movie.done && !skipped) return;
+      if (skipped) LOG_INFO(logcat::kUI, "screen movie %s skipped", movie.handle.name.c_str());
+      StopMovie(movie.handle);
+      movie.playing = false;
       movie.done = true;
       movie.resume_frame = 0;
       CInputSystem::Get().Stacks().main.ReactivateTop();
@@ -151,7 +174,7 @@ void CShellFlowBase::HandleStartUpScreen() {
       StartUpState& state = State();
       if (state.attract_selector < 0) state.attract_selector = 0;
       char request[CGameSetup::kTextCapacity];
-      std::snprintf(request, sizeof request, "%sVideo\\Attract%d.bik", kContentRoot,
+      std::snprintf(request, sizeof request, "%sVideo\\Attract%d.vid", kContentRoot,
                     state.attract_selector + 1);
       movie.request = request;
       for (uint32_t port = 0; port < platform::kControllerPorts; ++port) {

@@ -12,6 +12,7 @@
 #include "app/level/instruction_lines.h"
 #include "app/level/level_object_file_source.h"
 #include "app/level/package_writer.h"
+#include "app/level/sample_movies.h"
 #include "app/level/sample_animation.h"
 #include "app/level/sample_fonts.h"
 #include "app/level/sample_geometry.h"
@@ -330,6 +331,12 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   if (!AddLevelCollision(writer, folder, error)) return false;
   // The sample fonts (data/fonts) go into every package.
   const fs::path root = levelName.empty() ? folder.parent_path() : folder.parent_path().parent_path();
+  // A level's menus (pause, overlays, scores) use the front end's layout.
+  if (!levelName.empty() && fs::is_regular_file(root / "shell" / kMenuLayoutSourceName, layout_error)) {
+    std::vector<uint8_t> layout;
+    if (!CompileMenuLayoutFolder(root / "shell", &layout, error)) return false;
+    writer.AddResidentFile("menu.ui", layout);
+  }
   if (!AddSampleFonts(writer, root / "fonts", error)) return false;
   std::string animationScene;
   if (!AddSampleAnimation(writer, folder, &animationScene, error)) return false;
@@ -341,6 +348,7 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   if (!AddSampleMeshSubsets(writer, folder, error)) return false;
   if (!AddSampleOccluders(writer, folder, error)) return false;
   if (!AddSampleSounds(writer, folder, error)) return false;
+  if (levelName.empty() && !AddSampleLogoMovies(writer, error)) return false;
   // The particle templates of every level (section 24).
   if (!levelName.empty() && !AddSampleParticleTemplates(writer, root / "effects", error)) return false;
   // The navigation: "level.cell" and the outline table from the polygons.
@@ -500,6 +508,7 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
   }
   if (!WriteBytes(out / "main.tex", BuildSampleTexturePack(textures), error)) return false;
   if (!WriteSampleAudioFiles(out, error)) return false;
+  if (!WriteSampleDiscMovies(out, error)) return false;
   if (!BuildFrontEndDataRoot(source, out, error)) return false;
   if (report != nullptr) *report = counts;
   return true;

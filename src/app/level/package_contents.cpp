@@ -546,7 +546,9 @@ bool PackageHasSubtitleTable() {
 }
 
 void LoadPackageSubtitles() {
-  if (PackageHasSubtitleTable()) LoadMovieSubtitles(Image().At(Header().U32(package_header::kSubtitleTable)));
+  if (!PackageHasSubtitleTable()) return;
+  const uint32_t offset = Header().U32(package_header::kSubtitleTable);
+  LoadMovieSubtitles(Image().At(offset), Image().Size() - offset);
 }
 
 void ReleasePackageTextKeyTable() {
