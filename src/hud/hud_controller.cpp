@@ -8,6 +8,7 @@
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
 #include "app/game_state.h"
+#include "input/order_cursors.h"
 #include "characters/human.h"
 #include "cinematics/camera_system.h"
 #include "core/debug/call_trace.h"
@@ -68,6 +69,7 @@ void CHUDController::SetControlledUnit(CCore* unit, uint32_t, bool blend_camera,
   CCore* previous = ControlledUnit();
   controlled_key_ = unit != nullptr ? unit->GetNameHash() : 0;
   ++control_changes;
+  CCommandCursor::Get().SetModeAtUnit(kCursorParked);
   CCameraSystem& cameras = CCameraSystem::Get();
   const bool vehicle = unit != nullptr && unit->control_kind == kCoreControlVehicle;
   if (!vehicle) {

@@ -19,6 +19,7 @@
 #include "hud/gameplay_input_context.h"
 #include "hud/hud_console.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_countdown_timers.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_services.h"
@@ -118,6 +119,9 @@ void HUDInitLevel() {
   HUDElementRenderer().enabled = 1;
   InitGameplayInputContext();
   ResetHUDRings();
+  ResetHUDCountdownTimers();
+  CTargetCursor::Get();
+  CCommandCursor::Get().LoadLevelResources();
   hud.InitLevel();
   CUnitRoster::Get().InitLevel();
   CHUDStateMachine::Get().SetInactive();
@@ -183,14 +187,18 @@ void HUDUpdate(float seconds) {
   TraceCall("HUDUpdate");
   CHUDController::Get().Update(seconds);
   CHUDStateMachine::Get().Current()->Update(static_cast<uint32_t>(seconds * 1000.0f));
+  UpdateHUDCountdownTimers(seconds);
+  CTargetCursor::Get().Update(seconds);
   CUnitRoster::Get().Update(ControlledFireTeamName(), seconds);
   CHUDTint::Get().Fade(seconds, HUDLayout().tint_decay);
   UpdateHUDTeamRecords(seconds);
 }
 
-void HUDDrawWorldPass(const VornCamera*) {
+void HUDDrawWorldPass(const VornCamera* camera) {
   TraceCall("HUDDrawWorldPass");
   if (HUDOptionFlags & hud_option::kHideHUD) return;
+  CTargetCursor::Get().DrawTrail();
+  CCommandCursor::Get().Draw(camera);
   CHUDTint::Get().DrawSide(0);
   CHUDTint::Get().DrawSide(1);
   DrawHUDElements(1);
@@ -216,6 +224,8 @@ void HUDTeardownLevel() {
     return;
   }
   CRadar::Get().Reset();
+  CTargetCursor::Get().Reset();
+  ResetHUDCountdownTimers();
   ClearHUDConsoleElements();
   ResetHUDRings();
   ResetGameplayContextPanel();

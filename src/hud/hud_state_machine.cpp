@@ -103,11 +103,7 @@ void HidePrecisionCursor() {
   }
 }
 
-void HideTargetCursor() {
-  CTargetCursor& cursor = CTargetCursor::Get();
-  cursor.active = 0;
-  cursor.mode = 0;
-}
+void HideTargetCursor() { CTargetCursor::Get().Close(); }
 
 }  // namespace
 
@@ -281,20 +277,12 @@ void HUDStateVehicleRadar::OnExit() {
 
 void HUDStateTargetCursor::OnEnter() {
   Trace("OnEnter");
-  if (HUDControlledCore() == nullptr) return;
-  if (CHUDController::Get().blocked) {
-    CHUDStateMachine::Get().SetInactive();
-    return;
-  }
-  NoteStandIn("CTargetCursor::ResetAtUnit");
-  CTargetCursor::Get().active = 1;
+  EnterTargetingState(TargetMode());
 }
-void HUDStateTargetCursor::Update(uint32_t) {
-  if (HUDControlledCore() == nullptr && CTargetCursor::Get().active) CHUDStateMachine::Get().SetInactive();
-}
+void HUDStateTargetCursor::Update(uint32_t) { UpdateTargetingState(TargetMode()); }
 void HUDStateTargetCursor::OnExit() {
   Trace("OnExit");
-  HideTargetCursor();
+  ExitTargetingState();
   ClearAimPoint();
 }
 
