@@ -21,6 +21,7 @@
 #include "hud/hud_controller.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_draw.h"
+#include "hud/hud_message_list.h"
 #include "hud/hud_services.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_sprite.h"
@@ -111,13 +112,13 @@ void HUDInitLevel() {
   TraceCall("HUDInitLevel");
   CHUDController& hud = CHUDController::Get();
   hud.inactive = 1;
-  LoadHUDLayoutSettings();
   ClearHUDConsoleElements();
   CHUDPalette::Get().Load();
   CreateHUDMaterials();
   HUDElementRenderer().enabled = 1;
   InitGameplayInputContext();
   ResetHUDRings();
+  ConfigureHUDTickers(HUDSettings);
   hud.InitLevel();
   CUnitRoster::Get().InitLevel();
   CHUDStateMachine::Get().SetInactive();
@@ -184,7 +185,7 @@ void HUDUpdate(float seconds) {
   CHUDController::Get().Update(seconds);
   CHUDStateMachine::Get().Current()->Update(static_cast<uint32_t>(seconds * 1000.0f));
   CUnitRoster::Get().Update(ControlledFireTeamName(), seconds);
-  CHUDTint::Get().Fade(seconds, HUDLayout().tint_decay);
+  CHUDTint::Get().Fade(seconds, HUDSettings.tint_decay);
   UpdateHUDTeamRecords(seconds);
 }
 
@@ -224,6 +225,7 @@ void HUDTeardownLevel() {
   CUnitRoster::Get().Reset();
   ResetHUDTeamRecords();
   ResetHUDElementsHidden();
+  ResetHUDTickers();
   // The palette's texture sets go one by one: the level table's other sets
   // (the game state's fonts among them) stay until the state's teardown.
   CHUDPalette::Get().Release();
