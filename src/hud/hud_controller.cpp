@@ -153,7 +153,7 @@ uint8_t CHUDController::BlinkAlpha(int32_t counter) {
 }
 
 uint32_t CHUDController::IndicatorColour() const {
-  return (HUDLayout().csd_object_colour & 0x00FFFFFFu) | uint32_t{BlinkAlpha(blink_counter)} << 24;
+  return (HUDSettings.CSDObjectColor & 0x00FFFFFFu) | uint32_t{BlinkAlpha(blink_counter)} << 24;
 }
 
 void CHUDController::InitLevel() {
@@ -195,11 +195,10 @@ void CHUDController::Update(float seconds) {
   HUDScreenSize(&width, &height);
   float sx = 1.0f, sy = 1.0f;
   GetScreenScale(&sx, &sy);
-  const HUDLayoutSettings& layout = HUDLayout();
-  indicator_.element.x = width * layout.csd_x / 640.0f;
-  indicator_.element.y = height * layout.csd_y / 480.0f;
-  indicator_.element.width = layout.csd_icon_size * sx;
-  indicator_.element.height = layout.csd_icon_size * sy;
+  indicator_.element.x = width * HUDSettings.CSDPos.x / 640.0f;
+  indicator_.element.y = height * HUDSettings.CSDPos.y / 480.0f;
+  indicator_.element.width = HUDSettings.CSDIconSize * sx;
+  indicator_.element.height = HUDSettings.CSDIconSize * sy;
   indicator_.element.colour = IndicatorColour();
 }
 

@@ -22,6 +22,7 @@
 #include "hud/hud_countdown_timers.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_draw.h"
+#include "hud/hud_message_list.h"
 #include "hud/hud_services.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_sprite.h"
@@ -112,13 +113,13 @@ void HUDInitLevel() {
   TraceCall("HUDInitLevel");
   CHUDController& hud = CHUDController::Get();
   hud.inactive = 1;
-  LoadHUDLayoutSettings();
   ClearHUDConsoleElements();
   CHUDPalette::Get().Load();
   CreateHUDMaterials();
   HUDElementRenderer().enabled = 1;
   InitGameplayInputContext();
   ResetHUDRings();
+  ConfigureHUDTickers(HUDSettings);
   ResetHUDCountdownTimers();
   CTargetCursor::Get();
   CCommandCursor::Get().LoadLevelResources();
@@ -190,7 +191,7 @@ void HUDUpdate(float seconds) {
   UpdateHUDCountdownTimers(seconds);
   CTargetCursor::Get().Update(seconds);
   CUnitRoster::Get().Update(ControlledFireTeamName(), seconds);
-  CHUDTint::Get().Fade(seconds, HUDLayout().tint_decay);
+  CHUDTint::Get().Fade(seconds, HUDSettings.tint_decay);
   UpdateHUDTeamRecords(seconds);
 }
 
@@ -234,6 +235,7 @@ void HUDTeardownLevel() {
   CUnitRoster::Get().Reset();
   ResetHUDTeamRecords();
   ResetHUDElementsHidden();
+  ResetHUDTickers();
   // The palette's texture sets go one by one: the level table's other sets
   // (the game state's fonts among them) stay until the state's teardown.
   CHUDPalette::Get().Release();

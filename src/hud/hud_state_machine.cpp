@@ -17,6 +17,7 @@
 #include "hud/hud_draw.h"
 #include "hud/hud_elements.h"
 #include "hud/hud_services.h"
+#include "hud/hud_settings.h"
 #include "input/controller_input.h"
 #include "input/input_action_registry.h"
 #include "input/input_binding.h"
@@ -189,7 +190,7 @@ void HUDStatePrecision::OnGroupEnter() {
   const Vector3 forward = ViewForward();
   const float direction[3] = {forward.x, forward.y, forward.z};
   cursor.SetAimFromDirection(direction);
-  cursor.distance = HUDPrecisionDistances().soldier;
+  cursor.distance = HUDSettings.PrecisionDistanceSoldier;
   if (!ShowPrecisionCursorOrLeave()) return;
   cursor.mode = 1;
   StartPrecisionCameras(true);
@@ -305,7 +306,7 @@ void HUDStateVehiclePrecision::OnEnter() {
   // The vehicle's mounted weapon comes with the vehicles' weapon records.
   NoteStandIn("HUDStateVehiclePrecision::VehicleWeapon");
   if (cursor.weapon_index != 0) cursor.SetWeaponIndex(0);
-  cursor.distance = HUDPrecisionDistances().vehicle;
+  cursor.distance = HUDSettings.PrecisionDistanceVehicle;
   // A blocked controller leaves for the inactive state, and the entry stops
   // there: the nested switch has already run its own enter.
   if (!ShowPrecisionCursorOrLeave()) return;

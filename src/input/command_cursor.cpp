@@ -18,6 +18,7 @@
 #include "hud/hud_state_machine.h"
 #include "hud/region_flood_fill.h"
 #include "hud/selected_team.h"
+#include "hud/hud_settings.h"
 #include "input/order_cursors.h"
 #include "physics/physics_manager.h"
 #include "render/renderer.h"
@@ -86,11 +87,6 @@ float CursorStickDeadZone(float value) {
   return (value - (value > 0.0f ? 0.5f : -0.5f)) * 2.0f;
 }
 
-const CursorSettings& CursorValues() {
-  static const CursorSettings values;
-  return values;
-}
-
 void CursorMarkerLook::Update(float dt) {
   if (!std::isfinite(dt) || dt < 0.0f) return;
   auto toward = [dt](float* value, float target, float speed) {
@@ -133,7 +129,7 @@ CCommandCursor& CCommandCursor::Get() {
 
 void CCommandCursor::SetMode(uint32_t new_mode, const Vector3& point) {
   if (new_mode == mode || new_mode > kCursorParked) return;
-  const CursorSettings& s = CursorValues();
+  const HUDSettingsRecord& s = HUDSettings;
   if (mode == kCursorOff) {
     LOG_DEBUG(kLog, "command cursor: opens at (%.2f, %.2f, %.2f)", static_cast<double>(point.x),
               static_cast<double>(point.y), static_cast<double>(point.z));
@@ -147,13 +143,13 @@ void CCommandCursor::SetMode(uint32_t new_mode, const Vector3& point) {
   mode = new_mode;
   switch (mode) {
     case kCursorOff:
-      ring.scale_speed = s.cursor_fade_out_speed;
+      ring.scale_speed = s.CursorFadeOutSpeed;
       ring.target_scale = 0.0f;
       facing_mode = 0;
       ring.target_alpha = 0.0f;
       break;
     case kCursorActive:
-      ring.scale_speed = s.cursor_fade_in_speed;
+      ring.scale_speed = s.CursorFadeInSpeed;
       if (offscreen_side != 0) {
         ring.alpha = 0.0f;
         trail_count = 0;
@@ -162,12 +158,12 @@ void CCommandCursor::SetMode(uint32_t new_mode, const Vector3& point) {
       ring.target_alpha = 1.0f;
       break;
     default:
-      ring.scale_speed = s.cursor_fade_in_speed;
+      ring.scale_speed = s.CursorFadeInSpeed;
       ring.target_scale = 1.0f;
-      ring.target_alpha = s.cursor_inactive_alpha;
+      ring.target_alpha = s.CursorInactiveAlpha;
       break;
   }
-  ring.alpha_speed = ring.target_alpha > ring.alpha ? s.cursor_fade_in_speed : s.cursor_fade_out_speed;
+  ring.alpha_speed = ring.target_alpha > ring.alpha ? s.CursorFadeInSpeed : s.CursorFadeOutSpeed;
   CursorMarkerLook& icon = icons[hover_kind < kHoverKinds ? hover_kind : 0];
   const bool drop = hover_kind >= 13 && hover_kind <= 15;
   switch (mode) {
@@ -177,11 +173,11 @@ void CCommandCursor::SetMode(uint32_t new_mode, const Vector3& point) {
       break;
     case kCursorActive:
       icon.target_alpha = 1.0f;
-      icon.target_scale = drop ? s.mesh_icon_size * 0.5f : s.mesh_icon_size;
+      icon.target_scale = drop ? s.MeshIconSize * 0.5f : s.MeshIconSize;
       break;
     default:
-      icon.target_alpha = drop ? (s.cursor_inactive_alpha - 1.0f) * 0.5f + 1.0f : s.cursor_inactive_alpha;
-      icon.target_scale = drop ? s.mesh_icon_size * 0.5f : s.mesh_icon_size;
+      icon.target_alpha = drop ? (s.CursorInactiveAlpha - 1.0f) * 0.5f + 1.0f : s.CursorInactiveAlpha;
+      icon.target_scale = drop ? s.MeshIconSize * 0.5f : s.MeshIconSize;
       break;
   }
 }
@@ -192,9 +188,9 @@ void CCommandCursor::SetModeAtUnit(uint32_t new_mode) {
 
 void CCommandCursor::LoadLevelResources() {
   TraceCall("CCommandCursor::LoadLevelResources");
-  const CursorSettings& s = CursorValues();
+  const HUDSettingsRecord& s = HUDSettings;
   ring.mesh = CrcStringConst("cursor_amber");
-  ring.spin_speed = s.cursor_rot_speed;
+  ring.spin_speed = s.CursorRotSpeed;
   ring.SetAlphaNow(0.0f);
   trail_count = 0;
   // The icon table names no meshes: the icon markers stay empty.
@@ -268,7 +264,7 @@ bool CCommandCursor::CopyCameraState() {
 void CCommandCursor::Update(float dt) {
   TraceCall("CCommandCursor::Update");
   if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;
-  const CursorSettings& s = CursorValues();
+  const HUDSettingsRecord& s = HUDSettings;
   CHUDController& hud = CHUDController::Get();
   if (mode != kCursorOff && hud.close_command_cursor != 0) {
     SetModeAtUnit(kCursorOff);
@@ -280,9 +276,9 @@ void CCommandCursor::Update(float dt) {
   }
   ApplyStickInput(stick_input[0], stick_input[1]);
   stick_input[0] = stick_input[1] = 0.0f;
-  ring.spin_speed = s.cursor_rot_speed;
+  ring.spin_speed = s.CursorRotSpeed;
   ring.Update(dt);
-  trail_decay = s.cursor_trail_decay;
+  trail_decay = s.CursorTrailDecay;
   for (int kind = 1; kind < kHoverKinds; ++kind) icons[kind].Update(dt);
   // The regions the unit can reach, marked again when its region changes.
   if (CAIActor* soldier = ControlledSoldier()) {
@@ -316,14 +312,14 @@ void CCommandCursor::Update(float dt) {
 
 void CCommandCursor::RefreshIcon() {
   if (hover_kind == shown_icon_kind || hover_kind >= kHoverKinds) return;
-  const CursorSettings& s = CursorValues();
+  const HUDSettingsRecord& s = HUDSettings;
   icons[shown_icon_kind].target_alpha = 0.0f;
   icons[shown_icon_kind].target_scale = 0.0f;
   CursorMarkerLook& icon = icons[hover_kind];
   icon.target_alpha = 1.0f;
-  icon.target_scale = hover_kind >= 13 && hover_kind <= 15 ? s.mesh_icon_size * 0.5f : s.mesh_icon_size;
-  icon.alpha_speed = s.mesh_icon_fade_speed;
-  icon.scale_speed = s.mesh_icon_fade_speed * s.mesh_icon_size;
+  icon.target_scale = hover_kind >= 13 && hover_kind <= 15 ? s.MeshIconSize * 0.5f : s.MeshIconSize;
+  icon.alpha_speed = s.MeshIconFadeSpeed;
+  icon.scale_speed = s.MeshIconFadeSpeed * s.MeshIconSize;
   shown_icon_kind = hover_kind;
 }
 
@@ -360,7 +356,7 @@ void CCommandCursor::ApplyStickInput(float x, float y) {
 }
 
 Vector3 CCommandCursor::ComputeVelocity() const {
-  const CursorSettings& s = CursorValues();
+  const HUDSettingsRecord& s = HUDSettings;
   const Vector3 eye = MatrixEye(camera_matrix);
   const Vector3 d = position - eye;
   Vector3 forward{d.x, 0.0f, d.z};
@@ -368,9 +364,9 @@ Vector3 CCommandCursor::ComputeVelocity() const {
   if (flat > 0.0001f) forward = Vector3{d.x / flat, 0.0f, d.z / flat};
   const float distance = Length3(d);
   const float sx = CursorStickDeadZone(stick[0]), sy = CursorStickDeadZone(stick[1]);
-  const float k = hover_kind <= 1 ? 1.0f : s.sticky_cursor_scale;
-  const float forward_speed = (s.vert_speed_factor * distance + s.min_vert_speed) * k * sy;
-  const float side_speed = (s.horiz_speed_factor * distance + s.min_horiz_speed) * k * sx;
+  const float k = hover_kind <= 1 ? 1.0f : s.StickyCursorScale;
+  const float forward_speed = (s.VertSpeedFactor * distance + s.MinVertSpeed) * k * sy;
+  const float side_speed = (s.HorizSpeedFactor * distance + s.MinHorizSpeed) * k * sx;
   Vector3 velocity = side_axis_flat * side_speed + forward * forward_speed;
   velocity.y = 0.0f;
   return velocity;
@@ -392,12 +388,12 @@ void CCommandCursor::SteerFacing(float x, float y) {
 
 bool CCommandCursor::MoveTo(Vector3 point) {
   if (!Finite(point)) return false;
-  const CursorSettings& s = CursorValues();
+  const HUDSettingsRecord& s = HUDSettings;
   const Vector3 eye = MatrixEye(camera_matrix);
-  ClampHorizontalRange(&point, GetControlledUnitPosition(), s.max_cursor_dist);
-  PushOutOfSphere(&point, Vector3{eye.x, 0.0f, eye.z}, s.min_cam_dist);
+  ClampHorizontalRange(&point, GetControlledUnitPosition(), s.MaxCursorDist);
+  PushOutOfSphere(&point, Vector3{eye.x, 0.0f, eye.z}, s.MinCamDist);
   if (IsPointInSight(point, position.y)) last_visible_position = point;
-  else ClampHorizontalRange(&point, last_visible_position, s.out_of_sight_dist);
+  else ClampHorizontalRange(&point, last_visible_position, s.OutOfSightDist);
   point.y = 0.0f;
   Vector3 walked, normal;
   CNavRegion* walked_region = nullptr;
@@ -446,10 +442,10 @@ bool CCommandCursor::StepAlongGround(const Vector3& point, Vector3* out_position
 }
 
 bool CCommandCursor::AcceptMove(const Vector3& candidate, float base_height) const {
-  const CursorSettings& s = CursorValues();
-  if (Length3(candidate - GetControlledUnitPosition()) > s.max_cursor_dist + kTolerance) return false;
+  const HUDSettingsRecord& s = HUDSettings;
+  if (Length3(candidate - GetControlledUnitPosition()) > s.MaxCursorDist + kTolerance) return false;
   if (IsPointInSight(candidate, base_height)) return true;
-  return Length3(candidate - last_visible_position) < s.out_of_sight_dist + kTolerance;
+  return Length3(candidate - last_visible_position) < s.OutOfSightDist + kTolerance;
 }
 
 bool CCommandCursor::IsPointInSight(const Vector3& point, float base_height) const {
@@ -490,12 +486,12 @@ bool CCommandCursor::TryPlacement(const Vector3& spot) {
 
 bool CCommandCursor::Place(const Vector3& point, bool direct) {
   if (!Finite(point)) return false;
-  const CursorSettings& s = CursorValues();
+  const HUDSettingsRecord& s = HUDSettings;
   const Vector3 eye = MatrixEye(camera_matrix);
   if (!direct && camera_zoomed && has_camera) {
     const Vector3 look = MatrixRow(camera_matrix, 0);
     Vector3 hit;
-    if (CursorRay(eye, eye + look * (s.max_cursor_dist + 5.0f), kCameraMask, &hit, nullptr)) {
+    if (CursorRay(eye, eye + look * (s.MaxCursorDist + 5.0f), kCameraMask, &hit, nullptr)) {
       const Vector3 back = hit - Unit3(look) * 0.5f;
       Vector3 down;
       if (CursorRay(back, back - Vector3{0.0f, 5.0f, 0.0f}, kCameraMask, &down, nullptr) && TryPlacement(down))
@@ -504,7 +500,7 @@ bool CCommandCursor::Place(const Vector3& point, bool direct) {
   }
   if (!direct && has_camera) {
     const Vector3 spot =
-        point + look_axis_flat * (camera_zoomed ? s.cursor_zoom_forward_dist : s.cursor_forward_dist);
+        point + look_axis_flat * (camera_zoomed ? s.CursorZoomForwardDist : s.CursorForwardDist);
     Vector3 hit;
     if (GroundAt(spot, 0.5f, 3.0f, &hit, nullptr) && TryPlacement(hit)) return true;
   }
@@ -520,19 +516,19 @@ bool CCommandCursor::Place(const Vector3& point, bool direct) {
 }
 
 void CCommandCursor::UpdateScreenEdge(float dt) {
-  const CursorSettings& s = CursorValues();
+  const HUDSettingsRecord& s = HUDSettings;
   zoom_factor = std::max(zoom_factor, 0.000001f);
   Vector3 dir;
   if (!HorizontalUnit(position - MatrixEye(camera_matrix), &dir)) return;
   const float ahead = Dot3(dir, look_axis_flat);
   const bool on_right = Dot3(dir, side_axis_flat) > 0.0f;
   const float z = zoom_factor > 2.0f ? zoom_factor * 2.0f : zoom_factor;
-  const float edge = 1.0f - (1.0f - s.offscreen_boundary) / z - ahead;
+  const float edge = 1.0f - (1.0f - s.OffscreenBoundary) / z - ahead;
   offscreen_side = edge <= 0.0f ? 0u : (on_right ? 2u : 1u);
   if (mode != kCursorActive) return;
-  const float push = 1.0f - (1.0f - s.cursor_boundary) / z - ahead;
+  const float push = 1.0f - (1.0f - s.CursorBoundary) / z - ahead;
   if (!(push > 0.0f)) return;
   const float turn =
-      std::clamp((on_right ? 1.0f : -1.0f) * s.cursor_factor * push * z, -s.cursor_max_push, s.cursor_max_push);
+      std::clamp((on_right ? 1.0f : -1.0f) * s.CursorFactor * push * z, -s.CursorMaxPush, s.CursorMaxPush);
   CCameraSystem::Get().soldier.ApplyLookInput(turn, 0.0f, dt);
 }

@@ -12,6 +12,7 @@
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_countdown_timers.h"
+#include "hud/hud_settings.h"
 #include "input/order_cursors.h"
 #include "physics/physics_manager.h"
 #include "render/debug_draw.h"
@@ -51,11 +52,11 @@ void CCommandCursor::Draw(const VornCamera* camera) {
   ++draws;
   drawn_lines = drawn_waypoints = 0;
   CopyCameraState();
-  const CursorSettings& s = CursorValues();
+  const HUDSettingsRecord& s = HUDSettings;
   // The pending path fades in while the cursor is up and out after it.
   if (mode != kCursorOff || path_alpha > 0) {
     const int limit = (mode == kCursorOff || mode == kCursorActive) && on_navigation ? 255 : 128;
-    const int step = mode == kCursorOff ? -s.fade_out_speed : s.fade_in_speed;
+    const int step = mode == kCursorOff ? -s.FadeOutSpeed : s.FadeInSpeed;
     path_alpha = static_cast<uint8_t>(std::clamp(static_cast<int>(path_alpha) + step, 0, limit));
     if (on_navigation) DrawPath(pending_path, false);
   }
@@ -70,7 +71,7 @@ void CCommandCursor::Draw(const VornCamera* camera) {
     const CGameObject* object = unit->GetAIActor()->GetUnit();
     if (IsInAnyZone(at)) {
       ring.mesh = CrcStringConst(HasExitAreas() ? "UI_endLevel_yes" : "UI_endLevel_no");
-      ring.colour = HasExitAreas() ? s.exit_yes_color : s.exit_no_color;
+      ring.colour = HasExitAreas() ? s.ExitYesColor : s.ExitNoColor;
     } else if (hover_kind != kHoverCasualty && IsInTemporaryNoGo(at, object)) {
       ring.mesh = CrcStringConst("UI_level_no_go");
       ring.colour = kRed;
@@ -83,7 +84,7 @@ void CCommandCursor::Draw(const VornCamera* camera) {
       pointer = true;
     } else {
       ring.mesh = CrcStringConst("cursor_amber");
-      ring.colour = s.cursor_mesh_fg_color;
+      ring.colour = s.CursorMeshFgColor;
       pointer = true;
     }
   }
@@ -117,15 +118,15 @@ void CCommandCursor::Draw(const VornCamera* camera) {
 
 void CCommandCursor::DrawPath(const CursorPath& path, bool slot_path) {
   if (path.count == 0) return;
-  const CursorSettings& s = CursorValues();
-  const float factor = slot_path ? s.cursor_inactive_alpha : ring.alpha;
-  const float radius = s.live_mark_width * 0.5f;
+  const HUDSettingsRecord& s = HUDSettings;
+  const float factor = slot_path ? s.CursorInactiveAlpha : ring.alpha;
+  const float radius = s.LiveMarkWidth * 0.5f;
   const int count = std::min<int>(path.count, CursorPath::kPoints);
   // Colours, flags and positions of every point the path holds (five).
   uint32_t colours[CursorPath::kPoints];
   Vector3 points[CursorPath::kPoints];
   for (int i = 0; i < count; ++i) {
-    const uint32_t base = path.flags[i] == CursorPath::kLastPoint ? s.live_mark_tl_color : s.live_mark_color;
+    const uint32_t base = path.flags[i] == CursorPath::kLastPoint ? s.LiveMarkTLColor : s.LiveMarkColor;
     colours[i] = WithAlpha(base, factor);
     points[i] = Dropped(path.points[i], 0.5f, 1.5f);
   }
@@ -141,12 +142,12 @@ void CCommandCursor::DrawPath(const CursorPath& path, bool slot_path) {
 
 void CCommandCursor::DrawPointerMarker() {
   if (pointer_marker.alpha < 1.0f / 256.0f) return;
-  const CursorSettings& s = CursorValues();
+  const HUDSettingsRecord& s = HUDSettings;
   const float c = std::cos(pointer_marker.spin), sn = std::sin(pointer_marker.spin);
   auto frame = [&](const Vector3& v) {
     return pointer_marker.position + Vector3{v.x * c - v.z * sn, v.y, v.x * sn + v.z * c};
   };
-  const uint32_t line_colour = WithAlpha(s.cursor_mesh_fg_color, pointer_marker.alpha);
+  const uint32_t line_colour = WithAlpha(s.CursorMeshFgColor, pointer_marker.alpha);
   CDebugDraw::WorldLine(frame(Vector3{0.0f, 0.0f, 0.0f}), frame(Vector3{0.25f, 1.3f, 0.0f}), line_colour, false);
   ++drawn_lines;
   for (int step = 0; step < 8; ++step) {

@@ -10,6 +10,7 @@
 #include "core/debug/stand_in.h"
 #include "hud/hud_controller.h"
 #include "hud/selected_team.h"
+#include "hud/hud_settings.h"
 #include "input/order_cursors.h"
 #include "world/core.h"
 
@@ -61,7 +62,7 @@ void CCommandCursor::ClassifyHover() {
 void CCommandCursor::UpdateHover() {
   ClassifyHover();
   // Casualties: the player's soldiers that are down near the cursor.
-  const CursorSettings& s = CursorValues();
+  const HUDSettingsRecord& s = HUDSettings;
   casualty_id = 0;
   const CCore* controlled = CHUDController::Get().ControlledUnit();
   if (casevac_enabled && controlled != nullptr && controlled->GetAIActor() != nullptr) {
@@ -72,7 +73,7 @@ void CCommandCursor::UpdateHover() {
       CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
       if (soldier == nullptr || core->GetFaction() != faction || !soldier->IsOutOfAction() || soldier->IsDead())
         continue;
-      if (!Near(soldier->GetPosition(), committed_position, s.dead_or_injured_radius)) continue;
+      if (!Near(soldier->GetPosition(), committed_position, s.DeadOrInjuredRadius)) continue;
       kind_under_casualty = hover_kind;
       casualty_id = soldier->unique_id;
       hover_kind = kHoverCasualty;
@@ -89,7 +90,7 @@ void CCommandCursor::UpdateHover() {
         if (c != nullptr && c->GetAIActor() != nullptr && c->GetAIActor()->unique_id == target.unit_id) core = c;
       }
       if (core == nullptr || !core->GetAIActor()->IsActive()) continue;
-      if (!Near(core->GetAIActor()->GetPosition(), committed_position, s.cursor_interact_dist)) continue;
+      if (!Near(core->GetAIActor()->GetPosition(), committed_position, s.CursorInteractDist)) continue;
       talk_unit_id = target.unit_id;
       hover_kind = kHoverTalk;
       break;

@@ -79,47 +79,6 @@ struct CursorMarkerLook {
   void SetAlphaNow(float value);
 };
 
-// The values of the cursor's "ui.ini" sections ([Cursor], [Icon],
-// [LiveMarkers], [Targeting]) that the cursors read; each the key's default
-// until the HUD settings give it.
-struct CursorSettings {
-  float min_horiz_speed = 0.5f;
-  float horiz_speed_factor = 4.0f;
-  float min_vert_speed = 0.5f;
-  float vert_speed_factor = 2.0f;
-  float max_cursor_dist = 50.0f;
-  float out_of_sight_dist = 2.5f;
-  float dead_or_injured_radius = 2.0f;
-  float min_cam_dist = 1.0f;
-  float cursor_boundary = 0.8f;
-  float cursor_factor = 1.0f;
-  float cursor_max_push = 6.0f;
-  float offscreen_boundary = 0.8f;
-  float sticky_cursor_scale = 0.5f;
-  float cursor_rot_speed = 9.0f;
-  float cursor_fade_in_speed = 2.0f;
-  float cursor_fade_out_speed = 2.0f;
-  float cursor_inactive_alpha = 0.3f;
-  float cursor_trail_decay = 10.0f;
-  float cursor_forward_dist = 5.0f;
-  float cursor_zoom_forward_dist = 10.0f;
-  float cursor_interact_dist = 1.5f;
-  float mesh_icon_size = 3.0f;
-  float mesh_icon_fade_speed = 2.0f;
-  uint32_t cursor_mesh_fg_color = 0xFF00FF00u;
-  uint32_t cursor_mesh_bg_color = 0xC8C8C8C8u;
-  uint32_t exit_yes_color = 0xFF00FF00u;
-  uint32_t exit_no_color = 0xFFFF0000u;
-  uint32_t live_mark_color = 0xFFFFFF00u;
-  uint32_t live_mark_tl_color = 0xFFFF0000u;
-  float live_mark_width = 1.0f;
-  float live_mark_height = 1.0f;
-  int32_t fade_in_speed = 10;
-  int32_t fade_out_speed = 10;
-  float target_dist = 50.0f;
-};
-const CursorSettings& CursorValues();
-
 class CCommandCursor {
  public:
   // Each list of script areas, and the talk targets, hold at most this many.

@@ -13,6 +13,7 @@
 #include "core/time/clock.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_state_machine.h"
+#include "hud/hud_settings.h"
 #include "input/order_cursors.h"
 #include "physics/physics_manager.h"
 #include "render/renderer.h"
@@ -207,7 +208,7 @@ void CTargetCursor::SetZoomed(bool on) {
 }
 
 Vector3 CTargetCursor::GetAimPoint() const {
-  return fire_cone.origin + fire_cone.direction * CursorValues().target_dist;
+  return fire_cone.origin + fire_cone.direction * HUDSettings.TargetDist;
 }
 
 void CTargetCursor::Update(float dt) {

@@ -14,6 +14,7 @@
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_state_machine.h"
+#include "hud/hud_settings.h"
 #include "input/order_cursors.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
@@ -44,7 +45,7 @@ TEST_F(CommandCursorSampleLevelTest, TheCursorWalksTheGroundDrawsAndAimsInOutpos
   EXPECT_LT(std::fabs(cursor.position.y - unit.y), 2.0f);
   EXPECT_GT(cursor.draws, 0u);
   EXPECT_EQ(cursor.drawn_ring_mesh, CrcStringConst("cursor_amber"));
-  EXPECT_EQ(cursor.drawn_ring_colour, CursorValues().cursor_mesh_fg_color);
+  EXPECT_EQ(cursor.drawn_ring_colour, HUDSettings.CursorMeshFgColor);
 
   // A held stick opens it and walks it ahead over the ground.
   ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 1"));
@@ -53,7 +54,7 @@ TEST_F(CommandCursorSampleLevelTest, TheCursorWalksTheGroundDrawsAndAimsInOutpos
   EXPECT_EQ(cursor.mode, kCursorActive);
   EXPECT_GT(cursor.ground_queries, queries);
   EXPECT_GT(FlatDistance(cursor.position, unit), 2.0f) << LogText();
-  EXPECT_LE(FlatDistance(cursor.position, GetControlledUnitPosition()), CursorValues().max_cursor_dist + 0.05f);
+  EXPECT_LE(FlatDistance(cursor.position, GetControlledUnitPosition()), HUDSettings.MaxCursorDist + 0.05f);
   EXPECT_NE(cursor.region, nullptr);
   EXPECT_EQ(cursor.committed_position.x, cursor.position.x);
   // The ring (12 lines) and the pointer (9) are drawn.
