@@ -91,14 +91,19 @@ void CCommandCursor::Draw(const VornCamera* camera) {
   drawn_ring_mesh = ring.mesh;
   drawn_ring_colour = ring.colour;
   if (ring.alpha >= 1.0f / 256.0f) {
+    // The see-through pass first (the ring where the scene hides it, in the
+    // background colour), then the ring itself, depth-tested.
     const uint32_t colour = WithAlpha(ring.colour, ring.alpha);
+    const uint32_t behind = WithAlpha(s.CursorMeshBgColor, ring.alpha * static_cast<float>(s.CursorMeshBgColor >> 24) / 255.0f);
     const float c = std::cos(ring.spin), sn = std::sin(ring.spin);
-    for (int k = 0; k < 12; ++k) {
-      const Vector3 a = circle_table[k], b = circle_table[k + 1];
-      const Vector3 from = ring.position + Vector3{a.x * c - a.z * sn, 0.05f, a.x * sn + a.z * c} * ring.scale;
-      const Vector3 to = ring.position + Vector3{b.x * c - b.z * sn, 0.05f, b.x * sn + b.z * c} * ring.scale;
-      CDebugDraw::WorldLine(from, to, colour, false);
-      ++drawn_lines;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int k = 0; k < 12; ++k) {
+        const Vector3 a = circle_table[k], b = circle_table[k + 1];
+        const Vector3 from = ring.position + Vector3{a.x * c - a.z * sn, 0.05f, a.x * sn + a.z * c} * ring.scale;
+        const Vector3 to = ring.position + Vector3{b.x * c - b.z * sn, 0.05f, b.x * sn + b.z * c} * ring.scale;
+        CDebugDraw::WorldLine(from, to, pass == 0 ? behind : colour, pass == 0);
+        if (pass == 1) ++drawn_lines;
+      }
     }
   }
   if (pointer) {
