@@ -8,6 +8,7 @@
 #include "cinematics/soldier_camera.h"
 #include "core/serial/bit_stream.h"
 #include "hud/hud_camera_control.h"
+#include "hud/hud_settings.h"
 #include "world/game_object.h"
 
 namespace {
@@ -81,7 +82,7 @@ void CFollowCamera::Update(float dt) {
   if (!IsActive() || target == nullptr) return;
   const CameraTuning& t = g_CameraTuning;
   RefreshPivot();
-  const float camera_zoom = HUDCameraSettings().camera_zoom;
+  const float camera_zoom = HUDSettings.CameraZoom;
   const float zoom_target = IsZoomed() ? camera_zoom : 1.0f;
   const float most = camera_zoom * dt * 4.0f;
   const float dz = zoom_target - zoom;
@@ -146,7 +147,7 @@ void CFollowCamera::UpdateDistance(float dt) {
 void CFollowCamera::ApplyLookInput(float x, float y, float dt) {
   if (!IsActive() || Target() == nullptr) return;
   const CameraTuning& t = g_CameraTuning;
-  const float zoom_rot = HUDCameraSettings().zoom_rot_speed;
+  const float zoom_rot = HUDSettings.ZoomRotSpeed;
   if (CCameraSystem::Get().mode_flags & CCameraSystem::kAlternateLook) {
     if (IsZoomed()) x = x * zoom_rot;
     yaw = WrapAngle(yaw + x * 0.4f);

@@ -12,6 +12,7 @@
 #include "core/serial/serializable.h"
 #include "core/time/clock.h"
 #include "hud/hud_camera_control.h"
+#include "hud/hud_settings.h"
 #include "hud/hud_services.h"
 #include "net/net_session.h"
 #include "script/script_manager.h"
@@ -305,7 +306,7 @@ void CSoldierCamera::ApplyLookInput(float x, float y, float dt) {
   x = AnalogStickComponent(x, y);
   x = SecondBand(x);
   y = SecondBand(y);
-  if (IsZoomed()) x = x * HUDCameraSettings().zoom_rot_speed;
+  if (IsZoomed()) x = x * HUDSettings.ZoomRotSpeed;
   yaw_input = x;
   // The cursors are free while none of them holds the stick; without the
   // cursors that is while the view is not zoomed.
@@ -327,7 +328,7 @@ void CSoldierCamera::ApplyLookInput(float x, float y, float dt) {
 
 void CSoldierCamera::ApplyLookInputAlternate(float x, float y) {
   const CameraTuning& t = g_CameraTuning;
-  yaw_input = IsZoomed() ? x * HUDCameraSettings().zoom_rot_speed : x;
+  yaw_input = IsZoomed() ? x * HUDSettings.ZoomRotSpeed : x;
   pitch = Clamp(pitch - y * 0.4f, t.free_look_pitch_minimum, t.free_look_pitch_maximum);
 }
 
@@ -479,7 +480,7 @@ void CSoldierCamera::SubStep(float s) {
   }
   previous_soldier_id = now;
   if (zoom_goal <= 1e-6f) {
-    const float camera_zoom = HUDCameraSettings().camera_zoom;
+    const float camera_zoom = HUDSettings.CameraZoom;
     const float target = IsZoomed() ? camera_zoom : 1.0f;
     const float most = camera_zoom * s * 4.0f;
     const float d = target - zoom;

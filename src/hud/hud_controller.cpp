@@ -8,6 +8,7 @@
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
 #include "app/game_state.h"
+#include "input/order_cursors.h"
 #include "characters/human.h"
 #include "cinematics/camera_system.h"
 #include "core/debug/call_trace.h"
@@ -68,6 +69,7 @@ void CHUDController::SetControlledUnit(CCore* unit, uint32_t, bool blend_camera,
   CCore* previous = ControlledUnit();
   controlled_key_ = unit != nullptr ? unit->GetNameHash() : 0;
   ++control_changes;
+  CCommandCursor::Get().SetModeAtUnit(kCursorParked);
   CCameraSystem& cameras = CCameraSystem::Get();
   const bool vehicle = unit != nullptr && unit->control_kind == kCoreControlVehicle;
   if (!vehicle) {
@@ -151,7 +153,7 @@ uint8_t CHUDController::BlinkAlpha(int32_t counter) {
 }
 
 uint32_t CHUDController::IndicatorColour() const {
-  return (HUDLayout().csd_object_colour & 0x00FFFFFFu) | uint32_t{BlinkAlpha(blink_counter)} << 24;
+  return (HUDSettings.CSDObjectColor & 0x00FFFFFFu) | uint32_t{BlinkAlpha(blink_counter)} << 24;
 }
 
 void CHUDController::InitLevel() {
@@ -193,11 +195,10 @@ void CHUDController::Update(float seconds) {
   HUDScreenSize(&width, &height);
   float sx = 1.0f, sy = 1.0f;
   GetScreenScale(&sx, &sy);
-  const HUDLayoutSettings& layout = HUDLayout();
-  indicator_.element.x = width * layout.csd_x / 640.0f;
-  indicator_.element.y = height * layout.csd_y / 480.0f;
-  indicator_.element.width = layout.csd_icon_size * sx;
-  indicator_.element.height = layout.csd_icon_size * sy;
+  indicator_.element.x = width * HUDSettings.CSDPos.x / 640.0f;
+  indicator_.element.y = height * HUDSettings.CSDPos.y / 480.0f;
+  indicator_.element.width = HUDSettings.CSDIconSize * sx;
+  indicator_.element.height = HUDSettings.CSDIconSize * sy;
   indicator_.element.colour = IndicatorColour();
 }
 

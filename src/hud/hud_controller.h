@@ -46,6 +46,9 @@ class CHUDController {
   static constexpr uint32_t kInputBlocked = kHUDHidden;
   static constexpr uint32_t kWeaponUnusable = 0x4000;
   static constexpr uint32_t kCursorBlocked = kWeaponUnusable;
+  // The command cursor's flags: open, and opened at the soldier.
+  static constexpr uint32_t kCursorOpen = 0x0200;
+  static constexpr uint32_t kCursorOpenAtSoldier = 0x0400;
   // Spectator states: playing, spectating for now, spectating for good.
   static constexpr uint8_t kPlaying = 0;
   static constexpr uint8_t kTemporarySpectator = 1;
@@ -101,6 +104,9 @@ class CHUDController {
   // count down to -1.
   float report_cooldowns[2] = {0.0f, 0.0f};
   uint32_t flag_word = 0;
+  // Set to ask the command interface to close (the command cursor's frame
+  // closes it).
+  uint8_t close_command_cursor = 0;
   uint8_t spectator_state = kPlaying;
   uint32_t listener_id = 0;
   // The context indicator blinks while the controlled team is busy.

@@ -78,10 +78,6 @@ uint8_t& CharacterFadeOverride() {
   return flag;
 }
 
-HUDPrecisionDistanceRecord& HUDPrecisionDistances() {
-  static HUDPrecisionDistanceRecord record;
-  return record;
-}
 
 float CHUDController::GetRadarBlock() const {
   if (report_cooldowns[0] > 0.0f || report_cooldowns[1] > 0.0f) return 1.0f;

@@ -61,10 +61,3 @@ HUDMarkerDisplay& HUDMarkers();
 // raise while they are up.
 uint8_t& CharacterFadeOverride();
 
-// The precision view's distances ("ui.ini" "PrecisionDistanceSoldier" and
-// "PrecisionDistanceVehicle" once the HUD settings file is read).
-struct HUDPrecisionDistanceRecord {
-  float soldier = 1.75f;
-  float vehicle = 5.0f;
-};
-HUDPrecisionDistanceRecord& HUDPrecisionDistances();

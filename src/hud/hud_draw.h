@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/math/math_types.h"
+#include "hud/hud_line_tracer.h"
 
 class CMaterial;
 class CHUDElement;
@@ -98,31 +99,3 @@ struct HUDAnimatedRect {
   void Update(float elapsed);
 };
 
-// A ring of 256 line segments that fade along their length.
-class CCursorTrail {
- public:
-  static constexpr int kSegments = 256;
-  struct Segment {
-    Vector3 from, to;
-    uint32_t from_colour = 0, to_colour = 0;
-  };
-  CCursorTrail(float brightness = 1.0f, float decay = 0.965f, float merge = -1.01f);
-  void Reset();
-  void Append(const Vector3& point, uint32_t colour);
-  void AddMerging(const Vector3& point, uint32_t colour);
-  // Segments held (write index - start index).
-  int Count() const { return static_cast<int>(write - start); }
-  const Segment& At(int i) const { return segments[(start + static_cast<uint32_t>(i)) % kSegments]; }
-
-  Segment segments[kSegments];
-  uint32_t write = 0;
-  uint32_t start = 0;
-  float brightness;
-  float decay;
-  float merge;
-  int visible_length = 1;
-  Vector3 last{0, 0, 0};
-  Vector3 before_last{0, 0, 0};
-  uint32_t last_colour = 0;
-  uint8_t first_append = 1;
-};

@@ -19,8 +19,10 @@
 #include "hud/gameplay_input_context.h"
 #include "hud/hud_console.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_countdown_timers.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_draw.h"
+#include "hud/hud_message_list.h"
 #include "hud/hud_services.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_sprite.h"
@@ -111,13 +113,16 @@ void HUDInitLevel() {
   TraceCall("HUDInitLevel");
   CHUDController& hud = CHUDController::Get();
   hud.inactive = 1;
-  LoadHUDLayoutSettings();
   ClearHUDConsoleElements();
   CHUDPalette::Get().Load();
   CreateHUDMaterials();
   HUDElementRenderer().enabled = 1;
   InitGameplayInputContext();
   ResetHUDRings();
+  ConfigureHUDTickers(HUDSettings);
+  ResetHUDCountdownTimers();
+  CTargetCursor::Get();
+  CCommandCursor::Get().LoadLevelResources();
   hud.InitLevel();
   CUnitRoster::Get().InitLevel();
   CHUDStateMachine::Get().SetInactive();
@@ -183,14 +188,18 @@ void HUDUpdate(float seconds) {
   TraceCall("HUDUpdate");
   CHUDController::Get().Update(seconds);
   CHUDStateMachine::Get().Current()->Update(static_cast<uint32_t>(seconds * 1000.0f));
+  UpdateHUDCountdownTimers(seconds);
+  CTargetCursor::Get().Update(seconds);
   CUnitRoster::Get().Update(ControlledFireTeamName(), seconds);
-  CHUDTint::Get().Fade(seconds, HUDLayout().tint_decay);
+  CHUDTint::Get().Fade(seconds, HUDSettings.tint_decay);
   UpdateHUDTeamRecords(seconds);
 }
 
-void HUDDrawWorldPass(const VornCamera*) {
+void HUDDrawWorldPass(const VornCamera* camera) {
   TraceCall("HUDDrawWorldPass");
   if (HUDOptionFlags & hud_option::kHideHUD) return;
+  CTargetCursor::Get().DrawTrail();
+  CCommandCursor::Get().Draw(camera);
   CHUDTint::Get().DrawSide(0);
   CHUDTint::Get().DrawSide(1);
   DrawHUDElements(1);
@@ -216,6 +225,8 @@ void HUDTeardownLevel() {
     return;
   }
   CRadar::Get().Reset();
+  CTargetCursor::Get().Reset();
+  ResetHUDCountdownTimers();
   ClearHUDConsoleElements();
   ResetHUDRings();
   ResetGameplayContextPanel();
@@ -224,6 +235,7 @@ void HUDTeardownLevel() {
   CUnitRoster::Get().Reset();
   ResetHUDTeamRecords();
   ResetHUDElementsHidden();
+  ResetHUDTickers();
   // The palette's texture sets go one by one: the level table's other sets
   // (the game state's fonts among them) stay until the state's teardown.
   CHUDPalette::Get().Release();

@@ -128,17 +128,6 @@ void CHUDTextFrame::SetTextKey(uint32_t key_hash) {
 
 uint8_t HUDDisplayFlag = 0;
 
-namespace {
-bool g_hud_settings_loaded = false;
-}  // namespace
-void LoadHUDSettingsOnce() {
-  TraceCall("LoadHUDSettingsOnce");
-  NoteStandIn("LoadHUDSettingsOnce");
-  LoadHUDCameraSettings();
-  LoadHUDLayoutSettings();
-  g_hud_settings_loaded = true;
-}
-bool HUDSettingsLoaded() { return g_hud_settings_loaded; }
 
 CHUDIndicators& CHUDIndicators::Get() {
   static CHUDIndicators indicators;

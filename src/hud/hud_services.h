@@ -10,6 +10,7 @@
 #include "core/messages/message_handler.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_elements.h"
+#include "hud/hud_settings.h"
 #include "hud/hud_text_box.h"
 #include "hud/hud_tint.h"
 #include "hud/unit_roster.h"
@@ -70,11 +71,7 @@ class CHUDManager {
 // The HUD's global display flag (cleared at each level start).
 extern uint8_t HUDDisplayFlag;
 
-// Reads the HUD layout keys of "ui.ini" the first time it is called in a
-// run; later calls do nothing.
-void LoadHUDSettingsOnce();
 inline void ReadHUDLayout() { LoadHUDSettingsOnce(); }
-bool HUDSettingsLoaded();
 
 // The HUD's indicator set ("ind_1", "ind_2", "ind_pause").
 class CHUDIndicators {

@@ -17,6 +17,7 @@
 #include "hud/hud_draw.h"
 #include "hud/hud_elements.h"
 #include "hud/hud_services.h"
+#include "hud/hud_settings.h"
 #include "input/controller_input.h"
 #include "input/input_action_registry.h"
 #include "input/input_binding.h"
@@ -103,11 +104,7 @@ void HidePrecisionCursor() {
   }
 }
 
-void HideTargetCursor() {
-  CTargetCursor& cursor = CTargetCursor::Get();
-  cursor.active = 0;
-  cursor.mode = 0;
-}
+void HideTargetCursor() { CTargetCursor::Get().Close(); }
 
 }  // namespace
 
@@ -193,7 +190,7 @@ void HUDStatePrecision::OnGroupEnter() {
   const Vector3 forward = ViewForward();
   const float direction[3] = {forward.x, forward.y, forward.z};
   cursor.SetAimFromDirection(direction);
-  cursor.distance = HUDPrecisionDistances().soldier;
+  cursor.distance = HUDSettings.PrecisionDistanceSoldier;
   if (!ShowPrecisionCursorOrLeave()) return;
   cursor.mode = 1;
   StartPrecisionCameras(true);
@@ -281,20 +278,12 @@ void HUDStateVehicleRadar::OnExit() {
 
 void HUDStateTargetCursor::OnEnter() {
   Trace("OnEnter");
-  if (HUDControlledCore() == nullptr) return;
-  if (CHUDController::Get().blocked) {
-    CHUDStateMachine::Get().SetInactive();
-    return;
-  }
-  NoteStandIn("CTargetCursor::ResetAtUnit");
-  CTargetCursor::Get().active = 1;
+  EnterTargetingState(TargetMode());
 }
-void HUDStateTargetCursor::Update(uint32_t) {
-  if (HUDControlledCore() == nullptr && CTargetCursor::Get().active) CHUDStateMachine::Get().SetInactive();
-}
+void HUDStateTargetCursor::Update(uint32_t) { UpdateTargetingState(TargetMode()); }
 void HUDStateTargetCursor::OnExit() {
   Trace("OnExit");
-  HideTargetCursor();
+  ExitTargetingState();
   ClearAimPoint();
 }
 
@@ -317,7 +306,7 @@ void HUDStateVehiclePrecision::OnEnter() {
   // The vehicle's mounted weapon comes with the vehicles' weapon records.
   NoteStandIn("HUDStateVehiclePrecision::VehicleWeapon");
   if (cursor.weapon_index != 0) cursor.SetWeaponIndex(0);
-  cursor.distance = HUDPrecisionDistances().vehicle;
+  cursor.distance = HUDSettings.PrecisionDistanceVehicle;
   // A blocked controller leaves for the inactive state, and the entry stops
   // there: the nested switch has already run its own enter.
   if (!ShowPrecisionCursorOrLeave()) return;

@@ -160,6 +160,8 @@ class HUDStateTargetCursor : public HUDStateVehicleGroup {
   void OnEnter() override;
   void Update(uint32_t argument) override;
   void OnExit() override;
+  // The target cursor's mode the state opens (0 only holds the cursor).
+  virtual uint32_t TargetMode() const { return 0; }
 };
 
 class HUDStateTeamTargetSector final : public HUDStateTargetCursor {
@@ -167,6 +169,7 @@ class HUDStateTeamTargetSector final : public HUDStateTargetCursor {
   int32_t GetGroup() const override { return 1; }
   void OnGroupEnter() override {}
   const char* Name() const override { return "HUDStateTeamTargetSector"; }
+  uint32_t TargetMode() const override { return 2; }
 };
 
 class HUDStateVehicleSpectator final : public HUDStateVehicleGroup {
@@ -188,11 +191,13 @@ class HUDStateVehicleMove final : public HUDStateTargetCursor {
 class HUDStateVehicleTarget final : public HUDStateTargetCursor {
  public:
   const char* Name() const override { return "HUDStateVehicleTarget"; }
+  uint32_t TargetMode() const override { return 3; }
 };
 
 class HUDStateVehicleTargetSmoke final : public HUDStateTargetCursor {
  public:
   const char* Name() const override { return "HUDStateVehicleTargetSmoke"; }
+  uint32_t TargetMode() const override { return 1; }
 };
 
 class HUDStateVehiclePrecision final : public HUDStateVehicleGroup {

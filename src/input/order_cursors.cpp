@@ -11,32 +11,6 @@ float CControllerRumble::last_strength = 0.0f;
 float CControllerRumble::last_seconds = 0.0f;
 uint32_t CControllerRumble::plays = 0;
 
-CCommandCursor& CCommandCursor::Get() {
-  static CCommandCursor cursor;
-  return cursor;
-}
-void CCommandCursor::Update(float) {
-  TraceCall("CCommandCursor::Update");
-  NoteStandIn("CCommandCursor::Update");
-}
-void CCommandCursor::ResetLevelState() {
-  TraceCall("CCommandCursor::ResetLevelState");
-  NoteStandIn("CCommandCursor::ResetLevelState");
-  temporary_no_go.clear();
-  permanent_no_go.clear();
-  zones.clear();
-  area_chain.clear();
-}
-void CCommandCursor::ReleaseMaterial() {
-  TraceCall("CCommandCursor::ReleaseMaterial");
-  NoteStandIn("CCommandCursor::ReleaseMaterial");
-}
-
-CTargetCursor& CTargetCursor::Get() {
-  static CTargetCursor cursor;
-  return cursor;
-}
-
 CGrenadeCursor& CGrenadeCursor::Get() {
   static CGrenadeCursor cursor;
   return cursor;

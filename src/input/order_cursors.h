@@ -5,19 +5,30 @@
 #include <vector>
 
 #include "core/math/math_types.h"
+#include "hud/hud_line_tracer.h"
+#include "input/fire_cone.h"
+#include "script/level_triggers.h"
 
 class CAIActor;
 class CGameObject;
+class CNavRegion;
+struct VornCamera;
 
-// An area that mission scripts register with the command cursor: a box with
-// the values its queries report (command_cursor_areas.cpp).
+// An area that mission scripts register with the command cursor: a box
+// record of the level (held, never owned; tested with its unit filter), or,
+// without a record, an axis-aligned box; with the values its queries report
+// (command_cursor_areas.cpp). Entries are matched by the record, or by the
+// box when there is none.
 struct CursorArea {
   Vector3 min{0.0f, 0.0f, 0.0f};
   Vector3 max{0.0f, 0.0f, 0.0f};
+  CBoxHolder holder;
   uint32_t cinematic_hash = 0;
   uint8_t event_flag = 0;
   uint32_t value = 0;
   bool Contains(const Vector3& point) const;
+  bool ContainsUnit(const Vector3& point, const CCore* unit) const;
+  bool SameArea(const CursorArea& other) const;
 };
 // What an area query found: the area's cinematic hash, event flag and value.
 struct CursorAreaHit {
@@ -26,64 +37,290 @@ struct CursorAreaHit {
   uint32_t value = 0;
 };
 
+// The cursor modes, shared by the command, target and grenade cursors and
+// the cameras that hold and park them.
+enum CursorMode : uint32_t { kCursorOff = 0, kCursorActive = 1, kCursorHeld = 2, kCursorParked = 3 };
+
+// A stick value through the cursors' dead zone: 0 up to |0.5|, then the
+// outer half of the travel mapped onto 0 to 1.
+float CursorStickDeadZone(float value);
+
+// A waypoint path: up to five points with their flags (4 marks the last),
+// the fire team ordered along it, its stamp and buddy key (-1 the whole
+// team), and the point count (0 a free slot).
+struct CursorPath {
+  static constexpr int kPoints = 5;
+  static constexpr uint32_t kLastPoint = 4;
+  Vector3 points[kPoints] = {};
+  uint32_t flags[kPoints] = {};
+  uint32_t owner = 0;
+  uint32_t stamp = 0;
+  int32_t key = -1;
+  uint8_t count = 0;
+};
+
+// A unit the fire team can be sent to talk to.
+struct CursorTalkTarget {
+  uint32_t label_hash = 0;
+  uint32_t unit_id = 0;  // the soldier's object id
+  uint32_t value = 0;
+};
+
+// What the cursor shows of one of its markers: alpha and scale easing to
+// their targets, spin, colour and position.
+struct CursorMarkerLook {
+  float alpha = 0.0f, target_alpha = 0.0f, alpha_speed = 2.0f;
+  float scale = 0.0f, target_scale = 0.0f, scale_speed = 2.0f;
+  float spin = 0.0f, spin_speed = 0.0f;
+  uint32_t colour = 0xFF00FF00u;
+  uint32_t mesh = 0;  // name hash of the mesh shown
+  Vector3 position{0.0f, 0.0f, 0.0f};
+  void Update(float dt);
+  void SetAlphaNow(float value);
+};
+
 class CCommandCursor {
  public:
-  // Each list of script areas holds at most this many.
+  // Each list of script areas, and the talk targets, hold at most this many.
   static constexpr size_t kMaxAreas = 100;
+  static constexpr int kPathSlots = 4;
+  static constexpr int kHoverKinds = 20;
+  // Hover kinds.
+  static constexpr uint32_t kHoverGround = 0, kHoverCasualty = 12, kHoverTalk = 16, kHoverScriptHold = 17,
+                            kHoverTemporaryNoGo = 18, kHoverPermanentNoGo = 19;
+  // The step of the walk over the ground and its longest reach per frame.
+  static constexpr float kGroundStep = 0.245f;
+  static constexpr float kLongestWalk = 50.0f;
 
   static CCommandCursor& Get();
-  void Update(float real_step_seconds);
+
+  // --- modes and level life ---
+  void SetMode(uint32_t new_mode, const Vector3& point);
+  void SetModeAtUnit(uint32_t new_mode);
+  void LoadLevelResources();
   // Clears what the cursor keeps of the level.
   void ResetLevelState();
   void ReleaseMaterial();
-  // Not 0 while the cursor is up; its mode (1 is the special mode of the
-  // interface locks).
-  uint8_t active = 0;
-  uint32_t mode = 0;
 
-  // Script areas: adding appends (refused when the list is full), removing
-  // moves the last entry into the freed place.
-  bool AddTemporaryNoGo(const CursorArea& area) { return AddArea(temporary_no_go, area); }
-  bool AddPermanentNoGo(const CursorArea& area) { return AddArea(permanent_no_go, area); }
-  bool AddZone(const CursorArea& area) { return AddArea(zones, area); }
-  bool AddToAreaChain(const CursorArea& area) { return AddArea(area_chain, area); }
+  // --- the frame ---
+  void Update(float dt);
+  void ApplyStickInput(float x, float y);
+  Vector3 ComputeVelocity() const;
+  void SteerFacing(float x, float y);
+  bool MoveTo(Vector3 point);
+  bool Place(const Vector3& point, bool direct);
+  bool IsPointInSight(const Vector3& point, float base_height) const;
+  void UpdateScreenEdge(float dt);
+  // The camera's matrix and axes; false when there is no usable camera.
+  bool CopyCameraState();
+  bool IsOnNavigation() const { return on_navigation != 0; }
+
+  // --- hover kinds and hints ---
+  void UpdateHover();
+  void ClassifyHover();
+  // The HUD hint of the hover kind; shown once it held for two frames.
+  void UpdateHint();
+
+  // --- script areas ---
+  bool AddExitArea(const CursorArea& area) { return AddArea(exit_areas, area, "exit"); }
+  bool RemoveExitArea(const CursorArea& area) { return RemoveArea(exit_areas, area); }
+  void SetExitAreasActive() { exit_areas_active = 1; }
+  bool HasExitAreas() const { return exit_areas_active != 0; }
+  bool AddTemporaryNoGo(const CursorArea& area) { return AddArea(temporary_no_go, area, "temporary no-go"); }
+  bool RemoveTemporaryNoGo(const CursorArea& area) { return RemoveArea(temporary_no_go, area); }
+  bool AddPermanentNoGo(const CursorArea& area) { return AddArea(permanent_no_go, area, "permanent no-go"); }
+  bool RemovePermanentNoGo(const CursorArea& area) { return RemoveArea(permanent_no_go, area); }
+  bool AddZone(const CursorArea& area) { return AddArea(zones, area, "zone"); }
+  bool RemoveZone(const CursorArea& area) { return RemoveArea(zones, area); }
+  bool AddStrikeArea(const CursorArea& area) { return AddArea(strike_areas, area, "strike"); }
+  bool RemoveStrikeArea(const CursorArea& area) { return RemoveArea(strike_areas, area); }
+  bool AddToAreaChain(const CursorArea& area) { return AddArea(area_chain, area, "area chain"); }
   // The first area of the list, in list order, that holds the point (for the
   // unit, when one is given); false when none does.
+  bool IsInAnyZone(const Vector3& point) const;
   bool FindTemporaryNoGo(const Vector3& point, CursorAreaHit* hit, const CGameObject* unit) const;
   bool FindPermanentNoGo(const Vector3& point, CursorAreaHit* hit, const CGameObject* unit) const;
+  bool IsInTemporaryNoGo(const Vector3& point, const CGameObject* unit) const {
+    return FindTemporaryNoGo(point, nullptr, unit);
+  }
+  bool IsInPermanentNoGo(const Vector3& point, const CGameObject* unit) const {
+    return FindPermanentNoGo(point, nullptr, unit);
+  }
   bool FindZoneAt(const Vector3& point, uint32_t* value, const CGameObject* unit) const;
+  bool IsInAreaChain(const Vector3& point, const CGameObject* unit) const;
   // Every area of the area chain that holds the point sets the manual
   // trigger its value names and leaves the chain; true when one did.
   bool FireAreaChainEvents(const Vector3& point, const CGameObject* unit);
   // Activates the special-action targets of the id for the unit at the point;
   // true when one was activated.
   bool TriggerTarget(CAIActor* unit_actor, uint32_t id, const Vector3& point);
+
+  // --- talk targets ---
+  // Lists the soldier with the label and value; refused (false) without a
+  // soldier, with value 0, or when the list is full.
+  bool AddTalkTarget(const char* label, const CAIActor* soldier, uint32_t value);
+  void RemoveTalkTarget(const char* label);
   // Sends the fire team to the soldier when it is a listed talk target.
   void TalkToTarget(CAIActor* soldier);
 
+  // --- paths ---
+  CursorPath* AllocPathRecord(uint32_t owner, int32_t key);
+  CursorPath* FindPathRecord(uint32_t owner, int32_t key);
+  void SetPendingPath(const Vector3* points, int count);
+  void CopyPendingPath(uint32_t owner, int32_t key);
+
+  // --- drawing (command_cursor_draw.cpp) ---
+  void Draw(const VornCamera* camera);
+  void DrawPath(const CursorPath& path, bool slot_path);
+  void DrawPointerMarker();
+  void DrawIcons();
+  // The see-through colour of the pointer arc's steps: alpha A, then A
+  // minus A/8 (truncated) at each step.
+  static uint8_t PointerArcAlpha(float marker_alpha, int step);
+  // The icons' blink: (cos(t x 4 pi) + 1) x 0.5.
+  static float IconPulse(float seconds);
+
+  // --- the state ---
+  Matrix44 camera_matrix{};
+  bool has_camera = false;
+  Vector3 look_axis_flat{1.0f, 0.0f, 0.0f};
+  Vector3 side_axis_flat{0.0f, 0.0f, 1.0f};
+  float zoom_factor = 1.0f;
+  bool camera_zoomed = false;
+  Vector3 committed_position{0.0f, 0.0f, 0.0f};
+  Vector3 position{0.0f, 0.0f, 0.0f};
+  Vector3 surface_normal{0.0f, 1.0f, 0.0f};
+  CNavRegion* region = nullptr;
+  // The controlled unit's region the reachable regions were marked from.
+  CNavRegion* reach_region = nullptr;
+  uint8_t facing_mode = 0;
+  uint8_t facing_chosen = 0;
+  Vector3 facing_direction{0.0f, 0.0f, 0.0f};
+  Vector3 last_visible_position{0.0f, 0.0f, 0.0f};
+  uint32_t mode = kCursorOff;
+  // Parked straight from Off and not switched since: the ring follows the
+  // controlled soldier.
+  uint8_t parked_at_unit = 0;
+  int32_t restricted_range = 0;
+  CursorMarkerLook icons[kHoverKinds];
+  CursorMarkerLook pointer_marker;
+  CursorMarkerLook ring;
+  uint8_t meshes_loaded = 0;
+  uint32_t trail_count = 0;
+  float trail_decay = 6.0f;
+  CursorPath path_slots[kPathSlots];
+  CursorPath pending_path;
+  uint32_t path_stamp = 0;
+  Vector3 circle_table[13];
+  uint32_t hover_kind = 0;
+  uint32_t kind_under_casualty = 0;
+  uint32_t shown_icon_kind = 0;
+  uint8_t on_navigation = 0;
+  float stick[2] = {0.0f, 0.0f};
+  uint32_t offscreen_side = 0;
+  uint32_t casualty_id = 0;
+  uint32_t talk_unit_id = 0;
+  uint8_t exit_areas_active = 0;
+  uint8_t casevac_enabled = 1;
+  float stick_input[2] = {0.0f, 0.0f};
+  // A stick the console holds on the cursor (each frame's input while set).
+  float held_stick[2] = {0.0f, 0.0f};
+  // The open-at-soldier flags the input action raises while it opens the
+  // cursor: the first places it at the soldier, the second holds the stick
+  // until it is let go.
+  uint8_t open_at_soldier[2] = {0, 0};
+  uint32_t hint_index = 0;
+  uint32_t shown_hint = 0;
+  uint8_t path_alpha = 0;
+  // What the last draw showed: the ring's mesh and colour, the primitives
+  // written (ring, pointer, waypoint rings) and the waypoints drawn.
+  uint32_t drawn_ring_mesh = 0;
+  uint32_t drawn_ring_colour = 0;
+  uint32_t draws = 0;
+  uint32_t drawn_lines = 0;
+  uint32_t drawn_waypoints = 0;
+  uint32_t ground_queries = 0;
+
+  std::vector<CursorArea> exit_areas;
   std::vector<CursorArea> temporary_no_go;
   std::vector<CursorArea> permanent_no_go;
   std::vector<CursorArea> zones;
+  std::vector<CursorArea> strike_areas;
   std::vector<CursorArea> area_chain;
+  std::vector<CursorTalkTarget> talk_targets;
   uint32_t chain_events_fired = 0;
   uint32_t talk_requests = 0;
   uint32_t target_triggers = 0;
+  // Lists whose refusal of a full list was logged (one line per list a level).
+  uint32_t full_lists_logged = 0;
 
  private:
-  CCommandCursor() = default;
-  static bool AddArea(std::vector<CursorArea>& list, const CursorArea& area);
+  CCommandCursor();
+  bool AddArea(std::vector<CursorArea>& list, const CursorArea& area, const char* name);
+  static bool RemoveArea(std::vector<CursorArea>& list, const CursorArea& area);
+  bool StepAlongGround(const Vector3& point, Vector3* out_position, Vector3* out_normal, CNavRegion** out_region);
+  bool AcceptMove(const Vector3& candidate, float base_height) const;
+  bool GroundAt(const Vector3& point, float above, float below, Vector3* hit, Vector3* normal) const;
+  bool TryPlacement(const Vector3& spot);
+  void RefreshIcon();
 };
+
+// The camera the cursors read: the renderer's current camera, else its
+// main camera; null without a renderer or camera.
+const VornCamera* CursorViewCamera();
+
+// The position of the controlled unit's soldier, or (0, 0, 0) without one.
+Vector3 GetControlledUnitPosition();
 
 class CTargetCursor {
  public:
+  // Modes (the cone each opens).
+  static constexpr uint32_t kModeNone = 0, kModeSmoke = 1, kModeFireSector = 2, kModeVehicleGun = 3;
+  static constexpr uint32_t kTrailColour = 0xFFE28A0Cu;
+
   static CTargetCursor& Get();
-  // Not 0 while the cursor is up; its mode (8 the grenade launcher's).
+  void Reset();
+  void PlaceAt(const Vector3& point);
+  void SetActive(bool on);
+  void AimAlongCamera();
+  void Turn(float x, float y, float dt);
+  void TurnByRealClock(float x, float y);
+  void SetZoomed(bool on);
+  void Update(float dt);
+  void DrawTrail();
+  void GetFireCone(FireCone* out) const { *out = fire_cone; }
+  Vector3 GetAimPoint() const;
+  float GetConeTangent() const;
+  void BuildTransform();
+  void UpdateFireCone();
+  // Closes the cursor when it is open (active 0, state Off).
+  void Close();
+
+  Matrix44 transform{};
+  uint32_t mode = kModeNone;
   uint8_t active = 0;
-  uint32_t mode = 0;
+  uint32_t state = kCursorOff;
+  float brightness = 0.0f;
+  float yaw = 0.0f;
+  float pitch = 0.0f;
+  Vector3 origin{0.0f, 0.0f, 0.0f};
+  Vector3 anchor{0.0f, 0.0f, 0.0f};
+  Vector3 anchor_offset{0.0f, 0.0f, 0.0f};
+  float trail_clock = 0.0f;
+  float trail_phase = 0.0f;
+  uint8_t zoomed = 0;
+  FireCone fire_cone;
+  CHUDLineTracer trail;
 
  private:
-  CTargetCursor() = default;
+  CTargetCursor();
 };
+
+// What the targeting HUD states do with the target cursor: mode is the
+// cursor mode the state opens (0 for a state that only holds the cursor).
+void EnterTargetingState(uint32_t mode);
+void UpdateTargetingState(uint32_t mode);
+void ExitTargetingState();
 
 class CGrenadeCursor {
  public:

@@ -65,9 +65,9 @@ int CScriptManager::ActionLockIndex(int kind, int context) {
         return grenade.mode == 1 ? 19 : 18;
       }
       if (target.active != 0 && target.mode == kGrenadeLauncherMode) return 21;
-      if (command.active != 0 && command.mode == 1) return 23;
+      if (command.mode == kCursorActive) return 23;
       if (target.active != 0) return second ? 12 : 5;
-      if (command.active != 0) return second ? 11 : 6;
+      if (command.mode != kCursorOff) return second ? 11 : 6;
       return 7;
     }
     default:

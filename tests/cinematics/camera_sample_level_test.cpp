@@ -20,6 +20,7 @@
 #include "core/time/clock.h"
 #include "hud/hud_camera_control.h"
 #include "hud/hud_services.h"
+#include "hud/hud_settings.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
 #include "world/core.h"
@@ -30,7 +31,7 @@ class CameraSampleLevelTest : public SampleLevelLogTest {
  protected:
   void SetUp() override {
     SampleLevelLogTest::SetUp();
-    ResetHUDCameraSettings();
+    ResetHUDSettings();
   }
 };
 
@@ -55,7 +56,9 @@ TEST_F(CameraSampleLevelTest, TheSoldierCameraFollowsTheFirstPlayerSoldierAndThe
   EXPECT_EQ(system.soldier.Soldier(), soldier);
   EXPECT_EQ(CHUDController::Get().ControlledUnit(), core);
   EXPECT_TRUE(Logged("camera: the soldier camera follows Sam"));
-  EXPECT_TRUE(Logged("ui.ini: camera zoom 4.00, zoom turn speed 0.50"));
+  EXPECT_TRUE(Logged("ui.ini: 265 keys found, 0 defaults kept"));
+  EXPECT_EQ(HUDSettings.CameraZoom, 4.0f);
+  EXPECT_EQ(HUDSettings.ZoomRotSpeed, 0.5f);
 
   const uint32_t sets = CurrentSoundListener().sets;
   for (int frame = 0; frame < 30; ++frame) Frame(33);

@@ -215,7 +215,7 @@ TEST_F(HUDStateMachineTest, VehiclePrecisionWithoutAVehicleDoesNothing) {
   EXPECT_EQ(m.Current(), &m.vehicle_precision);
   EXPECT_EQ(CPrecisionCursor::Get().shown, 0);
   EXPECT_EQ(CCameraSystem::Get().slots[1], 0);
-  EXPECT_EQ(HUDPrecisionDistances().vehicle, 5.0f);
+  EXPECT_EQ(HUDSettings.PrecisionDistanceVehicle, 5.0f);
 }
 
 TEST_F(HUDStateMachineTest, ClosingTheRadarWithBothScriptFlagsLandsInTheInactiveState) {

@@ -41,7 +41,7 @@ class ScriptManagerTest : public ScriptCoreTest {
   void TearDown() override {
     CGrenadeCursor::Get().active = 0;
     CTargetCursor::Get().active = 0;
-    CCommandCursor::Get().active = 0;
+    CCommandCursor::Get().mode = kCursorOff;
     CScriptManager::Get().SetAllUILocks(false);
     ScriptCoreTest::TearDown();
     SetLogSink(nullptr);
@@ -175,7 +175,7 @@ TEST_F(ScriptManagerTest, ActionKindsMapToLocksByTheCursorThatIsUp) {
   EXPECT_EQ(Manager().ActionLockIndex(9, 1), 21);
   CTargetCursor::Get().active = 0;
   CTargetCursor::Get().mode = 0;
-  CCommandCursor::Get().active = 1;
+  CCommandCursor::Get().mode = kCursorHeld;
   EXPECT_EQ(Manager().ActionLockIndex(9, 1), 6);
   EXPECT_EQ(Manager().ActionLockIndex(9, 2), 11);
   CCommandCursor::Get().mode = 1;

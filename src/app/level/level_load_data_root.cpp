@@ -15,6 +15,7 @@
 #include "app/level/sample_movies.h"
 #include "app/level/sample_animation.h"
 #include "app/level/sample_fonts.h"
+#include "app/level/sample_hud_settings.h"
 #include "app/level/sample_geometry.h"
 #include "app/level/sample_materials.h"
 #include "app/level/sample_mesh_subsets.h"
@@ -321,6 +322,7 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   }
   if (!AddFolder(writer, folder / "loading", true, error) || !AddFolder(writer, folder / "resident", false, error))
     return false;
+  AddSampleHUDSettings(writer);
   // The screen layout, compiled from its text.
   std::error_code layout_error;
   if (fs::is_regular_file(folder / kMenuLayoutSourceName, layout_error)) {

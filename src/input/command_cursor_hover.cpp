@@ -1,0 +1,113 @@
+// The command cursor's hover kinds and hints: what lies under the cursor
+// (no-go areas of the mission script, casualties, talk targets) and the HUD
+// hint chosen for it, shown once it has held for two frames.
+#include <cmath>
+
+#include "ai/ai_actor.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "ai/core_registry.h"
+#include "core/debug/stand_in.h"
+#include "hud/hud_controller.h"
+#include "hud/selected_team.h"
+#include "hud/hud_settings.h"
+#include "input/order_cursors.h"
+#include "world/core.h"
+
+namespace {
+// The hint of a hover kind while the cursor is up.
+uint32_t HintOfKind(uint32_t kind) {
+  switch (kind) {
+    case 2: return 1;
+    case 4: return 3;
+    case 5: return 2;
+    case 6: return 4;
+    case 18: return 5;
+    case 19: return 6;
+    default: return 0;
+  }
+}
+
+bool Near(const Vector3& a, const Vector3& b, float radius) {
+  const float dx = a.x - b.x, dz = a.z - b.z;
+  return std::fabs(a.y - b.y) <= 1.5f && dx * dx + dz * dz <= radius * radius;
+}
+}  // namespace
+
+void CCommandCursor::ClassifyHover() {
+  hover_kind = kHoverGround;
+  const CCore* unit = CHUDController::Get().ControlledUnit();
+  CAITeam* team = GetSelectedTeam();
+  const CCore* reference = unit;
+  if (team != nullptr) {
+    CAISoldier* leader = team->GetLeaderSoldier();
+    if (leader != nullptr && leader->core != nullptr) reference = leader->core;
+  }
+  if (reference != nullptr && reference->GetAIActor() != nullptr) {
+    const CGameObject* object = reference->GetAIActor()->GetUnit();
+    if (IsInTemporaryNoGo(position, object)) {
+      hover_kind = kHoverTemporaryNoGo;
+      return;
+    }
+    if (IsInPermanentNoGo(position, object)) {
+      hover_kind = kHoverPermanentNoGo;
+      return;
+    }
+  }
+  // The navigation features (doors, windows, cover, stairs, walls) under
+  // the cursor come with the navigation world's feature records.
+  NoteStandIn("CCommandCursor::ClassifyHover.NavFeature");
+}
+
+void CCommandCursor::UpdateHover() {
+  ClassifyHover();
+  // Casualties: the player's soldiers that are down near the cursor.
+  const HUDSettingsRecord& s = HUDSettings;
+  casualty_id = 0;
+  const CCore* controlled = CHUDController::Get().ControlledUnit();
+  if (casevac_enabled && controlled != nullptr && controlled->GetAIActor() != nullptr) {
+    const uint32_t faction = controlled->GetFaction();
+    for (int32_t i = 0; i < CCoreRegistry::Count(); ++i) {
+      const CCore* core = CCoreRegistry::At(i);
+      CAIActor* actor = core != nullptr ? core->GetAIActor() : nullptr;
+      CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
+      if (soldier == nullptr || core->GetFaction() != faction || !soldier->IsOutOfAction() || soldier->IsDead())
+        continue;
+      if (!Near(soldier->GetPosition(), committed_position, s.DeadOrInjuredRadius)) continue;
+      kind_under_casualty = hover_kind;
+      casualty_id = soldier->unique_id;
+      hover_kind = kHoverCasualty;
+      break;
+    }
+  }
+  // Talk targets: a listed soldier near the cursor over plain ground.
+  talk_unit_id = 0;
+  if (hover_kind <= 1) {
+    for (const CursorTalkTarget& target : talk_targets) {
+      const CCore* core = nullptr;
+      for (int32_t i = 0; i < CCoreRegistry::Count() && core == nullptr; ++i) {
+        const CCore* c = CCoreRegistry::At(i);
+        if (c != nullptr && c->GetAIActor() != nullptr && c->GetAIActor()->unique_id == target.unit_id) core = c;
+      }
+      if (core == nullptr || !core->GetAIActor()->IsActive()) continue;
+      if (!Near(core->GetAIActor()->GetPosition(), committed_position, s.CursorInteractDist)) continue;
+      talk_unit_id = target.unit_id;
+      hover_kind = kHoverTalk;
+      break;
+    }
+  }
+  on_navigation = region != nullptr ? 1 : 0;
+  UpdateHint();
+}
+
+void CCommandCursor::UpdateHint() {
+  uint32_t hint = 0;
+  if (mode == kCursorOff) {
+    if (hover_kind == kHoverCasualty) hint = 8;
+    else if (hover_kind >= 13 && hover_kind <= 15) hint = 9 + (hover_kind - 13);
+  } else {
+    hint = HintOfKind(hover_kind == kHoverCasualty ? kind_under_casualty : hover_kind);
+  }
+  shown_hint = hint == hint_index ? hint : 0;
+  hint_index = hint;
+}

@@ -1,0 +1,119 @@
+// The cursors on the program's own path: the sample level "outpost" starts
+// with the command cursor parked on the ground at the controlled soldier, a
+// held stick opens it and walks it over the level's collision and cells,
+// the HUD pass draws its ring, pointer and waypoints, a no-go area turns the
+// ring red, the fire-sector state opens the target cursor on the camera's
+// aim, and leaving the level clears what the cursors kept of it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/level/sample_level_log_test.h"
+#include "cinematics/camera_geometry.h"
+#include "core/debug/console.h"
+#include "core/text/crc_string.h"
+#include "hud/hud_controller.h"
+#include "hud/hud_state_machine.h"
+#include "hud/hud_settings.h"
+#include "input/order_cursors.h"
+#include "render/renderer.h"
+#include "render/vorn_camera.h"
+#include "world/core.h"
+
+namespace {
+
+class CommandCursorSampleLevelTest : public SampleLevelLogTest {
+ protected:
+  static float FlatDistance(const Vector3& a, const Vector3& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+  }
+};
+
+TEST_F(CommandCursorSampleLevelTest, TheCursorWalksTheGroundDrawsAndAimsInOutpost) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 6; ++i) Frame(33);
+  CCommandCursor& cursor = CCommandCursor::Get();
+  ASSERT_NE(CHUDController::Get().ControlledUnit(), nullptr);
+  const Vector3 unit = GetControlledUnitPosition();
+
+  // Parked at the controlled soldier, on the level's ground and cells.
+  EXPECT_EQ(cursor.mode, kCursorParked);
+  EXPECT_NE(cursor.region, nullptr);
+  EXPECT_EQ(cursor.on_navigation, 1);
+  EXPECT_LT(FlatDistance(cursor.position, unit), 0.5f);
+  EXPECT_LT(std::fabs(cursor.position.y - unit.y), 2.0f);
+  EXPECT_GT(cursor.draws, 0u);
+  EXPECT_EQ(cursor.drawn_ring_mesh, CrcStringConst("cursor_amber"));
+  EXPECT_EQ(cursor.drawn_ring_colour, HUDSettings.CursorMeshFgColor);
+
+  // A held stick opens it and walks it ahead over the ground.
+  ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 1"));
+  const uint32_t queries = cursor.ground_queries;
+  for (int i = 0; i < 20; ++i) Frame(33);
+  EXPECT_EQ(cursor.mode, kCursorActive);
+  EXPECT_GT(cursor.ground_queries, queries);
+  EXPECT_GT(FlatDistance(cursor.position, unit), 2.0f) << LogText();
+  EXPECT_LE(FlatDistance(cursor.position, GetControlledUnitPosition()), HUDSettings.MaxCursorDist + 0.05f);
+  EXPECT_NE(cursor.region, nullptr);
+  EXPECT_EQ(cursor.committed_position.x, cursor.position.x);
+  // The ring (12 lines) and the pointer (9) are drawn.
+  EXPECT_GE(cursor.drawn_lines, 21u);
+  ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 0"));
+  Frame(33);
+  const Vector3 stopped = cursor.position;
+  Frame(33);
+  EXPECT_EQ(cursor.position.x, stopped.x);
+  EXPECT_EQ(cursor.position.z, stopped.z);
+  ASSERT_TRUE(ExecuteConsoleCommand("cursor"));
+  EXPECT_GE(Logged("cursor: mode 1 at"), 1u);
+
+  // A no-go area over the cursor: hover kind 19 and a red ring.
+  CursorArea area;
+  area.min = cursor.position - Vector3{2.0f, 5.0f, 2.0f};
+  area.max = cursor.position + Vector3{2.0f, 5.0f, 2.0f};
+  ASSERT_TRUE(cursor.AddPermanentNoGo(area));
+  Frame(33);
+  EXPECT_EQ(cursor.hover_kind, CCommandCursor::kHoverPermanentNoGo);
+  EXPECT_EQ(cursor.drawn_ring_mesh, CrcStringConst("UI_endLevel_no"));
+  EXPECT_EQ(cursor.drawn_ring_colour, 0xFFFF0000u);
+  Frame(33);
+  EXPECT_EQ(cursor.shown_hint, 6u);
+  cursor.RemovePermanentNoGo(area);
+
+  // The pending path's waypoints are drawn on the ground.
+  const Vector3 points[3] = {unit, cursor.position, cursor.position + Vector3{1.0f, 0.0f, 0.0f}};
+  cursor.SetPendingPath(points, 3);
+  for (int i = 0; i < 3; ++i) Frame(33);
+  EXPECT_EQ(cursor.drawn_waypoints, 3u);
+  EXPECT_GT(cursor.path_alpha, 0);
+
+  // The fire-sector state opens the target cursor along the camera.
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  machine.SetState(&machine.team_target_sector, true);
+  CTargetCursor& target = CTargetCursor::Get();
+  ASSERT_EQ(target.active, 1) << machine.Current()->Name();
+  EXPECT_EQ(target.mode, CTargetCursor::kModeFireSector);
+  EXPECT_EQ(target.state, kCursorActive);
+  const VornCamera* camera = CursorViewCamera();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_NEAR(target.yaw, std::atan2(camera->world.m[2], camera->world.m[0]), 1e-4f);
+  EXPECT_GE(target.pitch, -0.4f - 1e-4f);
+  EXPECT_NEAR(target.fire_cone.cos_half_angle, 0.95f, 1e-5f);
+  Frame(33);
+  EXPECT_GT(target.trail.Count(), 0);
+  ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Target"));
+  EXPECT_GE(Logged("target cursor: FireCone"), 1u);
+  machine.SetInactive();
+  EXPECT_EQ(target.active, 0);
+
+  // Leaving the level clears the cursors' level state.
+  ReturnToShell();
+  EXPECT_EQ(cursor.mode, kCursorOff);
+  EXPECT_EQ(cursor.region, nullptr);
+  EXPECT_EQ(cursor.pending_path.count, 0);
+  EXPECT_TRUE(cursor.permanent_no_go.empty());
+  EXPECT_EQ(target.trail.Count(), 0);
+}
+
+}  // namespace
