@@ -362,16 +362,16 @@ void CGameState::UpdateWorld(const FrameContext& frame) {
   CImpactManager::Get().UpdateEnvironment(dt);
 }
 
-// The spawn manager's timers, cubbyholes, behaviours and encounters, then
-// the waiting entries beyond the limit are trimmed.
+// The spawn manager's frame step: nodes, despawns, encounters, the spawn
+// queue, then the surplus over the live limit is sent away (the faction
+// slots follow in the world step).
 void CGameState::UpdateSpawning(float dt) {
   CSpawnManager& spawn = CSpawnManager::Get();
-  spawn.UpdateTimers(dt);
-  spawn.UpdateCubbyholes(dt);
-  spawn.UpdateBehaviours(dt, 0);
-  spawn.UpdateEncounters(dt);
-  const float excess = spawn.CountWaiting() - (spawn.spawn_limit - spawn.CountActive());
-  if (excess > 0.0f) spawn.TrimExcess(static_cast<int>(std::lround(excess)));
+  spawn.UpdateNodes(dt);
+  spawn.UpdateDespawns(dt);
+  spawn.UpdateEncounters(dt, 0);
+  spawn.ProcessSpawnQueue(dt);
+  if (const int surplus = spawn.SurplusToCull(); surplus > 0) spawn.CullSurplus(surplus);
 }
 
 void CGameState::UpdateCinematics(float dt) {

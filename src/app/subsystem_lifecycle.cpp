@@ -164,7 +164,7 @@ void TeardownLevel() {
   CAnimGate::ResetGateList();
   CLODObject::ResetLists();
   // 6.-7.
-  CSpawnManager::Get().ResetForLevel();
+  CSpawnManager::Get().Reset();
   CAIManager::Get().ResetForLevel();
   CNetObjectIds::Get().Reset();
   CSideRelations::Get().DeleteOwned();

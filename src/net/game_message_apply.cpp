@@ -31,6 +31,7 @@
 #include "shell/shell_services.h"
 #include "world/core.h"
 #include "world/game_object.h"
+#include "world/spawn_encounter.h"
 #include "world/world_services.h"
 
 namespace {
@@ -441,11 +442,13 @@ void ApplyRecord(const uint8_t* record) {
       ApplyControlledUnitChange(r);
       break;
     case kMsgRespawnRequest: {
+      // The encounter's name, the core's, the node's and the path point.
       CSpawnManager& spawns = CSpawnManager::Get();
       CSpawnNode* node = spawns.FindSpawnNode(r.U32(9));
       CCore* core = spawns.FindCore(r.U32(5));
-      CSpawnGroup* group = spawns.FindGroup(r.U32(1));
-      if (node != nullptr && core != nullptr && group != nullptr) group->RespawnCoreAt(core, node, r.U32(13));
+      CSpawnEncounter* encounter = spawns.FindEncounter(r.U32(1));
+      if (node != nullptr && core != nullptr && encounter != nullptr)
+        spawns.SpawnFromEncounterAt(core, encounter, node, static_cast<int32_t>(r.U32(13)));
       break;
     }
     case kMsgVehicleMove:

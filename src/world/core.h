@@ -15,6 +15,7 @@
 #include "core/math/math_types.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
+#include "world/spawn_node.h"
 
 class CAIActor;
 class CAISoldier;
@@ -23,6 +24,7 @@ class CEntityScript;
 class CGameObject;
 class CHuman;
 class CAITeam;
+class CGroupMemberScript;
 
 inline constexpr uint32_t kCoreRandomNode = CrcStringConst("Random");
 inline constexpr uint32_t kCoreDefaultFaction = CrcStringConst("Default");
@@ -110,6 +112,8 @@ class CCore : public CSerializable {
   }
   CEntityScript* GetVehicleScript() const { return control_kind == kCoreControlVehicle ? script : nullptr; }
   CEntityScript* GetScriptAnyKind() const { return script; }
+  // The script as a group member's (kinds 1 and 2); null otherwise.
+  CGroupMemberScript* GetGroupMemberScript() const;
   void SetScript(CEntityScript* value) { script = value; }
   CAITeam* GetTeam() const;
   uint32_t GetNameHash() const { return entity_id; }
@@ -332,14 +336,6 @@ CCore* FindCoreOfActor(const CAIActor* actor);
 // Posts the "SpawnStart" event for the core.
 void SendSpawnStartEvent(CCore* core);
 
-
-// A named spawn point of the level.
-struct CSpawnNode {
-  static constexpr uint8_t kDestroyed = 2;
-  uint32_t name_hash = 0;
-  // The node's state (2: destroyed).
-  uint8_t state = 0;
-};
 
 // A named group of spawned units.
 class CSpawnGroup {

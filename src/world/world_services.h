@@ -21,8 +21,13 @@ using LevelRecordList = std::vector<std::vector<uint8_t>>;
 
 class CBitStream;
 class CCore;
+class CAIActor;
+class CSpawnEncounter;
 class CSpawnGroup;
+class CSpawnRoster;
+struct CSpawnEncounterParams;
 struct CSpawnNode;
+struct CWaypoint;
 
 // A list of level instances (buildings, animated props, trees); the level
 // teardown empties it, releasing its entries.
@@ -196,23 +201,28 @@ struct HealthTableReadResult {
 };
 HealthTableReadResult ReadHealthLines(class CFileStream& stream, CTreeMap<float>& table);
 
+// The spawn manager: the level's cores, spawn nodes and spawn encounters,
+// the AI actors of the units it brought into the world, the spawn queue and
+// the two despawn queues, the live limit and the campaign roster. It lives
+// for the program; Reset empties it at every level teardown (before the
+// engine heap goes), and only the roster's block survives a level.
 class CSpawnManager {
  public:
-  static CSpawnManager& Get();
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until its saved state is built.
-  void Serialize(CBitStream& stream, int pass);
-  void UpdateTimers(float step_seconds);
-  void UpdateCubbyholes(float step_seconds);
-  void UpdateBehaviours(float step_seconds, int flag);
-  void UpdateEncounters(float step_seconds);
-  float CountWaiting() const { return static_cast<float>(waiting); }
-  float CountActive() const { return static_cast<float>(active); }
-  // Removes up to `count` entries that are in the removable state.
-  void TrimExcess(int count);
-  // Empties the lists and tables of the level.
-  void ResetForLevel();
+  static constexpr float kDefaultLiveLimit = 16.0f;
 
+  static CSpawnManager& Get();
+  // Program exit: a level still running was torn down before.
+  ~CSpawnManager();
+  CSpawnManager(const CSpawnManager&) = delete;
+  CSpawnManager& operator=(const CSpawnManager&) = delete;
+
+  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
+  // read): live actors (2/3), live limit, replacements made, the encounters
+  // and the cores (0/1), every node, the three queues by core name (2/3),
+  // the encounters' values (4/5) and the roster (2/3).
+  void Serialize(CBitStream& stream, int pass);
+
+  // --- Level records ---
   // The unit records of the level object file: each builds a core, fills it
   // from the record and keeps it for the level (null, with a message naming
   // the record, when the record is refused or the table of live cores is
@@ -223,63 +233,162 @@ class CSpawnManager {
   void PlaceSoldier(const uint8_t* record, uint32_t length) { AddSoldierCore(record, length); }
   void PlaceCivilian(const uint8_t* record, uint32_t length) { AddCivilianCore(record, length); }
   void PlaceVehicle(const uint8_t* record, uint32_t length) { AddVehicleCore(record, length); }
-  void AddPath(uint32_t path_hash);
+  // A path record: a node on the script manager's path of that name, when
+  // the path exists and has a waypoint; null otherwise.
+  CSpawnNode* AddNodeFromPath(uint32_t path_hash);
+  void AddPath(uint32_t path_hash) { AddNodeFromPath(path_hash); }
   // A node of the world carrying flag 0x4000.
   void AddNode(VornObject* node);
   // A node carrying flag 0x4000 below a placed object: a rubble anchor.
   void AddRubbleAnchor(VornObject* node) { rubble_anchors.push_back(node); }
   std::vector<VornObject*> rubble_anchors;
-  // Level start, in the order the level initialisation calls them.
-  void PrepareCubbyholes();
-  void PrepareBehaviours();
   // An explosion went off in a navigation region (a projectile's
   // detonation): the region's cubbyhole and the cause.
   void HandleExplosionInRegion(class CNavRegion* region, class CGameObject* cause);
   uint32_t explosions_in_regions = 0;
-  // The fresh start's first step: the unit of every core placed at the
-  // level start enters the world.
-  void StartLevel();
-  void StartEncounters();
-  void SetUpGroups();
-  void StartSpawnPoints();
-  // One round of replacements; false when nothing was left to replace.
-  bool RunReplacements();
-  void StartTimers();
-  // The cores of the level's entities by entity id (0 names none), its spawn
-  // groups and its spawn nodes by name hash; null when none matches. The
-  // world enters cores as it builds its entities (world/core.cpp).
-  CCore* FindCore(uint32_t entity_id) const;
-  CSpawnGroup* FindGroup(uint32_t name_hash) const;
+
+  // --- Look-ups (first match in list order; null when none) ---
+  CCore* FindCore(uint32_t name_hash) const;
   CSpawnNode* FindSpawnNode(uint32_t name_hash) const;
+  CSpawnNode* FindSpawnNodeIn(uint32_t name_hash) const { return FindSpawnNode(name_hash); }
+  CSpawnEncounter* FindEncounter(uint32_t name_hash) const;
+  CSpawnGroup* FindGroup(uint32_t name_hash) const;
+  // The nearest node in use, not held and allowing the faction (the first
+  // such node whatever its distance, then only a strictly nearer one).
+  CSpawnNode* FindNearestSpawnNode(const Vector3& point, uint32_t faction) const;
+  // The position of the nearest node in use; false when none is.
+  bool FindNearestNodePosition(const Vector3& point, Vector3* out) const;
   void AddCore(CCore* core);
   void RemoveCore(const CCore* core);
+
+  // --- Counts and limit ---
+  // Live actors (or queued cores) of control kind 1 or 2.
+  float CountLiveScripted() const;
+  float CountQueuedScripted() const;
+  float FreePlaces() const { return live_limit - CountLiveScripted(); }
+  int32_t GetLiveLimit() const { return static_cast<int32_t>(live_limit); }
+  void SetLiveLimit(int32_t n) { live_limit = static_cast<float>(n); }
+  int32_t CountLiveMembers(uint32_t encounter_name) const;
+
+  // --- The frame step ---
+  // 1 nodes, 2 despawns, 3 encounters (mode 0), 4 the queue, 5 the cull of
+  // the surplus, 6 unless skipped the faction slots.
+  void Update(float step_seconds, bool skip_faction_slots);
+  void UpdateNodes(float step_seconds);
+  void UpdateDespawns(float step_seconds);
+  void UpdateEncounters(float step_seconds, int mode);
+  void ProcessSpawnQueue(float step_seconds);
+  void CullSurplus(int count);
+  // One level-start pass (mode 1); true while it brought units in.
+  bool InitialFill();
+  // The count CullSurplus gets for the current surplus; 0 for none.
+  int SurplusToCull() const;
+
+  // --- Encounters ---
+  CSpawnEncounter* CreateEncounter(const CSpawnEncounterParams& params);
+  // Allocates an encounter and files it after every encounter of equal or
+  // lower priority.
+  CSpawnEncounter* NewEncounter(int32_t priority);
+  void QueueActivation(uint32_t encounter_name) { to_activate.push_back(encounter_name); }
+  void FillEncounterMembers();
+  void AssignEncounterSlots();
+  void ActivatePendingEncounters();
+  void ActivateEncounter(uint32_t name);
+  void DeactivateEncounter(uint32_t name);
+  void ReleaseQueued(uint32_t name);
+  bool AllEncountersDone(int mode) const;
+  void QueueCore(CCore* core);
+  // The core's own node when it accepts the core, else (unless the core
+  // keeps to its own node) one of the encounter's; `index` receives the
+  // path point to use.
+  CSpawnNode* PickNodeForCore(CCore* core, const CSpawnEncounter* encounter, int* index) const;
+  // A player's spawn request: the core must be a candidate of the encounter,
+  // the node one of its nodes and, when `sender_slots` is given, the
+  // encounter's slot one of the sender's. False, logged, otherwise.
+  bool SpawnFromEncounterAt(CCore* core, CSpawnEncounter* encounter, CSpawnNode* node, int index,
+                            const std::vector<uint32_t>* sender_slots = nullptr);
+  bool RequestSpawn(CSpawnEncounter* encounter, int index);
+
+  // --- Spawning and despawning ---
+  bool SpawnCore(CCore* core, const CWaypoint& start, const CWaypoint* destination, bool player, bool extra);
+  bool SpawnCoreInPlace(CCore* core);
+  void SpawnStartCores();
+  bool CanSpawnCore(const CCore* core) const;
+  void DespawnCore(CCore* core);
+  void DespawnCoreDelayed(CCore* core, bool delayed);
+  void DespawnLevelSoldiers();
+  bool IsQueuedForDespawn(const CCore* core) const;
+
+  // --- Replacements and roster ---
+  // The core that now holds the lost core's place (spawned at the start
+  // waypoint, or where its placement puts it without both waypoints), or
+  // null: single player at most two a level from the chapter's lists of the
+  // lost soldier's fire team and slot; a flagged campaign from the
+  // "Replacements" group while the faction has reserves.
+  CCore* SpawnReplacements(CCore* lost, const CWaypoint* start, const CWaypoint* destination);
+  // The first core of the chapter's replacement list that is idle, never
+  // lost and not marked lost; null when none.
+  CCore* FindListedReplacement(const struct ChapterRecord& chapter, int list) const;
+  // --- Roster ---
+  // The level start's roster: the block of a network game of an unflagged
+  // campaign, else the profile's file (then exported into the block).
+  void LoadRoster();
+  bool SaveRoster();
+
+  // Level teardown: every encounter, the live units, the queues, the cores,
+  // the nodes and the roster emptied; the limit 16.
+  void Reset();
+  void ResetForLevel() { Reset(); }
+
+  // The names the level start and the frame used before.
+  void UpdateTimers(float t) { UpdateNodes(t); }
+  void UpdateCubbyholes(float t) { UpdateDespawns(t); }
+  void UpdateBehaviours(float t, int mode) { UpdateEncounters(t, mode); }
+  float CountWaiting() const { return CountQueuedScripted(); }
+  float CountActive() const { return CountLiveScripted(); }
+  void TrimExcess(int n) { CullSurplus(n); }
+  void PrepareCubbyholes() { FillEncounterMembers(); }
+  void PrepareBehaviours() { AssignEncounterSlots(); }
+  void StartLevel() { SpawnStartCores(); }
+  void StartEncounters() { ActivatePendingEncounters(); }
+  bool RunReplacements() { return InitialFill(); }
+
   // The script group a spawn group spawns its units into (spawn_readiness.cpp).
   uint32_t ScriptGroupOf(const CSpawnGroup& group) const;
   // Whether the group's entry may spawn now (tickets aside).
   bool IsEntryReady(const CSpawnGroup& group) const;
   // The spawn nodes the group may use now, appended to `nodes`; their number.
   int GetUsableSpawnNodes(const CSpawnGroup& group, std::vector<CSpawnNode*>* nodes) const;
-  std::vector<CCore*> cores;
-  std::vector<CSpawnGroup*> spawn_groups;
-  std::vector<CSpawnNode*> spawn_nodes;
 
-  // The cores the level's unit records built, in record order; the level
-  // teardown deletes them.
+  // Every core of the level, the level's own (built from its records, in
+  // record order; deleted by Reset) and those others enter.
+  std::vector<CCore*> cores;
   std::vector<CCore*> level_cores;
+  std::vector<CSpawnGroup*> spawn_groups;
+  // The nodes in the order of the level's path records.
+  std::vector<CSpawnNode*> spawn_nodes;
+  // The encounters in ascending priority.
+  std::vector<CSpawnEncounter*> encounters;
+  std::vector<uint32_t> to_activate;
+  std::vector<CAIActor*> live_actors;
+  std::vector<CCore*> spawn_queue;
+  std::vector<CCore*> despawn_now;
+  std::vector<CCore*> despawn_delayed;
+  float live_limit = kDefaultLiveLimit;
+  // Seconds a lost unit waits before its core is released.
+  float death_delay = 0.0f;
+  uint8_t replacements_made = 0;
+  // The campaign roster and its network block: outside the engine heap.
+  CSpawnRoster& Roster();
+  struct CSpawnRosterBlock& RosterBlock();
+
   uint32_t units_created = 0;
   uint32_t refused_records = 0;
-  std::vector<uint32_t> paths;
   std::vector<VornObject*> nodes;
-  uint8_t started = 0;
-
-  uint32_t waiting = 0;
-  uint32_t active = 0;
-  float spawn_limit = 0.0f;
-  float death_delay = 0.0f;
-  int last_trim = -1;  // the count of the last TrimExcess call, -1 for none
 
  private:
-  CSpawnManager() = default;
+  CSpawnManager();
+  std::vector<CSpawnNode*> owned_nodes_;
 };
 
 // The live projectiles of the running level (projectile_manager.cpp): one
@@ -370,11 +479,6 @@ class CBuilding : public VornObject {
   uint32_t type_hash = 0;
 };
 
-// The spawn bookkeeping of the level start.
-bool SpawnBookkeepingHasData();
-void SpawnBookkeepingInit();
-void SpawnBookkeepingLoad();
-void SpawnBookkeepingStart();
 // The smoke launcher's settings from "tanks.ini" (ReadSmokeLauncherSettings
 // of world/projectile.h).
 void ReadWeaponSmokeTuning();

@@ -85,8 +85,8 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CRenderer::UnlockState", "CRenderer::KickDevice", "CAnimPageCache::AgeSlots", "CWorldRegistry::Update", "CAirstrike::Update",
       "UpdateTotals", "CReportList::Update", "CObjectiveManager::Update", "Cellmap", "CAIManager::Update",
       "ResetPointRegionCaches",
-      "CTuningOverlay::Update", "CSpawnManager::UpdateTimers", "CSpawnManager::UpdateCubbyholes",
-      "CSpawnManager::UpdateBehaviours", "CSpawnManager::UpdateEncounters",
+      "CTuningOverlay::Update", "CSpawnManager::UpdateNodes", "CSpawnManager::UpdateDespawns",
+      "CSpawnManager::UpdateEncounters", "CSpawnManager::ProcessSpawnQueue",
       "CFactionManager::UpdateSlotSpawning", "CGroupManager::Update", "CCountdownList::Update",
       "CCinematicManager::UpdateCurrent", "CCinematicManager::ExpireEvents", "CCinematicManager::UpdateLoads",
       "CCinematicManager::UpdatePlaying", "CCinematicManager::UpdateUnitCinematic",
@@ -162,7 +162,7 @@ TEST_F(GameFrameTest, AUserPauseStopsTheWorldButKeepsCamerasHudCursorsMenusAndDr
   ClearCallTrace();
   Frame();
   for (const char* stopped :
-       {"CScriptManager::Update", "CAIManager::Update", "CPhysicsManager::Update", "CSpawnManager::UpdateTimers",
+       {"CScriptManager::Update", "CAIManager::Update", "CPhysicsManager::Update", "CSpawnManager::UpdateNodes",
         "CCinematicManager::UpdatePlaying", "CEffectsManager::Update", "CParticleStorm::Update",
         "CMessageDispatcher::Update", "CBuilding::UpdateInstances"})
     EXPECT_FALSE(Traced(stopped)) << stopped;

@@ -20,6 +20,7 @@
 #include "script/actions/behaviour_state.h"
 #include "ui/ui_manager.h"
 #include "world/projectile.h"
+#include "world/core.h"
 #include "world/world_services.h"
 
 namespace {
@@ -98,7 +99,7 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
                           "CCameraSystem::Reset",
                           "CCountdownList::ClearTimed",
                           "CDecalManager::Release",
-                          "CSpawnManager::ResetForLevel",
+                          "CSpawnManager::Reset",
                           "CAIManager::ResetForLevel",
                           "CSideRelations::DeleteOwned",
                           "CCoverQueryCache::Reset",
@@ -166,8 +167,8 @@ struct LevelStateView {
 LevelStateView Capture() {
   const CInteractiveMusic& music = CInteractiveMusic::Get();
   LevelStateView v{};
-  v.waiting = CSpawnManager::Get().waiting;
-  v.active = CSpawnManager::Get().active;
+  v.waiting = static_cast<uint32_t>(CSpawnManager::Get().spawn_queue.size());
+  v.active = static_cast<uint32_t>(CSpawnManager::Get().despawn_now.size());
   v.objectives = static_cast<uint32_t>(CObjectiveManager::Get().Count());
   v.projectiles = static_cast<uint32_t>(CProjectileManager::Get().Count());
   v.factions = static_cast<uint32_t>(CFactionManager::Get().FactionCount());
@@ -190,8 +191,10 @@ LevelStateView Capture() {
 
 TEST_F(SubsystemLifecycleTest, LevelTeardownTwiceFindsEverythingEmptyTheSecondTime) {
   // A level in progress.
-  CSpawnManager::Get().waiting = 5;
-  CSpawnManager::Get().active = 2;
+  static CCore queued;
+  static CCore leaving;
+  CSpawnManager::Get().spawn_queue.push_back(&queued);
+  CSpawnManager::Get().despawn_now.push_back(&leaving);
   static CGenericObjective listed[3];
   for (CGenericObjective& objective : listed) CObjectiveManager::Get().Add(&objective);
   // Two projectiles in the live list (the list holds the only reference).

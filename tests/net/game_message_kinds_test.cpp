@@ -33,8 +33,10 @@
 #include "script/npc/soldier_script.h"
 #include "script/manual_trigger.h"
 #include "script/script_manager.h"
+#include "script/waypoint_path.h"
 #include "shell/shell_services.h"
 #include "world/core.h"
+#include "world/spawn_encounter.h"
 #include "world/world_services.h"
 
 namespace {
@@ -509,18 +511,37 @@ TEST_F(GameMessageKindsTest, ControlledUnitAndRespawnKindsFindTheirCores) {
   EXPECT_EQ(previous_script.player_control, 0u);
   EXPECT_EQ(next_script.control_changes, 0u);
 
-  CSpawnGroup group(0x600D);
+  // A spawn request names the encounter, a member core, one of its nodes
+  // and a path point; the member's spawn is charged to the encounter.
+  CSpawnEncounterParams params;
+  params.name = 0x600D;
+  params.max_value = 2;
+  params.pool = 3;
+  params.nodes = {0x40DE};
+  CSpawnEncounter* encounter = CSpawnManager::Get().CreateEncounter(params);
+  CCore member(5, nullptr);
+  member.control_kind = 2;
+  CSpawnManager::Get().AddCore(&member);
+  encounter->members = {&member};
+  CSpawnManager::Get().ActivateEncounter(0x600D);
+  CWaypointPath path;
+  path.waypoints.resize(2);
   CSpawnNode node{0x40DE};
-  CSpawnManager::Get().spawn_groups.push_back(&group);
-  SendGameMessage33(0x600D, 3, 0x40DE, 8);
-  SendGameMessage33(0x600D, 3, 0xBAD, 8);  // no such node
+  node.path = &path;
+  SendGameMessage33(0x600D, 5, 0x40DE, 8);
+  SendGameMessage33(0x600D, 5, 0xBAD, 8);  // no such node
+  SendGameMessage33(0x600D, 3, 0x40DE, 8);  // not a member
   const std::vector<uint8_t> bytes = TakeOutgoing();
   Apply({std::vector<uint8_t>(bytes.begin(), bytes.begin() + 17)});
-  EXPECT_EQ(group.respawns, 0u);  // the node is not registered yet
+  EXPECT_EQ(encounter->pool, 3);  // the node is not registered yet
   CSpawnManager::Get().spawn_nodes.push_back(&node);
-  Apply({std::vector<uint8_t>(bytes.begin(), bytes.begin() + 17),
-         std::vector<uint8_t>(bytes.begin() + 17, bytes.end())});
-  EXPECT_EQ(group.respawns, 1u);
+  Apply({std::vector<uint8_t>(bytes.begin() + 17, bytes.begin() + 34),
+         std::vector<uint8_t>(bytes.begin() + 34, bytes.end())});
+  EXPECT_EQ(encounter->pool, 3);
+  Apply({std::vector<uint8_t>(bytes.begin(), bytes.begin() + 17)});
+  EXPECT_EQ(encounter->pool, 2);
+  EXPECT_EQ(member.spawning_encounter, 0x600Du);
+  CSpawnManager::Get().RemoveCore(&member);
 }
 
 TEST_F(GameMessageKindsTest, TheApplyGateOfANetworkGameKeepsWhatEveryConsoleKeeps) {

@@ -56,6 +56,7 @@
 #include "shell/shell_services.h"
 #include "ui/ui_manager.h"
 #include "world/projectile.h"
+#include "world/spawn_roster.h"
 #include "world/world_services.h"
 
 namespace {
@@ -335,8 +336,8 @@ void CGameState::InitLevel() {
 
   // 26.-29.
   CSpawnManager& spawn = CSpawnManager::Get();
-  spawn.PrepareCubbyholes();
-  spawn.PrepareBehaviours();
+  spawn.FillEncounterMembers();
+  spawn.AssignEncounterSlots();
   CFactionManager& factions = CFactionManager::Get();
   factions.CreateDefaults("FirstFaction", "FirstGroup", "Alpha", "Bravo");
   factions.AssignCoreFactions();
@@ -378,17 +379,16 @@ void CGameState::InitLevel() {
 
   // 36.-37. The fresh start.
   if (!restored) {
-    spawn.StartLevel();
-    spawn.StartEncounters();
-    spawn.SetUpGroups();
-    spawn.StartSpawnPoints();
-    while (spawn.RunReplacements()) {
+    spawn.SpawnStartCores();
+    spawn.ActivatePendingEncounters();
+    while (spawn.InitialFill()) {
     }
     factions.SetUpGroupCommands();
-    spawn.StartTimers();
-    if (!SpawnBookkeepingHasData()) SpawnBookkeepingInit();
-    SpawnBookkeepingLoad();
-    SpawnBookkeepingStart();
+    spawn.LoadRoster();
+    CSpawnRoster& roster = spawn.Roster();
+    if (roster.saved_triggers[0].IsEmpty()) roster.CreateSavedTriggers();
+    roster.SetSavedTriggers();
+    roster.ApplyAtLevelStart();
     CHUDManager::Reset();
   }
   Percent(82.0f, "LS 82");

@@ -6,6 +6,10 @@
 #include "ai/core_registry.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
+#include "script/npc/group_member_script.h"
+#include "script/waypoint_path.h"
+#include "world/spawn_node.h"
+#include "world/world_services.h"
 #include "world/core.h"
 
 CGroupManager& CGroupManager::Get() {
@@ -133,3 +137,70 @@ void CSavePointManager::Draw() {
 void CGroupManager::Serialize(CBitStream&, int) { TraceCall("CGroupManager::Serialize"); }
 
 void CSavePointManager::Serialize(CBitStream&, int) { TraceCall("CSavePointManager::Serialize"); }
+
+// --- What the spawn manager asks of a group member. ---
+
+void CGroupMemberScript::OnSpawned(const CWaypoint* start, const CWaypoint* destination, bool player, bool) {
+  TraceCall("CGroupMemberScript::OnSpawned");
+  NoteStandIn("CGroupMemberScript::OnSpawned");
+  despawned_ = false;
+  leaving_ = false;
+  player_spawn_ = player;
+  const CWaypoint* target = destination != nullptr ? destination : start;
+  if (target != nullptr) destination_ = target->position;
+}
+
+void CGroupMemberScript::SendToDespawn(CCore* core) {
+  TraceCall("CGroupMemberScript::SendToDespawn");
+  NoteStandIn("CGroupMemberScript::SendToDespawn");
+  if (leaving_ || core == nullptr) return;
+  leaving_ = true;
+  // Until members walk, the member leaves at once at the nearest node of
+  // its faction; without one it leaves where it stands.
+  CSpawnManager& spawns = CSpawnManager::Get();
+  const CAIActor* actor = core->GetAIActor();
+  const Vector3 at = actor != nullptr ? actor->GetPosition() : core->GetPosition();
+  if (const CSpawnNode* node = spawns.FindNearestSpawnNode(at, core->GetFaction())) destination_ = node->Position();
+  spawns.DespawnCore(core);
+}
+
+bool CGroupMemberScript::IsDestinationFree(const Vector3&) const {
+  NoteStandIn("CGroupMemberScript::IsDestinationFree");
+  return true;
+}
+
+bool CGroupManager::AddUnitToGroup(uint32_t group_id, const CCore* unit) {
+  TraceCall("CGroupManager::AddUnitToGroup");
+  if (unit == nullptr) return false;
+  for (Group& group : groups) {
+    if (group.name_hash != group_id) continue;
+    for (const CCore* member : group.units)
+      if (member == unit) return true;
+    if (!group.HasMember(unit->entity_id)) group.members.push_back(unit->entity_id);
+    MarkChanged(group, unit);
+    return true;
+  }
+  return false;
+}
+
+bool CGroupManager::RemoveUnitFromGroup(uint32_t group_id, const CCore* unit) {
+  TraceCall("CGroupManager::RemoveUnitFromGroup");
+  for (Group& group : groups) {
+    if (group.name_hash != group_id) continue;
+    bool removed = false;
+    for (auto it = group.units.begin(); it != group.units.end();) {
+      if (*it == unit) {
+        it = group.units.erase(it);
+        removed = true;
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = group.members.begin(); unit != nullptr && it != group.members.end();) {
+      if (*it == unit->entity_id) it = group.members.erase(it); else ++it;
+    }
+    if (removed) group.changed = 1;
+    return removed;
+  }
+  return false;
+}

@@ -47,6 +47,12 @@ class CGroupManager {
   // Puts the script group with that id under command (the faction manager's
   // level set-up); an id without a group is ignored.
   void AddUnitToGroup(uint32_t group_id);
+  // The unit joins the script group's member units (the group is marked
+  // changed); false when there is no such group. A unit already listed is
+  // not listed twice.
+  bool AddUnitToGroup(uint32_t group_id, const CCore* unit);
+  // The unit leaves the group's member units; false when it was not listed.
+  bool RemoveUnitFromGroup(uint32_t group_id, const CCore* unit);
   // The ids handed to AddUnitToGroup this level, in call order.
   std::vector<uint32_t> commanded_groups;
   // The script group whose id (its name hash) is `group_id`, or null.

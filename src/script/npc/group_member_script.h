@@ -1,11 +1,40 @@
 #pragma once
 // The script of a member of a script group, least until the groups are
-// built: an NPC script whose own AI runs from the start (control mode 1).
+// built: an NPC script whose own AI runs from the start (control mode 1),
+// with what the spawn manager asks of it: the spawn hand-over, being sent
+// away to a spawn node, and the despawned and leaving flags.
+#include "core/math/math_types.h"
 #include "script/npc/npc_script.h"
+
+class CCore;
+struct CWaypoint;
 
 class CGroupMemberScript : public CNPCScript {
  public:
   CGroupMemberScript() { SetInitialControlMode(kControlOwnAI); }
   const char* GetClassName() const override { return "CGroupMemberScript"; }
   int GetClassIndex() const override;
+
+  // The unit entered the world at `start` heading for `destination`; the
+  // flags start clear again and the player flag is kept.
+  void OnSpawned(const CWaypoint* start, const CWaypoint* destination, bool player, bool extra);
+  // The member leaves: it goes to the nearest spawn node of its faction and
+  // leaves the map there.
+  void SendToDespawn(CCore* core);
+  // The spawn manager queued the unit's despawn.
+  void MarkDespawned() { despawned_ = true; }
+  bool IsDespawned() const { return despawned_; }
+  bool IsLeaving() const { return leaving_; }
+  bool IsPlayerSpawn() const { return player_spawn_; }
+  // Whether the member may head for the point (no team reservation or
+  // occupant there).
+  bool IsDestinationFree(const Vector3& point) const;
+  // The point the member was sent to on its spawn.
+  const Vector3& SpawnDestination() const { return destination_; }
+
+ private:
+  bool despawned_ = false;
+  bool leaving_ = false;
+  bool player_spawn_ = false;
+  Vector3 destination_{0.0f, 0.0f, 0.0f};
 };

@@ -142,7 +142,7 @@ TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFra
                        "CWorldQuery::BuildTables", "CScoreKeeper::LoadFeats", "LoadHUDSettingsOnce",
                        "CLevelRender::LoadLightTree", "CFactionManager::CreateDefaults", "CAIManager::SetupLevel",
                        "CSideRelations::LoadRules", "ReadTanksIni", "CPhysicsManager::SettleWorld", "LoadRadialMenus",
-                       "CSpawnManager::StartLevel", "SpawnBookkeepingStart", "HUDInitLevel",
+                       "CSpawnManager::SpawnStartCores", "CSpawnManager::InitialFill", "CSpawnManager::LoadRoster", "HUDInitLevel",
                        "HUDSelectInitialUnit", "CVOManager::Load", "LoadCellmap",
                        "CScriptManager::RestartDisabledScripts", "LS 100"};
   auto at = loading.begin();

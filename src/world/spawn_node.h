@@ -1,0 +1,93 @@
+#pragma once
+// Spawn nodes: the places on the map, each laid out by a waypoint path of
+// the level, where spawned units enter the world and where units may leave
+// it again. The node's name is its path's name, its position the path's
+// first waypoint; the further waypoints are where a spawned unit heads for.
+#include <cstdint>
+
+#include "core/math/math_types.h"
+#include "core/text/crc_string.h"
+#include "script/waypoint_path.h"
+
+class CBitStream;
+class CCore;
+
+// Owner factions of a node: anybody, nobody.
+inline constexpr uint32_t kAnyFaction = CrcStringConst("ANY_FACTION");
+inline constexpr uint32_t kNoFaction = CrcStringConst("NO_FACTION");
+static_assert(kAnyFaction == 0xBBEC8AE6u && kNoFaction == 0xE44CCDE9u);
+// The name of the waypoint a unit spawned in place starts from.
+inline constexpr uint32_t kSpawnStartName = CrcStringConst("SpawnStart");
+static_assert(kSpawnStartName == 0x3F2D4BE8u);
+
+struct CSpawnNode {
+  // Hold word 2: deactivated by the script, or destroyed.
+  static constexpr int32_t kDestroyed = 2;
+  static constexpr int32_t kHeld = 2;
+
+  uint32_t name_hash = 0;  // the path's name hash
+  int32_t state = 0;       // the hold word: 0 available, 2 held
+  // The node's path: the manager's nodes point at their own copy of the
+  // script manager's path (whose list may move as paths are added).
+  const CWaypointPath* path = nullptr;
+  float check_timer = 0.0f;
+  uint32_t owner_faction = kAnyFaction;
+  uint32_t fodder_group = 0;
+  uint32_t reserves_faction = 0;
+  int32_t attrition_amount = 0;
+  float attrition_delay = 0.0f;
+  float attrition_timer = 0.0f;
+  int32_t capture_gain = 0;
+  int32_t capture_loss = 0;
+  int32_t initial_reserves = 0;
+  int32_t reserves = 0;
+  uint32_t objective_message = 0;
+  uint32_t destroyed_trigger = 0;
+  uint32_t captured_trigger = 0;
+  uint32_t capture_group = 0;  // the capture group's id, 0 for none
+  uint32_t prop = 0;           // the colour prop's name hash, 0 for none
+  bool in_use = false;
+  bool destructible = false;
+  bool casualty_point = false;
+  bool capturable = false;
+  bool blocked = false;
+  bool score_zone = false;
+  bool despawn_node = false;
+  bool despawn_on_score = true;
+  bool always_on_map = false;
+  CWaypointPath own_path{};
+
+  // Takes a copy of the path as the node's own.
+  void SetPath(const CWaypointPath& from) {
+    own_path = from;
+    path = &own_path;
+  }
+
+  // Every field back to its start value except path, name and owner.
+  void Reset();
+  int WaypointCount() const;
+  // The path's first waypoint's position; the origin without a path.
+  Vector3 Position() const;
+  const CWaypoint* FirstWaypoint() const;
+  // With 3 or more waypoints the distance from the first to the last; else 0.
+  float PathLength() const;
+  // The waypoint a spawned unit heads for: n = 1 gives 0, n = 2 or 3 gives 1,
+  // index -1 draws 1 + NextBelow (n - 2) from the scripts' generator, any
+  // other index is clamped to [1, n - 2]. Null without waypoints.
+  const CWaypoint* PickPathPoint(int index) const;
+  // The same, except that a member of a script group drawing at random
+  // (negative index) takes a waypoint it may go to when there is one.
+  const CWaypoint* PickFreePathPoint(const CCore* core, int index) const;
+  // The node allows the core's faction and no live unit hostile to the
+  // core's side stands within the node's reach.
+  bool AcceptsFaction(const CCore* core) const;
+  // Whole-world snapshot share: pass 0/1 the values, 2/3 the names of what
+  // the node refers to, 5 nothing to redo until nodes can be destroyed.
+  void Serialize(CBitStream& stream, int pass);
+};
+
+// The hold word is 0, the owner is not "NO_FACTION" and it is "ANY_FACTION"
+// or the faction itself.
+bool NodeAllowsFaction(const CSpawnNode* node, uint32_t faction);
+// False without a core; else NodeAllowsFaction for the core's faction.
+bool NodeAllowsUnit(const CCore* core, const CSpawnNode* node);

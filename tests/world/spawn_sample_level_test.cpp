@@ -1,0 +1,180 @@
+// Spawning on the program's own path: the sample level "outpost" builds its
+// spawn nodes from its path records and brings its start units in; an
+// encounter made from the debug console with the sample's parameters brings
+// the Axis members in at the northern gate once its area trigger holds,
+// sends the surplus away when the live limit drops, and its state is saved
+// and read back mid-queue; the teardown empties the manager.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/level/sample_level_log_test.h"
+#include "app/world_snapshot.h"
+#include "core/debug/console.h"
+#include "core/serial/bit_buffer.h"
+#include "app/class_table.h"
+#include "script/manual_trigger.h"
+#include "world/core.h"
+#include "world/spawn_encounter.h"
+#include "world/spawn_node.h"
+#include "world/world_services.h"
+
+namespace {
+
+class SpawnSampleLevelTest : public SampleLevelLogTest {
+ protected:
+  // Frames of 33 ms until the condition holds; false after `max_frames`.
+  template <class Condition>
+  bool FramesUntil(Condition condition, int max_frames) {
+    for (int i = 0; i < max_frames; ++i) {
+      if (condition()) return true;
+      Frame(33);
+    }
+    return condition();
+  }
+};
+
+constexpr const char* kEncounter =
+    "Spawn.Encounter axis_wave Group=AxisGroup MinValue=3 MaxValue=5 PoolSize=2 Delay=1 Priority=1 "
+    "AreaActivator=outpost_alarm PoolAtVornTrigger=axis_pool_empty GenericString=north_gate";
+
+TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurplusAway) {
+  StartUp();
+  EnterGame("outpost");
+  CSpawnManager& spawns = CSpawnManager::Get();
+  // The path records' nodes: the gate and the vehicles' road.
+  CSpawnNode* gate = spawns.FindSpawnNode(CrcStringConst("north_gate"));
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->WaypointCount(), 4);
+  EXPECT_EQ(gate->Position().z, 14.0f);
+  EXPECT_TRUE(Logged("spawn node"));
+  // The start units: six of the player's, the guard and two civilians.
+  EXPECT_EQ(spawns.live_actors.size(), 9u);
+  EXPECT_EQ(spawns.CountLiveScripted(), 9.0f);
+  CCore* patrol = spawns.FindCore(CrcStringConst("enemy_2"));
+  CCore* second = spawns.FindCore(CrcStringConst("enemy_3"));
+  ASSERT_NE(patrol, nullptr);
+  ASSERT_NE(second, nullptr);
+
+  ASSERT_TRUE(ExecuteConsoleCommand(kEncounter));
+  EXPECT_TRUE(Logged("axis_wave created and activated"));
+  CSpawnEncounter* wave = spawns.FindEncounter(CrcStringConst("axis_wave"));
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->members.size(), 3u);
+  EXPECT_TRUE(wave->trigger_driven);
+  EXPECT_TRUE(gate->in_use);
+  // Off while the alarm is not raised.
+  for (int i = 0; i < 10; ++i) Frame(33);
+  EXPECT_FALSE(wave->switched_on);
+  EXPECT_TRUE(spawns.spawn_queue.empty());
+
+  ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set outpost_alarm"));
+  ASSERT_TRUE(FramesUntil([&] { return !spawns.spawn_queue.empty(); }, 5));
+  EXPECT_TRUE(wave->switched_on);
+  EXPECT_EQ(spawns.spawn_queue.front(), patrol);
+  EXPECT_EQ(patrol->spawn_state, kCoreQueued);
+  EXPECT_EQ(wave->pool, 1);
+  // Its own node after its five seconds.
+  ASSERT_TRUE(FramesUntil([&] { return patrol->spawn_state == kCoreInWorld; }, 200));
+  ASSERT_NE(patrol->GetAIActor(), nullptr);
+  ASSERT_NE(patrol->GetGroupMemberScript(), nullptr);
+  EXPECT_EQ(patrol->GetPosition().z, 14.0f);
+  EXPECT_TRUE(Logged("at node"));
+  EXPECT_EQ(patrol->spawning_encounter, CrcStringConst("axis_wave"));
+  // The second grows the encounter towards its most: queued, the pool used up.
+  ASSERT_TRUE(FramesUntil([&] { return second->spawn_state == kCoreQueued; }, 60));
+  Frame(33);
+  EXPECT_EQ(wave->pool, 0);
+  bool empty = false;
+  ASSERT_TRUE(CManualTrigger::GetValueByName(CrcStringConst("axis_pool_empty"), empty));
+  EXPECT_TRUE(empty);
+
+  // Saved with the second still queued, read into the level loaded afresh.
+  std::vector<uint8_t> bytes(512 * 1024);
+  CBitBuffer snapshot(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(SaveWorldSnapshot(snapshot, CClassTable::Get()));
+  const float timer = second->spawn_timer;
+  ReturnToShell();
+  EXPECT_TRUE(spawns.encounters.empty());
+  EXPECT_TRUE(spawns.spawn_queue.empty());
+  EXPECT_TRUE(spawns.live_actors.empty());
+  EXPECT_TRUE(spawns.spawn_nodes.empty());
+  EnterGame("outpost");
+  ASSERT_TRUE(snapshot.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(snapshot, CClassTable::Get())) << LogText();
+  patrol = spawns.FindCore(CrcStringConst("enemy_2"));
+  second = spawns.FindCore(CrcStringConst("enemy_3"));
+  wave = spawns.FindEncounter(CrcStringConst("axis_wave"));
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->pool, 0);
+  EXPECT_TRUE(wave->activated);
+  ASSERT_EQ(spawns.spawn_queue.size(), 1u);
+  EXPECT_EQ(spawns.spawn_queue.front(), second);
+  EXPECT_EQ(second->spawn_timer, timer);
+  EXPECT_EQ(patrol->spawn_state, kCoreInWorld);
+  EXPECT_EQ(spawns.live_actors.size(), 10u);
+
+  // The level plays on: the second comes in at one of the encounter's nodes.
+  ASSERT_TRUE(FramesUntil([&] { return second->spawn_state == kCoreInWorld; }, 400));
+  EXPECT_EQ(wave->SpawnedWeight(), 5);
+  EXPECT_EQ(spawns.CountLiveScripted(), 11.0f);
+  // Ten places: one unit too many. The second goes (the first would take
+  // the encounter below its least).
+  ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Limit 10"));
+  ASSERT_TRUE(FramesUntil([&] { return second->spawn_state == kCoreIdle; }, 5));
+  EXPECT_EQ(patrol->spawn_state, kCoreInWorld);
+  EXPECT_TRUE(Logged("cull: core"));
+  EXPECT_TRUE(Logged("despawned: core"));
+  EXPECT_EQ(spawns.CountLiveScripted(), 10.0f);
+  // Its spawn was given back, but the limit leaves no room to grow.
+  EXPECT_EQ(wave->pool, 1);
+  for (int i = 0; i < 60; ++i) Frame(33);
+  EXPECT_TRUE(spawns.spawn_queue.empty());
+
+  // The console lists what the manager holds.
+  log_.clear();
+  for (const char* command : {"Spawn.Nodes", "Spawn.Encounters", "Spawn.Queues", "Spawn.Live"})
+    ASSERT_TRUE(ExecuteConsoleCommand(command));
+  EXPECT_TRUE(Logged("2 spawn nodes"));
+  EXPECT_TRUE(Logged("1 encounters"));
+  EXPECT_TRUE(Logged("0 queued, 0 despawning, 0 despawning later"));
+  EXPECT_TRUE(Logged("10 live units, 10 scripted of a limit of 10"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Despawn enemy_2"));
+  // Gone at the next frame; the encounter, below its least again, queues it.
+  ASSERT_TRUE(FramesUntil([&] { return patrol->GetAIActor() == nullptr; }, 5));
+  EXPECT_EQ(patrol->spawn_state, kCoreQueued);
+  ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Despawn nobody"));
+  EXPECT_TRUE(Logged("no unit named nobody"));
+
+  ReturnToShell();
+  EXPECT_TRUE(spawns.encounters.empty());
+  EXPECT_TRUE(spawns.live_actors.empty());
+  EXPECT_TRUE(spawns.despawn_now.empty());
+  EXPECT_TRUE(spawns.level_cores.empty());
+  EXPECT_EQ(spawns.live_limit, 16.0f);
+  Quit();
+}
+
+// Shell, Game, Shell, Game with units queued and live: the manager keeps
+// nothing of the first level.
+TEST_F(SpawnSampleLevelTest, ALevelLeftWithUnitsQueuedAndLiveLeavesNothingBehind) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand(kEncounter));
+  ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set outpost_alarm"));
+  Frame(33);
+  Frame(33);
+  CSpawnManager& spawns = CSpawnManager::Get();
+  ASSERT_EQ(spawns.spawn_queue.size(), 1u);
+  ReturnToShell();
+  EnterGame("outpost");
+  EXPECT_TRUE(spawns.encounters.empty());
+  EXPECT_TRUE(spawns.spawn_queue.empty());
+  EXPECT_EQ(spawns.live_actors.size(), 9u);
+  ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Request axis_wave"));
+  EXPECT_TRUE(Logged("no encounter named axis_wave"));
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace
