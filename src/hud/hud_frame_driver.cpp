@@ -17,6 +17,7 @@
 #include "core/serial/object_ref.h"
 #include "core/text/crc_string.h"
 #include "hud/gameplay_input_context.h"
+#include "hud/hud_compass.h"
 #include "hud/hud_console.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_cursor_records.h"
@@ -28,6 +29,8 @@
 #include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
 #include "hud/hud_tint.h"
+#include "hud/text_panel.h"
+#include "hud/text_panel_style.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
 #include "input/order_cursors.h"
@@ -119,6 +122,9 @@ void HUDInitLevel() {
   InitGameplayInputContext();
   ResetHUDRings();
   ConfigureHUDTickers(HUDSettings);
+  CPrecisionCursor::Get().Init();
+  for (int panel = CTextPanel::kSubtitlePanel; panel <= CTextPanel::kLowerPanel; ++panel)
+    SetConsoleStyle(CTextPanel::Panel(panel));
   hud.InitLevel();
   CUnitRoster::Get().InitLevel();
   CHUDStateMachine::Get().SetInactive();
@@ -186,6 +192,8 @@ void HUDUpdate(float seconds) {
   CHUDStateMachine::Get().Current()->Update(static_cast<uint32_t>(seconds * 1000.0f));
   CUnitRoster::Get().Update(ControlledFireTeamName(), seconds);
   CHUDTint::Get().Fade(seconds, HUDSettings.tint_decay);
+  CTextPanel::Panel(CTextPanel::kSubtitlePanel).Update(seconds);
+  CPrecisionCursor::Get().Update(seconds);
   UpdateHUDTeamRecords(seconds);
 }
 
@@ -195,14 +203,17 @@ void HUDDrawWorldPass(const VornCamera*) {
   CHUDTint::Get().DrawSide(0);
   CHUDTint::Get().DrawSide(1);
   DrawHUDElements(1);
+  // The reticle is placed with the scene's view, before the overlay's.
+  DrawPrecisionReticle();
   DrawSpectatorBanner();
 }
 
-void HUDDrawOverlayPass(const VornCamera*) {
+void HUDDrawOverlayPass(const VornCamera* camera) {
   TraceCall("HUDDrawOverlayPass");
   if (HUDOptionFlags & hud_option::kHideHUD) return;
   NoteStandIn("CHUDPanelRenderer::Draw");
   DrawHUDElements(0);
+  CHUDCompass::Get().Draw(camera);
   const CHUDController& hud = CHUDController::Get();
   if ((hud.flag_word & CHUDController::kCinematicLayout) == 0 && (HUDOptionFlags & 0x4000u) == 0)
     CUnitRoster::Get().Draw();
@@ -226,6 +237,7 @@ void HUDTeardownLevel() {
   ResetHUDTeamRecords();
   ResetHUDElementsHidden();
   ResetHUDTickers();
+  CPrecisionCursor::Get().Clear();
   // The palette's texture sets go one by one: the level table's other sets
   // (the game state's fonts among them) stay until the state's teardown.
   CHUDPalette::Get().Release();
