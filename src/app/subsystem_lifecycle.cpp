@@ -20,6 +20,7 @@
 #include "core/time/clock.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
+#include "hud/hud_compass.h"
 #include "hud/hud_services.h"
 #include "input/controller_input.h"
 #include "input/order_cursors.h"
@@ -262,6 +263,7 @@ void RunTeardownSubsystems() {
   // 18. HUD text panels.
   ReleaseWidgetLayerMaterial();
   for (int i = 0; i < CTextPanel::kPanels; ++i) CTextPanel::Panel(i).Reset();
+  CHUDCompass::Get().Teardown();
   // 19.-20.
   MissionBehaviourList.Clear();
   ClearRecentExplosions();

@@ -6,38 +6,6 @@
 #include "hud/hud_services.h"
 #include "hud/hud_state_machine.h"
 
-CPrecisionCursor& CPrecisionCursor::Get() {
-  static CPrecisionCursor cursor;
-  return cursor;
-}
-
-void CPrecisionCursor::Reset() {
-  shown = 0;
-  options = 0;
-  mode = 0;
-  yaw = pitch = 0.0f;
-}
-
-void CPrecisionCursor::SetAimFromDirection(const float d[3]) {
-  yaw = std::atan2(d[0], d[2]);
-  pitch = std::atan2(d[1], std::sqrt(d[0] * d[0] + d[2] * d[2]));
-}
-
-void CPrecisionCursor::SetWeaponIndex(int32_t index) {
-  NoteStandIn("CPrecisionCursor::SetWeaponIndex");
-  weapon_index = index;
-}
-
-void CPrecisionCursor::Show() {
-  shown = 1;
-  options &= static_cast<uint8_t>(~kOptionHidden);
-}
-
-void CPrecisionCursor::Hide() {
-  shown = 0;
-  options &= static_cast<uint8_t>(~kOptionHidden);
-}
-
 CRadar& CRadar::Get() {
   static CRadar radar;
   return radar;

@@ -4,32 +4,7 @@
 // per-frame steps come with their own displays.
 #include <cstdint>
 
-class CPrecisionCursor {
- public:
-  static CPrecisionCursor& Get();
-  // Option bits: 0 no timeout, 1 hidden by a switch.
-  static constexpr uint8_t kNoTimeout = 0x1;
-  static constexpr uint8_t kOptionHidden = 0x2;
-  // Modes: 0 idle, 1 raising, 2 zooming, 4 fired.
-  void Reset();
-  // Yaw and pitch from a view direction.
-  void SetAimFromDirection(const float direction[3]);
-  // Stores the weapon index and gives the reticle that weapon's icon.
-  void SetWeaponIndex(int32_t index);
-  void Show();
-  void Hide();
-
-  uint8_t shown = 0;
-  uint8_t options = 0;
-  int32_t mode = 0;
-  float distance = 0.0f;
-  int32_t weapon_index = -1;
-  float yaw = 0.0f;
-  float pitch = 0.0f;
-
- private:
-  CPrecisionCursor() = default;
-};
+#include "hud/precision_cursor.h"
 
 class CRadar {
  public:

@@ -211,7 +211,8 @@ void PackTexCoord16(uint8_t* out, float u, float v) {
   std::memcpy(out, pair, 4);
 }
 
-bool DrawHUDVertices(CMaterial* material, uint32_t count, const HUDVertex* vertices) {
+namespace {
+bool DrawHUDPrimitive(CMaterial* material, uint32_t count, const HUDVertex* vertices, uint32_t type) {
   // The shared buffer holds at most its capacity: a larger count is refused
   // instead of writing past it.
   if (material == nullptr || vertices == nullptr || count == 0 || count > kHUDVertexCapacity) return false;
@@ -219,7 +220,7 @@ bool DrawHUDVertices(CMaterial* material, uint32_t count, const HUDVertex* verti
   if (renderer == nullptr) return false;
   auto* primitive = new CRenderPrimitive;
   primitive->formatWord = kHUDVertexFormat;
-  primitive->type = count == 4 ? CRenderPrimitive::kTriangleFan : CRenderPrimitive::kTriangleList;
+  primitive->type = type;
   primitive->SetVertexCount(count);
   RenderItem item;
   bool drawn = false;
@@ -240,6 +241,17 @@ bool DrawHUDVertices(CMaterial* material, uint32_t count, const HUDVertex* verti
   }
   primitive->Release();
   return drawn;
+}
+}  // namespace
+
+bool DrawHUDVertices(CMaterial* material, uint32_t count, const HUDVertex* vertices) {
+  return DrawHUDPrimitive(material, count, vertices,
+                          count == 4 ? CRenderPrimitive::kTriangleFan : CRenderPrimitive::kTriangleList);
+}
+
+bool DrawHUDLines(CMaterial* material, uint32_t count, const HUDVertex* vertices) {
+  if (count % 2 != 0) return false;
+  return DrawHUDPrimitive(material, count, vertices, CRenderPrimitive::kLineList);
 }
 
 // ---- Element drawing -----------------------------------------------------------------------------

@@ -65,6 +65,8 @@ inline constexpr uint32_t kHUDVertexCapacity = 4096;
 // triangles otherwise). Counts of 0 or above the capacity draw nothing and
 // answer false.
 bool DrawHUDVertices(CMaterial* material, uint32_t count, const HUDVertex* vertices);
+// Pairs of vertices as separate lines.
+bool DrawHUDLines(CMaterial* material, uint32_t count, const HUDVertex* vertices);
 
 // u and v as unsigned 16-bit fixed point: trunc(c x 2047.96875 - 0.5).
 void PackTexCoord16(uint8_t* out, float u, float v);

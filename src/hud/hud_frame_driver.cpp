@@ -17,6 +17,7 @@
 #include "core/serial/object_ref.h"
 #include "core/text/crc_string.h"
 #include "hud/gameplay_input_context.h"
+#include "hud/hud_compass.h"
 #include "hud/hud_console.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_countdown_timers.h"
@@ -29,6 +30,8 @@
 #include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
 #include "hud/hud_tint.h"
+#include "hud/text_panel.h"
+#include "hud/text_panel_style.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
 #include "input/order_cursors.h"
@@ -123,6 +126,9 @@ void HUDInitLevel() {
   ResetHUDCountdownTimers();
   CTargetCursor::Get();
   CCommandCursor::Get().LoadLevelResources();
+  CPrecisionCursor::Get().Init();
+  for (int panel = CTextPanel::kSubtitlePanel; panel <= CTextPanel::kLowerPanel; ++panel)
+    SetConsoleStyle(CTextPanel::Panel(panel));
   hud.InitLevel();
   CUnitRoster::Get().InitLevel();
   CHUDStateMachine::Get().SetInactive();
@@ -192,6 +198,8 @@ void HUDUpdate(float seconds) {
   CTargetCursor::Get().Update(seconds);
   CUnitRoster::Get().Update(ControlledFireTeamName(), seconds);
   CHUDTint::Get().Fade(seconds, HUDSettings.tint_decay);
+  CTextPanel::Panel(CTextPanel::kSubtitlePanel).Update(seconds);
+  CPrecisionCursor::Get().Update(seconds);
   UpdateHUDTeamRecords(seconds);
 }
 
@@ -203,14 +211,17 @@ void HUDDrawWorldPass(const VornCamera* camera) {
   CHUDTint::Get().DrawSide(0);
   CHUDTint::Get().DrawSide(1);
   DrawHUDElements(1);
+  // The reticle is placed with the scene's view, before the overlay's.
+  DrawPrecisionReticle();
   DrawSpectatorBanner();
 }
 
-void HUDDrawOverlayPass(const VornCamera*) {
+void HUDDrawOverlayPass(const VornCamera* camera) {
   TraceCall("HUDDrawOverlayPass");
   if (HUDOptionFlags & hud_option::kHideHUD) return;
   NoteStandIn("CHUDPanelRenderer::Draw");
   DrawHUDElements(0);
+  CHUDCompass::Get().Draw(camera);
   const CHUDController& hud = CHUDController::Get();
   if ((hud.flag_word & CHUDController::kCinematicLayout) == 0 && (HUDOptionFlags & 0x4000u) == 0)
     CUnitRoster::Get().Draw();
@@ -236,6 +247,7 @@ void HUDTeardownLevel() {
   ResetHUDTeamRecords();
   ResetHUDElementsHidden();
   ResetHUDTickers();
+  CPrecisionCursor::Get().Clear();
   // The palette's texture sets go one by one: the level table's other sets
   // (the game state's fonts among them) stay until the state's teardown.
   CHUDPalette::Get().Release();

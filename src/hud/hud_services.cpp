@@ -12,7 +12,6 @@
 #include "render/renderer.h"
 
 float HUDWidgetTimers[kHUDWidgetTimers] = {};
-bool CTextPanel::subtitles = false;
 
 void ReleaseHUDDrawMaterial() {
   TraceCall("ReleaseHUDDrawMaterial");
@@ -21,20 +20,6 @@ void ReleaseHUDDrawMaterial() {
 void ReleaseWidgetLayerMaterial() {
   TraceCall("ReleaseWidgetLayerMaterial");
   ReleaseHUDIconMaterials();
-}
-
-CTextPanel& CTextPanel::Panel(int index) {
-  static CTextPanel panels[kPanels];
-  return panels[index >= 0 && index < kPanels ? index : 0];
-}
-void CTextPanel::Render() {
-  TraceCall("CTextPanel::Render");
-  NoteStandIn("CTextPanel::Render");
-}
-void CTextPanel::Reset() {
-  TraceCall("CTextPanel::Reset");
-  lines = 0;
-  counters[0] = counters[1] = counters[2] = 0;
 }
 
 CContactTracker& CContactTracker::Get() {

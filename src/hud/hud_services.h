@@ -12,6 +12,7 @@
 #include "hud/hud_elements.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_text_box.h"
+#include "hud/text_panel.h"
 #include "hud/hud_tint.h"
 #include "hud/unit_roster.h"
 
@@ -95,22 +96,6 @@ inline void ShowUnitPing(CAIActor* actor, uint32_t value, const Vector3& point) 
   HandleTeamUnitEvent(actor, value, point);
 }
 
-// A HUD text panel: background quad and visible lines.
-class CTextPanel {
- public:
-  static constexpr int kPanels = 4;
-  // The four panels of the HUD; panel 0 is the HUD's own text panel.
-  static CTextPanel& Panel(int index);
-  void Render();
-  // Destroys the line list, releases the font and clears the three counters.
-  void Reset();
-  uint32_t lines = 0;
-  uint32_t counters[3] = {0, 0, 0};
-  // Whether the text panels show movie and speech subtitles (the video
-  // options set it).
-  static bool subtitles;
-};
-
 class CContactTracker {
  public:
   static CContactTracker& Get();
@@ -139,6 +124,9 @@ class CGPSMap {
   // A level box trigger that marks a map area.
   void AddBoxTrigger(const uint8_t* record, uint32_t length);
   uint32_t entries[2] = {0, 0};
+  // The map's two horizontal axes (the world's x and z until a level box
+  // gives its own).
+  Vector3 axes[2] = {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 
  private:
   CGPSMap() = default;

@@ -18,6 +18,7 @@ void SetConsoleStyle(CTextPanel& panel) {
   if (index < 0) return;
   g_styles[index].font_hash = CrcStringConst("CONSOLE");
   g_styles[index].material_hash = CrcStringConst("Background");
+  panel.SetConsoleStyle();
 }
 
 TextPanelStyle PanelStyle(const CTextPanel& panel) {

@@ -108,7 +108,8 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CCameraLensFX::Draw", "CScreenFade::Draw", "CCinematicManager::DrawLetterbox",
       "CCinematicManager::DrawFade", "CGPSMap::DrawViews", "HUDPresentationPass", "HUDDrawWorldPass",
       "CRenderer::EndFrame", "CRenderer::LockState", "CRenderer::LockState", "CRenderer::BeginFrame",
-      "HUDDrawOverlayPass", "CRenderer::EndFrame", "CRenderer::UnlockState", "CRenderer::UnlockState",
+      "HUDDrawOverlayPass", "CHUDCompass::Draw", "CRenderer::EndFrame", "CRenderer::UnlockState",
+      "CRenderer::UnlockState",
       "CRenderer::BeginFrame",
       "CTextPanel::Render", "CAIManager::DrawDebug", "CTuningOverlay::Draw", "CMenuFlow::RenderMenus",
       "CRenderer::EndFrame"};

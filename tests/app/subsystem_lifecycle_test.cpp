@@ -268,6 +268,7 @@ TEST_F(SubsystemLifecycleTest, StateTeardownRunsItsStepsInOrderAndResetsTheHeapL
                           "CTextPanel::Reset",
                           "CTextPanel::Reset",
                           "CTextPanel::Reset",
+                          "CHUDCompass::Teardown",
                           "MissionBehaviourList.Clear",
                           "CCommandCursor::ReleaseMaterial",
                           "CScoreKeeper::Reset",

@@ -40,6 +40,7 @@
 #include "core/time/clock.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
+#include "hud/hud_compass.h"
 #include "hud/hud_services.h"
 #include "input/controller_input.h"
 #include "net/net_session.h"
@@ -323,6 +324,7 @@ void CGameState::InitLevel() {
   CScoreKeeper::Get().LoadFeats("feats.csv");
   CCameraSystem::Get().InitLevel();
   LoadHUDSettingsOnce();
+  CHUDCompass::Get().Init();
   Percent(72.0f, "LS 72");
 
   // 25. The light table, then its memory goes back.

@@ -59,7 +59,7 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
                          "CTR_LSTICK_I",
                          "CTR_RSTICK_F",
                          "CTR_RSTICK_I"};
-  // Then the HUD palette's textures, each name once, and three HUD icons.
+  // Then the HUD palette's textures, each name once, and six HUD icons.
   for (int i = 0; i < CHUDPalette::kEntries; ++i) {
     const std::string name = CHUDPalette::EntryName(i);
     if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
@@ -69,6 +69,9 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   names.push_back("HUD_CE_BUSY");
   // The decal atlas.
   names.push_back("decals_02");
+  names.push_back("Compass_Objective");
+  names.push_back("Compass_ObjectiveSecondary");
+  names.push_back("Compass_Casevac");
   const int kCount = static_cast<int>(names.size());
   const int32_t count = package.header.SectionCount(package_section::kTextures);
   ASSERT_EQ(count, kCount);

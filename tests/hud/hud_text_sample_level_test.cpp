@@ -1,0 +1,137 @@
+// The HUD's settings, text and aiming displays on the program's own path:
+// the sample level "outpost" starts with the sample "ui.ini" read into the
+// record and the tickers laid out from it, a subtitle queued through the
+// console shows on the subtitle panel and clears, the compass names an
+// objective ahead with its distance, and the precision binding brings up the
+// reticle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/level/sample_hud_settings.h"
+#include "app/level/sample_level_log_test.h"
+#include "core/debug/console.h"
+#include "core/locale/localized_text.h"
+#include "hud/hud_compass.h"
+#include "hud/hud_message_list.h"
+#include "hud/hud_settings.h"
+#include "hud/hud_state_machine.h"
+#include "hud/precision_cursor.h"
+#include "hud/text_panel.h"
+#include "platform/controller/controller_devices.h"
+#include "platform/controller/pad_inputs.h"
+#include "render/renderer.h"
+#include "render/vorn_camera.h"
+#include "world/objectives.h"
+
+namespace {
+
+class HUDTextSampleLevelTest : public SampleLevelLogTest {
+ protected:
+  void SetUp() override {
+    SampleLevelLogTest::SetUp();
+    ResetHUDSettings();
+    previous_pads_ = platform::SetControllerDevices(&pads_);
+    subtitles_ = CTextPanel::subtitles;
+  }
+  void TearDown() override {
+    CTextPanel::SetSubtitlesEnabled(subtitles_);
+    SampleLevelLogTest::TearDown();
+    platform::SetControllerDevices(previous_pads_);
+  }
+  void Hold(const char* input, bool down) {
+    platform::GamepadState state;
+    platform::PadInput pad;
+    ASSERT_TRUE(platform::FindPadInput(input, &pad)) << input;
+    if (down) platform::HoldPadInput(pad, &state);
+    pads_.SetState(0, state);
+    for (int frame = 0; frame < 4; ++frame) Frame(33);
+  }
+  platform::HeadlessControllerDevices pads_;
+  platform::IControllerDevices* previous_pads_ = nullptr;
+  bool subtitles_ = false;
+};
+
+TEST_F(HUDTextSampleLevelTest, TheSampleSettingsSubtitlesCompassAndReticleWorkInTheLevel) {
+  StartUp();
+  pads_.Plug(0, true);
+  EnterGame("outpost");
+  // The record holds the sample file's values; the tickers took theirs.
+  const HUDSettingsRecord sample = SampleHUDSettings();
+  EXPECT_TRUE(HUDSettingsLoaded());
+  EXPECT_EQ(HUDSettings.MessageTickerSpeed, sample.MessageTickerSpeed);
+  EXPECT_EQ(HUDSettings.CSDPos.x, sample.CSDPos.x);
+  EXPECT_EQ(MessageTicker().speed, 60.0f);
+  EXPECT_EQ(SubtitleTicker().position, 440.0f);
+  EXPECT_EQ(Logged("ui.ini: 265 keys found, 0 defaults kept"), 1u) << LogText();
+
+  // A subtitle through the console: two lines, shown, then gone.
+  CTextPanel::SetSubtitlesEnabled(true);
+  CTextPanel& panel = CTextPanel::Panel(CTextPanel::kSubtitlePanel);
+  ASSERT_NE(panel.font, nullptr);
+  ASSERT_TRUE(CConsole::Get().Execute("HUD.Subtitle charnames.display.sergeant sample.subtitle 4"));
+  EXPECT_EQ(Logged("HUD: subtitle sample.subtitle by charnames.display.sergeant for 4.0 s queued"), 1u);
+  const uint32_t drawn = panel.drawn;
+  for (int frame = 0; frame < 5; ++frame) Frame(33);
+  // The whole text wrapped to the panel's width: the pieces, oldest first.
+  ASSERT_GE(panel.shown_count, 1);
+  EXPECT_GT(panel.drawn, drawn);
+  std::u16string shown;
+  for (int i = panel.shown_count - 1; i >= 0; --i) {
+    const CTextPanel::ShownLine& line = panel.lines[(panel.newest - i + 15) % 15];
+    std::u16string piece(line.text, static_cast<size_t>(line.count));
+    if (!piece.empty() && piece.back() == u'\0') piece.pop_back();
+    shown += (shown.empty() ? u"" : u" ") + piece;
+  }
+  // The sample profile allows strong language: the word stands, the tags go.
+  ASSERT_FALSE(HideBleepedText());
+  EXPECT_EQ(shown, u"[Sergeant: Hold this line. Watch the damn ridge.]");
+  EXPECT_GE(Logged("text panel: line of"), 1u);
+  for (int frame = 0; frame < 120; ++frame) Frame(100);
+  EXPECT_EQ(panel.shown_count, 0);
+  EXPECT_TRUE(panel.queue.empty());
+
+  // An objective straight ahead of the view, 12.5 m from the controlled unit.
+  ASSERT_TRUE(CConsole::Get().Execute("Objective.Add outpost.objective.1"));
+  CObjective* objective = CObjectiveManager::Get().At(0);
+  ASSERT_NE(objective, nullptr);
+  const VornCamera* camera = GetRenderer()->MainCamera();
+  ASSERT_NE(camera, nullptr);
+  const Vector3 unit = CObjectiveManager::PlayerUnit()->WorldPosition();
+  const float fx = camera->world.m[0], fz = camera->world.m[2];
+  const float flat = std::sqrt(fx * fx + fz * fz);
+  static_cast<CGenericObjective*>(objective)->position =
+      Vector3{unit.x + 12.5f * fx / flat, unit.y, unit.z + 12.5f * fz / flat};
+  for (int frame = 0; frame < 3; ++frame) Frame(33);
+  const CHUDCompass& compass = CHUDCompass::Get();
+  EXPECT_GT(compass.ticks_drawn, 0);
+  EXPECT_GT(compass.icons_drawn, 0);
+  EXPECT_TRUE(compass.frame.shown);
+  EXPECT_EQ(compass.frame.title, std::u16string(GetLocalizedTextByName("outpost.objective.1")));
+  EXPECT_EQ(compass.frame.line.back(), u'm');
+
+  // The right stick's press switches to the precision state: the reticle.
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  Hold("RTHUMB", false);
+  Hold("RTHUMB", true);
+  Hold("RTHUMB", false);
+  EXPECT_EQ(machine.Current(), &machine.precision);
+  const CPrecisionCursor& cursor = CPrecisionCursor::Get();
+  EXPECT_EQ(cursor.shown, 1);
+  EXPECT_GT(cursor.fade, 0.0f);
+  EXPECT_GT(cursor.reticles_drawn, 0u);
+  EXPECT_NE(cursor.reticle_colour >> 24, 0u);
+
+  // Back to the front end: the panels and the compass let their resources go.
+  ReturnToShell();
+  EXPECT_TRUE(panel.queue.empty());
+  EXPECT_EQ(compass.icons[CHUDCompass::kObjective].texture, nullptr);
+  // A second level uses the values read for the first.
+  EnterGame("outpost");
+  EXPECT_EQ(Logged("ui.ini: 265 keys found"), 1u);
+  EXPECT_NE(compass.icons[CHUDCompass::kObjective].texture, nullptr);
+  ReturnToShell();
+}
+
+}  // namespace

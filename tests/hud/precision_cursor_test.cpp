@@ -1,0 +1,154 @@
+// The precision cursor: the stick's dead zone and rates, yaw wrapping and
+// pitch limits, the aim message at most once every ten turns, the time-out
+// that ends the update, the zoom targets and the colours.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cinematics/camera_system.h"
+#include "core/time/clock.h"
+#include "hud/hud_controller.h"
+#include "hud/hud_settings.h"
+#include "hud/hud_state_machine.h"
+#include "hud/precision_cursor.h"
+#include "input/precision_shot.h"
+
+namespace {
+
+class PrecisionCursorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CHUDStateMachine::Get().ResetForTest();
+    CHUDController::Get().blocked = 0;
+    CCameraSystem::Get().Init();
+    Cursor().Clear();
+    saved_clock_ = CClock::GetGameClock().GetTotal();
+  }
+  void TearDown() override {
+    Cursor().Clear();
+    CClock::GetGameClock().Init(saved_clock_);
+    CHUDStateMachine::Get().ResetForTest();
+  }
+  static CPrecisionCursor& Cursor() { return CPrecisionCursor::Get(); }
+  uint32_t saved_clock_ = 0;
+};
+
+TEST_F(PrecisionCursorTest, TheStickTurnsTheAimPastTheDeadZone) {
+  struct Case {
+    float stick;
+    float yaw;  // after one second
+  };
+  for (const Case& c : {Case{0.5f, 0.0f}, Case{0.75f, 0.5f}, Case{1.0f, 1.0f}, Case{-0.4f, 0.0f}}) {
+    Cursor().yaw = 0.0f;
+    Cursor().Aim(c.stick, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(Cursor().yaw, c.yaw) << c.stick;
+  }
+  // Wraps into [0, 2 pi); pitch stops at its limits.
+  Cursor().yaw = 6.2f;
+  Cursor().Aim(1.0f, 1.0f, 0.2f);
+  EXPECT_NEAR(Cursor().yaw, 6.4f - 6.2831855f, 1e-5f);
+  Cursor().Aim(-1.0f, 1.0f, 10.0f);
+  EXPECT_EQ(Cursor().pitch, 0.7f);
+  EXPECT_GE(Cursor().yaw, 0.0f);
+  Cursor().Aim(0.0f, -1.0f, 10.0f);
+  EXPECT_EQ(Cursor().pitch, -0.4f);
+  // Turning an aimed cursor zooms it back out.
+  Cursor().mode = CPrecisionCursor::kAimed;
+  Cursor().zoom_blend = 1.0f;
+  Cursor().Aim(1.0f, 0.0f, 0.5f);
+  EXPECT_EQ(Cursor().mode, CPrecisionCursor::kZooming);
+  EXPECT_FLOAT_EQ(Cursor().zoom_blend, 1.0f - 0.8f * 0.5f);
+}
+
+TEST_F(PrecisionCursorTest, TheAimDirectionRoundTrips) {
+  const float d[3] = {0.0f, 0.0f, 1.0f};
+  Cursor().SetAimFromDirection(d);
+  const Vector3 back = Cursor().GetAimDirection();
+  EXPECT_NEAR(back.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(back.z, 1.0f, 1e-6f);
+  EXPECT_NEAR(Cursor().yaw, 1.5707964f, 1e-6f);
+}
+
+TEST_F(PrecisionCursorTest, TheAimMessageGoesOutOnTurnsOfTenWhenTheAimChangedAndNotAfterTheShot) {
+  CPrecisionCursor& cursor = Cursor();
+  cursor.shown = 1;
+  cursor.mode = CPrecisionCursor::kIdle;
+  CClock::GetGameClock().Init(0);
+  const uint32_t before = cursor.aim_messages;
+  cursor.Update(0.0f);  // the first aim is stored, not sent
+  EXPECT_EQ(cursor.aim_messages, before);
+  const uint32_t requests = PrecisionShotRequestCounts().aims;
+  struct Step {
+    uint32_t clock_ms;
+    float yaw;
+    uint8_t options;
+    uint32_t messages;
+  };
+  const Step steps[] = {
+      {33 * 10, 0.0f, 0, 0},                                 // unchanged aim
+      {33 * 11, 0.5f, 0, 0},                                 // turn 1
+      {33 * 20, 0.5f, 0, 1},                                 // turn 0 with a new aim
+      {33 * 30, 0.5f, 0, 1},                                 // the same aim again
+      {33 * 40, 0.9f, CPrecisionCursor::kShotSent, 1},       // the shot was sent
+  };
+  for (const Step& s : steps) {
+    CClock::GetGameClock().Init(s.clock_ms);
+    cursor.yaw = s.yaw;
+    cursor.options = s.options;
+    cursor.Update(0.0f);
+    EXPECT_EQ(cursor.aim_messages - before, s.messages) << s.clock_ms;
+  }
+  EXPECT_EQ(PrecisionShotRequestCounts().aims, requests + 1);
+  EXPECT_EQ(CCameraSystem::Get().mode_flags & CCameraSystem::kAimPointValid, CCameraSystem::kAimPointValid);
+}
+
+TEST_F(PrecisionCursorTest, TheTimeOutEndsTheUpdateWithoutAnAimMessage) {
+  CPrecisionCursor& cursor = Cursor();
+  cursor.shown = 1;
+  cursor.mode = CPrecisionCursor::kAimed;
+  cursor.zoom_blend = 1.0f;
+  CClock::GetGameClock().Init(0);
+  const uint32_t before = cursor.aim_messages;
+  cursor.Update(0.0f);
+  cursor.timeout_timer = HUDSettings.PrecisionTimeout - 0.01f;
+  cursor.yaw = 1.0f;
+  cursor.Update(0.1f);
+  EXPECT_EQ(cursor.aim_messages, before);
+  // In the fade time the reticle fades toward the remaining fraction.
+  cursor.timeout_timer = 0.0f;
+  cursor.fade = 1.0f;
+  cursor.Update(0.0f);
+  EXPECT_EQ(cursor.reticle_colour >> 24, HUDSettings.PrecisionLockOnColor >> 24);
+  cursor.timeout_timer = HUDSettings.PrecisionTimeout - HUDSettings.PrecisionTimeoutFadeTime * 0.5f;
+  cursor.Update(0.05f);
+  EXPECT_FLOAT_EQ(cursor.fade, 1.0f - 0.2f);
+}
+
+TEST_F(PrecisionCursorTest, ZoomTargetsAndColoursFollowTheSettings) {
+  EXPECT_FLOAT_EQ(CPrecisionCursor::ZoomTarget(0.03f), 10.0f);
+  EXPECT_FLOAT_EQ(CPrecisionCursor::ZoomTarget(0.0f), 25.0f);
+  EXPECT_FLOAT_EQ(CPrecisionCursor::ZoomTarget(0.01f), 25.0f);
+  EXPECT_FLOAT_EQ(Cursor().GetZoomRate(), 0.4f);
+  EXPECT_FLOAT_EQ(Cursor().GetReticleSize(), 0.03f);
+  // Zooming: the blend grows at the zoom rate until the cursor is aimed.
+  CPrecisionCursor& cursor = Cursor();
+  cursor.shown = 1;
+  cursor.mode = CPrecisionCursor::kZooming;
+  cursor.options = CPrecisionCursor::kNoTimeout;
+  for (int i = 0; i < 3; ++i) cursor.Update(1.0f);
+  EXPECT_EQ(cursor.mode, CPrecisionCursor::kAimed);
+  EXPECT_EQ(cursor.fade, 1.0f);
+  EXPECT_EQ(cursor.reticle_colour, HUDSettings.PrecisionLockOnColor);
+  EXPECT_EQ(cursor.occluded_colour, HUDSettings.PrecisionOccludedColor);
+  cursor.mode = CPrecisionCursor::kFired;
+  cursor.Update(0.125f);
+  EXPECT_EQ(cursor.reticle_colour >> 24, static_cast<uint32_t>((HUDSettings.PrecisionInitialColor >> 24) * 0.5f));
+  // The reticle floats the distance in front of the eye.
+  cursor.distance = 1.75f;
+  cursor.PlaceSprites();
+  const Vector3 d = cursor.GetAimDirection();
+  EXPECT_NEAR(cursor.reticle.m[12], cursor.aim.m[12] + d.x * 1.75f, 1e-5f);
+  EXPECT_NEAR(cursor.reticle.m[0], d.x * 1.75f * 0.03f, 1e-6f);
+}
+
+}  // namespace
