@@ -96,7 +96,7 @@ bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) 
 
 }  // namespace
 
-const CDecalManager::BufferSpec CDecalManager::kBufferSpecs[kBuffers] = {
+const CDecalManager::BufferLayout CDecalManager::kBufferLayouts[kBuffers] = {
     {20, 204, 240, 0.014f, 2},     {100, 1024, 1200, 0.065f, 10}, {4, 180, 180, 0.015f, 1},
     {768, 4096, 5500, 0.015f, 30}, {100, 1024, 1200, 0.015f, 10},
 };
@@ -117,7 +117,7 @@ void CDecalManager::Init() {
   TraceCall("CDecalManager::Init");
   Release();
   for (int32_t i = 0; i < kBuffers; ++i) {
-    const BufferSpec& s = kBufferSpecs[i];
+    const BufferLayout& s = kBufferLayouts[i];
     auto* buffer = new CDecalBuffer(s.decals, s.triangles, s.vertices, s.normalOffset, s.fadeCount);
     if (buffer != nullptr && !buffer->Valid()) {
       delete buffer;

@@ -33,12 +33,12 @@ class CDecalManager {
   static constexpr int32_t kWorldCorners = 768;
   static constexpr int32_t kPropCorners = 384;
 
-  struct BufferSpec {
+  struct BufferLayout {
     int32_t decals, triangles, vertices;
     float normalOffset;
     int32_t fadeCount;
   };
-  static const BufferSpec kBufferSpecs[kBuffers];
+  static const BufferLayout kBufferLayouts[kBuffers];
 
   static CDecalManager& Get();
 
