@@ -15,10 +15,10 @@
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_settings.h"
 #include "hud/hud_state_machine.h"
 #include "hud/region_flood_fill.h"
 #include "hud/selected_team.h"
-#include "hud/hud_settings.h"
 #include "input/order_cursors.h"
 #include "physics/physics_manager.h"
 #include "render/renderer.h"
@@ -91,8 +91,10 @@ void CursorMarkerLook::Update(float dt) {
   if (!std::isfinite(dt) || dt < 0.0f) return;
   auto toward = [dt](float* value, float target, float speed) {
     const float step = std::fabs(speed) * dt;
-    if (std::fabs(target - *value) <= step) *value = target;
-    else *value += target > *value ? step : -step;
+    if (std::fabs(target - *value) <= step)
+      *value = target;
+    else
+      *value += target > *value ? step : -step;
   };
   toward(&alpha, target_alpha, alpha_speed);
   toward(&scale, target_scale, scale_speed);
@@ -251,7 +253,8 @@ bool CCommandCursor::CopyCameraState() {
     if (!std::isfinite(v)) return false;
   CCamera& shown = CCameraSystem::Get().Shown();
   Vector3 look, side;
-  if (!HorizontalUnit(MatrixRow(world, 0), &look) || !HorizontalUnit(MatrixRow(world, 2), &side)) return false;
+  if (!HorizontalUnit(MatrixRow(world, 0), &look) || !HorizontalUnit(MatrixRow(world, 2), &side))
+    return false;
   camera_matrix = world;
   zoom_factor = std::isfinite(shown.zoom) ? shown.zoom : 1.0f;
   camera_zoomed = shown.IsZoomed();
@@ -392,8 +395,10 @@ bool CCommandCursor::MoveTo(Vector3 point) {
   const Vector3 eye = MatrixEye(camera_matrix);
   ClampHorizontalRange(&point, GetControlledUnitPosition(), s.MaxCursorDist);
   PushOutOfSphere(&point, Vector3{eye.x, 0.0f, eye.z}, s.MinCamDist);
-  if (IsPointInSight(point, position.y)) last_visible_position = point;
-  else ClampHorizontalRange(&point, last_visible_position, s.OutOfSightDist);
+  if (IsPointInSight(point, position.y))
+    last_visible_position = point;
+  else
+    ClampHorizontalRange(&point, last_visible_position, s.OutOfSightDist);
   point.y = 0.0f;
   Vector3 walked, normal;
   CNavRegion* walked_region = nullptr;
@@ -427,8 +432,8 @@ bool CCommandCursor::StepAlongGround(const Vector3& point, Vector3* out_position
     remaining -= step;
     ++ground_queries;
     Vector3 hit;
-    if (!CursorRay(current + Vector3{0.0f, 1.5f, 0.0f}, current - Vector3{0.0f, 1.5f, 0.0f}, kGroundMask, &hit,
-                   &normal))
+    if (!CursorRay(current + Vector3{0.0f, 1.5f, 0.0f}, current - Vector3{0.0f, 1.5f, 0.0f}, kGroundMask,
+                   &hit, &normal))
       return false;
     CNavRegion* at = RegionAt(hit);
     if (at == nullptr) return false;
@@ -494,7 +499,8 @@ bool CCommandCursor::Place(const Vector3& point, bool direct) {
     if (CursorRay(eye, eye + look * (s.MaxCursorDist + 5.0f), kCameraMask, &hit, nullptr)) {
       const Vector3 back = hit - Unit3(look) * 0.5f;
       Vector3 down;
-      if (CursorRay(back, back - Vector3{0.0f, 5.0f, 0.0f}, kCameraMask, &down, nullptr) && TryPlacement(down))
+      if (CursorRay(back, back - Vector3{0.0f, 5.0f, 0.0f}, kCameraMask, &down, nullptr) &&
+          TryPlacement(down))
         return true;
     }
   }

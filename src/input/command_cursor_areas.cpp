@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "ai/ai_actor.h"
+#include "ai/core_registry.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "input/order_cursors.h"
 #include "physics/physics_manager.h"
-#include "ai/core_registry.h"
 #include "world/core.h"
 
 namespace {
@@ -20,7 +20,8 @@ const CCore* CoreOf(const CGameObject* unit) {
   if (unit == nullptr) return nullptr;
   for (int32_t i = 0; i < CCoreRegistry::Count(); ++i) {
     const CCore* core = CCoreRegistry::At(i);
-    if (core != nullptr && core->GetAIActor() != nullptr && core->GetAIActor()->GetUnit() == unit) return core;
+    if (core != nullptr && core->GetAIActor() != nullptr && core->GetAIActor()->GetUnit() == unit)
+      return core;
   }
   return nullptr;
 }
@@ -61,7 +62,8 @@ bool CCommandCursor::AddArea(std::vector<CursorArea>& list, const CursorArea& ar
                                                                                  : 5);
     if ((full_lists_logged & bit) == 0) {
       full_lists_logged |= bit;
-      LOG_WARN(kLog, "command cursor: the %s list is full (%zu areas); the area is not added", name, kMaxAreas);
+      LOG_WARN(kLog, "command cursor: the %s list is full (%zu areas); the area is not added", name,
+               kMaxAreas);
     }
     return false;
   }
@@ -80,17 +82,23 @@ bool CCommandCursor::RemoveArea(std::vector<CursorArea>& list, const CursorArea&
   return false;
 }
 
-bool CCommandCursor::IsInAnyZone(const Vector3& point) const { return FindIn(exit_areas, point, nullptr) != nullptr; }
+bool CCommandCursor::IsInAnyZone(const Vector3& point) const {
+  return FindIn(exit_areas, point, nullptr) != nullptr;
+}
 
-bool CCommandCursor::FindTemporaryNoGo(const Vector3& point, CursorAreaHit* hit, const CGameObject* unit) const {
+bool CCommandCursor::FindTemporaryNoGo(const Vector3& point, CursorAreaHit* hit,
+                                       const CGameObject* unit) const {
   const CursorArea* area = FindIn(temporary_no_go, point, unit);
-  if (area != nullptr && hit != nullptr) *hit = CursorAreaHit{area->cinematic_hash, area->event_flag, area->value};
+  if (area != nullptr && hit != nullptr)
+    *hit = CursorAreaHit{area->cinematic_hash, area->event_flag, area->value};
   return area != nullptr;
 }
 
-bool CCommandCursor::FindPermanentNoGo(const Vector3& point, CursorAreaHit* hit, const CGameObject* unit) const {
+bool CCommandCursor::FindPermanentNoGo(const Vector3& point, CursorAreaHit* hit,
+                                       const CGameObject* unit) const {
   const CursorArea* area = FindIn(permanent_no_go, point, unit);
-  if (area != nullptr && hit != nullptr) *hit = CursorAreaHit{area->cinematic_hash, area->event_flag, area->value};
+  if (area != nullptr && hit != nullptr)
+    *hit = CursorAreaHit{area->cinematic_hash, area->event_flag, area->value};
   return area != nullptr;
 }
 
@@ -139,7 +147,8 @@ bool CCommandCursor::AddTalkTarget(const char* label, const CAIActor* soldier, u
     LOG_WARN(kLog, "command cursor: the talk-target list is full (%zu); the target is not added", kMaxAreas);
     return false;
   }
-  talk_targets.push_back(CursorTalkTarget{label != nullptr ? CrcString(0, label) : 0u, soldier->unique_id, value});
+  talk_targets.push_back(
+      CursorTalkTarget{label != nullptr ? CrcString(0, label) : 0u, soldier->unique_id, value});
   return true;
 }
 

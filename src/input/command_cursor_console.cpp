@@ -33,8 +33,9 @@ void HoldStick(CConsole& console, uint32_t) {
 void LogTarget(CConsole& console, uint32_t) {
   const CTargetCursor& t = CTargetCursor::Get();
   const FireCone& cone = t.fire_cone;
-  console.Print("target cursor: active %u state %u mode %u, yaw %.4f pitch %.4f brightness %.2f", t.active, t.state,
-                t.mode, static_cast<double>(t.yaw), static_cast<double>(t.pitch), static_cast<double>(t.brightness));
+  console.Print("target cursor: active %u state %u mode %u, yaw %.4f pitch %.4f brightness %.2f", t.active,
+                t.state, t.mode, static_cast<double>(t.yaw), static_cast<double>(t.pitch),
+                static_cast<double>(t.brightness));
   console.Print("target cursor: FireCone origin (%.2f, %.2f, %.2f) direction (%.3f, %.3f, %.3f) cos %.6f",
                 static_cast<double>(cone.origin.x), static_cast<double>(cone.origin.y),
                 static_cast<double>(cone.origin.z), static_cast<double>(cone.direction.x),
@@ -44,12 +45,12 @@ void LogTarget(CConsole& console, uint32_t) {
 
 const bool g_registered = [] {
   CConsole& console = CConsole::Get();
-  CConsole::RegisterCommand("cursor", "logs the command cursor's mode, place, hover kind, hint and paths", console,
-                            &LogCursor);
+  CConsole::RegisterCommand("cursor", "logs the command cursor's mode, place, hover kind, hint and paths",
+                            console, &LogCursor);
   CConsole::RegisterCommand("Cursor.Stick", "holds a stick on the command cursor: Cursor.Stick X Y", console,
                             &HoldStick);
-  CConsole::RegisterCommand("Cursor.Target", "logs the target cursor's aim, brightness and fire cone", console,
-                            &LogTarget);
+  CConsole::RegisterCommand("Cursor.Target", "logs the target cursor's aim, brightness and fire cone",
+                            console, &LogTarget);
   return true;
 }();
 

@@ -94,13 +94,16 @@ void CCommandCursor::Draw(const VornCamera* camera) {
     // The see-through pass first (the ring where the scene hides it, in the
     // background colour), then the ring itself, depth-tested.
     const uint32_t colour = WithAlpha(ring.colour, ring.alpha);
-    const uint32_t behind = WithAlpha(s.CursorMeshBgColor, ring.alpha * static_cast<float>(s.CursorMeshBgColor >> 24) / 255.0f);
+    const uint32_t behind =
+        WithAlpha(s.CursorMeshBgColor, ring.alpha * static_cast<float>(s.CursorMeshBgColor >> 24) / 255.0f);
     const float c = std::cos(ring.spin), sn = std::sin(ring.spin);
     for (int pass = 0; pass < 2; ++pass) {
       for (int k = 0; k < 12; ++k) {
         const Vector3 a = circle_table[k], b = circle_table[k + 1];
-        const Vector3 from = ring.position + Vector3{a.x * c - a.z * sn, 0.05f, a.x * sn + a.z * c} * ring.scale;
-        const Vector3 to = ring.position + Vector3{b.x * c - b.z * sn, 0.05f, b.x * sn + b.z * c} * ring.scale;
+        const Vector3 from =
+            ring.position + Vector3{a.x * c - a.z * sn, 0.05f, a.x * sn + a.z * c} * ring.scale;
+        const Vector3 to =
+            ring.position + Vector3{b.x * c - b.z * sn, 0.05f, b.x * sn + b.z * c} * ring.scale;
         CDebugDraw::WorldLine(from, to, pass == 0 ? behind : colour, pass == 0);
         if (pass == 1) ++drawn_lines;
       }
@@ -153,11 +156,13 @@ void CCommandCursor::DrawPointerMarker() {
     return pointer_marker.position + Vector3{v.x * c - v.z * sn, v.y, v.x * sn + v.z * c};
   };
   const uint32_t line_colour = WithAlpha(s.CursorMeshFgColor, pointer_marker.alpha);
-  CDebugDraw::WorldLine(frame(Vector3{0.0f, 0.0f, 0.0f}), frame(Vector3{0.25f, 1.3f, 0.0f}), line_colour, false);
+  CDebugDraw::WorldLine(frame(Vector3{0.0f, 0.0f, 0.0f}), frame(Vector3{0.25f, 1.3f, 0.0f}), line_colour,
+                        false);
   ++drawn_lines;
   for (int step = 0; step < 8; ++step) {
     const float a0 = static_cast<float>(step) * 0.2617994f, a1 = static_cast<float>(step + 1) * 0.2617994f;
-    const uint32_t colour = kArcColour | (static_cast<uint32_t>(PointerArcAlpha(pointer_marker.alpha, step)) << 24);
+    const uint32_t colour =
+        kArcColour | (static_cast<uint32_t>(PointerArcAlpha(pointer_marker.alpha, step)) << 24);
     CDebugDraw::WorldLine(frame(Vector3{0.25f * std::cos(a0), 1.3f, 0.25f * std::sin(a0)}),
                           frame(Vector3{0.25f * std::cos(a1), 1.3f, 0.25f * std::sin(a1)}), colour, false);
     ++drawn_lines;

@@ -9,8 +9,8 @@
 #include "ai/core_registry.h"
 #include "core/debug/stand_in.h"
 #include "hud/hud_controller.h"
-#include "hud/selected_team.h"
 #include "hud/hud_settings.h"
+#include "hud/selected_team.h"
 #include "input/order_cursors.h"
 #include "world/core.h"
 
@@ -18,13 +18,20 @@ namespace {
 // The hint of a hover kind while the cursor is up.
 uint32_t HintOfKind(uint32_t kind) {
   switch (kind) {
-    case 2: return 1;
-    case 4: return 3;
-    case 5: return 2;
-    case 6: return 4;
-    case 18: return 5;
-    case 19: return 6;
-    default: return 0;
+    case 2:
+      return 1;
+    case 4:
+      return 3;
+    case 5:
+      return 2;
+    case 6:
+      return 4;
+    case 18:
+      return 5;
+    case 19:
+      return 6;
+    default:
+      return 0;
   }
 }
 
@@ -71,7 +78,8 @@ void CCommandCursor::UpdateHover() {
       const CCore* core = CCoreRegistry::At(i);
       CAIActor* actor = core != nullptr ? core->GetAIActor() : nullptr;
       CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
-      if (soldier == nullptr || core->GetFaction() != faction || !soldier->IsOutOfAction() || soldier->IsDead())
+      if (soldier == nullptr || core->GetFaction() != faction || !soldier->IsOutOfAction() ||
+          soldier->IsDead())
         continue;
       if (!Near(soldier->GetPosition(), committed_position, s.DeadOrInjuredRadius)) continue;
       kind_under_casualty = hover_kind;
@@ -87,7 +95,8 @@ void CCommandCursor::UpdateHover() {
       const CCore* core = nullptr;
       for (int32_t i = 0; i < CCoreRegistry::Count() && core == nullptr; ++i) {
         const CCore* c = CCoreRegistry::At(i);
-        if (c != nullptr && c->GetAIActor() != nullptr && c->GetAIActor()->unique_id == target.unit_id) core = c;
+        if (c != nullptr && c->GetAIActor() != nullptr && c->GetAIActor()->unique_id == target.unit_id)
+          core = c;
       }
       if (core == nullptr || !core->GetAIActor()->IsActive()) continue;
       if (!Near(core->GetAIActor()->GetPosition(), committed_position, s.CursorInteractDist)) continue;
@@ -103,8 +112,10 @@ void CCommandCursor::UpdateHover() {
 void CCommandCursor::UpdateHint() {
   uint32_t hint = 0;
   if (mode == kCursorOff) {
-    if (hover_kind == kHoverCasualty) hint = 8;
-    else if (hover_kind >= 13 && hover_kind <= 15) hint = 9 + (hover_kind - 13);
+    if (hover_kind == kHoverCasualty)
+      hint = 8;
+    else if (hover_kind >= 13 && hover_kind <= 15)
+      hint = 9 + (hover_kind - 13);
   } else {
     hint = HintOfKind(hover_kind == kHoverCasualty ? kind_under_casualty : hover_kind);
   }

@@ -12,8 +12,8 @@
 #include "core/math/matrix_ops.h"
 #include "core/time/clock.h"
 #include "hud/hud_controller.h"
-#include "hud/hud_state_machine.h"
 #include "hud/hud_settings.h"
+#include "hud/hud_state_machine.h"
 #include "input/order_cursors.h"
 #include "physics/physics_manager.h"
 #include "render/renderer.h"
@@ -122,8 +122,10 @@ void CTargetCursor::BuildTransform() {
 
 float CTargetCursor::GetConeTangent() const {
   switch (mode) {
-    case kModeSmoke: return zoomed ? 0.06f : 0.35f;
-    case kModeVehicleGun: return 0.18f;
+    case kModeSmoke:
+      return zoomed ? 0.06f : 0.35f;
+    case kModeVehicleGun:
+      return 0.18f;
     default: {
       const float k = CSideRelations::Get().rules.firing_sectordot;
       if (!(k > 0.0f && k <= 1.0f)) return 0.0f;
@@ -168,7 +170,9 @@ void CTargetCursor::Turn(float x, float y, float dt) {
   UpdateFireCone();
 }
 
-void CTargetCursor::TurnByRealClock(float x, float y) { Turn(x, y, CClock::GetRealClock().GetLastStepSeconds()); }
+void CTargetCursor::TurnByRealClock(float x, float y) {
+  Turn(x, y, CClock::GetRealClock().GetLastStepSeconds());
+}
 
 void CTargetCursor::AimAlongCamera() {
   Matrix44 camera;
@@ -225,20 +229,24 @@ void CTargetCursor::Update(float dt) {
     if (FlatUnitVector(aim, &a) && FlatUnitVector(forward, &c)) {
       const float dot = Dot3(a, c);
       const float side = Dot3(a, Vector3{-c.z, 0.0f, c.x}) > 0.0f ? 1.0f : -1.0f;
-      CCameraSystem::Get().soldier.ApplyLookInput(side * (1.0f - dot) * 30.0f, (aim.y - forward.y) * 10.0f, dt);
+      CCameraSystem::Get().soldier.ApplyLookInput(side * (1.0f - dot) * 30.0f, (aim.y - forward.y) * 10.0f,
+                                                  dt);
     }
   }
   float target = 0.0f;
   if (active != 0 && state != kCursorOff) target = state == kCursorActive ? 1.0f : 0.25f;
   const float step = 4.0f * dt;
-  if (std::fabs(target - brightness) <= step) brightness = target;
-  else brightness += target > brightness ? step : -step;
+  if (std::fabs(target - brightness) <= step)
+    brightness = target;
+  else
+    brightness += target > brightness ? step : -step;
   if (trail.brightness != brightness) {
     trail.brightness = std::clamp(brightness, 0.0f, 1.0f);
     trail.UpdateLength();
   }
   if (brightness < 0.0001f) return;
-  const Vector3 row0 = MatrixRow(transform, 0), row1 = MatrixRow(transform, 1), row2 = MatrixRow(transform, 2);
+  const Vector3 row0 = MatrixRow(transform, 0), row1 = MatrixRow(transform, 1),
+                row2 = MatrixRow(transform, 2);
   const Vector3 row3 = MatrixRow(transform, 3);
   const Vector3 near = row3 + row0 * 0.1f;
   trail_clock += std::min(dt, kLongestTrailStep);
@@ -282,8 +290,10 @@ bool PlaceForState(uint32_t mode) {
 void SetLookAt(const Vector3& point, bool on) {
   CCameraSystem& cameras = CCameraSystem::Get();
   cameras.aim_point = point;
-  if (on) cameras.mode_flags |= CCameraSystem::kAimPointValid;
-  else cameras.mode_flags &= static_cast<uint8_t>(~CCameraSystem::kAimPointValid);
+  if (on)
+    cameras.mode_flags |= CCameraSystem::kAimPointValid;
+  else
+    cameras.mode_flags &= static_cast<uint8_t>(~CCameraSystem::kAimPointValid);
 }
 }  // namespace
 
@@ -292,8 +302,10 @@ void EnterTargetingState(uint32_t mode) {
   CHUDStateMachine& machine = CHUDStateMachine::Get();
   if (mode == CTargetCursor::kModeFireSector) {
     if (actor == nullptr || actor->AsSoldier() == nullptr) {
-      if (actor != nullptr && actor->AsVehicle() != nullptr) machine.SetVehicleInactive();
-      else machine.SetTeamInactive();
+      if (actor != nullptr && actor->AsVehicle() != nullptr)
+        machine.SetVehicleInactive();
+      else
+        machine.SetTeamInactive();
       return;
     }
   } else if (actor == nullptr) {

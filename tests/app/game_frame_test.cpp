@@ -106,7 +106,7 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "UpdateInGameCameraProp", "CSavePointManager::Draw", "CRenderer::EndFrame", "CRenderer::BeginFrame",
       "CRenderer::CopySurface", "CParticleEffectManager::DrawHeatParticles", "DeviceHeatEffect::Draw", "CParticleStorm::Draw",
       "CCameraLensFX::Draw", "CScreenFade::Draw", "CCinematicManager::DrawLetterbox",
-      "CCinematicManager::DrawFade", "CGPSMap::DrawViews", "HUDPresentationPass", "HUDDrawWorldPass",
+      "CCinematicManager::DrawFade", "CGPSMap::DrawViews", "HUDPresentationPass", "HUDDrawWorldPass", "CCommandCursor::Draw",
       "CRenderer::EndFrame", "CRenderer::LockState", "CRenderer::LockState", "CRenderer::BeginFrame",
       "HUDDrawOverlayPass", "CHUDCompass::Draw", "CRenderer::EndFrame", "CRenderer::UnlockState",
       "CRenderer::UnlockState",

@@ -53,8 +53,10 @@ TEST_F(CommandCursorTest, ModesSetTheRingAndIconFades) {
     float ring_alpha, icon_alpha, icon_scale;
   };
   const Case cases[] = {
-      {kCursorActive, 0, 1.0f, 1.0f, 3.0f},  {kCursorParked, 0, 0.3f, 0.3f, 3.0f},
-      {kCursorHeld, 14, 0.3f, 0.65f, 1.5f},  {kCursorActive, 13, 1.0f, 1.0f, 1.5f},
+      {kCursorActive, 0, 1.0f, 1.0f, 3.0f},
+      {kCursorParked, 0, 0.3f, 0.3f, 3.0f},
+      {kCursorHeld, 14, 0.3f, 0.65f, 1.5f},
+      {kCursorActive, 13, 1.0f, 1.0f, 1.5f},
   };
   for (const Case& k : cases) {
     CCommandCursor& c = Cursor();
@@ -206,8 +208,8 @@ TEST_F(CommandCursorTest, StickSpeedGrowsWithCameraDistance) {
     float side, forward;
   };
   const Case cases[] = {
-      {1.0f, 0.0f, 0, 40.5f, 0.0f},   {1.0f, 0.0f, 4, 20.25f, 0.0f}, {0.5f, 0.5f, 0, 0.0f, 0.0f},
-      {0.0f, 1.0f, 0, 0.0f, 20.5f},   {-1.0f, 0.0f, 1, -40.5f, 0.0f}, {0.75f, 0.0f, 0, 20.25f, 0.0f},
+      {1.0f, 0.0f, 0, 40.5f, 0.0f}, {1.0f, 0.0f, 4, 20.25f, 0.0f},  {0.5f, 0.5f, 0, 0.0f, 0.0f},
+      {0.0f, 1.0f, 0, 0.0f, 20.5f}, {-1.0f, 0.0f, 1, -40.5f, 0.0f}, {0.75f, 0.0f, 0, 20.25f, 0.0f},
   };
   for (const Case& k : cases) {
     CameraAtOrigin();
@@ -230,7 +232,9 @@ TEST_F(CommandCursorTest, StickInputFollowsTheMode) {
     float x, y;
     float stick_x;
   };
-  const Case cases[] = {{kCursorOff, 1, 0, 0}, {kCursorHeld, 1, 0, 0}, {kCursorActive, 0.7f, 0, 0.7f},
+  const Case cases[] = {{kCursorOff, 1, 0, 0},
+                        {kCursorHeld, 1, 0, 0},
+                        {kCursorActive, 0.7f, 0, 0.7f},
                         {kCursorActive, NAN, 0, 0}};
   for (const Case& k : cases) {
     c.mode = k.mode;
@@ -294,12 +298,11 @@ TEST_F(CommandCursorTest, AHintShowsOnlyAfterHoldingForTwoFrames) {
 }
 
 TEST_F(CommandCursorTest, PulseAndPointerArcFades) {
-  const struct {
-    float t, pulse;
-  } pulses[] = {{0.0f, 1.0f}, {0.125f, 0.5f}, {0.25f, 0.0f}, {0.5f, 1.0f}};
+  const struct { float t, pulse; } pulses[] = {{0.0f, 1.0f}, {0.125f, 0.5f}, {0.25f, 0.0f}, {0.5f, 1.0f}};
   for (const auto& p : pulses) EXPECT_NEAR(CCommandCursor::IconPulse(p.t), p.pulse, 1e-5f) << p.t;
   const uint8_t arcs[] = {255, 224, 193, 162, 131, 100, 69, 38};
-  for (int step = 0; step < 8; ++step) EXPECT_EQ(CCommandCursor::PointerArcAlpha(1.0f, step), arcs[step]) << step;
+  for (int step = 0; step < 8; ++step)
+    EXPECT_EQ(CCommandCursor::PointerArcAlpha(1.0f, step), arcs[step]) << step;
   EXPECT_EQ(CCommandCursor::PointerArcAlpha(0.0f, 3), 0);
 }
 

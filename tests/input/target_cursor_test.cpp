@@ -35,9 +35,9 @@ TEST_F(TargetCursorTest, ConeTangentFollowsModeAndZoom) {
     bool zoomed;
     float tangent;
   } cases[] = {
-      {CTargetCursor::kModeNone, false, 0.32868418f},      {CTargetCursor::kModeFireSector, true, 0.32868418f},
-      {CTargetCursor::kModeSmoke, false, 0.35f},           {CTargetCursor::kModeSmoke, true, 0.06f},
-      {CTargetCursor::kModeVehicleGun, false, 0.18f},      {CTargetCursor::kModeVehicleGun, true, 0.18f},
+      {CTargetCursor::kModeNone, false, 0.32868418f}, {CTargetCursor::kModeFireSector, true, 0.32868418f},
+      {CTargetCursor::kModeSmoke, false, 0.35f},      {CTargetCursor::kModeSmoke, true, 0.06f},
+      {CTargetCursor::kModeVehicleGun, false, 0.18f}, {CTargetCursor::kModeVehicleGun, true, 0.18f},
   };
   for (const auto& k : cases) {
     CTargetCursor& t = Cursor();
@@ -135,7 +135,8 @@ TEST(HUDLineTracer, VisibleLengthFromIntensityAndDecay) {
   const struct {
     float intensity, decay;
     int length;
-  } cases[] = {{1.0f, 0.965f, 156}, {0.25f, 0.965f, 117}, {0.0f, 0.965f, 1}, {1.0f, 0.999f, 255}, {1.0f, 0.5f, 8}};
+  } cases[] = {
+      {1.0f, 0.965f, 156}, {0.25f, 0.965f, 117}, {0.0f, 0.965f, 1}, {1.0f, 0.999f, 255}, {1.0f, 0.5f, 8}};
   for (const auto& k : cases)
     EXPECT_EQ(CHUDLineTracer::VisibleLength(k.intensity, k.decay), k.length) << k.intensity << " " << k.decay;
   CHUDLineTracer tracer(0.5f, 0.5f, 3.0f);
