@@ -67,6 +67,14 @@ enum AISoldierFlagA : uint32_t {
   kSoldierIdleAllowed = 1u << 31,
 };
 
+// The soldier's second flag word.
+enum AISoldierFlagB : uint32_t {
+  kSoldierAimedAt = 1u << 2,
+  kSoldierSeen = 1u << 3,
+  kSoldierPinned = 1u << 5,
+  kSoldierStandsWhenIdle = 1u << 7,
+};
+
 // Movement-state sets of the soldier's character.
 enum AIMovementSet : uint32_t {
   kMovementSetA = 0x1,  // standing
@@ -232,20 +240,32 @@ class CAISoldier : public CAIActor {
   // The two draws of a panicking soldier (their values are not used).
   void CheckPanic();
   void UpdateSelfPreservation();
+  // Some list holds an action that runs.
+  bool HasActiveAction() const;
+  // The held weapon has a launcher's magazine.
+  bool HasUsableWeapon() const;
+  // Every condition of the update's weapon-settle step holds.
+  bool ShouldSettleWeapon() const;
+  void StepScanner(float dt);
+  // The ammunition percentage of the last report (integer).
+  int32_t ammo_percent = 100;
+  uint32_t last_ammo_event = 0;
   // The cores of the hostile soldiers aiming at this one, by object id.
   const CList<uint32_t>& Aimers() const { return aimers_; }
   const CList<uint32_t>& Watchers() const { return watchers_; }
 
   // --- Health states (soldier_health_state.cpp). ---
   // The one change of health state (0 healthy, 1 wounded, 2 down, 3
-  // carried, 4 dead) by the attacker core (may be null); delayed changes to
+  // carried, 4 dead) by the attacker unit (may be null); delayed changes to
   // 2 and above wait for the next update; cause 7 keeps the stored cause.
-  void SetHealthState(int32_t state, CCore* attacker, bool delayed, uint32_t cause);
+  void SetHealthState(int32_t state, CGameObject* attacker, bool delayed, uint32_t cause);
   bool HasPendingHealthChange() const { return pending_health_timer > 0.0f; }
   void BeginCarried();
   void EndCarried();
   // The character's health state (the AI's copy without a character).
   int32_t CharacterHealthState() const;
+  // The AI's copy and the character's state (its fall or recovery).
+  void ApplyCharacterHealthState(int32_t state);
 
   // --- Poses, fidgets and sight clips (soldier_poses.cpp). ---
   // The character's pose, or the recorded pose without a soldier character.
@@ -368,7 +388,8 @@ class CAISoldier : public CAIActor {
   float pending_health_timer = 0.0f;
   int32_t pending_health_state = 0;
   int32_t saved_health_state = 0;
-  CGameObject* pending_attacker = nullptr;
+  // The attacker of the pending change, by object id.
+  uint32_t pending_attacker_id = 0;
   float incapacitated_time = 0.0f;
   uint32_t urgent_grenade = 0;
   uint32_t turn_tickets[4] = {};
@@ -427,3 +448,9 @@ class CAISoldier : public CAIActor {
 CAISoldier* GetUnitAISoldier(const CSerializable* unit);
 // The unit an AI soldier drives, or null.
 CSerializable* GetAISoldierUnit(const CAISoldier* soldier);
+
+// The ammunition report of a magazine size and a pool count: the percentage
+// (count x 100 + size / 2) / size in integers; out of ammunition at 0 or
+// below (or without a size), low below 20 for a soldier without a usable
+// weapon; 0 for no report. The percentage (0 to 100) goes to `percent`.
+uint32_t AIAmmoReportEvent(int64_t count, int32_t size, bool usable_weapon, int32_t* percent);
