@@ -38,7 +38,8 @@ float Spacing() { return CAITuning::Get().Float(kAITuningFormationLineFormationS
 
 // The test the ring searches share.
 bool RingCandidateFree(const Vector3& candidate, const CList<Vector3>* reserved, CAISoldier* soldier) {
-  const Vector3 origin = soldier != nullptr ? soldier->GetPosition() : candidate;
+  // Without a soldier no place is anyone's own.
+  const Vector3 origin = soldier != nullptr ? soldier->GetPosition() : Vector3{NAN, NAN, NAN};
   return AIIsPositionFree(origin, soldier, candidate, false, nullptr, reserved, kRingEdgeClearance, true, false,
                           false, Spacing(), true);
 }
@@ -97,7 +98,8 @@ bool AIIsPositionFree(const Vector3& origin, const CAISoldier* soldier, const Ve
       cell != nullptr && wall < edge_clearance)
     return false;
   // 4. On the origin's floor.
-  CNavRegion* origin_region = RegionAt(origin);
+  const bool origin_known = std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z);
+  CNavRegion* origin_region = origin_known ? RegionAt(origin) : nullptr;
   if (!any_level && origin_region != nullptr && origin_region->IsIndoor() != region->IsIndoor()) return false;
   // 5. Reachable in a straight walk.
   if (check_path && origin_region != nullptr) {

@@ -422,8 +422,9 @@ void CAISoldier::UpdateSelfPreservation() {
   flag_a &= ~kSoldierBulletNear;
   // 3. Seen by an enemy: the team's running actions end.
   if (core != nullptr && CCoreRegistry::IsSeenByEnemy(core)) {
+    // The team's yielding actions end; an order it runs stands.
     if (CAITeam* team = GetTeam(); team != nullptr && !team->HasLockedAction(false) && team->leader != nullptr)
-      team->FinishActions(false, nullptr, false, 0, 1);
+      team->FinishYieldingActions();
     CCinematicManager::Get().StopEventsForActor(this);
   }
   // 4.
