@@ -48,7 +48,7 @@ std::vector<CAITeam*> MakeTeams(std::vector<std::unique_ptr<Placed>>& soldiers, 
   return made;
 }
 
-void BM_SoldierUpdate32(benchmark::State& state) {
+void BM_AISoldierUpdate32(benchmark::State& state) {
   SetLogLevel(LogLevel::Off);
   std::vector<std::unique_ptr<Placed>> soldiers;
   MakeTeams(soldiers, 8, 4);
@@ -58,9 +58,9 @@ void BM_SoldierUpdate32(benchmark::State& state) {
   soldiers.clear();
   CAIManager::Get().TeardownLevel();
 }
-BENCHMARK(BM_SoldierUpdate32);
+BENCHMARK(BM_AISoldierUpdate32);
 
-void BM_TeamUpdate8(benchmark::State& state) {
+void BM_AITeamUpdate8(benchmark::State& state) {
   SetLogLevel(LogLevel::Off);
   std::vector<std::unique_ptr<Placed>> soldiers;
   std::vector<CAITeam*> teams = MakeTeams(soldiers, 8, 4);
@@ -70,7 +70,7 @@ void BM_TeamUpdate8(benchmark::State& state) {
   soldiers.clear();
   CAIManager::Get().TeardownLevel();
 }
-BENCHMARK(BM_TeamUpdate8);
+BENCHMARK(BM_AITeamUpdate8);
 
 void BM_FindStandPosition(benchmark::State& state) {
   SetLogLevel(LogLevel::Off);
