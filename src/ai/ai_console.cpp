@@ -14,6 +14,11 @@
 //   AI.List                         prints the team table, the squads with
 //                                   their sides, the unassigned units and
 //                                   the checksums
+//   AI.Health NAME STATE [DELAYED]  the soldier named NAME changes to health
+//                                   state STATE (0 healthy to 4 dead), at
+//                                   once or (DELAYED 1) on its next update
+//   AI.Soldier NAME                 prints the soldier's health, stress,
+//                                   timers and view cone
 //
 // NAME and FACTION are names or hashes written as 0x and eight hex digits.
 #include <cstdlib>
@@ -160,6 +165,60 @@ void ListAI(CConsole& console, uint32_t) {
   console.Print("AI checksum %08X", ai.ComputeChecksum());
 }
 
+CAISoldier* SoldierNamed(CConsole& console, int arg) {
+  std::string name;
+  if (!console.GetArgString(arg, name)) return nullptr;
+  const uint32_t hash = ConsoleNameHash(name);
+  for (CHuman* human : CWorldRegistry::Get().characters) {
+    if (human->IsType(kTypeCSoldier) && human->NameHash() == hash)
+      return static_cast<CSoldier*>(human)->AISoldierOfUnit();
+  }
+  return nullptr;
+}
+
+void SetHealth(CConsole& console, uint32_t) {
+  CAISoldier* soldier = SoldierNamed(console, 1);
+  std::string state_text, delayed_text;
+  if (soldier == nullptr || !console.GetArgString(2, state_text)) {
+    console.Print("usage: AI.Health NAME STATE [DELAYED] (a soldier's name, state 0 to 4)");
+    return;
+  }
+  char* end = nullptr;
+  const long state = std::strtol(state_text.c_str(), &end, 10);
+  if (end == state_text.c_str() || *end != '\0' || state < 0 || state > 4) {
+    console.Print("AI.Health: the state must be 0 to 4");
+    return;
+  }
+  const bool delayed = console.GetArgString(3, delayed_text) && delayed_text == "1";
+  soldier->SetHealthState(static_cast<int32_t>(state), nullptr, delayed, 7);
+  console.Print("AI.Health: soldier %08X health %d%s", soldier->name_hash, soldier->CharacterHealthState(),
+                soldier->HasPendingHealthChange() ? " (a change pending)" : "");
+}
+
+void PrintSoldier(CConsole& console, uint32_t) {
+  const CAISoldier* soldier = SoldierNamed(console, 1);
+  if (soldier == nullptr) {
+    console.Print("usage: AI.Soldier NAME (a soldier's name)");
+    return;
+  }
+  console.Print("soldier %08X: health %d, pending %d in %.5f, cause %u, stress %.2f", soldier->name_hash,
+                soldier->CharacterHealthState(), soldier->pending_health_state,
+                static_cast<double>(soldier->pending_health_timer), soldier->health_cause,
+                static_cast<double>(soldier->stress));
+  console.Print("  timers: idle %.2f, fidget %.2f, reload %.2f, order delay %.2f, team distance %.2f, "
+                "incapacitated %.2f; fidgets %u, ammunition %d%%",
+                static_cast<double>(soldier->idle_timer), static_cast<double>(soldier->fidget_timer),
+                static_cast<double>(soldier->reload_timer), static_cast<double>(soldier->order_delay_timer),
+                static_cast<double>(soldier->team_distance_timer),
+                static_cast<double>(soldier->incapacitated_time), soldier->fidgets_played, soldier->ammo_percent);
+  const AIViewCone& cone = soldier->sight;
+  console.Print("  cone: eye (%.2f, %.2f, %.2f), direction (%.2f, %.2f, %.2f), cosine %.3f, fov %.3f, flags %X",
+                static_cast<double>(cone.eye.x), static_cast<double>(cone.eye.y), static_cast<double>(cone.eye.z),
+                static_cast<double>(cone.direction.x), static_cast<double>(cone.direction.y),
+                static_cast<double>(cone.direction.z), static_cast<double>(cone.cone_cosine),
+                static_cast<double>(cone.fov_cosine), cone.flags);
+}
+
 const bool g_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("AI.Team",
@@ -167,6 +226,10 @@ const bool g_registered = [] {
                             console, &BuildTeam);
   CConsole::RegisterCommand("AI.List", "prints the AI's team table, squads, units and checksums", console,
                             &ListAI);
+  CConsole::RegisterCommand("AI.Health", "changes a soldier's health state: AI.Health NAME STATE [DELAYED]",
+                            console, &SetHealth);
+  CConsole::RegisterCommand("AI.Soldier", "prints a soldier's stress, timers and view cone: AI.Soldier NAME",
+                            console, &PrintSoldier);
   return true;
 }();
 

@@ -14,11 +14,17 @@ const CMessageType& UnitEventType() {
   return type;
 }
 
+const CMessageType& AIUnitStateType() {
+  static const CMessageType type("UnitStateMessage", sizeof(AIUnitStateMessage));
+  return type;
+}
+
 namespace {
 // The types exist from start-up, so their ids are handed out in the fixed
 // order whatever runs first.
 const CMessageType& g_actions_cancelled_type = AIActionsCancelledType();
 const CMessageType& g_unit_event_type = UnitEventType();
+const CMessageType& g_unit_state_type = AIUnitStateType();
 }  // namespace
 
 void PostActionsCancelled(const CAIActor& actor) {
@@ -40,4 +46,16 @@ int SendUnitEventMessage(UnitEventPayload& payload, uint32_t sender, uint32_t re
   const int status = CMessageDispatcher::Get().Dispatch(message);
   payload = message.payload;
   return status;
+}
+
+void PostUnitStateMessage(uint32_t sender, uint32_t kind, uint32_t core, uint32_t side) {
+  AIUnitStateMessage message;
+  message.typeId = g_unit_state_type.Id();
+  message.sender = sender;
+  message.receiver = CAIManager::Get().GetListenerId();
+  message.kind = kind;
+  message.core = core;
+  message.side = side;
+  CMessageDispatcher& dispatcher = CMessageDispatcher::Get();
+  if (dispatcher.IsInitialised()) dispatcher.Post(message);
 }

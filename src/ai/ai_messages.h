@@ -38,6 +38,18 @@ void PostActionsCancelled(const CAIActor& actor);
 // message; answers the delivery status.
 int SendUnitEventMessage(UnitEventPayload& payload, uint32_t sender, uint32_t receiver);
 
+// A soldier recovered (kind 0), was wounded (1) or was lost (2): posted from
+// the soldier's unique id to the AI manager's listener with its core and
+// side.
+struct AIUnitStateMessage : CMessage {
+  uint32_t kind = 0;
+  uint32_t core = 0;  // the core's object id
+  uint32_t side = 0;
+};
+const CMessageType& AIUnitStateType();
+enum AIUnitStateKind : uint32_t { kUnitRecovered = 0, kUnitWounded = 1, kUnitLost = 2 };
+void PostUnitStateMessage(uint32_t sender, uint32_t kind, uint32_t core, uint32_t side);
+
 struct FireOrderRequest;
 // Delivers the fire-order message with the request at once, from the HUD
 // controller to the AI manager; the request comes back as the handler left

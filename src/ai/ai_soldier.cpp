@@ -39,11 +39,6 @@ const CClassRegistrar g_ai_soldier_registrar("CAISoldier", &CAISoldier::Create, 
 CSerializable* CAISoldier::Create() { return CreateClassTableObject<CAISoldier>(); }
 int CAISoldier::ClassIndex() { return g_ai_soldier_index; }
 
-void CAISoldier::UpdateNavRegion() {
-  // The region look-up comes with the soldier's navigation.
-  NoteStandIn("CAISoldier::UpdateNavRegion");
-}
-
 namespace {
 
 // Stagger delays by fire-team slot 0 to 5.
@@ -122,11 +117,6 @@ void CAISoldier::ForgetUnit(const CGameObject* unit) {
   CAIActor::ForgetUnit(unit);
 }
 
-void CAISoldier::Update(float dt) {
-  CAIActor::Update(dt);
-  NoteStandIn("CAISoldier::Update");
-}
-
 Vector3 CAISoldier::GetPosition() const {
   return GetUnit() != nullptr ? GetUnit()->GetPosition() : Vector3{0.0f, 0.0f, 0.0f};
 }
@@ -164,20 +154,6 @@ bool CAISoldier::HasLineOfFire(const Vector3& point) const {
   const Vector4 to{point.x, point.y, point.z, 1.0f};
   RayHit hit;
   return !CPhysicsManager::Get().CastRay(&from, &to, &hit, kRayLayerSight, 0);
-}
-
-void CAISoldier::SetHealthState(int32_t state, CGameObject* cause, int flag_a, int flag_b) {
-  (void)cause;
-  (void)flag_a;
-  (void)flag_b;
-  // The notifications, statistics and reports of a change of health come
-  // with the soldier's own update.
-  NoteStandIn("CAISoldier::SetHealthState");
-  health_state = state;
-  dead = state == 4;
-  down = state == 2 || state == 3;
-  // The character shows the state: it falls, lies wounded or gets up.
-  if (auto* human = dynamic_cast<CHuman*>(GetUnit())) human->SetHealthState(state);
 }
 
 CAIActor* CAISoldier::GetTeamActor() const { return CActorHandle::Resolve(team_handle); }
@@ -273,7 +249,7 @@ void CAISoldier::InitSoldier(uint32_t new_side, int32_t slot) {
   pending_health_timer = 0.0f;
   pending_health_state = 0;
   saved_health_state = 0;
-  pending_attacker = nullptr;
+  pending_attacker_id = 0;
   team_distance_timer = 0.0f;
   urgent_grenade = 0;
   linked_object = nullptr;
@@ -438,14 +414,15 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
   if (pass == 2) {
     CActorHandle::Write(stream, team_handle);
     WriteObjectRef(stream, linked_object);
-    WriteObjectRef(stream, pending_attacker);
+    WriteObjectRef(stream, dynamic_cast<CGameObject*>(CSerializable::FindById(pending_attacker_id)));
   } else if (pass == 3) {
     team_handle = 0;
     CActorHandle::Read(stream, team_handle);
     // The threat list shares with the team again (its link is not saved).
     threat_list.SetSharedTeam(team_handle);
     linked_object = ReadObjectRefAs<CGameObject>(stream);
-    pending_attacker = ReadObjectRefAs<CGameObject>(stream);
+    const CGameObject* attacker = ReadObjectRefAs<CGameObject>(stream);
+    pending_attacker_id = attacker != nullptr ? CSerializable::GetId(attacker) : 0;
   } else if (pass == 4) {
     stream.WriteBits(flag_a, 32);
     stream.WriteBits(flag_b, 32);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ai/ai_actor.h"
+#include "core/containers/list.h"
 #include "core/math/math_types.h"
 
 class CBitStream;
@@ -55,12 +56,23 @@ struct AIFireZone {
 enum AISoldierFlagA : uint32_t {
   kSoldierLeadsTeam = 1u << 0,
   kSoldierBulletNear = 1u << 4,
+  kSoldierCarried = 1u << 6,
   kSoldierBusy = 1u << 8,
   kSoldierTargetsAnyone = 1u << 9,
   kSoldierSelfPreservationAllowed = 1u << 15,
   kSoldierSettleAllowed = 1u << 17,
   kSoldierTargetNeedsSight = 1u << 27,
+  kSoldierFidgetReady = 1u << 28,
+  kSoldierRejoin = 1u << 30,
   kSoldierIdleAllowed = 1u << 31,
+};
+
+// The soldier's second flag word.
+enum AISoldierFlagB : uint32_t {
+  kSoldierAimedAt = 1u << 2,
+  kSoldierSeen = 1u << 3,
+  kSoldierPinned = 1u << 5,
+  kSoldierStandsWhenIdle = 1u << 7,
 };
 
 // Movement-state sets of the soldier's character.
@@ -84,8 +96,11 @@ class CAISoldier : public CAIActor {
   // 3, 5, 7, 9 and 10 and takes 0, 1, 4 and 8), the timers from the tuning,
   // the fire zone and four turn tickets (turn lists 1 to 4).
   void InitSoldier(uint32_t side, int32_t slot);
-  // Looks up the navigation region the soldier stands in.
-  void UpdateNavRegion();
+  // The navigation step: looks the region and its nearest wall up again
+  // when the eye moved more than 0.0001 on an axis (or when forced), then
+  // reacts to grenades and rebuilds the list of hostile soldiers that aim at
+  // it.
+  void UpdateNavRegion(bool force = false);
   static constexpr int kVersion = 5;
 
   // The class-table factory.
@@ -102,8 +117,10 @@ class CAISoldier : public CAIActor {
   bool SerializeActor(CBitStream& stream, int pass) override;
   // The base checksum and every saved value of the soldier.
   uint32_t GetSyncChecksum() const override;
-  // The base update; the soldier's own steps (scanning, poses, fire timers)
-  // come with its per-frame update.
+  // The per-frame update (soldier_update.cpp): view cone, threats and
+  // actions, navigation, timers, a pending health change, stress, idle
+  // fidgets, rejoining the fire team, cover and ammunition reports, weapon
+  // settling, reloading and self-preservation, in that order.
   void Update(float dt) override;
   CAIActor* AsSoldier() override { return this; }
   bool IsReady(uint32_t) const override { return true; }
@@ -209,9 +226,119 @@ class CAISoldier : public CAIActor {
   bool IsOnMountedWeapon() const;
   // The held weapon's record marks it as a machine gun.
   bool HasMachineGun() const;
-  // Changes the health state (0 healthy, 2 and 3 down, 4 dead), caused by the
-  // unit (or none).
-  void SetHealthState(int32_t state, CGameObject* cause, int flag_a, int flag_b);
+
+
+  // --- Per-frame steps (soldier_update.cpp). ---
+  // The view cone: `cosine` below -1 stands for the soldier's field-of-view
+  // cosine (at least 0.001); 0.96 while the weapon aims.
+  void SetViewCone(float cosine, const Vector3& target, bool caller_flag);
+  // Live grenades near the soldier: stress, warnings, the most urgent one.
+  void ReactToProjectiles();
+  // Rebuilds (with `recompute`) the hostile soldiers aiming at the soldier
+  // (or, with `sight`, seeing it); answers whether there are any.
+  bool RefreshWatchers(bool recompute, bool sight);
+  // The two draws of a panicking soldier (their values are not used).
+  void CheckPanic();
+  void UpdateSelfPreservation();
+  // Some list holds an action that runs.
+  bool HasActiveAction() const;
+  // The held weapon has a launcher's magazine.
+  bool HasUsableWeapon() const;
+  // Every condition of the update's weapon-settle step holds.
+  bool ShouldSettleWeapon() const;
+  void StepScanner(float dt);
+  // The ammunition percentage of the last report (integer).
+  int32_t ammo_percent = 100;
+  uint32_t last_ammo_event = 0;
+  // The cores of the hostile soldiers aiming at this one, by object id.
+  const CList<uint32_t>& Aimers() const { return aimers_; }
+  const CList<uint32_t>& Watchers() const { return watchers_; }
+
+  // --- Health states (soldier_health_state.cpp). ---
+  // The one change of health state (0 healthy, 1 wounded, 2 down, 3
+  // carried, 4 dead) by the attacker unit (may be null); delayed changes to
+  // 2 and above wait for the next update; cause 7 keeps the stored cause.
+  void SetHealthState(int32_t state, CGameObject* attacker, bool delayed, uint32_t cause);
+  bool HasPendingHealthChange() const { return pending_health_timer > 0.0f; }
+  void BeginCarried();
+  void EndCarried();
+  // The character's health state (the AI's copy without a character).
+  int32_t CharacterHealthState() const;
+  // The AI's copy and the character's state (its fall or recovery).
+  void ApplyCharacterHealthState(int32_t state);
+
+  // --- Poses, fidgets and sight clips (soldier_poses.cpp). ---
+  // The character's pose, or the recorded pose without a soldier character.
+  int32_t CharacterPose() const;
+  bool IsCharacterStanding() const;
+  bool IsCharacterKneeling() const;
+  bool IsCharacterInCoverSight() const;
+  bool IsCharacterInPinPose() const;
+  bool IsCharacterInPassPose() const;
+  bool IsCharacterInActivityPose() const;
+  bool IsInShiftPose(bool check_recorded) const;
+  bool IsInBasicPose() const;
+  // 1 kneeling or in an unshifted cover sight while standing, else 2.
+  int GetStanceClass() const;
+  // The character's animation queue is empty or its front is an idle loop.
+  bool IsAnimationFrontIdle() const;
+  bool IsPlayingActionKind4to7() const;
+  // Asks the character for the pose (IDLE_KNL_CARRY while it carries when
+  // asked) and records it.
+  void RefreshMoveState(int32_t pose, bool substitute_carry);
+  void SettleWeapon(bool settle);
+  void SetPinned(bool pinned);
+  void AimAt(const Vector3& direction);
+  // The pose and clip hash of the line-of-fire sight for the current pose
+  // (-1 and 0 when none).
+  void GetLineOfFireClip(int32_t& pose, uint32_t& clip) const;
+  void UpdateIdleBehaviour(float dt);
+
+  // --- Free positions and the friendly line of fire (free_positions.cpp). ---
+  static bool FindFreePositionOnRings(Vector3& position, float largest_radius, float step,
+                                      const CList<Vector3>* reserved, CAISoldier* soldier);
+  static bool FindFreeOffsetForGroup(CList<Vector3>& points, float largest_radius, float step,
+                                     const CList<Vector3>* reserved, CAISoldier* soldier);
+  static void FindStandPosition(CAISoldier* soldier, Vector3& out, const Vector3& target, float distance,
+                                const CList<Vector3>* reserved);
+  bool IsFireLineClearOfFriends(const Vector3& target, const Vector3* from, const int32_t* posture,
+                                bool skip_ray) const;
+
+  // --- Weapon, facing and cover decisions (soldier_decisions.cpp). ---
+  bool ShouldLowerWeapon(bool check_posture) const;
+  bool IsWeaponObstructed() const;
+  int32_t ChooseSightPose(bool force_standing, bool force_kneeling, bool use_held_object, bool keep_special,
+                          bool keep_shifted) const;
+  int32_t GetFireMode(bool alternate) const;
+  void SetFireZoneDirection(const Vector3& direction);
+  int32_t ChooseArrivalTurn(const struct CAITarget& target) const;
+  void GetWallFacing(Vector3& out, const struct CAITarget& target) const;
+  void GetStackFacing(Vector3& out, const struct CAITarget& target, const Vector3& fallback) const;
+  int32_t GetStackIndex() const;
+  bool IsNearAndInFront(const Vector3& point, const Vector3* direction, float radius) const;
+  int32_t ChooseCoverPosture(int32_t kind, const CNavCell* wall_cell, const Vector3& point);
+  int32_t ChooseArrivalPose(int32_t kind, const CNavCell* wall_cell, const Vector3& point) {
+    return ChooseCoverPosture(kind, wall_cell, point);
+  }
+  // Queues the step back from the low wall the soldier stands at; true when
+  // queued.
+  bool StepAwayFromLowWall(const Vector3& fallen_at);
+
+  // The voice record's line (least): the line it plays and how long for.
+  uint32_t voice_line = 0;
+  float voice_time = 0.0f;
+  bool IsSpeaking() const { return voice_time > 0.0f; }
+  void UpdateVoice(float dt);
+  void StopVoiceLine();
+  // The character's look direction and the aim direction last asked for.
+  Vector3 aim_direction{0.0f, 0.0f, 1.0f};
+  // The soldier's own voice-line timers (line hash and seconds it has run).
+  uint32_t timed_line = 0;
+  float timed_line_seconds = 0.0f;
+  void UpdateVOLineTimers(uint32_t line, float dt);
+  // The fidgets played and the boredom kneels, for the log and the console.
+  uint32_t fidgets_played = 0;
+  uint32_t last_fidget_clip = 0;
 
   uint32_t team_handle = 0;
   int32_t fire_team_slot = 0;
@@ -261,7 +388,8 @@ class CAISoldier : public CAIActor {
   float pending_health_timer = 0.0f;
   int32_t pending_health_state = 0;
   int32_t saved_health_state = 0;
-  CGameObject* pending_attacker = nullptr;
+  // The attacker of the pending change, by object id.
+  uint32_t pending_attacker_id = 0;
   float incapacitated_time = 0.0f;
   uint32_t urgent_grenade = 0;
   uint32_t turn_tickets[4] = {};
@@ -311,6 +439,8 @@ class CAISoldier : public CAIActor {
 
  private:
   bool ReadValues(CBitStream& stream);
+  CList<uint32_t> aimers_;
+  CList<uint32_t> watchers_;
 };
 
 // The AI soldier that drives a unit (a game object), or null: the unit's AI
@@ -318,3 +448,9 @@ class CAISoldier : public CAIActor {
 CAISoldier* GetUnitAISoldier(const CSerializable* unit);
 // The unit an AI soldier drives, or null.
 CSerializable* GetAISoldierUnit(const CAISoldier* soldier);
+
+// The ammunition report of a magazine size and a pool count: the percentage
+// (count x 100 + size / 2) / size in integers; out of ammunition at 0 or
+// below (or without a size), low below 20 for a soldier without a usable
+// weapon; 0 for no report. The percentage (0 to 100) goes to `percent`.
+uint32_t AIAmmoReportEvent(int64_t count, int32_t size, bool usable_weapon, int32_t* percent);

@@ -39,6 +39,7 @@ CAITeam::~CAITeam() {
   }
   members.Clear();
   met_teams.Clear();
+  casualty_positions.Clear();
   SetAmmoPool(nullptr, false);
 }
 
@@ -68,15 +69,9 @@ void CAITeam::Init(uint32_t new_side) {
   stored_mode = 0;
   for (float& time : apart_time) time = 0.0f;
   contact_timer = 2.0f;
+  shared_idle_timer = 0.0f;
+  casualty_positions.Clear();
   shared_threats.Reset(CActorHandle::FromActor(this));
-}
-
-void CAITeam::Update(float dt) {
-  CAIActor::Update(dt);
-  ForEachMemberSoldier([dt](CAIActor* soldier) { soldier->Update(dt); });
-  // The view records, the shared threats, the contacts, the casualty
-  // reactions and the ammunition sharing come with the team's own update.
-  NoteStandIn("CAITeam::Update");
 }
 
 void CAITeam::ClearStrengthChange() {
@@ -352,6 +347,9 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
       stream.WriteFloat(contact_timer);
       stream.WriteBits(team_flags, 32);
       stream.WriteBits(static_cast<uint32_t>(corner_fire_count), 32);
+      stream.WriteFloat(shared_idle_timer);
+      stream.WriteBits(static_cast<uint32_t>(casualty_positions.Count()), 8);
+      for (const Vector3& position : casualty_positions) WritePoint(stream, position);
       if (GetFireTeam() == this) {
         stream.WriteBool(ammo_pool != nullptr);
         if (ammo_pool != nullptr) ammo_pool->Serialize(stream, true);
@@ -372,6 +370,13 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
       // Whether the team owns its pool follows the pool read below.
       team_flags = (flags & ~uint32_t{kTeamOwnsAmmo}) | (team_flags & kTeamOwnsAmmo);
       corner_fire_count = static_cast<int32_t>(stream.ReadBits(32));
+      if (StreamBitsLeft(stream) < 32 + 8) return RefuseTeam("a team's casualty positions");
+      shared_idle_timer = stream.ReadFloat();
+      const uint32_t casualties = stream.ReadBits(8);
+      if (casualties > kMaxCasualtyPositions || uint64_t{casualties} * 96 > StreamBitsLeft(stream))
+        return RefuseTeam("a team's casualty positions");
+      casualty_positions.Clear();
+      for (uint32_t i = 0; i < casualties; ++i) casualty_positions.PushBack(ReadPoint(stream));
       if (GetFireTeam() == this) {
         if (StreamBitsLeft(stream) < 1) return RefuseTeam("a team's ammunition");
         if (stream.ReadBool()) {

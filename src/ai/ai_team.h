@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_soldier.h"
 #include "core/containers/list.h"
 
 class CAIBuddyTeam;
@@ -50,8 +51,16 @@ class CAITeam : public CAIActor {
   // 0, 7, 8 and 9), the stored point, direction (1, 0, 0) and mode, the
   // casualty timer (-1), the apart times and the contact timer (2).
   void Init(uint32_t side) override;
-  // The base update, then every member soldier's update.
+  // The per-frame update (team_update.cpp): the base update, every member
+  // soldier's update, the view records, the shared threats, contacts,
+  // casualty reactions and the ammunition sharing.
   void Update(float dt) override;
+  void RefreshMemberRecords();
+  void UpdateContacts(float dt);
+  void UpdateCasualtyReactions(float dt);
+  // Arms the casualty reaction (2 s) and queues the positions in order.
+  static void QueueCasualtyPosition(CAITeam* team, const CList<Vector3>& positions);
+  bool ArePoseChangesDone() const { return (team_flags & kTeamPoseChangesDone) != 0; }
   void ClearStrengthChange() override;
   void ApplyStrengthChange() override;
   void BroadcastView(const VornCamera* view) override;
@@ -197,6 +206,17 @@ class CAITeam : public CAIActor {
   CList<uint32_t> met_teams;
   float apart_time[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   float contact_timer = 2.0f;
+  // The fallen members' positions the casualty reaction still handles.
+  CList<Vector3> casualty_positions;
+  // Five copies of member view cones (the first is the last member's).
+  AIViewCone member_records[5];
+  // The team's boredom period: while above 0 no member fidgets.
+  float shared_idle_timer = 0.0f;
+  // Counts of what the update did, for the log and the tests.
+  uint32_t contacts_posted = 0;
+  uint32_t last_voice_event = 0;
+  uint32_t step_backs = 0;
+  static constexpr uint32_t kMaxCasualtyPositions = 64;
   // Buddy-team moves of this team in their corner-fire phase.
   int32_t corner_fire_count = 0;
   // What the team's machine gunners fire at under a team fire order.

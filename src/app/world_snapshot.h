@@ -3,7 +3,7 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBO9": the spawn
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOA": the spawn
 //   manager its encounters, live units, queues and roster; the soldiers
 //   their weapon, wounds and settle state, the AI's soldiers and teams
 //   carry their own values, the factions their counts, reserves and tickets,
@@ -13,8 +13,9 @@
 //   fields with the integration remainder and their bodies' spin, the smoke
 //   clouds their emitter counts and every particle field exactly, the threat
 //   lists their sensing state and full records, the leader records a stored
-//   fire order, the objectives the counter behind their generic names; the
-//   earlier "SBOS" and "SBO2" to "SBO8" are refused)
+//   fire order, the objectives the counter behind their generic names, the
+//   teams their casualty positions and shared idle period; the earlier
+//   "SBOS" and "SBO2" to "SBO9" are refused)
 //   difficulty 8, id width 8 (BitsForValue of the highest id), object count 32,
 //   highest id 32
 //   SerializeWorldState pass 0
@@ -39,7 +40,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F39u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F41u;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's

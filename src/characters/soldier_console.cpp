@@ -78,7 +78,7 @@ void Wound(CConsole& console, uint32_t) {
     if (!human->IsType(kTypeCSoldier) || (named && human->NameHash() != name_hash)) continue;
     auto* soldier = static_cast<CSoldier*>(human);
     if (CAISoldier* actor = soldier->AISoldierOfUnit()) {
-      actor->SetHealthState(state, nullptr, 1, 0);
+      actor->SetHealthState(state, nullptr, false, 7);
     } else {
       soldier->SetHealthState(state);
     }

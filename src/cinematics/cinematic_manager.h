@@ -68,6 +68,16 @@ class CCinematicManager {
   int32_t running_events = 0;
   // Above 0 while the kill cam plays.
   int32_t kill_cam_play_count = 0;
+  // The kill cam's queue of (victim, attacker) pairs, by object id
+  // (kill_cam_queue.cpp): offered while the kill cam is idle or collecting;
+  // the death option lets deaths be offered too.
+  bool KillCamAcceptsPairs() const { return kill_cam_play_count <= 0 || kill_cam_collecting; }
+  void OfferKillCamPair(const class CCore* victim, const class CGameObject* attacker);
+  bool kill_cam_collecting = false;
+  bool kill_cam_death_option = true;
+  uint32_t kill_cam_victim = 0;
+  uint32_t kill_cam_attacker = 0;
+  uint32_t kill_cam_offers = 0;
   uint32_t loaded_files = 0;
 
  private:

@@ -14,6 +14,10 @@ void CScoreKeeper::Reset() {
   mission_time = 0.0f;
   mission_seconds = 0;
   faction_row_count = 0;
+  for (auto& row : stats)
+    for (int32_t& value : row) value = 0;
+  woundings = 0;
+  kills = 0;
   mission_over = 0;
   game_over = 0;
   winning_faction = kNoWinner;

@@ -12,6 +12,8 @@
 #include "rules/side_relations.h"
 
 class CBitStream;
+class CCore;
+class CGameObject;
 
 class CScoreKeeper {
  public:
@@ -41,6 +43,18 @@ class CScoreKeeper {
   void EndMission(uint32_t winner);
   float mission_time = 0.0f;  // seconds
   uint32_t mission_seconds = 0;
+
+  // Statistics by faction row (score_keeper_stats.cpp): a faction without a
+  // row counts nothing.
+  static constexpr int kStatCount = 32;
+  void AddStat(uint32_t faction_name, int stat, int32_t delta);
+  int32_t GetStat(uint32_t faction_name, int stat) const;
+  // The wounding and the kill of a unit (attacker unit, victim core, cause).
+  void RecordWounding(const CGameObject* attacker, const CCore* victim, uint32_t cause);
+  void RecordKill(const CGameObject* attacker, const CCore* victim, uint32_t cause);
+  int32_t stats[kFactionRows][kStatCount] = {};
+  uint32_t woundings = 0;
+  uint32_t kills = 0;
 
  private:
   CScoreKeeper() = default;

@@ -183,10 +183,12 @@ TEST_F(AIManagerTest, TheRegroupAndUnitPointOrdersAnswerAndLeaveMissingOrUnheldU
   CAISoldier& soldier = Recruit(kAlpha, CrcStringConst("Allies"), Vector3{0, 0, 0});
   CAITeam* team = soldier.GetTeam();
   const uint32_t flags = team->team_flags;
-  soldier.SetHealthState(4, nullptr, 0, 0);
+  // Dead but still listed (a change of health takes it out of the team
+  // itself; here only its state changes).
+  soldier.ApplyCharacterHealthState(4);
   EXPECT_EQ(CAIManager::Get().OnRegroupOrder(kAlpha, true), 3);  // incapacitated: nothing
   EXPECT_EQ(team->team_flags, flags);
-  soldier.SetHealthState(0, nullptr, 0, 0);
+  soldier.ApplyCharacterHealthState(0);
   EXPECT_EQ(CAIManager::Get().OnRegroupOrder(kAlpha, true), 3);
   EXPECT_EQ(team->team_flags, flags | kTeamHold);
 

@@ -290,7 +290,8 @@ TEST_F(AISampleLevelTest, TheConsoleListsTheUsedSlotsOfTheActionTable) {
   ASSERT_TRUE(squad->CancelActions(true, nullptr, false, 0, kFinishInterrupted));
   EXPECT_TRUE(CAIActionManager::Get().Find(handle)->IsFinished());
   Frame(33);
-  EXPECT_EQ(CAIManager::Get().actions_cancelled, cancelled + 1);
+  // The soldiers' own updates may end actions in the same frame.
+  EXPECT_GE(CAIManager::Get().actions_cancelled, cancelled + 1);
   Quit();
 }
 

@@ -100,7 +100,9 @@ TEST_F(AITeamTest, TheLeaverSlotPassesUpTheTeamPastADownedMember) {
   CAIManager::Get().TeardownLevel();
   members_.clear();
   team = TeamOf({4, 3, 2, 1});
-  members_[1]->SetHealthState(2, nullptr, 0, 0);
+  // Down but still listed (the change of health takes it out of the team
+  // itself; here only its state changes).
+  members_[1]->ApplyCharacterHealthState(2);
   team->RemoveMember(members_[0], true, false);
   EXPECT_EQ(Slots(), (std::vector<int32_t>{4, 3, 4, 2}));
 }

@@ -79,7 +79,9 @@ TEST_F(SoldierWorldSampleTest, AShotFromTheConsoleFiresTheWeaponAndStartsThePose
   ASSERT_TRUE(ExecuteConsoleCommand("Char.Fire enemy_1 soldier_a"));
   EXPECT_TRUE(a->Weapon()->IsBurstRunning());
   EXPECT_TRUE(a->FirstLayer().IsNull());
-  // Pose 1 ("IDLE_STD_SIGHT") starts "sld1_stdSight_shoot" one frame in.
+  // Pose 1 ("IDLE_STD_SIGHT") starts "sld1_stdSight_shoot" one frame in;
+  // the soldier's AI neither settles its weapon nor grows bored meanwhile.
+  b->AISoldierOfUnit()->flag_a &= ~uint32_t{kSoldierSettleAllowed | kSoldierIdleAllowed};
   b->SetPose(1);
   Frames(60);
   ASSERT_EQ(b->Pose(), 1);

@@ -152,9 +152,10 @@ TEST_F(FireReactionsTest, AMarkedTargetDiesOfAHitWhileTheShootersWeaponTimerRuns
   Fire(true);
   EXPECT_FALSE(target.dead);
   record_.no_lethal = 0;
+  // The hit's death falls due on the target's next update.
   Fire(true);
-  EXPECT_TRUE(target.dead);
-  EXPECT_EQ(target.health_state, 4);
+  EXPECT_TRUE(target.HasPendingHealthChange());
+  EXPECT_EQ(target.pending_health_state, 4);
 }
 
 TEST_F(FireReactionsTest, AShooterWithoutAWeaponFiresWithFactorOneAndNeverKills) {

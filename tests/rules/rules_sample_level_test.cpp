@@ -28,7 +28,9 @@
 #include "rules/fire_reactions.h"
 #include "rules/rules_services.h"
 #include "world/core.h"
+#include "world/ammo_pool.h"
 #include "world/game_object.h"
+#include "world/weapon.h"
 
 namespace {
 
@@ -84,6 +86,15 @@ class RulesSampleLevelTest : public SampleLevelLogTest {
       if (actor == nullptr) continue;
       actor->threat_list.Entries().Clear();
       actor->threat_list.sensing_flags &= ~uint32_t{kSensePeople | kSenseVehicles};
+      // Nor do they report their cover or (with full pools) their rounds.
+      CAISoldier* soldier = GetUnitAISoldier(unit);
+      if (soldier == nullptr) continue;
+      soldier->cover_state = 1;
+      CAITeam* team = soldier->GetTeam();
+      for (CAmmoPool* pool : {team != nullptr ? team->GetAmmoPool() : nullptr,
+                              soldier->GetCurrentWeapon() != nullptr ? soldier->GetCurrentWeapon()->ammoPool : nullptr})
+        if (pool != nullptr)
+          for (int kind = 0; kind < 4; ++kind) pool->Add(kind, 300);
     }
   }
   std::vector<std::unique_ptr<CCore>> cores_;

@@ -121,7 +121,7 @@ void CHumanScript::FinishTeamActions() {
 void CHumanScript::SetHealthState(int32_t state) {
   CAIActor* actor = GetActor();
   if (auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr)
-    soldier->SetHealthState(state, nullptr, 1, 7);
+    soldier->SetHealthState(state, nullptr, false, 7);
 }
 
 bool CHumanScript::GetCharacterFlag() const {

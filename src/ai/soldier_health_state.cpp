@@ -1,0 +1,252 @@
+// The one operation that changes a soldier's health state, and what it tells
+// the rest of the game, in a fixed order: the AI manager, the HUD, the kill
+// cam, the score keeper, the kill feed, the factions' tickets, the team, the
+// voice-over manager and the mission scripts. A delayed change to down or
+// dead waits for the soldier's next update.
+#include <cmath>
+
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_messages.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "ai/ai_tuning.h"
+#include "audio/audio_services.h"
+#include "audio/voice_over_events.h"
+#include "characters/human.h"
+#include "cinematics/cinematic_manager.h"
+#include "core/debug/log.h"
+#include "hud/hud_controller.h"
+#include "hud/unit_selection.h"
+#include "rules/faction_manager.h"
+#include "rules/rules_services.h"
+#include "rules/side_relations.h"
+#include "script/npc/entity_script.h"
+#include "script/npc/kill_feed.h"
+#include "script/script_manager.h"
+#include "world/core.h"
+#include "world/game_object.h"
+
+namespace {
+
+constexpr uint32_t kVODown = 0x3EEF3C37u;
+constexpr uint32_t kVODead = 0x5E156FB4u;
+constexpr uint32_t kVOFriendlyFire = 0x380CAC79u;
+constexpr uint32_t kVOFriendDown = 0x20A54F25u;
+constexpr uint32_t kVOCasualtyRules0 = 0xF0973549u;
+constexpr uint32_t kVOCasualtyOther = 0xD43A92E6u;
+// A cause that leaves the stored cause as it is.
+constexpr uint32_t kNoCause = 7;
+constexpr float kPendingDelay = 0.00001f;
+constexpr int kStatCarried = 18;
+constexpr int kStatVictimDown = 24;
+constexpr int kStatVictimDead = 25;
+constexpr float kShieldOnLoss = 100.0f;
+
+uint32_t IdOf(const CSerializable* object) { return object != nullptr ? CSerializable::GetId(object) : 0; }
+
+const CCore* CoreOfUnit(const CGameObject* unit) {
+  const CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+  return actor != nullptr ? actor->core : nullptr;
+}
+
+uint32_t FactionOf(const CCore* core) { return core != nullptr ? core->GetFaction() : 0; }
+
+void PostHealthVO(const CAISoldier& soldier, uint32_t event, uint32_t sender, uint32_t team_handle,
+                  const CGameObject* attacker) {
+  VOEventPayload payload;
+  payload.event = event;
+  const Vector3 at = soldier.GetPosition();
+  payload.position[0] = at.x;
+  payload.position[1] = at.y;
+  payload.position[2] = at.z;
+  payload.actor = team_handle;
+  payload.subject = IdOf(soldier.core);
+  payload.object = IdOf(CoreOfUnit(attacker));
+  PostVOMessage(CVOManager::Get().GetListenerId(), sender, payload);
+}
+
+}  // namespace
+
+int32_t CAISoldier::CharacterHealthState() const {
+  const auto* human = dynamic_cast<const CHuman*>(GetUnit());
+  return human != nullptr ? human->HealthState() : health_state;
+}
+
+void CAISoldier::ApplyCharacterHealthState(int32_t state) {
+  health_state = state;
+  dead = state == 4;
+  down = state == 2 || state == 3;
+  if (auto* human = dynamic_cast<CHuman*>(GetUnit())) human->SetHealthState(state);
+}
+
+void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delayed, uint32_t cause) {
+  if (state < 0 || state > 4) return;
+  // 1. A pending change holds off every other delayed one.
+  if (delayed && pending_health_timer > 0.0f) return;
+  // 2.
+  const int32_t old_state = CharacterHealthState();
+  if (state == old_state) return;
+  // 5. A soldier of the player's faction, ready and in a team.
+  const CFaction* player_faction = CFactionManager::Get().GetDefaultFaction();
+  const bool player_team = player_faction != nullptr && core != nullptr &&
+                           core->GetFaction() == player_faction->name && GetTeam() != nullptr;
+  // 6.
+  if (cause != kNoCause && cause <= 15) health_cause = cause;
+  // 7. Delayed falls wait for the next update.
+  if (delayed && state >= 2) {
+    pending_health_timer = kPendingDelay;
+    pending_health_state = state;
+    pending_attacker_id = IdOf(attacker);
+    LOG_DEBUG("ai", "soldier %08X health %d pending", name_hash, state);
+    return;
+  }
+  if (!delayed) pending_health_timer = 0.0f;
+  // 8.
+  if (state == 0) pending_attacker_id = 0;
+  // 9.
+  CAITeam* team = GetTeam();
+  ApplyCharacterHealthState(state);
+  LOG_DEBUG("ai", "soldier %08X health %d -> %d (cause %u)", name_hash, old_state, state, health_cause);
+  const uint32_t side_index = side;
+  const uint32_t core_id = IdOf(core);
+  // 10.
+  if (state == 0) {
+    if (old_state >= 2) {
+      PostUnitStateMessage(unique_id, kUnitRecovered, core_id, side_index);
+      LOG_DEBUG("ai", "soldier %08X health: unit recovered", name_hash);
+    }
+    flag_a &= ~kSoldierCarried;
+    return;
+  }
+  if (state == 1) {
+    if (IsIncapacitated()) HandlePlayerUnitLost(core, true);
+    PostUnitStateMessage(unique_id, kUnitWounded, core_id, side_index);
+    LOG_DEBUG("ai", "soldier %08X health: unit wounded", name_hash);
+    return;
+  }
+  const CCore* attacker_core = CoreOfUnit(attacker);
+  const CAIActor* attacker_actor = attacker != nullptr ? attacker->GetAIActor() : nullptr;
+  const uint32_t victim_faction = FactionOf(core);
+  const uint32_t attacker_faction = FactionOf(attacker_core);
+  CScoreKeeper& score = CScoreKeeper::Get();
+  CCinematicManager& cinematics = CCinematicManager::Get();
+  const uint32_t sender = CAIManager::Get().GetListenerId();
+  auto cancel_script = [&]() {
+    // D1 / K1.
+    if (core != nullptr && core->GetScript() != nullptr && core->control_kind != 1) {
+      CScriptManager::Get().CancelEntriesFor(core->GetScript());
+      LOG_DEBUG("ai", "soldier %08X health: script entries cancelled", name_hash);
+    }
+  };
+  auto kill_feed = [&]() {
+    // D7 / K7.
+    if (attacker == nullptr || core == nullptr) return;
+    if (attacker_core != nullptr && attacker_core->control_kind == 3) {
+      MPKillFeedReport(attacker, 3);
+    } else if (core->control_kind == 3) {
+      MPKillFeedReportTankDestroyed(attacker, core);
+    } else {
+      MPKillFeedReport(attacker, health_cause == 2 ? 2 : 0);
+    }
+    if (attacker_core != nullptr && attacker_faction != victim_faction) {
+      if (CFactionSlot* slot = CFactionManager::Get().FindSlotOfUnit(attacker_core)) slot->AddTickets(1);
+    }
+    LOG_DEBUG("ai", "soldier %08X health: kill feed", name_hash);
+  };
+  auto attacker_stat = [&](int same, int hostile, int other) {
+    if (attacker_actor == nullptr) return;
+    const int stat = attacker_faction == victim_faction ? same : attacker_actor->IsHostileTo(this) ? hostile : other;
+    score.AddStat(attacker_faction, stat, 1);
+    LOG_DEBUG("ai", "soldier %08X health: attacker statistic %d", name_hash, stat);
+  };
+  if (state == 2) {
+    cancel_script();
+    CHUDController::Get().HandleUnitDown(this);
+    LOG_DEBUG("ai", "soldier %08X health: hud", name_hash);
+    if (player_team && cinematics.KillCamAcceptsPairs()) {
+      cinematics.OfferKillCamPair(core, attacker);
+      LOG_DEBUG("ai", "soldier %08X health: kill cam", name_hash);
+    }
+    attacker_stat(4, 1, 7);
+    score.RecordWounding(attacker, core, health_cause);
+    score.AddStat(victim_faction, kStatVictimDown, 1);
+    LOG_DEBUG("ai", "soldier %08X health: score", name_hash);
+    kill_feed();
+    PostHealthVO(*this, kVODown, sender, team_handle, attacker);
+    LOG_DEBUG("ai", "soldier %08X health: voice %08X", name_hash, kVODown);
+  } else if (state == 4) {
+    cancel_script();
+    if (cinematics.kill_cam_death_option && cinematics.KillCamAcceptsPairs()) {
+      cinematics.OfferKillCamPair(core, attacker);
+      LOG_DEBUG("ai", "soldier %08X health: kill cam", name_hash);
+    }
+    attacker_stat(5, 2, 8);
+    PostHealthVO(*this, kVODead, sender, team_handle, attacker);
+    LOG_DEBUG("ai", "soldier %08X health: voice %08X", name_hash, kVODead);
+    score.RecordKill(attacker, core, health_cause);
+    score.AddStat(victim_faction, kStatVictimDead, 1);
+    LOG_DEBUG("ai", "soldier %08X health: score", name_hash);
+    kill_feed();
+    ApplyCharacterHealthState(state);
+  }
+  // The common tail of states 2, 3 and 4.
+  FinishActions(false, nullptr, false, 0, 1);
+  HandlePlayerUnitLost(core, true);
+  LOG_DEBUG("ai", "soldier %08X health: actions finished, player unit lost", name_hash);
+  const uint32_t old_team_handle = team_handle;
+  if (team != nullptr) {
+    const float team_death = CAITuning::Get().Float(kAITuningVoStressTeamDeath);
+    CList<CGameObject*> units;
+    team->CollectSoldierUnits(units, false);
+    for (CGameObject* unit : units) {
+      if (CAISoldier* member = GetUnitAISoldier(unit))
+        member->stress = std::fmin(std::fmax(member->stress + team_death, 0.0f), 100.0f);
+    }
+    units.Clear();
+    const Vector3 fallen = GetPosition();
+    team->RemoveMember(this, true, false);
+    team_handle = 0;
+    threat_list.SetSharedTeam(0);
+    CList<Vector3> positions;
+    positions.PushBack(fallen);
+    CAITeam::QueueCasualtyPosition(team, positions);
+    positions.Clear();
+    team->ForEachMemberSoldier([&](CAIActor* member) {
+      if (member != this && !member->IsIncapacitated()) member->record.AddStrengthDelta(kShieldOnLoss, true);
+    });
+    LOG_DEBUG("ai", "soldier %08X health: team %08X told", name_hash, team->name_hash);
+  }
+  StopVoiceLine();
+  PostUnitStateMessage(unique_id, kUnitLost, core_id, side_index);
+  LOG_DEBUG("ai", "soldier %08X health: unit lost", name_hash);
+  // The casualty report.
+  if (attacker_core != core && health_cause != 1) {
+    uint32_t event = 0;
+    const auto* attacker_soldier =
+        attacker_actor != nullptr ? static_cast<const CAISoldier*>(attacker_actor->AsSoldier()) : nullptr;
+    if (attacker_core != nullptr && attacker_faction == victim_faction) {
+      event = kVOFriendlyFire;
+    } else if (attacker_soldier != nullptr && !IsHostileTo(attacker_soldier)) {
+      event = kVOFriendDown;
+    } else {
+      event = CSideRelations::Get().GetRulesSet(side) == 0 ? kVOCasualtyRules0 : kVOCasualtyOther;
+    }
+    PostHealthVO(*this, event, unique_id, old_team_handle, attacker);
+    LOG_DEBUG("ai", "soldier %08X health: casualty report %08X", name_hash, event);
+  }
+  incapacitated_time = 0.0f;
+}
+
+void CAISoldier::BeginCarried() {
+  flag_a |= kSoldierCarried;
+  saved_health_state = CharacterHealthState();
+  ApplyCharacterHealthState(3);
+  CScoreKeeper::Get().AddStat(FactionOf(core), kStatCarried, 1);
+}
+
+void CAISoldier::EndCarried() {
+  flag_a &= ~kSoldierCarried;
+  ApplyCharacterHealthState(saved_health_state >= 0 && saved_health_state <= 4 ? saved_health_state : 2);
+  CScoreKeeper::Get().AddStat(FactionOf(core), kStatCarried, -1);
+}

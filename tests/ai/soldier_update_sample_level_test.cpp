@@ -1,0 +1,132 @@
+// The soldiers' and fire teams' per-frame updates in the program's own path:
+// on the sample level "outpost" bored soldiers kneel and fidget and report
+// their ammunition; a soldier downed through the AI's console
+// command tells every listener in order and two seconds later its nearest
+// teammate steps back from the sandbags; a change still pending when the
+// level ends leaves nothing behind across the front end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "app/level/sample_level_log_test.h"
+#include "characters/soldier.h"
+#include "core/debug/console.h"
+#include "core/text/crc_string.h"
+#include "world/world_services.h"
+
+namespace {
+
+class SoldierUpdateSampleLevelTest : public SampleLevelLogTest {
+ protected:
+  static CSoldier* Named(const char* name) {
+    for (CHuman* human : CWorldRegistry::Get().characters) {
+      if (human->IsType(kTypeCSoldier) && human->NameHash() == CrcString(0, name))
+        return static_cast<CSoldier*>(human);
+    }
+    return nullptr;
+  }
+  // The index of the first kept line from `from` on that holds the text, or
+  // the line count when none does.
+  size_t Find(const std::string& text, size_t from) const {
+    for (size_t i = from; i < log_.size(); ++i)
+      if (log_[i].find(text) != std::string::npos) return i;
+    return log_.size();
+  }
+  static std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+  }
+};
+
+TEST_F(SoldierUpdateSampleLevelTest, BoredSoldiersKneelAndFidgetAndAFallIsHeardInOrderThenATeammateStepsBack) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* a = Named("soldier_a");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->AISoldierOfUnit(), nullptr);
+  // Standing soldiers grow bored three times as fast, kneel, and later
+  // fidget from the kneeling clips.
+  bool knelt = false;
+  for (int frame = 0; frame < 900 && (!knelt || Logged("fidgets: clip") == 0); ++frame) {
+    Frame();
+    knelt = knelt || a->Pose() == 2;
+  }
+  EXPECT_TRUE(knelt);
+  EXPECT_GT(Logged("kneels, bored"), 0u);
+  EXPECT_GT(Logged("fidgets: clip"), 0u) << LogText().substr(0, 4000);
+  // The soldiers report their ammunition: the rounds of the spawn records
+  // reach the team pools only when a soldier has its team as it is
+  // equipped, so the start squads report an empty pool.
+  EXPECT_GT(Logged("reports 704D85EE") + Logged("reports 458C10F0"), 0u);
+
+  // Bravo's second soldier goes down on its next update.
+  CSoldier* fallen = Named("bravo_2");
+  CSoldier* near = Named("bravo_1");
+  ASSERT_NE(fallen, nullptr);
+  ASSERT_NE(near, nullptr);
+  CAISoldier* fallen_ai = fallen->AISoldierOfUnit();
+  ASSERT_NE(fallen_ai, nullptr);
+  CAITeam* bravo = CAIManager::Get().FindTeamByName(CrcStringConst("Bravo"));
+  ASSERT_NE(bravo, nullptr);
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Health bravo_2 2 1"));
+  EXPECT_TRUE(fallen_ai->HasPendingHealthChange());
+  const size_t mark = log_.size();
+  Frame();
+  EXPECT_EQ(fallen_ai->CharacterHealthState(), 2);
+  EXPECT_EQ(fallen->HealthState(), 2);
+  // Every listener hears of it, in the fixed order.
+  const std::string who = "soldier " + Hex(fallen_ai->name_hash) + " health";
+  const std::vector<std::string> order = {who + " 0 -> 2", who + ": hud",         who + ": score",
+                                          who + ": voice 3EEF3C37", who + ": actions finished",
+                                          who + ": team",           who + ": unit lost",
+                                          who + ": casualty report"};
+  size_t at = mark;
+  for (const std::string& step : order) {
+    const size_t found = Find(step, at);
+    ASSERT_LT(found, log_.size()) << step << "\n" << LogText().substr(0, 2000);
+    at = found;
+  }
+  EXPECT_EQ(bravo->members.Find(fallen), nullptr);
+  EXPECT_EQ(bravo->casualty_positions.Count(), 1);
+  // Two seconds later the nearest able teammate steps back from the
+  // sandbags it kneels at.
+  const uint32_t step_backs = bravo->step_backs;
+  for (int frame = 0; frame < 55; ++frame) Frame();
+  EXPECT_EQ(bravo->step_backs, step_backs) << "not before two seconds";
+  for (int frame = 0; frame < 10; ++frame) Frame();
+  EXPECT_EQ(bravo->casualty_positions.Count(), 0);
+  EXPECT_EQ(bravo->step_backs, step_backs + 1) << LogText().substr(0, 2000);
+  EXPECT_GT(Logged("soldier " + Hex(near->AISoldierOfUnit()->name_hash) + " steps back"), 0u);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(SoldierUpdateSampleLevelTest, AChangePendingWhenTheLevelEndsLeavesNothingBehind) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Health soldier_b 4 1"));
+  CSoldier* b = Named("soldier_b");
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(b->AISoldierOfUnit()->HasPendingHealthChange());
+  ReturnToShell();
+  EnterGame("outpost");
+  b = Named("soldier_b");
+  ASSERT_NE(b, nullptr);
+  CAISoldier* soldier = b->AISoldierOfUnit();
+  ASSERT_NE(soldier, nullptr);
+  EXPECT_FALSE(soldier->HasPendingHealthChange());
+  EXPECT_EQ(soldier->CharacterHealthState(), 0);
+  for (int frame = 0; frame < 5; ++frame) Frame();
+  EXPECT_EQ(soldier->CharacterHealthState(), 0);
+  EXPECT_TRUE(ExecuteConsoleCommand("AI.Soldier soldier_b"));
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace
