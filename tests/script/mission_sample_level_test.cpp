@@ -119,8 +119,9 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   EXPECT_TRUE(Logged("kind Down, subject"));
   EXPECT_TRUE(Logged("stand-in (never true)"));
   EXPECT_TRUE(Logged("box trigger 0x"));
-  // Eight of the mission's own and the six status triggers of the factions.
-  EXPECT_EQ(scripts.Triggers().size(), 14u);
+  // Nine of the mission's own (with the Axis encounter's pool-empty trigger)
+  // and the six status triggers of the factions.
+  EXPECT_EQ(scripts.Triggers().size(), 15u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());
