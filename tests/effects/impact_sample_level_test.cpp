@@ -110,13 +110,7 @@ TEST_F(ImpactSampleLevelTest, AHoleInTheCrateMovesWithIt) {
 TEST_F(ImpactSampleLevelTest, AStruckSoldierBleedsOntoTheGround) {
   StartUp();
   EnterGame("outpost");
-  CAISoldier* soldier = nullptr;
-  for (CCore* core : CSpawnManager::Get().level_cores) {
-    if (CAIActor* actor = core->GetAISoldier()) {
-      soldier = static_cast<CAISoldier*>(actor);
-      break;
-    }
-  }
+  CAISoldier* soldier = FirstLevelAISoldier();
   ASSERT_NE(soldier, nullptr);
   const int32_t before = Live(CDecalManager::kBloodBuffer);
   log_.clear();

@@ -74,13 +74,7 @@ TEST_F(FiringSampleLevelTest, AThrownGrenadeLandsOnTheLevelAndDetonates) {
 TEST_F(FiringSampleLevelTest, ALethalHitOnAStartSoldierReachesItsAISoldier) {
   StartUp();
   EnterGame("outpost");
-  CAISoldier* soldier = nullptr;
-  for (CCore* core : CSpawnManager::Get().level_cores) {
-    if (CAIActor* actor = core->GetAISoldier()) {
-      soldier = static_cast<CAISoldier*>(actor);
-      break;
-    }
-  }
+  CAISoldier* soldier = FirstLevelAISoldier();
   ASSERT_NE(soldier, nullptr);
   ASSERT_NE(soldier->GetUnit(), nullptr);
   EXPECT_EQ(soldier->health_state, 0);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "ai/ai_soldier.h"
 #include "app/app_state.h"
 #include "app/game_setup.h"
 #include "app/legal_screen.h"
@@ -31,6 +32,8 @@
 #include "render/render_services.h"
 #include "shell/profile_boot.h"
 #include "shell/shell_state.h"
+#include "world/core.h"
+#include "world/world_services.h"
 
 class SampleLevelDriverTest : public TempDriveTest {
  protected:
@@ -121,6 +124,12 @@ class SampleLevelDriverTest : public TempDriveTest {
   void Quit() {
     CAppStateManager::Get().RequestQuit();
     EXPECT_FALSE(CAppStateManager::Get().Step());
+  }
+  // The first of the level's cores that drives an AI soldier, or null.
+  static CAISoldier* FirstLevelAISoldier() {
+    for (CCore* core : CSpawnManager::Get().level_cores)
+      if (CAIActor* actor = core->GetAISoldier()) return static_cast<CAISoldier*>(actor);
+    return nullptr;
   }
 
   class NoPictures final : public platform::ITitleSections {
