@@ -11,6 +11,7 @@
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
 #include "core/debug/log.h"
+#include "core/math/vector3_arith.h"
 #include "rules/faction_manager.h"
 #include "world/game_object.h"
 
@@ -34,12 +35,7 @@ void PostTeamVO(CAITeam& team, uint32_t event) {
   LOG_DEBUG("ai", "team %08X reports %08X", team.name_hash, event);
 }
 
-float DistanceSquared(const Vector3& a, const Vector3& b) {
-  const float dx = a.x - b.x;
-  const float dy = a.y - b.y;
-  const float dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
+using vec3::DistanceSquared;
 
 }  // namespace
 
@@ -72,7 +68,8 @@ void CAITeam::RefreshMemberRecords() {
   for (AIViewCone& record : member_records) record.flags &= ~0x1u;
   CAITeam* source = this;
   CAITeam* fire_team = GetFireTeam();
-  if (fire_team != this && (fire_team->team_flags & kTeamSplit) != 0 && (fire_team->team_flags & kTeamHold) == 0)
+  if (fire_team != this && (fire_team->team_flags & kTeamSplit) != 0 &&
+      (fire_team->team_flags & kTeamHold) == 0)
     source = fire_team;
   CList<CGameObject*> units;
   source->CollectSoldierUnits(units, false);

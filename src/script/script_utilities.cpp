@@ -3,13 +3,14 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/actions/ai_action_request.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
-#include "ai/actions/ai_action_request.h"
 #include "audio/sound_system.h"
 #include "audio/vo_speaker_search.h"
 #include "characters/human.h"
+#include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
 #include "rules/faction_manager.h"
@@ -95,12 +96,7 @@ const CAISoldier* CountedSoldier(const CSerializable* unit) {
   return soldier;
 }
 
-float DistanceSquared(const Vector3& a, const Vector3& b) {
-  const float dx = a.x - b.x;
-  const float dy = a.y - b.y;
-  const float dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
+using vec3::DistanceSquared;
 
 }  // namespace
 
