@@ -14,11 +14,13 @@
 // from the front command, its mix, the aim, two overlay layers and the
 // blends, then puts the left hand on the weapon.
 #include <cstdint>
+#include <functional>
 
 #include "characters/human.h"
 #include "characters/soldier_pose_graph.h"
 
 class CAISoldier;
+class CAmmoPool;
 class CWeapon;
 
 inline constexpr uint32_t kTypeCSoldier = CrcStringConst("CSoldier");
@@ -67,6 +69,12 @@ class CSoldier : public CHuman {
   // second ammunition kinds, words 4 and 5 of the frag and smoke grenades,
   // added to the squad's pool when the soldier has one.
   void EquipFromSpawnRecord(const int32_t words[7]);
+  // The rounds of a spawn record (words 1 and 3 to 5, read as above) go into
+  // or come out of the pool of the soldier's team: a soldier that joins a
+  // team brings them, one that leaves takes them (allotment and count, never
+  // below 0). False, and nothing changes, without a team pool.
+  bool GiveAmmunition(const int32_t words[7]);
+  bool TakeAmmunition(const int32_t words[7]);
   // The weapon of the record with that name hash, in the right hand; none
   // for 0 or an unknown name.
   void GiveWeapon(uint32_t recordHash);
@@ -224,6 +232,10 @@ class CSoldier : public CHuman {
   void UpdateTurn() override;
 
  private:
+  // The pool of the AI soldier's team, or null.
+  CAmmoPool* TeamAmmoPool() const;
+  // Each (pool kind, amount) of a spawn record's rounds for the held weapon.
+  void ForEachRecordRound(const int32_t words[7], const std::function<void(int, int32_t)>& apply) const;
   void QueueChoice(int32_t kind, int32_t id, float blendIn, float blendOut, ClipHandle main,
                    ClipHandle alternate, float weight);
   bool BackIsRescueClip() const;

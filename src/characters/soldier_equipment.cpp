@@ -27,22 +27,42 @@ CAISoldier* CSoldier::AISoldierOfUnit() const {
 
 void CSoldier::EquipFromSpawnRecord(const int32_t words[7]) {
   GiveWeapon(static_cast<uint32_t>(words[0]));
+  GiveAmmunition(words);
+}
+
+CAmmoPool* CSoldier::TeamAmmoPool() const {
   CAISoldier* actor = AISoldierOfUnit();
   CAITeam* team = actor != nullptr ? actor->GetTeam() : nullptr;
-  CAmmoPool* pool = team != nullptr ? team->GetAmmoPool() : nullptr;
-  if (pool == nullptr) return;
+  return team != nullptr ? team->GetAmmoPool() : nullptr;
+}
+
+void CSoldier::ForEachRecordRound(const int32_t words[7], const std::function<void(int, int32_t)>& apply) const {
   if (weapon != nullptr && weapon->record != nullptr) {
     const int32_t first = weapon->record->bulletAmmoKind;
     const int32_t second = weapon->record->launcherAmmoKind;
     if (first != -1) {
-      pool->Add(first, words[1]);
+      apply(first, words[1]);
     } else if (second != -1) {
-      pool->Add(second, words[1]);
+      apply(second, words[1]);
     }
-    if (first != -1 && second != -1) pool->Add(second, words[3]);
+    if (first != -1 && second != -1) apply(second, words[3]);
   }
-  pool->Add(CAmmoPool::kFragGrenades, words[4]);
-  pool->Add(CAmmoPool::kSmokeGrenades, words[5]);
+  apply(CAmmoPool::kFragGrenades, words[4]);
+  apply(CAmmoPool::kSmokeGrenades, words[5]);
+}
+
+bool CSoldier::GiveAmmunition(const int32_t words[7]) {
+  CAmmoPool* pool = TeamAmmoPool();
+  if (pool == nullptr) return false;
+  ForEachRecordRound(words, [pool](int kind, int32_t amount) { pool->Add(kind, amount); });
+  return true;
+}
+
+bool CSoldier::TakeAmmunition(const int32_t words[7]) {
+  CAmmoPool* pool = TeamAmmoPool();
+  if (pool == nullptr) return false;
+  ForEachRecordRound(words, [pool](int kind, int32_t amount) { pool->ReduceAllotment(kind, amount); });
+  return true;
 }
 
 void CSoldier::GiveWeapon(uint32_t recordHash) {

@@ -414,6 +414,7 @@ CAIActor* CHumanCore::CreateUnit() {
   if (soldier == nullptr) return nullptr;
   CAIManager::Get().AddSoldierToTeam(soldier, kTemporaryTeamName, false, false, false);
   team_handle = soldier->team_handle;
+  BringToTeam();
   script = CreateUnitScript(script_kind, entity_id, soldier);
   return soldier;
 }
@@ -595,6 +596,10 @@ void CSoldierCore::InitActor(CAISoldier* soldier) {
   soldier->UpdateNavRegion();
 }
 
+void CSoldierCore::BringToTeam() {
+  CHuman* human = GetHuman();
+  if (human != nullptr && human->IsType(kTypeCSoldier)) static_cast<CSoldier*>(human)->GiveAmmunition(loadout);
+}
 
 void CSoldierCore::SetFireMode(const CFireModeRecord& record) { CCore::SetFireMode(record); }
 

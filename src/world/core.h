@@ -242,6 +242,8 @@ class CHumanCore : public CCore {
   // Steps of BuildUnit that differ by kind.
   virtual CHuman* CreateCharacter(bool restoring) = 0;
   virtual void InitActor(CAISoldier* soldier) = 0;
+  // What the unit brings to the team it has just joined (nothing here).
+  virtual void BringToTeam() {}
 };
 
 class CCivilianCore final : public CHumanCore {
@@ -293,6 +295,9 @@ class CSoldierCore final : public CHumanCore {
  protected:
   CHuman* CreateCharacter(bool restoring) override;
   void InitActor(CAISoldier* soldier) override;
+  // The loadout's rounds go to the team's pool: at its equipment the
+  // soldier had no team yet.
+  void BringToTeam() override;
 };
 
 // Record layouts (offsets from the start of the record body).

@@ -19,9 +19,10 @@ void ApplyBulletSpread(const Vector3& start, Vector3* end, float spread);
 // object's bodies wake, its game object (other than `excluded`) takes the
 // damage at the hit point, the impact spawns and a moving body is pushed.
 // False, and nothing happens, when the ray hits nothing; the hit point goes
-// to `hit_out` when given.
+// to `hit_out` and the game object that took the damage (null for none) to
+// `struck_out` when given.
 bool TraceBullet(const Vector3& start, const Vector3& end, int32_t damage, float impulse, CGameObject* excluded,
-                 int32_t flag, Vector3* hit_out);
+                 int32_t flag, Vector3* hit_out, CGameObject** struck_out = nullptr);
 
 // The wound level and hit location a lethal hit gave.
 struct ImpactDamageResult {

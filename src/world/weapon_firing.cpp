@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_soldier.h"
 #include "audio/positional_sound.h"
 #include "audio/sound_system.h"
 #include "core/debug/log.h"
@@ -53,6 +54,23 @@ bool IsVehicleUnit(const CGameObject* unit) {
 
 CRandom& BurstRandom() { return CGameRandom::Get().Generator(CGameRandom::kWorld); }
 
+// The AI soldier of a struck unit, or null.
+CAISoldier* SoldierOfUnit(const CGameObject* unit) {
+  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+  CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
+  return soldier != nullptr ? static_cast<CAISoldier*>(soldier) : nullptr;
+}
+
+// The unit holding a weapon: the first game object above it with an AI
+// actor; null for a weapon nobody holds.
+CGameObject* HolderOf(CWeapon* weapon) {
+  for (VornBaseNode* node = weapon->Parent(); node != nullptr; node = node->Parent()) {
+    CGameObject* object = CGameObject::FromNode(node);
+    if (object != nullptr && object->GetAIActor() != nullptr) return object;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void ApplyBulletSpread(const Vector3& start, Vector3* end, float spread) {
@@ -76,7 +94,7 @@ void ApplyBulletSpread(const Vector3& start, Vector3* end, float spread) {
 }
 
 bool TraceBullet(const Vector3& start, const Vector3& end, int32_t damage, float impulse, CGameObject* excluded,
-                 int32_t flag, Vector3* hit_out) {
+                 int32_t flag, Vector3* hit_out, CGameObject** struck_out) {
   CPhysicsManager& physics = CPhysicsManager::Get();
   RayHit hit;
   hit.request = kWeaponRayRequest;
@@ -104,6 +122,7 @@ bool TraceBullet(const Vector3& start, const Vector3& end, int32_t damage, float
     hit.body->ApplyPointImpulse(kit::Vec3{push.x, push.y, push.z}, kit::Vec3{hit.point.x, hit.point.y, hit.point.z});
   }
   if (hit_out != nullptr) *hit_out = hit.point;
+  if (struck_out != nullptr) *struck_out = struck;
   return true;
 }
 
@@ -214,7 +233,12 @@ void CWeapon::FireOneShot() {
   // 6.-7.
   CGameObject* excluded = IsVehicleUnit(burstUnit) ? burstUnit : nullptr;
   const auto damage = static_cast<int32_t>(2 * static_cast<int16_t>(static_cast<int32_t>(record->damageRating)));
-  TraceBullet(start, end, damage, record->impactImpulse, excluded, 1, &end);
+  CGameObject* struck = nullptr;
+  TraceBullet(start, end, damage, record->impactImpulse, excluded, 1, &end, &struck);
+  // A soldier struck by the shot takes the hit through its health state; one
+  // already out of action keeps the state it has.
+  if (CAISoldier* victim = SoldierOfUnit(struck); victim != nullptr && !victim->IsOutOfAction())
+    ApplyImpactDamage(victim, HolderOf(this), this, 0, nullptr, 0);
   // 8.
   bool tracer = false;
   if (record->impactImpulse > kTracerImpulse) {

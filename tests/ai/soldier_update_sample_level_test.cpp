@@ -2,11 +2,15 @@
 // on the sample level "outpost" bored soldiers kneel and fidget and report
 // their ammunition; a soldier downed through the AI's console
 // command tells every listener in order and two seconds later its nearest
-// teammate steps back from the sandbags; a change still pending when the
-// level ends leaves nothing behind across the front end.
+// teammate steps back from the sandbags; a burst of the enemy that strikes a
+// soldier downs it the same way; the start squads have their spawn records'
+// rounds in their pools; a change still pending when the level ends leaves
+// nothing behind across the front end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,9 +21,17 @@
 #include "characters/soldier.h"
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
+#include "rules/side_relations.h"
+#include "world/ammo_pool.h"
+#include "world/core.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
 #include "world/world_services.h"
 
 namespace {
+
+// The voice event of a soldier whose weapon and team pool are empty.
+constexpr uint32_t kOutOfAmmunitionReport = 0x458C10F0u;
 
 class SoldierUpdateSampleLevelTest : public SampleLevelLogTest {
  protected:
@@ -60,10 +72,6 @@ TEST_F(SoldierUpdateSampleLevelTest, BoredSoldiersKneelAndFidgetAndAFallIsHeardI
   EXPECT_TRUE(knelt);
   EXPECT_GT(Logged("kneels, bored"), 0u);
   EXPECT_GT(Logged("fidgets: clip"), 0u) << LogText().substr(0, 4000);
-  // The soldiers report their ammunition: the rounds of the spawn records
-  // reach the team pools only when a soldier has its team as it is
-  // equipped, so the start squads report an empty pool.
-  EXPECT_GT(Logged("reports 704D85EE") + Logged("reports 458C10F0"), 0u);
 
   // Bravo's second soldier goes down on its next update.
   CSoldier* fallen = Named("bravo_2");
@@ -103,6 +111,92 @@ TEST_F(SoldierUpdateSampleLevelTest, BoredSoldiersKneelAndFidgetAndAFallIsHeardI
   EXPECT_EQ(bravo->casualty_positions.Count(), 0);
   EXPECT_EQ(bravo->step_backs, step_backs + 1) << LogText().substr(0, 2000);
   EXPECT_GT(Logged("soldier " + Hex(near->AISoldierOfUnit()->name_hash) + " steps back"), 0u);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(SoldierUpdateSampleLevelTest, ABurstThatHitsASoldierDownsItAndEveryListenerHearsInOrder) {
+  StartUp();
+  EnterGame("outpost");
+  for (int frame = 0; frame < 5; ++frame) Frame();
+  CSoldier* target = Named("bravo_2");
+  ASSERT_NE(target, nullptr);
+  CAISoldier* target_ai = target->AISoldierOfUnit();
+  ASSERT_NE(target_ai, nullptr);
+  ASSERT_EQ(target_ai->CharacterHealthState(), 0);
+  CAITeam* bravo = CAIManager::Get().FindTeamByName(CrcStringConst("Bravo"));
+  ASSERT_NE(bravo, nullptr);
+  const int32_t expected = CSideRelations::Get().GetLethalWoundLevel(target_ai);
+  const size_t mark = log_.size();
+  // The enemy fires bursts at the soldier's neck until a round strikes it.
+  for (int burst = 0; burst < 8 && target_ai->CharacterHealthState() == 0; ++burst) {
+    ASSERT_TRUE(ExecuteConsoleCommand("Char.Fire bravo_2 enemy_1"));
+    for (int frame = 0; frame < 75 && target_ai->CharacterHealthState() == 0; ++frame) Frame();
+  }
+  EXPECT_GT(Logged("lethal hit on AI soldier"), 0u) << LogText().substr(0, 4000);
+  EXPECT_EQ(target_ai->CharacterHealthState(), expected);
+  EXPECT_TRUE(target_ai->IsOutOfAction());
+  // Every listener hears of it, in the fixed order; the enemy's unit is
+  // credited with the hit.
+  const std::string who = "soldier " + Hex(target_ai->name_hash) + " health";
+  std::vector<std::string> order = {who + " 0 -> " + std::to_string(expected)};
+  if (expected == 2) order.push_back(who + ": hud");
+  for (const char* step : {": attacker statistic", ": score", ": actions finished", ": team", ": unit lost",
+                           ": casualty report"})
+    order.push_back(who + step);
+  size_t at = mark;
+  for (const std::string& step : order) {
+    const size_t found = Find(step, at);
+    ASSERT_LT(found, log_.size()) << step << "\n" << LogText().substr(0, 4000);
+    at = found;
+  }
+  EXPECT_EQ(bravo->members.Find(target), nullptr);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(SoldierUpdateSampleLevelTest, TheStartSquadsHaveTheirSpawnRecordsRoundsInTheirPools) {
+  StartUp();
+  EnterGame("outpost");
+  // The rounds each team's members brought, by pool kind.
+  std::map<CAITeam*, std::map<int, int32_t>> brought;
+  int soldiers = 0;
+  for (CCore* core : CSpawnManager::Get().level_cores) {
+    auto* soldier_core = dynamic_cast<CSoldierCore*>(core);
+    CHuman* human = core->GetHuman();
+    if (soldier_core == nullptr || human == nullptr || !human->IsType(kTypeCSoldier)) continue;
+    const CWeapon* weapon = static_cast<CSoldier*>(human)->Weapon();
+    CAIActor* actor = core->GetAISoldier();
+    CAITeam* team = actor != nullptr ? static_cast<CAISoldier*>(actor)->GetTeam() : nullptr;
+    ASSERT_NE(team, nullptr);
+    ASSERT_NE(team->GetAmmoPool(), nullptr);
+    const int32_t* words = soldier_core->GetLoadout();
+    if (weapon != nullptr && weapon->record != nullptr && weapon->record->bulletAmmoKind != -1)
+      brought[team][weapon->record->bulletAmmoKind] += words[1];
+    brought[team][CAmmoPool::kFragGrenades] += words[4];
+    brought[team][CAmmoPool::kSmokeGrenades] += words[5];
+    ++soldiers;
+  }
+  ASSERT_GT(soldiers, 0);
+  int32_t rounds = 0;
+  for (const auto& [team, kinds] : brought) {
+    for (const auto& [kind, amount] : kinds) {
+      SCOPED_TRACE(Hex(team->name_hash) + " kind " + std::to_string(kind));
+      const int32_t capped = kind >= CAmmoPool::kFragGrenades ? std::min(amount, CAmmoPool::kGrenadeCap) : amount;
+      EXPECT_EQ(team->GetAmmoPool()->GetCount(kind), capped);
+      EXPECT_EQ(team->GetAmmoPool()->GetAllotted(kind), capped);
+      rounds += capped;
+    }
+  }
+  EXPECT_GT(rounds, 0);
+  // A soldier moved from the holding team took its rounds along.
+  if (CAITeam* holding = CAIManager::Get().FindTeamByName(kTemporaryTeamName); holding != nullptr &&
+      brought.count(holding) == 0) {
+    for (int kind = 0; kind < CAmmoPool::kKinds; ++kind) EXPECT_EQ(holding->GetAmmoPool()->GetCount(kind), 0);
+  }
+  // With their rounds in the pools nobody reports an empty one.
+  for (int frame = 0; frame < 60; ++frame) Frame();
+  EXPECT_EQ(Logged("reports " + Hex(kOutOfAmmunitionReport)), 0u) << LogText().substr(0, 4000);
   ReturnToShell();
   Quit();
 }

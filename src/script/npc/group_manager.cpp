@@ -4,6 +4,7 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
+#include "characters/soldier.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
 #include "script/npc/group_member_script.h"
@@ -62,10 +63,16 @@ void CGroupManager::AddUnitToGroup(uint32_t group_id) {
       CAIActor* actor = core->GetAISoldier();
       auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
       if (soldier == nullptr || soldier->IsIncapacitated()) continue;
+      // The soldier's record rounds leave its present team's pool with it and
+      // arrive in the new team's.
+      CHuman* human = core->GetHuman();
+      CSoldier* body = human != nullptr && human->IsType(kTypeCSoldier) ? static_cast<CSoldier*>(human) : nullptr;
+      if (body != nullptr) body->TakeAmmunition(core->GetLoadout());
       if (CAITeam* team = soldier->GetTeam()) team->RemoveMember(soldier, true, false);
       soldier->fire_team_slot = static_cast<int32_t>(core->team_slot);
       CAIManager::Get().AddSoldierToTeam(soldier, group->name_hash, true, true, true);
       core->SetTeamHandle(soldier->team_handle);
+      if (body != nullptr) body->GiveAmmunition(core->GetLoadout());
     }
   }
 }
