@@ -72,6 +72,7 @@ uint32_t FixedVertexFormat(uint32_t w) {
   for (uint32_t i = 0; i < sets && i < 8; ++i) {
     if ((w >> (12 + i)) & 1u) code |= 1u << (16 + 2 * i);
   }
+  if (sets != 0 && (w & 0x1000000u)) code |= platform::kFixedShortTexCoords;
   return code;
 }
 

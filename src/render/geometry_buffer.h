@@ -24,7 +24,8 @@ struct VertexPlaces {
 };
 VertexPlaces PlacesOf(uint32_t formatWord);
 
-// The fixed-function vertex format code of a format word.
+// The fixed-function vertex format code of a format word (16-bit texture
+// coordinates add platform::kFixedShortTexCoords).
 uint32_t FixedVertexFormat(uint32_t formatWord);
 // The device primitive type of a primitive type (0 draws as a triangle
 // list), and the primitives `count` vertices or indices make (0 for a type

@@ -200,6 +200,11 @@ struct VertexLayout {
   VertexAttribute attributes[kVertexInputRegisters];
 };
 
+// Bit of a fixed-function vertex format code: every texture-coordinate set
+// is 16-bit fixed point, 2 bytes a component (t = (s + 0.5) / 2047.96875),
+// in place of 4-byte floats.
+inline constexpr uint32_t kFixedShortTexCoords = 0x8000;
+
 // ---- Geometry -------------------------------------------------------------------
 
 inline constexpr uint32_t kVertexStreams = 2;
@@ -275,7 +280,8 @@ class IGraphicsDevice {
   virtual void LoadVertexProgram(const ProgramDesc& program, uint32_t address) = 0;
   // Draws with the program loaded at `address`, fed as `layout` says.
   virtual void SelectVertexProgram(uint32_t address, const VertexLayout& layout) = 0;
-  // Draws with the fixed-function pipeline and this vertex format code.
+  // Draws with the fixed-function pipeline and this vertex format code
+  // (kFixedShortTexCoords added: 16-bit texture coordinates).
   virtual void SelectFixedFunction(uint32_t vertex_format) = 0;
   virtual void SetVertexConstants(uint32_t load_slot, const float* values, uint32_t count) = 0;
   // Null selects the fixed-function pixel stage.

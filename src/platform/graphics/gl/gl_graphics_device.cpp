@@ -1391,11 +1391,16 @@ void GlGraphicsDevice::BindStreams(uint32_t first_vertex, uint32_t vertex_count,
       }
       glBindBuffer(GL_ARRAY_BUFFER, vertex_buffers_[0]);
       const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(in.offset));
-      if (in.colour)
+      if (in.colour) {
         glVertexAttribPointer(r, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride[0]), offset);
-      else
+      } else if (in.shorts) {
+        glVertexAttribPointer(r, static_cast<GLint>(in.floats), GL_SHORT, GL_FALSE, static_cast<GLsizei>(stride[0]),
+                              offset);
+        shorts |= 1 << r;
+      } else {
         glVertexAttribPointer(r, static_cast<GLint>(in.floats), GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride[0]),
                               offset);
+      }
       glEnableVertexAttribArray(r);
     }
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/graphics/gl/gl_particle_programs.h"
+#include "platform/graphics/graphics_device.h"
 #include "render/shader_program_ids.h"
 
 namespace platform {
@@ -346,6 +347,7 @@ std::string FixedVertexBody(const GlVertexKey& key) {
     }
     // The coordinates as given, with 1 after the last one given.
     std::string given = "v" + std::to_string(reg);
+    if (layout.inputs[reg].shorts) given = "TexIn(" + std::to_string(reg) + ", " + given + ")";
     std::string t;
     switch (floats) {
       case 1: t = "vec4(" + given + ".x, 1.0, 0.0, 0.0)"; break;
@@ -400,11 +402,12 @@ GlFixedLayout DecodeFixedVertexFormat(uint32_t vertex_format) {
     offset += 4;
   }
   const uint32_t sets = (vertex_format >> 8) & 0xF;
+  const bool shorts = (vertex_format & kFixedShortTexCoords) != 0;
   for (uint32_t i = 0; i < sets && i < 8; ++i) {
     static constexpr uint32_t kFloats[4] = {2, 3, 4, 1};
     const uint32_t floats = kFloats[(vertex_format >> (16 + 2 * i)) & 3];
-    layout.inputs[kGlFirstTexCoordRegister + i] = {offset, floats, false};
-    offset += floats * 4;
+    layout.inputs[kGlFirstTexCoordRegister + i] = {offset, floats, false, shorts};
+    offset += floats * (shorts ? 2 : 4);
   }
   layout.stride = offset;
   return layout;

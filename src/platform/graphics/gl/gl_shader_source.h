@@ -86,8 +86,9 @@ inline constexpr uint32_t kGlFirstTexCoordRegister = 6;
 struct GlFixedLayout {
   struct Input {
     uint32_t offset = 0;
-    uint32_t floats = 0;
+    uint32_t floats = 0;  // components
     bool colour = false;
+    bool shorts = false;  // 16-bit fixed-point components
   } inputs[16];
   uint32_t stride = 0;
   bool transformed = false;  // positions in target pixels with reciprocal w
