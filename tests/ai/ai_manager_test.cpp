@@ -98,7 +98,8 @@ TEST_F(AIManagerTest, CollectionsWalkUnassignedUnitsThenTeamsAndTheNearOneIsStri
   CAISoldier& a = Recruit(kAlpha, CrcStringConst("Allies"), Vector3{1, 0, 0});
   CAISoldier& b = Recruit(kAlpha, CrcStringConst("Allies"), Vector3{2, 0, 0});
   CAISoldier& c = Recruit(kAlpha, CrcStringConst("Allies"), Vector3{0.5f, 0, 0});
-  c.SetHealthState(2, nullptr, 0, 0);
+  // Down but still listed: only its state changes, the team keeps it.
+  c.ApplyCharacterHealthState(2);
 
   CGameObject* units[8];
   ASSERT_EQ(CAIManager::Get().GetSoldierUnits(units, 8), 4);
