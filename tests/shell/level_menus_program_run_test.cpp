@@ -1,5 +1,5 @@
 // The program's own run of the in-level screens on the sample data: the
-// level "outpost" loads with the menu layout from its package and its
+// level "outpost" loads once with the menu layout from its package and its
 // loading screen hands over to play; START opens the pause menu, START
 // again resumes through the paused view; the console's "Mission.End
 // victory" opens the score overview, and START there returns to the front
@@ -58,6 +58,9 @@ TEST(LevelMenusProgramRun, PauseResumeAndTheScoresOfAWonMissionLeadBackToTheFron
     ASSERT_NE(at, std::string::npos) << "no \"" << step << "\" in order:\n" << log;
     ++at;
   }
+  // The start command loads the level once: its loading page in the level
+  // starts no second load.
+  EXPECT_EQ(log.find("state Game entered", log.find("state Game entered") + 1), std::string::npos) << log;
 }
 
 }  // namespace
