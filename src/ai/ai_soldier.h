@@ -266,6 +266,9 @@ class CAISoldier : public CAIActor {
   int32_t CharacterHealthState() const;
   // The AI's copy and the character's state (its fall or recovery).
   void ApplyCharacterHealthState(int32_t state);
+  // Posts a voice event from where the soldier stands, for the given team
+  // handle, with the soldier's core as subject and `object_id` as object.
+  void PostVOEvent(uint32_t event, uint32_t sender, uint32_t team_handle, uint32_t object_id) const;
 
   // --- Poses, fidgets and sight clips (soldier_poses.cpp). ---
   // The character's pose, or the recorded pose without a soldier character.

@@ -54,16 +54,7 @@ uint32_t FactionOf(const CCore* core) { return core != nullptr ? core->GetFactio
 
 void PostHealthVO(const CAISoldier& soldier, uint32_t event, uint32_t sender, uint32_t team_handle,
                   const CGameObject* attacker) {
-  VOEventPayload payload;
-  payload.event = event;
-  const Vector3 at = soldier.GetPosition();
-  payload.position[0] = at.x;
-  payload.position[1] = at.y;
-  payload.position[2] = at.z;
-  payload.actor = team_handle;
-  payload.subject = IdOf(soldier.core);
-  payload.object = IdOf(CoreOfUnit(attacker));
-  PostVOMessage(CVOManager::Get().GetListenerId(), sender, payload);
+  soldier.PostVOEvent(event, sender, team_handle, IdOf(CoreOfUnit(attacker)));
 }
 
 }  // namespace

@@ -58,21 +58,26 @@ constexpr int kMaxWatcherTeams = 64;
 uint32_t CoreId(const CCore* core) { return core != nullptr ? CSerializable::GetId(core) : 0; }
 
 void PostSoldierVO(const CAISoldier& soldier, uint32_t event, uint32_t sender, bool log = true) {
-  VOEventPayload payload;
-  payload.event = event;
-  const Vector3 at = soldier.GetPosition();
-  payload.position[0] = at.x;
-  payload.position[1] = at.y;
-  payload.position[2] = at.z;
-  payload.actor = soldier.team_handle;
-  payload.subject = CoreId(soldier.core);
-  PostVOMessage(CVOManager::Get().GetListenerId(), sender, payload);
+  soldier.PostVOEvent(event, sender, soldier.team_handle, 0);
   if (log) LOG_DEBUG("ai", "soldier %08X reports %08X", soldier.name_hash, event);
 }
 
 float Clamp100(float value) { return std::clamp(value, 0.0f, 100.0f); }
 
 }  // namespace
+
+void CAISoldier::PostVOEvent(uint32_t event, uint32_t sender, uint32_t team, uint32_t object_id) const {
+  VOEventPayload payload;
+  payload.event = event;
+  const Vector3 at = GetPosition();
+  payload.position[0] = at.x;
+  payload.position[1] = at.y;
+  payload.position[2] = at.z;
+  payload.actor = team;
+  payload.subject = CoreId(core);
+  payload.object = object_id;
+  PostVOMessage(CVOManager::Get().GetListenerId(), sender, payload);
+}
 
 uint32_t AIAmmoReportEvent(int64_t count, int32_t size, bool usable_weapon, int32_t* percent_out) {
   if (size <= 0) return kVOOutOfAmmo;
