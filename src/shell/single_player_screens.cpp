@@ -19,6 +19,7 @@
 #include "shell/shell_data.h"
 #include "shell/shell_flow.h"
 #include "shell/shell_services.h"
+#include "shell/shell_state.h"
 #include "ui/button_latches.h"
 #include "ui/ui_list.h"
 #include "ui/ui_manager.h"
@@ -308,6 +309,9 @@ void RestartSelectorUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
 void LevelLoadingUpdate(uint32_t, CUIWidget*, bool, uint32_t count) {
   CGameSetup* setup = CGameSetup::Get();
   if (setup == nullptr) return;
+  // In a level the level is loaded already (a start command enters it from
+  // the front end's first frame): the page only shows, it loads nothing again.
+  if (!CShellState::Get().IsActive()) return;
   if (count == 0) {
     CShellData::Get().SetFlag(kShellFlagLevelLoaded, false);
     CProfileManager* profiles = CProfileManager::Get();

@@ -115,9 +115,14 @@ TEST_F(WidgetsShellTest, ImagesOnBothSidesOfAGameLeaveNoMaterialBehind) {
   const int32_t in_shell = UITextureMaterialCount();
   EnterGame("outpost");
   for (int i = 0; i < 3; ++i) Frame();
-  // The front end's teardown emptied the cache before its heap went: none
-  // of its materials is left (the game's pages find no menu textures).
-  EXPECT_EQ(UITextureMaterialCount(), 0);
+  // The front end's teardown emptied the cache before its heap went: the
+  // game's pages (the level's own menu layout) start the cache again from
+  // one, with none of the front end's materials in it.
+  const std::string log = LogText();
+  const size_t released = log.rfind(std::to_string(in_shell) + " UI texture materials released");
+  ASSERT_NE(released, std::string::npos) << log;
+  EXPECT_NE(log.find("made (1 cached)", released), std::string::npos) << log;
+  EXPECT_GT(UITextureMaterialCount(), 0);
   ReturnToShell();
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_EQ(UITextureMaterialCount(), in_shell);

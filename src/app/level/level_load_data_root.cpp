@@ -333,6 +333,12 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   if (!AddLevelCollision(writer, folder, error)) return false;
   // The sample fonts (data/fonts) go into every package.
   const fs::path root = levelName.empty() ? folder.parent_path() : folder.parent_path().parent_path();
+  // A level's menus (pause, overlays, scores) use the front end's layout.
+  if (!levelName.empty() && fs::is_regular_file(root / "shell" / kMenuLayoutSourceName, layout_error)) {
+    std::vector<uint8_t> layout;
+    if (!CompileMenuLayoutFolder(root / "shell", &layout, error)) return false;
+    writer.AddResidentFile("menu.ui", layout);
+  }
   if (!AddSampleFonts(writer, root / "fonts", error)) return false;
   std::string animationScene;
   if (!AddSampleAnimation(writer, folder, &animationScene, error)) return false;
