@@ -8,9 +8,9 @@ extern "C" {
 
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <mutex>
-#include <fstream>
 #include <numbers>
 
 #include "app/level/package_writer.h"
@@ -61,7 +61,8 @@ bool Drain(EncodeState& state, AVCodecContext* codec, AVStream* stream, std::str
   }
 }
 
-AVCodecContext* OpenEncoder(AVCodecID id, AVFormatContext* format, AVStream* stream, const SampleMovieSpec& spec) {
+AVCodecContext* OpenEncoder(AVCodecID id, AVFormatContext* format, AVStream* stream,
+                            const SampleMovieLayout& movie) {
   const AVCodec* codec = avcodec_find_encoder(id);
   if (codec == nullptr) return nullptr;
   AVCodecContext* context = avcodec_alloc_context3(codec);
@@ -72,8 +73,8 @@ AVCodecContext* OpenEncoder(AVCodecID id, AVFormatContext* format, AVStream* str
     context->width = kWidth;
     context->height = kHeight;
     context->pix_fmt = AV_PIX_FMT_YUV420P;
-    context->time_base = AVRational{1, static_cast<int>(spec.rate)};
-    context->framerate = AVRational{static_cast<int>(spec.rate), 1};
+    context->time_base = AVRational{1, static_cast<int>(movie.rate)};
+    context->framerate = AVRational{static_cast<int>(movie.rate), 1};
     stream->avg_frame_rate = context->framerate;
   } else {
     context->sample_fmt = AV_SAMPLE_FMT_S16;
@@ -82,7 +83,8 @@ AVCodecContext* OpenEncoder(AVCodecID id, AVFormatContext* format, AVStream* str
     context->time_base = AVRational{1, kSampleRate};
   }
   if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (avcodec_open2(context, codec, nullptr) < 0 || avcodec_parameters_from_context(stream->codecpar, context) < 0) {
+  if (avcodec_open2(context, codec, nullptr) < 0 ||
+      avcodec_parameters_from_context(stream->codecpar, context) < 0) {
     avcodec_free_context(&context);
     return nullptr;
   }
@@ -92,14 +94,14 @@ AVCodecContext* OpenEncoder(AVCodecID id, AVFormatContext* format, AVStream* str
 
 // The data root is built many times in a run of the tests: each movie is
 // encoded once and its bytes kept.
-const std::vector<uint8_t>& CachedSampleMovie(const SampleMovieSpec& spec, std::string* error) {
+const std::vector<uint8_t>& CachedSampleMovie(const SampleMovieLayout& movie, std::string* error) {
   static std::map<std::array<uint32_t, 5>, std::vector<uint8_t>> cache;
   static std::mutex lock;
-  const std::array<uint32_t, 5> key = {spec.frames, spec.rate, spec.tracks, spec.u, spec.v};
+  const std::array<uint32_t, 5> key = {movie.frames, movie.rate, movie.tracks, movie.u, movie.v};
   std::lock_guard<std::mutex> hold(lock);
   auto found = cache.find(key);
   if (found != cache.end()) return found->second;
-  std::vector<uint8_t> bytes = EncodeSampleMovie(spec, error);
+  std::vector<uint8_t> bytes = EncodeSampleMovie(movie, error);
   if (bytes.empty()) {
     static const std::vector<uint8_t> kNone;
     return kNone;
@@ -114,23 +116,25 @@ uint8_t SampleMovieLuma(uint32_t frame, uint32_t x) {
   return ((frame >> bar) & 1u) != 0 ? 200 : 40;
 }
 
-std::vector<uint8_t> EncodeSampleMovie(const SampleMovieSpec& spec, std::string* error) {
+std::vector<uint8_t> EncodeSampleMovie(const SampleMovieLayout& movie, std::string* error) {
   EncodeState state;
-  if (avformat_alloc_output_context2(&state.format, nullptr, "matroska", nullptr) < 0 || state.format == nullptr) {
+  if (avformat_alloc_output_context2(&state.format, nullptr, "matroska", nullptr) < 0 ||
+      state.format == nullptr) {
     *error = "no Matroska muxer";
     return {};
   }
   state.format->flags |= AVFMT_FLAG_BITEXACT;
   AVStream* video_stream = avformat_new_stream(state.format, nullptr);
   if (video_stream == nullptr ||
-      (state.video = OpenEncoder(AV_CODEC_ID_FFV1, state.format, video_stream, spec)) == nullptr) {
+      (state.video = OpenEncoder(AV_CODEC_ID_FFV1, state.format, video_stream, movie)) == nullptr) {
     *error = "no lossless picture encoder";
     return {};
   }
   std::vector<AVStream*> audio_streams;
-  for (uint32_t t = 0; t < spec.tracks; ++t) {
+  for (uint32_t t = 0; t < movie.tracks; ++t) {
     AVStream* stream = avformat_new_stream(state.format, nullptr);
-    AVCodecContext* codec = stream != nullptr ? OpenEncoder(AV_CODEC_ID_PCM_S16LE, state.format, stream, spec) : nullptr;
+    AVCodecContext* codec =
+        stream != nullptr ? OpenEncoder(AV_CODEC_ID_PCM_S16LE, state.format, stream, movie) : nullptr;
     if (codec == nullptr) {
       *error = "no PCM encoder";
       return {};
@@ -148,8 +152,8 @@ std::vector<uint8_t> EncodeSampleMovie(const SampleMovieSpec& spec, std::string*
     *error = "out of memory";
     return {};
   }
-  const int samples_per_frame = kSampleRate / static_cast<int>(spec.rate);
-  for (uint32_t n = 1; n <= spec.frames; ++n) {
+  const int samples_per_frame = kSampleRate / static_cast<int>(movie.rate);
+  for (uint32_t n = 1; n <= movie.frames; ++n) {
     AVFrame* frame = state.frame;
     av_frame_unref(frame);
     frame->format = AV_PIX_FMT_YUV420P;
@@ -162,15 +166,15 @@ std::vector<uint8_t> EncodeSampleMovie(const SampleMovieSpec& spec, std::string*
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) frame->data[0][y * frame->linesize[0] + x] = SampleMovieLuma(n, x);
     for (int y = 0; y < kHeight / 2; ++y) {
-      std::fill_n(frame->data[1] + y * frame->linesize[1], kWidth / 2, spec.u);
-      std::fill_n(frame->data[2] + y * frame->linesize[2], kWidth / 2, spec.v);
+      std::fill_n(frame->data[1] + y * frame->linesize[1], kWidth / 2, movie.u);
+      std::fill_n(frame->data[2] + y * frame->linesize[2], kWidth / 2, movie.v);
     }
     frame->pts = n - 1;
     if (avcodec_send_frame(state.video, frame) < 0 || !Drain(state, state.video, video_stream, error)) {
       if (error->empty()) *error = "encoder refused a frame";
       return {};
     }
-    for (uint32_t t = 0; t < spec.tracks; ++t) {
+    for (uint32_t t = 0; t < movie.tracks; ++t) {
       av_frame_unref(frame);
       frame->format = AV_SAMPLE_FMT_S16;
       frame->sample_rate = kSampleRate;
@@ -184,10 +188,12 @@ std::vector<uint8_t> EncodeSampleMovie(const SampleMovieSpec& spec, std::string*
       const double pitch = 220.0 * (t + 1);
       for (int i = 0; i < samples_per_frame; ++i) {
         const double time = static_cast<double>((n - 1) * samples_per_frame + i) / kSampleRate;
-        samples[i] = static_cast<int16_t>(std::lround(8000.0 * std::sin(2.0 * std::numbers::pi * pitch * time)));
+        samples[i] =
+            static_cast<int16_t>(std::lround(8000.0 * std::sin(2.0 * std::numbers::pi * pitch * time)));
       }
       frame->pts = static_cast<int64_t>(n - 1) * samples_per_frame;
-      if (avcodec_send_frame(state.audio[t], frame) < 0 || !Drain(state, state.audio[t], audio_streams[t], error)) {
+      if (avcodec_send_frame(state.audio[t], frame) < 0 ||
+          !Drain(state, state.audio[t], audio_streams[t], error)) {
         if (error->empty()) *error = "encoder refused the sound";
         return {};
       }
@@ -195,7 +201,7 @@ std::vector<uint8_t> EncodeSampleMovie(const SampleMovieSpec& spec, std::string*
   }
   avcodec_send_frame(state.video, nullptr);
   if (!Drain(state, state.video, video_stream, error)) return {};
-  for (uint32_t t = 0; t < spec.tracks; ++t) {
+  for (uint32_t t = 0; t < movie.tracks; ++t) {
     avcodec_send_frame(state.audio[t], nullptr);
     if (!Drain(state, state.audio[t], audio_streams[t], error)) return {};
   }
@@ -214,11 +220,11 @@ std::vector<uint8_t> EncodeSampleMovie(const SampleMovieSpec& spec, std::string*
 bool AddSampleLogoMovies(LevelPackageWriter& writer, std::string* error) {
   const struct {
     const char* name;
-    SampleMovieSpec spec;
+    SampleMovieLayout movie;
   } kLogos[] = {{"NUR.vid", {6, 30, 2, 90, 160}}, {"Caldrith.vid", {8, 30, 2, 160, 90}}};
   for (const auto& logo : kLogos) {
     std::string why;
-    const std::vector<uint8_t>& bytes = CachedSampleMovie(logo.spec, &why);
+    const std::vector<uint8_t>& bytes = CachedSampleMovie(logo.movie, &why);
     if (bytes.empty()) {
       *error = std::string(logo.name) + ": " + why;
       return false;

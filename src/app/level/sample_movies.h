@@ -9,7 +9,7 @@
 
 class LevelPackageWriter;
 
-struct SampleMovieSpec {
+struct SampleMovieLayout {
   uint32_t frames = 8;
   uint32_t rate = 30;
   uint32_t tracks = 2;
@@ -18,7 +18,7 @@ struct SampleMovieSpec {
 };
 
 // The movie's bytes; empty with `error` set when the encoder fails.
-std::vector<uint8_t> EncodeSampleMovie(const SampleMovieSpec& spec, std::string* error);
+std::vector<uint8_t> EncodeSampleMovie(const SampleMovieLayout& movie, std::string* error);
 // The luma of frame `frame` (from 1) at column x: bright in bar x / 80 when
 // that bit of the frame number is set.
 uint8_t SampleMovieLuma(uint32_t frame, uint32_t x);
