@@ -1,8 +1,12 @@
 #include "hud/hud_settings.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "app/level/loading_screen.h"
 #include "core/debug/log.h"
@@ -311,20 +315,91 @@ bool Finite(const float* values, int count) {
   return true;
 }
 
-// Looks one key up; the temporaries start from the field, so the components
-// a short line lacks keep their values. True when the key is found.
-bool ReadKey(CFileStream& stream, const HUDSettingKey& key, HUDSettingsRecord& into) {
-  const char* section = key.section;
+// Where each key's value is, found in one walk over the file's tokens. A
+// key's value follows the first token naming the key after the first token
+// naming its section (names match without regard to case; a key missing from
+// its section is found in a later one), as a lookup of that key alone finds
+// it. The binary form is looked up key by key: its searches go on from where
+// the last one ended.
+class KeyValues {
+ public:
+  explicit KeyValues(CFileStream& stream)
+      : stream_(stream), binary_(stream.IsBinaryForm() && stream.LoadedSize() > 0) {
+    if (!binary_) FindValues();
+  }
+  // Reads the value of kKeys[index] with a scanf format: the number of
+  // values stored, 0 when the key is not found, -1 when the data ends first.
+  int Scan(size_t index, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int got = 0;
+    if (binary_) {
+      got = IniReadValueV(stream_, kKeys[index].section, kKeys[index].key, format, args);
+    } else if (at_[index] >= 0) {
+      stream_.SeekSet(at_[index]);
+      got = stream_.VScanf(format, args);
+    }
+    va_end(args);
+    return got;
+  }
+
+ private:
+  static std::string Folded(const char* name) {
+    std::string folded(name);
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+  }
+  void FindValues() {
+    constexpr size_t kCount = std::size(kKeys);
+    std::unordered_map<std::string, std::vector<uint16_t>> bySection, byKey;
+    for (size_t i = 0; i < kCount; ++i) {
+      bySection[Folded(kKeys[i].section)].push_back(static_cast<uint16_t>(i));
+      byKey[Folded(kKeys[i].key)].push_back(static_cast<uint16_t>(i));
+    }
+    at_.assign(kCount, -1);
+    std::vector<bool> searching(kCount, false);
+    size_t left = kCount;
+    stream_.Rewind();
+    CIniTokenWalker tokens(stream_);
+    while (left > 0) {
+      const char* token = tokens.Next();
+      if (token == nullptr) break;
+      const std::string name = Folded(token);
+      if (auto k = byKey.find(name); k != byKey.end()) {
+        for (uint16_t i : k->second) {
+          if (!searching[i] || at_[i] >= 0) continue;
+          at_[i] = stream_.Tell();
+          --left;
+        }
+      }
+      // The search for a section's keys starts after its first header.
+      if (auto s = bySection.find(name); s != bySection.end()) {
+        for (uint16_t i : s->second) searching[i] = true;
+        bySection.erase(s);
+      }
+    }
+  }
+
+  CFileStream& stream_;
+  const bool binary_;
+  std::vector<int32_t> at_;
+};
+
+// Reads one key; the temporaries start from the field, so the components a
+// short line lacks keep their values. True when the key is found.
+bool ReadKey(KeyValues& values, size_t index, HUDSettingsRecord& into) {
+  const HUDSettingKey& key = kKeys[index];
   switch (key.form) {
     case HUDSettingForm::kFlag: {
       int value = Field<bool>(into, key) ? 1 : 0;
-      if (IniReadValue(stream, section, key.key, " = %d", &value) <= 0) return false;
+      if (values.Scan(index, " = %d", &value) <= 0) return false;
       Field<bool>(into, key) = value != 0;
       return true;
     }
     case HUDSettingForm::kInteger: {
       int value = Field<int32_t>(into, key);
-      if (IniReadValue(stream, section, key.key, " = %d", &value) <= 0) return false;
+      if (values.Scan(index, " = %d", &value) <= 0) return false;
       Field<int32_t>(into, key) = value;
       return true;
     }
@@ -332,14 +407,14 @@ bool ReadKey(CFileStream& stream, const HUDSettingKey& key, HUDSettingsRecord& i
     case HUDSettingForm::kRealD: {
       float value = Field<float>(into, key);
       const char* pattern = key.form == HUDSettingForm::kRealD ? " = %fd" : " = %f";
-      if (IniReadValue(stream, section, key.key, pattern, &value) <= 0 || !Finite(&value, 1)) return false;
+      if (values.Scan(index, pattern, &value) <= 0 || !Finite(&value, 1)) return false;
       Field<float>(into, key) = value;
       return true;
     }
     case HUDSettingForm::kPair: {
       HUDPair& field = Field<HUDPair>(into, key);
       float v[2] = {field.x, field.y};
-      if (IniReadValue(stream, section, key.key, " = %f, %f", &v[0], &v[1]) <= 0 || !Finite(v, 2)) return false;
+      if (values.Scan(index, " = %f, %f", &v[0], &v[1]) <= 0 || !Finite(v, 2)) return false;
       field = HUDPair{v[0], v[1]};
       return true;
     }
@@ -350,7 +425,7 @@ bool ReadKey(CFileStream& stream, const HUDSettingKey& key, HUDSettingsRecord& i
       // Components the line lacks keep the field's value, in degrees while read.
       const float scale = angles ? kDegreesToRadians : 1.0f;
       float v[3] = {field.x / scale, field.y / scale, field.z / scale};
-      if (IniReadValue(stream, section, key.key, " = %f, %f, %f", &v[0], &v[1], &v[2]) <= 0 || !Finite(v, 3))
+      if (values.Scan(index, " = %f, %f, %f", &v[0], &v[1], &v[2]) <= 0 || !Finite(v, 3))
         return false;
       field = Vector3{v[0] * scale, v[1] * scale, v[2] * scale};
       return true;
@@ -361,8 +436,8 @@ bool ReadKey(CFileStream& stream, const HUDSettingKey& key, HUDSettingsRecord& i
       int c[4] = {static_cast<int>(field >> 16 & 0xFFu), static_cast<int>(field >> 8 & 0xFFu),
                   static_cast<int>(field & 0xFFu), static_cast<int>(field >> 24)};
       const int got = key.form == HUDSettingForm::kColour
-                          ? IniReadValue(stream, section, key.key, " = %d, %d, %d, %d", &c[0], &c[1], &c[2], &c[3])
-                          : IniReadValue(stream, section, key.key, " = %d, %d, %d", &c[0], &c[1], &c[2]);
+                          ? values.Scan(index, " = %d, %d, %d, %d", &c[0], &c[1], &c[2], &c[3])
+                          : values.Scan(index, " = %d, %d, %d", &c[0], &c[1], &c[2]);
       if (got <= 0) return false;
       field = HUDColour(c[0], c[1], c[2], key.form == HUDSettingForm::kColour ? c[3] : 255);
       return true;
@@ -383,8 +458,10 @@ std::span<const HUDSettingKey> HUDSettingKeys() { return kKeys; }
 
 HUDSettingsReadResult ReadHUDSettings(CFileStream& stream, HUDSettingsRecord& into) {
   HUDSettingsReadResult result;
-  for (const HUDSettingKey& key : kKeys) {
-    if (ReadKey(stream, key, into)) {
+  KeyValues values(stream);
+  for (size_t index = 0; index < std::size(kKeys); ++index) {
+    const HUDSettingKey& key = kKeys[index];
+    if (ReadKey(values, index, into)) {
       ++result.found;
     } else {
       ++result.kept;

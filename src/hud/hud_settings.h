@@ -360,8 +360,10 @@ struct HUDSettingsReadResult {
   const HUDSettingKey* missing = nullptr;  // the required key that stopped it
 };
 
-// Looks every key up in `stream` in table order and stores the found ones in
-// `into`; stops at the first required key that is not found. A key counts as
+// Finds every key's value in one pass over `stream` (the binary ini form is
+// looked up key by key), then stores the found ones in `into` in table order;
+// stops at the first required key that is not found. A key is looked for from
+// the first header of its section to the end of the file. A key counts as
 // found when its value converts at least one number; components the line
 // does not give keep the field's value, and a number that is not finite
 // leaves the field as it was. Advances the loading screen after [Cursor],

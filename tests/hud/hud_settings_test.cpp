@@ -125,6 +125,38 @@ TEST_F(HUDSettingsTest, LinesThatDoNotConvertCountAsMissing) {
   }
 }
 
+TEST_F(HUDSettingsTest, EachKeyIsTheFirstTokenOfItsNameAfterTheFirstHeaderOfItsSection) {
+  struct Case {
+    const char* text;  // after the required keys
+    float zoom;        // CameraZoom (default 4)
+    float bubble;      // BubbleOffset (default 0.15)
+    float subtitle;    // SubtitleTickerSpeed (default 0)
+    float message;     // MessageTickerSpeed (default 0)
+    float breach;      // Speed of [BreachEditor] (default 15)
+  };
+  const Case cases[] = {
+      // A second header does not start the search again.
+      {"[Misc]\nCameraZoom = 5\n[Misc]\nCameraZoom = 6\nBubbleOffset = 0.4\n", 5.0f, 0.4f, 0.0f, 0.0f, 15.0f},
+      // A value naming a key is that key's first token, and does not convert.
+      {"[Misc]\nBubbleOffset = CameraZoom\nCameraZoom = 5\n", 4.0f, 0.15f, 0.0f, 0.0f, 15.0f},
+      // Sections in another order; keys shared by name each follow their header.
+      {"[HUD_MessageTicker]\nSpeed = 60\n[HUD_SubtitleTicker]\nSpeed = 40\n[Misc]\nCameraZoom = 2\n", 2.0f, 0.15f,
+       40.0f, 60.0f, 15.0f},
+      // One line serves every key that finds it first.
+      {"[BreachEditor]\n[HUD_SubtitleTicker]\n[HUD_MessageTicker]\nSPEED = 9\n", 4.0f, 0.15f, 9.0f, 9.0f, 9.0f},
+  };
+  for (const Case& c : cases) {
+    ResetHUDSettings();
+    Mount(Required() + c.text);
+    EXPECT_TRUE(HudConfigReader()) << c.text;
+    EXPECT_EQ(HUDSettings.CameraZoom, c.zoom) << c.text;
+    EXPECT_EQ(HUDSettings.BubbleOffset, c.bubble) << c.text;
+    EXPECT_EQ(HUDSettings.SubtitleTickerSpeed, c.subtitle) << c.text;
+    EXPECT_EQ(HUDSettings.MessageTickerSpeed, c.message) << c.text;
+    EXPECT_EQ(HUDSettings.Speed, c.breach) << c.text;
+  }
+}
+
 TEST_F(HUDSettingsTest, ShortLinesKeepTheComponentsTheyLack) {
   Mount(Required() + "[HUD]\nRadioSize = 32\n[HUD_PrecisionFire]\nPrecisionLockOnColor = 10, 20\n"
                      "[Icon]\nMeshIconAngles = 45\n");

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr size_t kTokenCapacity = 512;
 constexpr size_t kBinaryNameLength = 63;
 
 bool EqualNoCase(const char* a, const char* b) {
@@ -23,21 +22,10 @@ bool EqualNoCase(const char* a, const char* b) {
 bool IsTokenChar(int c) { return c >= 0 && c != '\t' && c != '\r' && c != '\n' && c != '=' && c != ' '; }
 
 bool FindTokenText(CFileStream& stream, const char* name) {
-  char token[kTokenCapacity];
-  for (;;) {
-    token[0] = '\0';
-    const int got = stream.Scanf("%511[^\t\r\n= ]", token);
-    bool tooLong = false;
-    if (got == 1 && std::strlen(token) == kTokenCapacity - 1) {
-      // Pass over the rest of an overlong token; it matches nothing.
-      int c;
-      while (IsTokenChar(c = stream.ReadChar())) tooLong = true;
-      stream.UngetChar(c);
-    }
-    if (stream.IsEOF()) return false;
-    if (got == 1 && !tooLong && EqualNoCase(token, name)) return true;
-    stream.SeekCur(1);
-  }
+  CIniTokenWalker tokens(stream);
+  while (const char* token = tokens.Next())
+    if (EqualNoCase(token, name)) return true;
+  return false;
 }
 
 uint32_t BinaryNameHash(const char* name) {
@@ -81,6 +69,29 @@ bool FindTokenBinary(CFileStream& stream, const char* name) {
 
 }  // namespace
 
+const char* CIniTokenWalker::Next() {
+  // Step over the character that ended the last token.
+  if (afterToken_) stream_.SeekCur(1);
+  afterToken_ = false;
+  for (;;) {
+    token_[0] = '\0';
+    const int got = stream_.Scanf("%511[^\t\r\n= ]", token_);
+    bool tooLong = false;
+    if (got == 1 && std::strlen(token_) == kCapacity - 1) {
+      // Pass over the rest of an overlong token; it matches nothing.
+      int c;
+      while (IsTokenChar(c = stream_.ReadChar())) tooLong = true;
+      stream_.UngetChar(c);
+    }
+    if (stream_.IsEOF()) return nullptr;
+    if (got == 1 && !tooLong) {
+      afterToken_ = true;
+      return token_;
+    }
+    stream_.SeekCur(1);
+  }
+}
+
 bool IniFindToken(CFileStream& stream, const char* name) {
   if (!stream.IsOpen() || !name) return false;
   if (stream.IsBinaryForm() && stream.LoadedSize() > 0) return FindTokenBinary(stream, name);
@@ -88,6 +99,14 @@ bool IniFindToken(CFileStream& stream, const char* name) {
 }
 
 int IniReadValue(CFileStream& stream, const char* section, const char* key, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int r = IniReadValueV(stream, section, key, format, args);
+  va_end(args);
+  return r;
+}
+
+int IniReadValueV(CFileStream& stream, const char* section, const char* key, const char* format, va_list args) {
   if (!stream.IsOpen() || !section || !key || !format) return 0;
   // On the binary form the rewind moves only the byte reader: the record
   // cursor stays where the last read left it and each search wraps round the
@@ -96,11 +115,7 @@ int IniReadValue(CFileStream& stream, const char* section, const char* key, cons
   stream.Rewind();
   if (!IniFindToken(stream, section)) return 0;
   if (!IniFindToken(stream, key)) return 0;
-  va_list args;
-  va_start(args, format);
-  const int r = stream.VScanf(format, args);
-  va_end(args);
-  return r;
+  return stream.VScanf(format, args);
 }
 
 int IniReadNext(CFileStream& stream, const char* key, const char* format, ...) {
