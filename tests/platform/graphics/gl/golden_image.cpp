@@ -133,19 +133,31 @@ std::string GoldenPath(const std::string& name) {
 }
 
 std::string NumberHandlesByFirstUse(const std::vector<std::string>& lines) {
-  // Handles ("#N") and fences ("fence=N") each numbered apart.
+  // Handles ("#N") and fences ("fence=N") each numbered apart; offsets
+  // ("offset=N" after a handle) numbered apart for each handle.
   std::map<unsigned long, unsigned long> numbers[2];
+  std::map<unsigned long, std::map<unsigned long, unsigned long>> offsets;
   std::string out;
   for (const std::string& line : lines) {
+    unsigned long handle = 0;  // the last one on the line, as first recorded
     for (size_t i = 0; i < line.size(); ++i) {
       out += line[i];
       int kind = -1;
       if (line[i] == '#') kind = 0;
       if (line[i] == '=' && i >= 5 && line.compare(i - 5, 5, "fence") == 0) kind = 1;
+      if (line[i] == '=' && i >= 6 && line.compare(i - 6, 6, "offset") == 0 && handle != 0) kind = 2;
       if (kind < 0 || i + 1 >= line.size() || line[i + 1] < '0' || line[i + 1] > '9') continue;
       size_t end = i + 1;
       while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
       const unsigned long value = std::stoul(line.substr(i + 1, end - i - 1));
+      if (kind == 2) {
+        // A place in the handle's memory: "@1", "@2", ... by first use.
+        std::map<unsigned long, unsigned long>& places = offsets[handle];
+        out += '@' + std::to_string(places.emplace(value, places.size() + 1).first->second);
+        i = end - 1;
+        continue;
+      }
+      if (kind == 0) handle = value;
       // Handle 0 is "none" and keeps its number.
       const unsigned long number =
           value == 0 ? 0 : numbers[kind].emplace(value, numbers[kind].size() + 1).first->second;

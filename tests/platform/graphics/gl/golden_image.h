@@ -24,7 +24,9 @@ std::string GoldenPath(const std::string& name);
 
 // Device logs: the calls of a scene, one a line, with each resource handle
 // "#N" and each fence "fence=N" renumbered by its first use ("#1", "#2", ...),
-// so that what was made before the scene does not change the text.
+// and each offset into a resource ("buffer=#N offset=M") numbered by its first
+// use with that resource ("offset=@1", "offset=@2", ...), so that what was
+// made before the scene, and where the heap placed it, do not change the text.
 std::string NumberHandlesByFirstUse(const std::vector<std::string>& lines);
 
 // Compares a device log with the golden "name.log" under tests/render/goldens
