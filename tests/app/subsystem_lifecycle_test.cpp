@@ -16,6 +16,7 @@
 #include "platform/clock/clock.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
+#include "rules/side_relations.h"
 #include "rules/unit_reporting.h"
 #include "script/actions/behaviour_state.h"
 #include "ui/ui_manager.h"
@@ -93,6 +94,10 @@ TEST_F(SubsystemLifecycleTest, StartUpSetsTheRendererModeFlagsAndSavesTheSurface
 }
 
 TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
+  // A level start has built the side relations (building them resets the
+  // sighting caches) before any teardown.
+  CSideRelations::Get();
+  ClearCallTrace();
   TeardownLevel();
   const Names expected = {"CParticleEffectManager::Reset",
                           "CCameraSystem::ResetControllers",

@@ -260,13 +260,15 @@ TEST_F(RenderSampleLevelTest, TheHudResetReleasesItsSetsAndAStoppedMovieRefillsT
   cube->Unlock(0);
   ShellMovie() = ShellMovieState{true, false};
   ReturnToShell();
-  EXPECT_FALSE(ShellMovie().playing);
-  EXPECT_TRUE(ShellMovie().done);
+  // The front end may open its own screen movie on entry (its start-up
+  // screens, in a fresh run): only a movie with a player still plays.
+  EXPECT_TRUE(!ShellMovie().playing || ShellMovie().handle.player != nullptr);
+  EXPECT_NE(ShellMovie().playing, ShellMovie().done);
   ASSERT_NE(cube->Lock(0, 0), nullptr);
   EXPECT_EQ(cube->GetPixel(3, 7), texel);
   cube->Unlock(0);
-  ShellMovie() = ShellMovieState{};
   Quit();
+  ShellMovie() = ShellMovieState{};
 }
 
 }  // namespace
