@@ -32,8 +32,11 @@ class TracedTest : public ::testing::Test {
  protected:
   // Without a renderer unless a test installs one, so that the renderer's
   // steps appear only where a test asks for them.
+  // The side relations exist before tracing, as after a level start
+  // (building them resets the sighting caches, a traced step).
   void SetUp() override {
     previous_renderer_ = SetRenderer(nullptr);
+    CSideRelations::Get();
     ClearCallTrace();
     SetCallTraceEnabled(true);
   }
@@ -94,10 +97,6 @@ TEST_F(SubsystemLifecycleTest, StartUpSetsTheRendererModeFlagsAndSavesTheSurface
 }
 
 TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
-  // A level start has built the side relations (building them resets the
-  // sighting caches) before any teardown.
-  CSideRelations::Get();
-  ClearCallTrace();
   TeardownLevel();
   const Names expected = {"CParticleEffectManager::Reset",
                           "CCameraSystem::ResetControllers",
