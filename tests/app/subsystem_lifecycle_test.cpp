@@ -13,6 +13,7 @@
 #include "core/serial/bit_stream.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
+#include "input/order_cursors.h"
 #include "platform/clock/clock.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
@@ -32,11 +33,13 @@ class TracedTest : public ::testing::Test {
  protected:
   // Without a renderer unless a test installs one, so that the renderer's
   // steps appear only where a test asks for them.
-  // The side relations exist before tracing, as after a level start
-  // (building them resets the sighting caches, a traced step).
+  // Singletons whose construction runs a traced step exist before tracing,
+  // as after any start-up: the side relations (they reset the sighting
+  // caches) and the target cursor (it resets itself).
   void SetUp() override {
     previous_renderer_ = SetRenderer(nullptr);
     CSideRelations::Get();
+    CTargetCursor::Get();
     ClearCallTrace();
     SetCallTraceEnabled(true);
   }
