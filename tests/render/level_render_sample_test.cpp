@@ -55,9 +55,11 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
   // The soldiers placed at the start are characters of the level render.
   for (const char* soldier : {"soldier_a", "bravo_2", "enemy_1"}) {
     EXPECT_EQ(names.count(CrcString(0, soldier)), 1u) << soldier;
-    for (uint32_t i = 0; i < Level().EntryCount(); ++i)
-      if (Level().Entry(i)->object->NameHash() == CrcString(0, soldier))
+    for (uint32_t i = 0; i < Level().EntryCount(); ++i) {
+      if (Level().Entry(i)->object->NameHash() == CrcString(0, soldier)) {
         EXPECT_EQ(Level().Entry(i)->flags & 0xFFu, 0x4Eu) << soldier;
+      }
+    }
   }
   EXPECT_GT(Level().RecordCount(), 0u);
   ASSERT_NE(Level().OccluderMesh(), nullptr) << "the bunker's walls as \"level.occ\"";
