@@ -7,6 +7,7 @@
 #include "world/weapon.h"
 #include "physics/human_ragdoll.h"
 #include "physics/physics_manager.h"
+#include "render/level_render.h"
 
 namespace {
 int g_soldier_index = -1;
@@ -48,6 +49,12 @@ bool CSoldier::InitSkeleton(uint32_t modelHash, uint32_t headModelHash, uint32_t
   // The first soldier of a level builds the shared pose graph from its set.
   if (!SoldierResourcesFlag()) InitAnimationTables(GetAnimSet());
   SetHead(headModelHash);
+  // The level render draws the soldier as a character: one node decides its
+  // visibility, with a group test. A figure made outside a level has none.
+  CLevelRender& level = CLevelRender::Get();
+  if (level.initialised != 0)
+    level.AddObject(this, LevelRenderEntry::kGroupTest | LevelRenderEntry::kSingleNode | LevelRenderEntry::kCharacter |
+                              LevelRenderEntry::kNoRunHold);
   FindHeadNodes();
   // The soldiers' bind pose (bones in their rest pose here) and the mover.
   if (Ragdoll() != nullptr) ComputeRagdollBindPose(&CPhysicsManager::Get().GetRagdollRecord(), 0, this);

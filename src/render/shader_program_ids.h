@@ -46,3 +46,13 @@ inline constexpr uint32_t kParticleVertexProgram = kOwnVertexBase + 0x20;
 inline constexpr uint32_t kParticleHeatPixelProgram = kOwnPixelBase + 0x20;
 
 }  // namespace shader_program
+
+namespace shader_program {
+
+// The decals' program: world positions through the staged matrix and the
+// view-projection; coordinate set 0 holds raw 16-bit values of 2048 units a
+// texture width, whose whole widths in u are the decal's fade level (15 new,
+// -16 faded out), drawn as the vertex alpha.
+inline constexpr uint32_t kDecalVertexProgram = kOwnVertexBase + 0x30;
+
+}  // namespace shader_program

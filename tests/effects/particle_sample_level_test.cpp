@@ -30,6 +30,7 @@
 #include "effects/particles/particle_renderer.h"
 #include "effects/particles/particle_template.h"
 #include "platform/graphics/device_call.h"
+#include "render/renderer.h"
 #include "world/firing.h"
 #include "world/projectile.h"
 #include "world/world_services.h"
@@ -104,6 +105,14 @@ TEST_F(ParticleSampleLevelTest, TheLevelRegistersItsTemplatesAndStepsItsPreRunCa
   ASSERT_EQ(fire->Emitters().size(), 2u);  // the flames and the smoke chained to them
   EXPECT_EQ(fire->Emitters()[0]->collisionMode, 1);
   EXPECT_GT(fire->CountParticles(), 10);  // ten seconds of history
+  // Flames and smoke are drawn with the level's smoke puff, never with the
+  // magenta and black "default" that marks a missing texture.
+  CTexture* puff = GetRenderer()->LookupTexture(CrcString(0, "smoke_dxt5"));
+  ASSERT_NE(puff, nullptr);
+  for (const CParticleEmitter* emitter : fire->Emitters()) {
+    ASSERT_NE(emitter->Template()->renderer, nullptr);
+    EXPECT_EQ(emitter->Template()->renderer->Texture(), puff);
+  }
   const float clock = fire->Emitters()[0]->clock;
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_GT(fire->Emitters()[0]->clock, clock);  // the world pass steps it

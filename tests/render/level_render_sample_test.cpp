@@ -49,8 +49,18 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
   EnterGame("outpost");
   // Level start: the world's drawn part and the placed objects are entries.
   const std::set<uint32_t> names = EntryNames();
-  for (const char* placed : {"physics_yard", "fuel_drum", "watch_post", "rubble_wall"})
+  for (const char* placed : {"physics_yard", "fuel_drum", "watch_post", "rubble_wall", "supply_crate", "wall",
+                             "figure", "prop"})
     EXPECT_EQ(names.count(CrcString(0, placed)), 1u) << placed;
+  // The soldiers placed at the start are characters of the level render.
+  for (const char* soldier : {"soldier_a", "bravo_2", "enemy_1"}) {
+    EXPECT_EQ(names.count(CrcString(0, soldier)), 1u) << soldier;
+    for (uint32_t i = 0; i < Level().EntryCount(); ++i) {
+      if (Level().Entry(i)->object->NameHash() == CrcString(0, soldier)) {
+        EXPECT_EQ(Level().Entry(i)->flags & 0xFFu, 0x4Eu) << soldier;
+      }
+    }
+  }
   EXPECT_GT(Level().RecordCount(), 0u);
   ASSERT_NE(Level().OccluderMesh(), nullptr) << "the bunker's walls as \"level.occ\"";
   EXPECT_EQ(Level().OccluderMesh()->VertexCount(), 5u * 36u);
@@ -64,9 +74,13 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
   Frame(33);
   EXPECT_EQ(Level().pass_steps.size(), 25u);
   EXPECT_GT(Level().VisibleCount(), 0u);
+  std::set<uint32_t> visible;
+  for (uint32_t i = 0; i < Level().VisibleCount(); ++i) visible.insert(Level().VisibleEntry(i)->object->NameHash());
+  for (const char* drawn : {"physics_yard", "supply_crate", "wall", "figure", "prop"})
+    EXPECT_EQ(visible.count(CrcString(0, drawn)), 1u) << drawn;
   const size_t draws = DeviceCalls(platform::DeviceOp::kDrawIndexedVertices) +
                        DeviceCalls(platform::DeviceOp::kDrawVertices);
-  EXPECT_GE(draws, 9u) << "the ground and the bunker's eight pieces";
+  EXPECT_GE(draws, 11u) << "the ground, the bunker's seven pieces, the crate, the wall and the figure";
   EXPECT_EQ(device_.CountViolations(platform::DeviceViolation::kNoProgram), 0u);
   EXPECT_EQ(device_.CountViolations(platform::DeviceViolation::kDeadResource), 0u);
   EXPECT_EQ(device_.CountViolations(platform::DeviceViolation::kConstantOutOfTable), 0u);

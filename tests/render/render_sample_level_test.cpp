@@ -78,7 +78,7 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     log_.clear();
     EnterGame("outpost");
     EXPECT_TRUE(Logged("outpost: 127 textures (")) << (log_.empty() ? "" : log_.back());
-    EXPECT_TRUE(Logged("5 meshes (skin 1, palette 1)"));
+    EXPECT_TRUE(Logged("8 meshes (skin 1, palette 1)"));
     auto* sand = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcStringConst("ground_sand")));
     ASSERT_NE(sand, nullptr);
     EXPECT_EQ(sand->width, 64);

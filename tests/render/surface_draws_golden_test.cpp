@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
 #include "platform/graphics/device_formats.h"
 #include "render/material_kinds.h"
@@ -78,6 +79,8 @@ void TexturedQuad(CTexture* texture, float x, float y, float w, float h, bool cu
 // back as a rectangle.
 void LevelTexturesScene() {
   CConsoleRenderer& r = StartedRenderer();
+  // The quads go through an identity world, whatever the level drew last.
+  r.PushMatrixConstants(Mat4Identity(), 1);
   auto cell = [](int i, float* x, float* y) {
     *x = 10.0f + 157.0f * static_cast<float>(i % 4);
     *y = 10.0f + 117.0f * static_cast<float>(i / 4);
@@ -103,6 +106,7 @@ void LevelTexturesScene() {
 // the alpha goes into the target's alpha).
 void SurfaceDrawsScene() {
   CConsoleRenderer& r = StartedRenderer();
+  r.PushMatrixConstants(Mat4Identity(), 1);
   CRenderSurface* back = r.GetBackBuffer();
   const uint32_t colours[3] = {0xFFC03030u, 0xFF30C030u, 0xFF3030C0u};
   for (int i = 0; i < 3; ++i)

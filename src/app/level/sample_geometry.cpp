@@ -49,6 +49,22 @@ struct PieceData {
   std::vector<uint16_t> indices;
 };
 
+// A box's 36 corners, two triangles a face (corner i takes the high x with
+// bit 0, the high y with bit 1, the high z with bit 2). Each face's corners
+// run clockwise seen from outside; its triangles are wound the other way,
+// counter-clockwise seen from outside.
+const std::vector<uint16_t>& BoxCornerOrder() {
+  static const std::vector<uint16_t> order = [] {
+    static constexpr uint16_t kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                              {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    std::vector<uint16_t> corners;
+    for (const auto& f : kFaces)
+      for (uint16_t i : {f[0], f[2], f[1], f[0], f[3], f[2]}) corners.push_back(i);
+    return corners;
+  }();
+  return order;
+}
+
 PieceData Build(const SampleGeometryPiece& piece) {
   PieceData d;
   if (piece.kind == SampleGeometryPiece::kGround) {
@@ -71,23 +87,39 @@ PieceData Build(const SampleGeometryPiece& piece) {
       PutFloat(d.vertexBytes, uv[i][1]);
     }
     d.vertices = 4;
-  } else {
+  } else if (piece.kind == SampleGeometryPiece::kPalette) {
     d.format = kSampleBoxFormat;
+    d.type = CRenderPrimitive::kTriangleList;
+    // Unindexed: a palette mesh's vertices are rebuilt one by one.
+    std::vector<std::array<float, 6>> boxes{{piece.low[0], piece.low[1], piece.low[2], piece.high[0],
+                                             piece.high[1], piece.high[2]}};
+    boxes.insert(boxes.end(), piece.more.begin(), piece.more.end());
+    for (size_t b = 0; b < boxes.size(); ++b) {
+      const uint32_t colour = (piece.colour & 0x00FFFFFFu) | static_cast<uint32_t>(b) << 24;
+      for (uint16_t corner : BoxCornerOrder()) {
+        for (int k = 0; k < 3; ++k) PutFloat(d.vertexBytes, (corner >> k) & 1 ? boxes[b][3 + k] : boxes[b][k]);
+        Put(d.vertexBytes, colour);
+      }
+    }
+    d.vertices = static_cast<uint32_t>(36 * boxes.size());
+  } else {
+    const bool skinned = piece.kind == SampleGeometryPiece::kSkinBox;
+    d.format = skinned ? kSampleSkinFormat : kSampleBoxFormat;
     d.type = CRenderPrimitive::kTriangleList;
     // Corner i takes the high x with bit 0, the high y with bit 1, the high
     // z with bit 2.
     for (int i = 0; i < 8; ++i) {
       for (int k = 0; k < 3; ++k) PutFloat(d.vertexBytes, (i >> k) & 1 ? piece.high[k] : piece.low[k]);
+      if (skinned) {
+        // Blend data: two weights, then three bone numbers; the whole
+        // weight on the first.
+        for (uint8_t b : {uint8_t{255}, uint8_t{0}, piece.bones[(i >> 1) & 1], uint8_t{0}, uint8_t{0}})
+          d.vertexBytes.push_back(b);
+      }
       Put(d.vertexBytes, piece.colour);
     }
     d.vertices = 8;
-    // Each face's corners run clockwise seen from outside; its triangles
-    // are wound the other way, counter-clockwise seen from outside.
-    static constexpr uint16_t kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
-                                              {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-    for (const auto& f : kFaces) {
-      for (uint16_t i : {f[0], f[2], f[1], f[0], f[3], f[2]}) d.indices.push_back(i);
-    }
+    for (uint16_t i : BoxCornerOrder()) d.indices.push_back(i);
   }
   return d;
 }
@@ -118,13 +150,37 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
            ParseFloat(words[3], &piece.high[0]) && ParseFloat(words[4], &piece.high[2]) &&
            ParseFloat(words[5], &piece.low[1]) && ParseColour(words[6], &piece.colour);
       piece.high[1] = piece.low[1];
-    } else if (words[0] == "box") {
-      if (words.size() != 8) return fail("box takes X0 Y0 Z0 X1 Y1 Z1 COLOUR");
-      piece.kind = SampleGeometryPiece::kBox;
+    } else if (words[0] == "box" || words[0] == "skinbox") {
+      const bool skinned = words[0] == "skinbox";
+      if (words.size() != (skinned ? 10u : 8u))
+        return fail(skinned ? "skinbox takes X0 Y0 Z0 X1 Y1 Z1 COLOUR LOW HIGH" : "box takes X0 Y0 Z0 X1 Y1 Z1 COLOUR");
+      piece.kind = skinned ? SampleGeometryPiece::kSkinBox : SampleGeometryPiece::kBox;
       for (int k = 0; k < 3; ++k) {
         ok = ok && ParseFloat(words[1 + k], &piece.low[k]) && ParseFloat(words[4 + k], &piece.high[k]);
       }
       ok = ok && ParseColour(words[7], &piece.colour);
+      for (int b = 0; skinned && b < 2; ++b) {
+        uint32_t bone = 0;
+        if (!ParseColour(words[8 + static_cast<size_t>(b)], &bone) || bone > 31) return fail("a bone is 0 to 31");
+        piece.bones[b] = static_cast<uint8_t>(bone);
+      }
+    } else if (words[0] == "palette") {
+      if (words.size() < 8 || (words.size() - 2) % 6 != 0) return fail("palette takes COLOUR and boxes of six numbers");
+      if ((words.size() - 2) / 6 > 32) return fail("a palette mesh has at most 32 pieces");
+      piece.kind = SampleGeometryPiece::kPalette;
+      ok = ParseColour(words[1], &piece.colour);
+      for (size_t b = 0; ok && b < (words.size() - 2) / 6; ++b) {
+        std::array<float, 6> box{};
+        for (size_t k = 0; k < 6; ++k) ok = ok && ParseFloat(words[2 + 6 * b + k], &box[k]);
+        if (b == 0) {
+          for (int k = 0; k < 3; ++k) {
+            piece.low[k] = box[static_cast<size_t>(k)];
+            piece.high[k] = box[static_cast<size_t>(3 + k)];
+          }
+        } else {
+          piece.more.push_back(box);
+        }
+      }
     } else {
       return fail("unknown piece '" + words[0] + "'");
     }
@@ -143,10 +199,8 @@ void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<Samp
   const uint32_t buffers = writer.AddSection(kGeometryBuffers, count);
   for (size_t i = 0; i < pieces.size(); ++i) {
     const PieceData d = Build(pieces[i]);
-    const uint32_t name = CrcString(
-        0,
-        (std::string(pieces[i].kind == SampleGeometryPiece::kGround ? "ground" : "box") + std::to_string(i))
-            .c_str());
+    static constexpr const char* kKindNames[] = {"ground", "box", "skin", "palette"};
+    const uint32_t name = CrcString(0, (std::string(kKindNames[pieces[i].kind]) + std::to_string(i)).c_str());
     const auto n = static_cast<uint32_t>(i);
     const uint32_t r = resources + PackageSectionRecordSize(kDeviceBuffers) * n;
     const uint32_t p = primitives + PackageSectionRecordSize(kRenderPrimitives) * n;

@@ -17,9 +17,20 @@
 //   box X0 Y0 Z0 X1 Y1 Z1 COLOUR       a box between two corners: an indexed
 //                                      list of 8 vertices (position and
 //                                      colour) and 36 indices
+//   skinbox X0 Y0 Z0 X1 Y1 Z1 COLOUR LOW HIGH
+//                                      a box for a skinned mesh: the same
+//                                      list with blend data, the corners at
+//                                      Y0 following the mesh's bone LOW and
+//                                      those at Y1 bone HIGH (weight 1)
+//   palette COLOUR X0 Y0 Z0 X1 Y1 Z1 [X0 Y0 Z0 X1 Y1 Z1...]
+//                                      boxes for a palette mesh, box k on
+//                                      piece k: an unindexed list of 36
+//                                      vertices a box (position and colour,
+//                                      the colour's alpha byte the piece)
 //
-// COLOUR is 0xAARRGGBB. Strides are VertexStride of the pieces' format
-// words.
+// COLOUR is 0xAARRGGBB (a palette box takes its alpha from its piece).
+// Strides are VertexStride of the pieces' format words.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -28,15 +39,20 @@
 class LevelPackageWriter;
 
 struct SampleGeometryPiece {
-  enum Kind { kGround, kBox } kind = kGround;
+  enum Kind { kGround, kBox, kSkinBox, kPalette } kind = kGround;
   float low[3] = {0, 0, 0};
   float high[3] = {0, 0, 0};
   uint32_t colour = 0xFFFFFFFFu;
+  // A skinned box's bones (low and high corners).
+  uint8_t bones[2] = {0, 0};
+  // A palette piece's boxes after the first (low and high corners).
+  std::vector<std::array<float, 6>> more;
 };
 
-// The format words of the two kinds of piece.
+// The format words of the kinds of piece.
 inline constexpr uint32_t kSampleGroundFormat = 0x110;  // position, diffuse, one coordinate set
 inline constexpr uint32_t kSampleBoxFormat = 0x10;      // position, diffuse
+inline constexpr uint32_t kSampleSkinFormat = 0x12;     // position with blend data, diffuse
 
 // Parses a geometry source; false with a reason naming `where` and the line.
 bool ParseSampleGeometry(const std::string& text, const std::string& where,

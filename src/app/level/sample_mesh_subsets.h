@@ -7,8 +7,8 @@
 //   subsets MESH PRIMITIVE MATERIAL [PRIMITIVE MATERIAL ...]
 //
 // MESH names a mesh record (sections 4, 5 and 7), PRIMITIVE a render
-// primitive (section 9: the geometry's pieces are named "ground" or "box"
-// and their line's place, "ground0", "box1", ...), MATERIAL a material record
+// primitive (section 9: the geometry's pieces are named by their kind
+// and their line's place, "ground0", "box1", "skin10", ...), MATERIAL a material record
 // (sections 12 and 13). Runs after the meshes, the geometry and the
 // materials are written.
 #include <filesystem>

@@ -6,7 +6,6 @@
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/math/matrix_ops.h"
 #include "core/math/vector3_arith.h"
 #include "core/text/crc_string.h"
@@ -18,6 +17,8 @@
 #include "render/material.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
+#include "render/shader_manager.h"
+#include "render/shader_program_ids.h"
 #include "render/state_cache.h"
 #include "world/game_object.h"
 #include "world/prop.h"
@@ -106,11 +107,30 @@ CDecalManager& CDecalManager::Get() {
   return manager;
 }
 
+namespace {
+
+// The decal shader: the backend's decal program (which maps the packed
+// coordinates back and fades by the level in u) with the texture-times-
+// diffuse pixel definition, in the custom slots; made once, found again
+// by its program afterwards. Null before the shader tables are filled.
+CShader* DecalShader() {
+  CShaderManager& shaders = CShaderManager::Get();
+  PixelDefinition* definition = shaders.PixelDefinitionAt(15);
+  if (definition == nullptr) return nullptr;
+  if (CShader* found = shaders.FindCustomShader(shader_program::kDecalVertexProgram, definition)) return found;
+  VertexProgramEntry entry;
+  entry.program_id = shader_program::kDecalVertexProgram;
+  entry.instruction_count = 15;
+  entry.requirement_word = 0;
+  return shaders.CreateShader(CShaderManager::kOnDemandFlags, CShaderManager::kCustomVertexSlot,
+                              CShaderManager::kCustomPixelSlot, shaders.AllocateVertexEntry(entry), definition);
+}
+
+}  // namespace
+
 void CDecalManager::CreateShader() {
-  // The decal program itself belongs to the graphics backend, which draws
-  // "DecalMtl" with its textured program.
-  NoteStandIn("CDecalManager::CreateShader");
-  shaderCreated_ = true;
+  TraceCall("CDecalManager::CreateShader");
+  shaderCreated_ = DecalShader() != nullptr;
 }
 
 void CDecalManager::Init() {
@@ -140,6 +160,11 @@ void CDecalManager::Init() {
   const TextureSet* set = renderer->FindTextureSet3(atlas_, nullptr, nullptr, nullptr);
   for (const StateBlock*& b : material_->stateBlocks) b = block;
   for (const TextureSet*& t : material_->textureSets) t = set;
+  if (auto* device = dynamic_cast<DeviceMaterial*>(material_)) {
+    CShader* shader = DecalShader();
+    shaderCreated_ = shader != nullptr;
+    for (int column = 0; column < 5; ++column) device->SetShaderAt(0, column, shader);
+  }
 }
 
 void CDecalManager::Release() {

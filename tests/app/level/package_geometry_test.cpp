@@ -296,20 +296,22 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   EnterGame("outpost");
   for (int i = 0; i < 5; ++i) Frame(33);
   const PackageGeometryCounts counts = InstalledPackageGeometry();
-  EXPECT_EQ(counts.vertexResources, 10u);
-  EXPECT_EQ(counts.primitives, 10u);
-  EXPECT_EQ(counts.geometryBuffers, 10u);
+  EXPECT_EQ(counts.vertexResources, 13u);
+  EXPECT_EQ(counts.primitives, 13u);
+  EXPECT_EQ(counts.geometryBuffers, 13u);
   const LevelPackageState& s = GetLevelPackageState();
   const uint32_t primitives = s.header.SectionOffset(kRenderPrimitives);
   CRenderPrimitive* ground = PackagePrimitiveAt(primitives);
   ASSERT_NE(ground, nullptr);
   ASSERT_NE(ground->geometry, nullptr);
   EXPECT_EQ(ground->geometry->primitiveCount, 2u);
-  for (int i = 1; i < 10; ++i) {
+  // The boxes and the figure's skinned box twelve triangles each, the
+  // prop's two unindexed boxes twenty-four.
+  for (int i = 1; i < 13; ++i) {
     CRenderPrimitive* wall = PackagePrimitiveAt(primitives + 44 * static_cast<uint32_t>(i));
     ASSERT_NE(wall, nullptr);
     ASSERT_NE(wall->geometry, nullptr) << i;
-    EXPECT_EQ(wall->geometry->primitiveCount, 12u);
+    EXPECT_EQ(wall->geometry->primitiveCount, i == 11 ? 24u : 12u);
   }
   // The ground's first vertex is the corner (-100, 0, -100).
   const uint8_t* first = ground->geometry->streams[0].block->Bytes() + ground->geometry->streams[0].offset;
@@ -319,7 +321,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   // Every triangle faces out of its piece: wound counter-clockwise seen
   // from outside in the right-handed world, the winding the default cull
   // mode draws (the ground faces up, each box face away from its box).
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 13; ++i) {
     SCOPED_TRACE(i);
     const CGeometryBuffer& g = *PackagePrimitiveAt(primitives + 44 * static_cast<uint32_t>(i))->geometry;
     const uint8_t* bytes = g.streams[0].block->Bytes() + g.streams[0].offset;
@@ -333,21 +335,29 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
       for (uint32_t k = 0; k < g.primitiveCount; ++k)
         triangles.push_back(k % 2 == 0 ? std::array<uint32_t, 3>{k, k + 1, k + 2}
                                        : std::array<uint32_t, 3>{k + 1, k, k + 2});
-    } else {
-      ASSERT_NE(g.indexBlock, nullptr);
+    } else if (g.indexBlock != nullptr) {
       ASSERT_EQ(g.indexBlock->count, 36u);
       for (uint32_t k = 0; k < 36; k += 3)
         triangles.push_back({g.indexBlock->data[k], g.indexBlock->data[k + 1], g.indexBlock->data[k + 2]});
+    } else {
+      // The palette's boxes: 36 corners each, in turn.
+      for (uint32_t k = 0; k < 3 * g.primitiveCount; k += 3) triangles.push_back({k, k + 1, k + 2});
     }
-    Vector4 centre{0, 0, 0, 0};
-    const uint32_t corners = i == 0 ? 4u : 8u;
-    for (uint32_t v = 0; v < corners; ++v) {
-      const Vector4 p = vertex(v);
-      centre.x += p.x / static_cast<float>(corners);
-      centre.y += p.y / static_cast<float>(corners);
-      centre.z += p.z / static_cast<float>(corners);
-    }
+    // Each triangle's box centre: its vertices' mean (a box's eight
+    // corners, or the 36 of its unindexed box).
+    const uint32_t corners = i == 0 ? 4u : g.indexBlock != nullptr ? 8u : 36u;
+    auto centreOf = [&](uint32_t first) {
+      Vector4 centre{0, 0, 0, 0};
+      for (uint32_t v = first; v < first + corners; ++v) {
+        const Vector4 p = vertex(v);
+        centre.x += p.x / static_cast<float>(corners);
+        centre.y += p.y / static_cast<float>(corners);
+        centre.z += p.z / static_cast<float>(corners);
+      }
+      return centre;
+    };
     for (const auto& t : triangles) {
+      const Vector4 centre = centreOf(g.indexBlock != nullptr || i == 0 ? 0u : t[0] / corners * corners);
       const Vector4 a = vertex(t[0]), b = vertex(t[1]), c = vertex(t[2]);
       const float u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, w[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
       const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
@@ -375,7 +385,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   ReturnToShell();
   EXPECT_EQ(InstalledPackageGeometry().primitives, 0u);
   EnterGame("outpost");
-  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 10u);
+  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 13u);
   // The front end's package took the block's place in between: the buffer
   // went with the block and the level's new block has its own.
   EXPECT_EQ(overBlocks(), 2u);
@@ -386,7 +396,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   SetLogSink(nullptr);
   SetLogLevel(level);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "outpost: 10 vertex resources, 10 primitives, 10 geometry buffers installed");
+  EXPECT_EQ(lines[0], "outpost: 13 vertex resources, 13 primitives, 13 geometry buffers installed");
   EXPECT_EQ(device_.ViolationCount(), 0u);
 }
 

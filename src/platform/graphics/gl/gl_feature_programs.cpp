@@ -122,9 +122,17 @@ void main() {
   vec3 at = weight.x * Rows(bone.x, p) + weight.y * Rows(bone.y, p) + weight.z * Rows(bone.z, p);
   vec3 normal = weight.x * Rows(bone.x, n) + weight.y * Rows(bone.y, n) + weight.z * Rows(bone.z, n);
 )";
+  } else if (inputs & kGlPalette) {
+    // A palette mesh: each vertex follows the piece its diffuse alpha names;
+    // the alpha itself draws as opaque.
+    code += R"(  int piece = clamp(int(v2.a * 255.0 + 0.5), 0, 31) * 3;
+  vec3 at = Rows(piece, p);
+  vec3 normal = Rows(piece, n);
+)";
   } else {
     code += "  vec3 at = Rows(0, p);\n  vec3 normal = Rows(0, n);\n";
   }
+  code += (inputs & kGlPalette) ? "  vec4 diffuse = vec4(v2.rgb, 1.0);\n" : "  vec4 diffuse = v2;\n";
   code += R"(  bool hasNormal = dot(normal, normal) > 0.0;
   normal = hasNormal ? normalize(normal) : vec3(0.0, 1.0, 0.0);
   vec4 world = vec4(at, 1.0);
@@ -139,7 +147,7 @@ void main() {
   const std::string light = "c[181].rgb + (hasNormal ? " + sun + " : c[146].rgb)";
   switch (type) {
     case 0:
-      code += "  oD0 = v2 * c[182];\n";
+      code += "  oD0 = diffuse * c[182];\n";
       if (m == 0 || m == 1) {
         code += "  vec3 light = " + light + ";\n";
         for (uint32_t i = 0; i < lights; ++i) code += "  light += PointLight(" + Num(i) + ", at, normal);\n";
@@ -161,7 +169,7 @@ void main() {
       code += "  oD0 = vec4(1.0);\n  oD1 = vec4(light, 1.0);\n";
       break;
     default:
-      code += "  oD0 = v2 * c[182];\n  oD1 = vec4(1.0);\n";
+      code += "  oD0 = diffuse * c[182];\n  oD1 = vec4(1.0);\n";
       break;
   }
   code += "}\n";

@@ -35,6 +35,7 @@ enum GlFeatureInputs : uint8_t {
   kGlSkinned = 4,         // blend weights in register 12, matrix numbers in register 13
   kGlHasNormal = 8,
   kGlSecondSet = 16,      // a second coordinate set (register 7) for light maps
+  kGlPalette = 32,        // no blend data, several matrices staged: piece 0 to 31 in the diffuse alpha
 };
 
 std::string GlFeatureVertexSource(uint32_t word, uint8_t inputs);

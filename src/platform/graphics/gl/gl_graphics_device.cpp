@@ -873,6 +873,8 @@ void GlGraphicsDevice::SetVertexConstants(uint32_t load_slot, const float* value
   if (Broke(before)) return;
   std::memcpy(vertex_constants_[load_slot], values, size_t{count} * 4 * sizeof(float));
   constants_dirty_ = true;
+  // The renderer stages its matrices from slot 0, three rows each.
+  if (load_slot == 0) staged_rows_ = count;
 }
 
 void GlGraphicsDevice::SetPixelShader(const PixelDefinition* definition) {
@@ -1038,6 +1040,10 @@ const GlGraphicsDevice::Program* GlGraphicsDevice::UseProgram() {
         (a[1].type == AttributeType::kUByteNormalized ? kGlByteNormal : 0) |
         (a[12].type != AttributeType::kNone && a[13].type != AttributeType::kNone ? kGlSkinned : 0) |
         (a[7].type != AttributeType::kNone ? kGlSecondSet : 0));
+    // Without blend data, more than one staged matrix is a palette mesh's
+    // pieces, chosen by each vertex's diffuse alpha.
+    if ((key.vertex.inputs & kGlSkinned) == 0 && a[2].type != AttributeType::kNone && staged_rows_ > 3)
+      key.vertex.inputs = static_cast<uint8_t>(key.vertex.inputs | kGlPalette);
     key.fragment.fixed = false;
     key.fragment.program_id = pixel_program_;
   } else if (has_pixel_shader_) {

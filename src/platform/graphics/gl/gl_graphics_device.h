@@ -234,6 +234,8 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   bool has_pixel_shader_ = false;
   uint32_t pixel_program_ = 0;
   uint32_t shader_features_ = 0;
+  // Registers of the last upload at load slot 0 (the staged matrices).
+  uint32_t staged_rows_ = 0;
   size_t generated_programs_ = 0;
   std::unordered_set<uint32_t> unknown_words_;
   float vertex_data_[kVertexInputRegisters][4] = {};

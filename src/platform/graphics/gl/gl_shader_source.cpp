@@ -201,6 +201,30 @@ void main() {
 }
 )";
 
+constexpr const char* kDecalVertex = R"(
+// Decals: world positions through the first staged matrix and the
+// view-projection; coordinate set 0 in v6 holds 16-bit values of 2048 units a
+// texture width. The whole widths of u are the decal's fade level, 15 when
+// new and one less each fade step down to -16: the vertex alpha falls from 1
+// at 15 to 0 at -16. A u at the texture's right edge was packed one width
+// lower with the fraction 2047, so the level is read one unit on.
+void main() {
+  vec4 p = vec4(v0.xyz, 1.0);
+  vec4 world = vec4(dot(p, c[0]), dot(p, c[1]), dot(p, c[2]), 1.0);
+  EmitClip(vec4(dot(world, c[171]), dot(world, c[172]), dot(world, c[173]), dot(world, c[174])));
+  oFog = abs(dot(world, c[174]));
+  vec2 raw = ((uShortInputs >> 6) & 1) != 0 ? v6.xy : v6.xy * 2047.96875 - 0.5;
+  float level = floor((raw.x + 1.0) / 2048.0);
+  oD0 = vec4(v2.rgb, v2.a * clamp((level + 16.0) / 31.0, 0.0, 1.0));
+  oD1 = v3;
+  float u = raw.x - 2048.0 * floor(raw.x / 2048.0);
+  oT[0] = vec4((u + 0.5) / 2047.96875, (raw.y + 0.5) / 2047.96875, 0.0, 1.0);
+  oT[1] = oT[0];
+  oT[2] = oT[0];
+  oT[3] = oT[0];
+}
+)";
+
 const LibraryProgram kVertexPrograms[] = {
     // The copy materials' programs: "CopyMtl" (vertex slot 0x20) and
     // "CopyMtlT0" (0x1F); also the fade, the blit and the second cursor-icon
@@ -212,6 +236,7 @@ const LibraryProgram kVertexPrograms[] = {
     {shader_program::VertexTableProgram(9), kStagedMatrixVertex},
     {shader_program::kFontVertexProgram, kFontVertex},
     {shader_program::kParticleVertexProgram, kGlParticleVertex},
+    {shader_program::kDecalVertexProgram, kDecalVertex},
 };
 
 // Pixel programs: every one ends with Finish(colour).

@@ -13,10 +13,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "effects/impacts/decal_buffer.h"
 #include "golden_image.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/gl/gl_compile.h"
 #include "platform/graphics/gl/gl_feature_programs.h"
+#include "render/shader_program_ids.h"
 #include "render/shader_table_rows.h"
 #include "scene_2d.h"
 #include "scene_3d.h"
@@ -326,6 +328,97 @@ TEST_F(GlGolden3DTest, PackedPositionsQuadListsAndASkinnedChain) {
   }
   const std::vector<uint32_t> frame = scene::Frame(d);
   EXPECT_TRUE(MatchesGolden("feature_geometry", frame, 640, 480));
+}
+
+// Decals: the decal program maps the packed coordinates back and fades each
+// decal by the level its u carries, fully drawn when new (15), about half at
+// level 0 and all but gone at -15, over a black clear.
+TEST_F(GlGolden3DTest, DecalsFadeByTheLevelTheirCoordinatesCarry) {
+  IGraphicsDevice& d = D();
+  d.Clear(kClearColour | kClearDepth, 0xFF000000u, 1.0f, 0);
+  SetCamera(d, {0.0f, 0.0f, -6.0f}, {0.0f, 0.0f, 0.0f});
+  const ResourceHandle white =
+      scene::MakeTexture(d, f::kA8R8G8B8, 4, 4, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
+  Textures(white);
+  scene::AlphaBlend(d, true);
+  d.SetRenderState(scene::rs::kZWrite, 0);
+  static PixelDefinition definition;
+  definition.program_id = shader_program::PixelTableProgram(0x0F);
+  VertexLayout layout;
+  layout.attributes[0] = {0, AttributeType::kFloat, 3, 0};
+  layout.attributes[6] = {0, AttributeType::kShort, 2, 12};
+  d.SetShaderFeatures(0x60000000u);
+  d.LoadVertexProgram({shader_program::kDecalVertexProgram, 15, 0}, 0);
+  d.SelectVertexProgram(0, layout);
+  d.SetPixelShader(&definition);
+  StageMatrix(d, 0, Matrix{});
+  struct Case {
+    int32_t fadeSteps;  // from the new level 15
+    float x;            // the quad's centre
+    uint32_t grey;      // the drawn value over black
+  };
+  // The fade is linear in the level: (level + 16) / 31 of the texture.
+  const Case cases[] = {{0, -2.2f, 255}, {15, 0.0f, 132}, {30, 2.2f, 8}};
+  std::vector<DecalVertex> quads;
+  for (const Case& c : cases) {
+    const float corners[4][2] = {{-0.8f, -0.8f}, {0.8f, -0.8f}, {0.8f, 0.8f}, {-0.8f, 0.8f}};
+    for (const auto& k : corners) {
+      const float u = (k[0] + 0.8f) / 1.6f, v = (k[1] + 0.8f) / 1.6f;
+      const int16_t packed = PackDecalU(u);
+      quads.push_back({c.x + k[0], k[1], 0.0f, static_cast<int16_t>(packed - 2048 * c.fadeSteps), PackDecalV(v)});
+    }
+  }
+  buffers_->Bind(quads.data(), quads.size() * sizeof(DecalVertex), sizeof(DecalVertex));
+  d.DrawVertices(Primitive::kQuadList, 0, static_cast<uint32_t>(quads.size()));
+  const std::vector<uint32_t> frame = scene::Frame(d);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fadeSteps);
+    // The quad's centre on the screen: 4:3 at 60 degrees high, 6 away.
+    const float across = c.x / (6.0f * std::tan(0.5235988f) / 0.75f);
+    const auto x = static_cast<uint32_t>(320.0f + across * 320.0f);
+    const uint32_t pixel = At(frame, x, 240);
+    for (int shift : {16, 8, 0}) EXPECT_NEAR(static_cast<int>((pixel >> shift) & 0xFFu), static_cast<int>(c.grey), 3);
+  }
+  scene::AlphaBlend(d, false);
+  D().Release(white);
+}
+
+// A palette mesh: the pieces' matrices staged in one upload, each vertex
+// follows the piece its diffuse alpha names. Piece 1 lifts its box to the
+// upper half of the picture; nothing of it stays at piece 0's place.
+TEST_F(GlGolden3DTest, APaletteMeshsVerticesFollowTheirPieces) {
+  IGraphicsDevice& d = D();
+  d.Clear(kClearColour | kClearDepth, 0xFF000000u, 1.0f, 0);
+  SetCamera(d, {0.0f, 0.0f, -6.0f}, {0.0f, 0.0f, 0.0f});
+  Textures(ResourceHandle{});
+  std::vector<BoxVertex> pieces;
+  for (uint32_t piece = 0; piece < 2; ++piece)
+    for (BoxVertex v : BoxVertices(0.5f, 0.5f, 0.5f, 0x00FFFFFFu | piece << 24)) {
+      v.p[0] += piece == 0 ? -1.5f : 1.5f;
+      pieces.push_back(v);
+    }
+  std::vector<uint16_t> indices;
+  for (uint16_t piece = 0; piece < 2; ++piece)
+    for (uint16_t i : BoxIndices()) indices.push_back(static_cast<uint16_t>(i + 24 * piece));
+  UseFeatureWord(d, 0x00200013, BoxLayout());
+  const Matrix place[2] = {Matrix{}, Translation(0.0f, 1.5f, 0.0f)};
+  float rows[24];
+  for (int k = 0; k < 2; ++k)
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) rows[k * 12 + r * 4 + c] = place[k].m[c * 4 + r];
+  d.SetVertexConstants(0, rows, 6);
+  buffers_->Bind(pieces.data(), pieces.size() * sizeof(BoxVertex), sizeof(BoxVertex));
+  d.DrawIndexedVertices(Primitive::kTriangleList, static_cast<uint32_t>(indices.size()), indices.data());
+  const std::vector<uint32_t> frame = scene::Frame(d);
+  // Screen centres of the boxes: x = +-1.5 at 6 away, piece 1 raised 1.5.
+  const float across = 1.5f * 0.75f / (6.0f * std::tan(0.5235988f));
+  const float up = 1.5f / (6.0f * std::tan(0.5235988f));
+  const auto left = static_cast<uint32_t>(320.0f - across * 320.0f);
+  const auto right = static_cast<uint32_t>(320.0f + across * 320.0f);
+  const auto raised = static_cast<uint32_t>(240.0f - up * 240.0f);
+  EXPECT_EQ(At(frame, left, 240), 0xFFFFFFFFu) << "piece 0 where it was put";
+  EXPECT_EQ(At(frame, right, raised), 0xFFFFFFFFu) << "piece 1 on its own matrix";
+  EXPECT_EQ(At(frame, right, 240), 0xFF000000u) << "nothing of piece 1 on piece 0's matrix";
 }
 
 // An index past the vertex block is refused whole by the device, never read
