@@ -40,7 +40,14 @@ struct TestCue {
   std::vector<std::string> sound;  // the description's words
 };
 
-inline std::vector<uint8_t> BuildBank(const std::string& name, const std::vector<TestCue>& cues) {
+// A volume curve of a cue: its name and the curve line's words.
+struct TestCurve {
+  std::string cue;
+  std::vector<std::string> words;
+};
+
+inline std::vector<uint8_t> BuildBank(const std::string& name, const std::vector<TestCue>& cues,
+                                      const std::vector<TestCurve>& curves = {}) {
   std::vector<SoundBankCueSource> sources;
   std::vector<SoundDescription> sounds;
   for (const TestCue& cue : cues) {
@@ -53,6 +60,11 @@ inline std::vector<uint8_t> BuildBank(const std::string& name, const std::vector
     SoundDescription sound;
     std::string error;
     if (!ParseSoundDescription(cue.name, cue.sound, &sound, &error)) std::abort();
+    for (const TestCurve& curve : curves) {
+      if (curve.cue != cue.name) continue;
+      sound.curves.emplace_back();
+      if (!ParseSoundCurve(cue.name, curve.words, &sound.curves.back(), &error)) std::abort();
+    }
     sounds.push_back(sound);
   }
   std::vector<uint8_t> image = BuildSoundBankImage(name, sources, false);
