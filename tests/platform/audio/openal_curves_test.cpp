@@ -12,18 +12,13 @@
 
 namespace {
 
-using platform::OpenAlAudioDevice;
 constexpr uint32_t kTwoD = 1 | 0x20000000u;
-constexpr size_t kPerFrame = 1600;
 
-class OpenAlCurvesTest : public ::testing::Test {
+class OpenAlCurvesTest : public loopback_test::LoopbackEngineTest {
  protected:
   void SetUp() override {
-    loopback_test::ForceTestConfiguration();
-    std::string error;
-    ASSERT_TRUE(device_.Open(OpenAlAudioDevice::Output::kLoopback, &error)) << error;
-    ASSERT_TRUE(device_.Initialise());
-    device_.SetCapture(true);
+    LoopbackEngineTest::SetUp();
+    if (HasFatalFailure()) return;
     const std::vector<std::string> tone = {"tone", "440", "ms", "1000", "attack", "0", "decay", "0"};
     image_ = loopback_test::BuildBank("curves", {{"plain", 2, 1, sound_bank::kLoops, tone},
                                                  {"hum", 2, 1, sound_bank::kLoops, tone},
@@ -33,7 +28,6 @@ class OpenAlCurvesTest : public ::testing::Test {
     bank_ = device_.CreateSoundBank(image_.data(), static_cast<uint32_t>(image_.size()));
     ASSERT_NE(bank_, 0u);
   }
-  void TearDown() override { device_.Close(); }
 
   uint32_t Play(int index) {
     const uint32_t source = device_.CreateSource(kTwoD);
@@ -42,19 +36,11 @@ class OpenAlCurvesTest : public ::testing::Test {
     return cue;
   }
   // The left channel's level over six game frames, the first two left out.
-  double Level() {
-    const size_t first = device_.Captured().size() / 2;
-    for (int i = 0; i < 6; ++i) {
-      device_.DoWork(1.0f / 30.0f);
-      device_.Commit();
-    }
-    return loopback_test::Rms(device_.Captured(), 0, first + 2 * kPerFrame, first + 6 * kPerFrame);
-  }
+  double Level() { return LevelOver(6, 2); }
   void StopAll(std::initializer_list<uint32_t> cues) {
     for (uint32_t cue : cues) device_.StopCue(bank_, cue, true);
   }
 
-  OpenAlAudioDevice device_;
   std::vector<uint8_t> image_;
   uint32_t bank_ = 0;
 };

@@ -14,9 +14,7 @@
 
 namespace {
 
-using platform::OpenAlAudioDevice;
 constexpr uint32_t kRate = 22050;
-constexpr size_t kPerFrame = 1600;
 
 std::vector<int16_t> Tone(uint32_t frames) {
   std::vector<int16_t> stereo;
@@ -28,27 +26,10 @@ std::vector<int16_t> Tone(uint32_t frames) {
   return stereo;
 }
 
-class OpenAlStreamVoiceTest : public ::testing::Test {
+class OpenAlStreamVoiceTest : public loopback_test::LoopbackEngineTest {
  protected:
-  void SetUp() override {
-    loopback_test::ForceTestConfiguration();
-    std::string error;
-    ASSERT_TRUE(device_.Open(OpenAlAudioDevice::Output::kLoopback, &error)) << error;
-    ASSERT_TRUE(device_.Initialise());
-    device_.SetCapture(true);
-  }
-  void TearDown() override { device_.Close(); }
   // The left channel's level over `frames` game frames, the first left out.
-  double Level(int frames = 6) {
-    const size_t first = device_.Captured().size() / 2;
-    for (int i = 0; i < frames; ++i) {
-      device_.DoWork(1.0f / 30.0f);
-      device_.Commit();
-    }
-    return loopback_test::Rms(device_.Captured(), 0, first + kPerFrame,
-                              first + kPerFrame * static_cast<size_t>(frames));
-  }
-  OpenAlAudioDevice device_;
+  double Level(int frames = 6) { return LevelOver(frames, 1); }
 };
 
 TEST_F(OpenAlStreamVoiceTest, QueuedFramesAreHeardAtTheMovieVolume) {
