@@ -617,7 +617,7 @@ bool OpenAlAudioDevice::NextStopNotification(uint32_t* id) {
 
 bool OpenAlAudioDevice::SetCueVariable(uint32_t id, const char* name, float value) {
   const auto found = cues_.find(id);
-  if (found == cues_.end() || name == nullptr || !std::isfinite(value)) return false;
+  if (found == cues_.end() || found->second.done || name == nullptr || !std::isfinite(value)) return false;
   Cue& cue = found->second;
   value = Clamp(value, 0.0f, 1.0f);
   bool known = false;
