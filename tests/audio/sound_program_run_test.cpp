@@ -58,7 +58,8 @@ TEST_F(SoundProgramRunTest, TheSilentEngineRunsTheLevelLikeTheRecorder) {
                            "sound bank ambient: 3 cues", "sound map level.smp: 3 cells", "positional emitter",
                            static_cast<const char*>(shot)})
     EXPECT_NE(log.find(line), std::string::npos) << "no \"" << line << "\" in:\n" << log;
-  for (const char* line : {"refused", "did not start", "running silent"})
+  // No bank, voice or cue of the sound system was refused.
+  for (const char* line : {"[warning] audio", "[error] audio"})
     EXPECT_EQ(log.find(line), std::string::npos) << "\"" << line << "\" in:\n" << log;
 }
 

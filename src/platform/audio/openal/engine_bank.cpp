@@ -241,8 +241,10 @@ bool ReadEngineBankBlock(const uint8_t* image, uint32_t size, EngineBankBlock* o
     }
     out->definitions.push_back(d);
   }
+  // The curve table ends before the wave bank begins.
+  const uint32_t curves_end = wave_size != 0 && wave_at < length ? wave_at : length;
   if (version == engine_bank::kCurveVersion &&
-      !ReadCurves(block, length, engine_bank::kDefinitionHeader + engine_bank::kDefinitionSize * count,
+      !ReadCurves(block, curves_end, engine_bank::kDefinitionHeader + engine_bank::kDefinitionSize * count,
                   &out->definitions, error))
     return false;
   if (wave_size == 0) return true;
