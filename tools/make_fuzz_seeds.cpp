@@ -1310,7 +1310,7 @@ void ParticleSeeds() {
 }
 
 // The audio engine's banks: a sound bank with PCM and ADPCM waves, its wave
-// bank alone, one ADPCM block.
+// bank alone, one ADPCM block, a bank whose sound has a volume curve.
 void EngineBankSeeds() {
   SoundBankCueSource beep;
   beep.name = "beep";
@@ -1332,6 +1332,14 @@ void EngineBankSeeds() {
   wave.samples.resize(200);
   Save("engine_bank", "waves.bin", BuildWaveBank({wave}));
   Save("engine_bank", "block.bin", EncodeIma(std::vector<int16_t>(65, 1000), 36));
+  SoundCurve distance;
+  std::string why;
+  if (ParseSoundCurve("hum", {"distance", "0", "0", "0.5", "-1500", "1", "-10000"}, &distance, &why)) {
+    b.curves = {distance};
+    Bytes curved = BuildSoundBankImage("curves", {hum}, false);
+    AddSoundDefinitions(&curved, {b});
+    Save("engine_bank", "curves.bin", curved);
+  }
 }
 
 int main(int argc, char** argv) {

@@ -125,6 +125,7 @@ bool CSoundSystem::Init() {
     return false;
   }
   engine_ = true;
+  ++engine_run_;
   switch (engine.OutputSetting() & 0xFFFF) {
     case 0: speakers_ = 2; break;
     case 1: speakers_ = 1; break;

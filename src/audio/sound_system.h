@@ -95,6 +95,9 @@ class CSoundSystem {
   virtual void Shutdown();
   void Reset();
   bool Initialised() const { return initialised_; }
+  // Counts the engine's starts: what was made of the engine in an earlier
+  // run is gone.
+  uint32_t EngineRun() const { return engine_run_; }
 
   // The frame step, with the real elapsed time.
   virtual void Update(float step_seconds);
@@ -261,6 +264,7 @@ class CSoundSystem {
   CSoundSource* default_direct_ = nullptr;
   bool initialised_ = false;
   bool engine_ = false;
+  uint32_t engine_run_ = 0;
 
   std::vector<CWaveBank*> wave_banks_;
   std::vector<CSoundBank*> sound_banks_;

@@ -152,6 +152,8 @@ bool CMovieFilePlayer::Open() {
   const bool clean = GetLanguage() == kLanguageEnglish && CurrentAudioOptions().profanityFilter == 0;
   tracks_[1] = clean ? 4u : 1u;
   const uint32_t* tracks = tracks_;
+  decoder_->SelectTracks(tracks_);
+  if (decoder_->SoundRate() > 0) sound_.Open(decoder_->SoundRate());
 
   // The planes and the picture from the arena; a movie it cannot hold is
   // not shown.
@@ -207,6 +209,7 @@ uint32_t CMovieFilePlayer::GetTimeMs() const {
 
 void CMovieFilePlayer::SetPaused(bool paused) {
   if (decoder_ != nullptr) decoder_->Pause(paused);
+  sound_.SetPaused(paused);
   paused_ = paused;
 }
 
@@ -255,6 +258,10 @@ void CMovieFilePlayer::Update() {
     }
     ++update_counter_;
   }
+  if (decoder_ != nullptr && sound_.IsOpen()) {
+    decoder_->TakeSound(&sound_frames_);
+    sound_.Queue(sound_frames_);
+  }
   if (CRenderer* renderer = GetRenderer()) renderer->ClearColor(0xFF000000u);
   if (decoder_ != nullptr && decoder_->FrameNumber() > 1) DrawPicture();
   CMoviePlayer::Update();
@@ -298,6 +305,7 @@ void CMovieFilePlayer::DrawPicture() {
 
 void CMovieFilePlayer::Close() {
   SetVolume(0.0f);
+  sound_.Close();
   decoder_.reset();
   for (uint8_t*& plane : plane_memory_) plane = nullptr;
   CMoviePlayer::Close();

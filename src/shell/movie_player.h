@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/movie_sound_stream.h"
 #include "platform/movie/movie_decoder.h"
 #include "ui/ui_callback.h"
 
@@ -80,6 +81,8 @@ class CMovieFilePlayer final : public CMoviePlayer {
   uint32_t FramesDrawn() const { return frames_drawn_; }
   // The four sound tracks played, in speaker order.
   const uint32_t* Tracks() const { return tracks_; }
+  // The movie's sound on its way to the audio engine.
+  const CMovieSoundStream& Sound() const { return sound_; }
 
  private:
   bool Open();
@@ -94,6 +97,8 @@ class CMovieFilePlayer final : public CMoviePlayer {
   uint32_t frames_drawn_ = 0;
   uint32_t tracks_[4] = {0, 1, 2, 3};
   bool paused_streaming_ = false;
+  CMovieSoundStream sound_;
+  std::vector<int16_t> sound_frames_;
 };
 
 // What a screen keeps for the movie it shows.

@@ -37,6 +37,7 @@ struct BankSource {
   bool crc = false;
   std::vector<SoundBankCueSource> cues;
   std::vector<SoundDescription> sounds;  // by cue; a cue without one gets the default
+  std::vector<std::pair<std::string, SoundCurve>> curves;  // by cue
 };
 
 bool ParseSounds(const std::string& text, const std::string& where, std::vector<BankSource>* banks,
@@ -54,7 +55,7 @@ bool ParseSounds(const std::string& text, const std::string& where, std::vector<
     if (words.empty()) continue;
     if (words[0] == "bank" && (words.size() == 2 || (words.size() == 3 && words[2] == "crc"))) {
       if (words[1].size() >= sound_bank::kNameBytes) return fail("bank name longer than 15 characters");
-      banks->push_back(BankSource{words[1], words.size() == 3, {}, {}});
+      banks->push_back(BankSource{words[1], words.size() == 3, {}, {}, {}});
     } else if (words[0] == "cue" && words.size() >= 2 && words.size() % 2 == 0) {
       if (banks->empty()) return fail("a cue before any bank");
       SoundBankCueSource cue;
@@ -88,10 +89,24 @@ bool ParseSounds(const std::string& text, const std::string& where, std::vector<
       if (!ParseSoundDescription(words[1], std::vector<std::string>(words.begin() + 2, words.end()), &sound, &why))
         return fail(why);
       banks->back().sounds.push_back(sound);
+    } else if (words[0] == "curve" && words.size() >= 3) {
+      if (banks->empty()) return fail("a curve before any bank");
+      SoundCurve curve;
+      std::string why;
+      if (!ParseSoundCurve(words[1], std::vector<std::string>(words.begin() + 2, words.end()), &curve, &why))
+        return fail(why);
+      banks->back().curves.emplace_back(words[1], curve);
     } else {
       return fail("unknown or malformed instruction '" + words[0] + "'");
     }
   }
+  for (const BankSource& bank : *banks)
+    for (const auto& [cue_name, curve] : bank.curves)
+      if (std::none_of(bank.cues.begin(), bank.cues.end(),
+                       [&](const SoundBankCueSource& cue) { return cue.name == cue_name; })) {
+        *error = where + ": curve for '" + cue_name + "', which bank " + bank.name + " has no cue of";
+        return false;
+      }
   for (const BankSource& bank : *banks)
     for (const SoundDescription& sound : bank.sounds)
       if (std::none_of(bank.cues.begin(), bank.cues.end(),
@@ -110,6 +125,8 @@ std::vector<uint8_t> BankImage(const BankSource& bank) {
     const auto found = std::find_if(bank.sounds.begin(), bank.sounds.end(),
                                     [&](const SoundDescription& sound) { return sound.cue == cue.name; });
     sounds.push_back(found != bank.sounds.end() ? *found : DefaultSoundDescription(cue.name, cue.entry.length_ms));
+    for (const auto& [cue_name, curve] : bank.curves)
+      if (cue_name == cue.name) sounds.back().curves.push_back(curve);
   }
   AddSoundDefinitions(&image, sounds);
   return image;

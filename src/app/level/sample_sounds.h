@@ -9,6 +9,9 @@
 //   sound CUE WAVE [FIELD VALUE]...  the cue's sound (platform/audio/openal/
 //                                   bank_builder.h); without one a cue gets
 //                                   a quiet tone of its own
+//   curve CUE VARIABLE|global X MB ...  a volume curve of the cue's sound
+//                                   against a cue variable or global
+//                                   variable 0 (bank_builder.h)
 //
 // "soundmap.txt" describes the level's sound map "level.smp":
 //

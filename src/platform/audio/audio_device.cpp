@@ -111,7 +111,40 @@ void RecordingAudioDevice::Shutdown() {
   banks_.clear();
   cues_.clear();
   sources_.clear();
+  streams_.clear();
   stopped_.clear();
+}
+
+uint32_t RecordingAudioDevice::CreateStreamVoice(uint32_t rate, int category) {
+  const int record = CategoryRecord(category);
+  if (!initialised_ || rate < 4000 || rate > 96000 || record < 0 || record > 4 || refuse_sources) {
+    Log("CreateStreamVoice %u %d -> 0", rate, category);
+    return 0;
+  }
+  const uint32_t id = next_id_++;
+  streams_[id] = Stream{rate, category, false, 0.0};
+  Log("CreateStreamVoice %u %d -> %u", rate, category, id);
+  return id;
+}
+
+bool RecordingAudioDevice::QueueStreamVoice(uint32_t voice, const int16_t* frames, uint32_t count) {
+  const auto found = streams_.find(voice);
+  const bool ok = found != streams_.end() && frames != nullptr &&
+                  found->second.queued + count <= static_cast<double>(kStreamQueueFrames);
+  Log("QueueStreamVoice %u %u%s", voice, count, ok ? "" : " refused");
+  if (ok) found->second.queued += count;
+  return ok;
+}
+
+void RecordingAudioDevice::PauseStreamVoice(uint32_t voice, bool paused) {
+  Log("%s %u", paused ? "PauseStreamVoice" : "ResumeStreamVoice", voice);
+  const auto found = streams_.find(voice);
+  if (found != streams_.end()) found->second.paused = paused;
+}
+
+void RecordingAudioDevice::ReleaseStreamVoice(uint32_t voice) {
+  Log("ReleaseStreamVoice %u", voice);
+  streams_.erase(voice);
 }
 
 uint32_t RecordingAudioDevice::OutputSetting() {
@@ -142,6 +175,12 @@ void RecordingAudioDevice::DoWork(float step_seconds) {
   }
   // Cues that ended without a notification waiting are forgotten.
   std::erase_if(cues_, [](const auto& entry) { return entry.second.done; });
+  // Stream voices play their frames as time passes.
+  for (auto& [id, stream] : streams_) {
+    const int category = CategoryRecord(stream.category);
+    if (stream.paused || paused_[5] || (category >= 0 && category < 5 && paused_[category])) continue;
+    stream.queued = std::max(0.0, stream.queued - static_cast<double>(step_seconds) * stream.rate);
+  }
 }
 
 void RecordingAudioDevice::Commit() { Log("Commit"); }

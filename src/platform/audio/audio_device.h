@@ -121,6 +121,16 @@ class IAudioDevice {
 
   // The status report's voice count (free 3-D voices, on a scale of 32).
   virtual int StatusVoiceCount() { return 32; }
+
+  // Stream voices: 16-bit stereo frames handed over as they are decoded (a
+  // movie's sound), heard at the listener in a mixing category. A voice
+  // holds at most kStreamQueueFrames frames not yet played; a queue beyond
+  // them is refused.
+  static constexpr uint32_t kStreamQueueFrames = 48000 * 4;
+  virtual uint32_t CreateStreamVoice(uint32_t /*rate*/, int /*category*/) { return 0; }
+  virtual bool QueueStreamVoice(uint32_t /*voice*/, const int16_t* /*frames*/, uint32_t /*count*/) { return false; }
+  virtual void PauseStreamVoice(uint32_t /*voice*/, bool /*paused*/) {}
+  virtual void ReleaseStreamVoice(uint32_t /*voice*/) {}
 };
 
 // Silent: creates, accepts and answers "nothing plays". Banks, cues and
@@ -160,6 +170,8 @@ class NullAudioDevice final : public IAudioDevice {
   bool SetSourceParameters(uint32_t, const SourceParameters&, bool) override { return true; }
   bool SetSourcePitch(uint32_t, int32_t) override { return true; }
   bool SetSourceMixBins(uint32_t, const int*, const int32_t*, int) override { return true; }
+  uint32_t CreateStreamVoice(uint32_t rate, int) override { return rate > 0 ? next_id_++ : 0; }
+  bool QueueStreamVoice(uint32_t voice, const int16_t*, uint32_t) override { return voice != 0; }
 
  private:
   bool initialised_ = false;
@@ -226,6 +238,10 @@ class RecordingAudioDevice final : public IAudioDevice {
   void SetListenerOrientation(const Vector3& front, const Vector3& top) override;
   void SetListenerReverb(const ReverbParameters& p) override;
   int StatusVoiceCount() override { return status_voice_count; }
+  uint32_t CreateStreamVoice(uint32_t rate, int category) override;
+  bool QueueStreamVoice(uint32_t voice, const int16_t* frames, uint32_t count) override;
+  void PauseStreamVoice(uint32_t voice, bool paused) override;
+  void ReleaseStreamVoice(uint32_t voice) override;
 
   // State for checks: cues playing now, the listener as last handed over.
   int PlayingCues() const;
@@ -262,6 +278,13 @@ class RecordingAudioDevice final : public IAudioDevice {
   std::map<uint32_t, Bank> banks_;
   std::map<uint32_t, Cue> cues_;
   std::map<uint32_t, uint32_t> sources_;  // id -> flags
+  struct Stream {
+    uint32_t rate = 0;
+    int category = 0;
+    bool paused = false;
+    double queued = 0.0;  // frames not yet played
+  };
+  std::map<uint32_t, Stream> streams_;
   std::deque<uint32_t> stopped_;
   bool paused_[6] = {};
   int32_t category_mb_[6] = {};

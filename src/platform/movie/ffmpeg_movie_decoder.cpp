@@ -84,9 +84,20 @@ class FFmpegMovieDecoder final : public IMovieDecoder {
     for (unsigned i = 0; i < format_->nb_streams; ++i) {
       const AVCodecParameters* par = format_->streams[i]->codecpar;
       if (par->codec_type == AVMEDIA_TYPE_VIDEO && video < 0) video = static_cast<int>(i);
-      if (par->codec_type == AVMEDIA_TYPE_AUDIO) ++tracks;
-      // Nothing but the picture is decoded here; the tracks are read past.
-      if (static_cast<int>(i) != video) format_->streams[i]->discard = AVDISCARD_ALL;
+      if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+        // Sound tracks of 16-bit PCM, one or two channels, all at the rate
+        // of the first, are read with the picture; others are read past.
+        const int channels = par->ch_layout.nb_channels;
+        if (tracks < kMovieTracks && par->codec_id == AV_CODEC_ID_PCM_S16LE && channels >= 1 && channels <= 2 &&
+            par->sample_rate >= 4000 && par->sample_rate <= 96000 &&
+            (sound_rate_ == 0 || sound_rate_ == static_cast<uint32_t>(par->sample_rate))) {
+          sound_rate_ = static_cast<uint32_t>(par->sample_rate);
+          track_of_stream_[i] = static_cast<int>(tracks);
+          channels_of_stream_[i] = channels;
+        }
+        ++tracks;
+      }
+      if (static_cast<int>(i) != video && track_of_stream_[i] < 0) format_->streams[i]->discard = AVDISCARD_ALL;
     }
     if (video < 0) return Fail(error, "no picture stream");
     video_ = video;
@@ -150,6 +161,7 @@ class FFmpegMovieDecoder final : public IMovieDecoder {
     avcodec_flush_buffers(codec_);
     drained_ = false;
     decoded_ = 0;
+    RestartSound(uint64_t{frame - 1} * sound_rate_ * info_.frame_rate_divisor / info_.frame_rate);
     StartClock(frame);
     return true;
   }
@@ -172,12 +184,27 @@ class FFmpegMovieDecoder final : public IMovieDecoder {
         avcodec_send_packet(codec_, nullptr);
         continue;
       }
+      TakeTrackPacket();
       if (packet_->stream_index == video_ && avcodec_send_packet(codec_, packet_) < 0) {
         av_packet_unref(packet_);
         return false;
       }
       av_packet_unref(packet_);
     }
+  }
+
+  // A sound packet of a track read: its bytes are the track's samples.
+  void TakeTrackPacket() {
+    const int stream = packet_->stream_index;
+    if (stream < 0 || stream >= static_cast<int>(kMovieMaxStreams) || track_of_stream_[stream] < 0 ||
+        packet_->data == nullptr || packet_->size <= 0)
+      return;
+    const auto channels = static_cast<uint32_t>(channels_of_stream_[stream]);
+    const auto frames = static_cast<uint32_t>(packet_->size) / (2 * channels);
+    samples_.resize(size_t{frames} * channels);
+    for (size_t i = 0; i < samples_.size(); ++i)
+      samples_[i] = static_cast<int16_t>(packet_->data[2 * i] | (packet_->data[2 * i + 1] << 8));
+    AddTrackSound(static_cast<uint32_t>(track_of_stream_[stream]), samples_.data(), frames, channels);
   }
 
   // Copies the decoded picture into the planes: 8-bit planar pictures only,
@@ -218,6 +245,9 @@ class FFmpegMovieDecoder final : public IMovieDecoder {
   AVPacket* packet_ = nullptr;
   AVFrame* frame_data_ = nullptr;
   int video_ = -1;
+  int track_of_stream_[kMovieMaxStreams] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  int channels_of_stream_[kMovieMaxStreams] = {};
+  std::vector<int16_t> samples_;
   bool drained_ = false;
   // Frames decoded since the start (or the last seek back to it).
   uint32_t decoded_ = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -74,7 +75,24 @@ class IMovieDecoder {
   int32_t TrackVolume(uint32_t track) const { return track < kMovieTracks ? volume_[track] : 0; }
   const MoviePlanes& Planes() const { return planes_; }
 
+  // The movie's sound: four tracks chosen in speaker order (the front pair,
+  // the centre, the low channel, the rear pair), each at its volume, folded
+  // to stereo. Tracks the movie lacks are silent.
+  void SelectTracks(const uint32_t tracks[4]);
+  // Frames a second of the sound; 0 for a movie without sound tracks.
+  uint32_t SoundRate() const { return sound_rate_; }
+  // Moves the stereo frames mixed so far (interleaved left, right) to `out`.
+  void TakeSound(std::vector<int16_t>* out);
+
  protected:
+  // Decoders hand over each track's samples (interleaved, 1 or 2 channels)
+  // in the order they read them; a track holds at most 4 s not yet taken.
+  void AddTrackSound(uint32_t track, const int16_t* samples, uint32_t frames, uint32_t channels);
+  // Drops the sound not yet taken; the next `skip` frames of every track
+  // are dropped too (the sound before a frame sought).
+  void RestartSound(uint64_t skip);
+  uint32_t sound_rate_ = 0;
+
   // The clock starts with the first frame due at once.
   void StartClock(uint32_t first_frame);
   MovieInfo info_;
@@ -89,6 +107,11 @@ class IMovieDecoder {
   uint32_t paused_at_ = 0;
   bool paused_ = false;
   int32_t volume_[kMovieTracks] = {32768, 32768, 32768, 32768, 32768};
+  // Per speaker slot: its track (kMovieTracks: none) and its stereo frames.
+  uint32_t slot_track_[4] = {0, 1, 2, 3};
+  std::vector<float> slot_sound_[4];
+  uint64_t track_frames_[kMovieTracks] = {};
+  uint64_t skip_ = 0;
 };
 
 // The decoders the program has: FFmpeg's libraries, and a synthetic one that

@@ -3,6 +3,8 @@
 // pan-pot, no HRTF, no dither, linear resampling) handed to the library
 // before its first use, banks built from sound descriptions, and level and
 // pitch measures over what was rendered.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -40,7 +42,14 @@ struct TestCue {
   std::vector<std::string> sound;  // the description's words
 };
 
-inline std::vector<uint8_t> BuildBank(const std::string& name, const std::vector<TestCue>& cues) {
+// A volume curve of a cue: its name and the curve line's words.
+struct TestCurve {
+  std::string cue;
+  std::vector<std::string> words;
+};
+
+inline std::vector<uint8_t> BuildBank(const std::string& name, const std::vector<TestCue>& cues,
+                                      const std::vector<TestCurve>& curves = {}) {
   std::vector<SoundBankCueSource> sources;
   std::vector<SoundDescription> sounds;
   for (const TestCue& cue : cues) {
@@ -53,6 +62,11 @@ inline std::vector<uint8_t> BuildBank(const std::string& name, const std::vector
     SoundDescription sound;
     std::string error;
     if (!ParseSoundDescription(cue.name, cue.sound, &sound, &error)) std::abort();
+    for (const TestCurve& curve : curves) {
+      if (curve.cue != cue.name) continue;
+      sound.curves.emplace_back();
+      if (!ParseSoundCurve(cue.name, curve.words, &sound.curves.back(), &error)) std::abort();
+    }
     sounds.push_back(sound);
   }
   std::vector<uint8_t> image = BuildSoundBankImage(name, sources, false);
@@ -76,5 +90,36 @@ inline double Frequency(const std::vector<float>& frames, size_t from, size_t to
   for (size_t i = from + 1; i < to; ++i) crossings += frames[2 * (i - 1)] < 0.0f && frames[2 * i] >= 0.0f;
   return crossings * double{platform::OpenAlAudioDevice::kRate} / static_cast<double>(to - from);
 }
+
+// The engine opened on the loopback output, started and capturing.
+class LoopbackEngineTest : public ::testing::Test {
+ protected:
+  static constexpr size_t kPerFrame = 1600;
+  void SetUp() override {
+    ForceTestConfiguration();
+    std::string error;
+    ASSERT_TRUE(device_.Open(platform::OpenAlAudioDevice::Output::kLoopback, &error)) << error;
+    ASSERT_TRUE(device_.Initialise());
+    device_.SetCapture(true);
+  }
+  void TearDown() override { device_.Close(); }
+  // Renders `frames` game frames; the first frame rendered.
+  size_t RunFrames(int frames) {
+    const size_t first = device_.Captured().size() / 2;
+    for (int i = 0; i < frames; ++i) {
+      device_.DoWork(1.0f / 30.0f);
+      device_.Commit();
+    }
+    return first;
+  }
+  // One channel's level over `frames` game frames, the first `settle` left
+  // out.
+  double LevelOver(int frames, int settle, int channel = 0) {
+    const size_t first = RunFrames(frames);
+    return Rms(device_.Captured(), channel, first + kPerFrame * static_cast<size_t>(settle),
+               first + kPerFrame * static_cast<size_t>(frames));
+  }
+  platform::OpenAlAudioDevice device_;
+};
 
 }  // namespace loopback_test

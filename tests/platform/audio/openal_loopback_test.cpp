@@ -21,17 +21,13 @@ using platform::OpenAlAudioDevice;
 
 constexpr uint32_t kTwoD = 1 | 0x20000000u;
 constexpr uint32_t kPoint = 2 | 0x20000000u;
-constexpr float kFrame = 1.0f / 30.0f;
 constexpr size_t kPerFrame = 1600;
 
-class OpenAlLoopbackTest : public ::testing::Test {
+class OpenAlLoopbackTest : public loopback_test::LoopbackEngineTest {
  protected:
   void SetUp() override {
-    loopback_test::ForceTestConfiguration();
-    std::string error;
-    ASSERT_TRUE(device_.Open(OpenAlAudioDevice::Output::kLoopback, &error)) << error;
-    ASSERT_TRUE(device_.Initialise());
-    device_.SetCapture(true);
+    LoopbackEngineTest::SetUp();
+    if (HasFatalFailure()) return;
     device_.SetListenerPosition(Vector3{0.0f, 0.0f, 0.0f});
     device_.SetListenerOrientation(Vector3{0.0f, 0.0f, 1.0f}, Vector3{0.0f, 1.0f, 0.0f});
     Reverb("Preset NoReverb");
@@ -46,7 +42,6 @@ class OpenAlLoopbackTest : public ::testing::Test {
     bank_ = device_.CreateSoundBank(bank_image_.data(), static_cast<uint32_t>(bank_image_.size()));
     ASSERT_NE(bank_, 0u);
   }
-  void TearDown() override { device_.Close(); }
 
   void Reverb(const char* name) {
     for (int i = 0; i < CSoundSystem::kEnvironmentCount; ++i)
@@ -61,22 +56,13 @@ class OpenAlLoopbackTest : public ::testing::Test {
     EXPECT_TRUE(device_.PlayCue(bank_, cue, *source));
     return cue;
   }
-  // Renders `frames` game frames; the first frame rendered.
-  size_t Run(int frames) {
-    const size_t first = device_.Captured().size() / 2;
-    for (int i = 0; i < frames; ++i) {
-      device_.DoWork(kFrame);
-      device_.Commit();
-    }
-    return first;
-  }
+  size_t Run(int frames) { return RunFrames(frames); }
   // Mean level of both channels over the last `frames` game frames of `n`.
   double Level(int n, int channel) {
     const size_t first = Run(n);
     return Rms(device_.Captured(), channel, first + kPerFrame * 2, first + kPerFrame * static_cast<size_t>(n));
   }
 
-  OpenAlAudioDevice device_;
   std::vector<uint8_t> bank_image_;
   uint32_t bank_ = 0;
 };

@@ -16,6 +16,34 @@ bool Number(const std::string& text, double low, double high, double* out) {
 }
 }  // namespace
 
+bool ParseSoundCurve(const std::string& cue, const std::vector<std::string>& words, SoundCurve* out,
+                     std::string* error) {
+  auto fail = [&](const std::string& why) {
+    *error = "curve " + cue + ": " + why;
+    return false;
+  };
+  if (words.empty()) return fail("no variable named");
+  SoundCurve curve;
+  if (words[0] != "global") {
+    if (words[0].size() >= engine_bank::kCurveNameBytes) return fail("variable name longer than 15 characters");
+    curve.variable = words[0];
+  }
+  const size_t pairs = (words.size() - 1) / 2;
+  if ((words.size() - 1) % 2 != 0 || pairs < 2 || pairs > static_cast<size_t>(engine_bank::kCurvePoints))
+    return fail("two to four points, each X and MB");
+  double x = 0.0, mb = 0.0;
+  for (size_t k = 0; k < pairs; ++k) {
+    if (!Number(words[1 + 2 * k], 0.0, 1.0, &x) || !Number(words[2 + 2 * k], -10000.0, 0.0, &mb))
+      return fail("point " + std::to_string(k + 1) + " out of range");
+    curve.x[k] = static_cast<uint16_t>(std::lround(x * engine_bank::kCurveRange));
+    curve.millibels[k] = static_cast<int16_t>(std::lround(mb));
+    if (k > 0 && curve.x[k] < curve.x[k - 1]) return fail("points not ascending");
+  }
+  curve.points = static_cast<uint8_t>(pairs);
+  *out = curve;
+  return true;
+}
+
 bool ParseSoundDescription(const std::string& cue, const std::vector<std::string>& words, SoundDescription* out,
                            std::string* error) {
   SoundDescription s;
@@ -149,6 +177,7 @@ void AddSoundDefinitions(std::vector<uint8_t>* image, const std::vector<SoundDes
     d.volume_variation = s.volume_variation;
     d.loop_count = s.loops;
     d.wave = static_cast<uint16_t>(waves.size());
+    d.curves = s.curves;
     definitions.push_back(d);
     WaveSource w;
     w.entry.format = s.adpcm ? engine_bank::kImaAdpcm : engine_bank::kPcm16;

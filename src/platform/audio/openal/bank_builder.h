@@ -10,6 +10,13 @@
 //   [pitch-variation CENTS] [volume-variation MB]      drawn at each play
 //   [loops N|forever] [rate HZ] [adpcm]                playback and storage
 //
+// A volume curve, after the words "curve" and the cue's name:
+//
+//   VARIABLE|global X MB X MB ...   two to four points, X from 0 to 1
+//                                   ascending (the cue variable, or global
+//                                   variable 0 over its 0..10000), MB the
+//                                   millibels added there (-10000 to 0)
+//
 // A cue without a line gets a quiet tone of its own (from its name) as long
 // as the cue, looping when the cue loops, so every cue of a bank is heard.
 #include <cstdint>
@@ -34,11 +41,15 @@ struct SoundDescription {
   uint8_t loops = 0;
   uint32_t rate = 22050;
   bool adpcm = false;
+  std::vector<SoundCurve> curves;
 };
 
 // Reads the words after "sound CUE". False with the reason for a bad line.
 bool ParseSoundDescription(const std::string& cue, const std::vector<std::string>& words, SoundDescription* out,
                            std::string* error);
+// Reads the words after "curve CUE". False with the reason for a bad line.
+bool ParseSoundCurve(const std::string& cue, const std::vector<std::string>& words, SoundCurve* out,
+                     std::string* error);
 // The sound of a cue without a line: `length_ms` 0xFFFFFFFF loops.
 SoundDescription DefaultSoundDescription(const std::string& cue, uint32_t length_ms);
 // Mono 16-bit samples at the description's rate; the same every run.

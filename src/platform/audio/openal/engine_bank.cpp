@@ -143,6 +143,63 @@ bool ReadWaveBank(const uint8_t* data, uint32_t size, WaveBankLayout* out, std::
   return true;
 }
 
+float EvaluateCurve(const SoundCurve& curve, float x) {
+  if (curve.points == 0) return 0.0f;
+  const int last = std::min<int>(curve.points, engine_bank::kCurvePoints) - 1;
+  if (!(x > static_cast<float>(curve.x[0]))) return static_cast<float>(curve.millibels[0]);
+  for (int i = 0; i < last; ++i) {
+    const auto x0 = static_cast<float>(curve.x[i]), x1 = static_cast<float>(curve.x[i + 1]);
+    if (x <= x1) {
+      const auto m0 = static_cast<float>(curve.millibels[i]), m1 = static_cast<float>(curve.millibels[i + 1]);
+      return x1 > x0 ? m0 + (m1 - m0) * ((x - x0) / (x1 - x0)) : m1;
+    }
+  }
+  return static_cast<float>(curve.millibels[last]);
+}
+
+namespace {
+// The curve table of a version 2 block at `at`: every curve inside the
+// block, its definition known, its points ascending and in range.
+bool ReadCurves(const uint8_t* block, uint32_t length, uint32_t at, std::vector<SoundDefinition>* definitions,
+                std::string* error) {
+  if (uint64_t{at} + 4 > length) {
+    *error = "the curve table runs past its block";
+    return false;
+  }
+  const uint32_t count = Read16(block + at);
+  at += 4;
+  if (uint64_t{at} + uint64_t{engine_bank::kCurveSize} * count > length) {
+    *error = "the curve table runs past its block";
+    return false;
+  }
+  for (uint32_t i = 0; i < count; ++i, at += engine_bank::kCurveSize) {
+    const uint8_t* p = block + at;
+    auto fail = [&](const char* why) {
+      *error = "curve " + std::to_string(i) + ": " + why;
+      return false;
+    };
+    const uint16_t definition = Read16(p);
+    if (size_t{definition} >= definitions->size()) return fail("its definition is not in the bank");
+    SoundCurve curve;
+    curve.points = p[2];
+    if (curve.points < 2 || curve.points > engine_bank::kCurvePoints) return fail("point count not 2 to 4");
+    const auto* name = reinterpret_cast<const char*>(p + 4);
+    const size_t name_length = strnlen(name, engine_bank::kCurveNameBytes);
+    if (name_length == engine_bank::kCurveNameBytes) return fail("variable name without an end");
+    curve.variable.assign(name, name_length);
+    for (int k = 0; k < curve.points; ++k) {
+      curve.x[k] = Read16(p + 20 + 4 * k);
+      curve.millibels[k] = static_cast<int16_t>(Read16(p + 22 + 4 * k));
+      if (curve.x[k] > engine_bank::kCurveRange || curve.millibels[k] < -10000 || curve.millibels[k] > 0)
+        return fail("point out of range");
+      if (k > 0 && curve.x[k] < curve.x[k - 1]) return fail("points not ascending");
+    }
+    (*definitions)[definition].curves.push_back(curve);
+  }
+  return true;
+}
+}  // namespace
+
 bool ReadEngineBankBlock(const uint8_t* image, uint32_t size, EngineBankBlock* out, std::string* error) {
   *out = EngineBankBlock{};
   if (size < engine_bank::kBlockSizeField + 4) return true;
@@ -154,8 +211,10 @@ bool ReadEngineBankBlock(const uint8_t* image, uint32_t size, EngineBankBlock* o
     return false;
   }
   const uint8_t* block = image + at;
-  if (std::memcmp(block, "SDEF", 4) != 0 || Read16(block + 4) != engine_bank::kVersion) {
-    *error = "the sound definitions are not version 1";
+  const uint16_t version = Read16(block + 4);
+  if (std::memcmp(block, "SDEF", 4) != 0 ||
+      (version != engine_bank::kVersion && version != engine_bank::kCurveVersion)) {
+    *error = "the sound definitions are not version 1 or 2";
     return false;
   }
   const uint32_t count = Read16(block + 6);
@@ -182,6 +241,12 @@ bool ReadEngineBankBlock(const uint8_t* image, uint32_t size, EngineBankBlock* o
     }
     out->definitions.push_back(d);
   }
+  // The curve table ends before the wave bank begins.
+  const uint32_t curves_end = wave_size != 0 && wave_at < length ? wave_at : length;
+  if (version == engine_bank::kCurveVersion &&
+      !ReadCurves(block, curves_end, engine_bank::kDefinitionHeader + engine_bank::kDefinitionSize * count,
+                  &out->definitions, error))
+    return false;
   if (wave_size == 0) return true;
   if (uint64_t{wave_at} + wave_size > length) {
     *error = "the wave bank lies outside its block";
@@ -292,6 +357,30 @@ void AppendEngineBankBlock(std::vector<uint8_t>* image, const std::vector<SoundD
     Write16(block, p + 8, d.release_ms);
     block[p + 10] = d.loop_count;
     Write16(block, p + 12, d.wave);
+  }
+  size_t curves = 0;
+  for (const SoundDefinition& d : definitions) curves += d.curves.size();
+  if (curves > 0) {
+    // Only banks with curves take the second version, so the others stay
+    // as they were.
+    Write16(block, 4, engine_bank::kCurveVersion);
+    size_t p = block.size();
+    block.resize(p + 4 + engine_bank::kCurveSize * curves, 0);
+    Write16(block, p, static_cast<uint16_t>(curves));
+    p += 4;
+    for (size_t i = 0; i < definitions.size(); ++i) {
+      for (const SoundCurve& curve : definitions[i].curves) {
+        Write16(block, p, static_cast<uint16_t>(i));
+        block[p + 2] = curve.points;
+        std::memcpy(block.data() + p + 4, curve.variable.data(),
+                    std::min<size_t>(curve.variable.size(), engine_bank::kCurveNameBytes - 1));
+        for (int k = 0; k < curve.points && k < engine_bank::kCurvePoints; ++k) {
+          Write16(block, p + 20 + 4 * static_cast<size_t>(k), curve.x[k]);
+          Write16(block, p + 22 + 4 * static_cast<size_t>(k), static_cast<uint16_t>(curve.millibels[k]));
+        }
+        p += engine_bank::kCurveSize;
+      }
+    }
   }
   block.resize((block.size() + 15) / 16 * 16, 0);
   Write32(block, 8, wave_bank.empty() ? 0 : static_cast<uint32_t>(block.size()));

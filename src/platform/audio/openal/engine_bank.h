@@ -22,6 +22,18 @@
 //         +11 u8   reserved
 //         +12 u16  wave index in the wave bank (0xFFFF: silent)
 //         +14 u16  reserved
+//   Version 2 adds the curve table right after the definitions:
+//         u16 curve count, u16 reserved, then 36 bytes a curve:
+//         +0  u16  definition index
+//         +2  u8   point count (2 to 4)
+//         +3  u8   reserved
+//         +4  16 bytes: the cue variable's name, zero-padded; empty for the
+//                  engine's global variable 0
+//         +20 four points {u16 x, i16 millibels}; x on 0..10000 (a cue
+//                  variable's 0..1 times 10000, global variable 0 as it is),
+//                  ascending; millibels -10000 to 0
+//         A curve adds its millibels, straight between points and held
+//         beyond the ends, to the definition's volume.
 //
 //   Wave bank, "WBND":
 //   0x00  "WBND"
@@ -48,6 +60,11 @@ namespace engine_bank {
 inline constexpr uint32_t kBlockOffsetField = 0x20;
 inline constexpr uint32_t kBlockSizeField = 0x24;
 inline constexpr uint16_t kVersion = 1;
+inline constexpr uint16_t kCurveVersion = 2;
+inline constexpr uint32_t kCurveSize = 36;
+inline constexpr uint32_t kCurveNameBytes = 16;
+inline constexpr int kCurvePoints = 4;
+inline constexpr int32_t kCurveRange = 10000;
 inline constexpr uint32_t kDefinitionHeader = 0x10;
 inline constexpr uint32_t kDefinitionSize = 16;
 inline constexpr uint32_t kWaveHeader = 0x10;
@@ -61,6 +78,16 @@ inline constexpr uint16_t kNoWave = 0xFFFF;
 inline constexpr uint32_t kMaxFrames = 48000u * 600u;
 }  // namespace engine_bank
 
+// A volume curve against a cue variable (by name) or global variable 0.
+struct SoundCurve {
+  std::string variable;  // empty: global variable 0
+  uint8_t points = 0;
+  uint16_t x[engine_bank::kCurvePoints] = {};
+  int16_t millibels[engine_bank::kCurvePoints] = {};
+};
+// The curve's millibels at `x` (0 to 10000).
+float EvaluateCurve(const SoundCurve& curve, float x);
+
 struct SoundDefinition {
   int16_t volume_mb = 0;
   int16_t pitch_cents = 0;
@@ -69,6 +96,7 @@ struct SoundDefinition {
   uint16_t release_ms = 0;
   uint8_t loop_count = 0;
   uint16_t wave = engine_bank::kNoWave;
+  std::vector<SoundCurve> curves;
 };
 
 struct WaveEntry {

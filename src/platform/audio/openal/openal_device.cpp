@@ -220,6 +220,8 @@ void OpenAlAudioDevice::Shutdown() {
       if (filter != 0) alDeleteFilters(1, &filter);
   }
   sources_.clear();
+  for (auto& [id, stream] : streams_) DeleteStream(stream);
+  streams_.clear();
   for (auto& [id, bank] : banks_) DeleteBuffers(bank);
   banks_.clear();
   wave_banks_.clear();
@@ -242,6 +244,7 @@ int OpenAlAudioDevice::LiveObjects() const {
     n += 1 + (source.direct_filter != 0) + (source.reverb_filter != 0) + (source.radio_filter != 0);
   for (const auto& [id, bank] : banks_) n += static_cast<int>(bank.buffers.size() - std::count(bank.buffers.begin(), bank.buffers.end(), 0u));
   for (const auto& [id, cue] : cues_) n += cue.own_al ? 1 : 0;
+  for (const auto& [id, stream] : streams_) n += 1 + static_cast<int>(stream.buffers.size());
   return n;
 }
 
@@ -406,11 +409,28 @@ bool OpenAlAudioDevice::CueProperties(uint32_t bank, int cue_index, int32_t* val
   return true;
 }
 
+float OpenAlAudioDevice::CurveMillibels(const Cue& cue, const BankCue& bank_cue) const {
+  float millibels = 0.0f;
+  for (const SoundCurve& curve : bank_cue.definition.curves) {
+    // A variable never set stands at 0.
+    float x = 0.0f;
+    if (curve.variable.empty()) {
+      x = static_cast<float>(std::clamp(global_[0], 0, engine_bank::kCurveRange));
+    } else {
+      for (const auto& [name, value] : cue.variables)
+        if (name == curve.variable) x = value * static_cast<float>(engine_bank::kCurveRange);
+    }
+    millibels += EvaluateCurve(curve, x);
+  }
+  return std::max(millibels, -10000.0f);
+}
+
 void OpenAlAudioDevice::ApplyGain(const Cue& cue) {
   if (cue.al == 0) return;
   const BankCue* bank_cue = FindBankCue(cue.bank, cue.index);
   if (bank_cue == nullptr) return;
-  float gain = Millibels(bank_cue->definition.volume_mb) * cue.variation_gain * cue.fade * category_gain_[5];
+  float gain = Millibels(static_cast<float>(bank_cue->definition.volume_mb) + CurveMillibels(cue, *bank_cue)) *
+               cue.variation_gain * cue.fade * category_gain_[5];
   if (bank_cue->category < 5) gain *= category_gain_[bank_cue->category];
   const auto source = sources_.find(cue.source);
   if (source != sources_.end()) gain *= source->second.bin_gain;
@@ -595,7 +615,23 @@ bool OpenAlAudioDevice::NextStopNotification(uint32_t* id) {
   return true;
 }
 
-bool OpenAlAudioDevice::SetCueVariable(uint32_t id, const char*, float) { return cues_.count(id) != 0; }
+bool OpenAlAudioDevice::SetCueVariable(uint32_t id, const char* name, float value) {
+  const auto found = cues_.find(id);
+  if (found == cues_.end() || found->second.done || name == nullptr || !std::isfinite(value)) return false;
+  Cue& cue = found->second;
+  value = Clamp(value, 0.0f, 1.0f);
+  bool known = false;
+  for (auto& [variable, held] : cue.variables) {
+    if (variable == name) {
+      held = value;
+      known = true;
+    }
+  }
+  // A cue keeps a few variables; the names come from the program, not data.
+  if (!known && cue.variables.size() < 8) cue.variables.emplace_back(name, value);
+  if (cue.playing) ApplyGain(cue);
+  return true;
+}
 
 bool OpenAlAudioDevice::PauseCategory(int category, bool paused) {
   const int record = CategoryRecord(category);
@@ -609,6 +645,7 @@ bool OpenAlAudioDevice::PauseCategory(int category, bool paused) {
     if (!hold && cue.paused) alSourcePlay(cue.al);
     cue.paused = hold;
   }
+  for (auto& [id, stream] : streams_) ApplyStream(stream);
   return true;
 }
 
@@ -618,12 +655,16 @@ bool OpenAlAudioDevice::SetCategoryVolume(int category, int32_t millibels) {
   category_gain_[record] = Clamp(Millibels(static_cast<float>(millibels)), 0.0f, 1.0f);
   for (const auto& [id, cue] : cues_)
     if (cue.playing) ApplyGain(cue);
+  for (auto& [id, stream] : streams_) ApplyStream(stream);
   return true;
 }
 
 bool OpenAlAudioDevice::SetGlobalVariable(int index, int32_t value) {
   if (index < 0 || index >= 32) return false;
   global_[index] = value;
+  if (index == 0)
+    for (const auto& [id, cue] : cues_)
+      if (cue.playing) ApplyGain(cue);
   return true;
 }
 
@@ -772,6 +813,94 @@ int OpenAlAudioDevice::StatusVoiceCount() {
   for (const auto& [id, s] : sources_)
     if (s.kind == kPointKind && s.cue == 0) ++free_voices;
   return std::min(free_voices, 32);
+}
+
+uint32_t OpenAlAudioDevice::CreateStreamVoice(uint32_t rate, int category) {
+  const int record = CategoryRecord(category);
+  if (context_ == nullptr || rate < 4000 || rate > 96000 || record < 0 || record > 4) return 0;
+  StreamVoice voice;
+  voice.rate = rate;
+  voice.category = record;
+  alGetError();
+  alGenSources(1, &voice.al);
+  if (alGetError() != AL_NO_ERROR) return 0;
+  alSourcei(voice.al, AL_SOURCE_RELATIVE, AL_TRUE);
+  alSource3f(voice.al, AL_POSITION, 0.0f, 0.0f, 0.0f);
+  alSourcef(voice.al, AL_ROLLOFF_FACTOR, 0.0f);
+  const uint32_t id = next_id_++;
+  ApplyStream(streams_[id] = voice);
+  return id;
+}
+
+void OpenAlAudioDevice::ReclaimStreamBuffers(StreamVoice& voice) {
+  ALint done = 0;
+  alGetSourcei(voice.al, AL_BUFFERS_PROCESSED, &done);
+  for (; done > 0 && !voice.buffers.empty(); --done) {
+    ALuint buffer = voice.buffers.front().first;
+    alSourceUnqueueBuffers(voice.al, 1, &buffer);
+    alDeleteBuffers(1, &buffer);
+    voice.buffers.pop_front();
+  }
+}
+
+bool OpenAlAudioDevice::QueueStreamVoice(uint32_t id, const int16_t* frames, uint32_t count) {
+  const auto found = streams_.find(id);
+  if (found == streams_.end() || frames == nullptr) return false;
+  StreamVoice& voice = found->second;
+  ReclaimStreamBuffers(voice);
+  if (count == 0) return true;
+  uint64_t queued = count;
+  for (const auto& [buffer, n] : voice.buffers) queued += n;
+  if (queued > kStreamQueueFrames) return false;
+  alGetError();
+  ALuint buffer = 0;
+  alGenBuffers(1, &buffer);
+  alBufferData(buffer, AL_FORMAT_STEREO16, frames, static_cast<ALsizei>(size_t{count} * 4),
+               static_cast<ALsizei>(voice.rate));
+  alSourceQueueBuffers(voice.al, 1, &buffer);
+  if (alGetError() != AL_NO_ERROR) {
+    if (buffer != 0) alDeleteBuffers(1, &buffer);
+    return false;
+  }
+  voice.buffers.emplace_back(buffer, count);
+  // A voice that ran dry starts again with the new frames.
+  ALint state = AL_INITIAL;
+  alGetSourcei(voice.al, AL_SOURCE_STATE, &state);
+  if (!voice.held && state != AL_PLAYING) alSourcePlay(voice.al);
+  return true;
+}
+
+void OpenAlAudioDevice::PauseStreamVoice(uint32_t id, bool paused) {
+  const auto found = streams_.find(id);
+  if (found == streams_.end()) return;
+  found->second.paused = paused;
+  ApplyStream(found->second);
+}
+
+void OpenAlAudioDevice::ApplyStream(StreamVoice& voice) {
+  alSourcef(voice.al, AL_GAIN, Clamp(category_gain_[voice.category] * category_gain_[5], 0.0f, 1.0f));
+  const bool hold = voice.paused || CategoryPaused(voice.category);
+  if (hold == voice.held) return;
+  voice.held = hold;
+  ALint state = AL_INITIAL;
+  alGetSourcei(voice.al, AL_SOURCE_STATE, &state);
+  if (hold && state == AL_PLAYING) alSourcePause(voice.al);
+  if (!hold && !voice.buffers.empty() && state != AL_PLAYING) alSourcePlay(voice.al);
+}
+
+void OpenAlAudioDevice::DeleteStream(StreamVoice& voice) {
+  alSourceStop(voice.al);
+  alSourcei(voice.al, AL_BUFFER, 0);
+  alDeleteSources(1, &voice.al);
+  for (auto& [buffer, n] : voice.buffers) alDeleteBuffers(1, &buffer);
+  voice.buffers.clear();
+}
+
+void OpenAlAudioDevice::ReleaseStreamVoice(uint32_t id) {
+  const auto found = streams_.find(id);
+  if (found == streams_.end()) return;
+  DeleteStream(found->second);
+  streams_.erase(found);
 }
 
 int OpenAlAudioDevice::PlayingCues() const {

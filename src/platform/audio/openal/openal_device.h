@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/audio_device.h"
@@ -94,6 +95,10 @@ class OpenAlAudioDevice final : public IAudioDevice {
   void SetListenerOrientation(const Vector3& front, const Vector3& top) override;
   void SetListenerReverb(const ReverbParameters& p) override;
   int StatusVoiceCount() override;
+  uint32_t CreateStreamVoice(uint32_t rate, int category) override;
+  bool QueueStreamVoice(uint32_t voice, const int16_t* frames, uint32_t count) override;
+  void PauseStreamVoice(uint32_t voice, bool paused) override;
+  void ReleaseStreamVoice(uint32_t voice) override;
 
   // For checks: cues playing now.
   int PlayingCues() const;
@@ -126,6 +131,7 @@ class OpenAlAudioDevice final : public IAudioDevice {
     float fade_rate = 0.0f;
     float variation_gain = 1.0f;   // this play's volume and pitch variation
     float variation_pitch = 1.0f;
+    std::vector<std::pair<std::string, float>> variables;  // as last set, 0 to 1
   };
   struct Source {
     uint32_t al = 0;
@@ -141,9 +147,25 @@ class OpenAlAudioDevice final : public IAudioDevice {
     uint32_t radio_filter = 0;
     uint32_t cue = 0;
   };
+  struct StreamVoice {
+    uint32_t al = 0;
+    uint32_t rate = 0;
+    int category = 0;
+    bool paused = false;  // by its owner
+    bool held = false;    // paused here (owner or category)
+    std::deque<std::pair<uint32_t, uint32_t>> buffers;  // queued: buffer, frames
+  };
   const BankCue* FindBankCue(uint32_t bank, int index) const;
+  // Takes back the buffers a stream voice has played.
+  void ReclaimStreamBuffers(StreamVoice& voice);
+  // Category gain and pause of a stream voice.
+  void ApplyStream(StreamVoice& voice);
+  void DeleteStream(StreamVoice& voice);
   void DeleteBuffers(Bank& bank);
   void End(uint32_t id, Cue& cue);
+  // The millibels the definition's curves add at the cue's variables and
+  // global variable 0.
+  float CurveMillibels(const Cue& cue, const BankCue& bank_cue) const;
   void ApplyGain(const Cue& cue);
   void ApplyFilters(const Source& source);
   void ApplyPlacement(Source& source);
@@ -165,6 +187,7 @@ class OpenAlAudioDevice final : public IAudioDevice {
   std::map<uint32_t, uint32_t> wave_banks_;  // id -> entry count (0: streamed)
   std::map<uint32_t, Cue> cues_;
   std::map<uint32_t, Source> sources_;
+  std::map<uint32_t, StreamVoice> streams_;
   std::deque<uint32_t> stopped_;
   bool paused_[6] = {};
   float category_gain_[6] = {1, 1, 1, 1, 1, 1};
