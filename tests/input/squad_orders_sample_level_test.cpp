@@ -1,0 +1,153 @@
+// The player's orders on the program's own path: the sample level "outpost"
+// packs its controls file as the state starts, the HUD's context dispatches
+// the pad through "GAMEPLAY_COMMON", the D-pad picks Alpha, the left stick
+// moves the command cursor, ACTION appends a move record that is stamped,
+// applied two turns later (the AI takes the team's move) and recorded; X, Y,
+// B and the right shoulder append their own kinds; and a change of state and
+// back reads the file again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "ai/ai_team.h"
+#include "app/level/sample_level_log_test.h"
+#include "core/debug/console.h"
+#include "core/input/input_context.h"
+#include "core/text/crc_string.h"
+#include "hud/hud_state_machine.h"
+#include "hud/unit_selection.h"
+#include "input/controller_input.h"
+#include "input/input_dispatch.h"
+#include "input/input_map_table.h"
+#include "input/order_cursors.h"
+#include "net/net_session.h"
+#include "platform/controller/controller_devices.h"
+#include "platform/controller/pad_inputs.h"
+
+namespace {
+
+class SquadOrdersSampleLevelTest : public SampleLevelLogTest {
+ protected:
+  void SetUp() override {
+    SampleLevelLogTest::SetUp();
+    previous_pads_ = platform::SetControllerDevices(&pads_);
+  }
+  void TearDown() override {
+    SampleLevelLogTest::TearDown();
+    platform::SetControllerDevices(previous_pads_);
+  }
+  // The pad's state for a few frames (the input runs once a frame).
+  void Hold(const platform::GamepadState& state, int frames) {
+    pads_.SetState(0, state);
+    for (int frame = 0; frame < frames; ++frame) Frame(33);
+  }
+  void Press(const char* input) {
+    platform::PadInput pad;
+    ASSERT_TRUE(platform::FindPadInput(input, &pad)) << input;
+    platform::GamepadState state;
+    Hold(state, 2);
+    platform::HoldPadInput(pad, &state);
+    Hold(state, 2);
+    Hold(platform::GamepadState{}, 2);
+  }
+  // The turn of the first kept line "order NAME: kind K appended at turn T".
+  int AppendedTurn(const std::string& order, int kind) const {
+    const std::string head = "order " + order + ": kind " + std::to_string(kind) + " appended at turn ";
+    for (const std::string& line : log_) {
+      const size_t at = line.find(head);
+      if (at != std::string::npos) return std::atoi(line.c_str() + at + head.size());
+    }
+    return -1;
+  }
+  platform::HeadlessControllerDevices pads_;
+  platform::IControllerDevices* previous_pads_ = nullptr;
+};
+
+TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
+  StartUp();
+  pads_.Plug(0, true);
+  EnterGame("outpost");
+  // The state's entry read and packed the level's controls file.
+  ASSERT_TRUE(ControllerMapsPacked());
+  EXPECT_GE(Logged("console_controls.ini: 19 input maps"), 1u) << LogText();
+  EXPECT_GE(Logged("input maps packed: 19 maps"), 1u);
+  EXPECT_GE(Logged("button and 6 axis bindings, 0 lines refused"), 1u);
+  // The HUD's context dispatches through the map chain ending in GAMEPLAY_COMMON.
+  CInputContext& context = HUDInputContext();
+  ASSERT_EQ(CInputSystem::Get().Stacks().main.Top(), &context);
+  EXPECT_EQ(context.GetDigitalHandler(), &GameplayDigitalInputHandler);
+  EXPECT_EQ(context.GetAnalogHandler(), &GameplayAnalogInputHandler);
+  ASSERT_NE(context.GetInputMap(), nullptr);
+  ASSERT_NE(context.GetInputMap()->next_map, nullptr);
+  EXPECT_EQ(context.GetInputMap()->next_map->name_hash, CrcStringConst("GAMEPLAY_COMMON"));
+
+  // Right picks Bravo, up Alpha again.
+  Press("RIGHT");
+  ASSERT_NE(GetSelectedTeam(), nullptr);
+  EXPECT_EQ(GetSelectedTeam()->GetNameHash(), CrcStringConst("Bravo"));
+  Press("UP");
+  ASSERT_NE(GetSelectedTeam(), nullptr);
+  EXPECT_EQ(GetSelectedTeam()->GetNameHash(), CrcStringConst("Alpha"));
+  EXPECT_GE(Logged("InputActionSelectTeam arm 0"), 1u);
+
+  // The left stick pushes the command cursor away from the leader.
+  CCommandCursor& cursor = CCommandCursor::Get();
+  const Vector3 start = cursor.committed_position;
+  platform::GamepadState stick;
+  stick.axes[platform::kPadLeftY] = 32767;
+  Hold(stick, 20);
+  Hold(platform::GamepadState{}, 2);
+  const Vector3 moved = cursor.committed_position;
+  EXPECT_GT(std::hypot(moved.x - start.x, moved.z - start.z), 0.5f);
+  ASSERT_EQ(cursor.on_navigation, 1);
+
+  // ACTION: one move record at turn T, stamped due at T + 2, applied then
+  // (the AI takes Alpha's move to the cursor) and recorded.
+  CNetSession& session = CNetSession::Get();
+  const uint32_t recorded = session.blocks_recorded;
+  Press("ACTION");
+  const int turn = AppendedTurn("move", 1);
+  ASSERT_GE(turn, 0) << LogText();
+  for (int frame = 0; frame < 30; ++frame) Frame(33);
+  char due[96];
+  std::snprintf(due, sizeof due, "due at turn %d", turn + 2);
+  EXPECT_GE(Logged(due), 1u) << LogText();
+  std::snprintf(due, sizeof due, "turn %d: block of 1 records applied (first: team move)", turn + 2);
+  EXPECT_GE(Logged(due), 1u) << LogText();
+  EXPECT_GE(Logged("move order: team " + [] {
+              char hex[16];
+              std::snprintf(hex, sizeof hex, "%08X", CrcStringConst("Alpha"));
+              return std::string(hex);
+            }()),
+            1u);
+  EXPECT_GT(session.blocks_recorded, recorded);
+  EXPECT_GE(Logged("cue Menu::hud_confirm"), 1u);
+
+  // X fires, Y takes cover, B cancels the running order, the right shoulder
+  // faces the view.
+  const struct {
+    const char* input;
+    const char* order;
+    int kind;
+  } orders[] = {{"X", "fire", 2}, {"Y", "take cover", 5}, {"CANCEL", "cancel", 6}, {"XTRA0", "face", 9}};
+  for (const auto& o : orders) {
+    Press(o.input);
+    EXPECT_GE(AppendedTurn(o.order, o.kind), turn) << o.input << "\n" << LogText();
+  }
+  ASSERT_TRUE(CConsole::Get().Execute("input"));
+  EXPECT_GE(Logged("map "), 19u);
+
+  // The change of state frees the packed maps; the next entry reads them again.
+  ReturnToShell();
+  EXPECT_EQ(context.GetInputMap() != nullptr ? context.GetInputMap()->digital : nullptr, nullptr);
+  const size_t reads = Logged("console_controls.ini: ");
+  EnterGame("outpost");
+  EXPECT_GT(Logged("console_controls.ini: "), reads);
+  ASSERT_TRUE(ControllerMapsPacked());
+  EXPECT_NE(CInputMapTable::Find(CrcStringConst("GAMEPLAY_COMMON")), nullptr);
+  Quit();
+}
+
+}  // namespace
