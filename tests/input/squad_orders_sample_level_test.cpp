@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <string>
 
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "app/level/sample_level_log_test.h"
 #include "core/debug/console.h"
@@ -19,9 +22,11 @@
 #include "hud/hud_state_machine.h"
 #include "hud/unit_selection.h"
 #include "input/controller_input.h"
+#include "input/input_action_handlers.h"
 #include "input/input_dispatch.h"
 #include "input/input_map_table.h"
 #include "input/order_cursors.h"
+#include "input/squad_orders.h"
 #include "net/net_session.h"
 #include "platform/controller/controller_devices.h"
 #include "platform/controller/pad_inputs.h"
@@ -147,6 +152,68 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
   EXPECT_GT(Logged("console_controls.ini: "), reads);
   ASSERT_TRUE(ControllerMapsPacked());
   EXPECT_NE(CInputMapTable::Find(CrcStringConst("GAMEPLAY_COMMON")), nullptr);
+  Quit();
+}
+
+TEST_F(SquadOrdersSampleLevelTest, OrdersRefuseWhatTheTeamOrCursorCannotTake) {
+  StartUp();
+  pads_.Plug(0, true);
+  EnterGame("outpost");
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
+  CAITeam* bravo = CAIManager::Get().FindTeamByName(CrcStringConst("Bravo"));
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(bravo, nullptr);
+  ASSERT_EQ(GetSelectedTeam(), alpha);
+  ASSERT_GE(alpha->CountMembers(true), 2);
+  const uint32_t handle = CActorHandle::FromActor(alpha);
+  CNetSession& session = CNetSession::Get();
+  CCommandCursor& cursor = CCommandCursor::Get();
+  const struct {
+    const char* what;
+    uint8_t on_navigation;
+    bool talk;
+    bool sent;
+    uint8_t kind;
+    const char* cue;
+  } moves[] = {
+      {"off the navigation data", 0, false, false, 0, "cue Menu::hud_deny"},
+      {"on a talk target", 1, true, true, 11, nullptr},
+      {"on the ground", 1, false, true, 1, "cue Menu::hud_confirm"},
+  };
+  for (const auto& m : moves) {
+    session.outgoing.Init(0);
+    log_.clear();
+    cursor.on_navigation = m.on_navigation;
+    cursor.talk_unit_id = m.talk ? bravo->GetLeaderSoldier()->unique_id : 0;
+    EXPECT_EQ(IssueMoveOrder(-1, handle, kMoveTight), m.sent) << m.what;
+    EXPECT_EQ(session.outgoing.record_count, m.sent ? 1u : 0u) << m.what;
+    if (m.sent) {
+      EXPECT_EQ(session.outgoing.payload[0], m.kind) << m.what;
+    }
+    EXPECT_EQ(Logged("cue "), m.cue != nullptr ? 1u : 0u) << m.what << LogText();
+    if (m.cue != nullptr) {
+      EXPECT_EQ(Logged(m.cue), 1u) << m.what;
+    }
+  }
+  cursor.talk_unit_id = 0;
+  session.outgoing.Init(0);
+  // Regroup only a split team, split only a whole one.
+  EXPECT_FALSE(IssueRegroupOrder(false));
+  EXPECT_EQ(session.outgoing.record_count, 0u);
+  EXPECT_TRUE(IssueRegroupOrder(true));
+  ASSERT_EQ(session.outgoing.record_count, 1u);
+  EXPECT_EQ(session.outgoing.payload[0], 24);
+  // "bothbuddies": the first buddy team's fire order, then the second's.
+  session.outgoing.Init(0);
+  InputActionTeamFireOrder(kButtonX, 10, 73, CrcStringConst("bothbuddies"), false, 0.0f);
+  ASSERT_EQ(session.outgoing.record_count, 2u);
+  const uint8_t* first = session.outgoing.payload;
+  const uint8_t* second = session.outgoing.payload + 186;
+  EXPECT_EQ(first[0], 2);
+  EXPECT_EQ(first[1], 0);
+  EXPECT_EQ(second[0], 2);
+  EXPECT_EQ(second[1], 1);
+  session.outgoing.Init(0);
   Quit();
 }
 
