@@ -254,7 +254,10 @@ bool InputActionPrecisionCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool
 bool InputActionVehicleMoveCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionCancelOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
   LOG_INFO(logcat::kInput, "InputActionCancelOrder");
-  if (SelectedTeamCanTakeOrders() && SelectedTeamHasOrderFlag(kTeamRecordBusy)) IssueCancelOrder();
+  // An order runs while the team's record is busy; the team takes the
+  // cancel unless it is in an action nothing cancels.
+  CAITeam* team = GetSelectedTeam();
+  if (team != nullptr && !IsTeamOrderBlocked(team) && SelectedTeamHasOrderFlag(kTeamRecordBusy)) IssueCancelOrder();
   else SendTeamOrderMessage(kTeamRefusalEvent);
   return false;
 }

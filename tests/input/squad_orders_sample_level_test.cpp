@@ -52,19 +52,29 @@ class SquadOrdersSampleLevelTest : public SampleLevelLogTest {
     platform::PadInput pad;
     ASSERT_TRUE(platform::FindPadInput(input, &pad)) << input;
     platform::GamepadState state;
-    Hold(state, 2);
+    Hold(state, 4);
     platform::HoldPadInput(pad, &state);
-    Hold(state, 2);
-    Hold(platform::GamepadState{}, 2);
+    Hold(state, 4);
+    Hold(platform::GamepadState{}, 4);
   }
   // The turn of the first kept line "order NAME: kind K appended at turn T".
   int AppendedTurn(const std::string& order, int kind) const {
-    const std::string head = "order " + order + ": kind " + std::to_string(kind) + " appended at turn ";
+    return FirstNumberAfter("order " + order + ": kind " + std::to_string(kind) + " appended at turn ");
+  }
+  int FirstNumberAfter(const std::string& head) const {
     for (const std::string& line : log_) {
       const size_t at = line.find(head);
       if (at != std::string::npos) return std::atoi(line.c_str() + at + head.size());
     }
     return -1;
+  }
+  std::string TurnLines() const {
+    std::string all;
+    for (const std::string& line : log_)
+      if (line.find("turn") != std::string::npos || line.find("order") != std::string::npos ||
+          line.find("Input") != std::string::npos || line.find("cue") != std::string::npos)
+        all += line + "\n";
+    return all;
   }
   platform::HeadlessControllerDevices pads_;
   platform::IControllerDevices* previous_pads_ = nullptr;
@@ -108,19 +118,22 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
   EXPECT_GT(std::hypot(moved.x - start.x, moved.z - start.z), 0.5f);
   ASSERT_EQ(cursor.on_navigation, 1);
 
-  // ACTION: one move record at turn T, stamped due at T + 2, applied then
-  // (the AI takes Alpha's move to the cursor) and recorded.
+  // ACTION: one move record appended at turn T, stamped with the waiting
+  // blocks at the next turn boundary S (T or T + 1) due at S + 2, applied
+  // then (the AI takes Alpha's move to the cursor) and recorded.
   CNetSession& session = CNetSession::Get();
   const uint32_t recorded = session.blocks_recorded;
   Press("ACTION");
   const int turn = AppendedTurn("move", 1);
-  ASSERT_GE(turn, 0) << LogText();
+  ASSERT_GE(turn, 0) << TurnLines();
   for (int frame = 0; frame < 30; ++frame) Frame(33);
+  const int stamped = FirstNumberAfter("records stamped at turn ");
+  EXPECT_TRUE(stamped == turn || stamped == turn + 1) << TurnLines();
   char due[96];
-  std::snprintf(due, sizeof due, "due at turn %d", turn + 2);
-  EXPECT_GE(Logged(due), 1u) << LogText();
-  std::snprintf(due, sizeof due, "turn %d: block of 1 records applied (first: team move)", turn + 2);
-  EXPECT_GE(Logged(due), 1u) << LogText();
+  std::snprintf(due, sizeof due, "due at turn %d", stamped + 2);
+  EXPECT_GE(Logged(due), 1u) << TurnLines();
+  std::snprintf(due, sizeof due, "turn %d: block of 1 records applied (first: team move)", stamped + 2);
+  EXPECT_GE(Logged(due), 1u) << TurnLines();
   EXPECT_GE(Logged("move order: team " + [] {
               char hex[16];
               std::snprintf(hex, sizeof hex, "%08X", CrcStringConst("Alpha"));
@@ -130,17 +143,21 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
   EXPECT_GT(session.blocks_recorded, recorded);
   EXPECT_GE(Logged("cue Menu::hud_confirm"), 1u);
 
-  // X fires, Y takes cover, B cancels the running order, the right shoulder
-  // faces the view.
+  // X fires, Y takes cover, the right shoulder faces the view.
   const struct {
     const char* input;
     const char* order;
     int kind;
-  } orders[] = {{"X", "fire", 2}, {"Y", "take cover", 5}, {"CANCEL", "cancel", 6}, {"XTRA0", "face", 9}};
+  } orders[] = {{"X", "fire", 2}, {"Y", "take cover", 5}, {"XTRA0", "face", 9}};
   for (const auto& o : orders) {
     Press(o.input);
-    EXPECT_GE(AppendedTurn(o.order, o.kind), turn) << o.input << "\n" << LogText();
+    for (int frame = 0; frame < 20; ++frame) Frame(33);
+    EXPECT_GE(AppendedTurn(o.order, o.kind), turn) << o.input << "\n" << TurnLines();
   }
+  // B with no order running: the team speaks its refusal (kind 15).
+  Press("CANCEL");
+  for (int frame = 0; frame < 20; ++frame) Frame(33);
+  EXPECT_GE(Logged("records applied (first: team report)"), 1u) << TurnLines();
   ASSERT_TRUE(CConsole::Get().Execute("input"));
   EXPECT_GE(Logged("map "), 19u);
 
@@ -190,7 +207,7 @@ TEST_F(SquadOrdersSampleLevelTest, OrdersRefuseWhatTheTeamOrCursorCannotTake) {
     if (m.sent) {
       EXPECT_EQ(session.outgoing.payload[0], m.kind) << m.what;
     }
-    EXPECT_EQ(Logged("cue "), m.cue != nullptr ? 1u : 0u) << m.what << LogText();
+    EXPECT_EQ(Logged("input: cue "), m.cue != nullptr ? 1u : 0u) << m.what << TurnLines();
     if (m.cue != nullptr) {
       EXPECT_EQ(Logged(m.cue), 1u) << m.what;
     }
@@ -203,6 +220,11 @@ TEST_F(SquadOrdersSampleLevelTest, OrdersRefuseWhatTheTeamOrCursorCannotTake) {
   EXPECT_TRUE(IssueRegroupOrder(true));
   ASSERT_EQ(session.outgoing.record_count, 1u);
   EXPECT_EQ(session.outgoing.payload[0], 24);
+  // Cancel: kind 6 for the selected team, the confirm cue.
+  session.outgoing.Init(0);
+  EXPECT_TRUE(IssueCancelOrder());
+  ASSERT_EQ(session.outgoing.record_count, 1u);
+  EXPECT_EQ(session.outgoing.payload[0], 6);
   // "bothbuddies": the first buddy team's fire order, then the second's.
   session.outgoing.Init(0);
   InputActionTeamFireOrder(kButtonX, 10, 73, CrcStringConst("bothbuddies"), false, 0.0f);
