@@ -175,15 +175,26 @@ bool IssueFireOrder(int32_t buddy, bool suppress) {
   return true;
 }
 
-bool IssueTakeCoverOrder() {
+namespace {
+// Take cover and cancel: an order-ready controlled soldier, the selected
+// team not blocked, and the buddy index they name.
+bool SelectedTeamOrder(CAITeam** selected, int32_t* buddy) {
   CAISoldier* soldier = nullptr;
   CAITeam* team = nullptr;
   CAITeam* fire_team = nullptr;
   if (!OrderReady(&soldier, &team, &fire_team)) return false;
-  CAITeam* selected = GetSelectedTeam();
-  if (selected == nullptr || IsTeamOrderBlocked(selected)) return false;
-  if (!SendGameMessage5(selected->GetNameHash(), SeparateBuddyIndex(soldier, team, selected)))
-    return Dropped("take cover");
+  *selected = GetSelectedTeam();
+  if (*selected == nullptr || IsTeamOrderBlocked(*selected)) return false;
+  *buddy = SeparateBuddyIndex(soldier, team, *selected);
+  return true;
+}
+}  // namespace
+
+bool IssueTakeCoverOrder() {
+  CAITeam* selected = nullptr;
+  int32_t buddy = -1;
+  if (!SelectedTeamOrder(&selected, &buddy)) return false;
+  if (!SendGameMessage5(selected->GetNameHash(), buddy)) return Dropped("take cover");
   Appended("take cover", 5);
   PlayOrderCue(kCueConfirm);
   MarkOrder(selected, false);
@@ -191,14 +202,10 @@ bool IssueTakeCoverOrder() {
 }
 
 bool IssueCancelOrder() {
-  CAISoldier* soldier = nullptr;
-  CAITeam* team = nullptr;
-  CAITeam* fire_team = nullptr;
-  if (!OrderReady(&soldier, &team, &fire_team)) return false;
-  CAITeam* selected = GetSelectedTeam();
-  if (selected == nullptr || IsTeamOrderBlocked(selected)) return false;
-  if (!SendGameMessage6(selected->GetNameHash(), SeparateBuddyIndex(soldier, team, selected), nullptr))
-    return Dropped("cancel");
+  CAITeam* selected = nullptr;
+  int32_t buddy = -1;
+  if (!SelectedTeamOrder(&selected, &buddy)) return false;
+  if (!SendGameMessage6(selected->GetNameHash(), buddy, nullptr)) return Dropped("cancel");
   Appended("cancel", 6);
   MarkOrder(selected, false);
   PlayOrderCue(kCueConfirm);
