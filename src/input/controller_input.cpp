@@ -161,7 +161,6 @@ void CInputSystem::PackMaps() {
 }
 
 void CInputSystem::Shutdown() {
-  TraceCall("CInputSystem::Shutdown");
   stacks_.RemoveAllContexts();
   CInputMapTable::Get().Reset();
   MemFree(packed_block_);
