@@ -126,6 +126,8 @@ class CHUDController {
   uint32_t state_flags = 0;
   // Changes of the controlled unit since start-up.
   uint32_t control_changes = 0;
+  // Seconds the cancel order's notice stays up.
+  float cancel_display_timer = 0.0f;
 
  private:
   CHUDController();

@@ -21,6 +21,7 @@
 #include "input/controller_input.h"
 #include "input/input_action_registry.h"
 #include "input/input_binding.h"
+#include "input/input_dispatch.h"
 #include "input/input_map_table.h"
 #include "input/input_tag_tables.h"
 #include "input/order_cursors.h"
@@ -439,38 +440,6 @@ int HUDStateMachineUnitCommandState() {
 namespace {
 uint32_t g_map_hash = 0;
 
-// Whether the binding's gate lets it fire: "None" is no gate; a name that
-// is not a registered gate refuses.
-bool GateAllows(uint32_t gate_hash) {
-  if (gate_hash == CrcStringConst("None") || gate_hash == 0) return true;
-  InputContextGate gate = CInputActionRegistry::Get().FindGate(gate_hash);
-  return gate != nullptr && gate();
-}
-
-// The gameplay context's digital handler: nothing while the HUD blocks
-// input; a press runs the game handler of the binding that sent it, with
-// the binding's parameter, when its gate allows; the pause and the
-// reporting tags act on any press.
-void GameplayDigital(CInputContext* context, const InputDigitalEvent& event) {
-  if (IsInputBlocked() != 0.0f) return;
-  if (!(event.flags & kInputEventPress)) return;
-  bool handled = false;
-  ForEachDigitalBindingInChain(context->GetInputMap(), [&](const DigitalBinding& binding) {
-    if (handled || binding.tag_id != event.tag || binding.button_index != event.button || binding.tag_table != 0)
-      return;
-    if (!GateAllows(binding.gate_hash)) return;
-    if (InputTagHandler handler = GameHandlerOfBinding(binding))
-      handled = handler(binding.button_index, event.port, event.tag, binding.parameter_hash, false, 0.0f);
-  });
-  static const int32_t pause_tag = FindInputTagIdOfKind(CrcStringConst("COMMON_PAUSE_MENU"), false, nullptr);
-  static const int32_t report_tag = FindInputTagIdOfKind(CrcStringConst("COMMON_REPORTING_MENU"), false, nullptr);
-  if (static_cast<int32_t>(event.tag) == pause_tag) {
-    HUDPauseMenuRequested() = 1;
-    LOG_INFO(kHUDLog, "pause menu requested");
-  } else if (static_cast<int32_t>(event.tag) == report_tag && SpectatorState() == CHUDController::kPlaying) {
-    CHUDController::Get().OpenReportingMenu();
-  }
-}
 }  // namespace
 
 CInputContext& HUDInputContext() {
@@ -506,7 +475,7 @@ uint32_t& HUDPauseMenuRequested() {
 void StartHUDInputContext() {
   CInputContext& context = HUDInputContext();
   const uint32_t gameplay = CrcStringConst("GAMEPLAY_COMMON");
-  context.Init(gameplay, &GameplayDigital, nullptr, nullptr);
+  context.Init(gameplay, &GameplayDigitalInputHandler, nullptr, &GameplayAnalogInputHandler);
   g_map_hash = context.GetInputMap() != nullptr ? gameplay : 0;
   if (g_map_hash == 0) LOG_WARN(kHUDLog, "HUD input map: no map GAMEPLAY_COMMON");
   CInputSystem::Get().Stacks().main.Push(&context);

@@ -16,18 +16,6 @@
 
 namespace {
 
-struct PackedMaps {
-  void* block = nullptr;
-  uint32_t bytes = 0;
-  bool packed = false;
-};
-PackedMaps g_maps;
-// The controls file as last read, until the packing takes it.
-std::vector<uint8_t>& ControlsFile() {
-  static std::vector<uint8_t> bytes;
-  return bytes;
-}
-
 // The device rules of every pad: the eight analog buttons act as buttons 8
 // to 15 (pressed above 48, released below 32), the sticks' directions as
 // buttons 16 to 23 (pressed beyond 22936, released within 19660).
@@ -161,48 +149,63 @@ void UpdateControllerInput(uint32_t real_step_ms) {
     if (!(polled & (1u << port))) continue;
     DeviceArray<int32_t>& analog = input.Record(port).analog;
     for (uint32_t axis : {6u, 7u})
-      if (axis < analog.count) analog.data[axis] = analog.data[axis] * 32767 / 255;
+      if (axis < analog.count) analog.data[axis] = RescaleTriggerAxis(analog.data[axis]);
   }
   input.Stacks().ProcessFrame(real_step_ms);
 }
 
-// The controls file is found and read whole (mounted packages first); its
-// maps are not parsed and packed yet, so the packed block holds its bytes.
+void CInputSystem::PackMaps() {
+  if (maps_packed_) return;
+  const uint32_t bytes = LoadControllerMaps();
+  AdoptPackedBlock(MemAlloc(bytes), bytes);
+}
+
+void CInputSystem::Shutdown() {
+  stacks_.RemoveAllContexts();
+  CInputMapTable::Get().Reset();
+  MemFree(packed_block_);
+  packed_block_ = nullptr;
+  packed_bytes_ = 0;
+  ClearState();
+  stacks_.suspend_count = 0;
+  maps_packed_ = false;
+}
+
 uint32_t LoadControllerMaps() {
   TraceCall("LoadControllerMaps");
-  NoteStandIn("CInputMapTable::Build");
-  std::vector<uint8_t>& bytes = ControlsFile();
-  bytes.clear();
-  CFileStream stream(kControlsFileName, "rb");
-  const uint32_t size = stream.IsOpen() ? stream.GetSize() : 0;
-  bytes.resize(size);
-  if (size > 0) bytes.resize(stream.Read(bytes.data(), 1, size));
-  if (bytes.empty())
-    LOG_WARN(logcat::kFiles, "%s is missing or empty: no controller bindings", kControlsFileName);
-  return static_cast<uint32_t>(bytes.size());
+  const uint64_t bytes = CInputMapTable::Get().GetPackedSize();
+  return bytes <= 0xFFFFFFFFu ? static_cast<uint32_t>(bytes) : 0;
 }
 
 void InitControllerInput(void* block, uint32_t bytes) {
   TraceCall("InitControllerInput");
-  std::vector<uint8_t>& file = ControlsFile();
-  if (block != nullptr && bytes > 0) std::memcpy(block, file.data(), std::min<size_t>(bytes, file.size()));
-  file.clear();
-  g_maps.block = block;
-  g_maps.bytes = block != nullptr ? bytes : 0;
-  g_maps.packed = true;
-  SetControlsFileText(std::string_view(static_cast<const char*>(block), g_maps.bytes));
+  CInputSystem& input = CInputSystem::Get();
+  if (input.MapsPacked()) {
+    MemFree(block);
+    return;
+  }
+  input.AdoptPackedBlock(block, bytes);
 }
 
-const uint8_t* ControllerMapsBlock() { return static_cast<const uint8_t*>(g_maps.block); }
-uint32_t ControllerMapsBytes() { return g_maps.bytes; }
+void CInputSystem::AdoptPackedBlock(void* block, uint32_t bytes) {
+  packed_block_ = block;
+  packed_bytes_ = block != nullptr ? bytes : 0;
+  CInputMapTable& table = CInputMapTable::Get();
+  if (table.Build(packed_block_, packed_bytes_))
+    LOG_INFO(logcat::kInput, "input maps packed: %u maps in %u bytes", table.Count(), packed_bytes_);
+  else
+    LOG_WARN(logcat::kInput, "input maps: none packed from %s", kControlsFileName);
+  maps_packed_ = true;
+}
 
-bool ControllerMapsPacked() { return g_maps.packed; }
+const uint8_t* ControllerMapsBlock() { return static_cast<const uint8_t*>(CInputSystem::Get().PackedBlock()); }
+uint32_t ControllerMapsBytes() { return CInputSystem::Get().PackedBytes(); }
+
+bool ControllerMapsPacked() { return CInputSystem::Get().MapsPacked(); }
 
 void ReleaseControllerMaps() {
   TraceCall("ReleaseControllerMaps");
-  MemFree(g_maps.block);
-  g_maps = PackedMaps{};
-  SetControlsFileText({});
+  CInputSystem::Get().Shutdown();
 }
 
 void LoadRadialMenus(const char*) {

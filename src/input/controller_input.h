@@ -57,6 +57,21 @@ class CInputSystem {
   // Every tag state, button and axis value and key byte cleared.
   void ClearState();
 
+  // The maps packed at a state's entry: unless they are packed, the controls
+  // file is read (when it has not been since the last teardown) and packed
+  // into a block from MemAlloc.
+  void PackMaps();
+  // Packs the maps read into `block` (MemAlloc'd, `bytes` long), which the
+  // input system keeps until Shutdown.
+  void AdoptPackedBlock(void* block, uint32_t bytes);
+  bool MapsPacked() const { return maps_packed_; }
+  const void* PackedBlock() const { return packed_block_; }
+  uint32_t PackedBytes() const { return packed_bytes_; }
+  // The teardown between states: every context off both stacks, the map
+  // table reset, the packed block freed, the state cleared and the packed
+  // flag with it, so the next state's entry reads the file again.
+  void Shutdown();
+
  private:
   CInputSystem();
   bool slots_ready_ = false;
@@ -69,6 +84,9 @@ class CInputSystem {
   uint8_t keys_[kKeyBytes] = {};
   ThresholdRule rules_[kDeviceRules];
   int active_port_ = -1;
+  void* packed_block_ = nullptr;
+  uint32_t packed_bytes_ = 0;
+  bool maps_packed_ = false;
   DigitalTagState digital_[kDigitalTagStates];
   AnalogTagState analog_[kAnalogTagStates];
   DigitalTagState debug_digital_[kDebugDigitalTagStates];
@@ -91,12 +109,14 @@ void InitControllerDeviceClasses();
 // rescaled from 0-255 to 0-32767, and the top contexts of the overlay stack
 // and (unless suspended) the main stack run their frame.
 void UpdateControllerInput(uint32_t real_step_ms);
+// A trigger's 0-255 as 0-32767 (rounded toward 0).
+inline int32_t RescaleTriggerAxis(int32_t raw) { return raw * 32767 / 255; }
 
-// The packed controller maps. LoadControllerMaps reads the controls file and
-// answers the bytes the maps need; InitControllerInput takes a block of that
-// size from MemAlloc and packs them into it. The maps are packed again after
-// every teardown between states, which frees the block and clears the packed
-// flag (ReleaseControllerMaps).
+// The packed controller maps under the state code's names: LoadControllerMaps
+// answers the bytes the maps need (CInputMapTable::GetPackedSize, reading the
+// controls file first), InitControllerInput packs them into a MemAlloc'd
+// block of that size (CInputSystem::AdoptPackedBlock), ReleaseControllerMaps
+// is CInputSystem::Shutdown.
 inline constexpr const char* kControlsFileName = "console_controls.ini";
 uint32_t LoadControllerMaps();
 void InitControllerInput(void* block, uint32_t bytes);

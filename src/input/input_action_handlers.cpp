@@ -1,6 +1,22 @@
 #include "input/input_action_handlers.h"
 
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
 #include "cinematics/camera_system.h"
+#include "core/debug/log.h"
+#include "core/input/input_context_stack.h"
+#include "core/time/clock.h"
+#include "hud/hud_controller.h"
+#include "hud/hud_team_records.h"
+#include "hud/move_selection.h"
+#include "input/controller_input.h"
+#include "input/order_cursors.h"
+#include "input/squad_orders.h"
+#include "net/game_messages.h"
+#include "rules/faction_manager.h"
+#include "world/core.h"
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_state_machine.h"
@@ -8,16 +24,46 @@
 #include "hud/unit_selection.h"
 #include "shell/menu_flow.h"
 
-// The handlers' orders, cursors, radar and replay controls belong to the
-// player-input code that is not built yet: each handler takes no event.
 namespace {
+// The radar, GPS, grenade, precision, vehicle, radial and replay actions
+// wait for their owners' code: each takes no event.
 bool NotHandled() {
-  NoteStandIn("InputAction handlers");
+  NoteStandIn("radar, GPS, grenade, precision, vehicle, radial and replay input actions");
   return false;
+}
+
+CAISoldier* ControlledSoldierOfHUD() {
+  CCore* unit = CHUDController::Get().ControlledUnit();
+  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+}
+
+bool HasSquadInterface() {
+  const CFaction* faction = GetLocalPlayerFaction();
+  return faction != nullptr && faction->squad_interface != 0;
+}
+
+// The real clock's last step in seconds.
+float RealStepSeconds() { return static_cast<float>(CClock::GetRealClock().GetLastStep()) * 0.001f; }
+
+// The fire team of the faction's team name (0 Alpha ... 3 Delta), or null.
+CAITeam* FindFactionFireTeam(const CFaction& faction, int arm) {
+  const uint32_t name = faction.fire_teams[arm];
+  if (name == 0) return nullptr;
+  return CAIManager::Get().FindTeamByName(name);
 }
 }  // namespace
 
-bool InputActionSetInputMap(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+uint32_t& CountedOrders() {
+  static uint32_t orders = 0;
+  return orders;
+}
+
+// The HUD's gameplay context takes the map the parameter names.
+bool InputActionSetInputMap(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+  SetHUDInputMap(parameter);
+  return false;
+}
 // "Default" means the inactive state for the controlled unit; any other
 // parameter names a state.
 bool InputActionSetHUDState(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
@@ -31,26 +77,142 @@ bool InputActionThrowGrenade(uint32_t, uint32_t, uint32_t, uint32_t, bool, float
 bool InputActionSelectGrenadeType(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionSetFallBackPos(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionFallBack(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionTeamMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionSelectTeamForMove(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionTeamFireOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// The move mode the parameter names; "group" and "posse" act only for a
+// player without the squad interface. Every order but the early stop counts
+// in the player's statistics and clears the move menu's cancelled flag.
+bool InputActionTeamMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+  HUDMoveSelection& selection = GetMoveSelection();
+  uint32_t handle = selection.team_handle;
+  int32_t buddy = selection.buddy;
+  if (CActorHandle::Resolve(handle) == nullptr) {
+    handle = CActorHandle::FromActor(GetSelectedTeam());
+    buddy = -1;
+  }
+  LOG_INFO(logcat::kInput, "InputActionTeamMoveOrder %08X (team %08X, buddy %d)", parameter, handle, buddy);
+  switch (parameter) {
+    case CrcStringConst("tight"):
+      IssueMoveOrder(buddy, handle, kMoveTight);
+      break;
+    case CrcStringConst("hot"):
+      IssueMoveOrder(buddy, handle, kMoveHot);
+      break;
+    case CrcStringConst("drag"):
+    case CrcStringConst("scout"):
+      IssueMoveOrder(buddy, handle, kMoveDrag);
+      break;
+    case CrcStringConst("special"):
+      IssueMoveOrder(buddy, handle, kMoveSpecial);
+      break;
+    case CrcStringConst("group"):
+      if (!HasSquadInterface()) IssueMoveOrder(-1, handle, kMoveTight);
+      break;
+    default:
+      break;
+  }
+  ++CountedOrders();
+  selection.cancelled = 0;
+  return false;
+}
+// The team the next move goes to: a fire team of the faction, a buddy
+// team of the chosen one, or the selected team.
+bool InputActionSelectTeamForMove(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+  HUDMoveSelection& selection = GetMoveSelection();
+  constexpr uint32_t kTeams[4] = {CrcStringConst("US_A"), CrcStringConst("US_B"), CrcStringConst("US_C"),
+                                  CrcStringConst("US_D")};
+  for (int arm = 0; arm < 4; ++arm) {
+    if (parameter != kTeams[arm]) continue;
+    const CFaction* faction = GetLocalPlayerFaction();
+    CAITeam* team = faction != nullptr ? FindFactionFireTeam(*faction, arm) : nullptr;
+    if (team != nullptr) selection.team_handle = CActorHandle::FromActor(team);
+    return false;
+  }
+  switch (parameter) {
+    case CrcStringConst("BuddyTeamNone"):
+      selection.buddy = -1;
+      break;
+    case CrcStringConst("BuddyTeam1"):
+      selection.buddy = 0;
+      break;
+    case CrcStringConst("BuddyTeam2"):
+      selection.buddy = 1;
+      break;
+    case CrcStringConst("CURRENT"):
+      selection.team_handle = CActorHandle::FromActor(GetSelectedTeam());
+      selection.buddy = -1;
+      break;
+    case CrcStringConst("SELECTED"):
+      selection.buddy = -1;
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+// The fire order of the fire team or buddy team the parameter names.
+bool InputActionTeamFireOrder(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+  LOG_INFO(logcat::kInput, "InputActionTeamFireOrder %08X", parameter);
+  CAITeam* team = GetSelectedTeam();
+  const int members = team != nullptr ? team->CountMembers(true) : 0;
+  switch (parameter) {
+    case CrcStringConst("buddyteam1"):
+      IssueFireOrder(0, false);
+      break;
+    case CrcStringConst("buddyteam2"):
+      IssueFireOrder(1, false);
+      break;
+    case CrcStringConst("suppress"):
+      IssueFireOrder(0, true);
+      break;
+    case CrcStringConst("bothbuddies"):
+      if (members <= 1) {
+        IssueFireOrder(-1, false);
+      } else {
+        IssueFireOrder(0, false);
+        IssueFireOrder(1, false);
+      }
+      break;
+    case CrcStringConst("team"): {
+      CAISoldier* soldier = ControlledSoldierOfHUD();
+      const bool apart = team != nullptr && (team->team_flags & kTeamHold) != 0;
+      IssueFireOrder(members <= 1 || !apart || soldier == nullptr ? -1 : soldier->GetBuddyTeamIndex(), false);
+      break;
+    }
+    default:
+      break;
+  }
+  PlayOrderCue(kCueConfirm);
+  return false;
+}
 // "US_A" to "US_D" name the local faction's fire teams Alpha to Delta; the
 // HUD selects the team and plays its select or deny cue.
 bool InputActionSelectTeam(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
   constexpr uint32_t kTeams[4] = {CrcStringConst("US_A"), CrcStringConst("US_B"), CrcStringConst("US_C"),
                                   CrcStringConst("US_D")};
   for (int32_t arm = 0; arm < 4; ++arm)
-    if (parameter == kTeams[arm]) return SelectFireTeamByArm(arm);
+    if (parameter == kTeams[arm]) {
+      LOG_INFO(logcat::kInput, "InputActionSelectTeam arm %d", arm);
+      SelectFireTeamByArm(arm);
+      return true;
+    }
+  // A word that names none of the four teams selects nothing.
+  PlayOrderCue(kCueDeny);
+  return true;
+}
+bool InputActionSelectBuddyTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  PlayOrderCue(SelectBuddyTeam() ? kCueSelect : kCueDeny);
   return false;
 }
-bool InputActionSelectBuddyTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionRequestRecon(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionRequestRecon(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
 bool InputActionGPSZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionGPSPan(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionGrenadeThrow(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionPrecisionFireShot(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionSwitchTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionFaceDirection(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionFaceDirection(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  LOG_INFO(logcat::kInput, "InputActionFaceDirection");
+  IssueFaceDirectionOrder();
+  return false;
+}
 bool InputActionRadarChangeMode(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionRadarChangeFaction(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionRadarSelect(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
@@ -70,15 +232,41 @@ bool InputActionCameraAxis(uint32_t, uint32_t, uint32_t, uint32_t parameter, boo
   }
   return false;
 }
-bool InputActionTargetCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionMoveCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// The target cursor turns by the axis the parameter names over the real
+// clock's step.
+bool InputActionTargetCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float value) {
+  const float dt = RealStepSeconds();
+  if (parameter == CrcStringConst("X_AXIS")) CTargetCursor::Get().Turn(value, 0.0f, dt);
+  else if (parameter == CrcStringConst("Y_AXIS")) CTargetCursor::Get().Turn(0.0f, value, dt);
+  return false;
+}
+// The command cursor's stick input of the frame.
+bool InputActionMoveCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float value) {
+  CCommandCursor& cursor = CCommandCursor::Get();
+  if (parameter == CrcStringConst("X_AXIS")) cursor.stick_input[0] = value;
+  else if (parameter == CrcStringConst("Y_AXIS")) cursor.stick_input[1] = value;
+  return false;
+}
 bool InputActionGrenadeCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionGrenadeCursorSecondaryAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionGrenadeCursorToggleAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionPrecisionCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionVehicleMoveCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionCancelOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionTakeCover(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionCancelOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  LOG_INFO(logcat::kInput, "InputActionCancelOrder");
+  // An order runs while the team's record is busy; the team takes the
+  // cancel unless it is in an action nothing cancels.
+  CAITeam* team = GetSelectedTeam();
+  if (team != nullptr && !IsTeamOrderBlocked(team) && SelectedTeamHasOrderFlag(kTeamRecordBusy)) IssueCancelOrder();
+  else SendTeamOrderMessage(kTeamRefusalEvent);
+  return false;
+}
+bool InputActionTakeCover(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  LOG_INFO(logcat::kInput, "InputActionTakeCover");
+  if (SelectedTeamCanTakeOrders()) IssueTakeCoverOrder();
+  else SendTeamOrderMessage(kTeamRefusalEvent);
+  return false;
+}
 // "UP", "RIGHT", "DOWN" and "LEFT" select the soldier of the controlled
 // fire team in fire-team slot 4, 3, 1 and 2; nothing while the roster's
 // selection is locked.
@@ -93,7 +281,7 @@ bool InputActionSelectDPadDirection(uint32_t, uint32_t, uint32_t, uint32_t param
   }
   return false;
 }
-bool InputActionCameraZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionCameraZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
 bool InputActionCameraZoomAnalog(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionSendPing(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionVehicleMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
@@ -102,17 +290,57 @@ bool InputActionRadialSelect(uint32_t, uint32_t, uint32_t, uint32_t, bool, float
 bool InputActionRadialCancel(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionRadialToggle(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionRadialSelectDirection(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionClearButtonStatus(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionSplitTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionRegroupTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionForceReload(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// Every binding of the button in the main stack's contexts, top down, is
+// held as if pressed long ago, so none reports a press until it is let go.
+bool InputActionClearButtonStatus(uint32_t button, uint32_t, uint32_t, uint32_t, bool, float) {
+  CInputSystem::Get().Stacks().main.ForEachFromTop([button](CInputContext* context) {
+    if (context->GetInputMap() == nullptr) return false;
+    ForEachDigitalBindingInChain(context->GetInputMap(), [button](DigitalBinding& binding) {
+      if (binding.button_index != button) return;
+      binding.pressed = 1;
+      binding.down = 1;
+      binding.was_down = 1;
+      binding.wait_for_release = 0;
+    });
+    return true;
+  });
+  return true;
+}
+bool InputActionSplitTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  CAITeam* team = GetSelectedTeam();
+  if (team != nullptr && (team->team_flags & kTeamSplit) != 0 && (team->team_flags & kTeamHold) != 0) {
+    SelectBuddyTeam();
+    return false;
+  }
+  CAISoldier* soldier = ControlledSoldierOfHUD();
+  if (soldier == nullptr) return false;
+  IssueRegroupOrder(true);
+  GetMoveSelection() = HUDMoveSelection{CActorHandle::FromActor(team), soldier->GetBuddyTeamIndex(), 0};
+  return false;
+}
+bool InputActionRegroupTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  CAITeam* team = GetSelectedTeam();
+  if (team == nullptr || (team->team_flags & kTeamSplit) == 0) return false;
+  IssueRegroupOrder(false);
+  GetMoveSelection() = HUDMoveSelection{CActorHandle::FromActor(team), -1, 0};
+  return false;
+}
+bool InputActionForceReload(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  CAISoldier* soldier = ControlledSoldierOfHUD();
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  if (team != nullptr && !IsTeamOrderBlocked(team)) SendGameMessage25(team->GetNameHash());
+  return false;
+}
 bool InputActionOpenCursorAtSoldier(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionToggleInGroup(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionTogglePosseOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionTogglePosseOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  TogglePosseOrder(CHUDController::Get().ControlledUnit());
+  return false;
+}
 bool InputActionReplayPlayPause(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayCamera(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayChangeSpeed(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionReplayOpenMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionReplayOpenMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
 bool InputActionReplayViewNextSoldier(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayToggleFullscreen(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayPlay(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
@@ -126,7 +354,7 @@ bool InputActionCommonPauseMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, fl
 bool InputActionReplayRestart(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayJumpTimeOn(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionReplayJumpTimeOff(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionReplayJumpTimeOff(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
 bool InputActionReplayQuit(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayOpenRadar(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionReplayCloseRadar(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }

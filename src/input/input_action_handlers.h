@@ -81,3 +81,7 @@ bool InputActionReplayQuit(uint32_t control, uint32_t port, uint32_t tag, uint32
 bool InputActionReplayOpenRadar(uint32_t control, uint32_t port, uint32_t tag, uint32_t parameter, bool analog, float value);
 bool InputActionReplayCloseRadar(uint32_t control, uint32_t port, uint32_t tag, uint32_t parameter, bool analog, float value);
 bool InputActionReplayRadarSelect(uint32_t control, uint32_t port, uint32_t tag, uint32_t parameter, bool analog, float value);
+
+// Move orders given by the local player (each "MOVE_ORDER" press but an
+// early stop), for the player's statistics.
+uint32_t& CountedOrders();

@@ -6,7 +6,9 @@
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
+#include "input/controller_input.h"
 #include "input/input_action_registry.h"
+#include "input/input_map_table.h"
 #include "input/input_tag_tables.h"
 #include "input/radial_callbacks.h"
 
@@ -51,7 +53,52 @@ void Name(CConsole& console, uint32_t) {
   if (!found) console.Print("%s names no control and no tag", name.c_str());
 }
 
+struct NotedEvent {
+  uint32_t tag = 0;
+  bool analog = false;
+  uint32_t parameter = 0;
+  uint32_t count = 0;
+};
+constexpr size_t kNotedEvents = 8;
+NotedEvent g_events[kNotedEvents];
+size_t g_next_event = 0;
+
+void PrintContext(CConsole& console, const char* stack, const CInputContext* context) {
+  const InputMap* map = context != nullptr ? context->GetInputMap() : nullptr;
+  console.Print("%s top: %s, map %08X", stack, context == nullptr ? "none" : (context->IsActive() ? "active" : "inactive"),
+                map != nullptr ? map->name_hash : 0u);
+}
+
+void Input(CConsole& console, uint32_t) {
+  const CInputMapTable& table = CInputMapTable::Get();
+  console.Print("input maps: %u packed in %llu bytes", table.Count(), static_cast<unsigned long long>(table.BlockBytes()));
+  for (uint32_t i = 0; i < table.Count(); ++i) {
+    const InputMap* map = table.MapAt(i);
+    console.Print("  map %08X: %u button, %u axis bindings, next %08X", map->name_hash, map->digital_count,
+                  map->analog_count, map->next_map != nullptr ? map->next_map->name_hash : 0u);
+  }
+  InputContextStacks& stacks = CInputSystem::Get().Stacks();
+  PrintContext(console, "main", stacks.main.Top());
+  PrintContext(console, "overlay", stacks.overlay.Top());
+  for (size_t n = 0; n < kNotedEvents; ++n) {
+    const NotedEvent& e = g_events[(g_next_event + n) % kNotedEvents];
+    if (e.count == 0) continue;
+    const std::string_view name = InputTagName(e.analog ? kAnalogTagTable : kDigitalTagTable, e.tag);
+    console.Print("event %u: %.*s, parameter %08X", e.count, static_cast<int>(name.size()), name.data(), e.parameter);
+  }
+}
+
+uint32_t g_event_count = 0;
+
 }  // namespace
+
+void NoteInputEvent(uint32_t tag, bool analog, uint32_t parameter_hash) {
+  // Axes report every frame; only their changes of parameter are kept.
+  const NotedEvent& last = g_events[(g_next_event + kNotedEvents - 1) % kNotedEvents];
+  if (analog && last.count != 0 && last.analog && last.tag == tag && last.parameter == parameter_hash) return;
+  g_events[g_next_event] = NotedEvent{tag, analog, parameter_hash, ++g_event_count};
+  g_next_event = (g_next_event + 1) % kNotedEvents;
+}
 
 void RegisterInputConsoleCommands() {
   CConsole& console = CConsole::Get();
@@ -59,12 +106,13 @@ void RegisterInputConsoleCommands() {
                             Gates);
   CConsole::RegisterCommand("Input.Name", "a control or input tag name through the tables: Input.Name NAME",
                             console, Name);
+  CConsole::RegisterCommand("input", "the packed input maps, the contexts on top and the last input events", console,
+                            Input);
 }
 
 void LogInputRegistries() {
-  // The registered handlers and most radial callbacks wait for the
-  // player-input code: their names are real, their bodies take no event.
-  NoteStandIn("InputAction handlers");
+  // Most radial callbacks wait for the radial menus: their names are real,
+  // their bodies take no event.
   NoteStandIn("radial-menu callbacks");
   int gates = 0;
   for (const InputActionEntry& entry : CInputActionRegistry::Get().Entries())

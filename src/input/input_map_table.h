@@ -5,6 +5,7 @@
 // packed controller maps.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/input/input_map.h"
 
@@ -68,12 +69,75 @@ inline constexpr uint8_t kActiveControllerDeviceSlot = 10;
 // Event mask of a binding that fires on the press.
 inline constexpr uint32_t kBindingOnDown = 0x1;
 
-// The controls file's text as packed now (empty: none); its maps are read
-// once per distinct text and kept for the run.
-void SetControlsFileText(std::string_view text);
+struct ControlsFileMaps;
 
+// The packed maps that contexts bind by name. The block: u32 magic
+// 0x27ADE943, u32 map count, one 36-byte entry a map (u32 name hash, u32
+// next-map hash, the digital bindings {u32 offset, u32 count, u32 capacity},
+// the analog bindings likewise, u32 offset of the next map's entry or 0),
+// then every map's digital bindings (28 bytes each) in map order, then every
+// map's analog bindings (24 bytes each). Offsets count from the block's
+// start. Contexts see the maps through run-long map records, one a map name,
+// that point into the block while it is held and hold no bindings after a
+// Reset, so a context kept across a change of state points at no freed
+// memory and finds its map again once the maps are packed anew.
 class CInputMapTable {
  public:
-  // The map with that name hash, or null.
+  static constexpr uint32_t kMagic = 0x27ADE943u;
+  static constexpr uint32_t kHeaderBytes = 8;
+  static constexpr uint32_t kEntryBytes = 36;
+  static constexpr uint32_t kDigitalBytes = 28;
+  static constexpr uint32_t kAnalogBytes = 24;
+  // Distinct map names the run keeps records for.
+  static constexpr size_t kMaxMapNames = 1024;
+
+  static CInputMapTable& Get();
+  // The map with that name hash: the first packed one, or the built-in
+  // "MENU_COMMON" when the packed maps have none of that name; else null.
   static InputMap* Find(uint32_t name_hash);
+
+  // Bytes the maps read from the controls file need packed (the file is read
+  // first unless it has been).
+  uint64_t GetPackedSize();
+  // Packs the maps read into the block: false (the table empty) when the
+  // table holds a block already, when there are no maps or when the block is
+  // too small.
+  bool Build(void* block, uint64_t block_bytes);
+  // Takes a block packed before: false (the table empty) when the table holds
+  // a block, the magic is wrong, the entries or any binding array or next-map
+  // offset does not lie inside the block. A chain of next maps stops before
+  // the first map it would repeat.
+  bool Attach(void* block, uint64_t block_bytes);
+  // Drops the block (it is not freed here), the maps read and the file's
+  // read flag; the map records keep no bindings.
+  void Reset();
+
+  // The file's maps as read (the reading list); set up by
+  // EnsureControlsFileLoaded.
+  bool Loaded() const { return loaded_; }
+  void SetLoaded(ControlsFileMaps* maps);
+  void* Block() const { return block_; }
+  uint64_t BlockBytes() const { return block_bytes_; }
+  uint32_t Count() const { return static_cast<uint32_t>(views_.size()); }
+  InputMap* MapAt(uint32_t i) const { return i < views_.size() ? views_[i] : nullptr; }
+
+ private:
+  CInputMapTable() = default;
+  // Points the records at the block's entries (checked before).
+  void BindViews(uint8_t* block, uint32_t count);
+  InputMap* RecordFor(uint32_t name_hash, size_t used_from);
+  void ResolveNextMaps(uint8_t* block);
+
+  bool loaded_ = false;
+  ControlsFileMaps* maps_ = nullptr;  // owned by the controls-file reader
+  void* block_ = nullptr;
+  uint64_t block_bytes_ = 0;
+  std::vector<InputMap*> views_;
 };
+
+// Reads the controls file from the data root into the table's reading list
+// unless it has been read since the last Reset; logs the file's name, its
+// maps and bindings, and every line refused.
+void EnsureControlsFileLoaded();
+// The same from text (the packing of a file that is already in memory).
+void LoadControlsText(std::string_view text, const char* source);

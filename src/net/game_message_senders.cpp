@@ -48,16 +48,16 @@ void PostToOrderLog(const uint8_t* record, size_t size) {
   if (ScriptOrderLogEnabled != 0) PostOrderToScriptLog(record, static_cast<uint32_t>(size));
 }
 
-void SendActorRecord(uint8_t kind, CAIActor* actor) {
+bool SendActorRecord(uint8_t kind, CAIActor* actor) {
   Record<5> r(kind);
   wire::PutU32(r.at(1), IdOf(actor));
-  QueueGameMessage5(r.bytes);
+  return QueueGameMessage5(r.bytes);
 }
 
-void SendWordRecord(uint8_t kind, uint32_t value) {
+bool SendWordRecord(uint8_t kind, uint32_t value) {
   Record<5> r(kind);
   wire::PutU32(r.at(1), value);
-  QueueGameMessage5(r.bytes);
+  return QueueGameMessage5(r.bytes);
 }
 }  // namespace
 
@@ -66,15 +66,15 @@ CNetGameMessages& CNetGameMessages::Get() {
   return messages;
 }
 
-void QueueGameMessage(const uint8_t* record, size_t size) {
-  CNetSession::Get().QueueGameMessage(record, size);
+bool QueueGameMessage(const uint8_t* record, size_t size) {
+  return CNetSession::Get().QueueGameMessage(record, size);
 }
-void QueueGameMessage5(const uint8_t* record) { QueueGameMessage(record, 5); }
-void QueueGameMessage6(const uint8_t* record) { QueueGameMessage(record, 6); }
-void QueueGameMessage9(const uint8_t* record) { QueueGameMessage(record, 9); }
+bool QueueGameMessage5(const uint8_t* record) { return QueueGameMessage(record, 5); }
+bool QueueGameMessage6(const uint8_t* record) { return QueueGameMessage(record, 6); }
+bool QueueGameMessage9(const uint8_t* record) { return QueueGameMessage(record, 9); }
 void QueueGameMessage10(const uint8_t* record) { QueueGameMessage(record, 10); }
-void QueueGameMessage13(const uint8_t* record) { QueueGameMessage(record, 13); }
-void QueueGameMessage17(const uint8_t* record) { QueueGameMessage(record, 17); }
+bool QueueGameMessage13(const uint8_t* record) { return QueueGameMessage(record, 13); }
+bool QueueGameMessage17(const uint8_t* record) { return QueueGameMessage(record, 17); }
 void QueueGameMessage19(const uint8_t* record) { QueueGameMessage(record, 19); }
 void QueueGameMessage21(const uint8_t* record) { QueueGameMessage(record, 21); }
 void QueueGameMessage29(const uint8_t* record) { QueueGameMessage(record, 29); }
@@ -84,10 +84,10 @@ void QueueGameMessage41(const uint8_t* record) { QueueGameMessage(record, 41); }
 void QueueGameMessage45(const uint8_t* record) { QueueGameMessage(record, 45); }
 void QueueGameMessage46(const uint8_t* record) { QueueGameMessage(record, 46); }
 void QueueGameMessage50(const uint8_t* record) { QueueGameMessage(record, 50); }
-void QueueGameMessage62(const uint8_t* record) { QueueGameMessage(record, 62); }
-void QueueGameMessage186(const uint8_t* record) { QueueGameMessage(record, 186); }
+bool QueueGameMessage62(const uint8_t* record) { return QueueGameMessage(record, 62); }
+bool QueueGameMessage186(const uint8_t* record) { return QueueGameMessage(record, 186); }
 
-void SendGameMessage1(const Vector3& camera_direction, const Vector3& facing, CAIActor* giver,
+bool SendGameMessage1(const Vector3& camera_direction, const Vector3& facing, CAIActor* giver,
                       uint32_t team_hash, uint32_t move_mode, int32_t buddy, const Vector3& destination,
                       bool facing_chosen, bool special, CAIActor* target, uint32_t special_index) {
   Record<62> r(kMsgTeamMove);
@@ -102,10 +102,10 @@ void SendGameMessage1(const Vector3& camera_direction, const Vector3& facing, CA
   wire::PutU32(r.at(54), IdOrZero(giver));
   wire::PutU32(r.at(58), IdOrZero(target));
   PostToOrderLog(r.bytes, sizeof r.bytes);
-  QueueGameMessage62(r.bytes);
+  return QueueGameMessage62(r.bytes);
 }
 
-void SendGameMessage2(const FireOrderRequest& request) {
+bool SendGameMessage2(const FireOrderRequest& request) {
   Record<186> r(kMsgFireOrder);
   wire::PutI32(r.at(1), request.buddy);
   wire::PutU32(r.at(5), request.word);
@@ -123,7 +123,7 @@ void SendGameMessage2(const FireOrderRequest& request) {
     wire::PutU32(at + 28, entry.word);
   }
   PostToOrderLog(r.bytes, sizeof r.bytes);
-  QueueGameMessage186(r.bytes);
+  return QueueGameMessage186(r.bytes);
 }
 
 void SendGameMessage3(uint32_t word, const uint32_t words[10], bool flag) {
@@ -136,19 +136,19 @@ void SendGameMessage3(uint32_t word, const uint32_t words[10], bool flag) {
   QueueGameMessage46(r.bytes);
 }
 
-void SendGameMessage5(uint32_t team_hash, int32_t buddy) {
+bool SendGameMessage5(uint32_t team_hash, int32_t buddy) {
   Record<9> r(kMsgTeamTakeCover);
   wire::PutU32(r.at(1), team_hash);
   wire::PutI32(r.at(5), buddy);
-  QueueGameMessage9(r.bytes);
+  return QueueGameMessage9(r.bytes);
 }
 
-void SendGameMessage6(uint32_t team_hash, int32_t buddy, CAIActor* soldier) {
+bool SendGameMessage6(uint32_t team_hash, int32_t buddy, CAIActor* soldier) {
   Record<13> r(kMsgTeamCancel);
   wire::PutU32(r.at(1), team_hash);
   wire::PutI32(r.at(5), buddy);
   wire::PutU32(r.at(9), IdOrZero(soldier));
-  QueueGameMessage13(r.bytes);
+  return QueueGameMessage13(r.bytes);
 }
 
 void SendGameMessage7(CAIActor* actor, uint32_t value, const Vector3& point) {
@@ -175,11 +175,11 @@ void SendGameMessage8(uint32_t team_hash, uint32_t thrower_slot, const Vector3& 
   QueueGameMessage50(r.bytes);
 }
 
-void SendGameMessage9(uint32_t team_hash, const Vector3& direction) {
+bool SendGameMessage9(uint32_t team_hash, const Vector3& direction) {
   Record<17> r(kMsgTeamFace);
   wire::PutU32(r.at(1), team_hash);
   PutVector(r.at(5), direction);
-  QueueGameMessage17(r.bytes);
+  return QueueGameMessage17(r.bytes);
 }
 
 void SendGameMessage10(uint32_t team_hash, const Vector3& vector) {
@@ -189,7 +189,7 @@ void SendGameMessage10(uint32_t team_hash, const Vector3& vector) {
   QueueGameMessage17(r.bytes);
 }
 
-void SendGameMessage11(CAIActor* actor) { SendActorRecord(kMsgTalkToTarget, actor); }
+bool SendGameMessage11(CAIActor* actor) { return SendActorRecord(kMsgTalkToTarget, actor); }
 void SendGameMessage12(CAIActor* actor) { SendActorRecord(kMsgSoldierClip, actor); }
 void SendGameMessage13(CAIActor* actor) { SendActorRecord(kMsgUnitSignal, actor); }
 void SendGameMessage14(CAIActor* actor) { SendActorRecord(kMsgUnitReport, actor); }
@@ -223,14 +223,14 @@ void SendGameMessage23(uint32_t value, const Vector3& point, const Vector3& faci
   QueueGameMessage29(r.bytes);
 }
 
-void SendGameMessage24(uint32_t team_hash, bool split) {
+bool SendGameMessage24(uint32_t team_hash, bool split) {
   Record<6> r(kMsgTeamSplit);
   wire::PutU32(r.at(1), team_hash);
   r.bytes[5] = split ? 1 : 0;
-  QueueGameMessage6(r.bytes);
+  return QueueGameMessage6(r.bytes);
 }
 
-void SendGameMessage25(uint32_t value) { SendWordRecord(kMsgForceReload, value); }
+bool SendGameMessage25(uint32_t value) { return SendWordRecord(kMsgForceReload, value); }
 
 void SendGameMessage26(uint32_t word, bool flag, uint32_t second) {
   Record<10> r(kMsgScriptEvent);

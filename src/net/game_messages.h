@@ -49,15 +49,15 @@ CGameMessageBlock GateGameMessageBlock(const CGameMessageBlock& block,
 // that runs past the block's Length end the block.
 void ApplyGameMessageBlock(CNetGameMessages& messages, CGameMessageBlock& block);
 
-// Appends a record to the program's session's outgoing block: it is dropped
-// without notice when it does not fit (appenders by record size).
-void QueueGameMessage(const uint8_t* record, size_t size);
-void QueueGameMessage5(const uint8_t* record);
-void QueueGameMessage6(const uint8_t* record);
-void QueueGameMessage9(const uint8_t* record);
+// Appends a record to the program's session's outgoing block; false when it
+// does not fit and was dropped (appenders by record size).
+bool QueueGameMessage(const uint8_t* record, size_t size);
+bool QueueGameMessage5(const uint8_t* record);
+bool QueueGameMessage6(const uint8_t* record);
+bool QueueGameMessage9(const uint8_t* record);
 void QueueGameMessage10(const uint8_t* record);
-void QueueGameMessage13(const uint8_t* record);
-void QueueGameMessage17(const uint8_t* record);
+bool QueueGameMessage13(const uint8_t* record);
+bool QueueGameMessage17(const uint8_t* record);
 void QueueGameMessage19(const uint8_t* record);
 void QueueGameMessage21(const uint8_t* record);
 void QueueGameMessage29(const uint8_t* record);
@@ -67,26 +67,26 @@ void QueueGameMessage41(const uint8_t* record);
 void QueueGameMessage45(const uint8_t* record);
 void QueueGameMessage46(const uint8_t* record);
 void QueueGameMessage50(const uint8_t* record);
-void QueueGameMessage62(const uint8_t* record);
-void QueueGameMessage186(const uint8_t* record);
+bool QueueGameMessage62(const uint8_t* record);
+bool QueueGameMessage186(const uint8_t* record);
 
 // The senders, one per kind (none for 4, 16, 17 and 18). Actors become
 // network ids, units the network id of their AI soldier, cores their entity
-// id.
-void SendGameMessage1(const Vector3& camera_direction, const Vector3& facing, CAIActor* giver,
+// id. The order senders answer whether the record was appended.
+bool SendGameMessage1(const Vector3& camera_direction, const Vector3& facing, CAIActor* giver,
                       uint32_t team_hash, uint32_t move_mode, int32_t buddy, const Vector3& destination,
                       bool facing_chosen, bool special, CAIActor* target, uint32_t special_index);
-void SendGameMessage2(const FireOrderRequest& request);
+bool SendGameMessage2(const FireOrderRequest& request);
 void SendGameMessage3(uint32_t word, const uint32_t words[10], bool flag);
-void SendGameMessage5(uint32_t team_hash, int32_t buddy);
-void SendGameMessage6(uint32_t team_hash, int32_t buddy, CAIActor* soldier);
+bool SendGameMessage5(uint32_t team_hash, int32_t buddy);
+bool SendGameMessage6(uint32_t team_hash, int32_t buddy, CAIActor* soldier);
 void SendGameMessage7(CAIActor* actor, uint32_t value, const Vector3& point);
 void SendGameMessage8(uint32_t team_hash, uint32_t thrower_slot, const Vector3& release,
                       const Vector3& velocity, const Vector3& target, bool standard_release,
                       int32_t release_side, int32_t grenade_type);
-void SendGameMessage9(uint32_t team_hash, const Vector3& direction);
+bool SendGameMessage9(uint32_t team_hash, const Vector3& direction);
 void SendGameMessage10(uint32_t team_hash, const Vector3& vector);
-void SendGameMessage11(CAIActor* actor);
+bool SendGameMessage11(CAIActor* actor);
 void SendGameMessage12(CAIActor* actor);
 void SendGameMessage13(CAIActor* actor);
 void SendGameMessage14(CAIActor* actor);
@@ -96,8 +96,8 @@ void SendGameMessage20(CAIActor* actor);
 void SendGameMessage21(CAIActor* actor);
 void SendGameMessage22(uint32_t value);
 void SendGameMessage23(uint32_t value, const Vector3& point, const Vector3& facing);
-void SendGameMessage24(uint32_t team_hash, bool split);
-void SendGameMessage25(uint32_t value);
+bool SendGameMessage24(uint32_t team_hash, bool split);
+bool SendGameMessage25(uint32_t value);
 void SendGameMessage26(uint32_t word, bool flag, uint32_t second);
 void SendGameMessage27(uint32_t first, uint32_t second);
 void SendGameMessage28(uint32_t report, uint32_t unit);

@@ -30,6 +30,7 @@
 #include "core/time/clock.h"
 #include "hud/hud_services.h"
 #include "input/controller_input.h"
+#include "input/input_map_table.h"
 #include "net/net_session.h"
 #include "platform/signature/scoped_signature_service.h"
 #include "render/level_render.h"
@@ -49,6 +50,11 @@ class ProgramPathTest : public SampleLevelDriverTest {
     SampleLevelDriverTest::TearDown();
   }
   static std::u16string Text(const char* key) { return GetLocalizedTextByName(key); }
+  // The packed maps' block starts with its magic.
+  static uint32_t PackedMagic() {
+    const uint8_t* b = ControllerMapsBlock();
+    return b == nullptr ? 0u : (b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+  }
   static const void* Texture(const char* name) { return GetRenderer()->LookupTexture(CrcString(0, name)); }
 
   // As the program's start does, profiles are signed.
@@ -68,7 +74,7 @@ TEST_F(ProgramPathTest, TheFrontEndLoadsItsPackageAndSetsItUp) {
   // The controls file was found and kept, the bonus list read.
   ASSERT_TRUE(ControllerMapsPacked());
   ASSERT_GT(ControllerMapsBytes(), 0u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(ControllerMapsBlock()), 11), "[InputMap]\n");
+  EXPECT_EQ(PackedMagic(), CInputMapTable::kMagic);
   // Every frame of the front end steps the real clock.
   const uint32_t total = CClock::GetRealClock().GetTotal();
   Frame(40);
@@ -115,7 +121,7 @@ TEST_F(ProgramPathTest, TheLevelHandsItsPackageToItsOwnersAndTheChangeBackReleas
 
   // The controls file of the level, read at the state's entry.
   ASSERT_TRUE(ControllerMapsPacked());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(ControllerMapsBlock()), 11), "[InputMap]\n");
+  EXPECT_EQ(PackedMagic(), CInputMapTable::kMagic);
 
   // The profile's options reached the globals, brought into range.
   EXPECT_EQ(CurrentVideoOptions().brightness, 255u);
@@ -224,8 +230,10 @@ TEST_F(ProgramPathTest, TheVerboseLogNamesEachStandInOnce) {
   EXPECT_GT(named.size(), 20u);
   for (const auto& [name, count] : named) EXPECT_EQ(count, 1) << name;
   for (const char* expected : {"CVOManager::Load", "CCinematicManager::LoadCinematicFile",
-                               "CInputMapTable::Build", "LoadFaceBank", "CSky::DrawDome"})
+                               "LoadFaceBank", "CSky::DrawDome"})
     EXPECT_EQ(named.count(expected), 1u) << expected;
+  // The controls file is read and packed.
+  EXPECT_EQ(named.count("CInputMapTable::Build"), 0u);
   // The sound core is built: none of its functions stands in.
   for (const char* built : {"CSoundSystem::Init", "CSoundSystem::PlaySoundCue", "PlaySoundCueTracked",
                             "CSoundSource::Play", "LoadLevelSoundMap", "UpdateSoundEmitters"})

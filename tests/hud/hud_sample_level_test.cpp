@@ -31,9 +31,9 @@ class HUDSampleLevelTest : public SampleLevelLogTest {
   }
   // The Y button (analog button 3) held or let go for four frames (the
   // input runs with the game's ticks, which a 33 ms frame may skip).
-  void PressY(bool down) {
+  void PressRadar(bool down) {
     platform::GamepadState state;
-    state.analog_buttons[3] = down ? 255 : 0;
+    state.analog_buttons[platform::kPadLeftTrigger] = down ? 255 : 0;
     pads_.SetState(0, state);
     for (int frame = 0; frame < 4; ++frame) Frame(33);
   }
@@ -68,19 +68,19 @@ TEST_F(HUDSampleLevelTest, TheLevelStartsTheHUDAndAPressSwitchesToTheRadarAndBac
   EXPECT_EQ(Logged("HUD palette: 89 of 96 entries loaded"), 1u) << LogText();
   EXPECT_TRUE(HUDElementRenderer().Ready());
 
-  // Y opens the radar, and once let go and pressed again closes it (the
+  // The left trigger opens the radar, and once let go and pressed again closes it (the
   // state's map waits for every button to be up first).
-  PressY(false);
-  PressY(true);
+  PressRadar(false);
+  PressRadar(true);
   ASSERT_EQ(machine.Current(), &machine.team_radar)
       << "suspended " << int{CInputSystem::Get().Stacks().suspend_count} << ", top "
       << (CInputSystem::Get().Stacks().main.Top() == &context) << ", locked " << machine.Locked() << ", polling "
       << CInputSystem::Get().Stacks().polling;
   EXPECT_EQ(HUDInputMapHash(), CrcStringConst("HUDStateTeamRadar"));
-  PressY(false);
-  PressY(true);
+  PressRadar(false);
+  PressRadar(true);
   EXPECT_EQ(machine.Current(), &machine.team_inactive);
-  PressY(false);
+  PressRadar(false);
   EXPECT_GE(Logged("HUD state: HUDStateTeamInactive -> HUDStateTeamRadar"), 1u);
   EXPECT_GE(Logged("HUD state: HUDStateTeamRadar -> HUDStateTeamInactive"), 1u);
 

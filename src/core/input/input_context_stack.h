@@ -31,6 +31,12 @@ class CInputContextStack {
   CInputContext* Top() const { return sentinel_.next->owner; }
   bool IsEmpty() const { return !sentinel_.IsLinked(); }
   bool Contains(const CInputContext* context) const;
+  // Calls visit(context) from the top down until it answers false.
+  template <class Visit>
+  void ForEachFromTop(Visit visit) {
+    for (InputContextLink* node = sentinel_.next; node != &sentinel_ && node->owner != nullptr; node = node->next)
+      if (!visit(node->owner)) return;
+  }
 
  private:
   InputContextLink sentinel_;

@@ -1,0 +1,59 @@
+// The controls file's costs on the sample level "outpost": reading and
+// packing its maps again (as a state's entry does), and one frame of the
+// HUD's gameplay context with every button of the pad held and both sticks
+// pushed (the dispatch through "GAMEPLAY_COMMON" and the handlers it runs).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "core/input/input_context.h"
+#include "hud/hud_state_machine.h"
+#include "input/controller_input.h"
+#include "input/input_map_table.h"
+#include "sample_level_entry.h"
+
+namespace {
+
+using bench_support::SampleProgram;
+
+bool EnterOutpost(benchmark::State& state, SampleProgram& program) {
+  if (!bench_support::SampleDrives::Get().Ok()) {
+    state.SkipWithError(bench_support::SampleDrives::Get().Error().c_str());
+    return false;
+  }
+  return bench_support::EnterSampleLevel(state, program);
+}
+
+void BM_PackSampleControlsFile(benchmark::State& state) {
+  SampleProgram program;
+  if (!EnterOutpost(state, program)) return;
+  CInputMapTable& table = CInputMapTable::Get();
+  std::vector<uint8_t> block;
+  for (auto _ : state) {
+    table.Reset();
+    block.resize(static_cast<size_t>(table.GetPackedSize()));
+    benchmark::DoNotOptimize(table.Build(block.data(), block.size()));
+  }
+  state.counters["maps"] = table.Count();
+  state.counters["bytes"] = static_cast<double>(block.size());
+  // The level's own packing back for the program's teardown.
+  table.Reset();
+  table.Attach(const_cast<void*>(CInputSystem::Get().PackedBlock()), CInputSystem::Get().PackedBytes());
+}
+BENCHMARK(BM_PackSampleControlsFile)->Unit(benchmark::kMicrosecond);
+
+void BM_DispatchEveryGameplayBindingHeld(benchmark::State& state) {
+  SampleProgram program;
+  if (!EnterOutpost(state, program)) return;
+  CInputSystem& input = CInputSystem::Get();
+  input.SetActiveControllerSlot(0);
+  InputDeviceRecord& pad = input.Record(0);
+  for (uint32_t b = 0; b < pad.digital.count; ++b) pad.digital.data[b] = 0x80;
+  for (uint32_t a = 8; a < 12 && a < pad.analog.count; ++a) pad.analog.data[a] = 30000;
+  CInputContext& context = HUDInputContext();
+  for (auto _ : state) ProcessInputContext(&context, &input, 33);
+  input.ClearState();
+}
+BENCHMARK(BM_DispatchEveryGameplayBindingHeld)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,238 @@
+#include "input/squad_orders.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "ai/actor_handle.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "cinematics/camera_geometry.h"
+#include "core/debug/log.h"
+#include "core/text/crc_string.h"
+#include "hud/hud_controller.h"
+#include "hud/hud_sprite.h"
+#include "hud/hud_team_records.h"
+#include "hud/unit_selection.h"
+#include "input/order_cursors.h"
+#include "net/game_messages.h"
+#include "net/game_order_messages.h"
+#include "net/net_session.h"
+#include "render/vorn_camera.h"
+#include "rules/combat_tuning.h"
+#include "rules/side_relations.h"
+#include "characters/human.h"
+#include "world/core.h"
+#include "ai/core_registry.h"
+
+namespace {
+
+CAISoldier* ControlledSoldier() {
+  CCore* unit = CHUDController::Get().ControlledUnit();
+  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+}
+
+// The view camera's forward direction and position; (1, 0, 0) and the
+// origin without a camera.
+Vector3 ViewForward() {
+  const VornCamera* camera = CursorViewCamera();
+  return camera != nullptr ? MatrixRow(camera->world, 0) : Vector3{1.0f, 0.0f, 0.0f};
+}
+Vector3 ViewPosition() {
+  const VornCamera* camera = CursorViewCamera();
+  return camera != nullptr ? MatrixRow(camera->world, 3) : Vector3{0.0f, 0.0f, 0.0f};
+}
+
+// A refusal of the order: the deny cue, nothing else changes.
+bool Deny(const char* order, const char* why) {
+  LOG_INFO(logcat::kInput, "order %s refused: %s", order, why);
+  PlayOrderCue(kCueDeny);
+  return false;
+}
+
+// A record that did not fit the turn's block: the order did not go out.
+bool Dropped(const char* order) {
+  LOG_WARN(logcat::kInput, "order %s: the turn's block is full, the order is dropped", order);
+  PlayOrderCue(kCueDeny);
+  return false;
+}
+
+void Appended(const char* order, int kind) {
+  LOG_INFO(logcat::kInput, "order %s: kind %d appended at turn %u", order, kind, CNetSession::CurrentTurn());
+}
+
+// Flag 1 set (an order runs), flag 2 set or cleared (the team waits for it).
+void MarkOrder(CAITeam* team, bool idle) {
+  CHUDTeamRecord* record = HUDTeamRecordOf(team);
+  if (record == nullptr) return;
+  record->order_flags |= kTeamRecordBusy;
+  if (idle) {
+    record->order_flags |= kTeamRecordNewOrder;
+    record->new_order_timer = 0.0f;
+  } else {
+    record->order_flags &= ~kTeamRecordNewOrder;
+  }
+}
+
+// The controlled soldier's team and its fire team, when both exist.
+bool OrderReady(CAISoldier** soldier, CAITeam** team, CAITeam** fire_team) {
+  *soldier = ControlledSoldier();
+  *team = *soldier != nullptr ? (*soldier)->GetTeam() : nullptr;
+  *fire_team = *team != nullptr ? (*team)->GetFireTeam() : nullptr;
+  return *fire_team != nullptr;
+}
+
+// The buddy index of take cover and cancel: the controlled soldier's buddy
+// team when it is in one and the selected team's buddy teams act apart.
+int32_t SeparateBuddyIndex(CAISoldier* soldier, CAITeam* team, const CAITeam* selected) {
+  if (team != nullptr && team->IsBuddyTeam() && (selected->team_flags & kTeamHold) != 0)
+    return soldier->GetBuddyTeamIndex();
+  return -1;
+}
+
+CAIActor* ActorByUniqueId(uint32_t id) {
+  for (int32_t i = 0; i < CCoreRegistry::Count(); ++i) {
+    const CCore* core = CCoreRegistry::At(i);
+    CAIActor* actor = core != nullptr ? core->GetAIActor() : nullptr;
+    if (actor != nullptr && actor->unique_id == id) return actor;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void PlayOrderCue(const char* cue) {
+  LOG_INFO(logcat::kInput, "cue %s", cue);
+  PlayHUDSoundCue(CrcString(0, cue));
+}
+
+bool IsTeamOrderBlocked(const CAITeam* team) { return team != nullptr && team->HasNoCancelAction(true); }
+
+bool IssueMoveOrder(int32_t buddy, uint32_t team_handle, uint32_t mode) {
+  CAITeam* team = CActorHandle::Resolve(team_handle);
+  if (team == nullptr) return false;
+  CAITeam* fire_team = team->GetFireTeam();
+  CAITeam* ordered = fire_team;
+  if (buddy != -1) {
+    if (buddy < 0 || buddy > 1 || fire_team->GetBuddyTeamSize(buddy) < 1) return false;
+    ordered = fire_team->buddy_teams[buddy];
+  }
+  if (ordered == nullptr || IsTeamOrderBlocked(ordered)) return false;
+  CCommandCursor& cursor = CCommandCursor::Get();
+  CAISoldier* soldier = ControlledSoldier();
+  if (cursor.on_navigation == 0) return Deny("move", "the cursor is off the navigation data");
+  if (soldier == nullptr) return Deny("move", "no controlled soldier");
+  if (cursor.talk_unit_id != 0) {
+    if (!SendGameMessage11(ActorByUniqueId(cursor.talk_unit_id))) return Dropped("talk");
+    Appended("talk", 11);
+    return true;
+  }
+  cursor.CopyPendingPath(team_handle, buddy);
+  Vector3 forward = ViewForward();
+  forward.y = 0.0f;
+  if (!SendGameMessage1(forward, cursor.facing_direction, soldier, fire_team->GetNameHash(), mode, buddy,
+                        cursor.committed_position, cursor.facing_chosen != 0, false, nullptr,
+                        static_cast<uint32_t>(-1)))
+    return Dropped("move");
+  Appended("move", 1);
+  MarkOrder(fire_team, true);
+  PlayOrderCue(kCueConfirm);
+  return true;
+}
+
+bool IssueFireOrder(int32_t buddy, bool suppress) {
+  CAISoldier* soldier = nullptr;
+  CAITeam* team = nullptr;
+  CAITeam* fire_team = nullptr;
+  if (!OrderReady(&soldier, &team, &fire_team)) return false;
+  CAITeam* selected = GetSelectedTeam();
+  if (selected == nullptr || IsTeamOrderBlocked(selected->GetFireTeam())) return false;
+  CAITeam* selected_fire = selected->GetFireTeam();
+  FireOrderRequest request;
+  request.suppress = suppress ? 1 : 0;
+  request.word = 1;
+  request.team_handle = CActorHandle::FromActor(selected_fire);
+  if (CActorHandle::Resolve(request.team_handle) == nullptr) return false;
+  request.buddy = buddy;
+  request.suppress_marking =
+      (selected_fire->team_flags & kTeamSplit) != 0 && (selected_fire->team_flags & kTeamHold) != 0 ? 1 : 0;
+  for (int i = 1; i < FireOrderRequest::kTargets; ++i)
+    request.targets[i] = FireTargetEntry{nullptr, Vector3{0.0f, 0.0f, 0.0f}, Vector3{1.0f, 0.0f, 0.0f}, 0};
+  FireCone cone;
+  CTargetCursor::Get().GetFireCone(&cone);
+  FireTargetEntry& aim = request.targets[0];
+  aim.unit = soldier->core != nullptr ? soldier->core->GetHuman() : nullptr;
+  aim.position = ViewPosition();
+  aim.direction = cone.direction;
+  const float cosine = CSideRelations::Get().rules.firing_sectordot;
+  std::memcpy(&aim.word, &cosine, sizeof cosine);
+  for (int i = 1; i < FireOrderRequest::kTargets; ++i) {
+    const float one = 1.0f;
+    std::memcpy(&request.targets[i].word, &one, sizeof one);
+  }
+  if (!SendGameMessage2(request)) return Dropped("fire");
+  Appended("fire", 2);
+  return true;
+}
+
+namespace {
+// Take cover and cancel: an order-ready controlled soldier, the selected
+// team not blocked, and the buddy index they name.
+bool SelectedTeamOrder(CAITeam** selected, int32_t* buddy) {
+  CAISoldier* soldier = nullptr;
+  CAITeam* team = nullptr;
+  CAITeam* fire_team = nullptr;
+  if (!OrderReady(&soldier, &team, &fire_team)) return false;
+  *selected = GetSelectedTeam();
+  if (*selected == nullptr || IsTeamOrderBlocked(*selected)) return false;
+  *buddy = SeparateBuddyIndex(soldier, team, *selected);
+  return true;
+}
+}  // namespace
+
+bool IssueTakeCoverOrder() {
+  CAITeam* selected = nullptr;
+  int32_t buddy = -1;
+  if (!SelectedTeamOrder(&selected, &buddy)) return false;
+  if (!SendGameMessage5(selected->GetNameHash(), buddy)) return Dropped("take cover");
+  Appended("take cover", 5);
+  PlayOrderCue(kCueConfirm);
+  MarkOrder(selected, false);
+  return true;
+}
+
+bool IssueCancelOrder() {
+  CAITeam* selected = nullptr;
+  int32_t buddy = -1;
+  if (!SelectedTeamOrder(&selected, &buddy)) return false;
+  if (!SendGameMessage6(selected->GetNameHash(), buddy, nullptr)) return Dropped("cancel");
+  Appended("cancel", 6);
+  MarkOrder(selected, false);
+  PlayOrderCue(kCueConfirm);
+  CHUDController::Get().cancel_display_timer = 2.0f;
+  return true;
+}
+
+bool IssueFaceDirectionOrder() {
+  CAISoldier* soldier = ControlledSoldier();
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  if (team == nullptr || IsTeamOrderBlocked(team)) return false;
+  if (!SendGameMessage9(team->GetNameHash(), ViewForward())) return Dropped("face");
+  Appended("face", 9);
+  MarkOrder(team, false);
+  return true;
+}
+
+bool IssueRegroupOrder(bool split) {
+  CAISoldier* soldier = nullptr;
+  CAITeam* team = nullptr;
+  CAITeam* fire_team = nullptr;
+  if (!OrderReady(&soldier, &team, &fire_team) || IsTeamOrderBlocked(fire_team)) return false;
+  CAITeam* selected = GetSelectedTeam();
+  if (selected == nullptr) return false;
+  const bool is_split = (selected->team_flags & kTeamSplit) != 0;
+  if (split == is_split) return false;
+  if (!SendGameMessage24(selected->GetNameHash(), split)) return Dropped(split ? "split" : "regroup");
+  Appended(split ? "split" : "regroup", 24);
+  return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The squad orders: what the input actions (and later the radial menus) ask
+// of the player's teams. Each checks that the team can take the order now,
+// gathers the order's data from the command and target cursors and the
+// view camera, and appends one game-message record to the current turn's
+// outgoing block; the record is applied on every console two turns later.
+// An order that was appended ends with the HUD's confirm cue and the team's
+// order flags set; a refused or dropped one plays the deny cue where stated
+// and leaves the flags as they were.
+#include <cstdint>
+
+class CAITeam;
+
+// Move modes of the move order.
+enum MoveOrderMode : uint32_t {
+  kMoveTight = 0,
+  kMoveHot = 1,
+  kMoveDrag = 2,
+  kMoveSpecial = 3,
+  kMoveGroupMember = 4,
+};
+
+// The whole fire team (buddy -1) or one of its buddy teams to the command
+// cursor; kind 11 instead when the cursor is on a talk target. True when a
+// record was appended.
+bool IssueMoveOrder(int32_t buddy, uint32_t team_handle, uint32_t mode);
+// The selected team's fire order (kind 2): buddy -1 the whole fire team.
+bool IssueFireOrder(int32_t buddy, bool suppress);
+// Take cover (kind 5), cancel (kind 6) and face the view's direction (kind 9).
+bool IssueTakeCoverOrder();
+bool IssueCancelOrder();
+bool IssueFaceDirectionOrder();
+// Split (true) a whole fire team into buddy teams, or regroup (false) a
+// split one (kind 24).
+bool IssueRegroupOrder(bool split);
+
+// The cue names the orders and selections play.
+inline constexpr const char* kCueConfirm = "Menu::hud_confirm";
+inline constexpr const char* kCueDeny = "Menu::hud_deny";
+inline constexpr const char* kCueSelect = "Menu::hud_select";
+// Plays a HUD cue by name and logs it.
+void PlayOrderCue(const char* cue);
+
+// Whether the team, one of its buddy teams or one of their members is in an
+// action that takes no new order.
+bool IsTeamOrderBlocked(const CAITeam* team);

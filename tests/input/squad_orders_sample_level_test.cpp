@@ -1,0 +1,242 @@
+// The player's orders on the program's own path: the sample level "outpost"
+// packs its controls file as the state starts, the HUD's context dispatches
+// the pad through "GAMEPLAY_COMMON", the D-pad picks Alpha, the left stick
+// moves the command cursor, ACTION appends a move record that is stamped,
+// applied two turns later (the AI takes the team's move) and recorded; X, Y,
+// B and the right shoulder append their own kinds; and a change of state and
+// back reads the file again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "app/level/sample_level_log_test.h"
+#include "core/debug/console.h"
+#include "core/input/input_context.h"
+#include "core/text/crc_string.h"
+#include "hud/hud_state_machine.h"
+#include "hud/unit_selection.h"
+#include "input/controller_input.h"
+#include "input/input_action_handlers.h"
+#include "input/input_dispatch.h"
+#include "input/input_map_table.h"
+#include "input/order_cursors.h"
+#include "input/squad_orders.h"
+#include "net/net_session.h"
+#include "platform/controller/controller_devices.h"
+#include "platform/controller/pad_inputs.h"
+
+namespace {
+
+class SquadOrdersSampleLevelTest : public SampleLevelLogTest {
+ protected:
+  void SetUp() override {
+    SampleLevelLogTest::SetUp();
+    previous_pads_ = platform::SetControllerDevices(&pads_);
+  }
+  void TearDown() override {
+    SampleLevelLogTest::TearDown();
+    platform::SetControllerDevices(previous_pads_);
+  }
+  // The pad's state for a few frames (the input runs once a frame).
+  void Hold(const platform::GamepadState& state, int frames) {
+    pads_.SetState(0, state);
+    for (int frame = 0; frame < frames; ++frame) Frame(33);
+  }
+  void Press(const char* input) {
+    platform::PadInput pad;
+    ASSERT_TRUE(platform::FindPadInput(input, &pad)) << input;
+    platform::GamepadState state;
+    Hold(state, 4);
+    platform::HoldPadInput(pad, &state);
+    Hold(state, 4);
+    Hold(platform::GamepadState{}, 4);
+  }
+  // The turn of the first kept line "order NAME: kind K appended at turn T".
+  int AppendedTurn(const std::string& order, int kind) const {
+    return FirstNumberAfter("order " + order + ": kind " + std::to_string(kind) + " appended at turn ");
+  }
+  int FirstNumberAfter(const std::string& head) const {
+    for (const std::string& line : log_) {
+      const size_t at = line.find(head);
+      if (at != std::string::npos) return std::atoi(line.c_str() + at + head.size());
+    }
+    return -1;
+  }
+  std::string TurnLines() const {
+    std::string all;
+    for (const std::string& line : log_)
+      if (line.find("turn") != std::string::npos || line.find("order") != std::string::npos ||
+          line.find("Input") != std::string::npos || line.find("cue") != std::string::npos)
+        all += line + "\n";
+    return all;
+  }
+  platform::HeadlessControllerDevices pads_;
+  platform::IControllerDevices* previous_pads_ = nullptr;
+};
+
+TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
+  StartUp();
+  pads_.Plug(0, true);
+  EnterGame("outpost");
+  // The state's entry read and packed the level's controls file.
+  ASSERT_TRUE(ControllerMapsPacked());
+  EXPECT_GE(Logged("console_controls.ini: 19 input maps"), 1u) << LogText();
+  EXPECT_GE(Logged("input maps packed: 19 maps"), 1u);
+  EXPECT_GE(Logged("button and 6 axis bindings, 0 lines refused"), 1u);
+  // The HUD's context dispatches through the map chain ending in GAMEPLAY_COMMON.
+  CInputContext& context = HUDInputContext();
+  ASSERT_EQ(CInputSystem::Get().Stacks().main.Top(), &context);
+  EXPECT_EQ(context.GetDigitalHandler(), &GameplayDigitalInputHandler);
+  EXPECT_EQ(context.GetAnalogHandler(), &GameplayAnalogInputHandler);
+  ASSERT_NE(context.GetInputMap(), nullptr);
+  ASSERT_NE(context.GetInputMap()->next_map, nullptr);
+  EXPECT_EQ(context.GetInputMap()->next_map->name_hash, CrcStringConst("GAMEPLAY_COMMON"));
+
+  // Right picks Bravo, up Alpha again.
+  Press("RIGHT");
+  ASSERT_NE(GetSelectedTeam(), nullptr);
+  EXPECT_EQ(GetSelectedTeam()->GetNameHash(), CrcStringConst("Bravo"));
+  Press("UP");
+  ASSERT_NE(GetSelectedTeam(), nullptr);
+  EXPECT_EQ(GetSelectedTeam()->GetNameHash(), CrcStringConst("Alpha"));
+  EXPECT_GE(Logged("InputActionSelectTeam arm 0"), 1u);
+
+  // The left stick pushes the command cursor away from the leader.
+  CCommandCursor& cursor = CCommandCursor::Get();
+  const Vector3 start = cursor.committed_position;
+  platform::GamepadState stick;
+  stick.axes[platform::kPadLeftY] = 32767;
+  Hold(stick, 20);
+  Hold(platform::GamepadState{}, 2);
+  const Vector3 moved = cursor.committed_position;
+  EXPECT_GT(std::hypot(moved.x - start.x, moved.z - start.z), 0.5f);
+  ASSERT_EQ(cursor.on_navigation, 1);
+
+  // ACTION: one move record appended at turn T, stamped with the waiting
+  // blocks at the next turn boundary S (T or T + 1) due at S + 2, applied
+  // then (the AI takes Alpha's move to the cursor) and recorded.
+  CNetSession& session = CNetSession::Get();
+  const uint32_t recorded = session.blocks_recorded;
+  Press("ACTION");
+  const int turn = AppendedTurn("move", 1);
+  ASSERT_GE(turn, 0) << TurnLines();
+  for (int frame = 0; frame < 30; ++frame) Frame(33);
+  const int stamped = FirstNumberAfter("records stamped at turn ");
+  EXPECT_TRUE(stamped == turn || stamped == turn + 1) << TurnLines();
+  char due[96];
+  std::snprintf(due, sizeof due, "due at turn %d", stamped + 2);
+  EXPECT_GE(Logged(due), 1u) << TurnLines();
+  std::snprintf(due, sizeof due, "turn %d: block of 1 records applied (first: team move)", stamped + 2);
+  EXPECT_GE(Logged(due), 1u) << TurnLines();
+  EXPECT_GE(Logged("move order: team " + [] {
+              char hex[16];
+              std::snprintf(hex, sizeof hex, "%08X", CrcStringConst("Alpha"));
+              return std::string(hex);
+            }()),
+            1u);
+  EXPECT_GT(session.blocks_recorded, recorded);
+  EXPECT_GE(Logged("cue Menu::hud_confirm"), 1u);
+
+  // X fires, Y takes cover, the right shoulder faces the view.
+  const struct {
+    const char* input;
+    const char* order;
+    int kind;
+  } orders[] = {{"X", "fire", 2}, {"Y", "take cover", 5}, {"XTRA0", "face", 9}};
+  for (const auto& o : orders) {
+    Press(o.input);
+    for (int frame = 0; frame < 20; ++frame) Frame(33);
+    EXPECT_GE(AppendedTurn(o.order, o.kind), turn) << o.input << "\n" << TurnLines();
+  }
+  // B with no order running: the team speaks its refusal (kind 15).
+  Press("CANCEL");
+  for (int frame = 0; frame < 20; ++frame) Frame(33);
+  EXPECT_GE(Logged("records applied (first: team report)"), 1u) << TurnLines();
+  ASSERT_TRUE(CConsole::Get().Execute("input"));
+  EXPECT_GE(Logged("map "), 19u);
+
+  // The change of state frees the packed maps; the next entry reads them again.
+  ReturnToShell();
+  EXPECT_EQ(context.GetInputMap() != nullptr ? context.GetInputMap()->digital : nullptr, nullptr);
+  const size_t reads = Logged("console_controls.ini: ");
+  EnterGame("outpost");
+  EXPECT_GT(Logged("console_controls.ini: "), reads);
+  ASSERT_TRUE(ControllerMapsPacked());
+  EXPECT_NE(CInputMapTable::Find(CrcStringConst("GAMEPLAY_COMMON")), nullptr);
+  Quit();
+}
+
+TEST_F(SquadOrdersSampleLevelTest, OrdersRefuseWhatTheTeamOrCursorCannotTake) {
+  StartUp();
+  pads_.Plug(0, true);
+  EnterGame("outpost");
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
+  CAITeam* bravo = CAIManager::Get().FindTeamByName(CrcStringConst("Bravo"));
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(bravo, nullptr);
+  ASSERT_EQ(GetSelectedTeam(), alpha);
+  ASSERT_GE(alpha->CountMembers(true), 2);
+  const uint32_t handle = CActorHandle::FromActor(alpha);
+  CNetSession& session = CNetSession::Get();
+  CCommandCursor& cursor = CCommandCursor::Get();
+  const struct {
+    const char* what;
+    uint8_t on_navigation;
+    bool talk;
+    bool sent;
+    uint8_t kind;
+    const char* cue;
+  } moves[] = {
+      {"off the navigation data", 0, false, false, 0, "cue Menu::hud_deny"},
+      {"on a talk target", 1, true, true, 11, nullptr},
+      {"on the ground", 1, false, true, 1, "cue Menu::hud_confirm"},
+  };
+  for (const auto& m : moves) {
+    session.outgoing.Init(0);
+    log_.clear();
+    cursor.on_navigation = m.on_navigation;
+    cursor.talk_unit_id = m.talk ? bravo->GetLeaderSoldier()->unique_id : 0;
+    EXPECT_EQ(IssueMoveOrder(-1, handle, kMoveTight), m.sent) << m.what;
+    EXPECT_EQ(session.outgoing.record_count, m.sent ? 1u : 0u) << m.what;
+    if (m.sent) {
+      EXPECT_EQ(session.outgoing.payload[0], m.kind) << m.what;
+    }
+    EXPECT_EQ(Logged("input: cue "), m.cue != nullptr ? 1u : 0u) << m.what << TurnLines();
+    if (m.cue != nullptr) {
+      EXPECT_EQ(Logged(m.cue), 1u) << m.what;
+    }
+  }
+  cursor.talk_unit_id = 0;
+  session.outgoing.Init(0);
+  // Regroup only a split team, split only a whole one.
+  EXPECT_FALSE(IssueRegroupOrder(false));
+  EXPECT_EQ(session.outgoing.record_count, 0u);
+  EXPECT_TRUE(IssueRegroupOrder(true));
+  ASSERT_EQ(session.outgoing.record_count, 1u);
+  EXPECT_EQ(session.outgoing.payload[0], 24);
+  // Cancel: kind 6 for the selected team, the confirm cue.
+  session.outgoing.Init(0);
+  EXPECT_TRUE(IssueCancelOrder());
+  ASSERT_EQ(session.outgoing.record_count, 1u);
+  EXPECT_EQ(session.outgoing.payload[0], 6);
+  // "bothbuddies": the first buddy team's fire order, then the second's.
+  session.outgoing.Init(0);
+  InputActionTeamFireOrder(kButtonX, 10, 73, CrcStringConst("bothbuddies"), false, 0.0f);
+  ASSERT_EQ(session.outgoing.record_count, 2u);
+  const uint8_t* first = session.outgoing.payload;
+  const uint8_t* second = session.outgoing.payload + 186;
+  EXPECT_EQ(first[0], 2);
+  EXPECT_EQ(first[1], 0);
+  EXPECT_EQ(second[0], 2);
+  EXPECT_EQ(second[1], 1);
+  session.outgoing.Init(0);
+  Quit();
+}
+
+}  // namespace
