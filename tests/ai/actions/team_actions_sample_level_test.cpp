@@ -245,7 +245,7 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
   // The leader searched first, within the tuning's distance of himself.
   auto* first = static_cast<CAISoldierTakeCoverAction*>(covers.back());
   EXPECT_EQ(first->GetOwnerActor(), team->GetLeaderSoldier());
-  EXPECT_FLOAT_EQ(first->GetRequest().distance, 6.5f);
+  EXPECT_FLOAT_EQ(first->GetRequest().region.radius, 6.5f);
   const Vector3 leader_at = team->GetLeaderSoldier()->GetBodyPosition();
   EXPECT_LE(std::hypot(first->cover_point.x - leader_at.x, first->cover_point.z - leader_at.z), 6.5f);
   for (CAIAction* child : covers) {
@@ -253,7 +253,7 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
     EXPECT_TRUE(claimed(soldier_cover->cover_point));
     // Later members search with half the tuning's distance round it.
     if (soldier_cover != first) {
-      EXPECT_FLOAT_EQ(soldier_cover->GetRequest().distance, 6.5f / 2.0f);
+      EXPECT_FLOAT_EQ(soldier_cover->GetRequest().region.radius, 6.5f / 2.0f);
     }
   }
   EXPECT_NE(team->team_flags & kTeamTookCover, 0u);
