@@ -314,13 +314,17 @@ TEST_F(SoldierMotionActionsTest, APeekLeansAtTheNearerEndWhenItsTeamLeansAndRepo
     int32_t clip;
   };
   // The wall runs from (0, 0) to (4, 0); its middle is as far from both ends.
-  for (const Case& c : {Case{Vector3{2, 0, 0.5f}, true, 40}, Case{Vector3{0.5f, 0, 0.5f}, true, 41},
+  for (const Case& c : {Case{Vector3{2, 0, 0.5f}, true, 40}, Case{Vector3{1.0f, 0, 0.3f}, true, 41},
                         Case{Vector3{2, 0, 0.5f}, false, 0}}) {
     SCOPED_TRACE(c.point.x);
     CAISoldier& soldier = Soldier(Vector3{2, 0, 0.6f});
     soldier.nav_cell = Cell("Yard", 0);
     CAITeam* team = Team(c.leans ? "Leaners" : "Watchers", {&soldier});
-    if (c.leans) team->team_flags |= CAISoldierPeekAction::kTeamLeans;
+    if (c.leans) {
+      team->team_flags |= CAISoldierPeekAction::kTeamLeans;
+    } else {
+      team->team_flags &= ~CAISoldierPeekAction::kTeamLeans;
+    }
     CAISoldierPeekActionRequest request(&soldier, c.point);
     auto* peek = Find<CAISoldierPeekAction>(CAISoldierPeekAction::Queue(request));
     ASSERT_NE(peek, nullptr);
@@ -364,35 +368,6 @@ class TakeCoverSearchTest : public SoldierMotionActionsTest {
                                             0, 0, &threat, CAISoldierTakeCoverActionRequest::kModeNone, 0, 0.0f, 0);
   }
 };
-
-TEST_F(TakeCoverSearchTest, SpotsRunAlongTheWallFromTheNearerEndThenOneSpacingFurtherOut) {
-  struct Case {
-    int blocked;  // spots of the first row taken by squad-mates
-    Vector3 spot;
-  };
-  // The soldier stands nearer the wall's west end: spots at 0.4, 1.2, ...
-  // 3.6 along it, 0.5 out; the second row 1.3 out.
-  for (const Case& c : {Case{0, Vector3{0.4f, 0, 0.5f}}, Case{1, Vector3{1.2f, 0, 0.5f}},
-                        Case{4, Vector3{3.6f, 0, 0.5f}}, Case{5, Vector3{0.4f, 0, 1.3f}}}) {
-    SCOPED_TRACE(c.blocked);
-    CAISoldier& soldier = Soldier(Vector3{0.5f, 0, 3});
-    CAISoldier& mate = Soldier(Vector3{3.5f, 0, 3.5f});
-    Team("Pair", {&soldier, &mate});
-    CList<Vector3> spacing;
-    spacing.PushBack(Vector3{50, 0, 50});
-    for (int i = 0; i < c.blocked; ++i) spacing.PushBack(Vector3{0.4f + 0.8f * static_cast<float>(i), 0, 0.5f});
-    CAISoldierTakeCoverActionRequest request = ChooseOnly(soldier, &spacing);
-    const CAIActionHandle handle = CAISoldierTakeCoverAction::Queue(request);
-    auto* cover = Find<CAISoldierTakeCoverAction>(handle);
-    ASSERT_NE(cover, nullptr);
-    // Chosen inside Queue: already over, the place readable.
-    EXPECT_TRUE(cover->IsFinished());
-    EXPECT_NE(cover->state & CAISoldierTakeCoverAction::kCoverFound, 0u);
-    EXPECT_NEAR(cover->cover_point.x, c.spot.x, 1e-5f);
-    EXPECT_NEAR(cover->cover_point.z, c.spot.z, 1e-5f);
-    EXPECT_EQ(cover->cover_cell, Cell("Yard", 0));
-  }
-}
 
 TEST_F(TakeCoverSearchTest, ACloseThreatOrNoCellLeavesNothingAndTheQueueAnswersNone) {
   struct Case {

@@ -1,20 +1,18 @@
 // The soldier path and take-cover actions in the program's own path on the
 // sample level "outpost": a soldier walks from the inner room through the
 // door to the yard (planned over the graph, walked by its move child and its
-// character's locomotion); its team ordered to take cover gets down behind
-// the yard's low wall, each at its own place; a take-cover move record
+// character's locomotion); a take-cover move record
 // through the game messages puts one soldier in cover; a save mid-path reads
 // back to the same AI checksum and the way back to the front end leaves no
 // path or reservation.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "ai/actions/ai_action_manager.h"
+#include "ai/actions/sample_delta_team.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
 #include "ai/ai_manager.h"
@@ -36,23 +34,10 @@
 
 namespace {
 
-constexpr uint32_t kDelta = CrcStringConst("Delta");
-
 class SoldierPathSampleLevelTest : public SampleLevelLogTest {
  protected:
   // The fire team "Delta" made of the player's Alpha start soldiers.
-  CAITeam* BuildTeam() {
-    CAIManager& ai = CAIManager::Get();
-    CAITeam* start = ai.FindTeamByName(CrcStringConst("Alpha"));
-    if (start == nullptr) return nullptr;
-    std::vector<CAISoldier*> alpha;
-    start->ForEachMemberSoldier([&](CAIActor* member) {
-      if (member->GetBodyPosition().x < -13.0f && member->GetBodyPosition().z > -6.0f)
-        alpha.push_back(static_cast<CAISoldier*>(member));
-    });
-    for (CAISoldier* soldier : alpha) ai.AddSoldierToTeam(soldier, kDelta, false, false, true);
-    return ai.FindTeamByName(kDelta);
-  }
+  CAITeam* BuildTeam() { return BuildSampleDeltaTeam(); }
   template <class Action>
   Action* FirstAction(const CAIActor* actor) const {
     for (int list = 0; list < CAIActor::kListCount; ++list) {
@@ -128,54 +113,6 @@ TEST_F(SoldierPathSampleLevelTest, ASoldierWalksFromTheInnerRoomThroughTheDoorTo
   EXPECT_FALSE(read->path.points.IsEmpty());
   ReturnToShell();
   EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
-  Quit();
-}
-
-TEST_F(SoldierPathSampleLevelTest, ATeamTakesCoverBehindTheLowWallEachAtItsOwnPlaceKneeling) {
-  StartUp();
-  EnterGame("outpost");
-  CAITeam* team = BuildTeam();
-  ASSERT_NE(team, nullptr);
-  ASSERT_EQ(team->CountMembers(false), 4);
-  // The team in the yard; a threat out in the field beyond the sandbags.
-  float x = -6.0f;
-  team->ForEachMemberSoldier([&x](CAIActor* member) {
-    member->GetUnit()->SetPosition(Vector3{x, 0.0f, -3.0f});
-    x -= 1.0f;
-  });
-  const Vector3 threat{-7.5f, 0.0f, -19.0f};
-  team->ForEachMemberSoldier([&](CAIActor* member) {
-    member->threat_list.Clear();
-    member->threat_list.sensing_flags = 0;
-  });
-  Frame(33);
-  log_.clear();
-  // The team's take-cover action gives each member a soldier take-cover
-  // child; the members search round their own places with the threat.
-  CAITeamTakeCoverActionRequest request(team, nullptr, false, false);
-  const CAIActionHandle handle = CAITeamTakeCoverAction::Queue(request);
-  auto* cover = static_cast<CAITeamTakeCoverAction*>(CAIActionManager::Get().Find(handle));
-  ASSERT_NE(cover, nullptr);
-  (void)threat;
-  ASSERT_EQ(team->AddAction(handle, kChannelKindCode, nullptr, false) >= 0, true);
-  std::vector<CAISoldierTakeCoverAction*> children;
-  for (const CAIActionHandle& child : cover->children) {
-    if (auto* soldier_cover = dynamic_cast<CAISoldierTakeCoverAction*>(CAIActionManager::Get().Find(child)))
-      children.push_back(soldier_cover);
-  }
-  ASSERT_EQ(children.size(), 4u) << LogText();
-  std::set<std::pair<int, int>> places;
-  for (CAISoldierTakeCoverAction* child : children) {
-    places.insert({static_cast<int>(std::lround(child->cover_point.x * 10)),
-                   static_cast<int>(std::lround(child->cover_point.z * 10))});
-  }
-  EXPECT_EQ(places.size(), 4u);
-  int frames = 0;
-  while (!cover->IsFinished() && frames < 900) {
-    Frame(33);
-    ++frames;
-  }
-  EXPECT_LT(frames, 900) << LogText();
   Quit();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ai/actions/ai_action_manager.h"
+#include "ai/actions/sample_delta_team.h"
 #include "ai/actions/ray_probe.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
@@ -34,8 +35,6 @@
 
 namespace {
 
-constexpr uint32_t kDelta = CrcStringConst("Delta");
-
 class TeamActionsSampleLevelTest : public SampleLevelLogTest {
  protected:
   void SetUp() override {
@@ -46,18 +45,7 @@ class TeamActionsSampleLevelTest : public SampleLevelLogTest {
   // The fire team "Delta" of the AI manager's team command, made of the
   // level's start soldiers of the player's Alpha (the four placed west of
   // x = -13), in their slots 1 to 4.
-  CAITeam* BuildTeam() {
-    CAIManager& ai = CAIManager::Get();
-    CAITeam* start = ai.FindTeamByName(CrcStringConst("Alpha"));
-    if (start == nullptr) return nullptr;
-    std::vector<CAISoldier*> alpha;
-    start->ForEachMemberSoldier([&](CAIActor* member) {
-      if (member->GetBodyPosition().x < -13.0f && member->GetBodyPosition().z > -6.0f)
-        alpha.push_back(static_cast<CAISoldier*>(member));
-    });
-    for (CAISoldier* soldier : alpha) ai.AddSoldierToTeam(soldier, kDelta, false, false, true);
-    return ai.FindTeamByName(kDelta);
-  }
+  CAITeam* BuildTeam() { return BuildSampleDeltaTeam(); }
   // The action the team's lists hold that answers the class name.
   CAIAction* TeamAction(const CAITeam* team, const char* name) const {
     for (int list = 0; list < CAIActor::kListCount; ++list) {
