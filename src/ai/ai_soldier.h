@@ -212,6 +212,12 @@ class CAISoldier : public CAIActor {
   // turns to the facing.
   bool StartMove(const CList<struct AIPoint>& points, int32_t locomotion, int32_t new_movement_state,
                  const Vector3& facing, uint8_t flag);
+  // The locomotion for a walk towards the target's point: 1 (run) farther
+  // than 2.5 from it, else 0 (walk).
+  int32_t ChooseLocomotionMode(const struct CAITarget& target) const;
+  // The squad whose reserved positions hold the soldier's place: its team's
+  // squad, or null.
+  class CAISquad* GetReservingSquad() const;
   // The character walks a path that it has not finished.
   bool IsWalkingPath() const;
   // Brings the character's movement to rest with the move kind.

@@ -218,12 +218,12 @@ void CAIManager::OrderSoldierTakeCover(CAIActor* actor, const Vector3& point) {
     }
     units.Clear();
   }
-  CAISoldierTakeCoverActionRequest cover(soldier);
-  cover.centre = point;
-  cover.search_point = point;
-  cover.threat_eye = threat;
-  cover.distance = 15.0f;
-  cover.options = 6;
+  // Cover round the point, scored from it (mode 6), within 15.
+  constexpr float kOrderRadius = 15.0f;
+  CAISoldierTakeCoverActionRequest cover(soldier, CAISearchRegion::Circle(kOrderRadius), 0, &point, nullptr,
+                                         CAISoldierTakeCoverActionRequest::kAnyCover, 0, 0, 1, nullptr, nullptr, 0,
+                                         0, &threat, CAISoldierTakeCoverActionRequest::kModeFromPosition, 0, 0.0f,
+                                         0);
   (void)fire_point;
   const CAIActionHandle handle = CAISoldierTakeCoverAction::Queue(cover);
   soldier->AddAction(handle, kChannelKindCode, nullptr, false);

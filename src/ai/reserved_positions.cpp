@@ -1,6 +1,7 @@
 // The reserved positions of a squad: where its soldiers were sent to stand,
 // so that no teammate is sent to the same spot. Keys are the soldiers'
 // unique ids, so the order of the map is the same on every console.
+#include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
@@ -42,4 +43,9 @@ bool CAITeam::IsPositionReserved(const CAISquad* squad, uint32_t key, const Vect
     if (AIIsWithinReach(node->value, point, radius)) return true;
   }
   return false;
+}
+
+CAISquad* CAISoldier::GetReservingSquad() const {
+  CAITeam* team = GetTeam();
+  return team != nullptr ? team->GetSquad() : nullptr;
 }

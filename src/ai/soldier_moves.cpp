@@ -4,6 +4,7 @@
 
 #include "ai/actions/action_geometry.h"
 #include "ai/actions/action_records.h"
+#include "ai/actions/ai_action_request.h"
 #include "ai/ai_soldier.h"
 #include "characters/soldier.h"
 #include "world/game_object.h"
@@ -90,4 +91,16 @@ bool CAISoldier::IsOnMountedWeapon() const {
 bool CAISoldier::HasMachineGun() const {
   const CWeapon* weapon = GetCurrentWeapon();
   return weapon != nullptr && weapon->record != nullptr && weapon->record->lightMgFlag != 0;
+}
+
+int32_t CAISoldier::ChooseLocomotionMode(const CAITarget& target) const {
+  constexpr float kRunBeyond = 2.5f;
+  const Vector3 at = GetPosition();
+  const float dx = target.point.x - at.x;
+  const float dy = target.point.y - at.y;
+  const float dz = target.point.z - at.z;
+  const float xx = dx * dx;
+  const float yy = dy * dy;
+  const float zz = dz * dz;
+  return xx + yy + zz > kRunBeyond * kRunBeyond ? 1 : 0;
 }

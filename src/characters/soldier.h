@@ -144,6 +144,13 @@ class CSoldier : public CHuman {
   // (or the poses are outside 0..41).
   bool ChangePose(int32_t from, int32_t to, int32_t variantA, int32_t variantB, float mix, float blend);
   void StopMoving();
+  // Drops the move point the character walks to and settles its pose.
+  void DropMovePoint() { StopMoving(); }
+  // A change of floor level on the way: mode 0 none, 1 up, 2 down, with the
+  // heights of the floor it leaves and the floor it reaches.
+  int32_t level_change_mode = 0;
+  float level_from_height = -0.1f;
+  float level_to_height = -0.1f;
   void PlayHitReaction() override;
   bool PlayWeaponClip(int32_t action, float* length);
   bool PlayIndexedAction(int32_t index);

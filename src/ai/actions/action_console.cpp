@@ -7,6 +7,10 @@
 //                               point man, firing round a corner there
 //   AI.TakeCover NAME [X Y Z]   the team takes cover (round the point)
 //   AI.Halt NAME                the team halts
+//   AI.Path NAME SLOT X Y Z     the team's soldier in the slot walks to the
+//                               point along a planned path
+//   AI.Peek NAME SLOT X Y Z     that soldier peeks past the wall near the
+//                               point
 //   AI.Probe X Y Z DX DY DZ [LENGTH]
 //                               probes a ray from the point along the
 //                               direction (length 100) and prints the point
@@ -18,6 +22,7 @@
 #include "ai/actions/action_geometry.h"
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/ray_probe.h"
+#include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
@@ -122,6 +127,63 @@ void TakeCover(CConsole& console, uint32_t) {
   Report(console, "AI.TakeCover", team, handle, team->AddAction(handle, kChannelKindCode, nullptr, false));
 }
 
+// The soldier of the team's slot named by the command's second argument.
+CAISoldier* SoldierArg(CConsole& console, const char* command) {
+  CAITeam* team = TeamArg(console, command);
+  if (team == nullptr) return nullptr;
+  float slot = 0.0f;
+  if (console.GetArgCount() < 3 || !console.GetArgFloat(2, slot)) {
+    console.Print("%s: name a slot", command);
+    return nullptr;
+  }
+  CAISoldier* soldier = team->FindMemberBySlot(static_cast<int32_t>(slot), false);
+  if (soldier == nullptr) console.Print("%s: no soldier in slot %d", command, static_cast<int32_t>(slot));
+  return soldier;
+}
+
+void ReportSoldier(CConsole& console, const char* command, const CAISoldier* soldier, CAIActionHandle handle) {
+  const CAIAction* action = CAIActionManager::Get().Find(handle);
+  const uint32_t unit = soldier->GetUnit() != nullptr ? CSerializable::GetId(soldier->GetUnit()) : 0;
+  if (action == nullptr) {
+    console.Print("%s: unit %u refused the action", command, unit);
+    return;
+  }
+  console.Print("%s: unit %u queued %s as {%d, %u}", command, unit, action->GetClassName(), handle.slot, handle.id);
+  LOG_INFO("ai", "%s: unit %u queued %s as {%d, %u}", command, unit, action->GetClassName(), handle.slot, handle.id);
+}
+
+void Path(CConsole& console, uint32_t) {
+  if (Refused(console, "AI.Path")) return;
+  CAISoldier* soldier = SoldierArg(console, "AI.Path");
+  Vector3 point;
+  if (soldier == nullptr) return;
+  if (!PointArg(console, 3, point)) {
+    console.Print("usage: AI.Path NAME SLOT X Y Z");
+    return;
+  }
+  CAISoldierPathActionRequest request(soldier, point, soldier->GetFacing(), -1, 0, 0, nullptr, nullptr, 0, 0, 0, 0,
+                                      0, 0, nullptr, 0.0f);
+  request.target.point = point;
+  const CAIActionHandle handle = CAISoldierPathAction::Queue(request);
+  soldier->AddAction(handle, kChannelKindCode, nullptr, false);
+  ReportSoldier(console, "AI.Path", soldier, handle);
+}
+
+void Peek(CConsole& console, uint32_t) {
+  if (Refused(console, "AI.Peek")) return;
+  CAISoldier* soldier = SoldierArg(console, "AI.Peek");
+  Vector3 point;
+  if (soldier == nullptr) return;
+  if (!PointArg(console, 3, point)) {
+    console.Print("usage: AI.Peek NAME SLOT X Y Z");
+    return;
+  }
+  CAISoldierPeekActionRequest request(soldier, point);
+  const CAIActionHandle handle = CAISoldierPeekAction::Queue(request);
+  soldier->AddAction(handle, kChannelKindCode, nullptr, false);
+  ReportSoldier(console, "AI.Peek", soldier, handle);
+}
+
 void Halt(CConsole& console, uint32_t) {
   if (Refused(console, "AI.Halt")) return;
   CAITeam* team = TeamArg(console, "AI.Halt");
@@ -161,6 +223,8 @@ const bool g_registered = [] {
   CConsole::RegisterCommand("AI.TakeCover", "the team takes cover: AI.TakeCover NAME [X Y Z]", console,
                             &TakeCover);
   CConsole::RegisterCommand("AI.Halt", "the team halts: AI.Halt NAME", console, &Halt);
+  CConsole::RegisterCommand("AI.Path", "a soldier walks a planned path: AI.Path NAME SLOT X Y Z", console, &Path);
+  CConsole::RegisterCommand("AI.Peek", "a soldier peeks past a wall: AI.Peek NAME SLOT X Y Z", console, &Peek);
   CConsole::RegisterCommand("AI.Probe", "probes a ray: AI.Probe X Y Z DX DY DZ [LENGTH]", console, &Probe);
   return true;
 }();

@@ -4,6 +4,8 @@
 
 #include "ai/actions/action_records.h"
 #include "ai/actions/ai_action_request.h"
+#include "ai/actions/soldier_motion_requests.h"
+#include "ai/actions/take_cover_request.h"
 #include "ai/actions/team_action_requests.h"
 
 struct CAIThreatEntry;
@@ -62,33 +64,11 @@ class CAISoldierSelfPreservationActionRequest : public CAIActionRequest {
   uint32_t options = 0;
 };
 
-// The request of a soldier's take-cover action, as the team take-cover
-// action fills it (base saved form until the action's own issue).
-class CAISoldierTakeCoverActionRequest : public CAIActionRequest {
- public:
-  // A remembered threat exists and the member has no target of its own.
-  static constexpr uint32_t kRememberedThreat = 0x200;
-  using CAIActionRequest::CAIActionRequest;
-  CAISoldierTakeCoverActionRequest() = default;
-  Vector3 centre{0.0f, 0.0f, 0.0f};
-  // The squad's claimed positions, read during the action's initialisation.
-  const CList<Vector3>* claimed = nullptr;
-  Vector3 search_point{0.0f, 0.0f, 0.0f};
-  bool facing_given = false;
-  Vector3 facing{0.0f, 0.0f, 0.0f};
-  float distance = 0.0f;
-  uint32_t options = 0;
-  Vector3 threat_eye{0.0f, 0.0f, 0.0f};
-};
-
-AI_BASE_REQUEST(CAISoldierAnimActionRequest);
 AI_BASE_REQUEST(CAISoldierCoverWindowActionRequest);
 AI_BASE_REQUEST(CAISoldierEndFireActionRequest);
 AI_BASE_REQUEST(CAISoldierEnterExitVehicleActionRequest);
 AI_BASE_REQUEST(CAISoldierGrenadeActionRequest);
 AI_BASE_REQUEST(CAISoldierMapActionRequest);
-AI_BASE_REQUEST(CAISoldierPathActionRequest);
-AI_BASE_REQUEST(CAISoldierPeekActionRequest);
 AI_BASE_REQUEST(CAISoldierUseCoverActionRequest);
 AI_BASE_REQUEST(CAICivilianFollowActionRequest);
 

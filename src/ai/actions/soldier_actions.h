@@ -3,7 +3,10 @@
 // runs the base life cycle of CAIAction.
 #include "ai/actions/ai_action_class.h"
 #include "ai/actions/soldier_action_requests.h"
+#include "ai/actions/soldier_anim_action.h"
 #include "ai/actions/soldier_move_action.h"
+#include "ai/actions/soldier_path_action.h"
+#include "ai/actions/soldier_peek_action.h"
 #include "ai/actions/soldier_take_cover_action.h"
 
 class CAISoldierActivateObject final
@@ -12,10 +15,6 @@ class CAISoldierActivateObject final
   static constexpr const char* kClassName = "CAISoldierActivateObject";
 };
 
-class CAISoldierAnimAction final : public TAIAction<CAISoldierAnimAction, CAISoldierAnimActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAISoldierAnimAction";
-};
 
 class CAISoldierCASEVACAction final
     : public TAIAction<CAISoldierCASEVACAction, CAISoldierCASEVACActionRequest, 96> {
@@ -92,16 +91,7 @@ class CAISoldierMapAction final : public TAIAction<CAISoldierMapAction, CAISoldi
 };
 
 
-class CAISoldierPathAction final : public TAIAction<CAISoldierPathAction, CAISoldierPathActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAISoldierPathAction";
-  CAIAction* AsSoldierPath() override { return this; }
-};
 
-class CAISoldierPeekAction final : public TAIAction<CAISoldierPeekAction, CAISoldierPeekActionRequest, 4> {
- public:
-  static constexpr const char* kClassName = "CAISoldierPeekAction";
-};
 
 class CAISoldierPickupAction final
     : public TAIAction<CAISoldierPickupAction, CAISoldierPickupActionRequest, 96> {

@@ -1,51 +1,522 @@
 #include "ai/actions/soldier_take_cover_action.h"
 
+#include <cmath>
+
+#include "ai/actions/segment_probe.h"
+#include "ai/actions/soldier_path_action.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_squad.h"
+#include "ai/ai_stream.h"
+#include "ai/ai_team.h"
+#include "ai/ai_tuning.h"
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_world.h"
-#include "core/debug/stand_in.h"
+#include "ai/threat_list.h"
+#include "core/debug/log.h"
+#include "characters/human.h"
+#include "core/serial/bit_stream.h"
+#include "rules/cover_evaluation.h"
+#include "rules/side_relations.h"
+#include "world/core.h"
+#include "world/game_object.h"
+#include "world/weapon.h"
 
 namespace {
 
-// A claim keeps others this far away.
-constexpr float kClaimRadius = 1.0f;
-// The cover point stands off its wall by this much.
-constexpr float kWallStandOff = 0.5f;
+using Request = CAISoldierTakeCoverActionRequest;
 
-float HorizontalDistanceSquared(const Vector3& a, const Vector3& b) {
-  const float dx = b.x - a.x;
-  const float dz = b.z - a.z;
-  const float xx = dx * dx;
-  const float zz = dz * dz;
-  return xx + zz;
+constexpr float kRegionSearch = 2.0f;
+constexpr float kLowBelow = 1.1f;
+constexpr float kTallFrom = 9.9f;
+constexpr float kHighAbove = 1.0f;
+constexpr float kLoneOffset = 0.9f;
+constexpr float kCornerReach = 0.8f;
+constexpr float kGiveUpReach = 5.0f;
+constexpr float kRangeFactor = 1.1f;
+constexpr float kSideMargin = 4.0f;
+// The soldier's second flag word: it holds its place in cover.
+constexpr uint32_t kHoldsCover = 1u << 15;
+
+Vector3 Sub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3 Add(const Vector3& a, const Vector3& b) { return Vector3{a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vector3 Scale(const Vector3& a, float s) { return Vector3{a.x * s, a.y * s, a.z * s}; }
+float Dot(const Vector3& a, const Vector3& b) {
+  const float xx = a.x * b.x;
+  const float yy = a.y * b.y;
+  const float zz = a.z * b.z;
+  return xx + yy + zz;
+}
+float LengthSquared(const Vector3& a) { return Dot(a, a); }
+float Length(const Vector3& a) { return std::sqrt(LengthSquared(a)); }
+// The unit vector; the null vector stays null.
+Vector3 Unit(const Vector3& a) {
+  const float length = Length(a);
+  return length > 0.0f ? Scale(a, 1.0f / length) : Vector3{0.0f, 0.0f, 0.0f};
+}
+Vector3 FlatUnit(const Vector3& a) { return Unit(Vector3{a.x, 0.0f, a.z}); }
+Vector4 At(const Vector3& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
+
+float Tuning(AITuningKey key) { return CAITuning::Get().Float(key); }
+
+bool IsCurrent(const CAIThreatEntry* entry) {
+  return entry != nullptr && entry->lost_timer == 0.0f && (entry->flags & 0x1u) == 0;
+}
+
+int32_t Exposure(const Vector3& point, const Vector3& threat, const CAIActor* soldier) {
+  const Vector4 p = At(point);
+  const Vector4 t = At(threat);
+  return EvaluatePointExposure(&p, CSideRelations::Get(), &t, soldier, nullptr, false, false);
 }
 
 }  // namespace
 
-bool CAISoldierTakeCoverAction::Setup() {
-  NoteStandIn("CAISoldierTakeCoverAction::Init");
-  state = 0;
-  const CAISoldierTakeCoverActionRequest& request = GetRequest();
-  CNavWorld* world = CNavWorld::Get();
-  if (world == nullptr) return true;
-  const Vector4 at{request.search_point.x, request.search_point.y, request.search_point.z, 1.0f};
-  CNavCell* cell = nullptr;
-  Vector4 nearest{};
-  if (!CNavWorld::FindNearestPoint(world, nullptr, &at, nullptr, nullptr, nullptr, nullptr, &cell, nullptr,
-                                   nullptr, &nearest) ||
-      cell == nullptr) {
+bool AIIsUsableCover(const CNavCell* cell) {
+  const uint16_t flags = cell->CellFlags();
+  const float value = cell->HeightValue();
+  if ((flags & nav_cell_flag::kLowWall) != 0 && (value < kLowBelow || (value > kHighAbove && value < kTallFrom)))
     return true;
+  return (flags & nav_cell_flag::kWindow) != 0;
+}
+
+CAISoldier* CAISoldierTakeCoverAction::Soldier() const {
+  CAIActor* actor = GetOwnerSoldier();
+  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+}
+
+bool CAISoldierTakeCoverAction::Setup() {
+  countdown = 0.0f;
+  cover_cell = nullptr;
+  state = kMustMove | kCoverFound;
+  CAISoldier* soldier = Soldier();
+  if (soldier == nullptr) {
+    state &= ~kCoverFound;
+    return false;
   }
-  Vector4 inward{};
-  cell->InwardNormal(&inward);
-  const Vector3 point{nearest.x + kWallStandOff * inward.x, nearest.y, nearest.z + kWallStandOff * inward.z};
-  const float reach = request.distance;
-  if (HorizontalDistanceSquared(point, request.search_point) > reach * reach) return true;
-  if (request.claimed != nullptr) {
-    for (const Vector3& claim : *request.claimed) {
-      if (HorizontalDistanceSquared(point, claim) < kClaimRadius * kClaimRadius) return true;
+  Request& request = request_;
+  if (soldier->IsOnMountedWeapon()) request.flags &= ~Request::kFallbackIsSuccess;
+  const Vector3 p = soldier->GetBodyPosition();
+  const Vector3 g = soldier->GetPosition();
+  const Vector3 f = request.Has(Request::kFromGiven) ? request.from : p;
+  const bool threat_given = request.Has(Request::kThreatGiven);
+  if (!threat_given && soldier->threat_list.GetPrimaryTarget() == nullptr) request.flags |= Request::kNoSearch;
+
+  // Where the soldier stands now.
+  int32_t level = 0;
+  if (threat_given) {
+    level = Exposure(p, request.threat, soldier);
+  } else {
+    level = GetSoldierCoverLevel(CSideRelations::Get(), soldier, nullptr, nullptr, false);
+  }
+  const bool covered = level > 2;
+  if (covered) cover_cell = soldier->nav_cell;
+  bool fire_ok = true;
+  if (request.Has(Request::kMustFire)) {
+    fire_ok = threat_given && cover_cell != nullptr && CanFireFromCover(cover_cell, p, request.threat);
+  }
+
+  bool chosen = false;
+  if (covered && fire_ok && request.mode == Request::kModeNone && request.region.Contains(f, p) &&
+      request.max_distance == 0.0f) {
+    cover_point = g;
+    state &= ~kMustMove;
+    soldier->flag_b |= kHoldsCover;
+    chosen = true;
+  } else if (!request.Has(Request::kNoSearch)) {
+    const Vector3* from = request.Has(Request::kFromGiven) ? &request.from : nullptr;
+    const CList<Vector3>* spacing = request.spacing.IsEmpty() ? nullptr : &request.spacing;
+    if (FindCover(from, spacing, request.Has(Request::kChooseOnly), request.Has(Request::kMustFire),
+                  threat_given ? &request.threat : nullptr)) {
+      chosen = true;
+      if (request.Has(Request::kChooseOnly)) {
+        Finish(kFinishNormal);
+        return (state & kCoverFound) != 0;
+      }
     }
   }
-  cover_point = point;
-  state |= kCoverFound;
+  if (!chosen) {
+    // The fallback.
+    cover_point = request.Has(Request::kFallbackGiven) ? request.fallback : request.Has(Request::kFromGiven) ? request.from : g;
+    state &= ~(kCoverFound | kMustMove);
+    if (request.Has(Request::kFallbackIsSuccess)) state |= kCoverFound;
+    if (request.Has(Request::kFallbackGiven) || request.Has(Request::kFromGiven)) state |= kMustMove;
+    if (request.Has(Request::kMustFire) && threat_given &&
+        (!soldier->HasLineOfFire(request.threat) ||
+         !soldier->IsFireLineClearOfFriends(request.threat, &g, nullptr, true))) {
+      state &= ~kCoverFound;
+      return false;
+    }
+    if (request.Has(Request::kChooseOnly)) {
+      Finish(kFinishNormal);
+      return (state & kCoverFound) != 0;
+    }
+  }
+  facing = request.Has(Request::kFacingGiven) ? request.facing : soldier->aim_direction;
+  if (threat_given) {
+    facing = FlatUnit(Sub(request.threat, cover_point));
+  } else if (const CAIThreatEntry* primary = soldier->threat_list.GetPrimaryTarget()) {
+    facing = FlatUnit(Sub(primary->position, cover_point));
+  }
+  if (cover_cell != nullptr && !AIIsUsableCover(cover_cell)) state |= kTallCell;
+  LOG_DEBUG("ai", "take cover: unit %u %s (%.2f, %.2f, %.2f)%s", CSerializable::GetId(owner_unit),
+            (state & kMustMove) == 0 ? "stays at" : chosen ? "chose" : "falls back to", cover_point.x, cover_point.y,
+            cover_point.z, cover_cell != nullptr ? " on a cover cell" : "");
+  return (state & kCoverFound) != 0;
+}
+
+bool CAISoldierTakeCoverAction::FindCover(const Vector3* from, const CList<Vector3>* spacing, bool refresh,
+                                          bool fire, const Vector3* threat) {
+  CAISoldier* soldier = Soldier();
+  if (soldier == nullptr) return false;
+  if (refresh) soldier->threat_list.Update(0.0f, true, false);
+  const CAIThreatEntry* t = nullptr;
+  Vector3 tp{0.0f, 0.0f, 0.0f};
+  if (threat != nullptr) {
+    tp = *threat;
+  } else {
+    const CAIThreatEntry* primary = soldier->threat_list.GetPrimaryTarget();
+    if (IsCurrent(primary)) {
+      t = primary;
+    } else if (CAIActor* team_actor = soldier->GetTeamActor()) {
+      if (CAITeam* team = team_actor->AsTeam()) {
+        team->ForEachMemberSoldier([&](CAIActor* member) {
+          if (t != nullptr || member == soldier || member->IsOutOfAction()) return;
+          const CAIThreatEntry* entry = member->threat_list.GetPrimaryTarget();
+          if (IsCurrent(entry)) t = entry;
+        });
+      }
+    }
+    if (t == nullptr) return false;
+    tp = t->last_seen;
+  }
+  const Vector3 p = soldier->GetBodyPosition();
+  const Vector3 b = from != nullptr ? *from : p;
+  CList<CNavCell*> candidates;
+  if (!request_.region.CollectCells(b, candidates)) return false;
+  const Vector3* base =
+      request_.mode == Request::kModeFromPosition && request_.Has(Request::kFromGiven) ? &request_.from : nullptr;
+  struct Scored {
+    CNavCell* cell;
+    float score;
+  };
+  CList<Scored> working;
+  for (CNavCell* cell : candidates) {
+    if (soldier->nav_region != nullptr && cell->IsFlagged() != soldier->nav_region->IsIndoor()) continue;
+    const float score = ScoreCell(cell, p, tp, request_.cover_kind, request_.mode, base);
+    if (score == kUnusable) continue;
+    // Behind every cell of equal or lower score.
+    CListNode<Scored>* after = nullptr;
+    for (CListNode<Scored>* node = working.Head(); node != nullptr && node->value.score <= score; node = node->next)
+      after = node;
+    working.InsertAfter(after)->value = Scored{cell, score};
+  }
+  bool found = false;
+  for (const Scored& entry : working) {
+    Vector3 spot = tp;
+    if (FindSpotOnCell(entry.cell, t, spacing, b, fire, threat, spot)) {
+      cover_point = spot;
+      cover_cell = entry.cell;
+      found = true;
+      break;
+    }
+  }
+  working.Clear();
+  candidates.Clear();
+  return found;
+}
+
+float CAISoldierTakeCoverAction::ScoreCell(const CNavCell* cell, const Vector3& p, const Vector3& tp,
+                                           uint32_t cover_kind, uint32_t mode, const Vector3* base) const {
+  const CNavRegion* owner = cell->GetRegion(nullptr);
+  if ((cell->CellFlags() & nav_cell_flag::kLowWall) == 0) return kUnusable;
+  if (owner != nullptr && (owner->Flags() & 0x100u) != 0) return kUnusable;
+  if (AIIsOnAnimGate(cell)) return kUnusable;
+  if (mode != Request::kModeNone && Exposure(p, tp, GetOwnerSoldier()) >= kCoverFull) {
+    const Vector4 at = At(p);
+    CNavCell* near = nullptr;
+    if (CNavWorld::FindNearestPoint(CNavWorld::Get(), nullptr, &at, nullptr, nullptr, nullptr, nullptr, &near,
+                                    nullptr, nullptr, nullptr) &&
+        near != nullptr && near->GetRegion(nullptr) == owner) {
+      return kUnusable;
+    }
+  }
+  const bool low = AIIsUsableCover(cell);
+  if ((cover_kind == Request::kTallCover && low) || (cover_kind == Request::kLowCover && !low)) return kUnusable;
+  if (Dot(SegmentSideDirection(cell), Unit(Sub(tp, cell->A()))) > 0.0f) return kUnusable;
+  const Vector3 from = base != nullptr ? *base : p;
+  const float a = LengthSquared(Sub(cell->A(), from));
+  const float b = LengthSquared(Sub(cell->B(), from));
+  return a < b ? a : b;
+}
+
+bool CAISoldierTakeCoverAction::FindSpotOnCell(const CNavCell* cell, const CAIThreatEntry* t,
+                                               const CList<Vector3>* spacing, const Vector3& b, bool fire,
+                                               const Vector3* threat, Vector3& tp) {
+  CAISoldier* soldier = Soldier();
+  if (soldier == nullptr) return false;
+  const Vector3 th = threat != nullptr ? *threat : t != nullptr ? t->last_seen : tp;
+  const Vector3 sp = soldier->GetBodyPosition();
+  const float spacing_step = Tuning(kAITuningFormationLineFormationSpacing);
+  const Vector3 e = Unit(Sub(cell->B(), cell->A()));
+  Vector3 step = Scale(e, spacing_step);
+  Vector3 out = Scale(SegmentSideDirection(cell), Tuning(kAITuningFormationEdgeSelectionSnapDistance));
+  Vector3 start = cell->A();
+  if (LengthSquared(Sub(cell->B(), sp)) <= LengthSquared(Sub(cell->A(), sp))) {
+    start = cell->B();
+    step = Scale(step, -1.0f);
+  }
+  CAIActor* team_actor = soldier->GetTeamActor();
+  CAITeam* team = team_actor != nullptr ? team_actor->AsTeam() : nullptr;
+  const int rows = team != nullptr && team->CountMembers(true) == 1 ? 1 : 2;
+  const Vector3 d = Sub(cell->B(), cell->A());
+  const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+  const Vector3 normal = flat > 0.0f ? Vector3{-d.z / flat, 0.0f, d.x / flat} : Vector3{0.0f, 0.0f, 0.0f};
+  const float value = cell->HeightValue();
+  const bool low_wall = (cell->CellFlags() & nav_cell_flag::kLowWall) != 0 &&
+                        (value < kLowBelow || (value > kHighAbove && value < kTallFrom));
+  const float offset = team == nullptr && low_wall ? kLoneOffset : 0.0f;
+  for (int row = 0; row < rows; ++row) {
+    Vector3 c = Add(Add(Add(start, Scale(step, 0.5f)), out), Scale(step, offset));
+    float remaining = Length(d) - spacing_step * 0.5f - offset;
+    while (remaining > 0.0f) {
+      if (PassesSpot(cell, c, b, sp, fire, th, spacing)) {
+        tp = c;
+        return true;
+      }
+      c = Add(c, step);
+      remaining -= spacing_step;
+    }
+    out = Add(out, Scale(normal, spacing_step));
+  }
+  return false;
+}
+
+bool CAISoldierTakeCoverAction::PassesSpot(const CNavCell* cell, const Vector3& c, const Vector3& b,
+                                           const Vector3& sp, bool fire, const Vector3& th,
+                                           const CList<Vector3>* spacing) const {
+  CAISoldier* soldier = Soldier();
+  const Request& request = request_;
+  if (!request.region.Contains(b, c)) return false;
+  if (request.max_distance != 0.0f) {
+    if (Length(Sub(c, sp)) > request.max_distance) return false;
+    for (const CAIThreatEntry& entry : soldier->threat_list.Entries()) {
+      if ((entry.flags & 0xAu) != 0) continue;
+      if (Length(Sub(c, entry.last_seen)) < request.max_distance) return false;
+    }
+  }
+  if (fire) {
+    if (!CanFireFromCover(cell, c, th)) return false;
+    if (!AIIsUsableCover(cell) && IsEnemyNear(cell->A(), 1.0f)) return false;
+  }
+  const float ds = LengthSquared(Sub(sp, th));
+  const float dc = LengthSquared(Sub(c, th));
+  const bool same_side = Dot(Unit(Sub(sp, th)), Unit(Sub(c, th))) >= 0.0f;
+  switch (request.mode) {
+    case Request::kModeAway:
+      if (!(ds < dc - kSideMargin && same_side)) return false;
+      break;
+    case Request::kModeToward:
+    case Request::kModeToward2:
+      if (!(dc + kSideMargin < ds && same_side)) return false;
+      break;
+    case Request::kModeForward:
+      if (request.region.kind == CAISearchRegion::kBox && Dot(request.region.GetAxis(), Unit(Sub(c, sp))) < 0.0f)
+        return false;
+      break;
+    case Request::kModeBackward:
+      if (request.region.kind == CAISearchRegion::kBox && Dot(request.region.GetAxis(), Unit(Sub(c, sp))) > 0.0f)
+        return false;
+      break;
+    default:
+      break;
+  }
+  if (request.Has(Request::kHidden) && !IsHiddenFromEnemies(c)) return false;
+  if (AIIsWithinReach(c, th, kRangeFactor * CSideRelations::Get().rules.range_ldr)) return false;
+  if (!IsPointClearOfList(spacing, c)) return false;
+  if (Exposure(c, th, soldier) < kCoverPartial) return false;
+  for (const CAIThreatEntry& entry : soldier->threat_list.Entries()) {
+    if ((entry.flags & 0xAu) != 0 || !(entry.value > 0.0f)) continue;
+    if (Exposure(c, entry.last_seen, soldier) < kCoverPartial) return false;
+  }
+  return true;
+}
+
+bool CAISoldierTakeCoverAction::CanFireFromCover(const CNavCell* cell, const Vector3& c, const Vector3& th) const {
+  CAISoldier* soldier = Soldier();
+  if (soldier == nullptr) return false;
+  Vector3 q = c;
+  if (!AIIsUsableCover(cell)) {
+    bool at_b = false;
+    if (std::fabs(c.x - cell->B().x) <= kCornerReach && std::fabs(c.z - cell->B().z) <= kCornerReach) {
+      at_b = true;
+    } else if (Length(Sub(c, cell->A())) > kCornerReach) {
+      return false;
+    }
+    const Vector3 side = SegmentSideDirection(cell);
+    if (Dot(side, Unit(Sub(th, c))) > Tuning(kAITuningCornerFireThreshDot)) return false;
+    const Vector4 at = At(c);
+    int result = 0;
+    CNavWorld::FindNearestPoint(CNavWorld::Get(), nullptr, &at, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                &result, nullptr, nullptr);
+    if (result != 1) return false;
+    const Vector3 corner = at_b ? cell->B() : cell->A();
+    Vector3 u = Unit(Sub(cell->B(), cell->A()));
+    if (!at_b) u = Scale(u, -1.0f);
+    q = Add(Add(corner, Scale(side, Tuning(kAITuningFormationEdgeSelectionSnapDistance))),
+            Scale(u, Tuning(kAITuningFormationLineFormationSpacing) * 0.5f));
+  }
+  return soldier->IsFireLineClearOfFriends(th, &q, nullptr, false);
+}
+
+bool CAISoldierTakeCoverAction::IsEnemyNear(const Vector3& point, float radius) const {
+  CAISoldier* soldier = Soldier();
+  CList<CGameObject*> units;
+  CAIManager::Get().CollectSoldierUnits(units);
+  bool near = false;
+  for (CGameObject* unit : units) {
+    CAISoldier* other = GetUnitAISoldier(unit);
+    if (other == nullptr || other == soldier || other->IsOutOfAction() || !other->IsHostileTo(soldier)) continue;
+    if (AIIsWithinReach(other->GetPosition(), point, radius)) {
+      near = true;
+      break;
+    }
+  }
+  units.Clear();
+  return near;
+}
+
+bool CAISoldierTakeCoverAction::IsHiddenFromEnemies(const Vector3& c) const {
+  CAISoldier* soldier = Soldier();
+  CList<CGameObject*> units;
+  CAIManager::Get().CollectSoldierUnits(units);
+  CAIManager::Get().CollectVehicleUnits(units);
+  bool hidden = true;
+  for (CGameObject* unit : units) {
+    CAIActor* other = unit != nullptr ? unit->GetAIActor() : nullptr;
+    if (other == nullptr || (other->actor_flags & 0x2u) == 0 || other->IsOutOfAction() ||
+        !other->IsHostileTo(soldier)) {
+      continue;
+    }
+    const Vector4 p = At(c);
+    const Vector4 t = At(other->GetPosition());
+    if (EvaluatePointExposure(&p, CSideRelations::Get(), &t, soldier, nullptr, true, false) < kCoverFull) {
+      hidden = false;
+      break;
+    }
+  }
+  units.Clear();
+  return hidden;
+}
+
+bool CAISoldierTakeCoverAction::IsPointClearOfList(const CList<Vector3>* list, const Vector3& c) const {
+  const float reach = Tuning(kAITuningFormationLineFormationSpacing) - 0.1f;
+  if (list != nullptr) {
+    for (const Vector3& point : *list) {
+      if (AIIsWithinReach(point, c, reach)) return false;
+    }
+    return true;
+  }
+  CAISoldier* soldier = Soldier();
+  CAISquad* squad = soldier != nullptr ? soldier->GetReservingSquad() : nullptr;
+  if (squad == nullptr) return true;
+  CList<Vector3> reserved;
+  CAITeam::CollectReservedPositions(squad, reserved);
+  bool clear = true;
+  for (const Vector3& point : reserved) {
+    if (AIIsWithinReach(point, c, reach)) {
+      clear = false;
+      break;
+    }
+  }
+  reserved.Clear();
+  return clear;
+}
+
+bool AITakeCoverGivesUp(bool wall_between, const Vector3& at, const Vector3& cover) {
+  return wall_between && !AIIsWithinReach(at, cover, kGiveUpReach);
+}
+
+bool CAISoldierTakeCoverAction::Update(float dt) {
+  if (!CAIAction::Update(dt)) return false;
+  if ((state & kCoverFound) == 0) {
+    Finish(kFinishNormal);
+    return true;
+  }
+  if (countdown > 0.0f) {
+    countdown -= dt;
+    if (countdown >= 0.0f) return true;
+    countdown = 0.0f;
+  }
+  CAISoldier* soldier = Soldier();
+  if (soldier == nullptr) {
+    Finish(kFinishNormal);
+    return true;
+  }
+  if ((state & kMustMove) == 0) soldier->TurnToDirection(facing);
+  if ((state & kMustMove) != 0 && (state & kPathQueued) == 0) {
+    const auto* human = dynamic_cast<const CHuman*>(owner_unit);
+    int32_t pose = kPoseKneelSight;
+    if (human != nullptr && const_cast<CHuman*>(human)->AsCivilianHuman() != nullptr) {
+      pose = kPoseKneel;
+    } else if ((state & kTallCell) != 0 && request_.Has(Request::kStandAtTall)) {
+      pose = kPoseStandSight;
+    }
+    CAISoldierPathActionRequest path(soldier, cover_point, facing, 1, pose, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0,
+                                     nullptr, 0.0f);
+    const CAIActionHandle handle = CAISoldierPathAction::Queue(path);
+    soldier->AddAction(handle, kChannelKindCode, this, false);
+    state |= kPathQueued;
+    return true;
+  }
+  if ((state & kPathQueued) != 0 && owner_unit != nullptr) {
+    const CCore* core = dynamic_cast<const CCore*>(owner_unit);
+    if (core != nullptr && core->GetGroupMemberScript() != nullptr &&
+        GetSoldierCoverLevel(CSideRelations::Get(), soldier, nullptr, nullptr, false) != kCoverExposed) {
+      const Vector3 g = soldier->GetPosition();
+      const Vector4 a = At(g);
+      const Vector4 b = At(cover_point);
+      CNavRegion* region = CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &a, nullptr, kRegionSearch);
+      const bool wall = region != nullptr && CNavWorld::Get()->TraceSegment(&a, &b, nullptr, false, nullptr, nullptr,
+                                                                            nullptr, false, nullptr, nullptr, region);
+      if (AITakeCoverGivesUp(wall, g, cover_point)) {
+        soldier->CancelActions(false, nullptr, false, 1, 1);
+        Finish(kFinishNormal);
+        return true;
+      }
+    }
+  }
+  bool child_left = false;
+  for (const CAIActionHandle& handle : children) {
+    CAIAction* child = CAIActionManager::Get().Find(handle);
+    if (child != nullptr && !child->IsFinished()) child_left = true;
+  }
+  if (!child_left) Finish(kFinishNormal);
+  return true;
+}
+
+bool CAISoldierTakeCoverAction::SerializeOwn(CBitStream& stream, int pass) {
+  if (pass == 4) {
+    WritePoint(stream, facing);
+    WritePoint(stream, cover_point);
+    stream.WriteBits(cover_cell != nullptr ? cover_cell->Id() : 0u, 32);
+    stream.WriteFloat(countdown);
+    stream.WriteBits(state, 32);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 9 * 32) return false;
+    const Vector3 read_facing = ReadPoint(stream);
+    const Vector3 read_point = ReadPoint(stream);
+    const uint32_t cell_id = stream.ReadBits(32);
+    const float read_countdown = stream.ReadFloat();
+    const uint32_t read_state = stream.ReadBits(32);
+    if (!std::isfinite(read_countdown) || !std::isfinite(read_point.x) || !std::isfinite(read_point.y) ||
+        !std::isfinite(read_point.z) || (read_state & ~kAllState) != 0) {
+      return false;
+    }
+    facing = read_facing;
+    cover_point = read_point;
+    cover_cell = CNavWorld::FindCellById(CNavWorld::Get(), cell_id);
+    countdown = read_countdown;
+    state = read_state;
+  }
   return true;
 }

@@ -91,22 +91,22 @@ bool CAITeamTakeCoverAction::Setup() {
   Vector3 first_cover{0.0f, 0.0f, 0.0f};
   for (int i = 0; i < count; ++i) {
     CAISoldier* member = members[i];
-    CAISoldierTakeCoverActionRequest cover(member);
-    cover.centre = found ? first_cover : reference;
-    cover.distance = found ? search * 0.5f : search;
+    const Vector3 centre = found ? first_cover : reference;
+    const float distance = found ? search * 0.5f : search;
     const int slot = member->order_word;
+    Vector3 search_point = member->GetBodyPosition();
     if (point_given && slot < CAIFormation::kSlots) {
       const Vector3& offset = formation_.offsets[slot];
-      cover.search_point = Vector3{cover.centre.x + offset.x, cover.centre.y + offset.y, cover.centre.z + offset.z};
-    } else {
-      cover.search_point = member->GetBodyPosition();
+      search_point = Vector3{centre.x + offset.x, centre.y + offset.y, centre.z + offset.z};
     }
-    cover.claimed = &claims;
-    cover.facing_given = facing_given;
-    if (facing_given) cover.facing = facing;
-    cover.options = request.options & (CAITeamTakeCoverActionRequest::kOptionA | CAITeamTakeCoverActionRequest::kOptionB);
-    cover.threat_eye = threat_eye;
-    if (targetless[i] && remembered != nullptr) cover.options |= CAISoldierTakeCoverActionRequest::kRememberedThreat;
+    // A member without a target of its own takes cover from the team's
+    // remembered threat; the place it searches round is its fallback.
+    const bool threat_given = targetless[i] && remembered != nullptr;
+    CAISoldierTakeCoverActionRequest cover(member, CAISearchRegion::Circle(distance), 0, &search_point, &claims,
+                                           CAISoldierTakeCoverActionRequest::kAnyCover, 0, 0, 1, nullptr,
+                                           facing_given ? &facing : nullptr, 0, 0,
+                                           threat_given ? &threat_eye : nullptr,
+                                           CAISoldierTakeCoverActionRequest::kModeNone, 0, 0.0f, 0);
     const CAIActionHandle handle = CAISoldierTakeCoverAction::Queue(cover);
     auto* child = static_cast<CAISoldierTakeCoverAction*>(CAIActionManager::Get().Find(handle));
     if (child == nullptr || (child->state & CAISoldierTakeCoverAction::kCoverFound) == 0) continue;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ai/actions/ai_action_manager.h"
+#include "ai/actions/sample_delta_team.h"
 #include "ai/actions/ray_probe.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
@@ -34,8 +35,6 @@
 
 namespace {
 
-constexpr uint32_t kDelta = CrcStringConst("Delta");
-
 class TeamActionsSampleLevelTest : public SampleLevelLogTest {
  protected:
   void SetUp() override {
@@ -46,18 +45,7 @@ class TeamActionsSampleLevelTest : public SampleLevelLogTest {
   // The fire team "Delta" of the AI manager's team command, made of the
   // level's start soldiers of the player's Alpha (the four placed west of
   // x = -13), in their slots 1 to 4.
-  CAITeam* BuildTeam() {
-    CAIManager& ai = CAIManager::Get();
-    CAITeam* start = ai.FindTeamByName(CrcStringConst("Alpha"));
-    if (start == nullptr) return nullptr;
-    std::vector<CAISoldier*> alpha;
-    start->ForEachMemberSoldier([&](CAIActor* member) {
-      if (member->GetBodyPosition().x < -13.0f && member->GetBodyPosition().z > -6.0f)
-        alpha.push_back(static_cast<CAISoldier*>(member));
-    });
-    for (CAISoldier* soldier : alpha) ai.AddSoldierToTeam(soldier, kDelta, false, false, true);
-    return ai.FindTeamByName(kDelta);
-  }
+  CAITeam* BuildTeam() { return BuildSampleDeltaTeam(); }
   // The action the team's lists hold that answers the class name.
   CAIAction* TeamAction(const CAITeam* team, const char* name) const {
     for (int list = 0; list < CAIActor::kListCount; ++list) {
@@ -245,7 +233,7 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
   // The leader searched first, within the tuning's distance of himself.
   auto* first = static_cast<CAISoldierTakeCoverAction*>(covers.back());
   EXPECT_EQ(first->GetOwnerActor(), team->GetLeaderSoldier());
-  EXPECT_FLOAT_EQ(first->GetRequest().distance, 6.5f);
+  EXPECT_FLOAT_EQ(first->GetRequest().region.radius, 6.5f);
   const Vector3 leader_at = team->GetLeaderSoldier()->GetBodyPosition();
   EXPECT_LE(std::hypot(first->cover_point.x - leader_at.x, first->cover_point.z - leader_at.z), 6.5f);
   for (CAIAction* child : covers) {
@@ -253,7 +241,7 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
     EXPECT_TRUE(claimed(soldier_cover->cover_point));
     // Later members search with half the tuning's distance round it.
     if (soldier_cover != first) {
-      EXPECT_FLOAT_EQ(soldier_cover->GetRequest().distance, 6.5f / 2.0f);
+      EXPECT_FLOAT_EQ(soldier_cover->GetRequest().region.radius, 6.5f / 2.0f);
     }
   }
   EXPECT_NE(team->team_flags & kTeamTookCover, 0u);

@@ -343,9 +343,11 @@ TEST_F(TeamActionsTest, ARunningTakeCoverRefusesAHaltAndItsFinishEmptiesTheSquad
   const CAIActionHandle cover_handle = CAITeamTakeCoverAction::Queue(cover_request);
   auto* cover = static_cast<CAITeamTakeCoverAction*>(Table().Find(cover_handle));
   ASSERT_NE(cover, nullptr);
-  // Without a navigation world nobody finds cover: it ends at once, and
-  // empties the whole list.
-  EXPECT_TRUE(cover->IsFinished());
+  // Without a navigation world nobody finds cover: each member falls back
+  // to the place it searched round; the finish empties the whole list.
+  EXPECT_FALSE(cover->IsFinished());
+  EXPECT_FALSE(squad_->claimed_positions.IsEmpty());
+  cover->Finish(kFinishInterrupted);
   EXPECT_TRUE(squad_->claimed_positions.IsEmpty());
   EXPECT_NE(team->team_flags & kTeamTookCover, 0u);
   // A running take-cover (no-cancel) refuses a halt.
