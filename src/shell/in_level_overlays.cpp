@@ -11,6 +11,7 @@
 #include "script/script_manager.h"
 #include "shell/menu_flow.h"
 #include "shell/shell_flow.h"
+#include "ui/button_latches.h"
 #include "world/objectives.h"
 
 namespace {
