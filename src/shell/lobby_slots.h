@@ -16,6 +16,8 @@ class CLobbySlots {
   uint32_t factions[kSlots] = {};
   // The local player's record: the first one outside a network game.
   uint32_t LocalFaction() const { return factions[0]; }
+  // Set when the host ended the match; cleared when the score screen reads it.
+  uint8_t host_ended = 0;
 
  private:
   CLobbySlots() = default;
