@@ -64,14 +64,8 @@ bool HasReports(uint32_t, CUIWidget*) { return CReportList::Get().count != 0; }
 bool HasNoReports(uint32_t, CUIWidget*) { return CReportList::Get().count == 0; }
 bool HasObjectives(uint32_t, CUIWidget*) { return CObjectiveManager::Get().CountFlagged() > 0; }
 bool HasNoObjectives(uint32_t, CUIWidget*) { return CObjectiveManager::Get().CountFlagged() <= 0; }
-// The "SquadInterface" flag of the local player's faction; false when the
-// faction is not found.
-bool LocalFactionFlag() {
-  const CFaction* faction = CFactionManager::Get().FindFaction(CPlayerManager::Get().current_faction);
-  return faction != nullptr && faction->squad_interface != 0;
-}
 bool RadarMapReinforcementVisible(uint32_t, CUIWidget*) {
-  return CHUDMap::Get().mode == CHUDMap::kModeRadar && !LocalFactionFlag();
+  return CHUDMap::Get().mode == CHUDMap::kModeRadar && !CPlayerManager::Get().LocalFactionFlag();
 }
 bool CTSVisible(uint32_t, CUIWidget*) {
   ControllerOptions controller;

@@ -102,7 +102,7 @@ void CScoreSummary::Rebuild(const SummaryRosterEntry* roster, int roster_count) 
     }
     if (f.player_count > 0) ++faction_count;
   }
-  // The local player: the first of the roster.
+  // The local player: the first of the entries.
   const PlayerScoreRecord* local = roster_count > 0 ? keeper.FindPlayer(roster[0].player_id) : nullptr;
   has_local_record = local != nullptr;
   if (local == nullptr) {
@@ -118,14 +118,29 @@ void CScoreSummary::Rebuild(const SummaryRosterEntry* roster, int roster_count) 
 
 int GatherRosterPlayers(SummaryRosterEntry* out, int capacity) {
   if (out == nullptr || capacity <= 0) return 0;
-  // The roster holds no player records yet: the local player stands alone.
-  NoteStandIn("score summary roster: the local player alone");
-  SummaryRosterEntry& local = out[0];
-  local = SummaryRosterEntry{};
-  local.faction = GetLocalPlayerFactionHash();
-  if (const CProfileManager* profiles = CProfileManager::Get())
-    CopyName(local.name, profiles->CurrentProfileName().Text());
-  return 1;
+  const CPlayerManager& roster = CPlayerManager::Get();
+  const CPlayerRecord* local = roster.GetLocalPlayer();
+  int count = 0;
+  auto add = [&](const CPlayerRecord& record) {
+    if (count >= capacity) return;
+    SummaryRosterEntry& entry = out[count++];
+    entry = SummaryRosterEntry{};
+    entry.player_id = record.player_id;
+    std::memcpy(entry.user_id, record.user_id, sizeof entry.user_id);
+    entry.user_flags = record.user_flags;
+    entry.spectator = record.spectator != 0;
+    entry.faction = record.faction;
+    // The local player of a level whose faction the faction manager names
+    // otherwise plays the manager's local faction.
+    if (&record == local && CFactionManager::Get().FindFaction(entry.faction) == nullptr)
+      entry.faction = GetLocalPlayerFactionHash();
+    CopyName(entry.name, record.name);
+  };
+  // The local player first, then the others in roster order.
+  if (local != nullptr) add(*local);
+  for (const CPlayerRecord* record : roster.records)
+    if (record != local) add(*record);
+  return count;
 }
 
 void RebuildScoreSummary() {

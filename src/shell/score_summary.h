@@ -73,8 +73,7 @@ class CScoreSummary {
   const CScoreSummaryPlayer* Player(int faction, int player) const;
 };
 
-// The roster's players: in a single-player game the local player alone,
-// named after the current profile, in the local faction.
+// The roster's players, the local player first.
 int GatherRosterPlayers(SummaryRosterEntry* out, int capacity);
 // Awards the feats anew and rebuilds the summary from the roster.
 void RebuildScoreSummary();
