@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/locale/localized_text.h"
+#include "core/text/crc_string.h"
 #include "shell/player_records.h"
 
 namespace {
