@@ -1,6 +1,6 @@
 // The program's own run of the overlays a level opens over the game, on the
-// sample "outpost": the pause menu's objectives item shows the level's
-// objectives; the HUD's report request, a hint popup and the HUD's maps
+// sample "outpost" with an objective added: the pause menu's objectives
+// item shows it; the HUD's report request, a hint popup and the HUD's maps
 // open their screens, and each closes back to play.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -28,21 +28,23 @@ TEST(InLevelOverlaysProgramRun, PauseLeadsToTheObjectivesAndEachRequestOpensItsO
     script << "1 0 insert\n"
               "# pause, down to the objectives item, choose it\n"
               "40 0 down START\n42 0 up START\n";
-    for (int frame = 60; frame <= 90; frame += 6)
+    // Presses while an overlay slides in are not taken.
+    for (int frame = 70; frame <= 100; frame += 6)
       script << frame << " 0 down DOWN\n" << frame + 2 << " 0 up DOWN\n";
-    script << "100 0 down ACTION\n102 0 up ACTION\n"
+    script << "115 0 down ACTION\n117 0 up ACTION\n"
               "# leave the objectives, then the reports\n"
-              "140 0 down BACK\n142 0 up BACK\n"
-              "200 0 down CANCEL\n202 0 up CANCEL\n";
+              "150 0 down BACK\n152 0 up BACK\n"
+              "225 0 down BACK\n227 0 up BACK\n";
   }
   const std::string command =
       "cd '" + home.string() + "' && XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CACHE_HOME='" +
       (home / "cache").string() +
       "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
-      "/data' --video null --unpaced --verbose --frames 380 --launch-command outpost --input-script level.txt"
-      " --console '170:HUD.Report' --console '230:Hint.Show outpost.objective.2 hint_a none hint_b'"
-      " --console '260:Hint.Show' --console '280:HUD.SpawnPoint north_gate icon_a icon_b icon_c'"
-      " --console '281:HUD.Map spawn' --console '310:HUD.Map close' --console '330:HUD.Map radar'"
+      "/data' --video null --unpaced --verbose --frames 400 --launch-command outpost --input-script level.txt"
+      " --console '30:Objective.Add outpost.objective.1' --console '180:HUD.Report'"
+      " --console '250:Hint.Show outpost.objective.2 hint_a none hint_b' --console '280:Hint.Show'"
+      " --console '300:HUD.SpawnPoint north_gate icon_a icon_b icon_c' --console '301:HUD.Map spawn'"
+      " --console '330:HUD.Map close' --console '350:HUD.Map radar'"
       " > run.log 2>&1";
   const int status = std::system(command.c_str());
   const std::string log = ReadFile(home / "run.log");
@@ -56,7 +58,7 @@ TEST(InLevelOverlaysProgramRun, PauseLeadsToTheObjectivesAndEachRequestOpensItsO
       "screen 63 PauseMenuUI",
       "objectives overlay opened",
       "screen 79 ObjectivesUI",
-      "objectives overlay shows objective",
+      "objectives overlay shows objective 0",
       "objectives overlay closed",
       "screen 61",
       "reporting overlay opened",
