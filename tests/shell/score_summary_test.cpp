@@ -26,6 +26,7 @@ class ScoreSummaryTest : public ::testing::Test {
     CFactionManager::Get().Reset();
     CScoreKeeper::Get().Reset();
     CScoreKeeper::Get().feat_table.Reset();
+    CPlayerManager::Get().Reset();
     CPlayerManager::Get().current_faction = saved_faction_;
   }
   static void AddFaction(uint32_t name, uint32_t colour) {
@@ -129,6 +130,9 @@ TEST_F(ScoreSummaryTest, WithoutALocalRecordTheCountsStayAndTheNameEmpties) {
 TEST_F(ScoreSummaryTest, TheFeatsAreAwardedAnewToTheWinners) {
   AddFaction(kAllies, 0);
   CPlayerManager::Get().current_faction = kAllies;
+  auto* local = new CPlayerRecord(CPlayerRecord::Blank{});
+  local->faction = kAllies;
+  CPlayerManager::Get().records.push_back(local);
   CScoreKeeper& keeper = CScoreKeeper::Get();
   keeper.feat_table.entries[23].kind = 2;
   keeper.EndMission(kAllies);
