@@ -289,6 +289,7 @@ bool CPlayerManager::ShouldEndMatchOnLeave(const CPlayerRecord* leaving) const {
 }
 
 bool CPlayerManager::SerializeRoster(CBitStream& stream, int pass) {
+  TraceCall("CPlayerManager::Serialize");
   switch (pass) {
     case 0:
       stream.WriteBits(radar_faction, 32);

@@ -219,10 +219,7 @@ void CRecentPlayers::Release() {
   g_recent = nullptr;
 }
 
-void CPlayerManager::Serialize(CBitStream& stream, int pass) {
-  TraceCall("CPlayerManager::Serialize");
-  SerializeRoster(stream, pass);
-}
+void CPlayerManager::Serialize(CBitStream& stream, int pass) { SerializeRoster(stream, pass); }
 
 CBackgroundPlayer& CBackgroundPlayer::Get() {
   static CBackgroundPlayer player;
