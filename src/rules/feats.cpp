@@ -1,5 +1,7 @@
 #include "rules/feats.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "core/debug/log.h"
@@ -88,22 +90,12 @@ uint32_t ColourNumber(const char* field) {
   return (negative ? 0u - value : value) & 0xFFu;
 }
 
-bool EqualNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-    if (x == '\0') return true;
-  }
-}
-
 }  // namespace
 
 int FindFeatIndex(const char* name) {
   if (name == nullptr) return kNoFeat;
   for (int i = 0; i < kFeatCount; ++i)
-    if (EqualNoCase(name, kFeatNames[i])) return i;
+    if (strcasecmp(name, kFeatNames[i]) == 0) return i;
   return kNoFeat;
 }
 
