@@ -64,6 +64,8 @@ Payload SlotPayload(uint32_t name, int32_t tickets, std::vector<uint32_t> groups
 class FactionManagerTest : public AITest {
  protected:
   void SetUp() override {
+    // A lobby row left by a front end run would choose the local faction.
+    CLobbySlots::Create();
     AITest::SetUp();
     Manager().Reset();
     CGroupManager::Get().ClearLevel();
