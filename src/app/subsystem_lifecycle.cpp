@@ -35,6 +35,7 @@
 #include "script/npc/group_manager.h"
 #include "script/recent_explosions.h"
 #include "script/script_manager.h"
+#include "shell/in_level_screens.h"
 #include "shell/menu_flow.h"
 #include "shell/shell_services.h"
 #include "ui/button_latches.h"
@@ -203,6 +204,7 @@ void TeardownLevel() {
   MissionEndState = 0;
   CScoreKeeper::Get().Reset();
   CPlayerManager::Get().ResetForLevel();
+  ResetInLevelScreens();
   // 26.
   CUIManager::Get().ClearPlayerSlots();
   MissionLevelGlobals = 0;

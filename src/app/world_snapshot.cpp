@@ -86,7 +86,8 @@ bool Refuse(const char* reason) {
 bool IsWorldSnapshotLoading() { return g_snapshot_loading; }
 
 bool SerializeWorldState(CBitStream& stream, int pass) {
-  CPlayerManager::Get().Serialize(stream, pass);
+  // A roster share that runs short or counts too much refuses the snapshot.
+  if (!CPlayerManager::Get().SerializeRoster(stream, pass)) return false;
   CScoreKeeper::Get().Serialize(stream, pass);
   CGameStatus::Get().Serialize(stream, pass);
   // A refused share leaves the stream where no later share can be read.

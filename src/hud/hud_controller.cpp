@@ -25,6 +25,7 @@
 #include "hud/unit_selection.h"
 #include "net/game_messages.h"
 #include "rules/faction_manager.h"
+#include "rules/unit_reporting.h"
 #include "script/script_manager.h"
 #include "world/core.h"
 
@@ -137,6 +138,7 @@ bool CHUDController::OpenReportingMenu() {
   if (report_cooldowns[0] > 0.0f || !TakeLeaderForReport()) return false;
   report_cooldowns[0] = kReportCooldown;
   report_cooldowns[1] = -1.0f;
+  if (UnitReportingState* state = GetUnitReportingState()) state->bytes[UnitReportingState::kRequest] = 1;
   LOG_INFO(kLog, "reporting menu opened");
   return true;
 }

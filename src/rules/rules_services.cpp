@@ -21,11 +21,14 @@ void CScoreKeeper::Reset() {
   mission_over = 0;
   game_over = 0;
   winning_faction = kNoWinner;
+  mission_ended = 0;
+  ResetPlayerScores();
 }
 
 void CScoreKeeper::EndMission(uint32_t winner) {
   TraceCall("CScoreKeeper::EndMission");
   mission_over = 1;
+  mission_ended = 1;
   winning_faction = winner;
   LOG_INFO(logcat::kApp, "mission over: %s", winner == kNoWinner ? "no winner" : "won");
 }
@@ -40,10 +43,9 @@ void CScoreKeeper::AddFactionRow(uint32_t faction_name) {
   faction_rows[faction_row_count++] = faction_name;
 }
 
-void CScoreKeeper::LoadFeats(const char*) {
+void CScoreKeeper::LoadFeats(const char* file_name) {
   TraceCall("CScoreKeeper::LoadFeats");
-  NoteStandIn("CScoreKeeper::LoadFeats");
-  feats_loaded = 1;
+  feats_loaded = LoadFeatTable(feat_table, file_name) ? 1 : 0;
 }
 
 void UpdateTotals() {

@@ -8,12 +8,21 @@
 #include "rules/cover_evaluation.h"
 #include "rules/cover_query_cache.h"
 #include "rules/faction_manager.h"
+#include "rules/feats.h"
 #include "rules/line_of_sight.h"
 #include "rules/side_relations.h"
 
 class CBitStream;
 class CCore;
 class CGameObject;
+
+// One player's score record: the player's per-feat counts and category
+// percentages.
+struct PlayerScoreRecord {
+  int32_t player_id = -1;
+  uint8_t feat_counts[kFeatTableSize] = {};
+  int32_t kill = 0, command = 0, cover = 0, fire = 0, tactics = 0, collateral = 0;
+};
 
 class CScoreKeeper {
  public:
@@ -23,8 +32,31 @@ class CScoreKeeper {
   void Serialize(CBitStream& stream, int pass);
   void Reset();
   void ResetForLevel() { Reset(); }
-  // The current player's feats ("feats.csv").
+  // The feat table from "feats.csv" (the keeper's own, or another).
   void LoadFeats(const char* file_name);
+  bool LoadFeats(FeatTable& table) const;
+  FeatTable feat_table;
+  // Ribbons awarded: the text key of each slot's ribbon, 0 when unset.
+  uint32_t ribbons[kRibbonSlots] = {};
+  // The match ended without a result (the second flag is the one read).
+  uint8_t aborted[2] = {0, 0};
+  bool Aborted() const { return aborted[1] != 0; }
+  // Player score records (player_scores.cpp).
+  static constexpr int kPlayerRecords = 64;
+  PlayerScoreRecord* FindOrCreatePlayer(int32_t player_id);
+  PlayerScoreRecord* FindPlayer(int32_t player_id);
+  void ClearFeatCounts();
+  // Awards the feats of the finished mission to the player of each id of
+  // the faction given.
+  void AwardFeats(const int32_t* player_ids, const uint32_t* factions, int players);
+  int32_t CountFeatsOfKind(const PlayerScoreRecord& record, int32_t kind) const {
+    return ::CountFeatsOfKind(record.feat_counts, feat_table, kind);
+  }
+  int32_t CountRibbonSlotsSet() const { return ::CountRibbonSlotsSet(ribbons); }
+  // Player records, ribbons and the aborted flags cleared.
+  void ResetPlayerScores();
+  PlayerScoreRecord player_records[kPlayerRecords];
+  int player_record_count = 0;
   // A faction row for the faction's name; the keeper has 8, and a faction
   // beyond them gets none (logged).
   static constexpr int kFactionRows = 8;
@@ -39,6 +71,9 @@ class CScoreKeeper {
   // A multiplayer match is over for good.
   uint8_t game_over = 0;
   uint32_t winning_faction = kNoWinner;
+  // Set by the mission's end and kept until the next reset (the score
+  // screens read it after the play screen took `mission_over`).
+  uint8_t mission_ended = 0;
   // Ends the mission: won by `winner`, or lost with kNoWinner.
   void EndMission(uint32_t winner);
   float mission_time = 0.0f;  // seconds

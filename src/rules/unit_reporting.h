@@ -5,7 +5,12 @@
 class CBitStream;
 
 // The three-byte unit-reporting state, allocated and cleared at start-up.
+// Byte 0 and 1: the reporting overlay was shown (the second while the
+// player is not spectating); byte 2: the HUD asks for the reporting overlay.
 struct UnitReportingState {
+  static constexpr int kShown = 0;
+  static constexpr int kShownAgain = 1;
+  static constexpr int kRequest = 2;
   uint8_t bytes[3] = {0, 0, 0};
 };
 
@@ -32,6 +37,20 @@ class CReportList {
   // A unit-report message applied: the report's manual trigger is set with
   // the unit's id and the report starts.
   void ApplyReport(uint32_t report_id, uint32_t unit_id);
+  // The reports on offer to the player, as their text keys; `count` is
+  // their number, `flag` the reporting overlay's closed flag and
+  // report_index[0] the current, report_index[1] the chosen report.
+  void Offer(uint32_t text_key);
+  // The first report on offer becomes current (-1 when none); the closed
+  // flag is cleared.
+  void SelectFirst();
+  // The current report's text key, 0 when none.
+  uint32_t GetCurrentText() const;
+  // The reporting overlay's buttons: ACTION or START choose the current
+  // report and close, LEFT and RIGHT step through the offers, wrapping;
+  // only the first press taken acts.
+  void HandleMenuInput();
+  uint32_t offers[16] = {};
   uint32_t count = 0;
   uint8_t flag = 0;
   uint32_t words[2] = {0, 0};

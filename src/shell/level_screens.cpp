@@ -6,6 +6,7 @@
 #include "core/text/crc_string.h"
 #include "input/input_map_table.h"
 #include "rules/rules_services.h"
+#include "shell/in_level_overlays.h"
 #include "shell/menu_flow.h"
 #include "shell/shell_services.h"
 #include "shell/shell_data.h"
@@ -74,6 +75,8 @@ void CShellFlowBase::HandleLevelScreen() {
       } else if (TakeMissionOver(menu)) {
         choice = IsMultiplayerGame() && CScoreKeeper::Get().game_over != 0 ? 12 : 2;
         result = kShellResultProceed;
+      } else {
+        OpenRequestedOverlay(*this, menu);
       }
       return;
     case kScoreOverview:
@@ -124,6 +127,11 @@ void CShellFlowBase::HandleLevelScreen() {
             choice = 1;
             result = kShellResultProceed;
             break;
+          case 5:
+            RequestObjectivesOverlay(menu);
+            choice = 0;
+            result = kShellResultProceed;
+            break;
           default:
             break;
         }
@@ -151,7 +159,7 @@ void CShellFlowBase::HandleLevelScreen() {
       }
       return;
     default:
-      HandleOwnScreen();
+      if (!HandleOverlayScreen(*this, menu)) HandleOwnScreen();
       return;
   }
 }

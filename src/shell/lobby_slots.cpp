@@ -1,12 +1,81 @@
 #include "shell/lobby_slots.h"
 
+#include <algorithm>
 #include <new>
 
+#include "app/game_setup.h"
+#include "app/profile/campaign_list.h"
+#include "core/debug/log.h"
+#include "core/locale/localized_text.h"
 #include "core/memory/mem_alloc.h"
+#include "core/text/crc_string.h"
+#include "net/net_session.h"
+#include "net/slot_table.h"
+#include "shell/player_records.h"
 
 namespace {
 CLobbySlots* g_slots = nullptr;
+constexpr uint32_t kSpectatorFaction = CrcStringConst("SpectatorFaction");
+}  // namespace
+
+// ---- Rows -----------------------------------------------------------------
+
+int32_t CLobbySlot::CountAssigned() const {
+  int32_t n = 0;
+  for (uint8_t index : assigned) n += index != kNoSlotIndex ? 1 : 0;
+  return n;
 }
+
+uint8_t CLobbySlot::GetAssigned(int n) const {
+  for (uint8_t index : assigned)
+    if (index != kNoSlotIndex && n-- == 0) return index;
+  return kNoSlotIndex;
+}
+
+void CLobbySlot::AddAssigned(uint8_t index) {
+  if (index == kNoSlotIndex) return;
+  for (uint8_t& position : assigned)
+    if (position == kNoSlotIndex) {
+      position = index;
+      return;
+    }
+}
+
+// ---- The level's slots --------------------------------------------------
+
+LobbyLevelSlots LobbyLevelSlots::From(const LevelRecord* level) {
+  LobbyLevelSlots out;
+  if (level == nullptr) return out;
+  for (uint32_t f = 0; f < level->factionCount; ++f) {
+    const FactionRecord* faction = level->Faction(f);
+    if (faction == nullptr) continue;
+    Faction entry;
+    entry.hash = faction->hash;
+    for (uint32_t s = 0; s < faction->slotCount; ++s)
+      if (const SlotRecord* slot = faction->Slot(s)) {
+        entry.slots.push_back(slot->hash);
+        entry.optional.push_back(slot->closed);
+      }
+    out.factions.push_back(entry);
+  }
+  return out;
+}
+
+bool LobbyLevelSlots::IsRequired(uint32_t slot_hash) const {
+  for (const Faction& faction : factions)
+    for (size_t i = 0; i < faction.slots.size(); ++i)
+      if (faction.slots[i] == slot_hash) return faction.optional[i] == 0;
+  return true;
+}
+
+int32_t LobbyLevelSlots::CountRequired() const {
+  int32_t n = 0;
+  for (const Faction& faction : factions)
+    for (uint8_t optional : faction.optional) n += optional == 0 ? 1 : 0;
+  return n;
+}
+
+// ---- The table ------------------------------------------------------------
 
 CLobbySlots* CLobbySlots::Create() {
   if (g_slots) {
@@ -18,3 +87,129 @@ CLobbySlots* CLobbySlots::Create() {
 }
 
 CLobbySlots* CLobbySlots::Get() { return g_slots; }
+
+void CLobbySlots::ResetForLevel(uint32_t level) {
+  const CGameSetup* setup = CGameSetup::Get();
+  const CampaignEntry* campaign =
+      CCampaignList::Get().FindCampaign(setup != nullptr ? setup->CampaignId() : CCampaignList::Get().FindCampaignOfLevel(level));
+  ResetForLevel(level, CCampaignList::FindLevel(campaign, level));
+}
+
+void CLobbySlots::ResetForLevel(uint32_t level, const LevelRecord* record) {
+  count = 0;
+  level_id = static_cast<int32_t>(level);
+  refresh = 0;
+  CLevelSlotList::Get().BuildFrom(level, record);
+  const FactionRecord* faction = record != nullptr ? record->GetDefaultFaction() : nullptr;
+  CLobbySlot row;
+  row.ready = 1;
+  if (faction != nullptr) {
+    chosen_faction = faction->hash;
+    row.faction = faction->hash;
+    row.assigned_count = static_cast<int32_t>(std::min<uint32_t>(faction->slotCount, CLobbySlot::kIndices));
+    for (int32_t i = 0; i < row.assigned_count; ++i) {
+      const SlotRecord* slot = faction->Slot(static_cast<uint32_t>(i));
+      row.preferred[i] = row.assigned[i] = slot != nullptr ? CLevelSlotList::Get().IndexOf(slot->hash) : kNoSlotIndex;
+    }
+  }
+  rows[count++] = row;
+  LOG_INFO("shell", "lobby: one row for level %u, faction %08X with %d slot(s)", level, row.faction,
+           row.assigned_count);
+}
+
+CLobbySlot& CLobbySlots::GetSlot(uint32_t index) { return index < count ? rows[index] : rows[0]; }
+
+CLobbySlot& CLobbySlots::GetLocalSlot() {
+  return const_cast<CLobbySlot&>(static_cast<const CLobbySlots*>(this)->GetLocalSlot());
+}
+
+const CLobbySlot& CLobbySlots::GetLocalSlot() const {
+  CNetSession& session = CNetSession::Get();
+  if (CNetSession::IsNetworkedType(session.GameType()))
+    if (const NetPlayerSlot* local = session.slots.GetLocalSlot())
+      for (uint32_t i = 0; i < count; ++i)
+        if (rows[i].player_id == static_cast<int32_t>(local->player_id)) return rows[i];
+  return rows[0];
+}
+
+uint32_t CLobbySlots::LocalFaction() const {
+  if (count == 0) return 0;
+  const uint32_t faction = GetLocalSlot().faction;
+  return faction == kInvalidHash ? 0 : faction;
+}
+
+bool CLobbySlots::LocalHoldsSlotIndex(uint8_t index) const {
+  if (index == kNoSlotIndex) return false;
+  const CLobbySlot& local = GetLocalSlot();
+  return std::find(std::begin(local.assigned), std::end(local.assigned), index) != std::end(local.assigned);
+}
+
+bool CLobbySlots::IsSlotIndexTaken(uint8_t index) const {
+  if (index == kNoSlotIndex) return false;
+  for (uint32_t i = 0; i < count && i < kSlots; ++i)
+    if (std::find(std::begin(rows[i].assigned), std::end(rows[i].assigned), index) != std::end(rows[i].assigned))
+      return true;
+  return false;
+}
+
+const char16_t* CLobbySlots::GetSlotHolderName(uint8_t index) const {
+  if (index != kNoSlotIndex)
+    for (uint32_t i = 0; i < count && i < kSlots; ++i)
+      if (std::find(std::begin(rows[i].assigned), std::end(rows[i].assigned), index) != std::end(rows[i].assigned))
+        return rows[i].name;
+  return GetLocalizedTextByName("UI.MPLobby.Available");
+}
+
+bool CLobbySlots::AreRequiredSlotsFilled(const LobbyLevelSlots& level) const {
+  int32_t held = 0;
+  for (uint32_t i = 0; i < count && i < kSlots; ++i)
+    for (uint8_t index : rows[i].assigned)
+      if (index != kNoSlotIndex && level.IsRequired(CLevelSlotList::Get().GetHash(index))) ++held;
+  return held == level.CountRequired();
+}
+
+bool CLobbySlots::AreAllReady() const {
+  for (uint32_t i = 0; i < count && i < kSlots; ++i)
+    if (rows[i].assigned_count > 0 && rows[i].ready == 0) return false;
+  return true;
+}
+
+int32_t CLobbySlots::CountFactionPlayers() const {
+  int32_t n = 0;
+  for (uint32_t i = 0; i < count && i < kSlots; ++i)
+    n += rows[i].faction != kInvalidHash && rows[i].faction != kSpectatorFaction ? 1 : 0;
+  return n;
+}
+
+int32_t CLobbySlots::FreeSpectatorCapacity(const LobbyLevelSlots& level) const {
+  int32_t spectators = 0;
+  for (uint32_t i = 0; i < count && i < kSlots; ++i) spectators += rows[i].spectator != 0 ? 1 : 0;
+  const int32_t factions = static_cast<int32_t>(level.factions.size());
+  return std::min(kSlots - CountFactionPlayers(), kSlots - factions) - spectators;
+}
+
+uint8_t CLobbySlots::FirstFreePreferredIndex(const CLobbySlot& row) const {
+  for (uint8_t index : row.preferred)
+    if (index != kNoSlotIndex && !IsSlotIndexTaken(index)) return index;
+  return kNoSlotIndex;
+}
+
+void CLobbySlots::DistributeFreeSlots() {
+  for (;;) {
+    int32_t fewest = CLobbySlot::kIndices;
+    for (uint32_t i = 0; i < count && i < kSlots; ++i)
+      if (rows[i].spectator == 0 && FirstFreePreferredIndex(rows[i]) != kNoSlotIndex)
+        fewest = std::min(fewest, rows[i].CountAssigned());
+    if (fewest >= CLobbySlot::kIndices) return;
+    bool given = false;
+    for (uint32_t i = 0; i < count && i < kSlots; ++i) {
+      CLobbySlot& row = rows[i];
+      if (row.spectator != 0 || row.CountAssigned() != fewest) continue;
+      const uint8_t index = FirstFreePreferredIndex(row);
+      if (index == kNoSlotIndex) continue;
+      row.AddAssigned(index);
+      given = true;
+    }
+    if (!given) return;
+  }
+}

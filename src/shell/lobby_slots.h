@@ -1,6 +1,52 @@
 #pragma once
-// The lobby's table of player slots.
+// The lobby's table of player rows: for each player of the session the
+// chosen faction, the faction slots preferred and held (indices into the
+// level slot list, 0xFF for none) and the ready and spectator flags. In a
+// single-player game it holds one ready row for the level's default
+// faction.
 #include <cstdint>
+#include <vector>
+
+struct LevelRecord;
+
+class CLobbySlot {
+ public:
+  static constexpr int kIndices = 4;
+  int32_t CountAssigned() const;
+  // The n-th assigned index that is not 0xFF; 0xFF when there is none.
+  uint8_t GetAssigned(int n) const;
+  // Into the first free assigned position; nothing for 0xFF or when full.
+  void AddAssigned(uint8_t index);
+
+  int32_t player_id = -1;
+  uint8_t user_id[8] = {};
+  uint32_t user_flags = 0;
+  uint32_t faction = 0xFFFFFFFFu;
+  int32_t assigned_count = 0;
+  uint8_t ready = 0;
+  uint8_t session_flag = 0;
+  char16_t name[16] = {};
+  uint8_t preferred[kIndices] = {0xFF, 0xFF, 0xFF, 0xFF};
+  uint8_t assigned[kIndices] = {0xFF, 0xFF, 0xFF, 0xFF};
+  uint8_t spectator = 0;
+  int32_t rank = 0;
+};
+
+// The level's faction descriptions as the lobby reads them.
+struct LobbyLevelSlots {
+  struct Faction {
+    uint32_t hash = 0;
+    std::vector<uint32_t> slots;
+    std::vector<uint8_t> optional;
+  };
+  std::vector<Faction> factions;
+  // From a level record (empty for null).
+  static LobbyLevelSlots From(const LevelRecord* level);
+  // Whether the slot of that hash is required (a hash the level does not
+  // hold counts as required).
+  bool IsRequired(uint32_t slot_hash) const;
+  int32_t CountRequired() const;
+};
 
 class CLobbySlots {
  public:
@@ -9,14 +55,47 @@ class CLobbySlots {
   static CLobbySlots* Create();
   static CLobbySlots* Get();
 
-  uint32_t player_ids[kSlots] = {};
-  uint8_t occupied[kSlots] = {};
-  // Each slot's faction hash; 0 plays the level's own default faction, or
-  // "FirstFaction" when the level names none.
-  uint32_t factions[kSlots] = {};
-  // The local player's record: the first one outside a network game.
-  uint32_t LocalFaction() const { return factions[0]; }
+  // The single-player table for the level: one ready row of the level's
+  // default faction holding its first (at most 4) slots.
+  void ResetForLevel(uint32_t level_id);
+  void ResetForLevel(uint32_t level_id, const LevelRecord* level);
+  uint32_t GetCount() const { return count; }
+  // The row at the index; the first row for an index at or past the count.
+  CLobbySlot& GetSlot(uint32_t index);
+  // The local player's row (the first outside a network game).
+  CLobbySlot& GetLocalSlot();
+  const CLobbySlot& GetLocalSlot() const;
+  bool LocalHoldsSlotIndex(uint8_t index) const;
+  bool IsSlotIndexTaken(uint8_t index) const;
+  // The first row holding the slot index; the localised "available" text
+  // when none does.
+  const char16_t* GetSlotHolderName(uint8_t index) const;
+  bool AreRequiredSlotsFilled(const LobbyLevelSlots& level) const;
+  bool AreAllReady() const;
+  int32_t CountFactionPlayers() const;
+  int32_t FreeSpectatorCapacity(const LobbyLevelSlots& level) const;
+  // Round by round, rows with the fewest held slots take their most
+  // preferred free slot, up to 4 each; ends when a round gives nothing.
+  void DistributeFreeSlots();
+  // The local player's faction; 0 while the table names none.
+  uint32_t LocalFaction() const;
+
+  CLobbySlot rows[kSlots];
+  int32_t kick_player_id = -1;
+  uint8_t kick_user_id[8] = {};
+  uint32_t kick_user_flags = 0;
+  uint32_t count = 0;
+  int32_t level_id = -1;
+  uint32_t chosen_faction = 0xFFFFFFFFu;
+  uint8_t optional_slots = 0;
+  uint8_t refresh = 0;
+  uint8_t manual_slot_selection = 1;
+  uint8_t faction_changed = 0;
+  // Set when the host ended the match; cleared when the score screen reads it.
+  uint8_t host_ended = 0;
 
  private:
   CLobbySlots() = default;
+  // The first preferred index that no row holds; 0xFF when none.
+  uint8_t FirstFreePreferredIndex(const CLobbySlot& row) const;
 };

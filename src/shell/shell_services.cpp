@@ -97,18 +97,14 @@ void CPlayerManager::ResetForLevel() {
   campaign_records = 0;
   current_faction = kDefaultFactionHash;
   players = 0;
+  Reset();
 }
 
 void CPlayerManager::SetSlots(const uint8_t* slot_table) {
   TraceCall("CPlayerManager::SetSlots");
-  NoteStandIn("CPlayerManager::SetSlots");
   if (slot_table != nullptr)
     for (size_t i = 0; i < sizeof slots; ++i) slots[i] = slot_table[i];
-}
-void CPlayerManager::MergeIntoLocalPlayer() {
-  TraceCall("CPlayerManager::MergeIntoLocalPlayer");
-  NoteStandIn("CPlayerManager::MergeIntoLocalPlayer");
-  ++merges;
+  BuildFromSession(slot_table);
 }
 
 VideoOptions& CurrentVideoOptions() {
@@ -223,10 +219,7 @@ void CRecentPlayers::Release() {
   g_recent = nullptr;
 }
 
-void CPlayerManager::Serialize(CBitStream&, int) {
-  TraceCall("CPlayerManager::Serialize");
-  NoteStandIn("CPlayerManager::Serialize");
-}
+void CPlayerManager::Serialize(CBitStream& stream, int pass) { SerializeRoster(stream, pass); }
 
 CBackgroundPlayer& CBackgroundPlayer::Get() {
   static CBackgroundPlayer player;

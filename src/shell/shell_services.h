@@ -84,11 +84,39 @@ ShellMovieState& ShellMovie();
 // again.
 void ReleaseShellMovie();
 #include "shell/movie_subtitles.h"
+#include "shell/player_records.h"
 
 // The player roster.
 class CPlayerManager {
  public:
   static CPlayerManager& Get();
+  // The roster's records in session-slot order (owned, never null).
+  std::vector<CPlayerRecord*> records;
+  uint32_t radar_faction = kInvalidHash;
+  uint8_t automatic_slots = 0;
+  // Rebuilds the roster when a level initialises: outside a network game
+  // one local record commanding every slot of the level's default faction.
+  void BuildFromSession(const uint8_t* slot_table);
+  void DeleteAllPlayers();
+  // The level teardown: no records, no radar faction.
+  void Reset();
+  // The local player's record (the first outside a network game), or null.
+  CPlayerRecord* GetLocalPlayer() const;
+  CPlayerRecord* FindPlayerById(int32_t player_id) const;
+  // The first record, active or not, listing the slot.
+  CPlayerRecord* FindPlayerOfSlot(const CFactionSlot* slot) const;
+  // Whether an active record lists the slot.
+  bool IsSlotCommanded(const CFactionSlot* slot) const;
+  // The "SquadInterface" flag of the local player's faction.
+  bool LocalFactionFlag() const;
+  // Hands free eligible slots round by round to the active, non-spectator
+  // records with the fewest slots, up to 4 each.
+  void DistributeFreeSlots();
+  // Whether a leaving player ends the match.
+  bool ShouldEndMatchOnLeave(const CPlayerRecord* leaving) const;
+  // The roster's snapshot passes: 0 writes, 1 reads the records; 2 writes,
+  // 3 reads their slots and units. A read false when the stream is bad.
+  bool SerializeRoster(CBitStream& stream, int pass);
   // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
   // read). Carries nothing until its saved state is built.
   void Serialize(CBitStream& stream, int pass);

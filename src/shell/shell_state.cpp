@@ -1,3 +1,4 @@
+#include "shell/lobby_slots.h"
 #include "shell/shell_state.h"
 
 #include <algorithm>
@@ -281,6 +282,10 @@ void CShellState::Exit() {
   SuppressOnlineNotifications(true);
   HideNotificationWidgets();
   PrepareNextLevel();
+  // Outside a network game the lobby holds the single-player row of the
+  // level about to load.
+  if (CLobbySlots* lobby = CLobbySlots::Get(); lobby != nullptr && CGameSetup::Get() != nullptr && !IsMultiplayerGame())
+    lobby->ResetForLevel(CGameSetup::Get()->LevelId());
   StopMusic();
   FreeCreditsText(g_credits);
   CMenuSounds::ShutdownMenus();

@@ -64,6 +64,8 @@ Payload SlotPayload(uint32_t name, int32_t tickets, std::vector<uint32_t> groups
 class FactionManagerTest : public AITest {
  protected:
   void SetUp() override {
+    // A lobby row left by a front end run would choose the local faction.
+    CLobbySlots::Create();
     AITest::SetUp();
     Manager().Reset();
     CGroupManager::Get().ClearLevel();
@@ -181,12 +183,13 @@ TEST_F(FactionManagerTest, FiveAlphaSoldiersGiveFourToAlphaAndOneToTheFirstGroup
 
 TEST_F(FactionManagerTest, ALobbyFactionOtherThanTheFirstOrAFirstFactionAlreadyMadeStopsAfterTwo) {
   CLobbySlots* lobby = CLobbySlots::Create();
-  lobby->factions[0] = kAllies;
+  lobby->count = 1;
+  lobby->rows[0].faction = kAllies;
   Soldier(0, 0);
   Manager().CreateDefaults();
   EXPECT_EQ(Manager().FactionCount(), 2);
   EXPECT_EQ(CPlayerManager::Get().current_faction, kAllies);
-  lobby->factions[0] = 0;  // the level's own faction, here none: the first one
+  lobby->rows[0].faction = kInvalidHash;  // the level's own faction, here none: the first one
   Manager().Reset();
   const uint32_t none[kFireTeams] = {};
   Manager().CreateFaction(kFirstFaction, CList<uint32_t>{}, 1, none, 0, 0, 0, false);

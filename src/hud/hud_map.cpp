@@ -1,0 +1,36 @@
+#include "hud/hud_map.h"
+
+#include "core/debug/log.h"
+#include "shell/menu_flow.h"
+
+CHUDMap& CHUDMap::Get() {
+  static CHUDMap map;
+  return map;
+}
+
+void CHUDMap::Open(uint32_t map_mode) {
+  open = 1;
+  mode = map_mode == kModeSpawn ? kModeSpawn : kModeRadar;
+  if (CMenuSounds* menu = CMenuSounds::Get()) menu->kind = kMenuKindMap;
+  LOG_INFO("hud", "%s map opened", mode == kModeSpawn ? "spawn" : "radar");
+}
+
+void CHUDMap::Close() {
+  open = 0;
+  if (CMenuSounds* menu = CMenuSounds::Get(); menu != nullptr && menu->kind == kMenuKindMap) menu->kind = kMenuKindNone;
+}
+
+const HUDSpawnPoint* CHUDMap::GetSelectedSpawnPoint() const {
+  if (selected_spawn_point < 0 || static_cast<size_t>(selected_spawn_point) >= spawn_points.size()) return nullptr;
+  return &spawn_points[static_cast<size_t>(selected_spawn_point)];
+}
+
+void CHUDMap::Reset() {
+  open = 0;
+  mode = kModeRadar;
+  spawn_points.clear();
+  selected_spawn_point = -1;
+  selected_character = 0;
+}
+
+const std::vector<uint32_t>& ListSpawnPointUnits(const HUDSpawnPoint& point) { return point.unit_icons; }

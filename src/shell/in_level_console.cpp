@@ -1,0 +1,81 @@
+// Debug console commands that raise the requests of the in-level overlays:
+// the HUD's report request, its maps and their spawn points, and a hint.
+#include <string>
+
+#include "core/debug/console.h"
+#include "core/text/crc_string.h"
+#include "hud/hud_map.h"
+#include "rules/unit_reporting.h"
+#include "script/active_popup.h"
+
+namespace {
+
+uint32_t HashOfArg(CConsole& console, int index) {
+  std::string word;
+  return console.GetArgString(index, word) ? CrcString(0, word.c_str()) : 0;
+}
+
+void Report(CConsole& console, uint32_t) {
+  UnitReportingState* state = GetUnitReportingState();
+  if (state == nullptr) {
+    console.Print("HUD.Report: no reporting state");
+    return;
+  }
+  state->bytes[UnitReportingState::kRequest] = 1;
+  console.Print("HUD.Report: the reporting overlay is asked for");
+}
+
+void Map(CConsole& console, uint32_t) {
+  std::string mode;
+  if (!console.GetArgString(1, mode) || (mode != "radar" && mode != "spawn" && mode != "close")) {
+    console.Print("usage: HUD.Map radar|spawn|close");
+    return;
+  }
+  CHUDMap& map = CHUDMap::Get();
+  if (mode == "close")
+    map.Close();
+  else
+    map.Open(mode == "spawn" ? CHUDMap::kModeSpawn : CHUDMap::kModeRadar);
+  console.Print("HUD.Map: %s", mode.c_str());
+}
+
+// Adds a spawn point with the unit icons given and selects it.
+void SpawnPoint(CConsole& console, uint32_t) {
+  if (console.GetArgCount() < 2) {
+    console.Print("usage: HUD.SpawnPoint NAME [ICON...]");
+    return;
+  }
+  CHUDMap& map = CHUDMap::Get();
+  HUDSpawnPoint point;
+  point.name = HashOfArg(console, 1);
+  for (int i = 2; i < console.GetArgCount(); ++i) point.unit_icons.push_back(HashOfArg(console, i));
+  map.spawn_points.push_back(point);
+  map.selected_spawn_point = static_cast<int32_t>(map.spawn_points.size()) - 1;
+  console.Print("HUD.SpawnPoint: %zu unit(s)", point.unit_icons.size());
+}
+
+void Hint(CConsole& console, uint32_t) {
+  if (console.GetArgCount() < 2) {
+    SetActivePopup(nullptr);
+    console.Print("Hint.Show: hidden");
+    return;
+  }
+  CActivatePopup popup;
+  popup.text_key = HashOfArg(console, 1);
+  for (int i = 0; i < 3 && i + 2 < console.GetArgCount(); ++i) popup.images[i] = HashOfArg(console, i + 2);
+  SetActivePopup(&popup);
+  console.Print("Hint.Show: %d image(s)", GetActivePopupImageCount());
+}
+
+const bool g_registered = [] {
+  CConsole& console = CConsole::Get();
+  CConsole::RegisterCommand("HUD.Report", "asks for the reporting overlay, as the report button", console, &Report);
+  CConsole::RegisterCommand("HUD.Map", "opens or closes the HUD's map: HUD.Map radar|spawn|close", console, &Map);
+  CConsole::RegisterCommand("HUD.SpawnPoint", "adds and selects a spawn point: HUD.SpawnPoint NAME [ICON...]",
+                            console, &SpawnPoint);
+  CConsole::RegisterCommand("Hint.Show", "shows a hint popup (no key hides it): Hint.Show [KEY [IMAGE...]]", console,
+                            &Hint);
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,33 @@
+// The program's own run of the score screens on the sample "outpost": a won
+// mission rebuilds the score summary, the overview shows the local faction
+// and player with the victory heading, the triggers turn to the performance
+// and medal pages, whose medal list holds the feat of the won level from the
+// level's "feats.csv".
+#include "program_run_support.h"
+
+namespace {
+
+TEST(ScoreScreensProgramRun, AWonMissionShowsItsSummaryPerformanceAndMedals) {
+  const ProgramRun run = RunOutpost("score_run",
+                                    "1 0 insert\n"
+                                    "100 0 down RTRIG\n102 0 up RTRIG\n"
+                                    "130 0 down RTRIG\n132 0 up RTRIG\n"
+                                    "160 0 down START\n162 0 up START\n",
+                                    260, {"60:Mission.End victory"});
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "lobby: one row for level",
+                                  "feats.csv: 9 feat line(s)",
+                                  "roster: 1 player(s)",
+                                  "screen 80 ScoreOverviewUI",
+                                  "score summary: 1 faction(s), local medals 0 0 0 1, reprimands 0, ribbons 0",
+                                  "score overview: 1 faction row(s), 1 player row(s), heading \"set\"",
+                                  "screen 81 ScorePerformanceUI",
+                                  "screen 82 ScoreMedalsUI",
+                                  "score medals: 1 row(s)",
+                                  "scores left: mission won",
+                                  "screen 19 MainMenuUI",
+                              });
+}
+
+}  // namespace
