@@ -127,6 +127,9 @@ class CGPSMap {
   // The map's two horizontal axes (the world's x and z until a level box
   // gives its own).
   Vector3 axes[2] = {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+  // Whether the map is up, and its mode: 0 the radar, 1 the spawn map.
+  uint8_t open = 0;
+  uint32_t mode = 0;
 
  private:
   CGPSMap() = default;
