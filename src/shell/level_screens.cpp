@@ -220,6 +220,7 @@ void CShellFlowBase::HandleLevelScreen() {
       if (keeper.mission_over != 0) {
         keeper.mission_over = 0;
         OpenKind(menu, kMenuKindMissionOver, true);
+        LOG_INFO(logcat::kUI, "mission over: the scores are shown");
         choice = 1;
         result = kShellResultProceed;
         return;
