@@ -8,6 +8,7 @@
 #include "hud/hud_services.h"
 #include "input/input_map_table.h"
 #include "screen_handler_fixture.h"
+#include "shell/shell_services.h"
 
 namespace {
 
@@ -78,6 +79,29 @@ TEST_F(LevelScreensTest, TheLoadingScreenStartsTheLevelOrReturnsToTheFrontEnd) {
   EXPECT_TRUE(setup_->FrontEndRequested());
   ASSERT_NE(CAppStateManager::Get().Pending(), nullptr);
   EXPECT_EQ(CAppStateManager::Get().Pending()->NameHash(), CrcStringConst("Shell"));
+}
+
+TEST_F(LevelScreensTest, ALevelWithAnIntroMovieAsksForItWhenLoaded) {
+  CampaignEntry entry;
+  entry.SetSingleLevel("x");
+  CampaignEntry* added = CCampaignList::Get().Append(entry);
+  ASSERT_NE(added, nullptr);
+  ASSERT_NE(added->Level(0), nullptr);
+  added->Level(0)->SetMovies("X", "");
+  setup_->SelectCampaign(added->CampaignId());
+  setup_->SetLevelId(added->Level(0)->id);
+  CShellData::Get().SetFlag(kShellFlagLevelLoaded, true);
+  Run(58);
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_EQ(flow_.choice, 1u);
+  EXPECT_EQ(ShellMovie().request, "D:\\Video\\X.vid");
+  ShellMovie().request.clear();
+
+  // A name that is not plain never becomes a path.
+  added->Level(0)->SetMovies("../X", "");
+  Run(58);
+  EXPECT_EQ(flow_.choice, 0u);
+  EXPECT_TRUE(ShellMovie().request.empty());
 }
 
 TEST_F(LevelScreensTest, AMissionOverWithoutAnEndingMovieShowsTheScores) {
