@@ -134,10 +134,8 @@ void CShellFlowBase::HandleSelectionScreen() {
           choice = static_cast<uint32_t>(item) + 2;
         }
         result = kShellResultProceed;
-      } else if (TakeEither(kMenuBack, kMenuBButton)) {
-        result = kShellResultBack;
       } else {
-        HandleFriendsButton();
+        BackElseFriends();
       }
       return;
     case kDifficulty:
@@ -151,10 +149,8 @@ void CShellFlowBase::HandleSelectionScreen() {
         profiles->SetDifficultyChosen(false);
         choice = 0;
         result = kShellResultProceed;
-      } else if (TakeEither(kMenuBack, kMenuBButton)) {
-        result = kShellResultBack;
       } else {
-        HandleFriendsButton();
+        BackElseFriends();
       }
       return;
     case kFreeSpaceCheck: {
@@ -194,10 +190,8 @@ void CShellFlowBase::HandleSelectionScreen() {
           choice = 2;
         }
         result = kShellResultProceed;
-      } else if (TakeEither(kMenuBack, kMenuBButton)) {
-        result = kShellResultBack;
       } else {
-        HandleFriendsButton();
+        BackElseFriends();
       }
       return;
     case kRestartOverwrite:
@@ -298,19 +292,15 @@ void CShellFlowBase::HandleSelectionScreen() {
         const int32_t row = FocusedEntry(page, count);
         if (row >= 0) SetReplayNameText(profiles->GetReplayRecord(static_cast<uint32_t>(row))->name);
         result = kShellResultProceed;
-      } else if (TakeEither(kMenuBack, kMenuBButton)) {
-        result = kShellResultBack;
       } else {
-        HandleFriendsButton();
+        BackElseFriends();
       }
       return;
     case kReplayOverwrite:
       if (TakeEither(kMenuAction, kMenuStart)) {
         result = kShellResultProceed;
-      } else if (TakeEither(kMenuBack, kMenuBButton)) {
-        result = kShellResultBack;
       } else {
-        HandleFriendsButton();
+        BackElseFriends();
       }
       return;
     case kReplaySaving:
