@@ -111,12 +111,6 @@ void EndScreenMovie() {
 // being watched) and the HUD and the scripts leave the menus alone.
 bool MenusMayOpen() { return ReplayMode == 0; }
 
-// Makes the HUD state machine inactive with the menu closed.
-void BackToHud(CMenuSounds* menu) {
-  if (menu != nullptr) ShowMenu(false, menu, true);
-  HUDStateMachineSetInactive();
-}
-
 // Where a level stands in the main campaign.
 struct MainCampaignPlace {
   bool main = false;
