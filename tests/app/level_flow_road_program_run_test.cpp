@@ -2,9 +2,10 @@
 // "road.txt" on port 1: the logos, the start screen, a new profile, the
 // main menu, the play menu, the level list, the difficulty, the loading
 // screen with the level's intro movie, the level with its HUD, the pause
-// menu's quit through "shell.pak" back to the front end's main menu, the
-// level once more and back, and the main menu's quit ending the run with
-// status 0. Every screen shown is pictured.
+// menu, the mission's end (a console command) with its missing ending movie
+// and the scores, whose continue goes through "shell.pak" back to the front
+// end's main menu, the level once more and back, and the main menu's quit
+// ending the run with status 0. Every screen shown is pictured.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -39,7 +40,8 @@ TEST(LevelFlowRoadProgramRun, APadGoesFromTheLogosIntoTheLevelAndBackTwiceThenQu
       (home / "cache").string() +
       "' SQUAD_TACTICS_SIGNATURE_KEY= timeout 600 '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
       "/data' --video null --unpaced --verbose --input-script '" GAME_TEST_BINARY_DIR
-      "/data/road.txt' --screen-shots shots > run.log 2>&1";
+      "/data/road.txt' --console '500:Mission.End victory' --console '1050:Mission.End victory'"
+      " --screen-shots shots > run.log 2>&1";
   const int status = std::system(command.c_str());
   const std::string log = ReadFile(home / "run.log");
   size_t pictures = 0;
@@ -69,16 +71,24 @@ TEST(LevelFlowRoadProgramRun, APadGoesFromTheLogosIntoTheLevelAndBackTwiceThenQu
       "screen 61",
       "level paused",
       "screen 62 PauseMenuUI",
-      "screen 137 QuitConfirmUI",
+      "level resumed",
+      "level movie D:\\Video\\OutpostEnding.vid requested",
+      "screen 60 MovieUI",
+      "mission over: the scores are shown",
+      "screen 80 ScoreOverviewUI",
       "shell.pak requested",
       "screen 84 LevelLoadingUI",
+      "level left for the front end",
       "state Shell entered",
       "screen 19 MainMenuUI",
       "screen 42 PlayMenuUI",
+      "screen 44 DifficultyUI",
       "screen 58 LevelLoadingUI",
       "state Game entered",
+      "screen 59 MovieUI",
       "screen 61",
       "level paused",
+      "screen 80 ScoreOverviewUI",
       "shell.pak requested",
       "state Shell entered",
       "screen 19 MainMenuUI",
