@@ -43,6 +43,13 @@ class CAppStateManager {
 
   void RequestRestart() { restart_ = 1; }
   void RequestQuit() { quit_ = 1; }
+  // Quits with the program's exit status (a relaunch into the dashboard
+  // leaves with 3, so that scripts see it).
+  void RequestQuit(int exit_status) {
+    quit_ = 1;
+    exit_status_ = exit_status;
+  }
+  int ExitStatus() const { return exit_status_; }
   bool RestartRequested() const { return restart_ != 0; }
   bool QuitRequested() const { return quit_ != 0; }
 
@@ -76,6 +83,7 @@ class CAppStateManager {
   uint8_t restart_ = 0;
   uint8_t quit_ = 0;
   uint32_t steps_ = 0;  // calls of Step, for log lines
+  int exit_status_ = 0;
 };
 
 // Console command handler for "Game.Restart": sets the restart flag when the

@@ -79,6 +79,7 @@ void CAppStateManager::ResetForTest() {
   pending_ = nullptr;
   restart_ = 0;
   quit_ = 0;
+  exit_status_ = 0;
 }
 
 void HandleGameRestartCommand(uint32_t command_hash) {

@@ -115,6 +115,7 @@ std::vector<uint8_t> BuildCampaignFile(const CampaignFileSpec& layout, std::stri
       level.chapterNumber = levelSpec.chapterNumber;
       level.contentIndex = levelSpec.contentIndex;
       level.flags = levelSpec.flags;
+      level.SetMovies(levelSpec.introMovie, levelSpec.endingMovie);
       level.firstFaction = static_cast<uint32_t>(factions.size());
       level.factionCount = static_cast<uint32_t>(levelSpec.factions.size());
       level.imageCount = static_cast<uint32_t>(levelSpec.images.size());

@@ -34,6 +34,9 @@ struct CampaignLevelSpec {
   uint32_t chapterNumber = 0;
   uint32_t contentIndex = 0;
   uint32_t flags = 0;
+  // The intro and ending movies' names (at most 16 characters each).
+  std::string introMovie;
+  std::string endingMovie;
   std::vector<CampaignFactionSpec> factions;
   // Preview images of width x height / 2 bytes each; the first goes to the
   // first-image block (zeros when there is none), the others to the level's

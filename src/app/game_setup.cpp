@@ -15,6 +15,7 @@
 #include "app/profile/save_store.h"
 #include "app/program_start.h"
 #include "characters/character_services.h"
+#include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
@@ -172,6 +173,7 @@ void CGameSetup::SelectCampaign(uint32_t campaign_id) {
 }
 
 void CGameSetup::RequestPackage(const char* name) {
+  LOG_INFO(logcat::kApp, "%s requested", name != nullptr ? name : "");
   saved_game_ = 0;
   start_from_recording_ = 0;
   front_end_request2_ = 0;

@@ -80,6 +80,12 @@ class CGameSetup {
   void SetProgressionFlag(bool on) { progression_flag_ = on ? 1 : 0; }
   uint32_t CampaignId() const { return campaign_id_; }
   uint32_t LevelId() const { return level_id_; }
+  // Whether the warning about more profiles than the list holds was shown.
+  bool ExcessWarningShown() const { return excess_warning_shown_ != 0; }
+  void SetExcessWarningShown(bool on) { excess_warning_shown_ = on ? 1 : 0; }
+  // Raised when a level was opened up; the front end tells the player once.
+  bool NewLevelNotice() const { return new_level_notice_ != 0; }
+  void SetNewLevelNotice(bool on) { new_level_notice_ = on ? 1 : 0; }
 
   // Autosave state; see SaveIndicatorUpdate.
   bool AutosavePending() const { return autosave_pending_ != 0; }
@@ -105,6 +111,8 @@ class CGameSetup {
   uint8_t mission_flag_ = 0;
   CFixedString<kTextCapacity> start_command_;
   uint8_t progression_flag_ = 0;
+  uint8_t excess_warning_shown_ = 0;
+  uint8_t new_level_notice_ = 0;
 };
 
 // Companions of the record.

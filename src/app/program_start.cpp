@@ -239,7 +239,7 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
               FailedLevelLoadCount() - failed_loads_before);
     return 3;
   }
-  return 0;
+  return manager.ExitStatus();
 }
 
 namespace {

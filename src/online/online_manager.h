@@ -42,6 +42,8 @@ class COnlineManager {
 
   uint32_t sign_in_state = kSignInIdle;
   uint32_t presence_flags = 0;
+  // Set when the title was started by accepting a game invitation.
+  bool launched_by_invitation = false;
 
  private:
   COnlineManager() = default;

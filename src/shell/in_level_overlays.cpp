@@ -10,6 +10,7 @@
 #include "script/active_popup.h"
 #include "script/script_manager.h"
 #include "shell/menu_flow.h"
+#include "shell/level_screens.h"
 #include "shell/shell_flow.h"
 #include "ui/button_latches.h"
 #include "world/objectives.h"
@@ -113,13 +114,10 @@ void ReportingOverlay(CShellFlowBase& flow, CMenuSounds* menu) {
 }
 
 // The map screens: closed maps leave, a map of the other mode goes back.
-void MapScreen(CShellFlowBase& flow, uint32_t own_mode) {
+void MapScreen(CShellFlowBase& flow) {
   const CHUDMap& map = CHUDMap::Get();
-  if (map.open == 0) {
-    flow.result = kShellResultProceed;
-  } else if (map.mode != own_mode) {
-    flow.result = kShellResultBack;
-  }
+  const uint32_t result = MapScreenResult(flow.screen, map.open != 0, map.mode);
+  if (result != kShellResultNothing) flow.result = result;
 }
 
 // The choices that lead to the reporting and objectives overlays, the hint
@@ -195,10 +193,10 @@ bool HandleOverlayScreen(CShellFlowBase& flow, CMenuSounds* menu) {
       }
       return true;
     case kRadarMapScreen:
-      MapScreen(flow, CHUDMap::kModeRadar);
+      MapScreen(flow);
       return true;
     case kSpawnMapScreen:
-      MapScreen(flow, CHUDMap::kModeSpawn);
+      MapScreen(flow);
       return true;
     default:
       return false;

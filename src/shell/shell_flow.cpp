@@ -169,6 +169,13 @@ void CShellFlowBase::HandleFriendsButton() {
   }
 }
 
+void CShellFlowBase::BackElseFriends() {
+  if (TakeEither(kMenuBack, kMenuBButton))
+    result = kShellResultBack;
+  else
+    HandleFriendsButton();
+}
+
 void CShellFlowBase::HandleYesNoOrFriends() {
   HandleFriendsButton();
   HandleYesNo();

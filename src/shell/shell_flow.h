@@ -56,6 +56,8 @@ class CShellFlowBase {
   void HandleYesNoWithBack();
   // The answer of a two-item question from the buttons already taken.
   void AnswerYesNo(bool confirm, bool cancel);
+  // BACK/B goes back; without it, the friends button.
+  void BackElseFriends();
   // The controller-lost screen.
   void HandleControllerLost();
   // The screens' own handlers, one per group of screens, each in the file

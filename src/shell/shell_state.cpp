@@ -388,14 +388,5 @@ void CShellState::Render() {
 void CShellState::Update() {
   ++frames_;
   Tick();
-  // Boot check: a start command names the level to play at once. It is
-  // taken once, so that the front end stays when the level ends.
-  CGameSetup* setup = CGameSetup::Get();
-  if (!start_command_taken_ && setup != nullptr && setup->HasStartCommand()) {
-    start_command_taken_ = true;
-    setup->RequestPackage(setup->StartCommand());
-    CAppStateManager::Get().SelectState(CrcStringConst("Game"));
-    return;
-  }
   if (active_ != 0) Render();
 }

@@ -309,9 +309,16 @@ void RestartSelectorUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
 void LevelLoadingUpdate(uint32_t, CUIWidget*, bool, uint32_t count) {
   CGameSetup* setup = CGameSetup::Get();
   if (setup == nullptr) return;
-  // In a level the level is loaded already (a start command enters it from
-  // the front end's first frame): the page only shows, it loads nothing again.
-  if (!CShellState::Get().IsActive()) return;
+  // In a level the level is loaded already: the page loads nothing again,
+  // and once "shell.pak" was requested it takes the player back to the
+  // front end.
+  if (!CShellState::Get().IsActive()) {
+    if (count > 3 && setup->FrontEndRequested2() && CAppStateManager::Get().Pending() == nullptr) {
+      LOG_INFO(logcat::kUI, "level left for the front end");
+      CAppStateManager::Get().SelectState(CrcStringConst("Shell"));
+    }
+    return;
+  }
   if (count == 0) {
     CShellData::Get().SetFlag(kShellFlagLevelLoaded, false);
     CProfileManager* profiles = CProfileManager::Get();

@@ -1,25 +1,39 @@
 // The input handlers of the start-up sequence and the system screens: the
 // boot dispatcher, the logo movies, the wait for the background reads, the
-// start screen with its press of START, the free-space and download checks.
-#include <cstdio>
+// start screen with its press of START, the free-space and download checks,
+// and the console's system messages.
+#include "shell/startup_screens.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/app_state.h"
 #include "app/game_setup.h"
 #include "app/level/loading_screen.h"
+#include "app/profile/campaign_list.h"
+#include "app/profile/profile_manager.h"
+#include "app/profile/save_storage.h"
 #include "core/debug/log.h"
 #include "core/files/disk_error.h"
 #include "core/files/package_manager.h"
 #include "core/input/input_context_stack.h"
-#include "core/time/clock.h"
 #include "input/active_controller_port.h"
 #include "input/controller_input.h"
 #include "input/input_map_table.h"
+#include "online/online_manager.h"
+#include "platform/clock/clock.h"
 #include "platform/controller/controller_devices.h"
+#include "platform/save/save_containers.h"
+#include "platform/system/system_library.h"
 #include "shell/menu_flow.h"
+#include "shell/shell_data.h"
 #include "shell/shell_flow.h"
 #include "shell/shell_overlay.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "ui/button_latches.h"
+#include "ui/ui_list.h"
+#include "ui/ui_manager.h"
 #include "ui/ui_widget_kinds.h"
 
 namespace {
@@ -27,29 +41,28 @@ namespace {
 // The pad's START button in a device record.
 constexpr uint32_t kStartControl = 4;
 constexpr uint32_t kReadBudgetMs = 14000;
+constexpr uint32_t kStartUpBlocks = 389;
+constexpr uint32_t kProfileBlocks = 371;
+constexpr uint32_t kLoadingScreen = 84;
+constexpr uint32_t kFadeOutScreen = 83;
 
 struct StartUpState {
   // The wait for the background reads.
   bool first_wait = true;
   int32_t budget_ms = 0;
   uint32_t initial_bytes = 0;
+  uint32_t last_tick = 0;
   float progress = 0.0f;
   // START held on each port in the last frame the start screen looked.
   bool start_down[platform::kControllerPorts] = {};
   // The attract movie to show next; -1 before the first.
   int32_t attract_selector = -1;
+  bool cache_flag = false;
 };
 
 StartUpState& State() {
   static StartUpState state;
   return state;
-}
-
-uint32_t BytesStillToRead() {
-  const CPackageManager& packages = CPackageManager::Get();
-  const uint32_t queued = packages.QueuedBytes();
-  const uint32_t loaded = packages.GetLoadedBytes();
-  return queued > loaded ? queued - loaded : 0;
 }
 
 bool StartDown(uint32_t port) {
@@ -72,16 +85,6 @@ void ForgetStartPresses() {
     State().start_down[port] = StartDown(port);
 }
 
-}  // namespace
-
-bool AnyStartPressed() {
-  bool pressed = false;
-  for (uint32_t port = 0; port < platform::kControllerPorts; ++port) pressed = StartPressed(port) || pressed;
-  return pressed;
-}
-
-namespace {
-
 // The pad's skip: A or START from the menu latches, or START newly pressed
 // on any port.
 bool SkipVideoPressed() {
@@ -90,21 +93,128 @@ bool SkipVideoPressed() {
   return AnyStartPressed() || pressed;
 }
 
+// Shows the online notifications again with both widgets hidden.
+void EnableNotifications() {
+  SuppressOnlineNotifications(false);
+  HideNotificationWidgets();
+}
+
+// Relaunches into the dashboard's memory management to free blocks on "U:"
+// and leaves the program.
+void RelaunchForSpace(uint32_t blocks) {
+  platform::RelaunchToDashboard(platform::MemoryDashboardRecord('U', blocks));
+  CAppStateManager::Get().RequestQuit(3);
+}
+
 }  // namespace
 
-// The stored progress of the background reads, shown by the start screen.
-float StartUpReadProgress() { return State().progress; }
+uint32_t PackageBytesStillToRead() {
+  const CPackageManager& packages = CPackageManager::Get();
+  const uint32_t queued = packages.QueuedBytes();
+  const uint32_t loaded = packages.GetLoadedBytes();
+  return queued > loaded ? queued - loaded : 0;
+}
 
-void ResetStartUpScreensForTest() { State() = StartUpState{}; }
+bool AnyStartPressed() {
+  bool pressed = false;
+  for (uint32_t port = 0; port < platform::kControllerPorts; ++port) pressed = StartPressed(port) || pressed;
+  return pressed;
+}
+
+uint32_t DeveloperLogoChoice(uint64_t bytes_left) {
+  return bytes_left <= CPackageManager::kNearlyDoneBytes ? 1 : 0;
+}
+
+uint64_t ReadWaitEstimate(uint64_t bytes_left, uint64_t elapsed_ms, uint64_t bytes_read) {
+  if (bytes_read == 0) return 0;
+  return (bytes_left * elapsed_ms + bytes_read / 2) / bytes_read;
+}
+
+float ReadWaitProgress(uint32_t initial_bytes, uint32_t bytes_left, int32_t budget_ms, float shown) {
+  const uint32_t read = initial_bytes > bytes_left ? initial_bytes - bytes_left : 0;
+  if (read <= 1024) return shown;
+  const int64_t budget = budget_ms > 0 ? budget_ms : 0;
+  const uint64_t elapsed = static_cast<uint64_t>(kReadBudgetMs - (budget < kReadBudgetMs ? budget : kReadBudgetMs));
+  uint64_t remaining = ReadWaitEstimate(bytes_left, elapsed, read);
+  if (remaining > static_cast<uint64_t>(budget)) remaining = static_cast<uint64_t>(budget);
+  const uint64_t total = remaining + elapsed;
+  if (total == 0) return shown;
+  const float progress = static_cast<float>(elapsed) * 100.0f / static_cast<float>(total);
+  return progress > shown ? progress : shown;
+}
+
+uint32_t FreeSpaceChoice(bool list_full, bool* excess_shown, bool settings_unreadable, uint32_t excess_choice) {
+  if (settings_unreadable) return 1;
+  if (list_full && excess_shown != nullptr && !*excess_shown) {
+    *excess_shown = true;
+    return excess_choice;
+  }
+  return 0;
+}
+
+bool IsSafeStartCommand(std::string_view command) {
+  if (command.empty() || command.size() >= CGameSetup::kTextCapacity || command.front() == '.') return false;
+  for (const char c : command) {
+    if (c < 0x21 || c > 0x7E) return false;
+    switch (c) {
+      case '\\':
+      case '/':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|':
+        return false;
+      default:
+        break;
+    }
+  }
+  return command.find("..") == std::string_view::npos;
+}
+
+float StartUpReadProgress() { return State().progress; }
+bool StartUpCacheFlag() { return State().cache_flag; }
+void SetStartUpCacheFlag(bool on) { State().cache_flag = on; }
+void ArmReadWait() { State().first_wait = true; }
+
+void ResetStartUpScreens() { State() = StartUpState{}; }
+
+void PublishMissingBlocks(const char* variable, const char* key, uint32_t missing) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%u", missing);
+  char16_t wide[16] = {};
+  for (size_t i = 0; digits[i] != 0 && i + 1 < 16; ++i) wide[i] = static_cast<char16_t>(digits[i]);
+  PublishFormattedMessage(variable, CShellData::Get().message_text, key, wide, nullptr);
+}
 
 void CShellFlowBase::HandleStartUpScreen() {
   ShellMovieState& movie = ShellMovie();
+  CProfileManager* profiles = CProfileManager::Get();
+  CGameSetup* setup = CGameSetup::Get();
   switch (screen) {
     case 4: {
-      // The boot dispatcher: a start command goes straight to the level's
-      // loading screen (choice 2), else the start-up screens follow.
-      const CGameSetup* setup = CGameSetup::Get();
-      choice = setup != nullptr && setup->HasStartCommand() ? 2 : 0;
+      // The boot dispatcher: a start command loads its package at once
+      // (choice 2), else the start-up screens follow. A command that is not
+      // a plain package name is refused.
+      choice = 0;
+      if (setup != nullptr && setup->HasStartCommand()) {
+        if (!IsSafeStartCommand(setup->StartCommand())) {
+          LOG_ERROR(logcat::kUI, "start command '%s' refused: not a plain package name", setup->StartCommand());
+          setup->SetStartCommand(kNoStartCommand);
+        } else {
+          SetActiveControllerPort(0);
+          ReloadProfileSettings();
+          if (profiles != nullptr) profiles->SelectProfileByName(profiles->CurrentProfileName().Text());
+          EnableNotifications();
+          CShellData::Get().SetFlag(kShellFlagLevelLoaded, false);
+          LOG_INFO(logcat::kUI, "start command '%s' requested", setup->StartCommand());
+          setup->RequestPackage(setup->StartCommand());
+          choice = 2;
+        }
+      }
+      CShellData::Get().SetFlag(kShellFlagInvitationAccepted, false);
       result = kShellResultProceed;
       return;
     }
@@ -129,71 +239,142 @@ void CShellFlowBase::HandleStartUpScreen() {
       movie.resume_frame = 0;
       CInputSystem::Get().Stacks().main.ReactivateTop();
       result = kShellResultProceed;
-      if (screen == 171) State().attract_selector = (State().attract_selector + 1) % 2;
-      if (screen == 7) choice = BytesStillToRead() <= CPackageManager::kNearlyDoneBytes ? 1 : 0;
-      if (screen != 6) {
-        SuppressOnlineNotifications(false);
-        HideNotificationWidgets();
+      if (screen == 171) {
+        State().attract_selector = (State().attract_selector + 1) % 2;
+        EnableNotifications();
+      }
+      if (screen == 7) {
+        choice = DeveloperLogoChoice(PackageBytesStillToRead());
+        EnableNotifications();
       }
       return;
     }
     case 169: {
       StartUpState& state = State();
+      const uint32_t now = platform::Clock().TickCount();
       if (state.first_wait) {
         state.budget_ms = static_cast<int32_t>(kReadBudgetMs);
-        state.initial_bytes = BytesStillToRead();
+        state.initial_bytes = PackageBytesStillToRead();
+        state.last_tick = now;
         OpenLoadingScreen(true);
         state.first_wait = false;
       }
-      const uint32_t left = BytesStillToRead();
-      const uint32_t read = state.initial_bytes > left ? state.initial_bytes - left : 0;
-      const uint32_t elapsed =
-          kReadBudgetMs - static_cast<uint32_t>(state.budget_ms > 0 ? state.budget_ms : 0);
-      if (read > 1024) {
-        const uint64_t estimate = (static_cast<uint64_t>(left) * elapsed + read / 2) / read;
-        const uint64_t remaining =
-            estimate < static_cast<uint64_t>(state.budget_ms) ? estimate : state.budget_ms;
-        const float total = static_cast<float>(remaining + elapsed);
-        const float progress = total > 0.0f ? static_cast<float>(elapsed) * 100.0f / total : 0.0f;
-        if (progress > state.progress) state.progress = progress;
-      }
+      state.progress = ReadWaitProgress(state.initial_bytes, PackageBytesStillToRead(), state.budget_ms, state.progress);
       CPackageManager::Get().Update();
-      if (state.budget_ms > 0) state.budget_ms -= static_cast<int32_t>(CClock::GetRealClock().GetLastStep());
+      // The budget counts real time: the unclamped tick count, so slow
+      // frames do not stretch the wait.
+      if (state.budget_ms > 0) state.budget_ms -= static_cast<int32_t>(now - state.last_tick);
+      state.last_tick = now;
       if (CPackageManager::Get().IsIdle() || state.budget_ms <= 0) {
         choice = 0;
         result = kShellResultProceed;
         CloseLoadingScreen();
         ForgetStartPresses();
+        LOG_INFO(logcat::kUI, "read wait ended at %.1f percent", static_cast<double>(state.progress));
       }
       return;
     }
     case 170: {
       CShellState::Get().StartMusic();
-      SuppressOnlineNotifications(false);
-      HideNotificationWidgets();
+      EnableNotifications();
       StartUpState& state = State();
-      if (state.attract_selector < 0) state.attract_selector = 0;
+      if (state.attract_selector < 0) state.attract_selector = std::rand() % 2;
       char request[CGameSetup::kTextCapacity];
-      std::snprintf(request, sizeof request, "%sVideo\\Attract%d.vid", kContentRoot,
-                    state.attract_selector + 1);
+      std::snprintf(request, sizeof request, "%sVideo\\Attract%d.vid", kContentRoot, state.attract_selector + 1);
       movie.request = request;
       for (uint32_t port = 0; port < platform::kControllerPorts; ++port) {
         if (!StartPressed(port)) continue;
         SetActiveControllerPort(static_cast<int>(port));
         if (CMenuSounds* menu = CMenuSounds::Get())
           CInputSystem::Get().Stacks().main.Remove(&menu->attract_context);
-        // The platform keeps no miscellaneous console flags, so the
-        // automatic sign-in bit reads clear.
-        choice = 0;
+        uint32_t flags = 0;
+        choice = platform::QueryConfigValue(platform::kConfigMiscFlags, &flags) && (flags & 4u) == 0 ? 0 : 1;
         result = kShellResultProceed;
-        if (!ReloadProfileSettings()) choice = 3;
+        if (!ReloadProfileSettings()) {
+          uint32_t missing = 0;
+          CheckFreeBlocks(kStartUpBlocks, &missing);
+          PublishMissingBlocks("StartupSpaceMsg", "UI.Shell.DiskSpaceWarning.StartupSpaceWarning", missing);
+          choice = 3;
+        }
         LOG_INFO(logcat::kUI, "start pressed on controller %u", port);
       }
       return;
     }
-    case 179:  // the free-space check at start-up
-    case 185:  // the downloaded-campaign check
-      choice = 0;
+    case 8:
+      // The global settings could not be read: they are written anew.
+      if (TakeEither(kMenuAction, kMenuStart)) {
+        platform::DeleteSaveContainer(kSaveRoot, kSettingsContainerName);
+        if (profiles != nullptr) {
+          profiles->CreateSettings();
+          profiles->EnumerateProfiles();
+        }
+        LOG_INFO(logcat::kUI, "global settings written anew");
+        choice = 0;
+        result = kShellResultProceed;
+      }
+      return;
+    case 175: {
+      const bool taken = LatchButtonPress(kMenuStart) || LatchButtonPress(kMenuAction) || LatchButtonPress(kMenuBack);
+      if (!taken) return;
+      const uint32_t current = CUIManager::Get().CurrentScreen();
+      const bool in_level = !FrontEndRunningOrRequested() || current == kLoadingScreen || current == kFadeOutScreen;
+      CMenuSounds* menu = CMenuSounds::Get();
+      if (in_level && menu != nullptr && menu->was_open_at_controller_loss == 0) ShowMenu(false, menu, true);
+      result = kShellResultProceed;
+      return;
+    }
+    case 176:
+      // The three presses are consumed; the screen passes on at once.
+      LatchButtonPress(kMenuStart);
+      LatchButtonPress(kMenuAction);
+      LatchButtonPress(kMenuBack);
+      result = kShellResultProceed;
+      return;
+    case 177:
+      choice = COnlineManager::Get().launched_by_invitation ? 0 : 1;
+      result = kShellResultProceed;
+      return;
+    case 178:
+      if (TakeEither(kMenuAction, kMenuStart)) {
+        const bool accept = FocusedMenuItem(page) == 0;
+        CShellData::Get().SetFlag(kShellFlagInvitationAccepted, accept);
+        choice = 0;
+        result = accept ? kShellResultProceed : kShellResultBack;
+      }
+      return;
+    case 179: {
+      // The free-space check at start-up.
+      uint32_t missing = 0;
+      if (CheckFreeBlocks(kProfileBlocks, &missing)) {
+        bool shown = setup != nullptr && setup->ExcessWarningShown();
+        choice = FreeSpaceChoice(profiles != nullptr && profiles->IsListFull(), &shown,
+                                 profiles != nullptr && profiles->IsSettingsCorrupt(), 3);
+        if (setup != nullptr) setup->SetExcessWarningShown(shown);
+      } else {
+        PublishMissingBlocks("DiskSpaceMsg", "UI.Shell.DiskSpaceWarning.Heading", missing);
+        choice = 2;
+      }
+      result = kShellResultProceed;
+      return;
+    }
+    case 180:
+      if (TakeEither(kMenuAction, kMenuStart)) {
+        bool shown = setup != nullptr && setup->ExcessWarningShown();
+        const bool unreadable =
+            CShellState::Get().IsActive() && profiles != nullptr && profiles->IsSettingsCorrupt();
+        choice = FreeSpaceChoice(profiles != nullptr && profiles->IsListFull(), &shown, unreadable, 2);
+        if (setup != nullptr) setup->SetExcessWarningShown(shown);
+        result = kShellResultProceed;
+      } else if (TakeEither(kMenuBack, kMenuBButton)) {
+        RelaunchForSpace(kProfileBlocks);
+      }
+      return;
+    case 181:
+      if (TakeEither(kMenuAction, kMenuStart)) RelaunchForSpace(kStartUpBlocks);
+      return;
+    case 185:
+      // The downloaded-campaign check.
+      choice = CCampaignList::Get().GetCorruptCampaignsMessage() != nullptr ? 1 : 0;
       result = kShellResultProceed;
       return;
     default:

@@ -233,7 +233,7 @@ void CObjectiveManager::ClearLevel() {
 void CObjectiveManager::Reset() {
   objectives_.clear();
   ReleaseConsoleObjectives();
-  highlight = display_requested = display_shown = 0;
+  highlight = display_requested = display_shown = new_objective = 0;
   current_index = -1;
   leave_requested = false;
   for (auto& text : g_texts) text[0] = 0;

@@ -122,6 +122,8 @@ class CObjectiveManager {
   uint8_t highlight = 0;
   uint8_t display_requested = 0;
   uint8_t display_shown = 0;
+  // Raised when a new objective waits to be shown in the objectives overlay.
+  uint8_t new_objective = 0;
 
  private:
   CObjectiveManager() = default;

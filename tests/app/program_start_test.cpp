@@ -104,8 +104,8 @@ class ProgramStartTest : public TempDriveTest {
 
 TEST_F(ProgramStartTest, CommandLineFromTheLaunchDataIsCutTo63Characters) {
   const std::string hundred(100, 'x');
-  // No level has that name: the run of a fixed length fails.
-  Run(platform::FixedLaunchData::CommandLine(hundred), 1, 3);
+  // The boot screen takes the command after the first frame.
+  Run(platform::FixedLaunchData::CommandLine(hundred), 1, 0);
   EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), hundred.substr(0, 63));
   EXPECT_TRUE(CGameSetup::Get()->HasStartCommand());
 }
@@ -188,7 +188,8 @@ TEST_F(ProgramStartTest, TheFirstFrameEntersTheShellState) {
 
 TEST_F(ProgramStartTest, AddonCommandFileTakesPrecedenceOverTheLaunchData) {
   WriteHost('D', "addon/COMMAND.INI", " level2 from the add-on\r\nsecond line\r\n");
-  Run(platform::FixedLaunchData::FromTitle("10ld"), 1, 3);  // no such level: the run fails
+  // The boot screen takes the command after the first frame.
+  Run(platform::FixedLaunchData::FromTitle("10ld"), 1, 0);
   EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), " level2 from the add-on");
   ASSERT_EQ(sections_.loads.size(), 1u);
   EXPECT_EQ(sections_.loads[0], "kvlcopyright_us");  // the downloader marker was not looked at
@@ -200,7 +201,7 @@ TEST_F(ProgramStartTest, UnusableAddonLinesLeaveTheDecisionToTheLaunchData) {
     WriteHost('D', "Addon/command.ini", content);
     CAppStateManager::Get().ResetForTest();
     CShellState::Get().ForgetStartCommand();
-    Run(platform::FixedLaunchData::CommandLine("from the launch"), 1, 3);  // no such level
+    Run(platform::FixedLaunchData::CommandLine("from the launch"), 1, 0);
     EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), "from the launch");
   }
 }

@@ -13,6 +13,7 @@
 #include "app/level/level_object_file_source.h"
 #include "app/level/package_writer.h"
 #include "app/level/sample_movies.h"
+#include "app/profile/campaign_file.h"
 #include "app/level/sample_animation.h"
 #include "app/level/sample_fonts.h"
 #include "app/level/sample_hud_settings.h"
@@ -413,6 +414,11 @@ bool ParseCampaignDescription(const std::string& text, const std::string& fileNa
           return fail("unknown level field '" + words[i] + "'");
       }
       layout->chapters.back().levels.push_back(level);
+    } else if ((verb == "intro" || verb == "ending") && words.size() == 2) {
+      if (layout->chapters.empty() || layout->chapters.back().levels.empty()) return fail("a movie before any level");
+      if (words[1].size() > LevelRecord::kMovieNameSize) return fail("movie name '" + words[1] + "' too long");
+      CampaignLevelSpec& level = layout->chapters.back().levels.back();
+      (verb == "intro" ? level.introMovie : level.endingMovie) = words[1];
     } else if (verb == "faction" && words.size() == 2) {
       if (layout->chapters.empty() || layout->chapters.back().levels.empty()) return fail("a faction before any level");
       CampaignFactionSpec faction;

@@ -235,16 +235,20 @@ bool AddSampleLogoMovies(LevelPackageWriter& writer, std::string* error) {
 }
 
 bool WriteSampleDiscMovies(const std::filesystem::path& out, std::string* error) {
-  std::string why;
-  const std::vector<uint8_t>& bytes = CachedSampleMovie({8, 30, 2, 128, 128}, &why);
-  const std::filesystem::path path = out / "Video" / "Attract1.vid";
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (bytes.empty() || !file) {
-    *error = path.string() + ": " + (bytes.empty() ? why : "cannot write");
-    return false;
+  // The first attract movie and the sample level's intro (its ending movie
+  // is left out: a missing movie passes its screen at once).
+  for (const char* name : {"Attract1.vid", "OutpostIntro.vid"}) {
+    std::string why;
+    const std::vector<uint8_t>& bytes = CachedSampleMovie({8, 30, 2, 128, 128}, &why);
+    const std::filesystem::path path = out / "Video" / name;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (bytes.empty() || !file) {
+      *error = path.string() + ": " + (bytes.empty() ? why : "cannot write");
+      return false;
+    }
   }
   return true;
 }

@@ -206,6 +206,23 @@ void LevelRecord::Decode(const uint8_t* b) {
   soundPart2Size = Get32(b + 208);
 }
 
+namespace {
+std::string MovieNameAt(const uint8_t* bytes) {
+  size_t n = 0;
+  while (n < LevelRecord::kMovieNameSize && bytes[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(bytes), n);
+}
+}  // namespace
+
+std::string LevelRecord::IntroMovie() const { return MovieNameAt(reserved); }
+std::string LevelRecord::EndingMovie() const { return MovieNameAt(reserved + kMovieNameSize); }
+
+void LevelRecord::SetMovies(const std::string& intro, const std::string& ending) {
+  std::memset(reserved, 0, 2 * kMovieNameSize);
+  std::memcpy(reserved, intro.data(), std::min(intro.size(), kMovieNameSize));
+  std::memcpy(reserved + kMovieNameSize, ending.data(), std::min(ending.size(), kMovieNameSize));
+}
+
 void LevelRecord::Encode(uint8_t* b) const {
   Put32(b, id);
   Put32(b + 4, defaultFaction);

@@ -153,6 +153,15 @@ struct LevelRecord {
   void Decode(const uint8_t* bytes);
   void Encode(uint8_t* bytes) const;
 
+  // The level's intro and ending movie names: 16 bytes each at the start of
+  // the reserved bytes, zero-padded (a name of 16 characters has no
+  // terminator); empty when the level has none.
+  static constexpr size_t kMovieNameSize = 16;
+  std::string IntroMovie() const;
+  std::string EndingMovie() const;
+  // Stores both names, each cut to 16 characters.
+  void SetMovies(const std::string& intro, const std::string& ending);
+
   // Faction `index` of this level, null outside the level's factions.
   const FactionRecord* Faction(uint32_t index) const;
   // The faction with the hash; the first faction when absent (null when the

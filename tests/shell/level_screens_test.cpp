@@ -1,0 +1,140 @@
+// The in-level screens' rules and the handlers of the loading and play
+// screens.
+#include "shell/level_screens.h"
+
+#include <string>
+
+#include "core/text/crc_string.h"
+#include "hud/hud_services.h"
+#include "input/input_map_table.h"
+#include "screen_handler_fixture.h"
+#include "shell/shell_services.h"
+
+namespace {
+
+TEST(LevelScreenRules, LevelMoviesArePlainNamesUnderTheDiscsVideoFolder) {
+  const struct {
+    std::string name;
+    bool made;
+    const char* path;
+  } cases[] = {
+      {"X", true, "D:\\Video\\X.vid"},
+      {"OutpostIntro", true, "D:\\Video\\OutpostIntro.vid"},
+      {"", false, ""},
+      {"..\\Profile", false, ""},
+      {"a.b", false, ""},
+      {std::string(50, 'a'), true, ""},
+      {std::string(60, 'a'), false, ""},
+  };
+  for (const auto& c : cases) {
+    char path[kMoviePathCapacity] = {};
+    EXPECT_EQ(LevelMoviePath(c.name.c_str(), path, sizeof path), c.made) << c.name;
+    if (c.made && c.path[0] != 0) {
+      EXPECT_STREQ(path, c.path);
+    }
+  }
+}
+
+TEST(LevelScreenRules, SavingAReplayNeedsThirtyTwoBlocksAndAFreePlace) {
+  EXPECT_EQ(PauseReplayChoice(true, 8), 2u);
+  EXPECT_EQ(PauseReplayChoice(true, 7), 3u);
+  EXPECT_EQ(PauseReplayChoice(false, 0), 6u);
+  EXPECT_EQ(PauseReplayChoice(false, 8), 6u);
+}
+
+TEST(LevelScreenRules, TheMapScreensLeaveWhenTheMapClosesOrChangesMode) {
+  const struct {
+    uint32_t screen;
+    bool open;
+    uint32_t mode;
+    uint32_t result;
+  } cases[] = {{85, false, 0, 2}, {85, true, 1, 3}, {85, true, 0, 0}, {86, true, 0, 3}, {86, true, 1, 0}, {86, false, 1, 2}};
+  for (const auto& c : cases)
+    EXPECT_EQ(MapScreenResult(c.screen, c.open, c.mode), c.result) << c.screen << " " << c.mode;
+}
+
+class LevelScreensTest : public ScreenHandlerTest {
+ protected:
+  void TearDown() override {
+    CGPSMap::Get().open = 0;
+    CGPSMap::Get().mode = 0;
+    ScreenHandlerTest::TearDown();
+  }
+};
+
+TEST_F(LevelScreensTest, TheLoadingScreenStartsTheLevelOrReturnsToTheFrontEnd) {
+  Run(58);
+  EXPECT_EQ(flow_.result, kShellResultNothing);
+  CShellData::Get().SetFlag(kShellFlagLevelLoaded, true);
+  Run(58);
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  // No level record with an intro movie.
+  EXPECT_EQ(flow_.choice, 0u);
+
+  CShellData::Get().SetFlag(kShellFlagLevelLoaded, false);
+  CShellData::Get().SetFlag(kShellFlagLoadFailed, true);
+  Run(58);
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_EQ(flow_.choice, 2u);
+  EXPECT_TRUE(setup_->FrontEndRequested());
+  ASSERT_NE(CAppStateManager::Get().Pending(), nullptr);
+  EXPECT_EQ(CAppStateManager::Get().Pending()->NameHash(), CrcStringConst("Shell"));
+}
+
+TEST_F(LevelScreensTest, ALevelWithAnIntroMovieAsksForItWhenLoaded) {
+  CampaignEntry entry;
+  entry.SetSingleLevel("x");
+  CampaignEntry* added = CCampaignList::Get().Append(entry);
+  ASSERT_NE(added, nullptr);
+  ASSERT_NE(added->Level(0), nullptr);
+  added->Level(0)->SetMovies("X", "");
+  setup_->SelectCampaign(added->CampaignId());
+  setup_->SetLevelId(added->Level(0)->id);
+  CShellData::Get().SetFlag(kShellFlagLevelLoaded, true);
+  Run(58);
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_EQ(flow_.choice, 1u);
+  EXPECT_EQ(ShellMovie().request, "D:\\Video\\X.vid");
+  ShellMovie().request.clear();
+
+  // A name that is not plain never becomes a path.
+  added->Level(0)->SetMovies("../X", "");
+  Run(58);
+  EXPECT_EQ(flow_.choice, 0u);
+  EXPECT_TRUE(ShellMovie().request.empty());
+}
+
+TEST_F(LevelScreensTest, AMissionOverWithoutAnEndingMovieShowsTheScores) {
+  CScoreKeeper::Get().mission_over = 1;
+  Run(61);
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_EQ(flow_.choice, 2u);
+  EXPECT_EQ(CScoreKeeper::Get().mission_over, 0);
+  Run(61);
+  EXPECT_EQ(flow_.result, kShellResultNothing);
+}
+
+TEST_F(LevelScreensTest, TheMapScreensFollowTheHudsMap) {
+  CGPSMap::Get().open = 1;
+  CGPSMap::Get().mode = 1;
+  Run(85);
+  EXPECT_EQ(flow_.result, kShellResultBack);
+  CGPSMap::Get().open = 0;
+  Run(86);
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+}
+
+TEST_F(LevelScreensTest, ThePauseMenusReplayItemWithoutStorageAsksForSpace) {
+  ListPage(5, 1);
+  Run(62, {kMenuAction});
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_EQ(flow_.choice, 6u);
+  ListPage(5, 3);
+  Run(62, {kMenuAction});
+  EXPECT_EQ(flow_.choice, 1u);
+  ListPage(6, 5);
+  Run(62, {kMenuAction});
+  EXPECT_EQ(flow_.result, kShellResultNothing);
+}
+
+}  // namespace
