@@ -3,10 +3,11 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_team.h"
 #include "hud/hud_services.h"
-#include "world/core.h"
+#include "input/input_tag_tables.h"
 #include "net/net_session.h"
 #include "rules/faction_manager.h"
 #include "script/script_manager.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 namespace {
@@ -59,3 +60,18 @@ bool OpForAction() { return Open() && !SquadInterface() && IsControlledFireTeamF
 bool MultiplayerAction() { return CNetSession::IsNetworkedType(CNetSession::Get().GameType()); }
 bool SoloAction() { return !MultiplayerAction(); }
 bool PermanentSpectatorAction() { return SpectatorState() == CHUDController::kPermanentSpectator; }
+
+int InputActionLockKind(uint32_t tag) {
+  static constexpr const char* kConfirmTags[] = {
+      "MOVE_ORDER",          "FIRE_ORDER",         "FIRE_SECTOR",       "GRENADE_THROW",
+      "PRECISION_TAKE_SHOT", "VEHICLE_MOVE_ORDER", "VEHICLE_FIRE_ORDER"};
+  const std::string_view name = InputTagName(kDigitalTagTable, tag);
+  for (const char* confirm : kConfirmTags)
+    if (name == confirm) return kConfirmActionLockKind;
+  return 0;
+}
+
+bool IsInputActionLocked(uint32_t tag, int lock_context) {
+  const int kind = InputActionLockKind(tag);
+  return kind != 0 && lock_context != 0 && CScriptManager::Get().IsActionLocked(kind, lock_context);
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The context gates of the controls file's bindings: named conditions that
 // must hold for a binding to fire. Gates only read state.
 //
@@ -27,3 +28,15 @@ bool OpForAction();
 bool MultiplayerAction();
 bool SoloAction();
 bool PermanentSpectatorAction();
+
+// The script manager's interface locks (training levels refuse player
+// actions through them). The lock kind of a digital tag: 9, the confirm
+// action, for the tags that confirm the cursor that is up (the script manager
+// picks the lock by that cursor); 0 for a tag no lock covers. The lock
+// context of a dispatch: 1 for the gameplay context, 2 for the radial
+// menus' context, 0 (none) for the replay controls.
+inline constexpr int kConfirmActionLockKind = 9;
+int InputActionLockKind(uint32_t tag);
+// Whether the script manager refuses the tag's action in that lock context
+// (it plays the refusal cue and notes the lock index it was asked for).
+bool IsInputActionLocked(uint32_t tag, int lock_context);

@@ -3,6 +3,7 @@
 #include "core/debug/log.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_state_machine.h"
+#include "input/input_action_gates.h"
 #include "input/input_action_registry.h"
 #include "input/input_console.h"
 #include "input/input_tag_tables.h"
@@ -11,10 +12,13 @@ namespace {
 
 bool GateAllows(uint32_t gate_hash) {
   const InputActionEntry* entry = CInputActionRegistry::Get().Find(gate_hash);
-  return entry != nullptr && entry->kind == InputActionEntry::kGate && entry->gate != nullptr && entry->gate();
+  return entry != nullptr && entry->kind == InputActionEntry::kGate && entry->gate != nullptr &&
+         entry->gate();
 }
 
-void DispatchDigital(CInputContext* context, const InputDigitalEvent& event, bool gameplay) {
+// `lock_context` is the context the interface locks know it as (0 none).
+void DispatchDigital(CInputContext* context, const InputDigitalEvent& event, bool gameplay,
+                     int lock_context) {
   if (context == nullptr) return;
   if (gameplay && IsInputBlocked() != 0.0f) return;
   // The event source hands the event in its own storage and reads the
@@ -22,10 +26,12 @@ void DispatchDigital(CInputContext* context, const InputDigitalEvent& event, boo
   InputDigitalEvent& mutable_event = const_cast<InputDigitalEvent&>(event);
   if (event.tag < context->DigitalStateCount()) {
     const DigitalTagState& state = context->DigitalStates()[event.tag];
-    if ((event.flags & state.event_mask) != 0 && GateAllows(state.gate_hash)) {
+    if ((event.flags & state.event_mask) != 0 && GateAllows(state.gate_hash) &&
+        !IsInputActionLocked(event.tag, lock_context)) {
       if (InputTagHandler handler = GetInputTagHandler(event.tag, false, false)) {
         NoteInputEvent(event.tag, false, state.parameter_hash);
-        mutable_event.handled = handler(event.button, event.port, event.tag, state.parameter_hash, false, 0.0f) ? 1 : 0;
+        mutable_event.handled =
+            handler(event.button, event.port, event.tag, state.parameter_hash, false, 0.0f) ? 1 : 0;
       }
     }
   }
@@ -52,19 +58,19 @@ void DispatchAnalog(CInputContext* context, const InputAnalogEvent& event) {
 }  // namespace
 
 void GameplayDigitalInputHandler(CInputContext* context, const InputDigitalEvent& event) {
-  DispatchDigital(context, event, true);
+  DispatchDigital(context, event, true, 1);
 }
 void GameplayAnalogInputHandler(CInputContext* context, const InputAnalogEvent& event) {
   DispatchAnalog(context, event);
 }
 void ReplayDigitalInputHandler(CInputContext* context, const InputDigitalEvent& event) {
-  DispatchDigital(context, event, false);
+  DispatchDigital(context, event, false, 0);
 }
 void ReplayAnalogInputHandler(CInputContext* context, const InputAnalogEvent& event) {
   DispatchAnalog(context, event);
 }
 void RadialDigitalInputHandler(CInputContext* context, const InputDigitalEvent& event) {
-  DispatchDigital(context, event, false);
+  DispatchDigital(context, event, false, 2);
 }
 void RadialAnalogInputHandler(CInputContext* context, const InputAnalogEvent& event) {
   DispatchAnalog(context, event);

@@ -10,10 +10,12 @@
 #include "hud/move_selection.h"
 #include "hud/unit_roster.h"
 #include "input/controller_input.h"
+#include "input/input_action_gates.h"
 #include "input/input_action_handlers.h"
 #include "input/input_map_table.h"
 #include "input/input_tag_tables.h"
 #include "input/order_cursors.h"
+#include "script/script_manager.h"
 
 namespace {
 
@@ -35,8 +37,10 @@ class InputDispatchTest : public ::testing::Test {
     HUDPauseMenuRequested() = 0;
     CHUDController::Get().report_cooldowns[0] = 0.0f;
     ResetMoveSelection();
+    CScriptManager::Get().ResetLevelData();
   }
-  void Start(const char* bindings, CInputContext::DigitalEventHandler digital = &GameplayDigitalInputHandler) {
+  void Start(const char* bindings,
+             CInputContext::DigitalEventHandler digital = &GameplayDigitalInputHandler) {
     CInputMapTable& table = CInputMapTable::Get();
     table.Reset();
     LoadControlsText(std::string("[InputMap]\nName M\n") + bindings, "c.ini");
@@ -108,6 +112,78 @@ TEST(InputActions, TagsShareHandlersAndDPadArmsPickRoles) {
     int32_t role;
   } arms[] = {{0, 4}, {2, 1}, {3, 2}, {1, 3}};
   for (const auto& a : arms) EXPECT_EQ(DPadArmToMemberSlot(a.arm), a.role) << a.arm;
+}
+
+TEST_F(InputDispatchTest, AHeldBindingFiresOnThePressThenAfterTheDelayAndEveryInterval) {
+  // The frames (from the press) in which the binding's action ran while the
+  // button was held 17 frames: a "HOLD" binding repeats after more than
+  // 250 ms, then after every further 125 ms; a "DOWN" binding only presses.
+  const struct {
+    const char* kind;
+    uint32_t ms;
+    std::vector<int> frames;
+  } cases[] = {
+      {"HOLD", 33, {0, 8, 12, 16}},
+      {"HOLD", 50, {0, 6, 9, 12, 15}},
+      {"DOWN", 33, {0}},
+  };
+  for (const auto& c : cases) {
+    Start((std::string("RIGHT CineractiveAction ") + c.kind + " SWITCH_MOVE_TEAM BuddyTeam2\n").c_str());
+    std::vector<int> fired;
+    for (int frame = 0; frame < 17; ++frame) {
+      ResetMoveSelection();
+      Frame(kDigitalDown, c.ms);
+      if (GetMoveSelection().buddy == 1) fired.push_back(frame);
+    }
+    EXPECT_EQ(fired, c.frames) << c.kind << " " << c.ms;
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(InputDispatchTest, ConfirmActionsAskTheInterfaceLocksInTheirContext) {
+  // No cursor is up, so the confirm action asks lock 7 in either context.
+  const struct {
+    const char* tag;
+    CInputContext::DigitalEventHandler handler;
+    bool locks_in_use;
+    bool lock_7;
+    uint32_t last_index;
+    uint32_t saved_index;
+  } cases[] = {
+      {"MOVE_ORDER tight", &GameplayDigitalInputHandler, true, false, 7, 0},
+      {"MOVE_ORDER tight", &GameplayDigitalInputHandler, true, true, CScriptManager::kRefusedLockIndex, 7},
+      {"FIRE_ORDER team", &RadialDigitalInputHandler, true, true, CScriptManager::kRefusedLockIndex, 7},
+      {"MOVE_ORDER tight", &ReplayDigitalInputHandler, true, true, 0, 0},  // replays are never locked
+      {"MOVE_ORDER tight", &GameplayDigitalInputHandler, false, false, 0, 0},
+      {"SWITCH_TEAM US_A", &GameplayDigitalInputHandler, true, true, 0, 0},  // no lock covers it
+  };
+  for (const auto& c : cases) {
+    Start((std::string("RIGHT CineractiveAction DOWN ") + c.tag + "\n").c_str(), c.handler);
+    CScriptManager& scripts = CScriptManager::Get();
+    if (c.locks_in_use) scripts.SetUILock(7, c.lock_7);
+    Press();
+    EXPECT_EQ(scripts.LastLockIndex(), c.last_index) << c.tag << c.lock_7;
+    EXPECT_EQ(scripts.SavedLockIndex(), c.saved_index) << c.tag << c.lock_7;
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST(InputActions, OnlyTheConfirmTagsHaveALockKind) {
+  const struct {
+    const char* tag;
+    int kind;
+  } cases[] = {{"MOVE_ORDER", 9},          {"FIRE_ORDER", 9},         {"GRENADE_THROW", 9},
+               {"PRECISION_TAKE_SHOT", 9}, {"VEHICLE_MOVE_ORDER", 9}, {"SWITCH_TEAM", 0},
+               {"CANCEL_ORDER", 0},        {"COMMON_PAUSE_MENU", 0}};
+  for (const auto& c : cases) {
+    bool debug = false;
+    const int32_t tag = FindInputTagId(CrcString(0, c.tag), &debug);
+    ASSERT_GE(tag, 0) << c.tag;
+    EXPECT_EQ(InputActionLockKind(static_cast<uint32_t>(tag)), c.kind) << c.tag;
+  }
+  EXPECT_EQ(InputActionLockKind(100000), 0);
 }
 
 }  // namespace
