@@ -105,10 +105,6 @@ void EndScreenMovie() {
   movie.resume_frame = 0;
 }
 
-// Whether in-level menus may open: no recording is written (a replay is not
-// being watched) and the HUD and the scripts leave the menus alone.
-bool MenusMayOpen() { return ReplayMode == 0; }
-
 // Where a level stands in the main campaign.
 struct MainCampaignPlace {
   bool main = false;
