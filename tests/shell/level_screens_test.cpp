@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/text/crc_string.h"
+#include "hud/hud_map.h"
 #include "hud/hud_services.h"
 #include "input/input_map_table.h"
 #include "screen_handler_fixture.h"
@@ -56,8 +57,8 @@ TEST(LevelScreenRules, TheMapScreensLeaveWhenTheMapClosesOrChangesMode) {
 class LevelScreensTest : public ScreenHandlerTest {
  protected:
   void TearDown() override {
-    CGPSMap::Get().open = 0;
-    CGPSMap::Get().mode = 0;
+    CHUDMap::Get().open = 0;
+    CHUDMap::Get().mode = 0;
     ScreenHandlerTest::TearDown();
   }
 };
@@ -115,11 +116,11 @@ TEST_F(LevelScreensTest, AMissionOverWithoutAnEndingMovieShowsTheScores) {
 }
 
 TEST_F(LevelScreensTest, TheMapScreensFollowTheHudsMap) {
-  CGPSMap::Get().open = 1;
-  CGPSMap::Get().mode = 1;
+  CHUDMap::Get().open = 1;
+  CHUDMap::Get().mode = 1;
   Run(85);
   EXPECT_EQ(flow_.result, kShellResultBack);
-  CGPSMap::Get().open = 0;
+  CHUDMap::Get().open = 0;
   Run(86);
   EXPECT_EQ(flow_.result, kShellResultProceed);
 }
