@@ -405,6 +405,36 @@ TEST_F(TakeCoverSearchTest, ScoresAreSquaredDistancesAndAThreatOnTheOpenSideMake
   EXPECT_FLOAT_EQ(cover->ScoreCell(wall, p, Vector3{2, 0, -25}, 2, 0, nullptr), 9.0f);
 }
 
+TEST_F(TakeCoverSearchTest, SpotsRunAlongTheWallFromTheNearerEndAndNoneNearTheThreat) {
+  CAISoldier& soldier = Soldier(Vector3{0.5f, 0, 3});
+  CAISoldier& mate = Soldier(Vector3{3.5f, 0, 3});
+  Team("Rows", {&soldier, &mate});
+  const Vector3 threat{2, 0, -25};
+  CAISoldierTakeCoverActionRequest request = ChooseOnly(soldier, nullptr, threat);
+  auto* cover = Find<CAISoldierTakeCoverAction>(CAISoldierTakeCoverAction::Queue(request));
+  ASSERT_NE(cover, nullptr);
+  const CNavCell* wall = Cell("Yard", 0);
+  // A team's row starts half a spacing in from the nearer end, one spacing
+  // apart, half a metre out. Each spot taken is kept clear of by the next
+  // search.
+  const std::vector<Vector3> expected = {
+      {0.4f, 0, 0.5f}, {1.2f, 0, 0.5f}, {2.0f, 0, 0.5f}, {2.8f, 0, 0.5f}, {3.6f, 0, 0.5f}};
+  CList<Vector3> taken;
+  const Vector3 from = soldier.GetBodyPosition();
+  for (const Vector3& want : expected) {
+    Vector3 spot{0, 0, 0};
+    ASSERT_TRUE(cover->FindSpotOnCell(wall, nullptr, &taken, from, false, &threat, spot)) << want.x << " " << want.z;
+    EXPECT_NEAR(spot.x, want.x, 1e-4f);
+    EXPECT_NEAR(spot.z, want.z, 1e-4f);
+    taken.PushBack(spot);
+  }
+  // No spot within 16.5 of the threat.
+  taken.Clear();
+  Vector3 spot{0, 0, 0};
+  const Vector3 near{2, 0, -10};
+  EXPECT_FALSE(cover->FindSpotOnCell(wall, nullptr, &taken, from, false, &near, spot));
+}
+
 TEST_F(TakeCoverSearchTest, AMateBlocksTheLineInsideTheConeThatNarrowsWithDistance) {
   // cos(atan(0.4 / h)) - 0.1: 0.6071 at 0.4 across, 0.8285 at 1.0.
   struct Case {
