@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/text/crc_string.h"
-#include "hud/hud_map.h"
 #include "input/input_map_table.h"
 #include "screen_handler_fixture.h"
 #include "shell/shell_services.h"
@@ -53,13 +52,7 @@ TEST(LevelScreenRules, TheMapScreensLeaveWhenTheMapClosesOrChangesMode) {
     EXPECT_EQ(MapScreenResult(c.screen, c.open, c.mode), c.result) << c.screen << " " << c.mode;
 }
 
-class LevelScreensTest : public ScreenHandlerTest {
- protected:
-  void TearDown() override {
-    CHUDMap::Get().Reset();
-    ScreenHandlerTest::TearDown();
-  }
-};
+using LevelScreensTest = ScreenHandlerTest;
 
 TEST_F(LevelScreensTest, TheLoadingScreenStartsTheLevelOrReturnsToTheFrontEnd) {
   Run(58);
@@ -111,16 +104,6 @@ TEST_F(LevelScreensTest, AMissionOverWithoutAnEndingMovieShowsTheScores) {
   EXPECT_EQ(CScoreKeeper::Get().mission_over, 0);
   Run(61);
   EXPECT_EQ(flow_.result, kShellResultNothing);
-}
-
-TEST_F(LevelScreensTest, TheMapScreensFollowTheHudsMap) {
-  CHUDMap::Get().open = 1;
-  CHUDMap::Get().mode = CHUDMap::kModeSpawn;
-  Run(85);
-  EXPECT_EQ(flow_.result, kShellResultBack);
-  CHUDMap::Get().open = 0;
-  Run(86);
-  EXPECT_EQ(flow_.result, kShellResultProceed);
 }
 
 TEST_F(LevelScreensTest, ThePauseMenusReplayItemWithoutStorageAsksForSpace) {
