@@ -310,6 +310,9 @@ void CShellState::Exit() {
         packages.IsIdle(cinematic))
       packages.Open(cinematic);
   }
+  // A movie from the disc holds the background copies while it plays: the
+  // front end's movie stops before the exit waits for them.
+  ReleaseShellMovie();
   FinishBackgroundCopies();
   LOG_INFO(logcat::kApp, "front end left");
 }
