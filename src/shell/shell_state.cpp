@@ -29,6 +29,7 @@
 #include "core/time/clock.h"
 #include "hud/hud_services.h"
 #include "hud/text_panel_style.h"
+#include "input/active_controller_port.h"
 #include "input/controller_input.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/file_system.h"
@@ -39,7 +40,11 @@
 #include "shell/menu_flow.h"
 #include "shell/profile_boot.h"
 #include "shell/shell_overlay.h"
+#include "shell/selection_screens.h"
+#include "shell/shell_data.h"
 #include "shell/shell_services.h"
+#include "shell/startup_screens.h"
+#include "ui/console_ui_manager.h"
 #include "ui/menu_pages.h"
 #include "ui/ui_manager.h"
 
@@ -208,6 +213,16 @@ CShellState::~CShellState() {
 CShellState& CShellState::Get() {
   static CShellState state;
   return state;
+}
+
+void CShellState::ResetForNewRun() {
+  entered_before_ = false;
+  loading_screens_shown_ = 0;
+  CShellData::Get().Reset();
+  ResetStartUpScreens();
+  ResetSelectionScreens();
+  ClearActiveControllerPort();
+  static_cast<CConsoleUIManager&>(CUIManager::Get()).ResetFlow();
 }
 
 void CShellState::Enter() {

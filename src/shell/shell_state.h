@@ -51,8 +51,11 @@ class CShellState final : public CAppState {
   bool IngameBankSeen() const { return ingame_bank_seen_; }
   // How often an entry showed the loading screen.
   uint32_t LoadingScreensShown() const { return loading_screens_shown_; }
-  // Test support: the next start command is taken again.
-  void ForgetStartCommand() { start_command_taken_ = false; }
+  // Test support: what the front end keeps between entries goes back to a
+  // fresh program's (the flow's screen and flags, the start-up and selection
+  // screens' state, the entry count), so a second run in one process boots
+  // as the first did.
+  void ResetForNewRun();
 
  private:
   // Keeps the chosen level's chapter bank first among the copies.
@@ -62,7 +65,6 @@ class CShellState final : public CAppState {
   uint8_t active_ = 0;
   int32_t speech_chapter_ = 0;
   uint32_t frames_ = 0;
-  bool start_command_taken_ = false;
   bool entered_before_ = false;
   bool ingame_bank_seen_ = false;
   uint32_t loading_screens_shown_ = 0;

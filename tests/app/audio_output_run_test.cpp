@@ -47,7 +47,8 @@ class AudioOutputRunTest : public ::testing::Test {
 
 TEST_F(AudioOutputRunTest, TheRoadIntoTheOutpostAndBackIsHeardTheSameEveryRun) {
   const std::string road =
-      "--frames 90 --launch-command outpost --console '40:Weapon.Fire M4 12 1 12 12 1 6' --audio loopback";
+      "--frames 90 --launch-command outpost --input-script '" GAME_TEST_BINARY_DIR
+      "/data/pad.txt' --console '40:Weapon.Fire M4 12 1 12 12 1 6' --audio loopback";
   ASSERT_EQ(Run(road + " --audio-out one.wav", "one.log"), 0) << ReadFile(base_ / "one.log");
   ASSERT_EQ(Run(road + " --audio-out two.wav", "two.log"), 0) << ReadFile(base_ / "two.log");
   const std::string log = ReadFile(base_ / "one.log");

@@ -268,15 +268,17 @@ class ProgramConsoleTest : public ProgramPathTest {
 };
 
 TEST_F(ProgramConsoleTest, FramedCommandsRunBeforeTheirFrame) {
-  const std::vector<std::string> lines = Run({"4:Game.Restart", "6:Game.Quit"}, "outpost");
-  EXPECT_EQ(lines, (std::vector<std::string>{"frame 1: state Shell entered", "frame 2: state Game entered",
-                                             "frame 4: state Game restarted", "frame 6: quit"}));
+  // The boot screen takes the start command on the front end's first
+  // frame; the loading screen enters "Game" two frames later.
+  const std::vector<std::string> lines = Run({"5:Game.Restart", "7:Game.Quit"}, "outpost");
+  EXPECT_EQ(lines, (std::vector<std::string>{"frame 1: state Shell entered", "frame 4: state Game entered",
+                                             "frame 5: state Game restarted", "frame 7: quit"}));
 }
 
 TEST_F(ProgramConsoleTest, WithAStartCommandPlainCommandsWaitForTheLevelsFirstFrame) {
   const std::vector<std::string> lines = Run({"Game.Quit"}, "outpost");
-  EXPECT_EQ(lines, (std::vector<std::string>{"frame 1: state Shell entered", "frame 2: state Game entered",
-                                             "frame 3: quit"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"frame 1: state Shell entered", "frame 4: state Game entered",
+                                             "frame 5: quit"}));
 }
 
 TEST_F(ProgramConsoleTest, WithoutOnePlainCommandsRunAfterStartUp) {

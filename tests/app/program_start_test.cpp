@@ -65,7 +65,7 @@ class ProgramStartTest : public TempDriveTest {
     TempDriveTest::SetUp();
     CAppStateManager::Get().ResetForTest();
     // Each run here is a new start of the program: its start command is new.
-    CShellState::Get().ForgetStartCommand();
+    CShellState::Get().ResetForNewRun();
     platform::SetClock(&clock_);
     platform::SetTitleSections(&sections_);
     platform::SetConsoleSettings(&settings_);
@@ -206,7 +206,7 @@ TEST_F(ProgramStartTest, UnusableAddonLinesLeaveTheDecisionToTheLaunchData) {
     SCOPED_TRACE(testing::PrintToString(std::string(content)));
     WriteHost('D', "Addon/command.ini", content);
     CAppStateManager::Get().ResetForTest();
-    CShellState::Get().ForgetStartCommand();
+    CShellState::Get().ResetForNewRun();
     Run(platform::FixedLaunchData::CommandLine("from the launch"), 1, 0);
     EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), "from the launch");
   }

@@ -102,11 +102,20 @@ TEST_F(StateCycleHeapTest, NothingOfALevelOutlivesTheChangeBackToTheFrontEnd) {
   }
   // The level did allocate from the engine heap, the same each time: no run
   // found something of an earlier run still in place.
+  // The first level starts from the start-up screens (the start screen and
+  // its attract movie), the later ones from the front end a level returned
+  // to, whose screens hold a few blocks of their own: from the second run on
+  // every measurement repeats exactly, and the front end always holds as
+  // many blocks as start-up left.
   EXPECT_GT(cycles[0].first_game_frame.bytes, 0u);
   for (const CycleUse& cycle : cycles) {
-    EXPECT_EQ(cycle.shell, after_start_up);
-    EXPECT_EQ(cycle.first_game_frame, cycles[0].first_game_frame);
-    EXPECT_EQ(cycle.last_game_frame, cycles[0].last_game_frame);
+    EXPECT_EQ(cycle.shell, cycles[0].shell);
+    EXPECT_EQ(cycle.shell.blocks, after_start_up.blocks);
+    EXPECT_EQ(cycle.shell.pool_blocks, after_start_up.pool_blocks);
+  }
+  for (size_t i = 2; i < cycles.size(); ++i) {
+    EXPECT_EQ(cycles[i].first_game_frame, cycles[1].first_game_frame);
+    EXPECT_EQ(cycles[i].last_game_frame, cycles[1].last_game_frame);
   }
 
   Quit();

@@ -49,7 +49,10 @@ class SoundProgramRunTest : public ::testing::Test {
 
 TEST_F(SoundProgramRunTest, TheSilentEngineRunsTheLevelLikeTheRecorder) {
   std::string log;
-  ASSERT_EQ(Run("--audio null --frames 90 --launch-command outpost --console '40:Weapon.Fire M4 12 1 12 12 1 6'", &log),
+  // A pad sits in the port the start command chose, so the level plays on.
+  ASSERT_EQ(Run("--audio null --frames 90 --launch-command outpost --input-script '" GAME_TEST_BINARY_DIR
+                "/data/pad.txt' --console '40:Weapon.Fire M4 12 1 12 12 1 6'",
+                &log),
             0)
       << log;
   char shot[32];

@@ -210,7 +210,8 @@ class DeviceLogRunTest : public ::testing::Test {
                                 "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM
                                 "' --data '" GAME_TEST_BINARY_DIR "/data' --unpaced --frames " +
                                 std::to_string(frames) +
-                                " --launch-command outpost --device-log calls.txt > run.log 2>&1";
+                                " --launch-command outpost --input-script '" GAME_TEST_BINARY_DIR
+                                "/data/pad.txt' --device-log calls.txt > run.log 2>&1";
     return std::system(command.c_str());
   }
   std::filesystem::path base_;
@@ -287,7 +288,9 @@ TEST_F(DeviceLogRunTest, ThreeHundredFramesOfTheSampleLevelClearBeginAndPresentF
           "SetVertexConstants slot=187 count=1 0 0 765.01001 255.009995"})
       EXPECT_TRUE(Has(frame, constant)) << "frame " << i << ": " << constant;
   }
-  EXPECT_GE(level_frames, 290u);
+  // All but a few: the front end's frames before the level, the level's
+  // intro movie and the return to the front end at the frame limit.
+  EXPECT_GE(level_frames, 280u);
 
   // The log at exit gives the frame counter: the presented frames.
   const std::string log = ReadFile(base_ / "run.log");

@@ -33,6 +33,11 @@ class ScreenHandlerTest : public ::testing::Test {
     latches_ = CButtonLatches::Create();
     latches_->Reset();
     ClearActiveControllerPort();
+    // Earlier tests may have played a level through the front end.
+    CShellData::Get().Reset();
+    CShellData::Get().SetFlag(kShellFlagLevelLoaded, false);
+    CShellData::Get().SetFlag(kShellFlagLoadFailed, false);
+    static_cast<CConsoleUIManager&>(CUIManager::Get()).ResetFlow();
     setup_ = CGameSetup::Create();
     Clear();
   }

@@ -151,10 +151,11 @@ TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFra
     ASSERT_NE(at, loading.end()) << name << " missing or out of order";
   }
 
-  // The level ran its frames (the first frame entered the front end; the
-  // game was entered and updated from the second on) and the teardown at the
-  // quit released it again.
-  EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 11u);
+  // The level ran its frames (the first frame entered the front end, whose
+  // boot screen took the start command; the loading screen entered the game
+  // on the fourth, updated from then on) and the teardown at the quit
+  // released it again.
+  EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 9u);
   const Names& trace = CallTrace();
   EXPECT_NE(std::find(trace.begin(), trace.end(), "CManualTrigger::SetByName"), trace.end());
   // The sample level places nine soldiers: Alpha's four, Bravo's two and three opposing.
@@ -169,7 +170,7 @@ TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFra
 TEST_F(SampleLevelTest, ALevelThatNoCampaignListsPlaysFromTheStartCommand) {
   Play("range", 6);
   EXPECT_FALSE(LoadingTrace().empty());
-  EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 5u);
+  EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 3u);
   const Names& trace = CallTrace();
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 1);
 }

@@ -49,7 +49,7 @@ class SampleLevelDriverTest : public TempDriveTest {
     platform::SetGraphicsDevice(&device_);
     platform::SetLaunchData(&launch_);
     SetLegalScreenTimeStamp(0);
-    CShellState::Get().ForgetStartCommand();
+    CShellState::Get().ResetForNewRun();
     // Start-up makes a renderer of its own over this test's device, as the
     // program does; it goes with the test.
     previous_renderer_ = SetRenderer(nullptr);
