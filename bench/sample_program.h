@@ -95,7 +95,7 @@ class SampleProgram {
     platform::SetConsoleSettings(&settings_);
     platform::SetGraphicsDevice(&device_);
     SetLegalScreenTimeStamp(0);
-    CShellState::Get().ForgetStartCommand();
+    CShellState::Get().ResetForNewRun();
     // Start-up makes a renderer of its own over this program's device; it
     // goes with the program, so a second program in the process starts anew.
     previous_renderer_ = SetRenderer(nullptr);
