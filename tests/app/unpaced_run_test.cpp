@@ -51,16 +51,20 @@ class UnpacedRunTest : public ::testing::Test {
   std::filesystem::path base_;
 };
 
+// A pad in the port the start command chose, so that the level plays on.
+constexpr const char* kPad = " --input-script '" GAME_TEST_BINARY_DIR "/data/pad.txt'";
+
 TEST_F(UnpacedRunTest, TwoRunsOfTheSampleLevelGiveTheSameLogAndScreenshot) {
-  Run("first", "--frames 300 --launch-command outpost");
-  Run("second", "--frames 300 --launch-command outpost");
+  Run("first", std::string("--frames 300 --launch-command outpost") + kPad);
+  Run("second", std::string("--frames 300 --launch-command outpost") + kPad);
   const std::string log = Log("first");
   EXPECT_EQ(log, Log("second"));
   EXPECT_FALSE(Shot("first").empty());
   EXPECT_EQ(Shot("first"), Shot("second"));
-  // The level ran 299 frames of 33 ms each.
+  // The level ran 297 frames (the front end's boot and loading screens took
+  // the first three); its game clock stood while the intro movie played.
   EXPECT_NE(log.find("level 'outpost' initialised"), std::string::npos) << log;
-  EXPECT_NE(log.find("level left after 299 frames: game clock 9867 ms"), std::string::npos) << log;
+  EXPECT_NE(log.find("level left after 297 frames: game clock 9438 ms"), std::string::npos) << log;
 }
 
 TEST_F(UnpacedRunTest, TheLegalScreenWaitCostsNoRealTime) {
@@ -76,7 +80,7 @@ TEST_F(UnpacedRunTest, TheLegalScreenWaitCostsNoRealTime) {
 TEST_F(UnpacedRunTest, AGameMessageSentFromTheConsoleIsStampedAppliedTwoTurnsLaterAndRecorded) {
   // The console runs the command after the started level's first frame; the
   // record is applied at its due turn, where the AI manager takes it.
-  Run("net", "--frames 100 --launch-command outpost --console \"Net.Send 5 Alpha -1\"");
+  Run("net", std::string("--frames 100 --launch-command outpost --console \"Net.Send 5 Alpha -1\"") + kPad);
   const std::string log = Log("net");
   const size_t appended = log.find("net: Net.Send: a team take cover record appended at turn ");
   ASSERT_NE(appended, std::string::npos) << log;

@@ -27,6 +27,10 @@ class InputDispatchTest : public ::testing::Test {
     CInputSystem& input = CInputSystem::Get();
     if (!input.SlotsReady()) input.Init();
     input.SetActiveControllerSlot(0);
+    // No cursor is up, whatever an earlier test left.
+    CCommandCursor::Get().ResetLevelState();
+    CTargetCursor::Get().Reset();
+    CGrenadeCursor::Get().active = 0;
   }
   void TearDown() override {
     CInputSystem& input = CInputSystem::Get();

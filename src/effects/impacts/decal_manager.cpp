@@ -129,7 +129,6 @@ CShader* DecalShader() {
 }  // namespace
 
 void CDecalManager::CreateShader() {
-  TraceCall("CDecalManager::CreateShader");
   shaderCreated_ = DecalShader() != nullptr;
 }
 

@@ -77,10 +77,15 @@ TEST_F(OpenAlProgramPathTest, TheFrontEndAndTheOutpostAreHeard) {
   ASSERT_TRUE(ExecuteConsoleCommand("Sound.Voices"));
   EXPECT_TRUE(Logged("kind 2")) << LogText();
   EXPECT_TRUE(Logged("OpenAL objects")) << LogText();
+  const int level_objects = engine_.LiveObjects();
+  EXPECT_GT(level_objects, front_end_objects);
 
+  // Back in the front end the level's banks and cues are gone; the start
+  // screen's attract movie, whose sound voice the first count held, stopped
+  // when the front end was left.
   ReturnToShell();
   for (int i = 0; i < 3; ++i) Frame(33);
-  EXPECT_EQ(engine_.LiveObjects(), front_end_objects) << "the level's banks and cues are gone";
+  EXPECT_LE(engine_.LiveObjects(), front_end_objects) << "the level's banks and cues are gone";
   Quit();
 }
 
