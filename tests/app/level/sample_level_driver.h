@@ -71,20 +71,8 @@ class SampleLevelDriverTest : public TempDriveTest {
       CAppStateManager::Get().Step();
     }
     CAppStateManager::Get().ResetForTest();
-    // The next test is a new start of the program: no package is held.
-    ShutdownLevelPackage();
-    // What the state's teardown lets go before the heap goes: the fonts, the
-    // debug shapes' and the fade's materials and the transient state caches.
-    CFontManager::Shutdown();
-    CDebugDraw::Shutdown();
-    CScreenFade::Get().ReleaseMaterial();
-    if (CRenderer* made = GetRenderer()) made->ReleaseLevelStateCaches();
-    if (CRenderer* made = GetRenderer()) {
-      made->~CRenderer();
-      MemFree(made);
-    }
+    ReleaseProgram();
     SetRenderer(previous_renderer_);
-    if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().DestroyHeap();
     SetDiskErrorHandler(nullptr);
     CCampaignList::Get().Clear();
     platform::SetLaunchData(nullptr);
@@ -93,6 +81,24 @@ class SampleLevelDriverTest : public TempDriveTest {
     platform::SetTitleSections(nullptr);
     platform::SetClock(nullptr);
     TempDriveTest::TearDown();
+  }
+
+  // What a process's end takes with it, so that the next start of the
+  // program (the next test, or a second run in one test) is a new one: the
+  // package, the fonts, the debug shapes' and the fade's materials, the
+  // renderer start-up made and its caches, and the engine heap.
+  void ReleaseProgram() {
+    ShutdownLevelPackage();
+    CFontManager::Shutdown();
+    CDebugDraw::Shutdown();
+    CScreenFade::Get().ReleaseMaterial();
+    if (CRenderer* made = GetRenderer()) made->ReleaseLevelStateCaches();
+    if (CRenderer* made = GetRenderer()) {
+      made->~CRenderer();
+      MemFree(made);
+    }
+    SetRenderer(nullptr);
+    if (CMemoryManager::Get().HeapExists()) CMemoryManager::Get().DestroyHeap();
   }
 
   // The program's start-up without a start command, up to the first frame

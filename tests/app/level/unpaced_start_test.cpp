@@ -24,9 +24,12 @@ class UnpacedStartTest : public SampleLevelDriverTest {
     if (unpaced) args.push_back("--unpaced");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
+    // Each call is a new start of the program.
     CAppStateManager::Get().ResetForTest();
+    CShellState::Get().ResetForNewRun();
     const uint32_t before = clock_.TickCount();
     EXPECT_EQ(GameMain(static_cast<int>(argv.size()), argv.data()), 0);
+    ReleaseProgram();
     SetLogLevel(LogLevel::Warning);
     // The entry put its own services back to none; the fixture's tear-down
     // expects its own state.
