@@ -7,7 +7,9 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "characters/human.h"
 #include "core/text/crc_string.h"
+#include "world/game_object.h"
 
 inline constexpr uint32_t kSampleDelta = CrcStringConst("Delta");
 
@@ -22,4 +24,13 @@ inline CAITeam* BuildSampleDeltaTeam() {
   });
   for (CAISoldier* soldier : alpha) ai.AddSoldierToTeam(soldier, kSampleDelta, false, false, true);
   return ai.FindTeamByName(kSampleDelta);
+}
+
+// Puts a soldier down at `at` on the ground. The character's own position
+// is what its unit follows each frame, so placing the unit alone lasts only
+// until the next frame.
+inline void PlaceSampleSoldier(CAIActor* soldier, const Vector3& at) {
+  auto* human = static_cast<CHuman*>(soldier->GetUnit());
+  human->SetPositionAndHeading(at);
+  human->SnapToGround(at);
 }
