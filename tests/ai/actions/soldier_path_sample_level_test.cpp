@@ -22,12 +22,8 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
-#include "app/class_table.h"
-#include "app/level/sample_level_log_test.h"
-#include "app/world_snapshot.h"
 #include "characters/soldier.h"
 #include "core/debug/console.h"
-#include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "net/game_message_block.h"
 #include "net/game_message_kinds.h"
@@ -40,33 +36,7 @@
 
 namespace {
 
-class SoldierPathSampleLevelTest : public SampleLevelLogTest {
- protected:
-  // The fire team "Delta" made of the player's Alpha start soldiers.
-  CAITeam* BuildTeam() { return BuildSampleDeltaTeam(); }
-  template <class Action>
-  Action* FirstAction(const CAIActor* actor) const {
-    for (int list = 0; list < CAIActor::kListCount; ++list) {
-      for (const CAIActionHandle& handle : actor->List(list)) {
-        CAIAction* action = CAIActionManager::Get().Find(handle);
-        if (action != nullptr && !action->IsFinished() && std::string(action->GetClassName()) == Action::kClassName)
-          return static_cast<Action*>(action);
-      }
-    }
-    return nullptr;
-  }
-  // Frames until the actor runs no action of the class (at most `limit`).
-  template <class Action>
-  int RunWhile(const CAIActor* actor, int limit) {
-    int frames = 0;
-    while (FirstAction<Action>(actor) != nullptr && frames < limit) {
-      Frame(33);
-      ++frames;
-    }
-    return frames;
-  }
-  static float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
-};
+using SoldierPathSampleLevelTest = SampleDeltaTeamTest;
 
 TEST_F(SoldierPathSampleLevelTest, ASoldierWalksFromTheInnerRoomThroughTheDoorToTheYard) {
   StartUp();
@@ -94,11 +64,9 @@ TEST_F(SoldierPathSampleLevelTest, ASoldierWalksFromTheInnerRoomThroughTheDoorTo
 
   // A snapshot taken mid-path reads back with the same AI checksum.
   for (int i = 0; i < 30; ++i) Frame(33);
-  const uint32_t checksum = CAIManager::Get().ComputeChecksum();
   const CAIActionHandle handle = path->GetHandle();
-  std::vector<uint8_t> bytes(256 * 1024);
-  CBitBuffer snapshot(bytes.data(), bytes.size(), false);
-  ASSERT_TRUE(SaveWorldSnapshot(snapshot, CClassTable::Get()));
+  Snapshot snapshot;
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot(snapshot));
 
   const int frames = RunWhile<CAISoldierPathAction>(walker, 900);
   EXPECT_LT(frames, 900);
@@ -107,12 +75,7 @@ TEST_F(SoldierPathSampleLevelTest, ASoldierWalksFromTheInnerRoomThroughTheDoorTo
   // Its reservation went with the path.
   EXPECT_FALSE(CAITeam::GetReservedPosition(team->GetSquad(), walker->unique_id, held));
 
-  ReturnToShell();
-  EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
-  EnterGame("outpost");
-  ASSERT_TRUE(snapshot.SetPosition(0));
-  ASSERT_TRUE(LoadWorldSnapshot(snapshot, CClassTable::Get())) << LogText();
-  EXPECT_EQ(CAIManager::Get().ComputeChecksum(), checksum);
+  ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(snapshot));
   auto* read = dynamic_cast<CAISoldierPathAction*>(CAIActionManager::Get().Find(handle));
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->state, CAISoldierPathAction::kFollowing);
@@ -169,14 +132,11 @@ TEST_F(SoldierPathSampleLevelTest, ATeamTakesCoverFromAThreatAcrossTheFieldBehin
   // The team stands in the yard, north of the low wall at z = -8, and each
   // member remembers the threat it lost sight of (hidden: none of them has
   // a target of its own).
+  QuietenSenses(team);
   float x = -5.0f;
-  const uint32_t handle = CActorHandle::FromActor(team);
   team->ForEachMemberSoldier([&](CAIActor* member) {
     PlaceSampleSoldier(member, Vector3{x, 0.0f, -3.0f});
     x -= 1.0f;
-    member->threat_list.Clear();
-    member->threat_list.SetSharedTeam(handle);
-    member->threat_list.sensing_flags = 0;
     CAIThreatEntry entry;
     entry.Init(member->core, enemy->core);
     entry.lost_timer = 5.0f;
