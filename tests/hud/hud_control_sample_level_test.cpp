@@ -7,7 +7,7 @@
 
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
-#include "app/level/sample_level_log_test.h"
+#include "app/level/sample_level_pad_test.h"
 #include "characters/human.h"
 #include "cinematics/camera_system.h"
 #include "core/debug/console.h"
@@ -29,37 +29,12 @@ namespace {
 constexpr uint32_t kAlpha = CrcStringConst("Alpha");
 constexpr uint32_t kBravo = CrcStringConst("Bravo");
 
-class HUDControlSampleLevelTest : public SampleLevelLogTest {
+class HUDControlSampleLevelTest : public SampleLevelPadTest {
  protected:
-  void SetUp() override {
-    SampleLevelLogTest::SetUp();
-    previous_pads_ = platform::SetControllerDevices(&pads_);
-  }
-  void TearDown() override {
-    SampleLevelLogTest::TearDown();
-    platform::SetControllerDevices(previous_pads_);
-  }
-  // A D-pad arm held or let go for a few frames (the input runs with the
-  // game's ticks, which a frame may skip).
-  void Hold(const char* input, bool down) {
-    platform::GamepadState state;
-    platform::PadInput pad;
-    ASSERT_TRUE(platform::FindPadInput(input, &pad)) << input;
-    if (down) platform::HoldPadInput(pad, &state);
-    pads_.SetState(0, state);
-    for (int frame = 0; frame < 4; ++frame) Frame(33);
-  }
-  void Press(const char* input) {
-    Hold(input, false);
-    Hold(input, true);
-    Hold(input, false);
-  }
   static uint32_t ControlledTeam() {
     CAITeam* team = GetSelectedTeam();
     return team != nullptr ? team->GetNameHash() : 0;
   }
-  platform::HeadlessControllerDevices pads_;
-  platform::IControllerDevices* previous_pads_ = nullptr;
 };
 
 TEST_F(HUDControlSampleLevelTest, TheLevelStartsOnTheFirstLeaderAndTheDPadSelectsFireTeams) {

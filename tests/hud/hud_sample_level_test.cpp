@@ -6,7 +6,7 @@
 // level's HUD resources go.
 #include <gtest/gtest.h>
 
-#include "app/level/sample_level_log_test.h"
+#include "app/level/sample_level_pad_test.h"
 #include "core/debug/console.h"
 #include "core/input/input_context.h"
 #include "core/text/crc_string.h"
@@ -19,16 +19,8 @@
 
 namespace {
 
-class HUDSampleLevelTest : public SampleLevelLogTest {
+class HUDSampleLevelTest : public SampleLevelPadTest {
  protected:
-  void SetUp() override {
-    SampleLevelLogTest::SetUp();
-    previous_pads_ = platform::SetControllerDevices(&pads_);
-  }
-  void TearDown() override {
-    SampleLevelLogTest::TearDown();
-    platform::SetControllerDevices(previous_pads_);
-  }
   // The Y button (analog button 3) held or let go for four frames (the
   // input runs with the game's ticks, which a 33 ms frame may skip).
   void PressRadar(bool down) {
@@ -37,8 +29,6 @@ class HUDSampleLevelTest : public SampleLevelLogTest {
     pads_.SetState(0, state);
     for (int frame = 0; frame < 4; ++frame) Frame(33);
   }
-  platform::HeadlessControllerDevices pads_;
-  platform::IControllerDevices* previous_pads_ = nullptr;
   size_t Draws() {
     size_t n = 0;
     for (const platform::DeviceCall& call : device_.Calls()) n += call.op == platform::DeviceOp::kDrawVertices;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/level/sample_hud_settings.h"
-#include "app/level/sample_level_log_test.h"
+#include "app/level/sample_level_pad_test.h"
 #include "core/debug/console.h"
 #include "core/locale/localized_text.h"
 #include "hud/hud_compass.h"
@@ -27,29 +27,17 @@
 
 namespace {
 
-class HUDTextSampleLevelTest : public SampleLevelLogTest {
+class HUDTextSampleLevelTest : public SampleLevelPadTest {
  protected:
   void SetUp() override {
-    SampleLevelLogTest::SetUp();
+    SampleLevelPadTest::SetUp();
     ResetHUDSettings();
-    previous_pads_ = platform::SetControllerDevices(&pads_);
     subtitles_ = CTextPanel::subtitles;
   }
   void TearDown() override {
     CTextPanel::SetSubtitlesEnabled(subtitles_);
-    SampleLevelLogTest::TearDown();
-    platform::SetControllerDevices(previous_pads_);
+    SampleLevelPadTest::TearDown();
   }
-  void Hold(const char* input, bool down) {
-    platform::GamepadState state;
-    platform::PadInput pad;
-    ASSERT_TRUE(platform::FindPadInput(input, &pad)) << input;
-    if (down) platform::HoldPadInput(pad, &state);
-    pads_.SetState(0, state);
-    for (int frame = 0; frame < 4; ++frame) Frame(33);
-  }
-  platform::HeadlessControllerDevices pads_;
-  platform::IControllerDevices* previous_pads_ = nullptr;
   bool subtitles_ = false;
 };
 

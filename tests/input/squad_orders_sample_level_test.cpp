@@ -15,7 +15,7 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
-#include "app/level/sample_level_log_test.h"
+#include "app/level/sample_level_pad_test.h"
 #include "core/debug/console.h"
 #include "core/input/input_context.h"
 #include "core/text/crc_string.h"
@@ -33,30 +33,8 @@
 
 namespace {
 
-class SquadOrdersSampleLevelTest : public SampleLevelLogTest {
+class SquadOrdersSampleLevelTest : public SampleLevelPadTest {
  protected:
-  void SetUp() override {
-    SampleLevelLogTest::SetUp();
-    previous_pads_ = platform::SetControllerDevices(&pads_);
-  }
-  void TearDown() override {
-    SampleLevelLogTest::TearDown();
-    platform::SetControllerDevices(previous_pads_);
-  }
-  // The pad's state for a few frames (the input runs once a frame).
-  void Hold(const platform::GamepadState& state, int frames) {
-    pads_.SetState(0, state);
-    for (int frame = 0; frame < frames; ++frame) Frame(33);
-  }
-  void Press(const char* input) {
-    platform::PadInput pad;
-    ASSERT_TRUE(platform::FindPadInput(input, &pad)) << input;
-    platform::GamepadState state;
-    Hold(state, 4);
-    platform::HoldPadInput(pad, &state);
-    Hold(state, 4);
-    Hold(platform::GamepadState{}, 4);
-  }
   // The turn of the first kept line "order NAME: kind K appended at turn T".
   int AppendedTurn(const std::string& order, int kind) const {
     return FirstNumberAfter("order " + order + ": kind " + std::to_string(kind) + " appended at turn ");
@@ -76,8 +54,6 @@ class SquadOrdersSampleLevelTest : public SampleLevelLogTest {
         all += line + "\n";
     return all;
   }
-  platform::HeadlessControllerDevices pads_;
-  platform::IControllerDevices* previous_pads_ = nullptr;
 };
 
 TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {

@@ -99,11 +99,13 @@ bool CAITeamTakeCoverAction::Setup() {
       const Vector3& offset = formation_.offsets[slot];
       search_point = Vector3{centre.x + offset.x, centre.y + offset.y, centre.z + offset.z};
     }
-    // A member without a target of its own takes cover from the team's
-    // remembered threat; the place it searches round is its fallback.
+    // The search runs round the centre (once a first member found cover,
+    // round that cover, so the team keeps together); the member's own
+    // search point is its fallback. A member without a target of its own
+    // takes cover from the team's remembered threat.
     const bool threat_given = targetless[i] && remembered != nullptr;
-    CAISoldierTakeCoverActionRequest cover(member, CAISearchRegion::Circle(distance), 0, &search_point, &claims,
-                                           CAISoldierTakeCoverActionRequest::kAnyCover, 0, 0, 1, nullptr,
+    CAISoldierTakeCoverActionRequest cover(member, CAISearchRegion::Circle(distance), 0, &centre, &claims,
+                                           CAISoldierTakeCoverActionRequest::kAnyCover, 0, 0, 1, &search_point,
                                            facing_given ? &facing : nullptr, 0, 0,
                                            threat_given ? &threat_eye : nullptr,
                                            CAISoldierTakeCoverActionRequest::kModeNone, 0, 0.0f, 0);

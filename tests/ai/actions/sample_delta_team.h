@@ -2,12 +2,29 @@
 // The fire team "Delta" the sample-level action tests order about: the AI
 // manager's team command fills it with the level's start soldiers of the
 // player's Alpha (the four placed west of x = -13), in their slots 1 to 4.
+// The fixture adds what those tests share: placing soldiers, quietening the
+// team's senses, finding running actions and a world snapshot taken and
+// read back into a fresh load of the level.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
+#include "ai/actions/ai_action.h"
+#include "ai/actions/ai_action_manager.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/actor_handle.h"
+#include "app/class_table.h"
+#include "app/level/sample_level_log_test.h"
+#include "app/world_snapshot.h"
+#include "characters/human.h"
+#include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
+#include "world/game_object.h"
 
 inline constexpr uint32_t kSampleDelta = CrcStringConst("Delta");
 
@@ -23,3 +40,74 @@ inline CAITeam* BuildSampleDeltaTeam() {
   for (CAISoldier* soldier : alpha) ai.AddSoldierToTeam(soldier, kSampleDelta, false, false, true);
   return ai.FindTeamByName(kSampleDelta);
 }
+
+// Puts a soldier down at `at` on the ground. The character's own position
+// is what its unit follows each frame, so placing the unit alone lasts only
+// until the next frame.
+inline void PlaceSampleSoldier(CAIActor* soldier, const Vector3& at) {
+  auto* human = static_cast<CHuman*>(soldier->GetUnit());
+  human->SetPositionAndHeading(at);
+  human->SnapToGround(at);
+}
+
+class SampleDeltaTeamTest : public SampleLevelLogTest {
+ protected:
+  CAITeam* BuildTeam() { return BuildSampleDeltaTeam(); }
+
+  // Every member forgets its threats, shares its list with the team and
+  // senses nobody.
+  static void QuietenSenses(CAITeam* team) {
+    const uint32_t handle = CActorHandle::FromActor(team);
+    team->ForEachMemberSoldier([handle](CAIActor* member) {
+      member->threat_list.Clear();
+      member->threat_list.SetSharedTeam(handle);
+      member->threat_list.sensing_flags &= ~uint32_t{kSensePeople | kSenseVehicles};
+    });
+  }
+
+  // The actor's first unfinished action of the class, or null.
+  template <class Action>
+  static Action* FirstAction(const CAIActor* actor) {
+    for (int list = 0; list < CAIActor::kListCount; ++list) {
+      for (const CAIActionHandle& handle : actor->List(list)) {
+        CAIAction* action = CAIActionManager::Get().Find(handle);
+        if (action != nullptr && !action->IsFinished() && std::string(action->GetClassName()) == Action::kClassName)
+          return static_cast<Action*>(action);
+      }
+    }
+    return nullptr;
+  }
+  // Frames until the actor runs no action of the class (at most `limit`).
+  template <class Action>
+  int RunWhile(const CAIActor* actor, int limit) {
+    int frames = 0;
+    while (FirstAction<Action>(actor) != nullptr && frames < limit) {
+      Frame(33);
+      ++frames;
+    }
+    return frames;
+  }
+  static float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+  // A world snapshot and the AI checksum when it was taken. Its bytes are
+  // the test's own: engine memory goes with the level.
+  struct Snapshot {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(256 * 1024);
+    CBitBuffer buffer{bytes.data(), bytes.size(), false};
+    uint32_t checksum = 0;
+  };
+  static void TakeSnapshot(Snapshot& snapshot) {
+    snapshot.checksum = CAIManager::Get().ComputeChecksum();
+    ASSERT_TRUE(SaveWorldSnapshot(snapshot.buffer, CClassTable::Get()));
+  }
+  // Back to the front end, which leaves no action behind, into a fresh
+  // load of the level, and the snapshot read back to the same AI checksum.
+  void ReloadSnapshot(Snapshot& snapshot) {
+    ReturnToShell();
+    EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
+    EnterGame("outpost");
+    ASSERT_TRUE(snapshot.buffer.SetPosition(0));
+    ASSERT_TRUE(LoadWorldSnapshot(snapshot.buffer, CClassTable::Get())) << LogText();
+    EXPECT_EQ(CAIManager::Get().ComputeChecksum(), snapshot.checksum);
+  }
+};

@@ -20,6 +20,7 @@
 #include "characters/soldier.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
+#include "rules/cover_query_cache.h"
 #include "rules/cover_segment.h"
 #include "rules/rules_test_support.h"
 #include "world/game_object.h"
@@ -405,7 +406,7 @@ TEST_F(TakeCoverSearchTest, ScoresAreSquaredDistancesAndAThreatOnTheOpenSideMake
   EXPECT_FLOAT_EQ(cover->ScoreCell(wall, p, Vector3{2, 0, -25}, 2, 0, nullptr), 9.0f);
 }
 
-TEST_F(TakeCoverSearchTest, SpotsRunAlongTheWallFromTheNearerEndAndNoneNearTheThreat) {
+TEST_F(TakeCoverSearchTest, SpotsRunInRowsAlongTheWallFromTheNearerEndAndNoneNearTheThreat) {
   CAISoldier& soldier = Soldier(Vector3{0.5f, 0, 3});
   CAISoldier& mate = Soldier(Vector3{3.5f, 0, 3});
   Team("Rows", {&soldier, &mate});
@@ -428,6 +429,27 @@ TEST_F(TakeCoverSearchTest, SpotsRunAlongTheWallFromTheNearerEndAndNoneNearTheTh
     EXPECT_NEAR(spot.z, want.z, 1e-4f);
     taken.PushBack(spot);
   }
+  // The second row lies one spacing further out, 1.3 from the wall: past
+  // the cover code's proximity threshold (1.0), so with the default rules
+  // the low wall does not cover it and no spot is left; with a threshold
+  // of 1.5 the row's first spot is taken.
+  struct Row {
+    float proximity;
+    bool found;
+  };
+  for (const Row& row : {Row{1.0f, false}, Row{1.5f, true}}) {
+    SCOPED_TRACE(row.proximity);
+    CSideRelations::Get().rules.cover_proximitythreshold = row.proximity;
+    CCoverQueryCache::Get().Clear();
+    Vector3 outer{0, 0, 0};
+    ASSERT_EQ(cover->FindSpotOnCell(wall, nullptr, &taken, from, false, &threat, outer), row.found);
+    if (row.found) {
+      EXPECT_NEAR(outer.x, 0.4f, 1e-4f);
+      EXPECT_NEAR(outer.z, 1.3f, 1e-4f);
+    }
+  }
+  ResetCombatRules();
+  CCoverQueryCache::Get().Clear();
   // No spot within 16.5 of the threat.
   taken.Clear();
   Vector3 spot{0, 0, 0};

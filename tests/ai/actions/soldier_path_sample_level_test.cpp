@@ -4,7 +4,9 @@
 // character's locomotion); a take-cover move record
 // through the game messages puts one soldier in cover; a save mid-path reads
 // back to the same AI checksum and the way back to the front end leaves no
-// path or reservation.
+// path or reservation; a team ordered to take cover from a threat across
+// the field kneels behind the yard's sandbag wall, each member at a spot of
+// its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,52 +17,26 @@
 #include "ai/actions/sample_delta_team.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
+#include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
-#include "app/class_table.h"
-#include "app/level/sample_level_log_test.h"
-#include "app/world_snapshot.h"
+#include "characters/soldier.h"
 #include "core/debug/console.h"
-#include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "net/game_message_block.h"
 #include "net/game_message_kinds.h"
 #include "net/game_messages.h"
 #include "net/net_object_ids.h"
 #include "net/wire_bytes.h"
+#include "world/core.h"
 #include "world/game_object.h"
+#include "world/world_services.h"
 
 namespace {
 
-class SoldierPathSampleLevelTest : public SampleLevelLogTest {
- protected:
-  // The fire team "Delta" made of the player's Alpha start soldiers.
-  CAITeam* BuildTeam() { return BuildSampleDeltaTeam(); }
-  template <class Action>
-  Action* FirstAction(const CAIActor* actor) const {
-    for (int list = 0; list < CAIActor::kListCount; ++list) {
-      for (const CAIActionHandle& handle : actor->List(list)) {
-        CAIAction* action = CAIActionManager::Get().Find(handle);
-        if (action != nullptr && !action->IsFinished() && std::string(action->GetClassName()) == Action::kClassName)
-          return static_cast<Action*>(action);
-      }
-    }
-    return nullptr;
-  }
-  // Frames until the actor runs no action of the class (at most `limit`).
-  template <class Action>
-  int RunWhile(const CAIActor* actor, int limit) {
-    int frames = 0;
-    while (FirstAction<Action>(actor) != nullptr && frames < limit) {
-      Frame(33);
-      ++frames;
-    }
-    return frames;
-  }
-  static float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
-};
+using SoldierPathSampleLevelTest = SampleDeltaTeamTest;
 
 TEST_F(SoldierPathSampleLevelTest, ASoldierWalksFromTheInnerRoomThroughTheDoorToTheYard) {
   StartUp();
@@ -69,7 +45,7 @@ TEST_F(SoldierPathSampleLevelTest, ASoldierWalksFromTheInnerRoomThroughTheDoorTo
   ASSERT_NE(team, nullptr);
   CAISoldier* walker = team->FindMemberBySlot(1, false);
   ASSERT_NE(walker, nullptr);
-  walker->GetUnit()->SetPosition(Vector3{4.0f, 0.0f, 8.0f});
+  PlaceSampleSoldier(walker, Vector3{4.0f, 0.0f, 8.0f});
   Frame(33);
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Path Delta 1 -4 0 -4"));
@@ -88,11 +64,9 @@ TEST_F(SoldierPathSampleLevelTest, ASoldierWalksFromTheInnerRoomThroughTheDoorTo
 
   // A snapshot taken mid-path reads back with the same AI checksum.
   for (int i = 0; i < 30; ++i) Frame(33);
-  const uint32_t checksum = CAIManager::Get().ComputeChecksum();
   const CAIActionHandle handle = path->GetHandle();
-  std::vector<uint8_t> bytes(256 * 1024);
-  CBitBuffer snapshot(bytes.data(), bytes.size(), false);
-  ASSERT_TRUE(SaveWorldSnapshot(snapshot, CClassTable::Get()));
+  Snapshot snapshot;
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot(snapshot));
 
   const int frames = RunWhile<CAISoldierPathAction>(walker, 900);
   EXPECT_LT(frames, 900);
@@ -101,12 +75,7 @@ TEST_F(SoldierPathSampleLevelTest, ASoldierWalksFromTheInnerRoomThroughTheDoorTo
   // Its reservation went with the path.
   EXPECT_FALSE(CAITeam::GetReservedPosition(team->GetSquad(), walker->unique_id, held));
 
-  ReturnToShell();
-  EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
-  EnterGame("outpost");
-  ASSERT_TRUE(snapshot.SetPosition(0));
-  ASSERT_TRUE(LoadWorldSnapshot(snapshot, CClassTable::Get())) << LogText();
-  EXPECT_EQ(CAIManager::Get().ComputeChecksum(), checksum);
+  ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(snapshot));
   auto* read = dynamic_cast<CAISoldierPathAction*>(CAIActionManager::Get().Find(handle));
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->state, CAISoldierPathAction::kFollowing);
@@ -123,7 +92,7 @@ TEST_F(SoldierPathSampleLevelTest, AMoveRecordInModeFourThroughTheGameMessagesPu
   ASSERT_NE(team, nullptr);
   CAISoldier* soldier = team->FindMemberBySlot(2, false);
   ASSERT_NE(soldier, nullptr);
-  soldier->GetUnit()->SetPosition(Vector3{-10.0f, 0.0f, -3.0f});
+  PlaceSampleSoldier(soldier, Vector3{-10.0f, 0.0f, -3.0f});
   Frame(33);
   log_.clear();
   std::vector<uint8_t> record(RecordSizeOfKind(kMsgTeamMove), 0);
@@ -144,6 +113,77 @@ TEST_F(SoldierPathSampleLevelTest, AMoveRecordInModeFourThroughTheGameMessagesPu
   const int frames = RunWhile<CAISoldierTakeCoverAction>(soldier, 900);
   EXPECT_LT(frames, 900) << LogText();
   EXPECT_LT(Flat(soldier->GetPosition(), cover->cover_point), 1.0f);
+  Quit();
+}
+
+TEST_F(SoldierPathSampleLevelTest, ATeamTakesCoverFromAThreatAcrossTheFieldBehindTheSandbags) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* team = BuildTeam();
+  ASSERT_NE(team, nullptr);
+  CAIActor* enemy = nullptr;
+  for (CHuman* human : CWorldRegistry::Get().characters) {
+    if (human->IsType(kTypeCSoldier) && human->NameHash() == CrcString(0, "enemy_1")) enemy = human->GetAIActor();
+  }
+  ASSERT_NE(enemy, nullptr);
+  // The threat stands south of the field, beyond its own reach of the wall.
+  PlaceSampleSoldier(enemy, Vector3{-6.0f, 0.0f, -27.0f});
+  enemy->threat_list.sensing_flags = 0;
+  // The team stands in the yard, north of the low wall at z = -8, and each
+  // member remembers the threat it lost sight of (hidden: none of them has
+  // a target of its own).
+  QuietenSenses(team);
+  float x = -5.0f;
+  team->ForEachMemberSoldier([&](CAIActor* member) {
+    PlaceSampleSoldier(member, Vector3{x, 0.0f, -3.0f});
+    x -= 1.0f;
+    CAIThreatEntry entry;
+    entry.Init(member->core, enemy->core);
+    entry.lost_timer = 5.0f;
+    entry.flags = kThreatHidden;
+    member->threat_list.Add(entry);
+  });
+  Frame(33);
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.TakeCover Delta"));
+  Frame(33);
+  struct Spot {
+    CAISoldier* soldier;
+    Vector3 point;
+  };
+  std::vector<Spot> spots;
+  team->ForEachMemberSoldier([&](CAIActor* member) {
+    auto* soldier = static_cast<CAISoldier*>(member);
+    if (auto* cover = FirstAction<CAISoldierTakeCoverAction>(soldier)) spots.push_back({soldier, cover->cover_point});
+  });
+  ASSERT_EQ(spots.size(), 4u) << LogText();
+  for (int frame = 0; frame < 900; ++frame) {
+    bool moving = false;
+    for (const Spot& spot : spots) moving = moving || FirstAction<CAISoldierTakeCoverAction>(spot.soldier) != nullptr;
+    if (!moving) break;
+    Frame(33);
+  }
+  // The leader searched first; the others searched round its cover with
+  // half the search distance (6.5 in the level's AI settings).
+  const Spot* lead = nullptr;
+  for (const Spot& spot : spots) {
+    if (spot.soldier == team->GetLeaderSoldier()) lead = &spot;
+  }
+  ASSERT_NE(lead, nullptr);
+  for (size_t i = 0; i < spots.size(); ++i) {
+    const Vector3& point = spots[i].point;
+    EXPECT_LE(Flat(point, lead->point), 3.25f) << point.x << " " << point.z;
+    // Just north of the sandbags, within the wall's run.
+    EXPECT_GT(point.z, -8.0f);
+    EXPECT_LT(point.z, -6.5f);
+    EXPECT_GT(point.x, -20.0f);
+    EXPECT_LT(point.x, 10.0f);
+    for (size_t j = 0; j < i; ++j) EXPECT_GT(Flat(point, spots[j].point), 0.8f) << i << " " << j;
+    EXPECT_LT(Flat(spots[i].soldier->GetPosition(), point), 1.0f) << point.x << " " << point.z;
+    EXPECT_EQ(spots[i].soldier->movement_state, CAISoldierTakeCoverAction::kPoseKneelSight);
+    EXPECT_EQ(FirstAction<CAISoldierPathAction>(spots[i].soldier), nullptr);
+  }
+  EXPECT_TRUE(Logged("team take-cover: unit")) << LogText();
   Quit();
 }
 

@@ -23,29 +23,20 @@
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
 #include "ai/nav/nav_world.h"
-#include "app/class_table.h"
-#include "app/level/sample_level_log_test.h"
-#include "app/world_snapshot.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
-#include "core/serial/bit_buffer.h"
 #include "hud/hud_services.h"
 #include "world/game_object.h"
 
 namespace {
 
-class TeamActionsSampleLevelTest : public SampleLevelLogTest {
+class TeamActionsSampleLevelTest : public SampleDeltaTeamTest {
  protected:
   void SetUp() override {
-    SampleLevelLogTest::SetUp();
+    SampleDeltaTeamTest::SetUp();
     ClearStandInsNoted();
   }
-  // The fire team of the team command, its soldiers placed in the yard.
-  // The fire team "Delta" of the AI manager's team command, made of the
-  // level's start soldiers of the player's Alpha (the four placed west of
-  // x = -13), in their slots 1 to 4.
-  CAITeam* BuildTeam() { return BuildSampleDeltaTeam(); }
   // The action the team's lists hold that answers the class name.
   CAIAction* TeamAction(const CAITeam* team, const char* name) const {
     for (int list = 0; list < CAIActor::kListCount; ++list) {
@@ -63,7 +54,6 @@ class TeamActionsSampleLevelTest : public SampleLevelLogTest {
     }
     return out;
   }
-
 };
 
 // The team stands in the yard south of the west room's wall, whose west
@@ -71,7 +61,7 @@ class TeamActionsSampleLevelTest : public SampleLevelLogTest {
 void PlaceInYard(CAITeam* team) {
   float x = -5.2f;
   team->ForEachMemberSoldier([&x](CAIActor* member) {
-    member->GetUnit()->SetPosition(Vector3{x, 0.0f, 2.8f});
+    PlaceSampleSoldier(member, Vector3{x, 0.0f, 2.8f});
     x -= 0.6f;
   });
 }
@@ -139,17 +129,9 @@ TEST_F(TeamActionsSampleLevelTest, TeamFireGivesPlainAndCornerFireAgainstTheLeve
 
   // A snapshot taken while the fire order runs reads back into a fresh load
   // of the level with the same AI checksum and the action in its slot.
-  const uint32_t checksum = CAIManager::Get().ComputeChecksum();
-  std::vector<uint8_t> bytes(256 * 1024);
-  CBitBuffer snapshot(bytes.data(), bytes.size(), false);
-  ASSERT_TRUE(SaveWorldSnapshot(snapshot, CClassTable::Get()));
-  ReturnToShell();
-  // The change of state leaves no action behind.
-  EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
-  EnterGame("outpost");
-  ASSERT_TRUE(snapshot.SetPosition(0));
-  ASSERT_TRUE(LoadWorldSnapshot(snapshot, CClassTable::Get())) << LogText();
-  EXPECT_EQ(CAIManager::Get().ComputeChecksum(), checksum);
+  Snapshot snapshot;
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot(snapshot));
+  ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(snapshot));
   auto* read = dynamic_cast<CAITeamFireAction*>(CAIActionManager::Get().Find(fire_handle));
   ASSERT_NE(read, nullptr);
   EXPECT_NE(read->state & CAITeamFireAction::kCornerGiven, 0u);
@@ -169,12 +151,7 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
   ASSERT_NE(team, nullptr);
   PlaceInYard(team);
   // The team senses nobody: the move runs its lead without contact.
-  const uint32_t handle = CActorHandle::FromActor(team);
-  team->ForEachMemberSoldier([handle](CAIActor* member) {
-    member->threat_list.Clear();
-    member->threat_list.SetSharedTeam(handle);
-    member->threat_list.sensing_flags &= ~uint32_t{kSensePeople | kSenseVehicles};
-  });
+  QuietenSenses(team);
   CAISquad* squad = team->GetSquad();
   ASSERT_NE(squad, nullptr);
   log_.clear();
