@@ -229,7 +229,7 @@ int RunGameLaunchedWith(const std::string& command, std::string& log) {
   const std::string line = "cd '" + home.string() + "' && XDG_DATA_HOME='" + (home / "data").string() +
                            "' XDG_CACHE_HOME='" + (home / "cache").string() +
                            "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
-                           "/data' --video null --unpaced --verbose --frames 8"
+                           "/data' --video null --unpaced --verbose --frames 16"
                            " --launch-command \"$(cat command.txt)\" > run.log 2>&1";
   const int status = std::system(line.c_str());
   std::ifstream in(home / "run.log", std::ios::binary);
@@ -243,7 +243,8 @@ int RunGameLaunchedWith(const std::string& command, std::string& log) {
 TEST(ProgramStartCommandRun, ACommandThatIsNotAPlainNameIsRefusedAndAMissingLevelFailsTheRun) {
   // An unsafe command never becomes a package path: the log names the
   // refusal and the run goes on. A plain name with no level behind it is
-  // asked for, fails to load, and the run ends with status 3.
+  // asked for, fails to load, the front end comes back at the play menu
+  // with no other level loaded in its place, and the run ends with status 3.
   const struct {
     const char* command;
     int status;
@@ -260,6 +261,14 @@ TEST(ProgramStartCommandRun, ACommandThatIsNotAPlainNameIsRefusedAndAMissingLeve
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     const bool requested = log.find(std::string("start command '") + c.command + "' requested") != std::string::npos;
     EXPECT_EQ(requested, c.status != 0) << log;
+    if (!requested) continue;
+    size_t at = log.find(c.logged);
+    for (const char* step : {"shell.pak requested", "screen 42 PlayMenuUI", "state Shell entered"}) {
+      at = log.find(step, at);
+      ASSERT_NE(at, std::string::npos) << "no \"" << step << "\" after the failed load:\n" << log;
+    }
+    EXPECT_EQ(log.find("state Game entered", log.find(c.logged)), std::string::npos) << log;
+    EXPECT_EQ(log.find("initialised"), std::string::npos) << log;
   }
 }
 
