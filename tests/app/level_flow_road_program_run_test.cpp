@@ -4,8 +4,9 @@
 // screen with the level's intro movie, the level with its HUD, the pause
 // menu, the mission's end (a console command) with its missing ending movie
 // and the scores, whose continue goes through "shell.pak" back to the front
-// end's main menu, the level once more and back, and the main menu's quit
-// ending the run with status 0. Every screen shown is pictured.
+// end's main menu, the level once more left through the pause menu's quit
+// and its question, and the main menu's quit ending the run with status 0.
+// Every screen shown is pictured.
 #include <gtest/gtest.h>
 
 #include "shell/program_run_support.h"
@@ -16,7 +17,7 @@ TEST(LevelFlowRoadProgramRun, APadGoesFromTheLogosIntoTheLevelAndBackTwiceThenQu
   // No frame limit: the main menu's quit ends the run.
   ProgramRunSetup setup;
   setup.script_path = GAME_TEST_BINARY_DIR "/data/road.txt";
-  setup.consoles = {"500:Mission.End victory", "1050:Mission.End victory"};
+  setup.consoles = {"500:Mission.End victory"};
   setup.screen_shots = true;
   const ProgramRun run = RunGame("road_run", setup);
   const std::string& log = run.log;
@@ -60,13 +61,19 @@ TEST(LevelFlowRoadProgramRun, APadGoesFromTheLogosIntoTheLevelAndBackTwiceThenQu
       "screen 59 MovieUI",
       "screen 61",
       "level paused",
-      "screen 80 ScoreOverviewUI",
+      "screen 62 PauseMenuUI",
+      "screen 137 QuitConfirmUI",
       "shell.pak requested",
+      "level quit for the front end",
+      "screen 84 LevelLoadingUI",
+      "level left for the front end",
       "state Shell entered",
       "screen 19 MainMenuUI",
       "main menu: quit",
   };
   ExpectStepsInOrder(log, steps);
+  // The level was left once by its mission's end and once by the quit.
+  EXPECT_EQ(CountInLog(log, "screen 80 ScoreOverviewUI"), 1u) << log;
   EXPECT_EQ(CountInLog(log, "state Game entered"), 2u) << log;
   EXPECT_EQ(CountInLog(log, "level movie D:\\Video\\OutpostIntro.vid requested"), 2u) << log;
   // One picture per screen shown for more than a frame.
