@@ -35,13 +35,18 @@ struct ProgramRunSetup {
   std::vector<std::string> consoles;
   // Pictures each screen shown into a folder of the run.
   bool screen_shots = false;
+  // The run's folder (its save storage lives there) when runs share it; the
+  // caller removes it. Empty: a folder of the run's own, removed after it.
+  std::filesystem::path home;
 };
 
 // `name` names the run's folder under the temporary directory; the folder
 // goes when the run is over.
 inline ProgramRun RunGame(const std::string& name, const ProgramRunSetup& setup) {
   const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
+      !setup.home.empty() ? setup.home
+                          : std::filesystem::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
+  std::filesystem::remove_all(home / "shots");
   std::filesystem::create_directories(home / "shots");
   std::string command = "cd '" + home.string() + "' && XDG_DATA_HOME='" + (home / "data").string() +
                         "' XDG_CACHE_HOME='" + (home / "cache").string() +
@@ -68,7 +73,7 @@ inline ProgramRun RunGame(const std::string& name, const ProgramRunSetup& setup)
   in.close();
   for (const auto& entry : std::filesystem::directory_iterator(home / "shots")) run.pictures += entry.is_regular_file();
   std::error_code ec;
-  std::filesystem::remove_all(home, ec);
+  if (setup.home.empty()) std::filesystem::remove_all(home, ec);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.exited_cleanly = run.status == 0;
   return run;
