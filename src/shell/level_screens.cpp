@@ -185,6 +185,8 @@ void CShellFlowBase::HandleLevelScreen() {
         }
         result = kShellResultProceed;
       } else if (data.Flag(kShellFlagLoadFailed)) {
+        // Taken once: the front end's next level starts clean.
+        data.SetFlag(kShellFlagLoadFailed, false);
         LOG_ERROR(logcat::kUI, "level package '%s' failed to load: back to the front end",
                   setup != nullptr ? setup->PackageName() : "");
         if (setup != nullptr) setup->RequestPackage("shell.pak");

@@ -12,6 +12,7 @@
 #include "input/input_map_table.h"
 #include "online/online_manager.h"
 #include "shell/menu_flow.h"
+#include "shell/shell_data.h"
 #include "shell/shell_services.h"
 #include "shell/shell_state.h"
 #include "ui/button_latches.h"
@@ -295,14 +296,8 @@ CShellFlow& CShellFlow::Get() {
 }
 
 bool CShellFlow::CheckControllerLoss() {
-  // The flow's own bookkeeping: every frame counts, and a failed level
-  // package sends the player back to the front end.
+  // The flow's own bookkeeping: every frame counts.
   ++updates;
-  if (package_failed) {
-    package_failed = false;
-    CAppStateManager::Get().SelectState(CrcStringConst("Shell"));
-    return true;
-  }
   if (IsControllerLossExempt(screen)) return false;
   const int port = ChosenControllerPort();
   if (port < 0 || (ConnectedControllersMask() & (1u << port))) return false;
@@ -315,6 +310,19 @@ bool CShellFlow::CheckControllerLoss() {
   choice = 1;
   LOG_INFO(logcat::kUI, "controller %d pulled on screen %u", port, screen);
   return true;
+}
+
+void CShellFlow::OnPackageFailed(int) {
+  CShellData& data = CShellData::Get();
+  data.SetFlag(kShellFlagLoadFailed, true);
+  Update(nullptr);
+  if (!data.Flag(kShellFlagLoadFailed)) return;
+  // The level was not started from the loading screen, whose handler acts
+  // on the flag: the way back is the same, "shell.pak" and the front end.
+  data.SetFlag(kShellFlagLoadFailed, false);
+  LOG_ERROR(logcat::kUI, "level package failed to load on screen %u: back to the front end", screen);
+  if (CGameSetup* setup = CGameSetup::Get()) setup->RequestPackage("shell.pak");
+  CAppStateManager::Get().SelectState(CrcStringConst("Shell"));
 }
 
 void CShellFlow::OpenGameMenu(uint32_t kind, uint32_t screen_index) {

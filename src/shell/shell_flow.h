@@ -128,16 +128,13 @@ class CShellFlow final : public CShellFlowBase {
   // Opens an in-level menu of the kind over the screen.
   void OpenGameMenu(uint32_t kind, uint32_t screen_index);
 
-  // A level package failed to load: the flow runs once without a page and
-  // sends the player back to the front end.
-  void OnPackageFailed(int) {
-    package_failed = true;
-    Update(nullptr);
-  }
+  // A level package failed to load: the front end's load-failed flag is
+  // raised and the flow runs once without a page, so the loading screen
+  // requests "shell.pak" and the front end comes back at the play menu.
+  // Nothing else is loaded in its place.
+  void OnPackageFailed(int);
 
   uint32_t updates = 0;
-  // Set when a level package failed to load, until the flow acts on it.
-  bool package_failed = false;
 
  private:
   CShellFlow();

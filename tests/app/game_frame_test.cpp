@@ -22,6 +22,7 @@
 #include "physics/physics_manager.h"
 #include "platform/clock/clock.h"
 #include "render/renderer.h"
+#include "shell/shell_data.h"
 #include "shell/shell_services.h"
 #include "ui/ui_manager.h"
 #include "world/world_services.h"
@@ -255,9 +256,11 @@ TEST_F(GameFrameTest, AFailedLevelLoadHandsBackToTheFrontEndAndSkipsUpdateAndExi
   CAppStateManager::Get().SelectState(CrcStringConst("Game"));
   Frame(33);
   EXPECT_EQ(LevelLoadFailed, 1);
-  // The flow was told at once and has acted on it.
+  // The flow was told at once and has acted on it: the front end was
+  // requested the usual way and no level is loading in its place.
   EXPECT_GT(CShellFlow::Get().updates, before);
-  EXPECT_FALSE(CShellFlow::Get().package_failed);
+  EXPECT_FALSE(CShellData::Get().Flag(kShellFlagLoadFailed));
+  EXPECT_TRUE(CGameSetup::Get()->FrontEndRequested());
   EXPECT_EQ(CAppStateManager::Get().Current(), &CShellState::Get());
   ClearCallTrace();
   state().Update();

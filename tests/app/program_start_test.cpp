@@ -1,13 +1,7 @@
 #include "app/program_start.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +19,7 @@
 #include "platform/title_image/title_sections.h"
 #include "render/renderer.h"
 #include "render/tga_writer.h"
+#include "shell/program_run_support.h"
 #include "shell/shell_state.h"
 #include "platform/fs/temp_drive_fixture.h"
 
@@ -219,31 +214,11 @@ TEST_F(ProgramStartTest, AddonLineIsCutTo63Characters) {
   EXPECT_EQ(std::string(CGameSetup::Get()->StartCommand()), std::string(63, 'a'));
 }
 
-// Runs the game program on the sample data for a few frames, launched with
-// `command`; returns its exit status and fills `log`.
-int RunGameLaunchedWith(const std::string& command, std::string& log) {
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("start_command_" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(home);
-  std::ofstream(home / "command.txt") << command;
-  const std::string line = "cd '" + home.string() + "' && XDG_DATA_HOME='" + (home / "data").string() +
-                           "' XDG_CACHE_HOME='" + (home / "cache").string() +
-                           "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
-                           "/data' --video null --unpaced --verbose --frames 8"
-                           " --launch-command \"$(cat command.txt)\" > run.log 2>&1";
-  const int status = std::system(line.c_str());
-  std::ifstream in(home / "run.log", std::ios::binary);
-  log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  in.close();
-  std::error_code ec;
-  std::filesystem::remove_all(home, ec);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(ProgramStartCommandRun, ACommandThatIsNotAPlainNameIsRefusedAndAMissingLevelFailsTheRun) {
   // An unsafe command never becomes a package path: the log names the
   // refusal and the run goes on. A plain name with no level behind it is
-  // asked for, fails to load, and the run ends with status 3.
+  // asked for, fails to load, the front end comes back at the play menu
+  // with no other level loaded in its place, and the run ends with status 3.
   const struct {
     const char* command;
     int status;
@@ -255,11 +230,23 @@ TEST(ProgramStartCommandRun, ACommandThatIsNotAPlainNameIsRefusedAndAMissingLeve
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    std::string log;
-    EXPECT_EQ(RunGameLaunchedWith(c.command, log), c.status) << log;
+    ProgramRunSetup setup;
+    setup.frames = 16;
+    setup.launch_command = c.command;
+    const ProgramRun run = RunGame("start_command", setup);
+    const std::string& log = run.log;
+    EXPECT_EQ(run.status, c.status) << log;
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     const bool requested = log.find(std::string("start command '") + c.command + "' requested") != std::string::npos;
     EXPECT_EQ(requested, c.status != 0) << log;
+    if (!requested) continue;
+    size_t at = log.find(c.logged);
+    for (const char* step : {"shell.pak requested", "screen 42 PlayMenuUI", "state Shell entered"}) {
+      at = log.find(step, at);
+      ASSERT_NE(at, std::string::npos) << "no \"" << step << "\" after the failed load:\n" << log;
+    }
+    EXPECT_EQ(log.find("state Game entered", log.find(c.logged)), std::string::npos) << log;
+    EXPECT_EQ(log.find("initialised"), std::string::npos) << log;
   }
 }
 

@@ -114,7 +114,7 @@ TEST_F(LevelScreensTest, ThePauseMenusReplayItemWithoutStorageAsksForSpace) {
   ListPage(5, 3);
   Run(62, {kMenuAction});
   EXPECT_EQ(flow_.choice, 1u);
-  // Row 5 is the objectives item; a row past the menu's items does nothing.
+  // Item 5 opens the objectives; the items after it do nothing.
   ListPage(7, 6);
   Run(62, {kMenuAction});
   EXPECT_EQ(flow_.result, kShellResultNothing);

@@ -1,6 +1,6 @@
 #pragma once
-// Runs the game program on the sample data with "outpost" launched, a pad
-// script and debug console commands, and checks its log for steps in order.
+// Runs the game program on the sample data, with a pad script and debug
+// console commands, and checks its log for steps in order.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -14,31 +14,80 @@
 
 struct ProgramRun {
   bool exited_cleanly = false;
+  // The exit status, -1 when the program did not exit by itself.
+  int status = -1;
   std::string log;
+  // Files written under --screen-shots.
+  size_t pictures = 0;
 };
 
-// `consoles` are "FRAME:COMMAND" texts; the pad script is written as given.
-inline ProgramRun RunOutpost(const std::string& name, const std::string& script, int frames,
-                             const std::vector<std::string>& consoles) {
+struct ProgramRunSetup {
+  // The pad script's text, written to a file of the run; empty: none.
+  std::string script;
+  // A pad script file used as it stands (instead of `script`).
+  std::string script_path;
+  // The run ends after this many frames; 0: only the program ends it.
+  int frames = 0;
+  // The start command; empty: none. It is passed as it stands, whatever
+  // characters it holds.
+  std::string launch_command;
+  // "FRAME:COMMAND" texts.
+  std::vector<std::string> consoles;
+  // Pictures each screen shown into a folder of the run.
+  bool screen_shots = false;
+  // The run's folder (its save storage lives there) when runs share it; the
+  // caller removes it. Empty: a folder of the run's own, removed after it.
+  std::filesystem::path home;
+};
+
+// `name` names the run's folder under the temporary directory; the folder
+// goes when the run is over.
+inline ProgramRun RunGame(const std::string& name, const ProgramRunSetup& setup) {
   const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(home);
-  std::ofstream(home / "level.txt") << script;
+      !setup.home.empty() ? setup.home
+                          : std::filesystem::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
+  std::filesystem::remove_all(home / "shots");
+  std::filesystem::create_directories(home / "shots");
   std::string command = "cd '" + home.string() + "' && XDG_DATA_HOME='" + (home / "data").string() +
                         "' XDG_CACHE_HOME='" + (home / "cache").string() +
-                        "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
-                        "/data' --video null --unpaced --verbose --frames " +
-                        std::to_string(frames) + " --launch-command outpost --input-script level.txt";
-  for (const std::string& console : consoles) command += " --console '" + console + "'";
+                        "' SQUAD_TACTICS_SIGNATURE_KEY= timeout 600 '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
+                        "/data' --video null --unpaced --verbose";
+  if (setup.frames > 0) command += " --frames " + std::to_string(setup.frames);
+  if (!setup.launch_command.empty()) {
+    std::ofstream(home / "command.txt") << setup.launch_command;
+    command += " --launch-command \"$(cat command.txt)\"";
+  }
+  if (!setup.script_path.empty()) {
+    command += " --input-script '" + setup.script_path + "'";
+  } else if (!setup.script.empty()) {
+    std::ofstream(home / "level.txt") << setup.script;
+    command += " --input-script level.txt";
+  }
+  for (const std::string& console : setup.consoles) command += " --console '" + console + "'";
+  if (setup.screen_shots) command += " --screen-shots shots";
   command += " > run.log 2>&1";
   const int status = std::system(command.c_str());
   ProgramRun run;
   std::ifstream in(home / "run.log", std::ios::binary);
   run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  in.close();
+  for (const auto& entry : std::filesystem::directory_iterator(home / "shots")) run.pictures += entry.is_regular_file();
   std::error_code ec;
-  std::filesystem::remove_all(home, ec);
-  run.exited_cleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (setup.home.empty()) std::filesystem::remove_all(home, ec);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.exited_cleanly = run.status == 0;
   return run;
+}
+
+// "outpost" launched with a pad script for a number of frames.
+inline ProgramRun RunOutpost(const std::string& name, const std::string& script, int frames,
+                             const std::vector<std::string>& consoles) {
+  ProgramRunSetup setup;
+  setup.script = script;
+  setup.frames = frames;
+  setup.launch_command = "outpost";
+  setup.consoles = consoles;
+  return RunGame(name, setup);
 }
 
 // Every step appears in the log after the one before.
@@ -49,4 +98,11 @@ inline void ExpectStepsInOrder(const std::string& log, const std::vector<const c
     ASSERT_NE(at, std::string::npos) << "no \"" << step << "\" in order:\n" << log;
     ++at;
   }
+}
+
+// How often `what` appears in `text`.
+inline size_t CountInLog(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
 }

@@ -26,9 +26,13 @@
 #include "ui/ui_list.h"
 #include "ui/ui_widget.h"
 
-class ScreenHandlerTest : public ::testing::Test {
+// `Base` is the fixture set up first and torn down last (for example one
+// that gives the handlers a profile manager over temporary drives).
+template <class Base>
+class ScreenHandlerTestOn : public Base {
  protected:
   void SetUp() override {
+    Base::SetUp();
     previous_clock_ = platform::SetClock(&clock_);
     latches_ = CButtonLatches::Create();
     latches_->Reset();
@@ -59,6 +63,7 @@ class ScreenHandlerTest : public ::testing::Test {
     CCampaignList::Get().Clear();
     CGameSetup::Release();
     platform::SetClock(previous_clock_);
+    Base::TearDown();
   }
   void Clear() {
     flow_.result = flow_.choice = 0;
@@ -94,3 +99,5 @@ class ScreenHandlerTest : public ::testing::Test {
   CShellFlow& flow_ = CShellFlow::Get();
   std::unique_ptr<CUIWidget> page_;
 };
+
+using ScreenHandlerTest = ScreenHandlerTestOn<::testing::Test>;

@@ -1,6 +1,10 @@
 // The single-player menu's rules and the handlers of its screens.
 #include "shell/selection_screens.h"
 
+#include <string>
+
+#include "app/profile/profile_test_fixture.h"
+#include "core/serial/bit_buffer.h"
 #include "input/input_map_table.h"
 #include "screen_handler_fixture.h"
 
@@ -52,6 +56,66 @@ TEST_F(SelectionScreensTest, AnEmptyReplayListGoesBackOnAAndIgnoresDelete) {
   EXPECT_EQ(flow_.LegendKindOf(52), 9);
   Run(52, {kMenuAction});
   EXPECT_EQ(flow_.result, kShellResultBack);
+}
+
+// A signed-in profile holding two replays, under a list page of four rows.
+class ReplayListTest : public ScreenHandlerTestOn<ProfileTest> {
+ protected:
+  void SetUp() override {
+    ScreenHandlerTestOn<ProfileTest>::SetUp();
+    ASSERT_TRUE(manager_->InitProfiles(false));
+    MakeProfile(u"Player");
+    WriteHost('Z', "TEMPREPLAY", std::string(1000, 'S'));
+    for (const char16_t* name : {u"Dawn", u"Dusk"}) {
+      CBitBuffer replay(64);
+      replay.WriteBits(1, 1);
+      ASSERT_TRUE(manager_->SaveReplay(&replay, name));
+    }
+    ASSERT_EQ(manager_->GetReplayCount(), 2u);
+    state_ = CreateReplayUiState();
+  }
+  void TearDown() override {
+    DestroyReplayUiState();
+    ScreenHandlerTestOn<ProfileTest>::TearDown();
+  }
+  ReplayUiState* state_ = nullptr;
+};
+
+TEST_F(ReplayListTest, RowsPastTheReplaysDoNothingAndTheDeleteQuestionTakesOnlyAListedIndex) {
+  state_->selectedIndex = 0;
+  for (int row : {2, 3}) {
+    SCOPED_TRACE(row);
+    ListPage(4, row);
+    Run(52, {kMenuAction});
+    EXPECT_EQ(flow_.result, kShellResultNothing);
+    EXPECT_FALSE(setup_->StartFromRecordingFlag());
+    Run(52, {kMenuDelete});
+    EXPECT_EQ(flow_.result, kShellResultNothing);
+    EXPECT_EQ(state_->selectedIndex, 0u);
+  }
+  EXPECT_EQ(flow_.LegendKindOf(52), 8);
+
+  // The last replay's row: its level is in no campaign (choice 2); delete
+  // selects it.
+  ListPage(4, 1);
+  Run(52, {kMenuAction});
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_EQ(flow_.choice, 2u);
+  Run(52, {kMenuDelete});
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_EQ(flow_.choice, 0u);
+  EXPECT_EQ(state_->selectedIndex, 1u);
+
+  const std::u16string last = manager_->GetReplayRecord(1)->name;
+  state_->selectedIndex = 2;
+  ListPage(3, 1);
+  Run(55, {kMenuAction});
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_EQ(manager_->GetReplayCount(), 2u);
+  state_->selectedIndex = 1;
+  Run(55, {kMenuAction});
+  EXPECT_EQ(manager_->GetReplayCount(), 1u);
+  EXPECT_FALSE(manager_->ReplayExists(last.c_str()));
 }
 
 TEST_F(SelectionScreensTest, TheDeleteQuestionProceedsOnBackAndOnItsTwoItems) {
