@@ -20,6 +20,7 @@
 #include "core/input/input_context.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_state_machine.h"
+#include "hud/hud_team_records.h"
 #include "hud/unit_selection.h"
 #include "input/controller_input.h"
 #include "input/input_action_handlers.h"
@@ -98,6 +99,12 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
   ASSERT_NE(context.GetInputMap()->next_map, nullptr);
   EXPECT_EQ(context.GetInputMap()->next_map->name_hash, CrcStringConst("GAMEPLAY_COMMON"));
 
+  // B before any order: no order runs, the team speaks its refusal (kind 15).
+  Press("CANCEL");
+  for (int frame = 0; frame < 20; ++frame) Frame(33);
+  EXPECT_EQ(AppendedTurn("cancel", 6), -1) << TurnLines();
+  EXPECT_GE(Logged("records applied (first: team report)"), 1u) << TurnLines();
+
   // Right picks Bravo, up Alpha again.
   Press("RIGHT");
   ASSERT_NE(GetSelectedTeam(), nullptr);
@@ -123,6 +130,7 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
   // then (the AI takes Alpha's move to the cursor) and recorded.
   CNetSession& session = CNetSession::Get();
   const uint32_t recorded = session.blocks_recorded;
+  log_.clear();
   Press("ACTION");
   const int turn = AppendedTurn("move", 1);
   ASSERT_GE(turn, 0) << TurnLines();
@@ -143,6 +151,14 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
   EXPECT_GT(session.blocks_recorded, recorded);
   EXPECT_GE(Logged("cue Menu::hud_confirm"), 1u);
 
+  // The team walks to the cursor: its record marks an order running, so B
+  // cancels it (kind 6) instead of refusing.
+  ASSERT_NE(GetSelectedTeam(), nullptr);
+  EXPECT_TRUE(SelectedTeamHasOrderFlag(kTeamRecordBusy)) << TurnLines();
+  EXPECT_TRUE(SelectedTeamCanTakeOrders());
+  Press("CANCEL");
+  EXPECT_GE(AppendedTurn("cancel", 6), turn) << TurnLines();
+
   // X fires, Y takes cover, the right shoulder faces the view.
   const struct {
     const char* input;
@@ -154,10 +170,6 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
     for (int frame = 0; frame < 20; ++frame) Frame(33);
     EXPECT_GE(AppendedTurn(o.order, o.kind), turn) << o.input << "\n" << TurnLines();
   }
-  // B with no order running: the team speaks its refusal (kind 15).
-  Press("CANCEL");
-  for (int frame = 0; frame < 20; ++frame) Frame(33);
-  EXPECT_GE(Logged("records applied (first: team report)"), 1u) << TurnLines();
   ASSERT_TRUE(CConsole::Get().Execute("input"));
   EXPECT_GE(Logged("map "), 19u);
 
