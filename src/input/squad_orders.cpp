@@ -236,3 +236,21 @@ bool IssueRegroupOrder(bool split) {
   Appended(split ? "split" : "regroup", 24);
   return true;
 }
+
+float PrecisionShotCosine(float spread) { return 1.0f / std::sqrt(1.0f + spread * spread); }
+
+bool SendPrecisionShotOrder(int32_t shot_kind, const Vector3& aim) {
+  CAISoldier* soldier = ControlledSoldier();
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  if (team == nullptr || IsTeamOrderBlocked(team)) return false;
+  // No zoom level carries a spread of its own yet; the precision state keeps
+  // no shot value beyond its reset 0.
+  if (!SendGameMessage30(ViewPosition(), aim, soldier, static_cast<uint32_t>(shot_kind),
+                         PrecisionShotCosine(kDefaultPrecisionSpread), 0.0f)) {
+    // The aim goes out again with the next change; no cue for a lost one.
+    LOG_WARN(logcat::kInput, "order precision shot: the turn's block is full, the order is dropped");
+    return false;
+  }
+  Appended("precision shot", 30);
+  return true;
+}

@@ -9,6 +9,8 @@
 // and leaves the flags as they were.
 #include <cstdint>
 
+#include "core/math/math_types.h"
+
 class CAITeam;
 
 // Move modes of the move order.
@@ -33,6 +35,14 @@ bool IssueFaceDirectionOrder();
 // Split (true) a whole fire team into buddy teams, or regroup (false) a
 // split one (kind 24).
 bool IssueRegroupOrder(bool split);
+
+// The precision shot (kind 30) of the controlled soldier along `aim` (the
+// precision cursor's aim direction) with the cone of its zoom level's
+// spread; shot kind 1 passes a new aim on, 2 fires. True when appended.
+bool SendPrecisionShotOrder(int32_t shot_kind, const Vector3& aim);
+// The cosine of the precision cone's half angle for a spread tangent.
+float PrecisionShotCosine(float spread);
+inline constexpr float kDefaultPrecisionSpread = 0.03f;
 
 // The cue names the orders and selections play.
 inline constexpr const char* kCueConfirm = "Menu::hud_confirm";

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "ai/actor_handle.h"
@@ -27,6 +28,7 @@
 #include "input/input_dispatch.h"
 #include "input/input_map_table.h"
 #include "input/order_cursors.h"
+#include "input/precision_shot.h"
 #include "input/squad_orders.h"
 #include "net/net_session.h"
 #include "platform/controller/controller_devices.h"
@@ -247,6 +249,22 @@ TEST_F(SquadOrdersSampleLevelTest, OrdersRefuseWhatTheTeamOrCursorCannotTake) {
   EXPECT_EQ(first[1], 0);
   EXPECT_EQ(second[0], 2);
   EXPECT_EQ(second[1], 1);
+  // The precision shot along the aim with the default spread's cone.
+  session.outgoing.Init(0);
+  EXPECT_FLOAT_EQ(PrecisionShotCosine(kDefaultPrecisionSpread), 0.99955028f);
+  RequestPrecisionShot(2, Vector3{0.0f, 0.0f, 1.0f});
+  ASSERT_EQ(session.outgoing.record_count, 1u);
+  const uint8_t* shot = session.outgoing.payload;
+  EXPECT_EQ(shot[0], 30);
+  float direction_z = 0.0f;
+  float cosine = 0.0f;
+  uint32_t kind = 0;
+  std::memcpy(&direction_z, shot + 21, 4);
+  std::memcpy(&kind, shot + 29, 4);
+  std::memcpy(&cosine, shot + 33, 4);
+  EXPECT_EQ(direction_z, 1.0f);
+  EXPECT_EQ(kind, 2u);
+  EXPECT_EQ(cosine, PrecisionShotCosine(kDefaultPrecisionSpread));
   session.outgoing.Init(0);
   Quit();
 }
