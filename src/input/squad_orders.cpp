@@ -12,7 +12,9 @@
 #include "hud/hud_controller.h"
 #include "hud/hud_sprite.h"
 #include "hud/hud_team_records.h"
+#include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
+#include "core/containers/list.h"
 #include "input/order_cursors.h"
 #include "net/game_messages.h"
 #include "net/game_order_messages.h"
@@ -253,4 +255,38 @@ bool SendPrecisionShotOrder(int32_t shot_kind, const Vector3& aim) {
   }
   Appended("precision shot", 30);
   return true;
+}
+
+bool IssueMoveOrderToTeams(uint32_t team_handle, uint32_t mode) {
+  CAITeam* team = CActorHandle::Resolve(team_handle);
+  CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  CCore* leader_unit = leader != nullptr ? FindCoreOfActor(leader) : nullptr;
+  if (leader_unit == nullptr || IsTeamOrderBlocked(team)) return false;
+  CUnitRoster& roster = CUnitRoster::Get();
+  if (!roster.IsInGroup(leader_unit)) return IssueMoveOrder(-1, team_handle, mode);
+  CList<CCore*> grouped;
+  roster.CollectGroupedUnits(grouped);
+  const CCore* controlled = CHUDController::Get().ControlledUnit();
+  const CCommandCursor& cursor = CCommandCursor::Get();
+  Vector3 forward = ViewForward();
+  forward.y = 0.0f;
+  bool sent = false;
+  for (CListNode<CCore*>* node = grouped.Head(); node != nullptr; node = node->next) {
+    CCore* unit = node->value;
+    if (unit == controlled) {
+      sent = IssueMoveOrder(-1, team_handle, mode) || sent;
+      continue;
+    }
+    CAIActor* actor = unit->GetAIActor();
+    CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
+    if (soldier == nullptr || soldier->IsOutOfAction()) continue;
+    // A grouped unit alone to the cursor's point.
+    if (!SendGameMessage1(forward, cursor.facing_direction, soldier, 0, kMoveGroupMember, -1,
+                          cursor.committed_position, cursor.facing_chosen != 0, false, nullptr,
+                          static_cast<uint32_t>(-1)))
+      return Dropped("group move");
+    Appended("group move", 1);
+    sent = true;
+  }
+  return sent;
 }

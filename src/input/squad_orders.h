@@ -26,6 +26,11 @@ enum MoveOrderMode : uint32_t {
 // cursor; kind 11 instead when the cursor is on a talk target. True when a
 // record was appended.
 bool IssueMoveOrder(int32_t buddy, uint32_t team_handle, uint32_t mode);
+// The move of the player's group: when the team's leader is in the unit
+// roster's group, the controlled unit's team moves (IssueMoveOrder) and every
+// other grouped unit able to act gets a move of its own (kind 1, mode 4, no
+// team) to the cursor's point; otherwise the team alone moves.
+bool IssueMoveOrderToTeams(uint32_t team_handle, uint32_t mode);
 // The selected team's fire order (kind 2): buddy -1 the whole fire team.
 bool IssueFireOrder(int32_t buddy, bool suppress);
 // Take cover (kind 5), cancel (kind 6) and face the view's direction (kind 9).

@@ -21,7 +21,10 @@
 #include "core/input/input_context.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_state_machine.h"
+#include "hud/hud_controller.h"
 #include "hud/hud_team_records.h"
+#include "hud/unit_roster.h"
+#include "world/core.h"
 #include "hud/unit_selection.h"
 #include "input/controller_input.h"
 #include "input/input_action_handlers.h"
@@ -30,6 +33,7 @@
 #include "input/order_cursors.h"
 #include "input/precision_shot.h"
 #include "input/squad_orders.h"
+#include "net/net_object_ids.h"
 #include "net/net_session.h"
 #include "platform/controller/controller_devices.h"
 #include "platform/controller/pad_inputs.h"
@@ -249,6 +253,39 @@ TEST_F(SquadOrdersSampleLevelTest, OrdersRefuseWhatTheTeamOrCursorCannotTake) {
   EXPECT_EQ(first[1], 0);
   EXPECT_EQ(second[0], 2);
   EXPECT_EQ(second[1], 1);
+  // The group move: the team alone while its leader is not in the roster's
+  // group; with Bravo's leader grouped too, Alpha's move and a mode-4 move of
+  // Bravo's leader alone (no team).
+  const auto word = [](const uint8_t* record, int at) {
+    uint32_t v = 0;
+    std::memcpy(&v, record + at, 4);
+    return v;
+  };
+  CUnitRoster& roster = CUnitRoster::Get();
+  CCore* alpha_leader = CHUDController::Get().ControlledUnit();
+  CCore* bravo_leader = FindCoreOfActor(bravo->GetLeaderSoldier());
+  ASSERT_NE(alpha_leader, nullptr);
+  ASSERT_NE(bravo_leader, nullptr);
+  ASSERT_EQ(alpha_leader->GetAIActor(), alpha->GetLeaderSoldier());
+  for (auto& slot : roster.slots) slot = CUnitRoster::Slot{};
+  session.outgoing.Init(0);
+  cursor.on_navigation = 1;
+  EXPECT_TRUE(IssueMoveOrderToTeams(handle, kMoveTight));
+  ASSERT_EQ(session.outgoing.record_count, 1u);
+  EXPECT_EQ(word(session.outgoing.payload, 37), CrcStringConst("Alpha"));
+  roster.AddUnit(alpha_leader);
+  roster.AddUnit(bravo_leader);
+  session.outgoing.Init(0);
+  EXPECT_TRUE(IssueMoveOrderToTeams(handle, kMoveTight));
+  ASSERT_EQ(session.outgoing.record_count, 2u);
+  const uint8_t* member = session.outgoing.payload + 62;
+  EXPECT_EQ(word(session.outgoing.payload, 37), CrcStringConst("Alpha"));
+  EXPECT_EQ(member[0], 1);
+  EXPECT_EQ(word(member, 37), 0u);
+  EXPECT_EQ(word(member, 41), static_cast<uint32_t>(kMoveGroupMember));
+  EXPECT_EQ(word(member, 54), CNetObjectIds::Get().NetIdOf(bravo->GetLeaderSoldier()));
+  for (auto& slot : roster.slots) slot = CUnitRoster::Slot{};
+
   // The precision shot along the aim with the default spread's cone.
   session.outgoing.Init(0);
   EXPECT_FLOAT_EQ(PrecisionShotCosine(kDefaultPrecisionSpread), 0.99955028f);
