@@ -3,7 +3,12 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
+
+#include "app/game_setup.h"
+#include "shell/menu_flow.h"
+#include "shell/shell_state.h"
 
 #include "core/input/input_context.h"
 #include "core/input/input_context_stack.h"
@@ -17,6 +22,10 @@ namespace {
 class InputContextMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // In a level, with the menus not holding the controller.
+    if (CGameSetup* setup = CGameSetup::Get()) setup->ClearFrontEndRequests();
+    if (CMenuSounds* menus = CMenuSounds::Get()) std::swap(grabbed_, menus->input_grabbed);
+    if (CShellState::Get().IsActive()) GTEST_SKIP() << "the front end's state is still active";
     CInputMapTable::Get().Reset();
     LoadControlsText("[InputMap]\nName A\nACTION TeamAction DOWN MOVE_ORDER tight\n"
                      "[InputMap]\nName B\nX TeamAction DOWN FIRE_ORDER team\n",
@@ -33,9 +42,11 @@ class InputContextMapTest : public ::testing::Test {
     stack().Remove(&upper_);
     stack().Remove(&lower_);
     CInputMapTable::Get().Reset();
+    if (CMenuSounds* menus = CMenuSounds::Get()) std::swap(grabbed_, menus->input_grabbed);
   }
   static CInputContextStack& stack() { return CInputSystem::Get().Stacks().main; }
 
+  uint8_t grabbed_ = 0;
   std::vector<uint8_t> block_;
   DigitalTagState states_[4];
   CInputContext lower_;
