@@ -11,17 +11,9 @@ namespace {
 
 using bench_support::SampleProgram;
 
-bool EnterOutpost(benchmark::State& state, SampleProgram& program) {
-  if (!bench_support::SampleDrives::Get().Ok()) {
-    state.SkipWithError(bench_support::SampleDrives::Get().Error().c_str());
-    return false;
-  }
-  return bench_support::EnterSampleLevel(state, program);
-}
-
 void BM_CommandCursorUpdate(benchmark::State& state) {
   SampleProgram program;
-  if (!EnterOutpost(state, program)) return;
+  if (!bench_support::EnterSampleLevel(state, program)) return;
   CCommandCursor& cursor = CCommandCursor::Get();
   cursor.Update(0.033f);
   const uint32_t queries = cursor.ground_queries;
@@ -41,7 +33,7 @@ BENCHMARK(BM_CommandCursorUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_CommandCursorUpdateHover(benchmark::State& state) {
   SampleProgram program;
-  if (!EnterOutpost(state, program)) return;
+  if (!bench_support::EnterSampleLevel(state, program)) return;
   CCommandCursor& cursor = CCommandCursor::Get();
   cursor.Update(0.033f);
   for (auto _ : state) cursor.UpdateHover();
@@ -50,7 +42,7 @@ BENCHMARK(BM_CommandCursorUpdateHover)->Unit(benchmark::kMicrosecond);
 
 void BM_CommandCursorDraw(benchmark::State& state) {
   SampleProgram program;
-  if (!EnterOutpost(state, program)) return;
+  if (!bench_support::EnterSampleLevel(state, program)) return;
   CCommandCursor& cursor = CCommandCursor::Get();
   cursor.SetModeAtUnit(kCursorActive);
   cursor.Update(0.033f);

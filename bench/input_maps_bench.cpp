@@ -4,6 +4,9 @@
 // pushed (the dispatch through "GAMEPLAY_COMMON" and the handlers it runs).
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/input/input_context.h"
@@ -16,21 +19,23 @@ namespace {
 
 using bench_support::SampleProgram;
 
-bool EnterOutpost(benchmark::State& state, SampleProgram& program) {
-  if (!bench_support::SampleDrives::Get().Ok()) {
-    state.SkipWithError(bench_support::SampleDrives::Get().Error().c_str());
-    return false;
-  }
-  return bench_support::EnterSampleLevel(state, program);
-}
-
 void BM_PackSampleControlsFile(benchmark::State& state) {
   SampleProgram program;
-  if (!EnterOutpost(state, program)) return;
+  if (!bench_support::EnterSampleLevel(state, program)) return;
+  // The level's file as its loading package held it (the package is let go
+  // once the level runs, so the text is read from the sample sources).
+  std::ifstream file(std::string(GAME_BENCH_SOURCE_DIR) + "/data/levels/outpost/loading/console_controls.ini",
+                     std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (text.empty()) {
+    state.SkipWithError("the sample controls file could not be read");
+    return;
+  }
   CInputMapTable& table = CInputMapTable::Get();
   std::vector<uint8_t> block;
   for (auto _ : state) {
     table.Reset();
+    LoadControlsText(text, "console_controls.ini");
     block.resize(static_cast<size_t>(table.GetPackedSize()));
     benchmark::DoNotOptimize(table.Build(block.data(), block.size()));
   }
@@ -44,7 +49,7 @@ BENCHMARK(BM_PackSampleControlsFile)->Unit(benchmark::kMicrosecond);
 
 void BM_DispatchEveryGameplayBindingHeld(benchmark::State& state) {
   SampleProgram program;
-  if (!EnterOutpost(state, program)) return;
+  if (!bench_support::EnterSampleLevel(state, program)) return;
   CInputSystem& input = CInputSystem::Get();
   input.SetActiveControllerSlot(0);
   InputDeviceRecord& pad = input.Record(0);

@@ -55,8 +55,9 @@ class SampleDrives {
  private:
   SampleDrives() {
     namespace fs = std::filesystem;
-    // The data sources sit beside this folder in the source tree.
-    const fs::path source = fs::path(__FILE__).parent_path().parent_path() / "data";
+    // The data sources of the source tree (not found through this file's
+    // name, which the build gives relative to the build folder).
+    const fs::path source = fs::path(GAME_BENCH_SOURCE_DIR) / "data";
     std::error_code ec;
     base_ = fs::temp_directory_path(ec) /
             ("sample_bench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));

@@ -454,9 +454,9 @@ bool SetHUDInputMap(uint32_t map_hash) {
     return false;
   }
   CInputContext& context = HUDInputContext();
-  if (context.GetInputMap() != map) {
-    context.BindInputMap(map);
-    // A button held through the switch is not seen again until let go.
+  if (context.SetInputMap(map_hash)) {
+    // A button held through the switch is not seen again until let go (the
+    // context's new activation did so unless it was rebound in place).
     context.ResetState();
     context.SetWaitForRelease(true);
     LOG_INFO(kHUDLog, "HUD input map: 0x%08X", map_hash);

@@ -9,7 +9,25 @@ namespace {
 constexpr int32_t kRecords = 64;
 CHUDTeamRecord g_records[kRecords];
 
-bool TeamBusy(const CAITeam& team) { return team.running_count > 0; }
+// An actor of the team that has an unfinished action holding off a new
+// move order (a team move under way, a fire action placed by its order).
+bool ActorRunsOrder(const CAIActor* actor) { return actor != nullptr && actor->HasMoveBlockingAction(); }
+
+// Busy: the team, a buddy team or a member runs an action that takes no
+// cancel, or runs an order's action. Both questions go to the actors' own
+// action lists each frame, so an order the player gave stays marked as long
+// as the AI carries it out.
+bool TeamOrMembersRunOrder(const CAITeam& team) {
+  bool running = ActorRunsOrder(&team);
+  team.ForEachMemberSoldier([&](const CAIActor* soldier) { running = running || ActorRunsOrder(soldier); });
+  return running;
+}
+bool TeamBusy(const CAITeam& team) {
+  if (team.HasNoCancelAction(true) || TeamOrMembersRunOrder(team)) return true;
+  for (const CAIBuddyTeam* buddy : team.buddy_teams)
+    if (buddy != nullptr && TeamOrMembersRunOrder(*buddy)) return true;
+  return false;
+}
 }  // namespace
 
 void CHUDTeamRecord::MarkNewOrder() {
@@ -73,7 +91,7 @@ CAITeam* SelectedRecordTeam() { return GetControlledUnitTeam(); }
 
 bool SelectedTeamCanTakeOrders() {
   CAITeam* team = SelectedRecordTeam();
-  return team != nullptr && HUDTeamRecordOf(team) != nullptr && !TeamBusy(*team);
+  return team != nullptr && HUDTeamRecordOf(team) != nullptr && !team->HasNoCancelAction(true);
 }
 
 bool SelectedTeamCanThrowGrenade() { return SelectedTeamCanTakeOrders(); }

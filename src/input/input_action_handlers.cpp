@@ -104,7 +104,7 @@ bool InputActionTeamMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t parameter, 
       IssueMoveOrder(buddy, handle, kMoveSpecial);
       break;
     case CrcStringConst("group"):
-      if (!HasSquadInterface()) IssueMoveOrder(-1, handle, kMoveTight);
+      if (!HasSquadInterface()) IssueMoveOrderToTeams(handle, kMoveTight);
       break;
     default:
       break;

@@ -320,3 +320,54 @@ void EnsureControlsFileLoaded() {
   }
   LoadControlsText(text, kControlsFileName);
 }
+
+DigitalBinding* FindBindingByTag(InputMap* map, uint16_t tag_id) {
+  for (int n = 0; map != nullptr && n < kMaxInputMapChain; ++n, map = map->next_map) {
+    for (uint32_t i = 0; map->digital != nullptr && i < map->digital_count; ++i)
+      if (map->digital[i].tag_id == tag_id) return &map->digital[i];
+  }
+  return nullptr;
+}
+
+namespace {
+// Calls visit(binding) for the loaded maps' button bindings with the remap
+// tag on the slot until it answers false.
+template <class Visit>
+void ForEachRemappedBinding(uint32_t remap_hash, uint8_t device_slot, Visit visit) {
+  ControlsFileMaps* maps = CInputMapTable::Get().LoadedMaps();
+  if (maps == nullptr || remap_hash == 0) return;
+  for (ControlsFileMap& map : maps->maps)
+    for (DigitalBinding& binding : map.digital)
+      if (binding.remap_hash == remap_hash && binding.device_slot == device_slot && !visit(binding)) return;
+}
+}  // namespace
+
+bool RemapDigitalBindings(uint32_t remap_hash, uint8_t device_slot, uint16_t button_index) {
+  bool changed = false;
+  ForEachRemappedBinding(remap_hash, device_slot, [&](DigitalBinding& binding) {
+    changed = changed || binding.button_index != button_index;
+    binding.button_index = button_index;
+    return true;
+  });
+  if (changed)
+    LOG_INFO(logcat::kInput, "remap 0x%08X on slot %u: button %u", remap_hash, device_slot, button_index);
+  return changed;
+}
+
+DigitalBinding* FindDigitalBindingByRemapTag(uint32_t remap_hash, uint8_t device_slot) {
+  DigitalBinding* found = nullptr;
+  ForEachRemappedBinding(remap_hash, device_slot, [&](DigitalBinding& binding) {
+    found = &binding;
+    return false;
+  });
+  return found;
+}
+
+AnalogBinding* FindAnalogBindingByRemapTag(uint32_t remap_hash) {
+  ControlsFileMaps* maps = CInputMapTable::Get().LoadedMaps();
+  if (maps == nullptr || remap_hash == 0) return nullptr;
+  for (ControlsFileMap& map : maps->maps)
+    for (AnalogBinding& binding : map.analog)
+      if (binding.remap_hash == remap_hash) return &binding;
+  return nullptr;
+}

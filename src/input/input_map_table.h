@@ -116,6 +116,8 @@ class CInputMapTable {
   // EnsureControlsFileLoaded.
   bool Loaded() const { return loaded_; }
   void SetLoaded(ControlsFileMaps* maps);
+  // The maps as read (null before the file is read or after a Reset).
+  ControlsFileMaps* LoadedMaps() const { return maps_; }
   void* Block() const { return block_; }
   uint64_t BlockBytes() const { return block_bytes_; }
   uint32_t Count() const { return static_cast<uint32_t>(views_.size()); }
@@ -134,6 +136,19 @@ class CInputMapTable {
   uint64_t block_bytes_ = 0;
   std::vector<InputMap*> views_;
 };
+
+// The first button binding of the tag in the map, then in its next map and
+// so on along the chain; null when none (or for a null map).
+DigitalBinding* FindBindingByTag(InputMap* map, uint16_t tag_id);
+// In the maps as read: every button binding carrying the remap tag on that
+// device slot takes the new button index; true when one changed. A remap
+// hash of 0 (no remap tag) names no binding. The new index reaches the
+// contexts when the maps are packed next.
+bool RemapDigitalBindings(uint32_t remap_hash, uint8_t device_slot, uint16_t button_index);
+// The first binding of the maps as read with the remap tag (and, for a
+// button, on that device slot); null when none or for a remap hash of 0.
+DigitalBinding* FindDigitalBindingByRemapTag(uint32_t remap_hash, uint8_t device_slot);
+AnalogBinding* FindAnalogBindingByRemapTag(uint32_t remap_hash);
 
 // Reads the controls file from the data root into the table's reading list
 // unless it has been read since the last Reset; logs the file's name, its

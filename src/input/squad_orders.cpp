@@ -12,7 +12,9 @@
 #include "hud/hud_controller.h"
 #include "hud/hud_sprite.h"
 #include "hud/hud_team_records.h"
+#include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
+#include "core/containers/list.h"
 #include "input/order_cursors.h"
 #include "net/game_messages.h"
 #include "net/game_order_messages.h"
@@ -235,4 +237,56 @@ bool IssueRegroupOrder(bool split) {
   if (!SendGameMessage24(selected->GetNameHash(), split)) return Dropped(split ? "split" : "regroup");
   Appended(split ? "split" : "regroup", 24);
   return true;
+}
+
+float PrecisionShotCosine(float spread) { return 1.0f / std::sqrt(1.0f + spread * spread); }
+
+bool SendPrecisionShotOrder(int32_t shot_kind, const Vector3& aim) {
+  CAISoldier* soldier = ControlledSoldier();
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  if (team == nullptr || IsTeamOrderBlocked(team)) return false;
+  // No zoom level carries a spread of its own yet; the precision state keeps
+  // no shot value beyond its reset 0.
+  if (!SendGameMessage30(ViewPosition(), aim, soldier, static_cast<uint32_t>(shot_kind),
+                         PrecisionShotCosine(kDefaultPrecisionSpread), 0.0f)) {
+    // The aim goes out again with the next change; no cue for a lost one.
+    LOG_WARN(logcat::kInput, "order precision shot: the turn's block is full, the order is dropped");
+    return false;
+  }
+  Appended("precision shot", 30);
+  return true;
+}
+
+bool IssueMoveOrderToTeams(uint32_t team_handle, uint32_t mode) {
+  CAITeam* team = CActorHandle::Resolve(team_handle);
+  CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  CCore* leader_unit = leader != nullptr ? FindCoreOfActor(leader) : nullptr;
+  if (leader_unit == nullptr || IsTeamOrderBlocked(team)) return false;
+  CUnitRoster& roster = CUnitRoster::Get();
+  if (!roster.IsInGroup(leader_unit)) return IssueMoveOrder(-1, team_handle, mode);
+  CList<CCore*> grouped;
+  roster.CollectGroupedUnits(grouped);
+  const CCore* controlled = CHUDController::Get().ControlledUnit();
+  const CCommandCursor& cursor = CCommandCursor::Get();
+  Vector3 forward = ViewForward();
+  forward.y = 0.0f;
+  bool sent = false;
+  for (CListNode<CCore*>* node = grouped.Head(); node != nullptr; node = node->next) {
+    CCore* unit = node->value;
+    if (unit == controlled) {
+      sent = IssueMoveOrder(-1, team_handle, mode) || sent;
+      continue;
+    }
+    CAIActor* actor = unit->GetAIActor();
+    CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
+    if (soldier == nullptr || soldier->IsOutOfAction()) continue;
+    // A grouped unit alone to the cursor's point.
+    if (!SendGameMessage1(forward, cursor.facing_direction, soldier, 0, kMoveGroupMember, -1,
+                          cursor.committed_position, cursor.facing_chosen != 0, false, nullptr,
+                          static_cast<uint32_t>(-1)))
+      return Dropped("group move");
+    Appended("group move", 1);
+    sent = true;
+  }
+  return sent;
 }

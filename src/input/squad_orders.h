@@ -9,6 +9,8 @@
 // and leaves the flags as they were.
 #include <cstdint>
 
+#include "core/math/math_types.h"
+
 class CAITeam;
 
 // Move modes of the move order.
@@ -24,6 +26,11 @@ enum MoveOrderMode : uint32_t {
 // cursor; kind 11 instead when the cursor is on a talk target. True when a
 // record was appended.
 bool IssueMoveOrder(int32_t buddy, uint32_t team_handle, uint32_t mode);
+// The move of the player's group: when the team's leader is in the unit
+// roster's group, the controlled unit's team moves (IssueMoveOrder) and every
+// other grouped unit able to act gets a move of its own (kind 1, mode 4, no
+// team) to the cursor's point; otherwise the team alone moves.
+bool IssueMoveOrderToTeams(uint32_t team_handle, uint32_t mode);
 // The selected team's fire order (kind 2): buddy -1 the whole fire team.
 bool IssueFireOrder(int32_t buddy, bool suppress);
 // Take cover (kind 5), cancel (kind 6) and face the view's direction (kind 9).
@@ -33,6 +40,14 @@ bool IssueFaceDirectionOrder();
 // Split (true) a whole fire team into buddy teams, or regroup (false) a
 // split one (kind 24).
 bool IssueRegroupOrder(bool split);
+
+// The precision shot (kind 30) of the controlled soldier along `aim` (the
+// precision cursor's aim direction) with the cone of its zoom level's
+// spread; shot kind 1 passes a new aim on, 2 fires. True when appended.
+bool SendPrecisionShotOrder(int32_t shot_kind, const Vector3& aim);
+// The cosine of the precision cone's half angle for a spread tangent.
+float PrecisionShotCosine(float spread);
+inline constexpr float kDefaultPrecisionSpread = 0.03f;
 
 // The cue names the orders and selections play.
 inline constexpr const char* kCueConfirm = "Menu::hud_confirm";

@@ -80,7 +80,7 @@ void QueueGameMessage21(const uint8_t* record) { QueueGameMessage(record, 21); }
 void QueueGameMessage29(const uint8_t* record) { QueueGameMessage(record, 29); }
 void QueueGameMessage34(const uint8_t* record) { QueueGameMessage(record, 34); }
 void QueueGameMessage37(const uint8_t* record) { QueueGameMessage(record, 37); }
-void QueueGameMessage41(const uint8_t* record) { QueueGameMessage(record, 41); }
+bool QueueGameMessage41(const uint8_t* record) { return QueueGameMessage(record, 41); }
 void QueueGameMessage45(const uint8_t* record) { QueueGameMessage(record, 45); }
 void QueueGameMessage46(const uint8_t* record) { QueueGameMessage(record, 46); }
 void QueueGameMessage50(const uint8_t* record) { QueueGameMessage(record, 50); }
@@ -256,7 +256,7 @@ void SendGameMessage28(uint32_t report, uint32_t unit) {
 
 void SendGameMessage29(uint32_t event_id) { SendWordRecord(kMsgStartQueuedCinematic, event_id); }
 
-void SendGameMessage30(const Vector3& view_point, const Vector3& direction, CAIActor* soldier,
+bool SendGameMessage30(const Vector3& view_point, const Vector3& direction, CAIActor* soldier,
                        uint32_t shot_kind, float first, float second) {
   Record<41> r(kMsgPrecisionShot);
   PutVector(r.at(1), view_point);
@@ -266,7 +266,7 @@ void SendGameMessage30(const Vector3& view_point, const Vector3& direction, CAIA
   wire::PutF32(r.at(33), first);
   wire::PutF32(r.at(37), second);
   PostToOrderLog(r.bytes, sizeof r.bytes);
-  QueueGameMessage41(r.bytes);
+  return QueueGameMessage41(r.bytes);
 }
 
 void SendGameMessage31(uint32_t code) { SendWordRecord(kMsgGameCommand, code); }

@@ -63,7 +63,7 @@ void QueueGameMessage21(const uint8_t* record);
 void QueueGameMessage29(const uint8_t* record);
 void QueueGameMessage34(const uint8_t* record);
 void QueueGameMessage37(const uint8_t* record);
-void QueueGameMessage41(const uint8_t* record);
+bool QueueGameMessage41(const uint8_t* record);
 void QueueGameMessage45(const uint8_t* record);
 void QueueGameMessage46(const uint8_t* record);
 void QueueGameMessage50(const uint8_t* record);
@@ -102,7 +102,7 @@ void SendGameMessage26(uint32_t word, bool flag, uint32_t second);
 void SendGameMessage27(uint32_t first, uint32_t second);
 void SendGameMessage28(uint32_t report, uint32_t unit);
 void SendGameMessage29(uint32_t event_id);
-void SendGameMessage30(const Vector3& view_point, const Vector3& direction, CAIActor* soldier,
+bool SendGameMessage30(const Vector3& view_point, const Vector3& direction, CAIActor* soldier,
                        uint32_t shot_kind, float first, float second);
 void SendGameMessage31(uint32_t code);
 void SendGameMessage32(const CCore* previous, const CCore* next, uint32_t previous_value,

@@ -196,6 +196,61 @@ TEST_F(InputMapTableTest, AttachChecksTheBlockBeforeUsingIt) {
   }
 }
 
+TEST_F(InputMapTableTest, FindBindingByTagFollowsTheChain) {
+  Load(kTwoMaps);
+  std::vector<uint8_t> block(188);
+  ASSERT_TRUE(CInputMapTable::Get().Build(block.data(), block.size()));
+  InputMap* inactive = CInputMapTable::Find(Crc("HUDStateTeamInactive"));
+  InputMap* common = CInputMapTable::Find(Crc("GAMEPLAY_COMMON"));
+  const auto tag = [](const char* name) {
+    bool debug = false;
+    return static_cast<uint16_t>(FindInputTagId(Crc(name), &debug));
+  };
+  EXPECT_EQ(FindBindingByTag(inactive, tag("FIRE_ORDER")), &inactive->digital[0]);
+  // Not in the map itself: its next map's binding.
+  EXPECT_EQ(FindBindingByTag(inactive, tag("MOVE_ORDER")), &common->digital[0]);
+  EXPECT_EQ(FindBindingByTag(common, tag("FIRE_ORDER")), nullptr);
+  EXPECT_EQ(FindBindingByTag(nullptr, tag("MOVE_ORDER")), nullptr);
+}
+
+TEST_F(InputMapTableTest, RemapTagsMoveTheirBindingsToAnotherButton) {
+  Load("[InputMap]\nName A\nACTION RemapTag FIRE TeamAction DOWN FIRE_ORDER team\n"
+       "X RemapTag FIRE TeamAction DOWN MOVE_ORDER tight TeamAction DOWN FACE_DIRECTION none\n"
+       "LSTICK_X RemapTag LOOK CursorAction ANALOG MOVE_CURSOR_AXIS X_AXIS\n");
+  DigitalBinding* first = FindDigitalBindingByRemapTag(Crc("FIRE"), kActiveControllerDeviceSlot);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->button_index, kButtonAction);
+  EXPECT_EQ(FindDigitalBindingByRemapTag(Crc("FIRE"), 0), nullptr);
+  EXPECT_EQ(FindDigitalBindingByRemapTag(0, kActiveControllerDeviceSlot), nullptr);
+  ASSERT_NE(FindAnalogBindingByRemapTag(Crc("LOOK")), nullptr);
+  EXPECT_EQ(FindAnalogBindingByRemapTag(Crc("LOOK"))->axis_index, 8);
+  EXPECT_EQ(FindAnalogBindingByRemapTag(Crc("FIRE")), nullptr);
+  EXPECT_EQ(FindAnalogBindingByRemapTag(0), nullptr);
+
+  const struct {
+    uint32_t remap;
+    uint8_t slot;
+    uint16_t button;
+    bool changed;
+  } remaps[] = {
+      {Crc("FIRE"), kActiveControllerDeviceSlot, kButtonY, true},
+      {Crc("FIRE"), kActiveControllerDeviceSlot, kButtonY, false},  // already there
+      {Crc("FIRE"), 0, kButtonAction, false},                      // another slot
+      {0, kActiveControllerDeviceSlot, kButtonAction, false},       // untagged bindings stay
+  };
+  for (const auto& r : remaps)
+    EXPECT_EQ(RemapDigitalBindings(r.remap, r.slot, r.button), r.changed) << r.remap << " " << int{r.slot};
+  // The tagged group of the X line moved; its untagged second group did not.
+  std::vector<uint8_t> block(static_cast<size_t>(CInputMapTable::Get().GetPackedSize()));
+  ASSERT_TRUE(CInputMapTable::Get().Build(block.data(), block.size()));
+  InputMap* map = CInputMapTable::Find(Crc("A"));
+  ASSERT_NE(map, nullptr);
+  ASSERT_EQ(map->digital_count, 3u);
+  EXPECT_EQ(map->digital[0].button_index, kButtonY);
+  EXPECT_EQ(map->digital[1].button_index, kButtonY);
+  EXPECT_EQ(map->digital[2].button_index, kButtonX);
+}
+
 TEST(ControllerInput, TriggersRescaleToTheStickRange) {
   const struct {
     int32_t raw, scaled;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "ai/actor_handle.h"
@@ -20,13 +21,19 @@
 #include "core/input/input_context.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_state_machine.h"
+#include "hud/hud_controller.h"
+#include "hud/hud_team_records.h"
+#include "hud/unit_roster.h"
+#include "world/core.h"
 #include "hud/unit_selection.h"
 #include "input/controller_input.h"
 #include "input/input_action_handlers.h"
 #include "input/input_dispatch.h"
 #include "input/input_map_table.h"
 #include "input/order_cursors.h"
+#include "input/precision_shot.h"
 #include "input/squad_orders.h"
+#include "net/net_object_ids.h"
 #include "net/net_session.h"
 #include "platform/controller/controller_devices.h"
 #include "platform/controller/pad_inputs.h"
@@ -74,6 +81,12 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
   ASSERT_NE(context.GetInputMap()->next_map, nullptr);
   EXPECT_EQ(context.GetInputMap()->next_map->name_hash, CrcStringConst("GAMEPLAY_COMMON"));
 
+  // B before any order: no order runs, the team speaks its refusal (kind 15).
+  Press("CANCEL");
+  for (int frame = 0; frame < 20; ++frame) Frame(33);
+  EXPECT_EQ(AppendedTurn("cancel", 6), -1) << TurnLines();
+  EXPECT_GE(Logged("records applied (first: team report)"), 1u) << TurnLines();
+
   // Right picks Bravo, up Alpha again.
   Press("RIGHT");
   ASSERT_NE(GetSelectedTeam(), nullptr);
@@ -99,6 +112,7 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
   // then (the AI takes Alpha's move to the cursor) and recorded.
   CNetSession& session = CNetSession::Get();
   const uint32_t recorded = session.blocks_recorded;
+  log_.clear();
   Press("ACTION");
   const int turn = AppendedTurn("move", 1);
   ASSERT_GE(turn, 0) << TurnLines();
@@ -119,6 +133,14 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
   EXPECT_GT(session.blocks_recorded, recorded);
   EXPECT_GE(Logged("cue Menu::hud_confirm"), 1u);
 
+  // The team walks to the cursor: its record marks an order running, so B
+  // cancels it (kind 6) instead of refusing.
+  ASSERT_NE(GetSelectedTeam(), nullptr);
+  EXPECT_TRUE(SelectedTeamHasOrderFlag(kTeamRecordBusy)) << TurnLines();
+  EXPECT_TRUE(SelectedTeamCanTakeOrders());
+  Press("CANCEL");
+  EXPECT_GE(AppendedTurn("cancel", 6), turn) << TurnLines();
+
   // X fires, Y takes cover, the right shoulder faces the view.
   const struct {
     const char* input;
@@ -130,10 +152,6 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
     for (int frame = 0; frame < 20; ++frame) Frame(33);
     EXPECT_GE(AppendedTurn(o.order, o.kind), turn) << o.input << "\n" << TurnLines();
   }
-  // B with no order running: the team speaks its refusal (kind 15).
-  Press("CANCEL");
-  for (int frame = 0; frame < 20; ++frame) Frame(33);
-  EXPECT_GE(Logged("records applied (first: team report)"), 1u) << TurnLines();
   ASSERT_TRUE(CConsole::Get().Execute("input"));
   EXPECT_GE(Logged("map "), 19u);
 
@@ -211,6 +229,55 @@ TEST_F(SquadOrdersSampleLevelTest, OrdersRefuseWhatTheTeamOrCursorCannotTake) {
   EXPECT_EQ(first[1], 0);
   EXPECT_EQ(second[0], 2);
   EXPECT_EQ(second[1], 1);
+  // The group move: the team alone while its leader is not in the roster's
+  // group; with Bravo's leader grouped too, Alpha's move and a mode-4 move of
+  // Bravo's leader alone (no team).
+  const auto word = [](const uint8_t* record, int at) {
+    uint32_t v = 0;
+    std::memcpy(&v, record + at, 4);
+    return v;
+  };
+  CUnitRoster& roster = CUnitRoster::Get();
+  CCore* alpha_leader = CHUDController::Get().ControlledUnit();
+  CCore* bravo_leader = FindCoreOfActor(bravo->GetLeaderSoldier());
+  ASSERT_NE(alpha_leader, nullptr);
+  ASSERT_NE(bravo_leader, nullptr);
+  ASSERT_EQ(alpha_leader->GetAIActor(), alpha->GetLeaderSoldier());
+  for (auto& slot : roster.slots) slot = CUnitRoster::Slot{};
+  session.outgoing.Init(0);
+  cursor.on_navigation = 1;
+  EXPECT_TRUE(IssueMoveOrderToTeams(handle, kMoveTight));
+  ASSERT_EQ(session.outgoing.record_count, 1u);
+  EXPECT_EQ(word(session.outgoing.payload, 37), CrcStringConst("Alpha"));
+  roster.AddUnit(alpha_leader);
+  roster.AddUnit(bravo_leader);
+  session.outgoing.Init(0);
+  EXPECT_TRUE(IssueMoveOrderToTeams(handle, kMoveTight));
+  ASSERT_EQ(session.outgoing.record_count, 2u);
+  const uint8_t* member = session.outgoing.payload + 62;
+  EXPECT_EQ(word(session.outgoing.payload, 37), CrcStringConst("Alpha"));
+  EXPECT_EQ(member[0], 1);
+  EXPECT_EQ(word(member, 37), 0u);
+  EXPECT_EQ(word(member, 41), static_cast<uint32_t>(kMoveGroupMember));
+  EXPECT_EQ(word(member, 54), CNetObjectIds::Get().NetIdOf(bravo->GetLeaderSoldier()));
+  for (auto& slot : roster.slots) slot = CUnitRoster::Slot{};
+
+  // The precision shot along the aim with the default spread's cone.
+  session.outgoing.Init(0);
+  EXPECT_FLOAT_EQ(PrecisionShotCosine(kDefaultPrecisionSpread), 0.99955028f);
+  RequestPrecisionShot(2, Vector3{0.0f, 0.0f, 1.0f});
+  ASSERT_EQ(session.outgoing.record_count, 1u);
+  const uint8_t* shot = session.outgoing.payload;
+  EXPECT_EQ(shot[0], 30);
+  float direction_z = 0.0f;
+  float cosine = 0.0f;
+  uint32_t kind = 0;
+  std::memcpy(&direction_z, shot + 21, 4);
+  std::memcpy(&kind, shot + 29, 4);
+  std::memcpy(&cosine, shot + 33, 4);
+  EXPECT_EQ(direction_z, 1.0f);
+  EXPECT_EQ(kind, 2u);
+  EXPECT_EQ(cosine, PrecisionShotCosine(kDefaultPrecisionSpread));
   session.outgoing.Init(0);
   Quit();
 }

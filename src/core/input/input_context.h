@@ -74,6 +74,12 @@ class CInputContext {
   }
   void SetActivationCallback(ActivationCallback callback) { activation_callback_ = callback; }
   void BindInputMap(InputMap* map) { input_map_ = map; }
+  // Binds the packed map of that name (none when the name has none); false
+  // when it already is the context's map. A context on the main stack is
+  // taken off it and pushed back, so it is the active top again with its
+  // input cleared, unless a test mode runs or the front end holds the
+  // controller (the context is then rebound where it is).
+  bool SetInputMap(uint32_t map_hash);
   // Takes the input system's digital and analog tag states, stores the
   // handlers and binds the input map of that name (none when the name has
   // no map).
