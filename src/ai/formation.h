@@ -45,6 +45,9 @@ struct CAIFormation {
   // Kind 8: each member's present position and facing, anchored at the
   // leading soldier.
   void CaptureMemberPositions(uint32_t team_handle);
+  // The slot of the team's last soldier: 4 with the squad's fifth-slot
+  // soldier in the team, else 4 less the team's count.
+  int GetRearSlot() const;
   // The world point of a slot (the anchor for an index outside 0..4).
   Vector3 SlotPoint(int slot) const;
 

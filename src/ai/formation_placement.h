@@ -40,6 +40,14 @@ const CAIFormationPlan* AIComputeFormationAtPoint(CAIFormation& formation, uint3
                                                   const Vector3* facing, const int32_t* region_kind,
                                                   const CNavCell* edge, bool use_cache);
 
+// The extra distance off the wall that keeps the point clear of the squad's
+// other soldiers and reserved positions (0.1 steps).
+float AIFormationClearanceFromSquad(const CNavCell* edge, const CAIFormation& formation, const Vector3& point);
+// The facing of a slot placed at a wall, by kind and slot; false (the facing
+// unchanged) for kinds other than 1, 2, 3 and 6.
+bool AIFormationSetSlotFacing(const CAIFormation& formation, Vector3& out, const Vector3& heading,
+                              const Vector3& given, const CNavCell* edge, int slot, bool use_given_facing);
+
 // The wall solver and the wall, doorway and room placements.
 bool AIFormationSolveAlongEdge(CAIFormation& formation, const CNavCell* edge, const Vector3& anchor,
                                const Vector3& heading, const Vector3& facing, float standoff, int first, int last,

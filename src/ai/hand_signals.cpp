@@ -9,6 +9,7 @@
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
 #include "characters/soldier.h"
+#include "core/debug/log.h"
 #include "core/math/angles.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -47,6 +48,8 @@ bool CAIHandSignalEntry::Serialize(CBitStream& stream, int pass) {
 
 void CAIHandSignalQueue::Push(int32_t signal, uint32_t actor) {
   entries.PushBack(CAIHandSignalEntry{signal, actor});
+  LOG_DEBUG("ai", "hand signal: unit %u signal %d", owner_ != nullptr ? CSerializable::GetId(owner_->GetUnit()) : 0u,
+            signal);
   Update();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/actions/action_geometry.h"
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/soldier_motion_requests.h"
 #include "ai/actions/soldier_path_action.h"
@@ -74,8 +75,11 @@ bool CAITeamMoveFormationAction::Setup() {
   state = kBeforeMoves;
   const Request& request = GetRequest();
   if ((request.flags & Request::kHasFacingPoint) != 0) {
-    heading = request.facing_point;
+    // The heading is the way from the target to the point it faces (a
+    // direction; the facing computation finds one when they coincide).
     facing_point = request.facing_point;
+    heading = AIHorizontalUnit(Vector3{facing_point.x - request.goal.point.x, 0.0f,
+                                       facing_point.z - request.goal.point.z});
   } else {
     heading = Vector3{0.0f, 0.0f, 0.0f};
     facing_point = Vector3{0.0f, 0.0f, 0.0f};
@@ -112,8 +116,12 @@ bool CAITeamMoveFormationAction::PlaceFormation() {
     };
     mirror = squared(cell->B()) > squared(cell->A());
   }
+  // The way the formation faces: from the target towards the facing point
+  // (the heading when they coincide). Both go to the layout as directions.
+  Vector3 facing = AIHorizontalUnit(Vector3{facing_point.x - point.x, 0.0f, facing_point.z - point.z});
+  if (facing.x == 0.0f && facing.z == 0.0f) facing = heading;
   formation.Setup(mirror, (request.flags & Request::kPlanOnly) != 0, CActorHandle::FromActor(team), kind, heading,
-                  facing_point);
+                  facing);
   formation.anchor = point;
   const float standoff = request.parameter + CAITuning::Get().Float(kAITuningFormationEdgeSelectionSnapDistance);
   const bool given_facing = (request.flags & Request::kHasFacingPoint) != 0;
@@ -123,28 +131,28 @@ bool CAITeamMoveFormationAction::PlaceFormation() {
       if (cell == nullptr) return true;
       if (cell->CoverSegment() != nullptr) {
         Vector3 at = point;
-        if (AIFormationPlaceKind1(formation, cell, heading, facing_point, given_facing, keep_clear, at)) return true;
+        if (AIFormationPlaceKind1(formation, cell, heading, facing, given_facing, keep_clear, at)) return true;
         request.goal.point = at;
       }
-      return AIFormationSolveAlongEdge(formation, cell, request.goal.point, heading, facing_point, standoff, 0, 4,
+      return AIFormationSolveAlongEdge(formation, cell, request.goal.point, heading, facing, standoff, 0, 4,
                                        given_facing, true);
     }
     case kFormationWallFile:
       if (cell != nullptr)
-        AIFormationPlaceKind2(formation, point, heading, facing_point, standoff, given_facing, keep_clear, cell);
+        AIFormationPlaceKind2(formation, point, heading, facing, standoff, given_facing, keep_clear, cell);
       return true;
     case kFormationDoorway:
-      if (cell != nullptr) AIFormationPlaceKind3(formation, point, heading, facing_point, standoff, given_facing, cell);
+      if (cell != nullptr) AIFormationPlaceKind3(formation, point, heading, facing, standoff, given_facing, cell);
       return true;
     case kFormationLine:
-      AIFormationPlaceKind4(formation, point, given_facing ? facing_point : heading);
+      AIFormationPlaceKind4(formation, point, given_facing ? facing : heading);
       return true;
     case kFormationSquare:
       AIFormationPlaceKind5(formation, point, cell);
       return true;
     case kFormationCornerPair:
       if (cell != nullptr)
-        AIFormationPlaceKind6(formation, point, heading, facing_point, standoff, given_facing, keep_clear, cell);
+        AIFormationPlaceKind6(formation, point, heading, facing, standoff, given_facing, keep_clear, cell);
       return true;
     case kFormationRing:
       AIFormationPlaceKind7(formation, point, heading);
