@@ -87,6 +87,10 @@ TEST_F(FormationSampleLevelTest, AMoveRecordFormsTheTeamInTheYardAndEachMemberRe
   EXPECT_EQ(planned_count, 4);
   EXPECT_EQ(ai.ComputeChecksum(), before_preview);
   EXPECT_EQ(listener_.count, 0);
+  // The console prints the same formation without queuing anything.
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Formation Alpha -10 0 -2"));
+  EXPECT_TRUE(Logged("AI.Formation: team")) << LogText();
+  EXPECT_EQ(ai.ComputeChecksum(), before_preview);
 
   // The move through the game messages.
   log_.clear();
