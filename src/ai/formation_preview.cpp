@@ -57,10 +57,10 @@ void AIPreviewMoveOrder(AIFormationPreview& preview, uint32_t team_handle, const
   preview.flags |= AIFormationPreview::kValid;
   preview.formation = *action->GetFormation();
   // The slots the members would take, worked out on the copy only.
-  CAISoldier* members[CAIFormation::kSlots] = {};
-  const int count = AICollectFormationMembers(team, members);
+  CAISoldier* soldiers[CAIFormation::kSlots] = {};
+  const int count = AICollectFormationMembers(team, soldiers);
   int16_t slots[CAIFormation::kSlots] = {-1, -1, -1, -1, -1};
-  AIAssignFormationSlots(preview.formation, *point, *point, members, count, team->GetLeaderSoldier(), 3, slots);
+  AIAssignFormationSlots(preview.formation, *point, *point, soldiers, count, team->GetLeaderSoldier(), 3, slots);
   preview.count = AIOccupiedSlotPositions(preview.formation, preview.positions);
 }
 
