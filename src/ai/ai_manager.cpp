@@ -1,4 +1,5 @@
 #include "ai/ai_manager.h"
+#include "ai/formation.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -145,6 +146,7 @@ void CAIManager::DrawDebug(const VornCamera*) {
 void CAIManager::SetupLevel() {
   TraceCall("CAIManager::SetupLevel");
   ResetFormationPreview();
+  AIFormationOffsetTable::Build();
   CNavWorld::BuildLevelData(CNavWorld::Get());
   // The shared path-search record exists from the first level on.
   CNavSearchParams::Get();

@@ -1,5 +1,6 @@
 #include "ai/ai_messages.h"
 
+#include "ai/actions/team_move_formation_action.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_manager.h"
 #include "core/messages/message_dispatcher.h"
@@ -19,12 +20,18 @@ const CMessageType& AIUnitStateType() {
   return type;
 }
 
+const CMessageType& AIMoveFormationDoneType() {
+  static const CMessageType type("MoveFormationDoneMessage", sizeof(AIMoveFormationDoneMessage));
+  return type;
+}
+
 namespace {
 // The types exist from start-up, so their ids are handed out in the fixed
 // order whatever runs first.
 const CMessageType& g_actions_cancelled_type = AIActionsCancelledType();
 const CMessageType& g_unit_event_type = UnitEventType();
 const CMessageType& g_unit_state_type = AIUnitStateType();
+const CMessageType& g_move_done_type = AIMoveFormationDoneType();
 }  // namespace
 
 void PostActionsCancelled(const CAIActor& actor) {
@@ -58,4 +65,22 @@ void PostUnitStateMessage(uint32_t sender, uint32_t kind, uint32_t core, uint32_
   message.side = side;
   CMessageDispatcher& dispatcher = CMessageDispatcher::Get();
   if (dispatcher.IsInitialised()) dispatcher.Post(message);
+}
+
+int SendMoveFormationDone(const AIMoveFormationDone& done) {
+  AIMoveFormationDoneMessage message;
+  message.typeId = g_move_done_type.Id();
+  message.sender = CAIManager::Get().GetListenerId();
+  message.receiver = message.sender;
+  message.team = done.team;
+  message.point[0] = done.point.x;
+  message.point[1] = done.point.y;
+  message.point[2] = done.point.z;
+  message.kind = done.kind;
+  message.heading[0] = done.heading.x;
+  message.heading[1] = done.heading.y;
+  message.heading[2] = done.heading.z;
+  CMessageDispatcher& dispatcher = CMessageDispatcher::Get();
+  if (!dispatcher.IsInitialised()) return 0;
+  return dispatcher.Dispatch(message);
 }

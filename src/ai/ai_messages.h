@@ -50,6 +50,19 @@ const CMessageType& AIUnitStateType();
 enum AIUnitStateKind : uint32_t { kUnitRecovered = 0, kUnitWounded = 1, kUnitLost = 2 };
 void PostUnitStateMessage(uint32_t sender, uint32_t kind, uint32_t core, uint32_t side);
 
+// A team's move in formation ended: the team's handle, the target point,
+// the formation kind and the heading. Delivered at once from the AI
+// manager's listener to itself; the scripts' move-done triggers listen.
+struct AIMoveFormationDoneMessage : CMessage {
+  uint32_t team = 0;
+  float point[3] = {0.0f, 0.0f, 0.0f};
+  int32_t kind = 0;
+  float heading[3] = {0.0f, 0.0f, 0.0f};
+};
+const CMessageType& AIMoveFormationDoneType();
+struct AIMoveFormationDone;
+int SendMoveFormationDone(const AIMoveFormationDone& done);
+
 struct FireOrderRequest;
 // Delivers the fire-order message with the request at once, from the HUD
 // controller to the AI manager; the request comes back as the handler left

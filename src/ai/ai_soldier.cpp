@@ -392,6 +392,7 @@ uint32_t CAISoldier::GetSyncChecksum() const {
     for (uint32_t word : fire_zone->words) sum ^= word;
   }
   sum ^= sight.Checksum();
+  sum ^= hand_signals.GetSyncChecksum();
   sum ^= FloatBits(wall_distance) ^ FloatBits(end_distance) ^ static_cast<uint32_t>(point_class) ^
          static_cast<uint16_t>(stack_index) ^ static_cast<uint32_t>(cover_state) ^
          FloatBits(action_floats[0]) ^ FloatBits(action_floats[1]) ^ FloatBits(reaction_timer) ^
@@ -411,6 +412,7 @@ uint32_t CAISoldier::GetSyncChecksum() const {
 bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
   if (!CAIActor::SerializeActor(stream, pass)) return false;
   if (!sight.Serialize(stream, pass)) return false;
+  if (!hand_signals.Serialize(stream, pass)) return false;
   if (pass == 2) {
     CActorHandle::Write(stream, team_handle);
     WriteObjectRef(stream, linked_object);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ai/ai_actor.h"
+#include "ai/hand_signals.h"
 #include "core/containers/list.h"
 #include "core/math/math_types.h"
 
@@ -387,6 +388,8 @@ class CAISoldier : public CAIActor {
   // The team's placing of the soldier in formations and stacks (the team's
   // order word, 3, 2, 1, 0, 4 by slots 4, 3, 2, 1, 5).
   uint16_t order_word = 0;
+  // The gestures the soldier's character plays beside what it says.
+  CAIHandSignalQueue hand_signals{this};
   float order_delay_timer = 0.0f;
   float laziness_timer = 0.0f;
   float reload_timer = 0.0f;

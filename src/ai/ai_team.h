@@ -13,6 +13,7 @@ class CAIBuddyTeam;
 class CAISoldier;
 class CAmmoPool;
 class CAISquad;
+class CNavCell;
 
 // Team flags.
 enum AITeamFlag : uint32_t {
@@ -174,6 +175,19 @@ class CAITeam : public CAIActor {
   // 3); GetFireTeamIndex answers 4 for none.
   bool IsFactionTeam(int index);
   int GetFireTeamIndex();
+  // The other fire team named beside this one in its leader's faction
+  // record (fire teams 0 and 1, 2 and 3 go in pairs); null for none.
+  CAITeam* GetPartnerTeam();
+  // The facing the team takes for a point: from its leader towards it (the
+  // leader's facing when it stands there).
+  Vector3 GetFacingTowards(const Vector3& point);
+  // The facing of a move in formation: the heading (in and out; from the
+  // leader towards the target when null) and the point the formation faces;
+  // the result code (1 lets the leader peek).
+  int32_t ComputeFormationFacing(const uint32_t* facing_code, const CNavCell* cell, Vector3& heading,
+                                 Vector3& facing_point, const Vector3& target);
+  // After a move in formation (mode 0).
+  void AfterMoveUpdate(int32_t mode);
   CAISoldier* FindMemberByOrderIndex(uint16_t order) const { return FindMemberByOrderWord(order); }
   // The team-fire mark (bit 16 of flag word B) of every soldier of the team
   // and of its buddy teams.

@@ -56,6 +56,11 @@ void AIPreviewMoveOrder(AIFormationPreview& preview, uint32_t team_handle, const
   if (action == nullptr || action->GetFormation() == nullptr) return;
   preview.flags |= AIFormationPreview::kValid;
   preview.formation = *action->GetFormation();
+  // The slots the members would take, worked out on the copy only.
+  CAISoldier* soldiers[CAIFormation::kSlots] = {};
+  const int count = AICollectFormationMembers(team, soldiers);
+  int16_t slots[CAIFormation::kSlots] = {-1, -1, -1, -1, -1};
+  AIAssignFormationSlots(preview.formation, *point, *point, soldiers, count, team->GetLeaderSoldier(), 3, slots);
   preview.count = AIOccupiedSlotPositions(preview.formation, preview.positions);
 }
 

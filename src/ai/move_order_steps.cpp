@@ -66,8 +66,12 @@ bool FormationMove(CAIManager& ai, CAITarget& target, uint32_t team_handle, uint
                    uint32_t firing_event) {
   CAITeam* team = CActorHandle::Resolve(team_handle);
   if (team == nullptr) return false;
-  if (!IsLocal(target))
+  if (!IsLocal(target)) {
     ai.PostOrderVoice(MovingFire(target) ? firing_event : plain_event, target.point, team_handle, nullptr, nullptr);
+    // The leader's line goes with a hand signal towards the destination.
+    if (CAISoldier* leader = team->GetLeaderSoldier())
+      AIGiveMoveHandSignal(leader->hand_signals, target.point, team_handle);
+  }
   if (style == kStyleOpenPoint) target.cell = nullptr;
   if (target.word_a == 1) return ai.OrderBuddyTeamMove(target, team_handle, style);
   CAITeam* actor = CAIManager::CommandedActor(team, target.index);
@@ -81,6 +85,8 @@ bool FormationMove(CAIManager& ai, CAITarget& target, uint32_t team_handle, uint
     handle = CAITeamAutoFireAction::Queue(fire);
   } else {
     int32_t row[CAITeamMoveFormationActionRequest::kOptions] = {};
+    // A local order only plans its formation.
+    row[CAITeamMoveFormationActionRequest::kPlanOnlyOption] = IsLocal(target) ? 1 : 0;
     CAITeamMoveFormationActionRequest move(actor, target, style, row, nullptr);
     if ((target.flags & kTargetOrderFlag) != 0) move.flags |= kTargetOrderFlag;
     if (style == kStyleDoorway && !MovingFire(target)) move.flags |= 0x1;

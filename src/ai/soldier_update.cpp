@@ -138,6 +138,7 @@ void CAISoldier::Update(float dt) {
   SetViewCone(-2.0f, Vector3{eye.x + look.x * range, eye.y, eye.z + look.z * range}, false);
   // 6.
   CAIActor::Update(dt);
+  hand_signals.Update();
   // 7.
   UpdateNavRegion(false);
   // 8.

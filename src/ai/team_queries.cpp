@@ -1,6 +1,7 @@
 // The small questions asked of a fire team and the member flags set all at
 // once. A walk covers the first buddy team, then the second, then the
 // team's own member soldiers.
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/leader_record.h"
@@ -77,6 +78,15 @@ bool CAITeam::IsFactionTeam(int index) {
   if (index < 0 || index >= 4) return false;
   const CFaction* faction = LeaderFaction(this);
   return faction != nullptr && faction->fire_teams[index] == name_hash;
+}
+
+CAITeam* CAITeam::GetPartnerTeam() {
+  const int index = GetFireTeamIndex();
+  if (index >= 4) return nullptr;
+  const CFaction* faction = LeaderFaction(this);
+  const uint32_t partner = faction != nullptr ? faction->fire_teams[index ^ 1] : 0;
+  if (partner == 0 || partner == name_hash) return nullptr;
+  return CAIManager::Get().FindTeamByName(partner);
 }
 
 int CAITeam::GetFireTeamIndex() {

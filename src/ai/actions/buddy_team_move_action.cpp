@@ -208,7 +208,7 @@ bool CAIBuddyTeamMoveAction::Start() {
   }
 
   for (uint8_t& present : formation.active) present = 1;
-  AIAssignFormationSlots(formation, moving, 3);
+  AIAssignTeamFormationSlots(formation, moving, request.goal.point, request.goal.point);
   if (lead) {
     for (uint8_t& present : formation.active) present = 0;
     const int slot = leader_man->order_word;

@@ -188,16 +188,63 @@ uint32_t CAITeamFireActionRequest::FireMode() const {
 CAITeamMoveFormationActionRequest::CAITeamMoveFormationActionRequest(const CAIActor* owner,
                                                                      const CAITarget& goal, uint32_t mode,
                                                                      const int32_t (&given_row)[kOptions],
-                                                                     const CAIFormation* given_formation)
+                                                                     const CAIFormation* given_formation,
+                                                                     const Vector3* facing, const uint32_t* code)
     : CAIActionRequest(owner), goal(goal), mode(mode) {
   for (int i = 0; i < kOptions; ++i) row[i] = given_row[i];
+  // Row entry k is argument k + 4; the flag arguments and their bits.
+  static constexpr struct {
+    int entry;
+    uint32_t bit;
+  } kFlagEntries[] = {{0, kWaitForLeader}, {1, kMirror},        {3, 0x1},         {4, kNoDirectPath},
+                      {5, kQuietInterrupt}, {6, kPlanOnly},     {8, kLeaderPeek}, {10, kSetupFacing},
+                      {11, kTeamObstacles}, {12, kCrossRegions}, {14, kKeepClear}, {15, kKeepSlots},
+                      {17, kPlanFlagB},     {18, kNoTeamMark}};
+  for (const auto& entry : kFlagEntries)
+    if ((row[entry.entry] & 1) != 0) flags |= entry.bit;
+  order_code = row[kOrderCodeOption];
   if (given_formation != nullptr) {
     formation = *given_formation;
     formation_given = true;
+    flags |= kHasFormation;
+  }
+  if (facing != nullptr) {
+    facing_point = *facing;
+    flags |= kHasFacingPoint;
+  }
+  if (code != nullptr) {
+    facing_code = *code;
+    flags |= kHasFacingCode;
   }
   // The handle slot of an order is for the order's own use.
   this->goal.handle_slot = nullptr;
-  if (row[kPlanOnlyOption] != 0 || goal.IsLocal()) local = true;
+  if ((flags & kPlanOnly) != 0 || goal.IsLocal()) local = true;
+}
+
+bool CAITeamMoveFormationActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (!formation.Serialize(stream, pass)) return false;
+  if (!goal.Serialize(stream, pass)) return false;
+  if (pass == 4) {
+    WritePoint(stream, facing_point);
+    stream.WriteBits(facing_code, 32);
+    stream.WriteBits(mode, 32);
+    stream.WriteFloat(parameter);
+    stream.WriteBits(static_cast<uint32_t>(order_code), 32);
+    stream.WriteBits(flags, 32);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < 8 * 32) return false;
+    facing_point = ReadPoint(stream);
+    facing_code = stream.ReadBits(32);
+    const uint32_t kind = stream.ReadBits(32);
+    if (kind > 9) return false;
+    mode = kind;
+    parameter = stream.ReadFloat();
+    order_code = static_cast<int32_t>(stream.ReadBits(32));
+    flags = stream.ReadBits(32);
+    formation_given = (flags & kHasFormation) != 0;
+  }
+  return true;
 }
 
 bool CAITeamClearAreaActionRequest::Serialize(CBitStream& stream, int pass) {

@@ -26,29 +26,58 @@ AI_BASE_REQUEST(CAITeamShuffleActionRequest);
 AI_BASE_REQUEST(CAITeamStackActionRequest);
 AI_BASE_REQUEST(CAIBuddyTeamDragActionRequest);
 
-// The request of a team's move in formation, as the team actions fill it:
-// the goal, the move mode, the option row and the formation to keep (when
-// given). Base saved form until the action's own issue.
+// The request of a team's move in formation: the target, the formation
+// kind, the option row (entry k is the constructor's argument k + 4: wait
+// for the leader, mirror, -, bit 0x1, no direct path, quiet interrupt, plan
+// only, -, leader peek, -, setup facing, team obstacles, cross regions, -,
+// keep clear, keep slots, member order code, plan flag B, no team mark; only
+// the lowest bit of a flag counts) and the formation to keep (when given).
 class CAITeamMoveFormationActionRequest : public CAIActionRequest {
  public:
   static constexpr int kOptions = 19;
-  // The option of the row that makes the move a plan only (local, never
-  // put into a list; its formation is read in the frame it is made).
+  // The row's entries that are not flags.
   static constexpr int kPlanOnlyOption = 6;
-  // The row's place of the formation record.
   static constexpr int kFormationOption = 7;
+  static constexpr int kOrderCodeOption = 16;
+  // Option bits.
+  static constexpr uint32_t kWaitForLeader = 0x2;
+  static constexpr uint32_t kQuietInterrupt = 0x4;
+  static constexpr uint32_t kPlanOnly = 0x8;
+  static constexpr uint32_t kLeaderPeek = 0x10;
+  static constexpr uint32_t kHasFacingCode = 0x20;
+  static constexpr uint32_t kNoDirectPath = 0x40;
+  static constexpr uint32_t kHasFacingPoint = 0x80;
+  static constexpr uint32_t kSetupFacing = 0x100;
+  static constexpr uint32_t kHasFormation = 0x200;
+  static constexpr uint32_t kMirror = 0x400;
+  static constexpr uint32_t kTeamObstacles = 0x800;
+  static constexpr uint32_t kCrossRegions = 0x1000;
+  static constexpr uint32_t kKeepClear = 0x2000;
+  static constexpr uint32_t kKeepSlots = 0x4000;
+  static constexpr uint32_t kPlanFlagB = 0x8000;
+  static constexpr uint32_t kNoTeamMark = 0x10000;
+
   using CAIActionRequest::CAIActionRequest;
   CAITeamMoveFormationActionRequest() = default;
   CAITeamMoveFormationActionRequest(const CAIActor* owner, const CAITarget& goal, uint32_t mode,
-                                    const int32_t (&row)[kOptions], const CAIFormation* formation);
+                                    const int32_t (&row)[kOptions], const CAIFormation* formation,
+                                    const Vector3* facing = nullptr, const uint32_t* code = nullptr);
+  // The base request, the formation, the target; pass 4 the facing point,
+  // the facing code, the kind, the standoff, the member order code and the
+  // options (pass 5 reads them; a kind outside 0..9 is refused).
+  bool Serialize(CBitStream& stream, int pass) override;
+  bool PlanOnly() const { return (flags & kPlanOnly) != 0; }
 
   CAITarget goal;
-  uint32_t mode = 0;
+  uint32_t mode = 0;  // the formation kind
   int32_t row[kOptions] = {};
   bool formation_given = false;
   CAIFormation formation;
-  uint32_t flags = 0;
-  float parameter = 0.0f;
+  uint32_t flags = 0;       // the option bits
+  float parameter = 0.0f;   // the standoff added to the wall snap distance
+  Vector3 facing_point{0.0f, 0.0f, 0.0f};
+  uint32_t facing_code = 2;
+  int32_t order_code = 0;
 };
 
 // The request of a team's line-of-sight action, as the team fire action

@@ -201,6 +201,10 @@ TEST_F(ActionCatalogueTest, ATargetResetsToItsFixedValues) {
 TEST_F(ActionCatalogueTest, RequestsForALocalTargetBecomeLocalActions) {
   CAITeam* team = CAIManager::Get().CreateTeam(0, CrcStringConst("Alpha"), 0, 0, nullptr);
   ASSERT_NE(team, nullptr);
+  // The move plans its formation for a team with a leading soldier.
+  CAISoldier& leader = NewSoldier();
+  leader.fire_team_slot = 4;
+  team->AddMember(&leader, true);
   CAITarget goal;
   goal.flags |= kTargetLocal;
   CAITeamCoverWindowActionRequest window(team, goal, CAIPositionRecord{}, false, false);

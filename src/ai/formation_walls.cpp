@@ -1,0 +1,502 @@
+// The wall solver (a line of soldiers along the walls at a target, a
+// standoff off them, round corners onto the next walls) and the placements
+// at walls, doorways and rooms built on it.
+#include <cmath>
+#include <vector>
+
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_squad.h"
+#include "ai/ai_team.h"
+#include "ai/ai_tuning.h"
+#include "ai/formation_placement.h"
+#include "ai/formation_plan.h"
+#include "ai/free_positions.h"
+#include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_region.h"
+#include "ai/nav/nav_world.h"
+#include "core/debug/stand_in.h"
+#include "core/math/angles.h"
+#include "world/game_object.h"
+
+namespace {
+
+// Walks give up past these counts.
+constexpr int kMaxEdgeEntries = 100;
+constexpr int kMaxStepsPerEntry = 100;
+// Clearance passes stop here whatever the points say.
+constexpr int kMaxClearancePasses = 100;
+
+const CAITuning& Tuning() { return CAITuning::Get(); }
+float Spacing() { return Tuning().Float(kAITuningFormationLineFormationSpacing); }
+float SnapDistance() { return Tuning().Float(kAITuningFormationEdgeSelectionSnapDistance); }
+float Resolution() { return Tuning().Float(kAITuningFormationPosSearchResolution); }
+
+Vector3 Add(const Vector3& a, const Vector3& b) { return Vector3{a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vector3 Sub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3 Scale(const Vector3& a, float s) { return Vector3{a.x * s, a.y * s, a.z * s}; }
+float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Length(const Vector3& a) { return std::sqrt(Dot(a, a)); }
+float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+Vector4 At(const Vector3& p) { return Vector4{p.x, p.y, p.z, 1.0f}; }
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The edge's unit direction and its wall normal (towards the walkable side).
+Vector3 EdgeDirection(const CNavCell* e) {
+  const Vector3 d = Sub(e->B(), e->A());
+  const float length = Length(d);
+  return length > 0.0f ? Scale(d, 1.0f / length) : Vector3{0.0f, 0.0f, 0.0f};
+}
+Vector3 EdgeNormal(const CNavCell* e) {
+  const Vector3 u = EdgeDirection(e);
+  return Vector3{-u.z, 0.0f, u.x};
+}
+
+// The point of the edge nearest to p (by x and z), at the edge's height there.
+Vector3 NearestOnEdge(const CNavCell* e, const Vector3& p) {
+  const Vector3 a = e->A();
+  const Vector3 d = Sub(e->B(), a);
+  const float dd = d.x * d.x + d.z * d.z;
+  float t = dd > 0.0f ? ((p.x - a.x) * d.x + (p.z - a.z) * d.z) / dd : 0.0f;
+  if (t < 0.0f) t = 0.0f;
+  if (t > 1.0f) t = 1.0f;
+  return Add(a, Scale(d, t));
+}
+
+float Heading(const Vector3& v) { return WrapHeading(-Atan2f(v.z, v.x)); }
+float Turn(const Vector3& a, const Vector3& b) { return WrapHeading(Heading(b) - Heading(a)); }
+
+CNavRegion* RegionAt(const Vector3& p) {
+  CNavWorld* world = CNavWorld::Get();
+  if (world == nullptr || !Finite(p)) return nullptr;
+  const Vector4 at = At(p);
+  return CNavWorld::FindRegionAtPoint(world, &at, nullptr, 2.0f);
+}
+
+bool IsCoverEdge(const CNavCell* e) {
+  if ((e->CellFlags() & nav_cell_flag::kLowWall) == 0) return false;
+  const float h = e->HeightValue();
+  return h < 1.1f || (h > 1.0f && h < 9.9f);
+}
+
+CAITeam* OwnerTeam(const CAIFormation& f) { return CActorHandle::Resolve(f.owner); }
+
+// The unit offset of the kind's default offset for the slot turned to the
+// heading (no mirroring).
+Vector3 RotatedDefault(int32_t kind, int slot, const Vector3& h) {
+  const AIFormationOffsetTable::Offset o = AIFormationOffsetTable::Get().At(kind, slot);
+  return Vector3{o.x * h.z + o.z * h.x, 0.0f, o.z * h.z - o.x * h.x};
+}
+
+bool Visited(const std::vector<const CNavCell*>& visited, const CNavCell* e) {
+  for (const CNavCell* v : visited)
+    if (v == e) return true;
+  return false;
+}
+
+// 2n + a made unit, or n when it is all but null.
+Vector3 Blend(const Vector3& n, const Vector3& a) {
+  const Vector3 v = Add(Scale(n, 2.0f), a);
+  if (std::fabs(v.x) <= 0.001f && std::fabs(v.y) <= 0.001f && std::fabs(v.z) <= 0.001f) return n;
+  return Scale(v, 1.0f / Length(v));
+}
+
+Vector3 Unit(const Vector3& v) {
+  const float length = Length(v);
+  return length > 0.0f ? Scale(v, 1.0f / length) : Vector3{0.0f, 0.0f, 0.0f};
+}
+
+Vector3 Negate(const Vector3& v) { return Vector3{-v.x, -v.y, -v.z}; }
+
+}  // namespace
+
+float AIFormationClearanceFromSquad(const CNavCell* edge, const CAIFormation& formation, const Vector3& point) {
+  CAITeam* team = OwnerTeam(formation);
+  if (team == nullptr || edge == nullptr) return 0.0f;
+  CAISquad* squad = team->GetSquad();
+  std::vector<Vector3> points;
+  const std::vector<CGameObject*>& units = CAIManager::Get().SoldierUnitArray();
+  for (auto it = units.rbegin(); it != units.rend(); ++it) {
+    const CAISoldier* other = GetUnitAISoldier(*it);
+    if (other == nullptr || other->GetTeam() == nullptr || other->GetTeam()->GetSquad() != squad) continue;
+    if (other->GetTeam()->GetFireTeam() == team->GetFireTeam() || (other->flag_b & 0x200u) != 0) continue;
+    points.push_back(other->GetPosition());
+  }
+  CList<Vector3> reserved;
+  CAITeam::CollectReservedPositions(squad, reserved);
+  for (const Vector3& p : reserved) points.push_back(p);
+  reserved.Clear();
+  const Vector3 n = EdgeNormal(edge);
+  const float reach = Spacing() - 0.05f;
+  float extra = 0.0f;
+  for (int pass = 0; pass < kMaxClearancePasses; ++pass) {
+    bool hit = false;
+    for (const Vector3& p : points) {
+      if (AIIsWithinReach(Add(point, Scale(n, extra)), p, reach)) {
+        extra += 0.1f;
+        hit = true;
+      }
+    }
+    if (!hit) break;
+  }
+  return extra;
+}
+
+int CAIFormation::GetRearSlot() const {
+  CAITeam* team = OwnerTeam(*this);
+  if (team == nullptr) return 4;
+  const CAISquad* squad = team->GetSquad();
+  if (squad != nullptr && squad->squad_leader != nullptr && squad->squad_leader->GetTeam() == team) return 4;
+  return 4 - team->CountMembers(true);
+}
+
+bool AIFormationSetSlotFacing(const CAIFormation& formation, Vector3& out, const Vector3& heading,
+                              const Vector3& given, const CNavCell* edge, int slot, bool use_given_facing) {
+  const int32_t kind = formation.kind;
+  if (kind != 1 && kind != 2 && kind != 3 && kind != 6) return false;
+  if (edge == nullptr || slot < 0 || slot >= CAIFormation::kSlots) return false;
+  const Vector3 offset = formation.offsets[slot];
+  const Vector3 unit_offset = Unit(offset);
+  const Vector3 n = EdgeNormal(edge);
+  const Vector3 u = EdgeDirection(edge);
+  const Vector3 along = Dot(u, unit_offset) >= 0.0f ? u : Negate(u);
+  switch (kind) {
+    case 1:
+      if (use_given_facing || IsCoverEdge(edge)) out = given;
+      else if (slot == 0 || slot == 4) out = unit_offset;
+      else if (slot == 1 || slot == 2) out = Blend(n, along);
+      else out = heading;
+      break;
+    case 2:
+      if (use_given_facing && slot != 3) out = given;
+      else if (slot == 0) out = Blend(n, along);
+      else if (slot == 1) out = n;
+      else if (slot == 2) out = Blend(n, Negate(along));
+      else if (slot == 3) out = heading;
+      else out = unit_offset;
+      break;
+    case 3: {
+      if (use_given_facing) {
+        out = given;
+        break;
+      }
+      CNavWorld* world = CNavWorld::Get();
+      const Vector3 from = formation.SlotPoint(slot);
+      CNavRegion* region = RegionAt(from);
+      const Vector4 a = At(from);
+      const Vector4 b = At(formation.anchor);
+      const bool blocked = world != nullptr && region != nullptr &&
+                           world->TraceSegment(&a, &b, nullptr, false, nullptr, nullptr, nullptr, false, nullptr,
+                                               nullptr, region);
+      out = blocked ? n : heading;
+      break;
+    }
+    default: {  // 6
+      if (slot == 0) {
+        out = use_given_facing ? given : n;
+      } else if (slot == 1 || slot == 4) {
+        Vector3 v = (formation.flags & CAIFormation::kMirrored) != 0 ? Negate(u) : u;
+        if (slot == 4) v = Negate(v);
+        out = use_given_facing ? given : Unit(Add(v, n));
+      } else {
+        out = Negate(n);
+      }
+      break;
+    }
+  }
+  if (kind == 2 || kind == 6) {
+    CAITeam* team = OwnerTeam(formation);
+    if (team != nullptr && team->CountMembers(true) > 1 && slot == formation.GetRearSlot())
+      out = kind == 2 ? along : (use_given_facing ? given : Negate(heading));
+  }
+  return true;
+}
+
+bool AIFormationTestEdgeCandidate(const Vector3& candidate, bool forward, const std::vector<const CNavCell*>& visited,
+                                  const Vector3& previous, const CNavCell*& out_edge, bool& not_here,
+                                  const CNavCell* edge) {
+  out_edge = nullptr;
+  not_here = false;
+  CNavWorld* world = CNavWorld::Get();
+  if (world == nullptr) return false;
+  CNavRegion* region = RegionAt(candidate);
+  if (region == nullptr) {
+    Vector3 start = Add(NearestOnEdge(edge, candidate), Scale(EdgeNormal(edge), 0.05f));
+    CNavRegion* from = RegionAt(start);
+    if (from == nullptr) {
+      start = previous;
+      from = RegionAt(previous);
+    }
+    if (from == nullptr) return false;
+    const Vector4 a = At(start);
+    const Vector4 b = At(candidate);
+    CNavCell* hit = nullptr;
+    if (!world->TraceSegment(&a, &b, &hit, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, from))
+      return false;
+    out_edge = hit;
+    if (hit != nullptr && Visited(visited, hit))
+      out_edge = CNavCell::StepEdge(world, forward, edge->Region(), const_cast<CNavCell*>(edge));
+    return false;
+  }
+  const Vector4 at = At(candidate);
+  CNavCell* nearest = nullptr;
+  if (!CNavWorld::FindNearestPoint(world, region, &at, nullptr, nullptr, nullptr, nullptr, &nearest, nullptr, nullptr,
+                                   nullptr) ||
+      nearest == nullptr || nearest == edge || nearest->Region() == edge->Region())
+    return true;
+  const Vector3 dir = forward ? EdgeDirection(edge) : Negate(EdgeDirection(edge));
+  const Vector3 far_end = forward ? edge->B() : edge->A();
+  if (Dot(dir, EdgeNormal(nearest)) < 0.0f && Flat(far_end, NearestOnEdge(nearest, far_end)) < Spacing()) {
+    out_edge = nearest;
+    return false;
+  }
+  not_here = true;
+  return true;
+}
+
+bool AIFormationSolveAlongEdge(CAIFormation& formation, const CNavCell* edge, const Vector3& anchor,
+                               const Vector3& heading, const Vector3& facing, float standoff, int first, int last,
+                               bool use_given_facing, bool keep_clear) {
+  CNavWorld* world = CNavWorld::Get();
+  formation.anchor = anchor;
+  if (first < 0) first = 0;
+  if (last >= CAIFormation::kSlots) last = CAIFormation::kSlots - 1;
+  for (int i = first; i <= last; ++i) formation.assigned[i] = 0;
+  if (world == nullptr || edge == nullptr || !Finite(anchor)) return false;
+  const float spacing = Spacing();
+  const float resolution = Resolution();
+  if (!(resolution > 0.0f)) return false;
+  CAITeam* team = OwnerTeam(formation);
+  const CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  std::vector<const CNavCell*> visited;
+  for (int placed = first; placed <= last; ++placed) {
+    int slot = -1;
+    float best = 1e36f;
+    Vector3 rotated{0.0f, 0.0f, 0.0f};
+    for (int i = first; i <= last; ++i) {
+      if (formation.assigned[i] != 0) continue;
+      const Vector3 r = RotatedDefault(formation.kind, i, heading);
+      const float length = std::hypot(r.x, r.z);
+      if (length < best) {
+        best = length;
+        slot = i;
+        rotated = r;
+      }
+    }
+    if (slot < 0) break;
+    const Vector4 anchor4 = At(anchor);
+    Vector4 nearest4{0.0f, 0.0f, 0.0f, 1.0f};
+    if (!CNavWorld::FindNearestPoint(world, edge->Region(), &anchor4, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, &nearest4))
+      return false;
+    const Vector3 p0{nearest4.x, nearest4.y, nearest4.z};
+    bool forward = Dot(EdgeDirection(edge), rotated) > 0.0f;
+    const float desired = Length(rotated) * spacing;
+    if (desired == 0.0f) {
+      const Vector3 n = EdgeNormal(edge);
+      float t = standoff;
+      const CAISoldier* member = team != nullptr ? team->FindMemberByOrderWord(static_cast<uint16_t>(slot)) : nullptr;
+      if (keep_clear && (member == nullptr || (member->flag_a & 0x400u) == 0))
+        t += AIFormationClearanceFromSquad(edge, formation, Add(p0, Scale(n, standoff)));
+      Vector3 stand{p0.x + n.x * t, anchor.y, p0.z + n.z * t};
+      if (!AIIsPositionFree(anchor, leader, stand, false, nullptr, nullptr, SnapDistance() - 0.1f, false, true, false,
+                            0.0f, true))
+        stand = anchor;
+      formation.offsets[slot] = Sub(stand, anchor);
+      AIFormationSetSlotFacing(formation, formation.facings[slot], heading, facing, edge, slot, use_given_facing);
+      formation.assigned[slot] = 1;
+      continue;
+    }
+    // The walk along the walls.
+    const CNavCell* e = edge;
+    Vector3 p = p0;
+    float s = 0.0f;
+    float total = 0.0f;
+    Vector3 previous = anchor;
+    bool done = false;
+    for (int entry = 0; entry < kMaxEdgeEntries && !done; ++entry) {
+      const Vector3 u = EdgeDirection(e);
+      const Vector3 n = EdgeNormal(e);
+      const Vector3 end = forward ? e->B() : e->A();
+      const float dist0 = Length(Sub(p, end));
+      const CNavCell* next = CNavCell::StepEdge(world, forward, e->Region(), const_cast<CNavCell*>(e));
+      float inset = 0.0f;
+      if (next != nullptr) {
+        float theta = Turn(Sub(e->B(), e->A()), Sub(next->A(), next->B()));
+        if (!forward) theta = kTwoPi - theta;
+        inset = standoff * std::tan(theta * 0.5f - kPi * 0.5f);
+        if (!std::isfinite(inset)) inset = 0.0f;
+      }
+      const float limit = dist0 + inset;
+      const Vector3 dir = forward ? u : Negate(u);
+      bool reenter = false;
+      for (int step = 0; step < kMaxStepsPerEntry; ++step) {
+        if (s > limit) {
+          // On to the next wall; an edge too short to walk is passed over.
+          if (next == nullptr) return false;
+          p = end;
+          s = -inset;
+          total += std::fabs(inset);
+          e = next;
+          visited.push_back(e);
+          forward = end.x == next->A().x && end.y == next->A().y && end.z == next->A().z;
+          reenter = true;
+          break;
+        }
+        const Vector3 w = Add(p, Scale(dir, s));
+        float t = standoff;
+        if (keep_clear) t += AIFormationClearanceFromSquad(e, formation, Add(w, Scale(n, standoff)));
+        const Vector3 c{w.x + n.x * t, anchor.y, w.z + n.z * t};
+        const Vector3 rel{c.x - anchor.x, 0.0f, c.z - anchor.z};
+        const CNavCell* out_edge = nullptr;
+        bool not_here = false;
+        if (!AIFormationTestEdgeCandidate(c, forward, visited, previous, out_edge, not_here, e)) {
+          if (out_edge == nullptr) return false;
+          e = out_edge;
+          visited.push_back(e);
+          p = forward ? e->A() : e->B();
+          s = Length(Sub(p, NearestOnEdge(e, c)));
+          total = Length(Sub(c, anchor));
+          reenter = true;
+          break;
+        }
+        const bool crowded = formation.IsNearAssignedSlot(first, last, rel, &spacing);
+        if (!crowded && !(desired > total) && !not_here) {
+          formation.offsets[slot] = rel;
+          AIFormationSetSlotFacing(formation, formation.facings[slot], heading, facing, e, slot, use_given_facing);
+          formation.assigned[slot] = 1;
+          previous = c;
+          done = true;
+          break;
+        }
+        s += resolution;
+        total += resolution;
+      }
+      if (!done && !reenter) return false;
+    }
+    visited.clear();
+    if (!done) return false;
+  }
+  return true;
+}
+
+const CAIFormationPlan* AIFormationPlaceKind2(CAIFormation& formation, const Vector3& point, const Vector3& heading,
+                                              const Vector3& facing, float standoff, bool use_given_facing,
+                                              bool keep_clear, const CNavCell* edge) {
+  const bool cached = (formation.flags & CAIFormation::kUseCache) != 0;
+  CAIFormationPlan& plan = AIFormationPlanFor(kFormationPlanKind2);
+  if (cached && plan.Matches(point, facing, formation.owner, formation.kind)) {
+    formation = plan.formation;
+    return &plan;
+  }
+  AIFormationSolveAlongEdge(formation, edge, point, heading, facing, standoff, 0, 4, use_given_facing, keep_clear);
+  if (edge != nullptr) {
+    const Vector3 w3 = formation.SlotPoint(3);
+    if (Flat(NearestOnEdge(edge, w3), w3) > 2.0f) {
+      const Vector3 candidate = Add(formation.offsets[1], Scale(EdgeNormal(edge), Spacing()));
+      if (AIIsFormationPositionUsable(point, Add(formation.anchor, candidate), formation, 3, true))
+        formation.offsets[3] = candidate;
+      formation.flags |= CAIFormation::kSlotMoveTried;
+    }
+  }
+  if (cached) plan.Store(formation, formation.owner, facing, point);
+  return nullptr;
+}
+
+const CAIFormationPlan* AIFormationPlaceKind3(CAIFormation& formation, const Vector3& point, const Vector3& heading,
+                                              const Vector3& facing, float standoff, bool use_given_facing,
+                                              const CNavCell* edge) {
+  const bool cached = (formation.flags & CAIFormation::kUseCache) != 0;
+  CAIFormationPlan& plan = AIFormationPlanFor(kFormationPlanKind3);
+  if (cached && plan.Matches(point, facing, formation.owner, formation.kind)) {
+    formation = plan.formation;
+    return &plan;
+  }
+  if (edge != nullptr) {
+    CNavWorld* world = CNavWorld::Get();
+    CNavCell* door = const_cast<CNavCell*>(edge);
+    CNavCell* before = CNavCell::StepEdge(world, false, door->Region(), door);
+    CNavCell* after = CNavCell::StepEdge(world, true, door->Region(), door);
+    const Vector3 out = Scale(EdgeNormal(edge), SnapDistance());
+    // A side without a wall leaves its slots where the layout put them.
+    if (before != nullptr)
+      AIFormationSolveAlongEdge(formation, before, Add(edge->A(), out), heading, facing, standoff, 2, 2,
+                                use_given_facing, true);
+    const Vector3 first_anchor = formation.anchor;
+    Vector3 world_points[3] = {formation.SlotPoint(0), formation.SlotPoint(1), formation.SlotPoint(2)};
+    (void)first_anchor;
+    if (after != nullptr) {
+      AIFormationSolveAlongEdge(formation, after, Add(edge->B(), out), heading, facing, standoff, 0, 1,
+                                use_given_facing, true);
+      world_points[0] = formation.SlotPoint(0);
+      world_points[1] = formation.SlotPoint(1);
+    }
+    formation.anchor = point;
+    formation.offsets[3] = Vector3{0.0f, 0.0f, 0.0f};
+    formation.facings[3] = Negate(formation.facings[3]);
+    CAITeam* team = OwnerTeam(formation);
+    const CAISoldier* member = team != nullptr ? team->FindMemberByOrderWord(3) : nullptr;
+    if (member != nullptr) {
+      const Vector3 back = Scale(formation.facings[3], 0.1f);
+      // Bounded: a null facing or a crowd never holds the walk for long.
+      for (int step = 0; step < 30; ++step) {
+        const Vector3 at = formation.SlotPoint(3);
+        if (!CAIIsPositionOccupied(at, team) &&
+            !CAITeam::IsPositionReserved(team->GetSquad(), member->unique_id, at, -1.0f))
+          break;
+        formation.offsets[3] = Sub(formation.offsets[3], back);
+      }
+    }
+    for (int i = 0; i < 3; ++i) formation.offsets[i] = Sub(world_points[i], formation.anchor);
+  }
+  if (cached) plan.Store(formation, formation.owner, facing, point);
+  return nullptr;
+}
+
+void AIFormationPlaceKind6(CAIFormation& formation, const Vector3& point, const Vector3& heading,
+                           const Vector3& facing, float standoff, bool use_given_facing, bool keep_clear,
+                           const CNavCell* edge) {
+  const Vector3 door_2 = formation.offsets[2];
+  const Vector3 door_3 = formation.offsets[3];
+  AIFormationSolveAlongEdge(formation, edge, point, heading, facing, standoff, 0, 4, use_given_facing, keep_clear);
+  formation.offsets[2] = door_2;
+  formation.offsets[3] = door_3;
+  CAITeam* team = OwnerTeam(formation);
+  if (team == nullptr) return;
+  for (int j = 2; j <= 3; ++j) {
+    const CAISoldier* member = team->FindMemberByOrderWord(static_cast<uint16_t>(j));
+    const uint32_t key = member != nullptr ? member->unique_id : 0;
+    const Vector3 at = formation.SlotPoint(j);
+    if (!CAIIsPositionOccupied(at, member != nullptr ? member->GetTeam() : team) &&
+        !CAITeam::IsPositionReserved(team->GetSquad(), key, at, -1.0f))
+      continue;
+    const Vector3 candidate = Sub(formation.offsets[j - 2], Scale(Unit(formation.facings[3]), 0.8f));
+    if (AIIsFormationPositionUsable(point, Add(formation.anchor, candidate), formation, j, true))
+      formation.offsets[j] = candidate;
+    formation.flags |= CAIFormation::kSlotMoveTried;
+  }
+}
+
+bool AIFormationPlaceKind1(CAIFormation& formation, const CNavCell* edge, const Vector3& heading,
+                           const Vector3& facing, bool use_given_facing, bool keep_clear, Vector3& point) {
+  (void)formation;
+  (void)edge;
+  (void)heading;
+  (void)facing;
+  (void)use_given_facing;
+  (void)keep_clear;
+  (void)point;
+  // Lining up behind a cover line comes with the cover lines; the caller
+  // then lines the team up along the wall.
+  NoteStandIn("AIFormationPlaceKind1");
+  return false;
+}
+
+void AIFormationPlaceKind9(CAIFormation& formation, const Vector3& point) {
+  // The level's rooms are not built yet: no room holds the point, and the
+  // slots stay unassigned.
+  NoteStandIn("CNavRoom::FindRoomAtPoint");
+  formation.anchor = point;
+  for (uint8_t& assigned : formation.assigned) assigned = 0;
+}

@@ -1,0 +1,157 @@
+// The move in formation in the program's own path on the sample level
+// "outpost": a move record sent from the debug console through the
+// game-message layer makes the AI manager queue the team's move; the
+// formation is laid out and placed at the destination in the open yard,
+// each member gets a slot and walks there by its own path action, the
+// leader gives a hand signal with its order, and the move-done message goes
+// out when the team stands in formation. A preview of the same order on
+// this console alone leaves the AI checksum as it was.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "ai/actions/ai_action_manager.h"
+#include "ai/actions/team_move_formation_action.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_messages.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "ai/formation_plan.h"
+#include "ai/formation_preview.h"
+#include "ai/actor_handle.h"
+#include "app/level/sample_level_log_test.h"
+#include "core/debug/console.h"
+#include "core/messages/message_dispatcher.h"
+#include "core/messages/message_handler.h"
+#include "core/text/crc_string.h"
+#include "net/game_order_messages.h"
+#include "world/game_object.h"
+
+namespace {
+
+// Takes the move-done messages addressed to the AI manager's listener, as
+// the scripts' move-done triggers do.
+struct MoveDoneListener {
+  uint32_t MessageReceiverId() const { return CAIManager::Get().GetListenerId(); }
+  int OnDone(CMessage& message) {
+    const auto& done = static_cast<const AIMoveFormationDoneMessage&>(message);
+    ++count;
+    team = done.team;
+    kind = done.kind;
+    x = done.point[0];
+    z = done.point[2];
+    return kMessagePassedOn;
+  }
+  int count = 0;
+  uint32_t team = 0;
+  int32_t kind = -1;
+  float x = 0.0f;
+  float z = 0.0f;
+};
+
+class FormationSampleLevelTest : public SampleLevelLogTest {
+ protected:
+  void TearDown() override {
+    CMessageDispatcher::Get().UnregisterHandler(handler_, AIMoveFormationDoneType().Id());
+    SampleLevelLogTest::TearDown();
+  }
+  static uint32_t MoveOrders() {
+    return CAIManager::Get().OrderMessagesReceived(TeamMoveOrderMessageType().Id());
+  }
+  static float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+  MoveDoneListener listener_;
+  TMessageHandler<MoveDoneListener> handler_{&listener_, AIMoveFormationDoneType(), &MoveDoneListener::OnDone};
+};
+
+TEST_F(FormationSampleLevelTest, AMoveRecordFormsTheTeamInTheYardAndEachMemberReachesItsSlot) {
+  StartUp();
+  EnterGame("outpost");
+  CAIManager& ai = CAIManager::Get();
+  CAITeam* alpha = ai.FindTeamByName(CrcStringConst("Alpha"));
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_EQ(alpha->CountMembers(false), 4);
+  CMessageDispatcher::Get().RegisterHandler(handler_);
+  CMessageDispatcher::Get().ProcessPending();
+  const uint32_t alpha_handle = CActorHandle::FromActor(alpha);
+
+  // A preview of the same move on this console only plans: the checksum
+  // stays, no member moves and the plan is kept for the next preview.
+  const uint32_t before_preview = ai.ComputeChecksum();
+  Vector3 planned[CAIFormation::kSlots];
+  int planned_count = 0;
+  AIFormationPreview preview;
+  ASSERT_TRUE(AIResolveFormationPosition(preview, alpha_handle, Vector3{-10.0f, 0.0f, -2.0f}, planned,
+                                         planned_count));
+  EXPECT_EQ(planned_count, 4);
+  EXPECT_EQ(ai.ComputeChecksum(), before_preview);
+  EXPECT_EQ(listener_.count, 0);
+  // The console prints the same formation without queuing anything.
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Formation Alpha -10 0 -2"));
+  EXPECT_TRUE(Logged("AI.Formation: team")) << LogText();
+  EXPECT_EQ(ai.ComputeChecksum(), before_preview);
+
+  // The move through the game messages.
+  log_.clear();
+  const uint32_t before = MoveOrders();
+  ASSERT_TRUE(ExecuteConsoleCommand("Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -10.0 0.0 -2.0 Alpha 0 -1 -1"));
+  for (int frame = 0; frame < 100 && MoveOrders() < before + 1; ++frame) Frame(33);
+  ASSERT_EQ(MoveOrders(), before + 1);
+  auto* move = dynamic_cast<CAITeamMoveFormationAction*>(CAIActionManager::Get().Find(ai.last_move_order.action));
+  ASSERT_NE(move, nullptr);
+  const CAIActionHandle handle = move->GetHandle();
+  const CAIFormation formation = move->Formation();
+  EXPECT_EQ(formation.kind, kFormationLine);
+  EXPECT_FLOAT_EQ(formation.anchor.x, -10.0f);
+  EXPECT_FLOAT_EQ(formation.anchor.z, -2.0f);
+  EXPECT_EQ(alpha->running_count, 1);
+  // The leader, 6.3 m from the destination, signalled the move.
+  EXPECT_TRUE(Logged("hand signal: unit")) << LogText();
+
+  // The members get their slots at the start and their moves one frame
+  // later.
+  for (int frame = 0; frame < 5 && move->state != CAITeamMoveFormationAction::kMoving; ++frame) Frame(33);
+  ASSERT_EQ(move->state, CAITeamMoveFormationAction::kMoving) << LogText();
+  EXPECT_EQ(move->member_actions.Count(), 4);
+  bool slot_taken[CAIFormation::kSlots] = {};
+  alpha->ForEachMemberSoldier([&](CAIActor* member) {
+    const int slot = static_cast<CAISoldier*>(member)->order_word;
+    ASSERT_LT(slot, CAIFormation::kSlots);
+    EXPECT_FALSE(slot_taken[slot]);
+    slot_taken[slot] = true;
+    EXPECT_EQ(move->Formation().assigned[slot], 1);
+  });
+  EXPECT_FALSE(slot_taken[4]);
+  EXPECT_TRUE(Logged("move formation: unit")) << LogText();
+  // The action goes from the table once it is over.
+  const CAIFormation placed = move->Formation();
+
+  for (int frame = 0; frame < 900 && CAIActionManager::Get().Find(handle) != nullptr &&
+                      !CAIActionManager::Get().Find(handle)->IsFinished();
+       ++frame)
+    Frame(33);
+  CAIAction* over = CAIActionManager::Get().Find(handle);
+  EXPECT_TRUE(over == nullptr || over->IsFinished());
+  alpha->ForEachMemberSoldier([&](CAIActor* member) {
+    const auto* soldier = static_cast<CAISoldier*>(member);
+    const Vector3 slot = placed.SlotPoint(soldier->order_word);
+    EXPECT_LT(Flat(soldier->GetPosition(), slot), 1.0f)
+        << "slot " << soldier->order_word << " at " << soldier->GetPosition().x << " " << soldier->GetPosition().z;
+  });
+  EXPECT_EQ(listener_.count, 1);
+  EXPECT_EQ(listener_.team, alpha_handle);
+  EXPECT_EQ(listener_.kind, kFormationLine);
+  EXPECT_FLOAT_EQ(listener_.x, -10.0f);
+  EXPECT_EQ(alpha->stored_mode, static_cast<uint32_t>(kFormationLine));
+  EXPECT_EQ(alpha->running_count, 0);
+
+  // The way back to the front end and in again leaves no plan.
+  ReturnToShell();
+  EnterGame("outpost");
+  EXPECT_FALSE(AIAnyFormationPlanValid());
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace
