@@ -14,6 +14,7 @@
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"
 #include "script/actions/behaviour_state.h"
+#include "script/behaviour_kinds.h"
 #include "script/expression.h"
 #include "script/manual_trigger.h"
 #include "script/npc/default_script.h"
@@ -62,6 +63,7 @@ CScriptManager::CScriptManager() {
   RegisterHandlers();
   RegisterScriptConsoleCommands();
   ReportScriptRegistryClashes();
+  CheckBehaviourRegistries();
   LOG_DEBUG(kLog, "script manager built: %zu expression classes and %zu member callbacks registered",
             ExpressionFactoryCount(), ScriptCallbackCount());
 }
