@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "rules/rules_services.h"
@@ -57,7 +58,10 @@ void CDefaultScript::EndGame(uint32_t, uint32_t, float delay, int32_t, bool sepi
   const uint32_t winner = factions.empty() ? CScoreKeeper::Get().winning_faction : factions.front();
   const bool won = winner != CScoreKeeper::kNoWinner && winner == CPlayerManager::Get().current_faction;
   if (ended_ == 0) LOG_INFO("script", "mission end: sepia %d, movie %s", sepia ? 1 : 0, movie_path.c_str());
-  End(won ? 1 : 2, winner, 0, delay);
+  // The end delay lets a kill cam that is playing finish; otherwise the
+  // mission stops at once.
+  const bool kill_cam_busy = CCinematicManager::Get().kill_cam_play_count > 0;
+  End(won ? 1 : 2, winner, 0, kill_cam_busy ? delay : 0.0f);
 }
 
 void CDefaultScript::End(uint32_t result, uint32_t winner, uint32_t text, float delay) {
