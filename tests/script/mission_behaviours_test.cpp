@@ -150,6 +150,13 @@ TEST_F(MissionBehavioursTest, HeadersAreKnownInAnyCaseAndUnknownOnesCreateNothin
     EXPECT_NE(FindScriptCallback(CrcString(0, name)), nullptr) << name;
   }
   EXPECT_EQ(Load<CEndGame>("[closebehaviordescriptor]", "lower", {}) != nullptr, true);
+  // A callback binds only to a script of its class (a loaded pending record
+  // naming another script is dropped).
+  const CScriptCallback* on_end = FindScriptCallback(CWinBehavior::kOnEndCallback);
+  ASSERT_NE(on_end, nullptr);
+  ASSERT_NE(on_end->accepts, nullptr);
+  EXPECT_TRUE(on_end->accepts(Load("[CWinBehaviorDescriptor]", "win", {})));
+  EXPECT_FALSE(on_end->accepts(Load("[CSetParDescriptor]", "par", {})));
 }
 
 TEST_F(MissionBehavioursTest, ObjectivesOpenMirrorTheirStateAndCloseEachOther) {
