@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+#include "script/script_manager.h"
+
+void ReplaceHeldTrigger(CTrigger& held, const CTrigger& fresh) {
+  if (!held.IsEmpty() && !fresh.IsEmpty()) CScriptManager::Get().ReplaceCallbackExpression(held.Get(), fresh.Get());
+  held = fresh;
+}
+
 void ReadParamValue(ParamKind kind, void* field, size_t capacity, const char* value) {
   if (field == nullptr || value == nullptr || kind == ParamKind::kAccepted) return;
   // The tokenizer writes into its line: a copy of the value.

@@ -40,6 +40,10 @@ struct BehaviourTriggerList {
   }
 };
 
+// Puts a freshly built trigger in place of the one a script holds: the
+// pending callbacks waiting on the old one move to the new one.
+void ReplaceHeldTrigger(CTrigger& held, const CTrigger& fresh);
+
 enum class ParamKind : uint8_t { kFlagOne, kFlagNonZero, kInt, kFloat, kHash, kHashList, kTriggerEntry, kText, kAccepted };
 
 template <class Kind>

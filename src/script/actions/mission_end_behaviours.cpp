@@ -122,10 +122,7 @@ void CEndGame::ReadParam(const char* key, const char* value) {
 void CEndGame::Activate(bool on) {
   if (!on) return;
   saved_ = CDefaultScript::Get()->defeat;
-  CTrigger trigger = triggers_.Build();
-  if (!trigger_.IsEmpty() && !trigger.IsEmpty())
-    CScriptManager::Get().ReplaceCallbackExpression(trigger_.Get(), trigger.Get());
-  trigger_ = trigger;
+  ReplaceHeldTrigger(trigger_, triggers_.Build());
   LOG_INFO(kLog, "lose behaviour 0x%08X enabled: waiting on its trigger list", NameHash());
   ScheduleCallback(kOnSetLoseCallback, trigger_, 0.0f);
 }
