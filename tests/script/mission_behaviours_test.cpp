@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "rules/rules_services.h"
 #include "script/actions/behaviour_state.h"
@@ -227,6 +228,43 @@ TEST_F(MissionBehavioursTest, ObjectivePointsKeepOneRecordANameAndRefuseAnEleven
   EXPECT_EQ(keeper.AddObjective(CrcStringConst("eleventh"), 1, kAxis), nullptr);
   EXPECT_EQ(keeper.objective_count, CScoreKeeper::kObjectiveRecords);
   EXPECT_FALSE(keeper.SetObjectiveFlag(CrcStringConst("eleventh")));
+}
+
+TEST_F(MissionBehavioursTest, ObjectivesKeepTheirStateThroughASaveWithoutTouchingTheStateTrigger) {
+  Matrix44 place{};
+  CScriptManager::Get().AddNamedPoint(place, CrcStringConst("yard"));
+  auto* objective = Load<CActivateObjective>("[CActivateObjectiveDescriptor]", "saved",
+                                             {"Objective = yard", "tObjectiveState = tState"});
+  auto* points = Load<CAddObjectivePoints>("[CAddObjectivePointsDescriptor]", "points", {"ObjectiveName = saved"});
+  ASSERT_NE(objective, nullptr);
+  ASSERT_NE(points, nullptr);
+  objective->SetEnabled(true);
+  points->SetEnabled(true);
+  Settle();
+  ASSERT_TRUE(objective->IsActive());
+  ASSERT_TRUE(points->IsAchieved());
+  CBitBuffer buffer(256);
+  objective->Serialize(buffer, 4);
+  points->Serialize(buffer, 4);
+  // A fresh level: the records are made again, the saved state read back.
+  CObjectiveManager::Get().ClearLevel();
+  CScoreKeeper::Get().Reset();
+  Set("tState", false);
+  auto* loaded = Load<CActivateObjective>("[CActivateObjectiveDescriptor]", "saved",
+                                          {"Objective = yard", "tObjectiveState = tState"});
+  auto* loaded_points =
+      Load<CAddObjectivePoints>("[CAddObjectivePointsDescriptor]", "points", {"ObjectiveName = saved"});
+  buffer.SetPosition(0);
+  loaded->Serialize(buffer, 5);
+  loaded_points->Serialize(buffer, 5);
+  EXPECT_TRUE(loaded->IsEnabled());
+  EXPECT_TRUE(loaded->IsRegistered());
+  EXPECT_TRUE(loaded->IsActive());
+  EXPECT_FALSE(Value("tState"));  // read directly, not mirrored
+  EXPECT_EQ(CObjectiveManager::Get().Count(), 1);
+  EXPECT_TRUE(loaded_points->IsAchieved());
+  ASSERT_NE(CScoreKeeper::Get().FindObjective(CrcStringConst("saved")), nullptr);
+  EXPECT_EQ(CScoreKeeper::Get().FindObjective(CrcStringConst("saved"))->achieved, 1);
 }
 
 TEST_F(MissionBehavioursTest, ALoseRecordPlayingImmediatelyLosesOnItsFirstStepAndTheFirstEndingHolds) {
