@@ -22,6 +22,8 @@ void CScoreKeeper::Reset() {
   game_over = 0;
   winning_faction = kNoWinner;
   mission_ended = 0;
+  objective_count = 0;
+  par_count = 0;
   ResetPlayerScores();
 }
 

@@ -90,6 +90,54 @@ class CScoreKeeper {
   int32_t stats[kFactionRows][kStatCount] = {};
   uint32_t woundings = 0;
   uint32_t kills = 0;
+  // The statistics a faction's casualties are counted in.
+  static constexpr int kStatDown = 24;
+  static constexpr int kStatDead = 25;
+
+  // Scored objectives of the mission (score_keeper_objectives.cpp): the
+  // mission's records name them, and their points go to the faction once
+  // achieved. One record a name.
+  struct ObjectiveRecord {
+    uint32_t name = 0;
+    int32_t points = 0;
+    uint32_t faction = 0;
+    uint8_t achieved = 0;
+  };
+  static constexpr int kObjectiveRecords = 10;
+  // The record of the name, made (not achieved) when there is none; null
+  // when all ten are taken (logged).
+  ObjectiveRecord* AddObjective(uint32_t name, int32_t points, uint32_t faction);
+  ObjectiveRecord* FindObjective(uint32_t name);
+  // Marks the objective of the name achieved; false when there is none.
+  bool SetObjectiveFlag(uint32_t name);
+  ObjectiveRecord objectives[kObjectiveRecords];
+  int objective_count = 0;
+
+  // The par a faction's performance is rated against: Min, Par and Max of
+  // each category, in the order kill, command, cover, precision, geneva,
+  // ammo.
+  enum ParCategory { kParKill, kParCommand, kParCover, kParPrecision, kParGeneva, kParAmmo, kParCategories };
+  struct ParRecord {
+    uint32_t faction = 0;
+    float values[kParCategories * 3] = {};
+  };
+  static constexpr int kParRecords = 8;
+  // Every par record of the faction goes.
+  void RemovePars(uint32_t faction);
+  // False when all eight are taken (logged).
+  bool AddPar(const ParRecord& record);
+  // The first par record of the faction, or null.
+  const ParRecord* FindPar(uint32_t faction) const;
+  ParRecord pars[kParRecords];
+  int par_count = 0;
+  // The score of a measured value against a category's par: 100 x (value -
+  // Min, held within 0 and Max - Min) / (Par - Min), cut to an integer (0
+  // when Par is not above Min); halved for a faction that did not win,
+  // except geneva.
+  static int32_t RateCategory(const ParRecord& par, int category, float value, bool winner);
+  // The mission's result as the ending sets it: the winner (kNoWinner: none
+  // named) and the mission-over flag; a second call changes nothing.
+  void SetMissionResult(uint32_t winner);
 
  private:
   CScoreKeeper() = default;

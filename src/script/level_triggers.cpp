@@ -15,7 +15,9 @@
 #include "script/manual_trigger.h"
 #include "script/npc/group_manager.h"
 #include "script/timer_trigger.h"
+#include "script/unit_triggers.h"
 #include "world/core.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -62,6 +64,7 @@ const KindInfo* FindKind(uint32_t kind_hash) {
 constexpr uint32_t kManualKind = CrcStringConst("Manual");
 constexpr uint32_t kExpressionKind = CrcStringConst("Expression");
 constexpr uint32_t kTimerKind = CrcStringConst("Timer");
+constexpr uint32_t kDownKind = CrcStringConst("Down");
 constexpr uint32_t kCELevelKind = CrcStringConst("CELevel");
 constexpr uint32_t kSpawnDestroyedKind = CrcStringConst("SpawnDestroyed");
 
@@ -153,6 +156,11 @@ CTrigger CTypedTriggerRecord::BuildExpression() {
       return BuildTriggerFromPostfix(tokens.data(), tokens.size(), Byte(kLatch) != 0, Byte(kDifficulty) != 0,
                                      Byte(kDifficulty + 1) != 0, Byte(kDifficulty + 2) != 0);
     }
+    case kDownKind:
+      // A unit subject: true once it is down or dead. Group subjects come
+      // with the combat triggers.
+      if (const CCore* core = CSpawnManager::Get().FindCore(subject_)) return CDownTrigger::Create(core);
+      break;
     default: break;
   }
   // The trigger classes of the other kinds come with their own subsystems.

@@ -24,12 +24,16 @@ class CSerializable;
 
 // Calls one registered method on a script; false keeps it from running again.
 using ScriptCallbackFunction = bool (*)(CScript* script);
+// Whether a script is of the class that registered the method.
+using ScriptCallbackAccepts = bool (*)(const CScript* script);
 
 // One registered name, kept by the callback map for the whole program.
 struct CScriptCallback {
   uint32_t name_hash = 0;
   ScriptCallbackFunction function = nullptr;
   const char* name = nullptr;
+  // Null: any script.
+  ScriptCallbackAccepts accepts = nullptr;
 };
 
 // A registered method bound to one script.
@@ -92,7 +96,8 @@ class CPendingCallback {
 
 // Registers `function` under the CrcString of `name` (first registration of
 // a hash wins) and answers the hash. Runs from static initialisers.
-uint32_t RegisterScriptCallback(ScriptCallbackFunction function, const char* name);
+uint32_t RegisterScriptCallback(ScriptCallbackFunction function, const char* name,
+                                ScriptCallbackAccepts accepts = nullptr);
 
 // Defines Class::k<Method>Callback (declare it in the class as
 // `static const uint32_t k<Method>Callback;`) and registers "Class::Method".
@@ -103,4 +108,5 @@ uint32_t RegisterScriptCallback(ScriptCallbackFunction function, const char* nam
         Class* self = dynamic_cast<Class*>(script);                   \
         return self != nullptr && self->Method();                     \
       },                                                              \
-      #Class "::" #Method)
+      #Class "::" #Method,                                            \
+      [](const CScript* script) -> bool { return dynamic_cast<const Class*>(script) != nullptr; })

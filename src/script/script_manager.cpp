@@ -13,7 +13,9 @@
 #include "net/game_message_block.h"
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"
+#include "script/actions/behaviour_console.h"
 #include "script/actions/behaviour_state.h"
+#include "script/behaviour_kinds.h"
 #include "script/expression.h"
 #include "script/manual_trigger.h"
 #include "script/npc/default_script.h"
@@ -61,7 +63,9 @@ CScriptManager::CScriptManager() {
   registry_ = std::make_unique<CGameModeRegistry>();
   RegisterHandlers();
   RegisterScriptConsoleCommands();
+  RegisterBehaviourConsoleCommands();
   ReportScriptRegistryClashes();
+  CheckBehaviourRegistries();
   LOG_DEBUG(kLog, "script manager built: %zu expression classes and %zu member callbacks registered",
             ExpressionFactoryCount(), ScriptCallbackCount());
 }

@@ -248,7 +248,19 @@ bool CScriptManager::ReadPendingCallbacks(CBitStream& stream) {
   for (const Saved& saved : records) {
     CScript* script = dynamic_cast<CScript*>(CSerializable::FindById(saved.script_id));
     CExpression* trigger = dynamic_cast<CExpression*>(CSerializable::FindById(saved.trigger_id));
-    if (script == nullptr || trigger == nullptr || FindCallback(saved.hash) == nullptr) continue;
+    const CScriptCallback* callback = FindCallback(saved.hash);
+    if (script == nullptr || trigger == nullptr || callback == nullptr) {
+      LOG_WARN("script", "saved callback 0x%08X dropped: its %s is not there", saved.hash,
+               callback == nullptr ? "name" : script == nullptr ? "script" : "condition");
+      continue;
+    }
+    // A record naming a script of another class would call a method the
+    // script does not have.
+    if (callback->accepts != nullptr && !callback->accepts(script)) {
+      LOG_WARN("script", "saved callback %s dropped: script %d is a %s", callback->name, script->ScriptId(),
+               script->GetClassName());
+      continue;
+    }
     CPendingCallback* record = script->ScheduleCallback(saved.hash, CTrigger(trigger), saved.delay);
     if (record == nullptr) continue;
     record->cancelled = saved.cancelled ? 1 : 0;

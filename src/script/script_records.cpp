@@ -10,6 +10,7 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "script/behaviour_kinds.h"
 #include "script/logical_expressions.h"
 #include "script/manual_trigger.h"
 #include "script/script.h"
@@ -173,6 +174,9 @@ uint32_t RegisterScriptType(const char* type_name, ScriptTypeCreate create) {
 const ScriptKindEntry* FindScriptDescriptor(uint32_t header_hash) { return FindIn(Descriptors(), header_hash); }
 const ScriptKindEntry* FindScriptType(uint32_t type_hash) { return FindIn(Types(), type_hash); }
 size_t ScriptDescriptorCount() { return Descriptors().size(); }
+const ScriptKindEntry* ScriptDescriptorAt(size_t index) {
+  return index < Descriptors().size() ? &Descriptors()[index] : nullptr;
+}
 size_t ScriptTypeCount() { return Types().size(); }
 
 CScript* InitTypedScript(CScript* script, const CScriptCreationRecord& record) {
@@ -215,7 +219,13 @@ CScript* ScriptLoadRecord(const uint8_t* record, uint32_t length, uint32_t index
 
   const ScriptKindEntry* descriptor = FindScriptDescriptor(header_hash);
   if (descriptor == nullptr || descriptor->create_descriptor == nullptr) {
-    LOG_INFO(kLog, "script record %u: %s name 0x%08X: not registered, nothing created", index, header, name_hash);
+    if (FindBehaviourHeader(header_hash) != nullptr) {
+      LOG_INFO(kLog, "script record %u: %s name 0x%08X: a kind not built here, skipped (not registered, nothing created)",
+               index, header, name_hash);
+    } else {
+      LOG_WARN(kLog, "script record %u: %s name 0x%08X refused: an unknown header (not registered, nothing created)",
+               index, header, name_hash);
+    }
     return nullptr;
   }
   CScript* script = descriptor->create_descriptor(name_hash, enabled);

@@ -84,6 +84,8 @@ uint32_t RegisterScriptType(const char* type_name, ScriptTypeCreate create);
 const ScriptKindEntry* FindScriptDescriptor(uint32_t header_hash);
 const ScriptKindEntry* FindScriptType(uint32_t type_hash);
 size_t ScriptDescriptorCount();
+// The descriptor registered `index`-th, or null past the end.
+const ScriptKindEntry* ScriptDescriptorAt(size_t index);
 size_t ScriptTypeCount();
 
 // The factory of a descriptor: allocates the script, constructs it and gives

@@ -33,9 +33,9 @@ void NoteScriptRegistryClash(const char* kept, const char* refused) {
   Clashes().push_back(std::string(kept ? kept : "") + " / " + (refused ? refused : ""));
 }
 
-uint32_t RegisterScriptCallback(ScriptCallbackFunction function, const char* name) {
+uint32_t RegisterScriptCallback(ScriptCallbackFunction function, const char* name, ScriptCallbackAccepts accepts) {
   const uint32_t hash = CrcString(0, name);
-  auto [it, inserted] = Callbacks().emplace(hash, CScriptCallback{hash, function, name});
+  auto [it, inserted] = Callbacks().emplace(hash, CScriptCallback{hash, function, name, accepts});
   if (!inserted) NoteScriptRegistryClash(it->second.name, name);
   return hash;
 }

@@ -113,13 +113,6 @@ class TriggerListTest : public ScriptCoreTest {
     ScriptCoreTest::SetUp();
     for (const char* name : {"A", "B", "C"}) AddManual(name);
   }
-  static void AddManual(const char* name) {
-    std::vector<uint8_t> bytes(44, 0);
-    const uint32_t words[2] = {CrcStringConst("Manual"), CrcString(0, name)};
-    for (int w = 0; w < 2; ++w)
-      for (int b = 0; b < 4; ++b) bytes[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
-    CScriptManager::Get().LoadLevelTrigger(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  }
   static void Set(const char* name, bool value) { CManualTrigger::SetByName(CrcString(0, name), value, 0); }
   static CTrigger Build(const std::vector<std::pair<const char*, uint8_t>>& entries, bool& had) {
     CList<uint32_t> names;

@@ -152,4 +152,12 @@ class ScriptCoreTest : public ::testing::Test {
     return false;
   }
   static void Step(float seconds = 0.5f) { CScriptManager::Get().Update(seconds); }
+  // A level "Manual" trigger record of the name (initially false).
+  static void AddManual(const char* name) {
+    std::vector<uint8_t> bytes(44, 0);
+    const uint32_t words[2] = {CrcStringConst("Manual"), CrcString(0, name)};
+    for (int w = 0; w < 2; ++w)
+      for (int b = 0; b < 4; ++b) bytes[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
+    CScriptManager::Get().LoadLevelTrigger(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  }
 };

@@ -66,20 +66,24 @@ TEST_F(ObjectivesSampleLevelTest, TheOutpostLightsFromItsTreeAndShowsConsoleObje
   SetCallTraceEnabled(false);
   ClearCallTrace();
 
-  // Two objectives from the level's text keys, as the console adds them.
+  // Two objectives from the level's text keys, as the console adds them,
+  // after the two that the level's mission lists.
+  CObjectiveManager& manager = CObjectiveManager::Get();
+  const int32_t mission = manager.Count();
+  ASSERT_EQ(mission, 2);
   ASSERT_TRUE(ExecuteConsoleCommand("Objective.Add outpost.objective.1"));
   ASSERT_TRUE(ExecuteConsoleCommand("Objective.Add outpost.objective.2 secondary"));
-  CObjectiveManager& manager = CObjectiveManager::Get();
-  ASSERT_EQ(manager.Count(), 2);
-  EXPECT_EQ(manager.At(0)->GetName(), CrcString(0, "GenericObject_1"));
+  ASSERT_EQ(manager.Count(), mission + 2);
+  EXPECT_EQ(manager.At(mission)->GetName(), CrcString(0, "GenericObject_1"));
   EXPECT_EQ(Logged("objective added"), 2u);
   Frame(33);
-  // The frame selected the first one; the screen's texts carry both.
+  // The frame selected the first one; the screen's texts carry them all.
   EXPECT_EQ(manager.current_index, 0);
   manager.PublishTexts();
-  EXPECT_EQ(TextOf("ObjectiveText1"), u"Hold the outpost until relieved.");
-  EXPECT_EQ(TextOf("ObjectiveText2"), u"Keep the supply crates intact.");
-  const char16_t* published = CUIRegistry::Get().FindText(CrcString(0, "ObjectiveText1"));
+  EXPECT_EQ(TextOf("ObjectiveText1"), u"Reach the yard of the outpost");
+  EXPECT_EQ(TextOf("ObjectiveText3"), u"Hold the outpost until relieved.");
+  EXPECT_EQ(TextOf("ObjectiveText4"), u"Keep the supply crates intact.");
+  const char16_t* published = CUIRegistry::Get().FindText(CrcString(0, "ObjectiveText3"));
 
   // Back to the front end: the list is empty and the texts are cleared in
   // their own buffers (nothing points into the level's freed texts).
@@ -92,8 +96,8 @@ TEST_F(ObjectivesSampleLevelTest, TheOutpostLightsFromItsTreeAndShowsConsoleObje
   // The next level's generic names count from 1 again.
   EnterGame("outpost");
   ASSERT_TRUE(ExecuteConsoleCommand("Objective.Add outpost.objective.2"));
-  ASSERT_EQ(manager.Count(), 1);
-  EXPECT_EQ(manager.At(0)->GetName(), CrcString(0, "GenericObject_1"));
+  ASSERT_EQ(manager.Count(), mission + 1);
+  EXPECT_EQ(manager.At(mission)->GetName(), CrcString(0, "GenericObject_1"));
   ReturnToShell();
   Quit();
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The level's default script: exactly one exists while a level runs, under
 // the script name "Default"; the script manager makes it at each level start
-// and it is the level's script id 1. Its endings, casualty count and
-// need-aid callbacks come with the NPC scripts; until then it is a plain
-// script with its two casualty limits.
+// and it is the level's script id 1. It holds the two casualty limits and
+// the mission's ending: the winner, the defeat settings and the stop after
+// the end delay that hands the result to the score keeper.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "script/script.h"
@@ -36,8 +37,38 @@ class CDefaultScript final : public CScript {
   // A casualty delivered for treatment: its script id leaves the casualty
   // list.
   void RemoveCasualty(const CScript* script);
-  // The mission is lost.
+  // The mission is lost: ends it without a winner, with the failure text of
+  // the defeat settings.
   virtual void OnLose();
+
+  // The mission's ending. The first ending decides: later ones change
+  // nothing. EndGame names the winner (the first of `factions`; none when
+  // the list is empty) and, after `delay` seconds of game time, stops the
+  // mission: the result goes to the score keeper, whose mission-over flag
+  // the play screen takes. The two cinematic names are not used here.
+  void EndGame(uint32_t win_cinematic, uint32_t lose_cinematic, float delay, int32_t value, bool sepia,
+               const std::vector<uint32_t>& factions);
+  // Lost, with the text given.
+  void FailWithText(uint32_t text);
+  // Member callbacks: the end delay is over.
+  static const uint32_t kOnStopCallback;
+  bool OnStop();
+  bool MissionOver() const { return ended_ != 0; }
+  uint32_t Winner() const { return winner_; }
+  uint32_t EndText() const { return end_text_; }
+
+  // How a defeat is presented; the lose behaviours set them while their
+  // trigger holds.
+  struct DefeatSettings {
+    bool use_cinematic = false;
+    uint32_t cinematic = 0;
+    uint32_t text = 0;
+    float delay = 0.0f;
+  };
+  DefeatSettings defeat;
+  // The front end's battle-drill movie of the ending ("none" when there is
+  // none).
+  std::string movie_path = "none";
 
   // Script ids of the casualties waiting for aid, and of the units that ran
   // out of aid time.
@@ -48,6 +79,12 @@ class CDefaultScript final : public CScript {
  private:
   CDefaultScript() = default;
 
+  // Ends the mission once: result 1 won, 2 lost.
+  void End(uint32_t result, uint32_t winner, uint32_t text, float delay);
+
   int32_t casualty_limit_ = 0;
   int32_t dead_limit_ = 0;
+  uint8_t ended_ = 0;
+  uint32_t winner_ = 0xFFFFFFFFu;
+  uint32_t end_text_ = 0;
 };

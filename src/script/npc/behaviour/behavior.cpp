@@ -1,9 +1,5 @@
 #include "script/npc/behaviour/behavior.h"
 
-#include <strings.h>
-
-#include <vector>
-
 #include "core/serial/bit_stream.h"
 #include "rules/side_relations.h"
 #include "script/logical_expressions.h"
@@ -27,14 +23,9 @@ namespace {
     },
     "CCivBehavior::OnActivateCallback");
 
-bool KeyIs(const char* key, const char* name) { return strcasecmp(key, name) == 0; }
-
 }  // namespace
 
-CBehavior::~CBehavior() {
-  trigger_names_.Clear();
-  trigger_flags_.Clear();
-}
+CBehavior::~CBehavior() { triggers_.Clear(); }
 
 void CBehavior::Serialize(CBitStream& stream, int pass) {
   CScript::Serialize(stream, pass);
@@ -47,27 +38,18 @@ void CBehavior::Serialize(CBitStream& stream, int pass) {
 }
 
 void CBehavior::ReadParam(const char* key, const char* value) {
-  if (key == nullptr || value == nullptr) return;
-  // The tokenizer writes into its line: a copy of the value.
-  std::vector<char> line(value, value + std::char_traits<char>::length(value) + 1);
-  char* cursor = line.data();
-  if (KeyIs(key, "UseTrigger")) {
-    use_trigger_ = ScriptReadIntToken(cursor) == 1 ? 1 : 0;
-  } else if (KeyIs(key, "Trigger") || KeyIs(key, "TriggerList")) {
-    ScriptReadTriggerListEntry(cursor, trigger_names_, trigger_flags_);
-  } else if (KeyIs(key, "ActivateDelay")) {
-    activate_delay_ = ScriptReadFloatToken(cursor);
-  } else if (KeyIs(key, "Easy")) {
-    easy_ = ScriptReadIntToken(cursor) != 0 ? 1 : 0;
-  } else if (KeyIs(key, "Hard")) {
-    hard_ = ScriptReadIntToken(cursor) != 0 ? 1 : 0;
-  } else if (KeyIs(key, "Cheat")) {
-    cheat_ = ScriptReadIntToken(cursor) != 0 ? 1 : 0;
-  } else if (KeyIs(key, "Reactivate")) {
-    reactivate_ = ScriptReadIntToken(cursor) != 0 ? 1 : 0;
-  } else if (KeyIs(key, "ReactivateTime")) {
-    reactivate_time_ = ScriptReadFloatToken(cursor);
-  }
+  static const ParamKey<CBehavior> kKeys[] = {
+      {"UseTrigger", ParamKind::kFlagOne, BEHAVIOUR_PARAM(CBehavior, use_trigger_)},
+      {"Trigger", ParamKind::kTriggerEntry, BEHAVIOUR_PARAM(CBehavior, triggers_)},
+      {"TriggerList", ParamKind::kTriggerEntry, BEHAVIOUR_PARAM(CBehavior, triggers_)},
+      {"ActivateDelay", ParamKind::kFloat, BEHAVIOUR_PARAM(CBehavior, activate_delay_)},
+      {"Easy", ParamKind::kFlagNonZero, BEHAVIOUR_PARAM(CBehavior, easy_)},
+      {"Hard", ParamKind::kFlagNonZero, BEHAVIOUR_PARAM(CBehavior, hard_)},
+      {"Cheat", ParamKind::kFlagNonZero, BEHAVIOUR_PARAM(CBehavior, cheat_)},
+      {"Reactivate", ParamKind::kFlagNonZero, BEHAVIOUR_PARAM(CBehavior, reactivate_)},
+      {"ReactivateTime", ParamKind::kFloat, BEHAVIOUR_PARAM(CBehavior, reactivate_time_)},
+  };
+  ReadParamTable(*this, kKeys, key, value);
 }
 
 bool CBehavior::PassesGates() const {
@@ -79,10 +61,7 @@ bool CBehavior::PassesGates() const {
   return true;
 }
 
-CTrigger CBehavior::BuildListTrigger() const {
-  bool had_entries = false;
-  return BuildTriggerFromList(trigger_names_, trigger_flags_, had_entries);
-}
+CTrigger CBehavior::BuildListTrigger() const { return triggers_.Build(); }
 
 void CBehavior::OnEnabledChanged(bool enabled) {
   if (!PassesGates() || !enabled) return;
@@ -96,7 +75,7 @@ void CBehavior::Activate(bool on) {
 }
 
 bool CBehavior::Done() {
-  if (reactivate_ == 0 || use_trigger_ == 0 || trigger_names_.IsEmpty()) return true;
+  if (reactivate_ == 0 || use_trigger_ == 0 || triggers_.Empty()) return true;
   if (reactivate_time_ == 0.0f) {
     OnDoneWaiting();
     return true;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/containers/list.h"
+#include "script/behaviour_params.h"
 #include "script/script.h"
 #include "script/trigger.h"
 
@@ -40,6 +41,8 @@ class CBehavior : public CScript {
   void OnEnabledChanged(bool enabled) override;
   // Stores the state; on runs OnActivate (again, when already activated).
   void Activate(bool on) override;
+  // The name the behaviour kinds' records use for Done.
+  bool Finish() { return Done(); }
   // The behaviour's work; true here.
   virtual bool OnActivate() { return true; }
   // Called by a derived behaviour when its work is over: with "Reactivate",
@@ -65,8 +68,8 @@ class CBehavior : public CScript {
   bool IsActivated() const { return activated_ != 0; }
   bool UsesTrigger() const { return use_trigger_ != 0; }
   float ActivateDelay() const { return activate_delay_; }
-  const CList<uint32_t>& TriggerNames() const { return trigger_names_; }
-  const CList<uint8_t>& TriggerFlags() const { return trigger_flags_; }
+  const CList<uint32_t>& TriggerNames() const { return triggers_.names; }
+  const CList<uint8_t>& TriggerFlags() const { return triggers_.flags; }
   bool Easy() const { return easy_ != 0; }
   bool Hard() const { return hard_ != 0; }
   bool Cheat() const { return cheat_ != 0; }
@@ -82,8 +85,7 @@ class CBehavior : public CScript {
   uint8_t activated_ = 0;
   uint8_t use_trigger_ = 0;
   float activate_delay_ = 0.0f;
-  CList<uint32_t> trigger_names_;
-  CList<uint8_t> trigger_flags_;
+  BehaviourTriggerList triggers_;
   uint8_t easy_ = 1;
   uint8_t hard_ = 1;
   uint8_t cheat_ = 0;

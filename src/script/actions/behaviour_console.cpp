@@ -1,0 +1,57 @@
+// Debug-console commands of the mission's behaviours:
+//   Script.Behaviours   every script of the level: id, class, name, enabled
+//                       and, for behaviours, activated
+//   Mission.Objectives  the listed objectives (name, active, texts) and the
+//                       score keeper's scored objectives and par records
+#include "script/actions/behaviour_console.h"
+
+#include "core/debug/console.h"
+#include "rules/rules_services.h"
+#include "script/npc/behaviour/behavior.h"
+#include "script/npc/default_script.h"
+#include "script/script.h"
+#include "script/script_manager.h"
+#include "world/objectives.h"
+
+namespace {
+
+void ListBehaviours(CConsole& console, uint32_t) {
+  const auto& scripts = CScriptManager::Get().Scripts();
+  console.Print("%zu scripts", scripts.size());
+  for (CScript* script : scripts) {
+    CBehavior* behaviour = script->AsBehavior();
+    console.Print("%3d %s 0x%08X enabled %d%s", script->ScriptId(), script->GetClassName(), script->NameHash(),
+                  script->IsEnabled() ? 1 : 0,
+                  behaviour == nullptr ? "" : behaviour->IsActivated() ? " activated 1" : " activated 0");
+  }
+}
+
+void ListObjectives(CConsole& console, uint32_t) {
+  CObjectiveManager& manager = CObjectiveManager::Get();
+  console.Print("%d objectives", manager.Count());
+  for (int32_t i = 0; i < manager.Count(); ++i) {
+    const CObjective* objective = manager.At(i);
+    if (objective == nullptr) continue;
+    console.Print("objective 0x%08X active %d secondary %d text 0x%08X", objective->GetName(),
+                  objective->IsActive() ? 1 : 0, objective->IsSecondary() ? 1 : 0, objective->GetDescription());
+  }
+  const CScoreKeeper& keeper = CScoreKeeper::Get();
+  for (int i = 0; i < keeper.objective_count; ++i) {
+    const CScoreKeeper::ObjectiveRecord& record = keeper.objectives[i];
+    console.Print("scored 0x%08X points %d faction 0x%08X achieved %d", record.name, record.points, record.faction,
+                  record.achieved);
+  }
+  for (int i = 0; i < keeper.par_count; ++i)
+    console.Print("par faction 0x%08X kill %.3f", keeper.pars[i].faction, static_cast<double>(keeper.pars[i].values[1]));
+  if (const CDefaultScript* script = CDefaultScript::Find(); script != nullptr && script->MissionOver())
+    console.Print("mission over: winner 0x%08X text 0x%08X", script->Winner(), script->EndText());
+}
+
+}  // namespace
+
+void RegisterBehaviourConsoleCommands() {
+  CConsole& console = CConsole::Get();
+  CConsole::RegisterCommand("Script.Behaviours", "lists the level's scripts and behaviours", console, ListBehaviours);
+  CConsole::RegisterCommand("Mission.Objectives", "lists the objectives, the scored objectives and the par records",
+                            console, ListObjectives);
+}

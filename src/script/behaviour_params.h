@@ -1,0 +1,73 @@
+#pragma once
+// The parameter reader of the behaviour kinds. Each kind declares its keys
+// as a table: the key (compared without regard to case), how the value text
+// is read and the field it lands in. The value's first token (or, for a
+// trigger entry, its first two) is read by the script tokenizer:
+//   kFlagOne      a byte, on only for the integer 1 ("2" is off; "1abc"
+//                 reads as the integer 1, so it is on)
+//   kFlagNonZero  a byte, on for any integer but 0
+//   kInt          a 32-bit integer (atoi rules, saturated)
+//   kFloat        a float ("C" locale; 0 for no number)
+//   kHash         the CrcString of the token, 0 for none
+//   kHashList     the same, appended to a CList<uint32_t>
+//   kTriggerEntry a trigger name and its flags, appended to a
+//                 BehaviourTriggerList
+//   kText         the token copied into a char array of `capacity` bytes,
+//                 cut to capacity - 1 characters
+//   kAccepted     read and ignored
+#include <strings.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/containers/list.h"
+#include "script/script_records.h"
+
+struct BehaviourTriggerList {
+  CList<uint32_t> names;
+  CList<uint8_t> flags;
+  void Clear() {
+    names.Clear();
+    flags.Clear();
+  }
+  bool Empty() const { return names.IsEmpty(); }
+  // The trigger of the list; an empty list gives a trigger already true.
+  CTrigger Build() const {
+    bool had_entries = false;
+    return BuildTriggerFromList(names, flags, had_entries);
+  }
+};
+
+// Puts a freshly built trigger in place of the one a script holds: the
+// pending callbacks waiting on the old one move to the new one.
+void ReplaceHeldTrigger(CTrigger& held, const CTrigger& fresh);
+
+enum class ParamKind : uint8_t { kFlagOne, kFlagNonZero, kInt, kFloat, kHash, kHashList, kTriggerEntry, kText, kAccepted };
+
+template <class Kind>
+struct ParamKey {
+  const char* key;
+  ParamKind kind;
+  void* (*field)(Kind& self);
+  size_t capacity = 0;
+};
+
+// The field accessor of a key table entry.
+#define BEHAVIOUR_PARAM(Kind, member) [](Kind& self) -> void* { return &self.member; }
+
+// Reads one value text into the field (the text is not written into).
+void ReadParamValue(ParamKind kind, void* field, size_t capacity, const char* value);
+
+// Reads the key when the table has it; false for a key it does not have.
+template <class Kind, size_t N>
+bool ReadParamTable(Kind& self, const ParamKey<Kind> (&table)[N], const char* key, const char* value) {
+  if (key == nullptr || value == nullptr) return false;
+  for (const ParamKey<Kind>& entry : table) {
+    if (strcasecmp(key, entry.key) != 0) continue;
+    ReadParamValue(entry.kind, entry.field != nullptr ? entry.field(self) : nullptr, entry.capacity, value);
+    return true;
+  }
+  return false;
+}
