@@ -11,6 +11,7 @@
 #include "app/profile/campaign_list.h"
 #include "app/profile/profile_manager.h"
 #include "app/profile/save_store.h"
+#include "core/text/crc_string.h"
 #include "platform/fs/temp_drive_fixture.h"
 #include "platform/signature/scoped_signature_service.h"
 #include "rules/feats.h"
