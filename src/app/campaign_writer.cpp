@@ -125,6 +125,7 @@ std::vector<uint8_t> BuildCampaignFile(const CampaignFileSpec& layout, std::stri
         FactionRecord faction;
         faction.hash = factionSpec.hash;
         faction.word1 = factionSpec.word1;
+        faction.SetColour(factionSpec.colour);
         faction.firstSlot = static_cast<uint32_t>(slots.size());
         faction.slotCount = static_cast<uint32_t>(factionSpec.slots.size());
         factions.push_back(faction);

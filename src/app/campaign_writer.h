@@ -24,6 +24,7 @@ struct CampaignSlotSpec {
 struct CampaignFactionSpec {
   uint32_t hash = 0;
   uint32_t word1 = 0;
+  uint32_t colour = 0;
   std::vector<CampaignSlotSpec> slots;
 };
 

@@ -85,3 +85,9 @@ void HandleTeamUnitEvent(CAIActor* actor, uint32_t kind, const Vector3&) {
   NoteStandIn("HandleTeamUnitEvent");
   LOG_INFO("hud", "unit event %u of actor %u", kind, actor != nullptr ? actor->unique_id : 0);
 }
+
+void AddPlayerUnitToHUD(const CCore*, bool, int32_t) {
+  // The fire-team panels fill themselves from the teams; the roster's hand
+  // over is only noted until they take units one by one.
+  NoteStandIn("AddPlayerUnitToHUD");
+}

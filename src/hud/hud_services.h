@@ -95,6 +95,9 @@ void HandleTeamUnitEvent(CAIActor* actor, uint32_t kind, const Vector3& point);
 inline void ShowUnitPing(CAIActor* actor, uint32_t value, const Vector3& point) {
   HandleTeamUnitEvent(actor, value, point);
 }
+// A unit the roster gave a player: the local player's units enter the
+// HUD's fire-team panels (`flag` 0 from the roster).
+void AddPlayerUnitToHUD(const CCore* unit, bool local_player, int32_t flag);
 
 class CContactTracker {
  public:

@@ -1,6 +1,7 @@
 // The score keeper's player records, ribbons and feat awards.
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "rules/feat_rules.h"
 #include "rules/rules_services.h"
 
 bool CScoreKeeper::LoadFeats(FeatTable& table) const { return LoadFeatTable(table, "feats.csv"); }
@@ -29,14 +30,17 @@ void CScoreKeeper::ClearFeatCounts() {
 }
 
 void CScoreKeeper::AwardFeats(const int32_t* player_ids, const uint32_t* factions, int players) {
-  // Of the feat rules only the won level is judged here; the others come
-  // with the rules' thresholds.
+  // The won level is marked here until the medal of a won level has its
+  // own rule.
   NoteStandIn("CScoreKeeper::AwardFeats");
   constexpr int kLevelWon = 23;
+  const std::vector<std::unique_ptr<CFeatRule>> rules = BuildFeatRules();
   for (int i = 0; i < players; ++i) {
     PlayerScoreRecord* record = FindOrCreatePlayer(player_ids[i]);
-    if (record != nullptr && winning_faction != kNoWinner && factions[i] == winning_faction)
-      record->feat_counts[kLevelWon] = 1;
+    if (record == nullptr) continue;
+    const FeatTarget target{record, factions[i]};
+    for (const std::unique_ptr<CFeatRule>& rule : rules) rule->Evaluate(target);
+    if (winning_faction != kNoWinner && factions[i] == winning_faction) record->feat_counts[kLevelWon] = 1;
   }
 }
 

@@ -1,10 +1,12 @@
 #include "shell/lobby_slots.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
+#include "app/profile/profile_manager.h"
 #include "core/debug/log.h"
 #include "core/locale/localized_text.h"
 #include "core/memory/mem_alloc.h"
@@ -39,6 +41,17 @@ void CLobbySlot::AddAssigned(uint8_t index) {
       position = index;
       return;
     }
+}
+
+const char16_t* CLobbySlot::GetName() {
+  if (!CNetSession::IsNetworkedType(CNetSession::Get().GameType())) {
+    const CProfileManager* profiles = CProfileManager::Get();
+    const char16_t* profile = profiles != nullptr ? profiles->GetCurrentName().Text() : u"";
+    size_t i = 0;
+    for (; i + 1 < std::size(name) && profile[i] != 0; ++i) name[i] = profile[i];
+    for (; i < std::size(name); ++i) name[i] = 0;
+  }
+  return name;
 }
 
 // ---- The level's slots --------------------------------------------------
@@ -88,12 +101,22 @@ CLobbySlots* CLobbySlots::Create() {
 
 CLobbySlots* CLobbySlots::Get() { return g_slots; }
 
-void CLobbySlots::ResetForLevel(uint32_t level) {
+namespace {
+// The level of the game-setup record's campaign (the campaign holding the
+// level when there is no record).
+const LevelRecord* SetupLevelRecord(uint32_t level) {
   const CGameSetup* setup = CGameSetup::Get();
   const CampaignEntry* campaign =
       CCampaignList::Get().FindCampaign(setup != nullptr ? setup->CampaignId() : CCampaignList::Get().FindCampaignOfLevel(level));
-  ResetForLevel(level, CCampaignList::FindLevel(campaign, level));
+  return CCampaignList::FindLevel(campaign, level);
 }
+const LevelRecord* CurrentLevelRecord() {
+  const CGameSetup* setup = CGameSetup::Get();
+  return SetupLevelRecord(setup != nullptr ? setup->LevelId() : 0);
+}
+}  // namespace
+
+void CLobbySlots::ResetForLevel(uint32_t level) { ResetForLevel(level, SetupLevelRecord(level)); }
 
 void CLobbySlots::ResetForLevel(uint32_t level, const LevelRecord* record) {
   count = 0;
@@ -159,6 +182,24 @@ const char16_t* CLobbySlots::GetSlotHolderName(uint8_t index) const {
         return rows[i].name;
   return GetLocalizedTextByName("UI.MPLobby.Available");
 }
+
+const char16_t* CLobbySlots::GetSlotName(uint32_t index) { return GetSlot(index).GetName(); }
+
+const char16_t* CLobbySlots::GetSpectatorName(int32_t n) const {
+  for (uint32_t i = 0; i < count && i < kSlots; ++i)
+    if (rows[i].spectator != 0 && n-- == 0) return rows[i].name;
+  return GetLocalizedTextByName("UI.MPLobby.Available");
+}
+
+uint32_t CLobbySlots::GetSlotColour(uint32_t index, const LevelRecord* level) {
+  const CLobbySlot& row = GetSlot(index);
+  if (row.spectator != 0 || row.faction == kInvalidHash || row.faction == kSpectatorFaction || level == nullptr)
+    return 0xFFFFFFFFu;
+  if (level->GetFactionIndex(row.faction) < 0) return 0xFFFFFFFFu;
+  return level->FindFaction(row.faction)->Colour() | 0xFF000000u;
+}
+
+uint32_t CLobbySlots::GetSlotColour(uint32_t index) { return GetSlotColour(index, CurrentLevelRecord()); }
 
 bool CLobbySlots::AreRequiredSlotsFilled(const LobbyLevelSlots& level) const {
   int32_t held = 0;

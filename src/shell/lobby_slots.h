@@ -17,6 +17,9 @@ class CLobbySlot {
   uint8_t GetAssigned(int n) const;
   // Into the first free assigned position; nothing for 0xFF or when full.
   void AddAssigned(uint8_t index);
+  // The row's name; outside a network game the current profile's name (at
+  // most 15 characters) is first copied into the row.
+  const char16_t* GetName();
 
   int32_t player_id = -1;
   uint8_t user_id[8] = {};
@@ -70,6 +73,16 @@ class CLobbySlots {
   // The first row holding the slot index; the localised "available" text
   // when none does.
   const char16_t* GetSlotHolderName(uint8_t index) const;
+  // The name of the row at the index (the first row past the count).
+  const char16_t* GetSlotName(uint32_t index);
+  // The name of the n-th spectator row (from 0); the localised "available"
+  // text when there are not that many.
+  const char16_t* GetSpectatorName(int32_t n) const;
+  // The colour of the row's faction in the level (top byte 0xFF); white for
+  // a spectator row, a row without a faction or a faction the level does not
+  // describe.
+  uint32_t GetSlotColour(uint32_t index, const LevelRecord* level);
+  uint32_t GetSlotColour(uint32_t index);
   bool AreRequiredSlotsFilled(const LobbyLevelSlots& level) const;
   bool AreAllReady() const;
   int32_t CountFactionPlayers() const;

@@ -51,6 +51,11 @@ class CPlayerRecord {
   // active player commands; null when none.
   CFactionSlot* FindFreeEligibleSlot() const;
   bool Commands(const CFactionSlot* slot) const;
+  // Rebuilds the units list from the groups of the record's slots (with the
+  // faction's squad interface only the members of its four fire teams);
+  // each unit taken gets the record's player id as its commanding player
+  // and is handed to the HUD.
+  void RebuildUnits(bool local_player);
   // The record's fields in the snapshot (355 bits); the read takes them
   // from a stream that holds them.
   static constexpr uint32_t kSnapshotBits = 4 * 8 + 32 + 32 * 8 + 3 + 32;

@@ -180,6 +180,7 @@ void CPlayerManager::DeleteAllPlayers() {
 void CPlayerManager::Reset() {
   DeleteAllPlayers();
   radar_faction = kInvalidHash;
+  radar_unit_ids.clear();
 }
 
 void CPlayerManager::BuildFromSession(const uint8_t* slot_table) {
@@ -200,6 +201,7 @@ void CPlayerManager::BuildFromSession(const uint8_t* slot_table) {
     }
   }
   players = static_cast<uint32_t>(records.size());
+  RefreshAll();
   LOG_INFO("shell", "roster: %zu player(s), local faction %08X with %zu slot(s)", records.size(),
            GetLocalPlayer() != nullptr ? GetLocalPlayer()->faction : kInvalidHash,
            GetLocalPlayer() != nullptr ? GetLocalPlayer()->slots.size() : size_t{0});
@@ -240,14 +242,15 @@ bool CPlayerManager::LocalFactionFlag() const {
 void CPlayerManager::MergeIntoLocalPlayer() {
   TraceCall("CPlayerManager::MergeIntoLocalPlayer");
   ++merges;
-  CPlayerRecord* local = GetLocalPlayer();
-  if (local == nullptr) return;
-  for (CPlayerRecord* other : records) {
-    if (other == local) continue;
-    other->active = 0;
-    for (CFactionSlot* slot : other->slots) AddSlotOnce(local->slots, slot);
-    other->slots.clear();
+  if (CPlayerRecord* local = GetLocalPlayer()) {
+    for (CPlayerRecord* other : records) {
+      if (other == local) continue;
+      other->active = 0;
+      for (CFactionSlot* slot : other->slots) AddSlotOnce(local->slots, slot);
+      other->slots.clear();
+    }
   }
+  RefreshAll();
 }
 
 void CPlayerManager::DistributeFreeSlots() {
@@ -271,6 +274,7 @@ void CPlayerManager::DistributeFreeSlots() {
     }
     if (!given) break;
   }
+  RefreshAll();
 }
 
 bool CPlayerManager::ShouldEndMatchOnLeave(const CPlayerRecord* leaving) const {
@@ -319,8 +323,8 @@ bool CPlayerManager::SerializeRoster(CBitStream& stream, int pass) {
       return true;
     }
     case 2:
-      // The radar units are not kept by the roster: none are written.
-      stream.WriteBits(0, 32);
+      stream.WriteBits(static_cast<uint32_t>(radar_unit_ids.size()), 32);
+      for (uint32_t id : radar_unit_ids) stream.WriteBits(id, 32);
       for (const CPlayerRecord* record : records) {
         stream.WriteBits(static_cast<uint32_t>(record->slots.size()), 32);
         for (const CFactionSlot* slot : record->slots) stream.WriteBits(slot->name, 32);
@@ -331,11 +335,11 @@ bool CPlayerManager::SerializeRoster(CBitStream& stream, int pass) {
     case 3: {
       if (BitsLeft(stream) < 32) return false;
       const uint32_t m = stream.ReadBits(32);
-      if (uint64_t{m} * 32 > BitsLeft(stream)) {
+      if (m > kMaxSnapshotUnits || uint64_t{m} * 32 > BitsLeft(stream)) {
         LOG_ERROR("shell", "roster snapshot: %u radar units run past the end", m);
         return false;
       }
-      for (uint32_t i = 0; i < m; ++i) stream.ReadBits(32);
+      for (uint32_t i = 0; i < m; ++i) radar_unit_ids.push_back(stream.ReadBits(32));
       for (CPlayerRecord* record : records) {
         record->slots.clear();
         record->unit_ids.clear();

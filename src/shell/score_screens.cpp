@@ -13,6 +13,7 @@
 #include "rules/rules_services.h"
 #include "shell/list_windows.h"
 #include "shell/lobby_slots.h"
+#include "shell/medal_screens.h"
 #include "shell/score_summary.h"
 #include "shell/shell_data.h"
 #include "ui/ui_image.h"
@@ -28,7 +29,6 @@ constexpr int32_t kTableWindow = 6;
 constexpr int32_t kMedalWindow = 3;
 constexpr int kHeadingCapacity = 128;
 constexpr int kFactionNameCapacity = 64;
-constexpr uint32_t kNoImage = CrcStringConst("<NONE>");
 constexpr uint32_t kRibbonImage = CrcStringConst("SHL_Ribbon_01");
 
 // Storage behind the texts the tables bind.
@@ -177,38 +177,6 @@ void ScorePerformanceUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
   if (count == 0 && screen != nullptr) BuildTable(screen, &PerformanceCells);
 }
 
-// Appends a medal or ribbon row: the name centred, the icon left of it and
-// an image right of it.
-void AddMedalRow(CUIWidget* list, const CUIWidget* row_template, uint32_t name_key, uint32_t icon, uint32_t image,
-                 uint32_t colour) {
-  CUIWidget* row = CopyRow(row_template);
-  if (row == nullptr) return;
-  float half_width = 0.0f;
-  if (CUIWidget* name = CUIWidget::GetChild(row, 1); name != nullptr && name->Kind() == CUIWidget::kKindText) {
-    static_cast<CUIText*>(name)->text_key = name_key;
-    half_width = name->GetWidth() * 0.5f;
-  }
-  auto shift = [&](int32_t child, float dx, uint32_t texture) {
-    CUIWidget* widget = CUIWidget::GetChild(row, child);
-    if (widget == nullptr) return;
-    const float* at = widget->LocalTransform().Row(3);
-    widget->SetPosition(at[0] + dx, at[1], at[2]);
-    if (widget->Kind() == CUIWidget::kKindImage) {
-      static_cast<CUIImage*>(widget)->texture_hash = texture;
-      static_cast<CUIImage*>(widget)->SetTexture(texture);
-    }
-    return;
-  };
-  shift(0, -(half_width + 5.0f), icon);
-  if (image != 0 && image != kNoImage) {
-    shift(2, half_width + 5.0f, image);
-    if (CUIWidget* right = CUIWidget::GetChild(row, 2)) right->SetColour(colour);
-  }
-  row->SetVisibilityMode(CUIWidget::kByCallback);
-  row->SetVisibleCallback(CrcStringConst("ScoreMedalVisible"));
-  list->AddChild(row);
-}
-
 void ScoreMedalsUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
   if (count != 0 || screen == nullptr) return;
   CScoreSummary& summary = CScoreSummary::Get();
@@ -225,12 +193,9 @@ void ScoreMedalsUpdate(uint32_t, CUIWidget* screen, bool, uint32_t count) {
   const PlayerScoreRecord* local = summary.has_local_record ? keeper.FindPlayer(summary.local_player_id) : nullptr;
   if (local == nullptr) return;
   const CUIWidget* row_template = CUIWidget::GetChild(CUIWidget::GetChild(screen, 0), 13);
-  int rows = 0;
-  for (uint32_t feat = 0; feat < kFeatTableSize; ++feat) {
-    const FeatInfo& info = GetFeatInfo(feat, keeper.feat_table);
-    for (int n = 0; n < local->feat_counts[feat]; ++n, ++rows)
-      AddMedalRow(list, row_template, info.name_key, GetFeatKindNameHash(info), info.image_key, info.colour);
-  }
+  uint32_t counts[kFeatTableSize] = {};
+  for (uint32_t feat = 0; feat < kFeatTableSize; ++feat) counts[feat] = local->feat_counts[feat];
+  int rows = AddFeatMedalRows(list, row_template, keeper.feat_table, counts);
   for (uint32_t ribbon : keeper.ribbons)
     if (ribbon != 0) {
       AddMedalRow(list, row_template, ribbon, kRibbonImage, 0, 0xFFFFFFFFu);
@@ -260,8 +225,10 @@ bool ScoreDownVisible(uint32_t, CUIWidget* arrow) {
 }
 bool RibbonVisible(uint32_t, CUIWidget* icon) {
   const uint32_t mode = CNetSession::Get().GameType();
-  if (mode == 3 || mode == 4 || mode == 6) return false;
-  return icon != nullptr && CUIWidget::IndexInParent(icon) < CScoreKeeper::Get().CountRibbonSlotsSet();
+  if (mode == 3 || mode == 4 || mode == 6 || icon == nullptr) return false;
+  const int32_t index = CUIWidget::IndexInParent(icon);
+  if (CUIManager::Get().CurrentScreen() == kProfileMedalsScreen) return index < MedalScreenCampaignRibbons();
+  return index < CScoreKeeper::Get().CountRibbonSlotsSet();
 }
 bool GameAbortVisible(uint32_t, CUIWidget*) { return CScoreKeeper::Get().Aborted(); }
 bool GameEndVisible(uint32_t, CUIWidget*) { return !CScoreKeeper::Get().Aborted(); }
@@ -297,3 +264,44 @@ bool RegisterScoreScreenNames() {
 [[maybe_unused]] const bool g_registered = RegisterScoreScreenNames();
 
 }  // namespace
+
+void AddMedalRow(CUIWidget* list, const CUIWidget* row_template, uint32_t name_key, uint32_t icon, uint32_t image,
+                 uint32_t colour) {
+  CUIWidget* row = CopyRow(row_template);
+  if (row == nullptr) return;
+  float half_width = 0.0f;
+  if (CUIWidget* name = CUIWidget::GetChild(row, 1); name != nullptr && name->Kind() == CUIWidget::kKindText) {
+    static_cast<CUIText*>(name)->text_key = name_key;
+    half_width = name->GetWidth() * 0.5f;
+  }
+  auto shift = [&](int32_t child, float dx, uint32_t texture) {
+    CUIWidget* widget = CUIWidget::GetChild(row, child);
+    if (widget == nullptr) return;
+    const float* at = widget->LocalTransform().Row(3);
+    widget->SetPosition(at[0] + dx, at[1], at[2]);
+    if (widget->Kind() == CUIWidget::kKindImage) {
+      static_cast<CUIImage*>(widget)->texture_hash = texture;
+      static_cast<CUIImage*>(widget)->SetTexture(texture);
+    }
+    return;
+  };
+  shift(0, -(half_width + 5.0f), icon);
+  if (image != 0 && image != CrcStringConst("<NONE>")) {
+    shift(2, half_width + 5.0f, image);
+    if (CUIWidget* right = CUIWidget::GetChild(row, 2)) right->SetColour(colour);
+  }
+  row->SetVisibilityMode(CUIWidget::kByCallback);
+  row->SetVisibleCallback(CrcStringConst("ScoreMedalVisible"));
+  list->AddChild(row);
+}
+
+int AddFeatMedalRows(CUIWidget* list, const CUIWidget* row_template, const FeatTable& table,
+                     const uint32_t (&counts)[kFeatTableSize]) {
+  int rows = 0;
+  for (uint32_t feat = 0; feat < kFeatTableSize; ++feat) {
+    const FeatInfo& info = GetFeatInfo(feat, table);
+    for (uint32_t n = 0; n < counts[feat]; ++n, ++rows)
+      AddMedalRow(list, row_template, info.name_key, GetFeatKindNameHash(info), info.image_key, info.colour);
+  }
+  return rows;
+}

@@ -93,6 +93,9 @@ class CPlayerManager {
   // The roster's records in session-slot order (owned, never null).
   std::vector<CPlayerRecord*> records;
   uint32_t radar_faction = kInvalidHash;
+  // Every unit of the radar faction's slots, by entity id (a unit in two of
+  // its groups is listed twice).
+  std::vector<uint32_t> radar_unit_ids;
   uint8_t automatic_slots = 0;
   // Rebuilds the roster when a level initialises: outside a network game
   // one local record commanding every slot of the level's default faction.
@@ -107,6 +110,13 @@ class CPlayerManager {
   CPlayerRecord* FindPlayerOfSlot(const CFactionSlot* slot) const;
   // Whether an active record lists the slot.
   bool IsSlotCommanded(const CFactionSlot* slot) const;
+  // The units of every active record, then the radar's units.
+  void RefreshAll();
+  // Rebuilds the radar's units from the radar faction; owners unchanged.
+  void ReleaseSlots();
+  void SetRadarFaction(uint32_t faction);
+  // The radar's units in the radar view, else the local player's.
+  const std::vector<uint32_t>& GetDisplayedUnits(bool radar_view) const;
   // The "SquadInterface" flag of the local player's faction.
   bool LocalFactionFlag() const;
   // Hands free eligible slots round by round to the active, non-spectator

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/campaign_writer.h"
+#include "app/profile/campaign_file.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "shell/player_records.h"
@@ -92,6 +94,41 @@ TEST_F(LobbySlotsTest, SpectatorCapacityAndReadiness) {
   }
   // Rows past the count answer the first row.
   EXPECT_EQ(&lobby_->GetSlot(7), &lobby_->rows[0]);
+}
+
+TEST_F(LobbySlotsTest, SpectatorNamesAndRowColours) {
+  Row(1, 1, {});
+  CLobbySlot& watcher = Row(2, CrcStringConst("SpectatorFaction"), {});
+  watcher.spectator = 1;
+  watcher.name[0] = u'W';
+  CLobbySlot& lost = Row(3, 9, {});
+  Row(4, kInvalidHash, {});
+  EXPECT_EQ(lobby_->GetSpectatorName(0), watcher.name);
+  EXPECT_EQ(lobby_->GetSpectatorName(1), GetLocalizedTextByName("UI.MPLobby.Available"));
+  EXPECT_EQ(lobby_->GetSpectatorName(-1), GetLocalizedTextByName("UI.MPLobby.Available"));
+
+  CampaignFileSpec layout;
+  layout.fileName = "colours.cam";
+  CampaignChapterSpec chapter;
+  CampaignLevelSpec level;
+  level.name = "colours";
+  level.factions = {{1, 0, 0x00336699u, {{500, 0, 0, false}}}, {9 + 1, 0, 0x80112233u, {}}};
+  chapter.levels.push_back(level);
+  layout.chapters.push_back(chapter);
+  const std::vector<uint8_t> bytes = BuildCampaignFile(layout);
+  CampaignData* data = CampaignData::Create();
+  ASSERT_TRUE(data->ParseMemory(bytes.data(), bytes.size(), "colours.cam"));
+  const LevelRecord* record = data->Level(0);
+  ASSERT_NE(record, nullptr);
+  struct Case {
+    uint32_t row;
+    uint32_t colour;
+  } cases[] = {{0, 0xFF336699u}, {1, 0xFFFFFFFFu}, {2, 0xFFFFFFFFu}, {3, 0xFFFFFFFFu}, {7, 0xFF336699u}};
+  for (const Case& c : cases) EXPECT_EQ(lobby_->GetSlotColour(c.row, record), c.colour) << c.row;
+  lost.faction = 10;
+  EXPECT_EQ(lobby_->GetSlotColour(2, record), 0xFF112233u);
+  EXPECT_EQ(lobby_->GetSlotColour(0, nullptr), 0xFFFFFFFFu);
+  data->Release();
 }
 
 }  // namespace

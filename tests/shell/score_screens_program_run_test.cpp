@@ -18,6 +18,7 @@ TEST(ScoreScreensProgramRun, AWonMissionShowsItsSummaryPerformanceAndMedals) {
   ExpectStepsInOrder(run.log, {
                                   "lobby: one row for level",
                                   "feats.csv: 9 feat line(s)",
+                                  "roster units: ",
                                   "roster: 1 player(s)",
                                   "screen 80 ScoreOverviewUI",
                                   "score summary: 1 faction(s), local medals 0 0 0 1, reprimands 0, ribbons 0",

@@ -130,6 +130,15 @@ struct FactionRecord {
 
   const SlotRecord* Slot(uint32_t index) const;
   uint32_t CountOpenSlots() const;
+  // The faction's colour: the u32 after the name key (bytes 8 to 11 of the
+  // record, least significant first).
+  uint32_t Colour() const {
+    return rest[0] | static_cast<uint32_t>(rest[1]) << 8 | static_cast<uint32_t>(rest[2]) << 16 |
+           static_cast<uint32_t>(rest[3]) << 24;
+  }
+  void SetColour(uint32_t colour) {
+    for (int i = 0; i < 4; ++i) rest[i] = static_cast<uint8_t>(colour >> (8 * i));
+  }
 };
 
 struct LevelRecord {

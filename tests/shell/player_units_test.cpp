@@ -1,0 +1,153 @@
+// The roster's units: each player's units from the groups of its slots (the
+// fire teams only under the squad interface), the radar's units of the
+// faction it shows, and the single-survivor feat that counts them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ai/ai_actor.h"
+#include "rules/feat_rules.h"
+#include "rules/rules_services.h"
+#include "script/npc/group_manager.h"
+#include "shell/shell_services.h"
+#include "world/core.h"
+#include "world/world_services.h"
+
+namespace {
+
+CList<uint32_t> Names(std::initializer_list<uint32_t> names) {
+  CList<uint32_t> list;
+  for (uint32_t name : names) list.PushBack(name);
+  return list;
+}
+
+constexpr uint32_t kAllies = CrcStringConst("Allies");
+constexpr uint32_t kAxis = CrcStringConst("Axis");
+constexpr uint32_t kAlphaGroup = 0xA1, kBravoGroup = 0xB1, kLooseGroup = 0xC1, kEnemyGroup = 0xE1;
+
+// An actor that answers as a soldier, standing or down.
+struct TestSoldier final : CAIActor {
+  TestSoldier() : CAIActor(0u) {}
+  bool IsReady(uint32_t) const override { return true; }
+  CAIActor* AsSoldier() override { return this; }
+  bool IsDown() const override { return down; }
+  bool down = false;
+};
+
+class PlayerUnitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CFactionManager::Get().Reset();
+    CPlayerManager::Get().Reset();
+    CScoreKeeper::Get().Reset();
+    CGroupManager::Get().ClearLevel();
+    for (uint32_t i = 0; i < 5; ++i) {
+      cores_.push_back(new CCore(100 + i, &soldiers_[i]));
+      CSpawnManager::Get().AddCore(cores_.back());
+    }
+    // Alpha holds 100 and 101, Bravo 102, a loose group 103; the enemy 104.
+    Group(kAlphaGroup, {0, 1});
+    Group(kBravoGroup, {2});
+    Group(kLooseGroup, {3});
+    Group(kEnemyGroup, {4});
+    own_slot_ = CFactionManager::Get().CreateSlot(0x51, Names({kAlphaGroup, kBravoGroup, kLooseGroup}), true,
+                                                  false, 0, 0, 0);
+    enemy_slot_ = CFactionManager::Get().CreateSlot(0x52, Names({kEnemyGroup, kEnemyGroup}), true, false, 0, 0, 0);
+  }
+  void TearDown() override {
+    CPlayerManager::Get().Reset();
+    CScoreKeeper::Get().Reset();
+    CGroupManager::Get().ClearLevel();
+    for (CCore* core : cores_) {
+      CSpawnManager::Get().RemoveCore(core);
+      delete core;
+    }
+    CFactionManager::Get().Reset();
+  }
+  void Group(uint32_t id, std::initializer_list<int> members) {
+    CGroupManager::Get().GetOrCreateGroup(id);
+    for (int i : members) CGroupManager::Get().AddUnitToGroup(id, cores_[static_cast<size_t>(i)]);
+  }
+  void Factions(bool squad_interface) {
+    const uint32_t teams[kFireTeams] = {kAlphaGroup, kBravoGroup, 0, 0, 0};
+    const uint32_t none[kFireTeams] = {};
+    CFactionManager::Get().CreateFaction(kAllies, Names({0x51}), 0, teams, 0, 0, 0, squad_interface);
+    CFactionManager::Get().CreateFaction(kAxis, Names({0x52}), 0, none, 0, 0, 0, false);
+  }
+  CPlayerRecord* Player(int32_t id) {
+    auto* record = new CPlayerRecord(CPlayerRecord::Blank{});
+    record->player_id = id;
+    record->faction = kAllies;
+    record->slots.push_back(own_slot_);
+    CPlayerManager::Get().records.push_back(record);
+    return record;
+  }
+  TestSoldier soldiers_[5];
+  std::vector<CCore*> cores_;
+  CFactionSlot* own_slot_ = nullptr;
+  CFactionSlot* enemy_slot_ = nullptr;
+};
+
+TEST_F(PlayerUnitsTest, PlayersTakeTheirSlotsUnitsAndTheRadarShowsItsFaction) {
+  struct Case {
+    bool squad_interface;
+    std::vector<uint32_t> units;
+  } cases[] = {{false, {100, 101, 102, 103}}, {true, {100, 101, 102}}};
+  for (const Case& c : cases) {
+    CFactionManager::Get().Reset();
+    own_slot_ = CFactionManager::Get().CreateSlot(0x51, Names({kAlphaGroup, kBravoGroup, kLooseGroup}), true,
+                                                  false, 0, 0, 0);
+    enemy_slot_ =
+        CFactionManager::Get().CreateSlot(0x52, Names({kEnemyGroup, kEnemyGroup}), true, false, 0, 0, 0);
+    Factions(c.squad_interface);
+    CPlayerManager& roster = CPlayerManager::Get();
+    roster.Reset();
+    CPlayerRecord* player = Player(7);
+    roster.SetRadarFaction(kAxis);
+    roster.RefreshAll();
+    EXPECT_EQ(player->unit_ids, c.units) << c.squad_interface;
+    EXPECT_EQ(cores_[0]->player_id, 7);
+    EXPECT_EQ(cores_[4]->player_id, -1);
+    // The enemy unit sits in two of the slot's groups: listed twice.
+    EXPECT_EQ(roster.radar_unit_ids, (std::vector<uint32_t>{104, 104}));
+    EXPECT_EQ(&roster.GetDisplayedUnits(true), &roster.radar_unit_ids);
+    EXPECT_EQ(&roster.GetDisplayedUnits(false), &player->unit_ids);
+    for (CCore* core : cores_) core->player_id = -1;
+  }
+  // A faction that does not exist gives no units.
+  CPlayerManager::Get().SetRadarFaction(0x1234);
+  EXPECT_TRUE(CPlayerManager::Get().radar_unit_ids.empty());
+  CPlayerManager::Get().Reset();
+  EXPECT_EQ(CPlayerManager::Get().radar_faction, kInvalidHash);
+}
+
+TEST_F(PlayerUnitsTest, TheSingleSurvivorOfAWonMissionEarnsItsFeat) {
+  Factions(false);
+  Player(-1);
+  CPlayerManager::Get().RefreshAll();
+  CScoreKeeper& keeper = CScoreKeeper::Get();
+  struct Case {
+    int standing;
+    uint32_t winner;
+    uint8_t ended;
+    uint8_t count;
+  } cases[] = {{1, kAllies, 1, 1}, {2, kAllies, 1, 0}, {1, kAxis, 1, 0}, {1, kAllies, 0, 0}, {0, kAllies, 1, 0}};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 5; ++i) soldiers_[i].down = i >= c.standing;
+    // The enemy's soldier stands and is not the player's.
+    soldiers_[4].down = false;
+    keeper.winning_faction = c.winner;
+    keeper.mission_ended = c.ended;
+    keeper.ClearFeatCounts();
+    const int32_t ids[] = {-1};
+    const uint32_t factions[] = {kAllies};
+    keeper.AwardFeats(ids, factions, 1);
+    // Awarding twice gives the same counts.
+    keeper.ClearFeatCounts();
+    keeper.AwardFeats(ids, factions, 1);
+    EXPECT_EQ(keeper.FindPlayer(-1)->feat_counts[FindFeatIndex("level_won_single_survivor")], c.count)
+        << c.standing << " " << static_cast<int>(c.ended);
+  }
+}
+
+}  // namespace
