@@ -82,7 +82,8 @@ TEST_F(HUDTextSampleLevelTest, TheSampleSettingsSubtitlesCompassAndReticleWorkIn
 
   // An objective straight ahead of the view, 12.5 m from the controlled unit.
   ASSERT_TRUE(CConsole::Get().Execute("Objective.Add outpost.objective.1"));
-  CObjective* objective = CObjectiveManager::Get().At(0);
+  // The mission's own objectives come first: the console's is the last.
+  CObjective* objective = CObjectiveManager::Get().At(CObjectiveManager::Get().Count() - 1);
   ASSERT_NE(objective, nullptr);
   const VornCamera* camera = GetRenderer()->MainCamera();
   ASSERT_NE(camera, nullptr);

@@ -37,7 +37,8 @@ class RagdollDeterminismTest : public ::testing::Test {
     const std::string command =
         "cd '" + home.string() + "' && XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CACHE_HOME='" +
         (home / "cache").string() + "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
-        "/data' --video null --unpaced --frames 680 --launch-command outpost --console \"Char.Spawn 10\" "
+        "/data' --video null --unpaced --frames 680 --launch-command outpost --input-script '" GAME_TEST_BINARY_DIR
+        "/data/pad.txt' --console \"Char.Spawn 10\" "
         "--console \"Char.Limp 2\" --console \"665:Char.Hash\" --console \"665:Char.Info\" > run.log 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(home / "run.log");
     return ReadFile(home / "run.log");

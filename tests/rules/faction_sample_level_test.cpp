@@ -130,12 +130,14 @@ TEST_F(FactionSampleLevelTest, ASavedSnapshotKeepsTicketsAndReservesAndTheNextLe
   Frame(33);
   ReturnToShell();
 
-  // The range has no faction records: only the two defaults, and the
-  // outpost's factions and slots are gone.
+  // The range has no faction records: the two defaults and the first
+  // faction made for the local player (the front end's single-player row
+  // names none), and the outpost's factions and slots are gone.
   EnterGame("range");
   EXPECT_EQ(factions.FindFaction(kAxis), nullptr);
   EXPECT_EQ(factions.FindSlot(kAlliesSlot), nullptr);
-  EXPECT_EQ(factions.FactionCount(), 2);
+  EXPECT_NE(factions.FindFaction(CrcStringConst("FirstFaction")), nullptr);
+  EXPECT_EQ(factions.FactionCount(), 3);
   Quit();
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "input/controller_polling.h"
+
 #include "app/game_state.h"
 #include "core/time/clock.h"
 #include "input/active_controller_port.h"
@@ -24,6 +26,8 @@ class ShellFlowTest : public ::testing::Test {
     latches_ = CButtonLatches::Create();
     latches_->Reset();
     ClearActiveControllerPort();
+    // No pad is plugged in, whatever an earlier test plugged.
+    ResetDeviceMasks();
     COnlineManager::Get().sign_in_state = COnlineManager::kSignInIdle;
     flow_.result = flow_.choice = 0;
     flow_.extra = 0;

@@ -6,7 +6,9 @@
 #include "input/controller_input.h"
 #include "input/controller_polling.h"
 #include "input/input_map_table.h"
+#include "app/profile/save_storage.h"
 #include "platform/controller/controller_devices.h"
+#include "shell/profile_boot.h"
 #include "screen_handler_fixture.h"
 #include "shell/shell_services.h"
 
@@ -107,6 +109,10 @@ TEST_F(StartUpScreensTest, TheLastPortPressingStartWinsAndAFailedSettingsLoadAsk
   StopControllerInput();
   CloseControllerPorts();
   ResetDeviceMasks();
+  // No save storage here, whatever an earlier test left: the settings cannot
+  // be read.
+  ResetProfileBootForTest();
+  TurnSaveStorageOff("this test has no save storage");
   ASSERT_TRUE(StartControllerInput());
   CInputSystem& input = CInputSystem::Get();
   input.Init();
@@ -125,6 +131,7 @@ TEST_F(StartUpScreensTest, TheLastPortPressingStartWinsAndAFailedSettingsLoadAsk
   CloseControllerPorts();
   input.ClearState();
   platform::SetControllerDevices(previous);
+  TurnSaveStorageOn();
 
   EXPECT_EQ(port, 3);
   EXPECT_EQ(flow_.result, kShellResultProceed);

@@ -14,6 +14,7 @@
 #include "app/level/level_load_data_root.h"
 #include "app/level/level_package.h"
 #include "app/profile/campaign_list.h"
+#include "app/profile/profile_manager.h"
 #include "app/program_start.h"
 #include "core/debug/call_trace.h"
 #include "core/files/disk_error.h"
@@ -92,6 +93,9 @@ class SampleLevelDriverTest : public TempDriveTest {
     CFontManager::Shutdown();
     CDebugDraw::Shutdown();
     CScreenFade::Get().ReleaseMaterial();
+    // The profiles start-up made are found anew by the next start.
+    DestroyProfileManager();
+    ResetProfileBootForTest();
     if (CRenderer* made = GetRenderer()) made->ReleaseLevelStateCaches();
     if (CRenderer* made = GetRenderer()) {
       made->~CRenderer();
