@@ -431,6 +431,20 @@ class CAISoldier : public CAIActor {
   uint32_t soldier_flags = 0;
   Vector3 eye_offset{0.0f, 0.0f, 0.0f};
   int32_t movement_state = 0;
+  // Whether the movement state is one of a soldier still on its way.
+  bool IsOnItsWay() const {
+    switch (movement_state) {
+      case 4:
+      case 5:
+      case 6:
+      case 7:
+      case 12:
+      case 13:
+        return true;
+      default:
+        return false;
+    }
+  }
   uint32_t movement_sets = 0;
   bool attachment_kind10 = false;
   int32_t health_state = 0;

@@ -161,17 +161,7 @@ void AIGiveMoveHandSignal(CAIHandSignalQueue& queue, const Vector3& destination,
   const float dz = destination.z - at.z;
   if (std::sqrt(dx * dx + dy * dy + dz * dz) < CAITuning::Get().Float(kAITuningMoveFormationMinDistForHandSignal))
     return;
-  switch (soldier->movement_state) {
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 12:
-    case 13:
-      return;
-    default:
-      break;
-  }
+  if (soldier->IsOnItsWay()) return;
   CAITeam* team = soldier->GetTeam();
   if (team == nullptr || team->CountMembers(false) < 3) return;
   if (soldier->threat_list.GetPrimaryTarget() != nullptr) return;

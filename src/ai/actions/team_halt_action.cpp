@@ -16,19 +16,10 @@
 
 namespace {
 
-// Movement states in which a member is still on its way.
+// Whether a member is still on its way: by its movement state, or by its
+// character's state.
 bool IsMovingState(const CAISoldier* soldier) {
-  switch (soldier->movement_state) {
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 12:
-    case 13:
-      return true;
-    default:
-      return soldier->IsCharacterInStateSetC();
-  }
+  return soldier->IsOnItsWay() || soldier->IsCharacterInStateSetC();
 }
 
 bool HasRunningEndFire(const CAIActor* member) {
