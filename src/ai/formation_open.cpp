@@ -10,6 +10,7 @@
 #include "ai/ai_tuning.h"
 #include "ai/formation_placement.h"
 #include "ai/formation_plan.h"
+#include "ai/free_positions.h"
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
@@ -65,17 +66,12 @@ bool AIIsFormationPositionUsable(const Vector3& a, const Vector3& b, const CAIFo
   CNavRegion* region_a = RegionAt(a);
   if (world == nullptr || region_a == nullptr || region_a->IsFlag6()) return false;
   const float min_wall = min_wall_distance != nullptr ? *min_wall_distance : SnapDistance();
-  const Vector4 at_a{a.x, a.y, a.z, 1.0f};
-  float wall = 1e36f;
-  CNavCell* cell = nullptr;
-  if (CNavWorld::FindNearestPoint(world, region_a, &at_a, nullptr, nullptr, nullptr, &wall, &cell, nullptr, nullptr,
-                                  nullptr) &&
-      cell != nullptr && wall < min_wall)
-    return false;
+  if (AIIsNearWall(region_a, a, min_wall)) return false;
   CNavRegion* region_b = RegionAt(b);
   if (region_b == nullptr || region_b->IsIndoor() != region_a->IsIndoor()) return false;
   const CAITeam* team = OwnerTeam(formation);
   const CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  const Vector4 at_a{a.x, a.y, a.z, 1.0f};
   const Vector4 at_b{b.x, b.y, b.z, 1.0f};
   if (world->TraceSegment(&at_a, &at_b, nullptr, false, nullptr, nullptr, leader != nullptr ? leader->core : nullptr,
                           false, nullptr, nullptr, region_a))

@@ -75,6 +75,17 @@ bool AIIsInLineOfFire(const Vector3& reference, const Vector3& target, const Vec
   return dot > AIConeCosineForWidth(reference, e) - 0.1f && distance < kFriendlyFireReach;
 }
 
+bool AIIsNearWall(CNavRegion* region, const Vector3& point, float min_distance) {
+  CNavWorld* world = CNavWorld::Get();
+  if (world == nullptr || region == nullptr) return false;
+  const Vector4 at{point.x, point.y, point.z, 1.0f};
+  float wall = 1e36f;
+  CNavCell* cell = nullptr;
+  return CNavWorld::FindNearestPoint(world, region, &at, nullptr, nullptr, nullptr, &wall, &cell, nullptr, nullptr,
+                                     nullptr) &&
+         cell != nullptr && wall < min_distance;
+}
+
 bool AIIsPositionFree(const Vector3& origin, const CAISoldier* soldier, const Vector3& candidate, bool any_level,
                       const CAISoldier* excluded, const CList<Vector3>* reserved, float edge_clearance,
                       bool check_occupants, bool check_path, bool ignore_own_fire_team, float occupant_radius,
@@ -90,13 +101,7 @@ bool AIIsPositionFree(const Vector3& origin, const CAISoldier* soldier, const Ve
       std::fabs(candidate.z - origin.z) <= 0.001f)
     return true;
   // 3. Away from the edge.
-  const Vector4 at{candidate.x, candidate.y, candidate.z, 1.0f};
-  float wall = 1e36f;
-  CNavCell* cell = nullptr;
-  if (CNavWorld::FindNearestPoint(world, region, &at, nullptr, nullptr, nullptr, &wall, &cell, nullptr, nullptr,
-                                  nullptr) &&
-      cell != nullptr && wall < edge_clearance)
-    return false;
+  if (AIIsNearWall(region, candidate, edge_clearance)) return false;
   // 4. On the origin's floor.
   const bool origin_known = std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z);
   CNavRegion* origin_region = origin_known ? RegionAt(origin) : nullptr;
@@ -104,6 +109,7 @@ bool AIIsPositionFree(const Vector3& origin, const CAISoldier* soldier, const Ve
   // 5. Reachable in a straight walk.
   if (check_path && origin_region != nullptr) {
     const Vector4 from{origin.x, origin.y, origin.z, 1.0f};
+    const Vector4 at{candidate.x, candidate.y, candidate.z, 1.0f};
     if (world->TestSegment(&from, &at, nullptr, false, nullptr, nullptr, soldier != nullptr ? soldier->core : nullptr,
                            false, nullptr, nullptr, origin_region))
       return false;

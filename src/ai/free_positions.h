@@ -7,6 +7,7 @@
 #include "core/math/math_types.h"
 
 class CAISoldier;
+class CNavRegion;
 
 // With d the horizontal distance of a and b: -1.5 below 0.1, else
 // cos(atan(0.4 / d)).
@@ -28,6 +29,9 @@ bool AIIsPositionFree(const Vector3& origin, const CAISoldier* soldier, const Ve
                       const CAISoldier* excluded, const CList<Vector3>* reserved, float edge_clearance,
                       bool check_occupants, bool check_path, bool ignore_own_fire_team, float occupant_radius,
                       bool allow_steep);
+// Whether the point lies closer than `min_distance` to the nearest wall of
+// the region's navigation data.
+bool AIIsNearWall(CNavRegion* region, const Vector3& point, float min_distance);
 // The given pose is IDLE_STD, IDLE_KNL or a pass pose.
 bool AIIsBasicPose(int32_t pose);
 
