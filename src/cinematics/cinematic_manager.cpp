@@ -15,6 +15,12 @@ CCinematicManager& CCinematicManager::Get() {
   return manager;
 }
 
+bool CCinematicManager::StartCinematic(const CCinematicRequest& request) {
+  NoteStandIn("CCinematicManager::StartCinematic");
+  last_requested_cinematic = request.name_hash;
+  return false;
+}
+
 void CCinematicManager::UpdateCurrent(float) {
   TraceCall("CCinematicManager::UpdateCurrent");
   NoteStandIn("CCinematicManager::UpdateCurrent");

@@ -13,9 +13,24 @@ class CBitStream;
 
 struct VornCamera;
 
+// What a radio report or a takedown asks the cinematic manager to start:
+// the cinematic's name hash, the unit it is about, its time (-1.0 for the
+// cinematic's own length) and flags.
+struct CCinematicRequest {
+  uint32_t name_hash = 0;
+  const class CGameObject* unit = nullptr;
+  float time = -1.0f;
+  uint32_t flags = 0;
+};
+
 class CCinematicManager {
  public:
   static CCinematicManager& Get();
+  // Starts the cinematic the request names; false when none starts. Until
+  // radio reports and takedown cinematics are built none starts; the last
+  // name asked for is kept.
+  bool StartCinematic(const CCinematicRequest& request);
+  uint32_t last_requested_cinematic = 0;
   // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
   // read). Carries nothing until its saved state is built.
   void Serialize(CBitStream& stream, int pass);

@@ -6,6 +6,7 @@
 #include "characters/human.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
+#include "core/text/crc_string.h"
 
 uint8_t WorldGoreEnabled = 1;
 float CBuilding::last_step = 0.0f;
@@ -31,6 +32,14 @@ void CAirstrike::ResetForLevel() {
   TraceCall("CAirstrike::ResetForLevel");
   NoteStandIn("CAirstrike::ResetForLevel");
   nodes = 0;
+  registered_target = 0;
+}
+static_assert(CAirstrike::kTargetNotRegisteredReport == CrcStringConst("AIRSTRIKE_TargetNotRegistered"));
+
+bool CAirstrike::Request(const Vector3&, const CGameObject*) {
+  NoteStandIn("CAirstrike::Request");
+  registered_target = 0;
+  return false;
 }
 
 WorldInstanceList& CBuilding::GetInstanceList() {

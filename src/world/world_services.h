@@ -454,6 +454,16 @@ class CAirstrike {
   // Looks the level's airstrike nodes up.
   void FindNodes();
   uint32_t nodes = 0;
+  // Asks for a strike on the point for the requesting unit: true when
+  // accepted (a target is then registered). Until strikes are built every
+  // request is refused and no target is ever registered.
+  bool Request(const Vector3& point, const class CGameObject* unit);
+  // The registered target: 0 while none is registered.
+  uint32_t registered_target = 0;
+  bool HasRegisteredTarget() const { return registered_target != 0; }
+  // The name hash of the radio report for a designation that ended without a
+  // registered target ("AIRSTRIKE_TargetNotRegistered").
+  static constexpr uint32_t kTargetNotRegisteredReport = 0xAB8C85ACu;
 
  private:
   CAirstrike() = default;
