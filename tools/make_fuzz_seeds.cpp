@@ -335,7 +335,7 @@ void ReferenceSeeds() {
 // soldier 3) with `actions` soldier actions in its lists, some with children,
 // and tickets in the turn lists; the passes 0, 2 and 4 as the target reads
 // them.
-Bytes AIActionTableSeed(int actions, bool team_actions = false) {
+Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_reload = false) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
   CAIActionManager& table = CAIActionManager::Get();
@@ -376,6 +376,26 @@ Bytes AIActionTableSeed(int actions, bool team_actions = false) {
       CAITeamTakeCoverActionRequest cover(&soldier, &point, true, false);
       soldier.AddAction(CAITeamTakeCoverAction::Queue(cover), kChannelKindCode, nullptr, false);
     }
+    if (sight_and_reload) {
+      // A line-of-sight order with its slot points, records, an excluded
+      // unit and a look point, and a reload order.
+      Vector3 points[CAITeamGetLOSActionRequest::kSlots];
+      CAIPositionRecord records[CAITeamGetLOSActionRequest::kSlots];
+      for (int slot = 0; slot < CAITeamGetLOSActionRequest::kSlots; ++slot) {
+        points[slot] = Vector3{1.0f * slot, 0, 5};
+        records[slot].facing = Vector3{0, 0, 1};
+        records[slot].flags = slot % 2 == 0 ? 9u : 8u;
+      }
+      CGameObject* excluded[] = {&unit};
+      CAITarget goal;
+      goal.point = Vector3{0, 0, 20};
+      const Vector3 look{0, 0, 20};
+      CAITeamGetLOSActionRequest sight(&soldier, goal, points, records, excluded, 1, true, &look, true, nullptr,
+                                       true, true, true, false, false, true, false);
+      soldier.AddAction(CAITeamGetLOSAction::Queue(sight), kChannelKindCode, nullptr, false);
+      CAITeamReloadActionRequest reload(&soldier);
+      soldier.AddAction(CAITeamReloadAction::Queue(reload), kChannelKindCode, nullptr, false);
+    }
     table.Step();
     soldier.Update(0.033f);
     for (int pass : {0, 2}) table.Serialize(stream, pass);
@@ -395,6 +415,7 @@ void AIActionTableSeeds() {
   Save("ai_action_table", "four_actions.bin", four);
   Save("ai_action_table", "empty_table.bin", AIActionTableSeed(0));
   Save("ai_action_table", "team_actions.bin", AIActionTableSeed(2, true));
+  Save("ai_action_table", "sight_and_reload.bin", AIActionTableSeed(1, false, true));
   Bytes unknown = four;
   // The first non-local slot's class hash (slot 4, after four slots of 64 bits).
   for (int i = 0; i < 4; ++i) unknown[4 * 8 + i] = static_cast<uint8_t>(0xA5 + i);

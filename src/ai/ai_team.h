@@ -171,6 +171,14 @@ class CAITeam : public CAIActor {
   // The mean of the member soldiers' positions; the leader's position (or
   // the origin) for a team without members.
   Vector3 GetCentroid();
+  // Whether every member soldier stands within 0.5 of the line along the
+  // direction through the leader (with a formation: the points are the
+  // formation's anchor plus each member's slot offset).
+  bool IsLinedUpAlong(const Vector3& direction, const struct CAIFormation* formation);
+  // False while the team runs an unfinished line-of-sight action (or, when
+  // it runs none, an unfinished move in formation) whose line-of-sight plan
+  // is not ready; soldiers hold their fire actions back until then.
+  bool IsLOSPlanReady() const;
   // Whether the team is its leader's faction's fire team of that index (0 to
   // 3); GetFireTeamIndex answers 4 for none.
   bool IsFactionTeam(int index);

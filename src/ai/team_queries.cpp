@@ -1,10 +1,17 @@
 // The small questions asked of a fire team and the member flags set all at
 // once. A walk covers the first buddy team, then the second, then the
 // team's own member soldiers.
+#include <cmath>
+
+#include "ai/actions/team_get_los_action.h"
+#include "ai/actions/team_move_formation_action.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/formation.h"
 #include "ai/leader_record.h"
+#include "core/math/segment_tests.h"
+#include "core/math/vector_ops.h"
 #include "rules/faction_manager.h"
 #include "world/game_object.h"
 
@@ -72,6 +79,47 @@ Vector3 CAITeam::GetCentroid() {
   }
   const float n = static_cast<float>(count);
   return Vector3{sum.x / n, sum.y / n, sum.z / n};
+}
+
+bool CAITeam::IsLinedUpAlong(const Vector3& direction, const CAIFormation* formation) {
+  // A member farther than this from the line breaks it.
+  constexpr float kOffLine = 0.5f;
+  constexpr float kReach = 10000.0f;
+  CAISoldier* leader_soldier = GetLeaderSoldier();
+  auto point_of = [formation](CAISoldier* soldier) {
+    if (formation == nullptr) return soldier->GetPosition();
+    const int slot = soldier->order_word;
+    if (slot >= CAIFormation::kSlots) return formation->anchor;
+    const Vector3& offset = formation->offsets[slot];
+    return Vector3{formation->anchor.x + offset.x, formation->anchor.y + offset.y, formation->anchor.z + offset.z};
+  };
+  if (leader_soldier == nullptr) return false;
+  const Vector3 through = point_of(leader_soldier);
+  const Vector4 from{through.x - direction.x * kReach, through.y - direction.y * kReach,
+                     through.z - direction.z * kReach, 1.0f};
+  const Vector4 to{through.x + direction.x * kReach, through.y + direction.y * kReach,
+                   through.z + direction.z * kReach, 1.0f};
+  bool lined_up = true;
+  ForEachMemberSoldier([&](CAIActor* member) {
+    if (!lined_up) return;
+    const Vector3 at = point_of(static_cast<CAISoldier*>(member));
+    const Vector4 p{at.x, at.y, at.z, 1.0f};
+    Vector4 nearest{0.0f, 0.0f, 0.0f, 1.0f};
+    ClosestPointOnSegment(&nearest, &from, &p, &to);
+    const Vector3 d{at.x - nearest.x, at.y - nearest.y, at.z - nearest.z};
+    if (Vec3Length(&d) > kOffLine) lined_up = false;
+  });
+  return lined_up;
+}
+
+bool CAITeam::IsLOSPlanReady() const {
+  if (CAIAction* sight = FindFirst(&CAIAction::AsTeamGetLOS)) {
+    return static_cast<const CAITeamGetLOSAction*>(sight)->plan.ready != 0;
+  }
+  if (CAIAction* move = FindFirst(&CAIAction::AsTeamMoveFormation)) {
+    return static_cast<const CAITeamMoveFormationAction*>(move)->plan.ready != 0;
+  }
+  return true;
 }
 
 bool CAITeam::IsFactionTeam(int index) {

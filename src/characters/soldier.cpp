@@ -4,6 +4,7 @@
 #include "characters/animation/anim_set_list.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/debug/stand_in.h"
 #include "world/weapon.h"
 #include "physics/human_ragdoll.h"
 #include "physics/physics_manager.h"
@@ -76,4 +77,11 @@ bool CSoldier::InitSkeleton(uint32_t modelHash, uint32_t headModelHash, const in
            GetAnimSet() != nullptr ? "soldier" : "none", weapon != nullptr ? weapon->weaponId : 0,
            Head() != nullptr ? "yes" : "no", Ragdoll() != nullptr ? Ragdoll()->BodyCount() : 0);
   return built;
+}
+
+bool CSoldier::StartReload() {
+  if (weapon == nullptr) return false;
+  NoteStandIn("CSoldier::StartReload");
+  if (weapon->CanReload()) weapon->Reload();
+  return true;
 }

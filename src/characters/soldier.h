@@ -84,6 +84,9 @@ class CSoldier : public CHuman {
   // Drops the weapon and everything in the hands.
   void DropAllHeld();
   CWeapon* Weapon() const { return weapon; }
+  // Starts a reload of the weapon in hand; false without one. Until the
+  // reload clips are played the magazine is refilled from the pool at once.
+  bool StartReload();
   // The unit's AI soldier, or null.
   CAISoldier* AISoldierOfUnit() const;
   // One shot at a point (and the object aimed at, or null): see

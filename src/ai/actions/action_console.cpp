@@ -7,6 +7,7 @@
 //                               point man, firing round a corner there
 //   AI.TakeCover NAME [X Y Z]   the team takes cover (round the point)
 //   AI.Halt NAME                the team halts
+//   AI.TeamReload NAME          the fire team reloads, member by member
 //   AI.Path NAME SLOT X Y Z     the team's soldier in the slot walks to the
 //                               point along a planned path
 //   AI.Peek NAME SLOT X Y Z     that soldier peeks past the wall near the
@@ -194,6 +195,22 @@ void Halt(CConsole& console, uint32_t) {
   Report(console, "AI.Halt", team, handle, team->AddAction(handle, kChannelSoldier, nullptr, false));
 }
 
+// As a reload order does: the team's running actions are cancelled, then
+// the reload is queued on the team.
+void TeamReload(CConsole& console, uint32_t) {
+  if (Refused(console, "AI.TeamReload")) return;
+  CAITeam* team = TeamArg(console, "AI.TeamReload");
+  if (team == nullptr) return;
+  if (!team->CancelActions(true, nullptr, false, 0, kFinishInterrupted)) {
+    console.Print("AI.TeamReload: team %08X is busy", team->name_hash);
+    LOG_INFO("ai", "AI.TeamReload: team %08X is busy", team->name_hash);
+    return;
+  }
+  CAITeamReloadActionRequest request(team);
+  const CAIActionHandle handle = CAITeamReloadAction::Queue(request);
+  Report(console, "AI.TeamReload", team, handle, team->AddAction(handle, kChannelKindCode, nullptr, false));
+}
+
 void Probe(CConsole& console, uint32_t) {
   if (Refused(console, "AI.Probe")) return;
   Vector3 start;
@@ -223,6 +240,8 @@ const bool g_registered = [] {
   CConsole::RegisterCommand("AI.TakeCover", "the team takes cover: AI.TakeCover NAME [X Y Z]", console,
                             &TakeCover);
   CConsole::RegisterCommand("AI.Halt", "the team halts: AI.Halt NAME", console, &Halt);
+  CConsole::RegisterCommand("AI.TeamReload", "the fire team reloads member by member: AI.TeamReload NAME",
+                            console, &TeamReload);
   CConsole::RegisterCommand("AI.Path", "a soldier walks a planned path: AI.Path NAME SLOT X Y Z", console, &Path);
   CConsole::RegisterCommand("AI.Peek", "a soldier peeks past a wall: AI.Peek NAME SLOT X Y Z", console, &Peek);
   CConsole::RegisterCommand("AI.Probe", "probes a ray: AI.Probe X Y Z DX DY DZ [LENGTH]", console, &Probe);

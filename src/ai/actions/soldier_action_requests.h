@@ -133,6 +133,8 @@ class CAISoldierGetLOSActionRequest : public CAIActionRequest {
   float parameter = 0.0f;
   CAIActionHandle handle2;
   uint32_t options = 0;
+  // The order's target, copied by the caller after construction (not saved).
+  CAITarget goal;
 };
 
 class CAISoldierMoveActionRequest : public CAIActionRequest {

@@ -4,6 +4,7 @@
 #include "ai/actions/ai_action_class.h"
 #include "ai/actions/soldier_action_requests.h"
 #include "ai/actions/soldier_anim_action.h"
+#include "ai/actions/soldier_get_los_action.h"
 #include "ai/actions/soldier_move_action.h"
 #include "ai/actions/soldier_path_action.h"
 #include "ai/actions/soldier_peek_action.h"
@@ -66,11 +67,6 @@ class CAISoldierFireAction final : public TAIAction<CAISoldierFireAction, CAISol
   CAIAction* AsSoldierFire() override { return this; }
 };
 
-class CAISoldierGetLOSAction final
-    : public TAIAction<CAISoldierGetLOSAction, CAISoldierGetLOSActionRequest, 96> {
- public:
-  static constexpr const char* kClassName = "CAISoldierGetLOSAction";
-};
 
 class CAISoldierGrenadeAction final
     : public TAIAction<CAISoldierGrenadeAction, CAISoldierGrenadeActionRequest, 96> {

@@ -3,7 +3,9 @@
 #include <bit>
 
 #include "ai/actor_handle.h"
+#include "ai/ai_soldier.h"
 #include "ai/ai_stream.h"
+#include "ai/ai_team.h"
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_world.h"
 #include "core/serial/bit_stream.h"
@@ -336,6 +338,83 @@ bool CAIBuddyTeamSwapActionRequest::Serialize(CBitStream& stream, int pass) {
   if (pass == 5) {
     if (StreamBitsLeft(stream) < 32) return false;
     value = stream.ReadBits(32);
+  }
+  return true;
+}
+
+CAITeamGetLOSActionRequest::CAITeamGetLOSActionRequest(
+    const CAIActor* owner, const CAITarget& goal, const Vector3 (&given_points)[kSlots],
+    const CAIPositionRecord (&records)[kSlots], CGameObject* const* excluded, int excluded_count, bool option_a,
+    const Vector3* look_point, bool option_b, const CAIFormation* given_formation, bool option_c, bool run_plan,
+    bool option_d, bool option_e, bool mark_busy, bool keep_facing, bool orient)
+    : CAIActionRequest(owner), goal(goal) {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    points[slot] = given_points[slot];
+    slots[slot] = records[slot];
+  }
+  for (int i = 0; excluded != nullptr && i < excluded_count && unit_count < kMaxUnits; ++i) {
+    units[unit_count++] = excluded[i];
+  }
+  if (option_a) options |= kMemberOptionA;
+  if (look_point != nullptr) {
+    point = *look_point;
+    // The look point is taken at the height of the team leader.
+    CAIActor* actor = const_cast<CAIActor*>(owner);
+    CAITeam* team = actor != nullptr ? actor->AsTeam() : nullptr;
+    CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+    if (leader != nullptr) point.y = leader->GetBodyPosition().y;
+    options |= kLookPoint;
+  }
+  if (option_b) options |= kMemberOptionB;
+  if (given_formation != nullptr) {
+    formation = *given_formation;
+    options |= kFormationGiven;
+  }
+  if (option_c) options |= kMemberOptionC;
+  if (run_plan) options |= kRunPlan;
+  if (option_d) options |= kMemberOptionD;
+  if (option_e) options |= kMemberOptionE;
+  if (mark_busy) options |= kMarkTeamBusy;
+  if (keep_facing) options |= kKeepFacing;
+  if (orient) options |= kOrientMembers;
+}
+
+bool CAITeamGetLOSActionRequest::IsExcluded(const CGameObject* unit) const {
+  for (int i = 0; i < unit_count && i < kMaxUnits; ++i) {
+    if (units[i] == unit) return true;
+  }
+  return false;
+}
+
+bool CAITeamGetLOSActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  for (CAIPositionRecord& record : slots) {
+    if (!record.Serialize(stream, pass)) return false;
+  }
+  if (!formation.Serialize(stream, pass)) return false;
+  if (pass == 2) {
+    const int count = unit_count < 0 ? 0 : (unit_count > kMaxUnits ? kMaxUnits : unit_count);
+    stream.WriteBits(static_cast<uint32_t>(count), 16);
+    for (int i = 0; i < count; ++i) WriteObjectRef(stream, units[i]);
+  } else if (pass == 3) {
+    if (StreamBitsLeft(stream) < 16) return false;
+    const uint32_t count = stream.ReadBits(16);
+    if (count > static_cast<uint32_t>(kMaxUnits) || StreamBitsLeft(stream) < count) return false;
+    unit_count = static_cast<int>(count);
+    for (int i = 0; i < unit_count; ++i) units[i] = ReadObjectRefAs<CGameObject>(stream);
+    for (int i = unit_count; i < kMaxUnits; ++i) units[i] = nullptr;
+  }
+  if (!goal.Serialize(stream, pass)) return false;
+  if (pass == 4) {
+    for (const Vector3& slot_point : points) WritePoint(stream, slot_point);
+    WritePoint(stream, point);
+    stream.WriteBits(options, 32);
+  } else if (pass == 5) {
+    if (StreamBitsLeft(stream) < (kSlots + 1) * 96 + 32) return false;
+    for (Vector3& slot_point : points) slot_point = ReadPoint(stream);
+    point = ReadPoint(stream);
+    options = stream.ReadBits(32);
+    if ((options & ~kKnownOptions) != 0) return false;
   }
   return true;
 }

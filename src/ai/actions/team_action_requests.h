@@ -80,21 +80,62 @@ class CAITeamMoveFormationActionRequest : public CAIActionRequest {
   int32_t order_code = 0;
 };
 
-// The request of a team's line-of-sight action, as the team fire action
-// fills it. Base saved form until the action's own issue.
+// The request of a team's line-of-sight action (the team fire action queues
+// it): the target, one destination point and one position record per
+// formation slot (bit 0 of a record's flags: the slot is fixed), the units
+// that get no member action, a look point and a formation when given, and
+// the option bits below.
 class CAITeamGetLOSActionRequest : public CAIActionRequest {
  public:
+  static constexpr int kSlots = 5;
+  static constexpr int kMaxUnits = 8;
+  // Options handed on to every member's request.
+  static constexpr uint32_t kMemberOptionA = 0x1;
+  static constexpr uint32_t kMemberOptionB = 0x4;
+  static constexpr uint32_t kMemberOptionC = 0x10;
+  static constexpr uint32_t kMemberOptionD = 0x40;
+  static constexpr uint32_t kMemberOptionE = 0x80;
+  // A look point is given.
+  static constexpr uint32_t kLookPoint = 0x2;
+  // A formation is given: members aim for its slots.
+  static constexpr uint32_t kFormationGiven = 0x8;
+  // The team's line-of-sight plan runs once every member has reported.
+  static constexpr uint32_t kRunPlan = 0x20;
+  // The team is marked busy while the action runs.
+  static constexpr uint32_t kMarkTeamBusy = 0x100;
+  // Members keep the facing they are given.
+  static constexpr uint32_t kKeepFacing = 0x200;
+  // Members without a fixed record take a facing from their wall cell.
+  static constexpr uint32_t kOrientMembers = 0x400;
+  static constexpr uint32_t kKnownOptions = 0x7FF;
+
   using CAIActionRequest::CAIActionRequest;
   CAITeamGetLOSActionRequest() = default;
-  CAIPositionRecord slots[5];
+  // Everything cleared, then what is given copied; kLookPoint and
+  // kFormationGiven set exactly when a look point and a formation are given.
+  // The look point takes the height of the owner team leader's position.
+  // At most kMaxUnits excluded units are kept.
+  CAITeamGetLOSActionRequest(const CAIActor* owner, const CAITarget& goal, const Vector3 (&points)[kSlots],
+                             const CAIPositionRecord (&records)[kSlots], CGameObject* const* excluded,
+                             int excluded_count, bool option_a, const Vector3* look_point, bool option_b,
+                             const CAIFormation* formation, bool option_c, bool run_plan, bool option_d,
+                             bool option_e, bool mark_busy, bool keep_facing, bool orient);
+  // The base request, the five slot records, the formation, the excluded
+  // units (passes 2 / 3: a 16-bit count and references), the target; passes
+  // 4 / 5 the slot points, the look point and the option word. A read is
+  // refused when a count exceeds kMaxUnits, an option bit is unknown or a
+  // read runs short.
+  bool Serialize(CBitStream& stream, int pass) override;
+  bool IsExcluded(const CGameObject* unit) const;
+  bool HasOption(uint32_t option) const { return (options & option) != 0; }
+
+  uint32_t reserved = 0;
   CAITarget goal;
-  bool point_given = false;
-  Vector3 point{0.0f, 0.0f, 0.0f};
-  bool formation_given = false;
+  Vector3 points[kSlots] = {};
+  CAIPositionRecord slots[kSlots];
+  Vector3 point{0.0f, 0.0f, 0.0f};  // the look point
   CAIFormation formation;
-  // The members still without a line of sight.
-  static constexpr int kMaxUnits = 8;
-  CGameObject* units[kMaxUnits] = {};
+  CGameObject* units[kMaxUnits] = {};  // the excluded units
   int unit_count = 0;
   uint32_t options = 0;
 };

@@ -5,8 +5,10 @@
 #include "ai/actions/team_action_requests.h"
 #include "ai/actions/buddy_team_move_action.h"
 #include "ai/actions/team_fire_action.h"
+#include "ai/actions/team_get_los_action.h"
 #include "ai/actions/team_halt_action.h"
 #include "ai/actions/team_move_formation_action.h"
+#include "ai/actions/team_reload_action.h"
 #include "ai/actions/team_take_cover_action.h"
 
 class CAITeamAnimAction final : public TAIAction<CAITeamAnimAction, CAITeamAnimActionRequest, 97> {
@@ -53,11 +55,6 @@ class CAITeamCoverWindowAction final
 };
 
 
-class CAITeamGetLOSAction final : public TAIAction<CAITeamGetLOSAction, CAITeamGetLOSActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamGetLOSAction";
-  CAIAction* AsTeamGetLOS() override { return this; }
-};
 
 
 
@@ -78,10 +75,6 @@ class CAITeamReformAction final : public TAIAction<CAITeamReformAction, CAITeamR
   static constexpr const char* kClassName = "CAITeamReformAction";
 };
 
-class CAITeamReloadAction final : public TAIAction<CAITeamReloadAction, CAITeamReloadActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamReloadAction";
-};
 
 class CAITeamShuffleAction final : public TAIAction<CAITeamShuffleAction, CAITeamShuffleActionRequest, 97> {
  public:

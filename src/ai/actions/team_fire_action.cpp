@@ -362,17 +362,17 @@ bool CAITeamFireAction::Start() {
   });
 
   if ((options & kTeamFireNoLOS) == 0) {
-    CAITeamGetLOSActionRequest sight(team);
-    for (int slot = 0; slot < kSlots; ++slot) sight.slots[slot] = request.records[slot];
-    sight.goal = request.goal;
+    // The members of the list get no line-of-sight action; the order's
+    // bits 0x8, 0x40, 0x80, 0x1000, 0x4000 and 0x8000 become the plan,
+    // member options, busy mark, keep-facing and orientation options.
+    Vector3 points[kSlots];
+    for (int slot = 0; slot < kSlots; ++slot) points[slot] = request.records[slot].position;
+    CAITeamGetLOSActionRequest sight(team, request.goal, points, request.records, los_list.units, los_list.count,
+                                     true, explicit_point ? &request.first_point : nullptr, true,
+                                     (options & kTeamFireFormation) != 0 ? &request.formation : nullptr, true,
+                                     explicit_point, (options & 0x40) != 0, (options & 0x80) != 0,
+                                     (options & 0x1000) != 0, (options & 0x4000) != 0, (options & 0x8000) != 0);
     sight.goal.handle_slot = nullptr;
-    sight.point_given = explicit_point;
-    sight.point = request.first_point;
-    sight.formation_given = (options & kTeamFireFormation) != 0;
-    sight.formation = request.formation;
-    for (int i = 0; i < los_list.count; ++i) sight.units[i] = los_list.units[i];
-    sight.unit_count = los_list.count;
-    sight.options = options & (0x8 | 0x40 | 0x80 | 0x1000 | 0x4000 | 0x8000);
     los_child = CAITeamGetLOSAction::Queue(sight);
     if (!los_child.IsNone()) {
       team->AddAction(los_child, kChannelKindCode, this, false);
