@@ -11,6 +11,8 @@
 #include "ai/actions/sample_delta_team.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
+#include "ai/ai_team.h"
+#include "world/ammo_pool.h"
 #include "core/debug/console.h"
 #include "core/serial/serializable.h"
 
@@ -39,6 +41,8 @@ TEST_F(TeamGetLOSReloadSampleLevelTest, TheReloadCommandReloadsTheTeamMemberByMe
   CAITeam* team = BuildTeam();
   ASSERT_NE(team, nullptr);
   QuietenSenses(team);
+  // The new fire team's pool gets rounds of the four bullet kinds.
+  for (int kind = 0; kind < 4; ++kind) team->GetAmmoPool()->Set(kind, 300);
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamReload Delta"));
   ASSERT_TRUE(Logged("AI.TeamReload: team DEBB99F3 queued CAITeamReloadAction")) << LogText();
@@ -67,6 +71,10 @@ TEST_F(TeamGetLOSReloadSampleLevelTest, TheReloadCommandReloadsTheTeamMemberByMe
     reloaded += static_cast<int>(reloads.size());
   }
   EXPECT_GT(reloaded, 0) << LogText();
+  // Its list lets the finished action go in the next frame, the table at
+  // its step after that.
+  Frame(33);
+  Frame(33);
   EXPECT_EQ(CAIActionManager::Get().Find(handle), nullptr);
   Quit();
 }
@@ -83,8 +91,9 @@ TEST_F(TeamGetLOSReloadSampleLevelTest, ASnapshotTakenMidReloadGoesOnWithTheMemb
   auto* reload = FirstAction<CAITeamReloadAction>(team);
   ASSERT_NE(reload, nullptr);
   const CAIActionHandle handle = reload->GetHandle();
+  // Until the reload has started and handled a member.
   int left = reload->members.Count();
-  for (int frame = 0; frame < 60 && left == 4; ++frame) {
+  for (int frame = 0; frame < 60 && (left == 0 || left == 4); ++frame) {
     Frame(33);
     left = reload->members.Count();
   }
@@ -111,6 +120,9 @@ TEST_F(TeamGetLOSReloadSampleLevelTest, TheTeamFireCommandGetsTheLineOfSightPlan
   });
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Delta -6 1.5 14"));
+  // The fire order starts in the first frame and queues the line-of-sight
+  // action behind the team's lists already stepped; it starts in the next.
+  Frame(33);
   Frame(33);
   auto* sight = FirstAction<CAITeamGetLOSAction>(team);
   ASSERT_NE(sight, nullptr) << LogText();

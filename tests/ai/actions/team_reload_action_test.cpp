@@ -25,21 +25,27 @@ namespace {
 constexpr uint32_t kAlpha = CrcStringConst("Alpha");
 constexpr float kStep = 0.25f;
 
-// An AI soldier driving a soldier character that holds a weapon.
+// A soldier character, released when it goes.
+struct Character {
+  Character() : body(new CSoldier) {}
+  ~Character() {
+    body->weapon = nullptr;
+    body->Release();
+  }
+  CSoldier* body;
+};
+
+// An AI soldier driving a soldier character that holds a weapon. The AI
+// soldier goes first, while its character still stands.
 struct ArmedSoldier {
-  explicit ArmedSoldier(int weapon_id) : weapon(weapon_id) {
-    body = new CSoldier;
+  explicit ArmedSoldier(int weapon_id) : weapon(weapon_id), body(character.body) {
     body->weapon = &weapon;
     soldier.SetUnit(body);
     soldier.Init(0);
   }
-  ~ArmedSoldier() {
-    soldier.SetUnit(nullptr);
-    body->weapon = nullptr;
-    body->Release();
-  }
   CWeapon weapon;
-  CSoldier* body = nullptr;
+  Character character;
+  CSoldier* body;
   CAISoldier soldier;
 };
 
