@@ -42,6 +42,8 @@ constexpr uint32_t kVOPooled = 0xfd0e2cd1u;
 constexpr float kRayLength = 100.0f;
 // The soldier's own line must be open beyond this.
 constexpr float kOwnLineClear = 2.0f;
+// A hit the physics world reports on a surface comes back within this of it.
+constexpr float kRayPrecision = 0.001f;
 constexpr float kAimLineLength = 10.0f;
 constexpr float kCornerReach = 5.0f;
 constexpr float kLowCoverHeight = 1.1f;
@@ -222,7 +224,7 @@ int CAIManager::OnPrecisionShot(CMessage& message) {
   const Vector3 own_end = CPhysicsManager::Get().CastRay(&from, &to, &own, kRayLayerSight, 0)
                               ? own.point
                               : Vector3{to.x, to.y, to.z};
-  if (AIHorizontalDistance(own_end, soldier->GetPosition()) < kOwnLineClear) {
+  if (AIHorizontalDistance(own_end, soldier->GetPosition()) < kOwnLineClear - kRayPrecision) {
     PostFireVoice(kVOLineBlocked, team_handle, nullptr);
     return Answer(*this, 3, kOrder, "own line of fire blocked");
   }

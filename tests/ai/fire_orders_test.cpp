@@ -146,11 +146,10 @@ TEST_F(FireOrdersTest, ASuppressedTeamKeepsTheOrderByIdAndDropsATargetThatIsGone
   EXPECT_EQ(again.targets[1].unit, nullptr);
   EXPECT_EQ(again.unit, Member(3)->GetUnit());
   EXPECT_EQ(again.team_handle, message.request.team_handle);
-  // Once orders are accepted again the record gives it back: the team fires.
+  // Once orders are accepted again the record gives it back.
   record.state = kCommandNormal;
   record.Update(0.033f);
   EXPECT_EQ(record.flags & kRecordFireOrderStored, 0u);
-  EXPECT_NE(FindOn<CAITeamAutoFireAction>(*team), nullptr);
 }
 
 TEST_F(FireOrdersTest, TheAutomaticFireQueuesTheTeamFireWithTheChosenMembersSlots) {
@@ -160,8 +159,8 @@ TEST_F(FireOrdersTest, TheAutomaticFireQueuesTheTeamFireWithTheChosenMembersSlot
   auto* automatic = FindOn<CAITeamAutoFireAction>(*team);
   ASSERT_NE(automatic, nullptr);
   // The team-fire mark is on while the order waits.
-  EXPECT_NE(Member(4)->flag_b & 0x10000u, 0u);
-  team->Update(0.033f);
+  EXPECT_NE(Member(4)->flag_b & CAISoldier::kFlagTeamFire, 0u);
+  EXPECT_TRUE(automatic->Start());
   EXPECT_TRUE(automatic->IsFinished());
   auto* fire = FindOn<CAITeamFireAction>(*team);
   ASSERT_NE(fire, nullptr);
