@@ -168,6 +168,21 @@ class CAIManager {
   int OnReloadOrder(uint32_t team_name);
   int OnPrecisionShot(CMessage& message);
   int OnCornerFire(CGameObject* unit, const Vector3& direction);
+  // What the last fire order or soldier fire order did, for the log, the
+  // console and the tests: the handler's answer, the voice events it posted
+  // (first four) and the action it queued (slot -1: none).
+  struct FireOrderRecord {
+    int answer = -1;
+    uint32_t voice_events[4] = {};
+    int voice_count = 0;
+    CAIActionHandle action;
+    const char* action_class = nullptr;
+  };
+  FireOrderRecord last_fire_order;
+  // Posts a fire order's voice event (at the origin) and records it.
+  void PostFireVoice(uint32_t event, uint32_t team_handle, const CGameObject* first);
+  // Records the action a fire order queued.
+  void NoteFireOrderAction(CAIActionHandle handle);
   // The team (index < 0) or its buddy team of the index (0 or 1); null for
   // any other index or a missing buddy team.
   static CAITeam* CommandedActor(CAITeam* team, int32_t buddy_index);

@@ -111,13 +111,6 @@ int CAIManager::OnSoldierMap(CGameObject* unit, bool open) {
   return 3;
 }
 
-int CAIManager::OnFireOrder(CMessage& message) {
-  const auto& order = static_cast<const FireOrderMessage&>(message);
-  if (order.request.buddy < -1 || order.request.buddy > 1) return 3;
-  NoteStandIn("CAIManager::OnFireOrder");
-  return 3;
-}
-
 int CAIManager::OnCancelOrder(uint32_t team_name, int32_t buddy, CGameObject* unit) {
   (void)unit;
   if (!TeamOrderUsable(team_name, buddy, "cancel order")) return 3;
@@ -129,12 +122,6 @@ int CAIManager::OnGrenadeOrder(CMessage& message) {
   const auto& order = static_cast<const GrenadeThrowOrderMessage&>(message);
   if (!Finite(order.release) || !Finite(order.velocity) || !Finite(order.target)) return 3;
   NoteStandIn("CAIManager::OnGrenadeOrder");
-  return 3;
-}
-
-int CAIManager::OnSoldierFire(CMessage& message) {
-  (void)message;
-  NoteStandIn("CAIManager::OnSoldierFire");
   return 3;
 }
 
@@ -171,19 +158,6 @@ int CAIManager::OnPlaceTeam(uint32_t team_name, const Vector3& point, const Vect
 int CAIManager::OnReloadOrder(uint32_t team_name) {
   if (!TeamOrderUsable(team_name, -1, "reload order")) return 3;
   NoteStandIn("CAIManager::OnReloadOrder");
-  return 3;
-}
-
-int CAIManager::OnPrecisionShot(CMessage& message) {
-  (void)message;
-  NoteStandIn("CAIManager::OnPrecisionShot");
-  return 3;
-}
-
-int CAIManager::OnCornerFire(CGameObject* unit, const Vector3& direction) {
-  (void)unit;
-  if (!Finite(direction)) return 3;
-  NoteStandIn("CAIManager::OnCornerFire");
   return 3;
 }
 

@@ -10,6 +10,7 @@
 #include "core/containers/list.h"
 
 class CAIBuddyTeam;
+struct CAIFormation;
 class CAISoldier;
 class CAmmoPool;
 class CAISquad;
@@ -200,6 +201,36 @@ class CAITeam : public CAIActor {
   // The team-fire mark (bit 16 of flag word B) of every soldier of the team
   // and of its buddy teams.
   void SetBuddyFlag16(bool on);
+
+  // Facing, line and fire geometry (team_facing.cpp, team_fire_geometry.cpp).
+  // The facing of the mode (0 to 7) for a point at the wall cell, written to
+  // `facing` and to `copy` when given; mode 6 (and a mode outside 0..7)
+  // leaves `facing` as it is.
+  static void GetCellFacing(int32_t mode, const CNavCell* cell, CAITeam* team, const Vector3& point,
+                            Vector3& facing, Vector3* copy);
+  // The facing at a point of the navigation: the nearest wall's mode and cell
+  // (each replaced by the caller's when given), then GetCellFacing. False,
+  // nothing written, when the query finds no wall.
+  bool GetFacingAtPoint(const Vector3& point, const int32_t* mode, const CNavCell* cell, Vector3& facing,
+                        int32_t* out_mode);
+  // After a move in formation: members without an active action that look
+  // into a nearby wall turn along it.
+  void TurnMembersFromWalls(int32_t mode);
+  // Every member soldier (or its formation point) lies within 0.5 of the
+  // line through the leader along the direction.
+  bool AreMembersInLine(const Vector3& direction, const CAIFormation* formation);
+  // Whether a fire order at the point in the direction is possible.
+  bool CanFireAt(const Vector3& point, const Vector3& direction);
+  // The members that fire first (appended to `shooters`) and the others of
+  // the team's own list (appended to `rest`); every output may be null.
+  // False when no group could be chosen.
+  bool ChooseFireGroup(const Vector3& direction, const Vector3& point, const CAIFormation* formation, int wanted,
+                       CList<CAISoldier*>* shooters, CList<CAISoldier*>* rest, bool* corner, Vector3* aim_point,
+                       Vector3* corner_position);
+  // A member stands near the goal of the running team move (within reach
+  // 2.0), or, without one, plays an action clip under a team fire that has
+  // its goal.
+  bool IsAnyMemberNearMoveGoal();
 
   // The team's ammunition pool (null: none). With `owned` the team takes the
   // pool (kTeamOwnsAmmo) and frees it when it lets go of it; a pool it owned

@@ -220,8 +220,48 @@ void CAILeaderRecord::ShareTeamMinimum() {
   team->ForEachMemberSoldier([&](CAIActor* soldier) { soldier->record.strength = lowest; });
 }
 
+AIStoredFireOrder AIStoredFireOrder::From(const AIFireOrder& order) {
+  AIStoredFireOrder stored;
+  stored.suppress = order.suppress;
+  stored.word = order.word;
+  stored.team_handle = order.team_handle;
+  stored.unit = order.unit != nullptr ? CSerializable::GetId(order.unit) : 0;
+  stored.station_core = order.station_core != nullptr ? CSerializable::GetId(order.station_core) : 0;
+  for (int i = 0; i < FireOrderRequest::kTargets; ++i) {
+    const FireTargetEntry& from = order.targets[i];
+    Target& to = stored.targets[i];
+    to.unit = from.unit != nullptr ? CSerializable::GetId(from.unit) : 0;
+    to.position = from.position;
+    to.direction = from.direction;
+    to.word = from.word;
+  }
+  stored.buddy = order.buddy;
+  stored.suppress_marking = order.suppress_marking;
+  return stored;
+}
+
+AIFireOrder AIStoredFireOrder::Resolve() const {
+  AIFireOrder order;
+  order.suppress = suppress;
+  order.word = word;
+  order.team_handle = team_handle;
+  order.unit = dynamic_cast<CGameObject*>(CSerializable::FindById(unit));
+  order.station_core = dynamic_cast<CCore*>(CSerializable::FindById(station_core));
+  for (int i = 0; i < FireOrderRequest::kTargets; ++i) {
+    const Target& from = targets[i];
+    FireTargetEntry& to = order.targets[i];
+    to.unit = dynamic_cast<CGameObject*>(CSerializable::FindById(from.unit));
+    to.position = from.position;
+    to.direction = from.direction;
+    to.word = from.word;
+  }
+  order.buddy = buddy;
+  order.suppress_marking = suppress_marking;
+  return order;
+}
+
 void CAILeaderRecord::StoreLayout(const AIFireOrder& order) {
-  stored_order = order;
+  stored_order = AIStoredFireOrder::From(order);
   flags |= kRecordFireOrderStored;
 }
 
@@ -326,7 +366,7 @@ void CAILeaderRecord::Update(float dt) {
   // 7. A stored fire order is carried out once orders are accepted again.
   if ((flags & kRecordFireOrderStored) != 0 && (state == kCommandNormal || state == kCommandEngaged)) {
     flags &= ~kRecordFireOrderStored;
-    AIFireOrder order = stored_order;
+    AIFireOrder order = stored_order.Resolve();
     SendAIManagerMessage(order);
   }
   // 8. A soldier's cover and regeneration.
@@ -373,9 +413,11 @@ bool CAILeaderRecord::Serialize(CBitStream& stream, int pass) {
       // The stored fire order names its units by reference.
       stream.WriteBool(stored);
       if (stored) {
-        WriteObjectRef(stream, stored_order.unit);
-        WriteObjectRef(stream, stored_order.station_core);
-        for (const FireTargetEntry& target : stored_order.targets) WriteObjectRef(stream, target.unit);
+        // Written as the references of the objects still there.
+        const AIFireOrder order = stored_order.Resolve();
+        WriteObjectRef(stream, order.unit);
+        WriteObjectRef(stream, order.station_core);
+        for (const FireTargetEntry& target : order.targets) WriteObjectRef(stream, target.unit);
       }
       break;
     case 3:
@@ -383,9 +425,14 @@ bool CAILeaderRecord::Serialize(CBitStream& stream, int pass) {
       ReadObjectRef(stream);
       if (StreamBitsLeft(stream) < 1) return false;
       if (stream.ReadBool()) {
-        stored_order.unit = ReadObjectRefAs<CGameObject>(stream);
-        stored_order.station_core = ReadObjectRefAs<CCore>(stream);
-        for (FireTargetEntry& target : stored_order.targets) target.unit = ReadObjectRefAs<CGameObject>(stream);
+        AIFireOrder order;
+        order.unit = ReadObjectRefAs<CGameObject>(stream);
+        order.station_core = ReadObjectRefAs<CCore>(stream);
+        for (FireTargetEntry& target : order.targets) target.unit = ReadObjectRefAs<CGameObject>(stream);
+        const AIStoredFireOrder ids = AIStoredFireOrder::From(order);
+        stored_order.unit = ids.unit;
+        stored_order.station_core = ids.station_core;
+        for (int i = 0; i < FireOrderRequest::kTargets; ++i) stored_order.targets[i].unit = ids.targets[i].unit;
       }
       break;
     case 4:
@@ -399,7 +446,7 @@ bool CAILeaderRecord::Serialize(CBitStream& stream, int pass) {
         stream.WriteBits(stored_order.suppress, 32);
         stream.WriteBits(stored_order.word, 32);
         stream.WriteBits(stored_order.team_handle, 32);
-        for (const FireTargetEntry& target : stored_order.targets) {
+        for (const AIStoredFireOrder::Target& target : stored_order.targets) {
           WriteVector(stream, target.position);
           WriteVector(stream, target.direction);
           stream.WriteBits(target.word, 32);
@@ -425,7 +472,7 @@ bool CAILeaderRecord::Serialize(CBitStream& stream, int pass) {
         stored_order.suppress = stream.ReadBits(32);
         stored_order.word = stream.ReadBits(32);
         stored_order.team_handle = stream.ReadBits(32);
-        for (FireTargetEntry& target : stored_order.targets) {
+        for (AIStoredFireOrder::Target& target : stored_order.targets) {
           target.position = ReadVector(stream);
           target.direction = ReadVector(stream);
           target.word = stream.ReadBits(32);

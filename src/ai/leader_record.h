@@ -23,8 +23,31 @@ enum AILeaderRecordFlag : uint32_t {
   kRecordSuppressionPending = 0x80,
 };
 
-// The fire order a record keeps while it refuses it.
+// A fire order as carried to the AI manager.
 using AIFireOrder = FireOrderRequest;
+// The fire order a record keeps while it refuses it: its units and cores by
+// object id, so that nothing destroyed meanwhile is read when it is given
+// again.
+struct AIStoredFireOrder {
+  struct Target {
+    uint32_t unit = 0;  // object id, 0 for none
+    Vector3 position{0.0f, 0.0f, 0.0f};
+    Vector3 direction{0.0f, 0.0f, 0.0f};
+    uint32_t word = 0;
+  };
+  uint32_t suppress = 0;
+  uint32_t word = 1;
+  uint32_t team_handle = 0;
+  uint32_t unit = 0;
+  uint32_t station_core = 0;
+  Target targets[FireOrderRequest::kTargets];
+  int32_t buddy = -1;
+  uint8_t suppress_marking = 0;
+
+  static AIStoredFireOrder From(const AIFireOrder& order);
+  // The order again, with null for every unit or core that is gone.
+  AIFireOrder Resolve() const;
+};
 // The values of a plain record in passes 4 / 5 (no stored fire order).
 inline constexpr uint32_t kLeaderRecordValueBits = 2 + 12 * 32 + 4 * 32 + 1;
 
@@ -100,7 +123,7 @@ class CAILeaderRecord {
   float loss_factor = 1.0f;
   int32_t cover_level = 0;
   float potshot_time = 10.0f;
-  AIFireOrder stored_order{};
+  AIStoredFireOrder stored_order{};
   struct Aim {
     float point[3] = {0.0f, 0.0f, 0.0f};
     float value = 0.0f;

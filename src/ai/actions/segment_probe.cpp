@@ -20,27 +20,30 @@ constexpr int kUsableEdgePoint = 1;
 // The nearest wall point of the region at the point, when it is a usable
 // edge point.
 bool UsableEdgeAt(const Vector3& at, AICornerEdge& out) {
+  int code = 0;
+  return AINearestWallAt(at, out, code) && out.cell != nullptr && code == kUsableEdgePoint;
+}
+
+}  // namespace
+
+bool AINearestWallAt(const Vector3& at, AICornerEdge& out, int& code) {
   CNavWorld* world = CNavWorld::Get();
   if (world == nullptr) return false;
   const Vector4 point{at.x, at.y, at.z, 1.0f};
   CNavRegion* region = CNavWorld::FindRegionAtPoint(world, &point, nullptr, kRegionSearch);
   if (region == nullptr) return false;
   CNavCell* cell = nullptr;
-  int code = 0;
   int end = 0;
   Vector4 nearest{};
+  code = 0;
   if (!CNavWorld::FindNearestPoint(world, region, &point, nullptr, nullptr, nullptr, nullptr, &cell, &code, &end,
-                                   &nearest) ||
-      cell == nullptr || code != kUsableEdgePoint) {
+                                   &nearest))
     return false;
-  }
   out.cell = cell;
   out.at_end = end == 1;
   out.point = Vector3{nearest.x, nearest.y, nearest.z};
   return true;
 }
-
-}  // namespace
 
 Vector3 SegmentDirection(const CNavCell* cell) {
   const Vector3& a = cell->A();

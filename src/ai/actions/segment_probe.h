@@ -23,6 +23,10 @@ struct AICornerEdge {
   bool at_end = false;
   Vector3 point{0.0f, 0.0f, 0.0f};
 };
+// The nearest wall of the navigation at the point (region search 2.0): its
+// cell (null without a wall), the end meant, the nearest point and the
+// point's class in `code`. False when no region or no cells are there.
+bool AINearestWallAt(const Vector3& at, AICornerEdge& out, int& code);
 // The wall end of the navigation near `stand` (region search 2.0) whose
 // nearest point classifies as a usable edge point; failing that, the same
 // from `stand` moved 0.2 across `direction` either way, then 1.0 along it.

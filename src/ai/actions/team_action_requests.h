@@ -224,6 +224,8 @@ class CAITeamAutoFireActionRequest : public CAIActionRequest {
   Member members[kMembers];
   Vector3 point{0.0f, 0.0f, 0.0f};
   uint32_t options = 0;
+  // What the team fire's machine gunners fire at (not saved), or null.
+  CGameObject* target_object = nullptr;
 };
 
 class CAITeamFireActionRequest : public CAIActionRequest {

@@ -4,6 +4,7 @@
 #include "ai/actions/ai_action_class.h"
 #include "ai/actions/team_action_requests.h"
 #include "ai/actions/buddy_team_move_action.h"
+#include "ai/actions/team_auto_fire_action.h"
 #include "ai/actions/team_fire_action.h"
 #include "ai/actions/team_get_los_action.h"
 #include "ai/actions/team_halt_action.h"
@@ -14,12 +15,6 @@
 class CAITeamAnimAction final : public TAIAction<CAITeamAnimAction, CAITeamAnimActionRequest, 97> {
  public:
   static constexpr const char* kClassName = "CAITeamAnimAction";
-};
-
-class CAITeamAutoFireAction final
-    : public TAIAction<CAITeamAutoFireAction, CAITeamAutoFireActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamAutoFireAction";
 };
 
 class CAITeamCASEVACAction final : public TAIAction<CAITeamCASEVACAction, CAITeamCASEVACActionRequest, 97> {
