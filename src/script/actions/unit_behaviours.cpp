@@ -144,18 +144,15 @@ void CEnterExitBehavior::Activate(bool on) {
   area.holder.target = box->Target();
   area.value = static_cast<uint32_t>(zone_id_);
   zone_armed_ = CCommandCursor::Get().AddZone(area);
+  if (zone_armed_) armed_area_ = area;
   LOG_INFO(kLog, "behaviour 0x%08X: cursor zone 0x%X %s", NameHash(), static_cast<uint32_t>(zone_id_),
            zone_armed_ ? "armed" : "refused (the cursor's zones are full)");
 }
 
 void CEnterExitBehavior::DisarmZone() {
   if (zone_armed_) {
-    const auto* box =
-        dynamic_cast<const CLevelBoxRecord*>(CScriptManager::Get().FindLevelTriggerRecord(cursor_box_));
-    CursorArea area;
-    area.holder.record = box;
-    area.value = static_cast<uint32_t>(zone_id_);
-    CCommandCursor::Get().RemoveZone(area);
+    CCommandCursor::Get().RemoveZone(armed_area_);
+    armed_area_ = CursorArea{};
     zone_armed_ = false;
   }
   zone_trigger_ = CTrigger();

@@ -14,6 +14,7 @@
 
 #include "core/containers/list.h"
 #include "core/messages/message_handler.h"
+#include "input/order_cursors.h"
 #include "script/npc/behaviour/npc_behavior.h"
 #include "script/trigger.h"
 
@@ -76,6 +77,7 @@ class CEnterExitBehavior final : public CBehavior {
   uint8_t enter_instant_ = 0;
   uint32_t finished_trigger_ = 0;
   int32_t zone_id_ = -1;
+  CursorArea armed_area_;
   bool zone_armed_ = false;
   bool listener_registered_ = false;
 };
