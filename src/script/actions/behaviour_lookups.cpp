@@ -11,6 +11,12 @@ bool PassesDifficultyGates(const CBehavior& behaviour) {
   return true;
 }
 
+uint32_t ReadNameValue(const char* value) {
+  uint32_t hash = 0;
+  ReadParamValue(ParamKind::kHash, &hash, 0, value);
+  return hash;
+}
+
 void LogUnresolvedName(const CScript& script, const char* key, uint32_t name, const char* what) {
   LOG_WARN("script", "behaviour 0x%08X (%s): \"%s\" 0x%08X names no %s; nothing done for it", script.NameHash(),
            script.GetClassName(), key, name, what);

@@ -10,6 +10,9 @@ class CScript;
 // Difficulty 0 needs "Easy", difficulties 1 and 2 need "Hard".
 bool PassesDifficultyGates(const CBehavior& behaviour);
 
+// The CrcString of a parameter value's first token (0 without one).
+uint32_t ReadNameValue(const char* value);
+
 // Logs, as a warning, that the record's key names nothing of the kind
 // `what` ("spawn node", "encounter", "group", "unit", "waypoint path",
 // "named point", "script", "trigger", "team").

@@ -24,12 +24,6 @@ SCRIPT_MEMBER_CALLBACK(CGroupOrderScript, OnAtArea);
 namespace {
 constexpr const char* kLog = "script";
 constexpr uint32_t kNone = CrcStringConst("<None>");
-
-uint32_t ReadHash(const char* value) {
-  uint32_t hash = 0;
-  ReadParamValue(ParamKind::kHash, &hash, 0, value);
-  return hash;
-}
 }  // namespace
 
 std::string CActivateGroupAI::DescribeState() const {
@@ -90,7 +84,7 @@ void CGroupOrderScript::ReadParam(const char* key, const char* value) {
   };
   if (ReadParamTable(*this, kKeys, key, value) || key == nullptr || value == nullptr) return;
   if (strcasecmp(key, "Order") == 0) {
-    const uint32_t word = ReadHash(value);
+    const uint32_t word = ReadNameValue(value);
     if (word == kHold) {
       order_.selfPreservation = kOrderModeNormal;
       order_.flee = kNone;
@@ -104,7 +98,7 @@ void CGroupOrderScript::ReadParam(const char* key, const char* value) {
       order_.orderKind = order_kind::kHoldSteal;
     }
   } else if (strcasecmp(key, "MoveType") == 0) {
-    const uint32_t word = ReadHash(value);
+    const uint32_t word = ReadNameValue(value);
     if (word == kSlowEngage) order_.moveType = order_move::kSlowEngage;
     if (word == kSlowAdvance) order_.moveType = order_move::kSlowAdvance;
     if (word == kSprint) order_.moveType = order_move::kSprint;

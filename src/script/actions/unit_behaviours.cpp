@@ -42,12 +42,6 @@ constexpr uint32_t kNone = CrcStringConst("<None>");
 // The cause of a scripted down.
 constexpr uint32_t kScriptedDownCause = 7;
 
-uint32_t ReadHash(const char* value) {
-  uint32_t hash = 0;
-  ReadParamValue(ParamKind::kHash, &hash, 0, value);
-  return hash;
-}
-
 // Appends the name unless it is 0 or already listed.
 void AppendOnce(CList<uint32_t>& list, uint32_t name) {
   if (name != 0 && list.Find(name) == nullptr) list.PushBack(name);
@@ -255,7 +249,7 @@ void CDeactivate::Activate(bool on) {
 
 void CActivateBehaviors::ReadParam(const char* key, const char* value) {
   CBehavior::ReadParam(key, value);
-  if (key != nullptr && value != nullptr && strcasecmp(key, "GenericString") == 0) AppendOnce(names_, ReadHash(value));
+  if (key != nullptr && value != nullptr && strcasecmp(key, "GenericString") == 0) AppendOnce(names_, ReadNameValue(value));
 }
 
 void CActivateBehaviors::Activate(bool on) {
@@ -283,10 +277,10 @@ void CChangeBehavior::ReadParam(const char* key, const char* value) {
   };
   if (ReadParamTable(*this, kKeys, key, value) || key == nullptr || value == nullptr) return;
   if (strcasecmp(key, "NewScript") == 0) {
-    const uint32_t name = ReadHash(value);
+    const uint32_t name = ReadNameValue(value);
     if (name != 0 && name != kNone) scripts_.PushBack(name);
   } else if (strcasecmp(key, "GenericString") == 0 || strcasecmp(key, "Behavior") == 0) {
-    AppendOnce(scripts_, ReadHash(value));
+    AppendOnce(scripts_, ReadNameValue(value));
   }
 }
 
