@@ -14,6 +14,7 @@
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"
 #include "script/actions/behaviour_console.h"
+#include "script/actions/behaviour_kind_console.h"
 #include "script/actions/behaviour_state.h"
 #include "script/behaviour_kinds.h"
 #include "script/expression.h"
@@ -64,6 +65,7 @@ CScriptManager::CScriptManager() {
   RegisterHandlers();
   RegisterScriptConsoleCommands();
   RegisterBehaviourConsoleCommands();
+  RegisterBehaviourKindConsoleCommands();
   ReportScriptRegistryClashes();
   CheckBehaviourRegistries();
   LOG_DEBUG(kLog, "script manager built: %zu expression classes and %zu member callbacks registered",
@@ -184,6 +186,7 @@ void CScriptManager::ResetLevelData() {
   // 6.-8.
   CAIManager::Get().RemoveListener(listener_id_);
   registry_->Reset();
+  next_cursor_zone_id_ = kFirstCursorZoneId;
   script_units_.clear();
   unit_limit_warned_ = false;
   expressions_.clear();

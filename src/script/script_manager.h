@@ -209,6 +209,10 @@ class CScriptManager {
   const std::vector<CEventExpression*>& EventExpressions() const { return events_; }
   const std::vector<CScript*>& Scripts() const { return scripts_; }
   CGameModeRegistry& GameModeRegistry() { return *registry_; }
+  // The id of the next command-cursor zone a script arms: from 0x10000,
+  // one more per zone, back to 0x10000 at each level teardown.
+  static constexpr int32_t kFirstCursorZoneId = 0x10000;
+  int32_t NextCursorZoneId() { return next_cursor_zone_id_++; }
   uint32_t ListenerId() const { return listener_id_; }
   uint32_t GetObjectField220() const { return listener_id_; }
   uint32_t MessageReceiverId() const { return listener_id_; }
@@ -306,6 +310,7 @@ class CScriptManager {
   CGameObject* vehicle_units_[kUnitSnapshotCapacity] = {};
   int vehicle_count_ = 0;
   std::unique_ptr<CGameModeRegistry> registry_;
+  int32_t next_cursor_zone_id_ = kFirstCursorZoneId;
   uint32_t last_evaluations_ = 0;
   uint32_t last_calls_ = 0;
   bool unit_limit_warned_ = false;

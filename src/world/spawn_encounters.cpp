@@ -75,6 +75,16 @@ void CSpawnManager::ActivatePendingEncounters() {
   for (uint32_t name : to_activate) ActivateEncounter(name);
 }
 
+void CSpawnManager::ApplyInitialNodeOwners() {
+  TraceCall("CSpawnManager::ApplyInitialNodeOwners");
+  for (const InitialNodeOwner& pair : initial_owners) {
+    CSpawnNode* node = FindSpawnNode(pair.node);
+    if (node == nullptr) continue;
+    node->owner_faction = pair.owner;
+    LOG_INFO(kLog, "node %08X: initial owner %08X", pair.node, pair.owner);
+  }
+}
+
 void CSpawnManager::ActivateEncounter(uint32_t name) {
   CSpawnEncounter* e = FindEncounter(name);
   if (e == nullptr) return;

@@ -69,6 +69,7 @@ void CSpawnManager::Reset() {
   for (CSpawnEncounter* encounter : encounters) delete encounter;
   encounters.clear();
   to_activate.clear();
+  initial_owners.clear();
   for (CAIActor* actor : live_actors) {
     if (CCore* core = actor != nullptr ? FindCoreOfActor(actor) : nullptr) core->DespawnUnit();
   }

@@ -293,6 +293,11 @@ class CSpawnManager {
   void FillEncounterMembers();
   void AssignEncounterSlots();
   void ActivatePendingEncounters();
+  // The initial owners of capturable nodes: a pair {node, owner faction}
+  // noted as the script records are read, applied right after the start
+  // list (each pair whose node exists sets its owner).
+  void AddInitialNodeOwner(uint32_t node_name, uint32_t owner) { initial_owners.push_back({node_name, owner}); }
+  void ApplyInitialNodeOwners();
   void ActivateEncounter(uint32_t name);
   void DeactivateEncounter(uint32_t name);
   void ReleaseQueued(uint32_t name);
@@ -370,6 +375,11 @@ class CSpawnManager {
   // The encounters in ascending priority.
   std::vector<CSpawnEncounter*> encounters;
   std::vector<uint32_t> to_activate;
+  struct InitialNodeOwner {
+    uint32_t node = 0;
+    uint32_t owner = 0;
+  };
+  std::vector<InitialNodeOwner> initial_owners;
   std::vector<CAIActor*> live_actors;
   std::vector<CCore*> spawn_queue;
   std::vector<CCore*> despawn_now;

@@ -87,7 +87,8 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "UpdateTotals", "CReportList::Update", "CObjectiveManager::Update", "Cellmap", "CAIManager::Update",
       "ResetPointRegionCaches",
       "CTuningOverlay::Update", "CSpawnManager::UpdateNodes", "CSpawnManager::UpdateDespawns",
-      "CSpawnManager::UpdateEncounters", "CSpawnManager::ProcessSpawnQueue",
+      // The Axis encounter holds its pool-empty trigger.
+      "CSpawnManager::UpdateEncounters", "CManualTrigger::SetByName", "CSpawnManager::ProcessSpawnQueue",
       "CFactionManager::UpdateSlotSpawning", "CGroupManager::Update", "CCountdownList::Update",
       "CCinematicManager::UpdateCurrent", "CCinematicManager::ExpireEvents", "CCinematicManager::UpdateLoads",
       "CCinematicManager::UpdatePlaying", "CCinematicManager::UpdateUnitCinematic",

@@ -60,14 +60,7 @@ class MissionBehavioursTest : public ScriptCoreTest {
   // lines given.
   template <class Kind = CScript>
   static Kind* Load(const char* header, const char* name, const std::vector<std::string>& params, int enable = 0) {
-    std::vector<std::string> lines = {header, std::string("Name = ") + name, "Enabled = " + std::to_string(enable)};
-    lines.insert(lines.end(), params.begin(), params.end());
-    std::vector<uint8_t> bytes;
-    for (const std::string& line : lines) {
-      bytes.insert(bytes.end(), line.begin(), line.end());
-      bytes.push_back(0);
-    }
-    return dynamic_cast<Kind*>(ScriptLoadRecord(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    return LoadBehaviourRecord<Kind>(header, name, params, enable);
   }
 };
 

@@ -152,6 +152,21 @@ class ScriptCoreTest : public ::testing::Test {
     return false;
   }
   static void Step(float seconds = 0.5f) { CScriptManager::Get().Update(seconds); }
+  // Loads a behaviour record of the header with the name, enable value and
+  // parameter lines given; the script made, as the kind asked for (null
+  // when none was made or it is of another kind).
+  template <class Kind = CScript>
+  static Kind* LoadBehaviourRecord(const char* header, const char* name, const std::vector<std::string>& params,
+                                   int enable = 0) {
+    std::vector<std::string> lines = {header, std::string("Name = ") + name, "Enabled = " + std::to_string(enable)};
+    lines.insert(lines.end(), params.begin(), params.end());
+    std::vector<uint8_t> bytes;
+    for (const std::string& line : lines) {
+      bytes.insert(bytes.end(), line.begin(), line.end());
+      bytes.push_back(0);
+    }
+    return dynamic_cast<Kind*>(ScriptLoadRecord(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  }
   // A level "Manual" trigger record of the name (initially false).
   static void AddManual(const char* name) {
     std::vector<uint8_t> bytes(44, 0);

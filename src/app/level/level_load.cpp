@@ -383,6 +383,7 @@ void CGameState::InitLevel() {
   if (!restored) {
     spawn.SpawnStartCores();
     spawn.ActivatePendingEncounters();
+    spawn.ApplyInitialNodeOwners();
     while (spawn.InitialFill()) {
     }
     factions.SetUpGroupCommands();

@@ -23,6 +23,7 @@
 #include "app/level/sample_meshes.h"
 #include "app/level/sample_occluders.h"
 #include "effects/particles/particle_template_source.h"
+#include "app/level/sample_mission_names.h"
 #include "app/level/sample_physics.h"
 #include "app/level/sample_scene.h"
 #include "app/level/sample_sounds.h"
@@ -283,12 +284,16 @@ bool AddLevelCollision(LevelPackageWriter& writer, const fs::path& folder, std::
 }
 
 // The level's mission source, compiled into script, trigger and box records
-// at the end of its level object file.
-bool AddMissionSource(const fs::path& folder, std::vector<uint8_t>* objects, std::string* error) {
+// at the end of its level object file: its records must name what the level
+// has, and its spawn count limits are coded with the level's id.
+bool AddMissionSource(const fs::path& folder, const std::string& levelName, const std::string& objectsText,
+                      std::vector<uint8_t>* objects, std::string* error) {
   bool present = false;
   std::string text;
   if (!ReadOptionalSource(folder / "mission.txt", &present, &text, error)) return false;
   if (!present) return true;
+  if (!CheckMissionNames(text, objectsText, (folder / "mission.txt").string(), error)) return false;
+  text = EncodeMissionCountLimits(text, CrcString(0, levelName.c_str()));
   std::vector<MissionChunk> chunks;
   if (!CompileMissionSource(text, (folder / "mission.txt").string(), &chunks, error)) return false;
   AppendMissionChunks(chunks, objects);
@@ -318,7 +323,7 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
       *error = (folder / "objects.txt").string() + ": " + why;
       return false;
     }
-    if (!AddMissionSource(folder, &objects, error)) return false;
+    if (!AddMissionSource(folder, levelName, std::string(text.begin(), text.end()), &objects, error)) return false;
     writer.AddLoadingFileHash(CrcString(0, levelName.c_str()), objects);
   }
   if (!AddFolder(writer, folder / "loading", true, error) || !AddFolder(writer, folder / "resident", false, error))

@@ -43,6 +43,27 @@ void CGameModeRegistry::Reset() {
   modules_ = 0;
   objects_ = 0;
   loading = 1;
+  capture_zones_.clear();
+}
+
+void CCaptureZone::Configure(uint32_t node_name, uint32_t area_name, uint32_t group_name, uint32_t captured) {
+  node = node_name;
+  area = area_name;
+  group = group_name;
+  captured_trigger = captured;
+}
+
+CCaptureZone* CGameModeRegistry::AddCaptureZone(uint32_t name_hash) {
+  capture_zones_.push_back(CCaptureZone{});
+  capture_zones_.back().name = name_hash;
+  LOG_INFO("script", "capture zone 0x%08X added (%zu zones)", name_hash, capture_zones_.size());
+  return &capture_zones_.back();
+}
+
+CCaptureZone* CGameModeRegistry::FindCaptureZone(uint32_t name_hash) {
+  for (CCaptureZone& zone : capture_zones_)
+    if (zone.name == name_hash) return &zone;
+  return nullptr;
 }
 
 const void* CGameModeRegistry::FindObjectById(int32_t) const {
@@ -50,7 +71,9 @@ const void* CGameModeRegistry::FindObjectById(int32_t) const {
   return nullptr;
 }
 
-const void* CGameModeRegistry::FindObjectByHash(uint32_t) const {
+const void* CGameModeRegistry::FindObjectByHash(uint32_t name_hash) const {
+  for (const CCaptureZone& zone : capture_zones_)
+    if (zone.name == name_hash) return &zone;
   NoteStandIn("CGameModeRegistry::FindObjectByHash");
   return nullptr;
 }

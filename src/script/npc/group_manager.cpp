@@ -6,6 +6,7 @@
 #include "ai/core_registry.h"
 #include "characters/soldier.h"
 #include "core/debug/call_trace.h"
+#include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "script/npc/group_member_script.h"
 #include "script/waypoint_path.h"
@@ -32,10 +33,33 @@ void CGroupManager::ClearLevel() {
   GetPlacedWeaponHolder().held.clear();
 }
 
+bool CGroupManager::AssignUnit(uint32_t group_name, const COrderParams& order) {
+  NoteStandIn("CGroupManager::AssignUnit");
+  Group* group = nullptr;
+  for (Group& g : groups)
+    if (g.name_hash == group_name) group = &g;
+  if (group == nullptr) {
+    LOG_WARN("script", "group order 0x%08X: no script group 0x%08X, the order reaches no unit", order.orderName,
+             group_name);
+    return false;
+  }
+  group->order = order;
+  group->has_order = 1;
+  LOG_INFO("script",
+           "group 0x%08X takes order 0x%08X: kind %u, move %u, flee 0x%08X, idle 0x%08X, path 0x%08X, idle path "
+           "0x%08X, area %u (%.1f, %.1f, %.1f), %zu units",
+           group_name, order.orderName, order.orderKind, order.moveType, order.flee, order.idle, order.path,
+           order.idlePath, order.hasArea, order.areaHalfExtents.x, order.areaHalfExtents.y, order.areaHalfExtents.z,
+           group->units.size());
+  return true;
+}
+
 CGroupManager::Group& CGroupManager::GetOrCreateGroup(uint32_t name_hash) {
   for (Group& group : groups)
     if (group.name_hash == name_hash) return group;
-  groups.push_back(Group{name_hash, 0, {}, {}});
+  Group group;
+  group.name_hash = name_hash;
+  groups.push_back(group);
   ++script_groups;
   return groups.back();
 }

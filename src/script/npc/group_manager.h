@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "script/npc/order_params.h"
+
 class CAIActor;
 class CBitStream;
 class CCore;
@@ -31,6 +33,9 @@ class CGroupManager {
     std::vector<const CCore*> units;
     // Set when a member was added since the group's last update.
     uint8_t changed = 0;
+    // The order the group was given last (when `has_order` is set).
+    COrderParams order;
+    uint8_t has_order = 0;
     // The team that commands the group, or null.
     CAIActor* GetCommandingTeam() const;
     // False when no member has a script or some member is not at its
@@ -55,6 +60,10 @@ class CGroupManager {
   bool RemoveUnitFromGroup(uint32_t group_id, const CCore* unit);
   // The ids handed to AddUnitToGroup this level, in call order.
   std::vector<uint32_t> commanded_groups;
+  // A group order: the script group of the name keeps a copy of the record
+  // for its units (stand-in: no AI group runs it yet); false, logged, when
+  // no script group has the name.
+  bool AssignUnit(uint32_t group_name, const COrderParams& order);
   // The script group whose id (its name hash) is `group_id`, or null.
   const Group* FindGroup(uint32_t group_id) const;
   // The follow group of a faction's group (by the group's name hash), or null.

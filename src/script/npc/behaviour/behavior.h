@@ -8,6 +8,7 @@
 // Every wait is a pending callback of the script manager, saved by name, so
 // the behaviour saves only whether it is activated.
 #include <cstdint>
+#include <string>
 
 #include "core/containers/list.h"
 #include "script/behaviour_params.h"
@@ -54,6 +55,9 @@ class CBehavior : public CScript {
   virtual void ReleaseUnit() {}
   // The unit the NPC script hands over; nothing here.
   virtual void SetUnitCore(CCore*) {}
+  // One line for the console: the kind's target, mode and cycle state;
+  // empty here.
+  virtual std::string DescribeState() const { return {}; }
 
   // Member callbacks.
   bool OnActivateCallback();

@@ -1,0 +1,51 @@
+// Debug-console command of the behaviour kinds:
+//   Script.BehaviourKinds [CLASS]  the level's behaviours grouped by kind
+//                                  (class name), each with its name, enabled
+//                                  and activated state and what the kind
+//                                  tells of its target, mode and cycle;
+//                                  with CLASS only that kind
+#include "script/actions/behaviour_kind_console.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/debug/console.h"
+#include "script/npc/behaviour/behavior.h"
+#include "script/script_manager.h"
+
+namespace {
+
+void ListBehaviourKinds(CConsole& console, uint32_t) {
+  const char* only = console.GetArgCount() > 1 ? console.GetArg(1) : nullptr;
+  std::vector<CBehavior*> behaviours;
+  for (CScript* script : CScriptManager::Get().Scripts()) {
+    CBehavior* behaviour = script->AsBehavior();
+    if (behaviour == nullptr) continue;
+    if (only != nullptr && strcasecmp(only, behaviour->GetClassName()) != 0) continue;
+    behaviours.push_back(behaviour);
+  }
+  std::stable_sort(behaviours.begin(), behaviours.end(), [](const CBehavior* a, const CBehavior* b) {
+    return std::string(a->GetClassName()) < std::string(b->GetClassName());
+  });
+  console.Print("%zu behaviours", behaviours.size());
+  const char* kind = nullptr;
+  for (const CBehavior* behaviour : behaviours) {
+    if (kind == nullptr || std::string(kind) != behaviour->GetClassName()) {
+      kind = behaviour->GetClassName();
+      console.Print("%s:", kind);
+    }
+    const std::string state = behaviour->DescribeState();
+    console.Print("  0x%08X enabled %d activated %d%s%s", behaviour->NameHash(), behaviour->IsEnabled() ? 1 : 0,
+                  behaviour->IsActivated() ? 1 : 0, state.empty() ? "" : ": ", state.c_str());
+  }
+}
+
+}  // namespace
+
+void RegisterBehaviourKindConsoleCommands() {
+  CConsole::RegisterCommand("Script.BehaviourKinds", "lists the level's behaviours by kind with their state",
+                            CConsole::Get(), ListBehaviourKinds);
+}

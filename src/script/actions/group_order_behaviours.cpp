@@ -1,0 +1,168 @@
+#include "script/actions/group_order_behaviours.h"
+
+#include <cstdio>
+
+#include "ai/ai_actor.h"
+#include "core/debug/log.h"
+#include "script/actions/behaviour_lookups.h"
+#include "script/level_state_triggers.h"
+#include "script/level_triggers.h"
+#include "script/manual_trigger.h"
+#include "script/npc/entity_script.h"
+#include "script/npc/group_manager.h"
+#include "script/script_callback.h"
+#include "script/script_manager.h"
+#include "script/script_records.h"
+#include "world/core.h"
+
+REGISTER_SCRIPT_DESCRIPTOR(CActivateGroupAI, "[CActivateGroupAIDescriptor]")
+REGISTER_SCRIPT_DESCRIPTOR(CGroupOrderScript, "[CGroupOrderScriptDescriptor]")
+SCRIPT_MEMBER_CALLBACK(CActivateGroupAI, OnStart);
+SCRIPT_MEMBER_CALLBACK(CGroupOrderScript, OnGiveOrder);
+SCRIPT_MEMBER_CALLBACK(CGroupOrderScript, OnAtArea);
+
+namespace {
+constexpr const char* kLog = "script";
+constexpr uint32_t kNone = CrcStringConst("<None>");
+}  // namespace
+
+std::string CActivateGroupAI::DescribeState() const {
+  char line[96];
+  std::snprintf(line, sizeof line, "unit 0x%08X%s", Unit(), UnitCore() != nullptr ? "" : " (not found)");
+  return line;
+}
+
+std::string CGroupOrderScript::DescribeState() const { return DescribeOrder(group_, order_); }
+
+// --- CActivateGroupAI -------------------------------------------------------------
+
+void CActivateGroupAI::ReadParam(const char* key, const char* value) {
+  CNPCBehavior::ReadParam(key, value);
+  static const ParamKey<CActivateGroupAI> kKeys[] = {
+      {"Target", ParamKind::kHash, BEHAVIOUR_PARAM(CActivateGroupAI, target_)},
+  };
+  ReadParamTable(*this, kKeys, key, value);
+}
+
+void CActivateGroupAI::Activate(bool on) {
+  CNPCBehavior::Activate(on);
+  if (UnitCore() != nullptr) OnStart();
+}
+
+bool CActivateGroupAI::OnStart() {
+  if (!PassesDifficultyGates(*this)) return false;
+  CCore* core = UnitCore();
+  if (core == nullptr) {
+    LogUnresolvedName(*this, "Unit", Unit(), "unit");
+    return false;
+  }
+  CEntityScript* script = core->GetScript();
+  if (script == nullptr) return false;
+  CBehavior* previous = script->GetBehavior();
+  if (previous != nullptr && previous != this) previous->ReleaseUnit();
+  script->SetBehavior(nullptr);
+  const bool accepted = script->SetControlMode(1);
+  LOG_INFO(kLog, "behaviour 0x%08X: unit 0x%08X %s", NameHash(), core->entity_id,
+           accepted ? "goes to its group AI" : "is not in the world, its control stays");
+  return false;
+}
+
+// --- CGroupOrderScript ------------------------------------------------------------
+
+void CGroupOrderScript::ReadParam(const char* key, const char* value) {
+  CBehavior::ReadParam(key, value);
+  static const ParamKey<CGroupOrderScript> kKeys[] = {
+      {"AreaOfControl", ParamKind::kHash, BEHAVIOUR_PARAM(CGroupOrderScript, area_)},
+      {"Group", ParamKind::kHash, BEHAVIOUR_PARAM(CGroupOrderScript, group_)},
+      {"ManualTrigger", ParamKind::kHash, BEHAVIOUR_PARAM(CGroupOrderScript, manual_trigger_)},
+      {"HostileLocator", ParamKind::kHash, BEHAVIOUR_PARAM(CGroupOrderScript, order_.hostileLocator)},
+      {"Path", ParamKind::kHash, BEHAVIOUR_PARAM(CGroupOrderScript, order_.path)},
+      // The record keeps no emplaced weapon of its own.
+      {"EmplacedWeapon", ParamKind::kAccepted, nullptr},
+      {"EW_Trigger", ParamKind::kAccepted, nullptr},
+      {"UseEmplacedWeapon", ParamKind::kFlagOne, BEHAVIOUR_PARAM(CGroupOrderScript, order_.useEmplacedWeapon)},
+  };
+  if (ReadParamTable(*this, kKeys, key, value) || key == nullptr || value == nullptr) return;
+  if (strcasecmp(key, "Order") == 0) {
+    const uint32_t word = ReadNameValue(value);
+    if (word == kHold) {
+      order_.selfPreservation = kOrderModeNormal;
+      order_.flee = kNone;
+      order_.advance = kOrderModeNormal;
+      order_.engage = kOrderModeNormal;
+      order_.search = kOrderModeAimAtLast;
+      order_.goalsEnabled = 1;
+    } else if (word == kFollow) {
+      order_.orderKind = order_kind::kFollow;
+    } else if (word == kHoldSteal) {
+      order_.orderKind = order_kind::kHoldSteal;
+    }
+  } else if (strcasecmp(key, "MoveType") == 0) {
+    const uint32_t word = ReadNameValue(value);
+    if (word == kSlowEngage) order_.moveType = order_move::kSlowEngage;
+    if (word == kSlowAdvance) order_.moveType = order_move::kSlowAdvance;
+    if (word == kSprint) order_.moveType = order_move::kSprint;
+  }
+}
+
+void CGroupOrderScript::OnEnabledChanged(bool enabled) {
+  if (enabled) Activate(true);
+}
+
+void CGroupOrderScript::Activate(bool on) {
+  if (!on || !PassesDifficultyGates(*this)) return;
+  if (!UsesTrigger()) {
+    OnGiveOrder();
+    return;
+  }
+  ReplaceHeldTrigger(order_trigger_, BuildListTrigger());
+  ScheduleCallback(kOnGiveOrderCallback, order_trigger_, 0.0f);
+}
+
+bool CGroupOrderScript::OnGiveOrder() {
+  CScriptManager& scripts = CScriptManager::Get();
+  if (order_.hostileLocator != 0) {
+    if (scripts.FindNamedRecord(order_.hostileLocator) != nullptr)
+      order_.idle = kIdleHostileLocRand;
+    else
+      LogUnresolvedName(*this, "HostileLocator", order_.hostileLocator, "named point");
+  }
+  // The wander flag is the goal-tree flag of the record.
+  if (order_.goalsEnabled != 0 && order_.path != 0 && scripts.FindPath(order_.path) != nullptr) {
+    order_.idlePath = order_.path;
+    order_.path = 0;
+    order_.idle = kIdleWanderRun;
+  }
+  order_.orderName = NameHash();
+  if (area_ != kNone && area_ != 0) {
+    const auto* box = dynamic_cast<const CLevelBoxRecord*>(scripts.FindLevelTriggerRecord(area_));
+    if (box != nullptr) {
+      for (int i = 0; i < 3; ++i) {
+        const Vector3& axis = box->Axis(i);
+        float* row = order_.areaTransform.Row(i);
+        row[0] = axis.x;
+        row[1] = axis.y;
+        row[2] = axis.z;
+        row[3] = 0.0f;
+      }
+      float* centre = order_.areaTransform.Row(3);
+      centre[0] = box->Centre().x;
+      centre[1] = box->Centre().y;
+      centre[2] = box->Centre().z;
+      centre[3] = 1.0f;
+      order_.areaHalfExtents = Vector3{box->HalfSize(0), 3.0f, box->HalfSize(2)};
+      order_.hasArea = 1;
+    } else {
+      LogUnresolvedName(*this, "AreaOfControl", area_, "box trigger");
+    }
+  }
+  if (order_.hasArea != 0) ScheduleCallback(kOnAtAreaCallback, CGroupAtMissionAreaTrigger::Create(group_), 0.0f);
+  CGroupManager::Get().AssignUnit(group_, order_);
+  SetEnabled(false);
+  return false;
+}
+
+bool CGroupOrderScript::OnAtArea() {
+  if (manual_trigger_ != 0) CManualTrigger::SetByName(manual_trigger_, true, 0);
+  return false;
+}

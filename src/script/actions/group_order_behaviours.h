@@ -1,0 +1,66 @@
+#pragma once
+// The behaviour kinds that hand units and groups to the group AI:
+//   CActivateGroupAI   releases its unit from behaviour control and puts
+//                      the unit's script under autonomous AI control
+//   CGroupOrderScript  fills a group order (hold, follow, hold and steal;
+//                      modes, area of control, path, hostile locator,
+//                      emplaced weapon), gives it to a script group through
+//                      the group manager and disables itself
+// The hold-strict and despawn orders are the NPC scripts' (order_behaviours.h).
+#include <cstdint>
+
+#include "script/npc/behaviour/npc_behavior.h"
+#include "script/npc/order_params.h"
+#include "script/trigger.h"
+
+class CActivateGroupAI final : public CNPCBehavior {
+ public:
+  static const uint32_t kOnStartCallback;
+  const char* GetClassName() const override { return "CActivateGroupAI"; }
+  // CNPCBehavior's keys and "Target" (the combat base's).
+  void ReadParam(const char* key, const char* value) override;
+  // The NPC behaviour's activation, then OnStart when there is a unit.
+  void Activate(bool on) override;
+  // The easy and hard gates; the unit's script drops its behaviour and
+  // takes control mode 1 (refused while the unit is not in the world).
+  bool OnStart();
+  std::string DescribeState() const override;
+
+ private:
+  uint32_t target_ = 0;
+};
+
+class CGroupOrderScript final : public CBehavior {
+ public:
+  static const uint32_t kOnGiveOrderCallback;
+  static const uint32_t kOnAtAreaCallback;
+  static constexpr uint32_t kHold = CrcStringConst("HOLD");
+  static constexpr uint32_t kFollow = CrcStringConst("FOLLOW");
+  static constexpr uint32_t kHoldSteal = CrcStringConst("HOLD_STEAL");
+  static constexpr uint32_t kSlowAdvance = CrcStringConst("SlowAdvance");
+  static constexpr uint32_t kSlowEngage = CrcStringConst("SlowEngage");
+  static constexpr uint32_t kSprint = CrcStringConst("Sprint");
+
+  const char* GetClassName() const override { return "CGroupOrderScript"; }
+  void ReadParam(const char* key, const char* value) override;
+  // Enabling gives the order (Activate(true)); disabling does nothing.
+  void OnEnabledChanged(bool enabled) override;
+  // The gates; then the order on the trigger list ("UseTrigger") or at once.
+  void Activate(bool on) override;
+  // Nothing is saved, not even the base's fields.
+  void Serialize(CBitStream&, int) override {}
+
+  bool OnGiveOrder();
+  bool OnAtArea();
+  std::string DescribeState() const override;
+
+  const COrderParams& Order() const { return order_; }
+  uint32_t Group() const { return group_; }
+
+ private:
+  CTrigger order_trigger_;
+  uint32_t area_ = 0;
+  uint32_t manual_trigger_ = 0;
+  uint32_t group_ = 0;
+  COrderParams order_;
+};

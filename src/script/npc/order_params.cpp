@@ -1,0 +1,72 @@
+#include "script/npc/order_params.h"
+
+#include <cstdio>
+
+#include "core/serial/bit_stream.h"
+
+std::string DescribeOrder(uint32_t group, const COrderParams& order) {
+  char line[192];
+  std::snprintf(line, sizeof line, "group 0x%08X kind %u move %u idle 0x%08X path 0x%08X idle path 0x%08X%s", group,
+                order.orderKind, order.moveType, order.idle, order.path, order.idlePath,
+                order.hasArea != 0 ? " area" : "");
+  return line;
+}
+
+COrderParams::COrderParams() {
+  areaHalfExtents = Vector3{0.0f, 0.0f, 0.0f};
+  InitOrderParams(*this);
+}
+
+void InitOrderParams(COrderParams& record) {
+  record.orderKind = order_kind::kHold;
+  record.moveType = order_move::kSprint;
+  record.selfPreservation = kOrderModeNormal;
+  record.flee = 0;
+  record.advance = kOrderModeNormal;
+  record.engage = kOrderModeNormal;
+  record.search = kOrderModeAimAtLast;
+  record.idle = 0;
+  record.orderName = 0;
+  record.path = 0;
+  record.hostileLocator = 0;
+  record.followedEntity = 0;
+  record.reserved2 = 0;
+  record.reserved3 = 0;
+  record.reserved4 = 0;
+  record.idlePath = 0;
+  record.hasArea = 0;
+  record.useEmplacedWeapon = 0;
+  record.goalsEnabled = 1;
+}
+
+void COrderParams::Serialize(CBitStream& stream, int direction) {
+  if (direction != 0 && direction != 1) return;
+  const bool write = direction == 0;
+  for (int row : {0, 3, 2, 1}) {
+    if (write)
+      stream.WriteFloat4(areaTransform.Row(row));
+    else
+      stream.ReadFloat4(areaTransform.Row(row));
+  }
+  for (float* f : {&areaHalfExtents.x, &areaHalfExtents.y, &areaHalfExtents.z}) {
+    if (write)
+      stream.WriteFloat(*f);
+    else
+      *f = stream.ReadFloat();
+  }
+  uint32_t* words[] = {&orderKind, &moveType,       &selfPreservation, &flee,      &advance,   &engage,
+                       &search,    &idle,           &orderName,        &path,      &hostileLocator,
+                       &followedEntity, &reserved2, &reserved3,        &reserved4, &idlePath};
+  for (uint32_t* word : words) {
+    if (write)
+      stream.WriteBits(*word, 32);
+    else
+      *word = stream.ReadBits(32);
+  }
+  for (uint8_t* flag : {&hasArea, &useEmplacedWeapon, &goalsEnabled}) {
+    if (write)
+      stream.WriteBool(*flag != 0);
+    else
+      *flag = stream.ReadBool() ? 1 : 0;
+  }
+}

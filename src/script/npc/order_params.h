@@ -1,0 +1,72 @@
+#pragma once
+// The order record a group order carries: the area of control (an oriented
+// box: rows 0 to 2 of the matrix its axes, row 3 its centre, and its half
+// extents), the kind, the movement type, one mode per situation, the paths
+// and three flags. Order scripts embed one by value and hand a copy to the
+// group manager (CGroupManager::AssignUnit).
+#include <cstdint>
+#include <string>
+
+#include "core/math/math_types.h"
+#include "core/text/crc_string.h"
+
+class CBitStream;
+
+namespace order_kind {
+inline constexpr uint32_t kHold = 0;
+inline constexpr uint32_t kFollow = 1;
+inline constexpr uint32_t kHoldSteal = 2;
+// Held as kHold, without stealing and wandering.
+inline constexpr uint32_t kHoldStrict = 4;
+}  // namespace order_kind
+
+namespace order_move {
+inline constexpr uint32_t kSlowEngage = 0;
+inline constexpr uint32_t kSlowAdvance = 1;
+inline constexpr uint32_t kSprint = 2;
+}  // namespace order_move
+
+inline constexpr uint32_t kOrderModeNormal = CrcStringConst("Normal");
+inline constexpr uint32_t kOrderModeAimAtLast = CrcStringConst("AimAtLast");
+inline constexpr uint32_t kIdleWanderRun = CrcStringConst("Wander_Run");
+inline constexpr uint32_t kIdleHostileLocRand = CrcStringConst("HostileLoc_Rand");
+inline constexpr uint32_t kIdleDespawn = CrcStringConst("Despawn");
+static_assert(kOrderModeNormal == 0x5EB76DCDu && kOrderModeAimAtLast == 0xE6DFC26Au);
+static_assert(kIdleWanderRun == 0x3EFDE0D4u && kIdleHostileLocRand == 0x4A74E282u && kIdleDespawn == 0xDFB6B92Bu);
+
+struct COrderParams {
+  COrderParams();
+
+  Matrix44 areaTransform{};
+  Vector3 areaHalfExtents{0.0f, 0.0f, 0.0f};
+  uint32_t orderKind = order_kind::kHold;
+  uint32_t moveType = order_move::kSprint;
+  uint32_t selfPreservation = kOrderModeNormal;
+  uint32_t flee = 0;
+  uint32_t advance = kOrderModeNormal;
+  uint32_t engage = kOrderModeNormal;
+  uint32_t search = kOrderModeAimAtLast;
+  uint32_t idle = 0;
+  uint32_t orderName = 0;
+  uint32_t path = 0;
+  uint32_t hostileLocator = 0;
+  uint32_t followedEntity = 0;
+  uint32_t reserved2 = 0;
+  uint32_t reserved3 = 0;
+  uint32_t reserved4 = 0;
+  uint32_t idlePath = 0;
+  uint8_t hasArea = 0;
+  uint8_t useEmplacedWeapon = 0;
+  uint8_t goalsEnabled = 1;
+
+  // Direction 0 writes, 1 reads; any other does nothing. The matrix rows go
+  // in the order 0, 3, 2, 1, then the half extents, the sixteen words from
+  // orderKind to idlePath, and the three flags.
+  void Serialize(CBitStream& stream, int direction);
+};
+
+// "group G kind K move M idle I path P idle path Q [area]" for the console.
+std::string DescribeOrder(uint32_t group, const COrderParams& order);
+
+// Every default except the area's matrix and half extents.
+void InitOrderParams(COrderParams& record);

@@ -1,0 +1,38 @@
+// The program's own run of "outpost" with its spawn and group-order
+// records: the encounter is defined from its record and waits on the gate's
+// trigger, the limit is decoded, the gate's alarm is raised from the
+// console, the group's hold order reaches the group manager, the encounter
+// switches on and its two Axis soldiers come in at the gate node, and the
+// third is left to its group's AI.
+#include "shell/program_run_support.h"
+
+namespace {
+
+TEST(SpawnProgramRunTest, TheGateAlarmBringsTheAxisInAndTheirGroupHolds) {
+  const ProgramRun run = RunOutpost("spawn_gate", "1 0 insert\n", 900,
+                                    {"300:Trigger.Set gate_alarm", "850:Script.BehaviourKinds CCreateSpawnEncounter"});
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "state Game entered",
+                                  "encounter D632E8B8: group C33BE5E1, priority 0, weight 1 to 5, pool 2",
+                                  "[CCreateSpawnEncounterDescriptor] name 0xD632E8B8 enabled: created",
+                                  "[CSetSpawnCountLimitDescriptor] name 0xC55DC084 enabled: created",
+                                  "[CGroupOrderScriptDescriptor] name 0xA794C405 enabled: created",
+                                  "[CActivateGroupAIDescriptor] name 0xC8FD0DF3 enabled: created",
+                                  "encounter D632E8B8 activated (by its area trigger)",
+                                  "spawn count limit 12",
+                                  "Trigger.Set gate_alarm",
+                                  "group 0xC33BE5E1 takes order 0xA794C405: kind 0, move 2, flee 0xDF10EE67",
+                                  "area 1 (4.0, 3.0, 3.0)",
+                                  "encounter D632E8B8 switched on",
+                                  "spawned: core 0FBC65A3 at node 5F568DD5",
+                                  "spawned: core 0B7D7814 at node 5F568DD5",
+                                  "unit 0x0B7D7814 goes to its group AI",
+                                  "1 behaviours",
+                                  "encounter 0xD632E8B8 pool 0 weight 1-5 activated, on, 2 alive",
+                                  "state Shell entered",
+                              });
+  EXPECT_EQ(run.log.find("names no "), std::string::npos) << run.log;
+}
+
+}  // namespace
