@@ -63,7 +63,11 @@ class MissionSaveSampleLevelTest : public SampleLevelLogTest {
     ReturnToShell();
     EnterGame("outpost");
     CBitBuffer saved(bytes.data(), bytes.size(), false);
-    ASSERT_TRUE(LoadWorldSnapshot(saved, CClassTable::Get()));
+    const bool loaded = LoadWorldSnapshot(saved, CClassTable::Get());
+    std::string refusals;
+    for (const std::string& line : log_)
+      if (line.find("refused") != std::string::npos) refusals += line + "\n";
+    ASSERT_TRUE(loaded) << refusals;
   }
   // Downs the guard and runs frames until the mission is over; the frames it
   // took (0 when it did not end within the bound).
@@ -124,21 +128,33 @@ TEST_F(MissionSaveSampleLevelTest, ASaveBetweenTheObjectivesLoadsAndTheMissionEn
   EXPECT_EQ(CScoreKeeper::Get().FactionTotal(kAllies), unsaved_total);
   EXPECT_EQ(Logged("win behaviour 0x84E75DEB ends the mission: winner 0xE531A8FF"), 1u) << LogText();
 
-  // Saved after the end: the loaded level is over with the same result, and
-  // a defeat set afterwards changes nothing.
+  Quit();
+}
+
+TEST_F(MissionSaveSampleLevelTest, ASaveAfterTheEndKeepsTheEndingAndASecondEndingChangesNothing) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set tDefeat"));
+  for (int i = 0; i < 10 && !CDefaultScript::Find()->MissionStopped(); ++i) Frame(33);
+  ASSERT_TRUE(CDefaultScript::Find()->MissionStopped());
+  const uint32_t text = CDefaultScript::Find()->EndText();
+  EXPECT_EQ(text, CrcStringConst("mission.outpost.failed"));
   std::vector<uint8_t> after = Save();
   LoadIntoFreshLevel(after);
   const CDefaultScript* loaded = CDefaultScript::Find();
   ASSERT_NE(loaded, nullptr);
   EXPECT_TRUE(loaded->MissionOver());
   EXPECT_TRUE(loaded->MissionStopped());
-  EXPECT_EQ(loaded->Winner(), kAllies);
-  EXPECT_EQ(MissionEndState, 1u);
+  EXPECT_EQ(loaded->Winner(), CScoreKeeper::kNoWinner);
+  EXPECT_EQ(loaded->EndText(), text);
+  EXPECT_EQ(MissionEndState, 2u);
   EXPECT_EQ(CScoreKeeper::Get().mission_ended, 1);
-  ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set tDefeat"));
-  for (int i = 0; i < 5; ++i) Frame(33);
-  EXPECT_EQ(MissionEndState, 1u);
-  EXPECT_EQ(CDefaultScript::Find()->Winner(), kAllies);
+  // The Allies' win afterwards changes nothing.
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Wound 4 enemy_1"));
+  for (int i = 0; i < 10; ++i) Frame(33);
+  EXPECT_EQ(MissionEndState, 2u);
+  EXPECT_EQ(CDefaultScript::Find()->Winner(), CScoreKeeper::kNoWinner);
   Quit();
 }
 
@@ -147,7 +163,7 @@ TEST_F(MissionSaveSampleLevelTest, TheAllAliveTriggerFallsWhenASquadSoldierGoesD
   EnterGame("outpost");
   for (int i = 0; i < 5; ++i) Frame(33);
   EXPECT_TRUE(ManualValue("tSquadAlive"));
-  ASSERT_TRUE(ExecuteConsoleCommand("Char.Wound 4 soldier_a"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Wound 2 soldier_a"));
   for (int i = 0; i < 5; ++i) Frame(33);
   EXPECT_FALSE(ManualValue("tSquadAlive")) << LogText();
   Quit();
