@@ -336,5 +336,7 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   if (stream.ReadBits(32) != kWorldSnapshotEndTag) return Refuse("no end tag: the stream is damaged or cut short");
   CGameRandom::Get().SetSnapshotWords(words);
   stream.AlignToByte();
+  // The whole snapshot is read: the scripts rebuild what they did not save.
+  CScriptManager::Get().RunPostLoadList();
   return true;
 }

@@ -23,6 +23,7 @@ void CScoreKeeper::Reset() {
   winning_faction = kNoWinner;
   mission_ended = 0;
   objective_count = 0;
+  for (int32_t& total : totals) total = 0;
   par_count = 0;
   ResetPlayerScores();
 }
@@ -52,7 +53,7 @@ void CScoreKeeper::LoadFeats(const char* file_name) {
 
 void UpdateTotals() {
   TraceCall("UpdateTotals");
-  NoteStandIn("UpdateTotals");
+  CScoreKeeper::Get().UpdateTotals();
 }
 
 CCasevacManager& CCasevacManager::Get() {

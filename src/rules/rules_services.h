@@ -113,6 +113,15 @@ class CScoreKeeper {
   ObjectiveRecord objectives[kObjectiveRecords];
   int objective_count = 0;
 
+  // Each faction row's total of the frame: its weighted statistics, plus
+  // the points of every achieved objective of its faction.
+  void UpdateTotals();
+  // The total of the faction's first row; 0 for a faction without one.
+  int32_t FactionTotal(uint32_t faction_name) const;
+  // The weight of each statistic in the totals.
+  int32_t stat_weights[kStatCount] = {};
+  int32_t totals[kFactionRows] = {};
+
   // The par a faction's performance is rated against: Min, Par and Max of
   // each category, in the order kill, command, cover, precision, geneva,
   // ammo.

@@ -3,6 +3,7 @@
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/debug/stand_in.h"
 #include "rules/rules_services.h"
 
 CScoreKeeper::ObjectiveRecord* CScoreKeeper::FindObjective(uint32_t name) {
@@ -29,6 +30,32 @@ bool CScoreKeeper::SetObjectiveFlag(uint32_t name) {
   if (record == nullptr) return false;
   record->achieved = 1;
   return true;
+}
+
+void CScoreKeeper::UpdateTotals() {
+  // The statistics' weights are read from "score.ini" once its reader is
+  // built; until then each counts 0.
+  NoteStandIn("CScoreKeeper::UpdateTotals weights");
+  // 32-bit arithmetic that wraps as the game's does.
+  for (int row = 0; row < kFactionRows; ++row) {
+    uint32_t total = 0;
+    for (int stat = 0; stat < kStatCount; ++stat)
+      total += static_cast<uint32_t>(stats[row][stat]) * static_cast<uint32_t>(stat_weights[stat]);
+    totals[row] = static_cast<int32_t>(total);
+  }
+  for (int i = 0; i < objective_count; ++i) {
+    const ObjectiveRecord& objective = objectives[i];
+    if (objective.achieved == 0) continue;
+    for (int row = 0; row < kFactionRows; ++row)
+      if (faction_rows[row] == objective.faction)
+        totals[row] = static_cast<int32_t>(static_cast<uint32_t>(totals[row]) + static_cast<uint32_t>(objective.points));
+  }
+}
+
+int32_t CScoreKeeper::FactionTotal(uint32_t faction_name) const {
+  for (int row = 0; row < faction_row_count; ++row)
+    if (faction_rows[row] == faction_name) return totals[row];
+  return 0;
 }
 
 void CScoreKeeper::RemovePars(uint32_t faction) {

@@ -2,11 +2,26 @@
 
 #include <algorithm>
 
+#include "script/logical_expressions.h"
 #include "script/script_manager.h"
 
 void ReplaceHeldTrigger(CTrigger& held, const CTrigger& fresh) {
   if (!held.IsEmpty() && !fresh.IsEmpty()) CScriptManager::Get().ReplaceCallbackExpression(held.Get(), fresh.Get());
   held = fresh;
+}
+
+bool AdoptPendingTrigger(const CScript& script, uint32_t callback_hash, CTrigger& held, bool negated) {
+  CScriptManager& manager = CScriptManager::Get();
+  const CPendingCallback* record =
+      manager.FindPendingCallback(&script, CScriptManager::FindCallback(callback_hash), false);
+  CExpression* condition = record != nullptr ? record->trigger : nullptr;
+  if (negated) {
+    const auto* negation = dynamic_cast<const CExpNot*>(condition);
+    condition = negation != nullptr ? negation->Operand() : nullptr;
+  }
+  if (condition == nullptr) return false;
+  held = CTrigger(condition);
+  return true;
 }
 
 void ReadParamValue(ParamKind kind, void* field, size_t capacity, const char* value) {

@@ -44,6 +44,14 @@ struct BehaviourTriggerList {
 // pending callbacks waiting on the old one move to the new one.
 void ReplaceHeldTrigger(CTrigger& held, const CTrigger& fresh);
 
+class CScript;
+// After a load: the held trigger becomes the condition that a restored
+// pending callback `callback_hash` of the script waits on (with `negated`,
+// the operand of the NOT it waits on), so the loaded run keeps the very
+// expression the saved one held. False (the held trigger unchanged) when no
+// such callback waits.
+bool AdoptPendingTrigger(const CScript& script, uint32_t callback_hash, CTrigger& held, bool negated = false);
+
 enum class ParamKind : uint8_t { kFlagOne, kFlagNonZero, kInt, kFloat, kHash, kHashList, kTriggerEntry, kText, kAccepted };
 
 template <class Kind>
@@ -67,7 +75,17 @@ bool ReadParamTable(Kind& self, const ParamKey<Kind> (&table)[N], const char* ke
   for (const ParamKey<Kind>& entry : table) {
     if (strcasecmp(key, entry.key) != 0) continue;
     ReadParamValue(entry.kind, entry.field != nullptr ? entry.field(self) : nullptr, entry.capacity, value);
+    NoteParamKey(true, true);
     return true;
   }
+  NoteParamKey(true, false);
   return false;
+}
+
+// A reader's own key test (compared without regard to case); a match counts
+// for the data tool's key check as a table's does.
+inline bool ParamKeyIs(const char* key, const char* name) {
+  const bool match = key != nullptr && strcasecmp(key, name) == 0;
+  if (match) NoteParamKey(false, true);
+  return match;
 }

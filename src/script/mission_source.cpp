@@ -1,6 +1,9 @@
 #include "script/mission_source.h"
 
+#include <strings.h>
+
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +13,10 @@
 #include <sstream>
 
 #include "core/text/crc_string.h"
+#include "script/behaviour_kinds.h"
 #include "script/level_triggers.h"
 #include "script/logical_expressions.h"
+#include "script/script_records.h"
 
 namespace {
 
@@ -31,6 +36,11 @@ bool IsHexHash(const std::string& text) {
   for (size_t i = 2; i < text.size(); ++i)
     if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
   return true;
+}
+
+// A "t" key ("tObjectiveState", "tEndTrigger"): its value names a trigger.
+bool NamesATrigger(const std::string& key) {
+  return key.size() > 1 && key[0] == 't' && std::isupper(static_cast<unsigned char>(key[1])) != 0;
 }
 
 uint32_t HashOf(const std::string& text) {
@@ -273,6 +283,9 @@ bool CompileMissionSource(const std::string& text, const std::string& file_name,
   std::set<uint32_t> trigger_names;
   std::vector<PendingList> lists;
   std::vector<uint8_t>* script = nullptr;  // the open script record
+  std::string header;                      // and its header
+  const ScriptKindEntry* kind = nullptr;   // its kind, when this program has it
+  std::set<uint32_t> test_kinds;
   while (std::getline(lines, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -294,26 +307,46 @@ bool CompileMissionSource(const std::string& text, const std::string& file_name,
       // A parameter line: "KEY = VALUE".
       std::string equals;
       if (!(in >> equals) || equals != "=") return fail("a parameter line is 'KEY = VALUE'");
-      if (keyword == "Trigger" || keyword == "TriggerList") {
+      if (kind != nullptr && kind->reads_key != nullptr && kind->reads_key(keyword.c_str()) == 0)
+        return fail("the kind " + header + " reads no key '" + keyword + "'");
+      if (strcasecmp(keyword.c_str(), "Trigger") == 0 || strcasecmp(keyword.c_str(), "TriggerList") == 0) {
         std::string name;
         uint32_t flags = 0;
         if (!(in >> name) || !ReadUnsigned(in, flags) || flags > 255)
           return fail(keyword + " needs a trigger name and its flags (0 to 255)");
         lists.push_back(PendingList{fail.where, {name}});
+      } else if (NamesATrigger(keyword)) {
+        std::string name;
+        if (!(in >> name)) return fail(keyword + " needs a trigger name");
+        if (name != "<None>" && strcasecmp(name.c_str(), "none") != 0) lists.push_back(PendingList{fail.where, {name}});
       }
       const std::string content = line.substr(first);
       script->insert(script->end(), content.begin(), content.end());
       script->push_back('\0');
       continue;
     }
+    if (keyword == "testkind") {
+      std::string declared;
+      if (!(in >> declared) || declared.size() < 3 || declared.front() != '[' || declared.back() != ']')
+        return fail("a test kind is 'testkind [HEADER]'");
+      if (FindBehaviourHeader(CrcString(0, declared.c_str())) != nullptr)
+        return fail("the test kind " + declared + " is a known header");
+      test_kinds.insert(CrcString(0, declared.c_str()));
+      continue;
+    }
     chunks->push_back(MissionChunk{});
     MissionChunk& chunk = chunks->back();
     if (keyword == "script") {
-      std::string header, name;
+      std::string name;
       uint32_t enable = 0;
       if (!(in >> header >> name) || !ReadUnsigned(in, enable) || header.size() < 3 || header.front() != '[' ||
           header.back() != ']')
         return fail("a script is 'script [HEADER] NAME ENABLE'");
+      const uint32_t header_hash = CrcString(0, header.c_str());
+      const bool test_kind = test_kinds.count(header_hash) != 0;
+      if (!test_kind && FindBehaviourHeader(header_hash) == nullptr)
+        return fail("the header " + header + " names no record kind (a kind only tests have is declared by 'testkind')");
+      kind = test_kind ? nullptr : FindScriptDescriptor(header_hash);
       chunk.tag = kMissionScriptTag;
       const std::string head = header + '\0' + "Name = " + name + '\0' + "Enabled = " + std::to_string(enable) + '\0';
       chunk.payload.assign(head.begin(), head.end());
@@ -339,6 +372,7 @@ bool CompileMissionSource(const std::string& text, const std::string& file_name,
 std::string DumpMissionChunks(const std::vector<MissionChunk>& chunks) {
   using namespace level_trigger_field;
   std::string out;
+  std::set<uint32_t> test_kinds;
   for (const MissionChunk& chunk : chunks) {
     const std::vector<uint8_t>& p = chunk.payload;
     if (chunk.tag == kMissionScriptTag) {
@@ -356,6 +390,10 @@ std::string DumpMissionChunks(const std::vector<MissionChunk>& chunks) {
         return c;
       };
       if (lines.size() < 3) continue;
+      // A kind outside the table is one only the tests have.
+      const uint32_t header_hash = CrcString(0, lines[0].c_str());
+      if (FindBehaviourHeader(header_hash) == nullptr && test_kinds.insert(header_hash).second)
+        out += "testkind " + lines[0] + "\n";
       out += "script " + lines[0] + " " + third(lines[1]) + " " + third(lines[2]) + "\n";
       for (size_t i = 3; i < lines.size() && lines[i] != "/end"; ++i) out += "  " + lines[i] + "\n";
       out += "end\n";

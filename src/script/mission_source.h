@@ -8,6 +8,9 @@
 //   script [CSomeDescriptor] NAME ENABLE      a script record; its parameter
 //     KEY = VALUE                            lines follow, up to "end"
 //   end
+//   testkind [CSomeDescriptor]               a record kind only the tests
+//                                            register (the game refuses its
+//                                            records by name)
 //   trigger KIND NAME [subject S] [second S] [radius F] [duration F]
 //           [timerflags N] [cover N] [initial N] [latch N]
 //           [difficulty A B C] [levels F F] [expr TOKEN...]
@@ -18,9 +21,12 @@
 // and eight hex digits give a hash itself. A trigger's "expr" is a postfix
 // list of trigger names and the operators "&", "|" and "!". The compiler
 // refuses a name given twice, a kind without the subject it needs, a
-// postfix list that is malformed or deeper than the builder's stack, and
-// trigger lists ("Trigger", "TriggerList" parameters and postfix lists)
-// that name a trigger the source does not have.
+// postfix list that is malformed or deeper than the builder's stack,
+// trigger lists ("Trigger", "TriggerList" parameters in any case, "t" keys
+// such as "tObjectiveState", and postfix lists) that name a trigger the
+// source does not have, a script header outside the table of record kinds
+// (behaviour_kinds.h) that no "testkind" line declares, and a key that the
+// header's kind, when this program has it, does not read.
 #include <cstdint>
 #include <string>
 #include <vector>

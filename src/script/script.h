@@ -74,6 +74,11 @@ class CScript : public VornUnknown, public CSerializable {
   virtual void Init(const CScriptCreationRecord& record);
   // After an enabled record's parameters are read.
   virtual void OnLoaded() {}
+  // After a whole snapshot is read (the script manager's post-load list, in
+  // script-id order): rebuilds what the script built when it was enabled
+  // and did not save (held triggers, by name), scheduling and drawing
+  // nothing. Nothing here.
+  virtual void OnAfterLoad() {}
   // One parameter of the script's record; each class reads its own keys.
   virtual void ReadParam(const char*, const char*) {}
   // One parameter line of a record (written into): the key token, one

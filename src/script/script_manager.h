@@ -169,6 +169,12 @@ class CScriptManager {
   // object, cancelled or not; null at the end.
   CPendingCallback* NextPendingCallbackOf(const CPendingCallback* after, const CScript* object) const;
   bool CancelCallback(const CScript* object, uint32_t name_hash, bool all);
+  // Runs once a whole snapshot is read: every script's OnAfterLoad, then the
+  // activations the loaded behaviours run again, each in script-id order.
+  // Meanwhile a (script, callback) pair the snapshot restored is not
+  // scheduled a second time: ScheduleCallback answers the restored record.
+  void RunPostLoadList();
+  bool PostLoadListRunning() const { return post_load_running_; }
   void CancelEntriesFor(const CScript* object);
   // Moves every pending callback from `old_expression` to `replacement`.
   void ReplaceCallbackExpression(CExpression* old_expression, CExpression* replacement);
@@ -303,6 +309,7 @@ class CScriptManager {
   std::vector<CEventExpression*> events_;
   std::list<CPendingCallback*> pending_;
   bool stepping_callbacks_ = false;
+  bool post_load_running_ = false;
   CExpression* current_expression_ = nullptr;
   CPendingCallback* current_pending_ = nullptr;
   CGameObject* soldier_units_[kUnitSnapshotCapacity] = {};

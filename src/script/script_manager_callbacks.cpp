@@ -3,6 +3,7 @@
 
 #include "core/debug/log.h"
 #include "script/expression.h"
+#include "script/npc/behaviour/behavior.h"
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "script/script_registries.h"
@@ -23,9 +24,37 @@ CPendingCallback* CScriptManager::ScheduleCallback(CScript* object, uint32_t nam
     LOG_WARN("script", "callback %s scheduled on a script without an id; nothing scheduled", callback->name);
     return nullptr;
   }
+  // The post-load list rebuilds what the snapshot did not hold: a call the
+  // snapshot restored is not made twice.
+  if (post_load_running_) {
+    if (CPendingCallback* restored = FindPendingCallback(object, callback, false)) return restored;
+  }
   auto* record = new CPendingCallback(CBoundScriptCallback(callback, object), trigger.Get(), delay);
   pending_.push_back(record);
   return record;
+}
+
+void CScriptManager::RunPostLoadList() {
+  // Script-id order; scripts made during the list wait for the next load.
+  std::vector<CScript*> scripts = scripts_;
+  std::stable_sort(scripts.begin(), scripts.end(),
+                   [](const CScript* a, const CScript* b) { return a->ScriptId() < b->ScriptId(); });
+  std::vector<int32_t> ids;
+  ids.reserve(scripts.size());
+  for (const CScript* script : scripts) ids.push_back(script->ScriptId());
+  post_load_running_ = true;
+  // A script the list's work destroys is skipped, found again by its id.
+  const auto live = [&](size_t i) { return script_ids::LiveScript(ids[i]) == scripts[i] ? scripts[i] : nullptr; };
+  for (size_t i = 0; i < scripts.size(); ++i)
+    if (CScript* script = live(i)) script->OnAfterLoad();
+  size_t reruns = 0;
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    CScript* script = live(i);
+    CBehavior* behaviour = script != nullptr ? script->AsBehavior() : nullptr;
+    if (behaviour != nullptr && behaviour->RerunLoadedActivation()) ++reruns;
+  }
+  post_load_running_ = false;
+  LOG_INFO("script", "post-load list: %zu scripts rebuilt, %zu activations run again", scripts.size(), reruns);
 }
 
 CPendingCallback* CScriptManager::FindPendingCallback(const CScript* object, const CScriptCallback* callback,

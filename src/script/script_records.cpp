@@ -163,8 +163,21 @@ CTrigger BuildTriggerFromList(const CList<uint32_t>& names, const CList<uint8_t>
 
 // --- registries ------------------------------------------------------------------
 
-uint32_t RegisterScriptDescriptor(const char* header, ScriptDescriptorCreate create) {
-  return Register(Descriptors(), ScriptKindEntry{CrcString(0, header), header, create, nullptr});
+uint32_t RegisterScriptDescriptor(const char* header, ScriptDescriptorCreate create,
+                                  ScriptDescriptorReadsKey reads_key) {
+  return Register(Descriptors(), ScriptKindEntry{CrcString(0, header), header, create, nullptr, reads_key});
+}
+
+ParamKeyProbe*& CurrentParamKeyProbe() {
+  static thread_local ParamKeyProbe* probe = nullptr;
+  return probe;
+}
+
+void NoteParamKey(bool consulted, bool matched) {
+  ParamKeyProbe* probe = CurrentParamKeyProbe();
+  if (probe == nullptr) return;
+  probe->consulted = probe->consulted || consulted;
+  probe->matched = probe->matched || matched;
 }
 
 uint32_t RegisterScriptType(const char* type_name, ScriptTypeCreate create) {

@@ -65,6 +65,9 @@ CTrigger BuildTriggerFromList(const CList<uint32_t>& names, const CList<uint8_t>
 // --- registries ------------------------------------------------------------------
 
 using ScriptDescriptorCreate = CScript* (*)(uint32_t name_hash, bool enabled);
+// Whether a kind reads a parameter key: 1 it does, 0 it does not, -1 the
+// kind's reader cannot tell (it reads its keys without a key table).
+using ScriptDescriptorReadsKey = int (*)(const char* key);
 
 struct CScriptCreationRecord;
 using ScriptTypeCreate = CScript* (*)(const CScriptCreationRecord& record);
@@ -74,11 +77,13 @@ struct ScriptKindEntry {
   const char* name = nullptr;
   ScriptDescriptorCreate create_descriptor = nullptr;
   ScriptTypeCreate create_type = nullptr;
+  ScriptDescriptorReadsKey reads_key = nullptr;
 };
 
 // Registers a behaviour descriptor under the CrcString of its header line;
 // answers the hash.
-uint32_t RegisterScriptDescriptor(const char* header, ScriptDescriptorCreate create);
+uint32_t RegisterScriptDescriptor(const char* header, ScriptDescriptorCreate create,
+                                  ScriptDescriptorReadsKey reads_key = nullptr);
 // Registers a script type under the CrcString of its type name.
 uint32_t RegisterScriptType(const char* type_name, ScriptTypeCreate create);
 const ScriptKindEntry* FindScriptDescriptor(uint32_t header_hash);
@@ -96,6 +101,29 @@ CScript* CreateDescribedScript(uint32_t name_hash, bool enabled) {
   script->InitByHash(name_hash, enabled ? 1 : 0);
   return script;
 }
+// The question the data tool asks a kind: a script of the kind, built
+// without an identity, reads the key with an empty value while the key
+// tables note whether one of them knows it (ParamKeyProbe).
+struct ParamKeyProbe {
+  bool consulted = false;  // a key table was asked
+  bool matched = false;    // a key table, or a reader's key test, knew it
+};
+ParamKeyProbe*& CurrentParamKeyProbe();
+// Called by the key tables and key tests while a probe runs.
+void NoteParamKey(bool consulted, bool matched);
+template <class Script>
+int DescribedScriptReadsKey(const char* key) {
+  ParamKeyProbe probe;
+  ParamKeyProbe* outer = CurrentParamKeyProbe();
+  CurrentParamKeyProbe() = &probe;
+  {
+    Script script;
+    script.ReadParam(key, "");
+  }
+  CurrentParamKeyProbe() = outer;
+  return probe.matched ? 1 : probe.consulted ? 0 : -1;
+}
+
 // The factory of a script type: allocates, constructs and initialises the
 // script from the creation record (CScript::Init).
 CScript* InitTypedScript(CScript* script, const CScriptCreationRecord& record);
@@ -107,7 +135,7 @@ CScript* CreateTypedScript(const CScriptCreationRecord& record) {
 #define REGISTER_SCRIPT_DESCRIPTOR(Class, header)                  \
   namespace {                                                      \
   [[maybe_unused]] const uint32_t k##Class##DescriptorHash =       \
-      RegisterScriptDescriptor(header, &CreateDescribedScript<Class>); \
+      RegisterScriptDescriptor(header, &CreateDescribedScript<Class>, &DescribedScriptReadsKey<Class>); \
   }
 #define REGISTER_SCRIPT_TYPE(Class, type_name)                \
   namespace {                                                 \

@@ -7,6 +7,7 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "rules/faction_manager.h"
+#include "script/actions/level_rule_behaviours.h"
 #include "script/npc/group_manager.h"
 #include "script/waypoint_path.h"
 #include "world/core.h"
@@ -68,13 +69,21 @@ CCore* CSpawnManager::FindListedReplacement(const ChapterRecord& chapter, int li
 CCore* CSpawnManager::SpawnReplacements(CCore* lost, const CWaypoint* start, const CWaypoint* destination) {
   TraceCall("CSpawnManager::SpawnReplacements");
   if (lost == nullptr) return nullptr;
+  // The mission's replacement record of the faction: off until it fires,
+  // then its group gives the replacements.
+  const CReplacements* record = CReplacements::FindForFaction(lost->GetFaction());
+  if (record != nullptr && !record->IsActivated()) {
+    LOG_INFO("world", "replacement of %08X: the mission's replacements are off", lost->entity_id);
+    return nullptr;
+  }
+  const uint32_t replacements_group = record != nullptr ? record->Group() : kReplacementsGroup;
   CFactionManager& factions = CFactionManager::Get();
   CCore* replacement = nullptr;
   if (CCampaignList::Get().IsCurrentCampaignFlagged()) {
     CFaction* faction = factions.FindFaction(lost->GetFaction());
     if (faction == nullptr || faction->GetReserves() == 0) return nullptr;
     if (faction->GetReserves() > 0) faction->AddReserves(-1);
-    const CGroupManager::Group* group = CGroupManager::Get().FindGroup(kReplacementsGroup);
+    const CGroupManager::Group* group = CGroupManager::Get().FindGroup(replacements_group);
     if (group == nullptr) return nullptr;
     for (uint32_t member : group->members) {
       CCore* core = FindCore(member);
@@ -85,8 +94,8 @@ CCore* CSpawnManager::SpawnReplacements(CCore* lost, const CWaypoint* start, con
     }
     if (replacement == nullptr) return nullptr;
     SwapIntoPlace(lost, replacement);
-    CGroupManager::Get().RemoveUnitFromGroup(kReplacementsGroup, replacement);
-    CGroupManager::Get().AddUnitToGroup(kReplacementsGroup, lost);
+    CGroupManager::Get().RemoveUnitFromGroup(replacements_group, replacement);
+    CGroupManager::Get().AddUnitToGroup(replacements_group, lost);
   } else {
     if (replacements_made >= 2) return nullptr;
     const CFaction* faction = factions.FindFaction(lost->GetFaction());

@@ -8,11 +8,14 @@
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "rules/rules_services.h"
+#include "rules/side_relations.h"
 #include "script/actions/behaviour_state.h"
+#include "script/actions/level_rule_behaviours.h"
 #include "script/actions/mission_end_behaviours.h"
 #include "script/actions/objective_behaviours.h"
 #include "script/behaviour_kinds.h"
 #include "script/npc/default_script.h"
+#include "script/npc/entity_script.h"
 #include "script/script_callback.h"
 #include "script/script_registries.h"
 #include "script_test_support.h"
@@ -350,6 +353,294 @@ TEST_F(MissionBehavioursTest, LevelGlobalsSetTheSinglePlayerFactionWhenLoadedEna
   EXPECT_EQ(CPlayerManager::Get().current_faction, kAxis);
   EXPECT_EQ(MissionLevelGlobals, kAxis);
   MissionLevelGlobals = 0;
+}
+
+// A behaviour whose activation schedules a callback of its own.
+class ProbeBehavior : public CBehavior {
+ public:
+  static const uint32_t kOnTickCallback;
+  bool OnActivate() override {
+    ++activations;
+    ScheduleCallback(kOnTickCallback, CManualTrigger::GetAlwaysTrue(), 0.0f);
+    return true;
+  }
+  bool OnTick() { return true; }
+  int activations = 0;
+};
+SCRIPT_MEMBER_CALLBACK(ProbeBehavior, OnTick);
+
+size_t PendingOf(const CScript* script) {
+  size_t count = 0;
+  for (const CPendingCallback* record : CScriptManager::Get().PendingCallbacks())
+    count += record->cancelled == 0 && record->bound.IsBoundTo(script) ? 1 : 0;
+  return count;
+}
+
+TEST_F(MissionBehavioursTest, TheLevelRuleKindsAreBuiltAndReadOnlyTheirOwnKeys) {
+  struct Case {
+    const char* header;
+    const char* key;
+    int reads;
+  };
+  const Case cases[] = {
+      {"[CAllUSAliveDescriptor]", "ManualTrigger", 1},   {"[CAllUSAliveDescriptor]", "hard", 1},
+      {"[CAllUSAliveDescriptor]", "UseTrigger", 0},      {"[CReplacementsDescriptor]", "Group", 1},
+      {"[CReplacementsDescriptor]", "UseTrigger", 1},    {"[CReplacementsDescriptor]", "Watch", 0},
+      {"[CSetDeathDelayDescriptor]", "delay", 1},        {"[CSetDeathDelayDescriptor]", "Faction", 0},
+      {"[CEndgameAutoHealDescriptor]", "Reactivate", 1}, {"[CEndgameAutoHealDescriptor]", "Points", 0},
+      {"[CWinBehaviorDescriptor]", "MaxDead", 1},        {"[CActivateObjectiveDescriptor]", "Easy", 0},
+  };
+  for (const Case& c : cases) {
+    const ScriptKindEntry* kind = FindScriptDescriptor(CrcString(0, c.header));
+    ASSERT_NE(kind, nullptr) << c.header;
+    ASSERT_NE(kind->reads_key, nullptr) << c.header;
+    EXPECT_EQ(kind->reads_key(c.key), c.reads) << c.header << " " << c.key;
+  }
+  for (const char* name : {"CAllUSAlive::OnUpdateTrigger"})
+    EXPECT_NE(FindScriptCallback(CrcString(0, name)), nullptr) << name;
+  // Probing a kind leaves no script behind.
+  EXPECT_EQ(CReplacements::RecordCount(), 0u);
+}
+
+TEST_F(MissionBehavioursTest, TheAllAliveWatchStartsOnlyPastItsOwnGatesAndDrivesItsTrigger) {
+  struct Case {
+    std::vector<std::string> gates;
+    int32_t difficulty;
+    bool starts;
+  };
+  const Case cases[] = {
+      {{}, CSideRelations::kEasy, false},
+      {{}, CSideRelations::kMedium, false},
+      {{}, CSideRelations::kHard, false},
+      {{"Easy = 1"}, CSideRelations::kEasy, true},
+      {{"Easy = 1"}, CSideRelations::kHard, false},
+      {{"Easy = 1", "Hard = 3"}, CSideRelations::kHard, true},
+      {{"Easy = 1", "Hard = 1", "Cheat = 1"}, CSideRelations::kEasy, false},
+  };
+  for (const Case& c : cases) {
+    CSideRelations::Get().difficulty = c.difficulty;
+    Set("tOther", false);
+    std::vector<std::string> params = {"ManualTrigger = tOther", "UseTrigger = 1"};
+    params.insert(params.end(), c.gates.begin(), c.gates.end());
+    auto* watch = Load<CAllUSAlive>("[CAllUSAliveDescriptor]", "alive", params);
+    ASSERT_NE(watch, nullptr);
+    watch->SetEnabled(true);
+    Settle();
+    // No squad here: every fire team passes.
+    EXPECT_EQ(Value("tOther"), c.starts) << c.gates.size() << " at " << c.difficulty;
+    EXPECT_EQ(PendingOf(watch), c.starts ? 1u : 0u);
+    CScriptManager::Get().CancelEntriesFor(watch);
+  }
+  CSideRelations::Get().difficulty = CSideRelations::kEasy;
+  // Its list holds the poll: while it is false the trigger keeps its value.
+  auto* listed = Load<CAllUSAlive>("[CAllUSAliveDescriptor]", "listed",
+                                   {"ManualTrigger = tOther", "Easy = 1", "Hard = 1", "UseTriggerList = 1",
+                                    "Trigger = A 0"});
+  Set("A", false);
+  Set("tOther", false);
+  listed->SetEnabled(true);
+  Settle();
+  EXPECT_FALSE(Value("tOther"));
+  Set("A", true);
+  Settle();
+  EXPECT_TRUE(Value("tOther"));
+}
+
+TEST_F(MissionBehavioursTest, DeathDelayAndReplacementRecordsSetWhatTheSpawnCodeReads) {
+  struct Case {
+    const char* line;
+    float delay;
+  };
+  const Case cases[] = {{"Delay = 2.5", 2.5f}, {"Delay = -3", 0.0f}, {"Delay = nan", 0.0f}, {"Delay = x", 0.0f}};
+  for (const Case& c : cases) {
+    CSpawnManager::Get().death_delay = 99.0f;
+    auto* delay = Load<CSetDeathDelay>("[CSetDeathDelayDescriptor]", "delay", {c.line});
+    ASSERT_NE(delay, nullptr);
+    delay->SetEnabled(true);
+    Settle();
+    EXPECT_EQ(CSpawnManager::Get().death_delay, c.delay) << c.line;
+    EXPECT_EQ(delay->Delay(), c.delay) << c.line;
+  }
+  CSpawnManager::Get().death_delay = 0.0f;
+
+  auto* first = Load<CReplacements>("[CReplacementsDescriptor]", "first",
+                                    {"Faction = Allies", "Group = Reserve", "UseTrigger = 1", "Trigger = A 0"});
+  auto* second = Load<CReplacements>("[CReplacementsDescriptor]", "second", {"Faction = Allies", "Group = Other"});
+  auto* axis = Load<CReplacements>("[CReplacementsDescriptor]", "axis", {"Faction = Axis"});
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(axis, nullptr);
+  EXPECT_EQ(CReplacements::FindForFaction(kAllies), first);
+  EXPECT_EQ(CReplacements::FindForFaction(kAxis), axis);
+  EXPECT_EQ(CReplacements::FindForFaction(CrcStringConst("Nobody")), nullptr);
+  EXPECT_EQ(first->Group(), CrcStringConst("Reserve"));
+  // Off until it fires.
+  Set("A", false);
+  first->SetEnabled(true);
+  Settle();
+  EXPECT_FALSE(first->IsActivated());
+  Set("A", true);
+  Settle();
+  EXPECT_TRUE(first->IsActivated());
+  // The records leave the list with the level.
+  CScriptManager::Get().ResetLevelData();
+  EXPECT_EQ(CReplacements::RecordCount(), 0u);
+  EXPECT_EQ(CReplacements::FindForFaction(kAllies), nullptr);
+}
+
+TEST_F(MissionBehavioursTest, AfterALoadTheLoseRecordWaitsOnItsOwnListAgain) {
+  auto* saved = Load<CEndGame>("[CLoseBehaviorDescriptor]", "defeat", {"Trigger = A 0", "Text = lost.text"});
+  ASSERT_NE(saved, nullptr);
+  CDefaultScript* script = CDefaultScript::Get();
+  script->defeat.text = CrcStringConst("kept.text");
+  Set("A", false);
+  saved->SetEnabled(true);
+  Settle();
+  CBitBuffer buffer(256);
+  saved->Serialize(buffer, 4);
+  // The loaded record as the snapshot leaves it: enabled, its kept defeat
+  // read, its OnSetLose restored by the script manager, nothing rebuilt.
+  CScriptManager::Get().CancelEntriesFor(saved);
+  script->defeat.text = 0;
+  auto* loaded = Load<CEndGame>("[CLoseBehaviorDescriptor]", "defeat", {"Trigger = A 0", "Text = lost.text"});
+  buffer.SetPosition(0);
+  loaded->Serialize(buffer, 5);
+  EXPECT_FALSE(TakeScriptLoadFault());
+  EXPECT_EQ(loaded->SavedDefeat().text, CrcStringConst("kept.text"));
+  const CTrigger a = CScriptManager::Get().GetTrigger(CrcStringConst("A"));
+  ASSERT_NE(loaded->ScheduleCallback(CEndGame::kOnSetLoseCallback, a, 0.0f), nullptr);
+  EXPECT_TRUE(loaded->HeldTrigger().IsEmpty());
+  CScriptManager::Get().RunPostLoadList();
+  EXPECT_EQ(loaded->HeldTrigger().Get(), a.Get());
+  EXPECT_EQ(PendingOf(loaded), 1u);
+  // The list rises: its defeat holds while it stays true, and the kept one
+  // comes back once it falls.
+  Set("A", true);
+  Settle();
+  EXPECT_EQ(script->defeat.text, CrcStringConst("lost.text"));
+  Settle();
+  Settle();
+  EXPECT_EQ(script->defeat.text, CrcStringConst("lost.text"));
+  Set("A", false);
+  Settle();
+  EXPECT_EQ(script->defeat.text, CrcStringConst("kept.text"));
+}
+
+TEST_F(MissionBehavioursTest, ALoadedActivationRunsOnceAfterTheWholeLoadAndSchedulesNothingTwice) {
+  for (const bool restored : {true, false}) {
+    auto* probe = new ProbeBehavior();
+    probe->InitByHash(CrcStringConst("probe"), 1);
+    CBitBuffer buffer(64);
+    buffer.WriteBool(true);  // enabled
+    buffer.WriteBool(true);  // activated
+    buffer.SetPosition(0);
+    probe->Serialize(buffer, 5);
+    EXPECT_EQ(probe->activations, 0) << restored;  // not while the snapshot is read
+    if (restored) probe->ScheduleCallback(ProbeBehavior::kOnTickCallback, CManualTrigger::GetAlwaysTrue(), 0.0f);
+    CScriptManager::Get().RunPostLoadList();
+    EXPECT_EQ(probe->activations, 1) << restored;
+    EXPECT_EQ(PendingOf(probe), 1u) << restored;
+    // Once only, and an ordinary activation schedules as before.
+    CScriptManager::Get().RunPostLoadList();
+    EXPECT_EQ(probe->activations, 1) << restored;
+    probe->Activate(true);
+    EXPECT_EQ(PendingOf(probe), 2u) << restored;
+    CScriptManager::Get().CancelEntriesFor(probe);
+  }
+}
+
+TEST_F(MissionBehavioursTest, TheEndingIsSavedAndABadOneIsRefused) {
+  auto* win = Load<CWinBehavior>("[CWinBehaviorDescriptor]", "win", {"GenericString = Allies", "BattleDrill = drill_03"});
+  ASSERT_NE(win, nullptr);
+  win->Activate(true);
+  Settle();
+  CDefaultScript* ended = CDefaultScript::Find();
+  ASSERT_TRUE(ended->MissionStopped());
+  ended->casualties = {4, 5};
+  CBitBuffer buffer(1024);
+  ended->Serialize(buffer, 4);
+  const uint32_t bits = buffer.GetPosition();
+  std::vector<uint8_t> bytes(buffer.Data(), buffer.Data() + (bits + 7) / 8);
+
+  const auto fresh = [&]() {
+    CScriptManager::Get().ResetLevelData();
+    CScoreKeeper::Get().Reset();
+    MissionEndState = 0;
+    CDefaultScript::Get()->Init(CScriptCreationRecord{CrcStringConst("Default"), nullptr, 1});
+    return CDefaultScript::Find();
+  };
+  CDefaultScript* loaded = fresh();
+  CBitBuffer read(bytes.data(), bytes.size(), false);
+  loaded->Serialize(read, 5);
+  EXPECT_FALSE(TakeScriptLoadFault());
+  EXPECT_TRUE(loaded->MissionOver());
+  EXPECT_TRUE(loaded->MissionStopped());
+  EXPECT_EQ(loaded->Winner(), kAllies);
+  EXPECT_EQ(loaded->movie_path, "D:\\Video\\drill_03.vid");
+  EXPECT_EQ(loaded->casualties, (std::vector<int32_t>{4, 5}));
+  EXPECT_EQ(MissionEndState, 1u);
+  EXPECT_EQ(CScoreKeeper::Get().mission_ended, 1);
+  EXPECT_EQ(CScoreKeeper::Get().winning_faction, kAllies);
+  // A second ending after the load changes nothing.
+  loaded->OnLose();
+  EXPECT_EQ(MissionEndState, 1u);
+
+  // Damaged shares keep nothing and refuse the load.
+  struct Damage {
+    const char* what;
+    uint32_t bit;
+    uint32_t value;
+    uint32_t width;
+  };
+  const uint32_t after_enabled = 1;
+  const uint32_t path_at = after_enabled + 2 + 64 + 2 + 97;
+  const Damage damages[] = {
+      {"result word 3", after_enabled + 2 + 64, 3, 2},
+      {"stopped without an end", after_enabled, 0, 1},
+      {"movie path longer than its room", path_at, 200, 8},
+      {"movie path that is not the ending's", path_at + 8, '.', 8},
+  };
+  for (const Damage& d : damages) {
+    std::vector<uint8_t> damaged = bytes;
+    CBitBuffer patch(damaged.data(), damaged.size(), false);
+    patch.SetPosition(d.bit);
+    patch.WriteBits(d.value, d.width);
+    CDefaultScript* target = fresh();
+    CBitBuffer in(damaged.data(), damaged.size(), false);
+    target->Serialize(in, 5);
+    EXPECT_TRUE(TakeScriptLoadFault()) << d.what;
+    EXPECT_FALSE(target->MissionOver()) << d.what;
+    EXPECT_EQ(MissionEndState, 0u) << d.what;
+  }
+  // Cut short anywhere after the enabled bit.
+  for (uint32_t cut = 2; cut < bits; cut += 37) {
+    CDefaultScript* target = fresh();
+    CBitBuffer in(bytes.data(), (cut + 7) / 8, false);
+    target->Serialize(in, 5);
+    const bool cut_short = (cut + 7) / 8 * 8 < bits;
+    EXPECT_EQ(TakeScriptLoadFault(), cut_short) << cut;
+  }
+}
+
+TEST_F(MissionBehavioursTest, AchievedObjectivesAddTheirPointsToTheirFactionsTotal) {
+  CScoreKeeper& keeper = CScoreKeeper::Get();
+  keeper.AddFactionRow(kAllies);
+  keeper.AddFactionRow(kAxis);
+  keeper.stats[0][3] = 7;
+  keeper.stat_weights[3] = 10;
+  ASSERT_NE(keeper.AddObjective(CrcStringConst("one"), 100, kAllies), nullptr);
+  ASSERT_NE(keeper.AddObjective(CrcStringConst("two"), 200, kAllies), nullptr);
+  ASSERT_NE(keeper.AddObjective(CrcStringConst("three"), 50, kAxis), nullptr);
+  keeper.UpdateTotals();
+  EXPECT_EQ(keeper.FactionTotal(kAllies), 70);
+  EXPECT_EQ(keeper.FactionTotal(kAxis), 0);
+  keeper.SetObjectiveFlag(CrcStringConst("two"));
+  keeper.SetObjectiveFlag(CrcStringConst("three"));
+  keeper.UpdateTotals();
+  EXPECT_EQ(keeper.FactionTotal(kAllies), 270);
+  EXPECT_EQ(keeper.FactionTotal(kAxis), 50);
+  EXPECT_EQ(keeper.FactionTotal(CrcStringConst("Nobody")), 0);
+  keeper.stat_weights[3] = 0;
 }
 
 }  // namespace

@@ -119,10 +119,10 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   EXPECT_TRUE(Logged("kind Down, subject"));
   EXPECT_TRUE(Logged("stand-in (never true)"));
   EXPECT_TRUE(Logged("box trigger 0x"));
-  // Thirteen of the mission's own (with the Axis encounter's pool-empty
-  // trigger and the objectives' and defeat's) and the six status triggers
-  // of the factions.
-  EXPECT_EQ(scripts.Triggers().size(), 19u);
+  // Fourteen of the mission's own (with the Axis encounter's pool-empty
+  // trigger, the objectives', the defeat's and the squad's all-alive one)
+  // and the six status triggers of the factions.
+  EXPECT_EQ(scripts.Triggers().size(), 20u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());

@@ -32,6 +32,7 @@ TEST(MissionSourceTest, RecordsAreLaidOutAsTheLevelStartReadsThem) {
       "trigger Manual m initial 1\n"
       "trigger Expression e latch 1 difficulty 1 0 1 expr t m | !\n"
       "box Group b target 0xD7E8F4E7 centre 4 0 2 half 3 1 latch 1\n"
+      "testkind [CAlarmDescriptor]\n"
       "script [CAlarmDescriptor] s 1\n  Key = a b\n  Trigger = e 2\nend\n");
   ASSERT_EQ(chunks.size(), 5u);
   EXPECT_EQ(chunks[0].tag, kMissionTriggerTag);
@@ -97,9 +98,21 @@ TEST(MissionSourceTest, MistakesAreRefusedWithTheirLine) {
       {"trigger Expression e\n", "needs its list"},
       {"trigger Timer t duration x\n", "bad or incomplete field 'duration'"},
       {"box Group g centre 0 0 0\n", "a Group box needs its target"},
-      {"script [CAlarmDescriptor] s 1\n  Trigger = nowhere 0\nend\n", "mission.txt:2: the trigger 'nowhere'"},
-      {"script [CAlarmDescriptor] s 1\n  Key value\nend\n", "a parameter line is 'KEY = VALUE'"},
-      {"script [CAlarmDescriptor] s 1\n  Key = v\n", "the last script has no 'end'"},
+      {"testkind [CAlarmDescriptor]\nscript [CAlarmDescriptor] s 1\n  Trigger = nowhere 0\nend\n",
+       "mission.txt:3: the trigger 'nowhere'"},
+      {"testkind [CAlarmDescriptor]\nscript [CAlarmDescriptor] s 1\n  Key value\nend\n",
+       "a parameter line is 'KEY = VALUE'"},
+      {"testkind [CAlarmDescriptor]\nscript [CAlarmDescriptor] s 1\n  Key = v\n", "the last script has no 'end'"},
+      // Headers against the table of record kinds, keys against the kind.
+      {"script [CAlarmDescriptor] s 1\nend\n", "mission.txt:1: the header [CAlarmDescriptor] names no record kind"},
+      {"testkind [CWinBehaviorDescriptor]\n", "the test kind [CWinBehaviorDescriptor] is a known header"},
+      {"script [CWinBehaviorDescriptor] w 1\n  ShouldWatch = 1\n  Wacth = Alpha\nend\n",
+       "mission.txt:3: the kind [CWinBehaviorDescriptor] reads no key 'Wacth'"},
+      {"script [CSetDeathDelayDescriptor] d 1\n  Delay = 2\n  Reactivate = 1\n  Dleay = 3\nend\n",
+       "mission.txt:4: the kind [CSetDeathDelayDescriptor] reads no key 'Dleay'"},
+      {"trigger Manual m\nscript [CActivateObjectiveDescriptor] o 1\n  trigger = m 0\n  tObjectiveState = gone\nend\n",
+       "mission.txt:4: the trigger 'gone' is not in the source"},
+      {"script [CActivateObjectiveDescriptor] o 1\n  TRIGGER = away 0\nend\n", "mission.txt:2: the trigger 'away'"},
       {"script NoBrackets s 1\nend\n", "a script is 'script [HEADER] NAME ENABLE'"},
       {"launch rockets\n", "unknown keyword 'launch'"},
   };

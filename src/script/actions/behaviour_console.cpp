@@ -41,6 +41,8 @@ void ListObjectives(CConsole& console, uint32_t) {
     console.Print("scored 0x%08X points %d faction 0x%08X achieved %d", record.name, record.points, record.faction,
                   record.achieved);
   }
+  for (int row = 0; row < keeper.faction_row_count; ++row)
+    console.Print("total faction 0x%08X %d", keeper.faction_rows[row], keeper.totals[row]);
   for (int i = 0; i < keeper.par_count; ++i)
     console.Print("par faction 0x%08X kill %.3f", keeper.pars[i].faction, static_cast<double>(keeper.pars[i].values[1]));
   if (const CDefaultScript* script = CDefaultScript::Find(); script != nullptr && script->MissionOver())

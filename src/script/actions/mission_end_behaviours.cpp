@@ -13,6 +13,7 @@
 #include "script/casualties_trigger.h"
 #include "script/logical_expressions.h"
 #include "script/manual_trigger.h"
+#include "script/npc/entity_script.h"
 #include "script/npc/group_manager.h"
 #include "script/script_callback.h"
 #include "script/script_manager.h"
@@ -140,6 +141,21 @@ bool CEndGame::OnSetLose() {
 bool CEndGame::OnUnsetLose() {
   CDefaultScript::Get()->defeat = saved_;
   return false;
+}
+
+void CEndGame::Serialize(CBitStream& stream, int pass) {
+  CScript::Serialize(stream, pass);
+  if (pass == 4) {
+    CDefaultScript::WriteDefeat(stream, saved_);
+  } else if (pass == 5) {
+    CDefaultScript::DefeatSettings read;
+    if (!CDefaultScript::ReadDefeat(stream, read)) return NoteScriptLoadFault("a lose behaviour");
+    saved_ = read;
+  }
+}
+
+void CEndGame::OnAfterLoad() {
+  if (IsEnabled()) AdoptPendingTrigger(*this, kOnSetLoseCallback, trigger_);
 }
 
 // --- CSetPar ---------------------------------------------------------------------

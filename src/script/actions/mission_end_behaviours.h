@@ -63,6 +63,14 @@ class CEndGame final : public CScript {
   void Activate(bool on) override;
   bool OnSetLose();
   bool OnUnsetLose();
+  // The defeat settings it keeps, after the CScript part (passes 4 and 5):
+  // its undo reads them after a load.
+  void Serialize(CBitStream& stream, int pass) override;
+  // The trigger list's condition again: the one a restored OnSetLose waits
+  // on.
+  void OnAfterLoad() override;
+  const CTrigger& HeldTrigger() const { return trigger_; }
+  const CDefaultScript::DefeatSettings& SavedDefeat() const { return saved_; }
 
  private:
   uint8_t use_cinematic_ = 0;

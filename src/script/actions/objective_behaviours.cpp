@@ -147,6 +147,12 @@ void CActivateObjective::Serialize(CBitStream& stream, int pass) {
   }
 }
 
+void CActivateObjective::OnAfterLoad() {
+  if (!IsEnabled() || AdoptPendingTrigger(*this, kOnActivateObjectiveCallback, trigger_)) return;
+  if (AdoptPendingTrigger(*this, kOnDeactivateObjectiveCallback, trigger_, true)) return;
+  // Nothing waits: the trigger is built again when the objective is enabled.
+}
+
 // --- CAddObjectivePoints ----------------------------------------------------------
 
 void CAddObjectivePoints::ReadParam(const char* key, const char* value) {

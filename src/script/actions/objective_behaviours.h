@@ -40,6 +40,10 @@ class CActivateObjective final : public CScript, public CObjective {
   // Pass 4 writes the active flag; pass 5 lists the objective again (when
   // enabled) and reads the flag without touching the state trigger.
   void Serialize(CBitStream& stream, int pass) override;
+  // The activation trigger again: the condition a restored activation waits
+  // on, or the one under a restored deactivation's NOT.
+  void OnAfterLoad() override;
+  const CTrigger& HeldTrigger() const { return trigger_; }
 
   // The target looked up as a unit, else as a named level point; listed
   // when found.

@@ -28,6 +28,13 @@ class CDefaultScript final : public CScript {
   uint32_t GetType() const override { return kTypeHash; }
   // Either value: Reset, then the casualty limit 3 and the dead limit 2.
   void Activate(bool) override;
+  // The CScript part, then (passes 4 and 5) the ending: whether the mission
+  // is over, the winner, the text, the result word, the defeat settings,
+  // the movie path, the two limits and the casualty lists; a mission read
+  // as stopped hands its result to the score keeper again. A read that does
+  // not fit (cut short, a list longer than its bound, a movie path that is
+  // not plain) keeps nothing and refuses the load.
+  void Serialize(CBitStream& stream, int pass) override;
   bool Reset() { return true; }
 
   int32_t CasualtyLimit() const { return casualty_limit_; }
@@ -54,6 +61,8 @@ class CDefaultScript final : public CScript {
   static const uint32_t kOnStopCallback;
   bool OnStop();
   bool MissionOver() const { return ended_ != 0; }
+  // The end delay is over and the result went to the score keeper.
+  bool MissionStopped() const { return stopped_ != 0; }
   uint32_t Winner() const { return winner_; }
   uint32_t EndText() const { return end_text_; }
 
@@ -66,6 +75,13 @@ class CDefaultScript final : public CScript {
     float delay = 0.0f;
   };
   DefeatSettings defeat;
+  // The defeat settings as a snapshot carries them (1 + 3 x 32 bits); a
+  // delay read that is not a finite number of seconds, or is negative,
+  // reads as 0. False when the stream is cut short.
+  static void WriteDefeat(CBitStream& stream, const DefeatSettings& settings);
+  static bool ReadDefeat(CBitStream& stream, DefeatSettings& settings);
+  // The saved lists hold at most this many ids each.
+  static constexpr size_t kMaxSavedIds = 255;
   // The front end's battle-drill movie of the ending ("none" when there is
   // none).
   std::string movie_path = "none";
@@ -85,6 +101,7 @@ class CDefaultScript final : public CScript {
   int32_t casualty_limit_ = 0;
   int32_t dead_limit_ = 0;
   uint8_t ended_ = 0;
+  uint8_t stopped_ = 0;
   uint32_t winner_ = 0xFFFFFFFFu;
   uint32_t end_text_ = 0;
 };

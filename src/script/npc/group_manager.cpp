@@ -235,3 +235,12 @@ bool CGroupManager::RemoveUnitFromGroup(uint32_t group_id, const CCore* unit) {
   }
   return false;
 }
+
+std::vector<const CCore*> GroupMemberCores(const CGroupManager::Group& group) {
+  std::vector<const CCore*> cores;
+  for (const uint32_t member : group.members)
+    if (const CCore* core = CSpawnManager::Get().FindCore(member)) cores.push_back(core);
+  for (const CCore* unit : group.units)
+    if (unit != nullptr && std::find(cores.begin(), cores.end(), unit) == cores.end()) cores.push_back(unit);
+  return cores;
+}

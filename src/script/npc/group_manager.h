@@ -123,3 +123,8 @@ class CPlacedWeaponHolder {
   std::vector<const void*> held;
 };
 CPlacedWeaponHolder& GetPlacedWeaponHolder();
+
+// The cores of a group's members: those its members' entity ids name (the
+// level's list), then the member units it was given that the list does not
+// name; each once.
+std::vector<const CCore*> GroupMemberCores(const CGroupManager::Group& group);

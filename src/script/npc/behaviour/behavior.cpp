@@ -33,8 +33,15 @@ void CBehavior::Serialize(CBitStream& stream, int pass) {
     stream.WriteBool(activated_ != 0);
   } else if (pass == 5) {
     activated_ = stream.ReadBool() ? 1 : 0;
-    if (activated_ != 0) OnActivate();
+    rerun_after_load_ = activated_;
   }
+}
+
+bool CBehavior::RerunLoadedActivation() {
+  if (rerun_after_load_ == 0) return false;
+  rerun_after_load_ = 0;
+  OnActivate();
+  return true;
 }
 
 void CBehavior::ReadParam(const char* key, const char* value) {
@@ -52,14 +59,15 @@ void CBehavior::ReadParam(const char* key, const char* value) {
   ReadParamTable(*this, kKeys, key, value);
 }
 
-bool CBehavior::PassesGates() const {
+bool PassesScriptGates(bool easy, bool hard, bool cheat) {
   const int32_t difficulty = CSideRelations::Get().difficulty;
-  if (easy_ == 0 && difficulty == CSideRelations::kEasy) return false;
-  if (hard_ == 0 && (difficulty == CSideRelations::kMedium || difficulty == CSideRelations::kHard))
-    return false;
-  if (cheat_ != 0 && CScriptManager::Get().cheatFlag == 0) return false;
+  if (!easy && difficulty == CSideRelations::kEasy) return false;
+  if (!hard && (difficulty == CSideRelations::kMedium || difficulty == CSideRelations::kHard)) return false;
+  if (cheat && CScriptManager::Get().cheatFlag == 0) return false;
   return true;
 }
+
+bool CBehavior::PassesGates() const { return PassesScriptGates(easy_ != 0, hard_ != 0, cheat_ != 0); }
 
 CTrigger CBehavior::BuildListTrigger() const { return triggers_.Build(); }
 

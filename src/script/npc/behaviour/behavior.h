@@ -17,6 +17,11 @@
 
 class CCore;
 
+// The difficulty and cheat gates of a script: false when "Easy" is off at
+// difficulty 0, "Hard" is off at difficulty 1 or 2, or "Cheat" is on while
+// the script manager's cheat flag is clear.
+bool PassesScriptGates(bool easy, bool hard, bool cheat);
+
 class CBehavior : public CScript {
  public:
   static const uint32_t kOnActivateCallbackCallback;
@@ -28,9 +33,13 @@ class CBehavior : public CScript {
 
   const char* GetClassName() const override { return "CBehavior"; }
   CBehavior* AsBehavior() override { return this; }
-  // CScript's; pass 4 writes whether it is activated, pass 5 reads it and,
-  // when set, runs OnActivate again.
+  // CScript's; pass 4 writes whether it is activated, pass 5 reads it; a
+  // set bit runs OnActivate again once the whole snapshot is read (the
+  // script manager's post-load list).
   void Serialize(CBitStream& stream, int pass) override;
+  // The post-load list's second step: OnActivate, when the loaded activated
+  // bit asks for it (once). False when it did not.
+  bool RerunLoadedActivation();
 
   // "UseTrigger", "Trigger"/"TriggerList", "ActivateDelay", "Easy", "Hard",
   // "Cheat", "Reactivate", "ReactivateTime" (keys in any case); other keys
@@ -87,6 +96,8 @@ class CBehavior : public CScript {
 
  private:
   uint8_t activated_ = 0;
+  // A loaded activated bit whose OnActivate waits for the post-load list.
+  uint8_t rerun_after_load_ = 0;
   uint8_t use_trigger_ = 0;
   float activate_delay_ = 0.0f;
   BehaviourTriggerList triggers_;

@@ -38,7 +38,7 @@ void CBehaviorVehicle::Serialize(CBitStream& stream, int pass) {
 
 void CBehaviorVehicle::ReadParam(const char* key, const char* value) {
   CBehavior::ReadParam(key, value);
-  if (key == nullptr || value == nullptr || strcasecmp(key, "Unit") != 0) return;
+  if (key == nullptr || value == nullptr || !ParamKeyIs(key, "Unit")) return;
   std::vector<char> line(value, value + std::char_traits<char>::length(value) + 1);
   char* cursor = line.data();
   unit_ = ScriptReadHashToken(cursor);

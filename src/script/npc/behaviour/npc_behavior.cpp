@@ -27,7 +27,7 @@ SCRIPT_MEMBER_CALLBACK(CNPCBehavior, OnRecreate);
 
 namespace {
 
-bool KeyIs(const char* key, const char* name) { return strcasecmp(key, name) == 0; }
+bool KeyIs(const char* key, const char* name) { return ParamKeyIs(key, name); }
 
 // Control kinds whose core carries a script a behaviour can take over.
 bool IsScriptControlled(const CCore* core) { return core->control_kind == 1 || core->control_kind == 2; }

@@ -1,0 +1,172 @@
+// The sample mission on "outpost" saved between its objectives and after its
+// end: the snapshot read into a fresh load of the level keeps the
+// objectives, the scored points and every pending callback once, and the
+// mission then ends the same way the unsaved one did; a snapshot taken after
+// the end keeps the ending, and a second ending changes nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/class_table.h"
+#include "app/level/sample_level_log_test.h"
+#include "app/world_snapshot.h"
+#include "core/debug/console.h"
+#include "core/serial/bit_buffer.h"
+#include "rules/rules_services.h"
+#include "script/actions/behaviour_state.h"
+#include "script/actions/objective_behaviours.h"
+#include "script/manual_trigger.h"
+#include "script/npc/default_script.h"
+#include "script/script.h"
+#include "script/script_manager.h"
+
+namespace {
+
+constexpr uint32_t kAllies = CrcStringConst("Allies");
+constexpr uint32_t kYard = CrcStringConst("obj_yard");
+constexpr uint32_t kGuard = CrcStringConst("obj_guard");
+
+class MissionSaveSampleLevelTest : public SampleLevelLogTest {
+ protected:
+  MissionSaveSampleLevelTest() : SampleLevelLogTest(LogLevel::Info) {}
+
+  static CActivateObjective* Objective(uint32_t name) {
+    return dynamic_cast<CActivateObjective*>(CScriptManager::Get().FindScriptByName(name));
+  }
+  static bool Achieved(uint32_t name) {
+    const CScoreKeeper::ObjectiveRecord* record = CScoreKeeper::Get().FindObjective(name);
+    return record != nullptr && record->achieved != 0;
+  }
+  static bool ManualValue(const char* name) {
+    bool value = false;
+    return CManualTrigger::GetValueByName(CrcString(0, name), value) && value;
+  }
+  // Every waiting (script name, callback) pair, sorted.
+  static std::vector<std::pair<uint32_t, uint32_t>> PendingPairs() {
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (const CPendingCallback* record : CScriptManager::Get().PendingCallbacks()) {
+      const CScript* script = record->bound.GetObject();
+      if (record->cancelled == 0 && script != nullptr) pairs.emplace_back(script->NameHash(), record->bound.GetHash());
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+  }
+  std::vector<uint8_t> Save() {
+    CBitBuffer saved(1 << 17);
+    EXPECT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
+    return std::vector<uint8_t>(saved.Data(), saved.Data() + (saved.GetPosition() + 7) / 8);
+  }
+  void LoadIntoFreshLevel(std::vector<uint8_t>& bytes) {
+    ReturnToShell();
+    EnterGame("outpost");
+    CBitBuffer saved(bytes.data(), bytes.size(), false);
+    const bool loaded = LoadWorldSnapshot(saved, CClassTable::Get());
+    std::string refusals;
+    for (const std::string& line : log_)
+      if (line.find("refused") != std::string::npos) refusals += line + "\n";
+    ASSERT_TRUE(loaded) << refusals;
+  }
+  // Downs the guard and runs frames until the mission is over; the frames it
+  // took (0 when it did not end within the bound).
+  int EndByTheGuard() {
+    EXPECT_TRUE(ExecuteConsoleCommand("Char.Wound 4 enemy_1"));
+    for (int frame = 1; frame <= 200; ++frame) {
+      Frame(33);
+      const CDefaultScript* script = CDefaultScript::Find();
+      if (script != nullptr && script->MissionStopped()) return frame;
+    }
+    return 0;
+  }
+};
+
+TEST_F(MissionSaveSampleLevelTest, ASaveBetweenTheObjectivesLoadsAndTheMissionEndsTheSameWay) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  EXPECT_TRUE(ManualValue("tSquadAlive"));  // nobody of the squad is down yet
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Walk 18 6"));
+  for (int i = 0; i < 600 && !Achieved(kYard); ++i) Frame(33);
+  ASSERT_TRUE(Achieved(kYard)) << LogText();
+  for (int i = 0; i < 3; ++i) Frame(33);
+  ASSERT_NE(Objective(kGuard), nullptr);
+  ASSERT_TRUE(Objective(kGuard)->ActiveFlag());
+  EXPECT_FALSE(Objective(kYard)->ActiveFlag());
+  EXPECT_EQ(CScoreKeeper::Get().FactionTotal(kAllies), 100);
+
+  CScriptManager& scripts = CScriptManager::Get();
+  const uint32_t checksum = scripts.ComputeSyncChecksum();
+  const auto pending = PendingPairs();
+  std::vector<uint8_t> between = Save();
+  const int unsaved_frames = EndByTheGuard();
+  ASSERT_GT(unsaved_frames, 0) << LogText();
+  const uint32_t unsaved_winner = CDefaultScript::Find()->Winner();
+  const uint32_t unsaved_result = MissionEndState;
+  const int32_t unsaved_total = CScoreKeeper::Get().FactionTotal(kAllies);
+  EXPECT_EQ(unsaved_winner, kAllies);
+  EXPECT_EQ(unsaved_result, 1u);
+  EXPECT_EQ(unsaved_total, 300);
+
+  log_.clear();
+  LoadIntoFreshLevel(between);
+  EXPECT_EQ(Logged("post-load list:"), 1u) << LogText();
+  EXPECT_EQ(scripts.ComputeSyncChecksum(), checksum);
+  // Each waiting callback once, as saved.
+  EXPECT_EQ(PendingPairs(), pending);
+  EXPECT_TRUE(Objective(kGuard)->ActiveFlag());
+  EXPECT_FALSE(Objective(kYard)->ActiveFlag());
+  EXPECT_TRUE(Achieved(kYard));
+  EXPECT_FALSE(Achieved(kGuard));
+  EXPECT_FALSE(CDefaultScript::Find()->MissionOver());
+  Frame(33);
+  EXPECT_EQ(CScoreKeeper::Get().FactionTotal(kAllies), 100);
+  EXPECT_EQ(EndByTheGuard(), unsaved_frames);
+  EXPECT_EQ(CDefaultScript::Find()->Winner(), unsaved_winner);
+  EXPECT_EQ(MissionEndState, unsaved_result);
+  EXPECT_EQ(CScoreKeeper::Get().FactionTotal(kAllies), unsaved_total);
+  EXPECT_EQ(Logged("win behaviour 0x84E75DEB ends the mission: winner 0xE531A8FF"), 1u) << LogText();
+
+  Quit();
+}
+
+TEST_F(MissionSaveSampleLevelTest, ASaveAfterTheEndKeepsTheEndingAndASecondEndingChangesNothing) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set tDefeat"));
+  for (int i = 0; i < 10 && !CDefaultScript::Find()->MissionStopped(); ++i) Frame(33);
+  ASSERT_TRUE(CDefaultScript::Find()->MissionStopped());
+  const uint32_t text = CDefaultScript::Find()->EndText();
+  EXPECT_EQ(text, CrcStringConst("mission.outpost.failed"));
+  std::vector<uint8_t> after = Save();
+  LoadIntoFreshLevel(after);
+  const CDefaultScript* loaded = CDefaultScript::Find();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(loaded->MissionOver());
+  EXPECT_TRUE(loaded->MissionStopped());
+  EXPECT_EQ(loaded->Winner(), CScoreKeeper::kNoWinner);
+  EXPECT_EQ(loaded->EndText(), text);
+  EXPECT_EQ(MissionEndState, 2u);
+  EXPECT_EQ(CScoreKeeper::Get().mission_ended, 1);
+  // The Allies' win afterwards changes nothing.
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Wound 4 enemy_1"));
+  for (int i = 0; i < 10; ++i) Frame(33);
+  EXPECT_EQ(MissionEndState, 2u);
+  EXPECT_EQ(CDefaultScript::Find()->Winner(), CScoreKeeper::kNoWinner);
+  Quit();
+}
+
+TEST_F(MissionSaveSampleLevelTest, TheAllAliveTriggerFallsWhenASquadSoldierGoesDown) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  EXPECT_TRUE(ManualValue("tSquadAlive"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Wound 2 soldier_a"));
+  for (int i = 0; i < 5; ++i) Frame(33);
+  EXPECT_FALSE(ManualValue("tSquadAlive")) << LogText();
+  Quit();
+}
+
+}  // namespace
