@@ -315,6 +315,11 @@ TEST_F(SoldierFireActionTest, AFriendOfAnotherTeamIsCalledOutAtTwentyButNotAtThi
     CAIManager::Get().AddSoldierToTeam(&shooter, CrcStringConst("FireA"), true, false, true);
     CAIManager::Get().AddSoldierToTeam(&friend_ahead, CrcStringConst("FireB"), true, false, true);
     CAIManager::Get().AddSoldierToTeam(&NewSoldier(), CrcStringConst("FireB"), true, false, true);
+    // Friends: neither is hostile to or curious about the other.
+    for (CAISoldier* s : {&shooter, &friend_ahead}) {
+      s->threat_list.hostile_mask = 0;
+      s->threat_list.curious_mask = 0;
+    }
     shooter.GetUnit()->SetPosition(Vector3{0.0f, 0.0f, 0.0f});
     friend_ahead.GetUnit()->SetPosition(Vector3{0.0f, 0.0f, c.distance});
     shooter.view_direction = Vector3{0.0f, 0.0f, 1.0f};
