@@ -777,12 +777,19 @@ void CAISoldierFireAction::UpdateFire(float dt, CAIThreatEntry* entry, const Vec
         shoot = false;
       }
     }
-    if (shoot && !idle) shoot = false;
+    // The pose must be settled: no pose change on the way, no action clip.
+    if (shoot && (character->PendingPose() >= 0 || soldier->IsPlayingActionKind4to7())) shoot = false;
     if (!shoot) {
+      LOG_DEBUG("ai", "soldier fire: unit %u holds its shot (no line of fire or pose not settled)", UnitId(owner_unit));
       if (request.kind == Request::kCorner && !hold && !clip_aim) state = kBeginUp;
     } else {
       // The weapon must point along the look before a burst.
-      if (request.single_shot != 1 && !AIFireAimAllows(look, character->AimDirection())) return;
+      // The weapon points where the body faces.
+      const Vector3 weapon_aim{std::sin(character->Heading()), 0.0f, std::cos(character->Heading())};
+      if (request.single_shot != 1 && !AIFireAimAllows(look, weapon_aim)) {
+        LOG_DEBUG("ai", "soldier fire: unit %u turns its weapon to the target", UnitId(owner_unit));
+        return;
+      }
       CAIActor* target_actor = entry != nullptr ? entry->TargetActor() : nullptr;
       if (target_actor != nullptr) target_actor->NotifyFiredAt(aim_point, soldier);
       if (player && !HasOption(request, Request::kFinishWhenEmpty) && request.single_shot == 0) {

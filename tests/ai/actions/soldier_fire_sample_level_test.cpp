@@ -30,6 +30,15 @@ using Request = CAISoldierFireActionRequest;
 
 class SoldierFireSampleLevelTest : public SampleDeltaTeamTest {
  protected:
+  // The team in the yard south of the west room's wall, slots 1 to 4 from
+  // east to west.
+  static void PlaceInYard(CAITeam* team) {
+    float x = -5.2f;
+    team->ForEachMemberSoldier([&x](CAIActor* member) {
+      PlaceSampleSoldier(member, Vector3{x, 0.0f, 2.8f});
+      x -= 0.6f;
+    });
+  }
   // The guard placed at the start across the yard.
   static CAIActor* Guard() {
     CAIActor* found = nullptr;
@@ -70,8 +79,20 @@ TEST_F(SoldierFireSampleLevelTest, TheConsolesTeamFireHasTheTeamFireBurstsStagge
   CAITeam* team = BuildTeam();
   ASSERT_NE(team, nullptr);
   ASSERT_EQ(team->CountMembers(false), 4);
+  // The team stands in the yard south of the west room; the guard comes
+  // out into the open yard south of them.
+  PlaceInYard(team);
+  CAIActor* guard = Guard();
+  ASSERT_NE(guard, nullptr);
+  PlaceSampleSoldier(guard, Vector3{-5.5f, 0.0f, -5.0f});
+  Frame(33);
+  int32_t rounds_before = 0;
+  team->ForEachMemberSoldier([&](CAIActor* member) {
+    if (CWeapon* weapon = member->GetCurrentWeapon()) rounds_before += weapon->magazineCount;
+  });
   log_.clear();
-  ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Delta 10 1.5 8"));
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Delta -5.5 1.5 -5"));
+  Frame(33);
   Frame(33);
   const std::vector<CAISoldierFireAction*> fires = FireActions(team);
   ASSERT_FALSE(fires.empty()) << LogText();
@@ -83,13 +104,60 @@ TEST_F(SoldierFireSampleLevelTest, TheConsolesTeamFireHasTheTeamFireBurstsStagge
     EXPECT_FLOAT_EQ(fire->GetRequest().sector_dot, CSideRelations::Get().rules.firing_sectordot);
   }
   EXPECT_TRUE(Logged("soldier fire: unit"));
+  // Bravo's two stand south-west of the team, in its line of fire: the
+  // soldiers call them out instead of firing.
+  for (int frame = 0; frame < 30; ++frame) Frame(33);
+  EXPECT_TRUE(Logged("in its line")) << LogText();
+  for (CAISoldierFireAction* fire : FireActions(team)) EXPECT_FALSE(fire->callouts.IsEmpty());
+  // Bravo moves north behind the wall: the team fires.
+  CAITeam* bravo = CAIManager::Get().FindTeamByName(CrcStringConst("Bravo"));
+  ASSERT_NE(bravo, nullptr);
+  float bx = -16.0f;
+  bravo->ForEachMemberSoldier([&bx](CAIActor* member) {
+    PlaceSampleSoldier(member, Vector3{bx, 0.0f, 12.0f});
+    bx -= 1.0f;
+  });
   int shots = 0;
-  for (int frame = 0; frame < 200 && shots == 0; ++frame) {
+  for (int frame = 0; frame < 300 && shots < 6; ++frame) {
     Frame(33);
+    shots = 0;
     for (CAISoldierFireAction* fire : FireActions(team)) shots += fire->shots_fired;
   }
-  EXPECT_GT(shots, 0) << LogText();
-  EXPECT_TRUE(Logged(" shot 1 at ")) << LogText();
+  std::string states;
+  for (CAISoldierFireAction* fire : FireActions(team)) {
+    auto* m = static_cast<CAISoldier*>(fire->GetOwnerActor());
+    states += " slot " + std::to_string(m->GetTeamSlot()) + " mode " + std::to_string(fire->GetRequest().kind) +
+              " state " + std::to_string(fire->state) + " flags " + std::to_string(fire->state_flags) + " opts " +
+              std::to_string(fire->GetRequest().options) + " threats " + std::to_string(m->threat_list.Count()) +
+              " callouts " + std::to_string(fire->callouts.Count()) + ";";
+  }
+  EXPECT_GE(shots, 6) << states;
+  // The phase after the call-outs starts at once for slot 4 and 0.25,
+  // 0.5 and 0.75 s later for slots 3, 2 and 1: their first shots come in
+  // that order.
+  size_t first_shot[5] = {};
+  team->ForEachMemberSoldier([&](CAIActor* member) {
+    const int slot = static_cast<CAISoldier*>(member)->GetTeamSlot();
+    const std::string line =
+        "soldier fire: unit " + std::to_string(CSerializable::GetId(member->GetUnit())) + " shot 1 at ";
+    for (size_t i = 0; i < log_.size(); ++i) {
+      if (log_[i].find(line) != std::string::npos) {
+        first_shot[slot] = i + 1;
+        break;
+      }
+    }
+  });
+  for (int slot = 1; slot <= 4; ++slot) EXPECT_NE(first_shot[slot], 0u) << slot;
+  EXPECT_LT(first_shot[4], first_shot[3]);
+  EXPECT_LT(first_shot[3], first_shot[2]);
+  EXPECT_LT(first_shot[2], first_shot[1]);
+  // The bursts went through the characters' weapons: their magazines ran
+  // down.
+  int32_t rounds_after = 0;
+  team->ForEachMemberSoldier([&](CAIActor* member) {
+    if (CWeapon* weapon = member->GetCurrentWeapon()) rounds_after += weapon->magazineCount;
+  });
+  EXPECT_LT(rounds_after, rounds_before);
   Quit();
 }
 
@@ -103,7 +171,10 @@ TEST_F(SoldierFireSampleLevelTest, ThreeShotsLeftEndTheActionAfterTheThirdAndNoC
   CAISoldier* second = team->FindMemberBySlot(1, false);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  const Vector3 point{10.0f, 1.5f, 8.0f};
+  PlaceInYard(team);
+  Frame(33);
+  // A point in the open yard south of them.
+  const Vector3 point{0.0f, 1.0f, -2.0f};
   CAISoldierFireAction* counted = QueueFireAt(first, point, 3);
   CAISoldierFireAction* endless = QueueFireAt(second, point, -1);
   ASSERT_NE(counted, nullptr);
@@ -114,7 +185,10 @@ TEST_F(SoldierFireSampleLevelTest, ThreeShotsLeftEndTheActionAfterTheThirdAndNoC
     Frame(33);
     ++frames;
   }
-  ASSERT_TRUE(counted->IsFinished()) << LogText();
+  ASSERT_TRUE(counted->IsFinished()) << "state " << counted->state << " flags " << counted->state_flags << " shots "
+                                     << counted->shots_fired << " pose " << first->CharacterPose() << " idle "
+                                     << first->IsAnimationFrontIdle() << " weapon " << (first->GetCurrentWeapon() != nullptr)
+                                     << " started " << counted->HasFlag(kActionStarted);
   EXPECT_EQ(counted->shots_fired, 3);
   EXPECT_EQ(counted->GetRequest().shots_left, 0);
   EXPECT_EQ(CAIActionManager::Get().Find(counted_handle), counted);
