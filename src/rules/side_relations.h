@@ -68,6 +68,10 @@ class CSideRelations {
   // The health state a lethal hit gives the soldier: 2 (wounded) when its
   // side dies slowly and its character is a soldier, else 4 (dead).
   int32_t GetLethalWoundLevel(const CAIActor* soldier) const;
+  // Whether a player's shot takes the target soldier down at once: one draw
+  // of the rules' generator against the steadiness (held within 0 and 1),
+  // halved while the target keeps to cover.
+  bool IsKillingShot(const CAIActor* target, const CAIActor* shooter, float steadiness) const;
   // The hit zone of a lethal hit of that wound level; one draw of the rules'
   // generator.
   int32_t PickLethalHitZone(int32_t level) const;

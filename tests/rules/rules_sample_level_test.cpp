@@ -105,7 +105,7 @@ TEST_F(RulesSampleLevelTest, TheProgramReadsTheLevelsSidesAndRulesBuildsItsCover
   EXPECT_EQ(RunProgram(8), 0);
   EXPECT_TRUE(
       Logged("rules: Sides.csv: 3 rows; hostile masks of sides 0-2: 0xFFFFFFFA 0xFFFFFFF9 0xFFFFFFF8"));
-  EXPECT_TRUE(Logged("rules: rules.ini: 25 tuning keys read, 48 defaulted"));
+  EXPECT_TRUE(Logged("rules: rules.ini: 34 tuning keys read, 39 defaulted"));
   EXPECT_TRUE(Logged("rules: 35 cover segments built"));
   EXPECT_FALSE(Logged("is not in the level"));
   // The relations and the tuning stay as the level left them; its cover
@@ -115,6 +115,10 @@ TEST_F(RulesSampleLevelTest, TheProgramReadsTheLevelsSidesAndRulesBuildsItsCover
   EXPECT_EQ(rules.GetRulesSet(2), 2);
   EXPECT_TRUE(rules.HasSlowDeath(0));
   EXPECT_EQ(rules.rules.range_ldr, 20.0f);
+  // The fire phases by engagement level.
+  EXPECT_EQ(rules.rules.engaged_uptime[0], 3.0f);
+  EXPECT_EQ(rules.rules.engaged_ducktime[3], 3.0f);
+  EXPECT_EQ(rules.rules.suppressed_recoverytime, 2.0f);
   EXPECT_EQ(rules.rules.cover_protection_verticalanglemed, 20.0f * kDegreesToRadians);
   EXPECT_EQ(rules.cover_segments.Count(), 0);
   for (const PointRegionCacheEntry& entry : GetPointRegionCaches().first) EXPECT_EQ(entry.region, nullptr);

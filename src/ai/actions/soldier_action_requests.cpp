@@ -1,5 +1,8 @@
 #include "ai/actions/soldier_action_requests.h"
 
+#include <cmath>
+
+#include "ai/actions/ai_action_manager.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_stream.h"
 #include "ai/nav/nav_cell.h"
@@ -15,6 +18,110 @@ namespace {
 uint32_t CellId(const CNavCell* cell) { return cell != nullptr ? cell->Id() : 0; }
 
 }  // namespace
+
+namespace {
+
+bool FinitePoint(const Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// The option bits a saved fire request may carry (0 to 29).
+constexpr uint32_t kFireRequestFlagBits = 0x3FFFFFFFu;
+// The values of a fire request in passes 4 / 5 after the linked action.
+constexpr uint32_t kFireRequestValueBits = 30 * 32;
+
+}  // namespace
+
+bool CAISoldierFireActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass)) return false;
+  if (!target.Serialize(stream, pass)) return false;
+  switch (pass) {
+    case 2:
+      WriteObjectRef(stream, target_object);
+      return true;
+    case 3:
+      target_object = ReadObjectRefAs<CGameObject>(stream);
+      return true;
+    case 4:
+      team_action.Serialize(stream, 4);
+      stream.WriteFloat(fire_duration);
+      WritePoint(stream, aim_point);
+      WritePoint(stream, stand_point);
+      stream.WriteBits(CellId(corner_cell), 32);
+      WritePoint(stream, corner_point);
+      stream.WriteFloat(sector_dot);
+      stream.WriteBits(fire_mode, 32);
+      WritePoint(stream, peek_point);
+      stream.WriteBits(static_cast<uint32_t>(kind), 32);
+      stream.WriteBits(option ? 1u : 0u, 32);
+      stream.WriteBits(static_cast<uint32_t>(shots_left), 32);
+      stream.WriteBits(single_shot, 32);
+      stream.WriteFloat(steadiness);
+      stream.WriteFloat(parameter);
+      WritePoint(stream, formation_position);
+      WritePoint(stream, formation_facing);
+      stream.WriteBits(static_cast<uint32_t>(movement_state), 32);
+      stream.WriteBits(options, 32);
+      return true;
+    case 5: {
+      if (StreamBitsLeft(stream) < 64 + kFireRequestValueBits) return false;
+      CAIActionHandle linked;
+      linked.Serialize(stream, 5);
+      const float duration = stream.ReadFloat();
+      const Vector3 aim = ReadPoint(stream);
+      const Vector3 stand = ReadPoint(stream);
+      const uint32_t cell_id = stream.ReadBits(32);
+      const Vector3 cover = ReadPoint(stream);
+      const float sector = stream.ReadFloat();
+      const uint32_t aim_kind = stream.ReadBits(32);
+      const Vector3 peek = ReadPoint(stream);
+      const int32_t mode = static_cast<int32_t>(stream.ReadBits(32));
+      const uint32_t choice = stream.ReadBits(32);
+      const int32_t shots = static_cast<int32_t>(stream.ReadBits(32));
+      const uint32_t single = stream.ReadBits(32);
+      const float steady = stream.ReadFloat();
+      const float carried = stream.ReadFloat();
+      const Vector3 start = ReadPoint(stream);
+      const Vector3 facing = ReadPoint(stream);
+      const int32_t pose = static_cast<int32_t>(stream.ReadBits(32));
+      const uint32_t bits = stream.ReadBits(32);
+      if (linked.slot < -1 || linked.slot >= CAIActionManager::kSlots) return false;
+      if (!std::isfinite(duration) || !std::isfinite(sector) || !std::isfinite(steady) || !std::isfinite(carried))
+        return false;
+      if (!FinitePoint(aim) || !FinitePoint(stand) || !FinitePoint(cover) || !FinitePoint(peek) ||
+          !FinitePoint(start) || !FinitePoint(facing))
+        return false;
+      if (shots < -1 || single > 1 || choice > 1 || (bits & ~kFireRequestFlagBits) != 0) return false;
+      CNavCell* cell = nullptr;
+      if (cell_id != 0) {
+        cell = CNavWorld::FindCellById(CNavWorld::Get(), cell_id);
+        if (cell == nullptr) return false;
+      }
+      team_action = linked;
+      fire_duration = duration;
+      aim_point = aim;
+      stand_point = stand;
+      corner_cell = cell;
+      corner_point = cover;
+      sector_dot = sector;
+      fire_mode = aim_kind;
+      peek_point = peek;
+      kind = mode;
+      option = choice != 0;
+      shots_left = shots;
+      single_shot = single;
+      steadiness = steady < 0.0f ? 0.0f : (steady > 1.0f ? 1.0f : steady);
+      parameter = carried;
+      formation_position = start;
+      formation_facing = facing;
+      movement_state = pose;
+      options = bits;
+      corner_side_given = (bits & kEdgeSideGiven) != 0;
+      corner_side = (bits & kEdgeSide) != 0;
+      return true;
+    }
+    default:
+      return true;
+  }
+}
 
 CAISoldierSmartFireActionRequest::CAISoldierSmartFireActionRequest(
     const CAIActor* owner, const Vector3& aim_point, uint32_t value_a, const float* given_float,

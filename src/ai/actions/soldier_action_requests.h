@@ -11,17 +11,61 @@
 struct CAIThreatEntry;
 class CNavCell;
 
-// The request of a soldier's fire action, as the team actions fill it. The
-// fire action's own issue gives it its saved form; until then it saves the
-// base fields.
+// The request of a soldier's fire action. The team actions fill its first
+// fields under their own names: `kind` is the fire mode (0 where the soldier
+// stands, 1 round the end of the wall cell `corner_cell`, 2 over it),
+// `aim_point` the point fired at, `stand_point` the position fired from,
+// `corner_point` the cover point, `corner_side` which end of the cell the
+// soldier leans out from, `option` the second-weapon choice, `fire_mode` the
+// aim kind (2: a line-of-fire test decides even with a target),
+// `parameter` a value carried and saved only, `formation_position`,
+// `formation_facing` and `movement_state` the start state (option bit 27),
+// `team_action` the linked action; `options` is the option word below.
 class CAISoldierFireActionRequest : public CAIActionRequest {
  public:
   // Kinds: plain fire at a point, corner fire, fire from an exposed point.
   static constexpr int32_t kPlain = 0;
   static constexpr int32_t kCorner = 1;
   static constexpr int32_t kExposed = 2;
+  // Option bits.
+  static constexpr uint32_t kStanding = 1u << 0;
+  static constexpr uint32_t kEdgeSide = 1u << 1;
+  static constexpr uint32_t kEdgeSideGiven = 1u << 2;
+  static constexpr uint32_t kHasCoverPoint = 1u << 3;
+  static constexpr uint32_t kRequirePosition = 1u << 4;
+  static constexpr uint32_t kAllowEdgeShift = 1u << 5;
+  static constexpr uint32_t kFinishWhenEmpty = 1u << 7;
+  static constexpr uint32_t kHasPeekPoint = 1u << 8;
+  static constexpr uint32_t kTakeCoverFirst = 1u << 9;
+  static constexpr uint32_t kGetLOSFirst = 1u << 10;
+  static constexpr uint32_t kNoPositioning = 1u << 11;
+  static constexpr uint32_t kQueueEndFire = 1u << 12;
+  static constexpr uint32_t kFinishWhenNoTarget = 1u << 13;
+  static constexpr uint32_t kAimAtPoint = 1u << 14;
+  static constexpr uint32_t kKeepPose = 1u << 15;
+  static constexpr uint32_t kUseSecondWeapon = 1u << 16;
+  static constexpr uint32_t kHoldFire = 1u << 18;
+  static constexpr uint32_t kMarkEngaged = 1u << 20;
+  static constexpr uint32_t kFinishInPosition = 1u << 21;
+  static constexpr uint32_t kAlerting = 1u << 22;
+  static constexpr uint32_t kPlayerOrder = 1u << 23;
+  static constexpr uint32_t kFinishAfterShot = 1u << 25;
+  static constexpr uint32_t kHasStartState = 1u << 27;
+  static constexpr uint32_t kFinishOnReload = 1u << 28;
+
   using CAIActionRequest::CAIActionRequest;
   CAISoldierFireActionRequest() = default;
+
+  // The base; the target block; passes 4 / 5 the linked action; passes 2 /
+  // 3 the target object; passes 4 / 5 the duration, the aim point, the stand
+  // point, the wall cell's id (0 for none), the cover point, the sector
+  // cosine, the aim kind, the peek point, the mode, the weapon choice, the
+  // shots left, the single-shot value, the steadiness, the carried value,
+  // the start state and the option word. A read is refused when it runs
+  // short or a value is out of its range (a mode or flag beyond its bits, a
+  // count below -1, a float that is not finite); the steadiness is held
+  // within 0 and 1.
+  bool Serialize(CBitStream& stream, int pass) override;
 
   int32_t kind = kPlain;
   Vector3 aim_point{0.0f, 0.0f, 0.0f};
@@ -51,6 +95,18 @@ class CAISoldierFireActionRequest : public CAIActionRequest {
   Vector3 second_point{0.0f, 0.0f, 0.0f};
   float fov_dot = 0.0f;
   int32_t stance = 0;
+  // Seconds of fire after which the action ends (0 or less: no limit).
+  float fire_duration = 0.0f;
+  // The cosine of the fire sector round the aim; -1 every direction, -1.5
+  // the rules' FIRING_SECTORDOT.
+  float sector_dot = -1.5f;
+  Vector3 peek_point{0.0f, 0.0f, 0.0f};
+  // Shots still to fire (-1 no limit); 1 in `single_shot` fires single
+  // shots (an AI request ends after the first).
+  int32_t shots_left = -1;
+  uint32_t single_shot = 0;
+  // A player's shot: 0 to 1.
+  float steadiness = 1.0f;
 };
 
 // The request of a soldier's self-preservation action, as the team fire

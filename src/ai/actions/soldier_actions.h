@@ -4,6 +4,7 @@
 #include "ai/actions/ai_action_class.h"
 #include "ai/actions/soldier_action_requests.h"
 #include "ai/actions/soldier_anim_action.h"
+#include "ai/actions/soldier_fire_action.h"
 #include "ai/actions/soldier_get_los_action.h"
 #include "ai/actions/soldier_move_action.h"
 #include "ai/actions/soldier_path_action.h"
@@ -61,11 +62,6 @@ class CAISoldierEquipStationaryAction final
   static constexpr const char* kClassName = "CAISoldierEquipStationaryAction";
 };
 
-class CAISoldierFireAction final : public TAIAction<CAISoldierFireAction, CAISoldierFireActionRequest, 98> {
- public:
-  static constexpr const char* kClassName = "CAISoldierFireAction";
-  CAIAction* AsSoldierFire() override { return this; }
-};
 
 
 class CAISoldierGrenadeAction final
