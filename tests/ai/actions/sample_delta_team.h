@@ -54,6 +54,16 @@ class SampleDeltaTeamTest : public SampleLevelLogTest {
  protected:
   CAITeam* BuildTeam() { return BuildSampleDeltaTeam(); }
 
+  // The team stands in the yard south of the west room's wall, whose west
+  // end is a usable corner; slots 1 to 4 from east to west.
+  static void PlaceInYard(CAITeam* team) {
+    float x = -5.2f;
+    team->ForEachMemberSoldier([&x](CAIActor* member) {
+      PlaceSampleSoldier(member, Vector3{x, 0.0f, 2.8f});
+      x -= 0.6f;
+    });
+  }
+
   // Every member forgets its threats, shares its list with the team and
   // senses nobody.
   static void QuietenSenses(CAITeam* team) {

@@ -30,15 +30,6 @@ using Request = CAISoldierFireActionRequest;
 
 class SoldierFireSampleLevelTest : public SampleDeltaTeamTest {
  protected:
-  // The team in the yard south of the west room's wall, slots 1 to 4 from
-  // east to west.
-  static void PlaceInYard(CAITeam* team) {
-    float x = -5.2f;
-    team->ForEachMemberSoldier([&x](CAIActor* member) {
-      PlaceSampleSoldier(member, Vector3{x, 0.0f, 2.8f});
-      x -= 0.6f;
-    });
-  }
   // The guard placed at the start across the yard.
   static CAIActor* Guard() {
     CAIActor* found = nullptr;

@@ -56,16 +56,6 @@ class TeamActionsSampleLevelTest : public SampleDeltaTeamTest {
   }
 };
 
-// The team stands in the yard south of the west room's wall, whose west
-// end is a usable corner; slots 1 to 4 from east to west.
-void PlaceInYard(CAITeam* team) {
-  float x = -5.2f;
-  team->ForEachMemberSoldier([&x](CAIActor* member) {
-    PlaceSampleSoldier(member, Vector3{x, 0.0f, 2.8f});
-    x -= 0.6f;
-  });
-}
-
 TEST_F(TeamActionsSampleLevelTest, TeamFireGivesPlainAndCornerFireAgainstTheLevelAndSurvivesASnapshot) {
   StartUp();
   EnterGame("outpost");
