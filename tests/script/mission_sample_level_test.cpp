@@ -97,10 +97,9 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   log_.clear();
   EnterGame("outpost");
   CScriptManager& scripts = CScriptManager::Get();
-  // Script records: the test-linked kind is created and fed its parameters;
-  // the kind nobody registered is refused by its header.
-  EXPECT_TRUE(Logged("script record 0: [CActivateBehaviorsDescriptor] name 0x"));
-  EXPECT_TRUE(Logged("not registered, nothing created"));
+  // Script records: the mission's kinds and the test-linked kind are
+  // created and fed their parameters.
+  EXPECT_TRUE(Logged("script record 0: [CActivateBehaviorsDescriptor] name 0x073EADAD enabled: created"));
   EXPECT_TRUE(Logged("script record 1: [CAlarmDescriptor]"));
   ASSERT_EQ(TestRecordScript::Created().size(), 1u);
   TestRecordScript* alarm = TestRecordScript::Created()[0];
@@ -119,10 +118,11 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   EXPECT_TRUE(Logged("kind Down, subject"));
   EXPECT_TRUE(Logged("stand-in (never true)"));
   EXPECT_TRUE(Logged("box trigger 0x"));
-  // Fourteen of the mission's own (with the Axis encounter's pool-empty
-  // trigger, the objectives', the defeat's and the squad's all-alive one)
-  // and the six status triggers of the factions.
-  EXPECT_EQ(scripts.Triggers().size(), 20u);
+  // Eighteen of the mission's own (with the Axis encounter's pool-empty
+  // trigger, the objectives', the defeat's and the squad's all-alive one,
+  // and the gate's boxes, alarm and opening) and the six status triggers of
+  // the factions.
+  EXPECT_EQ(scripts.Triggers().size(), 24u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());

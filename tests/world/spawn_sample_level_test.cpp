@@ -136,7 +136,8 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   for (const char* command : {"Spawn.Nodes", "Spawn.Encounters", "Spawn.Queues", "Spawn.Live"})
     ASSERT_TRUE(ExecuteConsoleCommand(command));
   EXPECT_TRUE(Logged("2 spawn nodes"));
-  EXPECT_TRUE(Logged("1 encounters"));
+  // The mission's own at the gate and the console's.
+  EXPECT_TRUE(Logged("2 encounters"));
   EXPECT_TRUE(Logged("0 queued, 0 despawning, 0 despawning later"));
   EXPECT_TRUE(Logged("10 live units, 10 scripted of a limit of 10"));
   ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Despawn enemy_2"));
@@ -168,7 +169,9 @@ TEST_F(SpawnSampleLevelTest, ALevelLeftWithUnitsQueuedAndLiveLeavesNothingBehind
   ASSERT_EQ(spawns.spawn_queue.size(), 1u);
   ReturnToShell();
   EnterGame("outpost");
-  EXPECT_TRUE(spawns.encounters.empty());
+  // Only the mission's own encounter, made again from its record.
+  ASSERT_EQ(spawns.encounters.size(), 1u);
+  EXPECT_EQ(spawns.encounters[0]->name, CrcStringConst("axis_gate"));
   EXPECT_TRUE(spawns.spawn_queue.empty());
   EXPECT_EQ(spawns.live_actors.size(), 9u);
   ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Request axis_wave"));
