@@ -32,6 +32,7 @@ TEST(MissionProgramRunTest, TheSquadTakesTheYardAndTheGuardAndWins) {
                                   "screen 80 ScoreOverviewUI",
                                   "scored 0x44EC7EE5 points 100 faction 0xE531A8FF achieved 1",
                                   "scored 0xD4FA2ED2 points 200 faction 0xE531A8FF achieved 1",
+                                  "total faction 0xE531A8FF 300",
                                   "state Shell entered",
                               });
   EXPECT_EQ(run.log.find("lose behaviour 0x8D69E7B7: defeat"), std::string::npos);

@@ -81,7 +81,12 @@ bool CAllUSAlive::AllFireTeamsAlive() {
 }
 
 bool CAllUSAlive::OnUpdateTrigger() {
-  CManualTrigger::SetByName(manual_trigger_, AllFireTeamsAlive(), 0);
+  const bool alive = AllFireTeamsAlive();
+  // Setting the value it already has (with no extra word) changes nothing:
+  // the poll runs every update and writes only a change.
+  const CManualTrigger* trigger = CManualTrigger::FindByName(manual_trigger_);
+  if (trigger != nullptr && trigger->GetValue() == alive && trigger->ExtraWord() == 0) return true;
+  CManualTrigger::SetByName(manual_trigger_, alive, 0);
   return true;
 }
 

@@ -195,6 +195,9 @@ TEST_F(BehaviorTest, ABehaviourSavedWhileActivatedRunsItsWorkAgainWhenLoaded) {
   CBitBuffer in(bytes, sizeof bytes, false);
   b->Serialize(in, 5);
   EXPECT_TRUE(b->IsActivated());
+  // Its work runs again once the whole snapshot is read.
+  EXPECT_EQ(b->activations, 1);
+  CScriptManager::Get().RunPostLoadList();
   EXPECT_EQ(b->activations, 2);
 }
 
