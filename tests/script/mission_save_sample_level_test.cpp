@@ -169,4 +169,25 @@ TEST_F(MissionSaveSampleLevelTest, TheAllAliveTriggerFallsWhenASquadSoldierGoesD
   Quit();
 }
 
+TEST_F(MissionSaveSampleLevelTest, ASaveAfterTheGuardIsDownLoadsWithTheWin) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Walk 18 6"));
+  for (int i = 0; i < 600 && !Achieved(kYard); ++i) Frame(33);
+  ASSERT_TRUE(Achieved(kYard)) << LogText();
+  ASSERT_GT(EndByTheGuard(), 0) << LogText();
+  const uint32_t checksum = CScriptManager::Get().ComputeSyncChecksum();
+  std::vector<uint8_t> after = Save();
+  LoadIntoFreshLevel(after);
+  EXPECT_EQ(CScriptManager::Get().ComputeSyncChecksum(), checksum);
+  const CDefaultScript* loaded = CDefaultScript::Find();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(loaded->MissionStopped());
+  EXPECT_EQ(loaded->Winner(), kAllies);
+  EXPECT_EQ(MissionEndState, 1u);
+  EXPECT_TRUE(Achieved(kGuard));
+  Quit();
+}
+
 }  // namespace
