@@ -43,6 +43,9 @@ class ThreatListTest : public RulesTest {
     CAIManager::Get().TeardownLevel();
     CAIActionManager::Get().ResetForLevel();
     LoadDefaultTuning();
+    // The AI tuning at its defaults, whatever level ran before.
+    CAITuning::Get().SetDefaults();
+    CAITuning::Get().PostProcess();
     // Sides 0 and 1 are enemies (not curious about each other).
     Rules().relations[0][1] = kRelationHostile;
     Rules().relations[1][0] = kRelationHostile;
