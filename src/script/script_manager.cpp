@@ -14,6 +14,7 @@
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"
 #include "script/actions/behaviour_console.h"
+#include "script/npc/post_console.h"
 #include "script/actions/behaviour_state.h"
 #include "script/behaviour_kinds.h"
 #include "script/expression.h"
@@ -64,6 +65,7 @@ CScriptManager::CScriptManager() {
   RegisterHandlers();
   RegisterScriptConsoleCommands();
   RegisterBehaviourConsoleCommands();
+  RegisterPostConsoleCommands();
   ReportScriptRegistryClashes();
   CheckBehaviourRegistries();
   LOG_DEBUG(kLog, "script manager built: %zu expression classes and %zu member callbacks registered",
