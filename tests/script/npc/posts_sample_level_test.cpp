@@ -100,6 +100,18 @@ TEST_F(PostsSampleLevelTest, ThePatrolWalksItsBeatAndThePostsFightOnceTheirGunne
   EXPECT_EQ(patrol->MovesQueued(), 3u);
   EXPECT_TRUE(Logged("the end of path"));
   EXPECT_TRUE(ExecuteConsoleCommand("Script.Posts"));
+
+  // Back to the front end with the posts busy: nothing of theirs is left.
+  ReturnToShell();
+  EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
+  EXPECT_EQ(CScriptManager::Get().PendingCallbackCount(), 0u);
+  EXPECT_EQ(Find<CStatic>("post_line"), nullptr);
+  // A second run starts its posts afresh.
+  EnterGame("outpost");
+  CStatic* again = Find<CStatic>("post_line");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Cycles(), 0u);
+  EXPECT_EQ(again->PointCursor(), 0);
   Quit();
 }
 
