@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CAIActionManager::Get().Teardown();
     core.ReleaseScript();
     CSpawnManager::Get().RemoveCore(&core);
+    manager.ResetLevelData();
     soldier.SetUnit(nullptr);
   }
-  manager.ResetLevelData();
   CAIActionManager::Get().ResetForLevel();
   return 0;
 }
