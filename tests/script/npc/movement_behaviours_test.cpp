@@ -78,7 +78,7 @@ TEST_F(NPCPostTest, RunAndFireWordsSetTheClipAndItsPlaysCoverTheDistance) {
   CMoveAndFire* mover =
       ReadBehaviour<CMoveAndFire>("rush", {{"Unit", "runner"}, {"Locator", "ditch"}, {"RunType", "FAST_ENGAGE_LEFT"}});
   mover->Activate(true);
-  Step(0.1f);
+  Run(0.2f);
   EXPECT_EQ(mover->ClipPlays(), 3);
 }
 
@@ -91,13 +91,13 @@ TEST_F(NPCPostTest, AWalkPointByPointWithoutLoopVisitsEachPointThenFinishes) {
   walker->Activate(true);
   std::vector<int32_t> visited;
   for (int i = 0; i < 3; ++i) {
-    Step(0.1f);
+    Run(0.2f);
     ASSERT_EQ(walker->PointIndex(), i);
     visited.push_back(walker->PointIndex());
     // The unit arrives and becomes idle; the pause at the point follows.
     units_.back()->SetPosition(Vector3{2.0f * static_cast<float>(i + 1), 0, 0});
     Idle(walker_core);
-    Step(0.1f);
+    Run(0.3f);
     EXPECT_FALSE(walker->Finished());
     Run(2.5f);
   }
@@ -119,14 +119,14 @@ TEST_F(NPCPostTest, AWholePathAndAPathWithoutPointsFinishWithoutLoopingOrReading
       ReadBehaviour<CMoveAlongPath>("empty", {{"Unit", "stayer"}, {"Path", "nothing"}, {"Loop", "1"}, {"TimeDelay", "1"}});
   whole->Activate(true);
   empty->Activate(true);
-  Step(0.1f);
+  Run(0.2f);
   EXPECT_EQ(whole->MovesQueued(), 1u);
   EXPECT_FALSE(whole->Finished());
   EXPECT_EQ(empty->MovesQueued(), 0u);
   EXPECT_TRUE(empty->Finished());
   // Within 1.0 of the last point: the whole path is done, loop or not.
   units_[0]->SetPosition(Vector3{6.5f, 0, 0});
-  Step(0.1f);
+  Run(0.3f);
   EXPECT_TRUE(whole->Finished());
 }
 
@@ -136,7 +136,7 @@ TEST_F(NPCPostTest, AThreatGoneBeforeTheWalkerFiresIsNotFiredAt) {
   CMoveAlongPath* walker =
       ReadBehaviour<CMoveAlongPath>("walk", {{"Unit", "patrol"}, {"Path", "beat"}, {"TimeDelay", "1"}});
   walker->Activate(true);
-  Step(0.1f);
+  Run(0.2f);
   // Called with no trigger firing: no threat core, no fire.
   walker->OnSeeThreat();
   EXPECT_EQ(walker->ShotsQueued(), 0u);
@@ -149,7 +149,7 @@ TEST_F(NPCPostTest, TheWalkersPointIndexIsSavedInEightBitsAndAStrayIndexStartsOv
   CMoveAlongPath* walker =
       ReadBehaviour<CMoveAlongPath>("walk", {{"Unit", "patrol"}, {"Path", "beat"}, {"TimeDelay", "1"}});
   walker->Activate(true);
-  Step(0.1f);
+  Run(0.2f);
   ASSERT_EQ(walker->PointIndex(), 0);
   struct Case {
     uint8_t saved;

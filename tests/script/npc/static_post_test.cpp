@@ -76,7 +76,7 @@ TEST_F(NPCPostTest, APathInOrderGoesOnWhereItStoppedAfterAReactivation) {
   std::vector<float> aimed;
   for (int activation = 0; activation < 4; ++activation) {
     post->Activate(true);
-    Step(0.1f);
+    Run(0.2f);
     aimed.push_back(post->LastAim().x);
     Idle(guard);
   }
@@ -133,7 +133,7 @@ TEST_F(NPCPostTest, AnAimAtThePostItselfCastsNoRayAndAPostWithoutAUnitStaysIdle)
   AddSoldier("sentry", {4, 0, 4});
   CStatic* post = ReadBehaviour<CStatic>("post", {{"Unit", "sentry"}, {"Target", "own_spot"}, {"FireMode", "POINTFIRE"}});
   post->Activate(true);
-  Step(0.1f);
+  Run(0.2f);
   ASSERT_EQ(post->Cycles(), 1u);
   const ScriptFireRecord& fired = LastScriptFire();
   EXPECT_EQ(fired.form, 0);
@@ -163,7 +163,7 @@ TEST_F(NPCPostTest, ThePointCursorIsSavedInEightBitsAndTheWalkGoesOnAfterIt) {
   AddSoldier("guard", {0, 0, 0});
   CStatic* post = ReadBehaviour<CStatic>("post", {{"Unit", "guard"}, {"Target", "lane"}, {"RandomizePath", "0"}});
   post->Activate(true);
-  Step(0.1f);
+  Run(0.2f);
   ASSERT_EQ(post->PointCursor(), 0);
   uint8_t bytes[64] = {};
   CBitBuffer out(bytes, sizeof bytes, false);
