@@ -100,6 +100,8 @@ void CStatic::Serialize(CBitStream& stream, int pass) {
     stream.WriteBits(static_cast<uint32_t>(point_cursor_) & 0xFFu, 8);
   } else if (pass == 5) {
     point_cursor_ = static_cast<int32_t>(stream.ReadBits(8));
+    // The level trigger the waiting don't-fire callback watches.
+    if (dont_fire_ != 0) dont_fire_trigger_ = CScriptManager::Get().GetTrigger(dont_fire_name_);
     // The walk in order goes on after the point aimed at last.
     path_step_ = point_cursor_ + 1;
   }

@@ -6,6 +6,7 @@
 // leaving the level leaves no action of theirs behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/class_table.h"
 #include "app/level/sample_level_driver.h"
 #include "app/world_snapshot.h"
+#include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "script/npc/move_along_path.h"
@@ -33,12 +35,17 @@ class PostsSampleLevelTest : public SampleLevelDriverTest {
   void SetUp() override {
     SampleLevelDriverTest::SetUp();
     SetLogSink([this](LogLevel, const char* category, const std::string& text) {
-      if (std::string(category) == "script") lines_.push_back(text);
+      lines_.push_back(std::string(category) + ": " + text);
     });
     SetLogLevel(LogLevel::Debug);
     ResetScriptFireRecord();
   }
   void TearDown() override {
+    // What went wrong, for a failed run.
+    if (HasFailure())
+      for (const std::string& line : lines_)
+        if (line.find("refused") != std::string::npos || line.find("path walker") != std::string::npos || line.find("snapshot") != std::string::npos || line.find("load") != std::string::npos)
+          std::fprintf(stderr, "%s\n", line.c_str());
     SetLogLevel(LogLevel::Warning);
     SetLogSink(nullptr);
     ResetScriptFireRecord();

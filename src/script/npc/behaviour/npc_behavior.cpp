@@ -89,6 +89,9 @@ void CNPCBehavior::OnEnabledChanged(bool enabled) {
   CTrigger ready = unit_core_->spawn_count > 0 ? CCoreActiveTrigger::Create(unit_core_, false)
                                                : CManualTrigger::Create(true, true, 0);
   if (UsesTrigger()) ready = CTrigger(MakeAndExpression(BuildListTrigger(), ready));
+  // Held while the behaviour lives: a saved level finds it again under the
+  // id it had when the level loaded.
+  readiness_ = ready;
   ScheduleCallback(kActivateCallback, ready, ActivateDelay());
 }
 

@@ -2,6 +2,7 @@
 
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
+#include "core/serial/object_ref.h"
 #include "script/behaviour_params.h"
 #include "script/combat_unit_triggers.h"
 #include "script/npc/npc_routines.h"
@@ -13,6 +14,27 @@ constexpr uint32_t kBehaviourDriven = 0x10000;
 }  // namespace
 
 void StopUnitSoldier(CAIActor* soldier) { NPCStopSoldier(soldier); }
+
+namespace {
+
+// A held trigger read back by reference: only an expression of the class.
+CTrigger ReadHeldTrigger(CBitStream& stream, uint32_t type) {
+  CExpression* read = ReadObjectRefAs<CExpression>(stream);
+  return CTrigger(read != nullptr && read->GetType() == type ? read : nullptr);
+}
+
+}  // namespace
+
+void CNPCCombatBehavior::Serialize(CBitStream& stream, int pass) {
+  CNPCBehavior::Serialize(stream, pass);
+  if (pass == 2) {
+    WriteObjectRef(stream, out_of_ammo_.Get());
+    WriteObjectRef(stream, threat_.Get());
+  } else if (pass == 3) {
+    out_of_ammo_ = ReadHeldTrigger(stream, COutOfAmmoTrigger::kTypeHash);
+    threat_ = ReadHeldTrigger(stream, CThreatTrigger::kTypeHash);
+  }
+}
 
 void CNPCCombatBehavior::ReadParam(const char* key, const char* value) {
   CNPCBehavior::ReadParam(key, value);

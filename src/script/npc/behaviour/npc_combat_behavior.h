@@ -3,8 +3,9 @@
 // ("Target") and two watch triggers on its unit, one true while the unit is
 // out of ammunition, one true while it has a threat. Both triggers are made
 // anew on every activation; callbacks that waited on the old ones move to
-// the new ones. It saves nothing of its own: the next activation rebuilds
-// the triggers and finds the target again.
+// the new ones. A saved game keeps the two triggers it holds (references,
+// so a loaded post watches the triggers its waiting callbacks wait on); the
+// target is found again by the next activation.
 #include <cstdint>
 
 #include "script/npc/behaviour/npc_behavior.h"
@@ -12,6 +13,9 @@
 
 class CNPCCombatBehavior : public CNPCBehavior {
  public:
+  // CNPCBehavior's, then in the reference passes the out-of-ammo and the
+  // threat trigger (a reference to anything else reads as none).
+  void Serialize(CBitStream& stream, int pass) override;
   // CNPCBehavior's keys, then "Target".
   void ReadParam(const char* key, const char* value) override;
   // CNPCBehavior's, then (with a unit) the two watch triggers made anew.
