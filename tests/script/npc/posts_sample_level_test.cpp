@@ -102,9 +102,9 @@ TEST_F(PostsSampleLevelTest, ThePatrolWalksItsBeatAndThePostsFightOnceTheirGunne
   EXPECT_EQ(line->LastShotLimit(), 1);
   EXPECT_LT(line->LastAim().x, -11.0f);
   EXPECT_GT(LastScriptFire().queued, 1u);
-  // The guard walks its beat to the end.
-  ASSERT_TRUE(RunUntil(3000, [&] { return patrol->Finished(); }));
-  EXPECT_EQ(patrol->MovesQueued(), 3u);
+  // The guard walks its beat to the end in one move.
+  ASSERT_TRUE(RunUntil(1500, [&] { return patrol->Finished(); }));
+  EXPECT_EQ(patrol->MovesQueued(), 1u);
   EXPECT_TRUE(Logged("the end of path"));
   EXPECT_TRUE(ExecuteConsoleCommand("Script.Posts"));
 
