@@ -8,13 +8,8 @@
 #include <string>
 
 #include "ai/actions/ai_action_manager.h"
-#include "ai/ai_soldier.h"
-#include "core/text/crc_string.h"
-#include "script/waypoint_path.h"
+#include "post_level_input.h"
 #include "script_level_input.h"
-#include "world/core.h"
-#include "world/game_object.h"
-#include "world/world_services.h"
 
 namespace {
 
@@ -22,18 +17,8 @@ constexpr const char* kHeaders[] = {"[CStaticDescriptor]", "[CMoveAlongPathDescr
                                     "[CMoveToPointDescriptor]", "[CTeleportDescriptor]"};
 
 void AddLevelPlaces(CScriptManager& manager) {
-  CWaypointPath path;
-  path.name_hash = CrcStringConst("lane");
-  for (int i = 0; i < 3; ++i) {
-    CWaypoint point;
-    point.position = Vector3{static_cast<float>(i), 0.0f, 2.0f};
-    path.waypoints.push_back(point);
-    path.links.emplace_back();
-  }
-  manager.AddPath(std::move(path));
-  CWaypointPath empty;
-  empty.name_hash = CrcStringConst("empty");
-  manager.AddPath(std::move(empty));
+  AddFuzzPath(manager, CrcStringConst("lane"), 3);
+  AddFuzzPath(manager, CrcStringConst("empty"), 0);
   Matrix44 matrix{};
   matrix.m[0] = 1.0f;
   matrix.m[12] = 7.0f;
@@ -48,17 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CAIActionManager::Get().ResetForLevel();
   AddLevelPlaces(manager);
   {
-    CGameObject unit;
-    CAISoldier soldier;
-    soldier.SetUnit(&unit);
-    CCore core(CrcStringConst("gunner"), &soldier);
-    core.control_kind = 2;
-    core.spawn_state = CCore::kSpawned;
-    core.spawn_count = 1;
-    core.script_kind = CrcStringConst("CNPCScript");
-    CSpawnManager::Get().AddCore(&core);
-    core.CreateScript(core.entity_id);
-
+    FuzzGunner gunner;
     std::string record = kHeaders[data[0] % std::size(kHeaders)];
     record.push_back('\0');
     record.append(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -67,10 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 8; ++i) manager.Update(0.5f);
 
     CAIActionManager::Get().Teardown();
-    core.ReleaseScript();
-    CSpawnManager::Get().RemoveCore(&core);
-    manager.ResetLevelData();
-    soldier.SetUnit(nullptr);
   }
   CAIActionManager::Get().ResetForLevel();
   return 0;

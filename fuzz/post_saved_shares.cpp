@@ -8,16 +8,11 @@
 #include <memory>
 
 #include "ai/actions/ai_action_manager.h"
-#include "ai/ai_soldier.h"
 #include "core/serial/bit_buffer.h"
-#include "core/text/crc_string.h"
+#include "post_level_input.h"
 #include "script/npc/move_along_path.h"
 #include "script/npc/static_post.h"
-#include "script/waypoint_path.h"
 #include "script_level_input.h"
-#include "world/core.h"
-#include "world/game_object.h"
-#include "world/world_services.h"
 
 namespace {
 
@@ -40,26 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   CScriptManager& manager = StartScriptFuzzLevel();
   CAIActionManager::Get().ResetForLevel();
-  CWaypointPath path;
-  path.name_hash = CrcStringConst("lane");
-  for (int i = 0; i < 3; ++i) {
-    CWaypoint point;
-    point.position = Vector3{static_cast<float>(i), 0.0f, 3.0f};
-    path.waypoints.push_back(point);
-    path.links.emplace_back();
-  }
-  manager.AddPath(std::move(path));
+  AddFuzzPath(manager, CrcStringConst("lane"), 3);
   {
-    CGameObject unit;
-    CAISoldier soldier;
-    soldier.SetUnit(&unit);
-    CCore core(CrcStringConst("gunner"), &soldier);
-    core.control_kind = 2;
-    core.spawn_state = CCore::kSpawned;
-    core.spawn_count = 1;
-    core.script_kind = CrcStringConst("CNPCScript");
-    CSpawnManager::Get().AddCore(&core);
-    core.CreateScript(core.entity_id);
+    FuzzGunner gunner;
     CStatic* post = MakeBehaviour<CStatic>("post", "Target");
     CMoveAlongPath* walker = MakeBehaviour<CMoveAlongPath>("walker", "Path");
 
@@ -75,10 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 6; ++i) manager.Update(0.5f);
 
     CAIActionManager::Get().Teardown();
-    core.ReleaseScript();
-    CSpawnManager::Get().RemoveCore(&core);
-    manager.ResetLevelData();
-    soldier.SetUnit(nullptr);
   }
   CAIActionManager::Get().ResetForLevel();
   return 0;
