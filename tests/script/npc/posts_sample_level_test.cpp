@@ -85,8 +85,10 @@ TEST_F(PostsSampleLevelTest, ThePatrolWalksItsBeatAndThePostsFightOnceTheirGunne
   ASSERT_NE(patrol, nullptr);
   ASSERT_NE(gate, nullptr);
   ASSERT_NE(line, nullptr);
-  // The guard is placed at the start: its patrol begins at once.
-  ASSERT_TRUE(RunUntil(60, [&] { return patrol->MovesQueued() > 0; }));
+  // The guard is placed at the start: its patrol begins after its delay.
+  Frame(33);
+  EXPECT_EQ(patrol->MovesQueued(), 0u);
+  ASSERT_TRUE(RunUntil(600, [&] { return patrol->MovesQueued() > 0; }));
   EXPECT_EQ(patrol->PointCount(), 3);
   EXPECT_TRUE(Logged("walks path"));
   // The gunners are not in yet: their posts wait.
