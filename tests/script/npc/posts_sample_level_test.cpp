@@ -1,5 +1,5 @@
 // The static posts and the patrol in the program's own run of "outpost":
-// the patrol walks the guard's beat from the level start; the gunners the
+// the patrol walks the guard's beat once its objective opens; the gunners the
 // encounter brings in man their posts once they are active, take cover and
 // lay suppressing fire; a snapshot taken between two cycles reads back into
 // a fresh load with the path post at its point and one cycle waiting, and
@@ -85,10 +85,12 @@ TEST_F(PostsSampleLevelTest, ThePatrolWalksItsBeatAndThePostsFightOnceTheirGunne
   ASSERT_NE(patrol, nullptr);
   ASSERT_NE(gate, nullptr);
   ASSERT_NE(line, nullptr);
-  // The guard is placed at the start: its patrol begins after its delay.
-  Frame(33);
+  // The guard is placed at the start; it sets off once the guard objective
+  // opens.
+  for (int i = 0; i < 30; ++i) Frame(33);
   EXPECT_EQ(patrol->MovesQueued(), 0u);
-  ASSERT_TRUE(RunUntil(600, [&] { return patrol->MovesQueued() > 0; }));
+  ASSERT_TRUE(ExecuteConsoleCommand("Trigger.Set tObjGuard"));
+  ASSERT_TRUE(RunUntil(300, [&] { return patrol->MovesQueued() > 0; }));
   EXPECT_EQ(patrol->PointCount(), 3);
   EXPECT_TRUE(Logged("walks path"));
   // The gunners are not in yet: their posts wait.
