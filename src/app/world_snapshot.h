@@ -19,10 +19,9 @@
 //   teams their casualty positions and shared idle period, the soldiers
 //   their hand signals, the team moves in formation their whole request
 //   and state, the soldier fire actions their whole request and state, the
-//   team line-of-sight and reload actions their own fields, the posts and
-//   path walkers their watch triggers; the earlier "SBOC", "SBOB", "SBOA",
-//   "SBOS" and "SBO2" to "SBO9" are
-//   refused)
+//   team line-of-sight and reload actions their own fields, the static posts
+//   and path walkers their watch triggers and point cursors; the earlier
+//   "SBOC", "SBOB", "SBOA", "SBOS" and "SBO2" to "SBO9" are refused)
 //   difficulty 8, id width 8 (BitsForValue of the highest id), object count 32,
 //   highest id 32
 //   SerializeWorldState pass 0

@@ -15,6 +15,7 @@
 #include "rules/unit_reporting.h"
 #include "script/actions/behaviour_console.h"
 #include "script/actions/behaviour_kind_console.h"
+#include "script/npc/post_console.h"
 #include "script/actions/behaviour_state.h"
 #include "script/behaviour_kinds.h"
 #include "script/expression.h"
@@ -66,6 +67,7 @@ CScriptManager::CScriptManager() {
   RegisterScriptConsoleCommands();
   RegisterBehaviourConsoleCommands();
   RegisterBehaviourKindConsoleCommands();
+  RegisterPostConsoleCommands();
   ReportScriptRegistryClashes();
   CheckBehaviourRegistries();
   LOG_DEBUG(kLog, "script manager built: %zu expression classes and %zu member callbacks registered",

@@ -42,11 +42,12 @@ TEST(TriggerClassTest, TheClassesBuiltSoFarHaveRegisteredTheirFactories) {
   for (const char* name : {"CBoundingTrigger", "CBoxTrigger", "CCELevelTrigger", "CDifficultyTrigger",
                            "CGroupAtMissionAreaTrigger", "CManualTrigger", "CSpawnNodeDestroyedTrigger",
                            "CTimerTrigger", "CCoreActiveTrigger", "CDownTrigger", "CPickUpTrigger",
-                           "CCasevacTrigger", "CCasualitiesTrigger"}) {
+                           "CCasevacTrigger", "CCasualitiesTrigger", "CBusyTrigger", "CThreatTrigger",
+                           "COutOfAmmoTrigger", "CLocatorTrigger"}) {
     EXPECT_NE(FindExpressionFactory(CrcString(0, name)), nullptr) << name;
     EXPECT_GE(TriggerClassIndex(CrcString(0, name)), 0) << name;
   }
-  EXPECT_EQ(RegisteredTriggerClassCount(), 13u);
+  EXPECT_EQ(RegisteredTriggerClassCount(), 17u);
 }
 
 TEST(LevelTriggerKindTest, KindHashesFieldsAndExplosionCodes) {

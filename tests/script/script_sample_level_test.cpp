@@ -55,8 +55,8 @@ TEST_F(ScriptSampleLevelTest, TheLevelStartsItsScriptsStepsThemAndSetsATriggerFr
   EXPECT_EQ(CDefaultScript::Find()->ScriptId(), 1);
   EXPECT_EQ(scripts.FindScriptByName(CrcStringConst("Default")), CDefaultScript::Find());
   EXPECT_TRUE(Logged("default script \"Default\" has script id 1"));
-  // The two named points of the level file.
-  ASSERT_EQ(scripts.NamedPoints().size(), 2u);
+  // The three named points of the level file.
+  ASSERT_EQ(scripts.NamedPoints().size(), 3u);
   const CNamedPoint* south = scripts.FindNamedRecord(CrcStringConst("spawn_south"));
   ASSERT_NE(south, nullptr);
   EXPECT_FLOAT_EQ(south->position.x, 12.0f);

@@ -81,10 +81,17 @@ CEntityScript* CNPCBehavior::ScriptOfUnit() const {
 void CNPCBehavior::OnEnabledChanged(bool enabled) {
   if (!PassesGates() || !enabled) return;
   if (unit_core_ == nullptr) unit_core_ = CSpawnManager::Get().FindCore(unit_);
-  if (unit_core_ == nullptr) return;
+  if (unit_core_ == nullptr) {
+    LOG_WARN("script", "behaviour %08X (%s): its Unit %08X names no unit of the level; it stays idle", NameHash(),
+             GetClassName(), unit_);
+    return;
+  }
   CTrigger ready = unit_core_->spawn_count > 0 ? CCoreActiveTrigger::Create(unit_core_, false)
                                                : CManualTrigger::Create(true, true, 0);
   if (UsesTrigger()) ready = CTrigger(MakeAndExpression(BuildListTrigger(), ready));
+  // Held while the behaviour lives: a saved level finds it again under the
+  // id it had when the level loaded.
+  readiness_ = ready;
   ScheduleCallback(kActivateCallback, ready, ActivateDelay());
 }
 

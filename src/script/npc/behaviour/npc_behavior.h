@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "script/npc/behaviour/behavior.h"
+#include "script/trigger.h"
 
 class CEntityScript;
 
@@ -54,6 +55,7 @@ class CNPCBehavior : public CBehavior {
   void ScheduleOnReadiness();
 
   CCore* unit_core_ = nullptr;
+  CTrigger readiness_;
   uint32_t react_trigger_ = 0;
   uint8_t reactivation_ = 0;
   uint8_t invincible_ = 0;

@@ -1,0 +1,3 @@
+#pragma once
+// Registers "Script.Posts" with the debug console (post_console.cpp).
+void RegisterPostConsoleCommands();

@@ -1,0 +1,93 @@
+#include "script/npc/script_fire_requests.h"
+
+#include "ai/actions/search_region.h"
+#include "ai/actions/soldier_actions.h"
+#include "ai/ai_actor.h"
+#include "core/debug/log.h"
+
+namespace {
+
+constexpr const char* kLog = "script";
+// The use-cover options of a scripted post.
+constexpr uint32_t kUseCoverBits = 0x04 | 0x08;
+constexpr uint32_t kUseCoverPointGiven = 0x10;
+
+ScriptFireRecord g_last;
+
+bool AddQueued(CAIActor* soldier, CAIActionHandle handle, const char* what) {
+  if (handle.IsNone()) {
+    LOG_WARN(kLog, "no room in the action table for a scripted %s", what);
+    return false;
+  }
+  soldier->AddAction(handle, kChannelKindCode, nullptr, false);
+  ++g_last.queued;
+  return true;
+}
+
+void Remember(int32_t form, const Vector3& from, const Vector3& at, int32_t shot_limit, uint32_t flags,
+              bool option) {
+  g_last.form = form;
+  g_last.from = from;
+  g_last.at = at;
+  g_last.shot_limit = shot_limit;
+  g_last.flags = flags;
+  g_last.option = option;
+}
+
+}  // namespace
+
+const ScriptFireRecord& LastScriptFire() { return g_last; }
+void ResetScriptFireRecord() { g_last = ScriptFireRecord{}; }
+
+bool QueueScriptFire(CAIActor* soldier, const Vector3& from, const Vector3& at, ScriptFireForm form,
+                     int32_t shot_limit, bool option, bool point_given) {
+  if (soldier == nullptr) return false;
+  CAISoldierFireActionRequest request(soldier);
+  request.aim_point = at;
+  request.stand_point = from;
+  request.option = option;
+  uint32_t flags = request.options;
+  switch (form) {
+    case ScriptFireForm::kCorner:
+      request.kind = CAISoldierFireActionRequest::kCorner;
+      break;
+    case ScriptFireForm::kSuppress:
+      request.kind = CAISoldierFireActionRequest::kPlain;
+      flags &= ~kScriptFireBit10;
+      flags |= kScriptFireBit40 | kScriptFireBit80;
+      if (point_given) flags |= kScriptFirePointGiven;
+      request.fire_mode = 2;
+      break;
+    case ScriptFireForm::kPoint:
+      request.kind = CAISoldierFireActionRequest::kPlain;
+      flags &= ~(kScriptFireBit10 | kScriptFireBit20);
+      if (point_given) flags |= kScriptFirePointGiven;
+      break;
+    case ScriptFireForm::kLowCover:
+      request.kind = CAISoldierFireActionRequest::kExposed;
+      if (point_given) flags |= kScriptFirePointGiven;
+      break;
+  }
+  request.options = flags;
+  Remember(request.kind, from, at, shot_limit, flags, option);
+  return AddQueued(soldier, CAISoldierFireAction::Queue(request), "fire");
+}
+
+bool QueueScriptUseCover(CAIActor* soldier, const Vector3& at, bool point_given, int32_t shot_limit) {
+  if (soldier == nullptr) return false;
+  CAISoldierUseCoverActionRequest request(soldier);
+  const uint32_t flags = kUseCoverBits | (point_given ? kUseCoverPointGiven : 0u);
+  Remember(3, soldier->GetPosition(), at, shot_limit, flags, false);
+  return AddQueued(soldier, CAISoldierUseCoverAction::Queue(request), "use of cover");
+}
+
+bool QueueScriptTakeCover(CAIActor* soldier) {
+  if (soldier == nullptr) return false;
+  CAISearchRegion region = CAISearchRegion::Circle(30.0f);
+  CAISoldierTakeCoverActionRequest request(soldier, region, 0, nullptr, nullptr, 0, 0, 0, 1, nullptr, nullptr, 0, 0,
+                                           nullptr, 0, 0, 0.0f, 0);
+  request.flags &= ~CAISoldierTakeCoverActionRequest::kFallbackIsSuccess;
+  request.flags |= CAISoldierTakeCoverActionRequest::kStandAtTall;
+  Remember(4, soldier->GetPosition(), soldier->GetPosition(), -1, request.flags, false);
+  return AddQueued(soldier, CAISoldierTakeCoverAction::Queue(request), "take-cover");
+}
