@@ -85,27 +85,6 @@ CAIAction* FindSoldierPathAction(const CAIActor* actor) {
   return nullptr;
 }
 
-bool AITeamIsLOSPlanReady(const CAITeam* team) {
-  for (int list = 0; list < CAIActor::kListCount; ++list) {
-    for (const CAIActionHandle& handle : team->List(list)) {
-      CAIAction* action = CAIActionManager::Get().Find(handle);
-      if (action == nullptr || action->IsFinished()) continue;
-      // The line-of-sight action lays its plan when it starts.
-      if (action->AsTeamGetLOS() != nullptr) return action->HasFlag(kActionStarted);
-    }
-  }
-  for (int list = 0; list < CAIActor::kListCount; ++list) {
-    for (const CAIActionHandle& handle : team->List(list)) {
-      CAIAction* action = CAIActionManager::Get().Find(handle);
-      if (action == nullptr || action->IsFinished()) continue;
-      if (action->AsTeamMoveFormation() != nullptr) {
-        return static_cast<CAITeamMoveFormationAction*>(action)->plan.ready != 0;
-      }
-    }
-  }
-  return true;
-}
-
 // --- Shared tests of the fire step. ---
 
 bool AIFireAimAllows(const Vector3& look, const Vector3& aim) {
@@ -327,7 +306,7 @@ bool CAISoldierFireAction::Start() {
   reserved = 0.0f;
   // The team's line-of-sight plan must be ready first.
   if (CAITeam* team = soldier->GetTeam()) {
-    if (!AITeamIsLOSPlanReady(team)) return false;
+    if (!team->IsLOSPlanReady()) return false;
   }
   if (request.kind == Request::kCorner && !HasOption(request, Request::kNoPositioning) &&
       FindSoldierPathAction(soldier) != nullptr) {

@@ -183,10 +183,6 @@ void SetAIFireOrderFlag(CAISoldier* soldier, bool on);
 
 // The soldier's first unfinished path action, or null.
 CAIAction* FindSoldierPathAction(const CAIActor* actor);
-// Whether the team's line-of-sight plan is ready: its running line-of-sight
-// action has started, or else its running move in formation has its plan;
-// true when it runs neither.
-bool AITeamIsLOSPlanReady(const CAITeam* team);
 // The horizontal look and the weapon's aim agree within the shot's cosine.
 bool AIFireAimAllows(const Vector3& look, const Vector3& aim);
 // The spread of a player's single shot: (1 - steadiness) x 10, the

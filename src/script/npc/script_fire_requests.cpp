@@ -69,6 +69,7 @@ bool QueueScriptFire(CAIActor* soldier, const Vector3& from, const Vector3& at, 
       break;
   }
   request.options = flags;
+  request.shots_left = shot_limit;
   Remember(request.kind, from, at, shot_limit, flags, option);
   return AddQueued(soldier, CAISoldierFireAction::Queue(request), "fire");
 }

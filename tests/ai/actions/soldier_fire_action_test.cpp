@@ -346,13 +346,13 @@ TEST_F(SoldierFireActionTest, NoStartWhileTheTeamsLineOfSightPlanIsNotReady) {
   request.aim_point = {0, 1, 10};
   CAISoldierFireAction* fire = QueueFire(soldier, request);
   ASSERT_NE(fire, nullptr);
-  EXPECT_FALSE(AITeamIsLOSPlanReady(team));
+  EXPECT_FALSE(team->IsLOSPlanReady());
   EXPECT_FALSE(fire->Start());
   EXPECT_FALSE(fire->Start());
   EXPECT_FALSE(fire->IsFinished());
   // Once the plan is laid the action begins.
-  sight->Start();
-  EXPECT_TRUE(AITeamIsLOSPlanReady(team));
+  static_cast<CAITeamGetLOSAction*>(sight)->plan.ready = 1;
+  EXPECT_TRUE(team->IsLOSPlanReady());
   EXPECT_TRUE(fire->Start());
 }
 
