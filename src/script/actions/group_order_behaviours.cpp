@@ -5,6 +5,7 @@
 #include "ai/ai_actor.h"
 #include "core/debug/log.h"
 #include "script/actions/behaviour_lookups.h"
+#include "script/behaviour_params.h"
 #include "script/level_state_triggers.h"
 #include "script/level_triggers.h"
 #include "script/manual_trigger.h"
@@ -83,7 +84,7 @@ void CGroupOrderScript::ReadParam(const char* key, const char* value) {
       {"UseEmplacedWeapon", ParamKind::kFlagOne, BEHAVIOUR_PARAM(CGroupOrderScript, order_.useEmplacedWeapon)},
   };
   if (ReadParamTable(*this, kKeys, key, value) || key == nullptr || value == nullptr) return;
-  if (strcasecmp(key, "Order") == 0) {
+  if (ParamKeyIs(key, "Order")) {
     const uint32_t word = ReadNameValue(value);
     if (word == kHold) {
       order_.selfPreservation = kOrderModeNormal;
@@ -97,7 +98,7 @@ void CGroupOrderScript::ReadParam(const char* key, const char* value) {
     } else if (word == kHoldSteal) {
       order_.orderKind = order_kind::kHoldSteal;
     }
-  } else if (strcasecmp(key, "MoveType") == 0) {
+  } else if (ParamKeyIs(key, "MoveType")) {
     const uint32_t word = ReadNameValue(value);
     if (word == kSlowEngage) order_.moveType = order_move::kSlowEngage;
     if (word == kSlowAdvance) order_.moveType = order_move::kSlowAdvance;

@@ -19,6 +19,7 @@
 #include "rules/faction_manager.h"
 #include "rules/side_relations.h"
 #include "script/actions/behaviour_lookups.h"
+#include "script/behaviour_params.h"
 #include "script/level_triggers.h"
 #include "script/script_callback.h"
 #include "script/script_manager.h"
@@ -249,7 +250,7 @@ void CDeactivate::Activate(bool on) {
 
 void CActivateBehaviors::ReadParam(const char* key, const char* value) {
   CBehavior::ReadParam(key, value);
-  if (key != nullptr && value != nullptr && strcasecmp(key, "GenericString") == 0) AppendOnce(names_, ReadNameValue(value));
+  if (key != nullptr && value != nullptr && ParamKeyIs(key, "GenericString")) AppendOnce(names_, ReadNameValue(value));
 }
 
 void CActivateBehaviors::Activate(bool on) {
@@ -276,10 +277,10 @@ void CChangeBehavior::ReadParam(const char* key, const char* value) {
       {"ChangeDelay", ParamKind::kFloat, BEHAVIOUR_PARAM(CChangeBehavior, change_delay_)},
   };
   if (ReadParamTable(*this, kKeys, key, value) || key == nullptr || value == nullptr) return;
-  if (strcasecmp(key, "NewScript") == 0) {
+  if (ParamKeyIs(key, "NewScript")) {
     const uint32_t name = ReadNameValue(value);
     if (name != 0 && name != kNone) scripts_.PushBack(name);
-  } else if (strcasecmp(key, "GenericString") == 0 || strcasecmp(key, "Behavior") == 0) {
+  } else if (ParamKeyIs(key, "GenericString") || ParamKeyIs(key, "Behavior")) {
     AppendOnce(scripts_, ReadNameValue(value));
   }
 }

@@ -73,11 +73,11 @@ void CMoveAlongPath::ReadParam(const char* key, const char* value) {
   };
   if (ReadParamTable(*this, kKeys, key, value)) return;
   uint32_t keyword = 0;
-  if (strcasecmp(key, "FireMode") == 0) {
+  if (ParamKeyIs(key, "FireMode")) {
     ReadParamValue(ParamKind::kHash, &keyword, 0, value);
     const int32_t mode = CStatic::FireModeOf(keyword);
     fire_mode_ = mode >= CStatic::kFindCover && mode <= CStatic::kPointFire ? mode : CStatic::kFindCover;
-  } else if (strcasecmp(key, "RunType") == 0) {
+  } else if (ParamKeyIs(key, "RunType")) {
     ReadParamValue(ParamKind::kHash, &keyword, 0, value);
     const RunTypeWord* word = FindRunType(keyword, false);
     run_type_ = word != nullptr ? word->run_type : kRunWalk;

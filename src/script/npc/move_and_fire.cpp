@@ -40,7 +40,7 @@ void CMoveAndFire::ReadParam(const char* key, const char* value) {
       {"Reaction", ParamKind::kFlagOne, BEHAVIOUR_PARAM(CMoveAndFire, reaction_)},
   };
   if (ReadParamTable(*this, kKeys, key, value)) return;
-  if (strcasecmp(key, "RunType") != 0) return;
+  if (!ParamKeyIs(key, "RunType")) return;
   uint32_t keyword = 0;
   ReadParamValue(ParamKind::kHash, &keyword, 0, value);
   const RunTypeWord* word = FindRunType(keyword, true);

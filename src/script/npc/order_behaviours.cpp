@@ -1,6 +1,7 @@
 #include "script/npc/order_behaviours.h"
 
 #include "core/serial/bit_stream.h"
+#include "script/behaviour_params.h"
 #include "script/npc/group_manager.h"
 #include "script/script_records.h"
 
@@ -49,7 +50,7 @@ void COrderDespawn::ReadParam(const char* key, const char* value) {
       {"DespawnPath", ParamKind::kHash, BEHAVIOUR_PARAM(COrderDespawn, order_.idlePath)},
   };
   if (ReadParamTable(*this, kKeys, key, value) || key == nullptr || value == nullptr) return;
-  if (strcasecmp(key, "Walk") != 0) return;
+  if (!ParamKeyIs(key, "Walk")) return;
   int32_t walk = 0;
   ReadParamValue(ParamKind::kInt, &walk, 0, value);
   if (walk == 1) order_.moveType = order_move::kSlowAdvance;

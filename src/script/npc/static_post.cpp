@@ -11,6 +11,7 @@
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "core/time/game_random.h"
+#include "script/behaviour_params.h"
 #include "script/combat_unit_triggers.h"
 #include "script/logical_expressions.h"
 #include "script/manual_trigger.h"
@@ -83,11 +84,11 @@ void CStatic::ReadParam(const char* key, const char* value) {
       {"NumShots", ParamKind::kInt, BEHAVIOUR_PARAM(CStatic, shot_count_)},
   };
   if (ReadParamTable(*this, kKeys, key, value)) return;
-  if (strcasecmp(key, "FireMode") == 0) {
+  if (ParamKeyIs(key, "FireMode")) {
     uint32_t keyword = 0;
     ReadParamValue(ParamKind::kHash, &keyword, 0, value);
     fire_mode_ = FireModeOf(keyword);
-  } else if (strcasecmp(key, "RandomizePath") == 0) {
+  } else if (ParamKeyIs(key, "RandomizePath")) {
     int32_t randomize = 0;
     ReadParamValue(ParamKind::kInt, &randomize, 0, value);
     in_order_ = randomize == 0 ? 1 : 0;
