@@ -168,6 +168,9 @@ class CAIManager {
   int OnReloadOrder(uint32_t team_name);
   int OnPrecisionShot(CMessage& message);
   int OnCornerFire(CGameObject* unit, const Vector3& direction);
+  // Queues the team halt on the team (or buddy team), channel 96; nothing
+  // for null.
+  void QueueTeamHalt(CAITeam* actor);
   // The team (index < 0) or its buddy team of the index (0 or 1); null for
   // any other index or a missing buddy team.
   static CAITeam* CommandedActor(CAITeam* team, int32_t buddy_index);

@@ -3,7 +3,7 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOC": the roster its
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOD": the roster its
 //   records, slots and units, the spawn
 //   manager its encounters, live units, queues and roster; the soldiers
 //   their weapon, wounds and settle state, the AI's soldiers and teams
@@ -17,8 +17,9 @@
 //   fire order, the objectives the counter behind their generic names, the
 //   teams their casualty positions and shared idle period, the soldiers
 //   their hand signals, the team moves in formation their whole request
-//   and state; the earlier "SBOB", "SBOA", "SBOS" and "SBO2" to "SBO9" are
-//   refused)
+//   and state, the soldiers their voice records and the grenade throws
+//   their request; the earlier "SBOC", "SBOB", "SBOA", "SBOS" and "SBO2" to
+//   "SBO9" are refused)
 //   difficulty 8, id width 8 (BitsForValue of the highest id), object count 32,
 //   highest id 32
 //   SerializeWorldState pass 0
@@ -43,7 +44,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F43u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F44u;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's
