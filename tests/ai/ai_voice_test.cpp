@@ -175,7 +175,7 @@ TEST_F(AIVoiceTest, ABadSavedRecordFailsTheLoadWithTheRecordNamed) {
   EXPECT_EQ(std::strlen(line.name), 63u);
   EXPECT_EQ(line.hand_signal, 7);
   // Cut short: refused.
-  CBitBuffer short_buffer(64);
+  CBitBuffer short_buffer(4);
   short_buffer.WriteString("ab");
   short_buffer.SetPosition(0);
   EXPECT_FALSE(line.Serialize(short_buffer, 5));

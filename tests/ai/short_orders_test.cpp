@@ -113,11 +113,18 @@ TEST_F(ShortOrdersTest, AHeldTeamAnswersFourAndKeepsItsActions) {
       {"take cover", AI().OnTakeCoverOrder(kAlpha, -1)},
       {"face", AI().OnFaceOrder(kAlpha, Vector3{0, 0, 1})},
       {"cancel", AI().OnCancelOrder(kAlpha, -1, nullptr)},
-      {"reload", AI().OnReloadOrder(kAlpha)},
       {"grenade", AI().OnGrenadeOrder(grenade)},
   };
   for (const Case& c : cases) EXPECT_EQ(c.answer, 4) << c.what;
   EXPECT_EQ(Queued(*team), (std::vector<std::string>{"TestProbeAction"}));
+  // The reload order finishes what runs before it asks whether the team is
+  // held; it queues nothing.
+  const int used = Table().UsedSlotCount();
+  EXPECT_EQ(AI().OnReloadOrder(kAlpha), 4);
+  EXPECT_TRUE(Queued(*team).empty());
+  EXPECT_EQ(Table().UsedSlotCount(), used);
+  QueueProbe(*team, &probe);
+  team->AddAction(probe, kChannelTeam, nullptr, false);
   team->team_flags |= kTeamFlag9;
   // A running cinematic holds take cover too.
   CCinematicManager::Get().running_events = 1;
@@ -153,7 +160,8 @@ TEST_F(ShortOrdersTest, FaceQueuesTheTurnTowardsAPointAlongTheDirection) {
   // Cancel and halt: the halt is queued by the cancel, the halt order only
   // ends what runs.
   EXPECT_EQ(AI().OnCancelOrder(kAlpha, -1, nullptr), 3);
-  EXPECT_NE(std::find(Queued(*team).begin(), Queued(*team).end(), "CAITeamHaltAction"), Queued(*team).end());
+  const std::vector<std::string> after_cancel = Queued(*team);
+  EXPECT_NE(std::find(after_cancel.begin(), after_cancel.end(), "CAITeamHaltAction"), after_cancel.end());
   EXPECT_EQ(AI().OnHaltOrder(kAlpha), 3);
   EXPECT_TRUE(Queued(*team).empty());
   EXPECT_EQ(AI().OnReloadOrder(kAlpha), 4);
@@ -208,7 +216,8 @@ TEST_F(ShortOrdersTest, ReviveStandsTheDownedUpAndLeavesTheAbleAlone) {
   const uint32_t before = AI().ComputeChecksum();
   EXPECT_EQ(AI().OnReviveTeam(kAlpha), 4);
   EXPECT_EQ(AI().ComputeChecksum(), before);
-  downed->SetHealthState(2, nullptr, false, 7);
+  // Down, still listed in its team.
+  downed->ApplyCharacterHealthState(2);
   ASSERT_TRUE(downed->IsDown());
   EXPECT_EQ(AI().OnReviveTeam(kAlpha), 4);
   EXPECT_FALSE(downed->IsIncapacitated());
