@@ -42,10 +42,10 @@ class ThreatListTest : public RulesTest {
     RulesTest::SetUp();
     CAIManager::Get().TeardownLevel();
     CAIActionManager::Get().ResetForLevel();
-    // The tuning as a level start leaves it, whatever tests ran before.
+    LoadDefaultTuning();
+    // The AI tuning at its defaults, whatever level ran before.
     CAITuning::Get().SetDefaults();
     CAITuning::Get().PostProcess();
-    LoadDefaultTuning();
     // Sides 0 and 1 are enemies (not curious about each other).
     Rules().relations[0][1] = kRelationHostile;
     Rules().relations[1][0] = kRelationHostile;
