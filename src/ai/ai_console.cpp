@@ -219,6 +219,24 @@ void PrintSoldier(CConsole& console, uint32_t) {
                 static_cast<double>(cone.fov_cosine), cone.flags);
 }
 
+void PrintVoice(CConsole& console, uint32_t) {
+  const CAISoldier* soldier = SoldierNamed(console, 1);
+  if (soldier == nullptr) {
+    console.Print("usage: AI.Voice NAME (a soldier's name)");
+    return;
+  }
+  const CAIVoice& voice = soldier->voice;
+  console.Print("voice %08X: %d queued, priority %.2f, duration %.2f, alert %d (%.2f s), spoken %u, unplayed %u, "
+                "last cue %s",
+                soldier->name_hash, voice.Queue().Count(), static_cast<double>(voice.current_priority),
+                static_cast<double>(voice.duration), voice.alert_state, static_cast<double>(voice.alert_time),
+                voice.lines_spoken, voice.lines_unplayed, voice.last_cue_name[0] != '\0' ? voice.last_cue_name : "-");
+  for (const CAIVoiceLine& line : voice.Queue()) {
+    console.Print("  \"%s\" priority %.2f, signal %d, flags %X", line.name, static_cast<double>(line.priority),
+                  line.hand_signal, line.flags);
+  }
+}
+
 const bool g_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("AI.Team",
@@ -230,6 +248,7 @@ const bool g_registered = [] {
                             console, &SetHealth);
   CConsole::RegisterCommand("AI.Soldier", "prints a soldier's stress, timers and view cone: AI.Soldier NAME",
                             console, &PrintSoldier);
+  CConsole::RegisterCommand("AI.Voice", "lists a soldier's voice queue: AI.Voice NAME", console, &PrintVoice);
   return true;
 }();
 

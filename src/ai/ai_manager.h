@@ -183,6 +183,9 @@ class CAIManager {
   void PostFireVoice(uint32_t event, uint32_t team_handle, const CGameObject* first);
   // Records the action a fire order queued.
   void NoteFireOrderAction(CAIActionHandle handle);
+  // Queues the team halt on the team (or buddy team), channel 96; nothing
+  // for null.
+  void QueueTeamHalt(CAITeam* actor);
   // The team (index < 0) or its buddy team of the index (0 or 1); null for
   // any other index or a missing buddy team.
   static CAITeam* CommandedActor(CAITeam* team, int32_t buddy_index);

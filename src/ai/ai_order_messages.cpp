@@ -10,7 +10,6 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/messages/message_dispatcher.h"
 #include "hud/hud_services.h"
 #include "net/game_order_messages.h"
@@ -84,81 +83,6 @@ void CAIManager::RecordOrder(const CMessage& message) {
                        reinterpret_cast<const uint8_t*>(&message) + size);
   const char* name = MessageTypeTableName(id);
   LOG_INFO("ai", "AI manager received %s", name != nullptr ? name : "an order message");
-}
-
-namespace {
-
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-// A team order is checked before its handler runs: a known team, a buddy
-// index of -1, 0 or 1 and finite points. Logs what it refuses.
-bool TeamOrderUsable(uint32_t team_name, int32_t buddy, const char* order) {
-  if (buddy < -1 || buddy > 1) {
-    LOG_DEBUG("ai", "%s for team %08X refused: buddy index %d", order, team_name, buddy);
-    return false;
-  }
-  return CAIManager::Get().FindTeamByName(team_name) != nullptr;
-}
-
-}  // namespace
-
-// The orders below are carried out by the AI's order handling of their own;
-// each is checked and received meanwhile.
-int CAIManager::OnSoldierMap(CGameObject* unit, bool open) {
-  (void)unit;
-  (void)open;
-  NoteStandIn("CAIManager::OnSoldierMap");
-  return 3;
-}
-
-int CAIManager::OnCancelOrder(uint32_t team_name, int32_t buddy, CGameObject* unit) {
-  (void)unit;
-  if (!TeamOrderUsable(team_name, buddy, "cancel order")) return 3;
-  NoteStandIn("CAIManager::OnCancelOrder");
-  return 3;
-}
-
-int CAIManager::OnGrenadeOrder(CMessage& message) {
-  const auto& order = static_cast<const GrenadeThrowOrderMessage&>(message);
-  if (!Finite(order.release) || !Finite(order.velocity) || !Finite(order.target)) return 3;
-  NoteStandIn("CAIManager::OnGrenadeOrder");
-  return 3;
-}
-
-int CAIManager::OnTakeCoverOrder(uint32_t team_name, int32_t buddy) {
-  if (!TeamOrderUsable(team_name, buddy, "take-cover order")) return 3;
-  NoteStandIn("CAIManager::OnTakeCoverOrder");
-  return 3;
-}
-
-int CAIManager::OnFaceOrder(uint32_t team_name, const Vector3& direction) {
-  if (!Finite(direction) || !TeamOrderUsable(team_name, -1, "face order")) return 3;
-  NoteStandIn("CAIManager::OnFaceOrder");
-  return 3;
-}
-
-int CAIManager::OnHaltOrder(uint32_t team_name) {
-  if (!TeamOrderUsable(team_name, -1, "halt order")) return 3;
-  NoteStandIn("CAIManager::OnHaltOrder");
-  return 3;
-}
-
-int CAIManager::OnReviveTeam(uint32_t team_name) {
-  if (!TeamOrderUsable(team_name, -1, "revive order")) return 3;
-  NoteStandIn("CAIManager::OnReviveTeam");
-  return 3;
-}
-
-int CAIManager::OnPlaceTeam(uint32_t team_name, const Vector3& point, const Vector3& facing) {
-  if (!Finite(point) || !Finite(facing) || !TeamOrderUsable(team_name, -1, "place order")) return 3;
-  NoteStandIn("CAIManager::OnPlaceTeam");
-  return 3;
-}
-
-int CAIManager::OnReloadOrder(uint32_t team_name) {
-  if (!TeamOrderUsable(team_name, -1, "reload order")) return 3;
-  NoteStandIn("CAIManager::OnReloadOrder");
-  return 3;
 }
 
 int CAIManager::OnRegroupOrder(uint32_t team_name, bool split) {

@@ -381,6 +381,7 @@ uint32_t CAISoldier::GetSyncChecksum() const {
   uint32_t sum = CAIActor::GetSyncChecksum();
   // Flag B bits 2 and 3 stay out.
   sum ^= flag_a ^ (flag_b & ~0xCu);
+  sum ^= voice.GetChecksum();
   sum ^= VectorSumBits(last_lookup) ^ VectorSumBits(nav_offset) ^ VectorSumBits(action_vector) ^
          VectorSumBits(stand_point) ^ VectorSumBits(aim_target) ^ VectorSumBits(fire_point_offset) ^
          VectorSumBits(view_direction) ^ VectorSumBits(view_position);
@@ -413,6 +414,7 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
   if (!CAIActor::SerializeActor(stream, pass)) return false;
   if (!sight.Serialize(stream, pass)) return false;
   if (!hand_signals.Serialize(stream, pass)) return false;
+  if (!voice.Serialize(stream, pass)) return false;
   if (pass == 2) {
     CActorHandle::Write(stream, team_handle);
     WriteObjectRef(stream, linked_object);

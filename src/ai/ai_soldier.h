@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_voice.h"
 #include "ai/hand_signals.h"
 #include "core/containers/list.h"
 #include "core/math/math_types.h"
@@ -59,6 +60,8 @@ enum AISoldierFlagA : uint32_t {
   kSoldierBulletNear = 1u << 4,
   kSoldierCarried = 1u << 6,
   kSoldierBusy = 1u << 8,
+  // The soldier is muted: its lines carry only their gestures.
+  kSoldierMuted = 1u << 11,
   kSoldierTargetsAnyone = 1u << 9,
   kSoldierSelfPreservationAllowed = 1u << 15,
   kSoldierSettleAllowed = 1u << 17,
@@ -254,6 +257,8 @@ class CAISoldier : public CAIActor {
   // Every condition of the update's weapon-settle step holds.
   bool ShouldSettleWeapon() const;
   void StepScanner(float dt);
+  // Points the scanner at the point: the soldier turns to look at it.
+  void ScanTowards(const Vector3& point);
   // The ammunition percentage of the last report (integer).
   int32_t ammo_percent = 100;
   uint32_t last_ammo_event = 0;
@@ -334,12 +339,12 @@ class CAISoldier : public CAIActor {
   // queued.
   bool StepAwayFromLowWall(const Vector3& fallen_at);
 
-  // The voice record's line (least): the line it plays and how long for.
-  uint32_t voice_line = 0;
-  float voice_time = 0.0f;
-  bool IsSpeaking() const { return voice_time > 0.0f; }
-  void UpdateVoice(float dt);
-  void StopVoiceLine();
+  // The soldier's voice record: the lines it is to speak and the one it
+  // speaks.
+  CAIVoice voice{this};
+  bool IsSpeaking() const;
+  void UpdateVoice(float dt) { voice.Update(dt); }
+  void StopVoiceLine() { voice.StopLine(); }
   // The character's look direction and the aim direction last asked for.
   Vector3 aim_direction{0.0f, 0.0f, 1.0f};
   // The soldier's own voice-line timers (line hash and seconds it has run).

@@ -3,6 +3,7 @@
 // draws and self-preservation. Every random draw is on the AI's generator
 // of the game random, whose state the consoles of a network game compare,
 // so the order and number of draws are fixed.
+#include <cfloat>
 #include <algorithm>
 #include <cmath>
 
@@ -94,21 +95,7 @@ void CAISoldier::UpdateVOLineTimers(uint32_t line, float dt) {
   CVOManager::Get().UpdateVOLineTimers(core, line);
 }
 
-void CAISoldier::UpdateVoice(float dt) {
-  // The voice record's least: the line it plays runs out.
-  if (voice_time > 0.0f) {
-    voice_time -= dt;
-    if (voice_time <= 0.0f) {
-      voice_time = 0.0f;
-      voice_line = 0;
-    }
-  }
-}
-
-void CAISoldier::StopVoiceLine() {
-  voice_line = 0;
-  voice_time = 0.0f;
-}
+bool CAISoldier::IsSpeaking() const { return voice.IsSpeaking(FLT_MAX); }
 
 void CAISoldier::Update(float dt) {
   // 1.
@@ -274,6 +261,14 @@ void CAISoldier::StepScanner(float dt) {
   // range; its sweeps and the scan record come with the scanner.
   NoteStandIn("CAISoldierScanner::Update");
   (void)dt;
+}
+
+void CAISoldier::ScanTowards(const Vector3& point) {
+  // The scanner's least: the body turns towards the point; the scan
+  // record's sweep comes with the scanner.
+  NoteStandIn("CAISoldierScanner::ScanTowards");
+  const Vector3 at = GetPosition();
+  TurnToDirection(Vector3{point.x - at.x, 0.0f, point.z - at.z});
 }
 
 void CAISoldier::SetViewCone(float cosine, const Vector3& target, bool caller_flag) {

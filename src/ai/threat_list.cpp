@@ -349,11 +349,8 @@ void CAIThreatList::Update(float dt, bool force_scan, bool mark_forced) {
   // Re-sort only when an entry behind the head beats it.
   entries_.ResortIfHeadBeaten();
 
-  if (GetPrimaryTarget() != nullptr && owner_->AsSoldier() != nullptr) {
-    // The voice record's alert of the nearby teams comes with the soldier's
-    // voice record.
-    NoteStandIn("CAIVoice::AlertNearbyTeams");
-  }
+  if (GetPrimaryTarget() != nullptr && owner_->AsSoldier() != nullptr)
+    static_cast<CAISoldier*>(owner_->AsSoldier())->voice.AlertNearbyTeams();
 }
 
 void CAIThreatList::ForceUpdate(const Vector3& point, const Vector3& direction) {

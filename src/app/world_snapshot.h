@@ -20,7 +20,8 @@
 //   their hand signals, the team moves in formation their whole request
 //   and state, the soldier fire actions their whole request and state, the
 //   team line-of-sight and reload actions their own fields, the static posts
-//   and path walkers their watch triggers and point cursors; the earlier
+//   and path walkers their watch triggers and point cursors, the soldiers
+//   their voice records and the grenade throws their request; the earlier
 //   "SBOC", "SBOB", "SBOA", "SBOS" and "SBO2" to "SBO9" are refused)
 //   difficulty 8, id width 8 (BitsForValue of the highest id), object count 32,
 //   highest id 32

@@ -22,6 +22,8 @@ class CVOManager {
   // A voice-over message arrived. Until the lines are played the manager
   // keeps count of the events and the last one.
   int OnVOMessage(CMessage& message);
+  // The priority of an event's line.
+  static constexpr float kEventLinePriority = 5.0f;
   uint32_t events_heard = 0;
   uint32_t last_event = 0;
   uint32_t last_speaker = 0;

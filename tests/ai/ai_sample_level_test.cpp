@@ -108,8 +108,9 @@ TEST_F(AISampleLevelTest, ASnapshotWithATeamAndRunningActionsReadsIntoAFreshLeve
   CAIManager::Get().AddSoldierToTeam(soldier, kAlpha, true, false, true);
   CAITeam* team = CAIManager::Get().FindTeamByName(kAlpha);
   ASSERT_NE(team, nullptr);
-  CAITeamTurnActionRequest turn(team, Vector3{1, 0, 0});
-  const CAIActionHandle turn_handle = CAITeamTurnAction::Queue(turn);
+  // A team action that runs the base life cycle stays running.
+  CAITeamShuffleActionRequest turn(team);
+  const CAIActionHandle turn_handle = CAITeamShuffleAction::Queue(turn);
   ASSERT_EQ(team->AddAction(turn_handle, kChannelKindCode, nullptr, false), 0);
   CAIActionHandle move_handle;
   {
@@ -124,7 +125,7 @@ TEST_F(AISampleLevelTest, ASnapshotWithATeamAndRunningActionsReadsIntoAFreshLeve
   for (int frame = 0; frame < 5; ++frame) Frame(33);
   ASSERT_NE(CAIActionManager::Get().Find(turn_handle), nullptr);
   EXPECT_TRUE(CAIActionManager::Get().Find(move_handle)->HasFlag(kActionStarted));
-  EXPECT_TRUE(Logged("stand-in: CAITeamTurnAction::Start"));
+  EXPECT_TRUE(Logged("stand-in: CAITeamShuffleAction::Start"));
   const uint32_t checksum = CAIManager::Get().ComputeChecksum();
 
   // The bytes outlive the level's memory.

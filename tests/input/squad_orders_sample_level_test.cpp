@@ -141,12 +141,13 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
   Press("CANCEL");
   EXPECT_GE(AppendedTurn("cancel", 6), turn) << TurnLines();
 
-  // X fires, Y takes cover, the right shoulder faces the view.
+  // X fires, the right shoulder faces the view, Y takes cover (last: the
+  // team refuses other orders while it takes cover, which nothing cancels).
   const struct {
     const char* input;
     const char* order;
     int kind;
-  } orders[] = {{"X", "fire", 2}, {"Y", "take cover", 5}, {"XTRA0", "face", 9}};
+  } orders[] = {{"X", "fire", 2}, {"XTRA0", "face", 9}, {"Y", "take cover", 5}};
   for (const auto& o : orders) {
     Press(o.input);
     for (int frame = 0; frame < 20; ++frame) Frame(33);

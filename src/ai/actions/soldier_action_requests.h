@@ -123,7 +123,23 @@ class CAISoldierSelfPreservationActionRequest : public CAIActionRequest {
 AI_BASE_REQUEST(CAISoldierCoverWindowActionRequest);
 AI_BASE_REQUEST(CAISoldierEndFireActionRequest);
 AI_BASE_REQUEST(CAISoldierEnterExitVehicleActionRequest);
-AI_BASE_REQUEST(CAISoldierGrenadeActionRequest);
+// The request of a soldier's grenade throw: the throw vector (from the
+// thrower towards the target), the release point and velocity of the
+// player's cursor, the standard-release option, the release side and the
+// grenade kind.
+class CAISoldierGrenadeActionRequest : public CAIActionRequest {
+ public:
+  using CAIActionRequest::CAIActionRequest;
+  CAISoldierGrenadeActionRequest() = default;
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  Vector3 throw_vector{0.0f, 0.0f, 0.0f};
+  Vector3 release{0.0f, 0.0f, 0.0f};
+  Vector3 velocity{0.0f, 0.0f, 0.0f};
+  uint8_t option = 0;
+  uint32_t value = 0;
+  int32_t grenade_kind = 0;
+};
 AI_BASE_REQUEST(CAISoldierMapActionRequest);
 AI_BASE_REQUEST(CAISoldierUseCoverActionRequest);
 AI_BASE_REQUEST(CAICivilianFollowActionRequest);

@@ -11,6 +11,7 @@
 #include "ai/actions/team_move_formation_action.h"
 #include "ai/actions/team_reload_action.h"
 #include "ai/actions/team_take_cover_action.h"
+#include "ai/actions/team_turn_action.h"
 
 class CAITeamAnimAction final : public TAIAction<CAITeamAnimAction, CAITeamAnimActionRequest, 97> {
  public:
@@ -82,10 +83,6 @@ class CAITeamStackAction final : public TAIAction<CAITeamStackAction, CAITeamSta
 };
 
 
-class CAITeamTurnAction final : public TAIAction<CAITeamTurnAction, CAITeamTurnActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamTurnAction";
-};
 
 class CAIBuddyTeamDragAction final
     : public TAIAction<CAIBuddyTeamDragAction, CAIBuddyTeamDragActionRequest, 97> {

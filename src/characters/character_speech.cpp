@@ -1,0 +1,49 @@
+#include "characters/character_speech.h"
+
+#include <vector>
+
+#include "core/debug/stand_in.h"
+
+namespace {
+
+std::vector<LipSyncEntry>& Tracks() {
+  static std::vector<LipSyncEntry> tracks;
+  return tracks;
+}
+
+}  // namespace
+
+const char* GetSpeakerName(const CGameObject* character) {
+  (void)character;
+  // Character records carry no voice yet: every character speaks with the
+  // one sample voice.
+  NoteStandIn("CHuman::GetSpeakerName");
+  return "soldier";
+}
+
+const LipSyncEntry* FindLipSyncTrack(uint32_t line_hash) {
+  std::vector<LipSyncEntry>& tracks = Tracks();
+  if (tracks.empty()) {
+    NoteStandIn("FindLipSyncTrack");
+    static LipSyncEntry plain;
+    plain = LipSyncEntry{};
+    plain.line_hash = line_hash;
+    plain.from_face_data = false;
+    return &plain;
+  }
+  for (const LipSyncEntry& entry : tracks) {
+    if (entry.line_hash == line_hash) return &entry;
+  }
+  return nullptr;
+}
+
+void AddLipSyncTrack(const LipSyncEntry& entry) { Tracks().push_back(entry); }
+
+void ClearLipSyncTracks() { Tracks().clear(); }
+
+void StartFaceAnimation(CGameObject* character, uint32_t line_hash, float offset) {
+  (void)character;
+  (void)line_hash;
+  (void)offset;
+  NoteStandIn("CHuman::StartFaceAnimation");
+}
