@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/level/sample_mission_names.h"
 #include "core/text/crc_string.h"
 #include "script/level_triggers.h"
 #include "script/logical_expressions.h"
@@ -71,7 +72,9 @@ TEST(MissionSourceTest, TheDumpCompilesToTheSameBytes) {
   ASSERT_TRUE(file);
   std::stringstream text;
   text << file.rdbuf();
-  const std::vector<MissionChunk> chunks = Compile(text.str() + "box Character c target x yaw 30 word 7\n");
+  // The data tool codes the spawn count limits before it compiles.
+  const std::string coded = EncodeMissionCountLimits(text.str(), CrcStringConst("outpost"));
+  const std::vector<MissionChunk> chunks = Compile(coded + "box Character c target x yaw 30 word 7\n");
   ASSERT_GE(chunks.size(), 10u);
   const std::string dump = DumpMissionChunks(chunks);
   const std::vector<MissionChunk> again = Compile(dump);

@@ -92,7 +92,8 @@ void CMoveAlongPath::Serialize(CBitStream& stream, int pass) {
     point_index_ = static_cast<int32_t>(stream.ReadBits(8));
     // A point the path does not have (or the -1 before the first point)
     // starts the walk again.
-    if (point_index_ >= point_count_) point_index_ = -1;
+    const CWaypointPath* path = CScriptManager::Get().FindPath(path_name_);
+    if (point_index_ >= (path != nullptr ? path->WaypointCount() : 0)) point_index_ = -1;
   }
 }
 
@@ -102,7 +103,8 @@ bool CMoveAlongPath::OnActivate() {
   if (path_ == nullptr)
     LOG_WARN(kLog, "path walker 0x%08X: its Path 0x%08X names no waypoint path; it stays idle", NameHash(),
              path_name_);
-  point_index_ = -1;
+  // Run again after a load, the activation keeps the saved point.
+  if (!CScriptManager::Get().PostLoadListRunning()) point_index_ = -1;
   point_count_ = path_ != nullptr ? path_->WaypointCount() : 0;
   new_id_ = FindScriptIdByName(new_script_);
   finished_id_ = FindScriptIdByName(finished_script_);

@@ -132,7 +132,8 @@ void CStatic::ResolveTargetMode() {
 bool CStatic::OnActivate() {
   CNPCCombatBehavior::OnActivate();
   ResolveTargetMode();
-  point_cursor_ = -1;
+  // Run again after a load, the activation keeps the saved cursor.
+  if (!CScriptManager::Get().PostLoadListRunning()) point_cursor_ = -1;
   point_count_ = 0;
   return true;
 }

@@ -83,8 +83,18 @@ TEST_F(SoldierFireSampleLevelTest, TheConsolesTeamFireHasTheTeamFireBurstsStagge
   });
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Delta -5.5 1.5 -5"));
+  // The fire actions start once the team's line-of-sight plan is ready:
+  // every member has reported its spot (a start refused before that still
+  // marks the action as asked to start).
+  const auto all_started = [&] {
+    const std::vector<CAISoldierFireAction*> running = FireActions(team);
+    if (running.empty()) return false;
+    for (CAISoldierFireAction* fire : running)
+      if (!fire->HasFlag(kActionStarted)) return false;
+    return true;
+  };
   Frame(33);
-  Frame(33);
+  for (int frame = 0; frame < 90 && !(team->IsLOSPlanReady() && all_started()); ++frame) Frame(33);
   const std::vector<CAISoldierFireAction*> fires = FireActions(team);
   ASSERT_FALSE(fires.empty()) << LogText();
   for (CAISoldierFireAction* fire : fires) {
