@@ -2,8 +2,9 @@
 // records: the encounter is defined from its record and waits on the gate's
 // trigger, the limit is decoded, the gate's alarm is raised from the
 // console, the group's hold order reaches the group manager, the encounter
-// switches on and its two Axis soldiers come in at the gate node, and the
-// third is left to its group's AI.
+// switches on and its two Axis soldiers come in at the gate node, where the
+// second mans its post on the line (its group's AI record, waiting on the
+// gate while the unit was not yet in the world, leaves it to the post).
 #include "shell/program_run_support.h"
 
 namespace {
@@ -27,7 +28,7 @@ TEST(SpawnProgramRunTest, TheGateAlarmBringsTheAxisInAndTheirGroupHolds) {
                                   "encounter D632E8B8 switched on",
                                   "spawned: core 0FBC65A3 at node 5F568DD5",
                                   "spawned: core 0B7D7814 at node 5F568DD5",
-                                  "unit 0x0B7D7814 goes to its group AI",
+                                  "post 0xF085837B manned by 0x0B7D7814",
                                   "1 behaviours",
                                   "encounter 0xD632E8B8 pool 0 weight 1-5 activated, on, 2 alive",
                                   "state Shell entered",
