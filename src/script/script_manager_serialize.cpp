@@ -122,7 +122,15 @@ bool CScriptManager::SerializeExpressionTable(CBitStream& stream, int pass) {
       break;
     }
     CExpression* expression = nullptr;
-    if (CSerializable* existing = CSerializable::FindById(id)) {
+    // Only the level's own objects keep their ids across a save; above the
+    // highest of them the fresh level's id may belong to something else it
+    // made since, and the saved expression is then made again under its id.
+    CSerializable* existing = CSerializable::FindById(id);
+    if (existing != nullptr && id > CSerializable::MarkedHighestId()) {
+      const CExpression* same = dynamic_cast<CExpression*>(existing);
+      if (same == nullptr || same->GetType() != type) existing = nullptr;
+    }
+    if (existing != nullptr) {
       // An expression of the loaded level: it must be the one saved.
       expression = dynamic_cast<CExpression*>(existing);
       if (expression == nullptr || expression->GetType() != type) {
