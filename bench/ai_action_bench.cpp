@@ -11,27 +11,19 @@
 #include "ai/ai_soldier.h"
 #include "core/debug/log.h"
 #include "world/game_object.h"
+#include "placed_ai_soldier.h"
 
 namespace {
 
 constexpr int kActors = 64;
 constexpr int kActions = 100;
 
-struct Placed {
-  Placed() {
-    soldier.SetUnit(&unit);
-    soldier.Init(0);
-  }
-  CGameObject unit;
-  CAISoldier soldier;
-};
-
 void BM_AIQueueAddStepAndUpdate(benchmark::State& state) {
   SetLogLevel(LogLevel::Off);
   CAIActionManager& table = CAIActionManager::Get();
   table.ResetForLevel();
-  std::vector<std::unique_ptr<Placed>> actors;
-  for (int i = 0; i < kActors; ++i) actors.push_back(std::make_unique<Placed>());
+  std::vector<std::unique_ptr<PlacedAISoldier>> actors;
+  for (int i = 0; i < kActors; ++i) actors.push_back(std::make_unique<PlacedAISoldier>());
   for (auto _ : state) {
     for (int i = 0; i < kActions; ++i) {
       CAISoldier& soldier = actors[static_cast<size_t>(i % kActors)]->soldier;

@@ -12,29 +12,21 @@
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "world/game_object.h"
+#include "placed_ai_soldier.h"
 
 namespace {
 
 constexpr int kSoldiers = 5;
-
-struct Placed {
-  Placed() {
-    soldier.SetUnit(&unit);
-    soldier.Init(0);
-  }
-  CGameObject unit;
-  CAISoldier soldier;
-};
 
 void BM_FireUpdatesOfFiveSoldiers(benchmark::State& state) {
   SetLogLevel(LogLevel::Off);
   CAIManager::Get().TeardownLevel();
   CAIActionManager& table = CAIActionManager::Get();
   table.ResetForLevel();
-  std::vector<std::unique_ptr<Placed>> soldiers;
+  std::vector<std::unique_ptr<PlacedAISoldier>> soldiers;
   std::vector<CAISoldierFireAction*> fires;
   for (int i = 0; i < kSoldiers; ++i) {
-    soldiers.push_back(std::make_unique<Placed>());
+    soldiers.push_back(std::make_unique<PlacedAISoldier>());
     CAISoldier& soldier = soldiers.back()->soldier;
     CAIManager::Get().AddSoldierToTeam(&soldier, CrcStringConst("Bench"), true, false, true);
     soldier.GetUnit()->SetPosition(Vector3{static_cast<float>(i), 0.0f, 0.0f});

@@ -12,27 +12,19 @@
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "world/game_object.h"
+#include "placed_ai_soldier.h"
 
 namespace {
 
-struct Placed {
-  Placed() {
-    soldier.SetUnit(&unit);
-    soldier.Init(0);
-  }
-  CGameObject unit;
-  CAISoldier soldier;
-};
-
 // Teams of `size` soldiers named T0, T1, ... with buddy teams.
-std::vector<CAITeam*> MakeTeams(std::vector<std::unique_ptr<Placed>>& soldiers, int teams, int size) {
+std::vector<CAITeam*> MakeTeams(std::vector<std::unique_ptr<PlacedAISoldier>>& soldiers, int teams, int size) {
   CAIManager& ai = CAIManager::Get();
   ai.TeardownLevel();
   std::vector<CAITeam*> made;
   for (int t = 0; t < teams; ++t) {
     const uint32_t name = CrcString(0, ("T" + std::to_string(t)).c_str());
     for (int i = 0; i < size; ++i) {
-      soldiers.push_back(std::make_unique<Placed>());
+      soldiers.push_back(std::make_unique<PlacedAISoldier>());
       ai.AddSoldierToTeam(&soldiers.back()->soldier, name, true, false, true);
     }
     made.push_back(ai.FindTeamByName(name));
@@ -42,7 +34,7 @@ std::vector<CAITeam*> MakeTeams(std::vector<std::unique_ptr<Placed>>& soldiers, 
 
 void BM_SplitAndMergeTeamOfFour(benchmark::State& state) {
   SetLogLevel(LogLevel::Off);
-  std::vector<std::unique_ptr<Placed>> soldiers;
+  std::vector<std::unique_ptr<PlacedAISoldier>> soldiers;
   CAITeam* team = MakeTeams(soldiers, 1, 4).front();
   for (auto _ : state) {
     benchmark::DoNotOptimize(team->SplitIntoBuddyTeams(true));
@@ -54,7 +46,7 @@ BENCHMARK(BM_SplitAndMergeTeamOfFour);
 
 void BM_TeamAllAndAnyTestsOverEightTeams(benchmark::State& state) {
   SetLogLevel(LogLevel::Off);
-  std::vector<std::unique_ptr<Placed>> soldiers;
+  std::vector<std::unique_ptr<PlacedAISoldier>> soldiers;
   std::vector<CAITeam*> teams = MakeTeams(soldiers, 8, 5);
   for (auto _ : state) {
     int answers = 0;

@@ -17,19 +17,11 @@
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "world/game_object.h"
+#include "placed_ai_soldier.h"
 
 namespace {
 
 constexpr int kMembers = 5;
-
-struct Placed {
-  Placed() {
-    soldier.SetUnit(&unit);
-    soldier.Init(0);
-  }
-  CGameObject unit;
-  CAISoldier soldier;
-};
 
 void BM_FiveMemberTeamFireStart(benchmark::State& state) {
   SetLogLevel(LogLevel::Off);
@@ -40,10 +32,10 @@ void BM_FiveMemberTeamFireStart(benchmark::State& state) {
   const uint32_t alpha = CrcStringConst("Alpha");
   auto squad = std::make_unique<CAISquad>(CrcStringConst("Allies"));
   CAITeam* team = ai.CreateTeam(0, alpha, CrcString(alpha, "_BT0"), CrcString(alpha, "_BT1"), squad.get());
-  std::vector<std::unique_ptr<Placed>> members;
+  std::vector<std::unique_ptr<PlacedAISoldier>> members;
   CAIPositionRecord slots[CAITeamFireActionRequest::kRecords];
   for (int slot = 0; slot < kMembers; ++slot) {
-    members.push_back(std::make_unique<Placed>());
+    members.push_back(std::make_unique<PlacedAISoldier>());
     CAISoldier& soldier = members.back()->soldier;
     soldier.fire_team_slot = slot;
     soldier.GetUnit()->SetPosition(Vector3{static_cast<float>(slot), 0.0f, 0.0f});

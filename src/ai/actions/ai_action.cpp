@@ -41,6 +41,11 @@ bool CAIAction::InitFromRequest(const CAIActionRequest& request) {
 
 CAIActor* CAIAction::GetOwnerTeam() const { return CActorHandle::Resolve(owner_team); }
 
+CAITeam* CAIAction::GetOwnerAITeam() const {
+  CAIActor* owner = GetOwnerTeam();
+  return owner != nullptr ? owner->AsTeam() : nullptr;
+}
+
 CAIActor* CAIAction::GetOwnerActor() const {
   if (CAIActor* team = GetOwnerTeam()) return team;
   return owner_unit != nullptr ? owner_unit->GetAIActor() : nullptr;

@@ -12,6 +12,7 @@
 
 class CAIActionRequest;
 class CAIActor;
+class CAITeam;
 struct VornCamera;
 class CAIFormation;
 class CBitStream;
@@ -127,6 +128,8 @@ class CAIAction {
   // actor; null when neither exists.
   CAIActor* GetOwnerActor() const;
   CAIActor* GetOwnerTeam() const;
+  // The owner team as a team; null when it does not resolve or is no team.
+  CAITeam* GetOwnerAITeam() const;
   CAIActor* GetOwnerSoldier() const;
   CAIActor* GetOwnerVehicle() const;
   // Puts the child in front of the child list, makes this its parent and

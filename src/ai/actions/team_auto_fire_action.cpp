@@ -34,10 +34,6 @@ constexpr uint32_t kFireTargeted = 0x20000 | 0x40000;
 // The soldiers' marks of a team under an automatic fire order.
 constexpr uint32_t kAutoFireMarks = 0x80 | 0x8000;
 
-CAITeam* OwnerTeam(const CAIAction* action) {
-  CAIActor* owner = action->GetOwnerTeam();
-  return owner != nullptr ? owner->AsTeam() : nullptr;
-}
 
 Vector3 EntryVector(const CAITeamAutoFireActionRequest::Member& entry, int first) {
   return Vector3{entry.values[first], entry.values[first + 1], entry.values[first + 2]};
@@ -70,17 +66,17 @@ void ForEveryTeamSoldier(CAITeam* team, Visit visit) {
 
 bool CAITeamAutoFireAction::Setup() {
   queued_fire = CAIActionHandle::None();
-  if (CAITeam* team = OwnerTeam(this)) team->SetBuddyFlag16(true);
+  if (CAITeam* team = GetOwnerAITeam()) team->SetBuddyFlag16(true);
   return true;
 }
 
 void CAITeamAutoFireAction::OnFinish(int interrupted) {
   (void)interrupted;
-  if (CAITeam* team = OwnerTeam(this)) team->SetBuddyFlag16(false);
+  if (CAITeam* team = GetOwnerAITeam()) team->SetBuddyFlag16(false);
 }
 
 CAISoldier* CAITeamAutoFireAction::FindMemberNearProbe(const Vector3& start, const Vector3& direction) {
-  CAITeam* team = OwnerTeam(this);
+  CAITeam* team = GetOwnerAITeam();
   if (team == nullptr) return nullptr;
   bool clear = true;
   Vector3 end;
@@ -109,7 +105,7 @@ CAISoldier* CAITeamAutoFireAction::FindMemberNearProbe(const Vector3& start, con
 
 bool CAITeamAutoFireAction::Start() {
   CAIAction::Start();
-  CAITeam* team = OwnerTeam(this);
+  CAITeam* team = GetOwnerAITeam();
   if (team == nullptr || team->IsIncapacitated()) {
     Finish(kFinishNormal);
     return true;

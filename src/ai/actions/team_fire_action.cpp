@@ -51,10 +51,6 @@ CAISoldier* SoldierOf(CGameObject* unit) {
   return actor != nullptr ? static_cast<CAISoldier*>(actor) : nullptr;
 }
 
-CAITeam* OwnerTeamOf(const CAIAction* action) {
-  CAIActor* owner = action->GetOwnerTeam();
-  return owner != nullptr ? owner->AsTeam() : nullptr;
-}
 
 // The exposure of a point against the member's primary threat.
 int32_t FirePointExposure(const CAISoldier* member, const Vector3& point) {
@@ -84,7 +80,7 @@ bool CAITeamFireAction::Setup() {
   saved_float = 0.0f;
   state = kInitialised;
   for (Vector3& point : fire_points) point = Vector3{0.0f, 0.0f, 0.0f};
-  if (CAITeam* team = OwnerTeamOf(this)) team->SetBuddyFlag16(true);
+  if (CAITeam* team = GetOwnerAITeam()) team->SetBuddyFlag16(true);
   return true;
 }
 
@@ -282,7 +278,7 @@ void CAITeamFireAction::PlaceCornerFire(CAITeam* team, CAISoldier* member, int s
 
 bool CAITeamFireAction::Start() {
   CAIAction::Start();
-  CAITeam* team = OwnerTeamOf(this);
+  CAITeam* team = GetOwnerAITeam();
   CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
   if (leader == nullptr) {
     Finish(kFinishNormal);
@@ -386,7 +382,7 @@ bool CAITeamFireAction::Start() {
 
 bool CAITeamFireAction::Update(float dt) {
   if (!CAIAction::Update(dt)) return false;
-  CAITeam* team = OwnerTeamOf(this);
+  CAITeam* team = GetOwnerAITeam();
   if (team == nullptr) return true;
   const uint32_t options = GetRequest().options;
   CAIActionManager& table = CAIActionManager::Get();
@@ -427,7 +423,7 @@ bool CAITeamFireAction::Update(float dt) {
 }
 
 void CAITeamFireAction::OnFinish(int) {
-  CAITeam* team = OwnerTeamOf(this);
+  CAITeam* team = GetOwnerAITeam();
   if (team == nullptr) return;
   team->SetBuddyFlag16(false);
   team->gunner_target = nullptr;

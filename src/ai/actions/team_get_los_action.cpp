@@ -34,10 +34,6 @@ constexpr uint32_t kMemberAlways = 0x40;       // bit 6, always set
 constexpr uint32_t kMemberUnderFire = 0x4000;  // the target is under fire
 constexpr uint32_t kMemberOfTeam = 0x8000;
 
-CAITeam* OwnerTeamOf(const CAIAction* action) {
-  CAIActor* owner = action->GetOwnerTeam();
-  return owner != nullptr ? owner->AsTeam() : nullptr;
-}
 
 Vector3 Add(const Vector3& a, const Vector3& b) { return Vector3{a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector3 Sub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -80,7 +76,7 @@ bool CAITeamGetLOSAction::Setup() {
     report.reported = 0;
   }
   if (request_.HasOption(Request::kMarkTeamBusy)) {
-    if (CAITeam* team = OwnerTeamOf(this)) team->actor_flags |= kTeamBusy;
+    if (CAITeam* team = GetOwnerAITeam()) team->actor_flags |= kTeamBusy;
   }
   return true;
 }
@@ -89,7 +85,7 @@ bool CAITeamGetLOSAction::Start() {
   const bool first = IsFirstStart();
   CAIAction::Start();
   if (!first) return true;
-  CAITeam* team = OwnerTeamOf(this);
+  CAITeam* team = GetOwnerAITeam();
   if (team != nullptr) QueueMembers(team);
   if (children.IsEmpty()) Finish(kFinishNormal);
   return true;
@@ -260,7 +256,7 @@ bool CAITeamGetLOSAction::Update(float dt) {
   }
   if ((state & kPlanRun) == 0) {
     if (request_.HasOption(Request::kRunPlan) && plan.ready == 0) {
-      CAITeam* team = OwnerTeamOf(this);
+      CAITeam* team = GetOwnerAITeam();
       plan.Recompute(team, request_.point, request_.formation);
       plan.elapsed = 0.0f;
       LOG_DEBUG("ai", "team get-LOS: team %08X has its line-of-sight plan",
@@ -273,7 +269,7 @@ bool CAITeamGetLOSAction::Update(float dt) {
 }
 
 void CAITeamGetLOSAction::OnFinish(int) {
-  if (CAITeam* team = OwnerTeamOf(this)) team->actor_flags &= ~kTeamBusy;
+  if (CAITeam* team = GetOwnerAITeam()) team->actor_flags &= ~kTeamBusy;
 }
 
 bool CAITeamGetLOSAction::AcceptsMember(CGameObject* unit) {

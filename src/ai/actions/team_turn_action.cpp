@@ -9,11 +9,6 @@
 
 namespace {
 
-CAITeam* OwnerTeamOf(const CAIAction& action) {
-  CAIActor* owner = action.GetOwnerTeam();
-  return owner != nullptr ? owner->AsTeam() : nullptr;
-}
-
 // Calls `visit(index, soldier)` for the members with an AI soldier, at most
 // the first five of the member list.
 template <class Visit>
@@ -31,7 +26,7 @@ void ForEachTurnMember(CAITeam* team, Visit visit) {
 
 bool CAITeamTurnAction::Setup() {
   for (float& delay : delays) delay = 0.0f;
-  CAITeam* team = OwnerTeamOf(*this);
+  CAITeam* team = GetOwnerAITeam();
   if (team == nullptr) return true;
   ForEachTurnMember(team, [this](int index, CAISoldier& soldier) { delays[index] = soldier.GetStaggerDelay(); });
   return true;
@@ -39,7 +34,7 @@ bool CAITeamTurnAction::Setup() {
 
 bool CAITeamTurnAction::Update(float dt) {
   if (!CAIAction::Update(dt)) return false;
-  CAITeam* team = OwnerTeamOf(*this);
+  CAITeam* team = GetOwnerAITeam();
   if (team == nullptr || team->members.IsEmpty()) {
     Finish(kFinishNormal);
     return true;
@@ -59,7 +54,7 @@ bool CAITeamTurnAction::Update(float dt) {
 }
 
 bool CAITeamTurnAction::Finish(int interrupted) {
-  CAITeam* team = OwnerTeamOf(*this);
+  CAITeam* team = GetOwnerAITeam();
   if (team != nullptr) {
     bool walking = false;
     team->ForEachMemberSoldier([&walking](CAIActor* member) {
