@@ -130,6 +130,14 @@ class CAIActor : public CSerializable {
     (void)aim_point;
     (void)shooter;
   }
+  // Being fired on from near the point by a shooter the actor does not see:
+  // `area` is the target record handed on to the reaction. Nothing in the
+  // base.
+  virtual void ReactToFire(uint32_t word, const Vector3& point, const Matrix44& area) {
+    (void)word;
+    (void)point;
+    (void)area;
+  }
   // Some unfinished, not yielding action answers BlocksMoveOrder.
   virtual bool HasMoveBlockingAction() const;
   virtual float GetThreatDistanceCost(const Vector3& a, const Vector3& b);

@@ -186,6 +186,9 @@ class CAIManager {
   // Queues the team halt on the team (or buddy team), channel 96; nothing
   // for null.
   void QueueTeamHalt(CAITeam* actor);
+  // Every able soldier that attends to the character lets go of it (its
+  // claim cleared); answers how many did.
+  int ClearSoldierClaim(const CGameObject* character);
   // The team (index < 0) or its buddy team of the index (0 or 1); null for
   // any other index or a missing buddy team.
   static CAITeam* CommandedActor(CAITeam* team, int32_t buddy_index);

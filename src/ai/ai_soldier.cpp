@@ -308,7 +308,14 @@ CAITeam* CAISoldier::GetTeam() const { return CActorHandle::Resolve(team_handle)
 
 void CAISoldier::SetTeamHandle(uint32_t handle) {
   team_handle = handle;
+  if (handle != 0) former_team_handle = 0;
   team_distance_timer = 0.0f;
+}
+
+bool CAISoldier::BelongsTo(const CAITeam* team) const {
+  if (team == nullptr) return false;
+  if (GetTeam() == team) return true;
+  return team_handle == 0 && former_team_handle != 0 && CActorHandle::Resolve(former_team_handle) == team;
 }
 
 int CAISoldier::SlotOrderIndex(int32_t slot) { return slot >= 0 && slot < 6 ? kSlotOrderIndex[slot] : -1; }
@@ -419,6 +426,7 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
     CActorHandle::Write(stream, team_handle);
     WriteObjectRef(stream, linked_object);
     WriteObjectRef(stream, dynamic_cast<CGameObject*>(CSerializable::FindById(pending_attacker_id)));
+    CActorHandle::Write(stream, former_team_handle);
   } else if (pass == 3) {
     team_handle = 0;
     CActorHandle::Read(stream, team_handle);
@@ -427,6 +435,8 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
     linked_object = ReadObjectRefAs<CGameObject>(stream);
     const CGameObject* attacker = ReadObjectRefAs<CGameObject>(stream);
     pending_attacker_id = attacker != nullptr ? CSerializable::GetId(attacker) : 0;
+    former_team_handle = 0;
+    CActorHandle::Read(stream, former_team_handle);
   } else if (pass == 4) {
     stream.WriteBits(flag_a, 32);
     stream.WriteBits(flag_b, 32);
@@ -491,6 +501,9 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
     stream.WriteBool(carry_flag);
     stream.WriteFloat(scan_factor);
     stream.WriteFloat(sight.fov_cosine);
+    stream.WriteBool(has_stance_value);
+    if (has_stance_value) stream.WriteFloat(stance_value);
+    stream.WriteBits(claim_id, 32);
   } else if (pass == 5) {
     return ReadValues(stream);
   }
@@ -595,6 +608,16 @@ bool CAISoldier::ReadValues(CBitStream& stream) {
   carry_flag = stream.ReadBool();
   scan_factor = stream.ReadFloat();
   sight.fov_cosine = stream.ReadFloat();
+  if (StreamBitsLeft(stream) < 1) return refuse("a soldier's stance value");
+  has_stance_value = stream.ReadBool();
+  stance_value = 0.0f;
+  if (has_stance_value) {
+    if (StreamBitsLeft(stream) < 32) return refuse("a soldier's stance value");
+    stance_value = stream.ReadFloat();
+    if (!std::isfinite(stance_value)) return refuse("a soldier's stance value");
+  }
+  if (StreamBitsLeft(stream) < 32) return refuse("a soldier's claim");
+  claim_id = stream.ReadBits(32);
   return true;
 }
 

@@ -77,7 +77,15 @@ enum AISoldierFlagB : uint32_t {
   kSoldierSeen = 1u << 3,
   kSoldierPinned = 1u << 5,
   kSoldierStandsWhenIdle = 1u << 7,
+  // The soldier tracks its targets itself: its fire aims at the target's aim
+  // point (set by its scanner, cleared when a fire action ends badly).
+  kSoldierTracksTargets = 1u << 12,
+  // The soldier keeps attending to its claim when a line ends.
+  kSoldierKeepsClaim = 1u << 11,
 };
+
+// The alert level a firing soldier keeps (its voice record's alert state).
+inline constexpr int32_t kAlertFiring = 3;
 
 // Movement-state sets of the soldier's character.
 enum AIMovementSet : uint32_t {
@@ -147,6 +155,12 @@ class CAISoldier : public CAIActor {
   // target, stress rises by VO_STRESS_BULLETDETECTED times the notice's
   // intensity (held within 0 and 100); a hostile shooter sets flag A bit 4.
   void OnBulletNear(const NearShotNotice& notice);
+  // Being fired on: nothing while the reaction timer is below 0.2 or a
+  // buddy-team move runs. Without a team the soldier finishes its actions
+  // and clears the area around (point x + 5, y, z + 0.25) itself; a team
+  // without kTeamNoFireReaction resets every member's reaction timer,
+  // finishes its actions and clears the area as a team (channel 99).
+  void ReactToFire(uint32_t word, const Vector3& point, const Matrix44& area) override;
   // Flag A bit 27 asks for a line of sight between the eyes first; then
   // hostile actors, or any actor while bit 9 is set.
   bool CanTarget(const CAIActor* actor) const;
@@ -184,6 +198,8 @@ class CAISoldier : public CAIActor {
   bool CanTakeOrder() const;
   bool IsTeamLeader() const;
   bool IsPanicking() const { return stress >= panic_threshold; }
+  // An able soldier's alert level can be raised.
+  bool IsAlertable() const { return !IsIncapacitated(); }
   void ResetLazinessTimer();
   // Adds 1 or -1, never below 0.
   void AdjustReactionCounter(bool up);
@@ -356,6 +372,11 @@ class CAISoldier : public CAIActor {
   uint32_t last_fidget_clip = 0;
 
   uint32_t team_handle = 0;
+  // The team the soldier left when it went down (0 for none): a revive or a
+  // place order of that team still reaches it.
+  uint32_t former_team_handle = 0;
+  // The soldier's team, or the team it left when it went down.
+  bool BelongsTo(const CAITeam* team) const;
   int32_t fire_team_slot = 0;
   // The character's life state as the AI sees it.
   bool dead = false;
@@ -462,6 +483,12 @@ class CAISoldier : public CAIActor {
   bool carry_flag = false;
   // How much of its scan time the threat list spends (1 normally).
   float scan_factor = 1.0f;
+  // The soldier's own stance value, handed to its line-of-sight search when
+  // it carries one (the search's default otherwise).
+  bool has_stance_value = false;
+  float stance_value = 0.0f;
+  // The character the soldier attends to, by object id (0 for none).
+  uint32_t claim_id = 0;
   // State flags of the walk: the soldier moves, and it has come to rest.
   static constexpr uint32_t kSoldierMoving = 0x100;
   static constexpr uint32_t kSoldierRested = 0x8000;

@@ -427,7 +427,10 @@ void CAIVoice::Update(float dt) {
   // 2. The line's time.
   if (duration > 0.0f) {
     duration -= dt;
-    if (duration <= 0.0f) duration = 0.0f;
+    if (duration <= 0.0f) {
+      duration = 0.0f;
+      if ((owner_->flag_b & kSoldierKeepsClaim) == 0) owner_->claim_id = 0;
+    }
   }
   // 3.
   alert_time += dt;

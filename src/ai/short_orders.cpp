@@ -77,7 +77,11 @@ template <class Visit>
 void ForEachUnassignedOfTeam(CAITeam* team, Visit visit) {
   for (CGameObject* unit : CAIManager::Get().UnassignedUnits()) {
     CAISoldier* soldier = GetUnitAISoldier(unit);
-    if (soldier != nullptr && soldier->GetTeam() == team) visit(soldier);
+    if (soldier == nullptr || !soldier->BelongsTo(team)) continue;
+    // A soldier that left the team when it went down takes its handle back,
+    // so that it rejoins once near.
+    if (soldier->team_handle == 0) soldier->SetTeamHandle(soldier->former_team_handle);
+    visit(soldier);
   }
 }
 
@@ -271,7 +275,7 @@ int CAIManager::OnPlaceTeam(uint32_t team_name, const Vector3& point, const Vect
     const Vector3 at = formation.SlotPoint(slot++);
     if (character != nullptr) {
       character->SetHeading(heading);
-      character->SetPositionAndHeading(at);
+      character->PlaceAtPoint(at);
     }
     soldier->body_yaw = heading;
   };

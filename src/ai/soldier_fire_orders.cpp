@@ -26,6 +26,8 @@
 #include "rules/cover_evaluation.h"
 #include "rules/side_relations.h"
 #include "world/game_object.h"
+#include "characters/soldier.h"
+#include "world/ammo_pool.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
 
@@ -38,6 +40,8 @@ constexpr uint32_t kVOFirstFlag = 0x7f865fdcu;
 constexpr uint32_t kVOPrecision = 0x720f3cbcu;
 constexpr uint32_t kVOPlain = 0xb56d80a6u;
 constexpr uint32_t kVOPooled = 0xfd0e2cd1u;
+constexpr uint32_t kVOPrecisionStockEmpty = 0x864cea29u;
+constexpr uint32_t kVOPooledAmmoEmpty = 0x458c10f0u;
 
 constexpr float kRayLength = 100.0f;
 // The soldier's own line must be open beyond this.
@@ -119,6 +123,10 @@ struct WeaponFacts {
   bool precision = false;
   bool first_flag = false;
   bool pooled_left = false;
+  // The rounds of the weapon in the team's pool; -1 for a soldier without a
+  // team (whose stock is not counted).
+  int32_t stock = -1;
+  bool needs_pooled = false;
   uint32_t name_hash = 0;
 };
 
@@ -129,6 +137,12 @@ WeaponFacts ReadWeaponFacts(const CAISoldier& soldier) {
   facts.present = !weapon->IsUnclassedWeapon();
   facts.precision = AIIsPrecisionWeapon(*weapon->record);
   facts.first_flag = weapon->record->hasLaser != 0;
+  const CAITeam* team = soldier.GetTeam();
+  const CAmmoPool* pool = team != nullptr ? team->GetAmmoPool() : nullptr;
+  if (team != nullptr) facts.stock = pool != nullptr ? pool->GetCountByWeapon(weapon->weaponId) : 0;
+  facts.pooled_left = weapon->record->pooledAmmo != 0 && facts.stock > 0;
+  const auto* character = dynamic_cast<const CSoldier*>(soldier.GetUnit());
+  facts.needs_pooled = character != nullptr ? character->NeedsPooledAmmo() : WeaponNeedsPooledRounds(weapon);
   facts.name_hash = weapon->record->nameHash;
   return facts;
 }
@@ -141,7 +155,7 @@ void QueueOnSoldier(CAIManager& ai, CAISoldier& soldier, CAISoldierFireActionReq
 
 }  // namespace
 
-bool AIIsPrecisionWeapon(const CWeaponRecord& record) { return record.isScoped != 0; }
+bool AIIsPrecisionWeapon(const CWeaponRecord& record) { return record.weaponClass == kWeaponClassPrecision; }
 
 bool AICornerFireTest(CAISoldier& soldier, const Vector3& start, const Vector3& direction, const Vector3& point,
                       AISoldierCorner& out) {
@@ -193,6 +207,14 @@ int CAIManager::OnPrecisionShot(CMessage& message) {
   }
   const int32_t mode = static_cast<int32_t>(shot.shot_kind);
   const bool leads = soldier->IsTeamLeader();
+  if (mode == 0 && weapon.precision && weapon.stock == 0) {
+    if (!leads) PostFireVoice(kVOPrecisionStockEmpty, 0, soldier->GetUnit());
+    return Answer(*this, 3, kOrder, "the precision stock is empty");
+  }
+  if (mode == 0 && !weapon.precision && weapon.needs_pooled && !weapon.pooled_left) {
+    PostFireVoice(kVOPooledAmmoEmpty, 0, soldier->GetUnit());
+    return Answer(*this, 3, kOrder, "no pooled rounds left");
+  }
   if (mode == 0 && !leads) {
     const uint32_t event = weapon.first_flag  ? kVOFirstFlag
                            : weapon.precision ? kVOPrecision

@@ -198,6 +198,7 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
     const Vector3 fallen = GetPosition();
     team->RemoveMember(this, true, false);
     team_handle = 0;
+    former_team_handle = old_team_handle;
     threat_list.SetSharedTeam(0);
     CList<Vector3> positions;
     positions.PushBack(fallen);

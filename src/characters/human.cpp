@@ -196,6 +196,10 @@ void CHuman::SetPositionAndHeading(const Vector3& position) {
 
 void CHuman::SnapToGround(const Vector3& position) {
   if (grounded_ == 0 || health_state_ >= kHealthDown) return;
+  PlaceAtPoint(position, true);
+}
+
+void CHuman::PlaceAtPoint(const Vector3& position, bool keep_if_unchanged) {
   Vector3 point = position;
   const Vector4 from{point.x, point.y + 1.0f, point.z, 1.0f};
   const Vector4 to{point.x, point.y - 10.0f, point.z, 1.0f};
@@ -203,7 +207,7 @@ void CHuman::SnapToGround(const Vector3& position) {
   hit.request = 0x1;
   if (CPhysicsManager::Get().CastRay(&from, &to, &hit, 11, 0)) point = hit.point;
   point.y += 0.0001f;
-  if (point.x == position_.x && point.y == position_.y && point.z == position_.z) return;
+  if (keep_if_unchanged && point.x == position_.x && point.y == position_.y && point.z == position_.z) return;
   SetPositionAndHeading(point);
   UpdateWorldMatrix(true);
   if (mover_ != nullptr) mover_->SetPosition(point);

@@ -100,6 +100,11 @@ class CHuman : public CAnimObject {
   // Casts a ray down through the point and moves the character onto the
   // ground (only while grounded and standing).
   virtual void SnapToGround(const Vector3& position);
+  // Puts the character at the point, dropped onto the ground below it (a ray
+  // down from 1 above to 10 below; the point itself when nothing is hit),
+  // whatever its state; with `keep_if_unchanged` a character already there
+  // is left as it is.
+  void PlaceAtPoint(const Vector3& point, bool keep_if_unchanged = false);
   virtual void SetFacingDirection(const Vector3& direction);
   virtual bool GetStateFlag1() const { return state_flag1_ != 0; }
   virtual void SetStateFlag1(bool flag) { state_flag1_ = flag ? 1 : 0; }

@@ -52,6 +52,8 @@ class CSoldier : public CHuman {
   CHuman* AsSoldierHuman() override { return this; }
   void SetAimAngle(float value) override { aim_angle_ = value; }
   void Update(float dt) override;
+  // The held weapon takes its rounds from the pool and has none loaded.
+  bool NeedsPooledAmmo() const;
 
   // The skeleton set-up: the body (set "soldier", model `modelHash`, node
   // "soldier"), the bone and head nodes, the head, the pose-graph tables

@@ -30,6 +30,8 @@ void CSoldier::EquipFromSpawnRecord(const int32_t words[7]) {
   GiveAmmunition(words);
 }
 
+bool CSoldier::NeedsPooledAmmo() const { return WeaponNeedsPooledRounds(weapon); }
+
 CAmmoPool* CSoldier::TeamAmmoPool() const {
   CAISoldier* actor = AISoldierOfUnit();
   CAITeam* team = actor != nullptr ? actor->GetTeam() : nullptr;

@@ -18,6 +18,7 @@
 #include "rules/combat_tuning.h"
 
 class CAIActor;
+class CGameObject;
 class CCoverSegment;
 
 inline constexpr const char* kRulesLog = "rules";
@@ -72,6 +73,15 @@ class CSideRelations {
   // of the rules' generator against the steadiness (held within 0 and 1),
   // halved while the target keeps to cover.
   bool IsKillingShot(const CAIActor* target, const CAIActor* shooter, float steadiness) const;
+  // A firing soldier's contacts of one frame (fire_contacts.cpp). While the
+  // shooter's weapon fires a burst, the seen units take the fire reactions
+  // (damage factor dt, suppressive when `reacting`, within the aim's sector
+  // of cosine `sector_dot`; `target` is the actor fired at); then each
+  // soldier under that fire that does not see the shooter reacts to it
+  // (CAIActor::ReactToFire): with `tracking` only the target, else every
+  // seen unit in the sector. Answers the number of soldiers that reacted.
+  int UpdateFireContacts(CAIActor* shooter, CAIActor* target, float dt, bool reacting, bool tracking,
+                         const Vector3& aim, float sector_dot, const CList<CGameObject*>& seen);
   // The hit zone of a lethal hit of that wound level; one draw of the rules'
   // generator.
   int32_t PickLethalHitZone(int32_t level) const;

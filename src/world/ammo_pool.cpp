@@ -80,6 +80,17 @@ int32_t CAmmoPool::GetCount(int kind) const {
   return UnlimitedFor(kind) ? allotted[kind] : current[kind];
 }
 
+bool WeaponNeedsPooledRounds(const CWeapon* weapon) {
+  if (weapon == nullptr || weapon->record == nullptr || weapon->record->pooledAmmo == 0) return false;
+  return weapon->record->bulletAmmoKind >= 0 ? weapon->magazineCount <= 0 : weapon->launcherLoaded <= 0;
+}
+
+int32_t CAmmoPool::GetCountByWeapon(int weapon_id) const {
+  const CWeaponRecord* record = GetWeaponRecord(weapon_id);
+  if (record == nullptr) return 0;
+  return GetCount(record->bulletAmmoKind >= 0 ? record->bulletAmmoKind : record->launcherAmmoKind);
+}
+
 int32_t CAmmoPool::GetAllotted(int kind) const { return ValidKind(kind) ? allotted[kind] : 0; }
 
 bool CAmmoPool::IsLow(int kind) const { return ValidKind(kind) && current[kind] < kLowCount; }

@@ -10,6 +10,7 @@
 
 class CAITeam;
 class CBitStream;
+class CWeapon;
 
 class CAmmoPool {
  public:
@@ -39,6 +40,9 @@ class CAmmoPool {
   // outside 0..17.
   int32_t GetCount(int kind) const;
   int32_t GetAllotted(int kind) const;
+  // The count of the rounds weapon `weapon_id` fires: its bullets', or a
+  // pure launcher's; 0 for an id without a record.
+  int32_t GetCountByWeapon(int weapon_id) const;
   // current below 10.
   bool IsLow(int kind) const;
   void Clear();
@@ -68,3 +72,7 @@ int GrenadeTypeToAmmoKind(int grenadeType);
 // A new cleared pool in engine memory, and its release.
 CAmmoPool* NewAmmoPool();
 void DeleteAmmoPool(CAmmoPool* pool);
+
+// The weapon takes its rounds from the pool (its record's pooled flag) and
+// has none loaded: an empty magazine, or a pure launcher with nothing loaded.
+bool WeaponNeedsPooledRounds(const CWeapon* weapon);

@@ -129,6 +129,8 @@ void CCore::Reset() {
   spawn_order = 0;
   path_index = -1;
   despawn_count = 0;
+  shot_count = 0;
+  kill_count = 0;
   spawn_delay = 0.0f;
   own_node_only = 0;
   placed_at_start = 0;
@@ -196,6 +198,8 @@ void CCore::SerializeBase(CBitStream& stream, int pass) {
       stream.WriteBits(spawning_encounter, 32);
       stream.WriteBits(despawn_count, 32);
       stream.WriteBits(spawn_count, 32);
+      stream.WriteBits(static_cast<uint32_t>(shot_count), 32);
+      stream.WriteBits(static_cast<uint32_t>(kill_count), 32);
       for (float value : work_floats) stream.WriteBits(BitsOfFloat(value), 32);
       for (uint32_t word : work_words) stream.WriteBits(word, 32);
       stream.WriteBool(work_byte != 0);
@@ -211,6 +215,8 @@ void CCore::SerializeBase(CBitStream& stream, int pass) {
       spawning_encounter = stream.ReadBits(32);
       despawn_count = stream.ReadBits(32);
       spawn_count = stream.ReadBits(32);
+      shot_count = static_cast<int32_t>(stream.ReadBits(32));
+      kill_count = static_cast<int32_t>(stream.ReadBits(32));
       for (float& value : work_floats) value = FloatOfBits(stream.ReadBits(32));
       for (uint32_t& word : work_words) word = stream.ReadBits(32);
       work_byte = stream.ReadBool() ? 1 : 0;
@@ -336,6 +342,8 @@ void CHumanCore::DespawnUnit() {
   // Taking the unit out of the world comes with the despawning; the core
   // lets go of it.
   NoteStandIn("CHumanCore::DespawnUnit");
+  // No soldier attends to the character that goes.
+  if (ai_actor != nullptr) CAIManager::Get().ClearSoldierClaim(ai_actor->GetUnit());
   ai_actor = nullptr;
   spawn_state = kCoreIdle;
 }

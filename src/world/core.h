@@ -153,6 +153,10 @@ class CCore : public CSerializable {
   int32_t player_id = -1;    // the commanding player, -1 for none
   uint32_t control_kind = 0;
   uint32_t spawn_count = 0;
+  // The unit's score counters: the shots of its player's fire orders and the
+  // kills they made.
+  int32_t shot_count = 0;
+  int32_t kill_count = 0;
   float work_floats[kWorkFloats] = {};
   uint32_t work_words[kWorkWords] = {};
   uint8_t work_byte = 0;

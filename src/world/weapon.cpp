@@ -94,11 +94,7 @@ void CWeapon::LoadModel() {
 
 bool CWeapon::IsLauncherOnly() const { return record != nullptr && record->bulletAmmoKind == -1; }
 
-bool CWeapon::IsUnclassedWeapon() const {
-  // The weapon records carry no weapon class yet, so no weapon is unclassed.
-  NoteStandIn("CWeapon::IsUnclassedWeapon");
-  return false;
-}
+bool CWeapon::IsUnclassedWeapon() const { return record != nullptr && record->weaponClass == kWeaponClassNone; }
 
 int32_t CWeapon::GetWeaponClip(int action) const {
   if (record == nullptr || action < 0 || action > 4) return -1;

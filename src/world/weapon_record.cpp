@@ -66,7 +66,8 @@ constexpr IdentityRow kIdentity[kWeaponCount] = {
 };
 
 // Ammunition and firing. Flags: L laser, U no ammunition use, M light machine
-// gun, A airstrike, S scoped, T random tracers.
+// gun, A airstrike, S scoped (a precision rifle), T random tracers, P rounds
+// from the team's pool.
 struct FiringRow {
   int32_t magazine, bullets, launcher, burstMin, burstMax;
   float pauseMin, pauseMax, interval, impulse, damage;
@@ -76,7 +77,7 @@ struct FiringRow {
 constexpr FiringRow kRifle{30, 0, -1, 3, 5, 0.5f, 1.0f, 0.2f, 0.1f, 1.0f, 1, "T"};
 constexpr FiringRow kRifleLaser{30, 0, -1, 3, 5, 0.5f, 1.0f, 0.2f, 0.1f, 1.0f, 1, "LAT"};
 constexpr FiringRow kRifleGrenade{30, 0, 6, 3, 5, 0.5f, 1.0f, 0.2f, 0.1f, 1.0f, 2, "T"};
-constexpr FiringRow kLauncher{0, -1, 7, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2, ""};
+constexpr FiringRow kLauncher{0, -1, 7, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2, "P"};
 constexpr FiringRow kMounted{30, 14, -1, 15, 15, 0.5f, 1.0f, 0.1f, 0.1f, 4.0f, 0, "UT"};
 constexpr FiringRow kFiring[kWeaponCount] = {
     kRifle,                                                               // 1
@@ -99,7 +100,7 @@ constexpr FiringRow kFiring[kWeaponCount] = {
     {200, 1, -1, 15, 15, 0.5f, 1.0f, 0.1f, 0.1f, 1.0f, 0, "M"},           // 18
     kLauncher,                                                            // 19
     kLauncher,                                                            // 20
-    {0, -1, 8, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2, "L"},               // 21
+    {0, -1, 8, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2, "LP"},              // 21
     {10, 9, -1, 3, 5, 0.5f, 1.0f, 0.2f, 0.1f, 1.0f, 1, "ST"},             // 22
     {5, 2, -1, 3, 5, 0.5f, 1.0f, 0.2f, 0.1f, 1.0f, 1, "ST"},              // 23
     {6, 10, -1, 3, 5, 0.5f, 1.0f, 0.2f, 0.1f, 1.0f, 1, "T"},              // 24
@@ -162,6 +163,17 @@ constexpr int32_t LauncherClipOf(int id) {
 
 constexpr bool Has(std::string_view flags, char flag) { return flags.find(flag) != std::string_view::npos; }
 
+// The class of a weapon: the smoke dischargers are no weapon, the vehicles'
+// guns are mounted, then by the firing row's flags and launcher.
+constexpr int32_t ClassOf(int id, const FiringRow& fire) {
+  if (id == 36) return kWeaponClassNone;
+  if (id >= 30) return kWeaponClassMounted;
+  if (Has(fire.flags, 'S')) return kWeaponClassPrecision;
+  if (Has(fire.flags, 'M')) return kWeaponClassMachineGun;
+  if (fire.bullets < 0) return kWeaponClassLauncher;
+  return kWeaponClassRifle;
+}
+
 constexpr CWeaponRecord MakeRecord(int id) {
   const IdentityRow& who = kIdentity[id - 1];
   const FiringRow& fire = kFiring[id - 1];
@@ -214,6 +226,8 @@ constexpr CWeaponRecord MakeRecord(int id) {
   r.displayNameKey = Hash(who.key);
   r.scopeOverlayHash = Hash("HUD_wpn_sniping_01");
   r.hudScopeValue = 0.03f;
+  r.weaponClass = ClassOf(id, fire);
+  r.pooledAmmo = Has(fire.flags, 'P') ? 1 : 0;
   return r;
 }
 
@@ -231,6 +245,9 @@ std::array<CWeaponRecord, kWeaponCount> g_records = kBuiltIn;
 
 static_assert(kBuiltIn[7].nameHash == CrcStringConst("SAW"));
 static_assert(kBuiltIn[21].weaponClip[4] == 39);
+static_assert(kBuiltIn[21].weaponClass == kWeaponClassPrecision && kBuiltIn[21].pooledAmmo == 0);
+static_assert(kBuiltIn[18].weaponClass == kWeaponClassLauncher && kBuiltIn[18].pooledAmmo == 1);
+static_assert(kBuiltIn[35].weaponClass == kWeaponClassNone);
 
 const char* LevelFileOf(const WeaponChunkSource& source) {
   return source.levelFile != nullptr && source.levelFile[0] != '\0' ? source.levelFile : "(level file)";

@@ -62,9 +62,23 @@ struct CWeaponRecord {
   // chunk does not carry them; every built-in record has 1.0 and 0.
   float shield_damage_factor = 1.0f;
   uint8_t no_lethal = 0;
+  // The weapon's class: kWeaponClassNone for a device that is no weapon,
+  // kWeaponClassPrecision for the precision rifles. The level's weapon chunk
+  // does not carry it.
+  int32_t weaponClass = 0;
+  // Its rounds come from the team's pool (the launchers' rockets), not with
+  // the magazine the soldier carries.
+  uint8_t pooledAmmo = 0;
 };
 
 inline constexpr int kWeaponCount = 36;
+// Weapon classes of the records.
+inline constexpr int32_t kWeaponClassNone = -1;
+inline constexpr int32_t kWeaponClassRifle = 0;
+inline constexpr int32_t kWeaponClassMachineGun = 1;
+inline constexpr int32_t kWeaponClassLauncher = 2;
+inline constexpr int32_t kWeaponClassMounted = 3;
+inline constexpr int32_t kWeaponClassPrecision = 6;
 // The 32-bit tag of a level's weapon chunk ("WEPN").
 inline constexpr uint32_t kWeaponChunkTag = 0x5745504Eu;
 // Bytes of a weapon chunk's payload.

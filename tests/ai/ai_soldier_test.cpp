@@ -150,6 +150,9 @@ TEST_F(AISoldierTest, TheSoldiersValuesFireZoneAndActionWordsReadBackWithTheSame
   written.order_word = 3;
   written.stress = 12.5f;
   written.stack_index = -2;
+  written.has_stance_value = true;
+  written.stance_value = 0.5f;
+  written.claim_id = 41;
   CBitBuffer buffer(4096);
   ASSERT_TRUE(written.SerializeActor(buffer, 4));
   const uint32_t size = buffer.GetPosition();
@@ -163,6 +166,9 @@ TEST_F(AISoldierTest, TheSoldiersValuesFireZoneAndActionWordsReadBackWithTheSame
   EXPECT_EQ(read.fire_zone->words[1], 77u);
   EXPECT_EQ(read.stack_index, -2);
   EXPECT_EQ(read.turn_tickets[2], written.turn_tickets[2]);
+  EXPECT_TRUE(read.has_stance_value);
+  EXPECT_FLOAT_EQ(read.stance_value, 0.5f);
+  EXPECT_EQ(read.claim_id, 41u);
   // The viewer travels in the reference passes.
   written.sight.viewer = nullptr;
   EXPECT_EQ(read.GetSyncChecksum(), written.GetSyncChecksum());

@@ -5,12 +5,16 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
 #include "ai/fire_order_test_support.h"
 #include "net/game_order_messages.h"
+#include "world/ammo_pool.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
 #include "world/core.h"
 
 namespace {
@@ -210,6 +214,53 @@ TEST_P(PrecisionShotCases, AreRefusedWhenTheOwnLineIsBlockedWithinTwo) {
 INSTANTIATE_TEST_SUITE_P(Walls, PrecisionShotCases,
                          ::testing::Values(ShotCase{1.9f, 3, false}, ShotCase{2.0f, 3, true},
                                            ShotCase{6.0f, 3, true}));
+
+struct StockCase {
+  const char* name;
+  int32_t weapon_id;
+  int32_t rounds;  // of the weapon in the team's pool
+  bool queued;
+  uint32_t voice;  // the last voice event
+};
+
+class PrecisionStockCases : public FireOrdersTest, public ::testing::WithParamInterface<StockCase> {};
+
+TEST_P(PrecisionStockCases, RefuseAnEmptyStockAndAnEmptyPoolOfPooledRounds) {
+  const StockCase& c = GetParam();
+  CAITeam* team = Alpha();
+  CAISoldier* shooter = Member(3);
+  shooter->GetUnit()->SetPosition(Vector3{0, 0, 0});
+  CWeapon weapon(c.weapon_id);
+  ASSERT_NE(weapon.record, nullptr);
+  weapon.magazineCount = 0;
+  weapon.launcherLoaded = 0;
+  shooter->GetUnit()->weapon = &weapon;
+  CAmmoPool pool;
+  pool.Set(GetAmmoKind(c.weapon_id, weapon.record->bulletAmmoKind < 0), c.rounds);
+  team->SetAmmoPool(&pool, false);
+  PrecisionShotMessage shot;
+  shot.typeId = PrecisionShotMessageType().Id();
+  shot.unit = shooter->GetUnit();
+  shot.shot_kind = 0;
+  shot.view_point = Vector3{-1, 1.9f, 0};
+  shot.direction = Vector3{1, 0, 0};
+  EXPECT_EQ(CAIManager::Get().OnPrecisionShot(shot), 3);
+  const std::vector<uint32_t> voices = Voices();
+  ASSERT_FALSE(voices.empty());
+  EXPECT_EQ(voices.back(), c.voice);
+  EXPECT_EQ(FindOn<CAISoldierFireAction>(*shooter) != nullptr, c.queued);
+  team->SetAmmoPool(nullptr, false);
+  shooter->GetUnit()->weapon = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stocks, PrecisionStockCases,
+    ::testing::Values(StockCase{"PrecisionEmpty", CWeapon::kM82A1, 0, false, 0x864cea29u},
+                      StockCase{"PrecisionStocked", CWeapon::kM82A1, 5, true, 0x720f3cbcu},
+                      StockCase{"PooledLauncherEmpty", 19, 0, false, 0x458c10f0u},
+                      StockCase{"PooledLauncherStocked", 19, 2, true, 0xfd0e2cd1u},
+                      StockCase{"RifleWithoutRounds", 1, 0, true, 0xb56d80a6u}),
+    [](const ::testing::TestParamInfo<StockCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FireOrdersTest, APrecisionShotOfAnUnknownModeIsRefusedAndModeThreeStopsOnlyAPrecisionFire) {
   Alpha();

@@ -224,6 +224,48 @@ TEST_F(ShortOrdersTest, ReviveStandsTheDownedUpAndLeavesTheAbleAlone) {
   EXPECT_EQ(downed->health_state, 0);
 }
 
+TEST_F(ShortOrdersTest, ReviveReachesASoldierThatLeftItsTeamWhenItWentDown) {
+  CAITeam* team = TeamOfSize(3);
+  const uint32_t handle = CActorHandle::FromActor(team);
+  CAISoldier* downed = team->FindMemberBySlot(3, false);
+  ASSERT_NE(downed, nullptr);
+  // Going down takes the soldier out of its team into the unassigned units.
+  downed->SetHealthState(2, nullptr, false, 7);
+  ASSERT_TRUE(downed->IsDown());
+  ASSERT_EQ(downed->GetTeam(), nullptr);
+  ASSERT_EQ(team->members.Find(downed->GetUnit()), nullptr);
+  EXPECT_EQ(downed->former_team_handle, handle);
+  EXPECT_TRUE(downed->BelongsTo(team));
+  // Another team's revive does not reach it.
+  AI().AddSoldierToTeam(&Soldier(Vector3{9, 0, 0}), CrcStringConst("Bravo"), true, false, true);
+  EXPECT_EQ(AI().OnReviveTeam(CrcStringConst("Bravo")), 4);
+  EXPECT_TRUE(downed->IsDown());
+  EXPECT_EQ(AI().OnReviveTeam(kAlpha), 4);
+  EXPECT_FALSE(downed->IsIncapacitated());
+  // It has its team's handle again and rejoins it once near.
+  EXPECT_EQ(downed->GetTeam(), team);
+  EXPECT_EQ(downed->former_team_handle, 0u);
+  EXPECT_NE(downed->flag_a & kSoldierRejoin, 0u);
+}
+
+TEST_F(ShortOrdersTest, AClaimIsClearedForTheAbleSoldiersThatAttendToTheCharacter) {
+  CAISoldier& casualty = Soldier();
+  CAISoldier& medic = Soldier(Vector3{1, 0, 0});
+  CAISoldier& downed = Soldier(Vector3{2, 0, 0});
+  CAISoldier& other = Soldier(Vector3{3, 0, 0});
+  for (CAISoldier* soldier : {&casualty, &medic, &downed, &other}) AI().AddUnassignedUnit(soldier->GetUnit());
+  const uint32_t id = CSerializable::GetId(casualty.GetUnit());
+  medic.claim_id = id;
+  downed.claim_id = id;
+  other.claim_id = id + 1;
+  downed.ApplyCharacterHealthState(2);
+  EXPECT_EQ(AI().ClearSoldierClaim(casualty.GetUnit()), 1);
+  EXPECT_EQ(medic.claim_id, 0u);
+  EXPECT_EQ(downed.claim_id, id);
+  EXPECT_EQ(other.claim_id, id + 1);
+  EXPECT_EQ(AI().ClearSoldierClaim(nullptr), 0);
+}
+
 TEST_F(ShortOrdersTest, PlaceTeamPlacesAtMostFiveAndTheRestStay) {
   CAITeam* team = TeamOfSize(5);
   // A sixth soldier of the team stands among the unassigned units.

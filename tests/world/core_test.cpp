@@ -225,16 +225,21 @@ TEST_F(CoreTest, RecordsShorterThanTheirFieldsAndUnknownVehicleTypesAreRefused) 
 
 TEST_F(CoreTest, ASoldierWithoutCopiedIdentityWritesItsBlockABitAndNoUnit) {
   CSoldierCore core;
+  core.shot_count = 12;
+  core.kill_count = 3;
   std::vector<uint8_t> bytes(256);
   CBitBuffer stream(bytes.data(), bytes.size(), false);
   core.Serialize(stream, 0);
-  // Base block: 6 words, 9 floats, 7 words, 1 bit, 7 fire-mode words, 2 bits;
-  // then the identity bit and the unit's presence bit.
-  EXPECT_EQ(stream.GetPosition(), (6 + 9 + 7 + 7) * 32u + 1 + 2 + 1 + 1);
+  // Base block: 6 words, the shot and kill counters, 9 floats, 7 words, 1
+  // bit, 7 fire-mode words, 2 bits; then the identity bit and the unit's
+  // presence bit.
+  EXPECT_EQ(stream.GetPosition(), (6 + 2 + 9 + 7 + 7) * 32u + 1 + 2 + 1 + 1);
   ASSERT_TRUE(stream.SetPosition(0));
   CSoldierCore read;
   read.Serialize(stream, 1);
   EXPECT_EQ(read.faction, core.faction);
+  EXPECT_EQ(read.shot_count, 12);
+  EXPECT_EQ(read.kill_count, 3);
   EXPECT_EQ(read.identity_copied, 0);
   EXPECT_EQ(read.GetAIActor(), nullptr);
 }

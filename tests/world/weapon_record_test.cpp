@@ -9,6 +9,7 @@
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "rules/rules_services.h"
+#include "world/weapon.h"
 
 namespace {
 
@@ -134,6 +135,27 @@ TEST_F(WeaponRecordTest, BuiltInRecordsFollowThePrintedTables) {
     EXPECT_EQ(r->hudNameHash, 0u) << id;
     EXPECT_EQ(r->precisionFireDisabled, 0) << id;
     EXPECT_EQ(FindWeaponIdByName(r->nameHash), id) << "names are distinct";
+  }
+}
+
+TEST_F(WeaponRecordTest, ClassesAndPooledRoundsByRecord) {
+  struct Row {
+    int id;
+    int32_t weapon_class;
+    uint8_t pooled;
+  };
+  const Row rows[] = {
+      {1, kWeaponClassRifle, 0},     {8, kWeaponClassMachineGun, 0}, {22, kWeaponClassPrecision, 0},
+      {28, kWeaponClassPrecision, 0}, {19, kWeaponClassLauncher, 1},  {21, kWeaponClassLauncher, 1},
+      {31, kWeaponClassMounted, 0},   {36, kWeaponClassNone, 0},
+  };
+  for (const Row& row : rows) {
+    const CWeaponRecord* record = GetWeaponRecord(row.id);
+    ASSERT_NE(record, nullptr) << row.id;
+    EXPECT_EQ(record->weaponClass, row.weapon_class) << row.id;
+    EXPECT_EQ(record->pooledAmmo, row.pooled) << row.id;
+    CWeapon weapon(row.id);
+    EXPECT_EQ(weapon.IsUnclassedWeapon(), row.weapon_class == kWeaponClassNone) << row.id;
   }
 }
 

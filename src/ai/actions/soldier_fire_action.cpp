@@ -22,7 +22,9 @@
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
+#include "rules/rules_services.h"
 #include "rules/side_relations.h"
+#include "world/core.h"
 #include "world/ammo_pool.h"
 #include "world/game_object.h"
 #include "world/weapon.h"
@@ -53,6 +55,35 @@ float Dot(const Vector3& a, const Vector3& b) {
   const float yy = a.y * b.y;
   const float zz = a.z * b.z;
   return xx + yy + zz;
+}
+
+// The score statistics of a player's fire orders: shots fired and kills.
+constexpr int kStatShotsFired = 9;
+constexpr int kStatKills = 10;
+
+// A player's shot or kill: the statistic for the shooter's faction and the
+// unit's own counter.
+void CountPlayerShot(CAISoldier* shooter, int stat) {
+  CCore* core = shooter != nullptr ? shooter->core : nullptr;
+  if (core == nullptr) return;
+  CScoreKeeper::Get().AddStat(core->GetFaction(), stat, 1);
+  if (stat == kStatKills) {
+    ++core->kill_count;
+  } else {
+    ++core->shot_count;
+  }
+}
+
+// Another unfinished fire action of the soldier than `self`, or null.
+CAIAction* FindOtherFireAction(CAISoldier* soldier, const CAIAction* self) {
+  for (int list = 0; list < CAIActor::kListCount; ++list) {
+    for (const CAIActionHandle& handle : soldier->List(list)) {
+      CAIAction* action = CAIActionManager::Get().Find(handle);
+      if (action != nullptr && action != self && !action->IsFinished() && action->AsSoldierFire() != nullptr)
+        return action;
+    }
+  }
+  return nullptr;
 }
 
 CSoldier* CharacterOfSoldier(const CAISoldier* soldier) {
@@ -410,6 +441,17 @@ bool CAISoldierFireAction::Update(float dt) {
   // 12.
   const Vector3* filter = no_positioning ? nullptr : &request.stand_point;
   CAIThreatEntry* entry = soldier->threat_list.FindBestTarget(sector, &aim, filter, true, false);
+  // 13. A soldier that tracks its targets aims at its target's aim point.
+  const CWeapon* held = soldier->GetCurrentWeapon();
+  if ((soldier->flag_b & kSoldierTracksTargets) != 0 && !player && (held == nullptr || !held->IsMounted())) {
+    CAIActor* tracked = entry != nullptr ? entry->TargetActor() : nullptr;
+    if (entry == nullptr) {
+      request.aim_point = soldier->aim_target;
+    } else if ((entry->flags & kThreatInFrontCone) == 0 && tracked != nullptr) {
+      request.aim_point = tracked->GetAimPoint();
+    }
+    aim = Unit(Sub(request.aim_point, eye));
+  }
   // 14.
   const bool clip_aim_before = (state_flags & kClipAim) != 0;
   if (no_positioning && clip) {
@@ -438,12 +480,27 @@ bool CAISoldierFireAction::Update(float dt) {
   const bool target_exposed = entry == nullptr;
   const bool fire_allowed = player || entry != nullptr || HasOption(request, Request::kAimAtPoint) ||
                             HasOption(request, Request::kFinishWhenEmpty);
+  // 17.
+  if (request.kind == Request::kCorner && state != kWaitPosition && HasOption(request, Request::kAllowEdgeShift) &&
+      HasOption(request, Request::kStanding) && entry != nullptr && shift_cooldown <= 0.0f &&
+      (soldier->soldier_flags & CAISoldier::kSoldierMoving) == 0) {
+    ShiftAlongEdge(entry);
+  }
+  // 18.
+  if (!HasOption(request, Request::kHoldFire) && !AIFireOutOfAmmunition(soldier) && state != kBeginCallout &&
+      state != kCallout && state != kRecover && soldier->GetLeaderRecord().state != kCommandSuppressed) {
+    ReactToThreats(dt, aim, sector, entry);
+  }
   // 19.
   if (HasOption(request, Request::kFinishInPosition) && (state_flags & kInPosition) != 0 &&
       (soldier->soldier_flags & CAISoldier::kSoldierMoving) == 0 &&
       (!no_positioning || (AIIsWithinReach(soldier->GetPosition(), request.stand_point, kInPlaceReach) && !clip))) {
     Finish(kFinishNormal);
     return true;
+  }
+  // 20.
+  if (HasOption(request, Request::kAlerting) && state != kWaitAirstrike && soldier->IsAlertable()) {
+    soldier->voice.alert_state = kAlertFiring;
   }
   // 21.
   if (player) stagger_timer = 0.0f;
@@ -777,6 +834,7 @@ void CAISoldierFireAction::UpdateFire(float dt, CAIThreatEntry* entry, const Vec
       if (request.single_shot == 1) weapon->spread = AIPlayerShotSpread(request.steadiness);
       const bool fired = character->FireAt(aim_point, target_actor != nullptr ? target_actor->GetUnit() : nullptr);
       if (fired) {
+        if (player && !HasOption(request, Request::kFinishWhenEmpty)) CountPlayerShot(soldier, kStatShotsFired);
         ++shots_fired;
         soldier->GetLeaderRecord().OnShotFired();
         LOG_DEBUG("ai", "soldier fire: unit %u shot %d at (%.2f, %.2f, %.2f)", UnitId(owner_unit), shots_fired,
@@ -821,6 +879,7 @@ void CAISoldierFireAction::ResolvePlayerShot(CAIThreatEntry* entry) {
     auto* victim = static_cast<CAISoldier*>(target);
     victim->SetHealthState(rules.GetLethalWoundLevel(victim), shooter != nullptr ? shooter->GetUnit() : nullptr,
                            false, 1);
+    CountPlayerShot(shooter, kStatKills);
     PostVO(kVOTakedown, UnitId(owner_unit));
     LOG_DEBUG("ai", "soldier fire: unit %u takes its target down", UnitId(owner_unit));
   } else {
@@ -853,6 +912,8 @@ bool CAISoldierFireAction::Finish(int result) {
     soldier->flag_a &= ~0x3u;
     soldier->soldier_flags &= ~(kSoldierFiring | kSoldierHoldAim);
     if (player) soldier->GetLeaderRecord().EqualizeMemberStrength();
+    if (result != kFinishNormal || FindOtherFireAction(soldier, this) == nullptr)
+      soldier->flag_b &= ~kSoldierTracksTargets;
     if (player || HasOption(request, Request::kFinishWhenNoTarget)) {
       soldier->soldier_flags &= ~(1u << 16);
       soldier->soldier_flags |= 1u << 15;

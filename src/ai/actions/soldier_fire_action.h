@@ -119,6 +119,13 @@ class CAISoldierFireAction final : public TAIAction<CAISoldierFireAction, CAISol
   // takes the target down (its lethal wound level, the takedown event) or
   // not (the missed event).
   void ResolvePlayerShot(CAIThreatEntry* entry);
+  // The frame's fire contacts: the soldier's seen threats inside its gaze
+  // go to the rules (CSideRelations::UpdateFireContacts) with the entry's
+  // actor when it is seen. Answers the number of soldiers that reacted.
+  int ReactToThreats(float dt, const Vector3& aim, float sector_dot, CAIThreatEntry* entry);
+  // The corner shift: a standing soldier at a wall end follows its target
+  // along the wall (a move to the new fire point). True when it moves.
+  bool ShiftAlongEdge(CAIThreatEntry* entry);
 
   // The pieces of state the tests and the console read.
   CAISoldier* Soldier() const;

@@ -49,6 +49,12 @@ Vector3 NearestOnSegment(const Vector3& a, const Vector3& b, const Vector3& p) {
   return Vector3{out.x, out.y, out.z};
 }
 
+// The stance value a member's search gets: the soldier's own when it carries
+// one, else the search's default.
+float MemberStanceValue(const CAISoldier& soldier) {
+  return soldier.has_stance_value ? soldier.stance_value : CAITeamGetLOSAction::kDefaultStanceValue;
+}
+
 // A member in the start's ordering.
 struct Member {
   CAISoldier* soldier = nullptr;
@@ -219,7 +225,7 @@ void CAITeamGetLOSAction::QueueMembers(CAITeam* team) {
     CAISoldierGetLOSActionRequest sight(soldier, request.points[member.slot], look ? &request.point : nullptr,
                                         request.point, self, first_unit, static_cast<float>(queued),
                                         formation_given ? &target : nullptr, facing_given ? &direction : nullptr,
-                                        kMemberPathValue, kDefaultStanceValue, &previous, flags);
+                                        kMemberPathValue, MemberStanceValue(*soldier), &previous, flags);
     sight.options |= kMemberOfTeam;
     sight.goal = request.goal;
     sight.goal.handle_slot = nullptr;

@@ -357,3 +357,56 @@ TEST_F(SoldierFireActionTest, NoStartWhileTheTeamsLineOfSightPlanIsNotReady) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoldierFireActionTest, AnAlertingActionKeepsTheSoldierAlertedExceptWhileAnAirstrikeIsAwaited) {
+  struct Case {
+    int32_t state;
+    uint32_t options;
+    int32_t alert;
+  };
+  const Case cases[] = {{CAISoldierFireAction::kUp, Request::kAlerting, kAlertFiring},
+                        {CAISoldierFireAction::kWaitAirstrike, Request::kAlerting, 0},
+                        {CAISoldierFireAction::kUp, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    CAISoldier& soldier = NewSoldier();
+    Request request(&soldier);
+    request.options = c.options | Request::kNoPositioning | Request::kHoldFire;
+    CAISoldierFireAction* fire = QueueFire(soldier, request);
+    ASSERT_NE(fire, nullptr);
+    fire->state = c.state;
+    fire->Update(0.01f);
+    EXPECT_EQ(soldier.voice.alert_state, c.alert);
+  }
+}
+
+TEST_F(SoldierFireActionTest, ASoldierTrackingItsTargetsAimsAtItsLastTargetPointUnlessItIsAPlayersOrder) {
+  struct Case {
+    bool tracking;
+    uint32_t options;
+    bool follows;
+  };
+  const Case cases[] = {{true, 0, true}, {false, 0, false}, {true, Request::kPlayerOrder, false}};
+  const Vector3 last{7.0f, 1.0f, 9.0f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tracking);
+    CAISoldier& soldier = NewSoldier();
+    if (c.tracking) soldier.flag_b |= kSoldierTracksTargets;
+    soldier.aim_target = last;
+    Request request(&soldier);
+    request.aim_point = Vector3{0.0f, 0.0f, 5.0f};
+    request.options = c.options | Request::kNoPositioning | Request::kHoldFire;
+    CAISoldierFireAction* fire = QueueFire(soldier, request);
+    ASSERT_NE(fire, nullptr);
+    fire->state = CAISoldierFireAction::kUp;
+    fire->Update(0.01f);
+    EXPECT_EQ(fire->GetRequest().aim_point.x == last.x && fire->GetRequest().aim_point.z == last.z, c.follows);
+    // An interrupted finish ends the tracking.
+    fire->Finish(kFinishInterrupted);
+    EXPECT_EQ(soldier.flag_b & kSoldierTracksTargets, 0u);
+  }
+}
+
+}  // namespace

@@ -132,6 +132,21 @@ TEST_F(TeamGetLOSActionTest, EachMemberNotExcludedGetsOneActionOnceChainedToTheO
   EXPECT_EQ(action->children.Count(), 3);
 }
 
+TEST_F(TeamGetLOSActionTest, AMemberCarryingItsOwnStanceValueHandsItToItsSearch) {
+  TeamOf({1, 2});
+  members_[1]->has_stance_value = true;
+  members_[1]->stance_value = 0.75f;
+  Request request = MakeRequest({}, nullptr, false);
+  CAITeamGetLOSAction* action = Queue(request);
+  ASSERT_TRUE(action->Start());
+  const std::vector<CAISoldierGetLOSAction*> queued = MemberActions(action);
+  ASSERT_EQ(queued.size(), 2u);
+  for (CAISoldierGetLOSAction* member : queued) {
+    const bool own = member->GetOwnerActor() == members_[1];
+    EXPECT_FLOAT_EQ(member->GetRequest().parameter, own ? 0.75f : CAITeamGetLOSAction::kDefaultStanceValue);
+  }
+}
+
 TEST_F(TeamGetLOSActionTest, FreeMembersGoFarthestFromTheFarPointFirst) {
   // The leader faces +z: the far point lies 100 along -x from the centroid
   // (2.5, 0, 0). Members at x 1 and 2 are 98.5 and 99.5 from it; those at 3

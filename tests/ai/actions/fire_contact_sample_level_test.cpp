@@ -1,0 +1,163 @@
+// The fire contacts in the program's own path on the sample level
+// "outpost": a member of the fire team "Delta" fires at the guard across the
+// yard, who does not see it; its fire reaches the rules each frame of the
+// burst and the guard's team reacts (clears the area the fire came from).
+// A player's fire order counts its shots and its takedown in the score and
+// on the shooter's unit; a soldier that went down and left its team is
+// revived by its team's order and rejoins it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "ai/actions/sample_delta_team.h"
+#include "ai/actions/soldier_actions.h"
+#include "ai/actions/team_actions.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "ai/leader_record.h"
+#include "rules/rules_services.h"
+#include "world/core.h"
+#include "world/game_object.h"
+
+namespace {
+
+using Request = CAISoldierFireActionRequest;
+
+std::string HexName(uint32_t name) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%08X", name);
+  return text;
+}
+
+class FireContactSampleLevelTest : public SampleDeltaTeamTest {
+ protected:
+  // The level's start, Delta in the yard, Bravo out of the line behind the
+  // wall and the guard in the open yard south of Delta, blind to it.
+  CAITeam* Prepare() {
+    StartUp();
+    EnterGame("outpost");
+    CAITeam* team = BuildTeam();
+    if (team == nullptr) return nullptr;
+    PlaceInYard(team);
+    if (CAITeam* bravo = CAIManager::Get().FindTeamByName(CrcStringConst("Bravo"))) {
+      float x = -16.0f;
+      bravo->ForEachMemberSoldier([&x](CAIActor* member) {
+        PlaceSampleSoldier(member, Vector3{x, 0.0f, 12.0f});
+        x -= 1.0f;
+      });
+    }
+    guard_ = FindGuard();
+    if (guard_ == nullptr) return nullptr;
+    PlaceSampleSoldier(guard_, Vector3{-5.5f, 0.0f, -5.0f});
+    guard_team_ = guard_->GetTeam();
+    if (guard_team_ != nullptr) QuietenSenses(guard_team_);
+    Frame(33);
+    return team;
+  }
+  static CAISoldier* FindGuard() {
+    CAISoldier* found = nullptr;
+    for (int index = 0; index < CTeamTable::kSlots; ++index) {
+      CAITeam* team = CAIManager::Get().team_table.TeamAt(index);
+      if (team == nullptr) continue;
+      team->ForEachMemberSoldier([&](CAIActor* member) {
+        if (member->side == 1 && found == nullptr) found = static_cast<CAISoldier*>(member);
+      });
+    }
+    return found;
+  }
+  CAISoldierFireAction* QueueFire(CAISoldier* shooter, uint32_t options) {
+    Request request(shooter);
+    const Vector3 at = guard_->GetPosition();
+    request.aim_point = Vector3{at.x, at.y + 1.5f, at.z};
+    request.stand_point = shooter->GetPosition();
+    request.shots_left = -1;
+    request.steadiness = 1.0f;
+    request.options = options;
+    const CAIActionHandle handle = CAISoldierFireAction::Queue(request);
+    shooter->AddAction(handle, 99, nullptr, false);
+    return static_cast<CAISoldierFireAction*>(CAIActionManager::Get().Find(handle));
+  }
+
+  CAISoldier* guard_ = nullptr;
+  CAITeam* guard_team_ = nullptr;
+};
+
+TEST_F(FireContactSampleLevelTest, ABurstAtTheGuardMakesItsTeamReactThroughTheFireContacts) {
+  CAITeam* team = Prepare();
+  ASSERT_NE(team, nullptr);
+  ASSERT_NE(guard_team_, nullptr);
+  CAISoldier* shooter = team->FindMemberBySlot(4, false);
+  ASSERT_NE(shooter, nullptr);
+  CAISoldierFireAction* fire = QueueFire(shooter, Request::kAimAtPoint);
+  ASSERT_NE(fire, nullptr);
+  log_.clear();
+  for (int frame = 0; frame < 450 && Logged("reacts to fire on soldier") == 0; ++frame) Frame(33);
+  EXPECT_GT(fire->shots_fired, 0) << LogText();
+  EXPECT_GT(Logged("fire contacts:"), 0u) << LogText();
+  // The guard's team, fired on from out of its sight, reacted as a team.
+  EXPECT_GT(Logged("team " + HexName(guard_team_->name_hash) + " reacts to fire on soldier"), 0u) << LogText();
+  // The burst put the guard's team under fire.
+  EXPECT_NE(guard_->GetLeaderRecord().flags & kRecordAlerted, 0u);
+  Quit();
+}
+
+TEST_F(FireContactSampleLevelTest, APlayersShotsAndTakedownCountInTheScoreAndOnTheUnit) {
+  CAITeam* team = Prepare();
+  ASSERT_NE(team, nullptr);
+  CAISoldier* shooter = team->FindMemberBySlot(4, false);
+  ASSERT_NE(shooter, nullptr);
+  ASSERT_NE(shooter->core, nullptr);
+  // The guard is in the shooter's sight: the player's shot is the rules'
+  // to decide, and a steady one in the open takes it down.
+  shooter->threat_list.Update(0.0f, true, false);
+  CScoreKeeper& score = CScoreKeeper::Get();
+  const uint32_t faction = shooter->core->GetFaction();
+  const int32_t shots_stat = score.GetStat(faction, 9);
+  const int32_t kills_stat = score.GetStat(faction, 10);
+  ASSERT_EQ(shooter->core->shot_count, 0);
+  ASSERT_EQ(shooter->core->kill_count, 0);
+  CAISoldierFireAction* fire = QueueFire(shooter, Request::kPlayerOrder);
+  ASSERT_NE(fire, nullptr);
+  for (int frame = 0; frame < 450 && fire->shots_fired == 0; ++frame) Frame(33);
+  ASSERT_EQ(fire->shots_fired, 1) << LogText();
+  EXPECT_EQ(shooter->core->shot_count, 1);
+  EXPECT_EQ(score.GetStat(faction, 9), shots_stat + 1);
+  EXPECT_EQ(shooter->core->kill_count, 1) << LogText();
+  EXPECT_EQ(score.GetStat(faction, 10), kills_stat + 1);
+  EXPECT_TRUE(guard_->IsIncapacitated());
+  // The counters are the unit's: they travel with a snapshot.
+  Snapshot snapshot;
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot(snapshot));
+  ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(snapshot));
+  CAITeam* read_team = CAIManager::Get().FindTeamByName(kSampleDelta);
+  ASSERT_NE(read_team, nullptr);
+  CAISoldier* read = read_team->FindMemberBySlot(4, false);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->core->shot_count, 1);
+  EXPECT_EQ(read->core->kill_count, 1);
+  Quit();
+}
+
+TEST_F(FireContactSampleLevelTest, ASoldierThatLeftItsTeamDownIsRevivedByItsTeamAndRejoins) {
+  CAITeam* team = Prepare();
+  ASSERT_NE(team, nullptr);
+  CAISoldier* downed = team->FindMemberBySlot(2, false);
+  ASSERT_NE(downed, nullptr);
+  downed->SetHealthState(2, nullptr, false, 7);
+  Frame(33);
+  ASSERT_TRUE(downed->IsDown());
+  ASSERT_EQ(team->members.Find(downed->GetUnit()), nullptr);
+  ASSERT_EQ(downed->GetTeam(), nullptr);
+  EXPECT_EQ(CAIManager::Get().OnReviveTeam(kSampleDelta), 4);
+  EXPECT_FALSE(downed->IsIncapacitated());
+  // Standing near its leader, it is back among the members in a few frames.
+  for (int frame = 0; frame < 60 && team->members.Find(downed->GetUnit()) == nullptr; ++frame) Frame(33);
+  EXPECT_NE(team->members.Find(downed->GetUnit()), nullptr) << LogText();
+  EXPECT_EQ(downed->GetTeam(), team);
+  Quit();
+}
+
+}  // namespace

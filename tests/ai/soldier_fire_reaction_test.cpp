@@ -1,0 +1,109 @@
+// A soldier fired on from out of its sight: its fire team (or the soldier
+// alone) drops what it does and clears the area the fire came from, at most
+// once in 0.2 s, and never a team that keeps out of fire reactions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ai/actions/soldier_action_requests.h"
+#include "ai/actions/soldier_actions.h"
+#include "ai/actions/team_action_requests.h"
+#include "ai/actions/team_actions.h"
+#include "ai/ai_team.h"
+#include "ai/ai_test_support.h"
+#include "core/text/crc_string.h"
+
+namespace {
+
+constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+
+class SoldierFireReactionTest : public AITest {
+ protected:
+  CAIManager& AI() { return CAIManager::Get(); }
+  CAITeam* TeamOfThree() {
+    for (int i = 0; i < 3; ++i) {
+      CAISoldier& soldier = NewSoldier();
+      soldier.GetUnit()->faction_hash = CrcStringConst("DEFAULT");
+      soldier.GetUnit()->SetPosition(Vector3{static_cast<float>(i), 0, 0});
+      AI().AddSoldierToTeam(&soldier, kAlpha, true, false, true);
+    }
+    return AI().FindTeamByName(kAlpha);
+  }
+  // The unfinished actions of the class on the actor.
+  template <class Action>
+  std::vector<Action*> Running(const CAIActor& actor) {
+    std::vector<Action*> found;
+    for (int list = 0; list < CAIActor::kListCount; ++list)
+      for (const CAIActionHandle& handle : actor.List(list))
+        if (auto* action = dynamic_cast<Action*>(Table().Find(handle)); action != nullptr && !action->IsFinished())
+          found.push_back(action);
+    return found;
+  }
+  static Matrix44 Record() {
+    Matrix44 record{};
+    for (int i = 0; i < 16; ++i) record.m[i] = static_cast<float>(i);
+    return record;
+  }
+};
+
+struct ReactionCase {
+  const char* name;
+  float reaction_timer;
+  uint32_t team_flags;
+  bool reacts;
+};
+
+class TeamReactionCases : public SoldierFireReactionTest, public ::testing::WithParamInterface<ReactionCase> {};
+
+TEST_P(TeamReactionCases, QueueTheTeamsClearAreaOnlyWhenAllowed) {
+  const ReactionCase& c = GetParam();
+  CAITeam* team = TeamOfThree();
+  ASSERT_NE(team, nullptr);
+  team->team_flags |= c.team_flags;
+  CAISoldier* fired_on = team->FindMemberBySlot(2, false);
+  ASSERT_NE(fired_on, nullptr);
+  team->ForEachMemberSoldier([&](CAIActor* member) { static_cast<CAISoldier*>(member)->reaction_timer = 50.0f; });
+  fired_on->reaction_timer = c.reaction_timer;
+  fired_on->ReactToFire(0, Vector3{10, 1, 20}, Record());
+  const std::vector<CAITeamClearAreaAction*> queued = Running<CAITeamClearAreaAction>(*team);
+  ASSERT_EQ(queued.size(), c.reacts ? 1u : 0u);
+  EXPECT_TRUE(Running<CAISoldierClearAreaAction>(*fired_on).empty());
+  float timers = 0.0f;
+  team->ForEachMemberSoldier([&](CAIActor* member) { timers += static_cast<CAISoldier*>(member)->reaction_timer; });
+  if (!c.reacts) return;
+  // Every member starts its wait again; the area lies 5 along x and 0.25
+  // along z from the shooter, with the shooter's record.
+  EXPECT_FLOAT_EQ(timers, 0.0f);
+  const CAITeamClearAreaActionRequest& request = queued[0]->GetRequest();
+  EXPECT_FLOAT_EQ(request.point.x, 15.0f);
+  EXPECT_FLOAT_EQ(request.point.y, 1.0f);
+  EXPECT_FLOAT_EQ(request.point.z, 20.25f);
+  EXPECT_FLOAT_EQ(request.area.m[13], 13.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TeamReactionCases,
+    ::testing::Values(ReactionCase{"Waited", 1000.0f, 0, true}, ReactionCase{"JustAtTheInterval", 0.2f, 0, true},
+                      ReactionCase{"TooSoon", 0.19f, 0, false},
+                      ReactionCase{"TeamKeepsOut", 1000.0f, kTeamNoFireReaction, false}),
+    [](const ::testing::TestParamInfo<ReactionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SoldierFireReactionTest, ASoldierWithoutATeamClearsTheAreaItselfOnceWithinTheInterval) {
+  CAISoldier& alone = NewSoldier();
+  alone.reaction_timer = 1000.0f;
+  alone.ReactToFire(0, Vector3{0, 0, 0}, Record());
+  ASSERT_EQ(Running<CAISoldierClearAreaAction>(alone).size(), 1u);
+  EXPECT_FLOAT_EQ(alone.reaction_timer, 0.0f);
+  EXPECT_FLOAT_EQ(Running<CAISoldierClearAreaAction>(alone)[0]->GetRequest().point.x, 5.0f);
+  // Fired on again at once: still one reaction.
+  alone.ReactToFire(0, Vector3{0, 0, 0}, Record());
+  EXPECT_EQ(Running<CAISoldierClearAreaAction>(alone).size(), 1u);
+  alone.reaction_timer = 0.25f;
+  alone.ReactToFire(0, Vector3{0, 0, 0}, Record());
+  // The new reaction finished the first.
+  EXPECT_EQ(Running<CAISoldierClearAreaAction>(alone).size(), 1u);
+  EXPECT_FLOAT_EQ(alone.reaction_timer, 0.0f);
+}
+
+}  // namespace
