@@ -47,6 +47,17 @@ class FireOrdersTest : public FireOrderTest {
     message.request.targets[0].direction = Vector3{0, 0, 1};
     return message;
   }
+  // A precision shot of mode 0 by the soldier, aimed east from just west of
+  // the origin at eye height.
+  static PrecisionShotMessage EastwardShot(const CAISoldier& shooter) {
+    PrecisionShotMessage shot;
+    shot.typeId = PrecisionShotMessageType().Id();
+    shot.unit = shooter.GetUnit();
+    shot.shot_kind = 0;
+    shot.view_point = Vector3{-1, 1.9f, 0};
+    shot.direction = Vector3{1, 0, 0};
+    return shot;
+  }
   std::vector<uint32_t> Voices() const {
     const CAIManager::FireOrderRecord& record = CAIManager::Get().last_fire_order;
     return std::vector<uint32_t>(record.voice_events, record.voice_events + std::min(record.voice_count, 4));
@@ -198,12 +209,7 @@ TEST_P(PrecisionShotCases, AreRefusedWhenTheOwnLineIsBlockedWithinTwo) {
   CAISoldier* shooter = Member(3);
   shooter->GetUnit()->SetPosition(Vector3{0, 0, 0});
   AddBox(Vector3{c.wall + 0.5f, 2, 0}, Vector3{0.5f, 3, 3});
-  PrecisionShotMessage shot;
-  shot.typeId = PrecisionShotMessageType().Id();
-  shot.unit = shooter->GetUnit();
-  shot.shot_kind = 0;
-  shot.view_point = Vector3{-1, 1.9f, 0};
-  shot.direction = Vector3{1, 0, 0};
+  PrecisionShotMessage shot = EastwardShot(*shooter);
   EXPECT_EQ(CAIManager::Get().OnPrecisionShot(shot), c.answer);
   const std::vector<uint32_t> voices = Voices();
   ASSERT_FALSE(voices.empty());
@@ -238,12 +244,7 @@ TEST_P(PrecisionStockCases, RefuseAnEmptyStockAndAnEmptyPoolOfPooledRounds) {
   CAmmoPool pool;
   pool.Set(GetAmmoKind(c.weapon_id, weapon.record->bulletAmmoKind < 0), c.rounds);
   team->SetAmmoPool(&pool, false);
-  PrecisionShotMessage shot;
-  shot.typeId = PrecisionShotMessageType().Id();
-  shot.unit = shooter->GetUnit();
-  shot.shot_kind = 0;
-  shot.view_point = Vector3{-1, 1.9f, 0};
-  shot.direction = Vector3{1, 0, 0};
+  PrecisionShotMessage shot = EastwardShot(*shooter);
   EXPECT_EQ(CAIManager::Get().OnPrecisionShot(shot), 3);
   const std::vector<uint32_t> voices = Voices();
   ASSERT_FALSE(voices.empty());

@@ -131,7 +131,10 @@ TEST_F(FireContactSampleLevelTest, APlayersShotsAndTakedownCountInTheScoreAndOnT
   // The counters are the unit's: they travel with a snapshot.
   Snapshot snapshot;
   ASSERT_NO_FATAL_FAILURE(TakeSnapshot(snapshot));
-  ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(snapshot));
+  ReturnToShell();
+  EnterGame("outpost");
+  ASSERT_TRUE(snapshot.buffer.SetPosition(0));
+  ASSERT_TRUE(LoadWorldSnapshot(snapshot.buffer, CClassTable::Get())) << LogText();
   CAITeam* read_team = CAIManager::Get().FindTeamByName(kSampleDelta);
   ASSERT_NE(read_team, nullptr);
   CAISoldier* read = read_team->FindMemberBySlot(4, false);
