@@ -35,6 +35,9 @@ struct ProgramRunSetup {
   std::vector<std::string> consoles;
   // Pictures each screen shown into a folder of the run.
   bool screen_shots = false;
+  // More options, passed as they stand after the others (a later option
+  // such as "--video offscreen" wins over the run's "--video null").
+  std::string arguments;
   // The run's folder (its save storage lives there) when runs share it; the
   // caller removes it. Empty: a folder of the run's own, removed after it.
   std::filesystem::path home;
@@ -65,6 +68,7 @@ inline ProgramRun RunGame(const std::string& name, const ProgramRunSetup& setup)
   }
   for (const std::string& console : setup.consoles) command += " --console '" + console + "'";
   if (setup.screen_shots) command += " --screen-shots shots";
+  if (!setup.arguments.empty()) command += " " + setup.arguments;
   command += " > run.log 2>&1";
   const int status = std::system(command.c_str());
   ProgramRun run;
