@@ -6,8 +6,6 @@
 // AI.TeamFire on an offscreen OpenGL run has Alpha shoot at the enemy across
 // the yard and ends in a screenshot.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -38,22 +36,11 @@ TEST(RangeProgramRun, XGivesAlphaAFireOrderThatHandsTheMembersTheirFireActions) 
 }
 
 TEST(RangeProgramRun, CancelAndTakeCoverReachTheTeamsOnTheRange) {
-  std::ifstream in(GAME_TEST_BINARY_DIR "/data/orders.txt", std::ios::binary);
-  ASSERT_TRUE(in.is_open());
-  std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // The cancel goes while Alpha still walks to the cursor (a team with no
   // order running refuses it).
-  struct Move {
-    const char* press;
-    const char* frame;
-  };
-  for (const Move& move : {Move{"440 0 down CANCEL", "300"}, Move{"442 0 up CANCEL", "302"}}) {
-    const size_t at = script.find(move.press);
-    ASSERT_NE(at, std::string::npos) << move.press;
-    script.replace(at, 3, move.frame);
-  }
   ProgramRunSetup setup;
-  setup.script = script;
+  setup.script = SampleScriptWithMoves("orders.txt", {{"440 0 down CANCEL", "300"}, {"442 0 up CANCEL", "302"}});
+  ASSERT_FALSE(setup.script.empty());
   setup.frames = 600;
   setup.launch_command = "range";
   const ProgramRun run = RunGame("range_orders_run", setup);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <string>
@@ -81,6 +82,29 @@ inline ProgramRun RunGame(const std::string& name, const ProgramRunSetup& setup)
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.exited_cleanly = run.status == 0;
   return run;
+}
+
+// A press moved to another frame: the script line that starts with `press`
+// has its first three characters (the frame) replaced by `frame`.
+struct ScriptMove {
+  const char* press;
+  const char* frame;
+};
+
+// The sample data root's pad script `name` with the presses moved; empty
+// when the script cannot be read or a press is not in it (named in the
+// failure).
+inline std::string SampleScriptWithMoves(const char* name, std::initializer_list<ScriptMove> moves) {
+  std::ifstream in(std::string(GAME_TEST_BINARY_DIR "/data/") + name, std::ios::binary);
+  EXPECT_TRUE(in.is_open()) << name;
+  std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const ScriptMove& move : moves) {
+    const size_t at = script.find(move.press);
+    EXPECT_NE(at, std::string::npos) << move.press;
+    if (at == std::string::npos) return std::string();
+    script.replace(at, 3, move.frame);
+  }
+  return script;
 }
 
 // "outpost" launched with a pad script for a number of frames.
