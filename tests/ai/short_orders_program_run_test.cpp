@@ -12,22 +12,13 @@
 namespace {
 
 TEST(ShortOrdersProgramRun, TakeCoverCancelAndFaceActAndAreAnsweredAloud) {
-  std::ifstream in(GAME_TEST_BINARY_DIR "/data/orders.txt", std::ios::binary);
-  ASSERT_TRUE(in.is_open());
-  std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // The cancel goes while Alpha still walks to the cursor (a team with no
   // order running refuses it), the face once the team has taken cover (a
   // team in an action nothing cancels refuses orders).
-  struct Move {
-    const char* press;
-    const char* frame;
-  };
-  for (const Move& move : {Move{"440 0 down CANCEL", "300"}, Move{"442 0 up CANCEL", "302"},
-                           Move{"460 0 down XTRA0", "510"}, Move{"462 0 up XTRA0", "512"}}) {
-    const size_t at = script.find(move.press);
-    ASSERT_NE(at, std::string::npos) << move.press;
-    script.replace(at, 3, move.frame);
-  }
+  const std::string script =
+      SampleScriptWithMoves("orders.txt", {{"440 0 down CANCEL", "300"}, {"442 0 up CANCEL", "302"},
+                                           {"460 0 down XTRA0", "510"}, {"462 0 up XTRA0", "512"}});
+  ASSERT_FALSE(script.empty());
   // The team leader (soldier_d) speaks the answers.
   const ProgramRun run = RunOutpost("short_orders_run", script, 580, {"560:AI.Voice soldier_d"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;

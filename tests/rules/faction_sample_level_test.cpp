@@ -130,14 +130,17 @@ TEST_F(FactionSampleLevelTest, ASavedSnapshotKeepsTicketsAndReservesAndTheNextLe
   Frame(33);
   ReturnToShell();
 
-  // The range has no faction records: the two defaults and the first
-  // faction made for the local player (the front end's single-player row
-  // names none), and the outpost's factions and slots are gone.
+  // The range has factions of the same names but slots of its own: the
+  // outpost's slots and the saved tickets are gone. Besides its two, the
+  // two defaults and the first faction made for the local player (the
+  // front end's single-player row names none).
   EnterGame("range");
-  EXPECT_EQ(factions.FindFaction(kAxis), nullptr);
   EXPECT_EQ(factions.FindSlot(kAlliesSlot), nullptr);
+  ASSERT_NE(factions.FindSlot(CrcStringConst("RangeAlliesSlot")), nullptr);
+  EXPECT_EQ(factions.FindSlot(CrcStringConst("RangeAlliesSlot"))->GetTickets(), 10);
+  ASSERT_NE(factions.FindFaction(kAxis), nullptr);
   EXPECT_NE(factions.FindFaction(CrcStringConst("FirstFaction")), nullptr);
-  EXPECT_EQ(factions.FactionCount(), 3);
+  EXPECT_EQ(factions.FactionCount(), 5);
   Quit();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <string>
@@ -35,6 +36,9 @@ struct ProgramRunSetup {
   std::vector<std::string> consoles;
   // Pictures each screen shown into a folder of the run.
   bool screen_shots = false;
+  // More options, passed as they stand after the others (a later option
+  // such as "--video offscreen" wins over the run's "--video null").
+  std::string arguments;
   // The run's folder (its save storage lives there) when runs share it; the
   // caller removes it. Empty: a folder of the run's own, removed after it.
   std::filesystem::path home;
@@ -65,6 +69,7 @@ inline ProgramRun RunGame(const std::string& name, const ProgramRunSetup& setup)
   }
   for (const std::string& console : setup.consoles) command += " --console '" + console + "'";
   if (setup.screen_shots) command += " --screen-shots shots";
+  if (!setup.arguments.empty()) command += " " + setup.arguments;
   command += " > run.log 2>&1";
   const int status = std::system(command.c_str());
   ProgramRun run;
@@ -77,6 +82,29 @@ inline ProgramRun RunGame(const std::string& name, const ProgramRunSetup& setup)
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.exited_cleanly = run.status == 0;
   return run;
+}
+
+// A press moved to another frame: the script line that starts with `press`
+// has its first three characters (the frame) replaced by `frame`.
+struct ScriptMove {
+  const char* press;
+  const char* frame;
+};
+
+// The sample data root's pad script `name` with the presses moved; empty
+// when the script cannot be read or a press is not in it (named in the
+// failure).
+inline std::string SampleScriptWithMoves(const char* name, std::initializer_list<ScriptMove> moves) {
+  std::ifstream in(std::string(GAME_TEST_BINARY_DIR "/data/") + name, std::ios::binary);
+  EXPECT_TRUE(in.is_open()) << name;
+  std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const ScriptMove& move : moves) {
+    const size_t at = script.find(move.press);
+    EXPECT_NE(at, std::string::npos) << move.press;
+    if (at == std::string::npos) return std::string();
+    script.replace(at, 3, move.frame);
+  }
+  return script;
 }
 
 // "outpost" launched with a pad script for a number of frames.

@@ -290,7 +290,9 @@ TEST_F(WorldSampleLevelTest, TheRangesBadUnitRecordsAreRefusedByName) {
   EXPECT_TRUE(Logged("'CIVL' record"));
   EXPECT_TRUE(Logged("vehicle type"));
   EXPECT_TRUE(Logged("(3 records refused)"));
-  EXPECT_TRUE(CSpawnManager::Get().level_cores.empty());
+  // The refused soldier makes no core; the range's other soldiers do.
+  EXPECT_EQ(CSpawnManager::Get().FindCore(CrcString(0, "target")), nullptr);
+  EXPECT_NE(CSpawnManager::Get().FindCore(CrcString(0, "alpha_1")), nullptr);
   ReturnToShell();
   Quit();
 }

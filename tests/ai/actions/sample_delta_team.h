@@ -112,10 +112,10 @@ class SampleDeltaTeamTest : public SampleLevelLogTest {
   }
   // Back to the front end, which leaves no action behind, into a fresh
   // load of the level, and the snapshot read back to the same AI checksum.
-  void ReloadSnapshot(Snapshot& snapshot) {
+  void ReloadSnapshot(Snapshot& snapshot, const char* level = "outpost") {
     ReturnToShell();
     EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
-    EnterGame("outpost");
+    EnterGame(level);
     ASSERT_TRUE(snapshot.buffer.SetPosition(0));
     ASSERT_TRUE(LoadWorldSnapshot(snapshot.buffer, CClassTable::Get())) << LogText();
     EXPECT_EQ(CAIManager::Get().ComputeChecksum(), snapshot.checksum);

@@ -172,7 +172,8 @@ TEST_F(SampleLevelTest, ALevelThatNoCampaignListsPlaysFromTheStartCommand) {
   EXPECT_FALSE(LoadingTrace().empty());
   EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 3u);
   const Names& trace = CallTrace();
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 1);
+  // The range's nine soldiers and the one it refuses.
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 10);
 }
 
 TEST_F(SampleLevelTest, ACampaignLevelWithAnEmptyNameFailsOnlyWhenItIsLoaded) {

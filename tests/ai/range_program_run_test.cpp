@@ -1,0 +1,84 @@
+// The game program on the sample level "range": the pad script "fire.txt"
+// has X give Alpha a fire order, applied two turns later, whose automatic
+// fire queues the team fire and hands its members their fire actions; the
+// orders script's cancel and take cover act on the same path and the answers
+// are spoken in the range's own speech tones; the console's
+// AI.TeamFire on an offscreen OpenGL run has Alpha shoot at the enemy across
+// the yard and ends in a screenshot.
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "shell/program_run_support.h"
+
+namespace {
+
+TEST(RangeProgramRun, XGivesAlphaAFireOrderThatHandsTheMembersTheirFireActions) {
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/fire.txt";
+  setup.frames = 900;
+  setup.launch_command = "range";
+  setup.consoles = {"880:AI.FireGroups Alpha"};
+  const ProgramRun run = RunGame("range_fire_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "order fire: kind 2 appended",
+                                  "records applied (first: fire order)",
+                                  "handled by CAIManager::OnFireOrder",
+                                  "fire order: queued CAITeamAutoFireAction",
+                                  "fire order: voice event 97F38BC7",
+                                  "fire order: voice event 5D8E2787",
+                                  "queued CAITeamFireAction",
+                                  "gets CAISoldierFireAction",
+                                  "team get-LOS: team",
+                                  "AI.FireGroups: team Alpha CanFireAt",
+                              });
+}
+
+TEST(RangeProgramRun, CancelAndTakeCoverReachTheTeamsOnTheRange) {
+  // The cancel goes while Alpha still walks to the cursor (a team with no
+  // order running refuses it).
+  ProgramRunSetup setup;
+  setup.script = SampleScriptWithMoves("orders.txt", {{"440 0 down CANCEL", "300"}, {"442 0 up CANCEL", "302"}});
+  ASSERT_FALSE(setup.script.empty());
+  setup.frames = 600;
+  setup.launch_command = "range";
+  const ProgramRun run = RunGame("range_orders_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "order cancel: kind 6 appended",
+                                  "AI manager received TeamCancelOrderMessage",
+                                  "cancel order: queued CAITeamHaltAction",
+                                  "order take cover: kind 5 appended",
+                                  "AI manager received TeamTakeCoverMessage",
+                                  "take-cover order: queued CAITeamTakeCoverAction",
+                              });
+  // The answers are spoken in the range's own speech tones, the fire
+  // order's among them.
+  EXPECT_GT(CountInLog(run.log, "speaks cue Speech::vo_soldier_0f9700bd"), 0u);
+  EXPECT_GT(CountInLog(run.log, "speaks cue Speech::vo_soldier_97f38bc7"), 0u);
+}
+
+TEST(RangeProgramRun, AnOffscreenTeamFireShootsAtTheEnemyAndEndsInAScreenshot) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("range_shot_" + std::to_string(std::random_device{}()));
+  ProgramRunSetup setup;
+  setup.script = "1 0 insert\n";  // a pad: without one the level waits for it
+  setup.frames = 600;
+  setup.launch_command = "range";
+  setup.consoles = {"200:AI.TeamFire Alpha 2 1.5 8"};
+  setup.arguments = "--video offscreen --screenshot fire.png";
+  setup.home = home;
+  const ProgramRun run = RunGame("range_shot_run", setup);
+  std::error_code ec;
+  const bool written = std::filesystem::is_regular_file(home / "fire.png", ec);
+  const auto bytes = written ? std::filesystem::file_size(home / "fire.png", ec) : 0;
+  std::filesystem::remove_all(home, ec);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  EXPECT_NE(run.log.find("video: offscreen"), std::string::npos) << run.log;
+  ExpectStepsInOrder(run.log, {"queued CAITeamFireAction", "soldier fire: unit", " shot 1 at "});
+  EXPECT_TRUE(written);
+  EXPECT_GT(bytes, 0u);
+}
+
+}  // namespace

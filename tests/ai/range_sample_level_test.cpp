@@ -1,0 +1,211 @@
+// The sample level "range" entered through the real package request: its
+// two player fire teams and three enemies stand at the start, its cells hold
+// a low wall, a doorway and a window, its rules file has its own shield
+// values; each soldier's scans list the enemy across the yard and never the
+// one behind the back wall; the console's AI.TeamFire has Alpha call out a
+// friend in its line, then every member fire bursts through its weapon,
+// staggered by its slot; a snapshot of the sensing soldiers reads back into a
+// fresh range with the same AI checksum.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ai/actions/sample_delta_team.h"
+#include "ai/actions/soldier_actions.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "ai/leader_record.h"
+#include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_region.h"
+#include "ai/nav/nav_world.h"
+#include "core/debug/console.h"
+#include "core/text/crc_string.h"
+#include "rules/side_relations.h"
+#include "world/core.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
+#include "world/world_services.h"
+
+namespace {
+
+constexpr uint32_t kAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kBravo = CrcStringConst("Bravo");
+constexpr uint32_t kEnemyYard = CrcStringConst("enemy_yard");
+constexpr uint32_t kEnemyWindow = CrcStringConst("enemy_window");
+constexpr uint32_t kEnemyHidden = CrcStringConst("enemy_hidden");
+
+class RangeSampleLevelTest : public SampleDeltaTeamTest {
+ protected:
+  static CAISoldier* Soldier(uint32_t name) {
+    CCore* core = CSpawnManager::Get().FindCore(name);
+    return core != nullptr ? static_cast<CAISoldier*>(core->GetAISoldier()) : nullptr;
+  }
+  static int32_t Rounds(CAITeam* team) {
+    int32_t rounds = 0;
+    team->ForEachMemberSoldier([&](CAIActor* member) {
+      if (CWeapon* weapon = member->GetCurrentWeapon()) rounds += weapon->magazineCount;
+    });
+    return rounds;
+  }
+  static int Shots(CAITeam* team) {
+    int shots = 0;
+    team->ForEachMemberSoldier([&](CAIActor* member) {
+      if (auto* fire = FirstAction<CAISoldierFireAction>(member)) shots += fire->shots_fired;
+    });
+    return shots;
+  }
+  // The log line of the member's first shot (1-based), 0 when it has none.
+  size_t FirstShotLine(const CAIActor* member) const {
+    const std::string line =
+        "soldier fire: unit " + std::to_string(CSerializable::GetId(member->GetUnit())) + " shot 1 at ";
+    for (size_t i = 0; i < log_.size(); ++i)
+      if (log_[i].find(line) != std::string::npos) return i + 1;
+    return 0;
+  }
+};
+
+TEST_F(RangeSampleLevelTest, TheRangeStartsTwoFireTeamsThreeEnemiesItsWallsAndItsOwnShieldRules) {
+  StartUp();
+  EnterGame("range");
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
+  CAITeam* bravo = CAIManager::Get().FindTeamByName(kBravo);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(bravo, nullptr);
+  EXPECT_EQ(alpha->CountMembers(false), 4);
+  EXPECT_EQ(bravo->CountMembers(false), 2);
+  for (uint32_t enemy : {kEnemyYard, kEnemyWindow, kEnemyHidden}) {
+    CAISoldier* soldier = Soldier(enemy);
+    ASSERT_NE(soldier, nullptr) << enemy;
+    EXPECT_EQ(soldier->side, 1);
+    EXPECT_TRUE(soldier->IsHostileToSide(0));
+  }
+  // Bravo's second carries the precision rifle of the level's record.
+  CAISoldier* marksman = Soldier(CrcStringConst("bravo_2"));
+  ASSERT_NE(marksman, nullptr);
+  ASSERT_NE(marksman->GetCurrentWeapon(), nullptr);
+  EXPECT_EQ(marksman->GetCurrentWeapon()->weaponId, CWeapon::kM82A1);
+  EXPECT_EQ(marksman->GetCurrentWeapon()->record->magazineSize, 10);
+  // The hut's south wall holds a doorway and a window, each 2 wide; the
+  // yard's low wall is 0.9 high.
+  struct CellCase {
+    Vector4 inside;  // a point of the region holding the cell
+    float x0, z0, x1, z1;
+    uint16_t flag;
+    float height;
+  };
+  for (const CellCase& c : {CellCase{{3, 0, 14, 1}, 2, 12, 4, 12, 0x1, 0.0f},
+                            CellCase{{9, 0, 14, 1}, 8, 12, 10, 12, 0x20, 1.0f},
+                            CellCase{{0, 0, -2, 1}, 4, 0, -4, 0, 0x40, 0.9f}}) {
+    CNavRegion* region = CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &c.inside, nullptr, 2.0f);
+    ASSERT_NE(region, nullptr) << c.x0;
+    const CNavCell* found = nullptr;
+    for (int i = 0; i < region->GetCellCount(); ++i) {
+      const CNavCell* cell = region->GetCell(i);
+      if (cell->A().x == c.x0 && cell->A().z == c.z0 && cell->B().x == c.x1 && cell->B().z == c.z1) found = cell;
+    }
+    ASSERT_NE(found, nullptr) << c.x0;
+    EXPECT_NE(found->CellFlags() & c.flag, 0) << c.x0;
+    EXPECT_FLOAT_EQ(found->HeightValue(), c.height) << c.x0;
+  }
+  // The shield keys of the range's own "rules.ini", both difficulties.
+  const auto& rules = CSideRelations::Get().rules;
+  EXPECT_FLOAT_EQ(rules.shield_damage_mult_engaged[0], 1.25f);
+  EXPECT_FLOAT_EQ(rules.shield_damage_mult_engaged[3], 2.0f);
+  EXPECT_FLOAT_EQ(rules.shield_damage_mult_engaged_easy[0], 1.0f);
+  EXPECT_FLOAT_EQ(rules.shield_damage_short_easy, 0.6f);
+  EXPECT_FLOAT_EQ(rules.shield_regeneration_easy, 0.15f);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(RangeSampleLevelTest, EachSoldierListsTheEnemyAcrossTheYardInRankOrderAndNeverTheOneBehindTheWall) {
+  StartUp();
+  EnterGame("range");
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
+  ASSERT_NE(alpha, nullptr);
+  for (int frame = 0; frame < 60; ++frame) Frame(33);
+  int members = 0;
+  alpha->ForEachMemberSoldier([&](CAIActor* member) {
+    ++members;
+    bool yard = false;
+    float last = 0.0f;
+    for (const CAIThreatEntry& entry : member->threat_list.Entries()) {
+      EXPECT_NE(entry.target_id, kEnemyHidden) << "the enemy behind the back wall is out of sight";
+      yard = yard || entry.target_id == kEnemyYard;
+      EXPECT_GE(entry.SortKey(), last) << "best (lowest) first";
+      last = entry.SortKey();
+    }
+    EXPECT_TRUE(yard) << static_cast<CAISoldier*>(member)->GetTeamSlot();
+  });
+  EXPECT_EQ(members, 4);
+  // The enemy behind the wall sees none of the player's soldiers either.
+  CAISoldier* hidden = Soldier(kEnemyHidden);
+  ASSERT_NE(hidden, nullptr);
+  for (const CAIThreatEntry& entry : hidden->threat_list.Entries())
+    EXPECT_FALSE(entry.IsUsable() && entry.sight_result) << entry.target_id;
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(RangeSampleLevelTest, TheConsolesTeamFireHasAlphaCallOutBravoThenEveryMemberFireStaggered) {
+  StartUp();
+  EnterGame("range");
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
+  CAITeam* bravo = CAIManager::Get().FindTeamByName(kBravo);
+  CAISoldier* enemy = Soldier(kEnemyYard);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(bravo, nullptr);
+  ASSERT_NE(enemy, nullptr);
+  // Bravo steps into Alpha's line to the enemy, just short of the low wall.
+  float bx = -3.0f;
+  bravo->ForEachMemberSoldier([&bx](CAIActor* member) {
+    PlaceSampleSoldier(member, Vector3{bx, 0.0f, -1.5f});
+    bx += 1.0f;
+  });
+  Frame(33);
+  const int32_t rounds_before = Rounds(alpha);
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Alpha 2 1.5 8"));
+  for (int frame = 0; frame < 150 && Logged("in its line") == 0; ++frame) Frame(33);
+  EXPECT_GT(Logged("in its line"), 0u) << LogText();
+  // Bravo goes behind the back wall, out of Alpha's line of fire: Alpha
+  // fires.
+  bx = -14.0f;
+  bravo->ForEachMemberSoldier([&bx](CAIActor* member) {
+    PlaceSampleSoldier(member, Vector3{bx, 0.0f, 18.0f});
+    bx -= 1.0f;
+  });
+  // Every member fires, each fire action staggered by its slot's delay.
+  const auto all_fired = [&] {
+    bool all = true;
+    alpha->ForEachMemberSoldier([&](CAIActor* member) { all = all && FirstShotLine(member) != 0; });
+    return all;
+  };
+  for (int frame = 0; frame < 600 && !all_fired(); ++frame) Frame(33);
+  EXPECT_TRUE(all_fired()) << Shots(alpha);
+  alpha->ForEachMemberSoldier([&](CAIActor* member) {
+    auto* fire = FirstAction<CAISoldierFireAction>(member);
+    ASSERT_NE(fire, nullptr);
+    EXPECT_FLOAT_EQ(fire->StaggerDelay(), static_cast<CAISoldier*>(member)->GetStaggerDelay());
+  });
+  // The bursts went through the characters' weapons.
+  EXPECT_LT(Rounds(alpha), rounds_before);
+  ReturnToShell();
+  EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
+  Quit();
+}
+
+TEST_F(RangeSampleLevelTest, ASnapshotOfTheSensingSoldiersReadsIntoAFreshRangeWithTheSameChecksum) {
+  StartUp();
+  EnterGame("range");
+  for (int frame = 0; frame < 60; ++frame) Frame(33);
+  Snapshot snapshot;
+  TakeSnapshot(snapshot);
+  ReloadSnapshot(snapshot, "range");
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace
