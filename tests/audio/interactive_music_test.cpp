@@ -17,7 +17,7 @@ class InteractiveMusicTest : public SoundSystemTest {
     SoundSystemTest::SetUp();
     if (HasFatalFailure()) return;
     music().ResetState();
-    ASSERT_TRUE(LoadBank("music", {Cue("piece_act", sound_bank::kLoops, 2), Cue("piece_amb", 4000, 2),
+    ASSERT_TRUE(LoadBank("music", {Cue("piece_act", sound_bank::kLoops, 2), Cue("piece_amb", 6000, 2),
                                    Cue("other_act", sound_bank::kLoops, 2)}));
   }
   void TearDown() override {
@@ -68,7 +68,8 @@ TEST_F(InteractiveMusicTest, TheFirstLevelsMusicStartsByItselfAfterFiveGameSecon
   ASSERT_NE(music().action, nullptr);
   ASSERT_NE(music().ambient, nullptr);
   EXPECT_EQ(music().start_pending, 0);
-  EXPECT_EQ(music().action->Source(), system_->DefaultDirectSource());
+  ASSERT_NE(music().action->Cue(), nullptr);
+  EXPECT_EQ(music().action->Cue()->source, system_->DefaultDirectSource());
 }
 
 TEST_F(InteractiveMusicTest, IntensitySentOnChangesOfOnePercentAndCappedByTheScript) {
@@ -110,8 +111,8 @@ TEST_F(InteractiveMusicTest, AnIntensityOfExactlyAQuarterFadesTheAmbientTrackOut
 TEST_F(InteractiveMusicTest, TheAmbientTrackRestsFiveToTwentySecondsAfterItEnds) {
   StartPiece();
   ASSERT_NE(music().ambient, nullptr);
-  // The recorder ends the four-second ambient cue as frame time passes.
-  for (int i = 0; i < 45 && music().hold_off <= 0.0f; ++i) Step(0.1f, 0.0f);
+  // The recorder ends the six-second ambient cue as frame time passes.
+  for (int i = 0; i < 65 && music().hold_off <= 0.0f; ++i) Step(0.1f, 0.0f);
   EXPECT_EQ(music().ambient, nullptr);
   EXPECT_GE(music().hold_off, 5.0f - 0.1f);
   EXPECT_LE(music().hold_off, 20.0f);

@@ -52,9 +52,9 @@ TEST_F(MusicProgramPathTest, TheOutpostsMusicStartsByItselfAndStopsWithTheLevel)
   ASSERT_TRUE(music.playing);
   ASSERT_NE(music.action, nullptr);
   ASSERT_NE(music.ambient, nullptr);
-  EXPECT_EQ(music.action->Source(), CSoundSystem::Get()->DefaultDirectSource());
   EXPECT_GE(Calls("PlayCue") - plays, 2u);
   ASSERT_NE(music.action->Cue(), nullptr);
+  EXPECT_EQ(music.action->Cue()->source, CSoundSystem::Get()->DefaultDirectSource());
   EXPECT_EQ(music.action->Cue()->cue_hash, CrcString(0, "music::outpost_act"));
   for (int i = 0; i < 30; ++i) Frame(33);
   EXPECT_NE(music.action, nullptr);

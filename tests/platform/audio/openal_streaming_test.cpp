@@ -206,7 +206,9 @@ TEST_F(OpenAlStreamingTest, BadVorbisDataIsSilenceNeverACrash) {
     // left out.
     std::vector<int16_t> samples;
     const bool decoded = DecodeWave(bad.data(), static_cast<uint32_t>(bad.size()), entry, &samples, &error);
-    if (decoded) EXPECT_EQ(samples.size(), entry.frames);
+    if (decoded) {
+      EXPECT_EQ(samples.size(), entry.frames);
+    }
     // Streamed, its cue ends (at once or when the stream fails) and posts
     // its notification.
     WriteBank(bad);
