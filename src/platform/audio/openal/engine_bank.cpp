@@ -174,20 +174,27 @@ float EvaluateCurve(const SoundCurve& curve, float x) {
 }
 
 namespace {
+// A table of a block at `at`: a u16 count, a u16 reserved, then `count`
+// entries of `entry_size` bytes, all within `length`. Moves `at` to the
+// first entry.
+bool TableFits(const uint8_t* block, uint32_t length, uint32_t* at, uint32_t entry_size, const char* what,
+               uint32_t* count, std::string* error) {
+  if (uint64_t{*at} + 4 > length ||
+      uint64_t{*at} + 4 + uint64_t{entry_size} * Read16(block + *at) > length) {
+    *error = std::string("the ") + what + " table runs past its block";
+    return false;
+  }
+  *count = Read16(block + *at);
+  *at += 4;
+  return true;
+}
+
 // The curve table of a version 2 block at `at`: every curve inside the
 // block, its definition known, its points ascending and in range.
 bool ReadCurves(const uint8_t* block, uint32_t length, uint32_t at, bool layered,
                 std::vector<SoundDefinition>* definitions, std::string* error, uint32_t* end) {
-  if (uint64_t{at} + 4 > length) {
-    *error = "the curve table runs past its block";
-    return false;
-  }
-  const uint32_t count = Read16(block + at);
-  at += 4;
-  if (uint64_t{at} + uint64_t{engine_bank::kCurveSize} * count > length) {
-    *error = "the curve table runs past its block";
-    return false;
-  }
+  uint32_t count = 0;
+  if (!TableFits(block, length, &at, engine_bank::kCurveSize, "curve", &count, error)) return false;
   for (uint32_t i = 0; i < count; ++i, at += engine_bank::kCurveSize) {
     const uint8_t* p = block + at;
     auto fail = [&](const char* why) {
@@ -220,16 +227,8 @@ bool ReadCurves(const uint8_t* block, uint32_t length, uint32_t at, bool layered
 // The layer table of a version 3 block at `at`.
 bool ReadLayers(const uint8_t* block, uint32_t length, uint32_t at, std::vector<SoundDefinition>* definitions,
                 std::string* error) {
-  if (uint64_t{at} + 4 > length) {
-    *error = "the layer table runs past its block";
-    return false;
-  }
-  const uint32_t count = Read16(block + at);
-  at += 4;
-  if (uint64_t{at} + uint64_t{engine_bank::kLayerSize} * count > length) {
-    *error = "the layer table runs past its block";
-    return false;
-  }
+  uint32_t count = 0;
+  if (!TableFits(block, length, &at, engine_bank::kLayerSize, "layer", &count, error)) return false;
   for (uint32_t i = 0; i < count; ++i, at += engine_bank::kLayerSize) {
     const uint8_t* p = block + at;
     auto fail = [&](const char* why) {
