@@ -8,6 +8,7 @@
 
 #include "audio/bank_format.h"
 #include "platform/audio/openal/bank_builder.h"
+#include "platform/audio/openal/wave_stream.h"
 #include "platform/audio/openal/engine_bank.h"
 #include "platform/audio/openal/openal_device.h"
 
@@ -96,5 +97,34 @@ void BM_BankBuildSixSounds(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BankBuildSixSounds)->Unit(benchmark::kMillisecond);
+
+// A music layer streamed as it plays: four seconds of Ogg Vorbis at 22 kHz
+// decoded a buffer at a time; items are frames, so frames per second over
+// 22,050 is how many layers one core keeps fed.
+void BM_VorbisStreamDecode(benchmark::State& state) {
+  SoundDescription music;
+  std::string error;
+  ParseSoundDescription("music", {"chord", "110", "165", "220", "ms", "4000", "rate", "22050", "vorbis"}, &music,
+                        &error);
+  std::vector<uint8_t> bank;
+  BuildDescribedWaveBank({music}, &bank, &error);
+  WaveBankLayout layout;
+  ReadWaveBank(bank.data(), static_cast<uint32_t>(bank.size()), &layout, &error);
+  MemoryWaveBytes bytes(bank.data(), bank.size());
+  std::vector<int16_t> out(4096);
+  int64_t frames = 0;
+  for (auto _ : state) {
+    WaveStream stream;
+    stream.Open(layout.entries[0], &bytes, 1, &error);
+    while (!stream.Finished()) {
+      const uint32_t n = stream.Decode(out.data(), 4096);
+      if (n == 0) break;
+      frames += n;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(frames);
+}
+BENCHMARK(BM_VorbisStreamDecode)->Unit(benchmark::kMillisecond);
 
 }  // namespace

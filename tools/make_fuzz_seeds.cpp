@@ -1363,6 +1363,26 @@ void EngineBankSeeds() {
   }
 }
 
+// Streamed wave banks: a short Vorbis wave at two rates, and one wave of
+// each stored format.
+void VorbisWaveSeeds() {
+  std::string why;
+  for (const char* rate : {"8000", "22050"}) {
+    SoundDescription tone;
+    if (!ParseSoundDescription("tone", {"tone", "440", "ms", "120", "rate", rate, "vorbis"}, &tone, &why)) return;
+    Bytes bank;
+    if (!BuildDescribedWaveBank({tone}, &bank, &why)) return;
+    Save("vorbis_wave", (std::string("tone_") + rate + ".bin").c_str(), bank);
+  }
+  SoundDescription pcm, adpcm, vorbis;
+  if (ParseSoundDescription("pcm", {"noise", "ms", "40"}, &pcm, &why) &&
+      ParseSoundDescription("adpcm", {"sweep", "200", "900", "ms", "40", "adpcm"}, &adpcm, &why) &&
+      ParseSoundDescription("vorbis", {"chord", "220", "330", "ms", "60", "vorbis"}, &vorbis, &why)) {
+    Bytes bank;
+    if (BuildDescribedWaveBank({pcm, adpcm, vorbis}, &bank, &why)) Save("vorbis_wave", "formats.bin", bank);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -1391,6 +1411,7 @@ int main(int argc, char** argv) {
   SoldierStateSeeds();
   ParticleSeeds();
   EngineBankSeeds();
+  VorbisWaveSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

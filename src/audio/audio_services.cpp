@@ -68,36 +68,6 @@ void CVOManager::Load() {
   loaded = 1;
 }
 
-CInteractiveMusic& CInteractiveMusic::Get() {
-  static CInteractiveMusic music;
-  return music;
-}
-void CInteractiveMusic::Stop() {
-  TraceCall("CInteractiveMusic::Stop");
-  NoteStandIn("CInteractiveMusic::Stop");
-}
-void CInteractiveMusic::Update(float) {
-  TraceCall("CInteractiveMusic::Update");
-  NoteStandIn("CInteractiveMusic::Update");
-}
-void CInteractiveMusic::ResetState() {
-  TraceCall("CInteractiveMusic::ResetState");
-  for (uint32_t& w : words) w = 0;
-  fades[0] = fades[1] = 0.0f;
-  volume = 1.0f;
-  low_mark = -100;
-  high_mark = 10000;
-  current = 0;
-  flags[0] = flags[1] = 0;
-  flags[2] = 1;
-  records.clear();
-}
-void CInteractiveMusic::SetMusic(const uint8_t* record, uint32_t length) {
-  TraceCall("CInteractiveMusic::SetMusic");
-  NoteStandIn("CInteractiveMusic::SetMusic");
-  records.emplace_back(record, record + length);
-}
-
 void CVOReportManager::Serialize(CBitStream&, int) {
   TraceCall("CVOReportManager::Serialize");
   NoteStandIn("CVOReportManager::Serialize");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/interactive_music.h"
 #include "audio/level_sound_map.h"
 #include "core/messages/message_handler.h"
 
@@ -50,32 +51,6 @@ class CVOReportManager {
 
  private:
   CVOReportManager() = default;
-};
-
-class CInteractiveMusic {
- public:
-  static CInteractiveMusic& Get();
-  void Stop();
-  void Update(float step_seconds);
-  // Puts the state back to its values before any level: five words 0, two
-  // floats 0.0, a float 1.0, a word -100, a word 10,000, a word 0, two flags
-  // clear and a third flag set.
-  void ResetState();
-  // An "IMU2" record: the level's interactive music.
-  void SetMusic(const uint8_t* record, uint32_t length);
-  void AddFromRecord(const uint8_t* record, uint32_t length) { SetMusic(record, length); }
-  std::vector<std::vector<uint8_t>> records;
-
-  uint32_t words[5] = {0, 0, 0, 0, 0};
-  float fades[2] = {0.0f, 0.0f};
-  float volume = 1.0f;
-  int32_t low_mark = -100;
-  int32_t high_mark = 10000;
-  int32_t current = 0;
-  uint8_t flags[3] = {0, 0, 1};
-
- private:
-  CInteractiveMusic() = default;
 };
 
 // The positional sound emitters of the level.

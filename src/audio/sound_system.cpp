@@ -258,7 +258,8 @@ float CSoundSystem::MemoryPressureFor(uint64_t available) {
 uint32_t CSoundSystem::PrimeSize(uint32_t packet) { return std::clamp<uint32_t>(packet / 2, 100, 250); }
 
 // The memory status is the platform's constant "plenty".
-float CSoundSystem::GetMemoryPressure() const { return MemoryPressureFor(uint64_t{64} << 20); }
+uint64_t CSoundSystem::AvailableMemory() { return uint64_t{64} << 20; }
+float CSoundSystem::GetMemoryPressure() const { return MemoryPressureFor(AvailableMemory()); }
 
 void CSoundSystem::RebuildViews() {
   sound_bank_view_.clear();

@@ -108,6 +108,8 @@ class CSoundSystem {
   // 0 while more than 1 MB is free, else 1 - free / 1 MB.
   virtual float GetMemoryPressure() const;
   static float MemoryPressureFor(uint64_t available);
+  // The platform's available physical memory in bytes.
+  static uint64_t AvailableMemory();
   // A streamed bank's prime size: half its packet size, kept to 100..250.
   static uint32_t PrimeSize(uint32_t packet);
 

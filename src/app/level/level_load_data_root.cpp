@@ -520,7 +520,7 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
       return false;
   }
   if (!WriteBytes(out / "main.tex", BuildSampleTexturePack(textures), error)) return false;
-  if (!WriteSampleAudioFiles(out, error)) return false;
+  if (!WriteSampleAudioFiles(source / "audio", out, error)) return false;
   if (!WriteSampleDiscMovies(out, error)) return false;
   if (!BuildFrontEndDataRoot(source, out, error)) return false;
   if (report != nullptr) *report = counts;

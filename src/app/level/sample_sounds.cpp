@@ -38,6 +38,7 @@ struct BankSource {
   std::vector<SoundBankCueSource> cues;
   std::vector<SoundDescription> sounds;  // by cue; a cue without one gets the default
   std::vector<std::pair<std::string, SoundCurve>> curves;  // by cue
+  std::vector<std::pair<std::string, SoundLayer>> layers;  // by cue
 };
 
 bool ParseSounds(const std::string& text, const std::string& where, std::vector<BankSource>* banks,
@@ -55,7 +56,7 @@ bool ParseSounds(const std::string& text, const std::string& where, std::vector<
     if (words.empty()) continue;
     if (words[0] == "bank" && (words.size() == 2 || (words.size() == 3 && words[2] == "crc"))) {
       if (words[1].size() >= sound_bank::kNameBytes) return fail("bank name longer than 15 characters");
-      banks->push_back(BankSource{words[1], words.size() == 3, {}, {}, {}});
+      banks->push_back(BankSource{words[1], words.size() == 3, {}, {}, {}, {}});
     } else if (words[0] == "cue" && words.size() >= 2 && words.size() % 2 == 0) {
       if (banks->empty()) return fail("a cue before any bank");
       SoundBankCueSource cue;
@@ -96,17 +97,28 @@ bool ParseSounds(const std::string& text, const std::string& where, std::vector<
       if (!ParseSoundCurve(words[1], std::vector<std::string>(words.begin() + 2, words.end()), &curve, &why))
         return fail(why);
       banks->back().curves.emplace_back(words[1], curve);
+    } else if (words[0] == "layer" && words.size() >= 3) {
+      if (banks->empty()) return fail("a layer before any bank");
+      SoundLayer layer;
+      std::string why;
+      if (!ParseSoundLayer(words[1], std::vector<std::string>(words.begin() + 2, words.end()), &layer, &why))
+        return fail(why);
+      banks->back().layers.emplace_back(words[1], layer);
     } else {
       return fail("unknown or malformed instruction '" + words[0] + "'");
     }
   }
-  for (const BankSource& bank : *banks)
-    for (const auto& [cue_name, curve] : bank.curves)
+  for (const BankSource& bank : *banks) {
+    std::vector<std::string> named;
+    for (const auto& [cue_name, curve] : bank.curves) named.push_back(cue_name);
+    for (const auto& [cue_name, layer] : bank.layers) named.push_back(cue_name);
+    for (const std::string& cue_name : named)
       if (std::none_of(bank.cues.begin(), bank.cues.end(),
                        [&](const SoundBankCueSource& cue) { return cue.name == cue_name; })) {
-        *error = where + ": curve for '" + cue_name + "', which bank " + bank.name + " has no cue of";
+        *error = where + ": curve or layer for '" + cue_name + "', which bank " + bank.name + " has no cue of";
         return false;
       }
+  }
   for (const BankSource& bank : *banks)
     for (const SoundDescription& sound : bank.sounds)
       if (std::none_of(bank.cues.begin(), bank.cues.end(),
@@ -127,6 +139,8 @@ std::vector<uint8_t> BankImage(const BankSource& bank) {
     sounds.push_back(found != bank.sounds.end() ? *found : DefaultSoundDescription(cue.name, cue.entry.length_ms));
     for (const auto& [cue_name, curve] : bank.curves)
       if (cue_name == cue.name) sounds.back().curves.push_back(curve);
+    for (const auto& [cue_name, layer] : bank.layers)
+      if (cue_name == cue.name) sounds.back().layers.push_back(layer);
   }
   AddSoundDefinitions(&image, sounds);
   return image;
@@ -248,7 +262,57 @@ bool AddSampleSounds(LevelPackageWriter& writer, const fs::path& folder, std::st
   return true;
 }
 
-bool WriteSampleAudioFiles(const fs::path& out, std::string* error) {
+namespace {
+// "wavebanks.txt": streamed wave banks of the data root, each "wavebank
+// NAME" followed by its waves, "wave NAME KIND [FIELD VALUE]..." as a
+// sound's line.
+bool WriteDescribedWaveBanks(const fs::path& source, const fs::path& out, std::string* error) {
+  bool present = false;
+  std::string text;
+  const fs::path path = source / "wavebanks.txt";
+  if (!ReadText(path, &present, &text, error)) return false;
+  if (!present) return true;
+  std::vector<std::pair<std::string, std::vector<SoundDescription>>> banks;
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    const std::vector<std::string> words = InstructionWords(line);
+    if (words.empty()) continue;
+    std::string why;
+    SoundDescription wave;
+    if (words[0] == "wavebank" && words.size() == 2) {
+      banks.emplace_back(words[1], std::vector<SoundDescription>{});
+      continue;
+    }
+    if (words[0] != "wave" || words.size() < 3 || banks.empty()) {
+      why = "expected 'wavebank NAME' or 'wave NAME KIND ...' after a bank";
+    } else if (ParseSoundDescription(words[1], std::vector<std::string>(words.begin() + 2, words.end()), &wave, &why)) {
+      banks.back().second.push_back(wave);
+      continue;
+    }
+    *error = path.string() + ": line " + std::to_string(number) + ": " + why;
+    return false;
+  }
+  for (const auto& [name, waves] : banks) {
+    std::vector<uint8_t> bank;
+    if (!BuildDescribedWaveBank(waves, &bank, error)) {
+      *error = path.string() + ": wave bank " + name + ": " + *error;
+      return false;
+    }
+    std::ofstream file(out / "Audio" / (name + ".xwb"), std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bank.data()), static_cast<std::streamsize>(bank.size()));
+    if (!file) {
+      *error = "cannot write " + (out / "Audio" / name).string() + ".xwb";
+      return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
+bool WriteSampleAudioFiles(const fs::path& source, const fs::path& out, std::string* error) {
   std::error_code ec;
   fs::create_directories(out / "Audio", ec);
   for (const char* name : {"Music-DVD", "Ingame-HD", "SpeechCommon-HD"}) {
@@ -262,5 +326,5 @@ bool WriteSampleAudioFiles(const fs::path& out, std::string* error) {
       return false;
     }
   }
-  return true;
+  return WriteDescribedWaveBanks(source, out, error);
 }

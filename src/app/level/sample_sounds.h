@@ -9,9 +9,13 @@
 //   sound CUE WAVE [FIELD VALUE]...  the cue's sound (platform/audio/openal/
 //                                   bank_builder.h); without one a cue gets
 //                                   a quiet tone of its own
-//   curve CUE VARIABLE|global X MB ...  a volume curve of the cue's sound
+//   curve CUE [layer N] VARIABLE|global X MB ...  a volume curve of the
+//                                   cue's sound (or of its N-th layer)
 //                                   against a cue variable or global
 //                                   variable 0 (bank_builder.h)
+//   layer CUE BANK WAVE [volume MB]  a layer of the cue: a wave of a
+//                                   (streamed) wave bank, played in step
+//                                   with the cue's other layers
 //
 // "soundmap.txt" describes the level's sound map "level.smp":
 //
@@ -33,5 +37,7 @@ bool AddSampleSounds(LevelPackageWriter& writer, const std::filesystem::path& fo
 // The "level.smp" bytes from the text of "soundmap.txt".
 bool CompileSoundMapSource(const std::string& text, const std::string& where, std::vector<uint8_t>* out,
                            std::string* error);
-// The data root's streamed wave banks under "Audio".
-bool WriteSampleAudioFiles(const std::filesystem::path& out, std::string* error);
+// The data root's streamed wave banks under "Audio", with those that
+// `source`/"wavebanks.txt" describes.
+bool WriteSampleAudioFiles(const std::filesystem::path& source, const std::filesystem::path& out,
+                           std::string* error);

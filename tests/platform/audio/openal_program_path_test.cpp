@@ -1,12 +1,14 @@
 // The OpenAL engine in the program's own path, rendered headless: start-up,
 // the front end's beeps and music, the sample level "outpost" through the
-// real package request with its ambience and a burst's shots, and back. What
+// real package request with its ambience, a burst's shots and its streamed
+// music, and back. What
 // was heard is measured, and the trip leaves no OpenAL object behind.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/level/sample_level_log_test.h"
+#include "audio/interactive_music.h"
 #include "audio/sound_system.h"
 #include "core/debug/console.h"
 #include "platform/audio/loopback_test_support.h"
@@ -79,6 +81,15 @@ TEST_F(OpenAlProgramPathTest, TheFrontEndAndTheOutpostAreHeard) {
   EXPECT_TRUE(Logged("OpenAL objects")) << LogText();
   const int level_objects = engine_.LiveObjects();
   EXPECT_GT(level_objects, front_end_objects);
+  // Five game seconds in, the level's music starts: its layers stream from
+  // "outpost-DVD" in packets and are heard.
+  const uint32_t packets = engine_.PacketsRead();
+  for (int i = 0; i < 200 && !CInteractiveMusic::Get().playing; ++i) Frame(33);
+  ASSERT_TRUE(CInteractiveMusic::Get().playing);
+  from = Now();
+  for (int i = 0; i < 30; ++i) Frame(33);
+  EXPECT_GT(engine_.PacketsRead(), packets) << LogText();
+  EXPECT_GT(Peak(from), 0.005) << "the music is heard";
 
   // Back in the front end the level's banks and cues are gone; the start
   // screen's attract movie, whose sound voice the first count held, stopped

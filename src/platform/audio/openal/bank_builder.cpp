@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/text/crc_string.h"
+#include "platform/audio/openal/vorbis_encoder.h"
 
 namespace {
 bool Number(const std::string& text, double low, double high, double* out) {
@@ -22,18 +23,25 @@ bool ParseSoundCurve(const std::string& cue, const std::vector<std::string>& wor
     *error = "curve " + cue + ": " + why;
     return false;
   };
-  if (words.empty()) return fail("no variable named");
   SoundCurve curve;
-  if (words[0] != "global") {
-    if (words[0].size() >= engine_bank::kCurveNameBytes) return fail("variable name longer than 15 characters");
-    curve.variable = words[0];
-  }
-  const size_t pairs = (words.size() - 1) / 2;
-  if ((words.size() - 1) % 2 != 0 || pairs < 2 || pairs > static_cast<size_t>(engine_bank::kCurvePoints))
-    return fail("two to four points, each X and MB");
+  size_t first = 0;
   double x = 0.0, mb = 0.0;
+  if (words.size() >= 2 && words[0] == "layer") {
+    if (!Number(words[1], 1, static_cast<double>(engine_bank::kMaxLayers), &x)) return fail("layer not 1 to 8");
+    curve.layer = static_cast<uint8_t>(x);
+    first = 2;
+  }
+  if (words.size() <= first) return fail("no variable named");
+  if (words[first] != "global") {
+    if (words[first].size() >= engine_bank::kCurveNameBytes) return fail("variable name longer than 15 characters");
+    curve.variable = words[first];
+  }
+  const size_t rest = words.size() - first - 1;
+  const size_t pairs = rest / 2;
+  if (rest % 2 != 0 || pairs < 2 || pairs > static_cast<size_t>(engine_bank::kCurvePoints))
+    return fail("two to four points, each X and MB");
   for (size_t k = 0; k < pairs; ++k) {
-    if (!Number(words[1 + 2 * k], 0.0, 1.0, &x) || !Number(words[2 + 2 * k], -10000.0, 0.0, &mb))
+    if (!Number(words[first + 1 + 2 * k], 0.0, 1.0, &x) || !Number(words[first + 2 + 2 * k], -10000.0, 0.0, &mb))
       return fail("point " + std::to_string(k + 1) + " out of range");
     curve.x[k] = static_cast<uint16_t>(std::lround(x * engine_bank::kCurveRange));
     curve.millibels[k] = static_cast<int16_t>(std::lround(mb));
@@ -74,8 +82,8 @@ bool ParseSoundDescription(const std::string& cue, const std::vector<std::string
   }
   while (i < words.size()) {
     const std::string& key = words[i++];
-    if (key == "adpcm") {
-      s.adpcm = true;
+    if (key == "adpcm" || key == "vorbis") {
+      (key == "adpcm" ? s.adpcm : s.vorbis) = true;
       continue;
     }
     if (i >= words.size()) return fail("'" + key + "' without a value");
@@ -107,6 +115,28 @@ bool ParseSoundDescription(const std::string& cue, const std::vector<std::string
     }
   }
   *out = s;
+  return true;
+}
+
+bool ParseSoundLayer(const std::string& cue, const std::vector<std::string>& words, SoundLayer* out,
+                     std::string* error) {
+  double v = 0.0;
+  if ((words.size() != 2 && words.size() != 4) || !Number(words[1], 0, 65534, &v) ||
+      (words.size() == 4 && words[2] != "volume")) {
+    *error = "layer " + cue + ": BANK WAVE [volume MB]";
+    return false;
+  }
+  SoundLayer layer;
+  layer.bank_hash = words[0] == "own" ? 0 : CrcString(0, words[0].c_str());
+  layer.wave = static_cast<uint16_t>(v);
+  if (words.size() == 4) {
+    if (!Number(words[3], -10000, 0, &v)) {
+      *error = "layer " + cue + ": volume out of range";
+      return false;
+    }
+    layer.volume_mb = static_cast<int16_t>(v);
+  }
+  *out = layer;
   return true;
 }
 
@@ -165,6 +195,22 @@ std::vector<int16_t> SynthesiseSound(const SoundDescription& s) {
   return out;
 }
 
+namespace {
+// The wave of a sound, stored as it asks.
+bool DescribedWave(const SoundDescription& s, WaveSource* w, std::string* error) {
+  w->entry.format = s.vorbis ? engine_bank::kVorbis : s.adpcm ? engine_bank::kImaAdpcm : engine_bank::kPcm16;
+  w->entry.channels = 1;
+  w->entry.block_size = s.adpcm && !s.vorbis ? 512 : 0;
+  w->entry.rate = s.rate;
+  w->samples = SynthesiseSound(s);
+  if (s.vorbis && !EncodeVorbis(w->samples, 1, s.rate, 0.1f, &w->encoded, error)) {
+    *error = "sound " + s.cue + ": " + *error;
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 void AddSoundDefinitions(std::vector<uint8_t>* image, const std::vector<SoundDescription>& sounds) {
   std::vector<SoundDefinition> definitions;
   std::vector<WaveSource> waves;
@@ -176,16 +222,37 @@ void AddSoundDefinitions(std::vector<uint8_t>* image, const std::vector<SoundDes
     d.pitch_variation = s.pitch_variation;
     d.volume_variation = s.volume_variation;
     d.loop_count = s.loops;
-    d.wave = static_cast<uint16_t>(waves.size());
     d.curves = s.curves;
+    d.layers = s.layers;
+    if (!s.layers.empty()) {
+      // The layers are its sound.
+      definitions.push_back(d);
+      continue;
+    }
+    d.wave = static_cast<uint16_t>(waves.size());
     definitions.push_back(d);
     WaveSource w;
-    w.entry.format = s.adpcm ? engine_bank::kImaAdpcm : engine_bank::kPcm16;
-    w.entry.channels = 1;
-    w.entry.block_size = s.adpcm ? 512 : 0;
-    w.entry.rate = s.rate;
-    w.samples = SynthesiseSound(s);
+    std::string why;
+    if (!DescribedWave(s, &w, &why)) {
+      // The encoder refuses only rates the parser already refuses; a wave
+      // that cannot be stored is kept as PCM.
+      SoundDescription plain = s;
+      plain.vorbis = false;
+      DescribedWave(plain, &w, &why);
+    }
     waves.push_back(std::move(w));
   }
   AppendEngineBankBlock(image, definitions, BuildWaveBank(waves));
+}
+
+bool BuildDescribedWaveBank(const std::vector<SoundDescription>& sounds, std::vector<uint8_t>* out,
+                            std::string* error) {
+  std::vector<WaveSource> waves;
+  for (const SoundDescription& s : sounds) {
+    WaveSource w;
+    if (!DescribedWave(s, &w, error)) return false;
+    waves.push_back(std::move(w));
+  }
+  *out = BuildWaveBank(waves);
+  return true;
 }

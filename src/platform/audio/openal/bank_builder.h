@@ -8,11 +8,20 @@
 //   [ms N] [attack MS] [decay MS]                      its length and envelope
 //   [volume MB] [pitch CENTS] [release MS]             the definition
 //   [pitch-variation CENTS] [volume-variation MB]      drawn at each play
-//   [loops N|forever] [rate HZ] [adpcm]                playback and storage
+//   [loops N|forever] [rate HZ] [adpcm|vorbis]         playback and storage
+//
+// A layer, after the words "layer" and the cue's name (the cue then plays
+// its layers together instead of a wave of its own):
+//
+//   BANK WAVE [volume MB]     wave number WAVE of the wave bank BANK ("own":
+//                             the bank's own waves); a streamed bank's wave
+//                             is read in packets while it plays
 //
 // A volume curve, after the words "curve" and the cue's name:
 //
-//   VARIABLE|global X MB X MB ...   two to four points, X from 0 to 1
+//   [layer N] VARIABLE|global X MB X MB ...
+//                                   steering the whole sound, or its N-th
+//                                   layer; two to four points, X from 0 to 1
 //                                   ascending (the cue variable, or global
 //                                   variable 0 over its 0..10000), MB the
 //                                   millibels added there (-10000 to 0)
@@ -41,7 +50,9 @@ struct SoundDescription {
   uint8_t loops = 0;
   uint32_t rate = 22050;
   bool adpcm = false;
+  bool vorbis = false;
   std::vector<SoundCurve> curves;
+  std::vector<SoundLayer> layers;
 };
 
 // Reads the words after "sound CUE". False with the reason for a bad line.
@@ -50,6 +61,9 @@ bool ParseSoundDescription(const std::string& cue, const std::vector<std::string
 // Reads the words after "curve CUE". False with the reason for a bad line.
 bool ParseSoundCurve(const std::string& cue, const std::vector<std::string>& words, SoundCurve* out,
                      std::string* error);
+// Reads the words after "layer CUE". False with the reason for a bad line.
+bool ParseSoundLayer(const std::string& cue, const std::vector<std::string>& words, SoundLayer* out,
+                     std::string* error);
 // The sound of a cue without a line: `length_ms` 0xFFFFFFFF loops.
 SoundDescription DefaultSoundDescription(const std::string& cue, uint32_t length_ms);
 // Mono 16-bit samples at the description's rate; the same every run.
@@ -57,3 +71,7 @@ std::vector<int16_t> SynthesiseSound(const SoundDescription& sound);
 // Appends the engine block for `sounds` (one a cue, in table order) to a
 // sound-bank image.
 void AddSoundDefinitions(std::vector<uint8_t>* image, const std::vector<SoundDescription>& sounds);
+// A wave bank of its own (a streamed bank's file): one wave per sound, in
+// order, stored as each asks. False with the reason.
+bool BuildDescribedWaveBank(const std::vector<SoundDescription>& sounds, std::vector<uint8_t>* out,
+                            std::string* error);

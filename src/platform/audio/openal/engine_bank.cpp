@@ -92,7 +92,17 @@ std::vector<uint8_t> EncodeIma(const std::vector<int16_t>& samples, uint32_t blo
   return out;
 }
 
+uint32_t WaveBankTableSize(const uint8_t* header, uint32_t size) {
+  if (size < engine_bank::kWaveHeader || std::memcmp(header, "WBND", 4) != 0) return 0;
+  return engine_bank::kWaveHeader + engine_bank::kWaveEntrySize * Read16(header + 6);
+}
+
 bool ReadWaveBank(const uint8_t* data, uint32_t size, WaveBankLayout* out, std::string* error) {
+  return ReadWaveBankTable(data, size, size, out, error);
+}
+
+bool ReadWaveBankTable(const uint8_t* data, uint32_t size, uint64_t bank_size, WaveBankLayout* out,
+                       std::string* error) {
   out->entries.clear();
   if (size < engine_bank::kWaveHeader || std::memcmp(data, "WBND", 4) != 0) {
     *error = "not a wave bank";
@@ -123,14 +133,20 @@ bool ReadWaveBank(const uint8_t* data, uint32_t size, WaveBankLayout* out, std::
       *error = "entry " + std::to_string(i) + ": " + why;
       return false;
     };
-    if (e.format != engine_bank::kPcm16 && e.format != engine_bank::kImaAdpcm) return fail("unknown format");
+    if (e.format != engine_bank::kPcm16 && e.format != engine_bank::kImaAdpcm && e.format != engine_bank::kVorbis)
+      return fail("unknown format");
     if (e.channels < 1 || e.channels > 2) return fail("channels not 1 or 2");
     if (e.rate < 4000 || e.rate > 96000) return fail("sample rate out of range");
     if (e.frames == 0 || e.frames > engine_bank::kMaxFrames) return fail("frame count out of range");
-    if (uint64_t{e.offset} + e.length > size || e.offset < engine_bank::kWaveHeader) return fail("data outside the bank");
+    if (uint64_t{e.offset} + e.length > bank_size || e.offset < engine_bank::kWaveHeader)
+      return fail("data outside the bank");
     if (uint64_t{e.loop_start} + e.loop_frames > e.frames) return fail("loop outside the wave");
     if (e.format == engine_bank::kPcm16) {
       if (uint64_t{e.frames} * e.channels * 2 != e.length) return fail("length does not match the frames");
+    } else if (e.format == engine_bank::kVorbis) {
+      // The stream's own headers give its layout; they are checked as it
+      // is opened.
+      if (e.length == 0 || e.block_size != 0) return fail("Vorbis entry without data or with a block size");
     } else {
       if (e.channels != 1) return fail("ADPCM waves are mono");
       const uint32_t per_block = ImaSamplesPerBlock(e.block_size);
@@ -158,20 +174,27 @@ float EvaluateCurve(const SoundCurve& curve, float x) {
 }
 
 namespace {
+// A table of a block at `at`: a u16 count, a u16 reserved, then `count`
+// entries of `entry_size` bytes, all within `length`. Moves `at` to the
+// first entry.
+bool TableFits(const uint8_t* block, uint32_t length, uint32_t* at, uint32_t entry_size, const char* what,
+               uint32_t* count, std::string* error) {
+  if (uint64_t{*at} + 4 > length ||
+      uint64_t{*at} + 4 + uint64_t{entry_size} * Read16(block + *at) > length) {
+    *error = std::string("the ") + what + " table runs past its block";
+    return false;
+  }
+  *count = Read16(block + *at);
+  *at += 4;
+  return true;
+}
+
 // The curve table of a version 2 block at `at`: every curve inside the
 // block, its definition known, its points ascending and in range.
-bool ReadCurves(const uint8_t* block, uint32_t length, uint32_t at, std::vector<SoundDefinition>* definitions,
-                std::string* error) {
-  if (uint64_t{at} + 4 > length) {
-    *error = "the curve table runs past its block";
-    return false;
-  }
-  const uint32_t count = Read16(block + at);
-  at += 4;
-  if (uint64_t{at} + uint64_t{engine_bank::kCurveSize} * count > length) {
-    *error = "the curve table runs past its block";
-    return false;
-  }
+bool ReadCurves(const uint8_t* block, uint32_t length, uint32_t at, bool layered,
+                std::vector<SoundDefinition>* definitions, std::string* error, uint32_t* end) {
+  uint32_t count = 0;
+  if (!TableFits(block, length, &at, engine_bank::kCurveSize, "curve", &count, error)) return false;
   for (uint32_t i = 0; i < count; ++i, at += engine_bank::kCurveSize) {
     const uint8_t* p = block + at;
     auto fail = [&](const char* why) {
@@ -182,6 +205,7 @@ bool ReadCurves(const uint8_t* block, uint32_t length, uint32_t at, std::vector<
     if (size_t{definition} >= definitions->size()) return fail("its definition is not in the bank");
     SoundCurve curve;
     curve.points = p[2];
+    curve.layer = layered ? p[3] : 0;
     if (curve.points < 2 || curve.points > engine_bank::kCurvePoints) return fail("point count not 2 to 4");
     const auto* name = reinterpret_cast<const char*>(p + 4);
     const size_t name_length = strnlen(name, engine_bank::kCurveNameBytes);
@@ -196,6 +220,39 @@ bool ReadCurves(const uint8_t* block, uint32_t length, uint32_t at, std::vector<
     }
     (*definitions)[definition].curves.push_back(curve);
   }
+  *end = at;
+  return true;
+}
+
+// The layer table of a version 3 block at `at`.
+bool ReadLayers(const uint8_t* block, uint32_t length, uint32_t at, std::vector<SoundDefinition>* definitions,
+                std::string* error) {
+  uint32_t count = 0;
+  if (!TableFits(block, length, &at, engine_bank::kLayerSize, "layer", &count, error)) return false;
+  for (uint32_t i = 0; i < count; ++i, at += engine_bank::kLayerSize) {
+    const uint8_t* p = block + at;
+    auto fail = [&](const char* why) {
+      *error = "layer " + std::to_string(i) + ": " + why;
+      return false;
+    };
+    const uint16_t definition = Read16(p);
+    if (size_t{definition} >= definitions->size()) return fail("its definition is not in the bank");
+    SoundDefinition& d = (*definitions)[definition];
+    if (d.wave != engine_bank::kNoWave) return fail("its definition has a wave of its own");
+    if (d.layers.size() >= engine_bank::kMaxLayers) return fail("more than 8 layers in one definition");
+    SoundLayer layer;
+    layer.wave = Read16(p + 2);
+    layer.bank_hash = Read32(p + 4);
+    layer.volume_mb = static_cast<int16_t>(Read16(p + 8));
+    if (layer.volume_mb < -10000 || layer.volume_mb > 0) return fail("volume out of range");
+    d.layers.push_back(layer);
+  }
+  for (size_t i = 0; i < definitions->size(); ++i)
+    for (const SoundCurve& curve : (*definitions)[i].curves)
+      if (curve.layer > (*definitions)[i].layers.size()) {
+        *error = "definition " + std::to_string(i) + ": a curve steers a layer it does not have";
+        return false;
+      }
   return true;
 }
 }  // namespace
@@ -213,8 +270,9 @@ bool ReadEngineBankBlock(const uint8_t* image, uint32_t size, EngineBankBlock* o
   const uint8_t* block = image + at;
   const uint16_t version = Read16(block + 4);
   if (std::memcmp(block, "SDEF", 4) != 0 ||
-      (version != engine_bank::kVersion && version != engine_bank::kCurveVersion)) {
-    *error = "the sound definitions are not version 1 or 2";
+      (version != engine_bank::kVersion && version != engine_bank::kCurveVersion &&
+       version != engine_bank::kLayerVersion)) {
+    *error = "the sound definitions are not version 1, 2 or 3";
     return false;
   }
   const uint32_t count = Read16(block + 6);
@@ -243,10 +301,14 @@ bool ReadEngineBankBlock(const uint8_t* image, uint32_t size, EngineBankBlock* o
   }
   // The curve table ends before the wave bank begins.
   const uint32_t curves_end = wave_size != 0 && wave_at < length ? wave_at : length;
-  if (version == engine_bank::kCurveVersion &&
-      !ReadCurves(block, curves_end, engine_bank::kDefinitionHeader + engine_bank::kDefinitionSize * count,
-                  &out->definitions, error))
-    return false;
+  if (version >= engine_bank::kCurveVersion) {
+    uint32_t end = 0;
+    if (!ReadCurves(block, curves_end, engine_bank::kDefinitionHeader + engine_bank::kDefinitionSize * count,
+                    version == engine_bank::kLayerVersion, &out->definitions, error, &end))
+      return false;
+    if (version == engine_bank::kLayerVersion && !ReadLayers(block, curves_end, end, &out->definitions, error))
+      return false;
+  }
   if (wave_size == 0) return true;
   if (uint64_t{wave_at} + wave_size > length) {
     *error = "the wave bank lies outside its block";
@@ -263,6 +325,12 @@ bool ReadEngineBankBlock(const uint8_t* image, uint32_t size, EngineBankBlock* o
       *error = "definition " + std::to_string(i) + ": wave " + std::to_string(wave) + " is not in the bank";
       return false;
     }
+    for (const SoundLayer& layer : out->definitions[i].layers)
+      if (layer.bank_hash == 0 && layer.wave >= out->waves.entries.size()) {
+        *error = "definition " + std::to_string(i) + ": layer wave " + std::to_string(layer.wave) +
+                 " is not in the bank";
+        return false;
+      }
   }
   out->wave_bank = block + wave_at;
   out->wave_bank_size = wave_size;
@@ -276,6 +344,7 @@ bool DecodeWave(const uint8_t* bank, uint32_t size, const WaveEntry& e, std::vec
     return false;
   }
   const uint8_t* data = bank + e.offset;
+  if (e.format == engine_bank::kVorbis) return DecodeVorbis(data, e.length, e, out, error);
   out->assign(static_cast<size_t>(e.frames) * e.channels, 0);
   if (e.format == engine_bank::kPcm16) {
     if (uint64_t{e.frames} * e.channels * 2 > e.length) {
@@ -316,7 +385,9 @@ std::vector<uint8_t> BuildWaveBank(const std::vector<WaveSource>& waves) {
   for (size_t i = 0; i < waves.size(); ++i) {
     const WaveSource& w = waves[i];
     std::vector<uint8_t> data;
-    if (w.entry.format == engine_bank::kImaAdpcm) {
+    if (w.entry.format == engine_bank::kVorbis) {
+      data = w.encoded;
+    } else if (w.entry.format == engine_bank::kImaAdpcm) {
       data = EncodeIma(w.samples, w.entry.block_size);
     } else {
       data.resize(w.samples.size() * 2);
@@ -358,12 +429,15 @@ void AppendEngineBankBlock(std::vector<uint8_t>* image, const std::vector<SoundD
     block[p + 10] = d.loop_count;
     Write16(block, p + 12, d.wave);
   }
-  size_t curves = 0;
-  for (const SoundDefinition& d : definitions) curves += d.curves.size();
-  if (curves > 0) {
-    // Only banks with curves take the second version, so the others stay
-    // as they were.
-    Write16(block, 4, engine_bank::kCurveVersion);
+  size_t curves = 0, layers = 0;
+  for (const SoundDefinition& d : definitions) {
+    curves += d.curves.size();
+    layers += d.layers.size();
+  }
+  if (curves > 0 || layers > 0) {
+    // Only banks with curves take the second version and only banks with
+    // layers the third, so the others stay as they were.
+    Write16(block, 4, layers > 0 ? engine_bank::kLayerVersion : engine_bank::kCurveVersion);
     size_t p = block.size();
     block.resize(p + 4 + engine_bank::kCurveSize * curves, 0);
     Write16(block, p, static_cast<uint16_t>(curves));
@@ -372,6 +446,7 @@ void AppendEngineBankBlock(std::vector<uint8_t>* image, const std::vector<SoundD
       for (const SoundCurve& curve : definitions[i].curves) {
         Write16(block, p, static_cast<uint16_t>(i));
         block[p + 2] = curve.points;
+        block[p + 3] = curve.layer;
         std::memcpy(block.data() + p + 4, curve.variable.data(),
                     std::min<size_t>(curve.variable.size(), engine_bank::kCurveNameBytes - 1));
         for (int k = 0; k < curve.points && k < engine_bank::kCurvePoints; ++k) {
@@ -379,6 +454,20 @@ void AppendEngineBankBlock(std::vector<uint8_t>* image, const std::vector<SoundD
           Write16(block, p + 22 + 4 * static_cast<size_t>(k), static_cast<uint16_t>(curve.millibels[k]));
         }
         p += engine_bank::kCurveSize;
+      }
+    }
+    if (layers > 0) {
+      block.resize(p + 4 + engine_bank::kLayerSize * layers, 0);
+      Write16(block, p, static_cast<uint16_t>(layers));
+      p += 4;
+      for (size_t i = 0; i < definitions.size(); ++i) {
+        for (const SoundLayer& layer : definitions[i].layers) {
+          Write16(block, p, static_cast<uint16_t>(i));
+          Write16(block, p + 2, layer.wave);
+          Write32(block, p + 4, layer.bank_hash);
+          Write16(block, p + 8, static_cast<uint16_t>(layer.volume_mb));
+          p += engine_bank::kLayerSize;
+        }
       }
     }
   }

@@ -34,6 +34,18 @@
 //                  ascending; millibels -10000 to 0
 //         A curve adds its millibels, straight between points and held
 //         beyond the ends, to the definition's volume.
+//   Version 3 keeps the curve table (+3 of a curve becomes the layer it
+//   steers: 0 the whole sound, n the definition's n-th layer) and adds the
+//   layer table right after it:
+//         u16 layer count, u16 reserved, then 12 bytes a layer:
+//         +0  u16  definition index (its wave must be 0xFFFF)
+//         +2  u16  wave index in the wave bank named next
+//         +4  u32  name hash of the wave bank (0: the block's own); a
+//                  streamed bank is read in packets while the cue plays
+//         +8  i16  volume in millibels (-10000 to 0)
+//         +10 u16  reserved
+//         The layers of a definition, at most 8, start together on the
+//         same sample and play in step.
 //
 //   Wave bank, "WBND":
 //   0x00  "WBND"
@@ -42,7 +54,8 @@
 //   0x08  u32  entry alignment (2048)
 //   0x0C  u32  reserved
 //   0x10  the entries, 32 bytes each:
-//         +0  u8   format: 1 PCM16, 2 IMA ADPCM
+//         +0  u8   format: 1 PCM16, 2 IMA ADPCM, 3 Ogg Vorbis (a whole
+//                  logical stream; its channels and rate must match)
 //         +1  u8   channels (1 or 2)
 //         +2  u16  ADPCM block size in bytes per channel (0 for PCM16)
 //         +4  u32  sample rate (4000 to 96000)
@@ -61,6 +74,9 @@ inline constexpr uint32_t kBlockOffsetField = 0x20;
 inline constexpr uint32_t kBlockSizeField = 0x24;
 inline constexpr uint16_t kVersion = 1;
 inline constexpr uint16_t kCurveVersion = 2;
+inline constexpr uint16_t kLayerVersion = 3;
+inline constexpr uint32_t kLayerSize = 12;
+inline constexpr size_t kMaxLayers = 8;
 inline constexpr uint32_t kCurveSize = 36;
 inline constexpr uint32_t kCurveNameBytes = 16;
 inline constexpr int kCurvePoints = 4;
@@ -72,6 +88,7 @@ inline constexpr uint32_t kWaveEntrySize = 32;
 inline constexpr uint32_t kWaveAlignment = 2048;
 inline constexpr uint8_t kPcm16 = 1;
 inline constexpr uint8_t kImaAdpcm = 2;
+inline constexpr uint8_t kVorbis = 3;
 inline constexpr uint8_t kLoopForever = 255;
 inline constexpr uint16_t kNoWave = 0xFFFF;
 // Limits that keep a bad file from asking for absurd memory.
@@ -81,12 +98,21 @@ inline constexpr uint32_t kMaxFrames = 48000u * 600u;
 // A volume curve against a cue variable (by name) or global variable 0.
 struct SoundCurve {
   std::string variable;  // empty: global variable 0
+  uint8_t layer = 0;     // 0: the whole sound; n: the n-th layer
   uint8_t points = 0;
   uint16_t x[engine_bank::kCurvePoints] = {};
   int16_t millibels[engine_bank::kCurvePoints] = {};
 };
 // The curve's millibels at `x` (0 to 10000).
 float EvaluateCurve(const SoundCurve& curve, float x);
+
+// One layer of a layered sound: a wave of the block's own wave bank or of a
+// wave bank registered under `bank_hash`.
+struct SoundLayer {
+  uint16_t wave = 0;
+  uint32_t bank_hash = 0;
+  int16_t volume_mb = 0;
+};
 
 struct SoundDefinition {
   int16_t volume_mb = 0;
@@ -97,6 +123,7 @@ struct SoundDefinition {
   uint8_t loop_count = 0;
   uint16_t wave = engine_bank::kNoWave;
   std::vector<SoundCurve> curves;
+  std::vector<SoundLayer> layers;
 };
 
 struct WaveEntry {
@@ -119,6 +146,14 @@ struct WaveBankLayout {
 
 // Reads and checks a wave bank. False with the entry named in `error`.
 bool ReadWaveBank(const uint8_t* data, uint32_t size, WaveBankLayout* out, std::string* error);
+// The same from the bank's first `table_size` bytes (its header and entry
+// table) for a bank of `bank_size` bytes read in parts: entries are checked
+// against the whole bank.
+bool ReadWaveBankTable(const uint8_t* table, uint32_t table_size, uint64_t bank_size, WaveBankLayout* out,
+                       std::string* error);
+// Bytes of a wave bank's header and entry table, from its first 16 bytes
+// (0 when they are not a wave bank's).
+uint32_t WaveBankTableSize(const uint8_t* header, uint32_t size);
 
 // Reads the engine block of a sound-bank image: the definitions and the wave
 // bank it holds (checked as ReadWaveBank does). A bank without a block gives
@@ -133,9 +168,14 @@ struct EngineBankBlock {
 bool ReadEngineBankBlock(const uint8_t* image, uint32_t size, EngineBankBlock* out, std::string* error);
 
 // Decodes entry `entry` of a checked wave bank into interleaved 16-bit
-// samples. False for a malformed ADPCM block.
+// samples. False for a malformed ADPCM block or Vorbis stream.
 bool DecodeWave(const uint8_t* bank, uint32_t size, const WaveEntry& entry, std::vector<int16_t>* out,
                 std::string* error);
+
+// The frames of a Vorbis entry's stream `data` (checked against the entry's
+// channels and rate), at most the entry's frame count.
+bool DecodeVorbis(const uint8_t* data, uint32_t length, const WaveEntry& entry, std::vector<int16_t>* out,
+                  std::string* error);
 
 // IMA ADPCM: one mono block of `block_size` bytes holds a 4-byte header
 // (i16 first sample, u8 step index 0 to 88, u8 0) and two samples a byte,
@@ -148,6 +188,8 @@ std::vector<uint8_t> EncodeIma(const std::vector<int16_t>& samples, uint32_t blo
 struct WaveSource {
   WaveEntry entry;  // format, channels, block size, rate, loop points
   std::vector<int16_t> samples;  // interleaved; encoded to the entry's format
+  // A Vorbis entry's stream, already encoded (samples give its frames).
+  std::vector<uint8_t> encoded;
 };
 std::vector<uint8_t> BuildWaveBank(const std::vector<WaveSource>& waves);
 // Appends the engine block to a sound-bank image and points the header at it.

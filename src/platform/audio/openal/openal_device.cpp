@@ -13,6 +13,7 @@
 
 #include "audio/bank_format.h"
 #include "core/debug/log.h"
+#include "core/text/crc_string.h"
 #include "core/time/game_random.h"
 
 namespace platform {
@@ -151,7 +152,10 @@ void OpenAlAudioDevice::WriteFrames(const float* frames, uint32_t count) {
 void OpenAlAudioDevice::Render(uint32_t frames) {
   if (output_ != Output::kLoopback || device_ == nullptr || context_ == nullptr) return;
   while (frames > 0) {
-    const uint32_t n = std::min<uint32_t>(frames, 4096);
+    // Streams are fed between small pieces, so a layer never runs dry in
+    // the middle of a rendered frame.
+    FeedStreams();
+    const uint32_t n = std::min<uint32_t>(frames, 1024);
     scratch_.resize(2 * size_t{n});
     alcRenderSamplesSOFT(Dev(device_), scratch_.data(), static_cast<ALCsizei>(n));
     WriteFrames(scratch_.data(), n);
@@ -243,7 +247,11 @@ int OpenAlAudioDevice::LiveObjects() const {
   for (const auto& [id, source] : sources_)
     n += 1 + (source.direct_filter != 0) + (source.reverb_filter != 0) + (source.radio_filter != 0);
   for (const auto& [id, bank] : banks_) n += static_cast<int>(bank.buffers.size() - std::count(bank.buffers.begin(), bank.buffers.end(), 0u));
-  for (const auto& [id, cue] : cues_) n += cue.own_al ? 1 : 0;
+  for (const auto& [id, cue] : cues_) {
+    n += cue.own_al ? 1 : 0;
+    for (const auto& layer : cue.layers)
+      n += (layer->own_al ? 1 : 0) + static_cast<int>(layer->free_buffers.size() + layer->queued.size());
+  }
   for (const auto& [id, stream] : streams_) n += 1 + static_cast<int>(stream.buffers.size());
   return n;
 }
@@ -254,6 +262,7 @@ bool OpenAlAudioDevice::CategoryPaused(int category) const {
 
 void OpenAlAudioDevice::DoWork(float step_seconds) {
   if (context_ == nullptr) return;
+  FeedStreams();
   alProcessUpdatesSOFT();
   if (output_ == Output::kLoopback && step_seconds > 0.0f) {
     seconds_ += static_cast<double>(step_seconds);
@@ -270,7 +279,7 @@ void OpenAlAudioDevice::DoWork(float step_seconds) {
       }
       ApplyGain(cue);
     }
-    if (cue.al == 0 || cue.paused) continue;
+    if (cue.al == 0 || cue.paused || !cue.layers.empty()) continue;
     ALint state = AL_STOPPED;
     alGetSourcei(cue.al, AL_SOURCE_STATE, &state);
     if (state == AL_STOPPED) End(id, cue);
@@ -295,14 +304,49 @@ uint32_t OpenAlAudioDevice::RegisterMemoryWaveBank(uint32_t name_hash, const uin
               data == nullptr ? "no data" : why.c_str());
   }
   const uint32_t id = next_id_++;
-  wave_banks_[id] = static_cast<uint32_t>(layout.entries.size());
+  WaveBankSource& bank = wave_banks_[id];
+  bank.name_hash = name_hash;
+  bank.data = data;
+  bank.size = size;
+  bank.layout = std::move(layout);
   return id;
 }
 
-uint32_t OpenAlAudioDevice::RegisterStreamedWaveBank(const char* path, uint64_t, uint32_t packet, uint32_t) {
-  LOG_DEBUG(logcat::kAudio, "wave bank %s registered for streaming in packets of %u", path, packet);
+uint32_t OpenAlAudioDevice::RegisterStreamedWaveBank(const char* path, uint64_t offset, uint32_t packet, uint32_t) {
+  // The bank's name is its file's: "D:\Audio\Music-DVD.xwb" is "Music-DVD".
+  const std::string file = path != nullptr ? path : "";
+  const size_t slash = file.find_last_of("\\/:");
+  std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
+  WaveBankSource bank;
+  bank.name_hash = CrcString(0, name.c_str());
+  bank.path = file;
+  bank.offset = offset;
+  bank.packet = packet;
+  // Only the header and the entry table are read now; the waves are read
+  // in packets as they play.
+  PacketWaveBytes bytes;
+  std::string why;
+  uint8_t header[engine_bank::kWaveHeader] = {};
+  if (!bytes.Open(file, offset, packet, &why)) {
+    LOG_WARN(logcat::kAudio, "streamed wave bank %s: %s", file.c_str(), why.c_str());
+    return 0;
+  }
+  const int64_t got = bytes.Read(0, sizeof header, header);
+  const uint32_t table = got == static_cast<int64_t>(sizeof header) ? WaveBankTableSize(header, sizeof header) : 0;
+  std::vector<uint8_t> bytes_of_table(table);
+  if (table == 0 || bytes.Read(0, table, bytes_of_table.data()) != static_cast<int64_t>(table) ||
+      !ReadWaveBankTable(bytes_of_table.data(), table, bytes.Size(), &bank.layout, &why)) {
+    // Registered without entries, as an unreadable bank in memory is: the
+    // layers that name it stay silent.
+    LOG_DEBUG(logcat::kAudio, "streamed wave bank %s holds no entries the engine reads (%s)", file.c_str(),
+              table == 0 ? "no wave bank header" : why.c_str());
+    bank.layout.entries.clear();
+  }
+  LOG_DEBUG(logcat::kAudio, "wave bank %s registered for streaming in packets of %u bytes: %zu waves", file.c_str(),
+            PacketWaveBytes::PacketBytes(packet), bank.layout.entries.size());
   const uint32_t id = next_id_++;
-  wave_banks_[id] = 0;
+  wave_banks_[id] = std::move(bank);
   return id;
 }
 
@@ -351,6 +395,9 @@ uint32_t OpenAlAudioDevice::CreateSoundBank(const uint8_t* image, uint32_t size)
     bank.buffers[i] = buffer;
     usable[i] = true;
   }
+  bank.wave_bank = block.wave_bank;
+  bank.wave_bank_size = block.wave_bank_size;
+  bank.waves = block.waves;
   for (size_t i = 0; i < layout.entries.size(); ++i) {
     BankCue cue;
     cue.category = layout.entries[i].category;
@@ -359,7 +406,9 @@ uint32_t OpenAlAudioDevice::CreateSoundBank(const uint8_t* image, uint32_t size)
     if (i < block.definitions.size()) {
       cue.definition = block.definitions[i];
       const uint16_t wave = cue.definition.wave;
-      cue.playable = wave != engine_bank::kNoWave && wave < usable.size() && usable[wave];
+      // Layers are found as they start: their wave banks may come later.
+      cue.playable = !cue.definition.layers.empty() ||
+                     (wave != engine_bank::kNoWave && wave < usable.size() && usable[wave]);
     }
     bank.cues.push_back(cue);
   }
@@ -409,9 +458,10 @@ bool OpenAlAudioDevice::CueProperties(uint32_t bank, int cue_index, int32_t* val
   return true;
 }
 
-float OpenAlAudioDevice::CurveMillibels(const Cue& cue, const BankCue& bank_cue) const {
+float OpenAlAudioDevice::CurveMillibels(const Cue& cue, const BankCue& bank_cue, int layer) const {
   float millibels = 0.0f;
   for (const SoundCurve& curve : bank_cue.definition.curves) {
+    if (curve.layer != layer) continue;
     // A variable never set stands at 0.
     float x = 0.0f;
     if (curve.variable.empty()) {
@@ -429,15 +479,28 @@ void OpenAlAudioDevice::ApplyGain(const Cue& cue) {
   if (cue.al == 0) return;
   const BankCue* bank_cue = FindBankCue(cue.bank, cue.index);
   if (bank_cue == nullptr) return;
-  float gain = Millibels(static_cast<float>(bank_cue->definition.volume_mb) + CurveMillibels(cue, *bank_cue)) *
+  float gain = Millibels(static_cast<float>(bank_cue->definition.volume_mb) + CurveMillibels(cue, *bank_cue, 0)) *
                cue.variation_gain * cue.fade * category_gain_[5];
   if (bank_cue->category < 5) gain *= category_gain_[bank_cue->category];
   const auto source = sources_.find(cue.source);
   if (source != sources_.end()) gain *= source->second.bin_gain;
-  alSourcef(cue.al, AL_GAIN, Clamp(gain, 0.0f, 1.0f));
   float pitch = std::pow(2.0f, static_cast<float>(bank_cue->definition.pitch_cents) / 1200.0f) * cue.variation_pitch;
   if (source != sources_.end()) pitch *= source->second.pitch;
-  alSourcef(cue.al, AL_PITCH, Clamp(pitch, 0.0625f, 8.0f));
+  pitch = Clamp(pitch, 0.0625f, 8.0f);
+  if (!cue.layers.empty()) {
+    // Each layer adds its own volume and the curves that steer it.
+    for (const auto& layer : cue.layers) {
+      const SoundLayer& data = bank_cue->definition.layers[static_cast<size_t>(layer->number - 1)];
+      const float layer_gain =
+          gain * Millibels(std::max(static_cast<float>(data.volume_mb) + CurveMillibels(cue, *bank_cue, layer->number),
+                                    -10000.0f));
+      alSourcef(layer->al, AL_GAIN, Clamp(layer_gain, 0.0f, 1.0f));
+      alSourcef(layer->al, AL_PITCH, pitch);
+    }
+    return;
+  }
+  alSourcef(cue.al, AL_GAIN, Clamp(gain, 0.0f, 1.0f));
+  alSourcef(cue.al, AL_PITCH, pitch);
 }
 
 void OpenAlAudioDevice::ApplyFilters(const Source& s) {
@@ -509,7 +572,19 @@ bool OpenAlAudioDevice::PlayCue(uint32_t bank, uint32_t id, uint32_t source) {
     cue.variation_gain = Millibels(-u * static_cast<float>(definition.volume_variation));
   }
   const auto platform_source = sources_.find(source);
-  if (!bank_cue->playable) {
+  if (bank_cue->playable && !definition.layers.empty()) {
+    if (platform_source != sources_.end()) {
+      Source& s = platform_source->second;
+      if (s.cue != 0 && s.cue != id) {
+        const auto other = cues_.find(s.cue);
+        if (other != cues_.end() && other->second.playing) End(other->first, other->second);
+      }
+    }
+    if (StartLayers(id, cue, *bank_cue, platform_source != sources_.end() ? &platform_source->second : nullptr))
+      return true;
+    // No layer could start: nothing to hear, as below.
+  }
+  if (!bank_cue->playable || !definition.layers.empty()) {
     // Nothing to hear: the cue ends at once, as a sound of no length does.
     cue.al = 0;
     if (bank_cue->length_ms != sound_bank::kLoops) End(id, cue);
@@ -561,6 +636,10 @@ bool OpenAlAudioDevice::PlayCue(uint32_t bank, uint32_t id, uint32_t source) {
 }
 
 void OpenAlAudioDevice::End(uint32_t id, Cue& cue) {
+  if (!cue.layers.empty()) {
+    DeleteLayers(cue);
+    cue.al = 0;
+  }
   if (cue.al != 0) {
     alSourceStop(cue.al);
     alSourcei(cue.al, AL_BUFFER, 0);
@@ -641,9 +720,7 @@ bool OpenAlAudioDevice::PauseCategory(int category, bool paused) {
     if (!cue.playing || cue.al == 0) continue;
     const BankCue* bank_cue = FindBankCue(cue.bank, cue.index);
     const bool hold = bank_cue != nullptr && CategoryPaused(bank_cue->category);
-    if (hold && !cue.paused) alSourcePause(cue.al);
-    if (!hold && cue.paused) alSourcePlay(cue.al);
-    cue.paused = hold;
+    if (hold != cue.paused) PauseCue(cue, hold);
   }
   for (auto& [id, stream] : streams_) ApplyStream(stream);
   return true;
@@ -922,6 +999,162 @@ std::vector<std::string> OpenAlAudioDevice::VoiceLines() const {
     lines.emplace_back(line);
   }
   return lines;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void OpenAlAudioDevice::PauseCue(Cue& cue, bool paused) {
+  cue.paused = paused;
+  std::vector<ALuint> sources;
+  if (cue.layers.empty()) {
+    sources.push_back(cue.al);
+  } else {
+    for (const auto& layer : cue.layers) sources.push_back(layer->al);
+  }
+  // Layers pause and resume together, so they stay in step.
+  if (paused)
+    alSourcePausev(static_cast<ALsizei>(sources.size()), sources.data());
+  else
+    alSourcePlayv(static_cast<ALsizei>(sources.size()), sources.data());
+}
+
+void OpenAlAudioDevice::DeleteLayers(Cue& cue) {
+  for (auto& layer : cue.layers) {
+    alSourceStop(layer->al);
+    alSourcei(layer->al, AL_BUFFER, 0);
+    if (layer->own_al) alDeleteSources(1, &layer->al);
+    for (ALuint buffer : layer->free_buffers) alDeleteBuffers(1, &buffer);
+    for (ALuint buffer : layer->queued) alDeleteBuffers(1, &buffer);
+  }
+  cue.layers.clear();
+}
+
+bool OpenAlAudioDevice::StartLayers(uint32_t id, Cue& cue, const BankCue& bank_cue, Source* platform_source) {
+  const Bank& owner = banks_[cue.bank];
+  const SoundDefinition& definition = bank_cue.definition;
+  const bool forever = definition.loop_count == engine_bank::kLoopForever || bank_cue.length_ms == sound_bank::kLoops;
+  const uint32_t plays = forever ? 0u : uint32_t{definition.loop_count} + 1u;
+  for (size_t i = 0; i < definition.layers.size(); ++i) {
+    const SoundLayer& data = definition.layers[i];
+    auto layer = std::make_unique<Layer>();
+    layer->number = static_cast<int>(i + 1);
+    const WaveEntry* entry = nullptr;
+    std::string why;
+    if (data.bank_hash == 0) {
+      if (data.wave < owner.waves.entries.size()) {
+        entry = &owner.waves.entries[data.wave];
+        layer->bytes = std::make_unique<MemoryWaveBytes>(owner.wave_bank, owner.wave_bank_size);
+      }
+    } else {
+      for (const auto& [bank_id, bank] : wave_banks_) {
+        if (bank.name_hash != data.bank_hash || data.wave >= bank.layout.entries.size()) continue;
+        entry = &bank.layout.entries[data.wave];
+        if (bank.data != nullptr) {
+          layer->bytes = std::make_unique<MemoryWaveBytes>(bank.data, bank.size);
+        } else {
+          layer->packets = std::make_unique<PacketWaveBytes>();
+          if (!layer->packets->Open(bank.path, bank.offset, bank.packet, &why)) entry = nullptr;
+        }
+        break;
+      }
+    }
+    WaveBytes* bytes = layer->packets != nullptr ? static_cast<WaveBytes*>(layer->packets.get()) : layer->bytes.get();
+    layer->stream = std::make_unique<WaveStream>();
+    if (entry == nullptr || bytes == nullptr || !layer->stream->Open(*entry, bytes, plays, &why)) {
+      LOG_WARN(logcat::kAudio, "sound bank %s cue %d: layer %zu silent (%s)", owner.name.c_str(), cue.index, i + 1,
+               why.empty() ? "its wave bank or wave is not loaded" : why.c_str());
+      continue;
+    }
+    alGetError();
+    if (cue.layers.empty() && platform_source != nullptr) {
+      layer->al = platform_source->al;
+      platform_source->cue = id;
+    } else {
+      alGenSources(1, &layer->al);
+      if (alGetError() != AL_NO_ERROR) continue;
+      layer->own_al = true;
+      alSourcei(layer->al, AL_SOURCE_RELATIVE, AL_TRUE);
+      alSource3f(layer->al, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    }
+    alSourceStop(layer->al);
+    alSourcei(layer->al, AL_BUFFER, 0);
+    alSourcei(layer->al, AL_LOOPING, AL_FALSE);
+    layer->free_buffers.resize(kStreamBuffers);
+    alGenBuffers(kStreamBuffers, layer->free_buffers.data());
+    if (alGetError() != AL_NO_ERROR) {
+      layer->free_buffers.clear();
+      if (layer->own_al) alDeleteSources(1, &layer->al);
+      continue;
+    }
+    cue.layers.push_back(std::move(layer));
+  }
+  if (cue.layers.empty()) return false;
+  cue.al = cue.layers.front()->al;
+  cue.own_al = false;
+  for (auto& layer : cue.layers) FeedLayer(*layer);
+  ApplyGain(cue);
+  if (platform_source != nullptr) ApplyFilters(*platform_source);
+  cue.paused = CategoryPaused(bank_cue.category);
+  if (!cue.paused) PauseCue(cue, false);
+  return true;
+}
+
+bool OpenAlAudioDevice::FeedLayer(Layer& layer) {
+  ALint processed = 0;
+  alGetSourcei(layer.al, AL_BUFFERS_PROCESSED, &processed);
+  for (; processed > 0 && !layer.queued.empty(); --processed) {
+    ALuint buffer = layer.queued.front();
+    alSourceUnqueueBuffers(layer.al, 1, &buffer);
+    layer.queued.pop_front();
+    layer.free_buffers.push_back(buffer);
+  }
+  const uint32_t channels = layer.stream->Channels();
+  stream_scratch_.resize(size_t{kStreamFrames} * channels);
+  while (!layer.free_buffers.empty() && !layer.stream->Finished()) {
+    const uint32_t n = layer.stream->Decode(stream_scratch_.data(), kStreamFrames);
+    if (n == 0) break;
+    ALuint buffer = layer.free_buffers.back();
+    alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, stream_scratch_.data(),
+                 static_cast<ALsizei>(size_t{n} * channels * 2), static_cast<ALsizei>(layer.stream->Rate()));
+    alSourceQueueBuffers(layer.al, 1, &buffer);
+    layer.free_buffers.pop_back();
+    layer.queued.push_back(buffer);
+  }
+  if (layer.packets != nullptr) {
+    packets_read_ += layer.packets->PacketsRead() - layer.counted_packets;
+    layer.counted_packets = layer.packets->PacketsRead();
+  }
+  return !layer.stream->Failed();
+}
+
+void OpenAlAudioDevice::FeedStreams() {
+  if (context_ == nullptr) return;
+  for (auto& [id, cue] : cues_) {
+    if (!cue.playing || cue.layers.empty()) continue;
+    const BankCue* bank_cue = FindBankCue(cue.bank, cue.index);
+    // A paused cue keeps its place, however little is left of it.
+    bool done = !cue.paused;
+    for (size_t i = 0; i < cue.layers.size(); ++i) {
+      Layer& layer = *cue.layers[i];
+      if (!FeedLayer(layer)) {
+        // A stream that fails stops its cue; the notification tells its owner.
+        LOG_WARN(logcat::kAudio, "sound bank %s cue %d: layer %d stopped: %s",
+                 bank_cue != nullptr ? banks_[cue.bank].name.c_str() : "?", cue.index, layer.number,
+                 layer.stream->Error().c_str());
+        done = true;
+        break;
+      }
+      ALint state = AL_STOPPED;
+      alGetSourcei(layer.al, AL_SOURCE_STATE, &state);
+      if (state == AL_PLAYING || !layer.stream->Finished()) done = false;
+      // A layer that ran dry while more was coming goes on.
+      if (!cue.paused && state != AL_PLAYING && !layer.queued.empty() && !layer.stream->Finished())
+        alSourcePlay(layer.al);
+    }
+    if (done) End(id, cue);
+  }
 }
 
 }  // namespace platform

@@ -15,12 +15,14 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/audio/audio_device.h"
 #include "platform/audio/openal/engine_bank.h"
+#include "platform/audio/openal/wave_stream.h"
 
 namespace platform {
 
@@ -102,6 +104,13 @@ class OpenAlAudioDevice final : public IAudioDevice {
 
   // For checks: cues playing now.
   int PlayingCues() const;
+  // Packets read from streamed wave banks since the engine was created.
+  uint32_t PacketsRead() const { return packets_read_; }
+
+  // A layered cue keeps this many buffers of kStreamFrames frames queued
+  // on each layer's source.
+  static constexpr int kStreamBuffers = 4;
+  static constexpr uint32_t kStreamFrames = 4096;
 
  private:
   struct BankCue {
@@ -115,6 +124,33 @@ class OpenAlAudioDevice final : public IAudioDevice {
     std::string name;
     std::vector<BankCue> cues;
     std::vector<uint32_t> buffers;
+    // The block's own wave bank, for layers that play from it.
+    const uint8_t* wave_bank = nullptr;
+    uint32_t wave_bank_size = 0;
+    WaveBankLayout waves;
+  };
+  // A registered wave bank: in memory, or a file read in packets.
+  struct WaveBankSource {
+    uint32_t name_hash = 0;
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    std::string path;
+    uint64_t offset = 0;
+    uint32_t packet = 0;
+    WaveBankLayout layout;
+  };
+  // One layer of a layered cue, decoded as it plays into a queue of
+  // buffers on its source.
+  struct Layer {
+    int number = 0;  // 1 for the definition's first layer
+    uint32_t al = 0;
+    bool own_al = false;
+    std::unique_ptr<WaveBytes> bytes;
+    std::unique_ptr<PacketWaveBytes> packets;  // the same object as bytes, streamed
+    std::unique_ptr<WaveStream> stream;
+    std::vector<uint32_t> free_buffers;
+    std::deque<uint32_t> queued;
+    uint32_t counted_packets = 0;
   };
   struct Cue {
     uint32_t bank = 0;
@@ -132,6 +168,7 @@ class OpenAlAudioDevice final : public IAudioDevice {
     float variation_gain = 1.0f;   // this play's volume and pitch variation
     float variation_pitch = 1.0f;
     std::vector<std::pair<std::string, float>> variables;  // as last set, 0 to 1
+    std::vector<std::unique_ptr<Layer>> layers;
   };
   struct Source {
     uint32_t al = 0;
@@ -165,7 +202,15 @@ class OpenAlAudioDevice final : public IAudioDevice {
   void End(uint32_t id, Cue& cue);
   // The millibels the definition's curves add at the cue's variables and
   // global variable 0.
-  float CurveMillibels(const Cue& cue, const BankCue& bank_cue) const;
+  float CurveMillibels(const Cue& cue, const BankCue& bank_cue, int layer) const;
+  // Starts the layers of a layered cue together; false when none can play.
+  bool StartLayers(uint32_t id, Cue& cue, const BankCue& bank_cue, Source* platform_source);
+  // Decodes into the free buffers of every playing layered cue; a layer
+  // whose stream fails ends its cue.
+  void FeedStreams();
+  bool FeedLayer(Layer& layer);
+  void PauseCue(Cue& cue, bool paused);
+  void DeleteLayers(Cue& cue);
   void ApplyGain(const Cue& cue);
   void ApplyFilters(const Source& source);
   void ApplyPlacement(Source& source);
@@ -184,7 +229,9 @@ class OpenAlAudioDevice final : public IAudioDevice {
   uint32_t radio_effect_ = 0;
   uint32_t next_id_ = 1;
   std::map<uint32_t, Bank> banks_;
-  std::map<uint32_t, uint32_t> wave_banks_;  // id -> entry count (0: streamed)
+  std::map<uint32_t, WaveBankSource> wave_banks_;
+  uint32_t packets_read_ = 0;
+  std::vector<int16_t> stream_scratch_;
   std::map<uint32_t, Cue> cues_;
   std::map<uint32_t, Source> sources_;
   std::map<uint32_t, StreamVoice> streams_;
