@@ -63,14 +63,11 @@ class GlGoldenMaterialKindsTest : public GlGoldenRenderFixture {
 TEST_F(GlGoldenMaterialKindsTest, EachKindOnAQuadThroughTheLevelsPasses) {
   for (const MaterialKindCase& c : kMaterialKindCases) {
     SCOPED_TRACE(c.material);
-    CMaterial* material = PackageMaterialNamed(c.material);
-    ASSERT_NE(material, nullptr);
-    EXPECT_STREQ(MaterialKindName(material), c.kind);
-    material->AddRef();  // the node's; the package keeps its own
-    SubsetNode quad(MakeLitQuad(), material);
+    const std::unique_ptr<SubsetNode> quad = KindOnAQuad(c);
+    ASSERT_NE(quad, nullptr);
     // 4 m from the quad's centre, raised, looking down at it.
     const uint32_t clear = 0xFF203040u;
-    const std::vector<uint32_t> frame = DrawnByTheLevelsPasses(clear, {&quad.node}, -3.2f, 2.4f, 0.8f, -0.6f);
+    const std::vector<uint32_t> frame = DrawnByTheLevelsPasses(clear, {&quad->node}, -3.2f, 2.4f, 0.8f, -0.6f);
     // The quad's middle is drawn, the corners of the screen keep the clear.
     EXPECT_NE(At(frame, 320, 240), clear) << std::hex << At(frame, 320, 240);
     EXPECT_EQ(At(frame, 4, 4), clear) << std::hex << At(frame, 4, 4);

@@ -5,6 +5,7 @@
 // golden log per kind.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "render/material.h"
@@ -23,12 +24,9 @@ TEST_F(GoldenLogMaterialKindsTest, EachKindsPassesInModesZeroToSix) {
   EnterGame("outpost");
   for (const MaterialKindCase& c : kMaterialKindCases) {
     SCOPED_TRACE(c.material);
-    CMaterial* material = PackageMaterialNamed(c.material);
-    ASSERT_NE(material, nullptr);
-    EXPECT_STREQ(MaterialKindName(material), c.kind);
-    material->AddRef();  // the node's; the package keeps its own
-    SubsetNode quad(MakeLitQuad(), material);
-    VornObject& node = quad.node;
+    const std::unique_ptr<SubsetNode> quad = KindOnAQuad(c);
+    ASSERT_NE(quad, nullptr);
+    VornObject& node = quad->node;
     size_t draws = 0;
     const std::string calls = Calls(0xFF000000u, [&] {
       CConsoleRenderer& r = StartedRenderer();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "app/level/package_contents.h"
 #include "core/text/crc_string.h"
@@ -14,6 +15,8 @@
 #include "render/render_primitive.h"
 #include "render/scene_node.h"
 #include "render/vorn_mesh.h"
+#include "render/material_kinds.h"
+#include "subset_node.h"
 
 struct MaterialKindCase {
   const char* material;
@@ -75,4 +78,15 @@ inline CRenderPrimitive* MakeLitQuad() {
   }
   primitive->Unlock();
   return primitive;
+}
+
+// The case's material on a quad of its own, its kind checked; null when the
+// package has no material of that name.
+inline std::unique_ptr<SubsetNode> KindOnAQuad(const MaterialKindCase& c) {
+  CMaterial* material = PackageMaterialNamed(c.material);
+  EXPECT_NE(material, nullptr) << c.material;
+  if (material == nullptr) return nullptr;
+  EXPECT_STREQ(MaterialKindName(material), c.kind);
+  material->AddRef();  // the node's; the package keeps its own
+  return std::make_unique<SubsetNode>(MakeLitQuad(), material);
 }
