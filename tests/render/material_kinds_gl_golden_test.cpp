@@ -25,6 +25,8 @@ class GlGoldenMaterialKindsTest : public GlGoldenRenderFixture {
     if (!gl_.device) return;
     StartUp();
     EnterGame("outpost");
+    // The scenes come after a second of the level's own frames.
+    for (int i = 0; i < 30; ++i) Frame(33);
     camera_ = StartedRenderer().MainCamera();
     ASSERT_NE(camera_, nullptr);
     saved_ = camera_->Local();
