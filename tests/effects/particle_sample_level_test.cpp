@@ -129,6 +129,35 @@ TEST_F(ParticleSampleLevelTest, TheLevelRegistersItsTemplatesAndStepsItsPreRunCa
   Quit();
 }
 
+// Every sprite template of the level names a texture of its own package:
+// smoke and dust the puff, grit the rubble, glass the pane, sparks, flashes
+// and metal strikes the spark; none falls back to the magenta and black
+// "default" that marks a missing texture.
+TEST_F(ParticleSampleLevelTest, EverySpriteTemplateDrawsATextureOfTheLevel) {
+  StartUp();
+  EnterGame("outpost");
+  const CTexture* missing = GetRenderer()->LookupTexture(CrcString(0, "default"));
+  int sprites = 0;
+  int others = 0;
+  for (const ParticleTemplate& t : Manager().Templates().templates) {
+    if (t.fileKind != 1 || t.textureHash == kHeatTextureHash || t.textureHash == 0) {
+      ++others;
+      continue;
+    }
+    ++sprites;
+    SCOPED_TRACE(testing::Message() << "template 0x" << std::hex << t.id);
+    const CTexture* texture = GetRenderer()->LookupTexture(t.textureHash);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_NE(texture, missing);
+    ASSERT_NE(t.renderer, nullptr);
+    EXPECT_EQ(t.renderer->Texture(), texture);
+  }
+  EXPECT_GT(sprites, 0);
+  EXPECT_EQ(sprites + others, Manager().TemplateCount());
+  ReturnToShell();
+  Quit();
+}
+
 // The first start of a run draws what every later start draws: in a process
 // of its own (nothing before it has made the run-long particle state), two
 // starts of the outpost leave the same particles and generator state.

@@ -57,6 +57,16 @@ TEST_F(GlGoldenLevelTest, TheOutpostInThreeDimensionsOnEveryStart) {
     for (int shift : {16, 8, 0}) EXPECT_GT((pixel >> shift) & 0xFFu, 0x20u) << x << "," << y;
   }
   EXPECT_EQ(first[20 * 640 + 320] & 0xFFFFFFu, 0x96A0AFu);
+  // The level's placed pieces are drawn: the wall before the bunker, the
+  // skinned figure and the palette prop show dark over the bright ground.
+  struct Piece {
+    const char* name;
+    uint32_t x, y;
+  };
+  for (const Piece& p : {Piece{"wall", 380, 240}, Piece{"figure", 490, 240}, Piece{"prop", 585, 335}}) {
+    const uint32_t pixel = first[p.y * 640 + p.x];
+    for (int shift : {16, 8, 0}) EXPECT_LT((pixel >> shift) & 0xFFu, 0x60u) << p.name << " " << std::hex << pixel;
+  }
   ReturnToShell();
   const std::vector<uint32_t> again = PlayOutpost(30);
   EXPECT_TRUE(platform::MatchesGolden("level_outpost", again, 640, 480));

@@ -78,7 +78,8 @@ class GlGoldenRenderFixture : public SampleLevelLogTest {
 // is drawn twice and the second frame recorded, from a fixed camera at a
 // fixed time of the real clock (which animated materials read): what it
 // makes on first use and the states the frames before it left (which differ
-// with the runs before) do not enter the log.
+// with the runs before) do not enter the log. The frame the device shows is
+// checked to hold the clear colour alone.
 class GoldenLogRenderFixture : public SampleLevelLogTest {
  protected:
   GoldenLogRenderFixture() : SampleLevelLogTest(LogLevel::Info) {}
@@ -102,6 +103,13 @@ class GoldenLogRenderFixture : public SampleLevelLogTest {
     device_.ClearCalls();
     sections_.clear();
     DrawSceneFrame(clear, scene);
+    // The recording device rasterises nothing: its screenshot of the frame
+    // it showed is the scene's clear colour, every pixel of it.
+    const std::vector<uint32_t> shown = device_.CaptureFrame();
+    EXPECT_FALSE(shown.empty());
+    size_t other = 0;
+    for (uint32_t pixel : shown) other += ((pixel ^ clear) & 0xFFFFFFu) != 0;
+    EXPECT_EQ(other, 0u) << "the recording device's screenshot holds more than the clear colour";
     if (camera != nullptr) camera->world = world;
     std::vector<std::string> lines;
     size_t next = 0;

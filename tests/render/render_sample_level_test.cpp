@@ -17,6 +17,7 @@
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "hud/hud_services.h"
+#include "material_scene.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/texel_decode.h"
 #include "render/package_render_records.h"
@@ -33,13 +34,7 @@ class RenderSampleLevelTest : public SampleLevelLogTest {
  protected:
   CConsoleRenderer* Renderer() const { return static_cast<CConsoleRenderer*>(GetRenderer()); }
   // The mesh on the outpost's node of that name.
-  VornMesh* MeshOn(const char* node) const {
-    for (uint32_t r = 0; r < 1u << 20; r += 4) {
-      VornObject* n = PackageNodeAt(r);
-      if (n && n->NameHash() == CrcString(0, node)) return n->Renderable();
-    }
-    return nullptr;
-  }
+  VornMesh* MeshOn(const char* node) const { return PackageMeshOn(node); }
 };
 
 TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndReleasedAcrossStates) {
@@ -77,7 +72,7 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     SCOPED_TRACE(round);
     log_.clear();
     EnterGame("outpost");
-    EXPECT_TRUE(Logged("outpost: 127 textures (")) << (log_.empty() ? "" : log_.back());
+    EXPECT_TRUE(Logged("outpost: 128 textures (")) << (log_.empty() ? "" : log_.back());
     EXPECT_TRUE(Logged("8 meshes (skin 1, palette 1)"));
     auto* sand = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcStringConst("ground_sand")));
     ASSERT_NE(sand, nullptr);
@@ -105,6 +100,10 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     ASSERT_NE(prop, nullptr);
     ASSERT_EQ(prop->PieceCount(), 2);
     EXPECT_EQ(prop->Piece(1)->NameHash(), CrcStringConst("prop_lid"));
+    // Its base and lid draw in the prop's own material.
+    ASSERT_EQ(prop->PrimitiveCount(), 1);
+    ASSERT_NE(prop->GetMaterial(0), nullptr);
+    EXPECT_EQ(prop->GetMaterial(0)->NameHash(), CrcStringConst("prop_mtl"));
     ASSERT_EQ(LevelBoundsCount(), 2);
     EXPECT_FLOAT_EQ(LevelBounds(2)->centre.x, -8.0f);
 

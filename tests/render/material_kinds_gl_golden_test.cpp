@@ -1,0 +1,116 @@
+// Materials of the sample level drawn by the OpenGL backend after the real
+// start of "outpost", seen from a fixed camera and drawn by the level's own
+// passes: one material of each kind on a quad queued in its own draw list,
+// and the level's crate and wall meshes in its fixed-function material, each
+// picture compared with its golden image.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "material_scene.h"
+#include "render/level_render.h"
+#include "render/material.h"
+#include "render/material_kinds.h"
+#include "render/vorn_camera.h"
+#include "render_golden_fixture.h"
+#include "subset_node.h"
+
+namespace {
+
+class GlGoldenMaterialKindsTest : public GlGoldenRenderFixture {
+ protected:
+  void SetUp() override {
+    GlGoldenRenderFixture::SetUp();
+    if (!gl_.device) return;
+    StartUp();
+    EnterGame("outpost");
+    // The scenes come after a second of the level's own frames.
+    for (int i = 0; i < 30; ++i) Frame(33);
+    camera_ = StartedRenderer().MainCamera();
+    ASSERT_NE(camera_, nullptr);
+    saved_ = camera_->Local();
+  }
+  void TearDown() override {
+    if (camera_ != nullptr) {
+      camera_->Local() = saved_;
+      camera_->UpdateView();
+    }
+    GlGoldenRenderFixture::TearDown();
+  }
+  // The main camera looking down along +x from `eye` with the given
+  // forward's rise (rows: forward, up, right, eye).
+  void Look(float eyeX, float eyeY, float forwardX, float forwardY) {
+    Matrix44& frame = camera_->Local();
+    const float rows[16] = {forwardX, forwardY, 0, 0, -forwardY, forwardX, 0, 0, 0, 0, 1, 0, eyeX, eyeY, 0, 1};
+    for (int i = 0; i < 16; ++i) frame.m[i] = rows[i];
+    camera_->UpdateView();
+    StartedRenderer().UploadCameraConstants();
+  }
+  // The scene's nodes queued in their materials' lists, drawn by the level's
+  // passes.
+  std::vector<uint32_t> DrawnByTheLevelsPasses(uint32_t clear, const std::vector<VornObject*>& nodes,
+                                               float eyeX, float eyeY, float forwardX, float forwardY) {
+    return Picture(clear, [&] {
+      Look(eyeX, eyeY, forwardX, forwardY);
+      for (VornObject* node : nodes) StartedRenderer().QueueMeshSubset(node, 0);
+      CLevelRender::Get().DrawPasses();
+    });
+  }
+
+  VornCamera* camera_ = nullptr;
+  Matrix44 saved_;
+};
+
+TEST_F(GlGoldenMaterialKindsTest, EachKindOnAQuadThroughTheLevelsPasses) {
+  for (const MaterialKindCase& c : kMaterialKindCases) {
+    SCOPED_TRACE(c.material);
+    const std::unique_ptr<SubsetNode> quad = KindOnAQuad(c);
+    ASSERT_NE(quad, nullptr);
+    // 4 m from the quad's centre, raised, looking down at it.
+    const uint32_t clear = 0xFF203040u;
+    const std::vector<uint32_t> frame = DrawnByTheLevelsPasses(clear, {&quad->node}, -3.2f, 2.4f, 0.8f, -0.6f);
+    // The quad's middle is drawn, the corners of the screen keep the clear.
+    EXPECT_NE(At(frame, 320, 240), clear) << std::hex << At(frame, 320, 240);
+    EXPECT_EQ(At(frame, 4, 4), clear) << std::hex << At(frame, 4, 4);
+    EXPECT_TRUE(platform::MatchesGolden(c.golden, frame, 640, 480));
+  }
+}
+
+// The level's static sample meshes (the crate's box and the wall's) in the
+// level's fixed-function material: the crate before the wall, which is
+// turned to face the camera.
+TEST_F(GlGoldenMaterialKindsTest, TheSampleMeshesInAFixedFunctionMaterial) {
+  CMaterial* material = PackageMaterialNamed("sign_mtl");
+  ASSERT_NE(material, nullptr);
+  EXPECT_STREQ(MaterialKindName(material), "DeviceFixedFunctionMaterial");
+  std::vector<std::unique_ptr<SubsetNode>> meshes;
+  struct Placed {
+    const char* node;
+    float rows[16];
+  };
+  const Placed placed[] = {
+      {"crate_whole", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1.5f, 1}},
+      {"wall", {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 3, 0, 0.5f, 1}},
+  };
+  std::vector<VornObject*> nodes;
+  for (const Placed& p : placed) {
+    SCOPED_TRACE(p.node);
+    VornMesh* mesh = PackageMeshOn(p.node);
+    ASSERT_NE(mesh, nullptr);
+    CRenderPrimitive* primitive = mesh->GetPrimitive(0);
+    ASSERT_NE(primitive, nullptr);
+    primitive->AddRef();
+    material->AddRef();
+    meshes.push_back(std::make_unique<SubsetNode>(primitive, material));
+    for (int i = 0; i < 16; ++i) meshes.back()->node.world.m[i] = p.rows[i];
+    nodes.push_back(&meshes.back()->node);
+  }
+  // 8.5 m back from the crate, raised, looking slightly down.
+  const uint32_t clear = 0xFF203040u;
+  const std::vector<uint32_t> frame = DrawnByTheLevelsPasses(clear, nodes, -8.0f, 3.0f, 0.9363292f, -0.3511234f);
+  EXPECT_GT(Differing(frame, 0, 0, 640, 480, clear), 640u * 480u / 50u);
+  EXPECT_TRUE(platform::MatchesGolden("meshes_fixed_function", frame, 640, 480));
+}
+
+}  // namespace
