@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/fs/temp_drive_fixture.h"
+#include "game_test_paths.h"
 
 namespace {
 

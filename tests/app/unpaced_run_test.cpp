@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include "game_test_paths.h"
 
 namespace {
 

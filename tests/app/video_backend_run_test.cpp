@@ -15,6 +15,7 @@
 
 #include "platform/graphics/gl/golden_image.h"
 #include "platform/graphics/gl/software_gl.h"
+#include "game_test_paths.h"
 
 namespace platform {
 namespace {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/text/crc_string.h"
+#include "game_test_paths.h"
 
 namespace {
 

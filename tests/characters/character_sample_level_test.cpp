@@ -22,6 +22,7 @@
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "world/world_services.h"
+#include "game_test_paths.h"
 
 namespace {
 

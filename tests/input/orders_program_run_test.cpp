@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/program_run_support.h"
+#include "game_test_paths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "physics/collision_layers.h"
 #include "physics/level_collision_source.h"
 #include "platform/physics/kit.h"
+#include "game_test_paths.h"
 
 namespace {
 

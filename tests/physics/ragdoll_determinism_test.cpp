@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include "game_test_paths.h"
 
 namespace {
 

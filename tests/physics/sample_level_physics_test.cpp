@@ -17,6 +17,7 @@
 #include "physics/level_triangle_section.h"
 #include "physics/physics_kit.h"
 #include "platform/physics/kit.h"
+#include "game_test_paths.h"
 
 namespace {
 

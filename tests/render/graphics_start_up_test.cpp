@@ -26,6 +26,7 @@
 #include "render/level_render.h"
 #include "render/renderer.h"
 #include "render/shader_manager.h"
+#include "game_test_paths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "game_test_paths.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "render/texture_encoder.h"
 #include "render/vorn_mesh.h"
 #include "shell/shell_services.h"
+#include "game_test_paths.h"
 
 namespace {
 

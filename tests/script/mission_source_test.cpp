@@ -12,6 +12,7 @@
 #include "core/text/crc_string.h"
 #include "script/level_triggers.h"
 #include "script/logical_expressions.h"
+#include "game_test_paths.h"
 
 namespace {
 

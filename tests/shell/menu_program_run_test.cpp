@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/text/crc_string.h"
+#include "game_test_paths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 
 #include "platform/graphics/gl/golden_image.h"
 #include "platform/graphics/gl/software_gl.h"
+#include "game_test_paths.h"
 
 namespace {
 

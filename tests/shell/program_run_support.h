@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "game_test_paths.h"
 
 struct ProgramRun {
   bool exited_cleanly = false;

@@ -17,6 +17,7 @@
 #include "ui/menu_pages.h"
 #include "ui/ui_action_button.h"
 #include "ui/ui_widget_kinds.h"
+#include "game_test_paths.h"
 
 namespace {
 

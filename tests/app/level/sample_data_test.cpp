@@ -20,6 +20,7 @@
 #include "effects/effects_services.h"
 #include "hud/hud_elements.h"
 #include "sample_level_driver.h"
+#include "game_test_paths.h"
 
 namespace {
 

@@ -35,6 +35,7 @@
 #include "shell/shell_state.h"
 #include "world/core.h"
 #include "world/world_services.h"
+#include "game_test_paths.h"
 
 class SampleLevelDriverTest : public TempDriveTest {
  protected:

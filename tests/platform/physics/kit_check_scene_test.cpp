@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/physics/kit_memory.h"
+#include "game_test_paths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/graphics/graphics_device.h"
+#include "game_test_paths.h"
 
 namespace platform {
 
