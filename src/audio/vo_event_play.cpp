@@ -123,13 +123,13 @@ void CVOLine::Play(const VOEventPayload& payload, bool delays_allowed) {
     ResolveVOSoundName(name, sound, object, soldier);
     if ((payload.flags & kVOPayloadFlush) != 0 && payload.priority_bonus <= soldier->voice.current_priority)
       soldier->voice.FlushQueue(payload.priority_bonus);
+    LOG_DEBUG("audio", "voice-over: event %08X line \"%s\" given to soldier %08X, priority %.2f", payload.event, name,
+              soldier->name_hash, static_cast<double>(priority + payload.priority_bonus));
     QueueLine(*this, soldier, name, payload);
     last_speaker = soldier;
     ++manager.lines_spoken;
     manager.last_line_speaker = CSerializable::GetId(unit);
     std::memcpy(manager.last_line, name, sizeof manager.last_line);
-    LOG_DEBUG("audio", "voice-over: event %08X line \"%s\" given to soldier %08X, priority %.2f", payload.event, name,
-              soldier->name_hash, static_cast<double>(priority + payload.priority_bonus));
   }
   if (follow_up == 0) return;
   VOEventPayload next = payload;

@@ -81,7 +81,7 @@ TEST_F(VOSpeakerRolesTest, AWholeTeamComesOutInTheReverseOrderOfItsMembers) {
 
 TEST_F(VOSpeakerRolesTest, FactionTeamsAreFoundByTheFactionsFireTeamNames) {
   const uint32_t teams[kFireTeams] = {kAlpha, kBravo};
-  CFactionManager::Get().CreateFaction(kAllies, CList<uint32_t>{}, kDefaultFactionColour, teams, 0, 0, 0, false);
+  CFactionManager::Get().CreateFaction(kAllies, CList<uint32_t>{}, kDefaultFactionColour, teams, 0, 0, 0, true);
   RecruitTeam(kAlpha, kAllies, "a");
   RecruitTeam(kBravo, kAllies, "b");
   // From Alpha, "bravoteam" lists Bravo's members.

@@ -21,7 +21,7 @@ constexpr uint32_t kAlpha = CrcStringConst("Alpha");
 
 const char* const kLinesHeader = "Speaker,Event,Kind,Sound,Priority,Chance,Flags,Delay,Follow-up\n";
 
-std::string Table(const std::string& events, const std::string& lines, const std::string& relations) {
+std::string VOTable(const std::string& events, const std::string& lines, const std::string& relations) {
   return "Event,Threshold,Decay,Cooldown,Priority,Chance,Flags,Stimuli\n" + events + "\n" + kLinesHeader + lines +
          "\nSoldier,Relations\n" + relations;
 }
@@ -32,7 +32,7 @@ TEST_F(VOTableReaderTest, TheThreeSectionsFillEventsWithStimuliLinesAndRelations
   CAISoldier& anna = Recruit("anna", kAlpha);
   CAISoldier& ben = Recruit("ben", kAlpha);
   CAISoldier& carl = Recruit("carl", kAlpha);
-  const std::string text = Table(
+  const std::string text = VOTable(
       "Contact,2.5,0.5,10,1.5,20,17,A:1.0;B:0.5\nQuiet,1,-2,0,0,0,0\n",
       "*rifleman,contact,point,ContactFront*NameTail,4,75,3,1.25,quiet\nANNA,Contact,hold,NONE,2,50,0,0\n",
       "anna,ben:12.5;carl:3\n");
@@ -94,9 +94,9 @@ TEST_F(VOTableReaderTest, TheThreeSectionsFillEventsWithStimuliLinesAndRelations
 TEST_F(VOTableReaderTest, AnEmptyColumnMovesTheLaterColumnsLeft) {
   // Two commas in a row: the decay column is gone, so the cooldown (7)
   // is read as the decay and the line is one field short.
-  EXPECT_FALSE(Load(Table("Gap,1,,7,0,0,0\n", "", "")));
+  EXPECT_FALSE(Load(VOTable("Gap,1,,7,0,0,0\n", "", "")));
   EXPECT_EQ(Manager().LoadError(), "VOAI.csv: line 2: an event needs 7 fields, it has 6");
-  EXPECT_TRUE(Load(Table("Gap,1,,7,0,0,0,16\n", "", "")));
+  EXPECT_TRUE(Load(VOTable("Gap,1,,7,0,0,0,16\n", "", "")));
   const CVOEvent* gap = Manager().FindEventByName("gap");
   ASSERT_NE(gap, nullptr);
   EXPECT_FLOAT_EQ(gap->decay, 7.0f);
@@ -104,7 +104,7 @@ TEST_F(VOTableReaderTest, AnEmptyColumnMovesTheLaterColumnsLeft) {
 }
 
 TEST_F(VOTableReaderTest, TwoEventsOfOneNameAttachEveryLineToTheFirst) {
-  ASSERT_TRUE(Load(Table("Twice,1,0,0,0,0,0\nTwice,9,0,0,0,0,0\n",
+  ASSERT_TRUE(Load(VOTable("Twice,1,0,0,0,0,0\nTwice,9,0,0,0,0,0\n",
                          "*soldier,twice,none,a,1,100,0,0\n*soldier,TWICE,none,b,1,100,0,0\n", "")));
   ASSERT_EQ(Manager().Events().Count(), 2);
   const CVOEvent* found = Manager().FindEventByName("Twice");
@@ -118,7 +118,7 @@ TEST_F(VOTableReaderTest, LinesAndRelationsThatNameNothingAreDroppedQuietly) {
   Recruit("ben", kAlpha);
   // The unknown speaker's line is dropped before its missing fields count;
   // the relation stops at the unknown name and keeps the pair before it.
-  ASSERT_TRUE(Load(Table("Known,1,0,0,0,0,0\n",
+  ASSERT_TRUE(Load(VOTable("Known,1,0,0,0,0,0\n",
                          "nobody,Known\n*soldier,Unknown,none,a,1,100,0,0\n*soldier,Known,none,a,1,100,0,0\n",
                          "ghost,anna:1\nanna,ben:1;ghost:2;ben:3\n")))
       << Manager().LoadError();
@@ -131,13 +131,13 @@ TEST_F(VOTableReaderTest, LinesAndRelationsThatNameNothingAreDroppedQuietly) {
 TEST_F(VOTableReaderTest, TheLaterOfTwoRelationsForOnePairWins) {
   CAISoldier& anna = Recruit("anna", kAlpha);
   CAISoldier& ben = Recruit("ben", kAlpha);
-  ASSERT_TRUE(Load(Table("E,1,0,0,0,0,0\n", "", "anna,ben:1\nanna,ben:5\n")));
+  ASSERT_TRUE(Load(VOTable("E,1,0,0,0,0,0\n", "", "anna,ben:1\nanna,ben:5\n")));
   ASSERT_NE(Manager().FindRelation(&anna, &ben), nullptr);
   EXPECT_FLOAT_EQ(Manager().FindRelation(&anna, &ben)->value, 5.0f);
 }
 
 TEST_F(VOTableReaderTest, NumbersReadTheirLeadingDigitsAndAnythingElseAsZero) {
-  ASSERT_TRUE(Load(Table("Odd,abc,1.5x,nan,inf,-2e3,99999999999\n", "", "")));
+  ASSERT_TRUE(Load(VOTable("Odd,abc,1.5x,nan,inf,-2e3,99999999999\n", "", "")));
   const CVOEvent* odd = Manager().FindEventByName("Odd");
   ASSERT_NE(odd, nullptr);
   EXPECT_FLOAT_EQ(odd->threshold, 0.0f);
@@ -168,7 +168,7 @@ TEST_F(VOTableReaderTest, TheSoundColumnIsCutAtStarNameAndNoneIsEmpty) {
   };
   std::string lines;
   for (const Case& c : cases) lines += std::string("*soldier,E,none,") + c.column + ",1,100,0,0\n";
-  ASSERT_TRUE(Load(Table("E,1,0,0,0,0,0\n", lines, "")));
+  ASSERT_TRUE(Load(VOTable("E,1,0,0,0,0,0\n", lines, "")));
   const CListNode<CVOLine>* node = Manager().FindEventByName("E")->lines.Head();
   for (const Case& c : cases) {
     ASSERT_NE(node, nullptr);
@@ -233,7 +233,7 @@ TEST_F(VOTableReaderTest, ALineLongerThanTheBufferGoesOnAsTheNextLine) {
   Manager().Reset();
   const std::string name(600, 'n');
   const std::string sound(300, 's');
-  ASSERT_TRUE(Load(Table(name + ",1,0,0,0,0,0\n", "*soldier," + name + ",none," + sound + ",1,100,0,0\n", "")))
+  ASSERT_TRUE(Load(VOTable(name + ",1,0,0,0,0,0\n", "*soldier," + name + ",none," + sound + ",1,100,0,0\n", "")))
       << Manager().LoadError();
   const CVOEvent* event = Manager().FindEventByName(name.c_str());
   ASSERT_NE(event, nullptr);
@@ -243,7 +243,7 @@ TEST_F(VOTableReaderTest, ALineLongerThanTheBufferGoesOnAsTheNextLine) {
 }
 
 TEST_F(VOTableReaderTest, ASecondLoadAppendsAndTheResetEmptiesButTheTablesStayLoaded) {
-  const std::string text = Table("E,1,0,0,0,0,0\n", "*soldier,E,none,a,1,100,0,0\n", "");
+  const std::string text = VOTable("E,1,0,0,0,0,0\n", "*soldier,E,none,a,1,100,0,0\n", "");
   ASSERT_TRUE(Load(text));
   ASSERT_TRUE(Load(text));
   EXPECT_EQ(Manager().Events().Count(), 2);
