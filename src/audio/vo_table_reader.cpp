@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
@@ -25,34 +26,12 @@
 #include "core/debug/log.h"
 #include "core/files/file_stream.h"
 #include "core/text/crc_string.h"
+#include "core/text/text_fields.h"
 #include "world/game_object.h"
 
 namespace {
 
 constexpr size_t kLineBytes = 1024;
-
-bool IsIn(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
-
-// The next field: leading separators skipped, the field ended in place;
-// null when none is left.
-char* NextField(char** cursor, const char* separators) {
-  char* p = *cursor;
-  if (p == nullptr) return nullptr;
-  while (IsIn(*p, separators)) ++p;
-  if (*p == '\0') {
-    *cursor = nullptr;
-    return nullptr;
-  }
-  char* start = p;
-  while (*p != '\0' && !IsIn(*p, separators)) ++p;
-  if (*p != '\0') {
-    *p = '\0';
-    *cursor = p + 1;
-  } else {
-    *cursor = nullptr;
-  }
-  return start;
-}
 
 float ReadFloat(const char* field) {
   const float value = std::strtof(field, nullptr);
@@ -176,7 +155,7 @@ class TableReader {
     char* cursor = text;
     char* fields[7];
     for (int i = 0; i < 7; ++i) {
-      fields[i] = NextField(&cursor, ",");
+      fields[i] = NextTextField(&cursor, ",");
       if (fields[i] == nullptr) return Fail("an event needs 7 fields, it has " + std::to_string(i));
     }
     CVOEvent& event = manager_.Events().PushBackEmpty()->value;
@@ -193,12 +172,12 @@ class TableReader {
     InitVOEventPayload(event.payload);
     // The stimuli: NAME:WEIGHT pairs separated by ";". A name without its
     // weight is left out.
-    const char* name = NextField(&cursor, ":,");
+    const char* name = NextTextField(&cursor, ":,");
     while (name != nullptr) {
-      const char* weight = NextField(&cursor, ";");
+      const char* weight = NextTextField(&cursor, ";");
       if (weight == nullptr) break;
       event.stimuli.PushBack(VOStimulus{CrcString(0, name), ReadFloat(weight)});
-      name = NextField(&cursor, ":");
+      name = NextTextField(&cursor, ":");
     }
     ++counts.events;
     return true;
@@ -206,7 +185,7 @@ class TableReader {
 
   bool ReadLine(char* text, ReadCounts& counts) {
     char* cursor = text;
-    const char* speaker = NextField(&cursor, ",");
+    const char* speaker = NextTextField(&cursor, ",");
     if (speaker == nullptr) return Fail("a line needs 8 fields, it has 0");
     uint32_t role = 0;
     uint32_t unit_id = 0;
@@ -221,7 +200,7 @@ class TableReader {
       }
       unit_id = CSerializable::GetId(unit);
     }
-    const char* event_name = NextField(&cursor, ",");
+    const char* event_name = NextTextField(&cursor, ",");
     if (event_name == nullptr) return Fail("a line needs 8 fields, it has 1");
     CVOEvent* event = manager_.FindEvent(CrcString(0, event_name));
     if (event == nullptr) {
@@ -230,7 +209,7 @@ class TableReader {
     }
     char* fields[6];
     for (int i = 0; i < 6; ++i) {
-      fields[i] = NextField(&cursor, ",");
+      fields[i] = NextTextField(&cursor, ",");
       if (fields[i] == nullptr) return Fail("a line needs 8 fields, it has " + std::to_string(i + 2));
     }
     CVOLine& line = event->lines.PushBackEmpty()->value;
@@ -242,7 +221,7 @@ class TableReader {
     line.chance = ReadFloat(fields[3]);
     line.flags = ReadInteger(fields[4]);
     line.delay = ReadFloat(fields[5]);
-    const char* follow_up = NextField(&cursor, ",");
+    const char* follow_up = NextTextField(&cursor, ",");
     line.follow_up = follow_up != nullptr ? CrcString(0, follow_up) : 0;
     ++counts.lines;
     return true;
@@ -250,7 +229,7 @@ class TableReader {
 
   bool ReadRelation(char* text, ReadCounts& counts) {
     char* cursor = text;
-    const char* first = NextField(&cursor, ",");
+    const char* first = NextTextField(&cursor, ",");
     if (first == nullptr) return Fail("a relation needs its soldier's name");
     const CAISoldier* a = FindSpeaker(first);
     if (a == nullptr) {
@@ -258,11 +237,11 @@ class TableReader {
       return true;
     }
     for (;;) {
-      const char* name = NextField(&cursor, ":,");
+      const char* name = NextTextField(&cursor, ":,");
       if (name == nullptr) break;
       const CAISoldier* b = FindSpeaker(name);
       if (b == nullptr) break;
-      const char* value = NextField(&cursor, ";,");
+      const char* value = NextTextField(&cursor, ";,");
       if (value == nullptr) break;
       manager_.PushRelation(VORelation{a, b, ReadFloat(value)});
       ++counts.relations;
