@@ -57,9 +57,9 @@ inline constexpr VOName kVOKindHold{"hold", 0xAD33767Du};
 inline constexpr VOName kVOKindAside{"kind_aside_vkef03", 0xBD1AD7A1u};
 inline constexpr VOName kVOKindAtPlace{"kind_at_place_db7hpmr", 0x9B62D816u};
 
-// The cues that frame a radio line.
-inline constexpr VOName kVORadioOpenCue{"radio_open_atxvph7", 0xA83B339Bu};
-inline constexpr VOName kVORadioCloseCue{"radio_close_aqpv6sm", 0x043F3DECu};
+// The cues that frame a radio line ("bank::cue").
+inline constexpr VOName kVORadioOpenCue{"radio::open_kuekva", 0xA83B339Bu};
+inline constexpr VOName kVORadioCloseCue{"radio::close_flcpn4u", 0x043F3DECu};
 
 constexpr bool VONameHolds(const VOName& name) { return CrcStringConst(name.text) == name.hash; }
 constexpr bool VONamesHold(const VOName* names, int count) {
