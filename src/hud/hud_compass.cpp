@@ -17,6 +17,10 @@
 #include "render/renderer.h"
 #include "render/render_surface.h"
 #include "render/vorn_camera.h"
+#include "ai/ai_soldier.h"
+#include "ai/core_registry.h"
+#include "rules/faction_manager.h"
+#include "rules/rules_services.h"
 #include "rules/side_relations.h"
 #include "world/core.h"
 #include "world/objectives.h"
@@ -188,7 +192,7 @@ void CHUDCompass::DrawEdgeLists(float screen_width, float screen_height) {
   float sx = 1.0f, sy = 1.0f;
   GetScreenScale(&sx, &sy);
   (void)screen_height;
-  const float blink = std::cos(6.28f * static_cast<float>(CClock::GetGameClock().GetTotal() % 1000) * 0.001f) + 0.5f;
+  const float blink = BlinkAlpha();
   for (int side = 0; side < 2; ++side) {
     const float ax = side == 0 ? 60.0f * sx : screen_width - 60.0f * sx - kIconSize * screen_width;
     const float ay = 84.0f * sy;
@@ -209,9 +213,50 @@ void CHUDCompass::DrawEdgeLists(float screen_width, float screen_height) {
   }
 }
 
+void CHUDCompass::PlaceOrEdge(int32_t kind, const Vector3& forward, const Vector3& to, float alpha, uint32_t colour) {
+  float x = 0.0f, y = 0.0f;
+  if (PlaceOnStrip(forward, to, &x, &y)) {
+    ShowIcon(kind, x, y, alpha, 2, &colour);
+    return;
+  }
+  float a = 0.0f;
+  if (RelativeBearing(forward, to, &a)) AddToEdge(a > 0.0f ? 1 : 0, kind);
+}
+
+float CHUDCompass::BlinkAlpha() {
+  return std::cos(6.28f * static_cast<float>(CClock::GetGameClock().GetTotal() % 1000) * 0.001f) + 0.5f;
+}
+
+void CHUDCompass::DrawEvacuationMarkers(const Vector3& forward, const Vector3& eye) {
+  const CFaction* faction = GetLocalPlayerFaction();
+  if (faction == nullptr) return;
+  bool carried = false;
+  for (int32_t i = 0; i < CCoreRegistry::Count(); ++i) {
+    const CCore* core = CCoreRegistry::At(i);
+    if (core == nullptr || core->GetFaction() != faction->name) continue;
+    const CAIActor* actor = core->GetAISoldier();
+    const auto* soldier = actor != nullptr ? static_cast<const CAISoldier*>(actor) : nullptr;
+    if (soldier == nullptr) continue;
+    const int32_t health = soldier->CharacterHealthState();
+    if (health == kHealthCarried) carried = true;
+    // Wounded or down, and not yet carried away: waiting for evacuation.
+    if (health != kHealthWounded && health != kHealthDown) continue;
+    const Vector3 at = core->GetPosition();
+    const Vector3 to{at.x - eye.x, 0.0f, at.z - eye.z};
+    if (std::fabs(to.x) < 0.0001f && std::fabs(to.z) < 0.0001f) continue;
+    PlaceOrEdge(kWounded, forward, to, BlinkAlpha(), HUDSettings.RINameColor);
+    ++wounded_marked;
+  }
+  Vector3 drop{0.0f, 0.0f, 0.0f};
+  if (!carried || !CCasevacManager::Get().FindDropPoint(faction->name, &drop)) return;
+  const Vector3 to{drop.x - eye.x, 0.0f, drop.z - eye.z};
+  if (std::fabs(to.x) < 0.0001f && std::fabs(to.z) < 0.0001f) return;
+  PlaceOrEdge(kCasevac, forward, to, 1.0f, HUDSettings.RINameColor);
+}
+
 void CHUDCompass::Draw(const VornCamera* camera) {
   TraceCall("CHUDCompass::Draw");
-  ticks_drawn = labels_drawn = icons_drawn = 0;
+  ticks_drawn = labels_drawn = icons_drawn = wounded_marked = 0;
   CCore* unit = CHUDController::Get().ControlledUnit();
   if (visible == 0 || unit == nullptr || camera == nullptr) {
     frame.shown = false;
@@ -284,6 +329,7 @@ void CHUDCompass::Draw(const VornCamera* camera) {
       last_text_key = 0;
     }
   }
+  if (CSideRelations::Get().difficulty != CSideRelations::kHard) DrawEvacuationMarkers(forward, eye);
   DrawEdgeLists(w, h);
   HUDSpriteSqueeze = 0;
   if (frame.shown) {

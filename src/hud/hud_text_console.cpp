@@ -1,6 +1,8 @@
-// Console commands of the HUD's settings and text panels: HUD.Settings dumps
-// the "ui.ini" record by key, HUD.Subtitle queues a subtitle on the subtitle
-// panel with a text key's whole text.
+// Console commands of the HUD's settings, text panels and shared marker:
+// HUD.Settings dumps the "ui.ini" record by key, HUD.Subtitle queues a
+// subtitle on the subtitle panel with a text key's whole text, HUD.Marker
+// places the shared world marker.
+#include <cmath>
 #include <string>
 
 #include "core/debug/console.h"
@@ -8,6 +10,7 @@
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_settings.h"
+#include "hud/hud_shared_marker.h"
 #include "hud/text_panel.h"
 
 namespace {
@@ -45,12 +48,29 @@ void QueueSubtitle(CConsole& console, uint32_t) {
            static_cast<double>(seconds));
 }
 
+void PlaceMarker(CConsole& console, uint32_t) {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  if (!console.GetArgFloat(1, x) || !console.GetArgFloat(2, y) || !console.GetArgFloat(3, z)) {
+    console.Print("usage: HUD.Marker X Y Z");
+    return;
+  }
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+    console.Print("HUD.Marker: the point must be finite");
+    return;
+  }
+  PlaceHUDSharedMarker(x, y, z);
+  LOG_INFO(logcat::kApp, "HUD: marker placed at %.2f %.2f %.2f", static_cast<double>(x), static_cast<double>(y),
+           static_cast<double>(z));
+}
+
 const bool g_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("HUD.Settings", "logs every key of the HUD settings file with its value", console,
                             &DumpSettings);
   CConsole::RegisterCommand("HUD.Subtitle", "queues a subtitle: HUD.Subtitle SPEAKER TEXTKEY SECONDS", console,
                             &QueueSubtitle);
+  CConsole::RegisterCommand("HUD.Marker", "places the HUD's shared world marker: HUD.Marker X Y Z", console,
+                            &PlaceMarker);
   return true;
 }();
 
