@@ -10,6 +10,7 @@ namespace {
 
 // The marker grows in from this scale to 1.
 constexpr float kPlacedScale = 2.0f;
+uint32_t g_draws = 0;
 
 }  // namespace
 
@@ -47,6 +48,12 @@ void PlaceHUDSharedMarker(float x, float y, float z) {
 
 void UpdateHUDSharedMarker(float seconds) { HUDSharedMarker().Update(seconds); }
 
-bool DrawHUDSharedMarker() { return HUDSharedMarker().Draw(0.0f); }
+bool DrawHUDSharedMarker() {
+  if (!HUDSharedMarker().Draw(0.0f)) return false;
+  ++g_draws;
+  return true;
+}
+
+uint32_t HUDSharedMarkerDraws() { return g_draws; }
 
 void ReleaseHUDSharedMarker() { HUDSharedMarker().Reset(); }

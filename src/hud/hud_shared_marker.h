@@ -14,5 +14,7 @@ void PlaceHUDSharedMarker(float x, float y, float z);
 void UpdateHUDSharedMarker(float seconds);
 // True when the model was drawn.
 bool DrawHUDSharedMarker();
+// How many times the model was drawn in the run (the log and tests).
+uint32_t HUDSharedMarkerDraws();
 // The marker back to rest, its model released.
 void ReleaseHUDSharedMarker();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "app/level/sample_hud_settings.h"
@@ -16,6 +17,7 @@
 #include "hud/hud_compass.h"
 #include "hud/hud_message_list.h"
 #include "hud/hud_settings.h"
+#include "hud/hud_shared_marker.h"
 #include "hud/hud_state_machine.h"
 #include "hud/precision_cursor.h"
 #include "hud/text_panel.h"
@@ -80,6 +82,43 @@ TEST_F(HUDTextSampleLevelTest, TheSampleSettingsSubtitlesCompassAndReticleWorkIn
   EXPECT_EQ(panel.shown_count, 0);
   EXPECT_TRUE(panel.queue.empty());
 
+  // The view turned to the mission's first objective: the compass names it
+  // with its distance from the controlled unit.
+  CObjectiveManager& objectives = CObjectiveManager::Get();
+  ASSERT_GT(objectives.Count(), 0);
+  const CObjective* first = objectives.At(0);
+  ASSERT_NE(first, nullptr);
+  const Vector3 standing = CObjectiveManager::PlayerUnit()->WorldPosition();
+  const Vector3 goal = first->GetPosition();
+  const float yaw = std::atan2(goal.z - standing.z, goal.x - standing.x) * 57.29578f;
+  char command[160];
+  std::snprintf(command, sizeof command, "Camera.Fixed %.3f %.3f %.3f %.3f 0", static_cast<double>(standing.x),
+                static_cast<double>(standing.y + 1.7f), static_cast<double>(standing.z), static_cast<double>(yaw));
+  ASSERT_TRUE(CConsole::Get().Execute(command));
+  for (int frame = 0; frame < 40; ++frame) Frame(33);
+  {
+    const CHUDCompass& compass = CHUDCompass::Get();
+    const uint32_t key = first->GetShortDescription() != 0 ? first->GetShortDescription() : first->GetDescription();
+    ASSERT_NE(GetLocalizedText(key), nullptr);
+    EXPECT_TRUE(compass.frame.shown);
+    EXPECT_EQ(compass.frame.title, std::u16string(GetLocalizedText(key)));
+    const float dx = goal.x - standing.x, dy = goal.y - standing.y, dz = goal.z - standing.z;
+    EXPECT_EQ(compass.frame.line, CHUDCompass::DistanceText(std::sqrt(dx * dx + dy * dy + dz * dz)));
+  }
+
+  // The shared marker placed through the console fades in at its point and
+  // is drawn in the scene.
+  const uint32_t marker_draws = HUDSharedMarkerDraws();
+  ASSERT_TRUE(CConsole::Get().Execute("HUD.Marker 2 0 3"));
+  EXPECT_EQ(Logged("HUD: marker placed at 2.00 0.00 3.00"), 1u);
+  for (int frame = 0; frame < 10; ++frame) Frame(33);
+  const CWorldMarker& marker = HUDSharedMarker();
+  EXPECT_NE(marker.model, nullptr);
+  EXPECT_EQ(marker.alpha, 1.0f);
+  EXPECT_EQ(marker.transform.m[12], 2.0f);
+  EXPECT_EQ(marker.transform.m[14], 3.0f);
+  EXPECT_GT(HUDSharedMarkerDraws(), marker_draws);
+
   // An objective straight ahead of the view, 12.5 m from the controlled unit.
   ASSERT_TRUE(CConsole::Get().Execute("Objective.Add outpost.objective.1"));
   // The mission's own objectives come first: the console's is the last.
@@ -111,11 +150,17 @@ TEST_F(HUDTextSampleLevelTest, TheSampleSettingsSubtitlesCompassAndReticleWorkIn
   EXPECT_GT(cursor.fade, 0.0f);
   EXPECT_GT(cursor.reticles_drawn, 0u);
   EXPECT_NE(cursor.reticle_colour >> 24, 0u);
+  // The right stick turns the aim in the precision state.
+  const float yaw_before = cursor.yaw;
+  Hold("RSTICK_RIGHT", true);
+  Hold("RSTICK_RIGHT", false);
+  EXPECT_NE(cursor.yaw, yaw_before);
 
   // Back to the front end: the panels and the compass let their resources go.
   ReturnToShell();
   EXPECT_TRUE(panel.queue.empty());
   EXPECT_EQ(compass.icons[CHUDCompass::kObjective].texture, nullptr);
+  EXPECT_EQ(HUDSharedMarker().model, nullptr);
   // A second level uses the values read for the first.
   EnterGame("outpost");
   EXPECT_EQ(Logged("ui.ini: 265 keys found"), 1u);
