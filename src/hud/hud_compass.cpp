@@ -31,6 +31,8 @@ constexpr float kAheadThreshold = 0.98f;
 constexpr float kSideMargin = 64.0f;
 constexpr float kVerticalMargin = 40.0f;
 constexpr float kIconSize = 0.035f;
+// The texts' effect colour (the font needs one; plain texts do not show it).
+constexpr uint32_t kTextEffect = 0xFF000000u;
 constexpr const char* kIconNames[4] = {"Compass_Objective", "Compass_ObjectiveSecondary",
                                        "Compass_ObjectiveSecondary", "Compass_Casevac"};
 constexpr const char16_t* kLabels[8] = {u"S", u"SE", u"E", u"NE", u"N", u"NW", u"W", u"SW"};
@@ -181,7 +183,7 @@ void CHUDCompass::DrawStrip(float screen_width) {
     if (const char16_t* label = TickLabel(k); label != nullptr && font != nullptr) {
       const int32_t width = CFont::GetTextWidth(label, font, true, -1);
       const uint32_t colour = WithAlpha(top_colour, fade);
-      CFont::DrawText(font, label, x - static_cast<float>(width) * 0.5f, y + length, &colour, 0, nullptr, -1);
+      CFont::DrawText(font, label, x - static_cast<float>(width) * 0.5f, y + length, &colour, 0, &kTextEffect, -1);
       ++labels_drawn;
     }
   }
@@ -338,7 +340,8 @@ void CHUDCompass::Draw(const VornCamera* camera) {
     for (const std::u16string* text : {&frame.title, &frame.line}) {
       const float row = text == &frame.title ? y : y + static_cast<float>(font->GetLineHeight(true));
       const int32_t width = CFont::GetTextWidth(text->c_str(), font, true, -1);
-      CFont::DrawText(font, text->c_str(), w * 0.5f - static_cast<float>(width) * 0.5f, row, &colour, 0, nullptr, -1);
+      CFont::DrawText(font, text->c_str(), w * 0.5f - static_cast<float>(width) * 0.5f, row, &colour, 0, &kTextEffect,
+                      -1);
     }
   }
 }

@@ -289,12 +289,12 @@ void CPrecisionCursor::PlaceLaserDot() {
       laser_colour &= 0x00FFFFFFu;
       return;
     }
-    const Vector3 d = target->position - eye;
-    reach = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const float dx = target->position.x - eye.x, dy = target->position.y - eye.y, dz = target->position.z - eye.z;
+    reach = std::sqrt(dx * dx + dy * dy + dz * dz);
     at = Vector3{target->position.x, target->position.y - 0.65f, target->position.z};
   } else {
     reach = kLaserLauncherReach;
-    at = eye + direction * reach;
+    at = Vector3{eye.x + direction.x * reach, eye.y + direction.y * reach, eye.z + direction.z * reach};
   }
   const float scale = reach * HUDSettings.PrecisionLaserDotSize * zoom_scale;
   for (int row = 0; row < 3; ++row)

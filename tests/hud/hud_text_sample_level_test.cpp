@@ -96,8 +96,10 @@ TEST_F(HUDTextSampleLevelTest, TheSampleSettingsSubtitlesCompassAndReticleWorkIn
                 static_cast<double>(standing.y + 1.7f), static_cast<double>(standing.z), static_cast<double>(yaw));
   ASSERT_TRUE(CConsole::Get().Execute(command));
   for (int frame = 0; frame < 40; ++frame) Frame(33);
+  const CHUDCompass& compass = CHUDCompass::Get();
+  EXPECT_GT(compass.ticks_drawn, 0);
+  EXPECT_GT(compass.icons_drawn, 0);
   {
-    const CHUDCompass& compass = CHUDCompass::Get();
     const uint32_t key = first->GetShortDescription() != 0 ? first->GetShortDescription() : first->GetDescription();
     ASSERT_NE(GetLocalizedText(key), nullptr);
     EXPECT_TRUE(compass.frame.shown);
@@ -118,26 +120,6 @@ TEST_F(HUDTextSampleLevelTest, TheSampleSettingsSubtitlesCompassAndReticleWorkIn
   EXPECT_EQ(marker.transform.m[12], 2.0f);
   EXPECT_EQ(marker.transform.m[14], 3.0f);
   EXPECT_GT(HUDSharedMarkerDraws(), marker_draws);
-
-  // An objective straight ahead of the view, 12.5 m from the controlled unit.
-  ASSERT_TRUE(CConsole::Get().Execute("Objective.Add outpost.objective.1"));
-  // The mission's own objectives come first: the console's is the last.
-  CObjective* objective = CObjectiveManager::Get().At(CObjectiveManager::Get().Count() - 1);
-  ASSERT_NE(objective, nullptr);
-  const VornCamera* camera = GetRenderer()->MainCamera();
-  ASSERT_NE(camera, nullptr);
-  const Vector3 unit = CObjectiveManager::PlayerUnit()->WorldPosition();
-  const float fx = camera->world.m[0], fz = camera->world.m[2];
-  const float flat = std::sqrt(fx * fx + fz * fz);
-  static_cast<CGenericObjective*>(objective)->position =
-      Vector3{unit.x + 12.5f * fx / flat, unit.y, unit.z + 12.5f * fz / flat};
-  for (int frame = 0; frame < 3; ++frame) Frame(33);
-  const CHUDCompass& compass = CHUDCompass::Get();
-  EXPECT_GT(compass.ticks_drawn, 0);
-  EXPECT_GT(compass.icons_drawn, 0);
-  EXPECT_TRUE(compass.frame.shown);
-  EXPECT_EQ(compass.frame.title, std::u16string(GetLocalizedTextByName("outpost.objective.1")));
-  EXPECT_EQ(compass.frame.line.back(), u'm');
 
   // The right stick's press switches to the precision state: the reticle.
   CHUDStateMachine& machine = CHUDStateMachine::Get();

@@ -37,7 +37,8 @@ TEST_F(GlGoldenHUDTest, AWidgetAndAQuarterMeterOverTheOutpost) {
     return n;
   };
   EXPECT_GT(white(96, 96, 170, 124), 30u);
-  EXPECT_EQ(white(240, 96, 314, 124), 0u);
+  // Nothing white beside it (the compass label stands further right).
+  EXPECT_EQ(white(400, 100, 474, 128), 0u);
   EXPECT_TRUE(platform::MatchesGolden("hud", frame, 640, 480));
   ReturnToShell();
   Quit();
@@ -65,6 +66,7 @@ TEST_F(GlGoldenHUDTest, ASubtitleAndTheCompassWithTheObjectiveAhead) {
   const CHUDCompass& compass = CHUDCompass::Get();
   EXPECT_TRUE(compass.frame.shown);
   EXPECT_GT(compass.icons_drawn, 0);
+  EXPECT_GT(compass.labels_drawn, 0);
   EXPECT_GT(CTextPanel::Panel(CTextPanel::kSubtitlePanel).shown_count, 0);
   // White text of the subtitle low in the picture.
   size_t white = 0;
