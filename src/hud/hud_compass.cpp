@@ -19,7 +19,6 @@
 #include "render/vorn_camera.h"
 #include "ai/ai_soldier.h"
 #include "ai/core_registry.h"
-#include "rules/faction_manager.h"
 #include "rules/rules_services.h"
 #include "rules/side_relations.h"
 #include "world/core.h"
@@ -229,13 +228,14 @@ float CHUDCompass::BlinkAlpha() {
   return std::cos(6.28f * static_cast<float>(CClock::GetGameClock().GetTotal() % 1000) * 0.001f) + 0.5f;
 }
 
-void CHUDCompass::DrawEvacuationMarkers(const Vector3& forward, const Vector3& eye) {
-  const CFaction* faction = GetLocalPlayerFaction();
-  if (faction == nullptr) return;
+void CHUDCompass::DrawEvacuationMarkers(const CCore& unit, const Vector3& forward, const Vector3& eye) {
+  // The player's soldiers are those of the controlled unit's faction (the
+  // local player's faction record may name the lobby's faction instead).
+  const uint32_t faction = unit.GetFaction();
   bool carried = false;
   for (int32_t i = 0; i < CCoreRegistry::Count(); ++i) {
     const CCore* core = CCoreRegistry::At(i);
-    if (core == nullptr || core->GetFaction() != faction->name) continue;
+    if (core == nullptr || core->GetFaction() != faction) continue;
     const CAIActor* actor = core->GetAISoldier();
     const auto* soldier = actor != nullptr ? static_cast<const CAISoldier*>(actor) : nullptr;
     if (soldier == nullptr) continue;
@@ -250,7 +250,7 @@ void CHUDCompass::DrawEvacuationMarkers(const Vector3& forward, const Vector3& e
     ++wounded_marked;
   }
   Vector3 drop{0.0f, 0.0f, 0.0f};
-  if (!carried || !CCasevacManager::Get().FindDropPoint(faction->name, &drop)) return;
+  if (!carried || !CCasevacManager::Get().FindDropPoint(faction, &drop)) return;
   const Vector3 to{drop.x - eye.x, 0.0f, drop.z - eye.z};
   if (std::fabs(to.x) < 0.0001f && std::fabs(to.z) < 0.0001f) return;
   PlaceOrEdge(kCasevac, forward, to, 1.0f, HUDSettings.RINameColor);
@@ -331,7 +331,7 @@ void CHUDCompass::Draw(const VornCamera* camera) {
       last_text_key = 0;
     }
   }
-  if (CSideRelations::Get().difficulty != CSideRelations::kHard) DrawEvacuationMarkers(forward, eye);
+  if (CSideRelations::Get().difficulty != CSideRelations::kHard) DrawEvacuationMarkers(*unit, forward, eye);
   DrawEdgeLists(w, h);
   HUDSpriteSqueeze = 0;
   if (frame.shown) {

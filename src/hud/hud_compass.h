@@ -11,6 +11,7 @@
 #include "core/math/math_types.h"
 #include "hud/hud_sprite.h"
 
+class CCore;
 class VornCamera;
 
 class CHUDCompass {
@@ -106,7 +107,7 @@ class CHUDCompass {
   void DrawEdgeLists(float screen_width, float screen_height);
   // An icon on the strip, or its kind in the edge list of its side.
   void PlaceOrEdge(int32_t kind, const Vector3& forward, const Vector3& to, float alpha, uint32_t colour);
-  // The local player's wounded soldiers waiting for evacuation and, while
-  // one is carried, the faction's drop point.
-  void DrawEvacuationMarkers(const Vector3& forward, const Vector3& eye);
+  // The player's wounded soldiers waiting for evacuation and, while one is
+  // carried, the faction's drop point.
+  void DrawEvacuationMarkers(const CCore& unit, const Vector3& forward, const Vector3& eye);
 };

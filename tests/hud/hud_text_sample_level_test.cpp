@@ -14,7 +14,10 @@
 #include "app/level/sample_level_pad_test.h"
 #include "core/debug/console.h"
 #include "core/locale/localized_text.h"
+#include "ai/ai_soldier.h"
+#include "ai/core_registry.h"
 #include "hud/hud_compass.h"
+#include "hud/hud_controller.h"
 #include "hud/hud_message_list.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_shared_marker.h"
@@ -108,10 +111,29 @@ TEST_F(HUDTextSampleLevelTest, TheSampleSettingsSubtitlesCompassAndReticleWorkIn
     EXPECT_EQ(compass.frame.line, CHUDCompass::DistanceText(std::sqrt(dx * dx + dy * dy + dz * dz)));
   }
 
+  // A wounded soldier of the player's faction blinks on the compass (on the
+  // strip or in an edge list) until he is healthy again.
+  CAISoldier* wounded = nullptr;
+  const CCore* controlled = CHUDController::Get().ControlledUnit();
+  ASSERT_NE(controlled, nullptr);
+  for (int32_t i = 0; i < CCoreRegistry::Count() && wounded == nullptr; ++i) {
+    CCore* core = CCoreRegistry::At(i);
+    if (core == nullptr || core == controlled || core->GetFaction() != controlled->GetFaction()) continue;
+    if (CAIActor* actor = core->GetAISoldier()) wounded = static_cast<CAISoldier*>(actor);
+  }
+  ASSERT_NE(wounded, nullptr);
+  EXPECT_EQ(compass.wounded_marked, 0);
+  wounded->ApplyCharacterHealthState(CHUDCompass::kHealthWounded);
+  Frame(33);
+  EXPECT_EQ(compass.wounded_marked, 1);
+  wounded->ApplyCharacterHealthState(0);
+  Frame(33);
+  EXPECT_EQ(compass.wounded_marked, 0);
+
   // The shared marker placed through the console fades in at its point and
   // is drawn in the scene.
   const uint32_t marker_draws = HUDSharedMarkerDraws();
-  ASSERT_TRUE(CConsole::Get().Execute("HUD.Marker 2 0 3"));
+  ASSERT_TRUE(CConsole::Get().Execute("hud marker 2 0 3"));
   EXPECT_EQ(Logged("HUD: marker placed at 2.00 0.00 3.00"), 1u);
   for (int frame = 0; frame < 10; ++frame) Frame(33);
   const CWorldMarker& marker = HUDSharedMarker();
