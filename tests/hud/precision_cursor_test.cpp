@@ -11,6 +11,7 @@
 #include "hud/hud_settings.h"
 #include "hud/hud_state_machine.h"
 #include "hud/precision_cursor.h"
+#include "input/input_action_handlers.h"
 #include "input/precision_shot.h"
 #include "core/text/crc_string.h"
 #include "world/weapon_record.h"
@@ -236,6 +237,32 @@ TEST_F(PrecisionCursorTest, TheLaserDotMarksOnlyWhatItCan) {
   const uint32_t placed = cursor.lasers_placed;
   cursor.PlaceSprites();
   EXPECT_EQ(cursor.lasers_placed, placed);
+}
+
+// The precision axis input turns the aim along the axis its parameter names
+// over the real clock's step, and not while the shot's final view runs.
+TEST_F(PrecisionCursorTest, TheAxisInputTurnsTheAimExceptAfterTheShot) {
+  CClock& real = CClock::GetRealClock();
+  const uint32_t saved = real.GetTotal();
+  real.Init(0);
+  real.Step(100);
+  CPrecisionCursor& cursor = Cursor();
+  struct Case {
+    const char* axis;
+    int32_t mode;
+    float yaw, pitch;
+  };
+  for (const Case& c : {Case{"X_AXIS", CPrecisionCursor::kRaising, 0.1f, 0.0f},
+                        Case{"Y_AXIS", CPrecisionCursor::kZooming, 0.0f, 0.1f},
+                        Case{"X_AXIS", CPrecisionCursor::kFired, 0.0f, 0.0f},
+                        Case{"OTHER", CPrecisionCursor::kRaising, 0.0f, 0.0f}}) {
+    cursor.yaw = cursor.pitch = 0.0f;
+    cursor.mode = c.mode;
+    EXPECT_FALSE(InputActionPrecisionCursorAxis(0, 0, 0, CrcString(0, c.axis), true, 1.0f));
+    EXPECT_NEAR(cursor.yaw, c.yaw, 1e-6f) << c.axis << " " << c.mode;
+    EXPECT_NEAR(cursor.pitch, c.pitch, 1e-6f) << c.axis << " " << c.mode;
+  }
+  real.Init(saved);
 }
 
 }  // namespace
