@@ -66,6 +66,11 @@ void CScoreKeeper::Serialize(CBitStream&, int) {
   NoteStandIn("CScoreKeeper::Serialize");
 }
 
+bool CCasevacManager::FindDropPoint(uint32_t, Vector3*) const {
+  NoteStandIn("CCasevacManager::FindDropPoint");
+  return false;
+}
+
 void CCasevacManager::Serialize(CBitStream&, int) {
   TraceCall("CCasevacManager::Serialize");
   NoteStandIn("CCasevacManager::Serialize");

@@ -162,6 +162,9 @@ class CCasevacManager {
   // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
   // read). Carries nothing until its saved state is built.
   void Serialize(CBitStream& stream, int pass);
+  // The evacuation drop point of a faction (by name hash): false while no
+  // drop is placed (no level places one yet).
+  bool FindDropPoint(uint32_t faction, Vector3* point) const;
 
  private:
   CCasevacManager() = default;
