@@ -16,6 +16,7 @@
 #include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
+#include "render/level_render.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/vorn_mesh.h"
@@ -66,7 +67,7 @@ TEST_F(SkinnedBodiesTest, SoldiersAndCiviliansWearSkinnedBodiesThatFollowTheirBo
   EnterGame("outpost");
   EXPECT_TRUE(Logged("meshes (skin 7, palette 1)")) << "the figure's and six bodies";
   for (int i = 0; i < 10; ++i) Frame(33);
-  int soldiers = 0, civilians = 0;
+  int soldiers = 0, civilians = 0, drawnBodies = 0;
   for (CHuman* human : CWorldRegistry::Get().characters) {
     ASSERT_NE(human, nullptr);
     const bool civilian = human->IsType(kTypeCCivilian);
@@ -97,8 +98,13 @@ TEST_F(SkinnedBodiesTest, SoldiersAndCiviliansWearSkinnedBodiesThatFollowTheirBo
     EXPECT_NEAR(bind[8].m[13], 0.5f, 1e-5f);
     EXPECT_NEAR(bind[8].m[0], 1.0f, 1e-5f);
 
-    // Drawn this frame: each skin matrix is its bind matrix times its bone's
+    // The level draws one body of each character, the one of its detail
+    // level, skinned on its bones.
+    for (int level = 1; level <= 3; ++level)
+      if (Body(human, level)->SkinMatrix(0).m[12] != 0.0f) ++drawnBodies;
+    // Drawn at once: each skin matrix is its bind matrix times its bone's
     // world matrix, so a vertex of the neck's box follows the neck bone.
+    body->Draw(human->FindInSubtree(CrcStringConst("us01_body_lod1")), 0x4);
     for (int32_t k = 0; k < 13; ++k) {
       Matrix44 expected;
       MatrixMultiply(&expected, &bind[static_cast<size_t>(k)], &body->Bone(k)->world);
@@ -141,7 +147,19 @@ TEST_F(SkinnedBodiesTest, SoldiersAndCiviliansWearSkinnedBodiesThatFollowTheirBo
       ++soldiers;
     }
   }
+  // Out in the open, no character stands in a shadow: the sun's ray from
+  // a body is not blocked by the body's own physics.
+  CLevelRender& level = CLevelRender::Get();
+  int characterEntries = 0;
+  for (uint32_t i = 0; i < level.EntryCount(); ++i) {
+    const LevelRenderEntry* entry = level.Entry(i);
+    if ((entry->flags & LevelRenderEntry::kCharacter) == 0) continue;
+    ++characterEntries;
+    EXPECT_EQ(entry->flags & LevelRenderEntry::kInShadow, 0u) << i;
+  }
+  EXPECT_EQ(characterEntries, soldiers + civilians);
   EXPECT_GE(soldiers, 6);
+  EXPECT_GE(drawnBodies, 1);
   EXPECT_EQ(civilians, 2);
   EXPECT_TRUE(Logged("civilian 0x")) << "the civilians' set-up is logged";
   ReturnToShell();

@@ -348,7 +348,9 @@ TEST_F(SkinBlendDataTest, ABadBoneIndexOrWeightsAboveAWholeAreRefused) {
     std::string why;
     const bool good = std::string(c.why).empty();
     EXPECT_EQ(mesh->CheckSkinBlendData(&why), good) << c.why;
-    if (!good) EXPECT_EQ(why, std::string("subset 1, ") + c.why);
+    if (!good) {
+      EXPECT_EQ(why, std::string("subset 1, ") + c.why);
+    }
     mesh->Release();
     primitive->Release();
     plain->Release();

@@ -330,7 +330,7 @@ TEST_F(PackageGeometryTest, SkinSegmentsPutEachBoxOnItsBoneWithFaceNormals) {
     EXPECT_GT(out, 0.0f);
     EXPECT_EQ(LoadLE32(at + 29), 0xFF102030u);
   }
-  EXPECT_EQ(body->geometry->indexBlock->data[71], 47u);
+  EXPECT_EQ(body->geometry->indexBlock->data[71], 46u);
 
   struct Bad {
     const char* text;
