@@ -8,8 +8,10 @@
 
 #include "core/debug/stand_in.h"
 #include "core/math/matrix_ops.h"
+#include "render/geometry_buffer.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
+#include "render/vertex_heap.h"
 #include "render/scene_node.h"
 
 namespace {
@@ -415,6 +417,17 @@ bool VornSkinMesh::CheckSkinBlendData(std::string* why) const {
   for (size_t s = 0; s < subsets_.size(); ++s) {
     CRenderPrimitive* primitive = subsets_[s].primitive;
     if (!primitive) continue;
+    // Only vertices already in the primitive's buffer are read: a lock of
+    // another format would put fresh memory in their place.
+    const CGeometryBuffer* geometry = primitive->geometry;
+    const CGeometryBuffer::Stream* stream = geometry ? &geometry->streams[0] : nullptr;
+    if (!stream || !stream->block || geometry->formatWords[0] != primitive->formatWord) continue;
+    if (uint64_t{stream->offset} + uint64_t{primitive->VertexCount()} * stream->stride > stream->block->size) {
+      if (why)
+        *why = "subset " + std::to_string(s) + ": its " + std::to_string(primitive->VertexCount()) +
+               " vertices leave their vertex block";
+      return false;
+    }
     RenderItem item;
     if (!primitive->Lock(0, &item)) continue;
     const VertexCursor& blend = item.cursors[RenderItem::kBlend];

@@ -145,8 +145,9 @@ class VornSkinMesh : public VornMesh {
 
   // Whether every vertex of every subset names bones of this mesh and gives
   // weights that sum to at most a whole (bytes w0 + w1 <= 255); false with
-  // the subset, the vertex and the fault in `why`. A primitive that cannot
-  // be locked, or has no blend data, passes.
+  // the subset, the vertex and the fault in `why`, or when a subset's
+  // vertices leave their vertex block. A primitive without vertices in a
+  // buffer of its own format, or without blend data, passes.
   bool CheckSkinBlendData(std::string* why) const;
 
   std::vector<uint32_t> boneIndices;

@@ -10,10 +10,12 @@
 #include "core/text/crc_string.h"
 #include "platform/clock/clock.h"
 #include "platform/graphics/headless_graphics_device.h"
+#include "render/geometry_buffer.h"
 #include "render/package_render_records.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
+#include "render/vertex_heap.h"
 #include "render/vorn_mesh.h"
 
 namespace {
@@ -355,6 +357,27 @@ TEST_F(SkinBlendDataTest, ABadBoneIndexOrWeightsAboveAWholeAreRefused) {
     primitive->Release();
     plain->Release();
   }
+  // A primitive claiming more vertices than its block holds is refused
+  // before anything is read.
+  auto* mesh = new VornSkinMesh;
+  mesh->SetBones(bones, 3, nullptr);
+  auto* primitive = new CRenderPrimitive;
+  primitive->formatWord = 0x12;
+  primitive->type = CRenderPrimitive::kTriangleList;
+  primitive->SetVertexCount(3);
+  RenderItem item;
+  ASSERT_TRUE(primitive->Lock(CRenderPrimitive::kLockNew, &item));
+  primitive->Unlock();
+  const CGeometryBuffer::Stream& stream = primitive->geometry->streams[0];
+  ASSERT_NE(stream.block, nullptr);
+  const uint32_t fits = (stream.block->size - stream.offset) / stream.stride;
+  primitive->SetVertexCount(fits + 1);
+  mesh->AddSubset(primitive, nullptr);
+  std::string why;
+  EXPECT_FALSE(mesh->CheckSkinBlendData(&why));
+  EXPECT_EQ(why, "subset 0: its " + std::to_string(fits + 1) + " vertices leave their vertex block");
+  mesh->Release();
+  primitive->Release();
 }
 
 class PackageMeshRecordsTest : public ::testing::Test {
