@@ -23,8 +23,8 @@ inline constexpr uint32_t kRightGrab = CrcStringConst("Right_Grab_Bone");
 // stand in for the hands, and the neck slots take the neck bones in the
 // order the soldier's aim and the mover read them.
 inline constexpr uint32_t kSoldierBoneHandles[kBoneNodeCount] = {
-    bone_names::kCog,       bone_names::kGround,    bone_names::kCervA,      bone_names::kRightWrist,
-    bone_names::kLeftWrist, bone_names::kCervB,     bone_names::kRightToes,  bone_names::kLeftToes,
+    bone_names::kCog,        bone_names::kGround,   bone_names::kCervA,     bone_names::kRightWrist,
+    bone_names::kLeftWrist,  bone_names::kCervB,    bone_names::kRightToes, bone_names::kLeftToes,
     bone_names::kRightWrist, bone_names::kLeftWrist};
 
 // The civilian's handles: centre of gravity, ground, neck, right wrist, the
@@ -32,6 +32,6 @@ inline constexpr uint32_t kSoldierBoneHandles[kBoneNodeCount] = {
 // the hand that holds a prop, the right grab bone as its right hand (a bone
 // the skeleton lacks leaves its slot null).
 inline constexpr uint32_t kCivilianBoneHandles[kBoneNodeCount] = {
-    bone_names::kCog,       bone_names::kGround,    bone_names::kCervB,     bone_names::kRightWrist,
-    bone_names::kLeftWrist, bone_names::kCervA,     bone_names::kRightToes, bone_names::kLeftToes,
+    bone_names::kCog,       bone_names::kGround,   bone_names::kCervB,     bone_names::kRightWrist,
+    bone_names::kLeftWrist, bone_names::kCervA,    bone_names::kRightToes, bone_names::kLeftToes,
     bone_names::kLeftGrab,  bone_names::kRightGrab};

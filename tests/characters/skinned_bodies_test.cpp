@@ -25,12 +25,19 @@
 namespace {
 
 // The body's bones, in the order of the meshes' "bones" lists.
-constexpr const char* kBodyBones[13] = {
-    "sld1_ct_cog",         "sld1_ct_thorA",      "sld1_ct_cervA",
-    "sld1_ct_lf_humerus_root", "sld1_ct_lf_ulna", "sld1_ct_rt_humerus_root",
-    "sld1_ct_rt_ulna",     "sld1_ct_lf_femur_root", "sld1_ct_lf_knee",
-    "sld1_ct_lf_ankle_eff_root", "sld1_ct_rt_femur_root", "sld1_ct_rt_knee",
-    "sld1_ct_rt_ankle_eff_root"};
+constexpr const char* kBodyBones[13] = {"sld1_ct_cog",
+                                        "sld1_ct_thorA",
+                                        "sld1_ct_cervA",
+                                        "sld1_ct_lf_humerus_root",
+                                        "sld1_ct_lf_ulna",
+                                        "sld1_ct_rt_humerus_root",
+                                        "sld1_ct_rt_ulna",
+                                        "sld1_ct_lf_femur_root",
+                                        "sld1_ct_lf_knee",
+                                        "sld1_ct_lf_ankle_eff_root",
+                                        "sld1_ct_rt_femur_root",
+                                        "sld1_ct_rt_knee",
+                                        "sld1_ct_rt_ankle_eff_root"};
 
 class SkinnedBodiesTest : public SampleLevelDriverTest {
  protected:
@@ -113,8 +120,8 @@ TEST_F(SkinnedBodiesTest, SoldiersAndCiviliansWearSkinnedBodiesThatFollowTheirBo
     }
     const uint8_t neck[3] = {2, 0, 0};
     Vector3 at;
-    VornSkinMesh::SkinVertex(body->skinMatrices.data(), body->BoneCount(), neck, 255, 0, Vector3{0.0f, 0.6f, 0.0f},
-                             Vector3{0, 1, 0}, &at, nullptr);
+    VornSkinMesh::SkinVertex(body->skinMatrices.data(), body->BoneCount(), neck, 255, 0,
+                             Vector3{0.0f, 0.6f, 0.0f}, Vector3{0, 1, 0}, &at, nullptr);
     const Matrix44& cervA = body->Bone(2)->world;
     const float expected[3] = {0.05f * cervA.m[4] + cervA.m[12], 0.05f * cervA.m[5] + cervA.m[13],
                                0.05f * cervA.m[6] + cervA.m[14]};
