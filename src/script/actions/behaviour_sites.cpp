@@ -28,6 +28,7 @@ constexpr BehaviourSiteEntry kSites[] = {
     {"[CSetDestructableSpawnNodesDescriptor]", kSiteActivate, false},
     {"[CCreateCapturableSpawnNodeDescriptor]", kSiteOnLoaded | kSiteActivate, false},
     // Unit behaviours.
+    {"[CPickupDescriptor]", kSiteActivate, false},
     {"[CDeadBehaviorDescriptor]", kSiteActivate, false},
     {"[CEnterExitBehaviorDescriptor]", kSiteActivate, false},
     {"[CSetDefaultMoveDescriptor]", kSiteActivate, true},
