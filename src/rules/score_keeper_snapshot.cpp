@@ -49,7 +49,8 @@ bool CScoreKeeper::Serialize(CBitStream& stream, int pass) {
   for (uint32_t& ribbon : read_ribbons) ribbon = stream.ReadBits(32);
   const uint32_t targets = stream.ReadBits(32);
   if (targets != 0) return Refuse("it holds score targets", targets);
-  if (StreamBitsLeft(stream) < 32) return Refuse("cut short before the score actions", StreamBitsLeft(stream));
+  if (StreamBitsLeft(stream) < 32)
+    return Refuse("cut short before the score actions", StreamBitsLeft(stream));
   const uint32_t actions = stream.ReadBits(32);
   if (actions != 0) return Refuse("it holds score actions", actions);
   // Nothing changes until the whole share has been read.

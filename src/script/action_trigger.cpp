@@ -7,9 +7,13 @@
 
 REGISTER_EXPRESSION_FACTORY(CActionTrigger)
 
-CTrigger CActionTrigger::Create(const CAIActionHandle& handle) { return CTrigger(new CActionTrigger(handle)); }
+CTrigger CActionTrigger::Create(const CAIActionHandle& handle) {
+  return CTrigger(new CActionTrigger(handle));
+}
 
-CExpression* CActionTrigger::CreateForLoad(CBitStream&) { return new CActionTrigger(CAIActionHandle::None()); }
+CExpression* CActionTrigger::CreateForLoad(CBitStream&) {
+  return new CActionTrigger(CAIActionHandle::None());
+}
 
 bool CActionTrigger::Evaluate(float) {
   const CAIAction* action = CAIActionManager::Get().Find(handle_);

@@ -71,8 +71,8 @@ TEST_F(ScoreKeeperSnapshotTest, ASharePastWhatThisBuildReadsIsRefusedAndChangesN
   WriteShare(written);
   struct Case {
     const char* what;
-    uint32_t size_bits;      // the share cut to this many bits
-    uint32_t patch_at;       // a count patched at this bit (0: none)
+    uint32_t size_bits;  // the share cut to this many bits
+    uint32_t patch_at;   // a count patched at this bit (0: none)
   };
   const Case cases[] = {
       {"empty", 0, 0},

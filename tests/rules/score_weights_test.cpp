@@ -44,7 +44,10 @@ TEST_F(ScoreWeightsTest, TwoKeysWeighTheirStatisticsAndEveryOtherWeighsNothing) 
     ASSERT_TRUE(keeper.LoadScoreWeights());
   }
   for (int stat = 0; stat < CScoreKeeper::kWeightedStatCount; ++stat)
-    EXPECT_EQ(keeper.stat_weights[stat], stat == 2 ? 10 : stat == 8 ? -50 : 0) << CScoreKeeper::StatisticName(stat);
+    EXPECT_EQ(keeper.stat_weights[stat], stat == 2   ? 10
+                                         : stat == 8 ? -50
+                                                     : 0)
+        << CScoreKeeper::StatisticName(stat);
   // A faction with three enemy kills, one civilian kill and no achieved
   // objective scores -20.
   keeper.AddFactionRow(kAllies);

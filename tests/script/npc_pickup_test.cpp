@@ -2,6 +2,8 @@
 // action has finished or is gone; the pickup action takes the soldier up and
 // puts him down in one step; the behaviour reads its keys, waits for its
 // target's soldier, and chains its steps on the actions it queues.
+#include "script/actions/npc_pickup.h"
+
 #include <gtest/gtest.h>
 
 #include "ai/actions/ai_action.h"
@@ -9,9 +11,8 @@
 #include "ai/actions/soldier_actions.h"
 #include "ai/ai_soldier.h"
 #include "core/serial/bit_buffer.h"
-#include "script/action_trigger.h"
-#include "script/actions/npc_pickup.h"
 #include "npc/unit_script_test_support.h"
+#include "script/action_trigger.h"
 
 namespace {
 
@@ -86,9 +87,11 @@ TEST_F(NPCPickupTest, TheKindReadsItsFlagsAndWaitsForItsTargetsSoldier) {
     bool picks;
     bool drops;
   };
-  for (const Case& c : {Case{"1", "1", true, true}, Case{"2", "1abc", false, true}, Case{"0", "0", false, false}}) {
+  for (const Case& c :
+       {Case{"1", "1", true, true}, Case{"2", "1abc", false, true}, Case{"0", "0", false, false}}) {
     auto* pickup = LoadBehaviourRecord<CNPCPickup>(
-        "[CPickupDescriptor]", "flags", {std::string("Pickup = ") + c.pickup, std::string("Drop = ") + c.drop});
+        "[CPickupDescriptor]", "flags",
+        {std::string("Pickup = ") + c.pickup, std::string("Drop = ") + c.drop});
     ASSERT_NE(pickup, nullptr);
     EXPECT_EQ(pickup->Picks(), c.picks) << c.pickup;
     EXPECT_EQ(pickup->Drops(), c.drops) << c.drop;

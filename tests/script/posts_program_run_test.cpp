@@ -11,10 +11,10 @@
 namespace {
 
 TEST(PostsProgramRunTest, TheSquadDownsThePostsAndTheGuardAndWins) {
-  const ProgramRun run = RunOutpost("posts_win", "1 0 insert\n", 1500,
-                                    {"100:Trigger.Set gate_alarm", "300:Char.Walk 18 6", "850:Char.Wound 4 enemy_2",
-                                     "900:AI.TeamFire Alpha 10 1.5 11", "1300:Char.Wound 4 enemy_1",
-                                     "1320:Script.Posts"});
+  const ProgramRun run =
+      RunOutpost("posts_win", "1 0 insert\n", 1500,
+                 {"100:Trigger.Set gate_alarm", "300:Char.Walk 18 6", "850:Char.Wound 4 enemy_2",
+                  "900:AI.TeamFire Alpha 10 1.5 11", "1300:Char.Wound 4 enemy_1", "1320:Script.Posts"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
                                   "state Game entered",

@@ -87,7 +87,8 @@ bool CNPCPickup::OnPickup() {
   const CAIActionHandle handle = QueuePickup(carrier, target_unit, 0);
   if (handle.IsNone()) return true;
   LOG_INFO(kLog, "pickup 0x%08X: unit 0x%08X picks up the soldier of 0x%08X", NameHash(), Unit(), target_);
-  ScheduleCallback(drop_ != 0 ? kOnMoveToDropCallback : kOnFinishedCallback, CActionTrigger::Create(handle), 0.0f);
+  ScheduleCallback(drop_ != 0 ? kOnMoveToDropCallback : kOnFinishedCallback, CActionTrigger::Create(handle),
+                   0.0f);
   return false;
 }
 
@@ -99,8 +100,8 @@ bool CNPCPickup::OnMoveToDrop() {
     return false;
   }
   CCore* core = UnitCore();
-  NPCMoveToPathPoint(NPCMovePoint{point->position, point->direction}, core != nullptr ? core->GetScript() : nullptr,
-                     -1.0f, 1, 0);
+  NPCMoveToPathPoint(NPCMovePoint{point->position, point->direction},
+                     core != nullptr ? core->GetScript() : nullptr, -1.0f, 1, 0);
   ScheduleCallback(kOnDropCallback, NPCWhenIdle(core), 0.0f);
   return false;
 }

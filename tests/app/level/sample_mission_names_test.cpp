@@ -78,8 +78,8 @@ TEST(SampleMissionNamesTest, CheckedKeysMustNameWhatTheLevelHas) {
   }
   // A key no kind checks, such as a text key, may hold any word.
   std::string error;
-  EXPECT_TRUE(CheckMissionNames(Record("[CLoseBehaviorDescriptor]", "Text", "mission.lost"), kObjects, "m.txt",
-                                &error))
+  EXPECT_TRUE(CheckMissionNames(Record("[CLoseBehaviorDescriptor]", "Text", "mission.lost"), kObjects,
+                                "m.txt", &error))
       << error;
 }
 

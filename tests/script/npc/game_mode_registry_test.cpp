@@ -29,8 +29,9 @@ TEST(GameModeRegistryTest, ZonesMadeInPlayAreMadeAgainWithTheirNames) {
   CGameModeRegistry saved;
   saved.AddCaptureZone(CrcStringConst("loaded_zone"))->Configure(1, 2, 3, 4);
   saved.loading = 0;
-  saved.AddCaptureZone(CrcStringConst("hill_node"))->Configure(CrcStringConst("gate"), CrcStringConst("hill"),
-                                                                CrcStringConst("cappers"), CrcStringConst("taken"));
+  saved.AddCaptureZone(CrcStringConst("hill_node"))
+      ->Configure(CrcStringConst("gate"), CrcStringConst("hill"), CrcStringConst("cappers"),
+                  CrcStringConst("taken"));
   EXPECT_EQ(saved.CaptureZones()[0].created_while_loading, 1);
   EXPECT_EQ(saved.CaptureZones()[1].id, 1);
   CBitBuffer references(64), values(64);
