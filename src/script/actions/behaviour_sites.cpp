@@ -28,7 +28,6 @@ constexpr BehaviourSiteEntry kSites[] = {
     {"[CSetDestructableSpawnNodesDescriptor]", kSiteActivate, false},
     {"[CCreateCapturableSpawnNodeDescriptor]", kSiteOnLoaded | kSiteActivate, false},
     // Unit behaviours.
-    {"[CPickupDescriptor]", kSiteActivate, false},
     {"[CDeadBehaviorDescriptor]", kSiteActivate, false},
     {"[CEnterExitBehaviorDescriptor]", kSiteActivate, false},
     {"[CSetDefaultMoveDescriptor]", kSiteActivate, true},
@@ -40,6 +39,8 @@ constexpr BehaviourSiteEntry kSites[] = {
     {"[CGroupOrderScriptDescriptor]", kSiteActivate, false},
     {"[COrderHoldStrictDescriptor]", kSiteOnActivate, false},
     {"[COrderDespawnDescriptor]", kSiteOnActivate, false},
+    // Unit behaviours built later (kept last, so the positions above stay).
+    {"[CPickupDescriptor]", kSiteActivate, false},
 };
 
 }  // namespace
