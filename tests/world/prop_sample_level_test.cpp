@@ -402,4 +402,74 @@ TEST_F(PropSampleLevelTest, ASnapshotMidSwingBringsBackTheDoorTheGateAndTheBurni
   Quit();
 }
 
+TEST_F(PropSampleLevelTest, ShellGameShellGameWithTheGateMovingLeavesNothingBehind) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("Gate.Open yard_gate"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Prop.Swing shed shed_door 1.5 2"));
+  Frames(10);
+  ASSERT_EQ(Gate()->GetState(), CAnimGate::kOpening);
+  ASSERT_NE(Gate()->Sound(), nullptr);
+  EXPECT_GT(CLODObject::FadeList().Count(), 0);
+  // Leaving mid-swing with the gate moving: the props, their lists and
+  // their regions go before the level's memory does.
+  ReturnToShell();
+  EXPECT_EQ(CAnimGate::GateList().Count(), 0);
+  EXPECT_EQ(CAnimProp::GetInstanceList().Count(), 0);
+  EXPECT_EQ(CLODObject::FadeList().Count(), 0);
+  EXPECT_EQ(CLODObject::SkyList().Count(), 0);
+  EXPECT_EQ(CWorldRegistry::Get().PropCount(), 0);
+  EXPECT_EQ(CWorldRegistry::Get().AnimPropCount(), 0);
+  // The grass shader outlives the level.
+  EXPECT_TRUE(GrassShaderCreated());
+
+  EnterGame("outpost");
+  ASSERT_NE(Gate(), nullptr);
+  EXPECT_EQ(Gate()->GetState(), CAnimGate::kShut);
+  EXPECT_EQ(CAnimGate::GateList().Count(), 1);
+  CAnimProp* grass = AnimProp("grass_patch");
+  ASSERT_NE(grass, nullptr);
+  EXPECT_TRUE(GrassShaderCreated());
+  const float before = grass->Time();
+  ASSERT_TRUE(ExecuteConsoleCommand("Gate.Open yard_gate"));
+  Frames(80);
+  EXPECT_NE(grass->Time(), before);
+  EXPECT_EQ(Gate()->GetState(), CAnimGate::kOpen);
+  ReturnToShell();
+  EXPECT_EQ(CAnimGate::GateList().Count(), 0);
+  Quit();
+}
+
+TEST_F(PropSampleLevelTest, APushOfAFifthOfAMetreMovesTheFootprintAndLessDoesNot) {
+  StartUp();
+  EnterGame("outpost");
+  CProp* crate = Prop("prop_crate");
+  ASSERT_NE(crate, nullptr);
+  ASSERT_NE(crate->Region(), nullptr);
+  ASSERT_NE(crate->GetBody(), nullptr);
+  ASSERT_TRUE(crate->GetBody()->IsAnchored());
+  const Vector3 start = crate->FootprintPosition();
+  struct Push {
+    float dx;
+    bool placed;
+  };
+  // Each push from where the footprint was last placed.
+  for (const Push& p : {Push{0.15f, false}, Push{0.3f, true}}) {
+    const Vector3 placed_at = crate->FootprintPosition();
+    crate->Local().m[12] = placed_at.x + p.dx;
+    crate->UpdateWorldMatrix(true);
+    PropNavigationChanged = 0;
+    crate->Update(1.0f / 30.0f, false);
+    EXPECT_EQ(PropNavigationChanged != 0, p.placed) << p.dx;
+    EXPECT_EQ(crate->FootprintPosition().x, p.placed ? placed_at.x + p.dx : placed_at.x) << p.dx;
+    EXPECT_TRUE(crate->Region()->IsEnabled());
+  }
+  EXPECT_NE(crate->FootprintPosition().x, start.x);
+  // A step of no time moves nothing and divides by nothing.
+  crate->Update(0.0f, false);
+  EXPECT_TRUE(std::isfinite(crate->FootprintPosition().x));
+  ReturnToShell();
+  Quit();
+}
+
 }  // namespace
