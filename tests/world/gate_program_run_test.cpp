@@ -15,6 +15,7 @@
 #include "ai/ai_team.h"
 #include "ai/nav/nav_region.h"
 #include "core/debug/console.h"
+#include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
 #include "world/anim_prop.h"
 #include "world/world_services.h"
@@ -52,6 +53,10 @@ TEST_F(GateProgramRunTest, AnOrderThroughTheShutGateStopsAtItAndPassesOnceItIsOp
   ASSERT_NE(walker, nullptr);
   QuietenSenses(team);
 
+  ASSERT_NE(gate->Region(), nullptr);
+  EXPECT_TRUE(gate->Region()->IsEnabled());
+  EXPECT_TRUE(gate->RegionContains(Vector3{10.5f, 0.0f, -8.0f}));
+  EXPECT_TRUE(gate->RegionContains(Vector3{19.5f, 0.0f, -8.0f}));
   // Shut: the soldier walks up to the gate and no further.
   PlaceSampleSoldier(walker, Vector3{15.0f, 0.0f, -5.0f});
   Frame();
@@ -59,6 +64,7 @@ TEST_F(GateProgramRunTest, AnOrderThroughTheShutGateStopsAtItAndPassesOnceItIsOp
   const int shut_frames = RunWhile<CAISoldierPathAction>(walker, 600);
   const Vector3 stopped = walker->GetPosition();
   EXPECT_GT(stopped.z, -8.0f) << stopped.x << " " << stopped.z << " after " << shut_frames << "\n" << LogText();
+  EXPECT_EQ(gate->GetState(), CAnimGate::kShut);
 
   // Open: the same order takes it through.
   ASSERT_TRUE(ExecuteConsoleCommand("Gate.Open yard_gate"));
@@ -69,6 +75,48 @@ TEST_F(GateProgramRunTest, AnOrderThroughTheShutGateStopsAtItAndPassesOnceItIsOp
   const int open_frames = RunWhile<CAISoldierPathAction>(walker, 600);
   const Vector3 through = walker->GetPosition();
   EXPECT_LT(through.z, -9.5f) << through.x << " " << through.z << " after " << open_frames << "\n" << LogText();
+  // Listed as it walked through, it has passed; its team-mates have not, so
+  // the gate keeps the lists.
+  Frame();
+  EXPECT_EQ(gate->Passed().Count(), 1);
+  EXPECT_NE(gate->Passed().Find(CSerializable::GetId(walker->GetUnit())), nullptr);
+
+  // The rest of the team is sent through, and a close meanwhile waits for
+  // the last of them.
+  const float lanes[] = {13.0f, 15.0f, 17.0f};
+  std::vector<CAISoldier*> others;
+  for (int slot = 2; slot <= 4; ++slot) {
+    CAISoldier* soldier = team->FindMemberBySlot(slot, false);
+    ASSERT_NE(soldier, nullptr) << slot;
+    PlaceSampleSoldier(soldier, Vector3{lanes[slot - 2], 0.0f, -4.0f});
+    others.push_back(soldier);
+  }
+  Frame();
+  for (int slot = 2; slot <= 4; ++slot) ASSERT_TRUE(Order(others[slot - 2], slot, lanes[slot - 2])) << LogText();
+  Frame();
+  ASSERT_TRUE(ExecuteConsoleCommand("Gate.Close yard_gate"));
+  EXPECT_EQ(gate->GetState(), CAnimGate::kCloseRequested);
+  // South of z = -9 a soldier is clear of the gateway (-8.5 to -7.5); north
+  // of -8.4 it has not passed.
+  auto all_south_of = [&](float z) {
+    for (CAISoldier* soldier : others)
+      if (soldier->GetPosition().z > z) return false;
+    return true;
+  };
+  auto all_through = [&] { return all_south_of(-9.0f); };
+  int frames = 0;
+  for (; frames < 600 && !all_through(); ++frames) {
+    Frame();
+    if (!all_south_of(-8.4f)) {
+      ASSERT_NE(gate->GetState(), CAnimGate::kClosing) << "closing before the last soldier passed, frame " << frames;
+      ASSERT_NE(gate->GetState(), CAnimGate::kShut) << "shut before the last soldier passed, frame " << frames;
+    }
+  }
+  ASSERT_TRUE(all_through()) << LogText();
+  for (int i = 0; i < 90 && gate->GetState() != CAnimGate::kShut; ++i) Frame();
+  EXPECT_EQ(gate->GetState(), CAnimGate::kShut);
+  EXPECT_TRUE(gate->Region()->IsEnabled());
+  EXPECT_TRUE(Logged("close requested -> closing"));
   ReturnToShell();
   Quit();
 }

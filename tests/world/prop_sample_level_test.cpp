@@ -440,34 +440,37 @@ TEST_F(PropSampleLevelTest, ShellGameShellGameWithTheGateMovingLeavesNothingBehi
   Quit();
 }
 
-TEST_F(PropSampleLevelTest, APushOfAFifthOfAMetreMovesTheFootprintAndLessDoesNot) {
+TEST_F(PropSampleLevelTest, ASlidingCrateWithoutTheListenerLetsItsRegionGoAndAForcedPlaceTakesItBack) {
   StartUp();
   EnterGame("outpost");
   CProp* crate = Prop("prop_crate");
   ASSERT_NE(crate, nullptr);
   ASSERT_NE(crate->Region(), nullptr);
   ASSERT_NE(crate->GetBody(), nullptr);
-  ASSERT_TRUE(crate->GetBody()->IsAnchored());
-  const Vector3 start = crate->FootprintPosition();
-  struct Push {
-    float dx;
-    bool placed;
+  ASSERT_FALSE(crate->GetBody()->IsAnchored());
+  ASSERT_NE(crate->Region()->GetOwner(), 0u);
+  ASSERT_TRUE(crate->Region()->IsEnabled());
+  const Vector3 was = crate->WorldPosition();
+  struct Slide {
+    float dz, dt;
+    bool enabled;
   };
-  // Each push from where the footprint was last placed.
-  for (const Push& p : {Push{0.15f, false}, Push{0.3f, true}}) {
-    const Vector3 placed_at = crate->FootprintPosition();
-    crate->Local().m[12] = placed_at.x + p.dx;
+  // 0.5 m in a second is above 0.2 m/s: the owned region goes off; 0.15 m
+  // in a second is not, and a step of no time has no speed at all.
+  for (const Slide& s : {Slide{0.15f, 1.0f, true}, Slide{0.5f, 1.0f, false}, Slide{0.0f, 0.0f, false}}) {
+    crate->Local().m[14] = crate->WorldPosition().z + s.dz;
     crate->UpdateWorldMatrix(true);
-    PropNavigationChanged = 0;
-    crate->Update(1.0f / 30.0f, false);
-    EXPECT_EQ(PropNavigationChanged != 0, p.placed) << p.dx;
-    EXPECT_EQ(crate->FootprintPosition().x, p.placed ? placed_at.x + p.dx : placed_at.x) << p.dx;
-    EXPECT_TRUE(crate->Region()->IsEnabled());
+    crate->Update(s.dt, false);
+    EXPECT_EQ(crate->Region()->IsEnabled(), s.enabled) << s.dz;
+    EXPECT_EQ(crate->FootprintPosition().z, was.z) << s.dz;
   }
-  EXPECT_NE(crate->FootprintPosition().x, start.x);
-  // A step of no time moves nothing and divides by nothing.
-  crate->Update(0.0f, false);
-  EXPECT_TRUE(std::isfinite(crate->FootprintPosition().x));
+  // A forced place puts the footprint where the crate is and tells the
+  // world pass.
+  PropNavigationChanged = 0;
+  crate->Update(1.0f / 30.0f, true);
+  EXPECT_TRUE(crate->Region()->IsEnabled());
+  EXPECT_EQ(crate->FootprintPosition().z, crate->WorldPosition().z);
+  EXPECT_NE(PropNavigationChanged, 0);
   ReturnToShell();
   Quit();
 }
