@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/nav/nav_region.h"
@@ -457,13 +458,18 @@ TEST_F(PropSampleLevelTest, ASlidingCrateWithoutTheListenerLetsItsRegionGoAndAFo
   };
   // 0.5 m in a second is above 0.2 m/s: the owned region goes off; 0.15 m
   // in a second is not, and a step of no time has no speed at all.
-  for (const Slide& s : {Slide{0.15f, 1.0f, true}, Slide{0.5f, 1.0f, false}, Slide{0.0f, 0.0f, false}}) {
+  // The region is handed to the AI to look at again, once.
+  const int32_t listed = CAIManager::Get().RegionsToRecheck().Count();
+  for (const Slide& s : {Slide{0.15f, 1.0f, true}, Slide{0.5f, 1.0f, false}, Slide{0.0f, 0.0f, false},
+                         Slide{0.5f, 1.0f, false}}) {
     crate->Local().m[14] = crate->WorldPosition().z + s.dz;
     crate->UpdateWorldMatrix(true);
     crate->Update(s.dt, false);
     EXPECT_EQ(crate->Region()->IsEnabled(), s.enabled) << s.dz;
     EXPECT_EQ(crate->FootprintPosition().z, was.z) << s.dz;
   }
+  EXPECT_EQ(CAIManager::Get().RegionsToRecheck().Count(), listed + 1);
+  EXPECT_NE(CAIManager::Get().RegionsToRecheck().Find(crate->Region()), nullptr);
   // A forced place puts the footprint where the crate is and tells the
   // world pass.
   PropNavigationChanged = 0;
@@ -472,6 +478,7 @@ TEST_F(PropSampleLevelTest, ASlidingCrateWithoutTheListenerLetsItsRegionGoAndAFo
   EXPECT_EQ(crate->FootprintPosition().z, crate->WorldPosition().z);
   EXPECT_NE(PropNavigationChanged, 0);
   ReturnToShell();
+  EXPECT_EQ(CAIManager::Get().RegionsToRecheck().Count(), 0);
   Quit();
 }
 
