@@ -5,7 +5,7 @@
 // nav_outline_table, nav_snapshot, nav_path_records, ai_action_table, script_manager_share,
 // world_snapshot, faction_records, faction_snapshot, net_block_datagram,
 // net_recording_blocks, texture_codec, particle_templates, placed_effect_record,
-// particle_snapshot and soldier_state,
+// particle_snapshot, soldier_state and prop_records,
 // made with the game's own writers where it has them, each into OUT/<target>/.
 //
 //   make_fuzz_seeds OUT
@@ -88,7 +88,10 @@
 #include "script/script_callback.h"
 #include "script/script_manager.h"
 #include "world/ammo_pool.h"
+#include "world/anim_prop.h"
 #include "world/game_object.h"
+#include "world/prop.h"
+#include "world/world_services.h"
 
 namespace fs = std::filesystem;
 
@@ -1383,6 +1386,59 @@ void VorbisWaveSeeds() {
   }
 }
 
+// --- prop_records: the saved passes of a prop, an animated prop and a gate --
+
+// [selector][stream], the selector the fuzz target's: 3 a prop's pass 5,
+// 4 an animated prop's animation state, 5 a gate's passes 3 and 5. Each
+// stream is the game's own pass 4 (and pass 2 for the gate) of an object
+// without a level.
+void PropSeeds() {
+  CSerializableIdsOff ids_off;
+  auto with = [](uint8_t selector, const CBitBuffer& stream) {
+    Bytes out{selector};
+    const Bytes body = StreamBytes(stream);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+  };
+  // A prop with a door mid-swing and a tinted one with none. The fuzz
+  // target's prop has no door: the record is read past all the same.
+  auto* prop = new CProp;
+  auto* door = new VornObject(CrcStringConst("shed_door"));
+  door->AttachTo(prop);
+  door->Release();
+  prop->OpenPart(2.0f, 1.5f, CrcStringConst("shed_door"), Vector3{0.0f, 1.0f, 0.0f});
+  prop->UpdatePartSwings(0.25f);
+  CBitBuffer swinging(4096);
+  prop->Serialize(swinging, 4);
+  const Bytes swing = with(3, swinging);
+  Save("prop_records", "prop_pass_swing.bin", swing);
+  Save("prop_records", "prop_pass_swing_cut.bin", Bytes(swing.begin(), swing.begin() + static_cast<std::ptrdiff_t>(swing.size() / 2)));
+  // Two records of the same door: the second replaces the first.
+  prop->ClosePart(CrcStringConst("shed_door"), 0.0f);
+  CBitBuffer closing(4096);
+  prop->Serialize(closing, 4);
+  Save("prop_records", "prop_pass_closing.bin", with(3, closing));
+  prop->Release();
+  CWorldRegistry::Get().Clear();
+  // An animated prop's animation state: playing "loop" at half speed.
+  CBitBuffer anim(256);
+  anim.WriteBool(true);
+  anim.WriteBool(true);
+  anim.WriteBool(true);
+  anim.WriteFloat(0.5f);
+  anim.WriteFloat(0.5f);
+  anim.WriteBits(CrcStringConst("loop"), 32);
+  Save("prop_records", "anim_state_loop.bin", with(4, anim));
+  // A gate's passes 2 and 4 as a game without a level writes them.
+  auto* gate = new CAnimGate;
+  CBitBuffer passes(4096);
+  gate->Serialize(passes, 2);
+  gate->Serialize(passes, 4);
+  Save("prop_records", "gate_passes.bin", with(5, passes));
+  gate->Release();
+  CWorldRegistry::Get().Clear();
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -1409,6 +1465,7 @@ int main(int argc, char** argv) {
   TextureCodecSeeds();
   AnimationSeeds();
   SoldierStateSeeds();
+  PropSeeds();
   ParticleSeeds();
   EngineBankSeeds();
   VorbisWaveSeeds();

@@ -174,11 +174,18 @@ void CAIManager::TeardownLevel() {
   team_table.DeleteAll();
   // The units go with the level; the list lets go of them now.
   unassigned_.Clear();
+  recheck_regions_.Clear();
   soldier_units_.clear();
   vehicle_units_.clear();
   // The level's voice-over tables go with it.
   CVOManager::Get().Reset();
   CVOReportManager::Get();
+}
+
+void CAIManager::AddRegionToRecheck(CNavRegion* region) {
+  // Nothing of the AI reads the list yet: it keeps the regions for it.
+  NoteStandIn("CAIManager::AddRegionToRecheck");
+  if (region != nullptr && recheck_regions_.Find(region) == nullptr) recheck_regions_.PushBack(region);
 }
 
 uint32_t CAIManager::ComputeChecksum() const {

@@ -19,6 +19,7 @@
 class CAIActor;
 class CAISoldier;
 class CNavCell;
+class CNavRegion;
 struct TeamMoveOrderMessage;
 class CAISquad;
 class CAITeam;
@@ -115,6 +116,11 @@ class CAIManager {
   void RemoveUnassignedUnit(const CGameObject* unit);
   const CList<CGameObject*>& UnassignedUnits() const { return unassigned_; }
   const CList<CAISquad*>& Squads() const { return squads_; }
+  // The navigation regions to look at again (a sliding prop's footprint,
+  // switched off while it moves); a region already listed is not added
+  // twice. The level teardown empties the list before the regions go.
+  void AddRegionToRecheck(CNavRegion* region);
+  const CList<CNavRegion*>& RegionsToRecheck() const { return recheck_regions_; }
 
   // The sender id of every message the AI sends.
   uint32_t GetListenerId() const { return listener_id_; }
@@ -282,6 +288,7 @@ class CAIManager {
   std::vector<std::unique_ptr<TMessageHandler<CAIManager>>> order_handlers_;
   std::vector<ReceivedOrders> received_orders_;
   CList<CGameObject*> unassigned_;
+  CList<CNavRegion*> recheck_regions_;
   CList<CAISquad*> squads_;
   std::vector<CGameObject*> soldier_units_;
   std::vector<CGameObject*> vehicle_units_;

@@ -36,6 +36,14 @@ class CAnimObject : public CGameObject {
   // Writes each bone's rotation and translation into its node's local
   // matrix, then refreshes the world matrices of the whole subtree.
   void UpdateBones();
+  // Gives the object the look of the model template `modelHash` while its
+  // hierarchy stays: the first child takes the template root's name, every
+  // template node is matched by name (added under its parent when missing,
+  // moved under it when elsewhere) and takes the template's renderable;
+  // nodes the template does not draw lose theirs, skins are bound again to
+  // the object's nodes and the bones rebuilt. Nothing for an unknown
+  // template or an object with no model below it.
+  void ChangeModel(uint32_t modelHash);
 
   const AnimSet* GetAnimSet() const { return anim_set_; }
   int32_t BoneCount() const;
@@ -51,6 +59,9 @@ class CAnimObject : public CGameObject {
   void FreeBones();
 
  private:
+  // One template node and, after it, its children matched into the object.
+  void MatchTemplateNode(VornObject* node, VornObject* templateRoot);
+
   Vector3* bone_positions_ = nullptr;
   Quaternion* bone_rotations_ = nullptr;
   VornObject** bone_nodes_ = nullptr;

@@ -35,6 +35,57 @@ void CLODObject::EnterLists() {
   if ((flags & kNodeSkyObject) != 0 && SkyList().Count() < kSkyListCapacity) SkyList().PushBack(this);
 }
 
+void CLODObject::Register() {
+  constexpr uint32_t kRenderFlagA = 0x80000u;
+  constexpr uint32_t kRenderFlagB = 0x100000u;
+  constexpr uint32_t kOwnEntry = 0x2000000u;
+  constexpr uint32_t kKeepsFading = 0x400u;
+  // 1. The companion takes the render flags and an entry of its own.
+  if (companion_ != nullptr) {
+    if ((flags & kRenderFlagA) != 0) {
+      SetFlagsRecursive(kRenderFlagA, 0);
+      companion_->SetFlagsRecursive(0, kRenderFlagA);
+    }
+    if ((flags & kRenderFlagB) != 0) companion_->SetFlagsRecursive(0, kRenderFlagB);
+    companion_->flags |= kOwnEntry;
+    CLevelRender::Get().AddObject(companion_, 16);
+  }
+  // 2. The render flags cover the whole subtree.
+  if ((flags & kRenderFlagA) != 0) SetFlagsRecursive(0, kRenderFlagA);
+  if ((flags & kRenderFlagB) != 0) SetFlagsRecursive(0, kRenderFlagB);
+  // 3. Fading stays active for props, companions and flag 0x400.
+  if (!((flags & kKeepsFading) != 0 || IsType(CrcStringConst("CProp")) || companion_ != nullptr))
+    fadeWord_ = static_cast<uint16_t>(fadeWord_ & ~kFadeActive);
+  // 4. Below another level-of-detail object?
+  CGameObject* parent = Parent() != nullptr ? CGameObject::FromNode(Parent()) : nullptr;
+  const bool parent_lod = parent != nullptr && parent->IsType(kTypeCLODObject);
+  const bool own_entry = (fadeWord_ & kFadeActive) != 0 && parent_lod;
+  fadeWord_ = static_cast<uint16_t>(own_entry ? (fadeWord_ | kFadeScratch) : (fadeWord_ & ~kFadeScratch));
+  if (parent_lod) fadeWord_ = static_cast<uint16_t>(fadeWord_ | kFadeParentIsLod);
+  // 5. An entry of its own, or done.
+  if (own_entry) {
+    flags |= kOwnEntry;
+    CLevelRender::Get().AddObject(this, (fadeWord_ & kFadeParentIsLod) != 0 ? 20u : 6u);
+  }
+  fadeWord_ = static_cast<uint16_t>(fadeWord_ & ~(kFadeRegistrationPending | kFadeScratch));
+}
+
+void CLODObject::UpdateAll(bool run) {
+  CList<CLODObject*>& list = FadeList();
+  for (auto* node = list.Head(); node != nullptr;) {
+    auto* next = node->next;
+    CLODObject* object = node->value;
+    if (!run) {
+      object->flags &= ~0x8u;
+    } else if ((object->fadeWord_ & kFadeRegistrationPending) != 0) {
+      object->Register();
+      // One that does not fade has nothing more to do in the fade list.
+      if ((object->fadeWord_ & kFadeActive) == 0) list.RemoveNode(node);
+    }
+    node = next;
+  }
+}
+
 void CLODObject::Render(uint32_t mode) {
   if ((mode & 0x10000u) == 0 && (flags & (0x1u | kFlagHidden | 0x8u | 0x100u)) != 0) return;
   CRenderer* renderer = GetRenderer();

@@ -37,6 +37,17 @@ class CLODObject : public CGameObject {
   // object at the front of the fade list and, with node flag 0x40000 while
   // the sky's list has room, at the end of that.
   void EnterLists();
+  // The registration with the level render, once, for an object whose
+  // registration is pending (bit 2): the companion takes the object's render
+  // flags and an entry of its own; fading stays active only for props,
+  // objects with a companion or node flag 0x400; an object below another
+  // level-of-detail object gets an entry of its own (options 20).
+  void Register();
+  // With `run`, registers every object of the fade list whose registration
+  // is pending (one that does not fade leaves the list); without, only
+  // clears node flag 8 (culled by the fade pass) on every level-of-detail
+  // object, so none stays culled.
+  static void UpdateAll(bool run);
   // Every live level-of-detail object (newest first) and the sky's objects.
   static CList<CLODObject*>& FadeList();
   static CList<CLODObject*>& SkyList();

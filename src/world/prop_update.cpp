@@ -2,6 +2,7 @@
 // state.
 #include <cmath>
 
+#include "ai/ai_manager.h"
 #include "ai/nav/nav_region.h"
 #include "core/math/matrix_ops.h"
 #include "core/math/quaternion_ops.h"
@@ -51,6 +52,7 @@ void CProp::Update(float dt, bool forcePlace) {
       PropNavigationChanged = 1;
     } else if (!anchored && speed > 0.2f && region_->GetOwner() != 0) {
       region_->SetMode(false);
+      CAIManager::Get().AddRegionToRecheck(region_);
     } else if (anchored) {
       region_->SetMode(true);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/nav/nav_region.h"
@@ -399,6 +400,85 @@ TEST_F(PropSampleLevelTest, ASnapshotMidSwingBringsBackTheDoorTheGateAndTheBurni
   EXPECT_EQ(shed->Swings().Head()->value.finished, 1);
   EXPECT_EQ(Gate()->GetState(), CAnimGate::kOpen);
   ReturnToShell();
+  Quit();
+}
+
+TEST_F(PropSampleLevelTest, ShellGameShellGameWithTheGateMovingLeavesNothingBehind) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("Gate.Open yard_gate"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Prop.Swing shed shed_door 1.5 2"));
+  Frames(10);
+  ASSERT_EQ(Gate()->GetState(), CAnimGate::kOpening);
+  ASSERT_NE(Gate()->Sound(), nullptr);
+  EXPECT_GT(CLODObject::FadeList().Count(), 0);
+  // Leaving mid-swing with the gate moving: the props, their lists and
+  // their regions go before the level's memory does.
+  ReturnToShell();
+  EXPECT_EQ(CAnimGate::GateList().Count(), 0);
+  EXPECT_EQ(CAnimProp::GetInstanceList().Count(), 0);
+  EXPECT_EQ(CLODObject::FadeList().Count(), 0);
+  EXPECT_EQ(CLODObject::SkyList().Count(), 0);
+  EXPECT_EQ(CWorldRegistry::Get().PropCount(), 0);
+  EXPECT_EQ(CWorldRegistry::Get().AnimPropCount(), 0);
+  // The grass shader outlives the level.
+  EXPECT_TRUE(GrassShaderCreated());
+
+  EnterGame("outpost");
+  ASSERT_NE(Gate(), nullptr);
+  EXPECT_EQ(Gate()->GetState(), CAnimGate::kShut);
+  EXPECT_EQ(CAnimGate::GateList().Count(), 1);
+  CAnimProp* grass = AnimProp("grass_patch");
+  ASSERT_NE(grass, nullptr);
+  EXPECT_TRUE(GrassShaderCreated());
+  const float before = grass->Time();
+  ASSERT_TRUE(ExecuteConsoleCommand("Gate.Open yard_gate"));
+  Frames(80);
+  EXPECT_NE(grass->Time(), before);
+  EXPECT_EQ(Gate()->GetState(), CAnimGate::kOpen);
+  ReturnToShell();
+  EXPECT_EQ(CAnimGate::GateList().Count(), 0);
+  Quit();
+}
+
+TEST_F(PropSampleLevelTest, ASlidingCrateWithoutTheListenerLetsItsRegionGoAndAForcedPlaceTakesItBack) {
+  StartUp();
+  EnterGame("outpost");
+  CProp* crate = Prop("prop_crate");
+  ASSERT_NE(crate, nullptr);
+  ASSERT_NE(crate->Region(), nullptr);
+  ASSERT_NE(crate->GetBody(), nullptr);
+  ASSERT_FALSE(crate->GetBody()->IsAnchored());
+  ASSERT_NE(crate->Region()->GetOwner(), 0u);
+  ASSERT_TRUE(crate->Region()->IsEnabled());
+  const Vector3 was = crate->WorldPosition();
+  struct Slide {
+    float dz, dt;
+    bool enabled;
+  };
+  // 0.5 m in a second is above 0.2 m/s: the owned region goes off; 0.15 m
+  // in a second is not, and a step of no time has no speed at all.
+  // The region is handed to the AI to look at again, once.
+  const int32_t listed = CAIManager::Get().RegionsToRecheck().Count();
+  for (const Slide& s : {Slide{0.15f, 1.0f, true}, Slide{0.5f, 1.0f, false}, Slide{0.0f, 0.0f, false},
+                         Slide{0.5f, 1.0f, false}}) {
+    crate->Local().m[14] = crate->WorldPosition().z + s.dz;
+    crate->UpdateWorldMatrix(true);
+    crate->Update(s.dt, false);
+    EXPECT_EQ(crate->Region()->IsEnabled(), s.enabled) << s.dz;
+    EXPECT_EQ(crate->FootprintPosition().z, was.z) << s.dz;
+  }
+  EXPECT_EQ(CAIManager::Get().RegionsToRecheck().Count(), listed + 1);
+  EXPECT_NE(CAIManager::Get().RegionsToRecheck().Find(crate->Region()), nullptr);
+  // A forced place puts the footprint where the crate is and tells the
+  // world pass.
+  PropNavigationChanged = 0;
+  crate->Update(1.0f / 30.0f, true);
+  EXPECT_TRUE(crate->Region()->IsEnabled());
+  EXPECT_EQ(crate->FootprintPosition().z, crate->WorldPosition().z);
+  EXPECT_NE(PropNavigationChanged, 0);
+  ReturnToShell();
+  EXPECT_EQ(CAIManager::Get().RegionsToRecheck().Count(), 0);
   Quit();
 }
 

@@ -138,6 +138,9 @@ bool CAISoldierPathAction::Update(float dt) {
     return true;
   }
   if (state != kFollowing) return true;
+  // The gates list who stands in their gateways; the answer moves nobody
+  // (the way ahead below decides what a gate in the way does).
+  if (owner_unit != nullptr) CAnimGate::CheckUnit(owner_unit);
   const int code = CheckWayAhead();
   if ((request_.options & CAISoldierPathActionRequest::kWaypoints) == 0 && code != kWayClear) {
     blocked_time += dt;

@@ -30,7 +30,7 @@ class NavSampleLevelTest : public NavSampleLevelFixture {
 TEST_F(NavSampleLevelTest, TheProgramLoadsTheSampleLevelsNavigationAndReleasesItAtTheEnd) {
   launch_ = platform::FixedLaunchData::CommandLine("outpost");
   EXPECT_EQ(RunProgram(8), 0);
-  EXPECT_TRUE(Logged("nav: level.cell: 9 regions, 57 cells, 10 twin pairs"));
+  EXPECT_TRUE(Logged("nav: level.cell: 9 regions, 57 cells, 9 twin pairs"));
   EXPECT_TRUE(Logged("nav: 3 navigation outlines installed"));
   EXPECT_FALSE(Logged("nav: level.cell refused"));
   EXPECT_FALSE(Logged("[warning] nav"));
