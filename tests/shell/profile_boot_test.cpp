@@ -55,22 +55,40 @@ TEST_F(ProfileBootTest, FirstRunMakesTheSettingsAndTheDefaultProfileLaterRunsFin
   EXPECT_EQ(Current(), u"Default");
 }
 
-TEST_F(ProfileBootTest, DamagedSettingsAreMadeAgainAndTheProfilesKept) {
+TEST_F(ProfileBootTest, DamagedSettingsWaitForThePlayerThenAreMadeAgainAndTheProfilesKept) {
   ASSERT_TRUE(BootProfiles());
   // Flip one byte of the signed settings file.
   bool damaged = false;
+  std::string settings_file;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(Host('U', ""))) {
     if (entry.path().filename() != "Profile-Settings") continue;
-    std::string bytes = ReadHost('U', std::filesystem::relative(entry.path(), Host('U', "")).string());
+    settings_file = std::filesystem::relative(entry.path(), Host('U', "")).string();
+    std::string bytes = ReadHost('U', settings_file);
     ASSERT_EQ(bytes.size(), 60u);
     bytes[40] ^= 0x01;
-    WriteHost('U', std::filesystem::relative(entry.path(), Host('U', "")).string(), bytes);
+    WriteHost('U', settings_file, bytes);
     damaged = true;
   }
   ASSERT_TRUE(damaged);
-  NewRun();
-  EXPECT_TRUE(CProfileManager::Get()->GetProfileCount() >= 1u);
+  const std::string damaged_bytes = ReadHost('U', settings_file);
+
+  // The boot leaves the damaged settings alone and says so; asking again in
+  // the same run gives the same answer.
+  DestroyProfileManager();
+  CreateProfileManager();
+  ResetProfileBootForTest();
+  EXPECT_FALSE(BootProfiles());
+  EXPECT_TRUE(CProfileManager::Get()->IsSettingsCorrupt());
+  EXPECT_FALSE(BootProfiles());
+  EXPECT_EQ(ReadHost('U', settings_file), damaged_bytes);
+
+  // The global-settings screen's step makes them again; "Default" is kept.
+  ASSERT_TRUE(RemakeProfileSettings());
+  EXPECT_FALSE(CProfileManager::Get()->IsSettingsCorrupt());
+  EXPECT_TRUE(BootProfiles());
+  EXPECT_EQ(CProfileManager::Get()->GetProfileCount(), 1u);
   EXPECT_EQ(Current(), u"Default");
+  EXPECT_EQ(Containers(), 2u);
   NewRun();  // the remade settings now verify
   EXPECT_FALSE(CProfileManager::Get()->IsSettingsCorrupt());
 }
