@@ -276,7 +276,14 @@ void CShellFlowBase::HandleSelectionScreen() {
         if (!campaigns.ContainsLevel(replay->level)) {
           choice = 2;
         } else {
-          if (setup != nullptr) setup->StartFromRecording(replay->name);
+          if (setup == nullptr || !setup->StartFromRecording(replay->name)) {
+            // A replay that cannot be read is not played: the damaged
+            // replay's message instead of a level without its recording.
+            LOG_ERROR(logcat::kUI, "replay %d cannot be read: not played", row);
+            choice = 1;
+            result = kShellResultProceed;
+            return;
+          }
           CUIManager::Get().SetSelectedCampaign(replay->level);
           int8_t state = 0;
           if (UnverifiedDownloadedLevel(campaigns.FindCampaignOfLevel(replay->level), replay->level, &state))

@@ -2,6 +2,7 @@
 // the play menu, the restart list and the replay list send a level that is
 // not verified to the verification page, and that page verifies the
 // campaign the UI manager selected.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "app/level/loading_screen.h"
 #include "app/profile/campaign_list.h"
 #include "app/profile/campaign_test_files.h"
+#include "app/game_status.h"
+#include "app/profile/profile_save_store.h"
 #include "app/profile/profile_test_fixture.h"
 #include "app/profile/replay_ui_state.h"
 #include "audio/sound_system.h"
@@ -19,6 +22,7 @@
 #include "core/text/crc_string.h"
 #include "input/input_map_table.h"
 #include "net/net_session.h"
+#include "platform/save/save_file_name.h"
 #include "platform/signature/content_signature_set.h"
 #include "platform/signature/signature_service.h"
 #include "screen_handler_fixture.h"
@@ -157,6 +161,9 @@ TEST_F(DownloadedLevelTest, AFailedVerificationSendsTheMenusToTheCorruptMessage)
 }
 
 TEST_F(DownloadedLevelTest, AReplayOfADownloadedLevelIsVerifiedOrReportedBeforeItPlays) {
+  // The replays are read from the profile's containers, as in the program.
+  CProfileContainerStore store;
+  ISaveStore* previous_store = SetSaveStore(&store);
   CreateReplayUiState();
   WriteHost('Z', "TEMPREPLAY", std::string(1000, 'S'));
   setup_->SelectCampaign(campaign_);
@@ -179,9 +186,30 @@ TEST_F(DownloadedLevelTest, AReplayOfADownloadedLevelIsVerifiedOrReportedBeforeI
   // Failed (state -1): the missing-content message (choice 6).
   DamageLevel();
   EXPECT_FALSE(VerifySelectedContent());
+  CGameStatus::Get().Reset();
   Run(52, {kMenuAction});
   EXPECT_EQ(flow_.choice, 6u);
+
+  // A replay whose file cannot be read is not started: the damaged
+  // replay's message (choice 1).
+  CGameStatus::Get().Reset();
+  CGameSetup::Release();
+  setup_ = CGameSetup::Create();
+  const std::string file = platform::EncodeSaveFileName(NarrowSaveName(u"Pack run"));
+  int cut = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Host('U', "")))
+    if (entry.is_regular_file() && entry.path().filename() == file) {
+      std::filesystem::resize_file(entry.path(), 3);
+      ++cut;
+    }
+  ASSERT_EQ(cut, 1);
+  Run(52, {kMenuAction});
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_EQ(flow_.choice, 1u);
+  EXPECT_FALSE(setup_->StartFromRecordingFlag());
+  CGameStatus::Get().Reset();
   DestroyReplayUiState();
+  SetSaveStore(previous_store);
 }
 
 // The replay name page over a profile holding one replay "Dawn".

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "app/profile/profile_test_fixture.h"
+#include "app/profile/save_storage_start.h"
+#include "platform/save/save_root_lock.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "program_run_support.h"
@@ -110,6 +112,13 @@ class SaveStorageFixtureRun : public ProfileTest {
 
   void SetUp() override {
     ProfileTest::SetUp();
+    StartStorage();
+  }
+  // The storage as a run leaves it: the identity of its key, the settings
+  // and "Default".
+  void StartStorage() {
+    platform::SaveRootLock lock;
+    ASSERT_TRUE(StartSaveStorage(lock));
     ASSERT_TRUE(manager_->InitProfiles(false));
   }
   // Runs the program on the save storage as this process left it.
@@ -129,15 +138,14 @@ class SaveStorageFixtureRun : public ProfileTest {
     std::filesystem::remove_all(Host('U', ""));
     std::filesystem::create_directories(Host('U', ""));
     manager_ = CreateProfileManager();
-    ASSERT_TRUE(manager_->InitProfiles(false));
+    StartStorage();
   }
   // The profiles "P01" to "Pnn" beside "Default", stored as another run
   // would have left them.
   void StoreProfiles(int count) {
     for (int i = 1; i <= count; ++i) {
-      char name[8];
-      std::snprintf(name, sizeof name, "P%02d", i);
-      const std::u16string wide(name, name + std::strlen(name));
+      const std::string name = (i < 10 ? "P0" : "P") + std::to_string(i);
+      const std::u16string wide(name.begin(), name.end());
       StoreProfile(wide.c_str());
     }
   }
@@ -206,8 +214,8 @@ TEST_F(SaveStorageFixtureRun, DamagedSettingsOfStoredProfilesGoThroughTheirScree
 constexpr const char* kPauseSaveReplayScript =
     "1 0 insert\n"
     "40 0 down START\n42 0 up START\n"
-    "60 0 down DOWN\n62 0 up DOWN\n"
-    "70 0 down ACTION\n72 0 up ACTION\n";
+    "100 0 down DOWN\n102 0 up DOWN\n"
+    "110 0 down ACTION\n112 0 up ACTION\n";
 
 TEST_F(SaveStorageFixtureRun, SavingAReplayAsksForANameWithSevenStoredAndForAnOverwriteWithEight) {
   const struct {
@@ -221,7 +229,7 @@ TEST_F(SaveStorageFixtureRun, SavingAReplayAsksForANameWithSevenStoredAndForAnOv
     PlayerWithReplays(c.replays);
     ProgramRunSetup setup;
     setup.script = kPauseSaveReplayScript;
-    setup.frames = 120;
+    setup.frames = 160;
     setup.launch_command = "outpost";
     const ProgramRun run = RunSaveStorage(setup);
     ASSERT_TRUE(run.exited_cleanly) << run.log;
