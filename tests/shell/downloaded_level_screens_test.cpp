@@ -165,13 +165,10 @@ TEST_F(DownloadedLevelTest, AReplayOfADownloadedLevelIsVerifiedOrReportedBeforeI
   CProfileContainerStore store;
   ISaveStore* previous_store = SetSaveStore(&store);
   CreateReplayUiState();
-  WriteHost('Z', "TEMPREPLAY", std::string(1000, 'S'));
   setup_->SelectCampaign(campaign_);
   setup_->SetLevelId(kPackLevel);
   host_.SetSetupLevel(kPackLevel);
-  CBitBuffer replay(64);
-  replay.WriteBits(1, 1);
-  ASSERT_TRUE(manager_->SaveReplay(&replay, u"Pack run"));
+  StoreReplays({u"Pack run"});
   ASSERT_EQ(manager_->GetReplayCount(), 1u);
   ASSERT_EQ(manager_->GetReplayRecord(0)->level, kPackLevel);
 
@@ -219,10 +216,7 @@ class ReplayNameTest : public ScreenHandlerTestOn<ProfileTest> {
     ScreenHandlerTestOn<ProfileTest>::SetUp();
     ASSERT_TRUE(manager_->InitProfiles(false));
     MakeProfile(u"Player");
-    WriteHost('Z', "TEMPREPLAY", std::string(1000, 'S'));
-    CBitBuffer replay(64);
-    replay.WriteBits(1, 1);
-    ASSERT_TRUE(manager_->SaveReplay(&replay, u"Dawn"));
+    StoreReplays({u"Dawn"});
     CreateReplayUiState();
   }
   void TearDown() override {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/profile/profile_manager.h"
+#include "app/profile/profile_test_fixture.h"
 #include "platform/fs/temp_drive_fixture.h"
 #include "platform/signature/scoped_signature_service.h"
 
@@ -58,19 +59,13 @@ TEST_F(ProfileBootTest, FirstRunMakesTheSettingsAndTheDefaultProfileLaterRunsFin
 TEST_F(ProfileBootTest, DamagedSettingsWaitForThePlayerThenAreMadeAgainAndTheProfilesKept) {
   ASSERT_TRUE(BootProfiles());
   // Flip one byte of the signed settings file.
-  bool damaged = false;
+  ASSERT_EQ(DamageSettingsFiles(Host('U', "")), 1);
   std::string settings_file;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(Host('U', ""))) {
-    if (entry.path().filename() != "Profile-Settings") continue;
-    settings_file = std::filesystem::relative(entry.path(), Host('U', "")).string();
-    std::string bytes = ReadHost('U', settings_file);
-    ASSERT_EQ(bytes.size(), 60u);
-    bytes[40] ^= 0x01;
-    WriteHost('U', settings_file, bytes);
-    damaged = true;
-  }
-  ASSERT_TRUE(damaged);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Host('U', "")))
+    if (entry.path().filename() == "Profile-Settings")
+      settings_file = std::filesystem::relative(entry.path(), Host('U', "")).string();
   const std::string damaged_bytes = ReadHost('U', settings_file);
+  ASSERT_EQ(damaged_bytes.size(), 60u);
 
   // The boot leaves the damaged settings alone and says so; asking again in
   // the same run gives the same answer.

@@ -50,21 +50,6 @@ class SaveStorageProgramRun : public ::testing::Test {
     setup.home = home_;
     return RunGame("save_storage", setup);
   }
-  // Flips one byte of every stored file of that name; how many there were.
-  int Damage(const std::string& file, size_t at) {
-    int damaged = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(home_ / "data")) {
-      if (!entry.is_regular_file() || entry.path().filename() != file) continue;
-      std::fstream io(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
-      io.seekg(static_cast<std::streamoff>(at));
-      char byte = 0;
-      if (!io.get(byte)) continue;
-      io.seekp(static_cast<std::streamoff>(at));
-      io.put(static_cast<char>(byte ^ 0x01));
-      ++damaged;
-    }
-    return damaged;
-  }
   std::filesystem::path home_;
 };
 
@@ -72,7 +57,7 @@ TEST_F(SaveStorageProgramRun, DamagedSettingsAreMadeAgainOnceThePlayerConfirmsAn
   const ProgramRun first = Run(kNewProfileScript, 120);
   ASSERT_TRUE(first.exited_cleanly) << first.log;
   ExpectStepsInOrder(first.log, {"profile KVL created", "screen 19 MainMenuUI"});
-  ASSERT_EQ(Damage("Profile-Settings", 40), 1);
+  ASSERT_EQ(DamageSettingsFiles(home_ / "data"), 1);
 
   // Nothing is made again before the player says so on the global-settings
   // screen; "Default" and "KVL" are still there afterwards.
@@ -93,7 +78,7 @@ TEST_F(SaveStorageProgramRun, DamagedSettingsAreMadeAgainOnceThePlayerConfirmsAn
 
 TEST_F(SaveStorageProgramRun, DamagedSettingsStayAsTheyAreWhileNoOneConfirms) {
   ASSERT_TRUE(Run(kNewProfileScript, 120).exited_cleanly);
-  ASSERT_EQ(Damage("Profile-Settings", 40), 1);
+  ASSERT_EQ(DamageSettingsFiles(home_ / "data"), 1);
   const ProgramRun waiting = Run(kStartOnlyScript, 60);
   ASSERT_TRUE(waiting.exited_cleanly) << waiting.log;
   ExpectStepsInOrder(waiting.log, {"screen 8 GlobalSettingsCorruptUI"});
@@ -154,13 +139,7 @@ class SaveStorageFixtureRun : public ProfileTest {
   void PlayerWithReplays(int count) {
     MakeProfile(u"Player");
     host_.SetSetupLevel(CrcStringConst("outpost"));
-    WriteHost('Z', "TEMPREPLAY", std::string(1000, 'S'));
-    for (int i = 0; i < count; ++i) {
-      CBitBuffer replay(64);
-      replay.WriteBits(1, 1);
-      const std::u16string name = u"Replay " + std::u16string(1, static_cast<char16_t>(u'1' + i));
-      ASSERT_TRUE(manager_->SaveReplay(&replay, name.c_str()));
-    }
+    for (int i = 0; i < count; ++i) StoreReplays({u"Replay " + std::u16string(1, static_cast<char16_t>(u'1' + i))});
     ASSERT_EQ(manager_->GetReplayCount(), static_cast<uint32_t>(count));
   }
 };
@@ -189,17 +168,7 @@ TEST_F(SaveStorageFixtureRun, SeventeenProfilesFillTheListAndAnEighteenthBringsT
 TEST_F(SaveStorageFixtureRun, DamagedSettingsOfStoredProfilesGoThroughTheirScreen) {
   StoreProfiles(2);
   // The manager's own settings file, damaged.
-  bool damaged = false;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(Host('U', ""))) {
-    if (entry.path().filename() != "Profile-Settings") continue;
-    const std::string file = std::filesystem::relative(entry.path(), Host('U', "")).string();
-    std::string bytes = ReadHost('U', file);
-    ASSERT_GT(bytes.size(), 40u);
-    bytes[40] ^= 0x01;
-    WriteHost('U', file, bytes);
-    damaged = true;
-  }
-  ASSERT_TRUE(damaged);
+  ASSERT_EQ(DamageSettingsFiles(Host('U', "")), 1);
   ProgramRunSetup setup;
   setup.script = kConfirmSettingsScript;
   setup.frames = 60;

@@ -191,16 +191,7 @@ class DamagedSettingsTest : public ScreenHandlerTestOn<ProfileTest> {
     ScreenHandlerTestOn<ProfileTest>::SetUp();
     ResetProfileBootForTest();
     ASSERT_TRUE(BootProfiles());
-    bool damaged = false;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(Host('U', ""))) {
-      if (entry.path().filename() != "Profile-Settings") continue;
-      const std::string file = std::filesystem::relative(entry.path(), Host('U', "")).string();
-      std::string bytes = ReadHost('U', file);
-      bytes[40] ^= 0x01;
-      WriteHost('U', file, bytes);
-      damaged = true;
-    }
-    ASSERT_TRUE(damaged);
+    ASSERT_EQ(DamageSettingsFiles(Host('U', "")), 1);
     // A new run finds them damaged.
     DestroyProfileManager();
     manager_ = CreateProfileManager();
