@@ -358,6 +358,13 @@ void CShellFlowBase::HandleSelectionScreen() {
       }
       return;
     case kReplaySaving:
+      // A saved replay shows its notice (0), a failed save the failure (1).
+      if (profiles != nullptr && profiles->IsSaveDone()) {
+        choice = profiles->IsSaveOk() ? 0 : 1;
+        result = kShellResultProceed;
+        LOG_INFO(logcat::kUI, "replay %s", profiles->IsSaveOk() ? "saved" : "not saved");
+      }
+      return;
     case kSaveSaved:
       if (profiles != nullptr && profiles->IsSaveDone()) {
         choice = profiles->IsSaveOk() ? 1 : 0;

@@ -27,6 +27,7 @@
 #include "platform/signature/signature_service.h"
 #include "screen_handler_fixture.h"
 #include "shell/replay_name_entry.h"
+#include "shell/replay_saving.h"
 #include "shell/shell_state.h"
 #include "ui/ui_keyboard.h"
 
@@ -280,6 +281,30 @@ TEST_F(ReplayNameTest, TheKeyboardActionMarksTheNameAndTheListPageAndKeyboardCle
   AddReplayAction();
   ReplayNameSelectorUpdate(0, &keyboard, true, 1);
   EXPECT_TRUE(ReplayNameEntered());
+}
+
+TEST_F(ReplayNameTest, TheSavingPageFinishesAtOnceWithoutARecordingAndShowsHowTheSaveEnded) {
+  ASSERT_FALSE(CGameStatus::Get().HasRecord());
+  manager_->SetSaveDone(true);
+  manager_->SetSaveOk(false);
+  ReplaySavingUpdate(0, nullptr, true, 0);
+  EXPECT_TRUE(manager_->IsSaveDone());
+  EXPECT_TRUE(manager_->IsSaveOk());
+  // Later updates leave the flags to the save.
+  manager_->SetSaveDone(false);
+  ReplaySavingUpdate(0, nullptr, true, 1);
+  EXPECT_FALSE(manager_->IsSaveDone());
+  Run(70);
+  EXPECT_EQ(flow_.result, kShellResultNothing);
+  // Saved: the saved notice (0); failed: the failure (1).
+  manager_->SetSaveDone(true);
+  manager_->SetSaveOk(true);
+  Run(70);
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_EQ(flow_.choice, 0u);
+  manager_->SetSaveOk(false);
+  Run(70);
+  EXPECT_EQ(flow_.choice, 1u);
 }
 
 }  // namespace

@@ -207,4 +207,29 @@ TEST_F(SaveStorageFixtureRun, SavingAReplayAsksForANameWithSevenStoredAndForAnOv
   }
 }
 
+TEST_F(SaveStorageFixtureRun, TheLevelsNameAcceptedOnTheKeyboardSavesTheEighthReplay) {
+  PlayerWithReplays(7);
+  ProgramRunSetup setup;
+  // The keyboard's accept key has the focus; three keys to the left is the
+  // last character key: A types it in place of the offered name, and three
+  // keys to the right A accepts the name.
+  std::string script = kPauseSaveReplayScript;
+  for (int frame : {200, 206, 212}) script += std::to_string(frame) + " 0 down LEFT\n" + std::to_string(frame + 2) + " 0 up LEFT\n";
+  script += "220 0 down ACTION\n222 0 up ACTION\n";
+  for (int frame : {230, 236, 242}) script += std::to_string(frame) + " 0 down RIGHT\n" + std::to_string(frame + 2) + " 0 up RIGHT\n";
+  script += "250 0 down ACTION\n252 0 up ACTION\n";
+  setup.script = script;
+  setup.frames = 340;
+  setup.launch_command = "outpost";
+  const ProgramRun run = RunSaveStorage(setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"screen 68 ReplayNameSelectionUI", "replay name entered",
+                               "flow result 2, choice 1 on screen 68", "screen 70 ReplaySavingUI",
+                               "replay save requested", "replay saved", "screen 72 ReplaySavedUI"});
+  // The profile holds the eighth replay now.
+  ASSERT_TRUE(manager_->InitProfiles(false));
+  manager_->SelectProfileByName(u"Player");
+  EXPECT_EQ(manager_->GetReplayCount(), 8u);
+}
+
 }  // namespace
