@@ -8,6 +8,7 @@
 #include "app/foundation_hooks.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
+#include "app/screen_shots.h"
 #include "app/level/level_load.h"
 #include "app/profile/campaign_list.h"
 #include "app/recording.h"
@@ -418,9 +419,12 @@ void CGameState::EndFirstPass(const FrameContext& frame) {
     renderer->KickDevice();
   }
   renderer->EndFrame();
-  if (frame.shown)
+  if (frame.shown) {
     renderer->Flush();
-  else
+    // The level's screens (play, pause, scores) are pictured as the
+    // front end's are.
+    TakeScreenShotOnChange(CUIManager::Get().CurrentScreen());
+  } else
     renderer->ResetFrameHeap();
   renderer->BeginFrame();
 }

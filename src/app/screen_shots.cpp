@@ -7,6 +7,7 @@
 #include "platform/graphics/display_window.h"
 #include "platform/graphics/graphics_device.h"
 #include "shell/movie_player.h"
+#include "shell/shell_overlay.h"
 
 namespace {
 std::string g_folder;
@@ -36,6 +37,12 @@ void TakeScreenShotOnChange(uint32_t screen) {
   }
   // A movie screen is pictured once its movie shows a frame.
   if (ShellMovieAwaitsPicture()) return;
+  // A level's menu once its page was drawn over the level and presented:
+  // the count of presents starts again when its bars are in.
+  if (ShellOverlaySliding()) {
+    g_pending_screen = 0xFFFFFFFFu;
+    return;
+  }
   g_last_screen = screen;
   platform::IGraphicsDevice& device = platform::GraphicsDevice();
   const std::vector<uint32_t> frame = platform::DisplayedFrame(device);

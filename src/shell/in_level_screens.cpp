@@ -14,6 +14,7 @@
 #include "rules/unit_reporting.h"
 #include "script/active_popup.h"
 #include "shell/menu_flow.h"
+#include "shell/replay_name_entry.h"
 #include "shell/shell_data.h"
 #include "shell/shell_services.h"
 #include "ui/ui_image.h"
@@ -126,7 +127,11 @@ void ResetInLevelScreens() {
 }
 
 void PauseMenuUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
-  if (count == 0) SetDefaultReplayName();
+  if (count == 0) {
+    // The level's name is offered as the replay's name.
+    SetDefaultReplayName();
+    SetNewReplayNameFlag(true);
+  }
   CMenuSounds* menu = CMenuSounds::Get();
   if (menu == nullptr || CUIManager::Get().CurrentScreen() != kPauseMenuScreen) return;
   CUIWidget* items = CUIWidget::GetChild(widget, 1);

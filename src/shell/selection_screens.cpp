@@ -3,6 +3,7 @@
 #include "shell/selection_screens.h"
 
 #include "app/app_state.h"
+#include "app/level/campaign_content.h"
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
 #include "app/profile/profile_manager.h"
@@ -14,6 +15,7 @@
 #include "online/online_manager.h"
 #include "shell/menu_flow.h"
 #include "shell/shell_data.h"
+#include "shell/replay_name_entry.h"
 #include "shell/shell_flow.h"
 #include "shell/startup_screens.h"
 #include "ui/button_latches.h"
@@ -35,6 +37,7 @@ constexpr uint32_t kReplayList = 52;
 constexpr uint32_t kReplayDelete = 55;
 constexpr uint32_t kMultiplayer = 57;
 constexpr uint32_t kReplaySave = 67;
+constexpr uint32_t kReplayName = 68;
 constexpr uint32_t kReplayOverwrite = 69;
 constexpr uint32_t kReplaySaving = 70;
 constexpr uint32_t kSaveSaved = 74;
@@ -53,6 +56,14 @@ int32_t FocusedEntry(const CUIWidget* page, uint32_t count) {
   return focus >= 0 && static_cast<uint32_t>(focus) < count ? focus : -1;
 }
 }  // namespace
+
+bool UnverifiedDownloadedLevel(uint32_t campaign_id, uint32_t level_id, int8_t* state) {
+  const CampaignEntry* campaign = CCampaignList::Get().FindCampaign(campaign_id);
+  if (campaign == nullptr || campaign->ContentName() == nullptr) return false;
+  const int8_t status = GetLevelContentStatus(level_id);
+  if (state != nullptr) *state = status;
+  return status != 1;
+}
 
 uint32_t MainMenuChoice(int32_t item, uint32_t bytes_left, bool* notice_shown) {
   switch (item) {
@@ -122,7 +133,12 @@ void CShellFlowBase::HandleSelectionScreen() {
         const int32_t item = FocusedMenuItem(page);
         if (item == 0) {
           bool from_network = false;
-          if (data.level_picked != 0) {
+          int8_t state = 0;
+          if (setup != nullptr && UnverifiedDownloadedLevel(setup->CampaignId(), setup->LevelId(), &state)) {
+            // A downloaded level is verified before it is played.
+            CUIManager::Get().SetSelectedCampaign(setup->LevelId());
+            choice = state == 0 ? 6 : 7;
+          } else if (data.level_picked != 0) {
             choice = 0;
           } else if (setup != nullptr && profiles != nullptr &&
                      profiles->FindCampaignSave(setup->CampaignId(), &from_network)) {
@@ -177,7 +193,11 @@ void CShellFlowBase::HandleSelectionScreen() {
         const uint32_t level = data.selected_level;
         const uint32_t campaign = campaigns.FindCampaignOfLevel(level);
         bool from_network = false;
-        if (profiles != nullptr &&
+        int8_t state = 0;
+        if (UnverifiedDownloadedLevel(campaign, level, &state)) {
+          CUIManager::Get().SetSelectedCampaign(level);
+          choice = state == 0 ? 1 : 3;
+        } else if (profiles != nullptr &&
             (profiles->FindCampaignSave(campaign, &from_network) ||
              (setup != nullptr && profiles->FindCampaignSave(setup->CampaignId(), &from_network)))) {
           choice = 0;
@@ -256,9 +276,20 @@ void CShellFlowBase::HandleSelectionScreen() {
         if (!campaigns.ContainsLevel(replay->level)) {
           choice = 2;
         } else {
-          if (setup != nullptr) setup->StartFromRecording(replay->name);
+          if (setup == nullptr || !setup->StartFromRecording(replay->name)) {
+            // A replay that cannot be read is not played: the damaged
+            // replay's message instead of a level without its recording.
+            LOG_ERROR(logcat::kUI, "replay %d cannot be read: not played", row);
+            choice = 1;
+            result = kShellResultProceed;
+            return;
+          }
           CUIManager::Get().SetSelectedCampaign(replay->level);
-          choice = 4;
+          int8_t state = 0;
+          if (UnverifiedDownloadedLevel(campaigns.FindCampaignOfLevel(replay->level), replay->level, &state))
+            choice = state == -1 ? 6 : 5;
+          else
+            choice = 4;
         }
         result = kShellResultProceed;
       } else if (LatchButtonPress(kMenuDelete)) {
@@ -291,6 +322,29 @@ void CShellFlowBase::HandleSelectionScreen() {
         const uint32_t count = profiles != nullptr ? profiles->GetReplayCount() : 0;
         const int32_t row = FocusedEntry(page, count);
         if (row >= 0) SetReplayNameText(profiles->GetReplayRecord(static_cast<uint32_t>(row))->name);
+        SetReplayNameEntered(false);
+        result = kShellResultProceed;
+      } else {
+        BackElseFriends();
+      }
+      return;
+    case kReplayName:
+      if (ReplayNameEntered()) {
+        const char16_t* name = GetReplayNameText();
+        if (!IsSaveStorageName(name, kSaveNameCapacity)) {
+          // The keyboard stays for another name.
+          SetReplayNameEntered(false);
+          LOG_ERROR(logcat::kUI, "replay name refused: not a save-storage name");
+          return;
+        }
+        // A name already in the list asks to overwrite that replay (0);
+        // a new one is saved at once (1).
+        if (profiles != nullptr && profiles->ReplayExists(name)) {
+          choice = 0;
+        } else {
+          SetReplayNameEntered(false);
+          choice = 1;
+        }
         result = kShellResultProceed;
       } else {
         BackElseFriends();
@@ -304,6 +358,13 @@ void CShellFlowBase::HandleSelectionScreen() {
       }
       return;
     case kReplaySaving:
+      // A saved replay shows its notice (0), a failed save the failure (1).
+      if (profiles != nullptr && profiles->IsSaveDone()) {
+        choice = profiles->IsSaveOk() ? 0 : 1;
+        result = kShellResultProceed;
+        LOG_INFO(logcat::kUI, "replay %s", profiles->IsSaveOk() ? "saved" : "not saved");
+      }
+      return;
     case kSaveSaved:
       if (profiles != nullptr && profiles->IsSaveDone()) {
         choice = profiles->IsSaveOk() ? 1 : 0;

@@ -11,3 +11,8 @@ uint32_t MainMenuChoice(int32_t item, uint32_t bytes_left, bool* notice_shown);
 
 // Forgets that the main menu sent the player to the caching screen.
 void ResetSelectionScreens();
+
+// Whether a level of a downloaded campaign (one with a content directory)
+// still has to be verified: its verification state (1 verified, 0 not yet,
+// -1 failed or the level in no campaign) is not 1. `state` receives it.
+bool UnverifiedDownloadedLevel(uint32_t campaign_id, uint32_t level_id, int8_t* state);

@@ -45,6 +45,12 @@ void UpdateShellOverlay(uint32_t elapsed_ms) {
   UpdateLegendBar(elapsed_ms);
 }
 
+bool ShellOverlaySliding() {
+  const ShellOverlayState& overlay = ShellOverlay();
+  return overlay.visible != 0 && !CShellState::Get().IsActive() &&
+         overlay.bar_heights[0] < ShellOverlayState::kBarHeight;
+}
+
 bool DrawShellOverlay(CUIDrawContext* context) {
   ShellOverlayState& overlay = ShellOverlay();
   const bool in_level = !CShellState::Get().IsActive();

@@ -32,6 +32,9 @@ void UpdateShellOverlay(uint32_t elapsed_ms);
 // Draws the layer; false while its bars are still sliding in during a
 // level (the pages are then not drawn).
 bool DrawShellOverlay(CUIDrawContext* context);
+// Whether the layer's bars are still sliding in during a level, so that its
+// pages are not drawn yet.
+bool ShellOverlaySliding();
 // The online notifications' switch and the notification widgets.
 void SuppressOnlineNotifications(bool suppressed);
 void HideNotificationWidgets();

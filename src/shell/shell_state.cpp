@@ -9,6 +9,7 @@
 #include "app/game_setup.h"
 #include "app/game_state.h"
 #include "app/legal_screen.h"
+#include "app/level/campaign_content.h"
 #include "app/level/downloaded_content.h"
 #include "app/level/level_package.h"
 #include "app/level/loading_screen.h"
@@ -42,6 +43,7 @@
 #include "shell/shell_overlay.h"
 #include "shell/selection_screens.h"
 #include "shell/shell_data.h"
+#include "shell/shell_flow.h"
 #include "shell/shell_services.h"
 #include "shell/startup_screens.h"
 #include "ui/console_ui_manager.h"
@@ -57,6 +59,8 @@ constexpr int kChapters = 4;
 constexpr uint32_t kMusicStreaming = 2000;
 constexpr uint32_t kMemoryBanksFreeBlocks = 389;
 constexpr int kSoundValueMusicShare = 1;
+// The page that verifies a downloaded level before it is played.
+constexpr uint32_t kVerifyingScreen = 184;
 
 bool g_front_end_started = false;
 // The credits text read on entry; freed on exit.
@@ -187,6 +191,13 @@ float ExitCopyProgress(float remaining, float total) {
 }
 
 bool FrontEndStarted() { return g_front_end_started; }
+
+bool VerifySelectedContent() {
+  const uint32_t level = CUIManager::Get().selected_level;
+  const bool verified = VerifyCampaignContent(level);
+  LOG_INFO(logcat::kUI, "downloaded level %08X %s", level, verified ? "verified" : "failed its verification");
+  return verified;
+}
 
 bool ReloadProfileSettings() {
   CProfileManager* profiles = CProfileManager::Get();
@@ -379,7 +390,14 @@ void CShellState::Tick() {
   real.Elapsed();
   const uint32_t elapsed_ms = real.GetLastStep();
   UpdateControllerInput(elapsed_ms);
-  CMenuSounds::UpdateMenus(elapsed_ms);
+  CUIManager& ui = CUIManager::Get();
+  if (ui.CurrentScreen() == kVerifyingScreen) {
+    // The downloaded campaign's files are checked in this frame; the page
+    // goes on when they verify (2), else to the corrupt-content message (3).
+    ui.Update(VerifySelectedContent() ? kShellResultProceed : kShellResultBack, 0, 0);
+  } else {
+    CMenuSounds::UpdateMenus(elapsed_ms);
+  }
   CPackageManager& packages = CPackageManager::Get();
   if (CSoundSystem* sound = CSoundSystem::Get()) {
     sound->SetValue(kSoundValueMusicShare, packages.IsIdle() ? 10000 : 0);

@@ -81,6 +81,9 @@ bool FormatDrivePath(char* out, const char* format, ...) __attribute__((format(p
 // Reloads the profile settings and makes the current profile current again;
 // when they cannot be loaded, whether the save device still has room.
 bool ReloadProfileSettings();
+// Verifies the downloaded campaign of the level the UI manager has selected
+// (its files against their stored signatures); whether they verify.
+bool VerifySelectedContent();
 // Set once the profile settings were reloaded by the front end.
 bool FrontEndStarted();
 

@@ -16,6 +16,7 @@
 #include "core/debug/log.h"
 #include "core/files/disk_error.h"
 #include "core/files/package_manager.h"
+#include "core/locale/language.h"
 #include "core/input/input_context_stack.h"
 #include "input/active_controller_port.h"
 #include "input/controller_input.h"
@@ -23,9 +24,9 @@
 #include "online/online_manager.h"
 #include "platform/clock/clock.h"
 #include "platform/controller/controller_devices.h"
-#include "platform/save/save_containers.h"
 #include "platform/system/system_library.h"
 #include "shell/menu_flow.h"
+#include "shell/profile_boot.h"
 #include "shell/shell_data.h"
 #include "shell/shell_flow.h"
 #include "shell/shell_overlay.h"
@@ -279,6 +280,8 @@ void CShellFlowBase::HandleStartUpScreen() {
       EnableNotifications();
       StartUpState& state = State();
       if (state.attract_selector < 0) state.attract_selector = std::rand() % 2;
+      // The German edition shows only the second attract movie.
+      if (!IsFirstAttractMovieAllowed()) state.attract_selector = 1;
       char request[CGameSetup::kTextCapacity];
       std::snprintf(request, sizeof request, "%sVideo\\Attract%d.vid", kContentRoot, state.attract_selector + 1);
       movie.request = request;
@@ -301,14 +304,11 @@ void CShellFlowBase::HandleStartUpScreen() {
       return;
     }
     case 8:
-      // The global settings could not be read: they are written anew.
+      // The global settings could not be read: once the player confirms,
+      // their container is deleted and they are written anew.
       if (TakeEither(kMenuAction, kMenuStart)) {
-        platform::DeleteSaveContainer(kSaveRoot, kSettingsContainerName);
-        if (profiles != nullptr) {
-          profiles->CreateSettings();
-          profiles->EnumerateProfiles();
-        }
-        LOG_INFO(logcat::kUI, "global settings written anew");
+        const bool remade = RemakeProfileSettings();
+        LOG_INFO(logcat::kUI, "global settings written anew%s", remade ? "" : ", but the profiles are not set up");
         choice = 0;
         result = kShellResultProceed;
       }

@@ -80,6 +80,9 @@ TEST(LevelFlowRoadProgramRun, APadGoesFromTheLogosIntoTheLevelAndBackTwiceThenQu
   // One picture per screen shown for more than a frame.
   EXPECT_EQ(run.pictures, CountInLog(log, "pictured in")) << log;
   EXPECT_GE(run.pictures, 14u) << log;
+  // The level's own screens are pictured too: play, pause and the scores.
+  for (const char* screen : {"screen 61 pictured in", "screen 62 pictured in", "screen 80 pictured in"})
+    EXPECT_NE(log.find(screen), std::string::npos) << screen << "\n" << log;
 }
 
 }  // namespace

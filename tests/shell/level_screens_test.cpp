@@ -4,6 +4,11 @@
 
 #include <string>
 
+#include "app/campaign_writer.h"
+#include "app/profile/campaign_list.h"
+#include "app/profile/campaign_test_files.h"
+#include "app/profile/profile_test_fixture.h"
+#include "core/locale/language.h"
 #include "core/text/crc_string.h"
 #include "input/input_map_table.h"
 #include "screen_handler_fixture.h"
@@ -118,6 +123,81 @@ TEST_F(LevelScreensTest, ThePauseMenusReplayItemWithoutStorageAsksForSpace) {
   ListPage(7, 6);
   Run(62, {kMenuAction});
   EXPECT_EQ(flow_.result, kShellResultNothing);
+}
+
+// The main campaign "campaigns.kvl2" of three levels on the disc, the last
+// with an ending movie, and a signed-in profile "Player".
+class MainCampaignEndTest : public ScreenHandlerTestOn<ProfileTest> {
+ protected:
+  void SetUp() override {
+    ScreenHandlerTestOn<ProfileTest>::SetUp();
+    language_ = GetLanguage();
+    SetLanguage(kLanguageEnglish);
+    ASSERT_TRUE(manager_->InitProfiles(false));
+    MakeProfile(u"Player");
+    CampaignFileSpec layout = campaign_test::MakeCampaign("campaigns.kvl2", {{"m1", "m2", "m3"}});
+    layout.chapters[0].levels[1].endingMovie = "M2End";
+    layout.chapters[0].levels[2].endingMovie = "M3End";
+    const std::vector<uint8_t> cam = BuildCampaignFile(layout);
+    ASSERT_FALSE(cam.empty());
+    WriteHost('D', "Campaigns/Campaigns.ini", "main.cam\n");
+    WriteHost('D', "Campaigns/main.cam", std::string(cam.begin(), cam.end()));
+    BuildCampaignList(0);
+    ASSERT_NE(CCampaignList::Get().FindCampaign(MainCampaignId()), nullptr);
+    setup_->SelectCampaign(MainCampaignId());
+    CPlayerManager::Get().current_faction = 7;
+  }
+  void TearDown() override {
+    CPlayerManager::Get().current_faction = 0;
+    DestroyCampaignList();
+    SetLanguage(language_);
+    ScreenHandlerTestOn<ProfileTest>::TearDown();
+  }
+  int32_t language_ = 0;
+};
+
+TEST_F(MainCampaignEndTest, TheNextToLastLevelsEndingMovieOpensTheLastLevelWithTheNotice) {
+  setup_->SetLevelId(CrcStringConst("m2"));
+  ShellMovie().done = true;
+  Run(60);
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_EQ(manager_->GetLastLevel(), CrcStringConst("m3"));
+  EXPECT_TRUE(setup_->NewLevelNotice());
+  EXPECT_TRUE(setup_->FrontEndRequested());
+  EXPECT_FALSE(CShellData::Get().Flag(kShellFlagLevelLoaded));
+
+  // The first level's ending opens nothing new.
+  setup_->SetNewLevelNotice(false);
+  setup_->SetLevelId(CrcStringConst("m1"));
+  Run(60);
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_FALSE(setup_->NewLevelNotice());
+  EXPECT_EQ(manager_->GetLastLevel(), CrcStringConst("m3"));
+}
+
+TEST_F(MainCampaignEndTest, AWonMissionWithAnEndingMovieUnlocksEveryBonusAndALostOneShowsTheScores) {
+  setup_->SetLevelId(CrcStringConst("m3"));
+  CScoreKeeper& keeper = CScoreKeeper::Get();
+  // Lost: the winner is another faction; no movie, the scores.
+  keeper.mission_over = 1;
+  keeper.winning_faction = 3;
+  Run(61);
+  EXPECT_EQ(flow_.choice, 2u);
+  EXPECT_EQ(manager_->GetCurrentRecord()->UnlockMask(), 0u);
+  // Won: the ending movie, every unlock bit of the profile.
+  keeper.mission_over = 1;
+  keeper.winning_faction = 7;
+  Run(61);
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_EQ(flow_.choice, 11u);
+  EXPECT_EQ(ShellMovie().request, "D:\\Video\\M3End.vid");
+  EXPECT_EQ(manager_->GetCurrentRecord()->UnlockMask(), 0xFFFFFFFFu);
+  // The movie's end shows the scores.
+  ShellMovie().done = true;
+  Run(60);
+  EXPECT_EQ(flow_.choice, 1u);
+  EXPECT_EQ(keeper.mission_over, 0);
+  ShellMovie().request.clear();
 }
 
 }  // namespace

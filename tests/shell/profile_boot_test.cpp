@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/profile/profile_manager.h"
+#include "app/profile/profile_test_fixture.h"
 #include "platform/fs/temp_drive_fixture.h"
 #include "platform/signature/scoped_signature_service.h"
 
@@ -55,22 +56,34 @@ TEST_F(ProfileBootTest, FirstRunMakesTheSettingsAndTheDefaultProfileLaterRunsFin
   EXPECT_EQ(Current(), u"Default");
 }
 
-TEST_F(ProfileBootTest, DamagedSettingsAreMadeAgainAndTheProfilesKept) {
+TEST_F(ProfileBootTest, DamagedSettingsWaitForThePlayerThenAreMadeAgainAndTheProfilesKept) {
   ASSERT_TRUE(BootProfiles());
   // Flip one byte of the signed settings file.
-  bool damaged = false;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(Host('U', ""))) {
-    if (entry.path().filename() != "Profile-Settings") continue;
-    std::string bytes = ReadHost('U', std::filesystem::relative(entry.path(), Host('U', "")).string());
-    ASSERT_EQ(bytes.size(), 60u);
-    bytes[40] ^= 0x01;
-    WriteHost('U', std::filesystem::relative(entry.path(), Host('U', "")).string(), bytes);
-    damaged = true;
-  }
-  ASSERT_TRUE(damaged);
-  NewRun();
-  EXPECT_TRUE(CProfileManager::Get()->GetProfileCount() >= 1u);
+  ASSERT_EQ(DamageSettingsFiles(Host('U', "")), 1);
+  std::string settings_file;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Host('U', "")))
+    if (entry.path().filename() == "Profile-Settings")
+      settings_file = std::filesystem::relative(entry.path(), Host('U', "")).string();
+  const std::string damaged_bytes = ReadHost('U', settings_file);
+  ASSERT_EQ(damaged_bytes.size(), 60u);
+
+  // The boot leaves the damaged settings alone and says so; asking again in
+  // the same run gives the same answer.
+  DestroyProfileManager();
+  CreateProfileManager();
+  ResetProfileBootForTest();
+  EXPECT_FALSE(BootProfiles());
+  EXPECT_TRUE(CProfileManager::Get()->IsSettingsCorrupt());
+  EXPECT_FALSE(BootProfiles());
+  EXPECT_EQ(ReadHost('U', settings_file), damaged_bytes);
+
+  // The global-settings screen's step makes them again; "Default" is kept.
+  ASSERT_TRUE(RemakeProfileSettings());
+  EXPECT_FALSE(CProfileManager::Get()->IsSettingsCorrupt());
+  EXPECT_TRUE(BootProfiles());
+  EXPECT_EQ(CProfileManager::Get()->GetProfileCount(), 1u);
   EXPECT_EQ(Current(), u"Default");
+  EXPECT_EQ(Containers(), 2u);
   NewRun();  // the remade settings now verify
   EXPECT_FALSE(CProfileManager::Get()->IsSettingsCorrupt());
 }

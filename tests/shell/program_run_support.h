@@ -43,6 +43,9 @@ struct ProgramRunSetup {
   // The run's folder (its save storage lives there) when runs share it; the
   // caller removes it. Empty: a folder of the run's own, removed after it.
   std::filesystem::path home;
+  // The key that signs the saved data (64 hex digits); empty: the run makes
+  // and keeps its own.
+  std::string signature_key;
 };
 
 // `name` names the run's folder under the temporary directory; the folder
@@ -55,7 +58,7 @@ inline ProgramRun RunGame(const std::string& name, const ProgramRunSetup& setup)
   std::filesystem::create_directories(home / "shots");
   std::string command = "cd '" + home.string() + "' && XDG_DATA_HOME='" + (home / "data").string() +
                         "' XDG_CACHE_HOME='" + (home / "cache").string() +
-                        "' SQUAD_TACTICS_SIGNATURE_KEY= timeout 600 '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
+                        "' SQUAD_TACTICS_SIGNATURE_KEY=" + setup.signature_key + " timeout 600 '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
                         "/data' --video null --unpaced --verbose";
   if (setup.frames > 0) command += " --frames " + std::to_string(setup.frames);
   if (!setup.launch_command.empty()) {

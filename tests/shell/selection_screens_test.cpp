@@ -65,12 +65,7 @@ class ReplayListTest : public ScreenHandlerTestOn<ProfileTest> {
     ScreenHandlerTestOn<ProfileTest>::SetUp();
     ASSERT_TRUE(manager_->InitProfiles(false));
     MakeProfile(u"Player");
-    WriteHost('Z', "TEMPREPLAY", std::string(1000, 'S'));
-    for (const char16_t* name : {u"Dawn", u"Dusk"}) {
-      CBitBuffer replay(64);
-      replay.WriteBits(1, 1);
-      ASSERT_TRUE(manager_->SaveReplay(&replay, name));
-    }
+    StoreReplays({u"Dawn", u"Dusk"});
     ASSERT_EQ(manager_->GetReplayCount(), 2u);
     state_ = CreateReplayUiState();
   }

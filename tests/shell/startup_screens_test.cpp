@@ -1,12 +1,16 @@
 // The start-up sequence's rules and the handlers of its screens.
 #include "shell/startup_screens.h"
 
+#include <filesystem>
 #include <string>
 
 #include "input/controller_input.h"
 #include "input/controller_polling.h"
 #include "input/input_map_table.h"
+#include "app/profile/profile_test_fixture.h"
 #include "app/profile/save_storage.h"
+#include "core/files/package_manager.h"
+#include "core/locale/language.h"
 #include "platform/controller/controller_devices.h"
 #include "shell/profile_boot.h"
 #include "screen_handler_fixture.h"
@@ -177,6 +181,145 @@ TEST_F(StartUpScreensTest, TheFreeSpaceCheckWithoutStorageAsksForSpace) {
   EXPECT_EQ(flow_.result, kShellResultProceed);
   EXPECT_EQ(flow_.choice, 2u);
   EXPECT_FALSE(setup_->ExcessWarningShown());
+}
+
+// A profile manager over temporary drives whose settings file is damaged
+// after a first run made it.
+class DamagedSettingsTest : public ScreenHandlerTestOn<ProfileTest> {
+ protected:
+  void SetUp() override {
+    ScreenHandlerTestOn<ProfileTest>::SetUp();
+    ResetProfileBootForTest();
+    ASSERT_TRUE(BootProfiles());
+    ASSERT_EQ(DamageSettingsFiles(Host('U', "")), 1);
+    // A new run finds them damaged.
+    DestroyProfileManager();
+    manager_ = CreateProfileManager();
+    ResetProfileBootForTest();
+  }
+  void TearDown() override {
+    ResetProfileBootForTest();
+    ScreenHandlerTestOn<ProfileTest>::TearDown();
+  }
+};
+
+TEST_F(DamagedSettingsTest, TheFreeSpaceCheckLeadsToTheSettingsScreenWhichMakesThemAgainOnConfirm) {
+  EXPECT_FALSE(BootProfiles());
+  ASSERT_TRUE(manager_->IsSettingsCorrupt());
+  // Enough space, settings unreadable: choice 1 (the global-settings screen).
+  Run(179);
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_EQ(flow_.choice, 1u);
+  // The screen waits for the player.
+  Run(8, {kMenuBack});
+  EXPECT_EQ(flow_.result, kShellResultNothing);
+  EXPECT_TRUE(manager_->IsSettingsCorrupt());
+  Run(8, {kMenuAction});
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_EQ(flow_.choice, 0u);
+  EXPECT_FALSE(manager_->IsSettingsCorrupt());
+  EXPECT_EQ(manager_->GetProfileCount(), 1u);
+  EXPECT_TRUE(BootProfiles());
+  // The check now passes on.
+  Run(179);
+  EXPECT_EQ(flow_.choice, 0u);
+}
+
+TEST_F(StartUpScreensTest, TheGermanEditionAsksOnlyForTheSecondAttractMovie) {
+  // Without the marker the first movie is chosen at random, then the two
+  // alternate as each one ends.
+  ResetStartUpScreens();
+  ASSERT_TRUE(IsFirstAttractMovieAllowed());
+  Run(170);
+  const std::string first = ShellMovie().request;
+  ASSERT_TRUE(first == "D:\\Video\\Attract1.vid" || first == "D:\\Video\\Attract2.vid") << first;
+  ShellMovie().done = true;
+  Run(171);
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  Run(170);
+  EXPECT_NE(ShellMovie().request, first);
+  Run(171);
+  Run(170);
+  EXPECT_EQ(ShellMovie().request, first);
+}
+
+class GermanEditionTest : public ScreenHandlerTestOn<TempDriveTest> {
+ protected:
+  void TearDown() override {
+    std::filesystem::remove(Host('D', "german.sku"));
+    SelectLanguage();
+    SetLanguage(kLanguageEnglish);
+    ScreenHandlerTestOn<TempDriveTest>::TearDown();
+  }
+};
+
+TEST_F(GermanEditionTest, EveryStartScreenFrameAsksForTheSecondAttractMovie) {
+  WriteHost('D', "german.sku", "");
+  SelectLanguage();
+  ASSERT_FALSE(IsFirstAttractMovieAllowed());
+  ResetStartUpScreens();
+  for (int frame = 0; frame < 3; ++frame) {
+    Run(170);
+    EXPECT_EQ(ShellMovie().request, "D:\\Video\\Attract2.vid") << frame;
+    // The attract movie's end moves the selector on; the next start-screen
+    // frame forces it back.
+    ShellMovie().done = true;
+    Run(171);
+  }
+}
+
+// Copies the package manager has queued, of files sized to either side of
+// the start-up thresholds (sparse files: they take no room on the disk).
+class CacheCopyThresholdTest : public ScreenHandlerTestOn<TempDriveTest> {
+ protected:
+  void TearDown() override {
+    CPackageManager::Get().Reset();
+    ScreenHandlerTestOn<TempDriveTest>::TearDown();
+  }
+  // Queues the copy of one file of `bytes` bytes; the package manager's
+  // bytes still to read are then these.
+  void QueueCopy(uint64_t bytes) {
+    CPackageManager::Get().Reset();
+    const std::string name = "Audio/copy" + std::to_string(bytes) + ".xwb";
+    WriteHost('D', name, "");
+    std::filesystem::resize_file(Host('D', name), bytes);
+    CPackageManager::Get().Open(("D:\\" + name.substr(0, 5) + "\\" + name.substr(6)).c_str());
+    ASSERT_EQ(PackageBytesStillToRead(), bytes);
+  }
+};
+
+TEST_F(CacheCopyThresholdTest, TheDeveloperLogoChoosesByTheCopiesStillToRead) {
+  const struct {
+    uint64_t bytes;
+    uint32_t choice;
+  } cases[] = {{6u << 20, 0}, {4u << 20, 1}, {5242880, 1}, {5242880 + 2048, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    QueueCopy(c.bytes);
+    ShellMovie().done = true;
+    Run(7);
+    EXPECT_EQ(flow_.result, kShellResultProceed);
+    EXPECT_EQ(flow_.choice, c.choice);
+  }
+  // While copies are open the logo cannot be skipped.
+  QueueCopy(4u << 20);
+  ShellMovie().done = false;
+  Run(7, {kMenuAction});
+  EXPECT_EQ(flow_.result, kShellResultNothing);
+}
+
+TEST_F(CacheCopyThresholdTest, TheMainMenuSendsThePlayerToTheCachingScreenOnceAboveTwentyFiveMegabytes) {
+  ListPage(7, 0);
+  QueueCopy(26214400);
+  Run(19, {kMenuAction});
+  EXPECT_EQ(flow_.choice, 0u);
+  QueueCopy(30u << 20);
+  Run(19, {kMenuAction});
+  EXPECT_EQ(flow_.result, kShellResultProceed);
+  EXPECT_EQ(flow_.choice, 6u);
+  // Once only, whatever is left to read.
+  Run(19, {kMenuAction});
+  EXPECT_EQ(flow_.choice, 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ struct ReplayUiState {
   int32_t Tick(int32_t ms);
 
   uint8_t saveRequested = 0;   // set by the front end while it asks for a save
+  uint8_t nameEntered = 0;     // set when the name keyboard was confirmed
   uint32_t selectedIndex = 0;  // the replay selected in the front end's list
   int32_t countdown = 0;       // milliseconds the saving notice still shows
 };

@@ -16,6 +16,7 @@ int32_t g_language = kLanguageEnglish;
 bool g_subtitlesDefault = false;
 bool g_goreAllowed = true;
 bool g_profanityDefault = true;
+bool g_firstAttractAllowed = true;
 
 // A marker counts as present when it opens on the disc.
 bool MarkerPresent(const char* path) {
@@ -44,6 +45,7 @@ void SelectLanguage() {
   g_subtitlesDefault = false;
   g_goreAllowed = true;
   g_profanityDefault = true;
+  g_firstAttractAllowed = true;
   const int32_t console = ConsoleLanguage();
   if (MarkerPresent("D:\\us.sku")) {
     g_language = kLanguageEnglish;
@@ -56,6 +58,7 @@ void SelectLanguage() {
     g_language = kLanguageGerman;
     g_profanityDefault = false;
     g_goreAllowed = false;
+    g_firstAttractAllowed = false;
     g_subtitlesDefault = true;
   } else {
     TakeConsoleLanguage(console);
@@ -71,6 +74,7 @@ const char* GetLanguageName(int32_t language) {
 
 bool GetSubtitlesDefault() { return g_subtitlesDefault; }
 bool IsGoreAllowed() { return g_goreAllowed; }
+bool IsFirstAttractMovieAllowed() { return g_firstAttractAllowed; }
 bool GetProfanityDefault() { return g_profanityDefault; }
 
 const char* GetExecutablePath() { return "D:\\default.exe"; }

@@ -35,6 +35,10 @@ const char* GetLanguageName(int32_t language);
 // false), gore allowed (starts true), profanity (starts true).
 bool GetSubtitlesDefault();
 bool IsGoreAllowed();
+// The edition flag that lets the start screen show the first attract
+// movie: clear on the German edition, whose start screen shows only the
+// second.
+bool IsFirstAttractMovieAllowed();
 bool GetProfanityDefault();
 
 // The title's executable path on the disc.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "app/profile/profile_signature.h"
 #include "app/profile/replay_ui_state.h"
 #include "app/profile/save_storage.h"
+#include "core/serial/bit_buffer.h"
 #include "core/text/fixed_text_ops.h"
 #include "platform/fs/temp_drive_fixture.h"
 #include "platform/signature/scoped_signature_service.h"
@@ -60,6 +64,24 @@ class TestProfileHost : public IProfileHost {
   int applied = 0;
 };
 
+// Flips one byte (at 40) of every settings file "Profile-Settings" below the
+// save root's host folder, as damage between two runs would; how many there
+// were.
+inline int DamageSettingsFiles(const std::filesystem::path& save_root) {
+  int damaged = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(save_root)) {
+    if (!entry.is_regular_file() || entry.path().filename() != kSettingsFileName) continue;
+    std::fstream io(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
+    io.seekg(40);
+    char byte = 0;
+    if (!io.get(byte)) continue;
+    io.seekp(40);
+    io.put(static_cast<char>(byte ^ 0x01));
+    ++damaged;
+  }
+  return damaged;
+}
+
 class ProfileTest : public TempDriveTest {
  protected:
   void SetUp() override {
@@ -80,6 +102,15 @@ class ProfileTest : public TempDriveTest {
     ASSERT_TRUE(manager_->PrepareNewProfile());
     FixedTextOps<char16_t>::Assign(GetProfileNameText(), kProfileNameTextCapacity, name);
     manager_->CreateProfile(false);
+  }
+  // Saves a one-bit replay of each name in the current profile.
+  void StoreReplays(std::initializer_list<std::u16string> names) {
+    WriteHost('Z', "TEMPREPLAY", std::string(1000, 'S'));
+    for (const std::u16string& name : names) {
+      CBitBuffer replay(64);
+      replay.WriteBits(1, 1);
+      ASSERT_TRUE(manager_->SaveReplay(&replay, name.c_str()));
+    }
   }
   // A container holding only a signed "Profile" file of `record`, as another
   // run would leave it.

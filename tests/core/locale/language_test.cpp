@@ -59,6 +59,8 @@ TEST_F(LanguageChoice, MarkersAndConsoleLanguage) {
     EXPECT_EQ(GetSubtitlesDefault(), c.subtitles) << label;
     EXPECT_EQ(IsGoreAllowed(), c.gore) << label;
     EXPECT_EQ(GetProfanityDefault(), c.profanity) << label;
+    // Only the German edition keeps the first attract movie off.
+    EXPECT_EQ(IsFirstAttractMovieAllowed(), c.gore) << label;
   }
 }
 
