@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/level/sample_level_log_test.h"
+#include "audio/positional_sound.h"
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
 #include "effects/particles/particle_effect.h"
@@ -49,7 +50,7 @@ TEST_F(SkySampleLevelTest, TheOutpostsSkyFileSetsItsFogLightAndFarPlane) {
   StartUp();
   EnterGame("outpost");
   for (int i = 0; i < 3; ++i) Frame();
-  EXPECT_TRUE(Logged("level.sky: 3 blocks, fog 0 (60.0 to 320.0, colour FF96A0AF), visibility 450.0, 0 strikes"))
+  EXPECT_TRUE(Logged("level.sky: 8 blocks, fog 0 (60.0 to 320.0, colour FF96A0AF), visibility 450.0, 3 strikes"))
       << LogText();
   CRenderer* renderer = GetRenderer();
   ASSERT_NE(renderer, nullptr);
@@ -71,6 +72,47 @@ TEST_F(SkySampleLevelTest, TheOutpostsSkyFileSetsItsFogLightAndFarPlane) {
   // The level wind went on as the five values and the strength.
   const float wind[6] = {1.570796f, 0.05f, 0.5f, 4.0f, 12.0f, 15.0f};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(CParticleEffectManager::Get().wind[i], wind[i]) << i;
+  Quit();
+}
+
+// The outpost's storm: the level render's frame update runs the lightning,
+// its first strike comes with the first frame, the ground strike lights the
+// level, and each thunder sounds the ambient bank's cue through the sound
+// core from where it struck, the first one its delay after the strike.
+TEST_F(SkySampleLevelTest, TheOutpostsStormStrikesAndItsThunderSounds) {
+  StartUp();
+  EnterGame("outpost");
+  CSky& sky = CSky::Get();
+  EXPECT_EQ(sky.lightning_enabled, 1);
+  EXPECT_EQ(sky.strike_interval, 8.0f);
+  ASSERT_EQ(sky.ground_strikes.size(), 1u);
+  ASSERT_EQ(sky.sky_flashes.size(), 2u);
+  const uint32_t thunder = CrcString(0, "ambient::thunder");
+  EXPECT_EQ(sky.ground_strikes[0].thunder, thunder);
+  const uint32_t strikes = sky.strikes, fired = sky.ground_strikes_fired, played = sky.thunders_played;
+  const uint32_t lights = CLevelRender::Get().dynamic_lights_added;
+  CSoundSource::ClearCuesPlayed();
+  Frame(33);
+  EXPECT_EQ(sky.strikes, strikes + 1);
+  EXPECT_EQ(sky.ground_strikes_fired, fired + 1);
+  EXPECT_EQ(CLevelRender::Get().dynamic_lights_added, lights + 1) << "the ground strike lights the level";
+  EXPECT_EQ(sky.thunders_played, played) << "the thunder waits for its delay";
+  for (int i = 0; i < 120; ++i) Frame(33);
+  EXPECT_GT(sky.thunders_played, played);
+  size_t heard = 0;
+  for (const CSoundSource::Cue& cue : CSoundSource::CuesPlayed()) {
+    if (cue.cue != thunder) continue;
+    ++heard;
+    if (heard == 1) {
+      // The ground strike's thunder first (0.6 s), from its point.
+      EXPECT_EQ(cue.position.x, 12.0f);
+      EXPECT_EQ(cue.position.z, 70.0f);
+    }
+  }
+  EXPECT_EQ(heard, sky.thunders_played - played);
+  EXPECT_GE(heard, 1u);
+  // Strikes come every 6 to 10 seconds: one more within the four seconds.
+  EXPECT_LE(sky.strikes, strikes + 1);
   Quit();
 }
 
@@ -147,6 +189,23 @@ TEST_F(SkySampleLevelTest, HeatParticlesAreDrawnInOnePassAFrame) {
   Quit();
 }
 
+// An include in the sky text that leaves the data root is refused and
+// reported naming the file; what came before it is kept.
+TEST_F(SkySampleLevelTest, AnIncludeLeavingTheDataRootIsRefused) {
+  StartUp();
+  CSky& sky = CSky::Get();
+  const std::string text =
+      "SkyInfo()\n{\n\tFogRange(11, 22);\n}\n#include \"levels/../../../../etc/hostname\"\n"
+      "SkyInfo() { FogType(2); }\n";
+  sky.ReadSkyText("level.sky", reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+  EXPECT_GT(sky.read_errors, 0u);
+  EXPECT_EQ(sky.first_read_error.rfind("level.sky: line 5: #include error", 0), 0u) << sky.first_read_error;
+  EXPECT_EQ(sky.settings.fog_start, 11.0f);
+  EXPECT_EQ(sky.settings.fog_type, 2) << "reading goes on after the refused include";
+  sky.ResetSettings();
+  Quit();
+}
+
 TEST_F(SkySampleLevelTest, EachLevelHasItsOwnFogAndItsResourcesGoWithIt) {
   StartUp();
   EnterGame("outpost");
@@ -160,7 +219,7 @@ TEST_F(SkySampleLevelTest, EachLevelHasItsOwnFogAndItsResourcesGoWithIt) {
   EXPECT_EQ(ParticleRendererCount(), 0) << "the renderer caches are swept with the level";
   EnterGame("range");
   Frame();
-  EXPECT_TRUE(Logged("level.sky: 1 blocks, fog 2")) << LogText();
+  EXPECT_TRUE(Logged("level.sky: 8 blocks, fog 2")) << LogText();
   EXPECT_EQ(CSky::Get().settings.fog_type, 2);
   EXPECT_EQ(GetRenderer()->StateValue(0x16), 2u);
   ASSERT_NE(GetRenderer()->MainCamera(), nullptr);

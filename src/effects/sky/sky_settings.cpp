@@ -115,6 +115,15 @@ void CSky::Release() {
   Reset();
 }
 
+void CSky::RestoreDefaults() {
+  settings = SkySettings{};
+  planet = PlanetSettings{};
+  flat = SkyFlatSettings{};
+  dome = DomeSettings{};
+  scatter = ScatterSettings{};
+  Reset();
+}
+
 void CSky::Reset() {
   for (SkyLight& light : lights) light = SkyLight{};
   lightning_enabled = 0;
