@@ -15,6 +15,7 @@
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_renderer.h"
+#include "effects/particles/particle_template_source.h"
 #include "effects/sky/sky.h"
 #include "platform/graphics/device_call.h"
 #include "render/geometry_buffer.h"
@@ -111,8 +112,13 @@ TEST_F(SkySampleLevelTest, TheOutpostsStormStrikesAndItsThunderSounds) {
   }
   EXPECT_EQ(heard, sky.thunders_played - played);
   EXPECT_GE(heard, 1u);
-  // Strikes come every 6 to 10 seconds: one more within the four seconds.
-  EXPECT_LE(sky.strikes, strikes + 1);
+  // Strikes come every 6 to 10 seconds: no more within the four seconds.
+  EXPECT_EQ(sky.strikes, strikes + 1);
+  // The console shows the storm as the sky file holds it.
+  ASSERT_TRUE(ExecuteConsoleCommand("Sky.Show"));
+  EXPECT_TRUE(Logged("RealtimeLight(230.000000, 230.000000, 255.000000, 12.000000, 0.000000, 70.000000, 30.000000, "
+                     "0.250000, \"ambient::thunder\", 0.600000);"))
+      << LogText();
   Quit();
 }
 
@@ -203,6 +209,39 @@ TEST_F(SkySampleLevelTest, AnIncludeLeavingTheDataRootIsRefused) {
   EXPECT_EQ(sky.settings.fog_start, 11.0f);
   EXPECT_EQ(sky.settings.fog_type, 2) << "reading goes on after the refused include";
   sky.ResetSettings();
+  Quit();
+}
+
+// A heat particle at or before the camera's near plane is left out of the
+// heat pass (its corners would divide by a depth near nothing); one beyond
+// it is written each frame.
+TEST_F(SkySampleLevelTest, AHeatParticleBeforeTheNearPlaneIsSkipped) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("Camera.Fixed -4 9 -16 45 -25"));
+  for (int i = 0; i < 30; ++i) Frame();
+  CompiledParticleTemplates compiled;
+  std::string error;
+  ASSERT_TRUE(CompileParticleTemplateImage(
+      "template heat_still\n count 1 0\n period 1000\n size 0.5 0\n colour 255 255 255 255 0 0 0 0\n heat\n"
+      " stage\n  mode 1\n  duration 1000 0\n  size 0.5 0\n",
+      "test", &compiled, &error))
+      << error;
+  ASSERT_TRUE(RegisterCompiledParticleTemplates(compiled, "test"));
+  const VornCamera* camera = GetRenderer()->MainCamera();
+  ASSERT_NE(camera, nullptr);
+  ASSERT_GT(camera->near_plane, 0.0f);
+  auto ahead = [&](float d) {
+    return Vector3{camera->world.m[12] + d * camera->world.m[0], camera->world.m[13] + d * camera->world.m[1],
+                   camera->world.m[14] + d * camera->world.m[2]};
+  };
+  CParticleEffectManager& manager = CParticleEffectManager::Get();
+  for (float d : {0.0f, 0.5f * camera->near_plane, camera->near_plane, 6.0f})
+    ASSERT_NE(manager.SpawnEffectAt(CrcString(0, "heat_still"), ahead(d)), nullptr);
+  Frame();
+  const int32_t written = HeatParticlesWritten();
+  for (int i = 0; i < 2; ++i) Frame();
+  EXPECT_EQ(HeatParticlesWritten() - written, 2) << "only the particle beyond the near plane, once a frame";
   Quit();
 }
 
