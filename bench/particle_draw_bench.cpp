@@ -33,10 +33,10 @@ bool Register() {
   CompiledParticleTemplates compiled;
   std::string error;
   if (!CompileParticleTemplateImage(
-          "template bench_sprites\n count 1024 0\n period 0.00001\n size 0.5 0.5\n speed 1 1\n"
+          "template bench_sprites\n count 1024 0\n period 0.00001\n duration 1000\n size 0.5 0.5\n speed 1 1\n"
           " direction -1 0 -1 2 1 2\n colour 255 200 80 255 0 0 0 0\n texture smoke_dxt5\n stage\n  mode 1\n"
           "  duration 1000 0\n  size 1 0\n"
-          "template bench_heat\n count 256 0\n period 0.00001\n size 0.5 0.5\n offset -2 0 -2 4 2 4\n"
+          "template bench_heat\n count 256 0\n period 0.00001\n duration 1000\n size 0.5 0.5\n offset -2 0 -2 4 2 4\n"
           " colour 255 255 255 255 0 0 0 0\n heat\n stage\n  mode 1\n  duration 1000 0\n  size 1 0\n",
           "bench", &compiled, &error))
     return false;

@@ -29,19 +29,19 @@ namespace {
 
 // One particle each, still, living for the whole test.
 constexpr const char* kTemplates =
-    "template test_normal\n count 1 0\n period 1000\n size 0.9 0\n angle 0.05 0\n colour 255 255 255 255 0 0 0 0\n"
+    "template test_normal\n count 1 0\n period 0.00001\n duration 1000\n size 0.9 0\n angle 0.05 0\n colour 255 255 255 255 0 0 0 0\n"
     " blend 0\n texture smoke_dxt5\n stage\n  mode 1\n  duration 1000 0\n  size 0.9 0\n"
-    "template test_additive\n count 1 0\n period 1000\n size 0.9 0\n colour 255 160 60 255 0 0 0 0\n"
+    "template test_additive\n count 1 0\n period 0.00001\n duration 1000\n size 0.9 0\n colour 255 160 60 255 0 0 0 0\n"
     " blend 1\n texture spark\n stage\n  mode 1\n  duration 1000 0\n  size 0.9 0\n"
-    "template test_plane_x\n count 1 0\n period 1000\n size 0.8 0\n angle 0.1 0\n colour 255 255 255 255 0 0 0 0\n"
+    "template test_plane_x\n count 1 0\n period 0.00001\n duration 1000\n size 0.8 0\n angle 0.1 0\n colour 255 255 255 255 0 0 0 0\n"
     " orientation 4\n texture glass_dxt3\n stage\n  mode 1\n  duration 1000 0\n  size 0.8 0\n"
-    "template test_plane_y\n count 1 0\n period 1000\n size 0.8 0\n angle 0.34 0\n colour 255 255 255 255 0 0 0 0\n"
+    "template test_plane_y\n count 1 0\n period 0.00001\n duration 1000\n size 0.8 0\n angle 0.34 0\n colour 255 255 255 255 0 0 0 0\n"
     " orientation 4\n texture glass_dxt3\n stage\n  mode 1\n  duration 1000 0\n  size 0.8 0\n"
-    "template test_plane_z\n count 1 0\n period 1000\n size 0.8 0\n angle 0.75 0\n colour 255 255 255 255 0 0 0 0\n"
+    "template test_plane_z\n count 1 0\n period 0.00001\n duration 1000\n size 0.8 0\n angle 0.75 0\n colour 255 255 255 255 0 0 0 0\n"
     " orientation 4\n texture glass_dxt3\n stage\n  mode 1\n  duration 1000 0\n  size 0.8 0\n"
-    "template test_model\n count 1 0\n period 1000\n size 1 0\n colour 255 255 255 255 0 0 0 0\n"
+    "template test_model\n count 1 0\n period 0.00001\n duration 1000\n size 1 0\n colour 255 255 255 255 0 0 0 0\n"
     " model crate_supply\n stage\n  mode 1\n  duration 1000 0\n  size 1 0\n"
-    "template test_heat\n count 1 0\n period 1000\n size 1.2 0\n colour 255 255 255 255 0 0 0 0\n heat\n"
+    "template test_heat\n count 1 0\n period 0.00001\n duration 1000\n size 1.2 0\n colour 255 255 255 255 0 0 0 0\n heat\n"
     " stage\n  mode 1\n  duration 1000 0\n  size 1.2 0\n";
 
 class ParticleGlGoldenTest : public SampleLevelLogTest {

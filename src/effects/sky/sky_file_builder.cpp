@@ -1,7 +1,10 @@
 #include "effects/sky/sky_file_builder.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "effects/sky/sky.h"
 
@@ -20,6 +23,37 @@ bool ReadClean(CSky& sky, const std::string& name, const std::string& text, std:
   return false;
 }
 
+// The two texts alike but for the last printed decimals of their numbers:
+// angles pass through radians and every value through six printed
+// decimals, so a file read back and written again may differ there and
+// nowhere else. False with the first differing line.
+bool SameSettingsText(const std::string& a, const std::string& b, size_t* line) {
+  const char* p = a.c_str();
+  const char* q = b.c_str();
+  *line = 1;
+  auto number_start = [](const char* c) {
+    return std::isdigit(static_cast<unsigned char>(*c)) != 0 ||
+           ((*c == '-' || *c == '.') && std::isdigit(static_cast<unsigned char>(c[1])) != 0);
+  };
+  while (*p != '\0' && *q != '\0') {
+    if (number_start(p) && number_start(q)) {
+      char* pe = nullptr;
+      char* qe = nullptr;
+      const double x = std::strtod(p, &pe);
+      const double y = std::strtod(q, &qe);
+      if (!(std::fabs(x - y) <= 1e-4 * std::max(1.0, std::fabs(x)))) return false;
+      p = pe;
+      q = qe;
+      continue;
+    }
+    if (*p != *q) return false;
+    *line += *p == '\n';
+    ++p;
+    ++q;
+  }
+  return *p == *q;
+}
+
 }  // namespace
 
 bool BuildLevelSkyFile(const std::string& source, const std::string& where, std::string* out, std::string* error) {
@@ -29,13 +63,11 @@ bool BuildLevelSkyFile(const std::string& source, const std::string& where, std:
     const std::string written = sky.WriteSkyFile() + kSkyFileFixedBlocks;
     if (ReadClean(sky, where + " (level.sky as written)", written, error)) {
       const std::string again = sky.WriteSkyFile() + kSkyFileFixedBlocks;
-      if (again == written) {
+      size_t line = 0;
+      if (SameSettingsText(written, again, &line)) {
         *out = written;
         built = true;
       } else {
-        size_t at = 0;
-        while (at < written.size() && at < again.size() && written[at] == again[at]) ++at;
-        const size_t line = 1 + static_cast<size_t>(std::count(written.begin(), written.begin() + at, '\n'));
         *error = where + ": level.sky does not read back as written (line " + std::to_string(line) + ")";
       }
     }
