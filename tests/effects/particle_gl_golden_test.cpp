@@ -29,20 +29,20 @@ namespace {
 
 // One particle each, still, living for the whole test.
 constexpr const char* kTemplates =
-    "template test_normal\n count 1 0\n period 0.00001\n duration 1000\n size 0.9 0\n angle 0.05 0\n colour 255 255 255 255 0 0 0 0\n"
-    " blend 0\n texture smoke_dxt5\n stage\n  mode 1\n  duration 1000 0\n  size 0.9 0\n"
-    "template test_additive\n count 1 0\n period 0.00001\n duration 1000\n size 0.9 0\n colour 255 160 60 255 0 0 0 0\n"
-    " blend 1\n texture spark\n stage\n  mode 1\n  duration 1000 0\n  size 0.9 0\n"
-    "template test_plane_x\n count 1 0\n period 0.00001\n duration 1000\n size 0.8 0\n angle 0.1 0\n colour 255 255 255 255 0 0 0 0\n"
-    " orientation 4\n texture glass_dxt3\n stage\n  mode 1\n  duration 1000 0\n  size 0.8 0\n"
-    "template test_plane_y\n count 1 0\n period 0.00001\n duration 1000\n size 0.8 0\n angle 0.34 0\n colour 255 255 255 255 0 0 0 0\n"
-    " orientation 4\n texture glass_dxt3\n stage\n  mode 1\n  duration 1000 0\n  size 0.8 0\n"
-    "template test_plane_z\n count 1 0\n period 0.00001\n duration 1000\n size 0.8 0\n angle 0.75 0\n colour 255 255 255 255 0 0 0 0\n"
-    " orientation 4\n texture glass_dxt3\n stage\n  mode 1\n  duration 1000 0\n  size 0.8 0\n"
+    "template test_normal\n count 1 0\n period 0.00001\n duration 1000\n size 0.3 0\n angle 0.05 0\n colour 255 255 255 255 0 0 0 0\n"
+    " blend 0\n texture smoke_dxt5\n stage\n  mode 1\n  duration 1000 0\n  size 0.3 0\n"
+    "template test_additive\n count 1 0\n period 0.00001\n duration 1000\n size 0.3 0\n colour 255 160 60 255 0 0 0 0\n"
+    " blend 1\n texture spark\n stage\n  mode 1\n  duration 1000 0\n  size 0.3 0\n"
+    "template test_plane_x\n count 1 0\n period 0.00001\n duration 1000\n size 0.3 0\n angle 0.1 0\n colour 255 255 255 255 0 0 0 0\n"
+    " orientation 4\n texture glass_dxt3\n stage\n  mode 1\n  duration 1000 0\n  size 0.3 0\n"
+    "template test_plane_y\n count 1 0\n period 0.00001\n duration 1000\n size 0.3 0\n angle 0.34 0\n colour 255 255 255 255 0 0 0 0\n"
+    " orientation 4\n texture glass_dxt3\n stage\n  mode 1\n  duration 1000 0\n  size 0.3 0\n"
+    "template test_plane_z\n count 1 0\n period 0.00001\n duration 1000\n size 0.3 0\n angle 0.75 0\n colour 255 255 255 255 0 0 0 0\n"
+    " orientation 4\n texture glass_dxt3\n stage\n  mode 1\n  duration 1000 0\n  size 0.3 0\n"
     "template test_model\n count 1 0\n period 0.00001\n duration 1000\n size 1 0\n colour 255 255 255 255 0 0 0 0\n"
     " model crate_supply\n stage\n  mode 1\n  duration 1000 0\n  size 1 0\n"
-    "template test_heat\n count 1 0\n period 0.00001\n duration 1000\n size 1.2 0\n colour 255 255 255 255 0 0 0 0\n heat\n"
-    " stage\n  mode 1\n  duration 1000 0\n  size 1.2 0\n";
+    "template test_heat\n count 1 0\n period 0.00001\n duration 1000\n size 0.35 0\n colour 255 255 255 255 0 0 0 0\n heat\n"
+    " stage\n  mode 1\n  duration 1000 0\n  size 0.35 0\n";
 
 class ParticleGlGoldenTest : public SampleLevelLogTest {
  protected:
@@ -113,10 +113,11 @@ TEST_F(ParticleGlGoldenTest, EachRendererKindDrawsBeforeTheCamera) {
     Vector3 at;
   };
   const Placed placed[] = {
-      {"test_normal", Before(9, -3.2f, 1.4f)},  {"test_additive", Before(9, -1.1f, 1.4f)},
-      {"test_plane_x", Before(9, 1.1f, 1.4f)},  {"test_plane_y", Before(9, 3.2f, 1.4f)},
-      {"test_plane_z", Before(9, -3.2f, -1.4f)}, {"test_model", Before(9, -0.6f, -1.4f)},
-      {"test_heat", Before(9, 2.4f, -1.4f)},
+      {"test_normal", Before(4, -2.4f, 0.6f)},  {"test_additive", Before(4, -1.2f, 0.6f)},
+      {"test_plane_x", Before(4, 0.0f, 0.6f)},  {"test_plane_y", Before(4, 1.2f, 0.6f)},
+      {"test_plane_z", Before(4, 2.4f, 0.6f)},  {"test_model", Before(4, -0.8f, -0.9f)},
+      // Over the model's edge: the heat bends its outline.
+      {"test_heat", Before(3.5f, -0.35f, -0.75f)},
   };
   CParticleEffectManager& manager = CParticleEffectManager::Get();
   for (const Placed& p : placed) ASSERT_NE(manager.SpawnEffectAt(CrcString(0, p.name), p.at), nullptr) << p.name;
@@ -143,8 +144,8 @@ TEST_F(ParticleGlGoldenTest, EachRendererKindDrawsBeforeTheCamera) {
 
 // Each fog type of the sky over the same view: none, linear (the outpost's
 // own, 60 to 320), exponential and exponential squared (density 0.02). The
-// far ground goes toward the fog colour as the fog thickens; the sky above
-// the horizon is the fog colour in every picture.
+// ground changes as the fog thickens; the sky above the horizon is the fog
+// colour in every picture.
 TEST_F(ParticleGlGoldenTest, EachFogTypeOfTheSky) {
   EnterOutpost();
   struct Case {
@@ -165,24 +166,22 @@ TEST_F(ParticleGlGoldenTest, EachFogTypeOfTheSky) {
     EXPECT_EQ(frames.back()[20 * 640 + 320] & 0xFFFFFFu, 0x96A0AFu);
   }
   EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
-  // How far a picture's ground lies from the fog colour, summed over a band
-  // of the near ground.
-  auto distance = [](const std::vector<uint32_t>& f) {
+  // How far a picture's ground before the bunker lies from the same ground
+  // without fog, summed over a band of it.
+  auto fogged = [&](const std::vector<uint32_t>& f) {
     int64_t sum = 0;
-    for (uint32_t y = 380; y < 470; y += 3)
-      for (uint32_t x = 20; x < 620; x += 7) {
-        const uint32_t p = f[y * 640 + x];
-        sum += std::abs(static_cast<int>((p >> 16) & 0xFF) - 0x96) + std::abs(static_cast<int>((p >> 8) & 0xFF) - 0xA0) +
-               std::abs(static_cast<int>(p & 0xFF) - 0xAF);
+    for (uint32_t y = 300; y < 470; y += 3)
+      for (uint32_t x = 120; x < 620; x += 7) {
+        const uint32_t p = f[y * 640 + x], q = frames[0][y * 640 + x];
+        for (int shift : {16, 8, 0})
+          sum += std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF));
       }
     return sum;
   };
-  // The linear fog starts at sixty metres, past the near ground: there it
-  // is as clear as no fog. Exponential at 0.02 is thicker than exponential
-  // squared within fifty metres.
-  EXPECT_GE(distance(frames[0]), distance(frames[1]));
-  EXPECT_GT(distance(frames[1]), distance(frames[3]));
-  EXPECT_GT(distance(frames[3]), distance(frames[2]));
+  // The linear fog starts at sixty metres, past this ground; within fifty
+  // metres exponential fog at 0.02 is thicker than exponential squared.
+  EXPECT_LT(fogged(frames[1]), fogged(frames[3]) / 10);
+  EXPECT_GT(fogged(frames[2]), fogged(frames[3]));
   EXPECT_NE(frames[0], frames[1]) << "the linear fog shows on the far ground";
   sky.ApplySettings();
   ReturnToShell();

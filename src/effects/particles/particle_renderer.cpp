@@ -18,6 +18,7 @@
 #include "render/scene_node.h"
 #include "render/shader_manager.h"
 #include "render/shader_program_ids.h"
+#include "render/state_cache.h"
 #include "render/state_tables.h"
 
 namespace {
@@ -81,7 +82,10 @@ CMaterial* MakeMaterial(CRenderer& renderer, const char* name, uint32_t flags, C
   CMaterial* material = renderer.CreateMaterial(desc);
   if (material == nullptr) return nullptr;
   const StatePair* stages[kStateStages] = {material_stage::kWrap, nullptr, nullptr, nullptr};
-  const StateBlock* block = renderer.FindStateBlock(0, states, stages);
+  // The block's own cull, depth-write, blend and fog states count: without
+  // the flag the cache would drop them for the renderer's defaults (culled,
+  // depth-written, opaque sprites).
+  const StateBlock* block = renderer.FindStateBlock(block_flag::kOwnStates, states, stages);
   for (const StateBlock*& b : material->stateBlocks) b = block;
   if (auto* device = dynamic_cast<DeviceMaterial*>(material)) {
     CShader* shader = ParticleShader(pixelProgram);
