@@ -148,6 +148,12 @@ TEST_F(ParticleGlGoldenTest, EachRendererKindDrawsBeforeTheCamera) {
 // colour in every picture.
 TEST_F(ParticleGlGoldenTest, EachFogTypeOfTheSky) {
   EnterOutpost();
+  // The level's own effects (the camp fire) go with its templates: the
+  // pictures show the fog alone.
+  CompiledParticleTemplates compiled;
+  std::string error;
+  ASSERT_TRUE(CompileParticleTemplateImage(kTemplates, "test", &compiled, &error)) << error;
+  ASSERT_TRUE(RegisterCompiledParticleTemplates(compiled, "test"));
   struct Case {
     int32_t type;
     const char* golden;
