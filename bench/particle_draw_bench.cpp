@@ -65,7 +65,8 @@ void BM_FillOneBatchOf1024Sprites(benchmark::State& state) {
     return;
   }
   effect->AddRef();
-  manager.Update(kStep);
+  for (int i = 0; i < 3; ++i) manager.Update(kStep);
+  effect->BuildBatches();
   if (effect->SpriteEmitters().empty() || effect->Batches().empty()) {
     state.SkipWithError("no sprite batch");
     effect->Release();
@@ -73,14 +74,23 @@ void BM_FillOneBatchOf1024Sprites(benchmark::State& state) {
   }
   const CParticleEmitter& emitter = *effect->SpriteEmitters()[0];
   CParticleRenderer& renderer = *effect->Batches()[0].renderer;
-  CRenderPrimitive primitive;
+  auto* primitive = new CRenderPrimitive;
   const Matrix44 camera = GetRenderer()->MainCamera()->world;
+  CRenderer* frames = GetRenderer();
   int64_t written = 0;
   for (auto _ : state) {
-    if (!renderer.Lock(primitive, emitter.Count())) break;
-    written += renderer.Fill(emitter, effect->world, camera);
-    renderer.Unlock(primitive);
+    if (renderer.Lock(*primitive, emitter.Count())) {
+      written += renderer.Fill(emitter, effect->world, camera);
+      renderer.Unlock(*primitive);
+    }
+    // A new frame gives the dynamic vertex space back (not timed).
+    state.PauseTiming();
+    frames->EndFrame();
+    frames->Flush();
+    frames->BeginFrame();
+    state.ResumeTiming();
   }
+  primitive->Release();
   state.counters["sprites"] = static_cast<double>(emitter.Count());
   state.counters["written_per_fill"] =
       state.iterations() > 0 ? static_cast<double>(written) / static_cast<double>(state.iterations()) : 0.0;
@@ -102,10 +112,22 @@ void BM_HeatPassOf256Particles(benchmark::State& state) {
     return;
   }
   effect->AddRef();
-  manager.Update(kStep);
+  for (int i = 0; i < 3; ++i) manager.Update(kStep);
   const int32_t passes = HeatPassesDrawn();
-  for (auto _ : state) manager.DrawHeatParticles(GetRenderer()->MainCamera());
-  state.counters["heat_particles"] = static_cast<double>(manager.heatParticlesDrawn);
+  CRenderer* frames = GetRenderer();
+  int64_t drawn = 0;
+  for (auto _ : state) {
+    manager.DrawHeatParticles(frames->MainCamera());
+    drawn += manager.heatParticlesDrawn;
+    // A new frame gives the dynamic vertex space back (not timed).
+    state.PauseTiming();
+    frames->EndFrame();
+    frames->Flush();
+    frames->BeginFrame();
+    state.ResumeTiming();
+  }
+  state.counters["heat_per_pass"] =
+      state.iterations() > 0 ? static_cast<double>(drawn) / static_cast<double>(state.iterations()) : 0.0;
   state.counters["passes"] = static_cast<double>(HeatPassesDrawn() - passes);
   effect->Release();
 }
