@@ -44,9 +44,9 @@ constexpr const char* kTemplates =
     "template test_heat\n count 1 0\n period 0.00001\n duration 1000\n size 0.35 0\n colour 255 255 255 255 0 0 0 0\n heat\n"
     " stage\n  mode 1\n  duration 1000 0\n  size 0.35 0\n";
 
-class ParticleGlGoldenTest : public SampleLevelLogTest {
+class GlGoldenParticlesTest : public SampleLevelLogTest {
  protected:
-  ParticleGlGoldenTest() : SampleLevelLogTest(LogLevel::Info) {}
+  GlGoldenParticlesTest() : SampleLevelLogTest(LogLevel::Info) {}
   void SetUp() override {
     gl_ = platform::MakeSoftwareGlDevice();
     REQUIRE_GL_DEVICE(gl_);
@@ -100,7 +100,7 @@ class ParticleGlGoldenTest : public SampleLevelLogTest {
   Matrix44 camera_{};
 };
 
-TEST_F(ParticleGlGoldenTest, EachRendererKindDrawsBeforeTheCamera) {
+TEST_F(GlGoldenParticlesTest, EachRendererKindDrawsBeforeTheCamera) {
   EnterOutpost();
   CompiledParticleTemplates compiled;
   std::string error;
@@ -146,7 +146,7 @@ TEST_F(ParticleGlGoldenTest, EachRendererKindDrawsBeforeTheCamera) {
 // own, 60 to 320), exponential and exponential squared (density 0.02). The
 // ground changes as the fog thickens; the sky above the horizon is the fog
 // colour in every picture.
-TEST_F(ParticleGlGoldenTest, EachFogTypeOfTheSky) {
+TEST_F(GlGoldenParticlesTest, EachFogTypeOfTheSky) {
   EnterOutpost();
   // The level's own effects (the camp fire) go with its templates: the
   // pictures show the fog alone.

@@ -17,15 +17,7 @@ class SkyFileTest : public ::testing::Test {
   void SetUp() override { Restore(); }
   void TearDown() override { Restore(); }
   // Every store back to how the program builds it.
-  static void Restore() {
-    CSky& sky = Sky();
-    sky.settings = SkySettings{};
-    sky.planet = PlanetSettings{};
-    sky.flat = SkyFlatSettings{};
-    sky.dome = DomeSettings{};
-    sky.scatter = ScatterSettings{};
-    sky.Reset();
-  }
+  static void Restore() { Sky().RestoreDefaults(); }
   static CSky& Sky() { return CSky::Get(); }
   static bool Read(const std::string& text) {
     return Sky().ReadSkyText("level.sky", reinterpret_cast<const uint8_t*>(text.data()),
