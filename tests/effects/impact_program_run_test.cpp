@@ -1,8 +1,8 @@
 // Impacts in the game program's own run: "outpost" launched with a pad, a
 // burst from the console at the bunker's stone wall; the verbose log names
-// each impact (surface, effect, cue, ring and id), the hit cue plays through
-// the sound core to the recording audio engine, and "Effects.Decals" lists
-// the hole ring in use.
+// each impact (surface, effect, cue, ring and id), the hit cue and the
+// whizz of rounds passing the camera play through the sound core to the
+// recording audio engine, and "Effects.Decals" lists the hole ring in use.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,7 +18,7 @@
 
 namespace {
 
-TEST(ImpactProgramRunTest, ABurstAtTheWallIsLoggedHeardAndHoled) {
+TEST(ImpactProgramRunTest, BurstsAtTheWallAreLoggedHeardAndHoled) {
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / ("impact_run_" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(home);
@@ -27,8 +27,11 @@ TEST(ImpactProgramRunTest, ABurstAtTheWallIsLoggedHeardAndHoled) {
   setup.frames = 90;
   setup.launch_command = "outpost";
   setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
-  // The bunker's west wall (stone) at x = 10, north of the ramp.
-  setup.consoles = {"40:Weapon.Fire M4 0 1.5 3 12 1.5 3", "80:Effects.Decals"};
+  // Two bursts at the bunker's west wall (stone) at x = 10, north of the
+  // ramp, passing two metres before the camera: each round whizzes by it
+  // one time in three.
+  setup.consoles = {"Camera.Fixed 6 1.5 5 0 0", "40:Weapon.Fire M4 0 1.5 3 12 1.5 3",
+                    "55:Weapon.Fire M4 0 1.5 3 12 1.5 3", "80:Effects.Decals"};
   setup.arguments = "--audio record --audio-log audio.log";
   const ProgramRun run = RunGame("impact_run", setup);
   EXPECT_TRUE(run.exited_cleanly) << run.log;
@@ -38,6 +41,9 @@ TEST(ImpactProgramRunTest, ABurstAtTheWallIsLoggedHeardAndHoled) {
   char hit[32];
   std::snprintf(hit, sizeof hit, "cue %08X played", CrcString(0, "weapons::wpn_bullet_hits_tile"));
   EXPECT_NE(run.log.find(hit), std::string::npos) << "the hit cue sounds";
+  char whizz[32];
+  std::snprintf(whizz, sizeof whizz, "cue %08X played", CrcString(0, "weapons::wpn_bullet_whiz"));
+  EXPECT_NE(run.log.find(whizz), std::string::npos) << "a round whizzes past the camera";
   EXPECT_NE(run.log.find("ring 3: "), std::string::npos) << "Effects.Decals lists the hole ring";
   std::ifstream in(home / "audio.log", std::ios::binary);
   const std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
