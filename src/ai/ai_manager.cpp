@@ -13,6 +13,7 @@
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
 #include "ai/nav/nav_world.h"
+#include "audio/audio_services.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/console.h"
@@ -122,6 +123,8 @@ void CAIManager::Update(float step_seconds) {
   soldier_units_.resize(static_cast<size_t>(GetSoldierUnits(soldier_units_.data(), kUnitArraySize)));
   vehicle_units_.resize(kUnitArraySize);
   vehicle_units_.resize(static_cast<size_t>(GetVehicleUnits(vehicle_units_.data(), kUnitArraySize)));
+  // The voice-over: radio lines, event decay and waiting lines.
+  CVOManager::Get().Update(step_seconds);
 }
 
 void CAIManager::SetScanningEnabled(bool on) { g_scanning_enabled = on; }
@@ -173,6 +176,9 @@ void CAIManager::TeardownLevel() {
   unassigned_.Clear();
   soldier_units_.clear();
   vehicle_units_.clear();
+  // The level's voice-over tables go with it.
+  CVOManager::Get().Reset();
+  CVOReportManager::Get();
 }
 
 uint32_t CAIManager::ComputeChecksum() const {
@@ -236,6 +242,11 @@ CAIActor* CAIManager::FindActorByName(uint32_t name_hash) const {
     if (actor != nullptr && actor->name_hash == name_hash) return actor;
   }
   return FindTeamByName(name_hash);
+}
+
+CAISoldier* CAIManager::FindSpeakerByName(uint32_t name_hash) const {
+  CAIActor* actor = FindActorByName(name_hash);
+  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
 }
 
 int CAIManager::GetSoldierUnits(CGameObject** units, int maximum) const {

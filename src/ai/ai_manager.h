@@ -67,6 +67,9 @@ class CAIManager {
   CAISquad* FindSquadByName(uint32_t name_hash) const;
   CAITeam* FindTeamByName(uint32_t name_hash) const;
   CAIActor* FindActorByName(uint32_t name_hash) const;
+  // The AI soldier of the actor of that name (the voice-over tables' named
+  // speakers), or null when there is none or it is not a soldier.
+  CAISoldier* FindSpeakerByName(uint32_t name_hash) const;
   // Every unit whose actor is a soldier: the unassigned units, then each
   // squad's teams' members; at most `maximum`.
   int GetSoldierUnits(CGameObject** units, int maximum) const;

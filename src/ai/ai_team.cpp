@@ -161,6 +161,19 @@ CAISoldier* CAITeam::FindMemberBySlot(int32_t slot, bool include_buddy_teams) {
   return found != nullptr ? found : buddy_teams[1]->FindMemberBySlot(slot, false);
 }
 
+CAISoldier* CAITeam::FindMemberByEffectiveSlot(int32_t slot, bool include_buddy_teams) {
+  CAISoldier* found = nullptr;
+  ForEachMemberSoldier([&](CAIActor* member) {
+    auto* soldier = static_cast<CAISoldier*>(member);
+    if (found == nullptr && soldier->GetTeamSlot() == slot) found = soldier;
+  });
+  if (found != nullptr || !include_buddy_teams || GetFireTeam() != this || buddy_teams[0] == nullptr ||
+      buddy_teams[1] == nullptr)
+    return found;
+  found = buddy_teams[0]->FindMemberByEffectiveSlot(slot, false);
+  return found != nullptr ? found : buddy_teams[1]->FindMemberByEffectiveSlot(slot, false);
+}
+
 CAISoldier* CAITeam::FindMemberByOrderWord(uint16_t order) const {
   CAISoldier* found = nullptr;
   ForEachMemberSoldier([&](CAIActor* member) {

@@ -108,6 +108,8 @@ class CAITeam : public CAIActor {
   // The first member soldier in the slot; with buddy teams also theirs (a
   // fire team with both).
   CAISoldier* FindMemberBySlot(int32_t slot, bool include_buddy_teams);
+  // The same by each member's effective slot (CAISoldier::GetTeamSlot).
+  CAISoldier* FindMemberByEffectiveSlot(int32_t slot, bool include_buddy_teams);
   CAISoldier* FindMemberByOrderWord(uint16_t order) const;
   CAISoldier* GetLeaderSoldier() const;
   // The highest slot from `slot` down to 1 that a member holds; 0 for none.

@@ -14,6 +14,7 @@
 #include "audio/positional_sound.h"
 #include "audio/sound_handle.h"
 #include "audio/sound_system.h"
+#include "audio/vo_manager.h"
 #include "characters/character_speech.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
@@ -362,7 +363,9 @@ bool CAIVoice::PlayLine(const CAIVoiceLine& line) {
   const bool radio = (line.flags & CAIVoiceLine::kRadio) != 0 && UsesRadio() &&
                      DistanceSquared(owner_->GetPosition(), sound->ListenerPosition()) > kRadioDistance * kRadioDistance;
   const Vector3 at = owner_->GetEyePosition();
-  CSoundSource* source = CSoundSource::Take(CSoundSource::kKindPoint, at);
+  // A radio line plays on the voice-over manager's radio source.
+  CSoundSource* source = radio ? CVOManager::Get().GetRadioSource() : CSoundSource::Take(CSoundSource::kKindPoint, at);
+  if (radio && source != nullptr) source->AddRef();
   CSoundHandle* plain = PrepareSoundCue(sound, plain_cue, source);
   CSoundHandle* other = native_cue != plain_cue ? PrepareSoundCue(sound, native_cue, source) : nullptr;
   if (source != nullptr) source->Release();
@@ -387,9 +390,7 @@ bool CAIVoice::PlayLine(const CAIVoiceLine& line) {
       last_cue = chosen == plain ? plain_cue : native_cue;
       std::snprintf(last_cue_name, sizeof last_cue_name, "%s%s%s", prefix, name, native != 0 ? ".native" : "");
       if (radio) {
-        // The voice-over manager's radio queue comes with its playback.
-        NoteStandIn("CVOManager radio queue");
-        chosen->Play();
+        CVOManager::Get().AddRadioPlayback(source, chosen);
         duration += 0.5f;
         StartFaceAnimation(owner_->GetUnit(), line_hash, -0.5f);
       } else {

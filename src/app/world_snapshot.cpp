@@ -88,7 +88,7 @@ bool IsWorldSnapshotLoading() { return g_snapshot_loading; }
 bool SerializeWorldState(CBitStream& stream, int pass) {
   // A roster share that runs short or counts too much refuses the snapshot.
   if (!CPlayerManager::Get().SerializeRoster(stream, pass)) return false;
-  CScoreKeeper::Get().Serialize(stream, pass);
+  if (!CScoreKeeper::Get().Serialize(stream, pass)) return false;
   CGameStatus::Get().Serialize(stream, pass);
   // A refused share leaves the stream where no later share can be read.
   if (!CScriptManager::Get().Serialize(stream, pass)) return false;

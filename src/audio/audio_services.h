@@ -6,41 +6,9 @@
 
 #include "audio/interactive_music.h"
 #include "audio/level_sound_map.h"
-#include "core/messages/message_handler.h"
+#include "audio/vo_manager.h"
 
 class CBitStream;
-
-class CVOManager {
- public:
-  static CVOManager& Get();
-  // Level start: the voice-over table of the level ("VOAI.csv").
-  void Load();
-  uint8_t loaded = 0;
-
-  // The receiver id of the voice-over events (audio/voice_over_events.h).
-  uint32_t GetListenerId() const { return listener_id_; }
-  uint32_t MessageReceiverId() const { return listener_id_; }
-  // A voice-over message arrived. Until the lines are played the manager
-  // keeps count of the events and the last one.
-  int OnVOMessage(CMessage& message);
-  // The priority of an event's line.
-  static constexpr float kEventLinePriority = 5.0f;
-  uint32_t events_heard = 0;
-  uint32_t last_event = 0;
-  uint32_t last_speaker = 0;
-  // Advances the timers of the voice-over lines of one event (for the unit,
-  // or every unit for null). Until the lines are played it counts the
-  // updates and keeps the last event.
-  void UpdateVOLineTimers(const class CCore* unit, uint32_t event_hash);
-  uint32_t line_timer_updates = 0;
-  uint32_t last_line_timer_event = 0;
-
- private:
-  CVOManager();
-  uint32_t listener_id_ = 0;
-  CMessageListener listener_;
-  TMessageHandler<CVOManager> event_handler_;
-};
 
 class CVOReportManager {
  public:

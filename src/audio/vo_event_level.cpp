@@ -1,10 +1,12 @@
 #include "audio/interactive_music.h"
+#include "audio/vo_manager.h"
 
-#include "core/debug/stand_in.h"
-
-// The voice-over event tables come with their loader: until then no event is
-// found, so the music plays without steering its layers.
-bool FindVOEventLevel(uint32_t, VOEventLevel*) {
-  NoteStandIn("CVOManager::FindEvent");
-  return false;
+bool FindVOEventLevel(uint32_t event_hash, VOEventLevel* out) {
+  const CVOEvent* event = CVOManager::Get().FindEvent(event_hash);
+  if (event == nullptr) return false;
+  if (out != nullptr) {
+    out->accumulator = event->accumulator;
+    out->threshold = event->threshold;
+  }
+  return true;
 }

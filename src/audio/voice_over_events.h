@@ -27,6 +27,11 @@ struct VOEventPayload {
   uint32_t object = 0;   // a second unit, 0 for none
   uint8_t flags = 0;     // bit 0 radio, bit 1 flush
 };
+inline constexpr uint8_t kVOPayloadRadio = 0x1;
+inline constexpr uint8_t kVOPayloadFlush = 0x2;
+// Position (0, 0, 0), no actor, subject or object, radio and flush cleared;
+// the bonuses and the event hash stay.
+void InitVOEventPayload(VOEventPayload& payload);
 struct VOEventMessage : CMessage {
   VOEventPayload payload;
 };
@@ -37,3 +42,7 @@ const CMessageType& VOEventType();
 // voice-over manager's listener); false when the dispatcher does not run or
 // cannot take it.
 bool PostVOMessage(uint32_t receiver, uint32_t sender, const VOEventPayload& payload);
+// Delivers the same message at once and copies the payload the receiver
+// leaves back into `payload`; the dispatcher's answer (kMessageNoReceiver
+// when nobody takes it, 0 when the dispatcher does not run).
+int SendVOMessage(uint32_t receiver, uint32_t sender, VOEventPayload& payload);

@@ -2,6 +2,10 @@
 
 #include "app/class_table.h"
 #include "characters/animation/anim_set_list.h"
+#include "characters/bone_handles.h"
+#include "core/debug/call_trace.h"
+#include "core/debug/log.h"
+#include "render/level_render.h"
 
 namespace {
 int g_civilian_index = -1;
@@ -10,6 +14,33 @@ const CClassRegistrar g_civilian_registrar("CCivilian", &CCivilian::Create, g_ci
 
 CSerializable* CCivilian::Create() { return CreateClassTableObject<CCivilian>(); }
 int CCivilian::ClassIndex() { return g_civilian_index; }
+
+bool CCivilian::InitSkeleton(uint32_t modelHash, uint32_t headModelHash, bool isFemale) {
+  TraceCall("CCivilian::InitSkeleton");
+  const uint32_t name = NameHash();
+  InitBody(CrcStringConst("civilian"), modelHash, CrcStringConst("civilian"), "", "");
+  // The unit keeps its own name (the body's set-up names it after its node).
+  if (name != 0) SetNameHash(name);
+  female = isFemale;
+  if (GetAnimSet() == nullptr) {
+    LOG_INFO("anim", "civilian 0x%08X: model 0x%08X or the set \"civilian\" is not loaded", NameHash(), modelHash);
+    return false;
+  }
+  // The standing idle, built in place: no blend, turn scale and weight 0.
+  ClearAnimationQueue();
+  QueueAnimation(anim_kind::kIdle, 0, 0.0f, 0.0f, FindClip(kCivilianStandingIdle), 0.0f, 0.0f, 0.0f, ClipHandle{});
+  CreateMover();
+  for (int i = 0; i < kBoneNodeCount; ++i) bone_node_slots_[i] = FindInSubtree(kCivilianBoneHandles[i]);
+  SetHead(headModelHash);
+  CLevelRender& level = CLevelRender::Get();
+  if (level.initialised != 0)
+    level.AddObject(this, LevelRenderEntry::kGroupTest | LevelRenderEntry::kSingleNode | LevelRenderEntry::kCharacter |
+                              LevelRenderEntry::kNoRunHold);
+  FindHeadNodes();
+  LOG_INFO("anim", "civilian 0x%08X set up: set civilian, idle %s, head %s", NameHash(),
+           QueueHead() != nullptr ? "queued" : "missing", Head() != nullptr ? "yes" : "no");
+  return true;
+}
 
 ClipHandle CCivilian::FindClip(uint32_t clipHash) {
   const AnimSet* set = GetAnimSet() != nullptr ? GetAnimSet() : FindAnimSet(CrcStringConst("civilian"));

@@ -18,9 +18,21 @@ class CCivilian : public CHuman {
   bool IsType(uint32_t typeHash) const override { return typeHash == kTypeCCivilian || CHuman::IsType(typeHash); }
   uint32_t GetType() const override { return kTypeCCivilian; }
 
+  // The set-up from the unit's spawn record: the body of model `modelHash`
+  // on the "civilian" set, the standing idle queued, the mover, the bone
+  // handles, the head of `headModelHash`, the level render's entry. False
+  // (a character without bones) when the model or the set is not loaded.
+  bool InitSkeleton(uint32_t modelHash, uint32_t headModelHash, bool isFemale);
+
   ClipHandle FindClip(uint32_t clipHash) override;
   CHuman* AsCivilianHuman() override { return this; }
   const char* GetSoundPrefix() const override { return "Animation::anm_civ"; }
   // Plays the queue, poses the bones and steps the body's detail.
   void Update(float dt) override;
+
+  // The spawn record's female flag (the female travel cycles).
+  bool female = false;
 };
+
+// The clip hash of the civilian's standing idle (pose 0).
+inline constexpr uint32_t kCivilianStandingIdle = CrcStringConst("civ_std_idle0");

@@ -2,6 +2,7 @@
 
 #include "app/class_table.h"
 #include "characters/animation/anim_set_list.h"
+#include "characters/bone_handles.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
@@ -36,17 +37,7 @@ bool CSoldier::InitSkeleton(uint32_t modelHash, uint32_t headModelHash, uint32_t
   TraceCall("CSoldier::InitSkeleton");
   InitBody(kSoldierSetHash, modelHash, CrcStringConst("soldier"), "", "");
   if (GetAnimSet() == nullptr) return false;
-  static constexpr uint32_t kSlotNames[kBoneNodeCount] = {CrcStringConst("sld1_ct_cog"),
-                                                          CrcStringConst("sld1_ct_ground"),
-                                                          CrcStringConst("sld1_ct_cervA"),
-                                                          CrcStringConst("sld1_ct_rt_wrist_eff"),
-                                                          CrcStringConst("sld1_ct_lf_wrist_eff"),
-                                                          CrcStringConst("sld1_ct_cervB"),
-                                                          CrcStringConst("sld1_ct_rt_toes_eff_root"),
-                                                          CrcStringConst("sld1_ct_lf_toes_eff_root"),
-                                                          CrcStringConst("sld1_ct_rt_wrist_eff"),
-                                                          CrcStringConst("sld1_ct_lf_wrist_eff")};
-  for (int i = 0; i < kBoneNodeCount; ++i) bone_node_slots_[i] = FindInSubtree(kSlotNames[i]);
+  for (int i = 0; i < kBoneNodeCount; ++i) bone_node_slots_[i] = FindInSubtree(kSoldierBoneHandles[i]);
   // The first soldier of a level builds the shared pose graph from its set.
   if (!SoldierResourcesFlag()) InitAnimationTables(GetAnimSet());
   SetHead(headModelHash);

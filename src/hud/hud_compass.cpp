@@ -17,6 +17,9 @@
 #include "render/renderer.h"
 #include "render/render_surface.h"
 #include "render/vorn_camera.h"
+#include "ai/ai_soldier.h"
+#include "ai/core_registry.h"
+#include "rules/rules_services.h"
 #include "rules/side_relations.h"
 #include "world/core.h"
 #include "world/objectives.h"
@@ -27,6 +30,8 @@ constexpr float kAheadThreshold = 0.98f;
 constexpr float kSideMargin = 64.0f;
 constexpr float kVerticalMargin = 40.0f;
 constexpr float kIconSize = 0.035f;
+// The texts' effect colour (the font needs one; plain texts do not show it).
+constexpr uint32_t kTextEffect = 0xFF000000u;
 constexpr const char* kIconNames[4] = {"Compass_Objective", "Compass_ObjectiveSecondary",
                                        "Compass_ObjectiveSecondary", "Compass_Casevac"};
 constexpr const char16_t* kLabels[8] = {u"S", u"SE", u"E", u"NE", u"N", u"NW", u"W", u"SW"};
@@ -177,7 +182,7 @@ void CHUDCompass::DrawStrip(float screen_width) {
     if (const char16_t* label = TickLabel(k); label != nullptr && font != nullptr) {
       const int32_t width = CFont::GetTextWidth(label, font, true, -1);
       const uint32_t colour = WithAlpha(top_colour, fade);
-      CFont::DrawText(font, label, x - static_cast<float>(width) * 0.5f, y + length, &colour, 0, nullptr, -1);
+      CFont::DrawText(font, label, x - static_cast<float>(width) * 0.5f, y + length, &colour, 0, &kTextEffect, -1);
       ++labels_drawn;
     }
   }
@@ -188,7 +193,7 @@ void CHUDCompass::DrawEdgeLists(float screen_width, float screen_height) {
   float sx = 1.0f, sy = 1.0f;
   GetScreenScale(&sx, &sy);
   (void)screen_height;
-  const float blink = std::cos(6.28f * static_cast<float>(CClock::GetGameClock().GetTotal() % 1000) * 0.001f) + 0.5f;
+  const float blink = BlinkAlpha();
   for (int side = 0; side < 2; ++side) {
     const float ax = side == 0 ? 60.0f * sx : screen_width - 60.0f * sx - kIconSize * screen_width;
     const float ay = 84.0f * sy;
@@ -209,9 +214,51 @@ void CHUDCompass::DrawEdgeLists(float screen_width, float screen_height) {
   }
 }
 
+void CHUDCompass::PlaceOrEdge(int32_t kind, const Vector3& forward, const Vector3& to, float alpha, uint32_t colour) {
+  float x = 0.0f, y = 0.0f;
+  if (PlaceOnStrip(forward, to, &x, &y)) {
+    ShowIcon(kind, x, y, alpha, 2, &colour);
+    return;
+  }
+  float a = 0.0f;
+  if (RelativeBearing(forward, to, &a)) AddToEdge(a > 0.0f ? 1 : 0, kind);
+}
+
+float CHUDCompass::BlinkAlpha() {
+  return std::cos(6.28f * static_cast<float>(CClock::GetGameClock().GetTotal() % 1000) * 0.001f) + 0.5f;
+}
+
+void CHUDCompass::DrawEvacuationMarkers(const CCore& unit, const Vector3& forward, const Vector3& eye) {
+  // The player's soldiers are those of the controlled unit's faction (the
+  // local player's faction record may name the lobby's faction instead).
+  const uint32_t faction = unit.GetFaction();
+  bool carried = false;
+  for (int32_t i = 0; i < CCoreRegistry::Count(); ++i) {
+    const CCore* core = CCoreRegistry::At(i);
+    if (core == nullptr || core->GetFaction() != faction) continue;
+    const CAIActor* actor = core->GetAISoldier();
+    const auto* soldier = actor != nullptr ? static_cast<const CAISoldier*>(actor) : nullptr;
+    if (soldier == nullptr) continue;
+    const int32_t health = soldier->CharacterHealthState();
+    if (health == kHealthCarried) carried = true;
+    // Wounded or down, and not yet carried away: waiting for evacuation.
+    if (health != kHealthWounded && health != kHealthDown) continue;
+    const Vector3 at = core->GetPosition();
+    const Vector3 to{at.x - eye.x, 0.0f, at.z - eye.z};
+    if (std::fabs(to.x) < 0.0001f && std::fabs(to.z) < 0.0001f) continue;
+    PlaceOrEdge(kWounded, forward, to, BlinkAlpha(), HUDSettings.RINameColor);
+    ++wounded_marked;
+  }
+  Vector3 drop{0.0f, 0.0f, 0.0f};
+  if (!carried || !CCasevacManager::Get().FindDropPoint(faction, &drop)) return;
+  const Vector3 to{drop.x - eye.x, 0.0f, drop.z - eye.z};
+  if (std::fabs(to.x) < 0.0001f && std::fabs(to.z) < 0.0001f) return;
+  PlaceOrEdge(kCasevac, forward, to, 1.0f, HUDSettings.RINameColor);
+}
+
 void CHUDCompass::Draw(const VornCamera* camera) {
   TraceCall("CHUDCompass::Draw");
-  ticks_drawn = labels_drawn = icons_drawn = 0;
+  ticks_drawn = labels_drawn = icons_drawn = wounded_marked = 0;
   CCore* unit = CHUDController::Get().ControlledUnit();
   if (visible == 0 || unit == nullptr || camera == nullptr) {
     frame.shown = false;
@@ -284,6 +331,7 @@ void CHUDCompass::Draw(const VornCamera* camera) {
       last_text_key = 0;
     }
   }
+  if (CSideRelations::Get().difficulty != CSideRelations::kHard) DrawEvacuationMarkers(*unit, forward, eye);
   DrawEdgeLists(w, h);
   HUDSpriteSqueeze = 0;
   if (frame.shown) {
@@ -292,7 +340,8 @@ void CHUDCompass::Draw(const VornCamera* camera) {
     for (const std::u16string* text : {&frame.title, &frame.line}) {
       const float row = text == &frame.title ? y : y + static_cast<float>(font->GetLineHeight(true));
       const int32_t width = CFont::GetTextWidth(text->c_str(), font, true, -1);
-      CFont::DrawText(font, text->c_str(), w * 0.5f - static_cast<float>(width) * 0.5f, row, &colour, 0, nullptr, -1);
+      CFont::DrawText(font, text->c_str(), w * 0.5f - static_cast<float>(width) * 0.5f, row, &colour, 0, &kTextEffect,
+                      -1);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "core/math/math_types.h"
 #include "hud/hud_sprite.h"
 
+class CCore;
 class VornCamera;
 
 class CHUDCompass {
@@ -90,11 +91,23 @@ class CHUDCompass {
   int32_t ticks_drawn = 0;
   int32_t labels_drawn = 0;
   int32_t icons_drawn = 0;
+  int32_t wounded_marked = 0;
   float heading = 0.0f;
+  // The soldiers' health states the evacuation markers look at.
+  static constexpr int32_t kHealthWounded = 1;
+  static constexpr int32_t kHealthDown = 2;
+  static constexpr int32_t kHealthCarried = 3;
+  // The blink of the wounded soldiers' icons by the game clock.
+  static float BlinkAlpha();
 
  private:
   CHUDCompass() = default;
   void DrawStrip(float screen_width);
   void ShowIcon(int32_t kind, float x, float y, float alpha, int orientation, const uint32_t* colour);
   void DrawEdgeLists(float screen_width, float screen_height);
+  // An icon on the strip, or its kind in the edge list of its side.
+  void PlaceOrEdge(int32_t kind, const Vector3& forward, const Vector3& to, float alpha, uint32_t colour);
+  // The player's wounded soldiers waiting for evacuation and, while one is
+  // carried, the faction's drop point.
+  void DrawEvacuationMarkers(const CCore& unit, const Vector3& forward, const Vector3& eye);
 };

@@ -26,6 +26,7 @@
 #include "hud/hud_message_list.h"
 #include "hud/hud_services.h"
 #include "hud/hud_settings.h"
+#include "hud/hud_shared_marker.h"
 #include "hud/hud_sprite.h"
 #include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
@@ -127,6 +128,7 @@ void HUDInitLevel() {
   CTargetCursor::Get();
   CCommandCursor::Get().LoadLevelResources();
   CPrecisionCursor::Get().Init();
+  InitHUDSharedMarker();
   for (int panel = CTextPanel::kSubtitlePanel; panel <= CTextPanel::kLowerPanel; ++panel)
     SetConsoleStyle(CTextPanel::Panel(panel));
   hud.InitLevel();
@@ -200,6 +202,7 @@ void HUDUpdate(float seconds) {
   CHUDTint::Get().Fade(seconds, HUDSettings.tint_decay);
   CTextPanel::Panel(CTextPanel::kSubtitlePanel).Update(seconds);
   CPrecisionCursor::Get().Update(seconds);
+  UpdateHUDSharedMarker(seconds);
   UpdateHUDTeamRecords(seconds);
 }
 
@@ -211,6 +214,7 @@ void HUDDrawWorldPass(const VornCamera* camera) {
   CHUDTint::Get().DrawSide(0);
   CHUDTint::Get().DrawSide(1);
   DrawHUDElements(1);
+  DrawHUDSharedMarker();
   // The reticle is placed with the scene's view, before the overlay's.
   DrawPrecisionReticle();
   DrawSpectatorBanner();
@@ -248,6 +252,7 @@ void HUDTeardownLevel() {
   ResetHUDElementsHidden();
   ResetHUDTickers();
   CPrecisionCursor::Get().Clear();
+  ReleaseHUDSharedMarker();
   // The palette's texture sets go one by one: the level table's other sets
   // (the game state's fonts among them) stay until the state's teardown.
   CHUDPalette::Get().Release();

@@ -122,14 +122,22 @@ class CGPSMap {
   static CGPSMap& Get();
   void DrawViews(const VornCamera* camera);
   void Draw(const VornCamera* camera) { DrawViews(camera); }
-  // Empties the map's two lists.
+  // Empties the map's two lists and puts the frame back to the world's axes.
   void ClearLists();
-  // A level box trigger that marks a map area.
+  // The level's map box (a box trigger record of the GPS kind): the map's
+  // frame becomes the box's, flattened: its up axis minus the box's third
+  // row, its right axis the first row, its centre the fourth row, its half
+  // extents the box's half sizes. A short record or one with numbers that
+  // are not finite is refused with a warning and the frame stays.
   void AddBoxTrigger(const uint8_t* record, uint32_t length);
+  // The frame back to the world's axes (a level without a map box).
+  void ResetFrame();
   uint32_t entries[2] = {0, 0};
-  // The map's two horizontal axes (the world's x and z until a level box
-  // gives its own).
+  // The map's two horizontal axes, up then right (the world's x and z until
+  // a level box gives its own), its centre and its half extents.
   Vector3 axes[2] = {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+  Vector3 centre{0.0f, 0.0f, 0.0f};
+  Vector3 half_extents{200.0f, 0.0f, 200.0f};
 
  private:
   CGPSMap() = default;

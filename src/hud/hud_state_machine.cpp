@@ -26,6 +26,7 @@
 #include "input/input_tag_tables.h"
 #include "input/order_cursors.h"
 #include "world/core.h"
+#include "world/weapon.h"
 
 namespace {
 
@@ -83,6 +84,15 @@ void ClearPrecisionSlots() {
   cameras.SelectActiveCamera();
   cameras.slots[2] = 0;
   cameras.SelectActiveCamera();
+}
+
+// The weapon record index of the controlled unit's current weapon, 0 for
+// none.
+int32_t ControlledWeaponIndex() {
+  const CCore* unit = CHUDController::Get().ControlledUnit();
+  const CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+  const CWeapon* weapon = actor != nullptr ? actor->GetCurrentWeapon() : nullptr;
+  return weapon != nullptr ? weapon->weaponId : 0;
 }
 
 // Shows the precision cursor, or falls back to the inactive state while the
@@ -191,6 +201,7 @@ void HUDStatePrecision::OnGroupEnter() {
   const Vector3 forward = ViewForward();
   const float direction[3] = {forward.x, forward.y, forward.z};
   cursor.SetAimFromDirection(direction);
+  cursor.SetWeaponIndex(ControlledWeaponIndex());
   cursor.distance = HUDSettings.PrecisionDistanceSoldier;
   if (!ShowPrecisionCursorOrLeave()) return;
   cursor.mode = 1;

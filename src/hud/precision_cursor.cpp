@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/ai_actor.h"
+#include "ai/threat_list.h"
 #include "app/game_state.h"
 #include "cinematics/camera_system.h"
 #include "cinematics/camera_tuning.h"
@@ -22,11 +23,16 @@
 #include "render/vorn_camera.h"
 #include "rules/side_relations.h"
 #include "world/core.h"
+#include "world/weapon_record.h"
 
 namespace {
 
 constexpr float kNoRecordReticleSize = 0.03f;
 constexpr float kNoRecordZoomRate = 0.4f;
+// How close to the aim a target must lie for the laser dot to mark it.
+constexpr float kLaserAimCosine = 0.98f;
+// Where the dot of a weapon that fires no bullets floats along the aim.
+constexpr float kLaserLauncherReach = 75.0f;
 
 // The dead zone of the precision stick: at most 0.5 counts as 0, beyond it
 // the live range is stretched back to 0..1.
@@ -62,8 +68,11 @@ void CPrecisionCursor::Clear() {
   timeout_timer = final_view_timer = 0.0f;
   yaw = pitch = fade = 0.0f;
   weapon_index = 0;
+  for (uint32_t& icon : icons) icon = 0;
+  reticle_icon = 0;
   aim = *Mat4Identity();
   reticle = *Mat4Identity();
+  laser = *Mat4Identity();
   distance = 1.0f;
   shown = 0;
   reticle_colour = occluded_colour = laser_colour = 0;
@@ -72,12 +81,19 @@ void CPrecisionCursor::Clear() {
 void CPrecisionCursor::Init() {
   TraceCall("CPrecisionCursor::Init");
   Clear();
+  // One icon a weapon record: its scope overlay, or the default sniping icon.
+  for (int32_t index = 1; index < kIconCount; ++index) {
+    const CWeaponRecord* record = GetWeaponRecord(index);
+    if (record == nullptr) continue;
+    icons[index] = record->scopeOverlayHash != 0 ? record->scopeOverlayHash : CrcStringConst("HUD_wpn_sniping_01");
+  }
 }
 
 void CPrecisionCursor::Reset() {
   last_sent = Vector3{0.0f, 0.0f, 0.0f};
   mode = kIdle;
   weapon_index = 0;
+  reticle_icon = icons[0];
   timeout_timer = 0.0f;
   zoom_blend = 0.0f;
   final_view_timer = 0.0f;
@@ -95,13 +111,27 @@ Vector3 CPrecisionCursor::GetAimDirection() const {
 }
 
 void CPrecisionCursor::SetWeaponIndex(int32_t index) {
-  if (index != weapon_index) weapon_index = index;
+  if (index == weapon_index) return;
+  weapon_index = index;
+  reticle_icon = index >= 0 && index < kIconCount ? icons[index] : 0;
 }
 
-// The weapon records carry no reticle size or zoom time: every weapon uses
-// the values of a weapon without a record.
+// The weapon records give the zoom time (their cycle time), the zoom value
+// (their scope value) and the icon (their scope overlay); they carry no
+// reticle size of their own, so every reticle has the size of a weapon
+// without a record.
 float CPrecisionCursor::GetReticleSize() const { return kNoRecordReticleSize; }
-float CPrecisionCursor::GetZoomRate() const { return kNoRecordZoomRate; }
+
+float CPrecisionCursor::GetZoomRate() const {
+  const CWeaponRecord* record = GetWeaponRecord(weapon_index);
+  if (record != nullptr && record->cycleTime > 0.0001f) return 1.0f / record->cycleTime;
+  return kNoRecordZoomRate;
+}
+
+float CPrecisionCursor::WeaponZoomValue() const {
+  const CWeaponRecord* record = GetWeaponRecord(weapon_index);
+  return record != nullptr ? record->hudScopeValue : 0.0f;
+}
 
 float CPrecisionCursor::ZoomTarget(float weapon_zoom) {
   const CameraTuning& tuning = CameraTuningRecord();
@@ -191,7 +221,7 @@ void CPrecisionCursor::Update(float step) {
         break;
     }
     CPrecisionCamera& camera = CCameraSystem::Get().precision;
-    if (camera.IsActive()) camera.zoom = 1.0f + (ZoomTarget(0.0f) - 1.0f) * zoom_blend;
+    if (camera.IsActive()) camera.zoom = 1.0f + (ZoomTarget(WeaponZoomValue()) - 1.0f) * zoom_blend;
     const Vector3 direction = GetAimDirection();
     if (last_sent.x == 0.0f && last_sent.y == 0.0f && last_sent.z == 0.0f) {
       last_sent = direction;
@@ -224,8 +254,55 @@ void CPrecisionCursor::PlaceSprites() {
   reticle.m[13] = aim.m[13] + aim.m[1] * distance;
   reticle.m[14] = aim.m[14] + aim.m[2] * distance;
   ++reticles_placed;
-  // Without a weapon record there is no laser dot.
-  laser_colour &= 0x00FFFFFFu;
+  PlaceLaserDot();
+}
+
+void CPrecisionCursor::PlaceLaserDot() {
+  if (mode != kAimed || (laser_colour >> 24) == 0) return;
+  const float zoom = CCameraSystem::Get().precision.zoom;
+  const float zoom_scale = std::max(zoom > 0.0f ? 9.8f / zoom : 1.0f, 1.0f);
+  // The records carry no lock-on flag: a weapon with a record marks its
+  // target, one without marks nothing.
+  const CWeaponRecord* record = GetWeaponRecord(weapon_index);
+  if (record == nullptr) {
+    laser_colour &= 0x00FFFFFFu;
+    return;
+  }
+  CRenderer* renderer = GetRenderer();
+  const VornCamera* camera = renderer != nullptr ? renderer->MainCamera() : nullptr;
+  laser = camera != nullptr ? camera->world : *Mat4Identity();
+  const Vector4 eye4 = CameraPosition();
+  const Vector3 eye{eye4.x, eye4.y, eye4.z};
+  const Vector3 direction = GetAimDirection();
+  Vector3 at{0.0f, 0.0f, 0.0f};
+  float reach = 0.0f;
+  if (record->bulletAmmoKind >= 0) {
+    // Bullets: the soldier's best target along the aim, when it is usable
+    // and its unit is not out of action.
+    CCore* unit = CHUDController::Get().ControlledUnit();
+    CAIActor* soldier = unit != nullptr ? unit->GetAISoldier() : nullptr;
+    CAIThreatEntry* target =
+        soldier != nullptr ? soldier->threat_list.FindBestTarget(kLaserAimCosine, &direction, &eye, true, true)
+                           : nullptr;
+    const CAIActor* target_actor = target != nullptr ? target->TargetActor() : nullptr;
+    if (target == nullptr || !target->IsUsable() || target_actor == nullptr || target_actor->IsOutOfAction()) {
+      laser_colour &= 0x00FFFFFFu;
+      return;
+    }
+    const float dx = target->position.x - eye.x, dy = target->position.y - eye.y, dz = target->position.z - eye.z;
+    reach = std::sqrt(dx * dx + dy * dy + dz * dz);
+    at = Vector3{target->position.x, target->position.y - 0.65f, target->position.z};
+  } else {
+    reach = kLaserLauncherReach;
+    at = Vector3{eye.x + direction.x * reach, eye.y + direction.y * reach, eye.z + direction.z * reach};
+  }
+  const float scale = reach * HUDSettings.PrecisionLaserDotSize * zoom_scale;
+  for (int row = 0; row < 3; ++row)
+    for (int c = 0; c < 3; ++c) laser.m[row * 4 + c] *= scale;
+  laser.m[12] = at.x;
+  laser.m[13] = at.y;
+  laser.m[14] = at.z;
+  ++lasers_placed;
 }
 
 void CPrecisionCursor::Show() {
@@ -237,6 +314,30 @@ void CPrecisionCursor::Hide() {
   shown = 0;
   options &= static_cast<uint8_t>(~kShotSent);
 }
+
+namespace {
+
+// The laser dot at its point on the screen, while it has an alpha.
+void DrawLaserDot(CPrecisionCursor& cursor) {
+  if ((cursor.laser_colour >> 24) == 0) return;
+  const Vector3 centre{cursor.laser.m[12], cursor.laser.m[13], cursor.laser.m[14]};
+  const Vector3 edge{centre.x + cursor.laser.m[8], centre.y + cursor.laser.m[9], centre.z + cursor.laser.m[10]};
+  float at[2] = {0.0f, 0.0f}, side[2] = {0.0f, 0.0f};
+  if (!ProjectToScreen(centre, at) || !ProjectToScreen(edge, side)) return;
+  float w = 0.0f, h = 0.0f;
+  HUDScreenSize(&w, &h);
+  const float radius = std::max(std::hypot(side[0] - at[0], side[1] - at[1]), 2.0f);
+  HUDSprite sprite(CrcStringConst("HUD_PRIORITYTARGET"));
+  sprite.x = at[0] / w;
+  sprite.y = at[1] / h;
+  sprite.width = 2.0f * radius / w;
+  sprite.height = 2.0f * radius / h;
+  sprite.colour = cursor.laser_colour;
+  sprite.flags = HUDSprite::kCentreX | HUDSprite::kCentreY;
+  if (sprite.Draw()) ++cursor.lasers_drawn;
+}
+
+}  // namespace
 
 bool DrawPrecisionReticle() {
   CPrecisionCursor& cursor = CPrecisionCursor::Get();
@@ -251,7 +352,7 @@ bool DrawPrecisionReticle() {
   float w = 0.0f, h = 0.0f;
   HUDScreenSize(&w, &h);
   const float radius = std::max(std::hypot(side[0] - at[0], side[1] - at[1]), 4.0f);
-  HUDSprite sprite(CrcStringConst("HUD_wpn_sniping_01"));
+  HUDSprite sprite(cursor.reticle_icon != 0 ? cursor.reticle_icon : CrcStringConst("HUD_wpn_sniping_01"));
   sprite.x = at[0] / w;
   sprite.y = at[1] / h;
   sprite.width = 2.0f * radius / w;
@@ -260,5 +361,6 @@ bool DrawPrecisionReticle() {
   sprite.flags = HUDSprite::kCentreX | HUDSprite::kCentreY;
   if (!sprite.Draw()) return false;
   ++cursor.reticles_drawn;
+  DrawLaserDot(cursor);
   return true;
 }

@@ -36,6 +36,8 @@ class CPrecisionCursor {
   void SetWeaponIndex(int32_t index);
   float GetReticleSize() const;
   float GetZoomRate() const;
+  // The current weapon's zoom value (0 without a record).
+  float WeaponZoomValue() const;
   // The stick turns the aim (axes -1 to 1, dead zone 0.5).
   void Aim(float stick_x, float stick_y, float step_seconds);
   void Update(float step_seconds);
@@ -59,20 +61,32 @@ class CPrecisionCursor {
   float final_view_timer = 0.0f;
   int32_t weapon_index = 0;
   uint8_t shown = 0;
+  // The reticle icon (texture name hash) of each weapon record index, and
+  // the current weapon's.
+  static constexpr int32_t kIconCount = 37;
+  uint32_t icons[kIconCount] = {};
+  uint32_t reticle_icon = 0;
   // The reticle: its matrix (position in row 3), colour and occluded colour;
   // the laser dot's colour.
   Matrix44 reticle{};
   uint32_t reticle_colour = 0;
   uint32_t occluded_colour = 0;
   uint32_t laser_colour = 0;
+  // The laser dot's matrix: it faces the eye, scaled by its distance.
+  Matrix44 laser{};
   // Counts for the log and tests.
   uint32_t aim_messages = 0;
   uint32_t reticles_placed = 0;
   uint32_t reticles_drawn = 0;
+  uint32_t lasers_placed = 0;
+  uint32_t lasers_drawn = 0;
 
  private:
   CPrecisionCursor() { Clear(); }
   void RebuildAim();
+  // Mode 3 with a laser alpha: the dot on the target along the aim (bullets)
+  // or 75 along the aim (other projectiles); no target clears its alpha.
+  void PlaceLaserDot();
   // True when the time-out ended the precision state.
   bool TimeoutStep(float step_seconds);
 };

@@ -11,6 +11,7 @@
 #include "hud/hud_controller.h"
 #include "hud/hud_team_records.h"
 #include "hud/move_selection.h"
+#include "hud/precision_cursor.h"
 #include "input/controller_input.h"
 #include "input/order_cursors.h"
 #include "input/squad_orders.h"
@@ -250,7 +251,16 @@ bool InputActionMoveCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t parameter,
 bool InputActionGrenadeCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionGrenadeCursorSecondaryAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionGrenadeCursorToggleAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionPrecisionCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// The precision aim turns along the axis the parameter names over the real
+// clock's step, except while the shot's final view runs.
+bool InputActionPrecisionCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float value) {
+  CPrecisionCursor& cursor = CPrecisionCursor::Get();
+  if (cursor.mode == CPrecisionCursor::kFired) return false;
+  const float dt = RealStepSeconds();
+  if (parameter == CrcStringConst("X_AXIS")) cursor.Aim(value, 0.0f, dt);
+  else if (parameter == CrcStringConst("Y_AXIS")) cursor.Aim(0.0f, value, dt);
+  return false;
+}
 bool InputActionVehicleMoveCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionCancelOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
   LOG_INFO(logcat::kInput, "InputActionCancelOrder");

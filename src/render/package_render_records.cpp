@@ -407,6 +407,13 @@ bool InstallPackageMeshes(const PackageRenderSource& source, std::string* error)
         for (uint32_t k = 0; k < 16; ++k) bind[b].m[k] = image.F32(at + 64 * static_cast<uint32_t>(b) + 4 * k);
     }
     mesh->SetBones(indices.data(), bones, bind.data());
+    // The blend data of the mesh's vertices must name its own bones and
+    // weigh no more than a whole.
+    std::string why;
+    if (!mesh->CheckSkinBlendData(&why)) {
+      *error = RecordError(source, kSkinMeshes, r, "its blend data is bad: " + why);
+      return false;
+    }
     return true;
   };
   auto palette = [&](uint32_t r, VornPaletteMesh* mesh) {

@@ -8,8 +8,10 @@
 
 #include "core/debug/stand_in.h"
 #include "core/math/matrix_ops.h"
+#include "render/geometry_buffer.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
+#include "render/vertex_heap.h"
 #include "render/scene_node.h"
 
 namespace {
@@ -354,6 +356,9 @@ void VornSkinMesh::UpdateSkinMatrices() {
 
 void VornSkinMesh::Draw(VornObject* node, uint32_t mode) {
   ++g_meshDraws;
+  // A disabled body is neither skinned nor queued, whoever asks it to draw
+  // (the level render draws its entries' nodes without the node walk).
+  if (Disabled()) return;
   UpdateSkinMatrices();
   if (mode & 0x4) {
     DrawNow();
@@ -405,6 +410,45 @@ void VornSkinMesh::SkinVertex(const Matrix44* skin, int32_t boneCount, const uin
   }
   if (outPosition) *outPosition = Vector3{outP[0], outP[1], outP[2]};
   if (outNormal) *outNormal = Vector3{outN[0], outN[1], outN[2]};
+}
+
+bool VornSkinMesh::CheckSkinBlendData(std::string* why) const {
+  const size_t boneCount = boneIndices.size();
+  for (size_t s = 0; s < subsets_.size(); ++s) {
+    CRenderPrimitive* primitive = subsets_[s].primitive;
+    if (!primitive) continue;
+    // Only vertices already in the primitive's buffer are read: a lock of
+    // another format would put fresh memory in their place.
+    const CGeometryBuffer* geometry = primitive->geometry;
+    const CGeometryBuffer::Stream* stream = geometry ? &geometry->streams[0] : nullptr;
+    if (!stream || !stream->block || geometry->formatWords[0] != primitive->formatWord) continue;
+    if (uint64_t{stream->offset} + uint64_t{primitive->VertexCount()} * stream->stride > stream->block->size) {
+      if (why)
+        *why = "subset " + std::to_string(s) + ": its " + std::to_string(primitive->VertexCount()) +
+               " vertices leave their vertex block";
+      return false;
+    }
+    RenderItem item;
+    if (!primitive->Lock(0, &item)) continue;
+    const VertexCursor& blend = item.cursors[RenderItem::kBlend];
+    const uint32_t count = blend.address && blend.size >= 5 ? primitive->VertexCount() : 0;
+    std::string fault;
+    for (uint32_t v = 0; v < count && fault.empty(); ++v) {
+      const uint8_t* b = blend.address + size_t{blend.stride} * v;
+      const int sum = b[0] + b[1];
+      if (sum > 255) {
+        fault = "its weights sum to " + std::to_string(sum) + " (above 255)";
+      } else {
+        for (int k = 2; k < 5 && fault.empty(); ++k)
+          if (b[k] >= boneCount)
+            fault = "bone index " + std::to_string(b[k]) + " names none of its " + std::to_string(boneCount) + " bones";
+      }
+      if (!fault.empty() && why) *why = "subset " + std::to_string(s) + ", vertex " + std::to_string(v) + ": " + fault;
+    }
+    primitive->Unlock();
+    if (!fault.empty()) return false;
+  }
+  return true;
 }
 
 // ---- Palette meshes ---------------------------------------------------------------------

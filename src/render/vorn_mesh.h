@@ -12,6 +12,7 @@
 // their bounds from (a 1-based index in the node's packed word).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/math/math_types.h"
@@ -123,6 +124,8 @@ class VornSkinMesh : public VornMesh {
   // Takes the other skin's bind matrices, its bones by name in this tree
   // and its skin matrices, at the other's bone count.
   void RebindFrom(const VornSkinMesh& other);
+  // Skins and queues (or, with mode 0x4, draws) the subsets; a disabled
+  // mesh does neither.
   void Draw(VornObject* node, uint32_t mode) override;
   void DrawNow() override;
   void DrawItem(const DrawEntry& item) override;
@@ -139,6 +142,13 @@ class VornSkinMesh : public VornMesh {
   static void SkinVertex(const Matrix44* skin, int32_t boneCount, const uint8_t indices[3], uint8_t weight0,
                          uint8_t weight1, const Vector3& position, const Vector3& normal,
                          Vector3* outPosition, Vector3* outNormal);
+
+  // Whether every vertex of every subset names bones of this mesh and gives
+  // weights that sum to at most a whole (bytes w0 + w1 <= 255); false with
+  // the subset, the vertex and the fault in `why`, or when a subset's
+  // vertices leave their vertex block. A primitive without vertices in a
+  // buffer of its own format, or without blend data, passes.
+  bool CheckSkinBlendData(std::string* why) const;
 
   std::vector<uint32_t> boneIndices;
   std::vector<VornObject*> bones;

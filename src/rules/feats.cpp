@@ -7,6 +7,7 @@
 #include "core/debug/log.h"
 #include "core/files/file_stream.h"
 #include "core/text/crc_string.h"
+#include "core/text/text_fields.h"
 
 namespace {
 
@@ -54,29 +55,6 @@ constexpr uint32_t kKindIcons[kFeatKinds] = {
     CrcStringConst("SHL_Medal_D"), CrcStringConst("SHL_Reprimand"),
 };
 
-bool IsIn(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
-
-// The next field as the C library's strtok cuts it: leading separators
-// skipped, the field ended in place; null when none is left.
-char* NextField(char** cursor, const char* separators) {
-  char* p = *cursor;
-  if (p == nullptr) return nullptr;
-  while (IsIn(*p, separators)) ++p;
-  if (*p == '\0') {
-    *cursor = nullptr;
-    return nullptr;
-  }
-  char* start = p;
-  while (*p != '\0' && !IsIn(*p, separators)) ++p;
-  if (*p != '\0') {
-    *p = '\0';
-    *cursor = p + 1;
-  } else {
-    *cursor = nullptr;
-  }
-  return start;
-}
-
 // A colour number as atoi reads it; the number is taken modulo 2^32, which
 // keeps its low 8 bits exact without overflowing.
 uint32_t ColourNumber(const char* field) {
@@ -102,15 +80,15 @@ int FindFeatIndex(const char* name) {
 bool ApplyFeatLine(FeatTable& table, char* line) {
   if (line == nullptr || line[0] == '#') return false;
   char* cursor = line;
-  const int index = FindFeatIndex(NextField(&cursor, " \n,"));
+  const int index = FindFeatIndex(NextTextField(&cursor, " \n,"));
   if (index == kNoFeat) return false;
   uint32_t hashes[3] = {};
   for (uint32_t& hash : hashes) {
-    const char* field = NextField(&cursor, ",");
+    const char* field = NextTextField(&cursor, ",");
     hash = field != nullptr ? CrcString(0, field) : 0;
   }
   uint32_t rgb[3] = {};
-  for (uint32_t& part : rgb) part = ColourNumber(NextField(&cursor, ","));
+  for (uint32_t& part : rgb) part = ColourNumber(NextTextField(&cursor, ","));
   FeatInfo& entry = table.entries[index];
   entry.name_key = hashes[0];
   entry.image_key = hashes[1];

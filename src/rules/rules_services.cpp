@@ -22,6 +22,8 @@ void CScoreKeeper::Reset() {
   game_over = 0;
   winning_faction = kNoWinner;
   mission_ended = 0;
+  match_flag = 0;
+  no_objectives = 0;
   objective_count = 0;
   for (int32_t& total : totals) total = 0;
   par_count = 0;
@@ -44,6 +46,8 @@ void CScoreKeeper::AddFactionRow(uint32_t faction_name) {
     return;
   }
   faction_rows[faction_row_count++] = faction_name;
+  // Each new faction reads the weights again.
+  LoadScoreWeights();
 }
 
 void CScoreKeeper::LoadFeats(const char* file_name) {
@@ -61,9 +65,9 @@ CCasevacManager& CCasevacManager::Get() {
   return manager;
 }
 
-void CScoreKeeper::Serialize(CBitStream&, int) {
-  TraceCall("CScoreKeeper::Serialize");
-  NoteStandIn("CScoreKeeper::Serialize");
+bool CCasevacManager::FindDropPoint(uint32_t, Vector3*) const {
+  NoteStandIn("CCasevacManager::FindDropPoint");
+  return false;
 }
 
 void CCasevacManager::Serialize(CBitStream&, int) {

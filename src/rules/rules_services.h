@@ -27,10 +27,16 @@ struct PlayerScoreRecord {
 class CScoreKeeper {
  public:
   static CScoreKeeper& Get();
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until its saved state is built.
-  void Serialize(CBitStream& stream, int pass);
+  // Whole-world snapshot share (score_keeper_snapshot.cpp; passes 0 to 3,
+  // even passes write, odd passes read): the flags, winner and ribbons. A
+  // read that runs short or holds entries this build cannot read is refused
+  // (false) and changes nothing.
+  bool Serialize(CBitStream& stream, int pass);
   void Reset();
+  // Set with the no-objectives flag by a match's game message; while the
+  // no-objectives flag is set the objective screens have nothing to show.
+  uint8_t match_flag = 0;
+  uint8_t no_objectives = 0;
   void ResetForLevel() { Reset(); }
   // The feat table from "feats.csv" (the keeper's own, or another).
   void LoadFeats(const char* file_name);
@@ -118,7 +124,16 @@ class CScoreKeeper {
   void UpdateTotals();
   // The total of the faction's first row; 0 for a faction without one.
   int32_t FactionTotal(uint32_t faction_name) const;
-  // The weight of each statistic in the totals.
+  // The weight of each statistic in the totals (score_weights.cpp): the
+  // statistics 0 to 25 from "score.ini", the others weigh 0.
+  static constexpr int kWeightedStatCount = 26;
+  static constexpr int kStatisticNameCount = 28;
+  // The statistic's name (its key in "score.ini"); null outside 0..27.
+  static const char* StatisticName(int id);
+  // Reads the weights of statistics 0 to 25 from the file's "[SCORE]"
+  // section, a missing key weighing 0; false, the weights unchanged, when
+  // the file cannot be opened.
+  bool LoadScoreWeights(const char* file_name = "score.ini");
   int32_t stat_weights[kStatCount] = {};
   int32_t totals[kFactionRows] = {};
 
@@ -162,6 +177,9 @@ class CCasevacManager {
   // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
   // read). Carries nothing until its saved state is built.
   void Serialize(CBitStream& stream, int pass);
+  // The evacuation drop point of a faction (by name hash): false while no
+  // drop is placed (no level places one yet).
+  bool FindDropPoint(uint32_t faction, Vector3* point) const;
 
  private:
   CCasevacManager() = default;

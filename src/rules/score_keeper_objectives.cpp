@@ -3,7 +3,6 @@
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "rules/rules_services.h"
 
 CScoreKeeper::ObjectiveRecord* CScoreKeeper::FindObjective(uint32_t name) {
@@ -33,9 +32,6 @@ bool CScoreKeeper::SetObjectiveFlag(uint32_t name) {
 }
 
 void CScoreKeeper::UpdateTotals() {
-  // The statistics' weights are read from "score.ini" once its reader is
-  // built; until then each counts 0.
-  NoteStandIn("CScoreKeeper::UpdateTotals weights");
   // 32-bit arithmetic that wraps as the game's does.
   for (int row = 0; row < kFactionRows; ++row) {
     uint32_t total = 0;

@@ -12,6 +12,7 @@
 #include "core/locale/language.h"
 #include "core/debug/ui_callback_registration.h"
 #include "core/text/crc_string.h"
+#include "hud/text_panel.h"
 #include "platform/graphics/device_formats.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
@@ -76,6 +77,8 @@ uint8_t Clamp8(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); 
 
 CMoviePlayer::CMoviePlayer(const char* movie_name) : name(movie_name != nullptr ? movie_name : "") {
   subtitles = FindMovieSubtitles(CrcString(0, BareName(name).c_str()));
+  CTextPanel::Panel(CTextPanel::kTopPanel).Clear();
+  CTextPanel::Panel(CTextPanel::kLowerPanel).Clear();
 }
 
 CMoviePlayer::~CMoviePlayer() {
@@ -104,8 +107,18 @@ void CMoviePlayer::Update() {
       panels.lines[0].clear();
       panels.lines[1].clear();
       ++panels.clears;
+      CTextPanel::Panel(CTextPanel::kTopPanel).Clear();
+      CTextPanel::Panel(CTextPanel::kLowerPanel).Clear();
     }
     panels.lines[line.panel != 0 ? 0 : 1].push_back(line.text != nullptr ? line.text : u"");
+    if (line.text != nullptr)
+      CTextPanel::Panel(line.panel != 0 ? CTextPanel::kTopPanel : CTextPanel::kLowerPanel).AddText(line.text);
+  }
+  // Both subtitle panels run on the movie's own time and draw over it.
+  const float seconds = static_cast<float>(now - last_subtitle_time) * 0.001f;
+  for (int panel : {CTextPanel::kTopPanel, CTextPanel::kLowerPanel}) {
+    CTextPanel::Panel(panel).Update(seconds);
+    CTextPanel::Panel(panel).Render();
   }
   last_subtitle_time = now;
 }

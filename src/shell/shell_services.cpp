@@ -135,7 +135,7 @@ void ApplyVideoOptions(VideoOptions& video) {
   GammaState& gamma = GetGammaState();
   gamma.high = static_cast<uint8_t>(video.brightness);
   gamma.dirty = 1;
-  CTextPanel::subtitles = video.subtitles != 0;
+  CTextPanel::SetSubtitlesEnabled(video.subtitles != 0);
   // The effects show gore only where the option and the language both allow it.
   if (!IsMultiplayerGame()) WorldGoreEnabled = video.gore != 0 && IsGoreAllowed() ? 1 : 0;
 }

@@ -494,8 +494,9 @@ CHuman* CCivilianCore::CreateCharacter(bool) {
   if (civilian == nullptr) return nullptr;
   civilian->SetNameHash(entity_id);
   civilian->unit_kind = kUnitCivilian;
-  // The civilian's bones come with its ragdoll set-up.
-  NoteStandIn("CCivilian::InitRagdollBones");
+  // The template and variant name the body and head models; the record's
+  // civilian flag is the female flag.
+  civilian->InitSkeleton(character_template, character_variant, civilian_flag != 0);
   civilian->SetPositionAndHeading(GetPosition());
   return civilian;
 }

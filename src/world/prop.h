@@ -102,6 +102,7 @@ class CProp : public CLODObject {
 
   CNavCellRegion* Region() const { return region_; }
   uint32_t Tint() const { return tint_; }
+  void SetTint(uint32_t tint) { tint_ = tint; }
   bool HasEffectPoint() const { return has_effect_point_ != 0; }
   const Vector3& EffectPoint() const { return effect_point_; }
   CParticleEffect* Effect() const { return effect_; }

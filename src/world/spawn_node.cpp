@@ -8,11 +8,25 @@
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "core/time/game_random.h"
+#include "rules/faction_manager.h"
 #include "script/npc/group_member_script.h"
 #include "script/script_manager.h"
 #include "script/waypoint_path.h"
 #include "world/core.h"
+#include "world/prop.h"
 #include "world/world_services.h"
+
+uint32_t MarkerTint(uint32_t owner) {
+  if (owner == kAnyFaction) return kMarkerAnyFaction;
+  const CFaction* faction = owner != kNoFaction ? CFactionManager::Get().FindFaction(owner) : nullptr;
+  return faction != nullptr ? faction->colour | 0xFF000000u : kMarkerNoFaction;
+}
+
+void CSpawnNode::SetOwner(uint32_t faction) {
+  owner_faction = faction;
+  if (prop == 0) return;
+  if (CProp* marker = CWorldRegistry::Get().FindObject(prop)) marker->SetTint(MarkerTint(faction));
+}
 
 void CSpawnNode::Reset() {
   state = 0;

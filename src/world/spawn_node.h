@@ -65,6 +65,9 @@ struct CSpawnNode {
 
   // Every field back to its start value except path, name and owner.
   void Reset();
+  // The owner faction; the marker prop, when the node has one, takes the
+  // owner's colour (MarkerTint).
+  void SetOwner(uint32_t faction);
   int WaypointCount() const;
   // The path's first waypoint's position; the origin without a path.
   Vector3 Position() const;
@@ -85,6 +88,13 @@ struct CSpawnNode {
   // the node refers to, 5 nothing to redo until nodes can be destroyed.
   void Serialize(CBitStream& stream, int pass);
 };
+
+// The tint of a node's marker prop for the owner: light grey for anybody,
+// dark grey for nobody or a name that is no faction, else the faction's
+// colour, each fully opaque.
+inline constexpr uint32_t kMarkerAnyFaction = 0xFFE6E6E6u;
+inline constexpr uint32_t kMarkerNoFaction = 0xFF323232u;
+uint32_t MarkerTint(uint32_t owner);
 
 // The hold word is 0, the owner is not "NO_FACTION" and it is "ANY_FACTION"
 // or the faction itself.

@@ -229,14 +229,14 @@ TEST_F(ProgramPathTest, TheVerboseLogNamesEachStandInOnce) {
   SetLogLevel(level);
   EXPECT_GT(named.size(), 20u);
   for (const auto& [name, count] : named) EXPECT_EQ(count, 1) << name;
-  for (const char* expected : {"CVOManager::Load", "CCinematicManager::LoadCinematicFile",
-                               "LoadFaceBank", "CSky::DrawDome"})
+  for (const char* expected : {"CCinematicManager::LoadCinematicFile", "LoadFaceBank", "CSky::DrawDome"})
     EXPECT_EQ(named.count(expected), 1u) << expected;
   // The controls file is read and packed.
   EXPECT_EQ(named.count("CInputMapTable::Build"), 0u);
   // The sound core is built: none of its functions stands in.
   for (const char* built : {"CSoundSystem::Init", "CSoundSystem::PlaySoundCue", "PlaySoundCueTracked",
-                            "CSoundSource::Play", "LoadLevelSoundMap", "UpdateSoundEmitters"})
+                            "CSoundSource::Play", "LoadLevelSoundMap", "UpdateSoundEmitters", "CVOManager::Load",
+                            "CVOManager::OnVOMessage", "CVOManager::FindEvent", "FindVoiceSpeakers"})
     EXPECT_EQ(named.count(built), 0u) << built;
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,46 @@ TEST(HUDCompass, TheMapsAxesPutNorthAndEastAtTheCentre) {
   EXPECT_EQ(CentreLabel(map.axes[0]), u"N");
   EXPECT_EQ(CentreLabel(map.axes[1]), u"E");
   EXPECT_EQ(CentreLabel(Vector3{-map.axes[1].x, 0.0f, -map.axes[1].z}), u"W");
+}
+
+// The level's map box gives the map its frame: turned a quarter, "N" lies
+// along minus the box's third row. A short record or one with a number that
+// is not finite leaves the frame; the next level starts on the world's axes.
+TEST(HUDCompass, TheMapBoxGivesTheFrameTheCompassReads) {
+  CGPSMap& map = CGPSMap::Get();
+  map.ClearLists();
+  auto record = [](float half0, float m8) {
+    std::vector<uint8_t> bytes(89, 0);
+    // Rows: first (0, 0, -1), second (0, 1, 0), third (1, 0, 0) scaled,
+    // centre (10, 2, 20).
+    const float m[16] = {0, 0, -1, 0, 0, 1, 0, 0, m8, 0, 0, 0, 10, 2, 20, 1};
+    std::memcpy(bytes.data(), m, sizeof m);
+    const float half[2] = {half0, 50.0f};
+    std::memcpy(bytes.data() + 72, half, sizeof half);
+    return bytes;
+  };
+  const std::vector<uint8_t> box = record(30.0f, 1.0f);
+  map.AddBoxTrigger(box.data(), static_cast<uint32_t>(box.size()));
+  EXPECT_EQ(map.axes[0].x, -1.0f);
+  EXPECT_EQ(map.axes[1].z, -1.0f);
+  EXPECT_EQ(map.centre.x, 10.0f);
+  EXPECT_EQ(map.centre.y, 0.0f);
+  EXPECT_EQ(map.half_extents.x, 30.0f);
+  EXPECT_EQ(map.half_extents.z, 50.0f);
+  EXPECT_EQ(CentreLabel(Vector3{-1.0f, 0.0f, 0.0f}), u"N");
+  EXPECT_EQ(CentreLabel(Vector3{0.0f, 0.0f, -1.0f}), u"E");
+  // Refused: short, or not finite; the frame stays.
+  map.AddBoxTrigger(box.data(), 60);
+  const std::vector<uint8_t> bad = record(std::numeric_limits<float>::quiet_NaN(), 1.0f);
+  map.AddBoxTrigger(bad.data(), static_cast<uint32_t>(bad.size()));
+  const std::vector<uint8_t> bad_axis = record(30.0f, std::numeric_limits<float>::infinity());
+  map.AddBoxTrigger(bad_axis.data(), static_cast<uint32_t>(bad_axis.size()));
+  EXPECT_EQ(map.axes[0].x, -1.0f);
+  EXPECT_EQ(map.half_extents.x, 30.0f);
+  map.ClearLists();
+  EXPECT_EQ(map.axes[0].x, 1.0f);
+  EXPECT_EQ(map.axes[1].z, 1.0f);
+  EXPECT_EQ(map.half_extents.x, 200.0f);
 }
 
 TEST(HUDCompass, TicksShowWithinFortyDegreesOnABowedStrip) {

@@ -7,15 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "app/level/sample_hud_settings.h"
 #include "app/level/sample_level_pad_test.h"
 #include "core/debug/console.h"
 #include "core/locale/localized_text.h"
+#include "ai/ai_soldier.h"
+#include "ai/core_registry.h"
 #include "hud/hud_compass.h"
+#include "hud/hud_controller.h"
 #include "hud/hud_message_list.h"
 #include "hud/hud_settings.h"
+#include "hud/hud_shared_marker.h"
 #include "hud/hud_state_machine.h"
 #include "hud/precision_cursor.h"
 #include "hud/text_panel.h"
@@ -80,25 +85,63 @@ TEST_F(HUDTextSampleLevelTest, TheSampleSettingsSubtitlesCompassAndReticleWorkIn
   EXPECT_EQ(panel.shown_count, 0);
   EXPECT_TRUE(panel.queue.empty());
 
-  // An objective straight ahead of the view, 12.5 m from the controlled unit.
-  ASSERT_TRUE(CConsole::Get().Execute("Objective.Add outpost.objective.1"));
-  // The mission's own objectives come first: the console's is the last.
-  CObjective* objective = CObjectiveManager::Get().At(CObjectiveManager::Get().Count() - 1);
-  ASSERT_NE(objective, nullptr);
-  const VornCamera* camera = GetRenderer()->MainCamera();
-  ASSERT_NE(camera, nullptr);
-  const Vector3 unit = CObjectiveManager::PlayerUnit()->WorldPosition();
-  const float fx = camera->world.m[0], fz = camera->world.m[2];
-  const float flat = std::sqrt(fx * fx + fz * fz);
-  static_cast<CGenericObjective*>(objective)->position =
-      Vector3{unit.x + 12.5f * fx / flat, unit.y, unit.z + 12.5f * fz / flat};
-  for (int frame = 0; frame < 3; ++frame) Frame(33);
+  // The view turned to the mission's first objective: the compass names it
+  // with its distance from the controlled unit.
+  CObjectiveManager& objectives = CObjectiveManager::Get();
+  ASSERT_GT(objectives.Count(), 0);
+  const CObjective* first = objectives.At(0);
+  ASSERT_NE(first, nullptr);
+  const Vector3 standing = CObjectiveManager::PlayerUnit()->WorldPosition();
+  const Vector3 goal = first->GetPosition();
+  const float yaw = std::atan2(goal.z - standing.z, goal.x - standing.x) * 57.29578f;
+  char command[160];
+  std::snprintf(command, sizeof command, "Camera.Fixed %.3f %.3f %.3f %.3f 0", static_cast<double>(standing.x),
+                static_cast<double>(standing.y + 1.7f), static_cast<double>(standing.z), static_cast<double>(yaw));
+  ASSERT_TRUE(CConsole::Get().Execute(command));
+  for (int frame = 0; frame < 40; ++frame) Frame(33);
   const CHUDCompass& compass = CHUDCompass::Get();
   EXPECT_GT(compass.ticks_drawn, 0);
   EXPECT_GT(compass.icons_drawn, 0);
-  EXPECT_TRUE(compass.frame.shown);
-  EXPECT_EQ(compass.frame.title, std::u16string(GetLocalizedTextByName("outpost.objective.1")));
-  EXPECT_EQ(compass.frame.line.back(), u'm');
+  {
+    const uint32_t key = first->GetShortDescription() != 0 ? first->GetShortDescription() : first->GetDescription();
+    ASSERT_NE(GetLocalizedText(key), nullptr);
+    EXPECT_TRUE(compass.frame.shown);
+    EXPECT_EQ(compass.frame.title, std::u16string(GetLocalizedText(key)));
+    const float dx = goal.x - standing.x, dy = goal.y - standing.y, dz = goal.z - standing.z;
+    EXPECT_EQ(compass.frame.line, CHUDCompass::DistanceText(std::sqrt(dx * dx + dy * dy + dz * dz)));
+  }
+
+  // A wounded soldier of the player's faction blinks on the compass (on the
+  // strip or in an edge list) until he is healthy again.
+  CAISoldier* wounded = nullptr;
+  const CCore* controlled = CHUDController::Get().ControlledUnit();
+  ASSERT_NE(controlled, nullptr);
+  for (int32_t i = 0; i < CCoreRegistry::Count() && wounded == nullptr; ++i) {
+    CCore* core = CCoreRegistry::At(i);
+    if (core == nullptr || core == controlled || core->GetFaction() != controlled->GetFaction()) continue;
+    if (CAIActor* actor = core->GetAISoldier()) wounded = static_cast<CAISoldier*>(actor);
+  }
+  ASSERT_NE(wounded, nullptr);
+  EXPECT_EQ(compass.wounded_marked, 0);
+  wounded->ApplyCharacterHealthState(CHUDCompass::kHealthWounded);
+  Frame(33);
+  EXPECT_EQ(compass.wounded_marked, 1);
+  wounded->ApplyCharacterHealthState(0);
+  Frame(33);
+  EXPECT_EQ(compass.wounded_marked, 0);
+
+  // The shared marker placed through the console fades in at its point and
+  // is drawn in the scene.
+  const uint32_t marker_draws = HUDSharedMarkerDraws();
+  ASSERT_TRUE(CConsole::Get().Execute("hud marker 2 0 3"));
+  EXPECT_EQ(Logged("HUD: marker placed at 2.00 0.00 3.00"), 1u);
+  for (int frame = 0; frame < 10; ++frame) Frame(33);
+  const CWorldMarker& marker = HUDSharedMarker();
+  EXPECT_NE(marker.model, nullptr);
+  EXPECT_EQ(marker.alpha, 1.0f);
+  EXPECT_EQ(marker.transform.m[12], 2.0f);
+  EXPECT_EQ(marker.transform.m[14], 3.0f);
+  EXPECT_GT(HUDSharedMarkerDraws(), marker_draws);
 
   // The right stick's press switches to the precision state: the reticle.
   CHUDStateMachine& machine = CHUDStateMachine::Get();
@@ -111,11 +154,17 @@ TEST_F(HUDTextSampleLevelTest, TheSampleSettingsSubtitlesCompassAndReticleWorkIn
   EXPECT_GT(cursor.fade, 0.0f);
   EXPECT_GT(cursor.reticles_drawn, 0u);
   EXPECT_NE(cursor.reticle_colour >> 24, 0u);
+  // The right stick turns the aim in the precision state.
+  const float yaw_before = cursor.yaw;
+  Hold("RSTICK_RIGHT", true);
+  Hold("RSTICK_RIGHT", false);
+  EXPECT_NE(cursor.yaw, yaw_before);
 
   // Back to the front end: the panels and the compass let their resources go.
   ReturnToShell();
   EXPECT_TRUE(panel.queue.empty());
   EXPECT_EQ(compass.icons[CHUDCompass::kObjective].texture, nullptr);
+  EXPECT_EQ(HUDSharedMarker().model, nullptr);
   // A second level uses the values read for the first.
   EnterGame("outpost");
   EXPECT_EQ(Logged("ui.ini: 265 keys found"), 1u);

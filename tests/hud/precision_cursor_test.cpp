@@ -11,7 +11,10 @@
 #include "hud/hud_settings.h"
 #include "hud/hud_state_machine.h"
 #include "hud/precision_cursor.h"
+#include "input/input_action_handlers.h"
 #include "input/precision_shot.h"
+#include "core/text/crc_string.h"
+#include "world/weapon_record.h"
 
 namespace {
 
@@ -149,6 +152,117 @@ TEST_F(PrecisionCursorTest, ZoomTargetsAndColoursFollowTheSettings) {
   const Vector3 d = cursor.GetAimDirection();
   EXPECT_NEAR(cursor.reticle.m[12], cursor.aim.m[12] + d.x * 1.75f, 1e-5f);
   EXPECT_NEAR(cursor.reticle.m[0], d.x * 1.75f * 0.03f, 1e-6f);
+}
+
+// The weapon's record: its cycle time is the zoom time, its scope value the
+// zoom value, its scope overlay the reticle icon.
+TEST_F(PrecisionCursorTest, TheWeaponRecordGivesTheZoomRateZoomValueAndIcon) {
+  ResetWeaponRecords();
+  constexpr int kRifle = 22;
+  auto* record = const_cast<CWeaponRecord*>(GetWeaponRecord(kRifle));
+  ASSERT_NE(record, nullptr);
+  CPrecisionCursor& cursor = Cursor();
+  struct Case {
+    float zoom_time;
+    float rate;
+  };
+  for (const Case& c : {Case{0.5f, 2.0f}, Case{2.5f, 0.4f}, Case{0.0f, 0.4f}, Case{0.00005f, 0.4f}}) {
+    record->cycleTime = c.zoom_time;
+    cursor.SetWeaponIndex(kRifle);
+    EXPECT_FLOAT_EQ(cursor.GetZoomRate(), c.rate) << c.zoom_time;
+  }
+  EXPECT_FLOAT_EQ(cursor.WeaponZoomValue(), 0.03f);
+  cursor.SetWeaponIndex(0);
+  EXPECT_FLOAT_EQ(cursor.GetZoomRate(), 0.4f);
+  EXPECT_EQ(cursor.WeaponZoomValue(), 0.0f);
+  // The icons: the record's overlay, the sniping icon for a record without
+  // one, none for index 0.
+  record->scopeOverlayHash = CrcStringConst("HUD_other_scope");
+  auto* other = const_cast<CWeaponRecord*>(GetWeaponRecord(1));
+  other->scopeOverlayHash = 0;
+  cursor.Init();
+  EXPECT_EQ(cursor.icons[0], 0u);
+  EXPECT_EQ(cursor.icons[1], CrcStringConst("HUD_wpn_sniping_01"));
+  cursor.SetWeaponIndex(kRifle);
+  EXPECT_EQ(cursor.reticle_icon, CrcStringConst("HUD_other_scope"));
+  cursor.Reset();
+  EXPECT_EQ(cursor.reticle_icon, 0u);
+  // The precision camera zooms toward the record's zoom value: 0.03 gives 10.
+  cursor.SetWeaponIndex(kRifle);
+  record->cycleTime = 2.5f;
+  CCameraSystem::Get().precision.SetFlag(CCamera::kActive, true);
+  cursor.shown = 1;
+  cursor.mode = CPrecisionCursor::kAimed;
+  cursor.options = CPrecisionCursor::kNoTimeout;
+  cursor.zoom_blend = 1.0f;
+  cursor.Update(0.0f);
+  EXPECT_NEAR(CCameraSystem::Get().precision.zoom, 10.0f, 1e-4f);
+  ResetWeaponRecords();
+}
+
+// The laser dot: none without a record or without a target for a bullet
+// weapon; 75 along the aim for a weapon that fires no bullets.
+TEST_F(PrecisionCursorTest, TheLaserDotMarksOnlyWhatItCan) {
+  ResetWeaponRecords();
+  int launcher = 0, rifle = 0;
+  for (int id = 1; id <= kWeaponCount; ++id) {
+    const CWeaponRecord* record = GetWeaponRecord(id);
+    if (record->bulletAmmoKind < 0 && launcher == 0) launcher = id;
+    if (record->bulletAmmoKind >= 0 && rifle == 0) rifle = id;
+  }
+  ASSERT_NE(launcher, 0);
+  ASSERT_NE(rifle, 0);
+  CPrecisionCursor& cursor = Cursor();
+  struct Case {
+    int weapon;
+    bool marked;
+  };
+  for (const Case& c : {Case{0, false}, Case{rifle, false}, Case{launcher, true}}) {
+    cursor.Clear();
+    cursor.SetWeaponIndex(c.weapon);
+    cursor.mode = CPrecisionCursor::kAimed;
+    cursor.yaw = 0.5f;
+    cursor.laser_colour = 0xFFFF0000u;
+    const uint32_t placed = cursor.lasers_placed;
+    cursor.PlaceSprites();
+    EXPECT_EQ(cursor.lasers_placed - placed, c.marked ? 1u : 0u) << c.weapon;
+    EXPECT_EQ(cursor.laser_colour >> 24, c.marked ? 255u : 0u) << c.weapon;
+    if (!c.marked) continue;
+    const Vector3 d = cursor.GetAimDirection();
+    EXPECT_NEAR(cursor.laser.m[12], cursor.aim.m[12] + d.x * 75.0f, 1e-3f);
+    EXPECT_NEAR(cursor.laser.m[14], cursor.aim.m[14] + d.z * 75.0f, 1e-3f);
+  }
+  // Not aimed: no dot is placed.
+  cursor.mode = CPrecisionCursor::kZooming;
+  const uint32_t placed = cursor.lasers_placed;
+  cursor.PlaceSprites();
+  EXPECT_EQ(cursor.lasers_placed, placed);
+}
+
+// The precision axis input turns the aim along the axis its parameter names
+// over the real clock's step, and not while the shot's final view runs.
+TEST_F(PrecisionCursorTest, TheAxisInputTurnsTheAimExceptAfterTheShot) {
+  CClock& real = CClock::GetRealClock();
+  const uint32_t saved = real.GetTotal();
+  real.Init(0);
+  real.Step(100);
+  CPrecisionCursor& cursor = Cursor();
+  struct Case {
+    const char* axis;
+    int32_t mode;
+    float yaw, pitch;
+  };
+  for (const Case& c : {Case{"X_AXIS", CPrecisionCursor::kRaising, 0.1f, 0.0f},
+                        Case{"Y_AXIS", CPrecisionCursor::kZooming, 0.0f, 0.1f},
+                        Case{"X_AXIS", CPrecisionCursor::kFired, 0.0f, 0.0f},
+                        Case{"OTHER", CPrecisionCursor::kRaising, 0.0f, 0.0f}}) {
+    cursor.yaw = cursor.pitch = 0.0f;
+    cursor.mode = c.mode;
+    EXPECT_FALSE(InputActionPrecisionCursorAxis(0, 0, 0, CrcString(0, c.axis), true, 1.0f));
+    EXPECT_NEAR(cursor.yaw, c.yaw, 1e-6f) << c.axis << " " << c.mode;
+    EXPECT_NEAR(cursor.pitch, c.pitch, 1e-6f) << c.axis << " " << c.mode;
+  }
+  real.Init(saved);
 }
 
 }  // namespace

@@ -6,10 +6,15 @@
 // it when the HUD draws more).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "core/debug/console.h"
+#include "hud/hud_compass.h"
+#include "hud/text_panel.h"
 #include "render_golden_fixture.h"
+#include "world/objectives.h"
 
 namespace {
 
@@ -32,8 +37,44 @@ TEST_F(GlGoldenHUDTest, AWidgetAndAQuarterMeterOverTheOutpost) {
     return n;
   };
   EXPECT_GT(white(96, 96, 170, 124), 30u);
-  EXPECT_EQ(white(240, 96, 314, 124), 0u);
+  // Nothing white beside it (the compass label stands further right).
+  EXPECT_EQ(white(400, 100, 474, 128), 0u);
   EXPECT_TRUE(platform::MatchesGolden("hud", frame, 640, 480));
+  ReturnToShell();
+  Quit();
+}
+
+// A subtitle on the subtitle panel and the compass strip with the mission's
+// first objective ahead, its name and distance under the strip.
+TEST_F(GlGoldenHUDTest, ASubtitleAndTheCompassWithTheObjectiveAhead) {
+  StartUp();
+  EnterGame("outpost");
+  const bool subtitles = CTextPanel::subtitles;
+  CTextPanel::SetSubtitlesEnabled(true);
+  CObjectiveManager& objectives = CObjectiveManager::Get();
+  ASSERT_GT(objectives.Count(), 0);
+  const Vector3 standing = CObjectiveManager::PlayerUnit()->WorldPosition();
+  const Vector3 goal = objectives.At(0)->GetPosition();
+  const float yaw = std::atan2(goal.z - standing.z, goal.x - standing.x) * 57.29578f;
+  char command[160];
+  std::snprintf(command, sizeof command, "Camera.Fixed %.3f %.3f %.3f %.3f -10", static_cast<double>(standing.x),
+                static_cast<double>(standing.y + 1.7f), static_cast<double>(standing.z), static_cast<double>(yaw));
+  ASSERT_TRUE(ExecuteConsoleCommand(command));
+  ASSERT_TRUE(ExecuteConsoleCommand("HUD.Subtitle charnames.display.sergeant sample.subtitle 4"));
+  for (int i = 0; i < 59; ++i) Frame(33);
+  const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
+  const CHUDCompass& compass = CHUDCompass::Get();
+  EXPECT_TRUE(compass.frame.shown);
+  EXPECT_GT(compass.icons_drawn, 0);
+  EXPECT_GT(compass.labels_drawn, 0);
+  EXPECT_GT(CTextPanel::Panel(CTextPanel::kSubtitlePanel).shown_count, 0);
+  // White text of the subtitle low in the picture.
+  size_t white = 0;
+  for (uint32_t y = 330; y < 380; ++y)
+    for (uint32_t x = 120; x < 520; ++x) white += (frame[y * 640 + x] & 0xE0E0E0u) == 0xE0E0E0u;
+  EXPECT_GT(white, 30u);
+  EXPECT_TRUE(platform::MatchesGolden("hud_subtitle", frame, 640, 480));
+  CTextPanel::SetSubtitlesEnabled(subtitles);
   ReturnToShell();
   Quit();
 }

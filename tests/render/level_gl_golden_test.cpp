@@ -74,6 +74,36 @@ TEST_F(GlGoldenLevelTest, TheOutpostInThreeDimensionsOnEveryStart) {
   Quit();
 }
 
+// The squad from close by: each soldier's skinned body of thirteen boxes
+// stands on its own animated bones, in the bodies' object material (their
+// olive vertex colour over the plain cloth, lit by the entry's light, not
+// the dark of an untextured crate material).
+TEST_F(GlGoldenLevelTest, TheSquadsSkinnedBodiesFromCloseBy) {
+  StartUp();
+  EnterGame("outpost");
+  EXPECT_TRUE(ExecuteConsoleCommand("Camera.Fixed -15.5 1.5 -10 90 -5"));
+  for (int i = 0; i < 30; ++i) Frame(33);
+  const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
+  EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
+  EXPECT_TRUE(platform::MatchesGolden("level_skinned_bodies", frame, 640, 480));
+  auto channel = [](uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFFu); };
+  // The two nearest soldiers' chests and thighs: olive, green over red over
+  // blue, and bright enough to be lit.
+  for (const auto& [x, y] : {std::pair{380u, 250u}, std::pair{510u, 250u}, std::pair{380u, 300u},
+                             std::pair{510u, 300u}}) {
+    const uint32_t pixel = frame[y * 640 + x];
+    EXPECT_GT(channel(pixel, 8), channel(pixel, 16)) << std::hex << pixel << " at " << std::dec << x << "," << y;
+    EXPECT_GT(channel(pixel, 16), channel(pixel, 0)) << std::hex << pixel;
+    EXPECT_GE(channel(pixel, 8), 0x40) << std::hex << pixel;
+  }
+  // Between the nearest soldier's legs the ground shows: the legs are two
+  // boxes, not one block.
+  const uint32_t between = frame[360 * 640 + 384];
+  EXPECT_GT(channel(between, 16), 0x80) << std::hex << between;
+  ReturnToShell();
+  Quit();
+}
+
 // Geometry drawn after the opaque light passes is fogged linearly by its
 // distance along the view between the fog start and end states, in world
 // units; the level's sky file sets them at level start (60 to 320 for the

@@ -43,9 +43,9 @@ TEST_F(MaterialsSampleLevelTest, TheOutpostsMaterialsBecomeNativeKindsAndGoWithT
     SCOPED_TRACE(round);
     log_.clear();
     EnterGame("outpost");
-    EXPECT_TRUE(Logged("outpost: 10 materials (kinds ")) << (log_.empty() ? "" : log_.back());
+    EXPECT_TRUE(Logged("outpost: 11 materials (kinds ")) << (log_.empty() ? "" : log_.back());
     const PackageMaterialTotals& totals = LastPackageMaterialTotals();
-    EXPECT_EQ(totals.materials, 10u);
+    EXPECT_EQ(totals.materials, 11u);
     // Every feature word the sample materials compose has its shader.
     EXPECT_TRUE(totals.missingWords.empty());
     EXPECT_TRUE(Logged("all feature words found"));
@@ -66,7 +66,7 @@ TEST_F(MaterialsSampleLevelTest, TheOutpostsMaterialsBecomeNativeKindsAndGoWithT
     };
     const Expected expected[] = {
         {"ground_lit", "DeviceLayerMaterial", 0},     {"crate_mtl", "DeviceObjectMaterial", 3},
-        {"prop_mtl", "DeviceObjectMaterial", 3},
+        {"prop_mtl", "DeviceObjectMaterial", 3},      {"body_mtl", "DeviceObjectMaterial", 3},
         {"fence_mtl", "DeviceCutoutMaterial", 6},     {"bush_mtl", "DeviceCutoutMaterial", 6},
         {"glass_mtl", "DeviceTranslucentMaterial", 6}, {"pond_mtl", "DeviceWaterMaterial", 3},
         {"sign_mtl", "DeviceFixedFunctionMaterial", 3}, {"marker_mtl", "DeviceFixedFunctionMaterial", 3},

@@ -10,10 +10,12 @@
 #include "core/text/crc_string.h"
 #include "platform/clock/clock.h"
 #include "platform/graphics/headless_graphics_device.h"
+#include "render/geometry_buffer.h"
 #include "render/package_render_records.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
+#include "render/vertex_heap.h"
 #include "render/vorn_mesh.h"
 
 namespace {
@@ -298,6 +300,84 @@ TEST_F(PaletteRebuildTest, RebuildMovesEveryVertexByItsPiece) {
   root->Release();
   lid->Release();
   handle->Release();
+}
+
+// The blend data of a skinned mesh's vertices is checked against its own
+// bones: a bone index past them, or two weights summing above a whole, is
+// refused with the subset and the vertex named; good data and a primitive
+// without blend data pass.
+using SkinBlendDataTest = PaletteRebuildTest;
+TEST_F(SkinBlendDataTest, ABadBoneIndexOrWeightsAboveAWholeAreRefused) {
+  struct Case {
+    uint8_t blend[5];  // w0, w1, bone 0, bone 1, bone 2 of the second vertex
+    const char* why;   // empty when the data is good
+  } const cases[] = {
+      {{255, 0, 2, 0, 0}, ""},
+      {{100, 155, 0, 1, 2}, ""},
+      {{0, 0, 0, 0, 2}, ""},
+      {{200, 56, 0, 1, 2}, "vertex 1: its weights sum to 256 (above 255)"},
+      {{255, 255, 0, 0, 0}, "vertex 1: its weights sum to 510 (above 255)"},
+      {{255, 0, 3, 0, 0}, "vertex 1: bone index 3 names none of its 3 bones"},
+      {{128, 127, 0, 1, 200}, "vertex 1: bone index 200 names none of its 3 bones"},
+  };
+  const uint32_t bones[3] = {0, 1, 2};
+  for (const Case& c : cases) {
+    auto* mesh = new VornSkinMesh;
+    mesh->SetBones(bones, 3, nullptr);
+    auto* primitive = new CRenderPrimitive;
+    primitive->formatWord = 0x12;  // position with blend data, diffuse
+    primitive->type = CRenderPrimitive::kTriangleList;
+    primitive->SetVertexCount(3);
+    RenderItem item;
+    ASSERT_TRUE(primitive->Lock(CRenderPrimitive::kLockNew, &item));
+    const VertexCursor& blend = item.cursors[RenderItem::kBlend];
+    ASSERT_NE(blend.address, nullptr);
+    ASSERT_EQ(blend.size, 5u);
+    for (uint32_t v = 0; v < 3; ++v) {
+      static constexpr uint8_t kGood[5] = {255, 0, 1, 0, 0};
+      std::memcpy(blend.address + blend.stride * v, v == 1 ? c.blend : kGood, 5);
+    }
+    primitive->Unlock();
+    // A first subset without blend data passes; the second is checked.
+    auto* plain = new CRenderPrimitive;
+    plain->formatWord = 0x10;
+    plain->type = CRenderPrimitive::kTriangleList;
+    plain->SetVertexCount(3);
+    ASSERT_TRUE(plain->Lock(CRenderPrimitive::kLockNew, &item));
+    plain->Unlock();
+    mesh->AddSubset(plain, nullptr);
+    mesh->AddSubset(primitive, nullptr);
+    std::string why;
+    const bool good = std::string(c.why).empty();
+    EXPECT_EQ(mesh->CheckSkinBlendData(&why), good) << c.why;
+    if (!good) {
+      EXPECT_EQ(why, std::string("subset 1, ") + c.why);
+    }
+    mesh->Release();
+    primitive->Release();
+    plain->Release();
+  }
+  // A primitive claiming more vertices than its block holds is refused
+  // before anything is read.
+  auto* mesh = new VornSkinMesh;
+  mesh->SetBones(bones, 3, nullptr);
+  auto* primitive = new CRenderPrimitive;
+  primitive->formatWord = 0x12;
+  primitive->type = CRenderPrimitive::kTriangleList;
+  primitive->SetVertexCount(3);
+  RenderItem item;
+  ASSERT_TRUE(primitive->Lock(CRenderPrimitive::kLockNew, &item));
+  primitive->Unlock();
+  const CGeometryBuffer::Stream& stream = primitive->geometry->streams[0];
+  ASSERT_NE(stream.block, nullptr);
+  const uint32_t fits = (stream.block->size - stream.offset) / stream.stride;
+  primitive->SetVertexCount(fits + 1);
+  mesh->AddSubset(primitive, nullptr);
+  std::string why;
+  EXPECT_FALSE(mesh->CheckSkinBlendData(&why));
+  EXPECT_EQ(why, "subset 0: its " + std::to_string(fits + 1) + " vertices leave their vertex block");
+  mesh->Release();
+  primitive->Release();
 }
 
 class PackageMeshRecordsTest : public ::testing::Test {

@@ -157,6 +157,28 @@ TEST_F(GroupOrderBehavioursTest, TheFixedOrdersReachTheGroupAndSaveTheirShare) {
   }
 }
 
+TEST_F(GroupOrderBehavioursTest, TheGroupAIKindIsACombatBehaviourThatSavesOnlyTheNPCShare) {
+  auto* release = LoadBehaviourRecord<CActivateGroupAI>("[CActivateGroupAIDescriptor]", "release",
+                                                        {"Unit = guard", "Target = intruder"});
+  ASSERT_NE(release, nullptr);
+  // The combat base reads "Target".
+  EXPECT_NE(dynamic_cast<CNPCCombatBehavior*>(release), nullptr);
+  EXPECT_EQ(release->TargetName(), CrcStringConst("intruder"));
+  EXPECT_EQ(release->Unit(), CrcStringConst("guard"));
+  // In every pass it writes what the NPC behaviour writes, so the combat
+  // base's two watch triggers are not part of its share.
+  for (int pass : {0, 2, 4}) {
+    CBitBuffer own(64), npc(64);
+    release->Serialize(own, pass);
+    release->CNPCBehavior::Serialize(npc, pass);
+    EXPECT_EQ(own.GetPosition(), npc.GetPosition()) << pass;
+  }
+  // Without a unit in the world, activating it changes nothing and keeps it
+  // waiting for nothing further.
+  release->Activate(true);
+  EXPECT_EQ(release->UnitCore(), nullptr);
+}
+
 TEST_F(GroupOrderBehavioursTest, TheOrderRecordReadsBackWhatItWrote) {
   COrderParams record;
   record.areaTransform.At(0, 0) = 1.0f;

@@ -43,11 +43,11 @@ TEST(TriggerClassTest, TheClassesBuiltSoFarHaveRegisteredTheirFactories) {
                            "CGroupAtMissionAreaTrigger", "CManualTrigger", "CSpawnNodeDestroyedTrigger",
                            "CTimerTrigger", "CCoreActiveTrigger", "CDownTrigger", "CPickUpTrigger",
                            "CCasevacTrigger", "CCasualitiesTrigger", "CBusyTrigger", "CThreatTrigger",
-                           "COutOfAmmoTrigger", "CLocatorTrigger"}) {
+                           "COutOfAmmoTrigger", "CLocatorTrigger", "CActionTrigger"}) {
     EXPECT_NE(FindExpressionFactory(CrcString(0, name)), nullptr) << name;
     EXPECT_GE(TriggerClassIndex(CrcString(0, name)), 0) << name;
   }
-  EXPECT_EQ(RegisteredTriggerClassCount(), 17u);
+  EXPECT_EQ(RegisteredTriggerClassCount(), 18u);
 }
 
 TEST(LevelTriggerKindTest, KindHashesFieldsAndExplosionCodes) {

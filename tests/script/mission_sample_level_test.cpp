@@ -118,11 +118,11 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   EXPECT_TRUE(Logged("kind Down, subject"));
   EXPECT_TRUE(Logged("stand-in (never true)"));
   EXPECT_TRUE(Logged("box trigger 0x"));
-  // Eighteen of the mission's own (with the Axis encounter's pool-empty
+  // Nineteen of the mission's own (with the Axis encounter's pool-empty
   // trigger, the objectives', the defeat's and the squad's all-alive one,
-  // and the gate's boxes, alarm and opening) and the six status triggers of
-  // the factions.
-  EXPECT_EQ(scripts.Triggers().size(), 24u);
+  // the gate's boxes, alarm and opening, and its post's gunner down) and
+  // the six status triggers of the factions.
+  EXPECT_EQ(scripts.Triggers().size(), 25u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());

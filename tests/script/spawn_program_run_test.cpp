@@ -3,8 +3,8 @@
 // trigger, the limit is decoded, the gate's alarm is raised from the
 // console, the group's hold order reaches the group manager, the encounter
 // switches on and its two Axis soldiers come in at the gate node, where the
-// second mans its post on the line (its group's AI record, waiting on the
-// gate while the unit was not yet in the world, leaves it to the post).
+// second mans its post on the line (its group's AI record waits for the
+// gate post to go down before it takes the unit from the post).
 #include "shell/program_run_support.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "core/locale/language.h"
 #include "core/math/math_types.h"
 #include "core/text/crc_string.h"
+#include "hud/text_panel.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/temp_drive_fixture.h"
 #include "shell/movie_subtitles.h"
@@ -288,6 +289,13 @@ TEST_F(MoviePlayerTest, SubtitleLinesAreIssuedAsTheirTimesPass) {
     EXPECT_EQ(player->panels.lines[1], s.second) << "frame " << s.frame;
     EXPECT_EQ(player->panels.clears, s.clears) << "frame " << s.frame;
   }
+  // The lines went to the top and lower text panels; the clear emptied both
+  // before "three" went to the top one.
+  const CTextPanel& top = CTextPanel::Panel(CTextPanel::kTopPanel);
+  const CTextPanel& lower = CTextPanel::Panel(CTextPanel::kLowerPanel);
+  ASSERT_EQ(top.queue.size(), 1u);
+  EXPECT_EQ(std::u16string(top.queue.back().text.c_str()), u"three");
+  EXPECT_TRUE(lower.queue.empty());
   // Another movie has no entry and shows none.
   CMovieFilePlayer other(Movie("outro.vid", 10).c_str());
   EXPECT_EQ(other.subtitles, nullptr);

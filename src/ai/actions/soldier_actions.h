@@ -85,10 +85,14 @@ class CAISoldierMapAction final : public TAIAction<CAISoldierMapAction, CAISoldi
 
 
 
+// Until the carrying moves are built, the pickup action takes the soldier
+// of its request up (mode 0) or puts down the one its soldier carries
+// (mode 1) at its first step, and finishes (soldier_pickup_action.cpp).
 class CAISoldierPickupAction final
     : public TAIAction<CAISoldierPickupAction, CAISoldierPickupActionRequest, 96> {
  public:
   static constexpr const char* kClassName = "CAISoldierPickupAction";
+  bool Update(float dt) override;
 };
 
 class CAISoldierSelfPreservationAction final

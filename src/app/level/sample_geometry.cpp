@@ -102,6 +102,31 @@ PieceData Build(const SampleGeometryPiece& piece) {
       }
     }
     d.vertices = static_cast<uint32_t>(36 * boxes.size());
+  } else if (piece.kind == SampleGeometryPiece::kSkinSegments) {
+    d.format = kSampleSegmentFormat;
+    d.type = CRenderPrimitive::kTriangleList;
+    // Four corners a face, so that each face has its own normal.
+    static constexpr uint16_t kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                              {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    static constexpr float kNormals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    for (const SampleGeometryPiece::Segment& segment : piece.segments) {
+      for (int f = 0; f < 6; ++f) {
+        const auto first = static_cast<uint16_t>(d.vertices);
+        for (uint16_t corner : kFaces[f]) {
+          for (int k = 0; k < 3; ++k)
+            PutFloat(d.vertexBytes, (corner >> k) & 1 ? segment.box[static_cast<size_t>(3 + k)]
+                                                      : segment.box[static_cast<size_t>(k)]);
+          // Blend data: the whole weight on the segment's bone.
+          for (uint8_t b : {uint8_t{255}, uint8_t{0}, segment.bone, uint8_t{0}, uint8_t{0}}) d.vertexBytes.push_back(b);
+          for (float n : kNormals[f]) PutFloat(d.vertexBytes, n);
+          Put(d.vertexBytes, piece.colour);
+          ++d.vertices;
+        }
+        // The face's corners run clockwise seen from outside: the triangles
+        // turn the other way, as the boxes' do.
+        for (int i : {0, 2, 1, 0, 3, 2}) d.indices.push_back(static_cast<uint16_t>(first + i));
+      }
+    }
   } else {
     const bool skinned = piece.kind == SampleGeometryPiece::kSkinBox;
     d.format = skinned ? kSampleSkinFormat : kSampleBoxFormat;
@@ -132,14 +157,25 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
   int number = 0;
   while (start <= text.size()) {
     const size_t end = text.find('\n', start);
-    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     start = end == std::string::npos ? text.size() + 1 : end + 1;
     ++number;
+    // A line ending in a backslash goes on in the next one.
+    const int first = number;
+    for (;;) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty() || line.back() != '\\' || start > text.size()) break;
+      line.back() = ' ';
+      const size_t next = text.find('\n', start);
+      line += text.substr(start, next == std::string::npos ? std::string::npos : next - start);
+      start = next == std::string::npos ? text.size() + 1 : next + 1;
+      ++number;
+    }
     const std::vector<std::string> words = InstructionWords(line);
     if (words.empty()) continue;
     SampleGeometryPiece piece;
     auto fail = [&](const std::string& why) {
-      *error = where + ":" + std::to_string(number) + ": " + why;
+      *error = where + ":" + std::to_string(first) + ": " + why;
       return false;
     };
     bool ok = true;
@@ -181,6 +217,27 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
           piece.more.push_back(box);
         }
       }
+    } else if (words[0] == "skinsegments") {
+      if (words.size() < 9 || (words.size() - 2) % 7 != 0)
+        return fail("skinsegments takes COLOUR and segments of a bone and six numbers");
+      if ((words.size() - 2) / 7 > kMaxSampleSegments)
+        return fail("a skinned body has at most " + std::to_string(kMaxSampleSegments) + " segments");
+      piece.kind = SampleGeometryPiece::kSkinSegments;
+      ok = ParseColour(words[1], &piece.colour);
+      for (size_t s = 0; ok && s < (words.size() - 2) / 7; ++s) {
+        SampleGeometryPiece::Segment segment;
+        uint32_t bone = 0;
+        if (!ParseColour(words[2 + 7 * s], &bone) || bone > 31) return fail("a bone is 0 to 31");
+        segment.bone = static_cast<uint8_t>(bone);
+        for (size_t k = 0; k < 6; ++k) ok = ok && ParseFloat(words[3 + 7 * s + k], &segment.box[k]);
+        piece.segments.push_back(segment);
+      }
+      if (ok) {
+        for (int k = 0; k < 3; ++k) {
+          piece.low[k] = piece.segments.front().box[static_cast<size_t>(k)];
+          piece.high[k] = piece.segments.front().box[static_cast<size_t>(3 + k)];
+        }
+      }
     } else {
       return fail("unknown piece '" + words[0] + "'");
     }
@@ -199,7 +256,7 @@ void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<Samp
   const uint32_t buffers = writer.AddSection(kGeometryBuffers, count);
   for (size_t i = 0; i < pieces.size(); ++i) {
     const PieceData d = Build(pieces[i]);
-    static constexpr const char* kKindNames[] = {"ground", "box", "skin", "palette"};
+    static constexpr const char* kKindNames[] = {"ground", "box", "skin", "palette", "segments"};
     const uint32_t name = CrcString(0, (std::string(kKindNames[pieces[i].kind]) + std::to_string(i)).c_str());
     const auto n = static_cast<uint32_t>(i);
     const uint32_t r = resources + PackageSectionRecordSize(kDeviceBuffers) * n;

@@ -1,5 +1,6 @@
 #include "app/level/sample_meshes.h"
 
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -7,6 +8,7 @@
 
 #include "app/level/package_format.h"
 #include "app/level/package_writer.h"
+#include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/surface_record.h"
@@ -21,6 +23,8 @@ struct MeshSource {
   std::string node;
   float box[6] = {};
   std::vector<uint32_t> indices;
+  // Bones named instead of placed: found in the tree of the mesh's node.
+  std::vector<std::string> boneNames;
   bool disabled = false;
 };
 
@@ -30,17 +34,69 @@ struct SurfaceSource {
   uint32_t argb = 0;
 };
 
-// The record of a plain scene node named `name`, or 0.
+// Offsets of a scene node record.
+constexpr uint32_t kNodeName = 12;
+constexpr uint32_t kNodeParent = 16;
+constexpr uint32_t kNodeFirstChild = 20;
+constexpr uint32_t kNodeNextSibling = 24;
+constexpr uint32_t kNodeWorld = 128;
+
+// The record of a plain scene node named `name`, or 0. "ROOT/NAME" names the
+// node NAME in the tree under the node ROOT (the same node names recur in
+// the models of a package).
+uint32_t FindNode(const LevelPackageWriter& writer, const std::string& name);
+
+// The nodes of the tree that holds `node`, pre-order from its topmost
+// ancestor, as the meshes' Bind collects them. A null link is 0.
+std::vector<uint32_t> TreeOf(const LevelPackageWriter& writer, uint32_t node) {
+  uint32_t top = node;
+  for (int steps = 0; writer.U32At(top + kNodeParent) != 0 && steps < 1 << 16; ++steps)
+    top = writer.U32At(top + kNodeParent);
+  std::vector<uint32_t> out;
+  std::vector<uint32_t> stack{top};
+  while (!stack.empty() && out.size() < 2048) {
+    const uint32_t n = stack.back();
+    stack.pop_back();
+    out.push_back(n);
+    if (n != top && writer.U32At(n + kNodeNextSibling) != 0) stack.push_back(writer.U32At(n + kNodeNextSibling));
+    if (writer.U32At(n + kNodeFirstChild) != 0) stack.push_back(writer.U32At(n + kNodeFirstChild));
+  }
+  return out;
+}
+
 uint32_t FindNode(const LevelPackageWriter& writer, const std::string& name) {
+  const size_t slash = name.find('/');
+  if (slash != std::string::npos) {
+    const uint32_t root = FindNode(writer, name.substr(0, slash));
+    if (root == 0) return 0;
+    const uint32_t hash = CrcString(0, name.substr(slash + 1).c_str());
+    // The root's own subtree: its first child and the siblings after it.
+    std::vector<uint32_t> stack;
+    if (writer.U32At(root + kNodeFirstChild) != 0) stack.push_back(writer.U32At(root + kNodeFirstChild));
+    while (!stack.empty()) {
+      const uint32_t n = stack.back();
+      stack.pop_back();
+      if (writer.U32At(n + kNodeName) == hash) return n;
+      if (writer.U32At(n + kNodeNextSibling) != 0) stack.push_back(writer.U32At(n + kNodeNextSibling));
+      if (writer.U32At(n + kNodeFirstChild) != 0) stack.push_back(writer.U32At(n + kNodeFirstChild));
+    }
+    return 0;
+  }
   const LevelPackageHeader& header = writer.Header();
   const uint32_t first = header.SectionOffset(package_section::kSceneNodes);
   const int32_t count = header.SectionCount(package_section::kSceneNodes);
   const uint32_t hash = CrcString(0, name.c_str());
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t r = first + PackageSectionRecordSize(package_section::kSceneNodes) * static_cast<uint32_t>(i);
-    if (writer.U32At(r + 12) == hash) return r;
+    if (writer.U32At(r + kNodeName) == hash) return r;
   }
   return 0;
+}
+
+Matrix44 NodeWorld(const LevelPackageWriter& writer, uint32_t node) {
+  Matrix44 m;
+  for (uint32_t k = 0; k < 16; ++k) m.m[k] = std::bit_cast<float>(writer.U32At(node + kNodeWorld + 4 * k));
+  return m;
 }
 
 bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
@@ -84,6 +140,10 @@ bool AddSampleMeshes(LevelPackageWriter& writer, const fs::path& folder, std::st
           uint32_t index;
           while (words >> index) m.indices.push_back(index);
           words.clear();
+        } else if (word == "bones") {
+          std::string bone;
+          while (words >> bone) m.boneNames.push_back(bone);
+          words.clear();
         } else if (word == "disabled") {
           m.disabled = true;
         } else {
@@ -91,7 +151,9 @@ bool AddSampleMeshes(LevelPackageWriter& writer, const fs::path& folder, std::st
         }
       }
       if (m.node.empty()) return fail("a mesh needs a node");
-      if (m.indices.size() > 32) return fail("more than 32 bones or pieces");
+      if (!m.indices.empty() && !m.boneNames.empty()) return fail("a mesh takes indices or bones, not both");
+      if (!m.boneNames.empty() && m.section != package_section::kSkinMeshes) return fail("only a skinned mesh names bones");
+      if (m.indices.size() > 32 || m.boneNames.size() > 32) return fail("more than 32 bones or pieces");
       if (m.section == package_section::kMeshes && !m.indices.empty()) return fail("a static mesh has no indices");
       meshes.push_back(m);
     } else if (verb == "bounds") {
@@ -135,17 +197,44 @@ bool AddSampleMeshes(LevelPackageWriter& writer, const fs::path& folder, std::st
       writer.PutF32(r + 44, radius);
       for (int k = 0; k < 3; ++k) writer.PutF32(r + 48 + 4 * static_cast<uint32_t>(k), m.box[3 + k]);
       writer.PutU32(r + 60, m.disabled ? 1u : 0u);
-      if (!m.indices.empty()) {
-        const uint32_t count = static_cast<uint32_t>(m.indices.size());
+      std::vector<uint32_t> indices = m.indices;
+      if (!m.boneNames.empty()) {
+        // Each bone's place in the node's tree, as Bind collects it.
+        const std::vector<uint32_t> tree = TreeOf(writer, node);
+        for (const std::string& bone : m.boneNames) {
+          const uint32_t hash = CrcString(0, bone.c_str());
+          size_t place = 0;
+          while (place < tree.size() && writer.U32At(tree[place] + kNodeName) != hash) ++place;
+          if (place == tree.size()) {
+            *error = file.string() + ": mesh '" + m.name + "' has no bone '" + bone + "' in the tree of its node";
+            return false;
+          }
+          indices.push_back(static_cast<uint32_t>(place));
+        }
+      }
+      if (!indices.empty()) {
+        const std::vector<uint32_t> tree = TreeOf(writer, node);
+        const uint32_t count = static_cast<uint32_t>(indices.size());
         const uint32_t array = writer.Allocate(4 * count);
-        for (uint32_t k = 0; k < count; ++k) writer.PutU32(array + 4 * k, m.indices[k]);
+        for (uint32_t k = 0; k < count; ++k) writer.PutU32(array + 4 * k, indices[k]);
         writer.PutPointer(r + 64, array);
         writer.PutU16(r + 68, static_cast<uint16_t>(count));
         writer.PutU16(r + 70, static_cast<uint16_t>(count));
         if (section == package_section::kSkinMeshes) {
+          // Bind matrix k: the mesh node's world matrix times the inverse of
+          // bone k's, both as the scene places them (the rest pose); a place
+          // past the tree keeps the identity.
           const uint32_t bind = writer.Allocate(64 * count, 16);
-          for (uint32_t k = 0; k < count; ++k)
-            for (uint32_t d = 0; d < 4; ++d) writer.PutF32(bind + 64 * k + 20 * d, 1.0f);
+          const Matrix44 nodeWorld = NodeWorld(writer, node);
+          for (uint32_t k = 0; k < count; ++k) {
+            Matrix44 matrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+            if (indices[k] < tree.size()) {
+              Matrix44 inverse;
+              NodeWorld(writer, tree[indices[k]]).Inverse(&inverse);
+              MatrixMultiply(&matrix, &nodeWorld, &inverse);
+            }
+            for (uint32_t e = 0; e < 16; ++e) writer.PutF32(bind + 64 * k + 4 * e, matrix.m[e]);
+          }
           writer.PutPointer(r + 72, bind);
         }
       }

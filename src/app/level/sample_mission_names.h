@@ -1,8 +1,9 @@
 #pragma once
 // The data tool's checks and rewrites of a level's mission source before it
 // is compiled:
-//   - a record of the spawn, node, unit and group-order kinds whose key
-//     names a node, encounter, group, unit, point, box, trigger or script
+//   - a record of the spawn, node, objective, mission-end, post, movement,
+//     unit and group-order kinds whose key names a node, encounter, group,
+//     faction, unit, point, path, box, trigger or script
 //     must name something the level has (a "hash" name of its object
 //     source, or a script, trigger or box of the mission source); "<None>"
 //     and "none" name nothing on purpose

@@ -39,6 +39,8 @@ constexpr BehaviourSiteEntry kSites[] = {
     {"[CGroupOrderScriptDescriptor]", kSiteActivate, false},
     {"[COrderHoldStrictDescriptor]", kSiteOnActivate, false},
     {"[COrderDespawnDescriptor]", kSiteOnActivate, false},
+    // Unit behaviours built later (kept last, so the positions above stay).
+    {"[CPickupDescriptor]", kSiteActivate, false},
 };
 
 }  // namespace

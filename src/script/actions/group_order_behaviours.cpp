@@ -37,16 +37,8 @@ std::string CGroupOrderScript::DescribeState() const { return DescribeOrder(grou
 
 // --- CActivateGroupAI -------------------------------------------------------------
 
-void CActivateGroupAI::ReadParam(const char* key, const char* value) {
-  CNPCBehavior::ReadParam(key, value);
-  static const ParamKey<CActivateGroupAI> kKeys[] = {
-      {"Target", ParamKind::kHash, BEHAVIOUR_PARAM(CActivateGroupAI, target_)},
-  };
-  ReadParamTable(*this, kKeys, key, value);
-}
-
 void CActivateGroupAI::Activate(bool on) {
-  CNPCBehavior::Activate(on);
+  CNPCCombatBehavior::Activate(on);
   if (UnitCore() != nullptr) OnStart();
 }
 

@@ -9,25 +9,23 @@
 // The hold-strict and despawn orders are the NPC scripts' (order_behaviours.h).
 #include <cstdint>
 
-#include "script/npc/behaviour/npc_behavior.h"
+#include "script/npc/behaviour/npc_combat_behavior.h"
 #include "script/npc/order_params.h"
 #include "script/trigger.h"
 
-class CActivateGroupAI final : public CNPCBehavior {
+class CActivateGroupAI final : public CNPCCombatBehavior {
  public:
   static const uint32_t kOnStartCallback;
   const char* GetClassName() const override { return "CActivateGroupAI"; }
-  // CNPCBehavior's keys and "Target" (the combat base's).
-  void ReadParam(const char* key, const char* value) override;
-  // The NPC behaviour's activation, then OnStart when there is a unit.
+  // The combat base's keys ("Unit", "Target" and the base keys).
+  // The combat behaviour's activation, then OnStart when there is a unit.
   void Activate(bool on) override;
+  // What CNPCBehavior saves: the combat base's watch triggers are not kept.
+  void Serialize(CBitStream& stream, int pass) override { CNPCBehavior::Serialize(stream, pass); }
   // The easy and hard gates; the unit's script drops its behaviour and
   // takes control mode 1 (refused while the unit is not in the world).
   bool OnStart();
   std::string DescribeState() const override;
-
- private:
-  uint32_t target_ = 0;
 };
 
 class CGroupOrderScript final : public CBehavior {

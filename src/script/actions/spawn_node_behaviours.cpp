@@ -247,7 +247,7 @@ void CCreateCapturableSpawnNode::SetUp(CSpawnNode& node) {
   node.capture_loss = change_on_loss_;
   node.initial_reserves = initial_reserves_;
   node.reserves = initial_reserves_;
-  node.owner_faction = initial_owner_;
+  node.SetOwner(initial_owner_);
   node.score_zone = score_zone_ != 0;
   node.objective_message = show_score_objective_ != 0 ? score_message_ : 0;
   node.despawn_on_score = despawn_on_score_ != 0;
@@ -258,6 +258,8 @@ void CCreateCapturableSpawnNode::SetUp(CSpawnNode& node) {
     else
       LogUnresolvedName(*this, "Prop", prop_, "world object");
   }
+  // Set again, so that the marker takes the owner's colour.
+  node.SetOwner(node.owner_faction);
   node.destroyed_trigger = destroyed_trigger_;
   node.captured_trigger = captured_trigger_;
   node.always_on_map = always_on_map_ != 0;

@@ -12,15 +12,18 @@
 #include "characters/soldier.h"
 #include "cinematics/vehicle_enter_exit_cinematic.h"
 #include "core/debug/log.h"
+#include "core/math/vector_ops.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/serial/object_ref.h"
 #include "core/time/game_random.h"
 #include "input/order_cursors.h"
+#include "physics/human_ragdoll.h"
 #include "rules/faction_manager.h"
 #include "rules/side_relations.h"
 #include "script/actions/behaviour_lookups.h"
 #include "script/behaviour_params.h"
 #include "script/level_triggers.h"
+#include "script/npc/entity_script.h"
 #include "script/script_callback.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
@@ -81,8 +84,29 @@ void CDeadBehavior::Activate(bool on) {
                       static_cast<int32_t>(kScriptedDownCause));
     LOG_INFO(kLog, "behaviour 0x%08X: unit 0x%08X hit by its own weapon", NameHash(), Unit());
   }
-  if (throw_ != 0 && CScriptManager::Get().FindNamedRecord(target_point_) == nullptr)
+  if (throw_ != 0) ThrowBody(*core);
+}
+
+void CDeadBehavior::ThrowBody(CCore& core) {
+  const CNamedPoint* point = CScriptManager::Get().FindNamedRecord(target_point_);
+  if (point == nullptr) {
+    // Without its point the body falls where it is.
     LogUnresolvedName(*this, "TargetPoint", target_point_, "named point");
+    return;
+  }
+  CHuman* human = core.GetHuman();
+  CEntityScript* script = core.GetScript();
+  if (human == nullptr || script == nullptr) return;
+  const Vector3 origin = script->GetPosition();
+  Vector3 direction{point->position.x - origin.x, point->position.y - origin.y, point->position.z - origin.z};
+  Vec3NormalizeInPlace(&direction);
+  const Vector3 impulse{direction.x * force_, direction.y * force_, direction.z * force_};
+  // The launch record of the body's rig: the push of a blast from the
+  // unit's place, used while the body goes limp.
+  CHumanRagdoll::SetBlast(impulse, human->Ragdoll(), origin);
+  LOG_INFO(kLog, "behaviour 0x%08X: unit 0x%08X thrown toward 0x%08X (impulse %.2f, %.2f, %.2f)%s", NameHash(),
+           Unit(), target_point_, static_cast<double>(impulse.x), static_cast<double>(impulse.y),
+           static_cast<double>(impulse.z), human->Ragdoll() != nullptr ? "" : ", but it has no rig");
 }
 
 // --- CEnterExitBehavior -----------------------------------------------------------

@@ -25,8 +25,12 @@ class CDeadBehavior final : public CNPCBehavior {
   const char* GetClassName() const override { return "CNPCBehavior"; }
   void ReadParam(const char* key, const char* value) override;
   void Activate(bool on) override;
+  float Force() const { return force_; }
 
  private:
+  // With "ThrowDude": the body's rig is pushed from the unit's place toward
+  // the target point with the force.
+  void ThrowBody(CCore& core);
   float force_ = 0.0f;
   uint32_t target_point_ = 0;
   uint8_t throw_ = 0;

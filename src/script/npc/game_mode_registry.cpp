@@ -9,31 +9,79 @@ void CGameModeRegistry::Update(float) {
   NoteStandIn("CGameModeRegistry::Update");
 }
 
+namespace {
+
+constexpr uint32_t kZoneValueBits = 5 * 32;
+
+bool Refuse(const char* reason, uint32_t value) {
+  LOG_ERROR("script", "game-mode registry: %s (%u)", reason, value);
+  return false;
+}
+
+uint32_t BitsLeft(const CBitStream& stream) {
+  return stream.GetPosition() < stream.GetSize() ? stream.GetSize() - stream.GetPosition() : 0;
+}
+
+}  // namespace
+
 bool CGameModeRegistry::Serialize(CBitStream& stream, int pass) {
   switch (pass) {
-    case 2:
+    case 2: {
       stream.WriteBits(modules_, 32);
-      stream.WriteBits(0, 32);  // objects made after loading
-      stream.WriteBits(objects_, 32);
+      uint32_t made_later = 0;
+      for (const CCaptureZone& zone : capture_zones_) made_later += zone.created_while_loading == 0 ? 1 : 0;
+      stream.WriteBits(made_later, 32);
+      for (const CCaptureZone& zone : capture_zones_)
+        if (zone.created_while_loading == 0) stream.WriteBits(CCaptureZone::kTypeId, 32);
+      stream.WriteBits(ObjectCount(), 32);
+      // A capture zone has no references of its own.
       return true;
+    }
     case 3: {
+      if (BitsLeft(stream) < 64) return Refuse("the counts are cut short", BitsLeft(stream));
       const uint32_t modules = stream.ReadBits(32);
-      const uint32_t recreated = stream.ReadBits(32);
-      stream.ReadBits(32);  // the object count, not used
-      if (modules != 0 || recreated != 0) {
-        NoteStandIn("CGameModeRegistry::CreateObject");
-        LOG_ERROR("script", "game-mode registry: %u modules and %u objects cannot be made again", modules,
-                  recreated);
-        return false;
+      if (modules != 0) {
+        NoteStandIn("CGameModeRegistry::AddModule");
+        return Refuse("rule modules cannot be made again", modules);
       }
+      const uint32_t recreated = stream.ReadBits(32);
+      if (uint64_t{recreated} * 32 + 32 > BitsLeft(stream)) return Refuse("the type ids are cut short", recreated);
+      for (uint32_t i = 0; i < recreated; ++i) {
+        const uint32_t type = stream.ReadBits(32);
+        if (type != CCaptureZone::kTypeId) {
+          NoteStandIn("CGameModeRegistry::CreateObject");
+          return Refuse("an object of this type cannot be made again", type);
+        }
+        // The name comes with the values; made again, it is saved again.
+        AddCaptureZone(0)->created_while_loading = 0;
+      }
+      stream.ReadBits(32);  // the object count, not used
       return true;
     }
     case 4:
-      stream.WriteBits(objects_, 32);
+      stream.WriteBits(ObjectCount(), 32);
+      for (const CCaptureZone& zone : capture_zones_) {
+        stream.WriteBits(zone.name, 32);
+        stream.WriteBits(zone.captured_trigger, 32);
+        stream.WriteBits(zone.node, 32);
+        stream.WriteBits(zone.group, 32);
+        stream.WriteBits(zone.area, 32);
+      }
       return true;
-    case 5:
-      stream.ReadBits(32);
+    case 5: {
+      if (BitsLeft(stream) < 32) return Refuse("the object count is cut short", BitsLeft(stream));
+      const uint32_t count = stream.ReadBits(32);
+      if (count != ObjectCount()) return Refuse("the object count is not the registry's", count);
+      if (uint64_t{count} * kZoneValueBits > BitsLeft(stream)) return Refuse("the objects are cut short", count);
+      for (CCaptureZone& zone : capture_zones_) {
+        zone.name = stream.ReadBits(32);
+        zone.captured_trigger = stream.ReadBits(32);
+        zone.node = stream.ReadBits(32);
+        zone.group = stream.ReadBits(32);
+        zone.area = stream.ReadBits(32);
+      }
       return true;
+    }
     default:
       return true;
   }
@@ -41,7 +89,6 @@ bool CGameModeRegistry::Serialize(CBitStream& stream, int pass) {
 
 void CGameModeRegistry::Reset() {
   modules_ = 0;
-  objects_ = 0;
   loading = 1;
   capture_zones_.clear();
 }
@@ -54,8 +101,11 @@ void CCaptureZone::Configure(uint32_t node_name, uint32_t area_name, uint32_t gr
 }
 
 CCaptureZone* CGameModeRegistry::AddCaptureZone(uint32_t name_hash) {
-  capture_zones_.push_back(CCaptureZone{});
-  capture_zones_.back().name = name_hash;
+  CCaptureZone zone;
+  zone.name = name_hash;
+  zone.id = static_cast<int32_t>(capture_zones_.size());
+  zone.created_while_loading = loading;
+  capture_zones_.push_back(zone);
   LOG_INFO("script", "capture zone 0x%08X added (%zu zones)", name_hash, capture_zones_.size());
   return &capture_zones_.back();
 }
@@ -66,7 +116,10 @@ CCaptureZone* CGameModeRegistry::FindCaptureZone(uint32_t name_hash) {
   return nullptr;
 }
 
-const void* CGameModeRegistry::FindObjectById(int32_t) const {
+const void* CGameModeRegistry::FindObjectById(int32_t id) const {
+  if (id < 0) return nullptr;
+  for (const CCaptureZone& zone : capture_zones_)
+    if (zone.id == id) return &zone;
   NoteStandIn("CGameModeRegistry::FindObjectById");
   return nullptr;
 }

@@ -9,13 +9,17 @@
 class CBitStream;
 
 // A capture zone: the area in which a group's units capture a spawn node,
-// and the manual trigger raised when the node changes owner.
+// and the manual trigger raised when the node changes owner. It is the
+// registry's game-mode object of type 11.
 struct CCaptureZone {
+  static constexpr uint32_t kTypeId = 11;
   uint32_t name = 0;  // the name hash of the behaviour that made it
   uint32_t node = 0;
   uint32_t area = 0;
   uint32_t group = 0;
   uint32_t captured_trigger = 0;
+  int32_t id = 0;  // the object count when it was made
+  uint8_t created_while_loading = 0;
   // Binds the zone to the node, its area trigger, capture group and trigger.
   void Configure(uint32_t node_name, uint32_t area_name, uint32_t group_name, uint32_t captured);
 };
@@ -29,8 +33,12 @@ class CGameModeRegistry {
   // Every module's update, then every object's.
   void Update(float step_seconds);
   // Pass 2 writes the module count, the count of objects made after loading
-  // and the object count; pass 4 the object count; the odd passes read them.
-  // False when a read names modules or objects the registry cannot make.
+  // with each one's type id, and the object count; pass 4 the object count
+  // and each object's values (a capture zone: its name, captured trigger,
+  // node, capture group and area). The odd passes read them: objects made
+  // after loading are made again from their type ids. False when a read
+  // names modules or objects the registry cannot make, counts other objects
+  // than the registry then holds, or runs short.
   bool Serialize(CBitStream& stream, int pass);
   // Level teardown: both lists emptied, loading set again.
   void Reset();
@@ -38,21 +46,21 @@ class CGameModeRegistry {
   const void* FindObjectById(int32_t id) const;
   const void* FindObjectByHash(uint32_t name_hash) const;
 
-  // A new capture zone of the name (kept until Reset).
+  // A new capture zone of the name (kept until Reset), with the next
+  // object id.
   CCaptureZone* AddCaptureZone(uint32_t name_hash);
   // The first capture zone of the name, or null.
   CCaptureZone* FindCaptureZone(uint32_t name_hash);
   const std::vector<CCaptureZone>& CaptureZones() const { return capture_zones_; }
 
   uint32_t ModuleCount() const { return modules_; }
-  uint32_t ObjectCount() const { return objects_; }
+  uint32_t ObjectCount() const { return static_cast<uint32_t>(capture_zones_.size()); }
 
   // True from construction and while the level is loading.
   uint8_t loading = 1;
 
  private:
   uint32_t modules_ = 0;
-  uint32_t objects_ = 0;
   std::vector<CCaptureZone> capture_zones_;
 };
 using CScriptEntityRegistry = CGameModeRegistry;

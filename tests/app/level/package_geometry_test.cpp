@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -279,6 +280,74 @@ TEST_F(PackageGeometryTest, AResourceOrIndexRecordOutsideTheGraphicsBlockRefuses
   EXPECT_TRUE(Load(Write()));
 }
 
+// A skinned body of segments: the source's lines run on after a backslash,
+// each segment is a box of 24 vertices with its face's normal, all of them
+// on the segment's bone with the whole weight, and 36 indices a box; bad
+// sources are refused with their first line.
+TEST_F(PackageGeometryTest, SkinSegmentsPutEachBoxOnItsBoneWithFaceNormals) {
+  std::vector<SampleGeometryPiece> pieces;
+  std::string error;
+  ASSERT_TRUE(ParseSampleGeometry("# a body\nskinsegments 0xFF102030 \\\n  3 0 0 0 1 2 1 \\\n  7 0 2 0 1 3 1\n",
+                                  "body", &pieces, &error))
+      << error;
+  ASSERT_EQ(pieces.size(), 1u);
+  ASSERT_EQ(pieces[0].kind, SampleGeometryPiece::kSkinSegments);
+  ASSERT_EQ(pieces[0].segments.size(), 2u);
+  EXPECT_EQ(pieces[0].segments[1].bone, 7u);
+  EXPECT_EQ(pieces[0].segments[1].box[4], 3.0f);
+
+  SamplePackage sample;
+  LevelPackageWriter w = SampleWriter(&sample);
+  AddSampleGeometryRecords(w, pieces);
+  Written p;
+  p.file = w.Build(false);
+  p.header = w.BuiltHeader();
+  ASSERT_TRUE(Load(p));
+  InstallPackageGeometry();
+  CRenderPrimitive* body = PackagePrimitiveAt(p.Primitive(0));
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(body->geometry, nullptr);
+  EXPECT_EQ(body->formatWord, kSampleSegmentFormat);
+  EXPECT_EQ(body->VertexCount(), 48u);
+  EXPECT_EQ(body->indexCount, 72u);
+  EXPECT_EQ(body->geometry->primitiveCount, 24u);
+  const uint32_t stride = body->geometry->streams[0].stride;
+  ASSERT_EQ(stride, 33u);  // position, blend data, normal, colour
+  const uint8_t* bytes = body->geometry->streams[0].block->Bytes() + body->geometry->streams[0].offset;
+  for (uint32_t v = 0; v < 48; ++v) {
+    SCOPED_TRACE(v);
+    const uint8_t* at = bytes + stride * v;
+    const uint8_t bone = v < 24 ? 3 : 7;
+    EXPECT_EQ(at[12], 255u);
+    EXPECT_EQ(at[13], 0u);
+    EXPECT_EQ(at[14], bone);
+    // The normal is a unit axis pointing out of its box.
+    const float n[3] = {LoadLEF32(at + 17), LoadLEF32(at + 21), LoadLEF32(at + 25)};
+    EXPECT_FLOAT_EQ(std::abs(n[0]) + std::abs(n[1]) + std::abs(n[2]), 1.0f);
+    const float centre[3] = {0.5f, v < 24 ? 1.0f : 2.5f, 0.5f};
+    float out = 0;
+    for (int k = 0; k < 3; ++k) out += n[k] * (LoadLEF32(at + 4 * k) - centre[k]);
+    EXPECT_GT(out, 0.0f);
+    EXPECT_EQ(LoadLE32(at + 29), 0xFF102030u);
+  }
+  EXPECT_EQ(body->geometry->indexBlock->data[71], 46u);
+
+  struct Bad {
+    const char* text;
+    const char* why;
+  } const bad[] = {
+      {"box 0 0 0 1 1 1 0xFF000000\nskinsegments 0xFF000000 40 0 0 0 1 1 1\n", "body:2: a bone is 0 to 31"},
+      {"skinsegments 0xFF000000 \\\n 1 0 0 0 1 1\n", "body:1: skinsegments takes COLOUR and segments"},
+      {"skinsegments 0xFF000000 1 0 0 0 1 1 x\n", "body:1: a number or colour cannot be read"},
+  };
+  for (const Bad& b : bad) {
+    std::vector<SampleGeometryPiece> none;
+    EXPECT_FALSE(ParseSampleGeometry(b.text, "body", &none, &error)) << b.text;
+    EXPECT_NE(error.find(b.why), std::string::npos) << error;
+  }
+  EXPECT_EQ(device_.ViolationCount(), 0u);
+}
+
 // The sample level's own start installs its geometry, the change of state
 // destroys it, and the next start of the same package installs it again
 // over the graphics block that stayed resident.
@@ -296,9 +365,9 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   EnterGame("outpost");
   for (int i = 0; i < 5; ++i) Frame(33);
   const PackageGeometryCounts counts = InstalledPackageGeometry();
-  EXPECT_EQ(counts.vertexResources, 13u);
-  EXPECT_EQ(counts.primitives, 13u);
-  EXPECT_EQ(counts.geometryBuffers, 13u);
+  EXPECT_EQ(counts.vertexResources, 14u);
+  EXPECT_EQ(counts.primitives, 14u);
+  EXPECT_EQ(counts.geometryBuffers, 14u);
   const LevelPackageState& s = GetLevelPackageState();
   const uint32_t primitives = s.header.SectionOffset(kRenderPrimitives);
   CRenderPrimitive* ground = PackagePrimitiveAt(primitives);
@@ -306,12 +375,13 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   ASSERT_NE(ground->geometry, nullptr);
   EXPECT_EQ(ground->geometry->primitiveCount, 2u);
   // The boxes and the figure's skinned box twelve triangles each, the
-  // prop's two unindexed boxes twenty-four.
-  for (int i = 1; i < 13; ++i) {
+  // prop's two unindexed boxes twenty-four, the soldiers' and the
+  // civilians' skinned bodies of thirteen boxes 156.
+  for (int i = 1; i < 14; ++i) {
     CRenderPrimitive* wall = PackagePrimitiveAt(primitives + 44 * static_cast<uint32_t>(i));
     ASSERT_NE(wall, nullptr);
     ASSERT_NE(wall->geometry, nullptr) << i;
-    EXPECT_EQ(wall->geometry->primitiveCount, i == 11 ? 24u : 12u);
+    EXPECT_EQ(wall->geometry->primitiveCount, i == 11 ? 24u : i >= 12 ? 156u : 12u);
   }
   // The ground's first vertex is the corner (-100, 0, -100).
   const uint8_t* first = ground->geometry->streams[0].block->Bytes() + ground->geometry->streams[0].offset;
@@ -321,7 +391,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   // Every triangle faces out of its piece: wound counter-clockwise seen
   // from outside in the right-handed world, the winding the default cull
   // mode draws (the ground faces up, each box face away from its box).
-  for (int i = 0; i < 13; ++i) {
+  for (int i = 0; i < 14; ++i) {
     SCOPED_TRACE(i);
     const CGeometryBuffer& g = *PackagePrimitiveAt(primitives + 44 * static_cast<uint32_t>(i))->geometry;
     const uint8_t* bytes = g.streams[0].block->Bytes() + g.streams[0].offset;
@@ -336,16 +406,16 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
         triangles.push_back(k % 2 == 0 ? std::array<uint32_t, 3>{k, k + 1, k + 2}
                                        : std::array<uint32_t, 3>{k + 1, k, k + 2});
     } else if (g.indexBlock != nullptr) {
-      ASSERT_EQ(g.indexBlock->count, 36u);
-      for (uint32_t k = 0; k < 36; k += 3)
+      ASSERT_EQ(g.indexBlock->count, i >= 12 ? 13u * 36u : 36u);
+      for (uint32_t k = 0; k < g.indexBlock->count; k += 3)
         triangles.push_back({g.indexBlock->data[k], g.indexBlock->data[k + 1], g.indexBlock->data[k + 2]});
     } else {
       // The palette's boxes: 36 corners each, in turn.
       for (uint32_t k = 0; k < 3 * g.primitiveCount; k += 3) triangles.push_back({k, k + 1, k + 2});
     }
     // Each triangle's box centre: its vertices' mean (a box's eight
-    // corners, or the 36 of its unindexed box).
-    const uint32_t corners = i == 0 ? 4u : g.indexBlock != nullptr ? 8u : 36u;
+    // corners, a body segment's 24, or the 36 of an unindexed box).
+    const uint32_t corners = i == 0 ? 4u : i >= 12 ? 24u : g.indexBlock != nullptr ? 8u : 36u;
     auto centreOf = [&](uint32_t first) {
       Vector4 centre{0, 0, 0, 0};
       for (uint32_t v = first; v < first + corners; ++v) {
@@ -357,7 +427,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
       return centre;
     };
     for (const auto& t : triangles) {
-      const Vector4 centre = centreOf(g.indexBlock != nullptr || i == 0 ? 0u : t[0] / corners * corners);
+      const Vector4 centre = centreOf((g.indexBlock != nullptr && i < 12) || i == 0 ? 0u : t[0] / corners * corners);
       const Vector4 a = vertex(t[0]), b = vertex(t[1]), c = vertex(t[2]);
       const float u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, w[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
       const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
@@ -385,7 +455,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   ReturnToShell();
   EXPECT_EQ(InstalledPackageGeometry().primitives, 0u);
   EnterGame("outpost");
-  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 13u);
+  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 14u);
   // The front end's package took the block's place in between: the buffer
   // went with the block and the level's new block has its own.
   EXPECT_EQ(overBlocks(), 2u);
@@ -396,7 +466,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   SetLogSink(nullptr);
   SetLogLevel(level);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "outpost: 13 vertex resources, 13 primitives, 13 geometry buffers installed");
+  EXPECT_EQ(lines[0], "outpost: 14 vertex resources, 14 primitives, 14 geometry buffers installed");
   EXPECT_EQ(device_.ViolationCount(), 0u);
 }
 

@@ -75,6 +75,8 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   names.push_back("Compass_Casevac");
   // The particles' spark.
   names.push_back("spark");
+  // The cloth of the characters' bodies.
+  names.push_back("body_cloth");
   const int kCount = static_cast<int>(names.size());
   const int32_t count = package.header.SectionCount(package_section::kTextures);
   ASSERT_EQ(count, kCount);

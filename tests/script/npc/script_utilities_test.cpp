@@ -49,10 +49,10 @@ TEST_F(ScriptUtilitiesTest, TheSpawnManagerAsksForASpecialNameBeforeItsOwnCores)
   EXPECT_EQ(CSpawnManager::Get().FindCore(CrcStringConst("rifleman")), own);
   EXPECT_EQ(CSpawnManager::Get().FindCore(0), nullptr);
   EXPECT_FALSE(StandInNoted("FindVoiceSpeakers"));
-  // A special name asks it first; no speaker answers yet, so the own cores
-  // are walked and none carries that id.
+  // A special name asks the speaker roles first; without a team of the
+  // player's side no speaker answers, so the own cores are walked and none
+  // carries that id.
   EXPECT_EQ(CSpawnManager::Get().FindCore(0x7824DFD9u), nullptr);
-  EXPECT_TRUE(StandInNoted("FindVoiceSpeakers"));
 }
 
 TEST_F(ScriptUtilitiesTest, SoldiersNearAPointCountOnlyTheLivingAndTheStrictlyInside) {
