@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the sky reader as "level.sky" text, applies the
-// settings (no renderer: the settings alone), writes them back in the
-// canonical form, reads that again and runs a few seconds of the storm.
+// settings (no renderer: the settings alone), writes them back as the
+// whole file, reads that again and runs a few seconds of the storm.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,16 +9,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CSky& sky = CSky::Get();
-  sky.settings = SkySettings{};
-  sky.planet = PlanetSettings{};
-  sky.flat = SkyFlatSettings{};
-  sky.dome = DomeSettings{};
-  sky.scatter = ScatterSettings{};
-  sky.Reset();
+  sky.RestoreDefaults();
   sky.ResetSettings();
   if (sky.ReadSkyText("level.sky", data, static_cast<uint32_t>(size))) {
     sky.ApplySettings();
-    const std::string text = sky.WriteAll();
+    const std::string text = sky.WriteSkyFile();
     sky.ReadSkyText("written.sky", reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
     for (int i = 0; i < 100; ++i) sky.UpdateLightning(0.05f);
   }

@@ -95,31 +95,33 @@ class ParticleSampleLevelTest : public SampleLevelLogTest {
 TEST_F(ParticleSampleLevelTest, TheLevelRegistersItsTemplatesAndStepsItsPreRunCampFire) {
   StartUp();
   EnterGame("outpost");
-  EXPECT_TRUE(Logged("outpost: 19 particle templates (21 stages), 1 placed effects pre-run")) << LogText();
+  EXPECT_TRUE(Logged("outpost: 20 particle templates (22 stages), 1 placed effects pre-run")) << LogText();
   ASSERT_EQ(Manager().Placed().size(), 1u);
   CParticleEffect* fire = Manager().Placed()[0];
   EXPECT_EQ(fire->TemplateId(), CrcString(0, "campfire"));
   EXPECT_EQ(fire->NameHash(), CrcString(0, "campfire_node"));
   EXPECT_EQ(fire->WorldPosition().x, 4.0f);
   EXPECT_EQ(fire->WorldPosition().z, 8.0f);
-  ASSERT_EQ(fire->Emitters().size(), 2u);  // the flames and the smoke chained to them
+  ASSERT_EQ(fire->Emitters().size(), 3u);  // the flames, the smoke and the heat chained to them
+  EXPECT_EQ(fire->HeatEmitters().size(), 1u);
   EXPECT_EQ(fire->Emitters()[0]->collisionMode, 1);
   EXPECT_GT(fire->CountParticles(), 10);  // ten seconds of history
   // Flames and smoke are drawn with the level's smoke puff, never with the
   // magenta and black "default" that marks a missing texture.
   CTexture* puff = GetRenderer()->LookupTexture(CrcString(0, "smoke_dxt5"));
   ASSERT_NE(puff, nullptr);
-  for (const CParticleEmitter* emitter : fire->Emitters()) {
+  for (const CParticleEmitter* emitter : fire->SpriteEmitters()) {
     ASSERT_NE(emitter->Template()->renderer, nullptr);
     EXPECT_EQ(emitter->Template()->renderer->Texture(), puff);
   }
+  EXPECT_EQ(fire->SpriteEmitters().size(), 2u);
   const float clock = fire->Emitters()[0]->clock;
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_GT(fire->Emitters()[0]->clock, clock);  // the world pass steps it
   EXPECT_GT(CParticlePool::Effects().Used(), 0u);
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("Effects.Particles"));
-  EXPECT_TRUE(Logged("spawned at (4.00, 0.00, 8.00) emitters 2")) << LogText();
+  EXPECT_TRUE(Logged("spawned at (4.00, 0.00, 8.00) emitters 3")) << LogText();
   // Beside the fire, the dust of a body that came to rest as the level began.
   EXPECT_TRUE(Logged("2 spawned (1 placed), 0 replicated; pools")) << LogText();
   ReturnToShell();

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/text/crc_string.h"
 #include "effects/sky/sky.h"
+#include "effects/sky/sky_file_builder.h"
 
 namespace {
 
@@ -15,15 +17,7 @@ class SkyFileTest : public ::testing::Test {
   void SetUp() override { Restore(); }
   void TearDown() override { Restore(); }
   // Every store back to how the program builds it.
-  static void Restore() {
-    CSky& sky = Sky();
-    sky.settings = SkySettings{};
-    sky.planet = PlanetSettings{};
-    sky.flat = SkyFlatSettings{};
-    sky.dome = DomeSettings{};
-    sky.scatter = ScatterSettings{};
-    sky.Reset();
-  }
+  static void Restore() { Sky().RestoreDefaults(); }
   static CSky& Sky() { return CSky::Get(); }
   static bool Read(const std::string& text) {
     return Sky().ReadSkyText("level.sky", reinterpret_cast<const uint8_t*>(text.data()),
@@ -195,6 +189,81 @@ TEST_F(SkyFileTest, ReportsNameTheFileAndLineAndWhatCameBeforeIsKept) {
   EXPECT_GT(sky.read_errors, 0u);
   EXPECT_EQ(sky.first_read_error.rfind("level.sky: line 4: ", 0), 0u) << sky.first_read_error;
   EXPECT_EQ(sky.settings.fog_start, 1.0f) << "what came before the fault is kept";
+}
+
+// The whole file as the data tool writes it: the reader-only entries go
+// inside their blocks (shadow scale in SunInfo, the wind in SkyInfo, the
+// storm in DomeInfo), the strikes keep their thunder cues by name, and the
+// file reads back to itself.
+TEST_F(SkyFileTest, TheWholeFileCarriesTheReaderOnlyEntriesInTheirBlocks) {
+  CSky& sky = Sky();
+  ASSERT_TRUE(Read("SunInfo() { SunShadowScale(1.7); }\n"
+                   "SkyInfo() { WindDirection(1.5); WindGustFrequency(9); }\n"
+                   "DomeInfo() { DynLightEnable(1); DynLightDelay(4.5);"
+                   " RealtimeLight(255, 128, 0, 1, 2, 3, 20, 0.25, \"ambient::thunder\", 0.75);"
+                   " DynLight(200, 200, 255, 0.5, 30, 20, 0.3); }\n"));
+  const std::string file = sky.WriteSkyFile();
+  struct Expected {
+    const char* block;
+    const char* entry;
+  };
+  for (const Expected& e : {Expected{"SunInfo()", "\tSunShadowScale(1.000000);\n"},
+                            Expected{"SkyInfo()", "\tWindDirection(1.500000);\n"},
+                            Expected{"SkyInfo()", "\tWindGustFrequency(9.000000);\n"},
+                            Expected{"DomeInfo()", "\tDynLightEnable(1);\n\tDynLightDelay(4.500000);\n"},
+                            Expected{"DomeInfo()",
+                                     "\tRealtimeLight(255.000000, 128.000000, 0.000000, 1.000000, 2.000000, 3.000000, "
+                                     "20.000000, 0.250000, \"ambient::thunder\", 0.750000);\n"},
+                            Expected{"DomeInfo()",
+                                     "\tDynLight(200.000000, 200.000000, 255.000000, 0.500000, 30.000000, 20.000000, "
+                                     "0.300000);\n"}}) {
+    const size_t block = file.find(e.block);
+    const size_t entry = file.find(e.entry);
+    ASSERT_NE(entry, std::string::npos) << e.entry << "\n" << file;
+    EXPECT_LT(block, entry) << e.entry;
+    EXPECT_LT(entry, file.find("}\n\n", block)) << "inside its block: " << e.entry;
+  }
+  // The blocks in the writers' order.
+  size_t at = 0;
+  for (const char* block : {"PlanetInfo()", "SunInfo()", "SkyInfo()", "FlatInfo()", "DomeInfo()", "ScatterInfo()"}) {
+    const size_t next = file.find(block);
+    ASSERT_NE(next, std::string::npos) << block;
+    EXPECT_GE(next, at) << block;
+    at = next;
+  }
+  Restore();
+  ASSERT_TRUE(Read(file));
+  EXPECT_EQ(sky.WriteSkyFile(), file);
+  EXPECT_EQ(sky.settings.sun_shadow_scale, 1.0f);
+  ASSERT_EQ(sky.ground_strikes.size(), 1u);
+  EXPECT_EQ(sky.ground_strikes[0].thunder, CrcString(0, "ambient::thunder"));
+  EXPECT_EQ(sky.strike_interval, 4.5f);
+  EXPECT_EQ(sky.lightning_enabled, 1);
+}
+
+// The data tool's sky file: a short source becomes the whole file and the
+// fixed blocks of owners not built yet; a source that does not read cleanly
+// is refused naming its line.
+TEST_F(SkyFileTest, TheDataToolWritesTheWholeFileFromAShortSource) {
+  std::string text, error;
+  ASSERT_TRUE(BuildLevelSkyFile("SkyInfo() { FogType(2); AmbientColor(300, -5, 30); }\n", "sky.txt", &text, &error))
+      << error;
+  EXPECT_NE(text.find("\tFogType(2);\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\tAmbientColor(255, 0, 30);\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\tWindGustFrequency(15.000000);\n"), std::string::npos) << "defaults written out";
+  EXPECT_NE(text.find("ParticleStormInfo()\n{\n\tenable(0);\n}\n\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("BloomInfo()\n{\n\tEnable(0);\n\tIncludeFlat(0);\n}\n\n"), std::string::npos) << text;
+  EXPECT_EQ(Sky().settings.fog_type, 1) << "the stores are left at their defaults";
+  struct Bad {
+    const char* source;
+    const char* error;
+  };
+  for (const Bad& b : {Bad{"SkyInfo()\n{\n\tFogType(;\n}\n", "sky.txt: line 3: "},
+                       Bad{"SkyInfo() { FogRange(1, 2) ", "sky.txt"}}) {
+    error.clear();
+    EXPECT_FALSE(BuildLevelSkyFile(b.source, "sky.txt", &text, &error)) << b.source;
+    EXPECT_EQ(error.rfind(b.error, 0), 0u) << error;
+  }
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ class SkyLightningTest : public ::testing::Test {
     CGameRandom::Get().Generator(CGameRandom::kParticles).SetState(12345);
     CSky::Get().Reset();
     CSky::Get().strike_timer = 0.0f;
+    // The counters run for the program: a level's storm before this test
+    // has counted its strikes already.
+    CSky::Get().strikes = 0;
+    CSky::Get().ground_strikes_fired = 0;
     CLevelRender::Get().dynamic_lights.clear();
   }
   void TearDown() override {

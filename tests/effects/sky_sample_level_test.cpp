@@ -9,11 +9,14 @@
 #include <string>
 
 #include "app/level/sample_level_log_test.h"
+#include "audio/sound_handle.h"
+#include "audio/sound_system.h"
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_renderer.h"
+#include "effects/particles/particle_template_source.h"
 #include "effects/sky/sky.h"
 #include "platform/graphics/device_call.h"
 #include "render/geometry_buffer.h"
@@ -49,7 +52,7 @@ TEST_F(SkySampleLevelTest, TheOutpostsSkyFileSetsItsFogLightAndFarPlane) {
   StartUp();
   EnterGame("outpost");
   for (int i = 0; i < 3; ++i) Frame();
-  EXPECT_TRUE(Logged("level.sky: 3 blocks, fog 0 (60.0 to 320.0, colour FF96A0AF), visibility 450.0, 0 strikes"))
+  EXPECT_TRUE(Logged("level.sky: 8 blocks, fog 0 (60.0 to 320.0, colour FF96A0AF), visibility 450.0, 3 strikes"))
       << LogText();
   CRenderer* renderer = GetRenderer();
   ASSERT_NE(renderer, nullptr);
@@ -71,6 +74,47 @@ TEST_F(SkySampleLevelTest, TheOutpostsSkyFileSetsItsFogLightAndFarPlane) {
   // The level wind went on as the five values and the strength.
   const float wind[6] = {1.570796f, 0.05f, 0.5f, 4.0f, 12.0f, 15.0f};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(CParticleEffectManager::Get().wind[i], wind[i]) << i;
+  Quit();
+}
+
+// The outpost's storm: the level render's frame update runs the lightning,
+// its first strike comes with the first frame, the ground strike lights the
+// level, and each thunder sounds the ambient bank's cue through the sound
+// core from where it struck, the first one its delay after the strike.
+TEST_F(SkySampleLevelTest, TheOutpostsStormStrikesAndItsThunderSounds) {
+  StartUp();
+  CSky& sky = CSky::Get();
+  const uint32_t strikes = sky.strikes, fired = sky.ground_strikes_fired, played = sky.thunders_played;
+  EnterGame("outpost");
+  EXPECT_EQ(sky.lightning_enabled, 1);
+  EXPECT_EQ(sky.strike_interval, 8.0f);
+  ASSERT_EQ(sky.ground_strikes.size(), 1u);
+  ASSERT_EQ(sky.sky_flashes.size(), 2u);
+  const uint32_t thunder = CrcString(0, "ambient::thunder");
+  EXPECT_EQ(sky.ground_strikes[0].thunder, thunder);
+  CSoundSystem* sound = CSoundSystem::Get();
+  ASSERT_NE(sound, nullptr);
+  // The thunder cue is live on the sound core while it sounds.
+  int frames_heard = 0;
+  for (int i = 0; i < 130; ++i) {
+    Frame(33);
+    bool live = false;
+    for (const CSoundCue* cue : sound->ActiveCues()) live = live || cue->cue_hash == thunder;
+    frames_heard += live;
+  }
+  // The first strike comes with the level's first frame, the next 6 to 10
+  // seconds later: one within these four seconds.
+  EXPECT_EQ(sky.strikes, strikes + 1);
+  EXPECT_EQ(sky.ground_strikes_fired, fired + 1);
+  EXPECT_GT(CLevelRender::Get().dynamic_lights_added, 0u) << "the ground strike lights the level";
+  EXPECT_GT(sky.thunders_played, played);
+  EXPECT_EQ(sky.last_thunder, thunder);
+  EXPECT_GT(frames_heard, 0);
+  // The console shows the storm as the sky file holds it.
+  ASSERT_TRUE(ExecuteConsoleCommand("Sky.Show"));
+  EXPECT_TRUE(Logged("RealtimeLight(230.000000, 230.000000, 255.000000, 12.000000, 0.000000, 70.000000, 30.000000, "
+                     "0.250000, \"ambient::thunder\", 0.600000);"))
+      << LogText();
   Quit();
 }
 
@@ -147,6 +191,56 @@ TEST_F(SkySampleLevelTest, HeatParticlesAreDrawnInOnePassAFrame) {
   Quit();
 }
 
+// An include in the sky text that leaves the data root is refused and
+// reported naming the file; what came before it is kept.
+TEST_F(SkySampleLevelTest, AnIncludeLeavingTheDataRootIsRefused) {
+  StartUp();
+  CSky& sky = CSky::Get();
+  const std::string text =
+      "SkyInfo()\n{\n\tFogRange(11, 22);\n}\n#include \"levels/../../../../etc/hostname\"\n"
+      "SkyInfo() { FogType(2); }\n";
+  sky.ReadSkyText("level.sky", reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+  EXPECT_GT(sky.read_errors, 0u);
+  EXPECT_EQ(sky.first_read_error.rfind("level.sky: line 5: #include error", 0), 0u) << sky.first_read_error;
+  EXPECT_EQ(sky.settings.fog_start, 11.0f);
+  EXPECT_EQ(sky.settings.fog_type, 2) << "reading goes on after the refused include";
+  sky.ResetSettings();
+  Quit();
+}
+
+// A heat particle at or before the camera's near plane is left out of the
+// heat pass (its corners would divide by a depth near nothing); one beyond
+// it is written each frame.
+TEST_F(SkySampleLevelTest, AHeatParticleBeforeTheNearPlaneIsSkipped) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("Camera.Fixed -4 9 -16 45 -25"));
+  for (int i = 0; i < 30; ++i) Frame();
+  CompiledParticleTemplates compiled;
+  std::string error;
+  ASSERT_TRUE(CompileParticleTemplateImage(
+      "template heat_still\n count 1 0\n period 0.00001\n duration 1000\n size 0.5 0\n colour 255 255 255 255 0 0 0 0\n heat\n"
+      " stage\n  mode 1\n  duration 1000 0\n  size 0.5 0\n",
+      "test", &compiled, &error))
+      << error;
+  ASSERT_TRUE(RegisterCompiledParticleTemplates(compiled, "test"));
+  const VornCamera* camera = GetRenderer()->MainCamera();
+  ASSERT_NE(camera, nullptr);
+  ASSERT_GT(camera->near_plane, 0.0f);
+  auto ahead = [&](float d) {
+    return Vector3{camera->world.m[12] + d * camera->world.m[0], camera->world.m[13] + d * camera->world.m[1],
+                   camera->world.m[14] + d * camera->world.m[2]};
+  };
+  CParticleEffectManager& manager = CParticleEffectManager::Get();
+  for (float d : {0.0f, 0.5f * camera->near_plane, 0.9f * camera->near_plane, 6.0f})
+    ASSERT_NE(manager.SpawnEffectAt(CrcString(0, "heat_still"), ahead(d)), nullptr);
+  Frame();
+  const int32_t written = HeatParticlesWritten();
+  for (int i = 0; i < 2; ++i) Frame();
+  EXPECT_EQ(HeatParticlesWritten() - written, 2) << "only the particle beyond the near plane, once a frame";
+  Quit();
+}
+
 TEST_F(SkySampleLevelTest, EachLevelHasItsOwnFogAndItsResourcesGoWithIt) {
   StartUp();
   EnterGame("outpost");
@@ -160,7 +254,7 @@ TEST_F(SkySampleLevelTest, EachLevelHasItsOwnFogAndItsResourcesGoWithIt) {
   EXPECT_EQ(ParticleRendererCount(), 0) << "the renderer caches are swept with the level";
   EnterGame("range");
   Frame();
-  EXPECT_TRUE(Logged("level.sky: 1 blocks, fog 2")) << LogText();
+  EXPECT_TRUE(Logged("level.sky: 8 blocks, fog 2")) << LogText();
   EXPECT_EQ(CSky::Get().settings.fog_type, 2);
   EXPECT_EQ(GetRenderer()->StateValue(0x16), 2u);
   ASSERT_NE(GetRenderer()->MainCamera(), nullptr);

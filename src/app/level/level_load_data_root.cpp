@@ -26,6 +26,7 @@
 #include "app/level/sample_mission_names.h"
 #include "app/level/sample_physics.h"
 #include "app/level/sample_scene.h"
+#include "app/level/sample_sky.h"
 #include "app/level/sample_sounds.h"
 #include "app/level/sample_texts.h"
 #include "app/level/sample_textures.h"
@@ -356,6 +357,7 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   if (!AddSampleMeshSubsets(writer, folder, error)) return false;
   if (!AddSampleOccluders(writer, folder, error)) return false;
   if (!AddSampleSounds(writer, folder, error)) return false;
+  if (!AddSampleSky(writer, folder, error)) return false;
   if (levelName.empty() && !AddSampleLogoMovies(writer, error)) return false;
   // The particle templates of every level (section 24).
   if (!levelName.empty() && !AddSampleParticleTemplates(writer, root / "effects", error)) return false;

@@ -18,6 +18,7 @@
 #include "render/scene_node.h"
 #include "render/shader_manager.h"
 #include "render/shader_program_ids.h"
+#include "render/state_cache.h"
 #include "render/state_tables.h"
 
 namespace {
@@ -81,7 +82,10 @@ CMaterial* MakeMaterial(CRenderer& renderer, const char* name, uint32_t flags, C
   CMaterial* material = renderer.CreateMaterial(desc);
   if (material == nullptr) return nullptr;
   const StatePair* stages[kStateStages] = {material_stage::kWrap, nullptr, nullptr, nullptr};
-  const StateBlock* block = renderer.FindStateBlock(0, states, stages);
+  // The block's own cull, depth-write, blend and fog states count: without
+  // the flag the cache would drop them for the renderer's defaults (culled,
+  // depth-written, opaque sprites).
+  const StateBlock* block = renderer.FindStateBlock(block_flag::kOwnStates, states, stages);
   for (const StateBlock*& b : material->stateBlocks) b = block;
   if (auto* device = dynamic_cast<DeviceMaterial*>(material)) {
     CShader* shader = ParticleShader(pixelProgram);
@@ -442,13 +446,15 @@ int32_t FillHeatParticles(const CParticleEmitter& emitter, const Matrix44&, cons
   // The projection's scales: 1 / tan(half the field of view), wider across.
   const float px = view != nullptr ? view->x_scale : 1.0f;
   const float py = view != nullptr ? view->y_scale : 1.0f;
+  const float near = view != nullptr && view->near_plane > 0.0f ? view->near_plane : 0.0f;
   const float* jitter = JitterTable();
   int32_t written = 0;
   emitter.ForEachParticle([&](const CParticle& p) {
     if (heat.vertices / 5u >= heat.capacity) return;
-    // A particle at or before the eye's plane has no place on the screen.
+    // A particle at or before the near plane has no place on the screen
+    // (nearer, its corners' division by the depth grows without bound).
     const Vector3 d = Sub(p.position, eye);
-    if (!(Dot(r0, d) > 0.0f)) return;
+    if (!(Dot(r0, d) > near)) return;
     const float s = p.size;
     const Vector3 q[5] = {Add(Add(p.position, Scaled(r1, s)), Scaled(r2, s)),
                           Sub(Add(p.position, Scaled(r1, s)), Scaled(r2, s)),
@@ -458,7 +464,7 @@ int32_t FillHeatParticles(const CParticleEmitter& emitter, const Matrix44&, cons
     for (uint32_t k = 0; k < 5; ++k) {
       const Vector3 dk = Sub(q[k], eye);
       float depth = Dot(r0, dk);
-      if (!(depth > 0.0f)) depth = Dot(r0, d);
+      if (!(depth > near)) depth = Dot(r0, d);
       float uv[2] = {(Dot(r2, dk) / depth * px + 1.0f) * 0.5f * heat.width,
                      (1.0f - Dot(r1, dk) / depth * py) * 0.5f * heat.height};
       if (k == 4) {

@@ -86,6 +86,10 @@ struct SkyStrike {
   uint32_t thunder = 0;  // cue name hash, 0 none
   float thunder_delay = 0.0f;
   uint8_t busy = 0;
+  // As the file gave them, for writing the record back: the thunder cue's
+  // name and a sky flash's azimuth and elevation in degrees.
+  char thunder_name[32] = {};
+  float direction_degrees[2] = {0, 0};
 };
 
 struct PlanetSettings {
@@ -209,6 +213,13 @@ class CSky {
   std::string WriteScatterInfo() const;
   // Every block the game writes, in the order above.
   std::string WriteAll() const;
+  // The whole sky file as the data tool writes it: the blocks above, each
+  // with the entries the reader takes but the block writers leave out (the
+  // sun's shadow scale, the wind, the storm) before its closing brace.
+  std::string WriteSkyFile() const;
+  // Every setting of every store back to its first value (tools and tests
+  // reading more than one file in one run).
+  void RestoreDefaults();
 
   // The five level-wind values (direction, direction change speed, minimum
   // and maximum speed, gust frequency) and the strength, as the ambient

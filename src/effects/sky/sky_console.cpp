@@ -10,7 +10,7 @@
 namespace {
 
 void ShowSky(CConsole& console, uint32_t) {
-  std::istringstream lines(CSky::Get().WriteAll());
+  std::istringstream lines(CSky::Get().WriteSkyFile());
   for (std::string line; std::getline(lines, line);) console.Print("%s", line.c_str());
 }
 

@@ -317,6 +317,7 @@ void ReadThunder(Values& v, SkyStrike* strike) {
   const char* name;
   if (!v.String(&name)) return;
   strike->thunder = name[0] != '\0' ? CrcString(0, name) : 0;
+  CopyName(strike->thunder_name, sizeof strike->thunder_name, name);
   v.Number(&strike->thunder_delay);
 }
 
@@ -374,6 +375,8 @@ const EntryRow<Sky> kDomeInfo[] = {
        SkyStrike strike;
        Colour255(f, strike.colour);
        strike.range = f[3];
+       strike.direction_degrees[0] = f[4];
+       strike.direction_degrees[1] = f[5];
        const float a = f[4] * kDegrees, e = f[5] * kDegrees;
        const float d[3] = {std::sin(a), std::sin(e), std::cos(a)};
        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);

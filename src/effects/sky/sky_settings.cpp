@@ -115,6 +115,15 @@ void CSky::Release() {
   Reset();
 }
 
+void CSky::RestoreDefaults() {
+  settings = SkySettings{};
+  planet = PlanetSettings{};
+  flat = SkyFlatSettings{};
+  dome = DomeSettings{};
+  scatter = ScatterSettings{};
+  Reset();
+}
+
 void CSky::Reset() {
   for (SkyLight& light : lights) light = SkyLight{};
   lightning_enabled = 0;
@@ -124,6 +133,11 @@ void CSky::Reset() {
   sky_flashes.clear();
   for (SkyStrike& slot : flash_slots) slot = SkyStrike{};
   for (ThunderSlot& slot : thunder_slots) slot = ThunderSlot{};
+  // Every level's storm starts alike (its first strike on its first frame),
+  // whatever the level before left on the timer: a level's draws from the
+  // particle generator, and so its replays, do not depend on what came
+  // before it.
+  strike_timer = 0.0f;
 }
 
 void CSky::GetFogColor(float out[4]) const {

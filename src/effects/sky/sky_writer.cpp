@@ -140,3 +140,50 @@ std::string CSky::WriteAll() const {
   return WritePlanetInfo() + WriteSunInfo() + WriteSkyInfo() + WriteFlatInfo() + WriteDomeInfo() +
          WriteScatterInfo();
 }
+
+namespace {
+
+// The block text with `entries` put in before its closing "}\n\n".
+std::string WithEntries(std::string block, const std::string& entries) {
+  const size_t close = block.rfind("}\n\n");
+  if (close == std::string::npos || entries.empty()) return block;
+  block.insert(close, entries);
+  return block;
+}
+
+// A thunder cue's name and delay after a strike's numbers, when it has one.
+void PrintThunder(Text& t, const SkyStrike& s) {
+  if (s.thunder_name[0] != '\0')
+    t.Printf(", \"%s\", %f);\n", s.thunder_name, D(s.thunder_delay));
+  else
+    t.Printf(");\n");
+}
+
+}  // namespace
+
+std::string CSky::WriteSkyFile() const {
+  const SkySettings& s = settings;
+  Text sun;
+  sun.Printf("\tSunShadowScale(%f);\n", D(s.sun_shadow_scale));
+  Text sky;
+  static const char* const kWind[6] = {"WindDirection",    "WindDirectionChangeSpeed", "WindMinSpeed",
+                                       "WindMaxSpeed",     "WindMaxAcceleration",      "WindGustFrequency"};
+  for (int i = 0; i < 6; ++i) sky.Printf("\t%s(%f);\n", kWind[i], D(s.wind[i]));
+  Text storm;
+  storm.Printf("\tBloomLights(%d);\n", bloom_lights != 0 ? 1 : 0);
+  storm.Printf("\tDynLightEnable(%d);\n", lightning_enabled != 0 ? 1 : 0);
+  storm.Printf("\tDynLightDelay(%f);\n", D(strike_interval));
+  for (const SkyStrike& g : ground_strikes) {
+    storm.Printf("\tRealtimeLight(%f, %f, %f, %f, %f, %f, %f, %f", C255(g.colour[0]), C255(g.colour[1]),
+                 C255(g.colour[2]), D(g.position[0]), D(g.position[1]), D(g.position[2]), D(g.range),
+                 D(g.duration));
+    PrintThunder(storm, g);
+  }
+  for (const SkyStrike& f : sky_flashes) {
+    storm.Printf("\tDynLight(%f, %f, %f, %f, %f, %f, %f", C255(f.colour[0]), C255(f.colour[1]), C255(f.colour[2]),
+                 D(f.range), D(f.direction_degrees[0]), D(f.direction_degrees[1]), D(f.duration));
+    PrintThunder(storm, f);
+  }
+  return WritePlanetInfo() + WithEntries(WriteSunInfo(), sun.Take()) + WithEntries(WriteSkyInfo(), sky.Take()) +
+         WriteFlatInfo() + WithEntries(WriteDomeInfo(), storm.Take()) + WriteScatterInfo();
+}

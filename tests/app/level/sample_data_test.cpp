@@ -112,7 +112,8 @@ TEST_F(SampleDataTest, TheSkyFileIsReadAsADataTreeAndGivesTheLevelWind) {
   StartUp();
   EnterGame("outpost");
   const CSky& sky = CSky::Get();
-  EXPECT_EQ(sky.blocks_read, 3u);  // SunInfo, SkyInfo, ScatterInfo
+  // The six blocks the sky writes, then the particle storm's and the bloom's.
+  EXPECT_EQ(sky.blocks_read, 8u);
   const float wind[6] = {1.570796f, 0.05f, 0.5f, 4.0f, 0.2f, 12.0f};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(sky.wind[i], wind[i]) << i;
   // The ambient wind takes direction, change speed, minimum and maximum
