@@ -1,7 +1,12 @@
 #include "world/hud_presentation_pass.h"
 
+#include "app/game_status.h"
+#include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
+#include "hud/hud_message_list.h"
 #include "hud/hud_services.h"
+#include "input/order_cursors.h"
+#include "script/script_manager.h"
 #include "render/renderer.h"
 #include "render/state_tables.h"
 #include "render/vorn_camera.h"
@@ -12,6 +17,14 @@ using render_state::kDepthFunction;
 using render_state::kDepthWrite;
 
 int32_t g_delay = kHUDPassStartDelay;
+int32_t g_grenade_delay = kHUDPassStartDelay;
+
+// Counts a pass's start delay down; true while it has not run out.
+bool Delayed(int32_t* delay) {
+  if (*delay <= 0) return false;
+  --*delay;
+  return true;
+}
 
 Matrix44 MakeProjection(float y, float s) {
   // diag(1, s, s, 1) x the base rows of a perspective with near 0.1 and far
@@ -32,10 +45,15 @@ const Matrix44& HUDOverlayProjection(bool wide) {
   return wide ? kWide : kNarrow;
 }
 
-bool HUDPassQuiet() { return (CHUDController::Get().state_flags & kHUDQuietFlag) != 0; }
+bool HUDPassQuiet() {
+  return CCinematicManager::Get().OverlayShownOrFadingIn() ||
+         (CHUDController::Get().state_flags & kHUDQuietFlag) != 0 || CScriptManager::Get().AnyLock();
+}
 
 int32_t HUDPassDelayLeft() { return g_delay; }
 void SetHUDPassDelayForTest(int32_t calls) { g_delay = calls; }
+int32_t GrenadePassDelayLeft() { return g_grenade_delay; }
+void SetGrenadePassDelayForTest(int32_t calls) { g_grenade_delay = calls; }
 
 void HUDOverlayBegin(HUDOverlayState* block, const VornCamera* camera, bool force_narrow) {
   CRenderer* renderer = GetRenderer();
@@ -54,6 +72,8 @@ void HUDOverlayBegin(HUDOverlayState* block, const VornCamera* camera, bool forc
   renderer->SetProjectionMatrix(HUDOverlayProjection(wide));
   const Matrix44 identity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
   renderer->SetViewMatrix(identity);
+  block->colour = renderer->TintColour();
+  renderer->SetTintColour(0xFFFFFFFFu);
   renderer->BeginFrame();
 }
 
@@ -69,23 +89,37 @@ void HUDOverlayEnd(HUDOverlayState* block) {
   renderer->SetWantedState(kDepthFunction, block->depth_function);
   renderer->SetViewMatrix(block->view);
   renderer->SetProjectionMatrix(block->projection);
+  renderer->SetTintColour(block->colour);
   renderer->BeginFrame();
 }
 
 void HUDPresentationPass(const VornCamera* camera) {
   TraceCall("HUDPresentationPass");
   // 1. The first calls of a run draw nothing.
-  if (g_delay > 0) {
-    --g_delay;
-    return;
-  }
+  if (Delayed(&g_delay)) return;
+  // 2. The message lists show even while the rest keeps quiet.
+  SubtitleTicker().Render();
+  MessageTicker().Render();
   // 3. The quiet test.
   if (HUDPassQuiet()) return;
-  // 4. The HUD manager's first draw.
+  // 4. The command cursor, the HUD manager's first draw, the cursor
+  //    information.
+  CCommandCursor& cursor = CCommandCursor::Get();
+  cursor.Draw(camera);
   HUDDrawWorldPass(camera);
-  // 5. Its second draw with the overlay's own projection.
+  CCursorInfo::Get().Draw(camera);
+  // 5. The HUD manager's second draw and the cursor's 3-D part with the
+  //    overlay's own projection.
   HUDOverlayState block;
   HUDOverlayBegin(&block, camera, false);
   HUDDrawOverlayPass(camera);
+  cursor.Draw3D(camera);
   HUDOverlayEnd(&block);
+}
+
+void GrenadeCursorPass(const VornCamera* camera) {
+  TraceCall("GrenadeCursorPass");
+  if (Delayed(&g_grenade_delay)) return;
+  if (CGameStatus::Get().HasPlayback() || HUDPassQuiet()) return;
+  CGrenadeCursor::Get().Draw(camera);
 }

@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "app/game_status.h"
+#include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
+#include "core/serial/bit_buffer.h"
 #include "hud/hud_services.h"
+#include "script/script_manager.h"
 
 namespace {
 
@@ -31,6 +38,82 @@ TEST(HUDPresentationPassTest, TheFirstFourCallsDrawNothingAndTheQuietFlagSilence
   EXPECT_EQ(Draws(), 2u);
   SetCallTraceEnabled(false);
   ClearCallTrace();
+}
+
+size_t Count(const std::string& name) {
+  size_t n = 0;
+  for (const std::string& call : CallTrace()) n += call == name;
+  return n;
+}
+
+// What one call of each pass drew, as the calls it made.
+struct PassDraws {
+  size_t messages, cursor, world, info, overlay, cursor_3d, grenade;
+};
+
+PassDraws RunBothPasses() {
+  ClearCallTrace();
+  SetCallTraceEnabled(true);
+  HUDPresentationPass(nullptr);
+  GrenadeCursorPass(nullptr);
+  SetCallTraceEnabled(false);
+  PassDraws d{Count("CHUDMessageList::Render"), Count("CCommandCursor::Draw"), Count("HUDDrawWorldPass"),
+              Count("CCursorInfo::Draw"),        Count("HUDDrawOverlayPass"),   Count("CCommandCursor::Draw3D"),
+              Count("CGrenadeCursor::Draw")};
+  ClearCallTrace();
+  return d;
+}
+
+TEST(HUDPresentationPassTest, RowsOfThePassesUnderEachQuietCondition) {
+  struct Row {
+    const char* what;
+    float blend, rate;
+    uint32_t hud_flags;
+    bool ui_lock, playback;
+    PassDraws expected;
+  };
+  const Row rows[] = {
+      {"everything", 0.0f, 0.0f, 0, false, false, {2, 1, 1, 1, 1, 1, 1}},
+      {"overlay shown", 1.0f, 0.0f, 0, false, false, {2, 0, 0, 0, 0, 0, 0}},
+      {"overlay fading in", 0.5f, 1.0f, 0, false, false, {2, 0, 0, 0, 0, 0, 0}},
+      {"overlay fading out", 0.5f, -1.0f, 0, false, false, {2, 1, 1, 1, 1, 1, 1}},
+      {"HUD quiet flag", 0.0f, 0.0f, kHUDQuietFlag, false, false, {2, 0, 0, 0, 0, 0, 0}},
+      {"interface locked", 0.0f, 0.0f, 0, true, false, {2, 0, 0, 0, 0, 0, 0}},
+      {"replay", 0.0f, 0.0f, 0, false, true, {2, 1, 1, 1, 1, 1, 0}},
+  };
+  SetHUDPassDelayForTest(0);
+  SetGrenadePassDelayForTest(0);
+  CCinematicManager& cinematics = CCinematicManager::Get();
+  CGameStatus& status = CGameStatus::Get();
+  CBitBuffer playback(16);
+  for (const Row& row : rows) {
+    cinematics.overlay_blend = row.blend;
+    cinematics.overlay_blend_rate = row.rate;
+    CHUDController::Get().state_flags = row.hud_flags;
+    CScriptManager::Get().SetAllUILocks(row.ui_lock);
+    auto* saved = status.playback_buffer;
+    if (row.playback) status.playback_buffer = &playback;
+    const PassDraws d = RunBothPasses();
+    status.playback_buffer = saved;
+    EXPECT_EQ(d.messages, row.expected.messages) << row.what;
+    EXPECT_EQ(d.cursor, row.expected.cursor) << row.what;
+    EXPECT_EQ(d.world, row.expected.world) << row.what;
+    EXPECT_EQ(d.info, row.expected.info) << row.what;
+    EXPECT_EQ(d.overlay, row.expected.overlay) << row.what;
+    EXPECT_EQ(d.cursor_3d, row.expected.cursor_3d) << row.what;
+    EXPECT_EQ(d.grenade, row.expected.grenade) << row.what;
+  }
+  cinematics.overlay_blend = cinematics.overlay_blend_rate = 0.0f;
+  CHUDController::Get().state_flags = 0;
+  CScriptManager::Get().SetAllUILocks(false);
+}
+
+TEST(HUDPresentationPassTest, TheGrenadePassHasItsOwnStartDelay) {
+  SetGrenadePassDelayForTest(kHUDPassStartDelay);
+  SetHUDPassDelayForTest(0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(RunBothPasses().grenade, 0u) << i;
+  EXPECT_EQ(GrenadePassDelayLeft(), 0);
+  EXPECT_EQ(RunBothPasses().grenade, 1u);
 }
 
 TEST(HUDPresentationPassTest, OverlayProjectionRows) {

@@ -1,5 +1,7 @@
 #include "app/level/sample_materials.h"
 
+#include "app/level/sample_textures.h"
+
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -27,7 +29,7 @@ struct MaterialSource {
 // none.
 bool FindTextureRecord(const LevelPackageWriter& writer, const std::string& name, uint32_t* record) {
   const LevelPackageHeader& header = writer.Header();
-  const uint32_t hash = CrcString(0, name.c_str());
+  const uint32_t hash = SampleTextureId(name);
   const uint32_t named = header.SectionOffset(package_section::kNamedTextures);
   for (int32_t i = 0; i < header.SectionCount(package_section::kNamedTextures); ++i) {
     const uint32_t r = named + 8 * static_cast<uint32_t>(i);
