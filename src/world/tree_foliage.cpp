@@ -362,6 +362,7 @@ void CTreeFoliage::DrawQueuedItem(const DrawEntry&) {
     return;
   }
   const float* sine = FoliageSineTable();
+  const Vector3 origin = Translation(world);
   uint32_t v = 0;
   for (const CTreeLeaf* leaf : draw_order_) {
     const uint32_t a = FoliageSwayAngle(leaf->packed, sway_time) & 4095u;
@@ -374,7 +375,8 @@ void CTreeFoliage::DrawQueuedItem(const DrawEntry&) {
       u = vec3::Scale(vec3::Add(vec3::Scale(up, s), vec3::Scale(right, c)), leaf->half_size);
       r = vec3::Scale(vec3::Sub(vec3::Scale(up, c), vec3::Scale(right, s)), leaf->half_size);
     }
-    const Vector3 p = leaf->position;
+    // Written in world space (the node's frame is a translation only).
+    const Vector3 p = vec3::Add(leaf->position, origin);
     const Vector3 corners[4] = {vec3::Add(vec3::Add(p, r), u), vec3::Sub(vec3::Add(p, r), u),
                                 vec3::Sub(vec3::Sub(p, r), u), vec3::Add(vec3::Sub(p, r), u)};
     float ca = 0, cb = 0, cs = 0;
@@ -396,7 +398,8 @@ void CTreeFoliage::DrawQueuedItem(const DrawEntry&) {
   }
   // 6.
   primitive->Unlock();
-  renderer->PushMatrixConstants(&world, 1);
+  const Matrix44 identity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  renderer->PushMatrixConstants(&identity, 1);
   if (material != nullptr) renderer->DrawPrimitive(*primitive, material);
   g_cards_drawn += static_cast<uint64_t>(taken);
   renderer->SetTintColour(saved);

@@ -43,9 +43,9 @@ TEST_F(MaterialsSampleLevelTest, TheOutpostsMaterialsBecomeNativeKindsAndGoWithT
     SCOPED_TRACE(round);
     log_.clear();
     EnterGame("outpost");
-    EXPECT_TRUE(Logged("outpost: 10 materials (kinds ")) << (log_.empty() ? "" : log_.back());
+    EXPECT_TRUE(Logged("outpost: 11 materials (kinds ")) << (log_.empty() ? "" : log_.back());
     const PackageMaterialTotals& totals = LastPackageMaterialTotals();
-    EXPECT_EQ(totals.materials, 10u);
+    EXPECT_EQ(totals.materials, 11u);
     // Every feature word the sample materials compose has its shader.
     EXPECT_TRUE(totals.missingWords.empty());
     EXPECT_TRUE(Logged("all feature words found"));
@@ -70,7 +70,7 @@ TEST_F(MaterialsSampleLevelTest, TheOutpostsMaterialsBecomeNativeKindsAndGoWithT
         {"fence_mtl", "DeviceCutoutMaterial", 6},     {"bush_mtl", "DeviceCutoutMaterial", 6},
         {"glass_mtl", "DeviceTranslucentMaterial", 6}, {"pond_mtl", "DeviceWaterMaterial", 3},
         {"sign_mtl", "DeviceFixedFunctionMaterial", 3}, {"marker_mtl", "DeviceFixedFunctionMaterial", 3},
-        {"banner_mtl", "DeviceSurfaceMaterial", 3}};
+        {"banner_mtl", "DeviceSurfaceMaterial", 3},    {"TreeMaterial", "DeviceCutoutMaterial", 6}};
     for (const Expected& e : expected) {
       SCOPED_TRACE(e.name);
       const CMaterial* m = Named(e.name);
