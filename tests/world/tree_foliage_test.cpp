@@ -219,3 +219,26 @@ TEST(TreeFoliageBuildTest, ASourceWithoutLocatorsBuildsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The build draws only from the presentation generator: the logic
+// generators, whose checksum the consoles compare, are untouched, so a game
+// with trees keeps the same synchronisation values as one without.
+TEST(TreeFoliageBuildTest, BuildingAndDrawingTouchNoLogicGenerator) {
+  CGameRandom& random = CGameRandom::Get();
+  for (int g = 1; g <= CGameRandom::kGeneratorCount; ++g) random.Generator(g).SetState(0x1000u * static_cast<uint32_t>(g));
+  const uint32_t logic = random.GetChecksum();
+  VornObject* root = Node("tree", nullptr, 0, 0, 0);
+  VornObject* set = Node("p_lod1", root, 0, 0, 0);
+  for (int i = 0; i < 6; ++i) Node("card", set, static_cast<float>(i), 2, 0, 9);
+  auto* foliage = new CTreeFoliage;
+  ASSERT_TRUE(foliage->Build(root, 0, 1.0f, true));
+  foliage->CollectCards(Vector3{0, 2, -10}, Vector3{0, 0, 1}, 1.0f);
+  EXPECT_EQ(random.GetChecksum(), logic);
+  EXPECT_NE(random.Generator(CGameRandom::kParticles).GetState(), 0x7000u);
+  foliage->Release();
+  root->Release();
+}
+
+}  // namespace
