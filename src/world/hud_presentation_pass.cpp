@@ -58,12 +58,18 @@ void SetGrenadePassDelayForTest(int32_t calls) { g_grenade_delay = calls; }
 void HUDOverlayBegin(HUDOverlayState* block, const VornCamera* camera, bool force_narrow) {
   CRenderer* renderer = GetRenderer();
   if (renderer == nullptr || block == nullptr) return;
+  // The caller's colour (the frame end below resets it).
+  block->colour = renderer->TintColour();
   // What is queued is drawn with the scene's view first.
   renderer->EndFrame();
-  block->depth_write = renderer->WantedState(kDepthWrite);
-  block->depth_function = renderer->WantedState(kDepthFunction);
+  // A state locked before the bracket keeps its sent value; an unlocked
+  // one its wanted value.
   block->depth_write_locked = renderer->StateLocked(kDepthWrite);
   block->depth_function_locked = renderer->StateLocked(kDepthFunction);
+  block->depth_write =
+      block->depth_write_locked ? renderer->StateValue(kDepthWrite) : renderer->WantedState(kDepthWrite);
+  block->depth_function =
+      block->depth_function_locked ? renderer->StateValue(kDepthFunction) : renderer->WantedState(kDepthFunction);
   renderer->LockState(kDepthWrite, 0);
   renderer->LockState(kDepthFunction, 0x207);
   block->view = renderer->ViewMatrix44();
@@ -72,7 +78,6 @@ void HUDOverlayBegin(HUDOverlayState* block, const VornCamera* camera, bool forc
   renderer->SetProjectionMatrix(HUDOverlayProjection(wide));
   const Matrix44 identity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
   renderer->SetViewMatrix(identity);
-  block->colour = renderer->TintColour();
   renderer->SetTintColour(0xFFFFFFFFu);
   renderer->BeginFrame();
 }
@@ -83,14 +88,21 @@ void HUDOverlayEnd(HUDOverlayState* block) {
   renderer->EndFrame();
   renderer->UnlockState(kDepthWrite);
   renderer->UnlockState(kDepthFunction);
-  if (block->depth_write_locked) renderer->LockState(kDepthWrite, block->depth_write);
-  if (block->depth_function_locked) renderer->LockState(kDepthFunction, block->depth_function);
-  renderer->SetWantedState(kDepthWrite, block->depth_write);
-  renderer->SetWantedState(kDepthFunction, block->depth_function);
+  if (block->depth_write_locked) {
+    renderer->LockState(kDepthWrite, block->depth_write);
+  } else {
+    renderer->SetWantedState(kDepthWrite, block->depth_write);
+  }
+  if (block->depth_function_locked) {
+    renderer->LockState(kDepthFunction, block->depth_function);
+  } else {
+    renderer->SetWantedState(kDepthFunction, block->depth_function);
+  }
   renderer->SetViewMatrix(block->view);
   renderer->SetProjectionMatrix(block->projection);
-  renderer->SetTintColour(block->colour);
   renderer->BeginFrame();
+  // After the frame start, which sets its own colour.
+  renderer->SetTintColour(block->colour);
 }
 
 void HUDPresentationPass(const VornCamera* camera) {

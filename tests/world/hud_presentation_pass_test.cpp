@@ -11,6 +11,9 @@
 #include "core/debug/call_trace.h"
 #include "core/serial/bit_buffer.h"
 #include "hud/hud_services.h"
+#include "platform/graphics/headless_graphics_device.h"
+#include "render/renderer.h"
+#include "render/state_tables.h"
 #include "script/script_manager.h"
 
 namespace {
@@ -114,6 +117,45 @@ TEST(HUDPresentationPassTest, TheGrenadePassHasItsOwnStartDelay) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(RunBothPasses().grenade, 0u) << i;
   EXPECT_EQ(GrenadePassDelayLeft(), 0);
   EXPECT_EQ(RunBothPasses().grenade, 1u);
+}
+
+// The bracket draws with the overlay's projection, an identity view, white,
+// depth writes off and the "always" depth test, then puts every one of them
+// back exactly, a lock from before the bracket included.
+TEST(HUDPresentationPassTest, TheOverlayBracketRestoresMatricesColourAndStates) {
+  platform::HeadlessGraphicsDevice device;
+  platform::IGraphicsDevice* previous_device = platform::SetGraphicsDevice(&device);
+  CRenderer* previous_renderer = SetRenderer(nullptr);
+  {
+    CConsoleRenderer renderer;
+    Matrix44 view{{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1}};
+    Matrix44 projection{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, -1, 0}};
+    renderer.SetViewMatrix(view);
+    renderer.SetProjectionMatrix(projection);
+    renderer.SetTintColour(0x80402010u);
+    renderer.LockState(render_state::kDepthFunction, 3);
+    renderer.SetWantedState(render_state::kDepthWrite, 1);
+    HUDOverlayState block;
+    HUDOverlayBegin(&block, nullptr, false);
+    EXPECT_EQ(renderer.TintColour(), 0xFFFFFFFFu);
+    EXPECT_TRUE(renderer.StateLocked(render_state::kDepthWrite));
+    EXPECT_EQ(renderer.StateValue(render_state::kDepthWrite), 0u);
+    EXPECT_EQ(renderer.StateValue(render_state::kDepthFunction), 0x207u);
+    EXPECT_EQ(renderer.ProjectionMatrix44().m[5], HUDOverlayProjection(false).m[5]);  // no camera: narrow
+    EXPECT_EQ(renderer.ViewMatrix44().m[12], 0.0f);
+    HUDOverlayEnd(&block);
+    EXPECT_EQ(renderer.TintColour(), 0x80402010u);
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(renderer.ViewMatrix44().m[i], view.m[i]) << i;
+      EXPECT_EQ(renderer.ProjectionMatrix44().m[i], projection.m[i]) << i;
+    }
+    EXPECT_EQ(renderer.WantedState(render_state::kDepthWrite), 1u);
+    EXPECT_TRUE(renderer.StateLocked(render_state::kDepthFunction));
+    EXPECT_EQ(renderer.StateValue(render_state::kDepthFunction), 3u);
+    EXPECT_FALSE(renderer.StateLocked(render_state::kDepthWrite));
+  }
+  SetRenderer(previous_renderer);
+  platform::SetGraphicsDevice(previous_device);
 }
 
 TEST(HUDPresentationPassTest, OverlayProjectionRows) {
