@@ -1,13 +1,12 @@
 #include "app/level/sample_materials.h"
 
-#include "app/level/sample_textures.h"
-
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "app/level/package_format.h"
 #include "app/level/package_writer.h"
+#include "app/level/sample_textures.h"
 #include "core/text/crc_string.h"
 
 namespace fs = std::filesystem;
