@@ -7,6 +7,9 @@
 namespace {
 
 TEST(BirdEmitterTest, AnswersItsNameVersionAndNoClassIndexAndSavesNothing) {
+  // Built outside the id scheme: the test takes no id from the program's
+  // counter.
+  const CSerializableIdsOff ids_off;
   CBirdEmitter emitter;
   const CSerializable& part = emitter;
   EXPECT_STREQ(part.GetClassName(), "CBirdEmitter");

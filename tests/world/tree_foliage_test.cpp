@@ -84,6 +84,7 @@ TEST(TreeFoliageTest, SwayStaysWithinASixtyFourthOfATurnAndOnlyWithItsBit) {
 // A tree: three sets under "p_lod1..3" with locators of kinds 2, 3 and 4.
 struct TreeFixture : ::testing::Test {
   void SetUp() override {
+    kept_ = Generator7().GetState();
     Generator7().SetState(0x1234u);
     root = Node("tree", nullptr, 10, 0, 20);
     VornObject* lod1 = Node("p_lod1", root, 0, 0, 0);
@@ -97,8 +98,12 @@ struct TreeFixture : ::testing::Test {
     Node("card", lod3, 0, 2, 0, 4);
     Node("card", lod3, 0, 4, 0, 4);
   }
-  void TearDown() override { root->Release(); }
+  void TearDown() override {
+    root->Release();
+    Generator7().SetState(kept_);
+  }
   VornObject* root = nullptr;
+  uint32_t kept_ = 0;
 };
 
 TEST_F(TreeFixture, BuildTakesSizesFromLocatorKindsAndDrawsInRecordOrder) {
@@ -227,6 +232,7 @@ namespace {
 // with trees keeps the same synchronisation values as one without.
 TEST(TreeFoliageBuildTest, BuildingAndDrawingTouchNoLogicGenerator) {
   CGameRandom& random = CGameRandom::Get();
+  const CGameRandom::RecordingWords kept = random.GetRecordingWords();
   for (int g = 1; g <= CGameRandom::kGeneratorCount; ++g) random.Generator(g).SetState(0x1000u * static_cast<uint32_t>(g));
   const uint32_t logic = random.GetChecksum();
   VornObject* root = Node("tree", nullptr, 0, 0, 0);
@@ -239,6 +245,7 @@ TEST(TreeFoliageBuildTest, BuildingAndDrawingTouchNoLogicGenerator) {
   EXPECT_NE(random.Generator(CGameRandom::kParticles).GetState(), 0x7000u);
   foliage->Release();
   root->Release();
+  random.SetRecordingWords(kept);
 }
 
 }  // namespace
