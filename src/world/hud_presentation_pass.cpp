@@ -47,7 +47,7 @@ const Matrix44& HUDOverlayProjection(bool wide) {
 
 bool HUDPassQuiet() {
   return CCinematicManager::Get().OverlayShownOrFadingIn() ||
-         (CHUDController::Get().state_flags & kHUDQuietFlag) != 0 || CScriptManager::Get().AnyLock();
+         (CHUDController::Get().state_flags & kHUDQuietFlag) != 0 || CScriptManager::Get().InterfaceLocked();
 }
 
 int32_t HUDPassDelayLeft() { return g_delay; }

@@ -93,7 +93,7 @@ TEST(HUDPresentationPassTest, RowsOfThePassesUnderEachQuietCondition) {
     cinematics.overlay_blend = row.blend;
     cinematics.overlay_blend_rate = row.rate;
     CHUDController::Get().state_flags = row.hud_flags;
-    CScriptManager::Get().SetAllUILocks(row.ui_lock);
+    CScriptManager::Get().interface_locked = row.ui_lock ? 1 : 0;
     auto* saved = status.playback_buffer;
     if (row.playback) status.playback_buffer = &playback;
     const PassDraws d = RunBothPasses();
@@ -108,6 +108,10 @@ TEST(HUDPresentationPassTest, RowsOfThePassesUnderEachQuietCondition) {
   }
   cinematics.overlay_blend = cinematics.overlay_blend_rate = 0.0f;
   CHUDController::Get().state_flags = 0;
+  CScriptManager::Get().interface_locked = 0;
+  // A training level's action locks leave the HUD up.
+  CScriptManager::Get().SetAllUILocks(true);
+  EXPECT_EQ(RunBothPasses().world, 1u);
   CScriptManager::Get().SetAllUILocks(false);
 }
 
