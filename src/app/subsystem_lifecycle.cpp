@@ -161,7 +161,7 @@ void TeardownLevel() {
   ClearCountdownList();
   // 5.
   CDecalManager::Get().Release();
-  CTreeList::Get().Clear();
+  CTreeList::ReleaseLevel();
   CAnimProp::GetInstanceList().Clear();
   CAnimGate::ResetGateList();
   CLODObject::ResetLists();

@@ -31,6 +31,12 @@ class CCinematicManager {
   // name asked for is kept.
   bool StartCinematic(const CCinematicRequest& request);
   uint32_t last_requested_cinematic = 0;
+  // The cinematic overlay's blend (0 hidden) and its rate (above 0 fading
+  // in, below 0 fading out); the overlay step moves them.
+  float overlay_blend = 0.0f;
+  float overlay_blend_rate = 0.0f;
+  // Shown or fading in: the HUD presentation passes keep quiet then.
+  bool OverlayShownOrFadingIn() const { return overlay_blend > 0.0f && overlay_blend_rate >= 0.0f; }
   // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
   // read). Carries nothing until its saved state is built.
   void Serialize(CBitStream& stream, int pass);

@@ -206,11 +206,10 @@ void HUDUpdate(float seconds) {
   UpdateHUDTeamRecords(seconds);
 }
 
-void HUDDrawWorldPass(const VornCamera* camera) {
+void HUDDrawWorldPass(const VornCamera*) {
   TraceCall("HUDDrawWorldPass");
   if (HUDOptionFlags & hud_option::kHideHUD) return;
   CTargetCursor::Get().DrawTrail();
-  CCommandCursor::Get().Draw(camera);
   CHUDTint::Get().DrawSide(0);
   CHUDTint::Get().DrawSide(1);
   DrawHUDElements(1);

@@ -17,6 +17,8 @@ class CHUDMessageList {
   void Reset();
   // The four values of a ticker section of "ui.ini".
   void Configure(float pos, uint32_t colour, float speed_value, float space);
+  // Draws the lines on their way (the HUD presentation pass, every frame).
+  void Render();
 
   float position = 0.0f;
   uint32_t colour = 0xFFFFFFFFu;

@@ -169,6 +169,11 @@ void CCursorInfo::Init() {
   NoteStandIn("CCursorInfo::Init");
 }
 
+void CCursorInfo::Draw(const VornCamera*) {
+  TraceCall("CCursorInfo::Draw");
+  NoteStandIn("CCursorInfo::Draw");
+}
+
 void CContactTracker::Serialize(CBitStream&, int) {
   TraceCall("CContactTracker::Serialize");
   NoteStandIn("CContactTracker::Serialize");

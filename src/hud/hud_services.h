@@ -147,6 +147,8 @@ class CCursorInfo {
  public:
   static CCursorInfo& Get();
   void Init();
+  // The information shown by the cursor (the HUD presentation pass).
+  void Draw(const VornCamera* camera);
 
  private:
   CCursorInfo() = default;

@@ -180,3 +180,8 @@ void CCommandCursor::DrawIcons() {
     icon.alpha = std::clamp(kept, 0.0f, 1.0f);
   }
 }
+
+void CCommandCursor::Draw3D(const VornCamera*) {
+  TraceCall("CCommandCursor::Draw3D");
+  NoteStandIn("CCommandCursor::Draw3D");
+}

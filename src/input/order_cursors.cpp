@@ -16,6 +16,11 @@ CGrenadeCursor& CGrenadeCursor::Get() {
   return cursor;
 }
 
+void CGrenadeCursor::Draw(const VornCamera*) {
+  TraceCall("CGrenadeCursor::Draw");
+  NoteStandIn("CGrenadeCursor::Draw");
+}
+
 // The motors are started at once; ending them after the duration is left
 // to the next stop.
 void CControllerRumble::Play(float strength, float seconds, bool menu_override) {

@@ -171,6 +171,9 @@ class CCommandCursor {
 
   // --- drawing (command_cursor_draw.cpp) ---
   void Draw(const VornCamera* camera);
+  // The cursor's three-dimensional part, drawn by the HUD presentation pass
+  // inside its overlay bracket.
+  void Draw3D(const VornCamera* camera);
   void DrawPath(const CursorPath& path, bool slot_path);
   void DrawPointerMarker();
   void DrawIcons();
@@ -325,6 +328,8 @@ void ExitTargetingState();
 class CGrenadeCursor {
  public:
   static CGrenadeCursor& Get();
+  // The grenade-aiming cursor's draw (the level draw's grenade pass).
+  void Draw(const VornCamera* camera);
   // Not 0 while the cursor is up; its mode (1 or 2) and the point it aims at.
   uint8_t active = 0;
   uint32_t mode = 0;

@@ -24,6 +24,7 @@
 #include "render/water_effect.h"
 #include "shell/shell_services.h"
 #include "world/cursor_target_pick.h"
+#include "world/hud_presentation_pass.h"
 #include "world/lod_object.h"
 
 namespace {
@@ -355,6 +356,7 @@ void CLevelRender::DrawPasses() {
   r.LockState(kColourWrite, kRgb);
   r.DrawList(7, kFlagsSort);
   r.UnlockState(kColourWrite);
+  GrenadeCursorPass(r.CurrentCamera());
   step(22);
   // 23.-25.
   CScreenBloom::Get().Apply();

@@ -41,5 +41,20 @@ class CSingleSurvivorRule : public CFeatRule {
   void Evaluate(const FeatTarget& target) const override;
 };
 
+// A rule over three times in seconds (its tests are the score keeper's).
+class CFeatTimeRule : public CFeatRule {
+ public:
+  explicit CFeatTimeRule(int32_t feat = kNoFeat) : CFeatRule(feat) {}
+  float times[3] = {2.0f, 7.0f, 30.0f};
+};
+
+// A rule over a run of counts from `lowest` to `highest`.
+class CFeatStreakRule : public CFeatRule {
+ public:
+  explicit CFeatStreakRule(int32_t feat = kNoFeat) : CFeatRule(feat) {}
+  int32_t lowest = 4;
+  int32_t highest = 7;
+};
+
 // The rules of an evaluation, in the order they run.
 std::vector<std::unique_ptr<CFeatRule>> BuildFeatRules();

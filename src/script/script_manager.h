@@ -199,6 +199,11 @@ class CScriptManager {
   int ActionLockIndex(int kind, int context);
   int RadialLockIndex(int kind) const;
   bool AnyLock() const { return any_lock_ != 0; }
+  // Set while a script has locked the player's whole interface (the HUD
+  // presentation passes draw nothing then); the action locks above do not
+  // touch it.
+  uint8_t interface_locked = 0;
+  bool InterfaceLocked() const { return interface_locked != 0; }
   uint32_t LastLockIndex() const { return last_lock_index_; }
   uint32_t SavedLockIndex() const { return saved_lock_index_; }
   uint32_t LastRadialIndex() const { return last_radial_index_; }

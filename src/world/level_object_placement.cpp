@@ -18,6 +18,7 @@
 #include "render/level_render.h"
 #include "world/game_object.h"
 #include "world/lod_object.h"
+#include "world/tree_foliage.h"
 #include "world/world_services.h"
 
 LevelObjectRecord ReadLevelObjectRecord(const uint8_t* p) {
@@ -177,8 +178,7 @@ void CWorldRegistry::PlaceLevelObject(const LevelObjectRecord& record, VornObjec
     }
     lod->SetFadeDistance(static_cast<int16_t>(TruncateToInt32(record.lod_distance)));
     if (record.kind_hash == kTreeKindHash || record.kind_hash == kSecondVegetationKindHash) {
-      // The vegetation builder comes with the vegetation; the records wait.
-      ++g_counts.vegetation;
+      if (CTreeFoliage::Create(record, lod)) ++g_counts.vegetation;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
+#include "world/tree_foliage.h"
 
 uint8_t WorldGoreEnabled = 1;
 float CBuilding::last_step = 0.0f;
@@ -72,9 +73,15 @@ WorldInstanceList& CTreeList::Get() {
   static WorldInstanceList list;
   return list;
 }
-void CTreeList::UpdateSway(float) {
+void CTreeList::UpdateSway(float step_seconds) {
   TraceCall("CTreeList::UpdateSway");
-  NoteStandIn("CTreeList::UpdateSway");
+  CTreeFoliage::UpdateWind(step_seconds);
+  Get().count = static_cast<uint32_t>(CTreeFoliage::List().size());
+}
+void CTreeList::ReleaseLevel() {
+  TraceCall("CTreeList::ReleaseLevel");
+  CTreeFoliage::ReleaseAll();
+  Get().Clear();
 }
 
 void FreeDeferredList(CWorldLists& list) {

@@ -503,11 +503,14 @@ class CBuilding : public VornObject {
 // of world/projectile.h).
 void ReadWeaponSmokeTuning();
 
+// The level's trees: the foliage nodes of world/tree_foliage.h.
 class CTreeList {
  public:
   static WorldInstanceList& Get();
-  // Advances every tree's sway phase.
+  // Advances every tree's wind phase (CTreeFoliage::UpdateWind).
   static void UpdateSway(float step_seconds);
+  // Level teardown: every foliage node released, the list emptied.
+  static void ReleaseLevel();
 };
 
 // The world query's lists (the debris simulations); the names the game flow

@@ -169,3 +169,49 @@ TEST(DecalWeldTest, SharesCornersAndDropsTrianglesAlongTheProjection) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ring of a buffer holding a few quads, read back index by index.
+std::vector<uint16_t> Ring(const CDecalBuffer& buffer) {
+  std::vector<uint16_t> ring;
+  for (int32_t i = 0; i < buffer.IndexCapacity(); ++i) ring.push_back(buffer.RingIndex(i));
+  return ring;
+}
+
+TEST(DecalCopyIndicesTest, CopiesExactlyCountIndicesRebasedAndStopsAtTheRingsEnd) {
+  CDecalBuffer buffer(8, 8, 64, 0.0f, 1);  // a ring of 24 indices
+  for (int k = 0; k < 4; ++k) ASSERT_GE(AddQuad(buffer, static_cast<float>(k) * 2.0f), 0);
+  const std::vector<uint16_t> ring = Ring(buffer);
+  for (int32_t count = 0; count <= 7; ++count) {
+    std::vector<uint16_t> out(10, 0xAAAA);
+    buffer.CopyIndices(3, count, 100, out.data());
+    for (int32_t i = 0; i < 10; ++i)
+      EXPECT_EQ(out[static_cast<size_t>(i)], i < count ? static_cast<uint16_t>(ring[static_cast<size_t>(3 + i)] + 100)
+                                                       : 0xAAAA)
+          << count << " " << i;
+  }
+  // A run ending exactly at the capacity is one call; one crossing it is
+  // two calls that give the unwrapped run.
+  std::vector<uint16_t> whole(6, 0xAAAA), wrapped(6, 0xAAAA);
+  buffer.CopyIndices(18, 6, 7, whole.data());
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(whole[static_cast<size_t>(i)], ring[static_cast<size_t>(18 + i)] + 7);
+  buffer.CopyIndices(21, 3, 7, wrapped.data());
+  buffer.CopyIndices(0, 3, 7, wrapped.data() + 3);
+  for (int32_t i = 0; i < 6; ++i)
+    EXPECT_EQ(wrapped[static_cast<size_t>(i)], ring[static_cast<size_t>((21 + i) % 24)] + 7) << i;
+  // The copy never reads past the ring: a count beyond it is cut.
+  std::vector<uint16_t> cut(8, 0xAAAA);
+  buffer.CopyIndices(22, 8, 0, cut.data());
+  EXPECT_EQ(cut[1], ring[23]);
+  EXPECT_EQ(cut[2], 0xAAAA);
+}
+
+TEST(DecalCopyIndicesTest, ANewBufferStartsWithEveryRecordEmpty) {
+  CDecalBuffer buffer(5, 8, 16, 0.0f, 1);
+  for (int32_t slot = 0; slot < buffer.DecalCapacity(); ++slot) EXPECT_EQ(buffer.Record(slot).indexCount, 0);
+  const CDecalRecord fresh;
+  EXPECT_EQ(fresh.indexCount, 0);
+}
+
+}  // namespace

@@ -70,7 +70,7 @@ TEST_F(MaterialsSampleLevelTest, TheOutpostsMaterialsBecomeNativeKindsAndGoWithT
         {"fence_mtl", "DeviceCutoutMaterial", 6},     {"bush_mtl", "DeviceCutoutMaterial", 6},
         {"glass_mtl", "DeviceTranslucentMaterial", 6}, {"pond_mtl", "DeviceWaterMaterial", 3},
         {"sign_mtl", "DeviceFixedFunctionMaterial", 3}, {"marker_mtl", "DeviceFixedFunctionMaterial", 3},
-        {"banner_mtl", "DeviceSurfaceMaterial", 3}};
+        {"banner_mtl", "DeviceSurfaceMaterial", 3},    {"TreeMaterial", "DeviceCutoutMaterial", 6}};
     for (const Expected& e : expected) {
       SCOPED_TRACE(e.name);
       const CMaterial* m = Named(e.name);

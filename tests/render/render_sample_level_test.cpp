@@ -27,6 +27,7 @@
 #include "render/texture_encoder.h"
 #include "render/vorn_mesh.h"
 #include "shell/shell_services.h"
+#include "world/tree_foliage.h"
 #include "game_test_paths.h"
 
 namespace {
@@ -73,7 +74,7 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     SCOPED_TRACE(round);
     log_.clear();
     EnterGame("outpost");
-    EXPECT_TRUE(Logged("outpost: 129 textures (")) << (log_.empty() ? "" : log_.back());
+    EXPECT_TRUE(Logged("outpost: 130 textures (")) << (log_.empty() ? "" : log_.back());
     EXPECT_TRUE(Logged("11 meshes (skin 7, palette 1)"));
     auto* sand = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcStringConst("ground_sand")));
     ASSERT_NE(sand, nullptr);
@@ -83,6 +84,8 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     EXPECT_EQ(sand->GetPixel(0, 0) & 0xFF000000u, 0xFF000000u);
     sand->Unlock(0);
     EXPECT_NE(Renderer()->LookupTexture(CrcStringConst("outpost_marker")), nullptr);
+    // The trees' leaf atlas, under the hash the level data gives it.
+    EXPECT_NE(Renderer()->LookupTexture(kDefaultLeafTexture), nullptr);
     // The effect targets lie over the pack's placeholders.
     CRenderSurface* effect = Renderer()->EffectTarget();
     ASSERT_NE(effect, nullptr);

@@ -6,6 +6,7 @@
 
 #include "app/level/package_format.h"
 #include "app/level/package_writer.h"
+#include "app/level/sample_textures.h"
 #include "core/text/crc_string.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +28,7 @@ struct MaterialSource {
 // none.
 bool FindTextureRecord(const LevelPackageWriter& writer, const std::string& name, uint32_t* record) {
   const LevelPackageHeader& header = writer.Header();
-  const uint32_t hash = CrcString(0, name.c_str());
+  const uint32_t hash = SampleTextureId(name);
   const uint32_t named = header.SectionOffset(package_section::kNamedTextures);
   for (int32_t i = 0; i < header.SectionCount(package_section::kNamedTextures); ++i) {
     const uint32_t r = named + 8 * static_cast<uint32_t>(i);

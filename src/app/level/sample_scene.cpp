@@ -123,10 +123,11 @@ bool ParseSampleScene(const std::string& text, const std::string& where, SampleS
       scene->placements.push_back(place);
       continue;
     }
-    if ((verb != "node" && verb != "object") || words.size() < 2)
+    if ((verb != "node" && verb != "object" && verb != "lod") || words.size() < 2)
       return fail("unknown or malformed instruction '" + verb + "'");
     SampleSceneNode node;
-    node.gameObject = verb == "object";
+    node.gameObject = verb == "object" || verb == "lod";
+    node.lodObject = verb == "lod";
     node.nameHash = HashOf(words[1]);
     for (size_t i = 2; i < words.size();) {
       const std::string& key = words[i];
@@ -168,9 +169,12 @@ void AddSampleSceneRecords(LevelPackageWriter& writer, const SampleScene& scene)
   if (scene.nodes.empty()) return;
   int32_t plain = 0;
   int32_t objects = 0;
-  for (const SampleSceneNode& node : scene.nodes) ++(node.gameObject ? objects : plain);
+  int32_t lods = 0;
+  for (const SampleSceneNode& node : scene.nodes) ++(node.lodObject ? lods : node.gameObject ? objects : plain);
   const uint32_t plain_first = plain > 0 ? writer.AddSection(package_section::kSceneNodes, plain) : 0;
   const uint32_t object_first = objects > 0 ? writer.AddSection(package_section::kGameObjects, objects) : 0;
+  const uint32_t lod_first = lods > 0 ? writer.AddSection(package_section::kLodObjects, lods) : 0;
+  int32_t next_lod = 0;
   // Each node's record offset and world translation.
   std::vector<uint32_t> record(scene.nodes.size());
   std::vector<std::array<float, 3>> world(scene.nodes.size());
@@ -178,10 +182,12 @@ void AddSampleSceneRecords(LevelPackageWriter& writer, const SampleScene& scene)
   int32_t next_object = 0;
   for (size_t i = 0; i < scene.nodes.size(); ++i) {
     const SampleSceneNode& node = scene.nodes[i];
-    record[i] = node.gameObject ? object_first + PackageSectionRecordSize(package_section::kGameObjects) *
-                                                     static_cast<uint32_t>(next_object++)
-                                : plain_first + PackageSectionRecordSize(package_section::kSceneNodes) *
-                                                    static_cast<uint32_t>(next_plain++);
+    record[i] = node.lodObject ? lod_first + PackageSectionRecordSize(package_section::kLodObjects) *
+                                                 static_cast<uint32_t>(next_lod++)
+                : node.gameObject ? object_first + PackageSectionRecordSize(package_section::kGameObjects) *
+                                                       static_cast<uint32_t>(next_object++)
+                                  : plain_first + PackageSectionRecordSize(package_section::kSceneNodes) *
+                                                      static_cast<uint32_t>(next_plain++);
     for (int k = 0; k < 3; ++k) {
       const float base =
           node.parent >= 0 ? world[static_cast<size_t>(node.parent)][static_cast<size_t>(k)] : 0.0f;
@@ -211,6 +217,9 @@ void AddSampleSceneRecords(LevelPackageWriter& writer, const SampleScene& scene)
       writer.PutU16(r + kSpawnHitPoints, static_cast<uint16_t>(node.hitPoints));
       writer.PutU16(r + kFlagWord, node.objectFlags);
       writer.PutU32(r + kModelHash, node.modelHash);
+      // A level-of-detail object fades out from 45 units until its
+      // placement gives its own distance.
+      if (node.lodObject) writer.PutU16(r + 242, 45);
     }
     if (node.parent < 0) continue;
     const size_t parent = static_cast<size_t>(node.parent);

@@ -10,6 +10,8 @@
 //   node NAME [KEY VALUE...]     a scene node
 //   object NAME [KEY VALUE...]   a game object (a node with the game-object
 //                                part: hit points, flag word, model hash)
+//   lod NAME [KEY VALUE...]      a level-of-detail object (section 16): a
+//                                game object that fades with distance
 //   template NAME ROOT           a named attachment template whose root is
 //                                the latest node called ROOT
 //   place NAME [KEY VALUE...]    a placement record (section 32) of the
@@ -36,6 +38,7 @@ class LevelPackageWriter;
 
 struct SampleSceneNode {
   bool gameObject = false;
+  bool lodObject = false;  // a game object of section 16
   uint32_t nameHash = 0;
   int parent = -1;  // index into the node list
   float at[3] = {0.0f, 0.0f, 0.0f};

@@ -216,7 +216,7 @@ bool ReadSampleTextures(const fs::path& folder, std::vector<SampleTexture>* text
       return false;
     }
     for (const SampleTexture& other : *textures) {
-      if (CrcString(0, other.name.c_str()) == CrcString(0, texture.name.c_str())) {
+      if (SampleTextureId(other.name) == SampleTextureId(texture.name)) {
         *error = file.string() + ": the name's hash is that of '" + other.name + "'";
         return false;
       }
@@ -226,9 +226,17 @@ bool ReadSampleTextures(const fs::path& folder, std::vector<SampleTexture>* text
   return true;
 }
 
+uint32_t SampleTextureId(const std::string& name) {
+  // "0x" and eight hex digits: a texture known only by its hash.
+  if (name.size() == 10 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X') &&
+      name.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos)
+    return static_cast<uint32_t>(std::stoul(name.substr(2), nullptr, 16));
+  return CrcString(0, name.c_str());
+}
+
 std::vector<uint8_t> BuildSampleTexturePack(const std::vector<SampleTexture>& textures) {
   std::vector<TexturePackSource> sources;
-  for (const SampleTexture& t : textures) sources.push_back({CrcString(0, t.name.c_str()), t.pixels});
+  for (const SampleTexture& t : textures) sources.push_back({SampleTextureId(t.name), t.pixels});
   return BuildTexturePack(sources);
 }
 
@@ -270,7 +278,7 @@ bool AddSampleTextures(LevelPackageWriter& writer, const fs::path& folder,
     const SampleTexture& t = *used[i];
     uint8_t* header = headers.data() + i * kTextureHeaderBytes;
     if (!WriteTexturePlaceholder(header, graphics.data(), graphicsSize, regions[i],
-                                 static_cast<uint32_t>(t.pixels.size()), CrcString(0, t.name.c_str()),
+                                 static_cast<uint32_t>(t.pixels.size()), SampleTextureId(t.name),
                                  SampleTextureHeader(t.width, t.height, t.format).format)) {
       *error = list.string() + ": texture '" + t.name + "' is too small for its key";
       return false;
@@ -288,7 +296,7 @@ bool AddSampleTextures(LevelPackageWriter& writer, const fs::path& folder,
       writer.AddSection(package_section::kNamedTextures, static_cast<int32_t>(used.size()));
   for (size_t i = 0; i < used.size(); ++i) {
     const uint32_t record = named + 8 * static_cast<uint32_t>(i);
-    writer.PutU32(record, CrcString(0, used[i]->name.c_str()));
+    writer.PutU32(record, SampleTextureId(used[i]->name));
     writer.PutPointer(record + 4, section + static_cast<uint32_t>(i * kTextureHeaderBytes));
   }
   return true;

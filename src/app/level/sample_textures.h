@@ -48,6 +48,9 @@ struct SampleTexture {
 };
 
 uint32_t SampleTexturePitch(uint32_t width);
+// A texture's id: the CrcString of its name, or for a name written "0x" and
+// eight hex digits (a texture the data knows only by its hash) that value.
+uint32_t SampleTextureId(const std::string& name);
 // The device's texture header of a sample texture; the device decodes it with
 // the same codec.
 platform::TextureHeader SampleTextureHeader(uint32_t width, uint32_t height,

@@ -241,9 +241,13 @@ int32_t CDecalBuffer::Render(DecalVertex* vertices, uint16_t* indices, int32_t b
     for (int32_t step = 0; step < decalCapacity_; ++step) {
       DecalRecord& record = records_[(nextId_ + step) % decalCapacity_];
       if (record.indexCount == 0) continue;
-      for (int32_t i = 0; i < record.indexCount; ++i)
-        indices[ni++] =
-            static_cast<uint16_t>(baseVertex + nv + indices_[(record.firstIndex + i) % indexCapacity_]);
+      // The run up to the ring's end, then the rest from its start.
+      const uint16_t base = static_cast<uint16_t>(baseVertex + nv);
+      const int32_t start = record.firstIndex % indexCapacity_;
+      const int32_t fit = std::min<int32_t>(record.indexCount, indexCapacity_ - start);
+      CopyIndices(start, fit, base, indices + ni);
+      if (record.indexCount > fit) CopyIndices(0, record.indexCount - fit, base, indices + ni + fit);
+      ni += record.indexCount;
       const int32_t first = record.firstVertex & ~kRecomputeBit;
       DecalVertex* out = vertices + nv;
       if (record.owner != nullptr) {
@@ -276,4 +280,10 @@ int32_t CDecalBuffer::Render(DecalVertex* vertices, uint16_t* indices, int32_t b
   }
   if (indicesWritten != nullptr) *indicesWritten = ni;
   return nv;
+}
+
+void CDecalBuffer::CopyIndices(int32_t first, int32_t count, uint16_t base, uint16_t* destination) const {
+  if (indices_ == nullptr || destination == nullptr || first < 0 || count <= 0 || first >= indexCapacity_) return;
+  count = std::min(count, indexCapacity_ - first);
+  for (int32_t i = 0; i < count; ++i) destination[i] = static_cast<uint16_t>(indices_[first + i] + base);
 }

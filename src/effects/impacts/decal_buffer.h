@@ -30,6 +30,7 @@ int32_t DecalFadeLevel(int16_t u);
 // A vertex position far out of sight: where removed and hidden decals go.
 inline constexpr float kDecalOutOfSight = 10000.0f;
 
+// A decal slot; a new one (index count 0) is free.
 struct DecalRecord {
   Vector3 centre{0.0f, 0.0f, 0.0f};
   VornObject* owner = nullptr;  // counted reference; null on the level
@@ -40,6 +41,7 @@ struct DecalRecord {
   uint16_t firstVertex = 0;  // top bit: the world vertices must be recomputed
   int32_t id = 0;
 };
+using CDecalRecord = DecalRecord;
 
 // The frame and texture mapping of a new decal.
 struct DecalPlacement {
@@ -85,6 +87,9 @@ class CDecalBuffer : public CMemObject {
   int32_t Render(DecalVertex* vertices, uint16_t* indices, int32_t baseVertex, int32_t* indicesWritten);
   // Releases every owner reference and frees every slot.
   void Clear();
+  // destination[i] = ring[first + i] + base (16-bit, per index) for i below
+  // count; the run does not wrap (a count past the ring's end is cut there).
+  void CopyIndices(int32_t first, int32_t count, uint16_t base, uint16_t* destination) const;
 
   int32_t DecalCapacity() const { return decalCapacity_; }
   int32_t IndexCapacity() const { return indexCapacity_; }
@@ -95,6 +100,7 @@ class CDecalBuffer : public CMemObject {
   int32_t NextId() const { return nextId_; }
   float NormalOffset() const { return normalOffset_; }
   const DecalRecord& Record(int32_t slot) const { return records_[slot]; }
+  uint16_t RingIndex(int32_t i) const { return indices_[i]; }
   const DecalVertex& WorldVertex(int32_t i) const { return world_[i]; }
   const DecalVertex& LocalVertex(int32_t i) const { return local_[i]; }
   // Whether the ring is more than 90 % full by any of its three counts.
