@@ -106,6 +106,8 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
                           "CCameraSystem::Reset",
                           "CCountdownList::ClearTimed",
                           "CDecalManager::Release",
+                          "CTreeList::ReleaseLevel",
+                          "CTreeFoliage::ReleaseAll",
                           "CSpawnManager::Reset",
                           "CAIManager::ResetForLevel",
                           "CSideRelations::DeleteOwned",

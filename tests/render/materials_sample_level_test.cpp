@@ -43,9 +43,9 @@ TEST_F(MaterialsSampleLevelTest, TheOutpostsMaterialsBecomeNativeKindsAndGoWithT
     SCOPED_TRACE(round);
     log_.clear();
     EnterGame("outpost");
-    EXPECT_TRUE(Logged("outpost: 11 materials (kinds ")) << (log_.empty() ? "" : log_.back());
+    EXPECT_TRUE(Logged("outpost: 12 materials (kinds ")) << (log_.empty() ? "" : log_.back());
     const PackageMaterialTotals& totals = LastPackageMaterialTotals();
-    EXPECT_EQ(totals.materials, 11u);
+    EXPECT_EQ(totals.materials, 12u);
     // Every feature word the sample materials compose has its shader.
     EXPECT_TRUE(totals.missingWords.empty());
     EXPECT_TRUE(Logged("all feature words found"));
