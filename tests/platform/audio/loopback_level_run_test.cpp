@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr size_t kRate = 48000;      // frames a second in the WAV
+constexpr size_t kRate = 48000;         // frames a second in the WAV
 constexpr size_t kPerGameFrame = 1600;  // WAV frames a game frame
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -45,7 +45,8 @@ std::vector<float> WavSamples(const std::string& wav) {
   std::vector<float> samples;
   if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0 || wav.compare(36, 4, "data") != 0) return samples;
   for (size_t at = 44; at + 1 < wav.size(); at += 2) {
-    const auto v = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | static_cast<uint8_t>(wav[at + 1]) << 8);
+    const auto v =
+        static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | static_cast<uint8_t>(wav[at + 1]) << 8);
     samples.push_back(static_cast<float>(v) / 32768.0f);
   }
   return samples;
@@ -63,7 +64,8 @@ double Rms(const std::vector<float>& samples, size_t from, size_t to) {
 class LoopbackLevelRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = std::filesystem::temp_directory_path() / ("loopback_level_run_" + std::to_string(std::random_device{}()));
+    base_ = std::filesystem::temp_directory_path() /
+            ("loopback_level_run_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(base_);
     std::ofstream conf(base_ / "alsoft.conf");
     conf << "[general]\nchannels = stereo\nstereo-encoding = panpot\nhrtf = false\ndither = false\n"
@@ -89,8 +91,8 @@ class LoopbackLevelRunTest : public ::testing::Test {
 
 TEST_F(LoopbackLevelRunTest, TheOutpostIsHeardEverySecondAfterItStarts) {
   std::string log;
-  ASSERT_EQ(Run("--audio loopback --audio-out run.wav --launch-command outpost --frames 700 --input-script '" GAME_TEST_BINARY_DIR
-                "/data/pad.txt'",
+  ASSERT_EQ(Run("--audio loopback --audio-out run.wav --launch-command outpost --frames 700 --input-script "
+                "'" GAME_TEST_BINARY_DIR "/data/pad.txt'",
                 &log),
             0)
       << log;
@@ -99,7 +101,8 @@ TEST_F(LoopbackLevelRunTest, TheOutpostIsHeardEverySecondAfterItStarts) {
 
   // The level's sound steps reached the engine: both emitters, the music's
   // two tracks and the birds the ambient emitter's restarts bring.
-  for (const char* cue : {"ambient::wind_loop", "ambient::generator_hum", "music::outpost_act", "music::outpost_amb"}) {
+  for (const char* cue :
+       {"ambient::wind_loop", "ambient::generator_hum", "music::outpost_act", "music::outpost_amb"}) {
     char line[32];
     std::snprintf(line, sizeof line, "cue %08X played", CrcString(0, cue));
     EXPECT_NE(log.find(line), std::string::npos) << cue << " (\"" << line << "\") was not played";
@@ -137,7 +140,8 @@ TEST_F(LoopbackLevelRunTest, TheOutpostIsHeardEverySecondAfterItStarts) {
 // fault of the sound path; the test above needs its pad for that reason.
 TEST_F(LoopbackLevelRunTest, WithoutAPadTheControllerPulledPauseHoldsTheLevel) {
   std::string log;
-  ASSERT_EQ(Run("--audio record --audio-log calls.txt --launch-command outpost --frames 150", &log), 0) << log;
+  ASSERT_EQ(Run("--audio record --audio-log calls.txt --launch-command outpost --frames 150", &log), 0)
+      << log;
   ASSERT_NE(log.find("intro movie over: the level starts"), std::string::npos) << log;
   EXPECT_NE(log.find("controller 0 pulled"), std::string::npos) << log;
   const long clock_ms = NumberAfter(log, "game clock ");
