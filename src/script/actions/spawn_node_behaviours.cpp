@@ -224,7 +224,7 @@ bool CCreateCapturableSpawnNode::OnStart() {
 
 void CCreateCapturableSpawnNode::SetUp(CSpawnNode& node) {
   node.in_use = true;
-  node.blocked = true;
+  node.SetBlocked(true);
   node.destructible = destructible_ != 0;
   SetDestructibleRegion(node, destructible_ != 0);
   node.capturable = capturable_ != 0;
@@ -249,8 +249,7 @@ void CCreateCapturableSpawnNode::SetUp(CSpawnNode& node) {
   node.reserves = initial_reserves_;
   node.SetOwner(initial_owner_);
   node.score_zone = score_zone_ != 0;
-  node.objective_message = show_score_objective_ != 0 ? score_message_ : 0;
-  node.despawn_on_score = despawn_on_score_ != 0;
+  node.SetScoreObjective(despawn_on_score_ != 0, show_score_objective_ != 0, score_message_);
   node.prop = 0;
   if (prop_ != 0) {
     if (CWorldRegistry::Get().FindObject(prop_) != nullptr)
