@@ -42,12 +42,7 @@ CNavRegion* NodeRegion(const CSpawnNode& node) {
   return CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &point, nullptr, 2.0f);
 }
 
-void DropScoreObjective(CSpawnNode& node) {
-  if (node.score_objective == nullptr) return;
-  CObjectiveManager::Get().Remove(node.score_objective);
-  delete node.score_objective;
-  node.score_objective = nullptr;
-}
+void DropScoreObjective(CSpawnNode& node) { node.score_objective.reset(); }
 
 // A new listed score objective at the node, under the name given (0 keeps
 // the one it was made with).
@@ -58,11 +53,16 @@ void MakeScoreObjective(CSpawnNode& node, uint32_t name) {
   objective->position = node.Position();
   objective->description = node.objective_message;
   objective->short_description = node.objective_message;
-  node.score_objective = objective;
+  node.score_objective.reset(objective);
   CObjectiveManager::Get().Add(objective);
 }
 
 }  // namespace
+
+void ScoreObjectiveRelease::operator()(CScoreZoneObjective* objective) const {
+  CObjectiveManager::Get().Remove(objective);
+  delete objective;
+}
 
 void CSpawnNode::SetBlocked(bool on) {
   blocked = on;

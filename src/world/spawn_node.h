@@ -4,6 +4,7 @@
 // it again. The node's name is its path's name, its position the path's
 // first waypoint; the further waypoints are where a spawned unit heads for.
 #include <cstdint>
+#include <memory>
 
 #include "core/math/math_types.h"
 #include "core/text/crc_string.h"
@@ -23,6 +24,11 @@ static_assert(kSpawnStartName == 0x3F2D4BE8u);
 // The group id the cells leading into a blocked node's region carry.
 inline constexpr uint32_t kCubbyholeBlockedGroup = CrcStringConst("GRP_CubbyholeBlocked");
 static_assert(kCubbyholeBlockedGroup == 0x2B82EE06u);
+
+// Unlists a node's score objective from the objective manager and frees it.
+struct ScoreObjectiveRelease {
+  void operator()(CScoreZoneObjective* objective) const;
+};
 
 struct CSpawnNode {
   // Hold word 2: deactivated by the script, or destroyed.
@@ -60,15 +66,9 @@ struct CSpawnNode {
   bool despawn_on_score = true;
   bool always_on_map = false;
   CWaypointPath own_path{};
-  // The objective shown while the node is a scoring place (owned; listed
-  // with the objective manager while it lives).
-  CScoreZoneObjective* score_objective = nullptr;
-
-  CSpawnNode() = default;
-  // The node owns its objective: never copied.
-  CSpawnNode(const CSpawnNode&) = delete;
-  CSpawnNode& operator=(const CSpawnNode&) = delete;
-  ~CSpawnNode() { Reset(); }
+  // The objective shown while the node is a scoring place: owned, and
+  // listed with the objective manager while it lives.
+  std::unique_ptr<CScoreZoneObjective, ScoreObjectiveRelease> score_objective{};
 
   // Takes a copy of the path as the node's own.
   void SetPath(const CWaypointPath& from) {

@@ -139,7 +139,7 @@ TEST_F(SpawnNodeCaptureTest, OwnerChangesKeepTheBlockedCellsAndTheObjectiveTheSe
   // concerns no unit until a flag is carried.
   node_.SetScoreObjective(true, true, kMessage);
   const CObjective* objective = CObjectiveManager::Get().At(0);
-  ASSERT_EQ(objective, node_.score_objective);
+  ASSERT_EQ(objective, node_.score_objective.get());
   EXPECT_TRUE(objective->IsActive());
   EXPECT_EQ(objective->GetPosition().x, 2.0f);
   EXPECT_EQ(objective->GetPosition().z, 2.0f);
@@ -148,7 +148,7 @@ TEST_F(SpawnNodeCaptureTest, OwnerChangesKeepTheBlockedCellsAndTheObjectiveTheSe
   EXPECT_FALSE(objective->IsForUnit(nullptr));
   // A reset unlists and frees it.
   node_.Reset();
-  EXPECT_EQ(node_.score_objective, nullptr);
+  EXPECT_EQ(node_.score_objective.get(), nullptr);
   EXPECT_EQ(CObjectiveManager::Get().Count(), 0);
 }
 
@@ -181,9 +181,9 @@ TEST_F(SpawnNodeCaptureTest, ALoadClosesTheCellsAgainAndListsTheObjectiveUnderIt
   for (int pass : {1, 3, 5}) node_.Serialize(out, pass);
   EXPECT_TRUE(node_.blocked);
   EXPECT_EQ(ClosedBackCells(), 3);
-  ASSERT_NE(node_.score_objective, nullptr);
+  ASSERT_NE(node_.score_objective.get(), nullptr);
   EXPECT_EQ(CObjectiveManager::Get().Count(), 1);
-  EXPECT_EQ(CObjectiveManager::Get().FindByName(name), node_.score_objective);
+  EXPECT_EQ(CObjectiveManager::Get().FindByName(name), node_.score_objective.get());
   EXPECT_EQ(node_.score_objective->GetDescription(), kMessage);
 
   // Read again over itself: still one objective, listed once.
