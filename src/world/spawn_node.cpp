@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ai/ai_actor.h"
+#include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
 #include "core/math/vector3_arith.h"
@@ -62,6 +63,13 @@ void MakeScoreObjective(CSpawnNode& node, uint32_t name) {
 void ScoreObjectiveRelease::operator()(CScoreZoneObjective* objective) const {
   CObjectiveManager::Get().Remove(objective);
   delete objective;
+}
+
+void CSpawnNode::SetDestructible(bool on) {
+  destructible = on;
+  CNavRegion* region = NodeRegion(*this);
+  if (region == nullptr) return;
+  region->SetFlags(on ? region->Flags() | kDestructibleRegionFlag : region->Flags() & ~kDestructibleRegionFlag);
 }
 
 void CSpawnNode::SetBlocked(bool on) {

@@ -21,6 +21,8 @@ static_assert(kAnyFaction == 0xBBEC8AE6u && kNoFaction == 0xE44CCDE9u);
 // The name of the waypoint a unit spawned in place starts from.
 inline constexpr uint32_t kSpawnStartName = CrcStringConst("SpawnStart");
 static_assert(kSpawnStartName == 0x3F2D4BE8u);
+// The region flag of a node that can be destroyed.
+inline constexpr uint32_t kDestructibleRegionFlag = 0x100;
 // The group id the cells leading into a blocked node's region carry.
 inline constexpr uint32_t kCubbyholeBlockedGroup = CrcStringConst("GRP_CubbyholeBlocked");
 static_assert(kCubbyholeBlockedGroup == 0x2B82EE06u);
@@ -82,6 +84,10 @@ struct CSpawnNode {
   // The owner faction; the marker prop, when the node has one, takes the
   // owner's colour (MarkerTint).
   void SetOwner(uint32_t faction);
+  // Sets the destructible flag and sets or clears kDestructibleRegionFlag
+  // of the navigation region under the node's first position (none there:
+  // only the flag changes).
+  void SetDestructible(bool on);
   // Sets the blocked flag and closes (or opens) the way into the navigation
   // region under the node's first position: the neighbours' cells leading
   // into it get the barrier bit and kCubbyholeBlockedGroup, or lose both.

@@ -152,6 +152,16 @@ TEST_F(SpawnNodeCaptureTest, OwnerChangesKeepTheBlockedCellsAndTheObjectiveTheSe
   EXPECT_EQ(CObjectiveManager::Get().Count(), 0);
 }
 
+TEST_F(SpawnNodeCaptureTest, ADestructibleNodeMarksItsRegionOnly) {
+  node_.SetDestructible(true);
+  EXPECT_TRUE(node_.destructible);
+  EXPECT_NE(Region("S")->Flags() & kDestructibleRegionFlag, 0u);
+  EXPECT_EQ(Region("West")->Flags() & kDestructibleRegionFlag, 0u);
+  node_.SetDestructible(false);
+  EXPECT_FALSE(node_.destructible);
+  EXPECT_EQ(Region("S")->Flags() & kDestructibleRegionFlag, 0u);
+}
+
 TEST_F(SpawnNodeCaptureTest, ANodeInNoRegionOnlyTakesTheFlag) {
   CWaypointPath far;
   far.name_hash = CrcStringConst("far");
@@ -159,8 +169,11 @@ TEST_F(SpawnNodeCaptureTest, ANodeInNoRegionOnlyTakesTheFlag) {
   far.waypoints[0].position = Vector3{50.0f, 0.0f, 50.0f};
   node_.SetPath(far);
   node_.SetBlocked(true);
+  node_.SetDestructible(true);
   EXPECT_TRUE(node_.blocked);
+  EXPECT_TRUE(node_.destructible);
   EXPECT_EQ(ClosedBackCells(), 0);
+  EXPECT_EQ(Region("S")->Flags() & kDestructibleRegionFlag, 0u);
 }
 
 TEST_F(SpawnNodeCaptureTest, ALoadClosesTheCellsAgainAndListsTheObjectiveUnderItsSavedName) {
