@@ -73,4 +73,8 @@ class CPlayerRecord {
   uint8_t alive = 0;
   uint8_t spectator = 0;
   uint8_t active = 1;
+  // Set while the player's unit carries a flag of the capture mode (the
+  // match rules set it each frame; not saved). Score-zone objectives show
+  // only to carriers.
+  uint8_t flag_carrier = 0;
 };

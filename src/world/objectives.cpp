@@ -17,6 +17,7 @@
 #include "hud/selected_team.h"
 #include "input/input_map_table.h"
 #include "script/npc/group_manager.h"
+#include "shell/shell_services.h"
 #include "ui/button_latches.h"
 #include "ui/ui_registry.h"
 #include "world/core.h"
@@ -49,6 +50,13 @@ bool CGenericObjective::IsForUnit(const CGameObject* unit) const {
   if (group == kObjectiveGroupAny) return true;
   const CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
   return CGroupManager::Get().IsUnitInGroup(group, actor != nullptr ? actor->core : nullptr);
+}
+
+bool CScoreZoneObjective::IsForUnit(const CGameObject* unit) const {
+  const CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+  if (actor == nullptr || actor->core == nullptr || actor->core->player_id < 0) return false;
+  const CPlayerRecord* record = CPlayerManager::Get().FindPlayerById(actor->core->player_id);
+  return record != nullptr && record->flag_carrier != 0;
 }
 
 uint32_t CGenericObjective::NameCounter() { return g_name_counter; }

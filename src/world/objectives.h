@@ -62,6 +62,13 @@ class CGenericObjective : public CObjective {
   uint8_t secondary = 0;
 };
 
+// The objective a spawn node shows while carried flags score there: it
+// concerns only a unit commanded by a player whose flag-carrier mark is set.
+class CScoreZoneObjective final : public CGenericObjective {
+ public:
+  bool IsForUnit(const CGameObject* unit) const override;
+};
+
 // Most positions the objective texts are published for ("ObjectiveText1"
 // onward); each has a buffer of its own that lives for the whole run.
 inline constexpr int kObjectiveTextSlots = 32;

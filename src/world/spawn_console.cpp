@@ -60,9 +60,10 @@ void ListNodes(CConsole& console, uint32_t) {
   const CSpawnManager& spawns = CSpawnManager::Get();
   for (const CSpawnNode* node : spawns.spawn_nodes) {
     const Vector3 at = node->Position();
-    console.Print("node %08X: %d waypoints at (%.1f, %.1f, %.1f), owner %s %08X, hold %d, %s", node->name_hash,
+    console.Print("node %08X: %d waypoints at (%.1f, %.1f, %.1f), owner %s %08X, hold %d, %s%s%s", node->name_hash,
                   node->WaypointCount(), at.x, at.y, at.z, OwnerName(node->owner_faction), node->owner_faction,
-                  node->state, node->in_use ? "in use" : "not in use");
+                  node->state, node->in_use ? "in use" : "not in use", node->blocked ? ", blocked" : "",
+                  node->score_objective != nullptr ? ", score objective shown" : "");
   }
   console.Print("%zu spawn nodes", spawns.spawn_nodes.size());
 }

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "ai/ai_actor.h"
+#include "ai/nav/nav_region.h"
+#include "ai/nav/nav_world.h"
+#include "core/debug/log.h"
 #include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -13,6 +16,7 @@
 #include "script/script_manager.h"
 #include "script/waypoint_path.h"
 #include "world/core.h"
+#include "world/objectives.h"
 #include "world/prop.h"
 #include "world/world_services.h"
 
@@ -28,7 +32,66 @@ void CSpawnNode::SetOwner(uint32_t faction) {
   if (CProp* marker = CWorldRegistry::Get().FindObject(prop)) marker->SetTint(MarkerTint(faction));
 }
 
+namespace {
+
+constexpr const char* kLog = "spawn";
+
+// The navigation region under the node's first position (tolerance 2.0).
+CNavRegion* NodeRegion(const CSpawnNode& node) {
+  const Vector3 at = node.Position();
+  const Vector4 point{at.x, at.y, at.z, 1.0f};
+  return CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &point, nullptr, 2.0f);
+}
+
+void DropScoreObjective(CSpawnNode& node) { node.score_objective.reset(); }
+
+// A new listed score objective at the node, under the name given (0 keeps
+// the one it was made with).
+void MakeScoreObjective(CSpawnNode& node, uint32_t name) {
+  auto* objective = new CScoreZoneObjective;
+  if (name != 0) objective->name = name;
+  objective->SetActive(true);
+  objective->position = node.Position();
+  objective->description = node.objective_message;
+  objective->short_description = node.objective_message;
+  node.score_objective.reset(objective);
+  CObjectiveManager::Get().Add(objective);
+}
+
+}  // namespace
+
+void ScoreObjectiveRelease::operator()(CScoreZoneObjective* objective) const {
+  CObjectiveManager::Get().Remove(objective);
+  delete objective;
+}
+
+void CSpawnNode::SetDestructible(bool on) {
+  destructible = on;
+  CNavRegion* region = NodeRegion(*this);
+  if (region == nullptr) return;
+  region->SetFlags(on ? region->Flags() | kDestructibleRegionFlag : region->Flags() & ~kDestructibleRegionFlag);
+}
+
+void CSpawnNode::SetBlocked(bool on) {
+  blocked = on;
+  const int cells = CNavWorld::SetEntrancesBlocked(NodeRegion(*this), kCubbyholeBlockedGroup, on);
+  LOG_INFO(kLog, "spawn node %08X %s: %d cells leading in", name_hash, on ? "blocked" : "opened", cells);
+}
+
+void CSpawnNode::SetScoreObjective(bool despawn_on_score_flag, bool show, uint32_t message) {
+  objective_message = message;
+  despawn_on_score = despawn_on_score_flag;
+  if (show && score_objective == nullptr) {
+    MakeScoreObjective(*this, 0);
+    LOG_INFO(kLog, "spawn node %08X: score objective %08X listed", name_hash, score_objective->GetName());
+  } else if (!show && score_objective != nullptr) {
+    LOG_INFO(kLog, "spawn node %08X: score objective %08X removed", name_hash, score_objective->GetName());
+    DropScoreObjective(*this);
+  }
+}
+
 void CSpawnNode::Reset() {
+  DropScoreObjective(*this);
   state = 0;
   check_timer = 0.0f;
   fodder_group = 0;
@@ -151,19 +214,25 @@ void CSpawnNode::Serialize(CBitStream& stream, int pass) {
                     &despawn_on_score, &always_on_map})
       flag(*f);
   } else if (pass == 2) {
-    // No capture area, and no score objective, until nodes can be captured.
+    // No capture area until nodes can be captured.
     WriteObjectRef(stream, nullptr);
     stream.WriteBits(capture_group, 32);
-    stream.WriteBits(0, 32);
+    stream.WriteBits(score_objective != nullptr ? score_objective->GetName() : 0u, 32);
     stream.WriteBits(path != nullptr ? path->name_hash : 0u, 32);
     stream.WriteBits(prop, 32);
   } else if (pass == 3) {
     ReadObjectRef(stream);
     capture_group = stream.ReadBits(32);
-    stream.ReadBits(32);
+    const uint32_t objective_name = stream.ReadBits(32);
     const uint32_t path_name = stream.ReadBits(32);
     // A name the level does not hold keeps the node's own path.
     if (const CWaypointPath* found = CScriptManager::Get().FindPath(path_name)) SetPath(*found);
     prop = stream.ReadBits(32);
+    // Objectives are not saved themselves: the node's is made again under its
+    // saved name (one made before the load goes first, never listed twice).
+    DropScoreObjective(*this);
+    if (objective_name != 0) MakeScoreObjective(*this, objective_name);
+    // The cells were read from the level afresh: close them again.
+    if (blocked) SetBlocked(true);
   }
 }

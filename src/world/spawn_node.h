@@ -4,6 +4,7 @@
 // it again. The node's name is its path's name, its position the path's
 // first waypoint; the further waypoints are where a spawned unit heads for.
 #include <cstdint>
+#include <memory>
 
 #include "core/math/math_types.h"
 #include "core/text/crc_string.h"
@@ -11,6 +12,7 @@
 
 class CBitStream;
 class CCore;
+class CScoreZoneObjective;
 
 // Owner factions of a node: anybody, nobody.
 inline constexpr uint32_t kAnyFaction = CrcStringConst("ANY_FACTION");
@@ -19,6 +21,16 @@ static_assert(kAnyFaction == 0xBBEC8AE6u && kNoFaction == 0xE44CCDE9u);
 // The name of the waypoint a unit spawned in place starts from.
 inline constexpr uint32_t kSpawnStartName = CrcStringConst("SpawnStart");
 static_assert(kSpawnStartName == 0x3F2D4BE8u);
+// The region flag of a node that can be destroyed.
+inline constexpr uint32_t kDestructibleRegionFlag = 0x100;
+// The group id the cells leading into a blocked node's region carry.
+inline constexpr uint32_t kCubbyholeBlockedGroup = CrcStringConst("GRP_CubbyholeBlocked");
+static_assert(kCubbyholeBlockedGroup == 0x2B82EE06u);
+
+// Unlists a node's score objective from the objective manager and frees it.
+struct ScoreObjectiveRelease {
+  void operator()(CScoreZoneObjective* objective) const;
+};
 
 struct CSpawnNode {
   // Hold word 2: deactivated by the script, or destroyed.
@@ -56,6 +68,9 @@ struct CSpawnNode {
   bool despawn_on_score = true;
   bool always_on_map = false;
   CWaypointPath own_path{};
+  // The objective shown while the node is a scoring place: owned, and
+  // listed with the objective manager while it lives.
+  std::unique_ptr<CScoreZoneObjective, ScoreObjectiveRelease> score_objective{};
 
   // Takes a copy of the path as the node's own.
   void SetPath(const CWaypointPath& from) {
@@ -63,11 +78,26 @@ struct CSpawnNode {
     path = &own_path;
   }
 
-  // Every field back to its start value except path, name and owner.
+  // Every field back to its start value except path, name and owner; the
+  // score objective is unlisted and freed.
   void Reset();
   // The owner faction; the marker prop, when the node has one, takes the
   // owner's colour (MarkerTint).
   void SetOwner(uint32_t faction);
+  // Sets the destructible flag and sets or clears kDestructibleRegionFlag
+  // of the navigation region under the node's first position (none there:
+  // only the flag changes).
+  void SetDestructible(bool on);
+  // Sets the blocked flag and closes (or opens) the way into the navigation
+  // region under the node's first position: the neighbours' cells leading
+  // into it get the barrier bit and kCubbyholeBlockedGroup, or lose both.
+  // Without a region only the flag changes.
+  void SetBlocked(bool on);
+  // Keeps the message and the despawn-on-score flag. Shown: creates the
+  // node's objective once (active, at the first position, the message as
+  // both texts) and lists it with the objective manager; not shown: an
+  // existing one is unlisted and freed.
+  void SetScoreObjective(bool despawn_on_score, bool show, uint32_t message);
   int WaypointCount() const;
   // The path's first waypoint's position; the origin without a path.
   Vector3 Position() const;
@@ -85,7 +115,8 @@ struct CSpawnNode {
   // core's side stands within the node's reach.
   bool AcceptsFaction(const CCore* core) const;
   // Whole-world snapshot share: pass 0/1 the values, 2/3 the names of what
-  // the node refers to, 5 nothing to redo until nodes can be destroyed.
+  // the node refers to (pass 3 makes a saved score objective again under its
+  // saved name and closes a blocked node's region again).
   void Serialize(CBitStream& stream, int pass);
 };
 

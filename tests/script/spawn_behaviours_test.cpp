@@ -20,6 +20,7 @@
 #include "script/script_registries.h"
 #include "script_test_support.h"
 #include "world/core.h"
+#include "world/objectives.h"
 #include "world/spawn_encounter.h"
 #include "world/spawn_node.h"
 #include "world/world_services.h"
@@ -236,7 +237,9 @@ TEST_F(SpawnBehavioursTest, ACapturableNodeBelongsToNobodyUntilItsTriggerAndKeep
   CGroupManager::Get().GetOrCreateGroup(CrcStringConst("cappers"));
   const std::vector<std::string> keys = {"UseTrigger = 1",   "SpawnNode = gate",   "InitialOwner = Allies",
                                          "CaptureArea = hill", "CaptureGroup = cappers", "Capturable = 1",
-                                         "InitialReserves = 3", "ChangeOnCap = 5"};
+                                         "InitialReserves = 3", "ChangeOnCap = 5", "IsScoreZone = 1",
+                                         "ShowScoreObjective = 1", "ScoreObjectiveMsg = hill.score",
+                                         "DespawnOnScore = 0"};
   auto* capture =
       LoadBehaviourRecord<CCreateCapturableSpawnNode>("[CCreateCapturableSpawnNodeDescriptor]", "hill_node", keys, 1);
   ASSERT_NE(capture, nullptr);
@@ -250,6 +253,13 @@ TEST_F(SpawnBehavioursTest, ACapturableNodeBelongsToNobodyUntilItsTriggerAndKeep
   EXPECT_EQ(gate->reserves, 3);
   EXPECT_EQ(gate->capture_gain, 5);
   EXPECT_EQ(gate->capture_group, CrcStringConst("cappers"));
+  EXPECT_TRUE(gate->blocked);
+  // Two firings, one score objective, at the node with the record's text.
+  EXPECT_TRUE(gate->score_zone);
+  EXPECT_FALSE(gate->despawn_on_score);
+  ASSERT_EQ(CObjectiveManager::Get().Count(), 1);
+  EXPECT_EQ(CObjectiveManager::Get().At(0), gate->score_objective.get());
+  EXPECT_EQ(gate->score_objective->GetDescription(), CrcStringConst("hill.score"));
   // Two firings, one zone, bound to the node.
   const auto& zones = CScriptManager::Get().GameModeRegistry().CaptureZones();
   ASSERT_EQ(zones.size(), 1u);
@@ -266,6 +276,11 @@ TEST_F(SpawnBehavioursTest, ACapturableNodeBelongsToNobodyUntilItsTriggerAndKeep
   EXPECT_EQ(Node("yard")->owner_faction, kAllies);
   plain->Activate(true);
   EXPECT_EQ(zones.size(), 1u);
+  // Without "ShowScoreObjective" the yard shows none.
+  EXPECT_EQ(Node("yard")->score_objective.get(), nullptr);
+  EXPECT_EQ(CObjectiveManager::Get().Count(), 1);
+  gate->Reset();
+  EXPECT_EQ(CObjectiveManager::Get().Count(), 0);
   CGroupManager::Get().ClearLevel();
 }
 

@@ -266,6 +266,24 @@ bool CNavWorld::SetCellBarrier(CNavWorld* world, uint32_t cellId, uint32_t group
   return true;
 }
 
+int CNavWorld::SetEntrancesBlocked(CNavRegion* region, uint32_t groupId, bool blocked) {
+  if (region == nullptr) return 0;
+  int written = 0;
+  // An int index: a region holds up to 255 cells.
+  const int count = region->GetCellCount();
+  for (int i = 0; i < count; ++i) {
+    const CNavCell* exit = region->GetCell(i);
+    if (exit == nullptr || !exit->IsPassablePortal()) continue;
+    CNavCell* back = exit->Neighbour()->GetCell(exit->TwinIndex());
+    if (back == nullptr) continue;
+    const uint16_t flags = back->CellFlags();
+    back->SetCellFlags(blocked ? flags | nav_cell_flag::kBarrier : flags & ~nav_cell_flag::kBarrier);
+    back->SetGroupId(blocked ? groupId : 0);
+    ++written;
+  }
+  return written;
+}
+
 void CNavWorld::Serialize(CBitStream& stream, int pass) {
   TraceCall("CNavWorld::Serialize");
   if (pass == 4) {

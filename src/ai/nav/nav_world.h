@@ -178,6 +178,11 @@ class CNavWorld {
   static bool SetEdgeAccess(CNavWorld* world, uint32_t cellId, uint32_t groupId, bool keep, bool blocked) {
     return SetCellBarrier(world, cellId, groupId, keep, blocked);
   }
+  // Closes (blocked) or opens the way into the region: for each of its
+  // cells that is a passable portal, the neighbour's cell leading back gets
+  // the barrier bit and the group id, or loses both. The region's own cells
+  // stay as they are. The number of neighbour cells written.
+  static int SetEntrancesBlocked(CNavRegion* region, uint32_t groupId, bool blocked);
   // Whole-world snapshot share: the region claims (passes 4 and 5).
   void Serialize(CBitStream& stream, int pass);
 

@@ -1,7 +1,5 @@
 #include "script/actions/spawn_node_behaviours.h"
 
-#include "ai/nav/nav_region.h"
-#include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
 #include "script/actions/behaviour_lookups.h"
 #include "script/npc/game_mode_registry.h"
@@ -52,16 +50,6 @@ void AddNodeTo(const CScript& script, uint32_t node_name, uint32_t encounter_nam
 
 void RemoveNodeFrom(const CScript& script, uint32_t node_name, uint32_t encounter_name, const char* key) {
   if (CSpawnEncounter* encounter = FindEncounterOf(script, encounter_name, key)) encounter->RemoveNode(node_name);
-}
-
-// Sets or clears the region flag under the node's first position; a
-// position in no region changes nothing.
-void SetDestructibleRegion(const CSpawnNode& node, bool on) {
-  const Vector3 at = node.Position();
-  const Vector4 point{at.x, at.y, at.z, 1.0f};
-  CNavRegion* region = CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &point, nullptr, 2.0f);
-  if (region == nullptr) return;
-  region->SetFlags(on ? region->Flags() | kDestructibleRegionFlag : region->Flags() & ~kDestructibleRegionFlag);
 }
 
 }  // namespace
@@ -175,8 +163,7 @@ bool CSetDestructableSpawnNodes::OnStart() {
   for (auto* name = nodes_.Head(); name != nullptr; name = name->next) {
     CSpawnNode* node = FindNode(name->value, "GenericString");
     if (node == nullptr) continue;
-    node->destructible = true;
-    SetDestructibleRegion(*node, true);
+    node->SetDestructible(true);
   }
   return false;
 }
@@ -224,9 +211,8 @@ bool CCreateCapturableSpawnNode::OnStart() {
 
 void CCreateCapturableSpawnNode::SetUp(CSpawnNode& node) {
   node.in_use = true;
-  node.blocked = true;
-  node.destructible = destructible_ != 0;
-  SetDestructibleRegion(node, destructible_ != 0);
+  node.SetBlocked(true);
+  node.SetDestructible(destructible_ != 0);
   node.capturable = capturable_ != 0;
   node.casualty_point = casevac_ != 0;
   node.despawn_node = despawn_ != 0;
@@ -249,8 +235,7 @@ void CCreateCapturableSpawnNode::SetUp(CSpawnNode& node) {
   node.reserves = initial_reserves_;
   node.SetOwner(initial_owner_);
   node.score_zone = score_zone_ != 0;
-  node.objective_message = show_score_objective_ != 0 ? score_message_ : 0;
-  node.despawn_on_score = despawn_on_score_ != 0;
+  node.SetScoreObjective(despawn_on_score_ != 0, show_score_objective_ != 0, score_message_);
   node.prop = 0;
   if (prop_ != 0) {
     if (CWorldRegistry::Get().FindObject(prop_) != nullptr)

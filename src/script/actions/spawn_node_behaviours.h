@@ -15,9 +15,6 @@
 
 struct CSpawnNode;
 
-// The region flag of a node that can be destroyed.
-inline constexpr uint32_t kDestructibleRegionFlag = 0x100;
-
 class CSpawnNodeBehavior : public CBehavior {
  public:
   void Activate(bool on) override;
