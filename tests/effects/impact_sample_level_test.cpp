@@ -160,6 +160,29 @@ TEST_F(ImpactSampleLevelTest, TheOutpostCarriesEveryImpactEffectOfTheTable) {
   Quit();
 }
 
+TEST_F(ImpactSampleLevelTest, TheRangeSurfacesGiveTheirOwnStrikes) {
+  StartUp();
+  EnterGame("outpost");
+  struct Case {
+    const char* command;
+    const char* logged;
+    const char* cue;
+  } cases[] = {
+      {"Weapon.Fire M4 55 1.5 65 62 1.5 65", "surface 4, effect bullet_hit_cement", "weapons::wpn_bullet_hits_gravel"},
+      {"Weapon.Fire M4_1 55 1.5 76.5 62 1.5 76.5", "surface 3, effect none", "weapons::wpn_bullet_hits_glass"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    log_.clear();
+    ASSERT_TRUE(ExecuteConsoleCommand(c.command));
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_TRUE(Logged(c.logged)) << LogText();
+    EXPECT_TRUE(Logged(std::string("cue ") + c.cue)) << LogText();
+  }
+  ReturnToShell();
+  Quit();
+}
+
 TEST_F(ImpactSampleLevelTest, ARifleBurstThrowsShellCasesThatLandAndAreHeardOnce) {
   StartUp();
   EnterGame("outpost");
