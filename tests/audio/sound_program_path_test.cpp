@@ -59,7 +59,7 @@ TEST_F(SoundProgramPathTest, FrontEndLevelAndBackDriveTheEngine) {
 
   EnterGame("outpost");
   EXPECT_TRUE(Logged("audio: sound map level.smp: 3 cells")) << LogText();
-  EXPECT_TRUE(Logged("audio: sound bank weapons: 12 cues")) << LogText();
+  EXPECT_TRUE(Logged("audio: sound bank weapons: 15 cues")) << LogText();
   EXPECT_TRUE(Logged("audio: sound bank ambient: 4 cues")) << LogText();
   // The cached bank streams from its utility-drive copy, or from the disc
   // when none can be made.

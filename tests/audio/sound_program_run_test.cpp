@@ -58,7 +58,7 @@ TEST_F(SoundProgramRunTest, TheSilentEngineRunsTheLevelLikeTheRecorder) {
       << log;
   char shot[32];
   std::snprintf(shot, sizeof shot, "cue %08X played", CrcString(0, "weapons::wpn_m4_sshot"));
-  for (const char* line : {"audio: null", "sound bank menu: 6 cues", "sound bank weapons: 12 cues",
+  for (const char* line : {"audio: null", "sound bank menu: 6 cues", "sound bank weapons: 15 cues",
                            "sound bank ambient: 4 cues", "sound map level.smp: 3 cells", "positional emitter",
                            static_cast<const char*>(shot)})
     EXPECT_NE(log.find(line), std::string::npos) << "no \"" << line << "\" in:\n" << log;

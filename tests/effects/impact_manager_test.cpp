@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
 #include "effects/impacts/bullet_tracer.h"
+#include "effects/impacts/shell_casing.h"
 #include "effects/particles/particle_effect_manager.h"
 
 namespace {
@@ -139,6 +141,103 @@ TEST_F(ImpactManagerTest, ShellCasesOverTheBudgetAreFlaggedOldestFirst) {
   // Their countdown goes on; within two seconds the surplus is gone.
   for (int i = 0; i < 70; ++i) impacts.UpdateEnvironment(0.033f);
   EXPECT_EQ(impacts.shell_cases.Count(), 75);
+}
+
+Matrix44 AlongX() {
+  Matrix44 m{};
+  m.m[0] = 1.0f;
+  m.m[5] = 1.0f;
+  m.m[10] = 1.0f;
+  m.m[15] = 1.0f;
+  return m;
+}
+
+TEST(ShellCasingTest, ACaseLeavesThePortAlongItsAxisAtAboutTheGivenSpeed) {
+  const Matrix44 m = AlongX();
+  const int32_t live = CShellCasing::live;
+  for (int i = 0; i < 20; ++i) {
+    auto* shell = new CShellCasing(Vector3{1, 2, 3}, m, m, 1.0f);
+    EXPECT_EQ(CShellCasing::live, live + 1);
+    EXPECT_EQ(shell->Position().x, 1.0f);
+    EXPECT_EQ(shell->World().m[12], 1.0f);
+    EXPECT_EQ(shell->World().m[13], 2.0f);
+    const Vector3 v = shell->Velocity();
+    const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    EXPECT_GE(speed, 0.75f - 1e-5f);
+    EXPECT_LE(speed, 1.25f + 1e-5f);
+    EXPECT_GT(v.x, 0.0f) << "thrown out along the port's first axis";
+    EXPECT_TRUE(shell->InFirstFlight());
+    EXPECT_FALSE(shell->Resting());
+    EXPECT_FALSE(shell->CountingDown());
+    EXPECT_EQ(shell->Opacity(), 2.0f);
+    shell->Release();
+  }
+  EXPECT_EQ(CShellCasing::live, live);
+}
+
+TEST(ShellCasingTest, TheCountdownOnceStartedRunsOutWhateverTheBudgetSays) {
+  const Matrix44 m = AlongX();
+  struct Step {
+    float seconds;
+    bool overBudget;
+    bool alive;
+    float life;
+  } steps[] = {
+      {0.5f, false, true, 2.0f},  // within the budget it stays, flying or not
+      {0.5f, true, true, 1.5f},   // over it: two seconds from now
+      {1.0f, false, true, 0.5f},  // back within: the countdown goes on
+      {0.6f, false, false, -0.1f},
+  };
+  auto* shell = new CShellCasing(Vector3{0, 2, 0}, m, m, 1.0f);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.seconds);
+    EXPECT_EQ(shell->Update(s.seconds, s.overBudget), s.alive);
+    EXPECT_NEAR(shell->Opacity(), s.life, 1e-5f);
+  }
+  shell->Release();
+}
+
+TEST(ShellCasingTest, ACaseLostBelowTheWorldRestsThere) {
+  const Matrix44 m = AlongX();
+  auto* shell = new CShellCasing(Vector3{0, -60, 0}, m, m, 1.0f);
+  EXPECT_TRUE(shell->Update(0.033f, false));
+  EXPECT_TRUE(shell->Resting());
+  const Vector3 p = shell->Position();
+  for (int i = 0; i < 40; ++i) shell->Update(0.033f, false);
+  EXPECT_EQ(shell->Position().y, p.y) << "a case lost below the world stays put";
+  shell->Release();
+}
+
+TEST_F(ImpactManagerTest, WithoutAShellCaseModelNoCaseIsMadeOrDrawn) {
+  ASSERT_EQ(impacts.shell_model, nullptr) << "no level package is loaded";
+  const Matrix44 m = AlongX();
+  EXPECT_FALSE(impacts.EjectShellCase(Vector3{0, 1, 0}, m, m, 1.0f));
+  EXPECT_EQ(impacts.shell_cases.Count(), 0);
+  EXPECT_EQ(impacts.DrawShellCases(), 0);
+}
+
+TEST_F(ImpactManagerTest, TheMarkerCylinderHasTwentyStepsAndAClosingPair) {
+  ASSERT_TRUE(impacts.MarkerBuilt());
+  struct Case {
+    float bottom, top, height;
+  } cases[] = {{1.0f, 1.0f, 2.0f}, {2.0f, 0.5f, 1.0f}, {0.0f, 3.0f, 0.5f}};
+  for (const Case& c : cases) {
+    Vector3 points[CImpactManager::kMarkerPoints];
+    const Vector3 centre{5, 1, -2};
+    impacts.MarkerPoints(centre, c.bottom, c.top, c.height, points);
+    for (int i = 0; i < CImpactManager::kMarkerPoints; ++i) {
+      SCOPED_TRACE(i);
+      const bool top = (i & 1) != 0;
+      const float radius = top ? c.top : c.bottom;
+      EXPECT_FLOAT_EQ(points[i].y, centre.y + (top ? c.height : 0.0f));
+      const float dx = points[i].x - centre.x, dz = points[i].z - centre.z;
+      EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), radius, 1e-5f);
+    }
+    // The strip closes where it began.
+    EXPECT_FLOAT_EQ(points[40].x, centre.x + c.bottom);
+    EXPECT_FLOAT_EQ(points[41].x, centre.x + c.top);
+    EXPECT_FLOAT_EQ(points[0].x, points[40].x);
+  }
 }
 
 TEST_F(ImpactManagerTest, ABodyPartBurstWithoutAPropIsDroppedAtTheNextFrame) {

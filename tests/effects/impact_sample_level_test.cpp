@@ -20,6 +20,8 @@
 #include "effects/effects_services.h"
 #include "effects/impacts/decal_manager.h"
 #include "effects/impacts/impact_manager.h"
+#include "effects/impacts/shell_casing.h"
+#include "effects/particles/particle_effect_manager.h"
 #include "world/core.h"
 #include "world/firing.h"
 #include "world/prop.h"
@@ -138,6 +140,74 @@ TEST_F(ImpactSampleLevelTest, ABodyThatFallsRaisesDust) {
   EXPECT_NE(std::find(std::begin(dust), std::end(dust), Impacts().last_collision_dust), std::end(dust))
       << std::hex << Impacts().last_collision_dust;
   ReturnToShell();
+  Quit();
+}
+
+TEST_F(ImpactSampleLevelTest, TheOutpostCarriesEveryImpactEffectOfTheTable) {
+  StartUp();
+  EnterGame("outpost");
+  const CParticleEffectManager& particles = CParticleEffectManager::Get();
+  for (int32_t i = 0; i < CImpactManager::kImpactEffects; ++i) {
+    SCOPED_TRACE(i);
+    const uint32_t id = Impacts().ImpactEffect(i);
+    if (i == 2 || i == 9) {
+      EXPECT_EQ(id, 0u);
+      continue;
+    }
+    EXPECT_NE(particles.FindTemplate(id), nullptr) << std::hex << id;
+  }
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(ImpactSampleLevelTest, TheRangeSurfacesGiveTheirOwnStrikes) {
+  StartUp();
+  EnterGame("outpost");
+  struct Case {
+    const char* command;
+    const char* logged;
+    const char* cue;
+  } cases[] = {
+      {"Weapon.Fire M4 55 1.5 65 62 1.5 65", "surface 4, effect bullet_hit_cement", "weapons::wpn_bullet_hits_gravel"},
+      {"Weapon.Fire M4_1 55 1.5 76.5 62 1.5 76.5", "surface 3, effect none", "weapons::wpn_bullet_hits_glass"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    log_.clear();
+    ASSERT_TRUE(ExecuteConsoleCommand(c.command));
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_TRUE(Logged(c.logged)) << LogText();
+    EXPECT_TRUE(Logged(std::string("cue ") + c.cue)) << LogText();
+  }
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(ImpactSampleLevelTest, ARifleBurstThrowsShellCasesThatLandAndAreHeardOnce) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_NE(Impacts().shell_model, nullptr) << "the outpost carries \"shell_case\"";
+  EXPECT_EQ(CShellCasing::bounceCounter, CShellCasing::kBounceGap);
+  const uint32_t ejected = Impacts().shells, sounds = CShellCasing::landingSounds;
+  // Fired from 1.5 m up over open ground, away from the bunker.
+  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 -30 1.5 20 -40 1.5 20"));
+  for (int i = 0; i < 10; ++i) Frame();
+  ASSERT_GT(Impacts().shells, ejected);
+  ASSERT_GT(Impacts().shell_cases.Count(), 0);
+  EXPECT_GT(Impacts().DrawShellCases(), 0);
+  for (int i = 0; i < 150; ++i) Frame();
+  int32_t landed = 0;
+  for (CShellCasing* shell : Impacts().shell_cases) {
+    if (!shell->InFirstFlight()) ++landed;
+    EXPECT_GT(shell->Position().y, -0.1f) << "the ground holds the case (resting " << shell->Resting() << ")";
+    EXPECT_LT(shell->Position().y, 1.6f);
+  }
+  EXPECT_GT(landed, 0);
+  // The level's first landing sounds; the next ten are silent.
+  EXPECT_EQ(CShellCasing::landingSounds, sounds + 1);
+  ReturnToShell();
+  EXPECT_EQ(Impacts().shell_cases.Count(), 0);
+  EXPECT_EQ(Impacts().shell_model, nullptr);
   Quit();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/level/package_contents.h"
 #include "audio/positional_sound.h"
 #include "audio/sound_handle.h"
 #include "audio/sound_system.h"
@@ -24,6 +25,7 @@
 #include "render/material.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
+#include "render/scene_node.h"
 #include "render/state_cache.h"
 #include "render/vorn_camera.h"
 #include "world/world_services.h"
@@ -88,6 +90,7 @@ constexpr SurfaceRow kSurfaces[17] = {
     {10, 21, "weapons::bullet_hits_water"},            // 16 water
 };
 
+constexpr const char* kShellCaseTemplate = "shell_case";
 constexpr const char* kWhizzCue = "weapons::wpn_bullet_whiz";
 constexpr float kWhizzNear = 2.0f;
 constexpr float kWhizzPass = 6.0f;
@@ -196,8 +199,12 @@ void CImpactManager::BuildImpactTable() {
   // 2. The effect table.
   for (int i = 0; i < kImpactEffects; ++i)
     table_[i] = kEffectNames[i] != nullptr ? CrcString(0, kEffectNames[i]) : 0;
-  // 3. Levels carry no shell-case model yet.
-  shell_model = nullptr;
+  // 3. The shell-case model; without one the level ejects no cases.
+  if (shell_model != nullptr) shell_model->Release();
+  shell_model = AttachNamedTemplate(nullptr, CrcString(0, kShellCaseTemplate), false);
+  CShellCasing::bounceCounter = CShellCasing::kBounceGap;
+  LOG_DEBUG("effects", "shell-case model \"%s\": %s", kShellCaseTemplate,
+            shell_model != nullptr ? "found" : "none (no shell cases)");
 }
 
 void CImpactManager::Teardown() {
@@ -214,6 +221,8 @@ void CImpactManager::Teardown() {
     shell_cases.RemoveNode(node);
     shell->Release();
   }
+  if (shell_model != nullptr) shell_model->Release();
+  shell_model = nullptr;
   while (auto* node = body_parts.Head()) {
     GoreRecord* record = node->value;
     body_parts.RemoveNode(node);
@@ -411,6 +420,23 @@ bool CImpactManager::EjectShellCase(const Vector3& port, const Matrix44& weapon,
 void CImpactManager::Draw(const VornCamera* camera) {
   TraceCall("CImpactManager::Draw");
   second_effects.DrawAll(camera);
+  DrawShellCases();
+}
+
+int32_t CImpactManager::DrawShellCases() {
+  CRenderer* renderer = GetRenderer();
+  if (shell_model == nullptr || renderer == nullptr || shell_cases.Count() == 0) return 0;
+  const uint32_t saved = renderer->TintColour();
+  int32_t drawn = 0;
+  for (CShellCasing* shell : shell_cases) {
+    const float opacity = std::max(0.0f, std::min(1.0f, shell->Opacity()));
+    const auto alpha = static_cast<uint32_t>(opacity * 255.0f);
+    renderer->SetTintColour((saved & 0x00FFFFFFu) | alpha << 24);
+    shell_model->RenderAt(&shell->World(), 0);
+    ++drawn;
+  }
+  renderer->SetTintColour(saved);
+  return drawn;
 }
 
 void CImpactManager::DrawWorldPass(const VornCamera* camera) {

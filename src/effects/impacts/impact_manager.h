@@ -72,6 +72,9 @@ class CImpactManager {
   void Update(float seconds) { UpdateEnvironment(seconds); }
   // Just before the level draw: the second effect list and the shell cases.
   void Draw(const VornCamera* camera);
+  // Each shell case with the shell-case model, faded by its opacity; the
+  // number drawn.
+  int32_t DrawShellCases();
   // Inside the level's world pass: blob shadows, the first effect list,
   // flies and gnats.
   void DrawWorldPass(const VornCamera* camera);
