@@ -473,6 +473,11 @@ void CGameState::DrawScreenPasses(const FrameContext& frame) {
   if (frame.drawn) {
     renderer->CopySurface(renderer->GetBackBuffer(), renderer->GetBlurTexture(), 1.0f, 0);
     renderer->DrawSortedList();
+    // The heat fans draw the blur surface over what they cover: copy again
+    // once the sprites are drawn, or each fan would cut them out of the
+    // picture. The copy above stays what the sorted draw samples.
+    if (CParticleEffectManager::Get().CountHeatParticles() > 0)
+      renderer->CopySurface(renderer->GetBackBuffer(), renderer->GetBlurTexture(), 1.0f, 0);
     CParticleEffectManager::Get().DrawHeatParticles(camera);
     DeviceHeatEffect::Get().Draw(frame.dt);
     CParticleStorm::Get().Draw(camera);

@@ -106,7 +106,8 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CWorldRegistry::LateUpdate", "CParticleEffectManager::DrawMeshParticles", "CImpactManager::Draw",
       "CLevelRender::DrawFrame",
       "UpdateInGameCameraProp", "CSavePointManager::Draw", "CRenderer::EndFrame", "CRenderer::BeginFrame",
-      "CRenderer::CopySurface", "CParticleEffectManager::DrawHeatParticles", "DeviceHeatEffect::Draw", "CParticleStorm::Draw",
+      // The screen copy, and again after the sorted draw for the camp fire's heat.
+      "CRenderer::CopySurface", "CRenderer::CopySurface", "CParticleEffectManager::DrawHeatParticles", "DeviceHeatEffect::Draw", "CParticleStorm::Draw",
       "CCameraLensFX::Draw", "CScreenFade::Draw", "CCinematicManager::DrawLetterbox",
       "CCinematicManager::DrawFade", "CGPSMap::DrawViews", "HUDPresentationPass", "CHUDMessageList::Render",
       "CHUDMessageList::Render", "CCommandCursor::Draw", "HUDDrawWorldPass", "CCursorInfo::Draw",

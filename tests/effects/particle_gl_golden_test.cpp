@@ -142,6 +142,49 @@ TEST_F(GlGoldenParticlesTest, EachRendererKindDrawsBeforeTheCamera) {
   Quit();
 }
 
+// A heat particle before a sprite bends the sprite: the fan samples a copy
+// of the picture taken after the sorted draw, so the sprite stays in it and
+// is not cut out to the ground behind it.
+TEST_F(GlGoldenParticlesTest, HeatBeforeASpriteKeepsTheSpriteInThePicture) {
+  EnterOutpost();
+  CompiledParticleTemplates compiled;
+  std::string error;
+  ASSERT_TRUE(CompileParticleTemplateImage(kTemplates, "test", &compiled, &error)) << error;
+  ASSERT_TRUE(RegisterCompiledParticleTemplates(compiled, "test"));
+  CParticleEffectManager& manager = CParticleEffectManager::Get();
+  Frame(33);
+  const std::vector<uint32_t> ground = gl_.device->CaptureFrame();
+  const Vector3 sprite = Before(3.0f, 0.0f, 0.4f);
+  ASSERT_NE(manager.SpawnEffectAt(CrcString(0, "test_normal"), sprite), nullptr);
+  for (int i = 0; i < 3; ++i) Frame(33);
+  const std::vector<uint32_t> alone = gl_.device->CaptureFrame();
+  ASSERT_NE(manager.SpawnEffectAt(CrcString(0, "test_heat"), Before(2.0f, 0.0f, 0.4f)), nullptr);
+  const int32_t passes = HeatPassesDrawn();
+  for (int i = 0; i < 3; ++i) Frame(33);
+  const std::vector<uint32_t> heated = gl_.device->CaptureFrame();
+  EXPECT_GE(HeatPassesDrawn() - passes, 3);
+  // Summed over the sprite's middle: how far a picture lies from the sprite
+  // drawn alone. The heat moves the sprite's texels a little; losing the
+  // sprite would bring back the ground.
+  uint32_t x, y;
+  ToScreen(sprite, &x, &y);
+  ASSERT_TRUE(x >= 16 && x < 624 && y >= 16 && y < 464);
+  auto distance = [&](const std::vector<uint32_t>& f) {
+    int64_t sum = 0;
+    for (uint32_t j = y - 12; j <= y + 12; ++j)
+      for (uint32_t i = x - 12; i <= x + 12; ++i)
+        for (int shift : {16, 8, 0})
+          sum += std::abs(static_cast<int>((f[j * 640 + i] >> shift) & 0xFF) -
+                          static_cast<int>((alone[j * 640 + i] >> shift) & 0xFF));
+    return sum;
+  };
+  ASSERT_GT(distance(ground), 0) << "the sprite shows over the ground";
+  EXPECT_NE(distance(heated), 0) << "the heat bends the sprite";
+  EXPECT_LT(distance(heated) * 4, distance(ground));
+  ReturnToShell();
+  Quit();
+}
+
 // Each fog type of the sky over the same view: none, linear (the outpost's
 // own, 60 to 320), exponential and exponential squared (density 0.02). The
 // ground changes as the fog thickens; the sky above the horizon is the fog
@@ -172,6 +215,17 @@ TEST_F(GlGoldenParticlesTest, EachFogTypeOfTheSky) {
     EXPECT_EQ(frames.back()[20 * 640 + 320] & 0xFFFFFFu, 0x96A0AFu);
   }
   EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
+  // The far ground below the horizon fades into the fog colour under the
+  // exponential fogs, and no channel goes past it toward white.
+  for (size_t k : {size_t{2}, size_t{3}}) {
+    const uint32_t p = frames[k][120 * 640 + 320];
+    for (int shift : {16, 8, 0}) {
+      const int channel = static_cast<int>((p >> shift) & 0xFF);
+      const int fog = static_cast<int>((0x96A0AFu >> shift) & 0xFF);
+      EXPECT_NEAR(channel, fog, 40) << cases[k].golden << " channel at bit " << shift;
+      EXPECT_LE(channel, fog + 8) << cases[k].golden << " channel at bit " << shift;
+    }
+  }
   // How far a picture's ground before the bunker lies from the same ground
   // without fog, summed over a band of it.
   auto fogged = [&](const std::vector<uint32_t>& f) {

@@ -267,14 +267,18 @@ void CParticleEffectManager::DrawMeshParticles(const VornCamera*) {
   }
 }
 
-void CParticleEffectManager::DrawHeatParticles(const VornCamera* camera) {
-  TraceCall("CParticleEffectManager::DrawHeatParticles");
-  heatParticlesDrawn = 0;
+int32_t CParticleEffectManager::CountHeatParticles() const {
   int32_t total = 0;
   for (const std::vector<CParticleEffect*>* list : {&spawned_, &replicated_}) {
     for (const CParticleEffect* e : *list) total += e->CountHeatParticles();
   }
-  if (!BeginHeatPass(total)) return;
+  return total;
+}
+
+void CParticleEffectManager::DrawHeatParticles(const VornCamera* camera) {
+  TraceCall("CParticleEffectManager::DrawHeatParticles");
+  heatParticlesDrawn = 0;
+  if (!BeginHeatPass(CountHeatParticles())) return;
   const Matrix44 cameraMatrix = camera != nullptr ? camera->world : Identity();
   for (const std::vector<CParticleEffect*>* list : {&spawned_, &replicated_}) {
     for (const CParticleEffect* e : *list) {

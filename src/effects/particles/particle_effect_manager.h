@@ -67,6 +67,9 @@ class CParticleEffectManager {
   void PrepareForCamera();
   void DrawMeshParticles(const VornCamera* camera);
   void DrawHeatParticles(const VornCamera* camera);
+  // The heat particles of every effect, spawned and replicated: the size of
+  // this frame's heat pass (0: no pass is drawn).
+  int32_t CountHeatParticles() const;
 
   // True when the segment passes through a particle of a replicated effect.
   bool SegmentBlocked(const Vector4* a, const Vector4* b, Vector4* blocker, Vector4* direction = nullptr);

@@ -106,6 +106,34 @@ GLenum BlendEquation(uint32_t value) {
   }
 }
 
+}  // namespace
+
+GlFogBlend ClassifyFogBlend(GLenum source, GLenum destination, GLenum equation) {
+  const bool adds = equation == GL_FUNC_ADD || equation == GL_FUNC_SUBTRACT || equation == GL_FUNC_REVERSE_SUBTRACT;
+  const bool source_reads_destination = source == GL_DST_COLOR || source == GL_ONE_MINUS_DST_COLOR ||
+                                        source == GL_DST_ALPHA || source == GL_ONE_MINUS_DST_ALPHA;
+  if (adds && destination == GL_ONE && !source_reads_destination) return GlFogBlend::kTowardBlack;
+  if (equation != GL_FUNC_ADD) return GlFogBlend::kFogColour;
+  if ((source == GL_DST_COLOR && destination == GL_ZERO) || (source == GL_ZERO && destination == GL_SRC_COLOR))
+    return GlFogBlend::kCarryMultiply;
+  if (source == GL_DST_COLOR && destination == GL_SRC_COLOR) return GlFogBlend::kCarryDoubledMultiply;
+  return GlFogBlend::kFogColour;
+}
+
+namespace {
+
+// How this draw's fog meets its blend (fog off or blending off: the fog
+// colour, as for any pass that replaces or mixes).
+GlFogBlend FogBlendOf(const uint32_t* r) {
+  if (r[rs::kFogEnable] == 0 || r[rs::kAlphaBlendEnable] == 0) return GlFogBlend::kFogColour;
+  const uint32_t mode = r[rs::kFogTableMode];
+  if (mode < 1 || mode > 3) return GlFogBlend::kFogColour;
+  return ClassifyFogBlend(BlendFactor(r[rs::kSrcBlend], GL_SRC_ALPHA),
+                          BlendFactor(r[rs::kDestBlend], GL_ONE_MINUS_SRC_ALPHA), BlendEquation(r[rs::kBlendOp]));
+}
+
+bool CarriesFog(GlFogBlend b) { return b == GlFogBlend::kCarryMultiply || b == GlFogBlend::kCarryDoubledMultiply; }
+
 GLenum StencilOp(uint32_t value) {
   switch (value) {
     case GL_ZERO:
@@ -1135,6 +1163,7 @@ const GlGraphicsDevice::Program* GlGraphicsDevice::UseProgram() {
       program.fog_mode = glGetUniformLocation(p, "uFogMode");
       program.fog = glGetUniformLocation(p, "uFog");
       program.fog_colour = glGetUniformLocation(p, "uFogColour");
+      program.fog_carry = glGetUniformLocation(p, "uFogCarry");
       const GLuint block = glGetUniformBlockIndex(p, "VertexConstants");
       if (block != GL_INVALID_INDEX) glUniformBlockBinding(p, block, 0);
       glUseProgram(p);
@@ -1209,7 +1238,12 @@ void GlGraphicsDevice::ApplyRenderStates() {
 
   if (r[rs::kAlphaBlendEnable] != 0) glEnable(GL_BLEND);
   else glDisable(GL_BLEND);
-  glBlendFunc(BlendFactor(r[rs::kSrcBlend], GL_SRC_ALPHA), BlendFactor(r[rs::kDestBlend], GL_ONE_MINUS_SRC_ALPHA));
+  const GLenum source = BlendFactor(r[rs::kSrcBlend], GL_SRC_ALPHA);
+  const GLenum destination = BlendFactor(r[rs::kDestBlend], GL_ONE_MINUS_SRC_ALPHA);
+  // A fogged multiplying pass adds the fog colour and scales the picture by
+  // its second output; alpha blends as the pass asks.
+  if (CarriesFog(FogBlendOf(r))) glBlendFuncSeparate(GL_ONE, GL_SRC1_COLOR, source, destination);
+  else glBlendFunc(source, destination);
   glBlendEquation(BlendEquation(r[rs::kBlendOp]));
   float blend[4];
   UnpackColour(r[rs::kBlendColour], blend);
@@ -1269,11 +1303,17 @@ void GlGraphicsDevice::UploadConstants(const Program& p) {
     const uint32_t mode = r[rs::kFogTableMode];
     glUniform1i(p.fog_mode, r[rs::kFogEnable] != 0 && mode >= 1 && mode <= 3 ? static_cast<GLint>(mode) : 0);
   }
+  if (p.fog_carry >= 0) {
+    const GlFogBlend b = FogBlendOf(r);
+    glUniform1f(p.fog_carry, b == GlFogBlend::kCarryDoubledMultiply ? 2.0f : b == GlFogBlend::kCarryMultiply ? 1.0f : 0.0f);
+  }
   if (p.fog >= 0)
     glUniform4f(p.fog, BitsFloat(r[rs::kFogStart]), BitsFloat(r[rs::kFogEnd]), BitsFloat(r[rs::kFogDensity]), 0.0f);
   if (p.fog_colour >= 0) {
     float c[4];
     UnpackColour(r[rs::kFogColour], c);
+    // An added pass fades toward black: the picture below holds the fog.
+    if (FogBlendOf(r) == GlFogBlend::kTowardBlack) c[0] = c[1] = c[2] = 0.0f;
     glUniform3f(p.fog_colour, c[0], c[1], c[2]);
   }
 }

@@ -31,6 +31,15 @@
 
 namespace platform {
 
+// How a draw's fog meets its blend. A pass that replaces or mixes fogs toward
+// the fog colour; one added onto the picture fades toward black; one that
+// multiplies the picture (by its colour, or doubled) carries the fog of the
+// whole pixel: the picture below is drawn without fog, so the pass scales it
+// by its colour times the fog's remaining fraction and adds the fog colour
+// for the rest (a second, per-pixel blend factor).
+enum class GlFogBlend { kFogColour, kTowardBlack, kCarryMultiply, kCarryDoubledMultiply };
+GlFogBlend ClassifyFogBlend(GLenum source, GLenum destination, GLenum equation);
+
 class GlGraphicsDevice final : public IGraphicsDevice {
  public:
   // Takes the host (its context current), checks for OpenGL 3.3 and compiles
@@ -147,7 +156,7 @@ class GlGraphicsDevice final : public IGraphicsDevice {
     GLuint name = 0;
     GLint viewport = -1, depth_range = -1, short_inputs = -1, world_view_projection = -1, texture_matrix = -1;
     GLint pixel_constants = -1, tex_scale = -1, tfactor = -1, alpha_kill = -1, alpha_func = -1, alpha_ref = -1,
-          fog_mode = -1, fog = -1, fog_colour = -1;
+          fog_mode = -1, fog = -1, fog_colour = -1, fog_carry = -1;
   };
   struct ProgramKey {
     GlVertexKey vertex;

@@ -79,7 +79,9 @@ uniform int uAlphaRef;      // 0 to 255
 uniform int uFogMode;       // 0 off, 1 exp, 2 exp2, 3 linear
 uniform vec4 uFog;          // start, end, density
 uniform vec3 uFogColour;
-out vec4 fragColour;
+uniform float uFogCarry;    // > 0: a multiplying pass carries the fog (its factor, 1 or 2)
+layout(location = 0, index = 0) out vec4 fragColour;
+layout(location = 0, index = 1) out vec4 fragFactor;  // the picture's factor when the fog is carried
 
 vec4 Kill(int stage, vec4 t) {
   if (((uAlphaKill >> stage) & 1) != 0 && t.a == 0.0) discard;
@@ -108,8 +110,18 @@ void Finish(vec4 colour) {
     if (uFogMode == 3) f = uFog.y != uFog.x ? (uFog.y - d) / (uFog.y - uFog.x) : 1.0;
     else if (uFogMode == 1) f = exp(-uFog.z * d);
     else if (uFogMode == 2) f = exp(-(uFog.z * d) * (uFog.z * d));
-    colour.rgb = mix(uFogColour, colour.rgb, clamp(f, 0.0, 1.0));
+    f = clamp(f, 0.0, 1.0);
+    if (uFogCarry > 0.0) {
+      // The pass multiplies the picture below, drawn without fog: the
+      // picture is scaled by the pass's factor, faded by the fog, and the
+      // fog colour added, so the whole pixel is fogged once.
+      fragFactor = vec4(colour.rgb * (uFogCarry * f), 1.0);
+      fragColour = vec4(uFogColour * (1.0 - f), colour.a);
+      return;
+    }
+    colour.rgb = mix(uFogColour, colour.rgb, f);
   }
+  fragFactor = colour;
   fragColour = colour;
 }
 )";
