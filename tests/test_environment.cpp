@@ -2,11 +2,17 @@
 // output stays readable, and run the program (in this process or as a child)
 // on the recording graphics device unless a test asks for a video backend by
 // name, so that no test opens a window on a developer's desktop.
+//
+// Every test also starts from the program-wide state a new process has, and a
+// test that leaves that state changed fails itself: the tests share one
+// process, so a change left behind would otherwise make a later test pass or
+// fail by the order the tests happen to run in.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "core/debug/log.h"
+#include "core/serial/serializable.h"
 
 namespace {
 class QuietLogEnvironment final : public ::testing::Environment {
@@ -14,6 +20,22 @@ class QuietLogEnvironment final : public ::testing::Environment {
   void SetUp() override { SetLogLevel(LogLevel::Warning); }
 };
 
+class ProcessStateCheck final : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    // Objects made while ids are off are never saved, looked up or replicated:
+    // ids are on at program start and only a scope may turn them off.
+    if (!CSerializable::IdsOn()) {
+      ADD_FAILURE() << "the test left object ids off (restore the earlier setting, or use CSerializableIdsOff)";
+      CSerializable::SetIdsOn(true);
+    }
+  }
+};
+
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new QuietLogEnvironment);
 const int g_video = setenv("SQUAD_TACTICS_VIDEO", "null", 1);
+const bool g_state_check = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateCheck);
+  return true;
+}();
 }  // namespace

@@ -187,7 +187,7 @@ TEST_F(HumanTest, TheSavedStateReadsBackAndBadRecordsAreRefused) {
 
 TEST_F(HumanTest, AHeadLeavesTheLiveListAndSavesItsFace) {
   CSerializable::ResetIds();
-  CSerializable::SetIdsOn(true);
+  const bool ids_were_on = CSerializable::SetIdsOn(true);
   human->SetHead(CrcStringConst("no_model"));
   ASSERT_NE(human->Head(), nullptr);
   for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o))
@@ -198,7 +198,7 @@ TEST_F(HumanTest, AHeadLeavesTheLiveListAndSavesItsFace) {
   EXPECT_EQ(buffer.GetPosition(), 96u);
   ASSERT_TRUE(buffer.SetPosition(0));
   EXPECT_EQ(buffer.ReadBits(32), 0u);  // no face track
-  CSerializable::SetIdsOn(false);
+  CSerializable::SetIdsOn(ids_were_on);
   CSerializable::ResetIds();
 }
 

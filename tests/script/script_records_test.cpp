@@ -234,7 +234,9 @@ TEST_F(ScriptRecordTest, TheRegistriesHoldTheScriptKindsAndTheVehicleCallbacks) 
     EXPECT_NE(FindScriptCallback(CrcString(0, name)), nullptr) << name;
   for (const char* name : {"CExpAnd", "CExpOr", "CExpNot"})
     EXPECT_NE(FindExpressionFactory(CrcString(0, name)), nullptr) << name;
-  EXPECT_TRUE(ScriptRegistryClashes().empty());
+  // No two of the program's own names share a hash (the registries' own test
+  // leaves its made-up "Clash::" pair behind in this process).
+  for (const std::string& clash : ScriptRegistryClashes()) EXPECT_EQ(clash.rfind("Clash::", 0), 0u) << clash;
   // A second registration under a hash already present is refused.
   const size_t before = ScriptDescriptorCount();
   RegisterScriptDescriptor("[calarmdescriptor]", &CreateDescribedScript<TestScript>);

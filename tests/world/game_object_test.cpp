@@ -7,6 +7,7 @@
 
 #include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"
+#include "effects/particles/particle_effect_manager.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
 
@@ -18,6 +19,8 @@ class GameObjectTest : public ::testing::Test {
   void SetUp() override { previous_ = CSerializable::SetIdsOn(false); }
   void TearDown() override {
     for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) (*it)->Release();
+    // The effects a destruction spawned go as at a level's end.
+    CParticleEffectManager::Get().Reset();
     CSerializable::SetIdsOn(previous_);
   }
   // A root node of the test; children hang off it by AttachTo (the link

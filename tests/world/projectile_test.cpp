@@ -10,6 +10,8 @@
 #include "core/serial/object_ref.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
+#include "effects/impacts/impact_manager.h"
+#include "effects/particles/particle_effect_manager.h"
 #include "physics/collision_layers.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
@@ -34,6 +36,10 @@ class ProjectileTest : public ::testing::Test {
     g_smokeLauncher = SmokeLauncherSettings{};
   }
   void TearDown() override {
+    // The impacts and smoke the shots left go as at a level's end, not into
+    // the next test.
+    CParticleEffectManager::Get().Reset();
+    CImpactManager::Get().Teardown();
     CProjectileManager::Get().Reset();
     for (CProjectile* p : owned_) p->Release();
     RemoveFixedBoxes(bodies_);

@@ -11,6 +11,8 @@
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
+#include "effects/impacts/impact_manager.h"
+#include "effects/particles/particle_effect_manager.h"
 #include "physics/collision_layers.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
@@ -37,6 +39,10 @@ class WeaponFiringTest : public ::testing::Test {
     CProjectileManager::Get().InitLevel();
   }
   void TearDown() override {
+    // The impacts and smoke the shots left go as at a level's end, not into
+    // the next test.
+    CParticleEffectManager::Get().Reset();
+    CImpactManager::Get().Teardown();
     CProjectileManager::Get().Reset();
     RemoveFixedBoxes(bodies_);
     CPhysicsManager::Get().ShutdownLevel();
