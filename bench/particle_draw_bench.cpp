@@ -51,21 +51,30 @@ Vector3 Ahead() {
           camera->world.m[14] + 6.0f * camera->world.m[2]};
 }
 
-void BM_FillOneBatchOf1024Sprites(benchmark::State& state) {
-  SampleProgram program;
-  if (!EnterSampleLevel(state, program)) return;
+// Enters the sample level, registers the bench templates and spawns NAME six
+// metres before the camera, stepped three times; null (the run skipped with
+// the reason) when any of it fails. The caller releases the effect.
+CParticleEffect* SpawnBenchEffect(benchmark::State& state, SampleProgram& program, const char* name) {
+  if (!EnterSampleLevel(state, program)) return nullptr;
   if (!Register() || GetRenderer() == nullptr || GetRenderer()->MainCamera() == nullptr) {
     state.SkipWithError("no templates or no camera");
-    return;
+    return nullptr;
   }
   CParticleEffectManager& manager = CParticleEffectManager::Get();
-  CParticleEffect* effect = manager.SpawnEffectAt(CrcString(0, "bench_sprites"), Ahead());
+  CParticleEffect* effect = manager.SpawnEffectAt(CrcString(0, name), Ahead());
   if (effect == nullptr) {
-    state.SkipWithError("the sprite effect did not spawn");
-    return;
+    state.SkipWithError("the bench effect did not spawn");
+    return nullptr;
   }
   effect->AddRef();
   for (int i = 0; i < 3; ++i) manager.Update(kStep);
+  return effect;
+}
+
+void BM_FillOneBatchOf1024Sprites(benchmark::State& state) {
+  SampleProgram program;
+  CParticleEffect* effect = SpawnBenchEffect(state, program, "bench_sprites");
+  if (effect == nullptr) return;
   effect->BuildBatches();
   if (effect->SpriteEmitters().empty() || effect->Batches().empty()) {
     state.SkipWithError("no sprite batch");
@@ -100,19 +109,9 @@ BENCHMARK(BM_FillOneBatchOf1024Sprites);
 
 void BM_HeatPassOf256Particles(benchmark::State& state) {
   SampleProgram program;
-  if (!EnterSampleLevel(state, program)) return;
-  if (!Register() || GetRenderer() == nullptr || GetRenderer()->MainCamera() == nullptr) {
-    state.SkipWithError("no templates or no camera");
-    return;
-  }
+  CParticleEffect* effect = SpawnBenchEffect(state, program, "bench_heat");
+  if (effect == nullptr) return;
   CParticleEffectManager& manager = CParticleEffectManager::Get();
-  CParticleEffect* effect = manager.SpawnEffectAt(CrcString(0, "bench_heat"), Ahead());
-  if (effect == nullptr) {
-    state.SkipWithError("the heat effect did not spawn");
-    return;
-  }
-  effect->AddRef();
-  for (int i = 0; i < 3; ++i) manager.Update(kStep);
   const int32_t passes = HeatPassesDrawn();
   CRenderer* frames = GetRenderer();
   int64_t drawn = 0;
