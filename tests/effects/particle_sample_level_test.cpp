@@ -37,18 +37,8 @@
 
 namespace {
 
-class ParticleSampleLevelTest : public SampleLevelLogTest {
+class ParticleSampleLevelTest : public SeedKeepingTest<SampleLevelLogTest> {
  protected:
-  void SetUp() override {
-    SampleLevelLogTest::SetUp();
-    CProfileSaveStore::Get().Clear();
-    previous_seed_ = CGameRandom::Get().GetSeed();
-  }
-  void TearDown() override {
-    CGameRandom::Get().SetSeed(previous_seed_);
-    CProfileSaveStore::Get().Clear();
-    SampleLevelLogTest::TearDown();
-  }
   static CParticleEffectManager& Manager() { return CParticleEffectManager::Get(); }
   // Throws a smoke grenade down onto (0, 0, -12) and runs frames until its
   // cloud has particles.
@@ -89,7 +79,6 @@ class ParticleSampleLevelTest : public SampleLevelLogTest {
     Quit();
     std::_Exit(first.second > 10 && first == second ? 0 : 1);
   }
-  uint32_t previous_seed_ = 0;
 };
 
 TEST_F(ParticleSampleLevelTest, TheLevelRegistersItsTemplatesAndStepsItsPreRunCampFire) {

@@ -25,25 +25,14 @@ namespace {
 constexpr uint32_t kFrames = 200;
 constexpr uint32_t kFireFrame = 10;
 
-class FiringReplayTest : public SampleLevelDriverTest {
+class FiringReplayTest : public SeedKeepingTest<SampleLevelDriverTest> {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    CProfileSaveStore::Get().Clear();
-    previous_seed_ = CGameRandom::Get().GetSeed();
-  }
-  void TearDown() override {
-    CGameRandom::Get().SetSeed(previous_seed_);
-    CProfileSaveStore::Get().Clear();
-    SampleLevelDriverTest::TearDown();
-  }
   // The same commands at the same frame of the recorded and the replayed run.
   static void Act(uint32_t frame) {
     if (frame != kFireFrame) return;
     ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 12 1 12 12 1 6"));
     ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Throw frag 0 1.5 -20 0 0 -12"));
   }
-  uint32_t previous_seed_ = 0;
 };
 
 TEST_F(FiringReplayTest, ARunWithABurstAndAGrenadeReplaysWithEverySynchronisationValueMatching) {

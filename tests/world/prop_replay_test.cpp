@@ -50,18 +50,8 @@ void PrintTo(const PropState& s, std::ostream* os) {
       << ", crate " << s.crate_hit_points << (s.crate_burning ? " burning" : "") << ", swings " << s.swings << "}";
 }
 
-class PropReplayTest : public SampleLevelDriverTest {
+class PropReplayTest : public SeedKeepingTest<SampleLevelDriverTest> {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    CProfileSaveStore::Get().Clear();
-    previous_seed_ = CGameRandom::Get().GetSeed();
-  }
-  void TearDown() override {
-    CGameRandom::Get().SetSeed(previous_seed_);
-    CProfileSaveStore::Get().Clear();
-    SampleLevelDriverTest::TearDown();
-  }
   // The same commands at the same frame of every run.
   static void Act(uint32_t frame) {
     if (frame != kActFrame) return;
@@ -87,7 +77,6 @@ class PropReplayTest : public SampleLevelDriverTest {
     }
     return s;
   }
-  uint32_t previous_seed_ = 0;
 };
 
 TEST_F(PropReplayTest, AGateOpeningADoorSwingingAndABurningCrateReplayFrameForFrame) {

@@ -15,6 +15,7 @@
 #include "app/level/level_package.h"
 #include "app/profile/campaign_list.h"
 #include "app/profile/profile_manager.h"
+#include "app/profile/save_store.h"
 #include "app/program_start.h"
 #include "core/debug/call_trace.h"
 #include "core/files/disk_error.h"
@@ -22,6 +23,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
+#include "core/time/game_random.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/temp_drive_fixture.h"
 #include "platform/graphics/headless_graphics_device.h"
@@ -156,4 +158,24 @@ class SampleLevelDriverTest : public TempDriveTest {
   platform::HeadlessGraphicsDevice device_;
   platform::FixedLaunchData launch_;
   CRenderer* previous_renderer_ = nullptr;
+};
+
+// A level test that records or saves: it starts from an empty save store and
+// leaves the game's seed and the store as it found them.
+template <class Base>
+class SeedKeepingTest : public Base {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    CProfileSaveStore::Get().Clear();
+    previous_seed_ = CGameRandom::Get().GetSeed();
+  }
+  void TearDown() override {
+    CGameRandom::Get().SetSeed(previous_seed_);
+    CProfileSaveStore::Get().Clear();
+    Base::TearDown();
+  }
+
+ private:
+  uint32_t previous_seed_ = 0;
 };

@@ -90,19 +90,8 @@ RunEnd CurrentRunEnd() {
   return {CClock::GetGameClock().GetTotal(), CGameStatus::Get().frame_counter, LogicGenerators()};
 }
 
-class SampleLevelReplayTest : public SampleLevelDriverTest {
+class SampleLevelReplayTest : public SeedKeepingTest<SampleLevelDriverTest> {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    CProfileSaveStore::Get().Clear();
-    previous_seed_ = CGameRandom::Get().GetSeed();
-  }
-  void TearDown() override {
-    CGameRandom::Get().SetSeed(previous_seed_);
-    CProfileSaveStore::Get().Clear();
-    SampleLevelDriverTest::TearDown();
-  }
-
   // Plays the sample level live for kRecordedFrames frames with its
   // recording running, stores the recording as "outpost_run" and returns to
   // the front end.
@@ -142,8 +131,6 @@ class SampleLevelReplayTest : public SampleLevelDriverTest {
     }
     return played;
   }
-
-  uint32_t previous_seed_ = 0;
 };
 
 TEST_F(SampleLevelReplayTest, TheRecordedLevelReplaysToItsEndWithEverySynchronisationRecordMatching) {
