@@ -10,6 +10,7 @@
 #include "app/console_schedule.h"
 #include "app/game_setup.h"
 #include "app/game_state.h"
+#include "app/game_status.h"
 #include "app/legal_screen.h"
 #include "app/level/disk_error_screen.h"
 #include "app/level/level_load.h"
@@ -28,6 +29,7 @@
 #include "core/memory/mem_fatal.h"
 #include "core/messages/init_message_dispatcher.h"
 #include "core/text/crc_string.h"
+#include "core/time/clock.h"
 #include "input/controller_input.h"
 #include "platform/clock/clock.h"
 #include "platform/graphics/display_window.h"
@@ -58,6 +60,20 @@ void RegisterAppConsoleCommands() {
   // The main menu's quit choice, for a program run without a window.
   CConsole::RegisterCommand("Game.Quit", "ends the program after the current frame", CConsole::Get(),
                             [](CConsole&, uint32_t) { CAppStateManager::Get().RequestQuit(); });
+  // The game's own pause without the pause menu: paused frames still draw,
+  // nothing of the game advances. "Game.Pause 0" resumes.
+  CConsole::RegisterCommand("Game.Pause", "pauses the game (Game.Pause 0 resumes); paused frames still draw",
+                            CConsole::Get(), [](CConsole& console, uint32_t) {
+                              bool paused = true;
+                              if (console.GetArgCount() > 1 && !console.GetArgBool(1, paused)) {
+                                console.Print("usage: Game.Pause [0|1]");
+                                return;
+                              }
+                              CGameState::Get().SetPaused(paused);
+                              console.Print("game: %s at game frame %u, game time %.3f s",
+                                            paused ? "paused" : "running", CGameStatus::Get().frame_counter,
+                                            static_cast<double>(CClock::GetGameClock().GetTotalSeconds()));
+                            });
   RegisterCinematicConsoleEntries();
 }
 

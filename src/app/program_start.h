@@ -17,7 +17,8 @@
 int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_commands = {});
 
 // Registers the debug console entries: "Game.Restart", "Game.Quit" (the
-// front end's quit choice) and the cinematics' switches and commands.
+// front end's quit choice), "Game.Pause" and the cinematics' switches and
+// commands.
 void RegisterAppConsoleCommands();
 
 // The program ends cleanly, as the quit choice does, when the host asks it

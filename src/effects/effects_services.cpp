@@ -40,10 +40,11 @@ CEffectsManager& CEffectsManager::Get() {
 }
 void CEffectsManager::FreeAll() {
   TraceCall("CEffectsManager::FreeAll");
-  NoteStandIn("CEffectsManager::FreeAll");
+  // The manager's own list: the environment-emitter records and the
+  // explosions it keeps, memory and all.
   entries = 0;
-  emitters.clear();
-  explosions.clear();
+  std::vector<std::vector<uint8_t>>().swap(emitters);
+  std::vector<Explosion>().swap(explosions);
 }
 void CEffectsManager::CreateEnvironmentEmitter(const uint8_t* record, uint32_t length) {
   TraceCall("CEffectsManager::CreateEnvironmentEmitter");

@@ -61,6 +61,8 @@ bool CPhysicsManager::InitLevel() {
   groupB_ = static_cast<uint16_t>(groupA_ + 1);
   nextSystemGroup_ = static_cast<uint16_t>(groupA_ + 2);
   on_ = false;
+  // No water until the level's sky file gives it (at level start).
+  RemoveWater();
   // Barrier walls the navigation placed before the world existed.
   std::vector<WallBody> waiting;
   waiting.swap(wall_bodies);
@@ -359,6 +361,7 @@ void CPhysicsManager::DropKitCaches() {
 
 void CPhysicsManager::ShutdownLevel() {
   TraceCall("CPhysicsManager::ShutdownLevel");
+  RemoveWater();
   // Ragdolls still held by characters give their bodies back first.
   CHumanRagdoll::DestroyAll();
   for (CPhysicsBody* body : cooldowns_) body->RemoveReference();

@@ -150,6 +150,17 @@ class CPhysicsManager {
   };
   const std::vector<WallBody>& WallBodies() const { return wall_bodies; }
 
+  // --- The level's water (physics_water.cpp) ---
+  // A water surface at height h: a fixed flat body just under it that
+  // projectiles and weapon rays strike with surface 16 (water), kept until
+  // the level shuts down. Without a world (a tool reading a sky file) only
+  // the height is kept; each level's start clears it.
+  void SetWaterLevel(float h);
+  void RemoveWater();
+  bool HasWater() const { return has_water_; }
+  float WaterLevel() const { return water_level_; }
+  const CPhysicsBody* WaterPlane() const { return water_plane_; }
+
   // --- Queries ---
   // The closest thing of the world struck by the ray from `from` to `to`
   // under the layer and system group; the requested fields go to `hit`.
@@ -221,9 +232,13 @@ class CPhysicsManager {
   void RemovePending(CPhysicsBody* body);
   void DropKitCaches();
   kit::RigidBody* MakeLevelBody(int mesh, kit::Shape* shape, uint32_t filter);
+  void BuildWaterPlane();
 
   CPhysicsTemplateStore templates_;
   kit::World* world_ = nullptr;
+  CPhysicsBody* water_plane_ = nullptr;
+  float water_level_ = 0.0f;
+  bool has_water_ = false;
   kit::GroupFilter* filter_ = nullptr;
   CContactSoundListener* contactListener_ = nullptr;
   CWorldBorder* border_ = nullptr;
@@ -248,6 +263,9 @@ class CPhysicsManager {
 };
 
 uint32_t ComputeSoldierPhysicsChecksum(const CPhysicsManager& manager);
+
+// The environment's call: the level's water surface lies at height h.
+void SetPhysicsWaterLevel(float h);
 
 // A physics root: a node without a parent, a prop, an animated prop or a
 // human, or a game object flagged 0x200 or 0x400. Body walks stop at one.

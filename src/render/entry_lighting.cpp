@@ -74,6 +74,7 @@ void CLevelRender::UpdateEntryLighting(float t) {
   const float* ambient = renderer->AmbientColour();
   const float* sun_colour = renderer->SunColour();
   const float* sun = renderer->SunDirection();
+  const float shadow_scale = renderer->ShadowScale();
   VornCamera* camera = ViewCamera(*renderer);
   for (uint32_t i = 0; i < entry_count_; ++i) {
     LevelRenderEntry& entry = entries_[i];
@@ -133,8 +134,8 @@ void CLevelRender::UpdateEntryLighting(float t) {
     // 11. The target.
     const bool shadow = (entry.flags & LevelRenderEntry::kInShadow) != 0;
     float target[4];
-    for (int k = 0; k < 3; ++k) target[k] = shadow ? sun_colour[k] * kShadowScale : sun_colour[k];
-    target[3] = shadow ? kShadowScale : 1.0f;
+    for (int k = 0; k < 3; ++k) target[k] = shadow ? sun_colour[k] * shadow_scale : sun_colour[k];
+    target[3] = shadow ? shadow_scale : 1.0f;
     const float* target_direction = shadow ? kDown : sun;
     const float* set_direction = multiplayer ? target_direction : sun;
     if (lit_count_ < lit_capacity_) lit_[lit_count_++] = &entry;
@@ -154,7 +155,7 @@ void CLevelRender::UpdateEntryLighting(float t) {
     const float* c = entry.light_colour;
     if (shadow) {
       bool settled = true;
-      for (int k = 0; k < 3; ++k) settled = settled && sun_colour[k] * kShadowScale > c[k] - kSnap;
+      for (int k = 0; k < 3; ++k) settled = settled && sun_colour[k] * shadow_scale > c[k] - kSnap;
       if (settled) {
         for (int k = 0; k < 4; ++k) entry.light_colour[k] = target[k];
         Copy3(entry.light_direction, multiplayer ? kDown : sun);

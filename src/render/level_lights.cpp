@@ -70,7 +70,7 @@ bool CLevelRender::ApplyLevelLightData(const LevelLightDescription& light) {
       const float* d = global.sun_direction;
       const float at[3] = {d[0] * kSunDistance, d[1] * kSunDistance, d[2] * kSunDistance};
       SetFixedLight(0, at, global.sun_colour);
-      const float shadow[4] = {0, 0, 0, kShadowScale};
+      const float shadow[4] = {0, 0, 0, renderer != nullptr ? renderer->ShadowScale() : CRenderer::kDefaultShadowScale};
       SetFixedLight(1, at, shadow);
       fixed_lights_[0].position[3] = fixed_lights_[1].position[3] = kFixedLightRadius;
       if (renderer != nullptr) renderer->SetSunLight(global.sun_colour, global.sun_direction);

@@ -303,8 +303,6 @@ class CLevelRender {
   bool VisibilityGeometryMade() const { return test_box_ != nullptr; }
   // Shadow rays cast since the level render was made.
   uint32_t ShadowRaysCast() const { return shadow_rays_; }
-  // The shadow scale: a shadowed entry's colour is the sun's times it.
-  static constexpr float kShadowScale = 0.5f;
   // Switch bytes: the visibility tests switch, then six more.
   uint8_t switches[7] = {1, 0, 0, 1, 1, 1, 1};
   uint32_t visible_threshold = kVisibleThreshold;

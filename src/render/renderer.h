@@ -183,6 +183,11 @@ class CRenderer : public VornUnknown {
   // each byte 127.5 - 127.5 x the component) of every shader.
   void SetSunLight(const float colour[4], const float direction[3]);
   const float* SunColour() const { return sun_colour_; }
+  // The shadow scale: a shadowed entry's colour is the sun's times it (the
+  // sky file's SunShadowScale sets it).
+  static constexpr float kDefaultShadowScale = 0.5f;
+  float ShadowScale() const { return shadow_scale_; }
+  void SetShadowScale(float scale) { shadow_scale_ = scale; }
   const float* SunDirection() const { return sun_direction_; }
   const float* LightDirection() const { return light_direction_; }
   const float* FillColour() const { return fill_colour_; }
@@ -594,6 +599,7 @@ class CRenderer : public VornUnknown {
   float draw_damage_ = 0.0f;
   float ambient_colour_[4] = {0.2f, 0.2f, 0.2f, 1.0f};
   float sun_colour_[4] = {0.6f, 0.5f, 0.2f, 1.0f};
+  float shadow_scale_ = kDefaultShadowScale;
   float sun_direction_[3] = {0.707f, -0.707f, 0.0f};
   float light_direction_[3] = {0.707f, -0.707f, 0.0f};
   float fill_colour_[4] = {0.2f, 0.2f, 0.2f, 1.0f};

@@ -69,6 +69,32 @@ TEST_F(ImpactManagerTest, PointsTooCloseMakeNoShot) {
   EXPECT_TRUE(impacts.SpawnImpact(Vector3{0, 5, 0}, Vector3{0, 0, 0}, false, 0, true));
 }
 
+// A launcher's launch effect is the shot's effect at the muzzle without a
+// tracer; only flag 1 spawns it, and points too close spawn nothing.
+TEST_F(ImpactManagerTest, ALaunchEffectIsTheShotsEffectWithoutATracer) {
+  struct Case {
+    const char* what;
+    Vector3 target;
+    int32_t flag;
+    uint32_t shots, spawned;
+  } cases[] = {
+      {"flag 1", {0, 1, 8}, 1, 1, 1},
+      {"flag 0", {0, 1, 8}, 0, 1, 0},
+      {"target on the muzzle", {0, 1, 0.005f}, 1, 0, 0},
+  };
+  const uint32_t effect = CrcString(0, "smoke_launch");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t shots = impacts.shots, spawned = impacts.effects_spawned;
+    const size_t live = CParticleEffectManager::Get().Spawned().size();
+    impacts.SpawnEffectToward(effect, Vector3{0, 1, 0}, c.target, c.flag);
+    EXPECT_EQ(impacts.shots - shots, c.shots);
+    EXPECT_EQ(impacts.effects_spawned - spawned, c.spawned);
+    EXPECT_EQ(CParticleEffectManager::Get().Spawned().size() - live, c.spawned);
+    EXPECT_EQ(impacts.first_effects.Count(), 0) << "no tracer";
+  }
+}
+
 TEST_F(ImpactManagerTest, TheWhizzDrawsOnlyForShotsPassingCloseByTheViewer) {
   // Without a renderer the viewer stands at the origin.
   struct Case {
@@ -259,6 +285,23 @@ TEST(EffectsClockTest, TheClockAddsGameStepsAndResets) {
   clock.SetFocusUnit(42);
   clock.StartLevel();
   EXPECT_EQ(clock.focus_unit, 0u);
+}
+
+// The subsystems' teardown frees what the manager keeps: its emitter
+// records and explosions, with their memory.
+TEST(EffectsClockTest, FreeAllEmptiesTheManagersList) {
+  CEffectsManager& manager = CEffectsManager::Get();
+  const uint8_t record[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  manager.CreateEnvironmentEmitter(record, sizeof record);
+  manager.SpawnExplosion(2, Vector3{1, 0, 1}, Vector3{0, 1, 0}, nullptr, 0, 0, -1);
+  ASSERT_FALSE(manager.emitters.empty());
+  ASSERT_FALSE(manager.explosions.empty());
+  manager.FreeAll();
+  EXPECT_EQ(manager.entries, 0u);
+  EXPECT_TRUE(manager.emitters.empty());
+  EXPECT_EQ(manager.emitters.capacity(), 0u);
+  EXPECT_TRUE(manager.explosions.empty());
+  EXPECT_EQ(manager.explosions.capacity(), 0u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ai/ai_soldier.h"
+#include "app/game_state.h"
 #include "app/game_status.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/profile/save_store.h"
@@ -22,6 +23,7 @@
 #include "effects/impacts/impact_manager.h"
 #include "effects/impacts/shell_casing.h"
 #include "effects/particles/particle_effect_manager.h"
+#include "platform/graphics/gl/software_gl.h"
 #include "world/core.h"
 #include "world/firing.h"
 #include "world/prop.h"
@@ -44,6 +46,7 @@ class ImpactSampleLevelTest : public SampleLevelLogTest {
     }
     return nullptr;
   }
+  void ExpectBurstsReplayToTheSameSyncValues(int32_t skip_period);
 };
 
 TEST_F(ImpactSampleLevelTest, ABurstAtTheBunkerWallLeavesTracersPuffsSoundsAndHoles) {
@@ -160,7 +163,7 @@ TEST_F(ImpactSampleLevelTest, TheOutpostCarriesEveryImpactEffectOfTheTable) {
   Quit();
 }
 
-TEST_F(ImpactSampleLevelTest, TheRangeSurfacesGiveTheirOwnStrikes) {
+TEST_F(ImpactSampleLevelTest, TheRangeTheLakeAndTheRampGiveTheirOwnStrikes) {
   StartUp();
   EnterGame("outpost");
   struct Case {
@@ -170,6 +173,10 @@ TEST_F(ImpactSampleLevelTest, TheRangeSurfacesGiveTheirOwnStrikes) {
   } cases[] = {
       {"Weapon.Fire M4 55 1.5 65 62 1.5 65", "surface 4, effect bullet_hit_cement", "weapons::wpn_bullet_hits_gravel"},
       {"Weapon.Fire M4_1 55 1.5 76.5 62 1.5 76.5", "surface 3, effect none", "weapons::wpn_bullet_hits_glass"},
+      // The lake beyond the ground's north edge (the sky file's water level).
+      {"Weapon.Fire M4 0 3 95 0 -3 115", "surface 16, effect bullet_hit_water_gun", "weapons::bullet_hits_water"},
+      // The ramp up the bunker is metal.
+      {"Weapon.Fire M4_1 5 5 -1 5 -1 -1", "surface 1, effect bullet_hit_metal", "weapons::wpn_bullet_hits_metal"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -211,7 +218,11 @@ TEST_F(ImpactSampleLevelTest, ARifleBurstThrowsShellCasesThatLandAndAreHeardOnce
   Quit();
 }
 
-TEST_F(ImpactSampleLevelTest, BurstsAtWallsCrateAndSoldiersReplayWithEverySyncValueMatching) {
+// Three bursts (the bunker's wall, the crate, soldiers), recorded and replayed: every per-frame sync value and the logic
+// generators' words come out the same, the effects stream disturbed on
+// replay and, with `skip_period` above 1, only one replayed frame in that
+// many drawn (the fast-forward of a replay).
+void ImpactSampleLevelTest::ExpectBurstsReplayToTheSameSyncValues(int32_t skip_period) {
   CProfileSaveStore::Get().Clear();
   const uint32_t seed = CGameRandom::Get().GetSeed();
   StartUp();
@@ -241,22 +252,60 @@ TEST_F(ImpactSampleLevelTest, BurstsAtWallsCrateAndSoldiersReplayWithEverySyncVa
   ReturnToShell();
   CGameRandom::Get().SetSeed(0xBAD5EEDu);
   EnterGame("Default.impact_run.replay");
+  CGameStatus::Get().skip_period = skip_period;
   std::vector<uint32_t> replayed, replayedWords;
+  int32_t drawn = 0;
   for (uint32_t frame = 1; frame < 150; ++frame) {
     act(frame);
     // The effects stream may stand anywhere: it never reaches the game.
     CGameRandom::Get().Generator(CGameRandom::kParticles).NextU32();
     Frame();
     ASSERT_TRUE(CGameStatus::Get().HasPlayback()) << "the replay took over at frame " << frame;
+    drawn += CGameState::Get().LastFrameDrawn() ? 1 : 0;
     replayed.push_back(ComputeRecordingSyncValue());
     replayedWords.push_back(CGameRandom::Get().GetChecksum());
   }
   EXPECT_EQ(replayed, recorded);
   EXPECT_EQ(replayedWords, words);
+  if (skip_period > 1) {
+    EXPECT_LT(drawn, 150 / skip_period + 2) << "frames were skipped";
+  } else {
+    EXPECT_EQ(drawn, 149);
+  }
+  CGameStatus::Get().skip_period = 1;
   ReturnToShell();
   Quit();
   CGameRandom::Get().SetSeed(seed);
   CProfileSaveStore::Get().Clear();
+}
+
+TEST_F(ImpactSampleLevelTest, BurstsAtWallsCrateAndSoldiersReplayWithEverySyncValueMatching) {
+  ExpectBurstsReplayToTheSameSyncValues(1);
+}
+
+TEST_F(ImpactSampleLevelTest, BurstsReplayToTheSameSyncValuesWithFramesSkipped) {
+  ExpectBurstsReplayToTheSameSyncValues(3);
+}
+
+// The same recording and replay drawn by the OpenGL backend.
+class GlImpactReplayTest : public ImpactSampleLevelTest {
+ protected:
+  void SetUp() override {
+    gl_ = platform::MakeSoftwareGlDevice();
+    REQUIRE_GL_DEVICE(gl_);
+    ImpactSampleLevelTest::SetUp();
+    platform::SetGraphicsDevice(gl_.device.get());
+  }
+  void TearDown() override {
+    if (!gl_.device) return;
+    ImpactSampleLevelTest::TearDown();
+    gl_.device.reset();
+  }
+  platform::SoftwareGl gl_;
+};
+
+TEST_F(GlImpactReplayTest, BurstsReplayToTheSameSyncValuesOnTheGlBackend) {
+  ExpectBurstsReplayToTheSameSyncValues(1);
 }
 
 }  // namespace

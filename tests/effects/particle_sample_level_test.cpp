@@ -14,6 +14,7 @@
 
 #include "app/app_state.h"
 #include "app/class_table.h"
+#include "app/game_state.h"
 #include "app/game_status.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/profile/save_store.h"
@@ -79,6 +80,7 @@ class ParticleSampleLevelTest : public SeedKeepingTest<SampleLevelLogTest> {
     Quit();
     std::_Exit(first.second > 10 && first == second ? 0 : 1);
   }
+  void ExpectSmokeRunReplays(int32_t skip_period, const char* replay_camera);
 };
 
 TEST_F(ParticleSampleLevelTest, TheLevelRegistersItsTemplatesAndStepsItsPreRunCampFire) {
@@ -295,7 +297,11 @@ TEST_F(ParticleSampleLevelTest, ASnapshotTakenMidCloudBringsTheCloudBackExactly)
   Quit();
 }
 
-TEST_F(ParticleSampleLevelTest, ARunWithABurstThroughSmokeReplaysWithEverySyncValueMatching) {
+// A run with a smoke grenade and a burst through its cloud, recorded and
+// replayed: every per-frame sync value and the cloud come out the same; on
+// replay `skip_period` above 1 draws one frame in that many, and
+// `replay_camera` (when given) looks from elsewhere.
+void ParticleSampleLevelTest::ExpectSmokeRunReplays(int32_t skip_period, const char* replay_camera) {
   StartUp();
   CGameRandom::Get().SetSeed(0x5EED0073u);
   auto act = [](uint32_t frame) {
@@ -321,19 +327,37 @@ TEST_F(ParticleSampleLevelTest, ARunWithABurstThroughSmokeReplaysWithEverySyncVa
   ReturnToShell();
   CGameRandom::Get().SetSeed(0xBAD5EEDu);
   EnterGame("Default.smoke_run.replay");
+  CGameStatus::Get().skip_period = skip_period;
+  if (replay_camera != nullptr) {
+    ASSERT_TRUE(ExecuteConsoleCommand(replay_camera));
+  }
   std::vector<uint32_t> replayed;
   std::vector<int> replayedClouds;
+  int32_t drawn = 0;
   for (uint32_t frame = 1; frame < 200; ++frame) {
     act(frame);
     Frame();
     ASSERT_TRUE(CGameStatus::Get().HasPlayback()) << "the replay took over at frame " << frame;
+    drawn += CGameState::Get().LastFrameDrawn() ? 1 : 0;
     replayed.push_back(ComputeRecordingSyncValue());
     replayedClouds.push_back(CloudParticles());
   }
   EXPECT_EQ(replayed, recorded);
   EXPECT_EQ(replayedClouds, clouds);
+  if (skip_period > 1) {
+    EXPECT_LT(drawn, 200 / skip_period + 2) << "frames were skipped";
+  }
+  CGameStatus::Get().skip_period = 1;
   ReturnToShell();
   Quit();
+}
+
+TEST_F(ParticleSampleLevelTest, ARunWithABurstThroughSmokeReplaysWithEverySyncValueMatching) {
+  ExpectSmokeRunReplays(1, nullptr);
+}
+
+TEST_F(ParticleSampleLevelTest, TheSmokeRunReplaysAlikeWithFramesSkippedAndAnotherCamera) {
+  ExpectSmokeRunReplays(4, "Camera.Fixed -20 12 -30 30 -20");
 }
 
 }  // namespace

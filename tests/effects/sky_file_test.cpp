@@ -9,6 +9,9 @@
 #include "core/text/crc_string.h"
 #include "effects/sky/sky.h"
 #include "effects/sky/sky_file_builder.h"
+#include "physics/physics_manager.h"
+#include "render/material.h"
+#include "render/water_effect.h"
 
 namespace {
 
@@ -264,6 +267,68 @@ TEST_F(SkyFileTest, TheDataToolWritesTheWholeFileFromAShortSource) {
     EXPECT_FALSE(BuildLevelSkyFile(b.source, "sky.txt", &text, &error)) << b.source;
     EXPECT_EQ(error.rfind(b.error, 0), 0u) << error;
   }
+}
+
+// WaterInfo: the renderer's water takes the reflection flag, its height
+// and the transparency (clamped), the physics layer the height as its water
+// level; a named body of the level's water is filled and marked configured,
+// one the water lacks is ignored, and every other body is left not
+// configured. The block's own values write back.
+TEST_F(SkyFileTest, WaterInfoFillsTheRenderersWaterAndGivesThePhysicsItsLevel) {
+  CWater& water = CWater::Get();
+  water.Reset();
+  CMaterial pond, other;
+  pond.SetName("pond_mtl");
+  other.SetName("other_mtl");
+  water.RegisterMaterial(&pond);
+  water.RegisterMaterial(&other);
+  water.Entry(1).configured = 1;
+  ASSERT_TRUE(Read("WaterInfo() { Reflection(0); ReflectionHeight(-0.25); Transparency(1.7);\n"
+                   " WaterBody(\"pond_mtl\") { UVScroll0(0.1, 0.2); UVScroll1(0.3, 0.4); SpecularColor(255, 0, 300);"
+                   " WaterColorNear(51, 102, 153); WaterColor1(0, 255, 0); WaveSpeed(1, 2, 3, 4);"
+                   " WaveHeight(0.5, 0.25, 0.125, 0); DistortionAmount(12); Bloom(0); AlphaBlend(1); Refract(1);"
+                   " BaseTexture(1); WaveVectorA(5, 6, 7, 8); WaveVectorB(-1, -2, -3, -4); }\n"
+                   " WaterBody(\"missing_mtl\") { Bloom(1); } }\n"));
+  EXPECT_EQ(Sky().read_errors, 0u) << Sky().first_read_error;
+  EXPECT_EQ(water.enabled, 0);
+  EXPECT_FLOAT_EQ(water.waterHeight, -0.25f);
+  EXPECT_FLOAT_EQ(water.reflectionLevel, 1.0f);
+  const WaterEntry& body = water.Entry(0);
+  EXPECT_EQ(body.configured, 1);
+  EXPECT_STREQ(body.name, "pond_mtl");
+  const float scroll[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(body.scroll[i], scroll[i]) << i;
+  struct Vector {
+    const char* what;
+    const float* got;
+    float want[4];
+  } vectors[] = {
+      {"specular", body.colourA, {1.0f, 0.0f, 1.0f, 0.5f}},
+      {"near", body.colourB, {0.2f, 0.4f, 0.6f, 0.75f}},
+      {"far", body.colourC, {0.0f, 1.0f, 0.0f, 0.25f}},
+      {"vector A", body.waveA, {5, 6, 7, 8}},
+      {"vector B", body.waveB, {-1, -2, -3, -4}},
+      {"speeds", body.waveC, {1, 2, 3, 4}},
+      {"heights", body.waveD, {0.5f, 0.25f, 0.125f, 0.0f}},
+  };
+  for (const Vector& v : vectors)
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(v.got[i], v.want[i]) << v.what << " " << i;
+  EXPECT_FLOAT_EQ(body.scale, 12.0f);
+  // Bloom off, reflect kept from the default 3, alpha blend, base texture and refraction on.
+  EXPECT_EQ(body.mode, 0x2u | 0x4u | 0x8u | 0x10u);
+  EXPECT_EQ(water.Entry(1).configured, 0) << "cleared before the block";
+  EXPECT_EQ(Sky().water.bodies_named, 2u);
+  EXPECT_EQ(Sky().water.bodies_configured, 1u);
+  // Without a world the physics layer keeps the level for the plane.
+  EXPECT_TRUE(CPhysicsManager::Get().HasWater());
+  EXPECT_FLOAT_EQ(CPhysicsManager::Get().WaterLevel(), -0.25f);
+  EXPECT_EQ(Sky().WriteWaterInfo(),
+            "WaterInfo()\n{\n\tReflection(0);\n\tReflectionHeight(-0.250000);\n\tTransparency(1.000000);\n}\n\n");
+  EXPECT_NE(Sky().WriteSkyFile().find("WaterInfo()"), std::string::npos);
+  Sky().ResetSettings();
+  EXPECT_TRUE(Sky().WriteWaterInfo().empty()) << "a level without the block writes none";
+  CPhysicsManager::Get().RemoveWater();
+  water.Reset();
 }
 
 }  // namespace

@@ -18,12 +18,14 @@
 #include "effects/particles/particle_renderer.h"
 #include "effects/particles/particle_template_source.h"
 #include "effects/sky/sky.h"
+#include "physics/physics_manager.h"
 #include "platform/graphics/device_call.h"
 #include "render/geometry_buffer.h"
 #include "render/level_render.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
+#include "render/water_effect.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ TEST_F(SkySampleLevelTest, TheOutpostsSkyFileSetsItsFogLightAndFarPlane) {
   StartUp();
   EnterGame("outpost");
   for (int i = 0; i < 3; ++i) Frame();
-  EXPECT_TRUE(Logged("level.sky: 8 blocks, fog 0 (60.0 to 320.0, colour FF96A0AF), visibility 450.0, 3 strikes"))
+  EXPECT_TRUE(Logged("level.sky: 9 blocks, fog 0 (60.0 to 320.0, colour FF96A0AF), visibility 450.0, 3 strikes"))
       << LogText();
   CRenderer* renderer = GetRenderer();
   ASSERT_NE(renderer, nullptr);
@@ -66,6 +68,15 @@ TEST_F(SkySampleLevelTest, TheOutpostsSkyFileSetsItsFogLightAndFarPlane) {
   ASSERT_NE(renderer->MainCamera(), nullptr);
   EXPECT_EQ(renderer->MainCamera()->far_plane, 450.0f);
   EXPECT_EQ(CLevelRender::Get().clear_colour, 0x0096A0AFu);
+  // The sun's shadow scale and the water: the renderer's water takes the
+  // reflection flag, height and transparency, the physics world a water
+  // plane just under the surface.
+  EXPECT_FLOAT_EQ(renderer->ShadowScale(), 0.6f);
+  EXPECT_EQ(CWater::Get().enabled, 0);
+  EXPECT_FLOAT_EQ(CWater::Get().waterHeight, -0.2f);
+  EXPECT_FLOAT_EQ(CWater::Get().reflectionLevel, 0.8f);
+  ASSERT_NE(CPhysicsManager::Get().WaterPlane(), nullptr);
+  EXPECT_FLOAT_EQ(CPhysicsManager::Get().WaterLevel(), -0.2f);
   device_.SetRecordCalls(true);
   Frame();
   EXPECT_TRUE(ClearedWith(0x0096A0AFu)) << "every frame clears to the fog colour, alpha 0";
@@ -249,12 +260,16 @@ TEST_F(SkySampleLevelTest, EachLevelHasItsOwnFogAndItsResourcesGoWithIt) {
   EXPECT_NE(CSky::Get().sun_texture, nullptr) << "the sun's texture is held for the level";
   const int32_t renderers = ParticleRendererCount();
   EXPECT_GT(renderers, 0);
+  EXPECT_NE(CPhysicsManager::Get().WaterPlane(), nullptr);
   ReturnToShell();
   EXPECT_EQ(CSky::Get().sun_texture, nullptr);
   EXPECT_EQ(ParticleRendererCount(), 0) << "the renderer caches are swept with the level";
+  EXPECT_EQ(CPhysicsManager::Get().WaterPlane(), nullptr) << "the water plane goes with the level";
   EnterGame("range");
   Frame();
   EXPECT_TRUE(Logged("level.sky: 8 blocks, fog 2")) << LogText();
+  EXPECT_FALSE(CPhysicsManager::Get().HasWater()) << "the range has no water";
+  EXPECT_TRUE(CSky::Get().WriteWaterInfo().empty());
   EXPECT_EQ(CSky::Get().settings.fog_type, 2);
   EXPECT_EQ(GetRenderer()->StateValue(0x16), 2u);
   ASSERT_NE(GetRenderer()->MainCamera(), nullptr);

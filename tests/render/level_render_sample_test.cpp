@@ -106,7 +106,9 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
   entry = EntryOf(marker);
   ASSERT_NE(entry, nullptr);
   const float* sun = GetRenderer()->SunColour();
-  EXPECT_FLOAT_EQ(entry->light_colour[0], sun[0] * CLevelRender::kShadowScale);
+  // The outpost's sky file sets SunShadowScale(0.6) as the renderer's shadow scale.
+  EXPECT_FLOAT_EQ(GetRenderer()->ShadowScale(), 0.6f);
+  EXPECT_FLOAT_EQ(entry->light_colour[0], sun[0] * 0.6f);
   // Settled in shadow it would share set 0; the outpost's point light at
   // (12, 3, -4) reaches it, so it has a set of its own with that light.
   ASSERT_GE(entry->light_set, 3);

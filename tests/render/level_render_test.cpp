@@ -395,7 +395,7 @@ TEST_F(LevelRenderTest, AShadowedEntryBlendsAndSnapsOntoTheShadowTarget) {
   LevelRenderEntry& e = *Level().Entry(0);
   // Stand the entry in shadow from now on: its ray position is kept.
   e.flags |= LevelRenderEntry::kInShadow;
-  const float target = renderer_->SunColour()[0] * CLevelRender::kShadowScale;
+  const float target = renderer_->SunColour()[0] * renderer_->ShadowScale();
   int frames = 0;
   while (e.light_set != 0 && frames < 400) {
     Level().EmptyFrameLists();
@@ -407,7 +407,7 @@ TEST_F(LevelRenderTest, AShadowedEntryBlendsAndSnapsOntoTheShadowTarget) {
   }
   EXPECT_LT(frames, 400);
   EXPECT_EQ(e.light_colour[0], target);
-  EXPECT_EQ(e.light_colour[3], CLevelRender::kShadowScale);
+  EXPECT_EQ(e.light_colour[3], renderer_->ShadowScale());
 }
 
 TEST_F(LevelRenderTest, LightSetsForEntriesInTransitionAndNearPointLights) {

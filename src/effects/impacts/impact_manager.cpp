@@ -288,6 +288,12 @@ bool CImpactManager::SpawnImpact(const Vector3& far, const Vector3& at, bool add
   return true;
 }
 
+// A launcher's launch effect: the shot's effect at the muzzle, pointed at
+// the target, without a tracer; the flag asks for the effect.
+void CImpactManager::SpawnEffectToward(uint32_t effect, const Vector3& point, const Vector3& target, int32_t flag) {
+  SpawnImpact(target, point, false, effect, flag != 0);
+}
+
 void CImpactManager::SpawnImpactWithSound(const Vector3& from, const Vector3& hit, int32_t surfaceId,
                                           float impactSize, bool playSound) {
   const Vector3 back = vec3::Sub(from, hit);

@@ -64,7 +64,8 @@ class CImpactManager {
   void SpawnCollisionImpact(uint32_t cue, const Vector3& position, float speed, float mass);
   // One shell case from a firing weapon; false without a shell-case model.
   bool EjectShellCase(const Vector3& port, const Matrix44& weapon, const Matrix44& portMatrix, float speed);
-  // A launcher's launch effect at a point toward a target.
+  // A launcher's launch effect at a point toward a target (SpawnImpact without
+  // a tracer; flag 1 spawns the effect).
   void SpawnEffectToward(uint32_t effect, const Vector3& point, const Vector3& target, int32_t flag);
 
   // The environment frame update (environment_update.cpp).
@@ -108,7 +109,6 @@ class CImpactManager {
   uint32_t effects_spawned = 0;
   uint32_t directional_hits = 0;
   uint32_t shells = 0;
-  uint32_t launch_effects = 0;
   uint32_t collision_impacts = 0;
   uint32_t last_collision_cue = 0;
   uint32_t last_collision_dust = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CPTree;
 class CPTreeScope;
 
 // One packed colour as the file and the renderer keep it: bytes B, G, R, A.
@@ -215,7 +216,8 @@ class CSky {
   std::string WriteAll() const;
   // The whole sky file as the data tool writes it: the blocks above, each
   // with the entries the reader takes but the block writers leave out (the
-  // sun's shadow scale, the wind, the storm) before its closing brace.
+  // sun's shadow scale, the wind, the storm) before its closing brace, then
+  // the WaterInfo block's own values when the file had one.
   std::string WriteSkyFile() const;
   // Every setting of every store back to its first value (tools and tests
   // reading more than one file in one run).
@@ -293,9 +295,28 @@ class CSky {
   uint32_t blocks_read = 0;
   uint32_t read_errors = 0;
   std::string first_read_error;
-  // Entries handed to the blocks other owners read (bloom, storm, water,
-  // volume particles).
+  // Entries handed to the blocks other owners read (bloom, storm, volume
+  // particles).
   uint32_t other_block_entries = 0;
+
+  // ---- WaterInfo (sky_file.cpp) ------------------------------------------------
+  // The block's own values as last read; the renderer's water (`CWater`)
+  // and its bodies take them at once, the reflection height also goes to
+  // the physics layer as its water level. Bodies are the renderer's: a
+  // body named that the level's water lacks is ignored.
+  struct WaterSettings {
+    uint8_t given = 0;  // a file held the block
+    int32_t reflection = 1;
+    float reflection_height = 0.0f;
+    float transparency = 0.9f;
+    uint32_t bodies_named = 0;
+    uint32_t bodies_configured = 0;
+  };
+  WaterSettings water;
+  void ReadWaterSetting(CPTree& tree, CPTreeScope* block);
+  // The block's own values (no bodies: their settings are the renderer's);
+  // empty when no file held the block.
+  std::string WriteWaterInfo() const;
 
  private:
   CSky() = default;

@@ -15,6 +15,9 @@
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
 #include "effects/sky/sky.h"
+#include "physics/physics_manager.h"
+#include "render/renderer.h"
+#include "render/water_effect.h"
 
 namespace {
 
@@ -203,7 +206,10 @@ const EntryRow<Sky> kSunInfo[] = {
     {CrcStringConst("SunShadowScale"),
      [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
        float f;
-       if (v.Number(&f)) s.settings.sun_shadow_scale = std::clamp(f, 0.0f, 1.0f);
+       if (!v.Number(&f)) return;
+       s.settings.sun_shadow_scale = std::clamp(f, 0.0f, 1.0f);
+       // Set at once as the renderer's shadow scale (the level's shadowed entries).
+       if (CRenderer* renderer = GetRenderer()) renderer->SetShadowScale(s.settings.sun_shadow_scale);
      }},
 };
 
@@ -408,6 +414,117 @@ const EntryRow<Sky> kScatterInfo[] = {
      }},
 };
 
+// ---- WaterInfo ---------------------------------------------------------------------
+//
+// The renderer's water (`CWater`) and its bodies. Five entries are known by
+// their name hashes alone; each also answers to a readable name of ours.
+
+constexpr uint32_t kTransparencyHash = 0xba96d9c2u;
+constexpr uint32_t kWaterBodyHash = 0xe12a302bu;
+constexpr uint32_t kBaseTextureHash = 0xabf93f49u;
+constexpr uint32_t kWaveVectorAHash = 0x5f38c860u;
+constexpr uint32_t kWaveVectorBHash = 0xa4dbe374u;
+
+// Three channels 0..255 over 255, with the field's own alpha.
+void WaterColour(Values& v, float (&out)[4], float alpha) {
+  float c[3];
+  if (!v.Numbers(c, 3)) return;
+  for (int i = 0; i < 3; ++i) out[i] = std::clamp(c[i], 0.0f, 255.0f) / 255.0f;
+  out[3] = alpha;
+}
+
+template <uint32_t Bit>
+void WaterFlag(WaterEntry& w, Values& v, CPTree&, CPTreeScope*) {
+  int32_t on;
+  if (!v.Integer(&on)) return;
+  w.mode = on != 0 ? (w.mode | Bit) : (w.mode & ~Bit);
+}
+
+template <float (WaterEntry::*Field)[4]>
+void WaterVector(WaterEntry& w, Values& v, CPTree&, CPTreeScope*) {
+  float f[4];
+  if (v.Numbers(f, 4)) std::copy(f, f + 4, w.*Field);
+}
+
+template <int First>
+void WaterScroll(WaterEntry& w, Values& v, CPTree&, CPTreeScope*) {
+  float f[2];
+  if (v.Numbers(f, 2)) std::copy(f, f + 2, w.scroll + First);
+}
+
+const EntryRow<WaterEntry> kWaterBodyEntries[] = {
+    {CrcStringConst("UVScroll0"), WaterScroll<0>},
+    {CrcStringConst("UVScroll1"), WaterScroll<2>},
+    {CrcStringConst("SpecularColor"),
+     [](WaterEntry& w, Values& v, CPTree&, CPTreeScope*) { WaterColour(v, w.colourA, 0.5f); }},
+    {CrcStringConst("WaterColorNear"),
+     [](WaterEntry& w, Values& v, CPTree&, CPTreeScope*) { WaterColour(v, w.colourB, 0.75f); }},
+    {CrcStringConst("WaterColor0"),
+     [](WaterEntry& w, Values& v, CPTree&, CPTreeScope*) { WaterColour(v, w.colourB, 0.75f); }},
+    {CrcStringConst("WaterColorFar"),
+     [](WaterEntry& w, Values& v, CPTree&, CPTreeScope*) { WaterColour(v, w.colourC, 0.25f); }},
+    {CrcStringConst("WaterColor1"),
+     [](WaterEntry& w, Values& v, CPTree&, CPTreeScope*) { WaterColour(v, w.colourC, 0.25f); }},
+    {CrcStringConst("WaveSpeed"), WaterVector<&WaterEntry::waveC>},
+    {CrcStringConst("WaveHeight"), WaterVector<&WaterEntry::waveD>},
+    {CrcStringConst("DistortionAmount"), [](WaterEntry& w, Values& v, CPTree&, CPTreeScope*) { v.Number(&w.scale); }},
+    {CrcStringConst("Bloom"), WaterFlag<0x1u>},
+    {CrcStringConst("Reflect"), WaterFlag<0x2u>},
+    {CrcStringConst("AlphaBlend"), WaterFlag<0x4u>},
+    {kBaseTextureHash, WaterFlag<0x8u>},
+    {CrcStringConst("BaseTexture"), WaterFlag<0x8u>},
+    {CrcStringConst("Refract"), WaterFlag<0x10u>},
+    {kWaveVectorAHash, WaterVector<&WaterEntry::waveA>},
+    {CrcStringConst("WaveVectorA"), WaterVector<&WaterEntry::waveA>},
+    {kWaveVectorBHash, WaterVector<&WaterEntry::waveB>},
+    {CrcStringConst("WaveVectorB"), WaterVector<&WaterEntry::waveB>},
+};
+
+void ReadTransparency(Sky& s, Values& v, CPTree&, CPTreeScope*) {
+  float f;
+  if (!v.Number(&f)) return;
+  s.water.transparency = std::clamp(f, 0.0f, 1.0f);
+  CWater::Get().reflectionLevel = s.water.transparency;
+}
+
+// A body named by its CrcString: ignored when the renderer's water has no
+// body of that name; else named, filled and marked configured.
+void ReadWaterBody(Sky& s, Values& v, CPTree& tree, CPTreeScope* entry) {
+  const char* name;
+  if (!v.String(&name)) return;
+  ++s.water.bodies_named;
+  WaterEntry* body = CWater::Get().FindByMaterialName(CrcString(0, name));
+  if (body == nullptr) return;
+  CopyEntryName(body->name, name);
+  ReadEntries(tree, entry, *body, kWaterBodyEntries);
+  body->configured = 1;
+  body->upload = 1;
+  ++s.water.bodies_configured;
+}
+
+const EntryRow<Sky> kWaterInfo[] = {
+    {CrcStringConst("Reflection"),
+     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+       int32_t on;
+       if (!v.Integer(&on)) return;
+       s.water.reflection = on != 0 ? 1 : 0;
+       CWater::Get().enabled = s.water.reflection;
+     }},
+    {CrcStringConst("ReflectionHeight"),
+     [](Sky& s, Values& v, CPTree&, CPTreeScope*) {
+       float h;
+       if (!v.Number(&h)) return;
+       s.water.reflection_height = h;
+       CWater::Get().waterHeight = h;
+       // Also the physics layer's water level, at once.
+       SetPhysicsWaterLevel(h);
+     }},
+    {kTransparencyHash, ReadTransparency},
+    {CrcStringConst("Transparency"), ReadTransparency},
+    {kWaterBodyHash, ReadWaterBody},
+    {CrcStringConst("WaterBody"), ReadWaterBody},
+};
+
 // Blocks whose readers belong to other owners (the screen bloom, the
 // particle storm, the renderer's water and volume particles): their entries
 // are counted and handed on.
@@ -471,9 +588,7 @@ bool CSky::ReadSkyText(const char* name, const uint8_t* data, uint32_t size) {
       case CrcStringConst("ParticleStormInfo"):
         other_block_entries += CountOtherEntries(tree, block, "CParticleStorm::ReadSetting");
         break;
-      case CrcStringConst("WaterInfo"):
-        other_block_entries += CountOtherEntries(tree, block, "CSky::ReadWaterSetting");
-        break;
+      case CrcStringConst("WaterInfo"): ReadWaterSetting(tree, block); break;
       case CrcStringConst("VoxelInfo"):
         other_block_entries += CountOtherEntries(tree, block, "CVoxelEffect::ReadSetting");
         break;
@@ -484,6 +599,17 @@ bool CSky::ReadSkyText(const char* name, const uint8_t* data, uint32_t size) {
   flat.layer_counter = 0;
   flat.last_layer = -1;
   return true;
+}
+
+void CSky::ReadWaterSetting(CPTree& tree, CPTreeScope* block) {
+  CWater& renderer_water = CWater::Get();
+  water.given = 1;
+  renderer_water.ClearConfigured();
+  ReadEntries(tree, block, *this, kWaterInfo);
+  // The two water programs take the transparency; the bodies' constants
+  // go up at their next draw; the reflection targets follow the flags.
+  renderer_water.SetReflectionLevel();
+  renderer_water.CreateTargets();
 }
 
 void CSky::LoadSkyFile(const char* file_name) {

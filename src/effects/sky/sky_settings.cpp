@@ -67,6 +67,7 @@ CSky& CSky::Get() {
 void CSky::ResetSettings() {
   TraceCall("CSky::ResetSettings");
   settings.ResetLevelFields();
+  water = WaterSettings{};
 }
 
 void CSky::ApplySettings() {
@@ -121,6 +122,7 @@ void CSky::RestoreDefaults() {
   flat = SkyFlatSettings{};
   dome = DomeSettings{};
   scatter = ScatterSettings{};
+  water = WaterSettings{};
   Reset();
 }
 

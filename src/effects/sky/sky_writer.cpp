@@ -185,5 +185,16 @@ std::string CSky::WriteSkyFile() const {
     PrintThunder(storm, f);
   }
   return WritePlanetInfo() + WithEntries(WriteSunInfo(), sun.Take()) + WithEntries(WriteSkyInfo(), sky.Take()) +
-         WriteFlatInfo() + WithEntries(WriteDomeInfo(), storm.Take()) + WriteScatterInfo();
+         WriteFlatInfo() + WithEntries(WriteDomeInfo(), storm.Take()) + WriteScatterInfo() + WriteWaterInfo();
+}
+
+std::string CSky::WriteWaterInfo() const {
+  if (water.given == 0) return {};
+  Text text;
+  text.Printf("WaterInfo()\n{\n");
+  text.Printf("\tReflection(%d);\n", water.reflection != 0 ? 1 : 0);
+  text.Printf("\tReflectionHeight(%f);\n", D(water.reflection_height));
+  text.Printf("\tTransparency(%f);\n", D(water.transparency));
+  text.Printf("}\n\n");
+  return text.Take();
 }

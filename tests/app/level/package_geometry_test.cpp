@@ -365,9 +365,9 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   EnterGame("outpost");
   for (int i = 0; i < 5; ++i) Frame(33);
   const PackageGeometryCounts counts = InstalledPackageGeometry();
-  EXPECT_EQ(counts.vertexResources, 14u);
-  EXPECT_EQ(counts.primitives, 14u);
-  EXPECT_EQ(counts.geometryBuffers, 14u);
+  EXPECT_EQ(counts.vertexResources, 15u);
+  EXPECT_EQ(counts.primitives, 15u);
+  EXPECT_EQ(counts.geometryBuffers, 15u);
   const LevelPackageState& s = GetLevelPackageState();
   const uint32_t primitives = s.header.SectionOffset(kRenderPrimitives);
   CRenderPrimitive* ground = PackagePrimitiveAt(primitives);
@@ -466,7 +466,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   SetLogSink(nullptr);
   SetLogLevel(level);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "outpost: 14 vertex resources, 14 primitives, 14 geometry buffers installed");
+  EXPECT_EQ(lines[0], "outpost: 15 vertex resources, 15 primitives, 15 geometry buffers installed");
   EXPECT_EQ(device_.ViolationCount(), 0u);
 }
 

@@ -1,0 +1,68 @@
+// Bullet impacts drawn by the OpenGL backend on the program's own path: the
+// sample level "outpost" started for real and a burst fired at the bunker's
+// west wall (stone) seen from beside the shooter; two frames later the
+// holes show on the wall (the tracer is still alive), and the picture is
+// compared with its golden. The generators are seeded before the level starts, so the level's
+// own effects, its storm and the burst draw the same numbers whatever ran
+// before in the process.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/level/sample_level_log_test.h"
+#include "core/debug/console.h"
+#include "core/time/game_random.h"
+#include "effects/impacts/decal_manager.h"
+#include "effects/impacts/impact_manager.h"
+#include "platform/graphics/gl/golden_image.h"
+#include "platform/graphics/gl/software_gl.h"
+#include "render/renderer.h"
+
+namespace {
+
+class GlGoldenImpactsTest : public SampleLevelLogTest {
+ protected:
+  GlGoldenImpactsTest() : SampleLevelLogTest(LogLevel::Info) {}
+  void SetUp() override {
+    gl_ = platform::MakeSoftwareGlDevice();
+    REQUIRE_GL_DEVICE(gl_);
+    SampleLevelLogTest::SetUp();
+    platform::SetGraphicsDevice(gl_.device.get());
+  }
+  void TearDown() override {
+    if (!gl_.device) return;
+    SampleLevelLogTest::TearDown();
+    gl_.device.reset();
+  }
+  platform::SoftwareGl gl_;
+};
+
+TEST_F(GlGoldenImpactsTest, ABurstAtTheBunkerWallLeavesItsHolesInThePicture) {
+  StartUp();
+  const uint32_t seed = CGameRandom::Get().GetSeed();
+  CGameRandom::Get().SetSeed(0x5EED0075u);
+  CGameRandom::Get().Generator(CGameRandom::kParticles).SetState(0x0075F00Du);
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("Camera.Fixed 6 1.5 5 0 0"));
+  for (int i = 0; i < 30; ++i) Frame(33);
+  const std::vector<uint32_t> before = gl_.device->CaptureFrame();
+  const CDecalBuffer* holes = CDecalManager::Get().Buffer(CDecalManager::kHoleBuffer);
+  ASSERT_NE(holes, nullptr);
+  ASSERT_TRUE(ExecuteConsoleCommand("Weapon.Fire M4 0 1.5 3 12 1.5 3"));
+  for (int i = 0; i < 2; ++i) Frame(33);
+  const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
+  EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
+  EXPECT_GT(holes->LiveDecals(), 0);
+  EXPECT_GT(CImpactManager::Get().first_effects.Count(), 0) << "a tracer is alive";
+  ASSERT_EQ(before.size(), frame.size());
+  int changed = 0;
+  for (size_t i = 0; i < frame.size(); ++i) changed += !platform::Near(before[i], frame[i], 4);
+  EXPECT_GT(changed, 60) << "the holes show";
+  EXPECT_TRUE(platform::MatchesGolden("impacts_outpost", frame, 640, 480));
+  ReturnToShell();
+  Quit();
+  CGameRandom::Get().SetSeed(seed);
+}
+
+}  // namespace
