@@ -16,26 +16,14 @@
 #include "effects/impacts/decal_manager.h"
 #include "effects/impacts/impact_manager.h"
 #include "platform/graphics/gl/golden_image.h"
-#include "platform/graphics/gl/software_gl.h"
+#include "platform/graphics/gl/software_gl_fixture.h"
 #include "render/renderer.h"
 
 namespace {
 
-class GlGoldenImpactsTest : public SampleLevelLogTest {
+class GlGoldenImpactsTest : public OnSoftwareGl<SampleLevelLogTest> {
  protected:
-  GlGoldenImpactsTest() : SampleLevelLogTest(LogLevel::Info) {}
-  void SetUp() override {
-    gl_ = platform::MakeSoftwareGlDevice();
-    REQUIRE_GL_DEVICE(gl_);
-    SampleLevelLogTest::SetUp();
-    platform::SetGraphicsDevice(gl_.device.get());
-  }
-  void TearDown() override {
-    if (!gl_.device) return;
-    SampleLevelLogTest::TearDown();
-    gl_.device.reset();
-  }
-  platform::SoftwareGl gl_;
+  GlGoldenImpactsTest() : OnSoftwareGl<SampleLevelLogTest>(LogLevel::Info) {}
 };
 
 TEST_F(GlGoldenImpactsTest, ABurstAtTheBunkerWallLeavesItsHolesInThePicture) {

@@ -21,15 +21,21 @@
 
 namespace {
 
-TEST(ImpactProgramRunTest, BurstsAtTheWallAreLoggedHeardAndHoled) {
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("impact_run_" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(home);
+// A run of "outpost" for 90 frames with the sample pad, in a folder of its
+// own under the temporary directory (the caller removes it).
+ProgramRunSetup OutpostRun(const char* name) {
   ProgramRunSetup setup;
-  setup.home = home;
+  setup.home = std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(setup.home);
   setup.frames = 90;
   setup.launch_command = "outpost";
   setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
+  return setup;
+}
+
+TEST(ImpactProgramRunTest, BurstsAtTheWallAreLoggedHeardAndHoled) {
+  ProgramRunSetup setup = OutpostRun("impact_run_");
+  const std::filesystem::path home = setup.home;
   // Two bursts at the bunker's west wall (stone) at x = 10, north of the
   // ramp, passing two metres before the camera: each round whizzes by it
   // one time in three.
@@ -69,14 +75,8 @@ std::vector<std::string> LinesWith(const std::string& log, const std::string& te
 // at the end), but nothing advances: the game frame and time, the live
 // particles and the decal rings read the same at the pause and 35 frames on.
 TEST(ImpactProgramRunTest, ABurstThenAPauseHoldsTheTracersPuffsAndHolesOnScreen) {
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("impact_pause_" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(home);
-  ProgramRunSetup setup;
-  setup.home = home;
-  setup.frames = 90;
-  setup.launch_command = "outpost";
-  setup.script_path = GAME_TEST_BINARY_DIR "/data/pad.txt";
+  ProgramRunSetup setup = OutpostRun("impact_pause_");
+  const std::filesystem::path home = setup.home;
   setup.consoles = {"Camera.Fixed 4 2 3 0 0",        "40:Weapon.Fire M4 0 1.5 3 12 1.5 3",
                     "42:Game.Pause",                 "43:Effects.Particles",
                     "43:Effects.Decals",             "85:Game.Pause 1",

@@ -23,7 +23,7 @@
 #include "effects/impacts/impact_manager.h"
 #include "effects/impacts/shell_casing.h"
 #include "effects/particles/particle_effect_manager.h"
-#include "platform/graphics/gl/software_gl.h"
+#include "platform/graphics/gl/software_gl_fixture.h"
 #include "world/core.h"
 #include "world/firing.h"
 #include "world/prop.h"
@@ -288,21 +288,7 @@ TEST_F(ImpactSampleLevelTest, BurstsReplayToTheSameSyncValuesWithFramesSkipped) 
 }
 
 // The same recording and replay drawn by the OpenGL backend.
-class GlImpactReplayTest : public ImpactSampleLevelTest {
- protected:
-  void SetUp() override {
-    gl_ = platform::MakeSoftwareGlDevice();
-    REQUIRE_GL_DEVICE(gl_);
-    ImpactSampleLevelTest::SetUp();
-    platform::SetGraphicsDevice(gl_.device.get());
-  }
-  void TearDown() override {
-    if (!gl_.device) return;
-    ImpactSampleLevelTest::TearDown();
-    gl_.device.reset();
-  }
-  platform::SoftwareGl gl_;
-};
+class GlImpactReplayTest : public OnSoftwareGl<ImpactSampleLevelTest> {};
 
 TEST_F(GlImpactReplayTest, BurstsReplayToTheSameSyncValuesOnTheGlBackend) {
   ExpectBurstsReplayToTheSameSyncValues(1);

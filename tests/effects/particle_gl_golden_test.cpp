@@ -21,7 +21,7 @@
 #include "effects/particles/particle_template_source.h"
 #include "effects/sky/sky.h"
 #include "platform/graphics/gl/golden_image.h"
-#include "platform/graphics/gl/software_gl.h"
+#include "platform/graphics/gl/software_gl_fixture.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
 
@@ -44,20 +44,9 @@ constexpr const char* kTemplates =
     "template test_heat\n count 1 0\n period 0.00001\n duration 1000\n size 0.35 0\n colour 255 255 255 255 0 0 0 0\n heat\n"
     " stage\n  mode 1\n  duration 1000 0\n  size 0.35 0\n";
 
-class GlGoldenParticlesTest : public SampleLevelLogTest {
+class GlGoldenParticlesTest : public OnSoftwareGl<SampleLevelLogTest> {
  protected:
-  GlGoldenParticlesTest() : SampleLevelLogTest(LogLevel::Info) {}
-  void SetUp() override {
-    gl_ = platform::MakeSoftwareGlDevice();
-    REQUIRE_GL_DEVICE(gl_);
-    SampleLevelLogTest::SetUp();
-    platform::SetGraphicsDevice(gl_.device.get());
-  }
-  void TearDown() override {
-    if (!gl_.device) return;
-    SampleLevelLogTest::TearDown();
-    gl_.device.reset();
-  }
+  GlGoldenParticlesTest() : OnSoftwareGl<SampleLevelLogTest>(LogLevel::Info) {}
   // The outpost from the fixed view over the yard, the camera settled.
   void EnterOutpost() {
     StartUp();
@@ -96,7 +85,6 @@ class GlGoldenParticlesTest : public SampleLevelLogTest {
   }
   static int Luma(uint32_t p) { return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)); }
 
-  platform::SoftwareGl gl_;
   Matrix44 camera_{};
 };
 
