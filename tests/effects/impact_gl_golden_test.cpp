@@ -53,4 +53,44 @@ TEST_F(GlGoldenImpactsTest, ABurstAtTheBunkerWallLeavesItsHolesInThePicture) {
   CGameRandom::Get().SetSeed(seed);
 }
 
+// Every kind of the atlas "decals_02" laid on the bunker's west wall in a
+// row (supply-drop mark, scorch, cracked glass, blood, the four holes, the
+// glass hole and both chips), each in the ring its kind lives in, seen
+// square on. Each kind shows its own rectangle of the atlas.
+TEST_F(GlGoldenImpactsTest, EachKindOfTheDecalAtlasOnTheWall) {
+  StartUp();
+  const uint32_t seed = CGameRandom::Get().GetSeed();
+  CGameRandom::Get().SetSeed(0x5EED0075u);
+  CGameRandom::Get().Generator(CGameRandom::kParticles).SetState(0x0075F00Du);
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("Camera.Fixed 6.5 1.6 -0.3 0 0"));
+  for (int i = 0; i < 30; ++i) Frame(33);
+  CDecalManager& decals = CDecalManager::Get();
+  ASSERT_NE(decals.Material(), nullptr);
+  struct Laid {
+    int32_t kind, ring;
+  } const laid[] = {{0, CDecalManager::kDropBuffer}, {1, CDecalManager::kBloodBuffer},
+                    {2, CDecalManager::kGlassBuffer}, {3, CDecalManager::kBloodBuffer},
+                    {4, CDecalManager::kHoleBuffer},  {5, CDecalManager::kHoleBuffer},
+                    {6, CDecalManager::kHoleBuffer},  {7, CDecalManager::kHoleBuffer},
+                    {8, CDecalManager::kHoleBuffer},  {9, CDecalManager::kChipBuffer},
+                    {10, CDecalManager::kChipBuffer}};
+  int n = 0;
+  for (const Laid& l : laid) {
+    const float z = -1.8f + 0.6f * static_cast<float>(n % 6);
+    const float y = n < 6 ? 2.2f : 1.1f;
+    ++n;
+    SCOPED_TRACE(l.kind);
+    EXPECT_GE(decals.PutDecal(l.ring, Vector3{6.0f, y, z}, Vector3{11.0f, y, z}, 0.25f, l.kind, 1.0f, true), 0);
+  }
+  for (int i = 0; i < 2; ++i) Frame(33);
+  const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
+  EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
+  EXPECT_GT(decals.LastDrawVertices(), 0);
+  EXPECT_TRUE(platform::MatchesGolden("decal_atlas_kinds", frame, 640, 480));
+  ReturnToShell();
+  Quit();
+  CGameRandom::Get().SetSeed(seed);
+}
+
 }  // namespace
