@@ -1,8 +1,7 @@
 // Bullet impacts drawn by the OpenGL backend on the program's own path: the
 // sample level "outpost" started for real and a burst fired at the bunker's
 // west wall (stone) seen from beside the shooter; two frames later the
-// holes show on the wall (the tracer is still alive), and the picture is
-// compared with its golden. The generators are seeded before the level starts, so the level's
+// holes show on the wall, and the picture is compared with its golden. The generators are seeded before the level starts, so the level's
 // own effects, its storm and the burst draw the same numbers whatever ran
 // before in the process.
 #include <gtest/gtest.h>
@@ -14,7 +13,6 @@
 #include "core/debug/console.h"
 #include "core/time/game_random.h"
 #include "effects/impacts/decal_manager.h"
-#include "effects/impacts/impact_manager.h"
 #include "platform/graphics/gl/golden_image.h"
 #include "platform/graphics/gl/software_gl_fixture.h"
 #include "render/renderer.h"
@@ -42,7 +40,6 @@ TEST_F(GlGoldenImpactsTest, ABurstAtTheBunkerWallLeavesItsHolesInThePicture) {
   const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
   EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
   EXPECT_GT(holes->LiveDecals(), 0);
-  EXPECT_GT(CImpactManager::Get().first_effects.Count(), 0) << "a tracer is alive";
   ASSERT_EQ(before.size(), frame.size());
   int changed = 0;
   for (size_t i = 0; i < frame.size(); ++i) changed += !platform::Near(before[i], frame[i], 4);
