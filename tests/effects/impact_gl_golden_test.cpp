@@ -1,8 +1,9 @@
 // Bullet impacts drawn by the OpenGL backend on the program's own path: the
-// sample level "outpost" started for real and a burst fired at the bunker's
-// west wall (stone) seen from beside the shooter; two frames later the
-// holes show on the wall, and the picture is compared with its golden. The generators are seeded before the level starts, so the level's
-// own effects, its storm and the burst draw the same numbers whatever ran
+// sample level "outpost" started for real, a burst fired at the bunker's
+// west wall (stone) seen from beside the shooter, and every kind of the
+// decal atlas laid on that wall; each picture is compared with its golden.
+// The generators are seeded before the level starts, so the level's own
+// effects, its storm and the burst draw the same numbers whatever ran
 // before in the process.
 #include <gtest/gtest.h>
 
@@ -22,16 +23,31 @@ namespace {
 class GlGoldenImpactsTest : public OnSoftwareGl<SampleLevelLogTest> {
  protected:
   GlGoldenImpactsTest() : OnSoftwareGl<SampleLevelLogTest>(LogLevel::Info) {}
+  void TearDown() override {
+    if (seeded_) CGameRandom::Get().SetSeed(kept_seed_);
+    OnSoftwareGl<SampleLevelLogTest>::TearDown();
+  }
+  // The outpost started on fixed seeds (the logic's and the particle
+  // generator's), seen from `camera` once it has settled.
+  void EnterSeededOutpost(const char* camera) {
+    StartUp();
+    kept_seed_ = CGameRandom::Get().GetSeed();
+    seeded_ = true;
+    CGameRandom::Get().SetSeed(0x5EED0075u);
+    CGameRandom::Get().Generator(CGameRandom::kParticles).SetState(0x0075F00Du);
+    EnterGame("outpost");
+    ASSERT_TRUE(ExecuteConsoleCommand(camera));
+    for (int i = 0; i < 30; ++i) Frame(33);
+  }
+
+ private:
+  uint32_t kept_seed_ = 0;
+  bool seeded_ = false;
 };
 
 TEST_F(GlGoldenImpactsTest, ABurstAtTheBunkerWallLeavesItsHolesInThePicture) {
-  StartUp();
-  const uint32_t seed = CGameRandom::Get().GetSeed();
-  CGameRandom::Get().SetSeed(0x5EED0075u);
-  CGameRandom::Get().Generator(CGameRandom::kParticles).SetState(0x0075F00Du);
-  EnterGame("outpost");
-  ASSERT_TRUE(ExecuteConsoleCommand("Camera.Fixed 6 1.5 5 0 0"));
-  for (int i = 0; i < 30; ++i) Frame(33);
+  EnterSeededOutpost("Camera.Fixed 6 1.5 5 0 0");
+  if (HasFatalFailure()) return;
   const std::vector<uint32_t> before = gl_.device->CaptureFrame();
   const CDecalBuffer* holes = CDecalManager::Get().Buffer(CDecalManager::kHoleBuffer);
   ASSERT_NE(holes, nullptr);
@@ -47,7 +63,6 @@ TEST_F(GlGoldenImpactsTest, ABurstAtTheBunkerWallLeavesItsHolesInThePicture) {
   EXPECT_TRUE(platform::MatchesGolden("impacts_outpost", frame, 640, 480));
   ReturnToShell();
   Quit();
-  CGameRandom::Get().SetSeed(seed);
 }
 
 // Every kind of the atlas "decals_02" laid on the bunker's west wall in a
@@ -55,13 +70,8 @@ TEST_F(GlGoldenImpactsTest, ABurstAtTheBunkerWallLeavesItsHolesInThePicture) {
 // glass hole and both chips), each in the ring its kind lives in, seen
 // square on. Each kind shows its own rectangle of the atlas.
 TEST_F(GlGoldenImpactsTest, EachKindOfTheDecalAtlasOnTheWall) {
-  StartUp();
-  const uint32_t seed = CGameRandom::Get().GetSeed();
-  CGameRandom::Get().SetSeed(0x5EED0075u);
-  CGameRandom::Get().Generator(CGameRandom::kParticles).SetState(0x0075F00Du);
-  EnterGame("outpost");
-  ASSERT_TRUE(ExecuteConsoleCommand("Camera.Fixed 6.5 1.6 -0.3 0 0"));
-  for (int i = 0; i < 30; ++i) Frame(33);
+  EnterSeededOutpost("Camera.Fixed 6.5 1.6 -0.3 0 0");
+  if (HasFatalFailure()) return;
   CDecalManager& decals = CDecalManager::Get();
   ASSERT_NE(decals.Material(), nullptr);
   struct Laid {
@@ -87,7 +97,6 @@ TEST_F(GlGoldenImpactsTest, EachKindOfTheDecalAtlasOnTheWall) {
   EXPECT_TRUE(platform::MatchesGolden("decal_atlas_kinds", frame, 640, 480));
   ReturnToShell();
   Quit();
-  CGameRandom::Get().SetSeed(seed);
 }
 
 }  // namespace
