@@ -84,6 +84,26 @@ TEST_F(ImpactSampleLevelTest, ABurstAtTheBunkerWallLeavesTracersPuffsSoundsAndHo
   Quit();
 }
 
+// The range carries no "decals_02": the renderer's fallback texture is not
+// taken for the atlas, the holes are kept but nothing is drawn, and the
+// level says so once, naming the texture.
+TEST_F(ImpactSampleLevelTest, ALevelWithoutTheAtlasDrawsNoDecalsAndSaysSoOnce) {
+  StartUp();
+  EnterGame("range");
+  EXPECT_EQ(Decals().Material(), nullptr);
+  log_.clear();
+  for (float x : {0.0f, 0.5f, 1.0f})
+    EXPECT_GE(Decals().PutDecal(CDecalManager::kHoleBuffer, Vector3{x, 2.0f, 0.0f}, Vector3{x, -2.0f, 0.0f}, 0.1f, 4,
+                                1.0f, true),
+              0);
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(Live(CDecalManager::kHoleBuffer), 3);
+  EXPECT_EQ(Decals().LastDrawVertices(), 0);
+  EXPECT_EQ(Logged("the level has no texture \"decals_02\": decals are not drawn"), 1u) << LogText();
+  ReturnToShell();
+  Quit();
+}
+
 TEST_F(ImpactSampleLevelTest, AHoleInTheCrateMovesWithIt) {
   StartUp();
   EnterGame("outpost");

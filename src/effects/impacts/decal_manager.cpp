@@ -16,6 +16,7 @@
 #include "physics/physics_mesh_queries.h"
 #include "render/material.h"
 #include "render/render_primitive.h"
+#include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/shader_manager.h"
 #include "render/shader_program_ids.h"
@@ -148,6 +149,12 @@ void CDecalManager::Init() {
   CRenderer* renderer = GetRenderer();
   if (renderer == nullptr) return;
   atlas_ = renderer->FindTexture(CrcString(0, kAtlasName));
+  // A level without the atlas gets the renderer's fallback texture: it has
+  // no decal rectangles, so the level draws no decals (said at the draw).
+  if (atlas_ != nullptr && atlas_->NameHash() != CrcString(0, kAtlasName)) {
+    atlas_->Release();
+    atlas_ = nullptr;
+  }
   if (atlas_ == nullptr) return;
   MaterialDesc desc;
   CTexture* textures[1] = {atlas_};
