@@ -6,20 +6,37 @@
 // and read back mid-queue; the teardown empties the manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "app/class_table.h"
+#include "characters/human.h"
 #include "script/manual_trigger.h"
+#include "script/npc/entity_script.h"
 #include "world/core.h"
 #include "world/spawn_encounter.h"
 #include "world/spawn_node.h"
 #include "world/world_services.h"
 
 namespace {
+
+template <class List, class Item>
+bool Contains(const List& list, const Item* item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// Every soldier unit the AI holds now (unassigned or in a team).
+std::vector<CGameObject*> AISoldierUnits() {
+  std::vector<CGameObject*> units(256);
+  units.resize(static_cast<size_t>(CAIManager::Get().GetSoldierUnits(units.data(), 256)));
+  return units;
+}
 
 class SpawnSampleLevelTest : public SampleLevelLogTest {
  protected:
@@ -118,6 +135,12 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   ASSERT_TRUE(FramesUntil([&] { return second->spawn_state == kCoreInWorld; }, 400));
   EXPECT_EQ(wave->SpawnedWeight(), 5);
   EXPECT_EQ(spawns.CountLiveScripted(), 11.0f);
+  CAIActor* second_actor = second->GetAIActor();
+  CHuman* second_body = second->GetHuman();
+  CEntityScript* second_script = second->GetScript();
+  ASSERT_NE(second_body, nullptr);
+  ASSERT_NE(second_script, nullptr);
+  EXPECT_TRUE(Contains(AISoldierUnits(), second_body));
   // Ten places: one unit too many. The second goes (the first would take
   // the encounter below its least).
   ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Limit 10"));
@@ -126,6 +149,16 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   EXPECT_TRUE(Logged("cull: core"));
   EXPECT_TRUE(Logged("despawned: core"));
   EXPECT_EQ(spawns.CountLiveScripted(), 10.0f);
+  // Out of the world: the body hidden and no longer stepped, the soldier in
+  // no AI list and inactive, its script off.
+  EXPECT_TRUE(Logged("its unit is out of the world"));
+  EXPECT_EQ(second->GetAIActor(), nullptr);
+  EXPECT_EQ(second->GetScript(), nullptr);
+  EXPECT_FALSE(second_body->IsActive());
+  EXPECT_NE(second_body->flags & VornObject::kFlagHidden, 0u);
+  EXPECT_FALSE(second_actor->IsActive());
+  EXPECT_FALSE(second_script->IsEnabled());
+  EXPECT_FALSE(Contains(AISoldierUnits(), second_body));
   // Its spawn was given back, but the limit leaves no room to grow.
   EXPECT_EQ(wave->pool, 1);
   for (int i = 0; i < 60; ++i) Frame(33);
@@ -146,6 +179,20 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   EXPECT_EQ(patrol->spawn_state, kCoreQueued);
   ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Despawn nobody"));
   EXPECT_TRUE(Logged("no unit named nobody"));
+  // It comes back as a new unit; the old body stays out of sight.
+  CHuman* patrol_body = nullptr;
+  for (CHuman* character : CWorldRegistry::Get().characters)
+    if (character->NameHash() == CrcStringConst("enemy_2") && !character->IsActive()) patrol_body = character;
+  ASSERT_NE(patrol_body, nullptr);
+  ASSERT_TRUE(FramesUntil([&] { return patrol->spawn_state == kCoreInWorld; }, 250));
+  ASSERT_NE(patrol->GetHuman(), nullptr);
+  EXPECT_NE(patrol->GetHuman(), patrol_body);
+  EXPECT_TRUE(patrol->GetHuman()->IsActive());
+  EXPECT_NE(patrol_body->flags & VornObject::kFlagHidden, 0u);
+  int in_ai = 0;
+  for (CGameObject* unit : AISoldierUnits())
+    if (unit->NameHash() == CrcStringConst("enemy_2")) ++in_ai;
+  EXPECT_EQ(in_ai, 1);
 
   ReturnToShell();
   EXPECT_TRUE(spawns.encounters.empty());
