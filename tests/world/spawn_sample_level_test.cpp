@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "ai/ai_actor.h"
@@ -18,7 +19,9 @@
 #include "app/class_table.h"
 #include "characters/human.h"
 #include "script/manual_trigger.h"
+#include "script/actions/spawn_encounter_behaviours.h"
 #include "script/npc/entity_script.h"
+#include "script/script_records.h"
 #include "world/core.h"
 #include "world/spawn_encounter.h"
 #include "world/spawn_node.h"
@@ -40,6 +43,17 @@ std::vector<CGameObject*> AISoldierUnits() {
 
 class SpawnSampleLevelTest : public SampleLevelLogTest {
  protected:
+  // A behaviour record of the level's own kinds, made as the level start
+  // makes the mission's.
+  template <class Kind>
+  static Kind* LoadRecord(const std::vector<std::string>& lines) {
+    std::vector<uint8_t> bytes;
+    for (const std::string& line : lines) {
+      bytes.insert(bytes.end(), line.begin(), line.end());
+      bytes.push_back(0);
+    }
+    return dynamic_cast<Kind*>(ScriptLoadRecord(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  }
   // Frames of 33 ms until the condition holds; false after `max_frames`.
   template <class Condition>
   bool FramesUntil(Condition condition, int max_frames) {
@@ -200,6 +214,52 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   EXPECT_TRUE(spawns.despawn_now.empty());
   EXPECT_TRUE(spawns.level_cores.empty());
   EXPECT_EQ(spawns.live_limit, 16.0f);
+  Quit();
+}
+
+// The mission's spawn-characters kind brings an idle unit in where its core
+// is placed (its spawn start); the despawn-characters kind sends it away.
+TEST_F(SpawnSampleLevelTest, SpawnAndDespawnCharactersBringAnIdleUnitInWhereItIsPlacedAndOut) {
+  StartUp();
+  EnterGame("outpost");
+  CSpawnManager& spawns = CSpawnManager::Get();
+  CCore* line_gunner = spawns.FindCore(CrcStringConst("enemy_3"));
+  CCore* guard = spawns.FindCore(CrcStringConst("enemy_1"));
+  ASSERT_NE(line_gunner, nullptr);
+  ASSERT_NE(guard, nullptr);
+  ASSERT_EQ(line_gunner->spawn_state, kCoreIdle);
+  const size_t live = spawns.live_actors.size();
+  const uint32_t guard_spawns = guard->spawn_count;
+  auto* bring = LoadRecord<CSpawnCharacters>({"[CSpawnCharactersDescriptor]", "Name = bring_line", "Enabled = 0",
+                                              "GenericString = enemy_3", "GenericString = enemy_1"});
+  ASSERT_NE(bring, nullptr);
+  bring->Activate(true);
+  EXPECT_TRUE(Logged("spawn start for core 0B7D7814"));
+  EXPECT_EQ(line_gunner->spawn_state, kCoreInWorld);
+  EXPECT_EQ(line_gunner->spawning, 0);
+  ASSERT_NE(line_gunner->GetHuman(), nullptr);
+  EXPECT_TRUE(line_gunner->GetHuman()->IsActive());
+  EXPECT_EQ(line_gunner->GetPosition().x, 13.0f);
+  EXPECT_EQ(line_gunner->GetPosition().z, 10.0f);
+  EXPECT_EQ(line_gunner->GetHuman()->Position().z, 10.0f);
+  EXPECT_EQ(spawns.live_actors.size(), live + 1);
+  // The guard is in the world already: nothing for it.
+  EXPECT_EQ(guard->spawn_count, guard_spawns);
+  // Asked again, nothing more comes in.
+  bring->Activate(true);
+  EXPECT_EQ(spawns.live_actors.size(), live + 1);
+  Frame(33);
+
+  CHuman* body = line_gunner->GetHuman();
+  auto* send = LoadRecord<CDespawnCharacters>(
+      {"[CDespawnCharactersDescriptor]", "Name = send_line", "Enabled = 0", "GenericString = enemy_3"});
+  ASSERT_NE(send, nullptr);
+  send->Activate(true);
+  ASSERT_TRUE(FramesUntil([&] { return line_gunner->spawn_state == kCoreIdle; }, 5));
+  EXPECT_EQ(spawns.live_actors.size(), live);
+  EXPECT_FALSE(body->IsActive());
+  EXPECT_FALSE(Contains(AISoldierUnits(), body));
+  ReturnToShell();
   Quit();
 }
 
