@@ -350,7 +350,12 @@ void CHumanCore::DespawnUnit() {
     // No soldier attends to the character that goes.
     ai.ClearSoldierClaim(unit);
     if (auto* soldier = dynamic_cast<CAISoldier*>(actor->AsSoldier())) {
-      if (CAITeam* team = soldier->GetTeam()) team->RemoveMember(soldier, false, true);
+      if (CAITeam* team = soldier->GetTeam()) {
+        const bool led = team->GetLeaderSoldier() == soldier;
+        team->RemoveMember(soldier, false, true);
+        // A team that loses its leader this way takes another.
+        if (led && team->GetLeaderSoldier() == nullptr) team->ChooseLeader();
+      }
       soldier->ClearTeamHandle();
     }
     ai.RemoveUnassignedUnit(unit);

@@ -12,6 +12,8 @@
 
 #include "ai/ai_actor.h"
 #include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
@@ -259,6 +261,28 @@ TEST_F(SpawnSampleLevelTest, SpawnAndDespawnCharactersBringAnIdleUnitInWhereItIs
   EXPECT_EQ(spawns.live_actors.size(), live);
   EXPECT_FALSE(body->IsActive());
   EXPECT_FALSE(Contains(AISoldierUnits(), body));
+  ReturnToShell();
+  Quit();
+}
+
+// A fire team's leader taken out of the world leaves the team to another.
+TEST_F(SpawnSampleLevelTest, ADespawnedLeaderLeavesItsTeamLedByAnother) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
+  ASSERT_NE(alpha, nullptr);
+  CAISoldier* leader = alpha->GetLeaderSoldier();
+  ASSERT_NE(leader, nullptr);
+  CCore* core = FindCoreOfActor(leader);
+  ASSERT_NE(core, nullptr);
+  const int members = alpha->members.Count();
+  CSpawnManager::Get().DespawnCore(core);
+  ASSERT_TRUE(FramesUntil([&] { return core->GetAIActor() == nullptr; }, 5));
+  EXPECT_EQ(alpha->members.Count(), members - 1);
+  EXPECT_EQ(leader->GetTeam(), nullptr);
+  ASSERT_NE(alpha->GetLeaderSoldier(), nullptr);
+  EXPECT_NE(alpha->GetLeaderSoldier(), leader);
+  for (int i = 0; i < 10; ++i) Frame(33);
   ReturnToShell();
   Quit();
 }
