@@ -57,4 +57,3 @@ void SendSpawnStartEvent(CCore* core) {
   CSpawnManager::Get().SpawnCoreInPlace(core);
   core->spawning = 0;
 }
-
