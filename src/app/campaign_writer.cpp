@@ -99,6 +99,15 @@ std::vector<uint8_t> BuildCampaignFile(const CampaignFileSpec& layout, std::stri
     chapter.levelCount = static_cast<uint32_t>(chapterSpec.levels.size());
     chapter.firstExtra = static_cast<uint32_t>(extras.size());
     chapter.extraCount = static_cast<uint32_t>(chapterSpec.extras.size());
+    static_assert(sizeof chapterSpec.replacements <= sizeof chapter.rest);
+    for (int list = 0; list < CampaignChapterSpec::kReplacementLists; ++list)
+      for (int entry = 0; entry < CampaignChapterSpec::kReplacementsPerList; ++entry) {
+        const uint32_t name = chapterSpec.replacements[list][entry];
+        const size_t at = (static_cast<size_t>(list) * CampaignChapterSpec::kReplacementsPerList +
+                           static_cast<size_t>(entry)) *
+                          4;
+        for (int b = 0; b < 4; ++b) chapter.rest[at + static_cast<size_t>(b)] = static_cast<uint8_t>(name >> (8 * b));
+      }
     chapters.push_back(chapter);
     if (c < mainChapters) mainLevels += chapter.levelCount;
     for (const CampaignChapterExtraSpec& extraSpec : chapterSpec.extras) {

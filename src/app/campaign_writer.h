@@ -54,9 +54,15 @@ struct CampaignChapterExtraSpec {
 };
 
 struct CampaignChapterSpec {
+  static constexpr int kReplacementLists = 8;
+  static constexpr int kReplacementsPerList = 10;
   uint32_t id = 0;
   std::vector<CampaignLevelSpec> levels;
   std::vector<CampaignChapterExtraSpec> extras;
+  // The single-player replacement lists (the soldiers' name hashes, 0 for
+  // none): list 4 - slot for Alpha's slots 1 to 4, 8 - slot for Bravo's.
+  // Written into the chapter record's carried bytes, list by list.
+  uint32_t replacements[kReplacementLists][kReplacementsPerList] = {};
 };
 
 // A text in every language of the file (by position in `languages`).

@@ -312,7 +312,7 @@ void CFactionManager::ResolveSpawnGroupSlots() {
     if (slot->resolve_spawn_groups == 0) continue;
     CList<uint32_t> ids;
     for (uint32_t name : slot->groups) {
-      const CSpawnGroup* group = spawn.FindGroup(name);
+      const CSpawnEncounter* group = spawn.FindGroup(name);
       if (group != nullptr) ids.PushBack(spawn.ScriptGroupOf(*group));
     }
     slot->groups = std::move(ids);

@@ -8,6 +8,7 @@
 #include "script/manual_trigger.h"
 #include "script/npc/group_manager.h"
 #include "world/core.h"
+#include "world/spawn_encounter.h"
 #include "world/world_services.h"
 
 namespace {
@@ -18,7 +19,7 @@ bool IsUp(const CAIActor* actor) { return actor != nullptr && !actor->IsDead() &
 
 // The slot served by a spawn group: the first slot whose groups hold the
 // script group the spawn group spawns into.
-CFactionSlot* SlotOfSpawnGroup(const CFactionManager& manager, const CSpawnGroup& group) {
+CFactionSlot* SlotOfSpawnGroup(const CFactionManager& manager, const CSpawnEncounter& group) {
   const uint32_t id = CSpawnManager::Get().ScriptGroupOf(group);
   for (CFactionSlot* slot : manager.Slots())
     if (slot->groups.Find(id) != nullptr) return slot;
@@ -46,7 +47,7 @@ void CFactionManager::RunStatusPass() {
   }
   CSpawnManager& spawn = CSpawnManager::Get();
   std::vector<CSpawnNode*> nodes;
-  for (const CSpawnGroup* group : spawn.spawn_groups) {
+  for (const CSpawnEncounter* group : spawn.encounters) {
     if (group == nullptr) continue;
     nodes.clear();
     const int usable = spawn.GetUsableSpawnNodes(*group, &nodes);

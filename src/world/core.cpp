@@ -14,7 +14,6 @@
 #include "characters/human.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "physics/vehicle.h"
@@ -339,12 +338,41 @@ void CHumanCore::SetSide(uint32_t value) {
 }
 
 void CHumanCore::DespawnUnit() {
-  // Taking the unit out of the world comes with the despawning; the core
-  // lets go of it.
-  NoteStandIn("CHumanCore::DespawnUnit");
-  // No soldier attends to the character that goes.
-  if (ai_actor != nullptr) CAIManager::Get().ClearSoldierClaim(ai_actor->GetUnit());
+  // The unit leaves the world: no team, AI pass, script or frame step sees
+  // it again, and its character is hidden. The objects themselves stay with
+  // the level (others may still hold them) and go with its teardown; the
+  // core makes a new unit when it spawns again.
+  CAIActor* actor = ai_actor;
+  CGameObject* unit = actor != nullptr ? actor->GetUnit() : nullptr;
+  CHuman* human = GetHuman();
+  CAIManager& ai = CAIManager::Get();
+  if (unit != nullptr) {
+    // No soldier attends to the character that goes.
+    ai.ClearSoldierClaim(unit);
+    if (auto* soldier = dynamic_cast<CAISoldier*>(actor->AsSoldier())) {
+      if (CAITeam* team = soldier->GetTeam()) {
+        const bool led = team->GetLeaderSoldier() == soldier;
+        team->RemoveMember(soldier, false, true);
+        // A team that loses its leader this way takes another.
+        if (led && team->GetLeaderSoldier() == nullptr) team->ChooseLeader();
+      }
+      soldier->ClearTeamHandle();
+    }
+    ai.RemoveUnassignedUnit(unit);
+  }
+  if (actor != nullptr) {
+    actor->threat_list.Clear();
+    actor->actor_flags &= ~kActorActive;
+  }
+  if (script != nullptr) script->SetEnabled(false);
+  if (human != nullptr) {
+    human->SetHidden(true);
+    human->Deactivate();
+  }
+  if (actor != nullptr) LOG_INFO("world", "core %08X: its unit is out of the world", entity_id);
   ai_actor = nullptr;
+  script = nullptr;
+  team_handle = 0;
   spawn_state = kCoreIdle;
 }
 
@@ -654,15 +682,4 @@ void CSoldierCore::Serialize(CBitStream& stream, int pass) {
     }
     SerializeUnit(stream, pass);
   }
-}
-
-// --- spawn groups ----------------------------------------------------------------
-
-void CSpawnGroup::RespawnCoreAt(CCore* core, CSpawnNode* node, uint32_t word) {
-  // Respawning comes with the spawn groups' entries; the group counts the
-  // requests meanwhile.
-  NoteStandIn("CSpawnGroup::RespawnCoreAt");
-  ++respawns;
-  LOG_INFO("world", "spawn group %08X: respawn of core %u at node %08X (word %u)", name_hash,
-           core != nullptr ? core->entity_id : 0, node != nullptr ? node->name_hash : 0, word);
 }

@@ -344,17 +344,3 @@ inline constexpr uint32_t kVehicleSide = 120;
 CCore* FindCoreOfActor(const CAIActor* actor);
 // Posts the "SpawnStart" event for the core.
 void SendSpawnStartEvent(CCore* core);
-
-
-// A named group of spawned units.
-class CSpawnGroup {
- public:
-  explicit CSpawnGroup(uint32_t name_hash) : name_hash(name_hash) {}
-  // Respawns the core at the node (when the group's entry is ready and the
-  // node accepts its faction); the word is the respawn request's last word.
-  void RespawnCoreAt(CCore* core, CSpawnNode* node, uint32_t word);
-  // Takes a spawned core back into the spawn manager's care.
-  static void AddCore(CCore* core);
-  uint32_t name_hash = 0;
-  uint32_t respawns = 0;
-};

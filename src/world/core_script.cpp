@@ -2,7 +2,6 @@
 // script; the core of an actor.
 #include "ai/ai_actor.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "script/npc/entity_script.h"
 #include "script/script_records.h"
@@ -49,17 +48,12 @@ CCore* FindCoreOfActor(const CAIActor* actor) {
 }
 
 void SendSpawnStartEvent(CCore* core) {
-  // Spawning comes with the spawn manager's entries; the core notes the
-  // spawn under way meanwhile.
-  NoteStandIn("SendSpawnStartEvent");
-  if (core == nullptr) return;
-  core->spawning = 1;
+  // The spawn start of a core not in the world: the spawn manager brings
+  // its unit in where the core's placement puts it. The core counts as
+  // spawning while it does.
+  if (core == nullptr || core->spawn_state != kCoreIdle) return;
   LOG_INFO("world", "spawn start for core %08X", core->entity_id);
-}
-
-void CSpawnGroup::AddCore(CCore* core) {
-  // The spawn groups' entries come with the spawn manager.
-  NoteStandIn("CSpawnGroup::AddCore");
-  if (core == nullptr) return;
-  LOG_INFO("world", "core %08X handed to the spawn manager", core->entity_id);
+  core->spawning = 1;
+  CSpawnManager::Get().SpawnCoreInPlace(core);
+  core->spawning = 0;
 }

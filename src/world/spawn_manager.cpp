@@ -92,7 +92,6 @@ void CSpawnManager::Reset() {
   for (CSpawnNode* node : owned_nodes_) delete node;
   owned_nodes_.clear();
   spawn_nodes.clear();
-  spawn_groups.clear();
   replacements_made = 0;
   RosterBlock().Clear();
   units_created = 0;
@@ -121,12 +120,6 @@ void CSpawnManager::HandleExplosionInRegion(CNavRegion*, CGameObject*) {
   TraceCall("CSpawnManager::HandleExplosionInRegion");
   NoteStandIn("CSpawnManager::HandleExplosionInRegion");
   ++explosions_in_regions;
-}
-
-CSpawnGroup* CSpawnManager::FindGroup(uint32_t name_hash) const {
-  for (CSpawnGroup* group : spawn_groups)
-    if (group->name_hash == name_hash) return group;
-  return nullptr;
 }
 
 CSpawnNode* CSpawnManager::FindSpawnNode(uint32_t name_hash) const {

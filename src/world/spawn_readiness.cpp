@@ -1,23 +1,29 @@
-// What the faction manager's status pass asks of the spawn groups. Until the
-// spawning code exists a spawn group spawns into the script group of its
-// own name, its entry is always ready, and every spawn node that is not
-// destroyed is usable.
-#include "core/debug/stand_in.h"
+// What the faction manager's status pass asks of the spawn groups. A spawn
+// group is an encounter: it spawns into its script group, is ready when the
+// encounter may spawn now, and may use its own nodes that are available and
+// take one of the members it could bring in.
 #include "world/core.h"
+#include "world/spawn_encounter.h"
+#include "world/spawn_node.h"
 #include "world/world_services.h"
 
-uint32_t CSpawnManager::ScriptGroupOf(const CSpawnGroup& group) const { return group.name_hash; }
+uint32_t CSpawnManager::ScriptGroupOf(const CSpawnEncounter& group) const { return group.group; }
 
-bool CSpawnManager::IsEntryReady(const CSpawnGroup&) const {
-  NoteStandIn("CSpawnManager::IsEntryReady");
-  return true;
-}
+bool CSpawnManager::IsEntryReady(const CSpawnEncounter& group) const { return group.IsReady(); }
 
-int CSpawnManager::GetUsableSpawnNodes(const CSpawnGroup&, std::vector<CSpawnNode*>* nodes) const {
-  NoteStandIn("CSpawnManager::GetUsableSpawnNodes");
+int CSpawnManager::GetUsableSpawnNodes(const CSpawnEncounter& group, std::vector<CSpawnNode*>* nodes) const {
+  const std::vector<CCore*> candidates = group.CollectCandidates();
   int usable = 0;
-  for (CSpawnNode* node : spawn_nodes) {
-    if (node == nullptr || node->state == CSpawnNode::kDestroyed) continue;
+  for (uint32_t name : group.nodes) {
+    CSpawnNode* node = FindSpawnNode(name);
+    if (node == nullptr || node->state != 0) continue;
+    bool takes_one = false;
+    for (const CCore* core : candidates)
+      if (node->AcceptsFaction(core)) {
+        takes_one = true;
+        break;
+      }
+    if (!takes_one) continue;
     if (nodes != nullptr) nodes->push_back(node);
     ++usable;
   }

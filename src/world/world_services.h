@@ -23,7 +23,6 @@ class CBitStream;
 class CCore;
 class CAIActor;
 class CSpawnEncounter;
-class CSpawnGroup;
 class CSpawnRoster;
 struct CSpawnEncounterParams;
 struct CSpawnNode;
@@ -252,7 +251,8 @@ class CSpawnManager {
   CSpawnNode* FindSpawnNode(uint32_t name_hash) const;
   CSpawnNode* FindSpawnNodeIn(uint32_t name_hash) const { return FindSpawnNode(name_hash); }
   CSpawnEncounter* FindEncounter(uint32_t name_hash) const;
-  CSpawnGroup* FindGroup(uint32_t name_hash) const;
+  // The spawn group of that name: the encounter (FindEncounter).
+  CSpawnEncounter* FindGroup(uint32_t name_hash) const { return FindEncounter(name_hash); }
   // The nearest node in use, not held and allowing the faction (the first
   // such node whatever its distance, then only a strictly nearer one).
   CSpawnNode* FindNearestSpawnNode(const Vector3& point, uint32_t faction) const;
@@ -358,18 +358,19 @@ class CSpawnManager {
   void StartEncounters() { ActivatePendingEncounters(); }
   bool RunReplacements() { return InitialFill(); }
 
-  // The script group a spawn group spawns its units into (spawn_readiness.cpp).
-  uint32_t ScriptGroupOf(const CSpawnGroup& group) const;
-  // Whether the group's entry may spawn now (tickets aside).
-  bool IsEntryReady(const CSpawnGroup& group) const;
-  // The spawn nodes the group may use now, appended to `nodes`; their number.
-  int GetUsableSpawnNodes(const CSpawnGroup& group, std::vector<CSpawnNode*>* nodes) const;
+  // A spawn group is an encounter (spawn_readiness.cpp): the script group
+  // it spawns its units into; whether it may spawn now (activated, switched
+  // on, its delay run out, pool and tickets left); the nodes it may use now
+  // (its available nodes that take one of the members it could bring in),
+  // appended to `nodes`, and their number.
+  uint32_t ScriptGroupOf(const CSpawnEncounter& group) const;
+  bool IsEntryReady(const CSpawnEncounter& group) const;
+  int GetUsableSpawnNodes(const CSpawnEncounter& group, std::vector<CSpawnNode*>* nodes) const;
 
   // Every core of the level, the level's own (built from its records, in
   // record order; deleted by Reset) and those others enter.
   std::vector<CCore*> cores;
   std::vector<CCore*> level_cores;
-  std::vector<CSpawnGroup*> spawn_groups;
   // The nodes in the order of the level's path records.
   std::vector<CSpawnNode*> spawn_nodes;
   // The encounters in ascending priority.

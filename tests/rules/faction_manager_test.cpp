@@ -15,6 +15,8 @@
 #include "shell/lobby_slots.h"
 #include "shell/shell_services.h"
 #include "world/core.h"
+#include "world/spawn_encounter.h"
+#include "world/spawn_node.h"
 #include "world/world_services.h"
 
 namespace {
@@ -70,7 +72,7 @@ class FactionManagerTest : public AITest {
     Manager().Reset();
     CGroupManager::Get().ClearLevel();
     CSpawnManager::Get().cores.clear();
-    CSpawnManager::Get().spawn_groups.clear();
+    ForgetEncounters();
     CSpawnManager::Get().spawn_nodes.clear();
     CManualTrigger::ForgetAll();
     CScoreKeeper::Get().Reset();
@@ -80,7 +82,7 @@ class FactionManagerTest : public AITest {
     Manager().Reset();
     CGroupManager::Get().ClearLevel();
     CSpawnManager::Get().cores.clear();
-    CSpawnManager::Get().spawn_groups.clear();
+    ForgetEncounters();
     CSpawnManager::Get().spawn_nodes.clear();
     triggers_.clear();
     CManualTrigger::ForgetAll();
@@ -88,6 +90,20 @@ class FactionManagerTest : public AITest {
     AITest::TearDown();
   }
   static CFactionManager& Manager() { return CFactionManager::Get(); }
+  static void ForgetEncounters() {
+    CSpawnManager& spawns = CSpawnManager::Get();
+    for (CSpawnEncounter* encounter : spawns.encounters) delete encounter;
+    spawns.encounters.clear();
+  }
+  // A spawn group: an encounter of that name spawning into `group`.
+  static CSpawnEncounter& SpawnGroup(uint32_t name, uint32_t group) {
+    CSpawnEncounterParams params;
+    params.name = name;
+    params.group = group;
+    params.max_value = 4;
+    params.nodes = {CrcStringConst("node")};
+    return *CSpawnManager::Get().CreateEncounter(params);
+  }
   // A soldier core of the side and fire team, in the spawn manager's list.
   CCore& Soldier(uint16_t side, uint8_t fire_team) {
     cores_.push_back(std::make_unique<CCore>());
@@ -276,14 +292,14 @@ TEST_F(FactionManagerTest, TicketsAndReservesNeverGoBelowZeroAndUnlimitedStaysUn
 }
 
 TEST_F(FactionManagerTest, AScriptSlotLosesTheSpawnGroupsThatDoNotExist) {
-  CSpawnGroup north(CrcStringConst("north"));
-  CSpawnManager::Get().spawn_groups.push_back(&north);
+  SpawnGroup(CrcStringConst("north"), CrcStringConst("north_squad"));
   CList<uint32_t> names;
   names.PushBack(CrcStringConst("missing"));
   names.PushBack(CrcStringConst("north"));
   CFactionSlot* slot = Manager().CreateSlot(5, names, true, true, 0, 0, 0);
   Manager().AssignCoreFactions();
-  EXPECT_EQ(Ids(slot->groups), (std::vector<uint32_t>{CrcStringConst("north")}));
+  // The slot now lists the script group the spawn group spawns into.
+  EXPECT_EQ(Ids(slot->groups), (std::vector<uint32_t>{CrcStringConst("north_squad")}));
   EXPECT_EQ(slot->resolve_spawn_groups, 1);
 }
 
@@ -353,10 +369,15 @@ TEST_F(FactionManagerTest, ThePassSetsEachSlotsAndFactionsTriggersOnce) {
   CManualTrigger::FindByName(CrcStringConst("free_cannot"))->SetLatched(true);
   CGroupManager& groups = CGroupManager::Get();
   // "held": no spawn group, 0 tickets, a living unit; "free": a ready spawn group.
-  CSpawnGroup spawn_group(CrcStringConst("free_group"));
+  // The ready spawn group is an encounter switched on with a member it may
+  // bring in at its node.
+  CSpawnEncounter& spawn_group = SpawnGroup(CrcStringConst("free_spawns"), CrcStringConst("free_group"));
   CSpawnNode node{CrcStringConst("node"), 0};
-  CSpawnManager::Get().spawn_groups.push_back(&spawn_group);
   CSpawnManager::Get().spawn_nodes.push_back(&node);
+  CCore& reserve = Soldier(1, 0);
+  reserve.spawn_weight = 1;
+  spawn_group.members.push_back(&reserve);
+  CSpawnManager::Get().ActivateEncounter(spawn_group.name);
   CList<uint32_t> held_groups;
   held_groups.PushBack(CrcStringConst("held_group"));
   CList<uint32_t> free_groups;
@@ -397,10 +418,31 @@ TEST_F(FactionManagerTest, ThePassSetsEachSlotsAndFactionsTriggersOnce) {
   EXPECT_EQ(Manager().FindSlot(CrcStringConst("held"))->no_unit_alive, 0);
   EXPECT_EQ(Manager().FindSlot(CrcStringConst("free"))->no_unit_alive, 1);
 
-  // A ready group whose nodes are all destroyed cannot spawn either.
-  node.state = CSpawnNode::kDestroyed;
-  Manager().RunStatusPass();
-  EXPECT_TRUE(Value("free_cannot"));
+  // A ready group whose nodes are all destroyed cannot spawn either, nor
+  // one that is not switched on, nor one with no member to bring in.
+  struct Case {
+    const char* what;
+    int32_t node_state;
+    bool switched_on;
+    int32_t member_state;
+    bool cannot;
+  };
+  const Case cases[] = {
+      {"ready", 0, true, kCoreIdle, false},
+      {"node destroyed", CSpawnNode::kDestroyed, true, kCoreIdle, true},
+      {"switched off", 0, false, kCoreIdle, true},
+      {"its member already in the world", 0, true, kCoreInWorld, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    node.state = c.node_state;
+    spawn_group.switched_on = c.switched_on;
+    reserve.spawn_state = c.member_state;
+    CManualTrigger::FindByName(CrcStringConst("free_cannot"))->SetLatched(false);
+    Manager().RunStatusPass();
+    EXPECT_EQ(Value("free_cannot"), c.cannot);
+  }
+  reserve.spawn_state = kCoreIdle;
   down.down = false;
   living_core.ai_actor = nullptr;
   down_core.ai_actor = nullptr;

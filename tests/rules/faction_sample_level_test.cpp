@@ -21,6 +21,8 @@
 #include "script/manual_trigger.h"
 #include "script/npc/group_manager.h"
 #include "shell/shell_services.h"
+#include "world/core.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -77,9 +79,10 @@ TEST_F(FactionSampleLevelTest, TheLevelBuildsItsFactionsFromItsRecordsAndThePass
   EXPECT_TRUE(Logged("squad interface on, fire teams"));
   EXPECT_TRUE(Logged("tickets 10, groups"));
 
-  // About a second of frames: one status pass. No spawn group serves the
-  // slots and no unit of theirs lives, so both factions are eliminated; the
-  // slots still have tickets.
+  // About a second of frames: one status pass. No ready spawn group serves
+  // the slots (the gate's encounter waits for the squad) and no unit of
+  // theirs lives, so both factions are eliminated; the slots still have
+  // tickets.
   EXPECT_EQ(factions.StatusPasses(), 0u);
   for (int frame = 0; frame < 40; ++frame) Frame(33);
   EXPECT_GE(factions.StatusPasses(), 1u);
@@ -87,6 +90,19 @@ TEST_F(FactionSampleLevelTest, TheLevelBuildsItsFactionsFromItsRecordsAndThePass
   EXPECT_FALSE(Trigger("allies_out_of_tickets"));
   EXPECT_TRUE(Trigger("allies_eliminated"));
   EXPECT_TRUE(Trigger("axis_eliminated"));
+  EXPECT_TRUE(Trigger("axis_cannot_spawn"));
+  // The Axis slot's spawn groups are the encounters of its script group: one
+  // switched on (that spawns only when asked) with members to bring in at a
+  // node lets the slot spawn; once both are in, it cannot spawn again.
+  Console("Spawn.Encounter axis_reserve Group=AxisGroup MaxValue=5 AutoSpawnOff=1 GenericString=north_gate");
+  for (int frame = 0; frame < 40; ++frame) Frame(33);
+  EXPECT_FALSE(Trigger("axis_cannot_spawn"));
+  Console("Spawn.Request axis_reserve");
+  Console("Spawn.Request axis_reserve");
+  EXPECT_EQ(CSpawnManager::Get().FindCore(CrcStringConst("enemy_2"))->spawn_state, kCoreInWorld);
+  EXPECT_EQ(CSpawnManager::Get().FindCore(CrcStringConst("enemy_3"))->spawn_state, kCoreInWorld);
+  for (int frame = 0; frame < 40; ++frame) Frame(33);
+  EXPECT_TRUE(Trigger("axis_cannot_spawn"));
 
   const std::string listed = Console("Factions.List");
   EXPECT_NE(listed.find("4 factions, 2 slots"), std::string::npos) << listed;

@@ -118,11 +118,12 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   EXPECT_TRUE(Logged("kind Down, subject"));
   EXPECT_TRUE(Logged("stand-in (never true)"));
   EXPECT_TRUE(Logged("box trigger 0x"));
-  // Nineteen of the mission's own (with the Axis encounter's pool-empty
+  // Twenty-one of the mission's own (with the Axis encounter's pool-empty
   // trigger, the objectives', the defeat's and the squad's all-alive one,
-  // the gate's boxes, alarm and opening, and its post's gunner down) and
-  // the six status triggers of the factions.
-  EXPECT_EQ(scripts.Triggers().size(), 25u);
+  // the gate's boxes, alarm and opening, the posts' gunners in the gateway
+  // and the gate post's gunner down) and the six status triggers of the
+  // factions.
+  EXPECT_EQ(scripts.Triggers().size(), 27u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());

@@ -55,12 +55,12 @@ TEST_F(ScriptSampleLevelTest, TheLevelStartsItsScriptsStepsThemAndSetsATriggerFr
   EXPECT_EQ(CDefaultScript::Find()->ScriptId(), 1);
   EXPECT_EQ(scripts.FindScriptByName(CrcStringConst("Default")), CDefaultScript::Find());
   EXPECT_TRUE(Logged("default script \"Default\" has script id 1"));
-  // The three named points of the level file.
-  ASSERT_EQ(scripts.NamedPoints().size(), 3u);
+  // The four named points of the level file.
+  ASSERT_EQ(scripts.NamedPoints().size(), 4u);
   const CNamedPoint* south = scripts.FindNamedRecord(CrcStringConst("spawn_south"));
   ASSERT_NE(south, nullptr);
   EXPECT_FLOAT_EQ(south->position.x, 12.0f);
-  EXPECT_FLOAT_EQ(south->position.z, -8.0f);
+  EXPECT_FLOAT_EQ(south->position.z, -12.0f);
   EXPECT_FLOAT_EQ(south->direction.x, 1.0f);
   EXPECT_NE(scripts.FindNamedRecord(CrcStringConst("spawn_north")), nullptr);
   EXPECT_TRUE(Logged("named point"));

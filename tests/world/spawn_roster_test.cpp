@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "app/campaign_writer.h"
+#include "app/level/level_load_data_root.h"
 #include "app/profile/campaign_file.h"
 #include "core/serial/bit_buffer.h"
 #include "rules/faction_manager.h"
@@ -218,6 +221,39 @@ TEST_F(SpawnRosterTest, TheFirstIdleNeverLostCoreOfTheListReplaces) {
   spare->despawn_count = 1;
   EXPECT_EQ(CSpawnManager::Get().FindListedReplacement(chapter, 6), nullptr);
   EXPECT_EQ(CSpawnManager::Get().FindListedReplacement(chapter, 5), nullptr);
+}
+
+// The campaign description's "replacements" instruction fills a chapter's
+// list; the built file's chapter record gives the spawn manager that list.
+TEST_F(SpawnRosterTest, TheCampaignDescriptionsReplacementListsReachTheChapterRecord) {
+  const std::string text =
+      "chapter\nlevel outpost\nreplacements 6 gone spare_a\nreplacements 0 spare_b\nlevel range\n";
+  CampaignFileSpec layout;
+  std::string error;
+  ASSERT_TRUE(ParseCampaignDescription(text, "sample.campaign", &layout, &error)) << error;
+  ASSERT_EQ(layout.chapters.size(), 1u);
+  EXPECT_EQ(layout.chapters[0].replacements[6][0], CrcStringConst("gone"));
+  EXPECT_EQ(layout.chapters[0].replacements[6][1], CrcStringConst("spare_a"));
+  EXPECT_EQ(layout.chapters[0].replacements[6][2], 0u);
+  const std::vector<uint8_t> bytes = BuildCampaignFile(layout, &error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  CampaignData* data = CampaignData::Create();
+  ASSERT_TRUE(data->ParseMemory(bytes.data(), bytes.size(), "sample.campaign", &error)) << error;
+  const ChapterRecord* chapter = data->Chapter(0);
+  ASSERT_NE(chapter, nullptr);
+  CCore* spare_a = Core(CrcStringConst("spare_a"));
+  CCore* spare_b = Core(CrcStringConst("spare_b"));
+  EXPECT_EQ(CSpawnManager::Get().FindListedReplacement(*chapter, 6), spare_a);
+  EXPECT_EQ(CSpawnManager::Get().FindListedReplacement(*chapter, 0), spare_b);
+  EXPECT_EQ(CSpawnManager::Get().FindListedReplacement(*chapter, 3), nullptr);
+  data->Release();
+
+  // Lists are 0 to 7 and hold at most ten names; they belong to a chapter.
+  for (const char* bad : {"chapter\nreplacements 8 a\n", "chapter\nreplacements 1 a b c d e f g h i j k\n",
+                          "replacements 1 a\n", "chapter\nreplacements x a\n"}) {
+    EXPECT_FALSE(ParseCampaignDescription(bad, "bad.campaign", &layout, &error)) << bad;
+    EXPECT_NE(error.find("bad.campaign: line "), std::string::npos) << error;
+  }
 }
 
 }  // namespace

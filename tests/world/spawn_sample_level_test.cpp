@@ -6,14 +6,24 @@
 // and read back mid-queue; the teardown empties the manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "app/class_table.h"
+#include "characters/human.h"
 #include "script/manual_trigger.h"
+#include "script/actions/spawn_encounter_behaviours.h"
+#include "script/npc/entity_script.h"
+#include "script/script_records.h"
 #include "world/core.h"
 #include "world/spawn_encounter.h"
 #include "world/spawn_node.h"
@@ -21,8 +31,31 @@
 
 namespace {
 
+template <class List, class Item>
+bool Contains(const List& list, const Item* item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// Every soldier unit the AI holds now (unassigned or in a team).
+std::vector<CGameObject*> AISoldierUnits() {
+  std::vector<CGameObject*> units(256);
+  units.resize(static_cast<size_t>(CAIManager::Get().GetSoldierUnits(units.data(), 256)));
+  return units;
+}
+
 class SpawnSampleLevelTest : public SampleLevelLogTest {
  protected:
+  // A behaviour record of the level's own kinds, made as the level start
+  // makes the mission's.
+  template <class Kind>
+  static Kind* LoadRecord(const std::vector<std::string>& lines) {
+    std::vector<uint8_t> bytes;
+    for (const std::string& line : lines) {
+      bytes.insert(bytes.end(), line.begin(), line.end());
+      bytes.push_back(0);
+    }
+    return dynamic_cast<Kind*>(ScriptLoadRecord(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  }
   // Frames of 33 ms until the condition holds; false after `max_frames`.
   template <class Condition>
   bool FramesUntil(Condition condition, int max_frames) {
@@ -118,6 +151,12 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   ASSERT_TRUE(FramesUntil([&] { return second->spawn_state == kCoreInWorld; }, 400));
   EXPECT_EQ(wave->SpawnedWeight(), 5);
   EXPECT_EQ(spawns.CountLiveScripted(), 11.0f);
+  CAIActor* second_actor = second->GetAIActor();
+  CHuman* second_body = second->GetHuman();
+  CEntityScript* second_script = second->GetScript();
+  ASSERT_NE(second_body, nullptr);
+  ASSERT_NE(second_script, nullptr);
+  EXPECT_TRUE(Contains(AISoldierUnits(), second_body));
   // Ten places: one unit too many. The second goes (the first would take
   // the encounter below its least).
   ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Limit 10"));
@@ -126,6 +165,16 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   EXPECT_TRUE(Logged("cull: core"));
   EXPECT_TRUE(Logged("despawned: core"));
   EXPECT_EQ(spawns.CountLiveScripted(), 10.0f);
+  // Out of the world: the body hidden and no longer stepped, the soldier in
+  // no AI list and inactive, its script off.
+  EXPECT_TRUE(Logged("its unit is out of the world"));
+  EXPECT_EQ(second->GetAIActor(), nullptr);
+  EXPECT_EQ(second->GetScript(), nullptr);
+  EXPECT_FALSE(second_body->IsActive());
+  EXPECT_NE(second_body->flags & VornObject::kFlagHidden, 0u);
+  EXPECT_FALSE(second_actor->IsActive());
+  EXPECT_FALSE(second_script->IsEnabled());
+  EXPECT_FALSE(Contains(AISoldierUnits(), second_body));
   // Its spawn was given back, but the limit leaves no room to grow.
   EXPECT_EQ(wave->pool, 1);
   for (int i = 0; i < 60; ++i) Frame(33);
@@ -146,6 +195,20 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   EXPECT_EQ(patrol->spawn_state, kCoreQueued);
   ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Despawn nobody"));
   EXPECT_TRUE(Logged("no unit named nobody"));
+  // It comes back as a new unit; the old body stays out of sight.
+  CHuman* patrol_body = nullptr;
+  for (CHuman* character : CWorldRegistry::Get().characters)
+    if (character->NameHash() == CrcStringConst("enemy_2") && !character->IsActive()) patrol_body = character;
+  ASSERT_NE(patrol_body, nullptr);
+  ASSERT_TRUE(FramesUntil([&] { return patrol->spawn_state == kCoreInWorld; }, 250));
+  ASSERT_NE(patrol->GetHuman(), nullptr);
+  EXPECT_NE(patrol->GetHuman(), patrol_body);
+  EXPECT_TRUE(patrol->GetHuman()->IsActive());
+  EXPECT_NE(patrol_body->flags & VornObject::kFlagHidden, 0u);
+  int in_ai = 0;
+  for (CGameObject* unit : AISoldierUnits())
+    if (unit->NameHash() == CrcStringConst("enemy_2")) ++in_ai;
+  EXPECT_EQ(in_ai, 1);
 
   ReturnToShell();
   EXPECT_TRUE(spawns.encounters.empty());
@@ -153,6 +216,74 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   EXPECT_TRUE(spawns.despawn_now.empty());
   EXPECT_TRUE(spawns.level_cores.empty());
   EXPECT_EQ(spawns.live_limit, 16.0f);
+  Quit();
+}
+
+// The mission's spawn-characters kind brings an idle unit in where its core
+// is placed (its spawn start); the despawn-characters kind sends it away.
+TEST_F(SpawnSampleLevelTest, SpawnAndDespawnCharactersBringAnIdleUnitInWhereItIsPlacedAndOut) {
+  StartUp();
+  EnterGame("outpost");
+  CSpawnManager& spawns = CSpawnManager::Get();
+  CCore* line_gunner = spawns.FindCore(CrcStringConst("enemy_3"));
+  CCore* guard = spawns.FindCore(CrcStringConst("enemy_1"));
+  ASSERT_NE(line_gunner, nullptr);
+  ASSERT_NE(guard, nullptr);
+  ASSERT_EQ(line_gunner->spawn_state, kCoreIdle);
+  const size_t live = spawns.live_actors.size();
+  const uint32_t guard_spawns = guard->spawn_count;
+  auto* bring = LoadRecord<CSpawnCharacters>({"[CSpawnCharactersDescriptor]", "Name = bring_line", "Enabled = 0",
+                                              "GenericString = enemy_3", "GenericString = enemy_1"});
+  ASSERT_NE(bring, nullptr);
+  bring->Activate(true);
+  EXPECT_TRUE(Logged("spawn start for core 0B7D7814"));
+  EXPECT_EQ(line_gunner->spawn_state, kCoreInWorld);
+  EXPECT_EQ(line_gunner->spawning, 0);
+  ASSERT_NE(line_gunner->GetHuman(), nullptr);
+  EXPECT_TRUE(line_gunner->GetHuman()->IsActive());
+  EXPECT_EQ(line_gunner->GetPosition().x, 13.0f);
+  EXPECT_EQ(line_gunner->GetPosition().z, 10.0f);
+  EXPECT_EQ(line_gunner->GetHuman()->Position().z, 10.0f);
+  EXPECT_EQ(spawns.live_actors.size(), live + 1);
+  // The guard is in the world already: nothing for it.
+  EXPECT_EQ(guard->spawn_count, guard_spawns);
+  // Asked again, nothing more comes in.
+  bring->Activate(true);
+  EXPECT_EQ(spawns.live_actors.size(), live + 1);
+  Frame(33);
+
+  CHuman* body = line_gunner->GetHuman();
+  auto* send = LoadRecord<CDespawnCharacters>(
+      {"[CDespawnCharactersDescriptor]", "Name = send_line", "Enabled = 0", "GenericString = enemy_3"});
+  ASSERT_NE(send, nullptr);
+  send->Activate(true);
+  ASSERT_TRUE(FramesUntil([&] { return line_gunner->spawn_state == kCoreIdle; }, 5));
+  EXPECT_EQ(spawns.live_actors.size(), live);
+  EXPECT_FALSE(body->IsActive());
+  EXPECT_FALSE(Contains(AISoldierUnits(), body));
+  ReturnToShell();
+  Quit();
+}
+
+// A fire team's leader taken out of the world leaves the team to another.
+TEST_F(SpawnSampleLevelTest, ADespawnedLeaderLeavesItsTeamLedByAnother) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
+  ASSERT_NE(alpha, nullptr);
+  CAISoldier* leader = alpha->GetLeaderSoldier();
+  ASSERT_NE(leader, nullptr);
+  CCore* core = FindCoreOfActor(leader);
+  ASSERT_NE(core, nullptr);
+  const int members = alpha->members.Count();
+  CSpawnManager::Get().DespawnCore(core);
+  ASSERT_TRUE(FramesUntil([&] { return core->GetAIActor() == nullptr; }, 5));
+  EXPECT_EQ(alpha->members.Count(), members - 1);
+  EXPECT_EQ(leader->GetTeam(), nullptr);
+  ASSERT_NE(alpha->GetLeaderSoldier(), nullptr);
+  EXPECT_NE(alpha->GetLeaderSoldier(), leader);
+  for (int i = 0; i < 10; ++i) Frame(33);
+  ReturnToShell();
   Quit();
 }
 

@@ -404,6 +404,18 @@ bool ParseCampaignDescription(const std::string& text, const std::string& fileNa
       CampaignChapterSpec chapter;
       chapter.id = CrcString(0, (fileName + "_chapter" + std::to_string(layout->chapters.size() + 1)).c_str());
       layout->chapters.push_back(chapter);
+    } else if (verb == "replacements" && words.size() >= 3) {
+      // replacements LIST NAME...: the chapter's replacement list LIST (0 to
+      // 7), at most ten soldiers' names in order.
+      if (layout->chapters.empty()) return fail("replacements before any chapter");
+      uint32_t list = 0;
+      if (!ParseUnsigned(words[1], &list) || list >= CampaignChapterSpec::kReplacementLists)
+        return fail("replacement list '" + words[1] + "' is not 0 to 7");
+      if (words.size() - 2 > CampaignChapterSpec::kReplacementsPerList)
+        return fail("more than ten replacements in list " + words[1]);
+      uint32_t* entries = layout->chapters.back().replacements[list];
+      std::fill(entries, entries + CampaignChapterSpec::kReplacementsPerList, 0u);
+      for (size_t i = 2; i < words.size(); ++i) entries[i - 2] = CrcString(0, words[i].c_str());
     } else if (verb == "level" && words.size() >= 2) {
       if (layout->chapters.empty()) return fail("a level before any chapter");
       CampaignLevelSpec level;

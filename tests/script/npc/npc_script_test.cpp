@@ -2,18 +2,13 @@
 // handed from their own AI to a behaviour and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "script/actions/vehicle_script.h"
 #include "script/npc/unit_script_test_support.h"
 
 namespace {
-
-bool StandInNoted(const char* name) {
-  for (const std::string& noted : StandInsNoted())
-    if (noted == name) return true;
-  return false;
-}
 
 class HandOverTest : public UnitScriptTest {
  protected:
@@ -92,34 +87,59 @@ TEST_F(HandOverTest, AnNPCBehaviourTakesASpawnedUnitOverOnItsFirstCallback) {
             nullptr);
 }
 
+// A core whose unit, when it spawns, is the soldier it was made with.
+class ReserveCore : public CCore {
+ public:
+  ReserveCore(uint32_t name, CAIActor* soldier) : CCore(name, soldier), soldier_(soldier) {}
+  CAIActor* CreateUnit() override {
+    ai_actor = soldier_;
+    return soldier_;
+  }
+  void DespawnUnit() override {
+    ai_actor = nullptr;
+    spawn_state = kCoreIdle;
+  }
+
+ private:
+  CAIActor* soldier_;
+};
+
 TEST_F(HandOverTest, AnNPCBehaviourSpawnsAMissingUnitAndHandsItBackWhenDeactivated) {
-  CCore* core = AddUnit("reserve", "CNPCScript");
+  CCore* core = AddUnit<ReserveCore>("reserve", "CNPCScript");
   core->spawn_count = 0;
-  core->spawn_state = 0;
-  CAIActor* soldier = core->ai_actor;
+  core->spawn_state = kCoreIdle;
   core->ai_actor = nullptr;  // not spawned: no AI soldier yet
-  ClearStandInsNoted();
+  core->SetPosition(Vector3{3.0f, 0.0f, -2.0f});
+  CSpawnManager& spawns = CSpawnManager::Get();
   auto* b = NewBehaviour<CountingNPCBehavior>("take_reserve");
   b->Param("Unit", "reserve");
   b->SetEnabled(true);
+  // The activation asks for the spawn: the unit comes in where the core is
+  // placed, and the core-active trigger then lets the activation run.
   for (int i = 0; i < 3; ++i) Step();
-  EXPECT_EQ(core->spawning, 1);
-  EXPECT_TRUE(StandInNoted("SendSpawnStartEvent"));
-  EXPECT_FALSE(b->TookOver());
-  // Spawned: the core-active trigger lets the activation run.
-  core->ai_actor = soldier;
-  core->spawn_state = CCore::kSpawned;
-  core->spawn_count = 1;
-  for (int i = 0; i < 3; ++i) Step();
+  EXPECT_EQ(core->spawn_state, kCoreInWorld);
+  EXPECT_EQ(core->spawn_count, 1u);
+  EXPECT_EQ(core->spawning, 0);
+  CAIActor* unit = core->ai_actor;
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(std::count(spawns.live_actors.begin(), spawns.live_actors.end(), unit), 1);
   EXPECT_TRUE(b->TookOver());
   EXPECT_EQ(NPC(core)->GetBehavior(), b);
+  // A second spawn start for a core in the world changes nothing.
+  SendSpawnStartEvent(core);
+  EXPECT_EQ(core->spawn_count, 1u);
 
   // Deactivated on a spawned unit: the core goes back to the spawn manager
-  // and the script is not enabled.
+  // (queued once to leave the world) and the script is not enabled.
   NPC(core)->SetEnabled(false);
   b->Activate(false);
-  EXPECT_TRUE(StandInNoted("CSpawnGroup::AddCore"));
+  b->Activate(false);
+  EXPECT_EQ(std::count(spawns.despawn_now.begin(), spawns.despawn_now.end(), core), 1);
   EXPECT_FALSE(NPC(core)->IsEnabled());
+  spawns.UpdateDespawns(0.1f);
+  EXPECT_EQ(core->spawn_state, kCoreIdle);
+  EXPECT_TRUE(spawns.despawn_now.empty());
+  EXPECT_EQ(std::count(spawns.live_actors.begin(), spawns.live_actors.end(), unit), 0);
 }
 
 TEST_F(HandOverTest, AUnitWithoutAScriptOrANameWithoutACoreIsNothingToTakeOver) {

@@ -79,13 +79,14 @@ class UnitScriptTest : public ScriptCoreTest {
   static void DestroyActor(CAISoldier* soldier);
 
   // A spawned unit of control kind `kind` with its AI soldier (and a script
-  // of the type when one is named).
+  // of the type when one is named); the core is a `Core`.
+  template <class Core = CCore>
   CCore* AddUnit(const char* name, const char* script_type = "SoldierScript", uint32_t kind = 2) {
     units_.push_back(std::make_unique<CGameObject>());
     auto* soldier = static_cast<CAISoldier*>(CAISoldier::Create());
     soldier->SetUnit(units_.back().get());
     soldiers_.push_back(soldier);
-    cores_.push_back(std::make_unique<CCore>(CrcString(0, name), soldier));
+    cores_.push_back(std::make_unique<Core>(CrcString(0, name), soldier));
     CCore* core = cores_.back().get();
     core->control_kind = kind;
     core->spawn_state = CCore::kSpawned;

@@ -130,7 +130,7 @@ void CNPCBehavior::Activate(bool on) {
     ScheduleCallback(kOnRecreateCallback, CScriptManager::Get().GetTrigger(react_trigger_), 0.0f);
   if (unit_core_ == nullptr) return;
   if (!on && unit_core_->spawn_state == CCore::kSpawned) {
-    CSpawnGroup::AddCore(unit_core_);
+    CSpawnManager::Get().DespawnCore(unit_core_);
     return;
   }
   if (CEntityScript* script = ScriptOfUnit()) script->SetEnabled(true);
