@@ -18,11 +18,13 @@
 #include "characters/character_speech.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/text/crc_string.h"
+#include "hud/hud_controller.h"
 #include "hud/text_panel.h"
 #include "rules/faction_manager.h"
+#include "shell/shell_services.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 namespace {
@@ -101,6 +103,25 @@ bool AnyTeamMemberSpeaking(const CAISoldier* owner, float priority) {
 bool IsLocalFactionUnit(const CAISoldier* soldier) {
   const CFaction* local = GetLocalPlayerFaction();
   return local != nullptr && CFactionManager::Get().FindFactionOfObject(soldier) == local;
+}
+
+// The soldier's unit is of the local player's faction or of the roster's
+// second faction (the faction the radar shows).
+bool IsPlayerSideUnit(const CAISoldier* soldier) {
+  if (IsLocalFactionUnit(soldier)) return true;
+  const CFaction* faction = CFactionManager::Get().FindFactionOfObject(soldier);
+  const uint32_t second = CPlayerManager::Get().radar_faction;
+  return faction != nullptr && second != kInvalidHash && faction->name == second;
+}
+
+// The team a voice line is reckoned by: the soldier's fire team, unless that
+// fire team was split by order, when the soldier's own (buddy) team.
+CAITeam* SpeakingTeamOf(const CAISoldier* soldier) {
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  if (team == nullptr) return nullptr;
+  CAITeam* fire_team = team->GetFireTeam();
+  if (fire_team == nullptr) return team;
+  return (fire_team->team_flags & (kTeamSplit | kTeamHold)) == (kTeamSplit | kTeamHold) ? team : fire_team;
 }
 
 void StopAndRelease(CSoundHandle*& handle) {
@@ -306,26 +327,43 @@ void CAIVoice::DecayAlert() {
 }
 
 bool CAIVoice::UsesRadio() const {
-  if (owner_ == nullptr || !IsLocalFactionUnit(owner_)) return false;
-  CAITeam* team = owner_->GetTeam();
+  if (owner_ == nullptr || !IsPlayerSideUnit(owner_)) return false;
+  CAITeam* team = SpeakingTeamOf(owner_);
   if (team == nullptr) return false;
-  CAITeam* fire_team = team->GetFireTeam();
-  if ((fire_team->team_flags & (kTeamSplit | kTeamHold)) != (kTeamSplit | kTeamHold)) team = fire_team;
+  // The unit's core must hold its fire-team link.
+  const CCore* core = owner_->core;
+  if (core == nullptr || core->team_handle == 0) return false;
+  const CFaction* faction = CFactionManager::Get().FindFactionOfObject(owner_);
+  if (faction != nullptr && faction->squad_interface != 0) {
+    bool listed = false;
+    for (int i = 0; i < 4 && !listed; ++i) listed = team->IsFactionTeam(i);
+    if (!listed) return false;
+  }
   // The player's own team hears the soldier directly; every other team of
-  // the player's side over the radio. The player's team comes with the HUD.
-  NoteStandIn("CAIVoice::UsesRadio player team");
-  return false;
+  // the player's side over the radio.
+  CCore* controlled = CHUDController::Get().ControlledUnit();
+  CAIActor* actor = controlled != nullptr ? controlled->GetAISoldier() : nullptr;
+  CAITeam* player_team = actor != nullptr ? SpeakingTeamOf(static_cast<CAISoldier*>(actor)) : nullptr;
+  return player_team != nullptr && team != player_team;
+}
+
+bool CAIVoice::SubtitleQualifies() const {
+  // No character of ours carries a scripted speaker, so the speaker shows its
+  // subtitle when it is of the player's side.
+  return owner_ != nullptr && IsPlayerSideUnit(owner_);
 }
 
 void CAIVoice::ShowSubtitle() {
   const LipSyncEntry* entry = FindLipSyncTrack(line_hash);
-  if (entry == nullptr || entry->subtitle.empty() || owner_ == nullptr) return;
+  if (entry == nullptr || entry->subtitle.empty() || !SubtitleQualifies()) return;
   char key[96];
-  std::snprintf(key, sizeof key, "charnames.subtitles.%s", GetSpeakerName(owner_->GetUnit()));
+  // The key names the character (its unit's first name), not its voice.
+  const char* character = owner_->core != nullptr ? owner_->core->GetName() : "";
+  std::snprintf(key, sizeof key, "charnames.subtitles.%s", character);
   SubtitleRecord record;
   record.text = entry->subtitle;
   CTextPanel::Panel(CTextPanel::kSubtitlePanel).AddSubtitle(CrcString(0, key), record, duration, 0);
-  LOG_DEBUG("ai", "voice: soldier %08X subtitle of line %08X", owner_->name_hash, line_hash);
+  LOG_DEBUG("ai", "voice: soldier %08X subtitle of line %08X by %s", owner_->name_hash, line_hash, key);
 }
 
 bool CAIVoice::PlayLine(const CAIVoiceLine& line) {
@@ -398,8 +436,8 @@ bool CAIVoice::PlayLine(const CAIVoiceLine& line) {
         StartFaceAnimation(owner_->GetUnit(), line_hash, 0.0f);
       }
       ++lines_spoken;
-      LOG_DEBUG("ai", "voice: soldier %08X speaks cue %s (%08X), %.2f s", owner_->name_hash, last_cue_name, last_cue,
-                static_cast<double>(duration));
+      LOG_DEBUG("ai", "voice: soldier %08X speaks cue %s (%08X), %.2f s%s", owner_->name_hash, last_cue_name,
+                last_cue, static_cast<double>(duration), radio ? ", over the radio" : "");
     }
     if (plain != nullptr && plain != chosen) plain->Stop(true);
     if (other != nullptr && other != chosen) other->Stop(true);
