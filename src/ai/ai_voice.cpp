@@ -114,6 +114,10 @@ bool IsPlayerSideUnit(const CAISoldier* soldier) {
   return faction != nullptr && second != kInvalidHash && faction->name == second;
 }
 
+// The subtitle filter: a line marked as strong language (its face-table
+// flag byte) is refused while the player's language setting hides such text.
+bool ShouldShowSubtitle(const LipSyncEntry& entry) { return !(entry.subtitle_flag > 0 && HideBleepedText()); }
+
 // The team a voice line is reckoned by: the soldier's fire team, unless that
 // fire team was split by order, when the soldier's own (buddy) team.
 CAITeam* SpeakingTeamOf(const CAISoldier* soldier) {
@@ -406,7 +410,7 @@ bool CAIVoice::PlayLine(const CAIVoiceLine& line) {
   if (radio && source != nullptr) source->AddRef();
   CSoundHandle* plain = PrepareSoundCue(sound, plain_cue, source);
   CSoundHandle* other = native_cue != plain_cue ? PrepareSoundCue(sound, native_cue, source) : nullptr;
-  if (source != nullptr) source->Release();
+  CSoundHandle* clean = nullptr;
   subtitle_countdown = 2;
   if (plain == nullptr && other == nullptr) {
     duration = 1.0f;
@@ -417,6 +421,13 @@ bool CAIVoice::PlayLine(const CAIVoiceLine& line) {
     CSoundHandle* chosen = nullptr;
     if (IsLocalFactionUnit(owner_) || native_cue == plain_cue || other == nullptr) {
       chosen = plain;
+      // A line of strong language that the player's filter keeps off the
+      // subtitles is spoken in its clean form (".c") when a bank holds one.
+      const uint32_t clean_cue = HashWithPrefix(prefix, name, ".c");
+      if (entry->subtitle_flag > 0 && !ShouldShowSubtitle(*entry) && clean_cue != 0 && sound->HasCue(clean_cue)) {
+        clean = PrepareSoundCue(sound, clean_cue, source);
+        if (clean != nullptr) chosen = clean;
+      }
     } else {
       chosen = other;
       line_hash = native_line;
@@ -425,8 +436,9 @@ bool CAIVoice::PlayLine(const CAIVoiceLine& line) {
     if (chosen != nullptr) {
       chosen->AddRef();
       current_ = chosen;
-      last_cue = chosen == plain ? plain_cue : native_cue;
-      std::snprintf(last_cue_name, sizeof last_cue_name, "%s%s%s", prefix, name, native != 0 ? ".native" : "");
+      last_cue = chosen == plain ? plain_cue : chosen == clean ? HashWithPrefix(prefix, name, ".c") : native_cue;
+      std::snprintf(last_cue_name, sizeof last_cue_name, "%s%s%s", prefix, name,
+                    native != 0 ? ".native" : chosen == clean ? ".c" : "");
       if (radio) {
         CVOManager::Get().AddRadioPlayback(source, chosen);
         duration += 0.5f;
@@ -439,11 +451,13 @@ bool CAIVoice::PlayLine(const CAIVoiceLine& line) {
       LOG_DEBUG("ai", "voice: soldier %08X speaks cue %s (%08X), %.2f s%s", owner_->name_hash, last_cue_name,
                 last_cue, static_cast<double>(duration), radio ? ", over the radio" : "");
     }
-    if (plain != nullptr && plain != chosen) plain->Stop(true);
-    if (other != nullptr && other != chosen) other->Stop(true);
-    if (plain != nullptr) plain->Release();
-    if (other != nullptr) other->Release();
+    for (CSoundHandle* prepared : {plain, other, clean}) {
+      if (prepared == nullptr) continue;
+      if (prepared != chosen) prepared->Stop(true);
+      prepared->Release();
+    }
   }
+  if (source != nullptr) source->Release();
   StopAndRelease(previous);
   return true;
 }
