@@ -12,32 +12,24 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
-#include "app/level/sample_level_log_test.h"
+#include "audio/recording_engine_level_test.h"
 #include "audio/vo_manager.h"
 #include "characters/character_speech.h"
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
-#include "platform/audio/audio_device.h"
-#include "world/core.h"
 #include "rules/faction_manager.h"
+#include "world/core.h"
 #include "world/world_services.h"
 
 namespace {
 
-class VoiceRadioSampleLevelTest : public SampleLevelLogTest {
+class VoiceRadioSampleLevelTest : public RecordingEngineLevelTest {
  protected:
-  void SetUp() override {
-    SampleLevelLogTest::SetUp();
-    previous_ = platform::SetAudioDevice(&platform::ProgramAudioRecorder());
-    Engine().ClearCalls();
-  }
   void TearDown() override {
     ClearLipSyncTracks();
-    SampleLevelLogTest::TearDown();
-    platform::SetAudioDevice(previous_);
+    RecordingEngineLevelTest::TearDown();
   }
-  static platform::RecordingAudioDevice& Engine() { return platform::ProgramAudioRecorder(); }
   static CAISoldier* Soldier(const char* name) {
     CCore* core = CSpawnManager::Get().FindCore(CrcString(0, name));
     return core != nullptr ? static_cast<CAISoldier*>(core->GetAISoldier()) : nullptr;
@@ -60,8 +52,6 @@ class VoiceRadioSampleLevelTest : public SampleLevelLogTest {
       soldier->GetUnit()->faction_hash = GetLocalPlayerFactionHash();
     }
   }
-
-  platform::IAudioDevice* previous_ = nullptr;
 };
 
 TEST_F(VoiceRadioSampleLevelTest, ThePlayersSideOutsideTheControlledTeamUsesTheRadio) {
