@@ -32,12 +32,14 @@
 #include "ai/ai_services.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/leader_record.h"
 #include "ai/nav/nav_cell_file.h"
 #include "ai/nav/nav_source.h"
 #include "ai/ai_graph_pools.h"
 #include "ai/nav/nav_world.h"
 #include "app/class_table.h"
 #include "app/level/package_format.h"
+#include "net/game_order_messages.h"
 #include "app/level/package_writer.h"
 #include "app/level/sample_geometry.h"
 #include "app/level/texture_pack.h"
@@ -430,8 +432,10 @@ void AIActionTableSeeds() {
 
 // The scene of the target (the unit 2, the soldier 3), the soldier in a fire
 // team with buddy teams, a met team, an ammunition pool and `actions` team
-// actions; the passes 0, 2 and 4 as the target reads them.
-Bytes AISnapshotShareSeed(int actions) {
+// actions; with `stored_order`, a fire order the leader record keeps while
+// suppressed, naming the unit as its target; the passes 0, 2 and 4 as the
+// target reads them.
+Bytes AISnapshotShareSeed(int actions, bool stored_order = false) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
   CAIManager& ai = CAIManager::Get();
@@ -453,6 +457,16 @@ Bytes AISnapshotShareSeed(int actions) {
     for (int i = 0; i < actions; ++i) {
       CAITeamTurnActionRequest turn(team, Vector3{1, 0, static_cast<float>(i)});
       team->AddAction(CAITeamTurnAction::Queue(turn), kChannelKindCode, nullptr, false);
+    }
+    if (stored_order) {
+      FireOrderRequest order;
+      order.team_handle = CActorHandle::FromActor(team);
+      order.unit = &unit;
+      order.targets[0].unit = &unit;
+      order.targets[0].position = Vector3{2.0f, 1.0f, 8.0f};
+      order.targets[0].direction = Vector3{0.0f, 0.0f, 1.0f};
+      team->GetLeaderRecord().state = kCommandSuppressed;
+      team->GetLeaderRecord().StoreLayout(order);
     }
     table.Step();
     std::vector<CAITeam*> teams;
@@ -481,6 +495,7 @@ void AISnapshotShareSeeds() {
   const Bytes team = AISnapshotShareSeed(2);
   Save("ai_snapshot_share", "team_with_actions.bin", team);
   Save("ai_snapshot_share", "team_without_actions.bin", AISnapshotShareSeed(0));
+  Save("ai_snapshot_share", "team_with_stored_fire_order.bin", AISnapshotShareSeed(1, true));
   Save("ai_snapshot_share", "truncated.bin", Bytes(team.begin(), team.begin() + team.size() / 2));
   Bytes flipped = team;
   flipped[flipped.size() / 3] ^= 0x5A;

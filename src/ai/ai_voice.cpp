@@ -18,11 +18,13 @@
 #include "characters/character_speech.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/text/crc_string.h"
+#include "hud/hud_controller.h"
 #include "hud/text_panel.h"
 #include "rules/faction_manager.h"
+#include "shell/shell_services.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 namespace {
@@ -101,6 +103,29 @@ bool AnyTeamMemberSpeaking(const CAISoldier* owner, float priority) {
 bool IsLocalFactionUnit(const CAISoldier* soldier) {
   const CFaction* local = GetLocalPlayerFaction();
   return local != nullptr && CFactionManager::Get().FindFactionOfObject(soldier) == local;
+}
+
+// The soldier's unit is of the local player's faction or of the roster's
+// second faction (the faction the radar shows).
+bool IsPlayerSideUnit(const CAISoldier* soldier) {
+  if (IsLocalFactionUnit(soldier)) return true;
+  const CFaction* faction = CFactionManager::Get().FindFactionOfObject(soldier);
+  const uint32_t second = CPlayerManager::Get().radar_faction;
+  return faction != nullptr && second != kInvalidHash && faction->name == second;
+}
+
+// The subtitle filter: a line marked as strong language (its face-table
+// flag byte) is refused while the player's language setting hides such text.
+bool ShouldShowSubtitle(const LipSyncEntry& entry) { return !(entry.subtitle_flag > 0 && HideBleepedText()); }
+
+// The team a voice line is reckoned by: the soldier's fire team, unless that
+// fire team was split by order, when the soldier's own (buddy) team.
+CAITeam* SpeakingTeamOf(const CAISoldier* soldier) {
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  if (team == nullptr) return nullptr;
+  CAITeam* fire_team = team->GetFireTeam();
+  if (fire_team == nullptr) return team;
+  return (fire_team->team_flags & (kTeamSplit | kTeamHold)) == (kTeamSplit | kTeamHold) ? team : fire_team;
 }
 
 void StopAndRelease(CSoundHandle*& handle) {
@@ -306,26 +331,43 @@ void CAIVoice::DecayAlert() {
 }
 
 bool CAIVoice::UsesRadio() const {
-  if (owner_ == nullptr || !IsLocalFactionUnit(owner_)) return false;
-  CAITeam* team = owner_->GetTeam();
+  if (owner_ == nullptr || !IsPlayerSideUnit(owner_)) return false;
+  CAITeam* team = SpeakingTeamOf(owner_);
   if (team == nullptr) return false;
-  CAITeam* fire_team = team->GetFireTeam();
-  if ((fire_team->team_flags & (kTeamSplit | kTeamHold)) != (kTeamSplit | kTeamHold)) team = fire_team;
+  // The unit's core must hold its fire-team link.
+  const CCore* core = owner_->core;
+  if (core == nullptr || core->team_handle == 0) return false;
+  const CFaction* faction = CFactionManager::Get().FindFactionOfObject(owner_);
+  if (faction != nullptr && faction->squad_interface != 0) {
+    bool listed = false;
+    for (int i = 0; i < 4 && !listed; ++i) listed = team->IsFactionTeam(i);
+    if (!listed) return false;
+  }
   // The player's own team hears the soldier directly; every other team of
-  // the player's side over the radio. The player's team comes with the HUD.
-  NoteStandIn("CAIVoice::UsesRadio player team");
-  return false;
+  // the player's side over the radio.
+  CCore* controlled = CHUDController::Get().ControlledUnit();
+  CAIActor* actor = controlled != nullptr ? controlled->GetAISoldier() : nullptr;
+  CAITeam* player_team = actor != nullptr ? SpeakingTeamOf(static_cast<CAISoldier*>(actor)) : nullptr;
+  return player_team != nullptr && team != player_team;
+}
+
+bool CAIVoice::SubtitleQualifies() const {
+  // No character of ours carries a scripted speaker, so the speaker shows its
+  // subtitle when it is of the player's side.
+  return owner_ != nullptr && IsPlayerSideUnit(owner_);
 }
 
 void CAIVoice::ShowSubtitle() {
   const LipSyncEntry* entry = FindLipSyncTrack(line_hash);
-  if (entry == nullptr || entry->subtitle.empty() || owner_ == nullptr) return;
+  if (entry == nullptr || entry->subtitle.empty() || !SubtitleQualifies()) return;
   char key[96];
-  std::snprintf(key, sizeof key, "charnames.subtitles.%s", GetSpeakerName(owner_->GetUnit()));
+  // The key names the character (its unit's first name), not its voice.
+  const char* character = owner_->core != nullptr ? owner_->core->GetName() : "";
+  std::snprintf(key, sizeof key, "charnames.subtitles.%s", character);
   SubtitleRecord record;
   record.text = entry->subtitle;
   CTextPanel::Panel(CTextPanel::kSubtitlePanel).AddSubtitle(CrcString(0, key), record, duration, 0);
-  LOG_DEBUG("ai", "voice: soldier %08X subtitle of line %08X", owner_->name_hash, line_hash);
+  LOG_DEBUG("ai", "voice: soldier %08X subtitle of line %08X by %s", owner_->name_hash, line_hash, key);
 }
 
 bool CAIVoice::PlayLine(const CAIVoiceLine& line) {
@@ -368,7 +410,7 @@ bool CAIVoice::PlayLine(const CAIVoiceLine& line) {
   if (radio && source != nullptr) source->AddRef();
   CSoundHandle* plain = PrepareSoundCue(sound, plain_cue, source);
   CSoundHandle* other = native_cue != plain_cue ? PrepareSoundCue(sound, native_cue, source) : nullptr;
-  if (source != nullptr) source->Release();
+  CSoundHandle* clean = nullptr;
   subtitle_countdown = 2;
   if (plain == nullptr && other == nullptr) {
     duration = 1.0f;
@@ -379,6 +421,13 @@ bool CAIVoice::PlayLine(const CAIVoiceLine& line) {
     CSoundHandle* chosen = nullptr;
     if (IsLocalFactionUnit(owner_) || native_cue == plain_cue || other == nullptr) {
       chosen = plain;
+      // A line of strong language that the player's filter keeps off the
+      // subtitles is spoken in its clean form (".c") when a bank holds one.
+      const uint32_t clean_cue = HashWithPrefix(prefix, name, ".c");
+      if (entry->subtitle_flag > 0 && !ShouldShowSubtitle(*entry) && clean_cue != 0 && sound->HasCue(clean_cue)) {
+        clean = PrepareSoundCue(sound, clean_cue, source);
+        if (clean != nullptr) chosen = clean;
+      }
     } else {
       chosen = other;
       line_hash = native_line;
@@ -387,8 +436,9 @@ bool CAIVoice::PlayLine(const CAIVoiceLine& line) {
     if (chosen != nullptr) {
       chosen->AddRef();
       current_ = chosen;
-      last_cue = chosen == plain ? plain_cue : native_cue;
-      std::snprintf(last_cue_name, sizeof last_cue_name, "%s%s%s", prefix, name, native != 0 ? ".native" : "");
+      last_cue = chosen == plain ? plain_cue : chosen == clean ? HashWithPrefix(prefix, name, ".c") : native_cue;
+      std::snprintf(last_cue_name, sizeof last_cue_name, "%s%s%s", prefix, name,
+                    native != 0 ? ".native" : chosen == clean ? ".c" : "");
       if (radio) {
         CVOManager::Get().AddRadioPlayback(source, chosen);
         duration += 0.5f;
@@ -398,14 +448,16 @@ bool CAIVoice::PlayLine(const CAIVoiceLine& line) {
         StartFaceAnimation(owner_->GetUnit(), line_hash, 0.0f);
       }
       ++lines_spoken;
-      LOG_DEBUG("ai", "voice: soldier %08X speaks cue %s (%08X), %.2f s", owner_->name_hash, last_cue_name, last_cue,
-                static_cast<double>(duration));
+      LOG_DEBUG("ai", "voice: soldier %08X speaks cue %s (%08X), %.2f s%s", owner_->name_hash, last_cue_name,
+                last_cue, static_cast<double>(duration), radio ? ", over the radio" : "");
     }
-    if (plain != nullptr && plain != chosen) plain->Stop(true);
-    if (other != nullptr && other != chosen) other->Stop(true);
-    if (plain != nullptr) plain->Release();
-    if (other != nullptr) other->Release();
+    for (CSoundHandle* prepared : {plain, other, clean}) {
+      if (prepared == nullptr) continue;
+      if (prepared != chosen) prepared->Stop(true);
+      prepared->Release();
+    }
   }
+  if (source != nullptr) source->Release();
   StopAndRelease(previous);
   return true;
 }

@@ -88,7 +88,11 @@ class CAIVoice {
   // is alerted (state 2) with the owner.
   void AlertNearbyTeams();
   void SetAlertIfCalm();
+  // A soldier of the player's side outside the team the player controls
+  // (see the source for the whole rule).
   bool UsesRadio() const;
+  // The speaker's subtitle is shown.
+  bool SubtitleQualifies() const;
   // With a priority not above the one spoken: the queue emptied, idle.
   void FlushQueue(float priority);
   uint32_t GetChecksum() const;

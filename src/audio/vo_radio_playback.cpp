@@ -3,6 +3,7 @@
 #include "audio/positional_sound.h"
 #include "audio/sound_handle.h"
 #include "audio/vo_names.h"
+#include "core/debug/log.h"
 
 CVORadioPlayback::CVORadioPlayback(CSoundSource* source, CSoundHandle* line, bool own_radio)
     : own_radio(own_radio ? 1 : 0), source_(source), line_(line) {
@@ -10,6 +11,7 @@ CVORadioPlayback::CVORadioPlayback(CSoundSource* source, CSoundHandle* line, boo
   if (line_ != nullptr) line_->AddRef();
   if (own_radio && source_ != nullptr) {
     open_cue_ = source_->PlayCueTracked(kVORadioOpenCue.hash);
+    LOG_DEBUG("audio", "radio: opened (%s)", open_cue_ != nullptr ? kVORadioOpenCue.text : "no open cue");
   }
 }
 
@@ -37,6 +39,9 @@ bool CVORadioPlayback::Update(float dt) {
     state = kClosing;
     time = 0.0f;
   }
-  if (own_radio != 0 && source_ != nullptr) source_->PlayCue(kVORadioCloseCue.hash);
+  if (own_radio != 0 && source_ != nullptr) {
+    source_->PlayCue(kVORadioCloseCue.hash);
+    LOG_DEBUG("audio", "radio: closed (%s)", kVORadioCloseCue.text);
+  }
   return true;
 }

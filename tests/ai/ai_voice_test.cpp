@@ -15,7 +15,9 @@
 #include "characters/character_speech.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/serial/bit_buffer.h"
+#include "core/locale/language.h"
 #include "core/text/crc_string.h"
+#include "shell/shell_services.h"
 
 namespace {
 
@@ -91,6 +93,36 @@ TEST_F(AIVoiceTest, SpeakerPrefixedNamesAndVariantsNameTheCue) {
   other.voice.SayAt("Stay", -1, 0, 1.0f, 0, nullptr);
   EXPECT_EQ(other.voice.lines_unplayed, 1u);
   EXPECT_EQ(other.voice.Queue().Count(), 0);
+}
+
+TEST_F(AIVoiceTest, AStrongLineIsSpokenCleanWhileTheFilterHidesStrongLanguage) {
+  ASSERT_TRUE(LoadBank("Speech", {Cue("Damn", 500), Cue("Damn.c", 400), Cue("Dang", 300)}));
+  const uint8_t kept_filter = CurrentAudioOptions().profanityFilter;
+  const auto kept_language = GetLanguage();
+  SetLanguage(kLanguageEnglish);
+  LipSyncEntry strong;
+  strong.line_hash = Hash("Damn");
+  strong.subtitle_flag = 1;
+  AddLipSyncTrack(strong);
+  LipSyncEntry no_clean = strong;
+  no_clean.line_hash = Hash("Dang");
+  AddLipSyncTrack(no_clean);
+  struct Case {
+    uint8_t filter;  // the profile's "strong language" setting
+    const char* line;
+    const char* cue;
+  };
+  for (const Case& c : {Case{0, "Damn", "Speech::Damn.c"}, Case{1, "Damn", "Speech::Damn"},
+                        Case{0, "Dang", "Speech::Dang"}}) {
+    CurrentAudioOptions().profanityFilter = c.filter;
+    CAISoldier& soldier = NewSoldier();
+    soldier.voice.SayAt(c.line, -1, 0, 5.0f, 0, nullptr);
+    EXPECT_STREQ(soldier.voice.last_cue_name, c.cue) << c.line << " filter " << int{c.filter};
+    EXPECT_EQ(soldier.voice.last_cue, Hash(c.cue));
+    EXPECT_NE(soldier.voice.CurrentLine(), nullptr);
+  }
+  CurrentAudioOptions().profanityFilter = kept_filter;
+  SetLanguage(kept_language);
 }
 
 TEST_F(AIVoiceTest, CueNamesAreBuiltInABoundedBufferAndTruncationMeansNoCue) {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/level/sample_level_log_test.h"
+#include "audio/recording_engine_level_test.h"
 #include "audio/level_sound_map.h"
 #include "audio/positional_sound.h"
 #include "audio/sound_emitters.h"
@@ -21,26 +21,7 @@
 
 namespace {
 
-class SoundProgramPathTest : public SampleLevelLogTest {
- protected:
-  void SetUp() override {
-    SampleLevelLogTest::SetUp();
-    previous_ = platform::SetAudioDevice(&platform::ProgramAudioRecorder());
-    Engine().ClearCalls();
-  }
-  void TearDown() override {
-    SampleLevelLogTest::TearDown();
-    platform::SetAudioDevice(previous_);
-  }
-  static platform::RecordingAudioDevice& Engine() { return platform::ProgramAudioRecorder(); }
-  static size_t Calls(const std::string& text) {
-    size_t n = 0;
-    for (const std::string& line : Engine().Calls()) n += line.find(text) != std::string::npos;
-    return n;
-  }
-
-  platform::IAudioDevice* previous_ = nullptr;
-};
+using SoundProgramPathTest = RecordingEngineLevelTest;
 
 TEST_F(SoundProgramPathTest, FrontEndLevelAndBackDriveTheEngine) {
   StartUp();

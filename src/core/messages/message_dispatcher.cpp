@@ -65,6 +65,10 @@ void CMessageDispatcher::Shutdown() {
 void CMessageDispatcher::ProcessPending() {
   // Registrations made before the handler table exists wait for it.
   if (!table_.IsSetUp()) return;
+  // A level teardown shuts the queues; the next use (the level start's or a
+  // frame's processing) opens them again, so posts after the first level
+  // are not refused for the rest of the run.
+  if (ring_.Size() != 0) initialised_ = true;
   std::vector<PendingBinding> work;
   work.swap(pending_);
   for (const PendingBinding& p : work) {

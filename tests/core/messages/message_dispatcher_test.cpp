@@ -488,6 +488,20 @@ TEST_F(DispatcherTest, FullDelayedQueueDropsAndShutdownEmpties) {
   EXPECT_FALSE(dispatcher.IsInitialised());
 }
 
+TEST_F(DispatcherTest, TheNextUseAfterAShutdownOpensTheQueuesAgain) {
+  // A level teardown shuts the dispatcher; the next level's processing (or a
+  // frame's) opens it again with the ring it had, empty.
+  dispatcher.Shutdown();
+  ASSERT_FALSE(dispatcher.IsInitialised());
+  dispatcher.ProcessPending();
+  EXPECT_TRUE(dispatcher.IsInitialised());
+  EXPECT_TRUE(dispatcher.Ring().Empty());
+  EXPECT_EQ(dispatcher.Ring().Size(), kStartupDispatcherConfig.ringBytes);
+  SmallMessage posted = Small(1, 1);
+  EXPECT_TRUE(dispatcher.Post(posted));
+  EXPECT_FALSE(dispatcher.Ring().Empty());
+}
+
 TEST(UniqueIds, NamespacesCountFromOne) {
   ResetUniqueIds();
   uint32_t id = 0;

@@ -1,0 +1,67 @@
+// A corner-fire record (game message kind 38, the unit's network id and a
+// horizontal direction) sent from the debug console on the sample level
+// "outpost": aimed past the west end of the west room's south wall, the
+// soldier standing by that end takes the corner pose toward it; aimed
+// along the open yard there is no corner to lean round.
+#include <gtest/gtest.h>
+
+#include <string>
+
+
+#include "ai/actions/ai_action_manager.h"
+#include "ai/actions/sample_delta_team.h"
+#include "ai/actions/soldier_actions.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "core/debug/console.h"
+#include "net/net_object_ids.h"
+
+namespace {
+
+class CornerFireSampleLevelTest : public SampleDeltaTeamTest {
+ protected:
+  static std::string CornerRecord(const CAISoldier* soldier, float dx, float dz) {
+    return "Net.Send 38 " + std::to_string(CNetObjectIds::Get().NetIdOf(soldier)) + " " + std::to_string(dx) +
+           " 0.0 " + std::to_string(dz);
+  }
+};
+
+TEST_F(CornerFireSampleLevelTest, AKind38DirectionPastAWallEndGivesTheCornerPoseTowardIt) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* team = BuildTeam();
+  ASSERT_NE(team, nullptr);
+  PlaceInYard(team);
+  QuietenSenses(team);
+  CAISoldier* soldier = team->FindMemberBySlot(4, false);
+  ASSERT_NE(soldier, nullptr);
+  for (int i = 0; i < 5; ++i) Frame(33);
+  ASSERT_NE(CNetObjectIds::Get().NetIdOf(soldier), kNoNetworkId);
+
+  // Along the open yard, westward: no corner.
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand(CornerRecord(soldier, -1.0f, 0.0f).c_str()));
+  for (int i = 0; i < 40; ++i) Frame(33);
+  EXPECT_EQ(Logged("handled by CAIManager::OnCornerFire"), 1u) << LogText();
+  EXPECT_EQ(Logged("corner fire: answer 3 (no corner)"), 1u) << LogText();
+  EXPECT_EQ(FirstAction<CAISoldierFireAction>(soldier), nullptr);
+
+  // North-west, past the wall's west end at (-8, 4).
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand(CornerRecord(soldier, -0.6f, 0.8f).c_str()));
+  for (int i = 0; i < 40; ++i) Frame(33);
+  EXPECT_EQ(Logged("corner fire: answer 3 (corner fire queued)"), 1u) << LogText();
+  auto* fire = FirstAction<CAISoldierFireAction>(soldier);
+  ASSERT_NE(fire, nullptr) << LogText();
+  EXPECT_EQ(fire->GetRequest().kind, CAISoldierFireActionRequest::kCorner);
+  ASSERT_NE(fire->GetRequest().corner_cell, nullptr);
+  // The aim lies toward the direction sent.
+  const Vector3 from = fire->GetRequest().stand_point;
+  const Vector3 aim = fire->GetRequest().aim_point;
+  EXPECT_LT(aim.x, from.x);
+  EXPECT_GT(aim.z, from.z);
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace
