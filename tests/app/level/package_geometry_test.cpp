@@ -466,7 +466,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   SetLogSink(nullptr);
   SetLogLevel(level);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "outpost: 14 vertex resources, 14 primitives, 14 geometry buffers installed");
+  EXPECT_EQ(lines[0], "outpost: 18 vertex resources, 18 primitives, 18 geometry buffers installed");
   EXPECT_EQ(device_.ViolationCount(), 0u);
 }
 
