@@ -516,6 +516,10 @@ TEST_F(PropSampleLevelTest, AnAnchoredCratePushedPastTheToleranceTakesItsFootpri
     // Anchored, the footprint blocks either way.
     EXPECT_TRUE(crate->Region()->IsEnabled()) << push.dx;
   }
+  // The body is the test's, not the level's: it leaves its anchor and the
+  // world before the level ends.
+  EXPECT_TRUE(crate->RemoveBodyFromWorld());
+  EXPECT_FALSE(body->IsAnchored());
   ReturnToShell();
   Quit();
 }

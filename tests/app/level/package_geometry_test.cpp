@@ -365,9 +365,9 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   EnterGame("outpost");
   for (int i = 0; i < 5; ++i) Frame(33);
   const PackageGeometryCounts counts = InstalledPackageGeometry();
-  EXPECT_EQ(counts.vertexResources, 14u);
-  EXPECT_EQ(counts.primitives, 14u);
-  EXPECT_EQ(counts.geometryBuffers, 14u);
+  EXPECT_EQ(counts.vertexResources, 18u);
+  EXPECT_EQ(counts.primitives, 18u);
+  EXPECT_EQ(counts.geometryBuffers, 18u);
   const LevelPackageState& s = GetLevelPackageState();
   const uint32_t primitives = s.header.SectionOffset(kRenderPrimitives);
   CRenderPrimitive* ground = PackagePrimitiveAt(primitives);
@@ -455,7 +455,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   ReturnToShell();
   EXPECT_EQ(InstalledPackageGeometry().primitives, 0u);
   EnterGame("outpost");
-  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 14u);
+  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 18u);
   // The front end's package took the block's place in between: the buffer
   // went with the block and the level's new block has its own.
   EXPECT_EQ(overBlocks(), 2u);
