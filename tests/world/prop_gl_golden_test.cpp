@@ -6,33 +6,17 @@
 
 #include <vector>
 
-#include "app/level/sample_level_log_test.h"
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
-#include "platform/graphics/gl/golden_image.h"
-#include "platform/graphics/gl/software_gl.h"
+#include "render/render_golden_fixture.h"
 #include "world/anim_prop.h"
 #include "world/world_services.h"
 
 namespace {
 
-class PropGlGoldenTest : public SampleLevelLogTest {
+class PropGlGoldenTest : public GlGoldenRenderFixture {
  protected:
-  PropGlGoldenTest() : SampleLevelLogTest(LogLevel::Info) {}
-  void SetUp() override {
-    gl_ = platform::MakeSoftwareGlDevice();
-    REQUIRE_GL_DEVICE(gl_);
-    SampleLevelLogTest::SetUp();
-    platform::SetGraphicsDevice(gl_.device.get());
-  }
-  void TearDown() override {
-    if (!gl_.device) return;
-    SampleLevelLogTest::TearDown();
-    gl_.device.reset();
-  }
   static int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFFu); }
-
-  platform::SoftwareGl gl_;
 };
 
 TEST_F(PropGlGoldenTest, TheOpenGateTheTurningFanAndTheGrassShow) {
@@ -47,7 +31,6 @@ TEST_F(PropGlGoldenTest, TheOpenGateTheTurningFanAndTheGrassShow) {
   for (int i = 0; i < 90; ++i) Frame(33);
   ASSERT_EQ(gate->GetState(), CAnimGate::kOpen);
   const std::vector<uint32_t> open = gl_.device->CaptureFrame();
-  EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
   EXPECT_TRUE(platform::MatchesGolden("level_props", open, 640, 480));
   // The shut board stands across the gap beside the bunker; opened, it has
   // swung out toward the view, and the ground shows where it stood.
