@@ -12,6 +12,7 @@
 
 #include "game_test_paths.h"
 #include "platform/graphics/gl/golden_image.h"
+#include "platform/graphics/gl/software_gl.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -36,7 +37,10 @@ TEST(PropProgramRun, AnOffscreenRunShowsTheOpenGateTheFanAndTheGrass) {
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  if (run.log.find("video: offscreen") == std::string::npos) GTEST_SKIP() << "no offscreen OpenGL here";
+  if (run.log.find("video: offscreen") == std::string::npos) {
+    if (platform::SoftwareGlRequired()) FAIL() << "no offscreen OpenGL: " << run.log;
+    GTEST_SKIP() << "no offscreen OpenGL here";
+  }
   ExpectStepsInOrder(run.log, {"animated prop D1EB8A29 built", "gate D1EB8A29: shut -> opening",
                                "gate D1EB8A29: opening -> open"});
   ASSERT_TRUE(read) << error;
