@@ -183,8 +183,7 @@ void CAIManager::TeardownLevel() {
 }
 
 void CAIManager::AddRegionToRecheck(CNavRegion* region) {
-  // Nothing of the AI reads the list yet: it keeps the regions for it.
-  NoteStandIn("CAIManager::AddRegionToRecheck");
+  // Each region once; the list lives until the level's teardown.
   if (region != nullptr && recheck_regions_.Find(region) == nullptr) recheck_regions_.PushBack(region);
 }
 

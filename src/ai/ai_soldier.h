@@ -313,6 +313,12 @@ class CAISoldier : public CAIActor {
   int GetStanceClass() const;
   // The character's animation queue is empty or its front is an idle loop.
   bool IsAnimationFrontIdle() const;
+  // The character has no queued animation command, or its front command is
+  // an idle (kind 0) bound to `id`.
+  bool IsFreeOrBoundTo(int32_t id) const;
+  // The character reports a linked object: it rides a vehicle or carries a
+  // comrade.
+  bool IsCharacterLinked() const;
   bool IsPlayingActionKind4to7() const;
   // Asks the character for the pose (IDLE_KNL_CARRY while it carries when
   // asked) and records it.

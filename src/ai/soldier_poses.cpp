@@ -8,6 +8,7 @@
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
 #include "ai/free_positions.h"
+#include "characters/animation/anim_command.h"
 #include "characters/human.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
@@ -93,6 +94,21 @@ int CAISoldier::GetStanceClass() const {
 bool CAISoldier::IsAnimationFrontIdle() const {
   const CHuman* human = CharacterOf(*this);
   return human == nullptr || human->QueueHead() == nullptr || human->QueueHead()->kind == 0;
+}
+
+bool CAISoldier::IsFreeOrBoundTo(int32_t id) const {
+  const CHuman* human = CharacterOf(*this);
+  if (human == nullptr) return false;
+  const CAnimCommand* head = human->QueueHead();
+  return head == nullptr || (head->kind == anim_kind::kIdle && head->id == id);
+}
+
+bool CAISoldier::IsCharacterLinked() const {
+  const CHuman* human = CharacterOf(*this);
+  if (human == nullptr) return false;
+  if (human->IsAttachedToVehicle()) return true;
+  const auto* soldier = dynamic_cast<const CSoldier*>(human);
+  return soldier != nullptr && soldier->IsCarrying();
 }
 
 bool CAISoldier::IsPlayingActionKind4to7() const {

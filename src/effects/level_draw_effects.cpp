@@ -3,11 +3,13 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
 #include "effects/effects_services.h"
+#include "world/lod_object.h"
 
-// Level-of-detail objects, timed scene objects, the sky's dome and
-// flash lights and bloom are not built yet: each draw or
-// update below only says so.
-void UpdateLODObjects(int) { NoteStandIn("UpdateLODObjects"); }
+// The level-of-detail objects' distance fade (with 1) or the clearing of
+// their culled flag (with 0).
+void UpdateLODObjects(int update) { CLODObject::UpdateAll(update != 0); }
+// Timed scene objects, the sky's dome and flash lights and bloom are not
+// built yet: each draw or update below only says so.
 void DrawDecals() {
   TraceCall("DrawDecals");
   CDecalManager::Get().Render();

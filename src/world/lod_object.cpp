@@ -3,6 +3,7 @@
 #include "app/level/package_format.h"
 #include "render/level_render.h"
 #include "render/renderer.h"
+#include "render/vorn_camera.h"
 
 CList<CLODObject*>& CLODObject::FadeList() {
   static CList<CLODObject*> list;
@@ -71,23 +72,75 @@ void CLODObject::Register() {
 }
 
 void CLODObject::UpdateAll(bool run) {
+  if (run) {
+    UpdateAllDistanceFades();
+    return;
+  }
+  for (CLODObject* object : FadeList()) object->flags &= ~kNodeCulled;
+}
+
+void CLODObject::UpdateAllDistanceFades() {
+  CRenderer* renderer = GetRenderer();
+  const VornCamera* camera = renderer != nullptr ? renderer->CurrentCamera() : nullptr;
+  if (camera == nullptr) return;
+  // Rows of the camera's world matrix: forward first, the eye last.
+  const Matrix44& view = camera->world;
+  const Vector3 forward{view.m[0], view.m[1], view.m[2]};
+  const Vector3 eye{view.m[12], view.m[13], view.m[14]};
+  UpdateAllDistanceFades(eye, forward, camera->zoom != 0.0f ? camera->zoom : 1.0f);
+}
+
+void CLODObject::UpdateAllDistanceFades(const Vector3& eye, const Vector3& forward, float zoom) {
   CList<CLODObject*>& list = FadeList();
   for (auto* node = list.Head(); node != nullptr;) {
     auto* next = node->next;
-    CLODObject* object = node->value;
-    if (!run) {
-      object->flags &= ~0x8u;
-    } else if ((object->fadeWord_ & kFadeRegistrationPending) != 0) {
-      object->Register();
-      // One that does not fade has nothing more to do in the fade list.
-      if ((object->fadeWord_ & kFadeActive) == 0) list.RemoveNode(node);
-    }
+    if (!node->value->UpdateDistanceFade(eye, forward, zoom)) list.RemoveNode(node);
     node = next;
   }
 }
 
+bool CLODObject::UpdateDistanceFade(const Vector3& eye, const Vector3& forward, float zoom) {
+  constexpr float kFadeBand = 10.0f;
+  // 1.-2.
+  if ((fadeWord_ & kFadeRegistrationPending) != 0) Register();
+  if ((fadeWord_ & kFadeActive) == 0) return false;
+  // 3. A hidden object keeps what its last step gave it.
+  if ((flags & kFlagHidden) != 0) return true;
+  // 4.-5.
+  const Vector4 centre = GetWorldCenter();
+  const float dx = centre.x - eye.x;
+  const float dy = centre.y - eye.y;
+  const float dz = centre.z - eye.z;
+  const float depth = dx * forward.x + dy * forward.y + dz * forward.z;
+  const float radius = box.radius;
+  const float beyond = depth / zoom - radius - static_cast<float>(fadeDistance_);
+  // 6.-7.
+  const bool culled = beyond > kFadeBand || depth < -radius;
+  const bool full = !culled && beyond <= 0.0f;
+  float alpha = 1.0f;
+  if (culled) alpha = 0.0f;
+  else if (!full) alpha = 1.0f - beyond * 0.1f;
+  const auto level = static_cast<uint32_t>(static_cast<int32_t>(alpha * 255.0f)) & 0xFFu;
+  fadeWord_ = static_cast<uint16_t>((fadeWord_ & ~kFadeLevelMask) | (level << 4));
+  // 8. Below another level-of-detail object: its visibility is the parent's.
+  if ((fadeWord_ & kFadeParentIsLod) != 0 && Parent() != nullptr && Parent()->IsType(kTypeVornObject)) {
+    const uint32_t parent_flags = static_cast<const VornObject*>(Parent())->flags;
+    flags = (flags & ~kNodeNotVisible) | (parent_flags & kNodeNotVisible);
+  }
+  // 9. The companion is drawn while the object is not fully near.
+  if (companion_ != nullptr) {
+    if (full) companion_->flags |= kNodeCulled;
+    else companion_->flags &= ~kNodeCulled;
+    companion_->flags = (companion_->flags & ~kNodeNotVisible) | (flags & kNodeNotVisible);
+  }
+  // 10.
+  if (culled) flags |= kNodeCulled;
+  else flags &= ~kNodeCulled;
+  return true;
+}
+
 void CLODObject::Render(uint32_t mode) {
-  if ((mode & 0x10000u) == 0 && (flags & (0x1u | kFlagHidden | 0x8u | 0x100u)) != 0) return;
+  if ((mode & 0x10000u) == 0 && (flags & (kNodeNotVisible | kFlagHidden | kNodeCulled | 0x100u)) != 0) return;
   CRenderer* renderer = GetRenderer();
   const int32_t level = FadeLevel();
   if (renderer != nullptr && (fadeWord_ & kFadeActive) != 0 && level != 0) {

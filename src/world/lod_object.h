@@ -30,6 +30,10 @@ class CLODObject : public CGameObject {
 
   // The sky's list holds at most this many objects.
   static constexpr int32_t kSkyListCapacity = 128;
+  // Node flags the fade reads and writes: not visible in the current view
+  // (the level render's visibility pass) and culled by the fade.
+  static constexpr uint32_t kNodeNotVisible = 0x1;
+  static constexpr uint32_t kNodeCulled = 0x8;
   // Node flag of an object that belongs to the sky.
   static constexpr uint32_t kNodeSkyObject = 0x40000;
 
@@ -43,11 +47,23 @@ class CLODObject : public CGameObject {
   // objects with a companion or node flag 0x400; an object below another
   // level-of-detail object gets an entry of its own (options 20).
   void Register();
-  // With `run`, registers every object of the fade list whose registration
-  // is pending (one that does not fade leaves the list); without, only
-  // clears node flag 8 (culled by the fade pass) on every level-of-detail
-  // object, so none stays culled.
+  // With `run`, the distance fade over the fade list
+  // (UpdateAllDistanceFades); without, only clears node flag 8 (culled by
+  // the fade pass) on every level-of-detail object, so none stays culled.
   static void UpdateAll(bool run);
+  // The distance fade of every object of the fade list against the
+  // renderer's current camera (nothing without one); an object that has
+  // left the fade is unlinked from the list (neither released nor changed).
+  static void UpdateAllDistanceFades();
+  static void UpdateAllDistanceFades(const Vector3& eye, const Vector3& forward, float zoom);
+  // One object's fade step against a camera at `eye` looking along
+  // `forward` with the zoom factor `zoom`: its registration first while
+  // pending, then the fade level from the view depth of its bounds' centre
+  // (full up to the fade distance, fading over the next 10 units, culled
+  // beyond or wholly behind the camera), the culled flag 8 and the
+  // companion's flags. False when the object does not fade (it leaves the
+  // list); a hidden object keeps its values.
+  bool UpdateDistanceFade(const Vector3& eye, const Vector3& forward, float zoom);
   // Every live level-of-detail object (newest first) and the sky's objects.
   static CList<CLODObject*>& FadeList();
   static CList<CLODObject*>& SkyList();

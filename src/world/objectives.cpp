@@ -9,11 +9,11 @@
 #include "app/game_status.h"
 #include "characters/human.h"
 #include "core/debug/call_trace.h"
-#include "core/debug/stand_in.h"
 #include "core/locale/localized_text.h"
 #include "core/serial/bit_stream.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_services.h"
+#include "hud/hud_team_records.h"
 #include "hud/selected_team.h"
 #include "input/input_map_table.h"
 #include "script/npc/group_manager.h"
@@ -202,12 +202,17 @@ void CObjectiveManager::PublishTexts() {
 }
 
 bool CObjectiveManager::DisplayMayShow() const {
-  // 1./2. The player's fire team with its leader in a state that can take
-  // the display.
+  // The leader's command id that a waiting team's display may take.
+  constexpr int32_t kDisplayCommandId = 36;
+  // 1./2. The player's fire team, with the HUD's record of it, and its
+  // leader free for the display (a new order of the player shown and the
+  // leader idle) or riding / carrying.
   if (CAITeam* team = GetSelectedTeam()) {
-    if (team->GetLeaderSoldier() != nullptr) {
-      NoteStandIn("CObjectiveManager::Update team record test");
-      return true;
+    const CHUDTeamRecord* record = HUDTeamRecordOf(team);
+    const CAISoldier* leader = record != nullptr ? team->GetLeaderSoldier() : nullptr;
+    if (leader != nullptr) {
+      if ((record->order_flags & kTeamRecordNewOrder) != 0 && leader->IsFreeOrBoundTo(kDisplayCommandId)) return true;
+      if (leader->IsCharacterLinked()) return true;
     }
   }
   // 3. The player drives a vehicle.

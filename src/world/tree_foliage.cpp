@@ -15,12 +15,36 @@
 #include "render/render_primitive.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
+#include "render/shader_manager.h"
 #include "render/vorn_camera.h"
 #include "world/level_object_placement.h"
 #include "world/lod_object.h"
 #include "world/prop.h"
 
 namespace {
+
+// The second kind's passes 0, 7, 8, 9 and 10 take the shaders of vertex
+// slots 0x9D to 0xA1 with pixel slot 0x27; a slot the shader manager has no
+// shader for keeps the cut-out's own (said once).
+void SetSecondKindShaders(CMaterial* material) {
+  auto* device = dynamic_cast<DeviceMaterial*>(material);
+  if (device == nullptr) return;
+  constexpr int kPassSlots[5] = {0, 7, 8, 9, 10};
+  constexpr int32_t kFirstVertexSlot = 0x9D;
+  constexpr int32_t kPixelSlot = 0x27;
+  int missing = 0;
+  for (int i = 0; i < 5; ++i) {
+    CShader* shader = CShaderManager::Get().FindShader(kFirstVertexSlot + i, kPixelSlot);
+    if (shader != nullptr) device->shaders[kPassSlots[i]] = shader;
+    else ++missing;
+  }
+  static bool said = false;
+  if (missing > 0 && !said) {
+    said = true;
+    LOG_INFO("world", "tree foliage: %d of the bush's five shaders (vertex slots 9D-A1, pixel slot 27) are not in "
+                      "the shader manager; those passes keep the cut-out's shaders", missing);
+  }
+}
 
 // The foliage list and the sine tables live for the run, outside the engine
 // heap; the list's entries die at each level teardown.
@@ -207,6 +231,7 @@ bool CTreeFoliage::Build(VornObject* src, uint32_t texture_hash, float card_scal
       // The second kind samples the leaf texture and the blur surface.
       const TextureSet* set = renderer->FindTextureSet3(leaf_texture, renderer->GetBlurTexture(), nullptr, nullptr);
       for (const TextureSet*& s : material->textureSets) s = set;
+      SetSecondKindShaders(material);
     }
   }
   atlas_levels = 3;

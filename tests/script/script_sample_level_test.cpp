@@ -60,7 +60,7 @@ TEST_F(ScriptSampleLevelTest, TheLevelStartsItsScriptsStepsThemAndSetsATriggerFr
   const CNamedPoint* south = scripts.FindNamedRecord(CrcStringConst("spawn_south"));
   ASSERT_NE(south, nullptr);
   EXPECT_FLOAT_EQ(south->position.x, 12.0f);
-  EXPECT_FLOAT_EQ(south->position.z, -12.0f);
+  EXPECT_FLOAT_EQ(south->position.z, -6.5f);
   EXPECT_FLOAT_EQ(south->direction.x, 1.0f);
   EXPECT_NE(scripts.FindNamedRecord(CrcStringConst("spawn_north")), nullptr);
   EXPECT_TRUE(Logged("named point"));

@@ -1,6 +1,7 @@
 // Level-of-detail objects: their lists (the sky's holds 128), the fade
 // word at construction, the registration step with the level render and
-// the pass that only clears the fade pass's cull flag.
+// the pass that only clears the fade pass's cull flag, and the distance
+// fade itself.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -114,11 +115,70 @@ TEST_F(LODObjectTest, UpdateAllWithoutRunOnlyClearsTheCullFlag) {
   // not a prop), so both leave the fade list, while a prop stays.
   CProp* prop = Make<CProp>();
   ASSERT_EQ(CLODObject::FadeList().Count(), 3);
-  CLODObject::UpdateAll(true);
+  CLODObject::UpdateAllDistanceFades(Vector3{0, 0, 0}, Vector3{1, 0, 0}, 1.0f);
   EXPECT_EQ(a->FadeWord() & CLODObject::kFadeRegistrationPending, 0);
   EXPECT_EQ(b->FadeWord() & CLODObject::kFadeRegistrationPending, 0);
   ASSERT_EQ(CLODObject::FadeList().Count(), 1);
   EXPECT_EQ(CLODObject::FadeList().Head()->value, prop);
+}
+
+// The fade's band for a camera at the origin looking along x: an object of
+// radius 5 with the default distance 45 is full up to 50 units, fades over
+// the next 10 and is culled past them or wholly behind the camera; its
+// companion is drawn whenever it is not full.
+TEST_F(LODObjectTest, TheDistanceFadeFollowsTheBandAndHandsOverToTheCompanion) {
+  struct Case {
+    float x;
+    float zoom;
+    int32_t level;
+    bool culled;
+    bool companion_culled;
+  };
+  const Case cases[] = {
+      {50.0f, 1.0f, 255, false, true},  {55.0f, 1.0f, 127, false, false}, {59.0f, 1.0f, 25, false, false},
+      {60.5f, 1.0f, 0, true, false},    {100.0f, 2.0f, 255, false, true}, {-5.5f, 1.0f, 0, true, false},
+      {-4.5f, 1.0f, 255, false, true},
+  };
+  CProp* prop = Make<CProp>();
+  prop->box.radius = 5.0f;
+  auto* companion = new VornObject(0x1234u);
+  prop->SetCompanion(companion);
+  companion->Release();
+  for (const Case& c : cases) {
+    prop->world.m[12] = c.x;
+    ASSERT_TRUE(prop->UpdateDistanceFade(Vector3{0, 0, 0}, Vector3{1, 0, 0}, c.zoom)) << c.x;
+    EXPECT_EQ(prop->FadeLevel(), c.level) << c.x;
+    EXPECT_EQ((prop->flags & CLODObject::kNodeCulled) != 0, c.culled) << c.x;
+    EXPECT_EQ((companion->flags & CLODObject::kNodeCulled) != 0, c.companion_culled) << c.x;
+  }
+  // The companion shares the object's visibility in the view.
+  prop->flags |= CLODObject::kNodeNotVisible;
+  prop->world.m[12] = 55.0f;
+  prop->UpdateDistanceFade(Vector3{0, 0, 0}, Vector3{1, 0, 0}, 1.0f);
+  EXPECT_NE(companion->flags & CLODObject::kNodeNotVisible, 0u);
+  // Hidden, it keeps what the last step gave it and stays in the fade.
+  prop->flags |= VornObject::kFlagHidden;
+  prop->world.m[12] = 80.0f;
+  EXPECT_TRUE(prop->UpdateDistanceFade(Vector3{0, 0, 0}, Vector3{1, 0, 0}, 1.0f));
+  EXPECT_EQ(prop->FadeLevel(), 127);
+  EXPECT_EQ(prop->flags & CLODObject::kNodeCulled, 0u);
+}
+
+TEST_F(LODObjectTest, AnObjectBelowAnotherTakesItsParentsVisibilityAndOneThatDoesNotFadeLeavesTheList) {
+  CProp* parent = Make<CProp>();
+  CLODObject* child = Make();
+  child->flags |= 0x400u;
+  child->AttachTo(parent);
+  parent->flags |= CLODObject::kNodeNotVisible;
+  CLODObject* plain = Make();
+  ASSERT_EQ(CLODObject::FadeList().Count(), 3);
+  CLODObject::UpdateAllDistanceFades(Vector3{0, 0, 0}, Vector3{1, 0, 0}, 1.0f);
+  EXPECT_NE(child->flags & CLODObject::kNodeNotVisible, 0u);
+  EXPECT_EQ(CLODObject::FadeList().Count(), 2);
+  EXPECT_EQ(CLODObject::FadeList().Find(plain), nullptr);
+  // Its fade word is left as its registration made it.
+  EXPECT_EQ(plain->FadeLevel(), 255);
+  child->Detach();
 }
 
 }  // namespace

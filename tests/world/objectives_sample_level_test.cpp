@@ -10,7 +10,13 @@
 #include "app/level/sample_level_log_test.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/console.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "characters/animation/anim_command.h"
+#include "characters/human.h"
 #include "core/text/crc_string.h"
+#include "hud/hud_team_records.h"
+#include "hud/selected_team.h"
 #include "render/level_render.h"
 #include "ui/ui_registry.h"
 #include "world/hud_presentation_pass.h"
@@ -111,6 +117,57 @@ TEST_F(ObjectivesSampleLevelTest, TheRangesDamagedTreeIsRefusedByName) {
   EXPECT_EQ(tree->node_count, 0);
   Frame(33);
   Frame(33);
+  ReturnToShell();
+  Quit();
+}
+
+// A request to show the objectives waits for the player's fire team: a new
+// order of the player on the HUD's record of the team with its leader's
+// animation queue free (empty, or an idle bound to 36).
+TEST_F(ObjectivesSampleLevelTest, AShowRequestWaitsUntilTheLeaderOfThePlayersTeamIsFree) {
+  StartUp();
+  EnterGame("outpost");
+  CObjectiveManager& manager = CObjectiveManager::Get();
+  CAITeam* team = GetSelectedTeam();
+  ASSERT_NE(team, nullptr);
+  CAISoldier* leader = team->GetLeaderSoldier();
+  ASSERT_NE(leader, nullptr);
+  auto* human = dynamic_cast<CHuman*>(leader->GetUnit());
+  ASSERT_NE(human, nullptr);
+  CHUDTeamRecord* record = HUDTeamRecordOf(team);
+  ASSERT_NE(record, nullptr);
+  ASSERT_FALSE(leader->IsCharacterLinked());
+  CAnimCommand* head = human->QueueHead();
+  ASSERT_NE(head, nullptr);
+  const CAnimCommand kept = *head;
+  enum Queue { kEmpty, kIdleBound, kIdleOther, kMoving };
+  struct Row {
+    bool new_order;
+    Queue queue;
+    bool shown;
+  };
+  // The queue is emptied by the last rows only.
+  const Row rows[] = {{true, kIdleBound, true},  {false, kIdleBound, false}, {true, kIdleOther, false},
+                      {true, kMoving, false},    {true, kEmpty, true},       {false, kEmpty, false}};
+  for (const Row& row : rows) {
+    if (row.new_order) record->order_flags |= kTeamRecordNewOrder;
+    else record->order_flags &= ~kTeamRecordNewOrder;
+    if (row.queue == kEmpty) {
+      human->ClearAnimationQueue();
+    } else {
+      head->kind = row.queue == kMoving ? anim_kind::kMoveCycle : anim_kind::kIdle;
+      head->id = row.queue == kIdleBound ? 36 : 7;
+    }
+    manager.SetDisplayRequest(false, true);
+    manager.SetDisplayRequest(true, false);
+    manager.Update();
+    EXPECT_EQ(manager.display_shown != 0, row.shown) << row.new_order << " " << row.queue;
+    // Hiding is at once.
+    manager.SetDisplayRequest(false, false);
+    manager.Update();
+    EXPECT_EQ(manager.display_shown, 0);
+    if (row.queue != kEmpty) *head = kept;
+  }
   ReturnToShell();
   Quit();
 }

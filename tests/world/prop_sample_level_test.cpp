@@ -24,6 +24,7 @@
 #include "core/serial/bit_buffer.h"
 #include "effects/particles/particle_effect.h"
 #include "physics/physics_body.h"
+#include "physics/physics_manager.h"
 #include "render/renderer.h"
 #include "world/anim_prop.h"
 #include "world/mounted_weapon.h"
@@ -479,6 +480,47 @@ TEST_F(PropSampleLevelTest, ASlidingCrateWithoutTheListenerLetsItsRegionGoAndAFo
   EXPECT_NE(PropNavigationChanged, 0);
   ReturnToShell();
   EXPECT_EQ(CAIManager::Get().RegionsToRecheck().Count(), 0);
+  Quit();
+}
+
+// An anchored crate (a moving body held by its collision listener) that is
+// pushed 0.3 along x has its footprint placed again in that frame and tells
+// the world pass; a push of 0.15 leaves the footprint where it was.
+TEST_F(PropSampleLevelTest, AnAnchoredCratePushedPastTheToleranceTakesItsFootprintAlong) {
+  StartUp();
+  EnterGame("outpost");
+  CProp* crate = Prop("prop_crate");
+  ASSERT_NE(crate, nullptr);
+  ASSERT_NE(crate->Region(), nullptr);
+  // The crate's fixed body cannot be anchored: give it a moving one.
+  crate->RemoveBodyFromWorld();
+  CPhysicsBody* body = MakeBoxBody(Vector3{0.5f, 0.5f, 0.5f}, crate->world, 8);
+  crate->SetBody(body);
+  body->SetOwner(crate);
+  body->RemoveReference();
+  CPhysicsManager::Get().AddBodyToWorld(body, true);
+  CPhysicsManager::Get().AnchorBody(body);
+  ASSERT_TRUE(body->IsAnchored());
+  struct Push {
+    float dx;
+    bool placed;
+  };
+  for (const Push& push : {Push{0.3f, true}, Push{0.15f, false}, Push{0.0f, false}}) {
+    const Vector3 footprint = crate->FootprintPosition();
+    crate->Local().m[12] = footprint.x + push.dx;
+    crate->UpdateWorldMatrix(true);
+    PropNavigationChanged = 0;
+    crate->Update(1.0f / 30.0f, false);
+    EXPECT_EQ(PropNavigationChanged != 0, push.placed) << push.dx;
+    EXPECT_FLOAT_EQ(crate->FootprintPosition().x, push.placed ? crate->WorldPosition().x : footprint.x) << push.dx;
+    // Anchored, the footprint blocks either way.
+    EXPECT_TRUE(crate->Region()->IsEnabled()) << push.dx;
+  }
+  // The body is the test's, not the level's: it leaves its anchor and the
+  // world before the level ends.
+  EXPECT_TRUE(crate->RemoveBodyFromWorld());
+  EXPECT_FALSE(body->IsAnchored());
+  ReturnToShell();
   Quit();
 }
 
