@@ -33,6 +33,7 @@ TEST(LevelFlowRoadProgramRun, APadGoesFromTheLogosIntoTheLevelAndBackTwiceThenQu
       "profile KVL created",
       "screen 19 MainMenuUI",
       "screen 42 PlayMenuUI",
+      "front-end bank: campaign",
       "screen 50 RestartUI",
       "screen 44 DifficultyUI",
       "difficulty 2 chosen",
