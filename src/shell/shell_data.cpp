@@ -181,6 +181,16 @@ void PublishControllerLost() {
   PublishShellText("ControllerLost", text, kMessageCapacity);
 }
 
+void PublishControllerLostPort(int port) {
+  // The port as the player counts them (from 1).
+  char number[12];
+  std::snprintf(number, sizeof number, "%d", port + 1);
+  char16_t wide[12];
+  WidenAscii(wide, 12, number);
+  PublishFormattedMessage("ControllerLost", CShellData::Get().controller_lost_text,
+                          "UI.General.ControllerLost.Heading2", wide, nullptr);
+}
+
 void PublishEntryTexts() {
   TraceCall("PublishEntryTexts");
   PublishShellText("CurrentProfile", GetProfileNameText(), kProfileNameTextCapacity);

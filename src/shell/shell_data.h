@@ -123,6 +123,9 @@ void PublishFirstFriendName(const char* name);
 void PublishLevelTime(uint32_t year, uint32_t month, uint32_t day);
 // The date of "LevelTime" for a game region.
 void FormatLevelDate(uint32_t year, uint32_t month, uint32_t day, uint32_t region, char* out, size_t capacity);
+// "ControllerLost": "UI.General.ControllerLost.Heading2" with the lost
+// port's number (port + 1).
+void PublishControllerLostPort(int port);
 // "LevelScore" / "PlayMenuScore": "UI.Shell.LevelSelection.LevelScore" with
 // the score written as "%d%%".
 void PublishLevelScore(int32_t score);
