@@ -347,6 +347,10 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
     writer.AddResidentFile("menu.ui", layout);
   }
   if (!AddSampleFonts(writer, root / "fonts", error)) return false;
+  // The front end's own fonts (the credits') go into its package only.
+  if (levelName.empty() && fs::is_directory(folder / "fonts", layout_error) &&
+      !AddSampleFonts(writer, folder / "fonts", error))
+    return false;
   std::string animationScene;
   if (!AddSampleAnimation(writer, folder, &animationScene, error)) return false;
   if (!AddSampleScene(writer, folder, error, animationScene)) return false;
