@@ -20,6 +20,7 @@
 #include "input/order_cursors.h"
 #include "online/online_manager.h"
 #include "shell/bonus_movie_list.h"
+#include "shell/score_summary.h"
 #include "shell/shell_flow.h"
 #include "shell/shell_overlay.h"
 #include "shell/shell_data.h"
@@ -202,6 +203,8 @@ void CMenuSounds::ShutdownMenus() {
   // The images that drew with the cached materials went with the pages.
   ClearUITextureMaterials();
   ReleaseUILineMaterial();
+  CBattleDrillList::Get().Clear();
+  CScoreSummary::Get().Clear();
 }
 
 CMenuSounds* CMenuSounds::Get() { return g_menu; }
