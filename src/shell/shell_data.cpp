@@ -211,8 +211,8 @@ void PublishAllTextVariables() {
   PublishShellText("CampaignName", data.message_text, kMessageCapacity);
   PublishShellText("LevelName", data.level_name_text, kMessageCapacity);
   PublishShellText("LevelDifficulty", data.level_difficulty_text, kMessageCapacity);
-  PublishShellList("ChapterName%d", data.chapter_rows[0], kShellSelectionRows, kRowCapacity);
-  PublishShellList("LevelName%d", data.level_rows[0], kShellSelectionRows, kRowCapacity);
+  PublishShellList("ChapterName%d", data.chapter_rows[0], kShellLevelListRows, kRowCapacity);
+  PublishShellList("LevelName%d", data.level_rows[0], kShellLevelListRows, kRowCapacity);
   PublishShellList("OnlineAccount%d", table.rows[0], 16, kRowCapacity);
   PublishShellList("ReplayName%d", table.rows[0], 8, kRowCapacity);
   PublishShellList("ConsoleCampaignName%d", table.rows[0], 16, kRowCapacity);

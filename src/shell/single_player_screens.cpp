@@ -31,7 +31,7 @@ namespace {
 
 unsigned char g_token;
 constexpr uint32_t kRowCapacity = kShellRowChars + 1;
-constexpr uint32_t kMaxLevelRows = 64;
+constexpr uint32_t kMaxLevelRows = kShellLevelListRows;
 
 bool TakeConfirm() { return CShellFlowBase::TakeEither(kMenuAction, kMenuStart); }
 
@@ -141,7 +141,7 @@ uint32_t BuildLevelListRows(LevelListRow* rows, uint32_t capacity) {
       const ChapterRecord* chapter = campaign->Chapter(h);
       if (chapter == nullptr) continue;
       ++chapter_number;
-      if (chapter_number <= kShellSelectionRows)
+      if (chapter_number <= kShellLevelListRows)
         CopyRowText(data.chapter_rows[chapter_number - 1], kRowCapacity, CampaignEntryText(campaign, chapter->id),
                     kShellRowChars - 1);
       add(1, chapter_number, 0);
@@ -153,7 +153,7 @@ uint32_t BuildLevelListRows(LevelListRow* rows, uint32_t capacity) {
         const LevelRecord* level = campaign->Data()->Level(chapter->firstLevel + l);
         if (level == nullptr) continue;
         ++level_number;
-        if (level_number <= kShellSelectionRows)
+        if (level_number <= kShellLevelListRows)
           CopyRowText(data.level_rows[level_number - 1], kRowCapacity, CampaignEntryText(campaign, level->id),
                       kShellRowChars - 1);
         add(2, level_number, level->id);
@@ -257,8 +257,8 @@ void RestartSelectorUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
   if (count == 0) {
     campaigns.SetFlagB(0);
     PublishShellList("CampaignName%d", data.name_table.rows[0], kShellSelectionRows, kRowCapacity);
-    PublishShellList("LevelName%d", data.level_rows[0], kShellSelectionRows, kRowCapacity);
-    PublishShellList("ChapterName%d", data.chapter_rows[0], kShellSelectionRows, kRowCapacity);
+    PublishShellList("LevelName%d", data.level_rows[0], kShellLevelListRows, kRowCapacity);
+    PublishShellList("ChapterName%d", data.chapter_rows[0], kShellLevelListRows, kRowCapacity);
     PublishShellText("LevelName", data.level_name_text, kShellMessageChars + 1);
     PublishShellText("LevelDifficulty", data.level_difficulty_text, kShellMessageChars + 1);
     if (profiles != nullptr) profiles->LoadScoreList();
