@@ -66,7 +66,10 @@ bool DeleteReplayAtRow(int32_t row) {
 }
 
 void ReplayListUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
-  if (count == 0) PublishReplayNames();
+  if (count == 0) {
+    PublishReplayNames();
+    LOG_INFO(logcat::kUI, "replay list: %u replay(s)", ReplayCount());
+  }
   CUIList* list = ListOf(widget);
   ListLengths().replays = ReplayCount();
   if (CUIManager::Get().CurrentScreen() != kFrontEndReplayListScreen && LatchButtonPress(kMenuDelete) &&

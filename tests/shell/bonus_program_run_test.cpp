@@ -1,7 +1,7 @@
-// The program's own run into the bonus menu on the sample data: the menu's
-// last item shows the credits of "credits.dat" scrolling (in the credits'
-// fonts of the front end's package), back to the bonus menu, and its battle
-// drills list the drills of "battledrills.dat".
+// The program's own runs on the sample data into the bonus menu, whose last
+// item shows the credits of "credits.dat" scrolling (in the credits' fonts of
+// the front end's package) and whose battle drills list the drills of
+// "battledrills.dat", and into the play menu's replay list.
 #include <gtest/gtest.h>
 
 #include "shell/program_run_support.h"
@@ -31,6 +31,25 @@ TEST(BonusProgramRun, TheBonusMenuShowsTheScrollingCreditsAndTheBattleDrills) {
                                "screen 19 MainMenuUI", "screen 32 BonusUI", "screen 34 CreditsUI",
                                "credits shown: 17 lines", "screen 34 pictured in", "screen 32 BonusUI",
                                "screen 38 BattleDrillsUI", "battle drills listed: 4"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReplayListProgramRun, ThePlayMenusReplaysShowTheEmptyListAndAGoesBack) {
+  // A new profile "KVL", the first campaign, the main menu's play, the play
+  // menu's third item (the replays); A on the empty list goes back.
+  std::string script = "1 0 insert\n" + Press(20, "START") + Press(40, "UP") + Press(44, "ACTION") +
+                       Press(60, "ACTION") + Press(80, "ACTION") + Press(100, "ACTION") + Press(120, "DOWN") +
+                       Press(124, "DOWN") + Press(128, "ACTION") + Press(160, "ACTION");
+  ProgramRunSetup setup;
+  setup.script = script;
+  setup.frames = 200;
+  const ProgramRun run = RunGame("replay_list_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"screen 42 PlayMenuUI", "screen 52 ReplaySelectionUI", "replay list: 0 replay(s)",
+                               "screen 42 PlayMenuUI"});
 }
 
 }  // namespace
