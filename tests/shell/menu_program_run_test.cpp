@@ -80,7 +80,7 @@ TEST(MenuProgramRun, TheSampleWalkMakesAProfileSetsOptionsAndPlaysTheChosenLevel
       "keyboard accepted \"KVL\"",
       "profile KVL created",
       "screen 18 CampaignSelectionUI, state 25",
-      "campaign B6B2C87F chosen",
+      "campaign A3945D54 chosen",  // the main campaign "campaigns.kvl2"
       "screen 19 MainMenuUI, state 26",
       "screen 20 OptionsUI, state 96",
       "screen 21 AudioOptionsUI, state 97",

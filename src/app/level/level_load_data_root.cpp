@@ -402,6 +402,10 @@ bool ParseCampaignDescription(const std::string& text, const std::string& fileNa
     const std::string& verb = words[0];
     if (verb == "language" && words.size() == 2) {
       layout->languages.push_back(words[1]);
+    } else if (verb == "id" && words.size() == 2) {
+      // The campaign's list key: its id is the key's name hash (the file's
+      // name when there is none).
+      layout->campaignId = CrcString(0, words[1].c_str());
     } else if (verb == "separate" && words.size() == 2) {
       if (!ParseUnsigned(words[1], &layout->separateChapters)) return fail("bad count");
     } else if (verb == "chapter" && words.size() == 1) {
