@@ -25,12 +25,6 @@ uint32_t g_remembered_drill = 0;
 ShellMessageText g_movie_description = {};
 ShellMessageText g_drill_description = {};
 
-CUIList* ListOf(CUIWidget* widget) {
-  if (widget == nullptr) return nullptr;
-  if (widget->Kind() == CUIWidget::kKindList) return static_cast<CUIList*>(widget);
-  return CUIWidget::FindListChild(widget);
-}
-
 const char16_t* TextOf(uint32_t key) {
   const char16_t* text = GetLocalizedText(key);
   return text != nullptr ? text : u"";

@@ -23,12 +23,6 @@ uint32_t ReplayCount() {
   return profiles != nullptr ? profiles->GetReplayCount() : 0;
 }
 
-CUIList* ListOf(CUIWidget* widget) {
-  if (widget == nullptr) return nullptr;
-  if (widget->Kind() == CUIWidget::kKindList) return static_cast<CUIList*>(widget);
-  return CUIWidget::FindListChild(widget);
-}
-
 void PublishReplayNames() {
   PublishShellList("ReplayName%d", CShellData::Get().name_table.rows[0], kMaxReplays, kRowCapacity);
 }

@@ -59,12 +59,6 @@ void BindRow(CUIWidget* row, const char* predicate, const char* pattern, uint32_
   }
 }
 
-CUIList* ListOf(CUIWidget* widget) {
-  if (widget == nullptr) return nullptr;
-  if (widget->Kind() == CUIWidget::kKindList) return static_cast<CUIList*>(widget);
-  return CUIWidget::FindListChild(widget);
-}
-
 void RegisterUpdate(const char* name, UIUpdateCallback callback) {
   RegisterUICallback(kUIKindUpdate, &g_token, CrcString(0, name), CUIValue(callback));
 }
