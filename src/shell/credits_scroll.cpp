@@ -163,6 +163,7 @@ void FreeCreditsText(CCreditsScroll& scroll) {
   scroll.line_count = 0;
   scroll.cursor_offset = 0;
   scroll.cursor_line = 0;
+  scroll.mode = CCreditsScroll::kCredits;
   scroll.body_font = nullptr;
   scroll.heading_font = nullptr;
 }

@@ -50,6 +50,8 @@ class CCreditsScroll {
 // resets the scroll in credits mode. True in every case: a missing or empty
 // file leaves no text.
 bool LoadCreditsFile(CCreditsScroll& scroll);
+// The state's exit: the text freed, its size, lines, cursor and mode cleared
+// and the fonts (which go with the package) forgotten.
 void FreeCreditsText(CCreditsScroll& scroll);
 // The mode's window (480 high at 0 for credits, 171 high at 309 for bios),
 // the cursor at the first line and the scroll at minus the window height;

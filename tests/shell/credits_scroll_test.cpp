@@ -61,6 +61,21 @@ TEST_F(CreditsScrollTest, TheFileIsCutIntoLinesTheLastOneWithoutALineFeedToo) {
   EXPECT_EQ(scroll_.scroll, -480.0f);
 }
 
+TEST_F(CreditsScrollTest, FreeingTheTextClearsItsCountsCursorAndMode) {
+  Load("a\nb\nc");
+  scroll_.scroll = 20.0f;
+  ASSERT_EQ(LayOutCreditsLines(scroll_, 10).size(), 1u);
+  ASSERT_EQ(scroll_.cursor_line, 2u);
+  ResetCreditsScroll(scroll_, CCreditsScroll::kBios);
+  FreeCreditsText(scroll_);
+  EXPECT_FALSE(scroll_.HasText());
+  EXPECT_EQ(scroll_.size, 0u);
+  EXPECT_EQ(scroll_.line_count, 0u);
+  EXPECT_EQ(scroll_.cursor_offset, 0u);
+  EXPECT_EQ(scroll_.mode, CCreditsScroll::kCredits);
+  EXPECT_EQ(scroll_.body_font, nullptr);
+}
+
 TEST_F(CreditsScrollTest, AMissingOrEmptyFileLeavesNoTextAndTheScrollStill) {
   for (const char* text : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
     if (text != nullptr) Mount(text);
