@@ -27,7 +27,9 @@ TEST(BonusProgramRun, TheBonusMenuShowsTheScrollingCreditsAndTheBattleDrills) {
   setup.screen_shots = true;
   const ProgramRun run = RunGame("bonus_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  ExpectStepsInOrder(run.log, {"battle drill list battledrills.dat read: 4 drills", "credits credits.dat read: 17 lines",
+  ExpectStepsInOrder(run.log, {"battle drill list battledrills.dat read: 4 drills",
+                               // 26 entries in the file, the list holds 24
+                               "bonus list bonus.dat read: 24 movies", "credits credits.dat read: 17 lines",
                                "screen 19 MainMenuUI", "screen 32 BonusUI", "screen 34 CreditsUI",
                                "credits shown: 17 lines", "screen 34 pictured in", "screen 32 BonusUI",
                                "screen 38 BattleDrillsUI", "battle drills listed: 4"});
