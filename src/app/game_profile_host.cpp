@@ -2,6 +2,7 @@
 
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
+#include "core/text/fixed_text_ops.h"
 #include "net/net_session.h"
 #include "rules/rules_services.h"
 
@@ -97,4 +98,12 @@ IProfileHost* SetProfileHost(IProfileHost* host) {
   IProfileHost* previous = g_host;
   g_host = host;
   return previous;
+}
+
+void GameProfileHost::CampaignText(uint32_t campaignId, uint32_t key, char16_t* out, size_t capacity) {
+  if (capacity == 0) return;
+  const CampaignEntry* campaign = CCampaignList::Get().FindCampaign(campaignId);
+  const char16_t* text = campaign != nullptr ? CCampaignList::GetLocalizedText(campaign->Data(), key) : u"";
+  const uint16_t fits = capacity > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(capacity);
+  FixedTextOps<char16_t>::Assign(out, fits, text);
 }

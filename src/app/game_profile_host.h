@@ -19,4 +19,7 @@ class GameProfileHost final : public IProfileHost {
   uint32_t LevelIndex(uint32_t campaignId, uint32_t levelId) override;
   uint32_t CampaignOfLevel(uint32_t levelId) override;
   bool CampaignFileName(uint32_t campaignId, char* out, size_t capacity) override;
+  // The campaign's own text for `key` (the list's first campaign when the
+  // list does not hold the id); empty when the campaign has no such text.
+  void CampaignText(uint32_t campaignId, uint32_t key, char16_t* out, size_t capacity) override;
 };

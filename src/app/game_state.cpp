@@ -44,6 +44,7 @@
 #include "script/actions/behaviour_state.h"
 #include "script/npc/group_manager.h"
 #include "script/script_manager.h"
+#include "shell/credits_scroll.h"
 #include "shell/menu_flow.h"
 #include "shell/shell_services.h"
 #include "ui/ui_manager.h"
@@ -62,7 +63,6 @@ uint8_t CameraGameTimeFlag = 0;
 uint32_t RenderPassTimeMs = 0;
 
 namespace {
-CreditsText g_credits;
 constexpr int kPausedSoundCategories[2] = {2, 0};
 constexpr int kReplayNoticeMaxMs = 5000;
 }  // namespace
@@ -140,7 +140,7 @@ void CGameState::Enter() {
   CInitSyncBuffer::Get().SetEnabled(false);
   CInitSyncBuffer::Get().SetMode(CInitSyncBuffer::kVerifying);
   CNetSession::Get().ResetTimers();
-  LoadCreditsFile(g_credits);
+  LoadCreditsFile(CCreditsScroll::Get());
   ShowLoadingPercent(100.0f);
   CloseLoadingScreen();
   CreateUIRegistryAndClearVariables();
@@ -153,7 +153,7 @@ void CGameState::Exit() {
   if (LevelLoadFailed) return;
   LOG_INFO(logcat::kApp, "level left after %u frames: game clock %u ms, synchronisation value %08X", frames_,
            CClock::GetGameClock().GetTotal(), ComputeRecordingSyncValue());
-  FreeCreditsText(g_credits);
+  FreeCreditsText(CCreditsScroll::Get());
   TeardownLevel();
   CMenuFlow::ShutdownMenus();
   paused_ = 0;

@@ -11,6 +11,12 @@ struct BonusEntry {
   char movie[32] = {};           // the third line, at most 31 characters
 };
 
+// Reads entries of three lines from `file_name` (mounted packages first)
+// into `entries`, at most `capacity`. With `drop_gore_drill` an entry whose
+// movie is "battledrill_19" is not kept (the next entry takes its place).
+// Returns the number of entries, -1 when the file does not open.
+int32_t ReadMovieEntries(const char* file_name, BonusEntry* entries, uint32_t capacity, bool drop_gore_drill);
+
 class CBonusMovieList {
  public:
   static constexpr uint32_t kMaxEntries = 24;
@@ -34,3 +40,25 @@ class CBonusMovieList {
   BonusEntry entries_[kMaxEntries];
   uint32_t count_ = 0;
 };
+
+// The battle drills of the front end, read from "battledrills.dat" in the
+// same form; drills are never locked. In a language without gore the drill
+// "battledrill_19" is left out.
+class CBattleDrillList {
+ public:
+  static constexpr uint32_t kMaxEntries = 32;
+  static CBattleDrillList& Get();
+  void Load(const char* file_name);
+  void Clear();
+  uint32_t Count() const { return count_; }
+  const BonusEntry& Entry(uint32_t index) const { return entries_[index < count_ ? index : 0]; }
+
+ private:
+  BonusEntry entries_[kMaxEntries];
+  uint32_t count_ = 0;
+};
+
+// The unlocked bonus movies of `mask` (bit i unlocks entry i), and the n-th
+// of them (entry 0 when there are fewer).
+uint32_t CountUnlockedBonusMovies(const CBonusMovieList& list, uint32_t mask);
+const BonusEntry& NthUnlockedBonusMovie(const CBonusMovieList& list, uint32_t mask, uint32_t n);

@@ -3,10 +3,12 @@
 #include <iterator>
 
 #include "app/game_setup.h"
+#include "app/profile/campaign_list.h"
 #include "core/debug/stand_in.h"
 #include "core/debug/ui_callback_registration.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
+#include "hud/hud_map.h"
 #include "hud/selected_team.h"
 #include "online/online_manager.h"
 #include "rules/unit_reporting.h"
@@ -146,26 +148,25 @@ bool KindIn(std::initializer_list<int32_t> kinds) {
 
 bool SignedIn() { return COnlineManager::Get().IsSignedIn(); }
 
-// The spawn map is not set up in the front end's build: it lists no spawn
-// point and offers no character.
-uint32_t SpawnPointCount() {
-  NoteStandIn("CHUDMap::SpawnPointCount");
-  return 0;
-}
+// The spawn map's spawn points, and the characters the selected one offers
+// (the icons its character selection cycles through).
+uint32_t SpawnPointCount() { return static_cast<uint32_t>(CHUDMap::Get().spawn_points.size()); }
 uint32_t SpawnCharacterCount() {
-  NoteStandIn("CHUDMap::SpawnCharacterCount");
-  return 0;
+  const HUDSpawnPoint* point = CHUDMap::Get().GetSelectedSpawnPoint();
+  return point != nullptr ? static_cast<uint32_t>(ListSpawnPointUnits(*point).size()) : 0;
 }
 // Messages of the online message list: none while it is not built.
 uint32_t MessageListCount() {
   NoteStandIn("CMessageList::Count");
   return 0;
 }
-// Faction descriptions of the current level record: level records carry
-// none yet.
+// Faction descriptions of the level the game-setup record names.
 uint32_t LevelFactionDescriptionCount() {
-  NoteStandIn("LevelRecord::FactionDescriptionCount");
-  return 0;
+  const CGameSetup* setup = CGameSetup::Get();
+  if (setup == nullptr) return 0;
+  const LevelRecord* level =
+      CCampaignList::FindLevel(CCampaignList::Get().FindCampaign(setup->CampaignId()), setup->LevelId());
+  return level != nullptr ? level->factionCount : 0;
 }
 
 bool AcceptVisible(uint32_t, CUIWidget*) {

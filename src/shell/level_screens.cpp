@@ -39,6 +39,13 @@
 #include "world/objectives.h"
 
 namespace {
+
+// Unlocks the bonus movie of that name; a movie "bonus.dat" does not list
+// unlocks nothing (its index would be none, and bit -1 means every bit).
+void UnlockBonusMovie(CProfileManager& profiles, const std::string& movie) {
+  const int32_t bit = CBonusMovieList::Get().Find(movie.c_str());
+  if (bit >= 0) profiles.SetUnlockBit(bit);
+}
 constexpr uint32_t kLevelLoading = 58;
 constexpr uint32_t kIntroMovie = 59;
 constexpr uint32_t kEndingMovie = 60;
@@ -180,8 +187,7 @@ void CShellFlowBase::HandleLevelScreen() {
         choice = 0;
         if (!intro.empty() && setup != nullptr && !setup->SavedGameFlag() && RequestLevelMovie(intro, menu)) {
           choice = 1;
-          if (profiles != nullptr)
-            profiles->SetUnlockBit(static_cast<int32_t>(CBonusMovieList::Get().IndexOfMovie(intro.c_str())));
+          if (profiles != nullptr) UnlockBonusMovie(*profiles, intro);
         }
         result = kShellResultProceed;
       } else if (data.Flag(kShellFlagLoadFailed)) {
@@ -247,7 +253,7 @@ void CShellFlowBase::HandleLevelScreen() {
         if (!ending.empty() && won && RequestLevelMovie(ending, menu)) {
           if (profiles != nullptr) {
             if (InNetworkGame())
-              profiles->SetUnlockBit(static_cast<int32_t>(CBonusMovieList::Get().IndexOfMovie(ending.c_str())));
+              UnlockBonusMovie(*profiles, ending);
             else
               profiles->SetAllUnlockBits();
           }

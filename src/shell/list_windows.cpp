@@ -212,3 +212,9 @@ bool AncestorIsSelectedRow(const CUIWidget* widget, int levels) {
   if (row == nullptr || row->Parent() == nullptr) return false;
   return CUIWidget::IndexInParent(row) == SelectionOf(row->Parent());
 }
+
+CUIList* ListOf(CUIWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  if (widget->Kind() == CUIWidget::kKindList) return static_cast<CUIList*>(widget);
+  return CUIWidget::FindListChild(widget);
+}

@@ -7,6 +7,7 @@
 // lengths here.
 #include <cstdint>
 
+class CUIList;
 class CUIWidget;
 
 inline constexpr int32_t kListWindowRows = 8;
@@ -20,6 +21,9 @@ struct ShellListLengths {
   uint32_t battle_drills = 0;
 };
 ShellListLengths& ListLengths();
+// The list a list callback works on: the widget itself when it is a list,
+// else its first list child; null without one.
+CUIList* ListOf(CUIWidget* widget);
 
 // Whether row `row` of a list of `length` rows shows while row `selected`
 // is selected (a negative selection counts as row 0).

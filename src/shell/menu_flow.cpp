@@ -4,6 +4,8 @@
 
 #include "app/game_state.h"
 #include "app/level/loading_screen.h"
+#include "app/profile/campaign_list.h"
+#include "app/profile/shell_bank.h"
 #include "audio/sound_system.h"
 #include "cinematics/camera_menu_drift.h"
 #include "core/debug/call_trace.h"
@@ -17,6 +19,8 @@
 #include "input/input_map_table.h"
 #include "input/order_cursors.h"
 #include "online/online_manager.h"
+#include "shell/bonus_movie_list.h"
+#include "shell/score_summary.h"
 #include "shell/shell_flow.h"
 #include "shell/shell_overlay.h"
 #include "shell/shell_data.h"
@@ -169,9 +173,12 @@ CMenuSounds* CMenuSounds::StartMenus() {
   void* memory = MemAlloc(sizeof(CMenuSounds));
   if (memory == nullptr) return nullptr;
   g_menu = new (memory) CMenuSounds;
+  // In the front end the menus start on its own background.
+  if (CShellState::Get().IsActive()) ShellBankReload(CCampaignList::Get(), kNoBankCampaign, -1, 0);
   BuildShellOverlay();
   CMenuPages::Create();
   if (CButtonLatches::Get() == nullptr) CButtonLatches::Create();
+  CBattleDrillList::Get().Load("battledrills.dat");
   g_menu->menu_context.Init(CrcStringConst("MENU_COMMON"), &MenuTagHandler, nullptr, nullptr);
   g_menu->attract_context.Init(CrcStringConst("ATTRACT"), nullptr, nullptr, nullptr);
   g_menu->keyboard_handler.SetCallback(&ShellKeyboardHandler, g_menu);
@@ -196,6 +203,8 @@ void CMenuSounds::ShutdownMenus() {
   // The images that drew with the cached materials went with the pages.
   ClearUITextureMaterials();
   ReleaseUILineMaterial();
+  CBattleDrillList::Get().Clear();
+  CScoreSummary::Get().Clear();
 }
 
 CMenuSounds* CMenuSounds::Get() { return g_menu; }

@@ -4,6 +4,7 @@
 #include "core/debug/log.h"
 #include "core/debug/ui_callback_registration.h"
 #include "core/text/crc_string.h"
+#include "shell/list_windows.h"
 #include "shell/shell_data.h"
 #include "ui/ui_keyboard.h"
 #include "ui/ui_list.h"
@@ -31,12 +32,6 @@ bool CurrentIsDefault() {
 }
 bool DefaultProfileVisible(uint32_t, CUIWidget*) { return CurrentIsDefault(); }
 bool NotDefaultProfileVisible(uint32_t, CUIWidget*) { return !CurrentIsDefault(); }
-
-CUIList* ListOf(CUIWidget* widget) {
-  if (widget == nullptr) return nullptr;
-  if (widget->Kind() == CUIWidget::kKindList) return static_cast<CUIList*>(widget);
-  return CUIWidget::FindListChild(widget);
-}
 
 bool RegisterProfileNames() {
   auto update = [](const char* name, UIUpdateCallback callback) {

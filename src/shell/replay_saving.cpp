@@ -1,5 +1,6 @@
 #include "shell/replay_saving.h"
 
+#include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/profile/profile_manager.h"
 #include "app/profile/replay_ui_state.h"
@@ -13,6 +14,7 @@ unsigned char g_token;
 
 bool RegisterReplaySaving() {
   RegisterUICallback(kUIKindUpdate, &g_token, CrcStringConst("ReplaySavingUpdate"), CUIValue(&ReplaySavingUpdate));
+  RegisterUICallback(kUIKindUpdate, &g_token, CrcStringConst("SavingGameUpdate"), CUIValue(&SavingGameUpdate));
   return true;
 }
 
@@ -42,4 +44,19 @@ void ReplaySavingUpdate(uint32_t, CUIWidget*, bool, uint32_t count) {
     return;
   }
   LOG_INFO(logcat::kUI, "replay save requested");
+}
+
+void SavingGameUpdate(uint32_t, CUIWidget*, bool, uint32_t count) {
+  // As for the replay: the flags are cleared when the page opens, so that
+  // the page's handler sees the save end.
+  if (count != 0) return;
+  CProfileManager* profiles = CProfileManager::Get();
+  if (profiles != nullptr) {
+    profiles->SetSaveDone(false);
+    profiles->SetSaveOk(false);
+  }
+  CGameSetup* setup = CGameSetup::Get();
+  if (setup == nullptr) return;
+  SaveIndicatorUpdate(false, false, *setup);
+  LOG_INFO(logcat::kUI, "game save requested");
 }

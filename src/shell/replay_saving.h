@@ -1,7 +1,8 @@
 #pragma once
-// The replay-saving page's callback: it starts the save of the recording
-// under the entered replay name, and the page's handler waits for the
-// profile manager's save flags.
+// The saving pages' callbacks: the replay-saving page starts the save of
+// the recording under the entered replay name, the game-saving page the
+// save of the game; the pages' handlers wait for the profile manager's save
+// flags.
 #include <cstdint>
 
 class CUIWidget;
@@ -11,3 +12,6 @@ class CUIWidget;
 // the recording under "CurrentReplayName" at its next update. A name the
 // recording cannot take finishes the save as failed.
 void ReplaySavingUpdate(uint32_t frame_time, CUIWidget* widget, bool focused, uint32_t count);
+// First update: the save flags are cleared and the game's save starts with
+// its on-screen saving indicator.
+void SavingGameUpdate(uint32_t frame_time, CUIWidget* widget, bool focused, uint32_t count);

@@ -82,6 +82,17 @@ const char16_t* CScoreSummary::RatingText(int faction, int player) const {
   return p != nullptr ? p->rating_text : kUnknown;
 }
 
+void CScoreSummary::Clear() {
+  faction_count = 0;
+  for (CScoreSummaryFaction& faction : factions) faction = CScoreSummaryFaction{};
+  for (int32_t& count : local_medals) count = 0;
+  local_reprimands = 0;
+  local_ribbons = 0;
+  local_name[0] = 0;
+  has_local_record = false;
+  local_player_id = -1;
+}
+
 void CScoreSummary::Rebuild(const SummaryRosterEntry* roster, int roster_count) {
   TraceCall("RebuildScoreSummary");
   CScoreKeeper& keeper = CScoreKeeper::Get();

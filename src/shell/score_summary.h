@@ -67,6 +67,9 @@ class CScoreSummary {
   // Rebuilds from the score keeper, the faction manager and the roster
   // players given (the first is the local player).
   void Rebuild(const SummaryRosterEntry* roster, int roster_count);
+  // Empties the faction list and the local summary (medals, reprimands,
+  // ribbons, name and record).
+  void Clear();
 
  private:
   CScoreSummary() = default;

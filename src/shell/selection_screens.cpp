@@ -7,6 +7,7 @@
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
 #include "app/profile/profile_manager.h"
+#include "app/profile/shell_bank.h"
 #include "app/profile/replay_ui_state.h"
 #include "app/profile/save_name_rules.h"
 #include "app/profile/save_storage.h"
@@ -150,8 +151,12 @@ void CShellFlowBase::HandleSelectionScreen() {
           choice = static_cast<uint32_t>(item) + 2;
         }
         result = kShellResultProceed;
+      } else if (TakeEither(kMenuBack, kMenuBButton)) {
+        // Leaving the campaign's menu gives the front end its own background.
+        ShellBankReload(CCampaignList::Get(), kNoBankCampaign, -1, 0);
+        result = kShellResultBack;
       } else {
-        BackElseFriends();
+        HandleFriendsButton();
       }
       return;
     case kDifficulty:

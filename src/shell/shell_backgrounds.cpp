@@ -1,11 +1,11 @@
 #include "shell/shell_backgrounds.h"
 
 #include "app/level/loading_screen.h"
-#include "core/debug/stand_in.h"
 #include "core/debug/ui_callback_registration.h"
 #include "core/math/math_types.h"
 #include "core/text/crc_string.h"
 #include "render/renderer.h"
+#include "shell/credits_scroll.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 #include "ui/ui_widget_kinds.h"
@@ -59,8 +59,7 @@ void PlainRender(CUIWidget* widget, const Matrix44&, CUIDrawContext* context, in
 
 void CreditsRender(CUIWidget* widget, const Matrix44&, CUIDrawContext* context, int) {
   DrawWidgetPlain(widget, context);
-  // The credits scroll draws nothing until the credits screens are built.
-  NoteStandIn("DrawCreditsScroll");
+  DrawCreditsScroll(CCreditsScroll::Get());
 }
 
 void LoginRender(CUIWidget* widget, const Matrix44&, CUIDrawContext* context, int) {

@@ -181,6 +181,16 @@ void PublishControllerLost() {
   PublishShellText("ControllerLost", text, kMessageCapacity);
 }
 
+void PublishControllerLostPort(int port) {
+  // The port as the player counts them (from 1).
+  char number[12];
+  std::snprintf(number, sizeof number, "%d", port + 1);
+  char16_t wide[12];
+  WidenAscii(wide, 12, number);
+  PublishFormattedMessage("ControllerLost", CShellData::Get().controller_lost_text,
+                          "UI.General.ControllerLost.Heading2", wide, nullptr);
+}
+
 void PublishEntryTexts() {
   TraceCall("PublishEntryTexts");
   PublishShellText("CurrentProfile", GetProfileNameText(), kProfileNameTextCapacity);
@@ -201,8 +211,8 @@ void PublishAllTextVariables() {
   PublishShellText("CampaignName", data.message_text, kMessageCapacity);
   PublishShellText("LevelName", data.level_name_text, kMessageCapacity);
   PublishShellText("LevelDifficulty", data.level_difficulty_text, kMessageCapacity);
-  PublishShellList("ChapterName%d", data.chapter_rows[0], kShellSelectionRows, kRowCapacity);
-  PublishShellList("LevelName%d", data.level_rows[0], kShellSelectionRows, kRowCapacity);
+  PublishShellList("ChapterName%d", data.chapter_rows[0], kShellLevelListRows, kRowCapacity);
+  PublishShellList("LevelName%d", data.level_rows[0], kShellLevelListRows, kRowCapacity);
   PublishShellList("OnlineAccount%d", table.rows[0], 16, kRowCapacity);
   PublishShellList("ReplayName%d", table.rows[0], 8, kRowCapacity);
   PublishShellList("ConsoleCampaignName%d", table.rows[0], 16, kRowCapacity);

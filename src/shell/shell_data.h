@@ -15,6 +15,9 @@ inline constexpr uint32_t kShellNameRowChars = 15;
 inline constexpr uint32_t kShellListRows = 32;
 inline constexpr uint32_t kShellNameRows = 20;
 inline constexpr uint32_t kShellSelectionRows = 16;
+// Rows of the level list (campaign, chapter and level rows together): each
+// chapter and level row of a long list keeps its own name.
+inline constexpr uint32_t kShellLevelListRows = 64;
 inline constexpr uint32_t kShellOptiMatchRows = 16;
 
 using ShellMessageText = char16_t[kShellMessageChars + 1];
@@ -85,8 +88,8 @@ class CShellData {
   ShellMessageText level_name_text = {};
   ShellNameTable name_table = {};
   uint32_t list_word = 0;
-  ShellRowText chapter_rows[kShellSelectionRows] = {};
-  ShellRowText level_rows[kShellSelectionRows] = {};
+  ShellRowText chapter_rows[kShellLevelListRows] = {};
+  ShellRowText level_rows[kShellLevelListRows] = {};
   ShellMessageText controller_lost_text = {};
   ShellNameRowText mp_player_rows[kShellListRows] = {};
   ShellMessageText level_time_text = {};
@@ -123,6 +126,9 @@ void PublishFirstFriendName(const char* name);
 void PublishLevelTime(uint32_t year, uint32_t month, uint32_t day);
 // The date of "LevelTime" for a game region.
 void FormatLevelDate(uint32_t year, uint32_t month, uint32_t day, uint32_t region, char* out, size_t capacity);
+// "ControllerLost": "UI.General.ControllerLost.Heading2" with the lost
+// port's number (port + 1).
+void PublishControllerLostPort(int port);
 // "LevelScore" / "PlayMenuScore": "UI.Shell.LevelSelection.LevelScore" with
 // the score written as "%d%%".
 void PublishLevelScore(int32_t score);

@@ -2,9 +2,10 @@
 
 #include "app/app_state.h"
 #include "app/game_setup.h"
+#include "app/profile/campaign_list.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
+#include "core/debug/ui_callback_registration.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_services.h"
 #include "input/active_controller_port.h"
@@ -36,13 +37,24 @@ int32_t ListFocus(const CUIWidget* page) {
   return CUIWidget::GetListSelection(page);
 }
 
-// Whether the campaign the game-setup record names is a versus campaign:
-// campaign files carry no versus flag yet, so none is.
-bool SetupCampaignIsVersus() {
-  NoteStandIn("CampaignEntry::IsVersus");
-  return false;
+// Whether the campaign the game-setup record names is a versus campaign
+// (the campaign's flag byte; the list's first campaign when not listed).
+bool SetupCampaignIsVersus() { return CCampaignList::Get().IsCurrentCampaignFlagged(); }
+
+}  // namespace
+
+void ControllerLostUpdate(uint32_t, CUIWidget*, bool, uint32_t count) {
+  if (count == 0) PublishControllerLostPort(ChosenControllerPort());
 }
 
+namespace {
+unsigned char g_controller_lost_token;
+bool RegisterControllerLost() {
+  RegisterUICallback(kUIKindUpdate, &g_controller_lost_token, CrcStringConst("ControllerLostUpdate"),
+                     CUIValue(&ControllerLostUpdate));
+  return true;
+}
+[[maybe_unused]] const bool g_controller_lost_registered = RegisterControllerLost();
 }  // namespace
 
 bool IsControllerLossExempt(uint32_t screen) {

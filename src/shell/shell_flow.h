@@ -140,6 +140,10 @@ class CShellFlow final : public CShellFlowBase {
   CShellFlow();
 };
 
+// The controller-lost screen's update: on its first call publishes
+// "ControllerLost", the lost port's heading (port + 1).
+void ControllerLostUpdate(uint32_t frame_time, CUIWidget* widget, bool focused, uint32_t count);
+
 // Whether the controller check leaves the screen alone (movies, loading,
 // logos, the silent sign-in and the controller-lost screen itself).
 bool IsControllerLossExempt(uint32_t screen);

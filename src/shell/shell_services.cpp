@@ -170,38 +170,6 @@ void ApplyCampaignOptions() {
   NoteStandIn("ApplyCampaignOptions");
 }
 
-// The credits text as wide characters, lines kept with their line feeds;
-// the scroll's layout and drawing come with the credits screens.
-void LoadCreditsFile(CreditsText& credits) {
-  TraceCall("LoadCreditsFile");
-  FreeCreditsText(credits);
-  CFileStream stream("credits.dat", "rt");
-  if (!stream.IsOpen()) {
-    LOG_WARN(logcat::kFiles, "credits credits.dat: not found; no credits");
-    return;
-  }
-  std::vector<char16_t> text;
-  uint32_t lines = 0;
-  char line[256];
-  while (!stream.IsEOF() && stream.ReadLine(line, sizeof line) != nullptr) {
-    for (const char* c = line; *c != 0; ++c) text.push_back(static_cast<unsigned char>(*c));
-    text.push_back(u'\n');
-    ++lines;
-  }
-  text.push_back(0);
-  credits.text = static_cast<char16_t*>(MemAlloc(static_cast<uint32_t>(text.size() * sizeof(char16_t))));
-  if (credits.text == nullptr) return;
-  std::copy(text.begin(), text.end(), credits.text);
-  credits.words[0] = static_cast<uint32_t>(text.size() - 1);
-  credits.words[1] = lines;
-  credits.loaded = 1;
-  LOG_INFO(logcat::kFiles, "credits credits.dat read: %u lines", lines);
-}
-void FreeCreditsText(CreditsText& credits) {
-  MemFree(credits.text);
-  credits = CreditsText{};
-}
-
 void ResetNotificationWidgets(bool) {
   TraceCall("ResetNotificationWidgets");
   NoteStandIn("ResetNotificationWidgets");

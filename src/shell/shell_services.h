@@ -154,14 +154,6 @@ class CPlayerManager {
   CPlayerManager() = default;
 };
 
-// The credits text read from "credits.dat".
-struct CreditsText {
-  char16_t* text = nullptr;
-  uint32_t words[2] = {0, 0};
-  uint8_t loaded = 0;
-};
-void LoadCreditsFile(CreditsText& credits);
-void FreeCreditsText(CreditsText& credits);
 
 // Publishes the text-entry buffers "CurrentProfile", "CurrentCheat" and
 // "CurrentReplayName".

@@ -38,6 +38,7 @@
 #include "render/level_render.h"
 #include "render/renderer.h"
 #include "shell/bonus_movie_list.h"
+#include "shell/credits_scroll.h"
 #include "shell/menu_flow.h"
 #include "shell/profile_boot.h"
 #include "shell/shell_overlay.h"
@@ -63,8 +64,6 @@ constexpr int kSoundValueMusicShare = 1;
 constexpr uint32_t kVerifyingScreen = 184;
 
 bool g_front_end_started = false;
-// The credits text read on entry; freed on exit.
-CreditsText g_credits;
 
 // Work done while the front end waits for the legal screen's time to pass:
 // the background copies go on.
@@ -284,7 +283,7 @@ void CShellState::Enter() {
   HideNotificationWidgets();
   CLevelRender::Get().Init();
   SetFpuPrecision(0);
-  LoadCreditsFile(g_credits);
+  LoadCreditsFile(CCreditsScroll::Get());
   QueueBackgroundCopies();
   speech_chapter_ = 1;
   for (int chapter = 1; chapter <= kChapters; ++chapter) QueueSpeechBank(chapter);
@@ -313,7 +312,7 @@ void CShellState::Exit() {
   if (CLobbySlots* lobby = CLobbySlots::Get(); lobby != nullptr && CGameSetup::Get() != nullptr && !IsMultiplayerGame())
     lobby->ResetForLevel(CGameSetup::Get()->LevelId());
   StopMusic();
-  FreeCreditsText(g_credits);
+  FreeCreditsText(CCreditsScroll::Get());
   CMenuSounds::ShutdownMenus();
   CLevelRender::Get().Unload();
   CLevelRender::Get().Reset();

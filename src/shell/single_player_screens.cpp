@@ -6,6 +6,7 @@
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
 #include "app/profile/profile_manager.h"
+#include "app/profile/shell_bank.h"
 #include "core/debug/cheat_codes.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
@@ -30,7 +31,7 @@ namespace {
 
 unsigned char g_token;
 constexpr uint32_t kRowCapacity = kShellRowChars + 1;
-constexpr uint32_t kMaxLevelRows = 64;
+constexpr uint32_t kMaxLevelRows = kShellLevelListRows;
 
 bool TakeConfirm() { return CShellFlowBase::TakeEither(kMenuAction, kMenuStart); }
 
@@ -58,12 +59,6 @@ void BindRow(CUIWidget* row, const char* predicate, const char* pattern, uint32_
   }
 }
 
-CUIList* ListOf(CUIWidget* widget) {
-  if (widget == nullptr) return nullptr;
-  if (widget->Kind() == CUIWidget::kKindList) return static_cast<CUIList*>(widget);
-  return CUIWidget::FindListChild(widget);
-}
-
 void RegisterUpdate(const char* name, UIUpdateCallback callback) {
   RegisterUICallback(kUIKindUpdate, &g_token, CrcString(0, name), CUIValue(callback));
 }
@@ -83,6 +78,7 @@ bool RegisterSinglePlayerNames() {
   RegisterUpdate("RestartSelectorUpdate", &RestartSelectorUpdate);
   RegisterUpdate("LevelLoadingUpdate", &LevelLoadingUpdate);
   RegisterUpdate("ShellFadeOutUpdate", &ShellFadeOutUpdate);
+  RegisterUpdate("DownloadedCamFileCorruptUpdate", &DownloadedCamFileCorruptUpdate);
   RegisterUICallback(kUIKindVisible, &g_token, CrcStringConst("ResumeButtonVisible"), CUIValue(&ResumeButtonVisible));
   RegisterUICallback(kUIKindVisible, &g_token, CrcStringConst("PlayButtonVisible"), CUIValue(&PlayButtonVisible));
   return true;
@@ -139,7 +135,7 @@ uint32_t BuildLevelListRows(LevelListRow* rows, uint32_t capacity) {
       const ChapterRecord* chapter = campaign->Chapter(h);
       if (chapter == nullptr) continue;
       ++chapter_number;
-      if (chapter_number <= kShellSelectionRows)
+      if (chapter_number <= kShellLevelListRows)
         CopyRowText(data.chapter_rows[chapter_number - 1], kRowCapacity, CampaignEntryText(campaign, chapter->id),
                     kShellRowChars - 1);
       add(1, chapter_number, 0);
@@ -151,7 +147,7 @@ uint32_t BuildLevelListRows(LevelListRow* rows, uint32_t capacity) {
         const LevelRecord* level = campaign->Data()->Level(chapter->firstLevel + l);
         if (level == nullptr) continue;
         ++level_number;
-        if (level_number <= kShellSelectionRows)
+        if (level_number <= kShellLevelListRows)
           CopyRowText(data.level_rows[level_number - 1], kRowCapacity, CampaignEntryText(campaign, level->id),
                       kShellRowChars - 1);
         add(2, level_number, level->id);
@@ -203,6 +199,14 @@ void PlayMenuUpdate(uint32_t, CUIWidget*, bool, uint32_t count) {
   if (profiles != nullptr) profiles->ClearScoreList();
   CCampaignList& campaigns = CCampaignList::Get();
   CShellData& data = CShellData::Get();
+  if (campaigns.IsCampaignFlagged(setup->CampaignId())) {
+    // A versus campaign gives way to the match's campaign and level of the
+    // profile (checked against the list by the profile).
+    const bool signed_in = profiles != nullptr && profiles->IsProfileLoaded();
+    setup->SelectCampaign(signed_in ? profiles->GetLastMatchCampaign() : 0);
+    data.selected_level = signed_in ? profiles->GetLastMatchLevel() : 0;
+    setup->SetLevelId(data.selected_level);
+  }
   if (!campaigns.ContainsCampaign(setup->CampaignId()) && campaigns.GetCount() > 0) {
     const CampaignEntry* first = campaigns.GetEntry(0);
     setup->SelectCampaign(first->CampaignId());
@@ -218,6 +222,9 @@ void PlayMenuUpdate(uint32_t, CUIWidget*, bool, uint32_t count) {
   PublishPlayMenuScore(best != nullptr ? static_cast<int32_t>(best->averageRating) : 0);
   bool from_network = false;
   data.SetSaveExists(profiles != nullptr && profiles->FindCampaignSave(setup->CampaignId(), &from_network));
+  // The level's preview bank (images, sounds and background) follows.
+  ShellBankReload(campaigns, setup->CampaignId(),
+                  static_cast<int32_t>(CCampaignList::GetLevelIndex(campaign, setup->LevelId())), 0);
 }
 
 void DifficultyMenuUpdate(uint32_t, CUIWidget*, bool, uint32_t count) {
@@ -244,8 +251,8 @@ void RestartSelectorUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
   if (count == 0) {
     campaigns.SetFlagB(0);
     PublishShellList("CampaignName%d", data.name_table.rows[0], kShellSelectionRows, kRowCapacity);
-    PublishShellList("LevelName%d", data.level_rows[0], kShellSelectionRows, kRowCapacity);
-    PublishShellList("ChapterName%d", data.chapter_rows[0], kShellSelectionRows, kRowCapacity);
+    PublishShellList("LevelName%d", data.level_rows[0], kShellLevelListRows, kRowCapacity);
+    PublishShellList("ChapterName%d", data.chapter_rows[0], kShellLevelListRows, kRowCapacity);
     PublishShellText("LevelName", data.level_name_text, kShellMessageChars + 1);
     PublishShellText("LevelDifficulty", data.level_difficulty_text, kShellMessageChars + 1);
     if (profiles != nullptr) profiles->LoadScoreList();
@@ -289,6 +296,9 @@ void RestartSelectorUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
   const CampaignEntry* campaign = campaigns.FindCampaign(campaign_id);
   if (campaign == nullptr && campaigns.GetCount() > 0) campaign = campaigns.GetEntry(0);
   CopyRowText(data.level_name_text, kShellMessageChars + 1, CampaignEntryText(campaign, level_id), kShellMessageChars - 1);
+  if (campaign != nullptr)
+    ShellBankReload(campaigns, campaign->CampaignId(),
+                    static_cast<int32_t>(CCampaignList::GetLevelIndex(campaign, level_id)), 0);
   const ScoreRecord* best = profiles != nullptr ? profiles->GetLevelScoreFrom(level_id) : nullptr;
   if (best != nullptr) {
     PublishLevelScore(static_cast<int32_t>(best->averageRating));
@@ -356,4 +366,12 @@ uint8_t FadeAlpha(uint8_t alpha, uint32_t elapsed_ms) {
 void ShellFadeOutUpdate(uint32_t frame_time, CUIWidget* widget, bool, uint32_t) {
   if (widget == nullptr) return;
   widget->SetAlpha(FadeAlpha(static_cast<uint8_t>(widget->Colour() >> 24), frame_time));
+}
+
+void DownloadedCamFileCorruptUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
+  if (count != 0 || widget == nullptr) return;
+  CShellData& data = CShellData::Get();
+  const char16_t* message = CCampaignList::Get().GetCorruptCampaignsMessage();
+  CopyRowText(data.message_text, kShellMessageChars + 1, message != nullptr ? message : u"", kShellMessageChars - 1);
+  PublishShellText("DownloadedCamFileCorrupt", data.message_text, kShellMessageChars + 1);
 }

@@ -40,3 +40,6 @@ void LevelLoadingUpdate(uint32_t frame_time, CUIWidget* widget, bool focused, ui
 // Raises the widget's alpha by trunc(0.17 x ms), wrapping in 8 bits.
 void ShellFadeOutUpdate(uint32_t frame_time, CUIWidget* widget, bool focused, uint32_t count);
 uint8_t FadeAlpha(uint8_t alpha, uint32_t elapsed_ms);
+// First update, with a widget: the campaign list's message about a damaged
+// downloaded campaign file into "DownloadedCamFileCorrupt".
+void DownloadedCamFileCorruptUpdate(uint32_t frame_time, CUIWidget* widget, bool focused, uint32_t count);

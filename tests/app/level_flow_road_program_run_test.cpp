@@ -4,9 +4,9 @@
 // screen with the level's intro movie, the level with its HUD, the pause
 // menu, the mission's end (a console command) with its missing ending movie
 // and the scores, whose continue goes through "shell.pak" back to the front
-// end's main menu, the level once more left through the pause menu's quit
-// and its question, and the main menu's quit ending the run with status 0.
-// Every screen shown is pictured.
+// end's play menu with the main campaign's next level, "range", which plays
+// and is left through the pause menu's quit and its question, and the main
+// menu's quit ending the run with status 0. Every screen shown is pictured.
 #include <gtest/gtest.h>
 
 #include "shell/program_run_support.h"
@@ -33,6 +33,7 @@ TEST(LevelFlowRoadProgramRun, APadGoesFromTheLogosIntoTheLevelAndBackTwiceThenQu
       "profile KVL created",
       "screen 19 MainMenuUI",
       "screen 42 PlayMenuUI",
+      "front-end bank: campaign",
       "screen 50 RestartUI",
       "screen 44 DifficultyUI",
       "difficulty 2 chosen",
@@ -54,12 +55,12 @@ TEST(LevelFlowRoadProgramRun, APadGoesFromTheLogosIntoTheLevelAndBackTwiceThenQu
       "screen 84 LevelLoadingUI",
       "level left for the front end",
       "state Shell entered",
-      "screen 19 MainMenuUI",
       "screen 42 PlayMenuUI",
-      "screen 44 DifficultyUI",
+      "front-end bank: campaign A3945D54, level 1",
       "screen 58 LevelLoadingUI",
+      "level range, difficulty 2",
       "state Game entered",
-      "screen 59 MovieUI",
+      "level 'range' initialised",
       "screen 61",
       "level paused",
       "screen 62 PauseMenuUI",
@@ -76,7 +77,8 @@ TEST(LevelFlowRoadProgramRun, APadGoesFromTheLogosIntoTheLevelAndBackTwiceThenQu
   // The level was left once by its mission's end and once by the quit.
   EXPECT_EQ(CountInLog(log, "screen 80 ScoreOverviewUI"), 1u) << log;
   EXPECT_EQ(CountInLog(log, "state Game entered"), 2u) << log;
-  EXPECT_EQ(CountInLog(log, "level movie D:\\Video\\OutpostIntro.vid requested"), 2u) << log;
+  // The outpost's intro once; the range has none.
+  EXPECT_EQ(CountInLog(log, "level movie D:\\Video\\OutpostIntro.vid requested"), 1u) << log;
   // One picture per screen shown for more than a frame.
   EXPECT_EQ(run.pictures, CountInLog(log, "pictured in")) << log;
   EXPECT_GE(run.pictures, 14u) << log;

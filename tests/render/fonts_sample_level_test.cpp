@@ -52,14 +52,15 @@ class FontsSampleLevelTest : public SampleLevelLogTest {
 
 TEST_F(FontsSampleLevelTest, FontsFadeAndGammaAcrossShellGameShell) {
   StartUp();
-  // The front end's package names "CONSOLE", "Body" and "Title".
+  // The front end's package names "CONSOLE", "Body" and "Title", and the
+  // credits' "MyriadWebBold12" and "MyriadWebBold14".
   const CFont* console = CFontManager::Find("CONSOLE");
   ASSERT_NE(console, nullptr);
   EXPECT_TRUE(console->loaded);
   EXPECT_EQ(console->header.glyphCount, 109);
   EXPECT_NE(CFontManager::Find("Body"), nullptr);
   EXPECT_NE(CFontManager::Find("Title"), nullptr);
-  EXPECT_EQ(Logged("loaded: 109 glyphs, texture 256x"), 3u);
+  EXPECT_EQ(Logged("loaded: 109 glyphs, texture 256x"), 5u);
   EXPECT_TRUE(CFontManager::Palette());
   // The button glyphs hold the package's "CTR_*" textures.
   const std::vector<FontGlyph>& glyphs = CFontManager::ButtonGlyphs();
@@ -78,7 +79,7 @@ TEST_F(FontsSampleLevelTest, FontsFadeAndGammaAcrossShellGameShell) {
   EnterGame("outpost");
   const CFont* levelConsole = CFontManager::Find("CONSOLE");
   ASSERT_NE(levelConsole, nullptr);
-  EXPECT_EQ(Logged("loaded: 109 glyphs, texture 256x"), 6u);
+  EXPECT_EQ(Logged("loaded: 109 glyphs, texture 256x"), 8u);
   ASSERT_NE(CScreenFade::Get().material, nullptr);
   ShowDebugConsole();
   EXPECT_TRUE(CConsole::Get().Execute("Render.Fade 128 0.5"));
@@ -100,7 +101,7 @@ TEST_F(FontsSampleLevelTest, FontsFadeAndGammaAcrossShellGameShell) {
   ReturnToShell();
   EXPECT_EQ(CScreenFade::Get().material, nullptr);
   ASSERT_NE(CFontManager::Find("CONSOLE"), nullptr);
-  EXPECT_EQ(Logged("loaded: 109 glyphs, texture 256x"), 9u);
+  EXPECT_EQ(Logged("loaded: 109 glyphs, texture 256x"), 13u);
   device_.ClearCalls();
   GetFrameCanvas().DrawText(10, 10, "again", 0xFFFFFFFFu, 0, 0);
   EXPECT_EQ(Count().text, 1u);

@@ -148,15 +148,15 @@ TEST_F(FactionSampleLevelTest, ASavedSnapshotKeepsTicketsAndReservesAndTheNextLe
 
   // The range has factions of the same names but slots of its own: the
   // outpost's slots and the saved tickets are gone. Besides its two, the
-  // two defaults and the first faction made for the local player (the
-  // front end's single-player row names none).
+  // two defaults; the front end's single-player row names the campaign's
+  // "Allies", so no first faction is made for the local player.
   EnterGame("range");
   EXPECT_EQ(factions.FindSlot(kAlliesSlot), nullptr);
   ASSERT_NE(factions.FindSlot(CrcStringConst("RangeAlliesSlot")), nullptr);
   EXPECT_EQ(factions.FindSlot(CrcStringConst("RangeAlliesSlot"))->GetTickets(), 10);
   ASSERT_NE(factions.FindFaction(kAxis), nullptr);
-  EXPECT_NE(factions.FindFaction(CrcStringConst("FirstFaction")), nullptr);
-  EXPECT_EQ(factions.FactionCount(), 5);
+  EXPECT_EQ(factions.FindFaction(CrcStringConst("FirstFaction")), nullptr);
+  EXPECT_EQ(factions.FactionCount(), 4);
   Quit();
 }
 

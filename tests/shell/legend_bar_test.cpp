@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/debug/ui_callback_registration.h"
 #include "core/text/crc_string.h"
+#include "hud/hud_map.h"
 #include "online/online_manager.h"
 #include "rules/unit_reporting.h"
 #include "shell/menu_flow.h"
@@ -44,6 +47,19 @@ class LegendBarTest : public ::testing::Test {
   }
   int32_t saved_kind_ = 0;
 };
+
+TEST_F(LegendBarTest, TheSpawnMapsLegendsFollowItsSpawnPointsAndTheirCharacters) {
+  CHUDMap& map = CHUDMap::Get();
+  map.Reset();
+  EXPECT_EQ(Shown(26), (std::vector<int>{kLegendAccept, kLegendBack, kLegendZoom}));
+  // A point without a unit on offer: the point's legend, not the character's.
+  map.spawn_points.push_back(HUDSpawnPoint{CrcStringConst("north"), {}});
+  map.selected_spawn_point = 0;
+  const std::vector<int> with_point = Shown(26);
+  EXPECT_NE(std::find(with_point.begin(), with_point.end(), kLegendSelectSpawn), with_point.end());
+  EXPECT_EQ(std::find(with_point.begin(), with_point.end(), kLegendSelectSpawnCharacter), with_point.end());
+  map.Reset();
+}
 
 TEST_F(LegendBarTest, EachKindShowsItsLegends) {
   EXPECT_EQ(Shown(30), std::vector<int>{});

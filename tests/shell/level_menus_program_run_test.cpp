@@ -3,7 +3,7 @@
 // loading screen hands over to play; START opens the pause menu, START
 // again resumes through the paused view; the console's "Mission.End
 // victory" opens the score overview, and START there returns to the front
-// end.
+// end's play menu, which offers the main campaign's next level.
 #include "program_run_support.h"
 
 namespace {
@@ -23,7 +23,7 @@ TEST(LevelMenusProgramRun, PauseResumeAndTheScoresOfAWonMissionLeadBackToTheFron
                               "screen 58 LevelLoadingUI", "screen 61",        "level paused",     "screen 62 PauseMenuUI",
                               "screen 63 PauseMenuUI",    "level resumed",    "screen 61",        "mission over: the scores are shown",
                               "screen 80 ScoreOverviewUI", "scores left: mission won", "screen 84 LevelLoadingUI", "state Shell entered",
-                              "screen 19 MainMenuUI",
+                              "screen 42 PlayMenuUI",
                           });
   // The start command loads the level once: its loading page in the level
   // starts no second load.

@@ -8,10 +8,12 @@
 #include "app/profile/campaign_list.h"
 #include "app/profile/campaign_test_files.h"
 #include "app/profile/profile_test_fixture.h"
+#include "core/files/package_chain.h"
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"
 #include "input/input_map_table.h"
 #include "screen_handler_fixture.h"
+#include "shell/bonus_movie_list.h"
 #include "shell/shell_services.h"
 
 namespace {
@@ -136,6 +138,8 @@ class MainCampaignEndTest : public ScreenHandlerTestOn<ProfileTest> {
     ASSERT_TRUE(manager_->InitProfiles(false));
     MakeProfile(u"Player");
     CampaignFileSpec layout = campaign_test::MakeCampaign("campaigns.kvl2", {{"m1", "m2", "m3"}});
+    layout.chapters[0].levels[0].introMovie = "M1Intro";
+    layout.chapters[0].levels[1].introMovie = "bonus_two";
     layout.chapters[0].levels[1].endingMovie = "M2End";
     layout.chapters[0].levels[2].endingMovie = "M3End";
     const std::vector<uint8_t> cam = BuildCampaignFile(layout);
@@ -155,6 +159,30 @@ class MainCampaignEndTest : public ScreenHandlerTestOn<ProfileTest> {
   }
   int32_t language_ = 0;
 };
+
+TEST_F(MainCampaignEndTest, AnIntroMovieUnlocksItsBonusMovieOnlyWhenTheBonusListHoldsIt) {
+  std::string bonus = "n0\nd0\nbonus_zero\nn1\nd1\nbonus_one\nn2\nd2\nbonus_two\n";
+  PackageEntry entry{CrcStringConst("bonus.dat"), static_cast<uint32_t>(bonus.size()),
+                     reinterpret_cast<uint8_t*>(bonus.data())};
+  PackageDirectory directory{1, &entry};
+  MountPackage(&directory);
+  CBonusMovieList::Get().Load("bonus.dat");
+  UnmountPackage(&directory);
+  ASSERT_EQ(CBonusMovieList::Get().Count(), 3u);
+  CShellData::Get().SetFlag(kShellFlagLevelLoaded, true);
+  // "M1Intro" plays but is no bonus movie: nothing is unlocked.
+  setup_->SetLevelId(CrcStringConst("m1"));
+  Run(58);
+  EXPECT_EQ(flow_.choice, 1u);
+  EXPECT_EQ(manager_->GetCurrentRecord()->UnlockMask(), 0u);
+  // "bonus_two" is the list's third movie: its bit alone.
+  setup_->SetLevelId(CrcStringConst("m2"));
+  Run(58);
+  EXPECT_EQ(flow_.choice, 1u);
+  EXPECT_EQ(manager_->GetCurrentRecord()->UnlockMask(), 0b100u);
+  CBonusMovieList::Get().Clear();
+  ShellMovie().request.clear();
+}
 
 TEST_F(MainCampaignEndTest, TheNextToLastLevelsEndingMovieOpensTheLastLevelWithTheNotice) {
   setup_->SetLevelId(CrcStringConst("m2"));

@@ -69,7 +69,7 @@ TEST(MenuProgramRun, TheSampleWalkMakesAProfileSetsOptionsAndPlaysTheChosenLevel
   for (const char* line :
        {"front end entered", "wave bank D:\\ui-mem.xwb read: 4096 bytes",
         "wave bank D:\\shell-mem.xwb read: 4096 bytes", "streamed wave bank music-dvd opened",
-        "menu layout menu.ui read: 32 pages", "bonus list bonus.dat read", "credits credits.dat read"})
+        "menu layout menu.ui read: 36 pages", "bonus list bonus.dat read", "credits credits.dat read"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 
   const char* const steps[] = {
@@ -80,7 +80,7 @@ TEST(MenuProgramRun, TheSampleWalkMakesAProfileSetsOptionsAndPlaysTheChosenLevel
       "keyboard accepted \"KVL\"",
       "profile KVL created",
       "screen 18 CampaignSelectionUI, state 25",
-      "campaign B6B2C87F chosen",
+      "campaign A3945D54 chosen",  // the main campaign "campaigns.kvl2"
       "screen 19 MainMenuUI, state 26",
       "screen 20 OptionsUI, state 96",
       "screen 21 AudioOptionsUI, state 97",

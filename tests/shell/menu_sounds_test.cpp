@@ -7,12 +7,15 @@
 #include "audio/sound_system.h"
 #include "cinematics/camera_menu_drift.h"
 #include "core/debug/console_input.h"
+#include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
 #include "input/controller_input.h"
 #include "input/controller_rumble_gate.h"
 #include "input/input_map_table.h"
 #include "net/net_session.h"
+#include "shell/bonus_movie_list.h"
 #include "shell/menu_flow.h"
+#include "shell/score_summary.h"
 #include "shell/shell_overlay.h"
 #include "ui/button_latches.h"
 #include "ui/ui_manager.h"
@@ -204,6 +207,31 @@ TEST_F(MenuSoundsTest, StartingTheMenusAgainTakesTheOldContextsOffTheStack) {
   EXPECT_FALSE(stack.Contains(old_attract));
   EXPECT_EQ(menu_->open, 0);
   EXPECT_EQ(menu_->cues[0], 0xFFFFFFFFu);
+}
+
+TEST_F(MenuSoundsTest, TheMenusReadTheBattleDrillsAndTheirEndClearsThemAndTheScoreSummary) {
+  std::string drills = "a\nb\nbattledrill_01\nc\nd\nbattledrill_02\n";
+  PackageEntry entry{CrcStringConst("battledrills.dat"), static_cast<uint32_t>(drills.size()),
+                     reinterpret_cast<uint8_t*>(drills.data())};
+  PackageDirectory directory{1, &entry};
+  MountPackage(&directory);
+  menu_ = CMenuSounds::StartMenus();
+  UnmountPackage(&directory);
+  EXPECT_EQ(CBattleDrillList::Get().Count(), 2u);
+  CScoreSummary& summary = CScoreSummary::Get();
+  summary.faction_count = 2;
+  summary.local_medals[1] = 3;
+  summary.local_ribbons = 4;
+  summary.local_name[0] = u'K';
+  summary.has_local_record = true;
+  CMenuSounds::ShutdownMenus();
+  EXPECT_EQ(CBattleDrillList::Get().Count(), 0u);
+  EXPECT_EQ(summary.faction_count, 0);
+  EXPECT_EQ(summary.local_medals[1], 0);
+  EXPECT_EQ(summary.local_ribbons, 0);
+  EXPECT_EQ(summary.local_name[0], 0);
+  EXPECT_FALSE(summary.has_local_record);
+  menu_ = CMenuSounds::StartMenus();  // for the fixture's end
 }
 
 TEST_F(MenuSoundsTest, TheMenuDriftDrawsASpeedOnlyWhenItTurnsOn) {

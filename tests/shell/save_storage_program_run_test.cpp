@@ -232,4 +232,25 @@ TEST_F(SaveStorageFixtureRun, TheLevelsNameAcceptedOnTheKeyboardSavesTheEighthRe
   EXPECT_EQ(manager_->GetReplayCount(), 8u);
 }
 
+TEST_F(SaveStorageFixtureRun, AStartCommandsLevelOffersItsNameForTheReplay) {
+  // The keyboard opens with the level's name (the campaign's text for it)
+  // offered and its accept key focused: A at once saves the replay under
+  // that name.
+  PlayerWithReplays(7);
+  ProgramRunSetup setup;
+  setup.script = std::string(kPauseSaveReplayScript) + "200 0 down ACTION\n202 0 up ACTION\n";
+  setup.frames = 300;
+  setup.launch_command = "outpost";
+  const ProgramRun run = RunSaveStorage(setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"screen 68 ReplayNameSelectionUI", "replay name entered",
+                               "flow result 2, choice 1 on screen 68", "replay saved", "screen 72 ReplaySavedUI"});
+  ASSERT_TRUE(manager_->InitProfiles(false));
+  manager_->SelectProfileByName(u"Player");
+  ASSERT_EQ(manager_->GetReplayCount(), 8u);
+  bool named = false;
+  for (uint32_t i = 0; i < 8; ++i) named = named || std::u16string(manager_->GetReplayRecord(i)->name) == u"Outpost";
+  EXPECT_TRUE(named) << "no replay took the level's name";
+}
+
 }  // namespace

@@ -27,7 +27,8 @@ TEST(ScoreScreensProgramRun, AWonMissionShowsItsSummaryPerformanceAndMedals) {
                                   "screen 82 ScoreMedalsUI",
                                   "score medals: 1 row(s)",
                                   "scores left: mission won",
-                                  "screen 19 MainMenuUI",
+                                  // the main campaign's next level waits on the play menu
+                                  "screen 42 PlayMenuUI",
                               });
 }
 

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "app/profile/profile_test_fixture.h"
+#include "app/profile/shell_bank.h"
 #include "core/serial/bit_buffer.h"
+#include "core/text/crc_string.h"
 #include "input/input_map_table.h"
 #include "screen_handler_fixture.h"
 
@@ -47,6 +49,20 @@ TEST_F(SelectionScreensTest, TheMainMenuQuitsGoesToTheProfilesAndBack) {
   Run(19, {kMenuBack});
   EXPECT_EQ(flow_.result, kShellResultProceed);
   EXPECT_EQ(flow_.choice, 4u);
+}
+
+TEST_F(SelectionScreensTest, ThePlayMenusBackReleasesTheCampaignsBankAndGoesBack) {
+  // The bank of a campaign's level is selected.
+  ASSERT_TRUE(CCampaignList::Get().AddSingleLevelCampaign("outpost"));
+  ShellBankReload(CCampaignList::Get(), CrcStringConst("outpost"), 0, 0);
+  ASSERT_EQ(ShellBankCampaign(), CrcStringConst("outpost"));
+  ListPage(4, 0);
+  Run(42, {kMenuBack});
+  EXPECT_EQ(flow_.result, kShellResultBack);
+  EXPECT_EQ(ShellBankCampaign(), kNoBankCampaign);
+  EXPECT_EQ(ShellBankLevel(), -1);
+  Run(42, {kMenuBButton});
+  EXPECT_EQ(flow_.result, kShellResultBack);
 }
 
 TEST_F(SelectionScreensTest, AnEmptyReplayListGoesBackOnAAndIgnoresDelete) {

@@ -27,13 +27,14 @@ class ShellDataTest : public ::testing::Test {
 TEST_F(ShellDataTest, EveryListRowIsBoundWithThePlaceholderAfterTheStateEntryRefresh) {
   PublishEntryTexts();
   PublishAllTextVariables();
-  for (const char* name : {"MPPlayer1", "MPPlayer32", "CampaignName1", "CampaignName16", "ChapterName16",
-                           "LevelName16", "ReplayName8", "BonusMovieName24", "BattleName24", "MessageName32",
+  for (const char* name : {"MPPlayer1", "MPPlayer32", "CampaignName1", "CampaignName16", "ChapterName64",
+                           "LevelName17", "LevelName64", "ReplayName8", "BonusMovieName24", "BattleName24", "MessageName32",
                            "ScorePlayerName8", "ConsoleCampaignName16", "OnlineAccount16"})
     EXPECT_EQ(Text(name), u" ---- ") << name;
   // The name rows share the area with the longer rows written after them.
   EXPECT_NE(Text("Player16"), u"<unbound>");
-  for (const char* name : {"CampaignName17", "LevelName17", "ReplayName9", "Player17", "MPPlayer33"})
+  // The level list's rows reach as far as the list does.
+  for (const char* name : {"CampaignName17", "LevelName65", "ChapterName65", "ReplayName9", "Player17", "MPPlayer33"})
     EXPECT_EQ(Text(name), u"<unbound>") << name;
   EXPECT_EQ(Text("ControllerLost"), u" ");
   EXPECT_EQ(Text("OnlineMessageSummary"), u"");

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/campaign_writer.h"
+#include "app/profile/campaign_list.h"
+#include "app/profile/campaign_test_files.h"
+#include "core/locale/language.h"
 #include "core/text/crc_string.h"
+#include "platform/fs/temp_drive_fixture.h"
 #include "shell/list_windows.h"
+#include "shell/shell_data.h"
 #include "ui/ui_registry.h"
 
 namespace {
@@ -29,6 +35,37 @@ TEST(SinglePlayerScreens, TheFadeAddsSeventeenHundredthsOfTheMillisecondsInEight
   EXPECT_EQ(FadeAlpha(250, 33), 255);
   EXPECT_EQ(FadeAlpha(250, 40), 0);
   EXPECT_EQ(FadeAlpha(0, 0), 0);
+}
+
+class LongLevelListTest : public TempDriveTest {
+ protected:
+  void TearDown() override {
+    DestroyCampaignList();
+    SetLanguage(language_);
+    TempDriveTest::TearDown();
+  }
+  uint32_t language_ = GetLanguage();
+};
+
+TEST_F(LongLevelListTest, EveryRowOfALongLevelListShowsItsName) {
+  // A campaign of one chapter with twenty levels: 22 rows with headings.
+  SetLanguage(kLanguageEnglish);
+  std::vector<std::string> levels;
+  for (int i = 1; i <= 20; ++i) levels.push_back("long" + std::to_string(i));
+  const std::vector<uint8_t> bytes = BuildCampaignFile(campaign_test::MakeCampaign("Long", {levels}));
+  ASSERT_FALSE(bytes.empty());
+  WriteHost('D', "Campaigns/long.cam", std::string(bytes.begin(), bytes.end()));
+  WriteHost('D', "Campaigns/Campaigns.ini", "long.cam\n");
+  BuildCampaignList(0);
+  ASSERT_EQ(CCampaignList::Get().GetCount(), 1u);
+  LevelListRow rows[kShellLevelListRows];
+  ASSERT_EQ(BuildLevelListRows(rows, kShellLevelListRows), 22u);
+  EXPECT_EQ(rows[21].kind, 2);
+  EXPECT_EQ(rows[21].number, 20u);
+  EXPECT_EQ(rows[21].level_id, CrcStringConst("long20"));
+  const CShellData& data = CShellData::Get();
+  EXPECT_EQ(std::u16string(data.level_rows[16]), u"long17");
+  EXPECT_EQ(std::u16string(data.level_rows[19]), u"long20");
 }
 
 TEST(ListWindows, EightRowsShowWithTheSelectionKeptAtTheBottom) {

@@ -347,6 +347,10 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
     writer.AddResidentFile("menu.ui", layout);
   }
   if (!AddSampleFonts(writer, root / "fonts", error)) return false;
+  // The front end's own fonts (the credits') go into its package only.
+  if (levelName.empty() && fs::is_directory(folder / "fonts", layout_error) &&
+      !AddSampleFonts(writer, folder / "fonts", error))
+    return false;
   std::string animationScene;
   if (!AddSampleAnimation(writer, folder, &animationScene, error)) return false;
   if (!AddSampleScene(writer, folder, error, animationScene)) return false;
@@ -398,6 +402,10 @@ bool ParseCampaignDescription(const std::string& text, const std::string& fileNa
     const std::string& verb = words[0];
     if (verb == "language" && words.size() == 2) {
       layout->languages.push_back(words[1]);
+    } else if (verb == "id" && words.size() == 2) {
+      // The campaign's list key: its id is the key's name hash (the file's
+      // name when there is none).
+      layout->campaignId = CrcString(0, words[1].c_str());
     } else if (verb == "separate" && words.size() == 2) {
       if (!ParseUnsigned(words[1], &layout->separateChapters)) return fail("bad count");
     } else if (verb == "chapter" && words.size() == 1) {

@@ -1,5 +1,7 @@
 #include "app/profile/level_previews.h"
 
+#include "app/profile/shell_bank.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -278,6 +280,7 @@ void CCampaignList::UpdatePreview() {
 }
 
 void CCampaignList::ReleasePreviewCampaign() {
+  ResetShellBank();
   if (!previewCampaign_) return;
   previewCampaign_->ReleaseLevelPreview();
   previewCampaign_->FreeFirstImages();

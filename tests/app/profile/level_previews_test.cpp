@@ -9,6 +9,7 @@
 
 #include "app/campaign_writer.h"
 #include "app/profile/campaign_test_files.h"
+#include "app/profile/shell_bank.h"
 #include "audio/bank_format.h"
 #include "audio/sound_system.h"
 #include "core/files/package_chain.h"
@@ -188,6 +189,47 @@ TEST_F(LevelPreviewTest, DeselectingResumesTheShellBackgroundAtItsSavedTime) {
   EXPECT_EQ(CBackgroundPlayer::Get().PlaybackTime(), 42.0f);
   EXPECT_EQ(main_->PreviewLevel(), -1);
   EXPECT_FALSE(list_->IsPreviewPending());
+}
+
+TEST_F(LevelPreviewTest, TheFrontEndBankFollowsTheCampaignAndLevelAndIsReleasedWithNone) {
+  std::vector<uint8_t> shell = Bytes("shell background");
+  PackageEntry entry{CrcString(0, kShellBackgroundFile), static_cast<uint32_t>(shell.size()), shell.data()};
+  PackageDirectory directory{1, &entry};
+  MountPackage(&directory);
+
+  // A level of the campaign: its images, then its background.
+  ShellBankReload(*list_, main_->CampaignId(), 1, 0);
+  EXPECT_EQ(list_->PreviewCampaign(), main_);
+  EXPECT_EQ(ShellBankCampaign(), main_->CampaignId());
+  EXPECT_EQ(ShellBankLevel(), 1);
+  EXPECT_EQ(Texture(0), 0x21);
+  RunUpdates();
+  EXPECT_EQ(Background(), Bytes("BG-n2"));
+  // The same selection again reloads nothing.
+  const uint32_t clears = CampaignImageSet::Get().clears;
+  ShellBankReload(*list_, main_->CampaignId(), 1, 0);
+  EXPECT_EQ(CampaignImageSet::Get().clears, clears);
+  // An id the list does not hold takes its first campaign.
+  ShellBankReload(*list_, 0x12345678u, 0, 0);
+  EXPECT_EQ(ShellBankCampaign(), main_->CampaignId());
+  EXPECT_EQ(Texture(0), 0x11);
+  // No campaign, or a negative level: the front end's own background again.
+  for (const auto& [campaign, level] : {std::pair<uint32_t, int32_t>{kNoBankCampaign, 0}, {main_->CampaignId(), -1}}) {
+    ShellBankReload(*list_, main_->CampaignId(), 0, 0);
+    RunUpdates();
+    ShellBankReload(*list_, campaign, level, 0);
+    EXPECT_EQ(ShellBankCampaign(), kNoBankCampaign);
+    EXPECT_EQ(ShellBankLevel(), -1);
+    EXPECT_EQ(Background(), shell);
+    EXPECT_EQ(main_->PreviewLevel(), -1);
+  }
+  UnmountPackage(&directory);
+  // The list's release forgets the selection: the next call loads again.
+  ShellBankReload(*list_, main_->CampaignId(), 0, 0);
+  list_->ReleasePreviewCampaign();
+  EXPECT_EQ(ShellBankLevel(), -1);
+  ShellBankReload(*list_, main_->CampaignId(), 0, 0);
+  EXPECT_EQ(list_->PreviewCampaign(), main_);
 }
 
 TEST_F(LevelPreviewTest, DamagedExtraBlockIsDropped) {

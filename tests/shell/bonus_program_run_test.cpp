@@ -1,0 +1,57 @@
+// The program's own runs on the sample data into the bonus menu, whose last
+// item shows the credits of "credits.dat" scrolling (in the credits' fonts of
+// the front end's package) and whose battle drills list the drills of
+// "battledrills.dat", and into the play menu's replay list.
+#include <gtest/gtest.h>
+
+#include "shell/program_run_support.h"
+
+namespace {
+
+// A pad on port 0: START, a new profile "KVL", the first campaign, the main
+// menu's bonus item; the bonus menu's fifth item (the credits); back; up to
+// the battle drills.
+std::string Press(int frame, const char* button) {
+  return std::to_string(frame) + " 0 down " + button + "\n" + std::to_string(frame + 2) + " 0 up " + button + "\n";
+}
+
+TEST(BonusProgramRun, TheBonusMenuShowsTheScrollingCreditsAndTheBattleDrills) {
+  std::string script = "1 0 insert\n" + Press(20, "START") + Press(40, "UP") + Press(44, "ACTION") +
+                       Press(60, "ACTION") + Press(80, "ACTION") + Press(100, "DOWN") + Press(104, "DOWN") +
+                       Press(108, "ACTION");
+  for (int frame : {130, 134, 138, 142}) script += Press(frame, "DOWN");
+  script += Press(150, "ACTION") + Press(260, "CANCEL") + Press(280, "UP") + Press(300, "ACTION");
+  ProgramRunSetup setup;
+  setup.script = script;
+  setup.frames = 340;
+  setup.screen_shots = true;
+  const ProgramRun run = RunGame("bonus_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"battle drill list battledrills.dat read: 4 drills",
+                               // 26 entries in the file, the list holds 24
+                               "bonus list bonus.dat read: 24 movies", "credits credits.dat read: 17 lines",
+                               "screen 19 MainMenuUI", "screen 32 BonusUI", "screen 34 CreditsUI",
+                               "credits shown: 17 lines", "screen 34 pictured in", "screen 32 BonusUI",
+                               "screen 38 BattleDrillsUI", "battle drills listed: 4"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReplayListProgramRun, ThePlayMenusReplaysShowTheEmptyListAndAGoesBack) {
+  // A new profile "KVL", the first campaign, the main menu's play, the play
+  // menu's third item (the replays); A on the empty list goes back.
+  std::string script = "1 0 insert\n" + Press(20, "START") + Press(40, "UP") + Press(44, "ACTION") +
+                       Press(60, "ACTION") + Press(80, "ACTION") + Press(100, "ACTION") + Press(120, "DOWN") +
+                       Press(124, "DOWN") + Press(128, "ACTION") + Press(160, "ACTION");
+  ProgramRunSetup setup;
+  setup.script = script;
+  setup.frames = 200;
+  const ProgramRun run = RunGame("replay_list_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"screen 42 PlayMenuUI", "screen 52 ReplaySelectionUI", "replay list: 0 replay(s)",
+                               "screen 42 PlayMenuUI"});
+}
+
+}  // namespace
