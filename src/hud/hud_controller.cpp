@@ -224,10 +224,32 @@ void SendTeamOrderMessage(uint32_t event_hash) {
   SendGameMessage15(team, event_hash);
 }
 
+void SetCommandCursorOpen(bool open) {
+  TraceCall("SetCommandCursorOpen");
+  CHUDController& hud = CHUDController::Get();
+  CCommandCursor& cursor = CCommandCursor::Get();
+  if (open) {
+    if ((hud.flag_word & CHUDController::kWeaponUnusable) != 0) {
+      CHUDStateMachine::Get().SetInactive();
+      return;
+    }
+    cursor.SetModeAtUnit(kCursorActive);
+    return;
+  }
+  hud.flag_word &= ~(CHUDController::kCursorOpen | CHUDController::kCursorOpenAtSoldier);
+  if (cursor.mode != kCursorOff) cursor.SetModeAtUnit(kCursorOff);
+}
+
 float IsInputBlocked() {
   const CHUDController& hud = CHUDController::Get();
-  if (hud.report_cooldowns[0] > 0.0f) return 1.0f;
-  // A followed soldier without a character takes input as any other.
+  // The animation clause holds only for a followed soldier with a character:
+  // in the GPS state, input waits while he plays nothing or clip 36.
+  const CCore* followed = hud.FollowedUnit();
+  const CAIActor* actor = followed != nullptr ? followed->GetAIActor() : nullptr;
+  const CHuman* character = actor != nullptr && actor->AsSoldier() != nullptr ? followed->GetHuman() : nullptr;
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  if (character != nullptr && machine.Current() == &machine.gps && character->IsPlayingClip(36)) return 1.0f;
+  if (hud.report_cooldowns[0] > 0.0f || hud.report_cooldowns[1] > 0.0f) return 1.0f;
   return 0.0f;
 }
 

@@ -147,6 +147,12 @@ void SendTeamOrderMessage(uint32_t event_hash);
 // 1.0 while digital gameplay input is refused (the reporting cool-down runs,
 // or the followed soldier is in an animation that takes no input), else 0.0.
 float IsInputBlocked();
+// The command interface's switch. Opening switches the command cursor to
+// Active at the controlled unit; a controlled soldier who cannot use his
+// weapon (flag 0x4000) sends the HUD to its inactive state instead. Closing
+// clears the cursor flags (0x200, 0x400) and switches an open cursor Off at
+// the controlled unit.
+void SetCommandCursorOpen(bool open);
 // Flips the posse flag of the roster slot that holds the unit and sends
 // the new value (kind 37). An unlisted unit changes nothing and sends nothing.
 void TogglePosseOrder(CCore* unit);

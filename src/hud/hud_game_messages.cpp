@@ -2,13 +2,23 @@
 // messages it sends itself when a record falls due, and the replicated unit
 // event.
 #include "ai/ai_actor.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
+#include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/messages/unique_id.h"
+#include "hud/gameplay_input_context.h"
+#include "hud/hud_controller.h"
+#include "hud/hud_state_machine.h"
 #include "hud/hud_services.h"
+#include "hud/unit_roster.h"
+#include "hud/unit_selection.h"
+#include "rules/faction_manager.h"
+#include "world/core.h"
 #include "input/order_cursors.h"
 #include "net/game_order_messages.h"
 #include "world/game_object.h"
@@ -80,14 +90,46 @@ int CHUDController::OnTeamReport(CMessage& message) {
   return 4;
 }
 
-void HandleTeamUnitEvent(CAIActor* actor, uint32_t kind, const Vector3&) {
-  // The team order of the event comes with the HUD's team orders.
-  NoteStandIn("HandleTeamUnitEvent");
-  LOG_INFO("hud", "unit event %u of actor %u", kind, actor != nullptr ? actor->unique_id : 0);
+// The team event of a replicated unit event kind: 0, 1 and 2 have a line;
+// other kinds send nothing.
+bool SendUnitEventTeamOrder(uint32_t kind) {
+  static constexpr uint32_t kEvents[3] = {0xE12F6CC1u, 0xA824844Eu, 0x33C388E9u};
+  if (kind >= 3) return false;
+  SendTeamOrderMessage(kEvents[kind]);
+  return true;
 }
 
-void AddPlayerUnitToHUD(const CCore*, bool, int32_t) {
-  // The fire-team panels fill themselves from the teams; the roster's hand
-  // over is only noted until they take units one by one.
-  NoteStandIn("AddPlayerUnitToHUD");
+// A replicated unit event of a team on the controlled fire team's side makes
+// the controlled team speak the event's line. The point is not used.
+void HandleTeamUnitEvent(CAIActor* actor, uint32_t kind, const Vector3&) {
+  CAITeam* team = GetControlledUnitTeam();
+  CAITeam* fire_team = team != nullptr ? team->GetFireTeam() : nullptr;
+  if (actor == nullptr || fire_team == nullptr) return;
+  if (static_cast<uint16_t>(actor->side) != static_cast<uint16_t>(fire_team->side)) return;
+  if (actor->AsTeam() == nullptr) return;
+  const bool sent = SendUnitEventTeamOrder(kind);
+  LOG_INFO("hud", "unit event %u of team %08X%s", kind, actor->name_hash, sent ? ": team order sent" : "");
+}
+
+// A unit of the local player enters the HUD: selected when the player
+// controls nothing and the panel auto-selects (unless `no_auto_select`), put
+// on the unit roster when its faction has no squad interface, and given an
+// entry in the unit status panel. Other players' units are ignored.
+void AddPlayerUnitToHUD(const CCore* unit, bool local_player, int32_t no_auto_select) {
+  TraceCall("AddPlayerUnitToHUD");
+  if (unit == nullptr || !local_player) return;
+  CAIActor* actor = unit->GetAIActor();
+  CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
+  CAITeam* team = soldier != nullptr ? static_cast<CAISoldier*>(soldier)->GetTeam() : nullptr;
+  if (no_auto_select == 0 && (GameplayPanel().flags & GameplayContextPanel::kAutoSelect) != 0 &&
+      team != nullptr && CHUDController::Get().ControlledUnit() == nullptr) {
+    SelectTeam(team, false, false);
+    CHUDStateMachine::Get().SetInactive();
+  }
+  const CFaction* faction = CFactionManager::Get().FindFaction(unit->GetFaction());
+  if (faction != nullptr && faction->squad_interface == 0) CUnitRoster::Get().AddUnit(unit);
+  if (soldier != nullptr)
+    CUnitStatusPanel::Get().AddSoldier(unit);
+  else if (actor != nullptr && actor->AsVehicle() != nullptr)
+    CUnitStatusPanel::Get().AddVehicle(unit);
 }

@@ -270,7 +270,7 @@ void CCommandCursor::Update(float dt) {
   const HUDSettingsRecord& s = HUDSettings;
   CHUDController& hud = CHUDController::Get();
   if (mode != kCursorOff && hud.close_command_cursor != 0) {
-    SetModeAtUnit(kCursorOff);
+    SetCommandCursorOpen(false);
     CHUDStateMachine::Get().SetInactive();
   }
   if (held_stick[0] != 0.0f || held_stick[1] != 0.0f) {

@@ -100,6 +100,59 @@ TEST_F(HUDControlSampleLevelTest, TheLevelStartsOnTheFirstLeaderAndTheDPadSelect
   for (int i = 0; i < 9; ++i) EXPECT_EQ(session.outgoing.payload[i], expected[i]) << i;
   session.outgoing.Init(0);
 
+  // A replicated unit event of a team on the controlled team's side: kinds 0
+  // to 2 make the controlled team speak their line, other kinds nothing; a
+  // soldier (no team record) and a team of another side send nothing.
+  struct EventCase {
+    const char* what;
+    CAIActor* actor;
+    uint32_t kind;
+    uint32_t event;
+  };
+  const EventCase events[] = {
+      {"kind 0", bravo_team, 0, 0xE12F6CC1u},   {"kind 1", bravo_team, 1, 0xA824844Eu},
+      {"kind 2", bravo_team, 2, 0x33C388E9u},   {"kind 3", bravo_team, 3, 0},
+      {"a soldier", leader->GetAIActor(), 0, 0}, {"no actor", nullptr, 0, 0},
+  };
+  for (const EventCase& c : events) {
+    session.outgoing.Init(0);
+    HandleTeamUnitEvent(c.actor, c.kind, Vector3{0.0f, 0.0f, 0.0f});
+    if (c.event == 0) {
+      EXPECT_EQ(session.outgoing.length, 0u) << c.what;
+      continue;
+    }
+    ASSERT_EQ(session.outgoing.length, 9u) << c.what;
+    const uint8_t* p = session.outgoing.payload;
+    EXPECT_EQ(p[0], 0x0F) << c.what;
+    EXPECT_EQ(static_cast<uint32_t>(p[5] | p[6] << 8 | p[7] << 16 | static_cast<uint32_t>(p[8]) << 24), c.event)
+        << c.what;
+  }
+  const uint16_t bravo_side = bravo_team->side;
+  bravo_team->side = static_cast<uint16_t>(bravo_side + 1);
+  session.outgoing.Init(0);
+  HandleTeamUnitEvent(bravo_team, 0, Vector3{0.0f, 0.0f, 0.0f});
+  EXPECT_EQ(session.outgoing.length, 0u);
+  bravo_team->side = bravo_side;
+  session.outgoing.Init(0);
+
+  // A new unit of the local player: selected when nothing is controlled
+  // (unless the caller keeps the selection) and entered in the unit status
+  // panel; another player's unit is ignored.
+  CUnitStatusPanel& panel = CUnitStatusPanel::Get();
+  const uint32_t entries = panel.soldiers_added;
+  AddPlayerUnitToHUD(bravo, false, 0);
+  EXPECT_EQ(panel.soldiers_added, entries);
+  AddPlayerUnitToHUD(bravo, true, 0);
+  EXPECT_EQ(panel.soldiers_added, entries + 1);
+  EXPECT_EQ(hud.ControlledUnit(), leader);
+  hud.SetControlledUnit(nullptr, 0, false, false, true);
+  AddPlayerUnitToHUD(bravo, true, 1);
+  EXPECT_EQ(hud.ControlledUnit(), nullptr);
+  AddPlayerUnitToHUD(bravo, true, 0);
+  EXPECT_EQ(hud.ControlledUnit(), bravo);
+  EXPECT_EQ(machine.Current(), &machine.team_inactive);
+  hud.SetControlledUnit(leader, 0, false, false, true);
+
   // The HUD's snapshot record restores the controlled unit.
   CBitBuffer stream(64);
   ASSERT_TRUE(HUDSerializeState(stream, 2));
