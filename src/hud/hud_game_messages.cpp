@@ -2,7 +2,6 @@
 // messages it sends itself when a record falls due, and the replicated unit
 // event.
 #include "ai/ai_actor.h"
-#include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
@@ -120,7 +119,8 @@ void AddPlayerUnitToHUD(const CCore* unit, bool local_player, int32_t no_auto_se
   if (unit == nullptr || !local_player) return;
   CAIActor* actor = unit->GetAIActor();
   CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
-  CAITeam* team = soldier != nullptr ? static_cast<CAISoldier*>(soldier)->GetTeam() : nullptr;
+  CAIActor* team_actor = soldier != nullptr ? soldier->GetTeamActor() : nullptr;
+  CAITeam* team = team_actor != nullptr ? team_actor->AsTeam() : nullptr;
   if (no_auto_select == 0 && (GameplayPanel().flags & GameplayContextPanel::kAutoSelect) != 0 &&
       team != nullptr && CHUDController::Get().ControlledUnit() == nullptr) {
     SelectTeam(team, false, false);
