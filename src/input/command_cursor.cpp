@@ -214,6 +214,7 @@ void CCommandCursor::ResetLevelState() {
   parked_at_unit = 0;
   offscreen_side = 0;
   casualty_id = talk_unit_id = 0;
+  supply_drop = nullptr;
   talk_targets.clear();
   exit_areas_active = 0;
   casevac_enabled = 1;

@@ -12,6 +12,7 @@
 class CAIActor;
 class CGameObject;
 class CNavRegion;
+struct CCasevacDrop;
 struct VornCamera;
 
 // An area that mission scripts register with the command cursor: a box
@@ -86,7 +87,8 @@ class CCommandCursor {
   static constexpr int kPathSlots = 4;
   static constexpr int kHoverKinds = 20;
   // Hover kinds.
-  static constexpr uint32_t kHoverGround = 0, kHoverCasualty = 12, kHoverTalk = 16, kHoverScriptHold = 17,
+  static constexpr uint32_t kHoverGround = 0, kHoverCasualty = 12, kHoverEvacuationDrop = 13,
+                            kHoverSupplyDrop = 14, kHoverDropBoth = 15, kHoverTalk = 16, kHoverScriptHold = 17,
                             kHoverTemporaryNoGo = 18, kHoverPermanentNoGo = 19;
   // The step of the walk over the ground and its longest reach per frame.
   static constexpr float kGroundStep = 0.245f;
@@ -224,6 +226,8 @@ class CCommandCursor {
   uint32_t offscreen_side = 0;
   uint32_t casualty_id = 0;
   uint32_t talk_unit_id = 0;
+  // The drop under the cursor (hover kinds 13 to 15), or null.
+  const CCasevacDrop* supply_drop = nullptr;
   uint8_t exit_areas_active = 0;
   uint8_t casevac_enabled = 1;
   float stick_input[2] = {0.0f, 0.0f};

@@ -11,6 +11,7 @@
 
 #include "ai/actor_handle.h"
 #include "ai/ai_actor.h"
+#include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
 #include "app/level/sample_level_log_test.h"
@@ -74,6 +75,44 @@ TEST_F(CommandCursorSampleLevelTest, TheCursorWalksTheGroundDrawsAndAimsInOutpos
   EXPECT_EQ(cursor.position.z, stopped.z);
   ASSERT_TRUE(ExecuteConsoleCommand("cursor"));
   EXPECT_GE(Logged("cursor: mode 1 at"), 1u);
+
+  // A soldier of the squad down beside the cursor is a casualty (kind 12),
+  // and a no-go area under him does not turn the ring red; carried away, he
+  // is none.
+  CAISoldier* casualty = nullptr;
+  for (int32_t i = 0; i < CCoreRegistry::Count() && casualty == nullptr; ++i) {
+    CCore* core = CCoreRegistry::At(i);
+    if (core == nullptr || core == CHUDController::Get().ControlledUnit() ||
+        core->GetFaction() != CHUDController::Get().ControlledUnit()->GetFaction() ||
+        core->GetAISoldier() == nullptr)
+      continue;
+    casualty = static_cast<CAISoldier*>(core->GetAISoldier());
+  }
+  ASSERT_NE(casualty, nullptr);
+  // The open cursor is put beside him.
+  const Vector3 beside{casualty->GetPosition().x + 0.5f, cursor.position.y, casualty->GetPosition().z};
+  cursor.position = cursor.committed_position = cursor.last_visible_position = beside;
+  Frame(33);
+  ASSERT_LT(FlatDistance(cursor.committed_position, casualty->GetPosition()), HUDSettings.DeadOrInjuredRadius);
+  CursorArea under;
+  under.min = cursor.position - Vector3{3.0f, 5.0f, 3.0f};
+  under.max = cursor.position + Vector3{3.0f, 5.0f, 3.0f};
+  ASSERT_TRUE(cursor.AddTemporaryNoGo(under));
+  casualty->ApplyCharacterHealthState(2);
+  Frame(33);
+  EXPECT_EQ(cursor.hover_kind, CCommandCursor::kHoverCasualty);
+  EXPECT_EQ(cursor.casualty_id, casualty->unique_id);
+  EXPECT_EQ(cursor.kind_under_casualty, CCommandCursor::kHoverTemporaryNoGo);
+  EXPECT_EQ(cursor.drawn_ring_mesh, CrcStringConst("cursor_amber"));
+  casualty->ApplyCharacterHealthState(3);
+  Frame(33);
+  EXPECT_EQ(cursor.casualty_id, 0u);
+  EXPECT_EQ(cursor.hover_kind, CCommandCursor::kHoverTemporaryNoGo);
+  EXPECT_EQ(cursor.drawn_ring_mesh, CrcStringConst("UI_level_no_go"));
+  casualty->ApplyCharacterHealthState(0);
+  cursor.RemoveTemporaryNoGo(under);
+  Frame(33);
+  EXPECT_EQ(cursor.hover_kind, CCommandCursor::kHoverGround);
 
   // A no-go area over the cursor: hover kind 19 and a red ring.
   CursorArea area;
