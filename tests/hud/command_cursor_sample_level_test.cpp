@@ -7,17 +7,24 @@
 // aim, and leaving the level clears what the cursors kept of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ai/actor_handle.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
+#include "app/level/sample_level_driver.h"
 #include "app/level/sample_level_log_test.h"
+#include "app/game_status.h"
+#include "app/recording.h"
+#include "app/profile/save_store.h"
 #include "cinematics/camera_geometry.h"
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
+#include "core/time/game_random.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_state_machine.h"
@@ -233,6 +240,51 @@ TEST_F(CommandCursorSampleLevelTest, TheCursorWalksTheGroundDrawsAndAimsInOutpos
   EXPECT_EQ(cursor.pending_path.count, 0);
   EXPECT_TRUE(cursor.permanent_no_go.empty());
   EXPECT_EQ(target.trail.Count(), 0);
+}
+
+// The cursor is console-local: the replay of a run made without it, played
+// with the cursor held open and walking, keeps every synchronisation value
+// and generator word the run recorded (a differing value would end the
+// playback).
+class CommandCursorSyncTest : public SeedKeepingTest<CommandCursorSampleLevelTest> {};
+
+TEST_F(CommandCursorSyncTest, ACursorHeldOpenKeepsTheSyncValuesOfARunWithout) {
+  StartUp();
+  CGameRandom::Get().SetSeed(0x5EED0054u);
+  EnterGame("outpost");
+  ASSERT_TRUE(CGameStatus::Get().HasRecord());
+  std::vector<uint32_t> recorded, words;
+  for (uint32_t frame = 1; frame < 120; ++frame) {
+    Frame();
+    recorded.push_back(ComputeRecordingSyncValue());
+    words.push_back(CGameRandom::Get().GetChecksum());
+  }
+  EXPECT_EQ(CCommandCursor::Get().mode, kCursorParked);
+  ASSERT_TRUE(CGameStatus::Get().SaveRecordingAs(u"cursor_run", false));
+  ReturnToShell();
+  CGameRandom::Get().SetSeed(0xBAD5EEDu);
+  EnterGame("Default.cursor_run.replay");
+  std::vector<uint32_t> replayed, replayed_words;
+  float farthest = 0.0f;
+  for (uint32_t frame = 1; frame < 120; ++frame) {
+    if (frame == 5) {
+      ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0.2 1"));
+    }
+    if (frame == 90) {
+      ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 0"));
+    }
+    Frame();
+    ASSERT_TRUE(CGameStatus::Get().HasPlayback()) << "the replay took over at frame " << frame;
+    replayed.push_back(ComputeRecordingSyncValue());
+    replayed_words.push_back(CGameRandom::Get().GetChecksum());
+    farthest = std::max(farthest, FlatDistance(CCommandCursor::Get().position, GetControlledUnitPosition()));
+  }
+  EXPECT_EQ(CCommandCursor::Get().mode, kCursorActive);
+  EXPECT_GT(farthest, 2.0f);
+  EXPECT_EQ(replayed, recorded);
+  EXPECT_EQ(replayed_words, words);
+  ReturnToShell();
+  Quit();
 }
 
 }  // namespace
