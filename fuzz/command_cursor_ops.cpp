@@ -68,12 +68,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int times = 1 + in.Byte() % 120;
         for (int i = 0; i < times; ++i) {
           switch (list % 6) {
-            case 0: c.AddExitArea(area); break;
-            case 1: c.AddTemporaryNoGo(area); break;
-            case 2: c.AddPermanentNoGo(area); break;
-            case 3: c.AddZone(area); break;
-            case 4: c.AddStrikeArea(area); break;
-            default: c.AddToAreaChain(area); break;
+            case 0:
+              c.AddExitArea(area);
+              break;
+            case 1:
+              c.AddTemporaryNoGo(area);
+              break;
+            case 2:
+              c.AddPermanentNoGo(area);
+              break;
+            case 3:
+              c.AddZone(area);
+              break;
+            case 4:
+              c.AddStrikeArea(area);
+              break;
+            default:
+              c.AddToAreaChain(area);
+              break;
           }
         }
         break;
@@ -82,11 +94,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (made.empty()) break;
         const CursorArea& area = made[in.Byte() % made.size()];
         switch (in.Byte() % 5) {
-          case 0: c.RemoveExitArea(area); break;
-          case 1: c.RemoveTemporaryNoGo(area); break;
-          case 2: c.RemovePermanentNoGo(area); break;
-          case 3: c.RemoveZone(area); break;
-          default: c.RemoveStrikeArea(area); break;
+          case 0:
+            c.RemoveExitArea(area);
+            break;
+          case 1:
+            c.RemoveTemporaryNoGo(area);
+            break;
+          case 2:
+            c.RemovePermanentNoGo(area);
+            break;
+          case 3:
+            c.RemoveZone(area);
+            break;
+          default:
+            c.RemoveStrikeArea(area);
+            break;
         }
         break;
       }
@@ -101,14 +123,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c.IsInAreaChain(point, nullptr);
         break;
       }
-      case 4: c.FireAreaChainEvents(in.Point(), nullptr); break;
+      case 4:
+        c.FireAreaChainEvents(in.Point(), nullptr);
+        break;
       case 5: {
         CursorPath* slot = c.AllocPathRecord(in.Byte(), static_cast<int8_t>(in.Byte()));
         Check(slot != nullptr);
         slot->count = static_cast<uint8_t>(in.Byte() % (CursorPath::kPoints + 1));
         break;
       }
-      case 6: c.FindPathRecord(in.Byte(), static_cast<int8_t>(in.Byte())); break;
+      case 6:
+        c.FindPathRecord(in.Byte(), static_cast<int8_t>(in.Byte()));
+        break;
       case 7: {
         const int count = static_cast<int8_t>(in.Byte());
         std::vector<Vector3> points(count > 0 ? static_cast<size_t>(count) : 1u);
@@ -116,7 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c.SetPendingPath(points.data(), count);
         break;
       }
-      case 8: c.CopyPendingPath(in.Byte(), static_cast<int8_t>(in.Byte())); break;
+      case 8:
+        c.CopyPendingPath(in.Byte(), static_cast<int8_t>(in.Byte()));
+        break;
       case 9: {
         const char labels[3][8] = {"", "talk.a", "talk.b"};
         const uint8_t pick = in.Byte();
@@ -129,9 +157,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c.ApplyStickInput(x, in.Float());
         break;
       }
-      case 11: c.SetMode(in.Byte() % 5, in.Point()); break;
-      case 12: c.UpdateHint(); break;
-      default: c.SteerFacing(in.Float(), in.Float()); break;
+      case 11:
+        c.SetMode(in.Byte() % 5, in.Point());
+        break;
+      case 12:
+        c.UpdateHint();
+        break;
+      default:
+        c.SteerFacing(in.Float(), in.Float());
+        break;
     }
     CheckLimits(c);
   }

@@ -246,7 +246,8 @@ float IsInputBlocked() {
   // in the GPS state, input waits while he plays nothing or clip 36.
   const CCore* followed = hud.FollowedUnit();
   const CAIActor* actor = followed != nullptr ? followed->GetAIActor() : nullptr;
-  const CHuman* character = actor != nullptr && actor->AsSoldier() != nullptr ? followed->GetHuman() : nullptr;
+  const CHuman* character =
+      actor != nullptr && actor->AsSoldier() != nullptr ? followed->GetHuman() : nullptr;
   CHUDStateMachine& machine = CHUDStateMachine::Get();
   if (character != nullptr && machine.Current() == &machine.gps && character->IsPlayingClip(36)) return 1.0f;
   if (hud.report_cooldowns[0] > 0.0f || hud.report_cooldowns[1] > 0.0f) return 1.0f;

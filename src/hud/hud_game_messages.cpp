@@ -12,14 +12,14 @@
 #include "core/messages/unique_id.h"
 #include "hud/gameplay_input_context.h"
 #include "hud/hud_controller.h"
-#include "hud/hud_state_machine.h"
 #include "hud/hud_services.h"
+#include "hud/hud_state_machine.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
-#include "rules/faction_manager.h"
-#include "world/core.h"
 #include "input/order_cursors.h"
 #include "net/game_order_messages.h"
+#include "rules/faction_manager.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 CHUDController::CHUDController() {

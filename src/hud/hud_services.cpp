@@ -115,9 +115,6 @@ void CUnitStatusPanel::AddVehicle(const CCore*) {
   ++vehicles_added;
 }
 
-
-
-
 CHUDTextFrame& CHUDTextFrame::Get() {
   static CHUDTextFrame frame;
   return frame;

@@ -177,7 +177,8 @@ void CCommandCursor::TalkToTarget(CAIActor* soldier) {
     return;
   }
   CAITeam* team = GetSelectedTeam();
-  LOG_INFO(kLog, "talk to actor %u: value %u, team %08X", id, listed->value, team != nullptr ? team->name_hash : 0u);
+  LOG_INFO(kLog, "talk to actor %u: value %u, team %08X", id, listed->value,
+           team != nullptr ? team->name_hash : 0u);
   SendTeamToTalk(team, soldier, listed->value);
 }
 

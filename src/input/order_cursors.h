@@ -88,8 +88,8 @@ class CCommandCursor {
   static constexpr int kHoverKinds = 20;
   // Hover kinds.
   static constexpr uint32_t kHoverGround = 0, kHoverCasualty = 12, kHoverEvacuationDrop = 13,
-                            kHoverSupplyDrop = 14, kHoverDropBoth = 15, kHoverTalk = 16, kHoverScriptHold = 17,
-                            kHoverTemporaryNoGo = 18, kHoverPermanentNoGo = 19;
+                            kHoverSupplyDrop = 14, kHoverDropBoth = 15, kHoverTalk = 16,
+                            kHoverScriptHold = 17, kHoverTemporaryNoGo = 18, kHoverPermanentNoGo = 19;
   // The step of the walk over the ground and its longest reach per frame.
   static constexpr float kGroundStep = 0.245f;
   static constexpr float kLongestWalk = 50.0f;

@@ -16,11 +16,11 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
+#include "app/game_status.h"
 #include "app/level/sample_level_driver.h"
 #include "app/level/sample_level_log_test.h"
-#include "app/game_status.h"
-#include "app/recording.h"
 #include "app/profile/save_store.h"
+#include "app/recording.h"
 #include "cinematics/camera_geometry.h"
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
@@ -100,7 +100,8 @@ TEST_F(CommandCursorSampleLevelTest, TheCursorWalksTheGroundDrawsAndAimsInOutpos
   const Vector3 beside{casualty->GetPosition().x + 0.5f, cursor.position.y, casualty->GetPosition().z};
   cursor.position = cursor.committed_position = cursor.last_visible_position = beside;
   Frame(33);
-  ASSERT_LT(FlatDistance(cursor.committed_position, casualty->GetPosition()), HUDSettings.DeadOrInjuredRadius);
+  ASSERT_LT(FlatDistance(cursor.committed_position, casualty->GetPosition()),
+            HUDSettings.DeadOrInjuredRadius);
   CursorArea under;
   under.min = cursor.position - Vector3{3.0f, 5.0f, 3.0f};
   under.max = cursor.position + Vector3{3.0f, 5.0f, 3.0f};

@@ -110,8 +110,8 @@ TEST_F(HUDControlSampleLevelTest, TheLevelStartsOnTheFirstLeaderAndTheDPadSelect
     uint32_t event;
   };
   const EventCase events[] = {
-      {"kind 0", bravo_team, 0, 0xE12F6CC1u},   {"kind 1", bravo_team, 1, 0xA824844Eu},
-      {"kind 2", bravo_team, 2, 0x33C388E9u},   {"kind 3", bravo_team, 3, 0},
+      {"kind 0", bravo_team, 0, 0xE12F6CC1u},    {"kind 1", bravo_team, 1, 0xA824844Eu},
+      {"kind 2", bravo_team, 2, 0x33C388E9u},    {"kind 3", bravo_team, 3, 0},
       {"a soldier", leader->GetAIActor(), 0, 0}, {"no actor", nullptr, 0, 0},
   };
   for (const EventCase& c : events) {
@@ -124,7 +124,8 @@ TEST_F(HUDControlSampleLevelTest, TheLevelStartsOnTheFirstLeaderAndTheDPadSelect
     ASSERT_EQ(session.outgoing.length, 9u) << c.what;
     const uint8_t* p = session.outgoing.payload;
     EXPECT_EQ(p[0], 0x0F) << c.what;
-    EXPECT_EQ(static_cast<uint32_t>(p[5] | p[6] << 8 | p[7] << 16 | static_cast<uint32_t>(p[8]) << 24), c.event)
+    EXPECT_EQ(static_cast<uint32_t>(p[5] | p[6] << 8 | p[7] << 16 | static_cast<uint32_t>(p[8]) << 24),
+              c.event)
         << c.what;
   }
   const uint16_t bravo_side = bravo_team->side;

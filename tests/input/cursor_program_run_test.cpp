@@ -12,9 +12,9 @@ TEST(CursorProgramRun, AHeldStickWalksTheCursorAheadAndTheMoveGoesThere) {
   // The pad selects nothing and only sends the move; the console holds the
   // stick ahead and lets it go before the move.
   const std::string script = "1 0 insert\n240 0 down ACTION\n242 0 up ACTION\n";
-  const ProgramRun run = RunOutpost("cursor_run", script, 300,
-                                    {"150:Cursor.Stick 0 1", "200:cursor", "201:Cursor.Stick 0 0",
-                                     "250:cursor", "290:Cursor.Target"});
+  const ProgramRun run = RunOutpost(
+      "cursor_run", script, 300,
+      {"150:Cursor.Stick 0 1", "200:cursor", "201:Cursor.Stick 0 0", "250:cursor", "290:Cursor.Target"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
                                   "cursor: stick held at (0.00, 1.00)",

@@ -12,6 +12,7 @@ bool SendTeamToTalk(CAITeam* team, CAIActor* soldier, uint32_t value) {
   TraceCall("SendTeamToTalk");
   NoteStandIn("SendTeamToTalk");
   if (team == nullptr || soldier == nullptr) return false;
-  LOG_INFO("script", "team %08X sent to talk to actor %u (value %u)", team->name_hash, soldier->unique_id, value);
+  LOG_INFO("script", "team %08X sent to talk to actor %u (value %u)", team->name_hash, soldier->unique_id,
+           value);
   return true;
 }
