@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
@@ -160,6 +161,8 @@ uint32_t CHUDController::IndicatorColour() const {
 
 void CHUDController::InitLevel() {
   TraceCall("CHUDController::InitLevel");
+  // The AI manager passes its unit events on to the HUD.
+  CAIManager::Get().AddListener(listener_id);
   zoom_latch = false;
   blink_counter = 0;
   busy = false;
@@ -176,6 +179,7 @@ void CHUDController::InitLevel() {
 
 void CHUDController::ResetLevel() {
   TraceCall("CHUDController::ResetLevel");
+  CAIManager::Get().RemoveListener(listener_id);
   controlled_key_ = 0;
   followed_key_ = 0;
   flag_word = 0;

@@ -36,6 +36,10 @@ class CHUDController {
   int OnSoldierClip(CMessage& message);
   int OnUnitSignal(CMessage& message);
   int OnUnitReport(CMessage& message);
+  // A unit event of the AI (a move the team refused): the controlled team's
+  // record loses its new order; an event asking for a cinematic starts it
+  // for the named team's leader.
+  int OnUnitEvent(CMessage& message);
   int OnTeamReport(CMessage& message);
 
   // Flag-word bits: cinematic layout (subtitles moved, context indicator and
@@ -117,6 +121,7 @@ class CHUDController {
   // What the unit messages asked for.
   uint32_t clip_requests = 0;
   uint32_t unit_signals = 0;
+  uint32_t unit_events = 0;
   const CAIActor* last_reported_actor = nullptr;
   uint32_t unit_reports = 0;
   uint32_t last_team_report_handle = 0;

@@ -2,9 +2,13 @@
 // messages it sends itself when a record falls due, and the replicated unit
 // event.
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_messages.h"
+#include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
+#include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
@@ -14,6 +18,7 @@
 #include "hud/hud_controller.h"
 #include "hud/hud_services.h"
 #include "hud/hud_state_machine.h"
+#include "hud/hud_team_records.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
 #include "input/order_cursors.h"
@@ -35,6 +40,7 @@ CHUDController::CHUDController() {
       {SoldierClipMessageType(), &CHUDController::OnSoldierClip},
       {UnitSignalMessageType(), &CHUDController::OnUnitSignal},
       {UnitReportMessageType(), &CHUDController::OnUnitReport},
+      {UnitEventType(), &CHUDController::OnUnitEvent},
       {TeamReportMessageType(), &CHUDController::OnTeamReport},
   };
   for (const Binding& binding : bindings) {
@@ -50,19 +56,19 @@ int CHUDController::OnTalkToTarget(CMessage& message) {
   const CGameObject* unit = static_cast<TalkToTargetMessage&>(message).unit;
   CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
   CCommandCursor::Get().TalkToTarget(actor != nullptr ? actor->AsSoldier() : nullptr);
-  return 4;
+  return kMessagePassedOn;
 }
 
 int CHUDController::OnSoldierClip(CMessage&) {
   // The soldier's weapon clip 42 comes with the characters' clips.
   NoteStandIn("CHUDController::OnSoldierClip");
   ++clip_requests;
-  return 4;
+  return kMessagePassedOn;
 }
 
 int CHUDController::OnUnitSignal(CMessage&) {
   ++unit_signals;
-  return 4;
+  return kMessagePassedOn;
 }
 
 int CHUDController::OnUnitReport(CMessage& message) {
@@ -71,7 +77,25 @@ int CHUDController::OnUnitReport(CMessage& message) {
   NoteStandIn("CHUDController::OnUnitReport");
   last_reported_actor = static_cast<UnitReportMessage&>(message).actor;
   ++unit_reports;
-  return 4;
+  return kMessagePassedOn;
+}
+
+int CHUDController::OnUnitEvent(CMessage& message) {
+  const UnitEventPayload& event = static_cast<UnitEventMessage&>(message).payload;
+  ++unit_events;
+  SetSelectedTeamOrderFlag(kTeamRecordNewOrder, false);
+  if (event.byte2 == 0 || event.word3 == 0) return kMessagePassedOn;
+  CAITeam* team = CAIManager::Get().FindTeamByName(event.word0);
+  CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  if (leader == nullptr || leader->GetUnit() == nullptr) return kMessagePassedOn;
+  CCinematicRequest request;
+  request.name_hash = event.word3;
+  request.unit = leader->GetUnit();
+  request.time = -1.0f;
+  request.flags = event.byte4 == 0 ? 1u : 0u;
+  CCinematicManager::Get().StartCinematic(request);
+  LOG_INFO("hud", "unit event of team %08X: cinematic %08X for its leader", event.word0, event.word3);
+  return kMessagePassedOn;
 }
 
 // The team order event of every console: the team speaks the event's line
@@ -86,7 +110,7 @@ int CHUDController::OnTeamReport(CMessage& message) {
   payload.actor = report.handle;
   PostVOMessage(CVOManager::Get().GetListenerId(), listener_id, payload);
   LOG_INFO("hud", "team order event %08X for team %08X", report.text_key, report.handle);
-  return 4;
+  return kMessagePassedOn;
 }
 
 // The team event of a replicated unit event kind: 0, 1 and 2 have a line;

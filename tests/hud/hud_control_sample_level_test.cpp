@@ -5,17 +5,21 @@
 // its 9 bytes, and a snapshot's HUD record brings the controlled unit back.
 #include <gtest/gtest.h>
 
+#include "ai/ai_manager.h"
+#include "ai/ai_messages.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "app/level/sample_level_pad_test.h"
 #include "characters/human.h"
 #include "cinematics/camera_system.h"
+#include "cinematics/cinematic_manager.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_services.h"
 #include "hud/hud_state_machine.h"
+#include "hud/hud_team_records.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
 #include "net/net_object_ids.h"
@@ -136,6 +140,25 @@ TEST_F(HUDControlSampleLevelTest, TheLevelStartsOnTheFirstLeaderAndTheDPadSelect
   bravo_team->side = bravo_side;
   session.outgoing.Init(0);
 
+  // The AI's unit events reach the HUD through the AI manager: the selected
+  // team's new order is no longer shown, and an event asking for a
+  // cinematic starts it for the named team's leader.
+  SetSelectedTeamOrderFlag(kTeamRecordNewOrder, true);
+  ASSERT_TRUE(SelectedTeamHasOrderFlag(kTeamRecordNewOrder));
+  const uint32_t unit_events = hud.unit_events;
+  UnitEventPayload refused;
+  refused.word0 = kAlpha;
+  refused.word1 = 0xFFFFFFFFu;
+  CAIManager& ai = CAIManager::Get();
+  EXPECT_EQ(SendUnitEventMessage(refused, ai.GetListenerId(), ai.GetSecondListenerId()), kMessagePassedOn);
+  EXPECT_EQ(hud.unit_events, unit_events + 1);
+  EXPECT_FALSE(SelectedTeamHasOrderFlag(kTeamRecordNewOrder));
+  CCinematicManager::Get().last_requested_cinematic = 0;
+  refused.byte2 = 1;
+  refused.word3 = CrcStringConst("nogo_cinematic");
+  SendUnitEventMessage(refused, ai.GetListenerId(), ai.GetSecondListenerId());
+  EXPECT_EQ(CCinematicManager::Get().last_requested_cinematic, CrcStringConst("nogo_cinematic"));
+
   // A new unit of the local player: selected when nothing is controlled
   // (unless the caller keeps the selection) and entered in the unit status
   // panel; another player's unit is ignored.
@@ -166,8 +189,10 @@ TEST_F(HUDControlSampleLevelTest, TheLevelStartsOnTheFirstLeaderAndTheDPadSelect
   EXPECT_GE(Logged("HUD: controlled unit Sam"), 1u);
   EXPECT_GE(Logged("roster slot 0"), 1u);
 
-  // Back to the front end: the HUD holds nothing of the level.
+  // Back to the front end: the HUD holds nothing of the level, and the AI
+  // manager no longer passes it anything.
   ReturnToShell();
+  EXPECT_FALSE(CAIManager::Get().HasListener(hud.GetListenerId()));
   EXPECT_EQ(hud.ControlledUnitKey(), 0u);
   EXPECT_EQ(roster.team_names[0], 0u);
   EXPECT_EQ(hud.inactive, 0);
