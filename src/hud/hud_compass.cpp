@@ -19,6 +19,7 @@
 #include "render/vorn_camera.h"
 #include "ai/ai_soldier.h"
 #include "ai/core_registry.h"
+#include "rules/faction_manager.h"
 #include "rules/rules_services.h"
 #include "rules/side_relations.h"
 #include "world/core.h"
@@ -228,10 +229,9 @@ float CHUDCompass::BlinkAlpha() {
   return std::cos(6.28f * static_cast<float>(CClock::GetGameClock().GetTotal() % 1000) * 0.001f) + 0.5f;
 }
 
-void CHUDCompass::DrawEvacuationMarkers(const CCore& unit, const Vector3& forward, const Vector3& eye) {
-  // The player's soldiers are those of the controlled unit's faction (the
-  // local player's faction record may name the lobby's faction instead).
-  const uint32_t faction = unit.GetFaction();
+void CHUDCompass::DrawEvacuationMarkers(const Vector3& forward, const Vector3& eye) {
+  // The soldiers marked are those of the local player's faction.
+  const uint32_t faction = GetLocalPlayerFactionHash();
   bool carried = false;
   for (int32_t i = 0; i < CCoreRegistry::Count(); ++i) {
     const CCore* core = CCoreRegistry::At(i);
@@ -331,7 +331,7 @@ void CHUDCompass::Draw(const VornCamera* camera) {
       last_text_key = 0;
     }
   }
-  if (CSideRelations::Get().difficulty != CSideRelations::kHard) DrawEvacuationMarkers(*unit, forward, eye);
+  if (CSideRelations::Get().difficulty != CSideRelations::kHard) DrawEvacuationMarkers(forward, eye);
   DrawEdgeLists(w, h);
   HUDSpriteSqueeze = 0;
   if (frame.shown) {

@@ -109,5 +109,5 @@ class CHUDCompass {
   void PlaceOrEdge(int32_t kind, const Vector3& forward, const Vector3& to, float alpha, uint32_t colour);
   // The player's wounded soldiers waiting for evacuation and, while one is
   // carried, the faction's drop point.
-  void DrawEvacuationMarkers(const CCore& unit, const Vector3& forward, const Vector3& eye);
+  void DrawEvacuationMarkers(const Vector3& forward, const Vector3& eye);
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
@@ -160,6 +161,8 @@ uint32_t CHUDController::IndicatorColour() const {
 
 void CHUDController::InitLevel() {
   TraceCall("CHUDController::InitLevel");
+  // The AI manager passes its unit events on to the HUD.
+  CAIManager::Get().AddListener(listener_id);
   zoom_latch = false;
   blink_counter = 0;
   busy = false;
@@ -176,6 +179,7 @@ void CHUDController::InitLevel() {
 
 void CHUDController::ResetLevel() {
   TraceCall("CHUDController::ResetLevel");
+  CAIManager::Get().RemoveListener(listener_id);
   controlled_key_ = 0;
   followed_key_ = 0;
   flag_word = 0;
@@ -224,10 +228,33 @@ void SendTeamOrderMessage(uint32_t event_hash) {
   SendGameMessage15(team, event_hash);
 }
 
+void SetCommandCursorOpen(bool open) {
+  TraceCall("SetCommandCursorOpen");
+  CHUDController& hud = CHUDController::Get();
+  CCommandCursor& cursor = CCommandCursor::Get();
+  if (open) {
+    if ((hud.flag_word & CHUDController::kWeaponUnusable) != 0) {
+      CHUDStateMachine::Get().SetInactive();
+      return;
+    }
+    cursor.SetModeAtUnit(kCursorActive);
+    return;
+  }
+  hud.flag_word &= ~(CHUDController::kCursorOpen | CHUDController::kCursorOpenAtSoldier);
+  if (cursor.mode != kCursorOff) cursor.SetModeAtUnit(kCursorOff);
+}
+
 float IsInputBlocked() {
   const CHUDController& hud = CHUDController::Get();
-  if (hud.report_cooldowns[0] > 0.0f) return 1.0f;
-  // A followed soldier without a character takes input as any other.
+  // The animation clause holds only for a followed soldier with a character:
+  // in the GPS state, input waits while he plays nothing or clip 36.
+  const CCore* followed = hud.FollowedUnit();
+  const CAIActor* actor = followed != nullptr ? followed->GetAIActor() : nullptr;
+  const CHuman* character =
+      actor != nullptr && actor->AsSoldier() != nullptr ? followed->GetHuman() : nullptr;
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  if (character != nullptr && machine.Current() == &machine.gps && character->IsPlayingClip(36)) return 1.0f;
+  if (hud.report_cooldowns[0] > 0.0f || hud.report_cooldowns[1] > 0.0f) return 1.0f;
   return 0.0f;
 }
 

@@ -36,6 +36,10 @@ class CHUDController {
   int OnSoldierClip(CMessage& message);
   int OnUnitSignal(CMessage& message);
   int OnUnitReport(CMessage& message);
+  // A unit event of the AI (a move the team refused): the controlled team's
+  // record loses its new order; an event asking for a cinematic starts it
+  // for the named team's leader.
+  int OnUnitEvent(CMessage& message);
   int OnTeamReport(CMessage& message);
 
   // Flag-word bits: cinematic layout (subtitles moved, context indicator and
@@ -117,6 +121,7 @@ class CHUDController {
   // What the unit messages asked for.
   uint32_t clip_requests = 0;
   uint32_t unit_signals = 0;
+  uint32_t unit_events = 0;
   const CAIActor* last_reported_actor = nullptr;
   uint32_t unit_reports = 0;
   uint32_t last_team_report_handle = 0;
@@ -147,6 +152,12 @@ void SendTeamOrderMessage(uint32_t event_hash);
 // 1.0 while digital gameplay input is refused (the reporting cool-down runs,
 // or the followed soldier is in an animation that takes no input), else 0.0.
 float IsInputBlocked();
+// The command interface's switch. Opening switches the command cursor to
+// Active at the controlled unit; a controlled soldier who cannot use his
+// weapon (flag 0x4000) sends the HUD to its inactive state instead. Closing
+// clears the cursor flags (0x200, 0x400) and switches an open cursor Off at
+// the controlled unit.
+void SetCommandCursorOpen(bool open);
 // Flips the posse flag of the roster slot that holds the unit and sends
 // the new value (kind 37). An unlisted unit changes nothing and sends nothing.
 void TogglePosseOrder(CCore* unit);

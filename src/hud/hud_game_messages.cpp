@@ -2,15 +2,29 @@
 // messages it sends itself when a record falls due, and the replicated unit
 // event.
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_messages.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
+#include "cinematics/cinematic_manager.h"
+#include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/messages/unique_id.h"
+#include "hud/gameplay_input_context.h"
+#include "hud/hud_controller.h"
 #include "hud/hud_services.h"
+#include "hud/hud_state_machine.h"
+#include "hud/hud_team_records.h"
+#include "hud/unit_roster.h"
+#include "hud/unit_selection.h"
 #include "input/order_cursors.h"
 #include "net/game_order_messages.h"
+#include "rules/faction_manager.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 CHUDController::CHUDController() {
@@ -26,6 +40,7 @@ CHUDController::CHUDController() {
       {SoldierClipMessageType(), &CHUDController::OnSoldierClip},
       {UnitSignalMessageType(), &CHUDController::OnUnitSignal},
       {UnitReportMessageType(), &CHUDController::OnUnitReport},
+      {UnitEventType(), &CHUDController::OnUnitEvent},
       {TeamReportMessageType(), &CHUDController::OnTeamReport},
   };
   for (const Binding& binding : bindings) {
@@ -41,19 +56,19 @@ int CHUDController::OnTalkToTarget(CMessage& message) {
   const CGameObject* unit = static_cast<TalkToTargetMessage&>(message).unit;
   CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
   CCommandCursor::Get().TalkToTarget(actor != nullptr ? actor->AsSoldier() : nullptr);
-  return 4;
+  return kMessagePassedOn;
 }
 
 int CHUDController::OnSoldierClip(CMessage&) {
   // The soldier's weapon clip 42 comes with the characters' clips.
   NoteStandIn("CHUDController::OnSoldierClip");
   ++clip_requests;
-  return 4;
+  return kMessagePassedOn;
 }
 
 int CHUDController::OnUnitSignal(CMessage&) {
   ++unit_signals;
-  return 4;
+  return kMessagePassedOn;
 }
 
 int CHUDController::OnUnitReport(CMessage& message) {
@@ -62,7 +77,25 @@ int CHUDController::OnUnitReport(CMessage& message) {
   NoteStandIn("CHUDController::OnUnitReport");
   last_reported_actor = static_cast<UnitReportMessage&>(message).actor;
   ++unit_reports;
-  return 4;
+  return kMessagePassedOn;
+}
+
+int CHUDController::OnUnitEvent(CMessage& message) {
+  const UnitEventPayload& event = static_cast<UnitEventMessage&>(message).payload;
+  ++unit_events;
+  SetSelectedTeamOrderFlag(kTeamRecordNewOrder, false);
+  if (event.byte2 == 0 || event.word3 == 0) return kMessagePassedOn;
+  CAITeam* team = CAIManager::Get().FindTeamByName(event.word0);
+  CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  if (leader == nullptr || leader->GetUnit() == nullptr) return kMessagePassedOn;
+  CCinematicRequest request;
+  request.name_hash = event.word3;
+  request.unit = leader->GetUnit();
+  request.time = -1.0f;
+  request.flags = event.byte4 == 0 ? 1u : 0u;
+  CCinematicManager::Get().StartCinematic(request);
+  LOG_INFO("hud", "unit event of team %08X: cinematic %08X for its leader", event.word0, event.word3);
+  return kMessagePassedOn;
 }
 
 // The team order event of every console: the team speaks the event's line
@@ -77,17 +110,50 @@ int CHUDController::OnTeamReport(CMessage& message) {
   payload.actor = report.handle;
   PostVOMessage(CVOManager::Get().GetListenerId(), listener_id, payload);
   LOG_INFO("hud", "team order event %08X for team %08X", report.text_key, report.handle);
-  return 4;
+  return kMessagePassedOn;
 }
 
+// The team event of a replicated unit event kind: 0, 1 and 2 have a line;
+// other kinds send nothing.
+bool SendUnitEventTeamOrder(uint32_t kind) {
+  static constexpr uint32_t kEvents[3] = {0xE12F6CC1u, 0xA824844Eu, 0x33C388E9u};
+  if (kind >= 3) return false;
+  SendTeamOrderMessage(kEvents[kind]);
+  return true;
+}
+
+// A replicated unit event of a team on the controlled fire team's side makes
+// the controlled team speak the event's line. The point is not used.
 void HandleTeamUnitEvent(CAIActor* actor, uint32_t kind, const Vector3&) {
-  // The team order of the event comes with the HUD's team orders.
-  NoteStandIn("HandleTeamUnitEvent");
-  LOG_INFO("hud", "unit event %u of actor %u", kind, actor != nullptr ? actor->unique_id : 0);
+  CAITeam* team = GetControlledUnitTeam();
+  CAITeam* fire_team = team != nullptr ? team->GetFireTeam() : nullptr;
+  if (actor == nullptr || fire_team == nullptr) return;
+  if (static_cast<uint16_t>(actor->side) != static_cast<uint16_t>(fire_team->side)) return;
+  if (actor->AsTeam() == nullptr) return;
+  const bool sent = SendUnitEventTeamOrder(kind);
+  LOG_INFO("hud", "unit event %u of team %08X%s", kind, actor->name_hash, sent ? ": team order sent" : "");
 }
 
-void AddPlayerUnitToHUD(const CCore*, bool, int32_t) {
-  // The fire-team panels fill themselves from the teams; the roster's hand
-  // over is only noted until they take units one by one.
-  NoteStandIn("AddPlayerUnitToHUD");
+// A unit of the local player enters the HUD: selected when the player
+// controls nothing and the panel auto-selects (unless `no_auto_select`), put
+// on the unit roster when its faction has no squad interface, and given an
+// entry in the unit status panel. Other players' units are ignored.
+void AddPlayerUnitToHUD(const CCore* unit, bool local_player, int32_t no_auto_select) {
+  TraceCall("AddPlayerUnitToHUD");
+  if (unit == nullptr || !local_player) return;
+  CAIActor* actor = unit->GetAIActor();
+  CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
+  CAIActor* team_actor = soldier != nullptr ? soldier->GetTeamActor() : nullptr;
+  CAITeam* team = team_actor != nullptr ? team_actor->AsTeam() : nullptr;
+  if (no_auto_select == 0 && (GameplayPanel().flags & GameplayContextPanel::kAutoSelect) != 0 &&
+      team != nullptr && CHUDController::Get().ControlledUnit() == nullptr) {
+    SelectTeam(team, false, false);
+    CHUDStateMachine::Get().SetInactive();
+  }
+  const CFaction* faction = CFactionManager::Get().FindFaction(unit->GetFaction());
+  if (faction != nullptr && faction->squad_interface == 0) CUnitRoster::Get().AddUnit(unit);
+  if (soldier != nullptr)
+    CUnitStatusPanel::Get().AddSoldier(unit);
+  else if (actor != nullptr && actor->AsVehicle() != nullptr)
+    CUnitStatusPanel::Get().AddVehicle(unit);
 }

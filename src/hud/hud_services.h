@@ -92,12 +92,16 @@ extern float HUDWidgetTimers[kHUDWidgetTimers];
 // The apply of a replicated unit event (game message kind 7): the actor, the
 // event kind and a point, which is not used.
 void HandleTeamUnitEvent(CAIActor* actor, uint32_t kind, const Vector3& point);
+// Sends the controlled team the team event of unit event kind 0, 1 or 2
+// (0xE12F6CC1, 0xA824844E, 0x33C388E9); false for any other kind.
+bool SendUnitEventTeamOrder(uint32_t kind);
 inline void ShowUnitPing(CAIActor* actor, uint32_t value, const Vector3& point) {
   HandleTeamUnitEvent(actor, value, point);
 }
-// A unit the roster gave a player: the local player's units enter the
-// HUD's fire-team panels (`flag` 0 from the roster).
-void AddPlayerUnitToHUD(const CCore* unit, bool local_player, int32_t flag);
+// A unit the roster gave a player: the local player's units enter the HUD
+// (selection when nothing is controlled, unit roster, unit status panel);
+// `no_auto_select` not 0 keeps the selection as it is.
+void AddPlayerUnitToHUD(const CCore* unit, bool local_player, int32_t no_auto_select);
 
 class CContactTracker {
  public:
@@ -195,6 +199,11 @@ class CUnitStatusPanel {
   static CUnitStatusPanel& Get();
   void Reset();
   void Release() { Reset(); }
+  // A soldier or vehicle entry for a unit of the local player's faction.
+  void AddSoldier(const CCore* unit);
+  void AddVehicle(const CCore* unit);
+  uint32_t soldiers_added = 0;
+  uint32_t vehicles_added = 0;
 
  private:
   CUnitStatusPanel() = default;

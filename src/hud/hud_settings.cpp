@@ -342,6 +342,9 @@ class KeyValues {
     va_end(args);
     return got;
   }
+  // Whether the text names kKeys[index] where it is looked for (the binary
+  // form cannot tell).
+  bool Present(size_t index) const { return !binary_ && at_[index] >= 0; }
 
  private:
   static std::string Folded(const char* name) {
@@ -465,6 +468,12 @@ HUDSettingsReadResult ReadHUDSettings(CFileStream& stream, HUDSettingsRecord& in
       ++result.found;
     } else {
       ++result.kept;
+      // A value of the wrong form is said; the field keeps its value.
+      if (values.Present(index)) {
+        ++result.malformed;
+        LOG_WARN(logcat::kApp, "ui.ini: %s %s: the value is not of the key's form; its default is kept",
+                 key.section, key.key);
+      }
       if (key.required) {
         result.missing = &key;
         return result;

@@ -358,6 +358,7 @@ struct HUDSettingsReadResult {
   int32_t found = 0;                    // keys found and stored
   int32_t kept = 0;                     // keys looked up and not found
   const HUDSettingKey* missing = nullptr;  // the required key that stopped it
+  int32_t malformed = 0;                   // of the kept: present, but not of their form
 };
 
 // Finds every key's value in one pass over `stream` (the binary ini form is

@@ -13,6 +13,7 @@
 #include "core/input/input_context.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_camera_control.h"
+#include "hud/hud_controller.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_elements.h"
@@ -245,7 +246,7 @@ void HUDStateTeamMovementCursor::OnEnter() {
   Trace("OnEnter");
   entered |= 0x1;
   if (!(flags & 0x1)) {
-    NoteStandIn("CCommandCursor::Switch");
+    SetCommandCursorOpen(true);
     HUDMarkers().on = 1;
   }
   flags &= static_cast<uint8_t>(~0x1u);
@@ -254,7 +255,10 @@ void HUDStateTeamMovementCursor::Update(uint32_t) {}
 void HUDStateTeamMovementCursor::OnExit() {
   Trace("OnExit");
   entered &= static_cast<uint8_t>(~0x1u);
-  if (!(flags & 0x1)) HUDMarkers().on = 0;
+  if (!(flags & 0x1)) {
+    HUDMarkers().on = 0;
+    SetCommandCursorOpen(false);
+  }
   ClearAimPoint();
 }
 

@@ -214,6 +214,7 @@ void CCommandCursor::ResetLevelState() {
   parked_at_unit = 0;
   offscreen_side = 0;
   casualty_id = talk_unit_id = 0;
+  supply_drop = nullptr;
   talk_targets.clear();
   exit_areas_active = 0;
   casevac_enabled = 1;
@@ -270,7 +271,7 @@ void CCommandCursor::Update(float dt) {
   const HUDSettingsRecord& s = HUDSettings;
   CHUDController& hud = CHUDController::Get();
   if (mode != kCursorOff && hud.close_command_cursor != 0) {
-    SetModeAtUnit(kCursorOff);
+    SetCommandCursorOpen(false);
     CHUDStateMachine::Get().SetInactive();
   }
   if (held_stick[0] != 0.0f || held_stick[1] != 0.0f) {

@@ -5,12 +5,16 @@
 #include <algorithm>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_team.h"
 #include "ai/core_registry.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
+#include "hud/selected_team.h"
 #include "input/order_cursors.h"
 #include "physics/physics_manager.h"
+#include "script/manual_trigger.h"
+#include "script/npc/team_talk.h"
 #include "world/core.h"
 
 namespace {
@@ -120,10 +124,11 @@ bool CCommandCursor::FireAreaChainEvents(const Vector3& point, const CGameObject
       ++i;
       continue;
     }
-    // Setting the manual trigger the area names comes with the mission
-    // scripts' manual triggers.
-    NoteStandIn("CCommandCursor::FireAreaChainEvents");
-    LOG_INFO(kLog, "area chain event %08X", area_chain[i].value);
+    // The manual trigger the area names is set, carrying the unit's faction.
+    const uint32_t faction = core != nullptr ? core->GetFaction() : 0u;
+    const bool set = CManualTrigger::SetByName(area_chain[i].value, true, faction);
+    LOG_INFO(kLog, "area chain event %08X (faction %08X)%s", area_chain[i].value, faction,
+             set ? "" : ": no manual trigger of that name");
     ++chain_events_fired;
     fired = true;
     area_chain[i] = area_chain.back();
@@ -171,9 +176,10 @@ void CCommandCursor::TalkToTarget(CAIActor* soldier) {
     LOG_INFO(kLog, "talk to actor %u: not a listed talk target", id);
     return;
   }
-  // Sending the fire team to talk comes with the NPC scripts' talk orders.
-  NoteStandIn("CCommandCursor::TalkToTarget");
-  LOG_INFO(kLog, "talk to actor %u: value %u", id, listed->value);
+  CAITeam* team = GetSelectedTeam();
+  LOG_INFO(kLog, "talk to actor %u: value %u, team %08X", id, listed->value,
+           team != nullptr ? team->name_hash : 0u);
+  SendTeamToTalk(team, soldier, listed->value);
 }
 
 CursorPath* CCommandCursor::AllocPathRecord(uint32_t owner, int32_t key) {

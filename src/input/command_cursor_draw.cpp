@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/actions/ai_action.h"
+#include "ai/actions/ai_action_manager.h"
+#include "ai/actor_handle.h"
 #include "ai/ai_actor.h"
+#include "ai/ai_team.h"
 #include "cinematics/camera_geometry.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
+#include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_countdown_timers.h"
@@ -16,6 +21,8 @@
 #include "input/order_cursors.h"
 #include "physics/physics_manager.h"
 #include "render/debug_draw.h"
+#include "render/renderer.h"
+#include "render/vorn_camera.h"
 #include "world/core.h"
 
 namespace {
@@ -37,6 +44,18 @@ Vector3 Dropped(const Vector3& point, float above, float below) {
   return CPhysicsManager::Get().CastRay(&a, &b, &hit, 12, 0) ? hit.point : point;
 }
 }  // namespace
+
+// A fire team shows its path while it moves along it: the handle still names
+// a team whose running action is a team move, in formation or by buddy teams.
+bool TeamShowsPath(uint32_t owner) {
+  CAITeam* team = CActorHandle::Resolve(owner);
+  if (team == nullptr) return false;
+  for (int list = 0; list < CAIActor::kListCount; ++list) {
+    CAIAction* action = CAIActionManager::Get().Find(team->GetListHead(list));
+    if (action != nullptr && !action->IsFinished() && action->AsTeamMoveFormation() != nullptr) return true;
+  }
+  return team->FindBuddyTeamMoveAction() != nullptr;
+}
 
 uint8_t CCommandCursor::PointerArcAlpha(float marker_alpha, int step) {
   int a = static_cast<int>(std::clamp(marker_alpha, 0.0f, 1.0f) * 255.0f);
@@ -115,13 +134,17 @@ void CCommandCursor::Draw(const VornCamera* camera) {
     pointer_marker.alpha = ring.alpha;
     DrawPointerMarker();
   }
-  // The team paths: drawn while their fire team follows them.
+  // The team paths: drawn while their fire team follows them; a slot whose
+  // team no longer does is freed.
   for (CursorPath& slot : path_slots) {
     if (slot.count == 0) continue;
-    NoteStandIn("CCommandCursor::Draw.ShowPathFlag");
+    if (!TeamShowsPath(slot.owner)) {
+      slot.owner = 0;
+      slot.count = 0;
+      continue;
+    }
     DrawPath(slot, true);
   }
-  DrawIcons();
 }
 
 void CCommandCursor::DrawPath(const CursorPath& path, bool slot_path) {
@@ -169,9 +192,11 @@ void CCommandCursor::DrawPointerMarker() {
   }
 }
 
-// The icon table names no meshes, so the icons draw nothing; their alphas
-// still blink with timer 1 and come back afterwards.
-void CCommandCursor::DrawIcons() {
+// The icon table names no meshes, so the icon markers draw nothing; their
+// alphas still blink with timer 1 and come back afterwards. Over a script
+// hold (kind 17) the hover icon's transform, scaled by MeshIconSize at
+// MeshIconPos in the camera's frame, goes to the renderer's matrix constants.
+void CCommandCursor::DrawIcons(const VornCamera* camera) {
   const float pulse = IconPulse(HUDCountdownTimers()[1]);
   for (int kind = 1; kind < kHoverKinds; ++kind) {
     CursorMarkerLook& icon = icons[kind];
@@ -179,9 +204,23 @@ void CCommandCursor::DrawIcons() {
     icon.alpha = std::clamp(kept * pulse, 0.0f, 1.0f);
     icon.alpha = std::clamp(kept, 0.0f, 1.0f);
   }
+  if (hover_kind != kHoverScriptHold || mode == kCursorOff || camera == nullptr) return;
+  CRenderer* renderer = GetRenderer();
+  if (renderer == nullptr) return;
+  const HUDSettingsRecord& s = HUDSettings;
+  Matrix44 local = *Mat4Identity();
+  const Vector4 scale{s.MeshIconSize, s.MeshIconSize, s.MeshIconSize, 1.0f};
+  Mat4ScaleRows(&local, &scale);
+  local.m[12] = s.MeshIconPos.x;
+  local.m[13] = s.MeshIconPos.y;
+  local.m[14] = s.MeshIconPos.z;
+  Matrix44 world;
+  MatrixMultiply(&world, &local, &camera->world);
+  if (renderer->PushMatrixConstants(&world, 1)) ++icon_transforms_pushed;
 }
 
-void CCommandCursor::Draw3D(const VornCamera*) {
+// The cursor's part drawn inside the HUD's overlay bracket: its icons.
+void CCommandCursor::Draw3D(const VornCamera* camera) {
   TraceCall("CCommandCursor::Draw3D");
-  NoteStandIn("CCommandCursor::Draw3D");
+  DrawIcons(camera);
 }

@@ -12,6 +12,8 @@
 #include "hud/hud_settings.h"
 #include "hud/selected_team.h"
 #include "input/order_cursors.h"
+#include "rules/rules_services.h"
+#include "script/npc/group_manager.h"
 #include "world/core.h"
 
 namespace {
@@ -35,6 +37,8 @@ uint32_t HintOfKind(uint32_t kind) {
   }
 }
 
+constexpr int32_t kHealthCarried = 3;
+
 bool Near(const Vector3& a, const Vector3& b, float radius) {
   const float dx = a.x - b.x, dz = a.z - b.z;
   return std::fabs(a.y - b.y) <= 1.5f && dx * dx + dz * dz <= radius * radius;
@@ -46,9 +50,32 @@ void CCommandCursor::ClassifyHover() {
   const CCore* unit = CHUDController::Get().ControlledUnit();
   CAITeam* team = GetSelectedTeam();
   const CCore* reference = unit;
+  CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  if (leader != nullptr && leader->core != nullptr) reference = leader->core;
+  // A drop of the fire-team leader's faction under the cursor: supplies (14),
+  // evacuation (13) or both (15).
   if (team != nullptr) {
-    CAISoldier* leader = team->GetLeaderSoldier();
-    if (leader != nullptr && leader->core != nullptr) reference = leader->core;
+    const uint32_t faction = leader != nullptr && leader->core != nullptr ? leader->core->GetFaction() : 0u;
+    const CCasevacDrop* drop = CCasevacManager::Get().FindDropNear(faction, position);
+    supply_drop = drop;
+    if (drop != nullptr) {
+      if (drop->resupplies != 0) {
+        hover_kind = drop->evacuates != 0 ? kHoverDropBoth : kHoverSupplyDrop;
+        return;
+      }
+      if (drop->evacuates != 0) {
+        hover_kind = kHoverEvacuationDrop;
+        return;
+      }
+      supply_drop = nullptr;
+    }
+  }
+  // The NPC scripts' hold.
+  if (const CNPCStateManager::State* state = CNPCStateManager::Get().CurrentState()) {
+    if (state->hold != 0) {
+      hover_kind = kHoverScriptHold;
+      return;
+    }
   }
   if (reference != nullptr && reference->GetAIActor() != nullptr) {
     const CGameObject* object = reference->GetAIActor()->GetUnit();
@@ -81,6 +108,8 @@ void CCommandCursor::UpdateHover() {
       if (soldier == nullptr || core->GetFaction() != faction || !soldier->IsOutOfAction() ||
           soldier->IsDead())
         continue;
+      // One already being carried away is no casualty to pick up.
+      if (static_cast<const CAISoldier*>(soldier)->CharacterHealthState() == kHealthCarried) continue;
       if (!Near(soldier->GetPosition(), committed_position, s.DeadOrInjuredRadius)) continue;
       kind_under_casualty = hover_kind;
       casualty_id = soldier->unique_id;

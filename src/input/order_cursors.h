@@ -12,6 +12,7 @@
 class CAIActor;
 class CGameObject;
 class CNavRegion;
+struct CCasevacDrop;
 struct VornCamera;
 
 // An area that mission scripts register with the command cursor: a box
@@ -86,13 +87,15 @@ class CCommandCursor {
   static constexpr int kPathSlots = 4;
   static constexpr int kHoverKinds = 20;
   // Hover kinds.
-  static constexpr uint32_t kHoverGround = 0, kHoverCasualty = 12, kHoverTalk = 16, kHoverScriptHold = 17,
-                            kHoverTemporaryNoGo = 18, kHoverPermanentNoGo = 19;
+  static constexpr uint32_t kHoverGround = 0, kHoverCasualty = 12, kHoverEvacuationDrop = 13,
+                            kHoverSupplyDrop = 14, kHoverDropBoth = 15, kHoverTalk = 16,
+                            kHoverScriptHold = 17, kHoverTemporaryNoGo = 18, kHoverPermanentNoGo = 19;
   // The step of the walk over the ground and its longest reach per frame.
   static constexpr float kGroundStep = 0.245f;
   static constexpr float kLongestWalk = 50.0f;
 
   static CCommandCursor& Get();
+  virtual ~CCommandCursor() = default;
 
   // --- modes and level life ---
   void SetMode(uint32_t new_mode, const Vector3& point);
@@ -172,11 +175,11 @@ class CCommandCursor {
   // --- drawing (command_cursor_draw.cpp) ---
   void Draw(const VornCamera* camera);
   // The cursor's three-dimensional part, drawn by the HUD presentation pass
-  // inside its overlay bracket.
+  // inside its overlay bracket: the cursor's virtual operation, DrawIcons.
   void Draw3D(const VornCamera* camera);
   void DrawPath(const CursorPath& path, bool slot_path);
   void DrawPointerMarker();
-  void DrawIcons();
+  virtual void DrawIcons(const VornCamera* camera);
   // The see-through colour of the pointer arc's steps: alpha A, then A
   // minus A/8 (truncated) at each step.
   static uint8_t PointerArcAlpha(float marker_alpha, int step);
@@ -223,6 +226,8 @@ class CCommandCursor {
   uint32_t offscreen_side = 0;
   uint32_t casualty_id = 0;
   uint32_t talk_unit_id = 0;
+  // The drop under the cursor (hover kinds 13 to 15), or null.
+  const CCasevacDrop* supply_drop = nullptr;
   uint8_t exit_areas_active = 0;
   uint8_t casevac_enabled = 1;
   float stick_input[2] = {0.0f, 0.0f};
@@ -242,6 +247,8 @@ class CCommandCursor {
   uint32_t draws = 0;
   uint32_t drawn_lines = 0;
   uint32_t drawn_waypoints = 0;
+  // Hover-icon transforms written to the renderer's matrix constants.
+  uint32_t icon_transforms_pushed = 0;
   uint32_t ground_queries = 0;
 
   std::vector<CursorArea> exit_areas;
@@ -267,6 +274,10 @@ class CCommandCursor {
   bool TryPlacement(const Vector3& spot);
   void RefreshIcon();
 };
+
+// Whether the fire team of the handle still follows a path it was ordered
+// along (a team move in formation or by buddy teams is running).
+bool TeamShowsPath(uint32_t owner);
 
 // The camera the cursors read: the renderer's current camera, else its
 // main camera; null without a renderer or camera.

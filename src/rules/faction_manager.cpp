@@ -330,8 +330,8 @@ void CFactionManager::AssignCoreFactions() {
       for (uint32_t id : slot->groups) {
         const CGroupManager::Group* group = groups.FindGroup(id);
         if (group == nullptr) continue;
-        for (const CCore* member : group->units) {
-          if (member == nullptr) continue;
+        // The members the level lists by name and those that joined since.
+        for (const CCore* member : GroupMemberCores(*group)) {
           // The group lists its cores read-only; the faction is theirs to carry.
           CCore* core = const_cast<CCore*>(member);
           core->SetFaction(faction->name);

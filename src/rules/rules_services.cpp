@@ -70,6 +70,11 @@ bool CCasevacManager::FindDropPoint(uint32_t, Vector3*) const {
   return false;
 }
 
+const CCasevacDrop* CCasevacManager::FindDropNear(uint32_t, const Vector3&) const {
+  NoteStandIn("CCasevacManager::FindDropNear");
+  return nullptr;
+}
+
 void CCasevacManager::Serialize(CBitStream&, int) {
   TraceCall("CCasevacManager::Serialize");
   NoteStandIn("CCasevacManager::Serialize");

@@ -171,6 +171,13 @@ class CScoreKeeper {
 void UpdateTotals();
 inline void UpdateScoreTotals() { UpdateTotals(); }
 
+// A casualty-evacuation drop: whether it resupplies a fire team and whether
+// it takes casualties away.
+struct CCasevacDrop {
+  uint8_t resupplies = 0;
+  uint8_t evacuates = 0;
+};
+
 class CCasevacManager {
  public:
   static CCasevacManager& Get();
@@ -180,6 +187,9 @@ class CCasevacManager {
   // The evacuation drop point of a faction (by name hash): false while no
   // drop is placed (no level places one yet).
   bool FindDropPoint(uint32_t faction, Vector3* point) const;
+  // An active drop of the faction near the point; null while no drop is
+  // placed.
+  const CCasevacDrop* FindDropNear(uint32_t faction, const Vector3& point) const;
 
  private:
   CCasevacManager() = default;

@@ -3,6 +3,7 @@
 // unit of the faction the radar shows. Units are held by their entity ids
 // and found again at use.
 #include <algorithm>
+#include <vector>
 
 #include "core/debug/log.h"
 #include "hud/hud_services.h"
@@ -14,8 +15,11 @@
 
 namespace {
 
+// Whether the group lists the core, by name or among the units that joined.
 bool GroupHolds(const CGroupManager::Group* group, const CCore* core) {
-  return group != nullptr && std::find(group->units.begin(), group->units.end(), core) != group->units.end();
+  if (group == nullptr) return false;
+  const std::vector<const CCore*> members = GroupMemberCores(*group);
+  return std::find(members.begin(), members.end(), core) != members.end();
 }
 
 }  // namespace
@@ -31,8 +35,7 @@ void CPlayerRecord::RebuildUnits(bool local_player) {
     for (uint32_t group_hash : slot->groups) {
       const CGroupManager::Group* group = groups.FindGroup(group_hash);
       if (group == nullptr) continue;
-      for (const CCore* member : group->units) {
-        if (member == nullptr) continue;
+      for (const CCore* member : GroupMemberCores(*group)) {
         if (faction->squad_interface != 0 &&
             std::none_of(std::begin(fire_teams), std::end(fire_teams),
                          [member](const CGroupManager::Group* team) { return GroupHolds(team, member); }))
@@ -55,8 +58,7 @@ void CPlayerManager::ReleaseSlots() {
     if (slot == nullptr) continue;
     for (uint32_t group_hash : slot->groups)
       if (const CGroupManager::Group* group = groups.FindGroup(group_hash))
-        for (const CCore* member : group->units)
-          if (member != nullptr) radar_unit_ids.push_back(member->entity_id);
+        for (const CCore* member : GroupMemberCores(*group)) radar_unit_ids.push_back(member->entity_id);
   }
 }
 

@@ -105,16 +105,17 @@ TEST_F(HUDSettingsTest, ValuesAreReadInEachForm) {
 
 TEST_F(HUDSettingsTest, LinesThatDoNotConvertCountAsMissing) {
   struct Case {
-    const char* line;  // under [Misc], after the required keys
-    float zoom;        // CameraZoom afterwards (default 4)
-    float bubble;      // BubbleOffset afterwards (default 0.15)
+    const char* line;   // under [Misc], after the required keys
+    float zoom;         // CameraZoom afterwards (default 4)
+    float bubble;       // BubbleOffset afterwards (default 0.15)
+    int32_t malformed;  // keys present with a value not of their form
   };
   const Case cases[] = {
-      {"CameraZoom 5\n", 4.0f, 0.15f},                          // no equals sign
-      {"CameraZoom = wide\nCameraZoom = 5\n", 4.0f, 0.15f},     // only the first occurrence is tried
-      {"CameraZoom = nan\nBubbleOffset = inf\n", 4.0f, 0.15f},  // not finite: the field keeps its value
-      {"BubbleOffset = 0.5\nCameraZoom", 4.0f, 0.5f},           // key at the end of the file
-      {"CameraZoom=0.5", 0.5f, 0.15f},
+      {"CameraZoom 5\n", 4.0f, 0.15f, 1},                          // no equals sign
+      {"CameraZoom = wide\nCameraZoom = 5\n", 4.0f, 0.15f, 1},     // only the first occurrence is tried
+      {"CameraZoom = nan\nBubbleOffset = inf\n", 4.0f, 0.15f, 2},  // not finite: the field keeps its value
+      {"BubbleOffset = 0.5\nCameraZoom", 4.0f, 0.5f, 0},           // key at the end of the file: missing
+      {"CameraZoom=0.5", 0.5f, 0.15f, 0},
   };
   for (const Case& c : cases) {
     ResetHUDSettings();
@@ -122,6 +123,9 @@ TEST_F(HUDSettingsTest, LinesThatDoNotConvertCountAsMissing) {
     EXPECT_TRUE(HudConfigReader()) << c.line;
     EXPECT_EQ(HUDSettings.CameraZoom, c.zoom) << c.line;
     EXPECT_EQ(HUDSettings.BubbleOffset, c.bubble) << c.line;
+    CFileStream stream("ui.ini", "rb");
+    HUDSettingsRecord record;
+    EXPECT_EQ(ReadHUDSettings(stream, record).malformed, c.malformed) << "[" << c.line << "]";
   }
 }
 
@@ -214,6 +218,7 @@ TEST_F(HUDSettingsTest, TheWrittenSampleFileReadsBackEveryKey) {
   const HUDSettingsReadResult result = ReadHUDSettings(stream, read);
   EXPECT_EQ(result.missing, nullptr);
   EXPECT_EQ(result.found, static_cast<int32_t>(HUDSettingKeys().size()));
+  EXPECT_EQ(result.malformed, 0);
   for (const HUDSettingKey& key : HUDSettingKeys())
     EXPECT_EQ(FormatHUDSetting(read, key), FormatHUDSetting(sample, key)) << key.key;
   EXPECT_GT(read.SubtitleTickerSpeed, 0.0f);

@@ -197,6 +197,30 @@ TEST_F(FactionManagerTest, FiveAlphaSoldiersGiveFourToAlphaAndOneToTheFirstGroup
   EXPECT_EQ(Manager().FindSlotOfUnit(nullptr), nullptr);
 }
 
+// A level's group lists its members by name; they join the group's units
+// only later. The binding still reaches them, so the player's soldiers carry
+// the faction of the slot that lists their fire team.
+TEST_F(FactionManagerTest, CoresListedByNameInASlotsGroupTakeTheFaction) {
+  CCore& listed = Soldier(0, 0);
+  CCore& joined = Soldier(0, 0);
+  CCore& other = Soldier(1, 0);
+  CGroupManager& groups = CGroupManager::Get();
+  groups.GetOrCreateGroup(kAlpha).members.push_back(listed.entity_id);
+  groups.MarkChanged(groups.GetOrCreateGroup(kAlpha), &joined);
+  const uint32_t slot_name = CrcStringConst("AlliesSlot");
+  CList<uint32_t> slot_groups;
+  slot_groups.PushBack(kAlpha);
+  Manager().CreateSlot(slot_name, slot_groups, true, false, 0, 0, 0);
+  CList<uint32_t> slot_names;
+  slot_names.PushBack(slot_name);
+  const uint32_t none[kFireTeams] = {};
+  ASSERT_NE(Manager().CreateFaction(kAllies, slot_names, 1, none, 0, 0, 0, false), nullptr);
+  Manager().AssignCoreFactions();
+  EXPECT_EQ(listed.GetFaction(), kAllies);
+  EXPECT_EQ(joined.GetFaction(), kAllies);
+  EXPECT_EQ(other.GetFaction(), CrcStringConst("Default"));
+}
+
 TEST_F(FactionManagerTest, ALobbyFactionOtherThanTheFirstOrAFirstFactionAlreadyMadeStopsAfterTwo) {
   CLobbySlots* lobby = CLobbySlots::Create();
   lobby->count = 1;

@@ -121,6 +121,24 @@ TEST_F(PlayerUnitsTest, PlayersTakeTheirSlotsUnitsAndTheRadarShowsItsFaction) {
   EXPECT_EQ(CPlayerManager::Get().radar_faction, kInvalidHash);
 }
 
+// A level lists a group's members by name before they join its units: the
+// player's units and the radar's still include them.
+TEST_F(PlayerUnitsTest, MembersListedOnlyByNameAreThePlayersUnits) {
+  CGroupManager& groups = CGroupManager::Get();
+  groups.ClearLevel();
+  groups.GetOrCreateGroup(kAlphaGroup).members = {100, 101};
+  groups.GetOrCreateGroup(kEnemyGroup).members = {104};
+  Factions(true);
+  CPlayerManager& roster = CPlayerManager::Get();
+  CPlayerRecord* player = Player(7);
+  roster.SetRadarFaction(kAxis);
+  roster.RefreshAll();
+  EXPECT_EQ(player->unit_ids, (std::vector<uint32_t>{100, 101}));
+  EXPECT_EQ(cores_[1]->player_id, 7);
+  EXPECT_EQ(roster.radar_unit_ids, (std::vector<uint32_t>{104, 104}));
+  for (CCore* core : cores_) core->player_id = -1;
+}
+
 TEST_F(PlayerUnitsTest, TheSingleSurvivorOfAWonMissionEarnsItsFeat) {
   Factions(false);
   Player(-1);

@@ -160,6 +160,13 @@ CSavePointManager& CSavePointManager::Get() {
   return manager;
 }
 
+// The NPC-script states come with the save points' saved state; until
+// then no state is current.
+const CSavePointManager::State* CSavePointManager::CurrentState() const {
+  NoteStandIn("CNPCStateManager::CurrentState");
+  return nullptr;
+}
+
 void CSavePointManager::Draw() {
   TraceCall("CSavePointManager::Draw");
   ++draws;

@@ -108,6 +108,12 @@ class CSavePointManager {
   // The frame's step of the NPC scripts is the save points' drawing.
   void Update() { Draw(); }
   uint32_t draws = 0;
+  // The current NPC-script state; its hold byte makes the command cursor
+  // show a script hold. Null while no state is current.
+  struct State {
+    uint8_t hold = 0;
+  };
+  const State* CurrentState() const;
 
  private:
   CSavePointManager() = default;
