@@ -288,6 +288,7 @@ void CHumanRagdoll::Create(CHumanRagdoll* r, RagdollRecord* record, CHuman* owne
       hinge->targetAngle = 0.0f;
     }
   }
+  r->snap_pending_ = 1;
   Live().push_back(r);
 }
 
@@ -495,6 +496,11 @@ void CHumanRagdoll::SyncBones(CHumanRagdoll* r, float dt) {
   gains.linearPositionGain = gains.linearVelocityGain = kKeyframeGain;
   gains.angularPositionGain = gains.angularVelocityGain = kKeyframeGain;
   bool anySet = false;
+  // Bodies whose place does not follow the bones are put on the pose at
+  // once: driven there they would sweep through the level on the way and
+  // be struck where the character never stood.
+  const bool snap = r->snap_pending_ != 0 && r->limp_ == 0;
+  r->snap_pending_ = 0;
   for (int i = 0; i < r->body_count_; ++i) {
     CPhysicsBody* body = r->bodies_[static_cast<size_t>(i)];
     VornObject* bone = r->bones_[static_cast<size_t>(i)];
@@ -507,8 +513,12 @@ void CHumanRagdoll::SyncBones(CHumanRagdoll* r, float dt) {
       anySet = true;
     } else if (body->GetMotionType() == kit::MotionType::Keyframed) {
       const Matrix44 target = Multiply(Inverse(offset), bone->world);
-      if (k == FLT_MAX) {
+      if (k == FLT_MAX || snap) {
         body->SetTransformFromMatrix(target);
+        if (snap) {
+          body->SetLinearVelocity(kit::Vec3{0.0f, 0.0f, 0.0f});
+          body->SetAngularVelocity(kit::Vec3{0.0f, 0.0f, 0.0f});
+        }
         continue;
       }
       const Quaternion q = RotationOf(target);
@@ -786,7 +796,10 @@ bool CHumanRagdoll::Read(CBitStream& s, CHumanRagdoll* r) {
       if (body != nullptr) body->SetFilterWord(group << 16 | (body->GetCollisionFilterInfo() & 31u));
   }
   s.SetPosition(bodiesAt);
-  if (!limp) return true;
+  if (!limp) {
+    r->snap_pending_ = 1;
+    return true;
+  }
   for (CPhysicsBody* body : r->bodies_)
     if (body != nullptr) body->ReadState(s);
   if (r->motor_ != nullptr) r->motor_->maxForce = s.ReadFloat();

@@ -8,6 +8,7 @@
 // fresh range with the same AI checksum.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@
 #include "world/weapon.h"
 #include "world/weapon_record.h"
 #include "world/world_services.h"
+#include "ai/ai_manager.h"
+#include "characters/human.h"
+#include "physics/human_ragdoll.h"
+#include "physics/physics_body.h"
 
 namespace {
 
@@ -55,6 +60,29 @@ class RangeSampleLevelTest : public SampleDeltaTeamTest {
       if (auto* fire = FirstAction<CAISoldierFireAction>(member)) shots += fire->shots_fired;
     });
     return shots;
+  }
+  // The largest flat distance, over every living soldier, between where
+  // the soldier stands and its ragdoll's hit bodies.
+  static float WorstBodyDistance() {
+    float worst = 0.0f;
+    CList<CGameObject*> units;
+    CAIManager::Get().CollectSoldierUnits(units);
+    for (CGameObject* unit : units) {
+      if (!unit->IsType(kTypeCHuman)) continue;
+      auto* human = static_cast<CHuman*>(unit);
+      const CHumanRagdoll* ragdoll = human->Ragdoll();
+      if (ragdoll == nullptr || ragdoll->IsLimp()) continue;
+      const Vector3 at = human->GetPosition();
+      for (int i = 0; i < ragdoll->BodyCount(); ++i) {
+        const CPhysicsBody* body = ragdoll->Body(i);
+        if (body == nullptr) continue;
+        const kit::Vec3 p = body->GetTransform().translation;
+        const float d = std::hypot(p.x - at.x, p.z - at.z);
+        if (d > worst) worst = d;
+      }
+    }
+    units.Clear();
+    return worst;
   }
   // The log line of the member's first shot (1-based), 0 when it has none.
   size_t FirstShotLine(const CAIActor* member) const {
@@ -194,6 +222,43 @@ TEST_F(RangeSampleLevelTest, TheConsolesTeamFireHasAlphaCallOutBravoThenEveryMem
   EXPECT_LT(Rounds(alpha), rounds_before);
   ReturnToShell();
   EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
+  Quit();
+}
+
+// A soldier's hit bodies follow its animated bones. They stand on the
+// soldier from the first frame (not drawn in from the level's origin, where
+// shots would strike them on the way), and again on the first frame after a
+// snapshot, whose living ragdolls carry no body places: a snapshot taken
+// mid-burst reads back to the same AI checksum and its shots strike no
+// body in the yard.
+TEST_F(RangeSampleLevelTest, HitBodiesStandOnTheSoldiersFromTheStartAndAfterAMidBurstSnapshot) {
+  StartUp();
+  EnterGame("range");
+  Frame(33);
+  EXPECT_LT(WorstBodyDistance(), 0.6f);
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
+  CAITeam* bravo = CAIManager::Get().FindTeamByName(kBravo);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(bravo, nullptr);
+  float bx = -14.0f;
+  bravo->ForEachMemberSoldier([&bx](CAIActor* member) {
+    PlaceSampleSoldier(member, Vector3{bx, 0.0f, 18.0f});
+    bx -= 1.0f;
+  });
+  Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Alpha 2 1.5 8"));
+  for (int frame = 0; frame < 600 && Shots(alpha) < 3; ++frame) Frame(33);
+  ASSERT_GE(Shots(alpha), 3) << LogText();
+  EXPECT_LT(WorstBodyDistance(), 0.6f);
+  Snapshot snapshot;
+  TakeSnapshot(snapshot);
+  log_.clear();
+  ReloadSnapshot(snapshot, "range");
+  Frame(33);
+  EXPECT_LT(WorstBodyDistance(), 0.6f);
+  // Nobody stands between Alpha and the enemy across the yard.
+  EXPECT_EQ(Logged("bullet hits 489E7B37"), 0u) << LogText();
+  ReturnToShell();
   Quit();
 }
 
