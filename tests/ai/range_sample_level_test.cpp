@@ -227,10 +227,10 @@ TEST_F(RangeSampleLevelTest, TheConsolesTeamFireHasAlphaCallOutBravoThenEveryMem
 
 // A soldier's hit bodies follow its animated bones. They stand on the
 // soldier from the first frame (not drawn in from the level's origin, where
-// shots would strike them on the way), and again on the first frame after a
-// snapshot, whose living ragdolls carry no body places: a snapshot taken
-// mid-burst reads back to the same AI checksum and its shots strike no
-// body in the yard.
+// shots would strike them on the way). A snapshot taken mid-burst reads
+// back to the same AI checksum, its shots strike no body in the yard, and
+// its frames keep the unsaved run's checksums: the weapons' burst clocks,
+// the soldiers' body yaw and the ragdoll bodies are saved.
 TEST_F(RangeSampleLevelTest, HitBodiesStandOnTheSoldiersFromTheStartAndAfterAMidBurstSnapshot) {
   StartUp();
   EnterGame("range");
@@ -252,12 +252,25 @@ TEST_F(RangeSampleLevelTest, HitBodiesStandOnTheSoldiersFromTheStartAndAfterAMid
   EXPECT_LT(WorstBodyDistance(), 0.6f);
   Snapshot snapshot;
   TakeSnapshot(snapshot);
+  // The unsaved run goes on; the loaded one follows it frame for frame
+  // (an enemy falls on the way).
+  std::vector<uint32_t> unsaved;
+  for (int frame = 0; frame < 90; ++frame) {
+    Frame(33);
+    unsaved.push_back(CAIManager::Get().ComputeChecksum());
+  }
   log_.clear();
   ReloadSnapshot(snapshot, "range");
   Frame(33);
   EXPECT_LT(WorstBodyDistance(), 0.6f);
   // Nobody stands between Alpha and the enemy across the yard.
   EXPECT_EQ(Logged("bullet hits 489E7B37"), 0u) << LogText();
+  std::vector<uint32_t> loaded{CAIManager::Get().ComputeChecksum()};
+  for (int frame = 1; frame < 90; ++frame) {
+    Frame(33);
+    loaded.push_back(CAIManager::Get().ComputeChecksum());
+  }
+  for (size_t i = 0; i < unsaved.size(); ++i) ASSERT_EQ(loaded[i], unsaved[i]) << "frame " << i + 1 << " after the load";
   ReturnToShell();
   Quit();
 }
