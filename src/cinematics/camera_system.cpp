@@ -51,6 +51,9 @@ void CCameraSystem::Reset() {
 void CCameraSystem::ResetControllers() {
   TraceCall("CCameraSystem::ResetControllers");
   for (CCamera* camera : table) camera->Clear();
+  // The soldier camera's sub-step leftover, side steer and frame-time
+  // average belong to the level being left, not to the next one.
+  CSoldierCamera::ResetSharedState();
   controller_resets += kControllers;
 }
 

@@ -393,3 +393,16 @@ TEST_F(CameraSystemTest, TheCloseViewSwitchesOnceAndTheRigLimitsItsSpeed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The level teardown's controller reset also forgets the soldier camera's
+// shared sub-step state, so a level's first camera steps do not carry the
+// time left over from the level before.
+TEST_F(CameraSystemTest, TheTeardownsControllerResetForgetsTheSoldierCamerasLeftover) {
+  CSoldierCamera::Leftover() = 0.007f;
+  system_.ResetControllers();
+  EXPECT_EQ(CSoldierCamera::Leftover(), 0.0f);
+}
+
+}  // namespace
