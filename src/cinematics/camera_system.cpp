@@ -373,6 +373,9 @@ bool CCameraSystem::Serialize(CBitStream& stream, int pass) {
   } else if (pass == 5) {
     if (!soldier.SharedValuesFinite() || !follow.SharedValuesFinite()) {
       LOG_ERROR(logcat::kApp, "snapshot: the camera state holds a value that is not a number");
+      // The controllers' reset keeps the soldier camera's rig, which the
+      // read has just filled: it is rebuilt too, so no refused value stays.
+      soldier.rig = CSoldierRig();
       ResetControllers();
       Init();
       return false;

@@ -105,6 +105,11 @@ TEST_F(CameraSystemTest, AShortShareFailsTheRead) {
   CBitBuffer malformed(bad.data(), bytes, false);
   EXPECT_FALSE(system_.Serialize(malformed, 5));
   EXPECT_EQ(system_.ActiveController(), 0);
+  // The refused values are not kept: the soldier camera's rig holds none,
+  // and the whole share reads again.
+  EXPECT_TRUE(system_.soldier.SharedValuesFinite());
+  CBitBuffer again(const_cast<uint8_t*>(full.Data()), bytes, false);
+  EXPECT_TRUE(system_.Serialize(again, 5));
 }
 
 TEST_F(CameraSystemTest, TuningDefaultsAreBuiltIn) {
