@@ -24,6 +24,7 @@
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
 #include "rules/side_relations.h"
+#include "world/ammo_pool.h"
 #include "world/core.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
@@ -271,6 +272,55 @@ TEST_F(RangeSampleLevelTest, HitBodiesStandOnTheSoldiersFromTheStartAndAfterAMid
     loaded.push_back(CAIManager::Get().ComputeChecksum());
   }
   for (size_t i = 0; i < unsaved.size(); ++i) ASSERT_EQ(loaded[i], unsaved[i]) << "frame " << i + 1 << " after the load";
+  ReturnToShell();
+  Quit();
+}
+
+// A member whose magazine runs dry in the middle of the team's fire reloads
+// from the team's pool and fires on.
+TEST_F(RangeSampleLevelTest, AMemberWhoseMagazineRunsDryReloadsFromTheTeamsPoolAndFiresOn) {
+  StartUp();
+  EnterGame("range");
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
+  CAITeam* bravo = CAIManager::Get().FindTeamByName(kBravo);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(bravo, nullptr);
+  float bx = -14.0f;
+  bravo->ForEachMemberSoldier([&bx](CAIActor* member) {
+    PlaceSampleSoldier(member, Vector3{bx, 0.0f, 18.0f});
+    bx -= 1.0f;
+  });
+  Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Alpha 2 1.5 8"));
+  CAISoldier* shooter = nullptr;
+  for (int frame = 0; frame < 600 && shooter == nullptr; ++frame) {
+    Frame(33);
+    alpha->ForEachMemberSoldier([&](CAIActor* member) {
+      auto* fire = FirstAction<CAISoldierFireAction>(member);
+      if (shooter == nullptr && fire != nullptr && fire->shots_fired > 0) shooter = static_cast<CAISoldier*>(member);
+    });
+  }
+  ASSERT_NE(shooter, nullptr) << LogText();
+  CWeapon* weapon = shooter->GetCurrentWeapon();
+  ASSERT_NE(weapon, nullptr);
+  CAmmoPool* pool = alpha->GetAmmoPool();
+  ASSERT_NE(pool, nullptr);
+  ASSERT_NE(weapon->record, nullptr);
+  const int kind = weapon->record->bulletAmmoKind;
+  const int32_t pooled = pool->GetCount(kind);
+  ASSERT_GT(pooled, 0);
+  weapon->magazineCount = 0;
+  auto* fire = FirstAction<CAISoldierFireAction>(shooter);
+  ASSERT_NE(fire, nullptr);
+  const int32_t shots = fire->shots_fired;
+  for (int frame = 0; frame < 150 && weapon->magazineCount == 0; ++frame) Frame(33);
+  // The magazine was filled from the pool: what the pool lost, less what
+  // was fired since.
+  EXPECT_GT(weapon->magazineCount, 0) << LogText();
+  EXPECT_LT(pool->GetCount(kind), pooled);
+  EXPECT_LE(weapon->magazineCount, weapon->GetMagazineSize());
+  for (int frame = 0; frame < 150 && fire->shots_fired <= shots + 1; ++frame) Frame(33);
+  EXPECT_GT(fire->shots_fired, shots + 1);
   ReturnToShell();
   Quit();
 }
