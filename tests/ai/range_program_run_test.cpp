@@ -57,6 +57,11 @@ TEST(RangeProgramRun, CancelAndTakeCoverReachTheTeamsOnTheRange) {
                                   "order take cover: kind 5 appended",
                                   "AI manager received TeamTakeCoverMessage",
                                   "take-cover order: queued CAITeamTakeCoverAction",
+                                  // The face press comes while the team takes
+                                  // cover, which no order cancels: refused,
+                                  // and said so.
+                                  "InputActionFaceDirection",
+                                  "order face: team 59D598FC runs an action no order cancels",
                               });
   // The answers are spoken in the range's own speech tones, the fire
   // order's among them.
