@@ -169,6 +169,13 @@ TEST_F(RangeSampleLevelTest, EachSoldierListsTheEnemyAcrossTheYardInRankOrderAnd
     EXPECT_TRUE(yard) << static_cast<CAISoldier*>(member)->GetTeamSlot();
   });
   EXPECT_EQ(members, 4);
+  // The console prints a soldier's list, the yard's enemy among it, and its
+  // leader record.
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Threats alpha_1"));
+  EXPECT_GT(Logged("threats of 54CF7481: "), 0u) << LogText();
+  EXPECT_GT(Logged(": 4CA85353 value "), 0u) << LogText();
+  EXPECT_GT(Logged("leader record: state "), 0u) << LogText();
   // The enemy behind the wall sees none of the player's soldiers either.
   CAISoldier* hidden = Soldier(kEnemyHidden);
   ASSERT_NE(hidden, nullptr);
