@@ -8,7 +8,9 @@
 // fresh range with the same AI checksum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -328,6 +330,39 @@ TEST_F(RangeSampleLevelTest, AMemberWhoseMagazineRunsDryReloadsFromTheTeamsPoolA
   EXPECT_LE(weapon->magazineCount, weapon->GetMagazineSize());
   for (int frame = 0; frame < 150 && fire->shots_fired <= shots + 1; ++frame) Frame(33);
   EXPECT_GT(fire->shots_fired, shots + 1);
+  ReturnToShell();
+  Quit();
+}
+
+// The enemy's team fires on Alpha through the firing code: its bursts wear
+// the strength of Alpha's soldiers down.
+TEST_F(RangeSampleLevelTest, TheEnemysBurstsWearAlphasStrengthDown) {
+  StartUp();
+  EnterGame("range");
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
+  CAISoldier* enemy = Soldier(kEnemyYard);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_NE(enemy->GetTeam(), nullptr);
+  Frame(33);
+  char command[96];
+  std::snprintf(command, sizeof(command), "AI.TeamFire 0x%08X -6 1.5 -10", enemy->GetTeam()->name_hash);
+  ASSERT_TRUE(ExecuteConsoleCommand(command));
+  float lowest = 1.0f;
+  for (int frame = 0; frame < 300; ++frame) {
+    Frame(33);
+    // Teams are reached by handle, not kept across frames: the soldiers
+    // are found by name each frame.
+    for (const char* name : {"alpha_1", "alpha_2", "alpha_3", "alpha_4"}) {
+      const CAISoldier* member = Soldier(CrcString(0, name));
+      if (member == nullptr) continue;
+      const CAILeaderRecord& record = member->GetLeaderRecord();
+      lowest = std::min(lowest, record.strength);
+    }
+  }
+  // The bursts wore Alpha down (suppression itself is not reached within
+  // these frames).
+  EXPECT_LT(lowest, 1.0f) << LogText();
   ReturnToShell();
   Quit();
 }
