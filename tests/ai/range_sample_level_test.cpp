@@ -64,6 +64,28 @@ class RangeSampleLevelTest : public SampleDeltaTeamTest {
     });
     return shots;
   }
+  // The team's members stand behind the back wall, out of Alpha's line of
+  // fire to the yard.
+  static void MoveBehindTheBackWall(CAITeam* team) {
+    float x = -14.0f;
+    team->ForEachMemberSoldier([&x](CAIActor* member) {
+      PlaceSampleSoldier(member, Vector3{x, 0.0f, 18.0f});
+      x -= 1.0f;
+    });
+  }
+  // The range's start, Bravo behind the back wall and Alpha ordered to fire
+  // at the enemy across the yard: Alpha, or null when a step fails.
+  CAITeam* StartAlphaFiring() {
+    StartUp();
+    EnterGame("range");
+    Frame(33);
+    CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
+    CAITeam* bravo = CAIManager::Get().FindTeamByName(kBravo);
+    if (alpha == nullptr || bravo == nullptr) return nullptr;
+    MoveBehindTheBackWall(bravo);
+    Frame(33);
+    return ExecuteConsoleCommand("AI.TeamFire Alpha 2 1.5 8") ? alpha : nullptr;
+  }
   // The largest flat distance, over every living soldier, between where
   // the soldier stands and its ragdoll's hit bodies.
   static float WorstBodyDistance() {
@@ -210,11 +232,7 @@ TEST_F(RangeSampleLevelTest, TheConsolesTeamFireHasAlphaCallOutBravoThenEveryMem
   EXPECT_GT(Logged("in its line"), 0u) << LogText();
   // Bravo goes behind the back wall, out of Alpha's line of fire: Alpha
   // fires.
-  bx = -14.0f;
-  bravo->ForEachMemberSoldier([&bx](CAIActor* member) {
-    PlaceSampleSoldier(member, Vector3{bx, 0.0f, 18.0f});
-    bx -= 1.0f;
-  });
+  MoveBehindTheBackWall(bravo);
   // Every member fires, each fire action staggered by its slot's delay.
   const auto all_fired = [&] {
     bool all = true;
@@ -242,21 +260,9 @@ TEST_F(RangeSampleLevelTest, TheConsolesTeamFireHasAlphaCallOutBravoThenEveryMem
 // its frames keep the unsaved run's checksums: the weapons' burst clocks,
 // the soldiers' body yaw and the ragdoll bodies are saved.
 TEST_F(RangeSampleLevelTest, HitBodiesStandOnTheSoldiersFromTheStartAndAfterAMidBurstSnapshot) {
-  StartUp();
-  EnterGame("range");
-  Frame(33);
-  EXPECT_LT(WorstBodyDistance(), 0.6f);
-  CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
-  CAITeam* bravo = CAIManager::Get().FindTeamByName(kBravo);
+  CAITeam* alpha = StartAlphaFiring();
   ASSERT_NE(alpha, nullptr);
-  ASSERT_NE(bravo, nullptr);
-  float bx = -14.0f;
-  bravo->ForEachMemberSoldier([&bx](CAIActor* member) {
-    PlaceSampleSoldier(member, Vector3{bx, 0.0f, 18.0f});
-    bx -= 1.0f;
-  });
-  Frame(33);
-  ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Alpha 2 1.5 8"));
+  EXPECT_LT(WorstBodyDistance(), 0.6f);
   for (int frame = 0; frame < 600 && Shots(alpha) < 3; ++frame) Frame(33);
   ASSERT_GE(Shots(alpha), 3) << LogText();
   EXPECT_LT(WorstBodyDistance(), 0.6f);
@@ -288,19 +294,8 @@ TEST_F(RangeSampleLevelTest, HitBodiesStandOnTheSoldiersFromTheStartAndAfterAMid
 // A member whose magazine runs dry in the middle of the team's fire reloads
 // from the team's pool and fires on.
 TEST_F(RangeSampleLevelTest, AMemberWhoseMagazineRunsDryReloadsFromTheTeamsPoolAndFiresOn) {
-  StartUp();
-  EnterGame("range");
-  CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
-  CAITeam* bravo = CAIManager::Get().FindTeamByName(kBravo);
+  CAITeam* alpha = StartAlphaFiring();
   ASSERT_NE(alpha, nullptr);
-  ASSERT_NE(bravo, nullptr);
-  float bx = -14.0f;
-  bravo->ForEachMemberSoldier([&bx](CAIActor* member) {
-    PlaceSampleSoldier(member, Vector3{bx, 0.0f, 18.0f});
-    bx -= 1.0f;
-  });
-  Frame(33);
-  ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Alpha 2 1.5 8"));
   CAISoldier* shooter = nullptr;
   for (int frame = 0; frame < 600 && shooter == nullptr; ++frame) {
     Frame(33);
