@@ -20,6 +20,9 @@
 //   AI.Soldier NAME                 prints the soldier's health, stress,
 //                                   timers and view cone
 //
+//   AI.Threats NAME                 prints the soldier's threat list, best
+//                                   first, and its leader record
+//
 // NAME and FACTION are names or hashes written as 0x and eight hex digits.
 #include <cstdlib>
 #include <string>
@@ -219,6 +222,29 @@ void PrintSoldier(CConsole& console, uint32_t) {
                 static_cast<double>(cone.fov_cosine), cone.flags);
 }
 
+void PrintThreats(CConsole& console, uint32_t) {
+  const CAISoldier* soldier = SoldierNamed(console, 1);
+  if (soldier == nullptr) {
+    console.Print("usage: AI.Threats NAME (a soldier's name)");
+    return;
+  }
+  const CAIThreatList& list = soldier->threat_list;
+  console.Print("threats of %08X: %d entries, checksum %08X", soldier->name_hash, list.Entries().Count(),
+                list.Checksum());
+  int rank = 0;
+  for (const CAIThreatEntry& entry : list.Entries()) {
+    console.Print("  %d: %08X value %.3f, flags %X, in sight %d, lost %.2f s, last known (%.2f, %.2f, %.2f)", ++rank,
+                  entry.target_id, static_cast<double>(entry.value), entry.flags, entry.sight_result ? 1 : 0,
+                  static_cast<double>(entry.lost_timer), static_cast<double>(entry.last_known.x),
+                  static_cast<double>(entry.last_known.y), static_cast<double>(entry.last_known.z));
+  }
+  const CAILeaderRecord& record = soldier->GetLeaderRecord();
+  console.Print("  leader record: state %d, strength %.3f (pending %.3f), engaged level %d, suppressed %.2f s, "
+                "flags %X, checksum %08X",
+                record.state, static_cast<double>(record.strength), static_cast<double>(record.pending_strength),
+                record.engaged_level, static_cast<double>(record.suppressed_timer), record.flags, record.Checksum());
+}
+
 void PrintVoice(CConsole& console, uint32_t) {
   const CAISoldier* soldier = SoldierNamed(console, 1);
   if (soldier == nullptr) {
@@ -248,6 +274,8 @@ const bool g_registered = [] {
                             console, &SetHealth);
   CConsole::RegisterCommand("AI.Soldier", "prints a soldier's stress, timers and view cone: AI.Soldier NAME",
                             console, &PrintSoldier);
+  CConsole::RegisterCommand("AI.Threats", "prints a soldier's threat list and leader record: AI.Threats NAME",
+                            console, &PrintThreats);
   CConsole::RegisterCommand("AI.Voice", "lists a soldier's voice queue: AI.Voice NAME", console, &PrintVoice);
   return true;
 }();

@@ -504,6 +504,8 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
     stream.WriteBool(has_stance_value);
     if (has_stance_value) stream.WriteFloat(stance_value);
     stream.WriteBits(claim_id, 32);
+    // The body's yaw, which the view cone's facing is made from.
+    stream.WriteFloat(body_yaw);
   } else if (pass == 5) {
     return ReadValues(stream);
   }
@@ -618,6 +620,10 @@ bool CAISoldier::ReadValues(CBitStream& stream) {
   }
   if (StreamBitsLeft(stream) < 32) return refuse("a soldier's claim");
   claim_id = stream.ReadBits(32);
+  if (StreamBitsLeft(stream) < 32) return refuse("a soldier's body yaw");
+  const float yaw = stream.ReadFloat();
+  if (!std::isfinite(yaw)) return refuse("a soldier's body yaw");
+  body_yaw = yaw;
   return true;
 }
 

@@ -51,6 +51,9 @@ void CCameraSystem::Reset() {
 void CCameraSystem::ResetControllers() {
   TraceCall("CCameraSystem::ResetControllers");
   for (CCamera* camera : table) camera->Clear();
+  // The soldier camera's sub-step leftover, side steer and frame-time
+  // average belong to the level being left, not to the next one.
+  CSoldierCamera::ResetSharedState();
   controller_resets += kControllers;
 }
 
@@ -370,6 +373,9 @@ bool CCameraSystem::Serialize(CBitStream& stream, int pass) {
   } else if (pass == 5) {
     if (!soldier.SharedValuesFinite() || !follow.SharedValuesFinite()) {
       LOG_ERROR(logcat::kApp, "snapshot: the camera state holds a value that is not a number");
+      // The controllers' reset keeps the soldier camera's rig, which the
+      // read has just filled: it is rebuilt too, so no refused value stays.
+      soldier.rig = CSoldierRig();
       ResetControllers();
       Init();
       return false;

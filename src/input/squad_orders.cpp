@@ -218,7 +218,14 @@ bool IssueCancelOrder() {
 bool IssueFaceDirectionOrder() {
   CAISoldier* soldier = ControlledSoldier();
   CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
-  if (team == nullptr || IsTeamOrderBlocked(team)) return false;
+  if (team == nullptr) {
+    LOG_INFO(logcat::kInput, "order face: no controlled soldier in a team");
+    return false;
+  }
+  if (IsTeamOrderBlocked(team)) {
+    LOG_INFO(logcat::kInput, "order face: team %08X runs an action no order cancels", team->GetNameHash());
+    return false;
+  }
   if (!SendGameMessage9(team->GetNameHash(), ViewForward())) return Dropped("face");
   Appended("face", 9);
   MarkOrder(team, false);

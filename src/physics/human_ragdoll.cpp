@@ -288,6 +288,7 @@ void CHumanRagdoll::Create(CHumanRagdoll* r, RagdollRecord* record, CHuman* owne
       hinge->targetAngle = 0.0f;
     }
   }
+  r->snap_pending_ = 1;
   Live().push_back(r);
 }
 
@@ -495,6 +496,11 @@ void CHumanRagdoll::SyncBones(CHumanRagdoll* r, float dt) {
   gains.linearPositionGain = gains.linearVelocityGain = kKeyframeGain;
   gains.angularPositionGain = gains.angularVelocityGain = kKeyframeGain;
   bool anySet = false;
+  // Bodies whose place does not follow the bones are put on the pose at
+  // once: driven there they would sweep through the level on the way and
+  // be struck where the character never stood.
+  const bool snap = r->snap_pending_ != 0 && r->limp_ == 0;
+  r->snap_pending_ = 0;
   for (int i = 0; i < r->body_count_; ++i) {
     CPhysicsBody* body = r->bodies_[static_cast<size_t>(i)];
     VornObject* bone = r->bones_[static_cast<size_t>(i)];
@@ -507,8 +513,12 @@ void CHumanRagdoll::SyncBones(CHumanRagdoll* r, float dt) {
       anySet = true;
     } else if (body->GetMotionType() == kit::MotionType::Keyframed) {
       const Matrix44 target = Multiply(Inverse(offset), bone->world);
-      if (k == FLT_MAX) {
+      if (k == FLT_MAX || snap) {
         body->SetTransformFromMatrix(target);
+        if (snap) {
+          body->SetLinearVelocity(kit::Vec3{0.0f, 0.0f, 0.0f});
+          body->SetAngularVelocity(kit::Vec3{0.0f, 0.0f, 0.0f});
+        }
         continue;
       }
       const Quaternion q = RotationOf(target);
@@ -689,9 +699,12 @@ bool CHumanRagdoll::Write(CBitStream& s, CHumanRagdoll* r) {
     s.WriteFloat(r->blast_force_.z);
   }
   s.WriteBits(r->system_group_ & 0xFFFFu, 16);
-  if (r->limp_ == 0) return true;
+  // The bodies' states, living ones too: a keyframed body trails its bone,
+  // and the limp fall of a character starts from where its bodies are and
+  // how they move.
   for (CPhysicsBody* body : r->bodies_)
     if (body != nullptr) body->WriteState(s);
+  if (r->limp_ == 0) return true;
   if (r->motor_ != nullptr) s.WriteFloat(r->motor_->maxForce);
   for (kit::ConstraintInstance* constraint : r->constraints_) {
     kit::ConstraintData* data = InnerData(constraint);
@@ -751,14 +764,14 @@ bool CHumanRagdoll::Read(CBitStream& s, CHumanRagdoll* r) {
   if (BitsLeft(s) < 16) return s.SetPosition(start), false;
   const uint32_t group = s.ReadBits(16);
   const uint32_t bodiesAt = s.GetPosition();
+  for (CPhysicsBody* body : r->bodies_) {
+    if (body == nullptr) continue;
+    const uint64_t bits = BodyStateBits(s);
+    if (bits == 0) return s.SetPosition(start), false;
+    s.SetPosition(static_cast<uint32_t>(s.GetPosition() + bits));
+  }
   if (limp) {
     if (r->record_ == nullptr) return s.SetPosition(start), false;
-    for (CPhysicsBody* body : r->bodies_) {
-      if (body == nullptr) continue;
-      const uint64_t bits = BodyStateBits(s);
-      if (bits == 0) return s.SetPosition(start), false;
-      s.SetPosition(static_cast<uint32_t>(s.GetPosition() + bits));
-    }
     uint64_t tail = r->motor_ != nullptr ? 32 : 0;
     for (kit::ConstraintInstance* constraint : r->constraints_) {
       kit::ConstraintData* data = InnerData(constraint);
@@ -786,9 +799,11 @@ bool CHumanRagdoll::Read(CBitStream& s, CHumanRagdoll* r) {
       if (body != nullptr) body->SetFilterWord(group << 16 | (body->GetCollisionFilterInfo() & 31u));
   }
   s.SetPosition(bodiesAt);
-  if (!limp) return true;
   for (CPhysicsBody* body : r->bodies_)
     if (body != nullptr) body->ReadState(s);
+  // The bodies stand where they were written.
+  r->snap_pending_ = 0;
+  if (!limp) return true;
   if (r->motor_ != nullptr) r->motor_->maxForce = s.ReadFloat();
   kit::World* world = manager.GetWorld();
   for (kit::ConstraintInstance* constraint : r->constraints_) {

@@ -201,6 +201,10 @@ class CHumanRagdoll {
   std::vector<kit::ConstraintInstance*> constraints_;
   kit::PositionMotor* motor_ = nullptr;
   uint8_t rest_logged_ = 0;
+  // Set when the keyframed bodies' place is not known to follow the bones
+  // (built before the character was placed): the next bone sync puts them
+  // on the pose.
+  uint8_t snap_pending_ = 0;
   float rest_since_ = 0.0f;
   Vector3 rest_anchor_{0.0f, -1e6f, 0.0f};
 };

@@ -2,6 +2,7 @@
 
 #include "core/debug/stand_in.h"
 
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -152,6 +153,10 @@ void CWeapon::Serialize(CBitStream& stream, int pass) {
     for (float v : burstTarget) stream.WriteBits(FloatBits(v), 32);
     stream.WriteBits(FloatBits(spread), 32);
     WriteObjectRef(stream, LoadedProjectile());
+    // The burst clock and the unit fired at: without them a loaded burst
+    // would end at once and start again on the next shot.
+    stream.WriteBits(FloatBits(burstTimer), 32);
+    WriteObjectRef(stream, burstUnit);
   } else if (pass == 5) {
     magazineCount = static_cast<int32_t>(stream.ReadBits(32));
     launcherLoaded = static_cast<int32_t>(stream.ReadBits(32));
@@ -164,5 +169,8 @@ void CWeapon::Serialize(CBitStream& stream, int pass) {
     CSerializable* loaded = ReadObjectRef(stream);
     const bool is_projectile = loaded != nullptr && std::string_view(loaded->GetClassName()) == "CProjectile";
     loadedProjectileId = is_projectile ? CSerializable::GetId(loaded) : 0;
+    const float timer = BitsFloat(stream.ReadBits(32));
+    burstTimer = std::isfinite(timer) ? timer : 0.0f;
+    burstUnit = dynamic_cast<CGameObject*>(ReadObjectRef(stream));
   }
 }

@@ -1,6 +1,7 @@
 // The game program on the sample level "range": the pad script "fire.txt"
 // has X give Alpha a fire order, applied two turns later, whose automatic
-// fire queues the team fire and hands its members their fire actions; the
+// fire queues the team fire and hands its members their fire actions (the
+// members without a fire slot keep their place) which shoot; the
 // orders script's cancel and take cover act on the same path and the answers
 // are spoken in the range's own speech tones; the console's
 // AI.TeamFire on an offscreen OpenGL run has Alpha shoot at the enemy across
@@ -31,7 +32,10 @@ TEST(RangeProgramRun, XGivesAlphaAFireOrderThatHandsTheMembersTheirFireActions) 
                                   "fire order: voice event 5D8E2787",
                                   "queued CAITeamFireAction",
                                   "gets CAISoldierFireAction",
+                                  "self-preservation: unit",
                                   "team get-LOS: team",
+                                  "soldier fire: unit",
+                                  " shot 1 at ",
                                   "AI.FireGroups: team Alpha CanFireAt",
                               });
 }
@@ -53,6 +57,11 @@ TEST(RangeProgramRun, CancelAndTakeCoverReachTheTeamsOnTheRange) {
                                   "order take cover: kind 5 appended",
                                   "AI manager received TeamTakeCoverMessage",
                                   "take-cover order: queued CAITeamTakeCoverAction",
+                                  // The face press comes while the team takes
+                                  // cover, which no order cancels: refused,
+                                  // and said so.
+                                  "InputActionFaceDirection",
+                                  "order face: team 59D598FC runs an action no order cancels",
                               });
   // The answers are spoken in the range's own speech tones, the fire
   // order's among them.

@@ -8,6 +8,9 @@
 // fresh range with the same AI checksum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,10 +26,15 @@
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
 #include "rules/side_relations.h"
+#include "world/ammo_pool.h"
 #include "world/core.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
 #include "world/world_services.h"
+#include "ai/ai_manager.h"
+#include "characters/human.h"
+#include "physics/human_ragdoll.h"
+#include "physics/physics_body.h"
 
 namespace {
 
@@ -55,6 +63,51 @@ class RangeSampleLevelTest : public SampleDeltaTeamTest {
       if (auto* fire = FirstAction<CAISoldierFireAction>(member)) shots += fire->shots_fired;
     });
     return shots;
+  }
+  // The team's members stand behind the back wall, out of Alpha's line of
+  // fire to the yard.
+  static void MoveBehindTheBackWall(CAITeam* team) {
+    float x = -14.0f;
+    team->ForEachMemberSoldier([&x](CAIActor* member) {
+      PlaceSampleSoldier(member, Vector3{x, 0.0f, 18.0f});
+      x -= 1.0f;
+    });
+  }
+  // The range's start, Bravo behind the back wall and Alpha ordered to fire
+  // at the enemy across the yard: Alpha, or null when a step fails.
+  CAITeam* StartAlphaFiring() {
+    StartUp();
+    EnterGame("range");
+    Frame(33);
+    CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
+    CAITeam* bravo = CAIManager::Get().FindTeamByName(kBravo);
+    if (alpha == nullptr || bravo == nullptr) return nullptr;
+    MoveBehindTheBackWall(bravo);
+    Frame(33);
+    return ExecuteConsoleCommand("AI.TeamFire Alpha 2 1.5 8") ? alpha : nullptr;
+  }
+  // The largest flat distance, over every living soldier, between where
+  // the soldier stands and its ragdoll's hit bodies.
+  static float WorstBodyDistance() {
+    float worst = 0.0f;
+    CList<CGameObject*> units;
+    CAIManager::Get().CollectSoldierUnits(units);
+    for (CGameObject* unit : units) {
+      if (!unit->IsType(kTypeCHuman)) continue;
+      auto* human = static_cast<CHuman*>(unit);
+      const CHumanRagdoll* ragdoll = human->Ragdoll();
+      if (ragdoll == nullptr || ragdoll->IsLimp()) continue;
+      const Vector3 at = human->GetPosition();
+      for (int i = 0; i < ragdoll->BodyCount(); ++i) {
+        const CPhysicsBody* body = ragdoll->Body(i);
+        if (body == nullptr) continue;
+        const kit::Vec3 p = body->GetTransform().translation;
+        const float d = std::hypot(p.x - at.x, p.z - at.z);
+        if (d > worst) worst = d;
+      }
+    }
+    units.Clear();
+    return worst;
   }
   // The log line of the member's first shot (1-based), 0 when it has none.
   size_t FirstShotLine(const CAIActor* member) const {
@@ -140,6 +193,13 @@ TEST_F(RangeSampleLevelTest, EachSoldierListsTheEnemyAcrossTheYardInRankOrderAnd
     EXPECT_TRUE(yard) << static_cast<CAISoldier*>(member)->GetTeamSlot();
   });
   EXPECT_EQ(members, 4);
+  // The console prints a soldier's list, the yard's enemy among it, and its
+  // leader record.
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Threats alpha_1"));
+  EXPECT_GT(Logged("threats of 54CF7481: "), 0u) << LogText();
+  EXPECT_GT(Logged(": 4CA85353 value "), 0u) << LogText();
+  EXPECT_GT(Logged("leader record: state "), 0u) << LogText();
   // The enemy behind the wall sees none of the player's soldiers either.
   CAISoldier* hidden = Soldier(kEnemyHidden);
   ASSERT_NE(hidden, nullptr);
@@ -172,11 +232,7 @@ TEST_F(RangeSampleLevelTest, TheConsolesTeamFireHasAlphaCallOutBravoThenEveryMem
   EXPECT_GT(Logged("in its line"), 0u) << LogText();
   // Bravo goes behind the back wall, out of Alpha's line of fire: Alpha
   // fires.
-  bx = -14.0f;
-  bravo->ForEachMemberSoldier([&bx](CAIActor* member) {
-    PlaceSampleSoldier(member, Vector3{bx, 0.0f, 18.0f});
-    bx -= 1.0f;
-  });
+  MoveBehindTheBackWall(bravo);
   // Every member fires, each fire action staggered by its slot's delay.
   const auto all_fired = [&] {
     bool all = true;
@@ -194,6 +250,115 @@ TEST_F(RangeSampleLevelTest, TheConsolesTeamFireHasAlphaCallOutBravoThenEveryMem
   EXPECT_LT(Rounds(alpha), rounds_before);
   ReturnToShell();
   EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
+  Quit();
+}
+
+// A soldier's hit bodies follow its animated bones. They stand on the
+// soldier from the first frame (not drawn in from the level's origin, where
+// shots would strike them on the way). A snapshot taken mid-burst reads
+// back to the same AI checksum, its shots strike no body in the yard, and
+// its frames keep the unsaved run's checksums: the weapons' burst clocks,
+// the soldiers' body yaw and the ragdoll bodies are saved.
+TEST_F(RangeSampleLevelTest, HitBodiesStandOnTheSoldiersFromTheStartAndAfterAMidBurstSnapshot) {
+  CAITeam* alpha = StartAlphaFiring();
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_LT(WorstBodyDistance(), 0.6f);
+  for (int frame = 0; frame < 600 && Shots(alpha) < 3; ++frame) Frame(33);
+  ASSERT_GE(Shots(alpha), 3) << LogText();
+  EXPECT_LT(WorstBodyDistance(), 0.6f);
+  Snapshot snapshot;
+  TakeSnapshot(snapshot);
+  // The unsaved run goes on; the loaded one follows it frame for frame
+  // (an enemy falls on the way).
+  std::vector<uint32_t> unsaved;
+  for (int frame = 0; frame < 90; ++frame) {
+    Frame(33);
+    unsaved.push_back(CAIManager::Get().ComputeChecksum());
+  }
+  log_.clear();
+  ReloadSnapshot(snapshot, "range");
+  Frame(33);
+  EXPECT_LT(WorstBodyDistance(), 0.6f);
+  // Nobody stands between Alpha and the enemy across the yard.
+  EXPECT_EQ(Logged("bullet hits 489E7B37"), 0u) << LogText();
+  std::vector<uint32_t> loaded{CAIManager::Get().ComputeChecksum()};
+  for (int frame = 1; frame < 90; ++frame) {
+    Frame(33);
+    loaded.push_back(CAIManager::Get().ComputeChecksum());
+  }
+  for (size_t i = 0; i < unsaved.size(); ++i) ASSERT_EQ(loaded[i], unsaved[i]) << "frame " << i + 1 << " after the load";
+  ReturnToShell();
+  Quit();
+}
+
+// A member whose magazine runs dry in the middle of the team's fire reloads
+// from the team's pool and fires on.
+TEST_F(RangeSampleLevelTest, AMemberWhoseMagazineRunsDryReloadsFromTheTeamsPoolAndFiresOn) {
+  CAITeam* alpha = StartAlphaFiring();
+  ASSERT_NE(alpha, nullptr);
+  CAISoldier* shooter = nullptr;
+  for (int frame = 0; frame < 600 && shooter == nullptr; ++frame) {
+    Frame(33);
+    alpha->ForEachMemberSoldier([&](CAIActor* member) {
+      auto* fire = FirstAction<CAISoldierFireAction>(member);
+      if (shooter == nullptr && fire != nullptr && fire->shots_fired > 0) shooter = static_cast<CAISoldier*>(member);
+    });
+  }
+  ASSERT_NE(shooter, nullptr) << LogText();
+  CWeapon* weapon = shooter->GetCurrentWeapon();
+  ASSERT_NE(weapon, nullptr);
+  CAmmoPool* pool = alpha->GetAmmoPool();
+  ASSERT_NE(pool, nullptr);
+  ASSERT_NE(weapon->record, nullptr);
+  const int kind = weapon->record->bulletAmmoKind;
+  const int32_t pooled = pool->GetCount(kind);
+  ASSERT_GT(pooled, 0);
+  weapon->magazineCount = 0;
+  auto* fire = FirstAction<CAISoldierFireAction>(shooter);
+  ASSERT_NE(fire, nullptr);
+  const int32_t shots = fire->shots_fired;
+  for (int frame = 0; frame < 150 && weapon->magazineCount == 0; ++frame) Frame(33);
+  // The magazine was filled from the pool: what the pool lost, less what
+  // was fired since.
+  EXPECT_GT(weapon->magazineCount, 0) << LogText();
+  EXPECT_LT(pool->GetCount(kind), pooled);
+  EXPECT_LE(weapon->magazineCount, weapon->GetMagazineSize());
+  for (int frame = 0; frame < 150 && fire->shots_fired <= shots + 1; ++frame) Frame(33);
+  EXPECT_GT(fire->shots_fired, shots + 1);
+  ReturnToShell();
+  Quit();
+}
+
+// The enemy's team fires on Alpha through the firing code: its bursts wear
+// the strength of Alpha's soldiers down.
+TEST_F(RangeSampleLevelTest, TheEnemysBurstsWearAlphasStrengthDown) {
+  StartUp();
+  EnterGame("range");
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(kAlpha);
+  CAISoldier* enemy = Soldier(kEnemyYard);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_NE(enemy->GetTeam(), nullptr);
+  Frame(33);
+  char command[96];
+  std::snprintf(command, sizeof(command), "AI.TeamFire 0x%08X -6 1.5 -10", enemy->GetTeam()->name_hash);
+  ASSERT_TRUE(ExecuteConsoleCommand(command));
+  float lowest = 1.0f;
+  for (int frame = 0; frame < 300; ++frame) {
+    Frame(33);
+    // Teams are reached by handle, not kept across frames: the soldiers
+    // are found by name each frame.
+    for (const char* name : {"alpha_1", "alpha_2", "alpha_3", "alpha_4"}) {
+      const CAISoldier* member = Soldier(CrcString(0, name));
+      if (member == nullptr) continue;
+      const CAILeaderRecord& record = member->GetLeaderRecord();
+      lowest = std::min(lowest, record.strength);
+    }
+  }
+  // The bursts wore Alpha down (suppression itself is not reached within
+  // these frames).
+  EXPECT_LT(lowest, 1.0f) << LogText();
+  ReturnToShell();
   Quit();
 }
 

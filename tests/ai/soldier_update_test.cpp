@@ -14,6 +14,7 @@
 #include "core/time/game_random.h"
 #include "rules/faction_manager.h"
 #include "rules/rules_services.h"
+#include "rules/side_relations.h"
 
 namespace {
 
@@ -189,6 +190,11 @@ TEST_F(SoldierUpdateTest, TeamsAnnounceAContactOnceAndARejoinOnlyAfterMoreThanSi
   const uint32_t faction_name = CrcStringConst("Allies");
   ASSERT_NE(factions.CreateFaction(faction_name, slots, 0, fire_teams, 0, 0, 0, true), nullptr);
   factions.default_name = faction_name;
+  // Both teams are of side 0, friends to each other whatever side table an
+  // earlier test left (a side is hostile to all until its file is read).
+  CSideRelations& sides = CSideRelations::Get();
+  const uint8_t relation_was = sides.relations[0][0];
+  sides.relations[0][0] = kRelationFriendly;
   struct Case {
     int periods_apart;
     uint32_t event;
@@ -218,6 +224,7 @@ TEST_F(SoldierUpdateTest, TeamsAnnounceAContactOnceAndARejoinOnlyAfterMoreThanSi
     EXPECT_EQ(alpha->contacts_posted, 1u);
     EXPECT_EQ(alpha->met_teams.Count(), 1);
   }
+  sides.relations[0][0] = relation_was;
 }
 
 TEST_F(SoldierUpdateTest, CasualtyPositionsAreHandledTwoSecondsAfterAFallThenAQuarterSecondApart) {

@@ -105,6 +105,11 @@ TEST_F(CameraSystemTest, AShortShareFailsTheRead) {
   CBitBuffer malformed(bad.data(), bytes, false);
   EXPECT_FALSE(system_.Serialize(malformed, 5));
   EXPECT_EQ(system_.ActiveController(), 0);
+  // The refused values are not kept: the soldier camera's rig holds none,
+  // and the whole share reads again.
+  EXPECT_TRUE(system_.soldier.SharedValuesFinite());
+  CBitBuffer again(const_cast<uint8_t*>(full.Data()), bytes, false);
+  EXPECT_TRUE(system_.Serialize(again, 5));
 }
 
 TEST_F(CameraSystemTest, TuningDefaultsAreBuiltIn) {
@@ -390,6 +395,19 @@ TEST_F(CameraSystemTest, TheCloseViewSwitchesOnceAndTheRigLimitsItsSpeed) {
   Vector3 across{0.0f, 0.0f, 10.0f};
   rig.LimitSpeed(&across);
   EXPECT_NEAR(across.z, 0.2f + 0.5f, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+// The level teardown's controller reset also forgets the soldier camera's
+// shared sub-step state, so a level's first camera steps do not carry the
+// time left over from the level before.
+TEST_F(CameraSystemTest, TheTeardownsControllerResetForgetsTheSoldierCamerasLeftover) {
+  CSoldierCamera::Leftover() = 0.007f;
+  system_.ResetControllers();
+  EXPECT_EQ(CSoldierCamera::Leftover(), 0.0f);
 }
 
 }  // namespace

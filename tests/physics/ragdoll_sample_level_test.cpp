@@ -340,13 +340,17 @@ TEST_F(RagdollSampleLevelTest, RecordsOfALivingAndALimpRagdollReadBackAndBadOnes
   ASSERT_NE(figure, nullptr);
   CHumanRagdoll* r = figure->Ragdoll();
   ASSERT_NE(r, nullptr);
-  CBitBuffer living(4096);
+  CBitBuffer living(16384);
   ASSERT_TRUE(CHumanRagdoll::Write(living, r));
-  EXPECT_EQ(living.GetPosition(), 148u);
+  // The head and the eleven body states: a living ragdoll's bodies are
+  // saved too.
+  const uint32_t livingBits = living.GetPosition();
+  EXPECT_GE(livingBits, 148u + 11 * 422);
+  EXPECT_LE(livingBits, 148u + 11 * 678);
   CHumanRagdoll::SetBlast(Vector3{1.0f, 2.0f, 3.0f}, r, Vector3{4.0f, 5.0f, 6.0f});
-  CBitBuffer blasted(4096);
+  CBitBuffer blasted(16384);
   ASSERT_TRUE(CHumanRagdoll::Write(blasted, r));
-  EXPECT_EQ(blasted.GetPosition(), 148u + 7 * 32);
+  EXPECT_EQ(blasted.GetPosition(), livingBits + 7 * 32);
 
   figure->StartRagdoll();
   for (int i = 0; i < 10; ++i) Frame();
@@ -356,6 +360,17 @@ TEST_F(RagdollSampleLevelTest, RecordsOfALivingAndALimpRagdollReadBackAndBadOnes
   // Eleven body states, the motor limit, six joints of 9 x 32 + 1 and four
   // hinges of 32 + 1.
   EXPECT_GE(limpBits, 148u + 11 * 422 + 32 + 6 * 289 + 4 * 33);
+  // A living record cut inside its body states changes nothing either.
+  {
+    const uint32_t cut = ((livingBits - 100) / 8) * 8;
+    CBitBuffer exact(cut / 8);
+    ASSERT_TRUE(living.SetPosition(0));
+    for (uint32_t b = 0; b < cut; ++b) exact.WriteBool(living.ReadBool());
+    ASSERT_TRUE(exact.SetPosition(0));
+    EXPECT_FALSE(CHumanRagdoll::Read(exact, r));
+    EXPECT_EQ(exact.GetPosition(), 0u);
+    EXPECT_TRUE(r->IsLimp());
+  }
   const float strength = r->MotorStrength();
   const uint32_t checksum = CHumanRagdoll::ComputeChecksum(r);
 
@@ -375,7 +390,7 @@ TEST_F(RagdollSampleLevelTest, RecordsOfALivingAndALimpRagdollReadBackAndBadOnes
   // The living record read into the limp ragdoll makes it keyframed first.
   ASSERT_TRUE(living.SetPosition(0));
   ASSERT_TRUE(CHumanRagdoll::Read(living, r));
-  EXPECT_EQ(living.GetPosition(), 148u);
+  EXPECT_EQ(living.GetPosition(), livingBits);
   EXPECT_FALSE(r->IsLimp());
   for (int i = 0; i < r->BodyCount(); ++i) {
     EXPECT_EQ(r->Body(i)->GetMotionType(), kit::MotionType::Keyframed);

@@ -100,6 +100,10 @@ class CAISoldierSelfPreservationAction final
  public:
   static constexpr const char* kClassName = "CAISoldierSelfPreservationAction";
   CAIAction* AsSoldierSelfPreservation() override { return this; }
+  // Not built yet: a team fire's request to keep a member in place ends as
+  // it starts (as the base action it never ended, and the member's
+  // line-of-sight request queued behind it never ran).
+  bool Start() override;
 };
 
 class CAISoldierSmartFireAction final

@@ -217,9 +217,14 @@ TEST_F(NavWorldTest, RegionOperationsAnswerFromTheirFlagsAndCells) {
   EXPECT_EQ(west->GetWalls().Head()->value, Cell("West", 3));
   uint32_t id = 0;
   EXPECT_EQ(*west->GetId(&id), CrcString(0, "West"));
+  // The grid step gives the region its graph nodes only while the graph
+  // pools are reserved (an earlier level in the process may leave them so):
+  // count from what it has.
+  const int own_before = west->GetOwnNodes().Count();
   west->AddOwnNode(7);
   west->AddNode(8);
-  EXPECT_EQ(west->GetOwnNodes().Count(), 1);
+  EXPECT_EQ(west->GetOwnNodes().Count(), own_before + 1);
+  EXPECT_EQ(west->GetOwnNodes().Tail()->value, 7);
   EXPECT_EQ(west->GetNodes().Head()->value, 8);
   const Vector4 vertex{10, 0, 10, 1};
   EXPECT_EQ(west->FindCellAtVertex(nullptr, &vertex), Cell("West", 1));
