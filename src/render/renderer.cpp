@@ -203,11 +203,6 @@ void CRenderer::RecomputeCombinedMatrix() {
   Mat4Transpose(&product, &view_state_.combinedMatrix);
 }
 
-void CRenderer::ApplyDisplaySetting() {
-  TraceCall("CRenderer::ApplyDisplaySetting");
-  NoteStandIn("CRenderer::ApplyDisplaySetting");
-}
-
 void CRenderer::ReleaseTextureTable() {
   TraceCall("CRenderer::ReleaseTextureTable");
   ReleaseRegisteredTextures();
@@ -596,6 +591,8 @@ void CConsoleRenderer::CreateDevice(uint32_t lock_interval) {
   // start: programs read load slots 0 to 95 (the staged matrices).
   device.SetConstantMode(fixed_function_ ? platform::ConstantMode::k96 : platform::ConstantMode::k192);
   present_params_ = params;
+  display_setting_ = params.interval;
+  present_interval_locked_ = lock_interval != 0;
   TakeFrameSurfaces();
   LOG_INFO(logcat::kRender, "graphics device: %s", platform::DescribeGraphicsDevice(device).c_str());
 }
@@ -645,6 +642,22 @@ void CConsoleRenderer::ApplyVideoMode() {
     if (surface) surface->RefreshFromDevice();
   }
   UpdateScreenConstants();
+}
+
+void CConsoleRenderer::ApplyDisplaySetting() {
+  TraceCall("CRenderer::ApplyDisplaySetting");
+  platform::IGraphicsDevice& device = DeviceOf(device_);
+  device.BlockUntilIdle();
+  present_params_.interval = display_setting_;
+  device.Reset(present_params_);
+  if (device_) {
+    ReleaseFrameSurfaces();
+    TakeFrameSurfaces();
+  }
+  for (CRenderSurface* surface : {front_buffer_, back_buffer_, depth_buffer_}) {
+    if (surface) surface->RefreshFromDevice();
+  }
+  LOG_INFO(logcat::kRender, "presentation interval 0x%08X applied", display_setting_);
 }
 
 void CConsoleRenderer::ShutdownDevice() {

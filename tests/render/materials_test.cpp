@@ -19,6 +19,7 @@
 #include "render/scene_node.h"
 #include "render/shader_manager.h"
 #include "render/state_cache.h"
+#include "render/vorn_mesh.h"
 #include "render/water_effect.h"
 
 namespace {
@@ -345,6 +346,72 @@ TEST_F(MaterialsTest, DescriptionsAndTextureReplacement) {
   MaterialDesc projected;
   projected.flags = 3u | 20u << 8;
   EXPECT_EQ(renderer_->CreateMaterial(projected), nullptr);
+}
+
+// A mesh swaps a texture by name in its own materials; a material another
+// mesh also uses is copied first, so the other mesh keeps the old texture,
+// and every subset of the first mesh that drew with it takes the one copy.
+TEST_F(MaterialsTest, AMeshReplacesATextureInACopyOfASharedMaterial) {
+  MaterialDesc d;
+  d.count = 2;
+  d.textures[0] = Tex();
+  d.textures[1] = Norm();
+  CMaterial* shared = renderer_->CreateMaterial(d);
+  ASSERT_NE(shared, nullptr);
+  MaterialDesc plain;
+  plain.count = 1;
+  plain.textures[0] = Tex();
+  CMaterial* own = renderer_->CreateMaterial(plain);
+  ASSERT_NE(own, nullptr);
+  VornMesh first, second;
+  first.AddSubset(nullptr, shared);
+  first.AddSubset(nullptr, own);
+  first.AddSubset(nullptr, shared);
+  second.AddSubset(nullptr, shared);
+  const uint32_t norm = Norm()->NameHash();
+  EXPECT_TRUE(first.UsesTexture(norm));
+  EXPECT_FALSE(first.UsesTexture(renderer_->BlurTexture()->NameHash()));
+  EXPECT_TRUE(second.UsesTexture(norm));
+
+  first.ReplaceTexture(norm, renderer_->BlurTexture());
+  CMaterial* copy = first.GetMaterial(0);
+  ASSERT_NE(copy, shared);
+  EXPECT_EQ(first.GetMaterial(2), copy);
+  EXPECT_EQ(copy->RefCount(), 2);
+  EXPECT_EQ(first.GetMaterial(1), own);  // no texture of that name: untouched
+  EXPECT_EQ(copy->textureSets[0]->textures[1], renderer_->BlurTexture());
+  EXPECT_FALSE(first.UsesTexture(norm));
+  // The other mesh still draws the old texture through the original.
+  EXPECT_EQ(second.GetMaterial(0), shared);
+  EXPECT_EQ(shared->RefCount(), 2);  // the second mesh's and ours
+  EXPECT_EQ(shared->textureSets[0]->textures[1], Norm());
+  EXPECT_TRUE(second.UsesTexture(norm));
+
+  // A material this mesh alone holds is changed in place.
+  shared->Release();
+  own->Release();
+  ASSERT_EQ(shared->RefCount(), 1);
+  second.ReplaceTexture(norm, renderer_->BlurTexture());
+  EXPECT_EQ(second.GetMaterial(0), shared);
+  EXPECT_EQ(shared->textureSets[0]->textures[1], renderer_->BlurTexture());
+}
+
+// The channel mask from four channel values: 0 to 255 replaces the channel
+// by value / 255, 0xFFFF keeps it.
+TEST_F(MaterialsTest, TheChannelMaskSelectsKeptChannelsAndScalesTheValues) {
+  renderer_->SetChannelMask(255, 0, 51, 128);
+  const float replaced[4] = {1.0f, 0.0f, 0.2f, 128.0f / 255.0f};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(renderer_->ChannelMaskSelect()[i], 0.0f) << i;
+    EXPECT_FLOAT_EQ(renderer_->ChannelMaskValue()[i], replaced[i]) << i;
+  }
+  constexpr uint32_t kKept = CRenderer::kChannelKept;
+  renderer_->SetChannelMask(kKept, 7, kKept, kKept);
+  const float select[4] = {1, 0, 1, 1};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(renderer_->ChannelMaskSelect()[i], select[i]) << i;
+  EXPECT_FLOAT_EQ(renderer_->ChannelMaskValue()[1], 7.0f / 255.0f);
+  const uint8_t order[4] = {3, 2, 1, 4};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(renderer_->ChannelMaskOrder()[i], order[i]) << i;
 }
 
 TEST_F(MaterialsTest, PointTransformsLandOnPixelCentres) {
