@@ -7,9 +7,11 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "material_scene.h"
+#include "platform/graphics/graphics_device.h"
 #include "render/level_render.h"
 #include "render/material.h"
 #include "render/material_kinds.h"
@@ -102,6 +104,24 @@ TEST_F(GlGoldenMaterialKindsAtStartTest, AFixedFunctionQuadDrawsThroughItsOwnFra
   const std::vector<uint32_t> frame = DrawnByTheLevelsPasses(clear, {&quad->node}, -3.2f, 2.4f, 0.8f, -0.6f);
   EXPECT_NE(At(frame, 320, 240), clear) << std::hex << At(frame, 320, 240);
   EXPECT_TRUE(platform::MatchesGolden(fixed->golden, frame, 640, 480));
+}
+
+// The level's back-buffer copy keeps of the picture what its alpha says and
+// mixes in the fog colour for the rest, clearing the alpha: a picture cleared
+// red at alpha 0x40 under a green fog comes out a quarter red, three quarters
+// green.
+TEST_F(GlGoldenMaterialKindsAtStartTest, TheBackBufferCopyMixesTheFogColourByThePicturesAlpha) {
+  constexpr uint32_t kFogColourState = 0x8A;  // the device's fog colour
+  const std::vector<uint32_t> frame = Picture(0x40FF0000u, [] {
+    platform::GraphicsDevice().SetRenderState(kFogColourState, 0xFF00FF00u);
+    CLevelRender::Get().DrawBackBufferQuad();
+  });
+  for (const auto& [x, y] : {std::pair{4u, 4u}, std::pair{320u, 240u}, std::pair{635u, 475u}}) {
+    const uint32_t p = frame[y * 640 + x];
+    EXPECT_NEAR(static_cast<int>(p >> 16 & 0xFF), 64, 2) << x << "," << y << std::hex << " " << p;
+    EXPECT_NEAR(static_cast<int>(p >> 8 & 0xFF), 191, 2) << x << "," << y << std::hex << " " << p;
+    EXPECT_EQ(p & 0xFF, 0u) << x << "," << y;
+  }
 }
 
 // The level's static sample meshes (the crate's box and the wall's) in the
