@@ -630,10 +630,14 @@ void CConsoleRenderer::ApplyVideoMode() {
   video_flags_ &= ~kVideoChangePending;
   present_params_.multisample =
       (video_flags_ & kVideoAntialias) ? platform::kMultisampleAntialias : platform::kMultisampleNone;
-  platform::IGraphicsDevice& device = DeviceOf(device_);
-  device.Reset(present_params_);
+  ResetDevice();
+  UpdateScreenConstants();
+}
+
+void CConsoleRenderer::ResetDevice() {
+  DeviceOf(device_).Reset(present_params_);
   // The references held on the frame buffers are dropped before new ones
-  // are taken, so that a change of mode leaves no reference behind.
+  // are taken, so that a reset leaves no reference behind.
   if (device_) {
     ReleaseFrameSurfaces();
     TakeFrameSurfaces();
@@ -641,22 +645,13 @@ void CConsoleRenderer::ApplyVideoMode() {
   for (CRenderSurface* surface : {front_buffer_, back_buffer_, depth_buffer_}) {
     if (surface) surface->RefreshFromDevice();
   }
-  UpdateScreenConstants();
 }
 
 void CConsoleRenderer::ApplyDisplaySetting() {
   TraceCall("CRenderer::ApplyDisplaySetting");
-  platform::IGraphicsDevice& device = DeviceOf(device_);
-  device.BlockUntilIdle();
+  DeviceOf(device_).BlockUntilIdle();
   present_params_.interval = display_setting_;
-  device.Reset(present_params_);
-  if (device_) {
-    ReleaseFrameSurfaces();
-    TakeFrameSurfaces();
-  }
-  for (CRenderSurface* surface : {front_buffer_, back_buffer_, depth_buffer_}) {
-    if (surface) surface->RefreshFromDevice();
-  }
+  ResetDevice();
   LOG_INFO(logcat::kRender, "presentation interval 0x%08X applied", display_setting_);
 }
 

@@ -571,7 +571,8 @@ class CRenderer : public VornUnknown {
   bool softwareSkinning = false;
   bool softwarePalette = false;
 
-  // Render-item pool cursor (the frame's render items are not built yet).
+  // Render-item pool cursor: rewound each frame and between states (the
+  // drawing code keeps the render items its locks fill itself).
   uint32_t RenderItemCursor() const { return render_item_cursor_; }
 
  protected:
@@ -833,6 +834,9 @@ class CConsoleRenderer final : public CRenderer {
   // depth buffer only when the device has one), dropping those held.
   void TakeFrameSurfaces();
   void ReleaseFrameSurfaces();
+  // Resets the device with the presentation record and takes its frame
+  // surfaces afresh (a change of video mode or of presentation interval).
+  void ResetDevice();
   // Wraps the frame buffers as the back, front and depth surfaces and makes
   // the back buffer and depth buffer current.
   void WrapFrameSurfaces();
