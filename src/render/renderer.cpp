@@ -200,7 +200,7 @@ void CRenderer::SetProjectionMatrix(const Matrix& m) {
 void CRenderer::RecomputeCombinedMatrix() {
   Matrix44 product;
   MatrixMultiply(&product, &view_state_.viewMatrix, &view_state_.projectionMatrix);
-  Mat4Transpose(&product, &view_state_.combinedMatrix);
+  MatrixTranspose4x4(&view_state_.combinedMatrix, &product);
 }
 
 void CRenderer::ReleaseTextureTable() {

@@ -14,6 +14,7 @@
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/material.h"
 #include "render/material_kinds.h"
+#include "render/random_signed_vector.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
@@ -412,6 +413,36 @@ TEST_F(MaterialsTest, TheChannelMaskSelectsKeptChannelsAndScalesTheValues) {
   EXPECT_FLOAT_EQ(renderer_->ChannelMaskValue()[1], 7.0f / 255.0f);
   const uint8_t order[4] = {3, 2, 1, 4};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(renderer_->ChannelMaskOrder()[i], order[i]) << i;
+}
+
+// A signed vector from a random state: three steps of the game's generator,
+// the last state kept; x from the third, z from the first.
+TEST(RandomSignedVectorTest, ThreeStepsGiveZYXAndTheLastStateIsKept) {
+  struct Case {
+    uint32_t state;
+  } const cases[] = {{0u}, {1u}, {0x89ABCDEFu}, {0xFFFFFFFFu}};
+  for (const Case& c : cases) {
+    uint32_t s[4] = {c.state};
+    for (int i = 1; i < 4; ++i) s[i] = static_cast<uint32_t>(uint64_t{s[i - 1]} * 1664525u + 1013904223u);
+    auto expected = [](uint32_t v) { return 2.0f * static_cast<float>(v) / 4294967296.0f - 1.0f; };
+    uint32_t state = c.state;
+    Vector3 v{};
+    RandomSignedVector(&v, &state);
+    EXPECT_EQ(state, s[3]) << c.state;
+    EXPECT_FLOAT_EQ(v.x, expected(s[3])) << c.state;
+    EXPECT_FLOAT_EQ(v.y, expected(s[2])) << c.state;
+    EXPECT_FLOAT_EQ(v.z, expected(s[1])) << c.state;
+    for (float f : {v.x, v.y, v.z}) {
+      EXPECT_GE(f, -1.0f);
+      EXPECT_LE(f, 1.0f);
+    }
+  }
+  // From state 0 the first step is the increment itself.
+  uint32_t state = 0;
+  Vector3 v{};
+  RandomSignedVector(&v, &state);
+  EXPECT_FLOAT_EQ(v.z, 2.0f * 1013904223.0f / 4294967296.0f - 1.0f);
+  EXPECT_NEAR(v.z, -0.527864f, 1e-6f);
 }
 
 TEST_F(MaterialsTest, PointTransformsLandOnPixelCentres) {
