@@ -39,6 +39,7 @@ class CRenderPrimitive;
 struct VertexProgramEntry;
 class CTexture;
 class CRenderSurface;
+struct PixelFormatDescription;
 struct SurfaceDescription;
 class VornObject;
 class DeviceCustomMaterial;
@@ -502,6 +503,14 @@ class CRenderer : public VornUnknown {
   // second record form always makes the surface kind); one reference for
   // the caller, null when refused.
   CMaterial* ConvertMaterial(const MaterialRecord& record, bool standard);
+  // The pixel layouts of format codes 0 to 7: for i below both `count` and
+  // 8, out[i]'s four channel masks with their shifts and losses (its bits
+  // word is left as it is). Returns 8.
+  int32_t GetFormatDescriptions(PixelFormatDescription* out, int32_t count) const;
+  // Fills the "Minnaert" texture, when the renderer holds one, with
+  // min(255, 255 (u / n)^k (1 - v / n)^(1 - k)) at column u and row v of its
+  // n x n texels; without one nothing happens.
+  void FillMinnaertTexture(float k);
   uint32_t ConvertedMaterials() const { return converted_materials_; }
 
   // Releases made between application states and at level exit.
@@ -789,6 +798,8 @@ class CConsoleRenderer final : public CRenderer {
   CRenderSurface* LightAttenuationVolume() const { return light_attenuation_volume_; }
   CRenderSurface* BlurTexture() const { return blur_texture_; }
   CRenderSurface* TempTexture() const { return temp_texture_; }
+  // The 128-texel work surface ("ZODedor_TempBuffer").
+  CRenderSurface* GetSmallTexture() const { return temp_texture_; }
   const TextureSet* BackBufferSet() const { return back_buffer_set_; }
   const TextureSet* BlurTextureSet() const { return blur_set_; }
   const TextureSet* NormalizerSet() const { return normalizer_set_; }

@@ -72,6 +72,25 @@ void VornMesh::AddSubset(CRenderPrimitive* primitive, CMaterial* material) {
   subsets_.push_back({primitive, material});
 }
 
+void VornMesh::SetFromLists(CMaterial* const* materials, int32_t materialCount, CRenderPrimitive* const* primitives,
+                            int32_t primitiveCount) {
+  std::vector<Subset> old;
+  old.swap(subsets_);
+  const int32_t count = std::max(0, std::min(materialCount, primitiveCount));
+  for (int32_t i = 0; i < count; ++i)
+    AddSubset(primitives ? primitives[i] : nullptr, materials ? materials[i] : nullptr);
+  // The old entries go after the new ones took their references, so an
+  // entry kept in the lists survives.
+  for (Subset& subset : old) {
+    if (subset.primitive) subset.primitive->Release();
+    if (subset.material) subset.material->Release();
+  }
+}
+
+void VornMesh::SetSingle(CMaterial* material, CRenderPrimitive* primitive) {
+  SetFromLists(&material, 1, &primitive, 1);
+}
+
 VornUnknown* VornMesh::Clone() const {
   if (CloneDeep()) return DeepClone();
   const_cast<VornMesh*>(this)->AddRef();

@@ -59,6 +59,12 @@ class VornMesh : public VornUnknown {
   virtual int PrimitiveCount() const { return static_cast<int>(subsets_.size()); }
   // Adds a subset; the mesh holds a reference on both.
   void AddSubset(CRenderPrimitive* primitive, CMaterial* material);
+  // Replaces the subsets by one per list entry, in list order (null
+  // materials allowed; the shorter list's count), each with a reference.
+  void SetFromLists(CMaterial* const* materials, int32_t materialCount, CRenderPrimitive* const* primitives,
+                    int32_t primitiveCount);
+  // Replaces the subsets by one (material, primitive) pair.
+  void SetSingle(CMaterial* material, CRenderPrimitive* primitive);
   // True when a material of the mesh samples a texture of that name.
   virtual bool UsesTexture(uint32_t nameHash) const;
   // Puts `texture` in place of the textures of that name in every material
