@@ -130,8 +130,8 @@ void CGameState::Enter() {
   CreateLevelLights();
   LevelPackageEndLoading();
   CRenderer* renderer = GetRenderer();
-  if (renderer != nullptr && CMovieManager::Get().used == 0 && !renderer->InMovieMode() &&
-      renderer->DisplaySetting() != CRenderer::kDisplayIntervalTwoImmediate) {
+  if (renderer != nullptr && !renderer->PresentIntervalLocked() && CMovieManager::Get().used == 0 &&
+      !renderer->InMovieMode() && renderer->DisplaySetting() != CRenderer::kDisplayIntervalTwoImmediate) {
     renderer->SetDisplaySetting(CRenderer::kDisplayIntervalTwoImmediate);
     renderer->ApplyDisplaySetting();
     renderer->Flush();

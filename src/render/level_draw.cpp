@@ -200,15 +200,14 @@ void CLevelRender::DrawPasses() {
   r.UnlockState(kColourWrite);
   step(3);
   {
-    const float replace[4] = {1, 1, 1, 1};
-    const float constant[4] = {1.0f, 1.0f, 1.0f, 128.0f / 255.0f};
-    const float keep[4] = {0, 0, 0, 0};
-    r.SetChannelMask(replace, constant);
+    // Every channel replaced by a constant, then all four kept again.
+    r.SetChannelMask(255, 255, 255, 128);
     r.LockState(kSpecular, 1);
     r.DrawList(0, kFlagsSort);
     r.DrawList(12, kFlagsSort);
     r.UnlockState(kSpecular);
-    r.SetChannelMask(keep, keep);
+    constexpr uint32_t kKept = CRenderer::kChannelKept;
+    r.SetChannelMask(kKept, kKept, kKept, kKept);
   }
   step(4);
   r.UnlockState(kFog);

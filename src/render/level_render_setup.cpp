@@ -26,8 +26,8 @@ namespace {
 
 constexpr uint32_t kScreenShaderFlags = 0x60000000u;
 // The pixel programs of the filter and back-buffer copy shaders.
-constexpr uint32_t kFilterPixelProgram = shader_program::kOwnPixelBase + 0x471;
-constexpr uint32_t kBackBufferCopyPixelProgram = shader_program::kOwnPixelBase + 0x472;
+using shader_program::kBackBufferCopyPixelProgram;
+using shader_program::kFilterPixelProgram;
 constexpr float kInitSun[3] = {353.59457f, -462.48938f, 336.75916f};
 constexpr float kInitSunColour[4] = {0.447454f, 0.4506f, 0.403287f, 1.0f};
 constexpr float kInitAmbient[4] = {0.09864f, 0.09864f, 0.09864f, 0.0f};

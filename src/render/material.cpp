@@ -188,6 +188,17 @@ void CMaterial::GetDescription(MaterialDesc* out) const {
   }
 }
 
+bool CMaterial::UsesTexture(uint32_t nameHash) const {
+  for (const TextureSet* set : textureSets) {
+    if (!set) continue;
+    for (int32_t i = 0; i < set->count && i < static_cast<int32_t>(kStateStages); ++i) {
+      const auto* texture = static_cast<const CTexture*>(set->textures[i]);
+      if (texture && texture->NameHash() == nameHash) return true;
+    }
+  }
+  return false;
+}
+
 void CMaterial::ReplaceTexture(uint32_t nameHash, CTexture* texture) {
   CRenderer* renderer = GetRenderer();
   if (!renderer) return;

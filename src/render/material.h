@@ -127,6 +127,9 @@ class CMaterial : public VornUnknown {
   void GetDescription(MaterialDesc* out) const;
   // Swaps every texture of this name hash in the eight texture sets.
   void ReplaceTexture(uint32_t nameHash, CTexture* texture);
+  // True when a texture of this name hash is on a stage of one of the eight
+  // texture sets.
+  bool UsesTexture(uint32_t nameHash) const;
 
   uint8_t StateFlags() const { return static_cast<uint8_t>(flags); }
   uint8_t Type() const { return static_cast<uint8_t>(flags >> 8); }

@@ -301,6 +301,11 @@ void DeviceFixedFunctionMaterial::Draw(CRenderPrimitive& primitive) {
   }
   renderer->SetDeviceMaterial(colour);
   renderer->SelectShader(nullptr, nullptr);
+  // The switch to the fixed-function pipeline marks the camera's matrices
+  // for the device's view and projection transforms: they go out before this
+  // draw, not with the next entry's, so that the draw is not made through
+  // whatever camera the device held from an earlier frame.
+  renderer->UploadCameraConstants();
   renderer->DrawItemGeometry(primitive);
 }
 

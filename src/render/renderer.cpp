@@ -200,12 +200,7 @@ void CRenderer::SetProjectionMatrix(const Matrix& m) {
 void CRenderer::RecomputeCombinedMatrix() {
   Matrix44 product;
   MatrixMultiply(&product, &view_state_.viewMatrix, &view_state_.projectionMatrix);
-  Mat4Transpose(&product, &view_state_.combinedMatrix);
-}
-
-void CRenderer::ApplyDisplaySetting() {
-  TraceCall("CRenderer::ApplyDisplaySetting");
-  NoteStandIn("CRenderer::ApplyDisplaySetting");
+  MatrixTranspose4x4(&view_state_.combinedMatrix, &product);
 }
 
 void CRenderer::ReleaseTextureTable() {
@@ -596,6 +591,8 @@ void CConsoleRenderer::CreateDevice(uint32_t lock_interval) {
   // start: programs read load slots 0 to 95 (the staged matrices).
   device.SetConstantMode(fixed_function_ ? platform::ConstantMode::k96 : platform::ConstantMode::k192);
   present_params_ = params;
+  display_setting_ = params.interval;
+  present_interval_locked_ = lock_interval != 0;
   TakeFrameSurfaces();
   LOG_INFO(logcat::kRender, "graphics device: %s", platform::DescribeGraphicsDevice(device).c_str());
 }
@@ -633,10 +630,14 @@ void CConsoleRenderer::ApplyVideoMode() {
   video_flags_ &= ~kVideoChangePending;
   present_params_.multisample =
       (video_flags_ & kVideoAntialias) ? platform::kMultisampleAntialias : platform::kMultisampleNone;
-  platform::IGraphicsDevice& device = DeviceOf(device_);
-  device.Reset(present_params_);
+  ResetDevice();
+  UpdateScreenConstants();
+}
+
+void CConsoleRenderer::ResetDevice() {
+  DeviceOf(device_).Reset(present_params_);
   // The references held on the frame buffers are dropped before new ones
-  // are taken, so that a change of mode leaves no reference behind.
+  // are taken, so that a reset leaves no reference behind.
   if (device_) {
     ReleaseFrameSurfaces();
     TakeFrameSurfaces();
@@ -644,7 +645,14 @@ void CConsoleRenderer::ApplyVideoMode() {
   for (CRenderSurface* surface : {front_buffer_, back_buffer_, depth_buffer_}) {
     if (surface) surface->RefreshFromDevice();
   }
-  UpdateScreenConstants();
+}
+
+void CConsoleRenderer::ApplyDisplaySetting() {
+  TraceCall("CRenderer::ApplyDisplaySetting");
+  DeviceOf(device_).BlockUntilIdle();
+  present_params_.interval = display_setting_;
+  ResetDevice();
+  LOG_INFO(logcat::kRender, "presentation interval 0x%08X applied", display_setting_);
 }
 
 void CConsoleRenderer::ShutdownDevice() {

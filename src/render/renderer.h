@@ -39,6 +39,7 @@ class CRenderPrimitive;
 struct VertexProgramEntry;
 class CTexture;
 class CRenderSurface;
+struct PixelFormatDescription;
 struct SurfaceDescription;
 class VornObject;
 class DeviceCustomMaterial;
@@ -419,11 +420,16 @@ class CRenderer : public VornUnknown {
   void ViewToScreen(float out[3], const float point[3]) const;
   void WorldToDevice(float out[3], const float point[3]) const;
   void ViewToDevice(float out[3], const float point[3]) const;
-  // The colour output's channel mask: each channel whose select is 1 is
-  // replaced by the value's channel.
-  void SetChannelMask(const float select[4], const float value[4]);
+  // The colour output's channel mask, from four channel values (red, green,
+  // blue, alpha): 0 to 255 replaces the channel by value / 255, kChannelKept
+  // keeps the drawn channel. The select vector is 1.0 for a kept and 0.0 for
+  // a replaced channel; the value vector is each value / 255; the order
+  // bytes are 3, 2, 1, 4.
+  static constexpr uint32_t kChannelKept = 0xFFFF;
+  void SetChannelMask(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha);
   const float* ChannelMaskSelect() const { return channel_select_; }
   const float* ChannelMaskValue() const { return channel_value_; }
+  const uint8_t* ChannelMaskOrder() const { return channel_order_; }
   // The fill light: colour, direction and the direction mapped into 0..1.
   void SetFillLight(const float colour[4], const float direction[3]);
   const float* FillMapped() const { return fill_mapped_; }
@@ -455,10 +461,16 @@ class CRenderer : public VornUnknown {
 
   // ---- Display ---------------------------------------------------------------
 
-  // The display setting (presentation interval) and its application.
+  // The display setting (presentation interval) and its application: the
+  // device, once idle, is reset with the presentation record carrying the
+  // setting. While the interval is locked (a start-up that asked for
+  // immediate presentation) the setting is never changed.
   uint32_t DisplaySetting() const { return display_setting_; }
-  void SetDisplaySetting(uint32_t value) { display_setting_ = value; }
-  void ApplyDisplaySetting();
+  void SetDisplaySetting(uint32_t value) {
+    if (!present_interval_locked_) display_setting_ = value;
+  }
+  bool PresentIntervalLocked() const { return present_interval_locked_; }
+  virtual void ApplyDisplaySetting() = 0;
   bool InMovieMode() const { return movie_mode_; }
   void SetMovieMode(bool on) { movie_mode_ = on; }
 
@@ -496,6 +508,14 @@ class CRenderer : public VornUnknown {
   // second record form always makes the surface kind); one reference for
   // the caller, null when refused.
   CMaterial* ConvertMaterial(const MaterialRecord& record, bool standard);
+  // The pixel layouts of format codes 0 to 7: for i below both `count` and
+  // 8, out[i]'s four channel masks with their shifts and losses (its bits
+  // word is left as it is). Returns 8.
+  int32_t GetFormatDescriptions(PixelFormatDescription* out, int32_t count) const;
+  // Fills the "Minnaert" texture, when the renderer holds one, with
+  // min(255, 255 (u / n)^k (1 - v / n)^(1 - k)) at column u and row v of its
+  // n x n texels; without one nothing happens.
+  void FillMinnaertTexture(float k);
   uint32_t ConvertedMaterials() const { return converted_materials_; }
 
   // Releases made between application states and at level exit.
@@ -565,7 +585,8 @@ class CRenderer : public VornUnknown {
   bool softwareSkinning = false;
   bool softwarePalette = false;
 
-  // Render-item pool cursor (the frame's render items are not built yet).
+  // Render-item pool cursor: rewound each frame and between states (the
+  // drawing code keeps the render items its locks fill itself).
   uint32_t RenderItemCursor() const { return render_item_cursor_; }
 
  protected:
@@ -605,8 +626,9 @@ class CRenderer : public VornUnknown {
   float fill_colour_[4] = {0.2f, 0.2f, 0.2f, 1.0f};
   float fill_direction_[3] = {-0.707f, -0.707f, 0.0f};
   float fill_mapped_[3] = {0.8535f, 0.8535f, 0.5f};
-  float channel_select_[4] = {0, 0, 0, 0};
-  float channel_value_[4] = {0, 0, 0, 0};
+  float channel_select_[4] = {1, 1, 1, 1};
+  float channel_value_[4] = {257, 257, 257, 257};
+  uint8_t channel_order_[4] = {3, 2, 1, 4};
   bool distance_scaling_ = false;
   void ScreenHalves(float* w, float* h) const;
   uint32_t tint_ = 0xFFFFFFFFu;
@@ -644,6 +666,7 @@ class CRenderer : public VornUnknown {
   CShader* set_up_shaders_[3] = {};
   bool movie_mode_ = false;
   uint32_t display_setting_ = 0;
+  bool present_interval_locked_ = false;
   uint32_t mode_flags_ = 0;
   uint32_t fallback_texture_ = 0;
   StateTables state_tables_;
@@ -761,6 +784,7 @@ class CConsoleRenderer final : public CRenderer {
   // Resets the device with the pending video mode: the frame buffers' old
   // references are dropped and new ones taken.
   void ApplyVideoMode();
+  void ApplyDisplaySetting() override;
   // Releases the surfaces and frame buffers and forgets the device.
   void ShutdownDevice();
 
@@ -780,6 +804,8 @@ class CConsoleRenderer final : public CRenderer {
   CRenderSurface* LightAttenuationVolume() const { return light_attenuation_volume_; }
   CRenderSurface* BlurTexture() const { return blur_texture_; }
   CRenderSurface* TempTexture() const { return temp_texture_; }
+  // The 128-texel work surface ("ZODedor_TempBuffer").
+  CRenderSurface* GetSmallTexture() const { return temp_texture_; }
   const TextureSet* BackBufferSet() const { return back_buffer_set_; }
   const TextureSet* BlurTextureSet() const { return blur_set_; }
   const TextureSet* NormalizerSet() const { return normalizer_set_; }
@@ -825,6 +851,9 @@ class CConsoleRenderer final : public CRenderer {
   // depth buffer only when the device has one), dropping those held.
   void TakeFrameSurfaces();
   void ReleaseFrameSurfaces();
+  // Resets the device with the presentation record and takes its frame
+  // surfaces afresh (a change of video mode or of presentation interval).
+  void ResetDevice();
   // Wraps the frame buffers as the back, front and depth surfaces and makes
   // the back buffer and depth buffer current.
   void WrapFrameSurfaces();

@@ -1,5 +1,6 @@
 // The renderer's creation, transform, 2-D, light and conversion slots, the
 // screen quad and the device material.
+#include <cmath>
 #include <cstring>
 
 #include "core/debug/call_trace.h"
@@ -367,4 +368,41 @@ CMaterial* CRenderer::ConvertMaterial(const MaterialRecord& record, bool standar
   }
   if (material) ++converted_materials_;
   return material;
+}
+
+int32_t CRenderer::GetFormatDescriptions(PixelFormatDescription* out, int32_t count) const {
+  constexpr int32_t kRecords = 8;
+  for (int32_t i = 0; out != nullptr && i < count && i < kRecords; ++i) {
+    const PixelFormatDescription d = DescribeFormatCode(static_cast<uint32_t>(i));
+    out[i].red = d.red;
+    out[i].green = d.green;
+    out[i].blue = d.blue;
+    out[i].alpha = d.alpha;
+  }
+  return kRecords;
+}
+
+void CRenderer::FillMinnaertTexture(float k) {
+  constexpr uint32_t kName = CrcStringConst("Minnaert");
+  CTexture* found = FindTexture(kName);
+  if (found == nullptr) return;
+  // The look-up answers the default texture for a name it does not hold:
+  // only the texture of that name is filled.
+  auto* surface = found->NameHash() == kName ? dynamic_cast<CRenderSurface*>(found) : nullptr;
+  uint8_t* texels = surface != nullptr ? surface->Lock(0) : nullptr;
+  if (texels != nullptr) {
+    const int32_t n = surface->width;
+    const uint32_t pitch = surface->LockedPitch();
+    for (int32_t v = 0; v < surface->height; ++v) {
+      for (int32_t u = 0; u < n; ++u) {
+        const float across = static_cast<float>(u) / static_cast<float>(n);
+        const float down = 1.0f - static_cast<float>(v) / static_cast<float>(n);
+        const float value = 255.0f * std::pow(across, k) * std::pow(down, 1.0f - k);
+        texels[static_cast<size_t>(v) * pitch + static_cast<size_t>(u)] =
+            static_cast<uint8_t>(value < 255.0f ? value : 255.0f);
+      }
+    }
+    surface->Unlock(0);
+  }
+  found->Release();
 }

@@ -34,6 +34,12 @@ inline constexpr uint32_t kFadePixelProgram = kOwnPixelBase + 2;    // the fade 
 // The movie player's program: three planes (luma, red and blue difference)
 // to colour with the weights of c1 to c7.
 inline constexpr uint32_t kMovieYuvPixelProgram = kOwnPixelBase + 3;
+// The level render's screen programs: the antialias filter, and the
+// back-buffer copy that mixes the fog colour into the picture by what its
+// alpha leaves (colour = alpha x picture + (1 - alpha) x fog colour) and
+// clears the alpha.
+inline constexpr uint32_t kFilterPixelProgram = kOwnPixelBase + 0x471;
+inline constexpr uint32_t kBackBufferCopyPixelProgram = kOwnPixelBase + 0x472;
 
 }  // namespace shader_program
 

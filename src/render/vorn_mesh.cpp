@@ -6,9 +6,10 @@
 #include <deque>
 #include <vector>
 
-#include "core/debug/stand_in.h"
+#include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
 #include "render/geometry_buffer.h"
+#include "render/material.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
 #include "render/vertex_heap.h"
@@ -71,6 +72,25 @@ void VornMesh::AddSubset(CRenderPrimitive* primitive, CMaterial* material) {
   subsets_.push_back({primitive, material});
 }
 
+void VornMesh::SetFromLists(CMaterial* const* materials, int32_t materialCount, CRenderPrimitive* const* primitives,
+                            int32_t primitiveCount) {
+  std::vector<Subset> old;
+  old.swap(subsets_);
+  const int32_t count = std::max(0, std::min(materialCount, primitiveCount));
+  for (int32_t i = 0; i < count; ++i)
+    AddSubset(primitives ? primitives[i] : nullptr, materials ? materials[i] : nullptr);
+  // The old entries go after the new ones took their references, so an
+  // entry kept in the lists survives.
+  for (Subset& subset : old) {
+    if (subset.primitive) subset.primitive->Release();
+    if (subset.material) subset.material->Release();
+  }
+}
+
+void VornMesh::SetSingle(CMaterial* material, CRenderPrimitive* primitive) {
+  SetFromLists(&material, 1, &primitive, 1);
+}
+
 VornUnknown* VornMesh::Clone() const {
   if (CloneDeep()) return DeepClone();
   const_cast<VornMesh*>(this)->AddRef();
@@ -107,10 +127,41 @@ void VornMesh::DrawItem(const DrawEntry& item) {
   if (renderer && item.node) renderer->PushMatrixConstants(&item.node->world, 1);
 }
 
-void VornMesh::ReplaceTexture(uint32_t, CTexture*) {
-  // The materials' textures are swapped; a mesh has no materials until the
-  // material list exists.
-  NoteStandIn("VornMesh::ReplaceTexture");
+bool VornMesh::UsesTexture(uint32_t nameHash) const {
+  for (const Subset& subset : subsets_) {
+    if (subset.material && subset.material->UsesTexture(nameHash)) return true;
+  }
+  return false;
+}
+
+void VornMesh::ReplaceTexture(uint32_t nameHash, CTexture* texture) {
+  for (size_t i = 0; i < subsets_.size(); ++i) {
+    CMaterial* material = subsets_[i].material;
+    if (!material || !material->UsesTexture(nameHash)) continue;
+    // The references this mesh holds itself (a material may serve several
+    // subsets); any beyond them belong to other users.
+    int32_t own = 0;
+    for (const Subset& subset : subsets_) own += subset.material == material ? 1 : 0;
+    if (material->RefCount() > own) {
+      auto* copy = static_cast<CMaterial*>(material->Clone());
+      if (!copy) {
+        LOG_WARN(logcat::kRender, "mesh %08X: material %08X cannot be copied; its texture %08X is kept",
+                    NameHash(), material->NameHash(), nameHash);
+        continue;
+      }
+      // Every subset of this mesh that drew with the shared material takes
+      // the copy.
+      for (Subset& subset : subsets_) {
+        if (subset.material != material) continue;
+        copy->AddRef();
+        material->Release();
+        subset.material = copy;
+      }
+      copy->Release();
+      material = copy;
+    }
+    material->ReplaceTexture(nameHash, texture);
+  }
 }
 
 void VornMesh::DrawAt(const Matrix44* matrix, uint32_t mode) {

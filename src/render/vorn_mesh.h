@@ -3,10 +3,8 @@
 // the mesh's own frame and a flag word whose bit 0 disables drawing. A mesh is
 // shared between nodes by reference counting.
 //
-// What exists so far is what the scene graph's walks ask of a mesh: its box,
-// its disable bit, its copies, and the drawing operations the render walk
-// calls. The material and primitive lists, and with them the queueing of
-// subsets and the texture look-ups, are not built yet.
+// A mesh is a list of subsets, each a render primitive drawn with its
+// material; the mesh holds a reference on both.
 //
 // Also here: the level bounds table, the boxes that nodes without a mesh take
 // their bounds from (a 1-based index in the node's packed word).
@@ -61,9 +59,18 @@ class VornMesh : public VornUnknown {
   virtual int PrimitiveCount() const { return static_cast<int>(subsets_.size()); }
   // Adds a subset; the mesh holds a reference on both.
   void AddSubset(CRenderPrimitive* primitive, CMaterial* material);
+  // Replaces the subsets by one per list entry, in list order (null
+  // materials allowed; the shorter list's count), each with a reference.
+  void SetFromLists(CMaterial* const* materials, int32_t materialCount, CRenderPrimitive* const* primitives,
+                    int32_t primitiveCount);
+  // Replaces the subsets by one (material, primitive) pair.
+  void SetSingle(CMaterial* material, CRenderPrimitive* primitive);
   // True when a material of the mesh samples a texture of that name.
-  virtual bool UsesTexture(uint32_t /*nameHash*/) const { return false; }
-  // Puts `texture` in place of the textures of that name.
+  virtual bool UsesTexture(uint32_t nameHash) const;
+  // Puts `texture` in place of the textures of that name in every material
+  // that samples one. A material that others use too is first replaced by
+  // its copy, so that they keep the old texture; a material that cannot be
+  // copied is left as it is.
   virtual void ReplaceTexture(uint32_t nameHash, CTexture* texture);
 
   // Draws the mesh at a matrix, through a scratch node of the frame.

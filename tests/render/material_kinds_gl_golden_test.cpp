@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "material_scene.h"
+#include "platform/graphics/graphics_device.h"
 #include "render/level_render.h"
 #include "render/material.h"
 #include "render/material_kinds.h"
@@ -26,7 +29,7 @@ class GlGoldenMaterialKindsTest : public GlGoldenRenderFixture {
     StartUp();
     EnterGame("outpost");
     // The scenes come after a second of the level's own frames.
-    for (int i = 0; i < 30; ++i) Frame(33);
+    for (int i = 0; i < WarmFrames(); ++i) Frame(33);
     camera_ = StartedRenderer().MainCamera();
     ASSERT_NE(camera_, nullptr);
     saved_ = camera_->Local();
@@ -58,8 +61,16 @@ class GlGoldenMaterialKindsTest : public GlGoldenRenderFixture {
     });
   }
 
+  virtual int WarmFrames() const { return 30; }
+
   VornCamera* camera_ = nullptr;
   Matrix44 saved_;
+};
+
+// The same scenes at once after the level's start.
+class GlGoldenMaterialKindsAtStartTest : public GlGoldenMaterialKindsTest {
+ protected:
+  int WarmFrames() const override { return 0; }
 };
 
 TEST_F(GlGoldenMaterialKindsTest, EachKindOnAQuadThroughTheLevelsPasses) {
@@ -74,6 +85,42 @@ TEST_F(GlGoldenMaterialKindsTest, EachKindOnAQuadThroughTheLevelsPasses) {
     EXPECT_NE(At(frame, 320, 240), clear) << std::hex << At(frame, 320, 240);
     EXPECT_EQ(At(frame, 4, 4), clear) << std::hex << At(frame, 4, 4);
     EXPECT_TRUE(platform::MatchesGolden(c.golden, frame, 640, 480));
+  }
+}
+
+// A fixed-function material drawn first thing after the level's start goes
+// through the camera of its own frame: the switch to the fixed-function
+// pipeline sends the view and projection with the draw (they were left to the
+// next entry, so a lone entry drew through whatever the device held, and the
+// quad was missing from the picture).
+TEST_F(GlGoldenMaterialKindsAtStartTest, AFixedFunctionQuadDrawsThroughItsOwnFramesCamera) {
+  const MaterialKindCase* fixed = nullptr;
+  for (const MaterialKindCase& c : kMaterialKindCases)
+    if (std::string_view(c.kind) == "DeviceFixedFunctionMaterial") fixed = &c;
+  ASSERT_NE(fixed, nullptr);
+  const std::unique_ptr<SubsetNode> quad = KindOnAQuad(*fixed);
+  ASSERT_NE(quad, nullptr);
+  const uint32_t clear = 0xFF203040u;
+  const std::vector<uint32_t> frame = DrawnByTheLevelsPasses(clear, {&quad->node}, -3.2f, 2.4f, 0.8f, -0.6f);
+  EXPECT_NE(At(frame, 320, 240), clear) << std::hex << At(frame, 320, 240);
+  EXPECT_TRUE(platform::MatchesGolden(fixed->golden, frame, 640, 480));
+}
+
+// The level's back-buffer copy keeps of the picture what its alpha says and
+// mixes in the fog colour for the rest, clearing the alpha: a picture cleared
+// red at alpha 0x40 under a green fog comes out a quarter red, three quarters
+// green.
+TEST_F(GlGoldenMaterialKindsAtStartTest, TheBackBufferCopyMixesTheFogColourByThePicturesAlpha) {
+  constexpr uint32_t kFogColourState = 0x8A;  // the device's fog colour
+  const std::vector<uint32_t> frame = Picture(0x40FF0000u, [] {
+    platform::GraphicsDevice().SetRenderState(kFogColourState, 0xFF00FF00u);
+    CLevelRender::Get().DrawBackBufferQuad();
+  });
+  for (const auto& [x, y] : {std::pair{4u, 4u}, std::pair{320u, 240u}, std::pair{635u, 475u}}) {
+    const uint32_t p = frame[y * 640 + x];
+    EXPECT_NEAR(static_cast<int>(p >> 16 & 0xFF), 64, 2) << x << "," << y << std::hex << " " << p;
+    EXPECT_NEAR(static_cast<int>(p >> 8 & 0xFF), 191, 2) << x << "," << y << std::hex << " " << p;
+    EXPECT_EQ(p & 0xFF, 0u) << x << "," << y;
   }
 }
 

@@ -4,7 +4,10 @@
 // with the render targets made as start-up makes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -14,11 +17,14 @@
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/material.h"
 #include "render/material_kinds.h"
+#include "render/random_signed_vector.h"
+#include "render/render_primitive.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/shader_manager.h"
 #include "render/state_cache.h"
+#include "render/vorn_mesh.h"
 #include "render/water_effect.h"
 
 namespace {
@@ -345,6 +351,193 @@ TEST_F(MaterialsTest, DescriptionsAndTextureReplacement) {
   MaterialDesc projected;
   projected.flags = 3u | 20u << 8;
   EXPECT_EQ(renderer_->CreateMaterial(projected), nullptr);
+}
+
+// A mesh swaps a texture by name in its own materials; a material another
+// mesh also uses is copied first, so the other mesh keeps the old texture,
+// and every subset of the first mesh that drew with it takes the one copy.
+TEST_F(MaterialsTest, AMeshReplacesATextureInACopyOfASharedMaterial) {
+  MaterialDesc d;
+  d.count = 2;
+  d.textures[0] = Tex();
+  d.textures[1] = Norm();
+  CMaterial* shared = renderer_->CreateMaterial(d);
+  ASSERT_NE(shared, nullptr);
+  MaterialDesc plain;
+  plain.count = 1;
+  plain.textures[0] = Tex();
+  CMaterial* own = renderer_->CreateMaterial(plain);
+  ASSERT_NE(own, nullptr);
+  VornMesh first, second;
+  first.AddSubset(nullptr, shared);
+  first.AddSubset(nullptr, own);
+  first.AddSubset(nullptr, shared);
+  second.AddSubset(nullptr, shared);
+  const uint32_t norm = Norm()->NameHash();
+  EXPECT_TRUE(first.UsesTexture(norm));
+  EXPECT_FALSE(first.UsesTexture(renderer_->BlurTexture()->NameHash()));
+  EXPECT_TRUE(second.UsesTexture(norm));
+
+  first.ReplaceTexture(norm, renderer_->BlurTexture());
+  CMaterial* copy = first.GetMaterial(0);
+  ASSERT_NE(copy, shared);
+  EXPECT_EQ(first.GetMaterial(2), copy);
+  EXPECT_EQ(copy->RefCount(), 2);
+  EXPECT_EQ(first.GetMaterial(1), own);  // no texture of that name: untouched
+  EXPECT_EQ(copy->textureSets[0]->textures[1], renderer_->BlurTexture());
+  EXPECT_FALSE(first.UsesTexture(norm));
+  // The other mesh still draws the old texture through the original.
+  EXPECT_EQ(second.GetMaterial(0), shared);
+  EXPECT_EQ(shared->RefCount(), 2);  // the second mesh's and ours
+  EXPECT_EQ(shared->textureSets[0]->textures[1], Norm());
+  EXPECT_TRUE(second.UsesTexture(norm));
+
+  // A material this mesh alone holds is changed in place.
+  shared->Release();
+  own->Release();
+  ASSERT_EQ(shared->RefCount(), 1);
+  second.ReplaceTexture(norm, renderer_->BlurTexture());
+  EXPECT_EQ(second.GetMaterial(0), shared);
+  EXPECT_EQ(shared->textureSets[0]->textures[1], renderer_->BlurTexture());
+}
+
+// The channel mask from four channel values: 0 to 255 replaces the channel
+// by value / 255, 0xFFFF keeps it.
+TEST_F(MaterialsTest, TheChannelMaskSelectsKeptChannelsAndScalesTheValues) {
+  renderer_->SetChannelMask(255, 0, 51, 128);
+  const float replaced[4] = {1.0f, 0.0f, 0.2f, 128.0f / 255.0f};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(renderer_->ChannelMaskSelect()[i], 0.0f) << i;
+    EXPECT_FLOAT_EQ(renderer_->ChannelMaskValue()[i], replaced[i]) << i;
+  }
+  constexpr uint32_t kKept = CRenderer::kChannelKept;
+  renderer_->SetChannelMask(kKept, 7, kKept, kKept);
+  const float select[4] = {1, 0, 1, 1};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(renderer_->ChannelMaskSelect()[i], select[i]) << i;
+  EXPECT_FLOAT_EQ(renderer_->ChannelMaskValue()[1], 7.0f / 255.0f);
+  const uint8_t order[4] = {3, 2, 1, 4};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(renderer_->ChannelMaskOrder()[i], order[i]) << i;
+}
+
+// A signed vector from a random state: three steps of the game's generator,
+// the last state kept; x from the third, z from the first.
+TEST(RandomSignedVectorTest, ThreeStepsGiveZYXAndTheLastStateIsKept) {
+  struct Case {
+    uint32_t state;
+  } const cases[] = {{0u}, {1u}, {0x89ABCDEFu}, {0xFFFFFFFFu}};
+  for (const Case& c : cases) {
+    uint32_t s[4] = {c.state};
+    for (int i = 1; i < 4; ++i) s[i] = static_cast<uint32_t>(uint64_t{s[i - 1]} * 1664525u + 1013904223u);
+    auto expected = [](uint32_t v) { return 2.0f * static_cast<float>(v) / 4294967296.0f - 1.0f; };
+    uint32_t state = c.state;
+    Vector3 v{};
+    RandomSignedVector(&v, &state);
+    EXPECT_EQ(state, s[3]) << c.state;
+    EXPECT_FLOAT_EQ(v.x, expected(s[3])) << c.state;
+    EXPECT_FLOAT_EQ(v.y, expected(s[2])) << c.state;
+    EXPECT_FLOAT_EQ(v.z, expected(s[1])) << c.state;
+    for (float f : {v.x, v.y, v.z}) {
+      EXPECT_GE(f, -1.0f);
+      EXPECT_LE(f, 1.0f);
+    }
+  }
+  // From state 0 the first step is the increment itself.
+  uint32_t state = 0;
+  Vector3 v{};
+  RandomSignedVector(&v, &state);
+  EXPECT_FLOAT_EQ(v.z, 2.0f * 1013904223.0f / 4294967296.0f - 1.0f);
+  EXPECT_NEAR(v.z, -0.527864f, 1e-6f);
+}
+
+// The format descriptions of codes 0 to 7: masks, shifts and losses for at
+// most the count asked, the bits word left alone; the answer is always 8.
+TEST_F(MaterialsTest, FormatDescriptionsFillAtMostTheCountAskedAndAnswerEight) {
+  PixelFormatDescription out[10];
+  for (PixelFormatDescription& d : out) d.bits = -7;
+  EXPECT_EQ(renderer_->GetFormatDescriptions(out, 3), 8);
+  for (int i = 0; i < 3; ++i) {
+    const PixelFormatDescription want = DescribeFormatCode(static_cast<uint32_t>(i));
+    EXPECT_EQ(out[i].bits, -7) << i;
+    EXPECT_EQ(out[i].red.mask, want.red.mask) << i;
+    EXPECT_EQ(out[i].green.shift, want.green.shift) << i;
+    EXPECT_EQ(out[i].alpha.loss, want.alpha.loss) << i;
+  }
+  EXPECT_EQ(out[0].red.mask, 0x00FF0000u);  // code 0: 32-bit ARGB
+  EXPECT_EQ(out[0].red.shift, 16);
+  EXPECT_EQ(out[0].red.loss, 0);
+  EXPECT_EQ(out[3].red.mask, 0u);  // past the count: untouched
+  EXPECT_EQ(renderer_->GetFormatDescriptions(out, 10), 8);
+  EXPECT_EQ(out[8].red.mask, 0u);  // only eight records exist
+}
+
+// The Minnaert look-up fills only a texture of that name: without one the
+// default texture the look-up falls back to is left alone.
+TEST_F(MaterialsTest, TheMinnaertLookupFillsOnlyATextureOfThatName) {
+  CRenderSurface* fallback = renderer_->TempTexture();
+  renderer_->RegisterTexture(fallback->NameHash(), fallback);
+  renderer_->SetDefaultTexture(fallback->NameHash());
+  CTexture* answered = renderer_->FindTexture(CrcStringConst("Minnaert"));
+  ASSERT_EQ(answered, fallback);  // the look-up's fallback
+  answered->Release();
+  uint8_t* before = fallback->Lock(0);
+  ASSERT_NE(before, nullptr);
+  std::vector<uint8_t> kept(before, before + fallback->LockedPitch() * static_cast<size_t>(fallback->height));
+  fallback->Unlock(0);
+  renderer_->FillMinnaertTexture(0.5f);
+  uint8_t* after = fallback->Lock(0);
+  ASSERT_NE(after, nullptr);
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), after));
+  fallback->Unlock(0);
+  renderer_->SetDefaultTexture(0);
+  renderer_->UnregisterTexture(fallback->NameHash(), fallback);
+
+  CRenderSurface* minnaert = renderer_->CreateNamedTarget("Minnaert", 16);
+  ASSERT_NE(minnaert, nullptr);
+  renderer_->RegisterTexture(minnaert->NameHash(), minnaert);
+  renderer_->FillMinnaertTexture(0.5f);
+  uint8_t* texels = minnaert->Lock(0);
+  ASSERT_NE(texels, nullptr);
+  auto at = [&](int u, int v) { return texels[static_cast<size_t>(v) * minnaert->LockedPitch() + u]; };
+  EXPECT_EQ(at(0, 0), 0);  // u = 0
+  // u = 8, v = 0: 255 x 0.5^0.5 x 1^0.5.
+  EXPECT_EQ(at(8, 0), static_cast<uint8_t>(255.0f * std::pow(0.5f, 0.5f)));
+  // u = 15, v = 12: 255 x (15/16)^0.5 x (1/4)^0.5.
+  EXPECT_EQ(at(15, 12), static_cast<uint8_t>(255.0f * std::pow(15.0f / 16.0f, 0.5f) * std::pow(0.25f, 0.5f)));
+  minnaert->Unlock(0);
+  renderer_->UnregisterTexture(minnaert->NameHash(), minnaert);
+  minnaert->Release();
+}
+
+// A mesh's subsets from two lists (the shorter one's count) or a single
+// pair; entries kept across the change keep their references.
+TEST_F(MaterialsTest, AMeshTakesItsSubsetsFromListsOrASinglePair) {
+  CMaterial* a = Make(0);
+  CMaterial* b = Make(0);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  auto* p = new CRenderPrimitive;
+  auto* q = new CRenderPrimitive;
+  {
+    VornMesh mesh;
+    CMaterial* materials[3] = {a, nullptr, b};
+    CRenderPrimitive* primitives[2] = {p, q};
+    mesh.SetFromLists(materials, 3, primitives, 2);
+    ASSERT_EQ(mesh.PrimitiveCount(), 2);
+    EXPECT_EQ(mesh.GetMaterial(0), a);
+    EXPECT_EQ(mesh.GetMaterial(1), nullptr);
+    EXPECT_EQ(mesh.GetPrimitive(1), q);
+    EXPECT_EQ(a->RefCount(), 2);
+    mesh.SetSingle(a, p);
+    ASSERT_EQ(mesh.PrimitiveCount(), 1);
+    EXPECT_EQ(mesh.GetMaterial(0), a);
+    EXPECT_EQ(a->RefCount(), 2);  // kept through the change
+    EXPECT_EQ(q->RefCount(), 1);  // let go
+  }
+  EXPECT_EQ(a->RefCount(), 1);
+  a->Release();
+  b->Release();
+  p->Release();
+  q->Release();
 }
 
 TEST_F(MaterialsTest, PointTransformsLandOnPixelCentres) {

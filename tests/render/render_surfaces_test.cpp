@@ -258,6 +258,41 @@ TEST_F(RenderStartUpTest, CreatingTheTargetsFillsThePoolWithThePermanentSurfaces
   EXPECT_EQ(pool.Used(), 851968u);
 }
 
+// The presentation interval: every second vertical blank after a start-up
+// that leaves it free; applying a new setting waits for the device and resets
+// it with that interval. A start-up that locks it presents at once for good.
+TEST_F(RenderStartUpTest, TheDisplaySettingResetsTheDeviceUnlessTheIntervalIsLocked) {
+  {
+    CConsoleRenderer renderer;
+    const uint32_t config[3] = {0, 1, 0};
+    renderer.CreateRenderTargets(config);
+    EXPECT_FALSE(renderer.PresentIntervalLocked());
+    EXPECT_EQ(renderer.DisplaySetting(), CRenderer::kDisplayIntervalTwoImmediate);
+    EXPECT_EQ(device_.Params().interval, platform::kPresentIntervalTwoImmediate);
+    device_.SetRecordCalls(true);
+    renderer.SetDisplaySetting(1);
+    renderer.ApplyDisplaySetting();
+    std::vector<platform::DeviceOp> ops;
+    for (const platform::DeviceCall& call : device_.Calls())
+      if (call.op == platform::DeviceOp::kBlockUntilIdle || call.op == platform::DeviceOp::kReset) ops.push_back(call.op);
+    const std::vector<platform::DeviceOp> expected = {platform::DeviceOp::kBlockUntilIdle, platform::DeviceOp::kReset};
+    EXPECT_EQ(ops, expected);
+    EXPECT_EQ(device_.Params().interval, 1u);
+    // The frame surfaces follow the reset device.
+    ASSERT_NE(renderer.BackBuffer(), nullptr);
+    EXPECT_EQ(renderer.BackBuffer()->width, 640);
+    device_.SetRecordCalls(false);
+    device_.ClearCalls();
+  }
+  CConsoleRenderer locked;
+  const uint32_t config[3] = {0, 1, 1};
+  locked.CreateRenderTargets(config);
+  EXPECT_TRUE(locked.PresentIntervalLocked());
+  EXPECT_EQ(locked.DisplaySetting(), platform::kPresentIntervalImmediate);
+  locked.SetDisplaySetting(CRenderer::kDisplayIntervalTwoImmediate);
+  EXPECT_EQ(locked.DisplaySetting(), platform::kPresentIntervalImmediate);
+}
+
 TEST_F(RenderStartUpTest, TextureSetsAreInternedPerTableAndHoldTheirTextures) {
   CConsoleRenderer renderer;
   renderer.CreateDevice(0);

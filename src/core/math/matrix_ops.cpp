@@ -65,6 +65,11 @@ void Mat4Transpose(Matrix44* m, Matrix44* copy) {
   if (copy != nullptr) *copy = t;
 }
 
+void MatrixTranspose4x4(Matrix44* out, const Matrix44* in) {
+  Matrix44 t = *in;
+  Mat4Transpose(&t, out);
+}
+
 Matrix44* Mat4FromRows(Matrix44* out, const Vector4* row0, const Vector4* row1, const Vector4* row2,
                        const Vector4* row3) {
   const Vector4 rows[4] = {*row0, *row1, *row2, *row3};

@@ -18,6 +18,9 @@ Matrix44* Mat4Copy(Matrix44* out, const Matrix44* m);
 // Transposes m in place and, when `copy` is not null, copies the transposed
 // matrix to it as well.
 void Mat4Transpose(Matrix44* m, Matrix44* copy);
+// Writes the transpose of `in` to `out` (`in` unchanged; the two may be the
+// same matrix).
+void MatrixTranspose4x4(Matrix44* out, const Matrix44* in);
 // All four components of each row are copied.
 Matrix44* Mat4FromRows(Matrix44* out, const Vector4* row0, const Vector4* row1, const Vector4* row2,
                        const Vector4* row3);

@@ -189,6 +189,15 @@ TEST(MatrixOps, TransposeRowsAndScale) {
   ExpectMatrixNear(m, M({1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16}), 0.0f);
   ExpectMatrixNear(copy, m, 0.0f);
 
+  // The out-of-place form leaves its input alone, also when both are one.
+  const Matrix44 in = M({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  Matrix44 out{};
+  MatrixTranspose4x4(&out, &in);
+  ExpectMatrixNear(out, M({1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16}), 0.0f);
+  ExpectMatrixNear(in, M({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}), 0.0f);
+  MatrixTranspose4x4(&out, &out);
+  ExpectMatrixNear(out, in, 0.0f);
+
   const Vector4 r0 = V(1, 2, 3, 4), r1 = V(5, 6, 7, 8), r2 = V(9, 10, 11, 12), r3 = V(13, 14, 15, 16);
   Matrix44 rows;
   Mat4FromRows(&rows, &r0, &r1, &r2, &r3);

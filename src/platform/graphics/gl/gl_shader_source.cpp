@@ -263,6 +263,15 @@ const LibraryProgram kPixelPrograms[] = {
     // vertex alpha; the result is opaque.
     {shader_program::kFadePixelProgram,
      "void main() { Finish(vec4(mix(Sample0().rgb, oD0.rgb, oD0.a), 1.0)); }\n"},
+    // The level's back-buffer copy: the picture on stage 0 (a copy of the
+    // target it draws into) keeps its share alpha of itself and takes the
+    // fog colour for the rest; the alpha is cleared.
+    {shader_program::kBackBufferCopyPixelProgram, R"(
+void main() {
+  vec4 picture = Sample0();
+  Finish(vec4(mix(uFogColour, picture.rgb, picture.a), 0.0));
+}
+)"},
     // Text: the colour of c5; the coverage is the texel channel that the
     // diffuse mask selects (the mask holds the draw alpha in that channel
     // and 0 in the others).
