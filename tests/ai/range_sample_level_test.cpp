@@ -197,7 +197,7 @@ TEST_F(RangeSampleLevelTest, EachSoldierListsTheEnemyAcrossTheYardInRankOrderAnd
   // leader record.
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Threats soldier_a"));
-  EXPECT_GT(Logged("threats of 54CF7481: "), 0u) << LogText();
+  EXPECT_GT(Logged("threats of DE3D21C8: "), 0u) << LogText();
   EXPECT_GT(Logged(": 4CA85353 value "), 0u) << LogText();
   EXPECT_GT(Logged("leader record: state "), 0u) << LogText();
   // The enemy behind the wall sees none of the player's soldiers either.

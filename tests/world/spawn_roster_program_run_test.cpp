@@ -21,7 +21,7 @@ std::string Hex(const char* name) {
   return text;
 }
 
-TEST(SpawnRosterProgramRun, ASoldierLostInTheOutpostIsReplacedInTheRange) {
+TEST(SpawnRosterProgramRun, ASoldierLostInTheOutpostStaysOutOfTheRange) {
   ProgramRunSetup setup;
   setup.script_path = GAME_TEST_BINARY_DIR "/data/road.txt";
   setup.consoles = {"470:Spawn.Lose soldier_d", "500:Mission.End victory", "930:World.Cores"};
