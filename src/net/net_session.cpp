@@ -1,10 +1,12 @@
 #include "net/net_session.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/app_state.h"
 #include "app/game_state.h"
 #include "app/game_status.h"
+#include "app/profile/campaign_list.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
@@ -17,7 +19,10 @@
 #include "physics/physics_manager.h"
 #include "platform/clock/clock.h"
 #include "platform/network/network.h"
+#include "shell/shell_services.h"
 #include "ui/ui_manager.h"
+#include "world/spawn_roster.h"
+#include "world/world_services.h"
 
 CNetSession& CNetSession::Get() {
   static CNetSession session(nullptr);
@@ -411,8 +416,23 @@ void CNetSession::PaceFrame(bool in_multiplayer) {
   pace_stamp_ms = clock.TickCount();
 }
 
-void ApplySessionSpawnData(const uint8_t*) {
+void ApplySessionSpawnData(const uint8_t* block) {
   TraceCall("ApplySessionSpawnData");
-  // The lobby's spawn settings come with the front end's lobby.
+  if (!CCampaignList::Get().IsCurrentCampaignFlagged()) {
+    // The host's campaign roster, which the level start imports when more
+    // than one player plays.
+    if (block == nullptr) return;
+    std::memcpy(CSpawnManager::Get().RosterBlock().bytes, block, CSpawnRosterBlock::kBytes);
+    LOG_INFO("net", "session spawn data: the roster block of level %08X",
+             CSpawnManager::Get().RosterBlock().Word(CSpawnRosterBlock::kLevelAt));
+    return;
+  }
+  // A flagged campaign's data is the match's campaign options, which come
+  // with the versus match set-up.
   NoteStandIn("ApplySessionSpawnData");
+}
+
+const uint8_t* GetSessionSpawnData() {
+  if (!CCampaignList::Get().IsCurrentCampaignFlagged()) return CSpawnManager::Get().RosterBlock().bytes;
+  return ShellPlayerRecord();
 }

@@ -227,6 +227,10 @@ class CNetSession {
   std::vector<std::vector<uint8_t>> held_console_records_;
 };
 
-// The recorded session's spawn data (the recording header's session block),
-// or null for none.
+// The session's spawn data, received from the host or read from a
+// recording's header (null for none): outside a flagged campaign the host's
+// 192-byte campaign roster block, copied into the spawn manager's block.
 void ApplySessionSpawnData(const uint8_t* block);
+// The spawn data a recording keeps in its header: the spawn manager's roster
+// block outside a flagged campaign, else the shell's player record.
+const uint8_t* GetSessionSpawnData();

@@ -3,13 +3,14 @@
 #include <string>
 
 #include "core/debug/console.h"
-#include "shell/shell_services.h"
 #include "rules/cover_evaluation.h"
 #include "rules/cover_segment.h"
 #include "rules/faction_console.h"
 #include "rules/line_of_sight.h"
 #include "rules/rules_services.h"
 #include "rules/side_relations.h"
+#include "script/npc/default_script.h"
+#include "shell/shell_services.h"
 
 namespace {
 
@@ -65,15 +66,21 @@ void Cover(CConsole& console, uint32_t) {
       D(segment->start.z), D(segment->end.x), D(segment->end.z));
 }
 
-// Ends the mission as won by the local player's faction or lost.
+// Ends the mission as won by the local player's faction or lost. A victory
+// in a level ends through its default script, as the mission's own win does
+// (its end-of-mission step saves the campaign roster).
 void MissionEnd(CConsole& console, uint32_t) {
   std::string outcome;
   if (!console.GetArgString(1, outcome) || (outcome != "victory" && outcome != "defeat")) {
     console.Print("usage: Mission.End victory|defeat");
     return;
   }
-  CScoreKeeper& keeper = CScoreKeeper::Get();
-  keeper.EndMission(outcome == "victory" ? CPlayerManager::Get().current_faction : CScoreKeeper::kNoWinner);
+  const uint32_t player_faction = CPlayerManager::Get().current_faction;
+  CDefaultScript* mission = CDefaultScript::Find();
+  if (outcome == "victory" && mission != nullptr && !mission->MissionOver())
+    mission->EndGame(0, 0, 0.0f, 0, false, {player_faction});
+  else
+    CScoreKeeper::Get().EndMission(outcome == "victory" ? player_faction : CScoreKeeper::kNoWinner);
   console.Print("Mission.End: %s", outcome.c_str());
 }
 

@@ -16,6 +16,10 @@
 //                                node)
 //   Spawn.Request ENCOUNTER      spawns one member of the encounter now
 //   Spawn.Despawn CORE           takes the core's unit out at the next frame
+//   Spawn.Lose CORE              the squad loses the core's soldier as a
+//                                carried-off casualty: a spare takes his
+//                                place when the replacements allow one, and
+//                                he leaves play at once, recorded as lost
 //   Spawn.Limit N                sets the live limit
 //
 // Names are names or hashes written as 0x followed by eight hex digits.
@@ -181,6 +185,28 @@ void Despawn(CConsole& console, uint32_t) {
   console.Print("Spawn.Despawn: %s leaves at the next frame", name.c_str());
 }
 
+// The hand-over of a carried-off casualty: his replacement first (it takes
+// his fire-team place while he still holds it), then he leaves play.
+void Lose(CConsole& console, uint32_t) {
+  std::string name;
+  if (console.GetArgCount() < 2 || !console.GetArgString(1, name)) {
+    console.Print("usage: Spawn.Lose CORE");
+    return;
+  }
+  CSpawnManager& spawns = CSpawnManager::Get();
+  CCore* core = spawns.FindCore(ConsoleNameHash(name));
+  if (core == nullptr || core->GetAIActor() == nullptr) {
+    console.Print("Spawn.Lose: no unit named %s in the world", name.c_str());
+    return;
+  }
+  const CCore* replacement = spawns.SpawnReplacements(core, nullptr, nullptr);
+  spawns.DespawnCoreDelayed(core, false);
+  if (replacement != nullptr)
+    console.Print("Spawn.Lose: %s lost, %08X takes his place", name.c_str(), replacement->entity_id);
+  else
+    console.Print("Spawn.Lose: %s lost, no replacement", name.c_str());
+}
+
 void Limit(CConsole& console, uint32_t) {
   std::string text;
   int32_t n = 0;
@@ -204,6 +230,9 @@ const bool g_registered = [] {
                             &Request);
   CConsole::RegisterCommand("Spawn.Despawn", "takes a unit out at the next frame: Spawn.Despawn CORE", console,
                             &Despawn);
+  CConsole::RegisterCommand("Spawn.Lose",
+                            "the squad loses a soldier, replaced when a spare is listed: Spawn.Lose CORE",
+                            console, &Lose);
   CConsole::RegisterCommand("Spawn.Limit", "sets the live limit: Spawn.Limit N", console, &Limit);
   return true;
 }();

@@ -69,20 +69,22 @@ CCore* CSpawnManager::FindListedReplacement(const ChapterRecord& chapter, int li
 CCore* CSpawnManager::SpawnReplacements(CCore* lost, const CWaypoint* start, const CWaypoint* destination) {
   TraceCall("CSpawnManager::SpawnReplacements");
   if (lost == nullptr) return nullptr;
-  // The mission's replacement record of the faction: off until it fires,
-  // then its group gives the replacements.
-  const CReplacements* record = CReplacements::FindForFaction(lost->GetFaction());
-  if (record != nullptr && !record->IsActivated()) {
-    LOG_INFO("world", "replacement of %08X: the mission's replacements are off", lost->entity_id);
-    return nullptr;
-  }
-  const uint32_t replacements_group = record != nullptr ? record->Group() : kReplacementsGroup;
   CFactionManager& factions = CFactionManager::Get();
   CCore* replacement = nullptr;
   if (CCampaignList::Get().IsCurrentCampaignFlagged()) {
     CFaction* faction = factions.FindFaction(lost->GetFaction());
     if (faction == nullptr || faction->GetReserves() == 0) return nullptr;
     if (faction->GetReserves() > 0) faction->AddReserves(-1);
+    // The mission's replacement record of the faction: off until it fires
+    // (the reserve taken stays taken), then its group gives the
+    // replacements. The single-player form below takes them from the
+    // chapter's lists instead.
+    const CReplacements* record = CReplacements::FindForFaction(lost->GetFaction());
+    if (record != nullptr && !record->IsActivated()) {
+      LOG_INFO("world", "replacement of %08X: the mission's replacements are off", lost->entity_id);
+      return nullptr;
+    }
+    const uint32_t replacements_group = record != nullptr ? record->Group() : kReplacementsGroup;
     const CGroupManager::Group* group = CGroupManager::Get().FindGroup(replacements_group);
     if (group == nullptr) return nullptr;
     for (uint32_t member : group->members) {
@@ -97,14 +99,27 @@ CCore* CSpawnManager::SpawnReplacements(CCore* lost, const CWaypoint* start, con
     CGroupManager::Get().RemoveUnitFromGroup(replacements_group, replacement);
     CGroupManager::Get().AddUnitToGroup(replacements_group, lost);
   } else {
-    if (replacements_made >= 2) return nullptr;
+    if (replacements_made >= 2) {
+      LOG_INFO("world", "replacement of %08X: two made in this level already", lost->entity_id);
+      return nullptr;
+    }
     const CFaction* faction = factions.FindFaction(lost->GetFaction());
-    if (faction == nullptr) return nullptr;
+    if (faction == nullptr) {
+      LOG_INFO("world", "replacement of %08X: no faction %08X", lost->entity_id, lost->GetFaction());
+      return nullptr;
+    }
     const int list = ReplacementListIndex(*faction, *lost);
     const ChapterRecord* chapter = CurrentChapter();
-    if (list < 0 || chapter == nullptr) return nullptr;
+    if (list < 0 || chapter == nullptr) {
+      LOG_INFO("world", "replacement of %08X: %s", lost->entity_id,
+               chapter == nullptr ? "no chapter" : "not in a slot of fire team Alpha or Bravo");
+      return nullptr;
+    }
     replacement = FindListedReplacement(*chapter, list);
-    if (replacement == nullptr) return nullptr;
+    if (replacement == nullptr) {
+      LOG_INFO("world", "replacement of %08X: no free spare in list %d", lost->entity_id, list);
+      return nullptr;
+    }
     SwapIntoPlace(lost, replacement);
     ++replacements_made;
   }

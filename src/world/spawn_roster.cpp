@@ -356,6 +356,7 @@ void CSpawnRoster::ApplyAtLevelStart() {
       spawns.DespawnCore(core);
     }
     core->lost = 1;
+    LOG_INFO(kLog, "roster: core %08X stays out (lost in an earlier level)", core->entity_id);
   }
   for (const auto& pair : pairs) {
     CCore* replaced = spawns.FindCore(pair.first);
@@ -367,6 +368,8 @@ void CSpawnRoster::ApplyAtLevelStart() {
     start.direction = replacement->GetFlatFacing();
     start.name_hash = kSpawnStartName;
     spawns.SpawnCore(replacement, start, &start, true, false);
+    LOG_INFO(kLog, "roster: core %08X holds the place of %08X from the start", replacement->entity_id,
+             replaced->entity_id);
   }
 }
 

@@ -196,8 +196,8 @@ TEST_F(RangeSampleLevelTest, EachSoldierListsTheEnemyAcrossTheYardInRankOrderAnd
   // The console prints a soldier's list, the yard's enemy among it, and its
   // leader record.
   log_.clear();
-  ASSERT_TRUE(ExecuteConsoleCommand("AI.Threats alpha_1"));
-  EXPECT_GT(Logged("threats of 54CF7481: "), 0u) << LogText();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Threats soldier_a"));
+  EXPECT_GT(Logged("threats of DE3D21C8: "), 0u) << LogText();
   EXPECT_GT(Logged(": 4CA85353 value "), 0u) << LogText();
   EXPECT_GT(Logged("leader record: state "), 0u) << LogText();
   // The enemy behind the wall sees none of the player's soldiers either.
@@ -348,7 +348,7 @@ TEST_F(RangeSampleLevelTest, TheEnemysBurstsWearAlphasStrengthDown) {
     Frame(33);
     // Teams are reached by handle, not kept across frames: the soldiers
     // are found by name each frame.
-    for (const char* name : {"alpha_1", "alpha_2", "alpha_3", "alpha_4"}) {
+    for (const char* name : {"soldier_a", "soldier_b", "soldier_c", "soldier_d"}) {
       const CAISoldier* member = Soldier(CrcString(0, name));
       if (member == nullptr) continue;
       const CAILeaderRecord& record = member->GetLeaderRecord();

@@ -64,9 +64,9 @@ TEST_F(VoiceRadioSampleLevelTest, ThePlayersSideOutsideTheControlledTeamUsesTheR
     bool radio;
   };
   const Case cases[] = {
-      {"alpha_1", "alpha_1", false},     {"alpha_1", "alpha_3", false}, {"alpha_1", "bravo_1", true},
-      {"alpha_1", "bravo_2", true},      {"alpha_1", "enemy_yard", false}, {"bravo_1", "bravo_2", false},
-      {"bravo_1", "alpha_2", true},      {"bravo_1", "enemy_window", false},
+      {"soldier_a", "soldier_a", false}, {"soldier_a", "soldier_c", false},  {"soldier_a", "bravo_1", true},
+      {"soldier_a", "bravo_2", true},    {"soldier_a", "enemy_yard", false}, {"bravo_1", "bravo_2", false},
+      {"bravo_1", "soldier_b", true},    {"bravo_1", "enemy_window", false},
   };
   for (const Case& c : cases) {
     Control(c.controlled);
@@ -88,7 +88,7 @@ TEST_F(VoiceRadioSampleLevelTest, BravosAnswerComesOverTheRadioFromAfarAndDirect
   StartUp();
   EnterGame("range");
   BravoOnThePlayersFaction();
-  Control("alpha_1");
+  Control("soldier_a");
   CAISoldier* bravo_leader = CAIManager::Get().FindTeamByName(CrcStringConst("Bravo"))->GetLeaderSoldier();
   ASSERT_NE(bravo_leader, nullptr);
   // The listener across the range, far from Bravo (south-east of the yard).

@@ -1,5 +1,7 @@
 // The campaign roster: losses and replacement chains, the network block's
 // layout, and the roster file read, merged and refused.
+#include "world/spawn_roster.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,10 +11,12 @@
 #include "app/campaign_writer.h"
 #include "app/level/level_load_data_root.h"
 #include "app/profile/campaign_file.h"
+#include "app/recording.h"
 #include "core/serial/bit_buffer.h"
+#include "net/net_session.h"
 #include "rules/faction_manager.h"
+#include "shell/shell_services.h"
 #include "world/core.h"
-#include "world/spawn_roster.h"
 #include "world/world_services.h"
 
 namespace {
@@ -99,6 +103,52 @@ TEST_F(SpawnRosterTest, TheBlockHoldsTenPairsAnd26LostAtItsOffsets) {
   copy.ImportBlock(sparse);
   EXPECT_TRUE(copy.pairs.empty());
   EXPECT_EQ(copy.lost, std::vector<uint32_t>{6});
+}
+
+// A recording keeps the session's spawn data in its header: outside a
+// flagged campaign the spawn manager's roster block. Played back, the block
+// comes back into the spawn manager before the level starts, and with more
+// than one player the level start imports it.
+TEST_F(SpawnRosterTest, TheSessionSpawnDataCarriesTheRosterBlockThroughARecordingHeader) {
+  CSpawnManager& spawns = CSpawnManager::Get();
+  for (uint32_t i = 1; i <= 3; ++i) Core(i);
+  CSpawnRoster host;
+  host.level_id = 0x11223344;
+  host.mask = 0x81;
+  host.pairs.emplace_back(1, 2);
+  host.lost.push_back(3);
+  host.ExportBlock(spawns.RosterBlock());
+  ASSERT_EQ(GetSessionSpawnData(), spawns.RosterBlock().bytes);
+  RecordingHeader header;
+  header.Init();
+  header.SetPlayerRecord(GetSessionSpawnData());
+  uint8_t encoded[kRecordingHeaderBytes];
+  header.Encode(encoded);
+  RecordingHeader read;
+  read.Decode(encoded);
+
+  // The teardown cleared the block; the playback start puts it back.
+  spawns.RosterBlock().Clear();
+  ApplySessionSpawnData(read.GetPlayerRecord());
+  EXPECT_EQ(spawns.RosterBlock().Word(CSpawnRosterBlock::kLevelAt), 0x11223344u);
+  EXPECT_EQ(spawns.RosterBlock().Word(CSpawnRosterBlock::kPairsAt), 1u);
+  EXPECT_EQ(spawns.RosterBlock().Word(CSpawnRosterBlock::kPairsAt + 4), 2u);
+  EXPECT_EQ(spawns.RosterBlock().Word(CSpawnRosterBlock::kLostAt), 3u);
+  EXPECT_EQ(spawns.RosterBlock().bytes[CSpawnRosterBlock::kMaskAt], 0x81);
+  // No data leaves the block as it is.
+  ApplySessionSpawnData(nullptr);
+  EXPECT_EQ(spawns.RosterBlock().Word(CSpawnRosterBlock::kLevelAt), 0x11223344u);
+
+  CPlayerManager& players = CPlayerManager::Get();
+  const uint32_t players_before = players.players;
+  players.players = 2;
+  spawns.LoadRoster();
+  players.players = players_before;
+  const CSpawnRoster& roster = spawns.Roster();
+  EXPECT_EQ(roster.level_id, 0x11223344u);
+  EXPECT_EQ(roster.pairs, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 2}}));
+  EXPECT_EQ(roster.lost, std::vector<uint32_t>{3});
+  EXPECT_EQ(roster.mask, 0x81);
 }
 
 std::vector<uint8_t> FileBytes(const std::vector<CRosterFileRecord>& records) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "world/core.h"
 #include "world/spawn_encounter.h"
 #include "world/spawn_node.h"
+#include "world/spawn_roster.h"
 #include "world/world_services.h"
 
 namespace {
@@ -283,6 +285,56 @@ TEST_F(SpawnSampleLevelTest, ADespawnedLeaderLeavesItsTeamLedByAnother) {
   ASSERT_NE(alpha->GetLeaderSoldier(), nullptr);
   EXPECT_NE(alpha->GetLeaderSoldier(), leader);
   for (int i = 0; i < 10; ++i) Frame(33);
+  ReturnToShell();
+  Quit();
+}
+
+// A soldier of Alpha lost in the outpost is replaced from the chapter's
+// list for his slot by the first spare, brought in where it is placed, while
+// the mission's replacement record (off until the guard is down) has no say
+// in single player. The team record is given here as the group manager keeps
+// it for a fire team's member.
+TEST_F(SpawnSampleLevelTest, ALostAlphaSoldierIsReplacedByTheFirstSpareOfHisSlotsList) {
+  StartUp();
+  EnterGame("outpost");
+  CSpawnManager& spawns = CSpawnManager::Get();
+  CCore* lost = spawns.FindCore(CrcStringConst("soldier_d"));
+  CCore* spare = spawns.FindCore(CrcStringConst("spare_1"));
+  ASSERT_NE(lost, nullptr);
+  ASSERT_NE(spare, nullptr);
+  ASSERT_NE(lost->GetAIActor(), nullptr);
+  ASSERT_EQ(spare->spawn_state, kCoreIdle);
+  lost->team_record = CrcStringConst("Alpha");
+  ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Lose soldier_d"));
+  EXPECT_EQ(Logged("replacement of"), 0u) << LogText();
+  EXPECT_EQ(Logged("Spawn.Lose: soldier_d lost, " +
+                   [] {
+                     char text[9];
+                     std::snprintf(text, sizeof text, "%08X", CrcStringConst("spare_1"));
+                     return std::string(text);
+                   }() +
+                   " takes his place"),
+            1u)
+      << LogText();
+  // The spare holds the lost soldier's place: his slot and fire team.
+  EXPECT_EQ(spare->team_record, CrcStringConst("Alpha"));
+  EXPECT_EQ(lost->team_record, 0u);
+  const auto* spare_soldier = dynamic_cast<const CSoldierCore*>(spare);
+  ASSERT_NE(spare_soldier, nullptr);
+  EXPECT_EQ(spare_soldier->team_slot, 4u);
+  EXPECT_EQ(spare->spawn_state, kCoreInWorld);
+  ASSERT_NE(spare->GetAIActor(), nullptr);
+  Frame(33);
+  const Vector3 at = spare->GetAIActor()->GetPosition();
+  EXPECT_NEAR(at.x, -18.0f, 0.5f);
+  EXPECT_NEAR(at.z, -4.0f, 0.5f);
+  // The roster keeps the pair and the loss for the next level.
+  const CSpawnRoster& roster = spawns.Roster();
+  EXPECT_EQ(
+      roster.pairs,
+      (std::vector<std::pair<uint32_t, uint32_t>>{{CrcStringConst("soldier_d"), CrcStringConst("spare_1")}}));
+  EXPECT_EQ(roster.lost, std::vector<uint32_t>{CrcStringConst("soldier_d")});
+  ASSERT_TRUE(FramesUntil([&] { return lost->GetAIActor() == nullptr; }, 5));
   ReturnToShell();
   Quit();
 }

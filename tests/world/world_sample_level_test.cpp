@@ -221,11 +221,19 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     EXPECT_EQ(sack->IsHidden(), WorldGoreEnabled == 0);
     EXPECT_EQ(sack->HitPoints(), -1);
 
-    // Cores: nine soldiers, two civilians, the jeep; the start ones are in.
+    // Cores: eleven soldiers (two of them the campaign's spares, not placed
+    // at the start), two civilians, the jeep; the start ones are in.
     CSpawnManager& spawns = CSpawnManager::Get();
-    EXPECT_EQ(spawns.level_cores.size(), 12u);
-    EXPECT_EQ(CCoreRegistry::Count(), 12);
-    EXPECT_TRUE(Logged("cores: 2 civilians, 9 soldiers, 1 vehicles (0 records refused); 9 units created at the start"));
+    EXPECT_EQ(spawns.level_cores.size(), 14u);
+    EXPECT_EQ(CCoreRegistry::Count(), 14);
+    EXPECT_TRUE(Logged(
+        "cores: 2 civilians, 11 soldiers, 1 vehicles (0 records refused); 9 units created at the start"));
+    for (const char* spare : {"spare_1", "spare_2"}) {
+      const CCore* core = spawns.FindCore(CrcString(0, spare));
+      ASSERT_NE(core, nullptr) << spare;
+      EXPECT_EQ(core->spawn_state, kCoreIdle) << spare;
+      EXPECT_EQ(core->GetAIActor(), nullptr) << spare;
+    }
     CCore* alpha = spawns.FindCore(CrcString(0, "soldier_a"));
     ASSERT_NE(alpha, nullptr);
     EXPECT_EQ(alpha->spawn_state, kCoreInWorld);
@@ -256,7 +264,7 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     // The console lists the cores and teams and queues a hit.
     ASSERT_TRUE(ExecuteConsoleCommand("World.Cores"));
     EXPECT_TRUE(Logged("soldier, in the world, actor CAISoldier"));
-    EXPECT_TRUE(Logged("12 cores"));
+    EXPECT_TRUE(Logged("14 cores"));
     ASSERT_TRUE(ExecuteConsoleCommand("World.Teams"));
     // "_TEMP" and the fire teams Alpha and Bravo with their buddy teams.
     EXPECT_TRUE(Logged("7 of 256 team slots used"));
@@ -292,7 +300,7 @@ TEST_F(WorldSampleLevelTest, TheRangesBadUnitRecordsAreRefusedByName) {
   EXPECT_TRUE(Logged("(3 records refused)"));
   // The refused soldier makes no core; the range's other soldiers do.
   EXPECT_EQ(CSpawnManager::Get().FindCore(CrcString(0, "target")), nullptr);
-  EXPECT_NE(CSpawnManager::Get().FindCore(CrcString(0, "alpha_1")), nullptr);
+  EXPECT_NE(CSpawnManager::Get().FindCore(CrcString(0, "soldier_a")), nullptr);
   ReturnToShell();
   Quit();
 }

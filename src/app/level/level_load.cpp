@@ -174,14 +174,14 @@ void StartRecordingOrPlayback(CGameSetup* setup, bool restored) {
     CPlayerManager::Get().SetSlots(lobby);
   }
   if (status.StartRecording() && status.record_buffer != nullptr) {
-    // The header at the buffer's start takes the player record and the slot
-    // table.
+    // The header at the buffer's start takes the session's spawn data and
+    // the slot table.
     CBitBuffer& out = *status.record_buffer;
     const uint32_t position = out.GetPosition();
     RecordingHeader header;
     out.SetPosition(0);
     header.Read(out);
-    header.SetPlayerRecord(ShellPlayerRecord());
+    header.SetPlayerRecord(GetSessionSpawnData());
     uint8_t lobby[CUIManager::kLobbySnapshotBytes];
     CUIManager::Get().WriteLobbySnapshot(lobby);
     header.SetSlotTable(lobby);

@@ -16,6 +16,7 @@
 #include "script/script_callback.h"
 #include "shell/level_screens.h"
 #include "shell/shell_services.h"
+#include "world/world_services.h"
 
 SCRIPT_MEMBER_CALLBACK(CDefaultScript, OnStop);
 
@@ -187,6 +188,9 @@ void CDefaultScript::End(uint32_t result, uint32_t winner, uint32_t text, float 
   const CScoreKeeper::ParRecord* par = CScoreKeeper::Get().FindPar(winner);
   LOG_INFO("script", "mission end: %s, winner 0x%08X, text 0x%08X, par %s, stop in %.2f s",
            result == 1 ? "won" : "lost", winner, text, par != nullptr ? "set" : "none", static_cast<double>(delay));
+  // A won mission carries the squad's losses and replacements to the
+  // campaign's next level.
+  if (result == 1) CSpawnManager::Get().SaveRoster();
   if (ScheduleCallback(kOnStopCallback, CManualTrigger::GetAlwaysTrue(), delay) == nullptr) OnStop();
 }
 

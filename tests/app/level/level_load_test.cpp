@@ -158,8 +158,9 @@ TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFra
   EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 9u);
   const Names& trace = CallTrace();
   EXPECT_NE(std::find(trace.begin(), trace.end(), "CManualTrigger::SetByName"), trace.end());
-  // The sample level places nine soldiers: Alpha's four, Bravo's two and three opposing.
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 9);
+  // The sample level's soldier cores: Alpha's four, Bravo's two, three
+  // opposing and the campaign's two spares.
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 11);
   EXPECT_EQ(GetLevelWorldObject(), nullptr);
   EXPECT_EQ(LevelLoaded, 0);
   // At the frame limit the level handed back to the front end before the quit.
@@ -172,8 +173,9 @@ TEST_F(SampleLevelTest, ALevelThatNoCampaignListsPlaysFromTheStartCommand) {
   EXPECT_FALSE(LoadingTrace().empty());
   EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 3u);
   const Names& trace = CallTrace();
-  // The range's nine soldiers and the one it refuses.
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 10);
+  // The range's nine soldiers, the campaign's two spares and the one it
+  // refuses.
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 12);
 }
 
 TEST_F(SampleLevelTest, ACampaignLevelWithAnEmptyNameFailsOnlyWhenItIsLoaded) {
