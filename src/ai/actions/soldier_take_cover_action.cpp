@@ -520,3 +520,12 @@ bool CAISoldierTakeCoverAction::SerializeOwn(CBitStream& stream, int pass) {
   }
   return true;
 }
+
+void CAISoldierTakeCoverAction::OnFinish(int interrupted) {
+  CAISoldier* soldier = Soldier();
+  if (soldier == nullptr) return;
+  const Vector3 at = soldier->GetPosition();
+  LOG_DEBUG("ai", "take cover: unit %u ends%s at (%.2f, %.2f, %.2f), %.2f from its place",
+            CSerializable::GetId(owner_unit), interrupted != 0 ? " cut short" : "", at.x, at.y, at.z,
+            Length(Sub(cover_point, at)));
+}
