@@ -468,8 +468,9 @@ bool CAISoldierTakeCoverAction::Update(float dt) {
     state |= kPathQueued;
     return true;
   }
-  if ((state & kPathQueued) != 0 && owner_unit != nullptr) {
-    const CCore* core = dynamic_cast<const CCore*>(owner_unit);
+  if ((state & kPathQueued) != 0) {
+    // The unit's core holds its script (a unit is not a core itself).
+    const CCore* core = soldier->core;
     if (core != nullptr && core->GetGroupMemberScript() != nullptr &&
         GetSoldierCoverLevel(CSideRelations::Get(), soldier, nullptr, nullptr, false) != kCoverExposed) {
       const Vector3 g = soldier->GetPosition();
@@ -479,8 +480,11 @@ bool CAISoldierTakeCoverAction::Update(float dt) {
       const bool wall = region != nullptr && CNavWorld::Get()->TraceSegment(&a, &b, nullptr, false, nullptr, nullptr,
                                                                             nullptr, false, nullptr, nullptr, region);
       if (AITakeCoverGivesUp(wall, g, cover_point)) {
+        LOG_DEBUG("ai", "take cover: unit %u gives up, a wall stands before its place",
+                  CSerializable::GetId(owner_unit));
+        // The cancel finishes this action too; its parent hears of it once.
         soldier->CancelActions(false, nullptr, false, 1, 1);
-        Finish(kFinishNormal);
+        if (!IsFinished()) Finish(kFinishNormal);
         return true;
       }
     }

@@ -15,6 +15,7 @@
 #include "ai/ai_graph_pools.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
+#include "ai/ai_test_support.h"
 #include "ai/free_positions.h"
 #include "ai/nav/nav_test_level.h"
 #include "characters/soldier.h"
@@ -23,6 +24,8 @@
 #include "rules/cover_query_cache.h"
 #include "rules/cover_segment.h"
 #include "rules/rules_test_support.h"
+#include "script/npc/group_member_script.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 namespace {
@@ -475,6 +478,55 @@ TEST_F(TakeCoverSearchTest, AMateBlocksTheLineInsideTheConeThatNarrowsWithDistan
   EXPECT_FALSE(AITakeCoverGivesUp(true, Vector3{0, 0, 0}, Vector3{5, 0, 0}));
   EXPECT_TRUE(AITakeCoverGivesUp(true, Vector3{0, 0, 0}, Vector3{5.01f, 0, 0}));
   EXPECT_FALSE(AITakeCoverGivesUp(false, Vector3{0, 0, 0}, Vector3{9, 0, 0}));
+}
+
+TEST_F(TakeCoverSearchTest, AGroupMemberWithAWallBeforeItsFarPlaceGivesUpAndItsParentHearsOnce) {
+  // In the field, 6 from a place beyond the field's tall west wall. No
+  // search: the place is the given fallback, taken as success.
+  struct Case {
+    bool member_script;
+    Vector3 place;
+    bool gives_up;
+  };
+  const Case cases[] = {
+      {true, Vector3{-4, 0, -12}, true},    // wall between, 6 away
+      {false, Vector3{-4, 0, -12}, false},  // no group-member script: walks on
+      {true, Vector3{-2.5f, 0, -12}, false},  // wall between, but within 5
+      {true, Vector3{2, 0, -20}, false},    // far, nothing between
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.place.x << " " << c.place.z << " script " << c.member_script);
+    CAISoldier& soldier = Soldier(Vector3{2, 0, -12});
+    CGroupMemberScript script;
+    CCore core;
+    core.control_kind = kCoreControlSoldier;
+    if (c.member_script) core.SetScript(&script);
+    soldier.core = &core;
+    CAIActionRequest parent_request(&soldier);
+    const CAIActionHandle parent_handle = ProbeAction::Queue(parent_request);
+    auto* parent = static_cast<ProbeAction*>(CAIActionManager::Get().Find(parent_handle));
+    ASSERT_NE(parent, nullptr);
+    soldier.AddAction(parent_handle, 0, nullptr, false);
+    Vector3 place = c.place;
+    CAISoldierTakeCoverActionRequest request(&soldier, CAISearchRegion::Circle(10.0f), 0, nullptr, nullptr,
+                                             CAISoldierTakeCoverActionRequest::kAnyCover, 1, 0, 1, &place, nullptr,
+                                             0, 0, nullptr, CAISoldierTakeCoverActionRequest::kModeNone, 0, 0.0f, 0);
+    const CAIActionHandle handle = CAISoldierTakeCoverAction::Queue(request);
+    auto* cover = Find<CAISoldierTakeCoverAction>(handle);
+    ASSERT_NE(cover, nullptr);
+    soldier.AddAction(handle, kChannelKindCode, parent, false);
+    ASSERT_TRUE(cover->Update(0.1f));  // the walk is queued
+    ASSERT_EQ(cover->children.Count(), 1);
+    CAIAction* path = CAIActionManager::Get().Find(cover->children.Head()->value);
+    ASSERT_NE(path, nullptr);
+    ASSERT_TRUE(cover->Update(0.1f));
+    EXPECT_EQ(cover->IsFinished(), c.gives_up);
+    EXPECT_EQ(path->IsFinished(), c.gives_up);
+    EXPECT_EQ(parent->children_finished, c.gives_up ? 1 : 0);
+    soldier.CancelActions(false, nullptr, false, 1, kFinishInterrupted);
+    soldier.core = nullptr;
+    CAIActionManager::Get().Step();
+  }
 }
 
 TEST_F(TakeCoverSearchTest, AMovingActionQueuesOnePathToItsPlaceKneelingAndEndsWithIt) {
