@@ -16,6 +16,15 @@
 
 namespace {
 
+// The sample orders script on "range", some presses moved to other frames.
+ProgramRunSetup RangeOrders(std::initializer_list<ScriptMove> moves, int frames) {
+  ProgramRunSetup setup;
+  setup.script = SampleScriptWithMoves("orders.txt", moves);
+  setup.frames = frames;
+  setup.launch_command = "range";
+  return setup;
+}
+
 TEST(RangeProgramRun, XGivesAlphaAFireOrderThatHandsTheMembersTheirFireActions) {
   ProgramRunSetup setup;
   setup.script_path = GAME_TEST_BINARY_DIR "/data/fire.txt";
@@ -44,11 +53,8 @@ TEST(RangeProgramRun, XGivesAlphaAFireOrderThatHandsTheMembersTheirFireActions) 
 TEST(RangeProgramRun, CancelAndTakeCoverReachTheTeamsOnTheRange) {
   // The cancel goes while Alpha still walks to the cursor (a team with no
   // order running refuses it).
-  ProgramRunSetup setup;
-  setup.script = SampleScriptWithMoves("orders.txt", {{"440 0 down CANCEL", "300"}, {"442 0 up CANCEL", "302"}});
+  const ProgramRunSetup setup = RangeOrders({{"440 0 down CANCEL", "300"}, {"442 0 up CANCEL", "302"}}, 600);
   ASSERT_FALSE(setup.script.empty());
-  setup.frames = 600;
-  setup.launch_command = "range";
   const ProgramRun run = RunGame("range_orders_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
@@ -74,14 +80,12 @@ TEST(RangeProgramRun, ATakeCoverOrderEndsAndTheTeamTakesAFaceOrderAfterIt) {
   // The same orders, the face press held back until Alpha's members have
   // reached their places: each member's take-cover action ends there, the
   // team's ends with the last, and the face order goes through.
-  ProgramRunSetup setup;
-  setup.script = SampleScriptWithMoves("orders.txt", {{"440 0 down CANCEL", "300"},
-                                                      {"442 0 up CANCEL", "302"},
-                                                      {"460 0 down XTRA0", "1000"},
-                                                      {"462 0 up XTRA0", "1002"}});
+  const ProgramRunSetup setup = RangeOrders({{"440 0 down CANCEL", "300"},
+                                             {"442 0 up CANCEL", "302"},
+                                             {"460 0 down XTRA0", "1000"},
+                                             {"462 0 up XTRA0", "1002"}},
+                                            1100);
   ASSERT_FALSE(setup.script.empty());
-  setup.frames = 1100;
-  setup.launch_command = "range";
   const ProgramRun run = RunGame("range_cover_face_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
