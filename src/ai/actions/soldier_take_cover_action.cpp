@@ -17,6 +17,7 @@
 #include "characters/human.h"
 #include "core/serial/bit_stream.h"
 #include "rules/cover_evaluation.h"
+#include "rules/cover_segment.h"
 #include "rules/side_relations.h"
 #include "world/core.h"
 #include "world/game_object.h"
@@ -63,10 +64,13 @@ bool IsCurrent(const CAIThreatEntry* entry) {
   return entry != nullptr && entry->lost_timer == 0.0f && (entry->flags & 0x1u) == 0;
 }
 
-int32_t Exposure(const Vector3& point, const Vector3& threat, const CAIActor* soldier) {
+// The exposure level of the point against the threat point; the cover
+// segment that gives it goes to `segment` when one is asked for.
+int32_t Exposure(const Vector3& point, const Vector3& threat, const CAIActor* soldier,
+                 CCoverSegment** segment = nullptr) {
   const Vector4 p = At(point);
   const Vector4 t = At(threat);
-  return EvaluatePointExposure(&p, CSideRelations::Get(), &t, soldier, nullptr, false, false);
+  return EvaluatePointExposure(&p, CSideRelations::Get(), &t, soldier, segment, false, false);
 }
 
 }  // namespace
@@ -103,13 +107,19 @@ bool CAISoldierTakeCoverAction::Setup() {
 
   // Where the soldier stands now.
   int32_t level = 0;
+  CCoverSegment* segment = nullptr;
   if (threat_given) {
-    level = Exposure(p, request.threat, soldier);
+    level = Exposure(p, request.threat, soldier, &segment);
   } else {
-    level = GetSoldierCoverLevel(CSideRelations::Get(), soldier, nullptr, nullptr, false);
+    level = GetSoldierCoverLevel(CSideRelations::Get(), soldier, nullptr, &segment, false);
   }
   const bool covered = level > 2;
-  if (covered) cover_cell = soldier->nav_cell;
+  // The wall cell that covers the soldier: the covering segment's cell
+  // nearest to it.
+  if (covered && segment != nullptr) {
+    const Vector4 at = At(p);
+    cover_cell = segment->FindNearestEdge(&at);
+  }
   bool fire_ok = true;
   if (request.Has(Request::kMustFire)) {
     fire_ok = threat_given && cover_cell != nullptr && CanFireFromCover(cover_cell, p, request.threat);

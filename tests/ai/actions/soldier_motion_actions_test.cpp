@@ -529,6 +529,37 @@ TEST_F(TakeCoverSearchTest, AGroupMemberWithAWallBeforeItsFarPlaceGivesUpAndItsP
   }
 }
 
+TEST_F(TakeCoverSearchTest, ASoldierCoveredByTheLowWallStaysOnItsCellAndEndsOnItsFirstUpdate) {
+  // Behind the low wall against a threat across the field.
+  CAISoldier& soldier = Soldier(Vector3{2, 0, 0.6f});
+  Vector3 threat{2, 0, -25};
+  CAISoldierTakeCoverActionRequest request(&soldier, CAISearchRegion::Circle(10.0f), 0, nullptr, nullptr,
+                                           CAISoldierTakeCoverActionRequest::kAnyCover, 0, 0, 0, nullptr, nullptr, 0,
+                                           0, &threat, CAISoldierTakeCoverActionRequest::kModeNone, 0, 0.0f, 0);
+  const CAIActionHandle handle = CAISoldierTakeCoverAction::Queue(request);
+  auto* cover = Find<CAISoldierTakeCoverAction>(handle);
+  ASSERT_NE(cover, nullptr);
+  EXPECT_EQ(cover->state & CAISoldierTakeCoverAction::kAllState, CAISoldierTakeCoverAction::kCoverFound);
+  EXPECT_FLOAT_EQ(cover->cover_point.z, 0.6f);
+  // The covering cell is the low wall's, the one nearest the soldier.
+  ASSERT_NE(cover->cover_cell, nullptr);
+  EXPECT_TRUE(AIIsUsableCover(cover->cover_cell));
+  EXPECT_NEAR(cover->cover_cell->A().z, 0.0f, 0.01f);
+  EXPECT_NEAR(cover->cover_cell->B().z, 0.0f, 0.01f);
+  soldier.AddAction(handle, kChannelKindCode, nullptr, false);
+  ASSERT_TRUE(cover->Update(0.1f));
+  EXPECT_TRUE(cover->IsFinished());
+  EXPECT_TRUE(cover->children.IsEmpty());
+  // The same soldier out in the field has no cover there and looks for it.
+  CAISoldier& open = Soldier(Vector3{2, 0, -12});
+  CAISoldierTakeCoverActionRequest out(&open, CAISearchRegion::Circle(15.0f), 0, nullptr, nullptr,
+                                       CAISoldierTakeCoverActionRequest::kAnyCover, 0, 0, 0, nullptr, nullptr, 0, 0,
+                                       &threat, CAISoldierTakeCoverActionRequest::kModeNone, 0, 0.0f, 0);
+  auto* moving = Find<CAISoldierTakeCoverAction>(CAISoldierTakeCoverAction::Queue(out));
+  ASSERT_NE(moving, nullptr);
+  EXPECT_NE(moving->state & CAISoldierTakeCoverAction::kMustMove, 0u);
+}
+
 TEST_F(TakeCoverSearchTest, AMovingActionQueuesOnePathToItsPlaceKneelingAndEndsWithIt) {
   CAISoldier& soldier = Soldier(Vector3{0.5f, 0, 3});
   CAISoldierTakeCoverActionRequest request = ChooseOnly(soldier, nullptr);
