@@ -17,6 +17,7 @@
 #include "ai/ai_team.h"
 #include "ai/ai_test_support.h"
 #include "ai/free_positions.h"
+#include "ai/nav/nav_path.h"
 #include "ai/nav/nav_test_level.h"
 #include "characters/soldier.h"
 #include "core/serial/bit_buffer.h"
@@ -209,6 +210,8 @@ TEST_F(SoldierMotionActionsTest, APathSetsALevelChangeOnlyForFloorsMoreThanTwoAp
 TEST_F(SoldierMotionActionsTest, APathWaitsOutItsStartDelayThenPlansOnceChoosingItsLocomotionAndQueuesTheMove) {
   Load(kYard);
   CAISoldier& soldier = Soldier(Vector3{1, 0, 3}, true);
+  CCore core;
+  soldier.core = &core;
   CAISoldierPathAction* path = QueuePath(soldier, Vector3{3, 0, 1}, -1, 1.0f);
   ASSERT_NE(path, nullptr);
   ASSERT_TRUE(path->Start());
@@ -218,6 +221,10 @@ TEST_F(SoldierMotionActionsTest, APathWaitsOutItsStartDelayThenPlansOnceChoosing
     ++updates;
   }
   EXPECT_EQ(updates, 5);
+  // The search asks for the soldier's core (a group's cells let its members
+  // through).
+  EXPECT_EQ(CNavSearchParams::Get().requester, &core);
+  soldier.core = nullptr;
   EXPECT_EQ(path->state, CAISoldierPathAction::kFollowing);
   // The target point is the origin, more than 2.5 away: the soldier runs,
   // and keeps that mode for later plans.
