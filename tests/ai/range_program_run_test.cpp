@@ -8,12 +8,22 @@
 // the yard and ends in a screenshot.
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <string>
 
 #include "shell/program_run_support.h"
 #include "game_test_paths.h"
 
 namespace {
+
+// The sample orders script on "range", some presses moved to other frames.
+ProgramRunSetup RangeOrders(std::initializer_list<ScriptMove> moves, int frames) {
+  ProgramRunSetup setup;
+  setup.script = SampleScriptWithMoves("orders.txt", moves);
+  setup.frames = frames;
+  setup.launch_command = "range";
+  return setup;
+}
 
 TEST(RangeProgramRun, XGivesAlphaAFireOrderThatHandsTheMembersTheirFireActions) {
   ProgramRunSetup setup;
@@ -43,11 +53,8 @@ TEST(RangeProgramRun, XGivesAlphaAFireOrderThatHandsTheMembersTheirFireActions) 
 TEST(RangeProgramRun, CancelAndTakeCoverReachTheTeamsOnTheRange) {
   // The cancel goes while Alpha still walks to the cursor (a team with no
   // order running refuses it).
-  ProgramRunSetup setup;
-  setup.script = SampleScriptWithMoves("orders.txt", {{"440 0 down CANCEL", "300"}, {"442 0 up CANCEL", "302"}});
+  const ProgramRunSetup setup = RangeOrders({{"440 0 down CANCEL", "300"}, {"442 0 up CANCEL", "302"}}, 600);
   ASSERT_FALSE(setup.script.empty());
-  setup.frames = 600;
-  setup.launch_command = "range";
   const ProgramRun run = RunGame("range_orders_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
@@ -67,6 +74,40 @@ TEST(RangeProgramRun, CancelAndTakeCoverReachTheTeamsOnTheRange) {
   // order's among them.
   EXPECT_GT(CountInLog(run.log, "speaks cue Speech::vo_soldier_0f9700bd"), 0u);
   EXPECT_GT(CountInLog(run.log, "speaks cue Speech::vo_soldier_97f38bc7"), 0u);
+}
+
+TEST(RangeProgramRun, ATakeCoverOrderEndsAndTheTeamTakesAFaceOrderAfterIt) {
+  // The same orders, the face press held back until Alpha's members have
+  // reached their places: each member's take-cover action ends there, the
+  // team's ends with the last, and the face order goes through.
+  const ProgramRunSetup setup = RangeOrders({{"440 0 down CANCEL", "300"},
+                                             {"442 0 up CANCEL", "302"},
+                                             {"460 0 down XTRA0", "1000"},
+                                             {"462 0 up XTRA0", "1002"}},
+                                            1100);
+  ASSERT_FALSE(setup.script.empty());
+  const ProgramRun run = RunGame("range_cover_face_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "take-cover order: queued CAITeamTakeCoverAction",
+                                  "path: unit",
+                                  "take cover: unit",
+                                  "team take-cover: team 59D598FC done",
+                                  "InputActionFaceDirection",
+                                  "order face: kind 9 appended",
+                                  "face order: queued CAITeamTurnAction",
+                              });
+  EXPECT_EQ(CountInLog(run.log, "order face: team 59D598FC runs an action no order cancels"), 0u) << run.log;
+  // Every member sent to a place ends its action there, none cut short.
+  const size_t sent = CountInLog(run.log, "team take-cover: unit");
+  EXPECT_GT(sent, 0u);
+  EXPECT_EQ(CountInLog(run.log, " from its place"), sent) << run.log;
+  EXPECT_EQ(CountInLog(run.log, " ends cut short at "), 0u) << run.log;
+  const std::regex ended(R"(take cover: unit \d+ ends at \([^)]*\), ([0-9.]+) from its place)");
+  for (std::sregex_iterator it(run.log.begin(), run.log.end(), ended), end; it != end; ++it) {
+    EXPECT_LT(std::stof((*it)[1].str()), 1.0f) << (*it)[0].str();
+  }
+  EXPECT_EQ(CountInLog(run.log, "stand-in: CAISoldierTakeCoverAction"), 0u);
 }
 
 TEST(RangeProgramRun, AnOffscreenTeamFireShootsAtTheEnemyAndEndsInAScreenshot) {

@@ -44,7 +44,9 @@ CNavRegion* RegionAt(const Vector3& point) {
 
 bool RegionHas(const CNavRegion* region, uint32_t flag) { return region != nullptr && (region->Flags() & flag) != 0; }
 
-const CCore* AsCore(const CGameObject* unit) { return dynamic_cast<const CCore*>(unit); }
+// The soldier's core: the unit the search asks for (group cells let their
+// own members through). A unit is not a core itself.
+const CCore* RequesterOf(const CAISoldier* soldier) { return soldier != nullptr ? soldier->core : nullptr; }
 
 int32_t FrontKind(const CSoldier* character) {
   const CAnimCommand* head = character != nullptr ? character->QueueHead() : nullptr;
@@ -225,7 +227,7 @@ void CAISoldierPathAction::Plan() {
   const Vector3 start = soldier->GetPosition();
   const uint32_t options = request_.options;
   CNavSearchParams* query = &CNavSearchParams::Get();
-  const CCore* requester = AsCore(owner_unit);
+  const CCore* requester = RequesterOf(soldier);
   const bool straight_first = (options & CAISoldierPathActionRequest::kNoDirect) == 0;
   const bool cross = (options & CAISoldierPathActionRequest::kCrossRegionKinds) != 0;
   const NavCostFunction cost =
@@ -307,7 +309,7 @@ int CAISoldierPathAction::CheckWayAhead() {
   const Vector4 a = At(here);
   const Vector4 b = At(ahead);
   CNavCell* hit = nullptr;
-  if (!CNavWorld::Get()->TraceSegment(&a, &b, &hit, false, nullptr, nullptr, AsCore(owner_unit), false, nullptr,
+  if (!CNavWorld::Get()->TraceSegment(&a, &b, &hit, false, nullptr, nullptr, RequesterOf(soldier), false, nullptr,
                                       nullptr, region)) {
     return kWayClear;
   }

@@ -17,6 +17,7 @@
 #include "characters/human.h"
 #include "core/serial/bit_stream.h"
 #include "rules/cover_evaluation.h"
+#include "rules/cover_segment.h"
 #include "rules/side_relations.h"
 #include "world/core.h"
 #include "world/game_object.h"
@@ -63,10 +64,13 @@ bool IsCurrent(const CAIThreatEntry* entry) {
   return entry != nullptr && entry->lost_timer == 0.0f && (entry->flags & 0x1u) == 0;
 }
 
-int32_t Exposure(const Vector3& point, const Vector3& threat, const CAIActor* soldier) {
+// The exposure level of the point against the threat point; the cover
+// segment that gives it goes to `segment` when one is asked for.
+int32_t Exposure(const Vector3& point, const Vector3& threat, const CAIActor* soldier,
+                 CCoverSegment** segment = nullptr) {
   const Vector4 p = At(point);
   const Vector4 t = At(threat);
-  return EvaluatePointExposure(&p, CSideRelations::Get(), &t, soldier, nullptr, false, false);
+  return EvaluatePointExposure(&p, CSideRelations::Get(), &t, soldier, segment, false, false);
 }
 
 }  // namespace
@@ -103,13 +107,19 @@ bool CAISoldierTakeCoverAction::Setup() {
 
   // Where the soldier stands now.
   int32_t level = 0;
+  CCoverSegment* segment = nullptr;
   if (threat_given) {
-    level = Exposure(p, request.threat, soldier);
+    level = Exposure(p, request.threat, soldier, &segment);
   } else {
-    level = GetSoldierCoverLevel(CSideRelations::Get(), soldier, nullptr, nullptr, false);
+    level = GetSoldierCoverLevel(CSideRelations::Get(), soldier, nullptr, &segment, false);
   }
   const bool covered = level > 2;
-  if (covered) cover_cell = soldier->nav_cell;
+  // The wall cell that covers the soldier: the covering segment's cell
+  // nearest to it.
+  if (covered && segment != nullptr) {
+    const Vector4 at = At(p);
+    cover_cell = segment->FindNearestEdge(&at);
+  }
   bool fire_ok = true;
   if (request.Has(Request::kMustFire)) {
     fire_ok = threat_given && cover_cell != nullptr && CanFireFromCover(cover_cell, p, request.threat);
@@ -468,8 +478,9 @@ bool CAISoldierTakeCoverAction::Update(float dt) {
     state |= kPathQueued;
     return true;
   }
-  if ((state & kPathQueued) != 0 && owner_unit != nullptr) {
-    const CCore* core = dynamic_cast<const CCore*>(owner_unit);
+  if ((state & kPathQueued) != 0) {
+    // The unit's core holds its script (a unit is not a core itself).
+    const CCore* core = soldier->core;
     if (core != nullptr && core->GetGroupMemberScript() != nullptr &&
         GetSoldierCoverLevel(CSideRelations::Get(), soldier, nullptr, nullptr, false) != kCoverExposed) {
       const Vector3 g = soldier->GetPosition();
@@ -479,8 +490,11 @@ bool CAISoldierTakeCoverAction::Update(float dt) {
       const bool wall = region != nullptr && CNavWorld::Get()->TraceSegment(&a, &b, nullptr, false, nullptr, nullptr,
                                                                             nullptr, false, nullptr, nullptr, region);
       if (AITakeCoverGivesUp(wall, g, cover_point)) {
+        LOG_DEBUG("ai", "take cover: unit %u gives up, a wall stands before its place",
+                  CSerializable::GetId(owner_unit));
+        // The cancel finishes this action too; its parent hears of it once.
         soldier->CancelActions(false, nullptr, false, 1, 1);
-        Finish(kFinishNormal);
+        if (!IsFinished()) Finish(kFinishNormal);
         return true;
       }
     }
@@ -519,4 +533,13 @@ bool CAISoldierTakeCoverAction::SerializeOwn(CBitStream& stream, int pass) {
     state = read_state;
   }
   return true;
+}
+
+void CAISoldierTakeCoverAction::OnFinish(int interrupted) {
+  CAISoldier* soldier = Soldier();
+  if (soldier == nullptr) return;
+  const Vector3 at = soldier->GetPosition();
+  LOG_DEBUG("ai", "take cover: unit %u ends%s at (%.2f, %.2f, %.2f), %.2f from its place",
+            CSerializable::GetId(owner_unit), interrupted != 0 ? " cut short" : "", at.x, at.y, at.z,
+            Length(Sub(cover_point, at)));
 }

@@ -31,6 +31,8 @@ class CAISoldierTakeCoverAction final
 
   // The choice: stay, a place found, a fallback, or a refusal (false).
   bool Setup();
+  // The base start: the choice was made when the action was queued.
+  bool Start() override { return CAIAction::Start(); }
   bool Update(float dt) override;
   // Passes 4 / 5: facing, cover position, cover cell id, countdown, state.
   bool SerializeOwn(CBitStream& stream, int pass);
@@ -55,6 +57,7 @@ class CAISoldierTakeCoverAction final
 
  private:
   CAISoldier* Soldier() const;
+  void OnFinish(int interrupted) override;
   bool PassesSpot(const CNavCell* cell, const Vector3& c, const Vector3& b, const Vector3& sp, bool fire,
                   const Vector3& th, const CList<Vector3>* spacing) const;
 };

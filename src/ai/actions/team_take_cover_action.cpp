@@ -132,6 +132,7 @@ void CAITeamTakeCoverAction::OnFinish(int) {
   CAIActor* owner = GetOwnerTeam();
   CAITeam* team = owner != nullptr ? owner->AsTeam() : nullptr;
   if (team == nullptr) return;
+  LOG_DEBUG("ai", "team take-cover: team %08X done", team->GetNameHash());
   // Every claim of the squad goes, other teams' included.
   if (CAISquad* squad = team->GetSquad()) squad->claimed_positions.Clear();
 }

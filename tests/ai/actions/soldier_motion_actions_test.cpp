@@ -15,7 +15,9 @@
 #include "ai/ai_graph_pools.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
+#include "ai/ai_test_support.h"
 #include "ai/free_positions.h"
+#include "ai/nav/nav_path.h"
 #include "ai/nav/nav_test_level.h"
 #include "characters/soldier.h"
 #include "core/serial/bit_buffer.h"
@@ -23,6 +25,8 @@
 #include "rules/cover_query_cache.h"
 #include "rules/cover_segment.h"
 #include "rules/rules_test_support.h"
+#include "script/npc/group_member_script.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 namespace {
@@ -206,6 +210,8 @@ TEST_F(SoldierMotionActionsTest, APathSetsALevelChangeOnlyForFloorsMoreThanTwoAp
 TEST_F(SoldierMotionActionsTest, APathWaitsOutItsStartDelayThenPlansOnceChoosingItsLocomotionAndQueuesTheMove) {
   Load(kYard);
   CAISoldier& soldier = Soldier(Vector3{1, 0, 3}, true);
+  CCore core;
+  soldier.core = &core;
   CAISoldierPathAction* path = QueuePath(soldier, Vector3{3, 0, 1}, -1, 1.0f);
   ASSERT_NE(path, nullptr);
   ASSERT_TRUE(path->Start());
@@ -215,6 +221,10 @@ TEST_F(SoldierMotionActionsTest, APathWaitsOutItsStartDelayThenPlansOnceChoosing
     ++updates;
   }
   EXPECT_EQ(updates, 5);
+  // The search asks for the soldier's core (a group's cells let its members
+  // through).
+  EXPECT_EQ(CNavSearchParams::Get().requester, &core);
+  soldier.core = nullptr;
   EXPECT_EQ(path->state, CAISoldierPathAction::kFollowing);
   // The target point is the origin, more than 2.5 away: the soldier runs,
   // and keeps that mode for later plans.
@@ -475,6 +485,86 @@ TEST_F(TakeCoverSearchTest, AMateBlocksTheLineInsideTheConeThatNarrowsWithDistan
   EXPECT_FALSE(AITakeCoverGivesUp(true, Vector3{0, 0, 0}, Vector3{5, 0, 0}));
   EXPECT_TRUE(AITakeCoverGivesUp(true, Vector3{0, 0, 0}, Vector3{5.01f, 0, 0}));
   EXPECT_FALSE(AITakeCoverGivesUp(false, Vector3{0, 0, 0}, Vector3{9, 0, 0}));
+}
+
+TEST_F(TakeCoverSearchTest, AGroupMemberWithAWallBeforeItsFarPlaceGivesUpAndItsParentHearsOnce) {
+  // In the field, 6 from a place beyond the field's tall west wall. No
+  // search: the place is the given fallback, taken as success.
+  struct Case {
+    bool member_script;
+    Vector3 place;
+    bool gives_up;
+  };
+  const Case cases[] = {
+      {true, Vector3{-4, 0, -12}, true},    // wall between, 6 away
+      {false, Vector3{-4, 0, -12}, false},  // no group-member script: walks on
+      {true, Vector3{-2.5f, 0, -12}, false},  // wall between, but within 5
+      {true, Vector3{2, 0, -20}, false},    // far, nothing between
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.place.x << " " << c.place.z << " script " << c.member_script);
+    CAISoldier& soldier = Soldier(Vector3{2, 0, -12});
+    CGroupMemberScript script;
+    CCore core;
+    core.control_kind = kCoreControlSoldier;
+    if (c.member_script) core.SetScript(&script);
+    soldier.core = &core;
+    CAIActionRequest parent_request(&soldier);
+    const CAIActionHandle parent_handle = ProbeAction::Queue(parent_request);
+    auto* parent = static_cast<ProbeAction*>(CAIActionManager::Get().Find(parent_handle));
+    ASSERT_NE(parent, nullptr);
+    soldier.AddAction(parent_handle, 0, nullptr, false);
+    Vector3 place = c.place;
+    CAISoldierTakeCoverActionRequest request(&soldier, CAISearchRegion::Circle(10.0f), 0, nullptr, nullptr,
+                                             CAISoldierTakeCoverActionRequest::kAnyCover, 1, 0, 1, &place, nullptr,
+                                             0, 0, nullptr, CAISoldierTakeCoverActionRequest::kModeNone, 0, 0.0f, 0);
+    const CAIActionHandle handle = CAISoldierTakeCoverAction::Queue(request);
+    auto* cover = Find<CAISoldierTakeCoverAction>(handle);
+    ASSERT_NE(cover, nullptr);
+    soldier.AddAction(handle, kChannelKindCode, parent, false);
+    ASSERT_TRUE(cover->Update(0.1f));  // the walk is queued
+    ASSERT_EQ(cover->children.Count(), 1);
+    CAIAction* path = CAIActionManager::Get().Find(cover->children.Head()->value);
+    ASSERT_NE(path, nullptr);
+    ASSERT_TRUE(cover->Update(0.1f));
+    EXPECT_EQ(cover->IsFinished(), c.gives_up);
+    EXPECT_EQ(path->IsFinished(), c.gives_up);
+    EXPECT_EQ(parent->children_finished, c.gives_up ? 1 : 0);
+    soldier.CancelActions(false, nullptr, false, 1, kFinishInterrupted);
+    soldier.core = nullptr;
+    CAIActionManager::Get().Step();
+  }
+}
+
+TEST_F(TakeCoverSearchTest, ASoldierCoveredByTheLowWallStaysOnItsCellAndEndsOnItsFirstUpdate) {
+  // Behind the low wall against a threat across the field.
+  CAISoldier& soldier = Soldier(Vector3{2, 0, 0.6f});
+  Vector3 threat{2, 0, -25};
+  CAISoldierTakeCoverActionRequest request(&soldier, CAISearchRegion::Circle(10.0f), 0, nullptr, nullptr,
+                                           CAISoldierTakeCoverActionRequest::kAnyCover, 0, 0, 0, nullptr, nullptr, 0,
+                                           0, &threat, CAISoldierTakeCoverActionRequest::kModeNone, 0, 0.0f, 0);
+  const CAIActionHandle handle = CAISoldierTakeCoverAction::Queue(request);
+  auto* cover = Find<CAISoldierTakeCoverAction>(handle);
+  ASSERT_NE(cover, nullptr);
+  EXPECT_EQ(cover->state & CAISoldierTakeCoverAction::kAllState, CAISoldierTakeCoverAction::kCoverFound);
+  EXPECT_FLOAT_EQ(cover->cover_point.z, 0.6f);
+  // The covering cell is the low wall's, the one nearest the soldier.
+  ASSERT_NE(cover->cover_cell, nullptr);
+  EXPECT_TRUE(AIIsUsableCover(cover->cover_cell));
+  EXPECT_NEAR(cover->cover_cell->A().z, 0.0f, 0.01f);
+  EXPECT_NEAR(cover->cover_cell->B().z, 0.0f, 0.01f);
+  soldier.AddAction(handle, kChannelKindCode, nullptr, false);
+  ASSERT_TRUE(cover->Update(0.1f));
+  EXPECT_TRUE(cover->IsFinished());
+  EXPECT_TRUE(cover->children.IsEmpty());
+  // The same soldier out in the field has no cover there and looks for it.
+  CAISoldier& open = Soldier(Vector3{2, 0, -12});
+  CAISoldierTakeCoverActionRequest out(&open, CAISearchRegion::Circle(15.0f), 0, nullptr, nullptr,
+                                       CAISoldierTakeCoverActionRequest::kAnyCover, 0, 0, 0, nullptr, nullptr, 0, 0,
+                                       &threat, CAISoldierTakeCoverActionRequest::kModeNone, 0, 0.0f, 0);
+  auto* moving = Find<CAISoldierTakeCoverAction>(CAISoldierTakeCoverAction::Queue(out));
+  ASSERT_NE(moving, nullptr);
+  EXPECT_NE(moving->state & CAISoldierTakeCoverAction::kMustMove, 0u);
 }
 
 TEST_F(TakeCoverSearchTest, AMovingActionQueuesOnePathToItsPlaceKneelingAndEndsWithIt) {
