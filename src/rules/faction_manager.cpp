@@ -1,5 +1,6 @@
 #include "rules/faction_manager.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -272,11 +273,13 @@ void CFactionManager::CreateDefaults(const char* faction_name, const char* group
     // Looked up again for each core: creating a group may move the others.
     CGroupManager::Group& alpha = groups.GetOrCreateGroup(alpha_id);
     CGroupManager::Group& bravo = groups.GetOrCreateGroup(bravo_id);
-    if (core->GetSide() == 0 && core->fire_team_index == 0 && alpha.units.size() < kFireTeamSize) {
-      groups.MarkChanged(alpha, core);
+    CGroupManager::Group* team = core->fire_team_index == 0 ? &alpha : core->fire_team_index == 1 ? &bravo : nullptr;
+    if (core->GetSide() != 0) team = nullptr;
+    if (team != nullptr && groups.IsUnitInGroup(team->name_hash, core)) {
+      // The level's own group of that name lists it already: it stays, once.
       fire_teams = true;
-    } else if (core->GetSide() == 0 && core->fire_team_index == 1 && bravo.units.size() < kFireTeamSize) {
-      groups.MarkChanged(bravo, core);
+    } else if (team != nullptr && team->units.size() < kFireTeamSize) {
+      groups.MarkChanged(*team, core);
       fire_teams = true;
     } else {
       groups.MarkChanged(groups.GetOrCreateGroup(first_group_id), core);
@@ -306,6 +309,27 @@ void CFactionManager::CreateDefaults(const char* faction_name, const char* group
   default_name = first_faction;
 }
 
+void CFactionManager::AssignFireTeamIndices() {
+  TraceCall("CFactionManager::AssignFireTeamIndices");
+  const CGroupManager& groups = CGroupManager::Get();
+  std::vector<const CCore*> placed;
+  for (const CFaction* faction : factions_) {
+    if (faction->squad_interface == 0) continue;
+    for (int i = 0; i < kCommandedFireTeams; ++i) {
+      const CGroupManager::Group* group = groups.FindGroup(faction->fire_teams[i]);
+      if (group == nullptr || faction->fire_teams[i] == 0) continue;
+      for (const CCore* member : group->units) {
+        if (member == nullptr || member->control_kind != kSoldierKind) continue;
+        if (std::find(placed.begin(), placed.end(), member) != placed.end()) continue;
+        placed.push_back(member);
+        // The group lists its cores read-only; the index is theirs to carry.
+        const_cast<CCore*>(member)->fire_team_index = static_cast<uint8_t>(i);
+        LOG_INFO("rules", "core %08X: fire team %d (%08X)", member->entity_id, i, faction->fire_teams[i]);
+      }
+    }
+  }
+}
+
 void CFactionManager::ResolveSpawnGroupSlots() {
   const CSpawnManager& spawn = CSpawnManager::Get();
   for (CFactionSlot* slot : slots_) {
@@ -330,8 +354,8 @@ void CFactionManager::AssignCoreFactions() {
       for (uint32_t id : slot->groups) {
         const CGroupManager::Group* group = groups.FindGroup(id);
         if (group == nullptr) continue;
-        // The members the level lists by name and those that joined since.
-        for (const CCore* member : GroupMemberCores(*group)) {
+        for (const CCore* member : group->units) {
+          if (member == nullptr) continue;
           // The group lists its cores read-only; the faction is theirs to carry.
           CCore* core = const_cast<CCore*>(member);
           core->SetFaction(faction->name);

@@ -160,6 +160,12 @@ class CFactionManager {
   // The names are the level load's; null takes these defaults.
   void CreateDefaults(const char* faction = nullptr, const char* group = nullptr, const char* first_team = nullptr,
                       const char* second_team = nullptr);
+  // The level's unit set-up: each soldier core that a faction's fire-team
+  // group lists (its Alpha to Delta, squad interface on) takes that fire
+  // team's index, 0 to 3; the first faction and fire team listing it win.
+  // Cores no fire team lists keep theirs (0, Alpha). Runs after the groups'
+  // members are resolved and before CreateDefaults, which sorts by it.
+  void AssignFireTeamIndices();
   // Resolves the spawn-group names of the script-made slots, then writes
   // each faction's name into the cores of its slots' groups.
   void AssignCoreFactions();

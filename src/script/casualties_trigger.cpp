@@ -22,7 +22,8 @@ int32_t CCasualitiesTrigger::Count() const {
   const CGroupManager::Group* group = CGroupManager::Get().FindGroup(watch_);
   if (group == nullptr) return 0;
   int32_t count = 0;
-  for (const CCore* unit : GroupMemberCores(*group)) {
+  for (const CCore* unit : group->units) {
+    if (unit == nullptr) continue;
     const CAIActor* actor = unit->GetAIActor();
     if (actor == nullptr) continue;
     if (immobile_only_ != 0 ? actor->IsDown() || actor->IsDead() : actor->IsOutOfAction()) ++count;

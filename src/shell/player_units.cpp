@@ -15,11 +15,9 @@
 
 namespace {
 
-// Whether the group lists the core, by name or among the units that joined.
+// Whether the group lists the core among its member units.
 bool GroupHolds(const CGroupManager::Group* group, const CCore* core) {
-  if (group == nullptr) return false;
-  const std::vector<const CCore*> members = GroupMemberCores(*group);
-  return std::find(members.begin(), members.end(), core) != members.end();
+  return group != nullptr && std::find(group->units.begin(), group->units.end(), core) != group->units.end();
 }
 
 }  // namespace
@@ -35,7 +33,7 @@ void CPlayerRecord::RebuildUnits(bool local_player) {
     for (uint32_t group_hash : slot->groups) {
       const CGroupManager::Group* group = groups.FindGroup(group_hash);
       if (group == nullptr) continue;
-      for (const CCore* member : GroupMemberCores(*group)) {
+      for (const CCore* member : group->units) {
         if (faction->squad_interface != 0 &&
             std::none_of(std::begin(fire_teams), std::end(fire_teams),
                          [member](const CGroupManager::Group* team) { return GroupHolds(team, member); }))
@@ -58,7 +56,7 @@ void CPlayerManager::ReleaseSlots() {
     if (slot == nullptr) continue;
     for (uint32_t group_hash : slot->groups)
       if (const CGroupManager::Group* group = groups.FindGroup(group_hash))
-        for (const CCore* member : GroupMemberCores(*group)) radar_unit_ids.push_back(member->entity_id);
+        for (const CCore* member : group->units) radar_unit_ids.push_back(member->entity_id);
   }
 }
 

@@ -197,15 +197,18 @@ TEST_F(FactionManagerTest, FiveAlphaSoldiersGiveFourToAlphaAndOneToTheFirstGroup
   EXPECT_EQ(Manager().FindSlotOfUnit(nullptr), nullptr);
 }
 
-// A level's group lists its members by name; they join the group's units
-// only later. The binding still reaches them, so the player's soldiers carry
-// the faction of the slot that lists their fire team.
+// A level's group lists its members by entity id; they join the group's
+// units at the level start, beside those that join later. The binding reaches
+// both, so the player's soldiers carry the faction of the slot that lists
+// their fire team.
 TEST_F(FactionManagerTest, CoresListedByNameInASlotsGroupTakeTheFaction) {
   CCore& listed = Soldier(0, 0);
   CCore& joined = Soldier(0, 0);
   CCore& other = Soldier(1, 0);
   CGroupManager& groups = CGroupManager::Get();
   groups.GetOrCreateGroup(kAlpha).members.push_back(listed.entity_id);
+  // The level start turns the listed ids into the group's units.
+  groups.ResolveGroupMembers();
   groups.MarkChanged(groups.GetOrCreateGroup(kAlpha), &joined);
   const uint32_t slot_name = CrcStringConst("AlliesSlot");
   CList<uint32_t> slot_groups;
@@ -219,6 +222,58 @@ TEST_F(FactionManagerTest, CoresListedByNameInASlotsGroupTakeTheFaction) {
   EXPECT_EQ(listed.GetFaction(), kAllies);
   EXPECT_EQ(joined.GetFaction(), kAllies);
   EXPECT_EQ(other.GetFaction(), CrcStringConst("Default"));
+}
+
+// The level's unit set-up: the soldiers a faction's fire-team groups list take
+// that fire team's index. A launched level whose player plays the synthesized
+// "FirstFaction" then keeps the level's own Alpha and Bravo (each member once)
+// and puts only the rest in "FirstGroup", so Bravo plays on the player's side.
+TEST_F(FactionManagerTest, FireTeamGroupsGiveTheirSoldiersTheirIndexAndTheDefaultsKeepThem) {
+  CCore& alpha_1 = Soldier(0, 3);
+  CCore& alpha_2 = Soldier(0, 3);
+  CCore& bravo_1 = Soldier(0, 0);
+  CCore& bravo_2 = Soldier(0, 0);
+  CCore& enemy = Soldier(1, 0);
+  CCore& loose = Soldier(0, 0);
+  CCore& vehicle = Soldier(0, 2);
+  vehicle.control_kind = 3;
+  CGroupManager& groups = CGroupManager::Get();
+  groups.GetOrCreateGroup(kAlpha).members = {alpha_1.entity_id, alpha_2.entity_id};
+  groups.GetOrCreateGroup(kAlpha).byte = 1;
+  groups.GetOrCreateGroup(kBravo).members = {bravo_1.entity_id, bravo_2.entity_id, vehicle.entity_id};
+  groups.GetOrCreateGroup(kBravo).byte = 1;
+  groups.ResolveGroupMembers();
+  const uint32_t teams[kFireTeams] = {kAlpha, kBravo, 0, 0, 0};
+  ASSERT_NE(Manager().CreateFaction(kAllies, CList<uint32_t>{}, 1, teams, 0, 0, 0, true), nullptr);
+  // A faction without the squad interface names no fire team.
+  const uint32_t swapped[kFireTeams] = {kBravo, kAlpha, 0, 0, 0};
+  ASSERT_NE(Manager().CreateFaction(CrcStringConst("Axis"), CList<uint32_t>{}, 1, swapped, 0, 0, 0, false), nullptr);
+
+  Manager().AssignFireTeamIndices();
+  struct Case {
+    const char* what;
+    const CCore* core;
+    uint8_t index;
+  };
+  const Case cases[] = {{"Alpha's first", &alpha_1, 0}, {"Alpha's second", &alpha_2, 0}, {"Bravo's first", &bravo_1, 1},
+                        {"Bravo's second", &bravo_2, 1}, {"an enemy", &enemy, 0},    {"an unlisted soldier", &loose, 0},
+                        {"a vehicle", &vehicle, 2}};
+  for (const Case& c : cases) EXPECT_EQ(c.core->fire_team_index, c.index) << c.what;
+
+  CLobbySlots* lobby = CLobbySlots::Create();
+  lobby->count = 1;
+  lobby->rows[0].faction = kFirstFaction;
+  Manager().CreateDefaults();
+  ASSERT_NE(Manager().FindFaction(kFirstFaction), nullptr);
+  EXPECT_EQ(Manager().FindFaction(kFirstFaction)->squad_interface, 1);
+  EXPECT_EQ(groups.FindGroup(kAlpha)->units, (std::vector<const CCore*>{&alpha_1, &alpha_2, &loose}));
+  EXPECT_EQ(groups.FindGroup(kBravo)->units, (std::vector<const CCore*>{&bravo_1, &bravo_2, &vehicle}));
+  EXPECT_EQ(groups.FindGroup(kFirstGroup)->units, (std::vector<const CCore*>{&enemy}));
+  Manager().AssignCoreFactions();
+  EXPECT_EQ(CPlayerManager::Get().current_faction, kFirstFaction);
+  for (const CCore* core : {&alpha_1, &alpha_2, &bravo_1, &bravo_2, &loose})
+    EXPECT_EQ(core->GetFaction(), kFirstFaction) << core->entity_id;
+  EXPECT_EQ(enemy.GetFaction(), CrcStringConst("Default"));
 }
 
 TEST_F(FactionManagerTest, ALobbyFactionOtherThanTheFirstOrAFirstFactionAlreadyMadeStopsAfterTwo) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_actor.h"
 #include "app/class_table.h"
 #include "app/level/level_start.h"
 #include "app/level/sample_level_log_test.h"
@@ -79,18 +80,36 @@ TEST_F(FactionSampleLevelTest, TheLevelBuildsItsFactionsFromItsRecordsAndThePass
   EXPECT_TRUE(Logged("squad interface on, fire teams"));
   EXPECT_TRUE(Logged("tickets 10, groups"));
 
+  // The level's group records list the units: their cores are the groups'
+  // members from the level start, and carry their slot's faction.
+  const CSpawnManager& spawns = CSpawnManager::Get();
+  const CCore* guard = spawns.FindCore(CrcStringConst("enemy_1"));
+  ASSERT_NE(guard, nullptr);
+  EXPECT_EQ(guard->GetFaction(), kAxis);
+  EXPECT_EQ(factions.FindSlotOfUnit(guard), factions.FindSlot(CrcStringConst("AxisSlot")));
+  EXPECT_EQ(spawns.FindCore(CrcStringConst("bravo_2"))->GetFaction(), kAllies);
+  EXPECT_EQ(spawns.FindCore(CrcStringConst("bravo_2"))->fire_team_index, 1);
+  EXPECT_EQ(spawns.FindCore(CrcStringConst("soldier_d"))->fire_team_index, 0);
+
   // About a second of frames: one status pass. No ready spawn group serves
-  // the slots (the gate's encounter waits for the squad) and no unit of
-  // theirs lives, so both factions are eliminated; the slots still have
-  // tickets.
+  // the slots (the gate's encounter waits for the squad), but the squad and
+  // the Axis guard placed at the start live, so neither faction is
+  // eliminated; the slots still have tickets.
   EXPECT_EQ(factions.StatusPasses(), 0u);
   for (int frame = 0; frame < 40; ++frame) Frame(33);
   EXPECT_GE(factions.StatusPasses(), 1u);
   EXPECT_TRUE(Trigger("allies_cannot_spawn"));
   EXPECT_FALSE(Trigger("allies_out_of_tickets"));
-  EXPECT_TRUE(Trigger("allies_eliminated"));
-  EXPECT_TRUE(Trigger("axis_eliminated"));
+  EXPECT_FALSE(Trigger("allies_eliminated"));
+  EXPECT_FALSE(Trigger("axis_eliminated"));
   EXPECT_TRUE(Trigger("axis_cannot_spawn"));
+  // The guard down, the Axis has no unit up and no spawn group to bring one.
+  Console("AI.Health enemy_1 2");
+  for (int frame = 0; frame < 40; ++frame) Frame(33);
+  ASSERT_NE(guard->GetAIActor(), nullptr);
+  EXPECT_TRUE(guard->GetAIActor()->IsDown());
+  EXPECT_TRUE(Trigger("axis_eliminated"));
+  EXPECT_FALSE(Trigger("allies_eliminated"));
   // The Axis slot's spawn groups are the encounters of its script group: one
   // switched on (that spawns only when asked) with members to bring in at a
   // node lets the slot spawn; once both are in, it cannot spawn again.

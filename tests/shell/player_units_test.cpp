@@ -128,6 +128,8 @@ TEST_F(PlayerUnitsTest, MembersListedOnlyByNameAreThePlayersUnits) {
   groups.ClearLevel();
   groups.GetOrCreateGroup(kAlphaGroup).members = {100, 101};
   groups.GetOrCreateGroup(kEnemyGroup).members = {104};
+  // The level start turns the listed ids into the groups' units.
+  groups.ResolveGroupMembers();
   Factions(true);
   CPlayerManager& roster = CPlayerManager::Get();
   CPlayerRecord* player = Player(7);

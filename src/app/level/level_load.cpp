@@ -341,6 +341,7 @@ void CGameState::InitLevel() {
   spawn.FillEncounterMembers();
   spawn.AssignEncounterSlots();
   CFactionManager& factions = CFactionManager::Get();
+  factions.AssignFireTeamIndices();
   factions.CreateDefaults("FirstFaction", "FirstGroup", "Alpha", "Bravo");
   factions.AssignCoreFactions();
   Percent(73.0f, "LS 73");

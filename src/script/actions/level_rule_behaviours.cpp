@@ -71,7 +71,8 @@ bool CAllUSAlive::AllFireTeamsAlive() {
   for (int team = 0; team < kSquadFireTeams; ++team) {
     const CGroupManager::Group* group = groups.FindGroup(faction->fire_teams[team]);
     if (group == nullptr) continue;
-    for (const CCore* unit : GroupMemberCores(*group)) {
+    for (const CCore* unit : group->units) {
+      if (unit == nullptr) continue;
       const CAIActor* actor = unit->GetAIActor();
       if (actor == nullptr || actor->AsSoldier() == nullptr) continue;
       if (actor->IsDown() || actor->IsDead()) return false;

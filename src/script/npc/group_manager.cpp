@@ -1,5 +1,7 @@
 #include "script/npc/group_manager.h"
 
+#include <algorithm>
+
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
@@ -136,7 +138,28 @@ void CGroupManager::AddControlZones(const uint8_t* payload, uint32_t length) {
   }
 }
 
-void CGroupManager::ResolveGroupMembers() { TraceCall("CGroupManager::ResolveGroupMembers"); }
+void CGroupManager::ResolveGroupMembers() {
+  TraceCall("CGroupManager::ResolveGroupMembers");
+  // The level lists members by entity id; the ones whose core exists join the
+  // group's units, in list order and without marking the group changed. The
+  // id list stays: the spawn encounters, replacements and box triggers read
+  // it. A unit already listed (one that joined before) is not listed twice.
+  const CSpawnManager& spawns = CSpawnManager::Get();
+  size_t joined = 0;
+  for (Group& group : groups) {
+    for (const uint32_t member : group.members) {
+      const CCore* core = spawns.FindCore(member);
+      if (core == nullptr) {
+        LOG_WARN("script", "group 0x%08X: member 0x%08X names no unit", group.name_hash, member);
+        continue;
+      }
+      if (std::find(group.units.begin(), group.units.end(), core) != group.units.end()) continue;
+      group.units.push_back(core);
+      ++joined;
+    }
+  }
+  LOG_INFO("script", "group members: %zu units joined %zu groups", joined, groups.size());
+}
 void CGroupManager::InitZones() { TraceCall("CGroupManager::InitZones"); }
 
 bool CGroupManager::IsUnitInGroup(uint32_t group_id, const CCore* unit) const {
@@ -241,13 +264,4 @@ bool CGroupManager::RemoveUnitFromGroup(uint32_t group_id, const CCore* unit) {
     return removed;
   }
   return false;
-}
-
-std::vector<const CCore*> GroupMemberCores(const CGroupManager::Group& group) {
-  std::vector<const CCore*> cores;
-  for (const uint32_t member : group.members)
-    if (const CCore* core = CSpawnManager::Get().FindCore(member)) cores.push_back(core);
-  for (const CCore* unit : group.units)
-    if (unit != nullptr && std::find(cores.begin(), cores.end(), unit) == cores.end()) cores.push_back(unit);
-  return cores;
 }

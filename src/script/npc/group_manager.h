@@ -23,8 +23,9 @@ class CGroupManager {
   void ClearLevel();
 
   // A group named by its hash ("GRPD"), created when it does not exist yet:
-  // its members' name hashes as the level lists them, and the member units
-  // they resolve to.
+  // its members' entity ids as the level lists them (kept after the level
+  // start), and its member units: those ids resolved at the level start
+  // (ResolveGroupMembers) and the units that joined since.
   struct Group {
     uint32_t name_hash = 0;
     // The fire-team byte: the group is a fire team.
@@ -80,7 +81,8 @@ class CGroupManager {
   };
   // Parses one "STDA" payload (its counts already checked against its length).
   void AddControlZones(const uint8_t* payload, uint32_t length);
-  // Level start, after the objects exist: members of every group, then the zones.
+  // Level start, after the objects exist: every group's listed member ids
+  // whose core exists join its units (not marked changed), then the zones.
   void ResolveGroupMembers();
   void SetUpGroup() { ResolveGroupMembers(); }
   void InitZones();
@@ -129,8 +131,3 @@ class CPlacedWeaponHolder {
   std::vector<const void*> held;
 };
 CPlacedWeaponHolder& GetPlacedWeaponHolder();
-
-// The cores of a group's members: those its members' entity ids name (the
-// level's list), then the member units it was given that the list does not
-// name; each once.
-std::vector<const CCore*> GroupMemberCores(const CGroupManager::Group& group);
