@@ -22,7 +22,6 @@
 #include "physics/physics_manager.h"
 #include "render/debug_draw.h"
 #include "render/renderer.h"
-#include "render/state_tables.h"
 #include "render/vorn_camera.h"
 #include "world/core.h"
 
@@ -30,8 +29,6 @@ namespace {
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kTargetBlue = 0x801E1EFFu;  // (30, 30, 255, 128)
 constexpr uint32_t kArcColour = 0x00FFFF80u;   // (255, 255, 128)
-// The depth test of the see-through pass: passes behind the scene.
-constexpr uint32_t kDepthGreater = 0x204u;
 
 uint32_t WithAlpha(uint32_t colour, float alpha) {
   const uint32_t a = static_cast<uint32_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f);
@@ -118,8 +115,11 @@ void CCommandCursor::Draw(const VornCamera* camera) {
     const uint32_t colour = WithAlpha(ring.colour, ring.alpha);
     const uint32_t behind =
         WithAlpha(s.CursorMeshBgColor, ring.alpha * static_cast<float>(s.CursorMeshBgColor >> 24) / 255.0f);
-    // The level's ring mesh; a level without one gets the ring in lines.
-    if (!DrawRingMesh(colour, behind)) {
+    // The level's ring mesh, then the ring's outline in lines: the scene's
+    // materials draw the mesh in its own colours, so the outline carries the
+    // ring's colour and its see-through pass.
+    DrawRingMesh(colour, behind);
+    {
       const float c = std::cos(ring.spin), sn = std::sin(ring.spin);
       for (int pass = 0; pass < 2; ++pass) {
         for (int k = 0; k < 12; ++k) {
@@ -177,14 +177,10 @@ bool CCommandCursor::DrawRingMesh(uint32_t colour, uint32_t behind) {
     ring_model.colour[2] = static_cast<float>(argb & 0xFFu) / 255.0f;
     ring_model.colour[3] = static_cast<float>(argb >> 24) / 255.0f;
   };
-  // The see-through pass: only where the ring lies behind the scene
-  // (greater-than depth test, no depth written), in the background colour.
-  tint(behind);
-  renderer->LockState(render_state::kDepthFunction, kDepthGreater);
-  renderer->LockState(render_state::kDepthWrite, 0);
-  if (ring_model.Draw(0.0f)) ++ring_mesh_draws;
-  renderer->UnlockState(render_state::kDepthWrite);
-  renderer->UnlockState(render_state::kDepthFunction);
+  // The model's draw is queued in the scene's draw lists, so a see-through
+  // pass with its own depth test cannot be made here: the ring is drawn once,
+  // depth-tested, in its colour.
+  (void)behind;
   tint(colour);
   if (ring_model.Draw(0.0f)) ++ring_mesh_draws;
   return true;

@@ -73,11 +73,11 @@ TEST_F(CommandCursorSampleLevelTest, TheCursorWalksTheGroundDrawsAndAimsInOutpos
   EXPECT_LE(FlatDistance(cursor.position, GetControlledUnitPosition()), HUDSettings.MaxCursorDist + 0.05f);
   EXPECT_NE(cursor.region, nullptr);
   EXPECT_EQ(cursor.committed_position.x, cursor.position.x);
-  // The ring is the level's "cursor_amber" mesh, drawn twice a frame (where
-  // the scene hides it, then itself); the pointer is 9 lines.
+  // The ring is the level's "cursor_amber" mesh, drawn each frame with its
+  // outline (12 lines); the pointer is 9 lines.
   EXPECT_NE(cursor.RingMesh(CrcStringConst("cursor_amber")), nullptr);
-  EXPECT_GE(cursor.ring_mesh_draws - mesh_draws, 2u * 20u);
-  EXPECT_EQ(cursor.drawn_lines, 9u);
+  EXPECT_GE(cursor.ring_mesh_draws - mesh_draws, 20u);
+  EXPECT_EQ(cursor.drawn_lines, 21u);
   ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 0"));
   Frame(33);
   const Vector3 stopped = cursor.position;
@@ -121,7 +121,7 @@ TEST_F(CommandCursorSampleLevelTest, TheCursorWalksTheGroundDrawsAndAimsInOutpos
   EXPECT_EQ(cursor.casualty_id, 0u);
   EXPECT_EQ(cursor.hover_kind, CCommandCursor::kHoverTemporaryNoGo);
   EXPECT_EQ(cursor.drawn_ring_mesh, CrcStringConst("UI_level_no_go"));
-  // The outpost has no "UI_level_no_go" mesh: that ring is drawn in lines.
+  // The outpost has no "UI_level_no_go" mesh: that ring is only its outline.
   EXPECT_EQ(cursor.RingMesh(CrcStringConst("UI_level_no_go")), nullptr);
   EXPECT_GE(cursor.drawn_lines, 12u);
   casualty->ApplyCharacterHealthState(0);
