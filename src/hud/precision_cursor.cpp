@@ -116,11 +116,22 @@ void CPrecisionCursor::SetWeaponIndex(int32_t index) {
   reticle_icon = index >= 0 && index < kIconCount ? icons[index] : 0;
 }
 
-// The weapon records give the zoom time (their cycle time), the zoom value
-// (their scope value) and the icon (their scope overlay); they carry no
-// reticle size of their own, so every reticle has the size of a weapon
-// without a record.
-float CPrecisionCursor::GetReticleSize() const { return kNoRecordReticleSize; }
+// What the cursor reads of the weapon records, under the records' names:
+// the zoom time is the cycle time, the zoom value and the reticle size are
+// the scope value (one field, 0.03 in every built-in record, set again by a
+// level's weapon chunk), the icon is the scope overlay, the projectile kind
+// is the launch kind (0 for a weapon that fires bullets) and the lock-on
+// flag is the weapon's own laser: a weapon that marks its target itself
+// shows the reticle locked and needs no laser dot of the HUD's.
+float CPrecisionCursor::GetReticleSize() const {
+  const CWeaponRecord* record = GetWeaponRecord(weapon_index);
+  return record != nullptr ? record->hudScopeValue : kNoRecordReticleSize;
+}
+
+bool CPrecisionCursor::WeaponLocksOn() const {
+  const CWeaponRecord* record = GetWeaponRecord(weapon_index);
+  return record != nullptr && record->hasLaser != 0;
+}
 
 float CPrecisionCursor::GetZoomRate() const {
   const CWeaponRecord* record = GetWeaponRecord(weapon_index);
@@ -236,7 +247,8 @@ void CPrecisionCursor::Update(float step) {
                                 aim.m[14] + direction.z * 10000.0f};
     cameras.mode_flags |= CCameraSystem::kAimPointValid;
   }
-  const uint32_t base = mode == kAimed ? HUDSettings.PrecisionLockOnColor : HUDSettings.PrecisionInitialColor;
+  const uint32_t base =
+      mode == kAimed || WeaponLocksOn() ? HUDSettings.PrecisionLockOnColor : HUDSettings.PrecisionInitialColor;
   reticle_colour = ScaledAlpha(base, fade);
   occluded_colour = ScaledAlpha(HUDSettings.PrecisionOccludedColor, fade);
   laser_colour = mode == kAimed && CSideRelations::Get().difficulty != CSideRelations::kHard
@@ -261,10 +273,10 @@ void CPrecisionCursor::PlaceLaserDot() {
   if (mode != kAimed || (laser_colour >> 24) == 0) return;
   const float zoom = CCameraSystem::Get().precision.zoom;
   const float zoom_scale = std::max(zoom > 0.0f ? 9.8f / zoom : 1.0f, 1.0f);
-  // The records carry no lock-on flag: a weapon with a record marks its
-  // target, one without marks nothing.
+  // A weapon without a record marks nothing; one that locks on marks its
+  // target itself.
   const CWeaponRecord* record = GetWeaponRecord(weapon_index);
-  if (record == nullptr) {
+  if (record == nullptr || WeaponLocksOn()) {
     laser_colour &= 0x00FFFFFFu;
     return;
   }
@@ -276,7 +288,7 @@ void CPrecisionCursor::PlaceLaserDot() {
   const Vector3 direction = GetAimDirection();
   Vector3 at{0.0f, 0.0f, 0.0f};
   float reach = 0.0f;
-  if (record->bulletAmmoKind >= 0) {
+  if (record->launchKind == 0) {
     // Bullets: the soldier's best target along the aim, when it is usable
     // and its unit is not out of action.
     CCore* unit = CHUDController::Get().ControlledUnit();

@@ -35,6 +35,8 @@ class CPrecisionCursor {
   Vector3 GetAimDirection() const;
   void SetWeaponIndex(int32_t index);
   float GetReticleSize() const;
+  // The current weapon's record has the lock-on flag; false without one.
+  bool WeaponLocksOn() const;
   float GetZoomRate() const;
   // The current weapon's zoom value (0 without a record).
   float WeaponZoomValue() const;

@@ -9,6 +9,7 @@
 #include "ai/ai_team.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
+#include "app/level/package_contents.h"
 #include "cinematics/camera_geometry.h"
 #include "cinematics/camera_system.h"
 #include "core/debug/call_trace.h"
@@ -22,6 +23,7 @@
 #include "input/order_cursors.h"
 #include "physics/physics_manager.h"
 #include "render/renderer.h"
+#include "render/scene_node.h"
 #include "render/vorn_camera.h"
 #include "world/core.h"
 
@@ -191,6 +193,11 @@ void CCommandCursor::SetModeAtUnit(uint32_t new_mode) {
 void CCommandCursor::LoadLevelResources() {
   TraceCall("CCommandCursor::LoadLevelResources");
   const HUDSettingsRecord& s = HUDSettings;
+  ReleaseRingMeshes();
+  for (int i = 0; i < kRingMeshCount; ++i)
+    ring_meshes[i] = AttachNamedTemplate(nullptr, CrcString(0, kRingMeshNames[i]), false);
+  if (ring_meshes[0] == nullptr)
+    LOG_WARN(logcat::kApp, "command cursor: no \"cursor_amber\" template: the ring is drawn in lines");
   ring.mesh = CrcStringConst("cursor_amber");
   ring.spin_speed = s.CursorRotSpeed;
   ring.SetAlphaNow(0.0f);
@@ -201,8 +208,26 @@ void CCommandCursor::LoadLevelResources() {
   hint_index = 0;
 }
 
+const char* const CCommandCursor::kRingMeshNames[kRingMeshCount] = {
+    "cursor_amber", "UI_endLevel_yes", "UI_endLevel_no", "UI_level_no_go", "cursor_yellow", "cursor_red"};
+
+VornObject* CCommandCursor::RingMesh(uint32_t mesh) const {
+  for (int i = 0; i < kRingMeshCount; ++i)
+    if (CrcString(0, kRingMeshNames[i]) == mesh) return ring_meshes[i];
+  return nullptr;
+}
+
+void CCommandCursor::ReleaseRingMeshes() {
+  ring_model.Reset();
+  for (VornObject*& instance : ring_meshes) {
+    if (instance != nullptr) instance->Release();
+    instance = nullptr;
+  }
+}
+
 void CCommandCursor::ResetLevelState() {
   TraceCall("CCommandCursor::ResetLevelState");
+  ReleaseRingMeshes();
   meshes_loaded = 0;
   position = committed_position = last_visible_position = Vector3{0.0f, 0.0f, 0.0f};
   surface_normal = Vector3{0.0f, 1.0f, 0.0f};

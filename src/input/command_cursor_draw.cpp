@@ -115,16 +115,22 @@ void CCommandCursor::Draw(const VornCamera* camera) {
     const uint32_t colour = WithAlpha(ring.colour, ring.alpha);
     const uint32_t behind =
         WithAlpha(s.CursorMeshBgColor, ring.alpha * static_cast<float>(s.CursorMeshBgColor >> 24) / 255.0f);
-    const float c = std::cos(ring.spin), sn = std::sin(ring.spin);
-    for (int pass = 0; pass < 2; ++pass) {
-      for (int k = 0; k < 12; ++k) {
-        const Vector3 a = circle_table[k], b = circle_table[k + 1];
-        const Vector3 from =
-            ring.position + Vector3{a.x * c - a.z * sn, 0.05f, a.x * sn + a.z * c} * ring.scale;
-        const Vector3 to =
-            ring.position + Vector3{b.x * c - b.z * sn, 0.05f, b.x * sn + b.z * c} * ring.scale;
-        CDebugDraw::WorldLine(from, to, pass == 0 ? behind : colour, pass == 0);
-        if (pass == 1) ++drawn_lines;
+    // The level's ring mesh, then the ring's outline in lines: the scene's
+    // materials draw the mesh in its own colours, so the outline carries the
+    // ring's colour and its see-through pass.
+    DrawRingMesh(colour, behind);
+    {
+      const float c = std::cos(ring.spin), sn = std::sin(ring.spin);
+      for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k < 12; ++k) {
+          const Vector3 a = circle_table[k], b = circle_table[k + 1];
+          const Vector3 from =
+              ring.position + Vector3{a.x * c - a.z * sn, 0.05f, a.x * sn + a.z * c} * ring.scale;
+          const Vector3 to =
+              ring.position + Vector3{b.x * c - b.z * sn, 0.05f, b.x * sn + b.z * c} * ring.scale;
+          CDebugDraw::WorldLine(from, to, pass == 0 ? behind : colour, pass == 0);
+          if (pass == 1) ++drawn_lines;
+        }
       }
     }
   }
@@ -145,6 +151,39 @@ void CCommandCursor::Draw(const VornCamera* camera) {
     }
     DrawPath(slot, true);
   }
+}
+
+bool CCommandCursor::DrawRingMesh(uint32_t colour, uint32_t behind) {
+  VornObject* instance = RingMesh(ring.mesh);
+  CRenderer* renderer = GetRenderer();
+  if (instance == nullptr || renderer == nullptr) return false;
+  // The ring turns about the up axis by its spin and grows by its scale.
+  const float c = std::cos(ring.spin) * ring.scale, sn = std::sin(ring.spin) * ring.scale;
+  Matrix44& m = ring_model.transform;
+  m = *Mat4Identity();
+  m.m[0] = c;
+  m.m[2] = sn;
+  m.m[5] = ring.scale;
+  m.m[8] = -sn;
+  m.m[10] = c;
+  m.m[12] = ring.position.x;
+  m.m[13] = ring.position.y;
+  m.m[14] = ring.position.z;
+  ring_model.SetModel(instance);
+  ring_model.alpha = 1.0f;
+  auto tint = [&](uint32_t argb) {
+    ring_model.colour[0] = static_cast<float>(argb >> 16 & 0xFFu) / 255.0f;
+    ring_model.colour[1] = static_cast<float>(argb >> 8 & 0xFFu) / 255.0f;
+    ring_model.colour[2] = static_cast<float>(argb & 0xFFu) / 255.0f;
+    ring_model.colour[3] = static_cast<float>(argb >> 24) / 255.0f;
+  };
+  // The model's draw is queued in the scene's draw lists, so a see-through
+  // pass with its own depth test cannot be made here: the ring is drawn once,
+  // depth-tested, in its colour.
+  (void)behind;
+  tint(colour);
+  if (ring_model.Draw(0.0f)) ++ring_mesh_draws;
+  return true;
 }
 
 void CCommandCursor::DrawPath(const CursorPath& path, bool slot_path) {

@@ -6,6 +6,7 @@
 
 #include "core/math/math_types.h"
 #include "hud/hud_line_tracer.h"
+#include "hud/world_marker.h"
 #include "input/fire_cone.h"
 #include "script/level_triggers.h"
 
@@ -179,6 +180,13 @@ class CCommandCursor {
   void Draw3D(const VornCamera* camera);
   void DrawPath(const CursorPath& path, bool slot_path);
   void DrawPointerMarker();
+  // The ring's mesh instance of `mesh`, or null.
+  VornObject* RingMesh(uint32_t mesh) const;
+  // Draws the ring's mesh instance in the ring's colour; false when the
+  // level has no instance.
+  bool DrawRingMesh(uint32_t colour, uint32_t behind);
+  // Lets the mesh instances go.
+  void ReleaseRingMeshes();
   virtual void DrawIcons(const VornCamera* camera);
   // The see-through colour of the pointer arc's steps: alpha A, then A
   // minus A/8 (truncated) at each step.
@@ -211,6 +219,13 @@ class CCommandCursor {
   CursorMarkerLook icons[kHoverKinds];
   CursorMarkerLook pointer_marker;
   CursorMarkerLook ring;
+  // The instances of the meshes the ring and the waypoint markers show, one
+  // a name of kRingMeshNames; null where the level has no such template.
+  static constexpr int kRingMeshCount = 6;
+  static const char* const kRingMeshNames[kRingMeshCount];
+  VornObject* ring_meshes[kRingMeshCount] = {};
+  // Draws the ring's mesh instance through it.
+  CWorldMarkerBase ring_model;
   uint8_t meshes_loaded = 0;
   uint32_t trail_count = 0;
   float trail_decay = 6.0f;
@@ -244,6 +259,8 @@ class CCommandCursor {
   // written (ring, pointer, waypoint rings) and the waypoints drawn.
   uint32_t drawn_ring_mesh = 0;
   uint32_t drawn_ring_colour = 0;
+  // Draws of the ring's mesh instance.
+  uint32_t ring_mesh_draws = 0;
   uint32_t draws = 0;
   uint32_t drawn_lines = 0;
   uint32_t drawn_waypoints = 0;

@@ -65,6 +65,7 @@ TEST_F(CommandCursorSampleLevelTest, TheCursorWalksTheGroundDrawsAndAimsInOutpos
   // A held stick opens it and walks it ahead over the ground.
   ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 1"));
   const uint32_t queries = cursor.ground_queries;
+  const uint32_t mesh_draws = cursor.ring_mesh_draws;
   for (int i = 0; i < 20; ++i) Frame(33);
   EXPECT_EQ(cursor.mode, kCursorActive);
   EXPECT_GT(cursor.ground_queries, queries);
@@ -72,8 +73,11 @@ TEST_F(CommandCursorSampleLevelTest, TheCursorWalksTheGroundDrawsAndAimsInOutpos
   EXPECT_LE(FlatDistance(cursor.position, GetControlledUnitPosition()), HUDSettings.MaxCursorDist + 0.05f);
   EXPECT_NE(cursor.region, nullptr);
   EXPECT_EQ(cursor.committed_position.x, cursor.position.x);
-  // The ring (12 lines) and the pointer (9) are drawn.
-  EXPECT_GE(cursor.drawn_lines, 21u);
+  // The ring is the level's "cursor_amber" mesh, drawn each frame with its
+  // outline (12 lines); the pointer is 9 lines.
+  EXPECT_NE(cursor.RingMesh(CrcStringConst("cursor_amber")), nullptr);
+  EXPECT_GE(cursor.ring_mesh_draws - mesh_draws, 20u);
+  EXPECT_EQ(cursor.drawn_lines, 21u);
   ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 0"));
   Frame(33);
   const Vector3 stopped = cursor.position;
@@ -117,6 +121,9 @@ TEST_F(CommandCursorSampleLevelTest, TheCursorWalksTheGroundDrawsAndAimsInOutpos
   EXPECT_EQ(cursor.casualty_id, 0u);
   EXPECT_EQ(cursor.hover_kind, CCommandCursor::kHoverTemporaryNoGo);
   EXPECT_EQ(cursor.drawn_ring_mesh, CrcStringConst("UI_level_no_go"));
+  // The outpost has no "UI_level_no_go" mesh: that ring is only its outline.
+  EXPECT_EQ(cursor.RingMesh(CrcStringConst("UI_level_no_go")), nullptr);
+  EXPECT_GE(cursor.drawn_lines, 12u);
   casualty->ApplyCharacterHealthState(0);
   cursor.RemoveTemporaryNoGo(under);
   Frame(33);

@@ -28,7 +28,9 @@
 #include "platform/controller/pad_inputs.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
+#include "core/text/crc_string.h"
 #include "world/objectives.h"
+#include "world/weapon_record.h"
 
 namespace {
 
@@ -154,6 +156,26 @@ TEST_F(HUDTextSampleLevelTest, TheSampleSettingsSubtitlesCompassAndReticleWorkIn
   EXPECT_GT(cursor.fade, 0.0f);
   EXPECT_GT(cursor.reticles_drawn, 0u);
   EXPECT_NE(cursor.reticle_colour >> 24, 0u);
+  // The reticle takes its size from the soldier's weapon record, which the
+  // outpost's weapon chunk set; the outpost's sniper rifle has a stronger
+  // scope and a laser of its own, so its reticle is smaller and locked on.
+  const CWeaponRecord* held = GetWeaponRecord(cursor.weapon_index);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(cursor.GetReticleSize(), held->hudScopeValue);
+  const int sniper = FindWeaponIdByName(CrcStringConst("M24"));
+  ASSERT_NE(sniper, 0);
+  EXPECT_FLOAT_EQ(GetWeaponRecord(sniper)->hudScopeValue, 0.015f);
+  const int held_index = cursor.weapon_index;
+  CPrecisionCursor& aiming = CPrecisionCursor::Get();
+  aiming.SetWeaponIndex(sniper);
+  EXPECT_FLOAT_EQ(aiming.GetReticleSize(), 0.015f);
+  EXPECT_TRUE(aiming.WeaponLocksOn());
+  EXPECT_FLOAT_EQ(CPrecisionCursor::ZoomTarget(aiming.WeaponZoomValue()), 20.0f);
+  Frame(33);
+  EXPECT_EQ(aiming.reticle_colour & 0x00FFFFFFu, HUDSettings.PrecisionLockOnColor & 0x00FFFFFFu);
+  EXPECT_NEAR(std::hypot(aiming.reticle.m[0], aiming.reticle.m[1], aiming.reticle.m[2]),
+              aiming.distance * 0.015f, 1e-6f);
+  aiming.SetWeaponIndex(held_index);
   // The right stick turns the aim in the precision state.
   const float yaw_before = cursor.yaw;
   Hold("RSTICK_RIGHT", true);

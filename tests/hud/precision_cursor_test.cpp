@@ -200,15 +200,65 @@ TEST_F(PrecisionCursorTest, TheWeaponRecordGivesTheZoomRateZoomValueAndIcon) {
   ResetWeaponRecords();
 }
 
+// The reticle's size is the record's scope value, and its own laser is the
+// record's lock-on flag: the reticle shows locked on at once, and the HUD
+// draws no laser dot for it.
+TEST_F(PrecisionCursorTest, TheRecordsScopeValueSizesTheReticleAndItsLaserLocksOn) {
+  ResetWeaponRecords();
+  constexpr int kRifle = 23;
+  auto* record = const_cast<CWeaponRecord*>(GetWeaponRecord(kRifle));
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(record->launchKind, 0);
+  CPrecisionCursor& cursor = Cursor();
+  struct Case {
+    int weapon;
+    float scope;    // the record's scope value
+    uint8_t laser;  // the record's own laser
+    float size;     // the reticle size read
+    bool locks_on;
+  };
+  for (const Case& c : {Case{kRifle, 0.03f, 0, 0.03f, false}, Case{kRifle, 0.015f, 0, 0.015f, false},
+                        Case{kRifle, 0.015f, 1, 0.015f, true}, Case{0, 0.015f, 1, 0.03f, false}}) {
+    record->hudScopeValue = c.scope;
+    record->hasLaser = c.laser;
+    cursor.Clear();
+    cursor.SetWeaponIndex(c.weapon);
+    EXPECT_FLOAT_EQ(cursor.GetReticleSize(), c.size) << c.weapon << " " << c.scope;
+    EXPECT_EQ(cursor.WeaponLocksOn(), c.locks_on) << c.weapon << " " << int{c.laser};
+    // The reticle's rows scale by distance x size.
+    cursor.distance = 2.0f;
+    cursor.PlaceSprites();
+    const Vector3 d = cursor.GetAimDirection();
+    EXPECT_NEAR(cursor.reticle.m[0], d.x * 2.0f * c.size, 1e-6f);
+    // Still zooming: the locked-on colour only for a weapon that locks on.
+    cursor.shown = 1;
+    cursor.fade = 1.0f;
+    cursor.mode = CPrecisionCursor::kZooming;
+    cursor.options = CPrecisionCursor::kNoTimeout;
+    cursor.Update(0.0f);
+    EXPECT_EQ(cursor.reticle_colour,
+              c.locks_on ? HUDSettings.PrecisionLockOnColor : HUDSettings.PrecisionInitialColor);
+    // Aimed with a laser alpha: a weapon that locks on gets no dot.
+    cursor.mode = CPrecisionCursor::kAimed;
+    cursor.laser_colour = 0xFFFF0000u;
+    cursor.PlaceSprites();
+    if (c.locks_on) {
+      EXPECT_EQ(cursor.laser_colour >> 24, 0u);
+    }
+  }
+  ResetWeaponRecords();
+}
+
 // The laser dot: none without a record or without a target for a bullet
-// weapon; 75 along the aim for a weapon that fires no bullets.
+// weapon; 75 along the aim for a weapon that launches projectiles.
 TEST_F(PrecisionCursorTest, TheLaserDotMarksOnlyWhatItCan) {
   ResetWeaponRecords();
   int launcher = 0, rifle = 0;
   for (int id = 1; id <= kWeaponCount; ++id) {
     const CWeaponRecord* record = GetWeaponRecord(id);
-    if (record->bulletAmmoKind < 0 && launcher == 0) launcher = id;
-    if (record->bulletAmmoKind >= 0 && rifle == 0) rifle = id;
+    if (record->hasLaser != 0) continue;
+    if (record->launchKind != 0 && launcher == 0) launcher = id;
+    if (record->launchKind == 0 && rifle == 0) rifle = id;
   }
   ASSERT_NE(launcher, 0);
   ASSERT_NE(rifle, 0);

@@ -365,9 +365,9 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   EnterGame("outpost");
   for (int i = 0; i < 5; ++i) Frame(33);
   const PackageGeometryCounts counts = InstalledPackageGeometry();
-  EXPECT_EQ(counts.vertexResources, 19u);
-  EXPECT_EQ(counts.primitives, 19u);
-  EXPECT_EQ(counts.geometryBuffers, 19u);
+  EXPECT_EQ(counts.vertexResources, 23u);
+  EXPECT_EQ(counts.primitives, 23u);
+  EXPECT_EQ(counts.geometryBuffers, 23u);
   const LevelPackageState& s = GetLevelPackageState();
   const uint32_t primitives = s.header.SectionOffset(kRenderPrimitives);
   CRenderPrimitive* ground = PackagePrimitiveAt(primitives);
@@ -455,7 +455,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   ReturnToShell();
   EXPECT_EQ(InstalledPackageGeometry().primitives, 0u);
   EnterGame("outpost");
-  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 19u);
+  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 23u);
   // The front end's package took the block's place in between: the buffer
   // went with the block and the level's new block has its own.
   EXPECT_EQ(overBlocks(), 2u);
@@ -466,7 +466,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   SetLogSink(nullptr);
   SetLogLevel(level);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "outpost: 19 vertex resources, 19 primitives, 19 geometry buffers installed");
+  EXPECT_EQ(lines[0], "outpost: 23 vertex resources, 23 primitives, 23 geometry buffers installed");
   EXPECT_EQ(device_.ViolationCount(), 0u);
 }
 
