@@ -253,4 +253,22 @@ TEST_F(SaveStorageFixtureRun, AStartCommandsLevelOffersItsNameForTheReplay) {
   EXPECT_TRUE(named) << "no replay took the level's name";
 }
 
+TEST_F(SaveStorageFixtureRun, ThePauseMenusSaveItemShowsTheSavingPageAndSavesTheGame) {
+  // Pause, down to the fifth item (save the game), A: the saving page starts
+  // the save with its indicator.
+  PlayerWithReplays(1);
+  ProgramRunSetup setup;
+  setup.script = "1 0 insert\n40 0 down START\n42 0 up START\n";
+  for (int frame : {100, 106, 112, 118}) {
+    setup.script += std::to_string(frame) + " 0 down DOWN\n" + std::to_string(frame + 2) + " 0 up DOWN\n";
+  }
+  setup.script += "130 0 down ACTION\n132 0 up ACTION\n";
+  setup.frames = 200;
+  setup.launch_command = "outpost";
+  setup.screen_shots = true;
+  const ProgramRun run = RunSaveStorage(setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"flow result 2, choice 4 on screen 62", "screen 74 SaveSavedUI", "game save requested"});
+}
+
 }  // namespace
