@@ -1,7 +1,5 @@
 #include "ui/console_ui_manager.h"
 
-#include <cstring>
-
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
@@ -265,7 +263,7 @@ namespace {
 int DownloaderPort() {
   platform::LaunchRecord launch;
   if (platform::LaunchData().QueryLaunchInfo(launch) != 0) return -1;
-  if (launch.type != platform::kLaunchFromTitle || std::memcmp(launch.data, "10ld", 4) != 0) return -1;
+  if (!launch.FromDownloader()) return -1;
   return launch.data[8] < 4 ? launch.data[8] : 0;
 }
 }  // namespace
