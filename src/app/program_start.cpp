@@ -172,7 +172,7 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
 
   bool downloader = false;
   if (!ReadAddonCommandFile() && have_launch) {
-    if (launch.type == platform::kLaunchFromTitle && std::memcmp(launch.data, "10ld", 4) == 0) {
+    if (launch.FromDownloader()) {
       downloader = true;
     } else if (launch.type == platform::kLaunchWithCommandLine && launch.data[0] != 0) {
       char text[CGameSetup::kTextCapacity];

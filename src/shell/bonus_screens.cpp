@@ -72,6 +72,7 @@ void BonusMoviesUpdate(uint32_t, CUIWidget* widget, bool, uint32_t count) {
       CopyRowText(data.name_table.rows[n], kRowCapacity, TextOf(NthUnlockedBonusMovie(movies, mask, n).name_key),
                   kShellRowChars - 1);
     PublishShellText("MovieDescription", g_movie_description, kShellMessageChars + 1);
+    LOG_INFO(logcat::kUI, "bonus movies listed: %u", unlocked);
   }
   CUIList* list = ListOf(widget);
   if (widget == nullptr) return;

@@ -133,6 +133,7 @@ bool RegisterListWindowNames() {
   Register(kUIKindVisible, "ProfileDownArrowVisible", CUIValue(&ProfileDownArrowVisible));
   Register(kUIKindVisible, "SPCampaignDownVisible", CUIValue(&SPCampaignDownVisible));
   Register(kUIKindVisible, "RestartDownArrowVisible", CUIValue(&RestartDownArrowVisible));
+  Register(kUIKindVisible, "MPLevelDownArrowVisible", CUIValue(&RestartDownArrowVisible));
   Register(kUIKindVisible, "ReplayDownArrowVisible", CUIValue(&ReplayDownArrowVisible));
   Register(kUIKindVisible, "BattleDrillsDownArrowVisible", CUIValue(&BattleDrillsDownArrowVisible));
   Register(kUIKindVisible, "BonusMoviesDownArrowVisible", CUIValue(&BonusMoviesDownArrowVisible));

@@ -8,8 +8,8 @@
 #include "app/profile/campaign_list.h"
 #include "app/profile/profile_manager.h"
 #include "core/debug/log.h"
+#include "core/debug/stand_in.h"
 #include "core/locale/localized_text.h"
-#include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
 #include "net/net_session.h"
 #include "net/slot_table.h"
@@ -91,15 +91,22 @@ int32_t LobbyLevelSlots::CountRequired() const {
 // ---- The table ------------------------------------------------------------
 
 CLobbySlots* CLobbySlots::Create() {
-  if (g_slots) {
-    g_slots->~CLobbySlots();
-    MemFree(g_slots);
-  }
-  g_slots = new (MemAlloc(sizeof(CLobbySlots))) CLobbySlots;
+  // The table lives for the whole run, across the engine heap's resets at
+  // each change of state: it is kept in static storage, not in that heap.
+  alignas(CLobbySlots) static unsigned char storage[sizeof(CLobbySlots)];
+  if (g_slots) g_slots->~CLobbySlots();
+  g_slots = new (storage) CLobbySlots;
   return g_slots;
 }
 
 CLobbySlots* CLobbySlots::Get() { return g_slots; }
+
+void CLobbySlots::RefreshFromSession() {
+  if (refresh == 0) return;
+  // The rows of a network session's players come with the lobby's session
+  // support; until then the table keeps the rows it has.
+  NoteStandIn("CLobbySlots::RefreshFromSession");
+}
 
 namespace {
 // The level of the game-setup record's campaign (the campaign holding the

@@ -57,6 +57,8 @@ class CLobbySlots {
   // Releases any previous table and creates a new empty one.
   static CLobbySlots* Create();
   static CLobbySlots* Get();
+  // Rebuilds the rows from the network session; nothing while `refresh` is 0.
+  void RefreshFromSession();
 
   // The single-player table for the level: one ready row of the level's
   // default faction holding its first (at most 4) slots.

@@ -20,6 +20,7 @@
 #include "input/order_cursors.h"
 #include "online/online_manager.h"
 #include "shell/bonus_movie_list.h"
+#include "shell/lobby_slots.h"
 #include "shell/score_summary.h"
 #include "shell/shell_flow.h"
 #include "shell/shell_overlay.h"
@@ -259,6 +260,10 @@ void CMenuSounds::UpdateMenus(uint32_t real_ms) {
     CShellFlow::Get().Update(pages != nullptr ? pages->GetCurrentPage() : nullptr);
     // The flow may have torn the menus down (a change of state).
     if (g_menu != menu) return;
+    CLobbySlots* lobby = CLobbySlots::Get();
+    if (lobby == nullptr) lobby = CLobbySlots::Create();
+    lobby->refresh = IsMultiplayerGame() ? 1 : 0;
+    lobby->RefreshFromSession();
     if (!COnlineManager::Get().IsSignedIn()) {
       if (CRecentPlayers* recent = CRecentPlayers::Get())
         recent->count = 0;

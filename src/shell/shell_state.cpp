@@ -283,6 +283,8 @@ void CShellState::Enter() {
   HideNotificationWidgets();
   CLevelRender::Get().Init();
   SetFpuPrecision(0);
+  if (const CRenderer* renderer = GetRenderer())
+    SetupScreenProjection(renderer->BackBufferWidth(), renderer->BackBufferHeight());
   LoadCreditsFile(CCreditsScroll::Get());
   QueueBackgroundCopies();
   speech_chapter_ = 1;
@@ -354,6 +356,19 @@ CSoundHandle* CShellState::StartMusic() {
   sound->SetValue(kSoundValueMusicShare, CPackageManager::Get().IsIdle() ? 10000 : 0);
   music_cue_ = PlaySoundCueTracked(sound, SoundSource::kMusic, CrcStringConst("music::shell_music"));
   return music_cue_;
+}
+
+bool CShellState::ResumeFrontEnd() {
+  StartMusic();
+  SuppressOnlineNotifications(false);
+  HideNotificationWidgets();
+  // A player already holds a pad: the attract movies no longer take it.
+  if (ChosenControllerPort() >= 0)
+    if (CMenuSounds* menu = CMenuSounds::Get()) CInputSystem::Get().Stacks().main.Remove(&menu->attract_context);
+  const bool reloaded = ReloadProfileSettings();
+  LOG_INFO(logcat::kApp, "front end resumed after the downloader: profile settings %s",
+           reloaded ? "read" : "not read");
+  return reloaded;
 }
 
 void CShellState::StopMusic() {

@@ -38,6 +38,10 @@ class CShellState final : public CAppState {
   // Starts "music::shell_music" when no shell music plays; answers the
   // handle (null without a sound system).
   CSoundHandle* StartMusic();
+  // Takes the front end up again when the title comes back from the
+  // downloader: music, notifications, the pad's attract context gone when a
+  // port is active, then the profile settings (answers ReloadProfileSettings).
+  bool ResumeFrontEnd();
   // Stops and releases the shell music.
   void StopMusic();
   CSoundHandle* MusicCue() const { return music_cue_; }

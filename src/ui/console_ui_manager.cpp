@@ -3,9 +3,12 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "input/active_controller_port.h"
 #include "net/net_session.h"
 #include "net/online_error.h"
 #include "online/online_manager.h"
+#include "platform/launch/launch_data.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -254,9 +257,32 @@ void CConsoleUIManager::EventSilentLogin(uint32_t, uint32_t, uintptr_t) {
 
 // On a normal start the silent sign-in is passed by; on later visits the
 // screen shows and runs the sign-in as screen 172 does.
+namespace {
+// The port of the player the downloader title handed back (its launch
+// record's byte at offset 8), or -1 when the title was not started by it.
+int DownloaderPort() {
+  platform::LaunchRecord launch;
+  if (platform::LaunchData().QueryLaunchInfo(launch) != 0) return -1;
+  if (!launch.FromDownloader()) return -1;
+  return launch.data[8] < 4 ? launch.data[8] : 0;
+}
+}  // namespace
+
 void CConsoleUIManager::EnterStartUpLogin() {
   const bool first = silent_login_first_visit != 0;
   silent_login_first_visit = 0;
+  if (first && sign_in_started_ == 0 && (handling_flags & kHandlingInvitation) == 0) {
+    // Back from the downloader: its player's pad is the active one and the
+    // front end goes on where the player left it.
+    if (const int port = DownloaderPort(); port >= 0) {
+      SetActiveControllerPort(port);
+      timeout_armed = 1;
+      timeout_timer.Start(kSignInTimeoutMs);
+      CShellState::Get().ResumeFrontEnd();
+      result = kUIResultDone;
+      return;
+    }
+  }
   result = first ? kUIResultBack : kUIResultDone;
 }
 

@@ -35,6 +35,39 @@ TEST(BonusProgramRun, TheBonusMenuShowsTheScrollingCreditsAndTheBattleDrills) {
                                "screen 38 BattleDrillsUI", "battle drills listed: 4"});
 }
 
+TEST(BonusProgramRun, TheBonusMenusThirdItemListsTheProfilesUnlockedMoviesAndBackReturns) {
+  // A new profile has unlocked no bonus movie: the list is empty and the
+  // description says so; BACK returns to the bonus menu.
+  std::string script = "1 0 insert\n" + Press(20, "START") + Press(40, "UP") + Press(44, "ACTION") +
+                       Press(60, "ACTION") + Press(80, "ACTION") + Press(100, "DOWN") + Press(104, "DOWN") +
+                       Press(108, "ACTION") + Press(130, "DOWN") + Press(134, "DOWN") + Press(150, "ACTION") +
+                       Press(200, "CANCEL");
+  ProgramRunSetup setup;
+  setup.script = script;
+  setup.frames = 240;
+  setup.screen_shots = true;
+  const ProgramRun run = RunGame("bonus_movies_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"screen 32 BonusUI", "flow result 2, choice 2 on screen 32", "screen 40 BonusMoviesUI",
+                               "bonus movies listed: 0", "screen 40 pictured in", "screen 32 BonusUI"});
+}
+
+TEST(ControllerLostProgramRun, APulledPadShowsItsPortAndStartOnTheReturnedPadGoesBack) {
+  // On the main menu the pad of port 0 is pulled: the controller-lost page
+  // names port 1; the pad back in, START returns to the main menu.
+  std::string script = "1 0 insert\n" + Press(20, "START") + Press(40, "UP") + Press(44, "ACTION") +
+                       Press(60, "ACTION") + Press(80, "ACTION") + "110 0 remove\n150 0 insert\n" +
+                       Press(170, "START");
+  ProgramRunSetup setup;
+  setup.script = script;
+  setup.frames = 220;
+  setup.screen_shots = true;
+  const ProgramRun run = RunGame("controller_lost_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"screen 19 MainMenuUI", "screen 174 ConsoleControllerLostUI",
+                               "screen 174 pictured in", "screen 19 MainMenuUI"});
+}
+
 }  // namespace
 
 namespace {

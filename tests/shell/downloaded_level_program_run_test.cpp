@@ -15,14 +15,15 @@
 
 namespace {
 
-// The pad on port 1: START, a new profile "KVL", the second campaign, the
-// main menu's play and the play menu's play.
+// The pad on port 1: START, a new profile "KVL", the third campaign (the
+// downloaded one, after the disc's two), the main menu's play and the play
+// menu's play.
 constexpr const char* kPlayPackScript =
     "1 1 insert\n"
     "20 1 down START\n22 1 up START\n"
     "40 1 down UP\n42 1 up UP\n44 1 down ACTION\n46 1 up ACTION\n"
     "60 1 down ACTION\n62 1 up ACTION\n"
-    "80 1 down DOWN\n82 1 up DOWN\n86 1 down ACTION\n88 1 up ACTION\n"
+    "80 1 down DOWN\n82 1 up DOWN\n84 1 down DOWN\n86 1 up DOWN\n88 1 down ACTION\n90 1 up ACTION\n"
     "100 1 down ACTION\n102 1 up ACTION\n"
     "120 1 down ACTION\n122 1 up ACTION\n";
 

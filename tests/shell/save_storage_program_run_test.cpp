@@ -253,4 +253,50 @@ TEST_F(SaveStorageFixtureRun, AStartCommandsLevelOffersItsNameForTheReplay) {
   EXPECT_TRUE(named) << "no replay took the level's name";
 }
 
+TEST_F(SaveStorageFixtureRun, AProfileWithUnlockBitsZeroAndTwoListsThoseTwoBonusMovies) {
+  // The stored profile "Player" has unlocked bonus movies 0 and 2: START, the
+  // profile, the main menu's bonus, its third item.
+  MakeProfile(u"Player");
+  manager_->SetUnlockBit(0);
+  manager_->SetUnlockBit(2);
+  ASSERT_TRUE(manager_->Save());
+  ProgramRunSetup setup;
+  auto press = [&setup](int frame, const char* button) {
+    setup.script += std::to_string(frame) + " 0 down " + button + "\n" + std::to_string(frame + 2) + " 0 up " + button + "\n";
+  };
+  setup.script = "1 0 insert\n";
+  press(20, "START");
+  press(40, "ACTION");
+  press(60, "DOWN");
+  press(64, "DOWN");
+  press(68, "ACTION");
+  press(90, "DOWN");
+  press(94, "DOWN");
+  press(110, "ACTION");
+  setup.frames = 160;
+  setup.screen_shots = true;
+  const ProgramRun run = RunSaveStorage(setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"screen 32 BonusUI", "screen 40 BonusMoviesUI", "bonus movies listed: 2",
+                               "screen 40 pictured in"});
+}
+
+TEST_F(SaveStorageFixtureRun, ThePauseMenusSaveItemShowsTheSavingPageAndSavesTheGame) {
+  // Pause, down to the fifth item (save the game), A: the saving page starts
+  // the save with its indicator.
+  PlayerWithReplays(1);
+  ProgramRunSetup setup;
+  setup.script = "1 0 insert\n40 0 down START\n42 0 up START\n";
+  for (int frame : {100, 106, 112, 118}) {
+    setup.script += std::to_string(frame) + " 0 down DOWN\n" + std::to_string(frame + 2) + " 0 up DOWN\n";
+  }
+  setup.script += "130 0 down ACTION\n132 0 up ACTION\n";
+  setup.frames = 200;
+  setup.launch_command = "outpost";
+  setup.screen_shots = true;
+  const ProgramRun run = RunSaveStorage(setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"flow result 2, choice 4 on screen 62", "screen 74 SaveSavedUI", "game save requested"});
+}
+
 }  // namespace

@@ -15,9 +15,12 @@
 #include "audio/sound_system.h"
 #include "core/files/package_manager.h"
 #include "core/input/input_context_stack.h"
+#include "input/active_controller_port.h"
 #include "input/controller_input.h"
 #include "shell/legend_bar.h"
+#include "shell/lobby_slots.h"
 #include "shell/menu_flow.h"
+#include "ui/console_ui_manager.h"
 #include "ui/menu_pages.h"
 
 namespace {
@@ -121,7 +124,7 @@ TEST_F(ShellStateTest, TheFirstEntryShowsNoLoadingScreenAndALaterOneClosesIt) {
   CMenuSounds* menu = CMenuSounds::Get();
   ASSERT_NE(menu, nullptr);
   ASSERT_NE(CMenuPages::Get(), nullptr);
-  EXPECT_EQ(CMenuPages::Get()->PageCount(), 36);
+  EXPECT_EQ(CMenuPages::Get()->PageCount(), 40);
   ASSERT_NE(LegendBar(), nullptr);
   const CInputContextStack& stack = CInputSystem::Get().Stacks().main;
   EXPECT_EQ(stack.Top(), &menu->attract_context);
@@ -169,6 +172,47 @@ TEST_F(ShellStateTest, TheMusicStartsOnceAndStopsWithTheExit) {
   shell.StopMusic();
   EXPECT_EQ(shell.MusicCue(), nullptr);
   EXPECT_EQ(CSoundHandle::LiveHandles(), live - 1);
+  Quit();
+}
+
+// The downloader hands back the player of port 1 (its launch record's byte
+// at offset 8): the first visit of the start-up sign-in makes that port
+// active, takes the attract context away, starts the music and goes on.
+// Without the downloader's marker the first visit passes the sign-in by.
+class ShellResumeTest : public ShellStateTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ShellResumeTest, TheSecondSilentLoginResumesTheFrontEndOnlyAfterTheDownloader) {
+  const bool downloader = GetParam();
+  launch_ = downloader ? platform::FixedLaunchData::FromTitle(std::string("10ld\0\0\0\0\x01", 9))
+                       : platform::FixedLaunchData();
+  StartUp();
+  CShellState& shell = CShellState::Get();
+  shell.StopMusic();
+  auto& ui = static_cast<CConsoleUIManager&>(CUIManager::Get());
+  ui.silent_login_first_visit = 1;
+  ui.SetScreen(173, 0);
+  EXPECT_EQ(ui.result, downloader ? kUIResultDone : kUIResultBack);
+  EXPECT_EQ(ChosenControllerPort(), downloader ? 1 : -1);
+  EXPECT_EQ(shell.MusicCue() != nullptr, downloader);
+  const CMenuSounds* menu = CMenuSounds::Get();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(CInputSystem::Get().Stacks().main.Contains(&menu->attract_context), !downloader);
+  // A later visit resumes nothing.
+  ui.SetScreen(173, 0);
+  EXPECT_EQ(ui.result, kUIResultDone);
+  Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Launch, ShellResumeTest, ::testing::Bool());
+
+TEST_F(ShellStateTest, TheMenuFrameAsksTheLobbyForSessionRowsOnlyInANetworkGame) {
+  StartUp();
+  CLobbySlots* lobby = CLobbySlots::Get();
+  ASSERT_NE(lobby, nullptr);
+  lobby->refresh = 1;
+  CMenuSounds::UpdateMenus(33);
+  // A single-player front end: the flag goes down and the rows stay.
+  EXPECT_EQ(lobby->refresh, 0);
   Quit();
 }
 

@@ -94,6 +94,11 @@ TEST(ListWindows, TheScreensNamesAreRegisteredWhateverTheirLetterCase) {
   for (const char* name : {"SPCampaignUpVisible", "RestartUpArrowVisible", "ChooseAccountUpArrowVisible"})
     EXPECT_EQ(registry.FindVisible(CrcString(0, name)), up) << name;
   EXPECT_EQ(registry.FindVisible(CrcStringConst("LevelVisible")), registry.FindVisible(CrcStringConst("MPLevelVisible")));
+  // The multiplayer level list's down arrow counts the level list's rows as
+  // the restart list's does.
+  ASSERT_NE(registry.FindVisible(CrcStringConst("MPLevelDownArrowVisible")), nullptr);
+  EXPECT_EQ(registry.FindVisible(CrcStringConst("MPLevelDownArrowVisible")),
+            registry.FindVisible(CrcStringConst("RestartDownArrowVisible")));
 }
 
 }  // namespace

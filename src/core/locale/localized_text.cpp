@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/debug/log.h"
 #include "core/files/file_stream.h"
 #include "core/locale/language.h"
 #include "core/memory/mem_alloc.h"
@@ -84,6 +85,7 @@ void LoadLocalizedText(LocalizedTextTable* table) {
     table->entries[i].text = block + position;
     position = end + 1;
   }
+  LOG_INFO(logcat::kFiles, "texts %s read", name);
 }
 
 void ReleaseLocalizedText() {

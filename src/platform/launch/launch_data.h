@@ -13,6 +13,10 @@ inline constexpr uint32_t kLaunchWithCommandLine = 3;  // data is a 0-terminated
 struct LaunchRecord {
   uint32_t type = 0;
   uint8_t data[kLaunchDataSize] = {};
+  // Started by the downloader title: its marker "10ld" opens the data.
+  bool FromDownloader() const {
+    return type == kLaunchFromTitle && data[0] == '1' && data[1] == '0' && data[2] == 'l' && data[3] == 'd';
+  }
 };
 
 class ILaunchData {

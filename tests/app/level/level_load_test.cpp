@@ -119,7 +119,7 @@ class SampleLevelTest : public SampleLevelDriverTest {
 };
 
 TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFrames) {
-  EXPECT_EQ(report_.campaigns, 1);
+  EXPECT_EQ(report_.campaigns, 2);
   EXPECT_EQ(report_.packages, 3);
   Play("outpost", 12);
   const Names loading = LoadingTrace();
