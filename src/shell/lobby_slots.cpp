@@ -9,13 +9,16 @@
 #include "app/profile/profile_manager.h"
 #include "core/debug/log.h"
 #include "core/locale/localized_text.h"
-#include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
 #include "net/net_session.h"
 #include "net/slot_table.h"
 #include "shell/player_records.h"
 
 namespace {
+// The table lives in fixed storage: it is made at program start, before the
+// engine heap exists, and read across every change of state, whose heap reset
+// would take a table on the engine heap with it.
+alignas(CLobbySlots) unsigned char g_slots_storage[sizeof(CLobbySlots)];
 CLobbySlots* g_slots = nullptr;
 constexpr uint32_t kSpectatorFaction = CrcStringConst("SpectatorFaction");
 }  // namespace
@@ -91,11 +94,8 @@ int32_t LobbyLevelSlots::CountRequired() const {
 // ---- The table ------------------------------------------------------------
 
 CLobbySlots* CLobbySlots::Create() {
-  if (g_slots) {
-    g_slots->~CLobbySlots();
-    MemFree(g_slots);
-  }
-  g_slots = new (MemAlloc(sizeof(CLobbySlots))) CLobbySlots;
+  if (g_slots) g_slots->~CLobbySlots();
+  g_slots = new (g_slots_storage) CLobbySlots;
   return g_slots;
 }
 
