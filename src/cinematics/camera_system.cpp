@@ -62,6 +62,11 @@ bool CCameraSystem::InitLevel() {
   CameraGameTimeFlag = 0;
   bool clean = true;
   for (CCamera* camera : table) clean = camera->Reset() && clean;
+  // The shake starts calm with no wander target: its retarget timer decides
+  // when the camera generator is drawn, and a timer left by the previous
+  // level (or the front end) would move every later draw of that generator,
+  // the shots' tracer draws among them.
+  CCameraShake::Get().Init();
   soldier.base_distance = g_CameraTuning.default_distance;
   CRenderer* renderer = GetRenderer();
   if (VornCamera* node = renderer != nullptr ? renderer->MainCamera() : nullptr) {

@@ -16,6 +16,10 @@
 #include "shell/player_records.h"
 
 namespace {
+// The table lives in fixed storage: it is made at program start, before the
+// engine heap exists, and read across every change of state, whose heap reset
+// would take a table on the engine heap with it.
+alignas(CLobbySlots) unsigned char g_slots_storage[sizeof(CLobbySlots)];
 CLobbySlots* g_slots = nullptr;
 constexpr uint32_t kSpectatorFaction = CrcStringConst("SpectatorFaction");
 }  // namespace
@@ -91,11 +95,8 @@ int32_t LobbyLevelSlots::CountRequired() const {
 // ---- The table ------------------------------------------------------------
 
 CLobbySlots* CLobbySlots::Create() {
-  // The table lives for the whole run, across the engine heap's resets at
-  // each change of state: it is kept in static storage, not in that heap.
-  alignas(CLobbySlots) static unsigned char storage[sizeof(CLobbySlots)];
   if (g_slots) g_slots->~CLobbySlots();
-  g_slots = new (storage) CLobbySlots;
+  g_slots = new (g_slots_storage) CLobbySlots;
   return g_slots;
 }
 

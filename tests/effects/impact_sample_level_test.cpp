@@ -238,6 +238,47 @@ TEST_F(ImpactSampleLevelTest, ARifleBurstThrowsShellCasesThatLandAndAreHeardOnce
   Quit();
 }
 
+// Whether a rifle shot draws a tracer is a draw of the camera generator,
+// which every level start begins anew; the camera shake draws the same
+// generator when its retarget timer runs out, so that timer starts anew too.
+// The same bursts after two starts of the level in one process, with other
+// draws of the generator and a shake between them, draw the same numbers at
+// the same frames and the same tracers.
+TEST_F(ImpactSampleLevelTest, TwoStartsOfTheLevelDrawTheSameTracersForTheSameBurst) {
+  StartUp();
+  struct Run {
+    std::vector<uint32_t> tracers, camera_draws;
+    uint32_t shots = 0;
+  } runs[2];
+  for (Run& run : runs) {
+    // Whatever ran before the level (another level, a replay) leaves the
+    // generator somewhere else.
+    for (int i = 0; i < 17; ++i) CGameRandom::Get().Generator(CGameRandom::kCamera).NextU32();
+    EnterGame("outpost");
+    const uint32_t before = Impacts().tracers, shots = Impacts().shots;
+    for (int burst = 0; burst < 90; ++burst) {
+      // A burst at the bunker's wall every ten frames, at six heights.
+      if (burst % 10 == 0) {
+        const std::string z = std::to_string(2 + burst / 10 % 6);
+        ASSERT_TRUE(ExecuteConsoleCommand(("Weapon.Fire M4 0 1.5 " + z + " 12 1.5 " + z).c_str()));
+      }
+      Frame();
+      run.tracers.push_back(Impacts().tracers - before);
+      run.camera_draws.push_back(CGameRandom::Get().Generator(CGameRandom::kCamera).GetState());
+    }
+    run.shots = Impacts().shots - shots;
+    // The first level leaves a shake with time left on its timer.
+    ASSERT_TRUE(ExecuteConsoleCommand("Camera.Shake 1"));
+    Frame();
+    ReturnToShell();
+  }
+  EXPECT_GT(runs[0].shots, 0u);
+  EXPECT_EQ(runs[0].shots, runs[1].shots);
+  EXPECT_EQ(runs[0].camera_draws, runs[1].camera_draws);
+  EXPECT_EQ(runs[0].tracers, runs[1].tracers);
+  Quit();
+}
+
 // Three bursts (the bunker's wall, the crate, soldiers), recorded and replayed: every per-frame sync value and the logic
 // generators' words come out the same, the effects stream disturbed on
 // replay and, with `skip_period` above 1, only one replayed frame in that

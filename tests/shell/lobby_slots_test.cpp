@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "app/campaign_writer.h"
 #include "app/profile/campaign_file.h"
 #include "core/locale/localized_text.h"
+#include "core/memory/mem_alloc.h"
+#include "core/memory/memory_manager.h"
 #include "core/text/crc_string.h"
 #include "shell/player_records.h"
 
@@ -129,6 +134,41 @@ TEST_F(LobbySlotsTest, SpectatorNamesAndRowColours) {
   EXPECT_EQ(lobby_->GetSlotColour(2, record), 0xFF112233u);
   EXPECT_EQ(lobby_->GetSlotColour(0, nullptr), 0xFFFFFFFFu);
   data->Release();
+}
+
+// The table is read across every change of state (the front end's exit
+// resets it for the level about to load), so a table made while the engine
+// heap exists must not go with that heap's reset.
+TEST(LobbySlotsLifetimeTest, ATableMadeWhileTheEngineHeapExistsOutlivesTheHeapsReset) {
+  CMemoryManager& memory = CMemoryManager::Get();
+  ASSERT_FALSE(memory.HeapExists());
+  memory.CreateHeap();
+  CLobbySlots* lobby = CLobbySlots::Create();
+  EXPECT_FALSE(memory.IsEngineMemory(lobby));
+  lobby->ResetForLevel(7, nullptr);
+  memory.ResetHeap();
+  // The new heap's blocks are written; a table left in the old heap would
+  // share their memory or fault.
+  std::vector<void*> blocks;
+  for (int i = 0; i < 64; ++i) {
+    blocks.push_back(MemAlloc(sizeof(CLobbySlots)));
+    std::memset(blocks.back(), 0x5A, sizeof(CLobbySlots));
+  }
+  ASSERT_EQ(CLobbySlots::Get(), lobby);
+  EXPECT_EQ(lobby->GetCount(), 1u);
+  EXPECT_EQ(lobby->level_id, 7);
+  lobby->ResetForLevel(9, nullptr);
+  EXPECT_EQ(lobby->GetCount(), 1u);
+  EXPECT_EQ(lobby->level_id, 9);
+  EXPECT_EQ(lobby->GetLocalSlot().ready, 1);
+  for (void* block : blocks) {
+    EXPECT_EQ(static_cast<uint8_t*>(block)[sizeof(CLobbySlots) - 1], 0x5A);
+    MemFree(block);
+  }
+  // Made again, it takes the same place.
+  EXPECT_EQ(CLobbySlots::Create(), lobby);
+  EXPECT_EQ(lobby->GetCount(), 0u);
+  memory.DestroyHeap();
 }
 
 }  // namespace
