@@ -183,8 +183,12 @@ void ResolveRagdollRecord(RagdollRecord* record) {
 void ComputeRagdollBodyOffsets(RagdollRecord* record, CHuman*) {
   if (record == nullptr) return;
   ResolveRagdollRecord(record);
-  if (!record->bodyOffsets.empty() || record->bodyCount == 0) return;
-  record->bodyOffsets.assign(static_cast<size_t>(record->bodyCount), Identity());
+  if (record->bodyOffsets.empty() && record->bodyCount != 0)
+    record->bodyOffsets.assign(static_cast<size_t>(record->bodyCount), Identity());
+  if (record->bodyOffsetInverses.size() != record->bodyOffsets.size()) {
+    record->bodyOffsetInverses.clear();
+    for (const Matrix44& offset : record->bodyOffsets) record->bodyOffsetInverses.push_back(Inverse(offset));
+  }
 }
 
 void ComputeRagdollBindPose(RagdollRecord* record, int kind, CHuman* human) {
@@ -259,7 +263,7 @@ void CHumanRagdoll::Create(CHumanRagdoll* r, RagdollRecord* record, CHuman* owne
     r->bones_[static_cast<size_t>(i)] = bone;
     r->bodies_[static_cast<size_t>(i)] = body;
     body->SetOwner(owner);
-    body->SetTransformFromMatrix(Multiply(Inverse(record->bodyOffsets[static_cast<size_t>(i)]), bone->world));
+    body->SetTransformFromMatrix(Multiply(record->bodyOffsetInverses[static_cast<size_t>(i)], bone->world));
     body->SetDamping(kLinearDamping, kAngularDamping);
     body->SetMotionType(kit::MotionType::Keyframed, false);
     r->SetBodyLayer(body, kLayerAlive);
@@ -512,7 +516,7 @@ void CHumanRagdoll::SyncBones(CHumanRagdoll* r, float dt) {
       bone->flags |= kNodeFlagWorldSet;
       anySet = true;
     } else if (body->GetMotionType() == kit::MotionType::Keyframed) {
-      const Matrix44 target = Multiply(Inverse(offset), bone->world);
+      const Matrix44 target = Multiply(r->record_->bodyOffsetInverses[static_cast<size_t>(i)], bone->world);
       if (k == FLT_MAX || snap) {
         body->SetTransformFromMatrix(target);
         if (snap) {

@@ -68,6 +68,9 @@ struct RagdollRecord {
   int32_t bodyCount = 0;
   // Per body: the fixed transform between body and bone.
   std::vector<Matrix44> bodyOffsets;
+  // Their inverses, taken once with the offsets (the bodies follow the bones
+  // through them every frame).
+  std::vector<Matrix44> bodyOffsetInverses;
   // Per kind, per body: the bone's world matrix relative to the character's
   // root at the moment of filling (empty until filled).
   std::vector<Matrix44> bindPose[kRagdollBindPoseKinds];

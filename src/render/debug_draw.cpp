@@ -89,8 +89,9 @@ Depth DepthOf(float depth, const VornCamera* camera) {
   return out;
 }
 
-// Fills and draws one primitive: `count` screen vertices of one type.
-void DrawScreen(CRenderPrimitive* primitive, bool shared, uint32_t type, const ScreenVertex* vertices, int32_t count,
+// Fills and draws one of the shared primitives (drawn at once, so the next
+// shape can take it again): `count` screen vertices of one type.
+void DrawScreen(CRenderPrimitive* primitive, uint32_t type, const ScreenVertex* vertices, int32_t count,
                 const Depth& depth, CMaterial* material) {
   CRenderer* renderer = GetRenderer();
   if (renderer == nullptr || primitive == nullptr) return;
@@ -112,10 +113,9 @@ void DrawScreen(CRenderPrimitive* primitive, bool shared, uint32_t type, const S
     renderer->PushMatrixConstants(Mat4Identity(), 1);
     renderer->DrawPrimitive(*primitive, material);
   }
-  if (!shared) primitive->Release();
 }
 
-void DrawWorld(CRenderPrimitive* primitive, bool shared, uint32_t type, const Vector3* points, const uint32_t* colours,
+void DrawWorld(CRenderPrimitive* primitive, uint32_t type, const Vector3* points, const uint32_t* colours,
                int32_t count, CMaterial* material, bool pushIdentity) {
   CRenderer* renderer = GetRenderer();
   if (renderer == nullptr || primitive == nullptr) return;
@@ -137,7 +137,6 @@ void DrawWorld(CRenderPrimitive* primitive, bool shared, uint32_t type, const Ve
     if (pushIdentity) renderer->PushMatrixConstants(Mat4Identity(), 1);
     renderer->DrawPrimitive(*primitive, material);
   }
-  if (!shared) primitive->Release();
 }
 
 CMaterial* LineMaterialFor(const Depth& depth) {
@@ -165,7 +164,7 @@ void Outline(const DebugRect& r, uint32_t colour, float depthValue, const VornCa
                              {r.right, r.bottom, colour},
                              {r.left, r.bottom, colour},
                              {r.left, r.top, colour}};
-  DrawScreen(new CRenderPrimitive, false, CRenderPrimitive::kLineStrip, v, 5, depth, LineMaterialFor(depth));
+  DrawScreen(CDebugDraw::GetLinePrimitive(), CRenderPrimitive::kLineStrip, v, 5, depth, LineMaterialFor(depth));
 }
 
 void Circle(float cx, float cy, uint32_t colour, float radius, float depthValue, const VornCamera* camera,
@@ -176,7 +175,7 @@ void Circle(float cx, float cy, uint32_t colour, float radius, float depthValue,
     CDebugDraw::CirclePoint(cx, cy, radius, k, &v[k].x, &v[k].y);
     v[k].colour = colour;
   }
-  DrawScreen(new CRenderPrimitive, false, type, v, kCircleVertices, depth, LineMaterialFor(depth));
+  DrawScreen(CDebugDraw::GetLinePrimitive(), type, v, kCircleVertices, depth, LineMaterialFor(depth));
 }
 
 }  // namespace
@@ -220,21 +219,21 @@ bool CDebugDraw::OutsideViewport(const VornCamera* camera, float left, float top
 void CDebugDraw::WorldLine(const Vector3& from, const Vector3& to, uint32_t colour, bool noDepth) {
   const Vector3 points[2] = {from, to};
   const uint32_t colours[2] = {colour, colour};
-  DrawWorld(new CRenderPrimitive, false, CRenderPrimitive::kLineStrip, points, colours, 2,
+  DrawWorld(CDebugDraw::GetLinePrimitive(), CRenderPrimitive::kLineStrip, points, colours, 2,
             noDepth ? GetLineNoZMaterial() : GetLineMaterial(), true);
 }
 
 void CDebugDraw::WorldLineColours(const Vector3& from, const Vector3& to, uint32_t fromColour, uint32_t toColour) {
   const Vector3 points[2] = {from, to};
   const uint32_t colours[2] = {fromColour, toColour};
-  DrawWorld(GetLinePrimitive(), true, CRenderPrimitive::kLineStrip, points, colours, 2, GetLineMaterial(), true);
+  DrawWorld(GetLinePrimitive(), CRenderPrimitive::kLineStrip, points, colours, 2, GetLineMaterial(), true);
 }
 
 void CDebugDraw::ScreenLine(float x0, float y0, float x1, float y1, float depthValue, const VornCamera* camera,
                             uint32_t colour) {
   const Depth depth = DepthOf(depthValue, camera);
   const ScreenVertex v[2] = {{x0, y0, colour}, {x1, y1, colour}};
-  DrawScreen(new CRenderPrimitive, false, CRenderPrimitive::kLineStrip, v, 2, depth, LineMaterialFor(depth));
+  DrawScreen(CDebugDraw::GetLinePrimitive(), CRenderPrimitive::kLineStrip, v, 2, depth, LineMaterialFor(depth));
 }
 
 void CDebugDraw::ScreenLineDepth(float x0, float y0, float x1, float y1, uint32_t colour, const VornCamera* camera,
@@ -248,14 +247,14 @@ void CDebugDraw::ScreenTriangle(const float (&p)[3][2], const uint32_t (&colours
                                 const VornCamera* camera) {
   const Depth depth = DepthOf(depthValue, camera);
   const ScreenVertex v[3] = {{p[0][0], p[0][1], colours[0]}, {p[1][0], p[1][1], colours[1]}, {p[2][0], p[2][1], colours[2]}};
-  DrawScreen(new CRenderPrimitive, false, CRenderPrimitive::kTriangleList, v, 3, depth, TriangleMaterialFor(depth));
+  DrawScreen(CDebugDraw::GetTrianglePrimitive(), CRenderPrimitive::kTriangleList, v, 3, depth, TriangleMaterialFor(depth));
 }
 
 void CDebugDraw::ScreenTriangleFlat(const float (&p)[3][2], uint32_t colour, float depthValue,
                                     const VornCamera* camera) {
   const Depth depth = DepthOf(depthValue, camera);
   const ScreenVertex v[3] = {{p[0][0], p[0][1], colour}, {p[1][0], p[1][1], colour}, {p[2][0], p[2][1], colour}};
-  DrawScreen(GetTrianglePrimitive(), true, CRenderPrimitive::kTriangleList, v, 3, depth, TriangleMaterialFor(depth));
+  DrawScreen(GetTrianglePrimitive(), CRenderPrimitive::kTriangleList, v, 3, depth, TriangleMaterialFor(depth));
 }
 
 void CDebugDraw::ScreenRectOutline(const DebugRect& r, const VornCamera* camera, uint32_t colour, float depth) {
@@ -272,7 +271,7 @@ void CDebugDraw::ScreenRectFilled(const DebugRect& r, const VornCamera* camera, 
   const Depth depth = DepthOf(depthValue, camera);
   const ScreenVertex v[4] = {{r.left, r.top, colour}, {r.right, r.top, colour}, {r.right, r.bottom, colour},
                              {r.left, r.bottom, colour}};
-  DrawScreen(new CRenderPrimitive, false, CRenderPrimitive::kTriangleFan, v, 4, depth, LineMaterialFor(depth));
+  DrawScreen(CDebugDraw::GetTrianglePrimitive(), CRenderPrimitive::kTriangleFan, v, 4, depth, LineMaterialFor(depth));
 }
 
 void CDebugDraw::ScreenRectFilledUnculled(const DebugRect& r, const VornCamera* camera, uint32_t colour,
@@ -280,7 +279,7 @@ void CDebugDraw::ScreenRectFilledUnculled(const DebugRect& r, const VornCamera* 
   const Depth depth = DepthOf(depthValue, camera);
   const ScreenVertex v[4] = {{r.left, r.top, colour}, {r.left, r.bottom, colour}, {r.right, r.bottom, colour},
                              {r.right, r.top, colour}};
-  DrawScreen(new CRenderPrimitive, false, CRenderPrimitive::kTriangleFan, v, 4, depth, LineMaterialFor(depth));
+  DrawScreen(CDebugDraw::GetTrianglePrimitive(), CRenderPrimitive::kTriangleFan, v, 4, depth, LineMaterialFor(depth));
 }
 
 void CDebugDraw::ScreenDiamond(float cx, float cy, const VornCamera* camera, uint32_t colour, float s,
@@ -289,7 +288,7 @@ void CDebugDraw::ScreenDiamond(float cx, float cy, const VornCamera* camera, uin
   const Depth depth = DepthOf(depthValue, camera);
   const ScreenVertex v[5] = {
       {cx + s, cy, colour}, {cx, cy + s, colour}, {cx - s, cy, colour}, {cx, cy - s, colour}, {cx + s, cy, colour}};
-  DrawScreen(new CRenderPrimitive, false, CRenderPrimitive::kLineStrip, v, 5, depth, LineMaterialFor(depth));
+  DrawScreen(CDebugDraw::GetLinePrimitive(), CRenderPrimitive::kLineStrip, v, 5, depth, LineMaterialFor(depth));
 }
 
 void CDebugDraw::ScreenCircle(float cx, float cy, const VornCamera* camera, uint32_t colour, float r, float depth) {
@@ -317,7 +316,7 @@ void CDebugDraw::SolidBox(const Matrix44& box, const Vector3& e, const uint32_t*
                         x * m[2] + y * m[6] + z * m[10] + m[14]};
     colours[i] = *colour;
   }
-  DrawWorld(new CRenderPrimitive, false, CRenderPrimitive::kTriangleStrip, points, colours, 14, GetSolidBoxMaterial(),
+  DrawWorld(CDebugDraw::GetTrianglePrimitive(), CRenderPrimitive::kTriangleStrip, points, colours, 14, GetSolidBoxMaterial(),
             false);
 }
 

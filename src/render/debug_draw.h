@@ -1,9 +1,10 @@
 #pragma once
 // Immediate drawing for diagnostics and markers: lines in the world; lines,
 // triangles, rectangles, diamonds, circles and discs on the screen; a solid
-// oriented box. Each call builds one small primitive and draws it at once
-// with one of the module's untextured, vertex-coloured, alpha-blended
-// materials, made on first use and released by Shutdown.
+// oriented box. Each call fills one of the module's two shared primitives
+// (lines, triangles) and draws it at once with one of its untextured,
+// vertex-coloured, alpha-blended materials, made on first use and released
+// by Shutdown.
 //
 // Screen shapes take a camera and a view depth d: for d > 0 the vertices get
 // reciprocal w 1/d and z = far / (far - near) - near far / ((far - near) d)

@@ -1,6 +1,7 @@
 #include "core/serial/serializable.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/memory/mem_alloc.h"
 
@@ -17,7 +18,21 @@ struct IdState {
   uint32_t marked_highest_id = 0;
   uint32_t generation = 0;
   CSerializable::ClassIndexResolver class_index_resolver = nullptr;
+  // Index of the live list by id, kept in step with it so a look-up outside
+  // the id table is O(1): entry `id` is the first linked object (oldest
+  // first) with that id, null when none has it. Ids from kIndexLimit up are
+  // not indexed and are found by the list walk. A change whose effect on
+  // "first holder" is not known locally (SetId, a rebuilt list, an id given
+  // to a second holder) marks the index stale; the next look-up rebuilds it
+  // from the list. `duplicates` says two linked objects may share an id, so
+  // a holder leaving does not simply empty its entry.
+  std::vector<CSerializable*> index;
+  bool index_stale = false;
+  bool duplicates = false;
 };
+
+// Ids below this are indexed (8 bytes an id up to the highest one seen).
+constexpr uint32_t kIndexLimit = 1u << 20;
 
 IdState& State() {
   static IdState state;
@@ -26,6 +41,45 @@ IdState& State() {
 
 bool InTable(const IdState& state, uint32_t id) {
   return state.table != nullptr && id >= 2 && id - 2 < state.table_size;
+}
+
+void RebuildIndex(IdState& state) {
+  state.index.assign(state.index.size(), nullptr);
+  state.duplicates = false;
+  for (CSerializable* object = state.head; object != nullptr; object = CSerializable::NextObject(object)) {
+    const uint32_t id = CSerializable::GetId(object);
+    if (id >= kIndexLimit) continue;
+    if (id >= state.index.size()) state.index.resize(size_t{id} + 1, nullptr);
+    if (state.index[id] == nullptr)
+      state.index[id] = object;
+    else
+      state.duplicates = true;
+  }
+  state.index_stale = false;
+}
+
+// `object`, a linked object, stops holding `id`.
+void IndexRemove(IdState& state, const CSerializable* object, uint32_t id) {
+  if (state.index_stale || id >= state.index.size() || state.index[id] != object) return;
+  // Another holder further down the list would now be the first one.
+  if (state.duplicates)
+    state.index_stale = true;
+  else
+    state.index[id] = nullptr;
+}
+
+// `object`, a linked object, now holds `id`.
+void IndexAdd(IdState& state, CSerializable* object, uint32_t id) {
+  if (state.index_stale || id >= kIndexLimit) return;
+  if (id >= state.index.size()) state.index.resize(size_t{id} + 1, nullptr);
+  CSerializable*& entry = state.index[id];
+  if (entry == nullptr) {
+    entry = object;
+  } else if (entry != object) {
+    // Which of the two comes first in the list is settled by a rebuild.
+    state.duplicates = true;
+    state.index_stale = true;
+  }
 }
 
 }  // namespace
@@ -63,7 +117,10 @@ void CSerializable::LeaveScheme() {
   }
   const uint32_t id = GetId(this);
   if (InTable(state, id) && state.table[id - 2] == this) state.table[id - 2] = nullptr;
-  if (back_link_ != nullptr) Unlink();
+  if (back_link_ != nullptr) {
+    IndexRemove(state, this, id);
+    Unlink();
+  }
   if (id != 0 && id == state.highest_id) state.highest_id -= 1;
   id_word_ = kNoIdWord;
 }
@@ -92,6 +149,12 @@ void CSerializable::AssignId(CSerializable* object, uint32_t id) {
     if (InTable(state, current) && state.table[current - 2] == object) state.table[current - 2] = nullptr;
     if (InTable(state, id)) state.table[id - 2] = object;
   }
+  // Only objects in the current live list are indexed.
+  if (object->back_link_ != nullptr && object->list_generation_ == state.generation &&
+      object->id_word_ != kNoIdWord) {
+    IndexRemove(state, object, current);
+    IndexAdd(state, object, id);
+  }
   // A fresh object's id is 0, which is nobody's id: it never lowers the count.
   if (current != 0 && current == state.highest_id) state.highest_id -= 1;
   object->id_word_ = (object->id_word_ & 1u) | (id << 1);
@@ -99,6 +162,7 @@ void CSerializable::AssignId(CSerializable* object, uint32_t id) {
 }
 
 void CSerializable::SetId(CSerializable* object, uint32_t id) {
+  State().index_stale = true;
   object->id_word_ = (object->id_word_ & 1u) | ((id & kMaxId) << 1);
 }
 
@@ -112,8 +176,12 @@ CSerializable* CSerializable::FindById(uint32_t id) {
 }
 
 CSerializable* CSerializable::FindByIdUnchecked(uint32_t id) {
-  const IdState& state = State();
+  IdState& state = State();
   if (InTable(state, id)) return state.table[id - 2];
+  if (id < kIndexLimit) {
+    if (state.index_stale) RebuildIndex(state);
+    return id < state.index.size() ? state.index[id] : nullptr;
+  }
   for (CSerializable* object = state.head; object != nullptr; object = object->next_) {
     if (GetId(object) == id) return object;
   }
@@ -186,6 +254,9 @@ void CSerializable::ResetIds() {
   state.id_width = kDefaultIdWidth;
   FreeIdTable();
   state.generation += 1;
+  state.index.clear();
+  state.index_stale = false;
+  state.duplicates = false;
 }
 
 void CSerializable::RebuildLiveList(CSerializable* const* objects, uint32_t count) {
@@ -223,4 +294,5 @@ void CSerializable::RebuildLiveList(CSerializable* const* objects, uint32_t coun
     highest = GetId(object);
   }
   state.highest_id = highest;
+  state.index_stale = true;
 }

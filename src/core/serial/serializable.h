@@ -55,7 +55,9 @@ class CSerializable {
   static bool GetFlag(const CSerializable* object) { return (object->id_word_ & 1u) != 0; }
   static uint32_t GetIdWord(const CSerializable* object) { return object->id_word_; }
 
-  // The live object with `id`, null for 0 or when none has it.
+  // The live object with `id` (the oldest, should two share it), null for 0
+  // or when none has it. Outside the id table the answer comes from an index
+  // kept in step with the live list, so a look-up does not walk the list.
   static CSerializable* FindById(uint32_t id);
   // Same answers without the early test for 0.
   static CSerializable* FindByIdUnchecked(uint32_t id);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "core/containers/list.h"
@@ -187,6 +189,69 @@ TEST_F(SerializableTest, FindByIdThroughTableAndList) {
   CSerializable::FreeIdTable();
   EXPECT_EQ(CSerializable::IdTableSize(), 0u);
   EXPECT_EQ(CSerializable::FindById(9), made[0]);
+}
+
+// Without a table, a look-up answers what a walk of the live list (oldest
+// first) answers, whatever mix of creation, destruction, moves, shared ids,
+// unannounced id changes and list rebuilds came before.
+TEST_F(SerializableTest, FindByIdMatchesTheListWalkAfterAnyChanges) {
+  const auto walk = [](uint32_t id) -> CSerializable* {
+    for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o))
+      if (CSerializable::GetId(o) == id) return o;
+    return nullptr;
+  };
+  std::mt19937 random(16);
+  const auto pick_id = [&random]() -> uint32_t {
+    switch (random() % 8) {
+      case 0: return 0;
+      case 1: return (1u << 20) + random() % 4;  // beyond the index
+      case 2: return CSerializable::kMaxId;
+      default: return random() % 64;
+    }
+  };
+  const auto check_all = [&walk](int step) {
+    for (uint32_t id = 0; id < 64; ++id)
+      ASSERT_EQ(CSerializable::FindByIdUnchecked(id), walk(id)) << "step " << step << " id " << id;
+    for (uint32_t id : {(1u << 20), (1u << 20) + 1, CSerializable::kMaxId})
+      ASSERT_EQ(CSerializable::FindByIdUnchecked(id), walk(id)) << "step " << step << " id " << id;
+  };
+  std::vector<std::unique_ptr<TestObject>> outside;  // built with ids off
+  for (int step = 0; step < 3000; ++step) {
+    const uint32_t op = random() % 100;
+    if (op < 35 || objects_.size() < 4) {
+      Make();
+    } else if (op < 60) {
+      objects_.erase(objects_.begin() + static_cast<long>(random() % objects_.size()));
+    } else if (op < 75) {
+      CSerializable::AssignId(objects_[random() % objects_.size()].get(), pick_id());
+    } else if (op < 82) {
+      CSerializable::SetId(objects_[random() % objects_.size()].get(), pick_id());
+    } else if (op < 88) {
+      const uint32_t id = 2 + random() % 30;
+      ConstructWithId(id, [this] { return Make(); });
+    } else if (op < 92) {
+      CSerializableIdsOff off;
+      outside.push_back(std::make_unique<TestObject>());
+      CSerializable::AssignId(outside.back().get(), pick_id());  // still outside the list
+    } else if (op < 95) {
+      std::vector<CSerializable*> keep;
+      for (const auto& object : objects_)
+        if (random() % 4 != 0) keep.push_back(object.get());
+      std::shuffle(keep.begin(), keep.end(), random);
+      CSerializable::RebuildLiveList(keep.data(), static_cast<uint32_t>(keep.size()));
+    } else if (op < 97) {
+      CSerializable::UnlinkFromLiveList(objects_[random() % objects_.size()].get());
+    } else {
+      CSerializable::ResetIds();
+      objects_.clear();
+    }
+    check_all(step);
+    if (HasFatalFailure()) return;
+  }
+  CSerializable::ResetIds();
+  EXPECT_EQ(CSerializable::FindById(2), nullptr);
+  TestObject* fresh = Make();
+  EXPECT_EQ(CSerializable::FindById(2), fresh);
 }
 
 // Ids outside the table's range get no entry, whatever the count the caller
