@@ -111,8 +111,8 @@ TEST_F(ImpactSampleLevelTest, EachTripToTheLevelLaysTheAtlasRectanglesFromTheFir
   const auto layTwice = [&](const Laid& l) {
     std::vector<std::vector<std::pair<int16_t, int16_t>>> both;
     for (int i = 0; i < 2; ++i) {
-      const int32_t id = Decals().PutDecal(l.ring, Vector3{6.0f, 2.2f, -0.6f}, Vector3{11.0f, 2.2f, -0.6f}, 0.25f,
-                                           l.kind, 1.0f, true);
+      const int32_t id = Decals().PutDecal(l.ring, Vector3{6.0f, 2.2f, -0.6f}, Vector3{11.0f, 2.2f, -0.6f},
+                                           0.25f, l.kind, 1.0f, true);
       EXPECT_GE(id, 0);
       both.push_back(coordinates(l.ring, id));
     }
