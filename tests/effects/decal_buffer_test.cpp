@@ -146,6 +146,16 @@ TEST(DecalAtlasTest, KindsByBufferAndSurfaceAndRectanglesInTurn) {
   EXPECT_FLOAT_EQ(r.uMin, 0.5f);
   EXPECT_FALSE(atlas.NextRect(11, &r));
   EXPECT_FALSE(atlas.NextRect(-1, &r));
+  // Restarted, every kind hands out its second rectangle first again.
+  ASSERT_TRUE(atlas.NextRect(3, &r));
+  EXPECT_FLOAT_EQ(r.uMin, 0.25f);
+  EXPECT_FLOAT_EQ(r.vMin, 0.375f);
+  atlas.RestartTurns();
+  EXPECT_EQ(atlas.Kind(3).last, 0);
+  ASSERT_TRUE(atlas.NextRect(3, &r));
+  EXPECT_FLOAT_EQ(r.uMin, 0.375f);
+  EXPECT_FLOAT_EQ(r.vMin, 0.25f);
+  EXPECT_EQ(atlas.Kind(3).count, 4) << "the rectangles themselves stay";
 }
 
 TEST(DecalWeldTest, SharesCornersAndDropsTrianglesAlongTheProjection) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/ai_soldier.h"
@@ -81,6 +82,63 @@ TEST_F(ImpactSampleLevelTest, ABurstAtTheBunkerWallLeavesTracersPuffsSoundsAndHo
   ASSERT_NE(Decals().Buffer(CDecalManager::kHoleBuffer), nullptr);
   EXPECT_EQ(Live(CDecalManager::kHoleBuffer), 0);
   ReturnToShell();
+  Quit();
+}
+
+// The atlas hands a kind's rectangles out in turn, and each trip to the
+// outpost starts the turns again: a blood decal and a stone hole laid on
+// the bunker's wall on the second trip take the same rectangles (the same
+// texture coordinates) as on the first, whatever the first trip laid after
+// them.
+TEST_F(ImpactSampleLevelTest, EachTripToTheLevelLaysTheAtlasRectanglesFromTheFirstTurn) {
+  // The packed texture coordinates of a ring's decal, vertex by vertex.
+  const auto coordinates = [](int32_t ring, int32_t id) {
+    std::vector<std::pair<int16_t, int16_t>> uv;
+    const CDecalBuffer* buffer = Decals().Buffer(ring);
+    if (buffer == nullptr || id < 0) return uv;
+    const DecalRecord& record = buffer->Record(id % buffer->DecalCapacity());
+    const int32_t first = record.firstVertex & ~CDecalBuffer::kRecomputeBit;
+    for (int32_t i = 0; i < record.vertexCount; ++i) {
+      const DecalVertex& v = buffer->WorldVertex((first + i) % buffer->VertexCapacity());
+      uv.emplace_back(v.u, v.v);
+    }
+    return uv;
+  };
+  struct Laid {
+    int32_t ring, kind;
+  } const laid[] = {{CDecalManager::kBloodBuffer, 3}, {CDecalManager::kHoleBuffer, 4}};
+  // Each kind laid twice at one spot of the bunker's west wall (stone).
+  const auto layTwice = [&](const Laid& l) {
+    std::vector<std::vector<std::pair<int16_t, int16_t>>> both;
+    for (int i = 0; i < 2; ++i) {
+      const int32_t id = Decals().PutDecal(l.ring, Vector3{6.0f, 2.2f, -0.6f}, Vector3{11.0f, 2.2f, -0.6f},
+                                           0.25f, l.kind, 1.0f, true);
+      EXPECT_GE(id, 0);
+      both.push_back(coordinates(l.ring, id));
+    }
+    return both;
+  };
+  StartUp();
+  std::vector<std::vector<std::pair<int16_t, int16_t>>> first[2];
+  for (int trip = 0; trip < 2; ++trip) {
+    EnterGame("outpost");
+    ASSERT_NE(Decals().Material(), nullptr) << "the outpost carries the atlas";
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(testing::Message() << "trip " << trip << ", kind " << laid[k].kind);
+      const auto both = layTwice(laid[k]);
+      ASSERT_EQ(both.size(), 2u);
+      ASSERT_FALSE(both[0].empty());
+      // The same spot, the next rectangle of the kind.
+      EXPECT_NE(both[0], both[1]);
+      if (trip == 0) {
+        first[k] = both;
+      } else {
+        EXPECT_EQ(both, first[k]);
+      }
+    }
+    for (int i = 0; i < 3; ++i) Frame();
+    ReturnToShell();
+  }
   Quit();
 }
 

@@ -75,3 +75,7 @@ bool DecalAtlas::NextRect(int32_t kind, DecalRect* out) {
   *out = k.rects[k.last];
   return true;
 }
+
+void DecalAtlas::RestartTurns() {
+  for (DecalAtlasKind& k : kinds_) k.last = 0;
+}

@@ -5,7 +5,8 @@
 // Kinds: 0 supply-drop mark, 1 explosion scorch, 2 cracked glass, 3 blood,
 // 4-7 stone, metal, cement and wood holes, 8 glass holes, 9 metal and wood
 // chips, 10 cement, concrete and stone chips. A kind with several
-// rectangles hands them out in turn, starting with its second.
+// rectangles hands them out in turn, starting with its second; the turns
+// start again at each level start.
 #include <cstdint>
 
 struct DecalRect {
@@ -37,6 +38,9 @@ class DecalAtlas {
   // Steps the kind to its next rectangle and hands it out; false for a kind
   // outside 0..10 or one without rectangles.
   bool NextRect(int32_t kind, DecalRect* out);
+  // Puts every kind back to the turn it had when the program started, so
+  // that each level hands out its rectangles as the first level did.
+  void RestartTurns();
   const DecalAtlasKind& Kind(int32_t kind) const { return kinds_[kind]; }
 
  private:

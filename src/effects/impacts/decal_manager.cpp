@@ -136,6 +136,9 @@ void CDecalManager::CreateShader() {
 void CDecalManager::Init() {
   TraceCall("CDecalManager::Init");
   Release();
+  // The level's decals take the atlas's rectangles in the same turns
+  // whatever the levels before it laid.
+  DecalAtlas::Get().RestartTurns();
   for (int32_t i = 0; i < kBuffers; ++i) {
     const BufferLayout& s = kBufferLayouts[i];
     auto* buffer = new CDecalBuffer(s.decals, s.triangles, s.vertices, s.normalOffset, s.fadeCount);

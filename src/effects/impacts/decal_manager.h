@@ -52,7 +52,8 @@ class CDecalManager {
   // Start-up: the decal shader, kept for the whole run.
   void CreateShader();
   void Create() { CreateShader(); }
-  // Level start: the five rings, the atlas texture and "DecalMtl".
+  // Level start: the five rings, the atlas texture and "DecalMtl"; the
+  // atlas hands out its rectangles from the first turn again.
   void Init();
   // Level exit: the rings and the material go.
   void Release();
