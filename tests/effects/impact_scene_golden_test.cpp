@@ -35,6 +35,9 @@ class GlGoldenImpactScenesTest : public GlGoldenRenderFixture {
     saved_ = camera_->Local();
     const float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, -10, 1};
     for (int i = 0; i < 16; ++i) camera_->Local().m[i] = rows[i];
+    // The front end leaves the renderer on its screen projection: the scene
+    // is seen through the camera's own.
+    camera_->UpdateProjection();
     camera_->UpdateView();
   }
   void TearDown() override {

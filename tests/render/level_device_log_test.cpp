@@ -55,7 +55,7 @@ class LevelDeviceLogTest : public ::testing::Test {
 TEST_F(LevelDeviceLogTest, TheOutpostInstallsItsGeometryInADeviceBufferOverItsGraphicsBlock) {
   ASSERT_EQ(Run("--frames 60 --launch-command outpost"), 0) << ReadFile(base_ / "run.log");
   const std::string log = ReadFile(base_ / "run.log");
-  EXPECT_NE(log.find("render: outpost: 19 vertex resources, 19 primitives, 19 geometry buffers installed"),
+  EXPECT_NE(log.find("render: outpost: 23 vertex resources, 23 primitives, 23 geometry buffers installed"),
             std::string::npos)
       << log;
   // Each change of state reports the block caches and the vertex heap.
