@@ -34,6 +34,14 @@ class AudioOutputRunTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(base_, ec);
   }
+  // Each run starts from the same state: no cached packages (a first run
+  // copies them to the cache, showing the loading screen meanwhile, which
+  // moves the clock the level starts on) and no saved profile.
+  void ForgetCacheAndSaves() {
+    std::error_code ec;
+    std::filesystem::remove_all(base_ / "cache", ec);
+    std::filesystem::remove_all(base_ / "data", ec);
+  }
   int Run(const std::string& arguments, const std::string& log, const std::string& environment = "") {
     const std::string command = "cd '" + base_.string() + "' && " + environment + " XDG_DATA_HOME='" + (base_ / "data").string() +
                                 "' XDG_CACHE_HOME='" + (base_ / "cache").string() + "' ALSOFT_CONF='" +
@@ -50,7 +58,9 @@ TEST_F(AudioOutputRunTest, TheRoadIntoTheOutpostAndBackIsHeardTheSameEveryRun) {
   const std::string road =
       "--frames 90 --launch-command outpost --input-script '" GAME_TEST_BINARY_DIR
       "/data/pad.txt' --console '40:Weapon.Fire M4 12 1 12 12 1 6' --audio loopback";
+  ForgetCacheAndSaves();
   ASSERT_EQ(Run(road + " --audio-out one.wav", "one.log"), 0) << ReadFile(base_ / "one.log");
+  ForgetCacheAndSaves();
   ASSERT_EQ(Run(road + " --audio-out two.wav", "two.log"), 0) << ReadFile(base_ / "two.log");
   const std::string log = ReadFile(base_ / "one.log");
   EXPECT_NE(log.find("audio: loopback"), std::string::npos) << log;
