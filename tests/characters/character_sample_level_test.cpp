@@ -11,7 +11,7 @@
 
 #include "app/game_setup.h"
 #include "app/level/sample_animation.h"
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "app/profile/profile_manager.h"
 #include "characters/animation/anim_page_cache.h"
 #include "characters/animation/anim_set_list.h"
@@ -26,32 +26,12 @@
 
 namespace {
 
-class CharacterSampleLevelTest : public SampleLevelDriverTest {
+class CharacterSampleLevelTest : public SampleLevelLogTest {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Debug);
-    SetLogSink([this](LogLevel, const char*, const std::string& text) { log_.push_back(text); });
-  }
-  void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& text) const {
-    for (const std::string& line : log_) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
   CSoldier* Figure() const {
     const auto& characters = CWorldRegistry::Get().characters;
     return characters.empty() ? nullptr : static_cast<CSoldier*>(characters.back());
   }
-
-  std::vector<std::string> log_;
-  LogLevel kept_level_ = LogLevel::Info;
 };
 
 TEST_F(CharacterSampleLevelTest, TheLevelStartReadsTheSoldierSetAndTheCacheAgesAndLendsItsPool) {

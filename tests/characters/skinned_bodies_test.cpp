@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "characters/bone_handles.h"
 #include "characters/civilian.h"
 #include "characters/soldier.h"
@@ -39,24 +39,9 @@ constexpr const char* kBodyBones[13] = {"sld1_ct_cog",
                                         "sld1_ct_rt_knee",
                                         "sld1_ct_rt_ankle_eff_root"};
 
-class SkinnedBodiesTest : public SampleLevelDriverTest {
+class SkinnedBodiesTest : public SampleLevelLogTest {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Info);
-    SetLogSink([this](LogLevel, const char*, const std::string& text) { log_.push_back(text); });
-  }
-  void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& text) const {
-    for (const std::string& line : log_)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
+  SkinnedBodiesTest() : SampleLevelLogTest(LogLevel::Info) {}
   static VornSkinMesh* Body(CHuman* human, int level = 1) {
     const std::string name = "us01_body_lod" + std::to_string(level);
     VornObject* node = human->FindInSubtree(CrcString(0, name.c_str()));
@@ -64,9 +49,6 @@ class SkinnedBodiesTest : public SampleLevelDriverTest {
       return nullptr;
     return static_cast<VornSkinMesh*>(node->Renderable());
   }
-
-  std::vector<std::string> log_;
-  LogLevel kept_level_ = LogLevel::Info;
 };
 
 TEST_F(SkinnedBodiesTest, SoldiersAndCiviliansWearSkinnedBodiesThatFollowTheirBones) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_level_driver.h"
+#include "app/level/sample_level_log_test.h"
 #include "characters/soldier.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/console.h"
@@ -29,24 +29,8 @@
 
 namespace {
 
-class RagdollSampleLevelTest : public SampleLevelDriverTest {
+class RagdollSampleLevelTest : public SampleLevelLogTest {
  protected:
-  void SetUp() override {
-    SampleLevelDriverTest::SetUp();
-    kept_level_ = GetLogLevel();
-    SetLogLevel(LogLevel::Debug);
-    SetLogSink([this](LogLevel, const char*, const std::string& text) { log_.push_back(text); });
-  }
-  void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogLevel(kept_level_);
-    SampleLevelDriverTest::TearDown();
-  }
-  bool Logged(const std::string& text) const {
-    for (const std::string& line : log_)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
   CSoldier* Figure() const {
     const auto& characters = CWorldRegistry::Get().characters;
     return characters.empty() ? nullptr : static_cast<CSoldier*>(characters.back());
@@ -61,8 +45,6 @@ class RagdollSampleLevelTest : public SampleLevelDriverTest {
   static kit::Vec3 Translation(const Matrix44& m) { return {m.m[12], m.m[13], m.m[14]}; }
   static float Distance(kit::Vec3 a, kit::Vec3 b) { return kit::Length(a - b); }
 
-  std::vector<std::string> log_;
-  LogLevel kept_level_ = LogLevel::Info;
 };
 
 TEST_F(RagdollSampleLevelTest, TheFiguresMoverRunsInTheWorldPassItsBodiesFollowTheBonesAndLimpBodiesDriveThem) {
