@@ -2,6 +2,7 @@
 // settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -12,6 +13,9 @@
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
 #include "effects/impacts/impact_manager.h"
+#include "effects/particle_test_support.h"
+#include "effects/particles/particle_effect.h"
+#include "effects/particles/particle_emitter.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "physics/collision_layers.h"
 #include "physics/physics_body.h"
@@ -83,6 +87,45 @@ TEST_F(WeaponFiringTest, SpreadTenAtFiftyMetresStaysWithinItsHalfDisc) {
     widest = std::max(widest, moved);
   }
   EXPECT_GT(widest, 3.0f);
+}
+
+// A shot through a smoke cloud spreads twice as wide: 7.5 m at 50 m. Only a
+// replicated cloud (a smoke grenade's) blocks a shot; a precision shot
+// through it still draws nothing.
+class WeaponSmokeSpreadTest : public ParticleTest {};
+
+TEST_F(WeaponSmokeSpreadTest, SpreadTenAtFiftyMetresThroughSmokeStaysWithinTwiceItsHalfDisc) {
+  Register("template puff\n count 1 0\n period 0.01\n size 2 0\n texture default\n stage\n  duration 30 0\n"
+           "  size 2 0\n");
+  CParticleEffectManager& particles = CParticleEffectManager::Get();
+  CParticleEffect* cloud = particles.SpawnReplicatedEffect(CrcString(0, "puff"), Vector3{0.0f, 1.0f, 25.0f});
+  ASSERT_NE(cloud, nullptr);
+  for (int i = 0; i < 3; ++i) particles.Update(0.02f);
+  ASSERT_EQ(cloud->CountParticles(), 1);
+  Vector3 centre{0.0f, 0.0f, 0.0f};
+  cloud->Emitters()[0]->ForEachParticle([&](const CParticle& p) { centre = p.position; });
+  // A 50 m shot along z whose middle passes through the puff's centre.
+  const Vector3 start{centre.x, centre.y, centre.z - 25.0f};
+  const Vector3 aim{centre.x, centre.y, centre.z + 25.0f};
+  float widest = 0.0f;
+  for (uint32_t seed = 0; seed < 400; ++seed) {
+    Generator3().SetState(seed * 2654435761u);
+    Vector3 end = aim;
+    ApplyBulletSpread(start, &end, 10.0f);
+    const float moved = std::sqrt((end.x - aim.x) * (end.x - aim.x) + (end.y - aim.y) * (end.y - aim.y));
+    EXPECT_LE(moved, 7.5f + 1e-4f);
+    EXPECT_LE(end.x, aim.x);
+    EXPECT_EQ(end.z, aim.z);
+    widest = std::max(widest, moved);
+  }
+  // Wider than the 3.75 m that clear air allows.
+  EXPECT_GT(widest, 6.0f);
+  Generator3().SetState(99);
+  Vector3 end = aim;
+  ApplyBulletSpread(start, &end, 0.0f);
+  EXPECT_EQ(Generator3().GetState(), 99u);
+  EXPECT_EQ(end.x, aim.x);
+  EXPECT_EQ(end.y, aim.y);
 }
 
 TEST_F(WeaponFiringTest, AnM4BurstFromGeneratorZeroDrawsItsPauseThenItsCount) {
