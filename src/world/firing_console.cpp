@@ -120,7 +120,7 @@ void ThrowProjectile(CConsole& console, uint32_t) {
     console.Print("Weapon.Throw: KIND is frag, smoke or rock");
     return;
   }
-  console.Print("projectile %08X (kind %d) thrown at (%.2f, %.2f, %.2f)", projectile->id, projectile->kind,
+  console.Print("projectile %08X (kind %d) thrown, velocity (%.2f, %.2f, %.2f)", projectile->id, projectile->kind,
                 static_cast<double>(velocity.x), static_cast<double>(velocity.y), static_cast<double>(velocity.z));
   projectile->Release();
 }
