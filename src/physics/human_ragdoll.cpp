@@ -455,9 +455,16 @@ void CHumanRagdoll::UpdateLimp(CHumanRagdoll* r, float dt) {
   // 4.
   r->limp_time_ += dt;
   // The log's "at rest": the centre of gravity kept within 0.01 for half a
-  // second of limp time.
+  // second of limp time. A body held up by its motor may rest and then fall
+  // as the motor fades: leaving the resting place by more than 0.05 makes
+  // the next rest logged again, so the log ends where the body lies.
+  const kit::Vec3 at = cog->GetPosition();
+  if (r->rest_logged_ != 0 && kit::Length(at - KV(r->rest_anchor_)) > 0.05f) {
+    r->rest_logged_ = 0;
+    r->rest_anchor_ = Vector3{at.x, at.y, at.z};
+    r->rest_since_ = r->limp_time_;
+  }
   if (r->rest_logged_ == 0) {
-    const kit::Vec3 at = cog->GetPosition();
     if (kit::Length(at - KV(r->rest_anchor_)) > 0.01f) {
       r->rest_anchor_ = Vector3{at.x, at.y, at.z};
       r->rest_since_ = r->limp_time_;
