@@ -1,7 +1,9 @@
 // The limp figure is deterministic: two runs of the program, each in its
 // own process on the virtual clock, drop the test figure onto the sample
 // level, let it fall limp against the building for 600 frames and hash its
-// bodies' transforms and velocities to the same bits.
+// bodies' transforms and velocities to the same bits, which are also those
+// of the committed golden "ragdoll_limp_hash.log" (the project's pinned
+// build: float32 per operation, no contraction, Debian's Bullet).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include "game_test_paths.h"
+#include "platform/graphics/gl/golden_image.h"
 
 namespace {
 
@@ -59,6 +62,7 @@ TEST_F(RagdollDeterminismTest, TwoProcessesDropTheFigureLimpAndHashItsBodiesToTh
   const std::string hash = HashLine(first);
   ASSERT_FALSE(hash.empty()) << first;
   EXPECT_EQ(hash, HashLine(second));
+  EXPECT_TRUE(platform::MatchesGoldenLog("ragdoll_limp_hash", hash + "\n"));
   // The figure landed, went limp, lost its motor and came to rest limp.
   EXPECT_NE(first.find("lands at"), std::string::npos) << first;
   EXPECT_NE(first.find("goes limp: motor 10.0"), std::string::npos) << first;
