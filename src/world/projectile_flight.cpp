@@ -195,6 +195,10 @@ bool CProjectile::Update(float dt) {
   const bool ghost = Has(kFlagGhost);
   if (phantom != nullptr && Has(kFlagSweep)) {
     SweepCollector collector;
+    // The sweep runs from P0: the phantom stays where the projectile was
+    // made while a hand or a launcher holds it, and where it was before a
+    // slide moved the projectile on.
+    phantom->SetPosition(kit::Vec3{p0.x, p0.y, p0.z});
     phantom->LinearCast(kit::Vec3{p1.x, p1.y, p1.z}, collector);
     if (collector.found) {
       const Vector3 at = Lerp(p0, p1, collector.fraction);

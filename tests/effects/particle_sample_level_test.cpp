@@ -204,8 +204,11 @@ TEST_F(ParticleSampleLevelTest, AThrownSmokeGrenadeRaisesACloudThatBlocksSightAn
   ASSERT_EQ(Manager().Replicated().size(), 1u);
   EXPECT_EQ(ProjectileEffectCounter, 1);
   const Vector3 c = CloudCentre();
+  // The grenade lands about its target (0, 0, -12) and rolls on along the
+  // throw (+z) before the smoke starts.
   EXPECT_NEAR(c.x, 0.0f, 4.0f);
-  EXPECT_NEAR(c.z, -12.0f, 4.0f);
+  EXPECT_GT(c.z, -16.0f);
+  EXPECT_LT(c.z, -2.0f);
   // A line across the cloud is blocked; one high above it is not.
   const Vector3 a{c.x - 15, c.y, c.z}, b{c.x + 15, c.y, c.z};
   EXPECT_TRUE(Manager().SegmentBlocked(a, b));

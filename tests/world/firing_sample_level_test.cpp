@@ -3,11 +3,14 @@
 // console commands that fire a weapon, throw a grenade and list what flies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "ai/ai_soldier.h"
 #include "app/level/sample_level_log_test.h"
+#include "audio/positional_sound.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "effects/effects_services.h"
@@ -21,6 +24,9 @@
 namespace {
 
 class FiringSampleLevelTest : public SampleLevelLogTest {};
+
+// The grenade's bounce cue ("weapons" bank).
+constexpr uint32_t kGrenadeBounceCue = 0x0C41AD40u;
 
 CGameObject* LiveGameObject(const char* name) {
   for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {
@@ -63,7 +69,25 @@ TEST_F(FiringSampleLevelTest, AThrownGrenadeLandsOnTheLevelAndDetonates) {
   EXPECT_TRUE(Logged("thrown")) << LogText();
   ASSERT_TRUE(ExecuteConsoleCommand("Projectile.List"));
   EXPECT_TRUE(Logged("1 projectiles, checksum")) << LogText();
-  for (int i = 0; i < 200 && CProjectileManager::Get().Count() > 0; ++i) Frame();
+  // It meets the level mesh's ground (normal up, at y 0), slides on it with
+  // the grenade's bounce cue there, and stays above it until it goes off.
+  CSoundSource::ClearCuesPlayed();
+  bool grounded = false;
+  float lowest = 100.0f;
+  for (int i = 0; i < 200 && CProjectileManager::Get().Count() > 0; ++i) {
+    Frame();
+    if (CProjectileManager::Get().Count() == 0) break;
+    const CProjectile* flying = CProjectileManager::Get().live.front();
+    grounded = grounded || flying->lastNormal.y > 0.99f;
+    lowest = std::min(lowest, flying->position.y);
+  }
+  EXPECT_TRUE(grounded) << LogText();
+  EXPECT_GT(lowest, -0.05f);
+  EXPECT_LT(lowest, 0.5f);
+  int bounces = 0;
+  for (const CSoundSource::Cue& cue : CSoundSource::CuesPlayed())
+    bounces += cue.cue == kGrenadeBounceCue && std::fabs(cue.position.y) < 0.2f ? 1 : 0;
+  EXPECT_GE(bounces, 1);
   EXPECT_EQ(CProjectileManager::Get().Count(), 0) << LogText();
   EXPECT_TRUE(Logged("(frag grenade) detonates")) << LogText();
   EXPECT_EQ(CEffectsManager::Get().explosions_spawned, explosions + 1);

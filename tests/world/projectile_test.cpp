@@ -386,6 +386,28 @@ TEST_F(ProjectileTest, ThrowsAndHands) {
   EXPECT_EQ(ProjectileEffectCounter, 1);
 }
 
+TEST_F(ProjectileTest, AThrownGrenadeSweepsFromWhereItIsReleasedNotFromWhereItWasMade) {
+  // Made on one side of a wall (where a hand first held it), released 10 m
+  // away on the other side over open ground: its first flight does not meet
+  // the wall between; the sweep follows it from each update's start.
+  Box({0.0f, 1.5f, 3.0f}, {2.0f, 1.5f, 0.2f}, 10);
+  Box({0.0f, -0.5f, 10.0f}, {5.0f, 0.5f, 5.0f}, 12);  // ground, top at y 0
+  CProjectile* grenade = Make(kProjectileFragGrenade, {0.0f, 1.0f, -2.0f});
+  ASSERT_NE(grenade->phantom, nullptr);
+  const Vector3 release{0.0f, 1.5f, 10.0f};
+  ASSERT_TRUE(grenade->Throw({0.0f, 0.0f, 1.0f}, nullptr, &release));
+  EXPECT_TRUE(grenade->Update(1.0f / 30.0f));
+  EXPECT_EQ(grenade->body, nullptr);
+  EXPECT_EQ(grenade->lastNormal.y, 0.0f);
+  // One fixed step of 1/60 s (the rest waits for the next update).
+  EXPECT_NEAR(grenade->position.z, 10.0f + 1.0f / 60.0f, 1e-4f);
+  // It falls onto the ground below the release point, not onto the wall.
+  for (int i = 0; i < 60 && grenade->body == nullptr; ++i) grenade->Update(1.0f / 30.0f);
+  ASSERT_NE(grenade->body, nullptr);
+  EXPECT_NEAR(grenade->lastNormal.y, 1.0f, 1e-3f);
+  EXPECT_NEAR(grenade->position.z, 10.0f, 1.0f);
+}
+
 TEST_F(ProjectileTest, ThePreviewNeedsRoomForAPointAndTheEndVelocity) {
   Matrix44 frame{};
   for (int i = 0; i < 16; ++i) frame.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
