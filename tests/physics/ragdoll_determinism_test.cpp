@@ -1,11 +1,13 @@
 // The limp figure is deterministic: two runs of the program, each in its
-// own process on the virtual clock, drop the test figure onto the sample
-// level, let it fall limp against the building for 600 frames and hash its
+// own process on the virtual clock, place the test figure at the foot of the
+// bunker's west wall (a fixed camera looks there), push it limp against the
+// wall, let it lie for 600 frames and hash its
 // bodies' transforms and velocities to the same bits, which are also those
 // of the committed golden "ragdoll_limp_hash.log" (the project's pinned
 // build: float32 per operation, no contraction, Debian's Bullet).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,8 +44,9 @@ class RagdollDeterminismTest : public ::testing::Test {
         "cd '" + home.string() + "' && XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CACHE_HOME='" +
         (home / "cache").string() + "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
         "/data' --video null --unpaced --frames 680 --launch-command outpost --input-script '" GAME_TEST_BINARY_DIR
-        "/data/pad.txt' --console \"Char.Spawn 10\" "
-        "--console \"Char.Limp 2\" --console \"665:Char.Hash\" --console \"665:Char.Info\" > run.log 2>&1";
+        "/data/pad.txt' --console 'Camera.Fixed 4 3 -3.5 0 -28.6' --console '40:Char.Spawn 1' "
+        "--console '40:Char.Limp 1' --console '72:Char.Blast 2 0 0' --console '670:Char.Hash' "
+        "--console '670:Char.Info' > run.log 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(home / "run.log");
     return ReadFile(home / "run.log");
   }
@@ -63,11 +66,22 @@ TEST_F(RagdollDeterminismTest, TwoProcessesDropTheFigureLimpAndHashItsBodiesToTh
   ASSERT_FALSE(hash.empty()) << first;
   EXPECT_EQ(hash, HashLine(second));
   EXPECT_TRUE(platform::MatchesGoldenLog("ragdoll_limp_hash", hash + "\n"));
-  // The figure landed, went limp, lost its motor and came to rest limp.
-  EXPECT_NE(first.find("lands at"), std::string::npos) << first;
+  // The figure, placed half a metre before the wall (x 10), landed, went
+  // limp, lost its motor and came to rest limp at the wall's foot.
+  EXPECT_NE(first.find("Char.Spawn: soldier at (9.50"), std::string::npos) << first;
+  EXPECT_NE(first.find("lands at (9.50"), std::string::npos) << first;
   EXPECT_NE(first.find("goes limp: motor 10.0"), std::string::npos) << first;
   EXPECT_NE(first.find("ragdoll motor at 0"), std::string::npos) << first;
   EXPECT_NE(first.find("11 bodies, 10 constraints, limp"), std::string::npos) << first;
+  const size_t info = first.find("Char 9: ");
+  ASSERT_NE(info, std::string::npos) << first;
+  const size_t cog = first.find("centre of gravity (", info);
+  ASSERT_NE(cog, std::string::npos) << first;
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  ASSERT_EQ(std::sscanf(first.c_str() + cog + 19, "%f, %f, %f", &x, &y, &z), 3) << first.substr(cog, 60);
+  EXPECT_GT(x, 8.5f);
+  EXPECT_LT(x, 10.0f);
+  EXPECT_LT(y, 0.5f);
 }
 
 }  // namespace
