@@ -89,6 +89,9 @@ bool ParseSounds(const std::string& text, const std::string& where, std::vector<
       std::string why;
       if (!ParseSoundDescription(words[1], std::vector<std::string>(words.begin() + 2, words.end()), &sound, &why))
         return fail(why);
+      if (sound.kind == SoundDescription::Kind::kFile &&
+          !LoadSoundFile(fs::path(where).parent_path(), &sound, &why))
+        return fail(why);
       banks->back().sounds.push_back(sound);
     } else if (words[0] == "curve" && words.size() >= 3) {
       if (banks->empty()) return fail("a curve before any bank");
@@ -288,7 +291,9 @@ bool WriteDescribedWaveBanks(const fs::path& source, const fs::path& out, std::s
     }
     if (words[0] != "wave" || words.size() < 3 || banks.empty()) {
       why = "expected 'wavebank NAME' or 'wave NAME KIND ...' after a bank";
-    } else if (ParseSoundDescription(words[1], std::vector<std::string>(words.begin() + 2, words.end()), &wave, &why)) {
+    } else if (ParseSoundDescription(words[1], std::vector<std::string>(words.begin() + 2, words.end()),
+                                     &wave, &why) &&
+               (wave.kind != SoundDescription::Kind::kFile || LoadSoundFile(source, &wave, &why))) {
       banks.back().second.push_back(wave);
       continue;
     }
