@@ -24,6 +24,7 @@
 #include "net/game_messages.h"
 #include "rules/faction_manager.h"
 #include "shell/menu_flow.h"
+#include "ui/ui_manager.h"
 #include "world/core.h"
 #include "world/weapon.h"
 
@@ -364,7 +365,20 @@ bool InputActionSelectDPadDirection(uint32_t, uint32_t, uint32_t, uint32_t param
 }
 bool InputActionCameraZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
 bool InputActionCameraZoomAnalog(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionSendPing(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// In a multiplayer game a soldier's ping marks the command cursor's point,
+// raised 1.0, for its fire team.
+bool InputActionSendPing(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  if (!IsMultiplayerGame()) return false;
+  if (ControlledVehicleOfHUD() != nullptr) return NotHandled();
+  CAISoldier* soldier = ControlledSoldierOfHUD();
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  const CCommandCursor& cursor = CCommandCursor::Get();
+  if (team == nullptr || cursor.on_navigation == 0) return false;
+  Vector3 point = cursor.committed_position;
+  point.y += 1.0f;
+  SendGameMessage7(team, 0, point);
+  return true;
+}
 // Vehicle orders need a controlled vehicle; without one they are refused.
 bool InputActionVehicleMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
   if (ControlledVehicleOfHUD() != nullptr) return NotHandled();

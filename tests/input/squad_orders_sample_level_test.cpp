@@ -285,7 +285,7 @@ TEST_F(SquadOrdersSampleLevelTest, OrdersRefuseWhatTheTeamOrCursorCannotTake) {
   Quit();
 }
 
-TEST_F(SquadOrdersSampleLevelTest, FallBackPrecisionShotRosterCursorAndVehicleHandlers) {
+TEST_F(SquadOrdersSampleLevelTest, FallBackPrecisionShotRosterCursorPingAndVehicleHandlers) {
   StartUp();
   pads_.Plug(0, true);
   EnterGame("outpost");
@@ -358,6 +358,24 @@ TEST_F(SquadOrdersSampleLevelTest, FallBackPrecisionShotRosterCursorAndVehicleHa
   EXPECT_EQ(PrecisionShotRequestCounts().shots, shots + 1);
   EXPECT_EQ(Logged("cue Menu::hud_deny"), 1u);
   precision.Clear();
+
+  // A ping: nothing in a single-player game; in a session, kind 7 at the
+  // command cursor's point raised 1.0.
+  session.outgoing.Init(0);
+  cursor.on_navigation = 1;
+  cursor.committed_position = Vector3{2.0f, 0.5f, -3.0f};
+  EXPECT_FALSE(InputActionSendPing(0, 0, 0, 0, false, 0.0f));
+  EXPECT_EQ(session.outgoing.record_count, 0u);
+  const uint32_t mode = session.mode;
+  session.mode = CNetSession::kModeInSession;
+  const bool pinged = InputActionSendPing(0, 0, 0, 0, false, 0.0f);
+  session.mode = mode;
+  EXPECT_TRUE(pinged);
+  ASSERT_EQ(session.outgoing.record_count, 1u);
+  EXPECT_EQ(session.outgoing.payload[0], 7);
+  float height = 0.0f;
+  std::memcpy(&height, session.outgoing.payload + 13, 4);
+  EXPECT_EQ(height, 1.5f);
 
   // Vehicle orders without a controlled vehicle are refused.
   session.outgoing.Init(0);
