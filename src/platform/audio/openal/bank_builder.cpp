@@ -186,20 +186,11 @@ uint16_t Le16(const std::string& b, size_t at) {
 }
 }  // namespace
 
-bool LoadSoundFile(const std::filesystem::path& folder, SoundDescription* s, std::string* error) {
-  const std::filesystem::path path = folder / s->file;
+bool ReadSoundWav(const std::string& b, SoundDescription* s, std::string* error) {
   auto fail = [&](const std::string& why) {
-    *error = "sound " + s->cue + ": " + path.string() + ": " + why;
+    *error = why;
     return false;
   };
-  constexpr uint64_t kMaxBytes = 48000ull * 600 * 4 + 4096;
-  std::error_code ec;
-  const uint64_t size = std::filesystem::file_size(path, ec);
-  if (ec) return fail("cannot be read");
-  if (size > kMaxBytes) return fail("longer than ten minutes");
-  std::ifstream in(path, std::ios::binary);
-  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (b.size() != size) return fail("cannot be read");
   if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
     return fail("not a WAV file");
   uint16_t channels = 0, bits = 0, format = 0;
@@ -236,6 +227,25 @@ bool LoadSoundFile(const std::filesystem::path& folder, SoundDescription* s, std
   }
   s->rate = rate;
   s->ms = static_cast<uint32_t>(std::max<uint64_t>(1, uint64_t{frames} * 1000 / rate));
+  return true;
+}
+
+bool LoadSoundFile(const std::filesystem::path& folder, SoundDescription* s, std::string* error) {
+  const std::filesystem::path path = folder / s->file;
+  auto fail = [&](const std::string& why) {
+    *error = "sound " + s->cue + ": " + path.string() + ": " + why;
+    return false;
+  };
+  constexpr uint64_t kMaxBytes = 48000ull * 600 * 4 + 4096;
+  std::error_code ec;
+  const uint64_t size = std::filesystem::file_size(path, ec);
+  if (ec) return fail("cannot be read");
+  if (size > kMaxBytes) return fail("longer than ten minutes");
+  std::ifstream in(path, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (b.size() != size) return fail("cannot be read");
+  std::string why;
+  if (!ReadSoundWav(b, s, &why)) return fail(why);
   return true;
 }
 

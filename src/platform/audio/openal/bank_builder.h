@@ -70,6 +70,8 @@ bool ParseSoundDescription(const std::string& cue, const std::vector<std::string
 // or two channels (mixed to mono), 8 to 48 kHz, at most ten minutes; its
 // rate and length become the sound's. False with the file and the reason.
 bool LoadSoundFile(const std::filesystem::path& folder, SoundDescription* sound, std::string* error);
+// The same checks and samples from a WAV file's bytes; false with the reason.
+bool ReadSoundWav(const std::string& bytes, SoundDescription* sound, std::string* error);
 // Reads the words after "curve CUE". False with the reason for a bad line.
 bool ParseSoundCurve(const std::string& cue, const std::vector<std::string>& words, SoundCurve* out,
                      std::string* error);
