@@ -22,7 +22,12 @@ constexpr const char* kMaps =
     "XTRA0 TeamAction DOWN FACE_DIRECTION none\nUP SquadAction DOWN SWITCH_TEAM US_A\n"
     "RIGHT CineractiveAction HOLD SWITCH_TEAM US_X\nLEFT CineractiveAction DOWN CLEAR_BUTTON_STATUS none\n"
     "XTRA1 SquadAction DOWN SWITCH_MOVE_TEAM BuddyTeam2 SquadAction UP SWITCH_MOVE_TEAM BuddyTeamNone\n"
-    "START ActionNoBlock DOWN COMMON_PAUSE_MENU none\nBACK ActionNoBlock UP COMMON_REPORTING_MENU none\n";
+    "START ActionNoBlock DOWN COMMON_PAUSE_MENU none\nBACK ActionNoBlock UP COMMON_REPORTING_MENU none\n"
+    "DOWN TeamAction DOWN FALLBACK none\nLTHUMB TeamAction DOWN SET_FALLBACK none\n"
+    "RTHUMB TeamAction DOWN PRECISION_TAKE_SHOT none\n"
+    "LTRIG SquadAction DOWN OPEN_CURSOR_AT_SOLDIER none SquadAction UP TOGGLE_IN_GROUP none\n"
+    "RTRIG TeamAction DOWN VEHICLE_FIRE_ORDER smoke TeamAction UP SEND_PING none\n"
+    "LSTICK_UP TeamAction DOWN VEHICLE_MOVE_ORDER none\n";
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

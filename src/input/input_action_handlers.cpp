@@ -6,30 +6,34 @@
 #include "ai/ai_team.h"
 #include "cinematics/camera_system.h"
 #include "core/debug/log.h"
+#include "core/debug/stand_in.h"
 #include "core/input/input_context_stack.h"
+#include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
 #include "hud/move_selection.h"
 #include "hud/precision_cursor.h"
+#include "hud/unit_roster.h"
+#include "hud/unit_selection.h"
 #include "input/controller_input.h"
 #include "input/order_cursors.h"
+#include "input/precision_shot.h"
 #include "input/squad_orders.h"
 #include "net/game_messages.h"
 #include "rules/faction_manager.h"
-#include "world/core.h"
-#include "core/debug/stand_in.h"
-#include "core/text/crc_string.h"
-#include "hud/hud_state_machine.h"
-#include "hud/unit_roster.h"
-#include "hud/unit_selection.h"
 #include "shell/menu_flow.h"
+#include "ui/ui_manager.h"
+#include "world/core.h"
+#include "world/weapon.h"
 
 namespace {
-// The radar, GPS, grenade, precision, vehicle, radial and replay actions
-// wait for their owners' code: each takes no event.
+// The radar, GPS, grenade, radial and replay actions, the orders of a
+// controlled vehicle and the team-pick radial menu wait for their owners'
+// code: each takes no event.
 bool NotHandled() {
-  NoteStandIn("radar, GPS, grenade, precision, vehicle, radial and replay input actions");
+  NoteStandIn("radar, GPS, grenade, vehicle, radial and replay input actions");
   return false;
 }
 
@@ -38,6 +42,16 @@ CAISoldier* ControlledSoldierOfHUD() {
   CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
   return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
 }
+
+// The controlled unit's AI vehicle, or null.
+CAIActor* ControlledVehicleOfHUD() {
+  CCore* unit = CHUDController::Get().ControlledUnit();
+  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+  return actor != nullptr ? actor->AsVehicle() : nullptr;
+}
+
+// The team report a fall-back order sends.
+constexpr uint32_t kFallBackReport = 0x27071C00u;
 
 bool HasSquadInterface() {
   const CFaction* faction = GetLocalPlayerFaction();
@@ -76,8 +90,41 @@ bool InputActionSetHUDState(uint32_t, uint32_t, uint32_t, uint32_t parameter, bo
 bool InputActionRadialMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionThrowGrenade(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionSelectGrenadeType(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionSetFallBackPos(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionFallBack(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// The controlled soldier's team leader's place becomes the team's fall-back
+// point.
+bool InputActionSetFallBackPos(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  CAISoldier* soldier = ControlledSoldierOfHUD();
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  CHUDTeamRecord* record = HUDTeamRecordOf(team);
+  CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  if (record == nullptr || leader == nullptr) return false;
+  record->fall_back = leader->GetPosition();
+  record->fall_back_set = 1;
+  LOG_INFO(logcat::kInput, "InputActionSetFallBackPos: team %08X falls back to (%.2f, %.2f, %.2f)",
+           team->GetNameHash(), static_cast<double>(record->fall_back.x),
+           static_cast<double>(record->fall_back.y), static_cast<double>(record->fall_back.z));
+  return false;
+}
+// The controlled soldier's team moves back to its fall-back point: the
+// command cursor goes there, the team reports, and the move order follows.
+bool InputActionFallBack(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  CAISoldier* soldier = ControlledSoldierOfHUD();
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  CHUDTeamRecord* record = HUDTeamRecordOf(team);
+  if (record == nullptr || record->fall_back_set == 0) {
+    PlayOrderCue(kCueDeny);
+    return false;
+  }
+  LOG_INFO(logcat::kInput, "InputActionFallBack: team %08X", team->GetNameHash());
+  CCommandCursor::Get().committed_position = record->fall_back;
+  SendTeamOrderMessage(kFallBackReport);
+  const uint32_t handle = CActorHandle::FromActor(team);
+  if (HasSquadInterface())
+    IssueMoveOrder(-1, handle, kMoveTight);
+  else
+    IssueMoveOrderToTeams(handle, kMoveTight);
+  return false;
+}
 // The move mode the parameter names; "group" and "posse" act only for a
 // player without the squad interface. Every order but the early stop counts
 // in the player's statistics and clears the move menu's cancelled flag.
@@ -207,8 +254,33 @@ bool InputActionRequestRecon(uint32_t, uint32_t, uint32_t, uint32_t, bool, float
 bool InputActionGPSZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionGPSPan(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionGrenadeThrow(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionPrecisionFireShot(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionSwitchTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// The precision shot: taken at once while aiming; in the other modes only
+// when the weapon is not in a burst and no shot is already on its way.
+bool InputActionPrecisionFireShot(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  CPrecisionCursor& cursor = CPrecisionCursor::Get();
+  if (cursor.mode != CPrecisionCursor::kAimed) {
+    CAISoldier* soldier = ControlledSoldierOfHUD();
+    const CWeapon* weapon = soldier != nullptr ? soldier->GetCurrentWeapon() : nullptr;
+    if (cursor.mode == CPrecisionCursor::kFired || (weapon != nullptr && weapon->shotsLeft > 0)) {
+      PlayOrderCue(kCueDeny);
+      return false;
+    }
+  }
+  LOG_INFO(logcat::kInput, "InputActionPrecisionFireShot from mode %d", cursor.mode);
+  cursor.mode = CPrecisionCursor::kFired;
+  cursor.options |= CPrecisionCursor::kShotSent;
+  RequestPrecisionShot(2, cursor.GetAimDirection());
+  return false;
+}
+// Without the squad interface the radar of the controlled unit's kind
+// opens; with it the team-pick radial menu would.
+bool InputActionSwitchTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  if (HasSquadInterface()) return NotHandled();
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  const bool vehicle = machine.Current() != nullptr && machine.Current()->GetGroup() == 9;
+  machine.SetState(vehicle ? static_cast<CHUDState*>(&machine.vehicle_radar) : &machine.team_radar, false);
+  return true;
+}
 bool InputActionFaceDirection(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
   LOG_INFO(logcat::kInput, "InputActionFaceDirection");
   IssueFaceDirectionOrder();
@@ -293,9 +365,31 @@ bool InputActionSelectDPadDirection(uint32_t, uint32_t, uint32_t, uint32_t param
 }
 bool InputActionCameraZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
 bool InputActionCameraZoomAnalog(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionSendPing(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionVehicleMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionVehicleFireOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// In a multiplayer game a soldier's ping marks the command cursor's point,
+// raised 1.0, for its fire team.
+bool InputActionSendPing(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  if (!IsMultiplayerGame()) return false;
+  if (ControlledVehicleOfHUD() != nullptr) return NotHandled();
+  CAISoldier* soldier = ControlledSoldierOfHUD();
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  const CCommandCursor& cursor = CCommandCursor::Get();
+  if (team == nullptr || cursor.on_navigation == 0) return false;
+  Vector3 point = cursor.committed_position;
+  point.y += 1.0f;
+  SendGameMessage7(team, 0, point);
+  return true;
+}
+// Vehicle orders need a controlled vehicle; without one they are refused.
+bool InputActionVehicleMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  if (ControlledVehicleOfHUD() != nullptr) return NotHandled();
+  PlayOrderCue(kCueDeny);
+  return false;
+}
+bool InputActionVehicleFireOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  if (ControlledVehicleOfHUD() != nullptr) return NotHandled();
+  PlayOrderCue(kCueDeny);
+  return false;
+}
 bool InputActionRadialSelect(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionRadialCancel(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionRadialToggle(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
@@ -341,8 +435,27 @@ bool InputActionForceReload(uint32_t, uint32_t, uint32_t, uint32_t, bool, float)
   if (team != nullptr && !IsTeamOrderBlocked(team)) SendGameMessage25(team->GetNameHash());
   return false;
 }
-bool InputActionOpenCursorAtSoldier(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionToggleInGroup(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// The command cursor opens at the controlled soldier: both flags up, the
+// movement-cursor state, then the first flag down; the cursor lowers the
+// second itself.
+bool InputActionOpenCursorAtSoldier(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  CCommandCursor& cursor = CCommandCursor::Get();
+  cursor.open_at_soldier[0] = 1;
+  cursor.open_at_soldier[1] = 1;
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  machine.SetState(&machine.team_movement_cursor, false);
+  cursor.open_at_soldier[0] = 0;
+  return false;
+}
+// A controlled soldier joins or leaves the group its roster entry marks.
+bool InputActionToggleInGroup(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  CCore* unit = CHUDController::Get().ControlledUnit();
+  if (ControlledSoldierOfHUD() == nullptr) return false;
+  CUnitRoster::Get().ToggleInGroup(unit);
+  LOG_INFO(logcat::kInput, "InputActionToggleInGroup: in group %d",
+           CUnitRoster::Get().IsInGroup(unit) ? 1 : 0);
+  return false;
+}
 bool InputActionTogglePosseOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
   TogglePosseOrder(CHUDController::Get().ControlledUnit());
   return false;

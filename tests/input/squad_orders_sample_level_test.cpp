@@ -20,11 +20,11 @@
 #include "core/debug/console.h"
 #include "core/input/input_context.h"
 #include "core/text/crc_string.h"
-#include "hud/hud_state_machine.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
+#include "hud/precision_cursor.h"
 #include "hud/unit_roster.h"
-#include "world/core.h"
 #include "hud/unit_selection.h"
 #include "input/controller_input.h"
 #include "input/input_action_handlers.h"
@@ -37,6 +37,7 @@
 #include "net/net_session.h"
 #include "platform/controller/controller_devices.h"
 #include "platform/controller/pad_inputs.h"
+#include "world/core.h"
 
 namespace {
 
@@ -124,11 +125,12 @@ TEST_F(SquadOrdersSampleLevelTest, PadOrdersGoThroughTheTurnsIntoTheRecording) {
   EXPECT_GE(Logged(due), 1u) << TurnLines();
   std::snprintf(due, sizeof due, "turn %d: block of 1 records applied (first: team move)", stamped + 2);
   EXPECT_GE(Logged(due), 1u) << TurnLines();
-  EXPECT_GE(Logged("move order: team " + [] {
-              char hex[16];
-              std::snprintf(hex, sizeof hex, "%08X", CrcStringConst("Alpha"));
-              return std::string(hex);
-            }()),
+  EXPECT_GE(Logged("move order: team " +
+                   [] {
+                     char hex[16];
+                     std::snprintf(hex, sizeof hex, "%08X", CrcStringConst("Alpha"));
+                     return std::string(hex);
+                   }()),
             1u);
   EXPECT_GT(session.blocks_recorded, recorded);
   EXPECT_GE(Logged("cue Menu::hud_confirm"), 1u);
@@ -280,6 +282,108 @@ TEST_F(SquadOrdersSampleLevelTest, OrdersRefuseWhatTheTeamOrCursorCannotTake) {
   EXPECT_EQ(kind, 2u);
   EXPECT_EQ(cosine, PrecisionShotCosine(kDefaultPrecisionSpread));
   session.outgoing.Init(0);
+  Quit();
+}
+
+TEST_F(SquadOrdersSampleLevelTest, FallBackPrecisionShotRosterCursorPingAndVehicleHandlers) {
+  StartUp();
+  pads_.Plug(0, true);
+  EnterGame("outpost");
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_EQ(GetSelectedTeam(), alpha);
+  CNetSession& session = CNetSession::Get();
+  CCommandCursor& cursor = CCommandCursor::Get();
+  CHUDTeamRecord* record = HUDTeamRecordOf(alpha);
+  ASSERT_NE(record, nullptr);
+  record->fall_back_set = 0;
+
+  // No fall-back point yet: refused.
+  session.outgoing.Init(0);
+  log_.clear();
+  InputActionFallBack(0, 0, 0, 0, false, 0.0f);
+  EXPECT_EQ(session.outgoing.record_count, 0u);
+  EXPECT_EQ(Logged("cue Menu::hud_deny"), 1u) << TurnLines();
+  // The leader's place is kept; the fall-back puts the cursor there, the
+  // team reports and moves (kind 1).
+  InputActionSetFallBackPos(0, 0, 0, 0, false, 0.0f);
+  ASSERT_EQ(record->fall_back_set, 1);
+  const Vector3 leader = alpha->GetLeaderSoldier()->GetPosition();
+  EXPECT_EQ(record->fall_back.x, leader.x);
+  EXPECT_EQ(record->fall_back.z, leader.z);
+  cursor.committed_position = Vector3{leader.x + 5.0f, leader.y, leader.z};
+  cursor.on_navigation = 1;
+  log_.clear();
+  InputActionFallBack(0, 0, 0, 0, false, 0.0f);
+  EXPECT_EQ(cursor.committed_position.x, leader.x);
+  EXPECT_EQ(cursor.committed_position.z, leader.z);
+  // The team's report (kind 15), then its move (kind 1).
+  ASSERT_EQ(session.outgoing.record_count, 2u) << TurnLines();
+  EXPECT_EQ(session.outgoing.payload[0], 15);
+  EXPECT_EQ(Logged("order move: kind 1 appended"), 1u) << TurnLines();
+  EXPECT_EQ(Logged("InputActionFallBack: team"), 1u) << TurnLines();
+
+  // The roster's in-group mark of the controlled soldier toggles.
+  CUnitRoster& roster = CUnitRoster::Get();
+  CCore* unit = CHUDController::Get().ControlledUnit();
+  ASSERT_NE(unit, nullptr);
+  roster.AddUnit(unit);
+  const bool grouped = roster.IsInGroup(unit);
+  InputActionToggleInGroup(0, 0, 0, 0, false, 0.0f);
+  EXPECT_NE(roster.IsInGroup(unit), grouped);
+  InputActionToggleInGroup(0, 0, 0, 0, false, 0.0f);
+  EXPECT_EQ(roster.IsInGroup(unit), grouped);
+
+  // The command cursor opens at the soldier: the movement-cursor state, the
+  // first flag back down.
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  InputActionOpenCursorAtSoldier(0, 0, 0, 0, false, 0.0f);
+  EXPECT_EQ(machine.Current(), &machine.team_movement_cursor);
+  EXPECT_EQ(cursor.open_at_soldier[0], 0);
+  machine.SetInactive();
+
+  // The precision shot: taken while aiming (kind 30), refused once taken.
+  CPrecisionCursor& precision = CPrecisionCursor::Get();
+  const uint32_t shots = PrecisionShotRequestCounts().shots;
+  precision.mode = CPrecisionCursor::kAimed;
+  session.outgoing.Init(0);
+  InputActionPrecisionFireShot(0, 0, 0, 0, false, 0.0f);
+  EXPECT_EQ(precision.mode, CPrecisionCursor::kFired);
+  EXPECT_NE(precision.options & CPrecisionCursor::kShotSent, 0);
+  EXPECT_EQ(PrecisionShotRequestCounts().shots, shots + 1);
+  ASSERT_EQ(session.outgoing.record_count, 1u);
+  EXPECT_EQ(session.outgoing.payload[0], 30);
+  log_.clear();
+  InputActionPrecisionFireShot(0, 0, 0, 0, false, 0.0f);
+  EXPECT_EQ(PrecisionShotRequestCounts().shots, shots + 1);
+  EXPECT_EQ(Logged("cue Menu::hud_deny"), 1u);
+  precision.Clear();
+
+  // A ping: nothing in a single-player game; in a session, kind 7 at the
+  // command cursor's point raised 1.0.
+  session.outgoing.Init(0);
+  cursor.on_navigation = 1;
+  cursor.committed_position = Vector3{2.0f, 0.5f, -3.0f};
+  EXPECT_FALSE(InputActionSendPing(0, 0, 0, 0, false, 0.0f));
+  EXPECT_EQ(session.outgoing.record_count, 0u);
+  const uint32_t mode = session.mode;
+  session.mode = CNetSession::kModeInSession;
+  const bool pinged = InputActionSendPing(0, 0, 0, 0, false, 0.0f);
+  session.mode = mode;
+  EXPECT_TRUE(pinged);
+  ASSERT_EQ(session.outgoing.record_count, 1u);
+  EXPECT_EQ(session.outgoing.payload[0], 7);
+  float height = 0.0f;
+  std::memcpy(&height, session.outgoing.payload + 13, 4);
+  EXPECT_EQ(height, 1.5f);
+
+  // Vehicle orders without a controlled vehicle are refused.
+  session.outgoing.Init(0);
+  log_.clear();
+  InputActionVehicleMoveOrder(0, 0, 0, 0, false, 0.0f);
+  InputActionVehicleFireOrder(0, 0, 0, CrcStringConst("smoke"), false, 0.0f);
+  EXPECT_EQ(session.outgoing.record_count, 0u);
+  EXPECT_EQ(Logged("cue Menu::hud_deny"), 2u);
   Quit();
 }
 

@@ -89,6 +89,9 @@ bool ParseSounds(const std::string& text, const std::string& where, std::vector<
       std::string why;
       if (!ParseSoundDescription(words[1], std::vector<std::string>(words.begin() + 2, words.end()), &sound, &why))
         return fail(why);
+      if (sound.kind == SoundDescription::Kind::kFile &&
+          !LoadSoundFile(fs::path(where).parent_path(), &sound, &why))
+        return fail(why);
       banks->back().sounds.push_back(sound);
     } else if (words[0] == "curve" && words.size() >= 3) {
       if (banks->empty()) return fail("a curve before any bank");
@@ -262,14 +265,27 @@ bool AddSampleSounds(LevelPackageWriter& writer, const fs::path& folder, std::st
   return true;
 }
 
-namespace {
-// "wavebanks.txt": streamed wave banks of the data root, each "wavebank
-// NAME" followed by its waves, "wave NAME KIND [FIELD VALUE]..." as a
-// sound's line.
-bool WriteDescribedWaveBanks(const fs::path& source, const fs::path& out, std::string* error) {
+bool BuildDescribedSoundBankFiles(const fs::path& description, std::vector<DescribedBankFile>* out,
+                                  std::string* error) {
   bool present = false;
   std::string text;
-  const fs::path path = source / "wavebanks.txt";
+  if (!ReadText(description, &present, &text, error)) return false;
+  if (!present) {
+    *error = "cannot read " + description.string();
+    return false;
+  }
+  std::vector<BankSource> banks;
+  if (!ParseSounds(text, description.string(), &banks, error)) return false;
+  out->clear();
+  for (const BankSource& bank : banks) out->push_back({bank.name, BankImage(bank)});
+  return true;
+}
+
+bool BuildDescribedWaveBankFiles(const fs::path& path, std::vector<DescribedBankFile>* out,
+                                 std::string* error) {
+  bool present = false;
+  std::string text;
+  out->clear();
   if (!ReadText(path, &present, &text, error)) return false;
   if (!present) return true;
   std::vector<std::pair<std::string, std::vector<SoundDescription>>> banks;
@@ -288,7 +304,10 @@ bool WriteDescribedWaveBanks(const fs::path& source, const fs::path& out, std::s
     }
     if (words[0] != "wave" || words.size() < 3 || banks.empty()) {
       why = "expected 'wavebank NAME' or 'wave NAME KIND ...' after a bank";
-    } else if (ParseSoundDescription(words[1], std::vector<std::string>(words.begin() + 2, words.end()), &wave, &why)) {
+    } else if (ParseSoundDescription(words[1], std::vector<std::string>(words.begin() + 2, words.end()),
+                                     &wave, &why) &&
+               (wave.kind != SoundDescription::Kind::kFile ||
+                LoadSoundFile(path.parent_path(), &wave, &why))) {
       banks.back().second.push_back(wave);
       continue;
     }
@@ -296,21 +315,15 @@ bool WriteDescribedWaveBanks(const fs::path& source, const fs::path& out, std::s
     return false;
   }
   for (const auto& [name, waves] : banks) {
-    std::vector<uint8_t> bank;
-    if (!BuildDescribedWaveBank(waves, &bank, error)) {
+    DescribedBankFile file{name, {}};
+    if (!BuildDescribedWaveBank(waves, &file.bytes, error)) {
       *error = path.string() + ": wave bank " + name + ": " + *error;
       return false;
     }
-    std::ofstream file(out / "Audio" / (name + ".xwb"), std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bank.data()), static_cast<std::streamsize>(bank.size()));
-    if (!file) {
-      *error = "cannot write " + (out / "Audio" / name).string() + ".xwb";
-      return false;
-    }
+    out->push_back(std::move(file));
   }
   return true;
 }
-}  // namespace
 
 bool WriteSampleAudioFiles(const fs::path& source, const fs::path& out, std::string* error) {
   std::error_code ec;
@@ -326,5 +339,17 @@ bool WriteSampleAudioFiles(const fs::path& source, const fs::path& out, std::str
       return false;
     }
   }
-  return WriteDescribedWaveBanks(source, out, error);
+  // "wavebanks.txt": the data root's streamed wave banks.
+  std::vector<DescribedBankFile> banks;
+  if (!BuildDescribedWaveBankFiles(source / "wavebanks.txt", &banks, error)) return false;
+  for (const DescribedBankFile& bank : banks) {
+    std::ofstream file(out / "Audio" / (bank.name + ".xwb"), std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bank.bytes.data()),
+               static_cast<std::streamsize>(bank.bytes.size()));
+    if (!file) {
+      *error = "cannot write " + (out / "Audio" / bank.name).string() + ".xwb";
+      return false;
+    }
+  }
+  return true;
 }

@@ -37,6 +37,21 @@ bool AddSampleSounds(LevelPackageWriter& writer, const std::filesystem::path& fo
 // The "level.smp" bytes from the text of "soundmap.txt".
 bool CompileSoundMapSource(const std::string& text, const std::string& where, std::vector<uint8_t>* out,
                            std::string* error);
+// A named bank file's bytes.
+struct DescribedBankFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+// The sound-bank images (".xsb": cues, definitions and their own waves)
+// that a "sounds.txt" description names, in order; its "file" sounds are
+// read beside it. False with the file, line and reason.
+bool BuildDescribedSoundBankFiles(const std::filesystem::path& description,
+                                  std::vector<DescribedBankFile>* banks, std::string* error);
+// The wave banks (".xwb") that a "wavebanks.txt" description names, in
+// order: "wavebank NAME" followed by its "wave NAME KIND [FIELD VALUE]..."
+// lines. A missing file names none. False with the file, line and reason.
+bool BuildDescribedWaveBankFiles(const std::filesystem::path& description,
+                                 std::vector<DescribedBankFile>* banks, std::string* error);
 // The data root's streamed wave banks under "Audio", with those that
 // `source`/"wavebanks.txt" describes.
 bool WriteSampleAudioFiles(const std::filesystem::path& source, const std::filesystem::path& out,

@@ -375,6 +375,14 @@ bool RecordingAudioDevice::SetSourceMixBins(uint32_t source, const int* bins, co
   return sources_.count(source) != 0;
 }
 
+int RecordingAudioDevice::StatusVoiceCount() {
+  if (status_voice_count >= 0) return status_voice_count;
+  int free_voices = 0;
+  for (const auto& [id, flags] : sources_)
+    if ((flags & 0xFF) == 2 && !SourcePlaying(id)) ++free_voices;
+  return std::min(free_voices, 32);
+}
+
 bool RecordingAudioDevice::SourcePlaying(uint32_t source) {
   for (const auto& [id, cue] : cues_)
     if (cue.source == source && cue.playing) return true;

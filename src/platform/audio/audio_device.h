@@ -200,7 +200,9 @@ class RecordingAudioDevice final : public IAudioDevice {
   bool refuse_sources = false;
   bool refuse_prepare = false;
   bool refuse_play = false;
-  int status_voice_count = 32;
+  // The status count answered; -1: counted as the engines count it (the
+  // free point voices, at most 32).
+  int status_voice_count = -1;
 
   bool Initialise() override;
   bool IsInitialised() const override { return initialised_; }
@@ -237,7 +239,7 @@ class RecordingAudioDevice final : public IAudioDevice {
   void SetListenerVelocity(const Vector3& v) override;
   void SetListenerOrientation(const Vector3& front, const Vector3& top) override;
   void SetListenerReverb(const ReverbParameters& p) override;
-  int StatusVoiceCount() override { return status_voice_count; }
+  int StatusVoiceCount() override;
   uint32_t CreateStreamVoice(uint32_t rate, int category) override;
   bool QueueStreamVoice(uint32_t voice, const int16_t* frames, uint32_t count) override;
   void PauseStreamVoice(uint32_t voice, bool paused) override;

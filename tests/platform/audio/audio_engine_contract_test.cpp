@@ -1,7 +1,8 @@
 // What the call recorder and the OpenAL engine both promise the sound system:
 // a bad bank is refused, cues answer their lengths, a cue that ends posts its
 // notification once, a paused category holds its cues, a source reports its
-// cue playing, and cue ids are never 0.
+// cue playing, cue ids are never 0, and the status counts the free point
+// voices.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -141,6 +142,26 @@ TYPED_TEST(AudioEngineContract, ReleasingTheBankEndsItsCues) {
   ASSERT_TRUE(this->Device().NextStopNotification(&stopped));
   EXPECT_EQ(stopped, cue);
   EXPECT_FALSE(this->Device().SourcePlaying(this->source_));
+}
+
+TYPED_TEST(AudioEngineContract, TheStatusCountsFreePointVoicesUpTo32) {
+  constexpr uint32_t kPoint = 2 | 0x20000000u;
+  // The 2-D source of the fixture is no point voice.
+  EXPECT_EQ(this->Device().StatusVoiceCount(), 0);
+  std::vector<uint32_t> points;
+  for (int i = 0; i < 34; ++i) {
+    points.push_back(this->Device().CreateSource(kPoint));
+    ASSERT_NE(points.back(), 0u);
+  }
+  EXPECT_EQ(this->Device().StatusVoiceCount(), 32) << "at most 32";
+  for (int i = 0; i < 4; ++i) this->Device().ReleaseSource(points[static_cast<size_t>(i)]);
+  EXPECT_EQ(this->Device().StatusVoiceCount(), 30);
+  // A point voice with a cue playing is busy until the cue ends.
+  const uint32_t cue = this->Device().PrepareCue(this->bank_, 0);
+  ASSERT_TRUE(this->Device().PlayCue(this->bank_, cue, points[4]));
+  EXPECT_EQ(this->Device().StatusVoiceCount(), 29);
+  this->Run(6);
+  EXPECT_EQ(this->Device().StatusVoiceCount(), 30);
 }
 
 }  // namespace

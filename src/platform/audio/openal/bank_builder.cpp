@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "core/text/crc_string.h"
 #include "platform/audio/openal/vorbis_encoder.h"
@@ -77,6 +79,22 @@ bool ParseSoundDescription(const std::string& cue, const std::vector<std::string
     if (s.hz.empty() || (kind != "chord" && s.hz.size() != wanted)) return fail("bad frequencies for " + kind);
   } else if (kind == "noise") {
     s.kind = SoundDescription::Kind::kNoise;
+  } else if (kind == "file") {
+    // A plain name inside the description's folder, never a path out of it.
+    if (i >= words.size()) return fail("file without a name");
+    const std::string& name = words[i++];
+    const bool plain = !name.empty() && name.size() <= 64 && name.front() != '.' &&
+                       name.find("..") == std::string::npos &&
+                       std::all_of(name.begin(), name.end(), [](char c) {
+                         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == '_' || c == '-' || c == '.';
+                       });
+    if (!plain || !name.ends_with(".wav")) return fail("file '" + name + "' is not a plain NAME.wav");
+    s.kind = SoundDescription::Kind::kFile;
+    s.file = name;
+    s.hz.clear();
+    s.attack_ms = 0;
+    s.decay_ms = 0;
   } else {
     return fail("unknown wave '" + kind + "'");
   }
@@ -108,7 +126,7 @@ bool ParseSoundDescription(const std::string& cue, const std::vector<std::string
       s.pitch_variation = static_cast<uint16_t>(v);
     } else if (key == "volume-variation" && Number(value, 0, 10000, &v)) {
       s.volume_variation = static_cast<uint16_t>(v);
-    } else if (key == "rate" && Number(value, 8000, 48000, &v)) {
+    } else if (key == "rate" && s.kind != SoundDescription::Kind::kFile && Number(value, 8000, 48000, &v)) {
       s.rate = static_cast<uint32_t>(v);
     } else {
       return fail("bad field '" + key + " " + value + "'");
@@ -157,7 +175,95 @@ SoundDescription DefaultSoundDescription(const std::string& cue, uint32_t length
   return s;
 }
 
+namespace {
+uint32_t Le32(const std::string& b, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+                               static_cast<uint8_t>(b[at + 2]) << 16) |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+uint16_t Le16(const std::string& b, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+}  // namespace
+
+bool ReadSoundWav(const std::string& b, SoundDescription* s, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    *error = why;
+    return false;
+  };
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
+    return fail("not a WAV file");
+  uint16_t channels = 0, bits = 0, format = 0;
+  uint32_t rate = 0;
+  size_t data = 0, data_size = 0;
+  // Chunks in 64-bit arithmetic: a size never reaches past the file.
+  for (uint64_t at = 12; at + 8 <= b.size();) {
+    const uint64_t chunk = Le32(b, static_cast<size_t>(at) + 4);
+    const uint64_t body = at + 8;
+    if (body + chunk > b.size()) return fail("a chunk runs past the end");
+    if (b.compare(static_cast<size_t>(at), 4, "fmt ") == 0 && chunk >= 16) {
+      format = Le16(b, static_cast<size_t>(body));
+      channels = Le16(b, static_cast<size_t>(body) + 2);
+      rate = Le32(b, static_cast<size_t>(body) + 4);
+      bits = Le16(b, static_cast<size_t>(body) + 14);
+    } else if (b.compare(static_cast<size_t>(at), 4, "data") == 0) {
+      data = static_cast<size_t>(body);
+      data_size = static_cast<size_t>(chunk);
+    }
+    at = body + chunk + (chunk & 1);
+  }
+  if (format != 1 || bits != 16) return fail("not 16-bit PCM");
+  if (channels != 1 && channels != 2) return fail("not one or two channels");
+  if (rate < 8000 || rate > 48000) return fail("rate " + std::to_string(rate) + " Hz outside 8000 to 48000");
+  if (data == 0) return fail("no data chunk");
+  const size_t frames = data_size / (2u * channels);
+  if (frames == 0) return fail("no samples");
+  if (frames > size_t{rate} * 600) return fail("longer than ten minutes");
+  s->recorded.resize(frames);
+  for (size_t f = 0; f < frames; ++f) {
+    int32_t sum = 0;
+    for (size_t c = 0; c < channels; ++c) sum += static_cast<int16_t>(Le16(b, data + 2 * (f * channels + c)));
+    s->recorded[f] = static_cast<int16_t>(sum / channels);
+  }
+  s->rate = rate;
+  s->ms = static_cast<uint32_t>(std::max<uint64_t>(1, uint64_t{frames} * 1000 / rate));
+  return true;
+}
+
+bool LoadSoundFile(const std::filesystem::path& folder, SoundDescription* s, std::string* error) {
+  const std::filesystem::path path = folder / s->file;
+  auto fail = [&](const std::string& why) {
+    *error = "sound " + s->cue + ": " + path.string() + ": " + why;
+    return false;
+  };
+  constexpr uint64_t kMaxBytes = 48000ull * 600 * 4 + 4096;
+  std::error_code ec;
+  const uint64_t size = std::filesystem::file_size(path, ec);
+  if (ec) return fail("cannot be read");
+  if (size > kMaxBytes) return fail("longer than ten minutes");
+  std::ifstream in(path, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (b.size() != size) return fail("cannot be read");
+  std::string why;
+  if (!ReadSoundWav(b, s, &why)) return fail(why);
+  return true;
+}
+
 std::vector<int16_t> SynthesiseSound(const SoundDescription& s) {
+  if (s.kind == SoundDescription::Kind::kFile) {
+    // A recorded sound with its envelope, if any; silence until loaded.
+    std::vector<int16_t> out = s.recorded.empty() ? std::vector<int16_t>(1, 0) : s.recorded;
+    const double attack = s.attack_ms * static_cast<double>(s.rate) / 1000.0;
+    const double decay = s.decay_ms * static_cast<double>(s.rate) / 1000.0;
+    for (size_t i = 0; i < out.size(); ++i) {
+      double envelope = 1.0;
+      if (attack > 0.0 && static_cast<double>(i) < attack) envelope = static_cast<double>(i) / attack;
+      const double left = static_cast<double>(out.size() - i);
+      if (decay > 0.0 && left < decay) envelope = std::min(envelope, left / decay);
+      if (envelope < 1.0) out[i] = static_cast<int16_t>(std::lround(out[i] * envelope));
+    }
+    return out;
+  }
   const uint32_t frames = static_cast<uint32_t>(uint64_t{s.ms} * s.rate / 1000);
   std::vector<int16_t> out(std::max<uint32_t>(frames, 1), 0);
   const double rate = s.rate;
@@ -184,6 +290,8 @@ std::vector<int16_t> SynthesiseSound(const SoundDescription& s) {
       case SoundDescription::Kind::kNoise:
         noise = noise * 1664525u + 1013904223u;
         value = static_cast<double>(static_cast<int32_t>(noise)) / 2147483648.0;
+        break;
+      case SoundDescription::Kind::kFile:
         break;
     }
     double envelope = 1.0;

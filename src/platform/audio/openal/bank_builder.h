@@ -4,7 +4,11 @@
 //
 // A description line, after the word "sound" and the cue's name:
 //
-//   tone HZ | sweep HZ HZ | noise | chord HZ HZ ...   the wave
+//   tone HZ | sweep HZ HZ | noise | chord HZ HZ ...   the wave, synthesised
+//   | file NAME.wav                                    or recorded: a 16-bit
+//                                                      PCM WAV file beside the
+//                                                      description (stereo is
+//                                                      mixed to mono)
 //   [ms N] [attack MS] [decay MS]                      its length and envelope
 //   [volume MB] [pitch CENTS] [release MS]             the definition
 //   [pitch-variation CENTS] [volume-variation MB]      drawn at each play
@@ -29,13 +33,14 @@
 // A cue without a line gets a quiet tone of its own (from its name) as long
 // as the cue, looping when the cue loops, so every cue of a bank is heard.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/audio/openal/engine_bank.h"
 
 struct SoundDescription {
-  enum class Kind { kTone, kSweep, kNoise, kChord };
+  enum class Kind { kTone, kSweep, kNoise, kChord, kFile };
   std::string cue;
   Kind kind = Kind::kTone;
   std::vector<float> hz{440.0f};
@@ -53,11 +58,20 @@ struct SoundDescription {
   bool vorbis = false;
   std::vector<SoundCurve> curves;
   std::vector<SoundLayer> layers;
+  // A recorded sound: the file's name, and its samples once loaded.
+  std::string file;
+  std::vector<int16_t> recorded;
 };
 
 // Reads the words after "sound CUE". False with the reason for a bad line.
 bool ParseSoundDescription(const std::string& cue, const std::vector<std::string>& words, SoundDescription* out,
                            std::string* error);
+// Loads the WAV file a "file" sound names, from `folder`: 16-bit PCM, one
+// or two channels (mixed to mono), 8 to 48 kHz, at most ten minutes; its
+// rate and length become the sound's. False with the file and the reason.
+bool LoadSoundFile(const std::filesystem::path& folder, SoundDescription* sound, std::string* error);
+// The same checks and samples from a WAV file's bytes; false with the reason.
+bool ReadSoundWav(const std::string& bytes, SoundDescription* sound, std::string* error);
 // Reads the words after "curve CUE". False with the reason for a bad line.
 bool ParseSoundCurve(const std::string& cue, const std::vector<std::string>& words, SoundCurve* out,
                      std::string* error);

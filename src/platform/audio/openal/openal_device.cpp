@@ -115,6 +115,8 @@ bool OpenAlAudioDevice::SetOutputFile(const std::string& path, std::string* erro
     return false;
   }
   wav_path_ = path;
+  LOG_DEBUG(logcat::kAudio, "loopback frame %llu: the output file starts",
+            static_cast<unsigned long long>(frames_rendered_));
   wav_frames_ = 0;
   wav_failed_ = false;
   WriteWavHeader(wav_, 0);
@@ -580,8 +582,11 @@ bool OpenAlAudioDevice::PlayCue(uint32_t bank, uint32_t id, uint32_t source) {
         if (other != cues_.end() && other->second.playing) End(other->first, other->second);
       }
     }
-    if (StartLayers(id, cue, *bank_cue, platform_source != sources_.end() ? &platform_source->second : nullptr))
+    if (StartLayers(id, cue, *bank_cue,
+                    platform_source != sources_.end() ? &platform_source->second : nullptr)) {
+      LogLoopbackCue(cue, cue.paused ? "starts paused" : "starts");
       return true;
+    }
     // No layer could start: nothing to hear, as below.
   }
   if (!bank_cue->playable || !definition.layers.empty()) {
@@ -632,10 +637,20 @@ bool OpenAlAudioDevice::PlayCue(uint32_t bank, uint32_t id, uint32_t source) {
   if (platform_source != sources_.end()) ApplyFilters(platform_source->second);
   cue.paused = CategoryPaused(bank_cue->category);
   if (!cue.paused) alSourcePlay(cue.al);
+  LogLoopbackCue(cue, cue.paused ? "starts paused" : "starts");
   return true;
 }
 
+void OpenAlAudioDevice::LogLoopbackCue(const Cue& cue, const char* what) const {
+  if (output_ != Output::kLoopback) return;
+  const auto bank = banks_.find(cue.bank);
+  LOG_DEBUG(logcat::kAudio, "loopback frame %llu: cue %s#%d %s",
+            static_cast<unsigned long long>(frames_rendered_),
+            bank != banks_.end() ? bank->second.name.c_str() : "?", cue.index, what);
+}
+
 void OpenAlAudioDevice::End(uint32_t id, Cue& cue) {
+  LogLoopbackCue(cue, "ends");
   if (!cue.layers.empty()) {
     DeleteLayers(cue);
     cue.al = 0;
@@ -906,6 +921,9 @@ uint32_t OpenAlAudioDevice::CreateStreamVoice(uint32_t rate, int category) {
   alSourcef(voice.al, AL_ROLLOFF_FACTOR, 0.0f);
   const uint32_t id = next_id_++;
   ApplyStream(streams_[id] = voice);
+  if (output_ == Output::kLoopback)
+    LOG_DEBUG(logcat::kAudio, "loopback frame %llu: stream voice %u opens",
+              static_cast<unsigned long long>(frames_rendered_), id);
   return id;
 }
 
@@ -976,6 +994,9 @@ void OpenAlAudioDevice::DeleteStream(StreamVoice& voice) {
 void OpenAlAudioDevice::ReleaseStreamVoice(uint32_t id) {
   const auto found = streams_.find(id);
   if (found == streams_.end()) return;
+  if (output_ == Output::kLoopback)
+    LOG_DEBUG(logcat::kAudio, "loopback frame %llu: stream voice %u closes",
+              static_cast<unsigned long long>(frames_rendered_), id);
   DeleteStream(found->second);
   streams_.erase(found);
 }

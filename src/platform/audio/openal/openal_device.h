@@ -193,6 +193,9 @@ class OpenAlAudioDevice final : public IAudioDevice {
     std::deque<std::pair<uint32_t, uint32_t>> buffers;  // queued: buffer, frames
   };
   const BankCue* FindBankCue(uint32_t bank, int index) const;
+  // With the loopback output, a verbose line placing a cue's start or end
+  // in the rendered frames, so a run's log lines up with its WAV file.
+  void LogLoopbackCue(const Cue& cue, const char* what) const;
   // Takes back the buffers a stream voice has played.
   void ReclaimStreamBuffers(StreamVoice& voice);
   // Category gain and pause of a stream voice.
