@@ -133,7 +133,10 @@ class CSoldier : public CHuman {
   ClipHandle IdleClip(int32_t pose);
 
   // --- The pose graph (shared tables; see soldier_pose_graph.h). ---
-  static bool InitAnimationTables(const AnimSet* set);
+  // Builds the shared tables from the set; the soldier that builds them
+  // (none in tools and tests) gives its skeleton to the grenade release
+  // points. Nothing of it is kept.
+  static bool InitAnimationTables(const AnimSet* set, CSoldier* builder = nullptr);
   static void ReleaseAnimationTables();
   static bool SoldierResourcesFlag();
   static void AddPoseTransition(int32_t from, int32_t to, int32_t variant, uint32_t clipHash, bool flag1,
@@ -182,6 +185,31 @@ class CSoldier : public CHuman {
   // The two-bone solver that puts the left wrist on the weapon's grip
   // target; false when the skeleton lacks its bones or the arm has no plane.
   bool SolveLeftArm();
+
+  // --- Special moves: bone queries of clips and the grenade release. ---
+  // The matrix of the bone `boneHash` at fraction `t` of `clip`, composed
+  // from that bone's node up through its parents while they are bones of
+  // the soldier set (each sampled at t, rest pose as defaults). The
+  // identity for t < 0, a null clip or a bone the soldier lacks.
+  void GetBoneMatrixAtTime(Matrix44* out, ClipHandle clip, uint32_t boneHash, float t);
+  // The offset carried by the bone `boneHash` at the clip's "Grenade_Toss"
+  // event into the soldier's frame (composed up to, not through, the root
+  // bone); (0, 0, 0) when the clip has no such event.
+  void GetBonePositionAtEvent(Vector3* out, ClipHandle clip, uint32_t boneHash, const Vector3& offset);
+  // Where a grenade leaves the hand for throw `index` 0..3 (-1: the action
+  // of the back command); (0, 0, 0) for any other index.
+  void GetGrenadeReleasePoint(Vector3* out, int32_t index, bool variant) const;
+
+  // --- The operations' other names, used by the AI's orders. ---
+  // A move along a path (SetPath).
+  bool RequestMove(const SoldierPathPoint* points, int32_t count, int32_t kind, int32_t endPose,
+                   const Vector3& endDirection, bool forced) {
+    return SetPath(points, count, kind, endPose, endDirection, forced);
+  }
+  // Stops where the soldier stands, in its pose (SetIdlePose).
+  void StopInCurrentPose() { SetIdlePose(); }
+  // The pose the soldier takes next (CHuman::SetPose).
+  void SetWantedPose(int32_t pose) { SetPose(pose); }
 
   // --- Soldier state read by the tests, the console and the AI. ---
   int32_t MoveMode() const { return move_mode_; }
