@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "ai/actor_handle.h"
 #include "ai/ai_soldier.h"
@@ -10,11 +13,16 @@
 #include "ai/ai_test_support.h"
 #include "ai/ai_tuning.h"
 #include "ai/free_positions.h"
+#include "ai/soldier_voice_events.h"
+#include "app/profile/campaign_list.h"
+#include "audio/vo_manager.h"
 #include "core/text/crc_string.h"
+#include "game_test_paths.h"
 #include "core/time/game_random.h"
 #include "rules/faction_manager.h"
 #include "rules/rules_services.h"
 #include "rules/side_relations.h"
+#include "world/weapon.h"
 
 namespace {
 
@@ -107,6 +115,55 @@ TEST_F(SoldierUpdateTest, DelayedChangesWhileOneIsPendingAreIgnored) {
     }
     EXPECT_EQ(soldier.CharacterHealthState(), c.state_now) << c.what;
     EXPECT_EQ(soldier.health_cause, c.cause) << c.what;
+  }
+}
+
+// A gunner whose mount is attached to another object keeps its state while
+// the campaign is not flagged; a soldier on a loose mount, or with no usable
+// weapon, takes the change.
+TEST_F(SoldierUpdateTest, AGunnerOnAnAttachedMountKeepsItsStateInAnUnflaggedCampaign) {
+  ASSERT_FALSE(CCampaignList::Get().IsCurrentCampaignFlagged());
+  struct Case {
+    const char* what;
+    uint32_t attachment;
+    bool usable;
+    int32_t state_after;
+  };
+  const Case cases[] = {
+      {"attached mount, usable weapon", 2, true, 0},
+      {"loose mount", 0, true, 4},
+      {"attached mount, weapon without a record", 2, false, 4},
+  };
+  for (const Case& c : cases) {
+    CAISoldier& soldier = Soldier(Vector3{0.0f, 0.0f, 0.0f});
+    CGameObject mount;
+    mount.attachment = c.attachment;
+    CWeapon weapon(1);
+    ASSERT_NE(weapon.record, nullptr);
+    if (!c.usable) weapon.record = nullptr;
+    soldier.linked_object = &mount;
+    soldier.GetUnit()->weapon = &weapon;
+    EXPECT_EQ(soldier.UsesWeaponThroughAttachedMount(), c.state_after == 0) << c.what;
+    soldier.SetHealthState(4, nullptr, false, 0);
+    EXPECT_EQ(soldier.CharacterHealthState(), c.state_after) << c.what;
+    soldier.linked_object = nullptr;
+    soldier.GetUnit()->weapon = nullptr;
+  }
+}
+
+// Every event the soldier and team updates and the health states post has a
+// row in both sample levels' voice-over tables.
+TEST_F(SoldierUpdateTest, TheSampleVoiceTablesHaveARowForEverySoldierEvent) {
+  for (const char* level : {"outpost", "range"}) {
+    std::ifstream in(std::string(GAME_TEST_SOURCE_DIR) + "/data/levels/" + level + "/loading/VOAI.csv");
+    ASSERT_TRUE(in) << level;
+    std::stringstream text;
+    text << in.rdbuf();
+    CVOManager& vo = CVOManager::Get();
+    vo.Reset();
+    ASSERT_TRUE(vo.LoadFromText(text.str(), "VOAI.csv")) << vo.LoadError();
+    for (const SoldierVOEvent& e : kSoldierVOEvents) EXPECT_NE(vo.FindEvent(e.hash), nullptr) << level << " " << e.name;
+    vo.Reset();
   }
 }
 
