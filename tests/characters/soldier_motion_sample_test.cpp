@@ -287,6 +287,38 @@ TEST_F(SoldierMotionSampleTest, TheOrdersOtherNamesAreTheSameOperations) {
   Quit();
 }
 
+// The aim follows the held weapon's record: standing at the sight without a
+// weapon the pitch has no limit to scale by and stays level; with a rifle
+// (45 degrees each way) an aim 30 degrees up raises the aim pitch toward
+// 30 / 45.
+TEST_F(SoldierMotionSampleTest, TheAimTakesItsLimitsFromTheHeldWeaponsRecord) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Spawn"));
+  CSoldier* s = Figure();
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(s->CurrentWeaponLimits().present);
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Pose 1"));
+  const float up = 0.5235988f;
+  s->SetAimDirection(Vector3{0.0f, std::sin(up), std::cos(up)});
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(s->AimPitch(), 0.0f);
+  ASSERT_TRUE(s->GiveWeaponById(1));
+  const CSoldier::WeaponLimits limits = s->CurrentWeaponLimits();
+  ASSERT_TRUE(limits.present);
+  EXPECT_EQ(limits.yaw_limit, 45);
+  EXPECT_EQ(limits.pitch_limit, 45);
+  s->SetAimDirection(Vector3{0.0f, std::sin(up), std::cos(up)});
+  for (int i = 0; i < 90; ++i) {
+    s->SetAimDirection(Vector3{0.0f, std::sin(up), std::cos(up)});
+    Frame();
+  }
+  EXPECT_GT(s->AimPitch(), 0.2f);
+  EXPECT_LE(s->AimPitch(), 30.0f / 45.0f + 1e-3f);
+  ReturnToShell();
+  Quit();
+}
+
 // The scripted kneel, turn and walk in a process of its own (nothing run
 // before it) gives the committed checksums: one line every 60 frames.
 class GoldenLogSoldierMotion : public SoldierMotionSampleTest {
