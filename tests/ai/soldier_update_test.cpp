@@ -22,7 +22,9 @@
 #include "rules/faction_manager.h"
 #include "rules/rules_services.h"
 #include "rules/side_relations.h"
+#include "world/projectile.h"
 #include "world/weapon.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -72,6 +74,52 @@ TEST_F(SoldierUpdateTest, APendingChangeFallsDueAndEndsTheUpdateBeforeStressAndI
   EXPECT_LT(plain.stress, pending.stress);
   EXPECT_EQ(pending.idle_timer, 1.0f);
   EXPECT_LT(plain.idle_timer, 1.0f);
+}
+
+// Grenades in flight: a friend's grenade is ignored while more than two
+// seconds of its fuse are left and counts only within 7 m after that; any
+// other within 10 m stresses the soldier and becomes its urgent grenade; a
+// smoke grenade is never urgent.
+TEST_F(SoldierUpdateTest, AFriendsGrenadeCountsOnlyInItsLastTwoSecondsAndAHostileOneWithinTenMetres) {
+  CSideRelations& sides = CSideRelations::Get();
+  const uint8_t relation_was = sides.relations[0][0];
+  sides.relations[0][0] = kRelationFriendly;
+  struct Case {
+    const char* what;
+    bool friendly;
+    float fuse_left;
+    float distance;
+    int32_t kind;
+    bool stressed;
+    bool urgent;
+  };
+  const Case cases[] = {
+      {"a friend's grenade with 2.5 s left", true, 2.5f, 3.0f, 1, false, false},
+      {"a friend's grenade with 1.5 s left, 3 m away", true, 1.5f, 3.0f, 1, true, true},
+      {"a friend's grenade with 1.5 s left, 8 m away", true, 1.5f, 8.0f, 1, true, false},
+      {"a hostile grenade 9.5 m away", false, 3.0f, 9.5f, 1, true, true},
+      {"a hostile grenade 10.5 m away", false, 3.0f, 10.5f, 1, true, false},
+      {"a smoke grenade 3 m away", false, 3.0f, 3.0f, 5, true, false},
+  };
+  for (const Case& c : cases) {
+    CAISoldier& soldier = Soldier(Vector3{0.0f, 0.0f, 0.0f});
+    CAISoldier& thrower = Soldier(Vector3{20.0f, 0.0f, 0.0f});
+    soldier.stress = 0.0f;
+    const Vector3 eye = soldier.GetEyePosition();
+    auto* grenade = new CProjectile;
+    grenade->holder = c.friendly ? thrower.GetUnit() : nullptr;
+    grenade->position = Vector3{eye.x + c.distance, eye.y, eye.z};
+    grenade->kind = c.kind;
+    grenade->life = c.fuse_left;
+    grenade->id = 0x1234u;
+    CProjectileManager::Get().live.push_back(grenade);
+    soldier.ReactToProjectiles();
+    CProjectileManager::Get().live.clear();
+    grenade->Release();
+    EXPECT_EQ(soldier.stress > 0.0f, c.stressed) << c.what;
+    EXPECT_EQ(soldier.urgent_grenade == 0x1234u, c.urgent) << c.what;
+  }
+  sides.relations[0][0] = relation_was;
 }
 
 TEST_F(SoldierUpdateTest, StressStaysWithinItsRange) {
