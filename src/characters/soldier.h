@@ -94,9 +94,24 @@ class CSoldier : public CHuman {
   // One shot at a point (and the object aimed at, or null): see
   // soldier_update.cpp. False without a weapon or when it cannot fire now.
   bool FireAt(const Vector3& target, CGameObject* targetObject);
+  // The orders' name for FireAt.
+  bool FireWeapon(const Vector3& target, CGameObject* targetObject) { return FireAt(target, targetObject); }
   // The ready-to-fire test: a usable weapon, standing (health 0 or 1), not
   // limp, not carried.
   virtual bool IsFireReady() const;
+  // No rounds loaded and none of the weapon's kind in the team's pool; false
+  // without a weapon or without a pool.
+  bool IsOutOfAmmunition() const;
+  // A grenade throw: projectile kind 1 (smoke) or 2 (frag), taken from the
+  // team's pool, toward `target` (or none) with `launch` and the aim point
+  // (or none); `aimed` with `mode` 2 or 3 plays that throw action, `aimed`
+  // otherwise action 0, unaimed action 1. False for any other kind (-1 is
+  // none), without the grenade in the pool, or when the clip is refused.
+  using CHuman::RequestThrow;
+  bool RequestThrow(const Vector3* target, const Vector3& launch, const Vector3* aimPoint, bool aimed,
+                    int32_t mode, int32_t projectileKind);
+  int32_t ProjectileKind() const { return projectile_kind_; }
+  bool HasThrowTarget() const { return has_throw_target_ != 0; }
 
   // --- Health and the wounded behaviour. ---
   void SetHealthState(int32_t state) override;
