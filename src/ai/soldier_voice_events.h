@@ -37,9 +37,9 @@ inline constexpr SoldierVOEvent kVORejoined[4] = {{"rejoined_alpha_abe1t4l", 0x4
 
 // Every event above, in that order (the sample table has a row for each).
 inline constexpr SoldierVOEvent kSoldierVOEvents[] = {
-    kVOFactionDownLine, kVOInCover,        kVOOutOfAmmo,  kVOLowAmmo,     kVOSmokeNear,    kVOGrenadeNear,
-    kVOCarrying,        kVODown,           kVODead,       kVOFriendlyFire, kVOFriendDown,  kVOCasualtyRules0,
-    kVOCasualtyOther,   kVOFirstContact,   kVORejoined[0], kVORejoined[1], kVORejoined[2], kVORejoined[3]};
+    kVOFactionDownLine, kVOInCover,      kVOOutOfAmmo,   kVOLowAmmo,      kVOSmokeNear,   kVOGrenadeNear,
+    kVOCarrying,        kVODown,         kVODead,        kVOFriendlyFire, kVOFriendDown,  kVOCasualtyRules0,
+    kVOCasualtyOther,   kVOFirstContact, kVORejoined[0], kVORejoined[1],  kVORejoined[2], kVORejoined[3]};
 
 constexpr bool SoldierVOEventsHold() {
   for (const SoldierVOEvent& e : kSoldierVOEvents)

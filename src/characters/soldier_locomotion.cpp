@@ -427,8 +427,8 @@ void CSoldier::PlanMoving(float dt) {
   } else {
     // Toward 1.0, or toward 0 on a staircase while the soldier is more than
     // 0.4 away from both of its stair levels.
-    const bool offLevel = std::fabs(position_.y - level_from_height) > 0.4f &&
-                          std::fabs(position_.y - level_to_height) > 0.4f;
+    const bool offLevel =
+        std::fabs(position_.y - level_from_height) > 0.4f && std::fabs(position_.y - level_to_height) > 0.4f;
     const float goal = AIGroundIsStairs(ai_soldier_) && offLevel ? 0.0f : 1.0f;
     const float step = 4.0f * dt;
     slope_ = slope_ < goal ? (slope_ + step < goal ? slope_ + step : goal)

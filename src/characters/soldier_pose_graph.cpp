@@ -244,8 +244,12 @@ void SetGrenadeReleasePoint(int32_t index, const Vector3& point) {
   T().grenade_release[index][1] = point;
 }
 
-uint32_t GrenadeThrowClip(int32_t index) { return In(index, kGrenadeThrows) ? kGrenadeThrowClips[index] : 0u; }
-uint32_t GrenadeThrowBone(int32_t index) { return In(index, kGrenadeThrows) ? kGrenadeThrowBones[index] : 0u; }
+uint32_t GrenadeThrowClip(int32_t index) {
+  return In(index, kGrenadeThrows) ? kGrenadeThrowClips[index] : 0u;
+}
+uint32_t GrenadeThrowBone(int32_t index) {
+  return In(index, kGrenadeThrows) ? kGrenadeThrowBones[index] : 0u;
+}
 
 ClipHandle CarryBodyClip(uint32_t carrierClip) {
   const Tables& t = T();

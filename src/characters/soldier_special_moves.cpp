@@ -40,7 +40,8 @@ void CSoldier::GetBoneMatrixAtTime(Matrix44* out, ClipHandle clip, uint32_t bone
   }
 }
 
-void CSoldier::GetBonePositionAtEvent(Vector3* out, ClipHandle clip, uint32_t boneHash, const Vector3& offset) {
+void CSoldier::GetBonePositionAtEvent(Vector3* out, ClipHandle clip, uint32_t boneHash,
+                                      const Vector3& offset) {
   if (out == nullptr) return;
   *out = Vector3{0.0f, 0.0f, 0.0f};
   const AnimSet* set = GetAnimSet();

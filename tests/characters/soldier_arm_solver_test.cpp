@@ -32,7 +32,9 @@ float Distance(const Vector3& a, const Vector3& b) {
   const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
   return std::sqrt(x * x + y * y + z * z);
 }
-Quaternion TurnX(float angle) { return Quaternion{std::sin(angle * 0.5f), 0.0f, 0.0f, std::cos(angle * 0.5f)}; }
+Quaternion TurnX(float angle) {
+  return Quaternion{std::sin(angle * 0.5f), 0.0f, 0.0f, std::cos(angle * 0.5f)};
+}
 
 class SoldierArmSolverTest : public AnimStoreFixture {
  protected:

@@ -46,9 +46,10 @@ TEST(SoldierMotionProgramRun, TheFigureKneelsAndWalksItsPathInTheProgramAndIsPic
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   // The tables built once, the kneel and the walk queued by clip name, the
   // walk planned and ended.
-  ExpectStepsInOrder(run.log, {"soldier pose graph built: 139 own cells", "Char.Spawn: soldier at",
-                               "queued kind 1, pose 2: sld1_std_toKnl_N", "soldier walk start: pose 2, kind 0",
-                               "half-cycles planned", "soldier walk stop: pose 2"});
+  ExpectStepsInOrder(run.log,
+                     {"soldier pose graph built: 139 own cells", "Char.Spawn: soldier at",
+                      "queued kind 1, pose 2: sld1_std_toKnl_N", "soldier walk start: pose 2, kind 0",
+                      "half-cycles planned", "soldier walk stop: pose 2"});
   float x0 = 0.0f, z0 = 0.0f;
   ASSERT_TRUE(ReadPoint(run.log, "Char.Spawn: soldier at ", 0, &x0, &z0)) << run.log;
   // Char.Info: the figure (the last character) kneels at the path's end.

@@ -229,12 +229,12 @@ TEST_F(SoldierMotionSampleTest, TheGrenadeReleasePointsAreTheWristsAtTheTossEven
   s->GetGrenadeReleasePoint(&none, 4, false);
   EXPECT_EQ(none.x + none.y + none.z, 0.0f);
   Vector3 idle{1.0f, 1.0f, 1.0f};
-  s->GetBonePositionAtEvent(&idle, s->FindClip(CrcStringConst("sld1_knl_idle0")), CrcStringConst("sld1_ct_rt_wrist_eff"),
-                            Vector3{0.0f, 0.0f, 0.0f});
+  s->GetBonePositionAtEvent(&idle, s->FindClip(CrcStringConst("sld1_knl_idle0")),
+                            CrcStringConst("sld1_ct_rt_wrist_eff"), Vector3{0.0f, 0.0f, 0.0f});
   EXPECT_EQ(idle.x + idle.y + idle.z, 0.0f);
   Matrix44 m;
-  s->GetBoneMatrixAtTime(&m, s->FindClip(CrcStringConst("sld1_knl_tossRt")), CrcStringConst("sld1_ct_rt_wrist_eff"),
-                         -0.5f);
+  s->GetBoneMatrixAtTime(&m, s->FindClip(CrcStringConst("sld1_knl_tossRt")),
+                         CrcStringConst("sld1_ct_rt_wrist_eff"), -0.5f);
   for (int k = 0; k < 16; ++k) EXPECT_EQ(m.m[k], (k % 5 == 0) ? 1.0f : 0.0f) << k;
   // A throw asked for by the back command's action: the weapon clip of the
   // right toss queued while kneeling.
@@ -332,7 +332,8 @@ class GoldenLogSoldierMotion : public SoldierMotionSampleTest {
     std::string text;
     char line[64];
     for (size_t i = 59; i < hashes.size(); i += 60) {
-      std::snprintf(line, sizeof line, "frame %zu %016llx\n", i + 1, static_cast<unsigned long long>(hashes[i]));
+      std::snprintf(line, sizeof line, "frame %zu %016llx\n", i + 1,
+                    static_cast<unsigned long long>(hashes[i]));
       text += line;
     }
     const ::testing::AssertionResult same = platform::MatchesGoldenLog("soldier_motion_checksums", text);
