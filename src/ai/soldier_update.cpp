@@ -3,8 +3,8 @@
 // draws and self-preservation. Every random draw is on the AI's generator
 // of the game random, whose state the consoles of a network game compare,
 // so the order and number of draws are fixed.
-#include <cfloat>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "ai/actions/ai_action_manager.h"
@@ -14,12 +14,12 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
-#include "ai/soldier_voice_events.h"
 #include "ai/ai_tuning.h"
 #include "ai/core_registry.h"
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
+#include "ai/soldier_voice_events.h"
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
 #include "characters/human.h"
@@ -40,7 +40,6 @@
 #include "world/world_services.h"
 
 namespace {
-
 
 // The aiming weapon narrows the cone to this cosine.
 constexpr float kAimingConeCosine = 0.96f;

@@ -224,12 +224,13 @@ void Info(CConsole& console, uint32_t) {
     const Vector3& p = h->Position();
     if (h->IsType(kTypeCSoldier)) {
       const auto* s = static_cast<const CSoldier*>(h);
-      console.Print("  soldier: pose %s at (%.3f, %.3f, %.3f), move mode %d, kind %d, path node %d, heading %.3f, "
-                    "aim %.3f/%.3f",
-                    soldier_graph::PoseName(s->Pose()), static_cast<double>(p.x), static_cast<double>(p.y),
-                    static_cast<double>(p.z), s->MoveMode(), s->MovementKind(), s->PathNodeIndex(),
-                    static_cast<double>(s->Heading()), static_cast<double>(s->AimYaw()),
-                    static_cast<double>(s->AimPitch()));
+      console.Print(
+          "  soldier: pose %s at (%.3f, %.3f, %.3f), move mode %d, kind %d, path node %d, heading %.3f, "
+          "aim %.3f/%.3f",
+          soldier_graph::PoseName(s->Pose()), static_cast<double>(p.x), static_cast<double>(p.y),
+          static_cast<double>(p.z), s->MoveMode(), s->MovementKind(), s->PathNodeIndex(),
+          static_cast<double>(s->Heading()), static_cast<double>(s->AimYaw()),
+          static_cast<double>(s->AimPitch()));
       const CWeapon* w = s->Weapon();
       console.Print("  soldier: health %d, wound stage %d (%.1f s), wounded phase %d, posture %d, weapon %d, "
                     "magazine %d",

@@ -17,8 +17,8 @@
 #include "app/profile/campaign_list.h"
 #include "audio/vo_manager.h"
 #include "core/text/crc_string.h"
-#include "game_test_paths.h"
 #include "core/time/game_random.h"
+#include "game_test_paths.h"
 #include "rules/faction_manager.h"
 #include "rules/rules_services.h"
 #include "rules/side_relations.h"
@@ -210,7 +210,8 @@ TEST_F(SoldierUpdateTest, TheSampleVoiceTablesHaveARowForEverySoldierEvent) {
     CVOManager& vo = CVOManager::Get();
     vo.Reset();
     ASSERT_TRUE(vo.LoadFromText(text.str(), "VOAI.csv")) << vo.LoadError();
-    for (const SoldierVOEvent& e : kSoldierVOEvents) EXPECT_NE(vo.FindEvent(e.hash), nullptr) << level << " " << e.name;
+    for (const SoldierVOEvent& e : kSoldierVOEvents)
+      EXPECT_NE(vo.FindEvent(e.hash), nullptr) << level << " " << e.name;
     vo.Reset();
   }
 }
