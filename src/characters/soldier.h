@@ -94,6 +94,16 @@ class CSoldier : public CHuman {
   // One shot at a point (and the object aimed at, or null): see
   // soldier_update.cpp. False without a weapon or when it cannot fire now.
   bool FireAt(const Vector3& target, CGameObject* targetObject);
+  // --- Animation events (soldier_animation_events.cpp). ---
+  // The event table of the soldier clips; an event it does not hold goes to
+  // the human's handler; nothing while the events are off.
+  void OnAnimationEvent(uint32_t eventHash, uint32_t argument) override;
+  // The held weapon's magazine refilled from the team's pool.
+  void ReloadHeldWeapon();
+  // The held weapon's node of that name hash shown or hidden.
+  void ShowWeaponPart(uint32_t partHash);
+  void HideWeaponPart(uint32_t partHash);
+
   // The orders' name for FireAt.
   bool FireWeapon(const Vector3& target, CGameObject* targetObject) { return FireAt(target, targetObject); }
   // The ready-to-fire test: a usable weapon, standing (health 0 or 1), not

@@ -16,6 +16,7 @@
 #include "characters/animation/anim_command.h"
 #include "characters/soldier.h"
 #include "core/debug/console.h"
+#include "render/scene_node.h"
 #include "world/ammo_pool.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
@@ -205,6 +206,53 @@ TEST_F(SoldierWorldSampleTest, AThrowNeedsAGrenadeInThePoolAndAnEmptyWeaponWithA
   EXPECT_FALSE(a->IsOutOfAmmunition());
   pool->Set(w->record->bulletAmmoKind, 0);
   EXPECT_TRUE(a->IsOutOfAmmunition());
+  ReturnToShell();
+  Quit();
+}
+
+// The clips' events: "RELOAD" refills the magazine from the pool, the part
+// events hide and show a node of the weapon, an event the soldier does not
+// know goes on to the human's handler, and nothing happens while the events
+// are off.
+TEST_F(SoldierWorldSampleTest, TheClipsEventsReloadAndHidePartsAndUnknownOnesReachTheHuman) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* a = Named("soldier_a");
+  ASSERT_NE(a, nullptr);
+  CWeapon* w = a->Weapon();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->record, nullptr);
+  CAmmoPool* pool = a->AISoldierOfUnit()->GetTeam()->GetAmmoPool();
+  ASSERT_NE(pool, nullptr);
+  pool->Set(w->record->bulletAmmoKind, 100);
+  const uint32_t seen = a->EventsSeen();
+  w->magazineCount = 0;
+  a->SetEventsOff(true);
+  a->OnAnimationEvent(CrcStringConst("RELOAD"), 0);
+  EXPECT_EQ(w->magazineCount, 0);
+  a->SetEventsOff(false);
+  a->OnAnimationEvent(CrcStringConst("RELOAD"), 0);
+  EXPECT_EQ(w->magazineCount, w->record->magazineSize);
+  EXPECT_EQ(a->EventsSeen(), seen);
+  // Unknown: the human counts it.
+  a->OnAnimationEvent(CrcStringConst("Step"), 7);
+  EXPECT_EQ(a->EventsSeen(), seen + 1);
+  EXPECT_EQ(a->LastEvent(), CrcStringConst("Step"));
+  // A part of a gunner's weapon.
+  CSoldier* gunner = nullptr;
+  for (CHuman* h : CWorldRegistry::Get().characters) {
+    auto* s = h->IsType(kTypeCSoldier) ? static_cast<CSoldier*>(h) : nullptr;
+    if (s != nullptr && s->Weapon() != nullptr && s->Weapon()->FindInSubtree(CrcStringConst("muzzle")) != nullptr)
+      gunner = s;
+  }
+  ASSERT_NE(gunner, nullptr);
+  VornObject* muzzle = gunner->Weapon()->FindInSubtree(CrcStringConst("muzzle"));
+  gunner->OnAnimationEvent(0xF3DADB60u, CrcStringConst("muzzle"));
+  EXPECT_NE(muzzle->flags & VornObject::kFlagHidden, 0u);
+  gunner->OnAnimationEvent(0x0E6DEF4Du, CrcStringConst("muzzle"));
+  EXPECT_EQ(muzzle->flags & VornObject::kFlagHidden, 0u);
+  // A part the weapon lacks changes nothing.
+  gunner->OnAnimationEvent(0xF3DADB60u, CrcStringConst("no_such_part"));
   ReturnToShell();
   Quit();
 }
