@@ -1,9 +1,10 @@
 // Drives a soldier's requests with untrusted values, as scripts and the AI
 // pass them: pose changes with any poses, variants, mixes and blends, paths
 // with any points (not numbers included), kinds and end poses, weapon,
-// indexed, hit and action requests, stops, and frames of the animation
-// update in between. Nothing may read outside the pose graph's tables, hang
-// or leave a command without a clip.
+// indexed, hit and action requests, stops, clip events, throw requests and
+// release points, and frames of the animation update in between. Nothing
+// may read outside the pose graph's tables, hang or leave a command without
+// a clip.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CSoldier* soldier = StartFuzzSoldier(SetImage());
   Reader in{data, size};
   for (int op = 0; op < 64 && in.at < size; ++op) {
-    switch (in.Byte() % 10) {
+    switch (in.Byte() % 11) {
       case 0: {
         const int32_t from = in.Small();
         const int32_t to = in.Small();
@@ -137,6 +138,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         soldier->SetTargetHeading(in.Float());
         soldier->SetPose(in.Small());
         break;
+      case 9: {
+        // Clip events (the known ones now and then), throw requests and
+        // release points with any values.
+        const uint8_t pick = in.Byte();
+        const uint32_t known[] = {CrcStringConst("RELOAD"), 0x0E6DEF4Du, 0xF3DADB60u, 0x8A77B2F1u, 0x26586072u,
+                                  CrcStringConst("Grenade_Toss")};
+        const uint32_t event = pick < 0xC0 ? known[pick % 6] : static_cast<uint32_t>(in.Int());
+        soldier->SetEventsOff((pick & 0x20) != 0 && pick >= 0xC0);
+        soldier->OnAnimationEvent(event, static_cast<uint32_t>(in.Int()));
+        soldier->SetEventsOff(false);
+        const Vector3 target{in.Float(), in.Float(), in.Float()};
+        soldier->RequestThrow(&target, target, nullptr, (in.Byte() & 1) != 0, in.Small(), in.Small());
+        Vector3 release;
+        soldier->GetGrenadeReleasePoint(&release, in.Small(), (in.Byte() & 1) != 0);
+        break;
+      }
       default: {
         const int frames = 1 + in.Byte() % 30;
         for (int f = 0; f < frames; ++f) soldier->UpdateAnimation(0.033f);

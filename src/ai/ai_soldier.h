@@ -288,6 +288,9 @@ class CAISoldier : public CAIActor {
   // 2 and above wait for the next update; cause 7 keeps the stored cause.
   void SetHealthState(int32_t state, CGameObject* attacker, bool delayed, uint32_t cause);
   bool HasPendingHealthChange() const { return pending_health_timer > 0.0f; }
+  // The soldier fires a usable weapon through its linked object, and that
+  // object is attached to another one (a gunner on a mount).
+  bool UsesWeaponThroughAttachedMount() const;
   void BeginCarried();
   void EndCarried();
   // The character's health state (the AI's copy without a character).

@@ -11,6 +11,8 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
+#include "ai/soldier_voice_events.h"
+#include "app/profile/campaign_list.h"
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
 #include "characters/human.h"
@@ -26,15 +28,10 @@
 #include "script/script_manager.h"
 #include "world/core.h"
 #include "world/game_object.h"
+#include "world/weapon.h"
 
 namespace {
 
-constexpr uint32_t kVODown = 0x3EEF3C37u;
-constexpr uint32_t kVODead = 0x5E156FB4u;
-constexpr uint32_t kVOFriendlyFire = 0x380CAC79u;
-constexpr uint32_t kVOFriendDown = 0x20A54F25u;
-constexpr uint32_t kVOCasualtyRules0 = 0xF0973549u;
-constexpr uint32_t kVOCasualtyOther = 0xD43A92E6u;
 // A cause that leaves the stored cause as it is.
 constexpr uint32_t kNoCause = 7;
 constexpr float kPendingDelay = 0.00001f;
@@ -71,6 +68,12 @@ void CAISoldier::ApplyCharacterHealthState(int32_t state) {
   if (auto* human = dynamic_cast<CHuman*>(GetUnit())) human->SetHealthState(state);
 }
 
+bool CAISoldier::UsesWeaponThroughAttachedMount() const {
+  if (linked_object == nullptr || linked_object->attachment == 0) return false;
+  const CWeapon* weapon = GetCurrentWeapon();
+  return weapon != nullptr && weapon->IsUsable();
+}
+
 void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delayed, uint32_t cause) {
   if (state < 0 || state > 4) return;
   // 1. A pending change holds off every other delayed one.
@@ -78,6 +81,9 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
   // 2.
   const int32_t old_state = CharacterHealthState();
   if (state == old_state) return;
+  // 4. A gunner on a mount that is itself attached to another object keeps
+  // its state unless the campaign is flagged.
+  if (!CCampaignList::Get().IsCurrentCampaignFlagged() && UsesWeaponThroughAttachedMount()) return;
   // 5. A soldier of the player's faction, ready and in a team.
   const CFaction* player_faction = CFactionManager::Get().GetDefaultFaction();
   const bool player_team = player_faction != nullptr && core != nullptr &&
@@ -164,8 +170,8 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
     score.AddStat(victim_faction, kStatVictimDown, 1);
     LOG_DEBUG("ai", "soldier %08X health: score", name_hash);
     kill_feed();
-    PostHealthVO(*this, kVODown, sender, team_handle, attacker);
-    LOG_DEBUG("ai", "soldier %08X health: voice %08X", name_hash, kVODown);
+    PostHealthVO(*this, kVODown.hash, sender, team_handle, attacker);
+    LOG_DEBUG("ai", "soldier %08X health: voice %08X", name_hash, kVODown.hash);
   } else if (state == 4) {
     cancel_script();
     if (cinematics.kill_cam_death_option && cinematics.KillCamAcceptsPairs()) {
@@ -173,8 +179,8 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
       LOG_DEBUG("ai", "soldier %08X health: kill cam", name_hash);
     }
     attacker_stat(5, 2, 8);
-    PostHealthVO(*this, kVODead, sender, team_handle, attacker);
-    LOG_DEBUG("ai", "soldier %08X health: voice %08X", name_hash, kVODead);
+    PostHealthVO(*this, kVODead.hash, sender, team_handle, attacker);
+    LOG_DEBUG("ai", "soldier %08X health: voice %08X", name_hash, kVODead.hash);
     score.RecordKill(attacker, core, health_cause);
     score.AddStat(victim_faction, kStatVictimDead, 1);
     LOG_DEBUG("ai", "soldier %08X health: score", name_hash);
@@ -218,11 +224,11 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
     const auto* attacker_soldier =
         attacker_actor != nullptr ? static_cast<const CAISoldier*>(attacker_actor->AsSoldier()) : nullptr;
     if (attacker_core != nullptr && attacker_faction == victim_faction) {
-      event = kVOFriendlyFire;
+      event = kVOFriendlyFire.hash;
     } else if (attacker_soldier != nullptr && !IsHostileTo(attacker_soldier)) {
-      event = kVOFriendDown;
+      event = kVOFriendDown.hash;
     } else {
-      event = CSideRelations::Get().GetRulesSet(side) == 0 ? kVOCasualtyRules0 : kVOCasualtyOther;
+      event = CSideRelations::Get().GetRulesSet(side) == 0 ? kVOCasualtyRules0.hash : kVOCasualtyOther.hash;
     }
     PostHealthVO(*this, event, unique_id, old_team_handle, attacker);
     LOG_DEBUG("ai", "soldier %08X health: casualty report %08X", name_hash, event);

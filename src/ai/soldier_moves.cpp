@@ -5,8 +5,10 @@
 #include "ai/actions/action_geometry.h"
 #include "ai/actions/action_records.h"
 #include "ai/actions/ai_action_request.h"
+#include "ai/ai_ground_query.h"
 #include "ai/ai_soldier.h"
 #include "characters/soldier.h"
+#include "core/debug/stand_in.h"
 #include "world/game_object.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
@@ -17,6 +19,12 @@ namespace {
 constexpr float kLeastWalk = 0.05f;
 
 }  // namespace
+
+bool AIGroundIsStairs(const CAISoldier* soldier) {
+  if (soldier == nullptr) return false;
+  NoteStandIn("AIGroundIsStairs");
+  return false;
+}
 
 bool CAISoldier::StartMove(const AIPointList& points, int32_t locomotion, int32_t new_movement_state,
                            const Vector3& facing, uint8_t flag) {

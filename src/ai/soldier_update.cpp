@@ -3,8 +3,8 @@
 // draws and self-preservation. Every random draw is on the AI's generator
 // of the game random, whose state the consoles of a network game compare,
 // so the order and number of draws are fixed.
-#include <cfloat>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "ai/actions/ai_action_manager.h"
@@ -19,6 +19,7 @@
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
+#include "ai/soldier_voice_events.h"
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
 #include "characters/human.h"
@@ -39,14 +40,6 @@
 #include "world/world_services.h"
 
 namespace {
-
-constexpr uint32_t kVOFactionDownLine = 0xB2C491D8u;
-constexpr uint32_t kVOInCover = 0xA02B05A5u;
-constexpr uint32_t kVOOutOfAmmo = 0x458C10F0u;
-constexpr uint32_t kVOLowAmmo = 0x704D85EEu;
-constexpr uint32_t kVOSmokeNear = 0xB90F6A24u;
-constexpr uint32_t kVOGrenade = 0xBC2759B0u;
-constexpr uint32_t kVOCarrying = 0xB3108D2Eu;
 
 // The aiming weapon narrows the cone to this cosine.
 constexpr float kAimingConeCosine = 0.96f;
@@ -81,12 +74,12 @@ void CAISoldier::PostVOEvent(uint32_t event, uint32_t sender, uint32_t team, uin
 }
 
 uint32_t AIAmmoReportEvent(int64_t count, int32_t size, bool usable_weapon, int32_t* percent_out) {
-  if (size <= 0) return kVOOutOfAmmo;
+  if (size <= 0) return kVOOutOfAmmo.hash;
   int64_t percent = (count * 100 + size / 2) / size;
   if (percent_out != nullptr) *percent_out = static_cast<int32_t>(std::clamp<int64_t>(percent, 0, 100));
-  if (percent <= 0) return kVOOutOfAmmo;
+  if (percent <= 0) return kVOOutOfAmmo.hash;
   percent = std::min<int64_t>(percent, 100);
-  return !usable_weapon && percent < 20 ? kVOLowAmmo : 0;
+  return !usable_weapon && percent < 20 ? kVOLowAmmo.hash : 0;
 }
 
 void CAISoldier::UpdateVOLineTimers(uint32_t line, float dt) {
@@ -105,7 +98,7 @@ void CAISoldier::Update(float dt) {
   if (IsIncapacitated()) {
     if (CAITeam* team = GetTeam()) {
       if (CAISoldier* leader = team->GetLeaderSoldier(); leader != nullptr && leader != this) {
-        if (leader->GetFactionFlag()) leader->UpdateVOLineTimers(kVOFactionDownLine, dt);
+        if (leader->GetFactionFlag()) leader->UpdateVOLineTimers(kVOFactionDownLine.hash, dt);
       }
     }
   }
@@ -173,7 +166,7 @@ void CAISoldier::Update(float dt) {
   const uint32_t sender = CAIManager::Get().GetListenerId();
   if (CAIActionManager::Get().IsCurrent(1, turn_tickets[0]) && cover_state != 1 && !IsPlayingActionKind4to7() &&
       GetSoldierCoverLevel(CSideRelations::Get(), this, nullptr, nullptr, false) == 1) {
-    PostSoldierVO(*this, kVOInCover, sender);
+    PostSoldierVO(*this, kVOInCover.hash, sender);
   }
   // 16. The ammunition report.
   const CWeapon* weapon = GetCurrentWeapon();
@@ -184,7 +177,7 @@ void CAISoldier::Update(float dt) {
     const CAmmoPool* pool = weapon->ammoPool != nullptr ? weapon->ammoPool : team->GetAmmoPool();
     uint32_t event = 0;
     if (kind == -1 || size <= 0) {
-      event = kVOOutOfAmmo;
+      event = kVOOutOfAmmo.hash;
     } else if (pool != nullptr) {
       event = AIAmmoReportEvent(pool->GetCount(kind), size, usable, &ammo_percent);
     }
@@ -220,7 +213,7 @@ void CAISoldier::Update(float dt) {
   // 21. Carrying a friend keeps its line timed.
   if (IsCarrying() && (flag_b & 0x2u) != 0) {
     const CAIActor* carried = linked_object->GetAIActor();
-    if (carried != nullptr && !carried->IsHostileTo(this)) UpdateVOLineTimers(kVOCarrying, dt);
+    if (carried != nullptr && !carried->IsHostileTo(this)) UpdateVOLineTimers(kVOCarrying.hash, dt);
   }
 }
 
@@ -342,12 +335,12 @@ void CAISoldier::ReactToProjectiles() {
     if (dx * dx + dy * dy + dz * dz > radius * radius) continue;
     const int32_t kind = projectile->kind;
     if (kind == 5) {
-      PostSoldierVO(*this, kVOSmokeNear, CAIManager::Get().GetListenerId());
+      PostSoldierVO(*this, kVOSmokeNear.hash, CAIManager::Get().GetListenerId());
       continue;
     }
     if (kind == 2 || (kind >= 6 && kind <= 9)) continue;
     if (owner == nullptr || owner->IsHostileTo(this)) {
-      PostSoldierVO(*this, kVOGrenade, CAIManager::Get().GetListenerId());
+      PostSoldierVO(*this, kVOGrenadeNear.hash, CAIManager::Get().GetListenerId());
     }
     const CHuman* human = dynamic_cast<const CHuman*>(GetUnit());
     if (CCinematicManager::Get().kill_cam_play_count <= 0 && (human == nullptr || !human->IsActionKind11())) {

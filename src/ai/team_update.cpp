@@ -8,6 +8,7 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/soldier_voice_events.h"
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
 #include "core/debug/log.h"
@@ -23,8 +24,6 @@ constexpr float kContactPeriod = 2.0f;
 constexpr float kContactDistanceSquared = 100.0f;
 constexpr float kRejoinAfter = 60.0f;
 constexpr int kMaxMemberCores = 128;
-constexpr uint32_t kVOFirstContact = 0xD14F42D0u;
-constexpr uint32_t kVORejoined[4] = {0x439A0C63u, 0x098FD69Bu, 0xCA8F5BDDu, 0xC4F40D6Cu};
 
 void PostTeamVO(CAITeam& team, uint32_t event) {
   team.last_voice_event = event;
@@ -155,7 +154,7 @@ void CAITeam::UpdateContacts(float dt) {
     if (DistanceSquared(here, other_leader->GetPosition()) > kContactDistanceSquared) continue;
     if (own_leader->core != nullptr && own_leader->core == other_leader->core) continue;
     if (static_cast<uint32_t>(met_teams.Count()) >= kMaxMetTeams) break;
-    PostTeamVO(*this, kVOFirstContact);
+    PostTeamVO(*this, kVOFirstContact.hash);
     met_teams.PushBack(handle);
     ++contacts_posted;
   }
@@ -167,7 +166,7 @@ void CAITeam::UpdateContacts(float dt) {
     CAITeam* team = faction != nullptr ? ai.FindTeamByName(faction->fire_teams[k]) : nullptr;
     CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
     if (leader != nullptr && DistanceSquared(here, leader->GetPosition()) < kContactDistanceSquared) {
-      if (apart_time[k] > kRejoinAfter) PostTeamVO(*this, kVORejoined[k]);
+      if (apart_time[k] > kRejoinAfter) PostTeamVO(*this, kVORejoined[k].hash);
       apart_time[k] = 0.0f;
     } else {
       apart_time[k] += kContactPeriod;

@@ -14,7 +14,7 @@
 //                                transform and velocities
 //   Char.Info                    prints each character's queue, clip,
 //                                fraction and detail level, a soldier's
-//                                pose, move mode, path node and aim, its
+//                                pose, place, move mode, path node and aim, its
 //                                ragdoll (limp, motor) and its mover; a
 //                                soldier's health, wound stage and phase,
 //                                weapon and magazine
@@ -224,10 +224,13 @@ void Info(CConsole& console, uint32_t) {
     const Vector3& p = h->Position();
     if (h->IsType(kTypeCSoldier)) {
       const auto* s = static_cast<const CSoldier*>(h);
-      console.Print("  soldier: pose %s, move mode %d, kind %d, path node %d, heading %.3f, aim %.3f/%.3f",
-                    soldier_graph::PoseName(s->Pose()), s->MoveMode(), s->MovementKind(), s->PathNodeIndex(),
-                    static_cast<double>(s->Heading()), static_cast<double>(s->AimYaw()),
-                    static_cast<double>(s->AimPitch()));
+      console.Print(
+          "  soldier: pose %s at (%.3f, %.3f, %.3f), move mode %d, kind %d, path node %d, heading %.3f, "
+          "aim %.3f/%.3f",
+          soldier_graph::PoseName(s->Pose()), static_cast<double>(p.x), static_cast<double>(p.y),
+          static_cast<double>(p.z), s->MoveMode(), s->MovementKind(), s->PathNodeIndex(),
+          static_cast<double>(s->Heading()), static_cast<double>(s->AimYaw()),
+          static_cast<double>(s->AimPitch()));
       const CWeapon* w = s->Weapon();
       console.Print("  soldier: health %d, wound stage %d (%.1f s), wounded phase %d, posture %d, weapon %d, "
                     "magazine %d",

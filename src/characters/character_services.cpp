@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "characters/soldier.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
@@ -49,7 +50,9 @@ const std::vector<FaceBank>& FaceBanks() { return BankList(); }
 
 void ReleaseAnimationTables() {
   TraceCall("ReleaseAnimationTables");
-  NoteStandIn("ReleaseAnimationTables");
+  // The soldier pose graph's tables (emptying the animation sets before has
+  // already let them go when the level had sets).
+  CSoldier::ReleaseAnimationTables();
 }
 
 void ClearCharacterFlags() {

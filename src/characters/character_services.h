@@ -24,7 +24,7 @@ struct FaceBank {
 };
 const std::vector<FaceBank>& FaceBanks();
 
-// Releases the soldiers' shared resource when it exists.
+// Releases the soldier pose graph's shared tables when they exist.
 void ReleaseAnimationTables();
 inline void ReleaseSoldierResources() { ReleaseAnimationTables(); }
 

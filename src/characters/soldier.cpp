@@ -39,7 +39,7 @@ bool CSoldier::InitSkeleton(uint32_t modelHash, uint32_t headModelHash, uint32_t
   if (GetAnimSet() == nullptr) return false;
   for (int i = 0; i < kBoneNodeCount; ++i) bone_node_slots_[i] = FindInSubtree(kSoldierBoneHandles[i]);
   // The first soldier of a level builds the shared pose graph from its set.
-  if (!SoldierResourcesFlag()) InitAnimationTables(GetAnimSet());
+  if (!SoldierResourcesFlag()) InitAnimationTables(GetAnimSet(), this);
   SetHead(headModelHash);
   // The level render draws the soldier as a character: one node decides its
   // visibility, with a group test. A figure made outside a level has none.

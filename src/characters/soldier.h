@@ -94,9 +94,34 @@ class CSoldier : public CHuman {
   // One shot at a point (and the object aimed at, or null): see
   // soldier_update.cpp. False without a weapon or when it cannot fire now.
   bool FireAt(const Vector3& target, CGameObject* targetObject);
+  // --- Animation events (soldier_animation_events.cpp). ---
+  // The event table of the soldier clips; an event it does not hold goes to
+  // the human's handler; nothing while the events are off.
+  void OnAnimationEvent(uint32_t eventHash, uint32_t argument) override;
+  // The held weapon's magazine refilled from the team's pool.
+  void ReloadHeldWeapon();
+  // The held weapon's node of that name hash shown or hidden.
+  void ShowWeaponPart(uint32_t partHash);
+  void HideWeaponPart(uint32_t partHash);
+
+  // The orders' name for FireAt.
+  bool FireWeapon(const Vector3& target, CGameObject* targetObject) { return FireAt(target, targetObject); }
   // The ready-to-fire test: a usable weapon, standing (health 0 or 1), not
   // limp, not carried.
   virtual bool IsFireReady() const;
+  // No rounds loaded and none of the weapon's kind in the team's pool; false
+  // without a weapon or without a pool.
+  bool IsOutOfAmmunition() const;
+  // A grenade throw: projectile kind 1 (smoke) or 2 (frag), taken from the
+  // team's pool, toward `target` (or none) with `launch` and the aim point
+  // (or none); `aimed` with `mode` 2 or 3 plays that throw action, `aimed`
+  // otherwise action 0, unaimed action 1. False for any other kind (-1 is
+  // none), without the grenade in the pool, or when the clip is refused.
+  using CHuman::RequestThrow;
+  bool RequestThrow(const Vector3* target, const Vector3& launch, const Vector3* aimPoint, bool aimed,
+                    int32_t mode, int32_t projectileKind);
+  int32_t ProjectileKind() const { return projectile_kind_; }
+  bool HasThrowTarget() const { return has_throw_target_ != 0; }
 
   // --- Health and the wounded behaviour. ---
   void SetHealthState(int32_t state) override;
@@ -133,7 +158,10 @@ class CSoldier : public CHuman {
   ClipHandle IdleClip(int32_t pose);
 
   // --- The pose graph (shared tables; see soldier_pose_graph.h). ---
-  static bool InitAnimationTables(const AnimSet* set);
+  // Builds the shared tables from the set; the soldier that builds them
+  // (none in tools and tests) gives its skeleton to the grenade release
+  // points. Nothing of it is kept.
+  static bool InitAnimationTables(const AnimSet* set, CSoldier* builder = nullptr);
   static void ReleaseAnimationTables();
   static bool SoldierResourcesFlag();
   static void AddPoseTransition(int32_t from, int32_t to, int32_t variant, uint32_t clipHash, bool flag1,
@@ -182,6 +210,31 @@ class CSoldier : public CHuman {
   // The two-bone solver that puts the left wrist on the weapon's grip
   // target; false when the skeleton lacks its bones or the arm has no plane.
   bool SolveLeftArm();
+
+  // --- Special moves: bone queries of clips and the grenade release. ---
+  // The matrix of the bone `boneHash` at fraction `t` of `clip`, composed
+  // from that bone's node up through its parents while they are bones of
+  // the soldier set (each sampled at t, rest pose as defaults). The
+  // identity for t < 0, a null clip or a bone the soldier lacks.
+  void GetBoneMatrixAtTime(Matrix44* out, ClipHandle clip, uint32_t boneHash, float t);
+  // The offset carried by the bone `boneHash` at the clip's "Grenade_Toss"
+  // event into the soldier's frame (composed up to, not through, the root
+  // bone); (0, 0, 0) when the clip has no such event.
+  void GetBonePositionAtEvent(Vector3* out, ClipHandle clip, uint32_t boneHash, const Vector3& offset);
+  // Where a grenade leaves the hand for throw `index` 0..3 (-1: the action
+  // of the back command); (0, 0, 0) for any other index.
+  void GetGrenadeReleasePoint(Vector3* out, int32_t index, bool variant) const;
+
+  // --- The operations' other names, used by the AI's orders. ---
+  // A move along a path (SetPath).
+  bool RequestMove(const SoldierPathPoint* points, int32_t count, int32_t kind, int32_t endPose,
+                   const Vector3& endDirection, bool forced) {
+    return SetPath(points, count, kind, endPose, endDirection, forced);
+  }
+  // Stops where the soldier stands, in its pose (SetIdlePose).
+  void StopInCurrentPose() { SetIdlePose(); }
+  // The pose the soldier takes next (CHuman::SetPose).
+  void SetWantedPose(int32_t pose) { SetPose(pose); }
 
   // --- Soldier state read by the tests, the console and the AI. ---
   int32_t MoveMode() const { return move_mode_; }

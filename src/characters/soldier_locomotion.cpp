@@ -8,6 +8,7 @@
 // distance left from it to the path's end (6).
 #include <cmath>
 
+#include "ai/ai_ground_query.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "core/math/angles.h"
@@ -424,8 +425,14 @@ void CSoldier::PlanMoving(float dt) {
   if (front->kind == anim_kind::kMoveStart) {
     slope_ = 1.0f;
   } else {
+    // Toward 1.0, or toward 0 on a staircase while the soldier is more than
+    // 0.4 away from both of its stair levels.
+    const bool offLevel =
+        std::fabs(position_.y - level_from_height) > 0.4f && std::fabs(position_.y - level_to_height) > 0.4f;
+    const float goal = AIGroundIsStairs(ai_soldier_) && offLevel ? 0.0f : 1.0f;
     const float step = 4.0f * dt;
-    slope_ = slope_ + step < 1.0f ? slope_ + step : 1.0f;
+    slope_ = slope_ < goal ? (slope_ + step < goal ? slope_ + step : goal)
+                           : (slope_ - step > goal ? slope_ - step : goal);
   }
   const int32_t target = pending_pose_ != -1 ? pending_pose_ : pose_;
   int32_t s0 = target;

@@ -70,8 +70,16 @@ struct Tables {
   int32_t detail_count = 0;
   CarryHandle carry_handles[32];
   int32_t carry_handle_count = 0;
+  Vector3 grenade_release[kGrenadeThrows][2] = {};
   BuildCounts counts;
 };
+
+constexpr uint32_t kGrenadeThrowClips[kGrenadeThrows] = {
+    CrcStringConst("sld1_knl_toss2"), CrcStringConst("sld1_knl_toss3"), CrcStringConst("sld1_knl_tossLf"),
+    CrcStringConst("sld1_knl_tossRt")};
+constexpr uint32_t kGrenadeThrowBones[kGrenadeThrows] = {
+    CrcStringConst("sld1_ct_rt_wrist_eff"), CrcStringConst("sld1_ct_rt_wrist_eff"),
+    CrcStringConst("sld1_ct_lf_wrist_eff"), CrcStringConst("sld1_ct_rt_wrist_eff")};
 
 Tables& T() {
   static Tables tables;
@@ -225,6 +233,24 @@ ClipHandle RushShoot() { return T().rush_shoot; }
 int32_t BoneIndex(BoneHandle handle) { return In(handle, kBoneHandles) ? T().bones[handle] : -1; }
 bool IsDetailBone(int32_t bone) { return In(bone, T().detail_count) && T().detail_flags[bone] != 0; }
 
+Vector3 GrenadeReleasePoint(int32_t index, int32_t variant) {
+  if (!In(index, kGrenadeThrows)) return Vector3{0.0f, 0.0f, 0.0f};
+  return T().grenade_release[index][variant != 0 ? 1 : 0];
+}
+
+void SetGrenadeReleasePoint(int32_t index, const Vector3& point) {
+  if (!In(index, kGrenadeThrows)) return;
+  T().grenade_release[index][0] = point;
+  T().grenade_release[index][1] = point;
+}
+
+uint32_t GrenadeThrowClip(int32_t index) {
+  return In(index, kGrenadeThrows) ? kGrenadeThrowClips[index] : 0u;
+}
+uint32_t GrenadeThrowBone(int32_t index) {
+  return In(index, kGrenadeThrows) ? kGrenadeThrowBones[index] : 0u;
+}
+
 ClipHandle CarryBodyClip(uint32_t carrierClip) {
   const Tables& t = T();
   for (int32_t i = 0; i < t.carry_handle_count; ++i) {
@@ -320,7 +346,7 @@ void CSoldier::AddPoseTransition(int32_t from, int32_t to, int32_t variant, uint
   const_cast<ClipHandle*>(t.cells[from][to])[variant] = h;
 }
 
-bool CSoldier::InitAnimationTables(const AnimSet* set) {
+bool CSoldier::InitAnimationTables(const AnimSet* set, CSoldier* builder) {
   if (set == nullptr) return false;
   ReleaseAnimationTables();
   Tables& t = T();
@@ -388,8 +414,14 @@ bool CSoldier::InitAnimationTables(const AnimSet* set) {
   FillMoveTables(soldier_pose_data::kLocomotionStartList, t.start);
   FillMoveTables(soldier_pose_data::kLocomotionStopList, t.stop);
   t.rush_shoot = Resolve(CrcStringConst("sld1_rshLf_shoot_test"));
-  // 8. The grenade release points are asked of the throw clips when a
-  // throw needs them (GetBonePositionAtEvent).
+  // 8. The grenade release points, from the throw clips on the skeleton of
+  // the soldier that builds the tables.
+  for (int32_t i = 0; i < kGrenadeThrows && builder != nullptr; ++i) {
+    Vector3 point{0.0f, 0.0f, 0.0f};
+    const ClipHandle clip = Resolve(GrenadeThrowClip(i));
+    builder->GetBonePositionAtEvent(&point, clip, GrenadeThrowBone(i), Vector3{0.0f, 0.0f, 0.0f});
+    SetGrenadeReleasePoint(i, point);
+  }
   // 9. The carry body handle map.
   const auto& carry = soldier_pose_data::kCarryHandleMapList;
   for (int32_t i = 0; i < carry.count && t.carry_handle_count < 32; ++i) {
@@ -419,6 +451,7 @@ void CSoldier::ReleaseAnimationTables() {
   t.detail_count = 0;
   ClearHandles();
   for (int32_t& b : t.bones) b = -1;
+  for (auto& entry : t.grenade_release) entry[0] = entry[1] = Vector3{0.0f, 0.0f, 0.0f};
   t.set = nullptr;
   t.built = false;
 }

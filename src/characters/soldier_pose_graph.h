@@ -83,6 +83,16 @@ bool IsDetailBone(int32_t bone);
 // absent) and the hash map (0 when absent).
 ClipHandle CarryBodyClip(uint32_t carrierClip);
 uint32_t CarryBodyHash(uint32_t carrierClip);
+// The grenade release points: for throw index 0..3 ("sld1_knl_toss2",
+// "sld1_knl_toss3", "sld1_knl_tossLf", "sld1_knl_tossRt") the throwing
+// wrist's position relative to the soldier at the clip's "Grenade_Toss"
+// event, in both variants; (0, 0, 0) out of range or before the build.
+inline constexpr int32_t kGrenadeThrows = 4;
+Vector3 GrenadeReleasePoint(int32_t index, int32_t variant);
+void SetGrenadeReleasePoint(int32_t index, const Vector3& point);
+// The throw clip and the bone whose position the table holds.
+uint32_t GrenadeThrowClip(int32_t index);
+uint32_t GrenadeThrowBone(int32_t index);
 // The name of a clip the graph knows by its hash; null for any other.
 const char* ClipName(uint32_t clipHash);
 // The name of a pose ("IDLE_KNL"); "?" outside 0..41.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "ai/actor_handle.h"
 #include "ai/ai_soldier.h"
@@ -10,11 +13,18 @@
 #include "ai/ai_test_support.h"
 #include "ai/ai_tuning.h"
 #include "ai/free_positions.h"
+#include "ai/soldier_voice_events.h"
+#include "app/profile/campaign_list.h"
+#include "audio/vo_manager.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
+#include "game_test_paths.h"
 #include "rules/faction_manager.h"
 #include "rules/rules_services.h"
 #include "rules/side_relations.h"
+#include "world/projectile.h"
+#include "world/weapon.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -66,6 +76,52 @@ TEST_F(SoldierUpdateTest, APendingChangeFallsDueAndEndsTheUpdateBeforeStressAndI
   EXPECT_LT(plain.idle_timer, 1.0f);
 }
 
+// Grenades in flight: a friend's grenade is ignored while more than two
+// seconds of its fuse are left and counts only within 7 m after that; any
+// other within 10 m stresses the soldier and becomes its urgent grenade; a
+// smoke grenade is never urgent.
+TEST_F(SoldierUpdateTest, AFriendsGrenadeCountsOnlyInItsLastTwoSecondsAndAHostileOneWithinTenMetres) {
+  CSideRelations& sides = CSideRelations::Get();
+  const uint8_t relation_was = sides.relations[0][0];
+  sides.relations[0][0] = kRelationFriendly;
+  struct Case {
+    const char* what;
+    bool friendly;
+    float fuse_left;
+    float distance;
+    int32_t kind;
+    bool stressed;
+    bool urgent;
+  };
+  const Case cases[] = {
+      {"a friend's grenade with 2.5 s left", true, 2.5f, 3.0f, 1, false, false},
+      {"a friend's grenade with 1.5 s left, 3 m away", true, 1.5f, 3.0f, 1, true, true},
+      {"a friend's grenade with 1.5 s left, 8 m away", true, 1.5f, 8.0f, 1, true, false},
+      {"a hostile grenade 9.5 m away", false, 3.0f, 9.5f, 1, true, true},
+      {"a hostile grenade 10.5 m away", false, 3.0f, 10.5f, 1, true, false},
+      {"a smoke grenade 3 m away", false, 3.0f, 3.0f, 5, true, false},
+  };
+  for (const Case& c : cases) {
+    CAISoldier& soldier = Soldier(Vector3{0.0f, 0.0f, 0.0f});
+    CAISoldier& thrower = Soldier(Vector3{20.0f, 0.0f, 0.0f});
+    soldier.stress = 0.0f;
+    const Vector3 eye = soldier.GetEyePosition();
+    auto* grenade = new CProjectile;
+    grenade->holder = c.friendly ? thrower.GetUnit() : nullptr;
+    grenade->position = Vector3{eye.x + c.distance, eye.y, eye.z};
+    grenade->kind = c.kind;
+    grenade->life = c.fuse_left;
+    grenade->id = 0x1234u;
+    CProjectileManager::Get().live.push_back(grenade);
+    soldier.ReactToProjectiles();
+    CProjectileManager::Get().live.clear();
+    grenade->Release();
+    EXPECT_EQ(soldier.stress > 0.0f, c.stressed) << c.what;
+    EXPECT_EQ(soldier.urgent_grenade == 0x1234u, c.urgent) << c.what;
+  }
+  sides.relations[0][0] = relation_was;
+}
+
 TEST_F(SoldierUpdateTest, StressStaysWithinItsRange) {
   CAISoldier& soldier = Soldier(Vector3{0.0f, 0.0f, 0.0f});
   soldier.stress = 0.01f;
@@ -107,6 +163,56 @@ TEST_F(SoldierUpdateTest, DelayedChangesWhileOneIsPendingAreIgnored) {
     }
     EXPECT_EQ(soldier.CharacterHealthState(), c.state_now) << c.what;
     EXPECT_EQ(soldier.health_cause, c.cause) << c.what;
+  }
+}
+
+// A gunner whose mount is attached to another object keeps its state while
+// the campaign is not flagged; a soldier on a loose mount, or with no usable
+// weapon, takes the change.
+TEST_F(SoldierUpdateTest, AGunnerOnAnAttachedMountKeepsItsStateInAnUnflaggedCampaign) {
+  ASSERT_FALSE(CCampaignList::Get().IsCurrentCampaignFlagged());
+  struct Case {
+    const char* what;
+    uint32_t attachment;
+    bool usable;
+    int32_t state_after;
+  };
+  const Case cases[] = {
+      {"attached mount, usable weapon", 2, true, 0},
+      {"loose mount", 0, true, 4},
+      {"attached mount, weapon without a record", 2, false, 4},
+  };
+  for (const Case& c : cases) {
+    CAISoldier& soldier = Soldier(Vector3{0.0f, 0.0f, 0.0f});
+    CGameObject mount;
+    mount.attachment = c.attachment;
+    CWeapon weapon(1);
+    ASSERT_NE(weapon.record, nullptr);
+    if (!c.usable) weapon.record = nullptr;
+    soldier.linked_object = &mount;
+    soldier.GetUnit()->weapon = &weapon;
+    EXPECT_EQ(soldier.UsesWeaponThroughAttachedMount(), c.state_after == 0) << c.what;
+    soldier.SetHealthState(4, nullptr, false, 0);
+    EXPECT_EQ(soldier.CharacterHealthState(), c.state_after) << c.what;
+    soldier.linked_object = nullptr;
+    soldier.GetUnit()->weapon = nullptr;
+  }
+}
+
+// Every event the soldier and team updates and the health states post has a
+// row in both sample levels' voice-over tables.
+TEST_F(SoldierUpdateTest, TheSampleVoiceTablesHaveARowForEverySoldierEvent) {
+  for (const char* level : {"outpost", "range"}) {
+    std::ifstream in(std::string(GAME_TEST_SOURCE_DIR) + "/data/levels/" + level + "/loading/VOAI.csv");
+    ASSERT_TRUE(in) << level;
+    std::stringstream text;
+    text << in.rdbuf();
+    CVOManager& vo = CVOManager::Get();
+    vo.Reset();
+    ASSERT_TRUE(vo.LoadFromText(text.str(), "VOAI.csv")) << vo.LoadError();
+    for (const SoldierVOEvent& e : kSoldierVOEvents)
+      EXPECT_NE(vo.FindEvent(e.hash), nullptr) << level << " " << e.name;
+    vo.Reset();
   }
 }
 

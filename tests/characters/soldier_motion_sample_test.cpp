@@ -6,15 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/level/sample_level_log_test.h"
+#include "characters/animation/anim_command.h"
 #include "characters/animation/anim_set_list.h"
 #include "characters/soldier.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "core/math/matrix_ops.h"
+#include "platform/graphics/gl/golden_image.h"
 #include "world/world_services.h"
 
 namespace {
@@ -176,6 +181,170 @@ TEST_F(SoldierMotionSampleTest, TheTablesGoWithTheLevelMidWalkAndTheNextLevelBui
   }
   EXPECT_EQ(Count("soldier pose graph built"), 2);
   Quit();
+}
+
+// The throws' release points are the wrists' positions at their clips'
+// "Grenade_Toss" events, made when the first soldier builds the graph: the
+// left toss releases from the left hand, the others from the right, and each
+// agrees with the wrist's matrix at the event's time.
+TEST_F(SoldierMotionSampleTest, TheGrenadeReleasePointsAreTheWristsAtTheTossEvents) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Spawn"));
+  CSoldier* s = Figure();
+  ASSERT_NE(s, nullptr);
+  // The left toss, by hand: the cog lowered to 0.55, the shoulder at
+  // (0.2, 1.05, 0), the upper arm bent by 0.8 - 3.4 f and the forearm by
+  // -1.2 + 1.2 f about x at f = 0.45.
+  Vector3 left;
+  s->GetGrenadeReleasePoint(&left, 2, false);
+  EXPECT_NEAR(left.x, 0.2f, 0.01f);
+  EXPECT_NEAR(left.y, 1.05f - 0.3f * std::cos(0.73f) - 0.27f * std::cos(1.39f), 0.02f);
+  EXPECT_NEAR(std::fabs(left.z), 0.3f * std::sin(0.73f) + 0.27f * std::sin(1.39f), 0.02f);
+  for (int32_t i = 0; i < soldier_graph::kGrenadeThrows; ++i) {
+    SCOPED_TRACE(i);
+    Vector3 a, b;
+    s->GetGrenadeReleasePoint(&a, i, false);
+    s->GetGrenadeReleasePoint(&b, i, true);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(a.z, b.z);
+    EXPECT_TRUE(i == 2 ? a.x > 0.1f : a.x < -0.1f) << a.x;
+    EXPECT_GT(a.y, 0.5f);
+    EXPECT_LT(a.y, 2.0f);
+    // The same point from the wrist's matrix at the event (the root bone
+    // rests at the origin).
+    const ClipHandle clip = s->FindClip(soldier_graph::GrenadeThrowClip(i));
+    ASSERT_FALSE(clip.IsNull());
+    const float t = AnimTrack::FindEventTime(clip.track, CrcStringConst("Grenade_Toss"));
+    ASSERT_GT(t, 0.0f);
+    Matrix44 m;
+    s->GetBoneMatrixAtTime(&m, clip, soldier_graph::GrenadeThrowBone(i), t);
+    EXPECT_NEAR(m.m[12], a.x, 1e-4f);
+    EXPECT_NEAR(m.m[13], a.y, 1e-4f);
+    EXPECT_NEAR(m.m[14], a.z, 1e-4f);
+  }
+  // Out of range, a clip without the event, a negative time.
+  Vector3 none{1.0f, 1.0f, 1.0f};
+  s->GetGrenadeReleasePoint(&none, 4, false);
+  EXPECT_EQ(none.x + none.y + none.z, 0.0f);
+  Vector3 idle{1.0f, 1.0f, 1.0f};
+  s->GetBonePositionAtEvent(&idle, s->FindClip(CrcStringConst("sld1_knl_idle0")),
+                            CrcStringConst("sld1_ct_rt_wrist_eff"), Vector3{0.0f, 0.0f, 0.0f});
+  EXPECT_EQ(idle.x + idle.y + idle.z, 0.0f);
+  Matrix44 m;
+  s->GetBoneMatrixAtTime(&m, s->FindClip(CrcStringConst("sld1_knl_tossRt")),
+                         CrcStringConst("sld1_ct_rt_wrist_eff"), -0.5f);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(m.m[k], (k % 5 == 0) ? 1.0f : 0.0f) << k;
+  // A throw asked for by the back command's action: the weapon clip of the
+  // right toss queued while kneeling.
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Pose 2"));
+  for (int i = 0; i < 60; ++i) Frame();
+  ASSERT_TRUE(s->PlayWeaponClip(3, nullptr));
+  Vector3 back, right;
+  s->GetGrenadeReleasePoint(&back, -1, false);
+  s->GetGrenadeReleasePoint(&right, 3, false);
+  EXPECT_EQ(back.x, right.x);
+  EXPECT_EQ(back.y, right.y);
+  ReturnToShell();
+  // The points go with the tables.
+  EXPECT_EQ(soldier_graph::GrenadeReleasePoint(3, 0).y, 0.0f);
+  Quit();
+}
+
+// The AI's orders name three of the operations otherwise: a move request is
+// a path, stopping in the current pose settles the idle, and the wanted pose
+// is the pose the soldier takes next.
+TEST_F(SoldierMotionSampleTest, TheOrdersOtherNamesAreTheSameOperations) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Spawn"));
+  CSoldier* s = Figure();
+  ASSERT_NE(s, nullptr);
+  for (int i = 0; i < 5; ++i) Frame();
+  const Vector3 at = s->Position();
+  const SoldierPathPoint path[2] = {{at.x + 2.0f, at.y, at.z}, {at.x + 4.0f, at.y, at.z}};
+  ASSERT_TRUE(s->RequestMove(path, 2, 0, 0, Vector3{1.0f, 0.0f, 0.0f}, false));
+  EXPECT_TRUE(s->IsMoving());
+  EXPECT_EQ(s->PathCount(), 2);
+  // Refused as SetPath refuses: a non-finite point.
+  const SoldierPathPoint bad[1] = {{NAN, 0.0f, 0.0f}};
+  EXPECT_FALSE(s->RequestMove(bad, 1, 0, 0, Vector3{1.0f, 0.0f, 0.0f}, false));
+  for (int i = 0; i < 20; ++i) Frame();
+  s->DropMovePoint();
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_FALSE(s->IsMoving());
+  // The wanted pose: no change pending, so the current pose takes it.
+  s->SetWantedPose(2);
+  EXPECT_EQ(s->Pose(), 2);
+  s->SetWantedPose(-1);
+  EXPECT_EQ(s->Pose(), 2);
+  // Stopping in the current pose queues its idle loop.
+  s->StopInCurrentPose();
+  ASSERT_NE(s->QueueTail(), nullptr);
+  EXPECT_EQ(s->QueueTail()->kind, anim_kind::kIdle);
+  ReturnToShell();
+  Quit();
+}
+
+// The aim follows the held weapon's record: standing at the sight without a
+// weapon the pitch has no limit to scale by and stays level; with a rifle
+// (45 degrees each way) an aim 30 degrees up raises the aim pitch toward
+// 30 / 45.
+TEST_F(SoldierMotionSampleTest, TheAimTakesItsLimitsFromTheHeldWeaponsRecord) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Spawn"));
+  CSoldier* s = Figure();
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(s->CurrentWeaponLimits().present);
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Pose 1"));
+  const float up = 0.5235988f;
+  s->SetAimDirection(Vector3{0.0f, std::sin(up), std::cos(up)});
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(s->AimPitch(), 0.0f);
+  ASSERT_TRUE(s->GiveWeaponById(1));
+  const CSoldier::WeaponLimits limits = s->CurrentWeaponLimits();
+  ASSERT_TRUE(limits.present);
+  EXPECT_EQ(limits.yaw_limit, 45);
+  EXPECT_EQ(limits.pitch_limit, 45);
+  s->SetAimDirection(Vector3{0.0f, std::sin(up), std::cos(up)});
+  for (int i = 0; i < 90; ++i) {
+    s->SetAimDirection(Vector3{0.0f, std::sin(up), std::cos(up)});
+    Frame();
+  }
+  EXPECT_GT(s->AimPitch(), 0.2f);
+  EXPECT_LE(s->AimPitch(), 30.0f / 45.0f + 1e-3f);
+  ReturnToShell();
+  Quit();
+}
+
+// The scripted kneel, turn and walk in a process of its own (nothing run
+// before it) gives the committed checksums: one line every 60 frames.
+class GoldenLogSoldierMotion : public SoldierMotionSampleTest {
+ protected:
+  void RunAndCompare() {
+    StartUp();
+    std::vector<uint64_t> hashes;
+    ScriptedRun(600, nullptr, &hashes);
+    ReturnToShell();
+    Quit();
+    std::string text;
+    char line[64];
+    for (size_t i = 59; i < hashes.size(); i += 60) {
+      std::snprintf(line, sizeof line, "frame %zu %016llx\n", i + 1,
+                    static_cast<unsigned long long>(hashes[i]));
+      text += line;
+    }
+    const ::testing::AssertionResult same = platform::MatchesGoldenLog("soldier_motion_checksums", text);
+    if (!same) std::fprintf(stderr, "%s\n", same.message());
+    std::_Exit(same && hashes.size() == 600 ? 0 : 1);
+  }
+};
+
+TEST_F(GoldenLogSoldierMotion, TheScriptedKneelTurnAndWalkGivesTheCommittedChecksumsInAFreshProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunAndCompare(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

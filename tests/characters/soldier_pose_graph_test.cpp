@@ -11,6 +11,7 @@
 
 #include "ai/ai_soldier.h"
 #include "anim_test_sets.h"
+#include "characters/character_services.h"
 #include "characters/soldier.h"
 #include "characters/soldier_pose_data.h"
 #include "core/serial/bit_buffer.h"
@@ -127,6 +128,13 @@ TEST_F(SoldierGraphTest, TheBuildFillsTheCellsTheNamesAndTheTables) {
   EXPECT_EQ(Id(Cell(22, 9, 0)), CrcStringConst("sld1_rec_S_toOC_Lf"));
   EXPECT_TRUE(CellOwnsBlock(22, 9));
   EXPECT_FALSE(CellOwnsBlock(5, 30));
+  // The level teardown's release frees them as well, and a second release
+  // finds nothing left.
+  ReleaseAnimationTables();
+  EXPECT_FALSE(CSoldier::SoldierResourcesFlag());
+  EXPECT_FALSE(CellOwnsBlock(22, 9));
+  ReleaseAnimationTables();
+  EXPECT_TRUE(Cell(22, 9, 0).IsNull());
 }
 
 TEST_F(SoldierGraphTest, PoseChangesWalkTheGraphAndEndInTheIdleLoop) {

@@ -7,12 +7,17 @@
 // with the level.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
 #include "app/level/sample_level_log_test.h"
+#include "characters/animation/anim_command.h"
 #include "characters/soldier.h"
 #include "core/debug/console.h"
+#include "render/scene_node.h"
+#include "world/ammo_pool.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
 #include "world/world_services.h"
@@ -147,6 +152,125 @@ TEST_F(SoldierWorldSampleTest, SoldiersAndTheirWeaponsGoWithTheLevelAndComeBackW
   EXPECT_EQ(d->HealthState(), kHealthStanding);
   EXPECT_NE(d->Weapon(), nullptr);
   Frames(5);
+}
+
+// A grenade throw takes its grenade from the team's pool and plays the
+// toss; a kind no pool holds (-1 among them) is refused without the pool
+// being asked, and an empty pool refuses. Out of ammunition means no round
+// loaded and none of the weapon's kind in the pool.
+TEST_F(SoldierWorldSampleTest, AThrowNeedsAGrenadeInThePoolAndAnEmptyWeaponWithAnEmptyPoolIsOutOfAmmunition) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* a = Named("soldier_a");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->AISoldierOfUnit(), nullptr);
+  ASSERT_NE(a->AISoldierOfUnit()->GetTeam(), nullptr);
+  CAmmoPool* pool = a->AISoldierOfUnit()->GetTeam()->GetAmmoPool();
+  ASSERT_NE(pool, nullptr);
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Pose 2"));
+  Frames(60);
+  const Vector3 target{0.0f, 0.0f, -12.0f};
+  const Vector3 launch{0.0f, 4.0f, -6.0f};
+  struct Case {
+    const char* what;
+    int32_t kind;
+    int32_t frags;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"no projectile", -1, 2, false},
+      {"a rock", 3, 2, false},
+      {"a frag with none in the pool", 2, 0, false},
+      {"a frag", 2, 2, true},
+  };
+  for (const Case& c : cases) {
+    pool->Set(CAmmoPool::kFragGrenades, c.frags);
+    EXPECT_EQ(a->RequestThrow(&target, launch, nullptr, false, 0, c.kind), c.accepted) << c.what;
+    EXPECT_EQ(a->ProjectileKind(), c.kind) << c.what;
+    EXPECT_EQ(a->HasThrowTarget(), c.accepted) << c.what;
+  }
+  // The unaimed throw plays the kneeling toss (throw action 1).
+  bool toss = false;
+  for (const CAnimCommand* cmd = a->QueueHead(); cmd != nullptr; cmd = cmd->next)
+    toss = toss || (cmd->clip != nullptr && cmd->clip->id == CrcStringConst("sld1_knl_toss3"));
+  EXPECT_TRUE(toss);
+
+  // Out of ammunition: rounds loaded, then none loaded with rounds in the
+  // pool, then none anywhere.
+  CWeapon* w = a->Weapon();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->record, nullptr);
+  EXPECT_FALSE(a->IsOutOfAmmunition());
+  w->magazineCount = 0;
+  pool->Set(w->record->bulletAmmoKind, 30);
+  EXPECT_FALSE(a->IsOutOfAmmunition());
+  pool->Set(w->record->bulletAmmoKind, 0);
+  EXPECT_TRUE(a->IsOutOfAmmunition());
+  ReturnToShell();
+  Quit();
+}
+
+// The clips' events: "RELOAD" refills the magazine from the pool, the part
+// events hide and show a node of the weapon, an event the soldier does not
+// know goes on to the human's handler, and nothing happens while the events
+// are off.
+TEST_F(SoldierWorldSampleTest, TheClipsEventsReloadAndHidePartsAndUnknownOnesReachTheHuman) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* a = Named("soldier_a");
+  ASSERT_NE(a, nullptr);
+  CWeapon* w = a->Weapon();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->record, nullptr);
+  CAmmoPool* pool = a->AISoldierOfUnit()->GetTeam()->GetAmmoPool();
+  ASSERT_NE(pool, nullptr);
+  pool->Set(w->record->bulletAmmoKind, 100);
+  const uint32_t seen = a->EventsSeen();
+  w->magazineCount = 0;
+  a->SetEventsOff(true);
+  a->OnAnimationEvent(CrcStringConst("RELOAD"), 0);
+  EXPECT_EQ(w->magazineCount, 0);
+  a->SetEventsOff(false);
+  a->OnAnimationEvent(CrcStringConst("RELOAD"), 0);
+  EXPECT_EQ(w->magazineCount, w->record->magazineSize);
+  EXPECT_EQ(a->EventsSeen(), seen);
+  // Unknown: the human counts it.
+  a->OnAnimationEvent(CrcStringConst("Step"), 7);
+  EXPECT_EQ(a->EventsSeen(), seen + 1);
+  EXPECT_EQ(a->LastEvent(), CrcStringConst("Step"));
+  // A part of a gunner's weapon.
+  CSoldier* gunner = nullptr;
+  for (CHuman* h : CWorldRegistry::Get().characters) {
+    auto* s = h->IsType(kTypeCSoldier) ? static_cast<CSoldier*>(h) : nullptr;
+    if (s != nullptr && s->Weapon() != nullptr && s->Weapon()->FindInSubtree(CrcStringConst("muzzle")) != nullptr)
+      gunner = s;
+  }
+  ASSERT_NE(gunner, nullptr);
+  VornObject* muzzle = gunner->Weapon()->FindInSubtree(CrcStringConst("muzzle"));
+  gunner->OnAnimationEvent(0xF3DADB60u, CrcStringConst("muzzle"));
+  EXPECT_NE(muzzle->flags & VornObject::kFlagHidden, 0u);
+  gunner->OnAnimationEvent(0x0E6DEF4Du, CrcStringConst("muzzle"));
+  EXPECT_EQ(muzzle->flags & VornObject::kFlagHidden, 0u);
+  // A part the weapon lacks changes nothing.
+  gunner->OnAnimationEvent(0xF3DADB60u, CrcStringConst("no_such_part"));
+  ReturnToShell();
+  Quit();
+}
+
+// The orders' FireWeapon is FireAt: a burst at a point, a non-finite point
+// refused.
+TEST_F(SoldierWorldSampleTest, TheOrdersFireWeaponIsFireAt) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* a = Named("soldier_a");
+  ASSERT_NE(a, nullptr);
+  Frames(5);
+  EXPECT_FALSE(a->FireWeapon(Vector3{NAN, 0.0f, 0.0f}, nullptr));
+  EXPECT_FALSE(a->Weapon()->IsBurstRunning());
+  EXPECT_TRUE(a->FireWeapon(Named("enemy_1")->GetNeckPosition(), Named("enemy_1")));
+  EXPECT_TRUE(a->Weapon()->IsBurstRunning());
+  ReturnToShell();
+  Quit();
 }
 
 }  // namespace

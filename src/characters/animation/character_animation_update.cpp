@@ -15,6 +15,8 @@
 #include "physics/physics_manager.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
 
 namespace {
 
@@ -214,9 +216,15 @@ Vector3 CSoldier::GetNeckPosition() {
 }
 
 CSoldier::WeaponLimits CSoldier::CurrentWeaponLimits() const {
-  // The soldier carries no weapon record of its own yet: the aim uses the
-  // head's limits.
-  return WeaponLimits{};
+  // The held weapon's record: its aim limits in whole degrees and its kind.
+  // Without a weapon (or a record) the aim keeps the head's limits.
+  WeaponLimits limits;
+  if (weapon == nullptr || weapon->record == nullptr) return limits;
+  limits.present = true;
+  limits.yaw_limit = weapon->record->aimLimitYaw;
+  limits.pitch_limit = weapon->record->aimLimitPitch;
+  limits.type = weapon->record->launchKind;
+  return limits;
 }
 
 void CSoldier::UpdateAnimation(float dt) {

@@ -1,0 +1,66 @@
+// The soldier's animation events: a table from the event hash the clip
+// carries to what happens at that frame of the motion. Events the table does
+// not hold go on to the human's own handler; nothing happens while the
+// character's events are off.
+#include "ai/ai_soldier.h"
+#include "characters/soldier.h"
+#include "characters/soldier_event_hashes.h"
+#include "hud/hud_controller.h"
+#include "render/scene_node.h"
+#include "world/ammo_pool.h"
+#include "world/weapon.h"
+
+namespace {
+
+using EventAction = void (*)(CSoldier& soldier, uint32_t argument);
+
+struct EventEntry {
+  uint32_t hash;
+  EventAction action;
+};
+
+void Reload(CSoldier& soldier, uint32_t) { soldier.ReloadHeldWeapon(); }
+void ShowPart(CSoldier& soldier, uint32_t part) { soldier.ShowWeaponPart(part); }
+void HidePart(CSoldier& soldier, uint32_t part) { soldier.HideWeaponPart(part); }
+void UnitDown(CSoldier& soldier, uint32_t) {
+  if (const CAISoldier* actor = soldier.AISoldierOfUnit()) CHUDController::Get().HandleUnitDown(actor);
+}
+void Ignore(CSoldier&, uint32_t) {}
+
+constexpr EventEntry kEventTable[] = {
+    {kEventReload.hash, &Reload},           {kEventShowWeaponPart.hash, &ShowPart},
+    {kEventHideWeaponPart.hash, &HidePart}, {kEventUnitDown.hash, &UnitDown},
+    {kEventsIgnored[0].hash, &Ignore},      {kEventsIgnored[1].hash, &Ignore},
+    {kEventsIgnored[2].hash, &Ignore},      {kEventsIgnored[3].hash, &Ignore},
+    {kEventsIgnored[4].hash, &Ignore},      {kEventsIgnored[5].hash, &Ignore},
+};
+
+}  // namespace
+
+void CSoldier::OnAnimationEvent(uint32_t eventHash, uint32_t argument) {
+  if (events_off_ != 0) return;
+  for (const EventEntry& entry : kEventTable) {
+    if (entry.hash == eventHash) {
+      entry.action(*this, argument);
+      return;
+    }
+  }
+  CHuman::OnAnimationEvent(eventHash, argument);
+}
+
+void CSoldier::ReloadHeldWeapon() {
+  if (weapon == nullptr) return;
+  // The rounds come from the team's pool.
+  if (CAmmoPool* pool = TeamAmmoPool()) weapon->SetAmmoPool(pool);
+  weapon->Reload();
+}
+
+void CSoldier::ShowWeaponPart(uint32_t partHash) {
+  if (weapon == nullptr || partHash == 0) return;
+  if (VornObject* part = weapon->FindInSubtree(partHash)) part->SetHidden(false);
+}
+
+void CSoldier::HideWeaponPart(uint32_t partHash) {
+  if (weapon == nullptr || partHash == 0) return;
+  if (VornObject* part = weapon->FindInSubtree(partHash)) part->SetHidden(true);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The soldier clips' animation events by the name hashes the clips carry.
+// "RELOAD" is the clips' own name; the others are known only by their hash,
+// and the names here are ours.
+#include <cstdint>
+
+#include "core/text/crc_string.h"
+
+struct SoldierEventHash {
+  const char* name;
+  uint32_t hash;
+};
+
+inline constexpr SoldierEventHash kEventReload{"RELOAD", 0x654D5405u};
+inline constexpr SoldierEventHash kEventShowWeaponPart{"show weapon part", 0x0E6DEF4Du};
+inline constexpr SoldierEventHash kEventHideWeaponPart{"hide weapon part", 0xF3DADB60u};
+inline constexpr SoldierEventHash kEventUnitDown{"unit down", 0x8A77B2F1u};
+// Known to the clips and ignored.
+inline constexpr SoldierEventHash kEventsIgnored[6] = {
+    {"ignored 1", 0x26586072u}, {"ignored 2", 0x3BF780D1u}, {"ignored 3", 0x81276DF9u},
+    {"ignored 4", 0xA820E4D7u}, {"ignored 5", 0xB3AD66D1u}, {"ignored 6", 0xF685680Bu}};
+
+static_assert(CrcStringConst("RELOAD") == 0x654D5405u, "the reload event's name gives its hash");

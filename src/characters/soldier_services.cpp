@@ -1,0 +1,58 @@
+// The soldier's small services of its weapon and ammunition: whether it is
+// out of rounds, and the request to throw a grenade (the pool is asked for
+// the grenade, the throw counted for the side and the toss clip played).
+#include "ai/ai_soldier.h"
+#include "characters/soldier.h"
+#include "rules/rules_services.h"
+#include "world/ammo_pool.h"
+#include "world/core.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
+
+namespace {
+
+constexpr int kStatSmokeThrown = 14;
+constexpr int kStatFragThrown = 12;
+
+// The pool kind of a thrown projectile kind: smoke (1) and frag (2)
+// grenades; -1 for any other kind, which no pool holds.
+int PoolKindOfThrow(int32_t projectileKind) {
+  return projectileKind == 1   ? CAmmoPool::kSmokeGrenades
+         : projectileKind == 2 ? CAmmoPool::kFragGrenades
+                               : -1;
+}
+
+}  // namespace
+
+bool CSoldier::IsOutOfAmmunition() const {
+  if (weapon == nullptr || weapon->record == nullptr) return false;
+  const CWeaponRecord& record = *weapon->record;
+  const bool launcherOnly = record.bulletAmmoKind == -1;
+  if ((launcherOnly ? weapon->launcherLoaded : weapon->magazineCount) > 0) return false;
+  const CAmmoPool* pool = TeamAmmoPool();
+  if (pool == nullptr) return false;
+  const int kind = launcherOnly ? record.launcherAmmoKind : record.bulletAmmoKind;
+  // A weapon whose rounds no pool kind names has nothing to reload from.
+  return kind < 0 || pool->GetCount(kind) <= 0;
+}
+
+bool CSoldier::RequestThrow(const Vector3* target, const Vector3& launch, const Vector3* aimPoint, bool aimed,
+                            int32_t mode, int32_t projectileKind) {
+  projectile_kind_ = projectileKind;
+  // A kind no pool holds (-1 among them) is refused before the pool is read.
+  const int poolKind = PoolKindOfThrow(projectileKind);
+  if (poolKind < 0) return false;
+  const CAmmoPool* pool = TeamAmmoPool();
+  if (pool == nullptr || pool->GetCount(poolKind) <= 0) return false;
+  const CAISoldier* actor = AISoldierOfUnit();
+  if (actor != nullptr && actor->core != nullptr)
+    CScoreKeeper::Get().AddStat(actor->core->GetFaction(),
+                                projectileKind == 1 ? kStatSmokeThrown : kStatFragThrown, 1);
+  has_throw_target_ = target != nullptr ? 1 : 0;
+  if (target != nullptr) throw_target_ = *target;
+  has_aim_point_ = aimPoint != nullptr ? 1 : 0;
+  if (aimPoint != nullptr) aim_point_ = *aimPoint;
+  launch_vector_ = launch;
+  const int32_t action = !aimed ? 1 : (mode == 2 || mode == 3 ? mode : 0);
+  return PlayWeaponClip(action, nullptr);
+}
