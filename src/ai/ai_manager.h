@@ -302,6 +302,10 @@ class CAIManager {
 // point of open ground (class 2) or of a flag-12 cell (class 6), or one the
 // navigation finds no wall for, stays as it is.
 void AIAdjustPositionToRegion(Vector3& point, CNavRegion* region);
+// The distance class of a move: 0 below MOVEMENT_SHORTDISTANCE, 1 below
+// MOVEMENT_MEDIUMDISTANCE, else 2 (each distance itself is in the next
+// class).
+int32_t AIMoveDistanceClass(float distance);
 
 void NoteAILoadFault(const char* what);
 // True when a fault was noted since the last call; clears it.
