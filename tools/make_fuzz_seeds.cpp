@@ -3,6 +3,7 @@
 // snapshot_reference_list, level_collision_data, physics_records,
 // physics_temp, physics_snapshot, nav_cell_file,
 // nav_outline_table, nav_snapshot, nav_path_records, ai_action_table, script_manager_share,
+// formation_records,
 // world_snapshot, faction_records, faction_snapshot, net_block_datagram,
 // net_recording_blocks, texture_codec, particle_templates, placed_effect_record,
 // particle_snapshot, soldier_state and prop_records,
@@ -16,9 +17,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -36,6 +39,8 @@
 #include "ai/nav/nav_cell_file.h"
 #include "ai/nav/nav_source.h"
 #include "ai/ai_graph_pools.h"
+#include "ai/formation.h"
+#include "ai/hand_signals.h"
 #include "ai/nav/nav_world.h"
 #include "app/class_table.h"
 #include "app/level/package_format.h"
@@ -1454,6 +1459,53 @@ void PropSeeds() {
   CWorldRegistry::Get().Clear();
 }
 
+// --- formation_records: a formation's values and a signal queue, whose
+// first bytes also give the placement's point, facing and options ----------
+void FormationSeeds() {
+  auto record = [](int32_t kind, const Vector3& anchor, int signals, uint32_t state) {
+    CAIFormation formation;
+    formation.Setup(false, false, 0, kind, Vector3{1.0f, 0.0f, 0.0f}, Vector3{1.0f, 0.0f, 0.0f});
+    formation.anchor = anchor;
+    CAIHandSignalQueue queue(nullptr);
+    for (int i = 0; i < signals; ++i) queue.entries.PushBack(CAIHandSignalEntry{4 + i % 4, 0});
+    queue.state = static_cast<int32_t>(state);
+    CBitBuffer stream(4096);
+    formation.Serialize(stream, 4);
+    queue.Serialize(stream, 2);
+    queue.Serialize(stream, 4);
+    queue.Reset();
+    return StreamBytes(stream);
+  };
+  Save("formation_records", "wedge_two_signals.bin", record(4, Vector3{5.0f, 0.0f, 5.0f}, 2, 1));
+  Save("formation_records", "file_playing.bin", record(2, Vector3{9.5f, 0.0f, 5.0f}, 1, 3));
+  Save("formation_records", "room_no_signals.bin", record(9, Vector3{15.0f, 0.0f, 5.0f}, 0, 0));
+  Bytes bad_kind = record(4, Vector3{5.0f, 0.0f, 5.0f}, 1, 0);
+  bad_kind[0] = 10;  // kind 10
+  Save("formation_records", "bad_kind.bin", bad_kind);
+  // Placement bytes: point, facing, standoff, options, kind.
+  auto placement = [](const Vector3& point, const Vector3& facing, float standoff, uint8_t options, int8_t kind) {
+    Bytes out(30, 0);
+    const float values[7] = {point.x, point.y, point.z, facing.x, facing.y, facing.z, standoff};
+    std::memcpy(out.data(), values, sizeof values);
+    out[28] = options;
+    out[29] = static_cast<uint8_t>(kind);
+    return out;
+  };
+  Save("formation_records", "at_the_doorway.bin",
+       placement(Vector3{9.0f, 0.0f, 5.0f}, Vector3{1.0f, 0.0f, 0.0f}, 0.5f, 0x3F, 3));
+  Save("formation_records", "at_the_wall.bin",
+       placement(Vector3{9.6f, 0.0f, 2.0f}, Vector3{1.0f, 0.0f, 0.0f}, 0.5f, 0x1D, 2));
+  Save("formation_records", "in_the_open.bin",
+       placement(Vector3{4.0f, 0.0f, 5.0f}, Vector3{0.0f, 0.0f, 1.0f}, 0.0f, 0x0C, 7));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  Save("formation_records", "not_finite.bin",
+       placement(Vector3{nan, 0.0f, inf}, Vector3{inf, nan, 0.0f}, nan, 0x3F, 9));
+  Save("formation_records", "far_away.bin",
+       placement(Vector3{1e30f, 0.0f, -1e30f}, Vector3{0.0f, 0.0f, 0.0f}, -1.0f, 0x1F, -3));
+  Save("formation_records", "truncated.bin", Bytes{0x04, 0x00});
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -1484,6 +1536,7 @@ int main(int argc, char** argv) {
   ParticleSeeds();
   EngineBankSeeds();
   VorbisWaveSeeds();
+  FormationSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

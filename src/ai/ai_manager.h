@@ -296,6 +296,17 @@ class CAIManager {
 
 // A read of the AI's saved state met a value it cannot take; the load that
 // reads it must be refused. The reason goes to the log.
+// Moves the point to a usable spot beside the wall the navigation world
+// finds nearest to it (in the region, or with none in the region at the
+// point): the move-destination adjustment without a team or soldier. A
+// point of open ground (class 2) or of a flag-12 cell (class 6), or one the
+// navigation finds no wall for, stays as it is.
+void AIAdjustPositionToRegion(Vector3& point, CNavRegion* region);
+// The distance class of a move: 0 below MOVEMENT_SHORTDISTANCE, 1 below
+// MOVEMENT_MEDIUMDISTANCE, else 2 (each distance itself is in the next
+// class).
+int32_t AIMoveDistanceClass(float distance);
+
 void NoteAILoadFault(const char* what);
 // True when a fault was noted since the last call; clears it.
 bool TakeAILoadFault();

@@ -124,7 +124,9 @@ void AILayFormation(const CAITeam* team, const Vector3& point, const Vector3& fa
                     CAIFormation& out);
 // The team's present shape (kind 8 at its leading soldier).
 void AICaptureTeamShape(const CAITeam* team, CAIFormation& out);
-// Whether the formation fits where it is laid, within the radius.
+// Whether the formation fits where it is laid: every active slot within the
+// radius of the anchor across the ground and, on a level with navigation,
+// on one of its regions. False for a negative or non-finite radius.
 bool AIFormationFits(const CAIFormation& formation, float radius);
 // The positions of the occupied slots (assigned and present), in slot
 // order, at the anchor plus the slot offset; their count.

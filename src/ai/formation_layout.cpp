@@ -5,7 +5,7 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/formation.h"
-#include "core/debug/stand_in.h"
+#include "ai/nav/nav_world.h"
 
 namespace {
 
@@ -42,9 +42,22 @@ void AICaptureTeamShape(const CAITeam* team, CAIFormation& out) {
 }
 
 bool AIFormationFits(const CAIFormation& formation, float radius) {
-  (void)formation;
-  (void)radius;
-  NoteStandIn("CAIFormation::Fits");
+  // Every active slot within the radius of the anchor (across the ground)
+  // and, on a level with navigation, on one of its regions.
+  if (!(radius >= 0.0f)) return false;
+  CNavWorld* world = CNavWorld::Get();
+  const bool navigation = world != nullptr && world->LevelRegionCount() > 0;
+  for (int slot = 0; slot < CAIFormation::kSlots; ++slot) {
+    if (formation.active[slot] == 0) continue;
+    const Vector3& offset = formation.offsets[slot];
+    const float xx = offset.x * offset.x;
+    const float zz = offset.z * offset.z;
+    if (!(xx + zz <= radius * radius)) return false;
+    if (!navigation) continue;
+    const Vector4 at{formation.anchor.x + offset.x, formation.anchor.y + offset.y, formation.anchor.z + offset.z,
+                     1.0f};
+    if (CNavWorld::FindRegionAtPoint(world, &at, nullptr, 2.0f) == nullptr) return false;
+  }
   return true;
 }
 

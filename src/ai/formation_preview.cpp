@@ -18,28 +18,14 @@ namespace {
 
 // Target flag: the order is a preview.
 constexpr uint32_t kTargetPreview = 0x8;
-constexpr float kRegionSearch = 2.0f;
-
-// Moves the destination to a usable spot at or beside the nearest region.
-Vector3 AdjustPositionToRegion(const Vector3& destination, const Vector3& reference) {
-  (void)reference;
-  CNavWorld* world = CNavWorld::Get();
-  const Vector4 at{destination.x, destination.y, destination.z, 1.0f};
-  if (world != nullptr && CNavWorld::FindRegionAtPoint(world, &at, nullptr, kRegionSearch) != nullptr)
-    return destination;
-  // Moving a point off the regions onto the nearest one comes with the move
-  // orders; until then it stays where it was asked.
-  NoteStandIn("AIAdjustPositionToRegion");
-  return destination;
-}
-
 }  // namespace
 
 void AIPreviewMoveOrder(AIFormationPreview& preview, uint32_t team_handle, const Vector3* point) {
   preview.flags &= ~AIFormationPreview::kValid;
-  // The cursor gives no target position of its own yet: without a point
-  // there is nothing to lay out.
-  if (point == nullptr) return;
+  // Without a point the command cursor aiming a move order gives it.
+  const CCommandCursor& cursor = CCommandCursor::Get();
+  const bool from_cursor = point == nullptr;
+  if (from_cursor && (cursor.mode != kCursorActive || cursor.on_navigation == 0)) return;
   CAITeam* team = CActorHandle::Resolve(team_handle);
   if (team == nullptr) return;
   int members = team->CountMembers(false);
@@ -47,9 +33,14 @@ void AIPreviewMoveOrder(AIFormationPreview& preview, uint32_t team_handle, const
     if (buddy != nullptr) members += buddy->CountMembers(false);
   }
   if (members == 0) return;
+  const Vector3 at = from_cursor ? cursor.position : *point;
   CAITarget target;
-  target.point = *point;
+  target.point = at;
   target.flags |= kTargetPreview;
+  if (from_cursor) {
+    target.second_point = cursor.facing_direction;
+    if (cursor.facing_chosen != 0) target.flags |= kTargetOrderFlag;
+  }
   target.handle_slot = &preview.action;
   if (!CAIManager::Get().ExecuteMoveOrder(team_handle, target)) return;
   CAIAction* action = CAIActionManager::Get().Find(preview.action);
@@ -60,7 +51,7 @@ void AIPreviewMoveOrder(AIFormationPreview& preview, uint32_t team_handle, const
   CAISoldier* soldiers[CAIFormation::kSlots] = {};
   const int count = AICollectFormationMembers(team, soldiers);
   int16_t slots[CAIFormation::kSlots] = {-1, -1, -1, -1, -1};
-  AIAssignFormationSlots(preview.formation, *point, *point, soldiers, count, team->GetLeaderSoldier(), 3, slots);
+  AIAssignFormationSlots(preview.formation, at, at, soldiers, count, team->GetLeaderSoldier(), 3, slots);
   preview.count = AIOccupiedSlotPositions(preview.formation, preview.positions);
 }
 
@@ -70,8 +61,9 @@ bool AIResolveFormationPosition(AIFormationPreview& preview, uint32_t team_handl
   if (team == nullptr) return false;
   const CAISoldier* leader = team->GetLeaderSoldier();
   if (leader == nullptr) return false;
-  const Vector3 adjusted = AdjustPositionToRegion(destination, leader->GetBodyPosition());
-  AIPreviewMoveOrder(preview, team_handle, &adjusted);
+  // The destination beside the wall nearest to it.
+  AIAdjustPositionToRegion(destination, nullptr);
+  AIPreviewMoveOrder(preview, team_handle, &destination);
   if (!preview.IsValid()) return false;
   for (int i = 0; i < preview.count; ++i) positions[i] = preview.positions[i];
   count = preview.count;

@@ -51,31 +51,13 @@ void SettleBesideWalls(Vector3& point, const Vector3& given, const CNavCell* cel
     point = Add(point, SideDirection(other), snap);
 }
 
-}  // namespace
-
-CAITeam* CAIManager::CommandedActor(CAITeam* team, int32_t buddy_index) {
-  if (team == nullptr) return nullptr;
-  if (buddy_index < 0) return team;
-  if (buddy_index > 1) return nullptr;
-  return team->GetFireTeam()->buddy_teams[buddy_index];
-}
-
-void CAIManager::AdjustMoveDestination(CAISoldier* soldier, Vector3& point, CNavCell*& cell, const Vector3& nearest,
-                                       int kind, const Vector3* end_point, CAITeam* team, bool keep_corner) {
-  const Vector3 given = point;
-  if (soldier != nullptr && team != nullptr) {
-    const uint32_t faction = FactionOf(soldier);
-    if (faction != 0 && faction == FactionOf(team->GetLeaderSoldier())) {
-      const Vector4 at = ToVector4(point);
-      const CNavRegion* region = CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &at, nullptr, 2.0f);
-      if (region != nullptr && !region->IsIndoor()) {
-        point = soldier->GetEyePosition();
-        return;
-      }
-    }
-  }
-  // No cell chosen: nothing to stand beside.
-  if (cell == nullptr) return;
+// The point beside the wall of the cell, by the class of the nearest point:
+// a corner a half spacing back along the next wall and out from it (only
+// out with `keep_corner`), an opening at its middle, class 4 where it is,
+// any other wall out from its nearest point. The height becomes the floor's
+// of the cell's region. `cell` becomes the next wall of a corner.
+void PlaceBesideWall(Vector3& point, const Vector3& given, CNavCell*& cell, const Vector3& nearest, int kind,
+                     const Vector3* end_point, bool keep_corner) {
   const CAITuning& tuning = CAITuning::Get();
   const float snap = tuning.Float(kAITuningFormationEdgeSelectionSnapDistance);
   const float spacing = tuning.Float(kAITuningFormationLineFormationSpacing);
@@ -108,6 +90,52 @@ void CAIManager::AdjustMoveDestination(CAISoldier* soldier, Vector3& point, CNav
     SettleBesideWalls(point, given, cell, snap);
   }
   if (const CNavRegion* region = cell->Region()) point.y = region->GetHeight();
+}
+
+}  // namespace
+
+CAITeam* CAIManager::CommandedActor(CAITeam* team, int32_t buddy_index) {
+  if (team == nullptr) return nullptr;
+  if (buddy_index < 0) return team;
+  if (buddy_index > 1) return nullptr;
+  return team->GetFireTeam()->buddy_teams[buddy_index];
+}
+
+void CAIManager::AdjustMoveDestination(CAISoldier* soldier, Vector3& point, CNavCell*& cell, const Vector3& nearest,
+                                       int kind, const Vector3* end_point, CAITeam* team, bool keep_corner) {
+  const Vector3 given = point;
+  if (soldier != nullptr && team != nullptr) {
+    const uint32_t faction = FactionOf(soldier);
+    if (faction != 0 && faction == FactionOf(team->GetLeaderSoldier())) {
+      const Vector4 at = ToVector4(point);
+      const CNavRegion* region = CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &at, nullptr, 2.0f);
+      if (region != nullptr && !region->IsIndoor()) {
+        point = soldier->GetEyePosition();
+        return;
+      }
+    }
+  }
+  // No cell chosen: nothing to stand beside.
+  if (cell == nullptr) return;
+  PlaceBesideWall(point, given, cell, nearest, kind, end_point, keep_corner);
+}
+
+void AIAdjustPositionToRegion(Vector3& point, CNavRegion* region) {
+  CNavWorld* world = CNavWorld::Get();
+  if (world == nullptr) return;
+  const Vector4 at = ToVector4(point);
+  CNavCell* cell = nullptr;
+  const Vector3* end_point = nullptr;
+  int kind = 0;
+  Vector4 nearest{1e36f, 1e36f, 1e36f, 1.0f};
+  if (!CNavWorld::FindNearestPoint(world, region, &at, nullptr, &end_point, nullptr, nullptr, &cell, &kind, nullptr,
+                                   &nearest))
+    return;
+  // Open ground far from walls and the cells of flag 12 keep the point as
+  // it is, height included.
+  if (cell == nullptr || kind == 2 || kind == 6) return;
+  const Vector3 given = point;
+  PlaceBesideWall(point, given, cell, Vector3{nearest.x, nearest.y, nearest.z}, kind, end_point, false);
 }
 
 bool CAIManager::IsOtherBuddyTeamInReach(int32_t buddy_index, const Vector3& point, const CGameObject* use_object,

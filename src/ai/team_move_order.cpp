@@ -136,6 +136,13 @@ int CAIManager::OnMoveOrder(const TeamMoveOrderMessage& order) {
   return 3;
 }
 
+int32_t AIMoveDistanceClass(float distance) {
+  const CAITuning& tuning = CAITuning::Get();
+  if (tuning.Float(kAITuningMovementShortDistance) > distance) return 0;
+  if (tuning.Float(kAITuningMovementMediumDistance) > distance) return 1;
+  return 2;
+}
+
 bool CAIManager::ExecuteMoveOrder(uint32_t team_handle, CAITarget& target) {
   last_move_order = MoveOrderRecord{};
   const bool local = target.IsLocal();
@@ -172,9 +179,7 @@ bool CAIManager::ExecuteMoveOrder(uint32_t team_handle, CAITarget& target) {
   const float dy = target.point.y - eye.y;
   const float dz = target.point.z - eye.z;
   const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-  target.word_c = tuning.Float(kAITuningMovementShortDistance) > distance    ? 0u
-                  : tuning.Float(kAITuningMovementMediumDistance) > distance ? 1u
-                                                                             : 2u;
+  target.word_c = static_cast<uint32_t>(AIMoveDistanceClass(distance));
   last_move_order.distance_class = static_cast<int32_t>(target.word_c);
 
   bool reach = false;

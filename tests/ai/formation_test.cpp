@@ -13,6 +13,7 @@
 #include "ai/ai_test_support.h"
 #include "ai/formation_plan.h"
 #include "ai/hand_signals.h"
+#include "ai/nav/nav_world.h"
 #include "core/serial/bit_buffer.h"
 
 namespace {
@@ -239,6 +240,33 @@ TEST_F(FormationTest, ASignalQueueSavesItsEntriesAndRefusesABadState) {
   ASSERT_TRUE(bad.SetPosition(0));
   EXPECT_FALSE(copy.hand_signals.Serialize(bad, 5));
   soldier.hand_signals.Reset();
+}
+
+TEST_F(FormationTest, TheFitTestWantsEveryActiveSlotWithinTheRadius) {
+  // No level: only the radius counts.
+  CNavWorld::Reset(CNavWorld::Get());
+  CAIFormation f;
+  f.Setup(false, false, 0, kFormationLine, Vector3{0.0f, 0.0f, 1.0f}, Vector3{0.0f, 0.0f, 1.0f});
+  f.anchor = Vector3{3.0f, 0.0f, -2.0f};
+  struct Case {
+    Vector3 far_offset;
+    bool far_active;
+    float radius;
+    bool fits;
+  };
+  const float nan = std::nanf("");
+  for (const Case& c : {Case{{6.0f, 0.0f, 0.0f}, true, 6.0f, true},     // on the radius
+                        Case{{6.0f, 0.0f, 0.01f}, true, 6.0f, false},   // just past it
+                        Case{{0.0f, 40.0f, 3.0f}, true, 6.0f, true},    // height does not count
+                        Case{{30.0f, 0.0f, 0.0f}, false, 6.0f, true},   // an inactive slot does not
+                        Case{{1.0f, 0.0f, 0.0f}, true, -1.0f, false},   // no negative radius
+                        Case{{1.0f, 0.0f, 0.0f}, true, nan, false},     // nor a non-finite one
+                        Case{{nan, 0.0f, 0.0f}, true, 6.0f, false}}) {  // a slot that is no point
+    CAIFormation g = f;
+    g.offsets[1] = c.far_offset;
+    g.active[1] = c.far_active ? 1 : 0;
+    EXPECT_EQ(AIFormationFits(g, c.radius), c.fits) << c.far_offset.x << " " << c.far_offset.z << " r " << c.radius;
+  }
 }
 
 }  // namespace

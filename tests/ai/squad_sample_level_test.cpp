@@ -17,6 +17,7 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
+#include "ai/ai_tuning.h"
 #include "app/class_table.h"
 #include "app/game_status.h"
 #include "app/level/sample_level_log_test.h"
@@ -224,6 +225,35 @@ TEST_F(SquadSampleLevelTest, ASnapshotWithTeamsBuiltDuringPlayReadsBackToTheSame
   ASSERT_NE(ai.FindTeamByName(CrcStringConst("Charlie")), nullptr);
   EXPECT_EQ(ai.FindTeamByName(CrcStringConst("Charlie"))->GetSquad(), ai.FindSquadByName(kAllies));
   ReturnToShell();
+  Quit();
+}
+
+// A point moved beside the wall nearest to it, without a team or soldier:
+// open ground stays where it is (its height too); a point before the yard's
+// window (x 3 to 5 on z = 4) goes to the window's middle, the snap distance
+// out on the yard's side, wherever it was given, at the floor's height.
+TEST_F(SquadSampleLevelTest, APointIsMovedBesideTheNearestWallByItsClass) {
+  StartUp();
+  EnterGame("outpost");
+  const float snap = CAITuning::Get().Float(kAITuningFormationEdgeSelectionSnapDistance);
+  ASSERT_FLOAT_EQ(snap, 0.5f);
+  Vector3 open{0.0f, 0.7f, -3.0f};
+  AIAdjustPositionToRegion(open, nullptr);
+  EXPECT_EQ(open.x, 0.0f);
+  EXPECT_EQ(open.y, 0.7f);
+  EXPECT_EQ(open.z, -3.0f);
+  for (const Vector3& given : {Vector3{4.0f, 0.9f, 3.2f}, Vector3{3.4f, 0.0f, 3.0f}, Vector3{4.6f, 0.3f, 3.7f}}) {
+    Vector3 point = given;
+    AIAdjustPositionToRegion(point, nullptr);
+    EXPECT_FLOAT_EQ(point.x, 4.0f) << given.x << " " << given.z;
+    EXPECT_FLOAT_EQ(point.y, 0.0f);
+    EXPECT_FLOAT_EQ(point.z, 4.0f - snap);
+  }
+  // Where the navigation finds no region the point stays.
+  Vector3 outside{500.0f, 2.0f, 500.0f};
+  AIAdjustPositionToRegion(outside, nullptr);
+  EXPECT_EQ(outside.x, 500.0f);
+  EXPECT_EQ(outside.z, 500.0f);
   Quit();
 }
 

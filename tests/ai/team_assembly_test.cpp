@@ -4,6 +4,7 @@
 // distance, the reservations and the order checks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "ai/ai_team.h"
 #include "ai/ai_test_support.h"
 #include "ai/ai_tuning.h"
+#include "cinematics/cinematic_manager.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "net/game_order_messages.h"
@@ -389,6 +391,36 @@ TEST_F(TeamAssemblyTest, AMoveWithoutNavigationFailsAndALocalOrderPostsNoVoice) 
   EXPECT_FALSE(AI().ExecuteMoveOrder(CActorHandle::FromActor(team), target));
   EXPECT_EQ(AI().last_move_order.voice_event, 0u);
   EXPECT_FALSE(AI().ExecuteMoveOrder(0, target));
+}
+
+TEST_F(TeamAssemblyTest, ALockedTeamAnswersFourAndTheDistanceClassesStartAtTheirDistances) {
+  CAITeam* team = TeamOfSize(4);
+  ASSERT_NE(team, nullptr);
+  TeamMoveOrderMessage order;
+  order.team = kAlpha;
+  order.buddy = -1;
+  order.destination = Vector3{5, 0, 5};
+  // A fire team without flag 9 is locked, and so is every team while a
+  // cinematic plays: the order answers 4 and nothing is done.
+  team->team_flags &= ~uint32_t{kTeamFlag9};
+  EXPECT_EQ(AI().OnMoveOrder(order), 4);
+  team->team_flags |= kTeamFlag9;
+  CCinematicManager::Get().playing = 1;
+  EXPECT_EQ(AI().OnMoveOrder(order), 4);
+  CCinematicManager::Get().playing = 0;
+  // Unlocked it is handled (and fails here: no navigation).
+  EXPECT_EQ(AI().OnMoveOrder(order), 3);
+
+  const float shorter = CAITuning::Get().Float(kAITuningMovementShortDistance);
+  const float medium = CAITuning::Get().Float(kAITuningMovementMediumDistance);
+  struct Case {
+    float distance;
+    int32_t kind;
+  };
+  for (const Case& c : {Case{0.0f, 0}, Case{std::nextafter(shorter, 0.0f), 0}, Case{shorter, 1},
+                        Case{std::nextafter(medium, 0.0f), 1}, Case{medium, 2}, Case{1000.0f, 2}}) {
+    EXPECT_EQ(AIMoveDistanceClass(c.distance), c.kind) << c.distance;
+  }
 }
 
 }  // namespace

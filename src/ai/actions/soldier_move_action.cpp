@@ -3,6 +3,8 @@
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/ai_action_manager.h"
 #include "ai/ai_soldier.h"
+#include "characters/animation/anim_command.h"
+#include "characters/human.h"
 #include "world/game_object.h"
 
 namespace {
@@ -67,11 +69,24 @@ bool CAISoldierMoveAction::Start() {
   return true;
 }
 
+bool CAISoldierMoveAction::FrontIsIdle() const {
+  const CAISoldier* soldier = Soldier();
+  const auto* character = soldier != nullptr ? dynamic_cast<const CHuman*>(soldier->GetUnit()) : nullptr;
+  const CAnimCommand* front = character != nullptr ? character->QueueHead() : nullptr;
+  return front == nullptr || front->kind == anim_kind::kIdle;
+}
+
+bool CAISoldierMoveAction::Finish(int interrupted) {
+  if (interrupted == kFinishNormal && !IsFinished() && !FrontIsIdle()) return false;
+  return CAIAction::Finish(interrupted);
+}
+
 bool CAISoldierMoveAction::Update(float dt) {
   if (!CAIAction::Update(dt)) return false;
   const CAISoldier* soldier = Soldier();
-  // Arrived: the character has no path point left.
-  if (soldier != nullptr && !soldier->IsWalkingPath()) {
+  // Arrived: the character has no path point left and stands in its idle
+  // clip.
+  if (soldier != nullptr && !soldier->IsWalkingPath() && FrontIsIdle()) {
     Finish(kFinishNormal);
     return true;
   }

@@ -19,6 +19,10 @@ class CAISoldierMoveAction final : public TAIAction<CAISoldierMoveAction, CAISol
   bool Setup();
   bool Start() override;
   bool Update(float dt) override;
+  // A normal finish waits while the character's front clip is not its idle
+  // one (the stop or a one-shot clip plays out first): false, nothing
+  // changed, and the actor asks again next frame.
+  bool Finish(int interrupted) override;
 
  protected:
   // Stops the soldier when the walk is cut short, whoever ends it.
@@ -26,6 +30,9 @@ class CAISoldierMoveAction final : public TAIAction<CAISoldierMoveAction, CAISol
 
  private:
   CAISoldier* Soldier() const;
+  // Whether the character's animation queue has its idle clip (or nothing)
+  // in front; true without a character.
+  bool FrontIsIdle() const;
 };
 
 // The movement state and locomotion mode of a move by a soldier who carries

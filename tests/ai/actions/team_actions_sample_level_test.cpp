@@ -15,6 +15,12 @@
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/sample_delta_team.h"
 #include "ai/actions/ray_probe.h"
+#include "ai/actions/segment_probe.h"
+#include "ai/actions/action_geometry.h"
+#include "ai/actions/team_fire_action.h"
+#include "ai/ai_tuning.h"
+#include "audio/vo_manager.h"
+#include "core/text/crc_string.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
 #include "ai/actor_handle.h"
@@ -27,6 +33,7 @@
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "hud/hud_services.h"
+#include "input/order_cursors.h"
 #include "world/game_object.h"
 
 namespace {
@@ -234,6 +241,8 @@ TEST_F(TeamActionsSampleLevelTest, BuddyMoveTakeCoverAndHaltRunFromTheConsole) {
   ASSERT_EQ(settle.size(), 1u);
   EXPECT_NE(settle[0]->AsTeamMoveFormation(), nullptr);
   EXPECT_TRUE(Logged("team halt: team DEBB99F3 halts"));
+  // The halt call reaches the leader through the level's voice-over table.
+  EXPECT_TRUE(Logged("voice-over: event 5D8E2787")) << LogText();
 
   // The preview runs in the AI frame for the commanded soldier's team and
   // changes nothing that is kept in step.
@@ -258,6 +267,251 @@ TEST_F(TeamActionsSampleLevelTest, TheProbeCommandProbesTheLevelsCollision) {
   // Into the bunker's south wall (z = -5), 10 away: just off it.
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Probe 15 1.5 -15 0 0 1"));
   EXPECT_TRUE(Logged("AI.Probe: (15.000, 1.500, -5.100), clear")) << LogText();
+  Quit();
+}
+
+// The corner search of the team fire action against the west room's wall
+// (z = 4, its west end at x = -8), searched from explicit points in the
+// yard: the wall's side must face the fire (F.S below the tuning's
+// threshold, which itself does not count) and the corner point must lie
+// within 5.0 of the fire line (5.0 itself counts).
+TEST_F(TeamActionsSampleLevelTest, TheCornerSearchWantsTheWallAgainstTheFireAndWithinFiveOfItsLine) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* team = BuildTeam();
+  ASSERT_NE(team, nullptr);
+  PlaceInYard(team);
+  QuietenSenses(team);
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Delta -6 1.5 14"));
+  auto* fire = static_cast<CAITeamFireAction*>(TeamAction(team, "CAITeamFireAction"));
+  ASSERT_NE(fire, nullptr);
+  CAISoldier* member = team->FindMemberBySlot(2, false);
+  ASSERT_NE(member, nullptr);
+  const float threshold = CAITuning::Get().Float(kAITuningCornerFireThreshDot);
+  ASSERT_EQ(threshold, -0.5f);
+  auto search = [&](const Vector3& at, const Vector3& dir, AICornerFire& out) {
+    CAIPositionRecord slot;
+    slot.position = at;
+    slot.facing = dir;
+    slot.flags = kFireSlotData | kFireSlotFires;
+    out = AICornerFire{};
+    return fire->FindCornerFirePosition(member, slot, true, out);
+  };
+  const Vector3 at{-6.5f, 1.5f, 3.0f};
+  AICornerFire found;
+  // Straight at the wall: its side faces the fire (F.S = -1).
+  ASSERT_TRUE(search(at, Vector3{0.0f, 0.0f, 1.0f}, found));
+  EXPECT_FLOAT_EQ(found.edge.point.z, 4.0f);
+  EXPECT_FLOAT_EQ(found.side.z, -1.0f);
+  const AICornerEdge wall = found.edge;
+  // Along the wall (F.S = 0) and away from it (F.S = +1): no corner.
+  AICornerFire none;
+  EXPECT_FALSE(search(at, Vector3{1.0f, 0.0f, 0.0f}, none));
+  EXPECT_FALSE(search(at, Vector3{-1.0f, 0.0f, 0.0f}, none));
+  EXPECT_FALSE(search(at, Vector3{0.0f, 0.0f, -1.0f}, none));
+
+  // A fire direction whose F.S is the threshold exactly does not count; one
+  // a little more against the wall does.
+  Vector3 at_threshold{0.0f, 0.0f, 0.0f};
+  float dx = 0.8660254f;
+  for (int step = 0; step < 64 && at_threshold.z == 0.0f; ++step, dx = std::nextafter(dx, 1.0f)) {
+    const Vector3 f = AIUnit(Vector3{dx, 0.0f, 0.5f});
+    const float xx = f.x * found.side.x;
+    const float zz = f.z * found.side.z;
+    if (xx + zz == threshold) at_threshold = Vector3{dx, 0.0f, 0.5f};
+  }
+  ASSERT_NE(at_threshold.z, 0.0f) << "no direction with F.S at the threshold";
+  int code = 0;
+  AICornerEdge near_wall;
+  ASSERT_TRUE(AINearestWallAt(Vector3{at.x, 0.0f, at.z}, near_wall, code));
+  EXPECT_FALSE(search(at, at_threshold, none));
+  EXPECT_TRUE(search(at, Vector3{0.8f, 0.0f, 0.6f}, none));
+
+  // The corner point against the fire line: a line that rises from a point
+  // above the corner is nearest the corner at its start, so the height of
+  // the start sets the distance. The height at which it is 5.0 exactly
+  // still counts; the next one up does not.
+  const Vector3 up = AIUnit(Vector3{0.0f, 1.0f, 0.01f});
+  auto line_distance = [&](float y) {
+    const Vector3 from{at.x, y, at.z};
+    const Vector3 to{from.x + 10.0f * up.x, from.y + 10.0f * up.y, from.z + 10.0f * up.z};
+    return AIDistanceToSegment(wall.point, from, to);
+  };
+  const float across = std::hypot(wall.point.x - at.x, wall.point.z - at.z);
+  float y = wall.point.y + std::sqrt(25.0f - across * across);
+  for (int step = 0; step < 256 && line_distance(y) > 5.0f; ++step) y = std::nextafter(y, 0.0f);
+  for (int step = 0; step < 512 && line_distance(y) < 5.0f; ++step) y = std::nextafter(y, 10.0f);
+  ASSERT_EQ(line_distance(y), 5.0f) << "no height gives 5.0 exactly";
+  AICornerFire at_five;
+  ASSERT_TRUE(search(Vector3{at.x, y, at.z}, up, at_five));
+  EXPECT_EQ(at_five.edge.point.x, wall.point.x);
+  EXPECT_EQ(at_five.edge.point.z, wall.point.z);
+  float beyond = std::nextafter(y, 10.0f);
+  while (line_distance(beyond) == 5.0f) beyond = std::nextafter(beyond, 10.0f);
+  EXPECT_FALSE(search(Vector3{at.x, beyond, at.z}, up, none));
+  Quit();
+}
+
+// With an explicit point the slot-2 member of the corner pair stands 1.5
+// line spacings along the wall from the corner point and the edge snap
+// distance out from it (1.2 and 0.5 at the default tuning; the outpost's
+// "ai.ini" spaces its lines 1.0 apart).
+TEST_F(TeamActionsSampleLevelTest, AnExplicitPointPutsSlotTwoAlongTheWallFromTheCorner) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* team = BuildTeam();
+  ASSERT_NE(team, nullptr);
+  PlaceInYard(team);
+  QuietenSenses(team);
+  const Vector3 target{-6.0f, 1.5f, 14.0f};
+  CAIPositionRecord slots[CAITeamFireActionRequest::kRecords];
+  team->ForEachMemberSoldier([&](CAIActor* actor) {
+    auto* soldier = static_cast<CAISoldier*>(actor);
+    const int slot = soldier->GetTeamSlot();
+    if (slot < 0 || slot >= CAITeamFireActionRequest::kRecords) return;
+    const Vector3 eye = soldier->GetEyePosition();
+    slots[slot].position = eye;
+    slots[slot].facing = AIUnit(Vector3{target.x - eye.x, target.y - eye.y, target.z - eye.z});
+    slots[slot].object = soldier->GetUnit();
+    slots[slot].flags = kFireSlotData | kFireSlotFires;
+  });
+  CAITarget goal;
+  goal.point = target;
+  const Vector3 first{-6.0f, 0.0f, 2.5f};
+  CAITeamFireActionRequest request(team, goal, &first, nullptr, nullptr, nullptr, 0, slots,
+                                   kTeamFireCorner | kTeamFireExplicitPoint);
+  const CAIActionHandle handle = CAITeamFireAction::Queue(request);
+  ASSERT_FALSE(handle.IsNone());
+  team->AddAction(handle, kChannelKindCode, nullptr, false);
+  Frame(33);
+  auto* fire = static_cast<CAITeamFireAction*>(CAIActionManager::Get().Find(handle));
+  ASSERT_NE(fire, nullptr);
+  ASSERT_TRUE(fire->HasFlag(kActionStarted)) << LogText();
+  CAISoldier* member = team->FindMemberBySlot(2, false);
+  ASSERT_NE(member, nullptr);
+  AICornerFire corner;
+  ASSERT_TRUE(fire->FindCornerFirePosition(member, fire->GetRequest().records[2], true, corner));
+  EXPECT_TRUE(corner.slot2);
+  const CAITuning& tuning = CAITuning::Get();
+  const float along = 1.5f * tuning.Float(kAITuningFormationLineFormationSpacing);
+  const float out = tuning.Float(kAITuningFormationEdgeSelectionSnapDistance);
+  EXPECT_FLOAT_EQ(along, 1.5f);
+  EXPECT_FLOAT_EQ(out, 0.5f);
+  int found = 0;
+  for (CAIAction* child : Children(fire)) {
+    if (child->AsSoldierFire() == nullptr || child->GetOwnerActor() != member) continue;
+    const CAISoldierFireActionRequest& given = static_cast<CAISoldierFireAction*>(child)->GetRequest();
+    if (given.kind != CAISoldierFireActionRequest::kCorner) continue;
+    ++found;
+    const Vector3& a = corner.edge.point;
+    const Vector3 w = given.stand_point;
+    EXPECT_NEAR(w.x, a.x + along * corner.along.x + out * corner.side.x, 1e-5f);
+    EXPECT_NEAR(w.y, a.y + along * corner.along.y + out * corner.side.y, 1e-5f);
+    EXPECT_NEAR(w.z, a.z + along * corner.along.z + out * corner.side.z, 1e-5f);
+    // The aim with an explicit point is the peek point past the wall end.
+    EXPECT_EQ(given.aim_point.x, corner.peek.x);
+    EXPECT_EQ(given.aim_point.z, corner.peek.z);
+    EXPECT_TRUE(given.explicit_point);
+    EXPECT_TRUE(given.slot2);
+  }
+  EXPECT_EQ(found, 1);
+  EXPECT_NE(fire->GetRequest().records[2].flags & kFireSlotCorner, 0u);
+  ReturnToShell();
+  Quit();
+}
+
+// A buddy-team move whose goal stands before the wall's west end fires round
+// the corner there: the moving team's corner counter goes up at the start
+// and back down when the move ends.
+TEST_F(TeamActionsSampleLevelTest, ABuddyMoveToTheWallEndCountsItsCornerFireWhileItRuns) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* team = BuildTeam();
+  ASSERT_NE(team, nullptr);
+  float x = -7.0f;
+  team->ForEachMemberSoldier([&x](CAIActor* member) {
+    PlaceSampleSoldier(member, Vector3{x, 0.0f, -3.0f});
+    x -= 0.3f;
+  });
+  QuietenSenses(team);
+  Frame(33);
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.BuddyMove Delta -7 0 3"));
+  auto* move = static_cast<CAIBuddyTeamMoveAction*>(TeamAction(team, "CAIBuddyTeamMoveAction"));
+  ASSERT_NE(move, nullptr) << LogText();
+  Frame(33);
+  ASSERT_TRUE(move->HasFlag(kActionStarted)) << LogText();
+  ASSERT_GE(move->index, 0);
+  CAITeam* mover = team->buddy_teams[move->index];
+  ASSERT_NE(mover, nullptr);
+  EXPECT_TRUE(Logged("fires round the corner at")) << LogText();
+  EXPECT_EQ(mover->corner_fire_count, 1);
+  int corner_children = 0;
+  for (CAIAction* child : Children(move)) {
+    if (child->AsSoldierFire() == nullptr) continue;
+    if (static_cast<CAISoldierFireAction*>(child)->GetRequest().kind == CAISoldierFireActionRequest::kCorner)
+      ++corner_children;
+  }
+  EXPECT_EQ(corner_children, 1);  // the point man's
+  move->Finish(kFinishInterrupted);
+  EXPECT_EQ(mover->corner_fire_count, 0);
+  ReturnToShell();
+  EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
+  Quit();
+}
+
+// The outpost's voice-over table answers the team actions' calls: the halt,
+// the halt over a running burst and the interrupted move in formation.
+TEST_F(TeamActionsSampleLevelTest, TheLevelsVoiceTableHoldsTheHaltAndMoveCalls) {
+  StartUp();
+  EnterGame("outpost");
+  for (const uint32_t event : {kVOHalt, kVOHaltBurst, CAITeamMoveFormationAction::kInterruptedVO}) {
+    EXPECT_NE(CVOManager::Get().FindEvent(event), nullptr) << std::hex << event;
+  }
+  EXPECT_EQ(CrcString(0, "halt_burst_bjc7msv"), kVOHaltBurst);
+  EXPECT_EQ(CrcString(0, "move_interrupted_ch2ckyz"), CAITeamMoveFormationAction::kInterruptedVO);
+  Quit();
+}
+
+// While the command cursor aims a move order, the AI frame lays the
+// controlled soldier's team out where the cursor stands: a valid preview
+// with a slot position for each member, made without changing anything
+// kept in step. With the cursor off the preview is cleared.
+TEST_F(TeamActionsSampleLevelTest, TheCursorAimingAMoveGivesAPreviewThatChangesNothing) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* team = BuildTeam();
+  ASSERT_NE(team, nullptr);
+  PlaceInYard(team);
+  QuietenSenses(team);
+  Frame(33);
+  CAISoldier* leader = team->GetLeaderSoldier();
+  ASSERT_NE(leader, nullptr);
+  CHUDController::Get().SetControlledUnit(leader->core, 0, false, false, true);
+  CCommandCursor& cursor = CCommandCursor::Get();
+  cursor.mode = kCursorActive;
+  cursor.on_navigation = 1;
+  cursor.position = Vector3{-10.0f, 0.0f, -2.0f};
+  const uint32_t before = CAIManager::Get().ComputeChecksum();
+  const uint32_t next_id = CAIActionManager::Get().NextId();
+  CAIManager::Get().UpdateFormationPreview();
+  const AIFormationPreview& preview = CAIManager::Get().formation_preview;
+  ASSERT_TRUE(preview.IsValid()) << LogText();
+  EXPECT_EQ(preview.count, team->CountMembers(false));
+  for (int i = 0; i < preview.count; ++i) {
+    EXPECT_LT(Flat(preview.positions[i], cursor.position), 4.0f) << i;
+  }
+  EXPECT_EQ(CAIManager::Get().ComputeChecksum(), before);
+  EXPECT_EQ(CAIActionManager::Get().NextId(), next_id);
+  // The frame goes on as before: the plan's local action is gone after
+  // the table's next step and the team runs no move.
+  Frame(33);
+  EXPECT_EQ(FirstAction<CAITeamMoveFormationAction>(team), nullptr);
+  cursor.mode = kCursorOff;
+  CAIManager::Get().UpdateFormationPreview();
+  EXPECT_FALSE(CAIManager::Get().formation_preview.IsValid());
+  CHUDController::Get().SetControlledUnit(nullptr, 0, false, false, true);
+  ReturnToShell();
   Quit();
 }
 

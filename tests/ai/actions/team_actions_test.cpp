@@ -15,6 +15,8 @@
 #include "ai/ai_team.h"
 #include "ai/ai_test_support.h"
 #include "ai/formation_preview.h"
+#include "characters/animation/anim_command.h"
+#include "characters/soldier.h"
 #include "core/text/crc_string.h"
 
 namespace {
@@ -304,6 +306,48 @@ TEST_F(TeamActionsTest, ASoldierMoveWalksStopsWhenCutShortAndOnlyTurnsForNoWalk)
   lost->owner_unit = nullptr;
   EXPECT_TRUE(lost->Finish(kFinishInterrupted));
   EXPECT_TRUE(lost->IsFinished());
+}
+
+TEST_F(TeamActionsTest, ANormalFinishOfASoldierMoveWaitsForTheCharactersIdleClip) {
+  TrackRt stop;
+  stop.id = 5;
+  stop.length = 0.5f;
+  CSoldier* character = new CSoldier;
+  {
+    CAISoldier soldier;
+    soldier.SetUnit(character);
+    soldier.Init(0);
+    AIPointList points;
+    points.PushBack(AIPoint{5, 0, 5});
+    auto queue_move = [&] {
+      CAISoldierMoveActionRequest request(&soldier, Vector3{1, 0, 0}, points, 1, 0, nullptr, 0);
+      const CAIActionHandle handle = CAISoldierMoveAction::Queue(request);
+      soldier.AddAction(handle, kChannelKindCode, nullptr, false);
+      return static_cast<CAISoldierMoveAction*>(Table().Find(handle));
+    };
+    CAISoldierMoveAction* move = queue_move();
+    ASSERT_NE(move, nullptr);
+    // The stop clip leads the character's queue: a normal finish is refused
+    // and changes nothing; once the idle clip is in front it goes through.
+    character->QueueAnimation(anim_kind::kMoveStop, 0, 0.0f, 0.0f, ClipHandle(&stop), 0.0f, 1.0f, 1.0f, {});
+    ASSERT_NE(character->QueueHead(), nullptr);
+    EXPECT_FALSE(move->Finish(kFinishNormal));
+    EXPECT_FALSE(move->IsFinished());
+    character->ClearAnimationQueue();
+    character->QueueAnimation(anim_kind::kIdle, 0, 0.0f, 0.0f, ClipHandle(&stop), 0.0f, 1.0f, 1.0f, {});
+    EXPECT_TRUE(move->Finish(kFinishNormal));
+    EXPECT_TRUE(move->IsFinished());
+    // A move cut short is not held up by the clip.
+    CAISoldierMoveAction* cut = queue_move();
+    ASSERT_NE(cut, nullptr);
+    character->ClearAnimationQueue();
+    character->QueueAnimation(anim_kind::kMoveStop, 0, 0.0f, 0.0f, ClipHandle(&stop), 0.0f, 1.0f, 1.0f, {});
+    EXPECT_TRUE(cut->Finish(kFinishInterrupted));
+    EXPECT_TRUE(cut->IsFinished());
+    character->ClearAnimationQueue();
+    for (int list = 0; list < CAIActor::kListCount; ++list) soldier.List(list).Clear();
+  }
+  character->Release();
 }
 
 TEST_F(TeamActionsTest, HaltStopsTheMembersInStaggeredBeats) {
