@@ -304,7 +304,6 @@ TEST_F(ThrownPieceTest, EachPieceDrawsItsSpeedThenItsSpinFromGeneratorTwo) {
   EXPECT_EQ(CGameRandom::Get().Generator(CGameRandom::kAI).GetState(), replica.GetState());
 }
 
-
 // A body handed over by SetBody no longer names the object as its owner, so
 // a body that outlives the object never points back at it.
 TEST_F(ThrownPieceTest, ABodyReplacedOrDroppedBySetBodyLosesItsOwner) {
