@@ -142,6 +142,29 @@ TEST(LevelObjectRecordTest, FieldsLieAtTheirOffsets) {
   EXPECT_EQ(back.display_flags, 6);
 }
 
+// An empty record is skipped; a record whose image offset names no object of
+// the package (a damaged or hand-made level) is refused and counted, never
+// followed as a pointer, and the records after it are still read.
+TEST_F(WorldRegistryTest, ARecordNamingNoObjectOfThePackageIsRefusedAndTheRestAreRead) {
+  uint8_t records[3 * kLevelObjectRecordBytes];
+  LevelObjectRecord r;
+  WriteLevelObjectRecord(r, records);  // offset 0: an empty slot
+  r.object_offset = 0x7FFFFFF0u;
+  r.name_hash = CrcString(0, "stray");
+  r.destructible = 1;
+  r.region_index = 1000;
+  WriteLevelObjectRecord(r, records + kLevelObjectRecordBytes);
+  r.object_offset = 0x40u;
+  WriteLevelObjectRecord(r, records + 2 * kLevelObjectRecordBytes);
+  CWorldRegistry::Get().FillFromLevel(3, records, 0);
+  const LevelPlacementCounts& counts = LastLevelPlacementCounts();
+  EXPECT_EQ(counts.refused, 2);
+  EXPECT_EQ(counts.placed, 0);
+  EXPECT_EQ(counts.destructible, 0);
+  EXPECT_EQ(CWorldRegistry::Get().LevelObjectCount(), 0);
+  EXPECT_EQ(CWorldRegistry::Get().FindLevelObject(CrcString(0, "stray")), nullptr);
+}
+
 TEST_F(WorldRegistryTest, AQueuedHitLandsAtTheNextUpdateInQueueOrderAndADestroyedObjectRefusesIt) {
   auto* object = new CGameObject;
   object->SetNameHash(CrcString(0, "drum"));

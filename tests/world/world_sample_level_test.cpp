@@ -220,6 +220,9 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     ASSERT_NE(sack, nullptr);
     EXPECT_EQ(sack->IsHidden(), WorldGoreEnabled == 0);
     EXPECT_EQ(sack->HitPoints(), -1);
+    // Its record names outline 7 of the level's 3: a warning and no region
+    // (the drum's is the only one above).
+    EXPECT_TRUE(Logged("navigation outline 7 is outside the table of 3; no region"));
 
     // Cores: eleven soldiers (two of them the campaign's spares, not placed
     // at the start), two civilians, the jeep; the start ones are in.
