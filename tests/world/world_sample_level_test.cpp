@@ -267,6 +267,8 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     // The console lists the cores and teams and queues a hit.
     ASSERT_TRUE(ExecuteConsoleCommand("World.Cores"));
     EXPECT_TRUE(Logged("soldier, in the world, actor CAISoldier"));
+    EXPECT_TRUE(Logged(", \"Dan Hartley\""));
+    EXPECT_TRUE(Logged("civilian, in the world, actor CAISoldier"));
     EXPECT_TRUE(Logged("14 cores"));
     ASSERT_TRUE(ExecuteConsoleCommand("World.Teams"));
     // "_TEMP" and the fire teams Alpha and Bravo with their buddy teams.
