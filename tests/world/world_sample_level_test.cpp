@@ -343,5 +343,25 @@ TEST_F(WorldSampleLevelTest, ACivilianCoreReadBackMakesItsUnitWithTheSameObjectI
   Quit();
 }
 
+
+// Quitting the program while a level runs goes through the level's teardown
+// first: the registry, the cores, the teams and the level's game objects are
+// gone before the program's own objects are destroyed.
+TEST_F(WorldSampleLevelTest, QuittingInsideALevelTearsTheLevelDownFirst) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_NE(CWorldRegistry::Get().FindLevelObject(CrcString(0, "fuel_drum")), nullptr);
+  ASSERT_GT(CCoreRegistry::Count(), 0);
+  Quit();
+  EXPECT_EQ(CWorldRegistry::Get().LevelObjectCount(), 0);
+  EXPECT_EQ(CWorldRegistry::Get().VehicleCount(), 0);
+  EXPECT_EQ(CWorldRegistry::Get().HealthEntryCount(), 0);
+  EXPECT_TRUE(CSpawnManager::Get().cores.empty());
+  EXPECT_EQ(CCoreRegistry::Count(), 0);
+  EXPECT_EQ(CAIManager::Get().team_table.TeamCount(), 0);
+  EXPECT_EQ(LiveGameObject("fuel_drum"), nullptr);
+  EXPECT_EQ(GetWeaponRecord(1)->magazineSize, 40);  // the static table stays readable
+}
+
 }  // namespace
 
