@@ -21,6 +21,9 @@
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
+#include "world/ammo_pool.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
 #include "world/world_services.h"
 
 namespace {
@@ -654,7 +657,30 @@ void CSoldierCore::CopyIdentityFrom(const CCore& lost_core) {
 }
 
 void CSoldierCore::SetLoadout(const int32_t counts[kLoadoutCounts]) {
-  for (int i = 0; i < kLoadoutCounts; ++i) loadout[i] = counts[i];
+  int32_t change[kLoadoutCounts];
+  for (int i = 0; i < kLoadoutCounts; ++i) {
+    change[i] = counts[i] - loadout[i];
+    loadout[i] = counts[i];
+  }
+  // A soldier in the world carries the change into his team's pool: the
+  // grenades (each kept within 0 to 99), then the rounds of his weapon.
+  const auto* actor = dynamic_cast<const CAISoldier*>(GetAISoldier());
+  const auto* soldier = actor != nullptr ? dynamic_cast<const CSoldier*>(GetHuman()) : nullptr;
+  const CAITeam* team = soldier != nullptr ? actor->GetTeam() : nullptr;
+  CAmmoPool* pool = team != nullptr ? team->GetAmmoPool() : nullptr;
+  if (pool == nullptr) return;
+  pool->Add(CAmmoPool::kFragGrenades, change[4]);
+  pool->Add(CAmmoPool::kSmokeGrenades, change[5]);
+  const CWeapon* weapon = soldier->Weapon();
+  if (weapon == nullptr || weapon->record == nullptr) return;
+  const int32_t first = weapon->record->bulletAmmoKind;
+  const int32_t second = weapon->record->launcherAmmoKind;
+  if (second == 6) {
+    pool->Add(first, change[1]);
+    pool->Add(6, change[3]);
+  } else {
+    pool->Add(first != -1 ? first : second, change[1]);
+  }
 }
 
 void CSoldierCore::Serialize(CBitStream& stream, int pass) {

@@ -288,6 +288,8 @@ class CSoldierCore final : public CHumanCore {
   void CopyIdentityFrom(const CCore& lost_core) override;
   const char* KindName() const override { return "soldier"; }
   const int32_t* GetLoadout() const { return loadout; }
+  // Stores the seven counts; a soldier in the world also carries the change
+  // into his team's pool (grenades, then his weapon's rounds).
   void SetLoadout(const int32_t counts[kLoadoutCounts]);
 
   uint32_t soldier_value = 0;

@@ -266,7 +266,6 @@ TEST_F(CoreTest, CopiedIdentityTravelsWithTheLoadoutInItsOrder) {
   EXPECT_EQ(read.script_kind, 0x55u);
 }
 
-
 // The reference passes: what pass 2 writes pass 3 reads back to the same
 // bits. An inventory id in the stream names no game-mode object of the
 // unit-inventory kind (the level has none), so nothing is taken as the

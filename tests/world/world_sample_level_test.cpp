@@ -18,6 +18,7 @@
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "core/debug/log.h"
+#include "world/ammo_pool.h"
 #include "world/core.h"
 #include "world/game_object.h"
 #include "world/level_object_placement.h"
@@ -361,6 +362,44 @@ TEST_F(WorldSampleLevelTest, QuittingInsideALevelTearsTheLevelDownFirst) {
   EXPECT_EQ(CAIManager::Get().team_table.TeamCount(), 0);
   EXPECT_EQ(LiveGameObject("fuel_drum"), nullptr);
   EXPECT_EQ(GetWeaponRecord(1)->magazineSize, 40);  // the static table stays readable
+}
+
+
+// A soldier in the world carries a change of his loadout into his team's
+// pool: grenades stay within 99, his rifle's rounds follow; a core without a
+// unit only stores the counts.
+TEST_F(WorldSampleLevelTest, ALoadoutChangeOfASoldierInTheWorldReachesHisTeamsPool) {
+  StartUp();
+  EnterGame("outpost");
+  auto* alpha = dynamic_cast<CSoldierCore*>(CSpawnManager::Get().FindCore(CrcString(0, "soldier_a")));
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(alpha->GetTeam(), nullptr);
+  CAmmoPool* pool = alpha->GetTeam()->GetAmmoPool();
+  ASSERT_NE(pool, nullptr);
+  const int rifle_kind = GetWeaponRecord(1)->bulletAmmoKind;
+  ASSERT_GE(rifle_kind, 0);
+  const int32_t rounds = pool->GetAllotted(rifle_kind);
+  const int32_t smoke = pool->GetAllotted(CAmmoPool::kSmokeGrenades);
+  int32_t counts[CSoldierCore::kLoadoutCounts];
+  for (int i = 0; i < CSoldierCore::kLoadoutCounts; ++i) counts[i] = alpha->GetLoadout()[i];
+  counts[1] += 30;
+  counts[4] += 200;
+  alpha->SetLoadout(counts);
+  EXPECT_EQ(alpha->GetLoadout()[4], counts[4]);
+  EXPECT_EQ(pool->GetCount(CAmmoPool::kFragGrenades), 99);
+  EXPECT_EQ(pool->GetAllotted(CAmmoPool::kFragGrenades), 99);
+  EXPECT_EQ(pool->GetAllotted(rifle_kind), rounds + 30);
+  EXPECT_EQ(pool->GetAllotted(CAmmoPool::kSmokeGrenades), smoke);
+
+  auto* spare = dynamic_cast<CSoldierCore*>(CSpawnManager::Get().FindCore(CrcString(0, "spare_1")));
+  ASSERT_NE(spare, nullptr);
+  ASSERT_EQ(spare->GetAIActor(), nullptr);
+  counts[1] += 500;
+  spare->SetLoadout(counts);
+  EXPECT_EQ(spare->GetLoadout()[1], counts[1]);
+  EXPECT_EQ(pool->GetAllotted(rifle_kind), rounds + 30);
+  ReturnToShell();
+  Quit();
 }
 
 }  // namespace
