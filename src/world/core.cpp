@@ -18,6 +18,7 @@
 #include "core/serial/object_ref.h"
 #include "physics/vehicle.h"
 #include "script/npc/entity_script.h"
+#include "script/npc/group_manager.h"
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
@@ -177,6 +178,37 @@ CGameObject* CCore::GetVehicle() const {
 }
 
 CAITeam* CCore::GetTeam() const { return CActorHandle::Resolve(team_handle); }
+
+CListNode<CGameObject*>* CCore::FindInTeamList() const {
+  const auto* soldier = dynamic_cast<const CAISoldier*>(GetAISoldier());
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  const CGameObject* unit = GetHuman();
+  if (team == nullptr || unit == nullptr) return nullptr;
+  for (CListNode<CGameObject*>* node = team->members.Head(); node != nullptr; node = node->next)
+    if (node->value == unit) return node;
+  return nullptr;
+}
+
+void CCore::JoinTeamRecord(uint32_t group_id) {
+  const CCore* level_core = group_id != 0 ? CSpawnManager::Get().FindCore(entity_id) : nullptr;
+  if (level_core != nullptr) CGroupManager::Get().AddUnitToGroup(group_id, level_core);
+  team_record = group_id;
+}
+
+void CCore::LeaveTeamRecord() {
+  if (team_record == 0) return;
+  for (CGroupManager::Group& group : CGroupManager::Get().groups) {
+    if (group.name_hash != team_record) continue;
+    for (auto it = group.units.begin(); it != group.units.end(); ++it) {
+      if (*it != nullptr && (*it)->entity_id == entity_id) {
+        group.units.erase(it);
+        break;
+      }
+    }
+    break;
+  }
+  team_record = 0;
+}
 
 void CCore::SetPosition(const Vector3& at) {
   placement.m[12] = at.x;

@@ -4,6 +4,7 @@
 // the debug console reaches the records and the game objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "app/level/sample_level_log_test.h"
+#include "characters/human.h"
 #include "physics/physics_body.h"
+#include "script/npc/group_manager.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "core/debug/log.h"
@@ -398,6 +401,38 @@ TEST_F(WorldSampleLevelTest, ALoadoutChangeOfASoldierInTheWorldReachesHisTeamsPo
   spare->SetLoadout(counts);
   EXPECT_EQ(spare->GetLoadout()[1], counts[1]);
   EXPECT_EQ(pool->GetAllotted(rifle_kind), rounds + 30);
+  ReturnToShell();
+  Quit();
+}
+
+
+// A core joins and leaves a follow group of the group manager by id, and
+// finds its character in its team's member list.
+TEST_F(WorldSampleLevelTest, ACoreJoinsAndLeavesAFollowGroupAndFindsItselfInItsTeam) {
+  StartUp();
+  EnterGame("outpost");
+  CSpawnManager& spawns = CSpawnManager::Get();
+  CCore* alpha = spawns.FindCore(CrcString(0, "soldier_a"));
+  CCore* spare = spawns.FindCore(CrcString(0, "spare_1"));
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(spare, nullptr);
+  CListNode<CGameObject*>* node = alpha->FindInTeamList();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->value, static_cast<CGameObject*>(alpha->GetHuman()));
+  EXPECT_EQ(spare->FindInTeamList(), nullptr);  // no unit in the world
+
+  CGroupManager& groups = CGroupManager::Get();
+  ASSERT_FALSE(groups.groups.empty());
+  const uint32_t group_id = groups.groups.front().name_hash;
+  spare->JoinTeamRecord(group_id);
+  spare->JoinTeamRecord(group_id);
+  EXPECT_EQ(spare->team_record, group_id);
+  EXPECT_TRUE(groups.IsUnitInGroup(group_id, spare));
+  const auto& units = groups.FindGroup(group_id)->units;
+  EXPECT_EQ(std::count(units.begin(), units.end(), spare), 1);
+  spare->LeaveTeamRecord();
+  EXPECT_EQ(spare->team_record, 0u);
+  EXPECT_FALSE(groups.IsUnitInGroup(group_id, spare));
   ReturnToShell();
   Quit();
 }
