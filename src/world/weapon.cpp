@@ -69,6 +69,47 @@ CWeapon* CWeapon::Create(int id) {
   return weapon;
 }
 
+CWeapon* CWeapon::CreateFromScene(uint32_t nameHash, VornObject* scene) {
+  const int id = FindWeaponIdByName(nameHash);
+  if (id == 0 || scene == nullptr) return nullptr;
+  CWeapon* weapon;
+  {
+    CSerializableIdsOff ids_off;
+    weapon = new CWeapon(id);
+  }
+  if (!weapon->AttachModel(scene)) {
+    weapon->Release();
+    return nullptr;
+  }
+  return weapon;
+}
+
+bool CWeapon::AttachModel(VornObject* scene) {
+  if (record == nullptr || scene == nullptr) return false;
+  VornObject* model = FindNodeInTree(scene, record->modelHash);
+  if (model == nullptr || model->Parent() == nullptr) return false;
+  AttachTo(model->Parent());
+  model->AddRef();  // kept while it moves from its parent to the weapon
+  model->Detach();
+  model->AttachTo(this);
+  model->Release();
+  Local() = model->Local();
+  float* m = model->Local().m;
+  for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  UpdateWorldMatrix(true);
+  SetNameHash(record->nameHash);
+  muzzleNode = FindNodeInTree(this, CrcStringConst("muzzle"));
+  if (muzzleNode == nullptr) muzzleNode = FindNodeInTree(this, CrcStringConst("CannonBarrelFlashBig"));
+  shellNode = FindNodeInTree(this, CrcStringConst("shell"));
+  spread = 0.0f;
+  return true;
+}
+
+const Matrix44& CWeapon::GetMuzzleMatrix() const {
+  static const Matrix44 kNone{};
+  return muzzleNode != nullptr ? muzzleNode->world : kNone;
+}
+
 CWeapon* CWeapon::CreateByName(uint32_t nameHash) {
   const int id = FindWeaponIdByName(nameHash);
   return id != 0 ? Create(id) : nullptr;

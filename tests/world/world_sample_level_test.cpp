@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,32 @@ TEST_F(WorldSampleLevelTest, ACoreJoinsAndLeavesAFollowGroupAndFindsItselfInItsT
   spare->LeaveTeamRecord();
   EXPECT_EQ(spare->team_record, 0u);
   EXPECT_FALSE(groups.IsUnitInGroup(group_id, spare));
+  ReturnToShell();
+  Quit();
+}
+
+
+// A core set as the gunner of the emplaced gun: each frame his character
+// stands at the gun's "gunner_position" locator, facing its way.
+TEST_F(WorldSampleLevelTest, TheGunnerOfTheEmplacedGunStandsAtItsLocatorFacingItsWay) {
+  StartUp();
+  EnterGame("outpost");
+  CMountedWeapon* gun = nullptr;
+  for (CSerializable* o = CSerializable::FirstObject(); o != nullptr && gun == nullptr; o = CSerializable::NextObject(o))
+    gun = dynamic_cast<CMountedWeapon*>(o);
+  ASSERT_NE(gun, nullptr);
+  ASSERT_NE(gun->gunnerPositionNode, nullptr);
+  CCore* alpha = CSpawnManager::Get().FindCore(CrcString(0, "soldier_a"));
+  ASSERT_NE(alpha, nullptr);
+  CHuman* human = alpha->GetHuman();
+  ASSERT_NE(human, nullptr);
+  gun->SetGunner(alpha);
+  Frame(33);
+  const Matrix44& at = gun->GetGunnerPositionMatrix();
+  EXPECT_NEAR(human->world.m[12], at.m[12], 0.01f);
+  EXPECT_NEAR(human->world.m[14], at.m[14], 0.01f);
+  EXPECT_NEAR(human->Heading(), std::atan2(at.At(2, 0), at.At(2, 2)), 1e-4f);
+  gun->SetGunner(nullptr);
   ReturnToShell();
   Quit();
 }
