@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "app/level/package_contents.h"
+#include "effects/impacts/impact_manager.h"
+#include "effects/weapon_laser.h"
 #include "audio/positional_sound.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
@@ -55,6 +57,15 @@ CWeapon::CWeapon(int id) : weaponId(id), record(GetWeaponRecord(id)) {
 
 CWeapon::~CWeapon() {
   if (soundSource != nullptr) soundSource->Release();
+  if (laserEffect != nullptr) laserEffect->DropWeapon();
+}
+
+void CWeapon::SetLaserOn(bool on) {
+  if (laserEffect != nullptr) laserEffect->SetOn(on);
+}
+bool CWeapon::IsLaserOn() const { return laserEffect != nullptr && laserEffect->IsOn(); }
+Vector3 CWeapon::GetLaserPoint() const {
+  return laserEffect != nullptr ? laserEffect->Point() : Vector3{0.0f, 0.0f, 0.0f};
 }
 
 CWeapon* CWeapon::Create(int id) {
@@ -131,6 +142,13 @@ void CWeapon::LoadModel() {
   if (weaponId <= 4 || weaponId == 9 || weaponId == 10) hide(CrcStringConst("grenade"));
   if (weaponId == 22) hide(CrcStringConst("bipod_open"));
   if (IsLauncherOnly()) fireMode = kFireModeLauncher;
+  // 5. The laser on the muzzle, switched off, in the impact manager's list.
+  if (muzzleNode != nullptr && record->hasLaser != 0 && laserEffect == nullptr) {
+    muzzleNode->flags &= ~VornObject::kFlagHidden;
+    laserEffect = new CWeaponLaser(this, muzzleNode);
+    CImpactManager::Get().AddEnvironmentEffect(laserEffect);
+  }
+  burstUnit = nullptr;
   spread = 0.0f;
 }
 

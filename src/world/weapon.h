@@ -81,6 +81,11 @@ class CWeapon : public CGameObject {
   // Loads a projectile in the launcher (one is taken from the pool's
   // launcher kind when there is a pool).
   void SetLoadedProjectile(CProjectile* projectile);
+  // The laser of a record with one (made by LoadModel on the "muzzle"):
+  // switched, asked and read through the weapon; off and (0, 0, 0) without.
+  void SetLaserOn(bool on);
+  bool IsLaserOn() const;
+  Vector3 GetLaserPoint() const;
   // The muzzle node's world matrix; a shared all-zero matrix without one.
   const Matrix44& GetMuzzleMatrix() const;
   bool IsBurstRunning() const { return burstTimer > 0.0f; }
@@ -149,6 +154,8 @@ class CWeapon : public CGameObject {
   int32_t salvoShot = 0;
   // The loaded projectile, held by its object id and looked up on use.
   uint32_t loadedProjectileId = 0;
+  // The laser effect (owned by the impact manager's list), or null.
+  class CWeaponLaser* laserEffect = nullptr;
   CProjectile* LoadedProjectile() const;
 };
 
