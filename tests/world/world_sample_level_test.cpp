@@ -20,6 +20,7 @@
 #include "physics/physics_body.h"
 #include "script/npc/group_manager.h"
 #include "core/debug/console.h"
+#include "core/math/matrix_ops.h"
 #include "core/serial/bit_buffer.h"
 #include "core/debug/log.h"
 #include "world/ammo_pool.h"
@@ -459,6 +460,27 @@ TEST_F(WorldSampleLevelTest, TheGunnerOfTheEmplacedGunStandsAtItsLocatorFacingIt
   EXPECT_NEAR(human->world.m[12], at.m[12], 0.01f);
   EXPECT_NEAR(human->world.m[14], at.m[14], 0.01f);
   EXPECT_NEAR(human->Heading(), std::atan2(at.At(2, 0), at.At(2, 2)), 1e-4f);
+
+  // With a gun joint on the gunner turned away from the weapon, the gun's
+  // parent takes a pure turn about the vertical axis and the gun the
+  // opposite one: the gun keeps its orientation in the world.
+  ASSERT_NE(gun->gunNode, nullptr);
+  auto* joint = new VornObject;
+  joint->SetName("sld1_ac_gun_joint");
+  Mat4FromYaw(&joint->Local(), 0.6f);
+  joint->AttachTo(human);
+  joint->Release();
+  joint->UpdateWorldMatrix(false);  // as the skeleton's pose would place it
+  Matrix44 before = gun->gunNode->world;
+  Frame(33);
+  const auto* parent = static_cast<const VornObject*>(gun->gunNode->Parent());
+  EXPECT_NEAR(parent->Local().m[5], 1.0f, 1e-5f);
+  EXPECT_NEAR(parent->Local().m[1], 0.0f, 1e-5f);
+  EXPECT_LT(parent->Local().m[0], 0.9999f);  // turned
+  for (int i = 0; i < 11; ++i) EXPECT_NEAR(gun->gunNode->world.m[i], before.m[i], 1e-4f) << i;
+  Frame(33);  // a second frame turns no further
+  for (int i = 0; i < 11; ++i) EXPECT_NEAR(gun->gunNode->world.m[i], before.m[i], 1e-4f) << i;
+  joint->Detach();
   gun->SetGunner(nullptr);
   ReturnToShell();
   Quit();
