@@ -9,7 +9,8 @@ namespace {
 float g_next_phase = 0.0f;
 }  // namespace
 
-CWeaponLaser::CWeaponLaser(CWeapon* weapon, VornObject* muzzle) : weapon_(weapon), muzzle_(muzzle), phase_(g_next_phase) {
+CWeaponLaser::CWeaponLaser(CWeapon* weapon, VornObject* muzzle)
+    : weapon_(weapon), muzzle_(muzzle), phase_(g_next_phase) {
   g_next_phase += 5.0f;
 }
 
@@ -32,7 +33,8 @@ bool CWeaponLaser::Update(float seconds) {
   if (weapon_ == nullptr) return false;
   if (!on_) return true;
   progress_ += seconds;
-  const auto* target = target_id_ != 0 ? dynamic_cast<CGameObject*>(CSerializable::FindById(target_id_)) : nullptr;
+  const auto* target =
+      target_id_ != 0 ? dynamic_cast<CGameObject*>(CSerializable::FindById(target_id_)) : nullptr;
   if (target != nullptr) {
     point_ = target->WorldPosition();
   } else if (muzzle_ != nullptr) {

@@ -446,7 +446,8 @@ TEST_F(WorldSampleLevelTest, TheGunnerOfTheEmplacedGunStandsAtItsLocatorFacingIt
   StartUp();
   EnterGame("outpost");
   CMountedWeapon* gun = nullptr;
-  for (CSerializable* o = CSerializable::FirstObject(); o != nullptr && gun == nullptr; o = CSerializable::NextObject(o))
+  for (CSerializable* o = CSerializable::FirstObject(); o != nullptr && gun == nullptr;
+       o = CSerializable::NextObject(o))
     gun = dynamic_cast<CMountedWeapon*>(o);
   ASSERT_NE(gun, nullptr);
   ASSERT_NE(gun->gunnerPositionNode, nullptr);
