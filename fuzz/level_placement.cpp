@@ -1,12 +1,17 @@
 // Feeds arbitrary bytes to the level-object pass as the package's placement
 // records (44 bytes each). No package is loaded, so every record's object
 // offset names nothing: each is refused or skipped, nothing is read past the
-// records, and the field reader and the hit-point rule stay in range.
+// records, and the field reader and the hit-point rule stay in range. Then
+// each record is applied to a game object of its own, as the pass does for a
+// record whose offset resolves: no level is loaded, so every navigation
+// outline the record names is outside the table and no region is made.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "core/debug/log.h"
+#include "core/serial/serializable.h"
+#include "world/game_object.h"
 #include "world/level_object_placement.h"
 #include "world/world_services.h"
 
@@ -28,6 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PlacedHitPoints(fields.percent, fields.lod_distance);
   }
   if (registry.LevelObjectCount() != 0) __builtin_trap();
+
+  CSerializableIdsOff ids_off;
+  std::vector<CGameObject*> objects;
+  for (int32_t i = 0; i < count; ++i) {
+    const LevelObjectRecord fields =
+        ReadLevelObjectRecord(records.data() + static_cast<size_t>(i) * kLevelObjectRecordBytes);
+    auto* object = new CGameObject;
+    objects.push_back(object);
+    registry.PlaceLevelObject(fields, object, 0);
+    // No health table: every class counts as a hundred.
+    if (fields.destructible == 0 ? object->HitPoints() != -1 : object->MaxHitPoints() != 100) __builtin_trap();
+  }
+  if (LastLevelPlacementCounts().with_regions != 0) __builtin_trap();
+  if (registry.LevelObjectCount() > count) __builtin_trap();
   registry.Clear();
+  for (CGameObject* object : objects) object->Release();
   return 0;
 }

@@ -18,9 +18,13 @@
 #include "core/serial/object_ref.h"
 #include "physics/vehicle.h"
 #include "script/npc/entity_script.h"
+#include "script/npc/group_manager.h"
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"
+#include "world/ammo_pool.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
 #include "world/world_services.h"
 
 namespace {
@@ -174,6 +178,37 @@ CGameObject* CCore::GetVehicle() const {
 }
 
 CAITeam* CCore::GetTeam() const { return CActorHandle::Resolve(team_handle); }
+
+CListNode<CGameObject*>* CCore::FindInTeamList() const {
+  const auto* soldier = dynamic_cast<const CAISoldier*>(GetAISoldier());
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  const CGameObject* unit = GetHuman();
+  if (team == nullptr || unit == nullptr) return nullptr;
+  for (CListNode<CGameObject*>* node = team->members.Head(); node != nullptr; node = node->next)
+    if (node->value == unit) return node;
+  return nullptr;
+}
+
+void CCore::JoinTeamRecord(uint32_t group_id) {
+  const CCore* level_core = group_id != 0 ? CSpawnManager::Get().FindCore(entity_id) : nullptr;
+  if (level_core != nullptr) CGroupManager::Get().AddUnitToGroup(group_id, level_core);
+  team_record = group_id;
+}
+
+void CCore::LeaveTeamRecord() {
+  if (team_record == 0) return;
+  for (CGroupManager::Group& group : CGroupManager::Get().groups) {
+    if (group.name_hash != team_record) continue;
+    for (auto it = group.units.begin(); it != group.units.end(); ++it) {
+      if (*it != nullptr && (*it)->entity_id == entity_id) {
+        group.units.erase(it);
+        break;
+      }
+    }
+    break;
+  }
+  team_record = 0;
+}
 
 void CCore::SetPosition(const Vector3& at) {
   placement.m[12] = at.x;
@@ -654,7 +689,30 @@ void CSoldierCore::CopyIdentityFrom(const CCore& lost_core) {
 }
 
 void CSoldierCore::SetLoadout(const int32_t counts[kLoadoutCounts]) {
-  for (int i = 0; i < kLoadoutCounts; ++i) loadout[i] = counts[i];
+  int32_t change[kLoadoutCounts];
+  for (int i = 0; i < kLoadoutCounts; ++i) {
+    change[i] = counts[i] - loadout[i];
+    loadout[i] = counts[i];
+  }
+  // A soldier in the world carries the change into his team's pool: the
+  // grenades (each kept within 0 to 99), then the rounds of his weapon.
+  const auto* actor = dynamic_cast<const CAISoldier*>(GetAISoldier());
+  const auto* soldier = actor != nullptr ? dynamic_cast<const CSoldier*>(GetHuman()) : nullptr;
+  const CAITeam* team = soldier != nullptr ? actor->GetTeam() : nullptr;
+  CAmmoPool* pool = team != nullptr ? team->GetAmmoPool() : nullptr;
+  if (pool == nullptr) return;
+  pool->Add(CAmmoPool::kFragGrenades, change[4]);
+  pool->Add(CAmmoPool::kSmokeGrenades, change[5]);
+  const CWeapon* weapon = soldier->Weapon();
+  if (weapon == nullptr || weapon->record == nullptr) return;
+  const int32_t first = weapon->record->bulletAmmoKind;
+  const int32_t second = weapon->record->launcherAmmoKind;
+  if (second == 6) {
+    pool->Add(first, change[1]);
+    pool->Add(6, change[3]);
+  } else {
+    pool->Add(first != -1 ? first : second, change[1]);
+  }
 }
 
 void CSoldierCore::Serialize(CBitStream& stream, int pass) {

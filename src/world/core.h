@@ -12,6 +12,7 @@
 // construction to its destruction.
 #include <cstdint>
 
+#include "core/containers/list.h"
 #include "core/math/math_types.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
@@ -116,6 +117,15 @@ class CCore : public CSerializable {
   CGroupMemberScript* GetGroupMemberScript() const;
   void SetScript(CEntityScript* value) { script = value; }
   CAITeam* GetTeam() const;
+  // The node of this core's character in the member list of its AI
+  // soldier's team, or null.
+  CListNode<CGameObject*>* FindInTeamList() const;
+  // The follow group (a group of the group manager, by id): joining puts the
+  // level core of this core's name among the group's units (once) and keeps
+  // the id. Leaving takes the first unit of this name out of the kept
+  // group and clears the id.
+  void JoinTeamRecord(uint32_t group_id);
+  void LeaveTeamRecord();
   uint32_t GetNameHash() const { return entity_id; }
   uint32_t GetSpawnState() const { return spawn_state; }
   void SetSpawnState(uint32_t state) { spawn_state = state; }
@@ -288,6 +298,8 @@ class CSoldierCore final : public CHumanCore {
   void CopyIdentityFrom(const CCore& lost_core) override;
   const char* KindName() const override { return "soldier"; }
   const int32_t* GetLoadout() const { return loadout; }
+  // Stores the seven counts; a soldier in the world also carries the change
+  // into his team's pool (grenades, then his weapon's rounds).
   void SetLoadout(const int32_t counts[kLoadoutCounts]);
 
   uint32_t soldier_value = 0;

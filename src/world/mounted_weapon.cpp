@@ -1,8 +1,15 @@
 #include "world/mounted_weapon.h"
 
+#include <cmath>
+
+#include "ai/ai_actor.h"
 #include "app/class_table.h"
+#include "characters/human.h"
+#include "core/math/matrix_ops.h"
+#include "world/core.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
+#include "world/shared_rotations.h"
 #include "world/weapon_record.h"
 
 namespace {
@@ -26,6 +33,7 @@ CMountedWeapon* CMountedWeapon::Create(uint32_t nameHash) {
   weapon->LoadModel();
   weapon->gunnerPositionNode = FindNodeInTree(weapon, CrcStringConst("gunner_position"));
   weapon->gunNode = FindNodeInTree(weapon, CrcStringConst("gun"));
+  if (weapon->gunNode != nullptr) weapon->gunRest = weapon->gunNode->Local();
   return weapon;
 }
 
@@ -47,4 +55,61 @@ void CMountedWeapon::Serialize(CBitStream& stream, int pass) {
     // dropped.
     SetGunner(ReadObjectRef(stream));
   }
+}
+
+const Matrix44& CMountedWeapon::GetGunnerPositionMatrix() const {
+  static const Matrix44 kNone{};
+  return gunnerPositionNode != nullptr ? gunnerPositionNode->world : kNone;
+}
+
+namespace {
+
+// The character of the gunner's core while its unit is in the world.
+CHuman* GunnerCharacter(CSerializable* gunner) {
+  auto* core = dynamic_cast<CCore*>(gunner);
+  return core != nullptr && core->GetAIActor() != nullptr ? core->GetHuman() : nullptr;
+}
+
+}  // namespace
+
+void CMountedWeapon::Update(float seconds) {
+  CWeapon::Update(seconds);
+  if (GunnerCharacter(Gunner()) == nullptr) return;
+  UpdateGunner();
+  TurnGun();
+}
+
+void CMountedWeapon::UpdateGunner() {
+  CHuman* character = GunnerCharacter(Gunner());
+  if (character == nullptr || gunnerPositionNode == nullptr) return;
+  const Matrix44& locator = gunnerPositionNode->world;
+  const float heading = std::atan2(locator.At(2, 0), locator.At(2, 2));
+  character->SetHeading(heading);
+  character->SetTargetHeading(heading);
+  character->SetPositionAndHeading(Vector3{locator.At(3, 0), locator.At(3, 1), locator.At(3, 2)});
+}
+
+void CMountedWeapon::TurnGun() {
+  CHuman* character = GunnerCharacter(Gunner());
+  if (character == nullptr || gunNode == nullptr || gunNode->Parent() == nullptr ||
+      !gunNode->Parent()->IsType(kTypeVornObject))
+    return;
+  const VornObject* joint = FindNodeInTree(character, CrcStringConst("sld1_ac_gun_joint"));
+  if (joint == nullptr) return;
+  Matrix44 inverse;
+  world.Inverse(&inverse);
+  Matrix44 relative;
+  MatrixMultiply(&relative, &joint->world, &inverse);
+  const float yaw = MatrixToEuler(relative).a;
+  auto* parent = static_cast<VornObject*>(gunNode->Parent());
+  Matrix44 turn;
+  Mat4FromYaw(&turn, yaw);
+  for (int i = 0; i < 12; ++i) parent->Local().m[i] = turn.m[i];
+  Mat4FromYaw(&turn, -yaw);
+  Matrix44 gun = gunRest;
+  for (int i = 12; i < 16; ++i) gun.m[i] = (i == 15) ? 1.0f : 0.0f;
+  Matrix44 turned;
+  MatrixMultiply(&turned, &turn, &gun);
+  for (int i = 0; i < 12; ++i) gunNode->Local().m[i] = turned.m[i];
+  parent->UpdateWorldMatrix(true);
 }

@@ -35,7 +35,23 @@ class CMountedWeapon : public CWeapon {
   void SetGunner(CSerializable* core);
   CSerializable* Gunner() const;
 
+  // The burst, then, while the gunner's core has an AI actor, the gunner's
+  // place and the gun's turn.
+  void Update(float seconds) override;
+  // Puts the gunner's character at the "gunner_position" locator, facing
+  // the locator's heading (atan2 of its forward row's x and z).
+  void UpdateGunner();
+  // Turns the gun after the gunner's "sld1_ac_gun_joint": the gun's parent
+  // takes the joint's yaw relative to the weapon, the "gun" node the
+  // opposite turn on its rotation at creation (so turns never pile up from
+  // frame to frame). Nothing without that joint.
+  void TurnGun();
+  // The locator's world matrix; a shared all-zero matrix without one.
+  const Matrix44& GetGunnerPositionMatrix() const;
+
   VornObject* gunNode = nullptr;
+  // The "gun" node's local matrix when the weapon was made.
+  Matrix44 gunRest{};
   VornObject* gunnerPositionNode = nullptr;
   uint32_t gunnerCoreId = 0;
 };

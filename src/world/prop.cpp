@@ -129,6 +129,8 @@ void CProp::BuildStationaryWeapon(const PropRecord& record) {
   if (mounted_weapon_ != nullptr) {
     VornObject* gun = FindInSubtree(kGunPositionNode);
     if (gun != nullptr && gun != this) mounted_weapon_->AttachTo(gun);
+    // Stepped every frame: the weapon's burst and its gunner.
+    CWorldRegistry::Get().AddUpdatable(this);
   }
   UpdateWorldMatrix(true);
 }

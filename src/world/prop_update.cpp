@@ -9,6 +9,7 @@
 #include "core/serial/bit_stream.h"
 #include "effects/particles/particle_effect.h"
 #include "physics/physics_body.h"
+#include "world/mounted_weapon.h"
 #include "world/prop.h"
 #include "world/world_services.h"
 
@@ -59,6 +60,8 @@ void CProp::Update(float dt, bool forcePlace) {
   }
   UpdatePartSwings(dt);
   UpdateDamageEffect(dt);
+  // A stationary weapon's burst and its gunner.
+  if (mounted_weapon_ != nullptr) mounted_weapon_->Update(dt);
   last_position_ = WorldPosition();
 }
 

@@ -213,9 +213,6 @@ void CSpawnManager::DespawnLevelSoldiers() {
 void SwapIntoPlace(CCore* lost_core, CCore* replacement) {
   if (lost_core == nullptr || replacement == nullptr) return;
   replacement->CopyIdentityFrom(*lost_core);
-  CGroupManager& groups = CGroupManager::Get();
-  groups.AddUnitToGroup(lost_core->team_record, replacement);
-  groups.RemoveUnitFromGroup(lost_core->team_record, lost_core);
-  replacement->team_record = lost_core->team_record;
-  lost_core->team_record = 0;
+  replacement->JoinTeamRecord(lost_core->team_record);
+  lost_core->LeaveTeamRecord();
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "app/level/package_contents.h"
+#include "effects/impacts/impact_manager.h"
+#include "effects/weapon_laser.h"
 #include "audio/positional_sound.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
@@ -55,6 +57,15 @@ CWeapon::CWeapon(int id) : weaponId(id), record(GetWeaponRecord(id)) {
 
 CWeapon::~CWeapon() {
   if (soundSource != nullptr) soundSource->Release();
+  if (laserEffect != nullptr) laserEffect->DropWeapon();
+}
+
+void CWeapon::SetLaserOn(bool on) {
+  if (laserEffect != nullptr) laserEffect->SetOn(on);
+}
+bool CWeapon::IsLaserOn() const { return laserEffect != nullptr && laserEffect->IsOn(); }
+Vector3 CWeapon::GetLaserPoint() const {
+  return laserEffect != nullptr ? laserEffect->Point() : Vector3{0.0f, 0.0f, 0.0f};
 }
 
 CWeapon* CWeapon::Create(int id) {
@@ -67,6 +78,47 @@ CWeapon* CWeapon::Create(int id) {
   }
   weapon->LoadModel();
   return weapon;
+}
+
+CWeapon* CWeapon::CreateFromScene(uint32_t nameHash, VornObject* scene) {
+  const int id = FindWeaponIdByName(nameHash);
+  if (id == 0 || scene == nullptr) return nullptr;
+  CWeapon* weapon;
+  {
+    CSerializableIdsOff ids_off;
+    weapon = new CWeapon(id);
+  }
+  if (!weapon->AttachModel(scene)) {
+    weapon->Release();
+    return nullptr;
+  }
+  return weapon;
+}
+
+bool CWeapon::AttachModel(VornObject* scene) {
+  if (record == nullptr || scene == nullptr) return false;
+  VornObject* model = FindNodeInTree(scene, record->modelHash);
+  if (model == nullptr || model->Parent() == nullptr) return false;
+  AttachTo(model->Parent());
+  model->AddRef();  // kept while it moves from its parent to the weapon
+  model->Detach();
+  model->AttachTo(this);
+  model->Release();
+  Local() = model->Local();
+  float* m = model->Local().m;
+  for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  UpdateWorldMatrix(true);
+  SetNameHash(record->nameHash);
+  muzzleNode = FindNodeInTree(this, CrcStringConst("muzzle"));
+  if (muzzleNode == nullptr) muzzleNode = FindNodeInTree(this, CrcStringConst("CannonBarrelFlashBig"));
+  shellNode = FindNodeInTree(this, CrcStringConst("shell"));
+  spread = 0.0f;
+  return true;
+}
+
+const Matrix44& CWeapon::GetMuzzleMatrix() const {
+  static const Matrix44 kNone{};
+  return muzzleNode != nullptr ? muzzleNode->world : kNone;
 }
 
 CWeapon* CWeapon::CreateByName(uint32_t nameHash) {
@@ -90,6 +142,13 @@ void CWeapon::LoadModel() {
   if (weaponId <= 4 || weaponId == 9 || weaponId == 10) hide(CrcStringConst("grenade"));
   if (weaponId == 22) hide(CrcStringConst("bipod_open"));
   if (IsLauncherOnly()) fireMode = kFireModeLauncher;
+  // 5. The laser on the muzzle, switched off, in the impact manager's list.
+  if (muzzleNode != nullptr && record->hasLaser != 0 && laserEffect == nullptr) {
+    muzzleNode->flags &= ~VornObject::kFlagHidden;
+    laserEffect = new CWeaponLaser(this, muzzleNode);
+    CImpactManager::Get().AddEnvironmentEffect(laserEffect);
+  }
+  burstUnit = nullptr;
   spread = 0.0f;
 }
 

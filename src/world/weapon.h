@@ -42,6 +42,17 @@ class CWeapon : public CGameObject {
   // record.
   static CWeapon* Create(int weaponId);
   static CWeapon* CreateByName(uint32_t nameHash);
+  // A weapon wrapped around a node that already hangs in a loaded model (a
+  // vehicle's gun): the node named by the record's model takes the weapon's
+  // place under its parent and hangs under the weapon. Built with object ids
+  // off (the weapon is saved with its owner); null for a name without a
+  // record or a scene without that node.
+  static CWeapon* CreateFromScene(uint32_t nameHash, VornObject* scene);
+  // The step of CreateFromScene that moves the model node under the weapon:
+  // the weapon takes the node's local matrix and the node the identity; the
+  // muzzle falls back to "CannonBarrelFlashBig". False when the scene has no
+  // node of the record's model.
+  bool AttachModel(VornObject* scene);
 
   bool IsLauncherOnly() const;
   // The weapon can be used now (it has its record).
@@ -70,6 +81,13 @@ class CWeapon : public CGameObject {
   // Loads a projectile in the launcher (one is taken from the pool's
   // launcher kind when there is a pool).
   void SetLoadedProjectile(CProjectile* projectile);
+  // The laser of a record with one (made by LoadModel on the "muzzle"):
+  // switched, asked and read through the weapon; off and (0, 0, 0) without.
+  void SetLaserOn(bool on);
+  bool IsLaserOn() const;
+  Vector3 GetLaserPoint() const;
+  // The muzzle node's world matrix; a shared all-zero matrix without one.
+  const Matrix44& GetMuzzleMatrix() const;
   bool IsBurstRunning() const { return burstTimer > 0.0f; }
   bool IsFiringBurst() const { return burstTimer > burstPause; }
 
@@ -136,6 +154,8 @@ class CWeapon : public CGameObject {
   int32_t salvoShot = 0;
   // The loaded projectile, held by its object id and looked up on use.
   uint32_t loadedProjectileId = 0;
+  // The laser effect (owned by the impact manager's list), or null.
+  class CWeaponLaser* laserEffect = nullptr;
   CProjectile* LoadedProjectile() const;
 };
 

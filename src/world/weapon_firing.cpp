@@ -9,6 +9,7 @@
 #include "audio/positional_sound.h"
 #include "audio/sound_system.h"
 #include "core/debug/log.h"
+#include "effects/weapon_laser.h"
 #include "core/math/angles.h"
 #include "core/math/quaternion_ops.h"
 #include "core/math/vector3_arith.h"
@@ -133,6 +134,7 @@ bool CWeapon::StartBurst(const Vector3& aim, CSoundSource* source, CGameObject* 
   burstTarget[1] = aim.y;
   burstTarget[2] = aim.z;
   burstUnit = target_unit;
+  if (laserEffect != nullptr && burstUnit != nullptr) laserEffect->PointAt(burstUnit);
   if (burstTimer <= 0.0f) {
     CRandom& random = BurstRandom();
     burstPause = record->pauseMin + random.NextFloat() * (record->pauseMax - record->pauseMin);

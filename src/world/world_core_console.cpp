@@ -1,8 +1,8 @@
 // Debug-console commands of the level's cores, the team table and the world
 // registry's deferred hits.
 //
-//   World.Cores              lists the cores: name, kind, spawn state, AI
-//                            actor, team handle and script
+//   World.Cores              lists the cores: name hash, kind, spawn state, AI
+//                            actor, team handle, script and a unit's names
 //   World.Teams              lists the AI's team table: slot, handle, name,
 //                            kind and members
 //   World.Hit NAME AMOUNT    queues a bullet hit on the
@@ -37,10 +37,17 @@ void ListCores(CConsole& console, uint32_t) {
   const CSpawnManager& spawns = CSpawnManager::Get();
   for (const CCore* core : spawns.cores) {
     const CAIActor* actor = core->GetAIActor();
-    console.Print("core %08X %s, %s, actor %s %u, team handle 0x%X, script %s", core->entity_id, core->KindName(),
+    // A unit's own names close the line; a vehicle has none.
+    std::string names;
+    if (const auto* human = dynamic_cast<const CHumanCore*>(core)) {
+      names = std::string(", \"") + human->GetName();
+      if (human->GetSecondName()[0] != '\0') names += std::string(" ") + human->GetSecondName();
+      names += "\"";
+    }
+    console.Print("core %08X %s, %s, actor %s %u, team handle 0x%X, script %s%s", core->entity_id, core->KindName(),
                   SpawnStateName(core->spawn_state), actor != nullptr ? actor->GetClassName() : "none",
                   actor != nullptr ? CSerializable::GetId(actor) : 0u, core->team_handle,
-                  core->GetScriptAnyKind() != nullptr ? "yes" : "none");
+                  core->GetScriptAnyKind() != nullptr ? "yes" : "none", names.c_str());
   }
   console.Print("%zu cores", spawns.cores.size());
 }

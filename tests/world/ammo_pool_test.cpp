@@ -7,6 +7,8 @@
 #include "core/debug/cheat_codes.h"
 #include "core/serial/bit_buffer.h"
 #include "net/net_session.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
 
 namespace {
 
@@ -76,6 +78,30 @@ TEST_F(AmmoPoolTest, KindsOutsideTheTableAreIgnored) {
     EXPECT_EQ(pool_.GetCount(kind), 0) << kind;
     EXPECT_EQ(pool_.GetAllotted(kind), 0) << kind;
     EXPECT_FALSE(pool_.IsLow(kind)) << kind;
+  }
+  for (int kind = 0; kind < CAmmoPool::kKinds; ++kind) {
+    EXPECT_EQ(pool_.current[kind], before.current[kind]);
+    EXPECT_EQ(pool_.allotted[kind], before.allotted[kind]);
+  }
+}
+
+// Weapons 34 to 36 have no bullet kind (-1): reloading one takes nothing from
+// the pool and touches no slot outside it.
+TEST_F(AmmoPoolTest, ReloadingAWeaponWithoutABulletKindTakesNothing) {
+  ResetWeaponRecords();
+  for (int kind = 0; kind < CAmmoPool::kKinds; ++kind) pool_.Add(kind, 7);
+  const CAmmoPool before = pool_;
+  for (int id : {34, 35, 36}) {
+    ASSERT_NE(GetWeaponRecord(id), nullptr) << id;
+    ASSERT_EQ(GetWeaponRecord(id)->bulletAmmoKind, -1) << id;
+    CSerializableIdsOff ids_off;
+    auto* weapon = new CWeapon(id);
+    weapon->magazineCount = 0;
+    weapon->ammoPool = &pool_;
+    weapon->Reload();
+    EXPECT_EQ(weapon->magazineCount, 0) << id;
+    weapon->ammoPool = nullptr;
+    weapon->Release();
   }
   for (int kind = 0; kind < CAmmoPool::kKinds; ++kind) {
     EXPECT_EQ(pool_.current[kind], before.current[kind]);

@@ -266,4 +266,39 @@ TEST_F(CoreTest, CopiedIdentityTravelsWithTheLoadoutInItsOrder) {
   EXPECT_EQ(read.script_kind, 0x55u);
 }
 
+// The reference passes: what pass 2 writes pass 3 reads back to the same
+// bits. An inventory id in the stream names no game-mode object of the
+// unit-inventory kind (the level has none), so nothing is taken as the
+// inventory, even a live object of that id.
+TEST_F(CoreTest, TheReferencePassesRoundTripAndTakeNoOtherObjectAsTheInventory) {
+  CSerializable::SetIdsOn(true);
+  CSoldierCore core;
+  core.player_id = 3;
+  CBitBuffer first(64);
+  core.Serialize(first, 2);
+  const uint32_t bits = first.GetPosition();
+  CSoldierCore read;
+  ASSERT_TRUE(first.SetPosition(0));
+  read.Serialize(first, 3);
+  EXPECT_EQ(first.GetPosition(), bits);
+  EXPECT_EQ(read.player_id, 3);
+  CBitBuffer second(64);
+  read.Serialize(second, 2);
+  ASSERT_EQ(second.GetPosition(), bits);
+  EXPECT_EQ(std::memcmp(first.Data(), second.Data(), (bits + 7) / 8), 0);
+
+  // A stream naming a live core as the inventory.
+  CBitBuffer stream(64);
+  stream.WriteBool(false);  // no actor
+  stream.WriteBool(false);  // no script
+  stream.WriteBool(false);  // no team
+  stream.WriteBits(CSerializable::GetId(&core), 32);
+  stream.WriteBool(false);  // no player
+  ASSERT_TRUE(stream.SetPosition(0));
+  read.Serialize(stream, 3);
+  EXPECT_EQ(stream.GetPosition(), 36u);
+  EXPECT_EQ(read.inventory, nullptr);
+  EXPECT_EQ(read.player_id, -1);
+}
+
 }  // namespace

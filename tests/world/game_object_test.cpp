@@ -304,4 +304,29 @@ TEST_F(ThrownPieceTest, EachPieceDrawsItsSpeedThenItsSpinFromGeneratorTwo) {
   EXPECT_EQ(CGameRandom::Get().Generator(CGameRandom::kAI).GetState(), replica.GetState());
 }
 
+// A body handed over by SetBody no longer names the object as its owner, so
+// a body that outlives the object never points back at it.
+TEST_F(ThrownPieceTest, ABodyReplacedOrDroppedBySetBodyLosesItsOwner) {
+  auto* object = Root(new CGameObject);
+  CPhysicsBody* first = MakeBoxBody(Vector3{0.5f, 0.5f, 0.5f}, object->world, 0);
+  CPhysicsBody* second = MakeBoxBody(Vector3{0.5f, 0.5f, 0.5f}, object->world, 0);
+  object->SetBody(first);
+  first->SetOwner(object);
+  object->SetBody(second);
+  second->SetOwner(object);
+  EXPECT_EQ(first->GetOwner(), nullptr);
+  EXPECT_EQ(object->GetBody(), second);
+  EXPECT_EQ(second->GetOwner(), object);
+  // A body owned by another object keeps that owner.
+  auto* other = Root(new CGameObject);
+  first->SetOwner(other);
+  object->SetBody(first);
+  object->SetBody(nullptr);
+  EXPECT_EQ(first->GetOwner(), other);
+  EXPECT_EQ(second->GetOwner(), nullptr);
+  first->SetOwner(nullptr);
+  first->RemoveReference();
+  second->RemoveReference();
+}
+
 }  // namespace

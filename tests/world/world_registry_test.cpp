@@ -6,7 +6,9 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "core/debug/log.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"
 #include "physics/vehicle.h"
@@ -140,6 +142,70 @@ TEST(LevelObjectRecordTest, FieldsLieAtTheirOffsets) {
   EXPECT_EQ(back.lod_distance, 12.5f);
   EXPECT_EQ(back.region_index, -1);
   EXPECT_EQ(back.display_flags, 6);
+}
+
+// An empty record is skipped; a record whose image offset names no object of
+// the package (a damaged or hand-made level) is refused and counted, never
+// followed as a pointer, and the records after it are still read.
+TEST_F(WorldRegistryTest, ARecordNamingNoObjectOfThePackageIsRefusedAndTheRestAreRead) {
+  uint8_t records[3 * kLevelObjectRecordBytes];
+  LevelObjectRecord r;
+  WriteLevelObjectRecord(r, records);  // offset 0: an empty slot
+  r.object_offset = 0x7FFFFFF0u;
+  r.name_hash = CrcString(0, "stray");
+  r.destructible = 1;
+  r.region_index = 1000;
+  WriteLevelObjectRecord(r, records + kLevelObjectRecordBytes);
+  r.object_offset = 0x40u;
+  WriteLevelObjectRecord(r, records + 2 * kLevelObjectRecordBytes);
+  CWorldRegistry::Get().FillFromLevel(3, records, 0);
+  const LevelPlacementCounts& counts = LastLevelPlacementCounts();
+  EXPECT_EQ(counts.refused, 2);
+  EXPECT_EQ(counts.placed, 0);
+  EXPECT_EQ(counts.destructible, 0);
+  EXPECT_EQ(CWorldRegistry::Get().LevelObjectCount(), 0);
+  EXPECT_EQ(CWorldRegistry::Get().FindLevelObject(CrcString(0, "stray")), nullptr);
+}
+
+// A record whose navigation outline lies outside the level's table (none is
+// loaded here) is warned about and placed without a region; the rest of the
+// record still applies: hit points, render flags on the whole subtree, the
+// registry entry.
+TEST_F(WorldRegistryTest, AnOutlineOutsideTheTableIsWarnedAboutAndTheObjectIsPlacedWithoutARegion) {
+  std::vector<std::string> warnings;
+  SetLogSink([&](LogLevel level, const char*, const std::string& text) {
+    if (level == LogLevel::Warning) warnings.push_back(text);
+  });
+  struct Case {
+    int32_t region;
+    bool warned;
+  } cases[] = {{-1, false}, {0, true}, {7, true}, {-2, true}, {INT32_MIN, true}};
+  for (const Case& c : cases) {
+    warnings.clear();
+    auto* object = new CGameObject;
+    auto* child = new VornObject;
+    child->AttachTo(object);
+    child->Release();
+    LevelObjectRecord r;
+    r.name_hash = CrcString(0, "drum");
+    r.destructible = 1;
+    r.percent = 40.0f;
+    r.vulnerability = 3;
+    r.display_flags = 3;
+    r.region_index = c.region;
+    CWorldRegistry::Get().PlaceLevelObject(r, object, 0);
+    ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u) << c.region;
+    if (c.warned) {
+      EXPECT_NE(warnings[0].find("is outside the table of 0; no region"), std::string::npos) << warnings[0];
+    }
+    EXPECT_EQ(LastLevelPlacementCounts().with_regions, 0);
+    EXPECT_EQ(CWorldRegistry::Get().FindLevelObject(CrcString(0, "drum")), object);
+    EXPECT_EQ(object->HitPoints(), 39);  // 40 % of the default 100, in float steps
+    EXPECT_EQ(child->flags & kRenderFlagMask, kRenderFlagMask);
+    CWorldRegistry::Get().Clear();
+    object->Release();
+  }
+  SetLogSink(nullptr);
 }
 
 TEST_F(WorldRegistryTest, AQueuedHitLandsAtTheNextUpdateInQueueOrderAndADestroyedObjectRefusesIt) {

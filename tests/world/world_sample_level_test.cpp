@@ -4,6 +4,8 @@
 // the debug console reaches the records and the game objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,14 @@
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "app/level/sample_level_log_test.h"
+#include "characters/human.h"
 #include "physics/physics_body.h"
+#include "script/npc/group_manager.h"
 #include "core/debug/console.h"
+#include "core/math/matrix_ops.h"
 #include "core/serial/bit_buffer.h"
 #include "core/debug/log.h"
+#include "world/ammo_pool.h"
 #include "world/core.h"
 #include "world/game_object.h"
 #include "world/level_object_placement.h"
@@ -220,6 +226,9 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     ASSERT_NE(sack, nullptr);
     EXPECT_EQ(sack->IsHidden(), WorldGoreEnabled == 0);
     EXPECT_EQ(sack->HitPoints(), -1);
+    // Its record names outline 7 of the level's 3: a warning and no region
+    // (the drum's is the only one above).
+    EXPECT_TRUE(Logged("navigation outline 7 is outside the table of 3; no region"));
 
     // Cores: eleven soldiers (two of them the campaign's spares, not placed
     // at the start), two civilians, the jeep; the start ones are in.
@@ -264,6 +273,8 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     // The console lists the cores and teams and queues a hit.
     ASSERT_TRUE(ExecuteConsoleCommand("World.Cores"));
     EXPECT_TRUE(Logged("soldier, in the world, actor CAISoldier"));
+    EXPECT_TRUE(Logged(", \"Dan Hartley\""));
+    EXPECT_TRUE(Logged("civilian, in the world, actor CAISoldier"));
     EXPECT_TRUE(Logged("14 cores"));
     ASSERT_TRUE(ExecuteConsoleCommand("World.Teams"));
     // "_TEMP" and the fire teams Alpha and Bravo with their buddy teams.
@@ -334,6 +345,144 @@ TEST_F(WorldSampleLevelTest, ACivilianCoreReadBackMakesItsUnitWithTheSameObjectI
     EXPECT_EQ(CSerializable::GetId(read.GetAISoldier()->GetUnit()), character_id);
     EXPECT_EQ(read.GetAISoldier()->core, &read);
   }
+  ReturnToShell();
+  Quit();
+}
+
+
+// Quitting the program while a level runs goes through the level's teardown
+// first: the registry, the cores, the teams and the level's game objects are
+// gone before the program's own objects are destroyed.
+TEST_F(WorldSampleLevelTest, QuittingInsideALevelTearsTheLevelDownFirst) {
+  StartUp();
+  EnterGame("outpost");
+  ASSERT_NE(CWorldRegistry::Get().FindLevelObject(CrcString(0, "fuel_drum")), nullptr);
+  ASSERT_GT(CCoreRegistry::Count(), 0);
+  Quit();
+  EXPECT_EQ(CWorldRegistry::Get().LevelObjectCount(), 0);
+  EXPECT_EQ(CWorldRegistry::Get().VehicleCount(), 0);
+  EXPECT_EQ(CWorldRegistry::Get().HealthEntryCount(), 0);
+  EXPECT_TRUE(CSpawnManager::Get().cores.empty());
+  EXPECT_EQ(CCoreRegistry::Count(), 0);
+  EXPECT_EQ(CAIManager::Get().team_table.TeamCount(), 0);
+  EXPECT_EQ(LiveGameObject("fuel_drum"), nullptr);
+  EXPECT_EQ(GetWeaponRecord(1)->magazineSize, 40);  // the static table stays readable
+}
+
+
+// A soldier in the world carries a change of his loadout into his team's
+// pool: grenades stay within 99, his rifle's rounds follow; a core without a
+// unit only stores the counts.
+TEST_F(WorldSampleLevelTest, ALoadoutChangeOfASoldierInTheWorldReachesHisTeamsPool) {
+  StartUp();
+  EnterGame("outpost");
+  auto* alpha = dynamic_cast<CSoldierCore*>(CSpawnManager::Get().FindCore(CrcString(0, "soldier_a")));
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(alpha->GetTeam(), nullptr);
+  CAmmoPool* pool = alpha->GetTeam()->GetAmmoPool();
+  ASSERT_NE(pool, nullptr);
+  const int rifle_kind = GetWeaponRecord(1)->bulletAmmoKind;
+  ASSERT_GE(rifle_kind, 0);
+  const int32_t rounds = pool->GetAllotted(rifle_kind);
+  const int32_t smoke = pool->GetAllotted(CAmmoPool::kSmokeGrenades);
+  int32_t counts[CSoldierCore::kLoadoutCounts];
+  for (int i = 0; i < CSoldierCore::kLoadoutCounts; ++i) counts[i] = alpha->GetLoadout()[i];
+  counts[1] += 30;
+  counts[4] += 200;
+  alpha->SetLoadout(counts);
+  EXPECT_EQ(alpha->GetLoadout()[4], counts[4]);
+  EXPECT_EQ(pool->GetCount(CAmmoPool::kFragGrenades), 99);
+  EXPECT_EQ(pool->GetAllotted(CAmmoPool::kFragGrenades), 99);
+  EXPECT_EQ(pool->GetAllotted(rifle_kind), rounds + 30);
+  EXPECT_EQ(pool->GetAllotted(CAmmoPool::kSmokeGrenades), smoke);
+
+  auto* spare = dynamic_cast<CSoldierCore*>(CSpawnManager::Get().FindCore(CrcString(0, "spare_1")));
+  ASSERT_NE(spare, nullptr);
+  ASSERT_EQ(spare->GetAIActor(), nullptr);
+  counts[1] += 500;
+  spare->SetLoadout(counts);
+  EXPECT_EQ(spare->GetLoadout()[1], counts[1]);
+  EXPECT_EQ(pool->GetAllotted(rifle_kind), rounds + 30);
+  ReturnToShell();
+  Quit();
+}
+
+
+// A core joins and leaves a follow group of the group manager by id, and
+// finds its character in its team's member list.
+TEST_F(WorldSampleLevelTest, ACoreJoinsAndLeavesAFollowGroupAndFindsItselfInItsTeam) {
+  StartUp();
+  EnterGame("outpost");
+  CSpawnManager& spawns = CSpawnManager::Get();
+  CCore* alpha = spawns.FindCore(CrcString(0, "soldier_a"));
+  CCore* spare = spawns.FindCore(CrcString(0, "spare_1"));
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(spare, nullptr);
+  CListNode<CGameObject*>* node = alpha->FindInTeamList();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->value, static_cast<CGameObject*>(alpha->GetHuman()));
+  EXPECT_EQ(spare->FindInTeamList(), nullptr);  // no unit in the world
+
+  CGroupManager& groups = CGroupManager::Get();
+  ASSERT_FALSE(groups.groups.empty());
+  const uint32_t group_id = groups.groups.front().name_hash;
+  spare->JoinTeamRecord(group_id);
+  spare->JoinTeamRecord(group_id);
+  EXPECT_EQ(spare->team_record, group_id);
+  EXPECT_TRUE(groups.IsUnitInGroup(group_id, spare));
+  const auto& units = groups.FindGroup(group_id)->units;
+  EXPECT_EQ(std::count(units.begin(), units.end(), spare), 1);
+  spare->LeaveTeamRecord();
+  EXPECT_EQ(spare->team_record, 0u);
+  EXPECT_FALSE(groups.IsUnitInGroup(group_id, spare));
+  ReturnToShell();
+  Quit();
+}
+
+
+// A core set as the gunner of the emplaced gun: each frame his character
+// stands at the gun's "gunner_position" locator, facing its way.
+TEST_F(WorldSampleLevelTest, TheGunnerOfTheEmplacedGunStandsAtItsLocatorFacingItsWay) {
+  StartUp();
+  EnterGame("outpost");
+  CMountedWeapon* gun = nullptr;
+  for (CSerializable* o = CSerializable::FirstObject(); o != nullptr && gun == nullptr;
+       o = CSerializable::NextObject(o))
+    gun = dynamic_cast<CMountedWeapon*>(o);
+  ASSERT_NE(gun, nullptr);
+  ASSERT_NE(gun->gunnerPositionNode, nullptr);
+  CCore* alpha = CSpawnManager::Get().FindCore(CrcString(0, "soldier_a"));
+  ASSERT_NE(alpha, nullptr);
+  CHuman* human = alpha->GetHuman();
+  ASSERT_NE(human, nullptr);
+  gun->SetGunner(alpha);
+  Frame(33);
+  const Matrix44& at = gun->GetGunnerPositionMatrix();
+  EXPECT_NEAR(human->world.m[12], at.m[12], 0.01f);
+  EXPECT_NEAR(human->world.m[14], at.m[14], 0.01f);
+  EXPECT_NEAR(human->Heading(), std::atan2(at.At(2, 0), at.At(2, 2)), 1e-4f);
+
+  // With a gun joint on the gunner turned away from the weapon, the gun's
+  // parent takes a pure turn about the vertical axis and the gun the
+  // opposite one: the gun keeps its orientation in the world.
+  ASSERT_NE(gun->gunNode, nullptr);
+  auto* joint = new VornObject;
+  joint->SetName("sld1_ac_gun_joint");
+  Mat4FromYaw(&joint->Local(), 0.6f);
+  joint->AttachTo(human);
+  joint->Release();
+  joint->UpdateWorldMatrix(false);  // as the skeleton's pose would place it
+  Matrix44 before = gun->gunNode->world;
+  Frame(33);
+  const auto* parent = static_cast<const VornObject*>(gun->gunNode->Parent());
+  EXPECT_NEAR(parent->Local().m[5], 1.0f, 1e-5f);
+  EXPECT_NEAR(parent->Local().m[1], 0.0f, 1e-5f);
+  EXPECT_LT(parent->Local().m[0], 0.9999f);  // turned
+  for (int i = 0; i < 11; ++i) EXPECT_NEAR(gun->gunNode->world.m[i], before.m[i], 1e-4f) << i;
+  Frame(33);  // a second frame turns no further
+  for (int i = 0; i < 11; ++i) EXPECT_NEAR(gun->gunNode->world.m[i], before.m[i], 1e-4f) << i;
+  joint->Detach();
+  gun->SetGunner(nullptr);
   ReturnToShell();
   Quit();
 }

@@ -29,6 +29,21 @@ TEST(CArray, ReserveRoundsAndNeverShrinks) {
   EXPECT_EQ(exact.Capacity(), 5);
 }
 
+// The two roundings the vehicle code's arrays use: records of a rig in fours,
+// physics records in sixteens.
+TEST(CArray, GrowingFromEmptyRoundsToTheArraysStep) {
+  CArray<Vec16, 4> rig;
+  ASSERT_TRUE(rig.SetCount(5));
+  EXPECT_EQ(rig.Capacity(), 8);
+  CArray<Vec16, 16> physics;
+  ASSERT_TRUE(physics.SetCount(17));
+  EXPECT_EQ(physics.Capacity(), 32);
+  rig.Free();
+  EXPECT_EQ(rig.Capacity(), 0);
+  EXPECT_EQ(rig.Count(), 0);
+  EXPECT_EQ(rig.Data(), nullptr);
+}
+
 TEST(CArray, ReserveKeepsElements) {
   CArray<int, 2> a;
   for (int i = 0; i < 50; ++i) a.Add(i * 3);
