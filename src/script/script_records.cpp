@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "ai/ai_actor.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
@@ -263,5 +264,13 @@ CScript* CreateScriptByType(uint32_t type_hash, uint32_t name_hash, CAIActor* ow
   if (type_hash == 0) return nullptr;
   const ScriptKindEntry* type = FindScriptType(type_hash);
   if (type == nullptr || type->create_type == nullptr) return nullptr;
-  return type->create_type(CScriptCreationRecord{name_hash, owner, enable});
+  CScript* script = type->create_type(CScriptCreationRecord{name_hash, owner, enable});
+  if (script == nullptr) {
+    LOG_ERROR(kLog, "script type %s name %08X: could not create its script", type->name, name_hash);
+    return nullptr;
+  }
+  // Every unit's script, whichever path made its unit.
+  LOG_DEBUG(kLog, "unit script %s (type %s) name %08X: id %d, actor %u", script->GetClassName(), type->name,
+            name_hash, script->ScriptId(), owner != nullptr ? CSerializable::GetId(owner) : 0u);
+  return script;
 }

@@ -152,6 +152,11 @@ CEntityScript* SendUnitQueryEvent(int32_t script_id);
 // its core or the core's script is missing or no entity script answers.
 int32_t SendScriptUnitQueryEvent(const CAIActor* actor);
 
+// After a snapshot is read: each unit script of the fresh level whose unit's
+// core now holds the loaded script goes, and the loaded script takes its
+// script id (and its name when it has none). Answers how many went.
+size_t SettleUnitScriptsAfterLoad();
+
 // A saved script's binding that did not read; the world snapshot's reader
 // asks after each pass and refuses the load.
 void NoteScriptLoadFault(const char* what);
