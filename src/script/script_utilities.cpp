@@ -7,6 +7,13 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/nav/nav_world.h"
+#include "audio/positional_sound.h"
+#include "audio/sound_handle.h"
+#include "effects/effects_services.h"
+#include "render/level_render.h"
+#include "render/scene_node.h"
+#include "rules/unit_reporting.h"
 #include "audio/sound_system.h"
 #include "audio/vo_speaker_search.h"
 #include "characters/human.h"
@@ -157,6 +164,62 @@ bool ScriptIsCharacterWithinRadius(int32_t script_id, float x, float y, float z,
 void ScriptPlayCue(uint32_t cue_hash) { PlaySoundCue(CSoundSystem::Get(), cue_hash); }
 
 uint32_t ScriptPlayCueTracked(uint32_t cue_hash) { return PlaySoundCue(CSoundSystem::Get(), cue_hash); }
+
+bool ScriptPlayCueAtPoint(const Vector3& position, uint32_t cue_hash) {
+  CSoundSystem* sound = CSoundSystem::Get();
+  if (sound == nullptr || cue_hash == 0) return false;
+  CSoundSource* source = sound->GetPointSource(position, 1);
+  if (source == nullptr) return false;
+  source->Stop();
+  return PlaySoundCue(sound, cue_hash, source);
+}
+
+bool ScriptFindNearestUnit(float x, float y, float z, int32_t* out_id, float* out_distance) {
+  const Vector3 point{x, y, z};
+  const CAISoldier* nearest = nullptr;
+  float best = 0.0f;
+  for (const CSerializable* unit : CScriptManager::Get().ScriptUnits()) {
+    const CAISoldier* soldier = GetUnitAISoldier(unit);
+    if (soldier == nullptr || soldier->GetUnit() == nullptr || soldier->IsIncapacitated()) continue;
+    const float distance = DistanceSquared(soldier->GetPosition(), point);
+    if (nearest == nullptr || distance < best) {
+      nearest = soldier;
+      best = distance;
+    }
+  }
+  if (nearest == nullptr) return false;
+  if (out_id != nullptr) *out_id = ScriptUnitScriptId(FindCoreOfActor(nearest));
+  if (out_distance != nullptr) *out_distance = std::sqrt(best);
+  return true;
+}
+
+bool ScriptRandomPointOnRing(const Vector3& centre, float inner_radius, float outer_radius, Vector3* out_point) {
+  constexpr float kTwoPi = 6.2831853f;
+  constexpr float kRegionTolerance = 0.0f;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const float angle = ScriptRandomRange(0.0f, kTwoPi);
+    const float distance = ScriptRandomRange(inner_radius, outer_radius);
+    const Vector3 point{centre.x + std::cos(angle) * distance, centre.y, centre.z + std::sin(angle) * distance};
+    const Vector4 at{point.x, point.y, point.z, 1.0f};
+    if (CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &at, nullptr, kRegionTolerance) == nullptr) continue;
+    if (out_point != nullptr) *out_point = point;
+    return true;
+  }
+  return false;
+}
+
+bool ScriptShowNodeByName(const char* name) {
+  VornObject* node = CLevelRender::Get().FindNodeByName(nullptr, CrcString(0, name != nullptr ? name : ""));
+  if (node == nullptr) return false;
+  node->SetHidden(false);
+  return true;
+}
+
+void ScriptSpawnExplosion(const Vector3& position) {
+  CEffectsManager::Get().SpawnExplosion(0, position, Vector3{0.0f, 0.0f, 0.0f}, nullptr, 0, 0, 0);
+}
+
+void ScriptStartReportsOfUnit(uint32_t unit) { CReportList::Get().StartReportsOfUnit(0, unit); }
 
 bool ScriptTeamMoveTo(uint32_t team_handle, float x, float y, float z) {
   CAITarget target;

@@ -14,6 +14,8 @@
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/messages/message_dispatcher.h"
+#include "effects/effects_services.h"
+#include "rules/unit_reporting.h"
 #include "script/npc/human_script.h"
 #include "script/npc/unit_script_test_support.h"
 #include "script/script_messages.h"
@@ -150,6 +152,56 @@ TEST_F(ScriptUtilitiesTest, AMoveOrderByNameReachesTheAIOnlyForATeamItHas) {
   SetLogSink(nullptr);
   SetLogLevel(kept);
   teams.DeleteTeam(handle);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptUtilitiesTest, TheNearestUnitPassesOverSoldiersOutOfActionAndAnswersItsDistance) {
+  CCore* near = AddListedUnit("near", Vector3{1, 0, 0});
+  AddListedUnit("farther", Vector3{0, 0, 6});
+  int32_t id = -7;
+  float distance = -1.0f;
+  ASSERT_TRUE(ScriptFindNearestUnit(0, 0, 0, &id, &distance));
+  EXPECT_EQ(id, ScriptUnitScriptId(near));
+  EXPECT_EQ(distance, 1.0f);
+  static_cast<CAISoldier*>(near->GetAISoldier())->down = true;  // down counts as out of action
+  ASSERT_TRUE(ScriptFindNearestUnit(0, 0, 0, &id, &distance));
+  EXPECT_EQ(id, FindScriptIdByName(CrcStringConst("farther")));
+  EXPECT_EQ(distance, 6.0f);
+}
+
+TEST_F(ScriptUtilitiesTest, TheUtilitiesWithoutWhatTheyNeedAnswerFalseAndChangeNothing) {
+  // No unit listed: no nearest unit, the outputs untouched.
+  int32_t id = -7;
+  float distance = -1.0f;
+  EXPECT_FALSE(ScriptFindNearestUnit(0, 0, 0, &id, &distance));
+  EXPECT_EQ(id, -7);
+  EXPECT_EQ(distance, -1.0f);
+  // No navigation data: ten misses, the point untouched.
+  Vector3 point{7, 7, 7};
+  EXPECT_FALSE(ScriptRandomPointOnRing(Vector3{0, 0, 0}, 2.0f, 4.0f, &point));
+  EXPECT_EQ(point.x, 7.0f);
+  // No scene node of the name; no cue.
+  EXPECT_FALSE(ScriptShowNodeByName("no_such_node"));
+  EXPECT_FALSE(ScriptShowNodeByName(nullptr));
+  EXPECT_FALSE(ScriptPlayCueAtPoint(Vector3{0, 0, 0}, 0));
+}
+
+TEST_F(ScriptUtilitiesTest, ExplosionsAndUnitReportsGoToTheirManagers) {
+  CEffectsManager& effects = CEffectsManager::Get();
+  const size_t explosions = effects.explosions.size();
+  ScriptSpawnExplosion(Vector3{1, 2, 3});
+  ASSERT_EQ(effects.explosions.size(), explosions + 1);
+  const CEffectsManager::Explosion& made = effects.explosions.back();
+  EXPECT_EQ(made.type, 0);
+  EXPECT_EQ(made.position.y, 2.0f);
+  EXPECT_EQ(made.source, nullptr);
+  EXPECT_EQ(made.part_flags, 0);
+  const uint32_t starts = CReportList::Get().unit_report_starts;
+  ScriptStartReportsOfUnit(42);
+  EXPECT_EQ(CReportList::Get().unit_report_starts, starts + 1);
 }
 
 }  // namespace
