@@ -29,6 +29,7 @@
 #include "script/script_manager.h"
 #include "world/core.h"
 #include "world/game_object.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -217,6 +218,30 @@ bool ScriptShowNodeByName(const char* name) {
 
 void ScriptSpawnExplosion(const Vector3& position) {
   CEffectsManager::Get().SpawnExplosion(0, position, Vector3{0.0f, 0.0f, 0.0f}, nullptr, 0, 0, 0);
+}
+
+int ScriptFaceTwelve(const Vector3& point, const Vector3& facing) {
+  const CFaction* faction = GetLocalPlayerFaction();
+  if (faction == nullptr) return 0;
+  constexpr int32_t kSlots[4] = {4, 2, 1, 3};
+  const CSpawnManager& spawns = CSpawnManager::Get();
+  int placed = 0;
+  for (int team = 0; team < 3; ++team) {
+    const CGroupManager::Group* group = CGroupManager::Get().FindGroup(faction->fire_teams[team]);
+    if (group == nullptr) continue;
+    for (int32_t slot : kSlots) {
+      for (uint32_t member : group->members) {
+        CCore* core = spawns.FindCore(member);
+        const auto* soldier = core != nullptr ? static_cast<const CAISoldier*>(core->GetAISoldier()) : nullptr;
+        if (soldier == nullptr || soldier->fire_team_slot != slot || core->script == nullptr) continue;
+        core->script->TurnTowards(point.x, point.y, point.z);
+        core->script->PositionCommand(facing.x, facing.y, facing.z);
+        ++placed;
+        break;
+      }
+    }
+  }
+  return placed;
 }
 
 void ScriptStartReportsOfUnit(uint32_t unit) { CReportList::Get().StartReportsOfUnit(0, unit); }

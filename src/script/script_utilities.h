@@ -72,5 +72,9 @@ bool ScriptRandomPointOnRing(const Vector3& centre, float inner_radius, float ou
 bool ScriptShowNodeByName(const char* name);
 // An explosion of type 0 at the position, no direction, source or flags.
 void ScriptSpawnExplosion(const Vector3& position);
+// Each soldier of the local player's faction's first three fire teams, in
+// member slots 4, 2, 1, 3, is placed at `point` and faced along `facing`
+// through its script's point and facing commands. Answers how many were.
+int ScriptFaceTwelve(const Vector3& point, const Vector3& facing);
 // Starts the pending reports of the unit (report 0: all of them).
 void ScriptStartReportsOfUnit(uint32_t unit);

@@ -98,6 +98,10 @@ class CEntityScript : public CScript {
   virtual void SetCharacterMoveState(int32_t) {}
   virtual void SetPosition(const Vector3&) {}
   virtual void SetFacing(const Vector3&) {}
+  // The script core's point and facing commands reach the unit as those
+  // two.
+  void TurnTowards(float x, float y, float z) override { SetPosition(Vector3{x, y, z}); }
+  void PositionCommand(float x, float y, float z) override { SetFacing(Vector3{x, y, z}); }
 
   // The owner's release: the script leaves the script list (when the level
   // teardown has not taken it out already) and loses the owner's reference;
