@@ -28,6 +28,7 @@
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "world/core.h"
+#include "world/anim_prop.h"
 #include "world/game_object.h"
 #include "world/world_services.h"
 
@@ -213,6 +214,15 @@ bool ScriptShowNodeByName(const char* name) {
   VornObject* node = CLevelRender::Get().FindNodeByName(nullptr, CrcString(0, name != nullptr ? name : ""));
   if (node == nullptr) return false;
   node->SetHidden(false);
+  return true;
+}
+
+bool ScriptSetObjectFlagByName(const char* name, bool value) {
+  auto* prop =
+      dynamic_cast<CAnimProp*>(CWorldRegistry::Get().FindAnimProp(CrcString(0, name != nullptr ? name : "")));
+  if (prop == nullptr) return false;
+  prop->SetPlaying(value);
+  if (!value) prop->SetHidden(false);
   return true;
 }
 

@@ -70,6 +70,9 @@ bool ScriptRandomPointOnRing(const Vector3& centre, float inner_radius, float ou
 // Shows the level render's scene node of that name; false when there is
 // none.
 bool ScriptShowNodeByName(const char* name);
+// The animated prop of that name plays its animation or stops it; a stopped
+// one is also shown. False when the level has no such prop.
+bool ScriptSetObjectFlagByName(const char* name, bool value);
 // An explosion of type 0 at the position, no direction, source or flags.
 void ScriptSpawnExplosion(const Vector3& position);
 // Each soldier of the local player's faction's first three fire teams, in

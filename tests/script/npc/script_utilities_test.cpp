@@ -190,6 +190,8 @@ TEST_F(ScriptUtilitiesTest, TheUtilitiesWithoutWhatTheyNeedAnswerFalseAndChangeN
   EXPECT_FALSE(ScriptShowNodeByName("no_such_node"));
   EXPECT_FALSE(ScriptShowNodeByName(nullptr));
   EXPECT_FALSE(ScriptPlayCueAtPoint(Vector3{0, 0, 0}, 0));
+  EXPECT_FALSE(ScriptSetObjectFlagByName("no_such_prop", true));
+  EXPECT_FALSE(ScriptSetObjectFlagByName(nullptr, false));
 }
 
 TEST_F(ScriptUtilitiesTest, ExplosionsAndUnitReportsGoToTheirManagers) {
