@@ -13,6 +13,7 @@
 // listener goes with the script, also when its registration is still queued
 // at the dispatcher.
 #include <cstdint>
+#include <vector>
 
 #include "core/math/math_types.h"
 #include "core/messages/message.h"
@@ -78,6 +79,20 @@ class CEntityScript : public CScript {
   virtual bool SetControlMode(int32_t mode);
   virtual void OnAISuspended() {}
   virtual void OnAIResumed() {}
+  // The member flags of group members; false here.
+  virtual bool IsDespawned() const { return false; }
+  virtual bool IsSpawning() const { return false; }
+  virtual bool IsOfficer() const { return false; }
+  virtual void ResetSpawnFlags() {}
+  // A member soldier holds its own AI until it is idle; nothing here.
+  virtual void PauseAIUntilIdle() {}
+  // The script kinds below the human script; null here.
+  virtual class CGroupMemberScript* AsGroupMemberScript() { return nullptr; }
+  virtual CEntityScript* AsCivilianScript() { return nullptr; }
+  virtual CEntityScript* AsMedicScript() { return nullptr; }
+  // A member soldier's assigned points; none here.
+  virtual const std::vector<Vector3>* GetAssignedPoints() const { return nullptr; }
+  virtual void SetAssignedPoint(const Vector3&) {}
 
   int32_t GetControlMode() const { return control_mode_; }
   CAIActor* GetActor() const { return actor_; }

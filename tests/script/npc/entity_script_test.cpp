@@ -153,6 +153,29 @@ TEST_F(EntityScriptTest, ClassNamesAndIndicesOfTheUnitScripts) {
   }
 }
 
+TEST_F(EntityScriptTest, TheBaseAnswersOfTheUnitScriptKindsAndTheGroupMembersOwn) {
+  CCore* soldier = AddUnit("soldier", "SoldierScript");
+  CCore* member = AddUnit("member", "CGroupMemberScript");
+  CEntityScript* plain = soldier->script;
+  EXPECT_FALSE(plain->IsDespawned());
+  EXPECT_FALSE(plain->IsSpawning());
+  EXPECT_FALSE(plain->IsOfficer());
+  EXPECT_EQ(plain->AsGroupMemberScript(), nullptr);
+  EXPECT_EQ(plain->AsCivilianScript(), nullptr);
+  EXPECT_EQ(plain->AsMedicScript(), nullptr);
+  EXPECT_EQ(plain->GetAssignedPoints(), nullptr);
+  plain->SetAssignedPoint(Vector3{1, 2, 3});
+  EXPECT_EQ(plain->GetAssignedPoints(), nullptr);
+  // The group member answers for itself through the base.
+  CEntityScript* as_base = member->script;
+  CGroupMemberScript* own = as_base->AsGroupMemberScript();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(static_cast<CEntityScript*>(own), as_base);
+  EXPECT_FALSE(as_base->IsDespawned());
+  own->MarkDespawned();
+  EXPECT_TRUE(as_base->IsDespawned());
+}
+
 TEST_F(EntityScriptTest, AKindThatNoClassRegisteredGivesNoScript) {
   CCore* core = AddUnit("odd", "CNoSuchScript");
   EXPECT_EQ(core->script, nullptr);
