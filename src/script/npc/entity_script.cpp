@@ -109,6 +109,7 @@ size_t SettleUnitScriptsAfterLoad() {
     const uint32_t name = orphan->NameHash();
     // Held across the release, so the id is given up before it goes.
     orphan->VornUnknown::AddRef();
+    CScriptManager::Get().CancelEntriesFor(orphan);
     orphan->ReleaseByOwner();
     orphan->DropScriptId();
     orphan->VornUnknown::Release();
