@@ -123,6 +123,11 @@ size_t SettleUnitScriptsAfterLoad() {
   return left.size();
 }
 
+void CEntityScript::MoveTo(int32_t move_kind, const Vector3& point, int32_t word) {
+  if (actor_ == nullptr || actor_->IsIncapacitated()) return;
+  actor_->MoveTo(move_kind, point, word);
+}
+
 bool CEntityScript::SetControlMode(int32_t mode) {
   if (control_mode_ == kControlDriven && mode == kControlSuspended) return false;
   const CCore* core = actor_ != nullptr ? FindCoreOfActor(actor_) : nullptr;

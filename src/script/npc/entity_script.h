@@ -84,6 +84,9 @@ class CEntityScript : public CScript {
   virtual bool IsSpawning() const { return false; }
   virtual bool IsOfficer() const { return false; }
   virtual void ResetSpawnFlags() {}
+  // With an actor that is not out of action, the actor's move to the point
+  // with the two words unchanged.
+  virtual void MoveTo(int32_t move_kind, const Vector3& point, int32_t word);
   // A member soldier holds its own AI until it is idle; nothing here.
   virtual void PauseAIUntilIdle() {}
   // The script kinds below the human script; null here.

@@ -3,6 +3,8 @@
 // lifetime the unit's owner gives the script.
 #include <gtest/gtest.h>
 
+#include "ai/actions/ai_action_manager.h"
+#include "ai/ai_soldier.h"
 #include "app/class_table.h"
 #include "characters/soldier.h"
 #include "core/messages/message_dispatcher.h"
@@ -290,6 +292,30 @@ TEST_F(EntityScriptTest, TurnCharacterSetsTheMoveStateThePointAndTheFacingOfTheA
   EXPECT_EQ(script->move_states.back(), 0);
   CEntityScript::TurnCharacterById(-1, Vector3{});  // nobody: nothing
   EXPECT_EQ(script->facings.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EntityScriptTest, MoveToQueuesTheActorsMoveOnlyWhileItIsInAction) {
+  CCore* core = AddUnit("mover", "SoldierScript");
+  auto* soldier = static_cast<CAISoldier*>(core->GetAISoldier());
+  CAIActionManager& actions = CAIActionManager::Get();
+  const int before = actions.UsedSlotCount();
+  core->script->MoveTo(1, Vector3{4, 0, 3}, 0);
+  EXPECT_EQ(actions.UsedSlotCount(), before + 1);
+  soldier->down = true;  // out of action: nothing is queued
+  core->script->MoveTo(1, Vector3{8, 0, 3}, 0);
+  EXPECT_EQ(actions.UsedSlotCount(), before + 1);
+  // A script without an actor moves nothing.
+  soldier->down = false;
+  CAIActor* held = core->script->GetActor();
+  core->script->SetActor(nullptr);
+  core->script->MoveTo(1, Vector3{8, 0, 3}, 0);
+  EXPECT_EQ(actions.UsedSlotCount(), before + 1);
+  core->script->SetActor(held);
+  soldier->CancelActions(true, nullptr, false, 0, 1);
 }
 
 }  // namespace
