@@ -302,6 +302,7 @@ TEST_F(EntityScriptTest, MoveToQueuesTheActorsMoveOnlyWhileItIsInAction) {
   CCore* core = AddUnit("mover", "SoldierScript");
   auto* soldier = static_cast<CAISoldier*>(core->GetAISoldier());
   CAIActionManager& actions = CAIActionManager::Get();
+  ASSERT_TRUE(actions.ResetForLevel());
   const int before = actions.UsedSlotCount();
   core->script->MoveTo(1, Vector3{4, 0, 3}, 0);
   EXPECT_EQ(actions.UsedSlotCount(), before + 1);
@@ -316,6 +317,7 @@ TEST_F(EntityScriptTest, MoveToQueuesTheActorsMoveOnlyWhileItIsInAction) {
   EXPECT_EQ(actions.UsedSlotCount(), before + 1);
   core->script->SetActor(held);
   soldier->CancelActions(true, nullptr, false, 0, 1);
+  actions.Teardown();
 }
 
 }  // namespace
