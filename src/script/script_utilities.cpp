@@ -107,6 +107,33 @@ const CAISoldier* CountedSoldier(const CSerializable* unit) {
 
 using vec3::DistanceSquared;
 
+// A soldier of the script unit list with its unit that is neither dead nor
+// down: what the nearest-unit look-up counts.
+const CAISoldier* InActionSoldier(const CSerializable* unit) {
+  const CAISoldier* soldier = GetUnitAISoldier(unit);
+  if (soldier == nullptr || soldier->GetUnit() == nullptr || soldier->IsIncapacitated()) return nullptr;
+  return soldier;
+}
+
+// The soldier of the script unit list that `counts` accepts and that stands
+// closest to the point, with its squared distance; null when none counts.
+const CAISoldier* NearestListedSoldier(const Vector3& point, const CAISoldier* (*counts)(const CSerializable*),
+                                       float* out_distance_squared) {
+  const CAISoldier* nearest = nullptr;
+  float best = 0.0f;
+  for (const CSerializable* unit : CScriptManager::Get().ScriptUnits()) {
+    const CAISoldier* soldier = counts(unit);
+    if (soldier == nullptr) continue;
+    const float distance = DistanceSquared(soldier->GetPosition(), point);
+    if (nearest == nullptr || distance < best) {
+      nearest = soldier;
+      best = distance;
+    }
+  }
+  *out_distance_squared = best;
+  return nearest;
+}
+
 }  // namespace
 
 bool ScriptIsSoldierNear(float x, float y, float z, float radius, bool stop_at_first) {
@@ -121,18 +148,8 @@ bool ScriptIsSoldierNear(float x, float y, float z, float radius, bool stop_at_f
 }
 
 bool ScriptFindNearestSoldier(float x, float y, float z, int32_t* out_id, Vector3* out_position) {
-  const Vector3 point{x, y, z};
-  const CAISoldier* nearest = nullptr;
   float best = 0.0f;
-  for (const CSerializable* unit : CScriptManager::Get().ScriptUnits()) {
-    const CAISoldier* soldier = CountedSoldier(unit);
-    if (soldier == nullptr) continue;
-    const float distance = DistanceSquared(soldier->GetPosition(), point);
-    if (nearest == nullptr || distance < best) {
-      nearest = soldier;
-      best = distance;
-    }
-  }
+  const CAISoldier* nearest = NearestListedSoldier(Vector3{x, y, z}, &CountedSoldier, &best);
   if (nearest == nullptr) return false;
   const CCore* core = FindCoreOfActor(nearest);
   if (out_id != nullptr) *out_id = core != nullptr ? FindScriptIdByName(core->entity_id) : -1;
@@ -177,18 +194,8 @@ bool ScriptPlayCueAtPoint(const Vector3& position, uint32_t cue_hash) {
 }
 
 bool ScriptFindNearestUnit(float x, float y, float z, int32_t* out_id, float* out_distance) {
-  const Vector3 point{x, y, z};
-  const CAISoldier* nearest = nullptr;
   float best = 0.0f;
-  for (const CSerializable* unit : CScriptManager::Get().ScriptUnits()) {
-    const CAISoldier* soldier = GetUnitAISoldier(unit);
-    if (soldier == nullptr || soldier->GetUnit() == nullptr || soldier->IsIncapacitated()) continue;
-    const float distance = DistanceSquared(soldier->GetPosition(), point);
-    if (nearest == nullptr || distance < best) {
-      nearest = soldier;
-      best = distance;
-    }
-  }
+  const CAISoldier* nearest = NearestListedSoldier(Vector3{x, y, z}, &InActionSoldier, &best);
   if (nearest == nullptr) return false;
   if (out_id != nullptr) *out_id = ScriptUnitScriptId(FindCoreOfActor(nearest));
   if (out_distance != nullptr) *out_distance = std::sqrt(best);
