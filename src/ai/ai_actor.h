@@ -169,6 +169,8 @@ class CAIActor : public CSerializable {
   // Adds the handle to a list: the list index used, or 99 when the handle
   // does not resolve or the channel names no list.
   virtual int AddAction(CAIActionHandle handle, int channel, CAIAction* parent, bool in_front);
+  // Queues a move of the actor to the point (ai_actor_move_to.cpp).
+  void MoveTo(int32_t move_kind, const Vector3& point, int32_t word);
   // Some action that is not local lacks BACKGROUND or YIELDING.
   virtual bool HasForegroundAction() const;
   // Some unfinished action that is not local carries NO_CANCEL.

@@ -34,9 +34,10 @@ struct BehaviourTriggerList {
   }
   bool Empty() const { return names.IsEmpty(); }
   // The trigger of the list; an empty list gives a trigger already true.
-  CTrigger Build() const {
+  // `owner_name` names the record in the log of a name no trigger has.
+  CTrigger Build(uint32_t owner_name = 0) const {
     bool had_entries = false;
-    return BuildTriggerFromList(names, flags, had_entries);
+    return BuildTriggerFromList(names, flags, had_entries, owner_name);
   }
 };
 

@@ -143,6 +143,31 @@ void CScript::TakeIdentity(uint32_t name_hash, uint8_t enable) {
   if (CScriptManager::Get().AddScript(this)) VornUnknown::AddRef();
 }
 
+bool CScript::TakeScriptId(int32_t script_id, uint32_t name_hash) {
+  ScriptTables& tables = Tables();
+  if (!ScriptIdIsValid(script_id) || !ScriptIdIsValid(script_id_) || script_id == script_id_) return false;
+  if (script_ids::LiveScript(script_id) != nullptr) return false;
+  const size_t from = static_cast<size_t>(script_id_);
+  const size_t to = static_cast<size_t>(script_id);
+  if (to >= tables.live.size()) tables.live.resize(to + 1, nullptr);
+  tables.listeners[to] = tables.listeners[from];
+  tables.listeners[from] = 0;
+  tables.live[to] = this;
+  if (from < tables.live.size() && tables.live[from] == this) tables.live[from] = nullptr;
+  script_id_ = script_id;
+  if (NameHash() == 0 && name_hash != 0) SetNameHash(name_hash);
+  tables.names.emplace(NameHash(), script_id_);
+  return true;
+}
+
+void CScript::DropScriptId() {
+  if (!ScriptIdIsValid(script_id_)) return;
+  CMessageDispatcher::Get().UnregisterHandler(listener_, kScriptQueryMessageType.Id());
+  CAIManager::Get().RemoveListener(ListenerId());
+  if (script_ids::LiveScript(script_id_) == this) Tables().live[static_cast<size_t>(script_id_)] = nullptr;
+  script_id_ = -1;
+}
+
 void CScript::Init(const CScriptCreationRecord& record) { TakeIdentity(record.name_hash, record.enable); }
 
 void CScript::InitByHash(uint32_t name_hash, uint8_t enable) { TakeIdentity(name_hash, enable); }

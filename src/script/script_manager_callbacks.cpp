@@ -4,6 +4,7 @@
 #include "core/debug/log.h"
 #include "script/expression.h"
 #include "script/npc/behaviour/behavior.h"
+#include "script/npc/entity_script.h"
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "script/script_registries.h"
@@ -35,6 +36,7 @@ CPendingCallback* CScriptManager::ScheduleCallback(CScript* object, uint32_t nam
 }
 
 void CScriptManager::RunPostLoadList() {
+  SettleUnitScriptsAfterLoad();
   // Script-id order; scripts made during the list wait for the next load.
   std::vector<CScript*> scripts = scripts_;
   std::stable_sort(scripts.begin(), scripts.end(),

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "ai/ai_actor.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
@@ -126,10 +127,11 @@ namespace {
 
 // The trigger of one entry: the level record's, negated when asked; a name
 // no record has is a never-true operand, NOT bit or not.
-CExpressionRef EntryTrigger(uint32_t name, uint8_t flag) {
+CExpressionRef EntryTrigger(uint32_t name, uint8_t flag, uint32_t owner_name) {
   CScriptManager& manager = CScriptManager::Get();
   if (manager.FindLevelTriggerRecord(name) == nullptr) {
-    LOG_WARN(kLog, "trigger list names 0x%08X, which no level trigger has: it is never true", name);
+    LOG_WARN(kLog, "trigger list of 0x%08X names 0x%08X, which no level trigger has: it is never true", owner_name,
+             name);
     return CExpressionRef();
   }
   const CTrigger trigger = manager.GetTrigger(name);
@@ -140,18 +142,19 @@ CExpressionRef EntryTrigger(uint32_t name, uint8_t flag) {
 
 }  // namespace
 
-CTrigger BuildTriggerFromList(const CList<uint32_t>& names, const CList<uint8_t>& flags, bool& had_entries) {
+CTrigger BuildTriggerFromList(const CList<uint32_t>& names, const CList<uint8_t>& flags, bool& had_entries,
+                              uint32_t owner_name) {
   had_entries = false;
   if (names.IsEmpty() || flags.IsEmpty()) return CManualTrigger::Create(true, true, 0);
   had_entries = true;
   const CList<uint32_t>::Node* name = names.Head();
   const CList<uint8_t>::Node* flag = flags.Head();
-  CExpressionRef result = EntryTrigger(name->value, flag->value);
+  CExpressionRef result = EntryTrigger(name->value, flag->value, owner_name);
   for (name = name->next, flag = flag->next; name != nullptr && flag != nullptr;
        name = name->next, flag = flag->next) {
     const uint8_t bits = flag->value;
     if ((bits & (kTriggerListAnd | kTriggerListOr)) == 0) continue;  // dropped
-    const CExpressionRef next = EntryTrigger(name->value, bits);
+    const CExpressionRef next = EntryTrigger(name->value, bits, owner_name);
     if ((bits & kTriggerListAnd) != 0) {
       result = MakeAndExpressionRefs(result, next);
     } else {
@@ -263,5 +266,13 @@ CScript* CreateScriptByType(uint32_t type_hash, uint32_t name_hash, CAIActor* ow
   if (type_hash == 0) return nullptr;
   const ScriptKindEntry* type = FindScriptType(type_hash);
   if (type == nullptr || type->create_type == nullptr) return nullptr;
-  return type->create_type(CScriptCreationRecord{name_hash, owner, enable});
+  CScript* script = type->create_type(CScriptCreationRecord{name_hash, owner, enable});
+  if (script == nullptr) {
+    LOG_ERROR(kLog, "script type %s name %08X: could not create its script", type->name, name_hash);
+    return nullptr;
+  }
+  // Every unit's script, whichever path made its unit.
+  LOG_DEBUG(kLog, "unit script %s (type %s) name %08X: id %d, actor %u", script->GetClassName(), type->name,
+            name_hash, script->ScriptId(), owner != nullptr ? CSerializable::GetId(owner) : 0u);
+  return script;
 }

@@ -60,7 +60,8 @@ void ScriptReadTriggerListEntry(char*& cursor, CList<uint32_t>& names, CList<uin
 // unnamed manual trigger and `had_entries` false. A name that no level
 // trigger record has is a never-true operand whatever its NOT bit (an AND
 // with it is false, an OR gives the other operand), and is logged.
-CTrigger BuildTriggerFromList(const CList<uint32_t>& names, const CList<uint8_t>& flags, bool& had_entries);
+CTrigger BuildTriggerFromList(const CList<uint32_t>& names, const CList<uint8_t>& flags, bool& had_entries,
+                              uint32_t owner_name = 0);
 
 // --- registries ------------------------------------------------------------------
 

@@ -7,6 +7,13 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/nav/nav_world.h"
+#include "audio/positional_sound.h"
+#include "audio/sound_handle.h"
+#include "effects/effects_services.h"
+#include "render/level_render.h"
+#include "render/scene_node.h"
+#include "rules/unit_reporting.h"
 #include "audio/sound_system.h"
 #include "audio/vo_speaker_search.h"
 #include "characters/human.h"
@@ -21,7 +28,9 @@
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "world/core.h"
+#include "world/anim_prop.h"
 #include "world/game_object.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -98,6 +107,33 @@ const CAISoldier* CountedSoldier(const CSerializable* unit) {
 
 using vec3::DistanceSquared;
 
+// A soldier of the script unit list with its unit that is neither dead nor
+// down: what the nearest-unit look-up counts.
+const CAISoldier* InActionSoldier(const CSerializable* unit) {
+  const CAISoldier* soldier = GetUnitAISoldier(unit);
+  if (soldier == nullptr || soldier->GetUnit() == nullptr || soldier->IsIncapacitated()) return nullptr;
+  return soldier;
+}
+
+// The soldier of the script unit list that `counts` accepts and that stands
+// closest to the point, with its squared distance; null when none counts.
+const CAISoldier* NearestListedSoldier(const Vector3& point, const CAISoldier* (*counts)(const CSerializable*),
+                                       float* out_distance_squared) {
+  const CAISoldier* nearest = nullptr;
+  float best = 0.0f;
+  for (const CSerializable* unit : CScriptManager::Get().ScriptUnits()) {
+    const CAISoldier* soldier = counts(unit);
+    if (soldier == nullptr) continue;
+    const float distance = DistanceSquared(soldier->GetPosition(), point);
+    if (nearest == nullptr || distance < best) {
+      nearest = soldier;
+      best = distance;
+    }
+  }
+  *out_distance_squared = best;
+  return nearest;
+}
+
 }  // namespace
 
 bool ScriptIsSoldierNear(float x, float y, float z, float radius, bool stop_at_first) {
@@ -112,18 +148,8 @@ bool ScriptIsSoldierNear(float x, float y, float z, float radius, bool stop_at_f
 }
 
 bool ScriptFindNearestSoldier(float x, float y, float z, int32_t* out_id, Vector3* out_position) {
-  const Vector3 point{x, y, z};
-  const CAISoldier* nearest = nullptr;
   float best = 0.0f;
-  for (const CSerializable* unit : CScriptManager::Get().ScriptUnits()) {
-    const CAISoldier* soldier = CountedSoldier(unit);
-    if (soldier == nullptr) continue;
-    const float distance = DistanceSquared(soldier->GetPosition(), point);
-    if (nearest == nullptr || distance < best) {
-      nearest = soldier;
-      best = distance;
-    }
-  }
+  const CAISoldier* nearest = NearestListedSoldier(Vector3{x, y, z}, &CountedSoldier, &best);
   if (nearest == nullptr) return false;
   const CCore* core = FindCoreOfActor(nearest);
   if (out_id != nullptr) *out_id = core != nullptr ? FindScriptIdByName(core->entity_id) : -1;
@@ -157,6 +183,85 @@ bool ScriptIsCharacterWithinRadius(int32_t script_id, float x, float y, float z,
 void ScriptPlayCue(uint32_t cue_hash) { PlaySoundCue(CSoundSystem::Get(), cue_hash); }
 
 uint32_t ScriptPlayCueTracked(uint32_t cue_hash) { return PlaySoundCue(CSoundSystem::Get(), cue_hash); }
+
+bool ScriptPlayCueAtPoint(const Vector3& position, uint32_t cue_hash) {
+  CSoundSystem* sound = CSoundSystem::Get();
+  if (sound == nullptr || cue_hash == 0) return false;
+  CSoundSource* source = sound->GetPointSource(position, 1);
+  if (source == nullptr) return false;
+  source->Stop();
+  return PlaySoundCue(sound, cue_hash, source);
+}
+
+bool ScriptFindNearestUnit(float x, float y, float z, int32_t* out_id, float* out_distance) {
+  float best = 0.0f;
+  const CAISoldier* nearest = NearestListedSoldier(Vector3{x, y, z}, &InActionSoldier, &best);
+  if (nearest == nullptr) return false;
+  if (out_id != nullptr) *out_id = ScriptUnitScriptId(FindCoreOfActor(nearest));
+  if (out_distance != nullptr) *out_distance = std::sqrt(best);
+  return true;
+}
+
+bool ScriptRandomPointOnRing(const Vector3& centre, float inner_radius, float outer_radius, Vector3* out_point) {
+  constexpr float kTwoPi = 6.2831853f;
+  constexpr float kRegionTolerance = 0.0f;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const float angle = ScriptRandomRange(0.0f, kTwoPi);
+    const float distance = ScriptRandomRange(inner_radius, outer_radius);
+    const Vector3 point{centre.x + std::cos(angle) * distance, centre.y, centre.z + std::sin(angle) * distance};
+    const Vector4 at{point.x, point.y, point.z, 1.0f};
+    if (CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &at, nullptr, kRegionTolerance) == nullptr) continue;
+    if (out_point != nullptr) *out_point = point;
+    return true;
+  }
+  return false;
+}
+
+bool ScriptShowNodeByName(const char* name) {
+  VornObject* node = CLevelRender::Get().FindNodeByName(nullptr, CrcString(0, name != nullptr ? name : ""));
+  if (node == nullptr) return false;
+  node->SetHidden(false);
+  return true;
+}
+
+bool ScriptSetObjectFlagByName(const char* name, bool value) {
+  auto* prop =
+      dynamic_cast<CAnimProp*>(CWorldRegistry::Get().FindAnimProp(CrcString(0, name != nullptr ? name : "")));
+  if (prop == nullptr) return false;
+  prop->SetPlaying(value);
+  if (!value) prop->SetHidden(false);
+  return true;
+}
+
+void ScriptSpawnExplosion(const Vector3& position) {
+  CEffectsManager::Get().SpawnExplosion(0, position, Vector3{0.0f, 0.0f, 0.0f}, nullptr, 0, 0, 0);
+}
+
+int ScriptFaceTwelve(const Vector3& point, const Vector3& facing) {
+  const CFaction* faction = GetLocalPlayerFaction();
+  if (faction == nullptr) return 0;
+  constexpr int32_t kSlots[4] = {4, 2, 1, 3};
+  const CSpawnManager& spawns = CSpawnManager::Get();
+  int placed = 0;
+  for (int team = 0; team < 3; ++team) {
+    const CGroupManager::Group* group = CGroupManager::Get().FindGroup(faction->fire_teams[team]);
+    if (group == nullptr) continue;
+    for (int32_t slot : kSlots) {
+      for (uint32_t member : group->members) {
+        CCore* core = spawns.FindCore(member);
+        const auto* soldier = core != nullptr ? static_cast<const CAISoldier*>(core->GetAISoldier()) : nullptr;
+        if (soldier == nullptr || soldier->fire_team_slot != slot || core->script == nullptr) continue;
+        core->script->TurnTowards(point.x, point.y, point.z);
+        core->script->PositionCommand(facing.x, facing.y, facing.z);
+        ++placed;
+        break;
+      }
+    }
+  }
+  return placed;
+}
+
+void ScriptStartReportsOfUnit(uint32_t unit) { CReportList::Get().StartReportsOfUnit(0, unit); }
 
 bool ScriptTeamMoveTo(uint32_t team_handle, float x, float y, float z) {
   CAITarget target;

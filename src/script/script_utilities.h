@@ -54,3 +54,30 @@ bool ScriptIsCharacterWithinRadius(int32_t script_id, float x, float y, float z,
 // Plays a sound cue; the tracked form answers the sound's handle.
 void ScriptPlayCue(uint32_t cue_hash);
 uint32_t ScriptPlayCueTracked(uint32_t cue_hash);
+// Plays a cue from the sound system's point source at the position, the
+// cue the source was playing stopped first; nothing for cue 0. False when
+// there is no sound system, source or cue.
+bool ScriptPlayCueAtPoint(const Vector3& position, uint32_t cue_hash);
+// The unit of the script unit list whose AI soldier is not out of action
+// and stands closest to the point: its script id (-1 when its core has no
+// script) and its distance; false when there is none.
+bool ScriptFindNearestUnit(float x, float y, float z, int32_t* out_id, float* out_distance);
+// Up to 10 tries of a point around the centre at a random angle in
+// [0, 2 pi) and a random distance between the radii (the scripts'
+// generator, angle first); the first point the navigation world has a
+// region at is written out. False after 10 misses.
+bool ScriptRandomPointOnRing(const Vector3& centre, float inner_radius, float outer_radius, Vector3* out_point);
+// Shows the level render's scene node of that name; false when there is
+// none.
+bool ScriptShowNodeByName(const char* name);
+// The animated prop of that name plays its animation or stops it; a stopped
+// one is also shown. False when the level has no such prop.
+bool ScriptSetObjectFlagByName(const char* name, bool value);
+// An explosion of type 0 at the position, no direction, source or flags.
+void ScriptSpawnExplosion(const Vector3& position);
+// Each soldier of the local player's faction's first three fire teams, in
+// member slots 4, 2, 1, 3, is placed at `point` and faced along `facing`
+// through its script's point and facing commands. Answers how many were.
+int ScriptFaceTwelve(const Vector3& point, const Vector3& facing);
+// Starts the pending reports of the unit (report 0: all of them).
+void ScriptStartReportsOfUnit(uint32_t unit);

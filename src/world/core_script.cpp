@@ -29,8 +29,6 @@ CEntityScript* CCore::CreateScript(uint32_t name_hash) {
     }
     return nullptr;
   }
-  LOG_DEBUG("world", "unit script %s %08X: id %d, actor %u", script->GetClassName(), name_hash,
-            script->ScriptId(), CSerializable::GetId(soldier));
   return script;
 }
 

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "core/containers/list.h"
+#include "core/debug/log.h"
 #include "script/manual_trigger.h"
+#include "script/script_manager.h"
+#include "script/script_records.h"
 #include "script/script_test_support.h"
 
 namespace {
@@ -89,6 +95,95 @@ TEST_F(LevelTriggerTest, ABoxRecordReadsItsNameKindTargetAndLatch) {
   CBoxTriggerRecord cut(bytes.data(), 0x50);
   EXPECT_EQ(cut.BoxKind(), 0u);
   EXPECT_FALSE(cut.KeepExpression());
+}
+
+}  // namespace
+
+namespace {
+
+// The loader's error lines, kept for the test to read.
+class LevelTriggerLoadTest : public ScriptCoreTest {
+ protected:
+  void SetUp() override {
+    ScriptCoreTest::SetUp();
+    kept_level_ = GetLogLevel();
+    SetLogLevel(LogLevel::Info);
+    SetLogSink([this](LogLevel, const char*, const std::string& text) { log_.push_back(text); });
+  }
+  void TearDown() override {
+    SetLogSink(nullptr);
+    SetLogLevel(kept_level_);
+    ScriptCoreTest::TearDown();
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : log_)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> log_;
+  LogLevel kept_level_ = LogLevel::Info;
+};
+
+TEST_F(LevelTriggerLoadTest, TheLoaderRefusesUnknownKindsAndShortRecordsByIndexAndGoesOn) {
+  CScriptManager& manager = CScriptManager::Get();
+  struct Case {
+    const char* what;
+    uint32_t kind;
+    size_t length;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"an unknown kind", CrcStringConst("Nonsense"), 44, "level trigger record 0 (name 0x"},
+      {"a timer cut short", CrcStringConst("Timer"), 10, "level trigger record 1 (name 0x"},
+      {"only the kind", CrcStringConst("Manual"), 4, "level trigger record 2 (name 0x00000000"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes;
+    PutU32(bytes, 0, c.kind);
+    PutU32(bytes, 4, CrcStringConst("refused"));
+    bytes.resize(c.length);
+    EXPECT_FALSE(manager.LoadLevelTrigger(bytes.data(), static_cast<uint32_t>(bytes.size()))) << c.what;
+    EXPECT_TRUE(Logged(c.error)) << c.what;
+    EXPECT_EQ(manager.FindLevelTriggerRecord(CrcStringConst("refused")), nullptr) << c.what;
+  }
+  EXPECT_TRUE(Logged("kind 0x"));
+  EXPECT_TRUE(Logged("bytes of the"));
+  // A box record shorter than its fields is refused; loading goes on with
+  // the next record.
+  std::vector<uint8_t> box(CLevelBoxRecord::kLength - 1, 0);
+  PutU32(box, CLevelBoxRecord::kNameOffset, CrcStringConst("short_box"));
+  box.resize(CLevelBoxRecord::kLength - 1);
+  EXPECT_FALSE(manager.LoadLevelBox(box.data(), static_cast<uint32_t>(box.size())));
+  EXPECT_FALSE(manager.LoadLevelBox(nullptr, 0));
+  EXPECT_TRUE(Logged("box trigger record refused"));
+  EXPECT_EQ(manager.FindLevelTriggerRecord(CrcStringConst("short_box")), nullptr);
+  AddManual("next");
+  EXPECT_NE(manager.FindLevelTriggerRecord(CrcStringConst("next")), nullptr);
+  // The index counts every record, the kept ones too.
+  std::vector<uint8_t> cut(4, 0);
+  PutU32(cut, 0, CrcStringConst("Timer"));
+  EXPECT_FALSE(manager.LoadLevelTrigger(cut.data(), static_cast<uint32_t>(cut.size())));
+  EXPECT_TRUE(Logged("level trigger record 4 (name"));
+}
+
+TEST_F(LevelTriggerLoadTest, AListEntryNoTriggerHasIsLoggedWithItsRecordsName) {
+  AddManual("A");
+  CList<uint32_t> names;
+  CList<uint8_t> flags;
+  names.PushBack(CrcStringConst("A"));
+  flags.PushBack(0);
+  names.PushBack(CrcStringConst("Misspelt"));
+  flags.PushBack(4);
+  bool had = false;
+  CTrigger trigger = BuildTriggerFromList(names, flags, had, CrcStringConst("guard_post"));
+  char expected[96];
+  std::snprintf(expected, sizeof expected, "trigger list of 0x%08X names 0x%08X", CrcStringConst("guard_post"),
+                CrcStringConst("Misspelt"));
+  EXPECT_TRUE(Logged(expected));
+  CManualTrigger::SetByName(CrcStringConst("A"), true, 0);
+  EXPECT_TRUE(trigger.IsTrue());  // A OR never
+  names.Clear();
+  flags.Clear();
 }
 
 }  // namespace

@@ -17,6 +17,10 @@
 #include "script/manual_trigger.h"
 #include "script/npc/default_script.h"
 #include "script/script_manager.h"
+#include "script/script_utilities.h"
+#include "world/anim_prop.h"
+#include "world/prop.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -130,6 +134,34 @@ TEST_F(ScriptSampleLevelTest, TheLevelsSnapshotReadsBackIntoAFreshLoadWithTheSam
   // The restored level plays on as the saved one did.
   Frame(33);
   EXPECT_EQ(scripts.ComputeSyncChecksum(), next_checksum);
+  Quit();
+}
+
+TEST_F(ScriptSampleLevelTest, TheUtilitiesByNameReachTheLevelsAnimatedPropsAndSceneNodes) {
+  StartUp();
+  EnterGame("outpost");
+  auto* fan = dynamic_cast<CAnimProp*>(CWorldRegistry::Get().FindAnimProp(CrcStringConst("fan")));
+  ASSERT_NE(fan, nullptr);
+  ASSERT_NE(fan->AnimFlags() & CAnimProp::kPlaying, 0u);
+  fan->SetHidden(true);
+  // Stopped, and shown again.
+  ASSERT_TRUE(ScriptSetObjectFlagByName("fan", false));
+  EXPECT_EQ(fan->AnimFlags() & CAnimProp::kPlaying, 0u);
+  EXPECT_FALSE(fan->IsHidden());
+  const float stopped_at = fan->Time();
+  Frame(33);
+  EXPECT_EQ(fan->Time(), stopped_at);
+  ASSERT_TRUE(ScriptSetObjectFlagByName("fan", true));
+  EXPECT_NE(fan->AnimFlags() & CAnimProp::kPlaying, 0u);
+  Frame(33);
+  EXPECT_GT(fan->Time(), stopped_at);
+  // A placed object's scene node, hidden, is shown by its name.
+  CProp* shed = CWorldRegistry::Get().FindObject(CrcStringConst("shed"));
+  ASSERT_NE(shed, nullptr);
+  shed->SetHidden(true);
+  ASSERT_TRUE(ScriptShowNodeByName("shed"));
+  EXPECT_FALSE(shed->IsHidden());
+  EXPECT_FALSE(ScriptShowNodeByName("no_such_node"));
   Quit();
 }
 

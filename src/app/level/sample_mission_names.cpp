@@ -131,11 +131,31 @@ std::set<uint32_t> LevelNames(const std::string& mission_text, const std::string
   return names;
 }
 
+// Every trigger and box name of the mission source: what a trigger list may
+// name.
+std::set<uint32_t> LevelTriggerNames(const std::string& mission_text) {
+  std::set<uint32_t> names;
+  std::istringstream lines(mission_text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream in(line);
+    std::string keyword, kind, name;
+    in >> keyword >> kind >> name;
+    if (keyword == "trigger" || keyword == "box") names.insert(HashOfName(name));
+  }
+  return names;
+}
+
+bool IsTriggerListKey(const std::string& key) {
+  return strcasecmp(key.c_str(), "Trigger") == 0 || strcasecmp(key.c_str(), "TriggerList") == 0;
+}
+
 }  // namespace
 
 bool CheckMissionNames(const std::string& mission_text, const std::string& objects_text, const std::string& file,
                        std::string* error) {
   const std::set<uint32_t> names = LevelNames(mission_text, objects_text);
+  const std::set<uint32_t> triggers = LevelTriggerNames(mission_text);
   std::istringstream lines(mission_text);
   std::string line, header, record;
   int number = 0;
@@ -155,6 +175,15 @@ bool CheckMissionNames(const std::string& mission_text, const std::string& objec
       continue;
     }
     if (header.empty() || !(in >> equals >> value) || equals != "=") continue;
+    // A trigger-list entry must name a level trigger or box: a misspelt one
+    // would never be true.
+    if (IsTriggerListKey(keyword) && !value.empty() && value[0] != '"') {
+      if (triggers.count(HashOfName(value)) != 0) continue;
+      if (error != nullptr)
+        *error = file + ":" + std::to_string(number) + ": record '" + record + "' " + header + ": \"" + keyword +
+                 "\" names '" + value + "', which is no trigger or box of the level";
+      return false;
+    }
     if (!IsNamedKey(header, keyword)) continue;
     if (strcasecmp(value.c_str(), "<None>") == 0 || strcasecmp(value.c_str(), "none") == 0) continue;
     if (names.count(HashOfName(value)) != 0) continue;

@@ -49,7 +49,7 @@ void CAllUSAlive::ReadParam(const char* key, const char* value) {
 bool CAllUSAlive::PassesGates() const { return PassesScriptGates(easy_ != 0, hard_ != 0, cheat_ != 0); }
 
 CTrigger CAllUSAlive::Condition() const {
-  return use_trigger_list_ != 0 ? triggers_.Build() : CManualTrigger::Create(true, true, 0);
+  return use_trigger_list_ != 0 ? triggers_.Build(NameHash()) : CManualTrigger::Create(true, true, 0);
 }
 
 void CAllUSAlive::Activate(bool on) {

@@ -123,7 +123,7 @@ void CEndGame::ReadParam(const char* key, const char* value) {
 void CEndGame::Activate(bool on) {
   if (!on) return;
   saved_ = CDefaultScript::Get()->defeat;
-  ReplaceHeldTrigger(trigger_, triggers_.Build());
+  ReplaceHeldTrigger(trigger_, triggers_.Build(NameHash()));
   LOG_INFO(kLog, "lose behaviour 0x%08X enabled: waiting on its trigger list", NameHash());
   ScheduleCallback(kOnSetLoseCallback, trigger_, 0.0f);
 }

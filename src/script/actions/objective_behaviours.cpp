@@ -70,7 +70,7 @@ void CActivateObjective::RegisterObjective() {
 void CActivateObjective::Activate(bool on) {
   if (!on) return;
   RegisterObjective();
-  ReplaceHeldTrigger(trigger_, use_trigger_list_ != 0 ? triggers_.Build() : CManualTrigger::Create(true, true, 0));
+  ReplaceHeldTrigger(trigger_, use_trigger_list_ != 0 ? triggers_.Build(NameHash()) : CManualTrigger::Create(true, true, 0));
   LOG_INFO(kLog, "objective 0x%08X enabled: %s, waiting on its %s", NameHash(), registered_ != 0 ? "listed" : "not listed",
            use_trigger_list_ != 0 ? "trigger list" : "start");
   ScheduleCallback(kOnActivateObjectiveCallback, trigger_, 0.0f);

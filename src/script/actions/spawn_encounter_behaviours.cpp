@@ -268,6 +268,6 @@ void CSpawnPointBehavior::Activate(bool on) {
     return;
   }
   bool had_entries = false;
-  ReplaceHeldTrigger(trigger_, BuildTriggerFromList(first_, flags_, had_entries));
+  ReplaceHeldTrigger(trigger_, BuildTriggerFromList(first_, flags_, had_entries, NameHash()));
   ScheduleCallback(kOnStartCallback, trigger_, 0.0f);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "ai/ai_actor.h"
 #include "core/debug/log.h"
@@ -87,6 +89,43 @@ void CEntityScript::ReleaseByOwner() {
     CScript::Release(id);
   }
   if (owned) VornUnknown::Release();
+}
+
+size_t SettleUnitScriptsAfterLoad() {
+  // A snapshot that makes a unit's script again hands it to the unit's core;
+  // the fresh level's script of that unit is then held by nobody, yet it
+  // would stay listed, enabled and answering its id.
+  std::vector<CEntityScript*> left;
+  for (CScript* script : CScriptManager::Get().Scripts()) {
+    auto* unit = dynamic_cast<CEntityScript*>(script);
+    if (unit == nullptr || unit->GetActor() == nullptr) continue;
+    const CCore* core = FindCoreOfActor(unit->GetActor());
+    if (core != nullptr && core->script != nullptr && core->script != unit) left.push_back(unit);
+  }
+  std::set<CEntityScript*> renamed;
+  for (CEntityScript* orphan : left) {
+    CEntityScript* successor = FindCoreOfActor(orphan->GetActor())->script;
+    const int32_t id = orphan->ScriptId();
+    const uint32_t name = orphan->NameHash();
+    // Held across the release, so the id is given up before it goes.
+    orphan->VornUnknown::AddRef();
+    CScriptManager::Get().CancelEntriesFor(orphan);
+    orphan->ReleaseByOwner();
+    orphan->DropScriptId();
+    orphan->VornUnknown::Release();
+    // The id the level's data knows the unit by answers with the loaded
+    // script, once.
+    const bool same_unit = successor->NameHash() == 0 || successor->NameHash() == name;
+    const bool moved = same_unit && renamed.insert(successor).second && successor->TakeScriptId(id, name);
+    LOG_INFO("script", "unit script %d (%08X) of the fresh level goes: its unit's loaded script %s id %d", id, name,
+             moved ? "takes its" : "keeps its own", successor->ScriptId());
+  }
+  return left.size();
+}
+
+void CEntityScript::MoveTo(int32_t move_kind, const Vector3& point, int32_t word) {
+  if (actor_ == nullptr || actor_->IsIncapacitated()) return;
+  actor_->MoveTo(move_kind, point, word);
 }
 
 bool CEntityScript::SetControlMode(int32_t mode) {

@@ -13,6 +13,7 @@
 // listener goes with the script, also when its registration is still queued
 // at the dispatcher.
 #include <cstdint>
+#include <vector>
 
 #include "core/math/math_types.h"
 #include "core/messages/message.h"
@@ -78,6 +79,23 @@ class CEntityScript : public CScript {
   virtual bool SetControlMode(int32_t mode);
   virtual void OnAISuspended() {}
   virtual void OnAIResumed() {}
+  // The member flags of group members; false here.
+  virtual bool IsDespawned() const { return false; }
+  virtual bool IsSpawning() const { return false; }
+  virtual bool IsOfficer() const { return false; }
+  virtual void ResetSpawnFlags() {}
+  // With an actor that is not out of action, the actor's move to the point
+  // with the two words unchanged.
+  virtual void MoveTo(int32_t move_kind, const Vector3& point, int32_t word);
+  // A member soldier holds its own AI until it is idle; nothing here.
+  virtual void PauseAIUntilIdle() {}
+  // The script kinds below the human script; null here.
+  virtual class CGroupMemberScript* AsGroupMemberScript() { return nullptr; }
+  virtual CEntityScript* AsCivilianScript() { return nullptr; }
+  virtual CEntityScript* AsMedicScript() { return nullptr; }
+  // A member soldier's assigned points; none here.
+  virtual const std::vector<Vector3>* GetAssignedPoints() const { return nullptr; }
+  virtual void SetAssignedPoint(const Vector3&) {}
 
   int32_t GetControlMode() const { return control_mode_; }
   CAIActor* GetActor() const { return actor_; }
@@ -98,6 +116,10 @@ class CEntityScript : public CScript {
   virtual void SetCharacterMoveState(int32_t) {}
   virtual void SetPosition(const Vector3&) {}
   virtual void SetFacing(const Vector3&) {}
+  // The script core's point and facing commands reach the unit as those
+  // two.
+  void TurnTowards(float x, float y, float z) override { SetPosition(Vector3{x, y, z}); }
+  void PositionCommand(float x, float y, float z) override { SetFacing(Vector3{x, y, z}); }
 
   // The owner's release: the script leaves the script list (when the level
   // teardown has not taken it out already) and loses the owner's reference;
@@ -151,6 +173,11 @@ CEntityScript* SendUnitQueryEvent(int32_t script_id);
 // The script id of the entity script of an actor's core; -1 when the actor,
 // its core or the core's script is missing or no entity script answers.
 int32_t SendScriptUnitQueryEvent(const CAIActor* actor);
+
+// After a snapshot is read: each unit script of the fresh level whose unit's
+// core now holds the loaded script goes, and the loaded script takes its
+// script id (and its name when it has none). Answers how many went.
+size_t SettleUnitScriptsAfterLoad();
 
 // A saved script's binding that did not read; the world snapshot's reader
 // asks after each pass and refuses the load.

@@ -23,7 +23,8 @@ class CGroupMemberScript : public CNPCScript {
   void SendToDespawn(CCore* core);
   // The spawn manager queued the unit's despawn.
   void MarkDespawned() { despawned_ = true; }
-  bool IsDespawned() const { return despawned_; }
+  bool IsDespawned() const override { return despawned_; }
+  CGroupMemberScript* AsGroupMemberScript() override { return this; }
   bool IsLeaving() const { return leaving_; }
   bool IsPlayerSpawn() const { return player_spawn_; }
   // Whether the member may head for the point (no team reservation or

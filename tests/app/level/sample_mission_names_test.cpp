@@ -36,6 +36,31 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+TEST(SampleMissionNamesTest, TriggerListsOfEveryKindNameOnlyTheLevelsTriggersAndBoxes) {
+  const std::string box = "box GPS yard centre 0 0 0 half 2 2\n";
+  struct Case {
+    const char* key;
+    const char* value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"TriggerList", "ready 0", true},  {"Trigger", "ready 0", true},     {"triggerlist", "yard 4", true},
+      {"TriggerList", "0xFFFFFFFF 2", false},
+      {"TriggerList", "raedy 0", false},  // misspelt: it would never be true
+      {"Trigger", "gunner 0", false},     // a unit, not a trigger
+      {"TriggerList", "other 0", false},  // a script, not a trigger
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const std::string mission = box + Record("[CAlarmDescriptor]", c.key, c.value);
+    EXPECT_EQ(CheckMissionNames(mission, kObjects, "m.txt", &error), c.accepted) << c.key << " " << c.value;
+    if (!c.accepted) {
+      EXPECT_NE(error.find("m.txt:"), std::string::npos) << error;
+      EXPECT_NE(error.find("no trigger or box of the level"), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(SampleMissionNamesTest, CheckedKeysMustNameWhatTheLevelHas) {
   struct Case {
     const char* header;

@@ -3,6 +3,8 @@
 // lifetime the unit's owner gives the script.
 #include <gtest/gtest.h>
 
+#include "ai/actions/ai_action_manager.h"
+#include "ai/ai_soldier.h"
 #include "app/class_table.h"
 #include "characters/soldier.h"
 #include "core/messages/message_dispatcher.h"
@@ -153,6 +155,29 @@ TEST_F(EntityScriptTest, ClassNamesAndIndicesOfTheUnitScripts) {
   }
 }
 
+TEST_F(EntityScriptTest, TheBaseAnswersOfTheUnitScriptKindsAndTheGroupMembersOwn) {
+  CCore* soldier = AddUnit("soldier", "SoldierScript");
+  CCore* member = AddUnit("member", "CGroupMemberScript");
+  CEntityScript* plain = soldier->script;
+  EXPECT_FALSE(plain->IsDespawned());
+  EXPECT_FALSE(plain->IsSpawning());
+  EXPECT_FALSE(plain->IsOfficer());
+  EXPECT_EQ(plain->AsGroupMemberScript(), nullptr);
+  EXPECT_EQ(plain->AsCivilianScript(), nullptr);
+  EXPECT_EQ(plain->AsMedicScript(), nullptr);
+  EXPECT_EQ(plain->GetAssignedPoints(), nullptr);
+  plain->SetAssignedPoint(Vector3{1, 2, 3});
+  EXPECT_EQ(plain->GetAssignedPoints(), nullptr);
+  // The group member answers for itself through the base.
+  CEntityScript* as_base = member->script;
+  CGroupMemberScript* own = as_base->AsGroupMemberScript();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(static_cast<CEntityScript*>(own), as_base);
+  EXPECT_FALSE(as_base->IsDespawned());
+  own->MarkDespawned();
+  EXPECT_TRUE(as_base->IsDespawned());
+}
+
 TEST_F(EntityScriptTest, AKindThatNoClassRegisteredGivesNoScript) {
   CCore* core = AddUnit("odd", "CNoSuchScript");
   EXPECT_EQ(core->script, nullptr);
@@ -267,6 +292,32 @@ TEST_F(EntityScriptTest, TurnCharacterSetsTheMoveStateThePointAndTheFacingOfTheA
   EXPECT_EQ(script->move_states.back(), 0);
   CEntityScript::TurnCharacterById(-1, Vector3{});  // nobody: nothing
   EXPECT_EQ(script->facings.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EntityScriptTest, MoveToQueuesTheActorsMoveOnlyWhileItIsInAction) {
+  CCore* core = AddUnit("mover", "SoldierScript");
+  auto* soldier = static_cast<CAISoldier*>(core->GetAISoldier());
+  CAIActionManager& actions = CAIActionManager::Get();
+  ASSERT_TRUE(actions.ResetForLevel());
+  const int before = actions.UsedSlotCount();
+  core->script->MoveTo(1, Vector3{4, 0, 3}, 0);
+  EXPECT_EQ(actions.UsedSlotCount(), before + 1);
+  soldier->down = true;  // out of action: nothing is queued
+  core->script->MoveTo(1, Vector3{8, 0, 3}, 0);
+  EXPECT_EQ(actions.UsedSlotCount(), before + 1);
+  // A script without an actor moves nothing.
+  soldier->down = false;
+  CAIActor* held = core->script->GetActor();
+  core->script->SetActor(nullptr);
+  core->script->MoveTo(1, Vector3{8, 0, 3}, 0);
+  EXPECT_EQ(actions.UsedSlotCount(), before + 1);
+  core->script->SetActor(held);
+  soldier->CancelActions(true, nullptr, false, 0, 1);
+  actions.Teardown();
 }
 
 }  // namespace

@@ -14,7 +14,12 @@
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/messages/message_dispatcher.h"
+#include "effects/effects_services.h"
+#include "rules/unit_reporting.h"
+#include "rules/faction_manager.h"
+#include "script/npc/group_manager.h"
 #include "script/npc/human_script.h"
+#include "script/npc/soldier_script.h"
 #include "script/npc/unit_script_test_support.h"
 #include "script/script_messages.h"
 #include "script/script_records.h"
@@ -150,6 +155,122 @@ TEST_F(ScriptUtilitiesTest, AMoveOrderByNameReachesTheAIOnlyForATeamItHas) {
   SetLogSink(nullptr);
   SetLogLevel(kept);
   teams.DeleteTeam(handle);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptUtilitiesTest, TheNearestUnitPassesOverSoldiersOutOfActionAndAnswersItsDistance) {
+  CCore* near = AddListedUnit("near", Vector3{1, 0, 0});
+  AddListedUnit("farther", Vector3{0, 0, 6});
+  int32_t id = -7;
+  float distance = -1.0f;
+  ASSERT_TRUE(ScriptFindNearestUnit(0, 0, 0, &id, &distance));
+  EXPECT_EQ(id, ScriptUnitScriptId(near));
+  EXPECT_EQ(distance, 1.0f);
+  static_cast<CAISoldier*>(near->GetAISoldier())->down = true;  // down counts as out of action
+  ASSERT_TRUE(ScriptFindNearestUnit(0, 0, 0, &id, &distance));
+  EXPECT_EQ(id, FindScriptIdByName(CrcStringConst("farther")));
+  EXPECT_EQ(distance, 6.0f);
+}
+
+TEST_F(ScriptUtilitiesTest, TheUtilitiesWithoutWhatTheyNeedAnswerFalseAndChangeNothing) {
+  // No unit listed: no nearest unit, the outputs untouched.
+  int32_t id = -7;
+  float distance = -1.0f;
+  EXPECT_FALSE(ScriptFindNearestUnit(0, 0, 0, &id, &distance));
+  EXPECT_EQ(id, -7);
+  EXPECT_EQ(distance, -1.0f);
+  // No navigation data: ten misses, the point untouched.
+  Vector3 point{7, 7, 7};
+  EXPECT_FALSE(ScriptRandomPointOnRing(Vector3{0, 0, 0}, 2.0f, 4.0f, &point));
+  EXPECT_EQ(point.x, 7.0f);
+  // No scene node of the name; no cue.
+  EXPECT_FALSE(ScriptShowNodeByName("no_such_node"));
+  EXPECT_FALSE(ScriptShowNodeByName(nullptr));
+  EXPECT_FALSE(ScriptPlayCueAtPoint(Vector3{0, 0, 0}, 0));
+  EXPECT_FALSE(ScriptSetObjectFlagByName("no_such_prop", true));
+  EXPECT_FALSE(ScriptSetObjectFlagByName(nullptr, false));
+}
+
+TEST_F(ScriptUtilitiesTest, ExplosionsAndUnitReportsGoToTheirManagers) {
+  CEffectsManager& effects = CEffectsManager::Get();
+  const size_t explosions = effects.explosions.size();
+  ScriptSpawnExplosion(Vector3{1, 2, 3});
+  ASSERT_EQ(effects.explosions.size(), explosions + 1);
+  const CEffectsManager::Explosion& made = effects.explosions.back();
+  EXPECT_EQ(made.type, 0);
+  EXPECT_EQ(made.position.y, 2.0f);
+  EXPECT_EQ(made.source, nullptr);
+  EXPECT_EQ(made.part_flags, 0);
+  const uint32_t starts = CReportList::Get().unit_report_starts;
+  ScriptStartReportsOfUnit(42);
+  EXPECT_EQ(CReportList::Get().unit_report_starts, starts + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A soldier's script that keeps the points and facings it is given.
+class PlacedSoldierScript : public CSoldierScript {
+ public:
+  void SetPosition(const Vector3& point) override { points.push_back(point); }
+  void SetFacing(const Vector3& direction) override { facings.push_back(direction); }
+  std::vector<Vector3> points;
+  std::vector<Vector3> facings;
+};
+
+}  // namespace
+
+REGISTER_SCRIPT_TYPE(PlacedSoldierScript, "PlacedSoldierScript")
+
+namespace {
+
+TEST_F(ScriptUtilitiesTest, FaceTwelvePlacesThePlayersFireTeamsBySlotThroughTheirScripts) {
+  // The local player's faction with three fire teams of two soldiers each
+  // (slots 1 and 4), one soldier in slot 2 of the third; a fourth team's
+  // soldier is left alone.
+  const uint32_t teams[kFireTeams] = {CrcStringConst("Able"), CrcStringConst("Baker"), CrcStringConst("Dog"),
+                                      CrcStringConst("Easy"), 0};
+  CFactionManager::Get().CreateFaction(CrcStringConst("FirstFaction"), CList<uint32_t>(), 0xFF0000FFu, teams, 0,
+                                       0, 0, true);
+  struct Member {
+    const char* name;
+    int team;
+    int32_t slot;
+  };
+  const Member members[] = {{"able_1", 0, 1}, {"able_4", 0, 4}, {"baker_1", 1, 1}, {"baker_4", 1, 4},
+                            {"dog_2", 2, 2},  {"easy_4", 3, 4}};
+  std::vector<PlacedSoldierScript*> scripts;
+  for (const Member& m : members) {
+    CCore* core = AddUnit(m.name, "PlacedSoldierScript");
+    static_cast<CAISoldier*>(core->GetAISoldier())->fire_team_slot = m.slot;
+    CGroupManager::Get().GetOrCreateGroup(teams[m.team]).members.push_back(core->entity_id);
+    scripts.push_back(dynamic_cast<PlacedSoldierScript*>(core->script));
+    ASSERT_NE(scripts.back(), nullptr) << m.name;
+  }
+  const Vector3 point{5, 0, 6};
+  const Vector3 facing{0, 0, 1};
+  EXPECT_EQ(ScriptFaceTwelve(point, facing), 5);
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    const bool placed = members[i].team < 3;
+    ASSERT_EQ(scripts[i]->points.size(), placed ? 1u : 0u) << members[i].name;
+    ASSERT_EQ(scripts[i]->facings.size(), placed ? 1u : 0u) << members[i].name;
+    if (!placed) continue;
+    EXPECT_EQ(scripts[i]->points[0].z, 6.0f);
+    EXPECT_EQ(scripts[i]->facings[0].z, 1.0f);
+  }
+  // The script core's own point and facing commands reach a unit script's
+  // character the same way.
+  ScriptTurnTowardsById(scripts[0]->ScriptId(), 1, 2, 3);
+  ScriptPositionCommandById(scripts[0]->ScriptId(), 0, 0, -1);
+  ASSERT_EQ(scripts[0]->points.size(), 2u);
+  EXPECT_EQ(scripts[0]->points[1].y, 2.0f);
+  EXPECT_EQ(scripts[0]->facings[1].z, -1.0f);
+  CGroupManager::Get().ClearLevel();
+  CFactionManager::Get().Reset();
 }
 
 }  // namespace

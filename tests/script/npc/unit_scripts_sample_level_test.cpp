@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ai/ai_team.h"
+#include "app/class_table.h"
+#include "app/world_snapshot.h"
 #include "world/ammo_pool.h"
 #include "world/weapon.h"
 #include "ai/ai_actor.h"
@@ -71,9 +73,10 @@ TEST_F(UnitScriptsSampleLevelTest,
        TheTeamCommandsSoldiersCarryScriptsThatRunTheirCountdownAndGoWithTheLevel) {
   StartUp();
   EnterGame("outpost");
-  // The level's start units carry scripts of their own; the team command's
-  // soldiers add theirs.
+  // The level's start units carry scripts of their own, each in the log;
+  // the team command's soldiers add theirs.
   const std::vector<CEntityScript*> start_units = UnitScripts();
+  EXPECT_TRUE(Logged("unit script CNPCScript (type CNPCScript) name 02FF437A: id")) << LogText();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Alpha 3 Allies"));
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Raiders 2 Axis CNPCScript"));
   std::vector<CEntityScript*> units;
@@ -162,6 +165,62 @@ TEST_F(UnitScriptsSampleLevelTest,
   EXPECT_TRUE(CSpawnManager::Get().cores.empty());
   EXPECT_TRUE(GuardPostBehavior::Made().empty());
   for (int32_t id : ids) EXPECT_EQ(SendUnitQueryEvent(id), nullptr);
+  Quit();
+}
+
+TEST_F(UnitScriptsSampleLevelTest, TheWorldSnapshotKeepsEachUnitScriptsBindingAndControlMode) {
+  StartUp();
+  EnterGame("outpost");
+  Frame(33);
+  // The opposing soldier "enemy_1" of the level's records, handed to
+  // something else than its own AI.
+  CEntityScript* guard = nullptr;
+  for (CEntityScript* script : UnitScripts())
+    if (script->NameHash() == CrcStringConst("enemy_1")) guard = script;
+  ASSERT_NE(guard, nullptr);
+  ASSERT_NE(guard->GetActor(), nullptr);
+  ASSERT_TRUE(guard->SetControlMode(2));
+  const int32_t id = guard->ScriptId();
+  const uint32_t actor_id = CSerializable::GetId(guard->GetActor());
+  std::vector<uint8_t> bytes;
+  {
+    CBitBuffer saved(1 << 16);
+    ASSERT_TRUE(SaveWorldSnapshot(saved, CClassTable::Get()));
+    bytes.assign(saved.Data(), saved.Data() + saved.GetPosition() / 8);
+  }
+  ReturnToShell();
+  EXPECT_EQ(SendUnitQueryEvent(id), nullptr);
+
+  // A fresh start of the level, in its own AI's hands, then the snapshot.
+  EnterGame("outpost");
+  CEntityScript* fresh = nullptr;
+  for (CEntityScript* script : UnitScripts())
+    if (script->NameHash() == CrcStringConst("enemy_1")) fresh = script;
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh->GetControlMode(), 2);
+  CBitBuffer saved(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(LoadWorldSnapshot(saved, CClassTable::Get()));
+  // The loaded script answers the saved id; the fresh level's script of
+  // the unit is gone.
+  CEntityScript* loaded = SendUnitQueryEvent(id);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(Logged("of the fresh level goes: its unit's loaded script takes its id " + std::to_string(id)));
+  size_t guards = 0;
+  for (CEntityScript* script : UnitScripts()) guards += script->NameHash() == CrcStringConst("enemy_1");
+  EXPECT_EQ(guards, 1u);
+  EXPECT_EQ(FindScriptIdByName(CrcStringConst("enemy_1")), id);
+  EXPECT_EQ(loaded->NameHash(), CrcStringConst("enemy_1"));
+  EXPECT_EQ(loaded->GetControlMode(), 2);
+  ASSERT_NE(loaded->GetActor(), nullptr);
+  EXPECT_EQ(CSerializable::GetId(loaded->GetActor()), actor_id);
+  const CCore* core = FindCoreOfActor(loaded->GetActor());
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(core->script, loaded);
+  EXPECT_EQ(SendScriptUnitQueryEvent(loaded->GetActor()), id);
+  Frame(33);
+  ReturnToShell();
+  EXPECT_TRUE(CScriptManager::Get().Scripts().empty());
+  EXPECT_EQ(SendUnitQueryEvent(id), nullptr);
   Quit();
 }
 

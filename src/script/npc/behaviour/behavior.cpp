@@ -69,7 +69,7 @@ bool PassesScriptGates(bool easy, bool hard, bool cheat) {
 
 bool CBehavior::PassesGates() const { return PassesScriptGates(easy_ != 0, hard_ != 0, cheat_ != 0); }
 
-CTrigger CBehavior::BuildListTrigger() const { return triggers_.Build(); }
+CTrigger CBehavior::BuildListTrigger() const { return triggers_.Build(NameHash()); }
 
 void CBehavior::OnEnabledChanged(bool enabled) {
   if (!PassesGates() || !enabled) return;
