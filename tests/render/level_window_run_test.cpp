@@ -2,7 +2,8 @@
 // command, offscreen and in a window under a virtual X display: the log
 // names the material programs compiled, the pieces show where the level's
 // golden has them, and the window's picture is the offscreen one within the
-// goldens' tolerance (0.1 % of pixels off by more than 2).
+// goldens' tolerance (0.1 % of pixels off by more than 2); the sample level
+// "outpost" likewise, window against offscreen.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -33,15 +34,16 @@ class LevelWindowRunTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(base_, ec);
   }
-  // Runs the program into the synthetic level on `video`, its view fixed
-  // after the level's first frame; the last frame is written to NAME.png.
-  int Run(const std::string& name, const std::string& video, const std::string& environment = "") {
+  // Runs the program into `level` on `video`, its view fixed after the
+  // level's first frame; the last frame is written to NAME.png.
+  int Run(const std::string& name, const std::string& video, const std::string& environment = "",
+          const std::string& level = "glsynth", const std::string& view = "0 5 -13 90 -18") {
     const std::string command =
         "cd '" + base_.string() + "' && " + environment + " XDG_DATA_HOME='" + (base_ / "data").string() +
         "' XDG_CACHE_HOME='" + (base_ / "cache").string() + "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM
-        "' --data '" GAME_TEST_BINARY_DIR "/data' --unpaced --verbose --input-script pad.txt --launch-command glsynth "
-        "--frames 60 --console 'Camera.Fixed 0 5 -13 90 -18' --window-scale 1 --video " +
-        video + " --screenshot " + name + ".png > '" + name + ".log' 2>&1";
+        "' --data '" GAME_TEST_BINARY_DIR "/data' --unpaced --verbose --input-script pad.txt --launch-command " + level +
+        " --frames 60 --console 'Camera.Fixed " + view + "' --window-scale 1 --video " + video + " --screenshot " +
+        name + ".png > '" + name + ".log' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -57,6 +59,20 @@ class LevelWindowRunTest : public ::testing::Test {
     EXPECT_EQ(w, 640u);
     EXPECT_EQ(h, 480u);
     return picture;
+  }
+  // Pixels of NAME.png more than 2 off on a channel from OTHER.png.
+  size_t PixelsOff(const std::string& name, const std::string& other) const {
+    const std::vector<uint32_t> a = Picture(name), b = Picture(other);
+    if (a.size() != b.size()) return SIZE_MAX;
+    size_t off = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+      for (int shift : {16, 8, 0}) {
+        if (std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)) > 2) {
+          ++off;
+          break;
+        }
+      }
+    return off;
   }
   std::filesystem::path base_;
 };
@@ -92,18 +108,26 @@ TEST_F(LevelWindowRunTest, TheSyntheticLevelLooksTheSameOffscreenAndInAWindow) {
   // leak checker cannot trace to a root; the run is checked for the rest.
   ASSERT_EQ(Run("window", "window", "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\""), 0) << Log("window");
   EXPECT_NE(Log("window").find("video: window, OpenGL llvmpipe"), std::string::npos) << Log("window");
-  const std::vector<uint32_t> window = Picture("window");
-  ASSERT_EQ(window.size(), offscreen.size());
-  size_t off = 0;
-  for (size_t i = 0; i < window.size(); ++i)
-    for (int shift : {16, 8, 0}) {
-      if (std::abs(static_cast<int>((window[i] >> shift) & 0xFF) - static_cast<int>((offscreen[i] >> shift) & 0xFF)) >
-          2) {
-        ++off;
-        break;
-      }
-    }
-  EXPECT_LE(off, window.size() / 1000) << "pixels of the window off the offscreen picture";
+  EXPECT_LE(PixelsOff("window", "offscreen"), 640u * 480u / 1000u) << "pixels of the window off the offscreen picture";
+}
+
+// The sample level "outpost" through its start command in a window and
+// offscreen, from the level golden's view: the same picture.
+TEST_F(LevelWindowRunTest, TheOutpostLooksTheSameOffscreenAndInAWindow) {
+  platform::SoftwareGl gl = platform::MakeSoftwareGlDevice();
+  REQUIRE_GL_DEVICE(gl);
+  gl.device.reset();
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    if (platform::SoftwareGlRequired()) FAIL() << "no display for the window run (run under xvfb-run)";
+    GTEST_SKIP() << "no display (DISPLAY is unset): the window run needs xvfb-run";
+  }
+  ASSERT_EQ(Run("offscreen", "offscreen", "", "outpost", "-4 9 -16 45 -25"), 0) << Log("offscreen");
+  EXPECT_NE(Log("offscreen").find("material programs built"), std::string::npos);
+  ASSERT_EQ(Run("window", "window", "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\"", "outpost", "-4 9 -16 45 -25"), 0)
+      << Log("window");
+  EXPECT_NE(Log("window").find("video: window, OpenGL llvmpipe"), std::string::npos) << Log("window");
+  EXPECT_LE(PixelsOff("window", "offscreen"), 640u * 480u / 1000u) << "pixels of the window off the offscreen picture";
 }
 
 }  // namespace
