@@ -220,6 +220,7 @@ TEST_F(PaletteRebuildTest, APaletteOfMoreThan32PiecesIsRefusedNamingTheMesh) {
   for (uint32_t i = 0; i < 33; ++i) {
     auto* piece = new VornObject;
     piece->AttachTo(root);
+    piece->Release();  // the parent holds it
     pieces.push_back(i);
   }
   auto* mesh = new VornPaletteMesh;
