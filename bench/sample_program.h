@@ -81,10 +81,11 @@ class SampleDrives {
 
 // Start-up as the program does it, up to the front end's first frame, on the
 // sample data with headless services (the graphics device unpaced, the host
-// clock); the destructor quits and puts everything back.
+// clock); the destructor quits and puts everything back. A program given
+// a device of its own draws through it instead (the caller keeps it).
 class SampleProgram {
  public:
-  SampleProgram() : log_level_(GetLogLevel()) {
+  explicit SampleProgram(platform::IGraphicsDevice* device = nullptr) : log_level_(GetLogLevel()) {
     SampleDrives& drives = SampleDrives::Get();
     if (!drives.Ok()) {
       error_ = drives.Error();
@@ -94,7 +95,7 @@ class SampleProgram {
     drives.Map();
     platform::SetTitleSections(&sections_);
     platform::SetConsoleSettings(&settings_);
-    platform::SetGraphicsDevice(&device_);
+    platform::SetGraphicsDevice(device != nullptr ? device : &device_);
     SetLegalScreenTimeStamp(0);
     CShellState::Get().ResetForNewRun();
     // Start-up makes a renderer of its own over this program's device; it

@@ -1,6 +1,7 @@
 #include "render/material_kinds.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/debug/log.h"
 #include "core/time/clock.h"
@@ -9,6 +10,7 @@
 #include "render/renderer.h"
 #include "render/shader_manager.h"
 #include "render/state_cache.h"
+#include "render/state_tables.h"
 #include "render/water_effect.h"
 
 namespace {
@@ -291,6 +293,26 @@ void DeviceFixedFunctionMaterial::SetDescription(const MaterialDesc& desc) {
   SetAllBlocks(this, Block(0, kFixed, kFixedStage));
 }
 
+namespace {
+
+// The stages of the fixed pipeline, an operation's "disabled" value, and a
+// stage that multiplies the result so far by the texture factor (colour and
+// alpha).
+constexpr uint32_t kFixedStages = 4;
+constexpr uint32_t kStageDisable = 1;
+constexpr uint32_t kStageModulate = 4;
+constexpr uint32_t kArgumentCurrent = 1;
+constexpr uint32_t kArgumentFactor = 3;
+constexpr std::pair<uint32_t, uint32_t> kTintStage[] = {
+    {stage_state::kColourOperation, kStageModulate}, {stage_state::kColourArgument1, kArgumentCurrent},
+    {stage_state::kColourArgument2, kArgumentFactor}, {stage_state::kAlphaOperation, kStageModulate},
+    {stage_state::kAlphaArgument1, kArgumentCurrent}, {stage_state::kAlphaArgument2, kArgumentFactor}};
+
+uint32_t DeviceState(uint32_t index) { return kRenderStateTable[index - 1].device; }
+uint32_t DeviceStageState(uint32_t index) { return kStageStateTable[index - 1].device; }
+
+}  // namespace
+
 void DeviceFixedFunctionMaterial::Draw(CRenderPrimitive& primitive) {
   CRenderer* renderer = GetRenderer();
   if (!renderer) return;
@@ -306,7 +328,27 @@ void DeviceFixedFunctionMaterial::Draw(CRenderPrimitive& primitive) {
   // draw, not with the next entry's, so that the draw is not made through
   // whatever camera the device held from an earlier frame.
   renderer->UploadCameraConstants();
+  // The device's fixed pipeline draws with lighting off, so the device
+  // material's colour is not seen; a tint other than white (a world
+  // marker's colour and fade, such as the command cursor's ring) is
+  // multiplied in by the first stage the pass leaves free, through the
+  // texture factor. Both go back to what the renderer sent after the draw.
+  const uint32_t tint = renderer->TintColour();
+  uint32_t free_stage = kFixedStages;
+  if (tint != 0xFFFFFFFFu) {
+    for (uint32_t s = 0; s < kFixedStages && free_stage == kFixedStages; ++s)
+      if (renderer->StageStateValue(s, stage_state::kColourOperation) == kStageDisable) free_stage = s;
+  }
+  if (free_stage < kFixedStages) {
+    device.SetRenderState(DeviceState(render_state::kTextureFactor), tint);
+    for (const auto& [state, value] : kTintStage) device.SetTextureStageState(free_stage, DeviceStageState(state), value);
+  }
   renderer->DrawItemGeometry(primitive);
+  if (free_stage < kFixedStages) {
+    device.SetRenderState(DeviceState(render_state::kTextureFactor), renderer->StateValue(render_state::kTextureFactor));
+    for (const auto& [state, value] : kTintStage)
+      device.SetTextureStageState(free_stage, DeviceStageState(state), renderer->StageStateValue(free_stage, state));
+  }
 }
 
 // ---- Surface (2, 3) -------------------------------------------------------------------

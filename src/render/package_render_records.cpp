@@ -184,6 +184,11 @@ bool ReadMeshBase(const PackageRenderSource& source, int section, uint32_t r, Vo
     }
     CMaterial* material = m == kNullImageOffset ? nullptr : objects.MaterialAt(m, image.U32(m + 12));
     CRenderPrimitive* primitive = p == kNullImageOffset ? nullptr : PackagePrimitiveAt(p);
+    // A primitive the geometry install refused (its range or an index past
+    // its vertices) has no buffer: the subset is kept and draws nothing.
+    if (primitive != nullptr && primitive->geometry == nullptr)
+      LOG_WARN(logcat::kRender, "%s: mesh %08X: subset %d draws nothing (its primitive %08X has no geometry)",
+               source.name.c_str(), mesh->NameHash(), i, primitive->NameHash());
     mesh->AddSubset(primitive, material);
   }
   mesh->halfExtents = Vector3{image.F32(r + 32), image.F32(r + 36), image.F32(r + 40)};

@@ -554,7 +554,10 @@ void VornPaletteMesh::SetPieceMatrices() {
   }
   std::vector<Matrix44> matrices;
   PieceMatrices(&matrices);
-  renderer->PushMatrixConstants(matrices.data(), static_cast<int>(matrices.size()));
+  // More pieces than the staging area holds are refused whole (the install
+  // keeps such meshes out of a package); the mesh is named.
+  if (!renderer->PushMatrixConstants(matrices.data(), static_cast<int>(matrices.size())))
+    LOG_ERROR(logcat::kRender, "palette mesh %08X: %zu piece matrices refused", NameHash(), matrices.size());
 }
 
 VornPaletteMesh::~VornPaletteMesh() {

@@ -5,14 +5,20 @@
 // start, also after the front end has come between (no stale geometry).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/level/level_load_data_root.h"
 #include "app/level/sample_level_log_test.h"
 #include "core/debug/console.h"
 #include "platform/graphics/gl/golden_image.h"
 #include "platform/graphics/gl/software_gl.h"
+#include "game_test_paths.h"
 
 namespace {
 
@@ -35,6 +41,14 @@ class GlGoldenLevelTest : public SampleLevelLogTest {
   std::vector<uint32_t> PlayOutpost(int frames) {
     EnterGame("outpost");
     EXPECT_TRUE(ExecuteConsoleCommand("Camera.Fixed -4 9 -16 45 -25"));
+    for (int i = 0; i < frames; ++i) Frame(33);
+    return gl_.device->CaptureFrame();
+  }
+  // The synthetic level from a fixed view over its rows of boxes, toward
+  // the light-mapped wall.
+  std::vector<uint32_t> PlaySynth(int frames) {
+    EnterGame("glsynth");
+    EXPECT_TRUE(ExecuteConsoleCommand("Camera.Fixed 0 5 -13 90 -18"));
     for (int i = 0; i < frames; ++i) Frame(33);
     return gl_.device->CaptureFrame();
   }
@@ -133,6 +147,122 @@ TEST_F(GlGoldenLevelTest, TheOutpostShowsVertexColourAndSandUnderItsFogRange) {
     EXPECT_LT(channel(pixel, 0), 0xC0) << std::hex << pixel;
   }
   EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
+  ReturnToShell();
+  Quit();
+}
+
+// The synthetic level "glsynth" through the real level start and level
+// draw: a box of each common material kind (object, layer, cut-out,
+// additive, translucent, fixed-function, animated surface), the
+// light-mapped floor and wall, a fading level-of-detail box, a skinned chain
+// of three boxes and the sky file's linear fog. Every word its materials
+// compose has its program built at level start and nothing is refused.
+TEST_F(GlGoldenLevelTest, TheSyntheticLevelDrawsEveryKindThroughTheRealLevelStart) {
+  StartUp();
+  const std::vector<uint32_t> frame = PlaySynth(30);
+  EXPECT_TRUE(Logged("glsynth: 11 materials (kinds ")) << LogText();
+  EXPECT_TRUE(Logged("all feature words found"));
+  EXPECT_EQ(Logged("material programs built"), 1u);
+  EXPECT_EQ(Logged("render primitive at"), 0u);
+  EXPECT_EQ(Logged("has no geometry"), 0u);
+  EXPECT_EQ(Logged("drawn without bits"), 0u);
+  EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
+  EXPECT_TRUE(platform::MatchesGolden("level_glsynth", frame, 640, 480));
+  auto channel = [&frame](uint32_t x, uint32_t y, int shift) {
+    return static_cast<int>((frame[y * 640 + x] >> shift) & 0xFFu);
+  };
+  // Above the horizon the clear colour is the sky file's fog colour.
+  EXPECT_EQ(frame[20 * 640 + 320] & 0xFFFFFFu, 0x788296u);
+  // The skinned chain's red boxes, on the left (the view looks north, east
+  // to the left).
+  EXPECT_GT(channel(90, 300, 16), channel(90, 300, 8) + 0x40);
+  EXPECT_GT(channel(90, 300, 16), channel(90, 300, 0) + 0x40);
+  // The tinted box in front: cyan, green and blue well over red.
+  EXPECT_GT(channel(475, 300, 8), channel(475, 300, 16) + 0x40);
+  EXPECT_GT(channel(475, 300, 0), channel(475, 300, 16) + 0x40);
+  // The additive box adds its spark to the light-mapped floor behind it.
+  EXPECT_GT(channel(235, 245, 16), 0xC0);
+  EXPECT_GT(channel(235, 245, 8), 0xC0);
+  // The object box, lit wood times its brown: dark, red over blue.
+  EXPECT_LT(channel(490, 245, 16), 0x80);
+  EXPECT_GT(channel(490, 245, 16), channel(490, 245, 0));
+  // The light-mapped wall: its wood under the light map, red over blue.
+  EXPECT_GT(channel(320, 180, 16), channel(320, 180, 0) + 0x30);
+  ReturnToShell();
+  Quit();
+}
+
+// The real changes of state "glsynth" -> front end -> "outpost" -> front end
+// -> "glsynth": each level's graphics block is uploaded at its start and
+// dropped at its end, so each start matches its own golden (no geometry of
+// the other level drawn from a stale buffer).
+TEST_F(GlGoldenLevelTest, EachLevelMatchesItsGoldenAcrossTheFrontEnd) {
+  StartUp();
+  EXPECT_TRUE(platform::MatchesGolden("level_glsynth", PlaySynth(30), 640, 480));
+  ReturnToShell();
+  EXPECT_TRUE(platform::MatchesGolden("level_outpost", PlayOutpost(30), 640, 480));
+  ReturnToShell();
+  EXPECT_TRUE(platform::MatchesGolden("level_glsynth", PlaySynth(30), 640, 480));
+  EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
+  ReturnToShell();
+  Quit();
+}
+
+// A broken "glsynth", built by the data tool's code from a copy of the
+// sources whose object box asks for option bit 27 (a base-pass word with
+// bit 13, which the program generator does not know), its package then
+// given an index past the object box's eight vertices: the level loads,
+// names the refused primitive's mesh and the word with its material, and
+// draws the rest (the floor, the other boxes, the chain).
+TEST_F(GlGoldenLevelTest, ABrokenSyntheticLevelNamesItsFaultsAndDrawsTheRest) {
+  namespace fs = std::filesystem;
+  const fs::path source = base_ / "broken_source";
+  fs::copy(fs::path(GAME_TEST_SOURCE_DIR) / "data", source, fs::copy_options::recursive);
+  const fs::path materials = source / "levels" / "glsynth" / "materials.txt";
+  std::string text;
+  {
+    std::ifstream in(materials, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string plain = "material object_mtl object crate_wood";
+  ASSERT_NE(text.find(plain), std::string::npos);
+  text.replace(text.find(plain), plain.size(), "material object_mtl object options=0x8000000 crate_wood");
+  std::ofstream(materials, std::ios::binary | std::ios::trunc) << text;
+  DataRootReport report;
+  std::string error;
+  ASSERT_TRUE(BuildLevelDataRoot(source, base_ / "D", &report, &error)) << error;
+  // The first box's indices (piece 1, the object box) start with its first
+  // two faces' corners; the second index becomes 8, past its vertices.
+  const fs::path package = base_ / "D" / "Chapters" / "glsynth.pak";
+  std::vector<char> bytes;
+  {
+    std::ifstream in(package, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const uint16_t corners[] = {0, 6, 2, 0, 4, 6, 1, 7, 5, 1, 3, 7};
+  std::vector<char> pattern;
+  for (uint16_t c : corners) {
+    pattern.push_back(static_cast<char>(c & 0xFF));
+    pattern.push_back(static_cast<char>(c >> 8));
+  }
+  const auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+  ASSERT_NE(at, bytes.end());
+  *(at + 2) = 8;
+  std::ofstream(package, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+  StartUp();
+  const std::vector<uint32_t> frame = PlaySynth(30);
+  EXPECT_TRUE(Logged("draws nothing: an index passes its vertex resource")) << LogText();
+  EXPECT_TRUE(Logged("glsynth: mesh F5F9EC46: subset 1 draws nothing"));
+  EXPECT_TRUE(Logged("glsynth: material 146EE98D: feature word 00002000 is drawn without bits 00002000"));
+  EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u) << "nothing refused reached the device";
+  EXPECT_TRUE(platform::MatchesGolden("level_glsynth_broken", frame, 640, 480));
+  // Where the object box stood the light-mapped floor shows; the layer box
+  // beside it is drawn.
+  const uint32_t floor = frame[245 * 640 + 490];
+  EXPECT_GT((floor >> 16) & 0xFFu, 0xC0u) << std::hex << floor;
+  const uint32_t layer = frame[245 * 640 + 403];
+  EXPECT_LT((layer >> 16) & 0xFFu, 0x60u) << std::hex << layer;
   ReturnToShell();
   Quit();
 }

@@ -64,6 +64,10 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
   EXPECT_GT(Level().RecordCount(), 0u);
   ASSERT_NE(Level().OccluderMesh(), nullptr) << "the bunker's walls as \"level.occ\"";
   EXPECT_EQ(Level().OccluderMesh()->VertexCount(), 5u * 36u);
+  // The bunker's two long walls are occluder nodes (flag 0x2000), hidden.
+  ASSERT_EQ(Level().OccluderNodes().size(), 2u);
+  for (const VornObject* node : Level().OccluderNodes()) EXPECT_NE(node->flags & VornObject::kFlagHidden, 0u);
+  EXPECT_TRUE(Logged(", 2 occluder nodes, "));
   EXPECT_TRUE(Logged("level render: "));
   EXPECT_TRUE(Logged(" entries, "));
 
@@ -131,6 +135,7 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
   EXPECT_EQ(Level().EntryCount(), 0u);
   EXPECT_EQ(Level().FirstRecord(), nullptr);
   EXPECT_EQ(Level().OccluderMesh(), nullptr);
+  EXPECT_TRUE(Level().OccluderNodes().empty());
   EXPECT_TRUE(Level().lights.empty());
   EXPECT_EQ(marker->RefCount(), 1);
   // And the level starts clean again.

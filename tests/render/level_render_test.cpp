@@ -482,6 +482,35 @@ TEST_F(LevelRenderTest, ThePassScheduleRunsItsStepsInOrderWithOnlyTheHeldStatesL
   renderer_->EndFrame();
 }
 
+// The level draw's screen scale c95 is a surface's size over the screen's:
+// the 256 x 256 blur surface over the 640 x 480 screen gives
+// (0.4, 0.53333336), the back buffer (the screen's own size) (1, 1).
+TEST_F(LevelRenderTest, TheScreenScaleIsTheSurfacesSizeOverTheScreens) {
+  device_.SetRecordCalls(true);
+  renderer_->BeginFrame();
+  Level().DrawFrame(0.033f);
+  renderer_->EndFrame();
+  device_.SetRecordCalls(false);
+  std::vector<std::pair<float, float>> scales;
+  for (const platform::DeviceCall& c : device_.Calls())
+    if (c.op == platform::DeviceOp::kSetVertexConstants && c.args.size() >= 4 && c.args[0] == 95 + 96)
+      scales.emplace_back(c.Float(2), c.Float(3));
+  ASSERT_FALSE(scales.empty());
+  const CRenderSurface* blur = renderer_->GetBlurTexture();
+  ASSERT_NE(blur, nullptr);
+  ASSERT_EQ(renderer_->ScreenWidth(), 640u);
+  ASSERT_EQ(renderer_->ScreenHeight(), 480u);
+  ASSERT_EQ(blur->width, 256u);
+  ASSERT_EQ(blur->height, 256u);
+  bool blur_scale = false, back_scale = false;
+  for (const auto& [x, y] : scales) {
+    blur_scale = blur_scale || (x == 0.4f && y == 0.53333336f);
+    back_scale = back_scale || (x == 1.0f && y == 1.0f);
+  }
+  EXPECT_TRUE(blur_scale);
+  EXPECT_TRUE(back_scale);
+}
+
 TEST_F(LevelRenderTest, AMoviePlayingSkipsThePassScheduleButNotTheEntries) {
   ASSERT_TRUE(Level().AddObject(Node("object"), 0x10));
   CMovieManager::Get().used = 1;

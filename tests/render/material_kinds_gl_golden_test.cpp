@@ -106,6 +106,40 @@ TEST_F(GlGoldenMaterialKindsAtStartTest, AFixedFunctionQuadDrawsThroughItsOwnFra
   EXPECT_TRUE(platform::MatchesGolden(fixed->golden, frame, 640, 480));
 }
 
+// The fixed-function kind honours the tint its entry was queued with (a
+// world marker's colour, as the command cursor's ring has it): the quad
+// queued under a green tint keeps its green and loses its red and blue; the
+// next entry, queued under white, is drawn as before.
+TEST_F(GlGoldenMaterialKindsAtStartTest, AFixedFunctionQuadTakesTheTintItWasQueuedWith) {
+  const MaterialKindCase* fixed = nullptr;
+  for (const MaterialKindCase& c : kMaterialKindCases)
+    if (std::string_view(c.kind) == "DeviceFixedFunctionMaterial") fixed = &c;
+  ASSERT_NE(fixed, nullptr);
+  const std::unique_ptr<SubsetNode> quad = KindOnAQuad(*fixed);
+  ASSERT_NE(quad, nullptr);
+  const uint32_t clear = 0xFF203040u;
+  const std::vector<uint32_t> plain = DrawnByTheLevelsPasses(clear, {&quad->node}, -3.2f, 2.4f, 0.8f, -0.6f);
+  const std::vector<uint32_t> tinted = Picture(clear, [&] {
+    Look(-3.2f, 2.4f, 0.8f, -0.6f);
+    CRenderer& r = StartedRenderer();
+    const uint32_t saved = r.TintColour();
+    r.SetTintColour(0xFF00FF00u);
+    r.QueueMeshSubset(&quad->node, 0);
+    r.SetTintColour(saved);
+    CLevelRender::Get().DrawPasses();
+  });
+  const uint32_t p = At(plain, 320, 240), t = At(tinted, 320, 240);
+  ASSERT_NE(p, clear);
+  auto channel = [](uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFFu); };
+  EXPECT_GT(channel(p, 16), 0x20) << std::hex << p;
+  EXPECT_LT(channel(t, 16), channel(p, 16) / 4 + 4) << std::hex << t << " over " << p;
+  EXPECT_LT(channel(t, 0), channel(p, 0) / 4 + 4) << std::hex << t << " over " << p;
+  EXPECT_NEAR(channel(t, 8), channel(p, 8), 2) << std::hex << t << " over " << p;
+  // The tint leaves nothing behind: the plain quad again is the golden.
+  EXPECT_TRUE(platform::MatchesGolden(fixed->golden,
+                                      DrawnByTheLevelsPasses(clear, {&quad->node}, -3.2f, 2.4f, 0.8f, -0.6f), 640, 480));
+}
+
 // The level's back-buffer copy keeps of the picture what its alpha says and
 // mixes in the fog colour for the rest, clearing the alpha: a picture cleared
 // red at alpha 0x40 under a green fog comes out a quarter red, three quarters

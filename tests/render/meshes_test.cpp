@@ -7,6 +7,7 @@
 
 #include "app/level/package_format.h"
 #include "app/level/package_image.h"
+#include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "platform/clock/clock.h"
 #include "platform/graphics/headless_graphics_device.h"
@@ -210,6 +211,40 @@ class PaletteRebuildTest : public ::testing::Test {
   CRenderer* previous_renderer_ = nullptr;
   std::unique_ptr<CConsoleRenderer> renderer_;
 };
+
+// A palette of more pieces than the 32 matrices the staging area holds is
+// refused whole, and the mesh is named.
+TEST_F(PaletteRebuildTest, APaletteOfMoreThan32PiecesIsRefusedNamingTheMesh) {
+  auto* root = new VornObject;
+  std::vector<uint32_t> pieces;
+  for (uint32_t i = 0; i < 33; ++i) {
+    auto* piece = new VornObject;
+    piece->AttachTo(root);
+    piece->Release();  // the parent holds it
+    pieces.push_back(i);
+  }
+  auto* mesh = new VornPaletteMesh;
+  mesh->SetNameHash(0x12345678u);
+  mesh->SetPieces(pieces.data(), static_cast<int32_t>(pieces.size()));
+  root->SetRenderable(mesh);
+  mesh->Bind(root, nullptr);
+  std::vector<std::string> errors;
+  SetLogSink([&errors](LogLevel level, const char*, const std::string& text) {
+    if (level == LogLevel::Error) errors.push_back(text);
+  });
+  renderer_->softwarePalette = false;
+  mesh->SetPieceMatrices();
+  pieces.resize(32);
+  mesh->SetPieces(pieces.data(), 32);
+  mesh->Bind(root, nullptr);
+  mesh->SetPieceMatrices();
+  SetLogSink(nullptr);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].find("33 matrices to stage refused"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("palette mesh 12345678: 33 piece matrices refused"), std::string::npos) << errors[1];
+  mesh->Release();
+  root->Release();
+}
 
 struct PaletteVertex {
   float position[3];

@@ -120,7 +120,7 @@ class SampleLevelTest : public SampleLevelDriverTest {
 
 TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFrames) {
   EXPECT_EQ(report_.campaigns, 2);
-  EXPECT_EQ(report_.packages, 3);
+  EXPECT_EQ(report_.packages, 4);  // the front end, "glsynth", "outpost" and "range"
   Play("outpost", 12);
   const Names loading = LoadingTrace();
   ASSERT_FALSE(loading.empty()) << "the level initialisation did not finish";
