@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/game_state.h"
+#include "ai/ai_soldier.h"
 #include "audio/sound_system.h"
 #include "characters/human.h"
 #include "cinematics/camera_geometry.h"
@@ -10,6 +11,7 @@
 #include "cinematics/camera_tuning.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
+#include "core/text/crc_string.h"
 #include "core/math/matrix_ops.h"
 #include "core/serial/bit_stream.h"
 #include "core/time/clock.h"
@@ -17,6 +19,7 @@
 #include "effects/effects_services.h"
 #include "hud/hud_camera_control.h"
 #include "hud/hud_services.h"
+#include "hud/hud_team_records.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
 #include "script/script_manager.h"
@@ -334,6 +337,40 @@ void CCameraSystem::SwitchZoomOff() {
   follow.SetFlag(CCamera::kZoomed, false);
   HUDZoom().unit_status_panel = 0;
   HUDZoom().unit_roster = 0;
+}
+
+float CCameraSystem::BoneViewHeading(const Vector3 axes[2], const Vector3& forward) {
+  const float flat = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+  Vector3 f{0.0f, 0.0f, 0.0f};
+  if (flat != 0.0f) f = {forward.x / flat, forward.y / flat, forward.z / flat};
+  const float c1 = axes[0].x * f.x + axes[0].z * f.z + axes[0].y * 0.0f;
+  const float c2 = axes[1].x * f.x + axes[1].z * f.z + axes[1].y * 0.0f;
+  // Rounding can carry a unit dot product just past 1; the arc cosine of
+  // that is not a number and would be stored as the heading.
+  const float angle = std::acos(std::fmin(1.0f, std::fmax(-1.0f, c1)));
+  return c2 > 0.0f ? angle : 6.283f - angle;
+}
+
+void CCameraSystem::AttachBoneCamera(CHuman* character) {
+  TraceCall("CCameraSystem::AttachBoneCamera");
+  if (character == nullptr || CameraFramingHeld()) return;
+  CCore* core = HUDCommandedCore();
+  if (core == nullptr) return;
+  CAIActor* actor = core->GetAISoldier();
+  auto* ai_soldier = actor != nullptr ? dynamic_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  if (ai_soldier != nullptr) {
+    CRenderer* renderer = GetRenderer();
+    VornCamera* node = renderer != nullptr ? renderer->MainCamera() : nullptr;
+    if (CHUDTeamRecord* record = HUDTeamRecordOf(ai_soldier->GetTeam()); record != nullptr && node != nullptr)
+      record->heading = BoneViewHeading(CGPSMap::Get().axes, MatrixRow(node->world, 0));
+  }
+  if (core->GetHuman() != character) return;
+  const VornObject* bone = character->FindInSubtree(CrcStringConst("Right_Grab_Bone"));
+  if (bone == nullptr) return;
+  this->bone.Attach(&bone->world, 1000.0f, 1000.0f, true, Shown().world);
+  this->bone.SetZoomBlend(2.0f, 1.0f, 0.0f);
+  SetSlot(kBone, 1);
+  LOG_INFO("camera", "camera: the bone view of %08X", character->NameHash());
 }
 
 void CCameraSystem::ForgetObject(uint32_t id) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cinematics/blend_camera.h"
+#include "cinematics/bone_camera.h"
 #include "cinematics/camera.h"
 #include "cinematics/fly_to_camera.h"
 #include "cinematics/follow_camera.h"
@@ -15,6 +16,7 @@
 class CBitStream;
 class CCore;
 class CGameObject;
+class CHuman;
 
 class CCameraSystem {
  public:
@@ -77,6 +79,15 @@ class CCameraSystem {
   void RestorePauseYaw();
   // Clears zoom on controllers 1, 2 and 4 and the HUD's zoom bytes.
   void SwitchZoomOff();
+  // The bone view of the soldier the player commands when he goes down:
+  // his team's heading record takes the view's heading on the map, and the
+  // bone camera rides his "Right_Grab_Bone" from slot 1. Nothing while the
+  // HUD or a cinematic holds the camera, or without a commanded unit.
+  void AttachBoneCamera(CHuman* character);
+  // The heading on the map of a view looking along `forward`: the angle of
+  // its flat direction from the map's first axis, turning toward the second
+  // (0 to 6.283). The cosine is kept within [-1, 1] before the arc cosine.
+  static float BoneViewHeading(const Vector3 axes[2], const Vector3& forward);
   // Every controller forgets the object of that id.
   void ForgetObject(uint32_t id);
   // Snapshot share; false when a read share is too short.
