@@ -342,9 +342,11 @@ class Compiler {
       given.erase(it);
       return value;
     };
+    std::map<std::string, std::string> own;
     for (const Field& field : kind.fields) {
       const std::string value = take(field);
       if (!Value(field, value, line)) return false;
+      own[field.name] = value;
       if (std::strcmp(field.name, "action") == 0 &&
           (kind.code == CUIWidget::kKindPage || kind.code == CUIWidget::kKindActionButton)) {
         uint32_t hash = 0;
@@ -352,6 +354,7 @@ class Compiler {
         actions_.push_back(Reference{hash, line, value});
       }
     }
+    if (!CheckEditor(kind, own, line)) return false;
     // The transform: the identity with the position row, or a whole matrix.
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     if (auto it = given.find("matrix"); it != given.end()) {
@@ -398,6 +401,40 @@ class Compiler {
     return true;
   }
 
+  // With a manifest of the published text variables: a keyboard's columns
+  // leave a partial last row and its selected key is one of the 39, and a
+  // keyboard's or text entry's variable is published with room for its
+  // maximum length and the terminator. (Without one any values compile, as
+  // the reader's own defaults are tested with them.)
+  bool CheckEditor(const KindInfo& kind, const std::map<std::string, std::string>& own, int line) {
+    if (variables_ == nullptr) return true;
+    if (kind.code != CUIWidget::kKindKeyboard && kind.code != CUIWidget::kKindTextEntry) return true;
+    uint32_t u = 0;
+    if (kind.code == CUIWidget::kKindKeyboard) {
+      ParseNumber(own.at("columns"), &u);
+      if (u < 1 || kKeyboardKeys % u == 0)
+        return Fail(line, "keyboard columns " + std::to_string(u) + " must be 1 or more and not divide 39");
+      ParseNumber(own.at("selected"), &u);
+      if (u >= kKeyboardKeys) return Fail(line, "keyboard selected key " + std::to_string(u) + " is not 0 to 38");
+    }
+    const std::string& variable = own.at("variable");
+    uint32_t hash = 0;
+    ParseHash(variable, &hash);
+    const auto published = variables_->find(hash);
+    if (published == variables_->end())
+      return Fail(line, std::string(kind.name) + " variable '" + variable + "' is not a published text variable");
+    ParseNumber(own.at("max_length"), &u);
+    if (published->second < 1 || u > published->second - 1)
+      return Fail(line, std::string(kind.name) + " max_length " + std::to_string(u) + " does not fit '" + variable +
+                            "' (" + std::to_string(published->second) + " characters with the terminator)");
+    return true;
+  }
+
+ public:
+  const std::map<uint32_t, uint32_t>* variables_ = nullptr;
+
+ private:
+  static constexpr uint32_t kKeyboardKeys = 39;
   std::string name_;
   std::string* error_;
   Writer out_;
@@ -503,9 +540,38 @@ class Dumper {
 
 }  // namespace
 
+bool ReadTextVariableManifest(const std::string& text, const std::string& name,
+                              std::map<uint32_t, uint32_t>* variables, std::string* error) {
+  variables->clear();
+  size_t start = 0;
+  int line = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string row = text.substr(start, end - start);
+    start = end + 1;
+    ++line;
+    bool ok = true;
+    const std::vector<std::string> words = SplitWords(row, &ok);
+    if (ok && words.empty()) continue;
+    uint32_t capacity = 0;
+    if (!ok || words.size() != 2 || !ParseNumber(words[1], &capacity) || capacity < 1) {
+      *error = name + ":" + std::to_string(line) + ": expected a variable name and its capacity (1 or more)";
+      return false;
+    }
+    uint32_t hash = 0;
+    if (!ParseHash(words[0], &hash) || !variables->emplace(hash, capacity).second) {
+      *error = name + ":" + std::to_string(line) + ": variable '" + words[0] + "' is bad or given twice";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool CompileMenuLayoutSource(const std::string& text, const std::string& name, std::vector<uint8_t>* bytes,
-                             std::string* error) {
+                             std::string* error, const std::map<uint32_t, uint32_t>* variables) {
   Compiler compiler(name, error);
+  compiler.variables_ = variables;
   if (!compiler.Run(text)) return false;
   *bytes = std::move(compiler.Bytes());
   return true;

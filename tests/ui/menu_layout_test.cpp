@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,71 @@ TEST(MenuLayoutSource, FaultsNameTheLine) {
        "test.txt:2: texture is longer than 255 bytes"},
   };
   for (const Case& c : cases) EXPECT_EQ(CompileError(c.text), c.why) << c.text;
+}
+
+// With the manifest of published text variables the data build passes, the
+// editors are checked against the variables they type into.
+TEST(MenuLayoutSource, EditorsAreCheckedAgainstThePublishedVariables) {
+  std::map<uint32_t, uint32_t> variables;
+  std::string error;
+  ASSERT_TRUE(ReadTextVariableManifest("# name capacity\nName 16\n\nCode 4 # short\n", "vars.txt", &variables,
+                                       &error))
+      << error;
+  ASSERT_EQ(variables.size(), 2u);
+  EXPECT_EQ(variables.at(CrcStringConst("Name")), 16u);
+  EXPECT_EQ(variables.at(CrcStringConst("Code")), 4u);
+  struct Case {
+    const char* widget;
+    const char* why;  // empty: compiles
+  } cases[] = {
+      {"keyboard variable=Name max_length=15 columns=7 selected=38", ""},
+      {"entry variable=Code max_length=3", ""},
+      {"keyboard variable=Name max_length=16", "test.txt:2: keyboard max_length 16 does not fit 'Name' (16 "
+                                               "characters with the terminator)"},
+      {"entry variable=Code max_length=4", "test.txt:2: entry max_length 4 does not fit 'Code' (4 characters "
+                                           "with the terminator)"},
+      {"entry variable=Other max_length=1", "test.txt:2: entry variable 'Other' is not a published text variable"},
+      {"keyboard variable=Name max_length=8 columns=13",
+       "test.txt:2: keyboard columns 13 must be 1 or more and not divide 39"},
+      {"keyboard variable=Name max_length=8 columns=0",
+       "test.txt:2: keyboard columns 0 must be 1 or more and not divide 39"},
+      {"keyboard variable=Name max_length=8 columns=1",
+       "test.txt:2: keyboard columns 1 must be 1 or more and not divide 39"},
+      {"keyboard variable=Name max_length=8 selected=39", "test.txt:2: keyboard selected key 39 is not 0 to 38"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("page id=A\n  ") + c.widget + "\n  end\nend\n";
+    std::vector<uint8_t> bytes;
+    error.clear();
+    const bool built = CompileMenuLayoutSource(text, "test.txt", &bytes, &error, &variables);
+    EXPECT_EQ(built, c.why[0] == '\0') << c.widget;
+    EXPECT_EQ(error, c.why) << c.widget;
+    // Without a manifest the same source compiles.
+    EXPECT_TRUE(CompileMenuLayoutSource(text, "test.txt", &bytes, &error)) << c.widget;
+  }
+  for (const char* bad : {"Name\n", "Name x\n", "Name 0\n", "Name 4\nName 5\n", "Name 4 5\n"})
+    EXPECT_FALSE(ReadTextVariableManifest(bad, "vars.txt", &variables, &error)) << bad;
+  EXPECT_EQ(error, "vars.txt:1: expected a variable name and its capacity (1 or more)");
+}
+
+// The sample layout passes against the sample manifest, and the manifest
+// holds the capacities the program publishes (checked where the front end
+// runs, in the widgets' shell test).
+TEST(MenuLayoutSource, TheSampleLayoutFitsTheSampleManifest) {
+  auto read = [](const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::map<uint32_t, uint32_t> variables;
+  std::string error;
+  ASSERT_TRUE(ReadTextVariableManifest(read(GAME_TEST_SOURCE_DIR "/data/shell/text_variables.txt"),
+                                       "text_variables.txt", &variables, &error))
+      << error;
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(CompileMenuLayoutSource(read(GAME_TEST_SOURCE_DIR "/data/shell/menu_layout.txt"), "menu_layout.txt",
+                                      &bytes, &error, &variables))
+      << error;
 }
 
 TEST_F(PagesTest, TheSmallestFileIsOnePageOf136BytesAndVersion12GivesNoPages) {

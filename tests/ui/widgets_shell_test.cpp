@@ -6,14 +6,20 @@
 // leaves no UI material behind in the reset heap.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "app/level/sample_level_log_test.h"
 #include "core/debug/cheat_codes.h"
 #include "platform/controller/controller_script.h"
 #include "shell/menu_flow.h"
+#include "game_test_paths.h"
+#include "ui/menu_layout_source.h"
 #include "ui/menu_pages.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_text_variable.h"
 #include "ui/ui_texture_materials.h"
 #include "ui/ui_widget_kinds.h"
 
@@ -106,6 +112,22 @@ TEST_F(WidgetsShellTest, TheProfilesListMovesAndTheCheatKeyboardTypesAndAccepts)
       << LogText();
   // The accept key is selected and the page is still the cheat page.
   EXPECT_EQ(CurrentPage(), cheats);
+
+  // The manifest the data build checks the layout's editors against holds
+  // the capacities the program publishes.
+  std::ifstream in(GAME_TEST_SOURCE_DIR "/data/shell/text_variables.txt", std::ios::binary);
+  ASSERT_TRUE(in);
+  std::map<uint32_t, uint32_t> variables;
+  std::string error;
+  ASSERT_TRUE(ReadTextVariableManifest(std::string(std::istreambuf_iterator<char>(in), {}), "text_variables.txt",
+                                       &variables, &error))
+      << error;
+  EXPECT_EQ(variables.size(), 3u);
+  for (const auto& [hash, capacity] : variables) {
+    const UITextVariable published = FindUITextVariable(hash);
+    EXPECT_TRUE(published.Editable()) << std::hex << hash;
+    EXPECT_EQ(published.capacity, capacity) << std::hex << hash;
+  }
 }
 
 TEST_F(WidgetsShellTest, ImagesOnBothSidesOfAGameLeaveNoMaterialBehind) {

@@ -103,12 +103,23 @@ bool AddFolder(LevelPackageWriter& writer, const fs::path& folder, bool loading,
 }
 
 constexpr const char* kMenuLayoutSourceName = "menu_layout.txt";
+// The published text variables the layout's editors are checked against.
+constexpr const char* kTextVariableManifestName = "text_variables.txt";
 
 bool CompileMenuLayoutFolder(const fs::path& folder, std::vector<uint8_t>* layout, std::string* error) {
   std::vector<uint8_t> text;
   if (!ReadBytes(folder / kMenuLayoutSourceName, &text, error)) return false;
+  std::map<uint32_t, uint32_t> variables;
+  const bool with_manifest = fs::exists(folder / kTextVariableManifestName);
+  if (with_manifest) {
+    std::vector<uint8_t> manifest;
+    if (!ReadBytes(folder / kTextVariableManifestName, &manifest, error) ||
+        !ReadTextVariableManifest(std::string(manifest.begin(), manifest.end()),
+                                  (folder / kTextVariableManifestName).string(), &variables, error))
+      return false;
+  }
   return CompileMenuLayoutSource(std::string(text.begin(), text.end()), (folder / kMenuLayoutSourceName).string(),
-                                 layout, error);
+                                 layout, error, with_manifest ? &variables : nullptr);
 }
 
 bool ParseUnsigned(const std::string& word, uint32_t* value) {
