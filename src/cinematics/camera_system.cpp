@@ -373,6 +373,28 @@ void CCameraSystem::AttachBoneCamera(CHuman* character) {
   LOG_INFO("camera", "camera: the bone view of %08X", character->NameHash());
 }
 
+void CCameraSystem::SetScriptCamera(const Vector3& eye, const Vector3& look_at, float rate, float zoom,
+                                    float zoom_time) {
+  TraceCall("CCameraSystem::SetScriptCamera");
+  const Vector3 forward = Unit3(look_at - eye);
+  const Vector3 side = Unit3(Cross3(forward, {0.0f, 1.0f, 0.0f}));
+  const Vector3 up = Unit3(Cross3(side, forward));
+  script_frame = *Mat4Identity();
+  SetMatrixRow(script_frame, 0, forward, 0.0f);
+  SetMatrixRow(script_frame, 1, up, 0.0f);
+  SetMatrixRow(script_frame, 2, side, 0.0f);
+  SetMatrixRow(script_frame, 3, eye, 1.0f);
+  bone.Attach(&script_frame, rate, 50.0f, false, Shown().world);
+  if (zoom > 1e-6f) {
+    if (zoom_time <= 1e-6f) {
+      bone.SetZoomBlend(zoom, zoom, 0.0f);
+    } else {
+      bone.SetZoomBlend(zoom, bone.zoom, zoom_time);
+    }
+  }
+  SetSlot(kBone, 4);
+}
+
 void CCameraSystem::ForgetObject(uint32_t id) {
   soldier.ForgetObject(id);
   follow.ForgetObject(id);

@@ -84,6 +84,11 @@ class CCameraSystem {
   // bone camera rides his "Right_Grab_Bone" from slot 1. Nothing while the
   // HUD or a cinematic holds the camera, or without a commanded unit.
   void AttachBoneCamera(CHuman* character);
+  // The script view: the bone camera eases at `rate` from the view shown to
+  // a frame at `eye` looking at `look_at`, shown from slot 4. A zoom above
+  // 1e-6 becomes its zoom goal, reached over `zoom_time` seconds (at once
+  // for a time of at most 1e-6).
+  void SetScriptCamera(const Vector3& eye, const Vector3& look_at, float rate, float zoom, float zoom_time);
   // The heading on the map of a view looking along `forward`: the angle of
   // its flat direction from the map's first axis, turning toward the second
   // (0 to 6.283). The cosine is kept within [-1, 1] before the arc cosine.
@@ -128,6 +133,9 @@ class CCameraSystem {
   Vector3 aim_point{0.0f, 0.0f, 0.0f};
   float saved_yaws[2] = {0.0f, 0.0f};
   uint8_t mode_flags = 0;
+
+  // The frame the script view's bone camera rides.
+  Matrix44 script_frame{};
 
   float last_step = 0.0f;
   uint32_t controller_resets = 0;

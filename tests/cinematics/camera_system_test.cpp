@@ -246,6 +246,39 @@ TEST(CameraNodeTest, ProjectionScalesViewportAndPlanes) {
   }
 }
 
+TEST_F(CameraSystemTest, TheScriptViewRidesAFrameLookingFromTheEyeToThePoint) {
+  system_.SetScriptCamera({0.0f, 2.0f, 0.0f}, {10.0f, 2.0f, 0.0f}, 1000.0f, 2.0f, 0.0f);
+  EXPECT_EQ(system_.slots[4], CCameraSystem::kBone);
+  EXPECT_EQ(system_.ActiveController(), CCameraSystem::kBone);
+  EXPECT_EQ(system_.bone.source, &system_.script_frame);
+  EXPECT_EQ(system_.bone.limit, 50.0f);
+  EXPECT_EQ(system_.bone.bone_flags, 0);
+  EXPECT_EQ(system_.bone.zoom, 2.0f);
+  system_.bone.Update(0.033f);
+  const Vector3 forward = MatrixRow(system_.bone.world, 0);
+  const Vector3 up = MatrixRow(system_.bone.world, 1);
+  const Vector3 side = MatrixRow(system_.bone.world, 2);
+  EXPECT_FLOAT_EQ(forward.x, 1.0f);
+  EXPECT_FLOAT_EQ(up.y, 1.0f);
+  EXPECT_FLOAT_EQ(side.z, 1.0f);
+  EXPECT_EQ(system_.bone.Eye().y, 2.0f);
+  EXPECT_EQ(system_.bone.world.m[15], 1.0f);
+  // A zoom over a second: from the factor it has at the rate that gets there.
+  system_.SetScriptCamera({0.0f, 2.0f, 0.0f}, {0.0f, 2.0f, 10.0f}, 1.0f, 4.0f, 1.0f);
+  EXPECT_EQ(system_.bone.zoom, 2.0f);
+  EXPECT_EQ(system_.bone.zoom_rate, 2.0f);
+  EXPECT_EQ(system_.bone.rate, 1.0f);
+  EXPECT_EQ(system_.bone.ease_time, 0.0f);
+  system_.bone.Update(0.5f);
+  EXPECT_FLOAT_EQ(system_.bone.zoom, 3.0f);
+  // Easing at rate 1: part of the way toward the new frame, not there.
+  EXPECT_GT(system_.bone.Eye().y, 1.99f);
+  EXPECT_LT(MatrixRow(system_.bone.world, 0).z, 0.99f);
+  // No zoom given: the zoom goal stays.
+  system_.SetScriptCamera({0.0f, 2.0f, 0.0f}, {0.0f, 2.0f, 10.0f}, 1.0f, 0.0f, 0.0f);
+  EXPECT_EQ(system_.bone.zoom_goal, 4.0f);
+}
+
 TEST_F(CameraSystemTest, BlendReachesItsTargetAndLeavesTheSlots) {
   system_.script_fixed.world.m[12] = 10.0f;
   system_.slots[0] = 1;
