@@ -34,7 +34,7 @@ class WidgetsShellTest : public SampleLevelLogTest {
     SampleLevelLogTest::SetUp();
     platform::ControllerScript script;
     std::vector<std::string> messages;
-    platform::ParseControllerScript(kScript, "widgets.txt", &script, &messages);
+    platform::ParseControllerScript(script_text_, "widgets.txt", &script, &messages);
     ASSERT_TRUE(messages.empty());
     pads_ = std::make_unique<platform::ScriptedControllerDevices>(std::move(script));
     previous_ = platform::SetControllerDevices(pads_.get());
@@ -72,8 +72,23 @@ class WidgetsShellTest : public SampleLevelLogTest {
       "136 0 down ACTION\n138 0 up ACTION\n";
   static constexpr size_t kTypingEvents = 14;
 
+  // The pad script this fixture plays (a derived fixture may set another).
+  const char* script_text_ = kScript;
   std::unique_ptr<platform::ScriptedControllerDevices> pads_;
   platform::IControllerDevices* previous_ = nullptr;
+};
+
+// On the options page the pad moves down the column list and back up.
+class WidgetsShellListTest : public WidgetsShellTest {
+ protected:
+  WidgetsShellListTest() { script_text_ = kListScript; }
+  static constexpr const char* kListScript =
+      "1 0 insert\n"
+      "30 0 down START\n32 0 up START\n"
+      "100 0 down DOWN\n102 0 up DOWN\n"
+      "110 0 down DOWN\n112 0 up DOWN\n"
+      "120 0 down DOWN\n122 0 up DOWN\n"
+      "130 0 down UP\n132 0 up UP\n";
 };
 
 TEST_F(WidgetsShellTest, TheProfilesListMovesAndTheCheatKeyboardTypesAndAccepts) {
@@ -150,6 +165,30 @@ TEST_F(WidgetsShellTest, ImagesOnBothSidesOfAGameLeaveNoMaterialBehind) {
   EXPECT_EQ(UITextureMaterialCount(), in_shell);
   Quit();
   EXPECT_EQ(UITextureMaterialCount(), 0);
+}
+
+TEST_F(WidgetsShellListTest, ThePadMovesTheFocusDownTheOptionsListAndStopsAtItsEnd) {
+  constexpr uint32_t kOptionsScreen = 20;
+  StartUp();
+  for (int i = 0; i < 400 && CUIManager::Get().CurrentScreen() != kProfilesScreen; ++i) Frame();
+  ASSERT_EQ(CUIManager::Get().CurrentScreen(), kProfilesScreen) << LogText();
+  CUIManager::Get().SetScreen(kOptionsScreen, 0);
+  Frame();
+  CUIWidget* options = CurrentPage();
+  ASSERT_NE(options, nullptr);
+  ASSERT_EQ(options->Id(), CrcString(0, "OptionsUI"));
+  const CUIList* list = CUIWidget::FindListChild(options);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetSelection(), 0);
+  RunUntilEventsLeft(6);  // the first DOWN
+  EXPECT_EQ(list->GetSelection(), 1) << LogText();
+  EXPECT_EQ(FocusedMenuItem(options), 1);
+  RunUntilEventsLeft(2);  // two more: the third entry is the last, the focus stays there
+  EXPECT_EQ(list->GetSelection(), 2);
+  RunUntilEventsLeft(0);  // UP
+  EXPECT_EQ(list->GetSelection(), 1);
+  EXPECT_EQ(FocusedMenuItem(options), 1);
+  EXPECT_EQ(CurrentPage(), options);
 }
 
 }  // namespace
