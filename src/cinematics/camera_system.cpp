@@ -416,6 +416,10 @@ constexpr uint32_t kSlotShareBits = CCameraSystem::kPrioritySlots * CCameraSyste
 
 bool CCameraSystem::Serialize(CBitStream& stream, int pass) {
   TraceCall("CCameraSystem::Serialize");
+  // A bone the bone camera rides belongs to the world a load replaces (the
+  // source is not saved): it is let go before anything is read, so the
+  // camera never reads a character the load destroyed.
+  if (pass == 5 && bone.source != &script_frame) bone.source = nullptr;
   if (pass == 5 && !BitsLeft(stream, kSoldierShareBits + kFollowShareBits + kSlotShareBits)) {
     LOG_ERROR(logcat::kApp, "snapshot: the camera state is too short");
     return false;

@@ -84,6 +84,26 @@ TEST_F(CameraSystemTest, TheSlotShareWritesTheBaseViewAndReadsNoControllerAsEmpt
   EXPECT_EQ(system_.ActiveController(), 1);
 }
 
+TEST_F(CameraSystemTest, ALoadLetsGoOfTheBoneTheBoneCameraRodeButKeepsTheScriptFrame) {
+  CBitBuffer buffer(4096);
+  ASSERT_TRUE(system_.Serialize(buffer, 4));
+  Matrix44 bone = *Mat4Identity();
+  system_.bone.Attach(&bone, 1000.0f, 1000.0f, true, *Mat4Identity());
+  buffer.SetPosition(0);
+  ASSERT_TRUE(system_.Serialize(buffer, 5));
+  EXPECT_EQ(system_.bone.source, nullptr);
+  // Even a refused share lets it go.
+  system_.bone.Attach(&bone, 1000.0f, 1000.0f, true, *Mat4Identity());
+  CBitBuffer empty(4);
+  EXPECT_FALSE(system_.Serialize(empty, 5));
+  EXPECT_EQ(system_.bone.source, nullptr);
+  // The script view's frame is the system's own.
+  system_.SetScriptCamera({0.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, 1.0f, 0.0f, 0.0f);
+  buffer.SetPosition(0);
+  ASSERT_TRUE(system_.Serialize(buffer, 5));
+  EXPECT_EQ(system_.bone.source, &system_.script_frame);
+}
+
 TEST_F(CameraSystemTest, AShortShareFailsTheRead) {
   CBitBuffer full(4096);
   ASSERT_TRUE(system_.Serialize(full, 4));
