@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/debug/cheat_codes.h"
+#include "core/debug/console.h"
 #include "platform/controller/controller_script.h"
 #include "render/render_golden_fixture.h"
 #include "shell/menu_flow.h"
@@ -100,6 +101,24 @@ TEST_F(GlGoldenWidgetsTest, TheProfilesListAndTheCheatKeyboardWithTypedText) {
   EXPECT_FALSE(gold(130));
   EXPECT_FALSE(gold(510));
   EXPECT_TRUE(platform::MatchesGolden("widgets_cheat_keyboard", cheats, 640, 480));
+}
+
+// The debug console's widget gallery: every content kind on one page, its
+// bound texts showing a value of each binding type.
+TEST_F(GlGoldenWidgetsTest, TheWidgetGalleryShowsEveryKind) {
+  StartUp();
+  for (int i = 0; i < 400 && CUIManager::Get().CurrentScreen() != kProfilesScreen; ++i) Frame();
+  ASSERT_EQ(CUIManager::Get().CurrentScreen(), kProfilesScreen) << LogText();
+  ASSERT_TRUE(CConsole::Get().Execute("UI.Gallery"));
+  ASSERT_EQ(Logged("UI.Gallery: the widget gallery is shown"), 1u) << LogText();
+  for (int i = 0; i < 10; ++i) Frame();
+  ASSERT_NE(CurrentPage(), nullptr);
+  ASSERT_EQ(CurrentPage()->Id(), CrcString(0, "WidgetGalleryUI"));
+  const std::vector<uint32_t> gallery = gl_.device->CaptureFrame();
+  // The bound texts' column holds text on each of its six rows.
+  for (uint32_t row = 0; row < 6; ++row)
+    EXPECT_GT(Differing(gallery, 24, 60 + row * 22, 180, 78 + row * 22, At(gallery, 20, 60 + row * 22)), 10u) << row;
+  EXPECT_TRUE(platform::MatchesGolden("widgets_gallery", gallery, 640, 480));
 }
 
 }  // namespace

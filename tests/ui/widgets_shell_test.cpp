@@ -13,6 +13,7 @@
 
 #include "app/level/sample_level_log_test.h"
 #include "core/debug/cheat_codes.h"
+#include "core/debug/console.h"
 #include "platform/controller/controller_script.h"
 #include "shell/menu_flow.h"
 #include "game_test_paths.h"
@@ -137,7 +138,10 @@ TEST_F(WidgetsShellTest, TheProfilesListMovesAndTheCheatKeyboardTypesAndAccepts)
   ASSERT_TRUE(ReadTextVariableManifest(std::string(std::istreambuf_iterator<char>(in), {}), "text_variables.txt",
                                        &variables, &error))
       << error;
-  EXPECT_EQ(variables.size(), 3u);
+  EXPECT_EQ(variables.size(), 4u);
+  // The widget gallery publishes its typed text when it is shown.
+  ASSERT_TRUE(CConsole::Get().Execute("UI.Gallery"));
+  EXPECT_EQ(Logged("UI.Gallery: the widget gallery is shown"), 1u) << LogText();
   for (const auto& [hash, capacity] : variables) {
     const UITextVariable published = FindUITextVariable(hash);
     EXPECT_TRUE(published.Editable()) << std::hex << hash;
