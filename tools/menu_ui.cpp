@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "menu_ui: cannot read %s\n", argv[4]);
       return 1;
     }
-    if (!ReadTextVariableManifest(std::string(manifest.begin(), manifest.end()), argv[4], &variables, &error)) {
+    if (!ReadTextVariableManifest(std::string(manifest.begin(), manifest.end()), argv[4], &variables,
+                                  &error)) {
       std::fprintf(stderr, "menu_ui: %s\n", error.c_str());
       return 1;
     }

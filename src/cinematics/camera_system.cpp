@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/game_state.h"
 #include "ai/ai_soldier.h"
+#include "app/game_state.h"
 #include "audio/sound_system.h"
 #include "characters/human.h"
 #include "cinematics/camera_geometry.h"
@@ -11,9 +11,9 @@
 #include "cinematics/camera_tuning.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/text/crc_string.h"
 #include "core/math/matrix_ops.h"
 #include "core/serial/bit_stream.h"
+#include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"

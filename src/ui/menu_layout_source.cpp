@@ -415,18 +415,21 @@ class Compiler {
       if (u < 1 || kKeyboardKeys % u == 0)
         return Fail(line, "keyboard columns " + std::to_string(u) + " must be 1 or more and not divide 39");
       ParseNumber(own.at("selected"), &u);
-      if (u >= kKeyboardKeys) return Fail(line, "keyboard selected key " + std::to_string(u) + " is not 0 to 38");
+      if (u >= kKeyboardKeys)
+        return Fail(line, "keyboard selected key " + std::to_string(u) + " is not 0 to 38");
     }
     const std::string& variable = own.at("variable");
     uint32_t hash = 0;
     ParseHash(variable, &hash);
     const auto published = variables_->find(hash);
     if (published == variables_->end())
-      return Fail(line, std::string(kind.name) + " variable '" + variable + "' is not a published text variable");
+      return Fail(line,
+                  std::string(kind.name) + " variable '" + variable + "' is not a published text variable");
     ParseNumber(own.at("max_length"), &u);
     if (published->second < 1 || u > published->second - 1)
-      return Fail(line, std::string(kind.name) + " max_length " + std::to_string(u) + " does not fit '" + variable +
-                            "' (" + std::to_string(published->second) + " characters with the terminator)");
+      return Fail(line, std::string(kind.name) + " max_length " + std::to_string(u) + " does not fit '" +
+                            variable + "' (" + std::to_string(published->second) +
+                            " characters with the terminator)");
     return true;
   }
 

@@ -14,8 +14,8 @@ CMaterial* g_line_material = nullptr;
 // Blended by the source alpha, no culling, depth test, depth writes or fog;
 // the stage passes the vertices' colour and alpha (a material's own stage
 // would take a texture's and draw the lines black).
-constexpr StatePair kLineRenderStates[] = {{13, 1}, {14, 0x302}, {15, 0x303}, {20, 0}, {2, 0},
-                                           {6, 0},  {7, 0},      {0, 0}};
+constexpr StatePair kLineRenderStates[] = {{13, 1}, {14, 0x302}, {15, 0x303}, {20, 0},
+                                           {2, 0},  {6, 0},      {7, 0},      {0, 0}};
 constexpr StatePair kLineStageStates[] = {{1, 2}, {2, 1}, {3, 2}, {4, 2}, {5, 1}, {6, 2}, {0, 0}};
 }  // namespace
 
@@ -63,7 +63,8 @@ void DrawUILine(CUIDrawContext* context, uint32_t colour, const Vector3& from, c
       const float xyzw[4] = {vertices[v].x, vertices[v].y, 0.0f, 1.0f};
       if (position.address != nullptr)
         std::memcpy(position.address + v * position.stride, xyzw, position.size < 16 ? position.size : 16);
-      if (diffuse.address != nullptr) std::memcpy(diffuse.address + v * diffuse.stride, &vertices[v].colour, 4);
+      if (diffuse.address != nullptr)
+        std::memcpy(diffuse.address + v * diffuse.stride, &vertices[v].colour, 4);
     }
     primitive->Unlock();
     renderer->DrawPrimitive(*primitive, UILineMaterial());

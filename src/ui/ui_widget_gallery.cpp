@@ -35,8 +35,8 @@ void PublishGalleryVariables() {
   registry.Add(CUIRegistry::kIndirectVariables, CrcStringConst("Gallery.Indirect"), CUIValue(&g_indirect));
   registry.Add(CUIRegistry::kBindingType4, CrcStringConst("Gallery.Narrow"), CUIValue(g_narrow));
   registry.Add(CUIRegistry::kNumberVariables, CrcStringConst("Gallery.Time"), CUIValue(&g_milliseconds));
-  if (registry.Add(CUIRegistry::kTextVariables, CrcStringConst("Gallery.Typed"), CUIValue(g_typed, kTypedCapacity)) !=
-      nullptr)
+  if (registry.Add(CUIRegistry::kTextVariables, CrcStringConst("Gallery.Typed"),
+                   CUIValue(g_typed, kTypedCapacity)) != nullptr)
     registry.CountTextVariable();
 }
 

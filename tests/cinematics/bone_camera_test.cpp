@@ -111,12 +111,12 @@ TEST(BoneViewHeadingTest, TheAngleFromTheFirstMapAxisTurningTowardTheSecond) {
   };
   const float pi = 3.14159265f;
   const Case cases[] = {
-      {{1.0f, 0.0f, 0.0f}, 6.283f},            // c2 0 is not positive
+      {{1.0f, 0.0f, 0.0f}, 6.283f},  // c2 0 is not positive
       {{0.0f, 0.0f, 1.0f}, pi / 2.0f},
       {{-1.0f, 0.0f, 0.0f}, 6.283f - pi},
       {{0.0f, 0.0f, -1.0f}, 6.283f - pi / 2.0f},
       {{0.0f, 1.0f, 0.0f}, 6.283f - pi / 2.0f},  // straight up: no flat direction
-      {{3.0f, -7.0f, 3.0f}, pi / 4.0f},         // the pitch does not count
+      {{3.0f, -7.0f, 3.0f}, pi / 4.0f},          // the pitch does not count
   };
   for (const Case& c : cases)
     EXPECT_NEAR(CCameraSystem::BoneViewHeading(axes, c.forward), c.heading, 1e-5f)

@@ -32,8 +32,8 @@ struct CameraRun {
   bool offscreen = false;
 };
 
-CameraRun RunCamera(const std::string& name, const std::string& script, const std::vector<std::string>& consoles,
-                    bool picture) {
+CameraRun RunCamera(const std::string& name, const std::string& script,
+                    const std::vector<std::string>& consoles, bool picture) {
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
   ProgramRunSetup setup;
@@ -48,8 +48,8 @@ CameraRun RunCamera(const std::string& name, const std::string& script, const st
   result.offscreen = result.run.log.find("video: offscreen") != std::string::npos;
   if (picture && result.offscreen) {
     std::string error;
-    EXPECT_TRUE(platform::ReadPngFile((home / "view.png").string(), &result.picture.pixels, &result.picture.width,
-                                      &result.picture.height, &error))
+    EXPECT_TRUE(platform::ReadPngFile((home / "view.png").string(), &result.picture.pixels,
+                                      &result.picture.width, &result.picture.height, &error))
         << error;
   }
   std::error_code ec;
@@ -64,7 +64,8 @@ double DifferentShare(const Picture& a, const Picture& b) {
   for (size_t i = 0; i < a.pixels.size(); ++i) {
     int worst = 0;
     for (int shift : {0, 8, 16}) {
-      const int d = static_cast<int>((a.pixels[i] >> shift) & 0xFFu) - static_cast<int>((b.pixels[i] >> shift) & 0xFFu);
+      const int d =
+          static_cast<int>((a.pixels[i] >> shift) & 0xFFu) - static_cast<int>((b.pixels[i] >> shift) & 0xFFu);
       worst = std::max(worst, std::abs(d));
     }
     different += worst > 8;
@@ -90,7 +91,8 @@ TEST(CameraProgramRun, TheSoldierCameraTurnsWithTheStickAndTheConsoleFollowsFixe
     if (platform::SoftwareGlRequired()) FAIL() << "no offscreen OpenGL: " << still.run.log;
     GTEST_SKIP() << "no offscreen OpenGL here";
   }
-  ExpectStepsInOrder(still.run.log, {"camera: the soldier camera follows Sam", "camera: slot 0, controller 1 (soldier)"});
+  ExpectStepsInOrder(still.run.log,
+                     {"camera: the soldier camera follows Sam", "camera: slot 0, controller 1 (soldier)"});
   ASSERT_EQ(still.picture.width, 640u);
   ASSERT_EQ(still.picture.height, 480u);
 
@@ -102,19 +104,24 @@ TEST(CameraProgramRun, TheSoldierCameraTurnsWithTheStickAndTheConsoleFollowsFixe
   EXPECT_GT(std::fabs(turned_yaw - still_yaw), 0.5f) << still_yaw << " " << turned_yaw;
   EXPECT_GT(DifferentShare(still.picture, turned.picture), 0.2) << "the stick did not turn the view";
 
-  const CameraRun followed = RunCamera("camera_follow", kPad, {"10:Camera.Follow CameraTarget", "110:camera"}, true);
+  const CameraRun followed =
+      RunCamera("camera_follow", kPad, {"10:Camera.Follow CameraTarget", "110:camera"}, true);
   ASSERT_TRUE(followed.run.exited_cleanly) << followed.run.log;
-  ExpectStepsInOrder(followed.run.log, {"camera: following CameraTarget", "camera: slot 0, controller 4 (follow)"});
+  ExpectStepsInOrder(followed.run.log,
+                     {"camera: following CameraTarget", "camera: slot 0, controller 4 (follow)"});
   EXPECT_GT(DifferentShare(still.picture, followed.picture), 0.2) << "the follow camera shows the same view";
 
   const CameraRun fixed = RunCamera(
       "camera_fixed", kPad,
-      {"60:Camera.Fixed -4 9 -16 45 -25", "61:camera", "100:camera", "101:Camera.Shake 1", "102:camera"}, false);
+      {"60:Camera.Fixed -4 9 -16 45 -25", "61:camera", "100:camera", "101:Camera.Shake 1", "102:camera"},
+      false);
   ASSERT_TRUE(fixed.run.exited_cleanly) << fixed.run.log;
-  ExpectStepsInOrder(fixed.run.log,
-                     {"camera: blending to the fixed camera at (-4.00, 9.00, -16.00)",
-                      "camera: slot 5, controller 6 (blend), eye (", "camera: slot 5, controller 6 (blend), eye (-4.00, 9.00, -16.00), yaw 0.785, pitch -0.436",
-                      "camera: shake ", "camera: slot 5, controller 6 (blend)"});
+  ExpectStepsInOrder(
+      fixed.run.log,
+      {"camera: blending to the fixed camera at (-4.00, 9.00, -16.00)",
+       "camera: slot 5, controller 6 (blend), eye (",
+       "camera: slot 5, controller 6 (blend), eye (-4.00, 9.00, -16.00), yaw 0.785, pitch -0.436",
+       "camera: shake ", "camera: slot 5, controller 6 (blend)"});
 }
 
 }  // namespace

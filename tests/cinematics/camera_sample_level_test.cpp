@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "app/level/sample_level_log_test.h"
 #include "ai/ai_soldier.h"
+#include "app/level/sample_level_log_test.h"
 #include "audio/sound_listener.h"
 #include "characters/human.h"
 #include "cinematics/camera_geometry.h"
 #include "cinematics/camera_system.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
-#include "core/time/clock.h"
 #include "core/text/crc_string.h"
+#include "core/time/clock.h"
 #include "hud/hud_camera_control.h"
 #include "hud/hud_controller.h"
-#include "hud/hud_team_records.h"
 #include "hud/hud_services.h"
 #include "hud/hud_settings.h"
+#include "hud/hud_team_records.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
 #include "world/core.h"
@@ -151,7 +151,8 @@ TEST_F(CameraSampleLevelTest, TheBoneViewRidesTheCommandedSoldiersGrabBone) {
   ASSERT_EQ(soldier->FindInSubtree(CrcStringConst("Right_Grab_Bone")), nullptr);
   CHUDTeamRecord* record = nullptr;
   if (CAIActor* actor = core->GetAISoldier())
-    if (auto* ai_soldier = dynamic_cast<CAISoldier*>(actor->AsSoldier())) record = HUDTeamRecordOf(ai_soldier->GetTeam());
+    if (auto* ai_soldier = dynamic_cast<CAISoldier*>(actor->AsSoldier()))
+      record = HUDTeamRecordOf(ai_soldier->GetTeam());
   ASSERT_NE(record, nullptr);
   record->heading = -1.0f;
   system.AttachBoneCamera(soldier);

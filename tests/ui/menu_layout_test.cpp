@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
+#include "game_test_paths.h"
 #include "ui/menu_layout_reader.h"
 #include "ui/menu_layout_source.h"
 #include "ui/menu_pages.h"
 #include "ui/ui_action_button.h"
 #include "ui/ui_widget_kinds.h"
-#include "game_test_paths.h"
 
 namespace {
 
@@ -144,18 +145,22 @@ TEST(MenuLayoutSource, EditorsAreCheckedAgainstThePublishedVariables) {
   } cases[] = {
       {"keyboard variable=Name max_length=15 columns=7 selected=38", ""},
       {"entry variable=Code max_length=3", ""},
-      {"keyboard variable=Name max_length=16", "test.txt:2: keyboard max_length 16 does not fit 'Name' (16 "
-                                               "characters with the terminator)"},
-      {"entry variable=Code max_length=4", "test.txt:2: entry max_length 4 does not fit 'Code' (4 characters "
-                                           "with the terminator)"},
-      {"entry variable=Other max_length=1", "test.txt:2: entry variable 'Other' is not a published text variable"},
+      {"keyboard variable=Name max_length=16",
+       "test.txt:2: keyboard max_length 16 does not fit 'Name' (16 "
+       "characters with the terminator)"},
+      {"entry variable=Code max_length=4",
+       "test.txt:2: entry max_length 4 does not fit 'Code' (4 characters "
+       "with the terminator)"},
+      {"entry variable=Other max_length=1",
+       "test.txt:2: entry variable 'Other' is not a published text variable"},
       {"keyboard variable=Name max_length=8 columns=13",
        "test.txt:2: keyboard columns 13 must be 1 or more and not divide 39"},
       {"keyboard variable=Name max_length=8 columns=0",
        "test.txt:2: keyboard columns 0 must be 1 or more and not divide 39"},
       {"keyboard variable=Name max_length=8 columns=1",
        "test.txt:2: keyboard columns 1 must be 1 or more and not divide 39"},
-      {"keyboard variable=Name max_length=8 selected=39", "test.txt:2: keyboard selected key 39 is not 0 to 38"},
+      {"keyboard variable=Name max_length=8 selected=39",
+       "test.txt:2: keyboard selected key 39 is not 0 to 38"},
   };
   for (const Case& c : cases) {
     const std::string text = std::string("page id=A\n  ") + c.widget + "\n  end\nend\n";
@@ -187,8 +192,8 @@ TEST(MenuLayoutSource, TheSampleLayoutFitsTheSampleManifest) {
                                        "text_variables.txt", &variables, &error))
       << error;
   std::vector<uint8_t> bytes;
-  EXPECT_TRUE(CompileMenuLayoutSource(read(GAME_TEST_SOURCE_DIR "/data/shell/menu_layout.txt"), "menu_layout.txt",
-                                      &bytes, &error, &variables))
+  EXPECT_TRUE(CompileMenuLayoutSource(read(GAME_TEST_SOURCE_DIR "/data/shell/menu_layout.txt"),
+                                      "menu_layout.txt", &bytes, &error, &variables))
       << error;
 }
 
@@ -203,6 +208,27 @@ TEST_F(PagesTest, TheSmallestFileIsOnePageOf136BytesAndVersion12GivesNoPages) {
   EXPECT_EQ(pages_->PageCount(), 1);
   std::vector<uint8_t> empty = {0, 0, 0, 0, 13, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_TRUE(Read(empty));  // a file of no pages
+}
+
+// The reader's error names the file, the offset and the page it was in.
+TEST_F(PagesTest, AFaultIsLoggedWithTheFileTheOffsetAndThePage) {
+  std::vector<uint8_t> bad = Compile(
+      "page id=A\nend\n"
+      "page id=B\n  image texture=t\n  end\nend\n");
+  bad[12 + 124 + 124] = 4;  // page B's child: a kind code naming no widget
+  std::vector<std::string> lines;
+  SetLogSink([&lines](LogLevel, const char* category, const std::string& text) {
+    lines.push_back(std::string(category) + ": " + text);
+  });
+  EXPECT_FALSE(Read(bad));
+  SetLogSink(nullptr);
+  char expected[96];
+  std::snprintf(expected, sizeof expected, "; in page 2 (id %08X), 1 of 2 pages read", CrcString(0, "B"));
+  bool found = false;
+  for (const std::string& line : lines)
+    found = found || (line.find("menu.ui: offset 261: kind code 4 names no widget") != std::string::npos &&
+                      line.find(expected) != std::string::npos);
+  EXPECT_TRUE(found) << (lines.empty() ? std::string("nothing logged") : lines.back());
 }
 
 TEST_F(PagesTest, AFaultKeepsTheCompletePagesAndAnswersFalse) {

@@ -38,7 +38,8 @@ TEST(WidgetGalleryProgramRun, TheConsoleShowsTheGalleryAndTheScreenshotHoldsIt) 
     if (platform::SoftwareGlRequired()) FAIL() << "no offscreen OpenGL: " << run.log;
     GTEST_SKIP() << "no offscreen OpenGL here";
   }
-  ExpectStepsInOrder(run.log, {"UI.Gallery: the widget gallery is shown", "screenshot written to gallery.png"});
+  ExpectStepsInOrder(run.log,
+                     {"UI.Gallery: the widget gallery is shown", "screenshot written to gallery.png"});
   ASSERT_TRUE(read) << error;
   ASSERT_EQ(width, 640u);
   ASSERT_EQ(height, 480u);

@@ -117,7 +117,8 @@ TEST_F(GlGoldenWidgetsTest, TheWidgetGalleryShowsEveryKind) {
   const std::vector<uint32_t> gallery = gl_.device->CaptureFrame();
   // The bound texts' column holds text on each of its six rows.
   for (uint32_t row = 0; row < 6; ++row)
-    EXPECT_GT(Differing(gallery, 24, 60 + row * 22, 180, 78 + row * 22, At(gallery, 20, 60 + row * 22)), 10u) << row;
+    EXPECT_GT(Differing(gallery, 24, 60 + row * 22, 180, 78 + row * 22, At(gallery, 20, 60 + row * 22)), 10u)
+        << row;
   EXPECT_TRUE(platform::MatchesGolden("widgets_gallery", gallery, 640, 480));
 }
 

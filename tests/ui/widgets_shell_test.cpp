@@ -14,9 +14,9 @@
 #include "app/level/sample_level_log_test.h"
 #include "core/debug/cheat_codes.h"
 #include "core/debug/console.h"
+#include "game_test_paths.h"
 #include "platform/controller/controller_script.h"
 #include "shell/menu_flow.h"
-#include "game_test_paths.h"
 #include "ui/menu_layout_source.h"
 #include "ui/menu_pages.h"
 #include "ui/ui_manager.h"
@@ -119,11 +119,13 @@ TEST_F(WidgetsShellTest, TheProfilesListMovesAndTheCheatKeyboardTypesAndAccepts)
   RunUntilEventsLeft(0);
   EXPECT_EQ(std::u16string(CCheatCodeManager::Get().GetEntryText()), u"AB");
   EXPECT_TRUE(CCheatCodeManager::Get().Tried());
-  EXPECT_EQ(Logged("keyboard accepted \"AB\" (action " + [] {
-              char hash[9];
-              std::snprintf(hash, sizeof hash, "%08X", CrcString(0, "ApplyCheat"));
-              return std::string(hash);
-            }() + ")"),
+  EXPECT_EQ(Logged("keyboard accepted \"AB\" (action " +
+                   [] {
+                     char hash[9];
+                     std::snprintf(hash, sizeof hash, "%08X", CrcString(0, "ApplyCheat"));
+                     return std::string(hash);
+                   }() +
+                   ")"),
             1u)
       << LogText();
   // The accept key is selected and the page is still the cheat page.
@@ -135,8 +137,8 @@ TEST_F(WidgetsShellTest, TheProfilesListMovesAndTheCheatKeyboardTypesAndAccepts)
   ASSERT_TRUE(in);
   std::map<uint32_t, uint32_t> variables;
   std::string error;
-  ASSERT_TRUE(ReadTextVariableManifest(std::string(std::istreambuf_iterator<char>(in), {}), "text_variables.txt",
-                                       &variables, &error))
+  ASSERT_TRUE(ReadTextVariableManifest(std::string(std::istreambuf_iterator<char>(in), {}),
+                                       "text_variables.txt", &variables, &error))
       << error;
   EXPECT_EQ(variables.size(), 4u);
   // The widget gallery publishes its typed text when it is shown.
