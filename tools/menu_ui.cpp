@@ -70,8 +70,11 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<uint8_t> bytes;
-  if (!CompileMenuLayoutSource(std::string(input.begin(), input.end()), argv[2], &bytes, &error,
-                               argc == 5 ? &variables : nullptr)) {
+  std::vector<std::string> warnings;
+  const bool compiled = CompileMenuLayoutSource(std::string(input.begin(), input.end()), argv[2], &bytes, &error,
+                                                argc == 5 ? &variables : nullptr, &warnings);
+  for (const std::string& warning : warnings) std::fprintf(stderr, "menu_ui: warning: %s\n", warning.c_str());
+  if (!compiled) {
     std::fprintf(stderr, "menu_ui: %s\n", error.c_str());
     return 1;
   }

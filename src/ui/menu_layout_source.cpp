@@ -232,6 +232,7 @@ class Compiler {
       size_t count_at;
       uint32_t children;
       int line;
+      bool cloned;  // the widget or one above it is a template its screen clones
     };
     std::vector<Open> open;
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -257,8 +258,14 @@ class Compiler {
         out_.U8(kind->code);
       }
       size_t count_at = 0;
+      template_ = false;
       if (!Widget(*kind, words, line, open.empty(), &count_at)) return false;
-      open.push_back(Open{count_at, 0, line});
+      const bool cloned = template_ || (!open.empty() && open.back().cloned);
+      if (cloned && kind->code == CUIWidget::kKindList && (list_grid_ != 1 || list_run_ != 3))
+        warnings_.push_back(name_ + ":" + std::to_string(line) + ": list '" + list_id_ +
+                            "' is in a template its screen clones, but is not grid 1 with run 3 (a copy "
+                            "takes neither: it has grid 1 and run 3)");
+      open.push_back(Open{count_at, 0, line, cloned});
     }
     if (!open.empty()) return Fail(open.back().line, "the widget is not closed with 'end'");
     out_.PatchU32(8, pages);
@@ -328,6 +335,10 @@ class Compiler {
         focused = true;
         continue;
       }
+      if (words[i] == "template") {
+        template_ = true;
+        continue;
+      }
       const size_t eq = words[i].find('=');
       if (eq == std::string::npos || eq == 0)
         return Fail(line, "expected field=value, got '" + words[i] + "'");
@@ -355,6 +366,12 @@ class Compiler {
       }
     }
     if (!CheckEditor(kind, own, line)) return false;
+    if (kind.code == CUIWidget::kKindList) {
+      ParseNumber(own.at("grid"), &list_grid_);
+      ParseNumber(own.at("run"), &list_run_);
+      const auto id = given.find("id");
+      list_id_ = id != given.end() ? id->second : "none";
+    }
     // The transform: the identity with the position row, or a whole matrix.
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     if (auto it = given.find("matrix"); it != given.end()) {
@@ -438,6 +455,16 @@ class Compiler {
 
  private:
   static constexpr uint32_t kKeyboardKeys = 39;
+  // The widget being compiled: marked `template`, and a list's grid, run and id.
+  bool template_ = false;
+  uint32_t list_grid_ = 1;
+  uint32_t list_run_ = 3;
+  std::string list_id_;
+
+ public:
+  std::vector<std::string> warnings_;
+
+ private:
   std::string name_;
   std::string* error_;
   Writer out_;
@@ -572,10 +599,13 @@ bool ReadTextVariableManifest(const std::string& text, const std::string& name,
 }
 
 bool CompileMenuLayoutSource(const std::string& text, const std::string& name, std::vector<uint8_t>* bytes,
-                             std::string* error, const std::map<uint32_t, uint32_t>* variables) {
+                             std::string* error, const std::map<uint32_t, uint32_t>* variables,
+                             std::vector<std::string>* warnings) {
   Compiler compiler(name, error);
   compiler.variables_ = variables;
-  if (!compiler.Run(text)) return false;
+  const bool compiled = compiler.Run(text);
+  if (warnings != nullptr) *warnings = compiler.warnings_;
+  if (!compiled) return false;
   *bytes = std::move(compiler.Bytes());
   return true;
 }

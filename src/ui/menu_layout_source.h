@@ -40,9 +40,12 @@
 bool ReadTextVariableManifest(const std::string& text, const std::string& name,
                               std::map<uint32_t, uint32_t>* variables, std::string* error);
 // Compiles the source; false with `error` ("NAME:LINE: why") at the first
-// fault.
+// fault. `warnings` ("NAME:LINE: why") gets each list inside a widget marked
+// with the word `template` (a subtree its screen clones; the mark writes no
+// bytes) that is not grid 1 with run 3: a list's copy takes neither.
 bool CompileMenuLayoutSource(const std::string& text, const std::string& name, std::vector<uint8_t>* bytes,
-                             std::string* error, const std::map<uint32_t, uint32_t>* variables = nullptr);
+                             std::string* error, const std::map<uint32_t, uint32_t>* variables = nullptr,
+                             std::vector<std::string>* warnings = nullptr);
 // Prints a compiled file in the source form; false with `error` (naming the
 // offset) when the file does not read in full.
 bool DumpMenuLayout(const uint8_t* data, size_t size, const std::string& name, std::string* text,

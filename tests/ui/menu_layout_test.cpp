@@ -177,6 +177,50 @@ TEST(MenuLayoutSource, EditorsAreCheckedAgainstThePublishedVariables) {
   EXPECT_EQ(error, "vars.txt:1: expected a variable name and its capacity (1 or more)");
 }
 
+// A list inside a subtree its screen clones (marked `template`) must be
+// grid 1 with run 3, as its copies will be; the mark itself writes nothing.
+TEST(MenuLayoutSource, AClonedListTemplateThatIsNotGridOneWithRunThreeIsWarnedAbout) {
+  struct Case {
+    const char* source;
+    const char* warning;  // empty: none
+  } cases[] = {
+      {"page id=A\n  widget id=Row template\n    list id=Cells grid=0\n    end\n  end\nend\n",
+       "test.txt:3: list 'Cells' is in a template its screen clones, but is not grid 1 with run 3 (a copy takes "
+       "neither: it has grid 1 and run 3)"},
+      {"page id=A\n  list id=Cells grid=1 run=5 template\n  end\nend\n",
+       "test.txt:2: list 'Cells' is in a template its screen clones, but is not grid 1 with run 3 (a copy takes "
+       "neither: it has grid 1 and run 3)"},
+      {"page id=A\n  widget id=Row template\n    list id=Cells grid=1 run=3\n    end\n  end\nend\n", ""},
+      {"page id=A\n  widget id=Row\n    list id=Cells grid=0\n    end\n  end\nend\n", ""},
+      {"page id=A\n  widget id=Row template\n  end\n  list id=After grid=0\n  end\nend\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(CompileMenuLayoutSource(c.source, "test.txt", &bytes, &error, nullptr, &warnings)) << error;
+    if (c.warning[0] == '\0') {
+      EXPECT_TRUE(warnings.empty()) << c.source << (warnings.empty() ? std::string() : warnings.front());
+    } else {
+      ASSERT_EQ(warnings.size(), 1u) << c.source;
+      EXPECT_EQ(warnings[0], c.warning);
+    }
+    // The mark writes no bytes.
+    std::string plain = c.source;
+    for (size_t at = plain.find(" template"); at != std::string::npos; at = plain.find(" template"))
+      plain.erase(at, 9);
+    EXPECT_EQ(Compile(plain), bytes) << c.source;
+  }
+  // The sample's templates give no warning.
+  std::ifstream in(GAME_TEST_SOURCE_DIR "/data/shell/menu_layout.txt", std::ios::binary);
+  const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  std::string error;
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(CompileMenuLayoutSource(sample, "menu_layout.txt", &bytes, &error, nullptr, &warnings)) << error;
+  EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? std::string() : warnings.front());
+}
+
 // The sample layout passes against the sample manifest, and the manifest
 // holds the capacities the program publishes (checked where the front end
 // runs, in the widgets' shell test).

@@ -15,6 +15,7 @@
 #include "platform/controller/controller_script.h"
 #include "render/render_golden_fixture.h"
 #include "shell/menu_flow.h"
+#include "shell/shell_backgrounds.h"
 #include "ui/menu_pages.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget_kinds.h"
@@ -35,6 +36,9 @@ class GlGoldenWidgetsTest : public GlGoldenRenderFixture {
     ASSERT_TRUE(messages.empty());
     pads_ = std::make_unique<platform::ScriptedControllerDevices>(std::move(script));
     previous_ = platform::SetControllerDevices(pads_.get());
+    // The backdrop's scroll runs on across front-end entries: the pictures
+    // start it from its first place, whatever ran before.
+    ShellBackgroundScroll() = BackgroundScroll{};
   }
   void TearDown() override {
     if (gl_.device && CShellState::Get().IsActive()) Quit();

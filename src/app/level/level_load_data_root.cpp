@@ -11,6 +11,7 @@
 #include "app/front_end_data_root.h"
 #include "app/level/instruction_lines.h"
 #include "app/level/level_object_file_source.h"
+#include "core/debug/log.h"
 #include "app/level/package_writer.h"
 #include "app/level/sample_movies.h"
 #include "app/profile/campaign_file.h"
@@ -118,8 +119,12 @@ bool CompileMenuLayoutFolder(const fs::path& folder, std::vector<uint8_t>* layou
                                   (folder / kTextVariableManifestName).string(), &variables, error))
       return false;
   }
-  return CompileMenuLayoutSource(std::string(text.begin(), text.end()), (folder / kMenuLayoutSourceName).string(),
-                                 layout, error, with_manifest ? &variables : nullptr);
+  std::vector<std::string> warnings;
+  const bool compiled =
+      CompileMenuLayoutSource(std::string(text.begin(), text.end()), (folder / kMenuLayoutSourceName).string(),
+                              layout, error, with_manifest ? &variables : nullptr, &warnings);
+  for (const std::string& warning : warnings) LOG_WARN(logcat::kFiles, "%s", warning.c_str());
+  return compiled;
 }
 
 bool ParseUnsigned(const std::string& word, uint32_t* value) {
