@@ -53,7 +53,6 @@ void CShoulderCamera::Deactivate() {
   soldier_id = 0;
 }
 void CPrecisionCamera::Update(float) { NoteStandIn("CPrecisionCamera::Update"); }
-void CBoneCamera::Update(float) { NoteStandIn("CBoneCamera::Update"); }
 void CReplayCamera::Update(float) { NoteStandIn("CReplayCamera::Update"); }
 void CDebugChaseCamera::Update(float) { NoteStandIn("CDebugChaseCamera::Update"); }
 void CPropCamera::Update(float) { NoteStandIn("CPropCamera::Update"); }

@@ -71,10 +71,6 @@ class CPrecisionCamera : public CFixedCamera {
  public:
   void Update(float) override;
 };
-class CBoneCamera : public CFixedCamera {
- public:
-  void Update(float) override;
-};
 class CReplayCamera : public CFixedCamera {
  public:
   void Update(float) override;

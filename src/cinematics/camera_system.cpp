@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/ai_soldier.h"
 #include "app/game_state.h"
 #include "audio/sound_system.h"
 #include "characters/human.h"
@@ -12,11 +13,13 @@
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
 #include "core/serial/bit_stream.h"
+#include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
 #include "hud/hud_camera_control.h"
 #include "hud/hud_services.h"
+#include "hud/hud_team_records.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
 #include "script/script_manager.h"
@@ -336,6 +339,62 @@ void CCameraSystem::SwitchZoomOff() {
   HUDZoom().unit_roster = 0;
 }
 
+float CCameraSystem::BoneViewHeading(const Vector3 axes[2], const Vector3& forward) {
+  const float flat = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+  Vector3 f{0.0f, 0.0f, 0.0f};
+  if (flat != 0.0f) f = {forward.x / flat, forward.y / flat, forward.z / flat};
+  const float c1 = axes[0].x * f.x + axes[0].z * f.z + axes[0].y * 0.0f;
+  const float c2 = axes[1].x * f.x + axes[1].z * f.z + axes[1].y * 0.0f;
+  // Rounding can carry a unit dot product just past 1; the arc cosine of
+  // that is not a number and would be stored as the heading.
+  const float angle = std::acos(std::fmin(1.0f, std::fmax(-1.0f, c1)));
+  return c2 > 0.0f ? angle : 6.283f - angle;
+}
+
+void CCameraSystem::AttachBoneCamera(CHuman* character) {
+  TraceCall("CCameraSystem::AttachBoneCamera");
+  if (character == nullptr || CameraFramingHeld()) return;
+  CCore* core = HUDCommandedCore();
+  if (core == nullptr) return;
+  CAIActor* actor = core->GetAISoldier();
+  auto* ai_soldier = actor != nullptr ? dynamic_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  if (ai_soldier != nullptr) {
+    CRenderer* renderer = GetRenderer();
+    VornCamera* node = renderer != nullptr ? renderer->MainCamera() : nullptr;
+    if (CHUDTeamRecord* record = HUDTeamRecordOf(ai_soldier->GetTeam()); record != nullptr && node != nullptr)
+      record->heading = BoneViewHeading(CGPSMap::Get().axes, MatrixRow(node->world, 0));
+  }
+  if (core->GetHuman() != character) return;
+  const VornObject* bone = character->FindInSubtree(CrcStringConst("Right_Grab_Bone"));
+  if (bone == nullptr) return;
+  this->bone.Attach(&bone->world, 1000.0f, 1000.0f, true, Shown().world);
+  this->bone.SetZoomBlend(2.0f, 1.0f, 0.0f);
+  SetSlot(kBone, 1);
+  LOG_INFO("camera", "camera: the bone view of %08X", character->NameHash());
+}
+
+void CCameraSystem::SetScriptCamera(const Vector3& eye, const Vector3& look_at, float rate, float zoom,
+                                    float zoom_time) {
+  TraceCall("CCameraSystem::SetScriptCamera");
+  const Vector3 forward = Unit3(look_at - eye);
+  const Vector3 side = Unit3(Cross3(forward, {0.0f, 1.0f, 0.0f}));
+  const Vector3 up = Unit3(Cross3(side, forward));
+  script_frame = *Mat4Identity();
+  SetMatrixRow(script_frame, 0, forward, 0.0f);
+  SetMatrixRow(script_frame, 1, up, 0.0f);
+  SetMatrixRow(script_frame, 2, side, 0.0f);
+  SetMatrixRow(script_frame, 3, eye, 1.0f);
+  bone.Attach(&script_frame, rate, 50.0f, false, Shown().world);
+  if (zoom > 1e-6f) {
+    if (zoom_time <= 1e-6f) {
+      bone.SetZoomBlend(zoom, zoom, 0.0f);
+    } else {
+      bone.SetZoomBlend(zoom, bone.zoom, zoom_time);
+    }
+  }
+  SetSlot(kBone, 4);
+}
+
 void CCameraSystem::ForgetObject(uint32_t id) {
   soldier.ForgetObject(id);
   follow.ForgetObject(id);
@@ -357,6 +416,10 @@ constexpr uint32_t kSlotShareBits = CCameraSystem::kPrioritySlots * CCameraSyste
 
 bool CCameraSystem::Serialize(CBitStream& stream, int pass) {
   TraceCall("CCameraSystem::Serialize");
+  // A bone the bone camera rides belongs to the world a load replaces (the
+  // source is not saved): it is let go before anything is read, so the
+  // camera never reads a character the load destroyed.
+  if (pass == 5 && bone.source != &script_frame) bone.source = nullptr;
   if (pass == 5 && !BitsLeft(stream, kSoldierShareBits + kFollowShareBits + kSlotShareBits)) {
     LOG_ERROR(logcat::kApp, "snapshot: the camera state is too short");
     return false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cinematics/blend_camera.h"
+#include "cinematics/bone_camera.h"
 #include "cinematics/camera.h"
 #include "cinematics/fly_to_camera.h"
 #include "cinematics/follow_camera.h"
@@ -15,6 +16,7 @@
 class CBitStream;
 class CCore;
 class CGameObject;
+class CHuman;
 
 class CCameraSystem {
  public:
@@ -77,6 +79,20 @@ class CCameraSystem {
   void RestorePauseYaw();
   // Clears zoom on controllers 1, 2 and 4 and the HUD's zoom bytes.
   void SwitchZoomOff();
+  // The bone view of the soldier the player commands when he goes down:
+  // his team's heading record takes the view's heading on the map, and the
+  // bone camera rides his "Right_Grab_Bone" from slot 1. Nothing while the
+  // HUD or a cinematic holds the camera, or without a commanded unit.
+  void AttachBoneCamera(CHuman* character);
+  // The script view: the bone camera eases at `rate` from the view shown to
+  // a frame at `eye` looking at `look_at`, shown from slot 4. A zoom above
+  // 1e-6 becomes its zoom goal, reached over `zoom_time` seconds (at once
+  // for a time of at most 1e-6).
+  void SetScriptCamera(const Vector3& eye, const Vector3& look_at, float rate, float zoom, float zoom_time);
+  // The heading on the map of a view looking along `forward`: the angle of
+  // its flat direction from the map's first axis, turning toward the second
+  // (0 to 6.283). The cosine is kept within [-1, 1] before the arc cosine.
+  static float BoneViewHeading(const Vector3 axes[2], const Vector3& forward);
   // Every controller forgets the object of that id.
   void ForgetObject(uint32_t id);
   // Snapshot share; false when a read share is too short.
@@ -117,6 +133,9 @@ class CCameraSystem {
   Vector3 aim_point{0.0f, 0.0f, 0.0f};
   float saved_yaws[2] = {0.0f, 0.0f};
   uint8_t mode_flags = 0;
+
+  // The frame the script view's bone camera rides.
+  Matrix44 script_frame{};
 
   float last_step = 0.0f;
   uint32_t controller_resets = 0;

@@ -22,6 +22,9 @@ struct CHUDTeamRecord {
   Vector3 fall_back{0.0f, 0.0f, 0.0f};
   uint8_t fall_back_set = 0;
   uint8_t member_lost[6] = {0, 0, 0, 0, 0, 0};
+  // The map heading of the view that showed the team's commanded soldier
+  // going down (radians from the map's first axis).
+  float heading = 0.0f;
 
   void Reset() { *this = CHUDTeamRecord(); }
   // A move order of the player: new order, timer from 0.

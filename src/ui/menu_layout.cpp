@@ -56,8 +56,11 @@ bool ReadMenuLayoutBytes(const uint8_t* data, size_t size, CMenuPages* pages, co
   for (int32_t i = 0; i < page_count; ++i) {
     CUIPage* page = new CUIPage;
     if (!page->Read(reader, nullptr)) {
+      // The page's id, when the fault came after its common record began.
+      const uint32_t id = page->Id();
       delete page;
-      LOG_ERROR(logcat::kFiles, "%s; %d of %d pages read", reader.Error().c_str(), i, page_count);
+      LOG_ERROR(logcat::kFiles, "%s; in page %d (id %08X), %d of %d pages read", reader.Error().c_str(),
+                i + 1, id, i, page_count);
       return false;
     }
     pages->AddPage(page);

@@ -232,6 +232,7 @@ class Compiler {
       size_t count_at;
       uint32_t children;
       int line;
+      bool cloned;  // the widget or one above it is a template its screen clones
     };
     std::vector<Open> open;
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -257,8 +258,14 @@ class Compiler {
         out_.U8(kind->code);
       }
       size_t count_at = 0;
+      template_ = false;
       if (!Widget(*kind, words, line, open.empty(), &count_at)) return false;
-      open.push_back(Open{count_at, 0, line});
+      const bool cloned = template_ || (!open.empty() && open.back().cloned);
+      if (cloned && kind->code == CUIWidget::kKindList && (list_grid_ != 1 || list_run_ != 3))
+        warnings_.push_back(name_ + ":" + std::to_string(line) + ": list '" + list_id_ +
+                            "' is in a template its screen clones, but is not grid 1 with run 3 (a copy "
+                            "takes neither: it has grid 1 and run 3)");
+      open.push_back(Open{count_at, 0, line, cloned});
     }
     if (!open.empty()) return Fail(open.back().line, "the widget is not closed with 'end'");
     out_.PatchU32(8, pages);
@@ -328,6 +335,10 @@ class Compiler {
         focused = true;
         continue;
       }
+      if (words[i] == "template") {
+        template_ = true;
+        continue;
+      }
       const size_t eq = words[i].find('=');
       if (eq == std::string::npos || eq == 0)
         return Fail(line, "expected field=value, got '" + words[i] + "'");
@@ -342,15 +353,24 @@ class Compiler {
       given.erase(it);
       return value;
     };
+    std::map<std::string, std::string> own;
     for (const Field& field : kind.fields) {
       const std::string value = take(field);
       if (!Value(field, value, line)) return false;
+      own[field.name] = value;
       if (std::strcmp(field.name, "action") == 0 &&
           (kind.code == CUIWidget::kKindPage || kind.code == CUIWidget::kKindActionButton)) {
         uint32_t hash = 0;
         ParseHash(value, &hash);
         actions_.push_back(Reference{hash, line, value});
       }
+    }
+    if (!CheckEditor(kind, own, line)) return false;
+    if (kind.code == CUIWidget::kKindList) {
+      ParseNumber(own.at("grid"), &list_grid_);
+      ParseNumber(own.at("run"), &list_run_);
+      const auto id = given.find("id");
+      list_id_ = id != given.end() ? id->second : "none";
     }
     // The transform: the identity with the position row, or a whole matrix.
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -398,6 +418,53 @@ class Compiler {
     return true;
   }
 
+  // With a manifest of the published text variables: a keyboard's columns
+  // leave a partial last row and its selected key is one of the 39, and a
+  // keyboard's or text entry's variable is published with room for its
+  // maximum length and the terminator. (Without one any values compile, as
+  // the reader's own defaults are tested with them.)
+  bool CheckEditor(const KindInfo& kind, const std::map<std::string, std::string>& own, int line) {
+    if (variables_ == nullptr) return true;
+    if (kind.code != CUIWidget::kKindKeyboard && kind.code != CUIWidget::kKindTextEntry) return true;
+    uint32_t u = 0;
+    if (kind.code == CUIWidget::kKindKeyboard) {
+      ParseNumber(own.at("columns"), &u);
+      if (u < 1 || kKeyboardKeys % u == 0)
+        return Fail(line, "keyboard columns " + std::to_string(u) + " must be 1 or more and not divide 39");
+      ParseNumber(own.at("selected"), &u);
+      if (u >= kKeyboardKeys)
+        return Fail(line, "keyboard selected key " + std::to_string(u) + " is not 0 to 38");
+    }
+    const std::string& variable = own.at("variable");
+    uint32_t hash = 0;
+    ParseHash(variable, &hash);
+    const auto published = variables_->find(hash);
+    if (published == variables_->end())
+      return Fail(line,
+                  std::string(kind.name) + " variable '" + variable + "' is not a published text variable");
+    ParseNumber(own.at("max_length"), &u);
+    if (published->second < 1 || u > published->second - 1)
+      return Fail(line, std::string(kind.name) + " max_length " + std::to_string(u) + " does not fit '" +
+                            variable + "' (" + std::to_string(published->second) +
+                            " characters with the terminator)");
+    return true;
+  }
+
+ public:
+  const std::map<uint32_t, uint32_t>* variables_ = nullptr;
+
+ private:
+  static constexpr uint32_t kKeyboardKeys = 39;
+  // The widget being compiled: marked `template`, and a list's grid, run and id.
+  bool template_ = false;
+  uint32_t list_grid_ = 1;
+  uint32_t list_run_ = 3;
+  std::string list_id_;
+
+ public:
+  std::vector<std::string> warnings_;
+
+ private:
   std::string name_;
   std::string* error_;
   Writer out_;
@@ -503,10 +570,42 @@ class Dumper {
 
 }  // namespace
 
+bool ReadTextVariableManifest(const std::string& text, const std::string& name,
+                              std::map<uint32_t, uint32_t>* variables, std::string* error) {
+  variables->clear();
+  size_t start = 0;
+  int line = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string row = text.substr(start, end - start);
+    start = end + 1;
+    ++line;
+    bool ok = true;
+    const std::vector<std::string> words = SplitWords(row, &ok);
+    if (ok && words.empty()) continue;
+    uint32_t capacity = 0;
+    if (!ok || words.size() != 2 || !ParseNumber(words[1], &capacity) || capacity < 1) {
+      *error = name + ":" + std::to_string(line) + ": expected a variable name and its capacity (1 or more)";
+      return false;
+    }
+    uint32_t hash = 0;
+    if (!ParseHash(words[0], &hash) || !variables->emplace(hash, capacity).second) {
+      *error = name + ":" + std::to_string(line) + ": variable '" + words[0] + "' is bad or given twice";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool CompileMenuLayoutSource(const std::string& text, const std::string& name, std::vector<uint8_t>* bytes,
-                             std::string* error) {
+                             std::string* error, const std::map<uint32_t, uint32_t>* variables,
+                             std::vector<std::string>* warnings) {
   Compiler compiler(name, error);
-  if (!compiler.Run(text)) return false;
+  compiler.variables_ = variables;
+  const bool compiled = compiler.Run(text);
+  if (warnings != nullptr) *warnings = compiler.warnings_;
+  if (!compiled) return false;
   *bytes = std::move(compiler.Bytes());
   return true;
 }

@@ -24,15 +24,28 @@
 // The compiler checks kind names, field names and values, string lengths,
 // sizes (finite and not negative), page ids (present, not "none" and
 // distinct) and that every page or button action names a page or one of the
-// page actions ("DONOTHING", "BACK", "CLEAR_STACK", "Back").
+// page actions ("DONOTHING", "BACK", "CLEAR_STACK", "Back"). Given the
+// manifest of the text variables the program publishes (name hash ->
+// capacity in characters, terminator included), as the data build gives it,
+// a keyboard's columns must be 1 or more and not divide 39 and its selected
+// key 0 to 38, and every keyboard's and text entry's variable must be in the
+// manifest with its maximum length below the capacity.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+// The manifest's text: one published variable a line, `NAME CAPACITY`
+// (`#` starts a comment). False with `error` ("NAME:LINE: why").
+bool ReadTextVariableManifest(const std::string& text, const std::string& name,
+                              std::map<uint32_t, uint32_t>* variables, std::string* error);
 // Compiles the source; false with `error` ("NAME:LINE: why") at the first
-// fault.
+// fault. `warnings` ("NAME:LINE: why") gets each list inside a widget marked
+// with the word `template` (a subtree its screen clones; the mark writes no
+// bytes) that is not grid 1 with run 3: a list's copy takes neither.
 bool CompileMenuLayoutSource(const std::string& text, const std::string& name, std::vector<uint8_t>* bytes,
-                             std::string* error);
+                             std::string* error, const std::map<uint32_t, uint32_t>* variables = nullptr,
+                             std::vector<std::string>* warnings = nullptr);
 // Prints a compiled file in the source form; false with `error` (naming the
 // offset) when the file does not read in full.
 bool DumpMenuLayout(const uint8_t* data, size_t size, const std::string& name, std::string* text,

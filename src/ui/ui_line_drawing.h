@@ -20,6 +20,10 @@ static_assert(sizeof(UILineVertex) == 16);
 // of its fourth row.
 inline constexpr float kUILineOffset = 1.58f;
 
+// The lines' vertex format: a screen position (back-buffer pixels) and a
+// diffuse colour.
+inline constexpr uint32_t kUILineFormat = 0x11u;
+
 // Draws one line (nothing for a null context or without a renderer).
 void DrawUILine(CUIDrawContext* context, uint32_t colour, const Vector3& from, const Vector3& to);
 // The material, made on first use; null without a renderer.

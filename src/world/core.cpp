@@ -13,6 +13,7 @@
 #include "characters/civilian.h"
 #include "characters/human.h"
 #include "characters/soldier.h"
+#include "cinematics/camera_system.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -401,6 +402,8 @@ void CHumanCore::DespawnUnit() {
   }
   if (script != nullptr) script->SetEnabled(false);
   if (human != nullptr) {
+    // The cameras stop following or looking at the character that goes.
+    CCameraSystem::Get().ForgetObject(CameraObjectId(human));
     human->SetHidden(true);
     human->Deactivate();
   }

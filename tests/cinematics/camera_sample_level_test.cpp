@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_soldier.h"
 #include "app/level/sample_level_log_test.h"
 #include "audio/sound_listener.h"
 #include "characters/human.h"
@@ -17,10 +18,13 @@
 #include "cinematics/camera_system.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
+#include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "hud/hud_camera_control.h"
+#include "hud/hud_controller.h"
 #include "hud/hud_services.h"
 #include "hud/hud_settings.h"
+#include "hud/hud_team_records.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"
 #include "world/core.h"
@@ -126,6 +130,95 @@ TEST_F(CameraSampleLevelTest, TheSoldierCameraFollowsTheFirstPlayerSoldierAndThe
   ASSERT_NE(HUDControlledCore(), nullptr);
   EXPECT_EQ(system.soldier.Soldier(), HUDControlledCore()->GetHuman());
   Frame(33);
+  ReturnToShell();
+  Quit();
+}
+
+// The commanded soldier going down: the bone camera rides his right grab
+// bone from slot 1, his team's record takes the view's map heading, and the
+// level's end lets the bone go.
+TEST_F(CameraSampleLevelTest, TheBoneViewRidesTheCommandedSoldiersGrabBone) {
+  StartUp();
+  EnterGame("outpost");
+  CCameraSystem& system = CCameraSystem::Get();
+  CCore* core = HUDCommandedCore();
+  ASSERT_NE(core, nullptr);
+  CHuman* soldier = core->GetHuman();
+  ASSERT_NE(soldier, nullptr);
+  Frame(33);
+  // The sample soldier's skeleton has no grab bone: his team's record takes
+  // the heading, the view stays.
+  ASSERT_EQ(soldier->FindInSubtree(CrcStringConst("Right_Grab_Bone")), nullptr);
+  CHUDTeamRecord* record = nullptr;
+  if (CAIActor* actor = core->GetAISoldier())
+    if (auto* ai_soldier = dynamic_cast<CAISoldier*>(actor->AsSoldier()))
+      record = HUDTeamRecordOf(ai_soldier->GetTeam());
+  ASSERT_NE(record, nullptr);
+  record->heading = -1.0f;
+  system.AttachBoneCamera(soldier);
+  EXPECT_EQ(system.slots[1], 0);
+  EXPECT_GE(record->heading, 0.0f);
+  EXPECT_LE(record->heading, 6.283f);
+  const VornCamera* node = GetRenderer()->MainCamera();
+  const Vector3 axes[2] = {CGPSMap::Get().axes[0], CGPSMap::Get().axes[1]};
+  EXPECT_EQ(record->heading, CCameraSystem::BoneViewHeading(axes, MatrixRow(node->world, 0)));
+  // A grab bone on his right wrist, as a full skeleton has one.
+  VornObject* wrist = soldier->FindInSubtree(CrcStringConst("sld1_ct_rt_wrist_eff"));
+  ASSERT_NE(wrist, nullptr);
+  VornObject* grab = VornNew<VornObject>(CrcStringConst("Right_Grab_Bone"));
+  grab->AttachTo(wrist);
+  grab->Release();
+  Frame(33);
+  const VornObject* bone = soldier->FindInSubtree(CrcStringConst("Right_Grab_Bone"));
+  ASSERT_EQ(bone, grab);
+  // Not while the HUD holds the camera.
+  CHUDController::Get().flag_word |= 0x1000u;
+  system.AttachBoneCamera(soldier);
+  EXPECT_EQ(system.slots[1], 0);
+  CHUDController::Get().flag_word &= ~0x1000u;
+  system.AttachBoneCamera(nullptr);
+  EXPECT_EQ(system.slots[1], 0);
+  system.AttachBoneCamera(soldier);
+  EXPECT_EQ(system.slots[1], CCameraSystem::kBone);
+  EXPECT_EQ(system.ActiveController(), CCameraSystem::kBone);
+  EXPECT_EQ(system.bone.source, &bone->world);
+  EXPECT_EQ(system.bone.zoom, 2.0f);
+  EXPECT_TRUE(Logged("camera: the bone view of"));
+  Frame(33);
+  // The view is the bone's frame turned to look along minus its third row.
+  EXPECT_NEAR(node->eye.x, bone->world.m[12], 0.1f);
+  EXPECT_NEAR(node->eye.z, bone->world.m[14], 0.1f);
+  ReturnToShell();
+  EXPECT_EQ(system.bone.source, nullptr);
+  EXPECT_EQ(system.slots[1], 0);
+  Quit();
+}
+
+// A unit that leaves the world takes the cameras' hold on its character
+// with it: the follow camera drops it and the soldier camera no longer
+// frames it, though the hidden character lives on with the level.
+TEST_F(CameraSampleLevelTest, ADespawnedSoldierIsNoLongerFollowedOrFramed) {
+  StartUp();
+  EnterGame("outpost");
+  CCameraSystem& system = CCameraSystem::Get();
+  CCore* core = HUDControlledCore();
+  ASSERT_NE(core, nullptr);
+  CHuman* soldier = core->GetHuman();
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_EQ(system.soldier.Soldier(), soldier);
+  system.SetTarget(soldier);
+  ASSERT_EQ(system.follow.Target(), soldier);
+  Frame(33);
+  ASSERT_TRUE(CConsole::Get().Execute("Spawn.Despawn soldier_d"));
+  ASSERT_TRUE(Logged("Spawn.Despawn: soldier_d leaves at the next frame"));
+  for (int frame = 0; frame < 3; ++frame) Frame(33);
+  ASSERT_TRUE(Logged("its unit is out of the world"));
+  EXPECT_EQ(system.follow.Target(), nullptr);
+  EXPECT_NE(system.soldier.Soldier(), soldier);
+  // The view is still published every frame.
+  const uint32_t sets = CurrentSoundListener().sets;
+  Frame(33);
+  EXPECT_GT(CurrentSoundListener().sets, sets);
   ReturnToShell();
   Quit();
 }

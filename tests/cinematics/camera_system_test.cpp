@@ -84,6 +84,26 @@ TEST_F(CameraSystemTest, TheSlotShareWritesTheBaseViewAndReadsNoControllerAsEmpt
   EXPECT_EQ(system_.ActiveController(), 1);
 }
 
+TEST_F(CameraSystemTest, ALoadLetsGoOfTheBoneTheBoneCameraRodeButKeepsTheScriptFrame) {
+  CBitBuffer buffer(4096);
+  ASSERT_TRUE(system_.Serialize(buffer, 4));
+  Matrix44 bone = *Mat4Identity();
+  system_.bone.Attach(&bone, 1000.0f, 1000.0f, true, *Mat4Identity());
+  buffer.SetPosition(0);
+  ASSERT_TRUE(system_.Serialize(buffer, 5));
+  EXPECT_EQ(system_.bone.source, nullptr);
+  // Even a refused share lets it go.
+  system_.bone.Attach(&bone, 1000.0f, 1000.0f, true, *Mat4Identity());
+  CBitBuffer empty(4);
+  EXPECT_FALSE(system_.Serialize(empty, 5));
+  EXPECT_EQ(system_.bone.source, nullptr);
+  // The script view's frame is the system's own.
+  system_.SetScriptCamera({0.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, 1.0f, 0.0f, 0.0f);
+  buffer.SetPosition(0);
+  ASSERT_TRUE(system_.Serialize(buffer, 5));
+  EXPECT_EQ(system_.bone.source, &system_.script_frame);
+}
+
 TEST_F(CameraSystemTest, AShortShareFailsTheRead) {
   CBitBuffer full(4096);
   ASSERT_TRUE(system_.Serialize(full, 4));
@@ -244,6 +264,39 @@ TEST(CameraNodeTest, ProjectionScalesViewportAndPlanes) {
       EXPECT_NEAR(length, 1.0f, 1e-3f) << fov;
     }
   }
+}
+
+TEST_F(CameraSystemTest, TheScriptViewRidesAFrameLookingFromTheEyeToThePoint) {
+  system_.SetScriptCamera({0.0f, 2.0f, 0.0f}, {10.0f, 2.0f, 0.0f}, 1000.0f, 2.0f, 0.0f);
+  EXPECT_EQ(system_.slots[4], CCameraSystem::kBone);
+  EXPECT_EQ(system_.ActiveController(), CCameraSystem::kBone);
+  EXPECT_EQ(system_.bone.source, &system_.script_frame);
+  EXPECT_EQ(system_.bone.limit, 50.0f);
+  EXPECT_EQ(system_.bone.bone_flags, 0);
+  EXPECT_EQ(system_.bone.zoom, 2.0f);
+  system_.bone.Update(0.033f);
+  const Vector3 forward = MatrixRow(system_.bone.world, 0);
+  const Vector3 up = MatrixRow(system_.bone.world, 1);
+  const Vector3 side = MatrixRow(system_.bone.world, 2);
+  EXPECT_FLOAT_EQ(forward.x, 1.0f);
+  EXPECT_FLOAT_EQ(up.y, 1.0f);
+  EXPECT_FLOAT_EQ(side.z, 1.0f);
+  EXPECT_EQ(system_.bone.Eye().y, 2.0f);
+  EXPECT_EQ(system_.bone.world.m[15], 1.0f);
+  // A zoom over a second: from the factor it has at the rate that gets there.
+  system_.SetScriptCamera({0.0f, 2.0f, 0.0f}, {0.0f, 2.0f, 10.0f}, 1.0f, 4.0f, 1.0f);
+  EXPECT_EQ(system_.bone.zoom, 2.0f);
+  EXPECT_EQ(system_.bone.zoom_rate, 2.0f);
+  EXPECT_EQ(system_.bone.rate, 1.0f);
+  EXPECT_EQ(system_.bone.ease_time, 0.0f);
+  system_.bone.Update(0.5f);
+  EXPECT_FLOAT_EQ(system_.bone.zoom, 3.0f);
+  // Easing at rate 1: part of the way toward the new frame, not there.
+  EXPECT_GT(system_.bone.Eye().y, 1.99f);
+  EXPECT_LT(MatrixRow(system_.bone.world, 0).z, 0.99f);
+  // No zoom given: the zoom goal stays.
+  system_.SetScriptCamera({0.0f, 2.0f, 0.0f}, {0.0f, 2.0f, 10.0f}, 1.0f, 0.0f, 0.0f);
+  EXPECT_EQ(system_.bone.zoom_goal, 4.0f);
 }
 
 TEST_F(CameraSystemTest, BlendReachesItsTargetAndLeavesTheSlots) {

@@ -7,17 +7,19 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
+#include "game_test_paths.h"
 #include "ui/menu_layout_reader.h"
 #include "ui/menu_layout_source.h"
 #include "ui/menu_pages.h"
 #include "ui/ui_action_button.h"
 #include "ui/ui_widget_kinds.h"
-#include "game_test_paths.h"
 
 namespace {
 
@@ -126,6 +128,119 @@ TEST(MenuLayoutSource, FaultsNameTheLine) {
   for (const Case& c : cases) EXPECT_EQ(CompileError(c.text), c.why) << c.text;
 }
 
+// With the manifest of published text variables the data build passes, the
+// editors are checked against the variables they type into.
+TEST(MenuLayoutSource, EditorsAreCheckedAgainstThePublishedVariables) {
+  std::map<uint32_t, uint32_t> variables;
+  std::string error;
+  ASSERT_TRUE(ReadTextVariableManifest("# name capacity\nName 16\n\nCode 4 # short\n", "vars.txt", &variables,
+                                       &error))
+      << error;
+  ASSERT_EQ(variables.size(), 2u);
+  EXPECT_EQ(variables.at(CrcStringConst("Name")), 16u);
+  EXPECT_EQ(variables.at(CrcStringConst("Code")), 4u);
+  struct Case {
+    const char* widget;
+    const char* why;  // empty: compiles
+  } cases[] = {
+      {"keyboard variable=Name max_length=15 columns=7 selected=38", ""},
+      {"entry variable=Code max_length=3", ""},
+      {"keyboard variable=Name max_length=16",
+       "test.txt:2: keyboard max_length 16 does not fit 'Name' (16 "
+       "characters with the terminator)"},
+      {"entry variable=Code max_length=4",
+       "test.txt:2: entry max_length 4 does not fit 'Code' (4 characters "
+       "with the terminator)"},
+      {"entry variable=Other max_length=1",
+       "test.txt:2: entry variable 'Other' is not a published text variable"},
+      {"keyboard variable=Name max_length=8 columns=13",
+       "test.txt:2: keyboard columns 13 must be 1 or more and not divide 39"},
+      {"keyboard variable=Name max_length=8 columns=0",
+       "test.txt:2: keyboard columns 0 must be 1 or more and not divide 39"},
+      {"keyboard variable=Name max_length=8 columns=1",
+       "test.txt:2: keyboard columns 1 must be 1 or more and not divide 39"},
+      {"keyboard variable=Name max_length=8 selected=39",
+       "test.txt:2: keyboard selected key 39 is not 0 to 38"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("page id=A\n  ") + c.widget + "\n  end\nend\n";
+    std::vector<uint8_t> bytes;
+    error.clear();
+    const bool built = CompileMenuLayoutSource(text, "test.txt", &bytes, &error, &variables);
+    EXPECT_EQ(built, c.why[0] == '\0') << c.widget;
+    EXPECT_EQ(error, c.why) << c.widget;
+    // Without a manifest the same source compiles.
+    EXPECT_TRUE(CompileMenuLayoutSource(text, "test.txt", &bytes, &error)) << c.widget;
+  }
+  for (const char* bad : {"Name\n", "Name x\n", "Name 0\n", "Name 4\nName 5\n", "Name 4 5\n"})
+    EXPECT_FALSE(ReadTextVariableManifest(bad, "vars.txt", &variables, &error)) << bad;
+  EXPECT_EQ(error, "vars.txt:1: expected a variable name and its capacity (1 or more)");
+}
+
+// A list inside a subtree its screen clones (marked `template`) must be
+// grid 1 with run 3, as its copies will be; the mark itself writes nothing.
+TEST(MenuLayoutSource, AClonedListTemplateThatIsNotGridOneWithRunThreeIsWarnedAbout) {
+  struct Case {
+    const char* source;
+    const char* warning;  // empty: none
+  } cases[] = {
+      {"page id=A\n  widget id=Row template\n    list id=Cells grid=0\n    end\n  end\nend\n",
+       "test.txt:3: list 'Cells' is in a template its screen clones, but is not grid 1 with run 3 (a copy takes "
+       "neither: it has grid 1 and run 3)"},
+      {"page id=A\n  list id=Cells grid=1 run=5 template\n  end\nend\n",
+       "test.txt:2: list 'Cells' is in a template its screen clones, but is not grid 1 with run 3 (a copy takes "
+       "neither: it has grid 1 and run 3)"},
+      {"page id=A\n  widget id=Row template\n    list id=Cells grid=1 run=3\n    end\n  end\nend\n", ""},
+      {"page id=A\n  widget id=Row\n    list id=Cells grid=0\n    end\n  end\nend\n", ""},
+      {"page id=A\n  widget id=Row template\n  end\n  list id=After grid=0\n  end\nend\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(CompileMenuLayoutSource(c.source, "test.txt", &bytes, &error, nullptr, &warnings)) << error;
+    if (c.warning[0] == '\0') {
+      EXPECT_TRUE(warnings.empty()) << c.source << (warnings.empty() ? std::string() : warnings.front());
+    } else {
+      ASSERT_EQ(warnings.size(), 1u) << c.source;
+      EXPECT_EQ(warnings[0], c.warning);
+    }
+    // The mark writes no bytes.
+    std::string plain = c.source;
+    for (size_t at = plain.find(" template"); at != std::string::npos; at = plain.find(" template"))
+      plain.erase(at, 9);
+    EXPECT_EQ(Compile(plain), bytes) << c.source;
+  }
+  // The sample's templates give no warning.
+  std::ifstream in(GAME_TEST_SOURCE_DIR "/data/shell/menu_layout.txt", std::ios::binary);
+  const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  std::string error;
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(CompileMenuLayoutSource(sample, "menu_layout.txt", &bytes, &error, nullptr, &warnings)) << error;
+  EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? std::string() : warnings.front());
+}
+
+// The sample layout passes against the sample manifest, and the manifest
+// holds the capacities the program publishes (checked where the front end
+// runs, in the widgets' shell test).
+TEST(MenuLayoutSource, TheSampleLayoutFitsTheSampleManifest) {
+  auto read = [](const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::map<uint32_t, uint32_t> variables;
+  std::string error;
+  ASSERT_TRUE(ReadTextVariableManifest(read(GAME_TEST_SOURCE_DIR "/data/shell/text_variables.txt"),
+                                       "text_variables.txt", &variables, &error))
+      << error;
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(CompileMenuLayoutSource(read(GAME_TEST_SOURCE_DIR "/data/shell/menu_layout.txt"),
+                                      "menu_layout.txt", &bytes, &error, &variables))
+      << error;
+}
+
 TEST_F(PagesTest, TheSmallestFileIsOnePageOf136BytesAndVersion12GivesNoPages) {
   const std::vector<uint8_t> bytes = Compile("page id=A\nend\n");
   EXPECT_EQ(bytes.size(), 136u);
@@ -137,6 +252,27 @@ TEST_F(PagesTest, TheSmallestFileIsOnePageOf136BytesAndVersion12GivesNoPages) {
   EXPECT_EQ(pages_->PageCount(), 1);
   std::vector<uint8_t> empty = {0, 0, 0, 0, 13, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_TRUE(Read(empty));  // a file of no pages
+}
+
+// The reader's error names the file, the offset and the page it was in.
+TEST_F(PagesTest, AFaultIsLoggedWithTheFileTheOffsetAndThePage) {
+  std::vector<uint8_t> bad = Compile(
+      "page id=A\nend\n"
+      "page id=B\n  image texture=t\n  end\nend\n");
+  bad[12 + 124 + 124] = 4;  // page B's child: a kind code naming no widget
+  std::vector<std::string> lines;
+  SetLogSink([&lines](LogLevel, const char* category, const std::string& text) {
+    lines.push_back(std::string(category) + ": " + text);
+  });
+  EXPECT_FALSE(Read(bad));
+  SetLogSink(nullptr);
+  char expected[96];
+  std::snprintf(expected, sizeof expected, "; in page 2 (id %08X), 1 of 2 pages read", CrcString(0, "B"));
+  bool found = false;
+  for (const std::string& line : lines)
+    found = found || (line.find("menu.ui: offset 261: kind code 4 names no widget") != std::string::npos &&
+                      line.find(expected) != std::string::npos);
+  EXPECT_TRUE(found) << (lines.empty() ? std::string("nothing logged") : lines.back());
 }
 
 TEST_F(PagesTest, AFaultKeepsTheCompletePagesAndAnswersFalse) {

@@ -6,14 +6,21 @@
 // leaves no UI material behind in the reset heap.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "app/level/sample_level_log_test.h"
 #include "core/debug/cheat_codes.h"
+#include "core/debug/console.h"
+#include "game_test_paths.h"
 #include "platform/controller/controller_script.h"
 #include "shell/menu_flow.h"
+#include "ui/menu_layout_source.h"
 #include "ui/menu_pages.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_text_variable.h"
 #include "ui/ui_texture_materials.h"
 #include "ui/ui_widget_kinds.h"
 
@@ -28,7 +35,7 @@ class WidgetsShellTest : public SampleLevelLogTest {
     SampleLevelLogTest::SetUp();
     platform::ControllerScript script;
     std::vector<std::string> messages;
-    platform::ParseControllerScript(kScript, "widgets.txt", &script, &messages);
+    platform::ParseControllerScript(script_text_, "widgets.txt", &script, &messages);
     ASSERT_TRUE(messages.empty());
     pads_ = std::make_unique<platform::ScriptedControllerDevices>(std::move(script));
     previous_ = platform::SetControllerDevices(pads_.get());
@@ -66,8 +73,23 @@ class WidgetsShellTest : public SampleLevelLogTest {
       "136 0 down ACTION\n138 0 up ACTION\n";
   static constexpr size_t kTypingEvents = 14;
 
+  // The pad script this fixture plays (a derived fixture may set another).
+  const char* script_text_ = kScript;
   std::unique_ptr<platform::ScriptedControllerDevices> pads_;
   platform::IControllerDevices* previous_ = nullptr;
+};
+
+// On the options page the pad moves down the column list and back up.
+class WidgetsShellListTest : public WidgetsShellTest {
+ protected:
+  WidgetsShellListTest() { script_text_ = kListScript; }
+  static constexpr const char* kListScript =
+      "1 0 insert\n"
+      "30 0 down START\n32 0 up START\n"
+      "100 0 down DOWN\n102 0 up DOWN\n"
+      "110 0 down DOWN\n112 0 up DOWN\n"
+      "120 0 down DOWN\n122 0 up DOWN\n"
+      "130 0 down UP\n132 0 up UP\n";
 };
 
 TEST_F(WidgetsShellTest, TheProfilesListMovesAndTheCheatKeyboardTypesAndAccepts) {
@@ -97,15 +119,36 @@ TEST_F(WidgetsShellTest, TheProfilesListMovesAndTheCheatKeyboardTypesAndAccepts)
   RunUntilEventsLeft(0);
   EXPECT_EQ(std::u16string(CCheatCodeManager::Get().GetEntryText()), u"AB");
   EXPECT_TRUE(CCheatCodeManager::Get().Tried());
-  EXPECT_EQ(Logged("keyboard accepted \"AB\" (action " + [] {
-              char hash[9];
-              std::snprintf(hash, sizeof hash, "%08X", CrcString(0, "ApplyCheat"));
-              return std::string(hash);
-            }() + ")"),
+  EXPECT_EQ(Logged("keyboard accepted \"AB\" (action " +
+                   [] {
+                     char hash[9];
+                     std::snprintf(hash, sizeof hash, "%08X", CrcString(0, "ApplyCheat"));
+                     return std::string(hash);
+                   }() +
+                   ")"),
             1u)
       << LogText();
   // The accept key is selected and the page is still the cheat page.
   EXPECT_EQ(CurrentPage(), cheats);
+
+  // The manifest the data build checks the layout's editors against holds
+  // the capacities the program publishes.
+  std::ifstream in(GAME_TEST_SOURCE_DIR "/data/shell/text_variables.txt", std::ios::binary);
+  ASSERT_TRUE(in);
+  std::map<uint32_t, uint32_t> variables;
+  std::string error;
+  ASSERT_TRUE(ReadTextVariableManifest(std::string(std::istreambuf_iterator<char>(in), {}),
+                                       "text_variables.txt", &variables, &error))
+      << error;
+  EXPECT_EQ(variables.size(), 4u);
+  // The widget gallery publishes its typed text when it is shown.
+  ASSERT_TRUE(CConsole::Get().Execute("UI.Gallery"));
+  EXPECT_EQ(Logged("UI.Gallery: the widget gallery is shown"), 1u) << LogText();
+  for (const auto& [hash, capacity] : variables) {
+    const UITextVariable published = FindUITextVariable(hash);
+    EXPECT_TRUE(published.Editable()) << std::hex << hash;
+    EXPECT_EQ(published.capacity, capacity) << std::hex << hash;
+  }
 }
 
 TEST_F(WidgetsShellTest, ImagesOnBothSidesOfAGameLeaveNoMaterialBehind) {
@@ -128,6 +171,30 @@ TEST_F(WidgetsShellTest, ImagesOnBothSidesOfAGameLeaveNoMaterialBehind) {
   EXPECT_EQ(UITextureMaterialCount(), in_shell);
   Quit();
   EXPECT_EQ(UITextureMaterialCount(), 0);
+}
+
+TEST_F(WidgetsShellListTest, ThePadMovesTheFocusDownTheOptionsListAndStopsAtItsEnd) {
+  constexpr uint32_t kOptionsScreen = 20;
+  StartUp();
+  for (int i = 0; i < 400 && CUIManager::Get().CurrentScreen() != kProfilesScreen; ++i) Frame();
+  ASSERT_EQ(CUIManager::Get().CurrentScreen(), kProfilesScreen) << LogText();
+  CUIManager::Get().SetScreen(kOptionsScreen, 0);
+  Frame();
+  CUIWidget* options = CurrentPage();
+  ASSERT_NE(options, nullptr);
+  ASSERT_EQ(options->Id(), CrcString(0, "OptionsUI"));
+  const CUIList* list = CUIWidget::FindListChild(options);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetSelection(), 0);
+  RunUntilEventsLeft(6);  // the first DOWN
+  EXPECT_EQ(list->GetSelection(), 1) << LogText();
+  EXPECT_EQ(FocusedMenuItem(options), 1);
+  RunUntilEventsLeft(2);  // two more: the third entry is the last, the focus stays there
+  EXPECT_EQ(list->GetSelection(), 2);
+  RunUntilEventsLeft(0);  // UP
+  EXPECT_EQ(list->GetSelection(), 1);
+  EXPECT_EQ(FocusedMenuItem(options), 1);
+  EXPECT_EQ(CurrentPage(), options);
 }
 
 }  // namespace

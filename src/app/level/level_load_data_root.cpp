@@ -11,6 +11,7 @@
 #include "app/front_end_data_root.h"
 #include "app/level/instruction_lines.h"
 #include "app/level/level_object_file_source.h"
+#include "core/debug/log.h"
 #include "app/level/package_writer.h"
 #include "app/level/sample_movies.h"
 #include "app/profile/campaign_file.h"
@@ -103,12 +104,27 @@ bool AddFolder(LevelPackageWriter& writer, const fs::path& folder, bool loading,
 }
 
 constexpr const char* kMenuLayoutSourceName = "menu_layout.txt";
+// The published text variables the layout's editors are checked against.
+constexpr const char* kTextVariableManifestName = "text_variables.txt";
 
 bool CompileMenuLayoutFolder(const fs::path& folder, std::vector<uint8_t>* layout, std::string* error) {
   std::vector<uint8_t> text;
   if (!ReadBytes(folder / kMenuLayoutSourceName, &text, error)) return false;
-  return CompileMenuLayoutSource(std::string(text.begin(), text.end()), (folder / kMenuLayoutSourceName).string(),
-                                 layout, error);
+  std::map<uint32_t, uint32_t> variables;
+  const bool with_manifest = fs::exists(folder / kTextVariableManifestName);
+  if (with_manifest) {
+    std::vector<uint8_t> manifest;
+    if (!ReadBytes(folder / kTextVariableManifestName, &manifest, error) ||
+        !ReadTextVariableManifest(std::string(manifest.begin(), manifest.end()),
+                                  (folder / kTextVariableManifestName).string(), &variables, error))
+      return false;
+  }
+  std::vector<std::string> warnings;
+  const bool compiled =
+      CompileMenuLayoutSource(std::string(text.begin(), text.end()), (folder / kMenuLayoutSourceName).string(),
+                              layout, error, with_manifest ? &variables : nullptr, &warnings);
+  for (const std::string& warning : warnings) LOG_WARN(logcat::kFiles, "%s", warning.c_str());
+  return compiled;
 }
 
 bool ParseUnsigned(const std::string& word, uint32_t* value) {
