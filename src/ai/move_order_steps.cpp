@@ -50,7 +50,9 @@ namespace {
 bool HandOver(CAIManager& ai, CAITarget& target, CAIActor* actor, CAIActionHandle handle, int channel) {
   ai.last_move_order.action = handle;
   const CAIAction* action = CAIActionManager::Get().Find(handle);
-  LOG_DEBUG("ai", "move order: queued %s in slot %d (id %u)",
+  // A local order (the cursor's preview) is told apart: it is not a
+  // team order and no other console queues it.
+  LOG_DEBUG("ai", "move %s: queued %s in slot %d (id %u)", IsLocal(target) ? "preview" : "order",
             action != nullptr && action->GetClassName() != nullptr ? action->GetClassName() : "no action",
             handle.slot, handle.id);
   if (target.handle_slot != nullptr) {

@@ -182,6 +182,7 @@ TEST_F(WorldRegistryTest, AnOutlineOutsideTheTableIsWarnedAboutAndTheObjectIsPla
   } cases[] = {{-1, false}, {0, true}, {7, true}, {-2, true}, {INT32_MIN, true}};
   for (const Case& c : cases) {
     warnings.clear();
+    ResetLevelPlacementCounts();  // a level loaded before this test leaves its counts
     auto* object = new CGameObject;
     auto* child = new VornObject;
     child->AttachTo(object);
