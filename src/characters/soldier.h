@@ -133,6 +133,23 @@ class CSoldier : public CHuman {
   CProjectile* ProjectileInGrip() const { return projectile_in_grip_; }
   bool LeftGrabFollowsWeapon() const { return left_grab_follows_weapon_ != 0; }
   void SetLeftGrabFollowsWeapon(bool on) { left_grab_follows_weapon_ = on ? 1 : 0; }
+  // --- Weapon parts in the hands (soldier_hand_props.cpp). ---
+  static constexpr int kRightHand = 0;
+  static constexpr int kLeftHand = 1;
+  // The held weapon's part of that name hash moves under the hand's grab
+  // bone, staying where it is; a part already in that hand goes back first.
+  // Nothing without a weapon, the part or the bone.
+  void AttachPropToHand(int hand, uint32_t partHash);
+  void AttachPropToRightHand(uint32_t partHash) { AttachPropToHand(kRightHand, partHash); }
+  void AttachPropToLeftHand(uint32_t partHash) { AttachPropToHand(kLeftHand, partHash); }
+  // The part in the hand goes back under its former parent with its former
+  // matrix; nothing when the hand holds none.
+  void ReleaseHandProp(int hand);
+  void ReleaseRightHandProp() { ReleaseHandProp(kRightHand); }
+  void ReleaseLeftHandProp() { ReleaseHandProp(kLeftHand); }
+  void ReleaseHandProps();
+  VornObject* HandPropNode(int hand) const { return hand_props_[hand & 1].node; }
+
   // --- Aim and fire services (soldier_services.cpp). ---
   // Whether the front command lets the soldier fire now: an idle loop or
   // turn of its own pose with a firing clip, outside the first 0.25 s of a
@@ -435,6 +452,14 @@ class CSoldier : public CHuman {
   float phase_wait_ = 0.0f;
   int32_t lying_posture_ = 0;
   uint8_t being_aided_ = 0;
+  // The node a hand holds props under: its grab bone, else the hand node.
+  VornObject* GrabBone(int hand);
+  struct HandProp {
+    VornObject* node = nullptr;
+    VornBaseNode* parent = nullptr;
+    Matrix44 saved;
+  };
+  HandProp hand_props_[2];
   // Ends both sides of a carry and takes the link out (set-down, going
   // limp, destruction).
   void ReleaseCarryRelations();

@@ -33,6 +33,10 @@ void Voice(CSoldier& soldier, uint32_t line) { soldier.SendVoiceEvent(line); }
 void TakeRoundInGrip(CSoldier& soldier, uint32_t) { soldier.TakeProjectileInGrip(); }
 void LoadRoundFromGrip(CSoldier& soldier, uint32_t) { soldier.LoadHeldProjectile(); }
 void LoadWeapon(CSoldier& soldier, uint32_t) { soldier.LoadHeldWeapon(); }
+void PartToRightHand(CSoldier& soldier, uint32_t part) { soldier.AttachPropToRightHand(part); }
+void PartToLeftHand(CSoldier& soldier, uint32_t part) { soldier.AttachPropToLeftHand(part); }
+void RightHandPartBack(CSoldier& soldier, uint32_t) { soldier.ReleaseRightHandProp(); }
+void LeftHandPartBack(CSoldier& soldier, uint32_t) { soldier.ReleaseLeftHandProp(); }
 void LeftHandOnWeapon(CSoldier& soldier, uint32_t) { soldier.SetLeftGrabFollowsWeapon(true); }
 
 constexpr EventEntry kEventTable[] = {
@@ -42,6 +46,8 @@ constexpr EventEntry kEventTable[] = {
     {kEventTakeGrenade[1].hash, &TakeGrenade}, {kEventVoice.hash, &Voice},
     {kEventTakeRoundInGrip.hash, &TakeRoundInGrip}, {kEventLoadRoundFromGrip.hash, &LoadRoundFromGrip},
     {kEventLoadWeapon.hash, &LoadWeapon},   {kEventLeftHandOnWeapon.hash, &LeftHandOnWeapon},
+    {kEventPartToRightHand.hash, &PartToRightHand}, {kEventPartToLeftHand.hash, &PartToLeftHand},
+    {kEventRightHandPartBack.hash, &RightHandPartBack}, {kEventLeftHandPartBack.hash, &LeftHandPartBack},
     {kEventsIgnored[0].hash, &Ignore},      {kEventsIgnored[1].hash, &Ignore},
     {kEventsIgnored[2].hash, &Ignore},      {kEventsIgnored[3].hash, &Ignore},
     {kEventsIgnored[4].hash, &Ignore},      {kEventsIgnored[5].hash, &Ignore},

@@ -98,6 +98,8 @@ bool CSoldier::GiveWeaponById(int32_t weaponId) {
 }
 
 void CSoldier::DropAllHeld() {
+  // The parts in the hands go back to the weapon before it goes.
+  ReleaseHandProps();
   if (weapon != nullptr) {
     CWeapon* held = weapon;
     weapon = nullptr;

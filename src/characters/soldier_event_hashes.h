@@ -23,6 +23,10 @@ inline constexpr SoldierEventHash kEventTakeRoundInGrip{"take round in grip", 0x
 inline constexpr SoldierEventHash kEventLoadRoundFromGrip{"load round from grip", 0xBD0A83D8u};
 inline constexpr SoldierEventHash kEventLoadWeapon{"load weapon", 0xCDE0079Fu};
 inline constexpr SoldierEventHash kEventLeftHandOnWeapon{"left hand on weapon", 0xA4053D82u};
+inline constexpr SoldierEventHash kEventPartToRightHand{"part to right hand", 0x837076FFu};
+inline constexpr SoldierEventHash kEventPartToLeftHand{"part to left hand", 0x384D8228u};
+inline constexpr SoldierEventHash kEventRightHandPartBack{"right hand part back", 0x36BC4584u};
+inline constexpr SoldierEventHash kEventLeftHandPartBack{"left hand part back", 0x8F5B37C6u};
 // Known to the clips and ignored.
 inline constexpr SoldierEventHash kEventsIgnored[6] = {
     {"ignored 1", 0x26586072u}, {"ignored 2", 0x3BF780D1u}, {"ignored 3", 0x81276DF9u},

@@ -17,6 +17,7 @@
 #include "characters/soldier.h"
 #include "core/debug/console.h"
 #include "physics/human_ragdoll.h"
+#include "core/math/matrix_ops.h"
 #include "render/scene_node.h"
 #include "rules/rules_services.h"
 #include "world/ammo_pool.h"
@@ -529,6 +530,64 @@ TEST_F(SoldierWorldSampleTest, ASceneRequestWalksIntoANamedPoseAndRefusesWhatItC
   EXPECT_FALSE(b->PlayCinematicSequence(kneel, nullptr, nullptr, 1.0f, true));
   EXPECT_EQ(b->QueueHead(), walking);
   EXPECT_EQ(b->QueueTail(), tail);
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace
+
+namespace {
+
+// A weapon part taken into a hand stays where it stands under the hand and
+// goes back under the weapon with its former matrix; a second take replaces
+// it only after the first went back; the idle loop's frame gives parts back.
+TEST_F(SoldierWorldSampleTest, AWeaponPartTakenIntoAHandStaysPutAndGoesBackToTheWeapon) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* gunner = nullptr;
+  for (CHuman* h : CWorldRegistry::Get().characters) {
+    auto* s = h->IsType(kTypeCSoldier) ? static_cast<CSoldier*>(h) : nullptr;
+    if (s != nullptr && s->Weapon() != nullptr && s->Weapon()->FindInSubtree(CrcStringConst("muzzle")) != nullptr)
+      gunner = s;
+  }
+  ASSERT_NE(gunner, nullptr);
+  Frames(3);
+  VornObject* muzzle = gunner->Weapon()->FindInSubtree(CrcStringConst("muzzle"));
+  ASSERT_NE(muzzle, nullptr);
+  VornBaseNode* parent = muzzle->Parent();
+  ASSERT_NE(parent, nullptr);
+  Matrix44 saved;
+  Mat4Copy(&saved, &muzzle->Local());
+  const Matrix44 before = muzzle->ComputeWorldMatrix();
+  // Releasing an empty hand does nothing.
+  gunner->OnAnimationEvent(0x36BC4584u, 0);
+  EXPECT_EQ(muzzle->Parent(), parent);
+  gunner->SetEventsOff(false);
+  gunner->OnAnimationEvent(0x384D8228u, CrcStringConst("muzzle"));
+  ASSERT_EQ(gunner->HandPropNode(CSoldier::kLeftHand), muzzle);
+  EXPECT_NE(muzzle->Parent(), parent);
+  const Matrix44 held = muzzle->ComputeWorldMatrix();
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(held.At(r, c), before.At(r, c), 1e-4f) << r << "," << c;
+  // The same part into the same hand again: back first, then taken again.
+  gunner->OnAnimationEvent(0x384D8228u, CrcStringConst("muzzle"));
+  EXPECT_EQ(gunner->HandPropNode(CSoldier::kLeftHand), muzzle);
+  gunner->OnAnimationEvent(0x8F5B37C6u, 0);
+  EXPECT_EQ(gunner->HandPropNode(CSoldier::kLeftHand), nullptr);
+  EXPECT_EQ(muzzle->Parent(), parent);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(muzzle->Local().m[i], saved.m[i]);
+  // Into the right hand; the next idle-loop frame gives it back.
+  gunner->OnAnimationEvent(0x837076FFu, CrcStringConst("muzzle"));
+  ASSERT_EQ(gunner->HandPropNode(CSoldier::kRightHand), muzzle);
+  ASSERT_NE(gunner->QueueHead(), nullptr);
+  ASSERT_EQ(gunner->QueueHead()->kind, anim_kind::kIdle);
+  Frame();
+  EXPECT_EQ(gunner->HandPropNode(CSoldier::kRightHand), nullptr);
+  EXPECT_EQ(muzzle->Parent(), parent);
+  // A part held when the soldier drops everything goes back first.
+  gunner->OnAnimationEvent(0x837076FFu, CrcStringConst("muzzle"));
+  gunner->DropAllHeld();
+  EXPECT_EQ(gunner->HandPropNode(CSoldier::kRightHand), nullptr);
   ReturnToShell();
   Quit();
 }

@@ -474,7 +474,11 @@ void CSoldier::UpdateAnimation(float dt) {
       layer_time_[i] = 0.0f;
     }
   }
-  // 17. Hand props are given back with the special moves' props.
+  // 17. An idle loop gives back the weapon parts held in the hands.
+  if (queue_head_ != nullptr && queue_head_->kind == anim_kind::kIdle) {
+    ReleaseLeftHandProp();
+    ReleaseRightHandProp();
+  }
   // 18.
   UpdateLocomotion(dt);
 }
