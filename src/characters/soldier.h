@@ -172,6 +172,10 @@ class CSoldier : public CHuman {
   void ResetAim();
   bool IsAimSettled() const;
   bool IsAimHeld() const { return aim_hold_ != 0; }
+  // The aim's rate limit for a remaining sweep d: 2 (|d| 1.8 + 0.1).
+  static float AimRateCap(float d);
+  // acos with cosines at or beyond +-1 giving 0 and pi.
+  static float SafeAcos(float c);
   float AimSpeed() const { return aim_speed_; }
 
   // The orders' name for FireAt.

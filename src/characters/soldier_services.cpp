@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/ai_soldier.h"
+#include "core/math/angles.h"
 #include "characters/soldier.h"
 #include "rules/rules_services.h"
 #include "world/ammo_pool.h"
@@ -118,3 +119,7 @@ void CSoldier::ResetAim() {
 bool CSoldier::IsAimSettled() const {
   return three_flags_[kFlagAimRest] != 0 && std::fabs(aim_yaw_) <= 0.01f && std::fabs(aim_pitch_) <= 0.01f;
 }
+
+float CSoldier::AimRateCap(float d) { return 2.0f * (std::fabs(d) * 1.8f + 0.1f); }
+
+float CSoldier::SafeAcos(float c) { return c <= -1.0f ? kPi : (c >= 1.0f ? 0.0f : Acosf(c)); }
