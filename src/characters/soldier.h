@@ -159,6 +159,14 @@ class CSoldier : public CHuman {
   bool CanFire() const;
   bool CanFireNow() const { return CanFire(); }
   void SetFireReady(bool on) { fire_ready_ = on ? 1 : 0; }
+  // Being treated: aided, in the treated phase, the front an idle or hold
+  // loop. Lying wounded: health state 2 or 3 and not coming to rest.
+  bool IsBeingTreated() const;
+  bool IsLyingWounded() const;
+  // The travel time a caller may assume for any move.
+  static float EstimateTravelTime() { return 1.0f; }
+  // The held weapon's frame step.
+  void ForwardWeaponOp(float dt);
   // The first overlay layer holds a clip.
   bool HasOverlayClip() const { return !layer_clip_[0].IsNull(); }
   // Clears the held weapon's firing state.

@@ -123,3 +123,17 @@ bool CSoldier::IsAimSettled() const {
 float CSoldier::AimRateCap(float d) { return 2.0f * (std::fabs(d) * 1.8f + 0.1f); }
 
 float CSoldier::SafeAcos(float c) { return c <= -1.0f ? kPi : (c >= 1.0f ? 0.0f : Acosf(c)); }
+
+bool CSoldier::IsBeingTreated() const {
+  const CAnimCommand* front = QueueHead();
+  return being_aided_ != 0 && wounded_phase_ == kPhaseTreated && front != nullptr &&
+         (front->kind == anim_kind::kIdle || front->kind == anim_kind::kHold);
+}
+
+bool CSoldier::IsLyingWounded() const {
+  return (health_state_ == kHealthDown || health_state_ == 3) && wounded_phase_ != kPhaseComingToRest;
+}
+
+void CSoldier::ForwardWeaponOp(float dt) {
+  if (weapon != nullptr) weapon->Update(dt);
+}

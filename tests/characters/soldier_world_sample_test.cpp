@@ -119,6 +119,7 @@ TEST_F(SoldierWorldSampleTest, AWoundedSoldierFallsComesToRestLiesWoundedAndIsRe
   EXPECT_TRUE(s->IsRagdollActive());
   EXPECT_EQ(s->Weapon(), nullptr);
   EXPECT_EQ(s->WoundedPhase(), CSoldier::kPhaseComingToRest);
+  EXPECT_FALSE(s->IsLyingWounded());
   Frame();
   // The first wounded frame starts stage 1 from the rules' keys.
   EXPECT_EQ(s->WoundStage(), 1);
@@ -132,6 +133,15 @@ TEST_F(SoldierWorldSampleTest, AWoundedSoldierFallsComesToRestLiesWoundedAndIsRe
   Frames(3);
   EXPECT_EQ(s->WoundedPhase(), CSoldier::kPhaseLying);
   ASSERT_NE(s->HoldClip().track, nullptr);
+  EXPECT_TRUE(s->IsLyingWounded());
+  EXPECT_FALSE(s->IsBeingTreated());
+  s->SetBeingAided(true);
+  EXPECT_EQ(s->WoundedPhase(), CSoldier::kPhaseTreated);
+  ASSERT_NE(s->QueueHead(), nullptr);
+  EXPECT_EQ(s->IsBeingTreated(),
+            s->QueueHead()->kind == anim_kind::kIdle || s->QueueHead()->kind == anim_kind::kHold);
+  s->SetBeingAided(false);
+  EXPECT_EQ(s->WoundedPhase(), CSoldier::kPhaseLying);
   // Revived: kneeling in its idle loop.
   ASSERT_TRUE(ExecuteConsoleCommand("Char.Wound 0 enemy_1"));
   EXPECT_EQ(s->HealthState(), kHealthStanding);
