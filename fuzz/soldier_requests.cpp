@@ -1,10 +1,10 @@
 // Drives a soldier's requests with untrusted values, as scripts and the AI
 // pass them: pose changes with any poses, variants, mixes and blends, paths
 // with any points (not numbers included), kinds and end poses, weapon,
-// indexed, hit and action requests, stops, clip events, throw requests and
-// release points, and frames of the animation update in between. Nothing
-// may read outside the pose graph's tables, hang or leave a command without
-// a clip.
+// indexed, hit and action requests, stops, clip events, throw requests,
+// release points and scene requests, and frames of the animation update in
+// between. Nothing may read outside the pose graph's tables, hang or leave a
+// command without a clip.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "fuzz_soldier.h"
+#include "world/world_services.h"
 #include "core/serial/serializable.h"
 
 namespace {
@@ -143,8 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // release points with any values.
         const uint8_t pick = in.Byte();
         const uint32_t known[] = {CrcStringConst("RELOAD"), 0x0E6DEF4Du, 0xF3DADB60u, 0x8A77B2F1u, 0x26586072u,
-                                  CrcStringConst("Grenade_Toss")};
-        const uint32_t event = pick < 0xC0 ? known[pick % 6] : static_cast<uint32_t>(in.Int());
+                                  CrcStringConst("Grenade_Toss"), 0x04BBEC4Cu, 0x395D990Au, 0x01DFE8F4u,
+                                  0x53A670D6u, 0xBD0A83D8u, 0xCDE0079Fu, 0xA4053D82u, 0x837076FFu,
+                                  0x384D8228u, 0x36BC4584u, 0x8F5B37C6u};
+        constexpr uint8_t kKnown = sizeof(known) / sizeof(known[0]);
+        const uint32_t event = pick < 0xC0 ? known[pick % kKnown] : static_cast<uint32_t>(in.Int());
         soldier->SetEventsOff((pick & 0x20) != 0 && pick >= 0xC0);
         soldier->OnAnimationEvent(event, static_cast<uint32_t>(in.Int()));
         soldier->SetEventsOff(false);
@@ -152,6 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         soldier->RequestThrow(&target, target, nullptr, (in.Byte() & 1) != 0, in.Small(), in.Small());
         Vector3 release;
         soldier->GetGrenadeReleasePoint(&release, in.Small(), (in.Byte() & 1) != 0);
+        // A scene request for any name (an idle pose's now and then).
+        const uint8_t scene = in.Byte();
+        const uint32_t name = (scene & 1) != 0 ? CrcStringConst("IDLE_KNL") : static_cast<uint32_t>(in.Int());
+        float length = 0.0f;
+        soldier->PlayCinematicSequence(name, nullptr, &length, in.Float(), (scene & 2) != 0);
         break;
       }
       default: {
@@ -167,6 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   soldier->Release();
+  // The grenades the events made go with the run.
+  CProjectileManager::Get().Reset();
   ReleaseAnimSets();
   CAnimPageCache::Get().Shutdown();
   return 0;

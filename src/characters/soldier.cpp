@@ -24,7 +24,13 @@ int CSoldier::ClassIndex() { return g_soldier_index; }
 
 ClipHandle CSoldier::FindClip(uint32_t clipHash) {
   const AnimSet* set = GetAnimSet() != nullptr ? GetAnimSet() : FindAnimSet(kSoldierSetHash);
-  return ClipHandle{AnimSet::FindTrack(set, clipHash)};
+  ClipHandle clip{AnimSet::FindTrack(set, clipHash)};
+  // Then the scene's set the soldier last played from, when it is loaded.
+  if (clip.IsNull() && scene_set_hash_ != 0) {
+    if (const AnimSet* scene = FindAnimSet(scene_set_hash_); scene != nullptr && scene != set)
+      clip = ClipHandle{AnimSet::FindTrack(scene, clipHash)};
+  }
+  return clip;
 }
 
 ClipHandle CSoldier::IdleClip(int32_t pose) {

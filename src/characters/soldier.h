@@ -21,6 +21,11 @@
 
 class CAISoldier;
 class CAmmoPool;
+class CProjectile;
+class CCore;
+namespace kit {
+class ConstraintInstance;
+}
 class CWeapon;
 
 inline constexpr uint32_t kTypeCSoldier = CrcStringConst("CSoldier");
@@ -103,6 +108,83 @@ class CSoldier : public CHuman {
   // The held weapon's node of that name hash shown or hidden.
   void ShowWeaponPart(uint32_t partHash);
   void HideWeaponPart(uint32_t partHash);
+  // --- Projectiles in the hands (soldier_projectiles.cpp). ---
+  // Drops the grenade in hand (let go where it is, with no velocity and no
+  // target) and takes a new one of the projectile kind, in the left hand
+  // when `leftHand`, else at the right wrist. Nothing when the level has
+  // no such node or the kind is not a grenade.
+  void PrepareProjectile(bool leftHand);
+  // Throws the grenade in hand with the stored launch vector, toward the
+  // aim point (when stored) and from the throw target (when stored), then
+  // lets it go. Nothing without a grenade in hand.
+  void ThrowHeldProjectile();
+  // A round for the held launcher, made under the left grab bone (the left
+  // hand on a skeleton without one), when the grip is empty; the left hand stops following the weapon.
+  void TakeProjectileInGrip();
+  // The round in the grip becomes the held weapon's loaded projectile; the
+  // left hand stops following the weapon.
+  void LoadHeldProjectile();
+  // Loads the held weapon with a new projectile when it has none.
+  void LoadHeldWeapon();
+  // A voice-over event (its name hash) for the soldier's unit at its neck;
+  // nothing without an AI soldier.
+  void SendVoiceEvent(uint32_t eventHash);
+  CProjectile* ProjectileInHand() const { return projectile_in_hand_; }
+  CProjectile* ProjectileInGrip() const { return projectile_in_grip_; }
+  bool LeftGrabFollowsWeapon() const { return left_grab_follows_weapon_ != 0; }
+  void SetLeftGrabFollowsWeapon(bool on) { left_grab_follows_weapon_ = on ? 1 : 0; }
+  // --- Weapon parts in the hands (soldier_hand_props.cpp). ---
+  static constexpr int kRightHand = 0;
+  static constexpr int kLeftHand = 1;
+  // The held weapon's part of that name hash moves under the hand's grab
+  // bone, staying where it is; a part already in that hand goes back first.
+  // Nothing without a weapon, the part or the bone.
+  void AttachPropToHand(int hand, uint32_t partHash);
+  void AttachPropToRightHand(uint32_t partHash) { AttachPropToHand(kRightHand, partHash); }
+  void AttachPropToLeftHand(uint32_t partHash) { AttachPropToHand(kLeftHand, partHash); }
+  // The part in the hand goes back under its former parent with its former
+  // matrix; nothing when the hand holds none.
+  void ReleaseHandProp(int hand);
+  void ReleaseRightHandProp() { ReleaseHandProp(kRightHand); }
+  void ReleaseLeftHandProp() { ReleaseHandProp(kLeftHand); }
+  void ReleaseHandProps();
+  VornObject* HandPropNode(int hand) const { return hand_props_[hand & 1].node; }
+
+  // --- Aim and fire services (soldier_services.cpp). ---
+  // Whether the front command lets the soldier fire now: an idle loop or
+  // turn of its own pose with a firing clip, outside the first 0.25 s of a
+  // blend in and the last 0.25 s of a blend out; a movement half-cycle of
+  // movement kinds 5 to 12 or 14; an action, hold or scene loop with the
+  // fire-ready byte set.
+  bool CanFire() const;
+  bool CanFireNow() const { return CanFire(); }
+  void SetFireReady(bool on) { fire_ready_ = on ? 1 : 0; }
+  // Being treated: aided, in the treated phase, the front an idle or hold
+  // loop. Lying wounded: health state 2 or 3 and not coming to rest.
+  bool IsBeingTreated() const;
+  bool IsLyingWounded() const;
+  // The travel time a caller may assume for any move.
+  static float EstimateTravelTime() { return 1.0f; }
+  // The held weapon's frame step.
+  void ForwardWeaponOp(float dt);
+  // The first overlay layer holds a clip.
+  bool HasOverlayClip() const { return !layer_clip_[0].IsNull(); }
+  // Clears the held weapon's firing state.
+  void ResetWeaponState();
+  // The aim operations of the AI: a new aim direction (normalised; ignored
+  // while a weapon action 8 or 9 is queued or for a zero vector) that ends
+  // the rest and the hold, the heading following it unless `hold`;
+  // ResetAim lets the aim rest unless it is held; settled once resting with
+  // both sweeps within 0.01 of 0.
+  void SetAimDirection(bool hold, const Vector3& direction, float aimSpeed);
+  void ResetAim();
+  bool IsAimSettled() const;
+  bool IsAimHeld() const { return aim_hold_ != 0; }
+  // The aim's rate limit for a remaining sweep d: 2 (|d| 1.8 + 0.1).
+  static float AimRateCap(float d);
+  // acos with cosines at or beyond +-1 giving 0 and pi.
+  static float SafeAcos(float c);
+  float AimSpeed() const { return aim_speed_; }
 
   // The orders' name for FireAt.
   bool FireWeapon(const Vector3& target, CGameObject* targetObject) { return FireAt(target, targetObject); }
@@ -122,6 +204,43 @@ class CSoldier : public CHuman {
                     int32_t mode, int32_t projectileKind);
   int32_t ProjectileKind() const { return projectile_kind_; }
   bool HasThrowTarget() const { return has_throw_target_ != 0; }
+
+  // --- Scene requests (soldier_scene_requests.cpp). ---
+  // A cinematic's request: an idle pose's name walks into that pose; a clip
+  // (own set, else `set`) plays as a scene loop when the scene has an event
+  // for it, or as an action led in and out by the event's start and end,
+  // its length times `lengthScale`; `flags` first empties the queue. False
+  // while moving or carrying, for a missing clip or without a scene event.
+  bool PlayCinematicSequence(uint32_t clipHash, const AnimSet* set, float* length, float lengthScale, bool flags);
+  // A looping scene clip held after the commands queued (or entered from an
+  // idle loop through the event's pose and start clip). False without a set
+  // or a scene event for the clip.
+  bool PlaySceneClip(ClipHandle clip, const AnimSet* set, bool skip);
+  // Leaves a scene into `pose`: directly, from the idle loop queued last, or
+  // through the end clip of the scene loop queued last.
+  void EndSceneClip(const AnimSet* set, int32_t pose, bool direct);
+
+  // --- Carrying (soldier_carrying.cpp). ---
+  // Marks the body carried (posed by its carrier) or not; leaving the carry
+  // sets the released byte. Without `snap` the pose blends over 1.25 s.
+  void SetBeingCarried(bool carried, bool snap);
+  // This soldier stops carrying; with no new load (null) the soldier it
+  // carried is no longer carried.
+  void StopCarrying(CCore* core);
+  // The soldier goes limp, kneeling in its queue, and its chest is linked
+  // to body 9 of the aider's ragdoll (no link when either body is missing);
+  // its wounded phase becomes carried.
+  void StartBeingCarried(CCore* aiderCore);
+  // The carry ends: the link leaves the physics world and the wounded
+  // phase starts again from coming to rest.
+  void EndBeingCarried();
+  // The orders' names for the two.
+  void AttachToDragger(CCore* aiderCore) { StartBeingCarried(aiderCore); }
+  void DetachFromDragger() { EndBeingCarried(); }
+  CSoldier* Aider() const { return aider_; }
+  CSoldier* CarriedSoldier() const { return carried_; }
+  bool HasCarryLink() const { return carry_link_ != nullptr; }
+  float SnapshotBlendTime() const { return value_n_; }
 
   // --- Health and the wounded behaviour. ---
   void SetHealthState(int32_t state) override;
@@ -332,6 +451,10 @@ class CSoldier : public CHuman {
   uint8_t has_aim_point_ = 0;
   Vector3 aim_point_{0.0f, 0.0f, 0.0f};
   Vector3 shot_target_{0.0f, 0.0f, 0.0f};
+  // Counted references on the grenade in hand and the round in the grip.
+  CProjectile* projectile_in_hand_ = nullptr;
+  CProjectile* projectile_in_grip_ = nullptr;
+  float aim_speed_ = 0.0f;
   // Health.
   float wound_timer_ = -1.0f;
   int32_t wound_stage_ = 0;
@@ -341,7 +464,22 @@ class CSoldier : public CHuman {
   float phase_wait_ = 0.0f;
   int32_t lying_posture_ = 0;
   uint8_t being_aided_ = 0;
+  // The node a hand holds props under: its grab bone, else the hand node.
+  VornObject* GrabBone(int hand);
+  struct HandProp {
+    VornObject* node = nullptr;
+    VornBaseNode* parent = nullptr;
+    Matrix44 saved;
+  };
+  HandProp hand_props_[2];
+  // Ends both sides of a carry and takes the link out (set-down, going
+  // limp, destruction).
+  void ReleaseCarryRelations();
+  void ReleaseCarryLink();
   // Carrying.
+  CSoldier* aider_ = nullptr;
+  CSoldier* carried_ = nullptr;
+  kit::ConstraintInstance* carry_link_ = nullptr;
   uint8_t carrying_ = 0;
   uint8_t being_carried_ = 0;
   float value_n_ = 0.0f;

@@ -26,10 +26,28 @@ void UnitDown(CSoldier& soldier, uint32_t) {
   if (const CAISoldier* actor = soldier.AISoldierOfUnit()) CHUDController::Get().HandleUnitDown(actor);
 }
 void Ignore(CSoldier&, uint32_t) {}
+void Toss(CSoldier& soldier, uint32_t) { soldier.ThrowHeldProjectile(); }
+// The event's argument names the hand: 0 the right wrist, else the left.
+void TakeGrenade(CSoldier& soldier, uint32_t hand) { soldier.PrepareProjectile(hand != 0); }
+void Voice(CSoldier& soldier, uint32_t line) { soldier.SendVoiceEvent(line); }
+void TakeRoundInGrip(CSoldier& soldier, uint32_t) { soldier.TakeProjectileInGrip(); }
+void LoadRoundFromGrip(CSoldier& soldier, uint32_t) { soldier.LoadHeldProjectile(); }
+void LoadWeapon(CSoldier& soldier, uint32_t) { soldier.LoadHeldWeapon(); }
+void PartToRightHand(CSoldier& soldier, uint32_t part) { soldier.AttachPropToRightHand(part); }
+void PartToLeftHand(CSoldier& soldier, uint32_t part) { soldier.AttachPropToLeftHand(part); }
+void RightHandPartBack(CSoldier& soldier, uint32_t) { soldier.ReleaseRightHandProp(); }
+void LeftHandPartBack(CSoldier& soldier, uint32_t) { soldier.ReleaseLeftHandProp(); }
+void LeftHandOnWeapon(CSoldier& soldier, uint32_t) { soldier.SetLeftGrabFollowsWeapon(true); }
 
 constexpr EventEntry kEventTable[] = {
     {kEventReload.hash, &Reload},           {kEventShowWeaponPart.hash, &ShowPart},
     {kEventHideWeaponPart.hash, &HidePart}, {kEventUnitDown.hash, &UnitDown},
+    {kEventGrenadeToss.hash, &Toss},        {kEventTakeGrenade[0].hash, &TakeGrenade},
+    {kEventTakeGrenade[1].hash, &TakeGrenade}, {kEventVoice.hash, &Voice},
+    {kEventTakeRoundInGrip.hash, &TakeRoundInGrip}, {kEventLoadRoundFromGrip.hash, &LoadRoundFromGrip},
+    {kEventLoadWeapon.hash, &LoadWeapon},   {kEventLeftHandOnWeapon.hash, &LeftHandOnWeapon},
+    {kEventPartToRightHand.hash, &PartToRightHand}, {kEventPartToLeftHand.hash, &PartToLeftHand},
+    {kEventRightHandPartBack.hash, &RightHandPartBack}, {kEventLeftHandPartBack.hash, &LeftHandPartBack},
     {kEventsIgnored[0].hash, &Ignore},      {kEventsIgnored[1].hash, &Ignore},
     {kEventsIgnored[2].hash, &Ignore},      {kEventsIgnored[3].hash, &Ignore},
     {kEventsIgnored[4].hash, &Ignore},      {kEventsIgnored[5].hash, &Ignore},

@@ -7,6 +7,9 @@
 //   Char.Wound STATE [NAME]      the soldier named NAME (by default every
 //                                soldier) takes health state STATE (0
 //                                standing to 4 dead) through its AI soldier
+//   Char.Carry AIDER WOUNDED     the soldier named AIDER carries the one
+//                                named WOUNDED; Char.Carry - WOUNDED ends
+//                                WOUNDED's carry
 #include <string>
 
 #include "ai/ai_soldier.h"
@@ -87,11 +90,39 @@ void Wound(CConsole& console, uint32_t) {
   console.Print("Char.Wound: %d soldiers to health state %d", count, state);
 }
 
+void Carry(CConsole& console, uint32_t) {
+  std::string aider_name, wounded_name;
+  if (!console.GetArgString(1, aider_name) || !console.GetArgString(2, wounded_name)) {
+    console.Print("usage: Char.Carry AIDER WOUNDED (AIDER - ends the carry)");
+    return;
+  }
+  CSoldier* wounded = FindSoldier(ConsoleNameHash(wounded_name));
+  if (wounded == nullptr) {
+    console.Print("Char.Carry: no soldier named %s", wounded_name.c_str());
+    return;
+  }
+  if (aider_name == "-") {
+    wounded->EndBeingCarried();
+    console.Print("Char.Carry: 0x%08X is put down", wounded->NameHash());
+    return;
+  }
+  CSoldier* aider = FindSoldier(ConsoleNameHash(aider_name));
+  CAISoldier* actor = aider != nullptr ? aider->AISoldierOfUnit() : nullptr;
+  if (aider == nullptr || aider == wounded || actor == nullptr || actor->core == nullptr) {
+    console.Print("Char.Carry: no soldier named %s to carry", aider_name.c_str());
+    return;
+  }
+  wounded->StartBeingCarried(actor->core);
+  console.Print("Char.Carry: 0x%08X carries 0x%08X (%s)", aider->NameHash(), wounded->NameHash(),
+                wounded->HasCarryLink() ? "linked" : "no link");
+}
+
 const bool g_registered = [] {
   CConsole& console = CConsole::Get();
   CConsole::RegisterCommand("Char.Fire", "a soldier fires at another: Char.Fire TARGET [SHOOTER]", console, Fire);
   CConsole::RegisterCommand("Char.Wound", "soldiers take a health state (0 to 4): Char.Wound STATE [NAME]",
                             console, Wound);
+  CConsole::RegisterCommand("Char.Carry", "a soldier carries another: Char.Carry AIDER WOUNDED", console, Carry);
   return true;
 }();
 

@@ -98,15 +98,30 @@ bool CSoldier::GiveWeaponById(int32_t weaponId) {
 }
 
 void CSoldier::DropAllHeld() {
+  // The parts in the hands go back to the weapon before it goes.
+  ReleaseHandProps();
   if (weapon != nullptr) {
     CWeapon* held = weapon;
     weapon = nullptr;
     held->Detach();
     held->Release();
   }
+  // The grenade in hand and the round in the grip lose their hand and are
+  // left for the projectile list to discard.
+  for (CProjectile** slot : {&projectile_in_hand_, &projectile_in_grip_}) {
+    if (*slot == nullptr) continue;
+    CProjectile* projectile = *slot;
+    *slot = nullptr;
+    projectile->SetAnchorNode(nullptr);
+    projectile->flags |= CProjectile::kFlagDiscard;
+    projectile->Release();
+  }
   left_grab_follows_weapon_ = 0;
   has_throw_target_ = 0;
   has_aim_point_ = 0;
 }
 
-CSoldier::~CSoldier() { DropAllHeld(); }
+CSoldier::~CSoldier() {
+  ReleaseCarryRelations();
+  DropAllHeld();
+}

@@ -78,6 +78,12 @@ void CSoldier::SetBeingAided(bool on) {
 void CSoldier::StartSoldierRagdoll() {
   StartRagdoll();
   DropAllHeld();
+  // A soldier it carries falls too and starts coming to rest.
+  if (CSoldier* carried = carried_) {
+    StopCarrying(nullptr);
+    if (carried->aider_ == this) carried->EndBeingCarried();
+    carried->StartSoldierRagdoll();
+  }
   carrying_ = 0;
   released_ = 0;
 }

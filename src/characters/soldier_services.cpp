@@ -1,7 +1,10 @@
 // The soldier's small services of its weapon and ammunition: whether it is
 // out of rounds, and the request to throw a grenade (the pool is asked for
 // the grenade, the throw counted for the side and the toss clip played).
+#include <cmath>
+
 #include "ai/ai_soldier.h"
+#include "core/math/angles.h"
 #include "characters/soldier.h"
 #include "rules/rules_services.h"
 #include "world/ammo_pool.h"
@@ -55,4 +58,82 @@ bool CSoldier::RequestThrow(const Vector3* target, const Vector3& launch, const 
   launch_vector_ = launch;
   const int32_t action = !aimed ? 1 : (mode == 2 || mode == 3 ? mode : 0);
   return PlayWeaponClip(action, nullptr);
+}
+
+namespace {
+
+// Seconds at the start of a blend in and the end of a blend out in which the
+// soldier does not fire.
+constexpr float kFireBlendMargin = 0.25f;
+
+bool FiresWhileMoving(int32_t movementKind) {
+  return (movementKind >= 5 && movementKind <= 12) || movementKind == 14;
+}
+
+}  // namespace
+
+bool CSoldier::CanFire() const {
+  const CAnimCommand* front = QueueHead();
+  if (front == nullptr) return false;
+  switch (front->kind) {
+    case anim_kind::kIdle:
+    case anim_kind::kTurn: {
+      if (front->id != pose_ || soldier_graph::Shoot(pose_).IsNull()) return false;
+      if (front->blend_in > 0.0f && front->time < kFireBlendMargin) return false;
+      if (front->blend_out > 0.0f && front->length - front->time < kFireBlendMargin) return false;
+      return true;
+    }
+    case anim_kind::kMoveCycle:
+      return FiresWhileMoving(movement_kind_);
+    case anim_kind::kAction:
+    case anim_kind::kHold:
+    case anim_kind::kSceneLoop:
+      return fire_ready_ != 0;
+    default:
+      return false;
+  }
+}
+
+void CSoldier::ResetWeaponState() {
+  if (weapon != nullptr) weapon->EndBurst();
+}
+
+void CSoldier::SetAimDirection(bool hold, const Vector3& direction, float aimSpeed) {
+  if (IsWeaponTransitionQueued(8) || IsWeaponTransitionQueued(9)) return;
+  const float length =
+      std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+  // A zero or broken direction has no unit vector: the aim stays.
+  if (!(length > 0.0f) || !std::isfinite(length)) return;
+  if (aimSpeed != 0.0f) aim_speed_ = aimSpeed;
+  aim_direction_ = Vector3{direction.x / length, direction.y / length, direction.z / length};
+  three_flags_[kFlagAimRest] = 0;
+  aim_hold_ = 0;
+  heading_aim_ = hold ? 0 : 1;
+}
+
+void CSoldier::ResetAim() {
+  if (IsWeaponTransitionQueued(8) || IsWeaponTransitionQueued(9) || aim_hold_ != 0) return;
+  three_flags_[kFlagAimRest] = 1;
+}
+
+bool CSoldier::IsAimSettled() const {
+  return three_flags_[kFlagAimRest] != 0 && std::fabs(aim_yaw_) <= 0.01f && std::fabs(aim_pitch_) <= 0.01f;
+}
+
+float CSoldier::AimRateCap(float d) { return 2.0f * (std::fabs(d) * 1.8f + 0.1f); }
+
+float CSoldier::SafeAcos(float c) { return c <= -1.0f ? kPi : (c >= 1.0f ? 0.0f : Acosf(c)); }
+
+bool CSoldier::IsBeingTreated() const {
+  const CAnimCommand* front = QueueHead();
+  return being_aided_ != 0 && wounded_phase_ == kPhaseTreated && front != nullptr &&
+         (front->kind == anim_kind::kIdle || front->kind == anim_kind::kHold);
+}
+
+bool CSoldier::IsLyingWounded() const {
+  return (health_state_ == kHealthDown || health_state_ == 3) && wounded_phase_ != kPhaseComingToRest;
+}
+
+void CSoldier::ForwardWeaponOp(float dt) {
+  if (weapon != nullptr) weapon->Update(dt);
 }

@@ -10,8 +10,10 @@
 #include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "physics/human_ragdoll.h"
+#include "rules/rules_services.h"
 #include "script/manual_trigger.h"
 #include "world/ammo_pool.h"
+#include "world/core.h"
 #include "world/projectile.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
@@ -33,6 +35,8 @@ constexpr float kSettleSpeed = 0.05f;
 constexpr float kDeathInVehicleSeconds = 1.0f;
 // The first overlay's start time: one frame of thirty.
 constexpr float kFiringClipStart = 0.0333333f;
+// The statistic of shots fired.
+constexpr int kStatShotFired = 17;
 
 Vector3 NodePosition(const VornObject* node) { return Vector3{node->world.m[12], node->world.m[13], node->world.m[14]}; }
 
@@ -203,6 +207,8 @@ bool CSoldier::FireAt(const Vector3& target, CGameObject* targetObject) {
     layer_clip_[0] = clip;
     layer_time_[0] = kFiringClipStart;
   }
+  // 4.2 The shot counts for the shooter's side.
+  if (actor != nullptr && actor->core != nullptr) CScoreKeeper::Get().AddStat(actor->core->GetFaction(), kStatShotFired, 1);
   LOG_DEBUG("anim", "soldier 0x%08X fires at (%.2f, %.2f, %.2f)%s", NameHash(), static_cast<double>(target.x),
             static_cast<double>(target.y), static_cast<double>(target.z), clip.IsNull() ? "" : " with a firing clip");
   return true;

@@ -37,9 +37,12 @@ TEST_F(HumanTest, EventsFireFromTheOldFractionUpToButNotAtTheNewOne) {
   human->AdvanceClipTime(1.0f);  // 0.25 -> 0.5: it fires now, the one at 0.5 waits
   EXPECT_EQ(human->EventsSeen(), 1u);
   EXPECT_EQ(human->LastEvent(), CrcStringConst("Step"));
+  // The event at 0.5 is the soldier's own "Grenade_Toss": the soldier's
+  // table takes it (nothing in hand, so nothing happens) and the human's
+  // handler does not see it.
   human->AdvanceClipTime(1.2f);
-  EXPECT_EQ(human->EventsSeen(), 2u);
-  EXPECT_EQ(human->LastEvent(), 0xD556A2CAu);
+  EXPECT_EQ(human->EventsSeen(), 1u);
+  EXPECT_EQ(human->LastEvent(), CrcStringConst("Step"));
   // A step that takes no time gives a speed of 0.
   human->AdvanceClipTime(1.20005f);
   EXPECT_EQ(human->Speed(), 0.0f);

@@ -16,8 +16,13 @@
 #include "characters/animation/anim_command.h"
 #include "characters/soldier.h"
 #include "core/debug/console.h"
+#include "physics/human_ragdoll.h"
+#include "core/math/matrix_ops.h"
 #include "render/scene_node.h"
+#include "rules/rules_services.h"
 #include "world/ammo_pool.h"
+#include "world/projectile.h"
+#include "world/core.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
 #include "world/world_services.h"
@@ -114,6 +119,7 @@ TEST_F(SoldierWorldSampleTest, AWoundedSoldierFallsComesToRestLiesWoundedAndIsRe
   EXPECT_TRUE(s->IsRagdollActive());
   EXPECT_EQ(s->Weapon(), nullptr);
   EXPECT_EQ(s->WoundedPhase(), CSoldier::kPhaseComingToRest);
+  EXPECT_FALSE(s->IsLyingWounded());
   Frame();
   // The first wounded frame starts stage 1 from the rules' keys.
   EXPECT_EQ(s->WoundStage(), 1);
@@ -127,6 +133,15 @@ TEST_F(SoldierWorldSampleTest, AWoundedSoldierFallsComesToRestLiesWoundedAndIsRe
   Frames(3);
   EXPECT_EQ(s->WoundedPhase(), CSoldier::kPhaseLying);
   ASSERT_NE(s->HoldClip().track, nullptr);
+  EXPECT_TRUE(s->IsLyingWounded());
+  EXPECT_FALSE(s->IsBeingTreated());
+  s->SetBeingAided(true);
+  EXPECT_EQ(s->WoundedPhase(), CSoldier::kPhaseTreated);
+  ASSERT_NE(s->QueueHead(), nullptr);
+  EXPECT_EQ(s->IsBeingTreated(),
+            s->QueueHead()->kind == anim_kind::kIdle || s->QueueHead()->kind == anim_kind::kHold);
+  s->SetBeingAided(false);
+  EXPECT_EQ(s->WoundedPhase(), CSoldier::kPhaseLying);
   // Revived: kneeling in its idle loop.
   ASSERT_TRUE(ExecuteConsoleCommand("Char.Wound 0 enemy_1"));
   EXPECT_EQ(s->HealthState(), kHealthStanding);
@@ -269,6 +284,320 @@ TEST_F(SoldierWorldSampleTest, TheOrdersFireWeaponIsFireAt) {
   EXPECT_FALSE(a->Weapon()->IsBurstRunning());
   EXPECT_TRUE(a->FireWeapon(Named("enemy_1")->GetNeckPosition(), Named("enemy_1")));
   EXPECT_TRUE(a->Weapon()->IsBurstRunning());
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace
+
+namespace {
+
+// The grenade's way through the clip events: a take-grenade event puts one
+// into the hand (a second drops the first, so exactly one is held), and the
+// toss clip's own "Grenade_Toss", played by the soldier's frames, throws it
+// with the stored launch vector. A toss with nothing in hand does nothing.
+TEST_F(SoldierWorldSampleTest, TheTossClipsReleaseThrowsTheGrenadeTakenIntoTheHand) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* a = Named("soldier_a");
+  ASSERT_NE(a, nullptr);
+  CAmmoPool* pool = a->AISoldierOfUnit()->GetTeam()->GetAmmoPool();
+  ASSERT_NE(pool, nullptr);
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Pose 2"));
+  Frames(60);
+  // Nothing in hand: the release does nothing.
+  const int32_t live = CProjectileManager::Get().Count();
+  a->OnAnimationEvent(CrcStringConst("Grenade_Toss"), 0);
+  EXPECT_EQ(a->ProjectileInHand(), nullptr);
+  EXPECT_EQ(CProjectileManager::Get().Count(), live);
+
+  pool->Set(CAmmoPool::kFragGrenades, 2);
+  const Vector3 target{0.0f, 0.0f, -12.0f};
+  const Vector3 launch{0.0f, 4.0f, -6.0f};
+  ASSERT_TRUE(a->RequestThrow(&target, launch, nullptr, false, 0, 2));
+  a->OnAnimationEvent(0x04BBEC4Cu, 0);
+  CProjectile* first = a->ProjectileInHand();
+  ASSERT_NE(first, nullptr);
+  a->OnAnimationEvent(0x395D990Au, 1);
+  CProjectile* held = a->ProjectileInHand();
+  ASSERT_NE(held, nullptr);
+  EXPECT_NE(held, first);
+  EXPECT_EQ(CProjectileManager::Get().Count(), live + 2);
+  const uint32_t heldId = held->id;
+  // The toss clip's release throws it.
+  for (int i = 0; i < 200 && a->ProjectileInHand() != nullptr; ++i) Frame();
+  EXPECT_EQ(a->ProjectileInHand(), nullptr);
+  EXPECT_TRUE(Logged("throws its grenade")) << LogText();
+  const CProjectile* thrown = CProjectileManager::Get().FindById(heldId);
+  if (thrown != nullptr) {
+    EXPECT_TRUE(thrown->velocity.y != 0.0f || thrown->velocity.z != 0.0f);
+  }
+  // The events' other hand work: the left hand follows the weapon again.
+  a->SetLeftGrabFollowsWeapon(false);
+  a->OnAnimationEvent(0xA4053D82u, 0);
+  EXPECT_TRUE(a->LeftGrabFollowsWeapon());
+  // A round for the grip needs a launcher; a rifle makes none.
+  a->OnAnimationEvent(0x53A670D6u, 0);
+  EXPECT_EQ(a->ProjectileInGrip(), nullptr);
+  a->OnAnimationEvent(0xBD0A83D8u, 0);
+  EXPECT_FALSE(a->LeftGrabFollowsWeapon());
+  // A grenade held when the level goes is let go with it.
+  a->OnAnimationEvent(0x04BBEC4Cu, 0);
+  EXPECT_NE(a->ProjectileInHand(), nullptr);
+  ReturnToShell();
+  EnterGame("outpost");
+  Frames(3);
+  ReturnToShell();
+  Quit();
+}
+
+// When the soldier may fire: an idle loop of a pose with a firing clip once
+// its blend in is 0.25 s old; not in pose 0, which has none; an action with
+// the fire-ready byte. A shot counts in the side's statistics.
+TEST_F(SoldierWorldSampleTest, CanFireFollowsTheFrontCommandAndAShotIsCounted) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* b = Named("soldier_b");
+  ASSERT_NE(b, nullptr);
+  b->AISoldierOfUnit()->flag_a &= ~uint32_t{kSoldierSettleAllowed | kSoldierIdleAllowed};
+  ASSERT_EQ(b->Pose(), 0);
+  EXPECT_FALSE(b->CanFire());
+  b->SetPose(1);
+  Frames(60);
+  ASSERT_EQ(b->Pose(), 1);
+  ASSERT_NE(b->QueueHead(), nullptr);
+  ASSERT_EQ(b->QueueHead()->kind, anim_kind::kIdle);
+  EXPECT_TRUE(b->CanFire());
+  EXPECT_TRUE(b->CanFireNow());
+  CAnimCommand* front = b->QueueHead();
+  const float time = front->time;
+  const float blendIn = front->blend_in;
+  front->blend_in = 1.0f;
+  front->time = 0.2f;
+  EXPECT_FALSE(b->CanFire());
+  front->time = 0.3f;
+  EXPECT_TRUE(b->CanFire());
+  front->time = time;
+  front->blend_in = blendIn;
+  // A shot is counted for the side.
+  const uint32_t faction = b->AISoldierOfUnit()->core->GetFaction();
+  const int32_t shots = CScoreKeeper::Get().GetStat(faction, 17);
+  ASSERT_TRUE(b->FireAt(Named("enemy_1")->GetNeckPosition(), Named("enemy_1")));
+  EXPECT_EQ(CScoreKeeper::Get().GetStat(faction, 17), shots + 1);
+  EXPECT_TRUE(b->HasOverlayClip());
+  b->ResetWeaponState();
+  EXPECT_FALSE(b->Weapon()->IsBurstRunning());
+  // The aim: a direction ends the rest; reset lets it rest; a zero vector
+  // changes nothing.
+  b->SetAimDirection(false, Vector3{0.0f, 0.0f, 2.0f}, 3.0f);
+  EXPECT_FLOAT_EQ(b->AimDirection().z, 1.0f);
+  EXPECT_FLOAT_EQ(b->AimSpeed(), 3.0f);
+  EXPECT_FALSE(b->IsAimResting());
+  b->SetAimDirection(false, Vector3{0.0f, 0.0f, 0.0f}, 0.0f);
+  EXPECT_FLOAT_EQ(b->AimDirection().z, 1.0f);
+  b->ResetAim();
+  EXPECT_TRUE(b->IsAimResting());
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace
+
+namespace {
+
+// A carry from the console: the wounded soldier goes limp with its chest
+// linked to the aider's ragdoll and its wounded phase carried; putting it
+// down takes the link out and starts the phase again from coming to rest.
+// A level left with one soldier carried and one limp frees both before the
+// next level starts (AddressSanitizer checks the order).
+TEST_F(SoldierWorldSampleTest, ACarryLinksTheWoundedToTheAiderAndGoesWithTheLevel) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* a = Named("soldier_a");
+  CSoldier* d = Named("soldier_d");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(a->Ragdoll(), nullptr);
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Wound 2 soldier_d"));
+  Frames(3);
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Carry soldier_a soldier_d"));
+  EXPECT_EQ(d->WoundedPhase(), CSoldier::kPhaseCarried);
+  EXPECT_EQ(d->Aider(), a);
+  EXPECT_EQ(a->CarriedSoldier(), d);
+  EXPECT_TRUE(a->IsCarrying());
+  EXPECT_TRUE(d->IsRagdollActive());
+  EXPECT_EQ(d->HasCarryLink(), a->Ragdoll()->BodyCount() > 9) << a->Ragdoll()->BodyCount();
+  EXPECT_TRUE(Logged("Char.Carry: ")) << LogText();
+  // The carrier's pose is its own; the body marked carried blends in over
+  // 1.25 s unless snapped.
+  d->SetBeingCarried(true, false);
+  EXPECT_TRUE(d->IsBeingCarried());
+  EXPECT_FLOAT_EQ(d->SnapshotBlendTime(), 1.25f);
+  Frames(10);
+  // Putting down: no link, coming to rest again.
+  d->SetBeingCarried(false, false);
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Carry - soldier_d"));
+  EXPECT_FALSE(d->HasCarryLink());
+  EXPECT_EQ(d->Aider(), nullptr);
+  EXPECT_EQ(a->CarriedSoldier(), nullptr);
+  EXPECT_FALSE(a->IsCarrying());
+  EXPECT_EQ(d->WoundedPhase(), CSoldier::kPhaseComingToRest);
+  // Carry again, then the carrier falls: the carried soldier falls with it.
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Carry soldier_a soldier_d"));
+  ASSERT_EQ(d->Aider(), a);
+  a->StartSoldierRagdoll();
+  EXPECT_EQ(d->Aider(), nullptr);
+  EXPECT_FALSE(d->HasCarryLink());
+  EXPECT_FALSE(a->IsCarrying());
+  // Leave the level with one carried and one limp.
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Wound 2 soldier_b"));
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Carry soldier_c soldier_d"));
+  Frames(5);
+  ReturnToShell();
+  EXPECT_TRUE(CWorldRegistry::Get().characters.empty());
+  EnterGame("outpost");
+  CSoldier* d2 = Named("soldier_d");
+  ASSERT_NE(d2, nullptr);
+  EXPECT_EQ(d2->Aider(), nullptr);
+  EXPECT_FALSE(d2->HasCarryLink());
+  Frames(5);
+  ReturnToShell();
+  Quit();
+}
+
+// The orders' names for the carry are the same operations.
+TEST_F(SoldierWorldSampleTest, TheOrdersAttachAndDetachFromDraggerAreTheCarry) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* a = Named("soldier_a");
+  CSoldier* d = Named("soldier_d");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(d, nullptr);
+  d->AttachToDragger(a->AISoldierOfUnit()->core);
+  EXPECT_EQ(d->Aider(), a);
+  EXPECT_EQ(d->WoundedPhase(), CSoldier::kPhaseCarried);
+  d->DetachFromDragger();
+  EXPECT_EQ(d->Aider(), nullptr);
+  EXPECT_EQ(d->WoundedPhase(), CSoldier::kPhaseComingToRest);
+  // Nobody to carry: no link, the carried phase all the same.
+  d->AttachToDragger(nullptr);
+  EXPECT_FALSE(d->HasCarryLink());
+  EXPECT_EQ(d->WoundedPhase(), CSoldier::kPhaseCarried);
+  d->DetachFromDragger();
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace
+
+namespace {
+
+// Scene requests: an idle pose's name walks into that pose (with the flag
+// the queue is emptied first, without it the walk is appended); a request
+// while walking, for a missing clip, or for a clip the scene has no event for
+// is refused.
+TEST_F(SoldierWorldSampleTest, ASceneRequestWalksIntoANamedPoseAndRefusesWhatItCannotPlay) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* b = Named("soldier_b");
+  ASSERT_NE(b, nullptr);
+  b->AISoldierOfUnit()->flag_a &= ~uint32_t{kSoldierSettleAllowed | kSoldierIdleAllowed};
+  Frames(5);
+  ASSERT_EQ(b->Pose(), 0);
+  const uint32_t kneel = CrcStringConst("IDLE_KNL");
+  ASSERT_EQ(CSoldier::FindPoseByName(kneel), 2);
+  const CAnimCommand* front = b->QueueHead();
+  ASSERT_NE(front, nullptr);
+  // Without the flag: the walk is appended behind what plays.
+  EXPECT_TRUE(b->PlayCinematicSequence(kneel, nullptr, nullptr, 1.0f, false));
+  EXPECT_EQ(b->QueueHead(), front);
+  ASSERT_NE(b->QueueTail(), nullptr);
+  EXPECT_EQ(b->QueueTail()->kind, anim_kind::kIdle);
+  EXPECT_EQ(b->QueueTail()->id, 2);
+  EXPECT_EQ(b->Pose(), 2);
+  Frames(60);
+  // With the flag: the queue starts again from the request.
+  EXPECT_TRUE(b->PlayCinematicSequence(CrcStringConst("IDLE_STD"), nullptr, nullptr, 1.0f, true));
+  ASSERT_NE(b->QueueHead(), nullptr);
+  EXPECT_EQ(b->QueueHead(), b->QueueTail());
+  EXPECT_EQ(b->QueueHead()->kind, anim_kind::kIdle);
+  EXPECT_EQ(b->QueueHead()->id, 0);
+  EXPECT_EQ(b->Pose(), 0);
+  // A clip of the set without a scene event, and a clip nobody has.
+  float length = -1.0f;
+  EXPECT_FALSE(b->PlayCinematicSequence(CrcStringConst("sld1_knl_toss3"), nullptr, &length, 1.5f, false));
+  EXPECT_GT(length, 0.0f);
+  EXPECT_FALSE(b->PlayCinematicSequence(CrcStringConst("no_such_clip"), nullptr, nullptr, 1.0f, false));
+  EXPECT_FALSE(b->PlaySceneClip(b->FindClip(CrcStringConst("sld1_knl_toss3")), nullptr, false));
+  // While walking: refused, the queue untouched.
+  const SoldierPathPoint path[2] = {{b->GetPosition().x, b->GetPosition().y, b->GetPosition().z},
+                                    {b->GetPosition().x + 6.0f, b->GetPosition().y, b->GetPosition().z}};
+  ASSERT_TRUE(b->SetPath(path, 2, 1, 0, Vector3{1.0f, 0.0f, 0.0f}, false));
+  for (int i = 0; i < 60 && !IsLocomotionKind(b->QueueHead()->kind); ++i) Frame();
+  ASSERT_TRUE(IsLocomotionKind(b->QueueHead()->kind));
+  const CAnimCommand* walking = b->QueueHead();
+  const CAnimCommand* tail = b->QueueTail();
+  EXPECT_FALSE(b->PlayCinematicSequence(kneel, nullptr, nullptr, 1.0f, true));
+  EXPECT_EQ(b->QueueHead(), walking);
+  EXPECT_EQ(b->QueueTail(), tail);
+  ReturnToShell();
+  Quit();
+}
+
+}  // namespace
+
+namespace {
+
+// A weapon part taken into a hand stays where it stands under the hand and
+// goes back under the weapon with its former matrix; a second take replaces
+// it only after the first went back; the idle loop's frame gives parts back.
+TEST_F(SoldierWorldSampleTest, AWeaponPartTakenIntoAHandStaysPutAndGoesBackToTheWeapon) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* gunner = nullptr;
+  for (CHuman* h : CWorldRegistry::Get().characters) {
+    auto* s = h->IsType(kTypeCSoldier) ? static_cast<CSoldier*>(h) : nullptr;
+    if (s != nullptr && s->Weapon() != nullptr && s->Weapon()->FindInSubtree(CrcStringConst("muzzle")) != nullptr)
+      gunner = s;
+  }
+  ASSERT_NE(gunner, nullptr);
+  Frames(3);
+  VornObject* muzzle = gunner->Weapon()->FindInSubtree(CrcStringConst("muzzle"));
+  ASSERT_NE(muzzle, nullptr);
+  VornBaseNode* parent = muzzle->Parent();
+  ASSERT_NE(parent, nullptr);
+  Matrix44 saved;
+  Mat4Copy(&saved, &muzzle->Local());
+  const Matrix44 before = muzzle->ComputeWorldMatrix();
+  // Releasing an empty hand does nothing.
+  gunner->OnAnimationEvent(0x36BC4584u, 0);
+  EXPECT_EQ(muzzle->Parent(), parent);
+  gunner->SetEventsOff(false);
+  gunner->OnAnimationEvent(0x384D8228u, CrcStringConst("muzzle"));
+  ASSERT_EQ(gunner->HandPropNode(CSoldier::kLeftHand), muzzle);
+  EXPECT_NE(muzzle->Parent(), parent);
+  const Matrix44 held = muzzle->ComputeWorldMatrix();
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(held.At(r, c), before.At(r, c), 1e-4f) << r << "," << c;
+  // The same part into the same hand again: back first, then taken again.
+  gunner->OnAnimationEvent(0x384D8228u, CrcStringConst("muzzle"));
+  EXPECT_EQ(gunner->HandPropNode(CSoldier::kLeftHand), muzzle);
+  gunner->OnAnimationEvent(0x8F5B37C6u, 0);
+  EXPECT_EQ(gunner->HandPropNode(CSoldier::kLeftHand), nullptr);
+  EXPECT_EQ(muzzle->Parent(), parent);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(muzzle->Local().m[i], saved.m[i]);
+  // Into the right hand; the next idle-loop frame gives it back.
+  gunner->OnAnimationEvent(0x837076FFu, CrcStringConst("muzzle"));
+  ASSERT_EQ(gunner->HandPropNode(CSoldier::kRightHand), muzzle);
+  ASSERT_NE(gunner->QueueHead(), nullptr);
+  ASSERT_EQ(gunner->QueueHead()->kind, anim_kind::kIdle);
+  Frame();
+  EXPECT_EQ(gunner->HandPropNode(CSoldier::kRightHand), nullptr);
+  EXPECT_EQ(muzzle->Parent(), parent);
+  // A part held when the soldier drops everything goes back first.
+  gunner->OnAnimationEvent(0x837076FFu, CrcStringConst("muzzle"));
+  gunner->DropAllHeld();
+  EXPECT_EQ(gunner->HandPropNode(CSoldier::kRightHand), nullptr);
   ReturnToShell();
   Quit();
 }

@@ -157,8 +157,6 @@ BonePose AddLayer(const BonePose& base, const BonePose& reference, const BonePos
 }
 
 float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
-// acos with cosines at or beyond +-1 giving 0 and pi.
-float SafeAcos(float c) { return c <= -1.0f ? kPi : (c >= 1.0f ? 0.0f : Acosf(c)); }
 
 Vector3 Sub(const Vector3& a, const Vector3& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vector3 Add(const Vector3& a, const Vector3& b) { return Vector3{a.x + b.x, a.y + b.y, a.z + b.z}; }
@@ -328,7 +326,7 @@ void CSoldier::UpdateAnimation(float dt) {
         return;
       }
       rate = rate + dt * aim_rate_factor_ * 10.0f;
-      const float cap = 2.0f * (std::fabs(d) * 1.8f + 0.1f);
+      const float cap = CSoldier::AimRateCap(d);
       if (rate > cap) rate = cap;
       const float step = rate * dt * aim_rate_factor_;
       current = current + (d < -step ? -step : (d > step ? step : d));
@@ -474,7 +472,11 @@ void CSoldier::UpdateAnimation(float dt) {
       layer_time_[i] = 0.0f;
     }
   }
-  // 17. Hand props are given back with the special moves' props.
+  // 17. An idle loop gives back the weapon parts held in the hands.
+  if (queue_head_ != nullptr && queue_head_->kind == anim_kind::kIdle) {
+    ReleaseLeftHandProp();
+    ReleaseRightHandProp();
+  }
   // 18.
   UpdateLocomotion(dt);
 }

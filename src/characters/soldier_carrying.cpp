@@ -1,0 +1,123 @@
+// One soldier carrying another: the wounded soldier goes limp and its chest
+// is joined to the aider's carrying body by a ball-and-socket link in the
+// physics world; ending the carry takes the link out again and the wounded
+// soldier comes to rest where it is put down. The link holds a counted
+// reference on both bodies, so neither body goes before the link does. The
+// two soldiers know each other directly and each unlinks the other when it
+// goes, so neither keeps a pointer to a soldier that is gone.
+#include "characters/animation/anim_command.h"
+#include "characters/soldier.h"
+#include "core/debug/log.h"
+#include "physics/human_ragdoll.h"
+#include "physics/physics_body.h"
+#include "physics/physics_manager.h"
+#include "platform/physics/kit_constraints.h"
+#include "platform/physics/kit_world.h"
+#include "world/core.h"
+
+namespace {
+
+// The aider's body the carried chest hangs from, and the two pivots, each in
+// its own body's frame.
+constexpr int kCarryingBody = 9;
+constexpr int32_t kKneelingPose = 2;
+constexpr kit::Vec3 kAiderPivot{-0.3f, 0.0f, 0.0f};
+constexpr kit::Vec3 kCarriedPivot{0.0f, 0.0f, 0.05f};
+
+CSoldier* SoldierOfCore(const CCore* core) {
+  CHuman* human = core != nullptr ? core->GetHuman() : nullptr;
+  return human != nullptr && human->IsType(kTypeCSoldier) ? static_cast<CSoldier*>(human) : nullptr;
+}
+
+}  // namespace
+
+void CSoldier::SetBeingCarried(bool carried, bool snap) {
+  if (!carried) {
+    if (being_carried_ != 0) released_ = 1;
+    being_carried_ = 0;
+    return;
+  }
+  if (being_carried_ != 0) return;
+  value_n_ = snap ? 0.0f : 1.25f;
+  being_carried_ = 1;
+}
+
+void CSoldier::StopCarrying(CCore* core) {
+  if (core == nullptr && carried_ != nullptr) {
+    CSoldier* carried = carried_;
+    if (carried->being_carried_ != 0) carried->released_ = 1;
+    carried->being_carried_ = 0;
+  }
+  carrying_ = 0;
+  carried_ = SoldierOfCore(core);
+}
+
+void CSoldier::StartBeingCarried(CCore* aiderCore) {
+  ReleaseCarryRelations();
+  CSoldier* aider = SoldierOfCore(aiderCore);
+  if (aider == this) aider = nullptr;
+  aider_ = aider;
+  ClearAnimationQueue();
+  QueueAnimation(anim_kind::kIdle, kKneelingPose, 0.0f, 0.0f, soldier_graph::Cell(kKneelingPose, kKneelingPose, 0),
+                 0.0f, 1.0f, 1.0f, ClipHandle{});
+  StartSoldierRagdoll();
+  // The body is the carrier's to move: the limp step leaves it alone.
+  released_ = 1;
+  CHumanRagdoll* aiderRagdoll = aider != nullptr ? aider->Ragdoll() : nullptr;
+  CHumanRagdoll* ragdoll = Ragdoll();
+  CPhysicsBody* bodyA = aiderRagdoll != nullptr && aiderRagdoll->BodyCount() > kCarryingBody
+                            ? aiderRagdoll->Body(kCarryingBody)
+                            : nullptr;
+  CPhysicsBody* bodyB = ragdoll != nullptr ? ragdoll->SlotBody(kRagdollChest) : nullptr;
+  kit::World* world = CPhysicsManager::Get().GetWorld();
+  // Without both bodies (an aider without a ragdoll or with too few bodies)
+  // there is no link; the carried phase still runs.
+  if (bodyA != nullptr && bodyB != nullptr && bodyA != bodyB && world != nullptr) {
+    auto* data = new kit::BallAndSocketData();
+    data->SetInBodySpace(kAiderPivot, kCarriedPivot);
+    carry_link_ = new kit::ConstraintInstance(bodyA, bodyB, data, 1);
+    data->RemoveReference();
+    world->AddConstraint(carry_link_);
+  }
+  if (aider != nullptr) {
+    if (aider->carried_ != nullptr && aider->carried_ != this) aider->carried_->EndBeingCarried();
+    aider->carrying_ = 1;
+    aider->carried_ = this;
+  }
+  wounded_phase_ = kPhaseCarried;
+  phase_time_ = 0.0f;
+  LOG_DEBUG("anim", "soldier 0x%08X is carried by 0x%08X%s", NameHash(), aider != nullptr ? aider->NameHash() : 0u,
+            carry_link_ != nullptr ? " (linked)" : " (no link)");
+}
+
+void CSoldier::EndBeingCarried() {
+  if (aider_ != nullptr && aider_->carried_ == this) {
+    aider_->carried_ = nullptr;
+    aider_->carrying_ = 0;
+  }
+  aider_ = nullptr;
+  ReleaseCarryLink();
+  wounded_phase_ = kPhaseComingToRest;
+  phase_time_ = 0.0f;
+}
+
+void CSoldier::ReleaseCarryLink() {
+  if (carry_link_ == nullptr) return;
+  kit::ConstraintInstance* link = carry_link_;
+  carry_link_ = nullptr;
+  if (link->GetOwner() != nullptr) link->GetOwner()->RemoveConstraint(link);
+  link->RemoveReference();
+}
+
+void CSoldier::ReleaseCarryRelations() {
+  // A carried soldier lets go of its aider; an aider puts its load down.
+  if (aider_ != nullptr) EndBeingCarried();
+  if (carried_ != nullptr) {
+    CSoldier* carried = carried_;
+    StopCarrying(nullptr);
+    if (carried->aider_ == this) carried->EndBeingCarried();
+  }
+  carried_ = nullptr;
+  carrying_ = 0;
+  ReleaseCarryLink();
+}
