@@ -438,9 +438,10 @@ void AIActionTableSeeds() {
 // The scene of the target (the unit 2, the soldier 3), the soldier in a fire
 // team with buddy teams, a met team, an ammunition pool and `actions` team
 // actions; with `stored_order`, a fire order the leader record keeps while
-// suppressed, naming the unit as its target; the passes 0, 2 and 4 as the
-// target reads them.
-Bytes AISnapshotShareSeed(int actions, bool stored_order = false) {
+// suppressed, naming the unit as its target; with `moves`, a buddy-team move
+// and a team move in formation with their formations; the passes 0, 2 and 4
+// as the target reads them.
+Bytes AISnapshotShareSeed(int actions, bool stored_order = false, bool moves = false) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
   CAIManager& ai = CAIManager::Get();
@@ -473,7 +474,40 @@ Bytes AISnapshotShareSeed(int actions, bool stored_order = false) {
       team->GetLeaderRecord().state = kCommandSuppressed;
       team->GetLeaderRecord().StoreLayout(order);
     }
+    CAIActionHandle buddy_handle;
+    CAIActionHandle move_handle;
+    if (moves) {
+      CAITarget goal;
+      goal.word_a = 1;
+      goal.point = Vector3{4.0f, 0.0f, 6.0f};
+      goal.index = -1;
+      CAIBuddyTeamMoveActionRequest buddy(team, goal, 2, true, true, 0.0f, true);
+      buddy_handle = CAIBuddyTeamMoveAction::Queue(buddy);
+      if (table.Find(buddy_handle) == nullptr) {
+        std::fprintf(stderr, "make_fuzz_seeds: the buddy-team move was not queued\n");
+        ++g_failures;
+      }
+      team->AddAction(buddy_handle, kChannelKindCode, nullptr, false);
+      CAIFormation shape;
+      shape.anchor = Vector3{-3.0f, 0.0f, 2.0f};
+      shape.active[0] = 1;
+      goal.point = shape.anchor;
+      constexpr int32_t kRow[CAITeamMoveFormationActionRequest::kOptions] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 0,
+                                                                             0, 1, 0, 0, 1, 0, -1, 0, 0};
+      CAITeamMoveFormationActionRequest move(team, goal, 4, kRow, &shape);
+      move_handle = CAITeamMoveFormationAction::Queue(move);
+      if (table.Find(move_handle) == nullptr) {
+        std::fprintf(stderr, "make_fuzz_seeds: the team move in formation was not queued\n");
+        ++g_failures;
+      }
+      team->AddAction(move_handle, kChannelKindCode, nullptr, false);
+    }
     table.Step();
+    // Both moves are still in the table when it is saved.
+    if (moves && (table.Find(buddy_handle) == nullptr || table.Find(move_handle) == nullptr)) {
+      std::fprintf(stderr, "make_fuzz_seeds: a team move left the table before the save\n");
+      ++g_failures;
+    }
     std::vector<CAITeam*> teams;
     for (int index = 0; index < CTeamTable::kSlots; ++index)
       if (CAITeam* live = ai.team_table.TeamAt(index)) teams.push_back(live);
@@ -501,6 +535,11 @@ void AISnapshotShareSeeds() {
   Save("ai_snapshot_share", "team_with_actions.bin", team);
   Save("ai_snapshot_share", "team_without_actions.bin", AISnapshotShareSeed(0));
   Save("ai_snapshot_share", "team_with_stored_fire_order.bin", AISnapshotShareSeed(1, true));
+  const Bytes moves = AISnapshotShareSeed(0, false, true);
+  Save("ai_snapshot_share", "team_with_buddy_and_formation_moves.bin", moves);
+  Bytes damaged = moves;
+  damaged[damaged.size() / 2] ^= 0x3C;
+  Save("ai_snapshot_share", "team_moves_damaged.bin", damaged);
   Save("ai_snapshot_share", "truncated.bin", Bytes(team.begin(), team.begin() + team.size() / 2));
   Bytes flipped = team;
   flipped[flipped.size() / 3] ^= 0x5A;

@@ -98,6 +98,10 @@ CAISoldier::CAISoldier() : CAIActor(0u) {
   CAIManager::SetScanningEnabled(true);
 }
 
+CAIActor* CAISoldier::FollowedActor() const {
+  return follow_state != 0 && follow_unit != nullptr ? follow_unit->GetAIActor() : nullptr;
+}
+
 CAISoldier::~CAISoldier() {
   CNearShotList::Get().Remove(this);
   if (fire_zone != nullptr) {

@@ -498,6 +498,12 @@ class CAISoldier : public CAIActor {
   float stance_value = 0.0f;
   // The character the soldier attends to, by object id (0 for none).
   uint32_t claim_id = 0;
+  // The follow state: the unit whose actor the soldier follows and the state
+  // word (0 idle). Not saved: no order of a running level sets it yet.
+  CGameObject* follow_unit = nullptr;
+  uint32_t follow_state = 0;
+  // The actor followed while the follow state is not idle, else null.
+  CAIActor* FollowedActor() const;
   // State flags of the walk: the soldier moves, and it has come to rest.
   static constexpr uint32_t kSoldierMoving = 0x100;
   static constexpr uint32_t kSoldierRested = 0x8000;

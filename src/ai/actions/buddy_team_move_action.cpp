@@ -313,12 +313,16 @@ bool CAIBuddyTeamMoveAction::Update(float dt) {
     } else if (CAIThreatEntry* target = man->threat_list.GetPrimaryTarget()) {
       const int32_t cover =
           EvaluateUnitCover(CSideRelations::Get(), man, target->TargetActor(), nullptr, false, false);
-      if (cover == kCoverExposed) {
-        // In the open: the team moves up to him when the action ends.
+      const bool exposed = cover == kCoverExposed;
+      if (exposed && !man->IsPlayingActionKind4to7()) {
+        // Standing in the open: the team moves up to him when the action
+        // ends.
         Finish(kFinishNormal);
         return true;
       }
-      if (cover == kCoverPartial || cover == kCoverFull) {
+      // Contact from cover, or caught in the open while still walking: he
+      // stops and the team falls back into the shape it had.
+      if (exposed || cover == kCoverPartial || cover == kCoverFull) {
         man->RefreshMoveState(man->IsCarrying() ? 23 : 0);
         moving->ClearActions(false, nullptr, false, 0, 1);
         QueueTeamMove(moving, team_shape, kFallBackRow, this);

@@ -94,6 +94,11 @@ bool CAITeamHaltAction::Update(float dt) {
   CAITeam* team = owner != nullptr ? owner->AsTeam() : nullptr;
   if (team == nullptr) return true;
   CAISoldier* leader = team->GetLeaderSoldier();
+  // The leader still follows someone who is up: wait for him.
+  if (leader != nullptr) {
+    const CAIActor* followed = leader->FollowedActor();
+    if (followed != nullptr && !followed->IsDead() && !followed->IsDown()) return true;
+  }
   if (team->team_flags & kTeamSplit) team->MergeBuddyTeams();
   if ((state & kCleared) == 0) {
     CAITeamFireAction* fire = FindTeamFire(team);

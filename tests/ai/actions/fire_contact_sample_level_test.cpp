@@ -49,24 +49,13 @@ class FireContactSampleLevelTest : public SampleDeltaTeamTest {
         x -= 1.0f;
       });
     }
-    guard_ = FindGuard();
+    guard_ = FindSampleGuard();
     if (guard_ == nullptr) return nullptr;
     PlaceSampleSoldier(guard_, Vector3{-5.5f, 0.0f, -5.0f});
     guard_team_ = guard_->GetTeam();
     if (guard_team_ != nullptr) QuietenSenses(guard_team_);
     Frame(33);
     return team;
-  }
-  static CAISoldier* FindGuard() {
-    CAISoldier* found = nullptr;
-    for (int index = 0; index < CTeamTable::kSlots; ++index) {
-      CAITeam* team = CAIManager::Get().team_table.TeamAt(index);
-      if (team == nullptr) continue;
-      team->ForEachMemberSoldier([&](CAIActor* member) {
-        if (member->side == 1 && found == nullptr) found = static_cast<CAISoldier*>(member);
-      });
-    }
-    return found;
   }
   CAISoldierFireAction* QueueFire(CAISoldier* shooter, uint32_t options) {
     Request request(shooter);

@@ -41,6 +41,19 @@ inline CAITeam* BuildSampleDeltaTeam() {
   return ai.FindTeamByName(kSampleDelta);
 }
 
+// The level's guard: the first soldier of side 1 in the team table.
+inline CAISoldier* FindSampleGuard() {
+  CAISoldier* found = nullptr;
+  for (int index = 0; index < CTeamTable::kSlots; ++index) {
+    CAITeam* team = CAIManager::Get().team_table.TeamAt(index);
+    if (team == nullptr) continue;
+    team->ForEachMemberSoldier([&](CAIActor* member) {
+      if (member->side == 1 && found == nullptr) found = static_cast<CAISoldier*>(member);
+    });
+  }
+  return found;
+}
+
 // Puts a soldier down at `at` on the ground. The character's own position
 // is what its unit follows each frame, so placing the unit alone lasts only
 // until the next frame.

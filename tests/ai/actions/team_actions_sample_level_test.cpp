@@ -34,6 +34,8 @@
 #include "core/debug/stand_in.h"
 #include "hud/hud_services.h"
 #include "input/order_cursors.h"
+#include "rules/cover_evaluation.h"
+#include "rules/side_relations.h"
 #include "world/game_object.h"
 
 namespace {
@@ -455,6 +457,129 @@ TEST_F(TeamActionsSampleLevelTest, ABuddyMoveToTheWallEndCountsItsCornerFireWhil
   EXPECT_EQ(corner_children, 1);  // the point man's
   move->Finish(kFinishInterrupted);
   EXPECT_EQ(mover->corner_fire_count, 0);
+  ReturnToShell();
+  EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
+  Quit();
+}
+
+// The point man's lead with the guard in the open yard south of the team.
+// The helpers start the move and give the point man alone the guard as his
+// primary target.
+class PointManContactTest : public TeamActionsSampleLevelTest {
+ protected:
+  static constexpr uint32_t kHeld = 1u << 8;
+  // The level, Delta in the yard, senses quiet, the guard in the open; the
+  // move started and its first frames seen without contact (which arms the
+  // point man's watch).
+  void StartLead() {
+    StartUp();
+    EnterGame("outpost");
+    team_ = BuildTeam();
+    ASSERT_NE(team_, nullptr);
+    PlaceInYard(team_);
+    QuietenSenses(team_);
+    guard_ = FindSampleGuard();
+    ASSERT_NE(guard_, nullptr);
+    PlaceSampleSoldier(guard_, Vector3{-5.5f, 0.0f, -5.0f});
+    ASSERT_NE(guard_->GetTeam(), nullptr);
+    QuietenSenses(guard_->GetTeam());
+    // Every member is held (state word bit 8): the move keeps running past
+    // its first frame without contact instead of ending at once.
+    team_->ForEachMemberSoldier([](CAIActor* member) { static_cast<CAISoldier*>(member)->state_word |= kHeld; });
+    Frame(33);
+    ASSERT_TRUE(ExecuteConsoleCommand("AI.BuddyMove Delta -6 0 -4"));
+    move_ = static_cast<CAIBuddyTeamMoveAction*>(TeamAction(team_, "CAIBuddyTeamMoveAction"));
+    ASSERT_NE(move_, nullptr) << LogText();
+    Frame(33);
+    Frame(33);
+    ASSERT_TRUE(move_->HasFlag(kActionStarted)) << LogText();
+    ASSERT_FALSE(move_->IsFinished()) << LogText();
+    ASSERT_NE(move_->state & CAIBuddyTeamMoveAction::kContactLost, 0u);
+    ASSERT_GE(move_->index, 0);
+    mover_ = team_->buddy_teams[move_->index];
+    ASSERT_NE(mover_, nullptr);
+    man_ = static_cast<CAISoldier*>(move_->point_man->GetAIActor());
+    ASSERT_NE(man_, nullptr);
+  }
+  bool Walking() const { return man_->IsPlayingActionKind4to7(); }
+  // Only the point man has the guard, exposed to him, as primary target.
+  void GiveContact() {
+    EXPECT_EQ(EvaluateUnitCover(CSideRelations::Get(), man_, guard_, nullptr, false, false), kCoverExposed);
+    CAIThreatEntry contact;
+    contact.Init(man_->core, guard_->core);
+    contact.value = 1.0f;
+    man_->threat_list.Add(contact);
+    ASSERT_NE(man_->threat_list.GetPrimaryTarget(), nullptr);
+    int others = 0;
+    team_->ForEachMemberSoldier([&](CAIActor* member) {
+      if (member != man_ && member->threat_list.GetPrimaryTarget() != nullptr) ++others;
+    });
+    EXPECT_EQ(others, 0);
+  }
+  std::string MovedTo(const CAITeam* team, const Vector3& at) const {
+    char text[96];
+    std::snprintf(text, sizeof(text), "buddy-team move: team %08X moves to (%.2f, %.2f, %.2f)", team->name_hash, at.x,
+                  at.y, at.z);
+    return text;
+  }
+
+  CAITeam* team_ = nullptr;
+  CAITeam* mover_ = nullptr;
+  CAISoldier* guard_ = nullptr;
+  CAISoldier* man_ = nullptr;
+  CAIBuddyTeamMoveAction* move_ = nullptr;
+};
+
+// Standing exposed at his slot: the move ends normally and the whole fire
+// team regroups into the goal's formation, with no fall back.
+TEST_F(PointManContactTest, AnExposedPointManAtRestEndsTheMoveAndTheTeamRegroups) {
+  ASSERT_NO_FATAL_FAILURE(StartLead());
+  int frames = 0;
+  while (Walking() && frames < 400 && !move_->IsFinished()) {
+    Frame(33);
+    ++frames;
+  }
+  ASSERT_FALSE(move_->IsFinished()) << LogText();
+  ASSERT_FALSE(Walking());
+  ASSERT_NO_FATAL_FAILURE(GiveContact());
+  log_.clear();
+  Frame(33);
+
+  EXPECT_TRUE(move_->IsFinished()) << LogText();
+  EXPECT_EQ(move_->state & CAIBuddyTeamMoveAction::kNoRegroup, 0u);
+  EXPECT_FALSE(Logged("falls back")) << LogText();
+  EXPECT_EQ(man_->sight.fov_cosine, move_->saved_fov_dot);
+  EXPECT_EQ(man_->scan_factor, 1.0f);
+  // The regroup: a team move in formation of the whole fire team to the
+  // goal's formation.
+  auto* regroup = FirstAction<CAITeamMoveFormationAction>(team_);
+  ASSERT_NE(regroup, nullptr) << LogText();
+  EXPECT_FLOAT_EQ(regroup->GetRequest().goal.point.x, move_->formation.anchor.x);
+  EXPECT_FLOAT_EQ(regroup->GetRequest().goal.point.z, move_->formation.anchor.z);
+  EXPECT_TRUE(Logged(MovedTo(team_, move_->formation.anchor))) << LogText();
+  ReturnToShell();
+  EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
+  Quit();
+}
+
+// Caught in the open while still walking: he stops and his buddy team falls
+// back into the shape it had; no regroup follows.
+TEST_F(PointManContactTest, APointManCaughtWalkingStopsAndHisTeamFallsBack) {
+  ASSERT_NO_FATAL_FAILURE(StartLead());
+  for (int frame = 0; frame < 60 && !Walking() && !move_->IsFinished(); ++frame) Frame(33);
+  ASSERT_FALSE(move_->IsFinished()) << LogText();
+  ASSERT_TRUE(Walking());
+  ASSERT_NO_FATAL_FAILURE(GiveContact());
+  log_.clear();
+  Frame(33);
+
+  EXPECT_FALSE(move_->IsFinished()) << LogText();
+  EXPECT_NE(move_->state & CAIBuddyTeamMoveAction::kNoRegroup, 0u);
+  EXPECT_TRUE(Logged("falls back")) << LogText();
+  EXPECT_TRUE(Logged(MovedTo(mover_, move_->team_shape.anchor))) << LogText();
+  const std::vector<CAIAction*> children = Children(move_);
+  ASSERT_FALSE(children.empty());
+  EXPECT_NE(children.front()->AsTeamMoveFormation(), nullptr);
   ReturnToShell();
   EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
   Quit();

@@ -380,6 +380,53 @@ TEST_F(TeamActionsTest, HaltStopsTheMembersInStaggeredBeats) {
   }
 }
 
+// The halt waits while the team's leader follows someone who is up; once
+// the followed soldier is down (or the follow state is idle) it goes on.
+TEST_F(TeamActionsTest, AHaltWaitsWhileTheLeaderFollowsSomeoneWhoIsUp) {
+  struct Case {
+    const char* name;
+    uint32_t follow_state;
+    bool followed_down;
+    bool followed_dead;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"following one who is up", 1, false, false, true},
+      {"follow state idle", 0, false, false, false},
+      {"followed is down", 1, true, false, false},
+      {"followed is dead", 1, false, true, false},
+  };
+  CAITeam* team = TeamOf({1, 2, 3, 4});
+  CAISoldier& followed = NewSoldier();
+  CAISoldier* leader = team->GetLeaderSoldier();
+  ASSERT_NE(leader, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    leader->follow_unit = followed.GetUnit();
+    leader->follow_state = c.follow_state;
+    followed.down = c.followed_down;
+    followed.dead = c.followed_dead;
+    CAITeamHaltActionRequest request(team);
+    const CAIActionHandle handle = CAITeamHaltAction::Queue(request);
+    ASSERT_EQ(team->AddAction(handle, kChannelSoldier, nullptr, false), 4);
+    auto* halt = static_cast<CAITeamHaltAction*>(Table().Find(handle));
+    ASSERT_NE(halt, nullptr);
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(halt->Update(0.05f));
+    EXPECT_NE(halt->state & CAITeamHaltAction::kUpdated, 0u);
+    EXPECT_EQ((halt->state & CAITeamHaltAction::kCleared) == 0, c.waits);
+    EXPECT_EQ(halt->elapsed == 0.0f, c.waits);
+    if (c.waits) {
+      // He stops following: the halt goes on in the next frame.
+      leader->follow_state = 0;
+      ASSERT_TRUE(halt->Update(0.05f));
+      EXPECT_NE(halt->state & CAITeamHaltAction::kCleared, 0u);
+    }
+    halt->Finish(kFinishInterrupted);
+    Table().Step();
+  }
+  leader->follow_unit = nullptr;
+}
+
 TEST_F(TeamActionsTest, ARunningTakeCoverRefusesAHaltAndItsFinishEmptiesTheSquadsClaims) {
   CAITeam* team = TeamOf({1, 2, 3, 4});
   squad_->claimed_positions.PushBack(Vector3{9, 0, 9});  // another team's claim
