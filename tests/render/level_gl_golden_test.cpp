@@ -208,6 +208,33 @@ TEST_F(GlGoldenLevelTest, EachLevelMatchesItsGoldenAcrossTheFrontEnd) {
   Quit();
 }
 
+// The level's graphics block is copied into one OpenGL buffer when the level
+// starts, read from there by every frame (no upload per draw), and freed when
+// the level ends, before its memory goes: the front end holds none, and the
+// next level has its own, so no draw reads a stale copy.
+TEST_F(GlGoldenLevelTest, EachLevelsGeometryIsUploadedOnceAndFreedAtItsEnd) {
+  StartUp();
+  EXPECT_EQ(gl_.device->KeptVertexBufferCount(), 0u);
+  PlaySynth(5);
+  EXPECT_EQ(gl_.device->KeptVertexBufferCount(), 1u);
+  const uint32_t uploads = gl_.device->KeptVertexBufferUploads();
+  EXPECT_EQ(uploads, 1u);
+  for (int i = 0; i < 10; ++i) Frame(33);
+  EXPECT_EQ(gl_.device->KeptVertexBufferUploads(), uploads) << "frames read the copy made at the start";
+  ReturnToShell();
+  EXPECT_EQ(gl_.device->KeptVertexBufferCount(), 0u);
+  EXPECT_TRUE(platform::MatchesGolden("level_outpost", PlayOutpost(30), 640, 480));
+  EXPECT_EQ(gl_.device->KeptVertexBufferCount(), 1u);
+  EXPECT_EQ(gl_.device->KeptVertexBufferUploads(), uploads + 1);
+  ReturnToShell();
+  EXPECT_EQ(gl_.device->KeptVertexBufferCount(), 0u);
+  EXPECT_TRUE(platform::MatchesGolden("level_glsynth", PlaySynth(30), 640, 480));
+  EXPECT_EQ(gl_.device->KeptVertexBufferCount(), 1u);
+  EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
+  ReturnToShell();
+  Quit();
+}
+
 // A broken "glsynth", built by the data tool's code from a copy of the
 // sources whose object box asks for option bit 27 (a base-pass word with
 // bit 13, which the program generator does not know), its package then
