@@ -1455,7 +1455,7 @@ void GlGraphicsDevice::BindStreams(uint32_t first_vertex, uint32_t vertex_count,
       const size_t from = streams_[s].offset + size_t{first_vertex} * stride[s];
       if (stride[s] != 0 && from + size_t{vertex_count} * stride[s] <= recorder_.ResourceBytes(streams_[s].buffer)) {
         buffer[s] = KeptBufferName(streams_[s].buffer);
-        start[s] = from;
+        if (buffer[s] != 0) start[s] = from;
       }
     }
     if (base[s] == nullptr || buffer[s] != 0) continue;

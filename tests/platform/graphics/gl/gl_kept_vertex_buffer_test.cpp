@@ -23,7 +23,9 @@ class GlKeptVertexBufferTest : public ::testing::Test {
     D().Clear(kClearColour | kClearDepth | kClearStencil, 0xFF000000u, 1.0f, 0);
   }
   void TearDown() override {
-    if (gl_.device) EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
+    if (gl_.device) {
+      EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
+    }
   }
   GlGraphicsDevice& D() { return *gl_.device; }
   static uint32_t At(const std::vector<uint32_t>& frame, uint32_t x, uint32_t y) {
