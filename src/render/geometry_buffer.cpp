@@ -303,6 +303,13 @@ uint16_t* CGeometryBuffer::AllocIndices(CRenderPrimitive* primitive, uint32_t co
 }
 
 void CGeometryBuffer::Unlock(CRenderPrimitive* primitive) {
+  // A lock over a level's vertices wrote into its graphics block, which the
+  // device keeps a copy of: tell it which bytes changed.
+  const Stream& written = streams[0];
+  if (written.block && written.block->InImage() && written.stride != 0 && primitive->VertexCount() != 0 &&
+      primitive->formatWord != 0x10000u)
+    platform::GraphicsDevice().FlushCpuWrites(written.block->Bytes() + written.offset,
+                                              size_t{primitive->VertexCount()} * written.stride);
   deviceVertexFormat = FixedVertexFormat(primitive->formatWord);
   if (!attributeTable) {
     const CRenderer* renderer = Renderer();
@@ -369,6 +376,11 @@ void CGeometryBuffer::InstallStored(uint32_t storedStreams) {
     formatWords[1] = 0;
   }
   vertexStride = streams[0].stride + streams[1].stride;
+  // The level's vertex bytes are in place: the device may keep its own copy,
+  // refreshed only where a lock writes them again (Unlock).
+  platform::IGraphicsDevice& device = platform::GraphicsDevice();
+  for (const Stream& s : streams)
+    if (s.block && s.block->buffer) device.KeepVertexBuffer(s.block->buffer);
 }
 
 CGeometryBuffer* NewDynamicGeometryBuffer() {

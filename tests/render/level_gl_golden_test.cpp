@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,9 @@
 #include "app/level/level_load_data_root.h"
 #include "app/level/sample_level_log_test.h"
 #include "core/debug/console.h"
+#include "material_scene.h"
+#include "render/render_primitive.h"
+#include "render/vorn_mesh.h"
 #include "platform/graphics/gl/golden_image.h"
 #include "platform/graphics/gl/software_gl.h"
 #include "game_test_paths.h"
@@ -203,6 +207,70 @@ TEST_F(GlGoldenLevelTest, EachLevelMatchesItsGoldenAcrossTheFrontEnd) {
   EXPECT_TRUE(platform::MatchesGolden("level_outpost", PlayOutpost(30), 640, 480));
   ReturnToShell();
   EXPECT_TRUE(platform::MatchesGolden("level_glsynth", PlaySynth(30), 640, 480));
+  EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
+  ReturnToShell();
+  Quit();
+}
+
+// The level's graphics block is copied into one OpenGL buffer when the level
+// starts, read from there by every frame (no upload per draw), and freed when
+// the level ends, before its memory goes: the front end holds none, and the
+// next level has its own, so no draw reads a stale copy.
+TEST_F(GlGoldenLevelTest, EachLevelsGeometryIsUploadedOnceAndFreedAtItsEnd) {
+  StartUp();
+  EXPECT_EQ(gl_.device->KeptVertexBufferCount(), 0u);
+  PlaySynth(5);
+  EXPECT_EQ(gl_.device->KeptVertexBufferCount(), 1u);
+  // The whole block once, and again only the ranges the load's locks went
+  // over (the skinned chain's blend data is checked through a lock).
+  const uint32_t uploads = gl_.device->KeptVertexBufferUploads();
+  EXPECT_GE(uploads, 1u);
+  for (int i = 0; i < 10; ++i) Frame(33);
+  EXPECT_EQ(gl_.device->KeptVertexBufferUploads(), uploads) << "frames read the copy made at the start";
+  ReturnToShell();
+  EXPECT_EQ(gl_.device->KeptVertexBufferCount(), 0u);
+  EXPECT_TRUE(platform::MatchesGolden("level_outpost", PlayOutpost(30), 640, 480));
+  EXPECT_EQ(gl_.device->KeptVertexBufferCount(), 1u);
+  EXPECT_GT(gl_.device->KeptVertexBufferUploads(), uploads);
+  ReturnToShell();
+  EXPECT_EQ(gl_.device->KeptVertexBufferCount(), 0u);
+  EXPECT_TRUE(platform::MatchesGolden("level_glsynth", PlaySynth(30), 640, 480));
+  EXPECT_EQ(gl_.device->KeptVertexBufferCount(), 1u);
+  EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
+  ReturnToShell();
+  Quit();
+}
+
+// A lock over a level primitive after its block was uploaded rewrites the
+// vertices in the graphics block; its unlock names the bytes, so the next
+// frame draws them: the tinted box, its vertices all moved onto its first,
+// is gone at once (the floor shows where it stood).
+TEST_F(GlGoldenLevelTest, ALevelPrimitiveRewrittenThroughALockShowsInTheNextFrame) {
+  StartUp();
+  std::vector<uint32_t> frame = PlaySynth(30);
+  auto channel = [&frame](uint32_t x, uint32_t y, int shift) {
+    return static_cast<int>((frame[y * 640 + x] >> shift) & 0xFFu);
+  };
+  ASSERT_GT(channel(475, 300, 8), channel(475, 300, 16) + 0x40);  // the cyan box
+  VornMesh* box = PackageMeshOn("fade_box_model");
+  ASSERT_NE(box, nullptr);
+  CRenderPrimitive* primitive = box->GetPrimitive(0);
+  ASSERT_NE(primitive, nullptr);
+  RenderItem item;
+  ASSERT_TRUE(primitive->Lock(0, &item));
+  const VertexCursor& position = item.cursors[RenderItem::kPosition];
+  ASSERT_NE(position.address, nullptr);
+  ASSERT_GT(primitive->VertexCount(), 1u);
+  for (uint32_t v = 1; v < primitive->VertexCount(); ++v)
+    std::memmove(position.address + size_t{position.stride} * v, position.address, position.size);
+  const uint32_t uploads = gl_.device->KeptVertexBufferUploads();
+  primitive->Unlock();
+  // The picture a frame shows was drawn by the frame before it.
+  Frame(33);
+  Frame(33);
+  frame = gl_.device->CaptureFrame();
+  EXPECT_EQ(gl_.device->KeptVertexBufferUploads(), uploads + 1);
+  EXPECT_LT(channel(475, 300, 8), channel(475, 300, 16) + 0x40) << "the box is still drawn";
   EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
   ReturnToShell();
   Quit();

@@ -330,6 +330,11 @@ class IGraphicsDevice {
   // its owner keeps; without memory the device allocates it, zeroed.
   virtual ResourceHandle CreateTexture(const TextureDesc& desc, uint8_t* memory, size_t bytes) = 0;
   virtual ResourceHandle CreateVertexBuffer(size_t bytes, uint8_t* memory) = 0;
+  // The buffer's bytes are in place and change only where the processor
+  // then says so (FlushCpuWrites): a device may copy them once beside its
+  // draws and refresh the copy only on such a notice. A buffer never kept
+  // is read from its memory at each draw.
+  virtual void KeepVertexBuffer(ResourceHandle buffer) = 0;
   // 256 ARGB entries, all 0.
   virtual ResourceHandle CreatePalette() = 0;
   virtual void AddRef(ResourceHandle resource) = 0;

@@ -138,6 +138,8 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
 
   ResourceHandle CreateTexture(const TextureDesc& desc, uint8_t* memory, size_t bytes) override;
   ResourceHandle CreateVertexBuffer(size_t bytes, uint8_t* memory) override;
+  // Nothing to keep: the device reads the memory itself (not in the call log).
+  void KeepVertexBuffer(ResourceHandle) override {}
   ResourceHandle CreatePalette() override;
   void AddRef(ResourceHandle resource) override;
   uint32_t Release(ResourceHandle resource) override;

@@ -369,6 +369,7 @@ GlGraphicsDevice::~GlGraphicsDevice() {
   if (!spare_queries_.empty()) glDeleteQueries(static_cast<GLsizei>(spare_queries_.size()), spare_queries_.data());
   if (open_query_ != 0) glDeleteQueries(1, &open_query_);
   for (auto& [n, sync] : fences_) glDeleteSync(sync);
+  for (auto& [id, kept] : kept_buffers_) glDeleteBuffers(1, &kept.name);
   glDeleteTextures(1, &placeholder_);
   glDeleteTextures(1, &gamma_texture_);
   if (scratch_ != 0) glDeleteTextures(1, &scratch_);
@@ -602,6 +603,7 @@ uint32_t GlGraphicsDevice::Release(ResourceHandle resource) {
   const uint32_t left = recorder_.Release(resource);
   if (live && left == 0) {
     FreeTexture(resource.id);
+    FreeKeptBuffer(resource.id);
     for (uint32_t s = 0; s < kTextureStages; ++s)
       if (stage_textures_[s] == resource) stage_textures_[s] = {};
     if (palette_ == resource) palette_ = {};
@@ -620,6 +622,12 @@ uint8_t* GlGraphicsDevice::ResourceMemory(ResourceHandle resource) {
       // The caller reads what was drawn and may write without a lock.
       ReadBack(resource.id, *t);
       t->cpu_dirty = true;
+    }
+    const auto kept = kept_buffers_.find(resource.id);
+    if (kept != kept_buffers_.end()) {
+      // The caller may write anywhere in it without a notice.
+      kept->second.dirty_begin = 0;
+      kept->second.dirty_end = recorder_.ResourceBytes(resource);
     }
   }
   return memory;
@@ -646,6 +654,59 @@ void GlGraphicsDevice::FlushCpuWrites(const void* address, size_t bytes) {
     if (memory == nullptr || begin == nullptr) continue;
     if (begin < memory + size && memory < begin + bytes) t.cpu_dirty = true;
   }
+  for (auto& [id, kept] : kept_buffers_) {
+    const uint8_t* memory = recorder_.ResourceMemory(ResourceHandle{id});
+    const size_t size = recorder_.ResourceBytes(ResourceHandle{id});
+    if (memory == nullptr || begin == nullptr || !(begin < memory + size && memory < begin + bytes)) continue;
+    // Compared as addresses: the written range may start before the buffer.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(memory);
+    const uintptr_t from = std::max(reinterpret_cast<uintptr_t>(begin), at);
+    const uintptr_t to = std::min(reinterpret_cast<uintptr_t>(begin) + bytes, at + size);
+    if (kept.dirty_begin >= kept.dirty_end) {
+      kept.dirty_begin = from - at;
+      kept.dirty_end = to - at;
+    } else {
+      kept.dirty_begin = std::min<size_t>(kept.dirty_begin, from - at);
+      kept.dirty_end = std::max<size_t>(kept.dirty_end, to - at);
+    }
+  }
+}
+
+void GlGraphicsDevice::KeepVertexBuffer(ResourceHandle buffer) {
+  recorder_.KeepVertexBuffer(buffer);
+  if (kept_buffers_.count(buffer.id) != 0 || Find(buffer) != nullptr) return;
+  const uint8_t* memory = recorder_.ResourceMemory(buffer);
+  const size_t size = recorder_.ResourceBytes(buffer);
+  if (memory == nullptr || size == 0) return;
+  SyncWithHost();
+  KeptBuffer kept;
+  glGenBuffers(1, &kept.name);
+  glBindBuffer(GL_ARRAY_BUFFER, kept.name);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), memory, GL_STATIC_DRAW);
+  kept_buffers_.emplace(buffer.id, kept);
+  ++kept_uploads_;
+}
+
+GLuint GlGraphicsDevice::KeptBufferName(ResourceHandle buffer) {
+  const auto it = kept_buffers_.find(buffer.id);
+  if (it == kept_buffers_.end()) return 0;
+  KeptBuffer& kept = it->second;
+  if (kept.dirty_begin < kept.dirty_end) {
+    const uint8_t* memory = recorder_.ResourceMemory(buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, kept.name);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(kept.dirty_begin),
+                    static_cast<GLsizeiptr>(kept.dirty_end - kept.dirty_begin), memory + kept.dirty_begin);
+    kept.dirty_begin = kept.dirty_end = 0;
+    ++kept_uploads_;
+  }
+  return kept.name;
+}
+
+void GlGraphicsDevice::FreeKeptBuffer(uint32_t id) {
+  const auto it = kept_buffers_.find(id);
+  if (it == kept_buffers_.end()) return;
+  glDeleteBuffers(1, &it->second.name);
+  kept_buffers_.erase(it);
 }
 
 // ---- Presentation ------------------------------------------------------------------------
@@ -1379,6 +1440,9 @@ void GlGraphicsDevice::BindStreams(uint32_t first_vertex, uint32_t vertex_count,
                                    uint32_t up_stride) {
   const uint8_t* base[kVertexStreams] = {};
   uint32_t stride[kVertexStreams] = {};
+  // The OpenGL buffer each stream reads and where its first vertex lies in it.
+  GLuint buffer[kVertexStreams] = {};
+  size_t start[kVertexStreams] = {};
   for (uint32_t s = 0; s < kVertexStreams; ++s) {
     if (s == 0 && up_data != nullptr) {
       base[s] = up_data;
@@ -1388,8 +1452,15 @@ void GlGraphicsDevice::BindStreams(uint32_t first_vertex, uint32_t vertex_count,
       if (memory == nullptr) continue;
       base[s] = memory + streams_[s].offset;
       stride[s] = streams_[s].stride;
+      const size_t from = streams_[s].offset + size_t{first_vertex} * stride[s];
+      if (stride[s] != 0 && from + size_t{vertex_count} * stride[s] <= recorder_.ResourceBytes(streams_[s].buffer)) {
+        buffer[s] = KeptBufferName(streams_[s].buffer);
+        if (buffer[s] != 0) start[s] = from;
+      }
     }
-    if (base[s] == nullptr || stride[s] == 0) continue;
+    if (base[s] == nullptr || buffer[s] != 0) continue;
+    buffer[s] = vertex_buffers_[s];
+    if (stride[s] == 0) continue;
     glBindBuffer(GL_ARRAY_BUFFER, vertex_buffers_[s]);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size_t{vertex_count} * stride[s]),
                  base[s] + size_t{first_vertex} * stride[s], GL_STREAM_DRAW);
@@ -1404,8 +1475,8 @@ void GlGraphicsDevice::BindStreams(uint32_t first_vertex, uint32_t vertex_count,
         glVertexAttrib4fv(r, vertex_data_[r]);
         continue;
       }
-      glBindBuffer(GL_ARRAY_BUFFER, vertex_buffers_[s]);
-      const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(a.offset));
+      glBindBuffer(GL_ARRAY_BUFFER, buffer[s]);
+      const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(start[s] + a.offset));
       const GLsizei st = static_cast<GLsizei>(stride[s]);
       switch (a.type) {
         case AttributeType::kFloat: glVertexAttribPointer(r, a.count, GL_FLOAT, GL_FALSE, st, offset); break;
@@ -1435,8 +1506,8 @@ void GlGraphicsDevice::BindStreams(uint32_t first_vertex, uint32_t vertex_count,
         glVertexAttrib4fv(r, vertex_data_[r]);
         continue;
       }
-      glBindBuffer(GL_ARRAY_BUFFER, vertex_buffers_[0]);
-      const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(in.offset));
+      glBindBuffer(GL_ARRAY_BUFFER, buffer[0]);
+      const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(start[0] + in.offset));
       if (in.colour) {
         glVertexAttribPointer(r, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride[0]), offset);
       } else if (in.shorts) {

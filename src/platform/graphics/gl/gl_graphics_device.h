@@ -106,6 +106,7 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   ResourceHandle CreateVertexBuffer(size_t bytes, uint8_t* memory) override {
     return recorder_.CreateVertexBuffer(bytes, memory);
   }
+  void KeepVertexBuffer(ResourceHandle buffer) override;
   ResourceHandle CreatePalette() override { return recorder_.CreatePalette(); }
   void AddRef(ResourceHandle resource) override { recorder_.AddRef(resource); }
   uint32_t Release(ResourceHandle resource) override;
@@ -139,6 +140,10 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   // yet), each once.
   size_t GeneratedProgramCount() const { return generated_programs_; }
   const std::unordered_set<uint32_t>& NamedFeatureWords() const { return unknown_words_; }
+  // Vertex buffers kept in OpenGL buffer objects (KeepVertexBuffer) and
+  // alive, and the uploads made into them so far (whole or a written range).
+  size_t KeptVertexBufferCount() const { return kept_buffers_.size(); }
+  uint32_t KeptVertexBufferUploads() const { return kept_uploads_; }
 
  private:
   struct Texture {
@@ -167,6 +172,12 @@ class GlGraphicsDevice final : public IGraphicsDevice {
     size_t operator()(const ProgramKey& k) const {
       return HashGlVertexKey(k.vertex) * 31 + HashGlFragmentKey(k.fragment);
     }
+  };
+  // A vertex buffer copied once into an OpenGL buffer, and the byte range
+  // the processor wrote since (empty when begin >= end).
+  struct KeptBuffer {
+    GLuint name = 0;
+    size_t dirty_begin = 0, dirty_end = 0;
   };
   struct Stream {
     ResourceHandle buffer;
@@ -200,6 +211,10 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   void ApplyRenderStates();
   void BindTextures(const Program& program);
   void UploadConstants(const Program& program);
+  // The OpenGL buffer of a kept vertex buffer, its written range uploaded
+  // first; 0 for a buffer not kept.
+  GLuint KeptBufferName(ResourceHandle buffer);
+  void FreeKeptBuffer(uint32_t id);
   void BindStreams(uint32_t first_vertex, uint32_t vertex_count, const uint8_t* up_data, uint32_t up_stride);
   void Draw(Primitive type, uint32_t count, const uint16_t* indices, uint32_t first, const void* up_data,
             uint32_t up_stride);
@@ -257,6 +272,8 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   GLuint vertex_array_ = 0;
   GLuint vertex_buffers_[kVertexStreams] = {};
   GLuint index_buffer_ = 0;
+  std::unordered_map<uint32_t, KeptBuffer> kept_buffers_;  // by handle id
+  uint32_t kept_uploads_ = 0;
   GLuint constant_buffer_ = 0;
   GLuint samplers_[kTextureStages] = {};
   const Program* current_program_ = nullptr;
