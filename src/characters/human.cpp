@@ -175,13 +175,17 @@ void CHuman::SetPositionAndHeading(const Vector3& position) {
   Local().m[13] = position.y;
   Local().m[14] = position.z;
   const CAnimCommand* front = queue_head_;
-  if (front == nullptr || BoneCount() < 2) {
-    centre_point_ = Vector3{position.x, position.y + 1.0f, position.z};
+  SetCentrePoint(front != nullptr && front->length > 0.0f ? front->time / front->length : 0.0f);
+}
+
+void CHuman::SetCentrePoint(float f) {
+  const CAnimCommand* front = queue_head_;
+  if (front == nullptr || front->clip == nullptr || GetAnimSet() == nullptr || BoneCount() < 2) {
+    centre_point_ = Vector3{position_.x, position_.y + 1.0f, position_.z};
     return;
   }
   TrackRt* clip = const_cast<TrackRt*>(front->clip);
   CAnimPageCache::Get().MapBlock(clip);
-  const float f = front->length > 0.0f ? front->time / front->length : 0.0f;
   const AnimBone& bone = GetAnimSet()->bones[1];
   const uint8_t* channel = AnimTrack::GetChannel(clip, 1);
   const Vector3 end = AnimTrack::SamplePosition(channel, 1.0f, bone.rest_position);

@@ -145,6 +145,9 @@ class CHuman : public CAnimObject {
   // Places the root: previous position, position, the local matrix from the
   // heading; then the centre point.
   void SetPositionAndHeading(const Vector3& position);
+  // The centre point: the root bone's travel over the front clip, at
+  // fraction `f` from its start (0) to its end (1), in the world.
+  void SetCentrePoint(float f);
   // The state of a fresh character.
   void Reset();
 

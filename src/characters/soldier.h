@@ -223,7 +223,17 @@ class CSoldier : public CHuman {
   // --- Carrying (soldier_carrying.cpp). ---
   // Marks the body carried (posed by its carrier) or not; leaving the carry
   // sets the released byte. Without `snap` the pose blends over 1.25 s.
+  // With `snap` the pose starts from the bones' current transforms, kept
+  // as the snapshot the carried pose fades in from.
   void SetBeingCarried(bool carried, bool snap);
+  // Poses this soldier as the body its carrier holds: placed at the
+  // carrier's point facing back along its heading (-heading), each bone from
+  // clip A at fraction `t`, blended toward clip B by `mix` (no clip B: A
+  // alone), faded in from the snapshot while its blend time is below 0.25;
+  // the centre point lies at `rootFraction` of the front clip's root
+  // travel. The bone nodes take the pose.
+  void EvaluateBodyPose(const Vector3& position, float heading, const TrackRt* clipA, const TrackRt* clipB,
+                        float mix, float t, float rootFraction);
   // This soldier stops carrying; with no new load (null) the soldier it
   // carried is no longer carried.
   void StopCarrying(CCore* core);

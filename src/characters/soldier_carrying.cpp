@@ -8,6 +8,7 @@
 #include "characters/animation/anim_command.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
+#include "core/math/quaternion_ops.h"
 #include "physics/human_ragdoll.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
@@ -39,6 +40,21 @@ void CSoldier::SetBeingCarried(bool carried, bool snap) {
   }
   if (being_carried_ != 0) return;
   value_n_ = snap ? 0.0f : 1.25f;
+  if (snap) {
+    // The root takes the first bone's place; the bones' current transforms
+    // are the snapshot the carried pose fades in from.
+    if (const VornObject* first = BoneNode(1); first != nullptr && first != this) Local() = first->world;
+    Vector3* positions = BlendSourcePositions();
+    Quaternion* rotations = BlendSourceRotations();
+    const int32_t bones = BoneCount();
+    for (int32_t i = 1; i < bones && positions != nullptr && rotations != nullptr; ++i) {
+      const VornObject* node = BoneNode(i);
+      if (node == nullptr || node == this) continue;
+      const Matrix44& m = node->Local();
+      positions[i] = Vector3{m.m[12], m.m[13], m.m[14]};
+      QuaternionFromMatrix(&rotations[i], &m);
+    }
+  }
   being_carried_ = 1;
 }
 

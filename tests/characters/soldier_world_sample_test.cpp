@@ -14,6 +14,10 @@
 #include "ai/ai_team.h"
 #include "app/level/sample_level_log_test.h"
 #include "characters/animation/anim_command.h"
+#include "characters/animation/anim_page_cache.h"
+#include "characters/animation/anim_store.h"
+#include "characters/soldier_pose_graph.h"
+#include "core/math/quaternion_ops.h"
 #include "characters/soldier.h"
 #include "core/debug/console.h"
 #include "physics/human_ragdoll.h"
@@ -461,6 +465,91 @@ TEST_F(SoldierWorldSampleTest, ACarryLinksTheWoundedToTheAiderAndGoesWithTheLeve
   EXPECT_EQ(d2->Aider(), nullptr);
   EXPECT_FALSE(d2->HasCarryLink());
   Frames(5);
+  ReturnToShell();
+  Quit();
+}
+
+// The carrier's clip poses the carried body: a carrier playing a clip of the
+// carry body map places the body at its own point facing back along its
+// heading, snaps it carried (fading in from the bones it had) and samples
+// each bone from the body clip at the carrier's fraction; a carrier clip
+// that neither map holds leaves the body no longer carried.
+TEST_F(SoldierWorldSampleTest, TheCarriersClipPosesTheCarriedBodyFromTheBodyClip) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* a = Named("soldier_a");
+  CSoldier* d = Named("soldier_d");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Wound 2 soldier_d"));
+  Frames(3);
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Carry soldier_a soldier_d"));
+  ASSERT_EQ(a->CarriedSoldier(), d);
+  const ClipHandle carrierClip = a->FindClip(CrcString(0, "sld1_carryKnl_idle"));
+  const ClipHandle bodyClip = d->FindClip(CrcString(0, "sld1_carryKnl_idle_body"));
+  ASSERT_FALSE(carrierClip.IsNull());
+  ASSERT_FALSE(bodyClip.IsNull());
+  ASSERT_EQ(soldier_graph::CarryBodyClip(carrierClip.track->id).track, bodyClip.track);
+  // Not carried before the carrier plays a carry clip (its idle is in
+  // neither map).
+  Frames(1);
+  EXPECT_FALSE(d->IsBeingCarried());
+
+  a->ClearAnimationQueue();
+  a->QueueAnimation(anim_kind::kIdle, a->Pose(), 0.0f, 0.0f, carrierClip, 0.0f, 1.0f, 1.0f, ClipHandle{});
+  Frames(1);
+  ASSERT_NE(a->QueueHead(), nullptr);
+  ASSERT_EQ(a->QueueHead()->clip, carrierClip.track);
+  EXPECT_TRUE(d->IsBeingCarried());
+  // Snapped: the pose fades in from the snapshot over a quarter second.
+  EXPECT_GT(d->SnapshotBlendTime(), 0.0f);
+  EXPECT_LT(d->SnapshotBlendTime(), 0.25f);
+  Frames(20);
+  ASSERT_EQ(a->QueueHead()->clip, carrierClip.track);
+  EXPECT_TRUE(d->IsBeingCarried());
+  EXPECT_GE(d->SnapshotBlendTime(), 0.25f);
+  EXPECT_FLOAT_EQ(d->Position().x, a->Position().x);
+  EXPECT_FLOAT_EQ(d->Position().y, a->Position().y);
+  EXPECT_FLOAT_EQ(d->Position().z, a->Position().z);
+  EXPECT_FLOAT_EQ(d->Heading(), -a->Heading());
+  EXPECT_FLOAT_EQ(d->Local().m[12], a->Position().x);
+  EXPECT_FLOAT_EQ(d->Local().m[14], a->Position().z);
+  // Each bone from the body clip at the carrier's fraction, not from the
+  // carrier's own clip.
+  const float f = a->QueueHead()->time / a->QueueHead()->length;
+  CAnimPageCache::Get().MapBlock(const_cast<TrackRt*>(bodyClip.track));
+  CAnimPageCache::Get().MapBlock(const_cast<TrackRt*>(carrierClip.track));
+  for (const char* name : {"sld1_ct_thorA", "sld1_ct_cervB"}) {
+    const int32_t i = d->FindBone(CrcString(0, name));
+    ASSERT_GT(i, 0) << name;
+    const AnimBone& rest = d->GetAnimSet()->bones[i];
+    const Quaternion want =
+        AnimTrack::SampleRotation(AnimTrack::GetChannel(bodyClip.track, i), f, rest.rest_rotation);
+    const Quaternion own =
+        AnimTrack::SampleRotation(AnimTrack::GetChannel(carrierClip.track, i), f, rest.rest_rotation);
+    const Quaternion got = d->BoneRotations()[i];
+    const float dot = want.x * got.x + want.y * got.y + want.z * got.z + want.w * got.w;
+    EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-4f) << name;
+    const float ownDot = own.x * got.x + own.y * got.y + own.z * got.z + own.w * got.w;
+    EXPECT_LT(std::fabs(ownDot), 0.999f) << name;
+  }
+  // The bone nodes took the pose (the neck has no ragdoll body of its own,
+  // so the limp bodies do not write it back).
+  {
+    const int32_t i = d->FindBone(CrcString(0, "sld1_ct_cervB"));
+    const Quaternion got = d->BoneRotations()[i];
+    Quaternion node;
+    QuaternionFromMatrix(&node, &d->BoneNode(i)->Local());
+    EXPECT_NEAR(std::fabs(node.x * got.x + node.y * got.y + node.z * got.z + node.w * got.w), 1.0f, 1e-4f);
+  }
+
+  // A carrier clip in neither map: the body is no longer carried.
+  a->ClearAnimationQueue();
+  a->QueueAnimation(anim_kind::kIdle, 2, 0.0f, 0.0f, a->FindClip(CrcString(0, "sld1_std_idle0")), 0.0f, 1.0f,
+                    1.0f, ClipHandle{});
+  Frames(1);
+  EXPECT_FALSE(d->IsBeingCarried());
+  EXPECT_EQ(a->CarriedSoldier(), d);
   ReturnToShell();
   Quit();
 }

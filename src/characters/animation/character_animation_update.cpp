@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "characters/animation/anim_page_cache.h"
+#include "characters/animation/anim_set_list.h"
 #include "characters/human.h"
 #include "characters/soldier.h"
 #include "core/math/angles.h"
@@ -175,6 +176,30 @@ Quaternion AxisTurn(const Vector3& n, float t) {
 
 bool IsPitchKind(int32_t kind) { return !AimPitchClip(kind, 0).IsNull(); }
 
+// The far test: the node's distance from the current camera over the
+// camera's zoom is above 5.0 (false without a camera or node).
+bool FarFromCamera(const VornObject* node) {
+  CRenderer* renderer = GetRenderer();
+  if (renderer == nullptr || node == nullptr) return false;
+  const VornCamera* camera =
+      renderer->CurrentCamera() != nullptr ? renderer->CurrentCamera() : renderer->RenderCamera();
+  if (camera == nullptr || !(camera->zoom > 0.0f)) return false;
+  const float* e = camera->world.Row(3);
+  const float* n = node->world.Row(3);
+  const float dx = e[0] - n[0], dy = e[1] - n[1], dz = e[2] - n[2];
+  return std::sqrt(dx * dx + dy * dy + dz * dz) / camera->zoom > kFarDistance;
+}
+
+// The carried body's clip of a carrier's clip through the name map: the
+// cinematic library set the soldier's scene clips come from when it is
+// loaded, else (or when it lacks the clip) the soldier's own set; null when
+// neither has it.
+const TrackRt* CarryBodyByName(const AnimSet* sceneSet, const AnimSet* ownSet, uint32_t hash) {
+  const TrackRt* track = sceneSet != nullptr ? AnimSet::FindTrack(sceneSet, hash) : nullptr;
+  if (track == nullptr && ownSet != nullptr) track = AnimSet::FindTrack(ownSet, hash);
+  return track;
+}
+
 }  // namespace
 
 float CSoldier::MeasureSlope() const {
@@ -282,9 +307,30 @@ void CSoldier::UpdateAnimation(float dt) {
   if (queue_head_ == nullptr) return;
   // 8.
   if (attached_ != 0) return;
-  // 9. Carrying: this soldier carries nobody (carrying comes with the
-  // special moves).
   CAnimCommand* c = queue_head_;
+  // 9. The carried body takes the pose that goes with the carrier's clip.
+  if (CSoldier* body = carried_; body != nullptr && body != this) {
+    const float fraction = c->length > 0.0f ? c->time / c->length : 0.0f;
+    const uint32_t id = c->clip != nullptr ? c->clip->id : 0u;
+    const TrackRt* bodyClip = CarryBodyClip(id).track;
+    const TrackRt* bodyMixClip = nullptr;
+    float bodyMix = 0.0f;
+    if (bodyClip != nullptr) {
+      if (c->mix_clip != nullptr) bodyMixClip = CarryBodyClip(c->mix_clip->id).track;
+      bodyMix = c->mix;
+    } else if (const uint32_t hash = CarryBodyHash(id); hash != 0) {
+      const AnimSet* scene = scene_set_hash_ != 0 ? FindAnimSet(scene_set_hash_) : nullptr;
+      bodyClip = CarryBodyByName(scene, GetAnimSet(), hash);
+    }
+    if (bodyClip != nullptr) {
+      body->SetBeingCarried(true, true);
+      body->EvaluateBodyPose(position_, heading_, bodyClip, bodyMixClip, bodyMix, fraction, dt);
+      // The snapped pose fades in from the snapshot over a quarter second.
+      if (body->value_n_ < 0.25f) body->value_n_ += dt;
+    } else {
+      body->SetBeingCarried(false, false);
+    }
+  }
   // 10. Aim targets.
   float targetYaw = 0.0f;
   float targetPitch = 0.0f;
@@ -381,18 +427,7 @@ void CSoldier::UpdateAnimation(float dt) {
     if (!layer_clip_[i].IsNull() && layer_clip_[i].track->length > 0.0f)
       layerFraction[i] = layer_time_[i] / layer_clip_[i].track->length;
   }
-  bool far = false;
-  if (CRenderer* renderer = GetRenderer()) {
-    const VornCamera* camera =
-        renderer->CurrentCamera() != nullptr ? renderer->CurrentCamera() : renderer->RenderCamera();
-    const VornObject* neck = bone_node_slots_[kBoneNodeUpperNeck];
-    if (camera != nullptr && neck != nullptr && camera->zoom > 0.0f) {
-      const float* e = camera->world.Row(3);
-      const float* n = neck->world.Row(3);
-      const float dx = e[0] - n[0], dy = e[1] - n[1], dz = e[2] - n[2];
-      far = std::sqrt(dx * dx + dy * dy + dz * dz) / camera->zoom > kFarDistance;
-    }
-  }
+  const bool far = FarFromCamera(bone_node_slots_[kBoneNodeUpperNeck]);
   const TrackRt* base = c->clip;
   const TrackRt* second = c->mix > 0.0f ? c->mix_clip : nullptr;
   if (weaponPose) {
@@ -479,6 +514,36 @@ void CSoldier::UpdateAnimation(float dt) {
   }
   // 18.
   UpdateLocomotion(dt);
+}
+
+void CSoldier::EvaluateBodyPose(const Vector3& position, float heading, const TrackRt* clipA, const TrackRt* clipB,
+                                float mix, float t, float rootFraction) {
+  heading_ = -heading;
+  SetPositionAndHeading(position);
+  SetCentrePoint(rootFraction);
+  const AnimSet* set = GetAnimSet();
+  const int32_t bones = set != nullptr && set->bone_count >= BoneCount() ? BoneCount() : 0;
+  if (clipA == nullptr || bones < 2) {
+    UpdateBones();
+    return;
+  }
+  const bool far = FarFromCamera(tracked_[0]);
+  const bool mixed = mix > 0.0f && clipB != nullptr;
+  Map(clipA);
+  if (mixed) Map(clipB);
+  const bool fading = value_n_ < 0.25f && blend_positions_ != nullptr && blend_rotations_ != nullptr;
+  for (int32_t i = 1; i < bones; ++i) {
+    const AnimBone& rest = set->bones[i];
+    BonePose pose{rest.rest_position, rest.rest_rotation};
+    if (!(far && IsDetailBone(i))) {
+      pose = Sample(clipA, i, rest, t);
+      if (mixed) pose = Blend(pose, Sample(clipB, i, rest, t), mix);
+    }
+    if (fading) pose = Blend(BonePose{blend_positions_[i], blend_rotations_[i]}, pose, value_n_ * 4.0f);
+    BonePositions()[i] = pose.position;
+    BoneRotations()[i] = pose.rotation;
+  }
+  UpdateBones();
 }
 
 bool CSoldier::SolveLeftArm() {
