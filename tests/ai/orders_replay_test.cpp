@@ -68,14 +68,8 @@ TEST_F(OrdersReplayTest, TakeCoverFaceAndCancelReplayAtTheirFramesWithEverySynch
   ReturnToShell();
   CGameRandom::Get().SetSeed(0xBAD5EEDu);
 
-  EnterGame("Default.orders_run.replay");
-  log_.clear();
-  std::vector<FrameTrace> replayed;
-  for (uint32_t frame = 1; frame < kFrames; ++frame) {
-    Frame();
-    replayed.push_back(Trace());
-    ASSERT_TRUE(CGameStatus::Get().HasPlayback()) << "the replay took over at frame " << frame;
-  }
+  const std::vector<FrameTrace> replayed =
+      ReplayTraces("Default.orders_run.replay", recorded.size(), [this] { return Trace(); });
   ASSERT_EQ(replayed.size(), recorded.size());
   for (size_t i = 0; i < recorded.size(); ++i) {
     EXPECT_EQ(replayed[i].handled, recorded[i].handled) << "frame " << i + 1;

@@ -53,14 +53,8 @@ TEST_F(SoldierUpdateReplayTest, AnIdleRunReplaysItsFidgetsReportsAndSynchronisat
   ReturnToShell();
   CGameRandom::Get().SetSeed(0xBAD5EEDu);
 
-  EnterGame("Default.idle_run.replay");
-  log_.clear();
-  std::vector<FrameTrace> replayed;
-  for (uint32_t frame = 1; frame < kFrames; ++frame) {
-    Frame();
-    replayed.push_back(Trace());
-    ASSERT_TRUE(CGameStatus::Get().HasPlayback()) << "the replay took over at frame " << frame;
-  }
+  const std::vector<FrameTrace> replayed =
+      ReplayTraces("Default.idle_run.replay", recorded.size(), [this] { return Trace(); });
   ASSERT_EQ(replayed.size(), recorded.size());
   for (size_t i = 0; i < recorded.size(); ++i) {
     EXPECT_EQ(replayed[i].fidgets, recorded[i].fidgets) << "frame " << i + 1;

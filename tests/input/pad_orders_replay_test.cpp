@@ -91,14 +91,8 @@ TEST_F(PadOrdersReplayTest, ThePadsOrdersReplayAtTheirTurnsWithEverySynchronisat
   CGameRandom::Get().SetSeed(0xBAD5EEDu);
 
   pads_.SetState(0, platform::GamepadState{});
-  EnterGame("Default.pad_orders.replay");
-  log_.clear();
-  std::vector<FrameTrace> replayed;
-  for (int frame = 1; frame < kFrames; ++frame) {
-    Frame(33);
-    replayed.push_back(Trace());
-    ASSERT_TRUE(CGameStatus::Get().HasPlayback()) << "the replay took over at frame " << frame;
-  }
+  const std::vector<FrameTrace> replayed =
+      ReplayTraces("Default.pad_orders.replay", recorded.size(), [this] { return Trace(); });
   // The replay appends nothing of its own; it applies the recorded records.
   EXPECT_EQ(Logged(" appended at turn"), 0u) << LogText();
   EXPECT_EQ(AppliedTurns(), turns) << LogText();

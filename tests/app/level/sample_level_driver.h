@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ai/ai_soldier.h"
 #include "app/app_state.h"
 #include "app/game_setup.h"
+#include "app/game_status.h"
 #include "app/legal_screen.h"
 #include "app/level/level_load_data_root.h"
 #include "app/level/level_package.h"
@@ -174,6 +176,26 @@ class SeedKeepingTest : public Base {
     CGameRandom::Get().SetSeed(previous_seed_);
     CProfileSaveStore::Get().Clear();
     Base::TearDown();
+  }
+
+  // Enters the saved replay `package` ("Default.NAME.replay") and plays it
+  // frame by frame for as many frames as `count`, with the log cleared
+  // first, taking `trace()` after each frame. A replay that hands control
+  // back before the end fails the test and ends the list there.
+  template <typename Trace>
+  auto ReplayTraces(const char* package, size_t count, Trace trace, uint32_t real_ms = 33) {
+    std::vector<decltype(trace())> traces;
+    this->EnterGame(package);
+    this->log_.clear();
+    for (size_t frame = 1; frame <= count; ++frame) {
+      this->Frame(real_ms);
+      traces.push_back(trace());
+      if (!CGameStatus::Get().HasPlayback()) {
+        ADD_FAILURE() << "the replay took over at frame " << frame;
+        break;
+      }
+    }
+    return traces;
   }
 
  private:
