@@ -3,7 +3,8 @@
 // "menu.ui"; the pad makes the profile "KVL" on the name keyboard, chooses
 // the campaign, lowers the music and brightens the picture, picks the level
 // "outpost" and the hard difficulty, and the loading screen hands over to
-// the level. Each screen shown is pictured,
+// the level; there it pauses and quits back to the main menu. Each screen
+// shown is pictured,
 // and the save storage keeps the options chosen.
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST(MenuProgramRun, TheSampleWalkMakesAProfileSetsOptionsAndPlaysTheChosenLevel
       "cd '" + home.string() + "' && XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CACHE_HOME='" +
       (home / "cache").string() +
       "' SQUAD_TACTICS_SIGNATURE_KEY= '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
-      "/data' --video null --unpaced --verbose --frames 480 --input-script '" GAME_TEST_BINARY_DIR
+      "/data' --video null --unpaced --verbose --frames 900 --input-script '" GAME_TEST_BINARY_DIR
       "/data/walk.txt' --screen-shots shots > run.log 2>&1";
   const int status = std::system(command.c_str());
   const std::string log = ReadFile(home / "run.log");
@@ -100,6 +101,13 @@ TEST(MenuProgramRun, TheSampleWalkMakesAProfileSetsOptionsAndPlaysTheChosenLevel
       "level outpost, difficulty 2",
       "state Game entered",
       "level 'outpost' initialised",
+      // pause, quit, and the front end's main menu again
+      "level paused",
+      "screen 62 PauseMenuUI",
+      "screen 137 QuitConfirmUI",
+      "level quit for the front end",
+      "state Shell entered",
+      "screen 19 MainMenuUI",
   };
   size_t at = 0;
   for (const char* step : steps) {
@@ -109,8 +117,9 @@ TEST(MenuProgramRun, TheSampleWalkMakesAProfileSetsOptionsAndPlaysTheChosenLevel
   }
   // The loading screen stayed up for its first four updates only once.
   EXPECT_EQ(Count(log, "state Game entered"), 1u) << log;
-  // The start screen started the music once.
-  EXPECT_EQ(Count(log, CueLine("music::shell_music")), 1u) << log;
+  // The start screen started the music once, the return to the front end
+  // once more.
+  EXPECT_EQ(Count(log, CueLine("music::shell_music")), 2u) << log;
   // The stored profile holds the new options: music 0.8 at offset 104, the
   // brightness word 237 at offset 68, difficulty 2 at offset 56.
   ASSERT_EQ(profile_image.size(), 10796u) << log;

@@ -88,6 +88,9 @@ TEST(ListWindows, TheScreensNamesAreRegisteredWhateverTheirLetterCase) {
     EXPECT_NE(registry.FindUpdate(CrcString(0, name)), nullptr) << name;
   for (const char* name : {"levelvisible", "CAMPAIGNVISIBLE", "ProfileVisible", "ConsoleVisible", "GoreVisible"})
     EXPECT_NE(registry.FindVisible(CrcString(0, name)), nullptr) << name;
+  // A layout may name a render callback in any case.
+  EXPECT_EQ(registry.FindRender(CrcString(0, "mainmenurender")), registry.FindRender(CrcStringConst("MainMenuRender")));
+  EXPECT_NE(registry.FindRender(CrcString(0, "mainmenurender")), nullptr);
   EXPECT_NE(registry.FindTextEntryAction(CrcStringConst("AddProfile")), nullptr);
   // One body under the thirteen up-arrow names.
   const UIVisibleCallback up = registry.FindVisible(CrcStringConst("ProfileUpArrowVisible"));
