@@ -1,19 +1,23 @@
 #include "shell/lobby_slots.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <new>
+#include <string>
 
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
 #include "app/profile/profile_manager.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
+#include "core/locale/format_wide_string.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "net/net_session.h"
 #include "net/slot_table.h"
 #include "shell/player_records.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_screen_table.h"
 
 namespace {
 // The table lives in fixed storage: it is made at program start, before the
@@ -102,13 +106,6 @@ CLobbySlots* CLobbySlots::Create() {
 
 CLobbySlots* CLobbySlots::Get() { return g_slots; }
 
-void CLobbySlots::RefreshFromSession() {
-  if (refresh == 0) return;
-  // The rows of a network session's players come with the lobby's session
-  // support; until then the table keeps the rows it has.
-  NoteStandIn("CLobbySlots::RefreshFromSession");
-}
-
 namespace {
 // The level of the game-setup record's campaign (the campaign holding the
 // level when there is no record).
@@ -123,6 +120,190 @@ const LevelRecord* CurrentLevelRecord() {
   return SetupLevelRecord(setup != nullptr ? setup->LevelId() : 0);
 }
 }  // namespace
+
+// ---- Rows from the network session ------------------------------------------
+
+namespace {
+// The session slot flags the lobby reads.
+constexpr uint8_t kSessionSpectator = 0x80;
+constexpr uint8_t kSessionRowFlag = 0x40;
+constexpr uint8_t kSessionReady = 0x20;
+constexpr uint8_t kSessionLocal = 0x08;
+
+constexpr const char* kGameLobbyPages[] = {"MPGameLobbyFactionUI",  "MPGameLobbySlotUI",
+                                           "MPGameLobbyBriefingUI", "MPGameLobbySettingsUI",
+                                           "MPGameLobbyPlayersUI",  "MPGameLobbyPrioritySelectionUI",
+                                           "MPGameLobbyUI"};
+
+bool IsGameLobbyScreen(uint32_t screen) {
+  const char* page = ScreenPageName(screen);
+  if (page == nullptr) return false;
+  for (const char* name : kGameLobbyPages)
+    if (std::strcmp(page, name) == 0) return true;
+  return false;
+}
+
+// The faction of the level holding the slot of a level-slot index.
+uint32_t FactionOfIndex(uint8_t index, const LevelRecord* level) {
+  const uint32_t hash = CLevelSlotList::Get().GetHash(index);
+  return level != nullptr && hash != kInvalidHash ? level->GetFactionOfSlot(hash) : 0;
+}
+
+uint8_t FirstIndex(const uint8_t (&indices)[CLobbySlot::kIndices]) {
+  for (uint8_t index : indices)
+    if (index != kNoSlotIndex) return index;
+  return kNoSlotIndex;
+}
+
+// Whether one of the session's first player-count used slots has the id.
+bool SessionHasPlayer(const CNetSlotTable& session, int32_t player_id) {
+  for (int k = 0; k < session.PlayerCount(); ++k) {
+    const NetPlayerSlot* slot = session.GetNthUsed(k);
+    if (slot == nullptr) return false;
+    if (static_cast<int32_t>(slot->player_id) == player_id) return true;
+  }
+  return false;
+}
+
+// Formats the text of `key` with `name` as %1 and hands it to the lobby's
+// message list (logged: the lobby's message panel is drawn by its screens).
+void PostLobbyMessage(const char* key, const char16_t* name) {
+  char16_t text[261] = {};
+  const char16_t* arguments[1] = {name};
+  FormatWideString(text, 261, GetLocalizedTextByName(key), arguments, 1);
+  std::string narrow;
+  for (const char16_t* c = text; *c != 0; ++c) narrow.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
+  LOG_INFO("shell", "lobby message: %s", narrow.c_str());
+}
+}  // namespace
+
+void CLobbySlots::AddFromSessionSlot(const NetPlayerSlot& slot, const LevelRecord* level) {
+  if (count >= kSlots) return;
+  CLobbySlot& row = rows[count];
+  row = CLobbySlot{};
+  row.player_id = static_cast<int32_t>(slot.player_id);
+  std::memcpy(row.user_id, slot.user_id, sizeof row.user_id);
+  row.user_flags = slot.user_flags;
+  std::copy(std::begin(slot.selections_b), std::end(slot.selections_b), row.preferred);
+  std::copy(std::begin(slot.selections_a), std::end(slot.selections_a), row.assigned);
+  row.assigned_count = row.CountAssigned();
+  row.spectator = (slot.flags & kSessionSpectator) != 0 ? 1 : 0;
+  row.ready = (slot.flags & kSessionReady) != 0 ? 1 : 0;
+  row.session_flag = (slot.flags & kSessionRowFlag) != 0 ? 1 : 0;
+  row.rank = slot.online_value;
+  for (size_t i = 0; i + 1 < std::size(row.name) && i < sizeof slot.name && slot.name[i] != 0; ++i)
+    row.name[i] = static_cast<char16_t>(static_cast<uint8_t>(slot.name[i]));
+  if (row.spectator != 0) {
+    row.faction = kSpectatorFaction;
+  } else {
+    row.faction = kInvalidHash;
+    const uint8_t held = FirstIndex(row.assigned);
+    const uint8_t wanted = FirstIndex(row.preferred);
+    if (manual_slot_selection != 0) {
+      if (held != kNoSlotIndex) row.faction = FactionOfIndex(held, level);
+    } else if (wanted != kNoSlotIndex) {
+      row.faction = FactionOfIndex(wanted, level);
+    } else if (held != kNoSlotIndex) {
+      row.faction = FactionOfIndex(held, level);
+    } else if ((slot.flags & kSessionLocal) != 0) {
+      row.faction = chosen_faction;
+    }
+  }
+  ++count;
+}
+
+void CLobbySlots::RebuildFromSession(const CNetSlotTable& session, const LevelRecord* level) {
+  count = 0;
+  for (int k = 0; k < session.PlayerCount(); ++k) {
+    const NetPlayerSlot* slot = session.GetNthUsed(k);
+    if (slot == nullptr) break;  // fewer used slots than players: fewer rows
+    AddFromSessionSlot(*slot, level);
+  }
+}
+
+int32_t CLobbySlots::AnnounceJoinsAndLeaves(const CNetSlotTable& session, uint32_t screen) {
+  if (!IsGameLobbyScreen(screen)) return 0;
+  int32_t posted = 0;
+  for (uint32_t i = 0; i < count && i < kSlots; ++i) {
+    if (SessionHasPlayer(session, rows[i].player_id)) continue;
+    PostLobbyMessage("code.mp.leftgame", rows[i].name);
+    ++posted;
+  }
+  for (int k = 0; k < session.PlayerCount(); ++k) {
+    const NetPlayerSlot* slot = session.GetNthUsed(k);
+    if (slot == nullptr) break;
+    bool known = false;
+    for (uint32_t i = 0; i < count && i < kSlots && !known; ++i)
+      known = rows[i].player_id == static_cast<int32_t>(slot->player_id);
+    if (known) continue;
+    char16_t name[NetPlayerSlot::kNameBytes] = {};
+    for (size_t c = 0; c + 1 < std::size(name) && slot->name[c] != 0; ++c)
+      name[c] = static_cast<char16_t>(static_cast<uint8_t>(slot->name[c]));
+    PostLobbyMessage("code.mp.joinedgame", name);
+    ++posted;
+  }
+  return posted;
+}
+
+void CLobbySlots::AssignRequiredSlots(CNetSlotTable& session, const LobbyLevelSlots& level) {
+  if (manual_slot_selection != 0) return;
+  for (uint32_t i = 0; i < count && i < kSlots; ++i)
+    for (uint8_t& index : rows[i].assigned)
+      if (index != kNoSlotIndex && level.IsRequired(CLevelSlotList::Get().GetHash(index))) index = kNoSlotIndex;
+  DistributeFreeSlots();
+  for (int k = 0; k < session.PlayerCount(); ++k) {
+    NetPlayerSlot* slot = session.GetNthUsed(k);
+    if (slot == nullptr) break;
+    for (uint32_t i = 0; i < count && i < kSlots; ++i)
+      if (rows[i].player_id == static_cast<int32_t>(slot->player_id)) {
+        std::copy(std::begin(rows[i].assigned), std::end(rows[i].assigned), slot->selections_a);
+        rows[i].assigned_count = rows[i].CountAssigned();
+        break;
+      }
+  }
+}
+
+void CLobbySlots::SelectFaction(uint32_t faction_hash) {
+  chosen_faction = faction_hash;
+  if (!CNetSession::IsNetworkedType(CNetSession::Get().GameType()) || count == 0) return;
+  CLobbySlot& local = GetLocalSlot();
+  local.faction = faction_hash;
+  if (faction_hash != kSpectatorFaction) local.spectator = 0;
+}
+
+void CLobbySlots::RefreshFromSession() {
+  if (refresh == 0) return;
+  CNetSession& session = CNetSession::Get();
+  CUIManager& ui = CUIManager::Get();
+  CGameSetup* setup = CGameSetup::Get();
+  uint32_t changed = 0;
+  // The level follows the one chosen in the UI; a client also takes its
+  // campaign.
+  if (setup != nullptr && setup->LevelId() != ui.selected_level) {
+    if (session.host_flag == 0) setup->SelectCampaign(CCampaignList::Get().FindCampaignOfLevel(ui.selected_level));
+    setup->SetLevelId(ui.selected_level);
+    changed = 1;
+  }
+  const uint32_t level_id = setup != nullptr ? setup->LevelId() : ui.selected_level;
+  CLevelSlotList::Get().Build(level_id);
+  const LevelRecord* record = SetupLevelRecord(level_id);
+  AnnounceJoinsAndLeaves(session.slots, ui.CurrentScreen());
+  RebuildFromSession(session.slots, record);
+  // The host hands the required slots out again after its own faction
+  // choice changed.
+  if (faction_changed != 0 && session.host_flag != 0) {
+    faction_changed = 0;
+    AssignRequiredSlots(session.slots, LobbyLevelSlots::From(record));
+    RebuildFromSession(session.slots, record);
+    changed = 1;
+  }
+  const bool spectating = count > 0 && GetLocalSlot().spectator != 0;
+  if (spectating) chosen_faction = kSpectatorFaction;
+  if (chosen_faction != kInvalidHash && session.slots.PlayerCount() > 0)
+    SelectFaction(spectating ? kSpectatorFaction : chosen_faction);
+  LOG_DEBUG("shell", "lobby: %u row(s) from the session, changed %u", count, changed);
+  ui.Update(changed, 0, 0);
+}
 
 void CLobbySlots::ResetForLevel(uint32_t level) { ResetForLevel(level, SetupLevelRecord(level)); }
 

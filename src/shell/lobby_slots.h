@@ -8,6 +8,8 @@
 #include <vector>
 
 struct LevelRecord;
+struct NetPlayerSlot;
+class CNetSlotTable;
 
 class CLobbySlot {
  public:
@@ -58,7 +60,28 @@ class CLobbySlots {
   static CLobbySlots* Create();
   static CLobbySlots* Get();
   // Rebuilds the rows from the network session; nothing while `refresh` is 0.
+  // The level follows the UI manager's selected level, the rows the
+  // session's used player slots; the host hands out the required slots
+  // again after its own faction choice changed; the UI manager then updates
+  // once with the result "changed".
   void RefreshFromSession();
+  // Appends a row for a session player slot (at most 8 rows); its faction
+  // comes from the level's faction holding its first assigned or preferred
+  // slot (see the .cpp).
+  void AddFromSessionSlot(const NetPlayerSlot& slot, const LevelRecord* level);
+  // The rows again from the session's first player-count used slots.
+  void RebuildFromSession(const CNetSlotTable& session, const LevelRecord* level);
+  // On the game-lobby screens: a "left" message for each row no used
+  // session slot has, a "joined" message for each used slot no row has.
+  // Gives the number of messages.
+  int32_t AnnounceJoinsAndLeaves(const CNetSlotTable& session, uint32_t screen);
+  // The host's assignment under automatic slot selection: required slots
+  // taken from every row, handed out again by preference, and each row's
+  // held slots written into its session slot.
+  void AssignRequiredSlots(CNetSlotTable& session, const LobbyLevelSlots& level);
+  // The chosen faction; in a network game also the local row's, whose
+  // spectator flag follows whether it is the spectator faction.
+  void SelectFaction(uint32_t faction_hash);
 
   // The single-player table for the level: one ready row of the level's
   // default faction holding its first (at most 4) slots.

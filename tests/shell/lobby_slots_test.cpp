@@ -13,7 +13,12 @@
 #include "core/memory/mem_alloc.h"
 #include "core/memory/memory_manager.h"
 #include "core/text/crc_string.h"
+#include "net/net_session.h"
+#include "net/slot_table.h"
 #include "shell/player_records.h"
+#include "app/app_state.h"
+#include "ui/console_ui_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 
@@ -169,6 +174,183 @@ TEST(LobbySlotsLifetimeTest, ATableMadeWhileTheEngineHeapExistsOutlivesTheHeapsR
   EXPECT_EQ(CLobbySlots::Create(), lobby);
   EXPECT_EQ(lobby->GetCount(), 0u);
   memory.DestroyHeap();
+}
+
+// Rows from the network session's player slots: a level whose faction 1
+// holds the slot indices 0 and 1, faction 2 the indices 2 and 3 (3
+// optional); the session's used slots become the rows in table order.
+class LobbySessionRowsTest : public LobbySlotsTest {
+ protected:
+  void SetUp() override {
+    LobbySlotsTest::SetUp();
+    CampaignFileSpec layout;
+    layout.fileName = "lobby.cam";
+    CampaignChapterSpec chapter;
+    CampaignLevelSpec level;
+    level.name = "lobby";
+    level.factions = {{1, 0, 0xFF000001u, {{500, 0, 0, false}, {501, 0, 0, false}}},
+                      {2, 0, 0xFF000002u, {{502, 0, 0, false}, {503, 0, 0, true}}}};
+    chapter.levels.push_back(level);
+    layout.chapters.push_back(chapter);
+    const std::vector<uint8_t> bytes = BuildCampaignFile(layout);
+    data_ = CampaignData::Create();
+    ASSERT_TRUE(data_->ParseMemory(bytes.data(), bytes.size(), "lobby.cam"));
+    record_ = data_->Level(0);
+    ASSERT_NE(record_, nullptr);
+    level_ = LobbyLevelSlots::From(record_);
+  }
+  void TearDown() override {
+    if (data_ != nullptr) data_->Release();
+    CNetSession::Get().Reset();
+    LobbySlotsTest::TearDown();
+  }
+  // A used session slot of the player.
+  static NetPlayerSlot Player(const char* name, uint8_t flags, std::initializer_list<uint8_t> assigned,
+                              std::initializer_list<uint8_t> preferred) {
+    NetPlayerSlot slot;
+    std::strncpy(slot.name, name, sizeof slot.name - 1);
+    slot.flags = flags;
+    slot.online_value = 12;
+    int at = 0;
+    for (uint8_t index : assigned) slot.selections_a[at++] = index;
+    at = 0;
+    for (uint8_t index : preferred) slot.selections_b[at++] = index;
+    return slot;
+  }
+  CampaignData* data_ = nullptr;
+  const LevelRecord* record_ = nullptr;
+};
+
+TEST_F(LobbySessionRowsTest, ARowsFactionComesFromItsHeldOrPreferredSlotByTheSelectionMode) {
+  constexpr uint32_t kSpectator = CrcStringConst("SpectatorFaction");
+  struct Case {
+    const char* name;
+    uint8_t manual;
+    uint8_t flags;
+    std::initializer_list<uint8_t> assigned, preferred;
+    uint32_t faction;
+  } cases[] = {
+      {"manual: the held slot's faction", 1, 0, {2}, {0}, 2},
+      {"manual: nothing held, no faction", 1, 0, {}, {0}, kInvalidHash},
+      {"automatic: the preferred slot first", 0, 0, {2}, {0}, 1},
+      {"automatic: the held slot without a preference", 0, 0, {3}, {}, 2},
+      {"automatic: the local player's chosen faction", 0, kSlotLocal, {}, {}, 7},
+      {"automatic: a remote player with nothing", 0, 0, {}, {}, kInvalidHash},
+      {"a slot index the level does not hold", 0, 0, {}, {9}, 0},
+      {"a spectator", 0, 0x80, {2}, {0}, kSpectator},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lobby_->count = 0;
+    lobby_->manual_slot_selection = c.manual;
+    lobby_->chosen_faction = 7;
+    lobby_->AddFromSessionSlot(Player("Ann", c.flags, c.assigned, c.preferred), record_);
+    ASSERT_EQ(lobby_->GetCount(), 1u);
+    EXPECT_EQ(lobby_->rows[0].faction, c.faction);
+    EXPECT_EQ(lobby_->rows[0].assigned_count, static_cast<int32_t>(c.assigned.size()));
+  }
+  // The row carries the slot's flags, rank and name (widened, 15 characters).
+  lobby_->count = 0;
+  lobby_->AddFromSessionSlot(Player("AVeryLongPlayerName", 0x20 | 0x40, {}, {}), record_);
+  const CLobbySlot& row = lobby_->rows[0];
+  EXPECT_EQ(row.ready, 1);
+  EXPECT_EQ(row.session_flag, 1);
+  EXPECT_EQ(row.spectator, 0);
+  EXPECT_EQ(row.rank, 12);
+  EXPECT_EQ(std::u16string(row.name), u"AVeryLongPlayer");  // the session's 16-byte name keeps 15
+}
+
+TEST_F(LobbySessionRowsTest, TheRowsAreTheSessionsUsedSlotsUpToItsPlayerCountAndEightAtMost) {
+  CNetSlotTable session;
+  session.max_players = 8;
+  for (const char* name : {"Ann", "Bob", "Cid"}) ASSERT_NE(session.AddPlayer(Player(name, 0, {}, {}), false), nullptr);
+  session.RemoveSlot(1);  // Bob leaves: a free slot between two used ones
+  lobby_->RebuildFromSession(session, record_);
+  ASSERT_EQ(lobby_->GetCount(), 2u);
+  EXPECT_EQ(std::u16string(lobby_->rows[0].name), u"Ann");
+  EXPECT_EQ(std::u16string(lobby_->rows[1].name), u"Cid");
+  // A player count above the used slots gives the rows there are.
+  session.player_count = 5;
+  lobby_->RebuildFromSession(session, record_);
+  EXPECT_EQ(lobby_->GetCount(), 2u);
+  // Never more than eight rows.
+  lobby_->count = 0;
+  for (int i = 0; i < 10; ++i) lobby_->AddFromSessionSlot(Player("X", 0, {}, {}), record_);
+  EXPECT_EQ(lobby_->GetCount(), 8u);
+}
+
+TEST_F(LobbySessionRowsTest, TheGameLobbyAnnouncesPlayersWhoLeftAndJoined) {
+  CNetSlotTable session;
+  session.max_players = 8;
+  ASSERT_NE(session.AddPlayer(Player("Ann", 0, {}, {}), false), nullptr);
+  ASSERT_NE(session.AddPlayer(Player("Bob", 0, {}, {}), false), nullptr);
+  lobby_->RebuildFromSession(session, record_);
+  session.RemoveSlot(1);
+  ASSERT_NE(session.AddPlayer(Player("Cid", 0, {}, {}), false), nullptr);
+  constexpr uint32_t kGameLobby = 126, kMainMenu = 19;
+  EXPECT_EQ(lobby_->AnnounceJoinsAndLeaves(session, kMainMenu), 0);
+  EXPECT_EQ(lobby_->AnnounceJoinsAndLeaves(session, kGameLobby), 2);  // Bob left, Cid joined
+  lobby_->RebuildFromSession(session, record_);
+  EXPECT_EQ(lobby_->AnnounceJoinsAndLeaves(session, kGameLobby), 0);
+}
+
+TEST_F(LobbySessionRowsTest, TheHostsAssignmentGivesAContestedRequiredSlotToTheEarlierPlayer) {
+  CNetSlotTable session;
+  session.max_players = 8;
+  // Both prefer slot 0 first, the second then slot 1. The first held the
+  // required slot 1 (taken back); the second holds the optional slot 3
+  // (kept).
+  ASSERT_NE(session.AddPlayer(Player("Ann", 0, {1}, {0}), false), nullptr);
+  ASSERT_NE(session.AddPlayer(Player("Bob", 0, {3}, {0, 1}), false), nullptr);
+  lobby_->manual_slot_selection = 0;
+  lobby_->RebuildFromSession(session, record_);
+  lobby_->AssignRequiredSlots(session, level_);
+  const NetPlayerSlot* ann = session.GetNthUsed(0);
+  const NetPlayerSlot* bob = session.GetNthUsed(1);
+  EXPECT_EQ(ann->selections_a[0], 0);
+  EXPECT_EQ(ann->selections_a[1], 0xFF);
+  EXPECT_EQ(bob->selections_a[0], 3);
+  EXPECT_EQ(bob->selections_a[1], 1);
+  lobby_->RebuildFromSession(session, record_);
+  EXPECT_EQ(lobby_->rows[0].faction, 1u);
+  EXPECT_EQ(lobby_->rows[1].assigned_count, 2);
+  // Under manual selection the host assigns nothing.
+  lobby_->manual_slot_selection = 1;
+  NetPlayerSlot* first = session.GetNthUsed(0);
+  first->selections_a[0] = 1;
+  lobby_->RebuildFromSession(session, record_);
+  lobby_->AssignRequiredSlots(session, level_);
+  EXPECT_EQ(session.GetNthUsed(0)->selections_a[0], 1);
+}
+
+TEST_F(LobbySessionRowsTest, TheRefreshRebuildsTheRowsOnlyWhenAskedAndUpdatesTheUIOnce) {
+  CNetSession& session = CNetSession::Get();
+  session.slots.max_players = 8;
+  ASSERT_NE(session.slots.AddPlayer(Player("Ann", 0, {}, {}), true), nullptr);
+  ASSERT_NE(session.slots.AddPlayer(Player("Bob", 0, {}, {}), false), nullptr);
+  session.mode = CNetSession::kModeHosting;
+  // The UI manager at rest past its first update (the screen flow is not
+  // what this test looks at); reset again at the end.
+  auto& ui = static_cast<CConsoleUIManager&>(CUIManager::Get());
+  ui.ResetFlow();
+  ui.first_update_done = 1;
+  ui.session_frame = CAppStateManager::Get().Steps();
+  Row(40, 1, {});
+  const uint32_t updates = ui.updates;
+  lobby_->refresh = 0;
+  lobby_->RefreshFromSession();
+  EXPECT_EQ(lobby_->GetCount(), 1u);
+  EXPECT_EQ(ui.updates, updates);
+  lobby_->refresh = 1;
+  lobby_->chosen_faction = 2;
+  lobby_->RefreshFromSession();
+  ASSERT_EQ(lobby_->GetCount(), 2u);
+  EXPECT_EQ(std::u16string(lobby_->rows[1].name), u"Bob");
+  EXPECT_EQ(ui.updates, updates + 1);
+  // The chosen faction is the local row's.
+  EXPECT_EQ(lobby_->GetLocalSlot().player_id, static_cast<int32_t>(session.slots.GetLocalSlot()->player_id));
+  EXPECT_EQ(lobby_->LocalFaction(), 2u);
+  ui.ResetFlow();
 }
 
 }  // namespace
