@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "app/level/loading_screen.h"
 #include "app/level/sample_level_driver.h"
@@ -17,6 +19,8 @@
 #include "core/input/input_context_stack.h"
 #include "input/active_controller_port.h"
 #include "input/controller_input.h"
+#include "net/net_session.h"
+#include "net/slot_table.h"
 #include "shell/legend_bar.h"
 #include "shell/lobby_slots.h"
 #include "shell/menu_flow.h"
@@ -213,6 +217,21 @@ TEST_F(ShellStateTest, TheMenuFrameAsksTheLobbyForSessionRowsOnlyInANetworkGame)
   CMenuSounds::UpdateMenus(33);
   // A single-player front end: the flag goes down and the rows stay.
   EXPECT_EQ(lobby->refresh, 0);
+  // In a network game the menu frame rebuilds the rows from the session's
+  // player slots.
+  CNetSession& session = CNetSession::Get();
+  session.slots.max_players = 8;
+  NetPlayerSlot player;
+  std::strncpy(player.name, "Ann", sizeof player.name - 1);
+  ASSERT_NE(session.slots.AddPlayer(player, true), nullptr);
+  std::strncpy(player.name, "Bob", sizeof player.name - 1);
+  ASSERT_NE(session.slots.AddPlayer(player, false), nullptr);
+  session.mode = CNetSession::kModeInSession;
+  CMenuSounds::UpdateMenus(33);
+  session.Reset();
+  EXPECT_EQ(lobby->refresh, 1);
+  ASSERT_EQ(lobby->GetCount(), 2u);
+  EXPECT_EQ(std::u16string(lobby->rows[1].name), u"Bob");
   Quit();
 }
 
