@@ -495,6 +495,9 @@ void CGameState::DrawScreenPasses(const FrameContext& frame) {
     CScriptManager::Get().DrawDebug();
     DrawDebugScreen();
   }
+  // The frame's draws into the world are done: the camera's own projection
+  // comes back.
+  CLevelRender::Get().RestoreCameraProjection();
   DrawScreenOverlay(camera);
   if (frame.playback && frame.drawn && !paused_) CReplayManager::Get().Draw(camera);
   renderer->EndFrame();

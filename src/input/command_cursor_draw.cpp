@@ -22,6 +22,7 @@
 #include "physics/physics_manager.h"
 #include "render/debug_draw.h"
 #include "render/renderer.h"
+#include "render/state_tables.h"
 #include "render/vorn_camera.h"
 #include "world/core.h"
 
@@ -110,27 +111,20 @@ void CCommandCursor::Draw(const VornCamera* camera) {
   drawn_ring_mesh = ring.mesh;
   drawn_ring_colour = ring.colour;
   if (ring.alpha >= 1.0f / 256.0f) {
-    // The see-through pass first (the ring where the scene hides it, in the
-    // background colour), then the ring itself, depth-tested.
+    // The ring in its colour, then again where the scene hides it in the
+    // see-through colour.
     const uint32_t colour = WithAlpha(ring.colour, ring.alpha);
     const uint32_t behind =
         WithAlpha(s.CursorMeshBgColor, ring.alpha * static_cast<float>(s.CursorMeshBgColor >> 24) / 255.0f);
-    // The level's ring mesh, then the ring's outline in lines: the scene's
-    // materials draw the mesh in its own colours, so the outline carries the
-    // ring's colour and its see-through pass.
-    DrawRingMesh(colour, behind);
-    {
+    if (!DrawRingMesh(colour, behind)) {
+      // A look the level has no mesh for is drawn as the ring's outline.
       const float c = std::cos(ring.spin), sn = std::sin(ring.spin);
-      for (int pass = 0; pass < 2; ++pass) {
-        for (int k = 0; k < 12; ++k) {
-          const Vector3 a = circle_table[k], b = circle_table[k + 1];
-          const Vector3 from =
-              ring.position + Vector3{a.x * c - a.z * sn, 0.05f, a.x * sn + a.z * c} * ring.scale;
-          const Vector3 to =
-              ring.position + Vector3{b.x * c - b.z * sn, 0.05f, b.x * sn + b.z * c} * ring.scale;
-          CDebugDraw::WorldLine(from, to, pass == 0 ? behind : colour, pass == 0);
-          if (pass == 1) ++drawn_lines;
-        }
+      for (int k = 0; k < 12; ++k) {
+        const Vector3 a = circle_table[k], b = circle_table[k + 1];
+        const Vector3 from = ring.position + Vector3{a.x * c - a.z * sn, 0.05f, a.x * sn + a.z * c} * ring.scale;
+        const Vector3 to = ring.position + Vector3{b.x * c - b.z * sn, 0.05f, b.x * sn + b.z * c} * ring.scale;
+        CDebugDraw::WorldLine(from, to, colour, false);
+        ++drawn_lines;
       }
     }
   }
@@ -177,12 +171,41 @@ bool CCommandCursor::DrawRingMesh(uint32_t colour, uint32_t behind) {
     ring_model.colour[2] = static_cast<float>(argb & 0xFFu) / 255.0f;
     ring_model.colour[3] = static_cast<float>(argb >> 24) / 255.0f;
   };
-  // The model's draw is queued in the scene's draw lists, so a see-through
-  // pass with its own depth test cannot be made here: the ring is drawn once,
-  // depth-tested, in its colour.
-  (void)behind;
   tint(colour);
-  if (ring_model.Draw(0.0f)) ++ring_mesh_draws;
+  if (!ring_model.Draw(0.0f)) return true;
+  ++ring_mesh_draws;
+  // The see-through pass: only where the ring lies behind the scene (depth
+  // greater) and the stencil holds 0, leaving depth and stencil as they are;
+  // the states go back to what they were afterwards. Its colour is not
+  // opaque, and a faded draw would also draw the faces turned away, which
+  // lie behind the ring's own front and would pass the depth test over
+  // open ground: they stay culled (clockwise on the screen, as the ring's
+  // own pass culls them).
+  struct Held {
+    uint32_t index, value;
+    bool locked;
+    uint32_t kept;
+  };
+  Held held[] = {{render_state::kDepthTest, 1, false, 0},           {render_state::kDepthWrite, 0, false, 0},
+                 {render_state::kDepthFunction, 0x204, false, 0},   {render_state::kStencil, 1, false, 0},
+                 {render_state::kStencilFunction, 0x202, false, 0}, {render_state::kStencilReference, 0, false, 0},
+                 {render_state::kStencilFail, 0x1E00, false, 0},    {render_state::kStencilDepthFail, 0x1E00, false, 0},
+                 {render_state::kStencilPass, 0x1E00, false, 0},    {render_state::kCullMode, 0x900, false, 0}};
+  for (Held& h : held) {
+    h.locked = renderer->StateLocked(h.index);
+    h.kept = h.locked ? renderer->StateValue(h.index) : renderer->WantedState(h.index);
+    renderer->LockState(h.index, h.value);
+  }
+  tint(behind);
+  if (ring_model.Draw(0.0f)) ++ring_behind_draws;
+  for (const Held& h : held) {
+    renderer->UnlockState(h.index);
+    if (h.locked) {
+      renderer->LockState(h.index, h.kept);
+    } else {
+      renderer->SetWantedState(h.index, h.kept);
+    }
+  }
   return true;
 }
 

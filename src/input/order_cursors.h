@@ -182,8 +182,8 @@ class CCommandCursor {
   void DrawPointerMarker();
   // The ring's mesh instance of `mesh`, or null.
   VornObject* RingMesh(uint32_t mesh) const;
-  // Draws the ring's mesh instance in the ring's colour; false when the
-  // level has no instance.
+  // Draws the ring's mesh instance in the ring's colour, then again in
+  // `behind` where the scene hides it; false when the level has no instance.
   bool DrawRingMesh(uint32_t colour, uint32_t behind);
   // Lets the mesh instances go.
   void ReleaseRingMeshes();
@@ -259,8 +259,9 @@ class CCommandCursor {
   // written (ring, pointer, waypoint rings) and the waypoints drawn.
   uint32_t drawn_ring_mesh = 0;
   uint32_t drawn_ring_colour = 0;
-  // Draws of the ring's mesh instance.
+  // Draws of the ring's mesh instance, and of its see-through pass.
   uint32_t ring_mesh_draws = 0;
+  uint32_t ring_behind_draws = 0;
   uint32_t draws = 0;
   uint32_t drawn_lines = 0;
   uint32_t drawn_waypoints = 0;

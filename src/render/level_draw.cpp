@@ -149,17 +149,34 @@ void CLevelRender::DrawFrame(float step_seconds) {
     const CHUDController& hud = CHUDController::Get();
     const bool own_unit = camera != nullptr && hud.ControlledUnit() != nullptr &&
                           hud.spectator_state == CHUDController::kPlaying;
+    // A restore the last frame left undone comes first, or the near
+    // distance saved here would be the passes' own.
+    RestoreCameraProjection();
     const float saved_near = camera != nullptr ? camera->near_plane : 0.0f;
     if (own_unit) camera->SetProjection(camera->field_of_view, kNearForOwnUnit, camera->far_plane, camera->zoom);
     DrawPasses();
     if (auto* console = dynamic_cast<CConsoleRenderer*>(renderer))
       console->SetRenderTarget(console->BackBuffer(), console->DepthBuffer());
-    if (own_unit) camera->SetProjection(camera->field_of_view, saved_near, camera->far_plane, camera->zoom);
+    // The saved near distance comes back once the frame's depth-tested
+    // draws are done (RestoreCameraProjection): a nearer plane maps every
+    // depth further back, and what the screen passes draw into the world
+    // would then lie behind the scene's own depths everywhere.
+    if (own_unit) near_to_restore = saved_near;
   }
   // 5.
   renderer->SetRenderMode(0);
   renderer->AddLightSet(renderer->DefaultRig());
   UpdateDeferredReleases();
+}
+
+void CLevelRender::RestoreCameraProjection() {
+  if (near_to_restore < 0.0f) return;
+  const float near_distance = near_to_restore;
+  near_to_restore = -1.0f;
+  CRenderer* renderer = GetRenderer();
+  if (renderer == nullptr) return;
+  VornCamera* camera = renderer->CurrentCamera() != nullptr ? renderer->CurrentCamera() : renderer->MainCamera();
+  if (camera != nullptr) camera->SetProjection(camera->field_of_view, near_distance, camera->far_plane, camera->zoom);
 }
 
 void CLevelRender::DrawPasses() {

@@ -173,6 +173,12 @@ class CLevelRender {
   // entries queued, reflections, the pass schedule (not while a movie
   // plays), the built-in light set and the deferred releases.
   void DrawFrame(float step_seconds);
+  // Gives the camera back the near distance the level passes replaced. The
+  // depth buffer holds the level passes' depths, so the frame's later
+  // depth-tested draws (the sorted list, the HUD's world pass, world debug
+  // lines) keep the passes' projection until the game frame calls this after
+  // its last one; the next DrawFrame calls it first in any case.
+  void RestoreCameraProjection();
   void Update(float step_seconds) { FrameUpdate(step_seconds); }
   void Draw(float step_seconds) { DrawFrame(step_seconds); }
   // Entry lighting (entry_lighting.cpp).
@@ -320,6 +326,8 @@ class CLevelRender {
   // render mode it ended in and the render states locked after it (bit i
   // for state i).
   uint32_t frames_drawn = 0;
+  // The near distance to give the camera back; below 0 when none is due.
+  float near_to_restore = -1.0f;
   struct StepRecord {
     uint8_t step;
     uint8_t mode;

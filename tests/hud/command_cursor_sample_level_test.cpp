@@ -66,6 +66,7 @@ TEST_F(CommandCursorSampleLevelTest, TheCursorWalksTheGroundDrawsAndAimsInOutpos
   ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 1"));
   const uint32_t queries = cursor.ground_queries;
   const uint32_t mesh_draws = cursor.ring_mesh_draws;
+  const uint32_t behind_draws = cursor.ring_behind_draws;
   for (int i = 0; i < 20; ++i) Frame(33);
   EXPECT_EQ(cursor.mode, kCursorActive);
   EXPECT_GT(cursor.ground_queries, queries);
@@ -73,11 +74,13 @@ TEST_F(CommandCursorSampleLevelTest, TheCursorWalksTheGroundDrawsAndAimsInOutpos
   EXPECT_LE(FlatDistance(cursor.position, GetControlledUnitPosition()), HUDSettings.MaxCursorDist + 0.05f);
   EXPECT_NE(cursor.region, nullptr);
   EXPECT_EQ(cursor.committed_position.x, cursor.position.x);
-  // The ring is the level's "cursor_amber" mesh, drawn each frame with its
-  // outline (12 lines); the pointer is 9 lines.
+  // The ring is the level's "cursor_amber" mesh, drawn each frame in its
+  // colour and again in its see-through pass, with no outline; the pointer
+  // is 9 lines.
   EXPECT_NE(cursor.RingMesh(CrcStringConst("cursor_amber")), nullptr);
   EXPECT_GE(cursor.ring_mesh_draws - mesh_draws, 20u);
-  EXPECT_EQ(cursor.drawn_lines, 21u);
+  EXPECT_EQ(cursor.ring_behind_draws - behind_draws, cursor.ring_mesh_draws - mesh_draws);
+  EXPECT_EQ(cursor.drawn_lines, 9u);
   ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 0"));
   Frame(33);
   const Vector3 stopped = cursor.position;
