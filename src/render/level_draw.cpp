@@ -161,7 +161,10 @@ void CLevelRender::DrawFrame(float step_seconds) {
     // draws are done (RestoreCameraProjection): a nearer plane maps every
     // depth further back, and what the screen passes draw into the world
     // would then lie behind the scene's own depths everywhere.
-    if (own_unit) near_to_restore = saved_near;
+    if (own_unit) {
+      near_to_restore = saved_near;
+      camera_to_restore = camera;
+    }
   }
   // 5.
   renderer->SetRenderMode(0);
@@ -173,10 +176,15 @@ void CLevelRender::RestoreCameraProjection() {
   if (near_to_restore < 0.0f) return;
   const float near_distance = near_to_restore;
   near_to_restore = -1.0f;
+  VornCamera* camera = camera_to_restore;
+  camera_to_restore = nullptr;
+  // The camera the passes drew through, while the renderer still holds it
+  // (a screen pass may have made another one current meanwhile).
   CRenderer* renderer = GetRenderer();
-  if (renderer == nullptr) return;
-  VornCamera* camera = renderer->CurrentCamera() != nullptr ? renderer->CurrentCamera() : renderer->MainCamera();
-  if (camera != nullptr) camera->SetProjection(camera->field_of_view, near_distance, camera->far_plane, camera->zoom);
+  if (renderer == nullptr || camera == nullptr ||
+      (camera != renderer->CurrentCamera() && camera != renderer->MainCamera()))
+    return;
+  camera->SetProjection(camera->field_of_view, near_distance, camera->far_plane, camera->zoom);
 }
 
 void CLevelRender::DrawPasses() {

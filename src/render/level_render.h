@@ -326,8 +326,10 @@ class CLevelRender {
   // render mode it ended in and the render states locked after it (bit i
   // for state i).
   uint32_t frames_drawn = 0;
-  // The near distance to give the camera back; below 0 when none is due.
+  // The near distance to give back to the camera the passes drew through;
+  // below 0 when none is due.
   float near_to_restore = -1.0f;
+  VornCamera* camera_to_restore = nullptr;
   struct StepRecord {
     uint8_t step;
     uint8_t mode;
