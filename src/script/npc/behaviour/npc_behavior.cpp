@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/ai_actor.h"
+#include "characters/human.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "script/logical_expressions.h"
@@ -133,7 +134,14 @@ void CNPCBehavior::Activate(bool on) {
     CSpawnManager::Get().DespawnCore(unit_core_);
     return;
   }
-  if (CEntityScript* script = ScriptOfUnit()) script->SetEnabled(true);
+  if (CEntityScript* script = ScriptOfUnit()) {
+    script->SetEnabled(true);
+    if (CHuman* character = unit_core_->GetHuman()) {
+      character->SetInvincible(invincible_ != 0);
+      LOG_DEBUG("script", "behaviour %08X: unit %08X %s", NameHash(), unit_core_->entity_id,
+                invincible_ != 0 ? "invincible" : "vulnerable");
+    }
+  }
 }
 
 void CNPCBehavior::Restart() {

@@ -47,6 +47,7 @@ class CNPCBehavior : public CBehavior {
   uint32_t Unit() const { return unit_; }
   bool TookOver() const { return took_over_ != 0; }
   bool Invincible() const { return invincible_ != 0; }
+  void SetInvincibleFlag(bool on) { invincible_ = on ? 1 : 0; }
 
  private:
   // The core's script when the core is script-controlled (control kind 1 or
