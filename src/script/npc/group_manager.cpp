@@ -86,6 +86,13 @@ void CGroupManager::AddUnitToGroup(uint32_t group_id) {
     for (int32_t i = 0; i < CCoreRegistry::Count(); ++i) {
       auto* core = dynamic_cast<CSoldierCore*>(CCoreRegistry::At(i));
       if (core == nullptr || core->entity_id != member) continue;
+      // Every member core, in the world or not, belongs to the fire team's
+      // follow group: the replacements and the carried roster look it up.
+      if (core->team_record != group->name_hash) {
+        core->LeaveTeamRecord();
+        core->JoinTeamRecord(group->name_hash);
+        LOG_DEBUG("script", "core %08X: follow group %08X", core->entity_id, group->name_hash);
+      }
       CAIActor* actor = core->GetAISoldier();
       auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
       if (soldier == nullptr || soldier->IsIncapacitated()) continue;
