@@ -167,6 +167,28 @@ TEST_F(SoldierMotionActionsTest, AnAnimActionTurnsUntilEachAxisIsWithinTheTolera
   }
 }
 
+TEST_F(SoldierMotionActionsTest, AnAnimActionEndsWhenItsCharacterIsAtRestThoughGettingOnOrOffAVehicle) {
+  // Only a character both getting off and still seated keeps the action;
+  // getting on or off alone does not.
+  CAISoldier& soldier = Soldier(Vector3{1, 0, 1}, true);
+  auto* character = dynamic_cast<CSoldier*>(soldier.GetUnit());
+  ASSERT_NE(character, nullptr);
+  for (const bool exiting : {false, true}) {
+    SCOPED_TRACE(exiting);
+    character->SetStateFlag0(exiting);
+    character->SetStateFlag1(!exiting);
+    EXPECT_EQ(character->IsExitingVehicle(), exiting);
+    EXPECT_EQ(character->IsEnteringVehicle(), !exiting);
+    EXPECT_FALSE(character->IsSeatedInVehicle());
+    CAISoldierAnimActionRequest request(&soldier);
+    request.options = CAISoldierAnimActionRequest::kNoTurn;
+    auto* anim = Find<CAISoldierAnimAction>(CAISoldierAnimAction::Queue(request));
+    ASSERT_NE(anim, nullptr);
+    EXPECT_TRUE(anim->Update(0.1f));
+    EXPECT_TRUE(anim->IsFinished());
+  }
+}
+
 TEST_F(SoldierMotionActionsTest, AClipTheCharacterRefusesFinishesTheAnimActionAtItsStart) {
   CAISoldier& soldier = Soldier(Vector3{1, 0, 1}, true);
   for (uint32_t clip : {0u, CrcStringConst("no_such_clip")}) {
