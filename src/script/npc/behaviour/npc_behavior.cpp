@@ -69,6 +69,14 @@ void CNPCBehavior::ReadParam(const char* key, const char* value) {
   }
 }
 
+void CNPCBehavior::OnAfterLoad() {
+  // A behaviour another one took the unit from was released (disabled).
+  if (took_over_ == 0 || !IsEnabled() || unit_core_ == nullptr || !IsScriptControlled(unit_core_)) return;
+  CHuman* character = unit_core_->GetHuman();
+  if (unit_core_->script == nullptr || character == nullptr) return;
+  character->SetInvincible(invincible_ != 0);
+}
+
 CEntityScript* CNPCBehavior::ScriptOfUnit() const {
   if (unit_core_ == nullptr) return nullptr;
   if (!IsScriptControlled(unit_core_)) {

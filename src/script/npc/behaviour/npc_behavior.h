@@ -23,6 +23,10 @@ class CNPCBehavior : public CBehavior {
   // "Unit" (looked up at once), "ReactTrigger", "Reactivation",
   // "Invincible" after CBehavior's keys.
   void ReadParam(const char* key, const char* value) override;
+  // After a load: the unit of a behaviour that took it over and still
+  // drives it (not released) gets its "Invincible" back; the character
+  // does not save it.
+  void OnAfterLoad() override;
   // The gates; when enabling, the unit is looked up again when needed and
   // the activation scheduled on its readiness (ANDed with the trigger list
   // under "UseTrigger") after the delay.
