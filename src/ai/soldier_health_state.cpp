@@ -81,6 +81,11 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
   // 2.
   const int32_t old_state = CharacterHealthState();
   if (state == old_state) return;
+  // 3. A character made invincible keeps its state.
+  if (const auto* human = dynamic_cast<const CHuman*>(GetUnit()); human != nullptr && human->IsInvincible()) {
+    LOG_DEBUG("ai", "soldier %08X health %d refused: invincible", name_hash, state);
+    return;
+  }
   // 4. A gunner on a mount that is itself attached to another object keeps
   // its state unless the campaign is flagged.
   if (!CCampaignList::Get().IsCurrentCampaignFlagged() && UsesWeaponThroughAttachedMount()) return;

@@ -134,6 +134,15 @@ class CHuman : public CAnimObject {
   virtual uint32_t GetAnimationChecksum() const;
   virtual const char* GetSoundPrefix() const { return "Animation::anm"; }
   virtual void SetHealthState(int32_t state) { health_state_ = state; }
+  // While set, the AI ignores every change of this character's health state
+  // (a mission behaviour's "Invincible").
+  bool IsInvincible() const { return invincible_ != 0; }
+  void SetInvincible(bool on) { invincible_ = on ? 1 : 0; }
+  // The vehicle actions' flags under the names the AI actions read them by:
+  // getting on (cleared once seated), getting off, and riding attached.
+  bool IsEnteringVehicle() const { return GetStateFlag1(); }
+  bool IsExitingVehicle() const { return GetStateFlag0(); }
+  bool IsSeatedInVehicle() const { return IsAttachedToVehicle(); }
 
   // --- Set-up and placement. ---
   // The body set-up: reset, the model and skeleton bound (CAnimObject::Init
@@ -332,6 +341,7 @@ class CHuman : public CAnimObject {
   // The moving flag, the stop-queued flag and the aim-rest flag.
   uint8_t three_flags_[3] = {0, 0, 0};
   int32_t health_state_ = 0;
+  uint8_t invincible_ = 0;
   float glow_ = kInitialGlow;
   float glow_flicker_ = -1.0f;
   float settle_timer_ = -1.0f;

@@ -6,3 +6,11 @@
 REGISTER_SCRIPT_TYPE(CGroupMemberScript, "CGroupMemberScript")
 
 int CGroupMemberScript::GetClassIndex() const { return UnitScriptClassIndex(kGroupMemberScriptClass); }
+
+bool CGroupMemberScript::SetState(int32_t state) {
+  if (state == ai_state_) return true;
+  if (ai_state_ == kAIStateHeld && state == kAIStateNormal) return false;
+  if (GetActor() == nullptr || GetControlMode() != kControlDriven) return false;
+  ai_state_ = state;
+  return true;
+}

@@ -33,7 +33,18 @@ class CGroupMemberScript : public CNPCScript {
   // The point the member was sent to on its spawn.
   const Vector3& SpawnDestination() const { return destination_; }
 
+  // The member's AI state: normal, or held by an action (a vehicle's
+  // get-in or get-out keeps the member's own AI out meanwhile).
+  static constexpr int32_t kAIStateNormal = 0;
+  static constexpr int32_t kAIStateHeld = 2;
+  int32_t GetAIState() const { return ai_state_; }
+  // Asking for the current state answers true. A held member is not set
+  // back to normal this way, and nothing changes while the script has no
+  // unit or is not driven (control mode 2): false.
+  bool SetState(int32_t state);
+
  private:
+  int32_t ai_state_ = kAIStateNormal;
   bool despawned_ = false;
   bool leaving_ = false;
   bool player_spawn_ = false;
