@@ -3,6 +3,8 @@
 #include "audio/positional_sound.h"
 #include "audio/sound_system.h"
 #include "audio/vo_radio_playback.h"
+#include "core/debug/log.h"
+#include "core/debug/stand_in.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/messages/unique_id.h"
 #include "core/text/crc_string.h"
@@ -89,4 +91,10 @@ CSoundSource* CVOManager::GetRadioSource() {
 void CVOManager::AddRadioPlayback(CSoundSource* source, CSoundHandle* line) {
   const bool own = source != nullptr && source == radio_source_;
   radio_playbacks_.PushFront(new CVORadioPlayback(source, line, own));
+}
+
+void CVOManager::NotifyTriggers(uint32_t team_name_hash, uint32_t event_hash) {
+  LOG_DEBUG("vo", "voice-over triggers: event %08X of team %08X", event_hash, team_name_hash);
+  // The voice-over trigger list is not built: no trigger counts the event.
+  NoteStandIn("CVOManager::NotifyTriggers");
 }

@@ -59,6 +59,11 @@ class CVOManager {
   // tables are loaded) and relays the message; answers 4.
   int OnVOMessage(CMessage& message);
   int OnVOMessage(VOEventPayload& payload);
+  // An order event of a team (its name hash) for the voice-over triggers,
+  // which count events and speak once they reach their threshold. No
+  // trigger is built yet: the event is only logged.
+  void NotifyTriggers(uint32_t team_name_hash, uint32_t event_hash);
+
   // The frame step (the AI manager's update): radio playbacks, then the
   // events while the tables are loaded.
   void Update(float step_seconds);

@@ -1,8 +1,13 @@
 #include "script/npc/group_member_script.h"
 
+#include "core/debug/log.h"
 #include "script/npc/unit_script_classes.h"
 #include "script/script_records.h"
 
 REGISTER_SCRIPT_TYPE(CGroupMemberScript, "CGroupMemberScript")
 
 int CGroupMemberScript::GetClassIndex() const { return UnitScriptClassIndex(kGroupMemberScriptClass); }
+
+void CGroupMemberScript::NotifyOrder() {
+  LOG_DEBUG("script", "group member script %08X: an order reached its soldier", NameHash());
+}
