@@ -208,6 +208,8 @@ TEST_F(SquadSampleLevelTest, TheCursorsAreasUnderTheDestinationRefuseOrTakeOverT
   cursor.temporary_no_go.clear();
   cursor.permanent_no_go.clear();
   cursor.zones.clear();
+  // The answers to the last orders play out before the level ends.
+  for (int frame = 0; frame < 150; ++frame) Frame(33);
   ReturnToShell();
   Quit();
 }
