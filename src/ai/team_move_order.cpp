@@ -193,7 +193,7 @@ bool CAIManager::ExecuteMoveOrder(uint32_t team_handle, CAITarget& target) {
   const bool local = target.IsLocal();
   CAITeam* team = CActorHandle::Resolve(team_handle);
   // The voice-over triggers count the order (not a preview's).
-  if (team != nullptr && !local) CVOManager::Get().NotifyTriggers(team->name_hash, kVOMoveOrderTrigger);
+  if (team != nullptr && !local) CVOManager::Get().NotifyTriggers(team_handle, kVOMoveOrderTrigger);
   CAISoldier* leader = team != nullptr ? GetUnitAISoldier(team->leader) : nullptr;
   if (leader == nullptr || ((team->team_flags & kTeamSplit) == 0 && team->members.IsEmpty())) {
     LOG_DEBUG("ai", "move order for team handle 0x%08X refused: no team with a leading soldier", team_handle);

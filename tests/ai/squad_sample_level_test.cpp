@@ -193,8 +193,9 @@ TEST_F(SquadSampleLevelTest, TheCursorsAreasUnderTheDestinationRefuseOrTakeOverT
       EXPECT_EQ(CHUDController::Get().unit_events, events + 1);
       EXPECT_GT(Logged(c.refused != 0 ? "is in a cursor no-go area" : "is in a cursor zone"), 0u);
     } else {
-      char triggers[64];
-      std::snprintf(triggers, sizeof triggers, "voice-over triggers: event F7F0AE5F of team %08X", kAlpha);
+      char triggers[80];
+      std::snprintf(triggers, sizeof triggers, "voice-over triggers: event F7F0AE5F of team handle 0x%08X",
+                    CActorHandle::FromActor(ai.FindTeamByName(kAlpha)));
       EXPECT_GT(Logged(triggers), 0u) << LogText();
     }
     if (c.add == &CCommandCursor::AddToAreaChain) {
