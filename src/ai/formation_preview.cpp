@@ -20,11 +20,15 @@ namespace {
 constexpr uint32_t kTargetPreview = 0x8;
 }  // namespace
 
+static_assert(CAIFormation::kSlots == CCommandCursor::kFormationSlots, "the cursor shows every slot");
+
 void AIPreviewMoveOrder(AIFormationPreview& preview, uint32_t team_handle, const Vector3* point) {
   preview.flags &= ~AIFormationPreview::kValid;
   // Without a point the command cursor aiming a move order gives it.
-  const CCommandCursor& cursor = CCommandCursor::Get();
+  CCommandCursor& cursor = CCommandCursor::Get();
   const bool from_cursor = point == nullptr;
+  // A preview from the cursor shows nothing until it lays out a formation.
+  if (from_cursor) cursor.ShowFormationSlots(nullptr, 0);
   if (from_cursor && (cursor.mode != kCursorActive || cursor.on_navigation == 0)) return;
   CAITeam* team = CActorHandle::Resolve(team_handle);
   if (team == nullptr) return;
@@ -53,6 +57,8 @@ void AIPreviewMoveOrder(AIFormationPreview& preview, uint32_t team_handle, const
   int16_t slots[CAIFormation::kSlots] = {-1, -1, -1, -1, -1};
   AIAssignFormationSlots(preview.formation, at, at, soldiers, count, team->GetLeaderSoldier(), 3, slots);
   preview.count = AIOccupiedSlotPositions(preview.formation, preview.positions);
+  // The cursor shows where the members would stand.
+  if (from_cursor) CCommandCursor::Get().ShowFormationSlots(preview.positions, preview.count);
 }
 
 bool AIResolveFormationPosition(AIFormationPreview& preview, uint32_t team_handle, Vector3 destination,

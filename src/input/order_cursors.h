@@ -231,6 +231,13 @@ class CCommandCursor {
   float trail_decay = 6.0f;
   CursorPath path_slots[kPathSlots];
   CursorPath pending_path;
+  // Where the selected team's members would stand after the move the
+  // cursor aims (the AI's formation preview), in slot order.
+  static constexpr int kFormationSlots = 5;
+  Vector3 formation_slots[kFormationSlots] = {};
+  uint32_t formation_slot_count = 0;
+  // Takes up to five positions to show; a count outside 0..5 shows none.
+  void ShowFormationSlots(const Vector3* points, int count);
   uint32_t path_stamp = 0;
   Vector3 circle_table[13];
   uint32_t hover_kind = 0;

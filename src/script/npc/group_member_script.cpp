@@ -1,5 +1,6 @@
 #include "script/npc/group_member_script.h"
 
+#include "core/debug/log.h"
 #include "script/npc/unit_script_classes.h"
 #include "script/script_records.h"
 
@@ -13,4 +14,8 @@ bool CGroupMemberScript::SetState(int32_t state) {
   if (GetActor() == nullptr || GetControlMode() != kControlDriven) return false;
   ai_state_ = state;
   return true;
+}
+
+void CGroupMemberScript::NotifyOrder() {
+  LOG_DEBUG("script", "group member script %08X: an order reached its soldier", NameHash());
 }

@@ -32,6 +32,10 @@ class CGroupMemberScript : public CNPCScript {
   bool IsDestinationFree(const Vector3& point) const;
   // The point the member was sent to on its spawn.
   const Vector3& SpawnDestination() const { return destination_; }
+  // A move order (to a team of this one soldier) or a single soldier's
+  // take-cover reached the member. The plain member script only notes it;
+  // the member kinds act on it.
+  virtual void NotifyOrder();
 
   // The member's AI state: normal, or held by an action (a vehicle's
   // get-in or get-out keeps the member's own AI out meanwhile).
