@@ -11,11 +11,6 @@ float CControllerRumble::last_strength = 0.0f;
 float CControllerRumble::last_seconds = 0.0f;
 uint32_t CControllerRumble::plays = 0;
 
-CGrenadeCursor& CGrenadeCursor::Get() {
-  static CGrenadeCursor cursor;
-  return cursor;
-}
-
 void CGrenadeCursor::Draw(const VornCamera*) {
   TraceCall("CGrenadeCursor::Draw");
   NoteStandIn("CGrenadeCursor::Draw");
