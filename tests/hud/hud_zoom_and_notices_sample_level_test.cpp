@@ -1,6 +1,7 @@
 // The HUD's zoom, its own notices and the team-pick radial menu on the
 // program's own path: on "outpost" the gameplay context's per-frame
-// callback hides the side elements while "ZOOM" is held, the analog zoom holds them hidden with its latch, the
+// callback hides the side elements while "ZOOM" (the pad's left thumb
+// button) is held, the analog zoom holds them hidden with its latch, the
 // controller's clean-up, spare and timed-area listeners answer as their
 // table says, the soldier-clip listener skips busy and dead soldiers, and
 // the team switch of a squad faction asks for the "PickTeam" radial menu.
@@ -92,14 +93,24 @@ TEST_F(HUDZoomSampleLevelTest, TheZoomButtonAndTheAnalogZoomHideTheSideElements)
     else zoom.flags &= static_cast<uint8_t>(~kTagDown);
     GameplayInputSecondHandler(&context, 33);
   };
-  frame_with_zoom(true);
+  // The pad's left thumb button ("ZOOM" in GAMEPLAY_COMMON) through real
+  // frames: up first, so the context's wait for release after its
+  // activation is over.
+  Hold("LTHUMB", false);
+  Hold("LTHUMB", true);
   ExpectSideElementsHidden(true, "ZOOM held");
   EXPECT_FALSE(hud.zoom_latch);
   EXPECT_GE(Logged("zoomed view on"), 1u) << LogText();
-  frame_with_zoom(true);
-  ExpectSideElementsHidden(true, "ZOOM still held");
-  frame_with_zoom(false);
+  Hold("LTHUMB", false);
   ExpectSideElementsHidden(false, "ZOOM let go");
+  EXPECT_GE(Logged("zoomed view off"), 1u);
+  // The same through the callback alone.
+  frame_with_zoom(true);
+  ExpectSideElementsHidden(true, "tag 66 down");
+  frame_with_zoom(true);
+  ExpectSideElementsHidden(true, "tag 66 still down");
+  frame_with_zoom(false);
+  ExpectSideElementsHidden(false, "tag 66 up");
 
   // Let go in the precision state, they stay hidden until it is left.
   frame_with_zoom(true);
