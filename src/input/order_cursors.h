@@ -422,6 +422,8 @@ class CGrenadeCursor {
   // The command cursor's modes: Off, Active, Held, Parked.
   uint32_t mode = 1;
   uint8_t axis_toggle = 0;
+  // Outline lines of the last path preview drawn.
+  uint32_t drawn_lines = 0;
 
  private:
   CGrenadeCursor();

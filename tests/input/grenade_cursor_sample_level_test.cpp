@@ -78,6 +78,9 @@ TEST_F(GrenadeCursorSampleLevelTest, TheGrenadeStatePreviewsTheThrowAndTheThrowG
   EXPECT_NEAR(speed, cursor.range, 1e-3f);
   ASSERT_GT(speed, 0.0f);
   EXPECT_NEAR(cursor.launch_velocity.y / speed, std::sin(cursor.elevation * 0.017453292f), 1e-4f);
+  // The frame's grenade pass draws the preview's outline: four lines for
+  // each of the path's n + 4 pieces.
+  EXPECT_EQ(cursor.drawn_lines, 4u * static_cast<uint32_t>(cursor.path_count + 4));
   // A frag that lands within 10 of the thrower starts in the error colour.
   if (!cursor.IsTargetFarFromThrower()) {
     EXPECT_NEAR(cursor.start_colour[0], 226.0f / 255.0f, 1e-5f);
