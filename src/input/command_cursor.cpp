@@ -247,6 +247,8 @@ void CCommandCursor::ResetLevelState() {
   offscreen_side = 0;
   casualty_id = talk_unit_id = 0;
   supply_drop = nullptr;
+  nav_feature = nullptr;
+  feature_reachable = cover_low = 0;
   talk_targets.clear();
   exit_areas_active = 0;
   casevac_enabled = 1;
