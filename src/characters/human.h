@@ -253,6 +253,8 @@ class CHuman : public CAnimObject {
   VornObject* BoneNodeSlot(int i) const { return bone_node_slots_[i]; }
   CHumanRagdoll* Ragdoll() const { return ragdoll_; }
   ClipHandle HoldClip() const { return hold_clip_; }
+  // The name hash of the set the last scene or action clip came from.
+  uint32_t SceneSetHash() const { return scene_set_hash_; }
   int32_t PathCount() const;
   // Appends a record of seven floats to the path list.
   void AppendPathRecord(const float values[7]);

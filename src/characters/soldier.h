@@ -340,6 +340,30 @@ class CSoldier : public CHuman {
   // target; false when the skeleton lacks its bones or the arm has no plane.
   bool SolveLeftArm();
 
+  // --- Placed moves (soldier_placed_moves.cpp). ---
+  // The breach up (stairs state 1) or down (2) a staircase from `point`,
+  // facing `direction`, leading with the left or right foot. False while
+  // down or off the stairs, or when the set lacks the clip.
+  bool PlayStairsBreach(const Vector3& point, const Vector3& direction, bool left);
+  // The recovery into the recover pose: rows 0 and 1 turn left or right
+  // from kneeling; rows 2 and 3 step right or left to `point` (placed on the
+  // ground there, facing `direction`). False while down or moving.
+  bool PlayRecover(int32_t row, const Vector3& point, const Vector3& direction);
+  // The pair of sideways steps to a point `distance` away and their mix.
+  struct RecoverSteps {
+    int32_t first = 0;
+    float mix = 0.0f;
+  };
+  static RecoverSteps RecoverStepsFor(float distance);
+  // The soldier stands on the ground at `point` (rays up from just below it,
+  // layer 12 then 11; the point's height when neither strikes), facing
+  // along `direction`.
+  void PlaceOnGround(const Vector3& point, const Vector3& direction);
+  // The hold clip by name: 0 clears it; else the soldier's own clip, or the
+  // fallback set's (its name kept as the scene set). True when one is set.
+  using CHuman::SetHoldClip;
+  bool SetHoldClip(uint32_t clipHash, uint32_t fallbackSet);
+
   // --- Special moves: bone queries of clips and the grenade release. ---
   // The matrix of the bone `boneHash` at fraction `t` of `clip`, composed
   // from that bone's node up through its parents while they are bones of
