@@ -253,6 +253,23 @@ class CHuman : public CAnimObject {
   VornObject* BoneNodeSlot(int i) const { return bone_node_slots_[i]; }
   CHumanRagdoll* Ragdoll() const { return ragdoll_; }
   ClipHandle HoldClip() const { return hold_clip_; }
+  // --- The weapon's carry (human_weapon_carry.cpp). ---
+  static constexpr int32_t kWeaponCarryNone = 0;
+  static constexpr int32_t kWeaponInHand = 1;
+  static constexpr int32_t kWeaponOnBack = 2;
+  // Mode 1 hangs the weapon in the hand, mode 2 on the back; any other
+  // leaves it detached. Nothing without a weapon.
+  void SetWeaponCarry(int32_t mode);
+  int32_t WeaponCarryMode() const { return weapon_carry_mode_; }
+  // The node a weapon in the hand hangs under: the gun joint, else the grab
+  // bone, else the right wrist.
+  VornObject* WeaponHandNode();
+  // Swings the door node `doorHash` of the character's vehicle through
+  // `angle` (radians) at `speed`; false without the vehicle or the node, or
+  // while that door still swings.
+  bool OpenVehicleDoorByHash(uint32_t doorHash, float angle, float speed);
+  uint32_t VehicleNameHash() const { return vehicle_name_hash_; }
+  void SetVehicleNameHash(uint32_t hash) { vehicle_name_hash_ = hash; }
   // The name hash of the set the last scene or action clip came from.
   uint32_t SceneSetHash() const { return scene_set_hash_; }
   int32_t PathCount() const;
@@ -357,6 +374,7 @@ class CHuman : public CAnimObject {
   float fade_ = 1.0f;
   int32_t head_hide_countdown_ = -1;
   uint8_t head_hidden_ = 0;
+  int32_t weapon_carry_mode_ = 0;
   uint32_t scene_set_hash_ = 0;
   float ragdoll_countdown_ = -1.0f;
   uint32_t events_seen_ = 0;

@@ -27,6 +27,7 @@ namespace kit {
 class ConstraintInstance;
 }
 class CWeapon;
+class CMountedWeapon;
 
 inline constexpr uint32_t kTypeCSoldier = CrcStringConst("CSoldier");
 inline constexpr uint32_t kSoldierSetHash = CrcStringConst("soldier");
@@ -133,6 +134,39 @@ class CSoldier : public CHuman {
   CProjectile* ProjectileInGrip() const { return projectile_in_grip_; }
   bool LeftGrabFollowsWeapon() const { return left_grab_follows_weapon_ != 0; }
   void SetLeftGrabFollowsWeapon(bool on) { left_grab_follows_weapon_ = on ? 1 : 0; }
+  // --- Held objects (soldier_held_objects.cpp). ---
+  // One shot of the held weapon (loaded first when empty): at the aim point
+  // for id 0, else at the named script point of that name hash, else at the
+  // AI actor of the core with that object id; nothing when neither exists.
+  void FireHeldWeapon(uint32_t targetId);
+  // The weapon leaves the hand where it is and stays in the world, drawn
+  // by the level render until the soldier drops it.
+  void ReleaseHeldObjectToWorld();
+  bool WeaponIsFree() const { return weapon_free_ != 0; }
+  // The gun of the vehicle or emplacement the soldier is in (its vehicle
+  // name hash) taken as gunner: the gunner pose, the gun in hand, the
+  // soldier's own weapon hidden with `hideOwnWeapon`. Nothing without a gun.
+  void ManMountedWeapon(bool hideOwnWeapon);
+  // Lets go of that gun when it is the one in hand; the soldier stands at
+  // the sight with its own weapon again.
+  void LeaveMountedWeapon();
+  // The gun manned, or null.
+  CMountedWeapon* MannedGun() const;
+  // The left grab bone levelled on `target`: the target's matrix, moved
+  // along its second axis level with the bone, becomes the bone's.
+  void LevelLeftGrabOn(VornObject* target);
+  // The same on the "p_drawer_locator" node of the soldier's vehicle.
+  void LevelLeftGrabOnDrawer();
+  // The soldier's unit is commanded by the local player.
+  bool BelongsToLocalPlayer() const;
+  // The camera rides the soldier's right grab bone: not while the HUD is
+  // hidden or a cinematic holds the camera, only for the local player's.
+  void TakeCameraToHand();
+  // The head is hidden for a first-person view of the followed soldier
+  // (not in a cinematic, not paused).
+  void HideHeadForFirstPerson();
+  bool HeadHidden() const { return head_hidden_ != 0; }
+
   // --- Weapon parts in the hands (soldier_hand_props.cpp). ---
   static constexpr int kRightHand = 0;
   static constexpr int kLeftHand = 1;
@@ -498,6 +532,9 @@ class CSoldier : public CHuman {
   float phase_wait_ = 0.0f;
   int32_t lying_posture_ = 0;
   uint8_t being_aided_ = 0;
+  CMountedWeapon* VehicleGun() const;
+  uint32_t manned_gun_id_ = 0;
+  uint8_t weapon_free_ = 0;
   // The node a hand holds props under: its grab bone, else the hand node.
   VornObject* GrabBone(int hand);
   struct HandProp {

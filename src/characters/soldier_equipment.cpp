@@ -5,6 +5,7 @@
 #include "ai/ai_team.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
+#include "render/level_render.h"
 #include "world/ammo_pool.h"
 #include "world/projectile.h"
 #include "world/weapon.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kRightGrabBone = CrcStringConst("Right_Grab_Bone");
 // The record whose weapon never gets a projectile loaded when given.
 constexpr int32_t kNeverLoadedRecord = 20;
 
@@ -82,9 +82,8 @@ bool CSoldier::GiveWeaponById(int32_t weaponId) {
   CWeapon* made = CWeapon::Create(weaponId);
   if (made == nullptr) return false;
   weapon = made;
-  VornObject* hand = FindInSubtree(kRightGrabBone);
-  if (hand == nullptr) hand = bone_node_slots_[kBoneNodeRightWrist];
-  weapon->AttachTo(hand != nullptr ? static_cast<VornBaseNode*>(hand) : this);
+  weapon_carry_mode_ = kWeaponCarryNone;
+  SetWeaponCarry(kWeaponInHand);
   weapon->SetAmmoPool(nullptr);
   if (weaponId != kNeverLoadedRecord && weapon->record != nullptr && IsLauncherKind(weapon->record->launchKind)) {
     if (CProjectile* projectile = weapon->LaunchProjectile(this)) {
@@ -103,6 +102,9 @@ void CSoldier::DropAllHeld() {
   if (weapon != nullptr) {
     CWeapon* held = weapon;
     weapon = nullptr;
+    // A weapon let go into the world leaves the level render first.
+    if (weapon_free_ != 0) CLevelRender::Get().RemoveObject(held);
+    weapon_free_ = 0;
     held->Detach();
     held->Release();
   }
@@ -116,6 +118,7 @@ void CSoldier::DropAllHeld() {
     projectile->flags |= CProjectile::kFlagDiscard;
     projectile->Release();
   }
+  weapon_carry_mode_ = kWeaponCarryNone;
   left_grab_follows_weapon_ = 0;
   has_throw_target_ = 0;
   has_aim_point_ = 0;

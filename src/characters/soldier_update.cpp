@@ -9,6 +9,7 @@
 #include "audio/positional_sound.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
+#include "core/math/near_shot_list.h"
 #include "physics/human_ragdoll.h"
 #include "rules/rules_services.h"
 #include "script/manual_trigger.h"
@@ -37,6 +38,8 @@ constexpr float kDeathInVehicleSeconds = 1.0f;
 constexpr float kFiringClipStart = 0.0333333f;
 // The statistic of shots fired.
 constexpr int kStatShotFired = 17;
+// The weight of a shot for the soldiers it passes near.
+constexpr float kNearShotValue = 1.0f;
 
 Vector3 NodePosition(const VornObject* node) { return Vector3{node->world.m[12], node->world.m[13], node->world.m[14]}; }
 
@@ -209,7 +212,12 @@ bool CSoldier::FireAt(const Vector3& target, CGameObject* targetObject) {
   }
   // 4.2 The shot counts for the shooter's side.
   if (actor != nullptr && actor->core != nullptr) CScoreKeeper::Get().AddStat(actor->core->GetFaction(), kStatShotFired, 1);
+  // 4.3 The soldiers the shot passes near hear of it.
+  const Vector3 muzzle = weapon->GetMuzzlePosition();
+  const bool heard = NotifyNearShot(CNearShotList::Get(), actor, targetObject, &muzzle, &target, kNearShotValue,
+                                    kNearShotValue);
   LOG_DEBUG("anim", "soldier 0x%08X fires at (%.2f, %.2f, %.2f)%s", NameHash(), static_cast<double>(target.x),
             static_cast<double>(target.y), static_cast<double>(target.z), clip.IsNull() ? "" : " with a firing clip");
+  if (heard) LOG_DEBUG("anim", "soldier 0x%08X: its shot passes near soldiers, who hear it", NameHash());
   return true;
 }
