@@ -228,6 +228,9 @@ class CSoldier : public CHuman {
   // No rounds loaded and none of the weapon's kind in the team's pool; false
   // without a weapon or without a pool.
   bool IsOutOfAmmunition() const;
+  // The rounds of the held weapon's kind in the team's pool; -1 without a
+  // weapon, a kind or a pool.
+  int32_t PooledRounds() const;
   // A grenade throw: projectile kind 1 (smoke) or 2 (frag), taken from the
   // team's pool, toward `target` (or none) with `launch` and the aim point
   // (or none); `aimed` with `mode` 2 or 3 plays that throw action, `aimed`
@@ -547,6 +550,25 @@ class CSoldier : public CHuman {
   // limp, destruction).
   void ReleaseCarryRelations();
   void ReleaseCarryLink();
+  // The ball-and-socket link of a carried soldier to its aider's body (none
+  // without both bodies).
+  void MakeCarryLink();
+  // Joins this soldier to its aider and to the soldier it carries (either
+  // may be null), letting go of any other partner on both sides.
+  void SetCarryPartners(CSoldier* aider, CSoldier* carried);
+  // The held state after the soldier's values in the snapshot: the carry
+  // partners, the weapon's carry, the gun manned, the parts in the hands
+  // and the projectiles held.
+  void WriteHeldState(CBitStream& stream);
+  void ReadHeldState(CBitStream& stream);
+  // A saved part of the held weapon back under the hand with its matrix.
+  void TakeSavedPartIntoHand(int hand, uint32_t partHash, const Matrix44& local);
+  // Saved projectiles held again (a counted reference each).
+  void HoldSavedProjectiles(CProjectile* inHand, bool inHandLeft, CProjectile* inGrip);
+  uint8_t projectile_in_hand_left_ = 0;
+  // The grenade in hand and the round in the grip are let go for the
+  // projectile list to discard.
+  void DiscardHeldProjectiles();
   // Carrying.
   CSoldier* aider_ = nullptr;
   CSoldier* carried_ = nullptr;

@@ -108,16 +108,7 @@ void CSoldier::DropAllHeld() {
     held->Detach();
     held->Release();
   }
-  // The grenade in hand and the round in the grip lose their hand and are
-  // left for the projectile list to discard.
-  for (CProjectile** slot : {&projectile_in_hand_, &projectile_in_grip_}) {
-    if (*slot == nullptr) continue;
-    CProjectile* projectile = *slot;
-    *slot = nullptr;
-    projectile->SetAnchorNode(nullptr);
-    projectile->flags |= CProjectile::kFlagDiscard;
-    projectile->Release();
-  }
+  DiscardHeldProjectiles();
   weapon_carry_mode_ = kWeaponCarryNone;
   left_grab_follows_weapon_ = 0;
   has_throw_target_ = 0;

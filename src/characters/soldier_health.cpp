@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "characters/soldier.h"
+#include "world/mounted_weapon.h"
 #include "characters/wounded_pose_graph.h"
 #include "core/debug/log.h"
 #include "core/time/game_random.h"
@@ -77,6 +78,12 @@ void CSoldier::SetBeingAided(bool on) {
 
 void CSoldier::StartSoldierRagdoll() {
   StartRagdoll();
+  // A gunner who falls lets go of the gun.
+  if (CMountedWeapon* gun = MannedGun()) {
+    gun->SetGunner(nullptr);
+    gun->EndBurst();
+  }
+  manned_gun_id_ = 0;
   DropAllHeld();
   // A soldier it carries falls too and starts coming to rest.
   if (CSoldier* carried = carried_) {

@@ -137,3 +137,11 @@ bool CSoldier::IsLyingWounded() const {
 void CSoldier::ForwardWeaponOp(float dt) {
   if (weapon != nullptr) weapon->Update(dt);
 }
+
+int32_t CSoldier::PooledRounds() const {
+  const CAmmoPool* pool = TeamAmmoPool();
+  if (pool == nullptr || weapon == nullptr || weapon->record == nullptr) return -1;
+  const int32_t kind =
+      weapon->record->bulletAmmoKind >= 0 ? weapon->record->bulletAmmoKind : weapon->record->launcherAmmoKind;
+  return kind >= 0 ? pool->GetCount(kind) : -1;
+}

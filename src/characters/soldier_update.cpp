@@ -159,6 +159,11 @@ void CSoldier::Update(float dt) {
     UpdateBoundsFromBones();
     UpdateBodyDetail(dt, false);
   }
+  // 7. The left grab bone on the weapon while the left hand holds a round
+  // or a part.
+  if (left_grab_follows_weapon_ != 0 && weapon != nullptr &&
+      (projectile_in_grip_ != nullptr || hand_props_[kLeftHand].node != nullptr))
+    LevelLeftGrabOn(weapon);
   // 9.
   if (health_state_ != kHealthDead && weapon != nullptr) weapon->Update(dt);
 }
