@@ -19,6 +19,7 @@
 #include "world/anim_object.h"
 
 class CAISoldier;
+class CAmmoPool;
 class CBitStream;
 class CCharacterMover;
 class CHumanHead;
@@ -270,6 +271,10 @@ class CHuman : public CAnimObject {
   bool OpenVehicleDoorByHash(uint32_t doorHash, float angle, float speed);
   uint32_t VehicleNameHash() const { return vehicle_name_hash_; }
   void SetVehicleNameHash(uint32_t hash) { vehicle_name_hash_ = hash; }
+  // The ammunition pool of the AI soldier's fire team, or of its buddy team
+  // while the fire team's ammunition is split between them; null without an
+  // AI soldier or a team.
+  CAmmoPool* GetSquadLink() const;
   // The name hash of the set the last scene or action clip came from.
   uint32_t SceneSetHash() const { return scene_set_hash_; }
   int32_t PathCount() const;

@@ -214,6 +214,15 @@ class CSoldier : public CHuman {
   void ResetAim();
   bool IsAimSettled() const;
   bool IsAimHeld() const { return aim_hold_ != 0; }
+  // Where the soldier aims now, from its aim sweep: the heading turned by
+  // the yaw sweep times the yaw limit, pitched by the pitch sweep times the
+  // pitch limit (the held weapon's record's, else a quarter turn and none).
+  Vector3 GetAimDirection() const;
+  // The held weapon's report clip (by the weapon-clip argument) played as a
+  // weapon action, and the report's voice event posted; false without a
+  // weapon, a clip or when the clip is refused.
+  bool PlayWeaponReport();
+  static constexpr uint32_t kWeaponReportVoiceEvent = 0x858F5F8Au;
   // The aim's rate limit for a remaining sweep d: 2 (|d| 1.8 + 0.1).
   static float AimRateCap(float d);
   // acos with cosines at or beyond +-1 giving 0 and pi.

@@ -32,11 +32,7 @@ void CSoldier::EquipFromSpawnRecord(const int32_t words[7]) {
 
 bool CSoldier::NeedsPooledAmmo() const { return WeaponNeedsPooledRounds(weapon); }
 
-CAmmoPool* CSoldier::TeamAmmoPool() const {
-  CAISoldier* actor = AISoldierOfUnit();
-  CAITeam* team = actor != nullptr ? actor->GetTeam() : nullptr;
-  return team != nullptr ? team->GetAmmoPool() : nullptr;
-}
+CAmmoPool* CSoldier::TeamAmmoPool() const { return GetSquadLink(); }
 
 void CSoldier::ForEachRecordRound(const int32_t words[7], const std::function<void(int, int32_t)>& apply) const {
   if (weapon != nullptr && weapon->record != nullptr) {

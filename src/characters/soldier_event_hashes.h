@@ -61,6 +61,11 @@ inline constexpr SoldierDoorEvent kDoorEvents[10] = {
 };
 inline constexpr float kDoorEventSpeed = 1.57f;
 
+// The voice cues of a soldier lying wounded, by wound stage 0..4 (0: none).
+inline constexpr SoldierEventHash kWoundedVoiceCues[5] = {
+    {"no cue", 0u}, {"wounded moan", 0x245E1653u}, {"wounded cry", 0xB9F61586u}, {"wounded gasp", 0x581B2656u},
+    {"no cue", 0u}};
+
 // Known to the clips and ignored.
 inline constexpr SoldierEventHash kEventsIgnored[6] = {
     {"ignored 1", 0x26586072u}, {"ignored 2", 0x3BF780D1u}, {"ignored 3", 0x81276DF9u},

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "characters/soldier.h"
+#include "characters/soldier_event_hashes.h"
 #include "world/mounted_weapon.h"
 #include "characters/wounded_pose_graph.h"
 #include "core/debug/log.h"
@@ -247,6 +248,11 @@ void CSoldier::UpdateWounded(float dt) {
       break;
     case kPhaseLying:
       if (WoundedClipsPlaying()) {
+        // The stage's cry, posted while the clips play; the voice-over
+        // service drops a cue the soldier is already speaking.
+        if (const uint32_t cue = kWoundedVoiceCues[wound_stage_ >= 0 && wound_stage_ <= 4 ? wound_stage_ : 0].hash;
+            cue != 0 && AISoldierOfUnit() != nullptr)
+          SendVoiceEvent(cue);
         phase_time_ = 0.0f;
       } else if (being_aided_ != 0) {
         wounded_phase_ = lying_posture_ == 0 ? kPhaseTreated : kPhaseChoosing;

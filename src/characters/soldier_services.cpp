@@ -145,3 +145,29 @@ int32_t CSoldier::PooledRounds() const {
       weapon->record->bulletAmmoKind >= 0 ? weapon->record->bulletAmmoKind : weapon->record->launcherAmmoKind;
   return kind >= 0 ? pool->GetCount(kind) : -1;
 }
+
+Vector3 CSoldier::GetAimDirection() const {
+  // The limits the aim sweep is a fraction of (as the aim targets of the
+  // animation update take them): the weapon record's while the soldier
+  // aims with pitch, else a quarter turn to each side and no pitch.
+  float yawLimit = 0.7853982f;
+  float pitchLimit = 0.0f;
+  const WeaponLimits limits = CurrentWeaponLimits();
+  if (aim_mode_ == 0 && limits.present) {
+    yawLimit = static_cast<float>(limits.yaw_limit) * 0.017453292f;
+    pitchLimit = static_cast<float>(limits.pitch_limit) * 0.017453292f;
+  }
+  // The sweep is the heading's lead over the aim, in limits.
+  const float yaw = heading_ - aim_yaw_ * yawLimit;
+  const float pitch = aim_mode_ != 0 ? 0.0f : aim_pitch_ * pitchLimit;
+  const float cp = std::cos(pitch);
+  return Vector3{std::sin(yaw) * cp, std::sin(pitch), std::cos(yaw) * cp};
+}
+
+bool CSoldier::PlayWeaponReport() {
+  if (weapon == nullptr) return false;
+  const int32_t clip = weapon->GetWeaponClip(static_cast<int>(weapon_clip_argument_));
+  if (clip == -1 || !PlayWeaponClip(clip, nullptr)) return false;
+  SendVoiceEvent(kWeaponReportVoiceEvent);
+  return true;
+}

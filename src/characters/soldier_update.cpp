@@ -178,8 +178,7 @@ bool CSoldier::FireAt(const Vector3& target, CGameObject* targetObject) {
   if (weapon == nullptr || !IsFireReady()) return false;
   if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z)) return false;
   CAISoldier* actor = AISoldierOfUnit();
-  CAITeam* team = actor != nullptr ? actor->GetTeam() : nullptr;
-  CAmmoPool* pool = team != nullptr ? team->GetAmmoPool() : nullptr;
+  CAmmoPool* pool = GetSquadLink();
   const CWeaponRecord* record = weapon->record;
   // 2. A launched or thrown round: the clip's release event fires it.
   if (weapon->fireMode == CWeapon::kFireModeLauncher) {
