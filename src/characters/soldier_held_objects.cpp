@@ -3,6 +3,8 @@
 // mounted weapon manned and left, the left grab bone levelled on a node, the
 // camera taken to the soldier's hand and the head hidden for a first-person
 // view.
+#include <algorithm>
+
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
 #include "app/game_status.h"
@@ -12,9 +14,12 @@
 #include "cinematics/soldier_camera.h"
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
+#include "hud/hud_camera_control.h"
 #include "hud/hud_controller.h"
 #include "render/level_render.h"
 #include "render/scene_node.h"
+#include "rules/faction_manager.h"
+#include "script/npc/group_manager.h"
 #include "script/script_manager.h"
 #include "shell/player_records.h"
 #include "shell/shell_services.h"
@@ -153,9 +158,29 @@ void CSoldier::LevelLeftGrabOnDrawer() {
 }
 
 bool CSoldier::BelongsToLocalPlayer() const {
-  const CAISoldier* actor = AISoldierOfUnit();
+  CAISoldier* actor = AISoldierOfUnit();
   const CPlayerRecord* local = CPlayerManager::Get().GetLocalPlayer();
-  return actor != nullptr && actor->core != nullptr && local != nullptr && actor->core->player_id == local->player_id;
+  if (actor == nullptr || actor->core == nullptr || local == nullptr) return false;
+  const CCore* core = actor->core;
+  if (std::find(local->unit_ids.begin(), local->unit_ids.end(), core->entity_id) != local->unit_ids.end())
+    return true;
+  // A unit of a group of a faction slot the record commands (its units
+  // list may not be built yet).
+  for (const CFactionSlot* slot : local->slots) {
+    if (slot == nullptr) continue;
+    for (uint32_t groupHash : slot->groups) {
+      const CGroupManager::Group* group = CGroupManager::Get().FindGroup(groupHash);
+      if (group != nullptr && std::find(group->units.begin(), group->units.end(), core) != group->units.end())
+        return true;
+    }
+  }
+  if (!local->unit_ids.empty() || !local->slots.empty()) return false;
+  // A record that lists nothing (a single-player start): the player's units
+  // are those on the side of the unit the HUD commands.
+  const CCore* commanded = HUDCommandedCore();
+  CAIActor* commandedActor = commanded != nullptr ? commanded->GetAISoldier() : nullptr;
+  if (commandedActor == nullptr) return false;
+  return commandedActor == actor || !actor->IsHostileTo(commandedActor);
 }
 
 void CSoldier::TakeCameraToHand() {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "characters/animation/anim_command.h"
+#include "characters/animation/anim_set_list.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "core/math/angles.h"

@@ -179,7 +179,7 @@ void CSoldier::ReadHeldState(CBitStream& s) {
   auto* carried = ReadObjectRefAs<CSoldier>(s);
   ReleaseCarryLink();
   SetCarryPartners(aider != this ? aider : nullptr, carried != this ? carried : nullptr);
-  if (being_carried_ != 0 && aider_ != nullptr) MakeCarryLink();
+  if (wounded_phase_ == kPhaseCarried && aider_ != nullptr) MakeCarryLink();
   const int32_t carry = ReadRange(s, 0, 2, 0);
   const bool free = s.ReadBool();
   auto* gun = ReadObjectRefAs<CMountedWeapon>(s);

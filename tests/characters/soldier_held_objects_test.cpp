@@ -20,6 +20,7 @@
 #include "characters/soldier.h"
 #include "characters/soldier_event_hashes.h"
 #include "cinematics/camera_system.h"
+#include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
 #include "hud/hud_camera_control.h"
@@ -101,9 +102,10 @@ TEST_F(SoldierHeldObjectsTest, TheHeldLauncherFiresAtTheUnitOfAnIdAndIsLoadedAga
   CSoldier* target = Named("enemy_1");
   ASSERT_NE(s, nullptr);
   ASSERT_NE(target, nullptr);
+  // A rocket launcher is given empty: the event loads it first.
   s->GiveWeapon(CrcStringConst("RPG7"));
   ASSERT_NE(s->Weapon(), nullptr);
-  ASSERT_NE(s->Weapon()->LoadedProjectile(), nullptr);
+  ASSERT_EQ(s->Weapon()->LoadedProjectile(), nullptr);
   CAIActor* actor = target->AISoldierOfUnit();
   ASSERT_NE(actor, nullptr);
   ASSERT_NE(actor->core, nullptr);
@@ -113,7 +115,7 @@ TEST_F(SoldierHeldObjectsTest, TheHeldLauncherFiresAtTheUnitOfAnIdAndIsLoadedAga
   EXPECT_EQ(s->Weapon()->LoadedProjectile(), nullptr);
   EXPECT_GE(Logged("fires its held weapon at"), 1u);
   EXPECT_EQ(Logged("(nothing loaded)"), 0u);
-  // Empty: loaded again before the next shot.
+  // Empty again: loaded again before the next shot.
   s->OnAnimationEvent(kEventFireHeldWeapon.hash, id);
   EXPECT_GE(Logged("fires its held weapon at"), 2u);
   EXPECT_EQ(Logged("(nothing loaded)"), 0u);
@@ -257,9 +259,20 @@ TEST_F(SoldierHeldObjectsTest, TheCameraGoesToTheCommandedSoldiersHandAndTheFoll
   own->OnAnimationEvent(kEventCameraToHand.hash, 0);
   EXPECT_EQ(system.slots[1], CCameraSystem::kBone);
   EXPECT_EQ(system.bone.source, &grab->world);
-  // The head: only the followed soldier's.
-  const CCore* followed = CHUDController::Get().FollowedUnit();
-  ASSERT_NE(followed, nullptr);
+  // The head: only the followed soldier's. Following no one, nobody's.
+  CHUDController& hud = CHUDController::Get();
+  ASSERT_EQ(hud.FollowedUnit(), nullptr);
+  own->OnAnimationEvent(kEventHideHead.hash, 0);
+  EXPECT_FALSE(own->HeadHidden());
+  // Control passes to another soldier; the HUD follows the team's leader
+  // when he takes the report.
+  CSoldier* other = Named("soldier_b");
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(other->AISoldierOfUnit(), nullptr);
+  hud.SetControlledUnit(other->AISoldierOfUnit()->core, 0, false, false, true);
+  hud.TakeLeaderForReport();
+  const CCore* followed = hud.FollowedUnit();
+  ASSERT_NE(followed, nullptr) << LogText();
   ASSERT_NE(followed->GetHuman(), nullptr);
   auto* watched = static_cast<CSoldier*>(followed->GetHuman());
   enemy->OnAnimationEvent(kEventHideHead.hash, 0);
@@ -284,6 +297,9 @@ TEST_F(SoldierHeldObjectsTest, ASnapshotKeepsTheCarryTheWeaponsCarryAndWhatTheHa
   ASSERT_TRUE(ExecuteConsoleCommand("Char.Carry soldier_a soldier_b"));
   ASSERT_EQ(wounded->Aider(), aider);
   ASSERT_TRUE(wounded->HasCarryLink());
+  slung->OnAnimationEvent(kEventWeaponToBack.hash, 0);
+  Frames(3);
+  ASSERT_TRUE(wounded->HasCarryLink());
   // A grenade in the left hand, a weapon part in the right.
   ASSERT_NE(thrower->Weapon(), nullptr);
   VornObject* part = nullptr;
@@ -299,8 +315,6 @@ TEST_F(SoldierHeldObjectsTest, ASnapshotKeepsTheCarryTheWeaponsCarryAndWhatTheHa
   ASSERT_EQ(thrower->HandPropNode(CSoldier::kRightHand), part);
   thrower->OnAnimationEvent(kEventTakeGrenade[0].hash, 1);
   ASSERT_NE(thrower->ProjectileInHand(), nullptr);
-  slung->OnAnimationEvent(kEventWeaponToBack.hash, 0);
-  Frames(3);
   const Matrix44 partLocal = part->Local();
 
   std::vector<uint8_t> bytes(512 * 1024);
@@ -323,14 +337,13 @@ TEST_F(SoldierHeldObjectsTest, ASnapshotKeepsTheCarryTheWeaponsCarryAndWhatTheHa
   EXPECT_EQ(wounded->Aider(), aider);
   EXPECT_EQ(aider->CarriedSoldier(), wounded);
   EXPECT_TRUE(aider->IsCarrying());
-  EXPECT_TRUE(wounded->IsBeingCarried());
   EXPECT_TRUE(wounded->HasCarryLink());
   EXPECT_EQ(wounded->WoundedPhase(), CSoldier::kPhaseCarried);
   // The weapon on the back.
   EXPECT_EQ(slung->WeaponCarryMode(), CHuman::kWeaponOnBack);
   EXPECT_EQ(slung->Weapon()->Parent(), slung->FindInSubtree(CrcStringConst("sld1_ct_thorA")));
-  // The part in the right hand with its matrix there, and back to the
-  // weapon when the hand lets go.
+  // The part in the right hand with its matrix there (read before the
+  // frame gives it back), and back to the weapon when the hand lets go.
   VornObject* held = thrower->HandPropNode(CSoldier::kRightHand);
   ASSERT_NE(held, nullptr);
   EXPECT_EQ(held->NameHash(), partHash);

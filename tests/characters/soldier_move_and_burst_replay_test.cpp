@@ -18,6 +18,7 @@
 #include "app/recording.h"
 #include "app/world_snapshot.h"
 #include "characters/soldier.h"
+#include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"
 #include "net/net_object_ids.h"
