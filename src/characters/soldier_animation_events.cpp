@@ -6,6 +6,7 @@
 #include "characters/soldier.h"
 #include "characters/soldier_event_hashes.h"
 #include "hud/hud_controller.h"
+#include "hud/team_order_marker.h"
 #include "render/scene_node.h"
 #include "world/ammo_pool.h"
 #include "world/weapon.h"
@@ -58,6 +59,8 @@ void LeaveGun(CSoldier& soldier, uint32_t) { soldier.LeaveMountedWeapon(); }
 void LeftHandOnDrawer(CSoldier& soldier, uint32_t) { soldier.LevelLeftGrabOnDrawer(); }
 void CameraToHand(CSoldier& soldier, uint32_t) { soldier.TakeCameraToHand(); }
 void HideHead(CSoldier& soldier, uint32_t) { soldier.HideHeadForFirstPerson(); }
+void ClearOrderMarker(CSoldier& soldier, uint32_t) { ClearTeamOrderMarker(&soldier); }
+void RefreshOrderMarker(CSoldier& soldier, uint32_t) { RefreshTeamOrderMarker(&soldier); }
 
 constexpr EventEntry kEventTable[] = {
     {kEventReload.hash, &Reload},           {kEventShowWeaponPart.hash, &ShowPart},
@@ -74,7 +77,8 @@ constexpr EventEntry kEventTable[] = {
     {kEventManGun.hash, &ManGun},             {kEventManGunHidingWeapon.hash, &ManGunHidingWeapon},
     {kEventLeaveGun[0].hash, &LeaveGun},      {kEventLeaveGun[1].hash, &LeaveGun},
     {kEventLeftHandOnDrawer.hash, &LeftHandOnDrawer}, {kEventCameraToHand.hash, &CameraToHand},
-    {kEventHideHead.hash, &HideHead},
+    {kEventHideHead.hash, &HideHead},         {kEventClearOrderMarker.hash, &ClearOrderMarker},
+    {kEventRefreshOrderMarker.hash, &RefreshOrderMarker},
     {kEventsIgnored[0].hash, &Ignore},      {kEventsIgnored[1].hash, &Ignore},
     {kEventsIgnored[2].hash, &Ignore},      {kEventsIgnored[3].hash, &Ignore},
     {kEventsIgnored[4].hash, &Ignore},      {kEventsIgnored[5].hash, &Ignore},

@@ -40,6 +40,9 @@ inline constexpr SoldierEventHash kEventLeftHandOnDrawer{"left hand on drawer", 
 inline constexpr SoldierEventHash kEventCameraToHand{"camera to hand", 0x3720E3E8u};
 inline constexpr SoldierEventHash kEventHideHead{"hide head", 0xFEDDF456u};
 
+inline constexpr SoldierEventHash kEventClearOrderMarker{"clear order marker", 0xBEC3F5C1u};
+inline constexpr SoldierEventHash kEventRefreshOrderMarker{"refresh order marker", 0xD2C9A1BBu};
+
 // The vehicle door events: the door node and its swing in degrees (turned
 // into radians where the door is opened).
 struct SoldierDoorEvent {

@@ -8,7 +8,9 @@
 // kept by a world snapshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "ai/ai_actor.h"
@@ -21,6 +23,7 @@
 #include "characters/soldier_event_hashes.h"
 #include "cinematics/camera_system.h"
 #include "core/debug/console.h"
+#include "core/debug/stand_in.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
 #include "hud/hud_camera_control.h"
@@ -360,6 +363,33 @@ TEST_F(SoldierHeldObjectsTest, ASnapshotKeepsTheCarryTheWeaponsCarryAndWhatTheHa
   // The level goes with the carry, the link and the parts held.
   ReturnToShell();
   EnterGame("outpost");
+}
+
+}  // namespace
+
+namespace {
+
+// Every row of the soldier's table is taken by the soldier; the human's
+// handler hears only the events the table lacks. The map-marker rows go to
+// the map's markers.
+TEST_F(SoldierHeldObjectsTest, TheSoldiersRowsStayWithTheSoldierAndOthersReachTheHuman) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* s = Named("bravo_1");
+  ASSERT_NE(s, nullptr);
+  const uint32_t rows[] = {kEventFireHeldWeapon.hash,    kEventHideSlungWeapon.hash,  kEventShowSlungWeapon.hash,
+                           kEventManGun.hash,            kEventLeaveGun[0].hash,      kEventLeftHandOnDrawer.hash,
+                           kEventCameraToHand.hash,      kEventHideHead.hash,         kEventClearOrderMarker.hash,
+                           kEventRefreshOrderMarker.hash, kDoorEvents[9].hash,        kEventsIgnored[2].hash};
+  const uint32_t seen = s->EventsSeen();
+  for (uint32_t hash : rows) s->OnAnimationEvent(hash, 0);
+  EXPECT_EQ(s->EventsSeen(), seen);
+  const std::vector<std::string>& noted = StandInsNoted();
+  EXPECT_NE(std::find(noted.begin(), noted.end(), "ClearTeamOrderMarker"), noted.end());
+  EXPECT_NE(std::find(noted.begin(), noted.end(), "RefreshTeamOrderMarker"), noted.end());
+  // A drag step has no drag action to run here: the human hears it.
+  s->OnAnimationEvent(0xBFB48F69u, 7);
+  EXPECT_EQ(s->EventsSeen(), seen + 1);
 }
 
 }  // namespace
