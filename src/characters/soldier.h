@@ -544,6 +544,8 @@ class CSoldier : public CHuman {
   float phase_wait_ = 0.0f;
   int32_t lying_posture_ = 0;
   uint8_t being_aided_ = 0;
+  // The lying cry was logged (the log names it once a lying spell).
+  uint8_t wounded_cue_logged_ = 0;
   CMountedWeapon* VehicleGun() const;
   uint32_t manned_gun_id_ = 0;
   uint8_t weapon_free_ = 0;

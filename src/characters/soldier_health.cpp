@@ -251,12 +251,19 @@ void CSoldier::UpdateWounded(float dt) {
         // The stage's cry, posted while the clips play; the voice-over
         // service drops a cue the soldier is already speaking.
         if (const uint32_t cue = kWoundedVoiceCues[wound_stage_ >= 0 && wound_stage_ <= 4 ? wound_stage_ : 0].hash;
-            cue != 0 && AISoldierOfUnit() != nullptr)
+            cue != 0 && AISoldierOfUnit() != nullptr) {
           SendVoiceEvent(cue);
+          if (wounded_cue_logged_ == 0)
+            LOG_DEBUG("anim", "soldier 0x%08X cries out while lying wounded (cue 0x%08X, stage %d)", NameHash(), cue,
+                      wound_stage_);
+          wounded_cue_logged_ = 1;
+        }
         phase_time_ = 0.0f;
       } else if (being_aided_ != 0) {
+        wounded_cue_logged_ = 0;
         wounded_phase_ = lying_posture_ == 0 ? kPhaseTreated : kPhaseChoosing;
       } else if (wound_stage_ != 4 && phase_time_ > phase_wait_) {
+        wounded_cue_logged_ = 0;
         wounded_phase_ = kPhaseChoosing;
       }
       break;

@@ -157,8 +157,8 @@ Vector3 CSoldier::GetAimDirection() const {
     yawLimit = static_cast<float>(limits.yaw_limit) * 0.017453292f;
     pitchLimit = static_cast<float>(limits.pitch_limit) * 0.017453292f;
   }
-  // The sweep is the heading's lead over the aim, in limits.
-  const float yaw = heading_ - aim_yaw_ * yawLimit;
+  // The sweep is the aim's turn from the heading, in limits.
+  const float yaw = aim_yaw_ * yawLimit + heading_;
   const float pitch = aim_mode_ != 0 ? 0.0f : aim_pitch_ * pitchLimit;
   const float cp = std::cos(pitch);
   return Vector3{std::sin(yaw) * cp, std::sin(pitch), std::cos(yaw) * cp};
