@@ -18,6 +18,7 @@
 #include "app/class_table.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
+#include "characters/animation/anim_command.h"
 #include "characters/human_head.h"
 #include "characters/soldier.h"
 #include "characters/soldier_event_hashes.h"
@@ -390,6 +391,56 @@ TEST_F(SoldierHeldObjectsTest, TheSoldiersRowsStayWithTheSoldierAndOthersReachTh
   // A drag step has no drag action to run here: the human hears it.
   s->OnAnimationEvent(0xBFB48F69u, 7);
   EXPECT_EQ(s->EventsSeen(), seen + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// While the left hand holds a part and follows the weapon, each frame puts
+// the left grab bone on the weapon's second axis, level with where the bone
+// was.
+TEST_F(SoldierHeldObjectsTest, TheLeftGrabBoneIsLevelledOnTheWeaponWhileItFollowsIt) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* s = Named("soldier_d");
+  ASSERT_NE(s, nullptr);
+  CWeapon* w = s->Weapon();
+  ASSERT_NE(w, nullptr);
+  // An action at the front, so that no idle loop gives the part back.
+  const Vector3 facing{0.0f, 0.0f, 1.0f};
+  ASSERT_TRUE(s->PlayRecover(2, s->Position(), facing));
+  VornObject* part = nullptr;
+  for (VornBaseNode* child = w->FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (auto* node = dynamic_cast<VornObject*>(child); node != nullptr && node->NameHash() != 0) {
+      part = node;
+      break;
+    }
+  }
+  ASSERT_NE(part, nullptr);
+  s->OnAnimationEvent(kEventPartToLeftHand.hash, part->NameHash());
+  ASSERT_NE(s->HandPropNode(CSoldier::kLeftHand), nullptr);
+  s->OnAnimationEvent(kEventLeftHandOnWeapon.hash, 0);
+  ASSERT_TRUE(s->LeftGrabFollowsWeapon());
+  Frame();
+  ASSERT_EQ(s->QueueHead()->kind, anim_kind::kAction);
+  VornObject* grab = part->Parent() != nullptr ? dynamic_cast<VornObject*>(part->Parent()) : nullptr;
+  ASSERT_NE(grab, nullptr);
+  // The bone's offset from the weapon runs along the weapon's second axis.
+  const Matrix44& m = w->ComputeWorldMatrix();
+  const Vector3 at = WorldPosition(grab);
+  const Vector3 d{at.x - m.m[12], at.y - m.m[13], at.z - m.m[14]};
+  const Vector3 axis{m.m[4], m.m[5], m.m[6]};
+  const Vector3 cross{d.y * axis.z - d.z * axis.y, d.z * axis.x - d.x * axis.z, d.x * axis.y - d.y * axis.x};
+  EXPECT_NEAR(cross.x, 0.0f, 1e-3f);
+  EXPECT_NEAR(cross.y, 0.0f, 1e-3f);
+  EXPECT_NEAR(cross.z, 0.0f, 1e-3f);
+  // The bone takes the weapon's rotation.
+  const Matrix44& g = grab->ComputeWorldMatrix();
+  for (int i = 0; i < 11; ++i) {
+    if (i % 4 == 3) continue;
+    EXPECT_NEAR(g.m[i], m.m[i], 1e-3f) << i;
+  }
 }
 
 }  // namespace
