@@ -218,6 +218,10 @@ class CSoldier : public CHuman {
   // the yaw sweep times the yaw limit, pitched by the pitch sweep times the
   // pitch limit (the held weapon's record's, else a quarter turn and none).
   Vector3 GetAimDirection() const;
+  // The limits (radians) the aim sweep is a fraction of: the held weapon's
+  // record's while the soldier aims with pitch, else a quarter turn to each
+  // side and no pitch.
+  void AimLimits(float* yawLimit, float* pitchLimit) const;
   // The held weapon's report clip (by the weapon-clip argument) played as a
   // weapon action, and the report's voice event posted; false without a
   // weapon, a clip or when the clip is refused.

@@ -146,17 +146,20 @@ int32_t CSoldier::PooledRounds() const {
   return kind >= 0 ? pool->GetCount(kind) : -1;
 }
 
-Vector3 CSoldier::GetAimDirection() const {
-  // The limits the aim sweep is a fraction of (as the aim targets of the
-  // animation update take them): the weapon record's while the soldier
-  // aims with pitch, else a quarter turn to each side and no pitch.
-  float yawLimit = 0.7853982f;
-  float pitchLimit = 0.0f;
+void CSoldier::AimLimits(float* yawLimit, float* pitchLimit) const {
+  *yawLimit = 0.7853982f;
+  *pitchLimit = 0.0f;
   const WeaponLimits limits = CurrentWeaponLimits();
   if (aim_mode_ == 0 && limits.present) {
-    yawLimit = static_cast<float>(limits.yaw_limit) * 0.017453292f;
-    pitchLimit = static_cast<float>(limits.pitch_limit) * 0.017453292f;
+    *yawLimit = static_cast<float>(limits.yaw_limit) * 0.017453292f;
+    *pitchLimit = static_cast<float>(limits.pitch_limit) * 0.017453292f;
   }
+}
+
+Vector3 CSoldier::GetAimDirection() const {
+  float yawLimit = 0.0f;
+  float pitchLimit = 0.0f;
+  AimLimits(&yawLimit, &pitchLimit);
   // The sweep is the aim's turn from the heading, in limits.
   const float yaw = aim_yaw_ * yawLimit + heading_;
   const float pitch = aim_mode_ != 0 ? 0.0f : aim_pitch_ * pitchLimit;

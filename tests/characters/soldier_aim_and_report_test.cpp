@@ -11,6 +11,7 @@
 #include "app/level/sample_level_log_test.h"
 #include "characters/animation/anim_command.h"
 #include "characters/soldier.h"
+#include "sample_soldier_named.h"
 #include "core/debug/console.h"
 #include "world/weapon.h"
 #include "world/world_services.h"
@@ -19,12 +20,7 @@ namespace {
 
 class SoldierAimAndReportTest : public SampleLevelLogTest {
  protected:
-  static CSoldier* Named(const char* name) {
-    for (CHuman* human : CWorldRegistry::Get().characters) {
-      if (human->IsType(kTypeCSoldier) && human->NameHash() == CrcString(0, name)) return static_cast<CSoldier*>(human);
-    }
-    return nullptr;
-  }
+  static CSoldier* Named(const char* name) { return SampleSoldierNamed(name); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
   }

@@ -21,6 +21,7 @@
 #include "characters/animation/anim_command.h"
 #include "characters/human_head.h"
 #include "characters/soldier.h"
+#include "sample_soldier_named.h"
 #include "characters/soldier_event_hashes.h"
 #include "cinematics/camera_system.h"
 #include "core/debug/console.h"
@@ -42,12 +43,7 @@ namespace {
 
 class SoldierHeldObjectsTest : public SampleLevelLogTest {
  protected:
-  static CSoldier* Named(const char* name) {
-    for (CHuman* human : CWorldRegistry::Get().characters) {
-      if (human->IsType(kTypeCSoldier) && human->NameHash() == CrcString(0, name)) return static_cast<CSoldier*>(human);
-    }
-    return nullptr;
-  }
+  static CSoldier* Named(const char* name) { return SampleSoldierNamed(name); }
   static Vector3 WorldPosition(VornObject* node) {
     const Matrix44& m = node->ComputeWorldMatrix();
     return Vector3{m.m[12], m.m[13], m.m[14]};

@@ -18,6 +18,7 @@
 #include "app/recording.h"
 #include "app/world_snapshot.h"
 #include "characters/soldier.h"
+#include "sample_soldier_named.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"
@@ -42,12 +43,7 @@ bool IsBurstFrame(uint32_t frame) {
 
 class SoldierMoveAndBurstReplayTest : public SeedKeepingTest<SampleLevelLogTest> {
  protected:
-  static CSoldier* Named(const char* name) {
-    for (CHuman* human : CWorldRegistry::Get().characters) {
-      if (human->IsType(kTypeCSoldier) && human->NameHash() == CrcString(0, name)) return static_cast<CSoldier*>(human);
-    }
-    return nullptr;
-  }
+  static CSoldier* Named(const char* name) { return SampleSoldierNamed(name); }
   // Alpha's move goes as a record (the recording keeps it); the guard's
   // burst is a console shot, which no record carries, so the replay fires
   // it again before the same frame.

@@ -11,6 +11,7 @@
 #include "characters/animation/anim_set_list.h"
 #include "characters/animation/anim_store.h"
 #include "characters/soldier.h"
+#include "sample_soldier_named.h"
 #include "characters/soldier_pose_graph.h"
 #include "world/world_services.h"
 
@@ -18,12 +19,7 @@ namespace {
 
 class SoldierPlacedMovesTest : public SampleLevelLogTest {
  protected:
-  static CSoldier* Named(const char* name) {
-    for (CHuman* human : CWorldRegistry::Get().characters) {
-      if (human->IsType(kTypeCSoldier) && human->NameHash() == CrcString(0, name)) return static_cast<CSoldier*>(human);
-    }
-    return nullptr;
-  }
+  static CSoldier* Named(const char* name) { return SampleSoldierNamed(name); }
   static const TrackRt* Clip(CSoldier* s, const char* name) { return s->FindClip(CrcString(0, name)).track; }
   // A point `distance` to the soldier's side, on the ground it stands on.
   static Vector3 Beside(const CSoldier* s, float distance) {
