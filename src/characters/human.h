@@ -275,6 +275,9 @@ class CHuman : public CAnimObject {
   // while the fire team's ammunition is split between them; null without an
   // AI soldier or a team.
   CAmmoPool* GetSquadLink() const;
+  // A radio pose ends in its base: the kneeling radio poses (32, 33) in
+  // pose 2, the standing ones (34, 35) in pose 0; other poses stay.
+  void EndRadioPose();
   // The name hash of the set the last scene or action clip came from.
   uint32_t SceneSetHash() const { return scene_set_hash_; }
   int32_t PathCount() const;

@@ -371,6 +371,11 @@ class CSoldier : public CHuman {
   bool PlayActionClip(uint32_t clip, uint32_t fallbackSet, int32_t startPose, int32_t endPose, bool blendIn,
                       bool blendOut, float* length);
   void SetIdlePose() override;
+  // Active: the body shown, the mover on, the AI soldier's actions run.
+  // Inactive: the mover off, the AI soldier's actions wait, the idle pose
+  // requested and the weapon's burst ended.
+  void Activate() override;
+  void Deactivate() override;
 
   // --- Locomotion. ---
   // Accepts a path of `count` points to walk with movement kind `kind`

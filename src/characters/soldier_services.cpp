@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/ai_soldier.h"
+#include "physics/character_mover.h"
 #include "core/math/angles.h"
 #include "characters/soldier.h"
 #include "rules/rules_services.h"
@@ -173,4 +174,18 @@ bool CSoldier::PlayWeaponReport() {
   if (clip == -1 || !PlayWeaponClip(clip, nullptr)) return false;
   SendVoiceEvent(kWeaponReportVoiceEvent);
   return true;
+}
+
+void CSoldier::Activate() {
+  CHuman::Activate();
+  if (mover_ != nullptr) mover_->SetEnabled(true);
+  SetHidden(false);
+  if (CAISoldier* actor = AISoldierOfUnit()) actor->actor_flags |= kActorActive;
+}
+
+void CSoldier::Deactivate() {
+  if (mover_ != nullptr) mover_->SetEnabled(false);
+  if (CAISoldier* actor = AISoldierOfUnit()) actor->actor_flags &= ~static_cast<uint32_t>(kActorActive);
+  CHuman::Deactivate();
+  if (weapon != nullptr) weapon->EndBurst();
 }

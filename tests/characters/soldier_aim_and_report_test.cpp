@@ -7,12 +7,14 @@
 #include <cmath>
 
 #include "ai/ai_soldier.h"
+#include "ai/ai_actor.h"
 #include "ai/ai_team.h"
 #include "app/level/sample_level_log_test.h"
 #include "characters/animation/anim_command.h"
 #include "characters/soldier.h"
 #include "sample_soldier_named.h"
 #include "core/debug/console.h"
+#include "physics/character_mover.h"
 #include "world/weapon.h"
 #include "world/world_services.h"
 
@@ -122,6 +124,53 @@ TEST_F(SoldierAimAndReportTest, ASoldierLyingWoundedCriesOutWhileItsClipsPlay) {
   Frames(2);
   if (s->WoundedPhase() == CSoldier::kPhaseLying) {
     EXPECT_EQ(Logged("cries out while lying wounded"), cries);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoldierAimAndReportTest, ADeactivatedSoldierStopsItsMoverAndActionsAndComesBackShown) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* s = Named("bravo_1");
+  ASSERT_NE(s, nullptr);
+  CAISoldier* actor = s->AISoldierOfUnit();
+  ASSERT_NE(actor, nullptr);
+  ASSERT_NE(s->Mover(), nullptr);
+  ASSERT_TRUE(ExecuteConsoleCommand("Char.Fire enemy_1 bravo_1"));
+  ASSERT_TRUE(s->Weapon()->IsBurstRunning());
+  s->Deactivate();
+  EXPECT_FALSE(s->IsActive());
+  EXPECT_FALSE(s->Mover()->Enabled());
+  EXPECT_EQ(actor->actor_flags & kActorActive, 0u);
+  EXPECT_FALSE(s->Weapon()->IsBurstRunning());
+  s->SetHidden(true);
+  s->Activate();
+  EXPECT_TRUE(s->IsActive());
+  EXPECT_TRUE(s->Mover()->Enabled());
+  EXPECT_NE(actor->actor_flags & kActorActive, 0u);
+  EXPECT_FALSE(s->IsHidden());
+}
+
+TEST_F(SoldierAimAndReportTest, ARadioPoseEndsInItsBasePose) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* s = Named("soldier_d");
+  ASSERT_NE(s, nullptr);
+  struct Case {
+    int32_t pose;
+    int32_t after;
+  };
+  const Case cases[] = {{32, 2}, {33, 2}, {34, 0}, {35, 0}, {5, 5}, {1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pose);
+    s->SetPendingPose(-1);
+    s->SetPose(c.pose);
+    ASSERT_EQ(s->Pose(), c.pose);
+    s->EndRadioPose();
+    EXPECT_EQ(s->Pose(), c.after);
   }
 }
 
