@@ -121,8 +121,9 @@ void CSoldier::WriteHeldState(CBitStream& s) {
   // the matrix it has under the hand.
   for (int hand : {kLeftHand, kRightHand}) {
     const HandProp& grip = hand_props_[hand];
-    s.WriteBits(grip.node != nullptr ? grip.node->NameHash() : 0u, 32);
-    if (grip.node == nullptr) continue;
+    const uint32_t part = grip.node != nullptr ? grip.node->NameHash() : 0u;
+    s.WriteBits(part, 32);
+    if (part == 0) continue;
     for (float v : grip.node->Local().m) WriteF(s, v);
   }
   WriteObjectRef(s, projectile_in_hand_);
