@@ -19,6 +19,7 @@
 #include "world/anim_object.h"
 
 class CAISoldier;
+class CAmmoPool;
 class CBitStream;
 class CCharacterMover;
 class CHumanHead;
@@ -262,6 +263,32 @@ class CHuman : public CAnimObject {
   VornObject* BoneNodeSlot(int i) const { return bone_node_slots_[i]; }
   CHumanRagdoll* Ragdoll() const { return ragdoll_; }
   ClipHandle HoldClip() const { return hold_clip_; }
+  // --- The weapon's carry (human_weapon_carry.cpp). ---
+  static constexpr int32_t kWeaponCarryNone = 0;
+  static constexpr int32_t kWeaponInHand = 1;
+  static constexpr int32_t kWeaponOnBack = 2;
+  // Mode 1 hangs the weapon in the hand, mode 2 on the back; any other
+  // leaves it detached. Nothing without a weapon.
+  void SetWeaponCarry(int32_t mode);
+  int32_t WeaponCarryMode() const { return weapon_carry_mode_; }
+  // The node a weapon in the hand hangs under: the gun joint, else the grab
+  // bone, else the right wrist.
+  VornObject* WeaponHandNode();
+  // Swings the door node `doorHash` of the character's vehicle through
+  // `angle` (radians) at `speed`; false without the vehicle or the node, or
+  // while that door still swings.
+  bool OpenVehicleDoorByHash(uint32_t doorHash, float angle, float speed);
+  uint32_t VehicleNameHash() const { return vehicle_name_hash_; }
+  void SetVehicleNameHash(uint32_t hash) { vehicle_name_hash_ = hash; }
+  // The ammunition pool of the AI soldier's fire team, or of its buddy team
+  // while the fire team's ammunition is split between them; null without an
+  // AI soldier or a team.
+  CAmmoPool* GetSquadLink() const;
+  // A radio pose ends in its base: the kneeling radio poses (32, 33) in
+  // pose 2, the standing ones (34, 35) in pose 0; other poses stay.
+  void EndRadioPose();
+  // The name hash of the set the last scene or action clip came from.
+  uint32_t SceneSetHash() const { return scene_set_hash_; }
   int32_t PathCount() const;
   // Appends a record of seven floats to the path list.
   void AppendPathRecord(const float values[7]);
@@ -365,6 +392,7 @@ class CHuman : public CAnimObject {
   float fade_ = 1.0f;
   int32_t head_hide_countdown_ = -1;
   uint8_t head_hidden_ = 0;
+  int32_t weapon_carry_mode_ = 0;
   uint32_t scene_set_hash_ = 0;
   float ragdoll_countdown_ = -1.0f;
   uint32_t events_seen_ = 0;
