@@ -56,6 +56,14 @@ void PostHealthVO(const CAISoldier& soldier, uint32_t event, uint32_t sender, ui
 
 }  // namespace
 
+int CAISoldier::OnHealthChangeMessage(CMessage& message) {
+  const auto& change = static_cast<const AIHealthChangeMessage&>(message);
+  auto* attacker =
+      change.attacker != 0 ? dynamic_cast<CGameObject*>(CSerializable::FindById(change.attacker)) : nullptr;
+  SetHealthState(change.state, attacker, true, change.cause);
+  return 4;
+}
+
 int32_t CAISoldier::CharacterHealthState() const {
   const auto* human = dynamic_cast<const CHuman*>(GetUnit());
   return human != nullptr ? human->HealthState() : health_state;
