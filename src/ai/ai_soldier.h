@@ -295,6 +295,9 @@ class CAISoldier : public CAIActor {
   int OnHealthChangeMessage(CMessage& message);
   // The id the health-change listener binds to.
   uint32_t MessageReceiverId() const { return unique_id; }
+  // Takes the health-change listener out of the dispatcher (the level's
+  // teardown: the soldier's memory may go with the engine heap).
+  void StopHealthListener();
   // The soldier fires a usable weapon through its linked object, and that
   // object is attached to another one (a gunner on a mount).
   bool UsesWeaponThroughAttachedMount() const;

@@ -18,6 +18,7 @@
 #include "characters/human.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
+#include "core/messages/message_dispatcher.h"
 #include "hud/hud_controller.h"
 #include "hud/unit_selection.h"
 #include "rules/faction_manager.h"
@@ -62,6 +63,10 @@ int CAISoldier::OnHealthChangeMessage(CMessage& message) {
       change.attacker != 0 ? dynamic_cast<CGameObject*>(CSerializable::FindById(change.attacker)) : nullptr;
   SetHealthState(change.state, attacker, true, change.cause);
   return 4;
+}
+
+void CAISoldier::StopHealthListener() {
+  CMessageDispatcher::Get().UnregisterHandler(health_listener_, AIHealthChangeType().Id());
 }
 
 int32_t CAISoldier::CharacterHealthState() const {
