@@ -168,6 +168,11 @@ void CAIManager::TeardownLevel() {
   LOG_INFO("ai", "AI torn down: %d squads, %d teams and %d unassigned units let go", squads_.Count(),
            team_table.TeamCount(), unassigned_.Count());
   CNavWorld::Reset(CNavWorld::Get());
+  // No soldier listens for health changes past its level.
+  for (CSerializable* object = CSerializable::FirstObject(); object != nullptr;
+       object = CSerializable::NextObject(object)) {
+    if (auto* soldier = dynamic_cast<CAISoldier*>(object)) soldier->StopHealthListener();
+  }
   CAIActionManager::Get().Teardown();
   for (CAISquad* squad : squads_) CAISquad::Delete(squad);
   squads_.Clear();

@@ -18,6 +18,7 @@
 #include "characters/human.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
+#include "core/messages/message_dispatcher.h"
 #include "hud/hud_controller.h"
 #include "hud/unit_selection.h"
 #include "rules/faction_manager.h"
@@ -55,6 +56,18 @@ void PostHealthVO(const CAISoldier& soldier, uint32_t event, uint32_t sender, ui
 }
 
 }  // namespace
+
+int CAISoldier::OnHealthChangeMessage(CMessage& message) {
+  const auto& change = static_cast<const AIHealthChangeMessage&>(message);
+  auto* attacker =
+      change.attacker != 0 ? dynamic_cast<CGameObject*>(CSerializable::FindById(change.attacker)) : nullptr;
+  SetHealthState(change.state, attacker, true, change.cause);
+  return 4;
+}
+
+void CAISoldier::StopHealthListener() {
+  CMessageDispatcher::Get().UnregisterHandler(health_listener_, AIHealthChangeType().Id());
+}
 
 int32_t CAISoldier::CharacterHealthState() const {
   const auto* human = dynamic_cast<const CHuman*>(GetUnit());
