@@ -428,6 +428,11 @@ TEST_F(ImpactSampleLevelTest, TheLevelStartSavesTheGammaRampAndBuildsTheBlobShad
   auto* material = dynamic_cast<DeviceTranslucentMaterial*>(shadows.Material());
   ASSERT_NE(material, nullptr) << "SimpleShadowMat is a translucent material";
   EXPECT_EQ(material->NameHash(), CrcString(0, "SimpleShadowMat"));
+  CTexture* disc = GetRenderer()->FindTexture(CrcString(0, "simpleshadow"));
+  ASSERT_NE(disc, nullptr);
+  EXPECT_NE(disc, GetRenderer()->FindTexture(CrcString(0, "no texture of this name"))) << "not the fallback";
+  EXPECT_EQ(material->textures[0], disc);
+  EXPECT_FALSE(Logged("no texture \"simpleshadow\""));
   auto* quad = dynamic_cast<CRenderPrimitive*>(shadows.Primitive());
   ASSERT_NE(quad, nullptr);
   EXPECT_EQ(quad->VertexCount(), 4u);
