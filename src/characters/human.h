@@ -71,6 +71,12 @@ enum HumanExtremity {
   kExtremityCount
 };
 
+// The character's description record, as far as the level start reads it:
+// a flag byte asking for the character's fade to start whole.
+struct CHumanDescription {
+  uint8_t preset_fade = 0;
+};
+
 class CHuman : public CAnimObject {
  public:
   // The command cap of a read queue and of a read path list.
@@ -251,6 +257,13 @@ class CHuman : public CAnimObject {
   bool IsActive() const { return active_ != 0; }
   bool IsGrounded() const { return grounded_ != 0; }
   float Fade() const { return fade_; }
+  // The description record the character was made from (none until one is
+  // given; the character does not own it).
+  const CHumanDescription* Description() const { return description_; }
+  void SetDescription(const CHumanDescription* description) { description_ = description; }
+  // The fade (the ramped weight UpdateFade moves toward its target) set
+  // whole at once.
+  void PresetFade() { fade_ = 1.0f; }
   float Glow() const { return glow_; }
   float GlowFlicker() const { return glow_flicker_; }
   void SetGlowFlicker(float flicker) { glow_flicker_ = flicker; }
@@ -390,6 +403,7 @@ class CHuman : public CAnimObject {
   CHumanHead* head_ = nullptr;
   VornObject* extremity_[kExtremityCount] = {};
   float fade_ = 1.0f;
+  const CHumanDescription* description_ = nullptr;
   int32_t head_hide_countdown_ = -1;
   uint8_t head_hidden_ = 0;
   int32_t weapon_carry_mode_ = 0;
