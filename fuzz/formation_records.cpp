@@ -19,6 +19,7 @@
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
+#include "rules/cover_segment.h"
 
 namespace {
 
@@ -149,8 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           AIFormationPlaceKind6(formation, point, facing, facing, standoff, given_facing, (options & 32) != 0, edge);
         break;
       case 1:
-        if (edge != nullptr)
-          (void)AIFormationPlaceKind1(formation, edge, facing, facing, given_facing, (options & 32) != 0, where);
+        if (edge != nullptr) {
+          // The edge's own cover line, else one along the edge.
+          const CCoverSegment along(edge->A(), edge->B(), 0);
+          const CCoverSegment* line = edge->CoverSegment() != nullptr ? edge->CoverSegment() : &along;
+          (void)AIFormationPlaceKind1(formation, edge, line, facing, facing, given_facing, (options & 32) != 0, where);
+        }
         break;
       default: AIFormationPlaceKind9(formation, point); break;
     }

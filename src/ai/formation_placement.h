@@ -11,6 +11,7 @@
 #include "core/math/math_types.h"
 #include "core/containers/list.h"
 
+class CCoverSegment;
 class CNavCell;
 struct CAIFormationPlan;
 
@@ -61,6 +62,12 @@ const CAIFormationPlan* AIFormationPlaceKind3(CAIFormation& formation, const Vec
 void AIFormationPlaceKind6(CAIFormation& formation, const Vector3& point, const Vector3& heading,
                            const Vector3& facing, float standoff, bool use_given_facing, bool keep_clear,
                            const CNavCell* edge);
-bool AIFormationPlaceKind1(CAIFormation& formation, const CNavCell* edge, const Vector3& heading,
-                           const Vector3& facing, bool use_given_facing, bool keep_clear, Vector3& point);
+// The line behind the edge's cover line (a low wall): slot 3 at the target
+// point, the others along the line or one spacing behind it. False, with the
+// target point possibly moved to the anchor of a narrow line, when the edge
+// is no cover edge, the point is not at a cover line or a slot finds no
+// place; the caller then runs the wall solver.
+bool AIFormationPlaceKind1(CAIFormation& formation, const CNavCell* edge, const CCoverSegment* line,
+                           const Vector3& heading, const Vector3& facing, bool use_given_facing, bool keep_clear,
+                           Vector3& point);
 void AIFormationPlaceKind9(CAIFormation& formation, const Vector3& point);

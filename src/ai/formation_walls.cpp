@@ -18,6 +18,7 @@
 #include "ai/nav/nav_world.h"
 #include "core/debug/stand_in.h"
 #include "core/math/angles.h"
+#include "rules/cover_segment.h"
 #include "world/game_object.h"
 
 namespace {
@@ -478,19 +479,82 @@ void AIFormationPlaceKind6(CAIFormation& formation, const Vector3& point, const 
   }
 }
 
-bool AIFormationPlaceKind1(CAIFormation& formation, const CNavCell* edge, const Vector3& heading,
-                           const Vector3& facing, bool use_given_facing, bool keep_clear, Vector3& point) {
-  (void)formation;
-  (void)edge;
-  (void)heading;
-  (void)facing;
-  (void)use_given_facing;
-  (void)keep_clear;
-  (void)point;
-  // Lining up behind a cover line comes with the cover lines; the caller
-  // then lines the team up along the wall.
-  NoteStandIn("AIFormationPlaceKind1");
-  return false;
+namespace {
+
+// The point lies at the cover line: in front of it, within the cover
+// proximity of it and square to it (no end radius).
+bool IsPointAtCoverLine(const CCoverSegment* line, const Vector3& point) {
+  const Vector4 a = line->Start();
+  const Vector4 b = line->End();
+  const Vector4 p = At(point);
+  return IsPointInFrontOfSegment(&a, &b, &p, nullptr, 0.0f);
+}
+
+}  // namespace
+
+bool AIFormationPlaceKind1(CAIFormation& formation, const CNavCell* edge, const CCoverSegment* line,
+                           const Vector3& heading, const Vector3& facing, bool use_given_facing, bool keep_clear,
+                           Vector3& point) {
+  if (edge == nullptr || line == nullptr || !edge->IsLowWall() || !Finite(point)) return false;
+  if (!Finite(line->start) || !Finite(line->end)) return false;
+  CNavWorld* world = CNavWorld::Get();
+  if (world == nullptr) return false;
+  const Vector4 target = At(point);
+  CNavCell* nearest = nullptr;
+  if (!CNavWorld::FindNearestPoint(world, nullptr, &target, nullptr, nullptr, nullptr, nullptr, &nearest, nullptr,
+                                   nullptr, nullptr) ||
+      nearest == nullptr || nearest->CoverSegment() == nullptr || !IsPointAtCoverLine(nearest->CoverSegment(), point))
+    return false;
+
+  const Vector3 d = Unit(Vector3{line->end.x - line->start.x, 0.0f, line->end.z - line->start.z});
+  if (d.x == 0.0f && d.z == 0.0f) return false;
+  const Vector3 p{-d.z, 0.0f, d.x};
+  const float spacing = Spacing();
+  const bool narrow = Length(Sub(line->end, line->start)) < 3.0f * spacing;
+  Vector3 anchor = point;
+  if (narrow) anchor = Sub(anchor, Scale(d, 0.5f * spacing));
+  point = anchor;
+  formation.anchor = anchor;
+  for (uint8_t& assigned : formation.assigned) assigned = 0;
+
+  auto clearance = [&](const Vector3& at) {
+    return keep_clear ? AIFormationClearanceFromSquad(edge, formation, at) : 0.0f;
+  };
+  // Every slot placed so far counts, slot 4 (placed first) included.
+  auto near_placed = [&](const Vector3& offset) { return formation.IsNearAssignedSlot(0, 4, offset, &spacing); };
+
+  formation.offsets[3] = Scale(p, spacing * clearance(anchor));
+  formation.assigned[3] = 1;
+
+  const float min_wall_distance = 0.5f * spacing - 0.05f;
+  static constexpr int kOrder[4] = {4, 2, 1, 0};
+  for (const int i : kOrder) {
+    const float length = Length(formation.offsets[i]) * spacing;
+    const Vector3 t = narrow || Dot(formation.offsets[i], d) > 0.0f ? d : Negate(d);
+    formation.offsets[i] = Scale(t, length);
+    const Vector3 along = Scale(t, length);
+    Vector3 taken = Add(along, Scale(p, spacing * clearance(Add(anchor, along))));
+    if (!IsPointAtCoverLine(line, Add(anchor, taken)) || near_placed(taken)) {
+      // Slide along a second line one spacing behind the cover, from level
+      // with the anchor; 0.1 steps summed in float32 try 31 places.
+      bool found = false;
+      for (float s = 0.0f; s <= 3.0f; s += 0.1f) {
+        const Vector3 r = Add(Scale(t, s), Scale(p, spacing));
+        const Vector3 candidate = Add(r, Scale(p, spacing * clearance(Add(anchor, r))));
+        if (AIIsFormationPositionUsable(anchor, Add(anchor, r), formation, i, false, nullptr, &min_wall_distance) &&
+            !near_placed(candidate)) {
+          taken = candidate;
+          found = true;
+          break;
+        }
+      }
+      if (!found) return false;
+    }
+    formation.offsets[i] = narrow ? Scale(taken, 0.875f) : taken;
+    AIFormationSetSlotFacing(formation, formation.facings[i], heading, facing, edge, i, use_given_facing);
+    formation.assigned[i] = 1;
+  }
+  return true;
 }
 
 void AIFormationPlaceKind9(CAIFormation& formation, const Vector3& point) {

@@ -131,7 +131,7 @@ bool CAITeamMoveFormationAction::PlaceFormation() {
       if (cell == nullptr) return true;
       if (cell->CoverSegment() != nullptr) {
         Vector3 at = point;
-        if (AIFormationPlaceKind1(formation, cell, heading, facing, given_facing, keep_clear, at)) return true;
+        if (AIFormationPlaceKind1(formation, cell, cell->CoverSegment(), heading, facing, given_facing, keep_clear, at)) return true;
         request.goal.point = at;
       }
       return AIFormationSolveAlongEdge(formation, cell, request.goal.point, heading, facing, standoff, 0, 4,
