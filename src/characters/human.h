@@ -133,6 +133,8 @@ class CHuman : public CAnimObject {
   virtual bool RequestThrow() { return false; }
   virtual uint32_t GetAnimationChecksum() const;
   virtual const char* GetSoundPrefix() const { return "Animation::anm"; }
+  // The voice the character's lines are recorded in ("vo_<speaker>_<line>").
+  const char* GetSpeakerName() const;
   virtual void SetHealthState(int32_t state) { health_state_ = state; }
 
   // --- Set-up and placement. ---
