@@ -19,6 +19,7 @@
 #include "ai/ai_team.h"
 #include "ai/formation_plan.h"
 #include "ai/formation_preview.h"
+#include "ai/nav/nav_cell.h"
 #include "ai/actor_handle.h"
 #include "app/level/sample_level_log_test.h"
 #include "core/debug/console.h"
@@ -150,6 +151,64 @@ TEST_F(FormationSampleLevelTest, AMoveRecordFormsTheTeamInTheYardAndEachMemberRe
   ReturnToShell();
   EnterGame("outpost");
   EXPECT_FALSE(AIAnyFormationPlanValid());
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(FormationSampleLevelTest, AMoveRecordToTheSandbagsLinesTheTeamUpBehindTheirCoverLine) {
+  StartUp();
+  EnterGame("outpost");
+  CAIManager& ai = CAIManager::Get();
+  CAITeam* alpha = ai.FindTeamByName(CrcStringConst("Alpha"));
+  ASSERT_NE(alpha, nullptr);
+  CMessageDispatcher::Get().RegisterHandler(handler_);
+  CMessageDispatcher::Get().ProcessPending();
+  const uint32_t alpha_handle = CActorHandle::FromActor(alpha);
+
+  // A point just in front of the sandbags (z = -8, 0.9 m high, one cover
+  // line from x = -19.8 to 9.8) is a wall point: the team lines up there.
+  log_.clear();
+  const uint32_t before = MoveOrders();
+  ASSERT_TRUE(ExecuteConsoleCommand("Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -5.0 0.0 -7.2 Alpha 0 -1 -1"));
+  for (int frame = 0; frame < 100 && MoveOrders() < before + 1; ++frame) Frame(33);
+  ASSERT_EQ(MoveOrders(), before + 1);
+  auto* move = dynamic_cast<CAITeamMoveFormationAction*>(CAIActionManager::Get().Find(ai.last_move_order.action));
+  ASSERT_NE(move, nullptr);
+  const CNavCell* wall = move->GetRequest().goal.cell;
+  ASSERT_NE(wall, nullptr);
+  ASSERT_TRUE(wall->IsLowWall());
+  ASSERT_NE(wall->CoverSegment(), nullptr);
+  const CAIActionHandle handle = move->GetHandle();
+  const CAIFormation placed = move->Formation();
+  EXPECT_EQ(placed.kind, kFormationWallLine);
+  EXPECT_TRUE(Logged("kind 1 anchor (-5.00, 0.00, -7.50)")) << LogText();
+  // Slot 3 at the target, the others along the line one spacing (1.0 on
+  // "outpost") apart, every one of them behind the sandbags facing alike.
+  const float want_x[CAIFormation::kSlots] = {-7.0f, -6.0f, -4.0f, -5.0f, -3.0f};
+  for (int slot = 0; slot < CAIFormation::kSlots; ++slot) {
+    const Vector3 at = placed.SlotPoint(slot);
+    EXPECT_NEAR(at.x, want_x[slot], 1e-4f) << slot;
+    EXPECT_NEAR(at.z, -7.5f, 1e-4f) << slot;
+    EXPECT_FLOAT_EQ(placed.facings[slot].x, placed.facings[3].x) << slot;
+    EXPECT_FLOAT_EQ(placed.facings[slot].z, placed.facings[3].z) << slot;
+  }
+
+  for (int frame = 0; frame < 900 && CAIActionManager::Get().Find(handle) != nullptr &&
+                      !CAIActionManager::Get().Find(handle)->IsFinished();
+       ++frame)
+    Frame(33);
+  CAIAction* over = CAIActionManager::Get().Find(handle);
+  EXPECT_TRUE(over == nullptr || over->IsFinished());
+  alpha->ForEachMemberSoldier([&](CAIActor* member) {
+    const auto* soldier = static_cast<CAISoldier*>(member);
+    ASSERT_LT(soldier->order_word, CAIFormation::kSlots);
+    const Vector3 slot = placed.SlotPoint(soldier->order_word);
+    EXPECT_LT(Flat(soldier->GetPosition(), slot), 1.0f)
+        << "slot " << soldier->order_word << " at " << soldier->GetPosition().x << " " << soldier->GetPosition().z;
+  });
+  EXPECT_EQ(listener_.count, 1);
+  EXPECT_EQ(listener_.team, alpha_handle);
+  EXPECT_EQ(listener_.kind, kFormationWallLine);
   ReturnToShell();
   Quit();
 }
