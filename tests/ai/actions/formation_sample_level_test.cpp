@@ -20,6 +20,7 @@
 #include "ai/formation_plan.h"
 #include "ai/formation_preview.h"
 #include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_world.h"
 #include "ai/actor_handle.h"
 #include "app/level/sample_level_log_test.h"
 #include "core/debug/console.h"
@@ -61,6 +62,15 @@ class FormationSampleLevelTest : public SampleLevelLogTest {
     return CAIManager::Get().OrderMessagesReceived(TeamMoveOrderMessageType().Id());
   }
   static float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+  // The name of the navigation region at the point (of those the test
+  // names), or "" for any other.
+  static std::string RegionName(const Vector3& p) {
+    const Vector4 at{p.x, p.y, p.z, 1.0f};
+    const CNavRegion* region = CNavWorld::FindRegionAtPoint(CNavWorld::Get(), &at, nullptr, 2.0f);
+    for (const char* name : {"RoomWest", "YardEast", "YardSouth"})
+      if (region != nullptr && region == CNavWorld::FindRegionById(CNavWorld::Get(), CrcString(0, name))) return name;
+    return "";
+  }
 
   MoveDoneListener listener_;
   TMessageHandler<MoveDoneListener> handler_{&listener_, AIMoveFormationDoneType(), &MoveDoneListener::OnDone};
@@ -210,6 +220,67 @@ TEST_F(FormationSampleLevelTest, AMoveRecordToTheSandbagsLinesTheTeamUpBehindThe
   EXPECT_EQ(listener_.team, alpha_handle);
   EXPECT_EQ(listener_.kind, kFormationWallLine);
   ReturnToShell();
+  Quit();
+}
+
+// The team walks from the yard in formation to a wall: through the doorway
+// into the inner west room, lined up along its west wall (slot 4, by the
+// room's inside corner, stays empty with four soldiers), and to the
+// east room's outer wall, where the line goes round the building's outside
+// corner at (8, 4) onto the yard's east part.
+TEST_F(FormationSampleLevelTest, AMoveRecordToAWallBehindTheDoorwayOrRoundACornerFormsTheTeamThere) {
+  struct Case {
+    const char* record;
+    const char* region;           // where every member ends
+    const char* corner_region;    // where slot 0 ends (round a corner)
+    float anchor_x, anchor_z;
+  };
+  const Case cases[] = {
+      {"Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -7.0 0.0 10.0 Alpha 0 -1 -1", "RoomWest", "RoomWest", -7.5f, 10.0f},
+      {"Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 6.5 0.0 3.3 Alpha 0 -1 -1", nullptr, "YardEast", 6.5f, 3.5f},
+  };
+  StartUp();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    EnterGame("outpost");
+    CAIManager& ai = CAIManager::Get();
+    CAITeam* alpha = ai.FindTeamByName(CrcStringConst("Alpha"));
+    ASSERT_NE(alpha, nullptr);
+    listener_.count = 0;
+    CMessageDispatcher::Get().RegisterHandler(handler_);
+    CMessageDispatcher::Get().ProcessPending();
+    log_.clear();
+    const uint32_t before = MoveOrders();
+    ASSERT_TRUE(ExecuteConsoleCommand(c.record));
+    for (int frame = 0; frame < 100 && MoveOrders() < before + 1; ++frame) Frame(33);
+    ASSERT_EQ(MoveOrders(), before + 1);
+    auto* move = dynamic_cast<CAITeamMoveFormationAction*>(CAIActionManager::Get().Find(ai.last_move_order.action));
+    ASSERT_NE(move, nullptr);
+    const CAIActionHandle handle = move->GetHandle();
+    const CAIFormation placed = move->Formation();
+    EXPECT_EQ(placed.kind, kFormationWallLine);
+    EXPECT_FLOAT_EQ(placed.anchor.x, c.anchor_x);
+    EXPECT_FLOAT_EQ(placed.anchor.z, c.anchor_z);
+    EXPECT_TRUE(Logged("hand signal: unit")) << LogText();
+    EXPECT_EQ(RegionName(placed.SlotPoint(0)), c.corner_region);
+    for (int frame = 0; frame < 900 && CAIActionManager::Get().Find(handle) != nullptr &&
+                        !CAIActionManager::Get().Find(handle)->IsFinished();
+         ++frame)
+      Frame(33);
+    alpha->ForEachMemberSoldier([&](CAIActor* member) {
+      const auto* soldier = static_cast<CAISoldier*>(member);
+      ASSERT_LT(soldier->order_word, CAIFormation::kSlots);
+      const Vector3 slot = placed.SlotPoint(soldier->order_word);
+      EXPECT_LT(Flat(soldier->GetPosition(), slot), 1.0f) << "slot " << soldier->order_word;
+      if (c.region != nullptr) {
+        EXPECT_EQ(RegionName(soldier->GetPosition()), c.region) << soldier->order_word;
+      }
+    });
+    EXPECT_EQ(listener_.count, 1);
+    EXPECT_EQ(listener_.kind, kFormationWallLine);
+    CMessageDispatcher::Get().UnregisterHandler(handler_, AIMoveFormationDoneType().Id());
+    ReturnToShell();
+  }
   Quit();
 }
 
