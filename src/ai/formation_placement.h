@@ -35,6 +35,13 @@ const CAIFormationPlan* AIFormationPlaceKind7(CAIFormation& formation, const Vec
 // (the edge may be null: the heading +z then stands for it).
 void AIFormationPlaceKind5(CAIFormation& formation, const Vector3& point, const CNavCell* edge);
 
+// Anchors the formation at the owner team's leading soldier and gives each
+// soldier of the team and its buddy teams, in its formation slot, where it
+// stands when within the radius of the leader, else the nearest free
+// standing place (searched round the place found for the one before, the
+// first round the leader). True when any soldier stood out of reach.
+bool AICompactFormationOnLeader(CAIFormation& formation, float radius);
+
 // The team's formation at any point by the kind of ground found there (or
 // the given region kind and edge). The plan when the cached one was used.
 const CAIFormationPlan* AIComputeFormationAtPoint(CAIFormation& formation, uint32_t team_handle, const Vector3& point,

@@ -17,6 +17,7 @@
 #include "ai/ai_messages.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/formation_placement.h"
 #include "ai/formation_plan.h"
 #include "ai/formation_preview.h"
 #include "ai/nav/nav_cell.h"
@@ -281,6 +282,73 @@ TEST_F(FormationSampleLevelTest, AMoveRecordToAWallBehindTheDoorwayOrRoundACorne
     CMessageDispatcher::Get().UnregisterHandler(handler_, AIMoveFormationDoneType().Id());
     ReturnToShell();
   }
+  Quit();
+}
+
+// The formation from the positions the team would take at a point, and the
+// team gathered on its leader where it stands: both plan only.
+TEST_F(FormationSampleLevelTest, APointListAndACompactionOnTheLeaderFormTheTeamWithoutMovingIt) {
+  StartUp();
+  EnterGame("outpost");
+  CAIManager& ai = CAIManager::Get();
+  CAITeam* alpha = ai.FindTeamByName(CrcStringConst("Alpha"));
+  ASSERT_NE(alpha, nullptr);
+  const uint32_t alpha_handle = CActorHandle::FromActor(alpha);
+  const uint32_t checksum = ai.ComputeChecksum();
+
+  Vector3 planned[CAIFormation::kSlots];
+  int planned_count = 0;
+  AIFormationPreview preview;
+  ASSERT_TRUE(AIResolveFormationPosition(preview, alpha_handle, Vector3{-10.0f, 0.0f, -2.0f}, planned,
+                                         planned_count));
+  ASSERT_EQ(planned_count, 4);
+  CAIFormation listed;
+  listed.anchor = Vector3{-10.0f, 0.0f, -2.0f};
+  for (Vector3& offset : listed.offsets) offset = Vector3{9.0f, 9.0f, 9.0f};
+  AIFormationFromPointList(listed, alpha_handle);
+  for (int slot = 0; slot < CAIFormation::kSlots; ++slot) {
+    EXPECT_EQ(listed.active[slot], slot < planned_count ? 1 : 0) << slot;
+    const Vector3 want = slot < planned_count ? planned[slot] : listed.anchor;
+    EXPECT_FLOAT_EQ(listed.SlotPoint(slot).x, want.x) << slot;
+    EXPECT_FLOAT_EQ(listed.SlotPoint(slot).z, want.z) << slot;
+  }
+  // A stale handle has no layout: every slot goes.
+  CAIFormation stale = listed;
+  AIFormationFromPointList(stale, 0);
+  for (int slot = 0; slot < CAIFormation::kSlots; ++slot) EXPECT_EQ(stale.active[slot], 0) << slot;
+
+  // The members start about 1.4 m to 2 m from their leader: a radius of 3
+  // takes each where it stands, one of 1.2 finds places for the others.
+  const CAISoldier* leader = alpha->GetLeaderSoldier();
+  ASSERT_NE(leader, nullptr);
+  AIAssignTeamFormationSlots(listed, alpha, leader->GetPosition(), leader->GetPosition());
+  CAIFormation wide = listed;
+  wide.owner = alpha_handle;
+  EXPECT_FALSE(AICompactFormationOnLeader(wide, 3.0f));
+  EXPECT_FLOAT_EQ(wide.anchor.x, leader->GetPosition().x);
+  EXPECT_FLOAT_EQ(wide.anchor.z, leader->GetPosition().z);
+  alpha->ForEachMemberSoldier([&](CAIActor* member) {
+    const auto* soldier = static_cast<CAISoldier*>(member);
+    ASSERT_LT(soldier->order_word, CAIFormation::kSlots);
+    EXPECT_LT(Flat(wide.SlotPoint(soldier->order_word), soldier->GetPosition()), 1e-4f) << soldier->order_word;
+  });
+  CAIFormation tight = wide;
+  EXPECT_TRUE(AICompactFormationOnLeader(tight, 1.2f));
+  int placed = 0;
+  alpha->ForEachMemberSoldier([&](CAIActor* member) {
+    const auto* soldier = static_cast<CAISoldier*>(member);
+    const Vector3 at = tight.SlotPoint(soldier->order_word);
+    ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.z));
+    if (soldier == leader) {
+      EXPECT_LT(Flat(at, soldier->GetPosition()), 1e-4f);
+      return;
+    }
+    ++placed;
+    EXPECT_LT(Flat(at, leader->GetPosition()), 4.0f) << soldier->order_word;
+  });
+  EXPECT_EQ(placed, 3);
+  EXPECT_EQ(ai.ComputeChecksum(), checksum);
+  ReturnToShell();
   Quit();
 }
 
