@@ -5,6 +5,7 @@
 // refused leaves the record as it was, every placement ends, and a placed
 // formation keeps a kind of 0 to 9 and slot bytes of 0 or 1.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
 #include "rules/cover_segment.h"
+#include "rules/side_relations.h"
 
 namespace {
 
@@ -52,6 +54,8 @@ void BuildLevel() {
   kept = cells;
   world->LoadCellFileFromMemory(kept.data(), kept.size());
   CNavWorld::BuildLevelData(world);
+  // The cover lines the kind-1 placement lines a team up behind.
+  BuildCoverSegments(CSideRelations::Get());
 }
 
 bool SameRecord(const CAIFormation& a, const CAIFormation& b) {
@@ -86,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool built = [] {
     CAIGraphPools::Get().CreateForLevel(0);
     BuildLevel();
+    // The level lives for the whole run; its cover lines go at the end.
+    std::atexit([] { CSideRelations::Get().DeleteOwned(); });
     return true;
   }();
   (void)built;

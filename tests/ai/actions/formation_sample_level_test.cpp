@@ -122,8 +122,15 @@ TEST_F(FormationSampleLevelTest, AMoveRecordFormsTheTeamInTheYardAndEachMemberRe
   EXPECT_TRUE(Logged("hand signal: unit")) << LogText();
 
   // The members get their slots at the start and their moves one frame
-  // later.
-  for (int frame = 0; frame < 5 && move->state != CAITeamMoveFormationAction::kMoving; ++frame) Frame(33);
+  // later; the leader's gesture plays (a weapon action clip 4 to 7 of the
+  // sample soldier set).
+  CAISoldier* leader = alpha->GetLeaderSoldier();
+  ASSERT_NE(leader, nullptr);
+  bool gestured = leader->hand_signals.state == CAIHandSignalQueue::kPlaying;
+  for (int frame = 0; frame < 5 && move->state != CAITeamMoveFormationAction::kMoving; ++frame) {
+    Frame(33);
+    gestured = gestured || leader->hand_signals.state == CAIHandSignalQueue::kPlaying;
+  }
   ASSERT_EQ(move->state, CAITeamMoveFormationAction::kMoving) << LogText();
   EXPECT_EQ(move->member_actions.Count(), 4);
   bool slot_taken[CAIFormation::kSlots] = {};
@@ -141,8 +148,12 @@ TEST_F(FormationSampleLevelTest, AMoveRecordFormsTheTeamInTheYardAndEachMemberRe
 
   for (int frame = 0; frame < 900 && CAIActionManager::Get().Find(handle) != nullptr &&
                       !CAIActionManager::Get().Find(handle)->IsFinished();
-       ++frame)
+       ++frame) {
     Frame(33);
+    gestured = gestured || leader->hand_signals.state == CAIHandSignalQueue::kPlaying;
+  }
+  EXPECT_TRUE(gestured);
+  EXPECT_TRUE(leader->hand_signals.entries.IsEmpty());
   CAIAction* over = CAIActionManager::Get().Find(handle);
   EXPECT_TRUE(over == nullptr || over->IsFinished());
   alpha->ForEachMemberSoldier([&](CAIActor* member) {
