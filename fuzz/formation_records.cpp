@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ai/ai_graph_pools.h"
+#include "ai/ai_rooms.h"
 #include "ai/formation.h"
 #include "ai/formation_placement.h"
 #include "ai/formation_plan.h"
@@ -56,6 +57,7 @@ void BuildLevel() {
   CNavWorld::BuildLevelData(world);
   // The cover lines the kind-1 placement lines a team up behind.
   BuildCoverSegments(CSideRelations::Get());
+  CAIRoomManager::Get().BuildRooms();
 }
 
 bool SameRecord(const CAIFormation& a, const CAIFormation& b) {
@@ -91,7 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CAIGraphPools::Get().CreateForLevel(0);
     BuildLevel();
     // The level lives for the whole run; its cover lines go at the end.
-    std::atexit([] { CSideRelations::Get().DeleteOwned(); });
+    std::atexit([] {
+      CSideRelations::Get().DeleteOwned();
+      CAIRoomManager::Get().Clear();
+    });
     return true;
   }();
   (void)built;

@@ -1,10 +1,12 @@
 // The wall solver (a line of soldiers along the walls at a target, a
 // standoff off them, round corners onto the next walls) and the placements
 // at walls, doorways and rooms built on it.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "ai/actor_handle.h"
+#include "ai/ai_rooms.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
@@ -16,7 +18,6 @@
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
-#include "core/debug/stand_in.h"
 #include "core/math/angles.h"
 #include "rules/cover_segment.h"
 #include "world/game_object.h"
@@ -558,9 +559,50 @@ bool AIFormationPlaceKind1(CAIFormation& formation, const CNavCell* edge, const 
 }
 
 void AIFormationPlaceKind9(CAIFormation& formation, const Vector3& point) {
-  // The level's rooms are not built yet: no room holds the point, and the
-  // slots stay unassigned.
-  NoteStandIn("CNavRoom::FindRoomAtPoint");
   formation.anchor = point;
   for (uint8_t& assigned : formation.assigned) assigned = 0;
+  // A point in no room leaves every slot unassigned. The rooms' places are
+  // worked out once at the level start; they need no refresh per anchor.
+  const CAIRoom* room = CAIRoomManager::Get().FindRoomAtPoint(point);
+  if (room == nullptr) return;
+  CAITeam* team = OwnerTeam(formation);
+  const CAISquad* squad = team != nullptr ? team->GetSquad() : nullptr;
+  auto taken = [squad](const Vector3& at) {
+    return CAIIsPositionOccupied(at, nullptr) || CAITeam::IsPositionReserved(squad, 0, at, -1.0f);
+  };
+  // The doorways, then the windows, by distance from the anchor; a window
+  // comes first at a thousandth of its distance, when the place before it
+  // is free.
+  struct Keyed {
+    const CNavCell* edge;
+    float key;
+  };
+  std::vector<Keyed> edges;
+  auto add = [&](const CNavCell* edge) {
+    const float distance = Flat(point, NearestOnEdge(edge, point));
+    if ((edge->CellFlags() & nav_cell_flag::kWindow) == 0) {
+      edges.push_back(Keyed{edge, distance});
+      return;
+    }
+    const Vector3 middle = Scale(Add(edge->A(), edge->B()), 0.5f);
+    if (!taken(Add(middle, Scale(EdgeNormal(edge), SnapDistance())))) edges.push_back(Keyed{edge, 0.001f * distance});
+  };
+  for (const CNavCell* edge : room->doorways) add(edge);
+  for (const CNavCell* edge : room->windows) add(edge);
+  std::stable_sort(edges.begin(), edges.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+  int next = 0;
+  for (const Keyed& entry : edges) {
+    if (next == CAIFormation::kSlots) break;
+    const CAIRoomEntrySet* set = room->FindEntrySet(entry.edge);
+    if (set == nullptr) continue;
+    for (const Vector3& place : set->positions) {
+      if (taken(place)) continue;
+      const int slot = CAIFormation::kFillOrder[next++];
+      const Vector3 n = EdgeNormal(entry.edge);
+      formation.assigned[slot] = 1;
+      formation.offsets[slot] = Sub(place, formation.anchor);
+      formation.facings[slot] = (entry.edge->CellFlags() & nav_cell_flag::kWindow) != 0 ? Negate(n) : n;
+      break;
+    }
+  }
 }

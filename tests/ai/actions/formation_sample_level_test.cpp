@@ -99,9 +99,23 @@ TEST_F(FormationSampleLevelTest, AMoveRecordFormsTheTeamInTheYardAndEachMemberRe
   EXPECT_EQ(planned_count, 4);
   EXPECT_EQ(ai.ComputeChecksum(), before_preview);
   EXPECT_EQ(listener_.count, 0);
-  // The console prints the same formation without queuing anything.
+  // The console prints the same formation without queuing anything, and
+  // the room formation in the west room. The two indoor rooms, open to each
+  // other, make one room: the place inside the east room's window comes
+  // first (slot 3, facing out through it), then the first inside the west
+  // room's doorway (slot 2, facing in); each opening gives one place.
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Formation Alpha -10 0 -2"));
   EXPECT_TRUE(Logged("AI.Formation: team")) << LogText();
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Formation Alpha -4 0 8 9"));
+  EXPECT_TRUE(Logged("kind 9 anchor (-4.00, 0.00, 8.00)")) << LogText();
+  EXPECT_TRUE(Logged("slot 3 at (4.00, 0.00, 4.50)")) << LogText();
+  EXPECT_TRUE(Logged("slot 2 at (-5.50, 0.00, 4.50)")) << LogText();
+  const std::string printed = LogText();
+  size_t assigned = 0;
+  for (size_t at = printed.find(", assigned"); at != std::string::npos; at = printed.find(", assigned", at + 1))
+    ++assigned;
+  EXPECT_EQ(assigned, 2u) << printed;
   EXPECT_EQ(ai.ComputeChecksum(), before_preview);
 
   // The move through the game messages.
