@@ -29,6 +29,7 @@
 #include "core/messages/message_handler.h"
 #include "core/text/crc_string.h"
 #include "net/game_order_messages.h"
+#include "rules/cover_segment.h"
 #include "world/game_object.h"
 
 namespace {
@@ -373,6 +374,42 @@ TEST_F(FormationSampleLevelTest, APointListAndACompactionOnTheLeaderFormTheTeamW
   });
   EXPECT_EQ(placed, 3);
   EXPECT_EQ(ai.ComputeChecksum(), checksum);
+  ReturnToShell();
+  Quit();
+}
+
+// The tower's short parapet (a cover line of about 1.7 m, narrow at
+// outpost's spacing of 1.0): the line placement moves the anchor half a
+// spacing towards the line's start and lays every slot out towards its end.
+TEST_F(FormationSampleLevelTest, TheTowersShortParapetIsANarrowCoverLine) {
+  StartUp();
+  EnterGame("outpost");
+  const Vector4 at{28.9f, 3.0f, -13.1f, 1.0f};
+  CNavCell* wall = nullptr;
+  ASSERT_TRUE(CNavWorld::FindNearestPoint(CNavWorld::Get(), nullptr, &at, nullptr, nullptr, nullptr, nullptr, &wall,
+                                          nullptr, nullptr, nullptr));
+  ASSERT_NE(wall, nullptr);
+  ASSERT_TRUE(wall->IsLowWall());
+  const CCoverSegment* line = wall->CoverSegment();
+  ASSERT_NE(line, nullptr);
+  const float length = std::hypot(line->end.x - line->start.x, line->end.z - line->start.z);
+  EXPECT_GT(length, 1.5f);
+  EXPECT_LT(length, 2.4f);
+  CAIFormation formation;
+  const Vector3 facing{0.7071068f, 0.0f, 0.7071068f};
+  formation.Setup(false, false, 0, kFormationWallLine, facing, facing);
+  Vector3 target{at.x, at.y, at.z};
+  ASSERT_TRUE(AIFormationPlaceKind1(formation, wall, line, facing, facing, false, false, target)) << LogText();
+  const Vector3 d{(line->end.x - line->start.x) / length, 0.0f, (line->end.z - line->start.z) / length};
+  EXPECT_NEAR(target.x, at.x - 0.5f * d.x, 1e-4f);
+  EXPECT_NEAR(target.z, at.z - 0.5f * d.z, 1e-4f);
+  for (int slot = 0; slot < CAIFormation::kSlots; ++slot) {
+    EXPECT_EQ(formation.assigned[slot], 1) << slot;
+    // Along the line every placed slot lies towards P2 (or level with the
+    // anchor, one spacing behind).
+    const Vector3& o = formation.offsets[slot];
+    EXPECT_GE(o.x * d.x + o.z * d.z, -1e-4f) << slot;
+  }
   ReturnToShell();
   Quit();
 }
