@@ -532,8 +532,8 @@ bool AIFormationPlaceKind1(CAIFormation& formation, const CNavCell* edge, const 
   for (const int i : kOrder) {
     const float length = Length(formation.offsets[i]) * spacing;
     const Vector3 t = narrow || Dot(formation.offsets[i], d) > 0.0f ? d : Negate(d);
-    formation.offsets[i] = Scale(t, length);
     const Vector3 along = Scale(t, length);
+    formation.offsets[i] = along;
     Vector3 taken = Add(along, Scale(p, spacing * clearance(Add(anchor, along))));
     if (!IsPointAtCoverLine(line, Add(anchor, taken)) || near_placed(taken)) {
       // Slide along a second line one spacing behind the cover, from level
