@@ -53,7 +53,8 @@ CNavCell* NearestWall(const Vector3& point) {
 }
 
 // One placement kind: 4 wedge, 5 square, 7 ring, 2 file at the wall,
-// 3 doorway split, 6 door stack, 1 line behind the sandbags' cover line; the argument's second value picks the
+// 3 doorway split, 6 door stack, 1 line behind the sandbags' cover line,
+// 9 the places of the west room; the argument's second value picks the
 // worst-case point for the ring.
 void BM_FormationPlacementSampleLevel(benchmark::State& state) {
   SetLogLevel(LogLevel::Off);
@@ -66,6 +67,7 @@ void BM_FormationPlacementSampleLevel(benchmark::State& state) {
   if (kind == 2) point = Vector3{-6.5f, 0.0f, 3.5f};
   if (kind == 3 || kind == 6) point = Vector3{-4.0f, 0.0f, 3.5f};
   if (kind == 1) point = Vector3{-5.0f, 0.0f, -7.5f};
+  if (kind == 9) point = Vector3{-4.0f, 0.0f, 8.0f};
   if (worst) point = Vector3{-7.9f, 0.0f, 3.9f};
   const CNavCell* edge = NearestWall(point);
   if ((kind == 1 || kind == 2 || kind == 3 || kind == 6) && edge == nullptr) {
@@ -86,6 +88,7 @@ void BM_FormationPlacementSampleLevel(benchmark::State& state) {
         AIFormationPlaceKind1(formation, edge, edge->CoverSegment(), heading, heading, false, true, at);
         break;
       }
+      case 9: AIFormationPlaceKind9(formation, point); break;
       case 3: AIFormationPlaceKind3(formation, point, heading, heading, 0.5f, false, edge); break;
       default: AIFormationPlaceKind6(formation, point, heading, heading, 0.5f, false, false, edge); break;
     }
@@ -104,6 +107,7 @@ BENCHMARK(BM_FormationPlacementSampleLevel)
     ->Args({3, 0})
     ->Args({6, 0})
     ->Args({1, 0})
+    ->Args({9, 0})
     ->Args({7, 1});
 
 // The team's formation at a point by the ground found there (no plan).
