@@ -76,6 +76,23 @@ bool AIResolveFormationPosition(AIFormationPreview& preview, uint32_t team_handl
   return true;
 }
 
+void AIFormationFromPointList(CAIFormation& formation, uint32_t actor_handle) {
+  Vector3 positions[CAIFormation::kSlots] = {};
+  int count = 0;
+  AIFormationPreview preview;
+  if (!AIResolveFormationPosition(preview, actor_handle, formation.anchor, positions, count)) count = 0;
+  if (count < 0) count = 0;
+  if (count > CAIFormation::kSlots) count = CAIFormation::kSlots;
+  for (int i = 0; i < CAIFormation::kSlots; ++i) {
+    formation.offsets[i] = Vector3{0.0f, 0.0f, 0.0f};
+    formation.active[i] = 0;
+    if (i >= count) continue;
+    formation.offsets[i] = Vector3{positions[i].x - formation.anchor.x, positions[i].y - formation.anchor.y,
+                                   positions[i].z - formation.anchor.z};
+    formation.active[i] = 1;
+  }
+}
+
 void CAIManager::ResetFormationPreview() {
   formation_preview = AIFormationPreview{};
   formation_preview.formation.kind = kFormationLine;
