@@ -253,8 +253,9 @@ TEST_F(FormationSampleLevelTest, AMoveRecordToTheSandbagsLinesTheTeamUpBehindThe
 // The team walks from the yard in formation to a wall: through the doorway
 // into the inner west room, lined up along its west wall (slot 4, by the
 // room's inside corner, stays empty with four soldiers), and to the
-// east room's outer wall, where the line goes round the building's outside
-// corner at (8, 4) onto the yard's east part.
+// east room's outer wall by the building's outside corner at (8, 4): the
+// move keeps a team of four clear of the wall's ends, so the line stays on
+// the yard's south part instead of going round the corner.
 TEST_F(FormationSampleLevelTest, AMoveRecordToAWallBehindTheDoorwayOrRoundACornerFormsTheTeamThere) {
   struct Case {
     const char* record;
@@ -263,8 +264,8 @@ TEST_F(FormationSampleLevelTest, AMoveRecordToAWallBehindTheDoorwayOrRoundACorne
     float anchor_x, anchor_z;
   };
   const Case cases[] = {
-      {"Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -7.0 0.0 10.0 Alpha 0 -1 -1", "RoomWest", "RoomWest", -7.5f, 10.0f},
-      {"Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 6.5 0.0 3.3 Alpha 0 -1 -1", nullptr, "YardEast", 6.5f, 3.5f},
+      {"Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -7.0 0.0 10.0 Alpha 0 -1 -1", "RoomWest", "RoomWest", -7.5f, 9.8f},
+      {"Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 6.5 0.0 3.3 Alpha 0 -1 -1", nullptr, "YardSouth", 5.8f, 3.5f},
   };
   StartUp();
   for (const Case& c : cases) {
