@@ -147,7 +147,7 @@ bool CAISoldierPathActionRequest::Serialize(CBitStream& stream, int pass) {
     start_delay = delay;
     options = read_options;
   }
-  return true;
+  return target.Serialize(stream, pass);
 }
 
 bool CAISoldierPeekActionRequest::Serialize(CBitStream& stream, int pass) {
