@@ -11,8 +11,14 @@
 // uninterrupted run (the same happens to a walk without any AI action, so
 // it is none of the path's doing); the whole checksum is compared once the
 // bodies have settled.
+//
+// The same holds for a team taking cover: a snapshot taken while each
+// member walks to its spot behind the low wall (its take-cover action and
+// that action's path child under way) loads, and each ends kneeling at the
+// spot it had chosen before the save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,6 +155,71 @@ TEST_F(SoldierPathSnapshotTest, AMidWalkSnapshotUnderAMoveOrderLoadsAndTheWalkGo
   });
   ReturnToShell();
   EXPECT_EQ(CAIActionManager::Get().UsedSlotCount(), 0);
+  Quit();
+}
+
+TEST_F(SoldierPathSnapshotTest, AMidWalkSnapshotOfATeamTakingCoverLoadsAndEachEndsKneelingAtItsSpot) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* team = BuildTeam();
+  ASSERT_NE(team, nullptr);
+  ASSERT_TRUE(PlaceTeamBeforeAHiddenThreat(team));
+  Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.TakeCover Delta"));
+  for (int frame = 0; frame < 10; ++frame) Frame(33);
+  // Each member's take-cover action and its path child, by handle.
+  struct Walk {
+    CAIActionHandle cover;
+    CAIActionHandle path;
+    Vector3 spot;
+  };
+  std::vector<Walk> walks;
+  team->ForEachMemberSoldier([&](CAIActor* member) {
+    auto* cover = FirstAction<CAISoldierTakeCoverAction>(member);
+    auto* path = FirstAction<CAISoldierPathAction>(member);
+    if (cover != nullptr && path != nullptr) walks.push_back({cover->GetHandle(), path->GetHandle(), cover->cover_point});
+  });
+  ASSERT_EQ(walks.size(), 4u) << LogText();
+
+  Snapshot snapshot;
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot(snapshot));
+  const std::vector<FrameTrace> uninterrupted = RunOn(team);
+  log_.clear();
+  ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(snapshot));
+  EXPECT_FALSE(Logged("saved action table refused")) << LogText();
+  team = CAIManager::Get().FindTeamByName(kSampleDelta);
+  ASSERT_NE(team, nullptr);
+  for (const Walk& walk : walks) {
+    auto* cover = dynamic_cast<CAISoldierTakeCoverAction*>(CAIActionManager::Get().Find(walk.cover));
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(cover->cover_point.x, walk.spot.x);
+    EXPECT_EQ(cover->cover_point.z, walk.spot.z);
+    EXPECT_NE((cover->state & CAISoldierTakeCoverAction::kPathQueued), 0u);
+    auto* path = dynamic_cast<CAISoldierPathAction*>(CAIActionManager::Get().Find(walk.path));
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->GetRequest().destination.x, walk.spot.x);
+  }
+  const std::vector<FrameTrace> resumed = RunOn(team);
+  ASSERT_EQ(resumed.size(), uninterrupted.size());
+  for (size_t i = 0; i < resumed.size(); ++i) {
+    EXPECT_EQ(resumed[i].sync, uninterrupted[i].sync) << "frame " << i + 1;
+    EXPECT_EQ(resumed[i].actors, uninterrupted[i].actors) << "frame " << i + 1;
+  }
+  for (int frame = 0; frame < 900; ++frame) {
+    bool moving = false;
+    team->ForEachMemberSoldier([&](CAIActor* member) {
+      moving = moving || FirstAction<CAISoldierTakeCoverAction>(member) != nullptr;
+    });
+    if (!moving) break;
+    Frame(33);
+  }
+  team->ForEachMemberSoldier([&](CAIActor* member) {
+    auto* soldier = static_cast<CAISoldier*>(member);
+    float nearest = 1e9f;
+    for (const Walk& walk : walks) nearest = std::min(nearest, Flat(soldier->GetPosition(), walk.spot));
+    EXPECT_LT(nearest, 1.0f) << soldier->GetPosition().x << " " << soldier->GetPosition().z;
+    EXPECT_EQ(soldier->movement_state, CAISoldierTakeCoverAction::kPoseKneelSight);
+  });
   Quit();
 }
 
