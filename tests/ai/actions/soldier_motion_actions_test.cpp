@@ -654,15 +654,16 @@ TEST(SoldierPathRequestSnapshotTest, AFormationMembersRequestReadsBackWithItsTar
   request.target.kind = 3;
   struct Case {
     uint32_t options;
-    size_t cut;  // bytes kept, 0 all
+    size_t cut;  // bytes left off the end (inside the target's 69), 0 none
     bool reads;
   };
-  for (const Case& c : {Case{request.options, 0, true}, Case{0x400u, 0, false}, Case{request.options, 60, false}}) {
+  for (const Case& c : {Case{request.options, 0, true}, Case{0x400u, 0, false}, Case{request.options, 20, false}}) {
     request.options = c.options;
     std::vector<uint8_t> bytes(1024);
     CBitBuffer stream(bytes.data(), bytes.size(), false);
     for (int pass : {2, 4}) ASSERT_TRUE(request.Serialize(stream, pass));
-    const size_t size = c.cut != 0 ? c.cut : bytes.size();
+    const size_t written = (static_cast<size_t>(stream.GetPosition()) + 7) / 8;
+    const size_t size = c.cut != 0 ? written - c.cut : bytes.size();
     CBitBuffer in(bytes.data(), size, false);
     CAISoldierPathActionRequest read;
     bool ok = true;
