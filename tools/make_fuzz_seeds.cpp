@@ -346,7 +346,8 @@ void ReferenceSeeds() {
 // soldier 3) with `actions` soldier actions in its lists, some with children,
 // and tickets in the turn lists; the passes 0, 2 and 4 as the target reads
 // them.
-Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_reload = false) {
+Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_reload = false,
+                        bool soldier_path = false) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
   CAIActionManager& table = CAIActionManager::Get();
@@ -407,6 +408,19 @@ Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_r
       CAITeamReloadActionRequest reload(&soldier);
       soldier.AddAction(CAITeamReloadAction::Queue(reload), kChannelKindCode, nullptr, false);
     }
+    if (soldier_path) {
+      // A member's walk of a team move in formation: a waypoint, the
+      // formation-member option and the team's goal as its target.
+      CList<Vector3> waypoints;
+      waypoints.PushBack(Vector3{2, 0, 3});
+      CAISoldierPathActionRequest path(&soldier, Vector3{4, 0, 6}, Vector3{0, 0, 1}, 1, 3, 1, nullptr, &waypoints,
+                                       1, 0, 0, 0, 0, 0, nullptr, 0.25f);
+      path.options |= CAISoldierPathActionRequest::kFormationMember;
+      path.target.point = Vector3{4, 0, 6};
+      path.target.flags |= 1u;
+      path.target.object = &unit;
+      soldier.AddAction(CAISoldierPathAction::Queue(path), kChannelKindCode, nullptr, false);
+    }
     table.Step();
     soldier.Update(0.033f);
     for (int pass : {0, 2}) table.Serialize(stream, pass);
@@ -427,6 +441,7 @@ void AIActionTableSeeds() {
   Save("ai_action_table", "empty_table.bin", AIActionTableSeed(0));
   Save("ai_action_table", "team_actions.bin", AIActionTableSeed(2, true));
   Save("ai_action_table", "sight_and_reload.bin", AIActionTableSeed(1, false, true));
+  Save("ai_action_table", "soldier_path.bin", AIActionTableSeed(1, false, false, true));
   Bytes unknown = four;
   // The first non-local slot's class hash (slot 4, after four slots of 64 bits).
   for (int i = 0; i < 4; ++i) unknown[4 * 8 + i] = static_cast<uint8_t>(0xA5 + i);

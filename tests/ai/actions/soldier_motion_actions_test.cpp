@@ -644,3 +644,36 @@ TEST_F(TakeCoverSearchTest, AMovingActionQueuesOnePathToItsPlaceKneelingAndEndsW
 }
 
 }  // namespace
+
+TEST(SoldierPathRequestSnapshotTest, AFormationMembersRequestReadsBackWithItsTargetAndUnknownOptionsAreRefused) {
+  CAISoldierPathActionRequest request;
+  request.destination = Vector3{4, 0, 6};
+  request.options = CAISoldierPathActionRequest::kFormationMember | CAISoldierPathActionRequest::kTeamObstacles;
+  request.target.point = Vector3{-10, 0, -2};
+  request.target.flags = 1u;
+  request.target.kind = 3;
+  struct Case {
+    uint32_t options;
+    size_t cut;  // bytes left off the end (inside the target's 69), 0 none
+    bool reads;
+  };
+  for (const Case& c : {Case{request.options, 0, true}, Case{0x400u, 0, false}, Case{request.options, 20, false}}) {
+    request.options = c.options;
+    std::vector<uint8_t> bytes(1024);
+    CBitBuffer stream(bytes.data(), bytes.size(), false);
+    for (int pass : {2, 4}) ASSERT_TRUE(request.Serialize(stream, pass));
+    const size_t written = (static_cast<size_t>(stream.GetPosition()) + 7) / 8;
+    const size_t size = c.cut != 0 ? written - c.cut : bytes.size();
+    CBitBuffer in(bytes.data(), size, false);
+    CAISoldierPathActionRequest read;
+    bool ok = true;
+    for (int pass : {3, 5}) ok = ok && read.Serialize(in, pass);
+    EXPECT_EQ(ok, c.reads) << std::hex << c.options << " cut " << c.cut;
+    if (!c.reads) continue;
+    EXPECT_EQ(read.options, c.options);
+    EXPECT_EQ(read.destination.z, 6.0f);
+    EXPECT_EQ(read.target.point.x, -10.0f);
+    EXPECT_EQ(read.target.flags, 1u);
+    EXPECT_EQ(read.target.kind, 3);
+  }
+}
