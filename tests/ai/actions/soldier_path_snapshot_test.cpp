@@ -39,8 +39,9 @@
 namespace {
 
 constexpr int kFramesAfterSnapshot = 120;
-// Frames after the load for the ragdoll bodies to settle.
-constexpr int kBodiesSettled = 15;
+// Frames after the load for the ragdoll bodies to settle (their following
+// state is not in the snapshot, so they take a few frames to fall in step).
+constexpr int kBodiesSettled = 20;
 
 class SoldierPathSnapshotTest : public SampleDeltaTeamTest {
  protected:
@@ -95,8 +96,17 @@ TEST_F(SoldierPathSnapshotTest, AMidWalkSnapshotUnderAMoveOrderLoadsAndTheWalkGo
   ASSERT_EQ(move->state, CAITeamMoveFormationAction::kMoving) << LogText();
   const CAIFormation placed = move->Formation();
 
-  // Mid-walk: every member follows its planned path with a walking child.
+  // Mid-walk: every member follows its planned path with a walking child (the
+  // leader starts once his hand signal has played).
+  const auto all_walking = [&] {
+    std::vector<CAISoldierPathAction*> paths = MemberPaths(alpha);
+    if (paths.size() != 4u) return false;
+    for (CAISoldierPathAction* path : paths)
+      if (path->state != CAISoldierPathAction::kFollowing || path->children.Count() != 1) return false;
+    return true;
+  };
   for (int frame = 0; frame < 12; ++frame) Frame(33);
+  for (int frame = 0; frame < 90 && !all_walking(); ++frame) Frame(33);
   std::vector<CAISoldierPathAction*> walking = MemberPaths(alpha);
   ASSERT_EQ(walking.size(), 4u) << LogText();
   std::vector<CAIActionHandle> handles;
