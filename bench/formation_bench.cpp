@@ -53,7 +53,8 @@ CNavCell* NearestWall(const Vector3& point) {
 }
 
 // One placement kind: 4 wedge, 5 square, 7 ring, 2 file at the wall,
-// 3 doorway split, 6 door stack; the argument's second value picks the
+// 3 doorway split, 6 door stack, 1 line behind the sandbags' cover line,
+// 9 the places of the west room; the argument's second value picks the
 // worst-case point for the ring.
 void BM_FormationPlacementSampleLevel(benchmark::State& state) {
   SetLogLevel(LogLevel::Off);
@@ -65,9 +66,11 @@ void BM_FormationPlacementSampleLevel(benchmark::State& state) {
   Vector3 point{0.0f, 0.0f, -2.0f};
   if (kind == 2) point = Vector3{-6.5f, 0.0f, 3.5f};
   if (kind == 3 || kind == 6) point = Vector3{-4.0f, 0.0f, 3.5f};
+  if (kind == 1) point = Vector3{-5.0f, 0.0f, -7.5f};
+  if (kind == 9) point = Vector3{-4.0f, 0.0f, 8.0f};
   if (worst) point = Vector3{-7.9f, 0.0f, 3.9f};
   const CNavCell* edge = NearestWall(point);
-  if ((kind == 2 || kind == 3 || kind == 6) && edge == nullptr) {
+  if ((kind == 1 || kind == 2 || kind == 3 || kind == 6) && edge == nullptr) {
     state.SkipWithError("no wall near the point");
     return;
   }
@@ -80,6 +83,12 @@ void BM_FormationPlacementSampleLevel(benchmark::State& state) {
       case 5: AIFormationPlaceKind5(formation, point, edge); break;
       case 7: AIFormationPlaceKind7(formation, point, heading); break;
       case 2: AIFormationPlaceKind2(formation, point, heading, heading, 0.5f, false, false, edge); break;
+      case 1: {
+        Vector3 at = point;
+        AIFormationPlaceKind1(formation, edge, edge->CoverSegment(), heading, heading, false, true, at);
+        break;
+      }
+      case 9: AIFormationPlaceKind9(formation, point); break;
       case 3: AIFormationPlaceKind3(formation, point, heading, heading, 0.5f, false, edge); break;
       default: AIFormationPlaceKind6(formation, point, heading, heading, 0.5f, false, false, edge); break;
     }
@@ -97,6 +106,8 @@ BENCHMARK(BM_FormationPlacementSampleLevel)
     ->Args({2, 0})
     ->Args({3, 0})
     ->Args({6, 0})
+    ->Args({1, 0})
+    ->Args({9, 0})
     ->Args({7, 1});
 
 // The team's formation at a point by the ground found there (no plan).

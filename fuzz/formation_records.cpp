@@ -5,12 +5,14 @@
 // refused leaves the record as it was, every placement ends, and a placed
 // formation keeps a kind of 0 to 9 and slot bytes of 0 or 1.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ai/ai_graph_pools.h"
+#include "ai/ai_rooms.h"
 #include "ai/formation.h"
 #include "ai/formation_placement.h"
 #include "ai/formation_plan.h"
@@ -19,6 +21,8 @@
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"
+#include "rules/cover_segment.h"
+#include "rules/side_relations.h"
 
 namespace {
 
@@ -51,6 +55,9 @@ void BuildLevel() {
   kept = cells;
   world->LoadCellFileFromMemory(kept.data(), kept.size());
   CNavWorld::BuildLevelData(world);
+  // The cover lines the kind-1 placement lines a team up behind.
+  BuildCoverSegments(CSideRelations::Get());
+  CAIRoomManager::Get().BuildRooms();
 }
 
 bool SameRecord(const CAIFormation& a, const CAIFormation& b) {
@@ -85,6 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool built = [] {
     CAIGraphPools::Get().CreateForLevel(0);
     BuildLevel();
+    // The level lives for the whole run; its cover lines go at the end.
+    std::atexit([] {
+      CSideRelations::Get().DeleteOwned();
+      CAIRoomManager::Get().Clear();
+    });
     return true;
   }();
   (void)built;
@@ -149,8 +161,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           AIFormationPlaceKind6(formation, point, facing, facing, standoff, given_facing, (options & 32) != 0, edge);
         break;
       case 1:
-        if (edge != nullptr)
-          (void)AIFormationPlaceKind1(formation, edge, facing, facing, given_facing, (options & 32) != 0, where);
+        if (edge != nullptr) {
+          // The edge's own cover line, else one along the edge.
+          const CCoverSegment along(edge->A(), edge->B(), 0);
+          const CCoverSegment* line = edge->CoverSegment() != nullptr ? edge->CoverSegment() : &along;
+          (void)AIFormationPlaceKind1(formation, edge, line, facing, facing, given_facing, (options & 32) != 0, where);
+        }
         break;
       default: AIFormationPlaceKind9(formation, point); break;
     }

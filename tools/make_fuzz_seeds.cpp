@@ -34,6 +34,7 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_services.h"
 #include "ai/ai_soldier.h"
+#include "ai/ai_squad.h"
 #include "ai/ai_team.h"
 #include "ai/leader_record.h"
 #include "ai/nav/nav_cell_file.h"
@@ -345,7 +346,8 @@ void ReferenceSeeds() {
 // soldier 3) with `actions` soldier actions in its lists, some with children,
 // and tickets in the turn lists; the passes 0, 2 and 4 as the target reads
 // them.
-Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_reload = false) {
+Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_reload = false,
+                        bool soldier_path = false) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
   CAIActionManager& table = CAIActionManager::Get();
@@ -406,6 +408,19 @@ Bytes AIActionTableSeed(int actions, bool team_actions = false, bool sight_and_r
       CAITeamReloadActionRequest reload(&soldier);
       soldier.AddAction(CAITeamReloadAction::Queue(reload), kChannelKindCode, nullptr, false);
     }
+    if (soldier_path) {
+      // A member's walk of a team move in formation: a waypoint, the
+      // formation-member option and the team's goal as its target.
+      CList<Vector3> waypoints;
+      waypoints.PushBack(Vector3{2, 0, 3});
+      CAISoldierPathActionRequest path(&soldier, Vector3{4, 0, 6}, Vector3{0, 0, 1}, 1, 3, 1, nullptr, &waypoints,
+                                       1, 0, 0, 0, 0, 0, nullptr, 0.25f);
+      path.options |= CAISoldierPathActionRequest::kFormationMember;
+      path.target.point = Vector3{4, 0, 6};
+      path.target.flags |= 1u;
+      path.target.object = &unit;
+      soldier.AddAction(CAISoldierPathAction::Queue(path), kChannelKindCode, nullptr, false);
+    }
     table.Step();
     soldier.Update(0.033f);
     for (int pass : {0, 2}) table.Serialize(stream, pass);
@@ -426,6 +441,7 @@ void AIActionTableSeeds() {
   Save("ai_action_table", "empty_table.bin", AIActionTableSeed(0));
   Save("ai_action_table", "team_actions.bin", AIActionTableSeed(2, true));
   Save("ai_action_table", "sight_and_reload.bin", AIActionTableSeed(1, false, true));
+  Save("ai_action_table", "soldier_path.bin", AIActionTableSeed(1, false, false, true));
   Bytes unknown = four;
   // The first non-local slot's class hash (slot 4, after four slots of 64 bits).
   for (int i = 0; i < 4; ++i) unknown[4 * 8 + i] = static_cast<uint8_t>(0xA5 + i);
@@ -441,7 +457,7 @@ void AIActionTableSeeds() {
 // suppressed, naming the unit as its target; with `moves`, a buddy-team move
 // and a team move in formation with their formations; the passes 0, 2 and 4
 // as the target reads them.
-Bytes AISnapshotShareSeed(int actions, bool stored_order = false, bool moves = false) {
+Bytes AISnapshotShareSeed(int actions, bool stored_order = false, bool moves = false, bool squad_places = false) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
   CAIManager& ai = CAIManager::Get();
@@ -460,6 +476,21 @@ Bytes AISnapshotShareSeed(int actions, bool stored_order = false, bool moves = f
     CAmmoPool* pool = NewAmmoPool();
     pool->current[0] = 30;
     team->SetAmmoPool(pool, true);
+    if (squad_places) {
+      // The team's squad with its leader, two claimed cover positions and
+      // two reserved positions keyed by unique id.
+      CAISquad* squad = team->GetSquad();
+      if (squad == nullptr) {
+        std::fprintf(stderr, "make_fuzz_seeds: the team has no squad\n");
+        ++g_failures;
+      } else {
+        squad->squad_leader = &soldier;
+        squad->claimed_positions.PushBack(Vector3{1.0f, 0.0f, 2.0f});
+        squad->claimed_positions.PushBack(Vector3{-3.0f, 0.5f, 4.0f});
+        CAITeam::ReservePosition(squad, CSerializable::GetId(&soldier), Vector3{2.0f, 1.6f, 2.0f});
+        CAITeam::ReservePosition(squad, 77, Vector3{5.0f, 1.6f, -1.0f});
+      }
+    }
     for (int i = 0; i < actions; ++i) {
       CAITeamTurnActionRequest turn(team, Vector3{1, 0, static_cast<float>(i)});
       team->AddAction(CAITeamTurnAction::Queue(turn), kChannelKindCode, nullptr, false);
@@ -540,6 +571,11 @@ void AISnapshotShareSeeds() {
   Bytes damaged = moves;
   damaged[damaged.size() / 2] ^= 0x3C;
   Save("ai_snapshot_share", "team_moves_damaged.bin", damaged);
+  const Bytes squad = AISnapshotShareSeed(1, false, false, true);
+  Save("ai_snapshot_share", "squad_with_claimed_and_reserved_positions.bin", squad);
+  Bytes squad_cut = squad;
+  squad_cut.resize(squad.size() * 2 / 3);
+  Save("ai_snapshot_share", "squad_positions_cut_short.bin", squad_cut);
   Save("ai_snapshot_share", "truncated.bin", Bytes(team.begin(), team.begin() + team.size() / 2));
   Bytes flipped = team;
   flipped[flipped.size() / 3] ^= 0x5A;

@@ -277,6 +277,15 @@ CAIAction* CAIActor::FindVehicleFireAction() const { return FindFirst(&CAIAction
 CAIAction* CAIActor::FindBuddyTeamMoveAction() { return FindFirst(&CAIAction::AsBuddyTeamMove); }
 CAIAction* CAIActor::FindGrenadeAction() { return FindFirst(&CAIAction::AsSoldierGrenade); }
 CAIAction* CAIActor::FindBuddyTeamDragAction() { return FindFirst(&CAIAction::AsBuddyTeamDrag); }
+CAIAction* CAIActor::FindFireAction() const { return FindFirst(&CAIAction::AsSoldierFire); }
+CAIAction* CAIActor::FindTeamFireAction() const { return FindFirst(&CAIAction::AsTeamFire); }
+CAIAction* CAIActor::FindTeamMoveFormationAction() const { return FindFirst(&CAIAction::AsTeamMoveFormation); }
+CAIAction* CAIActor::FindTeamCoverPortalAction() const { return FindFirst(&CAIAction::AsTeamCoverPortal); }
+CAIAction* CAIActor::FindTeamGetLOSAction() const { return FindFirst(&CAIAction::AsTeamGetLOS); }
+CAIAction* CAIActor::FindTeamPickupAction() const { return FindFirst(&CAIAction::AsTeamPickup); }
+CAIAction* CAIActor::FindSelfPreservationAction() const {
+  return FindFirst(&CAIAction::AsSoldierSelfPreservation);
+}
 
 int CAIActor::AddAction(CAIActionHandle handle, int channel, CAIAction* parent, bool in_front) {
   CAIAction* action = FindAction(handle);

@@ -162,6 +162,14 @@ class CAIActor : public CSerializable {
   CAIAction* FindVehiclePathAction() const;
   CAIAction* FindVehicleFireAction() const;
   virtual CAIAction* FindBuddyTeamDragAction();
+  // The first unfinished action of the kind, over the six lists in order.
+  CAIAction* FindFireAction() const;
+  CAIAction* FindTeamFireAction() const;
+  CAIAction* FindTeamMoveFormationAction() const;
+  CAIAction* FindTeamCoverPortalAction() const;
+  CAIAction* FindTeamGetLOSAction() const;
+  CAIAction* FindTeamPickupAction() const;
+  CAIAction* FindSelfPreservationAction() const;
   // Whether the actor is ready for the query its kind answers: soldiers,
   // vehicles and props answer true, teams and squads false.
   virtual bool IsReady(uint32_t value) const = 0;

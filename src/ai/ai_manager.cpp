@@ -9,6 +9,7 @@
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_messages.h"
+#include "ai/ai_rooms.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
@@ -151,6 +152,7 @@ void CAIManager::SetupLevel() {
   ResetFormationPreview();
   AIFormationOffsetTable::Build();
   CNavWorld::BuildLevelData(CNavWorld::Get());
+  CAIRoomManager::Get().BuildRooms();
   // The shared path-search record exists from the first level on.
   CNavSearchParams::Get();
   int side = 0;
@@ -167,7 +169,13 @@ void CAIManager::SetupLevel() {
 void CAIManager::TeardownLevel() {
   LOG_INFO("ai", "AI torn down: %d squads, %d teams and %d unassigned units let go", squads_.Count(),
            team_table.TeamCount(), unassigned_.Count());
+  CAIRoomManager::Get().Clear();
   CNavWorld::Reset(CNavWorld::Get());
+  // No soldier listens for health changes past its level.
+  for (CSerializable* object = CSerializable::FirstObject(); object != nullptr;
+       object = CSerializable::NextObject(object)) {
+    if (auto* soldier = dynamic_cast<CAISoldier*>(object)) soldier->StopHealthListener();
+  }
   CAIActionManager::Get().Teardown();
   for (CAISquad* squad : squads_) CAISquad::Delete(squad);
   squads_.Clear();

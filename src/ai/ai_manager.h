@@ -230,6 +230,9 @@ class CAIManager {
   // Mode 4 of the move order: the soldier takes cover at the point; nothing
   // for a null soldier or one without a team.
   void OrderSoldierTakeCover(CAIActor* soldier, const Vector3& point);
+  // A move order reached a team of one soldier: his group-member script,
+  // when his core carries one, hears of it.
+  void NotifySingleMemberScript(CAITeam* team);
   // Posts a voice-over event of the team at the point, with the units in the
   // event's two unit words.
   void PostOrderVoice(uint32_t event, const Vector3& point, uint32_t team_handle, const CGameObject* first,

@@ -25,6 +25,11 @@ const CMessageType& AIMoveFormationDoneType() {
   return type;
 }
 
+const CMessageType& AIHealthChangeType() {
+  static const CMessageType type("HealthChangeMessage", sizeof(AIHealthChangeMessage));
+  return type;
+}
+
 namespace {
 // The types exist from start-up, so their ids are handed out in the fixed
 // order whatever runs first.
@@ -32,6 +37,7 @@ const CMessageType& g_actions_cancelled_type = AIActionsCancelledType();
 const CMessageType& g_unit_event_type = UnitEventType();
 const CMessageType& g_unit_state_type = AIUnitStateType();
 const CMessageType& g_move_done_type = AIMoveFormationDoneType();
+const CMessageType& g_health_change_type = AIHealthChangeType();
 }  // namespace
 
 void PostActionsCancelled(const CAIActor& actor) {
@@ -83,4 +89,17 @@ int SendMoveFormationDone(const AIMoveFormationDone& done) {
   CMessageDispatcher& dispatcher = CMessageDispatcher::Get();
   if (!dispatcher.IsInitialised()) return 0;
   return dispatcher.Dispatch(message);
+}
+
+int SendHealthChangeMessage(uint32_t sender, uint32_t receiver, uint32_t attacker, int32_t state, uint32_t word,
+                            uint32_t cause) {
+  AIHealthChangeMessage message;
+  message.typeId = g_health_change_type.Id();
+  message.sender = sender;
+  message.receiver = receiver;
+  message.attacker = attacker;
+  message.state = state;
+  message.word = word;
+  message.cause = cause;
+  return CMessageDispatcher::Get().Dispatch(message);
 }

@@ -68,3 +68,20 @@ struct FireOrderRequest;
 // controller to the AI manager; the request comes back as the handler left
 // it. Answers the delivery status.
 int SendAIManagerMessage(FireOrderRequest& request);
+
+// Damage changed a soldier's health: {attacker core, new state, a word,
+// cause}, addressed to the soldier's unique id, whose health-change listener
+// carries it out as a delayed change. The attacker travels as its object id.
+struct AIHealthChangeMessage : CMessage {
+  uint32_t attacker = 0;  // the attacker core's object id, 0 for none
+  int32_t state = 0;
+  uint32_t word = 0;
+  uint32_t cause = 0;
+};
+static_assert(sizeof(AIHealthChangeMessage) == 44, "the size the message type table gives the type");
+const CMessageType& AIHealthChangeType();
+// Delivers the health-change message at once (a posted one would wait in the
+// ring, which no snapshot holds, so a save between the hit and its delivery
+// would lose the fall); answers the delivery status.
+int SendHealthChangeMessage(uint32_t sender, uint32_t receiver, uint32_t attacker, int32_t state, uint32_t word,
+                            uint32_t cause);

@@ -9,6 +9,7 @@
 #include "ai/actions/ai_action_request.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
+#include "ai/ai_messages.h"
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
@@ -21,6 +22,7 @@
 #include "core/debug/stand_in.h"
 #include "core/math/near_shot_list.h"
 #include "core/memory/mem_alloc.h"
+#include "core/messages/message_dispatcher.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "core/time/game_random.h"
@@ -93,8 +95,10 @@ uint32_t AIViewCone::Checksum() const {
          FloatBits(fov_cosine) ^ flags ^ (viewer != nullptr ? 0x100u : 0u);
 }
 
-CAISoldier::CAISoldier() : CAIActor(0u) {
+CAISoldier::CAISoldier()
+    : CAIActor(0u), health_listener_(this, AIHealthChangeType(), &CAISoldier::OnHealthChangeMessage) {
   CNearShotList::Get().Add(this);
+  CMessageDispatcher::Get().RegisterHandler(health_listener_);
   CAIManager::SetScanningEnabled(true);
 }
 

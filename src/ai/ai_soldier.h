@@ -9,6 +9,7 @@
 #include "ai/hand_signals.h"
 #include "core/containers/list.h"
 #include "core/math/math_types.h"
+#include "core/messages/message_handler.h"
 
 class CBitStream;
 class CNavCell;
@@ -197,6 +198,9 @@ class CAISoldier : public CAIActor {
   // health state is below 2.
   bool CanTakeOrder() const;
   bool IsTeamLeader() const;
+  // The unit's group-member script holds its AI state 0 (not held by an
+  // action); false when the unit has no such script.
+  bool IsUnitReady() const;
   bool IsPanicking() const { return stress >= panic_threshold; }
   // An able soldier's alert level can be raised.
   bool IsAlertable() const { return !IsIncapacitated(); }
@@ -288,6 +292,15 @@ class CAISoldier : public CAIActor {
   // 2 and above wait for the next update; cause 7 keeps the stored cause.
   void SetHealthState(int32_t state, CGameObject* attacker, bool delayed, uint32_t cause);
   bool HasPendingHealthChange() const { return pending_health_timer > 0.0f; }
+  // The health-change listener: a health-change message addressed to this
+  // soldier's unique id becomes a delayed SetHealthState with the message's
+  // state, attacker and cause (answers 4); any other type answers -1.
+  int OnHealthChangeMessage(CMessage& message);
+  // The id the health-change listener binds to.
+  uint32_t MessageReceiverId() const { return unique_id; }
+  // Takes the health-change listener out of the dispatcher (the level's
+  // teardown: the soldier's memory may go with the engine heap).
+  void StopHealthListener();
   // The soldier fires a usable weapon through its linked object, and that
   // object is attached to another one (a gunner on a mount).
   bool UsesWeaponThroughAttachedMount() const;
@@ -514,6 +527,7 @@ class CAISoldier : public CAIActor {
   bool ReadValues(CBitStream& stream);
   CList<uint32_t> aimers_;
   CList<uint32_t> watchers_;
+  TMessageHandler<CAISoldier> health_listener_;
 };
 
 // The AI soldier that drives a unit (a game object), or null: the unit's AI

@@ -166,8 +166,50 @@ class CAITeam : public CAIActor {
   static bool IsPositionReserved(const CAISquad* squad, uint32_t key, const Vector3& point, float radius);
 
   // Team queries (team_queries.cpp). Setters and tests walk the first and
-  // second buddy team, then the team's own members.
+  // second buddy team, then the team's own members. An all-test of a team
+  // without member soldiers answers true, an any-test false.
   void SetMembersFireOnMove(bool value);
+  // Flag word B bit 8; flag word A bits 15 (self-preservation allowed), 16
+  // (no self-preservation) and 27 (targets need a line of sight).
+  void SetMembersFlagB8(bool value);
+  void SetMembersSelfPreservation(bool value);
+  void SetMembersNoSelfPreservation(bool value);
+  void SetMembersNeedLineOfSight(bool value);
+  // Flag word A bit 10 cleared on the team's own members only.
+  void ClearMembersFlagA10();
+  void SetMembersFovCosine(float cosine);
+  // Every member aims along the direction.
+  void FaceMembers(const Vector3& direction);
+  bool AllMembersFlagA26();
+  bool AreAllMembersInPose(int32_t pose);
+  // A member with an empty animation queue counts as idle.
+  bool AreAllMembersIdle();
+  // Every member runs a self-preservation action or has no active action.
+  bool AreMembersSelfPreserving();
+  // No member's cover level is 1 or 2 (nor 3 unless lenient).
+  bool AreAllMembersCovered(bool lenient);
+  // A member's front clip is a starting, stopping, walking or stepping one.
+  bool IsAnyMemberPlayingAction();
+  bool IsAnyMemberFiring();
+  // A member runs no soldier fire, or one that carries flag bit 18.
+  bool IsAnyMemberNotFiring();
+  // Buddy teams only when asked.
+  bool IsAnyMemberUsingFrontCone(bool include_buddy_teams);
+  // A member's view cone is valid (its flags bit 0).
+  bool HasMemberViewCone();
+  // The team, then its buddy teams, then each member has an active action.
+  bool HasActiveActionAnywhere();
+  // The squad leader or a soldier of the team or its buddy teams speaks at
+  // the priority.
+  bool IsAnyMemberSpeaking(float priority);
+  // The first member other than the excluded one that is not busy (flag A
+  // bit 8) and stands near and in front of the point; null for none.
+  CAISoldier* FindFreeMemberNearAndInFront(const CAISoldier* excluded, const Vector3& point,
+                                           const Vector3* direction, float radius);
+  // Appends the handles of the team's unfinished cover-window (cover-portal)
+  // actions, in list order.
+  void CollectCoverWindowActions(CList<CAIActionHandle>& out) const;
+  void CollectCoverPortalActions(CList<CAIActionHandle>& out) const;
   bool IsAnyMemberBusy();
   bool IsAnyMemberInVehicle();
   bool AreAllMembersInVehicles();

@@ -15,6 +15,7 @@
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "core/math/angles.h"
+#include "world/game_object.h"
 
 namespace {
 
@@ -188,6 +189,38 @@ void AIFormationPlaceKind5(CAIFormation& formation, const Vector3& point, const 
     if (world->TraceSegment(&a, &b, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, region))
       formation.facings[i] = n;
   }
+}
+
+bool AICompactFormationOnLeader(CAIFormation& formation, float radius) {
+  CAITeam* team = OwnerTeam(formation);
+  const CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  if (leader == nullptr) return false;
+  formation.anchor = leader->GetPosition();
+  CList<CGameObject*> units;
+  team->CollectSoldierUnits(units, false);
+  bool moved = false;
+  Vector3 search = formation.anchor;
+  for (CGameObject* unit : units) {
+    CAISoldier* soldier = GetUnitAISoldier(unit);
+    if (soldier == nullptr) continue;
+    const int slot = soldier->order_word;
+    if (slot < 0 || slot >= CAIFormation::kSlots) continue;
+    const Vector3 at = soldier->GetPosition();
+    if (AIIsWithinReach(at, formation.anchor, radius)) {
+      formation.offsets[slot] = Sub(at, formation.anchor);
+      formation.facings[slot] = soldier->GetFacing();
+      continue;
+    }
+    // Out of reach: the nearest free standing place, each one searched
+    // round the place found for the one before.
+    Vector3 stand = search;
+    CAISoldier::FindStandPosition(soldier, stand, search, 1.0f, nullptr);
+    formation.offsets[slot] = Sub(stand, formation.anchor);
+    search = stand;
+    moved = true;
+  }
+  units.Clear();
+  return moved;
 }
 
 const CAIFormationPlan* AIComputeFormationAtPoint(CAIFormation& formation, uint32_t team_handle, const Vector3& point,

@@ -11,6 +11,7 @@
 #include "core/math/math_types.h"
 #include "core/containers/list.h"
 
+class CCoverSegment;
 class CNavCell;
 struct CAIFormationPlan;
 
@@ -33,6 +34,13 @@ const CAIFormationPlan* AIFormationPlaceKind7(CAIFormation& formation, const Vec
 // The square of four round the point, facing along and off the wall edge
 // (the edge may be null: the heading +z then stands for it).
 void AIFormationPlaceKind5(CAIFormation& formation, const Vector3& point, const CNavCell* edge);
+
+// Anchors the formation at the owner team's leading soldier and gives each
+// soldier of the team and its buddy teams, in its formation slot, where it
+// stands when within the radius of the leader, else the nearest free
+// standing place (searched round the place found for the one before, the
+// first round the leader). True when any soldier stood out of reach.
+bool AICompactFormationOnLeader(CAIFormation& formation, float radius);
 
 // The team's formation at any point by the kind of ground found there (or
 // the given region kind and edge). The plan when the cached one was used.
@@ -61,6 +69,12 @@ const CAIFormationPlan* AIFormationPlaceKind3(CAIFormation& formation, const Vec
 void AIFormationPlaceKind6(CAIFormation& formation, const Vector3& point, const Vector3& heading,
                            const Vector3& facing, float standoff, bool use_given_facing, bool keep_clear,
                            const CNavCell* edge);
-bool AIFormationPlaceKind1(CAIFormation& formation, const CNavCell* edge, const Vector3& heading,
-                           const Vector3& facing, bool use_given_facing, bool keep_clear, Vector3& point);
+// The line behind the edge's cover line (a low wall): slot 3 at the target
+// point, the others along the line or one spacing behind it. False, with the
+// target point possibly moved to the anchor of a narrow line, when the edge
+// is no cover edge, the point is not at a cover line or a slot finds no
+// place; the caller then runs the wall solver.
+bool AIFormationPlaceKind1(CAIFormation& formation, const CNavCell* edge, const CCoverSegment* line,
+                           const Vector3& heading, const Vector3& facing, bool use_given_facing, bool keep_clear,
+                           Vector3& point);
 void AIFormationPlaceKind9(CAIFormation& formation, const Vector3& point);

@@ -20,11 +20,15 @@ namespace {
 constexpr uint32_t kTargetPreview = 0x8;
 }  // namespace
 
+static_assert(CAIFormation::kSlots == CCommandCursor::kFormationSlots, "the cursor shows every slot");
+
 void AIPreviewMoveOrder(AIFormationPreview& preview, uint32_t team_handle, const Vector3* point) {
   preview.flags &= ~AIFormationPreview::kValid;
   // Without a point the command cursor aiming a move order gives it.
-  const CCommandCursor& cursor = CCommandCursor::Get();
+  CCommandCursor& cursor = CCommandCursor::Get();
   const bool from_cursor = point == nullptr;
+  // A preview from the cursor shows nothing until it lays out a formation.
+  if (from_cursor) cursor.ShowFormationSlots(nullptr, 0);
   if (from_cursor && (cursor.mode != kCursorActive || cursor.on_navigation == 0)) return;
   CAITeam* team = CActorHandle::Resolve(team_handle);
   if (team == nullptr) return;
@@ -53,6 +57,8 @@ void AIPreviewMoveOrder(AIFormationPreview& preview, uint32_t team_handle, const
   int16_t slots[CAIFormation::kSlots] = {-1, -1, -1, -1, -1};
   AIAssignFormationSlots(preview.formation, at, at, soldiers, count, team->GetLeaderSoldier(), 3, slots);
   preview.count = AIOccupiedSlotPositions(preview.formation, preview.positions);
+  // The cursor shows where the members would stand.
+  if (from_cursor) CCommandCursor::Get().ShowFormationSlots(preview.positions, preview.count);
 }
 
 bool AIResolveFormationPosition(AIFormationPreview& preview, uint32_t team_handle, Vector3 destination,
@@ -68,6 +74,23 @@ bool AIResolveFormationPosition(AIFormationPreview& preview, uint32_t team_handl
   for (int i = 0; i < preview.count; ++i) positions[i] = preview.positions[i];
   count = preview.count;
   return true;
+}
+
+void AIFormationFromPointList(CAIFormation& formation, uint32_t actor_handle) {
+  Vector3 positions[CAIFormation::kSlots] = {};
+  int count = 0;
+  AIFormationPreview preview;
+  if (!AIResolveFormationPosition(preview, actor_handle, formation.anchor, positions, count)) count = 0;
+  if (count < 0) count = 0;
+  if (count > CAIFormation::kSlots) count = CAIFormation::kSlots;
+  for (int i = 0; i < CAIFormation::kSlots; ++i) {
+    formation.offsets[i] = Vector3{0.0f, 0.0f, 0.0f};
+    formation.active[i] = 0;
+    if (i >= count) continue;
+    formation.offsets[i] = Vector3{positions[i].x - formation.anchor.x, positions[i].y - formation.anchor.y,
+                                   positions[i].z - formation.anchor.z};
+    formation.active[i] = 1;
+  }
 }
 
 void CAIManager::ResetFormationPreview() {

@@ -34,3 +34,8 @@ void AIPreviewMoveOrder(AIFormationPreview& preview, uint32_t team_handle, const
 // leading soldier or no layout.
 bool AIResolveFormationPosition(AIFormationPreview& preview, uint32_t team_handle, Vector3 destination,
                                 Vector3 (&positions)[CAIFormation::kSlots], int& count);
+// The formation from the positions the team (by actor handle) would take
+// round the formation's anchor: slot i at the i-th position and active, the
+// slots past the count at offset 0 and inactive (all of them when the team
+// has no layout there).
+void AIFormationFromPointList(CAIFormation& formation, uint32_t actor_handle);

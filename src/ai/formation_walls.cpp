@@ -1,10 +1,12 @@
 // The wall solver (a line of soldiers along the walls at a target, a
 // standoff off them, round corners onto the next walls) and the placements
 // at walls, doorways and rooms built on it.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "ai/actor_handle.h"
+#include "ai/ai_rooms.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
@@ -16,8 +18,8 @@
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
-#include "core/debug/stand_in.h"
 #include "core/math/angles.h"
+#include "rules/cover_segment.h"
 #include "world/game_object.h"
 
 namespace {
@@ -478,25 +480,129 @@ void AIFormationPlaceKind6(CAIFormation& formation, const Vector3& point, const 
   }
 }
 
-bool AIFormationPlaceKind1(CAIFormation& formation, const CNavCell* edge, const Vector3& heading,
-                           const Vector3& facing, bool use_given_facing, bool keep_clear, Vector3& point) {
-  (void)formation;
-  (void)edge;
-  (void)heading;
-  (void)facing;
-  (void)use_given_facing;
-  (void)keep_clear;
-  (void)point;
-  // Lining up behind a cover line comes with the cover lines; the caller
-  // then lines the team up along the wall.
-  NoteStandIn("AIFormationPlaceKind1");
-  return false;
+namespace {
+
+// The point lies at the cover line: in front of it, within the cover
+// proximity of it and square to it (no end radius).
+bool IsPointAtCoverLine(const CCoverSegment* line, const Vector3& point) {
+  const Vector4 a = line->Start();
+  const Vector4 b = line->End();
+  const Vector4 p = At(point);
+  return IsPointInFrontOfSegment(&a, &b, &p, nullptr, 0.0f);
+}
+
+}  // namespace
+
+bool AIFormationPlaceKind1(CAIFormation& formation, const CNavCell* edge, const CCoverSegment* line,
+                           const Vector3& heading, const Vector3& facing, bool use_given_facing, bool keep_clear,
+                           Vector3& point) {
+  if (edge == nullptr || line == nullptr || !edge->IsLowWall() || !Finite(point)) return false;
+  if (!Finite(line->start) || !Finite(line->end)) return false;
+  CNavWorld* world = CNavWorld::Get();
+  if (world == nullptr) return false;
+  const Vector4 target = At(point);
+  CNavCell* nearest = nullptr;
+  if (!CNavWorld::FindNearestPoint(world, nullptr, &target, nullptr, nullptr, nullptr, nullptr, &nearest, nullptr,
+                                   nullptr, nullptr) ||
+      nearest == nullptr || nearest->CoverSegment() == nullptr || !IsPointAtCoverLine(nearest->CoverSegment(), point))
+    return false;
+
+  const Vector3 d = Unit(Vector3{line->end.x - line->start.x, 0.0f, line->end.z - line->start.z});
+  if (d.x == 0.0f && d.z == 0.0f) return false;
+  const Vector3 p{-d.z, 0.0f, d.x};
+  const float spacing = Spacing();
+  const bool narrow = Length(Sub(line->end, line->start)) < 3.0f * spacing;
+  Vector3 anchor = point;
+  if (narrow) anchor = Sub(anchor, Scale(d, 0.5f * spacing));
+  point = anchor;
+  formation.anchor = anchor;
+  for (uint8_t& assigned : formation.assigned) assigned = 0;
+
+  auto clearance = [&](const Vector3& at) {
+    return keep_clear ? AIFormationClearanceFromSquad(edge, formation, at) : 0.0f;
+  };
+  // Every slot placed so far counts, slot 4 (placed first) included.
+  auto near_placed = [&](const Vector3& offset) { return formation.IsNearAssignedSlot(0, 4, offset, &spacing); };
+
+  formation.offsets[3] = Scale(p, spacing * clearance(anchor));
+  formation.assigned[3] = 1;
+
+  const float min_wall_distance = 0.5f * spacing - 0.05f;
+  static constexpr int kOrder[4] = {4, 2, 1, 0};
+  for (const int i : kOrder) {
+    const float length = Length(formation.offsets[i]) * spacing;
+    const Vector3 t = narrow || Dot(formation.offsets[i], d) > 0.0f ? d : Negate(d);
+    const Vector3 along = Scale(t, length);
+    formation.offsets[i] = along;
+    Vector3 taken = Add(along, Scale(p, spacing * clearance(Add(anchor, along))));
+    if (!IsPointAtCoverLine(line, Add(anchor, taken)) || near_placed(taken)) {
+      // Slide along a second line one spacing behind the cover, from level
+      // with the anchor; 0.1 steps summed in float32 try 31 places.
+      bool found = false;
+      for (float s = 0.0f; s <= 3.0f; s += 0.1f) {
+        const Vector3 r = Add(Scale(t, s), Scale(p, spacing));
+        const Vector3 candidate = Add(r, Scale(p, spacing * clearance(Add(anchor, r))));
+        if (AIIsFormationPositionUsable(anchor, Add(anchor, r), formation, i, false, nullptr, &min_wall_distance) &&
+            !near_placed(candidate)) {
+          taken = candidate;
+          found = true;
+          break;
+        }
+      }
+      if (!found) return false;
+    }
+    formation.offsets[i] = narrow ? Scale(taken, 0.875f) : taken;
+    AIFormationSetSlotFacing(formation, formation.facings[i], heading, facing, edge, i, use_given_facing);
+    formation.assigned[i] = 1;
+  }
+  return true;
 }
 
 void AIFormationPlaceKind9(CAIFormation& formation, const Vector3& point) {
-  // The level's rooms are not built yet: no room holds the point, and the
-  // slots stay unassigned.
-  NoteStandIn("CNavRoom::FindRoomAtPoint");
   formation.anchor = point;
   for (uint8_t& assigned : formation.assigned) assigned = 0;
+  // A point in no room leaves every slot unassigned. The rooms' places are
+  // worked out once at the level start; they need no refresh per anchor.
+  const CAIRoom* room = CAIRoomManager::Get().FindRoomAtPoint(point);
+  if (room == nullptr) return;
+  CAITeam* team = OwnerTeam(formation);
+  const CAISquad* squad = team != nullptr ? team->GetSquad() : nullptr;
+  auto taken = [squad](const Vector3& at) {
+    return CAIIsPositionOccupied(at, nullptr) || CAITeam::IsPositionReserved(squad, 0, at, -1.0f);
+  };
+  // The doorways, then the windows, by distance from the anchor; a window
+  // comes first at a thousandth of its distance, when the place before it
+  // is free.
+  struct Keyed {
+    const CNavCell* edge;
+    float key;
+  };
+  std::vector<Keyed> edges;
+  auto add = [&](const CNavCell* edge) {
+    const float distance = Flat(point, NearestOnEdge(edge, point));
+    if ((edge->CellFlags() & nav_cell_flag::kWindow) == 0) {
+      edges.push_back(Keyed{edge, distance});
+      return;
+    }
+    const Vector3 middle = Scale(Add(edge->A(), edge->B()), 0.5f);
+    if (!taken(Add(middle, Scale(EdgeNormal(edge), SnapDistance())))) edges.push_back(Keyed{edge, 0.001f * distance});
+  };
+  for (const CNavCell* edge : room->doorways) add(edge);
+  for (const CNavCell* edge : room->windows) add(edge);
+  std::stable_sort(edges.begin(), edges.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+  int next = 0;
+  for (const Keyed& entry : edges) {
+    if (next == CAIFormation::kSlots) break;
+    const CAIRoomEntrySet* set = room->FindEntrySet(entry.edge);
+    if (set == nullptr) continue;
+    for (const Vector3& place : set->positions) {
+      if (taken(place)) continue;
+      const int slot = CAIFormation::kFillOrder[next++];
+      const Vector3 n = EdgeNormal(entry.edge);
+      formation.assigned[slot] = 1;
+      formation.offsets[slot] = Sub(place, formation.anchor);
+      formation.facings[slot] = (entry.edge->CellFlags() & nav_cell_flag::kWindow) != 0 ? Negate(n) : n;
+      break;
+    }
+  }
 }

@@ -15,6 +15,7 @@
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/stand_in.h"
+#include "rules/cover_segment.h"
 #include "rules/faction_manager.h"
 #include "world/game_object.h"
 
@@ -47,8 +48,52 @@ void SettleBesideWalls(Vector3& point, const Vector3& given, const CNavCell* cel
     point = given;
     return;
   }
-  if (other != nullptr && other != cell && other->WallGroup() != cell->WallGroup())
+  if (other != nullptr && other != cell && other->CoverSegment() != cell->CoverSegment())
     point = Add(point, SideDirection(other), snap);
+}
+
+float FlatLength(const Vector3& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+
+// A team of n beside a wall group (the cell map's cover segment, span A to
+// B) whose nearest point is Q: a span no longer than three spacings takes it
+// at its middle; a longer one keeps it a little way in from the end it is
+// near (two spacings from A and one from B for four, the other way round for
+// two, one and a half each otherwise), else at Q; always d out from the
+// span on the cell's side.
+Vector3 PlaceTeamAlongSpan(const CCoverSegment& group, const Vector3& nearest, const Vector3& cell_side, int n,
+                           float spacing, float snap) {
+  const Vector3& a_end = group.start;
+  const Vector3& b_end = group.end;
+  const Vector3 span{b_end.x - a_end.x, b_end.y - a_end.y, b_end.z - a_end.z};
+  const float length = std::sqrt(span.x * span.x + span.y * span.y + span.z * span.z);
+  const float flat = FlatLength(span);
+  Vector3 along{0.0f, 0.0f, 0.0f};
+  if (flat > 0.0f) along = Vector3{span.x / flat, 0.0f, span.z / flat};
+  // The span's side, on the cell's side of the wall.
+  Vector3 side{-along.z, 0.0f, along.x};
+  if (side.x * cell_side.x + side.z * cell_side.z < 0.0f) side = Vector3{-side.x, 0.0f, -side.z};
+  const Vector3 out{side.x * snap, 0.0f, side.z * snap};
+  const float whole = 3.0f * spacing;
+  if (length <= whole) {
+    const Vector3 middle{(a_end.x + b_end.x) * 0.5f, (a_end.y + b_end.y) * 0.5f, (a_end.z + b_end.z) * 0.5f};
+    return Add(middle, out, 1.0f);
+  }
+  float from_a = whole * 0.5f;
+  float from_b = whole * 0.5f;
+  if (n == 4) {
+    from_a = whole * 0.5f + spacing * 0.5f;
+    from_b = whole * 0.5f - spacing * 0.5f;
+  } else if (n == 2) {
+    from_a = whole * 0.5f - spacing * 0.5f;
+    from_b = whole * 0.5f + spacing * 0.5f;
+  }
+  const auto distance = [](const Vector3& p, const Vector3& q) {
+    const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+  };
+  if (distance(a_end, nearest) < from_a) return Add(Add(a_end, along, from_a), out, 1.0f);
+  if (distance(b_end, nearest) < from_b) return Add(Add(b_end, along, -from_b), out, 1.0f);
+  return Add(nearest, out, 1.0f);
 }
 
 // The point beside the wall of the cell, by the class of the nearest point:
@@ -57,7 +102,7 @@ void SettleBesideWalls(Vector3& point, const Vector3& given, const CNavCell* cel
 // any other wall out from its nearest point. The height becomes the floor's
 // of the cell's region. `cell` becomes the next wall of a corner.
 void PlaceBesideWall(Vector3& point, const Vector3& given, CNavCell*& cell, const Vector3& nearest, int kind,
-                     const Vector3* end_point, bool keep_corner) {
+                     const Vector3* end_point, bool keep_corner, CAITeam* team) {
   const CAITuning& tuning = CAITuning::Get();
   const float snap = tuning.Float(kAITuningFormationEdgeSelectionSnapDistance);
   const float spacing = tuning.Float(kAITuningFormationLineFormationSpacing);
@@ -84,9 +129,10 @@ void PlaceBesideWall(Vector3& point, const Vector3& given, CNavCell*& cell, cons
                          (cell->A().z + cell->B().z) * 0.5f};
     point = Add(middle, side, snap);
   } else if (kind != 4) {
-    // The span of the cell's wall group (the cell map's) would centre a team
-    // in a wide opening; cells carry no wall group until the cell map does.
     point = Add(nearest, side, snap);
+    // A team ordered beside a wall group spreads along its span.
+    if (team != nullptr && cell->CoverSegment() != nullptr)
+      point = PlaceTeamAlongSpan(*cell->CoverSegment(), nearest, side, team->CountMembers(true), spacing, snap);
     SettleBesideWalls(point, given, cell, snap);
   }
   if (const CNavRegion* region = cell->Region()) point.y = region->GetHeight();
@@ -117,7 +163,7 @@ void CAIManager::AdjustMoveDestination(CAISoldier* soldier, Vector3& point, CNav
   }
   // No cell chosen: nothing to stand beside.
   if (cell == nullptr) return;
-  PlaceBesideWall(point, given, cell, nearest, kind, end_point, keep_corner);
+  PlaceBesideWall(point, given, cell, nearest, kind, end_point, keep_corner, team);
 }
 
 void AIAdjustPositionToRegion(Vector3& point, CNavRegion* region) {
@@ -135,7 +181,7 @@ void AIAdjustPositionToRegion(Vector3& point, CNavRegion* region) {
   // it is, height included.
   if (cell == nullptr || kind == 2 || kind == 6) return;
   const Vector3 given = point;
-  PlaceBesideWall(point, given, cell, Vector3{nearest.x, nearest.y, nearest.z}, kind, end_point, false);
+  PlaceBesideWall(point, given, cell, Vector3{nearest.x, nearest.y, nearest.z}, kind, end_point, false, nullptr);
 }
 
 bool CAIManager::IsOtherBuddyTeamInReach(int32_t buddy_index, const Vector3& point, const CGameObject* use_object,

@@ -21,6 +21,7 @@
 #include "core/debug/stand_in.h"
 #include "core/time/game_random.h"
 #include "rules/faction_manager.h"
+#include "script/npc/group_member_script.h"
 #include "world/core.h"
 #include "world/game_object.h"
 #include "world/weapon.h"
@@ -385,4 +386,9 @@ bool CAISoldier::StepAwayFromLowWall(const Vector3& fallen_at) {
   LOG_DEBUG("ai", "soldier %08X steps back from a low wall to (%.2f, %.2f)", name_hash, static_cast<double>(point.x),
             static_cast<double>(point.z));
   return true;
+}
+
+bool CAISoldier::IsUnitReady() const {
+  const CGroupMemberScript* script = core != nullptr ? core->GetGroupMemberScript() : nullptr;
+  return script != nullptr && script->GetAIState() == CGroupMemberScript::kAIStateNormal;
 }

@@ -18,6 +18,7 @@
 #include "characters/human.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
+#include "core/messages/message_dispatcher.h"
 #include "hud/hud_controller.h"
 #include "hud/unit_selection.h"
 #include "rules/faction_manager.h"
@@ -56,6 +57,18 @@ void PostHealthVO(const CAISoldier& soldier, uint32_t event, uint32_t sender, ui
 
 }  // namespace
 
+int CAISoldier::OnHealthChangeMessage(CMessage& message) {
+  const auto& change = static_cast<const AIHealthChangeMessage&>(message);
+  auto* attacker =
+      change.attacker != 0 ? dynamic_cast<CGameObject*>(CSerializable::FindById(change.attacker)) : nullptr;
+  SetHealthState(change.state, attacker, true, change.cause);
+  return 4;
+}
+
+void CAISoldier::StopHealthListener() {
+  CMessageDispatcher::Get().UnregisterHandler(health_listener_, AIHealthChangeType().Id());
+}
+
 int32_t CAISoldier::CharacterHealthState() const {
   const auto* human = dynamic_cast<const CHuman*>(GetUnit());
   return human != nullptr ? human->HealthState() : health_state;
@@ -81,6 +94,11 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
   // 2.
   const int32_t old_state = CharacterHealthState();
   if (state == old_state) return;
+  // 3. A character made invincible keeps its state.
+  if (const auto* human = dynamic_cast<const CHuman*>(GetUnit()); human != nullptr && human->IsInvincible()) {
+    LOG_DEBUG("ai", "soldier %08X health %d refused: invincible", name_hash, state);
+    return;
+  }
   // 4. A gunner on a mount that is itself attached to another object keeps
   // its state unless the campaign is flagged.
   if (!CCampaignList::Get().IsCurrentCampaignFlagged() && UsesWeaponThroughAttachedMount()) return;

@@ -18,11 +18,15 @@
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "audio/audio_services.h"
+#include "audio/vo_manager.h"
 #include "audio/voice_over_events.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
+#include "input/order_cursors.h"
 #include "net/game_order_messages.h"
+#include "script/npc/group_member_script.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 namespace {
@@ -32,6 +36,8 @@ constexpr uint32_t kVOAckSmallFirst = 0xcdad9afdu;
 constexpr uint32_t kVOAckSmallSecond = 0xe0d58d75u;
 constexpr uint32_t kVOAckTeam[4] = {0x16781f84u, 0x673ee262u, 0x2ca18371u, 0x5eaf89f1u};
 constexpr uint32_t kVOCannotUse = 0x5d8e2787u;
+// The event the voice-over triggers count for every order.
+constexpr uint32_t kVOMoveOrderTrigger = 0xf7f0ae5fu;
 
 // Target flag bits of the move order.
 constexpr uint32_t kTargetContourReach = 0x2;
@@ -118,22 +124,61 @@ int CAIManager::OnMoveOrder(const TeamMoveOrderMessage& order) {
       return 3;
     }
   }
-  // The command cursor's zones under the destination: none are built yet.
-  NoteStandIn("CCommandCursor::FindFirstListZone");
+  // The command cursor's areas under the destination, for the leading
+  // soldier: a no-go area (temporary, else permanent) refuses the order with
+  // its cinematic; a cursor zone takes it over; the area chain hears of it.
+  CursorAreaHit no_go;
+  bool in_no_go = false;
+  uint32_t zone_value = 0;
+  bool in_zone = false;
+  CAISoldier* leading = GetUnitAISoldier(team->leader);
+  const bool object_has_actor = order.target_unit != nullptr && order.target_unit->GetAIActor() != nullptr;
+  if (leading != nullptr && !object_has_actor) {
+    CCommandCursor& cursor = CCommandCursor::Get();
+    CGameObject* leading_unit = leading->GetUnit();
+    in_no_go = cursor.FindTemporaryNoGo(order.destination, &no_go, leading_unit) ||
+               cursor.FindPermanentNoGo(order.destination, &no_go, leading_unit);
+    if (!in_no_go) {
+      in_zone = cursor.FindZoneAt(order.destination, &zone_value, leading_unit);
+      cursor.FireAreaChainEvents(order.destination, leading_unit);
+    }
+  }
   team->SetMembersFireOnMove(order.mode == 1);
   const uint32_t handle = CActorHandle::FromActor(team);
   LOG_DEBUG("ai", "move order: team %08X (buddy %d, mode %u) to (%.2f, %.2f, %.2f)", team->name_hash, order.buddy,
             order.mode, order.destination.x, order.destination.y, order.destination.z);
-  if (ExecuteMoveOrder(handle, target)) {
+  if (!in_no_go && !in_zone && ExecuteMoveOrder(handle, target)) {
     team->ClearFlag10();
+    NotifySingleMemberScript(team);
     CCinematicManager::Get().StopEventsForActor(team);
     return 3;
+  }
+  if (in_no_go || in_zone) {
+    LOG_DEBUG("ai", "move order of team %08X: the destination is in a cursor %s (value %08X)", team->name_hash,
+              in_no_go ? "no-go area" : "zone", in_no_go ? no_go.cinematic_hash : zone_value);
   }
   UnitEventPayload payload;
   payload.word0 = order.team;
   payload.word1 = static_cast<uint32_t>(order.buddy);
+  payload.byte2 = in_no_go ? 1 : 0;
+  payload.word3 = no_go.cinematic_hash;
+  payload.byte4 = no_go.event_flag;
+  payload.word5 = in_no_go ? no_go.value : zone_value;
   SendUnitEventMessage(payload, GetListenerId(), GetSecondListenerId());
   return 3;
+}
+
+void CAIManager::NotifySingleMemberScript(CAITeam* team) {
+  if (team->CountMembers(true) != 1) return;
+  CGameObject* only = team->members.IsEmpty() ? nullptr : team->members.Head()->value;
+  for (CAIBuddyTeam* buddy : team->buddy_teams) {
+    if (only == nullptr && buddy != nullptr && !buddy->members.IsEmpty()) only = buddy->members.Head()->value;
+  }
+  if (only == nullptr) return;
+  CAISoldier* soldier = GetUnitAISoldier(only);
+  CCore* core = soldier != nullptr ? soldier->core : nullptr;
+  CGroupMemberScript* member = core != nullptr ? core->GetGroupMemberScript() : nullptr;
+  if (member != nullptr) member->NotifyOrder();
 }
 
 int32_t AIMoveDistanceClass(float distance) {
@@ -147,6 +192,8 @@ bool CAIManager::ExecuteMoveOrder(uint32_t team_handle, CAITarget& target) {
   last_move_order = MoveOrderRecord{};
   const bool local = target.IsLocal();
   CAITeam* team = CActorHandle::Resolve(team_handle);
+  // The voice-over triggers count the order (not a preview's).
+  if (team != nullptr && !local) CVOManager::Get().NotifyTriggers(team_handle, kVOMoveOrderTrigger);
   CAISoldier* leader = team != nullptr ? GetUnitAISoldier(team->leader) : nullptr;
   if (leader == nullptr || ((team->team_flags & kTeamSplit) == 0 && team->members.IsEmpty())) {
     LOG_DEBUG("ai", "move order for team handle 0x%08X refused: no team with a leading soldier", team_handle);

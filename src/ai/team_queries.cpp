@@ -3,11 +3,18 @@
 // team's own member soldiers.
 #include <cmath>
 
+#include "ai/actions/ai_action_manager.h"
 #include "ai/actions/team_get_los_action.h"
 #include "ai/actions/team_move_formation_action.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
+#include "ai/ai_squad.h"
 #include "ai/ai_team.h"
+#include "ai/threat_list.h"
+#include "characters/animation/anim_command.h"
+#include "characters/human.h"
+#include "rules/cover_evaluation.h"
+#include "rules/side_relations.h"
 #include "ai/formation.h"
 #include "ai/leader_record.h"
 #include "core/math/segment_tests.h"
@@ -141,4 +148,200 @@ int CAITeam::GetFireTeamIndex() {
   for (int i = 0; i < 4; ++i)
     if (IsFactionTeam(i)) return i;
   return 4;
+}
+
+namespace {
+
+void SetBit(uint32_t& word, uint32_t bit, bool value) {
+  word = value ? word | (1u << bit) : word & ~(1u << bit);
+}
+
+// The front command of the soldier's character queue, or null.
+const CAnimCommand* FrontCommand(const CAISoldier* soldier) {
+  const auto* character = dynamic_cast<const CHuman*>(soldier->GetUnit());
+  return character != nullptr ? character->QueueHead() : nullptr;
+}
+
+// Some action list of the actor holds an action that runs.
+bool HoldsRunningAction(const CAIActor* actor) {
+  for (int list = 0; list < CAIActor::kListCount; ++list)
+    if (!actor->IsListAvailable(list)) return true;
+  return false;
+}
+
+}  // namespace
+
+void CAITeam::SetMembersFlagB8(bool value) {
+  WalkMembers(this, [value](CAISoldier* soldier) {
+    SetBit(soldier->flag_b, 8, value);
+    return false;
+  });
+}
+
+void CAITeam::SetMembersSelfPreservation(bool value) {
+  WalkMembers(this, [value](CAISoldier* soldier) {
+    SetBit(soldier->flag_a, 15, value);
+    return false;
+  });
+}
+
+void CAITeam::SetMembersNoSelfPreservation(bool value) {
+  WalkMembers(this, [value](CAISoldier* soldier) {
+    SetBit(soldier->flag_a, 16, value);
+    return false;
+  });
+}
+
+void CAITeam::SetMembersNeedLineOfSight(bool value) {
+  WalkMembers(this, [value](CAISoldier* soldier) {
+    SetBit(soldier->flag_a, 27, value);
+    return false;
+  });
+}
+
+void CAITeam::ClearMembersFlagA10() {
+  ForEachMemberSoldier([](CAIActor* member) { SetBit(static_cast<CAISoldier*>(member)->flag_a, 10, false); });
+}
+
+void CAITeam::SetMembersFovCosine(float cosine) {
+  WalkMembers(this, [cosine](CAISoldier* soldier) {
+    soldier->view_cone = cosine;
+    return false;
+  });
+}
+
+void CAITeam::FaceMembers(const Vector3& direction) {
+  WalkMembers(this, [&direction](CAISoldier* soldier) {
+    soldier->AimAt(direction);
+    return false;
+  });
+}
+
+bool CAITeam::AllMembersFlagA26() {
+  return !WalkMembers(this, [](CAISoldier* soldier) { return (soldier->flag_a & (1u << 26)) == 0; });
+}
+
+bool CAITeam::AreAllMembersInPose(int32_t pose) {
+  return !WalkMembers(this, [pose](CAISoldier* soldier) {
+    const auto* character = dynamic_cast<const CHuman*>(soldier->GetUnit());
+    return character == nullptr || character->Pose() != pose;
+  });
+}
+
+bool CAITeam::AreAllMembersIdle() {
+  return !WalkMembers(this, [](CAISoldier* soldier) {
+    const CAnimCommand* front = FrontCommand(soldier);
+    return front != nullptr && front->kind != anim_kind::kIdle;
+  });
+}
+
+bool CAITeam::AreMembersSelfPreserving() {
+  return !WalkMembers(this, [](CAISoldier* soldier) {
+    const CAIAction* keep = soldier->FindSelfPreservationAction();
+    return keep == nullptr && soldier->HasActiveAction();
+  });
+}
+
+bool CAITeam::AreAllMembersCovered(bool lenient) {
+  const CSideRelations& rules = CSideRelations::Get();
+  return !WalkMembers(this, [&rules, lenient](CAISoldier* soldier) {
+    const int32_t level = GetSoldierCoverLevel(rules, soldier, nullptr, nullptr, false);
+    return level == 1 || level == 2 || (level == 3 && !lenient);
+  });
+}
+
+bool CAITeam::IsAnyMemberPlayingAction() {
+  return WalkMembers(this, [](CAISoldier* soldier) {
+    const CAnimCommand* front = FrontCommand(soldier);
+    return front != nullptr && IsLocomotionKind(front->kind);
+  });
+}
+
+bool CAITeam::IsAnyMemberFiring() {
+  return WalkMembers(this, [](CAISoldier* soldier) { return soldier->FindFireAction() != nullptr; });
+}
+
+bool CAITeam::IsAnyMemberNotFiring() {
+  return WalkMembers(this, [](CAISoldier* soldier) {
+    const CAIAction* fire = soldier->FindFireAction();
+    return fire == nullptr || fire->HasFlag(1u << 18);
+  });
+}
+
+bool CAITeam::IsAnyMemberUsingFrontCone(bool include_buddy_teams) {
+  const auto uses = [](CAISoldier* soldier) { return (soldier->threat_list.sensing_flags & kSenseFrontCone) != 0; };
+  if (include_buddy_teams) return WalkMembers(this, uses);
+  bool found = false;
+  ForEachMemberSoldier([&](CAIActor* member) {
+    if (!found && uses(static_cast<CAISoldier*>(member))) found = true;
+  });
+  return found;
+}
+
+bool CAITeam::HasMemberViewCone() {
+  return WalkMembers(this, [](CAISoldier* soldier) { return (soldier->sight.flags & 0x1u) != 0; });
+}
+
+bool CAITeam::HasActiveActionAnywhere() {
+  if (HoldsRunningAction(this)) return true;
+  for (CAIBuddyTeam* buddy : buddy_teams)
+    if (buddy != nullptr && HoldsRunningAction(buddy)) return true;
+  bool found = false;
+  ForEachMemberSoldier([&](CAIActor* member) {
+    if (!found && static_cast<CAISoldier*>(member)->HasActiveAction()) found = true;
+  });
+  return found;
+}
+
+bool CAITeam::IsAnyMemberSpeaking(float priority) {
+  CAISquad* own_squad = GetSquad();
+  if (own_squad != nullptr && own_squad->squad_leader != nullptr &&
+      own_squad->squad_leader->voice.IsSpeaking(priority))
+    return true;
+  CList<CGameObject*> units;
+  GetFireTeam()->CollectSoldierUnits(units, false);
+  bool speaking = false;
+  for (CGameObject* unit : units) {
+    const CAISoldier* soldier = GetUnitAISoldier(unit);
+    if (soldier != nullptr && soldier->voice.IsSpeaking(priority)) {
+      speaking = true;
+      break;
+    }
+  }
+  units.Clear();
+  return speaking;
+}
+
+CAISoldier* CAITeam::FindFreeMemberNearAndInFront(const CAISoldier* excluded, const Vector3& point,
+                                                  const Vector3* direction, float radius) {
+  CAISoldier* found = nullptr;
+  ForEachMemberSoldier([&](CAIActor* member) {
+    auto* soldier = static_cast<CAISoldier*>(member);
+    if (found != nullptr || soldier == excluded || (soldier->flag_a & (1u << 8)) != 0) return;
+    if (soldier->IsNearAndInFront(point, direction, radius)) found = soldier;
+  });
+  return found;
+}
+
+namespace {
+
+// Appends the handles of the actor's unfinished actions of the kind.
+void CollectActions(const CAIActor* actor, CAIAction* (CAIAction::*cast)(), CList<CAIActionHandle>& out) {
+  CAIActionManager& table = CAIActionManager::Get();
+  for (int list = 0; list < CAIActor::kListCount; ++list) {
+    for (const CAIActionHandle& handle : actor->List(list)) {
+      CAIAction* action = table.Find(handle);
+      if (action != nullptr && !action->IsFinished() && (action->*cast)() != nullptr) out.PushBack(handle);
+    }
+  }
+}
+
+}  // namespace
+
+void CAITeam::CollectCoverWindowActions(CList<CAIActionHandle>& out) const {
+  CollectActions(this, &CAIAction::AsTeamCoverWindow, out);
+}
+
+void CAITeam::CollectCoverPortalActions(CList<CAIActionHandle>& out) const {
+  CollectActions(this, &CAIAction::AsTeamCoverPortal, out);
 }

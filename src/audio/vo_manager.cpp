@@ -3,6 +3,7 @@
 #include "audio/positional_sound.h"
 #include "audio/sound_system.h"
 #include "audio/vo_radio_playback.h"
+#include "core/debug/log.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/messages/unique_id.h"
 #include "core/text/crc_string.h"
@@ -29,6 +30,9 @@ void CVOManager::Reset() {
   radio_playbacks_.DeleteAll();
   relations_.Clear();
   events_.Clear();
+  // The triggers are the level's.
+  triggers.Clear();
+  trigger_flags = 0;
 }
 
 CVOEvent* CVOManager::FindEvent(uint32_t name_hash) {
@@ -89,4 +93,26 @@ CSoundSource* CVOManager::GetRadioSource() {
 void CVOManager::AddRadioPlayback(CSoundSource* source, CSoundHandle* line) {
   const bool own = source != nullptr && source == radio_source_;
   radio_playbacks_.PushFront(new CVORadioPlayback(source, line, own));
+}
+
+void CVOManager::NotifyTriggers(uint32_t team_handle, uint32_t event_hash) {
+  LOG_DEBUG("vo", "voice-over triggers: event %08X of team handle 0x%08X (%d triggers, %s)", event_hash, team_handle,
+            triggers.Count(), (trigger_flags & kTriggersEnabled) != 0 ? "on" : "off");
+  if ((trigger_flags & kTriggersEnabled) == 0) return;
+  for (Trigger& trigger : triggers) {
+    trigger.message.subject = 0;
+    trigger.message.object = 0;
+    trigger.message.actor = team_handle;
+    if (trigger.delay > 0.0f) continue;
+    for (const Trigger::Row& row : trigger.events)
+      if (row.event == event_hash) trigger.count += row.weight;
+    if (trigger.count < trigger.threshold) continue;
+    if (trigger.armed) {
+      PostVOMessage(listener_id_, listener_id_, trigger.message);
+      ++trigger_messages_posted;
+      trigger.count = 0.0f;
+    } else {
+      trigger.count = trigger.threshold;
+    }
+  }
 }

@@ -5,8 +5,10 @@
 // run; the tables are loaded at each level start and emptied at its end.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "audio/vo_tables.h"
+#include "audio/voice_over_events.h"
 #include "core/containers/list.h"
 #include "core/messages/message_handler.h"
 
@@ -59,6 +61,29 @@ class CVOManager {
   // tables are loaded) and relays the message; answers 4.
   int OnVOMessage(CMessage& message);
   int OnVOMessage(VOEventPayload& payload);
+  // A voice-over trigger: it counts the weights of the events it lists and,
+  // on reaching its threshold, posts its message for the team last told of
+  // an event (an armed trigger starts counting again, another holds).
+  struct Trigger {
+    struct Row {
+      uint32_t event = 0;
+      float weight = 0.0f;
+    };
+    VOEventPayload message;
+    std::vector<Row> events;
+    float delay = 0.0f;
+    float count = 0.0f;
+    float threshold = 1.0f;
+    bool armed = true;
+  };
+  static constexpr uint32_t kTriggersEnabled = 0x1;
+  // An event of a team (by its actor handle, 0 for none) for the triggers:
+  // nothing while bit 0 of the trigger flags is clear.
+  void NotifyTriggers(uint32_t team_handle, uint32_t event_hash);
+  uint32_t trigger_flags = 0;
+  CList<Trigger> triggers;
+  uint32_t trigger_messages_posted = 0;
+
   // The frame step (the AI manager's update): radio playbacks, then the
   // events while the tables are loaded.
   void Update(float step_seconds);

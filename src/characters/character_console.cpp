@@ -12,7 +12,7 @@
 //                                character's centre of gravity
 //   Char.Hash                    prints a hash of every ragdoll body's
 //                                transform and velocities
-//   Char.Info                    prints each character's queue, clip,
+//   Char.Info [NAME]             prints each character's queue, clip,
 //                                fraction and detail level, a soldier's
 //                                pose, place, move mode, path node and aim, its
 //                                ragdoll (limp, motor) and its mover; a
@@ -213,9 +213,13 @@ void Queue(CConsole& console, uint32_t) {
 }
 
 void Info(CConsole& console, uint32_t) {
+  // Only the character of that name, when one is given.
+  std::string name;
+  const uint32_t only = console.GetArgString(1, name) ? ConsoleNameHash(name) : 0;
   const auto& characters = CWorldRegistry::Get().characters;
   for (size_t i = 0; i < characters.size(); ++i) {
     const CHuman* h = characters[i];
+    if (only != 0 && h->NameHash() != only) continue;
     const CAnimCommand* front = h->QueueHead();
     const float fraction = front != nullptr && front->length > 0.0f ? front->time / front->length : 0.0f;
     console.Print("Char %zu: queue %d, kind %d, clip 0x%08X, fraction %.3f, detail level %d", i,
@@ -236,6 +240,12 @@ void Info(CConsole& console, uint32_t) {
                     "magazine %d",
                     s->HealthState(), s->WoundStage(), static_cast<double>(s->WoundTimer()), s->WoundedPhase(),
                     s->LyingPosture(), w != nullptr ? w->weaponId : 0, w != nullptr ? w->magazineCount : 0);
+      const CSoldier* aider = s->Aider();
+      const CSoldier* carried = s->CarriedSoldier();
+      console.Print("  soldier: team rounds %d, weapon carry %d%s%s, carried by 0x%08X, carrying 0x%08X",
+                    s->PooledRounds(), s->WeaponCarryMode(), s->WeaponIsFree() ? " (let go)" : "",
+                    s->MannedGun() != nullptr ? ", manning a gun" : "", aider != nullptr ? aider->NameHash() : 0u,
+                    carried != nullptr ? carried->NameHash() : 0u);
     }
     if (const CHumanRagdoll* r = h->Ragdoll()) {
       int awake = 0;
@@ -317,7 +327,7 @@ const bool g_registered = [] {
   CConsole::RegisterCommand("Char.Face", "every soldier turns to a heading: Char.Face DEGREES", console,
                             Face);
   CConsole::RegisterCommand("Char.Queue", "each soldier's queued commands", console, Queue);
-  CConsole::RegisterCommand("Char.Info", "queue, clip, detail level, ragdoll and mover of each character",
+  CConsole::RegisterCommand("Char.Info", "queue, clip, detail level, ragdoll and mover of each character (or NAME's)",
                             console, Info);
   return true;
 }();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "characters/human.h"
 #include "core/debug/stand_in.h"
 
 namespace {
@@ -11,14 +12,21 @@ std::vector<LipSyncEntry>& Tracks() {
   return tracks;
 }
 
+// The one voice the sample banks record lines in.
+constexpr const char* kSampleVoice = "soldier";
+
 }  // namespace
 
-const char* GetSpeakerName(const CGameObject* character) {
-  (void)character;
-  // Character records carry no voice yet: every character speaks with the
-  // one sample voice.
+const char* CHuman::GetSpeakerName() const {
+  // Character records carry no voice name yet: every character speaks with
+  // the one sample voice.
   NoteStandIn("CHuman::GetSpeakerName");
-  return "soldier";
+  return kSampleVoice;
+}
+
+const char* GetSpeakerName(const CGameObject* character) {
+  const auto* human = dynamic_cast<const CHuman*>(character);
+  return human != nullptr ? human->GetSpeakerName() : kSampleVoice;
 }
 
 const LipSyncEntry* FindLipSyncTrack(uint32_t line_hash) {

@@ -22,7 +22,8 @@ struct LipSyncEntry {
   bool from_face_data = true;
 };
 
-// The speaker name of a character, at most 31 characters.
+// The speaker name of a character (CHuman::GetSpeakerName), at most 31
+// characters; the sample voice for an object that is no character.
 const char* GetSpeakerName(const CGameObject* character);
 
 // The face-animation table's entry of a line, or null. Until a level's face

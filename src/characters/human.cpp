@@ -244,6 +244,14 @@ void CHuman::OnRagdollStarted() {
   death_timer_ = 0.0f;
 }
 
+void CHuman::EndRadioPose() {
+  if (pose_ == 32 || pose_ == 33) {
+    SetPose(2);
+  } else if (pose_ == 34 || pose_ == 35) {
+    SetPose(0);
+  }
+}
+
 void CHuman::Deactivate() {
   active_ = 0;
   SetIdlePose();

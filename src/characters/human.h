@@ -19,6 +19,7 @@
 #include "world/anim_object.h"
 
 class CAISoldier;
+class CAmmoPool;
 class CBitStream;
 class CCharacterMover;
 class CHumanHead;
@@ -68,6 +69,12 @@ enum HumanExtremity {
   kExtremityRightToes,
   kExtremityLeftToes,
   kExtremityCount
+};
+
+// The character's description record, as far as the level start reads it:
+// a flag byte asking for the character's fade to start whole.
+struct CHumanDescription {
+  uint8_t preset_fade = 0;
 };
 
 class CHuman : public CAnimObject {
@@ -133,7 +140,18 @@ class CHuman : public CAnimObject {
   virtual bool RequestThrow() { return false; }
   virtual uint32_t GetAnimationChecksum() const;
   virtual const char* GetSoundPrefix() const { return "Animation::anm"; }
+  // The voice the character's lines are recorded in ("vo_<speaker>_<line>").
+  const char* GetSpeakerName() const;
   virtual void SetHealthState(int32_t state) { health_state_ = state; }
+  // While set, the AI ignores every change of this character's health state
+  // (a mission behaviour's "Invincible").
+  bool IsInvincible() const { return invincible_ != 0; }
+  void SetInvincible(bool on) { invincible_ = on ? 1 : 0; }
+  // The vehicle actions' flags under the names the AI actions read them by:
+  // getting on (cleared once seated), getting off, and riding attached.
+  bool IsEnteringVehicle() const { return GetStateFlag1(); }
+  bool IsExitingVehicle() const { return GetStateFlag0(); }
+  bool IsSeatedInVehicle() const { return IsAttachedToVehicle(); }
 
   // --- Set-up and placement. ---
   // The body set-up: reset, the model and skeleton bound (CAnimObject::Init
@@ -241,6 +259,13 @@ class CHuman : public CAnimObject {
   bool IsActive() const { return active_ != 0; }
   bool IsGrounded() const { return grounded_ != 0; }
   float Fade() const { return fade_; }
+  // The description record the character was made from (none until one is
+  // given; the character does not own it).
+  const CHumanDescription* Description() const { return description_; }
+  void SetDescription(const CHumanDescription* description) { description_ = description; }
+  // The fade (the ramped weight UpdateFade moves toward its target) set
+  // whole at once.
+  void PresetFade() { fade_ = 1.0f; }
   float Glow() const { return glow_; }
   float GlowFlicker() const { return glow_flicker_; }
   void SetGlowFlicker(float flicker) { glow_flicker_ = flicker; }
@@ -253,6 +278,32 @@ class CHuman : public CAnimObject {
   VornObject* BoneNodeSlot(int i) const { return bone_node_slots_[i]; }
   CHumanRagdoll* Ragdoll() const { return ragdoll_; }
   ClipHandle HoldClip() const { return hold_clip_; }
+  // --- The weapon's carry (human_weapon_carry.cpp). ---
+  static constexpr int32_t kWeaponCarryNone = 0;
+  static constexpr int32_t kWeaponInHand = 1;
+  static constexpr int32_t kWeaponOnBack = 2;
+  // Mode 1 hangs the weapon in the hand, mode 2 on the back; any other
+  // leaves it detached. Nothing without a weapon.
+  void SetWeaponCarry(int32_t mode);
+  int32_t WeaponCarryMode() const { return weapon_carry_mode_; }
+  // The node a weapon in the hand hangs under: the gun joint, else the grab
+  // bone, else the right wrist.
+  VornObject* WeaponHandNode();
+  // Swings the door node `doorHash` of the character's vehicle through
+  // `angle` (radians) at `speed`; false without the vehicle or the node, or
+  // while that door still swings.
+  bool OpenVehicleDoorByHash(uint32_t doorHash, float angle, float speed);
+  uint32_t VehicleNameHash() const { return vehicle_name_hash_; }
+  void SetVehicleNameHash(uint32_t hash) { vehicle_name_hash_ = hash; }
+  // The ammunition pool of the AI soldier's fire team, or of its buddy team
+  // while the fire team's ammunition is split between them; null without an
+  // AI soldier or a team.
+  CAmmoPool* GetSquadLink() const;
+  // A radio pose ends in its base: the kneeling radio poses (32, 33) in
+  // pose 2, the standing ones (34, 35) in pose 0; other poses stay.
+  void EndRadioPose();
+  // The name hash of the set the last scene or action clip came from.
+  uint32_t SceneSetHash() const { return scene_set_hash_; }
   int32_t PathCount() const;
   // Appends a record of seven floats to the path list.
   void AppendPathRecord(const float values[7]);
@@ -332,6 +383,7 @@ class CHuman : public CAnimObject {
   // The moving flag, the stop-queued flag and the aim-rest flag.
   uint8_t three_flags_[3] = {0, 0, 0};
   int32_t health_state_ = 0;
+  uint8_t invincible_ = 0;
   float glow_ = kInitialGlow;
   float glow_flicker_ = -1.0f;
   float settle_timer_ = -1.0f;
@@ -353,8 +405,10 @@ class CHuman : public CAnimObject {
   CHumanHead* head_ = nullptr;
   VornObject* extremity_[kExtremityCount] = {};
   float fade_ = 1.0f;
+  const CHumanDescription* description_ = nullptr;
   int32_t head_hide_countdown_ = -1;
   uint8_t head_hidden_ = 0;
+  int32_t weapon_carry_mode_ = 0;
   uint32_t scene_set_hash_ = 0;
   float ragdoll_countdown_ = -1.0f;
   uint32_t events_seen_ = 0;

@@ -63,6 +63,8 @@ void CHuman::Serialize(CBitStream& stream, int pass) {
   } else if (!ReadState(stream)) {
     LOG_WARN("anim", "a saved human 0x%08X was cut short or out of range; what was read is kept", NameHash());
   }
+  // A limp body's bones follow its ragdoll, not the saved locals.
+  if (pass == 5 && ragdoll_ != nullptr) CHumanRagdoll::PlaceBonesOnBodies(ragdoll_);
 }
 
 void CHuman::WriteState(CBitStream& s) {

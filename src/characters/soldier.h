@@ -27,6 +27,7 @@ namespace kit {
 class ConstraintInstance;
 }
 class CWeapon;
+class CMountedWeapon;
 
 inline constexpr uint32_t kTypeCSoldier = CrcStringConst("CSoldier");
 inline constexpr uint32_t kSoldierSetHash = CrcStringConst("soldier");
@@ -133,6 +134,39 @@ class CSoldier : public CHuman {
   CProjectile* ProjectileInGrip() const { return projectile_in_grip_; }
   bool LeftGrabFollowsWeapon() const { return left_grab_follows_weapon_ != 0; }
   void SetLeftGrabFollowsWeapon(bool on) { left_grab_follows_weapon_ = on ? 1 : 0; }
+  // --- Held objects (soldier_held_objects.cpp). ---
+  // One shot of the held weapon (loaded first when empty): at the aim point
+  // for id 0, else at the named script point of that name hash, else at the
+  // AI actor of the core with that object id; nothing when neither exists.
+  void FireHeldWeapon(uint32_t targetId);
+  // The weapon leaves the hand where it is and stays in the world, drawn
+  // by the level render until the soldier drops it.
+  void ReleaseHeldObjectToWorld();
+  bool WeaponIsFree() const { return weapon_free_ != 0; }
+  // The gun of the vehicle or emplacement the soldier is in (its vehicle
+  // name hash) taken as gunner: the gunner pose, the gun in hand, the
+  // soldier's own weapon hidden with `hideOwnWeapon`. Nothing without a gun.
+  void ManMountedWeapon(bool hideOwnWeapon);
+  // Lets go of that gun when it is the one in hand; the soldier stands at
+  // the sight with its own weapon again.
+  void LeaveMountedWeapon();
+  // The gun manned, or null.
+  CMountedWeapon* MannedGun() const;
+  // The left grab bone levelled on `target`: the target's matrix, moved
+  // along its second axis level with the bone, becomes the bone's.
+  void LevelLeftGrabOn(VornObject* target);
+  // The same on the "p_drawer_locator" node of the soldier's vehicle.
+  void LevelLeftGrabOnDrawer();
+  // The soldier's unit is commanded by the local player.
+  bool BelongsToLocalPlayer() const;
+  // The camera rides the soldier's right grab bone: not while the HUD is
+  // hidden or a cinematic holds the camera, only for the local player's.
+  void TakeCameraToHand();
+  // The head is hidden for a first-person view of the followed soldier
+  // (not in a cinematic, not paused).
+  void HideHeadForFirstPerson();
+  bool HeadHidden() const { return head_hidden_ != 0; }
+
   // --- Weapon parts in the hands (soldier_hand_props.cpp). ---
   static constexpr int kRightHand = 0;
   static constexpr int kLeftHand = 1;
@@ -180,6 +214,19 @@ class CSoldier : public CHuman {
   void ResetAim();
   bool IsAimSettled() const;
   bool IsAimHeld() const { return aim_hold_ != 0; }
+  // Where the soldier aims now, from its aim sweep: the heading turned by
+  // the yaw sweep times the yaw limit, pitched by the pitch sweep times the
+  // pitch limit (the held weapon's record's, else a quarter turn and none).
+  Vector3 GetAimDirection() const;
+  // The limits (radians) the aim sweep is a fraction of: the held weapon's
+  // record's while the soldier aims with pitch, else a quarter turn to each
+  // side and no pitch.
+  void AimLimits(float* yawLimit, float* pitchLimit) const;
+  // The held weapon's report clip (by the weapon-clip argument) played as a
+  // weapon action, and the report's voice event posted; false without a
+  // weapon, a clip or when the clip is refused.
+  bool PlayWeaponReport();
+  static constexpr uint32_t kWeaponReportVoiceEvent = 0x858F5F8Au;
   // The aim's rate limit for a remaining sweep d: 2 (|d| 1.8 + 0.1).
   static float AimRateCap(float d);
   // acos with cosines at or beyond +-1 giving 0 and pi.
@@ -194,6 +241,9 @@ class CSoldier : public CHuman {
   // No rounds loaded and none of the weapon's kind in the team's pool; false
   // without a weapon or without a pool.
   bool IsOutOfAmmunition() const;
+  // The rounds of the held weapon's kind in the team's pool; -1 without a
+  // weapon, a kind or a pool.
+  int32_t PooledRounds() const;
   // A grenade throw: projectile kind 1 (smoke) or 2 (frag), taken from the
   // team's pool, toward `target` (or none) with `launch` and the aim point
   // (or none); `aimed` with `mode` 2 or 3 plays that throw action, `aimed`
@@ -321,6 +371,11 @@ class CSoldier : public CHuman {
   bool PlayActionClip(uint32_t clip, uint32_t fallbackSet, int32_t startPose, int32_t endPose, bool blendIn,
                       bool blendOut, float* length);
   void SetIdlePose() override;
+  // Active: the body shown, the mover on, the AI soldier's actions run.
+  // Inactive: the mover off, the AI soldier's actions wait, the idle pose
+  // requested and the weapon's burst ended.
+  void Activate() override;
+  void Deactivate() override;
 
   // --- Locomotion. ---
   // Accepts a path of `count` points to walk with movement kind `kind`
@@ -339,6 +394,30 @@ class CSoldier : public CHuman {
   // The two-bone solver that puts the left wrist on the weapon's grip
   // target; false when the skeleton lacks its bones or the arm has no plane.
   bool SolveLeftArm();
+
+  // --- Placed moves (soldier_placed_moves.cpp). ---
+  // The breach up (stairs state 1) or down (2) a staircase from `point`,
+  // facing `direction`, leading with the left or right foot. False while
+  // down or off the stairs, or when the set lacks the clip.
+  bool PlayStairsBreach(const Vector3& point, const Vector3& direction, bool left);
+  // The recovery into the recover pose: rows 0 and 1 turn left or right
+  // from kneeling; rows 2 and 3 step right or left to `point` (placed on the
+  // ground there, facing `direction`). False while down or moving.
+  bool PlayRecover(int32_t row, const Vector3& point, const Vector3& direction);
+  // The pair of sideways steps to a point `distance` away and their mix.
+  struct RecoverSteps {
+    int32_t first = 0;
+    float mix = 0.0f;
+  };
+  static RecoverSteps RecoverStepsFor(float distance);
+  // The soldier stands on the ground at `point` (rays up from just below it,
+  // layer 12 then 11; the point's height when neither strikes), facing
+  // along `direction`.
+  void PlaceOnGround(const Vector3& point, const Vector3& direction);
+  // The hold clip by name: 0 clears it; else the soldier's own clip, or the
+  // fallback set's (its name kept as the scene set). True when one is set.
+  using CHuman::SetHoldClip;
+  bool SetHoldClip(uint32_t clipHash, uint32_t fallbackSet);
 
   // --- Special moves: bone queries of clips and the grenade release. ---
   // The matrix of the bone `boneHash` at fraction `t` of `clip`, composed
@@ -474,6 +553,11 @@ class CSoldier : public CHuman {
   float phase_wait_ = 0.0f;
   int32_t lying_posture_ = 0;
   uint8_t being_aided_ = 0;
+  // The lying cry was logged (the log names it once a lying spell).
+  uint8_t wounded_cue_logged_ = 0;
+  CMountedWeapon* VehicleGun() const;
+  uint32_t manned_gun_id_ = 0;
+  uint8_t weapon_free_ = 0;
   // The node a hand holds props under: its grab bone, else the hand node.
   VornObject* GrabBone(int hand);
   struct HandProp {
@@ -486,6 +570,25 @@ class CSoldier : public CHuman {
   // limp, destruction).
   void ReleaseCarryRelations();
   void ReleaseCarryLink();
+  // The ball-and-socket link of a carried soldier to its aider's body (none
+  // without both bodies).
+  void MakeCarryLink();
+  // Joins this soldier to its aider and to the soldier it carries (either
+  // may be null), letting go of any other partner on both sides.
+  void SetCarryPartners(CSoldier* aider, CSoldier* carried);
+  // The held state after the soldier's values in the snapshot: the carry
+  // partners, the weapon's carry, the gun manned, the parts in the hands
+  // and the projectiles held.
+  void WriteHeldState(CBitStream& stream);
+  void ReadHeldState(CBitStream& stream);
+  // A saved part of the held weapon back under the hand with its matrix.
+  void TakeSavedPartIntoHand(int hand, uint32_t partHash, const Matrix44& local);
+  // Saved projectiles held again (a counted reference each).
+  void HoldSavedProjectiles(CProjectile* inHand, bool inHandLeft, CProjectile* inGrip);
+  uint8_t projectile_in_hand_left_ = 0;
+  // The grenade in hand and the round in the grip are let go for the
+  // projectile list to discard.
+  void DiscardHeldProjectiles();
   // Carrying.
   CSoldier* aider_ = nullptr;
   CSoldier* carried_ = nullptr;

@@ -6,11 +6,14 @@
 #include "characters/soldier.h"
 #include "characters/soldier_event_hashes.h"
 #include "hud/hud_controller.h"
+#include "hud/team_order_marker.h"
 #include "render/scene_node.h"
 #include "world/ammo_pool.h"
 #include "world/weapon.h"
 
 namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
 
 using EventAction = void (*)(CSoldier& soldier, uint32_t argument);
 
@@ -39,6 +42,26 @@ void RightHandPartBack(CSoldier& soldier, uint32_t) { soldier.ReleaseRightHandPr
 void LeftHandPartBack(CSoldier& soldier, uint32_t) { soldier.ReleaseLeftHandProp(); }
 void LeftHandOnWeapon(CSoldier& soldier, uint32_t) { soldier.SetLeftGrabFollowsWeapon(true); }
 
+void FireHeld(CSoldier& soldier, uint32_t target) { soldier.FireHeldWeapon(target); }
+void WeaponToHand(CSoldier& soldier, uint32_t) { soldier.SetWeaponCarry(CHuman::kWeaponInHand); }
+void WeaponToBack(CSoldier& soldier, uint32_t) { soldier.SetWeaponCarry(CHuman::kWeaponOnBack); }
+// The slung weapon is the soldier's weapon while it is on the back.
+void SlungWeaponHidden(CSoldier& soldier, bool hidden) {
+  if (soldier.Weapon() != nullptr && soldier.WeaponCarryMode() == CHuman::kWeaponOnBack)
+    soldier.Weapon()->SetHidden(hidden);
+}
+void HideSlung(CSoldier& soldier, uint32_t) { SlungWeaponHidden(soldier, true); }
+void ShowSlung(CSoldier& soldier, uint32_t) { SlungWeaponHidden(soldier, false); }
+void WeaponToWorld(CSoldier& soldier, uint32_t) { soldier.ReleaseHeldObjectToWorld(); }
+void ManGun(CSoldier& soldier, uint32_t) { soldier.ManMountedWeapon(false); }
+void ManGunHidingWeapon(CSoldier& soldier, uint32_t) { soldier.ManMountedWeapon(true); }
+void LeaveGun(CSoldier& soldier, uint32_t) { soldier.LeaveMountedWeapon(); }
+void LeftHandOnDrawer(CSoldier& soldier, uint32_t) { soldier.LevelLeftGrabOnDrawer(); }
+void CameraToHand(CSoldier& soldier, uint32_t) { soldier.TakeCameraToHand(); }
+void HideHead(CSoldier& soldier, uint32_t) { soldier.HideHeadForFirstPerson(); }
+void ClearOrderMarker(CSoldier& soldier, uint32_t) { ClearTeamOrderMarker(&soldier); }
+void RefreshOrderMarker(CSoldier& soldier, uint32_t) { RefreshTeamOrderMarker(&soldier); }
+
 constexpr EventEntry kEventTable[] = {
     {kEventReload.hash, &Reload},           {kEventShowWeaponPart.hash, &ShowPart},
     {kEventHideWeaponPart.hash, &HidePart}, {kEventUnitDown.hash, &UnitDown},
@@ -48,6 +71,14 @@ constexpr EventEntry kEventTable[] = {
     {kEventLoadWeapon.hash, &LoadWeapon},   {kEventLeftHandOnWeapon.hash, &LeftHandOnWeapon},
     {kEventPartToRightHand.hash, &PartToRightHand}, {kEventPartToLeftHand.hash, &PartToLeftHand},
     {kEventRightHandPartBack.hash, &RightHandPartBack}, {kEventLeftHandPartBack.hash, &LeftHandPartBack},
+    {kEventFireHeldWeapon.hash, &FireHeld},  {kEventWeaponToHand.hash, &WeaponToHand},
+    {kEventWeaponToBack.hash, &WeaponToBack}, {kEventHideSlungWeapon.hash, &HideSlung},
+    {kEventShowSlungWeapon.hash, &ShowSlung}, {kEventWeaponToWorld.hash, &WeaponToWorld},
+    {kEventManGun.hash, &ManGun},             {kEventManGunHidingWeapon.hash, &ManGunHidingWeapon},
+    {kEventLeaveGun[0].hash, &LeaveGun},      {kEventLeaveGun[1].hash, &LeaveGun},
+    {kEventLeftHandOnDrawer.hash, &LeftHandOnDrawer}, {kEventCameraToHand.hash, &CameraToHand},
+    {kEventHideHead.hash, &HideHead},         {kEventClearOrderMarker.hash, &ClearOrderMarker},
+    {kEventRefreshOrderMarker.hash, &RefreshOrderMarker},
     {kEventsIgnored[0].hash, &Ignore},      {kEventsIgnored[1].hash, &Ignore},
     {kEventsIgnored[2].hash, &Ignore},      {kEventsIgnored[3].hash, &Ignore},
     {kEventsIgnored[4].hash, &Ignore},      {kEventsIgnored[5].hash, &Ignore},
@@ -60,6 +91,14 @@ void CSoldier::OnAnimationEvent(uint32_t eventHash, uint32_t argument) {
   for (const EventEntry& entry : kEventTable) {
     if (entry.hash == eventHash) {
       entry.action(*this, argument);
+      return;
+    }
+  }
+  // A door of the vehicle the soldier gets into or out of; the table's
+  // degrees become radians here.
+  for (const SoldierDoorEvent& door : kDoorEvents) {
+    if (door.hash == eventHash) {
+      OpenVehicleDoorByHash(CrcString(0, door.door), door.degrees * kDegreesToRadians, kDoorEventSpeed);
       return;
     }
   }

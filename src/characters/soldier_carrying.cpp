@@ -59,13 +59,17 @@ void CSoldier::SetBeingCarried(bool carried, bool snap) {
 }
 
 void CSoldier::StopCarrying(CCore* core) {
-  if (core == nullptr && carried_ != nullptr) {
-    CSoldier* carried = carried_;
-    if (carried->being_carried_ != 0) carried->released_ = 1;
-    carried->being_carried_ = 0;
+  CSoldier* old = carried_;
+  if (core == nullptr && old != nullptr) {
+    if (old->being_carried_ != 0) old->released_ = 1;
+    old->being_carried_ = 0;
   }
+  CSoldier* next = SoldierOfCore(core);
+  // The soldier put down no longer hangs from this one (its link goes and
+  // it comes to rest), so it never keeps a pointer to a carrier that moved on.
+  if (old != nullptr && old != next && old->aider_ == this) old->EndBeingCarried();
+  SetCarryPartners(aider_, next != this ? next : nullptr);
   carrying_ = 0;
-  carried_ = SoldierOfCore(core);
 }
 
 void CSoldier::StartBeingCarried(CCore* aiderCore) {
@@ -79,27 +83,9 @@ void CSoldier::StartBeingCarried(CCore* aiderCore) {
   StartSoldierRagdoll();
   // The body is the carrier's to move: the limp step leaves it alone.
   released_ = 1;
-  CHumanRagdoll* aiderRagdoll = aider != nullptr ? aider->Ragdoll() : nullptr;
-  CHumanRagdoll* ragdoll = Ragdoll();
-  CPhysicsBody* bodyA = aiderRagdoll != nullptr && aiderRagdoll->BodyCount() > kCarryingBody
-                            ? aiderRagdoll->Body(kCarryingBody)
-                            : nullptr;
-  CPhysicsBody* bodyB = ragdoll != nullptr ? ragdoll->SlotBody(kRagdollChest) : nullptr;
-  kit::World* world = CPhysicsManager::Get().GetWorld();
-  // Without both bodies (an aider without a ragdoll or with too few bodies)
-  // there is no link; the carried phase still runs.
-  if (bodyA != nullptr && bodyB != nullptr && bodyA != bodyB && world != nullptr) {
-    auto* data = new kit::BallAndSocketData();
-    data->SetInBodySpace(kAiderPivot, kCarriedPivot);
-    carry_link_ = new kit::ConstraintInstance(bodyA, bodyB, data, 1);
-    data->RemoveReference();
-    world->AddConstraint(carry_link_);
-  }
-  if (aider != nullptr) {
-    if (aider->carried_ != nullptr && aider->carried_ != this) aider->carried_->EndBeingCarried();
-    aider->carrying_ = 1;
-    aider->carried_ = this;
-  }
+  if (aider != nullptr && aider->carried_ != nullptr && aider->carried_ != this) aider->carried_->EndBeingCarried();
+  SetCarryPartners(aider, carried_);
+  MakeCarryLink();
   wounded_phase_ = kPhaseCarried;
   phase_time_ = 0.0f;
   LOG_DEBUG("anim", "soldier 0x%08X is carried by 0x%08X%s", NameHash(), aider != nullptr ? aider->NameHash() : 0u,
@@ -136,4 +122,57 @@ void CSoldier::ReleaseCarryRelations() {
   carried_ = nullptr;
   carrying_ = 0;
   ReleaseCarryLink();
+}
+
+void CSoldier::MakeCarryLink() {
+  ReleaseCarryLink();
+  CHumanRagdoll* aiderRagdoll = aider_ != nullptr ? aider_->Ragdoll() : nullptr;
+  CHumanRagdoll* ragdoll = Ragdoll();
+  CPhysicsBody* bodyA = aiderRagdoll != nullptr && aiderRagdoll->BodyCount() > kCarryingBody
+                            ? aiderRagdoll->Body(kCarryingBody)
+                            : nullptr;
+  CPhysicsBody* bodyB = ragdoll != nullptr ? ragdoll->SlotBody(kRagdollChest) : nullptr;
+  kit::World* world = CPhysicsManager::Get().GetWorld();
+  // Without both bodies (an aider without a ragdoll or with too few bodies)
+  // there is no link; the carried phase still runs.
+  if (bodyA == nullptr || bodyB == nullptr || bodyA == bodyB || world == nullptr) return;
+  auto* data = new kit::BallAndSocketData();
+  data->SetInBodySpace(kAiderPivot, kCarriedPivot);
+  carry_link_ = new kit::ConstraintInstance(bodyA, bodyB, data, 1);
+  data->RemoveReference();
+  world->AddConstraint(carry_link_);
+}
+
+void CSoldier::SetCarryPartners(CSoldier* aider, CSoldier* carried) {
+  // Whoever this soldier was joined to lets go first, so that each side of
+  // a carry always names the other.
+  if (aider_ != nullptr && aider_ != aider) {
+    if (aider_->carried_ == this) {
+      aider_->carried_ = nullptr;
+      aider_->carrying_ = 0;
+    }
+    aider_ = nullptr;
+    ReleaseCarryLink();
+  }
+  if (carried_ != nullptr && carried_ != carried) {
+    if (carried_->aider_ == this) {
+      carried_->aider_ = nullptr;
+      carried_->ReleaseCarryLink();
+    }
+    carried_ = nullptr;
+    carrying_ = 0;
+  }
+  if (aider != nullptr && aider != this) {
+    // The aider puts down anyone else it carried.
+    if (aider->carried_ != nullptr && aider->carried_ != this) aider->carried_->SetCarryPartners(nullptr, aider->carried_->carried_);
+    aider_ = aider;
+    aider->carried_ = this;
+    aider->carrying_ = 1;
+  }
+  if (carried != nullptr && carried != this) {
+    if (carried->aider_ != nullptr && carried->aider_ != this) carried->SetCarryPartners(nullptr, carried->carried_);
+    carried_ = carried;
+    carrying_ = 1;
+    carried->aider_ = this;
+  }
 }

@@ -5,6 +5,7 @@
 #include "ai/ai_team.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
+#include "render/level_render.h"
 #include "world/ammo_pool.h"
 #include "world/projectile.h"
 #include "world/weapon.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kRightGrabBone = CrcStringConst("Right_Grab_Bone");
 // The record whose weapon never gets a projectile loaded when given.
 constexpr int32_t kNeverLoadedRecord = 20;
 
@@ -32,11 +32,7 @@ void CSoldier::EquipFromSpawnRecord(const int32_t words[7]) {
 
 bool CSoldier::NeedsPooledAmmo() const { return WeaponNeedsPooledRounds(weapon); }
 
-CAmmoPool* CSoldier::TeamAmmoPool() const {
-  CAISoldier* actor = AISoldierOfUnit();
-  CAITeam* team = actor != nullptr ? actor->GetTeam() : nullptr;
-  return team != nullptr ? team->GetAmmoPool() : nullptr;
-}
+CAmmoPool* CSoldier::TeamAmmoPool() const { return GetSquadLink(); }
 
 void CSoldier::ForEachRecordRound(const int32_t words[7], const std::function<void(int, int32_t)>& apply) const {
   if (weapon != nullptr && weapon->record != nullptr) {
@@ -82,9 +78,8 @@ bool CSoldier::GiveWeaponById(int32_t weaponId) {
   CWeapon* made = CWeapon::Create(weaponId);
   if (made == nullptr) return false;
   weapon = made;
-  VornObject* hand = FindInSubtree(kRightGrabBone);
-  if (hand == nullptr) hand = bone_node_slots_[kBoneNodeRightWrist];
-  weapon->AttachTo(hand != nullptr ? static_cast<VornBaseNode*>(hand) : this);
+  weapon_carry_mode_ = kWeaponCarryNone;
+  SetWeaponCarry(kWeaponInHand);
   weapon->SetAmmoPool(nullptr);
   if (weaponId != kNeverLoadedRecord && weapon->record != nullptr && IsLauncherKind(weapon->record->launchKind)) {
     if (CProjectile* projectile = weapon->LaunchProjectile(this)) {
@@ -103,19 +98,14 @@ void CSoldier::DropAllHeld() {
   if (weapon != nullptr) {
     CWeapon* held = weapon;
     weapon = nullptr;
+    // A weapon let go into the world leaves the level render first.
+    if (weapon_free_ != 0) CLevelRender::Get().RemoveObject(held);
+    weapon_free_ = 0;
     held->Detach();
     held->Release();
   }
-  // The grenade in hand and the round in the grip lose their hand and are
-  // left for the projectile list to discard.
-  for (CProjectile** slot : {&projectile_in_hand_, &projectile_in_grip_}) {
-    if (*slot == nullptr) continue;
-    CProjectile* projectile = *slot;
-    *slot = nullptr;
-    projectile->SetAnchorNode(nullptr);
-    projectile->flags |= CProjectile::kFlagDiscard;
-    projectile->Release();
-  }
+  DiscardHeldProjectiles();
+  weapon_carry_mode_ = kWeaponCarryNone;
   left_grab_follows_weapon_ = 0;
   has_throw_target_ = 0;
   has_aim_point_ = 0;

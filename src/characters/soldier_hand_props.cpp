@@ -70,3 +70,20 @@ void CSoldier::ReleaseHandProps() {
   ReleaseHandProp(kLeftHand);
   ReleaseHandProp(kRightHand);
 }
+
+void CSoldier::TakeSavedPartIntoHand(int hand, uint32_t partHash, const Matrix44& local) {
+  if (weapon == nullptr || partHash == 0) return;
+  VornObject* bone = GrabBone(hand);
+  VornObject* part = weapon->FindInSubtree(partHash);
+  if (bone == nullptr || part == nullptr || part == bone || part->Parent() == nullptr) return;
+  ReleaseHandProp(hand);
+  HandProp& grip = hand_props_[hand];
+  grip.node = part;
+  grip.parent = part->Parent();
+  Mat4Copy(&grip.saved, &part->Local());
+  part->AddRef();
+  part->Detach();
+  Mat4Copy(&part->Local(), &local);
+  part->AttachTo(bone);
+  part->UpdateWorldMatrix(true);
+}

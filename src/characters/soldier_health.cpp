@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "characters/soldier.h"
+#include "characters/soldier_event_hashes.h"
+#include "world/mounted_weapon.h"
 #include "characters/wounded_pose_graph.h"
 #include "core/debug/log.h"
 #include "core/time/game_random.h"
@@ -77,6 +79,12 @@ void CSoldier::SetBeingAided(bool on) {
 
 void CSoldier::StartSoldierRagdoll() {
   StartRagdoll();
+  // A gunner who falls lets go of the gun.
+  if (CMountedWeapon* gun = MannedGun()) {
+    gun->SetGunner(nullptr);
+    gun->EndBurst();
+  }
+  manned_gun_id_ = 0;
   DropAllHeld();
   // A soldier it carries falls too and starts coming to rest.
   if (CSoldier* carried = carried_) {
@@ -240,10 +248,22 @@ void CSoldier::UpdateWounded(float dt) {
       break;
     case kPhaseLying:
       if (WoundedClipsPlaying()) {
+        // The stage's cry, posted while the clips play; the voice-over
+        // service drops a cue the soldier is already speaking.
+        if (const uint32_t cue = kWoundedVoiceCues[wound_stage_ >= 0 && wound_stage_ <= 4 ? wound_stage_ : 0].hash;
+            cue != 0 && AISoldierOfUnit() != nullptr) {
+          SendVoiceEvent(cue);
+          if (wounded_cue_logged_ == 0)
+            LOG_DEBUG("anim", "soldier 0x%08X cries out while lying wounded (cue 0x%08X, stage %d)", NameHash(), cue,
+                      wound_stage_);
+          wounded_cue_logged_ = 1;
+        }
         phase_time_ = 0.0f;
       } else if (being_aided_ != 0) {
+        wounded_cue_logged_ = 0;
         wounded_phase_ = lying_posture_ == 0 ? kPhaseTreated : kPhaseChoosing;
       } else if (wound_stage_ != 4 && phase_time_ > phase_wait_) {
+        wounded_cue_logged_ = 0;
         wounded_phase_ = kPhaseChoosing;
       }
       break;

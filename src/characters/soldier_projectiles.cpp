@@ -36,6 +36,7 @@ void CSoldier::PrepareProjectile(bool leftHand) {
   if (hand == nullptr) return;
   projectile_in_hand_ =
       CProjectile::CreateGrenadeInHand(hand, CProjectileManager::Get().live, this, projectile_kind_);
+  projectile_in_hand_left_ = leftHand ? 1 : 0;
   LOG_DEBUG("anim", "soldier 0x%08X takes a grenade (kind %d) into the %s hand", NameHash(), projectile_kind_,
             leftHand ? "left" : "right");
 }
@@ -99,4 +100,37 @@ void CSoldier::SendVoiceEvent(uint32_t eventHash) {
   payload.position[2] = neck.z;
   payload.actor = actor->unique_id;
   PostVOMessage(CVOManager::Get().GetListenerId(), CAIManager::Get().GetListenerId(), payload);
+}
+
+void CSoldier::HoldSavedProjectiles(CProjectile* inHand, bool inHandLeft, CProjectile* inGrip) {
+  // Whatever the soldier held before the load is let go first.
+  DiscardHeldProjectiles();
+  if (inHand != nullptr && inHand == inGrip) inGrip = nullptr;
+  if (inHand != nullptr) {
+    VornObject* hand = bone_node_slots_[inHandLeft ? kBoneNodeLeftHand : kBoneNodeRightWrist];
+    inHand->AddRef();
+    inHand->SetAnchorNode(hand);
+    projectile_in_hand_ = inHand;
+    projectile_in_hand_left_ = inHandLeft ? 1 : 0;
+  }
+  if (inGrip != nullptr) {
+    VornObject* grip = FindInSubtree(kLeftGrabBone);
+    if (grip == nullptr) grip = bone_node_slots_[kBoneNodeLeftHand];
+    inGrip->AddRef();
+    inGrip->SetAnchorNode(grip);
+    projectile_in_grip_ = inGrip;
+  }
+}
+
+void CSoldier::DiscardHeldProjectiles() {
+  // The grenade in hand and the round in the grip lose their hand and are
+  // left for the projectile list to discard.
+  for (CProjectile** slot : {&projectile_in_hand_, &projectile_in_grip_}) {
+    if (*slot == nullptr) continue;
+    CProjectile* projectile = *slot;
+    *slot = nullptr;
+    projectile->SetAnchorNode(nullptr);
+    projectile->flags |= CProjectile::kFlagDiscard;
+    projectile->Release();
+  }
 }

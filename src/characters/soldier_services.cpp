@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/ai_soldier.h"
+#include "physics/character_mover.h"
 #include "core/math/angles.h"
 #include "characters/soldier.h"
 #include "rules/rules_services.h"
@@ -136,4 +137,55 @@ bool CSoldier::IsLyingWounded() const {
 
 void CSoldier::ForwardWeaponOp(float dt) {
   if (weapon != nullptr) weapon->Update(dt);
+}
+
+int32_t CSoldier::PooledRounds() const {
+  const CAmmoPool* pool = TeamAmmoPool();
+  if (pool == nullptr || weapon == nullptr || weapon->record == nullptr) return -1;
+  const int32_t kind =
+      weapon->record->bulletAmmoKind >= 0 ? weapon->record->bulletAmmoKind : weapon->record->launcherAmmoKind;
+  return kind >= 0 ? pool->GetCount(kind) : -1;
+}
+
+void CSoldier::AimLimits(float* yawLimit, float* pitchLimit) const {
+  *yawLimit = 0.7853982f;
+  *pitchLimit = 0.0f;
+  const WeaponLimits limits = CurrentWeaponLimits();
+  if (aim_mode_ == 0 && limits.present) {
+    *yawLimit = static_cast<float>(limits.yaw_limit) * 0.017453292f;
+    *pitchLimit = static_cast<float>(limits.pitch_limit) * 0.017453292f;
+  }
+}
+
+Vector3 CSoldier::GetAimDirection() const {
+  float yawLimit = 0.0f;
+  float pitchLimit = 0.0f;
+  AimLimits(&yawLimit, &pitchLimit);
+  // The sweep is the aim's turn from the heading, in limits.
+  const float yaw = aim_yaw_ * yawLimit + heading_;
+  const float pitch = aim_mode_ != 0 ? 0.0f : aim_pitch_ * pitchLimit;
+  const float cp = std::cos(pitch);
+  return Vector3{std::sin(yaw) * cp, std::sin(pitch), std::cos(yaw) * cp};
+}
+
+bool CSoldier::PlayWeaponReport() {
+  if (weapon == nullptr) return false;
+  const int32_t clip = weapon->GetWeaponClip(static_cast<int>(weapon_clip_argument_));
+  if (clip == -1 || !PlayWeaponClip(clip, nullptr)) return false;
+  SendVoiceEvent(kWeaponReportVoiceEvent);
+  return true;
+}
+
+void CSoldier::Activate() {
+  CHuman::Activate();
+  if (mover_ != nullptr) mover_->SetEnabled(true);
+  SetHidden(false);
+  if (CAISoldier* actor = AISoldierOfUnit()) actor->actor_flags |= kActorActive;
+}
+
+void CSoldier::Deactivate() {
+  if (mover_ != nullptr) mover_->SetEnabled(false);
+  if (CAISoldier* actor = AISoldierOfUnit()) actor->actor_flags &= ~static_cast<uint32_t>(kActorActive);
+  CHuman::Deactivate();
+  if (weapon != nullptr) weapon->EndBurst();
 }

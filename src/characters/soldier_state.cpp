@@ -8,6 +8,9 @@
 #include "characters/soldier.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
+#include "core/serial/object_ref.h"
+#include "world/mounted_weapon.h"
+#include "world/projectile.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
 
@@ -103,6 +106,30 @@ void CSoldier::WriteSoldierState(CBitStream& s) {
   WriteF(s, settle_window_time_);
   WriteF(s, settle_window_distance_);
   for (const Vector3& at : tracked_last_) WriteV(s, at);
+  WriteHeldState(s);
+}
+
+void CSoldier::WriteHeldState(CBitStream& s) {
+  // The carry: the soldier carrying this one and the one it carries.
+  WriteObjectRef(s, aider_);
+  WriteObjectRef(s, carried_);
+  // Where the weapon is, and the gun manned.
+  s.WriteBits(static_cast<uint32_t>(weapon_carry_mode_), 32);
+  s.WriteBool(weapon_free_ != 0);
+  WriteObjectRef(s, MannedGun());
+  // The weapon parts in the hands, left then right: the part's name and
+  // the matrix it has under the hand.
+  for (int hand : {kLeftHand, kRightHand}) {
+    const HandProp& grip = hand_props_[hand];
+    const uint32_t part = grip.node != nullptr ? grip.node->NameHash() : 0u;
+    s.WriteBits(part, 32);
+    if (part == 0) continue;
+    for (float v : grip.node->Local().m) WriteF(s, v);
+  }
+  WriteObjectRef(s, projectile_in_hand_);
+  s.WriteBool(projectile_in_hand_left_ != 0);
+  WriteObjectRef(s, projectile_in_grip_);
+  s.WriteBool(head_hidden_ != 0);
 }
 
 bool CSoldier::ReadSoldierState(CBitStream& s) {
@@ -142,5 +169,37 @@ bool CSoldier::ReadSoldierState(CBitStream& s) {
   settle_window_time_ = ReadF(s, 0.0f, 0.0f);
   settle_window_distance_ = ReadF(s, 0.0f, 0.0f);
   for (Vector3& at : tracked_last_) at = ReadV(s);
+  ReadHeldState(s);
   return true;
+}
+
+void CSoldier::ReadHeldState(CBitStream& s) {
+  // The carry: each side is joined to the other, so neither keeps a
+  // pointer the other does not know of; the link is made again.
+  auto* aider = ReadObjectRefAs<CSoldier>(s);
+  auto* carried = ReadObjectRefAs<CSoldier>(s);
+  ReleaseCarryLink();
+  SetCarryPartners(aider != this ? aider : nullptr, carried != this ? carried : nullptr);
+  if (wounded_phase_ == kPhaseCarried && aider_ != nullptr) MakeCarryLink();
+  const int32_t carry = ReadRange(s, 0, 2, 0);
+  const bool free = s.ReadBool();
+  auto* gun = ReadObjectRefAs<CMountedWeapon>(s);
+  manned_gun_id_ = gun != nullptr ? CSerializable::GetId(gun) : 0;
+  if (weapon != nullptr) {
+    // Pass 3 gave the weapon in the hand; it goes where it was.
+    if (carry != weapon_carry_mode_) SetWeaponCarry(carry);
+    if (free && weapon_free_ == 0) ReleaseHeldObjectToWorld();
+  }
+  for (int hand : {kLeftHand, kRightHand}) {
+    const uint32_t part = s.ReadBits(32);
+    if (part == 0) continue;
+    Matrix44 local;
+    for (float& v : local.m) v = ReadF(s, 0.0f);
+    TakeSavedPartIntoHand(hand, part, local);
+  }
+  auto* inHand = ReadObjectRefAs<CProjectile>(s);
+  const bool inHandLeft = s.ReadBool();
+  auto* inGrip = ReadObjectRefAs<CProjectile>(s);
+  HoldSavedProjectiles(inHand, inHandLeft, inGrip);
+  head_hidden_ = ReadFlag(s);
 }

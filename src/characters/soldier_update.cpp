@@ -9,6 +9,7 @@
 #include "audio/positional_sound.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
+#include "core/math/near_shot_list.h"
 #include "physics/human_ragdoll.h"
 #include "rules/rules_services.h"
 #include "script/manual_trigger.h"
@@ -37,6 +38,8 @@ constexpr float kDeathInVehicleSeconds = 1.0f;
 constexpr float kFiringClipStart = 0.0333333f;
 // The statistic of shots fired.
 constexpr int kStatShotFired = 17;
+// The weight of a shot for the soldiers it passes near.
+constexpr float kNearShotValue = 1.0f;
 
 Vector3 NodePosition(const VornObject* node) { return Vector3{node->world.m[12], node->world.m[13], node->world.m[14]}; }
 
@@ -156,6 +159,11 @@ void CSoldier::Update(float dt) {
     UpdateBoundsFromBones();
     UpdateBodyDetail(dt, false);
   }
+  // 7. The left grab bone on the weapon while the left hand holds a round
+  // or a part.
+  if (left_grab_follows_weapon_ != 0 && weapon != nullptr &&
+      (projectile_in_grip_ != nullptr || hand_props_[kLeftHand].node != nullptr))
+    LevelLeftGrabOn(weapon);
   // 9.
   if (health_state_ != kHealthDead && weapon != nullptr) weapon->Update(dt);
 }
@@ -170,8 +178,7 @@ bool CSoldier::FireAt(const Vector3& target, CGameObject* targetObject) {
   if (weapon == nullptr || !IsFireReady()) return false;
   if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z)) return false;
   CAISoldier* actor = AISoldierOfUnit();
-  CAITeam* team = actor != nullptr ? actor->GetTeam() : nullptr;
-  CAmmoPool* pool = team != nullptr ? team->GetAmmoPool() : nullptr;
+  CAmmoPool* pool = GetSquadLink();
   const CWeaponRecord* record = weapon->record;
   // 2. A launched or thrown round: the clip's release event fires it.
   if (weapon->fireMode == CWeapon::kFireModeLauncher) {
@@ -209,7 +216,12 @@ bool CSoldier::FireAt(const Vector3& target, CGameObject* targetObject) {
   }
   // 4.2 The shot counts for the shooter's side.
   if (actor != nullptr && actor->core != nullptr) CScoreKeeper::Get().AddStat(actor->core->GetFaction(), kStatShotFired, 1);
+  // 4.3 The soldiers the shot passes near hear of it.
+  const Vector3 muzzle = weapon->GetMuzzlePosition();
+  const bool heard = NotifyNearShot(CNearShotList::Get(), actor, targetObject, &muzzle, &target, kNearShotValue,
+                                    kNearShotValue);
   LOG_DEBUG("anim", "soldier 0x%08X fires at (%.2f, %.2f, %.2f)%s", NameHash(), static_cast<double>(target.x),
             static_cast<double>(target.y), static_cast<double>(target.z), clip.IsNull() ? "" : " with a firing clip");
+  if (heard) LOG_DEBUG("anim", "soldier 0x%08X: its shot passes near soldiers, who hear it", NameHash());
   return true;
 }

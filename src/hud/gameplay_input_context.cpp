@@ -1,9 +1,13 @@
 #include "hud/gameplay_input_context.h"
 
+#include "core/input/input_context.h"
+#include "core/input/input_tag_state.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_state_machine.h"
+#include "hud/hud_tint.h"
+#include "hud/hud_zoom_view.h"
 
 GameplayContextPanel& GameplayPanel() {
   static GameplayContextPanel panel;
@@ -36,4 +40,20 @@ void ResetGameplayContextPanel() {
   panel.state = 0;
   panel.last_region = 0;
   CHUDController::Get().spectator_state = CHUDController::kPlaying;
+}
+
+void GameplayInputSecondHandler(CInputContext* context, uint32_t) {
+  if (context == nullptr) return;
+  const bool held = kZoomButtonTag < context->DigitalStateCount() &&
+                    (context->DigitalStates()[kZoomButtonTag].flags & kTagDown) != 0;
+  CHUDController& hud = CHUDController::Get();
+  if (!HUDElementsHidden() && held) {
+    hud.zoom_latch = false;
+    SetHUDZoomedView(true, false);
+  } else if (HUDElementsHidden() && !held && !hud.zoom_latch) {
+    CHUDStateMachine& machine = CHUDStateMachine::Get();
+    const CHUDState* state = machine.Current();
+    if (state != &machine.precision && state != &machine.vehicle_precision) SetHUDZoomedView(false, false);
+  }
+  if (!HUDElementsHidden()) hud.zoom_latch = false;
 }

@@ -19,5 +19,11 @@ GameplayContextPanel& GameplayPanel();
 // the auto-select flag, the panel line centred at (0.5, 0.85) of the
 // display in the "CONSOLE" font, the panel hidden.
 void InitGameplayInputContext();
+// The context's per-frame callback: the side elements hidden while the
+// "ZOOM" button (tag 66) is held; shown again once it is up, the HUD is in
+// neither precision state and the analog zoom's latch is clear.
+class CInputContext;
+inline constexpr uint16_t kZoomButtonTag = 66;
+void GameplayInputSecondHandler(CInputContext* context, uint32_t elapsed_ms);
 // Flags, panel state, spectator mode and navigation region back to 0.
 void ResetGameplayContextPanel();

@@ -9,13 +9,16 @@
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
 #include "app/game_state.h"
+#include "audio/vo_manager.h"
 #include "input/order_cursors.h"
+#include "input/radial_menu_controller.h"
 #include "characters/human.h"
 #include "cinematics/camera_system.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_draw.h"
+#include "hud/hud_services.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
@@ -27,6 +30,7 @@
 #include "net/game_messages.h"
 #include "rules/faction_manager.h"
 #include "rules/unit_reporting.h"
+#include "script/npc/recruitment.h"
 #include "script/script_manager.h"
 #include "world/core.h"
 
@@ -68,6 +72,7 @@ bool CHUDController::IsHidden() const {
 
 void CHUDController::SetControlledUnit(CCore* unit, uint32_t, bool blend_camera, bool notify_network, bool) {
   TraceCall("CHUDController::SetControlledUnit");
+  CloseRadialMenu();
   CCore* previous = ControlledUnit();
   controlled_key_ = unit != nullptr ? unit->GetNameHash() : 0;
   ++control_changes;
@@ -161,8 +166,12 @@ uint32_t CHUDController::IndicatorColour() const {
 
 void CHUDController::InitLevel() {
   TraceCall("CHUDController::InitLevel");
-  // The AI manager passes its unit events on to the HUD.
+  // The AI manager passes its unit events on to the HUD, the voice-over
+  // manager the messages it handles.
   CAIManager::Get().AddListener(listener_id);
+  CVOManager::Get().Relay().Subscribe(listener_id, false);
+  // The unit status panel exists from here on.
+  CUnitStatusPanel::Get();
   zoom_latch = false;
   blink_counter = 0;
   busy = false;
@@ -179,6 +188,7 @@ void CHUDController::InitLevel() {
 
 void CHUDController::ResetLevel() {
   TraceCall("CHUDController::ResetLevel");
+  CVOManager::Get().Relay().Unsubscribe(listener_id);
   CAIManager::Get().RemoveListener(listener_id);
   controlled_key_ = 0;
   followed_key_ = 0;
@@ -213,6 +223,7 @@ void HideHUDForCinematic(bool hide) {
   CHUDController& hud = CHUDController::Get();
   if (hide == hud.IsHidden()) return;
   if (hide) {
+    CloseRadialMenu();
     CHUDStateMachine::Get().SetInactive();
     hud.flag_word |= CHUDController::kCinematicLayout | CHUDController::kHUDHidden;
   } else {
@@ -265,7 +276,10 @@ void TogglePosseOrder(CCore* unit) {
   if (slot >= CUnitRoster::kSlots) return;
   const bool follows = !roster.slots[slot].posse_follows;
   roster.slots[slot].posse_follows = follows ? 1 : 0;
-  SendGameMessage37(unit->GetHuman(), follows, nullptr);
+  // Only a recruited soldier's posse flag goes to the other consoles.
+  CAIActor* actor = unit->GetAIActor();
+  if (actor != nullptr && actor->AsSoldier() != nullptr && CRecruitment::IsUnitRecruited(actor->GetUnit()))
+    SendGameMessage37(actor->GetUnit(), follows, nullptr);
 }
 
 CCore* GetControlledTeamMemberByRole(int32_t role) {

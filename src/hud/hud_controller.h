@@ -41,6 +41,13 @@ class CHUDController {
   // for the named team's leader.
   int OnUnitEvent(CMessage& message);
   int OnTeamReport(CMessage& message);
+  // A unit a resupply leaves: while its id still names it and its AI
+  // soldier is dead, the soldier's actions are cancelled, it runs one AI
+  // update of no time and loses its active flag. Answers 2.
+  int OnUnitCleanUp(CMessage& message);
+  // The spare notice and the timed-area notice: nothing to do.
+  int OnSpareNotice(CMessage& message);
+  int OnTimedAreaNotice(CMessage& message);
 
   // Flag-word bits: cinematic layout (subtitles moved, context indicator and
   // roster not drawn), HUD hidden (every input gate refuses), and the
@@ -120,6 +127,7 @@ class CHUDController {
   bool zoom_latch = false;
   // What the unit messages asked for.
   uint32_t clip_requests = 0;
+  uint32_t clean_ups = 0;
   uint32_t unit_signals = 0;
   uint32_t unit_events = 0;
   const CAIActor* last_reported_actor = nullptr;

@@ -31,11 +31,13 @@
 #include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
 #include "hud/hud_tint.h"
+#include "hud/hud_zoom_view.h"
 #include "hud/text_panel.h"
 #include "hud/text_panel_style.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
 #include "input/order_cursors.h"
+#include "input/radial_menu_controller.h"
 #include "render/font.h"
 #include "rules/faction_manager.h"
 #include "script/npc/group_manager.h"
@@ -240,6 +242,7 @@ void HUDTeardownLevel() {
   }
   CRadar::Get().Reset();
   CTargetCursor::Get().Reset();
+  CGrenadeCursor::Get().Reset();
   ResetHUDCountdownTimers();
   ClearHUDConsoleElements();
   ResetHUDRings();
@@ -249,6 +252,8 @@ void HUDTeardownLevel() {
   CUnitRoster::Get().Reset();
   ResetHUDTeamRecords();
   ResetHUDElementsHidden();
+  ResetHUDZoomedView();
+  CRadialMenuController::Get().Reset();
   ResetHUDTickers();
   CPrecisionCursor::Get().Clear();
   ReleaseHUDSharedMarker();

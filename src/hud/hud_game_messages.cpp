@@ -16,6 +16,7 @@
 #include "core/messages/unique_id.h"
 #include "hud/gameplay_input_context.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_notices.h"
 #include "hud/hud_services.h"
 #include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
@@ -42,6 +43,9 @@ CHUDController::CHUDController() {
       {UnitReportMessageType(), &CHUDController::OnUnitReport},
       {UnitEventType(), &CHUDController::OnUnitEvent},
       {TeamReportMessageType(), &CHUDController::OnTeamReport},
+      {UnitCleanUpMessageType(), &CHUDController::OnUnitCleanUp},
+      {HUDSpareNoticeMessageType(), &CHUDController::OnSpareNotice},
+      {TimedAreaNoticeMessageType(), &CHUDController::OnTimedAreaNotice},
   };
   for (const Binding& binding : bindings) {
     handlers_.push_back(
@@ -59,12 +63,38 @@ int CHUDController::OnTalkToTarget(CMessage& message) {
   return kMessagePassedOn;
 }
 
-int CHUDController::OnSoldierClip(CMessage&) {
-  // The soldier's weapon clip 42 comes with the characters' clips.
+// A soldier that is neither busy nor dead is asked for the character's
+// animation request 42.
+int CHUDController::OnSoldierClip(CMessage& message) {
+  const CGameObject* unit = static_cast<SoldierClipMessage&>(message).unit;
+  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+  CAISoldier* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  if (soldier == nullptr || (soldier->flag_a & kSoldierBusy) != 0 || soldier->IsDead() ||
+      soldier->CharacterHealthState() == 4)
+    return kMessagePassedOn;
+  // The characters take no numbered animation request yet.
   NoteStandIn("CHUDController::OnSoldierClip");
   ++clip_requests;
   return kMessagePassedOn;
 }
+
+int CHUDController::OnUnitCleanUp(CMessage& message) {
+  const auto& notice = static_cast<UnitCleanUpMessage&>(message);
+  if (notice.unit == nullptr || notice.unit_id == 0 || CSerializable::FindById(notice.unit_id) != notice.unit)
+    return kMessageNotTaken;
+  CAIActor* actor = notice.unit->GetAIActor();
+  CAIActor* soldier = actor != nullptr ? actor->AsSoldier() : nullptr;
+  if (soldier == nullptr || !soldier->IsDead()) return kMessageNotTaken;
+  soldier->CancelActions(true, nullptr, true, 0, 1);
+  soldier->Update(0.0f);
+  soldier->actor_flags &= ~kActorActive;
+  ++clean_ups;
+  LOG_INFO("hud", "unit %u cleaned up after its resupply", notice.unit_id);
+  return kMessageNotTaken;
+}
+
+int CHUDController::OnSpareNotice(CMessage&) { return kMessagePassedOn; }
+int CHUDController::OnTimedAreaNotice(CMessage&) { return kMessagePassedOn; }
 
 int CHUDController::OnUnitSignal(CMessage&) {
   ++unit_signals;

@@ -153,6 +153,8 @@ class CCursorInfo {
   void Init();
   // The information shown by the cursor (the HUD presentation pass).
   void Draw(const VornCamera* camera);
+  // Cleared while the HUD's side elements are hidden.
+  uint8_t visible = 1;
 
  private:
   CCursorInfo() = default;
@@ -204,6 +206,8 @@ class CUnitStatusPanel {
   void AddVehicle(const CCore* unit);
   uint32_t soldiers_added = 0;
   uint32_t vehicles_added = 0;
+  // Set while the HUD's side elements are hidden (zoom, GPS map).
+  uint8_t focus = 0;
 
  private:
   CUnitStatusPanel() = default;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_soldier.h"
 #include "cinematics/camera_geometry.h"
 #include "cinematics/camera_system.h"
 #include "cinematics/camera_tuning.h"
@@ -12,6 +13,7 @@
 #include "core/debug/stand_in.h"
 #include "core/input/input_context.h"
 #include "core/text/crc_string.h"
+#include "hud/gameplay_input_context.h"
 #include "hud/hud_camera_control.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_cursor_records.h"
@@ -175,15 +177,21 @@ void HUDStateGrenade::OnGroupEnter() {
     CHUDStateMachine::Get().SetInactive();
     return;
   }
-  NoteStandIn("CGrenadeCursor::Show");
-  CGrenadeCursor::Get().active = 1;
+  CAIActor* actor = HUDControlledCore()->GetAIActor();
+  CGrenadeCursor& cursor = CGrenadeCursor::Get();
+  cursor.SetActive(true, actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr);
+  cursor.axis_toggle = 0;
 }
 void HUDStateGrenade::OnGroupLeave() {
   Trace("OnGroupLeave");
-  CGrenadeCursor::Get().active = 0;
+  CGrenadeCursor::Get().SetActive(false, nullptr);
 }
 void HUDStateGrenade::Update(uint32_t) {
-  if (HUDControlledCore() == nullptr) CHUDStateMachine::Get().SetInactive();
+  if (HUDControlledCore() == nullptr) {
+    CHUDStateMachine::Get().SetInactive();
+    return;
+  }
+  CGrenadeCursor::Get().Update();
 }
 
 void HUDStatePrecision::OnGroupEnter() {
@@ -490,7 +498,7 @@ uint32_t& HUDPauseMenuRequested() {
 void StartHUDInputContext() {
   CInputContext& context = HUDInputContext();
   const uint32_t gameplay = CrcStringConst("GAMEPLAY_COMMON");
-  context.Init(gameplay, &GameplayDigitalInputHandler, nullptr, &GameplayAnalogInputHandler);
+  context.Init(gameplay, &GameplayDigitalInputHandler, &GameplayInputSecondHandler, &GameplayAnalogInputHandler);
   g_map_hash = context.GetInputMap() != nullptr ? gameplay : 0;
   if (g_map_hash == 0) LOG_WARN(kHUDLog, "HUD input map: no map GAMEPLAY_COMMON");
   CInputSystem::Get().Stacks().main.Push(&context);

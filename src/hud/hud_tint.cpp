@@ -1,7 +1,9 @@
 #include "hud/hud_tint.h"
 
 #include "hud/hud_draw.h"
+#include "hud/hud_services.h"
 #include "hud/unit_roster.h"
+#include "input/order_cursors.h"
 
 namespace {
 bool g_elements_hidden = false;
@@ -35,11 +37,21 @@ void CHUDTint::DrawSide(int side) {
   ++sides_drawn;
 }
 
+// The flag stands for the three gameplay cameras' hidden bit: the camera
+// controllers keep no flag word of their own, and the HUD is its only
+// reader.
 void SetHUDElementsHidden(bool hidden, bool force) {
   if (g_elements_hidden == hidden && !force) return;
   g_elements_hidden = hidden;
+  CUnitStatusPanel::Get().focus = hidden ? 1 : 0;
   CUnitRoster::Get().hidden = hidden ? 1 : 0;
+  CTargetCursor::Get().SetHidden(hidden);
+  CCursorInfo::Get().visible = hidden ? 0 : 1;
 }
 
 bool HUDElementsHidden() { return g_elements_hidden; }
-void ResetHUDElementsHidden() { g_elements_hidden = false; }
+void ResetHUDElementsHidden() {
+  g_elements_hidden = false;
+  CUnitStatusPanel::Get().focus = 0;
+  CCursorInfo::Get().visible = 1;
+}

@@ -225,6 +225,13 @@ void CCommandCursor::ReleaseRingMeshes() {
   }
 }
 
+void CCommandCursor::ShowFormationSlots(const Vector3* points, int count) {
+  formation_slot_count = 0;
+  if (points == nullptr || count < 0 || count > kFormationSlots) return;
+  for (int i = 0; i < count; ++i) formation_slots[i] = points[i];
+  formation_slot_count = static_cast<uint32_t>(count);
+}
+
 void CCommandCursor::ResetLevelState() {
   TraceCall("CCommandCursor::ResetLevelState");
   ReleaseRingMeshes();
@@ -240,12 +247,15 @@ void CCommandCursor::ResetLevelState() {
   offscreen_side = 0;
   casualty_id = talk_unit_id = 0;
   supply_drop = nullptr;
+  nav_feature = nullptr;
+  feature_reachable = cover_low = 0;
   talk_targets.clear();
   exit_areas_active = 0;
   casevac_enabled = 1;
   zoom_factor = 1.0f;
   on_navigation = 0;
   facing_mode = facing_chosen = 0;
+  formation_slot_count = 0;
   path_alpha = 0;
   hint_index = shown_hint = 0;
   exit_areas.clear();

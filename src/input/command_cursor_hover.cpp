@@ -1,5 +1,6 @@
 // The command cursor's hover kinds and hints: what lies under the cursor
-// (no-go areas of the mission script, casualties, talk targets) and the HUD
+// (no-go areas of the mission script, navigation features, casualties,
+// talk targets) and the HUD
 // hint chosen for it, shown once it has held for two frames.
 #include <cmath>
 
@@ -7,7 +8,10 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
-#include "core/debug/stand_in.h"
+#include "ai/nav/nav_cell.h"
+#include "ai/nav/nav_feature_query.h"
+#include "ai/nav/nav_flags.h"
+#include "ai/nav/nav_world.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_settings.h"
 #include "hud/selected_team.h"
@@ -47,6 +51,7 @@ bool Near(const Vector3& a, const Vector3& b, float radius) {
 
 void CCommandCursor::ClassifyHover() {
   hover_kind = kHoverGround;
+  nav_feature = nullptr;
   const CCore* unit = CHUDController::Get().ControlledUnit();
   CAITeam* team = GetSelectedTeam();
   const CCore* reference = unit;
@@ -88,9 +93,19 @@ void CCommandCursor::ClassifyHover() {
       return;
     }
   }
-  // The navigation features (doors, windows, cover, stairs, walls) under
-  // the cursor come with the navigation world's feature records.
-  NoteStandIn("CCommandCursor::ClassifyHover.NavFeature");
+  // The navigation feature nearest the cursor: corner, door, none, cover,
+  // window and wall give kinds 1, 2, 0, 4, 3 and 6.
+  NavFeatureResult feature;
+  if (!FindNearestNavFeature(CNavWorld::Get(), region, committed_position, &feature)) return;
+  static constexpr uint32_t kFeatureKinds[6] = {1, 2, 0, 4, 3, 6};
+  nav_feature = feature.feature;
+  feature_reachable = feature.reachable ? 1 : 0;
+  const uint16_t flags = feature.feature->CellFlags();
+  cover_low = (flags & 0x80u) != 0 ? 1 : 0;
+  hover_kind = kFeatureKinds[feature.type];
+  // A corner is low-wall cover when its wall is a low one, else nothing.
+  if (hover_kind == 1)
+    hover_kind = (flags & nav_cell_flag::kLowWall) != 0 && feature.feature->HeightValue() < 9.9f ? 5 : 0;
 }
 
 void CCommandCursor::UpdateHover() {

@@ -13,6 +13,7 @@
 #include "hud/hud_controller.h"
 #include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
+#include "hud/hud_zoom_view.h"
 #include "hud/move_selection.h"
 #include "hud/precision_cursor.h"
 #include "hud/unit_roster.h"
@@ -20,20 +21,23 @@
 #include "input/controller_input.h"
 #include "input/order_cursors.h"
 #include "input/precision_shot.h"
+#include "input/radial_menu_controller.h"
 #include "input/squad_orders.h"
 #include "net/game_messages.h"
 #include "rules/faction_manager.h"
+#include "script/npc/recruitment.h"
 #include "shell/menu_flow.h"
 #include "ui/ui_manager.h"
 #include "world/core.h"
+#include "world/ammo_pool.h"
 #include "world/weapon.h"
 
 namespace {
-// The radar, GPS, grenade, radial and replay actions, the orders of a
-// controlled vehicle and the team-pick radial menu wait for their owners'
-// code: each takes no event.
+// The radar, GPS, radial-menu input and replay actions and the
+// orders of a controlled vehicle wait for their owners' code: each takes no
+// event.
 bool NotHandled() {
-  NoteStandIn("radar, GPS, grenade, vehicle, radial and replay input actions");
+  NoteStandIn("radar, GPS, vehicle, radial and replay input actions");
   return false;
 }
 
@@ -87,9 +91,35 @@ bool InputActionSetHUDState(uint32_t, uint32_t, uint32_t, uint32_t parameter, bo
   else machine.SetStateByName(parameter, false);
   return true;
 }
-bool InputActionRadialMenu(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionThrowGrenade(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionSelectGrenadeType(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// Opens the radial menu the parameter names.
+bool InputActionRadialMenu(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+  OpenRadialMenu(parameter);
+  return true;
+}
+// The selected team throws at the grenade cursor when it can and holds a
+// grenade of the cursor's type; a team that cannot throw says so.
+bool InputActionThrowGrenade(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  if (!SelectedTeamCanThrowGrenade()) {
+    SendTeamOrderMessage(kTeamRefusalEvent);
+    return false;
+  }
+  const int32_t type = CGrenadeCursor::Get().grenade_type;
+  CAISoldier* soldier = ControlledSoldierOfHUD();
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  const CAmmoPool* pool = team != nullptr ? team->GetAmmoPool() : nullptr;
+  const int kind = type == CGrenadeCursor::kTypeFrag ? CAmmoPool::kFragGrenades : CAmmoPool::kSmokeGrenades;
+  if (pool == nullptr || pool->GetCount(kind) <= 0) {
+    LOG_INFO(logcat::kInput, "InputActionThrowGrenade: no grenade of type %d left", type);
+    return false;
+  }
+  IssueGrenadeThrowOrder(type);
+  return false;
+}
+bool InputActionSelectGrenadeType(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+  if (parameter == CrcStringConst("frag")) CGrenadeCursor::Get().SetGrenadeType(CGrenadeCursor::kTypeFrag);
+  else if (parameter == CrcStringConst("smoke")) CGrenadeCursor::Get().SetGrenadeType(CGrenadeCursor::kTypeSmoke);
+  return false;
+}
 // The controlled soldier's team leader's place becomes the team's fall-back
 // point.
 bool InputActionSetFallBackPos(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
@@ -154,6 +184,17 @@ bool InputActionTeamMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t parameter, 
     case CrcStringConst("group"):
       if (!HasSquadInterface()) IssueMoveOrderToTeams(handle, kMoveTight);
       break;
+    case CrcStringConst("posse"): {
+      CCore* unit = CHUDController::Get().ControlledUnit();
+      CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+      if (HasSquadInterface() || actor == nullptr || !CRecruitment::IsUnitRecruited(actor->GetUnit())) break;
+      IssuePosseMoveOrder(unit, CCommandCursor::Get().position, false);
+      CUnitRoster& roster = CUnitRoster::Get();
+      const int32_t slot = roster.FindSlot(unit);
+      if (slot < CUnitRoster::kSlots) roster.slots[slot].posse_follows = 1;
+      CHUDStateMachine::Get().SetInactive();
+      break;
+    }
     default:
       break;
   }
@@ -253,7 +294,10 @@ bool InputActionSelectBuddyTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, fl
 bool InputActionRequestRecon(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
 bool InputActionGPSZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
 bool InputActionGPSPan(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionGrenadeThrow(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionGrenadeThrow(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  IssueGrenadeThrowOrder(CGrenadeCursor::Get().grenade_type);
+  return false;
+}
 // The precision shot: taken at once while aiming; in the other modes only
 // when the weapon is not in a burst and no shot is already on its way.
 bool InputActionPrecisionFireShot(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
@@ -272,10 +316,13 @@ bool InputActionPrecisionFireShot(uint32_t, uint32_t, uint32_t, uint32_t, bool, 
   RequestPrecisionShot(2, cursor.GetAimDirection());
   return false;
 }
-// Without the squad interface the radar of the controlled unit's kind
-// opens; with it the team-pick radial menu would.
+// With the squad interface the team-pick radial menu opens; without it the
+// radar of the controlled unit's kind.
 bool InputActionSwitchTeam(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
-  if (HasSquadInterface()) return NotHandled();
+  if (HasSquadInterface()) {
+    OpenRadialMenu(CrcStringConst("PickTeam"));
+    return true;
+  }
   CHUDStateMachine& machine = CHUDStateMachine::Get();
   const bool vehicle = machine.Current() != nullptr && machine.Current()->GetGroup() == 9;
   machine.SetState(vehicle ? static_cast<CHUDState*>(&machine.vehicle_radar) : &machine.team_radar, false);
@@ -320,9 +367,24 @@ bool InputActionMoveCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t parameter,
   else if (parameter == CrcStringConst("Y_AXIS")) cursor.stick_input[1] = value;
   return false;
 }
-bool InputActionGrenadeCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionGrenadeCursorSecondaryAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
-bool InputActionGrenadeCursorToggleAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// The grenade cursor's sticks: "X_AXIS" turns the aim; "Y_AXIS" sets the
+// range (or the elevation with the toggle), "W_AXIS" the elevation.
+bool InputActionGrenadeCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float value) {
+  CGrenadeCursor& cursor = CGrenadeCursor::Get();
+  if (parameter == CrcStringConst("X_AXIS")) cursor.ApplyStickInput(parameter, value, 0.0f, RealStepSeconds());
+  else if (parameter == CrcStringConst("Y_AXIS")) cursor.ApplyStickInput(parameter, 0.0f, value, RealStepSeconds());
+  return false;
+}
+bool InputActionGrenadeCursorSecondaryAxis(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float value) {
+  CGrenadeCursor& cursor = CGrenadeCursor::Get();
+  if (parameter == CrcStringConst("X_AXIS")) cursor.ApplyStickInput(parameter, value, 0.0f, RealStepSeconds());
+  else if (parameter == CrcStringConst("W_AXIS")) cursor.ApplyStickInput(parameter, 0.0f, value, RealStepSeconds());
+  return false;
+}
+bool InputActionGrenadeCursorToggleAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
+  CGrenadeCursor::Get().axis_toggle ^= 1u;
+  return false;
+}
 // The precision aim turns along the axis the parameter names over the real
 // clock's step, except while the shot's final view runs.
 bool InputActionPrecisionCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float value) {
@@ -364,7 +426,10 @@ bool InputActionSelectDPadDirection(uint32_t, uint32_t, uint32_t, uint32_t param
   return false;
 }
 bool InputActionCameraZoom(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return false; }
-bool InputActionCameraZoomAnalog(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+bool InputActionCameraZoomAnalog(uint32_t, uint32_t, uint32_t, uint32_t, bool, float value) {
+  ApplyZoomAxis(value);
+  return false;
+}
 // In a multiplayer game a soldier's ping marks the command cursor's point,
 // raised 1.0, for its fire team.
 bool InputActionSendPing(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {

@@ -12,6 +12,9 @@
 
 class CAIActor;
 class CGameObject;
+class CAISoldier;
+class CHuman;
+class CNavCell;
 class CNavRegion;
 struct CCasevacDrop;
 struct VornCamera;
@@ -231,6 +234,13 @@ class CCommandCursor {
   float trail_decay = 6.0f;
   CursorPath path_slots[kPathSlots];
   CursorPath pending_path;
+  // Where the selected team's members would stand after the move the
+  // cursor aims (the AI's formation preview), in slot order.
+  static constexpr int kFormationSlots = 5;
+  Vector3 formation_slots[kFormationSlots] = {};
+  uint32_t formation_slot_count = 0;
+  // Takes up to five positions to show; a count outside 0..5 shows none.
+  void ShowFormationSlots(const Vector3* points, int count);
   uint32_t path_stamp = 0;
   Vector3 circle_table[13];
   uint32_t hover_kind = 0;
@@ -243,6 +253,12 @@ class CCommandCursor {
   uint32_t talk_unit_id = 0;
   // The drop under the cursor (hover kinds 13 to 15), or null.
   const CCasevacDrop* supply_drop = nullptr;
+  // The navigation feature nearest the cursor (a wall cell of the level's
+  // navigation data), whether the player's unit can reach it, and its low
+  // cover bit (bit 7 of its flag word).
+  const CNavCell* nav_feature = nullptr;
+  uint8_t feature_reachable = 0;
+  uint8_t cover_low = 0;
   uint8_t exit_areas_active = 0;
   uint8_t casevac_enabled = 1;
   float stick_input[2] = {0.0f, 0.0f};
@@ -318,6 +334,9 @@ class CTargetCursor {
   void Turn(float x, float y, float dt);
   void TurnByRealClock(float x, float y);
   void SetZoomed(bool on);
+  // The hidden flag of the HUD's side elements (a change rebuilds the
+  // display).
+  void SetHidden(bool on);
   void Update(float dt);
   void DrawTrail();
   void GetFireCone(FireCone* out) const { *out = fire_cone; }
@@ -341,6 +360,10 @@ class CTargetCursor {
   float trail_clock = 0.0f;
   float trail_phase = 0.0f;
   uint8_t zoomed = 0;
+  // Hidden with the HUD's side elements; a change marks the display to be
+  // rebuilt at the next update.
+  uint8_t hidden = 0;
+  uint8_t rebuild_display = 0;
   FireCone fire_cone;
   CHUDLineTracer trail;
 
@@ -354,18 +377,64 @@ void EnterTargetingState(uint32_t mode);
 void UpdateTargetingState(uint32_t mode);
 void ExitTargetingState();
 
+// The aiming device of a grenade throw of the player's fire team: while the
+// HUD's grenade state runs, the stick turns the aim and sets how far and how
+// steeply the grenade goes, and each frame the flight is previewed from the
+// thrower's hand to where it comes to rest.
 class CGrenadeCursor {
  public:
+  static constexpr int32_t kTypeSmoke = 1, kTypeFrag = 2;
+  static constexpr int kPathCapacity = 64;
+
   static CGrenadeCursor& Get();
+  // Opens the cursor for the soldier (aim along the camera, range and
+  // elevation at the range fraction 0.7) or closes it (null).
+  void SetActive(bool open, CAISoldier* soldier);
+  // Once a frame while the grenade state runs: closes on the HUD's order
+  // block, else the limits, the throw and every tenth turn the aim message.
+  void Update();
+  // A stick axis: `axis` the hash of "X_AXIS", "Y_AXIS" or "W_AXIS".
+  void ApplyStickInput(uint32_t axis, float x, float y, float dt);
+  void SetGrenadeType(int32_t type);
+  void SetYaw(float angle);
+  void SetRange(float value);
+  void SetRangeFraction(float value);
+  void UpdateLimits();
+  void ComputeThrow();
+  void UpdateReleaseSide();
+  bool IsTargetFarFromThrower() const;
+  // Level teardown: closed, no thrower (the aim settings stay).
+  void Reset();
   // The grenade-aiming cursor's draw (the level draw's grenade pass).
   void Draw(const VornCamera* camera);
-  // Not 0 while the cursor is up; its mode (1 or 2) and the point it aims at.
+
   uint8_t active = 0;
-  uint32_t mode = 0;
+  CHuman* thrower = nullptr;
+  CAISoldier* thrower_actor = nullptr;
+  float elevation = 0.0f, elevation_min = 0.0f, elevation_max = 0.0f;
+  float range = 0.0f, range_min = 0.0f, range_max = 0.0f;
+  float range_fraction = 0.7f;
+  float start_colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float end_colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  int32_t path_count = 0;
+  Vector3 path[kPathCapacity] = {};
+  Vector3 release_point{0.0f, 0.0f, 0.0f};
+  Vector3 launch_velocity{0.0f, 0.0f, 0.0f};
+  // Where the grenade comes to rest.
   float target[3] = {0.0f, 0.0f, 0.0f};
+  uint8_t standard_release = 0;
+  int32_t release_side = 0;
+  int32_t grenade_type = kTypeFrag;
+  float yaw = 0.0f;
+  Vector3 aim_direction{1.0f, 0.0f, 0.0f};
+  // The command cursor's modes: Off, Active, Held, Parked.
+  uint32_t mode = 1;
+  uint8_t axis_toggle = 0;
+  // Outline lines of the last path preview drawn.
+  uint32_t drawn_lines = 0;
 
  private:
-  CGrenadeCursor() = default;
+  CGrenadeCursor();
 };
 
 class CControllerRumble {

@@ -9,6 +9,7 @@
 #include "cinematics/camera_geometry.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "core/time/clock.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_sprite.h"
 #include "hud/hud_team_records.h"
@@ -22,6 +23,7 @@
 #include "render/vorn_camera.h"
 #include "rules/combat_tuning.h"
 #include "rules/side_relations.h"
+#include "script/npc/recruitment.h"
 #include "characters/human.h"
 #include "world/core.h"
 #include "ai/core_registry.h"
@@ -243,6 +245,44 @@ bool IssueRegroupOrder(bool split) {
   if (split == is_split) return false;
   if (!SendGameMessage24(selected->GetNameHash(), split)) return Dropped(split ? "split" : "regroup");
   Appended(split ? "split" : "regroup", 24);
+  return true;
+}
+
+bool IssueGrenadeThrowOrder(int32_t grenade_type) {
+  CAISoldier* soldier = nullptr;
+  CAITeam* team = nullptr;
+  CAITeam* fire_team = nullptr;
+  CAITeam* selected = GetSelectedTeam();
+  if (!OrderReady(&soldier, &team, &fire_team) || IsTeamOrderBlocked(fire_team) || selected == nullptr ||
+      soldier->core == nullptr || soldier->core->GetHuman() == nullptr) {
+    LOG_INFO(logcat::kInput, "order grenade: no soldier able to throw");
+    PlayOrderCue(kCueDeny);
+    return false;
+  }
+  const CGrenadeCursor& cursor = CGrenadeCursor::Get();
+  const Vector3 target{cursor.target[0], cursor.target[1], cursor.target[2]};
+  SendGameMessage8(selected->GetNameHash(), static_cast<uint32_t>(soldier->GetTeamSlot()), cursor.release_point,
+                   cursor.launch_velocity, target, cursor.standard_release != 0, cursor.release_side, grenade_type);
+  Appended("grenade", 8);
+  PlayOrderCue(kCueConfirm);
+  return true;
+}
+
+bool IssuePosseMoveOrder(const CCore* unit, const Vector3& destination, bool flag) {
+  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+  if (actor == nullptr || actor->AsSoldier() == nullptr || !CRecruitment::IsUnitRecruited(actor->GetUnit())) {
+    LOG_INFO(logcat::kInput, "order posse move: the unit is not recruited");
+    return false;
+  }
+  SendGameMessage37(actor->GetUnit(), flag, &destination);
+  Appended("posse move", 37);
+  return true;
+}
+
+bool SendGrenadeAimDirection(const CCore* unit, const Vector3& direction) {
+  if (unit == nullptr || unit->GetAIActor() == nullptr || unit->GetAIActor()->GetUnit() == nullptr) return false;
+  if ((CClock::GetGameClock().GetTotal() / 33u) % 10u != 0) return false;
+  SendGameMessage38(unit->GetAIActor()->GetUnit(), direction);
   return true;
 }
 

@@ -45,6 +45,16 @@ bool IssueRegroupOrder(bool split);
 // precision cursor's aim direction) with the cone of its zoom level's
 // spread; shot kind 1 passes a new aim on, 2 fires. True when appended.
 bool SendPrecisionShotOrder(int32_t shot_kind, const Vector3& aim);
+// The grenade throw (kind 8) of the selected team at the grenade cursor's
+// previewed flight: the controlled soldier throws when his fire team takes
+// orders and he has a character; the deny cue otherwise.
+bool IssueGrenadeThrowOrder(int32_t grenade_type);
+// The grenade cursor's aim direction for the unit (kind 38), only on the
+// frames that begin a tenth turn. True when appended.
+bool SendGrenadeAimDirection(const class CCore* unit, const Vector3& direction);
+// The posse move of a recruited unit (kind 37) to the point with the flag.
+// True when appended.
+bool IssuePosseMoveOrder(const class CCore* unit, const Vector3& destination, bool flag);
 // The cosine of the precision cone's half angle for a spread tangent.
 float PrecisionShotCosine(float spread);
 inline constexpr float kDefaultPrecisionSpread = 0.03f;

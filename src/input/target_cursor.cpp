@@ -96,6 +96,8 @@ void CTargetCursor::Reset() {
   origin = anchor = anchor_offset = Vector3{0.0f, 0.0f, 0.0f};
   trail_clock = trail_phase = 0.0f;
   zoomed = 0;
+  hidden = 0;
+  rebuild_display = 0;
   fire_cone.origin = Vector3{0.0f, 0.0f, 0.0f};
   fire_cone.direction = Vector3{1.0f, 0.0f, 0.0f};
   fire_cone.shooter_position = Vector3{0.0f, 0.0f, 0.0f};
@@ -263,7 +265,22 @@ void CTargetCursor::Update(float dt) {
   }
 }
 
-void CTargetCursor::DrawTrail() { DrawLineTracer(trail); }
+void CTargetCursor::SetHidden(bool on) {
+  if ((hidden != 0) == on) return;
+  hidden = on ? 1 : 0;
+  rebuild_display = 1;
+}
+
+// Hidden with the HUD's side elements, the trail is not drawn; shown again,
+// it starts a new line rather than joining the point it was hidden at.
+void CTargetCursor::DrawTrail() {
+  if (rebuild_display != 0) {
+    trail.first_append = 1;
+    rebuild_display = 0;
+  }
+  if (hidden != 0) return;
+  DrawLineTracer(trail);
+}
 
 // ---- The targeting HUD states ----
 

@@ -542,6 +542,20 @@ void CHumanRagdoll::SyncBones(CHumanRagdoll* r, float dt) {
   if (anySet) UpdateNodeHierarchy(r->owner_);
 }
 
+void CHumanRagdoll::PlaceBonesOnBodies(CHumanRagdoll* r) {
+  if (r == nullptr || r->record_ == nullptr || r->limp_ == 0) return;
+  bool anySet = false;
+  for (int i = 0; i < r->body_count_; ++i) {
+    CPhysicsBody* body = r->bodies_[static_cast<size_t>(i)];
+    VornObject* bone = r->bones_[static_cast<size_t>(i)];
+    if (body == nullptr || bone == nullptr || body->IsNotSimulated()) continue;
+    bone->world = Multiply(r->record_->bodyOffsets[static_cast<size_t>(i)], body->GetTransformMatrix());
+    bone->flags |= kNodeFlagWorldSet;
+    anySet = true;
+  }
+  if (anySet) UpdateNodeHierarchy(r->owner_);
+}
+
 bool CHumanRagdoll::CheckNavPosition(CHumanRagdoll* r) {
   if (r == nullptr || r->owner_ == nullptr) return true;
   CPhysicsBody* cog = r->slots_[kRagdollCog];

@@ -118,6 +118,10 @@ class CHumanRagdoll {
   static void SetMotorStrength(CHumanRagdoll* ragdoll, int mode, float strength, float blend);
   static void UpdateLimp(CHumanRagdoll* ragdoll, float dt);
   static void SyncBones(CHumanRagdoll* ragdoll, float dt);
+  // A limp ragdoll's bones put on its bodies, asleep or awake, as the bone
+  // sync leaves them: after a load, whose bone matrices are composed from
+  // the saved locals, so that they match the run that was saved.
+  static void PlaceBonesOnBodies(CHumanRagdoll* ragdoll);
   // True when nothing needs correcting.
   static bool CheckNavPosition(CHumanRagdoll* ragdoll);
   static void PullBack(CHumanRagdoll* ragdoll, float dt);

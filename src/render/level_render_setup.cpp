@@ -9,8 +9,8 @@
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
+#include "characters/human.h"
 #include "render/level_render.h"
 #include "render/material_kinds.h"
 #include "render/render_primitive.h"
@@ -295,9 +295,19 @@ bool CLevelRender::LoadLightTree(const uint8_t* data, uint32_t size, const char*
 
 void CLevelRender::PresetHumanBlend() {
   TraceCall("CLevelRender::FinishSetup");
-  // The characters' ramped blend weight and description flag are not built
-  // yet, so no character is preset; the level start's summary is logged.
-  NoteStandIn("CLevelRender::PresetHumanBlend");
+  // Characters whose description asks for it start whole, not fading in.
+  int32_t preset = 0;
+  for (uint32_t i = 0; i < entry_count_; ++i) {
+    const LevelRenderEntry& entry = entries_[i];
+    if (entry.object == nullptr || (entry.flags & LevelRenderEntry::kRemoved) != 0) continue;
+    if (!entry.object->IsType(kTypeCHuman)) continue;
+    auto* human = static_cast<CHuman*>(entry.object);
+    const CHumanDescription* description = human->Description();
+    if (description == nullptr || description->preset_fade == 0) continue;
+    human->PresetFade();
+    ++preset;
+  }
+  if (preset > 0) LOG_DEBUG(logcat::kRender, "level render: %d characters start whole", preset);
   finished = 1;
   size_t point_lights = 0;
   for (const LevelLightRecord& light : lights) point_lights += light.from_level_data ? 1 : 0;

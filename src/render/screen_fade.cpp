@@ -186,6 +186,16 @@ void CEffectParams::Enable(float value) {
   level = 1.0f;
 }
 
+CGammaEffect& CGammaEffect::Get() {
+  static CGammaEffect effect;
+  return effect;
+}
+
+void CGammaEffect::SaveDisplayRamp() {
+  saved_ramp = platform::GraphicsDevice().GetGammaRamp();
+  ++saves;
+}
+
 CBlendLevel& CBlendLevel::Get() {
   static CBlendLevel blend;
   return blend;

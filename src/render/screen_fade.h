@@ -80,6 +80,22 @@ class CEffectParams {
   CEffectParams() = default;
 };
 
+// The gamma effect's saved ramp: the display's ramp as it was when the level
+// started (the effects' level start copies it), so an effect that changes
+// the display's ramp has the level's own to go back to.
+class CGammaEffect {
+ public:
+  static CGammaEffect& Get();
+  // Copies the graphics device's current ramp into the saved one.
+  void SaveDisplayRamp();
+
+  platform::GammaRamp saved_ramp = platform::GammaRamp::Identity();
+  uint32_t saves = 0;
+
+ private:
+  CGammaEffect() = default;
+};
+
 // The cinematics' blend level: a value moving to 1.0 or 0.5. Its draw step
 // is not built: nothing assigns its material or its render target.
 class CBlendLevel {

@@ -10,6 +10,7 @@
 
 #include "core/math/math_types.h"
 
+class VornCamera;
 class VornUnknown;
 
 struct ShadowRequest {
@@ -32,6 +33,18 @@ class CSimpleShadow {
   void ClearRequests() { count_ = 0; }
   void Clear() { ClearRequests(); }
 
+  // The level start's set-up: the material "SimpleShadowMat" (a translucent
+  // material over the texture "simpleshadow") and the shared unit quad, its
+  // four vertices written once. Resources of an earlier start are let go
+  // first.
+  void Init();
+  // Draws every request of the frame with the shared quad: placed at the
+  // request, scaled by its size on x and z, faded by its opacity and moved
+  // 0.05 units toward the viewer; the renderer's tint is kept. Nothing
+  // without resources or a camera.
+  void Draw(const VornCamera* camera);
+  int32_t Draws() const { return draws_; }
+
   // Keeps the resources that draw the shadows; the table takes over one
   // reference of each.
   void SetResources(VornUnknown* material, VornUnknown* primitive);
@@ -50,6 +63,7 @@ class CSimpleShadow {
   CSimpleShadow() = default;
 
   int32_t count_ = 0;
+  int32_t draws_ = 0;  // discs drawn since the program started
   ShadowRequest requests_[kMaxRequests] = {};
   VornUnknown* material_ = nullptr;
   VornUnknown* primitive_ = nullptr;

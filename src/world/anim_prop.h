@@ -79,6 +79,11 @@ class CAnimProp : public CAnimObject {
 
   // Every animated prop built this level (the registry holds them).
   static CList<CAnimProp*>& GetInstanceList();
+  // Lists the unit (once) with the first prop of `instances` whose volume
+  // holds its position and answers true; without one, answers whether a
+  // gate waiting to close still holds the unit (it has not passed yet).
+  // Only gates keep a unit list; other props are passed over.
+  static bool RegisterUnitAtProp(class CGameObject* unit, CList<CAnimProp*>& instances);
 
  protected:
   void StartTrack(const TrackRt* track);
@@ -129,7 +134,8 @@ class CAnimGate : public CAnimProp {
   int32_t GetState() const { return state_; }
 
   // The movement actions' question for a unit: true when it has to wait.
-  // A unit inside a gate's region is listed in that gate's gateway.
+  // A unit inside a gate's region is listed in that gate's gateway
+  // (RegisterUnitAtProp over every animated prop).
   static bool CheckUnit(class CGameObject* unit);
   // Whether the point lies in the gate's region (also while it is off).
   bool RegionContains(const Vector3& point) const;
@@ -144,6 +150,7 @@ class CAnimGate : public CAnimProp {
   bool GatewayClear() const;
 
  private:
+  friend class CAnimProp;
   void SetState(int32_t state);
   void StartSound();
   void StopSound();

@@ -393,6 +393,11 @@ void CHumanCore::DespawnUnit() {
         if (led && team->GetLeaderSoldier() == nullptr) team->ChooseLeader();
       }
       soldier->ClearTeamHandle();
+      // Nothing steps the soldier's voice once the unit is out of the world,
+      // and the soldier itself goes with the engine heap without being
+      // destroyed: the line it is speaking stops and its sound handle, which
+      // lives outside that heap, is let go now; the lines waiting go too.
+      soldier->voice.Destroy();
     }
     ai.RemoveUnassignedUnit(unit);
   }

@@ -222,21 +222,27 @@ bool CAnimGate::Update(float dt) {
   return CAnimProp::Update(dt);
 }
 
-bool CAnimGate::CheckUnit(CGameObject* unit) {
+bool CAnimProp::RegisterUnitAtProp(CGameObject* unit, CList<CAnimProp*>& instances) {
   CAISoldier* soldier = SoldierOf(unit);
   if (soldier == nullptr) return false;
   const Vector3 position = soldier->GetPosition();
   const uint32_t id = CSerializable::GetId(unit);
-  for (CAnimGate* gate : GateList()) {
+  for (CAnimProp* prop : instances) {
+    if (prop == nullptr || !prop->IsType(kTypeCAnimGate)) continue;
+    CAnimGate* gate = static_cast<CAnimGate*>(prop);
     if (!gate->RegionContains(position)) continue;
     if (gate->in_gateway_.Find(id) == nullptr) gate->in_gateway_.PushBack(id);
     return true;
   }
-  for (CAnimGate* gate : GateList()) {
-    if (gate->state_ == kCloseRequested && gate->passed_.Find(id) == nullptr) return true;
+  for (CAnimProp* prop : instances) {
+    if (prop == nullptr || !prop->IsType(kTypeCAnimGate)) continue;
+    const CAnimGate* gate = static_cast<const CAnimGate*>(prop);
+    if (gate->state_ == CAnimGate::kCloseRequested && gate->passed_.Find(id) == nullptr) return true;
   }
   return false;
 }
+
+bool CAnimGate::CheckUnit(CGameObject* unit) { return RegisterUnitAtProp(unit, GetInstanceList()); }
 
 namespace {
 

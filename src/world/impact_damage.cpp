@@ -2,6 +2,7 @@
 // soldier's change of health, and the blood at the hit.
 #include <cmath>
 
+#include "ai/ai_messages.h"
 #include "ai/ai_soldier.h"
 #include "core/debug/log.h"
 #include "core/time/game_random.h"
@@ -29,8 +30,17 @@ void ApplyImpactDamage(CAISoldier* victim, CGameObject* attacker_core, CWeapon* 
   const int32_t wound = CSideRelations::Get().GetLethalWoundLevel(victim);
   const int32_t location = LethalHitZoneFor(wound, CGameRandom::Get().Generator(CGameRandom::kScripts).NextFloat());
   if (out != nullptr) *out = ImpactDamageResult{wound, location};
-  // 5. The soldier's health changes at once.
-  victim->SetHealthState(wound, attacker_core, 0, 0);
+  // 5. The hit message {attacker core, wound level, hit location, cause} goes
+  // to the victim's health-change listener, from the attacker's AI soldier.
+  const CAIActor* attacker_actor = attacker_core != nullptr ? attacker_core->GetAIActor() : nullptr;
+  const uint32_t sender = attacker_actor != nullptr ? attacker_actor->unique_id : 0;
+  const uint32_t attacker_id = attacker_core != nullptr ? CSerializable::GetId(attacker_core) : 0;
+  const int status = SendHealthChangeMessage(sender, victim->unique_id, attacker_id, wound,
+                                             static_cast<uint32_t>(location), static_cast<uint32_t>(cause));
+  if (status != 4) {
+    LOG_WARN("world", "lethal hit on AI soldier %u: its health-change listener did not take it (status %d)",
+             victim->unique_id, status);
+  }
   LOG_DEBUG("world", "lethal hit on AI soldier %u: wound level %d, hit location %d, cause %d", victim->unique_id,
             wound, location, cause);
   // 6. Blood at the hit, seen from the weapon's muzzle (or the camera).

@@ -81,7 +81,10 @@ void CLODObject::UpdateAll(bool run) {
 
 void CLODObject::UpdateAllDistanceFades() {
   CRenderer* renderer = GetRenderer();
+  // The camera the level is drawn with: the current one, else the main one
+  // (the program sets no current camera of its own).
   const VornCamera* camera = renderer != nullptr ? renderer->CurrentCamera() : nullptr;
+  if (camera == nullptr && renderer != nullptr) camera = renderer->MainCamera();
   if (camera == nullptr) return;
   // Rows of the camera's world matrix: forward first, the eye last.
   const Matrix44& view = camera->world;

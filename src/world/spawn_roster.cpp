@@ -7,6 +7,7 @@
 #include "app/profile/campaign_list.h"
 #include "app/profile/profile_manager.h"
 #include "app/profile/signed_stream.h"
+#include "characters/human.h"
 #include "core/debug/log.h"
 #include "ai/ai_actor.h"
 #include "core/serial/bit_buffer.h"
@@ -352,7 +353,11 @@ void CSpawnRoster::ApplyAtLevelStart() {
     CCore* core = spawns.FindCore(name);
     if (core == nullptr) continue;
     if (CAIActor* actor = core->GetAIActor()) {
-      core->SetPosition(actor->GetPosition());
+      // The character placed this level start stands where it was put;
+      // its world matrix (which the actor's position reads) is set at its
+      // first frame.
+      const CHuman* character = core->GetHuman();
+      core->SetPosition(character != nullptr ? character->Position() : actor->GetPosition());
       spawns.DespawnCore(core);
     }
     core->lost = 1;

@@ -78,6 +78,9 @@ bool CSpawnManager::SpawnCore(CCore* core, const CWaypoint& start, const CWaypoi
   if (CHuman* human = core->GetHuman()) human->SetPositionAndHeading(start.position);
   if (auto* soldier = dynamic_cast<CAISoldier*>(actor->AsSoldier())) soldier->UpdateNavRegion();
   if (CGroupMemberScript* member = core->GetGroupMemberScript()) member->OnSpawned(&start, destination, player, extra);
+  // A soldier of a fire team (a replacement takes its place there) joins
+  // the team's AI team.
+  CGroupManager::Get().JoinFireTeam(core);
   ++core->spawn_count;
   ++units_created;
   LOG_INFO(kLog, "spawn: core %08X (%s) at (%.1f, %.1f, %.1f) heading for (%.1f, %.1f, %.1f)", core->entity_id,

@@ -17,6 +17,8 @@
 #include "ai/actions/sample_delta_team.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/ai_manager.h"
+#include "net/game_order_messages.h"
+#include "ai/core_registry.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/leader_record.h"
@@ -169,6 +171,54 @@ TEST_F(RangeSampleLevelTest, TheRangeStartsTwoFireTeamsThreeEnemiesItsWallsAndIt
   EXPECT_FLOAT_EQ(rules.shield_damage_mult_engaged_easy[0], 1.0f);
   EXPECT_FLOAT_EQ(rules.shield_damage_short_easy, 0.6f);
   EXPECT_FLOAT_EQ(rules.shield_regeneration_easy, 0.15f);
+  ReturnToShell();
+  Quit();
+}
+
+// A move order reaches the AI through the game messages; while the enemy
+// in the yard sees one of Alpha's members (its leader, over the low wall)
+// the order is dropped (the log names the member) and nothing is queued;
+// Bravo, south of the low wall and seen by nobody, moves.
+TEST_F(RangeSampleLevelTest, AMoveOrderOfATeamAnEnemySeesIsDroppedAndTheUnseenTeamMoves) {
+  StartUp();
+  EnterGame("range");
+  CAIManager& ai = CAIManager::Get();
+  CAITeam* alpha = ai.FindTeamByName(kAlpha);
+  CAITeam* bravo = ai.FindTeamByName(kBravo);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(bravo, nullptr);
+  // Alpha's leader steps over the low wall into the enemy's sight.
+  PlaceSampleSoldier(alpha->GetLeaderSoldier(), Vector3{-2.0f, 0.0f, 4.0f});
+  for (int frame = 0; frame < 30; ++frame) Frame(33);
+  bool seen = false;
+  alpha->ForEachMemberSoldier([&](CAIActor* member) {
+    seen = seen || CCoreRegistry::IsSeenByEnemy(static_cast<CAISoldier*>(member)->core);
+  });
+  ASSERT_TRUE(seen) << "the enemy across the yard sees Alpha";
+  bool bravo_seen = false;
+  bravo->ForEachMemberSoldier([&](CAIActor* member) {
+    bravo_seen = bravo_seen || CCoreRegistry::IsSeenByEnemy(static_cast<CAISoldier*>(member)->core);
+  });
+  ASSERT_FALSE(bravo_seen);
+  const uint32_t type = TeamMoveOrderMessageType().Id();
+  auto send = [&](const char* command) {
+    const uint32_t before = ai.OrderMessagesReceived(type);
+    ai.last_move_order = CAIManager::MoveOrderRecord{};
+    log_.clear();
+    if (!ExecuteConsoleCommand(command)) return false;
+    for (int frame = 0; frame < 100 && ai.OrderMessagesReceived(type) == before; ++frame) Frame(33);
+    return ai.OrderMessagesReceived(type) == before + 1;
+  };
+  ASSERT_TRUE(send("Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -10.0 0.0 -15.0 Alpha 0 -1 -1"));
+  char dropped[64];
+  std::snprintf(dropped, sizeof dropped, "move order of team %08X dropped: member ", kAlpha);
+  EXPECT_GT(Logged(dropped), 0u) << LogText();
+  EXPECT_GT(Logged("is seen by an enemy"), 0u);
+  EXPECT_EQ(CAIActionManager::Get().Find(ai.last_move_order.action), nullptr);
+  ASSERT_TRUE(send("Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 10.0 0.0 -14.0 Bravo 0 -1 -1"));
+  std::snprintf(dropped, sizeof dropped, "move order of team %08X dropped", kBravo);
+  EXPECT_EQ(Logged(dropped), 0u);
+  EXPECT_NE(CAIActionManager::Get().Find(ai.last_move_order.action), nullptr) << LogText();
   ReturnToShell();
   Quit();
 }

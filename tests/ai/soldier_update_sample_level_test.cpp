@@ -22,6 +22,7 @@
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
 #include "rules/side_relations.h"
+#include "script/npc/behaviour/npc_behavior.h"
 #include "world/ammo_pool.h"
 #include "world/core.h"
 #include "world/weapon.h"
@@ -151,6 +152,64 @@ TEST_F(SoldierUpdateSampleLevelTest, ABurstThatHitsASoldierDownsItAndEveryListen
     at = found;
   }
   EXPECT_EQ(bravo->members.Find(target), nullptr);
+  ReturnToShell();
+  Quit();
+}
+
+TEST_F(SoldierUpdateSampleLevelTest, AnInvincibleUnitKeepsItsHealthUntilABehaviourMakesItVulnerableAgain) {
+  StartUp();
+  EnterGame("outpost");
+  for (int frame = 0; frame < 5; ++frame) Frame();
+  CSoldier* guard = Named("enemy_1");
+  ASSERT_NE(guard, nullptr);
+  CAISoldier* guard_ai = guard->AISoldierOfUnit();
+  ASSERT_NE(guard_ai, nullptr);
+  ASSERT_FALSE(guard->IsInvincible());
+  // A mission behaviour takes the guard over with "Invincible 1".
+  auto take_over = [](const char* name, const char* invincible) {
+    auto* behaviour = new CNPCBehavior();
+    behaviour->InitByHash(CrcString(0, name), 0);
+    behaviour->ReadParam("Unit", "enemy_1");
+    behaviour->ReadParam("Invincible", invincible);
+    behaviour->Activate(true);
+    return behaviour;
+  };
+  take_over("keep_guard", "1");
+  EXPECT_TRUE(guard->IsInvincible());
+  // No change of health state reaches it, at once or delayed.
+  const size_t mark = log_.size();
+  for (const char* command : {"AI.Health enemy_1 2", "AI.Health enemy_1 4", "AI.Health enemy_1 1",
+                              "AI.Health enemy_1 4 1"}) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(ExecuteConsoleCommand(command));
+    Frame();
+    EXPECT_EQ(guard_ai->CharacterHealthState(), 0);
+    EXPECT_FALSE(guard_ai->HasPendingHealthChange());
+  }
+  const std::string who = "soldier " + Hex(guard_ai->name_hash) + " health";
+  EXPECT_LT(Find(who + " 2 refused: invincible", mark), log_.size());
+  // Nor does a burst through the firing code that strikes it (the villager
+  // steps out of the line of fire first).
+  for (CHuman* human : CWorldRegistry::Get().characters)
+    if (human->NameHash() == CrcString(0, "villager")) human->PlaceAtPoint(Vector3{-20.0f, 0.0f, 12.0f});
+  const size_t burst_mark = log_.size();
+  for (int burst = 0; burst < 8 && Logged("lethal hit on AI soldier") == 0; ++burst) {
+    ASSERT_TRUE(ExecuteConsoleCommand("Char.Fire enemy_1 soldier_a"));
+    for (int frame = 0; frame < 75 && Logged("lethal hit on AI soldier") == 0; ++frame) Frame();
+  }
+  EXPECT_GT(Logged("lethal hit on AI soldier"), 0u);
+  for (int frame = 0; frame < 3; ++frame) Frame();
+  EXPECT_EQ(guard_ai->CharacterHealthState(), 0);
+  EXPECT_FALSE(guard_ai->IsOutOfAction());
+  const size_t refusal = Find(who + " ", burst_mark);
+  ASSERT_LT(refusal, log_.size()) << LogText().substr(0, 4000);
+  EXPECT_NE(log_[refusal].find("refused: invincible"), std::string::npos) << log_[refusal];
+  EXPECT_EQ(Find(who + " 0 -> ", mark), log_.size());
+  // A later behaviour with "Invincible 0" makes it vulnerable again.
+  take_over("free_guard", "0");
+  EXPECT_FALSE(guard->IsInvincible());
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Health enemy_1 2"));
+  EXPECT_EQ(guard_ai->CharacterHealthState(), 2);
   ReturnToShell();
   Quit();
 }

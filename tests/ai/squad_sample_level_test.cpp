@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,12 @@
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
+#include "hud/hud_controller.h"
+#include "input/order_cursors.h"
 #include "net/game_order_messages.h"
+#include "ai/nav/nav_cell.h"
+#include "rules/cover_segment.h"
+#include "rules/side_relations.h"
 #include "world/game_object.h"
 
 namespace {
@@ -129,6 +136,170 @@ TEST_F(SquadSampleLevelTest, TheLevelAssemblesItsFireTeamsAndAMoveRecordQueuesTh
   EXPECT_EQ(ai.last_move_order.kind, live.kind);
   EXPECT_EQ(ai.last_move_order.action.slot, live.action.slot);
   EXPECT_EQ(ai.last_move_order.action.id, live.action.id);
+  ReturnToShell();
+  Quit();
+}
+
+// The command cursor's areas under a move's destination: a no-go area
+// refuses the order and reports its cinematic; a cursor zone takes it over
+// (reported without the refusal flag); the area chain hears of the order and
+// lets go of its area; outside them the order goes through and the
+// voice-over triggers are told of it.
+TEST_F(SquadSampleLevelTest, TheCursorsAreasUnderTheDestinationRefuseOrTakeOverTheMove) {
+  StartUp();
+  EnterGame("outpost");
+  CAIManager& ai = CAIManager::Get();
+  CCommandCursor& cursor = CCommandCursor::Get();
+  const char* kMove = "Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -10.0 0.0 -2.0 Alpha 0 -1 -1";
+  CursorArea area;
+  area.min = Vector3{-11.0f, -1.0f, -3.0f};
+  area.max = Vector3{-9.0f, 2.0f, -1.0f};
+  area.cinematic_hash = 0xC1A0u;
+  area.event_flag = 1;
+  area.value = 0x2Au;
+  struct Case {
+    const char* name;
+    bool (CCommandCursor::*add)(const CursorArea&);
+    bool queued;
+    uint8_t refused;
+    uint32_t word3;
+  };
+  const Case cases[] = {
+      {"temporary no-go", &CCommandCursor::AddTemporaryNoGo, false, 1, 0xC1A0u},
+      {"permanent no-go", &CCommandCursor::AddPermanentNoGo, false, 1, 0xC1A0u},
+      {"zone", &CCommandCursor::AddZone, false, 0, 0u},
+      {"area chain", &CCommandCursor::AddToAreaChain, true, 0, 0u},
+      {"nothing", nullptr, true, 0, 0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cursor.temporary_no_go.clear();
+    cursor.permanent_no_go.clear();
+    cursor.zones.clear();
+    cursor.area_chain.clear();
+    if (c.add != nullptr) {
+      ASSERT_TRUE((cursor.*c.add)(area));
+    }
+    ai.last_move_order = CAIManager::MoveOrderRecord{};
+    const uint32_t events = CHUDController::Get().unit_events;
+    const uint32_t before = MoveOrders();
+    log_.clear();
+    ASSERT_TRUE(ExecuteConsoleCommand(kMove));
+    FramesUntilMoveOrders(before + 1);
+    ASSERT_EQ(MoveOrders(), before + 1);
+    const bool queued = CAIActionManager::Get().Find(ai.last_move_order.action) != nullptr;
+    EXPECT_EQ(queued, c.queued) << LogText();
+    if (!c.queued) {
+      EXPECT_EQ(CHUDController::Get().unit_events, events + 1);
+      EXPECT_GT(Logged(c.refused != 0 ? "is in a cursor no-go area" : "is in a cursor zone"), 0u);
+    } else {
+      char triggers[80];
+      std::snprintf(triggers, sizeof triggers, "voice-over triggers: event F7F0AE5F of team handle 0x%08X",
+                    CActorHandle::FromActor(ai.FindTeamByName(kAlpha)));
+      EXPECT_GT(Logged(triggers), 0u) << LogText();
+    }
+    if (c.add == &CCommandCursor::AddToAreaChain) {
+      EXPECT_TRUE(cursor.area_chain.empty());
+    }
+    // A refusal plays the area's cinematic on the team's leader.
+    char cinematic[64];
+    std::snprintf(cinematic, sizeof cinematic, "unit event of team %08X: cinematic %08X", kAlpha, c.word3);
+    EXPECT_EQ(Logged(cinematic) > 0u, c.refused != 0) << LogText();
+  }
+  cursor.temporary_no_go.clear();
+  cursor.permanent_no_go.clear();
+  cursor.zones.clear();
+  // The answers to the last orders play out before the level ends.
+  for (int frame = 0; frame < 150; ++frame) Frame(33);
+  ReturnToShell();
+  Quit();
+}
+
+// A team sent beside a wall group longer than three spacings stays a little
+// way in from the end it is sent near: four soldiers two spacings from end A
+// and one from end B (1.6 and 0.8 at the default spacing of 0.8), two the
+// other way round; between, the point only moves out from the wall. A
+// shorter group takes the team at its middle.
+TEST_F(SquadSampleLevelTest, ATeamBesideALongWallKeepsInFromTheEndItIsSentNear) {
+  StartUp();
+  EnterGame("outpost");
+  CAIManager& ai = CAIManager::Get();
+  CAITuning::Get().SetDefaults();
+  CAITuning::Get().PostProcess();
+  const float w = CAITuning::Get().Float(kAITuningFormationLineFormationSpacing);
+  const float d = CAITuning::Get().Float(kAITuningFormationEdgeSelectionSnapDistance);
+  ASSERT_FLOAT_EQ(w, 0.8f);
+  CAITeam* alpha = ai.FindTeamByName(kAlpha);
+  CAITeam* bravo = ai.FindTeamByName(kBravo);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(bravo, nullptr);
+  ASSERT_EQ(alpha->CountMembers(true), 4);
+  ASSERT_EQ(bravo->CountMembers(true), 2);
+  // The longest and the shortest wall group of the level's cell map on the
+  // ground floor.
+  const auto span_length = [](const CCoverSegment* g) {
+    const float dx = g->end.x - g->start.x, dy = g->end.y - g->start.y, dz = g->end.z - g->start.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+  };
+  CCoverSegment* longest = nullptr;
+  CCoverSegment* shortest = nullptr;
+  for (CCoverSegment* g : CSideRelations::Get().cover_segments) {
+    if (g->edges.IsEmpty() || g->start.y != 0.0f || g->end.y != 0.0f) continue;
+    if (longest == nullptr || span_length(g) > span_length(longest)) longest = g;
+    if (shortest == nullptr || span_length(g) < span_length(shortest)) shortest = g;
+  }
+  ASSERT_NE(longest, nullptr);
+  ASSERT_GT(span_length(longest), 3.0f * w + 2.0f);
+  const Vector3 a = longest->start;
+  const Vector3 b = longest->end;
+  const float flat = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.z - a.z) * (b.z - a.z));
+  const Vector3 along{(b.x - a.x) / flat, 0.0f, (b.z - a.z) / flat};
+  // Where a point lies along the span from A and how far out from it.
+  const auto along_from_a = [&](const Vector3& p) { return (p.x - a.x) * along.x + (p.z - a.z) * along.z; };
+  const auto out_from_span = [&](const Vector3& p) {
+    return std::fabs((p.x - a.x) * along.z - (p.z - a.z) * along.x);
+  };
+  struct Case {
+    const char* name;
+    CAITeam* team;
+    float q_from_a;  // where the nearest point lies along the span
+    float expected_from_a;
+  };
+  const float length = flat;
+  const Case cases[] = {
+      {"four near A", alpha, 0.3f, 2.0f * w},
+      {"two near A", bravo, 0.3f, w},
+      {"four near B", alpha, length - 0.3f, length - w},
+      {"two near B", bravo, length - 0.3f, length - 2.0f * w},
+      {"four between", alpha, length * 0.5f, length * 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Vector3 q{a.x + along.x * c.q_from_a, a.y, a.z + along.z * c.q_from_a};
+    const Vector4 at{q.x, q.y, q.z, 1.0f};
+    CNavCell* cell = longest->FindNearestEdge(&at);
+    ASSERT_NE(cell, nullptr);
+    Vector3 p = q;
+    ai.AdjustMoveDestination(nullptr, p, cell, q, 0, nullptr, c.team, false);
+    EXPECT_NEAR(along_from_a(p), c.expected_from_a, 1e-4f);
+    EXPECT_NEAR(out_from_span(p), d, 1e-4f);
+    // Out on the side of the wall the cell's region lies.
+    Vector4 inward;
+    cell->InwardNormal(&inward);
+    EXPECT_GT((p.x - q.x) * inward.x + (p.z - q.z) * inward.z, 0.0f);
+  }
+  // A group no longer than three spacings: its middle, out from it.
+  ASSERT_NE(shortest, nullptr);
+  if (span_length(shortest) <= 3.0f * w) {
+    const Vector3 sa = shortest->start;
+    const Vector3 sb = shortest->end;
+    const Vector3 q{sa.x * 0.9f + sb.x * 0.1f, sa.y, sa.z * 0.9f + sb.z * 0.1f};
+    CNavCell* cell = shortest->edges.Head()->value;
+    Vector3 p = q;
+    ai.AdjustMoveDestination(nullptr, p, cell, q, 0, nullptr, alpha, false);
+    const float mx = (sa.x + sb.x) * 0.5f, mz = (sa.z + sb.z) * 0.5f;
+    EXPECT_NEAR(std::sqrt((p.x - mx) * (p.x - mx) + (p.z - mz) * (p.z - mz)), d, 1e-3f) << "the middle";
+  }
   ReturnToShell();
   Quit();
 }

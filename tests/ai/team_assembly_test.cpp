@@ -15,10 +15,13 @@
 #include "ai/ai_team.h"
 #include "ai/ai_test_support.h"
 #include "ai/ai_tuning.h"
+#include "ai/threat_list.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "net/game_order_messages.h"
+#include "script/npc/group_member_script.h"
+#include "world/core.h"
 #include "world/ammo_pool.h"
 
 namespace {
@@ -421,6 +424,141 @@ TEST_F(TeamAssemblyTest, ALockedTeamAnswersFourAndTheDistanceClassesStartAtTheir
                         Case{std::nextafter(medium, 0.0f), 1}, Case{medium, 2}, Case{1000.0f, 2}}) {
     EXPECT_EQ(AIMoveDistanceClass(c.distance), c.kind) << c.distance;
   }
+}
+
+// A member kind that counts the orders its soldier hears of.
+class CountingMemberScript : public CGroupMemberScript {
+ public:
+  void NotifyOrder() override { ++orders; }
+  int orders = 0;
+};
+
+TEST_F(TeamAssemblyTest, AMoveOrderToATeamOfOneSoldierTellsHisGroupMemberScript) {
+  struct Case {
+    int members;
+    uint32_t control_kind;
+    int expected;
+  };
+  const Case cases[] = {
+      {1, kCoreControlSoldier, 1},  // the only soldier, a member script
+      {2, kCoreControlSoldier, 0},  // two soldiers: nobody is told
+      {1, kCoreControlVehicle, 0},  // the core's script is not a member's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.members << " members, control kind " << c.control_kind);
+    CountingMemberScript script;
+    CCore core;
+    core.control_kind = c.control_kind;
+    core.SetScript(&script);
+    const uint32_t name = CrcString(0, (std::string("Case") + std::to_string(&c - cases)).c_str());
+    for (int i = 0; i < c.members; ++i) AI().AddSoldierToTeam(&Soldier(), name, true, false, true);
+    CAITeam* team = AI().FindTeamByName(name);
+    ASSERT_NE(team, nullptr);
+    team->ForEachMemberSoldier([&](CAIActor* member) { static_cast<CAISoldier*>(member)->core = &core; });
+    AI().NotifySingleMemberScript(team);
+    EXPECT_EQ(script.orders, c.expected);
+    team->ForEachMemberSoldier([](CAIActor* member) { static_cast<CAISoldier*>(member)->core = nullptr; });
+    core.SetScript(nullptr);
+  }
+}
+
+// The member setters reach every soldier of a split team through its buddy
+// teams (its own list is empty), except the flag-A-10 clear, which touches
+// the team's own list only.
+TEST_F(TeamAssemblyTest, MemberSettersReachTheBuddyTeamsOfASplitTeam) {
+  CAITeam* team = TeamOfSize(4);
+  ASSERT_NE(team, nullptr);
+  ASSERT_TRUE(team->SplitIntoBuddyTeams(true));
+  ASSERT_EQ(team->CountMembers(false), 0);
+  ASSERT_EQ(team->CountMembers(true), 4);
+  std::vector<CAISoldier*> all;
+  for (CAIBuddyTeam* buddy : team->buddy_teams)
+    buddy->ForEachMemberSoldier([&](CAIActor* m) { all.push_back(static_cast<CAISoldier*>(m)); });
+  ASSERT_EQ(all.size(), 4u);
+  struct Setter {
+    const char* name;
+    void (CAITeam::*set)(bool);
+    uint32_t CAISoldier::*word;
+    uint32_t bit;
+  };
+  const Setter setters[] = {
+      {"fire on move", &CAITeam::SetMembersFireOnMove, &CAISoldier::flag_b, 1u << 7},
+      {"flag B 8", &CAITeam::SetMembersFlagB8, &CAISoldier::flag_b, 1u << 8},
+      {"self-preservation", &CAITeam::SetMembersSelfPreservation, &CAISoldier::flag_a, 1u << 15},
+      {"no self-preservation", &CAITeam::SetMembersNoSelfPreservation, &CAISoldier::flag_a, 1u << 16},
+      {"needs line of sight", &CAITeam::SetMembersNeedLineOfSight, &CAISoldier::flag_a, 1u << 27},
+  };
+  for (const Setter& setter : setters) {
+    SCOPED_TRACE(setter.name);
+    (team->*setter.set)(true);
+    for (CAISoldier* soldier : all) EXPECT_NE(soldier->*setter.word & setter.bit, 0u);
+    (team->*setter.set)(false);
+    for (CAISoldier* soldier : all) EXPECT_EQ(soldier->*setter.word & setter.bit, 0u);
+  }
+  team->SetMembersFovCosine(0.25f);
+  for (CAISoldier* soldier : all) EXPECT_EQ(soldier->view_cone, 0.25f);
+  for (CAISoldier* soldier : all) soldier->flag_a |= 1u << 10;
+  team->ClearMembersFlagA10();
+  for (CAISoldier* soldier : all) EXPECT_NE(soldier->flag_a & (1u << 10), 0u) << "not on the team's own list";
+  team->buddy_teams[0]->ClearMembersFlagA10();
+  int cleared = 0;
+  for (CAISoldier* soldier : all) cleared += (soldier->flag_a & (1u << 10)) == 0 ? 1 : 0;
+  EXPECT_EQ(cleared, team->buddy_teams[0]->CountMembers(false));
+}
+
+// All-tests answer true and any-tests false for a team without member
+// soldiers; one member that fails (passes) decides them wherever it stands.
+TEST_F(TeamAssemblyTest, AllAndAnyTestsOfEmptyAndSplitTeams) {
+  CAITeam* empty = AI().CreateTeam(0, CrcStringConst("Empty"), 0, 0, nullptr);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->AllMembersFlagA26());
+  EXPECT_TRUE(empty->AreAllMembersIdle());
+  EXPECT_TRUE(empty->AreAllMembersInPose(3));
+  EXPECT_TRUE(empty->AreMembersSelfPreserving());
+  EXPECT_FALSE(empty->IsAnyMemberPlayingAction());
+  EXPECT_FALSE(empty->IsAnyMemberFiring());
+  EXPECT_FALSE(empty->IsAnyMemberNotFiring());
+  EXPECT_FALSE(empty->IsAnyMemberUsingFrontCone(true));
+  EXPECT_FALSE(empty->HasActiveActionAnywhere());
+  EXPECT_FALSE(empty->HasMemberViewCone());
+  EXPECT_EQ(empty->FindFreeMemberNearAndInFront(nullptr, Vector3{0, 0, 0}, nullptr, 100.0f), nullptr);
+
+  CAITeam* team = TeamOfSize(4);
+  ASSERT_TRUE(team->SplitIntoBuddyTeams(true));
+  std::vector<CAISoldier*> all;
+  for (CAIBuddyTeam* buddy : team->buddy_teams)
+    buddy->ForEachMemberSoldier([&](CAIActor* m) { all.push_back(static_cast<CAISoldier*>(m)); });
+  for (CAISoldier* soldier : all) soldier->flag_a |= 1u << 26;
+  EXPECT_TRUE(team->AllMembersFlagA26());
+  all.back()->flag_a &= ~(1u << 26);
+  EXPECT_FALSE(team->AllMembersFlagA26());
+  // Soldiers without a character have no clip in front: idle, playing none.
+  EXPECT_TRUE(team->AreAllMembersIdle());
+  EXPECT_FALSE(team->IsAnyMemberPlayingAction());
+  // Nobody fires: every member is one not firing.
+  EXPECT_FALSE(team->IsAnyMemberFiring());
+  EXPECT_TRUE(team->IsAnyMemberNotFiring());
+  // The front cone of a member of the second buddy team: seen through the
+  // buddy teams only when they are asked for.
+  for (CAISoldier* soldier : all) soldier->threat_list.sensing_flags &= ~uint32_t{kSenseFrontCone};
+  all.back()->threat_list.sensing_flags |= kSenseFrontCone;
+  EXPECT_TRUE(team->IsAnyMemberUsingFrontCone(true));
+  EXPECT_FALSE(team->IsAnyMemberUsingFrontCone(false));
+  for (CAISoldier* soldier : all) soldier->sight.flags &= ~0x1u;
+  EXPECT_FALSE(team->HasMemberViewCone());
+  all.front()->sight.flags |= 0x1u;
+  EXPECT_TRUE(team->HasMemberViewCone());
+  // The first free soldier of a buddy team's own list near the point; the
+  // excluded one and a busy one are passed over.
+  CAIBuddyTeam* first = team->buddy_teams[0];
+  std::vector<CAISoldier*> own;
+  first->ForEachMemberSoldier([&](CAIActor* m) { own.push_back(static_cast<CAISoldier*>(m)); });
+  ASSERT_EQ(own.size(), 2u);
+  EXPECT_EQ(first->FindFreeMemberNearAndInFront(own[0], Vector3{0, 0, 0}, nullptr, 100.0f), own[1]);
+  own[1]->flag_a |= 1u << 8;
+  EXPECT_EQ(first->FindFreeMemberNearAndInFront(own[0], Vector3{0, 0, 0}, nullptr, 100.0f), nullptr);
+  own[1]->flag_a &= ~(1u << 8);
+  EXPECT_EQ(first->FindFreeMemberNearAndInFront(nullptr, Vector3{500, 0, 0}, nullptr, 1.0f), nullptr);
 }
 
 }  // namespace

@@ -91,6 +91,60 @@ TEST_F(VOPlaybackTest, TwoMatchingStimuliReachingTheThresholdFireTheEventTwice) 
   EXPECT_FLOAT_EQ(twice->accumulator, 0.0f);
 }
 
+// The voice-over triggers count the weights of the events they list for
+// the team last told of one: nothing while switched off; an armed trigger
+// posts its message at the threshold and starts again; another holds at
+// the threshold; a delayed one counts nothing but still takes the team.
+TEST_F(VOPlaybackTest, TriggersCountTheirEventsAndSpeakForTheTeamAtTheirThreshold) {
+  constexpr uint32_t kOrder = 0xF7F0AE5Fu;
+  CVOManager::Trigger armed;
+  armed.message.event = CrcStringConst("Twice");
+  armed.message.subject = 7;
+  armed.message.object = 8;
+  armed.events.push_back(CVOManager::Trigger::Row{kOrder, 0.5f});
+  armed.events.push_back(CVOManager::Trigger::Row{0x1234u, 5.0f});
+  armed.threshold = 1.0f;
+  CVOManager::Trigger holding = armed;
+  holding.armed = false;
+  CVOManager::Trigger delayed = armed;
+  delayed.delay = 2.0f;
+  Manager().triggers.PushBack(armed);
+  Manager().triggers.PushBack(holding);
+  Manager().triggers.PushBack(delayed);
+  auto trigger = [](int index) -> CVOManager::Trigger& {
+    auto* node = Manager().triggers.Head();
+    for (int i = 0; i < index; ++i) node = node->next;
+    return node->value;
+  };
+  const uint32_t posted = Manager().trigger_messages_posted;
+  // Switched off: nothing counted, nothing changed.
+  Manager().NotifyTriggers(0x55u, kOrder);
+  EXPECT_FLOAT_EQ(trigger(0).count, 0.0f);
+  EXPECT_EQ(trigger(0).message.subject, 7u);
+  Manager().trigger_flags = CVOManager::kTriggersEnabled;
+  Manager().NotifyTriggers(0x55u, kOrder);
+  EXPECT_FLOAT_EQ(trigger(0).count, 0.5f);
+  EXPECT_EQ(trigger(0).message.actor, 0x55u);
+  EXPECT_EQ(trigger(0).message.subject, 0u);
+  EXPECT_EQ(trigger(0).message.object, 0u);
+  Manager().NotifyTriggers(0x66u, CrcStringConst("Other"));
+  EXPECT_FLOAT_EQ(trigger(0).count, 0.5f) << "an event the trigger does not list";
+  Manager().NotifyTriggers(0x77u, kOrder);
+  EXPECT_FLOAT_EQ(trigger(0).count, 0.0f) << "armed: posted and counting again";
+  EXPECT_FLOAT_EQ(trigger(1).count, 1.0f) << "held at the threshold";
+  EXPECT_FLOAT_EQ(trigger(2).count, 0.0f) << "delayed";
+  EXPECT_EQ(trigger(2).message.actor, 0x77u);
+  EXPECT_EQ(Manager().trigger_messages_posted, posted + 1);
+  const uint32_t heard = Manager().events_heard;
+  Deliver();
+  EXPECT_EQ(Manager().events_heard, heard + 1);
+  EXPECT_EQ(Manager().last_event, CrcStringConst("Twice"));
+  // The level's end takes the triggers and switches them off.
+  Manager().Reset();
+  EXPECT_TRUE(Manager().triggers.IsEmpty());
+  EXPECT_EQ(Manager().trigger_flags, 0u);
+}
+
 TEST_F(VOPlaybackTest, TheUpdateDecaysCoolsAndFiresAtTheThreshold) {
   ASSERT_TRUE(Load(Table("Decays,10,2,0,0,0,0\nGrows,1,-0.5,0,0,0,0\nCools,5,0,3,0,0,0\n", "")));
   CVOEvent* decays = Manager().FindEventByName("Decays");

@@ -25,6 +25,11 @@
 #include "effects/impacts/shell_casing.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "platform/graphics/gl/software_gl_fixture.h"
+#include "render/material_kinds.h"
+#include "render/render_primitive.h"
+#include "render/renderer.h"
+#include "render/screen_fade.h"
+#include "render/simple_shadow.h"
 #include "world/core.h"
 #include "world/firing.h"
 #include "world/prop.h"
@@ -404,6 +409,60 @@ TEST_F(ImpactSampleLevelTest, BurstsAtWallsCrateAndSoldiersReplayWithEverySyncVa
 
 TEST_F(ImpactSampleLevelTest, BurstsReplayToTheSameSyncValuesWithFramesSkipped) {
   ExpectBurstsReplayToTheSameSyncValues(3);
+}
+
+// The effects' level start keeps the display's gamma ramp as the level found
+// it and builds the blob shadows' material and quad; the world pass draws
+// each listed disc with the shared quad, faded by its opacity, and leaves
+// the renderer's tint as it was; the level's end lets both resources go, and
+// the next start builds them again.
+TEST_F(ImpactSampleLevelTest, TheLevelStartSavesTheGammaRampAndBuildsTheBlobShadows) {
+  StartUp();
+  CGammaEffect& gamma = CGammaEffect::Get();
+  CSimpleShadow& shadows = CSimpleShadow::Get();
+  const uint32_t saves = gamma.saves;
+  EnterGame("outpost");
+  EXPECT_EQ(gamma.saves, saves + 1);
+  EXPECT_TRUE(gamma.saved_ramp == platform::GraphicsDevice().GetGammaRamp());
+  EXPECT_FALSE(gamma.saved_ramp == platform::GammaRamp::Identity()) << "the options set the ramp at start-up";
+  auto* material = dynamic_cast<DeviceTranslucentMaterial*>(shadows.Material());
+  ASSERT_NE(material, nullptr) << "SimpleShadowMat is a translucent material";
+  EXPECT_EQ(material->NameHash(), CrcString(0, "SimpleShadowMat"));
+  CTexture* disc = GetRenderer()->FindTexture(CrcString(0, "simpleshadow"));
+  ASSERT_NE(disc, nullptr);
+  EXPECT_NE(disc, GetRenderer()->FindTexture(CrcString(0, "no texture of this name"))) << "not the fallback";
+  EXPECT_EQ(material->textures[0], disc);
+  EXPECT_FALSE(Logged("no texture \"simpleshadow\""));
+  auto* quad = dynamic_cast<CRenderPrimitive*>(shadows.Primitive());
+  ASSERT_NE(quad, nullptr);
+  EXPECT_EQ(quad->VertexCount(), 4u);
+  EXPECT_EQ(quad->type, uint32_t{CRenderPrimitive::kTriangleStrip});
+  EXPECT_EQ(quad->formatWord, 0x01000110u);
+
+  // The frame's environment update empties the list; discs added after it
+  // are drawn by the world pass, one draw each.
+  Frame();
+  EXPECT_EQ(shadows.Count(), 0);
+  shadows.AddShadow(Vector3{2.0f, 0.02f, 3.0f}, 2.0f, 0.5f);
+  shadows.AddShadow(Vector3{4.0f, 0.02f, 3.0f}, 1.0f, 1.0f);
+  CRenderer* renderer = GetRenderer();
+  ASSERT_NE(renderer, nullptr);
+  renderer->SetTintColour(0xFF336699u);
+  const int32_t draws = shadows.Draws();
+  Impacts().DrawWorldPass(renderer->MainCamera());
+  EXPECT_EQ(shadows.Draws(), draws + 2);
+  EXPECT_EQ(renderer->TintColour(), 0xFF336699u);
+  renderer->SetTintColour(0xFFFFFFFFu);
+
+  ReturnToShell();
+  EXPECT_EQ(shadows.Material(), nullptr);
+  EXPECT_EQ(shadows.Primitive(), nullptr);
+  EnterGame("outpost");
+  EXPECT_NE(shadows.Material(), nullptr);
+  EXPECT_NE(shadows.Primitive(), nullptr);
+  EXPECT_EQ(gamma.saves, saves + 2);
+  ReturnToShell();
+  Quit();
 }
 
 // The same recording and replay drawn by the OpenGL backend.

@@ -19,6 +19,7 @@
 #include "hud/hud_tint.h"
 #include "hud/unit_roles.h"
 #include "hud/unit_roster.h"
+#include "input/order_cursors.h"
 #include "net/net_session.h"
 #include "world/core.h"
 
@@ -317,6 +318,43 @@ TEST(HUDHideTest, HidingTwiceChangesNothingTheSecondTime) {
   HideHUDForCinematic(false);
   EXPECT_EQ(hud.flag_word, CHUDController::kWeaponUnusable);
   hud.flag_word = 0;
+}
+
+// The side elements' switch: the same value twice does the work once, with
+// force it is done again; the target cursor rebuilds its display at each
+// change and draws no trail while hidden.
+TEST(HUDSharedDrawingTest, HidingTheSideElementsTwiceDoesTheWorkOnce) {
+  CTargetCursor& cursor = CTargetCursor::Get();
+  cursor.Reset();
+  ResetHUDElementsHidden();
+  SetHUDElementsHidden(true, false);
+  EXPECT_TRUE(HUDElementsHidden());
+  EXPECT_EQ(CUnitRoster::Get().hidden, 1);
+  EXPECT_EQ(CUnitStatusPanel::Get().focus, 1);
+  EXPECT_EQ(CCursorInfo::Get().visible, 0);
+  EXPECT_EQ(cursor.hidden, 1);
+  EXPECT_EQ(cursor.rebuild_display, 1);
+  cursor.DrawTrail();
+  EXPECT_EQ(cursor.rebuild_display, 0);
+  EXPECT_EQ(cursor.trail.first_append, 1);
+  // Again without force: nothing is touched.
+  CUnitRoster::Get().hidden = 0;
+  SetHUDElementsHidden(true, false);
+  EXPECT_EQ(CUnitRoster::Get().hidden, 0);
+  // With force the work is done again; the cursor's flag did not change, so
+  // its display is not rebuilt.
+  SetHUDElementsHidden(true, true);
+  EXPECT_EQ(CUnitRoster::Get().hidden, 1);
+  EXPECT_EQ(cursor.rebuild_display, 0);
+  SetHUDElementsHidden(false, false);
+  EXPECT_EQ(CUnitRoster::Get().hidden, 0);
+  EXPECT_EQ(CUnitStatusPanel::Get().focus, 0);
+  EXPECT_EQ(CCursorInfo::Get().visible, 1);
+  EXPECT_EQ(cursor.hidden, 0);
+  EXPECT_EQ(cursor.rebuild_display, 1);
+  cursor.Reset();
+  ResetHUDElementsHidden();
+  CUnitRoster::Get().Reset();
 }
 
 }  // namespace

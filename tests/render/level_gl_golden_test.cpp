@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,8 @@
 #include "material_scene.h"
 #include "render/render_primitive.h"
 #include "render/vorn_mesh.h"
+#include "core/text/crc_string.h"
+#include "world/lod_object.h"
 #include "platform/graphics/gl/golden_image.h"
 #include "platform/graphics/gl/software_gl.h"
 #include "game_test_paths.h"
@@ -331,6 +335,66 @@ TEST_F(GlGoldenLevelTest, ABrokenSyntheticLevelNamesItsFaultsAndDrawsTheRest) {
   EXPECT_GT((floor >> 16) & 0xFFu, 0xC0u) << std::hex << floor;
   const uint32_t layer = frame[245 * 640 + 403];
   EXPECT_LT((layer >> 16) & 0xFFu, 0x60u) << std::hex << layer;
+  ReturnToShell();
+  Quit();
+}
+
+// The tinted box of "glsynth" is a level-of-detail object that keeps fading
+// (node flag 0x400): drawn whole from near, faded over the 10 m past its
+// fade distance with the camera the level is drawn with, and gone beyond.
+// What the box adds to a view is measured against the same view with the
+// box hidden.
+TEST_F(GlGoldenLevelTest, TheSyntheticLevelsTintedBoxFadesWithTheViewDistance) {
+  StartUp();
+  EnterGame("glsynth");
+  CLODObject* box = nullptr;
+  for (auto* n = CLODObject::FadeList().Head(); n != nullptr; n = n->next)
+    if (n->value->NameHash() == CrcString(0, "fade_box")) box = n->value;
+  ASSERT_NE(box, nullptr);
+  struct Seen {
+    int level;
+    bool culled;
+    int pixels;      // pixels the box changes
+    int difference;  // the largest change of a channel
+  };
+  auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) Frame(33);
+    return gl_.device->CaptureFrame();
+  };
+  auto look = [&](int z) {
+    char command[64];
+    std::snprintf(command, sizeof command, "Camera.Fixed 0 5 %d 90 -18", z);
+    EXPECT_TRUE(ExecuteConsoleCommand(command));
+    // The camera blends there, and the picture lags the draw by a frame.
+    const std::vector<uint32_t> with = frames(40);
+    Seen seen{box->FadeLevel(), (box->flags & CLODObject::kNodeCulled) != 0, 0, 0};
+    box->flags |= VornObject::kFlagHidden;
+    const std::vector<uint32_t> without = frames(2);
+    box->flags &= ~VornObject::kFlagHidden;
+    for (size_t i = 0; i < with.size(); ++i) {
+      int most = 0;
+      for (int shift : {0, 8, 16})
+        most = std::max(most, std::abs(static_cast<int>((with[i] >> shift) & 0xFFu) -
+                                       static_cast<int>((without[i] >> shift) & 0xFFu)));
+      if (most > 2) ++seen.pixels;
+      seen.difference = std::max(seen.difference, most);
+    }
+    return seen;
+  };
+  const Seen near = look(-13);
+  const Seen fading = look(-30);
+  const Seen far = look(-40);
+  EXPECT_EQ(near.level, 255);
+  EXPECT_FALSE(near.culled);
+  EXPECT_GT(near.pixels, 100);
+  EXPECT_GT(fading.level, 40);
+  EXPECT_LT(fading.level, 200);
+  EXPECT_FALSE(fading.culled);
+  EXPECT_GT(fading.pixels, 10) << "the faded box still shows";
+  EXPECT_LT(fading.difference, near.difference * 3 / 4) << "the floor shows through the faded box";
+  EXPECT_TRUE(far.culled);
+  EXPECT_EQ(far.pixels, 0) << "nothing drawn where the box stands";
+  EXPECT_EQ(gl_.device->Recorder().ViolationCount(), 0u);
   ReturnToShell();
   Quit();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/level/sample_level_log_test.h"
+#include "characters/human.h"
 #include "core/debug/log.h"
 #include "platform/graphics/device_call.h"
 #include "render/level_render.h"
@@ -147,6 +148,35 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
   ReturnToShell();
   Quit();
   marker->Release();
+}
+
+// The level start's last step sets the fade of every character entry whose
+// description asks for it whole at once; characters without a description,
+// or whose description does not ask, keep fading in.
+TEST_F(LevelRenderSampleTest, CharactersWhoseDescriptionAsksStartWhole) {
+  StartUp();
+  EnterGame("outpost");
+  std::vector<CHuman*> humans;
+  for (uint32_t i = 0; i < Level().EntryCount(); ++i)
+    if (Level().Entry(i)->object->IsType(kTypeCHuman)) humans.push_back(static_cast<CHuman*>(Level().Entry(i)->object));
+  ASSERT_GE(humans.size(), 3u) << "the outpost's soldiers are entries";
+  // Each fades halfway out: hidden, one step of a quarter second.
+  for (CHuman* human : humans) {
+    human->SetHidden(true);
+    human->UpdateFade(0.25f);
+    human->SetHidden(false);
+    ASSERT_FLOAT_EQ(human->Fade(), 0.5f);
+  }
+  const CHumanDescription asks{1}, does_not{0};
+  humans[0]->SetDescription(&asks);
+  humans[1]->SetDescription(&does_not);
+  Level().PresetHumanBlend();
+  EXPECT_FLOAT_EQ(humans[0]->Fade(), 1.0f);
+  EXPECT_FLOAT_EQ(humans[1]->Fade(), 0.5f);
+  EXPECT_FLOAT_EQ(humans[2]->Fade(), 0.5f);
+  for (CHuman* human : humans) human->SetDescription(nullptr);
+  ReturnToShell();
+  Quit();
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/game_setup.h"
 #include "core/text/crc_string.h"
 #include "effects/effects_services.h"
+#include "net/net_session.h"
 #include "platform/graphics/device_call.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/material_kinds.h"
@@ -520,6 +522,63 @@ TEST_F(LevelRenderTest, AMoviePlayingSkipsThePassScheduleButNotTheEntries) {
   EXPECT_TRUE(Level().pass_steps.empty());
   EXPECT_EQ(Level().VisibleCount(), 1u);
   renderer_->EndFrame();
+}
+
+// A node drawn whole from a draw list; it notes the render mode of each draw.
+class ModeNotingNode : public VornObject {
+ public:
+  ModeNotingNode() : VornObject(CrcString(0, "mode_noting")) {}
+  void DrawItem(const DrawEntry&) override { modes.push_back(GetRenderer()->RenderMode()); }
+  std::vector<uint32_t> modes;
+};
+
+// In a networked session the end level ("levels.mo_end", or the campaign
+// "campaigns.mo_mp") leaves list 0 out of the light pass and the glow pass;
+// "levels.hb" keeps them (it only leaves the mirrored lists out of the
+// water's reflection). Outside a networked session the level's name is not
+// read. A whole-node entry in list 0 is drawn in the glow pass (mode 6)
+// besides the passes of modes 1 and 3, which every level draws. (The light
+// pass, mode 2, draws only mesh entries, so it does not show here.)
+TEST_F(LevelRenderTest, TheEndLevelOfANetworkedSessionLeavesList0OutOfTheLightAndGlowPasses) {
+  const bool made_setup = CGameSetup::Get() == nullptr;
+  CGameSetup* setup = made_setup ? CGameSetup::Create() : CGameSetup::Get();
+  ASSERT_NE(setup, nullptr);
+  CNetSession& session = CNetSession::Get();
+  const uint32_t kept_mode = session.mode;
+  const uint32_t kept_level = setup->LevelId();
+  struct Case {
+    uint32_t mode;
+    const char* level;
+    std::vector<uint32_t> modes;
+  };
+  const uint32_t alone = CNetSession::kModeIdle, networked = CNetSession::kModeInSession;
+  const Case cases[] = {
+      {alone, "levels.outpost", {1, 3, 6}},
+      {alone, "levels.mo_end", {1, 3, 6}},
+      {networked, "levels.outpost", {1, 3, 6}},
+      {networked, "levels.mo_end", {1, 3}},
+      {networked, "campaigns.mo_mp", {1, 3}},
+      {networked, "levels.hb", {1, 3, 6}},
+      {CNetSession::kModeHosting, "levels.mo_end", {1, 3}},
+  };
+  for (const Case& c : cases) {
+    session.mode = c.mode;
+    setup->SetLevelId(CrcString(0, c.level));
+    auto* node = new ModeNotingNode;
+    renderer_->BeginFrame();
+    DrawEntry* entry = renderer_->AppendEntry(0, 0);
+    ASSERT_NE(entry, nullptr);
+    entry->node = node;
+    entry->subset = kWholeNodeSubset;
+    Level().DrawFrame(0.033f);
+    renderer_->EndFrame();
+    EXPECT_EQ(node->modes, c.modes) << c.level << " in session mode " << c.mode;
+    EXPECT_EQ(Level().pass_steps.size(), 25u);
+    node->Release();
+  }
+  session.mode = kept_mode;
+  setup->SetLevelId(kept_level);
+  if (made_setup) CGameSetup::Release();
 }
 
 TEST_F(LevelRenderTest, TheAntialiasFilterDrawsTheQuadCountTimesWithClampedTapWeights) {

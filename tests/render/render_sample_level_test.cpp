@@ -74,7 +74,7 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     SCOPED_TRACE(round);
     log_.clear();
     EnterGame("outpost");
-    EXPECT_TRUE(Logged("outpost: 130 textures (")) << (log_.empty() ? "" : log_.back());
+    EXPECT_TRUE(Logged("outpost: 131 textures (")) << (log_.empty() ? "" : log_.back());
     EXPECT_TRUE(Logged("17 meshes (skin 7, palette 1)"));
     auto* sand = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcStringConst("ground_sand")));
     ASSERT_NE(sand, nullptr);

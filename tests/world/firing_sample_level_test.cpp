@@ -110,6 +110,13 @@ TEST_F(FiringSampleLevelTest, ALethalHitOnAStartSoldierReachesItsAISoldier) {
   EXPECT_EQ(result.wound_level, expected);
   EXPECT_GE(result.hit_location, 0);
   EXPECT_LE(result.hit_location, 8);
+  // The hit reaches the soldier's health-change listener as a delayed
+  // change, carried out by its next update.
+  EXPECT_TRUE(soldier->HasPendingHealthChange());
+  EXPECT_EQ(soldier->pending_health_state, expected);
+  EXPECT_EQ(soldier->health_state, 0);
+  Frame();
+  EXPECT_FALSE(soldier->HasPendingHealthChange());
   EXPECT_EQ(soldier->health_state, expected);
   EXPECT_TRUE(soldier->IsOutOfAction());
   EXPECT_EQ(CImpactManager::Get().directional_hits, impacts + 1);

@@ -304,7 +304,12 @@ TEST_F(SpawnSampleLevelTest, ALostAlphaSoldierIsReplacedByTheFirstSpareOfHisSlot
   ASSERT_NE(spare, nullptr);
   ASSERT_NE(lost->GetAIActor(), nullptr);
   ASSERT_EQ(spare->spawn_state, kCoreIdle);
-  lost->team_record = CrcStringConst("Alpha");
+  // The level start put Alpha's members in its follow group; the spares
+  // belong to none.
+  for (const char* name : {"soldier_a", "soldier_b", "soldier_c", "soldier_d"})
+    EXPECT_EQ(spawns.FindCore(CrcString(0, name))->team_record, CrcStringConst("Alpha")) << name;
+  EXPECT_EQ(spawns.FindCore(CrcStringConst("bravo_1"))->team_record, CrcStringConst("Bravo"));
+  EXPECT_EQ(spare->team_record, 0u);
   ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Lose soldier_d"));
   EXPECT_EQ(Logged("replacement of"), 0u) << LogText();
   EXPECT_EQ(Logged("Spawn.Lose: soldier_d lost, " +
@@ -324,6 +329,11 @@ TEST_F(SpawnSampleLevelTest, ALostAlphaSoldierIsReplacedByTheFirstSpareOfHisSlot
   EXPECT_EQ(spare_soldier->team_slot, 4u);
   EXPECT_EQ(spare->spawn_state, kCoreInWorld);
   ASSERT_NE(spare->GetAIActor(), nullptr);
+  // He fights in Alpha's AI team, in the lost soldier's slot.
+  const auto* spare_ai = static_cast<const CAISoldier*>(spare->GetAIActor()->AsSoldier());
+  ASSERT_NE(spare_ai, nullptr);
+  ASSERT_NE(spare_ai->GetTeam(), nullptr);
+  EXPECT_EQ(spare_ai->GetTeam()->name_hash, CrcStringConst("Alpha"));
   Frame(33);
   const Vector3 at = spare->GetAIActor()->GetPosition();
   EXPECT_NEAR(at.x, -18.0f, 0.5f);

@@ -83,7 +83,10 @@ bool CAISoldierAnimAction::Update(float dt) {
     }
     request.options |= CAISoldierAnimActionRequest::kNoTurn;
   }
-  if (character == nullptr || AtRest(character)) {
+  // A character getting out of a vehicle while still seated in it plays its
+  // get-out clip on: the action lasts.
+  const bool leaving_seat = character != nullptr && character->IsExitingVehicle() && character->IsSeatedInVehicle();
+  if (character == nullptr || (AtRest(character) && !leaving_seat)) {
     Finish(kFinishNormal);
     return true;
   }

@@ -4,6 +4,7 @@
 
 #include "ai/ai_stream.h"
 #include "cinematics/cinematic_library.h"
+#include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "characters/human.h"
@@ -136,6 +137,10 @@ bool CAISoldierPathActionRequest::Serialize(CBitStream& stream, int pass) {
     const uint32_t read_options = stream.ReadBits(32);
     if (!HandleInRange(wait) || !Finite3(dest) || !Finite3(face) || !std::isfinite(param) ||
         !std::isfinite(delay) || (read_options & ~kAllOptions) != 0 || mode < -1) {
+      LOG_ERROR("ai",
+                "saved path request refused: a point or time is not finite, or the wait-for slot %d, "
+                "locomotion mode %d or options %08X are out of range",
+                wait.slot, mode, read_options);
       return false;
     }
     wait_for = wait;
@@ -147,7 +152,7 @@ bool CAISoldierPathActionRequest::Serialize(CBitStream& stream, int pass) {
     start_delay = delay;
     options = read_options;
   }
-  return true;
+  return target.Serialize(stream, pass);
 }
 
 bool CAISoldierPeekActionRequest::Serialize(CBitStream& stream, int pass) {

@@ -45,7 +45,9 @@ class CAISoldierPathActionRequest : public CAIActionRequest {
   static constexpr uint32_t kNoWayAhead = 0x40;
   static constexpr uint32_t kStraighten = 0x80;
   static constexpr uint32_t kHasParameter = 0x100;
-  static constexpr uint32_t kAllOptions = 0x1FF;
+  // Set by a team move in formation on each member's walk.
+  static constexpr uint32_t kFormationMember = 0x200;
+  static constexpr uint32_t kAllOptions = 0x3FF;
   // The most waypoints a saved request may hold.
   static constexpr uint32_t kMaxWaypoints = 1024;
 
@@ -63,8 +65,9 @@ class CAISoldierPathActionRequest : public CAIActionRequest {
   CAISoldierPathActionRequest& operator=(const CAISoldierPathActionRequest& other);
   // The base request; the waypoints (passes 4 / 5: a 16-bit count and three
   // words a point); then the wait-for handle, destination, facing,
-  // locomotion mode, arrival pose, parameter, start delay and options. The
-  // target is not saved.
+  // locomotion mode, arrival pose, parameter, start delay and options; then
+  // the target (its objects in passes 2 / 3, its values in passes 4 / 5),
+  // which the walk reads after a load.
   bool Serialize(CBitStream& stream, int pass) override;
 
   Vector3 destination{0.0f, 0.0f, 0.0f};

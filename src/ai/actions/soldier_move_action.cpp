@@ -5,6 +5,8 @@
 #include "ai/ai_soldier.h"
 #include "characters/animation/anim_command.h"
 #include "characters/human.h"
+#include "characters/soldier.h"
+#include "world/anim_prop.h"
 #include "world/game_object.h"
 
 namespace {
@@ -51,6 +53,9 @@ bool CAISoldierMoveAction::Start() {
     Finish(kFinishNormal);
     return true;
   }
+  // The character restarts its locomotion (StopMoving): a walk it still had
+  // goes and its pose settles before the new points are handed over.
+  if (CSoldier* character = Character()) character->StopMoving();
   if (!soldier->StartMove(request_.points, request_.locomotion, request_.arrival_pose, request_.facing,
                           request_.flag)) {
     Finish(kFinishNormal);
@@ -69,10 +74,20 @@ bool CAISoldierMoveAction::Start() {
   return true;
 }
 
-bool CAISoldierMoveAction::FrontIsIdle() const {
+CSoldier* CAISoldierMoveAction::Character() const {
+  const CAISoldier* soldier = Soldier();
+  CGameObject* unit = soldier != nullptr ? soldier->GetUnit() : nullptr;
+  return unit != nullptr && unit->IsType(kTypeCSoldier) ? static_cast<CSoldier*>(unit) : nullptr;
+}
+
+const CAnimCommand* CAISoldierMoveAction::FrontCommand() const {
   const CAISoldier* soldier = Soldier();
   const auto* character = soldier != nullptr ? dynamic_cast<const CHuman*>(soldier->GetUnit()) : nullptr;
-  const CAnimCommand* front = character != nullptr ? character->QueueHead() : nullptr;
+  return character != nullptr ? character->QueueHead() : nullptr;
+}
+
+bool CAISoldierMoveAction::FrontIsIdle() const {
+  const CAnimCommand* front = FrontCommand();
   return front == nullptr || front->kind == anim_kind::kIdle;
 }
 
@@ -90,6 +105,17 @@ bool CAISoldierMoveAction::Update(float dt) {
     Finish(kFinishNormal);
     return true;
   }
+  // In a starting, stopping, walking or stepping clip: the soldier is listed
+  // with the gate whose gateway he stands in; the answer is kept in the
+  // flags (and so in the sync checksum).
+  const CAnimCommand* front = FrontCommand();
+  if (front != nullptr && IsLocomotionKind(front->kind)) {
+    if (CAnimProp::RegisterUnitAtProp(owner_unit, CAnimProp::GetInstanceList())) {
+      flags |= kAtProp;
+    } else {
+      flags &= ~kAtProp;
+    }
+  }
   return true;
 }
 
@@ -103,6 +129,8 @@ void CAISoldierMoveAction::OnFinish(int interrupted) {
     soldier->walking_path = false;
     soldier->TurnToDirection(soldier->GetFacing());
   }
+  // The character lets go of what is left of the walk and settles its pose.
+  if (CSoldier* character = Character()) character->StopMoving();
   soldier->soldier_flags &= ~CAISoldier::kSoldierMoving;
   soldier->soldier_flags |= CAISoldier::kSoldierRested;
 }

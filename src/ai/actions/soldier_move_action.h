@@ -30,6 +30,9 @@ class CAISoldierMoveAction final : public TAIAction<CAISoldierMoveAction, CAISol
 
  private:
   CAISoldier* Soldier() const;
+  // The soldier's character, or null when his unit is not a soldier.
+  class CSoldier* Character() const;
+  const struct CAnimCommand* FrontCommand() const;
   // Whether the character's animation queue has its idle clip (or nothing)
   // in front; true without a character.
   bool FrontIsIdle() const;

@@ -19,6 +19,7 @@
 #include "rules/cover_evaluation.h"
 #include "rules/cover_segment.h"
 #include "rules/side_relations.h"
+#include "script/npc/group_member_script.h"
 #include "world/core.h"
 #include "world/game_object.h"
 #include "world/weapon.h"
@@ -130,7 +131,7 @@ bool CAISoldierTakeCoverAction::Setup() {
       request.max_distance == 0.0f) {
     cover_point = g;
     state &= ~kMustMove;
-    soldier->flag_b |= kHoldsCover;
+    if (soldier->IsUnitReady()) soldier->flag_b |= kHoldsCover;
     chosen = true;
   } else if (!request.Has(Request::kNoSearch)) {
     const Vector3* from = request.Has(Request::kFromGiven) ? &request.from : nullptr;
@@ -481,7 +482,8 @@ bool CAISoldierTakeCoverAction::Update(float dt) {
   if ((state & kPathQueued) != 0) {
     // The unit's core holds its script (a unit is not a core itself).
     const CCore* core = soldier->core;
-    if (core != nullptr && core->GetGroupMemberScript() != nullptr &&
+    const CGroupMemberScript* member = core != nullptr ? core->GetGroupMemberScript() : nullptr;
+    if (member != nullptr && member->GetAIState() == CGroupMemberScript::kAIStateNormal &&
         GetSoldierCoverLevel(CSideRelations::Get(), soldier, nullptr, nullptr, false) != kCoverExposed) {
       const Vector3 g = soldier->GetPosition();
       const Vector4 a = At(g);

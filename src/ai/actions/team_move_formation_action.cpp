@@ -130,9 +130,13 @@ bool CAITeamMoveFormationAction::PlaceFormation() {
     case kFormationWallLine: {
       if (cell == nullptr) return true;
       if (cell->CoverSegment() != nullptr) {
+        // The routine may move the target point (a narrow line's anchor),
+        // whether it places the line or leaves it to the wall solver.
         Vector3 at = point;
-        if (AIFormationPlaceKind1(formation, cell, heading, facing, given_facing, keep_clear, at)) return true;
+        const bool placed =
+            AIFormationPlaceKind1(formation, cell, cell->CoverSegment(), heading, facing, given_facing, keep_clear, at);
         request.goal.point = at;
+        if (placed) return true;
       }
       return AIFormationSolveAlongEdge(formation, cell, request.goal.point, heading, facing, standoff, 0, 4,
                                        given_facing, true);

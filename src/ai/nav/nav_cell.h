@@ -63,9 +63,6 @@ class CNavCell {
   void SetIndex(uint8_t index) { index_ = index; }
   uint8_t TwinIndex() const { return twin_index_; }
   void SetTwinIndex(uint8_t index) { twin_index_ = index; }
-  // The cell-map group the cell belongs to, or null.
-  void* WallGroup() const { return wall_group_; }
-  void SetWallGroup(void* group) { wall_group_ = group; }
   uint32_t Id() const { return id_; }
   void SetId(uint32_t id) { id_ = id; }
   uint16_t CellFlags() const { return flags_; }
@@ -172,7 +169,6 @@ class CNavCell {
   CNavRegion* neighbour_ = nullptr;
   uint8_t index_ = 0;
   uint8_t twin_index_ = 255;
-  void* wall_group_ = nullptr;
   uint32_t id_ = 0;
   uint16_t flags_ = 0;
   float height_value_ = 0.0f;

@@ -1,6 +1,7 @@
 #include "app/level/sample_textures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -31,6 +32,8 @@ struct Source {
   uint32_t width = 0, height = 0;
   uint32_t top = 0x808080, bottom = 0x808080;
   uint32_t alphaTop = 255, alphaBottom = 255;
+  bool disc = false;  // alpha by the distance from the centre instead
+  uint32_t alphaCentre = 255, alphaEdge = 0;
   uint32_t checkerCell = 0, checkerColour = 0;
   uint32_t noiseSeed = 0, noiseAmount = 0;
   std::vector<TextLine> lines;
@@ -97,6 +100,13 @@ bool ReadSource(const fs::path& path, Source* source, std::string* error) {
         return fail("expected 'alpha TOP BOTTOM' from 0 to 255");
       source->alphaTop = static_cast<uint32_t>(a);
       source->alphaBottom = static_cast<uint32_t>(b);
+    } else if (key == "disc") {
+      int a = -1, b = -1;
+      if (!(in >> a >> b) || a < 0 || a > 255 || b < 0 || b > 255)
+        return fail("expected 'disc CENTRE EDGE' from 0 to 255");
+      source->disc = true;
+      source->alphaCentre = static_cast<uint32_t>(a);
+      source->alphaEdge = static_cast<uint32_t>(b);
     } else if (key == "noise") {
       int amount = -1;
       if (!(in >> source->noiseSeed >> amount) || amount < 1 || amount > 255)
@@ -137,14 +147,26 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t t, uint32_t n) {
   return out;
 }
 
+// The alpha of a "disc" texel: the centre's value at the middle of the
+// texture, the edge's at the inscribed circle and beyond, linear between.
+uint32_t DiscAlpha(const Source& source, uint32_t x, uint32_t y) {
+  const float cx = 0.5f * static_cast<float>(source.width), cy = 0.5f * static_cast<float>(source.height);
+  const float dx = (static_cast<float>(x) + 0.5f - cx) / cx, dy = (static_cast<float>(y) + 0.5f - cy) / cy;
+  const float r = std::min(std::sqrt(dx * dx + dy * dy), 1.0f);
+  const float a = static_cast<float>(source.alphaCentre) +
+                  (static_cast<float>(source.alphaEdge) - static_cast<float>(source.alphaCentre)) * r;
+  return static_cast<uint32_t>(std::clamp(a, 0.0f, 255.0f)) & 0xFFu;
+}
+
 // The picture of a source: width x height ARGB texels, row by row.
 std::vector<uint32_t> Render(const Source& source) {
   const uint32_t pitch = source.width;
   std::vector<uint32_t> argb(size_t{pitch} * source.height, 0);
   uint32_t noise = source.noiseSeed;
   for (uint32_t y = 0; y < source.height; ++y) {
-    const uint32_t alpha = Mix(source.alphaTop, source.alphaBottom, y, source.height - 1) & 0xFF;
+    const uint32_t row_alpha = Mix(source.alphaTop, source.alphaBottom, y, source.height - 1) & 0xFF;
     for (uint32_t x = 0; x < source.width; ++x) {
+      const uint32_t alpha = source.disc ? DiscAlpha(source, x, y) : row_alpha;
       uint32_t c = Mix(source.top, source.bottom, y, source.height - 1);
       if (source.checkerCell && ((x / source.checkerCell) + (y / source.checkerCell)) % 2 == 1)
         c = source.checkerColour;

@@ -13,7 +13,8 @@
 // gradient), "checker CELL R G B" (every second CELL x CELL square in that
 // colour), "colour R G B" then "text SCALE WORDS..." (a centred line of the
 // pixel font; later lines go below), "alpha TOP BOTTOM" (a vertical gradient
-// of alpha, 255 by default), "noise SEED AMOUNT" (each channel moved by a
+// of alpha, 255 by default), "disc CENTRE EDGE" (alpha by the distance from
+// the middle: CENTRE there, EDGE at the inscribed circle and beyond), "noise SEED AMOUNT" (each channel moved by a
 // seeded random amount up to AMOUNT either way). A package's list names one
 // texture a line. "format NAME" stores the texture in one of the device's
 // texel formats, by its name (R5G6B5, A4R4G4B4, DXT1, DXT3, DXT5, P8, L8, A8,

@@ -335,13 +335,9 @@ void CSoldier::UpdateAnimation(float dt) {
   float targetYaw = 0.0f;
   float targetPitch = 0.0f;
   if (!aim_disabled) {
-    float yawLimit = 0.7853982f;
+    float yawLimit = 0.0f;
     float pitchLimit = 0.0f;
-    const WeaponLimits weapon = CurrentWeaponLimits();
-    if (aim_mode_ == 0 && weapon.present) {
-      yawLimit = static_cast<float>(weapon.yaw_limit) * 0.017453292f;
-      pitchLimit = static_cast<float>(weapon.pitch_limit) * 0.017453292f;
-    }
+    AimLimits(&yawLimit, &pitchLimit);
     if (yawLimit != 0.0f) {
       targetYaw = Clamp1(AngleDifference(heading_, Atan2f(aim_direction_.x, aim_direction_.z)) / yawLimit);
     }

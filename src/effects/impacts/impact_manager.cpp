@@ -26,6 +26,8 @@
 #include "render/render_primitive.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
+#include "render/screen_fade.h"
+#include "render/simple_shadow.h"
 #include "render/state_cache.h"
 #include "render/vorn_camera.h"
 #include "world/world_services.h"
@@ -205,10 +207,17 @@ void CImpactManager::BuildImpactTable() {
   CShellCasing::bounceCounter = CShellCasing::kBounceGap;
   LOG_DEBUG("effects", "shell-case model \"%s\": %s", kShellCaseTemplate,
             shell_model != nullptr ? "found" : "none (no shell cases)");
+  // 4. The gamma effect keeps the display's ramp as the level found it (the
+  // screen-effect parameters are reset by the level start itself).
+  CGammaEffect::Get().SaveDisplayRamp();
+  // 5. The blob shadows' material and quad (the fade's movie material is
+  // made by the level start).
+  CSimpleShadow::Get().Init();
 }
 
 void CImpactManager::Teardown() {
   TraceCall("CImpactManager::Teardown");
+  CSimpleShadow::Get().Release();
   first_effects.DeleteAll();
   second_effects.DeleteAll();
   MarkerResources& marker = Marker();
@@ -446,6 +455,8 @@ int32_t CImpactManager::DrawShellCases() {
 }
 
 void CImpactManager::DrawWorldPass(const VornCamera* camera) {
+  const CRenderer* renderer = GetRenderer();
+  CSimpleShadow::Get().Draw(renderer != nullptr ? renderer->MainCamera() : nullptr);
   first_effects.DrawAll(camera);
   CFly::DrawAll(camera);
   CGnat::DrawAll(camera);

@@ -77,30 +77,44 @@ void CGroupManager::AddUnitToGroup(uint32_t group_id) {
   const Group* group = FindGroup(group_id);
   if (group == nullptr) return;
   commanded_groups.push_back(group_id);
-  // The spawned members of a fire-team group join the AI team of the
-  // group's name, as their member scripts' JoinTeam does: out of their
-  // present team, the unit's team slot as the soldier's slot, into the team
-  // with its buddy teams and the slots renumbered.
+  // The members of a fire-team group, in the world or not, belong to its
+  // follow group (the replacements and the carried roster look it up); the
+  // spawned ones join the AI team of the group's name.
   if (group->byte == 0) return;
   for (uint32_t member : group->members) {
     for (int32_t i = 0; i < CCoreRegistry::Count(); ++i) {
       auto* core = dynamic_cast<CSoldierCore*>(CCoreRegistry::At(i));
       if (core == nullptr || core->entity_id != member) continue;
-      CAIActor* actor = core->GetAISoldier();
-      auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
-      if (soldier == nullptr || soldier->IsIncapacitated()) continue;
-      // The soldier's record rounds leave its present team's pool with it and
-      // arrive in the new team's.
-      CHuman* human = core->GetHuman();
-      CSoldier* body = human != nullptr && human->IsType(kTypeCSoldier) ? static_cast<CSoldier*>(human) : nullptr;
-      if (body != nullptr) body->TakeAmmunition(core->GetLoadout());
-      if (CAITeam* team = soldier->GetTeam()) team->RemoveMember(soldier, true, false);
-      soldier->fire_team_slot = static_cast<int32_t>(core->team_slot);
-      CAIManager::Get().AddSoldierToTeam(soldier, group->name_hash, true, true, true);
-      core->SetTeamHandle(soldier->team_handle);
-      if (body != nullptr) body->GiveAmmunition(core->GetLoadout());
+      if (core->team_record != group->name_hash) {
+        core->LeaveTeamRecord();
+        core->JoinTeamRecord(group->name_hash);
+        LOG_DEBUG("script", "core %08X: follow group %08X", core->entity_id, group->name_hash);
+      }
+      JoinFireTeam(core);
     }
   }
+}
+
+void CGroupManager::JoinFireTeam(CCore* unit) {
+  auto* core = dynamic_cast<CSoldierCore*>(unit);
+  const Group* group = core != nullptr ? FindGroup(core->team_record) : nullptr;
+  if (group == nullptr || group->byte == 0) return;
+  // As the member script's JoinTeam does: out of the present team, the
+  // unit's team slot as the soldier's slot, into the team with its buddy
+  // teams and the slots renumbered.
+  CAIActor* actor = core->GetAISoldier();
+  auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  if (soldier == nullptr || soldier->IsIncapacitated()) return;
+  // The soldier's record rounds leave its present team's pool with it and
+  // arrive in the new team's.
+  CHuman* human = core->GetHuman();
+  CSoldier* body = human != nullptr && human->IsType(kTypeCSoldier) ? static_cast<CSoldier*>(human) : nullptr;
+  if (body != nullptr) body->TakeAmmunition(core->GetLoadout());
+  if (CAITeam* team = soldier->GetTeam()) team->RemoveMember(soldier, true, false);
+  soldier->fire_team_slot = static_cast<int32_t>(core->team_slot);
+  CAIManager::Get().AddSoldierToTeam(soldier, group->name_hash, true, true, true);
+  core->SetTeamHandle(soldier->team_handle);
+  if (body != nullptr) body->GiveAmmunition(core->GetLoadout());
 }
 
 namespace {

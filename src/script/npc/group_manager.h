@@ -53,6 +53,10 @@ class CGroupManager {
   // Puts the script group with that id under command (the faction manager's
   // level set-up); an id without a group is ignored.
   void AddUnitToGroup(uint32_t group_id);
+  // A soldier unit in the world whose core's follow group is a fire-team
+  // group joins the AI team of the group's name; any other unit is left as
+  // it is.
+  void JoinFireTeam(CCore* unit);
   // The unit joins the script group's member units (the group is marked
   // changed); false when there is no such group. A unit already listed is
   // not listed twice.

@@ -32,8 +32,23 @@ class CGroupMemberScript : public CNPCScript {
   bool IsDestinationFree(const Vector3& point) const;
   // The point the member was sent to on its spawn.
   const Vector3& SpawnDestination() const { return destination_; }
+  // A move order (to a team of this one soldier) or a single soldier's
+  // take-cover reached the member. The plain member script only notes it;
+  // the member kinds act on it.
+  virtual void NotifyOrder();
+
+  // The member's AI state: normal, or held by an action (a vehicle's
+  // get-in or get-out keeps the member's own AI out meanwhile).
+  static constexpr int32_t kAIStateNormal = 0;
+  static constexpr int32_t kAIStateHeld = 2;
+  int32_t GetAIState() const { return ai_state_; }
+  // Asking for the current state answers true. A held member is not set
+  // back to normal this way, and nothing changes while the script has no
+  // unit or is not driven (control mode 2): false.
+  bool SetState(int32_t state);
 
  private:
+  int32_t ai_state_ = kAIStateNormal;
   bool despawned_ = false;
   bool leaving_ = false;
   bool player_spawn_ = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ai/ai_actor.h"
+#include "characters/human.h"
 #include "core/debug/log.h"
 #include "script/behaviour_params.h"
 #include "script/combat_unit_triggers.h"
@@ -129,8 +130,12 @@ bool CTeleport::OnActivate() {
 
 void CTeleport::Activate(bool on) {
   CNPCBehavior::Activate(on);
-  OnActivate();
   CCore* core = UnitCore();
+  // The unit's character keeps the say over "Invincible".
+  if (core != nullptr && ScriptOfCore(core) != nullptr)
+    if (const CHuman* character = core->GetHuman()) SetInvincibleFlag(character->IsInvincible());
+  OnActivate();
+  core = UnitCore();
   if (core == nullptr) return;
   ReplaceHeldTrigger(busy_, CBusyTrigger::Create(core, 1));
   ScheduleCallback(kOnTeleportCallback, CTrigger(MakeNotExpression(busy_)), 0.0f);

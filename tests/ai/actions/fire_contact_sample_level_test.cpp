@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ai/actions/sample_delta_team.h"
 #include "ai/actions/soldier_actions.h"
@@ -21,6 +22,9 @@
 #include "rules/rules_services.h"
 #include "world/core.h"
 #include "world/game_object.h"
+#include "characters/human.h"
+#include "physics/human_ragdoll.h"
+#include "physics/physics_body.h"
 
 namespace {
 
@@ -130,6 +134,48 @@ TEST_F(FireContactSampleLevelTest, APlayersShotsAndTakedownCountInTheScoreAndOnT
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->core->shot_count, 1);
   EXPECT_EQ(read->core->kill_count, 1);
+  Quit();
+}
+
+// A save taken after the takedown, while the guard falls limp, reads back to
+// the AI checksum it was taken with: the limp body's bones stand on its
+// ragdoll's bodies, not on bone matrices composed again from the saved locals.
+TEST_F(FireContactSampleLevelTest, ASnapshotAfterTheTakedownReadsBackWithTheLimpBodysBonesOnItsBodies) {
+  CAITeam* team = Prepare();
+  ASSERT_NE(team, nullptr);
+  CAISoldier* shooter = team->FindMemberBySlot(4, false);
+  ASSERT_NE(shooter, nullptr);
+  shooter->threat_list.Update(0.0f, true, false);
+  CAISoldierFireAction* fire = QueueFire(shooter, Request::kPlayerOrder);
+  ASSERT_NE(fire, nullptr);
+  for (int frame = 0; frame < 450 && !guard_->IsIncapacitated(); ++frame) Frame(33);
+  ASSERT_TRUE(guard_->IsIncapacitated()) << LogText();
+  // A few frames into the fall.
+  Frame(33);
+  Frame(33);
+  const uint32_t guard_name = guard_->name_hash;
+  const uint32_t ragdolls = ComputeSoldierPhysicsChecksum();
+  Snapshot snapshot;
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot(snapshot));
+  // ReloadSnapshot checks the AI checksum, which holds the ragdolls' bones.
+  ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(snapshot));
+  EXPECT_EQ(ComputeSoldierPhysicsChecksum(), ragdolls);
+  const CHumanRagdoll* ragdoll = nullptr;
+  for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {
+    const auto* soldier = dynamic_cast<const CAISoldier*>(o);
+    if (soldier == nullptr || soldier->name_hash != guard_name) continue;
+    const auto* human = dynamic_cast<const CHuman*>(soldier->GetUnit());
+    if (human != nullptr) ragdoll = human->Ragdoll();
+  }
+  ASSERT_NE(ragdoll, nullptr);
+  ASSERT_TRUE(ragdoll->IsLimp());
+  for (int i = 0; i < ragdoll->BodyCount(); ++i) {
+    const CPhysicsBody* body = ragdoll->Body(i);
+    const VornObject* bone = ragdoll->Bone(i);
+    if (body == nullptr || bone == nullptr) continue;
+    const Matrix44 at = body->GetTransformMatrix();
+    for (int k = 12; k < 15; ++k) EXPECT_FLOAT_EQ(bone->world.m[k], at.m[k]) << "body " << i;
+  }
   Quit();
 }
 

@@ -17,14 +17,18 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/threat_list.h"
 #include "ai/actor_handle.h"
 #include "app/class_table.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "characters/human.h"
+#include "characters/soldier.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
+#include "world/core.h"
 #include "world/game_object.h"
+#include "world/world_services.h"
 
 inline constexpr uint32_t kSampleDelta = CrcStringConst("Delta");
 
@@ -86,6 +90,32 @@ class SampleDeltaTeamTest : public SampleLevelLogTest {
       member->threat_list.SetSharedTeam(handle);
       member->threat_list.sensing_flags &= ~uint32_t{kSensePeople | kSenseVehicles};
     });
+  }
+
+  // The level's "enemy_1" south of the field, beyond its own reach of the
+  // yard's low wall at z = -8, and the team in the yard north of the wall,
+  // each member remembering the threat it lost sight of (hidden: none of
+  // them has a target of its own). False when the level has no such enemy.
+  static bool PlaceTeamBeforeAHiddenThreat(CAITeam* team) {
+    CAIActor* enemy = nullptr;
+    for (CHuman* human : CWorldRegistry::Get().characters) {
+      if (human->IsType(kTypeCSoldier) && human->NameHash() == CrcString(0, "enemy_1")) enemy = human->GetAIActor();
+    }
+    if (enemy == nullptr) return false;
+    PlaceSampleSoldier(enemy, Vector3{-6.0f, 0.0f, -27.0f});
+    enemy->threat_list.sensing_flags = 0;
+    QuietenSenses(team);
+    float x = -5.0f;
+    team->ForEachMemberSoldier([&](CAIActor* member) {
+      PlaceSampleSoldier(member, Vector3{x, 0.0f, -3.0f});
+      x -= 1.0f;
+      CAIThreatEntry entry;
+      entry.Init(member->core, enemy->core);
+      entry.lost_timer = 5.0f;
+      entry.flags = kThreatHidden;
+      member->threat_list.Add(entry);
+    });
+    return true;
   }
 
   // The actor's first unfinished action of the class, or null.

@@ -25,7 +25,9 @@
 #include "rules/cover_query_cache.h"
 #include "rules/cover_segment.h"
 #include "rules/rules_test_support.h"
+#include "script/npc/entity_script.h"
 #include "script/npc/group_member_script.h"
+#include "world/world_services.h"
 #include "world/core.h"
 #include "world/game_object.h"
 
@@ -162,6 +164,28 @@ TEST_F(SoldierMotionActionsTest, AnAnimActionTurnsUntilEachAxisIsWithinTheTolera
     if (!c.turned) {
       EXPECT_EQ(soldier.body_yaw, 1.0f);
     }
+  }
+}
+
+TEST_F(SoldierMotionActionsTest, AnAnimActionEndsWhenItsCharacterIsAtRestThoughGettingOnOrOffAVehicle) {
+  // Only a character both getting off and still seated keeps the action;
+  // getting on or off alone does not.
+  CAISoldier& soldier = Soldier(Vector3{1, 0, 1}, true);
+  auto* character = dynamic_cast<CSoldier*>(soldier.GetUnit());
+  ASSERT_NE(character, nullptr);
+  for (const bool exiting : {false, true}) {
+    SCOPED_TRACE(exiting);
+    character->SetStateFlag0(exiting);
+    character->SetStateFlag1(!exiting);
+    EXPECT_EQ(character->IsExitingVehicle(), exiting);
+    EXPECT_EQ(character->IsEnteringVehicle(), !exiting);
+    EXPECT_FALSE(character->IsSeatedInVehicle());
+    CAISoldierAnimActionRequest request(&soldier);
+    request.options = CAISoldierAnimActionRequest::kNoTurn;
+    auto* anim = Find<CAISoldierAnimAction>(CAISoldierAnimAction::Queue(request));
+    ASSERT_NE(anim, nullptr);
+    EXPECT_TRUE(anim->Update(0.1f));
+    EXPECT_TRUE(anim->IsFinished());
   }
 }
 
@@ -492,23 +516,37 @@ TEST_F(TakeCoverSearchTest, AGroupMemberWithAWallBeforeItsFarPlaceGivesUpAndItsP
   // search: the place is the given fallback, taken as success.
   struct Case {
     bool member_script;
+    bool held;  // the member's AI state is "held by an action"
     Vector3 place;
     bool gives_up;
   };
   const Case cases[] = {
-      {true, Vector3{-4, 0, -12}, true},    // wall between, 6 away
-      {false, Vector3{-4, 0, -12}, false},  // no group-member script: walks on
-      {true, Vector3{-2.5f, 0, -12}, false},  // wall between, but within 5
-      {true, Vector3{2, 0, -20}, false},    // far, nothing between
+      {true, false, Vector3{-4, 0, -12}, true},     // wall between, 6 away
+      {false, false, Vector3{-4, 0, -12}, false},   // no group-member script: walks on
+      {true, true, Vector3{-4, 0, -12}, false},     // a held member walks on
+      {true, false, Vector3{-2.5f, 0, -12}, false},  // wall between, but within 5
+      {true, false, Vector3{2, 0, -20}, false},     // far, nothing between
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.place.x << " " << c.place.z << " script " << c.member_script);
+    SCOPED_TRACE(testing::Message() << c.place.x << " " << c.place.z << " script " << c.member_script << " held "
+                                    << c.held);
     CAISoldier& soldier = Soldier(Vector3{2, 0, -12});
     CGroupMemberScript script;
     CCore core;
     core.control_kind = kCoreControlSoldier;
     if (c.member_script) core.SetScript(&script);
     soldier.core = &core;
+    if (c.held) {
+      // A driven member put on hold, as a vehicle's get-in does.
+      core.ai_actor = &soldier;
+      core.spawn_state = CCore::kSpawned;
+      CSpawnManager::Get().AddCore(&core);
+      script.SetActor(&soldier);
+      ASSERT_TRUE(script.SetControlMode(kControlDriven));
+      ASSERT_TRUE(script.SetState(CGroupMemberScript::kAIStateHeld));
+      CSpawnManager::Get().RemoveCore(&core);
+      core.ai_actor = nullptr;
+    }
     CAIActionRequest parent_request(&soldier);
     const CAIActionHandle parent_handle = ProbeAction::Queue(parent_request);
     auto* parent = static_cast<ProbeAction*>(CAIActionManager::Get().Find(parent_handle));
@@ -557,6 +595,20 @@ TEST_F(TakeCoverSearchTest, ASoldierCoveredByTheLowWallStaysOnItsCellAndEndsOnIt
   ASSERT_TRUE(cover->Update(0.1f));
   EXPECT_TRUE(cover->IsFinished());
   EXPECT_TRUE(cover->children.IsEmpty());
+  // It holds its place in cover only while its unit is ready: without a
+  // group-member script it is not.
+  constexpr uint32_t kHoldsCover = 1u << 15;
+  EXPECT_EQ(soldier.flag_b & kHoldsCover, 0u);
+  CGroupMemberScript script;
+  CCore core;
+  core.control_kind = kCoreControlSoldier;
+  core.SetScript(&script);
+  soldier.core = &core;
+  ASSERT_TRUE(soldier.IsUnitReady());
+  auto* ready = Find<CAISoldierTakeCoverAction>(CAISoldierTakeCoverAction::Queue(request));
+  ASSERT_NE(ready, nullptr);
+  EXPECT_NE(soldier.flag_b & kHoldsCover, 0u);
+  soldier.core = nullptr;
   // The same soldier out in the field has no cover there and looks for it.
   CAISoldier& open = Soldier(Vector3{2, 0, -12});
   CAISoldierTakeCoverActionRequest out(&open, CAISearchRegion::Circle(15.0f), 0, nullptr, nullptr,
@@ -592,3 +644,36 @@ TEST_F(TakeCoverSearchTest, AMovingActionQueuesOnePathToItsPlaceKneelingAndEndsW
 }
 
 }  // namespace
+
+TEST(SoldierPathRequestSnapshotTest, AFormationMembersRequestReadsBackWithItsTargetAndUnknownOptionsAreRefused) {
+  CAISoldierPathActionRequest request;
+  request.destination = Vector3{4, 0, 6};
+  request.options = CAISoldierPathActionRequest::kFormationMember | CAISoldierPathActionRequest::kTeamObstacles;
+  request.target.point = Vector3{-10, 0, -2};
+  request.target.flags = 1u;
+  request.target.kind = 3;
+  struct Case {
+    uint32_t options;
+    size_t cut;  // bytes left off the end (inside the target's 69), 0 none
+    bool reads;
+  };
+  for (const Case& c : {Case{request.options, 0, true}, Case{0x400u, 0, false}, Case{request.options, 20, false}}) {
+    request.options = c.options;
+    std::vector<uint8_t> bytes(1024);
+    CBitBuffer stream(bytes.data(), bytes.size(), false);
+    for (int pass : {2, 4}) ASSERT_TRUE(request.Serialize(stream, pass));
+    const size_t written = (static_cast<size_t>(stream.GetPosition()) + 7) / 8;
+    const size_t size = c.cut != 0 ? written - c.cut : bytes.size();
+    CBitBuffer in(bytes.data(), size, false);
+    CAISoldierPathActionRequest read;
+    bool ok = true;
+    for (int pass : {3, 5}) ok = ok && read.Serialize(in, pass);
+    EXPECT_EQ(ok, c.reads) << std::hex << c.options << " cut " << c.cut;
+    if (!c.reads) continue;
+    EXPECT_EQ(read.options, c.options);
+    EXPECT_EQ(read.destination.z, 6.0f);
+    EXPECT_EQ(read.target.point.x, -10.0f);
+    EXPECT_EQ(read.target.flags, 1u);
+    EXPECT_EQ(read.target.kind, 3);
+  }
+}

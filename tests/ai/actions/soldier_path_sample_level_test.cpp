@@ -121,28 +121,7 @@ TEST_F(SoldierPathSampleLevelTest, ATeamTakesCoverFromAThreatAcrossTheFieldBehin
   EnterGame("outpost");
   CAITeam* team = BuildTeam();
   ASSERT_NE(team, nullptr);
-  CAIActor* enemy = nullptr;
-  for (CHuman* human : CWorldRegistry::Get().characters) {
-    if (human->IsType(kTypeCSoldier) && human->NameHash() == CrcString(0, "enemy_1")) enemy = human->GetAIActor();
-  }
-  ASSERT_NE(enemy, nullptr);
-  // The threat stands south of the field, beyond its own reach of the wall.
-  PlaceSampleSoldier(enemy, Vector3{-6.0f, 0.0f, -27.0f});
-  enemy->threat_list.sensing_flags = 0;
-  // The team stands in the yard, north of the low wall at z = -8, and each
-  // member remembers the threat it lost sight of (hidden: none of them has
-  // a target of its own).
-  QuietenSenses(team);
-  float x = -5.0f;
-  team->ForEachMemberSoldier([&](CAIActor* member) {
-    PlaceSampleSoldier(member, Vector3{x, 0.0f, -3.0f});
-    x -= 1.0f;
-    CAIThreatEntry entry;
-    entry.Init(member->core, enemy->core);
-    entry.lost_timer = 5.0f;
-    entry.flags = kThreatHidden;
-    member->threat_list.Add(entry);
-  });
+  ASSERT_TRUE(PlaceTeamBeforeAHiddenThreat(team));
   Frame(33);
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.TakeCover Delta"));

@@ -37,6 +37,9 @@
 #include "rules/cover_evaluation.h"
 #include "rules/side_relations.h"
 #include "world/game_object.h"
+#include "characters/soldier.h"
+#include "world/world_services.h"
+#include "world/anim_prop.h"
 
 namespace {
 
@@ -626,16 +629,103 @@ TEST_F(TeamActionsSampleLevelTest, TheCursorAimingAMoveGivesAPreviewThatChangesN
   for (int i = 0; i < preview.count; ++i) {
     EXPECT_LT(Flat(preview.positions[i], cursor.position), 4.0f) << i;
   }
+  // The cursor is handed the positions to show, in slot order.
+  ASSERT_EQ(cursor.formation_slot_count, static_cast<uint32_t>(preview.count));
+  for (int i = 0; i < preview.count; ++i) {
+    EXPECT_EQ(cursor.formation_slots[i].x, preview.positions[i].x) << i;
+    EXPECT_EQ(cursor.formation_slots[i].z, preview.positions[i].z) << i;
+  }
+  // A look-up at a given point (the triggers' question) leaves the cursor's
+  // display alone.
+  {
+    const Vector3 shown = cursor.formation_slots[0];
+    AIFormationPreview lookup;
+    Vector3 positions[CAIFormation::kSlots];
+    int count = 0;
+    EXPECT_TRUE(AIResolveFormationPosition(lookup, CActorHandle::FromActor(team), Vector3{-14.0f, 0.0f, 2.0f},
+                                           positions, count));
+    EXPECT_EQ(cursor.formation_slot_count, static_cast<uint32_t>(preview.count));
+    EXPECT_EQ(cursor.formation_slots[0].x, shown.x);
+    EXPECT_EQ(cursor.formation_slots[0].z, shown.z);
+  }
   EXPECT_EQ(CAIManager::Get().ComputeChecksum(), before);
   EXPECT_EQ(CAIActionManager::Get().NextId(), next_id);
   // The frame goes on as before: the plan's local action is gone after
   // the table's next step and the team runs no move.
   Frame(33);
   EXPECT_EQ(FirstAction<CAITeamMoveFormationAction>(team), nullptr);
+  EXPECT_EQ(cursor.formation_slot_count, static_cast<uint32_t>(preview.count)) << "the AI frame's preview";
   cursor.mode = kCursorOff;
   CAIManager::Get().UpdateFormationPreview();
   EXPECT_FALSE(CAIManager::Get().formation_preview.IsValid());
+  EXPECT_EQ(cursor.formation_slot_count, 0u);
   CHUDController::Get().SetControlledUnit(nullptr, 0, false, false, true);
+  ReturnToShell();
+  Quit();
+}
+
+// A soldier walking through the yard gate's gateway is listed with the gate
+// while his walking clips play, the move keeps the answer in its flags, and
+// a move cut short stops the character where he is.
+TEST_F(TeamActionsSampleLevelTest, ASoldierMoveThroughTheGatewayListsHimWithTheGateAndACutStopsTheCharacter) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* team = BuildTeam();
+  ASSERT_NE(team, nullptr);
+  QuietenSenses(team);
+  auto* gate = dynamic_cast<CAnimGate*>(CWorldRegistry::Get().FindAnimProp(CrcString(0, "yard_gate")));
+  ASSERT_NE(gate, nullptr);
+  CAISoldier* walker = team->GetLeaderSoldier();
+  ASSERT_NE(walker, nullptr);
+  auto* character = static_cast<CSoldier*>(walker->GetUnit());
+  ASSERT_TRUE(character->IsType(kTypeCSoldier));
+  const uint32_t id = CSerializable::GetId(character);
+  PlaceSampleSoldier(walker, Vector3{15.0f, 0.0f, -5.0f});
+  Frame(5);
+  auto queue_move = [&](const Vector3& to) {
+    AIPointList points;
+    points.PushBack(AIPoint{to.x, to.y, to.z});
+    CAISoldierMoveActionRequest request(walker, Vector3{0, 0, -1}, points, 1, 0, nullptr, 0);
+    const CAIActionHandle handle = CAISoldierMoveAction::Queue(request);
+    walker->AddAction(handle, kChannelKindCode, nullptr, false);
+    return handle;
+  };
+  const CAIActionHandle through = queue_move(Vector3{15.0f, 0.0f, -13.0f});
+  auto* move = static_cast<CAISoldierMoveAction*>(CAIActionManager::Get().Find(through));
+  ASSERT_NE(move, nullptr);
+  bool listed_in_gateway = false;
+  bool flagged_at_gate = false;
+  bool cleared_past_gate = false;
+  for (int frame = 0; frame < 200 && !move->IsFinished(); ++frame) {
+    Frame();
+    const bool in_region = gate->RegionContains(walker->GetPosition());
+    if (in_region && move->HasFlag(CAISoldierMoveAction::kAtProp)) flagged_at_gate = true;
+    if (gate->InGateway().Find(id) != nullptr) listed_in_gateway = true;
+    if (flagged_at_gate && !in_region && character->IsMoving() && !move->HasFlag(CAISoldierMoveAction::kAtProp))
+      cleared_past_gate = true;
+  }
+  EXPECT_TRUE(flagged_at_gate) << LogText();
+  EXPECT_TRUE(listed_in_gateway);
+  EXPECT_TRUE(cleared_past_gate);
+  ASSERT_TRUE(move->IsFinished());
+  EXPECT_LT(walker->GetPosition().z, -11.0f);
+
+  // A long walk back, cut short while the character walks: he lets go of
+  // the path at once and the move's flags end with him at rest.
+  const CAIActionHandle back = queue_move(Vector3{15.0f, 0.0f, 10.0f});
+  auto* cut = static_cast<CAISoldierMoveAction*>(CAIActionManager::Get().Find(back));
+  ASSERT_NE(cut, nullptr);
+  Frame(20);
+  ASSERT_FALSE(cut->IsFinished());
+  ASSERT_TRUE(character->IsMoving());
+  ASSERT_NE(character->CurrentPathNode(), nullptr);
+  EXPECT_TRUE(cut->Finish(kFinishInterrupted));
+  EXPECT_FALSE(character->IsMoving());
+  EXPECT_EQ(character->CurrentPathNode(), nullptr);
+  EXPECT_NE(walker->soldier_flags & CAISoldier::kSoldierRested, 0u);
+  const float stopped_z = walker->GetPosition().z;
+  Frame(60);
+  EXPECT_LT(walker->GetPosition().z - stopped_z, 1.5f) << "the character walked on after the cut";
   ReturnToShell();
   Quit();
 }

@@ -55,7 +55,7 @@ TEST_F(NavCell, ConstructionSetsFieldsAndCountsCells) {
   EXPECT_EQ(plain.CellFlags(), 0x1234);
   EXPECT_EQ(plain.HeightValue(), 2.5f);
   EXPECT_EQ(plain.Neighbour(), nullptr);
-  EXPECT_EQ(plain.WallGroup(), nullptr);
+  EXPECT_EQ(plain.CoverSegment(), nullptr);
   EXPECT_EQ(plain.GroupId(), 0u);
   EXPECT_EQ(defaulted.Region(), nullptr);
   EXPECT_EQ(defaulted.TwinIndex(), 255);

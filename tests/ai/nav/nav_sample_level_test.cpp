@@ -30,7 +30,7 @@ class NavSampleLevelTest : public NavSampleLevelFixture {
 TEST_F(NavSampleLevelTest, TheProgramLoadsTheSampleLevelsNavigationAndReleasesItAtTheEnd) {
   launch_ = platform::FixedLaunchData::CommandLine("outpost");
   EXPECT_EQ(RunProgram(8), 0);
-  EXPECT_TRUE(Logged("nav: level.cell: 9 regions, 57 cells, 9 twin pairs"));
+  EXPECT_TRUE(Logged("nav: level.cell: 9 regions, 58 cells, 9 twin pairs"));
   EXPECT_TRUE(Logged("nav: 3 navigation outlines installed"));
   EXPECT_FALSE(Logged("nav: level.cell refused"));
   EXPECT_FALSE(Logged("[warning] nav"));
@@ -104,7 +104,7 @@ TEST_F(NavSampleLevelTest, InTheRunningLevelTheQueriesAnswerFromTheSampleNavigat
   EXPECT_NE(nowhere[0].find("no region"), std::string::npos);
   const std::vector<std::string> info = Console("Nav.Info");
   ASSERT_EQ(info.size(), 1u);
-  EXPECT_NE(info[0].find("9 regions, 57 cells, 4 obstacles, 3 outlines"), std::string::npos) << info[0];
+  EXPECT_NE(info[0].find("9 regions, 58 cells, 4 obstacles, 3 outlines"), std::string::npos) << info[0];
 
   ReturnToShell();
   EXPECT_EQ(world->LevelRegionCount(), 0);

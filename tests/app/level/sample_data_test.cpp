@@ -79,6 +79,8 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   names.push_back("body_cloth");
   // The trees' leaf atlas, known to the level only by its hash.
   names.push_back("0xBDB4E790");
+  // The blob shadows' disc.
+  names.push_back("simpleshadow");
   const int kCount = static_cast<int>(names.size());
   const int32_t count = package.header.SectionCount(package_section::kTextures);
   ASSERT_EQ(count, kCount);

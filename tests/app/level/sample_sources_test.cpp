@@ -213,6 +213,24 @@ TEST_F(SampleSourcesTest, TexturesOfOtherFormatsAreEncodedWithAlphaAndSeededNois
   EXPECT_EQ(SampleTextureHeader(8, 8, 0x0F).format & 0xFF00u, 0x0F00u);
 }
 
+// A disc's alpha falls from the centre's value in the middle to the edge's
+// at the inscribed circle, and stays there in the corners.
+TEST_F(SampleSourcesTest, ADiscTexturesAlphaFallsFromItsMiddleToItsRim) {
+  Put("textures/blob.texture", "size 8 8\ntop 0 0 0\nbottom 0 0 0\ndisc 200 0\n");
+  std::vector<SampleTexture> textures;
+  std::string error;
+  ASSERT_TRUE(ReadSampleTextures(base_ / "textures", &textures, &error)) << error;
+  ASSERT_EQ(textures.size(), 1u);
+  const std::vector<uint32_t>& p = textures[0].picture;
+  ASSERT_EQ(p.size(), 64u);
+  auto alpha = [&p](int x, int y) { return p[static_cast<size_t>(y * 8 + x)] >> 24; };
+  EXPECT_GT(alpha(3, 3), 150u);                // next to the middle
+  EXPECT_EQ(alpha(3, 3), alpha(4, 4));         // symmetric about it
+  EXPECT_LT(alpha(0, 3), alpha(2, 3));         // falling outward
+  EXPECT_EQ(alpha(0, 0), 0u);                  // the corners lie past the rim
+  EXPECT_EQ(p[0] & 0xFFFFFFu, 0u);             // black
+}
+
 TEST_F(SampleSourcesTest, MalformedTextureSourcesAreRefusedWithTheirLine) {
   const char* cases[][2] = {
       {"top 1 2 3\n", "needs its size"},
@@ -227,6 +245,7 @@ TEST_F(SampleSourcesTest, MalformedTextureSourcesAreRefusedWithTheirLine) {
       {"size 4 4\nformat D24S8\n", "line 2: expected 'format NAME'"},
       {"size 4 4\nformat RGB\n", "line 2: expected 'format NAME'"},
       {"size 4 4\nalpha 0 256\n", "line 2: expected 'alpha TOP BOTTOM'"},
+      {"size 4 4\ndisc 200\n", "line 2: expected 'disc CENTRE EDGE'"},
       {"size 4 4\nnoise 3 0\n", "line 2: expected 'noise SEED AMOUNT'"},
   };
   for (const auto& c : cases) {

@@ -193,7 +193,9 @@ TEST_F(EntityScriptTest, TheOwnersReleaseDestroysTheScriptAndItsListenerEvenWhil
   // Destroyed in the frame it was made: the queued registrations go too.
   core->ReleaseScript();
   EXPECT_EQ(core->script, nullptr);
-  EXPECT_EQ(dispatcher.PendingCount(), queued_before);
+  // The unit's AI soldier keeps its own health-change listener queued.
+  const size_t soldier_listener = core->GetAISoldier() != nullptr ? 1 : 0;
+  EXPECT_EQ(dispatcher.PendingCount(), queued_before + soldier_listener);
   EXPECT_EQ(SendUnitQueryEvent(id), nullptr);
   EXPECT_EQ(CScript::FromId(id), nullptr);
 

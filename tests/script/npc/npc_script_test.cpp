@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "core/debug/log.h"
+#include "ai/ai_soldier.h"
 #include "script/actions/vehicle_script.h"
+#include "script/npc/group_member_script.h"
 #include "script/npc/unit_script_test_support.h"
 
 namespace {
@@ -140,6 +142,33 @@ TEST_F(HandOverTest, AnNPCBehaviourSpawnsAMissingUnitAndHandsItBackWhenDeactivat
   EXPECT_EQ(core->spawn_state, kCoreIdle);
   EXPECT_TRUE(spawns.despawn_now.empty());
   EXPECT_EQ(std::count(spawns.live_actors.begin(), spawns.live_actors.end(), unit), 0);
+}
+
+TEST_F(HandOverTest, AMembersAIStateIsHeldOnlyWhileDrivenAndAHeldMemberIsNotReady) {
+  CCore* core = AddUnit("member", "CGroupMemberScript");
+  auto* member = core->GetGroupMemberScript();
+  ASSERT_NE(member, nullptr);
+  auto* soldier = static_cast<CAISoldier*>(core->ai_actor);
+  soldier->core = core;
+  EXPECT_EQ(member->GetAIState(), CGroupMemberScript::kAIStateNormal);
+  EXPECT_TRUE(soldier->IsUnitReady());
+  // Its own AI runs (mode 1): no hold.
+  EXPECT_FALSE(member->SetState(CGroupMemberScript::kAIStateHeld));
+  EXPECT_TRUE(member->SetState(CGroupMemberScript::kAIStateNormal));  // the state it has
+  ASSERT_TRUE(member->SetControlMode(kControlDriven));
+  EXPECT_TRUE(member->SetState(CGroupMemberScript::kAIStateHeld));
+  EXPECT_FALSE(soldier->IsUnitReady());
+  EXPECT_TRUE(member->SetState(CGroupMemberScript::kAIStateHeld));
+  // A held member is not set back to normal this way.
+  EXPECT_FALSE(member->SetState(CGroupMemberScript::kAIStateNormal));
+  EXPECT_EQ(member->GetAIState(), CGroupMemberScript::kAIStateHeld);
+  // A unit whose script is no group-member script, or that has none, is
+  // never ready.
+  for (CCore* other : {AddUnit("plain"), AddUnit("bare", nullptr)}) {
+    auto* unit = static_cast<CAISoldier*>(other->ai_actor);
+    unit->core = other;
+    EXPECT_FALSE(unit->IsUnitReady());
+  }
 }
 
 TEST_F(HandOverTest, AUnitWithoutAScriptOrANameWithoutACoreIsNothingToTakeOver) {

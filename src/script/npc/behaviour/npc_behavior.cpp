@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/ai_actor.h"
+#include "characters/human.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "script/logical_expressions.h"
@@ -66,6 +67,14 @@ void CNPCBehavior::ReadParam(const char* key, const char* value) {
   } else if (KeyIs(key, "Invincible")) {
     invincible_ = ScriptReadIntToken(cursor) != 0 ? 1 : 0;
   }
+}
+
+void CNPCBehavior::OnAfterLoad() {
+  // A behaviour another one took the unit from was released (disabled).
+  if (took_over_ == 0 || !IsEnabled() || unit_core_ == nullptr || !IsScriptControlled(unit_core_)) return;
+  CHuman* character = unit_core_->GetHuman();
+  if (unit_core_->script == nullptr || character == nullptr) return;
+  character->SetInvincible(invincible_ != 0);
 }
 
 CEntityScript* CNPCBehavior::ScriptOfUnit() const {
@@ -133,7 +142,14 @@ void CNPCBehavior::Activate(bool on) {
     CSpawnManager::Get().DespawnCore(unit_core_);
     return;
   }
-  if (CEntityScript* script = ScriptOfUnit()) script->SetEnabled(true);
+  if (CEntityScript* script = ScriptOfUnit()) {
+    script->SetEnabled(true);
+    if (CHuman* character = unit_core_->GetHuman()) {
+      character->SetInvincible(invincible_ != 0);
+      LOG_DEBUG("script", "behaviour %08X: unit %08X %s", NameHash(), unit_core_->entity_id,
+                invincible_ != 0 ? "invincible" : "vulnerable");
+    }
+  }
 }
 
 void CNPCBehavior::Restart() {

@@ -23,6 +23,10 @@ class CNPCBehavior : public CBehavior {
   // "Unit" (looked up at once), "ReactTrigger", "Reactivation",
   // "Invincible" after CBehavior's keys.
   void ReadParam(const char* key, const char* value) override;
+  // After a load: the unit of a behaviour that took it over and still
+  // drives it (not released) gets its "Invincible" back; the character
+  // does not save it.
+  void OnAfterLoad() override;
   // The gates; when enabling, the unit is looked up again when needed and
   // the activation scheduled on its readiness (ANDed with the trigger list
   // under "UseTrigger") after the delay.
@@ -47,6 +51,7 @@ class CNPCBehavior : public CBehavior {
   uint32_t Unit() const { return unit_; }
   bool TookOver() const { return took_over_ != 0; }
   bool Invincible() const { return invincible_ != 0; }
+  void SetInvincibleFlag(bool on) { invincible_ = on ? 1 : 0; }
 
  private:
   // The core's script when the core is script-controlled (control kind 1 or

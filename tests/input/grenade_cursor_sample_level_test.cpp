@@ -1,0 +1,126 @@
+// The grenade cursor on the program's own path: on "outpost" the HUD's
+// grenade state opens it for the controlled soldier, each frame previews the
+// throw from his hand onto the level's ground, the throw input appends the
+// grenade order with the preview's points, and leaving the state or the
+// level closes it and lets go of the soldier.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "app/level/sample_level_pad_test.h"
+#include "core/text/crc_string.h"
+#include "hud/hud_controller.h"
+#include "hud/hud_settings.h"
+#include "hud/hud_state_machine.h"
+#include "hud/hud_team_records.h"
+#include "input/input_action_handlers.h"
+#include "input/order_cursors.h"
+#include "net/net_session.h"
+#include "world/ammo_pool.h"
+#include "world/core.h"
+
+namespace {
+
+class GrenadeCursorSampleLevelTest : public SampleLevelPadTest {};
+
+TEST_F(GrenadeCursorSampleLevelTest, TheGrenadeStatePreviewsTheThrowAndTheThrowGoesOut) {
+  StartUp();
+  pads_.Plug(0, true);
+  EnterGame("outpost");
+  Frame(33);
+  CHUDStateMachine& machine = CHUDStateMachine::Get();
+  CGrenadeCursor& cursor = CGrenadeCursor::Get();
+  CCore* unit = CHUDController::Get().ControlledUnit();
+  ASSERT_NE(unit, nullptr);
+  auto* soldier = static_cast<CAISoldier*>(unit->GetAIActor()->AsSoldier());
+  ASSERT_NE(soldier, nullptr);
+  EXPECT_EQ(cursor.active, 0);
+
+  machine.SetState(&machine.grenade, false);
+  ASSERT_EQ(machine.Current(), &machine.grenade) << LogText();
+  EXPECT_EQ(cursor.active, 1);
+  EXPECT_EQ(cursor.mode, kCursorActive);
+  EXPECT_EQ(cursor.thrower_actor, soldier);
+  EXPECT_NE(cursor.thrower, nullptr);
+  for (int i = 0; i < 4; ++i) Frame(33);
+
+  // The limits were never computed before the first opening, so range and
+  // elevation start at 0: the preview drops the grenade at the hand.
+  ASSERT_GE(cursor.path_count, 2);
+  const Vector3 feet = soldier->GetPosition();
+  EXPECT_GT(cursor.release_point.y, feet.y);
+  EXPECT_NEAR(cursor.target[1], feet.y, 0.5f);
+  // Selecting smoke and frag again places range and elevation in the frag
+  // limits (the rules' 10 and 85 degrees); a full push of the range stick
+  // throws further.
+  InputActionSelectGrenadeType(0, 0, 0, CrcStringConst("smoke"), false, 0.0f);
+  EXPECT_EQ(cursor.grenade_type, CGrenadeCursor::kTypeSmoke);
+  InputActionSelectGrenadeType(0, 0, 0, CrcStringConst("frag"), false, 0.0f);
+  EXPECT_EQ(cursor.grenade_type, CGrenadeCursor::kTypeFrag);
+  EXPECT_EQ(cursor.range_min, 3.0f);
+  EXPECT_GE(cursor.range, 3.0f);
+  EXPECT_NEAR(cursor.elevation, 15.0f + (cursor.elevation_max - 15.0f) * 0.7f, 1e-3f);
+  cursor.ApplyStickInput(CrcStringConst("Y_AXIS"), 0.0f, 1.0f, 1.0f);
+  Frame(33);
+  Frame(33);
+  ASSERT_GE(cursor.path_count, 3);
+  const float dx = cursor.target[0] - feet.x, dz = cursor.target[2] - feet.z;
+  const float reach = std::sqrt(dx * dx + dz * dz);
+  EXPECT_GT(reach, 1.5f);
+  EXPECT_LT(reach, 12.0f);
+  EXPECT_NEAR(cursor.target[1], feet.y, 0.5f);
+  // The launch follows the aim at the cursor's elevation and range.
+  const float speed = std::sqrt(cursor.launch_velocity.x * cursor.launch_velocity.x +
+                                cursor.launch_velocity.y * cursor.launch_velocity.y +
+                                cursor.launch_velocity.z * cursor.launch_velocity.z);
+  EXPECT_NEAR(speed, cursor.range, 1e-3f);
+  ASSERT_GT(speed, 0.0f);
+  EXPECT_NEAR(cursor.launch_velocity.y / speed, std::sin(cursor.elevation * 0.017453292f), 1e-4f);
+  // The frame's grenade pass draws the preview's outline: four lines for
+  // each of the path's n + 4 pieces.
+  EXPECT_EQ(cursor.drawn_lines, 4u * static_cast<uint32_t>(cursor.path_count + 4));
+  // A frag that lands within 10 of the thrower starts in the error colour.
+  if (!cursor.IsTargetFarFromThrower()) {
+    EXPECT_NEAR(cursor.start_colour[0], 226.0f / 255.0f, 1e-5f);
+    EXPECT_NEAR(cursor.start_colour[1], 12.0f / 255.0f, 1e-5f);
+  }
+
+  // The throw input: Alpha can throw and carries frags, so the grenade
+  // order goes out with the preview's points.
+  CAITeam* team = soldier->GetTeam();
+  ASSERT_NE(team, nullptr);
+  ASSERT_NE(team->GetAmmoPool(), nullptr);
+  EXPECT_TRUE(SelectedTeamCanThrowGrenade());
+  EXPECT_GT(team->GetAmmoPool()->GetCount(CAmmoPool::kFragGrenades), 0);
+  CNetSession& session = CNetSession::Get();
+  session.outgoing.Init(0);
+  InputActionThrowGrenade(0, 0, 0, 0, false, 0.0f);
+  ASSERT_GT(session.outgoing.length, 0u) << LogText();
+  EXPECT_EQ(session.outgoing.payload[0], 8);
+  EXPECT_GE(Logged("order grenade: kind 8 appended"), 1u);
+  EXPECT_GE(Logged("cue Menu::hud_confirm"), 1u);
+  session.outgoing.Init(0);
+  // The throw without checks always appends for a soldier able to throw.
+  InputActionGrenadeThrow(0, 0, 0, 0, false, 0.0f);
+  ASSERT_GT(session.outgoing.length, 0u) << LogText();
+  EXPECT_EQ(session.outgoing.payload[0], 8);
+  session.outgoing.Init(0);
+
+  // Leaving the state closes the cursor and lets go of the soldier.
+  machine.SetInactive();
+  EXPECT_EQ(cursor.active, 0);
+  EXPECT_EQ(cursor.mode, kCursorOff);
+  EXPECT_EQ(cursor.thrower, nullptr);
+  // Opened again and left by the level's end: nothing of the level stays.
+  machine.SetState(&machine.grenade, false);
+  Frame(33);
+  ReturnToShell();
+  EXPECT_EQ(cursor.active, 0);
+  EXPECT_EQ(cursor.thrower, nullptr);
+  EXPECT_EQ(cursor.thrower_actor, nullptr);
+  Quit();
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The grenade cursor's own rules: the yaw wraps into [0, 2 pi), the sticks'
+// dead zone and rates, the held mode ignoring them, and a change of grenade
+// type clamping the range and placing the elevation at the range fraction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/text/crc_string.h"
+#include "input/order_cursors.h"
+#include "rules/side_relations.h"
+
+namespace {
+
+constexpr uint32_t kX = CrcStringConst("X_AXIS");
+constexpr uint32_t kY = CrcStringConst("Y_AXIS");
+constexpr uint32_t kW = CrcStringConst("W_AXIS");
+
+class GrenadeCursorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kept_ = CSideRelations::Get().rules;
+    CSideRelations::Get().rules.grenade_max_range = 10.0f;
+    CSideRelations::Get().rules.grenade_max_angle = 85.0f;
+    CGrenadeCursor& cursor = CGrenadeCursor::Get();
+    cursor.Reset();
+    cursor.grenade_type = CGrenadeCursor::kTypeFrag;
+    cursor.UpdateLimits();
+    cursor.SetRangeFraction(0.7f);
+    cursor.SetYaw(0.0f);
+    cursor.axis_toggle = 0;
+    // Open without a thrower: the sticks act, nothing is simulated.
+    cursor.active = 1;
+    cursor.mode = kCursorActive;
+  }
+  void TearDown() override {
+    CGrenadeCursor::Get().Reset();
+    CSideRelations::Get().rules = kept_;
+  }
+  CSideRelations::RulesValues kept_{};
+};
+
+TEST_F(GrenadeCursorTest, TheYawWrapsAndTheAimFollowsIt) {
+  CGrenadeCursor& cursor = CGrenadeCursor::Get();
+  cursor.SetYaw(7.0f);
+  EXPECT_NEAR(cursor.yaw, 7.0f - 6.2831855f, 1e-5f);
+  EXPECT_NEAR(cursor.aim_direction.x, std::cos(cursor.yaw), 1e-6f);
+  EXPECT_EQ(cursor.aim_direction.y, 0.0f);
+  cursor.SetYaw(-0.5f);
+  EXPECT_NEAR(cursor.yaw, 6.2831855f - 0.5f, 1e-5f);
+  // A value that is no number leaves the aim.
+  const float yaw = cursor.yaw;
+  cursor.SetYaw(NAN);
+  EXPECT_EQ(cursor.yaw, yaw);
+}
+
+TEST_F(GrenadeCursorTest, TheSticksTurnSetTheRangeAndTheElevationPastTheDeadZone) {
+  CGrenadeCursor& cursor = CGrenadeCursor::Get();
+  struct Case {
+    const char* what;
+    uint32_t axis;
+    float y;
+    uint8_t toggle;
+    float range_change;
+    float elevation_change;
+  };
+  // Range 3 + 7 x 0.7 = 7.9 and elevation 15 + 70 x 0.7 = 64 to start.
+  const Case cases[] = {
+      {"0.5 is not pushed", kY, 0.5f, 0, 0.0f, 0.0f},
+      {"-0.5 is not pushed", kY, -0.5f, 0, 0.0f, 0.0f},
+      {"0.75 counts 0.5", kY, 0.75f, 0, 0.5f * 3.7878788f, 0.0f},
+      {"-1.0 counts -1.0", kY, -1.0f, 0, -3.7878788f, 0.0f},
+      {"W sets the elevation", kW, -1.0f, 0, 0.0f, -15.151515f},
+      {"toggled, Y sets the elevation", kY, 1.0f, 1, 0.0f, 15.151515f},
+  };
+  for (const Case& c : cases) {
+    cursor.SetRangeFraction(0.7f);
+    cursor.axis_toggle = c.toggle;
+    const float range = cursor.range, elevation = cursor.elevation;
+    EXPECT_NEAR(range, 7.9f, 1e-5f) << c.what;
+    EXPECT_NEAR(elevation, 64.0f, 1e-4f) << c.what;
+    cursor.ApplyStickInput(c.axis, 0.0f, c.y, 1.0f);
+    EXPECT_NEAR(cursor.range, range + c.range_change, 1e-5f) << c.what;
+    EXPECT_NEAR(cursor.elevation, elevation + c.elevation_change, 1e-4f) << c.what;
+  }
+  // The range and the elevation stop at their limits.
+  cursor.axis_toggle = 0;
+  cursor.ApplyStickInput(kY, 0.0f, 1.0f, 10.0f);
+  EXPECT_EQ(cursor.range, 10.0f);
+  cursor.ApplyStickInput(kW, 0.0f, -1.0f, 10.0f);
+  EXPECT_EQ(cursor.elevation, 15.0f);
+  // The yaw turns 1.5 radians a second at full push.
+  cursor.SetYaw(1.0f);
+  cursor.ApplyStickInput(kX, 1.0f, 0.0f, 0.5f);
+  EXPECT_NEAR(cursor.yaw, 1.75f, 1e-5f);
+  // Held: every push is ignored; closed likewise.
+  cursor.mode = kCursorHeld;
+  cursor.ApplyStickInput(kX, 1.0f, 0.0f, 0.5f);
+  EXPECT_NEAR(cursor.yaw, 1.75f, 1e-5f);
+  cursor.mode = kCursorActive;
+  cursor.active = 0;
+  cursor.ApplyStickInput(kX, 1.0f, 0.0f, 0.5f);
+  EXPECT_NEAR(cursor.yaw, 1.75f, 1e-5f);
+}
+
+TEST_F(GrenadeCursorTest, ATypeChangeClampsTheRangeAndPlacesTheElevation) {
+  CGrenadeCursor& cursor = CGrenadeCursor::Get();
+  cursor.range = 9.5f;
+  cursor.SetGrenadeType(CGrenadeCursor::kTypeSmoke);
+  EXPECT_EQ(cursor.grenade_type, CGrenadeCursor::kTypeSmoke);
+  EXPECT_EQ(cursor.range, 9.0f);
+  EXPECT_NEAR(cursor.elevation, 10.0f + 35.0f * 0.7f, 1e-5f);
+  EXPECT_EQ(cursor.range_min, 2.0f);
+  EXPECT_EQ(cursor.elevation_max, 45.0f);
+  // The same type again only refreshes the limits.
+  cursor.range = 5.0f;
+  cursor.elevation = 20.0f;
+  cursor.SetGrenadeType(CGrenadeCursor::kTypeSmoke);
+  EXPECT_EQ(cursor.range, 5.0f);
+  EXPECT_EQ(cursor.elevation, 20.0f);
+  // Not a grenade type: nothing.
+  cursor.SetGrenadeType(7);
+  EXPECT_EQ(cursor.grenade_type, CGrenadeCursor::kTypeSmoke);
+  cursor.SetGrenadeType(CGrenadeCursor::kTypeFrag);
+  EXPECT_EQ(cursor.range_max, 10.0f);
+  EXPECT_EQ(cursor.elevation_max, 85.0f);
+  // Without a target the aim counts as far from the thrower.
+  EXPECT_TRUE(cursor.IsTargetFarFromThrower());
+}
+
+}  // namespace
