@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/game_status.h"
 #include "app/level/level_load_data_root.h"
 #include "app/level/sample_level_log_test.h"
 #include "core/debug/console.h"
@@ -38,10 +39,18 @@ class GlGoldenLevelTest : public SampleLevelLogTest {
     REQUIRE_GL_DEVICE(gl_);
     SampleLevelLogTest::SetUp();
     platform::SetGraphicsDevice(gl_.device.get());
+    // The game steps by the fixed game step, as the program's deterministic
+    // run does: in real time the first game step of the process's first
+    // level also counts the front end's wait for its background copies, so
+    // the fire and the cursor would stand a few milliseconds further on than
+    // on any later start of the same level.
+    previous_fixed_step_ = CGameStatus::Get().fixed_step_run;
+    CGameStatus::Get().fixed_step_run = 1;
   }
   void TearDown() override {
     if (!gl_.device) return;
     SampleLevelLogTest::TearDown();
+    CGameStatus::Get().fixed_step_run = previous_fixed_step_;
     gl_.device.reset();
   }
   // The level from a fixed view over the yard and the bunker, after
@@ -62,6 +71,7 @@ class GlGoldenLevelTest : public SampleLevelLogTest {
   }
 
   platform::SoftwareGl gl_;
+  uint8_t previous_fixed_step_ = 0;
 };
 
 TEST_F(GlGoldenLevelTest, TheOutpostInThreeDimensionsOnEveryStart) {
