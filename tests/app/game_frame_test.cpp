@@ -76,7 +76,7 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
   Frame();
   ClearCallTrace();
   Frame();
-  const Names expected = {
+  Names expected = {
       "CUIManager::Update", "CNetSession::Update", "UpdateControllerInput", "CSoundSystem::Update",
       "CPackageManager::Update",
       // The game frame.
@@ -117,6 +117,14 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CRenderer::BeginFrame",
       "CTextPanel::Render", "CAIManager::DrawDebug", "CTuningOverlay::Draw", "CMenuFlow::RenderMenus",
       "CRenderer::EndFrame"};
+  // The command cursor's see-through pass holds ten render states around the
+  // ring's second draw and lets them go after it.
+  {
+    auto at = std::find(expected.begin(), expected.end(), "CCommandCursor::Draw") + 1;
+    Names held(10, "CRenderer::LockState");
+    held.insert(held.end(), 10, "CRenderer::UnlockState");
+    expected.insert(at, held.begin(), held.end());
+  }
   // The world pass steps one mover per unit the level started with; the
   // rest of the order does not depend on the units. The level draw's own
   // passes (its locks, the sky, bloom, the kick-off) are the level render's
