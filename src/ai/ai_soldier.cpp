@@ -511,7 +511,8 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
     stream.WriteFloat(sight.fov_cosine);
     stream.WriteBool(has_stance_value);
     if (has_stance_value) stream.WriteFloat(stance_value);
-    stream.WriteBits(claim_id, 32);
+    // The claimed character by the id it has in the stream.
+    stream.WriteBits(IdToWrite(claim_id), 32);
     // The body's yaw, which the view cone's facing is made from.
     stream.WriteFloat(body_yaw);
   } else if (pass == 5) {

@@ -176,9 +176,12 @@ bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
   const uint32_t id_width = BitsForValue(highest_id);
 
   // The new ids hold only while the stream is written; references to objects
-  // that are not saved carry id 0, which reads back as null.
+  // that are not saved carry id 0, which reads back as null. Ids the objects
+  // hold of one another are from before the renumbering: looked up by id
+  // meanwhile, they still name the object that had them.
   const uint32_t kept_highest_id = CSerializable::HighestId();
   const uint32_t kept_id_width = CSerializable::IdWidth();
+  CSerializable::KeepStoredIds();
   for (const WrittenObject& entry : written) CSerializable::SetId(entry.object, entry.new_id);
   for (const UnsavedObject& entry : unsaved) CSerializable::SetId(entry.object, 0);
   CSerializable::SetHighestId(highest_id);
@@ -216,6 +219,7 @@ bool SaveWorldSnapshot(CBitStream& stream, CClassTable& table) {
   for (const UnsavedObject& entry : unsaved) CSerializable::SetId(entry.object, entry.old_id);
   CSerializable::SetHighestId(kept_highest_id);
   CSerializable::SetIdWidth(kept_id_width);
+  CSerializable::ReleaseStoredIds();
 
   if (!complete) LOG_ERROR(logcat::kApp, "world snapshot does not fit its stream of %u bits", stream.GetSize());
   return complete;

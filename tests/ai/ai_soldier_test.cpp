@@ -152,7 +152,11 @@ TEST_F(AISoldierTest, TheSoldiersValuesFireZoneAndActionWordsReadBackWithTheSame
   written.stack_index = -2;
   written.has_stance_value = true;
   written.stance_value = 0.5f;
-  written.claim_id = 41;
+  // The claim names a live object by its id (one no object holds writes as
+  // no claim: it would name another object once read).
+  const CAISoldier& claimed = NewSoldier();
+  const uint32_t claimed_id = CSerializable::GetId(&claimed);
+  written.claim_id = claimed_id;
   CBitBuffer buffer(4096);
   ASSERT_TRUE(written.SerializeActor(buffer, 4));
   const uint32_t size = buffer.GetPosition();
@@ -168,7 +172,7 @@ TEST_F(AISoldierTest, TheSoldiersValuesFireZoneAndActionWordsReadBackWithTheSame
   EXPECT_EQ(read.turn_tickets[2], written.turn_tickets[2]);
   EXPECT_TRUE(read.has_stance_value);
   EXPECT_FLOAT_EQ(read.stance_value, 0.5f);
-  EXPECT_EQ(read.claim_id, 41u);
+  EXPECT_EQ(read.claim_id, claimed_id);
   // The viewer travels in the reference passes.
   written.sight.viewer = nullptr;
   EXPECT_EQ(read.GetSyncChecksum(), written.GetSyncChecksum());
@@ -178,6 +182,16 @@ TEST_F(AISoldierTest, TheSoldiersValuesFireZoneAndActionWordsReadBackWithTheSame
   CBitBuffer shorter(buffer.Data(), size / 2 / 8, false);
   EXPECT_FALSE(cut.SerializeActor(shorter, 5));
   EXPECT_TRUE(TakeAILoadFault());
+
+  // A claim on an id that no live object holds is saved as no claim.
+  written.claim_id = CSerializable::HighestId() + 5;
+  CBitBuffer stale(4096);
+  ASSERT_TRUE(written.SerializeActor(stale, 4));
+  CAISoldier& unclaimed = NewSoldier();
+  unclaimed.claim_id = 9;
+  ASSERT_TRUE(stale.SetPosition(0));
+  ASSERT_TRUE(unclaimed.SerializeActor(stale, 5));
+  EXPECT_EQ(unclaimed.claim_id, 0u);
 }
 
 }  // namespace

@@ -383,9 +383,10 @@ bool CAITeamGetLOSAction::SerializeOwn(CBitStream& stream, int pass) {
   if (!SerializeActionHandles(member_actions, stream, pass, kSlots)) return false;
   switch (pass) {
     case 2: {
-      const bool present = first_member_id != 0 && CSerializable::FindById(first_member_id) != nullptr;
-      stream.WriteBits(present ? 1u : 0u, 1);
-      if (present) stream.WriteBits(first_member_id, 32);
+      // The stream names the member by the id it has there.
+      const uint32_t written_id = IdToWrite(first_member_id);
+      stream.WriteBits(written_id != 0 ? 1u : 0u, 1);
+      if (written_id != 0) stream.WriteBits(written_id, 32);
       break;
     }
     case 3:

@@ -13,6 +13,11 @@ void WriteObjectRef(CBitStream& stream, const CSerializable* object) {
   stream.WriteBits(CSerializable::GetId(object), width);
 }
 
+uint32_t IdToWrite(uint32_t stored_id) {
+  const CSerializable* object = CSerializable::FindById(stored_id);
+  return object != nullptr ? CSerializable::GetId(object) : 0;
+}
+
 CSerializable* ReadObjectRef(CBitStream& stream) {
   if (stream.ReadBits(1) == 0) return nullptr;
   return CSerializable::FindById(stream.ReadBits(CSerializable::IdWidth()));

@@ -25,6 +25,11 @@
 void WriteObjectRef(CBitStream& stream, const CSerializable* object);
 CSerializable* ReadObjectRef(CBitStream& stream);
 
+// The id to write in 32 bits for an object id stored during play: the
+// current id of the object that holds (or, while a snapshot renumbers ids,
+// held) it; 0 when no live object does.
+uint32_t IdToWrite(uint32_t stored_id);
+
 // Reads a reference to an object of class T (a class with a CSerializable
 // part); a reference to an object of another class reads as null.
 template <class T>

@@ -1,6 +1,8 @@
 #include "core/serial/serializable.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/memory/mem_alloc.h"
@@ -29,6 +31,11 @@ struct IdState {
   std::vector<CSerializable*> index;
   bool index_stale = false;
   bool duplicates = false;
+  // While ids are renumbered for a snapshot: the live objects by the ids
+  // they held before, sorted by id (list order among equal ids), which
+  // FindById answers from until they are released.
+  std::vector<std::pair<uint32_t, CSerializable*>> stored_ids;
+  bool stored_ids_kept = false;
 };
 
 // Ids below this are indexed (8 bytes an id up to the highest one seen).
@@ -117,6 +124,11 @@ void CSerializable::LeaveScheme() {
   }
   const uint32_t id = GetId(this);
   if (InTable(state, id) && state.table[id - 2] == this) state.table[id - 2] = nullptr;
+  if (state.stored_ids_kept) {
+    auto& kept = state.stored_ids;
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [this](const auto& entry) { return entry.second == this; }),
+               kept.end());
+  }
   if (back_link_ != nullptr) {
     IndexRemove(state, this, id);
     Unlink();
@@ -177,6 +189,12 @@ CSerializable* CSerializable::FindById(uint32_t id) {
 
 CSerializable* CSerializable::FindByIdUnchecked(uint32_t id) {
   IdState& state = State();
+  if (state.stored_ids_kept) {
+    const auto& kept = state.stored_ids;
+    const auto it = std::lower_bound(kept.begin(), kept.end(), id,
+                                     [](const auto& entry, uint32_t value) { return entry.first < value; });
+    return it != kept.end() && it->first == id ? it->second : nullptr;
+  }
   if (InTable(state, id)) return state.table[id - 2];
   if (id < kIndexLimit) {
     if (state.index_stale) RebuildIndex(state);
@@ -187,6 +205,25 @@ CSerializable* CSerializable::FindByIdUnchecked(uint32_t id) {
   }
   return nullptr;
 }
+
+void CSerializable::KeepStoredIds() {
+  IdState& state = State();
+  state.stored_ids.clear();
+  for (CSerializable* object = state.head; object != nullptr; object = object->next_)
+    state.stored_ids.emplace_back(GetId(object), object);
+  std::stable_sort(state.stored_ids.begin(), state.stored_ids.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  state.stored_ids_kept = true;
+}
+
+void CSerializable::ReleaseStoredIds() {
+  IdState& state = State();
+  state.stored_ids_kept = false;
+  state.stored_ids.clear();
+  state.stored_ids.shrink_to_fit();
+}
+
+bool CSerializable::StoredIdsKept() { return State().stored_ids_kept; }
 
 void CSerializable::MarkAllObjects() {
   IdState& state = State();
@@ -257,6 +294,7 @@ void CSerializable::ResetIds() {
   state.index.clear();
   state.index_stale = false;
   state.duplicates = false;
+  ReleaseStoredIds();
 }
 
 void CSerializable::RebuildLiveList(CSerializable* const* objects, uint32_t count) {

@@ -62,6 +62,17 @@ class CSerializable {
   // Same answers without the early test for 0.
   static CSerializable* FindByIdUnchecked(uint32_t id);
 
+  // A snapshot writer renumbers the live objects for its stream, but every
+  // id the program stored before (a member, a list of ids) still means the
+  // object that held it then. Between KeepStoredIds and ReleaseStoredIds,
+  // FindById answers from the ids the live objects held when KeepStoredIds
+  // ran, whatever SetId gives them since; an object that leaves the scheme
+  // meanwhile is no longer found, and one created meanwhile is not found by
+  // id. GetId keeps giving the current (stream) id.
+  static void KeepStoredIds();
+  static void ReleaseStoredIds();
+  static bool StoredIdsKept();
+
   // Flags every live object; the marked highest id becomes the highest id.
   static void MarkAllObjects();
   // Builds the direct id table of `count` entries (entry k holds id k + 2)

@@ -191,6 +191,49 @@ TEST_F(SerializableTest, FindByIdThroughTableAndList) {
   EXPECT_EQ(CSerializable::FindById(9), made[0]);
 }
 
+// Renumbered as a snapshot writer does (a gap closed, the later objects
+// moved down), the ids stored before still find their own objects, and
+// after the release the current ids answer again.
+TEST_F(SerializableTest, KeptStoredIdsFindTheObjectsThatHeldThemBeforeRenumbering) {
+  TestObject* a = Make();  // 2
+  Make();  // 3
+  TestObject* b = Make();  // 4
+  TestObject* c = Make();  // 5
+  objects_.erase(objects_.begin() + 1);  // a gap at 3
+  // A large id is found by the list walk outside the index.
+  TestObject* far = Make();
+  CSerializable::AssignId(far, 1u << 21);
+
+  CSerializable::KeepStoredIds();
+  EXPECT_TRUE(CSerializable::StoredIdsKept());
+  CSerializable::SetId(b, 3);
+  CSerializable::SetId(c, 4);
+  CSerializable::SetId(far, 5);
+  EXPECT_EQ(CSerializable::FindById(4), b);  // not c, which holds 4 now
+  EXPECT_EQ(CSerializable::FindById(5), c);  // not far
+  EXPECT_EQ(CSerializable::FindById(1u << 21), far);
+  EXPECT_EQ(CSerializable::FindById(2), a);
+  EXPECT_EQ(CSerializable::FindById(3), nullptr);  // nobody held 3
+  EXPECT_EQ(CSerializable::FindById(0), nullptr);
+  EXPECT_EQ(CSerializable::GetId(c), 4u);  // the stream's id
+  // An object that leaves the scheme meanwhile is no longer found.
+  objects_.erase(std::find_if(objects_.begin(), objects_.end(), [&](const auto& o) { return o.get() == a; }));
+  EXPECT_EQ(CSerializable::FindById(2), nullptr);
+
+  CSerializable::SetId(b, 4);
+  CSerializable::SetId(c, 5);
+  CSerializable::SetId(far, 1u << 21);
+  CSerializable::ReleaseStoredIds();
+  EXPECT_FALSE(CSerializable::StoredIdsKept());
+  EXPECT_EQ(CSerializable::FindById(4), b);
+  EXPECT_EQ(CSerializable::FindById(5), c);
+
+  // A teardown drops kept ids too.
+  CSerializable::KeepStoredIds();
+  CSerializable::ResetIds();
+  EXPECT_FALSE(CSerializable::StoredIdsKept());
+}
+
 // Without a table, a look-up answers what a walk of the live list (oldest
 // first) answers, whatever mix of creation, destruction, moves, shared ids,
 // unannounced id changes and list rebuilds came before.
