@@ -126,6 +126,7 @@ void BuildTeam(CConsole& console, uint32_t) {
     core->spawn_state = CCore::kSpawned;
     core->spawn_count = 1;
     core->script_kind = script_type;
+    soldier->core = core;
     CSpawnManager::Get().AddCore(core);
     // The level enabled its start scripts already: a unit made during play
     // is enabled at once.

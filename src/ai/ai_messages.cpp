@@ -21,7 +21,7 @@ const CMessageType& AIUnitStateType() {
 }
 
 const CMessageType& AIMoveFormationDoneType() {
-  static const CMessageType type("MoveFormationDoneMessage", sizeof(AIMoveFormationDoneMessage));
+  static const CMessageType type("AITeamMessage", sizeof(AIMoveFormationDoneMessage));
   return type;
 }
 

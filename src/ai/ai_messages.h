@@ -50,15 +50,17 @@ const CMessageType& AIUnitStateType();
 enum AIUnitStateKind : uint32_t { kUnitRecovered = 0, kUnitWounded = 1, kUnitLost = 2 };
 void PostUnitStateMessage(uint32_t sender, uint32_t kind, uint32_t core, uint32_t side);
 
-// A team's move in formation ended: the team's handle, the target point,
-// the formation kind and the heading. Delivered at once from the AI
-// manager's listener to itself; the scripts' move-done triggers listen.
+// The AI team message: a team's move in formation (or its stack) ended,
+// with the team's handle, the target point, the formation kind and the
+// heading. Delivered at once from the AI manager's listener to itself, which
+// passes it on to the script manager, whose move-done triggers take it.
 struct AIMoveFormationDoneMessage : CMessage {
   uint32_t team = 0;
   float point[3] = {0.0f, 0.0f, 0.0f};
   int32_t kind = 0;
   float heading[3] = {0.0f, 0.0f, 0.0f};
 };
+static_assert(sizeof(AIMoveFormationDoneMessage) == 60, "the size the message type table gives the type");
 const CMessageType& AIMoveFormationDoneType();
 struct AIMoveFormationDone;
 int SendMoveFormationDone(const AIMoveFormationDone& done);

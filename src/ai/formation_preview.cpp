@@ -57,6 +57,17 @@ void AIPreviewMoveOrder(AIFormationPreview& preview, uint32_t team_handle, const
   int16_t slots[CAIFormation::kSlots] = {-1, -1, -1, -1, -1};
   AIAssignFormationSlots(preview.formation, at, at, soldiers, count, team->GetLeaderSoldier(), 3, slots);
   preview.count = AIOccupiedSlotPositions(preview.formation, preview.positions);
+  // The positions come in slot order: each one's member is the soldier
+  // given that slot.
+  for (int32_t& team_slot : preview.team_slots) team_slot = 0;
+  int position = 0;
+  for (int slot = 0; slot < CAIFormation::kSlots && position < preview.count; ++slot) {
+    if (preview.formation.assigned[slot] == 0 || preview.formation.active[slot] == 0) continue;
+    int32_t team_slot = 0;
+    for (int i = 0; i < count; ++i)
+      if (slots[i] == slot && soldiers[i] != nullptr) team_slot = soldiers[i]->fire_team_slot;
+    preview.team_slots[position++] = team_slot;
+  }
   // The cursor shows where the members would stand.
   if (from_cursor) CCommandCursor::Get().ShowFormationSlots(preview.positions, preview.count);
 }

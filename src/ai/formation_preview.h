@@ -20,6 +20,9 @@ struct AIFormationPreview {
   uint32_t flags = 0;
   // The occupied slots of the last valid layout, in slot order.
   Vector3 positions[CAIFormation::kSlots] = {};
+  // The fire-team slot of the member who would stand at each position (0
+  // for none).
+  int32_t team_slots[CAIFormation::kSlots] = {};
   int count = 0;
 
   bool IsValid() const { return (flags & kValid) != 0; }
@@ -30,7 +33,8 @@ struct AIFormationPreview {
 // cleared first; it is set again only when the order laid out a formation.
 void AIPreviewMoveOrder(AIFormationPreview& preview, uint32_t team_handle, const Vector3* point);
 // The positions the team's members would take after a move to the
-// destination, and their count; false for a stale handle, a team without a
+// destination, and their count (the preview keeps each one's fire-team
+// slot); false for a stale handle, a team without a
 // leading soldier or no layout.
 bool AIResolveFormationPosition(AIFormationPreview& preview, uint32_t team_handle, Vector3 destination,
                                 Vector3 (&positions)[CAIFormation::kSlots], int& count);

@@ -136,7 +136,7 @@ class CExpression : public CSerializable {
 // A registered event expression stays in the manager's active array from
 // construction to destruction; activation moves it in and out of the
 // manager's event list instead.
-struct CActionFinishedMessage;
+struct AIMoveFormationDoneMessage;
 struct AIActionsCancelledMessage;
 struct CAIUnitEventMessage;
 struct CHealthStateMessage;
@@ -160,5 +160,5 @@ class CEventExpression : public CExpression {
   virtual void OnCasevacEvent(const CHealthStateMessage&) {}
   virtual void OnGrenadeThrown(const CGrenadeThrownMessage&) {}
   virtual void OnSixthHookMessage(const CScriptSixthHookMessage&) {}
-  virtual void OnActionFinished(const CActionFinishedMessage&) {}
+  virtual void OnActionFinished(const AIMoveFormationDoneMessage&) {}
 };

@@ -1,17 +1,24 @@
 #include "script/script_console.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "ai/ai_manager.h"
+#include "ai/ai_team.h"
 #include "core/debug/console.h"
+#include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "script/expression.h"
 #include "script/level_triggers.h"
 #include "script/manual_trigger.h"
+#include "script/move_done_triggers.h"
+#include "script/npc/default_script.h"
 #include "script/script.h"
 #include "script/script_manager.h"
+#include "script/script_callback.h"
 #include "script/script_registries.h"
 
 namespace {
@@ -98,6 +105,76 @@ void DrawBoxes(CConsole& console, uint32_t) {
   console.Print("trigger boxes %s", on ? "drawn" : "not drawn");
 }
 
+// The level script's answer to a move-done trigger it waits on: logs what
+// the trigger holds, once.
+bool OnMoveDone(CScript* script) {
+  const CExpression* fired = CScriptManager::Get().GetFiringExpression();
+  if (const auto* formation = dynamic_cast<const CAIMoveFormationDoneTrigger*>(fired)) {
+    const Vector3 at = formation->GetVectorA();
+    LOG_INFO("script", "script %d: team 0x%08X stands in formation at (%g, %g, %g)%s",
+             script != nullptr ? script->ScriptId() : -1, formation->TeamName(), static_cast<double>(at.x),
+             static_cast<double>(at.y), static_cast<double>(at.z),
+             formation->Received() ? ", its move is done" : "");
+  } else if (const auto* move = dynamic_cast<const CAIMoveActionDoneTrigger*>(fired)) {
+    const Vector3 at = move->GetVectorA();
+    LOG_INFO("script", "script %d: move done (kind %u) at (%g, %g, %g)", script != nullptr ? script->ScriptId() : -1,
+             move->LastMessage().kind, static_cast<double>(at.x), static_cast<double>(at.y),
+             static_cast<double>(at.z));
+  }
+  return false;
+}
+const uint32_t kOnMoveDoneCallback = RegisterScriptCallback(OnMoveDone, "CScript::OnMoveDone");
+
+// Schedules the level script's move-done answer on the trigger.
+void WaitOn(CConsole& console, const CTrigger& trigger, const char* what) {
+  CDefaultScript* script = CDefaultScript::Find();
+  if (script == nullptr || script->ScheduleCallback(kOnMoveDoneCallback, trigger, 0.0f) == nullptr) {
+    console.Print("no level script to wait on %s", what);
+    return;
+  }
+  console.Print("script %d waits on %s", script->ScriptId(), what);
+}
+
+// Script.WaitMoveDone TEAM [KIND]: a move of the team (of the kind, 0 any) ends.
+void WaitMoveDone(CConsole& console, uint32_t) {
+  std::string team;
+  int kind = 0;
+  if (!console.GetArgString(1, team) || (console.GetArgCount() > 2 && !console.GetArgInt(2, kind)) || kind < 0) {
+    console.Print("usage: Script.WaitMoveDone TEAM [KIND]");
+    return;
+  }
+  WaitOn(console, CAIMoveActionDoneTrigger::Create(ScriptConsoleNameHash(team.c_str()), static_cast<uint32_t>(kind)),
+         "the team's move");
+}
+
+// Script.WaitFormation TEAM X Y Z [RADIUS]: the team stands in formation there.
+void WaitFormation(CConsole& console, uint32_t) {
+  std::string team;
+  Vector3 at{0.0f, 0.0f, 0.0f};
+  float radius = 1.0f;
+  if (!console.GetArgString(1, team) || !console.GetArgFloat(2, at.x) || !console.GetArgFloat(3, at.y) ||
+      !console.GetArgFloat(4, at.z) || (console.GetArgCount() > 5 && !console.GetArgFloat(5, radius)) ||
+      !(radius >= 0.0f) || !std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.z) ||
+      !std::isfinite(radius)) {
+    console.Print("usage: Script.WaitFormation TEAM X Y Z [RADIUS]");
+    return;
+  }
+  const uint32_t hash = ScriptConsoleNameHash(team.c_str());
+  if (CAIManager::Get().FindTeamByName(hash) == nullptr) {
+    console.Print("no fire team named %s", team.c_str());
+    return;
+  }
+  CTrigger trigger = CAIMoveFormationDoneTrigger::Create(at, hash, radius * radius);
+  const auto* formation = static_cast<const CAIMoveFormationDoneTrigger*>(trigger.Get());
+  for (int member = 0; member < CAIMoveFormationDoneTrigger::kMembers; ++member) {
+    const Vector3& point = formation->MemberPoint(member);
+    console.Print("slot %d: script %d at (%g, %g, %g)", CAIMoveFormationDoneTrigger::kMemberSlots[member],
+                  formation->MemberScriptId(member), static_cast<double>(point.x), static_cast<double>(point.y),
+                  static_cast<double>(point.z));
+  }
+  WaitOn(console, trigger, "the team's formation");
+}
+
 }  // namespace
 
 uint32_t ScriptConsoleNameHash(const char* text) {
@@ -120,6 +197,13 @@ void RegisterScriptConsoleCommands() {
                             ListTriggers);
   CConsole::RegisterCommand("Script.DrawBoxes", "draws the level's trigger boxes: Script.DrawBoxes [0|1]",
                             console, DrawBoxes);
+  CConsole::RegisterCommand("Script.WaitMoveDone",
+                            "the level script waits for a team's move to end: Script.WaitMoveDone TEAM [KIND]",
+                            console, WaitMoveDone);
+  CConsole::RegisterCommand("Script.WaitFormation",
+                            "the level script waits for a team to stand in formation at a point: "
+                            "Script.WaitFormation TEAM X Y Z [RADIUS]",
+                            console, WaitFormation);
   CConsole::RegisterCommand("Trigger.Set", "sets a manual trigger by name: Trigger.Set NAME [VALUE]", console,
                             SetTrigger);
 }

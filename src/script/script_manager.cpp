@@ -97,7 +97,7 @@ void CScriptManager::RegisterHandlers() {
       {&kUnitRegisteredMessageType, &CScriptManager::OnUnitRegistered},
       {&kUnitRemovedMessageType, &CScriptManager::OnUnitRemoved},
       {&kScriptReservedMessageType, &CScriptManager::OnReserved},
-      {&kActionFinishedMessageType, &CScriptManager::OnActionFinished},
+      {&AIMoveFormationDoneType(), &CScriptManager::OnActionFinished},
       {&kScriptSixthHookMessageType, &CScriptManager::OnSixthHook},
       {&kGrenadeThrownMessageType, &CScriptManager::OnGrenadeThrown},
       {&AIActionsCancelledType(), &CScriptManager::OnActorCancelled},
@@ -443,7 +443,7 @@ int CScriptManager::BroadcastGrenadeThrown(const CGrenadeThrownMessage& message)
 int CScriptManager::BroadcastSixthHook(const CScriptSixthHookMessage& message) {
   return Broadcast(message, &CEventExpression::OnSixthHookMessage, true);
 }
-int CScriptManager::BroadcastActionFinished(const CActionFinishedMessage& message) {
+int CScriptManager::BroadcastActionFinished(const AIMoveFormationDoneMessage& message) {
   return Broadcast(message, &CEventExpression::OnActionFinished, true);
 }
 
@@ -475,7 +475,7 @@ int CScriptManager::OnUnitRemoved(CMessage& message) {
 int CScriptManager::OnReserved(CMessage&) { return kMessagePassedOn; }
 
 int CScriptManager::OnActionFinished(CMessage& message) {
-  return BroadcastActionFinished(static_cast<CActionFinishedMessage&>(message));
+  return BroadcastActionFinished(static_cast<AIMoveFormationDoneMessage&>(message));
 }
 
 int CScriptManager::OnSixthHook(CMessage& message) {

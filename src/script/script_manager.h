@@ -37,7 +37,7 @@ class CGameModeRegistry;
 class CGameObject;
 class CScript;
 class CSerializable;
-struct CActionFinishedMessage;
+struct AIMoveFormationDoneMessage;
 struct AIActionsCancelledMessage;
 struct CAIUnitEventMessage;
 struct CHealthStateMessage;
@@ -151,7 +151,7 @@ class CScriptManager {
   int BroadcastPickupEvent(const CPickupEventMessage& message);
   int BroadcastGrenadeThrown(const CGrenadeThrownMessage& message);
   int BroadcastSixthHook(const CScriptSixthHookMessage& message);
-  int BroadcastActionFinished(const CActionFinishedMessage& message);
+  int BroadcastActionFinished(const AIMoveFormationDoneMessage& message);
   // A unit report applied by the game-message layer.
   void ApplyReportMessage(uint32_t report_id, uint32_t unit_id);
   void OnUnitEvent(uint32_t report_id, uint32_t unit_id) { ApplyReportMessage(report_id, unit_id); }

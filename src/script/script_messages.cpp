@@ -3,7 +3,6 @@
 const CMessageType kHealthStateMessageType("HealthStateMessage", sizeof(CHealthStateMessage));
 const CMessageType kPickupEventMessageType("UnitPickedUpMessage", sizeof(CPickupEventMessage));
 const CMessageType kAIUnitEventMessageType("AIUnitEventMessage", sizeof(CAIUnitEventMessage));
-const CMessageType kActionFinishedMessageType("AITeamMessage", sizeof(CActionFinishedMessage));
 const CMessageType kUnitRegisteredMessageType("UnitRegisteredMessage", sizeof(CUnitRegisteredMessage));
 const CMessageType kUnitRemovedMessageType("UnitRemovedMessage", sizeof(CUnitRemovedMessage));
 const CMessageType kGrenadeThrownMessageType("GrenadeThrownMessage", sizeof(CGrenadeThrownMessage));

@@ -9,7 +9,8 @@
 // their ids; the unit report to the AI is the manager's own kind. An AI
 // actor's actions-cancelled message is the AI's own (AIActionsCancelledMessage
 // and AIActionsCancelledType() in ai/ai_messages.h; it names the actor by
-// unique id, as it is posted).
+// unique id, as it is posted), and so is the AI team message a team's
+// finished move sends (AIMoveFormationDoneMessage, AIMoveFormationDoneType()).
 #include <cstdint>
 
 #include "ai/ai_messages.h"
@@ -32,14 +33,6 @@ struct CUnitRemovedMessage : CMessage {
 // A kind that nothing in the game sends; the manager takes it and does nothing.
 struct CScriptReservedMessage : CMessage {
   uint32_t word = 0;
-};
-// An AI action finished: {team actor handle, final position, move kind,
-// final facing}.
-struct CActionFinishedMessage : CMessage {
-  uint32_t team_handle = 0;
-  float position[3] = {0.0f, 0.0f, 0.0f};
-  uint32_t move_kind = 0;
-  float facing[3] = {0.0f, 0.0f, 0.0f};
 };
 // A kind that nothing in the game sends; the manager forwards it to the event
 // expressions' sixth hook.
@@ -94,7 +87,6 @@ struct CUnitReportMessage : CMessage {
 extern const CMessageType kUnitRegisteredMessageType;
 extern const CMessageType kUnitRemovedMessageType;
 extern const CMessageType kScriptReservedMessageType;
-extern const CMessageType kActionFinishedMessageType;
 extern const CMessageType kScriptSixthHookMessageType;
 extern const CMessageType kGrenadeThrownMessageType;
 extern const CMessageType kHealthStateMessageType;

@@ -43,11 +43,13 @@ TEST(TriggerClassTest, TheClassesBuiltSoFarHaveRegisteredTheirFactories) {
                            "CGroupAtMissionAreaTrigger", "CManualTrigger", "CSpawnNodeDestroyedTrigger",
                            "CTimerTrigger", "CCoreActiveTrigger", "CDownTrigger", "CPickUpTrigger",
                            "CCasevacTrigger", "CCasualitiesTrigger", "CBusyTrigger", "CThreatTrigger",
-                           "COutOfAmmoTrigger", "CLocatorTrigger", "CActionTrigger"}) {
+                           "COutOfAmmoTrigger", "CLocatorTrigger", "CActionTrigger", "CAIMoveActionDoneTrigger",
+                           "CAIMoveFormationDoneTrigger"}) {
     EXPECT_NE(FindExpressionFactory(CrcString(0, name)), nullptr) << name;
     EXPECT_GE(TriggerClassIndex(CrcString(0, name)), 0) << name;
   }
-  EXPECT_EQ(RegisteredTriggerClassCount(), 18u);
+  // The two move-done triggers joined the eighteen before them.
+  EXPECT_EQ(RegisteredTriggerClassCount(), 20u);
 }
 
 TEST(LevelTriggerKindTest, KindHashesFieldsAndExplosionCodes) {

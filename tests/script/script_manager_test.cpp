@@ -245,7 +245,7 @@ TEST_F(ScriptManagerTest, MessagesReachTheWatchedActiveEventExpressionsAndTheMan
   Send(kHealthStateMessageType, CHealthStateMessage{});
   Send(kGrenadeThrownMessageType, CGrenadeThrownMessage{});
   Send(kScriptSixthHookMessageType, CScriptSixthHookMessage{});
-  Send(kActionFinishedMessageType, CActionFinishedMessage{});
+  Send(AIMoveFormationDoneType(), AIMoveFormationDoneMessage{});
   auto manual = MakeScriptMessage<CManualTriggerMessage>(kManualTriggerMessageType, Manager().ListenerId(),
                                                          GetGameMessageListenerId());
   CMessageDispatcher::Get().Dispatch(manual);

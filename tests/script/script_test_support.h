@@ -94,7 +94,7 @@ class TestEvent : public CEventExpression {
   void OnCasevacEvent(const CHealthStateMessage&) override { hooks.push_back("casevac"); }
   void OnGrenadeThrown(const CGrenadeThrownMessage&) override { hooks.push_back("grenade"); }
   void OnSixthHookMessage(const CScriptSixthHookMessage&) override { hooks.push_back("sixth"); }
-  void OnActionFinished(const CActionFinishedMessage&) override { hooks.push_back("finished"); }
+  void OnActionFinished(const AIMoveFormationDoneMessage&) override { hooks.push_back("finished"); }
   static CExpression* CreateForLoad(CBitStream&) { return new TestEvent(); }
 
   std::vector<std::string> hooks;

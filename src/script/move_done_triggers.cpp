@@ -1,0 +1,249 @@
+#include "script/move_done_triggers.h"
+
+#include "ai/actor_handle.h"
+#include "ai/ai_manager.h"
+#include "ai/ai_messages.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "ai/formation_preview.h"
+#include "core/math/vector_ops.h"
+#include "core/serial/bit_stream.h"
+#include "script/npc/entity_script.h"
+#include "script/script.h"
+#include "script/script_registries.h"
+#include "world/core.h"
+
+REGISTER_EXPRESSION_FACTORY(CAIMoveActionDoneTrigger)
+REGISTER_EXPRESSION_FACTORY(CAIMoveFormationDoneTrigger)
+
+namespace {
+
+CMoveDoneRecord RecordOf(const AIMoveFormationDoneMessage& message) {
+  CMoveDoneRecord record;
+  record.team_handle = message.team;
+  record.position = Vector3{message.point[0], message.point[1], message.point[2]};
+  record.kind = static_cast<uint32_t>(message.kind);
+  record.facing = Vector3{message.heading[0], message.heading[1], message.heading[2]};
+  return record;
+}
+
+// Whether the message's team handle names the actor `name` (0: any actor).
+bool HandleNamesActor(uint32_t handle, uint32_t name) {
+  if (name == 0) return true;
+  const CAITeam* team = CActorHandle::Resolve(handle);
+  return team != nullptr && team->GetNameHash() == name;
+}
+
+// Whether the cancelled actor (by unique id) is the actor `name`.
+bool CancelledActorIs(const AIActionsCancelledMessage& message, uint32_t name) {
+  const CAIActor* actor = CAIManager::Get().FindActorByName(name);
+  return actor != nullptr && actor->unique_id == message.actor;
+}
+
+void WriteVector(CBitStream& stream, const Vector3& v) {
+  const float xyz[3] = {v.x, v.y, v.z};
+  stream.WriteVector3(xyz);
+}
+
+Vector3 ReadVector(CBitStream& stream) {
+  float xyz[3] = {0.0f, 0.0f, 0.0f};
+  stream.ReadVector3(xyz);
+  return Vector3{xyz[0], xyz[1], xyz[2]};
+}
+
+// The script of the fire team's member in the slot (its buddy teams
+// searched too): its id, -1 when the slot is empty or the soldier has no
+// script.
+int32_t ScriptIdOfSlot(CAITeam* team, int32_t slot) {
+  if (team == nullptr) return -1;
+  const CAISoldier* member = team->FindMemberBySlot(slot, true);
+  const CCore* core = member != nullptr ? member->core : nullptr;
+  const CEntityScript* script = core != nullptr ? core->GetScriptAnyKind() : nullptr;
+  return script != nullptr ? script->ScriptId() : -1;
+}
+
+}  // namespace
+
+// --- CAIMoveActionDoneTrigger ------------------------------------------------------
+
+CAIMoveActionDoneTrigger::CAIMoveActionDoneTrigger(uint32_t unit_name, const Vector3& target, const Vector3& facing,
+                                                   float radius, float min_cos, uint32_t kind, bool exact_kind)
+    : CEventExpression(true) {
+  // The cancel hook with no message: nothing received.
+  received_ = false;
+  unit_name_ = unit_name;
+  target_ = target;
+  facing_ = facing;
+  Vec3NormalizeInPlace(&facing_);
+  radius_ = radius;
+  min_cos_ = min_cos;
+  kind_ = kind;
+  exact_kind_ = exact_kind;
+}
+
+CTrigger CAIMoveActionDoneTrigger::Create(uint32_t unit_name, uint32_t kind) {
+  return CTrigger(new CAIMoveActionDoneTrigger(unit_name, Vector3{0.0f, 0.0f, 0.0f}, Vector3{0.0f, 0.0f, 1.0f},
+                                               kAny, kAny, kind, true));
+}
+
+CTrigger CAIMoveActionDoneTrigger::Create(uint32_t unit_name, const Vector3& target, const Vector3& facing,
+                                          float radius, float min_cos, uint32_t kind) {
+  return CTrigger(new CAIMoveActionDoneTrigger(unit_name, target, facing, radius, min_cos, kind, false));
+}
+
+CExpression* CAIMoveActionDoneTrigger::CreateForLoad(CBitStream&) {
+  return new CAIMoveActionDoneTrigger(0, Vector3{0.0f, 0.0f, 0.0f}, Vector3{0.0f, 0.0f, 1.0f}, 0.0f, 0.0f, 0,
+                                      false);
+}
+
+bool CAIMoveActionDoneTrigger::Evaluate(float) {
+  if (!received_) return false;
+  if (exact_kind_ && kind_ != 0 && kind_ == last_.kind) return true;
+  if (kind_ != 0 && kind_ != last_.kind) return false;
+  if (radius_ != kAny) {
+    const float dx = target_.x - last_.position.x;
+    const float dz = target_.z - last_.position.z;
+    if (dx * dx + dz * dz > radius_ * radius_) return false;
+  }
+  if (min_cos_ == kAny) return true;
+  const float dot = facing_.x * last_.facing.x + facing_.y * last_.facing.y + facing_.z * last_.facing.z;
+  return !(dot < min_cos_);
+}
+
+void CAIMoveActionDoneTrigger::OnActionFinished(const AIMoveFormationDoneMessage& message) {
+  if (!HandleNamesActor(message.team, unit_name_)) return;
+  last_ = RecordOf(message);
+  received_ = true;
+}
+
+void CAIMoveActionDoneTrigger::OnActorCancelled(const AIActionsCancelledMessage& message) {
+  if (CancelledActorIs(message, unit_name_)) received_ = false;
+}
+
+void CAIMoveActionDoneTrigger::Reset() {
+  received_ = false;
+  unit_name_ = 0;
+  target_ = Vector3{0.0f, 0.0f, 0.0f};
+  facing_ = Vector3{0.0f, 0.0f, 1.0f};
+  min_cos_ = 0.0f;
+  radius_ = 0.0f;
+}
+
+void CAIMoveActionDoneTrigger::Serialize(CBitStream& stream, int pass) {
+  CEventExpression::Serialize(stream, pass);
+  if (pass == 4) {
+    stream.WriteBool(received_);
+    if (received_) {
+      WriteVector(stream, last_.position);
+      stream.WriteBits(last_.kind & 0xFFu, 8);
+      WriteVector(stream, last_.facing);
+    }
+    stream.WriteBits(unit_name_, 32);
+    WriteVector(stream, target_);
+    stream.WriteBits(kind_ & 0xFFu, 8);
+    WriteVector(stream, facing_);
+    stream.WriteFloat(min_cos_);
+    stream.WriteFloat(radius_);
+    stream.WriteBool(exact_kind_);
+  } else if (pass == 5) {
+    received_ = stream.ReadBool();
+    last_ = CMoveDoneRecord{};
+    if (received_) {
+      last_.position = ReadVector(stream);
+      last_.kind = stream.ReadBits(8);
+      last_.facing = ReadVector(stream);
+    }
+    unit_name_ = stream.ReadBits(32);
+    target_ = ReadVector(stream);
+    kind_ = stream.ReadBits(8);
+    facing_ = ReadVector(stream);
+    min_cos_ = stream.ReadFloat();
+    radius_ = stream.ReadFloat();
+    exact_kind_ = stream.ReadBool();
+  }
+}
+
+// --- CAIMoveFormationDoneTrigger ---------------------------------------------------
+
+CAIMoveFormationDoneTrigger::CAIMoveFormationDoneTrigger(const Vector3& destination, uint32_t team_name,
+                                                         float radius_squared)
+    : CEventExpression(true) {
+  // The cancel hook with no message: nothing received.
+  received_ = false;
+  team_name_ = team_name;
+  destination_ = destination;
+  radius_squared_ = radius_squared;
+  if (team_name == 0) return;
+  CAITeam* team = CAIManager::Get().FindTeamByName(team_name);
+  for (int member = 0; member < kMembers; ++member) script_ids_[member] = ScriptIdOfSlot(team, kMemberSlots[member]);
+  if (team == nullptr) return;
+  // The resolver answers the occupied slots only, each with its member's
+  // fire-team slot: a slot nobody would stand in keeps the origin.
+  AIFormationPreview preview;
+  Vector3 positions[CAIFormation::kSlots] = {};
+  int count = 0;
+  if (!AIResolveFormationPosition(preview, CActorHandle::FromActor(team), destination, positions, count)) return;
+  for (int i = 0; i < count && i < CAIFormation::kSlots; ++i) {
+    for (int member = 0; member < kMembers; ++member)
+      if (preview.team_slots[i] == kMemberSlots[member]) points_[member] = positions[i];
+  }
+}
+
+CTrigger CAIMoveFormationDoneTrigger::Create(const Vector3& destination, uint32_t team_name, float radius_squared) {
+  return CTrigger(new CAIMoveFormationDoneTrigger(destination, team_name, radius_squared));
+}
+
+CExpression* CAIMoveFormationDoneTrigger::CreateForLoad(CBitStream&) {
+  return new CAIMoveFormationDoneTrigger(Vector3{0.0f, 0.0f, 0.0f}, 0, 0.0f);
+}
+
+bool CAIMoveFormationDoneTrigger::Evaluate(float) {
+  for (int member = 0; member < kMembers; ++member) {
+    const CScript* script = script_ids_[member] >= 0 ? CScript::FromId(script_ids_[member]) : nullptr;
+    const Vector3 at = script != nullptr ? script->GetPosition() : Vector3{0.0f, 0.0f, 0.0f};
+    const float dx = at.x - points_[member].x;
+    const float dz = at.z - points_[member].z;
+    if (dx * dx + dz * dz > radius_squared_) return false;
+  }
+  return true;
+}
+
+void CAIMoveFormationDoneTrigger::OnActionFinished(const AIMoveFormationDoneMessage& message) {
+  if (!HandleNamesActor(message.team, team_name_)) return;
+  last_ = RecordOf(message);
+  received_ = true;
+}
+
+void CAIMoveFormationDoneTrigger::OnActorCancelled(const AIActionsCancelledMessage& message) {
+  if (CancelledActorIs(message, team_name_)) received_ = false;
+}
+
+void CAIMoveFormationDoneTrigger::Reset() {
+  received_ = false;
+  team_name_ = 0;
+  destination_ = Vector3{0.0f, 0.0f, 0.0f};
+  radius_squared_ = 0.0f;
+}
+
+void CAIMoveFormationDoneTrigger::Serialize(CBitStream& stream, int pass) {
+  CEventExpression::Serialize(stream, pass);
+  if (pass == 4) {
+    stream.WriteBool(received_);
+    stream.WriteBits(team_name_, 32);
+    WriteVector(stream, destination_);
+    stream.WriteFloat(radius_squared_);
+    for (int32_t id : script_ids_) {
+      const CScript* script = id >= 0 ? CScript::FromId(id) : nullptr;
+      stream.WriteBits(script != nullptr ? script->NameHash() : 0u, 32);
+    }
+    for (const Vector3& point : points_) WriteVector(stream, point);
+  } else if (pass == 5) {
+    received_ = stream.ReadBool();
+    team_name_ = stream.ReadBits(32);
+    destination_ = ReadVector(stream);
+    radius_squared_ = stream.ReadFloat();
+    // A name hash of 0 (no script) names no script, not any unnamed one.
+    for (int32_t& id : script_ids_) id = FindScriptIdByName(stream.ReadBits(32));
+    for (Vector3& point : points_) point = ReadVector(stream);
+  }
+}
