@@ -5,14 +5,18 @@
 // orders script's cancel and take cover act on the same path and the answers
 // are spoken in the range's own speech tones; the console's
 // AI.TeamFire on an offscreen OpenGL run has Alpha shoot at the enemy across
-// the yard and ends in a screenshot.
+// the yard and ends in a screenshot; the pad's fire order, drawn offscreen,
+// ends in a picture of the team facing the enemy across the yard.
 #include <filesystem>
 #include <random>
 #include <regex>
 #include <string>
+#include <vector>
 
-#include "shell/program_run_support.h"
 #include "game_test_paths.h"
+#include "platform/graphics/gl/golden_image.h"
+#include "platform/graphics/gl/software_gl.h"
+#include "shell/program_run_support.h"
 
 namespace {
 
@@ -130,6 +134,62 @@ TEST(RangeProgramRun, AnOffscreenTeamFireShootsAtTheEnemyAndEndsInAScreenshot) {
   ExpectStepsInOrder(run.log, {"queued CAITeamFireAction", "soldier fire: unit", " shot 1 at "});
   EXPECT_TRUE(written);
   EXPECT_GT(bytes, 0u);
+}
+
+// The soldiers' bodies in the range's picture: the olive of their cloth,
+// unlit (the range has no lights), against the sand of the yard.
+bool IsBodyColour(uint32_t argb) {
+  const int r = static_cast<int>((argb >> 16) & 0xFF);
+  const int g = static_cast<int>((argb >> 8) & 0xFF);
+  const int b = static_cast<int>(argb & 0xFF);
+  return r >= 40 && r <= 90 && g >= 55 && g <= 100 && b >= 10 && b <= 50 && g > r && r > b;
+}
+
+TEST(RangeProgramRun, ThePadsFireOrderEndsInAPictureOfTheTeamFacingTheEnemyAcrossTheYard) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("range_fire_picture_" + std::to_string(std::random_device{}()));
+  ProgramRunSetup setup;
+  setup.script_path = GAME_TEST_BINARY_DIR "/data/fire.txt";
+  setup.frames = 900;
+  setup.launch_command = "range";
+  setup.arguments = "--video offscreen --screenshot fire.png";
+  setup.home = home;
+  const ProgramRun run = RunGame("range_fire_picture_run", setup);
+  std::vector<uint32_t> pixels;
+  uint32_t width = 0, height = 0;
+  std::string error;
+  const bool read = platform::ReadPngFile((home / "fire.png").string(), &pixels, &width, &height, &error);
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"3 meshes (skin 3", "handled by CAIManager::OnFireOrder",
+                               "fire order: queued CAITeamAutoFireAction", "queued CAITeamFireAction",
+                               " shot 1 at "});
+  if (run.log.find("video: offscreen") == std::string::npos) {
+    if (platform::SoftwareGlRequired()) FAIL() << "no offscreen OpenGL: " << run.log;
+    GTEST_SKIP() << "no offscreen OpenGL here";
+  }
+  ASSERT_TRUE(read) << error;
+  ASSERT_EQ(width, 640u);
+  ASSERT_EQ(height, 480u);
+  // The camera looks over the controlled soldier's shoulder towards the
+  // enemy: two of the team stand large in the lower part of the picture,
+  // their backs to the camera, and the soldiers across the yard (the enemy
+  // in the open among them) stand small about the horizon.
+  size_t near = 0, far = 0;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      if (!IsBodyColour(pixels[y * width + x])) continue;
+      if (y >= height * 2 / 3) {
+        ++near;
+      } else if (y >= height * 2 / 5 && y < height * 2 / 3) {
+        ++far;
+      }
+    }
+  }
+  EXPECT_GT(near, pixels.size() / 30);
+  EXPECT_GT(far, 30u);
+  EXPECT_LT(far, pixels.size() / 100);
 }
 
 }  // namespace
