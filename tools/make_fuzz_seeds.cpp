@@ -30,6 +30,7 @@
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
+#include "ai/ai_messages.h"
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_services.h"
@@ -92,6 +93,7 @@
 #include "script/level_triggers.h"
 #include "script/logical_expressions.h"
 #include "script/manual_trigger.h"
+#include "script/move_done_triggers.h"
 #include "script/script.h"
 #include "script/script_callback.h"
 #include "script/script_manager.h"
@@ -768,6 +770,26 @@ void ScriptShareSeeds() {
   Save("script_manager_share", "unknown_class.bin", unknown);
   Bytes cut(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(played.size() / 2));
   Save("script_manager_share", "cut_short.bin", cut);
+
+  // The move-done triggers, one of them having taken a finished move.
+  SetUpScriptLevel();
+  {
+    CScript* script = manager.FindScriptByName(CrcStringConst("Default"));
+    CTrigger move = CAIMoveActionDoneTrigger::Create(0, Vector3{1.0f, 0.0f, 2.0f}, Vector3{0.0f, 0.0f, 1.0f}, 1.5f,
+                                                     0.5f, 1);
+    CTrigger formation = CAIMoveFormationDoneTrigger::Create(Vector3{-5.0f, 0.0f, -7.5f}, 0, 1.0f);
+    script->ScheduleCallback(callback, move, 0.0f);
+    script->ScheduleCallback(callback, formation, 3.0f);
+    AIMoveFormationDoneMessage done;
+    done.point[0] = 1.0f;
+    done.point[2] = 2.5f;
+    done.kind = 1;
+    done.heading[2] = 1.0f;
+    static_cast<CEventExpression*>(move.Get())->OnActionFinished(done);
+    static_cast<CEventExpression*>(formation.Get())->OnActionFinished(done);
+    manager.Update(0.033f);
+  }
+  Save("script_manager_share", "move_done_triggers.bin", WriteScriptShare());
 }
 
 // --- level_package: package files made by the package writer -----------------
