@@ -64,14 +64,26 @@ int32_t ScriptIdOfSlot(CAITeam* team, int32_t slot) {
 
 }  // namespace
 
+// --- CMoveDoneEventTrigger ---------------------------------------------------------
+
+void CMoveDoneEventTrigger::OnActionFinished(const AIMoveFormationDoneMessage& message) {
+  if (!HandleNamesActor(message.team, actor_name_)) return;
+  last_ = RecordOf(message);
+  received_ = true;
+}
+
+void CMoveDoneEventTrigger::OnActorCancelled(const AIActionsCancelledMessage& message) {
+  if (CancelledActorIs(message, actor_name_)) received_ = false;
+}
+
 // --- CAIMoveActionDoneTrigger ------------------------------------------------------
 
 CAIMoveActionDoneTrigger::CAIMoveActionDoneTrigger(uint32_t unit_name, const Vector3& target, const Vector3& facing,
                                                    float radius, float min_cos, uint32_t kind, bool exact_kind)
-    : CEventExpression(true) {
+    : CMoveDoneEventTrigger() {
   // The cancel hook with no message: nothing received.
   received_ = false;
-  unit_name_ = unit_name;
+  actor_name_ = unit_name;
   target_ = target;
   facing_ = facing;
   Vec3NormalizeInPlace(&facing_);
@@ -110,19 +122,9 @@ bool CAIMoveActionDoneTrigger::Evaluate(float) {
   return !(dot < min_cos_);
 }
 
-void CAIMoveActionDoneTrigger::OnActionFinished(const AIMoveFormationDoneMessage& message) {
-  if (!HandleNamesActor(message.team, unit_name_)) return;
-  last_ = RecordOf(message);
-  received_ = true;
-}
-
-void CAIMoveActionDoneTrigger::OnActorCancelled(const AIActionsCancelledMessage& message) {
-  if (CancelledActorIs(message, unit_name_)) received_ = false;
-}
-
 void CAIMoveActionDoneTrigger::Reset() {
   received_ = false;
-  unit_name_ = 0;
+  actor_name_ = 0;
   target_ = Vector3{0.0f, 0.0f, 0.0f};
   facing_ = Vector3{0.0f, 0.0f, 1.0f};
   min_cos_ = 0.0f;
@@ -130,7 +132,7 @@ void CAIMoveActionDoneTrigger::Reset() {
 }
 
 void CAIMoveActionDoneTrigger::Serialize(CBitStream& stream, int pass) {
-  CEventExpression::Serialize(stream, pass);
+  CMoveDoneEventTrigger::Serialize(stream, pass);
   if (pass == 4) {
     stream.WriteBool(received_);
     if (received_) {
@@ -138,7 +140,7 @@ void CAIMoveActionDoneTrigger::Serialize(CBitStream& stream, int pass) {
       stream.WriteBits(last_.kind & 0xFFu, 8);
       WriteVector(stream, last_.facing);
     }
-    stream.WriteBits(unit_name_, 32);
+    stream.WriteBits(actor_name_, 32);
     WriteVector(stream, target_);
     stream.WriteBits(kind_ & 0xFFu, 8);
     WriteVector(stream, facing_);
@@ -153,7 +155,7 @@ void CAIMoveActionDoneTrigger::Serialize(CBitStream& stream, int pass) {
       last_.kind = stream.ReadBits(8);
       last_.facing = ReadVector(stream);
     }
-    unit_name_ = stream.ReadBits(32);
+    actor_name_ = stream.ReadBits(32);
     target_ = ReadVector(stream);
     kind_ = stream.ReadBits(8);
     facing_ = ReadVector(stream);
@@ -167,10 +169,10 @@ void CAIMoveActionDoneTrigger::Serialize(CBitStream& stream, int pass) {
 
 CAIMoveFormationDoneTrigger::CAIMoveFormationDoneTrigger(const Vector3& destination, uint32_t team_name,
                                                          float radius_squared)
-    : CEventExpression(true) {
+    : CMoveDoneEventTrigger() {
   // The cancel hook with no message: nothing received.
   received_ = false;
-  team_name_ = team_name;
+  actor_name_ = team_name;
   destination_ = destination;
   radius_squared_ = radius_squared;
   if (team_name == 0) return;
@@ -208,28 +210,18 @@ bool CAIMoveFormationDoneTrigger::Evaluate(float) {
   return true;
 }
 
-void CAIMoveFormationDoneTrigger::OnActionFinished(const AIMoveFormationDoneMessage& message) {
-  if (!HandleNamesActor(message.team, team_name_)) return;
-  last_ = RecordOf(message);
-  received_ = true;
-}
-
-void CAIMoveFormationDoneTrigger::OnActorCancelled(const AIActionsCancelledMessage& message) {
-  if (CancelledActorIs(message, team_name_)) received_ = false;
-}
-
 void CAIMoveFormationDoneTrigger::Reset() {
   received_ = false;
-  team_name_ = 0;
+  actor_name_ = 0;
   destination_ = Vector3{0.0f, 0.0f, 0.0f};
   radius_squared_ = 0.0f;
 }
 
 void CAIMoveFormationDoneTrigger::Serialize(CBitStream& stream, int pass) {
-  CEventExpression::Serialize(stream, pass);
+  CMoveDoneEventTrigger::Serialize(stream, pass);
   if (pass == 4) {
     stream.WriteBool(received_);
-    stream.WriteBits(team_name_, 32);
+    stream.WriteBits(actor_name_, 32);
     WriteVector(stream, destination_);
     stream.WriteFloat(radius_squared_);
     for (int32_t id : script_ids_) {
@@ -239,7 +231,7 @@ void CAIMoveFormationDoneTrigger::Serialize(CBitStream& stream, int pass) {
     for (const Vector3& point : points_) WriteVector(stream, point);
   } else if (pass == 5) {
     received_ = stream.ReadBool();
-    team_name_ = stream.ReadBits(32);
+    actor_name_ = stream.ReadBits(32);
     destination_ = ReadVector(stream);
     radius_squared_ = stream.ReadFloat();
     // A name hash of 0 (no script) names no script, not any unnamed one.

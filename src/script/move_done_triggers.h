@@ -32,7 +32,27 @@ struct CMoveDoneRecord {
   Vector3 facing{0.0f, 0.0f, 0.0f};
 };
 
-class CAIMoveActionDoneTrigger final : public CEventExpression {
+// What both move-done triggers share: the message they took last for their
+// actor (name hash 0: any actor), kept until an actions-cancelled message of
+// that actor clears it.
+class CMoveDoneEventTrigger : public CEventExpression {
+ public:
+  void OnActorCancelled(const AIActionsCancelledMessage& message) override;
+  void OnActionFinished(const AIMoveFormationDoneMessage& message) override;
+
+  bool Received() const { return received_; }
+  const CMoveDoneRecord& LastMessage() const { return last_; }
+
+ protected:
+  CMoveDoneEventTrigger() : CEventExpression(true) {}
+
+  bool received_ = false;
+  CMoveDoneRecord last_;
+  // The actor (unit or fire team) whose moves count.
+  uint32_t actor_name_ = 0;
+};
+
+class CAIMoveActionDoneTrigger final : public CMoveDoneEventTrigger {
  public:
   static constexpr uint32_t kTypeHash = CrcStringConst("CAIMoveActionDoneTrigger");
   // -1.0 (exactly) leaves the radius or the facing cone out.
@@ -55,19 +75,11 @@ class CAIMoveActionDoneTrigger final : public CEventExpression {
   void Restart() override { received_ = false; }
   void Serialize(CBitStream& stream, int pass) override;
   void Reset() override;
-  void OnActorCancelled(const AIActionsCancelledMessage& message) override;
-  void OnActionFinished(const AIMoveFormationDoneMessage& message) override;
   // The last message's final position and facing.
   Vector3 GetVectorA() const override { return last_.position; }
   Vector3 GetVectorB() const override { return last_.facing; }
 
-  bool Received() const { return received_; }
-  const CMoveDoneRecord& LastMessage() const { return last_; }
-
  private:
-  bool received_ = false;
-  CMoveDoneRecord last_;
-  uint32_t unit_name_ = 0;
   Vector3 target_{0.0f, 0.0f, 0.0f};
   uint32_t kind_ = 0;
   Vector3 facing_{0.0f, 0.0f, 1.0f};
@@ -76,7 +88,7 @@ class CAIMoveActionDoneTrigger final : public CEventExpression {
   bool exact_kind_ = false;
 };
 
-class CAIMoveFormationDoneTrigger final : public CEventExpression {
+class CAIMoveFormationDoneTrigger final : public CMoveDoneEventTrigger {
  public:
   static constexpr uint32_t kTypeHash = CrcStringConst("CAIMoveFormationDoneTrigger");
   static constexpr int kMembers = 4;
@@ -93,21 +105,14 @@ class CAIMoveFormationDoneTrigger final : public CEventExpression {
   bool Evaluate(float step_seconds) override;
   void Serialize(CBitStream& stream, int pass) override;
   void Reset() override;
-  void OnActorCancelled(const AIActionsCancelledMessage& message) override;
-  void OnActionFinished(const AIMoveFormationDoneMessage& message) override;
   Vector3 GetVectorA() const override { return destination_; }
   Vector3 GetVectorB() const override { return last_.facing; }
 
-  bool Received() const { return received_; }
-  const CMoveDoneRecord& LastMessage() const { return last_; }
-  uint32_t TeamName() const { return team_name_; }
+  uint32_t TeamName() const { return actor_name_; }
   int32_t MemberScriptId(int member) const { return script_ids_[member]; }
   const Vector3& MemberPoint(int member) const { return points_[member]; }
 
  private:
-  bool received_ = false;
-  CMoveDoneRecord last_;
-  uint32_t team_name_ = 0;
   Vector3 destination_{0.0f, 0.0f, 0.0f};
   float radius_squared_ = 0.0f;
   int32_t script_ids_[kMembers] = {-1, -1, -1, -1};

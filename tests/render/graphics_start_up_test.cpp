@@ -143,7 +143,8 @@ TEST_F(SampleTextureDecodeTest, TheRangesSwizzledTextureDecodesFromItsPackage) {
   EnterGame("Chapters\\range.pak");
   const LevelPackageState& package = GetLevelPackageState();
   const int32_t count = package.header.SectionCount(package_section::kTextures);
-  ASSERT_EQ(count, 3);  // and the default texture
+  // The target, the sand, the default texture and the soldiers' body cloth.
+  ASSERT_EQ(count, 4);
   const uint8_t* headers = package.image.At(package.header.SectionOffset(package_section::kTextures),
                                             uint64_t{platform::kTextureHeaderSize} * 2);
   ASSERT_NE(headers, nullptr);
