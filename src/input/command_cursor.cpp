@@ -250,6 +250,7 @@ void CCommandCursor::ResetLevelState() {
   nav_feature = nullptr;
   feature_reachable = cover_low = 0;
   talk_targets.clear();
+  targets.clear();
   exit_areas_active = 0;
   casevac_enabled = 1;
   zoom_factor = 1.0f;

@@ -1,6 +1,6 @@
 // The command cursor's script areas and the queries the orders and game
 // messages make of them (exit, temporary and permanent no-go, zone, strike
-// and area-chain lists), its special-action targets, its talk targets and
+// and area-chain lists), its talk targets and
 // its waypoint paths (the pending path and the four path slots).
 #include <algorithm>
 
@@ -8,7 +8,6 @@
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "hud/selected_team.h"
 #include "input/order_cursors.h"
@@ -135,15 +134,6 @@ bool CCommandCursor::FireAreaChainEvents(const Vector3& point, const CGameObject
     area_chain.pop_back();
   }
   return fired;
-}
-
-bool CCommandCursor::TriggerTarget(CAIActor*, uint32_t id, const Vector3&) {
-  // Special-action targets are registered by the game-mode and map objects,
-  // which come later; no target is listed until then.
-  NoteStandIn("CCommandCursor::TriggerTarget");
-  ++target_triggers;
-  LOG_INFO(kLog, "special-action target %u: none listed", id);
-  return false;
 }
 
 bool CCommandCursor::AddTalkTarget(const char* label, const CAIActor* soldier, uint32_t value) {
