@@ -16,6 +16,7 @@
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_hint.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_state_machine.h"
 #include "hud/region_flood_fill.h"
@@ -259,6 +260,7 @@ void CCommandCursor::ResetLevelState() {
   formation_slot_count = 0;
   path_alpha = 0;
   hint_index = shown_hint = 0;
+  ResetHUDHint();
   exit_areas.clear();
   temporary_no_go.clear();
   permanent_no_go.clear();

@@ -9,6 +9,7 @@
 #include "ai/core_registry.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "hud/hud_hint.h"
 #include "hud/selected_team.h"
 #include "input/order_cursors.h"
 #include "physics/physics_manager.h"
@@ -199,6 +200,7 @@ CursorPath* CCommandCursor::FindPathRecord(uint32_t owner, int32_t key) {
 void CCommandCursor::SetPendingPath(const Vector3* points, int count) {
   if (points == nullptr || count <= 0) return;
   count = std::min(count, CursorPath::kPoints);
+  NotifyHUDPendingPath(static_cast<uint32_t>(count));
   for (int i = 0; i < count; ++i) {
     Vector3 point = points[i];
     const Vector4 from{point.x, point.y + 1.5f, point.z, 1.0f};

@@ -13,6 +13,7 @@
 #include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_world.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_hint.h"
 #include "hud/hud_settings.h"
 #include "hud/selected_team.h"
 #include "input/order_cursors.h"
@@ -189,4 +190,5 @@ void CCommandCursor::UpdateHint() {
   }
   shown_hint = hint == hint_index ? hint : 0;
   hint_index = hint;
+  ShowHUDHint(shown_hint);
 }

@@ -16,6 +16,7 @@
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_hint.h"
 #include "hud/hud_settings.h"
 #include "hud/selected_team.h"
 #include "input/input_action_handlers.h"
@@ -102,6 +103,7 @@ TEST_F(CursorScriptAreasSampleLevelTest, TheMissionsAreasAndTargetReachTheCursor
   cursor.UpdateHover();
   cursor.UpdateHover();
   EXPECT_EQ(cursor.shown_hint, 17u);
+  EXPECT_EQ(HUDHint().hint, 17u);
   // Off the post there is no text.
   cursor.committed_position = Vector3{0.0f, 0.0f, -2.0f};
   EXPECT_EQ(cursor.GetMoveMenuText(&entry), 0u);
