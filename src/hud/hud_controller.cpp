@@ -26,6 +26,7 @@
 #include "hud/hud_team_records.h"
 #include "hud/hud_tint.h"
 #include "hud/objective_markers.h"
+#include "hud/vehicle_move_cursor.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/unit_roles.h"
 #include "hud/unit_roster.h"
@@ -247,6 +248,7 @@ void CHUDController::ResetLevel() {
     record.word = 0;
   }
   CObjectiveMarkers::Get().Release();
+  ResetVehicleMoveCursor();
   CVOManager::Get().Relay().Unsubscribe(listener_id);
   CAIManager::Get().RemoveListener(listener_id);
   controlled_key_ = 0;

@@ -105,6 +105,8 @@ CAIActor* ActorByUniqueId(uint32_t id) {
 
 }  // namespace
 
+Vector3 OrderViewPosition() { return ViewPosition(); }
+
 void PlayOrderCue(const char* cue) {
   LOG_INFO(logcat::kInput, "cue %s", cue);
   PlayHUDSoundCue(CrcString(0, cue));
