@@ -49,6 +49,14 @@ bool CursorArea::ContainsUnit(const Vector3& point, const CCore* unit) const {
   return Contains(point);
 }
 
+CursorArea CursorArea::OfBox(const CLevelBoxRecord& box) {
+  CursorArea area;
+  area.holder.record = &box;
+  area.holder.kind = box.BoxKind();
+  area.holder.target = box.Target();
+  return area;
+}
+
 bool CursorArea::SameArea(const CursorArea& other) const {
   if (holder.record != nullptr || other.holder.record != nullptr) return holder.record == other.holder.record;
   return min.x == other.min.x && min.y == other.min.y && min.z == other.min.z && max.x == other.max.x &&

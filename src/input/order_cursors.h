@@ -34,6 +34,8 @@ struct CursorArea {
   bool Contains(const Vector3& point) const;
   bool ContainsUnit(const Vector3& point, const CCore* unit) const;
   bool SameArea(const CursorArea& other) const;
+  // The area of a box record of the level, with its unit filter.
+  static CursorArea OfBox(const CLevelBoxRecord& box);
 };
 // What an area query found: the area's cinematic hash, event flag and value.
 struct CursorAreaHit {

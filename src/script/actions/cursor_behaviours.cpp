@@ -79,10 +79,7 @@ void CActivateCursor::ShowArea() {
     // An area shown before leaves its list first, so a second activation
     // does not list it twice.
     TakeAreaOff(false);
-    CursorArea area;
-    area.holder.record = box;
-    area.holder.kind = box->BoxKind();
-    area.holder.target = box->Target();
+    CursorArea area = CursorArea::OfBox(*box);
     area.cinematic_hash = cinematic_;
     area.event_flag = event_cinematic_ == 1 ? 1 : 0;
     CCommandCursor& cursor = CCommandCursor::Get();

@@ -57,10 +57,7 @@ bool CCursorTarget::SwitchOn() {
     LOG_WARN(kLog, "cursor target %d: the level has no box 0x%08X; not shown", id_, area_);
     return false;
   }
-  CursorArea area;
-  area.holder.record = box;
-  area.holder.kind = box->BoxKind();
-  area.holder.target = box->Target();
+  const CursorArea area = CursorArea::OfBox(*box);
   on_ = CCommandCursor::Get().AddTarget(this, &area, nullptr, false) ? 1 : 0;
   return on_ != 0;
 }
