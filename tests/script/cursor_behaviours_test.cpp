@@ -89,10 +89,24 @@ TEST_F(CursorBehavioursTest, EachTypeListsItsAreaAndTheHideTakesOffAllButThePerm
   other->Activate(true);
   EXPECT_EQ(cursor.exit_areas.size(), 1u);
 
+  // Read back while shown, each keeps its one entry and its one pending
+  // hide (the snapshot brings that back; nothing is scheduled again).
+  const size_t pending = CScriptManager::Get().PendingCallbackCount();
+  for (CActivateCursor* behaviour : made) behaviour->OnAfterLoad();
+  EXPECT_EQ(CScriptManager::Get().PendingCallbackCount(), pending);
+  for (const Case& c : cases) EXPECT_EQ(c.list->size(), 1u) << c.type;
+
   ASSERT_TRUE(CManualTrigger::SetByName(CrcStringConst("hide_now"), true, 0));
   // A pending call waits one step after it is made.
   Step();
   Step();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_FALSE(made[i]->Shown()) << cases[i].type;
+    EXPECT_EQ(cases[i].list->size(), cases[i].stays_after_hide ? 1u : 0u) << cases[i].type;
+  }
+  // Read back after the hide ran: a hidden area stays off, the permanent
+  // one stays listed once.
+  for (CActivateCursor* behaviour : made) behaviour->OnAfterLoad();
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_FALSE(made[i]->Shown()) << cases[i].type;
     EXPECT_EQ(cases[i].list->size(), cases[i].stays_after_hide ? 1u : 0u) << cases[i].type;

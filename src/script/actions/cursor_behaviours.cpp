@@ -57,18 +57,28 @@ void CActivateCursor::ReadParam(const char* key, const char* value) {
 void CActivateCursor::Activate(bool on) {
   SetActivated(on);
   if (on) OnActivate();
-  ShowArea();
+  ShowArea(true);
 }
 
 void CActivateCursor::OnAfterLoad() {
   CBehavior::OnAfterLoad();
-  if (IsActivated()) ShowArea();
+  if (!IsActivated()) return;
+  // The snapshot brought the pending hide back with it; an area whose hide
+  // already ran stays off the cursor, except a permanent no-go area.
+  const bool hide_pending = AdoptPendingTrigger(*this, kOnHideCallback, hide_condition_);
+  const bool hidden = !hide_pending && !CScriptManager::Get().GetTrigger(hide_trigger_).IsEmpty();
+  if (hidden && type_ != kPermanentNoGo) {
+    shown_ = 0;
+    return;
+  }
+  ShowArea(false);
+  if (hidden) shown_ = 0;
 }
 
-void CActivateCursor::ShowArea() {
+void CActivateCursor::ShowArea(bool watch_hide) {
   CScriptManager& scripts = CScriptManager::Get();
   ReplaceHeldTrigger(area_trigger_, scripts.GetTrigger(area_));
-  ReplaceHeldTrigger(hide_condition_, scripts.GetTrigger(hide_trigger_));
+  if (watch_hide) ReplaceHeldTrigger(hide_condition_, scripts.GetTrigger(hide_trigger_));
   shown_ = 1;
   const auto* box = dynamic_cast<const CLevelBoxRecord*>(scripts.FindLevelTriggerRecord(area_));
   if (area_trigger_.IsEmpty() || box == nullptr) {
@@ -112,7 +122,7 @@ void CActivateCursor::ShowArea() {
     LOG_INFO(kLog, "behaviour 0x%08X: %s area 0x%08X %s", NameHash(), TypeName(type_), area_,
              added ? "on the command cursor" : "not added");
   }
-  if (!hide_condition_.IsEmpty()) ScheduleCallback(kOnHideCallback, hide_condition_, 0.0f);
+  if (watch_hide && !hide_condition_.IsEmpty()) ScheduleCallback(kOnHideCallback, hide_condition_, 0.0f);
 }
 
 void CActivateCursor::TakeAreaOff(bool destroying) {

@@ -30,7 +30,9 @@ class CActivateCursor final : public CBehavior {
   // Stores the flag (OnActivate on true); whatever the flag, the area goes
   // onto the cursor and the hide trigger is watched.
   void Activate(bool on) override;
-  // A behaviour read back active puts its area on the cursor again.
+  // A behaviour read back active puts its area on the cursor again, unless
+  // its hide ran before the save (a permanent no-go area goes back all the
+  // same); the pending hide comes back with the snapshot.
   void OnAfterLoad() override;
   // The hide trigger fired: the area leaves the cursor by its type. False
   // (not kept).
@@ -42,7 +44,9 @@ class CActivateCursor final : public CBehavior {
   const CCursorTarget* Target() const { return target_.get(); }
 
  private:
-  void ShowArea();
+  // Puts the area on the cursor; with `watch_hide` the hide trigger is
+  // taken again and the hide scheduled on it.
+  void ShowArea(bool watch_hide);
   void TakeAreaOff(bool destroying);
 
   uint32_t type_ = kTemporaryNoGo;
