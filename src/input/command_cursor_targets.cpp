@@ -10,6 +10,7 @@
 #include "ai/actions/special_action_request.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
+#include "ai/core_registry.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
@@ -157,11 +158,20 @@ uint32_t CCommandCursor::GetMoveMenuText(CCursorTargetOwner** entry) const {
     if (entry != nullptr) *entry = object;
     return object->TargetText(unit->core);
   }
+  // A casualty the team can go and carry (the team's carrying state is not
+  // kept yet: a team that is not busy is taken to have a free carrier).
   if (casualty_id != 0 && !team->IsAnyMemberBusy()) {
     Vector3 drop;
     const uint32_t faction = controlled != nullptr ? controlled->GetFaction() : 0u;
     if (CCasevacManager::Get().FindDropPoint(faction, &drop)) return CrcStringConst("code.radial.move.casevachere");
-    return CrcStringConst("code.radial.move.pickup");
+    const CCore* casualty = nullptr;
+    for (int32_t i = 0; i < CCoreRegistry::Count() && casualty == nullptr; ++i) {
+      const CCore* core = CCoreRegistry::At(i);
+      if (core != nullptr && core->GetAIActor() != nullptr && core->GetAIActor()->unique_id == casualty_id)
+        casualty = core;
+    }
+    return casualty != nullptr && casualty->GetFaction() != faction ? CrcStringConst("code.radial.move.pickupother")
+                                                                     : CrcStringConst("code.radial.move.pickup");
   }
   if (hover_kind == kHoverSupplyDrop) return CrcStringConst("code.radial.move.resupply");
   if (hover_kind == kHoverEvacuationDrop || hover_kind == kHoverDropBoth) return CrcStringConst("code.radial.move.casevac");

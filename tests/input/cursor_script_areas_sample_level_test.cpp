@@ -31,6 +31,7 @@
 #include "script/manual_trigger.h"
 #include "script/npc/cursor_target.h"
 #include "world/core.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -108,6 +109,16 @@ TEST_F(CursorScriptAreasSampleLevelTest, TheMissionsAreasAndTargetReachTheCursor
   cursor.committed_position = Vector3{0.0f, 0.0f, -2.0f};
   EXPECT_EQ(cursor.GetMoveMenuText(&entry), 0u);
   EXPECT_EQ(entry, nullptr);
+  // A casualty under the cursor offers to pick him up; one of another side
+  // names that.
+  cursor.casualty_id = leader->unique_id;
+  EXPECT_EQ(cursor.GetMoveMenuText(&entry), CrcStringConst("code.radial.move.pickup"));
+  const CCore* enemy = CSpawnManager::Get().FindCore(CrcStringConst("enemy_1"));
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_NE(enemy->GetAIActor(), nullptr);
+  cursor.casualty_id = enemy->GetAIActor()->unique_id;
+  EXPECT_EQ(cursor.GetMoveMenuText(&entry), CrcStringConst("code.radial.move.pickupother"));
+  cursor.casualty_id = 0;
   ReturnToShell();
   // The level's end takes everything off the cursor and the target list.
   EXPECT_TRUE(cursor.targets.empty());
