@@ -1,7 +1,9 @@
 // Drives the command cursor's lists with arbitrary operations: script areas
 // of every list added and removed (boxes of any numbers, NaN and infinities
 // included), area queries, path slots allocated and found, pending paths of
-// any length copied into slots, talk targets, held sticks and modes. The
+// any length copied into slots, talk targets, special-action targets (point
+// and area targets of a few owners, matched, found and triggered for an
+// actor anywhere), held sticks and modes. The
 // lists never pass their capacity, a path never holds more than five points,
 // and the level reset empties everything.
 #include <cmath>
@@ -10,8 +12,10 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/ai_actor.h"
 #include "core/debug/log.h"
 #include "input/order_cursors.h"
+#include "world/core.h"
 
 namespace {
 
@@ -29,6 +33,29 @@ struct Reader {
     return value;
   }
   Vector3 Point() { return Vector3{Float(), Float(), Float()}; }
+};
+
+class FuzzActor final : public CAIActor {
+ public:
+  FuzzActor() : CAIActor(0u) {}
+  bool IsReady(uint32_t) const override { return true; }
+  Vector3 GetPosition() const override { return at; }
+  Vector3 at{0.0f, 0.0f, 0.0f};
+};
+
+class FuzzTarget final : public CCursorTargetOwner {
+ public:
+  explicit FuzzTarget(int32_t id) : id_(id) {}
+  bool TargetAppliesTo(const CCore* owner) const override { return owner != nullptr && (id_ & 1) == 0; }
+  int32_t TargetId() const override { return id_; }
+  int32_t TargetPriority() const override { return id_ % 3; }
+  uint32_t TargetKind() const override { return static_cast<uint32_t>(id_) * 5u; }
+  uint32_t TargetText(const CCore*) const override { return static_cast<uint32_t>(id_); }
+  void ActivateTarget(CCore*) override { ++activations; }
+  uint32_t activations = 0;
+
+ private:
+  int32_t id_;
 };
 
 void Check(bool ok) {
@@ -52,9 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   c.ResetLevelState();
   Reader in{data, size};
   std::vector<CursorArea> made;
+  FuzzTarget owners[4] = {FuzzTarget(0), FuzzTarget(1), FuzzTarget(2), FuzzTarget(3)};
+  FuzzActor actor;
+  CCore core(1u, &actor);
+  actor.core = &core;
   while (!in.Empty()) {
     const uint8_t op = in.Byte();
-    switch (op % 14) {
+    switch (op % 17) {
       case 0:
       case 1: {
         CursorArea area;
@@ -163,6 +194,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 12:
         c.UpdateHint();
         break;
+      case 14: {
+        FuzzTarget& owner = owners[in.Byte() % 4];
+        const Vector3 point = in.Point();
+        const float reach = in.Float();
+        c.AddTargetAt(&owner, point, reach, in.Float(), (in.Byte() & 1) != 0);
+        break;
+      }
+      case 15: {
+        FuzzTarget& owner = owners[in.Byte() % 4];
+        const uint8_t pick = in.Byte();
+        if (made.empty() || pick % 3 == 0) {
+          c.RemoveTargetsWithKey(&owner);
+          break;
+        }
+        const CursorArea& target = made[pick % made.size()];
+        const CursorArea& unit = made[in.Byte() % made.size()];
+        c.AddTarget(&owner, &target, (pick & 1) != 0 ? &unit : nullptr, (pick & 2) != 0);
+        break;
+      }
+      case 16: {
+        actor.at = in.Point();
+        const Vector3 point = in.Point();
+        const int32_t best = c.FindBestTarget(point, &actor);
+        Check(best == -1 || c.FindTargetObject(best) != nullptr);
+        Check(c.IsUnitAtAnyTarget(&actor, point) == (best != -1));
+        std::vector<const CursorTargetEntry*> found;
+        c.CollectTargets(point, &actor, &found);
+        Check(found.size() <= c.targets.size());
+        if (best != -1) Check(c.TriggerTarget(&actor, static_cast<uint32_t>(best), point));
+        break;
+      }
       default:
         c.SteerFacing(in.Float(), in.Float());
         break;
@@ -170,7 +232,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckLimits(c);
   }
   c.ResetLevelState();
-  Check(c.exit_areas.empty() && c.temporary_no_go.empty() && c.area_chain.empty() && c.talk_targets.empty());
+  actor.core = nullptr;
+  Check(c.exit_areas.empty() && c.temporary_no_go.empty() && c.area_chain.empty() && c.talk_targets.empty() &&
+        c.targets.empty());
   for (const CursorPath& slot : c.path_slots) Check(slot.count == 0 && slot.key == -1);
   Check(c.pending_path.count == 0);
   return 0;

@@ -14,22 +14,29 @@
 #include "input/radial_menu_controller.h"
 #include "characters/human.h"
 #include "cinematics/camera_system.h"
+#include "cinematics/camera_tuning.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "effects/effects_services.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_services.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_state_machine.h"
 #include "hud/hud_team_records.h"
 #include "hud/hud_tint.h"
+#include "hud/objective_markers.h"
+#include "hud/vehicle_move_cursor.h"
 #include "hud/hud_cursor_records.h"
 #include "hud/unit_roles.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
 #include "net/game_messages.h"
 #include "rules/faction_manager.h"
+#include "rules/rules_services.h"
 #include "rules/unit_reporting.h"
+#include "script/npc/group_manager.h"
+#include "script/npc/group_member_script.h"
 #include "script/npc/recruitment.h"
 #include "script/script_manager.h"
 #include "world/core.h"
@@ -70,14 +77,38 @@ bool CHUDController::IsHidden() const {
   return (flag_word & kHUDHidden) != 0 || CScriptManager::Get().cinematicLock != 0;
 }
 
-void CHUDController::SetControlledUnit(CCore* unit, uint32_t, bool blend_camera, bool notify_network, bool) {
+// A soldier run by a group-member script whose team leader is run by one
+// too may not be taken while either script is leaving play.
+bool CHUDController::RefusesControl(const CCore* unit) {
+  if (unit == nullptr || unit->GetHuman() == nullptr) return false;
+  CAIActor* actor = unit->GetAIActor();
+  auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  const CGroupMemberScript* own = unit->GetGroupMemberScript();
+  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+  CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  const CGroupMemberScript* leader_script =
+      leader != nullptr && leader->core != nullptr ? leader->core->GetGroupMemberScript() : nullptr;
+  if (own == nullptr || leader_script == nullptr) return false;
+  return own->IsLeaving() || leader_script->IsLeaving();
+}
+
+void CHUDController::SetControlledUnit(CCore* unit, uint32_t, bool blend_camera, bool notify_network, bool force) {
   TraceCall("CHUDController::SetControlledUnit");
+  if (!force && RefusesControl(unit)) {
+    ++control_refusals;
+    LOG_INFO(kLog, "controlled unit %s refused: its member script is leaving play", unit->GetName());
+    return;
+  }
   CloseRadialMenu();
   CCore* previous = ControlledUnit();
   controlled_key_ = unit != nullptr ? unit->GetNameHash() : 0;
   ++control_changes;
-  CCommandCursor::Get().SetModeAtUnit(kCursorParked);
+  // The follow camera starts again from its default distance.
   CCameraSystem& cameras = CCameraSystem::Get();
+  cameras.follow.distance = cameras.follow.distance_goal = g_CameraTuning.follow_default_distance;
+  CCommandCursor::Get().SetModeAtUnit(kCursorParked);
+  // The timed effects follow the player's unit.
+  CEffectsManager::Get().SetFocusUnit(unit != nullptr ? unit->entity_id : 0u);
   const bool vehicle = unit != nullptr && unit->control_kind == kCoreControlVehicle;
   if (!vehicle) {
     // The soldier camera takes the new soldier (or lets go); without a blend
@@ -166,6 +197,9 @@ uint32_t CHUDController::IndicatorColour() const {
 
 void CHUDController::InitLevel() {
   TraceCall("CHUDController::InitLevel");
+  CCasevacManager::Get().SetUpLevel();
+  CNPCStateManager::Get().Activate();
+  CObjectiveMarkers::Get().Init();
   // The AI manager passes its unit events on to the HUD, the voice-over
   // manager the messages it handles.
   CAIManager::Get().AddListener(listener_id);
@@ -186,8 +220,35 @@ void CHUDController::InitLevel() {
   indicator_.element.link.AppendTo(*head.next);
 }
 
+void CHUDController::LightReportRecords(float seconds) {
+  for (HUDReportRecord& record : report_records) {
+    record.fade_in = 0.1f;
+    record.fade_out = 0.2f;
+    record.active = 1;
+    record.pulse = 0.1f;
+    record.remaining = seconds;
+  }
+}
+
+void CHUDController::SwitchOffReportRecords() {
+  for (HUDReportRecord& record : report_records) {
+    record.active = 0;
+    record.remaining = 0.0f;
+  }
+}
+
 void CHUDController::ResetLevel() {
   TraceCall("CHUDController::ResetLevel");
+  // The casualty evacuation and the NPC scripts' state end with the level;
+  // the report lamps let go of what they showed.
+  CCasevacManager::Get().ResetLevel();
+  CNPCStateManager::Get().Deactivate();
+  for (HUDReportRecord& record : report_records) {
+    record.object_id = 0;
+    record.word = 0;
+  }
+  CObjectiveMarkers::Get().Release();
+  ResetVehicleMoveCursor();
   CVOManager::Get().Relay().Unsubscribe(listener_id);
   CAIManager::Get().RemoveListener(listener_id);
   controlled_key_ = 0;

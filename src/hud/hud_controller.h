@@ -17,6 +17,19 @@ class CBitStream;
 class CCore;
 class CGameObject;
 
+// One lamp of the HUD's report indicator (one a fire team, Alpha to
+// Charlie): the object it shows (none until a report holds one), a word,
+// its fade values and the time it stays lit.
+struct HUDReportRecord {
+  uint32_t object_id = 0;
+  uint32_t word = 0;
+  float fade_in = 0.0f;
+  float fade_out = 0.0f;
+  uint8_t active = 0;
+  float pulse = 0.0f;
+  float remaining = 0.0f;
+};
+
 class CHUDController {
  public:
   static CHUDController& Get();
@@ -80,6 +93,10 @@ class CHUDController {
   // soldier whose own or leader's group script is done scoring or leaving
   // play is refused and nothing changes. `ignored` is not read.
   void SetControlledUnit(CCore* unit, uint32_t ignored, bool blend_camera, bool notify_network, bool force);
+  // Whether a change of control to the unit is refused (without force): a
+  // soldier of a group-member script whose team leader has one too, while
+  // either script is leaving play.
+  static bool RefusesControl(const CCore* unit);
   // A soldier went down: when it is the followed unit's soldier, the view
   // lets go of it (and the HUD goes inactive when it was also controlled).
   void HandleUnitDown(const CAIActor* soldier);
@@ -108,6 +125,14 @@ class CHUDController {
   // Set at the start of the level's initialisation (the level-active flag),
   // cleared by ResetLevel.
   uint8_t inactive = 0;
+  // The report indicator's three records, lit by the voice-over report
+  // state and cleared at the level's end.
+  static constexpr int kReportRecords = 3;
+  HUDReportRecord report_records[kReportRecords];
+  // Each record lit for `seconds` (fades 0.1 and 0.2, pulse 0.1).
+  void LightReportRecords(float seconds);
+  // Each record dark, with no time left.
+  void SwitchOffReportRecords();
   uint8_t second_flag = 0;
   // Set while the HUD may not take the precision view or a cursor.
   uint8_t blocked = 0;
@@ -126,7 +151,10 @@ class CHUDController {
   // Held by the analog zoom while it keeps the side elements hidden.
   bool zoom_latch = false;
   // What the unit messages asked for.
+  // The weapon clip a soldier-clip notice asks the character for.
+  static constexpr int32_t kSoldierClipRequest = 42;
   uint32_t clip_requests = 0;
+  uint32_t clips_played = 0;
   uint32_t clean_ups = 0;
   uint32_t unit_signals = 0;
   uint32_t unit_events = 0;
@@ -139,6 +167,7 @@ class CHUDController {
   uint32_t state_flags = 0;
   // Changes of the controlled unit since start-up.
   uint32_t control_changes = 0;
+  uint32_t control_refusals = 0;
   // Seconds the cancel order's notice stays up.
   float cancel_display_timer = 0.0f;
 

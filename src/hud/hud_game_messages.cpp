@@ -8,6 +8,7 @@
 #include "ai/ai_team.h"
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
+#include "characters/soldier.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
@@ -64,7 +65,8 @@ int CHUDController::OnTalkToTarget(CMessage& message) {
 }
 
 // A soldier that is neither busy nor dead is asked for the character's
-// animation request 42.
+// animation request 42: its weapon clip of that number, in its pose or the
+// pose it falls back to.
 int CHUDController::OnSoldierClip(CMessage& message) {
   const CGameObject* unit = static_cast<SoldierClipMessage&>(message).unit;
   CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
@@ -72,9 +74,12 @@ int CHUDController::OnSoldierClip(CMessage& message) {
   if (soldier == nullptr || (soldier->flag_a & kSoldierBusy) != 0 || soldier->IsDead() ||
       soldier->CharacterHealthState() == 4)
     return kMessagePassedOn;
-  // The characters take no numbered animation request yet.
-  NoteStandIn("CHUDController::OnSoldierClip");
+  auto* character = soldier->core != nullptr ? dynamic_cast<CSoldier*>(soldier->core->GetHuman()) : nullptr;
+  const bool played = character != nullptr && character->PlayWeaponClip(kSoldierClipRequest, nullptr);
   ++clip_requests;
+  if (played) ++clips_played;
+  LOG_INFO("hud", "unit %u: weapon clip %d %s", soldier->unique_id, kSoldierClipRequest,
+           played ? "played" : "refused (no such clip in its pose)");
   return kMessagePassedOn;
 }
 

@@ -16,6 +16,7 @@
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_hint.h"
 #include "hud/hud_settings.h"
 #include "hud/hud_state_machine.h"
 #include "hud/region_flood_fill.h"
@@ -250,6 +251,7 @@ void CCommandCursor::ResetLevelState() {
   nav_feature = nullptr;
   feature_reachable = cover_low = 0;
   talk_targets.clear();
+  targets.clear();
   exit_areas_active = 0;
   casevac_enabled = 1;
   zoom_factor = 1.0f;
@@ -258,6 +260,7 @@ void CCommandCursor::ResetLevelState() {
   formation_slot_count = 0;
   path_alpha = 0;
   hint_index = shown_hint = 0;
+  ResetHUDHint();
   exit_areas.clear();
   temporary_no_go.clear();
   permanent_no_go.clear();

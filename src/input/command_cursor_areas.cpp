@@ -1,6 +1,6 @@
 // The command cursor's script areas and the queries the orders and game
 // messages make of them (exit, temporary and permanent no-go, zone, strike
-// and area-chain lists), its special-action targets, its talk targets and
+// and area-chain lists), its talk targets and
 // its waypoint paths (the pending path and the four path slots).
 #include <algorithm>
 
@@ -8,8 +8,8 @@
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
+#include "hud/hud_hint.h"
 #include "hud/selected_team.h"
 #include "input/order_cursors.h"
 #include "physics/physics_manager.h"
@@ -47,6 +47,14 @@ bool CursorArea::Contains(const Vector3& point) const {
 bool CursorArea::ContainsUnit(const Vector3& point, const CCore* unit) const {
   if (holder.record != nullptr) return BoxRecordContainsUnit(holder, unit, point);
   return Contains(point);
+}
+
+CursorArea CursorArea::OfBox(const CLevelBoxRecord& box) {
+  CursorArea area;
+  area.holder.record = &box;
+  area.holder.kind = box.BoxKind();
+  area.holder.target = box.Target();
+  return area;
 }
 
 bool CursorArea::SameArea(const CursorArea& other) const {
@@ -137,15 +145,6 @@ bool CCommandCursor::FireAreaChainEvents(const Vector3& point, const CGameObject
   return fired;
 }
 
-bool CCommandCursor::TriggerTarget(CAIActor*, uint32_t id, const Vector3&) {
-  // Special-action targets are registered by the game-mode and map objects,
-  // which come later; no target is listed until then.
-  NoteStandIn("CCommandCursor::TriggerTarget");
-  ++target_triggers;
-  LOG_INFO(kLog, "special-action target %u: none listed", id);
-  return false;
-}
-
 bool CCommandCursor::AddTalkTarget(const char* label, const CAIActor* soldier, uint32_t value) {
   if (soldier == nullptr || value == 0) return false;
   if (talk_targets.size() >= kMaxAreas) {
@@ -209,6 +208,7 @@ CursorPath* CCommandCursor::FindPathRecord(uint32_t owner, int32_t key) {
 void CCommandCursor::SetPendingPath(const Vector3* points, int count) {
   if (points == nullptr || count <= 0) return;
   count = std::min(count, CursorPath::kPoints);
+  NotifyHUDPendingPath(static_cast<uint32_t>(count));
   for (int i = 0; i < count; ++i) {
     Vector3 point = points[i];
     const Vector4 from{point.x, point.y + 1.5f, point.z, 1.0f};

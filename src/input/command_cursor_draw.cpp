@@ -98,7 +98,7 @@ void CCommandCursor::Draw(const VornCamera* camera) {
     } else if (hover_kind != kHoverCasualty && IsInPermanentNoGo(at, object)) {
       ring.mesh = CrcStringConst("UI_endLevel_no");
       ring.colour = kRed;
-    } else if (IsInAreaChain(at, object)) {
+    } else if (IsInAreaChain(at, object) || IsUnitAtAnyTarget(unit->GetAIActor(), at)) {
       ring.mesh = CrcStringConst("cursor_amber");
       ring.colour = kTargetBlue;
       pointer = true;

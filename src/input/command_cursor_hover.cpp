@@ -13,6 +13,7 @@
 #include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_world.h"
 #include "hud/hud_controller.h"
+#include "hud/hud_hint.h"
 #include "hud/hud_settings.h"
 #include "hud/selected_team.h"
 #include "input/order_cursors.h"
@@ -156,13 +157,38 @@ void CCommandCursor::UpdateHover() {
 void CCommandCursor::UpdateHint() {
   uint32_t hint = 0;
   if (mode == kCursorOff) {
-    if (hover_kind == kHoverCasualty)
-      hint = 8;
-    else if (hover_kind >= 13 && hover_kind <= 15)
-      hint = 9 + (hover_kind - 13);
+    // The move menu's special entry, refined by a script entry's kind when
+    // the controlled unit stands ready (state 2).
+    CCursorTargetOwner* entry = nullptr;
+    bool skip_casualty = false;
+    if (GetMoveMenuText(&entry) != 0) {
+      hint = 17;
+      const CCore* unit = CHUDController::Get().ControlledUnit();
+      if (entry != nullptr && unit != nullptr && unit->GetSpawnState() == kCoreInWorld) {
+        const uint32_t kind = entry->TargetKind();
+        if (kind == 11) {
+          const uint32_t text = entry->TargetText(unit);
+          hint = text == CrcStringConst("GameObject.ScoreZone")      ? 15
+                 : text == CrcStringConst("GameObject.DespawnNode") ? 7
+                                                                     : 16;
+        } else if (kind == 13) {
+          hint = 14;
+        } else if (kind == 14 || kind == 15) {
+          hint = 15;
+        } else if (kind == 16) {
+          hint = 13;
+        } else if (kind == 17) {
+          hint = 12;
+        }
+        skip_casualty = kind >= 14;
+      }
+    }
+    if (!skip_casualty && hover_kind == kHoverCasualty) hint = 8;
+    if (hint != 8 && hint != 13 && hover_kind >= 13 && hover_kind <= 15) hint = 9 + (hover_kind - 13);
   } else {
     hint = HintOfKind(hover_kind == kHoverCasualty ? kind_under_casualty : hover_kind);
   }
   shown_hint = hint == hint_index ? hint : 0;
   hint_index = hint;
+  ShowHUDHint(shown_hint);
 }

@@ -7,7 +7,6 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/console_input.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/files/file_stream.h"
 #include "core/memory/mem_alloc.h"
 #include "input/controller_polling.h"
@@ -208,7 +207,3 @@ void ReleaseControllerMaps() {
   CInputSystem::Get().Shutdown();
 }
 
-void LoadRadialMenus(const char*) {
-  TraceCall("LoadRadialMenus");
-  NoteStandIn("LoadRadialMenus");
-}

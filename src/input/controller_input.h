@@ -8,6 +8,7 @@
 #include "core/input/input_tag_state.h"
 #include "input/input_context_steps.h"
 #include "input/input_device_record.h"
+#include "input/radial_menu_file.h"  // LoadRadialMenus, called by the level start
 #include "platform/controller/controller_devices.h"
 
 class CInputSystem {
@@ -130,5 +131,3 @@ inline constexpr uint32_t kInputMapTableEntries[4] = {
     CInputSystem::kDigitalTagStates, CInputSystem::kAnalogTagStates, CInputSystem::kDebugDigitalTagStates,
     CInputSystem::kDebugAnalogTagStates};
 
-// Reads the radial menus ("console_radials.ini") into the radial-callback registry.
-void LoadRadialMenus(const char* file_name);

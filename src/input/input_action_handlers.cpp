@@ -1,5 +1,7 @@
 #include "input/input_action_handlers.h"
 
+#include <cmath>
+
 #include "ai/actor_handle.h"
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
@@ -18,12 +20,14 @@
 #include "hud/precision_cursor.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
+#include "hud/vehicle_move_cursor.h"
 #include "input/controller_input.h"
 #include "input/order_cursors.h"
 #include "input/precision_shot.h"
 #include "input/radial_menu_controller.h"
 #include "input/squad_orders.h"
 #include "net/game_messages.h"
+#include "physics/vehicle_weapon_reload.h"
 #include "rules/faction_manager.h"
 #include "script/npc/recruitment.h"
 #include "shell/menu_flow.h"
@@ -33,11 +37,10 @@
 #include "world/weapon.h"
 
 namespace {
-// The radar, GPS, radial-menu input and replay actions and the
-// orders of a controlled vehicle wait for their owners' code: each takes no
-// event.
+// The radar, GPS, radial-menu input and replay actions wait for their
+// owners' code: each takes no event.
 bool NotHandled() {
-  NoteStandIn("radar, GPS, vehicle, radial and replay input actions");
+  NoteStandIn("radar, GPS, radial and replay input actions");
   return false;
 }
 
@@ -395,7 +398,14 @@ bool InputActionPrecisionCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t param
   else if (parameter == CrcStringConst("Y_AXIS")) cursor.Aim(0.0f, value, dt);
   return false;
 }
-bool InputActionVehicleMoveCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }
+// "X_AXIS" and "Y_AXIS" set the vehicle move cursor's input.
+bool InputActionVehicleMoveCursorAxis(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float value) {
+  VehicleMoveCursor& cursor = GetVehicleMoveCursor();
+  if (!std::isfinite(value)) return false;
+  if (parameter == CrcStringConst("X_AXIS")) cursor.input[0] = value;
+  else if (parameter == CrcStringConst("Y_AXIS")) cursor.input[1] = value;
+  return false;
+}
 bool InputActionCancelOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
   LOG_INFO(logcat::kInput, "InputActionCancelOrder");
   // An order runs while the team's record is busy; the team takes the
@@ -434,25 +444,74 @@ bool InputActionCameraZoomAnalog(uint32_t, uint32_t, uint32_t, uint32_t, bool, f
 // raised 1.0, for its fire team.
 bool InputActionSendPing(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
   if (!IsMultiplayerGame()) return false;
-  if (ControlledVehicleOfHUD() != nullptr) return NotHandled();
-  CAISoldier* soldier = ControlledSoldierOfHUD();
-  CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
-  const CCommandCursor& cursor = CCommandCursor::Get();
-  if (team == nullptr || cursor.on_navigation == 0) return false;
-  Vector3 point = cursor.committed_position;
+  Vector3 point;
+  CAITeam* team = nullptr;
+  if (CAIActor* vehicle = ControlledVehicleOfHUD()) {
+    // A vehicle pings its move cursor's point while that cursor is shown.
+    const VehicleMoveCursor& moves = GetVehicleMoveCursor();
+    team = dynamic_cast<CAITeam*>(vehicle->GetTeamActor());
+    if (team == nullptr || !moves.shown) return false;
+    point = moves.point;
+  } else {
+    CAISoldier* soldier = ControlledSoldierOfHUD();
+    team = soldier != nullptr ? soldier->GetTeam() : nullptr;
+    const CCommandCursor& cursor = CCommandCursor::Get();
+    if (team == nullptr || cursor.on_navigation == 0) return false;
+    point = cursor.committed_position;
+  }
   point.y += 1.0f;
   SendGameMessage7(team, 0, point);
   return true;
 }
 // Vehicle orders need a controlled vehicle; without one they are refused.
+// The move sends the vehicle to the vehicle move cursor's point.
 bool InputActionVehicleMoveOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
-  if (ControlledVehicleOfHUD() != nullptr) return NotHandled();
-  PlayOrderCue(kCueDeny);
+  CCore* unit = CHUDController::Get().ControlledUnit();
+  if (ControlledVehicleOfHUD() == nullptr) {
+    PlayOrderCue(kCueDeny);
+    return false;
+  }
+  const Vector3 point = GetVehicleMoveCursor().point;
+  SendGameMessage34(point, unit->entity_id);
+  ++CountedOrders();
+  LOG_INFO(logcat::kInput, "order vehicle move: kind 34 for vehicle %08X to (%.2f, %.2f, %.2f)", unit->entity_id,
+           static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z));
   return false;
 }
-bool InputActionVehicleFireOrder(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) {
-  if (ControlledVehicleOfHUD() != nullptr) return NotHandled();
-  PlayOrderCue(kCueDeny);
+// "precision" fires the main gun along the precision aim once it has
+// reloaded, "smoke" the smoke launcher along the target cursor's cone once it
+// has reloaded, any other word the machine gun along the cone.
+bool InputActionVehicleFireOrder(uint32_t, uint32_t, uint32_t, uint32_t parameter, bool, float) {
+  CCore* unit = CHUDController::Get().ControlledUnit();
+  if (ControlledVehicleOfHUD() == nullptr) {
+    PlayOrderCue(kCueDeny);
+    return false;
+  }
+  const float now = CClock::GetGameClock().GetTotalSeconds();
+  FireCone cone;
+  CTargetCursor::Get().GetFireCone(&cone);
+  if (parameter == CrcStringConst("precision")) {
+    CPrecisionCursor& precision = CPrecisionCursor::Get();
+    if (!VehicleWeaponReloaded(unit, kVehicleMainGun, now) || precision.mode == CPrecisionCursor::kFired) {
+      PlayOrderCue(kCueDeny);
+      return false;
+    }
+    precision.mode = CPrecisionCursor::kFired;
+    SendGameMessage35(precision.GetAimDirection(), 0, OrderViewPosition(), unit->entity_id,
+                      PrecisionShotCosine(kDefaultPrecisionSpread));
+    LOG_INFO(logcat::kInput, "order vehicle fire: kind 35, main gun");
+    return false;
+  }
+  uint32_t fire_kind = 1;
+  if (parameter == CrcStringConst("smoke")) {
+    if (!VehicleWeaponReloaded(unit, kVehicleSmokeLauncher, now)) {
+      PlayOrderCue(kCueDeny);
+      return false;
+    }
+    fire_kind = 2;
+  }
+  SendGameMessage35(cone.direction, fire_kind, cone.origin, unit->entity_id, cone.cos_half_angle);
+  LOG_INFO(logcat::kInput, "order vehicle fire: kind 35, fire kind %u", fire_kind);
   return false;
 }
 bool InputActionRadialSelect(uint32_t, uint32_t, uint32_t, uint32_t, bool, float) { return NotHandled(); }

@@ -34,12 +34,47 @@ struct CursorArea {
   bool Contains(const Vector3& point) const;
   bool ContainsUnit(const Vector3& point, const CCore* unit) const;
   bool SameArea(const CursorArea& other) const;
+  // The area of a box record of the level, with its unit filter.
+  static CursorArea OfBox(const CLevelBoxRecord& box);
 };
 // What an area query found: the area's cinematic hash, event flag and value.
 struct CursorAreaHit {
   uint32_t cinematic_hash = 0;
   uint8_t event_flag = 0;
   uint32_t value = 0;
+};
+
+// An object that places special-action targets on the command cursor (a
+// mission script's cursor target, a map or game-mode object): whether its
+// targets apply to a unit (by the unit's core), its id, priority, kind and
+// text key, and what it does when a unit is sent to it.
+class CCursorTargetOwner {
+ public:
+  virtual ~CCursorTargetOwner() = default;
+  virtual bool TargetAppliesTo(const CCore* owner) const = 0;
+  virtual int32_t TargetId() const = 0;
+  virtual int32_t TargetPriority() const = 0;
+  // Kinds 14 and above are special moves; kind 11 speaks when triggered.
+  virtual uint32_t TargetKind() const = 0;
+  // The text key's CrcString for the unit's core (0: none).
+  virtual uint32_t TargetText(const CCore* owner) const = 0;
+  virtual void ActivateTarget(CCore* owner) = 0;
+};
+
+// One special-action target: an area target (the reference point in the
+// target area at its floor, the unit in the unit area when there is one) or
+// a point target (the unit within unit reach of the point, the reference
+// point within reach of it).
+struct CursorTargetEntry {
+  CCursorTargetOwner* object = nullptr;
+  bool has_target_area = false;
+  CursorArea target_area;
+  bool has_unit_area = false;
+  CursorArea unit_area;
+  float reach = 0.0f;
+  float unit_reach = 0.0f;
+  Vector3 point{0.0f, 0.0f, 0.0f};
+  uint8_t queue = 0;
 };
 
 // The cursor modes, shared by the command, target and grenade cursors and
@@ -158,9 +193,33 @@ class CCommandCursor {
   // Every area of the area chain that holds the point sets the manual
   // trigger its value names and leaves the chain; true when one did.
   bool FireAreaChainEvents(const Vector3& point, const CGameObject* unit);
+
+  // --- special-action targets (command_cursor_targets.cpp) ---
+  // Null areas leave the entry without that area. False (nothing added)
+  // without an object, without a target area for AddTarget, or with a
+  // non-finite point or reach.
+  bool AddTarget(CCursorTargetOwner* object, const CursorArea* target_area, const CursorArea* unit_area,
+                 bool queue);
+  bool AddTargetAt(CCursorTargetOwner* object, const Vector3& point, float reach, float unit_reach, bool queue);
+  // Every entry of the object leaves the list.
+  void RemoveTargetsWithKey(const CCursorTargetOwner* object);
+  // Whether the entry applies to the unit (an AI actor) at the reference
+  // point.
+  bool TargetMatches(const CursorTargetEntry& entry, const Vector3& point, const CAIActor* unit) const;
+  void CollectTargets(const Vector3& point, const CAIActor* unit, std::vector<const CursorTargetEntry*>* out) const;
+  // The id of the matching target object of the greatest priority (the first
+  // found on a tie), or -1.
+  int32_t FindBestTarget(const Vector3& point, const CAIActor* unit) const;
+  bool IsUnitAtAnyTarget(const CAIActor* unit, const Vector3& point) const;
+  // The target object of the id, or null.
+  CCursorTargetOwner* FindTargetObject(int32_t id) const;
   // Activates the special-action targets of the id for the unit at the point;
   // true when one was activated.
   bool TriggerTarget(CAIActor* unit_actor, uint32_t id, const Vector3& point);
+  // The CrcString of the text key of the move menu's special entry, or 0;
+  // the target object it came from through `entry` (null for the cursor's
+  // own texts).
+  uint32_t GetMoveMenuText(CCursorTargetOwner** entry) const;
 
   // --- talk targets ---
   // Lists the soldier with the label and value; refused (false) without a
@@ -292,6 +351,7 @@ class CCommandCursor {
   std::vector<CursorArea> strike_areas;
   std::vector<CursorArea> area_chain;
   std::vector<CursorTalkTarget> talk_targets;
+  std::vector<CursorTargetEntry> targets;
   uint32_t chain_events_fired = 0;
   uint32_t talk_requests = 0;
   uint32_t target_triggers = 0;

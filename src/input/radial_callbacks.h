@@ -67,15 +67,28 @@ struct RadialDirection {
 };
 
 // One "[radial]" block of the file, with the built-in callbacks until the
-// block names others. A field is never left empty: a name the registry
-// refuses keeps the built-in.
+// block names others. A callback word the registry refuses (unknown, or of
+// another kind) leaves its field empty; an empty field does nothing when it
+// runs (an empty visible callback shows the direction, an empty enter
+// callback lets the menu open).
 struct RadialMenu {
   RadialMenu();
+  // The three sets of select actions: "Select", "SelectAlt1", "SelectAlt2".
+  static constexpr int kSelectSets = 3;
+  // Modes: held open while a button is down, or open until a choice.
+  static constexpr uint32_t kModeHold = 0, kModeToggle = 1;
+  // Lock flags (set by the mission script's UI locks, never by the file).
+  static constexpr uint8_t kSelectLock = 0x1, kDirectionLock = 0x2, kAlternativeLock = 0x4;
   uint32_t name_hash = 0;
   RadialTestCallback enter;
   RadialActionCallback exit;
   RadialActionCallback cancel;
+  // The menu the toggle input switches to (name hash, 0 none).
+  uint32_t toggle_hash = 0;
+  uint32_t mode = kModeHold;
+  RadialActionPair select_actions[kSelectSets][kRadialActionPairs];
   RadialDirection directions[kRadialDirections];
+  uint8_t lock_flags = 0;
   int default_selection = kRadialNoDirection;
   uint8_t open = 0;
 };
@@ -93,6 +106,8 @@ class CRadialCallbackRegistry {
   // The first menu of that name read so far, or null.
   RadialMenu* FindMenu(uint32_t name_hash);
   RadialMenu& AddMenu(const RadialMenu& menu);
+  // Empties the menus list (the menu file is read again at each level).
+  void ClearMenus() { menus_.clear(); }
   size_t Count() const { return callbacks_.size(); }
   const std::vector<RadialCallbackEntry>& Entries() const { return callbacks_; }
   size_t MenuCount() const { return menus_.size(); }

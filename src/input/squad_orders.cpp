@@ -105,6 +105,8 @@ CAIActor* ActorByUniqueId(uint32_t id) {
 
 }  // namespace
 
+Vector3 OrderViewPosition() { return ViewPosition(); }
+
 void PlayOrderCue(const char* cue) {
   LOG_INFO(logcat::kInput, "cue %s", cue);
   PlayHUDSoundCue(CrcString(0, cue));
@@ -134,9 +136,29 @@ bool IssueMoveOrder(int32_t buddy, uint32_t team_handle, uint32_t mode) {
   cursor.CopyPendingPath(team_handle, buddy);
   Vector3 forward = ViewForward();
   forward.y = 0.0f;
+  // A special move goes to the best special-action target under the cursor
+  // for the reference soldier: the controlled soldier, or the ordered team's
+  // leader when the fire team is not the selected one.
+  int32_t special_index = -1;
+  bool special = false;
+  if (mode == kMoveSpecial) {
+    const CAIActor* reference = soldier;
+    CAITeam* selected = GetSelectedTeam();
+    if (selected == nullptr || selected->GetFireTeam() != fire_team) reference = ordered->GetLeaderSoldier();
+    special_index = cursor.FindBestTarget(cursor.committed_position, reference);
+    const CCursorTargetOwner* entry = cursor.FindTargetObject(special_index);
+    if (entry == nullptr || entry->TargetKind() < 14) {
+      if (cursor.hover_kind >= CCommandCursor::kHoverEvacuationDrop &&
+          cursor.hover_kind <= CCommandCursor::kHoverDropBoth) {
+        special_index = -1;
+        special = true;
+      }
+    }
+    LOG_INFO(logcat::kInput, "order move: special index %d", special_index);
+  }
   if (!SendGameMessage1(forward, cursor.facing_direction, soldier, fire_team->GetNameHash(), mode, buddy,
-                        cursor.committed_position, cursor.facing_chosen != 0, false, nullptr,
-                        static_cast<uint32_t>(-1)))
+                        cursor.committed_position, cursor.facing_chosen != 0, special, nullptr,
+                        static_cast<uint32_t>(special_index)))
     return Dropped("move");
   Appended("move", 1);
   MarkOrder(fire_team, true);

@@ -57,6 +57,9 @@ bool SendGrenadeAimDirection(const class CCore* unit, const Vector3& direction);
 bool IssuePosseMoveOrder(const class CCore* unit, const Vector3& destination, bool flag);
 // The cosine of the precision cone's half angle for a spread tangent.
 float PrecisionShotCosine(float spread);
+// Where the orders are given from: the view camera's position, or the
+// origin without a camera.
+Vector3 OrderViewPosition();
 inline constexpr float kDefaultPrecisionSpread = 0.03f;
 
 // The cue names the orders and selections play.

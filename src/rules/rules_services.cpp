@@ -65,6 +65,16 @@ CCasevacManager& CCasevacManager::Get() {
   return manager;
 }
 
+void CCasevacManager::SetUpLevel() {
+  level_active = 1;
+  evacuating = 0;
+}
+
+void CCasevacManager::ResetLevel() {
+  level_active = 0;
+  evacuating = 0;
+}
+
 bool CCasevacManager::FindDropPoint(uint32_t, Vector3*) const {
   NoteStandIn("CCasevacManager::FindDropPoint");
   return false;

@@ -190,6 +190,13 @@ class CCasevacManager {
   // An active drop of the faction near the point; null while no drop is
   // placed.
   const CCasevacDrop* FindDropNear(uint32_t faction, const Vector3& point) const;
+  // The level's start and end: no evacuation under way and no drop placed
+  // (no level places one yet).
+  void SetUpLevel();
+  void ResetLevel();
+  bool LevelActive() const { return level_active != 0; }
+  uint8_t level_active = 0;
+  uint8_t evacuating = 0;
 
  private:
   CCasevacManager() = default;

@@ -4,7 +4,7 @@
 // button) is held, the analog zoom holds them hidden with its latch, the
 // controller's clean-up, spare and timed-area listeners answer as their
 // table says, the soldier-clip listener skips busy and dead soldiers, and
-// the team switch of a squad faction asks for the "PickTeam" radial menu.
+// the team switch of a squad faction opens the "PickTeam" radial menu.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -234,13 +234,15 @@ TEST_F(HUDZoomSampleLevelTest, ASquadFactionsTeamSwitchAsksForThePickTeamMenu) {
   CHUDStateMachine& machine = CHUDStateMachine::Get();
   const uint32_t pick_team = CrcStringConst("PickTeam");
   if (faction->squad_interface != 0) {
-    // No radial menu file is read, so no menu opens and the HUD stays.
+    // The level's radial menu file holds "PickTeam": it opens, and the HUD
+    // state stays.
     EXPECT_TRUE(InputActionSwitchTeam(0, 0, 0, 0, false, 0.0f));
-    EXPECT_FALSE(IsRadialMenuOpen(pick_team));
+    EXPECT_TRUE(IsRadialMenuOpen(pick_team));
     EXPECT_EQ(machine.Current(), &machine.team_inactive);
     char line[64];
-    std::snprintf(line, sizeof line, "radial menu %08X: no menu of that name", pick_team);
+    std::snprintf(line, sizeof line, "radial menu %08X opened", pick_team);
     EXPECT_GE(Logged(line), 1u) << LogText();
+    CloseRadialMenu();
   } else {
     EXPECT_TRUE(InputActionSwitchTeam(0, 0, 0, 0, false, 0.0f));
     EXPECT_EQ(machine.Current(), &machine.team_radar);

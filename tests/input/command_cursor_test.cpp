@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "hud/hud_controller.h"
+#include "hud/hud_hint.h"
 #include "input/order_cursors.h"
 
 namespace {
@@ -183,13 +184,18 @@ TEST_F(CommandCursorTest, PendingPathKeepsFivePointsAndBuddyCopiesKeepTheLastTwo
   CCommandCursor& c = Cursor();
   Vector3 points[7];
   for (int i = 0; i < 7; ++i) points[i] = Vector3{static_cast<float>(i), 0.0f, 0.0f};
+  const uint32_t told = HUDHint().path_changes;
   c.SetPendingPath(points, 7);
   ASSERT_EQ(c.pending_path.count, 5);
+  // The HUD's path display is told of the five points.
+  EXPECT_EQ(HUDHint().path_changes, told + 1);
+  EXPECT_EQ(HUDHint().path_points, 5u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(c.pending_path.flags[i], 0u);
   EXPECT_EQ(c.pending_path.flags[4], CursorPath::kLastPoint);
   EXPECT_EQ(c.pending_path.points[4].x, 4.0f);
   c.SetPendingPath(points, 0);
   EXPECT_EQ(c.pending_path.count, 5);
+  EXPECT_EQ(HUDHint().path_changes, told + 1);
   c.SetPendingPath(points, 4);
   c.CopyPendingPath(3, 0);
   const CursorPath* buddy = c.FindPathRecord(3, 0);

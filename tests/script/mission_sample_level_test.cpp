@@ -122,8 +122,9 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   // trigger, the objectives', the defeat's and the squad's all-alive one,
   // the gate's boxes, alarm and opening, the posts' gunners in the gateway
   // and the gate post's gunner down) and the six status triggers of the
-  // factions.
-  EXPECT_EQ(scripts.Triggers().size(), 27u);
+  // factions; four more since the command cursor's areas came in (the
+  // signal post's manual trigger and the exit, no-go and signal boxes).
+  EXPECT_EQ(scripts.Triggers().size(), 31u);
   // Triggers resolve by name.
   CTrigger timer = scripts.GetTrigger(kTimer);
   ASSERT_FALSE(timer.IsEmpty());

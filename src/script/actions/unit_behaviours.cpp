@@ -157,10 +157,7 @@ void CEnterExitBehavior::Activate(bool on) {
     LogUnresolvedName(*this, "CursorBox", cursor_box_, "box trigger");
     return;
   }
-  CursorArea area;
-  area.holder.record = box;
-  area.holder.kind = box->BoxKind();
-  area.holder.target = box->Target();
+  CursorArea area = CursorArea::OfBox(*box);
   area.value = static_cast<uint32_t>(zone_id_);
   zone_armed_ = CCommandCursor::Get().AddZone(area);
   if (zone_armed_) armed_area_ = area;

@@ -204,6 +204,16 @@ const CSavePointManager::State* CSavePointManager::CurrentState() const {
   return nullptr;
 }
 
+void CSavePointManager::Activate() {
+  if (active != 0) return;
+  active = 1;
+  words[0] = words[1] = 0;
+  timer = 0.0f;
+  flag = 0;
+}
+
+void CSavePointManager::Deactivate() { active = 0; }
+
 void CSavePointManager::Draw() {
   TraceCall("CSavePointManager::Draw");
   ++draws;

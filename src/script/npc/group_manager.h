@@ -121,6 +121,16 @@ class CSavePointManager {
   };
   const State* CurrentState() const;
 
+  // The NPC scripts' level state: active from the level start, with its
+  // counters at 0, to the level's end.
+  void Activate();
+  void Deactivate();
+  bool IsActive() const { return active != 0; }
+  uint8_t active = 0;
+  uint32_t words[2] = {0, 0};
+  float timer = 0.0f;
+  uint8_t flag = 0;
+
  private:
   CSavePointManager() = default;
 };

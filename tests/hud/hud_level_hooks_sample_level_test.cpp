@@ -1,0 +1,103 @@
+// The HUD controller's level start and end and its change of control on the
+// program's own path: the outpost's start sets up the casualty evacuation,
+// the NPC scripts' state and the objective marker; a change of control puts
+// the follow camera back to its default distance and hands the timed effects
+// the new unit; the report lamps light and go dark; a soldier-clip notice
+// asks the character for weapon clip 42; the level's end undoes it all.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "ai/ai_soldier.h"
+#include "app/level/sample_level_pad_test.h"
+#include "cinematics/camera_system.h"
+#include "cinematics/camera_tuning.h"
+#include "core/messages/message_dispatcher.h"
+#include "effects/effects_services.h"
+#include "hud/hud_controller.h"
+#include "hud/objective_markers.h"
+#include "net/game_order_messages.h"
+#include "rules/rules_services.h"
+#include "script/npc/group_manager.h"
+#include "world/core.h"
+
+namespace {
+
+class HUDLevelHooksSampleLevelTest : public SampleLevelPadTest {};
+
+TEST_F(HUDLevelHooksSampleLevelTest, TheLevelStartAndEndSetUpAndReleaseTheControllersLevelState) {
+  StartUp();
+  pads_.Plug(0, true);
+  CObjectiveMarkers& markers = CObjectiveMarkers::Get();
+  const uint32_t inits = markers.inits;
+  EnterGame("outpost");
+  Frame(33);
+  CHUDController& hud = CHUDController::Get();
+  EXPECT_TRUE(CCasevacManager::Get().LevelActive());
+  EXPECT_TRUE(CNPCStateManager::Get().IsActive());
+  EXPECT_EQ(CNPCStateManager::Get().words[0], 0u);
+  EXPECT_EQ(markers.inits, inits + 1);
+  // The outpost has no objective icon mesh: no instance, said in the log.
+  EXPECT_EQ(markers.Icon(), nullptr);
+  EXPECT_GE(Logged("objective marker: the level has no \"UI_objective_icon\" mesh"), 1u);
+
+  // The controlled unit is the timed effects' focus unit.
+  CCore* unit = hud.ControlledUnit();
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(CEffectsManager::Get().focus_unit, unit->entity_id);
+  // A change of control puts the follow camera back to its default distance.
+  CFollowCamera& follow = CCameraSystem::Get().follow;
+  follow.distance = follow.distance_goal = 1.25f;
+  hud.SetControlledUnit(unit, 0, false, false, false);
+  EXPECT_EQ(follow.distance, g_CameraTuning.follow_default_distance);
+  EXPECT_EQ(follow.distance_goal, g_CameraTuning.follow_default_distance);
+  EXPECT_EQ(hud.ControlledUnit(), unit);
+  // Control of nothing: no focus unit. A unit without a member script is
+  // never refused.
+  EXPECT_FALSE(CHUDController::RefusesControl(unit));
+  EXPECT_FALSE(CHUDController::RefusesControl(nullptr));
+  hud.SetControlledUnit(nullptr, 0, false, false, false);
+  EXPECT_EQ(CEffectsManager::Get().focus_unit, 0u);
+  hud.SetControlledUnit(unit, 0, false, false, false);
+
+  // The report lamps: lit for 30 s with their fades, then dark.
+  hud.LightReportRecords(30.0f);
+  for (const HUDReportRecord& record : hud.report_records) {
+    EXPECT_EQ(record.active, 1);
+    EXPECT_EQ(record.fade_in, 0.1f);
+    EXPECT_EQ(record.fade_out, 0.2f);
+    EXPECT_EQ(record.pulse, 0.1f);
+    EXPECT_EQ(record.remaining, 30.0f);
+  }
+  hud.SwitchOffReportRecords();
+  for (const HUDReportRecord& record : hud.report_records) {
+    EXPECT_EQ(record.active, 0);
+    EXPECT_EQ(record.remaining, 0.0f);
+  }
+  hud.report_records[1].word = 7;
+  hud.report_records[1].object_id = 9;
+
+  // The soldier-clip notice asks the free soldier's character for clip 42.
+  auto* soldier = static_cast<CAISoldier*>(unit->GetAIActor()->AsSoldier());
+  ASSERT_NE(soldier, nullptr);
+  SoldierClipMessage clip;
+  clip.unit = soldier->GetUnit();
+  clip.typeId = SoldierClipMessageType().Id();
+  clip.receiver = clip.sender = hud.GetListenerId();
+  const uint32_t asked = hud.clip_requests;
+  CMessageDispatcher::Get().Dispatch(clip);
+  EXPECT_EQ(hud.clip_requests, asked + 1);
+  char line[64];
+  std::snprintf(line, sizeof line, "unit %u: weapon clip 42", soldier->unique_id);
+  EXPECT_GE(Logged(line), 1u) << LogText();
+
+  ReturnToShell();
+  EXPECT_FALSE(CCasevacManager::Get().LevelActive());
+  EXPECT_FALSE(CNPCStateManager::Get().IsActive());
+  EXPECT_EQ(markers.Icon(), nullptr);
+  EXPECT_EQ(hud.report_records[1].word, 0u);
+  EXPECT_EQ(hud.report_records[1].object_id, 0u);
+  Quit();
+}
+
+}  // namespace
