@@ -1,6 +1,6 @@
 #pragma once
 // Libraries only some runs use (the window and OpenGL, the controllers' and
-// audio output's libraries, movie and music decoding) are not linked into the
+// audio output's libraries, movie and music decoding, signing) are not linked into the
 // program: each of their functions the program calls is a small entry of our
 // own that loads its library on the first call and then jumps straight to the
 // library's function. A headless run thus never maps the libraries (and their
@@ -24,6 +24,7 @@ enum class OnDemandLibrary : int {
   kVorbisEnc,
   kVorbis,
   kOgg,
+  kCrypto,
   kCount
 };
 
