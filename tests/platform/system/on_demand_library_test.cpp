@@ -102,7 +102,9 @@ TEST(OnDemandLibraryTest, AHeadlessRunOfTheSampleLevelLoadsOnlyTheMovieDecoder) 
   EXPECT_FALSE(loaded(OnDemandLibrary::kOpenGl)) << log;
   EXPECT_FALSE(loaded(OnDemandLibrary::kOpenAl)) << log;
   // Without input devices on the host there is no controller to look for.
-  if (access("/dev/input", F_OK) != 0) EXPECT_FALSE(loaded(OnDemandLibrary::kSdl2)) << log;
+  if (access("/dev/input", F_OK) != 0) {
+    EXPECT_FALSE(loaded(OnDemandLibrary::kSdl2)) << log;
+  }
 }
 
 }  // namespace
