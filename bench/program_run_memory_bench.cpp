@@ -1,5 +1,6 @@
 // The program itself, as `game --unpaced --video null --launch-command outpost`
-// runs it headless on the build's sample data: its peak resident memory over
+// runs it headless on the build's sample data, with a pad in the start
+// command's port so that the level plays: its peak resident memory over
 // the whole run (start-up, front end, the level's intro movie and N level
 // frames) as the host reports it for the child process, and the wall time of
 // the run.
@@ -23,7 +24,7 @@ namespace {
 void BM_ProgramRunPeakMemory(benchmark::State& state) {
   namespace fs = std::filesystem;
   const fs::path data = fs::path(GAME_BENCH_BINARY_DIR) / "data";
-  if (!fs::exists(GAME_BENCH_PROGRAM) || !fs::exists(data / "Chapters")) {
+  if (!fs::exists(GAME_BENCH_PROGRAM) || !fs::exists(data / "pad.txt")) {
     state.SkipWithError("build the game and its sample data first");
     return;
   }
@@ -32,7 +33,8 @@ void BM_ProgramRunPeakMemory(benchmark::State& state) {
   std::vector<std::string> args = {GAME_BENCH_PROGRAM, "--data", data.string(), "--save", (home / "save").string(),
                                    "--content", (home / "content").string(), "--cache", (home / "cache").string(),
                                    "--unpaced", "--quiet", "--video", "null", "--audio", "record", "--frames",
-                                   frames, "--launch-command", "outpost"};
+                                   frames, "--launch-command", "outpost", "--input-script",
+                                   (data / "pad.txt").string()};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

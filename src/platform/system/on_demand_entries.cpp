@@ -353,6 +353,7 @@ game_on_demand_bind:
       "  jmp *game_on_demand_slot_" #name "(%rip)\n"               \
       ".size " #name ", .-" #name "\n"                             \
       "game_on_demand_first_" #name ":\n"                          \
+      "  endbr64\n"                                                \
       "  leaq game_on_demand_slot_" #name "(%rip), %r11\n"         \
       "  jmp game_on_demand_bind\n"                                \
       ".popsection\n"                                              \
