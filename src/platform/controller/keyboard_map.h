@@ -30,6 +30,10 @@ inline constexpr int32_t kKeyScancodeLimit = 512;
 
 // Reads a map; bad lines add "SOURCE:LINE: why" to `messages`. Returns the
 // number of bindings.
+// The scancode (below kKeyScancodeLimit, or 0 for none) of a key named as
+// the keyboard library names keys ("A", "F5", "Return", "Left Shift").
+int32_t KeyScancodeOfName(const std::string& key);
+
 size_t ParseKeyboardMap(std::string_view text, const std::string& source, KeyboardMap* map,
                         std::vector<std::string>* messages);
 

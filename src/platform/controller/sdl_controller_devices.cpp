@@ -1,9 +1,12 @@
 #include "platform/controller/sdl_controller_devices.h"
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
+
+#include "platform/system/on_demand_library.h"
 
 namespace platform {
 
@@ -64,6 +67,13 @@ uint8_t KeyCharacter(SDL_Keycode key, bool shift) {
   return static_cast<uint8_t>(key);
 }
 
+// Where the host's input devices appear; SDL finds controllers there.
+constexpr const char* kInputDeviceFolder = "/dev/input";
+// How many polls a waiting library lets pass between looks at the folder.
+constexpr uint32_t kPollsBetweenLooks = 30;
+
+bool HostHasInputDevices() { return access(kInputDeviceFolder, F_OK) == 0; }
+
 }  // namespace
 
 SdlControllerDevices::SdlControllerDevices(KeyboardMap keys) : keys_(std::move(keys)) {}
@@ -72,6 +82,19 @@ SdlControllerDevices::~SdlControllerDevices() { Stop(); }
 
 bool SdlControllerDevices::Start() {
   if (started_) return true;
+  // A host without input devices (a container, a server without a display)
+  // has no controller to find: until its device folder appears the library
+  // is not loaded at all (the window loads it when there is one).
+  if (!OnDemandLibraryLoaded(OnDemandLibrary::kSdl2) && !HostHasInputDevices()) {
+    started_ = true;
+    waiting_ = true;
+    polls_waiting_ = 0;
+    return true;
+  }
+  return StartLibrary();
+}
+
+bool SdlControllerDevices::StartLibrary() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
   started_ = true;
@@ -85,6 +108,11 @@ bool SdlControllerDevices::Start() {
 
 void SdlControllerDevices::Stop() {
   if (!started_) return;
+  if (waiting_) {
+    waiting_ = false;
+    started_ = false;
+    return;
+  }
   SDL_DelEventWatch(&Watch, this);
   for (Port& port : ports_) {
     if (port.controller != nullptr) SDL_GameControllerClose(Controller(port.controller));
@@ -143,7 +171,15 @@ int SdlControllerDevices::FirstFreePort() const {
 
 void SdlControllerDevices::GetDeviceChanges(uint32_t* insertions, uint32_t* removals) {
   uint32_t in = 0, out = 0;
-  if (started_) {
+  if (waiting_ && ++polls_waiting_ >= kPollsBetweenLooks) {
+    polls_waiting_ = 0;
+    if (OnDemandLibraryLoaded(OnDemandLibrary::kSdl2) || HostHasInputDevices()) {
+      started_ = false;
+      waiting_ = false;
+      started_ = StartLibrary();
+    }
+  }
+  if (started_ && !waiting_) {
     SDL_PumpEvents();
     std::vector<DeviceChange> changes;
     {

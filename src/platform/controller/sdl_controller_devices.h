@@ -44,6 +44,8 @@ class SdlControllerDevices final : public IControllerDevices {
   void TakeKeyEvents(std::vector<KeyboardEvent>* events) override;
 
   bool Started() const { return started_; }
+  // Started, but the library is not yet: the host had no input devices.
+  bool WaitingForInputDevices() const { return waiting_; }
   // The port the keyboard has, or -1.
   int KeyboardPort() const { return keyboard_port_; }
 
@@ -56,11 +58,14 @@ class SdlControllerDevices final : public IControllerDevices {
     void* controller = nullptr;  // the open game controller
   };
   int FirstFreePort() const;
+  bool StartLibrary();
   static ControllerHandle HandleOf(uint32_t port) { return port + 1; }
 
   KeyboardMap keys_;
   DeviceClassCounts classes_{};
   bool started_ = false;
+  bool waiting_ = false;       // for the host's input devices to appear
+  uint32_t polls_waiting_ = 0;
   Port ports_[kControllerPorts];
   int keyboard_port_ = -1;
   bool keyboard_open_ = false;
