@@ -203,6 +203,56 @@ void ClampVelocity(btRigidBody* body, float maxLinear, float maxAngular) {
 
 }  // namespace
 
+// The library solves each batch of islands in the order its arrays happen
+// to hold: the world's constraint list and the dispatcher's contact
+// manifolds, which depend on when each joint and contact was made and on
+// how the bodies were last added. Solved in that order, two worlds in the
+// same state (one of them read from a snapshot) step apart in the last
+// bits. Each batch is solved in the order of the kit's creation serials
+// instead, which a world read back keeps.
+uint64_t SerialOf(const btCollisionObject* object) {
+  const auto* body = object != nullptr ? static_cast<const RigidBody*>(object->getUserPointer()) : nullptr;
+  return body != nullptr ? body->GetSerial() : 0;
+}
+
+struct PairKey {
+  uint64_t low;
+  uint64_t high;
+  bool operator<(const PairKey& o) const { return low != o.low ? low < o.low : high < o.high; }
+};
+
+PairKey KeyOf(const btCollisionObject* a, const btCollisionObject* b) {
+  const uint64_t x = SerialOf(a), y = SerialOf(b);
+  return {std::min(x, y), std::max(x, y)};
+}
+
+class SerialOrderSolver : public btSequentialImpulseConstraintSolver {
+ public:
+  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                      btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                      btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override {
+    manifolds_.assign(manifolds, manifolds + numManifolds);
+    std::stable_sort(manifolds_.begin(), manifolds_.end(),
+                     [](const btPersistentManifold* x, const btPersistentManifold* y) {
+                       return KeyOf(x->getBody0(), x->getBody1()) < KeyOf(y->getBody0(), y->getBody1());
+                     });
+    constraints_.assign(constraints, constraints + numConstraints);
+    std::stable_sort(constraints_.begin(), constraints_.end(), [](btTypedConstraint* x, btTypedConstraint* y) {
+      const auto* cx = static_cast<const ConstraintInstance*>(x->getUserConstraintPtr());
+      const auto* cy = static_cast<const ConstraintInstance*>(y->getUserConstraintPtr());
+      const uint64_t sx = cx != nullptr ? cx->GetSerial() : 0, sy = cy != nullptr ? cy->GetSerial() : 0;
+      return sx < sy;
+    });
+    return btSequentialImpulseConstraintSolver::solveGroup(
+        bodies, numBodies, manifolds_.empty() ? nullptr : manifolds_.data(), numManifolds,
+        constraints_.empty() ? nullptr : constraints_.data(), numConstraints, info, debugDrawer, dispatcher);
+  }
+
+ private:
+  std::vector<btPersistentManifold*, KitAllocator<btPersistentManifold*>> manifolds_;
+  std::vector<btTypedConstraint*, KitAllocator<btTypedConstraint*>> constraints_;
+};
+
 struct WorldImpl {
   btDefaultCollisionConfiguration* configuration = nullptr;
   btCollisionDispatcher* dispatcher = nullptr;
@@ -268,7 +318,7 @@ World::World(const WorldCinfo& info) : cinfo_(info) {
   impl_->dispatcher = new btCollisionDispatcher(impl_->configuration);
   impl_->dispatcher->setNearCallback(&NearCallback);
   impl_->broadphase = new btDbvtBroadphase();
-  impl_->solver = new btSequentialImpulseConstraintSolver();
+  impl_->solver = new SerialOrderSolver();
   impl_->world =
       new btDiscreteDynamicsWorld(impl_->dispatcher, impl_->broadphase, impl_->solver, impl_->configuration);
   impl_->world->setGravity(ToBt(cinfo_.gravity));
@@ -587,3 +637,4 @@ void World::PostSubstep() {
 }
 
 }  // namespace kit
+

@@ -198,4 +198,58 @@ TEST_F(FireContactSampleLevelTest, ASoldierThatLeftItsTeamDownIsRevivedByItsTeam
   Quit();
 }
 
+
+// The frames after a snapshot taken as the guard falls go on as the
+// unsaved run did, from the first: the limp bodies' places, velocities
+// and sleep clocks read back bit for bit, and the physics steps them in
+// the same order.
+TEST_F(FireContactSampleLevelTest, TheFallGoesOnFrameForFrameAfterASnapshotTakenAsTheGuardFalls) {
+  CAITeam* team = Prepare();
+  ASSERT_NE(team, nullptr);
+  CAISoldier* shooter = team->FindMemberBySlot(4, false);
+  ASSERT_NE(shooter, nullptr);
+  shooter->threat_list.Update(0.0f, true, false);
+  ASSERT_NE(QueueFire(shooter, Request::kPlayerOrder), nullptr);
+  for (int frame = 0; frame < 450 && !guard_->IsIncapacitated(); ++frame) Frame(33);
+  ASSERT_TRUE(guard_->IsIncapacitated()) << LogText();
+  Frame(33);
+  Frame(33);
+  const uint32_t guard_name = guard_->name_hash;
+  const auto guard_ragdoll = [guard_name]() -> const CHumanRagdoll* {
+    for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {
+      const auto* soldier = dynamic_cast<const CAISoldier*>(o);
+      if (soldier == nullptr || soldier->name_hash != guard_name) continue;
+      const auto* human = dynamic_cast<const CHuman*>(soldier->GetUnit());
+      return human != nullptr ? human->Ragdoll() : nullptr;
+    }
+    return nullptr;
+  };
+  struct Step {
+    uint64_t bodies;
+    uint32_t ragdolls;
+  };
+  const auto run = [&](int frames) {
+    std::vector<Step> steps;
+    for (int frame = 0; frame < frames; ++frame) {
+      Frame(33);
+      const CHumanRagdoll* ragdoll = guard_ragdoll();
+      steps.push_back({CHumanRagdoll::HashBodies(ragdoll, 0), ComputeSoldierPhysicsChecksum()});
+    }
+    return steps;
+  };
+  constexpr int kFrames = 30;
+  Snapshot snapshot;
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot(snapshot));
+  const std::vector<Step> unsaved = run(kFrames);
+  ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(snapshot));
+  ASSERT_NE(guard_ragdoll(), nullptr);
+  ASSERT_TRUE(guard_ragdoll()->IsLimp());
+  const std::vector<Step> loaded = run(kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    EXPECT_EQ(loaded[i].bodies, unsaved[i].bodies) << "frame " << i + 1 << " after the load";
+    EXPECT_EQ(loaded[i].ragdolls, unsaved[i].ragdolls) << "frame " << i + 1 << " after the load";
+  }
+  Quit();
+}
+
 }  // namespace
