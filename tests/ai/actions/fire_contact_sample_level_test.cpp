@@ -121,6 +121,9 @@ TEST_F(FireContactSampleLevelTest, APlayersShotsAndTakedownCountInTheScoreAndOnT
   EXPECT_EQ(shooter->core->kill_count, 1) << LogText();
   EXPECT_EQ(score.GetStat(faction, 10), kills_stat + 1);
   EXPECT_TRUE(guard_->IsIncapacitated());
+  // The takedown's call-out.
+  EXPECT_TRUE(Logged("takes its target down (report FCF7F069)")) << LogText();
+  EXPECT_FALSE(Logged("misses its takedown"));
   // The counters are the unit's: they travel with a snapshot.
   Snapshot snapshot;
   ASSERT_NO_FATAL_FAILURE(TakeSnapshot(snapshot));
