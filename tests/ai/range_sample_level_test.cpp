@@ -498,4 +498,29 @@ TEST_F(RangeSampleLevelTest, TheSoldiersFiringAtTheYardEnemyAreItsAimersCountedA
   Quit();
 }
 
+// Five of the two teams' members aiming at the yard enemy at once make
+// more than four aimers: its engaged record turns suppressed.
+TEST_F(RangeSampleLevelTest, MoreThanFourAimersSuppressTheYardEnemy) {
+  StartUp();
+  EnterGame("range");
+  Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Alpha 2 1.5 8"));
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Bravo 2 1.5 8"));
+  CAISoldier* enemy = Soldier(kEnemyYard);
+  ASSERT_NE(enemy, nullptr);
+  int32_t most = 0;
+  bool suppressed_by_aimers = false;
+  for (int frame = 0; frame < 600 && !suppressed_by_aimers && !enemy->IsIncapacitated(); ++frame) {
+    const int32_t state_before = enemy->record.state;
+    Frame(33);
+    most = std::max(most, enemy->record.engaged_level);
+    if (state_before == kCommandEngaged && enemy->record.state == kCommandSuppressed && enemy->record.engaged_level > 4)
+      suppressed_by_aimers = true;
+  }
+  EXPECT_GT(most, 4) << LogText();
+  EXPECT_TRUE(suppressed_by_aimers) << LogText();
+  ReturnToShell();
+  Quit();
+}
+
 }  // namespace
