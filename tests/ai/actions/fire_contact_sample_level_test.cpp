@@ -61,13 +61,13 @@ class FireContactSampleLevelTest : public SampleDeltaTeamTest {
     Frame(33);
     return team;
   }
-  CAISoldierFireAction* QueueFire(CAISoldier* shooter, uint32_t options) {
+  CAISoldierFireAction* QueueFire(CAISoldier* shooter, uint32_t options, float steadiness = 1.0f) {
     Request request(shooter);
     const Vector3 at = guard_->GetPosition();
     request.aim_point = Vector3{at.x, at.y + 1.5f, at.z};
     request.stand_point = shooter->GetPosition();
     request.shots_left = -1;
-    request.steadiness = 1.0f;
+    request.steadiness = steadiness;
     request.options = options;
     const CAIActionHandle handle = CAISoldierFireAction::Queue(request);
     shooter->AddAction(handle, 99, nullptr, false);
@@ -137,6 +137,25 @@ TEST_F(FireContactSampleLevelTest, APlayersShotsAndTakedownCountInTheScoreAndOnT
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->core->shot_count, 1);
   EXPECT_EQ(read->core->kill_count, 1);
+  Quit();
+}
+
+// A player's shot without steadiness never takes the target down: the
+// shooter calls out the miss and no kill is counted.
+TEST_F(FireContactSampleLevelTest, AnUnsteadyPlayersShotMissesItsTakedownAndCallsItOut) {
+  CAITeam* team = Prepare();
+  ASSERT_NE(team, nullptr);
+  CAISoldier* shooter = team->FindMemberBySlot(4, false);
+  ASSERT_NE(shooter, nullptr);
+  ASSERT_NE(shooter->core, nullptr);
+  shooter->threat_list.Update(0.0f, true, false);
+  CAISoldierFireAction* fire = QueueFire(shooter, Request::kPlayerOrder, 0.0f);
+  ASSERT_NE(fire, nullptr);
+  for (int frame = 0; frame < 450 && fire->shots_fired == 0; ++frame) Frame(33);
+  ASSERT_GE(fire->shots_fired, 1) << LogText();
+  EXPECT_TRUE(Logged("misses its takedown (report 8D4505A6)")) << LogText();
+  EXPECT_FALSE(Logged("takes its target down"));
+  EXPECT_EQ(shooter->core->kill_count, 0);
   Quit();
 }
 
