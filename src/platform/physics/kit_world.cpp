@@ -231,24 +231,40 @@ class SerialOrderSolver : public btSequentialImpulseConstraintSolver {
   btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
                       btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
                       btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override {
-    manifolds_.assign(manifolds, manifolds + numManifolds);
-    std::stable_sort(manifolds_.begin(), manifolds_.end(),
-                     [](const btPersistentManifold* x, const btPersistentManifold* y) {
-                       return KeyOf(x->getBody0(), x->getBody1()) < KeyOf(y->getBody0(), y->getBody1());
-                     });
-    constraints_.assign(constraints, constraints + numConstraints);
-    std::stable_sort(constraints_.begin(), constraints_.end(), [](btTypedConstraint* x, btTypedConstraint* y) {
-      const auto* cx = static_cast<const ConstraintInstance*>(x->getUserConstraintPtr());
-      const auto* cy = static_cast<const ConstraintInstance*>(y->getUserConstraintPtr());
-      const uint64_t sx = cx != nullptr ? cx->GetSerial() : 0, sy = cy != nullptr ? cy->GetSerial() : 0;
-      return sx < sy;
-    });
+    // Keys taken once; equal keys keep the batch's order (their index).
+    manifoldKeys_.clear();
+    for (int i = 0; i < numManifolds; ++i) {
+      const btPersistentManifold* m = manifolds[i];
+      manifoldKeys_.push_back({KeyOf(m->getBody0(), m->getBody1()), static_cast<uint32_t>(i)});
+    }
+    std::sort(manifoldKeys_.begin(), manifoldKeys_.end());
+    manifolds_.clear();
+    for (const Keyed& k : manifoldKeys_) manifolds_.push_back(manifolds[k.index]);
+    constraintKeys_.clear();
+    for (int i = 0; i < numConstraints; ++i) {
+      const auto* c = static_cast<const ConstraintInstance*>(constraints[i]->getUserConstraintPtr());
+      constraintKeys_.push_back({{c != nullptr ? c->GetSerial() : 0, 0}, static_cast<uint32_t>(i)});
+    }
+    std::sort(constraintKeys_.begin(), constraintKeys_.end());
+    constraints_.clear();
+    for (const Keyed& k : constraintKeys_) constraints_.push_back(constraints[k.index]);
     return btSequentialImpulseConstraintSolver::solveGroup(
         bodies, numBodies, manifolds_.empty() ? nullptr : manifolds_.data(), numManifolds,
         constraints_.empty() ? nullptr : constraints_.data(), numConstraints, info, debugDrawer, dispatcher);
   }
 
  private:
+  struct Keyed {
+    PairKey key;
+    uint32_t index;
+    bool operator<(const Keyed& o) const {
+      if (key < o.key) return true;
+      if (o.key < key) return false;
+      return index < o.index;
+    }
+  };
+  std::vector<Keyed, KitAllocator<Keyed>> manifoldKeys_;
+  std::vector<Keyed, KitAllocator<Keyed>> constraintKeys_;
   std::vector<btPersistentManifold*, KitAllocator<btPersistentManifold*>> manifolds_;
   std::vector<btTypedConstraint*, KitAllocator<btTypedConstraint*>> constraints_;
 };
