@@ -648,7 +648,8 @@ bool CAISoldier::ReadValues(CBitStream& stream) {
   body_yaw = yaw;
   if (StreamBitsLeft(stream) < 16) return refuse("a soldier's aimers");
   const uint32_t aimers = stream.ReadBits(16);
-  if (aimers > static_cast<uint32_t>(kMaxSavedAimers) || StreamBitsLeft(stream) < 32ull * aimers) return refuse("a soldier's aimers");
+  if (aimers > static_cast<uint32_t>(kMaxSavedAimers) || StreamBitsLeft(stream) < 32ull * aimers)
+    return refuse("a soldier's aimers");
   aimers_.Clear();
   for (uint32_t i = 0; i < aimers; ++i) aimers_.PushBack(stream.ReadBits(32));
   return true;

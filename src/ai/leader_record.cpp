@@ -7,9 +7,9 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_messages.h"
 #include "ai/ai_soldier.h"
-#include "ai/core_registry.h"
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
+#include "ai/core_registry.h"
 #include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_region.h"
 #include "ai/threat_voice_events.h"
@@ -95,7 +95,8 @@ uint32_t AimedAtEvent(uint32_t core_id) {
   if (actor == nullptr) return 0;
   if (actor->AsVehicle() != nullptr) return kVOAimedAtByVehicle;
   const CWeapon* weapon = actor->AsSoldier() != nullptr ? actor->GetCurrentWeapon() : nullptr;
-  if (weapon != nullptr && weapon->record != nullptr && weapon->record->isScoped != 0) return kVOAimedAtBySoldier;
+  if (weapon != nullptr && weapon->record != nullptr && weapon->record->isScoped != 0)
+    return kVOAimedAtBySoldier;
   return 0;
 }
 

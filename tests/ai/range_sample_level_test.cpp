@@ -514,7 +514,8 @@ TEST_F(RangeSampleLevelTest, MoreThanFourAimersSuppressTheYardEnemy) {
     const int32_t state_before = enemy->record.state;
     Frame(33);
     most = std::max(most, enemy->record.engaged_level);
-    if (state_before == kCommandEngaged && enemy->record.state == kCommandSuppressed && enemy->record.engaged_level > 4)
+    if (state_before == kCommandEngaged && enemy->record.state == kCommandSuppressed &&
+        enemy->record.engaged_level > 4)
       suppressed_by_aimers = true;
   }
   EXPECT_GT(most, 4) << LogText();

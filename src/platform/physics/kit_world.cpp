@@ -203,6 +203,8 @@ void ClampVelocity(btRigidBody* body, float maxLinear, float maxAngular) {
 
 }  // namespace
 
+namespace {
+
 // The library solves each batch of islands in the order its arrays happen
 // to hold: the world's constraint list and the dispatcher's contact
 // manifolds, which depend on when each joint and contact was made and on
@@ -228,9 +230,10 @@ PairKey KeyOf(const btCollisionObject* a, const btCollisionObject* b) {
 
 class SerialOrderSolver : public btSequentialImpulseConstraintSolver {
  public:
-  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
-                      btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
-                      btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override {
+  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                      int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                      const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
+                      btDispatcher* dispatcher) override {
     // Keys taken once; equal keys keep the batch's order (their index).
     manifoldKeys_.clear();
     for (int i = 0; i < numManifolds; ++i) {
@@ -268,6 +271,8 @@ class SerialOrderSolver : public btSequentialImpulseConstraintSolver {
   std::vector<btPersistentManifold*, KitAllocator<btPersistentManifold*>> manifolds_;
   std::vector<btTypedConstraint*, KitAllocator<btTypedConstraint*>> constraints_;
 };
+
+}  // namespace
 
 struct WorldImpl {
   btDefaultCollisionConfiguration* configuration = nullptr;
@@ -653,4 +658,3 @@ void World::PostSubstep() {
 }
 
 }  // namespace kit
-

@@ -220,7 +220,6 @@ TEST_F(FireContactSampleLevelTest, ASoldierThatLeftItsTeamDownIsRevivedByItsTeam
   Quit();
 }
 
-
 // The frames after a snapshot taken as the guard falls go on as the
 // unsaved run did, from the first: the limp bodies' places, velocities
 // and sleep clocks read back bit for bit, and the physics steps them in
