@@ -13,6 +13,7 @@
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
+#include "ai/core_registry.h"
 #include "ai/nav/nav_cell.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
@@ -42,6 +43,9 @@ CSerializable* CAISoldier::Create() { return CreateClassTableObject<CAISoldier>(
 int CAISoldier::ClassIndex() { return g_ai_soldier_index; }
 
 namespace {
+
+// Every aimer is a registered core, so a saved list holds no more.
+constexpr int32_t kMaxSavedAimers = CCoreRegistry::kCapacity;
 
 // Stagger delays by fire-team slot 0 to 5.
 constexpr float kStaggerDelay[6] = {0.0f, 0.75f, 0.5f, 0.25f, 0.0f, 0.0f};
@@ -515,6 +519,15 @@ bool CAISoldier::SerializeActor(CBitStream& stream, int pass) {
     stream.WriteBits(IdToWrite(claim_id), 32);
     // The body's yaw, which the view cone's facing is made from.
     stream.WriteFloat(body_yaw);
+    // The aimers the last update found, which the leader record counts
+    // before the next update finds them again; by their ids in the stream.
+    const int32_t aimers = std::min<int32_t>(aimers_.Count(), kMaxSavedAimers);
+    stream.WriteBits(static_cast<uint32_t>(aimers), 16);
+    int32_t written = 0;
+    for (uint32_t id : aimers_) {
+      if (written++ == aimers) break;
+      stream.WriteBits(IdToWrite(id), 32);
+    }
   } else if (pass == 5) {
     return ReadValues(stream);
   }
@@ -633,6 +646,12 @@ bool CAISoldier::ReadValues(CBitStream& stream) {
   const float yaw = stream.ReadFloat();
   if (!std::isfinite(yaw)) return refuse("a soldier's body yaw");
   body_yaw = yaw;
+  if (StreamBitsLeft(stream) < 16) return refuse("a soldier's aimers");
+  const uint32_t aimers = stream.ReadBits(16);
+  if (aimers > static_cast<uint32_t>(kMaxSavedAimers) || StreamBitsLeft(stream) < 32ull * aimers)
+    return refuse("a soldier's aimers");
+  aimers_.Clear();
+  for (uint32_t i = 0; i < aimers; ++i) aimers_.PushBack(stream.ReadBits(32));
   return true;
 }
 

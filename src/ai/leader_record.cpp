@@ -4,19 +4,20 @@
 #include <cstring>
 
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
 #include "ai/ai_messages.h"
 #include "ai/ai_soldier.h"
-#include "ai/core_registry.h"
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
+#include "ai/core_registry.h"
 #include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_region.h"
 #include "ai/threat_voice_events.h"
 #include "app/profile/campaign_list.h"
 #include "audio/audio_services.h"
+#include "audio/voice_over_events.h"
 #include "core/debug/cheat_codes.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 #include "rules/cover_evaluation.h"
@@ -26,6 +27,7 @@
 #include "world/core.h"
 #include "world/game_object.h"
 #include "world/weapon.h"
+#include "world/weapon_record.h"
 
 namespace {
 
@@ -83,6 +85,28 @@ Vector3 ReadVector(CBitStream& stream) {
   v.y = stream.ReadFloat();
   v.z = stream.ReadFloat();
   return v;
+}
+
+// The call-out of one aimer, by its core's id: a vehicle's, or a soldier's
+// whose weapon warns the soldier it aims at (a scoped weapon); 0 for none.
+uint32_t AimedAtEvent(uint32_t core_id) {
+  const CCore* core = dynamic_cast<const CCore*>(CSerializable::FindById(core_id));
+  CAIActor* actor = core != nullptr ? core->GetAIActor() : nullptr;
+  if (actor == nullptr) return 0;
+  if (actor->AsVehicle() != nullptr) return kVOAimedAtByVehicle;
+  const CWeapon* weapon = actor->AsSoldier() != nullptr ? actor->GetCurrentWeapon() : nullptr;
+  if (weapon != nullptr && weapon->record != nullptr && weapon->record->isScoped != 0)
+    return kVOAimedAtBySoldier;
+  return 0;
+}
+
+// An aimed-at call-out with the soldier's core as its first soldier word,
+// no team and no point.
+void PostAimedAtVO(uint32_t event, const CCore* own) {
+  VOEventPayload payload;
+  payload.event = event;
+  payload.subject = own != nullptr ? CSerializable::GetId(own) : 0;
+  PostVOMessage(CVOManager::Get().GetListenerId(), CAIManager::Get().GetListenerId(), payload);
 }
 
 }  // namespace
@@ -314,12 +338,26 @@ void CAILeaderRecord::Update(float dt) {
     hold_timer -= dt;
   }
   // 4. The engagement level: a soldier's aimers, a team's highest member.
+  const int32_t level_before = engaged_level;
   engaged_level = 0;
   CAISoldier* soldier = SoldierOf(owner);
   if (soldier != nullptr) {
-    // The list of hostile soldiers aiming at the soldier comes with its
-    // per-frame update; until then none aims (no level, no warnings).
-    NoteStandIn("CAISoldier::GetAimers");
+    // The hostile soldiers aiming at the soldier, as its last update found
+    // them: each one counts, and a vehicle or a warning weapon is called out.
+    if (soldier->RefreshWatchers(false, false)) {
+      const CList<uint32_t>& aimers = soldier->Aimers();
+      engaged_level = aimers.Count();
+      const CCore* own = CCoreRegistry::FindByActor(soldier);
+      // The log names the call-outs when the count changes, not every frame.
+      const bool changed = engaged_level != level_before;
+      if (changed) LOG_DEBUG("ai", "soldier %08X is aimed at by %d", soldier->name_hash, engaged_level);
+      for (uint32_t id : aimers) {
+        const uint32_t event = AimedAtEvent(id);
+        if (event == 0) continue;
+        PostAimedAtVO(event, own);
+        if (changed) LOG_DEBUG("ai", "soldier %08X is aimed at: report %08X", soldier->name_hash, event);
+      }
+    }
   } else if (own_team != nullptr) {
     own_team->ForEachMemberSoldier([&](CAIActor* member) {
       if (member->record.engaged_level > engaged_level) engaged_level = member->record.engaged_level;

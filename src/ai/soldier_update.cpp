@@ -252,14 +252,14 @@ bool CAISoldier::ShouldSettleWeapon() const {
 void CAISoldier::StepScanner(float dt) {
   // The scanner's least: it looks along the facing and keeps the sensing
   // range; its sweeps and the scan record come with the scanner.
-  NoteStandIn("CAISoldierScanner::Update");
+  NoteStandIn("CAIScanner::Update");
   (void)dt;
 }
 
 void CAISoldier::ScanTowards(const Vector3& point) {
   // The scanner's least: the body turns towards the point; the scan
   // record's sweep comes with the scanner.
-  NoteStandIn("CAISoldierScanner::ScanTowards");
+  NoteStandIn("CAIScanner look-at node");
   const Vector3 at = GetPosition();
   TurnToDirection(Vector3{point.x - at.x, 0.0f, point.z - at.z});
 }

@@ -130,9 +130,10 @@ void CPhysicsBody::WriteState(CBitStream& stream) const {
   stream.WriteBool(IsFixed());
   stream.WriteBool(GetMotionType() == kit::MotionType::Keyframed);
   const kit::Transform t = GetTransform();
-  stream.WriteFloat(t.translation.x);
-  stream.WriteFloat(t.translation.y);
-  stream.WriteFloat(t.translation.z);
+  const kit::Vec3 centre = GetCenterOfMassInWorld();
+  stream.WriteFloat(centre.x);
+  stream.WriteFloat(centre.y);
+  stream.WriteFloat(centre.z);
   for (const kit::Vec3& row : t.rotation.rows) {
     stream.WriteFloat(row.x);
     stream.WriteFloat(row.y);
@@ -143,7 +144,8 @@ void CPhysicsBody::WriteState(CBitStream& stream) const {
   if (active) {
     const kit::Vec3 v = GetLinearVelocity();
     const kit::Vec3 w = GetAngularVelocity();
-    for (float f : {v.x, v.y, v.z, 0.0f, w.x, w.y, w.z, 0.0f}) stream.WriteFloat(f);
+    const float ready = IsReadyToSleep() ? 1.0f : 0.0f;
+    for (float f : {v.x, v.y, v.z, GetSleepClock(), w.x, w.y, w.z, ready}) stream.WriteFloat(f);
   }
   stream.WriteBool((flags_ & kFlagRemoved) != 0);
 }
@@ -157,9 +159,10 @@ void CPhysicsBody::ReadState(CBitStream& stream) {
   const bool fixed = stream.ReadBool();
   const bool keyframed = stream.ReadBool();
   kit::Transform t;
-  t.translation.x = stream.ReadFloat();
-  t.translation.y = stream.ReadFloat();
-  t.translation.z = stream.ReadFloat();
+  kit::Vec3 centre;
+  centre.x = stream.ReadFloat();
+  centre.y = stream.ReadFloat();
+  centre.z = stream.ReadFloat();
   for (kit::Vec3& row : t.rotation.rows) {
     row.x = stream.ReadFloat();
     row.y = stream.ReadFloat();
@@ -172,7 +175,7 @@ void CPhysicsBody::ReadState(CBitStream& stream) {
   const bool removed = stream.ReadBool();
   SetCollisionFilterInfo(word);
   if (GetWorld() != nullptr) GetWorld()->UpdateCollisionFilterOnEntity(this);
-  SetTransform(t);
+  SetCenterOfMassFrame(t.rotation, centre);
   if (IsInWorld() && !inWorld) manager.RemoveBodyFromWorld(this);
   if (IsFixedOrKeyframed() && !fixed && !keyframed) {
     SetMotionType(kit::MotionType::Dynamic, false);
@@ -193,6 +196,7 @@ void CPhysicsBody::ReadState(CBitStream& stream) {
     Activate();
     SetAngularVelocity(kit::Vec3{velocity[4], velocity[5], velocity[6]});
     Activate();
+    SetSleepClock(velocity[3], velocity[7] != 0.0f);
   }
   if (anchored) manager.AnchorBody(this);
   flags_ = removed ? static_cast<uint16_t>(flags_ | kFlagRemoved) : static_cast<uint16_t>(flags_ & ~kFlagRemoved);

@@ -124,7 +124,10 @@ class CPhysicsBody : public kit::RigidBody {
   void SetFilterLow(uint32_t low);
   void SetFilterWord(uint32_t word);
 
-  // The body's snapshot state: 422 bits asleep, 678 awake.
+  // The body's snapshot state: 422 bits asleep, 678 awake. The place is
+  // the frame of the centre of mass (the library's own, so a read body
+  // stands where it stood bit for bit); an awake body adds its velocities
+  // with its sleep clock and its readiness to sleep.
   void WriteState(CBitStream& stream) const;
   void ReadState(CBitStream& stream);
 

@@ -194,4 +194,37 @@ TEST_F(AISoldierTest, TheSoldiersValuesFireZoneAndActionWordsReadBackWithTheSame
   EXPECT_EQ(unclaimed.claim_id, 0u);
 }
 
+// The aimers list closes the soldier's values: its count is bounded by the
+// core registry's size and by the bits left, else the record is refused.
+TEST_F(AISoldierTest, ASavedAimersCountBeyondTheRegistryOrTheStreamIsRefused) {
+  CAISoldier& written = NewSoldier();
+  written.InitSoldier(1, 2);
+  CBitBuffer buffer(4096);
+  ASSERT_TRUE(written.SerializeActor(buffer, 4));
+  const uint32_t size = buffer.GetPosition();
+  ASSERT_GE(size, 16u);
+  // Read back as written: no aimers.
+  CAISoldier& read = NewSoldier();
+  ASSERT_TRUE(buffer.SetPosition(0));
+  ASSERT_TRUE(read.SerializeActor(buffer, 5));
+  EXPECT_EQ(read.Aimers().Count(), 0);
+  EXPECT_FALSE(TakeAILoadFault());
+  struct Case {
+    uint32_t count;
+    uint32_t ids;  // ids that follow the count
+  };
+  for (const Case& c : {Case{257, 257}, Case{0xFFFF, 4}, Case{3, 2}}) {
+    CBitBuffer bad(4096 + 32 * 260 / 8);
+    ASSERT_TRUE(buffer.SetPosition(0));
+    for (uint32_t bit = 0; bit + 16 < size; ++bit) bad.WriteBits(buffer.ReadBits(1), 1);
+    bad.WriteBits(c.count, 16);
+    for (uint32_t i = 0; i < c.ids; ++i) bad.WriteBits(i + 1, 32);
+    const uint32_t end = bad.GetPosition();
+    CBitBuffer cut(bad.Data(), (end + 7) / 8, false);
+    CAISoldier& refused = NewSoldier();
+    EXPECT_FALSE(refused.SerializeActor(cut, 5)) << c.count;
+    EXPECT_TRUE(TakeAILoadFault()) << c.count;
+  }
+}
+
 }  // namespace

@@ -192,4 +192,19 @@ TEST(RangeProgramRun, ThePadsFireOrderEndsInAPictureOfTheTeamFacingTheEnemyAcros
   EXPECT_LT(far, pixels.size() / 100);
 }
 
+// The program's own run: while Alpha's members fire their bursts at the
+// enemy across the yard, the enemy's leader record counts them as its
+// aimers (no stand-in left on that path).
+TEST(RangeProgramRun, TheEnemyAcrossTheYardCountsAlphasFiringMembersAsItsAimers) {
+  ProgramRunSetup setup;
+  setup.script = "1 0 insert\n";
+  setup.frames = 500;
+  setup.launch_command = "range";
+  setup.consoles = {"200:AI.TeamFire Alpha 2 1.5 8"};
+  const ProgramRun run = RunGame("range_aimers_run", setup);
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {"queued CAITeamFireAction", " shot 1 at ", " is aimed at by 1"});
+  EXPECT_EQ(CountInLog(run.log, "stand-in: CAISoldier::GetAimers"), 0u);
+}
+
 }  // namespace

@@ -423,4 +423,105 @@ TEST_F(RangeSampleLevelTest, ASnapshotOfTheSensingSoldiersReadsIntoAFreshRangeWi
   Quit();
 }
 
+// The enemy in the yard under Alpha's and Bravo's fire: every soldier whose
+// burst is aimed at it is on its aimers list, its leader record counts them
+// as its engaged level at the next frame, and the marksman's scoped rifle
+// makes it call out that a sniper aims at it. The list is saved: a snapshot
+// read into a fresh range gives back the same aimers, and the next frame
+// counts them as the unsaved run did.
+TEST_F(RangeSampleLevelTest, TheSoldiersFiringAtTheYardEnemyAreItsAimersCountedAndSaved) {
+  StartUp();
+  EnterGame("range");
+  Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Alpha 2 1.5 8"));
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Bravo 2 1.5 8"));
+  CAISoldier* enemy = Soldier(kEnemyYard);
+  ASSERT_NE(enemy, nullptr);
+  CAISoldier* marksman = Soldier(CrcStringConst("bravo_2"));
+  ASSERT_NE(marksman, nullptr);
+  ASSERT_NE(marksman->GetCurrentWeapon()->record->isScoped, 0);
+  // The aimers by the name hashes of their AI soldiers.
+  const auto aimer_names = [](const CAISoldier* soldier) {
+    std::vector<uint32_t> names;
+    for (uint32_t id : soldier->Aimers()) {
+      const auto* core = dynamic_cast<const CCore*>(CSerializable::FindById(id));
+      const CAIActor* actor = core != nullptr ? core->GetAIActor() : nullptr;
+      names.push_back(actor != nullptr ? actor->name_hash : 0);
+    }
+    return names;
+  };
+  const uint32_t marksman_name = marksman->name_hash;
+  bool counted = false;
+  bool marksman_aimed = false;
+  for (int frame = 0; frame < 600 && !(counted && marksman_aimed) && !enemy->IsIncapacitated(); ++frame) {
+    const std::vector<uint32_t> before = aimer_names(enemy);
+    Frame(33);
+    if (enemy->IsIncapacitated()) break;
+    // The record counts the list the last update left.
+    EXPECT_EQ(enemy->record.engaged_level, static_cast<int32_t>(before.size())) << "frame " << frame;
+    if (!before.empty()) counted = true;
+    const std::vector<uint32_t> now = aimer_names(enemy);
+    EXPECT_EQ((enemy->flag_b & kSoldierAimedAt) != 0, !now.empty());
+    for (uint32_t name : now) {
+      const CAISoldier* aimer = nullptr;
+      for (const char* team : {"Alpha", "Bravo"})
+        CAIManager::Get().FindTeamByName(CrcString(0, team))->ForEachMemberSoldier([&](CAIActor* member) {
+          if (member->name_hash == name) aimer = static_cast<CAISoldier*>(member);
+        });
+      ASSERT_NE(aimer, nullptr) << std::hex << name;
+      EXPECT_TRUE(aimer->IsHostileTo(enemy));
+      if (name == marksman_name) marksman_aimed = true;
+    }
+  }
+  ASSERT_TRUE(counted) << LogText();
+  ASSERT_TRUE(marksman_aimed) << LogText();
+  Frame(33);
+  char report[64];
+  std::snprintf(report, sizeof(report), "soldier %08X is aimed at: report 57A84459", enemy->name_hash);
+  EXPECT_TRUE(Logged(report)) << LogText();
+  // Saved mid-fire with the list full.
+  for (int frame = 0; frame < 60 && enemy->Aimers().Count() < 2; ++frame) Frame(33);
+  const std::vector<uint32_t> saved = aimer_names(enemy);
+  ASSERT_FALSE(saved.empty());
+  Snapshot snapshot;
+  TakeSnapshot(snapshot);
+  Frame(33);
+  const int32_t unsaved_level = Soldier(kEnemyYard)->record.engaged_level;
+  EXPECT_EQ(unsaved_level, static_cast<int32_t>(saved.size()));
+  ReloadSnapshot(snapshot, "range");
+  enemy = Soldier(kEnemyYard);
+  ASSERT_NE(enemy, nullptr);
+  EXPECT_EQ(aimer_names(enemy), saved);
+  Frame(33);
+  EXPECT_EQ(enemy->record.engaged_level, unsaved_level);
+  ReturnToShell();
+  Quit();
+}
+
+// Five of the two teams' members aiming at the yard enemy at once make
+// more than four aimers: its engaged record turns suppressed.
+TEST_F(RangeSampleLevelTest, MoreThanFourAimersSuppressTheYardEnemy) {
+  StartUp();
+  EnterGame("range");
+  Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Alpha 2 1.5 8"));
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.TeamFire Bravo 2 1.5 8"));
+  CAISoldier* enemy = Soldier(kEnemyYard);
+  ASSERT_NE(enemy, nullptr);
+  int32_t most = 0;
+  bool suppressed_by_aimers = false;
+  for (int frame = 0; frame < 600 && !suppressed_by_aimers && !enemy->IsIncapacitated(); ++frame) {
+    const int32_t state_before = enemy->record.state;
+    Frame(33);
+    most = std::max(most, enemy->record.engaged_level);
+    if (state_before == kCommandEngaged && enemy->record.state == kCommandSuppressed &&
+        enemy->record.engaged_level > 4)
+      suppressed_by_aimers = true;
+  }
+  EXPECT_GT(most, 4) << LogText();
+  EXPECT_TRUE(suppressed_by_aimers) << LogText();
+  ReturnToShell();
+  Quit();
+}
+
 }  // namespace

@@ -881,9 +881,12 @@ void CAISoldierFireAction::ResolvePlayerShot(CAIThreatEntry* entry) {
                            false, 1);
     CountPlayerShot(shooter, kStatKills);
     PostVO(kVOTakedown, UnitId(owner_unit));
-    LOG_DEBUG("ai", "soldier fire: unit %u takes its target down", UnitId(owner_unit));
+    LOG_DEBUG("ai", "soldier fire: unit %u takes its target down (report %08X)", UnitId(owner_unit),
+              kVOTakedown);
   } else {
     PostVO(kVOTakedownMissed, UnitId(owner_unit));
+    LOG_DEBUG("ai", "soldier fire: unit %u misses its takedown (report %08X)", UnitId(owner_unit),
+              kVOTakedownMissed);
   }
 }
 

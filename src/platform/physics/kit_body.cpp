@@ -366,6 +366,13 @@ void RigidBody::SetPositionAndRotation(Vec3 position, Quat rotation) {
   SetTransform(MakeTransform(Finite(position), rotation));
 }
 
+void RigidBody::SetCenterOfMassFrame(const Mat3& rotation, Vec3 centre) {
+  const btTransform t(ToBt(rotation), ToBt(centre));
+  impl_->body->setWorldTransform(t);
+  impl_->body->setInterpolationWorldTransform(t);
+  if (world_ != nullptr && impl_->inLibraryWorld) LibraryUpdateAabb(world_, this);
+}
+
 Vec3 RigidBody::GetLinearVelocity() const {
   if (motionType_ == MotionType::Fixed) return {};
   if (motionType_ == MotionType::Keyframed) return keyframedLinear_;
@@ -441,6 +448,21 @@ void RigidBody::Deactivate() {
 }
 
 bool RigidBody::IsActive() const { return motionType_ != MotionType::Fixed && impl_->body->isActive(); }
+
+float RigidBody::GetSleepClock() const { return IsActive() ? impl_->body->getDeactivationTime() : 0.0f; }
+
+bool RigidBody::IsReadyToSleep() const {
+  return IsActive() && impl_->body->getActivationState() == WANTS_DEACTIVATION;
+}
+
+void RigidBody::SetSleepClock(float seconds, bool readyToSleep) {
+  if (!IsActive()) return;
+  btRigidBody* b = impl_->body;
+  b->setDeactivationTime(std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f);
+  const int state = b->getActivationState();
+  if (state == ACTIVE_TAG || state == WANTS_DEACTIVATION)
+    b->setActivationState(readyToSleep ? WANTS_DEACTIVATION : ACTIVE_TAG);
+}
 
 float RigidBody::GetMass() const { return IsDynamicMotion(motionType_) ? stored_.mass : 0.0f; }
 float RigidBody::GetMassInv() const { return IsDynamicMotion(motionType_) ? stored_.massInv : 0.0f; }

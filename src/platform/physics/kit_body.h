@@ -175,6 +175,10 @@ class RigidBody : public ReferencedObject {
   // Transform of the origin.
   Transform GetTransform() const;
   void SetTransform(const Transform& transform);
+  // The frame of the centre of mass, as the library steps it: placing a
+  // body by it gives back the same frame bit for bit, where the origin's
+  // transform goes through the offset of the centre and may round.
+  void SetCenterOfMassFrame(const Mat3& rotation, Vec3 centre);
   Vec3 GetPosition() const;
   Quat GetRotation() const;
   void SetPosition(Vec3 position);
@@ -196,6 +200,13 @@ class RigidBody : public ReferencedObject {
   void Activate();
   void Deactivate();
   bool IsActive() const;
+  // The sleep clock of an awake body: how long it has moved slowly enough
+  // to fall asleep, and whether it is ready to (its island sleeps once all
+  // its bodies are). Both carry on across a save.
+  float GetSleepClock() const;
+  bool IsReadyToSleep() const;
+  // Nothing for a sleeping or fixed body.
+  void SetSleepClock(float seconds, bool readyToSleep);
 
   float GetMass() const;
   float GetMassInv() const;

@@ -203,6 +203,77 @@ void ClampVelocity(btRigidBody* body, float maxLinear, float maxAngular) {
 
 }  // namespace
 
+namespace {
+
+// The library solves each batch of islands in the order its arrays happen
+// to hold: the world's constraint list and the dispatcher's contact
+// manifolds, which depend on when each joint and contact was made and on
+// how the bodies were last added. Solved in that order, two worlds in the
+// same state (one of them read from a snapshot) step apart in the last
+// bits. Each batch is solved in the order of the kit's creation serials
+// instead, which a world read back keeps.
+uint64_t SerialOf(const btCollisionObject* object) {
+  const auto* body = object != nullptr ? static_cast<const RigidBody*>(object->getUserPointer()) : nullptr;
+  return body != nullptr ? body->GetSerial() : 0;
+}
+
+struct PairKey {
+  uint64_t low;
+  uint64_t high;
+  bool operator<(const PairKey& o) const { return low != o.low ? low < o.low : high < o.high; }
+};
+
+PairKey KeyOf(const btCollisionObject* a, const btCollisionObject* b) {
+  const uint64_t x = SerialOf(a), y = SerialOf(b);
+  return {std::min(x, y), std::max(x, y)};
+}
+
+class SerialOrderSolver : public btSequentialImpulseConstraintSolver {
+ public:
+  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                      int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                      const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
+                      btDispatcher* dispatcher) override {
+    // Keys taken once; equal keys keep the batch's order (their index).
+    manifoldKeys_.clear();
+    for (int i = 0; i < numManifolds; ++i) {
+      const btPersistentManifold* m = manifolds[i];
+      manifoldKeys_.push_back({KeyOf(m->getBody0(), m->getBody1()), static_cast<uint32_t>(i)});
+    }
+    std::sort(manifoldKeys_.begin(), manifoldKeys_.end());
+    manifolds_.clear();
+    for (const Keyed& k : manifoldKeys_) manifolds_.push_back(manifolds[k.index]);
+    constraintKeys_.clear();
+    for (int i = 0; i < numConstraints; ++i) {
+      const auto* c = static_cast<const ConstraintInstance*>(constraints[i]->getUserConstraintPtr());
+      constraintKeys_.push_back({{c != nullptr ? c->GetSerial() : 0, 0}, static_cast<uint32_t>(i)});
+    }
+    std::sort(constraintKeys_.begin(), constraintKeys_.end());
+    constraints_.clear();
+    for (const Keyed& k : constraintKeys_) constraints_.push_back(constraints[k.index]);
+    return btSequentialImpulseConstraintSolver::solveGroup(
+        bodies, numBodies, manifolds_.empty() ? nullptr : manifolds_.data(), numManifolds,
+        constraints_.empty() ? nullptr : constraints_.data(), numConstraints, info, debugDrawer, dispatcher);
+  }
+
+ private:
+  struct Keyed {
+    PairKey key;
+    uint32_t index;
+    bool operator<(const Keyed& o) const {
+      if (key < o.key) return true;
+      if (o.key < key) return false;
+      return index < o.index;
+    }
+  };
+  std::vector<Keyed, KitAllocator<Keyed>> manifoldKeys_;
+  std::vector<Keyed, KitAllocator<Keyed>> constraintKeys_;
+  std::vector<btPersistentManifold*, KitAllocator<btPersistentManifold*>> manifolds_;
+  std::vector<btTypedConstraint*, KitAllocator<btTypedConstraint*>> constraints_;
+};
+
+}  // namespace
+
 struct WorldImpl {
   btDefaultCollisionConfiguration* configuration = nullptr;
   btCollisionDispatcher* dispatcher = nullptr;
@@ -268,7 +339,7 @@ World::World(const WorldCinfo& info) : cinfo_(info) {
   impl_->dispatcher = new btCollisionDispatcher(impl_->configuration);
   impl_->dispatcher->setNearCallback(&NearCallback);
   impl_->broadphase = new btDbvtBroadphase();
-  impl_->solver = new btSequentialImpulseConstraintSolver();
+  impl_->solver = new SerialOrderSolver();
   impl_->world =
       new btDiscreteDynamicsWorld(impl_->dispatcher, impl_->broadphase, impl_->solver, impl_->configuration);
   impl_->world->setGravity(ToBt(cinfo_.gravity));

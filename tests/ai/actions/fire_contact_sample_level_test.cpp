@@ -61,13 +61,13 @@ class FireContactSampleLevelTest : public SampleDeltaTeamTest {
     Frame(33);
     return team;
   }
-  CAISoldierFireAction* QueueFire(CAISoldier* shooter, uint32_t options) {
+  CAISoldierFireAction* QueueFire(CAISoldier* shooter, uint32_t options, float steadiness = 1.0f) {
     Request request(shooter);
     const Vector3 at = guard_->GetPosition();
     request.aim_point = Vector3{at.x, at.y + 1.5f, at.z};
     request.stand_point = shooter->GetPosition();
     request.shots_left = -1;
-    request.steadiness = 1.0f;
+    request.steadiness = steadiness;
     request.options = options;
     const CAIActionHandle handle = CAISoldierFireAction::Queue(request);
     shooter->AddAction(handle, 99, nullptr, false);
@@ -121,6 +121,9 @@ TEST_F(FireContactSampleLevelTest, APlayersShotsAndTakedownCountInTheScoreAndOnT
   EXPECT_EQ(shooter->core->kill_count, 1) << LogText();
   EXPECT_EQ(score.GetStat(faction, 10), kills_stat + 1);
   EXPECT_TRUE(guard_->IsIncapacitated());
+  // The takedown's call-out.
+  EXPECT_TRUE(Logged("takes its target down (report FCF7F069)")) << LogText();
+  EXPECT_FALSE(Logged("misses its takedown"));
   // The counters are the unit's: they travel with a snapshot.
   Snapshot snapshot;
   ASSERT_NO_FATAL_FAILURE(TakeSnapshot(snapshot));
@@ -134,6 +137,25 @@ TEST_F(FireContactSampleLevelTest, APlayersShotsAndTakedownCountInTheScoreAndOnT
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->core->shot_count, 1);
   EXPECT_EQ(read->core->kill_count, 1);
+  Quit();
+}
+
+// A player's shot without steadiness never takes the target down: the
+// shooter calls out the miss and no kill is counted.
+TEST_F(FireContactSampleLevelTest, AnUnsteadyPlayersShotMissesItsTakedownAndCallsItOut) {
+  CAITeam* team = Prepare();
+  ASSERT_NE(team, nullptr);
+  CAISoldier* shooter = team->FindMemberBySlot(4, false);
+  ASSERT_NE(shooter, nullptr);
+  ASSERT_NE(shooter->core, nullptr);
+  shooter->threat_list.Update(0.0f, true, false);
+  CAISoldierFireAction* fire = QueueFire(shooter, Request::kPlayerOrder, 0.0f);
+  ASSERT_NE(fire, nullptr);
+  for (int frame = 0; frame < 450 && fire->shots_fired == 0; ++frame) Frame(33);
+  ASSERT_GE(fire->shots_fired, 1) << LogText();
+  EXPECT_TRUE(Logged("misses its takedown (report 8D4505A6)")) << LogText();
+  EXPECT_FALSE(Logged("takes its target down"));
+  EXPECT_EQ(shooter->core->kill_count, 0);
   Quit();
 }
 
@@ -195,6 +217,59 @@ TEST_F(FireContactSampleLevelTest, ASoldierThatLeftItsTeamDownIsRevivedByItsTeam
   for (int frame = 0; frame < 60 && team->members.Find(downed->GetUnit()) == nullptr; ++frame) Frame(33);
   EXPECT_NE(team->members.Find(downed->GetUnit()), nullptr) << LogText();
   EXPECT_EQ(downed->GetTeam(), team);
+  Quit();
+}
+
+// The frames after a snapshot taken as the guard falls go on as the
+// unsaved run did, from the first: the limp bodies' places, velocities
+// and sleep clocks read back bit for bit, and the physics steps them in
+// the same order.
+TEST_F(FireContactSampleLevelTest, TheFallGoesOnFrameForFrameAfterASnapshotTakenAsTheGuardFalls) {
+  CAITeam* team = Prepare();
+  ASSERT_NE(team, nullptr);
+  CAISoldier* shooter = team->FindMemberBySlot(4, false);
+  ASSERT_NE(shooter, nullptr);
+  shooter->threat_list.Update(0.0f, true, false);
+  ASSERT_NE(QueueFire(shooter, Request::kPlayerOrder), nullptr);
+  for (int frame = 0; frame < 450 && !guard_->IsIncapacitated(); ++frame) Frame(33);
+  ASSERT_TRUE(guard_->IsIncapacitated()) << LogText();
+  Frame(33);
+  Frame(33);
+  const uint32_t guard_name = guard_->name_hash;
+  const auto guard_ragdoll = [guard_name]() -> const CHumanRagdoll* {
+    for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {
+      const auto* soldier = dynamic_cast<const CAISoldier*>(o);
+      if (soldier == nullptr || soldier->name_hash != guard_name) continue;
+      const auto* human = dynamic_cast<const CHuman*>(soldier->GetUnit());
+      return human != nullptr ? human->Ragdoll() : nullptr;
+    }
+    return nullptr;
+  };
+  struct Step {
+    uint64_t bodies;
+    uint32_t ragdolls;
+  };
+  const auto run = [&](int frames) {
+    std::vector<Step> steps;
+    for (int frame = 0; frame < frames; ++frame) {
+      Frame(33);
+      const CHumanRagdoll* ragdoll = guard_ragdoll();
+      steps.push_back({CHumanRagdoll::HashBodies(ragdoll, 0), ComputeSoldierPhysicsChecksum()});
+    }
+    return steps;
+  };
+  constexpr int kFrames = 30;
+  Snapshot snapshot;
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot(snapshot));
+  const std::vector<Step> unsaved = run(kFrames);
+  ASSERT_NO_FATAL_FAILURE(ReloadSnapshot(snapshot));
+  ASSERT_NE(guard_ragdoll(), nullptr);
+  ASSERT_TRUE(guard_ragdoll()->IsLimp());
+  const std::vector<Step> loaded = run(kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    EXPECT_EQ(loaded[i].bodies, unsaved[i].bodies) << "frame " << i + 1 << " after the load";
+    EXPECT_EQ(loaded[i].ragdolls, unsaved[i].ragdolls) << "frame " << i + 1 << " after the load";
+  }
   Quit();
 }
 

@@ -214,6 +214,7 @@ TEST_F(SoldierPathSnapshotTest, AMidWalkSnapshotOfATeamTakingCoverLoadsAndEachEn
   for (size_t i = 0; i < resumed.size(); ++i) {
     EXPECT_EQ(resumed[i].sync, uninterrupted[i].sync) << "frame " << i + 1;
     EXPECT_EQ(resumed[i].actors, uninterrupted[i].actors) << "frame " << i + 1;
+    EXPECT_EQ(resumed[i].ai, uninterrupted[i].ai) << "frame " << i + 1;
   }
   for (int frame = 0; frame < 900; ++frame) {
     bool moving = false;

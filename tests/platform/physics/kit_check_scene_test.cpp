@@ -21,7 +21,7 @@ namespace {
 // (-O0, sanitizers) and the release build (-O3) both give it. Another build
 // of the library, or a change to the kit or the scene, changes it: then
 // check that both builds still agree and write the new value here.
-constexpr uint64_t kGoldenCheckSceneHash = 0xe85abc9f5f8ba795ull;
+constexpr uint64_t kGoldenCheckSceneHash = 0x7062372664091bb9ull;
 
 TEST(KitCheckScene, TwoRunsInOneProcessAgreeWhateverRanBetween) {
   const kit::CheckSceneResult first = kit::RunCheckScene();
