@@ -116,6 +116,11 @@ class CAIActor : public CSerializable {
   bool ClearActions(bool respect_no_cancel, const CAIAction* keep, bool soft, int ignored, int interrupted) {
     return CancelActions(respect_no_cancel, keep, soft, ignored, interrupted);
   }
+  // The characters' name for the same finish, used when a character is
+  // switched off: (1, none, 1, 0, 1) empties the action lists.
+  bool Stop(bool respect_no_cancel, const CAIAction* keep, bool soft, int ignored, int interrupted) {
+    return CancelActions(respect_no_cancel, keep, soft, ignored, interrupted);
+  }
   // Every unfinished yielding action of the six lists: Finish with 1.
   virtual void FinishYieldingActions();
   virtual void BroadcastActionEvent(uint32_t value);

@@ -100,6 +100,10 @@ class CSoldier : public CHuman {
   // One shot at a point (and the object aimed at, or null): see
   // soldier_update.cpp. False without a weapon or when it cannot fire now.
   bool FireAt(const Vector3& target, CGameObject* targetObject);
+  // A shot's target that one hit takes down (its AI soldier's lethal flag)
+  // goes to its side's lethal wound level unless fully covered from the
+  // shooter.
+  void TakeDownOneShotTarget(CAISoldier* shooter, CGameObject* targetObject);
   // --- Animation events (soldier_animation_events.cpp). ---
   // The event table of the soldier clips; an event it does not hold goes to
   // the human's handler; nothing while the events are off.

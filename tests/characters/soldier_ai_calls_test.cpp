@@ -1,0 +1,81 @@
+// The soldier character's calls into its AI on the sample level "outpost":
+// a soldier switched off stops its AI actor's actions; a shot at a soldier
+// that one hit takes down downs it at once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ai/actions/sample_delta_team.h"
+#include "ai/actions/soldier_actions.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
+#include "characters/soldier.h"
+#include "core/debug/console.h"
+#include "rules/side_relations.h"
+#include "sample_soldier_named.h"
+
+namespace {
+
+using SoldierAICallsTest = SampleDeltaTeamTest;
+
+TEST_F(SoldierAICallsTest, ADeactivatedSoldierStopsTheWalkItsAIActorWasOn) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* team = BuildTeam();
+  ASSERT_NE(team, nullptr);
+  CAISoldier* walker = team->FindMemberBySlot(1, false);
+  ASSERT_NE(walker, nullptr);
+  PlaceSampleSoldier(walker, Vector3{4.0f, 0.0f, 8.0f});
+  Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Path Delta 1 -4 0 -4"));
+  Frame(33);
+  Frame(33);
+  auto* path = FirstAction<CAISoldierPathAction>(walker);
+  ASSERT_NE(path, nullptr);
+  auto* soldier = dynamic_cast<CSoldier*>(walker->GetUnit());
+  ASSERT_NE(soldier, nullptr);
+  log_.clear();
+  soldier->Deactivate();
+  EXPECT_TRUE(path->IsFinished());
+  EXPECT_EQ(FirstAction<CAISoldierPathAction>(walker), nullptr);
+  EXPECT_EQ(walker->actor_flags & kActorActive, 0u);
+  EXPECT_TRUE(Logged("deactivated: its AI actor stops its actions")) << LogText();
+  // Switched off, it stays where it was stopped.
+  const Vector3 at = walker->GetPosition();
+  for (int i = 0; i < 30; ++i) Frame(33);
+  EXPECT_EQ(FirstAction<CAISoldierPathAction>(walker), nullptr);
+  EXPECT_NEAR(walker->GetPosition().x, at.x, 1e-3f);
+  EXPECT_NEAR(walker->GetPosition().z, at.z, 1e-3f);
+}
+
+TEST_F(SoldierAICallsTest, AShotDownsATargetThatOneHitTakesDownAtOnce) {
+  struct Case {
+    bool lethal_flag;
+    bool down_at_once;
+  };
+  const Case cases[] = {{true, true}, {false, false}};
+  StartUp();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lethal_flag);
+    EnterGame("outpost");
+    CSoldier* target = SampleSoldierNamed("enemy_1");
+    ASSERT_NE(target, nullptr);
+    CAISoldier* actor = target->AISoldierOfUnit();
+    ASSERT_NE(actor, nullptr);
+    if (c.lethal_flag) actor->soldier_flags |= CAISoldier::kFlagLethalVulnerable;
+    else actor->soldier_flags &= ~CAISoldier::kFlagLethalVulnerable;
+    log_.clear();
+    ASSERT_TRUE(ExecuteConsoleCommand("Char.Fire enemy_1 bravo_1"));
+    const int32_t lethal = CSideRelations::Get().GetLethalWoundLevel(actor);
+    if (c.down_at_once) {
+      EXPECT_EQ(actor->CharacterHealthState(), lethal);
+      EXPECT_TRUE(Logged("with one shot (health " + std::to_string(lethal) + ")")) << LogText();
+    } else {
+      EXPECT_LT(actor->CharacterHealthState(), 2);
+      EXPECT_FALSE(Logged("with one shot"));
+    }
+    ReturnToShell();
+  }
+}
+
+}  // namespace
