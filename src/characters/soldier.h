@@ -28,6 +28,7 @@ class ConstraintInstance;
 }
 class CWeapon;
 class CMountedWeapon;
+class CVehicle;
 
 inline constexpr uint32_t kTypeCSoldier = CrcStringConst("CSoldier");
 inline constexpr uint32_t kSoldierSetHash = CrcStringConst("soldier");
@@ -560,6 +561,9 @@ class CSoldier : public CHuman {
   // The lying cry was logged (the log names it once a lying spell).
   uint8_t wounded_cue_logged_ = 0;
   CMountedWeapon* VehicleGun() const;
+  // The vehicle named by the vehicle name hash (none when a prop of that
+  // name exists).
+  CVehicle* MountVehicle() const;
   uint32_t manned_gun_id_ = 0;
   uint8_t weapon_free_ = 0;
   // The node a hand holds props under: its grab bone, else the hand node.

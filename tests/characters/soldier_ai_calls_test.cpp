@@ -1,12 +1,15 @@
 // The soldier character's calls into its AI on the sample level "outpost":
 // a soldier switched off stops its AI actor's actions; a shot at a soldier
-// that one hit takes down downs it at once.
+// that one hit takes down downs it at once; the dragger's clips take hold of
+// the wounded and let go through his team's drag action.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "ai/actions/sample_delta_team.h"
 #include "ai/actions/soldier_actions.h"
+#include "ai/actions/team_actions.h"
+#include "characters/soldier_event_hashes.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "characters/soldier.h"
@@ -76,6 +79,39 @@ TEST_F(SoldierAICallsTest, AShotDownsATargetThatOneHitTakesDownAtOnce) {
     }
     ReturnToShell();
   }
+}
+
+TEST_F(SoldierAICallsTest, TheDraggersClipsTakeHoldAndLetGoThroughHisTeamsDragAction) {
+  StartUp();
+  EnterGame("outpost");
+  CAITeam* team = BuildTeam();
+  ASSERT_NE(team, nullptr);
+  CAISoldier* member = team->FindMemberBySlot(1, false);
+  ASSERT_NE(member, nullptr);
+  auto* soldier = dynamic_cast<CSoldier*>(member->GetUnit());
+  ASSERT_NE(soldier, nullptr);
+  // No drag running: the events change nothing.
+  soldier->OnAnimationEvent(kEventDragGrab.hash, 0);
+  soldier->OnAnimationEvent(kEventDragRelease.hash, 0);
+  EXPECT_EQ(FindSoldierDragAction(member), nullptr);
+
+  CAIBuddyTeamDragActionRequest request(team);
+  const CAIActionHandle handle = CAIBuddyTeamDragAction::Queue(request);
+  auto* drag = dynamic_cast<CAIBuddyTeamDragAction*>(CAIActionManager::Get().Find(handle));
+  ASSERT_NE(drag, nullptr);
+  ASSERT_NE(team->AddAction(handle, kChannelKindCode, nullptr, false), kNoActionList);
+  EXPECT_EQ(FindSoldierDragAction(member), drag);
+  soldier->OnAnimationEvent(kEventDragGrab.hash, 0);
+  EXPECT_TRUE(drag->IsWoundedAttached());
+  EXPECT_EQ(drag->dragger, soldier);
+  soldier->OnAnimationEvent(kEventDragRelease.hash, 0);
+  EXPECT_FALSE(drag->IsWoundedAttached());
+  // A drag that ends holding the wounded lets go.
+  soldier->OnAnimationEvent(kEventDragGrab.hash, 0);
+  ASSERT_TRUE(drag->IsWoundedAttached());
+  drag->Finish(1);
+  EXPECT_FALSE(drag->IsWoundedAttached());
+  EXPECT_TRUE(Logged("drag: the dragger lets go of the wounded")) << LogText();
 }
 
 }  // namespace
