@@ -1,7 +1,8 @@
 // The soldier character's calls into its AI on the sample level "outpost":
 // a soldier switched off stops its AI actor's actions; a shot at a soldier
 // that one hit takes down downs it at once; the dragger's clips take hold of
-// the wounded and let go through his team's drag action.
+// the wounded and let go through his team's drag action; a stair breach's
+// strike downs the soldiers ahead of his weapon in the room.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,12 +10,15 @@
 #include "ai/actions/sample_delta_team.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
+#include "ai/ai_rooms.h"
+#include "ai/threat_list.h"
 #include "characters/soldier_event_hashes.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "characters/soldier.h"
 #include "core/debug/console.h"
 #include "rules/side_relations.h"
+#include "world/weapon.h"
 #include "sample_soldier_named.h"
 
 namespace {
@@ -112,6 +116,62 @@ TEST_F(SoldierAICallsTest, TheDraggersClipsTakeHoldAndLetGoThroughHisTeamsDragAc
   drag->Finish(1);
   EXPECT_FALSE(drag->IsWoundedAttached());
   EXPECT_TRUE(Logged("drag: the dragger lets go of the wounded")) << LogText();
+}
+
+TEST_F(SoldierAICallsTest, AStairStrikeDownsTheSoldiersAheadOfTheWeaponInTheRoomAndFiresOnce) {
+  struct Case {
+    const char* what;
+    Vector3 enemy;
+    bool struck;
+  };
+  const Case cases[] = {
+      {"ahead in the room", Vector3{3.0f, 0.0f, 7.0f}, true},
+      {"behind him", Vector3{-3.0f, 0.0f, 7.0f}, false},
+      {"ahead, out of the room", Vector3{11.0f, 0.0f, 7.0f}, false},
+  };
+  StartUp();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnterGame("outpost");
+    CAITeam* team = BuildTeam();
+    ASSERT_NE(team, nullptr);
+    CAISoldier* striker = team->FindMemberBySlot(1, false);
+    CAISoldier* guard = FindSampleGuard();
+    ASSERT_NE(striker, nullptr);
+    ASSERT_NE(guard, nullptr);
+    auto* soldier = dynamic_cast<CSoldier*>(striker->GetUnit());
+    ASSERT_NE(soldier, nullptr);
+    QuietenSenses(team);
+    guard->threat_list.sensing_flags = 0;
+    PlaceSampleSoldier(striker, Vector3{0.0f, 0.0f, 7.0f});
+    PlaceSampleSoldier(guard, c.enemy);
+    // Facing east, along +x.
+    soldier->SetHeading(1.5707964f);
+    Frame(33);
+    Frame(33);
+    soldier->SetHeading(1.5707964f);
+    ASSERT_NE(CAIRoomManager::Get().FindRoomAtPoint(soldier->Weapon()->GetMuzzlePosition()), nullptr);
+    striker->threat_list.Clear();
+    CAIThreatEntry entry;
+    entry.Init(striker->core, guard->core);
+    striker->threat_list.Add(entry);
+    const int32_t rounds = soldier->Weapon()->magazineCount;
+    log_.clear();
+    soldier->OnAnimationEvent(kEventStairStrike[0].hash, 0);
+    if (c.struck) {
+      EXPECT_GE(guard->CharacterHealthState(), 2);
+      EXPECT_TRUE(Logged("on the stairs")) << LogText();
+      // The shot goes at the body of the one struck.
+      const Vector3 body = guard->GetBodyPosition();
+      EXPECT_EQ(soldier->Weapon()->burstTarget[0], body.x);
+      EXPECT_EQ(soldier->Weapon()->burstTarget[2], body.z);
+    } else {
+      EXPECT_LT(guard->CharacterHealthState(), 2);
+      EXPECT_FALSE(Logged("on the stairs"));
+      EXPECT_EQ(soldier->Weapon()->magazineCount, rounds);
+    }
+    ReturnToShell();
+  }
 }
 
 }  // namespace

@@ -419,15 +419,17 @@ TEST_F(SoldierHeldObjectsTest, TheSoldiersRowsStayWithTheSoldierAndOthersReachTh
   const uint32_t rows[] = {kEventFireHeldWeapon.hash,    kEventHideSlungWeapon.hash,  kEventShowSlungWeapon.hash,
                            kEventManGun.hash,            kEventLeaveGun[0].hash,      kEventLeftHandOnDrawer.hash,
                            kEventCameraToHand.hash,      kEventHideHead.hash,         kEventClearOrderMarker.hash,
-                           kEventRefreshOrderMarker.hash, kDoorEvents[9].hash,        kEventsIgnored[2].hash};
+                           kEventRefreshOrderMarker.hash, kDoorEvents[9].hash,        kEventsIgnored[2].hash,
+                           kEventDragGrab.hash,          kEventDragRelease.hash,      kEventStairStrike[0].hash,
+                           kEventStairStrike[3].hash};
   const uint32_t seen = s->EventsSeen();
   for (uint32_t hash : rows) s->OnAnimationEvent(hash, 0);
   EXPECT_EQ(s->EventsSeen(), seen);
   const std::vector<std::string>& noted = StandInsNoted();
   EXPECT_NE(std::find(noted.begin(), noted.end(), "ClearTeamOrderMarker"), noted.end());
   EXPECT_NE(std::find(noted.begin(), noted.end(), "RefreshTeamOrderMarker"), noted.end());
-  // A drag step has no drag action to run here: the human hears it.
-  s->OnAnimationEvent(0xBFB48F69u, 7);
+  // An event the table does not hold: the human hears it.
+  s->OnAnimationEvent(0x12345678u, 7);
   EXPECT_EQ(s->EventsSeen(), seen + 1);
 }
 
