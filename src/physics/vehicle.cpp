@@ -17,9 +17,18 @@ void CVehicle::LateUpdate() {
   ++late_updates;
 }
 
-bool CVehicle::AddPassenger(CGameObject* unit) {
+namespace {
+
+// The unit's AI actor as an AI soldier, or null.
+CAISoldier* PassengerSoldier(const CGameObject* unit) {
   CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
-  auto* soldier = dynamic_cast<CAISoldier*>(actor != nullptr ? actor->AsSoldier() : nullptr);
+  return dynamic_cast<CAISoldier*>(actor != nullptr ? actor->AsSoldier() : nullptr);
+}
+
+}  // namespace
+
+bool CVehicle::AddPassenger(CGameObject* unit) {
+  CAISoldier* soldier = PassengerSoldier(unit);
   if (soldier == nullptr || soldier->IsOutOfAction()) return false;
   soldier->actor_flags &= ~static_cast<uint32_t>(kActorOnFoot);
   soldier->linked_object = this;
@@ -27,8 +36,7 @@ bool CVehicle::AddPassenger(CGameObject* unit) {
 }
 
 void CVehicle::RemovePassenger(CGameObject* unit) {
-  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
-  auto* soldier = dynamic_cast<CAISoldier*>(actor != nullptr ? actor->AsSoldier() : nullptr);
+  CAISoldier* soldier = PassengerSoldier(unit);
   if (soldier != nullptr) {
     soldier->actor_flags |= kActorOnFoot;
     if (soldier->linked_object == this) soldier->linked_object = nullptr;
@@ -36,8 +44,7 @@ void CVehicle::RemovePassenger(CGameObject* unit) {
 }
 
 bool CVehicle::HasPassenger(const CGameObject* unit) const {
-  const CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
-  const auto* soldier = dynamic_cast<const CAISoldier*>(actor != nullptr ? actor->AsSoldier() : nullptr);
+  const CAISoldier* soldier = PassengerSoldier(unit);
   return soldier != nullptr && soldier->linked_object == this;
 }
 
