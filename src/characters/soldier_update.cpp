@@ -100,7 +100,7 @@ void CSoldier::WatchDeathInVehicle(float dt) {
   const std::vector<CGameObject*>& vehicles = CAIManager::Get().VehicleUnitArray();
   CAISoldier* actor = AISoldierOfUnit();
   bool inside = false;
-  if (!vehicles.empty() && actor != nullptr && actor->IsReady(0) && actor->GetTeam() != nullptr) {
+  if (!vehicles.empty() && actor != nullptr && actor->IsUnitReady() && actor->GetTeam() != nullptr) {
     for (const CGameObject* vehicle : vehicles) {
       if (vehicle == nullptr || !UnitContainsPoint(vehicle, last_body_position_)) continue;
       inside = true;
