@@ -146,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint32_t known[] = {CrcStringConst("RELOAD"), 0x0E6DEF4Du, 0xF3DADB60u, 0x8A77B2F1u, 0x26586072u,
                                   CrcStringConst("Grenade_Toss"), 0x04BBEC4Cu, 0x395D990Au, 0x01DFE8F4u,
                                   0x53A670D6u, 0xBD0A83D8u, 0xCDE0079Fu, 0xA4053D82u, 0x837076FFu,
-                                  0x384D8228u, 0x36BC4584u, 0x8F5B37C6u};
+                                  0x384D8228u, 0x36BC4584u, 0x8F5B37C6u, 0xF5CE21EDu, 0xBFB48F69u,
+                                  0x4761F6C3u, 0x2F63F36Bu, 0xE2BF2560u};
         constexpr uint8_t kKnown = sizeof(known) / sizeof(known[0]);
         const uint32_t event = pick < 0xC0 ? known[pick % kKnown] : static_cast<uint32_t>(in.Int());
         soldier->SetEventsOff((pick & 0x20) != 0 && pick >= 0xC0);

@@ -87,6 +87,8 @@ class CAIActor : public CSerializable {
   bool IsNoticedBy(const CAIActor* other) const { return IsCuriousFor(other); }
   virtual Vector3 GetBodyPosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
   virtual Vector3 GetEyePosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
+  // The danger of a move from where the actor stands to the point.
+  float GetMoveRisk(const Vector3& to) const;
   virtual Vector3 GetPosition() const { return Vector3{0.0f, 0.0f, 0.0f}; }
   // The point the actor senses from, and the point it sees and is seen from
   // (with its eye offset when asked). The weapon's own point comes with the
@@ -114,6 +116,11 @@ class CAIActor : public CSerializable {
     return CancelActions(respect_no_cancel, keep, soft, ignored, interrupted);
   }
   bool ClearActions(bool respect_no_cancel, const CAIAction* keep, bool soft, int ignored, int interrupted) {
+    return CancelActions(respect_no_cancel, keep, soft, ignored, interrupted);
+  }
+  // The characters' name for the same finish, used when a character is
+  // switched off: (1, none, 1, 0, 1) empties the action lists.
+  bool Stop(bool respect_no_cancel, const CAIAction* keep, bool soft, int ignored, int interrupted) {
     return CancelActions(respect_no_cancel, keep, soft, ignored, interrupted);
   }
   // Every unfinished yielding action of the six lists: Finish with 1.

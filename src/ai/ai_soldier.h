@@ -429,6 +429,9 @@ class CAISoldier : public CAIActor {
   Vector3 fire_point_offset{0.0f, 0.0f, 0.0f};
   AIViewCone sight;
   CGameObject* linked_object = nullptr;
+  // -1.5 while it mans the gun of a vehicle, else the shared default 0.0.
+  // Set by the character; nothing in the AI reads it yet, so it is not saved.
+  float vehicle_value = 0.0f;
   int32_t posture_override = -1;
   // Kept for the actions.
   uint32_t action_words[5] = {};

@@ -389,6 +389,15 @@ bool CAISoldier::StepAwayFromLowWall(const Vector3& fallen_at) {
 }
 
 bool CAISoldier::IsUnitReady() const {
-  const CGroupMemberScript* script = core != nullptr ? core->GetGroupMemberScript() : nullptr;
-  return script != nullptr && script->GetAIState() == CGroupMemberScript::kAIStateNormal;
+  if (core == nullptr) return false;
+  if (const CGroupMemberScript* script = core->GetGroupMemberScript())
+    return script->GetAIState() == CGroupMemberScript::kAIStateNormal;
+  // A player's soldier: his member kind keeps him under the player's
+  // control and never holds a script command. That kind's script is not
+  // made for him yet, so he answers as it would.
+  if (core->control_kind == kCoreControlSoldier && core->script_kind == kPlayerScriptKind) {
+    NoteStandIn("CMemberPlayer");
+    return true;
+  }
+  return false;
 }

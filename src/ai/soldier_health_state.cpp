@@ -105,7 +105,7 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
   // 5. A soldier of the player's faction, ready and in a team.
   const CFaction* player_faction = CFactionManager::Get().GetDefaultFaction();
   const bool player_team = player_faction != nullptr && core != nullptr &&
-                           core->GetFaction() == player_faction->name && GetTeam() != nullptr;
+                           core->GetFaction() == player_faction->name && IsUnitReady() && GetTeam() != nullptr;
   // 6.
   if (cause != kNoCause && cause <= 15) health_cause = cause;
   // 7. Delayed falls wait for the next update.

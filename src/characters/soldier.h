@@ -28,6 +28,7 @@ class ConstraintInstance;
 }
 class CWeapon;
 class CMountedWeapon;
+class CVehicle;
 
 inline constexpr uint32_t kTypeCSoldier = CrcStringConst("CSoldier");
 inline constexpr uint32_t kSoldierSetHash = CrcStringConst("soldier");
@@ -100,6 +101,10 @@ class CSoldier : public CHuman {
   // One shot at a point (and the object aimed at, or null): see
   // soldier_update.cpp. False without a weapon or when it cannot fire now.
   bool FireAt(const Vector3& target, CGameObject* targetObject);
+  // A shot's target that one hit takes down (its AI soldier's lethal flag)
+  // goes to its side's lethal wound level unless fully covered from the
+  // shooter.
+  void TakeDownOneShotTarget(CAISoldier* shooter, CGameObject* targetObject);
   // --- Animation events (soldier_animation_events.cpp). ---
   // The event table of the soldier clips; an event it does not hold goes to
   // the human's handler; nothing while the events are off.
@@ -556,6 +561,9 @@ class CSoldier : public CHuman {
   // The lying cry was logged (the log names it once a lying spell).
   uint8_t wounded_cue_logged_ = 0;
   CMountedWeapon* VehicleGun() const;
+  // The vehicle named by the vehicle name hash (none when a prop of that
+  // name exists).
+  CVehicle* MountVehicle() const;
   uint32_t manned_gun_id_ = 0;
   uint8_t weapon_free_ = 0;
   // The node a hand holds props under: its grab bone, else the hand node.

@@ -2,6 +2,8 @@
 // carries to what happens at that frame of the motion. Events the table does
 // not hold go on to the human's own handler; nothing happens while the
 // character's events are off.
+#include "ai/actions/team_actions.h"
+#include "ai/actions/team_climb_stairs_strike.h"
 #include "ai/ai_soldier.h"
 #include "characters/soldier.h"
 #include "characters/soldier_event_hashes.h"
@@ -61,6 +63,15 @@ void CameraToHand(CSoldier& soldier, uint32_t) { soldier.TakeCameraToHand(); }
 void HideHead(CSoldier& soldier, uint32_t) { soldier.HideHeadForFirstPerson(); }
 void ClearOrderMarker(CSoldier& soldier, uint32_t) { ClearTeamOrderMarker(&soldier); }
 void RefreshOrderMarker(CSoldier& soldier, uint32_t) { RefreshTeamOrderMarker(&soldier); }
+// The drag action of the soldier's team takes hold of the wounded or lets
+// go; nothing without one.
+void DragGrab(CSoldier& soldier, uint32_t) {
+  if (CAIBuddyTeamDragAction* drag = FindSoldierDragAction(soldier.AISoldierOfUnit())) drag->AttachWounded(&soldier);
+}
+void DragRelease(CSoldier& soldier, uint32_t) {
+  if (CAIBuddyTeamDragAction* drag = FindSoldierDragAction(soldier.AISoldierOfUnit())) drag->DetachWounded();
+}
+void StairStrike(CSoldier& soldier, uint32_t) { AIStrikeFromAnimationEvent(&soldier); }
 
 constexpr EventEntry kEventTable[] = {
     {kEventReload.hash, &Reload},           {kEventShowWeaponPart.hash, &ShowPart},
@@ -79,6 +90,9 @@ constexpr EventEntry kEventTable[] = {
     {kEventLeftHandOnDrawer.hash, &LeftHandOnDrawer}, {kEventCameraToHand.hash, &CameraToHand},
     {kEventHideHead.hash, &HideHead},         {kEventClearOrderMarker.hash, &ClearOrderMarker},
     {kEventRefreshOrderMarker.hash, &RefreshOrderMarker},
+    {kEventDragGrab.hash, &DragGrab},        {kEventDragRelease.hash, &DragRelease},
+    {kEventStairStrike[0].hash, &StairStrike}, {kEventStairStrike[1].hash, &StairStrike},
+    {kEventStairStrike[2].hash, &StairStrike}, {kEventStairStrike[3].hash, &StairStrike},
     {kEventsIgnored[0].hash, &Ignore},      {kEventsIgnored[1].hash, &Ignore},
     {kEventsIgnored[2].hash, &Ignore},      {kEventsIgnored[3].hash, &Ignore},
     {kEventsIgnored[4].hash, &Ignore},      {kEventsIgnored[5].hash, &Ignore},

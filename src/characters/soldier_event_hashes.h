@@ -42,6 +42,17 @@ inline constexpr SoldierEventHash kEventHideHead{"hide head", 0xFEDDF456u};
 
 inline constexpr SoldierEventHash kEventClearOrderMarker{"clear order marker", 0xBEC3F5C1u};
 inline constexpr SoldierEventHash kEventRefreshOrderMarker{"refresh order marker", 0xD2C9A1BBu};
+// The dragger's clips: taking hold of the wounded and letting go (the drag
+// action's own numbering of the two).
+inline constexpr SoldierEventHash kEventDragGrab{"drag grab", 0xF5CE21EDu};
+inline constexpr SoldierEventHash kEventDragRelease{"drag release", 0xBFB48F69u};
+// The stair-breach clips' strike.
+inline constexpr SoldierEventHash kEventStairStrike[4] = {
+    {"stair strike", 0x4761F6C3u},
+    {"stair strike 2", 0x76A34C27u},
+    {"stair strike 3", 0x8E0050A6u},
+    {"stair strike 4", 0xCB24710Fu},
+};
 
 // The vehicle door events: the door node and its swing in degrees (turned
 // into radians where the door is opened).

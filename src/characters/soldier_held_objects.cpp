@@ -23,6 +23,7 @@
 #include "script/script_manager.h"
 #include "shell/player_records.h"
 #include "shell/shell_services.h"
+#include "physics/vehicle.h"
 #include "world/core.h"
 #include "world/mounted_weapon.h"
 #include "world/prop.h"
@@ -34,6 +35,8 @@ namespace {
 // The AI soldier's flag while it mans a mounted weapon.
 constexpr uint32_t kActorOnMountedWeapon = 0x40000;
 constexpr uint32_t kDrawerLocator = CrcStringConst("p_drawer_locator");
+// The AI soldier's vehicle value while it mans a vehicle's gun.
+constexpr float kGunnerVehicleValue = -1.5f;
 
 Vector3 Translation(const Matrix44& m) { return Vector3{m.m[12], m.m[13], m.m[14]}; }
 
@@ -73,10 +76,18 @@ void CSoldier::ReleaseHeldObjectToWorld() {
   LOG_DEBUG("anim", "soldier 0x%08X lets its weapon go into the world", NameHash());
 }
 
+CVehicle* CSoldier::MountVehicle() const {
+  if (vehicle_name_hash_ == 0 || CWorldRegistry::Get().FindObject(vehicle_name_hash_) != nullptr) return nullptr;
+  CGameObject* object = CWorldRegistry::Get().FindVehicle(vehicle_name_hash_);
+  return object != nullptr && object->IsType(kTypeCVehicle) ? static_cast<CVehicle*>(object) : nullptr;
+}
+
 CMountedWeapon* CSoldier::VehicleGun() const {
   if (vehicle_name_hash_ == 0) return nullptr;
-  const CProp* object = CWorldRegistry::Get().FindObject(vehicle_name_hash_);
-  return object != nullptr ? object->GetMountedWeapon() : nullptr;
+  // A prop of the level (an emplacement), else a vehicle, of that name.
+  if (const CProp* object = CWorldRegistry::Get().FindObject(vehicle_name_hash_)) return object->GetMountedWeapon();
+  const CVehicle* vehicle = MountVehicle();
+  return vehicle != nullptr ? dynamic_cast<CMountedWeapon*>(vehicle->MountedWeapon(0)) : nullptr;
 }
 
 CMountedWeapon* CSoldier::MannedGun() const {
@@ -100,10 +111,16 @@ void CSoldier::ManMountedWeapon(bool hideOwnWeapon) {
     manned_gun_id_ = CSerializable::GetId(gun);
     if (hideOwnWeapon && weapon != nullptr) weapon->SetHidden(true);
     if (actor != nullptr) actor->actor_flags |= kActorOnMountedWeapon;
+    // The gun of a vehicle: its gunner rides it.
+    if (CVehicle* vehicle = MountVehicle()) {
+      vehicle->HasLiveGunner(this);
+      if (actor != nullptr) actor->vehicle_value = kGunnerVehicleValue;
+    }
     LOG_DEBUG("anim", "soldier 0x%08X mans the gun of 0x%08X%s", NameHash(), vehicle_name_hash_,
               hideOwnWeapon ? " (its own weapon hidden)" : "");
   }
   if (QueueHead() == nullptr) SetIdlePose();
+  SetStateFlag1(false);
 }
 
 void CSoldier::LeaveMountedWeapon() {
@@ -119,6 +136,10 @@ void CSoldier::LeaveMountedWeapon() {
     if (weapon != nullptr) weapon->SetHidden(false);
     SetPose(1);
     if (actor != nullptr) actor->actor_flags &= ~kActorOnMountedWeapon;
+    if (CVehicle* vehicle = MountVehicle()) {
+      vehicle->RemovePassenger(this);
+      if (actor != nullptr) actor->vehicle_value = 0.0f;
+    }
     LOG_DEBUG("anim", "soldier 0x%08X leaves the gun of 0x%08X", NameHash(), vehicle_name_hash_);
   }
   state_flag1_ = 0;

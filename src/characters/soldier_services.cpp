@@ -5,6 +5,7 @@
 
 #include "ai/ai_soldier.h"
 #include "physics/character_mover.h"
+#include "core/debug/log.h"
 #include "core/math/angles.h"
 #include "characters/soldier.h"
 #include "rules/rules_services.h"
@@ -185,7 +186,15 @@ void CSoldier::Activate() {
 
 void CSoldier::Deactivate() {
   if (mover_ != nullptr) mover_->SetEnabled(false);
-  if (CAISoldier* actor = AISoldierOfUnit()) actor->actor_flags &= ~static_cast<uint32_t>(kActorActive);
+  if (CAISoldier* actor = AISoldierOfUnit()) {
+    // The soldier's actions end with it; one update with no time lets the
+    // actor settle on its emptied lists.
+    const bool stopped = actor->Stop(true, nullptr, true, 0, 1);
+    actor->Update(0.0f);
+    actor->actor_flags &= ~static_cast<uint32_t>(kActorActive);
+    LOG_DEBUG("anim", "soldier 0x%08X deactivated: its AI actor %s", NameHash(),
+              stopped ? "stops its actions" : "keeps an action that may not be cancelled");
+  }
   CHuman::Deactivate();
   if (weapon != nullptr) weapon->EndBurst();
 }

@@ -11,7 +11,9 @@
 #include "core/debug/log.h"
 #include "core/math/near_shot_list.h"
 #include "physics/human_ragdoll.h"
+#include "rules/cover_evaluation.h"
 #include "rules/rules_services.h"
+#include "rules/side_relations.h"
 #include "script/manual_trigger.h"
 #include "world/ammo_pool.h"
 #include "world/core.h"
@@ -98,7 +100,7 @@ void CSoldier::WatchDeathInVehicle(float dt) {
   const std::vector<CGameObject*>& vehicles = CAIManager::Get().VehicleUnitArray();
   CAISoldier* actor = AISoldierOfUnit();
   bool inside = false;
-  if (!vehicles.empty() && actor != nullptr && actor->IsReady(0) && actor->GetTeam() != nullptr) {
+  if (!vehicles.empty() && actor != nullptr && actor->IsUnitReady() && actor->GetTeam() != nullptr) {
     for (const CGameObject* vehicle : vehicles) {
       if (vehicle == nullptr || !UnitContainsPoint(vehicle, last_body_position_)) continue;
       inside = true;
@@ -223,5 +225,20 @@ bool CSoldier::FireAt(const Vector3& target, CGameObject* targetObject) {
   LOG_DEBUG("anim", "soldier 0x%08X fires at (%.2f, %.2f, %.2f)%s", NameHash(), static_cast<double>(target.x),
             static_cast<double>(target.y), static_cast<double>(target.z), clip.IsNull() ? "" : " with a firing clip");
   if (heard) LOG_DEBUG("anim", "soldier 0x%08X: its shot passes near soldiers, who hear it", NameHash());
+  // 4.4 A soldier that one hit takes down falls at once, unless the shooter
+  // sees it in full cover.
+  TakeDownOneShotTarget(actor, targetObject);
   return true;
+}
+
+void CSoldier::TakeDownOneShotTarget(CAISoldier* shooter, CGameObject* targetObject) {
+  CAIActor* target_actor = targetObject != nullptr ? targetObject->GetAIActor() : nullptr;
+  auto* target = dynamic_cast<CAISoldier*>(target_actor != nullptr ? target_actor->AsSoldier() : nullptr);
+  if (target == nullptr || (target->soldier_flags & CAISoldier::kFlagLethalVulnerable) == 0) return;
+  const CSideRelations& rules = CSideRelations::Get();
+  if (EvaluateUnitCover(rules, target, shooter, nullptr, false, false) == kCoverFull) return;
+  const int32_t level = rules.GetLethalWoundLevel(target);
+  target->SetHealthState(level, this, false, 0);
+  LOG_DEBUG("anim", "soldier 0x%08X takes down 0x%08X with one shot (health %d)", NameHash(), target->name_hash,
+            level);
 }

@@ -1,5 +1,7 @@
 #include "physics/vehicle.h"
 
+#include "ai/ai_soldier.h"
+
 #include "app/level/package_format.h"
 #include "core/debug/stand_in.h"
 #include "render/level_render.h"
@@ -13,6 +15,37 @@ void CVehicle::Update(float, bool) {
 void CVehicle::LateUpdate() {
   NoteStandIn("CVehicle::LateUpdate");
   ++late_updates;
+}
+
+namespace {
+
+// The unit's AI actor as an AI soldier, or null.
+CAISoldier* PassengerSoldier(const CGameObject* unit) {
+  CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
+  return dynamic_cast<CAISoldier*>(actor != nullptr ? actor->AsSoldier() : nullptr);
+}
+
+}  // namespace
+
+bool CVehicle::AddPassenger(CGameObject* unit) {
+  CAISoldier* soldier = PassengerSoldier(unit);
+  if (soldier == nullptr || soldier->IsOutOfAction()) return false;
+  soldier->actor_flags &= ~static_cast<uint32_t>(kActorOnFoot);
+  soldier->linked_object = this;
+  return true;
+}
+
+void CVehicle::RemovePassenger(CGameObject* unit) {
+  CAISoldier* soldier = PassengerSoldier(unit);
+  if (soldier != nullptr) {
+    soldier->actor_flags |= kActorOnFoot;
+    if (soldier->linked_object == this) soldier->linked_object = nullptr;
+  }
+}
+
+bool CVehicle::HasPassenger(const CGameObject* unit) const {
+  const CAISoldier* soldier = PassengerSoldier(unit);
+  return soldier != nullptr && soldier->linked_object == this;
 }
 
 namespace {

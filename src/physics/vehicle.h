@@ -26,6 +26,17 @@ class CVehicle : public CGameObject {
   CGameObject* MountedWeapon(int slot) const { return slot == 0 ? mounted_weapon_ : nullptr; }
   void SetMountedWeapon(CGameObject* weapon) { mounted_weapon_ = weapon; }
 
+  // Passengers: a unit whose AI soldier is not out of action boards (it is
+  // no longer on foot and rides this vehicle); false when refused.
+  bool AddPassenger(CGameObject* unit);
+  // The gunner check of a soldier manning the vehicle's gun is the boarding.
+  bool HasLiveGunner(CGameObject* unit) { return AddPassenger(unit); }
+  // The unit gets off: on foot again, riding nothing.
+  void RemovePassenger(CGameObject* unit);
+  // The passengers are the soldiers that ride this vehicle: each soldier's
+  // own vehicle link (saved with the soldier) is the list's entry.
+  bool HasPassenger(const CGameObject* unit) const;
+
   uint32_t type_hash = 0;
   uint32_t updates = 0;
   uint32_t late_updates = 0;

@@ -19,6 +19,7 @@
 #include "ai/ai_team.h"
 #include "app/level/sample_level_log_test.h"
 #include "characters/soldier.h"
+#include "cinematics/cinematic_manager.h"
 #include "core/debug/console.h"
 #include "core/text/crc_string.h"
 #include "rules/side_relations.h"
@@ -212,6 +213,29 @@ TEST_F(SoldierUpdateSampleLevelTest, AnInvincibleUnitKeepsItsHealthUntilABehavio
   EXPECT_EQ(guard_ai->CharacterHealthState(), 2);
   ReturnToShell();
   Quit();
+}
+
+// A player's soldier (his unit script not made here) is ready and of the
+// player's team, so his fall is offered to the kill cam; an Axis soldier's
+// fall is not.
+TEST_F(SoldierUpdateSampleLevelTest, APlayerTeamSoldiersFallIsOfferedToTheKillCam) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* bravo = Named("bravo_1");
+  CSoldier* enemy = Named("enemy_1");
+  ASSERT_NE(bravo, nullptr);
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_TRUE(bravo->AISoldierOfUnit()->IsUnitReady());
+  CCinematicManager& cinematics = CCinematicManager::Get();
+  ASSERT_TRUE(cinematics.KillCamAcceptsPairs());
+  const uint32_t offers = cinematics.kill_cam_offers;
+  log_.clear();
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Health enemy_1 2"));
+  EXPECT_EQ(cinematics.kill_cam_offers, offers);
+  EXPECT_FALSE(Logged("health: kill cam"));
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Health bravo_1 2"));
+  EXPECT_EQ(cinematics.kill_cam_offers, offers + 1);
+  EXPECT_TRUE(Logged("health: kill cam")) << LogText();
 }
 
 TEST_F(SoldierUpdateSampleLevelTest, TheStartSquadsHaveTheirSpawnRecordsRoundsInTheirPools) {

@@ -30,6 +30,7 @@
 #include "core/serial/serializable.h"
 #include "hud/hud_camera_control.h"
 #include "hud/hud_controller.h"
+#include "physics/vehicle.h"
 #include "render/scene_node.h"
 #include "world/core.h"
 #include "world/mounted_weapon.h"
@@ -199,6 +200,47 @@ TEST_F(SoldierHeldObjectsTest, TheEmplacementsGunIsMannedAndLeftByTheClipsEvents
   EXPECT_EQ(gun->Gunner(), nullptr);
   EXPECT_EQ(s->MannedGun(), nullptr);
   EXPECT_GE(Logged("mans the gun of"), 2u);
+}
+
+TEST_F(SoldierHeldObjectsTest, TheGunnerOfAVehiclesGunRidesTheVehicleUntilHeLeavesIt) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* s = Named("soldier_c");
+  ASSERT_NE(s, nullptr);
+  CProp* emplacement = CWorldRegistry::Get().FindObject(CrcStringConst("gun_emplacement"));
+  ASSERT_NE(emplacement, nullptr);
+  CMountedWeapon* gun = emplacement->GetMountedWeapon();
+  ASSERT_NE(gun, nullptr);
+  CGameObject* found = CWorldRegistry::Get().FindVehicle(CrcStringConst("jeep"));
+  ASSERT_NE(found, nullptr);
+  ASSERT_TRUE(found->IsType(kTypeCVehicle));
+  auto* jeep = static_cast<CVehicle*>(found);
+  // The sample jeep carries no gun: it is given the emplacement's here.
+  ASSERT_EQ(jeep->MountedWeapon(0), nullptr);
+  jeep->SetMountedWeapon(gun);
+  CAISoldier* actor = s->AISoldierOfUnit();
+  ASSERT_NE(actor, nullptr);
+  s->SetVehicleNameHash(CrcStringConst("jeep"));
+  s->SetStateFlag1(true);
+  s->OnAnimationEvent(kEventManGun.hash, 0);
+  ASSERT_EQ(s->MannedGun(), gun);
+  EXPECT_TRUE(jeep->HasPassenger(s));
+  EXPECT_EQ(actor->linked_object, jeep);
+  EXPECT_EQ(actor->vehicle_value, -1.5f);
+  EXPECT_EQ(actor->actor_flags & kActorOnFoot, 0u);
+  EXPECT_FALSE(s->GetStateFlag1());
+  s->OnAnimationEvent(kEventLeaveGun[0].hash, 0);
+  EXPECT_EQ(s->MannedGun(), nullptr);
+  EXPECT_FALSE(jeep->HasPassenger(s));
+  EXPECT_EQ(actor->linked_object, nullptr);
+  EXPECT_EQ(actor->vehicle_value, 0.0f);
+  EXPECT_NE(actor->actor_flags & kActorOnFoot, 0u);
+  // A soldier out of action does not board.
+  s->StartSoldierRagdoll();
+  actor->SetHealthState(4, nullptr, false, 7);
+  EXPECT_FALSE(jeep->AddPassenger(s));
+  EXPECT_FALSE(jeep->HasPassenger(s));
+  jeep->SetMountedWeapon(nullptr);
 }
 
 TEST_F(SoldierHeldObjectsTest, ADoorEventSwingsTheVehiclesDoorByTheTablesAngleInRadians) {
@@ -377,15 +419,17 @@ TEST_F(SoldierHeldObjectsTest, TheSoldiersRowsStayWithTheSoldierAndOthersReachTh
   const uint32_t rows[] = {kEventFireHeldWeapon.hash,    kEventHideSlungWeapon.hash,  kEventShowSlungWeapon.hash,
                            kEventManGun.hash,            kEventLeaveGun[0].hash,      kEventLeftHandOnDrawer.hash,
                            kEventCameraToHand.hash,      kEventHideHead.hash,         kEventClearOrderMarker.hash,
-                           kEventRefreshOrderMarker.hash, kDoorEvents[9].hash,        kEventsIgnored[2].hash};
+                           kEventRefreshOrderMarker.hash, kDoorEvents[9].hash,        kEventsIgnored[2].hash,
+                           kEventDragGrab.hash,          kEventDragRelease.hash,      kEventStairStrike[0].hash,
+                           kEventStairStrike[3].hash};
   const uint32_t seen = s->EventsSeen();
   for (uint32_t hash : rows) s->OnAnimationEvent(hash, 0);
   EXPECT_EQ(s->EventsSeen(), seen);
   const std::vector<std::string>& noted = StandInsNoted();
   EXPECT_NE(std::find(noted.begin(), noted.end(), "ClearTeamOrderMarker"), noted.end());
   EXPECT_NE(std::find(noted.begin(), noted.end(), "RefreshTeamOrderMarker"), noted.end());
-  // A drag step has no drag action to run here: the human hears it.
-  s->OnAnimationEvent(0xBFB48F69u, 7);
+  // An event the table does not hold: the human hears it.
+  s->OnAnimationEvent(0x12345678u, 7);
   EXPECT_EQ(s->EventsSeen(), seen + 1);
 }
 

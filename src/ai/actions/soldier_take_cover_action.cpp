@@ -84,6 +84,11 @@ bool AIIsUsableCover(const CNavCell* cell) {
   return (flags & nav_cell_flag::kWindow) != 0;
 }
 
+const CGroupMemberScript* CAISoldierTakeCoverAction::MemberScript() const {
+  const CAISoldier* soldier = Soldier();
+  return soldier != nullptr && soldier->core != nullptr ? soldier->core->GetGroupMemberScript() : nullptr;
+}
+
 CAISoldier* CAISoldierTakeCoverAction::Soldier() const {
   CAIActor* actor = GetOwnerSoldier();
   return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
@@ -114,7 +119,7 @@ bool CAISoldierTakeCoverAction::Setup() {
   } else {
     level = GetSoldierCoverLevel(CSideRelations::Get(), soldier, nullptr, &segment, false);
   }
-  const bool covered = level > 2;
+  bool covered = level > 2;
   // The wall cell that covers the soldier: the covering segment's cell
   // nearest to it.
   if (covered && segment != nullptr) {
@@ -125,6 +130,9 @@ bool CAISoldierTakeCoverAction::Setup() {
   if (request.Has(Request::kMustFire)) {
     fire_ok = threat_given && cover_cell != nullptr && CanFireFromCover(cover_cell, p, request.threat);
   }
+  // The member's own constraints on where it may stand decide instead.
+  if (const CGroupMemberScript* member = MemberScript(); member != nullptr && request.constraint_mask != 0)
+    covered = member->IsPositionAllowed(p, request.constraint_mask);
 
   bool chosen = false;
   if (covered && fire_ok && request.mode == Request::kModeNone && request.region.Contains(f, p) &&
@@ -341,6 +349,9 @@ bool CAISoldierTakeCoverAction::PassesSpot(const CNavCell* cell, const Vector3& 
     default:
       break;
   }
+  if (const CGroupMemberScript* member = MemberScript();
+      member != nullptr && request.constraint_mask != 0 && !member->IsPositionAllowed(c, request.constraint_mask))
+    return false;
   if (request.Has(Request::kHidden) && !IsHiddenFromEnemies(c)) return false;
   if (AIIsWithinReach(c, th, kRangeFactor * CSideRelations::Get().rules.range_ldr)) return false;
   if (!IsPointClearOfList(spacing, c)) return false;

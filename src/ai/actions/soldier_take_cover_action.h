@@ -9,6 +9,7 @@
 #include "ai/actions/take_cover_request.h"
 
 class CAISoldier;
+class CGroupMemberScript;
 class CNavCell;
 struct CAIThreatEntry;
 
@@ -57,6 +58,8 @@ class CAISoldierTakeCoverAction final
 
  private:
   CAISoldier* Soldier() const;
+  // The owner unit's group-member script, or null.
+  const CGroupMemberScript* MemberScript() const;
   void OnFinish(int interrupted) override;
   bool PassesSpot(const CNavCell* cell, const Vector3& c, const Vector3& b, const Vector3& sp, bool fire,
                   const Vector3& th, const CList<Vector3>* spacing) const;

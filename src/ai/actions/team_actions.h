@@ -89,7 +89,23 @@ class CAIBuddyTeamDragAction final
  public:
   static constexpr const char* kClassName = "CAIBuddyTeamDragAction";
   CAIAction* AsBuddyTeamDrag() override { return this; }
+
+  static constexpr uint32_t kDragAttached = 0x1;
+  // The dragger's clips take hold of the wounded and let go (the dragger
+  // is the soldier whose clip it is).
+  void AttachWounded(CGameObject* dragger_unit);
+  void DetachWounded();
+  bool IsWoundedAttached() const { return (drag_flags & kDragAttached) != 0; }
+  // A wounded soldier still held is let go.
+  bool Finish(int interrupted) override;
+
+  CGameObject* dragger = nullptr;
+  uint32_t drag_flags = 0;
 };
+
+// The drag action the soldier's team, else its fire team, runs; null when
+// neither runs one.
+CAIBuddyTeamDragAction* FindSoldierDragAction(const CAIActor* soldier);
 
 
 class CAIBuddyTeamSwapAction final

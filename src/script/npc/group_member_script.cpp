@@ -1,6 +1,10 @@
 #include "script/npc/group_member_script.h"
 
+#include "ai/ai_actor.h"
 #include "core/debug/log.h"
+#include "core/debug/stand_in.h"
+#include "rules/cover_evaluation.h"
+#include "rules/side_relations.h"
 #include "script/npc/unit_script_classes.h"
 #include "script/script_records.h"
 
@@ -18,4 +22,81 @@ bool CGroupMemberScript::SetState(int32_t state) {
 
 void CGroupMemberScript::NotifyOrder() {
   LOG_DEBUG("script", "group member script %08X: an order reached its soldier", NameHash());
+}
+
+namespace {
+
+// Exposure levels 1 and 2: the point is seen from there.
+bool Exposed(const Vector3& point, const Vector3& threat, const CAIActor* soldier) {
+  const Vector4 p{point.x, point.y, point.z, 1.0f};
+  const Vector4 t{threat.x, threat.y, threat.z, 1.0f};
+  const int32_t level = EvaluatePointExposure(&p, CSideRelations::Get(), &t, soldier, nullptr, false, false);
+  return level == 1 || level == 2;
+}
+
+}  // namespace
+
+bool CGroupMemberScript::CheckPoint(const Vector3& point, uint32_t mask) const {
+  // The member's current target: its primary threat, hidden ones included.
+  CAIActor* actor = GetActor();
+  const CAIActor* target = nullptr;
+  if (actor != nullptr) {
+    if (CAIThreatEntry* entry = actor->threat_list.GetPrimaryTargetAny()) {
+      const CAIActor* unit_actor = entry->TargetActor();
+      target = unit_actor != nullptr ? unit_actor->AsSoldier() : nullptr;
+    }
+  }
+  if ((mask & 0x01u) != 0 && !IsPointCovered(point)) return false;
+  if ((mask & 0x02u) != 0 && !IsDestinationFree(point)) return false;
+  if ((mask & 0x04u) != 0 && !IsMoveWithinGuts(point)) return false;
+  if ((mask & 0x10u) != 0 && target != nullptr && !IsPointHiddenFromTarget(target, point)) return false;
+  if ((mask & 0x20u) != 0 && target != nullptr && !CanFireFrom(point, target->GetEyePosition())) return false;
+  if ((mask & 0x40u) != 0 && !IsSafeFromVehicleAim(point)) return false;
+  if ((mask & 0x80u) != 0 && !IsPointInOrderArea(point)) return false;
+  return true;
+}
+
+bool CGroupMemberScript::IsPointCovered(const Vector3& point) const {
+  CAIActor* actor = GetActor();
+  if (actor == nullptr) return true;
+  for (const CAIThreatEntry& entry : actor->threat_list.Entries()) {
+    const CAIActor* other = entry.TargetActor();
+    if (other != nullptr && Exposed(point, other->GetPosition(), actor)) return false;
+  }
+  return true;
+}
+
+bool CGroupMemberScript::IsPointHiddenFromTarget(const CAIActor* target, const Vector3& point) const {
+  if (target == nullptr) return false;
+  return !Exposed(point, target->GetPosition(), GetActor());
+}
+
+bool CGroupMemberScript::IsMoveWithinGuts(const Vector3& point) const {
+  const CAIActor* actor = GetActor();
+  if (actor == nullptr) return true;
+  return GetGuts() >= actor->GetMoveRisk(point);
+}
+
+bool CGroupMemberScript::CanFireFrom(const Vector3& from, const Vector3& target) const {
+  // The corner-fire positions and the soldier's fire test from another
+  // point are not built; every point is taken as one to fire from.
+  (void)from;
+  (void)target;
+  NoteStandIn("CGroupMemberScript::CanFireFrom");
+  return true;
+}
+
+bool CGroupMemberScript::IsSafeFromVehicleAim(const Vector3& point) const {
+  // Vehicles carry no turret node yet, so none aims at the point.
+  (void)point;
+  NoteStandIn("CGroupMemberScript::IsSafeFromVehicleAim");
+  return true;
+}
+
+bool CGroupMemberScript::IsPointInOrderArea(const Vector3& point) const {
+  // Units' orders carry no area of control yet: an order without an area
+  // takes every point.
+  (void)point;
+  NoteStandIn("CGroupMemberScript::IsPointInOrderArea");
+  return true;
 }

@@ -47,6 +47,24 @@ class CGroupMemberScript : public CNPCScript {
   // unit or is not driven (control mode 2): false.
   bool SetState(int32_t state);
 
+  // Whether the member may take the point: each test whose bit is in the
+  // mask must hold, in this order: 0x01 covered from every threat it knows,
+  // 0x02 the destination free, 0x04 the move within its guts, 0x10 hidden
+  // from its target, 0x20 able to fire at its target from there, 0x40 out
+  // of a hostile turret's aim, 0x80 inside its order's area (0x08 has no
+  // test; the target tests pass without a target).
+  bool CheckPoint(const Vector3& point, uint32_t mask) const;
+  // The actions' name for the same test.
+  bool IsPositionAllowed(const Vector3& point, uint32_t mask) const { return CheckPoint(point, mask); }
+  bool IsPointCovered(const Vector3& point) const;
+  bool IsPointHiddenFromTarget(const CAIActor* target, const Vector3& point) const;
+  bool IsMoveWithinGuts(const Vector3& point) const;
+  bool CanFireFrom(const Vector3& from, const Vector3& target) const;
+  bool IsSafeFromVehicleAim(const Vector3& point) const;
+  bool IsPointInOrderArea(const Vector3& point) const;
+  // The member's courage; the member kinds answer their own.
+  virtual float GetGuts() const { return 0.0f; }
+
  private:
   int32_t ai_state_ = kAIStateNormal;
   bool despawned_ = false;

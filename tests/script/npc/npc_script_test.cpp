@@ -169,6 +169,16 @@ TEST_F(HandOverTest, AMembersAIStateIsHeldOnlyWhileDrivenAndAHeldMemberIsNotRead
     unit->core = other;
     EXPECT_FALSE(unit->IsUnitReady());
   }
+  // A player's soldier (script kind "Player") has no script made here; his
+  // member kind never holds a script command, so he is ready. The same
+  // kind on a vehicle's core is not.
+  for (uint32_t control : {kCoreControlSoldier, kCoreControlVehicle}) {
+    CCore* player = AddUnit(control == kCoreControlSoldier ? "player" : "player_truck", "Player", control);
+    ASSERT_EQ(player->script_kind, kPlayerScriptKind);
+    auto* unit = static_cast<CAISoldier*>(player->ai_actor);
+    unit->core = player;
+    EXPECT_EQ(unit->IsUnitReady(), control == kCoreControlSoldier);
+  }
 }
 
 TEST_F(HandOverTest, AUnitWithoutAScriptOrANameWithoutACoreIsNothingToTakeOver) {

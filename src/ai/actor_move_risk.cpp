@@ -1,0 +1,12 @@
+// The danger an actor runs moving to a point, which the group members weigh
+// against their courage.
+#include "ai/ai_actor.h"
+#include "core/debug/stand_in.h"
+
+float CAIActor::GetMoveRisk(const Vector3& to) const {
+  // The danger map the risk is read from is not built: no move is known to
+  // be dangerous.
+  (void)to;
+  NoteStandIn("CAIActor::GetMoveRisk");
+  return 0.0f;
+}
