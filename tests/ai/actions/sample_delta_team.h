@@ -62,6 +62,13 @@ inline CAISoldier* FindSampleGuard() {
   return found;
 }
 
+// Alpha's squad leader (fire-team slot 5, who stays in Alpha when Delta is
+// made), or null.
+inline CAISoldier* FindSampleSquadLeader() {
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
+  return alpha != nullptr ? alpha->FindMemberBySlot(5, false) : nullptr;
+}
+
 // Puts a soldier down at `at` on the ground. The character's own position
 // is what its unit follows each frame, so placing the unit alone lasts only
 // until the next frame.
@@ -69,6 +76,13 @@ inline void PlaceSampleSoldier(CAIActor* soldier, const Vector3& at) {
   auto* human = static_cast<CHuman*>(soldier->GetUnit());
   human->SetPositionAndHeading(at);
   human->SnapToGround(at);
+}
+
+// Puts Alpha's squad leader down at `at` (out of a test's lines of fire).
+inline void PlaceSampleSquadLeader(const Vector3& at) {
+  CAISoldier* leader = FindSampleSquadLeader();
+  ASSERT_NE(leader, nullptr);
+  PlaceSampleSoldier(leader, at);
 }
 
 class SampleDeltaTeamTest : public SampleLevelLogTest {
