@@ -37,6 +37,7 @@
 #include "ai/nav/nav_cell.h"
 #include "rules/cover_segment.h"
 #include "rules/side_relations.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 namespace {
@@ -480,6 +481,32 @@ TEST_F(SquadSampleLevelTest, TheGarrisonHoldsTheBuildingUnseenAndAlphasFifthSold
   EXPECT_EQ(allies->squad_leader->name_hash, CrcStringConst("soldier_e"));
   EXPECT_EQ(allies->squad_leader->GetTeam(), alpha);
   EXPECT_EQ(garrison->GetSquad()->squad_leader, nullptr);
+  EXPECT_STREQ(ai.GetTeamLabel(alpha), "alphateam");
+  EXPECT_STREQ(ai.GetTeamLabel(bravo), "bravoteam");
+  EXPECT_EQ(ai.GetTeamLabel(garrison), nullptr);
+  // The squads' member cores: each fire team's once (the temporary team of
+  // the start units is in the Allies' squad too), the garrison's among the
+  // Axis'.
+  CCore* cores[128] = {};
+  int fire_team_members = 0;
+  for (uint32_t handle : allies->team_handles) {
+    CAITeam* team = CActorHandle::Resolve(handle);
+    if (team != nullptr && team->GetFireTeam() == team) fire_team_members += team->CountMembers(true);
+  }
+  EXPECT_GE(fire_team_members, 7);
+  EXPECT_EQ(allies->CollectMembers(cores, 128), fire_team_members);
+  const int axis_count = garrison->GetSquad()->CollectMembers(cores, 128);
+  int garrison_cores = 0;
+  for (int i = 0; i < axis_count; ++i)
+    if (cores[i]->entity_id == CrcStringConst("garrison_1") || cores[i]->entity_id == CrcStringConst("garrison_2"))
+      ++garrison_cores;
+  EXPECT_EQ(garrison_cores, 2);
+  // Alpha's autorifleman carries the light machine gun (the flagged weapon
+  // record), Bravo nobody; Alpha has rounds for every weapon.
+  EXPECT_TRUE(alpha->AnyMemberWeaponFlag(false));
+  EXPECT_FALSE(bravo->AnyMemberWeaponFlag(true));
+  EXPECT_TRUE(alpha->DoAllMembersHaveAmmo());
+  EXPECT_EQ(alpha->GetFireBonus(), 0.0f);
   // Indoors, and nobody of either side sees anybody of the other.
   auto each_soldier = [](CAITeam* team, auto visit) {
     team->ForEachMemberSoldier([&](CAIActor* member) { visit(static_cast<CAISoldier*>(member)); });
@@ -506,6 +533,10 @@ TEST_F(SquadSampleLevelTest, TheGarrisonHoldsTheBuildingUnseenAndAlphasFifthSold
   ASSERT_EQ(MoveOrders(), before + 1);
   EXPECT_NE(CAIActionManager::Get().Find(ai.last_move_order.action), nullptr) << LogText();
   EXPECT_EQ(Logged("is seen by an enemy"), 0u) << LogText();
+  // The move in formation holds the team's move sequencer (its plan).
+  uint8_t built = 0;
+  EXPECT_NE(alpha->GetActionMoveSequencer(&built), nullptr);
+  EXPECT_EQ(built == 1, alpha->IsLOSPlanReady());
   for (int frame = 0; frame < 90; ++frame) Frame(33);
   check_unseen("after Alpha's move");
   ReturnToShell();
