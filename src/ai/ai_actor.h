@@ -149,6 +149,8 @@ class CAIActor : public CSerializable {
   virtual bool HasMoveBlockingAction() const;
   virtual float GetThreatDistanceCost(const Vector3& a, const Vector3& b);
   virtual float GetStressWeightedStrength(float x) const;
+  // What the actor's fire adds to its side's strength: 0 here.
+  virtual float GetFireBonus() const { return 0.0f; }
   virtual CAIActor* AsSoldier() { return nullptr; }
   virtual CAITeam* AsTeam() { return nullptr; }
   virtual CAIActor* AsVehicle() { return nullptr; }

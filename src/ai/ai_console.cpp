@@ -22,6 +22,9 @@
 //
 //   AI.Threats NAME                 prints the soldier's threat list, best
 //                                   first, and its leader record
+//   AI.Stress [on|off]              sets the stress switch (with no word,
+//                                   prints it); while off no soldier's
+//                                   stress rises
 //
 // NAME and FACTION are names or hashes written as 0x and eight hex digits.
 #include <cstdlib>
@@ -246,6 +249,19 @@ void PrintThreats(CConsole& console, uint32_t) {
                 record.engaged_level, static_cast<double>(record.suppressed_timer), record.flags, record.Checksum());
 }
 
+void SetStressSwitch(CConsole& console, uint32_t) {
+  CAIManager& ai = CAIManager::Get();
+  std::string word;
+  if (console.GetArgString(1, word)) {
+    if (word != "on" && word != "off") {
+      console.Print("usage: AI.Stress [on|off]");
+      return;
+    }
+    ai.stress_switch = word == "on";
+  }
+  console.Print("AI stress switch %s", ai.stress_switch ? "on" : "off");
+}
+
 void PrintVoice(CConsole& console, uint32_t) {
   const CAISoldier* soldier = SoldierNamed(console, 1);
   if (soldier == nullptr) {
@@ -278,6 +294,8 @@ const bool g_registered = [] {
   CConsole::RegisterCommand("AI.Threats", "prints a soldier's threat list and leader record: AI.Threats NAME",
                             console, &PrintThreats);
   CConsole::RegisterCommand("AI.Voice", "lists a soldier's voice queue: AI.Voice NAME", console, &PrintVoice);
+  CConsole::RegisterCommand("AI.Stress", "sets or prints the AI's stress switch: AI.Stress [on|off]", console,
+                            &SetStressSwitch);
   return true;
 }();
 

@@ -66,6 +66,10 @@ class CAIManager {
 
   // Look-ups (null or 0 when nothing matches).
   CAISquad* FindSquadByName(uint32_t name_hash) const;
+  // "alphateam", "bravoteam" or "charlieteam" for the team of the team's
+  // leader soldier (its faction's first, second or any other fire team);
+  // null unless the leader unit has a soldier and the squad a squad leader.
+  const char* GetTeamLabel(CAITeam* team) const;
   CAITeam* FindTeamByName(uint32_t name_hash) const;
   CAIActor* FindActorByName(uint32_t name_hash) const;
   // The AI soldier of the actor of that name (the voice-over tables' named
@@ -239,6 +243,9 @@ class CAIManager {
                       const CGameObject* second);
   // The destination of the last move order that was not local.
   Vector3 last_move_destination{0.0f, 0.0f, 0.0f};
+  // The stress switch: on from the program's start; while it is off, no
+  // soldier's stress rises (the "AI.Stress" console command sets it).
+  bool stress_switch = true;
   // What the last move order did, for the log and the console: the
   // destination kind, the distance class, the acknowledgement event and the
   // queued action (none: slot -1).

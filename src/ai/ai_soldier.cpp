@@ -181,7 +181,7 @@ void CAISoldier::SetFacingOverride(bool on, const Vector3* point, const Vector3*
 void CAISoldier::OnBulletNear(const NearShotNotice& notice) {
   ++near_shots;
   near_shot_suppression += notice.value2;
-  if (notice.shooter != nullptr && CanTarget(notice.shooter)) {
+  if (notice.shooter != nullptr && CanTarget(notice.shooter) && CAIManager::Get().stress_switch) {
     const float rise = CAITuning::Get().Float(kAITuningVoStressBulletDetected) * notice.value1;
     stress = std::clamp(stress + rise, 0.0f, 100.0f);
   }

@@ -130,6 +130,9 @@ class CAISoldier : public CAIActor {
   bool SerializeActor(CBitStream& stream, int pass) override;
   // The base checksum and every saved value of the soldier.
   uint32_t GetSyncChecksum() const override;
+  // 0.01 while the soldier holds a weapon and has an unfinished soldier-fire
+  // action; else 0.
+  float GetFireBonus() const override;
   // The per-frame update (soldier_update.cpp): view cone, threats and
   // actions, navigation, timers, a pending health change, stress, idle
   // fidgets, rejoining the fire team, cover and ammunition reports, weapon

@@ -8,6 +8,7 @@
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "ai/ai_soldier.h"
+#include "ai/formation.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
@@ -42,6 +43,28 @@ void CAISquad::CollectSoldierUnits(CList<CGameObject*>& out) const {
     for (CGameObject* unit : team->members)
       if (out.Find(unit) == nullptr) out.PushBack(unit);
   });
+}
+
+int CAISquad::CollectMembers(CCore** out, int capacity) const {
+  int count = 0;
+  ForEachTeam([&](CAITeam* team) {
+    // Each fire team once, with its buddy teams' members; a buddy team's
+    // handle is passed over.
+    if (team->GetFireTeam() == team && count < capacity) count += team->CollectMemberCores(out, capacity, count);
+  });
+  return count;
+}
+
+void CAISquad::ReserveFormationPositions(const CAIFormation& formation, CAITeam* team) {
+  if (team == nullptr) return;
+  Vector3 points[CAIFormation::kSlots];
+  int32_t team_slots[CAIFormation::kSlots] = {};
+  int count = 0;
+  formation.GetAssignedSlotPositions(points, team_slots, count);
+  for (int i = 0; i < count; ++i) {
+    const CAISoldier* member = team->FindMemberBySlot(team_slots[i], true);
+    if (member != nullptr) CAITeam::ReservePosition(this, member->unique_id, points[i]);
+  }
 }
 
 void CAISquad::AddTeamHandle(uint32_t handle) {

@@ -11,6 +11,8 @@
 
 class CAISoldier;
 class CAITeam;
+class CCore;
+struct CAIFormation;
 
 class CAISquad : public CAIActor {
  public:
@@ -40,11 +42,20 @@ class CAISquad : public CAIActor {
   bool IsReady(uint32_t) const override { return false; }
   // The squad's own checksum and its teams'.
   uint32_t GetSyncChecksum() const override;
+  // The sum of the fire bonuses of the teams whose handles resolve.
+  float GetFireBonus() const override;
 
   // Appends the handle (once) and makes this the squad of the team it names.
   void AddTeamHandle(uint32_t handle);
   // Appends the soldier units of every team of the squad, each once.
   void CollectSoldierUnits(CList<CGameObject*>& out) const;
+  // Writes the member cores of every fire team of the squad (with their
+  // buddy teams' members, each fire team once) into the array, up to the
+  // capacity; answers the count.
+  int CollectMembers(CCore** out, int capacity) const;
+  // Reserves each assigned slot position of the formation under the member
+  // of the team (or of its buddy teams) holding that slot's fire-team slot.
+  void ReserveFormationPositions(const CAIFormation& formation, CAITeam* team);
   // Calls `visit(team)` for every team handle that resolves, in list order.
   template <class Visit>
   void ForEachTeam(Visit visit) const;

@@ -259,9 +259,11 @@ void CAITeam::RemoveMember(CAISoldier* soldier, bool renumber, bool keep_out) {
   CAISoldier* old_leader = GetLeaderSoldier();
   soldier->threat_list.Clear();
   CAITeam* soldier_team = soldier->GetTeam();
+  bool led_squad = false;
   if (renumber && soldier_team != nullptr) {
     CAISquad* own_squad = soldier_team->GetSquad();
-    if (own_squad != nullptr && own_squad->squad_leader == soldier) leader = nullptr;
+    led_squad = own_squad != nullptr && own_squad->squad_leader == soldier;
+    if (led_squad) leader = nullptr;
   }
   if (old_leader == soldier) old_leader = nullptr;
   CGameObject* unit = soldier->GetUnit();
@@ -275,7 +277,12 @@ void CAITeam::RemoveMember(CAISoldier* soldier, bool renumber, bool keep_out) {
       CAIManager::Get().AddSoldierToTeam(soldier, 0, false, false, false);
     }
   }
-  if (renumber && removed && !keep_out) {
+  // A soldier in slot 5 who leads no squad (one of the level's start units
+  // leaving the temporary team they all wait in) leaves no squad leader's
+  // place to fill: nobody moves up, which would make the team leader a
+  // squad leader of nothing and leave the team without its leader.
+  const bool closes_ranks = soldier->fire_team_slot != 5 || led_squad;
+  if (renumber && removed && !keep_out && closes_ranks) {
     // The members below the leaver's slot move up one place each; a downed
     // or missing one keeps its slot and the place passes on below it.
     CAITeam* fire_team = GetFireTeam();

@@ -14,6 +14,8 @@ struct CAIFormation;
 class CAISoldier;
 class CAmmoPool;
 class CAISquad;
+class CCore;
+struct CAITeamLOSState;
 class CNavCell;
 
 // Team flags.
@@ -77,6 +79,8 @@ class CAITeam : public CAIActor {
   bool IsOutOfAction() const override;
   // The team's own checksum and its member soldiers'.
   uint32_t GetSyncChecksum() const override;
+  // The sum of the member soldiers' fire bonuses (0 without a soldier).
+  float GetFireBonus() const override;
 
   // A buddy team answers its parent fire team.
   virtual CAITeam* GetFireTeam() { return this; }
@@ -119,6 +123,10 @@ class CAITeam : public CAIActor {
   void CollectSoldierUnits(CList<CGameObject*>& out, bool append);
   // The members' count, plus the buddy teams' when asked.
   int CountMembers(bool include_buddy_teams);
+  // Writes the cores of the member soldiers, then of the first and second
+  // buddy teams, into the array from `first` on, up to the capacity; answers
+  // how many it wrote.
+  int CollectMemberCores(CCore** out, int capacity, int first);
   // Calls `visit(soldier)` for the AI soldier of each member, in list order.
   template <class Visit>
   void ForEachMemberSoldier(Visit visit) {
@@ -224,6 +232,26 @@ class CAITeam : public CAIActor {
   // it runs none, an unfinished move in formation) whose line-of-sight plan
   // is not ready; soldiers hold their fire actions back until then.
   bool IsLOSPlanReady() const;
+  // The line-of-sight plan (the move sequencer) of the running team
+  // line-of-sight action, else of the running move in formation; null for
+  // none. `built` (when given) is set to 1 first, then to the plan's ready
+  // byte when there is one.
+  CAITeamLOSState* GetActionMoveSequencer(uint8_t* built) const;
+  // The fire team's halt counter (a buddy team sets its fire team's).
+  void SetHaltCounter(int32_t value);
+  // A member whose core is a civilian or soldier unit (control kind 1 or 2)
+  // has a group-member script that is bound to a spawn node or follows a
+  // leader as a posse member.
+  bool IsAnyMemberScripted();
+  // While the AI's stress switch is on: every member's stress rises by the
+  // amount, kept within 0 and 100.
+  void AddMembersStress(float amount);
+  // Every member soldier's character has rounds for its weapon.
+  bool DoAllMembersHaveAmmo();
+  // A member's current weapon record has its third flag byte set (the light
+  // machine guns); buddy teams only when asked and the team is split, the
+  // first then the second (a missing second ends the walk with false).
+  bool AnyMemberWeaponFlag(bool include_buddy_teams);
   // Whether the team is its leader's faction's fire team of that index (0 to
   // 3); GetFireTeamIndex answers 4 for none.
   bool IsFactionTeam(int index);

@@ -211,14 +211,7 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
   LOG_DEBUG("ai", "soldier %08X health: actions finished, player unit lost", name_hash);
   const uint32_t old_team_handle = team_handle;
   if (team != nullptr) {
-    const float team_death = CAITuning::Get().Float(kAITuningVoStressTeamDeath);
-    CList<CGameObject*> units;
-    team->CollectSoldierUnits(units, false);
-    for (CGameObject* unit : units) {
-      if (CAISoldier* member = GetUnitAISoldier(unit))
-        member->stress = std::fmin(std::fmax(member->stress + team_death, 0.0f), 100.0f);
-    }
-    units.Clear();
+    team->AddMembersStress(CAITuning::Get().Float(kAITuningVoStressTeamDeath));
     const Vector3 fallen = GetPosition();
     team->RemoveMember(this, true, false);
     team_handle = 0;

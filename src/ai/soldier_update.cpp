@@ -327,7 +327,7 @@ void CAISoldier::ReactToProjectiles() {
       radius = kFriendGrenadeRadius;
     }
     // 2.
-    stress = Clamp100(stress + explosion);
+    if (CAIManager::Get().stress_switch) stress = Clamp100(stress + explosion);
     // 3.
     const float dx = projectile->position.x - eye.x;
     const float dy = projectile->position.y - eye.y;

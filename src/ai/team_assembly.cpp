@@ -188,6 +188,17 @@ void CAIManager::AddSoldierToTeam(CAISoldier* soldier, uint32_t team_name, bool 
   LogTeamAssembled(team);
 }
 
+const char* CAIManager::GetTeamLabel(CAITeam* team) const {
+  const CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  const CAISquad* squad = team != nullptr ? team->GetSquad() : nullptr;
+  if (leader == nullptr || squad == nullptr || squad->squad_leader == nullptr) return nullptr;
+  CAITeam* own = leader->GetTeam();
+  if (own == nullptr) return nullptr;
+  if (own->IsFactionTeam(0)) return "alphateam";
+  if (own->IsFactionTeam(1)) return "bravoteam";
+  return "charlieteam";
+}
+
 void CAIManager::DestroyTeam(CAITeam* team) {
   if (team == nullptr || team->name_hash == kNullBuddyTeam) return;
   CAITeam* fire_team = team->GetFireTeam();

@@ -26,6 +26,7 @@
 #include "input/order_cursors.h"
 #include "net/game_order_messages.h"
 #include "script/npc/group_member_script.h"
+#include "script/script_entries.h"
 #include "world/core.h"
 #include "world/game_object.h"
 
@@ -45,6 +46,10 @@ constexpr uint32_t kTargetIndoor = 0x4;
 constexpr uint32_t kTargetSplit = 0x40;
 constexpr uint32_t kTargetApart = 0x80;
 constexpr uint32_t kTargetAdjust = 0x800;
+
+// The mission entry kind of a scripted cursor zone that leaves the members'
+// fire-on-move flags as they are.
+constexpr int32_t kScriptEntryKindKeepsFire = 11;
 
 // Team flag bit 6: cleared by every acknowledged order.
 constexpr uint32_t kTeamOrderPending = 0x40;
@@ -127,10 +132,15 @@ int CAIManager::OnMoveOrder(const TeamMoveOrderMessage& order) {
   // The command cursor's areas under the destination, for the leading
   // soldier: a no-go area (temporary, else permanent) refuses the order with
   // its cinematic; a cursor zone takes it over; the area chain hears of it.
+  // The order's own cursor zone (the special-action target the cursor
+  // picked, -1 for none) is run for the leading soldier: its scripted target
+  // may take the order over.
   CursorAreaHit no_go;
   bool in_no_go = false;
   uint32_t zone_value = 0;
   bool in_zone = false;
+  bool scripted = false;
+  const int32_t cursor_zone = static_cast<int32_t>(order.special_index);
   CAISoldier* leading = GetUnitAISoldier(team->leader);
   const bool object_has_actor = order.target_unit != nullptr && order.target_unit->GetAIActor() != nullptr;
   if (leading != nullptr && !object_has_actor) {
@@ -141,9 +151,18 @@ int CAIManager::OnMoveOrder(const TeamMoveOrderMessage& order) {
     if (!in_no_go) {
       in_zone = cursor.FindZoneAt(order.destination, &zone_value, leading_unit);
       cursor.FireAreaChainEvents(order.destination, leading_unit);
+      if (cursor_zone != -1) {
+        scripted = cursor.TriggerTarget(leading, static_cast<uint32_t>(cursor_zone), order.destination);
+        LOG_DEBUG("ai", "move order of team %08X: cursor zone %d %s", team->name_hash, cursor_zone,
+                  scripted ? "takes the order over" : "takes nothing over");
+      }
     }
   }
-  team->SetMembersFireOnMove(order.mode == 1);
+  // A scripted zone whose mission entry is of kind 11 leaves the members'
+  // fire-on-move flags alone.
+  const CScriptEntry* zone_entry = scripted ? FindEntryById(GetScriptEntries(), cursor_zone) : nullptr;
+  if (zone_entry == nullptr || zone_entry->kind != kScriptEntryKindKeepsFire)
+    team->SetMembersFireOnMove(order.mode == 1);
   const uint32_t handle = CActorHandle::FromActor(team);
   LOG_DEBUG("ai", "move order: team %08X (buddy %d, mode %u) to (%.2f, %.2f, %.2f)", team->name_hash, order.buddy,
             order.mode, order.destination.x, order.destination.y, order.destination.z);

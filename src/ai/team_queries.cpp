@@ -20,7 +20,12 @@
 #include "core/math/segment_tests.h"
 #include "core/math/vector_ops.h"
 #include "rules/faction_manager.h"
+#include "script/npc/group_member_script.h"
+#include "world/core.h"
 #include "world/game_object.h"
+#include "world/weapon.h"
+#include "world/weapon_record.h"
+#include "characters/soldier.h"
 
 namespace {
 
@@ -119,14 +124,38 @@ bool CAITeam::IsLinedUpAlong(const Vector3& direction, const CAIFormation* forma
   return lined_up;
 }
 
-bool CAITeam::IsLOSPlanReady() const {
+CAITeamLOSState* CAITeam::GetActionMoveSequencer(uint8_t* built) const {
+  if (built != nullptr) *built = 1;
+  CAITeamLOSState* plan = nullptr;
   if (CAIAction* sight = FindFirst(&CAIAction::AsTeamGetLOS)) {
-    return static_cast<const CAITeamGetLOSAction*>(sight)->plan.ready != 0;
+    plan = &static_cast<CAITeamGetLOSAction*>(sight)->plan;
+  } else if (CAIAction* move = FindFirst(&CAIAction::AsTeamMoveFormation)) {
+    plan = &static_cast<CAITeamMoveFormationAction*>(move)->plan;
   }
-  if (CAIAction* move = FindFirst(&CAIAction::AsTeamMoveFormation)) {
-    return static_cast<const CAITeamMoveFormationAction*>(move)->plan.ready != 0;
-  }
-  return true;
+  if (plan != nullptr && built != nullptr) *built = plan->ready;
+  return plan;
+}
+
+bool CAITeam::IsLOSPlanReady() const {
+  uint8_t built = 1;
+  GetActionMoveSequencer(&built);
+  return built != 0;
+}
+
+void CAITeam::SetHaltCounter(int32_t value) { GetFireTeam()->running_count = value; }
+
+int CAITeam::CollectMemberCores(CCore** out, int capacity, int first) {
+  int at = first;
+  auto write = [&](CAITeam* part) {
+    part->ForEachMemberSoldier([&](CAIActor* member) {
+      CCore* core = static_cast<CAISoldier*>(member)->core;
+      if (at < capacity && core != nullptr) out[at++] = core;
+    });
+  };
+  write(this);
+  for (CAIBuddyTeam* buddy : buddy_teams)
+    if (buddy != nullptr) write(buddy);
+  return at - first;
 }
 
 bool CAITeam::IsFactionTeam(int index) {
@@ -344,4 +373,58 @@ void CAITeam::CollectCoverWindowActions(CList<CAIActionHandle>& out) const {
 
 void CAITeam::CollectCoverPortalActions(CList<CAIActionHandle>& out) const {
   CollectActions(this, &CAIAction::AsTeamCoverPortal, out);
+}
+
+bool CAITeam::IsAnyMemberScripted() {
+  return WalkMembers(this, [](CAISoldier* soldier) {
+    const CCore* core = soldier->core;
+    if (core == nullptr ||
+        (core->control_kind != kCoreControlCivilian && core->control_kind != kCoreControlSoldier))
+      return false;
+    const CGroupMemberScript* script = core->GetGroupMemberScript();
+    return script != nullptr && (script->IsBound() || script->IsPosse());
+  });
+}
+
+void CAITeam::AddMembersStress(float amount) {
+  if (!CAIManager::Get().stress_switch) return;
+  WalkMembers(this, [amount](CAISoldier* soldier) {
+    soldier->stress = std::fmin(std::fmax(soldier->stress + amount, 0.0f), 100.0f);
+    return false;
+  });
+}
+
+bool CAITeam::DoAllMembersHaveAmmo() {
+  return !WalkMembers(this, [](CAISoldier* soldier) {
+    const auto* character = dynamic_cast<const CSoldier*>(soldier->GetUnit());
+    return character == nullptr || character->IsOutOfAmmunition();
+  });
+}
+
+namespace {
+
+// The third of the weapon record's six flag bytes: the light machine guns.
+bool CarriesFlaggedWeapon(const CAISoldier* soldier) {
+  const CWeapon* weapon = soldier->GetCurrentWeapon();
+  return weapon != nullptr && weapon->record != nullptr && weapon->record->lightMgFlag != 0;
+}
+
+bool AnyOwnMemberCarriesFlaggedWeapon(CAITeam* team) {
+  bool found = false;
+  team->ForEachMemberSoldier([&](CAIActor* member) {
+    if (!found && CarriesFlaggedWeapon(static_cast<CAISoldier*>(member))) found = true;
+  });
+  return found;
+}
+
+}  // namespace
+
+bool CAITeam::AnyMemberWeaponFlag(bool include_buddy_teams) {
+  if (include_buddy_teams && (team_flags & kTeamSplit) != 0) {
+    for (CAIBuddyTeam* buddy : buddy_teams) {
+      if (buddy == nullptr) return false;
+      if (AnyOwnMemberCarriesFlaggedWeapon(buddy)) return true;
+    }
+  }
+  return AnyOwnMemberCarriesFlaggedWeapon(this);
 }

@@ -1,7 +1,9 @@
 #include "script/box_trigger.h"
 
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
+#include "ai/ai_squad.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_stream.h"
 #include "rules/faction_team_names.h"
@@ -36,6 +38,8 @@ const PlayerUnitTarget* FindPlayerUnitTarget(uint32_t hash) {
 
 // A vehicle member of a group reaches this far round its position.
 constexpr float kGroupVehicleRadius = 4.0f;
+// A faction box looks at no more than this many of the squad's members.
+constexpr int kMaxFactionMembers = 128;
 
 bool IsUp(const CAIActor* actor) { return actor != nullptr && !actor->IsOutOfAction() && actor->IsActive(); }
 
@@ -200,10 +204,17 @@ bool CBoxTrigger::Evaluate(float) {
     case box_kind::kVehicle:
       TestCore(*box, CSpawnManager::Get().FindCore(target_hash_), false, true);
       return !inside_.IsEmpty();
-    case box_kind::kFaction:
-      // The squads' member cores come with the AI squads.
-      NoteStandIn("CAISquad::CollectMembers");
-      return false;
+    case box_kind::kFaction: {
+      // The faction's squad: each member core that has spawned and whose
+      // soldier is up counts when inside.
+      const CAISquad* squad = CAIManager::Get().FindSquadByName(target_hash_);
+      if (squad == nullptr) return false;
+      CCore* members[kMaxFactionMembers];
+      const int count = squad->CollectMembers(members, kMaxFactionMembers);
+      for (int i = 0; i < count; ++i)
+        if (members[i]->GetSpawnState() != kCoreIdle) TestCore(*box, members[i], true, false);
+      return !inside_.IsEmpty();
+    }
     case box_kind::kGroup:
     case box_kind::kGroupAll: {
       const bool all = kind_ == box_kind::kGroupAll;

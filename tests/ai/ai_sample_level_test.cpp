@@ -203,13 +203,15 @@ TEST_F(AISampleLevelTest, TheLevelStartReadsTheTuningReservesThePoolsAndStepsASq
   ASSERT_NE(probe, nullptr);
   EXPECT_GE(probe->updates, 1);
   EXPECT_EQ(probe->views, 2);
-  // The test's soldier and the nine units the level's start made.
-  EXPECT_EQ(CAIManager::Get().SoldierUnitArray().size(), 10u);
+  // The test's soldier and the twelve units the level's start made (Alpha's
+  // five with its squad leader, Bravo's two, the guard, the garrison's two
+  // and the two villagers).
+  EXPECT_EQ(CAIManager::Get().SoldierUnitArray().size(), 13u);
   ReturnToShell();
   // The fire team, its two buddy teams, the start units' "_TEMP" and the
-  // player's fire teams Alpha and Bravo with theirs (the vehicle's core
-  // took its unit off the unassigned units before).
-  EXPECT_TRUE(Logged("ai: AI torn down: 4 squads, 10 teams and 0 unassigned units let go")) << LogText();
+  // player's fire teams Alpha and Bravo and the Axis garrison with theirs
+  // (the vehicle's core took its unit off the unassigned units before).
+  EXPECT_TRUE(Logged("ai: AI torn down: 4 squads, 13 teams and 0 unassigned units let go")) << LogText();
   EXPECT_EQ(CAIGraphPools::Get().points.Capacity(), 0u);
   Quit();
 }
@@ -237,7 +239,9 @@ TEST_F(AISampleLevelTest, LevelFrontEndLevelLeavesNoHandleResolvingAndNoListHold
   EXPECT_EQ(team->members.Count(), 3);
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.List"));
-  EXPECT_TRUE(Logged("AI team table: 10 of 256 entries used")) << LogText();
+  // Echo, _TEMP, Alpha, Bravo and the garrison, each fire team with its two
+  // buddy teams.
+  EXPECT_TRUE(Logged("AI team table: 13 of 256 entries used")) << LogText();
   EXPECT_TRUE(Logged("squad"));
   EXPECT_TRUE(Logged("AI checksum"));
   Frame(33);

@@ -109,12 +109,27 @@ TEST_F(AITeamTest, TheLeaverSlotPassesUpTheTeamPastADownedMember) {
 
 TEST_F(AITeamTest, AMemberPromotedToSlotFiveLeadsTheSquadAndSlotFiveAloneLeadsNoTeam) {
   CAITeam* team = TeamOf({5, 4});
+  squad_->squad_leader = members_[0];
   team->RemoveMember(members_[0], true, false);
   EXPECT_EQ(members_[1]->fire_team_slot, 5);
   EXPECT_EQ(squad_->squad_leader, members_[1]);
   team->ChooseLeader();
   EXPECT_EQ(team->leader, nullptr);
   EXPECT_EQ(team->FindOccupiedSlotAtOrBelow(4), 0);
+}
+
+// A slot-5 soldier who leads no squad (one of the level's start units
+// leaving the temporary team they all wait in) leaves no place to fill:
+// nobody moves up, the team keeps its leader and the squad its own.
+TEST_F(AITeamTest, ASlotFiveLeaverWhoLeadsNoSquadHandsNoSquadOn) {
+  CAITeam* team = TeamOf({5, 4, 2});
+  CAISoldier& other = NewSoldier();
+  squad_->squad_leader = &other;
+  team->RemoveMember(members_[0], true, false);
+  EXPECT_EQ(Slots(), (std::vector<int32_t>{5, 4, 2}));
+  EXPECT_EQ(squad_->squad_leader, &other);
+  EXPECT_EQ(team->GetLeaderSoldier(), members_[1]);
+  squad_->squad_leader = nullptr;
 }
 
 TEST_F(AITeamTest, TheLastMemberLeavingFinishesTheTeamsActions) {

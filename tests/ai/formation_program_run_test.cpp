@@ -36,7 +36,8 @@ TEST(FormationProgramRun, AConsoleMoveRecordLinesTheTeamUpAtTheSandbagsAndEndsIn
                                "move formation: team 59D598FC kind 1 anchor (-5.00, 0.00, -7.50)",
                                "to slot 3 at (-5.00, 0.00, -7.50)",
                                "move formation: team 59D598FC done (kind 1)"});
-  EXPECT_EQ(CountInLog(run.log, "move formation: unit"), 4u) << run.log;
+  // Alpha's four and its squad leader, who takes slot 4 of the line.
+  EXPECT_EQ(CountInLog(run.log, "move formation: unit"), 5u) << run.log;
   EXPECT_TRUE(written);
   EXPECT_GT(bytes, 0u);
 }

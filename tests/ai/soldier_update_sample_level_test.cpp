@@ -61,15 +61,22 @@ class SoldierUpdateSampleLevelTest : public SampleLevelLogTest {
 TEST_F(SoldierUpdateSampleLevelTest, BoredSoldiersKneelAndFidgetAndAFallIsHeardInOrderThenATeammateStepsBack) {
   StartUp();
   EnterGame("outpost");
-  CSoldier* a = Named("soldier_a");
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(a->AISoldierOfUnit(), nullptr);
+  // Alpha's soldiers. They share the team's idle period (one acts at a
+  // time, the first in the team's order whose own time has come), so which
+  // of the five kneels first depends on that order.
+  std::vector<CSoldier*> alpha;
+  for (const char* name : {"soldier_a", "soldier_b", "soldier_c", "soldier_d", "soldier_e"}) {
+    CSoldier* soldier = Named(name);
+    ASSERT_NE(soldier, nullptr) << name;
+    ASSERT_NE(soldier->AISoldierOfUnit(), nullptr) << name;
+    alpha.push_back(soldier);
+  }
   // Standing soldiers grow bored three times as fast, kneel, and later
   // fidget from the kneeling clips.
   bool knelt = false;
   for (int frame = 0; frame < 900 && (!knelt || Logged("fidgets: clip") == 0); ++frame) {
     Frame();
-    knelt = knelt || a->Pose() == 2;
+    for (const CSoldier* soldier : alpha) knelt = knelt || soldier->Pose() == 2;
   }
   EXPECT_TRUE(knelt);
   EXPECT_GT(Logged("kneels, bored"), 0u);

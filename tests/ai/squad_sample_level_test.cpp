@@ -20,6 +20,8 @@
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
+#include "ai/core_registry.h"
+#include "ai/nav/nav_region.h"
 #include "app/class_table.h"
 #include "app/game_status.h"
 #include "app/level/sample_level_log_test.h"
@@ -35,6 +37,7 @@
 #include "ai/nav/nav_cell.h"
 #include "rules/cover_segment.h"
 #include "rules/side_relations.h"
+#include "world/core.h"
 #include "world/game_object.h"
 
 namespace {
@@ -42,6 +45,8 @@ namespace {
 constexpr uint32_t kAllies = CrcStringConst("Allies");
 constexpr uint32_t kAlpha = CrcStringConst("Alpha");
 constexpr uint32_t kBravo = CrcStringConst("Bravo");
+constexpr uint32_t kAxis = CrcStringConst("Axis");
+constexpr uint32_t kGarrison = CrcStringConst("Garrison");
 
 class SquadSampleLevelTest : public SampleLevelLogTest {
  protected:
@@ -87,8 +92,11 @@ TEST_F(SquadSampleLevelTest, TheLevelAssemblesItsFireTeamsAndAMoveRecordQueuesTh
   EXPECT_EQ(SlotIn(kAlpha, "soldier_b"), 2);
   EXPECT_EQ(SlotIn(kAlpha, "soldier_c"), 3);
   EXPECT_EQ(SlotIn(kAlpha, "soldier_d"), 4);
+  EXPECT_EQ(SlotIn(kAlpha, "soldier_e"), 5);
   EXPECT_EQ(SlotIn(kBravo, "bravo_1"), 3);
   EXPECT_EQ(SlotIn(kBravo, "bravo_2"), 4);
+  EXPECT_EQ(SlotIn(kGarrison, "garrison_1"), 3);
+  EXPECT_EQ(SlotIn(kGarrison, "garrison_2"), 4);
   CAITeam* alpha = ai.FindTeamByName(kAlpha);
   ASSERT_NE(alpha, nullptr);
   ASSERT_NE(alpha->GetLeaderSoldier(), nullptr);
@@ -218,8 +226,9 @@ TEST_F(SquadSampleLevelTest, TheCursorsAreasUnderTheDestinationRefuseOrTakeOverT
 // A team sent beside a wall group longer than three spacings stays a little
 // way in from the end it is sent near: four soldiers two spacings from end A
 // and one from end B (1.6 and 0.8 at the default spacing of 0.8), two the
-// other way round; between, the point only moves out from the wall. A
-// shorter group takes the team at its middle.
+// other way round; between, the point only moves out from the wall. Any
+// other size (Alpha's five) keeps one and a half spacings from either end.
+// A shorter group takes the team at its middle.
 TEST_F(SquadSampleLevelTest, ATeamBesideALongWallKeepsInFromTheEndItIsSentNear) {
   StartUp();
   EnterGame("outpost");
@@ -229,11 +238,17 @@ TEST_F(SquadSampleLevelTest, ATeamBesideALongWallKeepsInFromTheEndItIsSentNear) 
   const float w = CAITuning::Get().Float(kAITuningFormationLineFormationSpacing);
   const float d = CAITuning::Get().Float(kAITuningFormationEdgeSelectionSnapDistance);
   ASSERT_FLOAT_EQ(w, 0.8f);
+  // A team of four of the Allies besides the level's Alpha (five with its
+  // squad leader) and Bravo (two).
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Team Delta 4 Allies"));
+  CAITeam* four = ai.FindTeamByName(CrcStringConst("Delta"));
   CAITeam* alpha = ai.FindTeamByName(kAlpha);
   CAITeam* bravo = ai.FindTeamByName(kBravo);
+  ASSERT_NE(four, nullptr);
   ASSERT_NE(alpha, nullptr);
   ASSERT_NE(bravo, nullptr);
-  ASSERT_EQ(alpha->CountMembers(true), 4);
+  ASSERT_EQ(four->CountMembers(true), 4);
+  ASSERT_EQ(alpha->CountMembers(true), 5);
   ASSERT_EQ(bravo->CountMembers(true), 2);
   // The longest and the shortest wall group of the level's cell map on the
   // ground floor.
@@ -267,11 +282,13 @@ TEST_F(SquadSampleLevelTest, ATeamBesideALongWallKeepsInFromTheEndItIsSentNear) 
   };
   const float length = flat;
   const Case cases[] = {
-      {"four near A", alpha, 0.3f, 2.0f * w},
+      {"four near A", four, 0.3f, 2.0f * w},
       {"two near A", bravo, 0.3f, w},
-      {"four near B", alpha, length - 0.3f, length - w},
+      {"five near A", alpha, 0.3f, 1.5f * w},
+      {"four near B", four, length - 0.3f, length - w},
       {"two near B", bravo, length - 0.3f, length - 2.0f * w},
-      {"four between", alpha, length * 0.5f, length * 0.5f},
+      {"five near B", alpha, length - 0.3f, length - 1.5f * w},
+      {"four between", four, length * 0.5f, length * 0.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -314,8 +331,10 @@ TEST_F(SquadSampleLevelTest, ASplitTeamWithReservedPositionsLeavesNothingBehindA
   CAITeam* alpha = ai.FindTeamByName(kAlpha);
   ASSERT_NE(alpha->team_flags & kTeamSplit, 0u);
   EXPECT_EQ(alpha->CountMembers(false), 0);
+  // Five split into slots 4 and 3, then 2, 1 and the squad leader's 5.
   EXPECT_EQ(alpha->GetBuddyTeamSize(0), 2);
-  EXPECT_EQ(alpha->GetBuddyTeamSize(1), 2);
+  EXPECT_EQ(alpha->GetBuddyTeamSize(1), 3);
+  EXPECT_NE(alpha->buddy_teams[1]->FindMemberBySlot(5, false), nullptr);
   CAISquad* squad = alpha->GetSquad();
   ASSERT_NE(squad, nullptr);
   CAITeam::ReservePosition(squad, alpha->buddy_teams[0]->GetLeaderSoldier()->unique_id, Vector3{-6, 0, -2});
@@ -329,7 +348,7 @@ TEST_F(SquadSampleLevelTest, ASplitTeamWithReservedPositionsLeavesNothingBehindA
   CAITeam* again = ai.FindTeamByName(kAlpha);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->team_flags & kTeamSplit, 0u);
-  EXPECT_EQ(again->CountMembers(true), 4);
+  EXPECT_EQ(again->CountMembers(true), 5);
   EXPECT_EQ(again->GetSquad()->reserved_positions.Count(), 0);
   ReturnToShell();
   Quit();
@@ -425,6 +444,137 @@ TEST_F(SquadSampleLevelTest, APointIsMovedBesideTheNearestWallByItsClass) {
   AIAdjustPositionToRegion(outside, nullptr);
   EXPECT_EQ(outside.x, 500.0f);
   EXPECT_EQ(outside.z, 500.0f);
+  Quit();
+}
+
+// The outpost's garrison holds the building: an Axis fire team of two, made
+// from its group at the level start, in the east room, where nobody outside
+// sees them nor they anyone outside (the rooms are a sight group). A move of
+// Alpha in the yard is not dropped for them. Alpha's fifth soldier keeps
+// slot 5 and is the Allies squad's leader, which gives Alpha and Bravo
+// their labels; the Axis squad has none, so its team has no label.
+TEST_F(SquadSampleLevelTest, TheGarrisonHoldsTheBuildingUnseenAndAlphasFifthSoldierLeadsTheSquad) {
+  StartUp();
+  EnterGame("outpost");
+  CAIManager& ai = CAIManager::Get();
+  CAITeam* alpha = ai.FindTeamByName(kAlpha);
+  CAITeam* bravo = ai.FindTeamByName(kBravo);
+  CAITeam* garrison = ai.FindTeamByName(kGarrison);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(bravo, nullptr);
+  ASSERT_NE(garrison, nullptr);
+  EXPECT_EQ(alpha->CountMembers(true), 5);
+  EXPECT_EQ(garrison->CountMembers(true), 2);
+  ASSERT_NE(garrison->GetLeaderSoldier(), nullptr);
+  EXPECT_EQ(garrison->GetLeaderSoldier()->name_hash, CrcStringConst("garrison_2"));
+  EXPECT_EQ(garrison->GetSquad(), ai.FindSquadByName(kAxis));
+  EXPECT_NE(Logged("AI team " + [] {
+              char hex[16];
+              std::snprintf(hex, sizeof hex, "%08X", kGarrison);
+              return std::string(hex);
+            }() + " assembled"),
+            0u);
+  // The fifth-slot soldier leads the Allies' squad, the Axis has no leader.
+  const CAISquad* allies = alpha->GetSquad();
+  ASSERT_NE(allies, nullptr);
+  ASSERT_NE(allies->squad_leader, nullptr);
+  EXPECT_EQ(allies->squad_leader->name_hash, CrcStringConst("soldier_e"));
+  EXPECT_EQ(allies->squad_leader->GetTeam(), alpha);
+  EXPECT_EQ(garrison->GetSquad()->squad_leader, nullptr);
+  EXPECT_STREQ(ai.GetTeamLabel(alpha), "alphateam");
+  EXPECT_STREQ(ai.GetTeamLabel(bravo), "bravoteam");
+  EXPECT_EQ(ai.GetTeamLabel(garrison), nullptr);
+  // The squads' member cores: each fire team's once (the temporary team of
+  // the start units is in the Allies' squad too), the garrison's among the
+  // Axis'.
+  CCore* cores[128] = {};
+  int fire_team_members = 0;
+  for (uint32_t handle : allies->team_handles) {
+    CAITeam* team = CActorHandle::Resolve(handle);
+    if (team != nullptr && team->GetFireTeam() == team) fire_team_members += team->CountMembers(true);
+  }
+  EXPECT_GE(fire_team_members, 7);
+  EXPECT_EQ(allies->CollectMembers(cores, 128), fire_team_members);
+  const int axis_count = garrison->GetSquad()->CollectMembers(cores, 128);
+  int garrison_cores = 0;
+  for (int i = 0; i < axis_count; ++i)
+    if (cores[i]->entity_id == CrcStringConst("garrison_1") || cores[i]->entity_id == CrcStringConst("garrison_2"))
+      ++garrison_cores;
+  EXPECT_EQ(garrison_cores, 2);
+  // Alpha's autorifleman carries the light machine gun (the flagged weapon
+  // record), Bravo nobody; Alpha has rounds for every weapon.
+  EXPECT_TRUE(alpha->AnyMemberWeaponFlag(false));
+  EXPECT_FALSE(bravo->AnyMemberWeaponFlag(true));
+  EXPECT_TRUE(alpha->DoAllMembersHaveAmmo());
+  EXPECT_EQ(alpha->GetFireBonus(), 0.0f);
+  // Indoors, and nobody of either side sees anybody of the other.
+  auto each_soldier = [](CAITeam* team, auto visit) {
+    team->ForEachMemberSoldier([&](CAIActor* member) { visit(static_cast<CAISoldier*>(member)); });
+  };
+  auto check_unseen = [&](const char* when) {
+    SCOPED_TRACE(when);
+    each_soldier(garrison, [](CAISoldier* soldier) {
+      ASSERT_NE(soldier->nav_region, nullptr);
+      EXPECT_TRUE(soldier->nav_region->IsIndoor()) << soldier->name_hash;
+      EXPECT_FALSE(CCoreRegistry::IsSeenByEnemy(soldier->core)) << soldier->name_hash;
+    });
+    for (CAITeam* team : {alpha, bravo}) {
+      each_soldier(team, [](CAISoldier* soldier) {
+        EXPECT_FALSE(CCoreRegistry::IsSeenByEnemy(soldier->core)) << soldier->name_hash;
+      });
+    }
+  };
+  for (int frame = 0; frame < 5; ++frame) Frame(33);
+  check_unseen("at the start");
+  // Alpha's move in the yard goes through: nobody sees a member.
+  const uint32_t before = MoveOrders();
+  ASSERT_TRUE(ExecuteConsoleCommand("Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -10.0 0.0 -2.0 Alpha 0 -1 -1"));
+  FramesUntilMoveOrders(before + 1);
+  ASSERT_EQ(MoveOrders(), before + 1);
+  EXPECT_NE(CAIActionManager::Get().Find(ai.last_move_order.action), nullptr) << LogText();
+  EXPECT_EQ(Logged("is seen by an enemy"), 0u) << LogText();
+  // The move in formation holds the team's move sequencer (its plan).
+  uint8_t built = 0;
+  EXPECT_NE(alpha->GetActionMoveSequencer(&built), nullptr);
+  EXPECT_EQ(built == 1, alpha->IsLOSPlanReady());
+  for (int frame = 0; frame < 90; ++frame) Frame(33);
+  check_unseen("after Alpha's move");
+  ReturnToShell();
+  Quit();
+}
+
+// A move record's cursor zone (its special index) is run for the team's
+// leading soldier through the command cursor's special-action targets; with
+// no target of that id listed, nothing takes the order over and the team
+// moves. A record without a zone (-1) runs none.
+TEST_F(SquadSampleLevelTest, AMoveRecordsCursorZoneIsRunForTheLeadingSoldier) {
+  StartUp();
+  EnterGame("outpost");
+  CAIManager& ai = CAIManager::Get();
+  CCommandCursor& cursor = CCommandCursor::Get();
+  struct Case {
+    const char* record;
+    uint32_t runs;
+  };
+  const Case cases[] = {
+      {"Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -10.0 0.0 -2.0 Alpha 0 -1 7", 1},
+      {"Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -9.0 0.0 -3.0 Alpha 0 -1 -1", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    log_.clear();
+    const uint32_t runs = cursor.target_triggers;
+    const uint32_t before = MoveOrders();
+    ai.last_move_order = CAIManager::MoveOrderRecord{};
+    ASSERT_TRUE(ExecuteConsoleCommand(c.record));
+    FramesUntilMoveOrders(before + 1);
+    ASSERT_EQ(MoveOrders(), before + 1);
+    EXPECT_EQ(cursor.target_triggers, runs + c.runs);
+    EXPECT_EQ(Logged("cursor zone 7 takes nothing over"), c.runs) << LogText();
+    EXPECT_NE(CAIActionManager::Get().Find(ai.last_move_order.action), nullptr) << LogText();
+  }
+  for (int frame = 0; frame < 150; ++frame) Frame(33);
+  ReturnToShell();
   Quit();
 }
 

@@ -4,6 +4,7 @@
 // distance, the reservations and the order checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -13,6 +14,8 @@
 #include "ai/actor_handle.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
+#include "ai/formation.h"
+#include "ai/team_los_state.h"
 #include "ai/ai_test_support.h"
 #include "ai/ai_tuning.h"
 #include "ai/threat_list.h"
@@ -561,4 +564,127 @@ TEST_F(TeamAssemblyTest, AllAndAnyTestsOfEmptyAndSplitTeams) {
   EXPECT_EQ(first->FindFreeMemberNearAndInFront(nullptr, Vector3{500, 0, 0}, nullptr, 1.0f), nullptr);
 }
 
+// The squad collects the member cores of each of its fire teams once (the
+// buddy teams' handles are passed over, their members come with their fire
+// team), up to the capacity; it reserves a formation's assigned slot points
+// under the members standing in them.
+TEST_F(TeamAssemblyTest, TheSquadCollectsItsFireTeamsMemberCoresOnceAndReservesAFormationsSlots) {
+  CAITeam* team = TeamOfSize(4);
+  ASSERT_NE(team, nullptr);
+  CCore cores[4];
+  std::vector<CAISoldier*> soldiers;
+  team->ForEachMemberSoldier([&](CAIActor* member) { soldiers.push_back(static_cast<CAISoldier*>(member)); });
+  ASSERT_EQ(soldiers.size(), 4u);
+  for (size_t i = 0; i < soldiers.size(); ++i) soldiers[i]->core = &cores[i];
+  CAISquad* squad = AI().FindSquadByName(kDefault);
+  ASSERT_NE(squad, nullptr);
+  CCore* out[8] = {};
+  EXPECT_EQ(squad->CollectMembers(out, 8), 4);
+  for (const CCore& core : cores) EXPECT_NE(std::find(out, out + 4, &core), out + 4);
+  EXPECT_EQ(squad->CollectMembers(out, 3), 3);
+  ASSERT_TRUE(team->SplitIntoBuddyTeams(true));
+  EXPECT_EQ(squad->CollectMembers(out, 8), 4);
+  team->MergeBuddyTeams();
+
+  // A line formation at (10, 0, 20): slots 0 and 1 assigned to the members
+  // standing in them, slot 2 assigned to nobody, slot 3 not assigned.
+  CAIFormation formation;
+  formation.owner = CActorHandle::FromActor(team);
+  formation.anchor = Vector3{10.0f, 0.0f, 20.0f};
+  for (int slot = 0; slot < CAIFormation::kSlots; ++slot) {
+    formation.offsets[slot] = Vector3{static_cast<float>(slot), 0.0f, 0.0f};
+    formation.active[slot] = 1;
+    formation.assigned[slot] = slot < 3 ? 1 : 0;
+  }
+  for (CAISoldier* soldier : soldiers) soldier->order_word = 0xFFFF;
+  soldiers[0]->order_word = 0;
+  soldiers[1]->order_word = 1;
+  squad->ReserveFormationPositions(formation, team);
+  Vector3 at{0, 0, 0};
+  ASSERT_TRUE(CAITeam::GetReservedPosition(squad, soldiers[0]->unique_id, at));
+  EXPECT_EQ(at.x, 10.0f);
+  ASSERT_TRUE(CAITeam::GetReservedPosition(squad, soldiers[1]->unique_id, at));
+  EXPECT_EQ(at.x, 11.0f);
+  EXPECT_EQ(at.z, 20.0f);
+  EXPECT_FALSE(CAITeam::GetReservedPosition(squad, soldiers[2]->unique_id, at));
+  EXPECT_EQ(squad->reserved_positions.Count(), 2);
+  // Reserved again, a member's point is overwritten.
+  formation.anchor.x = 30.0f;
+  squad->ReserveFormationPositions(formation, team);
+  ASSERT_TRUE(CAITeam::GetReservedPosition(squad, soldiers[0]->unique_id, at));
+  EXPECT_EQ(at.x, 30.0f);
+  EXPECT_EQ(squad->reserved_positions.Count(), 2);
+  for (CAISoldier* soldier : soldiers) soldier->core = nullptr;
+}
+
+class PosseMemberScript : public CGroupMemberScript {
+ public:
+  bool IsPosse() const override { return true; }
+};
+
+// The halt counter is the fire team's, also set through a buddy team; the
+// members' stress rises and falls within 0 and 100 only while the stress
+// switch is on; a member is scripted when its core is a soldier's or a
+// civilian's and its member script is bound or follows as a posse member.
+TEST_F(TeamAssemblyTest, HaltCounterStressSwitchAndScriptedMembers) {
+  CAITeam* team = TeamOfSize(4);
+  ASSERT_NE(team, nullptr);
+  ASSERT_TRUE(team->SplitIntoBuddyTeams(true));
+  team->buddy_teams[1]->SetHaltCounter(3);
+  EXPECT_EQ(team->running_count, 3);
+  EXPECT_EQ(team->buddy_teams[1]->running_count, 0);
+  team->SetHaltCounter(0);
+  EXPECT_EQ(team->running_count, 0);
+
+  std::vector<CAISoldier*> all;
+  for (CAIBuddyTeam* buddy : team->buddy_teams)
+    buddy->ForEachMemberSoldier([&](CAIActor* m) { all.push_back(static_cast<CAISoldier*>(m)); });
+  ASSERT_EQ(all.size(), 4u);
+  for (CAISoldier* soldier : all) soldier->stress = 10.0f;
+  team->AddMembersStress(30.0f);
+  for (CAISoldier* soldier : all) EXPECT_EQ(soldier->stress, 40.0f);
+  team->AddMembersStress(90.0f);
+  for (CAISoldier* soldier : all) EXPECT_EQ(soldier->stress, 100.0f);
+  team->AddMembersStress(-250.0f);
+  for (CAISoldier* soldier : all) EXPECT_EQ(soldier->stress, 0.0f);
+  AI().stress_switch = false;
+  team->AddMembersStress(30.0f);
+  for (CAISoldier* soldier : all) EXPECT_EQ(soldier->stress, 0.0f);
+  AI().stress_switch = true;
+
+  struct Case {
+    uint32_t control_kind;
+    bool posse;
+    bool scripted;
+  };
+  const Case cases[] = {
+      {kCoreControlSoldier, true, true},
+      {kCoreControlCivilian, true, true},
+      {kCoreControlVehicle, true, false},  // the core's script is no member's
+      {kCoreControlSoldier, false, false},  // a plain member script: neither bound nor posse
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "control kind " << c.control_kind << ", posse " << c.posse);
+    PosseMemberScript posse;
+    CGroupMemberScript plain;
+    CCore core;
+    core.control_kind = c.control_kind;
+    core.SetScript(c.posse ? static_cast<CGroupMemberScript*>(&posse) : &plain);
+    all[2]->core = &core;
+    EXPECT_EQ(team->IsAnyMemberScripted(), c.scripted);
+    all[2]->core = nullptr;
+    core.SetScript(nullptr);
+  }
+  EXPECT_FALSE(team->IsAnyMemberScripted());
+
+  // No line-of-sight action and no move in formation: no sequencer, built.
+  uint8_t built = 0;
+  EXPECT_EQ(team->GetActionMoveSequencer(&built), nullptr);
+  EXPECT_EQ(built, 1);
+  EXPECT_TRUE(team->IsLOSPlanReady());
+  // Soldiers without a weapon add no fire bonus.
+  EXPECT_EQ(team->GetFireBonus(), 0.0f);
+}
+
 }  // namespace
+

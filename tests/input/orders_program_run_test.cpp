@@ -108,8 +108,9 @@ TEST(OrdersProgramRun, TheMovedTeamIsPicturedWhereTheCursorSentIt) {
         std::find(units.begin(), units.end(), unit) != units.end())
       ++arrived;
   }
-  EXPECT_EQ(slots, 4) << run.log;
-  EXPECT_GE(arrived, 4) << run.log;
+  // Alpha's four and its squad leader (fire-team slot 5, formation slot 4).
+  EXPECT_EQ(slots, 5) << run.log;
+  EXPECT_GE(arrived, 5) << run.log;
   // The picture was drawn: the level, not one flat colour.
   ASSERT_TRUE(read) << error;
   ASSERT_GT(width * height, 0u);

@@ -73,9 +73,10 @@ TEST_F(FactionSampleLevelTest, TheLevelBuildsItsFactionsFromItsRecordsAndThePass
   EXPECT_EQ(slot->GetTickets(), 10);
   EXPECT_EQ(factions.FindFactionOfSlot(slot), allies);
   // The tickets started: the group commands went to the Allies' fire teams
-  // and to the Axis' slot group.
+  // and to the Axis' slot groups (the gate's group and the garrison).
   EXPECT_EQ(CGroupManager::Get().commanded_groups,
-            (std::vector<uint32_t>{CrcStringConst("Alpha"), CrcStringConst("Bravo"), CrcStringConst("AxisGroup")}));
+            (std::vector<uint32_t>{CrcStringConst("Alpha"), CrcStringConst("Bravo"), CrcStringConst("AxisGroup"),
+                                   CrcStringConst("Garrison")}));
   EXPECT_TRUE(Logged("app: 4 factions, 2 slots; default"));
   EXPECT_TRUE(Logged("squad interface on, fire teams"));
   EXPECT_TRUE(Logged("tickets 10, groups"));
@@ -103,11 +104,18 @@ TEST_F(FactionSampleLevelTest, TheLevelBuildsItsFactionsFromItsRecordsAndThePass
   EXPECT_FALSE(Trigger("allies_eliminated"));
   EXPECT_FALSE(Trigger("axis_eliminated"));
   EXPECT_TRUE(Trigger("axis_cannot_spawn"));
-  // The guard down, the Axis has no unit up and no spawn group to bring one.
+  // The guard down, the garrison still holds the building: the Axis is
+  // not eliminated.
   Console("AI.Health enemy_1 2");
   for (int frame = 0; frame < 40; ++frame) Frame(33);
   ASSERT_NE(guard->GetAIActor(), nullptr);
   EXPECT_TRUE(guard->GetAIActor()->IsDown());
+  EXPECT_FALSE(Trigger("axis_eliminated"));
+  // The garrison down too, the Axis has no unit up and no spawn group to
+  // bring one.
+  Console("AI.Health garrison_1 2");
+  Console("AI.Health garrison_2 2");
+  for (int frame = 0; frame < 40; ++frame) Frame(33);
   EXPECT_TRUE(Trigger("axis_eliminated"));
   EXPECT_FALSE(Trigger("allies_eliminated"));
   // The Axis slot's spawn groups are the encounters of its script group: one

@@ -20,7 +20,8 @@ TEST(MissionProgramRunTest, TheSquadTakesTheYardAndTheGuardAndWins) {
                                   "[CLoseBehaviorDescriptor] name 0x8D69E7B7 enabled: created",
                                   "objective 0x44EC7EE5 opened",
                                   "par of faction 0xE531A8FF set: kill par 0.015",
-                                  "Char.Walk: 7 of 7 soldiers on their way",
+                                  // Alpha's five, Bravo's two, the guard and the garrison's two.
+                                  "Char.Walk: 10 of 10 soldiers on their way",
                                   "objective 0x44EC7EE5 completed: 100 points",
                                   "objective 0x44EC7EE5 closed",
                                   "objective 0xD4FA2ED2 opened",

@@ -21,7 +21,8 @@ TEST(SpawnProgramRunTest, TheGateAlarmBringsTheAxisInAndTheirGroupHolds) {
                                   "[CGroupOrderScriptDescriptor] name 0xA794C405 enabled: created",
                                   "[CActivateGroupAIDescriptor] name 0xC8FD0DF3 enabled: created",
                                   "encounter D632E8B8 activated (by its area trigger)",
-                                  "spawn count limit 12",
+                                  // Twelve placed scripted units and room for the encounter.
+                                  "spawn count limit 15",
                                   "Trigger.Set gate_alarm",
                                   "group 0xC33BE5E1 takes order 0xA794C405: kind 0, move 2, flee 0xDF10EE67",
                                   "area 1 (4.0, 3.0, 3.0)",

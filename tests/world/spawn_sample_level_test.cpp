@@ -83,9 +83,10 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   EXPECT_EQ(gate->WaypointCount(), 4);
   EXPECT_EQ(gate->Position().z, 14.0f);
   EXPECT_TRUE(Logged("spawn node"));
-  // The start units: six of the player's, the guard and two civilians.
-  EXPECT_EQ(spawns.live_actors.size(), 9u);
-  EXPECT_EQ(spawns.CountLiveScripted(), 9.0f);
+  // The start units: seven of the player's, the guard, the garrison's two
+  // and two civilians.
+  EXPECT_EQ(spawns.live_actors.size(), 12u);
+  EXPECT_EQ(spawns.CountLiveScripted(), 12.0f);
   CCore* patrol = spawns.FindCore(CrcStringConst("enemy_2"));
   CCore* second = spawns.FindCore(CrcStringConst("enemy_3"));
   ASSERT_NE(patrol, nullptr);
@@ -147,26 +148,27 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   EXPECT_EQ(spawns.spawn_queue.front(), second);
   EXPECT_EQ(second->spawn_timer, timer);
   EXPECT_EQ(patrol->spawn_state, kCoreInWorld);
-  EXPECT_EQ(spawns.live_actors.size(), 10u);
+  // The twelve start units and the patrol.
+  EXPECT_EQ(spawns.live_actors.size(), 13u);
 
   // The level plays on: the second comes in at one of the encounter's nodes.
   ASSERT_TRUE(FramesUntil([&] { return second->spawn_state == kCoreInWorld; }, 400));
   EXPECT_EQ(wave->SpawnedWeight(), 5);
-  EXPECT_EQ(spawns.CountLiveScripted(), 11.0f);
+  EXPECT_EQ(spawns.CountLiveScripted(), 14.0f);
   CAIActor* second_actor = second->GetAIActor();
   CHuman* second_body = second->GetHuman();
   CEntityScript* second_script = second->GetScript();
   ASSERT_NE(second_body, nullptr);
   ASSERT_NE(second_script, nullptr);
   EXPECT_TRUE(Contains(AISoldierUnits(), second_body));
-  // Ten places: one unit too many. The second goes (the first would take
-  // the encounter below its least).
-  ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Limit 10"));
+  // Thirteen places: one unit too many. The second goes (the first would
+  // take the encounter below its least).
+  ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Limit 13"));
   ASSERT_TRUE(FramesUntil([&] { return second->spawn_state == kCoreIdle; }, 5));
   EXPECT_EQ(patrol->spawn_state, kCoreInWorld);
   EXPECT_TRUE(Logged("cull: core"));
   EXPECT_TRUE(Logged("despawned: core"));
-  EXPECT_EQ(spawns.CountLiveScripted(), 10.0f);
+  EXPECT_EQ(spawns.CountLiveScripted(), 13.0f);
   // Out of the world: the body hidden and no longer stepped, the soldier in
   // no AI list and inactive, its script off.
   EXPECT_TRUE(Logged("its unit is out of the world"));
@@ -190,7 +192,8 @@ TEST_F(SpawnSampleLevelTest, AnEncounterBringsTheAxisInAtTheGateAndSendsTheSurpl
   // The mission's own at the gate and the console's.
   EXPECT_TRUE(Logged("2 encounters"));
   EXPECT_TRUE(Logged("0 queued, 0 despawning, 0 despawning later"));
-  EXPECT_TRUE(Logged("10 live units, 10 scripted of a limit of 10"));
+  // The twelve start units and the patrol, at the limit of 13 set above.
+  EXPECT_TRUE(Logged("13 live units, 13 scripted of a limit of 13"));
   ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Despawn enemy_2"));
   // Gone at the next frame; the encounter, below its least again, queues it.
   ASSERT_TRUE(FramesUntil([&] { return patrol->GetAIActor() == nullptr; }, 5));
@@ -366,7 +369,9 @@ TEST_F(SpawnSampleLevelTest, ALevelLeftWithUnitsQueuedAndLiveLeavesNothingBehind
   ASSERT_EQ(spawns.encounters.size(), 1u);
   EXPECT_EQ(spawns.encounters[0]->name, CrcStringConst("axis_gate"));
   EXPECT_TRUE(spawns.spawn_queue.empty());
-  EXPECT_EQ(spawns.live_actors.size(), 9u);
+  // The twelve start units (Alpha's five, Bravo's two, the guard, the
+  // garrison's two, two civilians).
+  EXPECT_EQ(spawns.live_actors.size(), 12u);
   ASSERT_TRUE(ExecuteConsoleCommand("Spawn.Request axis_wave"));
   EXPECT_TRUE(Logged("no encounter named axis_wave"));
   ReturnToShell();

@@ -230,13 +230,15 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     // (the drum's is the only one above).
     EXPECT_TRUE(Logged("navigation outline 7 is outside the table of 3; no region"));
 
-    // Cores: eleven soldiers (two of them the campaign's spares, not placed
-    // at the start), two civilians, the jeep; the start ones are in.
+    // Cores: fourteen soldiers (two of them the campaign's spares and two
+    // the encounter's, not placed at the start), two civilians, the jeep;
+    // the start ones are in (Alpha's five, Bravo's two, the guard, the
+    // garrison's two and the civilians).
     CSpawnManager& spawns = CSpawnManager::Get();
-    EXPECT_EQ(spawns.level_cores.size(), 14u);
-    EXPECT_EQ(CCoreRegistry::Count(), 14);
+    EXPECT_EQ(spawns.level_cores.size(), 17u);
+    EXPECT_EQ(CCoreRegistry::Count(), 17);
     EXPECT_TRUE(Logged(
-        "cores: 2 civilians, 11 soldiers, 1 vehicles (0 records refused); 9 units created at the start"));
+        "cores: 2 civilians, 14 soldiers, 1 vehicles (0 records refused); 12 units created at the start"));
     for (const char* spare : {"spare_1", "spare_2"}) {
       const CCore* core = spawns.FindCore(CrcString(0, spare));
       ASSERT_NE(core, nullptr) << spare;
@@ -275,10 +277,11 @@ TEST_F(WorldSampleLevelTest, TheOutpostsStartPlacesItsObjectsAndMakesTheUnitsOfI
     EXPECT_TRUE(Logged("soldier, in the world, actor CAISoldier"));
     EXPECT_TRUE(Logged(", \"Dan Hartley\""));
     EXPECT_TRUE(Logged("civilian, in the world, actor CAISoldier"));
-    EXPECT_TRUE(Logged("14 cores"));
+    EXPECT_TRUE(Logged("17 cores"));
     ASSERT_TRUE(ExecuteConsoleCommand("World.Teams"));
-    // "_TEMP" and the fire teams Alpha and Bravo with their buddy teams.
-    EXPECT_TRUE(Logged("7 of 256 team slots used"));
+    // "_TEMP" and the fire teams Alpha, Bravo and the garrison with their
+    // buddy teams.
+    EXPECT_TRUE(Logged("10 of 256 team slots used"));
     ASSERT_TRUE(ExecuteConsoleCommand("World.Hit fuel_drum 20"));
     EXPECT_TRUE(Logged("World.Hit: queued for the next frame on"));
     EXPECT_EQ(drum->HitPoints(), 99);

@@ -107,7 +107,7 @@ bool CAITeamHaltAction::Update(float dt) {
       Finish(kFinishNormal);
       return true;
     }
-    team->running_count = 0;
+    team->SetHaltCounter(0);
     state |= kCleared;
     PostTeamVO(team, kVOHalt);
     LOG_DEBUG("ai", "team halt: team %08X halts", team->name_hash);

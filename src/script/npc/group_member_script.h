@@ -36,6 +36,11 @@ class CGroupMemberScript : public CNPCScript {
   // take-cover reached the member. The plain member script only notes it;
   // the member kinds act on it.
   virtual void NotifyOrder();
+  // The member's two state questions: a despawn at a spawn node has begun
+  // (the member leaves), and the member follows a leader as a posse member
+  // (the member kinds answer that; the plain member script never does).
+  virtual bool IsBound() const { return leaving_; }
+  virtual bool IsPosse() const { return false; }
 
   // The member's AI state: normal, or held by an action (a vehicle's
   // get-in or get-out keeps the member's own AI out meanwhile).

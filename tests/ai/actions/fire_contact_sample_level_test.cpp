@@ -53,6 +53,8 @@ class FireContactSampleLevelTest : public SampleDeltaTeamTest {
         x -= 1.0f;
       });
     }
+    // Alpha's squad leader too.
+    if (CAISoldier* leader = FindSampleSquadLeader()) PlaceSampleSoldier(leader, Vector3{-19.0f, 0.0f, 12.0f});
     guard_ = FindSampleGuard();
     if (guard_ == nullptr) return nullptr;
     PlaceSampleSoldier(guard_, Vector3{-5.5f, 0.0f, -5.0f});

@@ -84,7 +84,8 @@ TEST_F(FormationSampleLevelTest, AMoveRecordFormsTheTeamInTheYardAndEachMemberRe
   CAIManager& ai = CAIManager::Get();
   CAITeam* alpha = ai.FindTeamByName(CrcStringConst("Alpha"));
   ASSERT_NE(alpha, nullptr);
-  ASSERT_EQ(alpha->CountMembers(false), 4);
+  // Alpha's four and the squad leader in fire-team slot 5.
+  ASSERT_EQ(alpha->CountMembers(false), 5);
   CMessageDispatcher::Get().RegisterHandler(handler_);
   CMessageDispatcher::Get().ProcessPending();
   const uint32_t alpha_handle = CActorHandle::FromActor(alpha);
@@ -97,6 +98,7 @@ TEST_F(FormationSampleLevelTest, AMoveRecordFormsTheTeamInTheYardAndEachMemberRe
   AIFormationPreview preview;
   ASSERT_TRUE(AIResolveFormationPosition(preview, alpha_handle, Vector3{-10.0f, 0.0f, -2.0f}, planned,
                                          planned_count));
+  // The squad leader's slot 4 is his without being marked assigned.
   EXPECT_EQ(planned_count, 4);
   EXPECT_EQ(ai.ComputeChecksum(), before_preview);
   EXPECT_EQ(listener_.count, 0);
@@ -147,16 +149,22 @@ TEST_F(FormationSampleLevelTest, AMoveRecordFormsTheTeamInTheYardAndEachMemberRe
     gestured = gestured || leader->hand_signals.state == CAIHandSignalQueue::kPlaying;
   }
   ASSERT_EQ(move->state, CAITeamMoveFormationAction::kMoving) << LogText();
-  EXPECT_EQ(move->member_actions.Count(), 4);
+  EXPECT_EQ(move->member_actions.Count(), 5);
   bool slot_taken[CAIFormation::kSlots] = {};
   alpha->ForEachMemberSoldier([&](CAIActor* member) {
     const int slot = static_cast<CAISoldier*>(member)->order_word;
     ASSERT_LT(slot, CAIFormation::kSlots);
     EXPECT_FALSE(slot_taken[slot]);
     slot_taken[slot] = true;
-    EXPECT_EQ(move->Formation().assigned[slot], 1);
+    // The slots given by fire-team slots 4 to 1 are marked assigned; slot 4,
+    // which the squad leader keeps from the first pass, is not.
+    EXPECT_EQ(move->Formation().assigned[slot], slot == 4 ? 0 : 1) << slot;
   });
-  EXPECT_FALSE(slot_taken[4]);
+  // The squad leader (fire-team slot 5) takes the formation's slot 4.
+  EXPECT_TRUE(slot_taken[4]);
+  const CAISoldier* fifth = alpha->FindMemberBySlot(5, false);
+  ASSERT_NE(fifth, nullptr);
+  EXPECT_EQ(fifth->order_word, 4);
   EXPECT_TRUE(Logged("move formation: unit")) << LogText();
   // The action goes from the table once it is over.
   const CAIFormation placed = move->Formation();
@@ -252,10 +260,11 @@ TEST_F(FormationSampleLevelTest, AMoveRecordToTheSandbagsLinesTheTeamUpBehindThe
 
 // The team walks from the yard in formation to a wall: through the doorway
 // into the inner west room, lined up along its west wall (slot 4, by the
-// room's inside corner, stays empty with four soldiers), and to the
-// east room's outer wall by the building's outside corner at (8, 4): the
-// move keeps a team of four clear of the wall's ends, so the line stays on
-// the yard's south part instead of going round the corner.
+// room's inside corner, is the squad leader's), and to the east room's
+// outer wall by the building's outside corner at (8, 4): the move keeps a
+// team of five one and a half spacings clear of the wall's ends (a team of
+// four two and one), so the line stays on the yard's south part instead of
+// going round the corner.
 TEST_F(FormationSampleLevelTest, AMoveRecordToAWallBehindTheDoorwayOrRoundACornerFormsTheTeamThere) {
   struct Case {
     const char* record;
@@ -264,8 +273,9 @@ TEST_F(FormationSampleLevelTest, AMoveRecordToAWallBehindTheDoorwayOrRoundACorne
     float anchor_x, anchor_z;
   };
   const Case cases[] = {
-      {"Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -7.0 0.0 10.0 Alpha 0 -1 -1", "RoomWest", "RoomWest", -7.5f, 9.8f},
-      {"Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 6.5 0.0 3.3 Alpha 0 -1 -1", nullptr, "YardSouth", 5.8f, 3.5f},
+      // Alpha's five keep 1.5 spacings from the walls' ends (four kept 2 and 1).
+      {"Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -7.0 0.0 10.0 Alpha 0 -1 -1", "RoomWest", "RoomWest", -7.5f, 10.0f},
+      {"Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 6.5 0.0 3.3 Alpha 0 -1 -1", nullptr, "YardSouth", 6.3f, 3.5f},
   };
   StartUp();
   for (const Case& c : cases) {
@@ -373,7 +383,7 @@ TEST_F(FormationSampleLevelTest, APointListAndACompactionOnTheLeaderFormTheTeamW
     ++placed;
     EXPECT_LT(Flat(at, leader->GetPosition()), 4.0f) << soldier->order_word;
   });
-  EXPECT_EQ(placed, 3);
+  EXPECT_EQ(placed, 4);
   EXPECT_EQ(ai.ComputeChecksum(), checksum);
   ReturnToShell();
   Quit();

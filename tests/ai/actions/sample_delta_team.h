@@ -1,7 +1,8 @@
 #pragma once
 // The fire team "Delta" the sample-level action tests order about: the AI
 // manager's team command fills it with the level's start soldiers of the
-// player's Alpha (the four placed west of x = -13), in their slots 1 to 4.
+// player's Alpha (the four placed west of x = -13), in their slots 1 to 4
+// (Alpha's squad leader in slot 5 stays out).
 // The fixture adds what those tests share: placing soldiers, quietening the
 // team's senses, finding running actions and a world snapshot taken and
 // read back into a fresh load of the level.
@@ -38,24 +39,34 @@ inline CAITeam* BuildSampleDeltaTeam() {
   if (start == nullptr) return nullptr;
   std::vector<CAISoldier*> alpha;
   start->ForEachMemberSoldier([&](CAIActor* member) {
-    if (member->GetBodyPosition().x < -13.0f && member->GetBodyPosition().z > -6.0f)
+    if (member->GetBodyPosition().x < -13.0f && member->GetBodyPosition().z > -6.0f &&
+        static_cast<CAISoldier*>(member)->fire_team_slot <= 4)
       alpha.push_back(static_cast<CAISoldier*>(member));
   });
   for (CAISoldier* soldier : alpha) ai.AddSoldierToTeam(soldier, kSampleDelta, false, false, true);
   return ai.FindTeamByName(kSampleDelta);
 }
 
-// The level's guard: the first soldier of side 1 in the team table.
+// The level's guard ("enemy_1", the soldier of side 1 placed at the north
+// gate; the garrison in the building is of side 1 too), or null.
 inline CAISoldier* FindSampleGuard() {
   CAISoldier* found = nullptr;
   for (int index = 0; index < CTeamTable::kSlots; ++index) {
     CAITeam* team = CAIManager::Get().team_table.TeamAt(index);
     if (team == nullptr) continue;
     team->ForEachMemberSoldier([&](CAIActor* member) {
-      if (member->side == 1 && found == nullptr) found = static_cast<CAISoldier*>(member);
+      if (member->side == 1 && member->name_hash == CrcStringConst("enemy_1") && found == nullptr)
+        found = static_cast<CAISoldier*>(member);
     });
   }
   return found;
+}
+
+// Alpha's squad leader (fire-team slot 5, who stays in Alpha when Delta is
+// made), or null.
+inline CAISoldier* FindSampleSquadLeader() {
+  CAITeam* alpha = CAIManager::Get().FindTeamByName(CrcStringConst("Alpha"));
+  return alpha != nullptr ? alpha->FindMemberBySlot(5, false) : nullptr;
 }
 
 // Puts a soldier down at `at` on the ground. The character's own position
@@ -65,6 +76,13 @@ inline void PlaceSampleSoldier(CAIActor* soldier, const Vector3& at) {
   auto* human = static_cast<CHuman*>(soldier->GetUnit());
   human->SetPositionAndHeading(at);
   human->SnapToGround(at);
+}
+
+// Puts Alpha's squad leader down at `at` (out of a test's lines of fire).
+inline void PlaceSampleSquadLeader(const Vector3& at) {
+  CAISoldier* leader = FindSampleSquadLeader();
+  ASSERT_NE(leader, nullptr);
+  PlaceSampleSoldier(leader, at);
 }
 
 class SampleDeltaTeamTest : public SampleLevelLogTest {

@@ -110,7 +110,8 @@ TEST_F(SoldierFireSampleLevelTest, TheConsolesTeamFireHasTheTeamFireBurstsStagge
   for (int frame = 0; frame < 30; ++frame) Frame(33);
   EXPECT_TRUE(Logged("in its line")) << LogText();
   for (CAISoldierFireAction* fire : FireActions(team)) EXPECT_FALSE(fire->callouts.IsEmpty());
-  // Bravo moves north behind the wall: the team fires.
+  // Bravo and Alpha's squad leader move north behind the wall: the team
+  // fires.
   CAITeam* bravo = CAIManager::Get().FindTeamByName(CrcStringConst("Bravo"));
   ASSERT_NE(bravo, nullptr);
   float bx = -16.0f;
@@ -118,6 +119,7 @@ TEST_F(SoldierFireSampleLevelTest, TheConsolesTeamFireHasTheTeamFireBurstsStagge
     PlaceSampleSoldier(member, Vector3{bx, 0.0f, 12.0f});
     bx -= 1.0f;
   });
+  ASSERT_NO_FATAL_FAILURE(PlaceSampleSquadLeader(Vector3{bx, 0.0f, 12.0f}));
   int shots = 0;
   for (int frame = 0; frame < 300 && shots < 6; ++frame) {
     Frame(33);

@@ -100,7 +100,8 @@ TEST_F(SoldierPathSnapshotTest, AMidWalkSnapshotUnderAMoveOrderLoadsAndTheWalkGo
   // leader starts once his hand signal has played).
   const auto all_walking = [&] {
     std::vector<CAISoldierPathAction*> paths = MemberPaths(alpha);
-    if (paths.size() != 4u) return false;
+    // Alpha's four and its squad leader.
+    if (paths.size() != 5u) return false;
     for (CAISoldierPathAction* path : paths)
       if (path->state != CAISoldierPathAction::kFollowing || path->children.Count() != 1) return false;
     return true;
@@ -108,7 +109,7 @@ TEST_F(SoldierPathSnapshotTest, AMidWalkSnapshotUnderAMoveOrderLoadsAndTheWalkGo
   for (int frame = 0; frame < 12; ++frame) Frame(33);
   for (int frame = 0; frame < 90 && !all_walking(); ++frame) Frame(33);
   std::vector<CAISoldierPathAction*> walking = MemberPaths(alpha);
-  ASSERT_EQ(walking.size(), 4u) << LogText();
+  ASSERT_EQ(walking.size(), 5u) << LogText();
   std::vector<CAIActionHandle> handles;
   for (CAISoldierPathAction* path : walking) {
     EXPECT_EQ(path->state, CAISoldierPathAction::kFollowing);

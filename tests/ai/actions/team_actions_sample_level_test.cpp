@@ -481,6 +481,13 @@ class PointManContactTest : public TeamActionsSampleLevelTest {
     ASSERT_NE(team_, nullptr);
     PlaceInYard(team_);
     QuietenSenses(team_);
+    // Alpha's squad leader (left in Alpha) behind the wall and senseless, so
+    // that nobody of the squad reports the guard.
+    CAISoldier* squad_leader = FindSampleSquadLeader();
+    ASSERT_NE(squad_leader, nullptr);
+    PlaceSampleSoldier(squad_leader, Vector3{-19.0f, 0.0f, 12.0f});
+    squad_leader->threat_list.Clear();
+    squad_leader->threat_list.sensing_flags &= ~uint32_t{kSensePeople | kSenseVehicles};
     guard_ = FindSampleGuard();
     ASSERT_NE(guard_, nullptr);
     PlaceSampleSoldier(guard_, Vector3{-5.5f, 0.0f, -5.0f});

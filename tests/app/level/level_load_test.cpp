@@ -158,9 +158,9 @@ TEST_F(SampleLevelTest, TheSampleCampaignLevelLoadsInTheFixedOrderAndPlaysItsFra
   EXPECT_EQ(CGameState::Get().FramesSinceEnter(), 9u);
   const Names& trace = CallTrace();
   EXPECT_NE(std::find(trace.begin(), trace.end(), "CManualTrigger::SetByName"), trace.end());
-  // The sample level's soldier cores: Alpha's four, Bravo's two, three
-  // opposing and the campaign's two spares.
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 11);
+  // The sample level's soldier cores: Alpha's five, Bravo's two, three
+  // opposing, the garrison's two and the campaign's two spares.
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "CSpawnManager::AddSoldierCore"), 14);
   EXPECT_EQ(GetLevelWorldObject(), nullptr);
   EXPECT_EQ(LevelLoaded, 0);
   // At the frame limit the level handed back to the front end before the quit.
