@@ -29,11 +29,8 @@ class CallLine {
     size_ += n;
     return *this;
   }
-  CallLine& Unsigned(uint32_t value) {
-    char digits[16];
-    const auto done = std::to_chars(digits, digits + sizeof digits, value);
-    return Text(std::string_view(digits, static_cast<size_t>(done.ptr - digits)));
-  }
+  CallLine& Unsigned(uint32_t value) { return Integer(value); }
+  CallLine& Signed(int32_t value) { return Integer(value); }
   // As "%.<precision>f" prints `value`.
   CallLine& Fixed(float value, int precision) {
     char digits[64];
@@ -45,6 +42,13 @@ class CallLine {
   std::string_view View() const { return std::string_view(line_, size_); }
 
  private:
+  template <class T>
+  CallLine& Integer(T value) {
+    char digits[16];
+    const auto done = std::to_chars(digits, digits + sizeof digits, value);
+    return Text(std::string_view(digits, static_cast<size_t>(done.ptr - digits)));
+  }
+
   // As much as the printf form's 256-byte buffer holds.
   static constexpr size_t kRoom = 255;
   char line_[kRoom];
@@ -217,7 +221,7 @@ void RecordingAudioDevice::End(uint32_t id, Cue& cue) {
 }
 
 void RecordingAudioDevice::DoWork(float step_seconds) {
-  Log("DoWork %.4f", static_cast<double>(step_seconds));
+  Keep(CallLine().Text("DoWork ").Fixed(step_seconds, 4).View());  // "DoWork %.4f"
   for (auto& [id, cue] : cues_) {
     if (!cue.playing || cue.loops) continue;
     const auto bank = banks_.find(cue.bank);
@@ -239,7 +243,7 @@ void RecordingAudioDevice::DoWork(float step_seconds) {
   }
 }
 
-void RecordingAudioDevice::Commit() { Log("Commit"); }
+void RecordingAudioDevice::Commit() { Keep("Commit"); }
 
 uint32_t RecordingAudioDevice::RegisterMemoryWaveBank(uint32_t name_hash, const uint8_t*, uint32_t size) {
   const uint32_t id = next_id_++;
@@ -368,7 +372,8 @@ bool RecordingAudioDevice::PauseCategory(int category, bool paused) {
 }
 
 bool RecordingAudioDevice::SetCategoryVolume(int category, int32_t millibels) {
-  Log("SetCategoryVolume %d %d", category, millibels);
+  // "SetCategoryVolume %d %d"
+  Keep(CallLine().Text("SetCategoryVolume ").Signed(category).Text(" ").Signed(millibels).View());
   const int record = CategoryRecord(category);
   if (record < 0 || record > 5) return false;
   category_mb_[record] = millibels;
@@ -381,7 +386,8 @@ int32_t RecordingAudioDevice::CategoryMillibels(int category) const {
 }
 
 bool RecordingAudioDevice::SetGlobalVariable(int index, int32_t value) {
-  Log("SetGlobalVariable %d %d", index, value);
+  // "SetGlobalVariable %d %d"
+  Keep(CallLine().Text("SetGlobalVariable ").Signed(index).Text(" ").Signed(value).View());
   return index >= 0 && index < 32;
 }
 
@@ -470,10 +476,33 @@ void RecordingAudioDevice::SetListenerOrientation(const Vector3& f, const Vector
 }
 
 void RecordingAudioDevice::SetListenerReverb(const ReverbParameters& p) {
-  Log("SetListenerReverb %d %d %.2f %.2f %.2f %d %.3f %d %.3f %.1f %.1f %.1f", p.room, p.room_hf,
-      static_cast<double>(p.room_rolloff), static_cast<double>(p.decay_time), static_cast<double>(p.decay_hf_ratio),
-      p.reflections, static_cast<double>(p.reflections_delay), p.reverb, static_cast<double>(p.reverb_delay),
-      static_cast<double>(p.diffusion), static_cast<double>(p.density), static_cast<double>(p.hf_reference));
+  // "SetListenerReverb %d %d %.2f %.2f %.2f %d %.3f %d %.3f %.1f %.1f %.1f"
+  Keep(CallLine()
+           .Text("SetListenerReverb ")
+           .Signed(p.room)
+           .Text(" ")
+           .Signed(p.room_hf)
+           .Text(" ")
+           .Fixed(p.room_rolloff, 2)
+           .Text(" ")
+           .Fixed(p.decay_time, 2)
+           .Text(" ")
+           .Fixed(p.decay_hf_ratio, 2)
+           .Text(" ")
+           .Signed(p.reflections)
+           .Text(" ")
+           .Fixed(p.reflections_delay, 3)
+           .Text(" ")
+           .Signed(p.reverb)
+           .Text(" ")
+           .Fixed(p.reverb_delay, 3)
+           .Text(" ")
+           .Fixed(p.diffusion, 1)
+           .Text(" ")
+           .Fixed(p.density, 1)
+           .Text(" ")
+           .Fixed(p.hf_reference, 1)
+           .View());
 }
 
 int RecordingAudioDevice::PlayingCues() const {

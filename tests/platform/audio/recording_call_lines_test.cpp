@@ -84,6 +84,27 @@ TEST(RecordingCallLinesTest, PerFrameCallsLogThePrintfText) {
     device.SetListenerOrientation(a, b);
     device.SetSourcePosition(id, b, now);
     device.SetCueVariable(id, name, a.y);
+    const int32_t category = static_cast<int32_t>(random() % 7) - 1;
+    const int32_t millibels = static_cast<int32_t>(random() >> 1) - (1 << 30);
+    const float step = std::uniform_real_distribution<float>(0.0f, 0.1f)(random);
+    device.SetCategoryVolume(category, millibels);
+    device.SetGlobalVariable(millibels, category);
+    device.DoWork(step);
+    device.Commit();
+    platform::ReverbParameters reverb;
+    reverb.room = -millibels;
+    reverb.room_hf = category;
+    reverb.room_rolloff = a.x / 100.0f;
+    reverb.decay_time = b.x * 20.0f;
+    reverb.decay_hf_ratio = step;
+    reverb.reflections = millibels;
+    reverb.reflections_delay = a.y / 1000.0f;
+    reverb.reverb = static_cast<int32_t>(id >> 8);
+    reverb.reverb_delay = b.z / 10.0f;
+    reverb.diffusion = a.z;
+    reverb.density = -b.z;
+    reverb.hf_reference = a.x * 10.0f;
+    device.SetListenerReverb(reverb);
     const auto d = [](float v) { return static_cast<double>(v); };
     const std::string cue_line = Printf("SetCueVariable 1 1 255 0 0.0 %.3f %u %s", d(a.y), id,
                                         name != nullptr ? name : "");
@@ -95,13 +116,20 @@ TEST(RecordingCallLinesTest, PerFrameCallsLogThePrintfText) {
         Printf("SetSourcePosition %u (%.2f, %.2f, %.2f)%s", id, d(b.x), d(b.y), d(b.z), now ? " now" : ""),
         // Lines are kept to 191 characters.
         cue_line.substr(0, 191),
+        Printf("SetCategoryVolume %d %d", category, millibels),
+        Printf("SetGlobalVariable %d %d", millibels, category),
+        Printf("DoWork %.4f", d(step)),
+        "Commit",
+        Printf("SetListenerReverb %d %d %.2f %.2f %.2f %d %.3f %d %.3f %.1f %.1f %.1f", reverb.room, reverb.room_hf,
+               d(reverb.room_rolloff), d(reverb.decay_time), d(reverb.decay_hf_ratio), reverb.reflections,
+               d(reverb.reflections_delay), reverb.reverb, d(reverb.reverb_delay), d(reverb.diffusion),
+               d(reverb.density), d(reverb.hf_reference)),
     };
     ASSERT_EQ(device.Calls(), expected);
     // The log file has the whole line (up to printf's 255 characters).
-    for (size_t k = 0; k + 1 < expected.size(); ++k) written += expected[k] + "\n";
-    written += cue_line + "\n";
+    for (size_t k = 0; k < expected.size(); ++k) written += (k == 4 ? cue_line : expected[k]) + "\n";
   }
-  EXPECT_EQ(device.CallCount(), 1000u);
+  EXPECT_EQ(device.CallCount(), 2000u);
   std::fflush(file);
   std::rewind(file);
   std::string read;
