@@ -416,7 +416,13 @@ bool RecordingAudioDevice::SetSourceMode(uint32_t source, int mode, bool immedia
 
 bool RecordingAudioDevice::SetSourcePosition(uint32_t source, const Vector3& at, bool immediate) {
   // "SetSourcePosition %u (%.2f, %.2f, %.2f)%s"
-  Keep(CallLine().Text("SetSourcePosition ").Unsigned(source).Text(" ").Point(at).Text(immediate ? " now" : "").View());
+  Keep(CallLine()
+           .Text("SetSourcePosition ")
+           .Unsigned(source)
+           .Text(" ")
+           .Point(at)
+           .Text(immediate ? " now" : "")
+           .View());
   return sources_.count(source) != 0;
 }
 

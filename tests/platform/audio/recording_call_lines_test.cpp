@@ -7,9 +7,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,12 +35,34 @@ std::string Fixed(double value, int precision) {
 }
 
 TEST(RecordingCallLinesTest, FixedNumbersReadAsPrintfWritesThem) {
-  const float table[] = {0.0f,      -0.0f,      0.005f,     0.015f,      0.125f,     -0.125f,
-                         0.375f,    2.675f,     -0.001f,    -0.004999f,  0.0005f,    1.0f / 3.0f,
-                         99.995f,   -99.995f,   1.0e20f,    -3.4e38f,    123456.79f, 16777216.0f,
-                         1.0e-40f,  -1.0e-45f,  0.045f,     0.0625f,     9.5f,       -2.5f,
-                         std::numeric_limits<float>::infinity(),  -std::numeric_limits<float>::infinity(),
-                         std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()};
+  const float table[] = {0.0f,
+                         -0.0f,
+                         0.005f,
+                         0.015f,
+                         0.125f,
+                         -0.125f,
+                         0.375f,
+                         2.675f,
+                         -0.001f,
+                         -0.004999f,
+                         0.0005f,
+                         1.0f / 3.0f,
+                         99.995f,
+                         -99.995f,
+                         1.0e20f,
+                         -3.4e38f,
+                         123456.79f,
+                         16777216.0f,
+                         1.0e-40f,
+                         -1.0e-45f,
+                         0.045f,
+                         0.0625f,
+                         9.5f,
+                         -2.5f,
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN(),
+                         -std::numeric_limits<float>::quiet_NaN()};
   for (const float value : table)
     for (int precision = 0; precision <= 4; ++precision)
       EXPECT_EQ(Fixed(value, precision), Printf("%.*f", precision, static_cast<double>(value)))
@@ -106,8 +128,8 @@ TEST(RecordingCallLinesTest, PerFrameCallsLogThePrintfText) {
     reverb.hf_reference = a.x * 10.0f;
     device.SetListenerReverb(reverb);
     const auto d = [](float v) { return static_cast<double>(v); };
-    const std::string cue_line = Printf("SetCueVariable 1 1 255 0 0.0 %.3f %u %s", d(a.y), id,
-                                        name != nullptr ? name : "");
+    const std::string cue_line =
+        Printf("SetCueVariable 1 1 255 0 0.0 %.3f %u %s", d(a.y), id, name != nullptr ? name : "");
     const std::vector<std::string> expected = {
         Printf("SetListenerPosition (%.2f, %.2f, %.2f)", d(a.x), d(a.y), d(a.z)),
         Printf("SetListenerVelocity (%.2f, %.2f, %.2f)", d(b.x), d(b.y), d(b.z)),
@@ -120,10 +142,10 @@ TEST(RecordingCallLinesTest, PerFrameCallsLogThePrintfText) {
         Printf("SetGlobalVariable %d %d", millibels, category),
         Printf("DoWork %.4f", d(step)),
         "Commit",
-        Printf("SetListenerReverb %d %d %.2f %.2f %.2f %d %.3f %d %.3f %.1f %.1f %.1f", reverb.room, reverb.room_hf,
-               d(reverb.room_rolloff), d(reverb.decay_time), d(reverb.decay_hf_ratio), reverb.reflections,
-               d(reverb.reflections_delay), reverb.reverb, d(reverb.reverb_delay), d(reverb.diffusion),
-               d(reverb.density), d(reverb.hf_reference)),
+        Printf("SetListenerReverb %d %d %.2f %.2f %.2f %d %.3f %d %.3f %.1f %.1f %.1f", reverb.room,
+               reverb.room_hf, d(reverb.room_rolloff), d(reverb.decay_time), d(reverb.decay_hf_ratio),
+               reverb.reflections, d(reverb.reflections_delay), reverb.reverb, d(reverb.reverb_delay),
+               d(reverb.diffusion), d(reverb.density), d(reverb.hf_reference)),
     };
     ASSERT_EQ(device.Calls(), expected);
     // The log file has the whole line (up to printf's 255 characters).
