@@ -1,8 +1,11 @@
 #include "platform/audio/audio_device.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <string_view>
 
 #include "audio/bank_format.h"
 #include "platform/service_slot.h"
@@ -14,7 +17,60 @@ ServiceSlot<IAudioDevice>& Slot() {
   return slot;
 }
 int CategoryRecord(int category) { return category == 255 ? 5 : category; }
+
+// A call line built piece by piece, for the calls made every frame: the
+// text is the one the printf format beside each use gives, without the cost
+// of parsing the format and of printf's float conversion.
+class CallLine {
+ public:
+  CallLine& Text(std::string_view text) {
+    const size_t n = std::min(text.size(), kRoom - size_);
+    std::memcpy(line_ + size_, text.data(), n);
+    size_ += n;
+    return *this;
+  }
+  CallLine& Unsigned(uint32_t value) { return Integer(value); }
+  CallLine& Signed(int32_t value) { return Integer(value); }
+  // As "%.<precision>f" prints `value`.
+  CallLine& Fixed(float value, int precision) {
+    char digits[64];
+    return Text(std::string_view(digits, FormatFixed(digits, sizeof digits, value, precision)));
+  }
+  CallLine& Point(const Vector3& v) {
+    return Text("(").Fixed(v.x, 2).Text(", ").Fixed(v.y, 2).Text(", ").Fixed(v.z, 2).Text(")");
+  }
+  std::string_view View() const { return std::string_view(line_, size_); }
+
+ private:
+  template <class T>
+  CallLine& Integer(T value) {
+    char digits[16];
+    const auto done = std::to_chars(digits, digits + sizeof digits, value);
+    return Text(std::string_view(digits, static_cast<size_t>(done.ptr - digits)));
+  }
+
+  // As much as the printf form's 256-byte buffer holds.
+  static constexpr size_t kRoom = 255;
+  char line_[kRoom];
+  size_t size_ = 0;
+};
 }  // namespace
+
+size_t FormatFixed(char* out, size_t room, double value, int precision) {
+  if (room == 0) return 0;
+  // std::to_chars with a precision writes the digits printf writes (in the
+  // "C" locale the program keeps); what it cannot do (infinities, NaNs,
+  // lack of room) printf does.
+  if (std::isfinite(value)) {
+    const auto done = std::to_chars(out, out + room - 1, value, std::chars_format::fixed, precision);
+    if (done.ec == std::errc{}) {
+      *done.ptr = '\0';
+      return static_cast<size_t>(done.ptr - out);
+    }
+  }
+  const int n = std::snprintf(out, room, "%.*f", precision, value);
+  return n < 0 ? 0 : std::min(static_cast<size_t>(n), room - 1);
+}
 
 IAudioDevice& AudioDevice() { return Slot().Get(); }
 IAudioDevice* SetAudioDevice(IAudioDevice* backend) { return Slot().Set(backend); }
@@ -78,14 +134,18 @@ void RecordingAudioDevice::Log(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
+  Keep(std::string_view(line, std::strlen(line)));
+}
+
+void RecordingAudioDevice::Keep(std::string_view line) {
   ++call_count_;
   if (ring_.empty()) ring_.assign(kKeptCalls * kLineRoom, 0);
-  const size_t length = std::min(std::strlen(line), kLineRoom - 1);
-  std::memcpy(&ring_[next_ * kLineRoom], line, length);
+  const size_t length = std::min(line.size(), kLineRoom - 1);
+  std::memcpy(&ring_[next_ * kLineRoom], line.data(), length);
   ring_[next_ * kLineRoom + length] = '\0';
   next_ = (next_ + 1) % kKeptCalls;
   if (kept_ < kKeptCalls) ++kept_;
-  if (log_ != nullptr) std::fprintf(log_, "%s\n", line);
+  if (log_ != nullptr) std::fprintf(log_, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 std::vector<std::string> RecordingAudioDevice::Calls() const {
@@ -161,7 +221,7 @@ void RecordingAudioDevice::End(uint32_t id, Cue& cue) {
 }
 
 void RecordingAudioDevice::DoWork(float step_seconds) {
-  Log("DoWork %.4f", static_cast<double>(step_seconds));
+  Keep(CallLine().Text("DoWork ").Fixed(step_seconds, 4).View());  // "DoWork %.4f"
   for (auto& [id, cue] : cues_) {
     if (!cue.playing || cue.loops) continue;
     const auto bank = banks_.find(cue.bank);
@@ -183,7 +243,7 @@ void RecordingAudioDevice::DoWork(float step_seconds) {
   }
 }
 
-void RecordingAudioDevice::Commit() { Log("Commit"); }
+void RecordingAudioDevice::Commit() { Keep("Commit"); }
 
 uint32_t RecordingAudioDevice::RegisterMemoryWaveBank(uint32_t name_hash, const uint8_t*, uint32_t size) {
   const uint32_t id = next_id_++;
@@ -291,7 +351,15 @@ bool RecordingAudioDevice::NextStopNotification(uint32_t* cue) {
 }
 
 bool RecordingAudioDevice::SetCueVariable(uint32_t cue, const char* name, float value) {
-  Log("SetCueVariable 1 1 255 0 0.0 %.3f %u %s", static_cast<double>(value), cue, name != nullptr ? name : "");
+  // "SetCueVariable 1 1 255 0 0.0 %.3f %u %s"
+  Keep(CallLine()
+           .Text("SetCueVariable 1 1 255 0 0.0 ")
+           .Fixed(value, 3)
+           .Text(" ")
+           .Unsigned(cue)
+           .Text(" ")
+           .Text(name != nullptr ? name : "")
+           .View());
   return cues_.count(cue) != 0;
 }
 
@@ -304,7 +372,8 @@ bool RecordingAudioDevice::PauseCategory(int category, bool paused) {
 }
 
 bool RecordingAudioDevice::SetCategoryVolume(int category, int32_t millibels) {
-  Log("SetCategoryVolume %d %d", category, millibels);
+  // "SetCategoryVolume %d %d"
+  Keep(CallLine().Text("SetCategoryVolume ").Signed(category).Text(" ").Signed(millibels).View());
   const int record = CategoryRecord(category);
   if (record < 0 || record > 5) return false;
   category_mb_[record] = millibels;
@@ -317,7 +386,8 @@ int32_t RecordingAudioDevice::CategoryMillibels(int category) const {
 }
 
 bool RecordingAudioDevice::SetGlobalVariable(int index, int32_t value) {
-  Log("SetGlobalVariable %d %d", index, value);
+  // "SetGlobalVariable %d %d"
+  Keep(CallLine().Text("SetGlobalVariable ").Signed(index).Text(" ").Signed(value).View());
   return index >= 0 && index < 32;
 }
 
@@ -345,8 +415,14 @@ bool RecordingAudioDevice::SetSourceMode(uint32_t source, int mode, bool immedia
 }
 
 bool RecordingAudioDevice::SetSourcePosition(uint32_t source, const Vector3& at, bool immediate) {
-  Log("SetSourcePosition %u (%.2f, %.2f, %.2f)%s", source, static_cast<double>(at.x), static_cast<double>(at.y),
-      static_cast<double>(at.z), immediate ? " now" : "");
+  // "SetSourcePosition %u (%.2f, %.2f, %.2f)%s"
+  Keep(CallLine()
+           .Text("SetSourcePosition ")
+           .Unsigned(source)
+           .Text(" ")
+           .Point(at)
+           .Text(immediate ? " now" : "")
+           .View());
   return sources_.count(source) != 0;
 }
 
@@ -391,26 +467,48 @@ bool RecordingAudioDevice::SourcePlaying(uint32_t source) {
 
 void RecordingAudioDevice::SetListenerPosition(const Vector3& at) {
   listener_ = at;
-  Log("SetListenerPosition (%.2f, %.2f, %.2f)", static_cast<double>(at.x), static_cast<double>(at.y),
-      static_cast<double>(at.z));
+  // "SetListenerPosition (%.2f, %.2f, %.2f)"
+  Keep(CallLine().Text("SetListenerPosition ").Point(at).View());
 }
 
 void RecordingAudioDevice::SetListenerVelocity(const Vector3& v) {
-  Log("SetListenerVelocity (%.2f, %.2f, %.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
-      static_cast<double>(v.z));
+  // "SetListenerVelocity (%.2f, %.2f, %.2f)"
+  Keep(CallLine().Text("SetListenerVelocity ").Point(v).View());
 }
 
 void RecordingAudioDevice::SetListenerOrientation(const Vector3& f, const Vector3& t) {
-  Log("SetListenerOrientation (%.2f, %.2f, %.2f) (%.2f, %.2f, %.2f)", static_cast<double>(f.x),
-      static_cast<double>(f.y), static_cast<double>(f.z), static_cast<double>(t.x), static_cast<double>(t.y),
-      static_cast<double>(t.z));
+  // "SetListenerOrientation (%.2f, %.2f, %.2f) (%.2f, %.2f, %.2f)"
+  Keep(CallLine().Text("SetListenerOrientation ").Point(f).Text(" ").Point(t).View());
 }
 
 void RecordingAudioDevice::SetListenerReverb(const ReverbParameters& p) {
-  Log("SetListenerReverb %d %d %.2f %.2f %.2f %d %.3f %d %.3f %.1f %.1f %.1f", p.room, p.room_hf,
-      static_cast<double>(p.room_rolloff), static_cast<double>(p.decay_time), static_cast<double>(p.decay_hf_ratio),
-      p.reflections, static_cast<double>(p.reflections_delay), p.reverb, static_cast<double>(p.reverb_delay),
-      static_cast<double>(p.diffusion), static_cast<double>(p.density), static_cast<double>(p.hf_reference));
+  // "SetListenerReverb %d %d %.2f %.2f %.2f %d %.3f %d %.3f %.1f %.1f %.1f"
+  Keep(CallLine()
+           .Text("SetListenerReverb ")
+           .Signed(p.room)
+           .Text(" ")
+           .Signed(p.room_hf)
+           .Text(" ")
+           .Fixed(p.room_rolloff, 2)
+           .Text(" ")
+           .Fixed(p.decay_time, 2)
+           .Text(" ")
+           .Fixed(p.decay_hf_ratio, 2)
+           .Text(" ")
+           .Signed(p.reflections)
+           .Text(" ")
+           .Fixed(p.reflections_delay, 3)
+           .Text(" ")
+           .Signed(p.reverb)
+           .Text(" ")
+           .Fixed(p.reverb_delay, 3)
+           .Text(" ")
+           .Fixed(p.diffusion, 1)
+           .Text(" ")
+           .Fixed(p.density, 1)
+           .Text(" ")
+           .Fixed(p.hf_reference, 1)
+           .View());
 }
 
 int RecordingAudioDevice::PlayingCues() const {

@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/math/math_types.h"
@@ -48,6 +49,10 @@ struct SourceParameters {
   int32_t occlusion_hf = 0;
   float occlusion_lf_ratio = 0.0f;
 };
+
+// Writes `value` into `out` (at most `room` bytes with the closing zero) as
+// "%.<precision>f" prints it; returns the length written.
+size_t FormatFixed(char* out, size_t room, double value, int precision);
 
 class IAudioDevice {
  public:
@@ -266,6 +271,8 @@ class RecordingAudioDevice final : public IAudioDevice {
     uint32_t source = 0;
   };
   void Log(const char* format, ...);
+  // Keeps (and writes to the log file) one call line.
+  void Keep(std::string_view line);
   void End(uint32_t id, Cue& cue);
 
   std::FILE* log_ = nullptr;
