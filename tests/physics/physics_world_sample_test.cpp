@@ -99,8 +99,9 @@ TEST_F(PhysicsWorldSampleTest, TheLevelStartBuildsTheWorldFromTheLevelsMeshesAnd
   // order after the three level meshes.
   EXPECT_NE(physics.FindTemplate(CrcStringConst("outpost_physics")), nullptr);
   // The yard's twelve, the placed watch post's, the crate prop's and the
-  // eleven of each of the seven start soldiers' and two civilians' ragdolls.
-  EXPECT_EQ(physics.TemplateBodyCount(), 14u + 9u * 11u);
+  // eleven of each of the ten start soldiers' and two civilians' ragdolls
+  // (Alpha's fifth soldier and the two of the indoor garrison among them).
+  EXPECT_EQ(physics.TemplateBodyCount(), 14u + 12u * 11u);
   const char* names[] = {"yard_crate", "yard_lid",    "yard_plank", "door_frame", "door_leaf", "mixed_block",
                          "floater",    "spare_post",  "spare_panel", "chain_a",   "chain_b",   "culvert"};
   for (const char* name : names) {
@@ -213,7 +214,7 @@ TEST_F(PhysicsWorldSampleTest, TheDestroyedCratesPiecesFlyAndComeToRestOnTheGrou
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("Physics.Bodies"));
   EXPECT_TRUE(Logged("waiting body"));
-  EXPECT_TRUE(Logged("2 waiting, 113 template bodies"));
+  EXPECT_TRUE(Logged("2 waiting, 146 template bodies"));
   ASSERT_TRUE(ExecuteConsoleCommand("Physics.Ray 15 20 0 0 -40 0"));
   EXPECT_TRUE(Logged("ray on layer 11 struck (15.000, 4.500, 0.000), normal (0.000, 1.000, 0.000), material 10"));
   ASSERT_TRUE(ExecuteConsoleCommand("Physics.Ray 0 300 0 0 1 0"));

@@ -73,7 +73,9 @@ TEST_F(RagdollDeterminismTest, TwoProcessesDropTheFigureLimpAndHashItsBodiesToTh
   EXPECT_NE(first.find("goes limp: motor 10.0"), std::string::npos) << first;
   EXPECT_NE(first.find("ragdoll motor at 0"), std::string::npos) << first;
   EXPECT_NE(first.find("11 bodies, 10 constraints, limp"), std::string::npos) << first;
-  const size_t info = first.find("Char 9: ");
+  // Ten start soldiers and two civilians come first; the spawned figure is
+  // the thirteenth character.
+  const size_t info = first.find("Char 12: ");
   ASSERT_NE(info, std::string::npos) << first;
   const size_t cog = first.find("centre of gravity (", info);
   ASSERT_NE(cog, std::string::npos) << first;
