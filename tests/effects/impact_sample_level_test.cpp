@@ -261,8 +261,8 @@ TEST_F(ImpactSampleLevelTest, TheRangeTheLakeAndTheRampGiveTheirOwnStrikes) {
       {"Weapon.Fire M4 0 3 95 0 -3 115", "surface 16, effect bullet_hit_water_gun", "weapons::bullet_hits_water"},
       // The ramp up the bunker is metal.
       {"Weapon.Fire M4_1 5 5 -1 5 -1 -1", "surface 1, effect bullet_hit_metal", "weapons::wpn_bullet_hits_metal"},
-      // The jeep's body, south of the field, is hollow metal.
-      {"Weapon.Fire M4_2 -15 1 -18 -15 1 -30", "surface 2, effect bullet_hit_metal",
+      // The jeep's body, north-west of the yard, is hollow metal.
+      {"Weapon.Fire M4_2 -22.5 1 8 -22.5 1 20", "surface 2, effect bullet_hit_metal",
        "weapons::wpn_bullet_hits_metal_hollow"},
   };
   for (const Case& c : cases) {
