@@ -457,15 +457,21 @@ void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<Samp
   }
 }
 
+bool ReadSampleGeometry(const fs::path& folder, bool* present, std::vector<SampleGeometryPiece>* pieces,
+                        SampleLightMapSpec* lightMap, std::string* error) {
+  const fs::path path = folder / "geometry.txt";
+  std::string text;
+  if (!ReadOptionalSource(path, present, &text, error)) return false;
+  return !*present || ParseSampleGeometry(text, path.string(), pieces, error, lightMap);
+}
+
 bool AddSampleGeometry(LevelPackageWriter& writer, const fs::path& folder, std::string* error) {
   const fs::path path = folder / "geometry.txt";
   bool present = false;
-  std::string text;
-  if (!ReadOptionalSource(path, &present, &text, error)) return false;
-  if (!present) return true;
   std::vector<SampleGeometryPiece> pieces;
   SampleLightMapSpec lightMap;
-  if (!ParseSampleGeometry(text, path.string(), &pieces, error, &lightMap)) return false;
+  if (!ReadSampleGeometry(folder, &present, &pieces, &lightMap, error)) return false;
+  if (!present) return true;
   const bool drawsCollision = std::any_of(pieces.begin(), pieces.end(), [](const SampleGeometryPiece& p) {
     return p.kind == SampleGeometryPiece::kCollision;
   });

@@ -134,5 +134,9 @@ void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<Samp
 // missing or bad.
 bool ReadSampleCollision(const std::filesystem::path& folder, LevelCollisionSource* collision, std::string* error);
 
+// Reads and parses FOLDER/geometry.txt when there is one (`*present`).
+bool ReadSampleGeometry(const std::filesystem::path& folder, bool* present, std::vector<SampleGeometryPiece>* pieces,
+                        SampleLightMapSpec* lightMap, std::string* error);
+
 // Adds the pieces of FOLDER/geometry.txt (nothing without the file).
 bool AddSampleGeometry(LevelPackageWriter& writer, const std::filesystem::path& folder, std::string* error);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/level/instruction_lines.h"
 #include "physics/level_collision_source.h"
 #include "render/level_default_light.h"
 #include "render/texture_encoder.h"
@@ -84,15 +83,11 @@ SampleTexture BakeSampleLightMap(const SampleLightMapSpec& spec, const std::vect
 
 bool BakeLevelLightMap(const fs::path& folder, SampleTexture* texture, bool* made, std::string* error) {
   *made = false;
-  const fs::path path = folder / "geometry.txt";
   bool present = false;
-  std::string text;
-  if (!ReadOptionalSource(path, &present, &text, error)) return false;
-  if (!present) return true;
   std::vector<SampleGeometryPiece> pieces;
   SampleLightMapSpec spec;
-  if (!ParseSampleGeometry(text, path.string(), &pieces, error, &spec)) return false;
-  if (spec.name.empty()) return true;
+  if (!ReadSampleGeometry(folder, &present, &pieces, &spec, error)) return false;
+  if (!present || spec.name.empty()) return true;
   LevelCollisionSource collision;
   if (!ReadSampleCollision(folder, &collision, error)) return false;
   *texture = BakeSampleLightMap(spec, pieces, SampleCollisionTriangles(collision, std::string()));
