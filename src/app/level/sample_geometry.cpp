@@ -92,16 +92,26 @@ uint32_t Shade(uint32_t colour, float light) {
 PieceData Build(const SampleGeometryPiece& piece, const SampleLightMapSpec& lightMap) {
   PieceData d;
   if (piece.kind == SampleGeometryPiece::kLitBox) {
-    d.format = kSampleGroundFormat;
+    d.format = kSampleLitFormat;
     d.type = CRenderPrimitive::kTriangleList;
-    d.mapping = 0xFFFFFFF0u;  // one coordinate set, in stream 0
+    d.mapping = 0xFFFFFF10u;  // two coordinate sets, in stream 0
     for (int f = 0; f < 6; ++f) {
       float corners[4][3], normal[3], uv[4][2];
       SampleBoxFace(piece.low, piece.high, f, corners, normal);
       SampleLightMapTileCoordinates(lightMap, piece.firstTile + static_cast<uint32_t>(f), uv);
+      // The texture repeats every 4 units along the face's two edges.
+      auto length = [&](int a, int b) {
+        float sum = 0.0f;
+        for (int k = 0; k < 3; ++k) sum += (corners[b][k] - corners[a][k]) * (corners[b][k] - corners[a][k]);
+        return std::sqrt(sum) / 4.0f;
+      };
+      const float across = length(0, 1), up = length(0, 3);
+      const float base[4][2] = {{0, 0}, {across, 0}, {across, up}, {0, up}};
       for (int i = 0; i < 4; ++i) {
         for (float c : corners[i]) PutFloat(d.vertexBytes, c);
         Put(d.vertexBytes, piece.colour);
+        PutFloat(d.vertexBytes, base[i][0]);
+        PutFloat(d.vertexBytes, base[i][1]);
         PutFloat(d.vertexBytes, uv[i][0]);
         PutFloat(d.vertexBytes, uv[i][1]);
       }
@@ -128,17 +138,22 @@ PieceData Build(const SampleGeometryPiece& piece, const SampleLightMapSpec& ligh
       }
     }
     d.vertices = static_cast<uint32_t>(3 * piece.triangles.size());
-  } else if (piece.kind == SampleGeometryPiece::kGround) {
-    d.format = kSampleGroundFormat;
+  } else if (piece.kind == SampleGeometryPiece::kGround || piece.kind == SampleGeometryPiece::kLitGround) {
+    const bool lit = piece.kind == SampleGeometryPiece::kLitGround;
+    d.format = lit ? kSampleLitFormat : kSampleGroundFormat;
     d.type = CRenderPrimitive::kTriangleStrip;
-    d.mapping = 0xFFFFFFF0u;  // one coordinate set, in stream 0
+    // One coordinate set, or two (the light map's second), in stream 0.
+    d.mapping = lit ? 0xFFFFFF10u : 0xFFFFFFF0u;
     // The world is right-handed and the faces drawn are those wound
     // counter-clockwise as seen: the strip turns that way seen from above.
     const float corners[4][2] = {{piece.low[0], piece.low[2]},
                                  {piece.low[0], piece.high[2]},
                                  {piece.high[0], piece.low[2]},
                                  {piece.high[0], piece.high[2]}};
+    float span[4] = {0, 0, 1, 1};
+    if (lit) SampleLightMapRowCoordinates(lightMap, piece.firstTile, piece.tileRows, span);
     const float uv[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    const float mapped[4][2] = {{span[0], span[1]}, {span[0], span[3]}, {span[2], span[1]}, {span[2], span[3]}};
     for (int i = 0; i < 4; ++i) {
       PutFloat(d.vertexBytes, corners[i][0]);
       PutFloat(d.vertexBytes, piece.low[1]);
@@ -146,6 +161,10 @@ PieceData Build(const SampleGeometryPiece& piece, const SampleLightMapSpec& ligh
       Put(d.vertexBytes, piece.colour);
       PutFloat(d.vertexBytes, uv[i][0]);
       PutFloat(d.vertexBytes, uv[i][1]);
+      if (lit) {
+        PutFloat(d.vertexBytes, mapped[i][0]);
+        PutFloat(d.vertexBytes, mapped[i][1]);
+      }
     }
     d.vertices = 4;
   } else if (piece.kind == SampleGeometryPiece::kPalette) {
@@ -233,6 +252,20 @@ void SampleLightMapTileCoordinates(const SampleLightMapSpec& spec, uint32_t tile
     uv[i][0] = corners[i][0] / size;
     uv[i][1] = corners[i][1] / size;
   }
+}
+
+void SampleLightMapRowCoordinates(const SampleLightMapSpec& spec, uint32_t firstTile, uint32_t rows, float uv[4]) {
+  const uint32_t row = spec.TilesPerRow();
+  const float size = static_cast<float>(spec.size);
+  if (row == 0 || size == 0.0f) {
+    uv[0] = uv[1] = uv[2] = uv[3] = 0.0f;
+    return;
+  }
+  const float top = static_cast<float>((firstTile / row) * spec.tile);
+  uv[0] = 0.5f / size;
+  uv[1] = (top + 0.5f) / size;
+  uv[2] = (size - 0.5f) / size;
+  uv[3] = (top + static_cast<float>(rows * spec.tile) - 0.5f) / size;
 }
 
 std::vector<std::array<float, 9>> SampleCollisionTriangles(const LevelCollisionSource& collision,
@@ -324,6 +357,24 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
         ok = ok && ParseFloat(words[1 + k], &piece.low[k]) && ParseFloat(words[4 + k], &piece.high[k]);
       }
       ok = ok && ParseColour(words[7], &piece.colour);
+    } else if (words[0] == "litground") {
+      if (words.size() != 8) return fail("litground takes X0 Z0 X1 Z1 Y COLOUR ROWS");
+      if (lightMap.name.empty()) return fail("a litground needs a light map named before it");
+      const uint32_t row = lightMap.TilesPerRow();
+      char* end = nullptr;
+      const unsigned long rows = std::strtoul(words[7].c_str(), &end, 10);
+      if (*end != '\0' || rows < 1) return fail("a litground takes one or more rows of tiles");
+      // Whole rows: from the start of the next one.
+      const uint32_t first = (tiles + row - 1) / row * row;
+      if (first / row + rows > row) return fail("the light map has no tiles left");
+      piece.kind = SampleGeometryPiece::kLitGround;
+      piece.firstTile = first;
+      piece.tileRows = static_cast<uint32_t>(rows);
+      tiles = first + piece.tileRows * row;
+      ok = ParseFloat(words[1], &piece.low[0]) && ParseFloat(words[2], &piece.low[2]) &&
+           ParseFloat(words[3], &piece.high[0]) && ParseFloat(words[4], &piece.high[2]) &&
+           ParseFloat(words[5], &piece.low[1]) && ParseColour(words[6], &piece.colour);
+      piece.high[1] = piece.low[1];
     } else if (words[0] == "collision") {
       if (words.size() != 3) return fail("collision takes OBJECT COLOUR");
       piece.kind = SampleGeometryPiece::kCollision;
@@ -408,7 +459,8 @@ void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<Samp
   const uint32_t buffers = writer.AddSection(kGeometryBuffers, count);
   for (size_t i = 0; i < pieces.size(); ++i) {
     const PieceData d = Build(pieces[i], lightMap);
-    static constexpr const char* kKindNames[] = {"ground", "box", "skin", "palette", "segments", "litbox", "collision"};
+    static constexpr const char* kKindNames[] = {"ground", "box",    "skin",      "palette",
+                                                 "segments", "litbox", "collision", "litground"};
     const uint32_t name = CrcString(0, (std::string(kKindNames[pieces[i].kind]) + std::to_string(i)).c_str());
     const auto n = static_cast<uint32_t>(i);
     const uint32_t r = resources + PackageSectionRecordSize(kDeviceBuffers) * n;

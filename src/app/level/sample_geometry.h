@@ -39,10 +39,17 @@
 //                                      SIZE x SIZE texels of tiles TILE x TILE,
 //                                      that the data tool bakes from the
 //                                      default sun (app/level/sample_light_map.h)
+//   litground X0 Z0 X1 Z1 Y COLOUR ROWS
+//                                      a ground under the light map: the
+//                                      ground's strip with a second
+//                                      coordinate set on the next ROWS whole
+//                                      rows of tiles (x along the rows, z
+//                                      across them)
 //   litbox X0 Y0 Z0 X1 Y1 Z1 COLOUR    a box under the light map: an indexed
 //                                      list of 24 vertices (position, colour
-//                                      and one coordinate set), each face
-//                                      on the next tile of the light map
+//                                      and two coordinate sets: the texture
+//                                      repeating every 4 units of the face,
+//                                      then the face's tile of the light map)
 //   collision OBJECT COLOUR            the triangles of the placed object
 //                                      OBJECT of the level's collision.mesh,
 //                                      so that what is drawn is what rays
@@ -61,7 +68,7 @@
 class LevelPackageWriter;
 
 struct SampleGeometryPiece {
-  enum Kind { kGround, kBox, kSkinBox, kPalette, kSkinSegments, kLitBox, kCollision } kind = kGround;
+  enum Kind { kGround, kBox, kSkinBox, kPalette, kSkinSegments, kLitBox, kCollision, kLitGround } kind = kGround;
   float low[3] = {0, 0, 0};
   float high[3] = {0, 0, 0};
   uint32_t colour = 0xFFFFFFFFu;
@@ -76,8 +83,10 @@ struct SampleGeometryPiece {
     std::array<float, 6> box{};
   };
   std::vector<Segment> segments;
-  // A lit box's first face on the light map (its faces take six tiles on).
+  // A lit box's first face on the light map (its faces take six tiles on);
+  // a lit ground's first tile and its rows of tiles.
   uint32_t firstTile = 0;
+  uint32_t tileRows = 0;
   // A collision piece's object and, once resolved, its triangles (three
   // corners of x, y, z each).
   std::string object;
@@ -100,10 +109,14 @@ void SampleBoxFace(const float low[3], const float high[3], int f, float corners
 // The coordinates of a light map tile's four corners (in the order of
 // SampleBoxFace), half a texel inside the tile.
 void SampleLightMapTileCoordinates(const SampleLightMapSpec& spec, uint32_t tile, float uv[4][2]);
+// The coordinates a lit ground's rows of tiles span, half a texel inside:
+// u0, v0 (the ground's low corner) and u1, v1 (its high corner).
+void SampleLightMapRowCoordinates(const SampleLightMapSpec& spec, uint32_t firstTile, uint32_t rows, float uv[4]);
 
 // The format words of the kinds of piece.
 inline constexpr uint32_t kSampleGroundFormat = 0x110;  // position, diffuse, one coordinate set
 inline constexpr uint32_t kSampleBoxFormat = 0x10;      // position, diffuse
+inline constexpr uint32_t kSampleLitFormat = 0x210;     // position, diffuse, two coordinate sets
 inline constexpr uint32_t kSampleSkinFormat = 0x12;     // position with blend data, diffuse
 inline constexpr uint32_t kSampleSegmentFormat = 0x16;  // position with blend data, normal, diffuse
 // A skinned body has at most this many segments (16-bit indices).

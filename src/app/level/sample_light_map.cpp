@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "physics/level_collision_source.h"
+#include "platform/graphics/device_formats.h"
 #include "render/level_default_light.h"
 #include "render/texture_encoder.h"
 
@@ -37,16 +38,47 @@ SampleTexture BakeSampleLightMap(const SampleLightMapSpec& spec, const std::vect
   SampleTexture texture;
   texture.name = spec.name;
   texture.width = texture.height = spec.size;
-  const uint32_t ambientTexel = static_cast<uint32_t>(std::fmin(255.0f, 2.0f * kLevelDefaultAmbient[0] * 255.0f));
-  texture.picture.assign(size_t{spec.size} * spec.size, 0xFF000000u | ambientTexel * 0x010101u);
   // Toward the sun: the opposite of the way its light travels.
   const float* sun = kLevelDefaultSun;
   const float length = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
   const float toSun[3] = {-sun[0] / length, -sun[1] / length, -sun[2] / length};
+  // The light of open ground in full sun, which the texels are measured by.
+  const float open = kLevelDefaultAmbient[0] + kLevelDefaultSunColour[1] * toSun[1];
+  const auto ambientTexel = static_cast<uint32_t>(std::fmin(255.0f, kLevelDefaultAmbient[0] / open * 255.0f));
+  texture.picture.assign(size_t{spec.size} * spec.size, 0xFF000000u | ambientTexel * 0x010101u);
   constexpr float kReach = 1000.0f;
   constexpr float kLift = 0.01f;  // off the face, so that it does not shade itself
   const uint32_t row = spec.TilesPerRow();
+  // The light at a point of a face of normal `normal` facing the sun by
+  // `facing`: a ray toward the sun meets only triangles reaching above the
+  // point (the sun is above the horizon).
+  auto grey = [&](const float point[3], float facing) {
+    float sunlit = facing > 0.0f ? facing : 0.0f;
+    for (size_t b = 0; sunlit > 0.0f && b < blockers.size(); ++b) {
+      const std::array<float, 9>& t = blockers[b];
+      if (t[1] <= point[1] && t[4] <= point[1] && t[7] <= point[1]) continue;
+      if (RayMeetsTriangle(point, toSun, kReach, t)) sunlit = 0.0f;
+    }
+    const float light = kLevelDefaultAmbient[0] + kLevelDefaultSunColour[1] * sunlit;
+    return static_cast<uint32_t>(std::fmin(255.0f, light / open * 255.0f));
+  };
   for (const SampleGeometryPiece& piece : pieces) {
+    if (piece.kind == SampleGeometryPiece::kLitGround) {
+      // Texel centres span the ground from its low corner to its high one:
+      // x along the rows, z across them.
+      const uint32_t y0 = (piece.firstTile / row) * spec.tile;
+      const uint32_t height = piece.tileRows * spec.tile;
+      for (uint32_t ty = 0; ty < height && y0 + ty < spec.size; ++ty) {
+        for (uint32_t tx = 0; tx < spec.size; ++tx) {
+          const float s = static_cast<float>(tx) / static_cast<float>(spec.size - 1);
+          const float t = static_cast<float>(ty) / static_cast<float>(height - 1);
+          const float point[3] = {piece.low[0] + (piece.high[0] - piece.low[0]) * s, piece.low[1] + kLift,
+                                  piece.low[2] + (piece.high[2] - piece.low[2]) * t};
+          texture.picture[size_t{y0 + ty} * spec.size + tx] = 0xFF000000u | grey(point, toSun[1]) * 0x010101u;
+        }
+      }
+      continue;
+    }
     if (piece.kind != SampleGeometryPiece::kLitBox) continue;
     for (int f = 0; f < 6; ++f) {
       float corners[4][3], normal[3];
@@ -65,16 +97,14 @@ SampleTexture BakeSampleLightMap(const SampleLightMapSpec& spec, const std::vect
             const float top = corners[3][k] + (corners[2][k] - corners[3][k]) * s;
             point[k] = bottom + (top - bottom) * t + normal[k] * kLift;
           }
-          float sunlit = facing > 0.0f ? facing : 0.0f;
-          for (size_t b = 0; sunlit > 0.0f && b < blockers.size(); ++b)
-            if (RayMeetsTriangle(point, toSun, kReach, blockers[b])) sunlit = 0.0f;
-          const float light = kLevelDefaultAmbient[0] + kLevelDefaultSunColour[1] * sunlit;
-          const auto grey = static_cast<uint32_t>(std::fmin(255.0f, 2.0f * light * 255.0f));
-          texture.picture[size_t{y0 + ty} * spec.size + x0 + tx] = 0xFF000000u | grey * 0x010101u;
+          texture.picture[size_t{y0 + ty} * spec.size + x0 + tx] = 0xFF000000u | grey(point, facing) * 0x010101u;
         }
       }
     }
   }
+  // Swizzled, so that its coordinates run from 0 to 1 across it (a linear
+  // texture is addressed in texels).
+  texture.format = platform::device_format::kA8R8G8B8;
   std::string why;
   EncodeTextureLevel(texture.format, texture.picture.data(), texture.width, texture.height, texture.width,
                      &texture.pixels, &why);

@@ -1,12 +1,16 @@
 #pragma once
 // The light map the data tool bakes for a level of the sample data: the
 // texture a geometry source names ("lightmap NAME SIZE TILE",
-// app/level/sample_geometry.h), one tile a face of each lit box in turn.
+// app/level/sample_geometry.h): whole rows of tiles for each lit ground and
+// one tile a face of each lit box, in turn. A level has one light map, which
+// every light-mapped material of the level draws with.
 // Each texel holds the light the default sun and ambient light
 // (render/level_default_light.h) give the point of the face it covers: the
 // ambient light everywhere, the sun's by the face's slope toward it where
 // nothing of the level's collision stands between the point and the sun.
-// Stored at half scale (texel = 2 x light, at most 255) in grey, opaque.
+// Stored in grey, opaque, as the share of the light open ground has in full
+// sun (255 there, at most 255), swizzled (its sides are powers of two;
+// coordinates run from 0 to 1).
 #include <array>
 #include <filesystem>
 #include <string>

@@ -82,12 +82,12 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   names.push_back("0xBDB4E790");
   // The blob shadows' disc.
   names.push_back("simpleshadow");
-  // The bunker's wall and roof, the rifle rack's planks, and the bunker's
+  // The bunker's wall and roof, the rifle rack's planks, and the level's
   // light map, which the data tool bakes from the level's geometry.
   names.push_back("bunker_wall");
   names.push_back("bunker_roof");
   names.push_back("planks");
-  names.push_back("bunker_light");
+  names.push_back("outpost_light");
   const int kCount = static_cast<int>(names.size());
   const int32_t count = package.header.SectionCount(package_section::kTextures);
   ASSERT_EQ(count, kCount);

@@ -18,16 +18,19 @@ namespace {
 
 const std::string kOutpost = std::string(GAME_TEST_SOURCE_DIR) + "/data/levels/outpost";
 
-// The grey a texel holds for a sun that falls at `facing` (0 in shade).
-uint32_t Grey(float facing) {
-  const float light = kLevelDefaultAmbient[0] + kLevelDefaultSunColour[1] * facing;
-  return static_cast<uint32_t>(std::fmin(255.0f, 2.0f * light * 255.0f));
-}
 // How squarely a face of normal `n` meets the default sun.
 float Facing(const float n[3]) {
   const float* s = kLevelDefaultSun;
   const float length = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
   return std::max(0.0f, -(n[0] * s[0] + n[1] * s[1] + n[2] * s[2]) / length);
+}
+// The grey a texel holds for a sun that falls at `facing` (0 in shade): its
+// light as a share of open ground's in full sun.
+uint32_t Grey(float facing) {
+  const float up[3] = {0, 1, 0};
+  const float open = kLevelDefaultAmbient[0] + kLevelDefaultSunColour[1] * Facing(up);
+  const float light = kLevelDefaultAmbient[0] + kLevelDefaultSunColour[1] * facing;
+  return static_cast<uint32_t>(std::fmin(255.0f, light / open * 255.0f));
 }
 uint32_t TexelGrey(const SampleTexture& t, const SampleLightMapSpec& spec, uint32_t tile, uint32_t x, uint32_t y) {
   const uint32_t row = spec.TilesPerRow();
@@ -136,31 +139,43 @@ TEST(SampleLightMapTest, ACollisionPieceDrawsItsObjectsOwnTriangles) {
   EXPECT_NE(error.find("no triangles of 'tank'"), std::string::npos) << error;
 }
 
-// The outpost's bunker light map: the roof in full sun, the west wall
-// half in the ramp's shadow, the north wall's outside (facing away) in
-// ambient light only.
-TEST(SampleLightMapTest, TheOutpostsBunkerIsBakedWithTheRampsShadowOnItsWestWall) {
+// The outpost's light map: the ground on its first eight rows (in the
+// open in full sun, in the bunker's shadow north-east of it in ambient light
+// only), then the bunker: the roof in full sun, the west wall half in the
+// ramp's shadow, the north wall's outside (facing away) in ambient light.
+TEST(SampleLightMapTest, TheOutpostsGroundAndBunkerAreBakedWithTheirShadows) {
   SampleTexture baked;
   bool made = false;
   std::string error;
   ASSERT_TRUE(BakeLevelLightMap(kOutpost, &baked, &made, &error)) << error;
   ASSERT_TRUE(made);
-  EXPECT_EQ(baked.name, "bunker_light");
-  ASSERT_EQ(baked.width, 128u);
+  EXPECT_EQ(baked.name, "outpost_light");
+  ASSERT_EQ(baked.width, 256u);
   SampleLightMapSpec spec;
   spec.name = baked.name;
-  spec.size = 128;
+  spec.size = 256;
   spec.tile = 16;
   const float up[3] = {0, 1, 0}, west[3] = {-1, 0, 0};
-  // The roof is the seventh box: its top (face 3) on tile 6 x 6 + 3.
+  // The ground (-100 to 100 both ways) over 256 x 128 texels: x along the
+  // rows, z across them.
+  auto ground = [&](float x, float z) {
+    const auto tx = static_cast<uint32_t>((x + 100.0f) / 200.0f * 255.0f + 0.5f);
+    const auto ty = static_cast<uint32_t>((z + 100.0f) / 200.0f * 127.0f + 0.5f);
+    return baked.picture[size_t{ty} * 256 + tx] & 0xFFu;
+  };
+  EXPECT_EQ(ground(-50.0f, -50.0f), Grey(Facing(up)));
+  EXPECT_EQ(ground(-50.0f, -50.0f), 255u) << "open ground in full sun is the measure";
+  EXPECT_EQ(ground(21.0f, 3.0f), Grey(0.0f)) << "behind the bunker's east wall";
+  // The bunker's tiles follow the ground's 128: the roof is the seventh box,
+  // its top (face 3) on tile 128 + 6 x 6 + 3.
   for (uint32_t y = 0; y < 16; y += 5)
-    for (uint32_t x = 0; x < 16; x += 5) EXPECT_EQ(TexelGrey(baked, spec, 39, x, y), Grey(Facing(up)));
-  // The west wall is the third box, its west face on tile 12: the ramp
-  // (up to x 9.5, z -2 to 2) shades part of it, the sun reaches the rest.
+    for (uint32_t x = 0; x < 16; x += 5) EXPECT_EQ(TexelGrey(baked, spec, 128 + 39, x, y), Grey(Facing(up)));
+  // The west wall is the third box, its west face on tile 128 + 12: the
+  // ramp (up to x 9.5, z -2 to 2) shades part of it, the sun reaches the rest.
   int lit = 0, shaded = 0;
   for (uint32_t y = 0; y < 16; ++y) {
     for (uint32_t x = 0; x < 16; ++x) {
-      const uint32_t grey = TexelGrey(baked, spec, 12, x, y);
+      const uint32_t grey = TexelGrey(baked, spec, 128 + 12, x, y);
       if (grey == Grey(Facing(west))) ++lit;
       else if (grey == Grey(0.0f)) ++shaded;
       else ADD_FAILURE() << "texel " << x << "," << y << " holds " << grey;
@@ -169,7 +184,42 @@ TEST(SampleLightMapTest, TheOutpostsBunkerIsBakedWithTheRampsShadowOnItsWestWall
   EXPECT_GT(lit, 0);
   EXPECT_GT(shaded, 0);
   // The north wall's north face (second box, face 5: +z) faces away.
-  EXPECT_EQ(TexelGrey(baked, spec, 6 + 5, 8, 8), Grey(0.0f));
+  EXPECT_EQ(TexelGrey(baked, spec, 128 + 6 + 5, 8, 8), Grey(0.0f));
+}
+
+// A lit ground takes whole rows from the next free row, its coordinates
+// spanning them half a texel inside; too many rows are refused.
+TEST(SampleLightMapTest, ALitGroundTakesWholeRowsOfTiles) {
+  std::vector<SampleGeometryPiece> pieces;
+  SampleLightMapSpec spec;
+  std::string error;
+  ASSERT_TRUE(ParseSampleGeometry("lightmap m 64 16\nlitbox 0 0 0 1 1 1 0xFF000000\nlitground -1 -1 1 1 0 0xFF000000 2\n",
+                                  "g", &pieces, &error, &spec))
+      << error;
+  ASSERT_EQ(pieces.size(), 2u);
+  // The box took tiles 0 to 5 (rows 0 and 1): the ground starts on row 2.
+  EXPECT_EQ(pieces[1].kind, SampleGeometryPiece::kLitGround);
+  EXPECT_EQ(pieces[1].firstTile, 8u);
+  EXPECT_EQ(pieces[1].tileRows, 2u);
+  float uv[4];
+  SampleLightMapRowCoordinates(spec, pieces[1].firstTile, pieces[1].tileRows, uv);
+  EXPECT_FLOAT_EQ(uv[0], 0.5f / 64.0f);
+  EXPECT_FLOAT_EQ(uv[1], 32.5f / 64.0f);
+  EXPECT_FLOAT_EQ(uv[2], 63.5f / 64.0f);
+  EXPECT_FLOAT_EQ(uv[3], 63.5f / 64.0f);
+  std::vector<SampleGeometryPiece> none;
+  EXPECT_FALSE(ParseSampleGeometry("lightmap m 64 16\nlitground -1 -1 1 1 0 0xFF000000 5\n", "g", &none, &error, &spec));
+  EXPECT_NE(error.find("g:2: the light map has no tiles left"), std::string::npos) << error;
+  EXPECT_FALSE(ParseSampleGeometry("litground -1 -1 1 1 0 0xFF000000 1\n", "g", &none, &error, &spec));
+  EXPECT_NE(error.find("g:1: a litground needs a light map named before it"), std::string::npos) << error;
+  // Baked: a ground in the open holds the sun from above on all its rows.
+  std::vector<SampleGeometryPiece> open;
+  ASSERT_TRUE(ParseSampleGeometry("lightmap m 64 16\nlitground -1 -1 1 1 0 0xFF000000 2\n", "g", &open, &error, &spec));
+  const SampleTexture lit = BakeSampleLightMap(spec, open, {});
+  const float up[3] = {0, 1, 0};
+  EXPECT_EQ(lit.picture[0] & 0xFFu, Grey(Facing(up)));
+  EXPECT_EQ(lit.picture[31 * 64 + 63] & 0xFFu, Grey(Facing(up)));
+  EXPECT_EQ(lit.picture[32 * 64] & 0xFFu, Grey(0.0f)) << "rows no piece takes keep the ambient light";
 }
 
 }  // namespace
