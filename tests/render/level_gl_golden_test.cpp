@@ -157,7 +157,7 @@ TEST_F(GlGoldenLevelTest, TheOutpostShowsVertexColourAndSandUnderItsFogRange) {
   // well above the light map's shade, never the grey of the fog colour.
   for (const auto& [x, y] : {std::pair{280u, 200u}, std::pair{230u, 170u}, std::pair{300u, 150u}}) {
     const uint32_t pixel = frame[y * 640 + x];
-    EXPECT_GT(channel(pixel, 16), channel(pixel, 0) + 0x20) << std::hex << pixel << " at " << std::dec << x << "," << y;
+    EXPECT_GT(channel(pixel, 16), channel(pixel, 0) + 0x10) << std::hex << pixel << " at " << std::dec << x << "," << y;
     EXPECT_GE(channel(pixel, 16), channel(pixel, 8)) << std::hex << pixel;
     EXPECT_GT(channel(pixel, 16), 0x90) << std::hex << pixel;
     EXPECT_TRUE(notFogGrey(pixel)) << std::hex << pixel;

@@ -88,8 +88,8 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
                        DeviceCalls(platform::DeviceOp::kDrawVertices);
   EXPECT_GE(draws, 26u) << "the ground, the bunker's seven pieces, the ramp, the crate, the wall, the figure, and "
                            "the rifle rack's and the jeep's seven boxes each";
-  // The bunker's light map is the one the data tool baked, in the package.
-  CTexture* baked = GetRenderer()->FindTexture(CrcString(0, "bunker_light"));
+  // The level's light map is the one the data tool baked, in the package.
+  CTexture* baked = GetRenderer()->FindTexture(CrcString(0, "outpost_light"));
   ASSERT_NE(baked, nullptr);
   EXPECT_NE(baked, GetRenderer()->FindTexture(CrcString(0, "no texture of this name"))) << "not the fallback";
   EXPECT_EQ(device_.CountViolations(platform::DeviceViolation::kNoProgram), 0u);
