@@ -1,8 +1,11 @@
 #include "effects/effects_services.h"
 
+#include "app/level/package_format.h"
 #include "core/debug/call_trace.h"
+#include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
+#include "effects/ambient/tumbleweed.h"
 #include "effects/particles/particle_renderer.h"
 
 void CParticleEffectManager::CreateAmbientWind(const float values[6], float strength) {
@@ -51,6 +54,18 @@ void CEffectsManager::CreateEnvironmentEmitter(const uint8_t* record, uint32_t l
   NoteStandIn("CEffectsManager::CreateEnvironmentEmitter");
   emitters.emplace_back(record, record + length);
   ++entries;
+  // The tumbleweed emitter goes into the first effect list, which updates it
+  // every frame and deletes it with the level.
+  constexpr uint32_t kType = 68;
+  if (record != nullptr && length >= kType + 4 && LoadLE32(record + kType) == CrcString(0, "Tumble Weed")) {
+    CTumbleweedEmitter* emitter = CTumbleweedEmitter::Create(record, length);
+    if (emitter == nullptr) {
+      LOG_WARN("effects", "a \"Tumble Weed\" emitter record of %u bytes is too short (%u)", length,
+               CTumbleweedEmitter::kRecordBytes);
+      return;
+    }
+    CImpactManager::Get().AddEnvironmentEffect(emitter);
+  }
 }
 
 CScreenBloom& CScreenBloom::Get() {

@@ -11,6 +11,7 @@
 #include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
 #include "characters/human.h"
+#include "render/level_default_light.h"
 #include "render/level_render.h"
 #include "render/material_kinds.h"
 #include "render/render_primitive.h"
@@ -28,9 +29,9 @@ constexpr uint32_t kScreenShaderFlags = 0x60000000u;
 // The pixel programs of the filter and back-buffer copy shaders.
 using shader_program::kBackBufferCopyPixelProgram;
 using shader_program::kFilterPixelProgram;
-constexpr float kInitSun[3] = {353.59457f, -462.48938f, 336.75916f};
-constexpr float kInitSunColour[4] = {0.447454f, 0.4506f, 0.403287f, 1.0f};
-constexpr float kInitAmbient[4] = {0.09864f, 0.09864f, 0.09864f, 0.0f};
+constexpr const float (&kInitSun)[3] = kLevelDefaultSun;
+constexpr const float (&kInitSunColour)[4] = kLevelDefaultSunColour;
+constexpr const float (&kInitAmbient)[4] = kLevelDefaultAmbient;
 constexpr float kFixedLightRadius = 1000000.0f;
 constexpr float kSunDistance = -500.0f;
 

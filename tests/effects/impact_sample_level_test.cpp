@@ -17,6 +17,7 @@
 #include "app/profile/save_store.h"
 #include "app/recording.h"
 #include "core/debug/console.h"
+#include "core/debug/stand_in.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
@@ -260,6 +261,9 @@ TEST_F(ImpactSampleLevelTest, TheRangeTheLakeAndTheRampGiveTheirOwnStrikes) {
       {"Weapon.Fire M4 0 3 95 0 -3 115", "surface 16, effect bullet_hit_water_gun", "weapons::bullet_hits_water"},
       // The ramp up the bunker is metal.
       {"Weapon.Fire M4_1 5 5 -1 5 -1 -1", "surface 1, effect bullet_hit_metal", "weapons::wpn_bullet_hits_metal"},
+      // The jeep's body, north-west of the yard, is hollow metal.
+      {"Weapon.Fire M4_2 -22.5 1 8 -22.5 1 20", "surface 2, effect bullet_hit_metal",
+       "weapons::wpn_bullet_hits_metal_hollow"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -439,10 +443,12 @@ TEST_F(ImpactSampleLevelTest, TheLevelStartSavesTheGammaRampAndBuildsTheBlobShad
   EXPECT_EQ(quad->type, uint32_t{CRenderPrimitive::kTriangleStrip});
   EXPECT_EQ(quad->formatWord, 0x01000110u);
 
-  // The frame's environment update empties the list; discs added after it
-  // are drawn by the world pass, one draw each.
+  // The frame's environment update empties the list, and the outpost's five
+  // tumbleweeds add theirs again; discs added after it are drawn by the
+  // world pass too, one draw each.
+  shadows.AddShadow(Vector3{0.0f, 0.0f, 0.0f}, 1.0f, 1.0f);
   Frame();
-  EXPECT_EQ(shadows.Count(), 0);
+  EXPECT_EQ(shadows.Count(), 5);
   shadows.AddShadow(Vector3{2.0f, 0.02f, 3.0f}, 2.0f, 0.5f);
   shadows.AddShadow(Vector3{4.0f, 0.02f, 3.0f}, 1.0f, 1.0f);
   CRenderer* renderer = GetRenderer();
@@ -450,7 +456,7 @@ TEST_F(ImpactSampleLevelTest, TheLevelStartSavesTheGammaRampAndBuildsTheBlobShad
   renderer->SetTintColour(0xFF336699u);
   const int32_t draws = shadows.Draws();
   Impacts().DrawWorldPass(renderer->MainCamera());
-  EXPECT_EQ(shadows.Draws(), draws + 2);
+  EXPECT_EQ(shadows.Draws(), draws + 7);
   EXPECT_EQ(renderer->TintColour(), 0xFF336699u);
   renderer->SetTintColour(0xFFFFFFFFu);
 
@@ -462,6 +468,42 @@ TEST_F(ImpactSampleLevelTest, TheLevelStartSavesTheGammaRampAndBuildsTheBlobShad
   EXPECT_NE(shadows.Primitive(), nullptr);
   EXPECT_EQ(gamma.saves, saves + 2);
   ReturnToShell();
+  Quit();
+}
+
+// The outpost's tumbleweed emitter (its level record) is made at level
+// start into the first effect list; every frame its tumbleweeds add their
+// blob shadows on the ground under them, faded in over their first second,
+// and the level draw's world pass draws them.
+TEST_F(ImpactSampleLevelTest, TheOutpostsTumbleweedsAskForBlobShadowsEveryFrame) {
+  StartUp();
+  CSimpleShadow& shadows = CSimpleShadow::Get();
+  EnterGame("outpost");
+  Frame();
+  ASSERT_EQ(shadows.Count(), 5) << LogText();
+  const float firstOpacity = shadows.Request(0).opacity;
+  EXPECT_GT(firstOpacity, 0.0f);
+  EXPECT_LT(firstOpacity, 0.45f) << "fading in";
+  int32_t draws = shadows.Draws();
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_GE(shadows.Draws(), draws + 5 * 60) << "each frame's world pass draws them";
+  ASSERT_EQ(shadows.Count(), 5);
+  // Laid along the rectangle (12 m along x about (-4, 0, -14)), on the
+  // ground, 0.9 m wide (1.8 x their 0.5 m radius), at full fade: 0.45.
+  for (int32_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const ShadowRequest& r = shadows.Request(i);
+    EXPECT_FLOAT_EQ(r.x, -4.0f + 6.0f * (2.0f * (static_cast<float>(i) + 0.5f) / 5.0f - 1.0f));
+    EXPECT_FLOAT_EQ(r.y, 0.0f);
+    EXPECT_FLOAT_EQ(r.z, -14.0f);
+    EXPECT_FLOAT_EQ(r.scale, 0.9f);
+    EXPECT_FLOAT_EQ(r.opacity, 0.45f);
+  }
+  const std::vector<std::string>& noted = StandInsNoted();
+  EXPECT_NE(std::find(noted.begin(), noted.end(), "CTumbleweedEmitter::Update"), noted.end());
+  ReturnToShell();
+  // The emitter went with the level's effect lists.
+  EXPECT_EQ(Impacts().first_effects.Count(), 0);
   Quit();
 }
 

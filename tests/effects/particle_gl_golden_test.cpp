@@ -142,11 +142,14 @@ TEST_F(GlGoldenParticlesTest, HeatBeforeASpriteKeepsTheSpriteInThePicture) {
   CParticleEffectManager& manager = CParticleEffectManager::Get();
   Frame(33);
   const std::vector<uint32_t> ground = gl_.device->CaptureFrame();
-  const Vector3 sprite = Before(3.0f, 0.0f, 0.4f);
+  // Below and right of the view's middle the sprite lies over the open
+  // ground alone (the bunker's lit walls and the ramp's edges would shimmer
+  // too under the heat).
+  const Vector3 sprite = Before(3.0f, 1.0f, -0.8f);
   ASSERT_NE(manager.SpawnEffectAt(CrcString(0, "test_normal"), sprite), nullptr);
   for (int i = 0; i < 3; ++i) Frame(33);
   const std::vector<uint32_t> alone = gl_.device->CaptureFrame();
-  ASSERT_NE(manager.SpawnEffectAt(CrcString(0, "test_heat"), Before(2.0f, 0.0f, 0.4f)), nullptr);
+  ASSERT_NE(manager.SpawnEffectAt(CrcString(0, "test_heat"), Before(2.0f, 1.0f, -0.8f)), nullptr);
   const int32_t passes = HeatPassesDrawn();
   for (int i = 0; i < 3; ++i) Frame(33);
   const std::vector<uint32_t> heated = gl_.device->CaptureFrame();
@@ -185,6 +188,9 @@ TEST_F(GlGoldenParticlesTest, EachFogTypeOfTheSky) {
   std::string error;
   ASSERT_TRUE(CompileParticleTemplateImage(kTemplates, "test", &compiled, &error)) << error;
   ASSERT_TRUE(RegisterCompiledParticleTemplates(compiled, "test"));
+  // The level's tumbleweeds fade in over their first second; after it their
+  // blob shadows stay as they are, and the pictures differ by the fog alone.
+  for (int i = 0; i < 31; ++i) Frame(33);
   struct Case {
     int32_t type;
     const char* golden;

@@ -55,7 +55,9 @@ class LevelDeviceLogTest : public ::testing::Test {
 TEST_F(LevelDeviceLogTest, TheOutpostInstallsItsGeometryInADeviceBufferOverItsGraphicsBlock) {
   ASSERT_EQ(Run("--frames 60 --launch-command outpost"), 0) << ReadFile(base_ / "run.log");
   const std::string log = ReadFile(base_ / "run.log");
-  EXPECT_NE(log.find("render: outpost: 23 vertex resources, 23 primitives, 23 geometry buffers installed"),
+  // 38 pieces: the ramp, the rifle rack's seven boxes and the jeep's seven
+  // came after the first 23.
+  EXPECT_NE(log.find("render: outpost: 38 vertex resources, 38 primitives, 38 geometry buffers installed"),
             std::string::npos)
       << log;
   // Each change of state reports the block caches and the vertex heap.

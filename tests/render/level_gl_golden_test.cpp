@@ -140,21 +140,34 @@ TEST_F(GlGoldenLevelTest, TheSquadsSkinnedBodiesFromCloseBy) {
 // distance along the view between the fog start and end states, in world
 // units; the level's sky file sets them at level start (60 to 320 for the
 // outpost). Under that range the bunker at some twenty metres shows its
-// vertex colour 0xFF8A8270 times its wood, and the ground's texture pass
-// brings in the sand over the light map. (Under the renderer's start-up
+// wall texture times its vertex colour under the light map the data tool
+// baked, the ramp its own grey shaded by the sun, and the ground's texture
+// pass brings in the sand over the light map. (Under the renderer's start-up
 // range of 0.2 to 0.8 everything past a metre is the fog colour 0x808080: a
 // flat grey bunker, and a texture pass that multiplies the light by one.)
 TEST_F(GlGoldenLevelTest, TheOutpostShowsVertexColourAndSandUnderItsFogRange) {
   StartUp();
   const std::vector<uint32_t> frame = PlayOutpost(30);
   auto channel = [](uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFFu); };
-  // The bunker's faces: red over blue as its vertex colour has it, darker
-  // than the wood alone, never the grey of the fog colour.
-  for (const auto& [x, y] : {std::pair{280u, 200u}, std::pair{230u, 170u}, std::pair{350u, 180u}}) {
+  auto notFogGrey = [&](uint32_t pixel) {
+    return std::abs(channel(pixel, 16) - 0x80) > 8 || std::abs(channel(pixel, 8) - 0x80) > 8 ||
+           std::abs(channel(pixel, 0) - 0x80) > 8;
+  };
+  // The bunker's sunlit walls and its roof: warm cement, red over blue, lit
+  // well above the light map's shade, never the grey of the fog colour.
+  for (const auto& [x, y] : {std::pair{280u, 200u}, std::pair{230u, 170u}, std::pair{300u, 150u}}) {
     const uint32_t pixel = frame[y * 640 + x];
-    EXPECT_GT(channel(pixel, 16), channel(pixel, 0) + 0x08) << std::hex << pixel << " at " << std::dec << x << "," << y;
+    EXPECT_GT(channel(pixel, 16), channel(pixel, 0) + 0x10) << std::hex << pixel << " at " << std::dec << x << "," << y;
     EXPECT_GE(channel(pixel, 16), channel(pixel, 8)) << std::hex << pixel;
-    EXPECT_LT(channel(pixel, 16), 0x80) << std::hex << pixel;
+    EXPECT_GT(channel(pixel, 16), 0x90) << std::hex << pixel;
+    EXPECT_TRUE(notFogGrey(pixel)) << std::hex << pixel;
+  }
+  // The ramp: the collision's metal, a cool grey darker than the walls.
+  {
+    const uint32_t ramp = frame[180 * 640 + 350];
+    EXPECT_GE(channel(ramp, 0), channel(ramp, 16)) << std::hex << ramp;
+    EXPECT_LT(channel(ramp, 16), channel(frame[200 * 640 + 280], 16)) << std::hex << ramp;
+    EXPECT_TRUE(notFogGrey(ramp)) << std::hex << ramp;
   }
   // The ground: sand times its olive vertex colour under the light map,
   // green and red well above blue; the light map alone is near white.

@@ -15,6 +15,7 @@
 #include "characters/human.h"
 #include "core/debug/log.h"
 #include "platform/graphics/device_call.h"
+#include "core/text/crc_string.h"
 #include "render/level_render.h"
 #include "render/render_primitive.h"
 #include "render/scene_node.h"
@@ -51,7 +52,7 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
   // Level start: the world's drawn part and the placed objects are entries.
   const std::set<uint32_t> names = EntryNames();
   for (const char* placed : {"physics_yard", "fuel_drum", "watch_post", "rubble_wall", "supply_crate", "wall",
-                             "figure", "prop"})
+                             "figure", "prop", "rifle_rack_model"})
     EXPECT_EQ(names.count(CrcString(0, placed)), 1u) << placed;
   // The soldiers placed at the start are characters of the level render.
   for (const char* soldier : {"soldier_a", "bravo_2", "enemy_1"}) {
@@ -81,11 +82,16 @@ TEST_F(LevelRenderSampleTest, TheOutpostsObjectsAreEntriesLitAndDrawnWithTheirPr
   EXPECT_GT(Level().VisibleCount(), 0u);
   std::set<uint32_t> visible;
   for (uint32_t i = 0; i < Level().VisibleCount(); ++i) visible.insert(Level().VisibleEntry(i)->object->NameHash());
-  for (const char* drawn : {"physics_yard", "supply_crate", "wall", "figure", "prop"})
+  for (const char* drawn : {"physics_yard", "supply_crate", "wall", "figure", "prop", "rifle_rack_model"})
     EXPECT_EQ(visible.count(CrcString(0, drawn)), 1u) << drawn;
   const size_t draws = DeviceCalls(platform::DeviceOp::kDrawIndexedVertices) +
                        DeviceCalls(platform::DeviceOp::kDrawVertices);
-  EXPECT_GE(draws, 11u) << "the ground, the bunker's seven pieces, the crate, the wall and the figure";
+  EXPECT_GE(draws, 26u) << "the ground, the bunker's seven pieces, the ramp, the crate, the wall, the figure, and "
+                           "the rifle rack's and the jeep's seven boxes each";
+  // The level's light map is the one the data tool baked, in the package.
+  CTexture* baked = GetRenderer()->FindTexture(CrcString(0, "outpost_light"));
+  ASSERT_NE(baked, nullptr);
+  EXPECT_NE(baked, GetRenderer()->FindTexture(CrcString(0, "no texture of this name"))) << "not the fallback";
   EXPECT_EQ(device_.CountViolations(platform::DeviceViolation::kNoProgram), 0u);
   EXPECT_EQ(device_.CountViolations(platform::DeviceViolation::kDeadResource), 0u);
   EXPECT_EQ(device_.CountViolations(platform::DeviceViolation::kConstantOutOfTable), 0u);

@@ -43,9 +43,11 @@ TEST_F(MaterialsSampleLevelTest, TheOutpostsMaterialsBecomeNativeKindsAndGoWithT
     SCOPED_TRACE(round);
     log_.clear();
     EnterGame("outpost");
-    EXPECT_TRUE(Logged("outpost: 12 materials (kinds ")) << (log_.empty() ? "" : log_.back());
+    // 16: the bunker's walls and roof (light-mapped), painted metal and the
+    // rack's planks came after the first 12.
+    EXPECT_TRUE(Logged("outpost: 16 materials (kinds ")) << (log_.empty() ? "" : log_.back());
     const PackageMaterialTotals& totals = LastPackageMaterialTotals();
-    EXPECT_EQ(totals.materials, 12u);
+    EXPECT_EQ(totals.materials, 16u);
     // Every feature word the sample materials compose has its shader.
     EXPECT_TRUE(totals.missingWords.empty());
     EXPECT_TRUE(Logged("all feature words found"));
@@ -70,7 +72,9 @@ TEST_F(MaterialsSampleLevelTest, TheOutpostsMaterialsBecomeNativeKindsAndGoWithT
         {"fence_mtl", "DeviceCutoutMaterial", 6},     {"bush_mtl", "DeviceCutoutMaterial", 6},
         {"glass_mtl", "DeviceTranslucentMaterial", 6}, {"pond_mtl", "DeviceWaterMaterial", 3},
         {"sign_mtl", "DeviceFixedFunctionMaterial", 3}, {"marker_mtl", "DeviceFixedFunctionMaterial", 3},
-        {"banner_mtl", "DeviceSurfaceMaterial", 3},    {"TreeMaterial", "DeviceCutoutMaterial", 6}};
+        {"banner_mtl", "DeviceSurfaceMaterial", 3},    {"TreeMaterial", "DeviceCutoutMaterial", 6},
+        {"bunker_mtl", "DeviceLayerMaterial", 0},     {"roof_mtl", "DeviceLayerMaterial", 0},
+        {"metal_mtl", "DeviceFixedFunctionMaterial", 3}, {"rack_mtl", "DeviceObjectMaterial", 3}};
     for (const Expected& e : expected) {
       SCOPED_TRACE(e.name);
       const CMaterial* m = Named(e.name);
@@ -81,9 +85,11 @@ TEST_F(MaterialsSampleLevelTest, TheOutpostsMaterialsBecomeNativeKindsAndGoWithT
       for (const StateBlock* block : m->stateBlocks) EXPECT_NE(block, nullptr);
       // The mesh reader finds the converted material by its record.
     }
-    // The light-mapped ground supplied the level's light map.
+    // The light-mapped ground supplied the level's light map, the one the
+    // data tool baked (the bunker's materials draw with it too).
     ASSERT_NE(LevelLightMapSet, nullptr);
-    EXPECT_EQ(static_cast<const CTexture*>(LevelLightMapSet->textures[0])->NameHash(), CrcStringConst("ground_light"));
+    EXPECT_EQ(static_cast<const CTexture*>(LevelLightMapSet->textures[0])->NameHash(),
+              CrcStringConst("outpost_light"));
     // The water material registered itself.
     EXPECT_EQ(CWater::Get().Count(), 1);
     // Cut-outs: alpha reference 0 with byte 2 = 0xEA, else 10.

@@ -19,6 +19,7 @@
 #include "app/level/sample_fonts.h"
 #include "app/level/sample_hud_settings.h"
 #include "app/level/sample_geometry.h"
+#include "app/level/sample_light_map.h"
 #include "app/level/sample_materials.h"
 #include "app/level/sample_mesh_subsets.h"
 #include "app/level/sample_meshes.h"
@@ -534,6 +535,21 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
     for (const auto& entry : fs::directory_iterator(source / "levels", ec))
       if (entry.is_directory()) levels.push_back(entry.path());
     std::sort(levels.begin(), levels.end());
+    // The light maps the levels' geometry names, baked before any package
+    // lists them; they go into the texture pack after the sources'.
+    for (const fs::path& level : levels) {
+      SampleTexture baked;
+      bool made = false;
+      if (!BakeLevelLightMap(level, &baked, &made, error)) return false;
+      if (!made) continue;
+      for (const SampleTexture& other : textures) {
+        if (SampleTextureId(other.name) == SampleTextureId(baked.name)) {
+          *error = (level / "geometry.txt").string() + ": the light map '" + baked.name + "' is already a texture";
+          return false;
+        }
+      }
+      textures.push_back(std::move(baked));
+    }
     for (const fs::path& level : levels) {
       const std::string name = level.filename().string();
       if (!BuildPackage(level, name, textures, out / "Chapters" / (name + ".pak"), error)) return false;

@@ -1,5 +1,7 @@
 #include "app/level/sample_geometry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -9,7 +11,9 @@
 #include "app/level/package_geometry.h"
 #include "app/level/package_writer.h"
 #include "core/text/crc_string.h"
+#include "physics/level_collision_source.h"
 #include "render/geometry_buffer.h"
+#include "render/level_default_light.h"
 #include "render/render_primitive.h"
 #include "render/vertex_heap.h"
 
@@ -49,35 +53,107 @@ struct PieceData {
   std::vector<uint16_t> indices;
 };
 
+// The corners of a box's faces (-x, +x, -y, +y, -z, +z), clockwise seen
+// from outside, and their outward normals.
+constexpr uint16_t kBoxFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+constexpr float kBoxNormals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+
+// How much of the default sun falls on a face of unit normal `n`.
+float DefaultSunOn(const float n[3]) {
+  const float* s = kLevelDefaultSun;
+  const float length = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+  const float facing = -(n[0] * s[0] + n[1] * s[1] + n[2] * s[2]) / length;
+  return facing > 0.0f ? facing : 0.0f;
+}
+
 // A box's 36 corners, two triangles a face (corner i takes the high x with
 // bit 0, the high y with bit 1, the high z with bit 2). Each face's corners
 // run clockwise seen from outside; its triangles are wound the other way,
 // counter-clockwise seen from outside.
 const std::vector<uint16_t>& BoxCornerOrder() {
   static const std::vector<uint16_t> order = [] {
-    static constexpr uint16_t kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
-                                              {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
     std::vector<uint16_t> corners;
-    for (const auto& f : kFaces)
+    for (const auto& f : kBoxFaces)
       for (uint16_t i : {f[0], f[2], f[1], f[0], f[3], f[2]}) corners.push_back(i);
     return corners;
   }();
   return order;
 }
 
-PieceData Build(const SampleGeometryPiece& piece) {
+uint32_t Shade(uint32_t colour, float light) {
+  uint32_t out = colour & 0xFF000000u;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const float channel = static_cast<float>((colour >> shift) & 255u) * light;
+    out |= static_cast<uint32_t>(channel > 255.0f ? 255.0f : channel) << shift;
+  }
+  return out;
+}
+
+PieceData Build(const SampleGeometryPiece& piece, const SampleLightMapSpec& lightMap) {
   PieceData d;
-  if (piece.kind == SampleGeometryPiece::kGround) {
-    d.format = kSampleGroundFormat;
+  if (piece.kind == SampleGeometryPiece::kLitBox) {
+    d.format = kSampleLitFormat;
+    d.type = CRenderPrimitive::kTriangleList;
+    d.mapping = 0xFFFFFF10u;  // two coordinate sets, in stream 0
+    for (int f = 0; f < 6; ++f) {
+      float corners[4][3], normal[3], uv[4][2];
+      SampleBoxFace(piece.low, piece.high, f, corners, normal);
+      SampleLightMapTileCoordinates(lightMap, piece.firstTile + static_cast<uint32_t>(f), uv);
+      // The texture repeats every 4 units along the face's two edges.
+      auto length = [&](int a, int b) {
+        float sum = 0.0f;
+        for (int k = 0; k < 3; ++k) sum += (corners[b][k] - corners[a][k]) * (corners[b][k] - corners[a][k]);
+        return std::sqrt(sum) / 4.0f;
+      };
+      const float across = length(0, 1), up = length(0, 3);
+      const float base[4][2] = {{0, 0}, {across, 0}, {across, up}, {0, up}};
+      for (int i = 0; i < 4; ++i) {
+        for (float c : corners[i]) PutFloat(d.vertexBytes, c);
+        Put(d.vertexBytes, piece.colour);
+        PutFloat(d.vertexBytes, base[i][0]);
+        PutFloat(d.vertexBytes, base[i][1]);
+        PutFloat(d.vertexBytes, uv[i][0]);
+        PutFloat(d.vertexBytes, uv[i][1]);
+      }
+      const auto first = static_cast<uint16_t>(4 * f);
+      for (int i : {0, 2, 1, 0, 3, 2}) d.indices.push_back(static_cast<uint16_t>(first + i));
+    }
+    d.vertices = 24;
+  } else if (piece.kind == SampleGeometryPiece::kCollision) {
+    d.format = kSampleBoxFormat;
+    d.type = CRenderPrimitive::kTriangleList;
+    // The collision's own winding: a triangle faces where (v1 - v0) x
+    // (v2 - v0) points, which is counter-clockwise seen from there, as the
+    // drawn faces are.
+    for (const std::array<float, 9>& t : piece.triangles) {
+      const float a[3] = {t[3] - t[0], t[4] - t[1], t[5] - t[2]};
+      const float b[3] = {t[6] - t[0], t[7] - t[1], t[8] - t[2]};
+      float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+      const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      for (float& c : n) c = length > 0.0f ? c / length : 0.0f;
+      const uint32_t colour = Shade(piece.colour, 0.5f + 0.5f * DefaultSunOn(n));
+      for (int v = 0; v < 3; ++v) {
+        for (int k = 0; k < 3; ++k) PutFloat(d.vertexBytes, t[static_cast<size_t>(3 * v + k)]);
+        Put(d.vertexBytes, colour);
+      }
+    }
+    d.vertices = static_cast<uint32_t>(3 * piece.triangles.size());
+  } else if (piece.kind == SampleGeometryPiece::kGround || piece.kind == SampleGeometryPiece::kLitGround) {
+    const bool lit = piece.kind == SampleGeometryPiece::kLitGround;
+    d.format = lit ? kSampleLitFormat : kSampleGroundFormat;
     d.type = CRenderPrimitive::kTriangleStrip;
-    d.mapping = 0xFFFFFFF0u;  // one coordinate set, in stream 0
+    // One coordinate set, or two (the light map's second), in stream 0.
+    d.mapping = lit ? 0xFFFFFF10u : 0xFFFFFFF0u;
     // The world is right-handed and the faces drawn are those wound
     // counter-clockwise as seen: the strip turns that way seen from above.
     const float corners[4][2] = {{piece.low[0], piece.low[2]},
                                  {piece.low[0], piece.high[2]},
                                  {piece.high[0], piece.low[2]},
                                  {piece.high[0], piece.high[2]}};
+    float span[4] = {0, 0, 1, 1};
+    if (lit) SampleLightMapRowCoordinates(lightMap, piece.firstTile, piece.tileRows, span);
     const float uv[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    const float mapped[4][2] = {{span[0], span[1]}, {span[0], span[3]}, {span[2], span[1]}, {span[2], span[3]}};
     for (int i = 0; i < 4; ++i) {
       PutFloat(d.vertexBytes, corners[i][0]);
       PutFloat(d.vertexBytes, piece.low[1]);
@@ -85,6 +161,10 @@ PieceData Build(const SampleGeometryPiece& piece) {
       Put(d.vertexBytes, piece.colour);
       PutFloat(d.vertexBytes, uv[i][0]);
       PutFloat(d.vertexBytes, uv[i][1]);
+      if (lit) {
+        PutFloat(d.vertexBytes, mapped[i][0]);
+        PutFloat(d.vertexBytes, mapped[i][1]);
+      }
     }
     d.vertices = 4;
   } else if (piece.kind == SampleGeometryPiece::kPalette) {
@@ -106,19 +186,16 @@ PieceData Build(const SampleGeometryPiece& piece) {
     d.format = kSampleSegmentFormat;
     d.type = CRenderPrimitive::kTriangleList;
     // Four corners a face, so that each face has its own normal.
-    static constexpr uint16_t kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
-                                              {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-    static constexpr float kNormals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
     for (const SampleGeometryPiece::Segment& segment : piece.segments) {
       for (int f = 0; f < 6; ++f) {
         const auto first = static_cast<uint16_t>(d.vertices);
-        for (uint16_t corner : kFaces[f]) {
+        for (uint16_t corner : kBoxFaces[f]) {
           for (int k = 0; k < 3; ++k)
             PutFloat(d.vertexBytes, (corner >> k) & 1 ? segment.box[static_cast<size_t>(3 + k)]
                                                       : segment.box[static_cast<size_t>(k)]);
           // Blend data: the whole weight on the segment's bone.
           for (uint8_t b : {uint8_t{255}, uint8_t{0}, segment.bone, uint8_t{0}, uint8_t{0}}) d.vertexBytes.push_back(b);
-          for (float n : kNormals[f]) PutFloat(d.vertexBytes, n);
+          for (float n : kBoxNormals[f]) PutFloat(d.vertexBytes, n);
           Put(d.vertexBytes, piece.colour);
           ++d.vertices;
         }
@@ -151,8 +228,84 @@ PieceData Build(const SampleGeometryPiece& piece) {
 
 }  // namespace
 
+void SampleBoxFace(const float low[3], const float high[3], int f, float corners[4][3], float normal[3]) {
+  for (int i = 0; i < 4; ++i) {
+    const uint16_t corner = kBoxFaces[f][i];
+    for (int k = 0; k < 3; ++k) corners[i][k] = (corner >> k) & 1 ? high[k] : low[k];
+  }
+  for (int k = 0; k < 3; ++k) normal[k] = kBoxNormals[f][k];
+}
+
+void SampleLightMapTileCoordinates(const SampleLightMapSpec& spec, uint32_t tile, float uv[4][2]) {
+  const uint32_t row = spec.TilesPerRow();
+  const float size = static_cast<float>(spec.size);
+  if (row == 0 || size == 0.0f) {
+    for (int i = 0; i < 4; ++i) uv[i][0] = uv[i][1] = 0.0f;
+    return;
+  }
+  const float u0 = static_cast<float>((tile % row) * spec.tile) + 0.5f;
+  const float v0 = static_cast<float>((tile / row) * spec.tile) + 0.5f;
+  const float u1 = u0 + static_cast<float>(spec.tile) - 1.0f;
+  const float v1 = v0 + static_cast<float>(spec.tile) - 1.0f;
+  const float corners[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+  for (int i = 0; i < 4; ++i) {
+    uv[i][0] = corners[i][0] / size;
+    uv[i][1] = corners[i][1] / size;
+  }
+}
+
+void SampleLightMapRowCoordinates(const SampleLightMapSpec& spec, uint32_t firstTile, uint32_t rows, float uv[4]) {
+  const uint32_t row = spec.TilesPerRow();
+  const float size = static_cast<float>(spec.size);
+  if (row == 0 || size == 0.0f) {
+    uv[0] = uv[1] = uv[2] = uv[3] = 0.0f;
+    return;
+  }
+  const float top = static_cast<float>((firstTile / row) * spec.tile);
+  uv[0] = 0.5f / size;
+  uv[1] = (top + 0.5f) / size;
+  uv[2] = (size - 0.5f) / size;
+  uv[3] = (top + static_cast<float>(rows * spec.tile) - 0.5f) / size;
+}
+
+std::vector<std::array<float, 9>> SampleCollisionTriangles(const LevelCollisionSource& collision,
+                                                           const std::string& object) {
+  std::vector<std::array<float, 9>> out;
+  const LevelMeshBlockData& block = collision.blocks[0];
+  const std::vector<std::string>& names = collision.objectNames[0];
+  for (size_t t = 0; t + 3 < block.triangles.size(); t += 4) {
+    const uint32_t index = LevelTriangleObject(block.triangles[t + 3]);
+    if (!object.empty() && (index >= names.size() || names[index] != object)) continue;
+    std::array<float, 9> corners{};
+    for (size_t v = 0; v < 3; ++v)
+      for (size_t k = 0; k < 3; ++k) corners[3 * v + k] = block.vertices[3 * size_t{block.triangles[t + v]} + k];
+    out.push_back(corners);
+  }
+  return out;
+}
+
+bool ResolveSampleCollisionPieces(const LevelCollisionSource& collision, std::vector<SampleGeometryPiece>* pieces,
+                                  std::string* error) {
+  for (SampleGeometryPiece& piece : *pieces) {
+    if (piece.kind != SampleGeometryPiece::kCollision) continue;
+    piece.triangles = SampleCollisionTriangles(collision, piece.object);
+    if (piece.triangles.empty()) {
+      *error = "the collision has no triangles of '" + piece.object + "' in its first mesh";
+      return false;
+    }
+    if (piece.triangles.size() * 3 > 0xFFFF) {
+      *error = "the collision object '" + piece.object + "' has too many triangles to draw";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ParseSampleGeometry(const std::string& text, const std::string& where,
-                         std::vector<SampleGeometryPiece>* pieces, std::string* error) {
+                         std::vector<SampleGeometryPiece>* pieces, std::string* error,
+                         SampleLightMapSpec* lightMapOut) {
+  SampleLightMapSpec lightMap;
+  uint32_t tiles = 0;
   size_t start = 0;
   int number = 0;
   while (start <= text.size()) {
@@ -179,7 +332,55 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
       return false;
     };
     bool ok = true;
-    if (words[0] == "ground") {
+    if (words[0] == "lightmap") {
+      if (words.size() != 4) return fail("lightmap takes NAME SIZE TILE");
+      if (!lightMap.name.empty()) return fail("a level has one light map");
+      char* end = nullptr;
+      const unsigned long size = std::strtoul(words[2].c_str(), &end, 10);
+      const bool sizeOk = *end == '\0';
+      const unsigned long tile = std::strtoul(words[3].c_str(), &end, 10);
+      if (!sizeOk || *end != '\0' || size < 1 || size > 1024 || tile < 2 || tile > size || size % tile != 0)
+        return fail("a light map is 1 to 1024 texels a side, in whole tiles of at least 2");
+      lightMap.name = words[1];
+      lightMap.size = static_cast<uint32_t>(size);
+      lightMap.tile = static_cast<uint32_t>(tile);
+      continue;
+    }
+    if (words[0] == "litbox") {
+      if (words.size() != 8) return fail("litbox takes X0 Y0 Z0 X1 Y1 Z1 COLOUR");
+      if (lightMap.name.empty()) return fail("a litbox needs a light map named before it");
+      if (tiles + 6 > lightMap.TilesPerRow() * lightMap.TilesPerRow()) return fail("the light map has no tiles left");
+      piece.kind = SampleGeometryPiece::kLitBox;
+      piece.firstTile = tiles;
+      tiles += 6;
+      for (int k = 0; k < 3; ++k) {
+        ok = ok && ParseFloat(words[1 + k], &piece.low[k]) && ParseFloat(words[4 + k], &piece.high[k]);
+      }
+      ok = ok && ParseColour(words[7], &piece.colour);
+    } else if (words[0] == "litground") {
+      if (words.size() != 8) return fail("litground takes X0 Z0 X1 Z1 Y COLOUR ROWS");
+      if (lightMap.name.empty()) return fail("a litground needs a light map named before it");
+      const uint32_t row = lightMap.TilesPerRow();
+      char* end = nullptr;
+      const unsigned long rows = std::strtoul(words[7].c_str(), &end, 10);
+      if (*end != '\0' || rows < 1) return fail("a litground takes one or more rows of tiles");
+      // Whole rows: from the start of the next one.
+      const uint32_t first = (tiles + row - 1) / row * row;
+      if (first / row + rows > row) return fail("the light map has no tiles left");
+      piece.kind = SampleGeometryPiece::kLitGround;
+      piece.firstTile = first;
+      piece.tileRows = static_cast<uint32_t>(rows);
+      tiles = first + piece.tileRows * row;
+      ok = ParseFloat(words[1], &piece.low[0]) && ParseFloat(words[2], &piece.low[2]) &&
+           ParseFloat(words[3], &piece.high[0]) && ParseFloat(words[4], &piece.high[2]) &&
+           ParseFloat(words[5], &piece.low[1]) && ParseColour(words[6], &piece.colour);
+      piece.high[1] = piece.low[1];
+    } else if (words[0] == "collision") {
+      if (words.size() != 3) return fail("collision takes OBJECT COLOUR");
+      piece.kind = SampleGeometryPiece::kCollision;
+      piece.object = words[1];
+      ok = ParseColour(words[2], &piece.colour);
+    } else if (words[0] == "ground") {
       if (words.size() != 7) return fail("ground takes X0 Z0 X1 Z1 Y COLOUR");
       piece.kind = SampleGeometryPiece::kGround;
       ok = ParseFloat(words[1], &piece.low[0]) && ParseFloat(words[2], &piece.low[2]) &&
@@ -244,10 +445,12 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
     if (!ok) return fail("a number or colour cannot be read");
     pieces->push_back(piece);
   }
+  if (lightMapOut != nullptr) *lightMapOut = lightMap;
   return true;
 }
 
-void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<SampleGeometryPiece>& pieces) {
+void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<SampleGeometryPiece>& pieces,
+                              const SampleLightMapSpec& lightMap) {
   if (pieces.empty()) return;
   using namespace package_section;
   const auto count = static_cast<int32_t>(pieces.size());
@@ -255,8 +458,9 @@ void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<Samp
   const uint32_t primitives = writer.AddSection(kRenderPrimitives, count);
   const uint32_t buffers = writer.AddSection(kGeometryBuffers, count);
   for (size_t i = 0; i < pieces.size(); ++i) {
-    const PieceData d = Build(pieces[i]);
-    static constexpr const char* kKindNames[] = {"ground", "box", "skin", "palette", "segments"};
+    const PieceData d = Build(pieces[i], lightMap);
+    static constexpr const char* kKindNames[] = {"ground", "box",    "skin",      "palette",
+                                                 "segments", "litbox", "collision", "litground"};
     const uint32_t name = CrcString(0, (std::string(kKindNames[pieces[i].kind]) + std::to_string(i)).c_str());
     const auto n = static_cast<uint32_t>(i);
     const uint32_t r = resources + PackageSectionRecordSize(kDeviceBuffers) * n;
@@ -305,14 +509,45 @@ void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<Samp
   }
 }
 
+bool ReadSampleGeometry(const fs::path& folder, bool* present, std::vector<SampleGeometryPiece>* pieces,
+                        SampleLightMapSpec* lightMap, std::string* error) {
+  const fs::path path = folder / "geometry.txt";
+  std::string text;
+  if (!ReadOptionalSource(path, present, &text, error)) return false;
+  return !*present || ParseSampleGeometry(text, path.string(), pieces, error, lightMap);
+}
+
 bool AddSampleGeometry(LevelPackageWriter& writer, const fs::path& folder, std::string* error) {
   const fs::path path = folder / "geometry.txt";
   bool present = false;
+  std::vector<SampleGeometryPiece> pieces;
+  SampleLightMapSpec lightMap;
+  if (!ReadSampleGeometry(folder, &present, &pieces, &lightMap, error)) return false;
+  if (!present) return true;
+  const bool drawsCollision = std::any_of(pieces.begin(), pieces.end(), [](const SampleGeometryPiece& p) {
+    return p.kind == SampleGeometryPiece::kCollision;
+  });
+  if (drawsCollision) {
+    LevelCollisionSource collision;
+    std::string why;
+    if (!ReadSampleCollision(folder, &collision, error)) return false;
+    if (!ResolveSampleCollisionPieces(collision, &pieces, &why)) {
+      *error = path.string() + ": " + why;
+      return false;
+    }
+  }
+  AddSampleGeometryRecords(writer, pieces, lightMap);
+  return true;
+}
+
+bool ReadSampleCollision(const fs::path& folder, LevelCollisionSource* collision, std::string* error) {
+  const fs::path path = folder / "collision.mesh";
+  bool present = false;
   std::string text;
   if (!ReadOptionalSource(path, &present, &text, error)) return false;
-  if (!present) return true;
-  std::vector<SampleGeometryPiece> pieces;
-  if (!ParseSampleGeometry(text, path.string(), &pieces, error)) return false;
-  AddSampleGeometryRecords(writer, pieces);
-  return true;
+  if (!present) {
+    *error = path.string() + ": missing, and the geometry draws its objects";
+    return false;
+  }
+  return ParseLevelCollisionSource(text, path.string(), collision, error);
 }

@@ -365,9 +365,11 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   EnterGame("outpost");
   for (int i = 0; i < 5; ++i) Frame(33);
   const PackageGeometryCounts counts = InstalledPackageGeometry();
-  EXPECT_EQ(counts.vertexResources, 23u);
-  EXPECT_EQ(counts.primitives, 23u);
-  EXPECT_EQ(counts.geometryBuffers, 23u);
+  // 38 pieces: the ramp, the rifle rack's seven boxes and the jeep's seven
+  // came after the first 23.
+  EXPECT_EQ(counts.vertexResources, 38u);
+  EXPECT_EQ(counts.primitives, 38u);
+  EXPECT_EQ(counts.geometryBuffers, 38u);
   const LevelPackageState& s = GetLevelPackageState();
   const uint32_t primitives = s.header.SectionOffset(kRenderPrimitives);
   CRenderPrimitive* ground = PackagePrimitiveAt(primitives);
@@ -414,7 +416,9 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
       for (uint32_t k = 0; k < 3 * g.primitiveCount; k += 3) triangles.push_back({k, k + 1, k + 2});
     }
     // Each triangle's box centre: its vertices' mean (a box's eight
-    // corners, a body segment's 24, or the 36 of an unindexed box).
+    // corners, a body segment's 24, or the 36 of an unindexed box; the
+    // first eight of a light-mapped box, pieces 1 to 7, are its -x and +x
+    // faces, all eight corners too).
     const uint32_t corners = i == 0 ? 4u : i >= 12 ? 24u : g.indexBlock != nullptr ? 8u : 36u;
     auto centreOf = [&](uint32_t first) {
       Vector4 centre{0, 0, 0, 0};
@@ -441,6 +445,19 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
     }
   }
 
+  // The ramp (piece 23) is drawn from the collision's own triangles: six,
+  // unindexed, each as collision.mesh has it.
+  {
+    const CGeometryBuffer& ramp = *PackagePrimitiveAt(primitives + 44 * 23u)->geometry;
+    EXPECT_EQ(ramp.indexBlock, nullptr);
+    ASSERT_EQ(ramp.primitiveCount, 6u);
+    const uint8_t* bytes = ramp.streams[0].block->Bytes() + ramp.streams[0].offset;
+    const uint32_t stride = ramp.streams[0].stride;
+    // The slope's first triangle: (0, 0, -2), (0, 0, 2), (9.5, 4.5, 2).
+    const float slope[9] = {0, 0, -2, 0, 0, 2, 9.5f, 4.5f, 2};
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(LoadLEF32(bytes + stride * static_cast<uint32_t>(k / 3) + 4 * (k % 3)), slope[k]);
+  }
+
   // The resources lie in one device buffer over the graphics block.
   auto overBlocks = [&] {
     size_t made = 0;
@@ -455,7 +472,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   ReturnToShell();
   EXPECT_EQ(InstalledPackageGeometry().primitives, 0u);
   EnterGame("outpost");
-  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 23u);
+  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 38u);
   // The front end's package took the block's place in between: the buffer
   // went with the block and the level's new block has its own.
   EXPECT_EQ(overBlocks(), 2u);
@@ -466,7 +483,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   SetLogSink(nullptr);
   SetLogLevel(level);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "outpost: 23 vertex resources, 23 primitives, 23 geometry buffers installed");
+  EXPECT_EQ(lines[0], "outpost: 38 vertex resources, 38 primitives, 38 geometry buffers installed");
   EXPECT_EQ(device_.ViolationCount(), 0u);
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/level/level_package.h"
 #include "app/level/package_format.h"
+#include "app/level/sample_light_map.h"
 #include "app/level/sample_textures.h"
 #include "app/level/texture_pack.h"
 #include "core/files/package_chain.h"
@@ -81,6 +82,12 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   names.push_back("0xBDB4E790");
   // The blob shadows' disc.
   names.push_back("simpleshadow");
+  // The bunker's wall and roof, the rifle rack's planks, and the level's
+  // light map, which the data tool bakes from the level's geometry.
+  names.push_back("bunker_wall");
+  names.push_back("bunker_roof");
+  names.push_back("planks");
+  names.push_back("outpost_light");
   const int kCount = static_cast<int>(names.size());
   const int32_t count = package.header.SectionCount(package_section::kTextures);
   ASSERT_EQ(count, kCount);
@@ -92,6 +99,12 @@ TEST_F(SampleDataTest, TheSampleLevelsTexturesComeFromTheMainPackIntoTheGraphics
   std::string error;
   ASSERT_TRUE(ReadSampleTextures(std::string(GAME_TEST_SOURCE_DIR) + "/data/textures", &textures, &error))
       << error;
+  SampleTexture baked;
+  bool made = false;
+  ASSERT_TRUE(BakeLevelLightMap(std::string(GAME_TEST_SOURCE_DIR) + "/data/levels/outpost", &baked, &made, &error))
+      << error;
+  ASSERT_TRUE(made);
+  textures.push_back(baked);
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(names[i]);
     const uint8_t* header = headers + i * kTextureHeaderBytes;
