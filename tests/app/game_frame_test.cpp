@@ -96,7 +96,8 @@ TEST_F(GameFrameTest, AFrameRunsEveryStepInTheFixedOrder) {
       "CCinematicManager::UpdateOverlayBlend", "CTreeList::UpdateSway", "CTreeFoliage::UpdateWind", "CBuilding::UpdateInstances",
       "CPhysicsManager::Update", "DrawSortedWorldPass", "CDecalManager::UpdateBuffers",
       "CParticleEffectManager::Update",
-      "CImpactManager::UpdateEnvironment", "HUDUpdate",
+      // The environment list steps the outpost's tumbleweeds.
+      "CImpactManager::UpdateEnvironment", "CTumbleweedEmitter::Update", "HUDUpdate",
       "CCommandCursor::Update", "CCursorDisplay::Update", "CMenuFlow::UpdateMenus", "CShellFlow::Update",
       "CUIManager::Update",
       "UpdateSoundEmitters", "CInteractiveMusic::Update", "CParticleStorm::Update", "CEffectsManager::Update",
