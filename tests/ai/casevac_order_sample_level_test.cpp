@@ -36,6 +36,10 @@ CCasevacDrop MakeDrop(uint32_t faction, const Vector3& at, float radius, bool ac
   return drop;
 }
 
+// Alpha's move into the south yard; bit 0x2 of the record's flag byte asks
+// for casualty evacuation.
+constexpr const char* kCasevacMove = "Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -10.0 0.0 -2.0 Alpha 0 -1 -1 2";
+
 class CasevacOrderSampleLevelTest : public SampleLevelLogTest {
  protected:
   static uint32_t MoveOrders() {
@@ -43,6 +47,15 @@ class CasevacOrderSampleLevelTest : public SampleLevelLogTest {
   }
   void FramesUntilMoveOrders(uint32_t count) {
     for (int frame = 0; frame < 100 && MoveOrders() < count; ++frame) Frame(33);
+  }
+  // Sends kCasevacMove through the game messages: the action the order
+  // queued, or null when it reached no handler or queued nothing.
+  const CAIAction* SendCasevacMove() {
+    const uint32_t before = MoveOrders();
+    if (!ExecuteConsoleCommand(kCasevacMove)) return nullptr;
+    FramesUntilMoveOrders(before + 1);
+    if (MoveOrders() != before + 1) return nullptr;
+    return CAIActionManager::Get().Find(CAIManager::Get().last_move_order.action);
   }
 };
 
@@ -120,9 +133,6 @@ TEST_F(CasevacOrderSampleLevelTest, ADropIsFoundForTheLeadersFactionWithinItsRad
   Quit();
 }
 
-// Flag bit 0x2 of the record's flag byte asks for casualty evacuation.
-constexpr const char* kCasevacMove = "Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -10.0 0.0 -2.0 Alpha 0 -1 -1 2";
-
 TEST_F(CasevacOrderSampleLevelTest, AMoveRecordAskingForEvacuationQueuesTheTeamsEvacuationAtTheDrop) {
   StartUp();
   EnterGame("outpost");
@@ -136,11 +146,7 @@ TEST_F(CasevacOrderSampleLevelTest, AMoveRecordAskingForEvacuationQueuesTheTeams
   ASSERT_EQ(casevac.RegisterDrop(MakeDrop(kAxis, Vector3{-10.0f, 0.0f, -2.0f}, 4.0f, true)), 0);
   ASSERT_EQ(casevac.RegisterDrop(MakeDrop(kAllies, Vector3{-10.0f, 0.0f, -2.0f}, 4.0f, true)), 1);
 
-  const uint32_t before = MoveOrders();
-  ASSERT_TRUE(ExecuteConsoleCommand(kCasevacMove));
-  FramesUntilMoveOrders(before + 1);
-  ASSERT_EQ(MoveOrders(), before + 1);
-  const CAIAction* action = CAIActionManager::Get().Find(ai.last_move_order.action);
+  const CAIAction* action = SendCasevacMove();
   ASSERT_NE(action, nullptr) << LogText();
   ASSERT_STREQ(action->GetClassName(), "CAITeamCASEVACAction");
   const auto* evacuation = static_cast<const CAITeamCASEVACAction*>(action);
@@ -162,11 +168,7 @@ TEST_F(CasevacOrderSampleLevelTest, WithoutADropThereTheEvacuationIsRefusedAndTh
   for (int frame = 0; frame < 3; ++frame) Frame(33);
   // Only a drop away from the destination.
   ASSERT_EQ(CCasevacManager::Get().RegisterDrop(MakeDrop(kAllies, Vector3{20.0f, 0.0f, 20.0f}, 4.0f, true)), 0);
-  const uint32_t before = MoveOrders();
-  ASSERT_TRUE(ExecuteConsoleCommand(kCasevacMove));
-  FramesUntilMoveOrders(before + 1);
-  ASSERT_EQ(MoveOrders(), before + 1);
-  const CAIAction* action = CAIActionManager::Get().Find(ai.last_move_order.action);
+  const CAIAction* action = SendCasevacMove();
   ASSERT_NE(action, nullptr) << LogText();
   EXPECT_STREQ(action->GetClassName(), "CAITeamMoveFormationAction");
   EXPECT_EQ(Logged("queued CAITeamCASEVACAction"), 0u);
