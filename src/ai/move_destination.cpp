@@ -14,9 +14,9 @@
 #include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
-#include "core/debug/stand_in.h"
 #include "rules/cover_segment.h"
 #include "rules/faction_manager.h"
+#include "rules/rules_services.h"
 #include "world/game_object.h"
 
 namespace {
@@ -278,10 +278,7 @@ bool CAIManager::FindBuddyTeamSwap(const CAITarget& target, CAISoldier* soldier,
 }
 
 bool CAIManager::IsCasevacDestination(const CAITarget& target, CAITeam* team) {
-  (void)target;
-  // Casualty-evacuation drops come with the casualty evacuation; the level
-  // has none yet.
-  NoteStandIn("CCasevacManager::FindDropAt");
-  (void)team;
-  return false;
+  // A team without a leader soldier, or whose faction is not found, has no
+  // drop.
+  return CCasevacManager::Get().FindDropAt(team, target.point) != nullptr;
 }

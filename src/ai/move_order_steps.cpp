@@ -18,7 +18,7 @@
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
 #include "core/debug/log.h"
-#include "core/debug/stand_in.h"
+#include "rules/rules_services.h"
 #include "world/game_object.h"
 
 namespace {
@@ -152,11 +152,20 @@ bool CAIManager::OrderCoverPortal(CAITarget& target, uint32_t team_handle) {
 }
 
 bool CAIManager::OrderCasevac(CAITarget& target, uint32_t team_handle) {
-  (void)target;
-  (void)team_handle;
-  // No casualty-evacuation drop exists until the casualty evacuation does.
-  NoteStandIn("CAIManager::OrderCasevac");
-  return false;
+  CAITeam* team = CActorHandle::Resolve(team_handle);
+  CAITeam* actor = CAIManager::CommandedActor(team, target.index);
+  if (actor == nullptr) return false;
+  const CCasevacDrop* drop = CCasevacManager::Get().FindDropAt(team, target.point);
+  if (drop == nullptr) return false;
+  if (!IsLocal(target) && !actor->FinishActions(true, nullptr, true, 0, 1)) {
+    LOG_DEBUG("ai", "casualty evacuation of team %08X refused: an action may not be interrupted", team->name_hash);
+    return false;
+  }
+  if (target.object != nullptr) return false;
+  CAITeamCASEVACActionRequest request(actor, target, drop->id);
+  const CAIActionHandle handle = CAITeamCASEVACAction::Queue(request);
+  if (CAIActionManager::Get().Find(handle) == nullptr) return false;
+  return HandOver(*this, target, actor, handle, kChannelKindCode);
 }
 
 bool CAIManager::OrderRecoverCasualty(CAITarget& target, uint32_t team_handle) {

@@ -171,27 +171,49 @@ class CScoreKeeper {
 void UpdateTotals();
 inline void UpdateScoreTotals() { UpdateTotals(); }
 
-// A casualty-evacuation drop: whether it resupplies a fire team and whether
-// it takes casualties away.
+class CAITeam;
+
+// A casualty-evacuation drop: where it stands, whose it is, how far it
+// reaches, whether it is in use, whether it resupplies a fire team and
+// whether it takes casualties away.
 struct CCasevacDrop {
+  uint32_t id = 0;
+  uint32_t faction = 0;  // name hash
+  Vector3 position{0.0f, 0.0f, 0.0f};
+  float radius = 0.0f;
+  uint8_t active = 0;
   uint8_t resupplies = 0;
   uint8_t evacuates = 0;
 };
 
 class CCasevacManager {
  public:
+  static constexpr int kMaxDrops = 16;
+  // A point is at a drop when it is within the drop's radius horizontally
+  // and less than this above or below it.
+  static constexpr float kDropHeight = 2.0f;
+
   static CCasevacManager& Get();
   // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
   // read). Carries nothing until its saved state is built.
   void Serialize(CBitStream& stream, int pass);
-  // The evacuation drop point of a faction (by name hash): false while no
-  // drop is placed (no level places one yet).
+  // Lists a copy of the drop under the next id and answers that id; -1 while
+  // no level runs casualty evacuation or when every entry is taken (logged).
+  int32_t RegisterDrop(const CCasevacDrop& drop);
+  int DropCount() const { return drop_count; }
+  // The listed drop with that id, or null.
+  const CCasevacDrop* FindDrop(uint32_t id) const;
+  // The active drop of the team leader's faction that holds the point (see
+  // kDropHeight), or null; also null for a null team, a team without a
+  // leader soldier, or one whose faction is not found.
+  const CCasevacDrop* FindDropAt(const CAITeam* team, const Vector3& point) const;
+  // The position of the faction's (by name hash) first active drop: false
+  // while it has none.
   bool FindDropPoint(uint32_t faction, Vector3* point) const;
-  // An active drop of the faction near the point; null while no drop is
-  // placed.
+  // The active drop of the faction that holds the point, or null.
   const CCasevacDrop* FindDropNear(uint32_t faction, const Vector3& point) const;
-  // The level's start and end: no evacuation under way and no drop placed
-  // (no level places one yet).
+  // The level's start and end: no evacuation under way and no drop listed;
+  // ids count from 0 again.
   void SetUpLevel();
   void ResetLevel();
   bool LevelActive() const { return level_active != 0; }
@@ -199,5 +221,8 @@ class CCasevacManager {
   uint8_t evacuating = 0;
 
  private:
+  CCasevacDrop drops[kMaxDrops];
+  int drop_count = 0;
+  uint32_t next_drop_id = 0;
   CCasevacManager() = default;
 };

@@ -321,6 +321,22 @@ bool CAIBuddyTeamMoveActionRequest::Serialize(CBitStream& stream, int pass) {
   return true;
 }
 
+CAITeamCASEVACActionRequest::CAITeamCASEVACActionRequest(const CAIActor* owner, const CAITarget& target,
+                                                         uint32_t drop_id)
+    : CAIActionRequest(owner), target(target), drop_id(drop_id) {
+  if (target.IsLocal()) local = true;
+}
+
+bool CAITeamCASEVACActionRequest::Serialize(CBitStream& stream, int pass) {
+  if (!CAIActionRequest::Serialize(stream, pass) || !target.Serialize(stream, pass)) return false;
+  if (pass == 4) stream.WriteBits(drop_id, 32);
+  if (pass == 5) {
+    if (StreamBitsLeft(stream) < 32) return false;
+    drop_id = stream.ReadBits(32);
+  }
+  return true;
+}
+
 CAIBuddyTeamSwapActionRequest::CAIBuddyTeamSwapActionRequest(const CAIActor* owner, uint32_t other,
                                                              uint32_t value, const CAITarget& goal)
     : CAIActionRequest(owner), other(other), value(value), goal(goal) {

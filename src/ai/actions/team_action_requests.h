@@ -17,7 +17,6 @@
     Name() = default;                         \
   }
 
-AI_BASE_REQUEST(CAITeamCASEVACActionRequest);
 AI_BASE_REQUEST(CAITeamClimbStairsActionRequest);
 AI_BASE_REQUEST(CAITeamCoverPortalActionRequest);
 AI_BASE_REQUEST(CAITeamPickupActionRequest);
@@ -25,6 +24,21 @@ AI_BASE_REQUEST(CAITeamReloadActionRequest);
 AI_BASE_REQUEST(CAITeamShuffleActionRequest);
 AI_BASE_REQUEST(CAITeamStackActionRequest);
 AI_BASE_REQUEST(CAIBuddyTeamDragActionRequest);
+
+// The request of a team's casualty-evacuation order: the order's target
+// (its point is where the team gathers) and the id of the drop it goes to.
+class CAITeamCASEVACActionRequest : public CAIActionRequest {
+ public:
+  CAITeamCASEVACActionRequest() = default;
+  // Local when the target is.
+  CAITeamCASEVACActionRequest(const CAIActor* owner, const CAITarget& target, uint32_t drop_id);
+  // The base request, the target, then in passes 4 / 5 the drop id (32 bits;
+  // a read that runs short is refused).
+  bool Serialize(CBitStream& stream, int pass) override;
+
+  CAITarget target;
+  uint32_t drop_id = 0;
+};
 
 // The request of a team's move in formation: the target, the formation
 // kind, the option row (entry k is the constructor's argument k + 4: wait

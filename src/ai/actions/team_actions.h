@@ -5,6 +5,7 @@
 #include "ai/actions/team_action_requests.h"
 #include "ai/actions/buddy_team_move_action.h"
 #include "ai/actions/team_auto_fire_action.h"
+#include "ai/actions/team_casevac_action.h"
 #include "ai/actions/team_fire_action.h"
 #include "ai/actions/team_get_los_action.h"
 #include "ai/actions/team_halt_action.h"
@@ -16,11 +17,6 @@
 class CAITeamAnimAction final : public TAIAction<CAITeamAnimAction, CAITeamAnimActionRequest, 97> {
  public:
   static constexpr const char* kClassName = "CAITeamAnimAction";
-};
-
-class CAITeamCASEVACAction final : public TAIAction<CAITeamCASEVACAction, CAITeamCASEVACActionRequest, 97> {
- public:
-  static constexpr const char* kClassName = "CAITeamCASEVACAction";
 };
 
 class CAITeamClearAreaAction final

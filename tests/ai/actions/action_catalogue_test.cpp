@@ -180,6 +180,33 @@ TEST_F(ActionCatalogueTest, RequestsWithAFilledInTargetReadBackWhatTheySaved) {
   EXPECT_EQ(copy.options, 0u);
 }
 
+TEST_F(ActionCatalogueTest, AnEvacuationRequestKeepsItsTargetAndDropIdAndRefusesAShortRead) {
+  CAISoldier& soldier = NewSoldier();
+  CAITarget goal;
+  goal.point = {-10, 0, -2};
+  goal.flags |= kTargetCasevac;
+  CAITeamCASEVACActionRequest request(&soldier, goal, 0xA5C3E1F7u);
+  EXPECT_FALSE(request.local);
+  CBitBuffer buffer(4096);
+  for (int pass : {2, 4}) ASSERT_TRUE(request.Serialize(buffer, pass));
+  const uint32_t bits = buffer.GetPosition();
+  CAITeamCASEVACActionRequest copy;
+  ASSERT_TRUE(buffer.SetPosition(0));
+  for (int pass : {3, 5}) ASSERT_TRUE(copy.Serialize(buffer, pass));
+  EXPECT_EQ(copy.drop_id, 0xA5C3E1F7u);
+  EXPECT_EQ(copy.target.point.x, -10.0f);
+  EXPECT_EQ(copy.target.flags, goal.flags);
+  // Cut short inside the drop id: the read is refused.
+  std::vector<uint8_t> bytes(buffer.Data(), buffer.Data() + bits / 8 - 1);
+  CBitBuffer cut(bytes.data(), bytes.size(), false);
+  CAITeamCASEVACActionRequest short_copy;
+  EXPECT_TRUE(short_copy.Serialize(cut, 3));
+  EXPECT_FALSE(short_copy.Serialize(cut, 5));
+  // A local target makes a local request.
+  goal.flags |= kTargetLocal;
+  EXPECT_TRUE(CAITeamCASEVACActionRequest(&soldier, goal, 1).local);
+}
+
 TEST_F(ActionCatalogueTest, ATargetResetsToItsFixedValues) {
   CAITarget target;
   target.word_a = 3;

@@ -1,0 +1,20 @@
+#include "ai/actions/team_casevac_action.h"
+
+#include "core/debug/log.h"
+#include "core/debug/stand_in.h"
+#include "rules/rules_services.h"
+
+bool CAITeamCASEVACAction::Setup() {
+  if (GetOwnerAITeam() == nullptr) {
+    LOG_DEBUG("ai", "casualty evacuation refused: the owner team is gone");
+    return false;
+  }
+  if (CCasevacManager::Get().FindDrop(request_.drop_id) == nullptr) {
+    LOG_DEBUG("ai", "casualty evacuation refused: no drop %u is listed", request_.drop_id);
+    return false;
+  }
+  // Whether the team needs the drop, and its formation at the drop, come
+  // with the evacuation's own behaviour.
+  NoteStandIn("CAITeamCASEVACAction::PlanFormation");
+  return true;
+}
