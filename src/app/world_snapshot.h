@@ -25,7 +25,7 @@
 //   their shot and kill counters, the weapons their running burst's timer,
 //   the AI soldiers their body facing and living ragdolls their bodies'
 //   states, the soldier path actions their request's target, the humans
-//   their last pose, root matrix and level of detail; the earlier
+//   their last pose and root matrix; the earlier
 //   "SBOG", "SBOF", "SBOE", "SBOD", "SBOC", "SBOB", "SBOA", "SBOS" and
 //   "SBO2" to "SBO9" are refused)
 //   difficulty 8, id width 8 (BitsForValue of the highest id), object count 32,

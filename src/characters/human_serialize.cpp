@@ -194,8 +194,6 @@ void CHuman::WriteState(CBitStream& s) {
   // 12. The root's matrix as it stands: the heading may have turned since
   // it was made, and a limp or carried body places it from its bones.
   s.WriteMatrix(Local().m);
-  // 13. The body's level of detail (the next level is chosen from it).
-  WriteI(s, detail_level_);
 }
 
 bool CHuman::ReadState(CBitStream& s) {
@@ -418,12 +416,5 @@ bool CHuman::ReadState(CBitStream& s) {
   }
   Local() = root;
   UpdateWorldMatrix(true);
-  if (!Fits(s, 32)) return false;
-  const auto detail = static_cast<int32_t>(s.ReadBits(32));
-  if (detail >= 0 && detail <= 2) {
-    detail_level_ = detail;
-  } else {
-    ok = false;
-  }
   return ok;
 }

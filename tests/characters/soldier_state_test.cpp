@@ -179,11 +179,11 @@ TEST_F(SoldierStateTest, TheWeaponAndTheWoundsReadBackAndABadWeaponIndexFailsThe
   EXPECT_TRUE(Logged("weapon index 99 is not a weapon record"));
 }
 
-// The pose the bone arrays hold, the root's matrix and the level of detail
-// read back bit for bit, so a command blending in after a load starts from
-// the pose the saved soldier had; a bone saved with a value that is not
-// finite reads as its rest pose.
-TEST_F(SoldierStateTest, TheLastPoseTheRootAndTheDetailLevelReadBackExactly) {
+// The pose the bone arrays hold and the root's matrix read back bit for
+// bit, so a command blending in after a load starts from the pose the saved
+// soldier had; a bone saved with a value that is not finite reads as its
+// rest pose.
+TEST_F(SoldierStateTest, TheLastPoseAndTheRootReadBackExactly) {
   const int32_t bones = soldier->BoneCount();
   ASSERT_GE(bones, 3);
   for (int32_t i = 0; i < bones; ++i) {
@@ -197,7 +197,6 @@ TEST_F(SoldierStateTest, TheLastPoseTheRootAndTheDetailLevelReadBackExactly) {
   // the one the heading alone would give.
   soldier->SetHeading(0.7f);
   soldier->Local().m[12] = 1.25f;
-  soldier->SetDetailLevel(1);
 
   CBitBuffer buffer(65536);
   soldier->Serialize(buffer, 2);
@@ -230,7 +229,6 @@ TEST_F(SoldierStateTest, TheLastPoseTheRootAndTheDetailLevelReadBackExactly) {
   }
   for (int k = 0; k < 16; ++k) EXPECT_EQ(copy->Local().m[k], soldier->Local().m[k]) << k;
   EXPECT_EQ(copy->world.m[12], 1.25f);
-  EXPECT_EQ(copy->DetailLevel(), 1);
 
   // A command that blends in takes its blend source from the pose read.
   const ClipHandle idle = copy->FindClip(CrcStringConst("swing"));
