@@ -2,6 +2,7 @@
 // and 5 write and read the same fields in the same order. The reader trusts
 // nothing: counts are capped, indices and poses checked, every read stays
 // inside the stream, and a command whose clip this build lacks is dropped.
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -179,6 +180,20 @@ void CHuman::WriteState(CBitStream& s) {
   }
   // 10.
   if (attached_ != 0) s.WriteMatrix(vehicle_relative_.m);
+  // 11. The pose of the last frame, as the bone arrays hold it: the next
+  // command that blends in starts from it (the nodes' matrices above are
+  // made from it, but a rotation does not come back bit for bit from one).
+  const int32_t posed = BonePositions() != nullptr && BoneRotations() != nullptr ? BoneCount() : 0;
+  for (int32_t i = 0; i < posed; ++i) {
+    WriteV(s, BonePositions()[i]);
+    WriteF(s, BoneRotations()[i].x);
+    WriteF(s, BoneRotations()[i].y);
+    WriteF(s, BoneRotations()[i].z);
+    WriteF(s, BoneRotations()[i].w);
+  }
+  // 12. The root's matrix as it stands: the heading may have turned since
+  // it was made, and a limp or carried body places it from its bones.
+  s.WriteMatrix(Local().m);
 }
 
 bool CHuman::ReadState(CBitStream& s) {
@@ -370,5 +385,36 @@ bool CHuman::ReadState(CBitStream& s) {
     if (!Fits(s, 16 * 32)) return false;
     s.ReadMatrix(vehicle_relative_.m);
   }
+  // A bone whose saved values are not finite takes its rest pose.
+  const int32_t posed = BonePositions() != nullptr && BoneRotations() != nullptr ? BoneCount() : 0;
+  if (!Fits(s, uint64_t{static_cast<uint32_t>(posed)} * 7 * 32)) return false;
+  for (int32_t i = 0; i < posed; ++i) {
+    const Vector3 p = ReadV(s);
+    Quaternion q;
+    q.x = s.ReadFloat();
+    q.y = s.ReadFloat();
+    q.z = s.ReadFloat();
+    q.w = s.ReadFloat();
+    const bool finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) &&
+                        std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+    if (finite) {
+      BonePositions()[i] = p;
+      BoneRotations()[i] = q;
+    } else {
+      BonePositions()[i] = set->bones[i].rest_position;
+      BoneRotations()[i] = set->bones[i].rest_rotation;
+      ok = false;
+    }
+  }
+  // The root keeps the matrix made from the heading above unless the saved
+  // one is whole and finite.
+  if (!Fits(s, 16 * 32)) return false;
+  Matrix44 root;
+  s.ReadMatrix(root.m);
+  for (float v : root.m) {
+    if (!std::isfinite(v)) return false;
+  }
+  Local() = root;
+  UpdateWorldMatrix(true);
   return ok;
 }

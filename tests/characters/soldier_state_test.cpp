@@ -4,6 +4,8 @@
 // load).
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "anim_test_sets.h"
 #include "characters/soldier.h"
 #include "core/serial/bit_buffer.h"
@@ -175,6 +177,71 @@ TEST_F(SoldierStateTest, TheWeaponAndTheWoundsReadBackAndABadWeaponIndexFailsThe
     reader->Release();
   }
   EXPECT_TRUE(Logged("weapon index 99 is not a weapon record"));
+}
+
+// The pose the bone arrays hold and the root's matrix read back bit for
+// bit, so a command blending in after a load starts from the pose the saved
+// soldier had; a bone saved with a value that is not finite reads as its
+// rest pose.
+TEST_F(SoldierStateTest, TheLastPoseAndTheRootReadBackExactly) {
+  const int32_t bones = soldier->BoneCount();
+  ASSERT_GE(bones, 3);
+  for (int32_t i = 0; i < bones; ++i) {
+    const float v = 0.1f + 0.013f * static_cast<float>(i);
+    soldier->BonePositions()[i] = Vector3{v, 1.0f / 3.0f + v, -v};
+    soldier->BoneRotations()[i] = Quaternion{0.1f * v, 0.2f, -0.3f * v, 0.9f};
+  }
+  // A bone whose saved values are not finite.
+  soldier->BoneRotations()[2].x = std::numeric_limits<float>::quiet_NaN();
+  // The heading turns after the root was placed: the root's matrix is not
+  // the one the heading alone would give.
+  soldier->SetHeading(0.7f);
+  soldier->Local().m[12] = 1.25f;
+
+  CBitBuffer buffer(65536);
+  soldier->Serialize(buffer, 2);
+  soldier->Serialize(buffer, 4);
+  const uint32_t bits = buffer.GetPosition();
+  CSoldier* copy = NewSoldier();
+  ASSERT_TRUE(buffer.SetPosition(0));
+  log_.clear();
+  copy->Serialize(buffer, 3);
+  copy->Serialize(buffer, 5);
+  EXPECT_EQ(buffer.GetPosition(), bits);
+  EXPECT_TRUE(Logged("was cut short or out of range"));
+  const AnimSet* set = copy->GetAnimSet();
+  for (int32_t i = 0; i < bones; ++i) {
+    const Vector3& p = copy->BonePositions()[i];
+    const Quaternion& q = copy->BoneRotations()[i];
+    if (i == 2) {
+      EXPECT_EQ(p.x, set->bones[i].rest_position.x);
+      EXPECT_EQ(q.x, set->bones[i].rest_rotation.x);
+      EXPECT_EQ(q.w, set->bones[i].rest_rotation.w);
+      continue;
+    }
+    EXPECT_EQ(p.x, soldier->BonePositions()[i].x) << i;
+    EXPECT_EQ(p.y, soldier->BonePositions()[i].y) << i;
+    EXPECT_EQ(p.z, soldier->BonePositions()[i].z) << i;
+    EXPECT_EQ(q.x, soldier->BoneRotations()[i].x) << i;
+    EXPECT_EQ(q.y, soldier->BoneRotations()[i].y) << i;
+    EXPECT_EQ(q.z, soldier->BoneRotations()[i].z) << i;
+    EXPECT_EQ(q.w, soldier->BoneRotations()[i].w) << i;
+  }
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(copy->Local().m[k], soldier->Local().m[k]) << k;
+  EXPECT_EQ(copy->world.m[12], 1.25f);
+
+  // A command that blends in takes its blend source from the pose read.
+  const ClipHandle idle = copy->FindClip(CrcStringConst("swing"));
+  ASSERT_FALSE(idle.IsNull());
+  copy->ClearAnimationQueue();
+  copy->QueueAnimation(anim_kind::kTransition, 0, 2.0f, 0.0f, idle, 0.0f, 1.0f, 1.0f, ClipHandle{});
+  copy->AdvanceClipTime(0.01f);
+  for (int32_t i = 0; i < bones; ++i) {
+    if (i == 2) continue;
+    EXPECT_EQ(copy->BlendSourcePositions()[i].y, soldier->BonePositions()[i].y) << i;
+    EXPECT_EQ(copy->BlendSourceRotations()[i].z, soldier->BoneRotations()[i].z) << i;
+  }
+  copy->Release();
 }
 
 }  // namespace

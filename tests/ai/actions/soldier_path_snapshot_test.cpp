@@ -4,13 +4,11 @@
 // into a fresh load of the level it gives back the same AI checksum, and
 // the walk goes on frame for frame as the uninterrupted run did: the same
 // synchronisation value, AI actors and squads and soldier positions each
-// frame, each member at its formation slot in the end.
-//
-// The AI checksum also folds in the soldiers' ragdoll bodies, whose
-// velocities take a few frames after a load to settle on those of the
-// uninterrupted run (the same happens to a walk without any AI action, so
-// it is none of the path's doing); the whole checksum is compared once the
-// bodies have settled.
+// frame, each member at its formation slot in the end. The whole AI
+// checksum, which folds in the soldiers' ragdoll bodies following their
+// animated bones, is the same from the first frame: a member whose next
+// command blends in from the last frame's pose starts from the same pose
+// after the load.
 //
 // The same holds for a team taking cover: a snapshot taken while each
 // member walks to its spot behind the low wall (its take-cover action and
@@ -39,9 +37,6 @@
 namespace {
 
 constexpr int kFramesAfterSnapshot = 120;
-// Frames after the load for the ragdoll bodies to settle (their following
-// state is not in the snapshot, so they take a few frames to fall in step).
-constexpr int kBodiesSettled = 20;
 
 class SoldierPathSnapshotTest : public SampleDeltaTeamTest {
  protected:
@@ -141,13 +136,11 @@ TEST_F(SoldierPathSnapshotTest, AMidWalkSnapshotUnderAMoveOrderLoadsAndTheWalkGo
   for (size_t i = 0; i < resumed.size(); ++i) {
     EXPECT_EQ(resumed[i].sync, uninterrupted[i].sync) << "frame " << i + 1;
     EXPECT_EQ(resumed[i].actors, uninterrupted[i].actors) << "frame " << i + 1;
+    EXPECT_EQ(resumed[i].ai, uninterrupted[i].ai) << "frame " << i + 1;
     ASSERT_EQ(resumed[i].positions.size(), uninterrupted[i].positions.size());
     for (size_t k = 0; k < resumed[i].positions.size(); ++k) {
       EXPECT_EQ(resumed[i].positions[k].x, uninterrupted[i].positions[k].x) << "frame " << i + 1 << " member " << k;
       EXPECT_EQ(resumed[i].positions[k].z, uninterrupted[i].positions[k].z) << "frame " << i + 1 << " member " << k;
-    }
-    if (i + 1 >= static_cast<size_t>(kBodiesSettled)) {
-      EXPECT_EQ(resumed[i].ai, uninterrupted[i].ai) << "frame " << i + 1;
     }
   }
 
