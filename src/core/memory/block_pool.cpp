@@ -113,7 +113,7 @@ void* CBlockPool::Alloc(size_t size, CAllocator** owner) {
 void CBlockPool::ReleaseSegments() {
   CBlockPool* segment = next_;
   next_ = nullptr;
-  room_ = nullptr;
+  room_ = this;
   while (segment != nullptr) {
     CBlockPool* following = segment->next_;
     segment->next_ = nullptr;

@@ -42,9 +42,8 @@ class alignas(16) CBlockPool : public CAllocator {
   // A block of the pool; adds a segment when every segment is full. Null only
   // when the parent has no memory for a new segment.
   void* Take() {
-    CBlockPool* segment = room_ != nullptr ? room_ : this;
+    CBlockPool* segment = room_;
     if (segment->inUse_ == segment->capacity_) return TakeFromLaterSegment(segment);
-    room_ = segment;
     return segment->TakeHere();
   }
   // Takes a block of the pool back; false when no segment holds a block in
@@ -88,7 +87,7 @@ class alignas(16) CBlockPool : public CAllocator {
       segment->freeHead_ = index + 1;
     }
     --segment->inUse_;
-    if (room_ != nullptr && segment->ordinal_ < room_->ordinal_) room_ = segment;
+    if (segment != room_ && segment->ordinal_ < room_->ordinal_) room_ = segment;
     return true;
   }
   // Bytes from a segment's record to its first block.
@@ -137,9 +136,10 @@ class alignas(16) CBlockPool : public CAllocator {
   CAllocator* owner_;   // what the parent reported for this segment's memory
   CAllocator* parent_;  // where later segments come from
   CBlockPool* next_ = nullptr;
-  // First segment: the earliest segment that may have room (null: this one).
-  // Take starts there; the result is the same as starting at the first.
-  CBlockPool* room_ = nullptr;
+  // First segment: the earliest segment that may have room (at first this
+  // one). Take starts there; the result is the same as starting at the first.
+  // Unused in later segments.
+  CBlockPool* room_ = this;
   uint32_t ordinal_ = 0;  // position in the chain
   uint32_t blockSize_;
   uint32_t inUse_ = 0;

@@ -37,8 +37,9 @@ void MemFree(void* pointer) {
   // Pool blocks carry no header: the 16 bytes before one are another block's
   // data, so a pool address is never read as a header. Memory of a heap that
   // has been destroyed is dead; nothing to give back.
-  if (manager.InPoolRange(pointer)) {
-    if (manager.HeapExists()) manager.FreePoolBlock(pointer);
+  const size_t poolOffset = manager.PoolOffsetOf(pointer);
+  if (poolOffset < manager.PoolRangeBytes()) {
+    if (manager.HeapExists()) manager.FreeInPoolRange(pointer, poolOffset);
     return;
   }
   // Memory of the runtime heap: everything outside the pools' and the engine

@@ -194,6 +194,11 @@ void* CMemoryManager::CreatePoolAndTake(int index) {
   CBlockPool* pool = CBlockPool::Create(4u * static_cast<uint32_t>(index + 1),
                                         static_cast<int32_t>(ClassBlocksPerSegment(index)), arenas_[index]);
   if (pool == nullptr) return nullptr;
+  if (reinterpret_cast<uint8_t*>(pool) != arenas_[index]->Start()) {
+    // AllocPoolBlock finds the pool at its arena's start.
+    LOG_ERROR(logcat::kCore, "memory: pool of class %d is not at its arena's start", index);
+    MemFatal(kMemFatalOutOfMemory);
+  }
   poolTable_[index] = pool;
   return pool->Take();
 }

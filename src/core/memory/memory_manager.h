@@ -85,25 +85,36 @@ class CMemoryManager final : public CAllocator {
   // class pool carves the class's arena, in equal segments laid one after
   // another in chain order: segment and block follow from the address.
   bool FreePoolBlock(void* block) {
-    if (!InPoolRange(block)) return false;
-    const auto offset = static_cast<size_t>(static_cast<uint8_t*>(block) - static_cast<uint8_t*>(arenaBase_));
-    const auto index = static_cast<int>(offset >> arenaSlotShift_);
+    const size_t offset = PoolOffsetOf(block);
+    return offset < arenaBytes_ && FreeInPoolRange(block, offset);
+  }
+  // FreePoolBlock for a block whose offset from the pool range's start is
+  // known to lie inside the range.
+  bool FreeInPoolRange(void* block, size_t offset) {
+    const size_t index = offset >> arenaSlotShift_;
     CBlockPool* pool = poolTable_[index];
-    if (pool == nullptr || !arenas_[index]->ContainsCommitted(block)) return false;
+    const CPoolArena& arena = ArenaOf(index);
+    const size_t inArena = offset & ((size_t{1} << arenaSlotShift_) - 1);
+    if (pool == nullptr || inArena >= arena.Committed()) return false;
     const ClassLayout& layout = layout_[index];
-    const auto inArena = static_cast<uint32_t>(offset & ((size_t{1} << arenaSlotShift_) - 1));
-    const uint32_t segmentIndex = DivideBy(inArena, layout.segmentMagic);
-    const uint32_t inSegment = inArena - segmentIndex * layout.segmentBytes;
-    const uint32_t blockOffset = inSegment - layout.areaOffset;
+    const auto inArena32 = static_cast<uint32_t>(inArena);
+    const uint32_t segmentIndex = DivideBy(inArena32, layout.segmentMagic);
+    // Below the first block (inside the record) this wraps to a value past
+    // every block, so one test refuses both.
+    const uint32_t blockOffset = inArena32 - segmentIndex * layout.segmentBytes - layout.areaOffset;
     const uint32_t blockIndex = DivideBy(blockOffset, layout.strideMagic);
-    if (inSegment < layout.areaOffset || blockIndex * layout.stride != blockOffset ||
-        blockIndex >= layout.capacity) {
+    if (blockIndex >= layout.capacity || blockIndex * layout.stride != blockOffset) {
       return RefusePoolRelease(block);
     }
-    auto* segment =
-        reinterpret_cast<CBlockPool*>(arenas_[index]->Start() + size_t{segmentIndex} * layout.segmentBytes);
+    auto* segment = reinterpret_cast<CBlockPool*>(arena.Start() + size_t{segmentIndex} * layout.segmentBytes);
     return pool->FreeIndex(segment, blockIndex);
   }
+  // Offset of an address from the start of the pool range; at least the
+  // range's size for any address outside it (below the start it wraps).
+  size_t PoolOffsetOf(const void* address) const {
+    return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(arenaBase_);
+  }
+  size_t PoolRangeBytes() const { return arenaBytes_; }
   // A block of `size` bytes (more than 36) from the current allocator, which
   // for a headed block must be a heap allocator: `ownerWord` receives its
   // owner word (0 for any other allocator). Running out of memory is fatal.
@@ -111,8 +122,12 @@ class CMemoryManager final : public CAllocator {
   // A block of a pool class (index 0 to 8), creating the class's pool on its
   // first request; null only when its arena gave no memory.
   void* AllocPoolBlock(int index) {
-    CBlockPool* pool = poolTable_[index];
-    return pool != nullptr ? pool->Take() : CreatePoolAndTake(index);
+    if (poolTable_[index] == nullptr) return CreatePoolAndTake(index);
+    // A class's pool is the first thing carved from its arena, so its first
+    // segment sits at the arena's start: found without waiting for the load.
+    auto* pool = reinterpret_cast<CBlockPool*>(static_cast<uint8_t*>(arenaBase_) +
+                                               (static_cast<size_t>(index) << arenaSlotShift_));
+    return pool->Take();
   }
 
   CHeapAllocator& DefaultAllocator() { return default_; }
@@ -128,9 +143,7 @@ class CMemoryManager final : public CAllocator {
   // that dies at the next ResetHeap.
   bool IsEngineMemory(const void* address) const { return InPoolRange(address) || InEngineHeapRange(address); }
   bool InPoolRange(const void* address) const {
-    const auto a = reinterpret_cast<uintptr_t>(address);
-    const auto lo = reinterpret_cast<uintptr_t>(arenaBase_);
-    return a - lo < arenaBytes_;  // false below the base too (wraps), and without arenas (0 bytes)
+    return PoolOffsetOf(address) < arenaBytes_;  // false below the base too (wraps), and without arenas (0 bytes)
   }
   bool InEngineHeapRange(const void* address) const { return engineHeap_.Contains(address); }
 
@@ -172,6 +185,11 @@ class CMemoryManager final : public CAllocator {
   void DropPools();
   void* CreatePoolAndTake(int index);
   static bool RefusePoolRelease(const void* block);
+  // A class's arena, built in place in this object by the first CreateHeap:
+  // reached without loading a pointer.
+  const CPoolArena& ArenaOf(size_t index) const {
+    return *std::launder(reinterpret_cast<const CPoolArena*>(arenaStorage_[index]));
+  }
   // offset / d for a 32-bit offset, with magic = 2^64 / d + 1.
   static uint32_t DivideBy(uint32_t offset, uint64_t magic) {
     return static_cast<uint32_t>((static_cast<unsigned __int128>(magic) * offset) >> 64);

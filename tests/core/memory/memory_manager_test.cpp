@@ -322,4 +322,110 @@ TEST_F(MemAllocTest, PoolReleasesFindTheirSegmentAndRefuseOtherAddresses) {
   }
 }
 
+TEST_F(MemAllocTest, PoolReleasesAtSegmentAndArenaBoundariesFindTheRightBlock) {
+  // The pool range is one reservation cut into equal slots, one per class: an
+  // address's slot, segment and block follow from arithmetic. Addresses on
+  // each side of every boundary go to the right place or are refused.
+  CMemoryManager& m = manager();
+  for (int c = 0; c < CMemoryManager::kPoolClasses; ++c) {
+    SCOPED_TRACE(c);
+    const size_t size = 4 * static_cast<size_t>(c + 1);
+    const uint32_t perSegment = CMemoryManager::ClassBlocksPerSegment(c);
+    std::vector<void*> blocks;
+    for (uint32_t i = 0; i < perSegment + 1; ++i) blocks.push_back(MemAlloc(size));
+    CBlockPool* first = m.ClassPool(c);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(first), m.ClassArena(c)->Start());
+    CBlockPool* second = first->NextSegment();
+    ASSERT_NE(second, nullptr);
+    // The segment records themselves, first and second, are no blocks.
+    EXPECT_FALSE(m.FreePoolBlock(first));
+    MemFree(first);
+    EXPECT_FALSE(m.FreePoolBlock(second));
+    EXPECT_EQ(first->InUse(), perSegment);
+    EXPECT_EQ(second->InUse(), 1u);
+    // Last block of the first segment, first block of the second.
+    MemFree(blocks[perSegment - 1]);
+    EXPECT_EQ(first->InUse(), perSegment - 1);
+    EXPECT_EQ(first->HighWaterMark(), perSegment - 1) << "the last block handed out lowers the mark";
+    EXPECT_EQ(second->InUse(), 1u);
+    MemFree(blocks[perSegment]);
+    EXPECT_EQ(second->InUse(), 0u);
+    EXPECT_EQ(first->InUse(), perSegment - 1);
+    EXPECT_EQ(MemAlloc(size), blocks[perSegment - 1]) << "the first segment has room again";
+    for (void* b : blocks) {
+      if (b != blocks[perSegment]) MemFree(b);
+    }
+    EXPECT_EQ(first->InUse(), 0u);
+  }
+
+  // Between the classes: the end of each arena's reservation up to the next
+  // arena's start is nobody's; so are the addresses just outside the range.
+  for (int c = 0; c + 1 < CMemoryManager::kPoolClasses; ++c) {
+    CPoolArena* arena = m.ClassArena(c);
+    uint8_t* next = m.ClassArena(c + 1)->Start();
+    ASSERT_LE(arena->Start() + arena->Reserved(), next);
+    for (uint8_t* p : {arena->Start() + arena->Reserved() - 16, next - 16, arena->Start() + arena->Committed()}) {
+      EXPECT_FALSE(m.FreePoolBlock(p)) << c;
+    }
+  }
+  uint8_t* base = m.ClassArena(0)->Start();
+  EXPECT_FALSE(m.FreePoolBlock(base - 16));
+  EXPECT_FALSE(m.InPoolRange(base - 1));
+  EXPECT_TRUE(m.InPoolRange(base));
+  EXPECT_TRUE(m.InPoolRange(base + m.PoolRangeBytes() - 1));
+  EXPECT_FALSE(m.InPoolRange(base + m.PoolRangeBytes()));
+  EXPECT_FALSE(m.FreePoolBlock(base + m.PoolRangeBytes()));
+}
+
+TEST_F(MemAllocTest, AClassWithoutAPoolRefusesReleasesAndStartsAtItsArena) {
+  // After a reset no class has a pool: an address where its first block will
+  // be is refused and leaves nothing behind; the first request then makes the
+  // pool at the arena's start and hands out that very block.
+  for (int c = 0; c < CMemoryManager::kPoolClasses; ++c) MemFree(MemAlloc(4 * static_cast<size_t>(c + 1)));
+  manager().ResetHeap();
+  for (int c = 0; c < CMemoryManager::kPoolClasses; ++c) {
+    SCOPED_TRACE(c);
+    CPoolArena* arena = manager().ClassArena(c);
+    uint8_t* firstBlock = arena->Start() + CBlockPool::BlockAreaOffset();
+    EXPECT_FALSE(manager().FreePoolBlock(firstBlock));
+    MemFree(firstBlock);
+    EXPECT_EQ(manager().ClassPool(c), nullptr);
+    EXPECT_EQ(arena->Committed(), 0u);
+    EXPECT_EQ(MemAlloc(4 * static_cast<size_t>(c + 1)), firstBlock);
+    EXPECT_EQ(manager().ClassPool(c)->InUse(), 1u);
+    MemFree(firstBlock);
+    EXPECT_EQ(manager().ClassPool(c)->InUse(), 0u);
+  }
+}
+
+TEST_F(MemAllocTest, TheTopBlockOfAFullArenaIsReleasedIntoTheLastSegment) {
+  // The largest offsets of a class's slot: the last block of the last segment
+  // the arena can hold (36-byte class, blocks 48 bytes apart).
+  const size_t capacity = CMemoryManager::ClassCapacityBlocks(8);
+  std::vector<void*> blocks(capacity);
+  for (void*& b : blocks) b = MemAlloc(36);
+  CBlockPool* last = manager().ClassPool(8);
+  size_t segments = 1;
+  while (last->NextSegment() != nullptr) {
+    last = last->NextSegment();
+    ++segments;
+  }
+  EXPECT_EQ(segments * 128, capacity);
+  CPoolArena* arena = manager().ClassArena(8);
+  EXPECT_LE(static_cast<uint8_t*>(blocks.back()) + 36, arena->Start() + arena->Committed());
+  MemFree(blocks.back());
+  EXPECT_EQ(last->InUse(), 127u);
+  EXPECT_EQ(MemAlloc(36), blocks.back());
+  MemFree(blocks[capacity - 128]);
+  EXPECT_EQ(last->InUse(), 127u);
+  EXPECT_EQ(last->FreeListLength(), 1u);
+  MemFree(blocks[capacity - 128]);
+  EXPECT_EQ(last->InUse(), 127u) << "a second release changes nothing";
+  blocks[capacity - 128] = nullptr;
+  for (void* b : blocks) MemFree(b);
+  EXPECT_EQ(last->InUse(), 0u);
+  EXPECT_EQ(manager().ClassPool(8)->InUse(), 0u);
+}
+
 }  // namespace
