@@ -124,9 +124,11 @@ TEST_F(CommandCursorSampleLevelTest, TheCursorWalksTheGroundDrawsAndAimsInOutpos
   EXPECT_EQ(cursor.casualty_id, 0u);
   EXPECT_EQ(cursor.hover_kind, CCommandCursor::kHoverTemporaryNoGo);
   EXPECT_EQ(cursor.drawn_ring_mesh, CrcStringConst("UI_level_no_go"));
-  // The outpost has no "UI_level_no_go" mesh: that ring is only its outline.
-  EXPECT_EQ(cursor.RingMesh(CrcStringConst("UI_level_no_go")), nullptr);
-  EXPECT_GE(cursor.drawn_lines, 12u);
+  // The outpost now carries a "UI_level_no_go" mesh: the ring is drawn as
+  // that mesh, no longer as its outline.
+  ASSERT_NE(cursor.RingMesh(CrcStringConst("UI_level_no_go")), nullptr);
+  EXPECT_EQ(cursor.ring_model.model, cursor.RingMesh(CrcStringConst("UI_level_no_go")));
+  EXPECT_EQ(cursor.drawn_lines, 0u);
   casualty->ApplyCharacterHealthState(0);
   cursor.RemoveTemporaryNoGo(under);
   Frame(33);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -154,6 +155,76 @@ TEST_F(CommandCursorPixelsTest, TheRingAndTheSharedMarkerShowInTheirColoursAndTh
     ASSERT_GE(at.x, 0);
     EXPECT_TRUE(Near(sunk, at, see_through));
     EXPECT_FALSE(Near(sunk, at, ring_colour));
+  }
+  ReturnToShell();
+  Quit();
+}
+
+// Over the outpost's exit field and its no-go corner the ring is the level's
+// own white frame tinted by the area's colour, with its sign inside: the
+// exit ring's arrow runs through its middle to its head, the no-go ring's
+// bar lies across its middle, and the amber ring's middle shows the ground.
+TEST_F(CommandCursorPixelsTest, TheExitAndNoGoRingsShowTheirOwnSignsInTheirColours) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 6; ++i) Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 1"));
+  for (int i = 0; i < 25; ++i) Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 0"));
+  CCommandCursor& cursor = CCommandCursor::Get();
+  // The ring held still, so that the picture shown (a frame behind) has it
+  // at the spin the points are taken at.
+  struct HeldStill {
+    float kept = HUDSettings.CursorRotSpeed;
+    HeldStill() { HUDSettings.CursorRotSpeed = 0.0f; }
+    ~HeldStill() { HUDSettings.CursorRotSpeed = kept; }
+  } held_still;
+  // The white vertex colour times the tint and the material's near-white
+  // texel, within a tenth.
+  const auto tinted = [](uint32_t tint) {
+    const auto near = [](int got, int want) { return std::abs(got - want) <= want / 10 + 8; };
+    return [=](uint32_t c) { return near(R(c), R(tint)) && near(G(c), G(tint)) && near(B(c), B(tint)); };
+  };
+  struct RingCase {
+    const char* what;
+    Vector3 point;
+    const char* mesh;
+    uint32_t tint;
+    // Whether the ring shows at its middle, 0.25 m out along its x axis and
+    // 0.25 m out along its z axis (where the arrow's head lies).
+    bool middle, along_x, along_z;
+  };
+  const RingCase cases[] = {
+      {"the exit field", {-14.0f, 0.0f, -16.0f}, "UI_endLevel_yes", HUDSettings.ExitYesColor, true, false, true},
+      {"the no-go corner", {-16.0f, 0.0f, 14.0f}, "UI_endLevel_no", 0xFFFF0000u, true, true, false},
+      {"the open yard", {0.0f, 0.0f, -2.0f}, "cursor_amber", 0, false, false, false},
+  };
+  for (const RingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    cursor.position = cursor.committed_position = cursor.last_visible_position = c.point;
+    Frame(33);
+    char command[96];
+    std::snprintf(command, sizeof command, "Camera.Fixed %.2f %.2f %.2f 0 -85",
+                  static_cast<double>(cursor.ring.position.x), static_cast<double>(cursor.ring.position.y + 5.0f),
+                  static_cast<double>(cursor.ring.position.z));
+    ASSERT_TRUE(ExecuteConsoleCommand(command));
+    for (int i = 0; i < 20; ++i) Frame(33);
+    ASSERT_EQ(cursor.drawn_ring_mesh, CrcString(0, c.mesh));
+    ASSERT_GT(cursor.ring.alpha, 0.9f);
+    const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
+    const Vector3 at = cursor.ring.position;
+    const std::function<bool(uint32_t)> colour =
+        c.tint != 0 ? std::function<bool(uint32_t)>(tinted(c.tint)) : AmberTimes(HUDSettings.CursorMeshFgColor);
+    for (const Pixel& bar : Bars(at, cursor.ring.spin)) {
+      ASSERT_GE(bar.x, 0);
+      EXPECT_TRUE(Near(frame, bar, colour)) << "bar at " << bar.x << ", " << bar.y;
+    }
+    const Pixel middle = Project(OnFrame(at, 0.0f, 0.0f, 0.06f, 0.0f));
+    EXPECT_EQ(Count(frame, middle, 1, colour) > 0, c.middle) << "middle";
+    const Pixel along_x = Project(OnFrame(at, cursor.ring.spin, 0.25f, 0.06f, 0.0f));
+    EXPECT_EQ(Count(frame, along_x, 1, colour) > 0, c.along_x) << "along x";
+    const Pixel along_z = Project(OnFrame(at, cursor.ring.spin, 0.0f, 0.06f, 0.25f));
+    EXPECT_EQ(Count(frame, along_z, 1, colour) > 0, c.along_z) << "along z";
   }
   ReturnToShell();
   Quit();

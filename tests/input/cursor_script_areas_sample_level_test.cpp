@@ -128,6 +128,66 @@ TEST_F(CursorScriptAreasSampleLevelTest, TheMissionsAreasAndTargetReachTheCursor
   Quit();
 }
 
+TEST_F(CursorScriptAreasSampleLevelTest, OverEachAreaTheRingIsTheLevelsOwnMeshNotItsOutline) {
+  StartUp();
+  pads_.Plug(0, true);
+  EnterGame("outpost");
+  Frame(33);
+  CCommandCursor& cursor = CCommandCursor::Get();
+  ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 1"));
+  Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 0"));
+  for (int frame = 0; frame < 10; ++frame) Frame(33);
+  ASSERT_EQ(cursor.mode, kCursorActive);
+  ASSERT_EQ(cursor.permanent_no_go.size(), 1u);
+  ASSERT_TRUE(cursor.HasExitAreas());
+  // The level's start attached each ring's template.
+  for (const char* name : {"cursor_amber", "UI_endLevel_yes", "UI_endLevel_no", "UI_level_no_go"})
+    EXPECT_NE(cursor.RingMesh(CrcString(0, name)), nullptr) << name;
+
+  struct RingCase {
+    const char* what;
+    Vector3 point;
+    // How the mission's areas stand for the case: exits open, and the
+    // no-go corner also listed as a temporary no-go area.
+    bool exits_open, corner_temporary;
+    const char* mesh;
+    // Lines the draw writes: none but the pointer's stem and eight-step
+    // arc, shown over open ground only (an outline would add twelve).
+    uint32_t lines;
+  };
+  const RingCase cases[] = {
+      {"the exit field, exits open", {-14.0f, 0.0f, -16.0f}, true, false, "UI_endLevel_yes", 0},
+      {"the exit field, exits closed", {-14.0f, 0.0f, -16.0f}, false, false, "UI_endLevel_no", 0},
+      {"the permanent no-go corner", {-16.0f, 0.0f, 14.0f}, true, false, "UI_endLevel_no", 0},
+      {"the corner as a temporary no-go", {-16.0f, 0.0f, 14.0f}, true, true, "UI_level_no_go", 0},
+      {"the open yard", {0.0f, 0.0f, -2.0f}, true, false, "cursor_amber", 9},
+  };
+  const CursorArea corner = cursor.permanent_no_go[0];
+  const uint8_t exits_were = cursor.exit_areas_active;
+  for (const RingCase& c : cases) {
+    cursor.exit_areas_active = c.exits_open ? exits_were : 0;
+    if (c.corner_temporary) {
+      ASSERT_TRUE(cursor.AddTemporaryNoGo(corner));
+    }
+    const uint32_t mesh_draws = cursor.ring_mesh_draws;
+    PutCursorAt(c.point);
+    EXPECT_EQ(cursor.drawn_ring_mesh, CrcString(0, c.mesh)) << c.what;
+    // Drawn as the level's mesh instance of that name, not as the twelve
+    // lines of the outline a missing mesh falls back to.
+    EXPECT_GT(cursor.ring_mesh_draws, mesh_draws) << c.what;
+    EXPECT_EQ(cursor.ring_model.model, cursor.RingMesh(CrcString(0, c.mesh))) << c.what;
+    EXPECT_EQ(cursor.drawn_lines, c.lines) << c.what;
+    if (c.corner_temporary) {
+      ASSERT_TRUE(cursor.RemoveTemporaryNoGo(corner));
+    }
+  }
+  cursor.exit_areas_active = exits_were;
+  EXPECT_EQ(Logged("the ring is drawn in lines"), 0u) << LogText();
+  ReturnToShell();
+  Quit();
+}
+
 TEST_F(CursorScriptAreasSampleLevelTest, TheAppliedTriggerTargetRecordSetsTheTargetsTrigger) {
   StartUp();
   pads_.Plug(0, true);

@@ -55,9 +55,10 @@ class LevelDeviceLogTest : public ::testing::Test {
 TEST_F(LevelDeviceLogTest, TheOutpostInstallsItsGeometryInADeviceBufferOverItsGraphicsBlock) {
   ASSERT_EQ(Run("--frames 60 --launch-command outpost"), 0) << ReadFile(base_ / "run.log");
   const std::string log = ReadFile(base_ / "run.log");
-  // 38 pieces: the ramp, the rifle rack's seven boxes and the jeep's seven
-  // came after the first 23.
-  EXPECT_NE(log.find("render: outpost: 38 vertex resources, 38 primitives, 38 geometry buffers installed"),
+  // 57 pieces: the ramp, the rifle rack's seven boxes and the jeep's seven
+  // came after the first 23, the cursor's exit, no-exit and no-go rings'
+  // nineteen boxes after those.
+  EXPECT_NE(log.find("render: outpost: 57 vertex resources, 57 primitives, 57 geometry buffers installed"),
             std::string::npos)
       << log;
   // Each change of state reports the block caches and the vertex heap.

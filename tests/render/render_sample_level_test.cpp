@@ -78,7 +78,7 @@ TEST_F(RenderSampleLevelTest, TheOutpostsTexturesAndMeshesAreInstalledAndRelease
     // came after the first 131 textures; the rifle rack and the jeep after
     // the first 17 meshes.
     EXPECT_TRUE(Logged("outpost: 135 textures (")) << (log_.empty() ? "" : log_.back());
-    EXPECT_TRUE(Logged("19 meshes (skin 7, palette 1)"));
+    EXPECT_TRUE(Logged("22 meshes (skin 7, palette 1)"));
     auto* sand = dynamic_cast<CRenderSurface*>(Renderer()->LookupTexture(CrcStringConst("ground_sand")));
     ASSERT_NE(sand, nullptr);
     EXPECT_EQ(sand->width, 64);

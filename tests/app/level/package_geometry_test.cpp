@@ -365,11 +365,12 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   EnterGame("outpost");
   for (int i = 0; i < 5; ++i) Frame(33);
   const PackageGeometryCounts counts = InstalledPackageGeometry();
-  // 38 pieces: the ramp, the rifle rack's seven boxes and the jeep's seven
-  // came after the first 23.
-  EXPECT_EQ(counts.vertexResources, 38u);
-  EXPECT_EQ(counts.primitives, 38u);
-  EXPECT_EQ(counts.geometryBuffers, 38u);
+  // 57 pieces: the ramp, the rifle rack's seven boxes and the jeep's seven
+  // came after the first 23, the cursor's exit, no-exit and no-go rings'
+  // nineteen boxes after those.
+  EXPECT_EQ(counts.vertexResources, 57u);
+  EXPECT_EQ(counts.primitives, 57u);
+  EXPECT_EQ(counts.geometryBuffers, 57u);
   const LevelPackageState& s = GetLevelPackageState();
   const uint32_t primitives = s.header.SectionOffset(kRenderPrimitives);
   CRenderPrimitive* ground = PackagePrimitiveAt(primitives);
@@ -472,7 +473,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   ReturnToShell();
   EXPECT_EQ(InstalledPackageGeometry().primitives, 0u);
   EnterGame("outpost");
-  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 38u);
+  EXPECT_EQ(InstalledPackageGeometry().geometryBuffers, 57u);
   // The front end's package took the block's place in between: the buffer
   // went with the block and the level's new block has its own.
   EXPECT_EQ(overBlocks(), 2u);
@@ -483,7 +484,7 @@ TEST_F(SampleLevelGeometryTest, TheOutpostInstallsItsGroundAndWallsOnEveryStart)
   SetLogSink(nullptr);
   SetLogLevel(level);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "outpost: 38 vertex resources, 38 primitives, 38 geometry buffers installed");
+  EXPECT_EQ(lines[0], "outpost: 57 vertex resources, 57 primitives, 57 geometry buffers installed");
   EXPECT_EQ(device_.ViolationCount(), 0u);
 }
 
