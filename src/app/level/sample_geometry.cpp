@@ -89,7 +89,7 @@ uint32_t Shade(uint32_t colour, float light) {
   return out;
 }
 
-PieceData Build(const SampleGeometryPiece& piece, const SampleLightMapSpec& lightMap) {
+PieceData Build(const SampleGeometryPiece& piece, const SampleLightMapLayout& lightMap) {
   PieceData d;
   if (piece.kind == SampleGeometryPiece::kLitBox) {
     d.format = kSampleLitFormat;
@@ -236,17 +236,17 @@ void SampleBoxFace(const float low[3], const float high[3], int f, float corners
   for (int k = 0; k < 3; ++k) normal[k] = kBoxNormals[f][k];
 }
 
-void SampleLightMapTileCoordinates(const SampleLightMapSpec& spec, uint32_t tile, float uv[4][2]) {
-  const uint32_t row = spec.TilesPerRow();
-  const float size = static_cast<float>(spec.size);
+void SampleLightMapTileCoordinates(const SampleLightMapLayout& layout, uint32_t tile, float uv[4][2]) {
+  const uint32_t row = layout.TilesPerRow();
+  const float size = static_cast<float>(layout.size);
   if (row == 0 || size == 0.0f) {
     for (int i = 0; i < 4; ++i) uv[i][0] = uv[i][1] = 0.0f;
     return;
   }
-  const float u0 = static_cast<float>((tile % row) * spec.tile) + 0.5f;
-  const float v0 = static_cast<float>((tile / row) * spec.tile) + 0.5f;
-  const float u1 = u0 + static_cast<float>(spec.tile) - 1.0f;
-  const float v1 = v0 + static_cast<float>(spec.tile) - 1.0f;
+  const float u0 = static_cast<float>((tile % row) * layout.tile) + 0.5f;
+  const float v0 = static_cast<float>((tile / row) * layout.tile) + 0.5f;
+  const float u1 = u0 + static_cast<float>(layout.tile) - 1.0f;
+  const float v1 = v0 + static_cast<float>(layout.tile) - 1.0f;
   const float corners[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
   for (int i = 0; i < 4; ++i) {
     uv[i][0] = corners[i][0] / size;
@@ -254,18 +254,18 @@ void SampleLightMapTileCoordinates(const SampleLightMapSpec& spec, uint32_t tile
   }
 }
 
-void SampleLightMapRowCoordinates(const SampleLightMapSpec& spec, uint32_t firstTile, uint32_t rows, float uv[4]) {
-  const uint32_t row = spec.TilesPerRow();
-  const float size = static_cast<float>(spec.size);
+void SampleLightMapRowCoordinates(const SampleLightMapLayout& layout, uint32_t firstTile, uint32_t rows, float uv[4]) {
+  const uint32_t row = layout.TilesPerRow();
+  const float size = static_cast<float>(layout.size);
   if (row == 0 || size == 0.0f) {
     uv[0] = uv[1] = uv[2] = uv[3] = 0.0f;
     return;
   }
-  const float top = static_cast<float>((firstTile / row) * spec.tile);
+  const float top = static_cast<float>((firstTile / row) * layout.tile);
   uv[0] = 0.5f / size;
   uv[1] = (top + 0.5f) / size;
   uv[2] = (size - 0.5f) / size;
-  uv[3] = (top + static_cast<float>(rows * spec.tile) - 0.5f) / size;
+  uv[3] = (top + static_cast<float>(rows * layout.tile) - 0.5f) / size;
 }
 
 std::vector<std::array<float, 9>> SampleCollisionTriangles(const LevelCollisionSource& collision,
@@ -303,8 +303,8 @@ bool ResolveSampleCollisionPieces(const LevelCollisionSource& collision, std::ve
 
 bool ParseSampleGeometry(const std::string& text, const std::string& where,
                          std::vector<SampleGeometryPiece>* pieces, std::string* error,
-                         SampleLightMapSpec* lightMapOut) {
-  SampleLightMapSpec lightMap;
+                         SampleLightMapLayout* lightMapOut) {
+  SampleLightMapLayout lightMap;
   uint32_t tiles = 0;
   size_t start = 0;
   int number = 0;
@@ -450,7 +450,7 @@ bool ParseSampleGeometry(const std::string& text, const std::string& where,
 }
 
 void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<SampleGeometryPiece>& pieces,
-                              const SampleLightMapSpec& lightMap) {
+                              const SampleLightMapLayout& lightMap) {
   if (pieces.empty()) return;
   using namespace package_section;
   const auto count = static_cast<int32_t>(pieces.size());
@@ -510,7 +510,7 @@ void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<Samp
 }
 
 bool ReadSampleGeometry(const fs::path& folder, bool* present, std::vector<SampleGeometryPiece>* pieces,
-                        SampleLightMapSpec* lightMap, std::string* error) {
+                        SampleLightMapLayout* lightMap, std::string* error) {
   const fs::path path = folder / "geometry.txt";
   std::string text;
   if (!ReadOptionalSource(path, present, &text, error)) return false;
@@ -521,7 +521,7 @@ bool AddSampleGeometry(LevelPackageWriter& writer, const fs::path& folder, std::
   const fs::path path = folder / "geometry.txt";
   bool present = false;
   std::vector<SampleGeometryPiece> pieces;
-  SampleLightMapSpec lightMap;
+  SampleLightMapLayout lightMap;
   if (!ReadSampleGeometry(folder, &present, &pieces, &lightMap, error)) return false;
   if (!present) return true;
   const bool drawsCollision = std::any_of(pieces.begin(), pieces.end(), [](const SampleGeometryPiece& p) {

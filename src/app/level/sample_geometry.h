@@ -94,7 +94,7 @@ struct SampleGeometryPiece {
 };
 
 // The light map a geometry source names ("lightmap"); no name: none.
-struct SampleLightMapSpec {
+struct SampleLightMapLayout {
   std::string name;
   uint32_t size = 0;  // texels a side
   uint32_t tile = 0;  // texels a tile side
@@ -108,10 +108,10 @@ struct SampleLightMapSpec {
 void SampleBoxFace(const float low[3], const float high[3], int f, float corners[4][3], float normal[3]);
 // The coordinates of a light map tile's four corners (in the order of
 // SampleBoxFace), half a texel inside the tile.
-void SampleLightMapTileCoordinates(const SampleLightMapSpec& spec, uint32_t tile, float uv[4][2]);
+void SampleLightMapTileCoordinates(const SampleLightMapLayout& layout, uint32_t tile, float uv[4][2]);
 // The coordinates a lit ground's rows of tiles span, half a texel inside:
 // u0, v0 (the ground's low corner) and u1, v1 (its high corner).
-void SampleLightMapRowCoordinates(const SampleLightMapSpec& spec, uint32_t firstTile, uint32_t rows, float uv[4]);
+void SampleLightMapRowCoordinates(const SampleLightMapLayout& layout, uint32_t firstTile, uint32_t rows, float uv[4]);
 
 // The format words of the kinds of piece.
 inline constexpr uint32_t kSampleGroundFormat = 0x110;  // position, diffuse, one coordinate set
@@ -126,7 +126,7 @@ inline constexpr size_t kMaxSampleSegments = 64;
 // A lit box needs a light map named before it, with a tile for each face.
 bool ParseSampleGeometry(const std::string& text, const std::string& where,
                          std::vector<SampleGeometryPiece>* pieces, std::string* error,
-                         SampleLightMapSpec* lightMap = nullptr);
+                         SampleLightMapLayout* lightMap = nullptr);
 
 struct LevelCollisionSource;
 // Fills the collision pieces' triangles from the level's collision source;
@@ -141,7 +141,7 @@ std::vector<std::array<float, 9>> SampleCollisionTriangles(const LevelCollisionS
 // Writes the pieces' records and bytes into the package, in line order (lit
 // boxes take their coordinates on `lightMap`).
 void AddSampleGeometryRecords(LevelPackageWriter& writer, const std::vector<SampleGeometryPiece>& pieces,
-                              const SampleLightMapSpec& lightMap = {});
+                              const SampleLightMapLayout& lightMap = {});
 
 // Reads and parses FOLDER/collision.mesh; false with the reason when it is
 // missing or bad.
@@ -149,7 +149,7 @@ bool ReadSampleCollision(const std::filesystem::path& folder, LevelCollisionSour
 
 // Reads and parses FOLDER/geometry.txt when there is one (`*present`).
 bool ReadSampleGeometry(const std::filesystem::path& folder, bool* present, std::vector<SampleGeometryPiece>* pieces,
-                        SampleLightMapSpec* lightMap, std::string* error);
+                        SampleLightMapLayout* lightMap, std::string* error);
 
 // Adds the pieces of FOLDER/geometry.txt (nothing without the file).
 bool AddSampleGeometry(LevelPackageWriter& writer, const std::filesystem::path& folder, std::string* error);

@@ -33,11 +33,11 @@ bool RayMeetsTriangle(const float origin[3], const float direction[3], float rea
 
 }  // namespace
 
-SampleTexture BakeSampleLightMap(const SampleLightMapSpec& spec, const std::vector<SampleGeometryPiece>& pieces,
+SampleTexture BakeSampleLightMap(const SampleLightMapLayout& layout, const std::vector<SampleGeometryPiece>& pieces,
                                  const std::vector<std::array<float, 9>>& blockers) {
   SampleTexture texture;
-  texture.name = spec.name;
-  texture.width = texture.height = spec.size;
+  texture.name = layout.name;
+  texture.width = texture.height = layout.size;
   // Toward the sun: the opposite of the way its light travels.
   const float* sun = kLevelDefaultSun;
   const float length = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
@@ -45,10 +45,10 @@ SampleTexture BakeSampleLightMap(const SampleLightMapSpec& spec, const std::vect
   // The light of open ground in full sun, which the texels are measured by.
   const float open = kLevelDefaultAmbient[0] + kLevelDefaultSunColour[1] * toSun[1];
   const auto ambientTexel = static_cast<uint32_t>(std::fmin(255.0f, kLevelDefaultAmbient[0] / open * 255.0f));
-  texture.picture.assign(size_t{spec.size} * spec.size, 0xFF000000u | ambientTexel * 0x010101u);
+  texture.picture.assign(size_t{layout.size} * layout.size, 0xFF000000u | ambientTexel * 0x010101u);
   constexpr float kReach = 1000.0f;
   constexpr float kLift = 0.01f;  // off the face, so that it does not shade itself
-  const uint32_t row = spec.TilesPerRow();
+  const uint32_t row = layout.TilesPerRow();
   // The light at a point of a face of normal `normal` facing the sun by
   // `facing`: a ray toward the sun meets only triangles reaching above the
   // point (the sun is above the horizon).
@@ -66,15 +66,15 @@ SampleTexture BakeSampleLightMap(const SampleLightMapSpec& spec, const std::vect
     if (piece.kind == SampleGeometryPiece::kLitGround) {
       // Texel centres span the ground from its low corner to its high one:
       // x along the rows, z across them.
-      const uint32_t y0 = (piece.firstTile / row) * spec.tile;
-      const uint32_t height = piece.tileRows * spec.tile;
-      for (uint32_t ty = 0; ty < height && y0 + ty < spec.size; ++ty) {
-        for (uint32_t tx = 0; tx < spec.size; ++tx) {
-          const float s = static_cast<float>(tx) / static_cast<float>(spec.size - 1);
+      const uint32_t y0 = (piece.firstTile / row) * layout.tile;
+      const uint32_t height = piece.tileRows * layout.tile;
+      for (uint32_t ty = 0; ty < height && y0 + ty < layout.size; ++ty) {
+        for (uint32_t tx = 0; tx < layout.size; ++tx) {
+          const float s = static_cast<float>(tx) / static_cast<float>(layout.size - 1);
           const float t = static_cast<float>(ty) / static_cast<float>(height - 1);
           const float point[3] = {piece.low[0] + (piece.high[0] - piece.low[0]) * s, piece.low[1] + kLift,
                                   piece.low[2] + (piece.high[2] - piece.low[2]) * t};
-          texture.picture[size_t{y0 + ty} * spec.size + tx] = 0xFF000000u | grey(point, toSun[1]) * 0x010101u;
+          texture.picture[size_t{y0 + ty} * layout.size + tx] = 0xFF000000u | grey(point, toSun[1]) * 0x010101u;
         }
       }
       continue;
@@ -85,19 +85,19 @@ SampleTexture BakeSampleLightMap(const SampleLightMapSpec& spec, const std::vect
       SampleBoxFace(piece.low, piece.high, f, corners, normal);
       const float facing = normal[0] * toSun[0] + normal[1] * toSun[1] + normal[2] * toSun[2];
       const uint32_t tile = piece.firstTile + static_cast<uint32_t>(f);
-      const uint32_t x0 = (tile % row) * spec.tile, y0 = (tile / row) * spec.tile;
-      for (uint32_t ty = 0; ty < spec.tile; ++ty) {
-        for (uint32_t tx = 0; tx < spec.tile; ++tx) {
+      const uint32_t x0 = (tile % row) * layout.tile, y0 = (tile / row) * layout.tile;
+      for (uint32_t ty = 0; ty < layout.tile; ++ty) {
+        for (uint32_t tx = 0; tx < layout.tile; ++tx) {
           // The tile's texel centres span the face from corner to corner.
-          const float s = static_cast<float>(tx) / static_cast<float>(spec.tile - 1);
-          const float t = static_cast<float>(ty) / static_cast<float>(spec.tile - 1);
+          const float s = static_cast<float>(tx) / static_cast<float>(layout.tile - 1);
+          const float t = static_cast<float>(ty) / static_cast<float>(layout.tile - 1);
           float point[3];
           for (int k = 0; k < 3; ++k) {
             const float bottom = corners[0][k] + (corners[1][k] - corners[0][k]) * s;
             const float top = corners[3][k] + (corners[2][k] - corners[3][k]) * s;
             point[k] = bottom + (top - bottom) * t + normal[k] * kLift;
           }
-          texture.picture[size_t{y0 + ty} * spec.size + x0 + tx] = 0xFF000000u | grey(point, facing) * 0x010101u;
+          texture.picture[size_t{y0 + ty} * layout.size + x0 + tx] = 0xFF000000u | grey(point, facing) * 0x010101u;
         }
       }
     }
@@ -115,12 +115,12 @@ bool BakeLevelLightMap(const fs::path& folder, SampleTexture* texture, bool* mad
   *made = false;
   bool present = false;
   std::vector<SampleGeometryPiece> pieces;
-  SampleLightMapSpec spec;
-  if (!ReadSampleGeometry(folder, &present, &pieces, &spec, error)) return false;
-  if (!present || spec.name.empty()) return true;
+  SampleLightMapLayout layout;
+  if (!ReadSampleGeometry(folder, &present, &pieces, &layout, error)) return false;
+  if (!present || layout.name.empty()) return true;
   LevelCollisionSource collision;
   if (!ReadSampleCollision(folder, &collision, error)) return false;
-  *texture = BakeSampleLightMap(spec, pieces, SampleCollisionTriangles(collision, std::string()));
+  *texture = BakeSampleLightMap(layout, pieces, SampleCollisionTriangles(collision, std::string()));
   *made = true;
   return true;
 }

@@ -19,9 +19,9 @@
 #include "app/level/sample_geometry.h"
 #include "app/level/sample_textures.h"
 
-// Bakes the light map of `spec` over the lit boxes of `pieces`, the sun's
+// Bakes the light map of `layout` over the lit boxes of `pieces`, the sun's
 // rays blocked by `blockers` (triangles, three corners each).
-SampleTexture BakeSampleLightMap(const SampleLightMapSpec& spec, const std::vector<SampleGeometryPiece>& pieces,
+SampleTexture BakeSampleLightMap(const SampleLightMapLayout& layout, const std::vector<SampleGeometryPiece>& pieces,
                                  const std::vector<std::array<float, 9>>& blockers);
 
 // The light map of FOLDER/geometry.txt when it names one (false `*made`

@@ -32,9 +32,9 @@ uint32_t Grey(float facing) {
   const float light = kLevelDefaultAmbient[0] + kLevelDefaultSunColour[1] * facing;
   return static_cast<uint32_t>(std::fmin(255.0f, light / open * 255.0f));
 }
-uint32_t TexelGrey(const SampleTexture& t, const SampleLightMapSpec& spec, uint32_t tile, uint32_t x, uint32_t y) {
-  const uint32_t row = spec.TilesPerRow();
-  const uint32_t at = ((tile / row) * spec.tile + y) * spec.size + (tile % row) * spec.tile + x;
+uint32_t TexelGrey(const SampleTexture& t, const SampleLightMapLayout& layout, uint32_t tile, uint32_t x, uint32_t y) {
+  const uint32_t row = layout.TilesPerRow();
+  const uint32_t at = ((tile / row) * layout.tile + y) * layout.size + (tile % row) * layout.tile + x;
   return t.picture[at] & 0xFFu;
 }
 
@@ -42,13 +42,13 @@ uint32_t TexelGrey(const SampleTexture& t, const SampleLightMapSpec& spec, uint3
 // the face's slope toward it; a roof over it takes the sun from its top.
 TEST(SampleLightMapTest, EachFaceHoldsTheAmbientAndTheSunBySlopeWhereNothingStandsBetween) {
   std::vector<SampleGeometryPiece> pieces;
-  SampleLightMapSpec spec;
+  SampleLightMapLayout layout;
   std::string error;
-  ASSERT_TRUE(ParseSampleGeometry("lightmap lit 32 8\nlitbox 0 0 0 2 2 2 0xFFFFFFFF\n", "box", &pieces, &error, &spec))
+  ASSERT_TRUE(ParseSampleGeometry("lightmap lit 32 8\nlitbox 0 0 0 2 2 2 0xFFFFFFFF\n", "box", &pieces, &error, &layout))
       << error;
-  ASSERT_EQ(spec.name, "lit");
-  ASSERT_EQ(spec.TilesPerRow(), 4u);
-  const SampleTexture open = BakeSampleLightMap(spec, pieces, {});
+  ASSERT_EQ(layout.name, "lit");
+  ASSERT_EQ(layout.TilesPerRow(), 4u);
+  const SampleTexture open = BakeSampleLightMap(layout, pieces, {});
   ASSERT_EQ(open.width, 32u);
   ASSERT_EQ(open.picture.size(), 32u * 32u);
   EXPECT_FALSE(open.pixels.empty());
@@ -58,30 +58,30 @@ TEST(SampleLightMapTest, EachFaceHoldsTheAmbientAndTheSunBySlopeWhereNothingStan
     SampleBoxFace(pieces[0].low, pieces[0].high, f, corners, normal);
     const uint32_t grey = Grey(Facing(normal));
     for (uint32_t y = 0; y < 8; ++y)
-      for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(TexelGrey(open, spec, static_cast<uint32_t>(f), x, y), grey);
+      for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(TexelGrey(open, layout, static_cast<uint32_t>(f), x, y), grey);
   }
   // The sun's three faces are lit, the other three hold the ambient only.
-  EXPECT_GT(TexelGrey(open, spec, 3, 4, 4), Grey(0.0f)) << "the top";
-  EXPECT_EQ(TexelGrey(open, spec, 2, 4, 4), Grey(0.0f)) << "the bottom";
+  EXPECT_GT(TexelGrey(open, layout, 3, 4, 4), Grey(0.0f)) << "the top";
+  EXPECT_EQ(TexelGrey(open, layout, 2, 4, 4), Grey(0.0f)) << "the bottom";
   // Tiles no face takes keep the ambient light.
-  EXPECT_EQ(TexelGrey(open, spec, 15, 0, 0), Grey(0.0f));
+  EXPECT_EQ(TexelGrey(open, layout, 15, 0, 0), Grey(0.0f));
 
   // A wide slab high above: the top face is in its shadow.
   const std::array<float, 9> slab[2] = {{-50, 10, -50, 50, 10, -50, 50, 10, 50}, {-50, 10, -50, 50, 10, 50, -50, 10, 50}};
-  const SampleTexture shaded = BakeSampleLightMap(spec, pieces, {slab[0], slab[1]});
+  const SampleTexture shaded = BakeSampleLightMap(layout, pieces, {slab[0], slab[1]});
   for (uint32_t y = 0; y < 8; ++y)
-    for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(TexelGrey(shaded, spec, 3, x, y), Grey(0.0f));
+    for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(TexelGrey(shaded, layout, 3, x, y), Grey(0.0f));
 }
 
 // The lit box's vertices take their face's tile, half a texel inside it;
 // bad sources are refused with their line.
 TEST(SampleLightMapTest, LitBoxesTakeATileAFaceAndNeedTheirLightMapFirst) {
-  SampleLightMapSpec spec;
-  spec.name = "m";
-  spec.size = 64;
-  spec.tile = 16;
+  SampleLightMapLayout layout;
+  layout.name = "m";
+  layout.size = 64;
+  layout.tile = 16;
   float uv[4][2];
-  SampleLightMapTileCoordinates(spec, 5, uv);  // the second row's second tile
+  SampleLightMapTileCoordinates(layout, 5, uv);  // the second row's second tile
   EXPECT_FLOAT_EQ(uv[0][0], 16.5f / 64.0f);
   EXPECT_FLOAT_EQ(uv[0][1], 16.5f / 64.0f);
   EXPECT_FLOAT_EQ(uv[2][0], 31.5f / 64.0f);
@@ -92,7 +92,7 @@ TEST(SampleLightMapTest, LitBoxesTakeATileAFaceAndNeedTheirLightMapFirst) {
   std::vector<SampleGeometryPiece> pieces;
   std::string error;
   ASSERT_TRUE(ParseSampleGeometry("lightmap m 64 16\nlitbox 0 0 0 1 1 1 0xFF000000\nlitbox 0 0 0 1 1 1 0xFF000000\n", "g",
-                                  &pieces, &error, &spec));
+                                  &pieces, &error, &layout));
   EXPECT_EQ(pieces[0].firstTile, 0u);
   EXPECT_EQ(pieces[1].firstTile, 6u);
   struct Bad {
@@ -111,7 +111,7 @@ TEST(SampleLightMapTest, LitBoxesTakeATileAFaceAndNeedTheirLightMapFirst) {
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.text);
     std::vector<SampleGeometryPiece> none;
-    SampleLightMapSpec ignored;
+    SampleLightMapLayout ignored;
     EXPECT_FALSE(ParseSampleGeometry(b.text, "g", &none, &error, &ignored));
     EXPECT_NE(error.find(b.why), std::string::npos) << error;
   }
@@ -151,10 +151,10 @@ TEST(SampleLightMapTest, TheOutpostsGroundAndBunkerAreBakedWithTheirShadows) {
   ASSERT_TRUE(made);
   EXPECT_EQ(baked.name, "outpost_light");
   ASSERT_EQ(baked.width, 256u);
-  SampleLightMapSpec spec;
-  spec.name = baked.name;
-  spec.size = 256;
-  spec.tile = 16;
+  SampleLightMapLayout layout;
+  layout.name = baked.name;
+  layout.size = 256;
+  layout.tile = 16;
   const float up[3] = {0, 1, 0}, west[3] = {-1, 0, 0};
   // The ground (-100 to 100 both ways) over 256 x 128 texels: x along the
   // rows, z across them.
@@ -169,13 +169,13 @@ TEST(SampleLightMapTest, TheOutpostsGroundAndBunkerAreBakedWithTheirShadows) {
   // The bunker's tiles follow the ground's 128: the roof is the seventh box,
   // its top (face 3) on tile 128 + 6 x 6 + 3.
   for (uint32_t y = 0; y < 16; y += 5)
-    for (uint32_t x = 0; x < 16; x += 5) EXPECT_EQ(TexelGrey(baked, spec, 128 + 39, x, y), Grey(Facing(up)));
+    for (uint32_t x = 0; x < 16; x += 5) EXPECT_EQ(TexelGrey(baked, layout, 128 + 39, x, y), Grey(Facing(up)));
   // The west wall is the third box, its west face on tile 128 + 12: the
   // ramp (up to x 9.5, z -2 to 2) shades part of it, the sun reaches the rest.
   int lit = 0, shaded = 0;
   for (uint32_t y = 0; y < 16; ++y) {
     for (uint32_t x = 0; x < 16; ++x) {
-      const uint32_t grey = TexelGrey(baked, spec, 128 + 12, x, y);
+      const uint32_t grey = TexelGrey(baked, layout, 128 + 12, x, y);
       if (grey == Grey(Facing(west))) ++lit;
       else if (grey == Grey(0.0f)) ++shaded;
       else ADD_FAILURE() << "texel " << x << "," << y << " holds " << grey;
@@ -184,17 +184,17 @@ TEST(SampleLightMapTest, TheOutpostsGroundAndBunkerAreBakedWithTheirShadows) {
   EXPECT_GT(lit, 0);
   EXPECT_GT(shaded, 0);
   // The north wall's north face (second box, face 5: +z) faces away.
-  EXPECT_EQ(TexelGrey(baked, spec, 128 + 6 + 5, 8, 8), Grey(0.0f));
+  EXPECT_EQ(TexelGrey(baked, layout, 128 + 6 + 5, 8, 8), Grey(0.0f));
 }
 
 // A lit ground takes whole rows from the next free row, its coordinates
 // spanning them half a texel inside; too many rows are refused.
 TEST(SampleLightMapTest, ALitGroundTakesWholeRowsOfTiles) {
   std::vector<SampleGeometryPiece> pieces;
-  SampleLightMapSpec spec;
+  SampleLightMapLayout layout;
   std::string error;
   ASSERT_TRUE(ParseSampleGeometry("lightmap m 64 16\nlitbox 0 0 0 1 1 1 0xFF000000\nlitground -1 -1 1 1 0 0xFF000000 2\n",
-                                  "g", &pieces, &error, &spec))
+                                  "g", &pieces, &error, &layout))
       << error;
   ASSERT_EQ(pieces.size(), 2u);
   // The box took tiles 0 to 5 (rows 0 and 1): the ground starts on row 2.
@@ -202,20 +202,20 @@ TEST(SampleLightMapTest, ALitGroundTakesWholeRowsOfTiles) {
   EXPECT_EQ(pieces[1].firstTile, 8u);
   EXPECT_EQ(pieces[1].tileRows, 2u);
   float uv[4];
-  SampleLightMapRowCoordinates(spec, pieces[1].firstTile, pieces[1].tileRows, uv);
+  SampleLightMapRowCoordinates(layout, pieces[1].firstTile, pieces[1].tileRows, uv);
   EXPECT_FLOAT_EQ(uv[0], 0.5f / 64.0f);
   EXPECT_FLOAT_EQ(uv[1], 32.5f / 64.0f);
   EXPECT_FLOAT_EQ(uv[2], 63.5f / 64.0f);
   EXPECT_FLOAT_EQ(uv[3], 63.5f / 64.0f);
   std::vector<SampleGeometryPiece> none;
-  EXPECT_FALSE(ParseSampleGeometry("lightmap m 64 16\nlitground -1 -1 1 1 0 0xFF000000 5\n", "g", &none, &error, &spec));
+  EXPECT_FALSE(ParseSampleGeometry("lightmap m 64 16\nlitground -1 -1 1 1 0 0xFF000000 5\n", "g", &none, &error, &layout));
   EXPECT_NE(error.find("g:2: the light map has no tiles left"), std::string::npos) << error;
-  EXPECT_FALSE(ParseSampleGeometry("litground -1 -1 1 1 0 0xFF000000 1\n", "g", &none, &error, &spec));
+  EXPECT_FALSE(ParseSampleGeometry("litground -1 -1 1 1 0 0xFF000000 1\n", "g", &none, &error, &layout));
   EXPECT_NE(error.find("g:1: a litground needs a light map named before it"), std::string::npos) << error;
   // Baked: a ground in the open holds the sun from above on all its rows.
   std::vector<SampleGeometryPiece> open;
-  ASSERT_TRUE(ParseSampleGeometry("lightmap m 64 16\nlitground -1 -1 1 1 0 0xFF000000 2\n", "g", &open, &error, &spec));
-  const SampleTexture lit = BakeSampleLightMap(spec, open, {});
+  ASSERT_TRUE(ParseSampleGeometry("lightmap m 64 16\nlitground -1 -1 1 1 0 0xFF000000 2\n", "g", &open, &error, &layout));
+  const SampleTexture lit = BakeSampleLightMap(layout, open, {});
   const float up[3] = {0, 1, 0};
   EXPECT_EQ(lit.picture[0] & 0xFFu, Grey(Facing(up)));
   EXPECT_EQ(lit.picture[31 * 64 + 63] & 0xFFu, Grey(Facing(up)));
