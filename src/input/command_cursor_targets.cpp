@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "ai/ai_actor.h"
-#include "ai/actions/special_action_request.h"
+#include "ai/actions/cursor_target_action_request.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/core_registry.h"

@@ -1,4 +1,4 @@
-#include "ai/actions/special_action_request.h"
+#include "ai/actions/cursor_target_action_request.h"
 
 #include "ai/ai_actor.h"
 #include "core/debug/log.h"
