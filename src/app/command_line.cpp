@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/network/udp_network.h"
 #include "platform/region/console_settings.h"
 
 namespace {
@@ -21,7 +22,8 @@ const char* UsageLine() {
   return "usage: game [--help] [--version] [--data DIR] [--save DIR] [--content DIR] [--cache DIR] "
          "[--frames N] [--screenshot FILE] [--screen-shots DIR] [--device-log FILE] [--video MODE] [--audio MODE] [--audio-out FILE] [--audio-log FILE] [--window-scale N] [--fullscreen] "
          "[--verbose|--quiet] [--unpaced] [--launch-command TEXT] [--launch-downloader] [--region N] [--language N] "
-         "[--save-quota BYTES] [--console [FRAME:]COMMAND] [--show-console] [--input-script FILE] [--keys FILE]";
+         "[--save-quota BYTES] [--console [FRAME:]COMMAND] [--show-console] [--input-script FILE] [--keys FILE] "
+         "[--net-address ADDRESS] [--net-host|--net-join ADDRESS] [--net-wait MS]";
 }
 
 std::string HelpText() {
@@ -72,6 +74,14 @@ std::string HelpText() {
       "                        pending ...) instead of the connected devices\n"
       "  --keys FILE           the keyboard's bindings as a pad (\"KEY = BUTTON\" lines); default:\n"
       "                        $XDG_CONFIG_HOME/squad-tactics/keyboard.ini, else keyboard.ini of the data\n"
+      "  --net-address ADDRESS the network over UDP sockets at this console's IPv4 address\n"
+      "                        (programs on one machine take 127.0.0.1, 127.0.0.2, ...; the\n"
+      "                        game's port P is UDP port 40000 + P); default: none, alone\n"
+      "  --net-host            with --net-address: wait for one console to join, then play the\n"
+      "                        start command's level together\n"
+      "  --net-join ADDRESS    with --net-address: join the console hosting at ADDRESS (both\n"
+      "                        name the same --launch-command)\n"
+      "  --net-wait MS         how long --net-host or --net-join waits (default 60000)\n"
       "  --help, --version     print this help or the version and exit\n"
       "\nSaved data is signed with the key in SQUAD_TACTICS_SIGNATURE_KEY (64 hex digits) or,\n"
       "without it, with a key made once and kept in $XDG_DATA_HOME/squad-tactics/keys.\n";
@@ -201,10 +211,37 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& opt
     } else if (arg == "--keys") {
       if (!value(text)) return false;
       options.keys_file = text;
+    } else if (arg == "--net-address") {
+      if (!value(text)) return false;
+      options.net_address = text;
+    } else if (arg == "--net-host") {
+      options.net_host = true;
+    } else if (arg == "--net-join") {
+      if (!value(text)) return false;
+      options.net_join = text;
+    } else if (arg == "--net-wait") {
+      if (!number(options.net_wait_ms)) return false;
     } else {
       error = "unknown option '" + arg + "'";
       return false;
     }
+  }
+  if (options.net_host && !options.net_join.empty()) {
+    error = "options --net-host and --net-join exclude each other";
+    return false;
+  }
+  if ((options.net_host || !options.net_join.empty()) && options.net_address.empty()) {
+    error = std::string("option ") + (options.net_host ? "--net-host" : "--net-join") + " needs --net-address";
+    return false;
+  }
+  platform::NetAddress4 address;
+  if (!options.net_address.empty() && !platform::ParseNetAddress(options.net_address.c_str(), &address)) {
+    error = "option --net-address needs an IPv4 address, not '" + options.net_address + "'";
+    return false;
+  }
+  if (!options.net_join.empty() && !platform::ParseNetAddress(options.net_join.c_str(), &address)) {
+    error = "option --net-join needs an IPv4 address, not '" + options.net_join + "'";
+    return false;
   }
   return true;
 }

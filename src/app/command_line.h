@@ -37,6 +37,14 @@ struct CommandLineOptions {
   bool show_console = false;  // the console enabled, open and drawn each frame
   std::string input_script;  // controllers from a script instead of the devices
   std::string keys_file;     // the keyboard's bindings as a pad
+  // The network over UDP sockets at this console's own IPv4 address (empty:
+  // the in-process loopback, a console alone).
+  std::string net_address;
+  // Form a two-console session before the main loop: host it, or join the
+  // host at this address.
+  bool net_host = false;
+  std::string net_join;
+  uint32_t net_wait_ms = 60000;  // how long the join may take
 };
 
 // Parses argv[1..]. On failure returns false and sets `error` to a message

@@ -21,8 +21,10 @@
 #include "app/program_start.h"
 #include "core/debug/fatal_exception.h"
 #include "core/debug/log.h"
+#include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "input/controller_polling.h"
+#include "net/net_session.h"
 #include "platform/clock/clock.h"
 #include "platform/controller/controller_script.h"
 #include "platform/controller/sdl_controller_devices.h"
@@ -34,6 +36,7 @@
 #include "platform/audio/openal/audio_selection.h"
 #include "platform/graphics/video_backend.h"
 #include "platform/launch/launch_data.h"
+#include "platform/network/udp_network.h"
 #include "platform/region/console_settings.h"
 #include "platform/save/save_root_lock.h"
 #include "platform/signature/signature_key.h"
@@ -268,6 +271,37 @@ int GameMain(int argc, char** argv) {
     CClock::GetGameClock().Init(0);
     CGameStatus::Get().fixed_step_run = 1;
   }
+  // The network: UDP sockets at the console's own address, or the
+  // in-process loopback (a console alone). With --net-host / --net-join the
+  // two consoles form their session before the main loop.
+  std::unique_ptr<platform::UdpNetwork> udp_network;
+  if (!options.net_address.empty()) {
+    platform::NetAddress4 own;
+    platform::ParseNetAddress(options.net_address.c_str(), &own);
+    udp_network = std::make_unique<platform::UdpNetwork>(own);
+    platform::SetNetwork(udp_network.get());
+    LOG_INFO(logcat::kApp, "network: UDP at %s (ports from %u)", options.net_address.c_str(),
+             udp_network->PortBase());
+  }
+  if (options.net_host || !options.net_join.empty()) {
+    const uint32_t crc = CrcString(0, options.launch_command ? options.launch_command->c_str() : "");
+    bool joined = false;
+    if (options.net_host) {
+      joined = CNetSession::Get().HostSession(crc, options.net_wait_ms);
+    } else {
+      platform::NetAddress4 host;
+      platform::ParseNetAddress(options.net_join.c_str(), &host);
+      joined = CNetSession::Get().JoinSession(host, crc, options.net_wait_ms);
+    }
+    if (!joined) {
+      platform::SetNetwork(nullptr);
+      if (options.unpaced) {
+        CGameStatus::Get().fixed_step_run = 0;
+        platform::SetClock(nullptr);
+      }
+      return 1;
+    }
+  }
   // The graphics backend: a window, OpenGL offscreen or the recording
   // device. The recording device inside each keeps the call log and paces
   // the presents.
@@ -397,6 +431,10 @@ int GameMain(int argc, char** argv) {
   platform::SetTitleSections(nullptr);
   platform::SetConsoleSettings(nullptr);
   platform::SetLaunchData(nullptr);
+  if (udp_network) {
+    CNetSession::Get().Reset();
+    platform::SetNetwork(nullptr);
+  }
   if (options.unpaced) {
     CGameStatus::Get().fixed_step_run = 0;
     platform::SetClock(nullptr);

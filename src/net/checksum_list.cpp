@@ -82,6 +82,7 @@ bool CNetChecksumList::Check(int required, const CNetSlotTable& slots) {
     if (record.turn <= confirmed_turn_ + 1 && record.IsComplete(required, slots)) {
       confirmed_turn_ = record.turn;
       acknowledged_turn_ = record.turn;
+      LOG_DEBUG("net", "turn %u confirmed: world checksum %08X", record.turn, record.local_value);
       if (!record.CountAgreeing(required)) {
         ++disagreements;
         for (int j = 0; j < CNetChecksumRecord::kEntries; ++j) {

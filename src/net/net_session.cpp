@@ -156,6 +156,7 @@ bool CNetSession::Update() {
   if (wait_timer.GetElapsedMs() * 10 > uint64_t{kWaitMs} * 8)
     CHUDTextFrame::Get().SetTextKey(kWaitingTextKey);
   if (hold != 0) {
+    game_socket.Wait(kHeldWaitMs);
     ReceiveTurnBlocks();
     UpdateTurnWindow();
     if (local != nullptr && (local->flags & kSlotInGame) != 0) {
@@ -300,6 +301,8 @@ void CNetSession::SendTurnBlock() {
   block->creation_turn = current_turn;
   block->checksum = current_world_checksum;
   block->sender_id = local->player_id;
+  LOG_INFO("net", "block of %u records sent at turn %u, due at turn %u", block->record_count, current_turn,
+           block->due_turn);
   game_socket.SendBlockDatagram(slots, block, sent_queue.TailBlock());
   if (!apply_queue.MergeInsert(*block))
     LOG_WARN("net", "the apply queue is full; the block of turn %u is lost", current_turn);

@@ -26,12 +26,9 @@
 #include "net/net_socket.h"
 #include "net/perf_timer.h"
 #include "net/slot_table.h"
+#include "platform/network/network.h"
 
 class CBitStream;
-
-namespace platform {
-class INetwork;
-}
 
 class CNetSession {
  public:
@@ -52,6 +49,9 @@ class CNetSession {
   static constexpr int kReceivesPerCall = 19;
   // The waiting-for-players text, shown after 0.8 of the wait.
   static constexpr uint32_t kWaitingTextKey = 0x476051CAu;
+  // A held network game waits this long of real time for its peers'
+  // datagrams before the frame goes on.
+  static constexpr uint32_t kHeldWaitMs = 10;
 
   // Session modes.
   static constexpr uint32_t kModeIdle = 0;
@@ -101,6 +101,16 @@ class CNetSession {
   // Opens the game socket on the session's network (the network is started
   // first); false when it cannot.
   bool StartNetwork();
+
+  // The least join of two consoles (session_join.cpp), run before the main
+  // loop: the host waits for one console's join request on the join port,
+  // the joiner asks the host until it answers. Both name the same start
+  // command (its CRC must agree). Each then holds the same two-slot table
+  // (the host first, so both number the players alike), is in session, with
+  // the UI manager's network-game flag set and the game socket open. Waits
+  // at most `timeout_ms` of real time; false when no session was formed.
+  bool HostSession(uint32_t start_command_crc, uint32_t timeout_ms);
+  bool JoinSession(const platform::NetAddress4& host, uint32_t start_command_crc, uint32_t timeout_ms);
 
   // Appends a record to the outgoing block; dropped without notice when the
   // block would pass its append limit.
@@ -222,6 +232,8 @@ class CNetSession {
 
   // Appends the records the console held.
   void AppendHeldConsoleRecords();
+  // The session both consoles of a join enter: the host's slot first.
+  bool EnterJoinedSession(const platform::NetAddress4& host, const platform::NetAddress4& joiner, bool hosting);
 
   platform::INetwork* network_ = nullptr;
   std::vector<std::vector<uint8_t>> held_console_records_;

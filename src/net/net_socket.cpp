@@ -23,6 +23,10 @@ void CNetSocket::Close() {
   handle_ = -1;
 }
 
+void CNetSocket::Wait(uint32_t max_ms) {
+  if (handle_ >= 0 && network_ != nullptr) network_->WaitForDatagram(handle_, max_ms);
+}
+
 void CNetSocket::SendBytes(const CNetSlotTable& slots, const uint8_t* bytes, size_t size) {
   for (int k = 0; k < slots.PlayerCount(); ++k) {
     const NetPlayerSlot* slot = slots.GetNthUsed(k);

@@ -17,6 +17,8 @@ class CNetSlotTable;
 
 // The session's game socket.
 inline constexpr uint16_t kGamePort = 1000;
+// The socket a join request and its answer use.
+inline constexpr uint16_t kJoinPort = 1001;
 inline constexpr size_t kBlockDatagramBytes = 1304;
 
 class CNetSocket {
@@ -41,6 +43,10 @@ class CNetSocket {
   // when nothing waits or the datagram is refused (`refused` then true).
   bool ReceiveBlockDatagram(CNetSlotTable& slots, CGameMessageBlock& first, CGameMessageBlock& second,
                             int* blocks, bool* refused);
+
+  // Waits at most `max_ms` of real time for a datagram (see
+  // platform::INetwork::WaitForDatagram).
+  void Wait(uint32_t max_ms);
 
   // Datagrams sent and refused so far.
   uint32_t datagrams_sent = 0;

@@ -21,6 +21,7 @@
 #include "input/active_controller_port.h"
 #include "input/controller_input.h"
 #include "input/input_map_table.h"
+#include "net/net_session.h"
 #include "online/online_manager.h"
 #include "platform/clock/clock.h"
 #include "platform/controller/controller_devices.h"
@@ -197,8 +198,10 @@ void CShellFlowBase::HandleStartUpScreen() {
   switch (screen) {
     case 4: {
       // The boot dispatcher: a start command loads its package at once
-      // (choice 2), else the start-up screens follow. A command that is not
-      // a plain package name is refused.
+      // (choice 2; choice 3 through the network game's loading screens when
+      // the console joined a session at start-up), else the start-up
+      // screens follow. A command that is not a plain package name is
+      // refused.
       choice = 0;
       if (setup != nullptr && setup->HasStartCommand()) {
         if (!IsSafeStartCommand(setup->StartCommand())) {
@@ -213,6 +216,13 @@ void CShellFlowBase::HandleStartUpScreen() {
           LOG_INFO(logcat::kUI, "start command '%s' requested", setup->StartCommand());
           setup->RequestPackage(setup->StartCommand());
           choice = 2;
+          if (CNetSession::IsNetworkedType(CNetSession::Get().GameType())) {
+            // The session plays the start command's level, which both
+            // consoles named when they joined (the level the lobby would
+            // have chosen).
+            CUIManager::Get().SetSelectedCampaign(setup->LevelId());
+            choice = 3;
+          }
         }
       }
       CShellData::Get().SetFlag(kShellFlagInvitationAccepted, false);

@@ -7,7 +7,8 @@
 //
 // The backend is chosen at start-up. The headless backend is an in-process
 // loopback (loopback_network.h); several consoles can share one of its
-// fabrics inside one process.
+// fabrics inside one process. Consoles in separate programs talk over the
+// host's UDP sockets (udp_network.h).
 #include <cstddef>
 #include <cstdint>
 
@@ -58,6 +59,10 @@ class INetwork {
   // can tell a datagram that did not fit), with the sender's address; -1
   // with kNetErrorWouldBlock when nothing waits.
   virtual int ReceiveFrom(int handle, uint8_t* buffer, size_t capacity, NetAddress4* from) = 0;
+  // Waits at most `max_ms` of real time until a datagram waits for the
+  // socket. A network whose datagrams travel inside this process has nothing
+  // to wait for and returns at once.
+  virtual void WaitForDatagram(int /*handle*/, uint32_t /*max_ms*/) {}
   virtual int LastError() = 0;
   virtual void SetLastError(int code) = 0;
 };

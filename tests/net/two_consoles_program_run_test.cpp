@@ -1,0 +1,145 @@
+// Two game programs on this machine play "range" as two consoles of one
+// session over UDP: one hosts at 127.A.B.11, the other joins from
+// 127.A.B.12 (A.B from this test's process id, so runs side by side never
+// meet). The host's pad script gives Alpha the fire order; it is applied at
+// the same turn on both consoles, two turns after it was sent, the soldiers
+// fire on both, and every turn both confirmed carries the same world
+// checksum.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <string>
+
+#include "game_test_paths.h"
+#include "shell/program_run_support.h"
+
+namespace {
+
+struct ConsoleRun {
+  int status = -1;
+  std::string log;
+};
+
+std::string Address(int last) {
+  const unsigned pid = static_cast<unsigned>(::getpid());
+  return "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 256) + "." +
+         std::to_string(last);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The command of one console, run in its own folder (its own save storage).
+std::string ConsoleCommand(const std::filesystem::path& folder, const std::string& script, int frames,
+                           const std::string& net_options) {
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "pad.txt") << script;
+  return "cd '" + folder.string() + "' && XDG_DATA_HOME='" + (folder / "data").string() + "' XDG_CACHE_HOME='" +
+         (folder / "cache").string() + "' timeout 600 '" GAME_TEST_PROGRAM "' --data '" GAME_TEST_BINARY_DIR
+         "/data' --video null --unpaced --verbose --frames " +
+         std::to_string(frames) + " --launch-command range --input-script pad.txt " + net_options +
+         " > run.log 2>&1; echo $? > status.txt";
+}
+
+// Runs host and joiner side by side until both end.
+void RunTwoConsoles(const std::string& host_script, const std::string& join_script, int frames, ConsoleRun* host,
+                    ConsoleRun* joiner) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("two_consoles_" + std::to_string(std::random_device{}()));
+  const std::string host_address = Address(11);
+  const std::string join_address = Address(12);
+  const std::string command =
+      "(" + ConsoleCommand(home / "host", host_script, frames, "--net-address " + host_address + " --net-host") +
+      ") & (" +
+      ConsoleCommand(home / "join", join_script, frames,
+                     "--net-address " + join_address + " --net-join " + host_address) +
+      ") & wait";
+  std::system(command.c_str());
+  for (auto [run, name] : {std::pair{host, "host"}, std::pair{joiner, "join"}}) {
+    run->log = ReadFile(home / name / "run.log");
+    const std::string status = ReadFile(home / name / "status.txt");
+    run->status = status.empty() ? -1 : std::stoi(status);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+}
+
+// Each turn the console confirmed, with its world checksum.
+std::map<uint32_t, std::string> ConfirmedChecksums(const std::string& log) {
+  std::map<uint32_t, std::string> out;
+  const std::regex confirmed(R"(turn (\d+) confirmed: world checksum ([0-9A-F]{8}))");
+  for (std::sregex_iterator it(log.begin(), log.end(), confirmed), end; it != end; ++it)
+    out[static_cast<uint32_t>(std::stoul((*it)[1].str()))] = (*it)[2].str();
+  return out;
+}
+
+// The turn at which the fire order's block was applied, or -1.
+long FireOrderAppliedTurn(const std::string& log) {
+  std::smatch match;
+  const std::regex applied(R"(turn (\d+): block of \d+ records applied \(first: fire order\))");
+  return std::regex_search(log, match, applied) ? std::stol(match[1].str()) : -1;
+}
+
+TEST(TwoConsolesProgramRun, TheHostsFireOrderActsAtTheSameTurnOnBothAndTheChecksumsStayEqual) {
+  const std::string fire = ReadFile(GAME_TEST_BINARY_DIR "/data/fire.txt");
+  ASSERT_FALSE(fire.empty());
+  ConsoleRun host;
+  ConsoleRun joiner;
+  RunTwoConsoles(fire, "1 0 insert\n", 1100, &host, &joiner);
+  ASSERT_EQ(host.status, 0) << host.log;
+  ASSERT_EQ(joiner.status, 0) << joiner.log;
+  for (const ConsoleRun* run : {&host, &joiner}) {
+    EXPECT_NE(run->log.find("network: UDP at 127."), std::string::npos);
+    EXPECT_NE(run->log.find("join: in session as player"), std::string::npos) << run->log;
+  }
+
+  // The order: appended on the host, sent at a turn boundary, due two turns
+  // later, applied at that turn on both consoles; the soldiers fire on both.
+  ExpectStepsInOrder(host.log, {"order fire: kind 2 appended", "records sent at turn"});
+  std::smatch sent;
+  const std::regex sent_line(R"(block of \d+ records sent at turn (\d+), due at turn (\d+))");
+  ASSERT_TRUE(std::regex_search(host.log, sent, sent_line));
+  const long sent_turn = std::stol(sent[1].str());
+  const long due_turn = std::stol(sent[2].str());
+  EXPECT_EQ(due_turn, sent_turn + 2);
+  EXPECT_EQ(FireOrderAppliedTurn(host.log), due_turn) << host.log;
+  EXPECT_EQ(FireOrderAppliedTurn(joiner.log), due_turn) << joiner.log;
+  for (const ConsoleRun* run : {&host, &joiner}) {
+    ExpectStepsInOrder(run->log, {
+                                     "records applied (first: fire order)",
+                                     "handled by CAIManager::OnFireOrder",
+                                     "fire order: queued CAITeamAutoFireAction",
+                                     "queued CAITeamFireAction",
+                                     "soldier fire: unit",
+                                     " shot 1 at ",
+                                 });
+  }
+  // The joiner's own pad gave no order: the one it applied came over the
+  // network.
+  EXPECT_EQ(CountInLog(joiner.log, "order fire: kind 2 appended"), 0u);
+
+  // The same world checksum for every turn both confirmed, past the shots.
+  const std::map<uint32_t, std::string> host_sums = ConfirmedChecksums(host.log);
+  const std::map<uint32_t, std::string> join_sums = ConfirmedChecksums(joiner.log);
+  size_t common = 0;
+  uint32_t last_common = 0;
+  for (const auto& [turn, sum] : host_sums) {
+    const auto it = join_sums.find(turn);
+    if (it == join_sums.end()) continue;
+    ++common;
+    last_common = turn;
+    EXPECT_EQ(sum, it->second) << "turn " << turn;
+  }
+  EXPECT_GT(last_common, static_cast<uint32_t>(due_turn) + 10) << "the turns both confirmed end before the shots";
+  EXPECT_GT(common, 50u);
+  EXPECT_EQ(CountInLog(host.log, "world checksums differ"), 0u);
+  EXPECT_EQ(CountInLog(joiner.log, "world checksums differ"), 0u);
+}
+
+}  // namespace
