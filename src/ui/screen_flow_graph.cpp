@@ -16,7 +16,7 @@ namespace {
 // "always" moves whatever the result.
 const char* const kGraph[] = {
     "0 (at 0): 4: 4/1",
-    "1 (at 4): 4: 173/6; 6: 58/58; 7: 58/509",
+    "1 (at 4): 4: 173/6; 6: 58/58; 7: push continue 42/28 and back 42/28, then 58/509",
     "2 (at 7): 4: 169/3; 5: 170/4 (30000 ms)",
     "3 (at 169): 4: 170/4 (30000 ms)",
     "4 (at 170): 3: 171/14; 4: 172/7; 5: 177/9; 6: 58/58; 7: 181/5",

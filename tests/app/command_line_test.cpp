@@ -46,6 +46,25 @@ TEST(CommandLine, ReadsTheVideoOptions) {
   EXPECT_FALSE(defaults.fullscreen);
 }
 
+TEST(CommandLine, ReadsTheNetworkOptions) {
+  CommandLineOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--net-address", "127.0.0.2", "--net-join", "127.0.0.1", "--net-wait", "5000"}, o, error))
+      << error;
+  EXPECT_EQ(o.net_address, "127.0.0.2");
+  EXPECT_EQ(o.net_join, "127.0.0.1");
+  EXPECT_FALSE(o.net_host);
+  EXPECT_EQ(o.net_wait_ms, 5000u);
+  CommandLineOptions host;
+  ASSERT_TRUE(Parse({"--net-host", "--net-address", "127.0.0.1"}, host, error)) << error;
+  EXPECT_TRUE(host.net_host);
+  CommandLineOptions defaults;
+  ASSERT_TRUE(Parse({}, defaults, error));
+  EXPECT_TRUE(defaults.net_address.empty());
+  EXPECT_FALSE(defaults.net_host);
+  EXPECT_TRUE(defaults.net_join.empty());
+}
+
 TEST(CommandLine, BadOptionsAreNamedInTheError) {
   struct Case {
     std::vector<const char*> args;
@@ -61,6 +80,12 @@ TEST(CommandLine, BadOptionsAreNamedInTheError) {
       {{"--video", "vulkan"}, "vulkan"},
       {{"--window-scale", "0"}, "--window-scale"},
       {{"--window-scale", "big"}, "big"},
+      {{"--net-address", "127.0.0.300"}, "127.0.0.300"},
+      {{"--net-host"}, "--net-address"},
+      {{"--net-join", "127.0.0.1"}, "--net-address"},
+      {{"--net-address", "127.0.0.2", "--net-join", "host"}, "host"},
+      {{"--net-address", "127.0.0.2", "--net-host", "--net-join", "127.0.0.1"}, "exclude"},
+      {{"--net-wait", "soon"}, "soon"},
   };
   for (const Case& c : cases) {
     CommandLineOptions o;
