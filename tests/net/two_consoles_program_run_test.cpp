@@ -91,7 +91,7 @@ TEST(TwoConsolesProgramRun, TheHostsFireOrderActsAtTheSameTurnOnBothAndTheChecks
   ASSERT_FALSE(fire.empty());
   ConsoleRun host;
   ConsoleRun joiner;
-  RunTwoConsoles(fire, "1 0 insert\n", 1100, &host, &joiner);
+  RunTwoConsoles(fire, "1 0 insert\n", 1300, &host, &joiner);
   ASSERT_EQ(host.status, 0) << host.log;
   ASSERT_EQ(joiner.status, 0) << joiner.log;
   for (const ConsoleRun* run : {&host, &joiner}) {

@@ -7,6 +7,8 @@
 #include "input/controller_input.h"
 #include "input/controller_polling.h"
 #include "input/input_map_table.h"
+#include "net/net_session.h"
+#include "ui/ui_manager.h"
 #include "app/profile/profile_test_fixture.h"
 #include "app/profile/save_storage.h"
 #include "core/files/package_manager.h"
@@ -105,6 +107,20 @@ TEST_F(StartUpScreensTest, TheBootDispatcherLoadsASafeStartCommandWithPortZero) 
   // The unsafe command was dropped; the safe one named the level.
   EXPECT_FALSE(setup_->HasStartCommand());
   EXPECT_STREQ(CurrentLevelName, "x");
+}
+
+TEST_F(StartUpScreensTest, InASessionFormedAtStartUpTheStartCommandTakesTheNetworkGamesLoadingAndNamesItsLevel) {
+  CNetSession& session = CNetSession::Get();
+  CUIManager::Get().SetSelectedCampaign(0);
+  session.mode = CNetSession::kModeInSession;
+  setup_->SetStartCommand("x.pak");
+  Run(4);
+  session.mode = CNetSession::kModeIdle;
+  EXPECT_EQ(flow_.choice, 3u);
+  EXPECT_NE(setup_->LevelId(), 0u);
+  EXPECT_EQ(CUIManager::Get().selected_level, setup_->LevelId());
+  EXPECT_EQ(session.selected_level, setup_->LevelId());
+  CUIManager::Get().SetSelectedCampaign(0);
 }
 
 TEST_F(StartUpScreensTest, TheLastPortPressingStartWinsAndAFailedSettingsLoadAsksForSpace) {
