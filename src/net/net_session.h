@@ -49,9 +49,9 @@ class CNetSession {
   static constexpr int kReceivesPerCall = 19;
   // The waiting-for-players text, shown after 0.8 of the wait.
   static constexpr uint32_t kWaitingTextKey = 0x476051CAu;
-  // A held network game waits this long of real time for its peers'
-  // datagrams before the frame goes on.
-  static constexpr uint32_t kHeldWaitMs = 10;
+  // A held network game waits at most a frame's time (real time, ended by
+  // the first datagram) for its peers before the frame goes on.
+  static constexpr uint32_t kHeldWaitMs = kFrameMs;
 
   // Session modes.
   static constexpr uint32_t kModeIdle = 0;

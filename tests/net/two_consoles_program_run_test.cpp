@@ -4,7 +4,8 @@
 // meet). The host's pad script gives Alpha the fire order; it is applied at
 // the same turn on both consoles, two turns after it was sent, the soldiers
 // fire on both, and every turn both confirmed carries the same world
-// checksum.
+// checksum. A console that waits for the other spends main-loop frames, so
+// each runs more frames than the turns it needs.
 #include <unistd.h>
 
 #include <filesystem>
@@ -124,20 +125,21 @@ TEST(TwoConsolesProgramRun, TheHostsFireOrderActsAtTheSameTurnOnBothAndTheChecks
   // network.
   EXPECT_EQ(CountInLog(joiner.log, "order fire: kind 2 appended"), 0u);
 
-  // The same world checksum for every turn both confirmed, past the shots.
+  // Both confirmed every turn from the first on, well past the shots, each
+  // with the same world checksum.
   const std::map<uint32_t, std::string> host_sums = ConfirmedChecksums(host.log);
   const std::map<uint32_t, std::string> join_sums = ConfirmedChecksums(joiner.log);
-  size_t common = 0;
   uint32_t last_common = 0;
-  for (const auto& [turn, sum] : host_sums) {
-    const auto it = join_sums.find(turn);
-    if (it == join_sums.end()) continue;
-    ++common;
-    last_common = turn;
-    EXPECT_EQ(sum, it->second) << "turn " << turn;
-  }
+  while (host_sums.count(last_common + 1) != 0 && join_sums.count(last_common + 1) != 0) ++last_common;
   EXPECT_GT(last_common, static_cast<uint32_t>(due_turn) + 10) << "the turns both confirmed end before the shots";
-  EXPECT_GT(common, 50u);
+  for (uint32_t turn = 1; turn <= last_common; ++turn)
+    EXPECT_EQ(host_sums.at(turn), join_sums.at(turn)) << "turn " << turn;
+  // No turn confirmed by one console alone (before the other ended) differs.
+  for (const auto& [turn, sum] : host_sums) {
+    if (join_sums.count(turn) != 0) {
+      EXPECT_EQ(sum, join_sums.at(turn)) << "turn " << turn;
+    }
+  }
   EXPECT_EQ(CountInLog(host.log, "world checksums differ"), 0u);
   EXPECT_EQ(CountInLog(joiner.log, "world checksums differ"), 0u);
 }
