@@ -2,9 +2,9 @@
 // outpost` runs it: cost per frame and frames per second over the first 1,000
 // and the first 100,000 frames of a freshly loaded level, and the process's
 // peak resident memory from start-up on, the sample data root built
-// beforehand (that build, in this process, maps the movie encoder's libraries,
-// which the peak then includes: BM_ProgramRunPeakMemory gives the program's own
-// figure). Beside it the reference a frame is measured against:
+// beforehand (that build runs in this process, and the peak includes what it
+// used: BM_ProgramRunPeakMemory gives the program's own figure). Beside it
+// the reference a frame is measured against:
 // a vectorised clear (16-byte stores) of the 640x480 display, alternating
 // between two buffers as presentation does; and the headless device's own
 // clear and present.

@@ -28,6 +28,5 @@ game_library_soname(GAME_SONAME_VORBISFILE vorbisfile)
 game_library_soname(GAME_SONAME_VORBISENC vorbisenc)
 game_library_soname(GAME_SONAME_VORBIS vorbis)
 game_library_soname(GAME_SONAME_OGG ogg)
-game_library_soname(GAME_SONAME_CRYPTO crypto)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/on_demand_library_names.h.in
                ${CMAKE_BINARY_DIR}/generated/on_demand_library_names.h @ONLY)

@@ -15,6 +15,7 @@
 #include "core/text/crc_string.h"
 #include "hud/hud_services.h"
 #include "online/online_manager.h"
+#include "platform/vm/virtual_memory.h"
 #include "render/renderer.h"
 #include "ui/ui_manager.h"
 #include "world/world_services.h"
@@ -42,7 +43,8 @@ void CAudioSettings::DeleteMovies() {
 namespace {
 // The arena's block: a frame's planes and picture with room to spare.
 constexpr uint32_t kMovieArenaBytes = 4u << 20;
-alignas(128) uint8_t g_movie_arena[kMovieArenaBytes];
+// Page aligned, so that emptying it gives all of its pages back.
+alignas(4096) uint8_t g_movie_arena[kMovieArenaBytes];
 }  // namespace
 
 MoviePool& CMovieManager::Get() {
@@ -63,7 +65,12 @@ uint32_t MoviePool::DecoderLimit() const {
   return limit > 0 ? static_cast<uint32_t>(limit) : 0;
 }
 
-void MoviePool::Reset() { used = 0; }
+void MoviePool::Reset() {
+  // The memory a movie used goes back to the host until the next movie: an
+  // emptied arena is as it was at the program's start (zero when touched).
+  if (base != nullptr && used > 0) platform::vm::Discard(base, used);
+  used = 0;
+}
 
 CMovieSurface& CMovieSurface::Get() {
   static CMovieSurface surface;

@@ -1,6 +1,8 @@
 #include "shell/movie_player.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "hud/text_panel.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/temp_drive_fixture.h"
+#include "platform/vm/virtual_memory.h"
 #include "shell/movie_subtitles.h"
 #include "shell/shell_services.h"
 
@@ -240,6 +243,29 @@ TEST(MovieArena, PiecesAreRoundedTo128AndTheDecoderLimitIsSigned) {
     uint32_t size, limit;
   } limits[] = {{900000, 0}, {921600, 0}, {2000000, 1078400}};
   for (const auto& l : limits) EXPECT_EQ((MoviePool{0, block, l.size}.DecoderLimit()), l.limit) << l.size;
+}
+
+TEST(MovieArena, EmptyingTheArenaGivesItsPagesBackAndTheyReadAsZero) {
+  const size_t page = platform::vm::PageSize();
+  constexpr size_t kPages = 8;
+  auto* block = static_cast<uint8_t*>(platform::vm::Reserve(kPages * page));
+  ASSERT_NE(block, nullptr);
+  ASSERT_TRUE(platform::vm::Commit(block, kPages * page));
+  MoviePool pool{0, block, static_cast<uint32_t>(kPages * page)};
+  uint8_t* piece = pool.Allocate(static_cast<uint32_t>(5 * page));
+  ASSERT_EQ(piece, block);
+  std::memset(piece, 0x3C, 5 * page);
+  std::vector<unsigned char> resident(kPages);
+  ASSERT_EQ(mincore(block, kPages * page, resident.data()), 0);
+  EXPECT_EQ(resident[4] & 1, 1);
+  pool.Reset();
+  ASSERT_EQ(mincore(block, kPages * page, resident.data()), 0);
+  for (size_t i = 0; i < kPages; ++i) EXPECT_EQ(resident[i] & 1, 0) << i;
+  // The next movie's pieces start out as at the program's start.
+  piece = pool.Allocate(64);
+  EXPECT_EQ(piece[0], 0);
+  EXPECT_EQ(piece[63], 0);
+  platform::vm::Release(block, kPages * page);
 }
 
 TEST_F(MoviePlayerTest, SubtitleLinesAreIssuedAsTheirTimesPass) {

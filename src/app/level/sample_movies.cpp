@@ -14,6 +14,7 @@ extern "C" {
 #include <numbers>
 
 #include "app/level/package_writer.h"
+#include "platform/movie/movie_file_format.h"
 
 namespace {
 
@@ -92,6 +93,13 @@ AVCodecContext* OpenEncoder(AVCodecID id, AVFormatContext* format, AVStream* str
   return context;
 }
 
+// Sample i (from the movie's start) of track t's tone.
+int16_t SampleMovieTone(uint32_t track, int64_t i) {
+  const double pitch = 220.0 * (track + 1);
+  const double time = static_cast<double>(i) / kSampleRate;
+  return static_cast<int16_t>(std::lround(8000.0 * std::sin(2.0 * std::numbers::pi * pitch * time)));
+}
+
 // The data root is built many times in a run of the tests: each movie is
 // encoded once and its bytes kept.
 const std::vector<uint8_t>& CachedSampleMovie(const SampleMovieLayout& movie, std::string* error) {
@@ -101,7 +109,7 @@ const std::vector<uint8_t>& CachedSampleMovie(const SampleMovieLayout& movie, st
   std::lock_guard<std::mutex> hold(lock);
   auto found = cache.find(key);
   if (found != cache.end()) return found->second;
-  std::vector<uint8_t> bytes = EncodeSampleMovie(movie, error);
+  std::vector<uint8_t> bytes = WriteSampleMovieFile(movie, error);
   if (bytes.empty()) {
     static const std::vector<uint8_t> kNone;
     return kNone;
@@ -185,12 +193,8 @@ std::vector<uint8_t> EncodeSampleMovie(const SampleMovieLayout& movie, std::stri
         return {};
       }
       auto* samples = reinterpret_cast<int16_t*>(frame->data[0]);
-      const double pitch = 220.0 * (t + 1);
-      for (int i = 0; i < samples_per_frame; ++i) {
-        const double time = static_cast<double>((n - 1) * samples_per_frame + i) / kSampleRate;
-        samples[i] =
-            static_cast<int16_t>(std::lround(8000.0 * std::sin(2.0 * std::numbers::pi * pitch * time)));
-      }
+      for (int i = 0; i < samples_per_frame; ++i)
+        samples[i] = SampleMovieTone(t, static_cast<int64_t>(n - 1) * samples_per_frame + i);
       frame->pts = static_cast<int64_t>(n - 1) * samples_per_frame;
       if (avcodec_send_frame(state.audio[t], frame) < 0 ||
           !Drain(state, state.audio[t], audio_streams[t], error)) {
@@ -215,6 +219,37 @@ std::vector<uint8_t> EncodeSampleMovie(const SampleMovieLayout& movie, std::stri
   std::vector<uint8_t> bytes(buffer, buffer + (size > 0 ? size : 0));
   av_free(buffer);
   return bytes;
+}
+
+std::vector<uint8_t> WriteSampleMovieFile(const SampleMovieLayout& movie, std::string* error) {
+  platform::MovieFileLayout layout;
+  layout.width = kWidth;
+  layout.height = kHeight;
+  layout.frame_count = movie.frames;
+  layout.frame_rate = movie.rate;
+  layout.sound_rate = movie.tracks > 0 ? kSampleRate : 0;
+  layout.track_channels.assign(movie.tracks, 1);
+  platform::MovieFileWriter writer(layout);
+  std::vector<uint8_t> luma(size_t{kWidth} * kHeight);
+  const std::vector<uint8_t> u(size_t{kWidth / 2} * (kHeight / 2), movie.u), v(u.size(), movie.v);
+  const int samples_per_frame = kSampleRate / static_cast<int>(movie.rate);
+  std::vector<int16_t> samples(static_cast<size_t>(samples_per_frame));
+  // Each frame's picture, then its sound in every track: the order a
+  // player reads them in.
+  for (uint32_t n = 1; n <= movie.frames; ++n) {
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) luma[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)] = SampleMovieLuma(n, x);
+    if (!writer.AddPicture(luma.data(), u.data(), v.data())) {
+      *error = "picture not compressed";
+      return {};
+    }
+    for (uint32_t t = 0; t < movie.tracks; ++t) {
+      for (int i = 0; i < samples_per_frame; ++i)
+        samples[static_cast<size_t>(i)] = SampleMovieTone(t, static_cast<int64_t>(n - 1) * samples_per_frame + i);
+      writer.AddSound(t, samples.data(), static_cast<uint32_t>(samples_per_frame));
+    }
+  }
+  return writer.Bytes();
 }
 
 bool AddSampleLogoMovies(LevelPackageWriter& writer, std::string* error) {

@@ -1,7 +1,9 @@
 #pragma once
 // The sample data's movies, made from generated frames: lossless 640 x 480
-// pictures (FFV1) whose luma shows the frame number as eight bars, and a
-// tone per sound track (16-bit PCM), in a Matroska file written as ".vid".
+// pictures whose luma shows the frame number as eight bars, and a tone per
+// sound track (16-bit PCM), in the game's own movie file written as ".vid".
+// The same movie can be made as a Matroska file (FFV1 pictures) for the
+// decoder of other movie formats.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -17,7 +19,11 @@ struct SampleMovieLayout {
   uint8_t u = 128, v = 128;
 };
 
-// The movie's bytes; empty with `error` set when the encoder fails.
+// The movie as the game's own movie file; empty with `error` set when it
+// cannot be made.
+std::vector<uint8_t> WriteSampleMovieFile(const SampleMovieLayout& movie, std::string* error);
+// The movie as a Matroska file through FFmpeg's encoders; empty with `error`
+// set when the encoder fails.
 std::vector<uint8_t> EncodeSampleMovie(const SampleMovieLayout& movie, std::string* error);
 // The luma of frame `frame` (from 1) at column x: bright in bar x / 80 when
 // that bit of the frame number is set.

@@ -5,6 +5,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/movie/movie_backends.h"
+#include "platform/movie/movie_file_format.h"
 
 namespace platform {
 
@@ -20,8 +21,17 @@ std::unique_ptr<IMovieDecoder> OpenMovieDecoder(std::unique_ptr<IMovieSource> so
     *error = "no stream";
     return nullptr;
   }
-  return g_backend == MovieBackend::kSynthetic ? OpenSyntheticMovie(std::move(source), error)
-                                               : OpenFFmpegMovie(std::move(source), error);
+  if (g_backend == MovieBackend::kSynthetic) return OpenSyntheticMovie(std::move(source), error);
+  // Our own movie files are read without FFmpeg (whose libraries and their
+  // dependencies are only loaded for movies in other formats).
+  uint8_t magic[sizeof kMovieFileMagic] = {};
+  const bool ours = source->Read(magic, sizeof magic) == static_cast<int64_t>(sizeof magic) &&
+                    IsMovieFile(magic, sizeof magic);
+  if (!source->Seek(0)) {
+    *error = "stream cannot seek";
+    return nullptr;
+  }
+  return ours ? OpenMovieFile(std::move(source), error) : OpenFFmpegMovie(std::move(source), error);
 }
 
 void IMovieDecoder::StartClock(uint32_t first_frame) {

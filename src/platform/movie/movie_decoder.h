@@ -114,10 +114,11 @@ class IMovieDecoder {
   uint64_t skip_ = 0;
 };
 
-// The decoders the program has: FFmpeg's libraries, and a synthetic one that
-// makes frames from a one-line description (for logic tests).
+// The decoders the program has: movie files (the game's own format, and any
+// other format through FFmpeg's libraries), and a synthetic one that makes
+// frames from a one-line description (for logic tests).
 enum class MovieBackend { kFFmpeg, kSynthetic };
-// Chooses the decoder that OpenMovieDecoder makes (FFmpeg at start).
+// Chooses the decoder that OpenMovieDecoder makes (movie files at start).
 void SetMovieBackend(MovieBackend backend);
 MovieBackend CurrentMovieBackend();
 // Opens a movie from `source`; null with `error` set when it cannot.

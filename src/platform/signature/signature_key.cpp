@@ -2,9 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,19 @@
 
 namespace platform {
 namespace {
+
+// Fills `bytes` from the host's cryptographic random source (the kernel's
+// generator, which waits only until it is first seeded).
+bool RandomBytes(uint8_t* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = getrandom(bytes + done, size - done, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
 
 std::string Describe(const char* what, const std::filesystem::path& path, int error) {
   return std::string(what) + " '" + path.string() + "': " + std::strerror(error);
@@ -55,7 +67,7 @@ int ReadKeyFile(const std::filesystem::path& path, SignatureKey* key, std::strin
       *error = got < 0 ? Describe("cannot read the signature key", path, errno)
                        : "the signature key '" + path.string() + "' ended early";
       ::close(fd);
-      OPENSSL_cleanse(key->data(), key->size());
+      explicit_bzero(key->data(), key->size());
       return -1;
     }
     done += static_cast<size_t>(got);
@@ -156,20 +168,20 @@ SignatureKeyResult LoadOrCreateSignatureKey(const std::filesystem::path& folder)
     if (read < 0) return result;
 
     SignatureKey fresh{};
-    if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1) {
+    if (!RandomBytes(fresh.data(), fresh.size())) {
       result.error = "the random generator could not make a signature key";
       return result;
     }
     const int placed = PlaceNewKey(folder, path, fresh, &result.error);
     if (placed == 1) {
       result.key = fresh;
-      OPENSSL_cleanse(fresh.data(), fresh.size());
+      explicit_bzero(fresh.data(), fresh.size());
       result.ok = true;
       result.created = true;
       LOG_INFO(logcat::kPlatform, "made a new signature key in '%s'", path.c_str());
       return result;
     }
-    OPENSSL_cleanse(fresh.data(), fresh.size());
+    explicit_bzero(fresh.data(), fresh.size());
     if (placed < 0) return result;
   }
   result.error = "the signature key '" + path.string() + "' keeps changing";
@@ -188,13 +200,13 @@ bool ParseSignatureKeyHex(std::string_view hex, SignatureKey* key, std::string* 
     const int low = HexValue(hex[2 * i + 1]);
     if (high < 0 || low < 0) {
       *error = "a signature key holds only hex digits";
-      OPENSSL_cleanse(parsed.data(), parsed.size());
+      explicit_bzero(parsed.data(), parsed.size());
       return false;
     }
     parsed[i] = static_cast<uint8_t>(high * 16 + low);
   }
   *key = parsed;
-  OPENSSL_cleanse(parsed.data(), parsed.size());
+  explicit_bzero(parsed.data(), parsed.size());
   return true;
 }
 

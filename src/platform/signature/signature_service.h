@@ -49,7 +49,7 @@ class ISignatureService {
   virtual std::unique_ptr<ISignatureComputation> Begin(uint32_t kind) = 0;
 };
 
-// The service backed by libcrypto. Keyed kinds use `key`; a service made
+// The service backed by Nettle. Keyed kinds use `key`; a service made
 // without a key refuses them (and logs it once) but still computes digests.
 class KeyedSignatureService final : public ISignatureService {
  public:

@@ -271,24 +271,7 @@
   X(kOgg, ogg_stream_flush) \
   X(kOgg, ogg_stream_init) \
   X(kOgg, ogg_stream_packetin) \
-  X(kOgg, ogg_stream_pageout) \
-  X(kCrypto, CRYPTO_memcmp) \
-  X(kCrypto, EVP_DigestFinal_ex) \
-  X(kCrypto, EVP_DigestInit_ex) \
-  X(kCrypto, EVP_DigestUpdate) \
-  X(kCrypto, EVP_MAC_CTX_free) \
-  X(kCrypto, EVP_MAC_CTX_new) \
-  X(kCrypto, EVP_MAC_fetch) \
-  X(kCrypto, EVP_MAC_final) \
-  X(kCrypto, EVP_MAC_init) \
-  X(kCrypto, EVP_MAC_update) \
-  X(kCrypto, EVP_MD_CTX_free) \
-  X(kCrypto, EVP_MD_CTX_new) \
-  X(kCrypto, EVP_sha1) \
-  X(kCrypto, OPENSSL_cleanse) \
-  X(kCrypto, OSSL_PARAM_construct_end) \
-  X(kCrypto, OSSL_PARAM_construct_utf8_string) \
-  X(kCrypto, RAND_bytes)
+  X(kOgg, ogg_stream_pageout)
 // clang-format on
 
 // The shared binding code: %r11 holds the slot. Saves the argument

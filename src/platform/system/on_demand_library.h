@@ -24,7 +24,6 @@ enum class OnDemandLibrary : int {
   kVorbisEnc,
   kVorbis,
   kOgg,
-  kCrypto,
   kCount
 };
 

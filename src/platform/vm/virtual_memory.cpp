@@ -65,6 +65,13 @@ void Decommit(void* address, size_t size) {
   mprotect(p, r.end - r.begin, PROT_NONE);
 }
 
+void Discard(void* address, size_t size) {
+  const uintptr_t page = PageSize();
+  const uintptr_t a = reinterpret_cast<uintptr_t>(address);
+  const uintptr_t begin = (a + page - 1) & ~(page - 1), end = (a + size) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
 void Release(void* address, size_t size) {
   if (address != nullptr && size != 0) munmap(address, size);
 }

@@ -25,6 +25,11 @@ bool Commit(void* address, size_t size);
 // range untouchable again; their contents are lost. Widened to whole pages
 // inside the range's first and last page.
 void Decommit(void* address, size_t size);
+// Gives the pages that lie wholly inside [address, address + size) back to
+// the host; the range stays usable and those pages read as zero when next
+// touched (the partial pages at its ends are left as they are). For memory
+// of any kind: reserved, static or from the heap.
+void Discard(void* address, size_t size);
 // Gives back a whole range obtained from Reserve.
 void Release(void* address, size_t size);
 

@@ -11,21 +11,16 @@
 
 namespace {
 
+// The sample movie in the game's own movie file, or as a Matroska file that
+// the decoder reads through FFmpeg: both behave alike.
+enum class MovieFormat { kMovieFile, kMatroska };
+
 class MovieDecoderTest : public testing::Test {
  protected:
   void SetUp() override { platform::SetClock(&clock_); }
   void TearDown() override {
     platform::SetMovieBackend(platform::MovieBackend::kFFmpeg);
     platform::SetClock(nullptr);
-  }
-  static const std::vector<uint8_t>& Movie() {
-    static const std::vector<uint8_t> bytes = [] {
-      std::string error;
-      std::vector<uint8_t> encoded = EncodeSampleMovie({5, 30, 2, 90, 160}, &error);
-      EXPECT_FALSE(encoded.empty()) << error;
-      return encoded;
-    }();
-    return bytes;
   }
   std::unique_ptr<platform::IMovieDecoder> Open(const std::vector<uint8_t>& bytes, std::string* error) {
     return platform::OpenMovieDecoder(std::make_unique<platform::MemoryMovieSource>(bytes.data(), bytes.size()),
@@ -34,7 +29,30 @@ class MovieDecoderTest : public testing::Test {
   platform::ManualClock clock_{5000};
 };
 
-TEST_F(MovieDecoderTest, TheSampleMovieDecodesEveryFrameWithItsNumberInLuma) {
+class MovieFormatTest : public MovieDecoderTest, public testing::WithParamInterface<MovieFormat> {
+ protected:
+  static const std::vector<uint8_t>& Movie() {
+    static const std::vector<uint8_t> bytes[2] = {Make(MovieFormat::kMovieFile), Make(MovieFormat::kMatroska)};
+    return bytes[GetParam() == MovieFormat::kMovieFile ? 0 : 1];
+  }
+
+ private:
+  static std::vector<uint8_t> Make(MovieFormat format) {
+    std::string error;
+    const SampleMovieLayout layout = {5, 30, 2, 90, 160};
+    std::vector<uint8_t> encoded =
+        format == MovieFormat::kMovieFile ? WriteSampleMovieFile(layout, &error) : EncodeSampleMovie(layout, &error);
+    EXPECT_FALSE(encoded.empty()) << error;
+    return encoded;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, MovieFormatTest, testing::Values(MovieFormat::kMovieFile, MovieFormat::kMatroska),
+                         [](const testing::TestParamInfo<MovieFormat>& info) {
+                           return info.param == MovieFormat::kMovieFile ? "MovieFile" : "Matroska";
+                         });
+
+TEST_P(MovieFormatTest, TheSampleMovieDecodesEveryFrameWithItsNumberInLuma) {
   std::string error;
   auto decoder = Open(Movie(), &error);
   ASSERT_NE(decoder, nullptr) << error;
@@ -58,7 +76,7 @@ TEST_F(MovieDecoderTest, TheSampleMovieDecodesEveryFrameWithItsNumberInLuma) {
   EXPECT_EQ(decoder->FrameNumber(), 5u);  // the last frame stays current
 }
 
-TEST_F(MovieDecoderTest, FramesComeDueOnThePlatformClockAndPausesDoNotCount) {
+TEST_P(MovieFormatTest, FramesComeDueOnThePlatformClockAndPausesDoNotCount) {
   std::string error;
   auto decoder = Open(Movie(), &error);
   ASSERT_NE(decoder, nullptr) << error;
@@ -78,7 +96,7 @@ TEST_F(MovieDecoderTest, FramesComeDueOnThePlatformClockAndPausesDoNotCount) {
   EXPECT_TRUE(decoder->Behind());
 }
 
-TEST_F(MovieDecoderTest, GoingToAFrameDecodesThatFrame) {
+TEST_P(MovieFormatTest, GoingToAFrameDecodesThatFrame) {
   std::string error;
   auto decoder = Open(Movie(), &error);
   ASSERT_NE(decoder, nullptr) << error;
@@ -92,7 +110,7 @@ TEST_F(MovieDecoderTest, GoingToAFrameDecodesThatFrame) {
   EXPECT_FALSE(decoder->GotoFrame(6));
 }
 
-TEST_F(MovieDecoderTest, TrackVolumesAreKeptInRange) {
+TEST_P(MovieFormatTest, TrackVolumesAreKeptInRange) {
   std::string error;
   auto decoder = Open(Movie(), &error);
   ASSERT_NE(decoder, nullptr) << error;
@@ -104,7 +122,7 @@ TEST_F(MovieDecoderTest, TrackVolumesAreKeptInRange) {
   EXPECT_EQ(decoder->TrackVolume(9), 0);
 }
 
-TEST_F(MovieDecoderTest, DamagedStreamsAreRefusedWithAReason) {
+TEST_P(MovieFormatTest, DamagedStreamsAreRefusedWithAReason) {
   const std::vector<uint8_t>& good = Movie();
   std::vector<uint8_t> flipped = good;
   for (size_t i = 0; i < 64 && i < flipped.size(); ++i) flipped[i] ^= 0x5A;

@@ -1,7 +1,7 @@
-// A movie's sound from the sample movie through FFmpeg: the chosen tracks,
-// each its own tone, mixed to stereo at their volumes and folded by speaker
-// slot; a track the movie lacks is silent; after a seek the sound starts at
-// the frame sought.
+// A movie's sound from the sample movie (the game's own movie file, and the
+// same movie read through FFmpeg): the chosen tracks, each its own tone,
+// mixed to stereo at their volumes and folded by speaker slot; a track the
+// movie lacks is silent; after a seek the sound starts at the frame sought.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,17 +23,23 @@ double TrackSample(uint32_t track, size_t i) {
   return std::lround(8000.0 * std::sin(2.0 * std::numbers::pi * 220.0 * (track + 1) * static_cast<double>(i) / kRate));
 }
 
-class MovieSoundTest : public testing::Test {
+// The sample movie in the game's own movie file (true) or as a Matroska file
+// read through FFmpeg (false).
+class MovieSoundTest : public testing::TestWithParam<bool> {
  protected:
   void SetUp() override { platform::SetClock(&clock_); }
   void TearDown() override { platform::SetClock(nullptr); }
+  static std::vector<uint8_t> Make(bool movie_file) {
+    std::string error;
+    const SampleMovieLayout layout = {5, 30, 2, 128, 128};
+    std::vector<uint8_t> encoded =
+        movie_file ? WriteSampleMovieFile(layout, &error) : EncodeSampleMovie(layout, &error);
+    EXPECT_FALSE(encoded.empty()) << error;
+    return encoded;
+  }
   std::unique_ptr<platform::IMovieDecoder> Open() {
-    static const std::vector<uint8_t> bytes = [] {
-      std::string error;
-      std::vector<uint8_t> encoded = EncodeSampleMovie({5, 30, 2, 128, 128}, &error);
-      EXPECT_FALSE(encoded.empty()) << error;
-      return encoded;
-    }();
+    static const std::vector<uint8_t> movies[2] = {Make(true), Make(false)};
+    const std::vector<uint8_t>& bytes = movies[GetParam() ? 0 : 1];
     std::string error;
     auto decoder = platform::OpenMovieDecoder(std::make_unique<platform::MemoryMovieSource>(bytes.data(), bytes.size()),
                                               &error);
@@ -53,7 +59,11 @@ class MovieSoundTest : public testing::Test {
   platform::ManualClock clock_{5000};
 };
 
-TEST_F(MovieSoundTest, TheChosenTracksAreMixedByTheirSlotsAndVolumes) {
+INSTANTIATE_TEST_SUITE_P(Formats, MovieSoundTest, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+  return info.param ? "MovieFile" : "Matroska";
+});
+
+TEST_P(MovieSoundTest, TheChosenTracksAreMixedByTheirSlotsAndVolumes) {
   const struct {
     const char* what;
     uint32_t tracks[4];
@@ -88,7 +98,7 @@ TEST_F(MovieSoundTest, TheChosenTracksAreMixedByTheirSlotsAndVolumes) {
   }
 }
 
-TEST_F(MovieSoundTest, AfterASeekTheSoundStartsAtTheFrameSought) {
+TEST_P(MovieSoundTest, AfterASeekTheSoundStartsAtTheFrameSought) {
   auto decoder = Open();
   ASSERT_NE(decoder, nullptr);
   const uint32_t front_only[4] = {0, 4, 4, 4};

@@ -75,7 +75,7 @@ TEST(OnDemandLibraryTest, ACallThroughAnEntryReachesTheLibrarysFunction) {
   EXPECT_TRUE(platform::OnDemandLibraryLoaded(OnDemandLibrary::kAvUtil));
 }
 
-TEST(OnDemandLibraryTest, AHeadlessRunOfTheSampleLevelLoadsOnlyTheMovieDecoder) {
+TEST(OnDemandLibraryTest, AHeadlessRunOfTheSampleLevelLoadsNoDrawingSoundOrMovieLibrary) {
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / ("on_demand_run_" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(home);
@@ -93,10 +93,14 @@ TEST(OnDemandLibraryTest, AHeadlessRunOfTheSampleLevelLoadsOnlyTheMovieDecoder) 
     return log.find(std::string("library ") + platform::OnDemandLibraryName(library) + " loaded on first use") !=
            std::string::npos;
   };
-  // The level's intro movie is decoded.
+  // The level's intro movie plays to its end from the game's own movie file,
+  // without FFmpeg's libraries.
   ASSERT_NE(log.find("OutpostIntro.vid opened"), std::string::npos) << log;
-  EXPECT_TRUE(loaded(OnDemandLibrary::kAvFormat)) << log;
-  EXPECT_TRUE(loaded(OnDemandLibrary::kAvUtil)) << log;
+  EXPECT_NE(log.find("OutpostIntro.vid: first picture drawn"), std::string::npos) << log;
+  EXPECT_NE(log.find("OutpostIntro.vid done at frame 8"), std::string::npos) << log;
+  EXPECT_FALSE(loaded(OnDemandLibrary::kAvFormat)) << log;
+  EXPECT_FALSE(loaded(OnDemandLibrary::kAvCodec)) << log;
+  EXPECT_FALSE(loaded(OnDemandLibrary::kAvUtil)) << log;
   // Nothing draws, nothing is heard through a device.
   EXPECT_FALSE(loaded(OnDemandLibrary::kEgl)) << log;
   EXPECT_FALSE(loaded(OnDemandLibrary::kOpenGl)) << log;
