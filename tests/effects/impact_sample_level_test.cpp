@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "ai/ai_soldier.h"
 #include "app/game_state.h"
 #include "app/game_status.h"
+#include "app/level/level_load_data_root.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/profile/save_store.h"
 #include "app/recording.h"
@@ -35,6 +38,7 @@
 #include "world/firing.h"
 #include "world/prop.h"
 #include "world/world_services.h"
+#include "game_test_paths.h"
 
 namespace {
 
@@ -148,10 +152,27 @@ TEST_F(ImpactSampleLevelTest, EachTripToTheLevelLaysTheAtlasRectanglesFromTheFir
   Quit();
 }
 
-// The range carries no "decals_02": the renderer's fallback texture is not
-// taken for the atlas, the holes are kept but nothing is drawn, and the
-// level says so once, naming the texture.
+// A range built without "decals_02" (the data tool's code over a copy of
+// the sources whose texture list leaves the atlas out): the renderer's
+// fallback texture is not taken for the atlas, the holes are kept but
+// nothing is drawn, and the level says so once, naming the texture.
 TEST_F(ImpactSampleLevelTest, ALevelWithoutTheAtlasDrawsNoDecalsAndSaysSoOnce) {
+  namespace fs = std::filesystem;
+  const fs::path source = base_ / "no_atlas_source";
+  fs::copy(fs::path(GAME_TEST_SOURCE_DIR) / "data", source, fs::copy_options::recursive);
+  const fs::path textures = source / "levels" / "range" / "textures.txt";
+  std::string text;
+  {
+    std::ifstream in(textures, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string atlas = "decals_02\n";
+  ASSERT_NE(text.find(atlas), std::string::npos);
+  text.erase(text.find(atlas), atlas.size());
+  std::ofstream(textures, std::ios::binary | std::ios::trunc) << text;
+  DataRootReport report;
+  std::string error;
+  ASSERT_TRUE(BuildLevelDataRoot(source, base_ / "D", &report, &error)) << error;
   StartUp();
   EnterGame("range");
   EXPECT_EQ(Decals().Material(), nullptr);
