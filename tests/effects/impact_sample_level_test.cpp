@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "app/game_status.h"
 #include "app/level/level_load_data_root.h"
 #include "app/level/sample_level_log_test.h"
+#include "app/level/sample_source_copy.h"
 #include "app/profile/save_store.h"
 #include "app/recording.h"
 #include "core/debug/console.h"
@@ -38,7 +38,6 @@
 #include "world/firing.h"
 #include "world/prop.h"
 #include "world/world_services.h"
-#include "game_test_paths.h"
 
 namespace {
 
@@ -157,19 +156,8 @@ TEST_F(ImpactSampleLevelTest, EachTripToTheLevelLaysTheAtlasRectanglesFromTheFir
 // fallback texture is not taken for the atlas, the holes are kept but
 // nothing is drawn, and the level says so once, naming the texture.
 TEST_F(ImpactSampleLevelTest, ALevelWithoutTheAtlasDrawsNoDecalsAndSaysSoOnce) {
-  namespace fs = std::filesystem;
-  const fs::path source = base_ / "no_atlas_source";
-  fs::copy(fs::path(GAME_TEST_SOURCE_DIR) / "data", source, fs::copy_options::recursive);
-  const fs::path textures = source / "levels" / "range" / "textures.txt";
-  std::string text;
-  {
-    std::ifstream in(textures, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  const std::string atlas = "decals_02\n";
-  ASSERT_NE(text.find(atlas), std::string::npos);
-  text.erase(text.find(atlas), atlas.size());
-  std::ofstream(textures, std::ios::binary | std::ios::trunc) << text;
+  const std::filesystem::path source = base_ / "no_atlas_source";
+  ASSERT_TRUE(CopySampleSourcesWithEdit(source, "levels/range/textures.txt", "decals_02\n", ""));
   DataRootReport report;
   std::string error;
   ASSERT_TRUE(BuildLevelDataRoot(source, base_ / "D", &report, &error)) << error;
