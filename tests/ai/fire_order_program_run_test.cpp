@@ -13,7 +13,10 @@ namespace {
 
 TEST(FireOrderProgramRun, XAppendsAFireOrderThatQueuesTheAutomaticAndTheTeamFire) {
   ProgramRunSetup setup;
-  setup.script_path = GAME_TEST_BINARY_DIR "/data/fire.txt";
+  // The press at its old frame: the sample script holds it back for the
+  // range's picture.
+  setup.script = SampleScriptWithMoves("fire.txt", {{"850 0 down X", "300"}, {"852 0 up X", "302"}});
+  ASSERT_FALSE(setup.script.empty());
   setup.frames = 420;
   setup.launch_command = "outpost";
   setup.consoles = {"400:AI.FireGroups Alpha"};

@@ -6,7 +6,11 @@
 // are spoken in the range's own speech tones; the console's
 // AI.TeamFire on an offscreen OpenGL run has Alpha shoot at the enemy across
 // the yard and ends in a screenshot; the pad's fire order, drawn offscreen,
-// ends in a picture of the team facing the enemy across the yard.
+// ends in a picture of the team facing the enemy across the yard while the
+// burst strikes the hut's wall behind him: its holes, and a tracer still in
+// flight.
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -34,7 +38,7 @@ TEST(RangeProgramRun, XGivesAlphaAFireOrderThatHandsTheMembersTheirFireActions) 
   setup.script_path = GAME_TEST_BINARY_DIR "/data/fire.txt";
   setup.frames = 900;
   setup.launch_command = "range";
-  setup.consoles = {"880:AI.FireGroups Alpha"};
+  setup.consoles = {"895:AI.FireGroups Alpha"};
   const ProgramRun run = RunGame("range_fire_run", setup);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
@@ -145,6 +149,33 @@ bool IsBodyColour(uint32_t argb) {
   return r >= 40 && r <= 90 && g >= 55 && g <= 100 && b >= 10 && b <= 50 && g > r && r > b;
 }
 
+// The hut's south wall: its stone colour, flat (a box of one colour, lit
+// alike on its face).
+bool IsWallColour(uint32_t argb) {
+  const int r = static_cast<int>((argb >> 16) & 0xFF);
+  const int g = static_cast<int>((argb >> 8) & 0xFF);
+  const int b = static_cast<int>(argb & 0xFF);
+  return std::abs(r - 153) <= 6 && std::abs(g - 144) <= 6 && std::abs(b - 122) <= 6;
+}
+
+// The marks a bullet leaves on a wall (the decal atlas's holes and chips):
+// dark brown, nothing else of the range is as dark.
+bool IsBulletMark(uint32_t argb) {
+  const int r = static_cast<int>((argb >> 16) & 0xFF);
+  const int g = static_cast<int>((argb >> 8) & 0xFF);
+  const int b = static_cast<int>(argb & 0xFF);
+  return r < 70 && g < 60 && b < 50 && r >= g && g >= b;
+}
+
+// A tracer's streak: its yellow head fading to the white of its tail, drawn
+// over the sand or the wall.
+bool IsTracerColour(uint32_t argb) {
+  const int r = static_cast<int>((argb >> 16) & 0xFF);
+  const int g = static_cast<int>((argb >> 8) & 0xFF);
+  const int b = static_cast<int>(argb & 0xFF);
+  return r > 150 && g > 140 && b < r - 40;
+}
+
 TEST(RangeProgramRun, ThePadsFireOrderEndsInAPictureOfTheTeamFacingTheEnemyAcrossTheYard) {
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / ("range_fire_picture_" + std::to_string(std::random_device{}()));
@@ -162,7 +193,7 @@ TEST(RangeProgramRun, ThePadsFireOrderEndsInAPictureOfTheTeamFacingTheEnemyAcros
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
   ASSERT_TRUE(run.exited_cleanly) << run.log;
-  ExpectStepsInOrder(run.log, {"3 meshes (skin 3", "handled by CAIManager::OnFireOrder",
+  ExpectStepsInOrder(run.log, {"4 meshes (skin 3", "handled by CAIManager::OnFireOrder",
                                "fire order: queued CAITeamAutoFireAction", "queued CAITeamFireAction",
                                " shot 1 at "});
   if (run.log.find("video: offscreen") == std::string::npos) {
@@ -190,6 +221,36 @@ TEST(RangeProgramRun, ThePadsFireOrderEndsInAPictureOfTheTeamFacingTheEnemyAcros
   EXPECT_GT(near, pixels.size() / 30);
   EXPECT_GT(far, 30u);
   EXPECT_LT(far, pixels.size() / 100);
+
+  // The team is firing as the picture is taken: the burst's last rounds
+  // strike the hut's wall behind the enemy, each with its muzzle flash and
+  // the strike's dust, and a tracer among them.
+  EXPECT_GE(CountInLog(run.log, "effects: shot from ("), 4u) << run.log;
+  EXPECT_GT(CountInLog(run.log, ": tracer drawn, effect 16E2FEBD spawned"), 0u) << run.log;
+  EXPECT_GT(CountInLog(run.log, "effect bullet_hit_stone, cue"), 0u) << run.log;
+  // The wall stands across the picture above the horizon band's lower part;
+  // the holes and chips of the strikes are dark on it, and the last tracer
+  // is still in flight towards the enemy.
+  uint32_t wall_top = height, wall_bottom = 0;
+  for (uint32_t y = 0; y < height; ++y) {
+    size_t wall = 0;
+    for (uint32_t x = 0; x < width; ++x) wall += IsWallColour(pixels[y * width + x]) ? 1 : 0;
+    if (wall < 50) continue;
+    wall_top = std::min(wall_top, y);
+    wall_bottom = std::max(wall_bottom, y);
+  }
+  ASSERT_LT(wall_top, wall_bottom) << "the hut's wall is drawn";
+  EXPECT_GT(wall_bottom - wall_top, 30u);
+  size_t marks = 0, tracer = 0;
+  for (uint32_t y = wall_top; y <= wall_bottom; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t pixel = pixels[y * width + x];
+      marks += IsBulletMark(pixel) ? 1 : 0;
+      tracer += IsTracerColour(pixel) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(marks, 20u) << "holes and chips on the wall";
+  EXPECT_GT(tracer, 3u) << "a tracer in flight";
 }
 
 // The program's own run: while Alpha's members fire their bursts at the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -13,7 +14,9 @@
 #include "ai/ai_soldier.h"
 #include "app/game_state.h"
 #include "app/game_status.h"
+#include "app/level/level_load_data_root.h"
 #include "app/level/sample_level_log_test.h"
+#include "app/level/sample_source_copy.h"
 #include "app/profile/save_store.h"
 #include "app/recording.h"
 #include "core/debug/console.h"
@@ -148,10 +151,16 @@ TEST_F(ImpactSampleLevelTest, EachTripToTheLevelLaysTheAtlasRectanglesFromTheFir
   Quit();
 }
 
-// The range carries no "decals_02": the renderer's fallback texture is not
-// taken for the atlas, the holes are kept but nothing is drawn, and the
-// level says so once, naming the texture.
+// A range built without "decals_02" (the data tool's code over a copy of
+// the sources whose texture list leaves the atlas out): the renderer's
+// fallback texture is not taken for the atlas, the holes are kept but
+// nothing is drawn, and the level says so once, naming the texture.
 TEST_F(ImpactSampleLevelTest, ALevelWithoutTheAtlasDrawsNoDecalsAndSaysSoOnce) {
+  const std::filesystem::path source = base_ / "no_atlas_source";
+  ASSERT_TRUE(CopySampleSourcesWithEdit(source, "levels/range/textures.txt", "decals_02\n", ""));
+  DataRootReport report;
+  std::string error;
+  ASSERT_TRUE(BuildLevelDataRoot(source, base_ / "D", &report, &error)) << error;
   StartUp();
   EnterGame("range");
   EXPECT_EQ(Decals().Material(), nullptr);

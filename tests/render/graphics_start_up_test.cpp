@@ -143,8 +143,10 @@ TEST_F(SampleTextureDecodeTest, TheRangesSwizzledTextureDecodesFromItsPackage) {
   EnterGame("Chapters\\range.pak");
   const LevelPackageState& package = GetLevelPackageState();
   const int32_t count = package.header.SectionCount(package_section::kTextures);
-  // The target, the sand, the default texture and the soldiers' body cloth.
-  ASSERT_EQ(count, 4);
+  // The target, the sand, the default texture and the soldiers' body cloth;
+  // the muzzle flashes' spark, the strikes' rubble and the decal atlas (the
+  // range's shots drawn).
+  ASSERT_EQ(count, 7);
   const uint8_t* headers = package.image.At(package.header.SectionOffset(package_section::kTextures),
                                             uint64_t{platform::kTextureHeaderSize} * 2);
   ASSERT_NE(headers, nullptr);

@@ -19,6 +19,7 @@
 #include "app/game_status.h"
 #include "app/level/level_load_data_root.h"
 #include "app/level/sample_level_log_test.h"
+#include "app/level/sample_source_copy.h"
 #include "core/debug/console.h"
 #include "material_scene.h"
 #include "render/render_primitive.h"
@@ -312,17 +313,9 @@ TEST_F(GlGoldenLevelTest, ALevelPrimitiveRewrittenThroughALockShowsInTheNextFram
 TEST_F(GlGoldenLevelTest, ABrokenSyntheticLevelNamesItsFaultsAndDrawsTheRest) {
   namespace fs = std::filesystem;
   const fs::path source = base_ / "broken_source";
-  fs::copy(fs::path(GAME_TEST_SOURCE_DIR) / "data", source, fs::copy_options::recursive);
-  const fs::path materials = source / "levels" / "glsynth" / "materials.txt";
-  std::string text;
-  {
-    std::ifstream in(materials, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  const std::string plain = "material object_mtl object crate_wood";
-  ASSERT_NE(text.find(plain), std::string::npos);
-  text.replace(text.find(plain), plain.size(), "material object_mtl object options=0x8000000 crate_wood");
-  std::ofstream(materials, std::ios::binary | std::ios::trunc) << text;
+  ASSERT_TRUE(CopySampleSourcesWithEdit(source, "levels/glsynth/materials.txt",
+                                        "material object_mtl object crate_wood",
+                                        "material object_mtl object options=0x8000000 crate_wood"));
   DataRootReport report;
   std::string error;
   ASSERT_TRUE(BuildLevelDataRoot(source, base_ / "D", &report, &error)) << error;

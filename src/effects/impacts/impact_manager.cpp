@@ -284,7 +284,13 @@ bool CImpactManager::SpawnImpact(const Vector3& far, const Vector3& at, bool add
   SetRows(frame, n, Cross(r, n), r, at);
   ScareBirdsAtImpact(at);
   // 4.
+  const uint32_t spawnedBefore = effects_spawned;
   if (spawnEffect && effectTemplate != 0 && InView(frame)) SpawnSurfaceEffect(effectTemplate, frame);
+  LOG_DEBUG("effects", "shot from (%.2f, %.2f, %.2f) to (%.2f, %.2f, %.2f): tracer %s, effect %08X %s",
+            static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
+            static_cast<double>(far.x), static_cast<double>(far.y), static_cast<double>(far.z),
+            addTracer ? "drawn" : "none", effectTemplate,
+            effects_spawned != spawnedBefore ? "spawned" : "not spawned");
   // 5. The whizz of a shot passing close by the viewer.
   const Vector3 c = CameraPosition(CurrentCamera());
   if (vec3::Length(vec3::Sub(at, c)) > kWhizzNear &&
