@@ -810,13 +810,17 @@ void HeadlessGraphicsDevice::LoadVertexProgram(const ProgramDesc& program, uint3
   // further back than that.
   const uint32_t end = address + program.instruction_count;
   const uint32_t first = address >= longest_program_ ? address - longest_program_ + 1 : 0;
-  for (uint32_t a = first; a < end; ++a)
-    if (program_memory_[a] != 0 && a + program_length_[a] > address) {
+  for (uint32_t word = first / 64; word * 64 < end; ++word)
+    for (uint64_t starts = program_starts_[word]; starts != 0; starts &= starts - 1) {
+      const uint32_t a = word * 64 + static_cast<uint32_t>(__builtin_ctzll(starts));
+      if (a < first || a >= end || a + program_length_[a] <= address) continue;
       program_memory_[a] = 0;
       program_length_[a] = 0;
+      program_starts_[word] &= ~(uint64_t{1} << (a % 64));
     }
   program_memory_[address] = program.id;
   program_length_[address] = program.instruction_count;
+  program_starts_[address / 64] |= uint64_t{1} << (address % 64);
   longest_program_ = std::max(longest_program_, program.instruction_count);
 }
 

@@ -276,6 +276,7 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   uint32_t program_memory_[kVertexProgramMemory] = {};  // program id at its first slot
   uint32_t program_length_[kVertexProgramMemory] = {};
   uint32_t longest_program_ = 0;  // the most instructions any load has had
+  uint64_t program_starts_[(kVertexProgramMemory + 63) / 64] = {};  // a bit for each address a program starts at
   bool program_selected_ = false;
   uint32_t shader_features_ = 0;
   uint32_t selected_address_ = 0;
