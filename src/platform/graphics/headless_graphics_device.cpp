@@ -251,8 +251,8 @@ ResourceHandle HeadlessGraphicsDevice::Add(Resource resource) {
   return ResourceHandle{static_cast<uint32_t>(resources_.size())};
 }
 
-HeadlessGraphicsDevice::Resource* HeadlessGraphicsDevice::Find(ResourceHandle handle, Kind kind,
-                                                               const char* use) {
+HeadlessGraphicsDevice::Resource* HeadlessGraphicsDevice::NotFound(ResourceHandle handle, Kind kind,
+                                                                   const char* use) {
   if (handle.id == 0 || handle.id > resources_.size() || !resources_[handle.id - 1].alive) {
     Violation(DeviceViolation::kDeadResource, "%s: handle #%u names no live resource", use, handle.id);
     return nullptr;

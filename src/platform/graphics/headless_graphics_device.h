@@ -235,7 +235,16 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   void Violation(DeviceViolation kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void WriteFrameLine();
   void BuildFrameBuffers();
-  Resource* Find(ResourceHandle handle, Kind kind, const char* use);
+  // The live resource of that kind a handle names; else the violation is
+  // kept (NotFound) and the answer is null.
+  Resource* Find(ResourceHandle handle, Kind kind, const char* use) {
+    if (handle.id != 0 && handle.id <= resources_.size()) {
+      Resource& r = resources_[handle.id - 1];
+      if (r.alive && r.kind == kind) return &r;
+    }
+    return NotFound(handle, kind, use);
+  }
+  Resource* NotFound(ResourceHandle handle, Kind kind, const char* use);
   ResourceHandle Add(Resource resource);
   void FreeResource(Resource& resource);
   void DropLocks(Resource& resource);
