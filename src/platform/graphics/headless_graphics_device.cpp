@@ -860,7 +860,12 @@ void HeadlessGraphicsDevice::SetVertexConstants(uint32_t load_slot, const float*
               load_slot, load_slot + count, constant_mode_ == ConstantMode::k96 ? 96u : 192u);
     return;
   }
-  std::memcpy(vertex_constants_[load_slot], values, size_t{count} * 4 * sizeof(float));
+  if (count == 1) {
+    // Most uploads are one register: a copy of known size, made inline.
+    std::memcpy(vertex_constants_[load_slot], values, 4 * sizeof(float));
+  } else {
+    std::memcpy(vertex_constants_[load_slot], values, size_t{count} * 4 * sizeof(float));
+  }
 }
 
 const float* HeadlessGraphicsDevice::VertexConstant(uint32_t load_slot) const {
