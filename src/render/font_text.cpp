@@ -72,7 +72,15 @@ void PutVertex(RenderItem& item, uint32_t v, float x, float y, uint32_t colour) 
   const VertexCursor& p = item.cursors[RenderItem::kPosition];
   const VertexCursor& d = item.cursors[RenderItem::kDiffuse];
   const float xyz[3] = {x, y, 0.0f};
-  if (p.address) std::memcpy(p.address + v * p.stride, xyz, std::min<uint32_t>(p.size, sizeof xyz));
+  if (p.address) {
+    // A whole position is a copy of known size, which the compiler makes
+    // two stores.
+    if (p.size >= sizeof xyz) {
+      std::memcpy(p.address + v * p.stride, xyz, sizeof xyz);
+    } else {
+      std::memcpy(p.address + v * p.stride, xyz, p.size);
+    }
+  }
   if (d.address) std::memcpy(d.address + v * d.stride, &colour, 4);
 }
 
@@ -81,6 +89,17 @@ void PutGlyphCoord(RenderItem& item, uint32_t v, float u, float t) {
   if (!c.address) return;
   const int16_t pair[2] = {GlyphTexCoord(u), GlyphTexCoord(t)};
   std::memcpy(c.address + v * c.stride, pair, 4);
+}
+
+// A glyph's four corners in the font encoding, each coordinate encoded once:
+// right top, left top, left bottom, right bottom from vertex `v`.
+void PutGlyphCorners(RenderItem& item, uint32_t v, float left, float right, float top, float bottom) {
+  const VertexCursor& c = item.cursors[RenderItem::kTexture0];
+  if (!c.address) return;
+  const int16_t l = GlyphTexCoord(left), r = GlyphTexCoord(right), t = GlyphTexCoord(top),
+                b = GlyphTexCoord(bottom);
+  const int16_t pairs[4][2] = {{r, t}, {l, t}, {l, b}, {r, b}};
+  for (uint32_t k = 0; k < 4; ++k) std::memcpy(c.address + (v + k) * c.stride, pairs[k], 4);
 }
 
 void PutQuadIndices(uint16_t* indices, uint32_t quad) {
@@ -358,10 +377,7 @@ void CFont::DrawGlyphs(const CFont* font, const char16_t* text, const Matrix44& 
       const float right = (static_cast<float>(record->Left() + record->Advance()) + 0.5f) / texW;
       const float topV = (static_cast<float>(top) + 0.5f) / texH;
       const float bottomV = (static_cast<float>(bottom) - 0.5f) / texH;
-      PutGlyphCoord(item, q * 4 + 0, right, topV);
-      PutGlyphCoord(item, q * 4 + 1, left, topV);
-      PutGlyphCoord(item, q * 4 + 2, left, bottomV);
-      PutGlyphCoord(item, q * 4 + 3, right, bottomV);
+      PutGlyphCorners(item, q * 4, left, right, topV, bottomV);
       pen += fw;
       ++i;
     }

@@ -100,6 +100,13 @@ bool WholePrimitives(Primitive type, uint32_t count) {
   return false;
 }
 
+// The largest of `count` (at least one) indices.
+uint32_t LargestIndex(const uint16_t* indices, uint32_t count) {
+  uint16_t largest = 0;
+  for (uint32_t i = 0; i < count; ++i) largest = std::max(largest, indices[i]);
+  return largest;
+}
+
 bool AttributeOk(const VertexAttribute& a) {
   if (a.type == AttributeType::kNone) return true;
   if (a.stream >= kVertexStreams || a.count == 0 || a.count > 4) return false;
@@ -186,13 +193,8 @@ void HeadlessGraphicsDevice::WriteFrameLine() {
   std::fprintf(log_, "frame %u\n", presents_);
 }
 
-void HeadlessGraphicsDevice::Record(DeviceOp op, std::initializer_list<uint32_t> args) {
-  RecordValues(op, args, nullptr, 0);
-}
-
-void HeadlessGraphicsDevice::RecordValues(DeviceOp op, std::initializer_list<uint32_t> args,
-                                          const float* values, size_t count) {
-  if (!record_calls_ && !log_) return;
+void HeadlessGraphicsDevice::KeepCall(DeviceOp op, std::initializer_list<uint32_t> args, const float* values,
+                                      size_t count) {
   DeviceCall call;
   call.op = op;
   call.frame = presents_;
@@ -249,8 +251,8 @@ ResourceHandle HeadlessGraphicsDevice::Add(Resource resource) {
   return ResourceHandle{static_cast<uint32_t>(resources_.size())};
 }
 
-HeadlessGraphicsDevice::Resource* HeadlessGraphicsDevice::Find(ResourceHandle handle, Kind kind,
-                                                               const char* use) {
+HeadlessGraphicsDevice::Resource* HeadlessGraphicsDevice::NotFound(ResourceHandle handle, Kind kind,
+                                                                   const char* use) {
   if (handle.id == 0 || handle.id > resources_.size() || !resources_[handle.id - 1].alive) {
     Violation(DeviceViolation::kDeadResource, "%s: handle #%u names no live resource", use, handle.id);
     return nullptr;
@@ -803,14 +805,23 @@ void HeadlessGraphicsDevice::LoadVertexProgram(const ProgramDesc& program, uint3
               program.instruction_count, address);
     return;
   }
+  // A program the new one overwrites starts before its end and reaches past
+  // its address; none is longer than the longest ever loaded, so none starts
+  // further back than that.
   const uint32_t end = address + program.instruction_count;
-  for (uint32_t a = 0; a < kVertexProgramMemory; ++a)
-    if (program_memory_[a] != 0 && a < end && a + program_length_[a] > address) {
+  const uint32_t first = address >= longest_program_ ? address - longest_program_ + 1 : 0;
+  for (uint32_t word = first / 64; word * 64 < end; ++word)
+    for (uint64_t starts = program_starts_[word]; starts != 0; starts &= starts - 1) {
+      const uint32_t a = word * 64 + static_cast<uint32_t>(__builtin_ctzll(starts));
+      if (a < first || a >= end || a + program_length_[a] <= address) continue;
       program_memory_[a] = 0;
       program_length_[a] = 0;
+      program_starts_[word] &= ~(uint64_t{1} << (a % 64));
     }
   program_memory_[address] = program.id;
   program_length_[address] = program.instruction_count;
+  program_starts_[address / 64] |= uint64_t{1} << (address % 64);
+  longest_program_ = std::max(longest_program_, program.instruction_count);
 }
 
 void HeadlessGraphicsDevice::SelectVertexProgram(uint32_t address, const VertexLayout& layout) {
@@ -849,7 +860,12 @@ void HeadlessGraphicsDevice::SetVertexConstants(uint32_t load_slot, const float*
               load_slot, load_slot + count, constant_mode_ == ConstantMode::k96 ? 96u : 192u);
     return;
   }
-  std::memcpy(vertex_constants_[load_slot], values, size_t{count} * 4 * sizeof(float));
+  if (count == 1) {
+    // Most uploads are one register: a copy of known size, made inline.
+    std::memcpy(vertex_constants_[load_slot], values, 4 * sizeof(float));
+  } else {
+    std::memcpy(vertex_constants_[load_slot], values, size_t{count} * 4 * sizeof(float));
+  }
 }
 
 const float* HeadlessGraphicsDevice::VertexConstant(uint32_t load_slot) const {
@@ -937,6 +953,7 @@ bool HeadlessGraphicsDevice::CheckDraw(Primitive type, uint32_t count, const cha
       ok = false;
       continue;
     }
+    if (held_locks_ == 0) continue;  // no level of any texture is locked
     for (const auto& [key, lock] : r->locks)
       if (lock.count > 0) {
         Violation(DeviceViolation::kDrawFromLocked, "%s: texture #%u on stage %u is locked", what,
@@ -982,6 +999,9 @@ void HeadlessGraphicsDevice::DrawIndexedVertices(Primitive type, uint32_t count,
   uint32_t available = 0xFFFFFFFFu;
   for (uint32_t s = 0; s < kVertexStreams; ++s)
     if (streams_[s].buffer) available = std::min(available, StreamVertexCount(s));
+  // The largest index first, in a loop the compiler vectorises; only a draw
+  // that has an index out of range is walked again to name the first one.
+  if (count == 0 || LargestIndex(indices, count) < available) return;
   for (uint32_t i = 0; i < count; ++i)
     if (indices[i] >= available) {
       Violation(DeviceViolation::kIndexOutOfRange, "DrawIndexedVertices: index %u is %u, of %u vertices", i,

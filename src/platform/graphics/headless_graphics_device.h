@@ -224,12 +224,27 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
     uint32_t polls = 0;
   };
 
-  void Record(DeviceOp op, std::initializer_list<uint32_t> args);
-  void RecordValues(DeviceOp op, std::initializer_list<uint32_t> args, const float* values, size_t count);
+  // Both cost a test when nothing keeps or logs the calls.
+  void Record(DeviceOp op, std::initializer_list<uint32_t> args) {
+    if (record_calls_ || log_) KeepCall(op, args, nullptr, 0);
+  }
+  void RecordValues(DeviceOp op, std::initializer_list<uint32_t> args, const float* values, size_t count) {
+    if (record_calls_ || log_) KeepCall(op, args, values, count);
+  }
+  void KeepCall(DeviceOp op, std::initializer_list<uint32_t> args, const float* values, size_t count);
   void Violation(DeviceViolation kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void WriteFrameLine();
   void BuildFrameBuffers();
-  Resource* Find(ResourceHandle handle, Kind kind, const char* use);
+  // The live resource of that kind a handle names; else the violation is
+  // kept (NotFound) and the answer is null.
+  Resource* Find(ResourceHandle handle, Kind kind, const char* use) {
+    if (handle.id != 0 && handle.id <= resources_.size()) {
+      Resource& r = resources_[handle.id - 1];
+      if (r.alive && r.kind == kind) return &r;
+    }
+    return NotFound(handle, kind, use);
+  }
+  Resource* NotFound(ResourceHandle handle, Kind kind, const char* use);
   ResourceHandle Add(Resource resource);
   void FreeResource(Resource& resource);
   void DropLocks(Resource& resource);
@@ -269,6 +284,8 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   float pixel_constants_[kPixelConstantRegisters][4] = {};
   uint32_t program_memory_[kVertexProgramMemory] = {};  // program id at its first slot
   uint32_t program_length_[kVertexProgramMemory] = {};
+  uint32_t longest_program_ = 0;  // the most instructions any load has had
+  uint64_t program_starts_[(kVertexProgramMemory + 63) / 64] = {};  // a bit for each address a program starts at
   bool program_selected_ = false;
   uint32_t shader_features_ = 0;
   uint32_t selected_address_ = 0;

@@ -292,6 +292,60 @@ TEST(HeadlessGraphicsDeviceTest, ProgramsTakeSlotsOfProgramMemoryAndEvictWhatThe
   EXPECT_EQ(device.ViolationCount(), 0u);
 }
 
+// Loads of every length at every address, against the plain rule: a load
+// evicts each program that starts before its end and reaches past its start.
+TEST(HeadlessGraphicsDeviceTest, ProgramMemoryEvictsExactlyTheOverlappedProgramsOverManyLoads) {
+  HeadlessGraphicsDevice device;
+  uint32_t id[kVertexProgramMemory] = {}, length[kVertexProgramMemory] = {};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % range;
+  };
+  for (uint32_t load = 1; load <= 3000; ++load) {
+    // Mostly short programs, now and then one of up to the whole memory.
+    const uint32_t count = 1 + (load % 17 == 0 ? next(kVertexProgramMemory) : next(12));
+    const uint32_t address = next(kVertexProgramMemory - count + 1);
+    device.LoadVertexProgram({load, count, 0}, address);
+    for (uint32_t a = 0; a < kVertexProgramMemory; ++a)
+      if (id[a] != 0 && a < address + count && a + length[a] > address) id[a] = length[a] = 0;
+    id[address] = load;
+    length[address] = count;
+    for (uint32_t a = 0; a < kVertexProgramMemory; ++a)
+      ASSERT_EQ(device.ProgramAt(a), id[a]) << "address " << a << " after load " << load;
+  }
+  EXPECT_EQ(device.ViolationCount(), 0u);
+}
+
+// Long index lists: the draw names the first index out of range wherever it
+// lies, and a list whose largest index is the last vertex is in range.
+TEST(HeadlessGraphicsDeviceTest, AnIndexOutOfRangeIsNamedWhereverItLiesInALongList) {
+  constexpr uint32_t kVertices = 300;
+  for (const uint32_t count : {3u, 6u, 63u, 64u, 66u, 999u, 1002u}) {
+    std::vector<uint16_t> indices(count);
+    for (uint32_t i = 0; i < count; ++i) indices[i] = static_cast<uint16_t>((i * 7) % kVertices);
+    indices[count / 2] = kVertices - 1;
+    {
+      DrawReady ready(kVertices);
+      ready.device.DrawIndexedVertices(Primitive::kPointList, count, indices.data());
+      EXPECT_EQ(ready.device.ViolationCount(), 0u) << count;
+    }
+    for (const uint32_t at : {0u, count / 3, count - 1}) {
+      std::vector<uint16_t> bad = indices;
+      bad[at] = static_cast<uint16_t>(kVertices + at % 5);
+      if (at + 1 < count) bad[count - 1] = 0xFFFF;  // a later one is not named
+      DrawReady ready(kVertices);
+      ready.device.DrawIndexedVertices(Primitive::kPointList, count, bad.data());
+      ASSERT_EQ(ready.device.ViolationCount(), 1u) << count << " " << at;
+      EXPECT_EQ(ready.device.Violations()[0].kind, DeviceViolation::kIndexOutOfRange);
+      EXPECT_EQ(ready.device.Violations()[0].text,
+                "DrawIndexedVertices: index " + std::to_string(at) + " is " + std::to_string(bad[at]) + ", of " +
+                    std::to_string(kVertices) + " vertices")
+          << count << " " << at;
+    }
+  }
+}
+
 TEST(HeadlessGraphicsDeviceTest, VisibilityResultsFollowThePolicyAndNeverBlock) {
   HeadlessGraphicsDevice device;
   device.BeginVisibilityTest();
