@@ -88,7 +88,9 @@ long FireOrderAppliedTurn(const std::string& log) {
 }
 
 TEST(TwoConsolesProgramRun, TheHostsFireOrderActsAtTheSameTurnOnBothAndTheChecksumsStayEqual) {
-  const std::string fire = ReadFile(GAME_TEST_BINARY_DIR "/data/fire.txt");
+  // The sample script presses X late for its picture; here the order comes
+  // early, so that many turns follow it.
+  const std::string fire = SampleScriptWithMoves("fire.txt", {{"850 0 down X", "300"}, {"852 0 up X", "302"}});
   ASSERT_FALSE(fire.empty());
   ConsoleRun host;
   ConsoleRun joiner;
