@@ -169,16 +169,12 @@ void BroadphaseSegment(const World* world, const btVector3& from, const btVector
   WorldInternals::Library(world)->getBroadphase()->rayTest(from, to, callback, grow0, grow1);
 }
 
-// Visits the bodies a ray from `from` to `to` may strike, in the order the
-// broad phase's own ray walk takes them (its moving set, then its resting
-// set, each depth first, the second child first) and with the same box test,
-// but enters no box beyond `reach()` of the ray's length, asked again after
-// each body: a box the ray enters only past the nearest hit already taken
-// holds no nearer one (each body lies inside its box, which the broad phase
-// grows by the contact threshold), and the collectors take no hit at or
-// beyond their early-out fraction.
-template <class Visit, class Reach>
-void BroadphaseRay(const World* world, const btVector3& from, const btVector3& to, Visit visit, Reach reach) {
+// Visits the bodies a ray from `from` to `to` may strike exactly as the broad
+// phase's own ray walk does (its moving set, then its resting set, each depth
+// first with the second child first, and the same box test), without its
+// per-call stack and callback.
+template <class Visit>
+void BroadphaseRay(const World* world, const btVector3& from, const btVector3& to, Visit visit) {
   btVector3 direction = to - from;
   const float length = direction.length();
   if (!(length > 0.0f)) return;
@@ -190,7 +186,6 @@ void BroadphaseRay(const World* world, const btVector3& from, const btVector3& t
     signs[i] = inverse[i] < 0.0f;
   }
   const float lambdaMax = direction.dot(to - from);
-  float limit = lambdaMax;
   const auto* broadphase =
       static_cast<const btDbvtBroadphase*>(WorldInternals::Library(world)->getBroadphase());
   constexpr int kStack = 128;
@@ -206,7 +201,7 @@ void BroadphaseRay(const World* world, const btVector3& from, const btVector3& t
       const btDbvtNode* node = stack[--depth];
       const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
       btScalar tmin = 1.0f;
-      if (!btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, limit)) continue;
+      if (!btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, lambdaMax)) continue;
       if (node->isinternal()) {
         if (depth + 2 > capacity) {
           if (stack == fixedStack) grown.assign(stack, stack + depth);
@@ -219,7 +214,6 @@ void BroadphaseRay(const World* world, const btVector3& from, const btVector3& t
       } else {
         const auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
         visit(BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
-        limit = std::min(lambdaMax, reach(lambdaMax));
       }
     } while (depth > 0);
   }
@@ -256,20 +250,11 @@ const CdBody* BuildChain(const ContactSide& side, RigidBody* body, CdBody* stora
 }
 
 void World::CastRay(const WorldRayCastInput& input, RayHitCollector& collector) const {
-  // The margin keeps a box whose entry equals a hit's distance (within the
-  // rounding of either) in the walk.
-  const auto reach = [&collector](float lambdaMax) {
-    const float early = collector.earlyOutHitFraction;
-    return early < 1.0f ? early * lambdaMax * 1.0001f + 0.001f : lambdaMax;
-  };
-  BroadphaseRay(
-      this, ToBt(input.from), ToBt(input.to),
-      [&](RigidBody* body) {
-        if (body == nullptr || body->GetWorld() != this) return;
-        if (!IsCollisionEnabled(input.filterInfo, body->GetCollisionFilterInfo())) return;
-        RayBody(body, input, collector, this);
-      },
-      reach);
+  BroadphaseRay(this, ToBt(input.from), ToBt(input.to), [&](RigidBody* body) {
+    if (body == nullptr || body->GetWorld() != this) return;
+    if (!IsCollisionEnabled(input.filterInfo, body->GetCollisionFilterInfo())) return;
+    RayBody(body, input, collector, this);
+  });
 }
 
 void World::LinearCast(const Shape* shape, const Transform& from, Vec3 to, uint32_t filterInfo,
