@@ -82,10 +82,13 @@ class SampleDrives {
 // Start-up as the program does it, up to the front end's first frame, on the
 // sample data with headless services (the graphics device unpaced, the host
 // clock); the destructor quits and puts everything back. A program given
-// a device of its own draws through it instead (the caller keeps it).
+// a device of its own draws through it instead (the caller keeps it). A start
+// command given, the program starts with it as `game --launch-command COMMAND`
+// does: the front end's first frame requests that level.
 class SampleProgram {
  public:
-  explicit SampleProgram(platform::IGraphicsDevice* device = nullptr) : log_level_(GetLogLevel()) {
+  explicit SampleProgram(platform::IGraphicsDevice* device = nullptr, const char* start_command = nullptr)
+      : log_level_(GetLogLevel()) {
     SampleDrives& drives = SampleDrives::Get();
     if (!drives.Ok()) {
       error_ = drives.Error();
@@ -104,6 +107,7 @@ class SampleProgram {
     CAppStateManager& manager = CAppStateManager::Get();
     manager.ResetForTest();
     InitEngine();
+    if (start_command != nullptr) CGameSetup::Get()->SetStartCommand(start_command);
     CGameSetup::Get()->RequestPackage("shell.pak");
     manager.InitSubsystems();
     manager.SelectState(CrcStringConst("Shell"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_bullet.h"
@@ -168,6 +169,56 @@ void BroadphaseSegment(const World* world, const btVector3& from, const btVector
   WorldInternals::Library(world)->getBroadphase()->rayTest(from, to, callback, grow0, grow1);
 }
 
+// Visits the bodies a ray from `from` to `to` may strike exactly as the broad
+// phase's own ray walk does (its moving set, then its resting set, each depth
+// first with the second child first, and the same box test), without its
+// per-call stack and callback.
+template <class Visit>
+void BroadphaseRay(const World* world, const btVector3& from, const btVector3& to, Visit visit) {
+  btVector3 direction = to - from;
+  const float length = direction.length();
+  if (!(length > 0.0f)) return;
+  direction /= length;
+  btVector3 inverse;
+  unsigned int signs[3];
+  for (int i = 0; i < 3; ++i) {
+    inverse[i] = direction[i] == 0.0f ? std::numeric_limits<float>::max() : 1.0f / direction[i];
+    signs[i] = inverse[i] < 0.0f;
+  }
+  const float lambdaMax = direction.dot(to - from);
+  const auto* broadphase =
+      static_cast<const btDbvtBroadphase*>(WorldInternals::Library(world)->getBroadphase());
+  constexpr int kStack = 128;
+  const btDbvtNode* fixedStack[kStack];
+  std::vector<const btDbvtNode*, KitAllocator<const btDbvtNode*>> grown;
+  for (const btDbvt& set : broadphase->m_sets) {
+    if (set.m_root == nullptr) continue;
+    const btDbvtNode** stack = fixedStack;
+    int capacity = kStack;
+    int depth = 0;
+    stack[depth++] = set.m_root;
+    do {
+      const btDbvtNode* node = stack[--depth];
+      const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+      btScalar tmin = 1.0f;
+      if (!btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, lambdaMax)) continue;
+      if (node->isinternal()) {
+        if (depth + 2 > capacity) {
+          if (stack == fixedStack) grown.assign(stack, stack + depth);
+          grown.resize(static_cast<size_t>(capacity) * 2);
+          capacity *= 2;
+          stack = grown.data();
+        }
+        stack[depth++] = node->childs[0];
+        stack[depth++] = node->childs[1];
+      } else {
+        const auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
+        visit(BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
+      }
+    } while (depth > 0);
+  }
+}
+
 }  // namespace
 
 const CdBody* ChainRoot(const CdBody* leaf) {
@@ -199,12 +250,11 @@ const CdBody* BuildChain(const ContactSide& side, RigidBody* body, CdBody* stora
 }
 
 void World::CastRay(const WorldRayCastInput& input, RayHitCollector& collector) const {
-  BroadphaseSegment(this, ToBt(input.from), ToBt(input.to), btVector3(0, 0, 0), btVector3(0, 0, 0),
-                    [&](RigidBody* body) {
-                      if (body == nullptr || body->GetWorld() != this) return;
-                      if (!IsCollisionEnabled(input.filterInfo, body->GetCollisionFilterInfo())) return;
-                      RayBody(body, input, collector, this);
-                    });
+  BroadphaseRay(this, ToBt(input.from), ToBt(input.to), [&](RigidBody* body) {
+    if (body == nullptr || body->GetWorld() != this) return;
+    if (!IsCollisionEnabled(input.filterInfo, body->GetCollisionFilterInfo())) return;
+    RayBody(body, input, collector, this);
+  });
 }
 
 void World::LinearCast(const Shape* shape, const Transform& from, Vec3 to, uint32_t filterInfo,

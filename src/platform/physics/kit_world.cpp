@@ -192,6 +192,17 @@ struct OverlapFilter : btOverlapFilterCallback {
   World* world;
 };
 
+// What RigidBody::IsActive and the containment of its broad-phase box
+// answer, read in place for the per-step walks over every body.
+inline bool ActiveInLibrary(const RigidBody* body, const btRigidBody* library) {
+  return body->GetMotionType() != MotionType::Fixed && library->isActive();
+}
+
+inline bool BoxInside(const Aabb& outer, const btVector3& min, const btVector3& max) {
+  return min.x() >= outer.min.x && min.y() >= outer.min.y && min.z() >= outer.min.z && max.x() <= outer.max.x &&
+         max.y() <= outer.max.y && max.z() <= outer.max.z;
+}
+
 void ClampVelocity(btRigidBody* body, float maxLinear, float maxAngular) {
   const btVector3 v = body->getLinearVelocity();
   const float lv = v.length();
@@ -570,7 +581,7 @@ void World::PreSubstep(float h) {
 void World::PostSubstep() {
   // Velocities stay within each body's maximum.
   for (RigidBody* body : entities_)
-    if (IsDynamicMotion(body->GetMotionType()) && body->IsActive())
+    if (IsDynamicMotion(body->GetMotionType()) && ActiveInLibrary(body, body->impl_->body))
       ClampVelocity(body->impl_->body, body->maxLinearVelocity_, body->maxAngularVelocity_);
   impl_->world->updateAabbs();
 
@@ -611,7 +622,7 @@ void World::PostSubstep() {
   // Activations and deactivations.
   for (RigidBody* body : bodies) {
     if (body->world_ != this) continue;
-    const bool active = body->IsActive();
+    const bool active = ActiveInLibrary(body, body->impl_->body);
     if (active == body->impl_->lastActive) continue;
     body->impl_->lastActive = active;
     const auto listeners = body->activationListeners_;
@@ -626,7 +637,10 @@ void World::PostSubstep() {
   // Bodies leaving the extents.
   for (RigidBody* body : bodies) {
     if (body->world_ != this || body->GetMotionType() == MotionType::Fixed) continue;
-    const bool inside = AabbContains(cinfo_.broadPhaseExtents, body->GetBroadPhaseAabb());
+    const btBroadphaseProxy* proxy = body->impl_->body->getBroadphaseHandle();
+    const bool inside = body->impl_->inLibraryWorld && proxy != nullptr
+                            ? BoxInside(cinfo_.broadPhaseExtents, proxy->m_aabbMin, proxy->m_aabbMax)
+                            : AabbContains(cinfo_.broadPhaseExtents, body->GetBroadPhaseAabb());
     if (inside) {
       body->impl_->outside = false;
     } else if (!body->impl_->outside) {

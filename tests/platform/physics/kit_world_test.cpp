@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "platform/physics/kit.h"
@@ -662,3 +664,87 @@ TEST_F(KitWorldTest, VelocitiesStayWithinTheBodysMaximum) {
 }
 
 }  // namespace
+
+// The world's ray walks the broad phase's tree itself. Against a phantom over
+// the whole scene, which casts against every body in turn: the world's ray
+// reports only hits the phantom's finds, misses none whose point lies inside
+// its body's broad-phase box (the library's convex ray test can also report a
+// hit beside a thin box, which only a walk that enters the box's tree node
+// sees), and its nearest hit is the nearest of its hits. The scene holds
+// bodies resting, moving, set in place since the last step and added since.
+TEST_F(KitWorldTest, WorldRaysFindTheHitsACastAgainstEveryBodyFindsInTheirBoxes) {
+  kit::SphereShape* ball = new kit::SphereShape(0.4f);
+  kit::BoxShape* slab = new kit::BoxShape({2.0f, 0.1f, 1.0f}, 0.02f);
+  const kit::Shape* shapes[] = {box_, ball, slab};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> across(-20.0f, 20.0f), up(0.0f, 4.0f);
+  const MotionType motions[] = {MotionType::Dynamic, MotionType::Keyframed, MotionType::Fixed};
+  for (int i = 0; i < 120; ++i)
+    Body(shapes[i % 3], {across(random), up(random), across(random)}, i % 3 == 2 ? 0.0f : 1.0f, motions[i % 3]);
+  for (size_t i = 2; i < bodies_.size(); i += 3) bodies_[i]->SetLinearVelocity({1.0f, 0.0f, -0.5f});
+  Frames(3);
+  for (size_t i = 3; i < 80; i += 7) bodies_[i]->SetPosition({across(random), 1.0f, across(random)});
+  for (int i = 0; i < 10; ++i) Body(shapes[i % 3], {across(random), up(random), across(random)}, 1.0f);
+  kit::AabbPhantom* everything = new kit::AabbPhantom({{-100.0f, -100.0f, -100.0f}, {100.0f, 100.0f, 100.0f}}, 2);
+  world_->AddPhantom(everything);
+  ASSERT_EQ(everything->GetOverlapCount(), static_cast<int>(bodies_.size()));
+
+  using Hit = std::pair<kit::RigidBody*, float>;
+  struct Every : kit::RayHitCollector {
+    void AddRayHit(const kit::CdBody& leaf, const kit::ShapeRayCastOutput& hit) override {
+      hits.push_back({leaf.body, hit.hitFraction});
+    }
+    std::vector<Hit> hits;
+  };
+  struct Closest : kit::RayHitCollector {
+    void AddRayHit(const kit::CdBody& leaf, const kit::ShapeRayCastOutput& hit) override {
+      if (!(hit.hitFraction < earlyOutHitFraction)) return;
+      earlyOutHitFraction = hit.hitFraction;
+      body = leaf.body;
+    }
+    kit::RigidBody* body = nullptr;
+  };
+  int struck = 0, inside = 0;
+  for (int i = 0; i < 3000; ++i) {
+    kit::WorldRayCastInput ray;
+    ray.filterInfo = 2;
+    ray.from = {across(random), up(random) + 0.5f, across(random)};
+    // Every fourth ray is a ground probe, straight down.
+    ray.to = i % 4 == 0 ? Vec3{ray.from.x, -1.0f, ray.from.z} : Vec3{across(random), up(random), across(random)};
+    Every all, every;
+    everything->CastRay(ray, all);
+    world_->CastRay(ray, every);
+    std::sort(all.hits.begin(), all.hits.end());
+    for (const Hit& hit : every.hits)
+      ASSERT_TRUE(std::binary_search(all.hits.begin(), all.hits.end(), hit)) << "ray " << i;
+    for (const Hit& hit : all.hits) {
+      const Vec3 p = ray.from + (ray.to - ray.from) * hit.second;
+      const kit::Aabb box = hit.first->GetBroadPhaseAabb();
+      const float e = 1e-3f;
+      if (p.x < box.min.x + e || p.y < box.min.y + e || p.z < box.min.z + e || p.x > box.max.x - e ||
+          p.y > box.max.y - e || p.z > box.max.z - e)
+        continue;
+      ++inside;
+      ASSERT_NE(std::find(every.hits.begin(), every.hits.end(), hit), every.hits.end()) << "ray " << i;
+    }
+    Closest closest;
+    world_->CastRay(ray, closest);
+    kit::RigidBody* nearest = nullptr;
+    float fraction = 1.0f;
+    for (const Hit& hit : every.hits)
+      if (hit.second < fraction) {
+        nearest = hit.first;
+        fraction = hit.second;
+      }
+    ASSERT_EQ(closest.body, nearest) << "ray " << i;
+    ASSERT_EQ(closest.earlyOutHitFraction, fraction) << "ray " << i;
+    if (nearest != nullptr && nearest != ground_) ++struck;
+  }
+  // The scene is dense enough that many rays strike a body before the ground.
+  EXPECT_GT(struck, 300);
+  EXPECT_GT(inside, 1000);
+  world_->RemovePhantom(everything);
+  everything->RemoveReference();
+  ball->RemoveReference();
+  slab->RemoveReference();
+}
