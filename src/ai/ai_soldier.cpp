@@ -657,7 +657,8 @@ bool CAISoldier::ReadValues(CBitStream& stream) {
 
 CAISoldier* GetUnitAISoldier(const CSerializable* unit) {
   const auto* object = dynamic_cast<const CGameObject*>(unit);
-  return object != nullptr ? dynamic_cast<CAISoldier*>(object->GetAIActor()) : nullptr;
+  CAIActor* actor = object != nullptr ? object->GetAIActor() : nullptr;
+  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
 }
 
 CSerializable* GetAISoldierUnit(const CAISoldier* soldier) {

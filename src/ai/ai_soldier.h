@@ -12,8 +12,10 @@
 #include "core/messages/message_handler.h"
 
 class CBitStream;
+class CHuman;
 class CNavCell;
 class CNavRegion;
+class CSoldier;
 struct NearShotNotice;
 
 // The soldier's fire sector: the direction U it fires along, a second
@@ -318,6 +320,10 @@ class CAISoldier : public CAIActor {
   void PostVOEvent(uint32_t event, uint32_t sender, uint32_t team_handle, uint32_t object_id) const;
 
   // --- Poses, fidgets and sight clips (soldier_poses.cpp). ---
+  // The unit as a character (a human body, or a soldier body), else null:
+  // asked of the unit's own kind, without a run-time cast.
+  CHuman* Character() const;
+  CSoldier* SoldierCharacter() const;
   // The character's pose, or the recorded pose without a soldier character.
   int32_t CharacterPose() const;
   bool IsCharacterStanding() const;
