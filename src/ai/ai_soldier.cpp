@@ -234,12 +234,16 @@ bool CAISoldier::IsShotClear(const Vector3& target, const Vector3* from, bool th
   return clear(left) && clear(right);
 }
 
-Vector3 CAISoldier::GetShotOrigin(const Vector3* viewer) const {
+Vector3 CAISoldier::GetShotOrigin(const Vector3* viewer, bool* eye_clear) const {
   const Vector3 eye = GetEyePosition();
+  if (eye_clear != nullptr) *eye_clear = false;
   if (viewer != nullptr) {
     const Vector4 a{eye.x, eye.y, eye.z, 1.0f};
     const Vector4 b{viewer->x, viewer->y, viewer->z, 1.0f};
-    if (CheckLineOfSight(&a, CSideRelations::Get(), &b) && IsShotClear(*viewer, &eye, false)) return eye;
+    if (CheckLineOfSight(&a, CSideRelations::Get(), &b) && IsShotClear(*viewer, &eye, false)) {
+      if (eye_clear != nullptr) *eye_clear = true;
+      return eye;
+    }
   }
   return GetFirePoint(true);
 }

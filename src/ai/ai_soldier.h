@@ -178,8 +178,9 @@ class CAISoldier : public CAIActor {
   bool IsShotClear(const Vector3& target, const Vector3* from, bool three_rays) const;
   // The point a viewer aims at: the eye when the viewer's point (given) is in
   // sight of it and a ray from the eye is clear, else the fire point with
-  // its offset.
-  Vector3 GetShotOrigin(const Vector3* viewer) const;
+  // its offset. `eye_clear`, when given, tells whether the eye was taken on
+  // that clear ray.
+  Vector3 GetShotOrigin(const Vector3* viewer, bool* eye_clear = nullptr) const;
   // The sensing range the scanner keeps (SCANNING_FOVDISTANCE at start).
   float GetScannerValue() const;
 
