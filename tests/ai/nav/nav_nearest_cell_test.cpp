@@ -107,8 +107,10 @@ TEST_F(NearestCellTest, TiesGoToTheFirstInTheListAndOddPointsAgreeWithTheScan) {
                                Vector4{1e-30f, 0, -1e-30f, 1}}) {
     ExpectSameAsScan(point);
   }
+  // Four cells lie 5 from the middle; the region lists its walls newest
+  // first, so the last of the four added is the first of the ties.
   const Vector4 middle{0, 0, 0, 1};
-  EXPECT_EQ(region_.FindNearestCell(&middle, true, nullptr, nullptr, true), &cells_[0]);
+  EXPECT_EQ(region_.FindNearestCell(&middle, true, nullptr, nullptr, true), &cells_[3]);
 }
 
 }  // namespace
