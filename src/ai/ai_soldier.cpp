@@ -234,12 +234,16 @@ bool CAISoldier::IsShotClear(const Vector3& target, const Vector3* from, bool th
   return clear(left) && clear(right);
 }
 
-Vector3 CAISoldier::GetShotOrigin(const Vector3* viewer) const {
+Vector3 CAISoldier::GetShotOrigin(const Vector3* viewer, bool* eye_clear) const {
   const Vector3 eye = GetEyePosition();
+  if (eye_clear != nullptr) *eye_clear = false;
   if (viewer != nullptr) {
     const Vector4 a{eye.x, eye.y, eye.z, 1.0f};
     const Vector4 b{viewer->x, viewer->y, viewer->z, 1.0f};
-    if (CheckLineOfSight(&a, CSideRelations::Get(), &b) && IsShotClear(*viewer, &eye, false)) return eye;
+    if (CheckLineOfSight(&a, CSideRelations::Get(), &b) && IsShotClear(*viewer, &eye, false)) {
+      if (eye_clear != nullptr) *eye_clear = true;
+      return eye;
+    }
   }
   return GetFirePoint(true);
 }
@@ -657,7 +661,8 @@ bool CAISoldier::ReadValues(CBitStream& stream) {
 
 CAISoldier* GetUnitAISoldier(const CSerializable* unit) {
   const auto* object = dynamic_cast<const CGameObject*>(unit);
-  return object != nullptr ? dynamic_cast<CAISoldier*>(object->GetAIActor()) : nullptr;
+  CAIActor* actor = object != nullptr ? object->GetAIActor() : nullptr;
+  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
 }
 
 CSerializable* GetAISoldierUnit(const CAISoldier* soldier) {

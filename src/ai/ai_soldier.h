@@ -12,8 +12,10 @@
 #include "core/messages/message_handler.h"
 
 class CBitStream;
+class CHuman;
 class CNavCell;
 class CNavRegion;
+class CSoldier;
 struct NearShotNotice;
 
 // The soldier's fire sector: the direction U it fires along, a second
@@ -176,8 +178,9 @@ class CAISoldier : public CAIActor {
   bool IsShotClear(const Vector3& target, const Vector3* from, bool three_rays) const;
   // The point a viewer aims at: the eye when the viewer's point (given) is in
   // sight of it and a ray from the eye is clear, else the fire point with
-  // its offset.
-  Vector3 GetShotOrigin(const Vector3* viewer) const;
+  // its offset. `eye_clear`, when given, tells whether the eye was taken on
+  // that clear ray.
+  Vector3 GetShotOrigin(const Vector3* viewer, bool* eye_clear = nullptr) const;
   // The sensing range the scanner keeps (SCANNING_FOVDISTANCE at start).
   float GetScannerValue() const;
 
@@ -318,6 +321,10 @@ class CAISoldier : public CAIActor {
   void PostVOEvent(uint32_t event, uint32_t sender, uint32_t team_handle, uint32_t object_id) const;
 
   // --- Poses, fidgets and sight clips (soldier_poses.cpp). ---
+  // The unit as a character (a human body, or a soldier body), else null:
+  // asked of the unit's own kind, without a run-time cast.
+  CHuman* Character() const;
+  CSoldier* SoldierCharacter() const;
   // The character's pose, or the recorded pose without a soldier character.
   int32_t CharacterPose() const;
   bool IsCharacterStanding() const;

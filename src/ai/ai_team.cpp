@@ -184,7 +184,8 @@ CAISoldier* CAITeam::FindMemberByOrderWord(uint16_t order) const {
 }
 
 CAISoldier* CAITeam::GetLeaderSoldier() const {
-  return leader != nullptr ? dynamic_cast<CAISoldier*>(MemberSoldier(leader)) : nullptr;
+  // A member's soldier actor is the soldier class itself.
+  return leader != nullptr ? static_cast<CAISoldier*>(MemberSoldier(leader)) : nullptr;
 }
 
 int32_t CAITeam::FindOccupiedSlotAtOrBelow(int32_t slot) {

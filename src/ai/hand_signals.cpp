@@ -18,7 +18,7 @@
 namespace {
 
 CSoldier* CharacterOf(const CAISoldier* soldier) {
-  return soldier != nullptr ? dynamic_cast<CSoldier*>(soldier->GetUnit()) : nullptr;
+  return soldier != nullptr ? soldier->SoldierCharacter() : nullptr;
 }
 
 // -atan2(z, x) wrapped into [0, 2 pi).

@@ -234,7 +234,7 @@ int CAIManager::OnReviveTeam(uint32_t team_name) {
   if (team == nullptr) return 4;
   auto revive = [](CAISoldier* soldier) {
     soldier->SetHealthState(0, nullptr, false, 7);
-    if (auto* character = dynamic_cast<CSoldier*>(soldier->GetUnit()))
+    if (auto* character = soldier->SoldierCharacter())
       character->PlayActionClip(kAidedClip, 0, -1, -1, true, true, nullptr);
     soldier->RefreshMoveState(kPoseIdleStd, true);
     LOG_DEBUG("ai", "revive order: soldier %08X stands again", soldier->name_hash);
@@ -267,7 +267,7 @@ int CAIManager::OnPlaceTeam(uint32_t team_name, const Vector3& point, const Vect
       LOG_DEBUG("ai", "place order: no slot left for soldier %08X", soldier->name_hash);
       return;
     }
-    auto* character = dynamic_cast<CHuman*>(soldier->GetUnit());
+    auto* character = soldier->Character();
     if (settle) {
       soldier->SetHealthState(0, nullptr, false, 7);
       if (character != nullptr) character->SetIdlePose();

@@ -147,7 +147,7 @@ int32_t CAISoldier::ChooseSightPose(bool force_standing, bool force_kneeling, bo
     standing = false;
   }
   // 2. A weapon pose while the record is not holding fire.
-  const CHuman* human = dynamic_cast<const CHuman*>(GetUnit());
+  const CHuman* human = Character();
   const CAILeaderRecord& leader = GetLeaderRecord();
   if (human != nullptr && IsWeaponTimerRunning() && !keep_shifted && leader.state != 2 &&
       (leader.flags & 0x80u) == 0)
@@ -377,7 +377,7 @@ bool CAISoldier::StepAwayFromLowWall(const Vector3& fallen_at) {
   if (IsPlayingActionKind4to7() || (flag_a & kSoldierBusy) != 0 || IsWalkingPath()) return false;
   AIPointList points;
   points.PushBack(AIPoint{point.x, point.y, point.z});
-  const CHuman* human = dynamic_cast<const CHuman*>(GetUnit());
+  const CHuman* human = Character();
   const int32_t move_kind = human != nullptr && human->IsPlayingClip(CharacterPose()) ? 12 : 13;
   CAISoldierMoveActionRequest request(this, GetFacing(), points, move_kind, CharacterPose(), nullptr, 0);
   points.Clear();

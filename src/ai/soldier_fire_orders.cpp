@@ -141,7 +141,7 @@ WeaponFacts ReadWeaponFacts(const CAISoldier& soldier) {
   const CAmmoPool* pool = team != nullptr ? team->GetAmmoPool() : nullptr;
   if (team != nullptr) facts.stock = pool != nullptr ? pool->GetCountByWeapon(weapon->weaponId) : 0;
   facts.pooled_left = weapon->record->pooledAmmo != 0 && facts.stock > 0;
-  const auto* character = dynamic_cast<const CSoldier*>(soldier.GetUnit());
+  const auto* character = soldier.SoldierCharacter();
   facts.needs_pooled = character != nullptr ? character->NeedsPooledAmmo() : WeaponNeedsPooledRounds(weapon);
   facts.name_hash = weapon->record->nameHash;
   return facts;

@@ -70,7 +70,7 @@ void CAISoldier::StopHealthListener() {
 }
 
 int32_t CAISoldier::CharacterHealthState() const {
-  const auto* human = dynamic_cast<const CHuman*>(GetUnit());
+  const auto* human = Character();
   return human != nullptr ? human->HealthState() : health_state;
 }
 
@@ -78,7 +78,7 @@ void CAISoldier::ApplyCharacterHealthState(int32_t state) {
   health_state = state;
   dead = state == 4;
   down = state == 2 || state == 3;
-  if (auto* human = dynamic_cast<CHuman*>(GetUnit())) human->SetHealthState(state);
+  if (auto* human = Character()) human->SetHealthState(state);
 }
 
 bool CAISoldier::UsesWeaponThroughAttachedMount() const {
@@ -95,7 +95,7 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
   const int32_t old_state = CharacterHealthState();
   if (state == old_state) return;
   // 3. A character made invincible keeps its state.
-  if (const auto* human = dynamic_cast<const CHuman*>(GetUnit()); human != nullptr && human->IsInvincible()) {
+  if (const auto* human = Character(); human != nullptr && human->IsInvincible()) {
     LOG_DEBUG("ai", "soldier %08X health %d refused: invincible", name_hash, state);
     return;
   }

@@ -49,9 +49,19 @@ constexpr uint32_t kStandingFidgets[4] = {CrcStringConst("sld1_std_fixHelmet"), 
 constexpr uint32_t kKneelingFidgets[3] = {CrcStringConst("sld1_knl_rubNeck"), CrcStringConst("sld1_knl_rubNose"),
                                           CrcStringConst("sld1_knl_wipeShoulder")};
 
-CHuman* CharacterOf(const CAISoldier& soldier) { return dynamic_cast<CHuman*>(soldier.GetUnit()); }
+CHuman* CharacterOf(const CAISoldier& soldier) { return soldier.Character(); }
 
 }  // namespace
+
+CHuman* CAISoldier::Character() const {
+  CGameObject* unit = GetUnit();
+  return unit != nullptr && unit->IsType(kTypeCHuman) ? static_cast<CHuman*>(unit) : nullptr;
+}
+
+CSoldier* CAISoldier::SoldierCharacter() const {
+  CGameObject* unit = GetUnit();
+  return unit != nullptr && unit->IsType(kTypeCSoldier) ? static_cast<CSoldier*>(unit) : nullptr;
+}
 
 bool AIIsBasicPose(int32_t pose) { return pose == kIdleStd || pose == kIdleKnl || (pose >= 18 && pose <= 21); }
 
@@ -107,7 +117,7 @@ bool CAISoldier::IsCharacterLinked() const {
   const CHuman* human = CharacterOf(*this);
   if (human == nullptr) return false;
   if (human->IsAttachedToVehicle()) return true;
-  const auto* soldier = dynamic_cast<const CSoldier*>(human);
+  const CSoldier* soldier = SoldierCharacter();
   return soldier != nullptr && soldier->IsCarrying();
 }
 
@@ -228,7 +238,7 @@ void CAISoldier::UpdateIdleBehaviour(float dt) {
     if (random.NextFloat() >= 0.25f) {
       const uint32_t draw = random.NextU32();
       const uint32_t clip = IsStandingPose(pose) ? kStandingFidgets[draw & 3] : kKneelingFidgets[draw % 3];
-      if (auto* character = dynamic_cast<CSoldier*>(GetUnit())) {
+      if (CSoldier* character = SoldierCharacter()) {
         character->PlayActionClip(clip, 0, pose, pose, true, true, nullptr);
       }
       ++fidgets_played;

@@ -230,7 +230,7 @@ bool CAISoldier::HasUsableWeapon() const {
 
 bool CAISoldier::ShouldSettleWeapon() const {
   // Civilians do not settle.
-  const auto* human = dynamic_cast<const CSoldier*>(GetUnit());
+  const auto* human = SoldierCharacter();
   if (human == nullptr) return false;
   const CAITeam* team = GetTeam();
   if (team != nullptr && (team->team_flags & 0x2u) != 0) return false;
@@ -243,10 +243,12 @@ bool CAISoldier::ShouldSettleWeapon() const {
   if (weapon == nullptr || weapon->IsBurstRunning()) return false;
   if (human->IsPlayingAction() || (flag_b & 0x40u) != 0) return false;
   if ((flag_a & (1u << 13)) != 0 && human->IsPlayingClip(pose)) return true;
-  if (ShouldLowerWeapon(true) || IsWeaponObstructed()) return true;
-  if (HasActiveAction() && (flag_a & kSoldierFidgetReady) != 0 && (flag_b & kSoldierStandsWhenIdle) == 0)
-    return true;
-  return (flag_b & kSoldierStandsWhenIdle) == 0;
+  if (ShouldLowerWeapon(true)) return true;
+  // A soldier that does not stand when idle settles from here on whatever
+  // else holds (with or without an active action), so the obstruction test
+  // and its ray are asked only of one that stands.
+  if ((flag_b & kSoldierStandsWhenIdle) == 0) return true;
+  return IsWeaponObstructed();
 }
 
 void CAISoldier::StepScanner(float dt) {
@@ -342,7 +344,7 @@ void CAISoldier::ReactToProjectiles() {
     if (owner == nullptr || owner->IsHostileTo(this)) {
       PostSoldierVO(*this, kVOGrenadeNear.hash, CAIManager::Get().GetListenerId());
     }
-    const CHuman* human = dynamic_cast<const CHuman*>(GetUnit());
+    const CHuman* human = Character();
     if (CCinematicManager::Get().kill_cam_play_count <= 0 && (human == nullptr || !human->IsActionKind11())) {
       const CProjectile* current = urgent_grenade != 0 ? CProjectileManager::Get().FindById(urgent_grenade) : nullptr;
       if (current == nullptr || projectile->life < current->life) urgent_grenade = projectile->id;

@@ -187,7 +187,7 @@ void SetBit(uint32_t& word, uint32_t bit, bool value) {
 
 // The front command of the soldier's character queue, or null.
 const CAnimCommand* FrontCommand(const CAISoldier* soldier) {
-  const auto* character = dynamic_cast<const CHuman*>(soldier->GetUnit());
+  const auto* character = soldier->Character();
   return character != nullptr ? character->QueueHead() : nullptr;
 }
 
@@ -252,7 +252,7 @@ bool CAITeam::AllMembersFlagA26() {
 
 bool CAITeam::AreAllMembersInPose(int32_t pose) {
   return !WalkMembers(this, [pose](CAISoldier* soldier) {
-    const auto* character = dynamic_cast<const CHuman*>(soldier->GetUnit());
+    const auto* character = soldier->Character();
     return character == nullptr || character->Pose() != pose;
   });
 }
@@ -396,7 +396,7 @@ void CAITeam::AddMembersStress(float amount) {
 
 bool CAITeam::DoAllMembersHaveAmmo() {
   return !WalkMembers(this, [](CAISoldier* soldier) {
-    const auto* character = dynamic_cast<const CSoldier*>(soldier->GetUnit());
+    const auto* character = soldier->SoldierCharacter();
     return character == nullptr || character->IsOutOfAmmunition();
   });
 }

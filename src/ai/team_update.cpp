@@ -48,8 +48,17 @@ void CAITeam::Update(float dt) {
   ids.reserve(static_cast<size_t>(members.Count()));
   for (CGameObject* unit : members) ids.push_back(unit != nullptr ? CSerializable::GetId(unit) : 0);
   for (uint32_t id : ids) {
-    auto* unit = dynamic_cast<CGameObject*>(CSerializable::FindById(id));
-    if (unit == nullptr || members.Find(unit) == nullptr) continue;
+    // The member that is the object of the id, if any still is (compared as
+    // objects of the id table, without a run-time cast).
+    const CSerializable* object = CSerializable::FindById(id);
+    CGameObject* unit = nullptr;
+    for (CGameObject* member : members) {
+      if (member != nullptr && static_cast<const CSerializable*>(member) == object) {
+        unit = member;
+        break;
+      }
+    }
+    if (unit == nullptr) continue;
     if (CAIActor* soldier = MemberSoldier(unit)) soldier->Update(dt);
   }
   // 3.
@@ -75,7 +84,7 @@ void CAITeam::RefreshMemberRecords() {
   int count = 0;
   for (CGameObject* unit : units) {
     if (++count > kMaxMemberCores) break;
-    if (const CAISoldier* soldier = GetUnitAISoldier(unit)) member_records[0] = soldier->sight;
+    if (const auto* soldier = static_cast<const CAISoldier*>(MemberSoldier(unit))) member_records[0] = soldier->sight;
   }
   units.Clear();
 }

@@ -1,6 +1,8 @@
 #include "ai/threat_actor_queries.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "ai/ai_soldier.h"
 #include "ai/core_registry.h"
@@ -16,6 +18,12 @@ namespace {
 
 const CAISoldier* SoldierOf(const CAIActor& actor) { return static_cast<const CAISoldier*>(actor.AsSoldier()); }
 
+bool SameBits(const Vector3& a, const Vector3& b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
 // A vehicle senses as far as this.
 constexpr float kVehicleSensingRange = 10000.0f;
 
@@ -26,8 +34,14 @@ Vector3 ThreatFirePoint(const CAIActor& actor) {
   return actor.GetEyePosition();
 }
 
-Vector3 ThreatShotOrigin(const CAIActor& actor, const Vector3& eye) {
-  if (const CAISoldier* soldier = SoldierOf(actor)) return soldier->GetShotOrigin(&eye);
+Vector3 ThreatShotOrigin(const CAIActor& actor, const Vector3& eye, ThreatClearSight* clear) {
+  if (clear != nullptr) clear->known = false;
+  if (const CAISoldier* soldier = SoldierOf(actor)) {
+    bool eye_clear = false;
+    const Vector3 origin = soldier->GetShotOrigin(&eye, &eye_clear);
+    if (clear != nullptr && eye_clear) *clear = ThreatClearSight{origin, eye, true};
+    return origin;
+  }
   if (actor.AsVehicle() != nullptr) return ThreatFirePoint(actor);
   return actor.GetPosition();
 }
@@ -54,7 +68,8 @@ bool ThreatCheckSight(const Vector3& a, const Vector3& b) {
   return CheckLineOfSight(&from, CSideRelations::Get(), &to);
 }
 
-bool ThreatPhysicsSight(const Vector3& a, const Vector3& b) {
+bool ThreatPhysicsSight(const Vector3& a, const Vector3& b, const ThreatClearSight* clear) {
+  if (clear != nullptr && clear->known && SameBits(a, clear->from) && SameBits(b, clear->to)) return true;
   const Vector4 from{a.x, a.y, a.z, 1.0f};
   const Vector4 to{b.x, b.y, b.z, 1.0f};
   RayHit hit;

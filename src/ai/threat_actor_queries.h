@@ -9,8 +9,19 @@ class CAIActor;
 // The point the actor senses and fires from (a soldier's fire point without
 // its offset; the eye position of others).
 Vector3 ThreatFirePoint(const CAIActor& actor);
-// The point on the actor that a viewer at `eye` aims at.
-Vector3 ThreatShotOrigin(const CAIActor& actor, const Vector3& eye);
+// A physics sight ray known to be clear, from `from` to `to`: what working
+// out a soldier's shot origin found, kept for the sighting of the same
+// threat evaluation (nothing moves the physics world in between) so that the
+// same ray is not cast twice.
+struct ThreatClearSight {
+  Vector3 from{0.0f, 0.0f, 0.0f};
+  Vector3 to{0.0f, 0.0f, 0.0f};
+  bool known = false;
+};
+
+// The point on the actor that a viewer at `eye` aims at; `clear`, when
+// given, keeps the ray from that point to the eye when it was found clear.
+Vector3 ThreatShotOrigin(const CAIActor& actor, const Vector3& eye, ThreatClearSight* clear = nullptr);
 // The actor's sensing range: a soldier's scanner range, 10000 for a vehicle,
 // 0 for others.
 float ThreatScannerValue(const CAIActor& actor);
@@ -20,8 +31,9 @@ float ThreatScannerValue(const CAIActor& actor);
 bool ThreatInFieldOfView(const CAIActor& actor, const Vector3& point, float cosine);
 // The combat rules' short-range sighting test between two points.
 bool ThreatCheckSight(const Vector3& a, const Vector3& b);
-// The physics line of sight between two points (nothing blocks).
-bool ThreatPhysicsSight(const Vector3& a, const Vector3& b);
+// The physics line of sight between two points (nothing blocks); true
+// without a ray when it is the very ray `clear` holds (same bits).
+bool ThreatPhysicsSight(const Vector3& a, const Vector3& b, const ThreatClearSight* clear = nullptr);
 // The unit vector from a to b; (0, 0, 0) for coincident points.
 Vector3 ThreatUnitDirection(const Vector3& a, const Vector3& b);
 float ThreatDistance(const Vector3& a, const Vector3& b);

@@ -59,7 +59,7 @@ bool HasUnclassedWeapon(const CAIActor& actor) {
 
 }  // namespace
 
-void CAIThreatEntry::Evaluate(bool is_new, bool no_sight_penalty) {
+void CAIThreatEntry::Evaluate(bool is_new, bool no_sight_penalty, const ThreatClearSight* clear) {
   CCore* owner_core = OwnerCore();
   CCore* target_core = TargetCore();
   CAIActor* owner = owner_core != nullptr ? owner_core->GetAIActor() : nullptr;
@@ -97,7 +97,7 @@ void CAIThreatEntry::Evaluate(bool is_new, bool no_sight_penalty) {
         sight_time > 0.0f)) {
     sight_eye = fire;
     sight_target = position;
-    sight_result = TestLineOfSight(fire, true);
+    sight_result = TestLineOfSight(fire, true, clear);
     sight_time = kSightCacheSeconds;
     refilled = true;
   }
@@ -136,7 +136,7 @@ void CAIThreatEntry::Evaluate(bool is_new, bool no_sight_penalty) {
       }
     } else if ((flags & kThreatForced) == 0) {
       const bool visible = refilled && Within(position, last_seen, kLostTolerance) ? sight_result
-                                                                                      : TestLineOfSight(fire, false);
+                                                                                      : TestLineOfSight(fire, false, clear);
       if (!visible) {
         flags |= kThreatHidden;
         value = kThreatHiddenValue;
@@ -240,20 +240,22 @@ bool CAIThreatEntry::Refresh(float dt) {
   CAIActor* owner = OwnerActor();
   if (owner == nullptr) return false;
   const Vector3 eye = owner->GetEyePosition();
-  position = ThreatShotOrigin(*target, eye);
+  ThreatClearSight clear;
+  position = ThreatShotOrigin(*target, eye, &clear);
   if (target->IsCuriousFor(owner)) {
     flags |= kThreatCurious;
   } else {
     flags &= ~kThreatCurious;
   }
   if (ThreatDistance(eye, last_seen) < kSnapDistance || (flags & kThreatCurious) != 0) last_seen = position;
-  Evaluate(false, (owner->threat_list.sensing_flags & kSenseNoSightPenalty) != 0);
+  Evaluate(false, (owner->threat_list.sensing_flags & kSenseNoSightPenalty) != 0, &clear);
   return value != 0.0f;
 }
 
-bool CAIThreatEntry::TestLineOfSight(const Vector3& fire_point, bool use_current) const {
+bool CAIThreatEntry::TestLineOfSight(const Vector3& fire_point, bool use_current,
+                                     const ThreatClearSight* clear) const {
   if (OwnerActor() == nullptr) return false;
-  return ThreatPhysicsSight(use_current ? position : last_seen, fire_point);
+  return ThreatPhysicsSight(use_current ? position : last_seen, fire_point, clear);
 }
 
 bool CAIThreatEntry::CanReachOwner() const {

@@ -79,14 +79,15 @@ bool ReadCoreRef(CBitStream& stream, uint32_t& id) {
 
 // --- records ---
 
-void CAIThreatEntry::Init(const CCore* owner, const CCore* target) {
+void CAIThreatEntry::Init(const CCore* owner, const CCore* target, ThreatClearSight* clear) {
+  if (clear != nullptr) clear->known = false;
   flags = 0;
   owner_id = IdOf(owner);
   target_id = IdOf(target);
   const CAIActor* target_actor = target != nullptr ? target->GetAIActor() : nullptr;
   const CAIActor* owner_actor = owner != nullptr ? owner->GetAIActor() : nullptr;
   if (target_actor != nullptr && owner_actor != nullptr) {
-    position = ThreatShotOrigin(*target_actor, owner_actor->GetEyePosition());
+    position = ThreatShotOrigin(*target_actor, owner_actor->GetEyePosition(), clear);
     last_known = position;
     last_seen = position;
   }
@@ -288,12 +289,13 @@ void CAIThreatList::Scan(bool mark_forced) {
     CCore* core = CCoreRegistry::FindByActor(actor);
     if (core == nullptr) continue;
     CAIThreatEntry candidate;
-    candidate.Init(own, core);
+    ThreatClearSight clear;
+    candidate.Init(own, core, &clear);
     if (mark_forced) candidate.flags |= kThreatForced;
     const uint32_t kind = core->control_kind;
     if (kind == kCoreControlVehicle && (sensing_flags & kSenseVehicles) == 0) continue;
     if ((kind == kCoreControlCivilian || kind == kCoreControlSoldier) && (sensing_flags & kSensePeople) == 0) continue;
-    candidate.Evaluate(true, (sensing_flags & kSenseNoSightPenalty) != 0);
+    candidate.Evaluate(true, (sensing_flags & kSenseNoSightPenalty) != 0, &clear);
     if (candidate.value == 0.0f || Contains(candidate)) continue;
     entries_.InsertSorted(candidate);
     CAITeam* team = ThreatTeamOf(*owner_);

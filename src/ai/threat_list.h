@@ -23,6 +23,7 @@ class CCore;
 class CGameObject;
 class CNavCell;
 class CAITeamThreatList;
+struct ThreatClearSight;
 
 // Entry flags.
 enum AIThreatFlag : uint32_t {
@@ -72,7 +73,8 @@ struct CAIThreatEntry {
   // Flags 0, the cores' ids, and the three positions at the target's shot
   // origin for the owner's eye (left as they are without both actors); the
   // rest as a fresh record.
-  void Init(const CCore* owner, const CCore* target);
+  // `clear`, when given, keeps the clear sight ray the shot origin found.
+  void Init(const CCore* owner, const CCore* target, ThreatClearSight* clear = nullptr);
   CCore* OwnerCore() const;
   CCore* TargetCore() const;
   CAIActor* OwnerActor() const;
@@ -86,10 +88,11 @@ struct CAIThreatEntry {
   float SortKey() const { return (flags & kThreatSecondaryKey) != 0 ? secondary_key : value; }
 
   // Valuing and sighting (threat_evaluation.cpp).
-  void Evaluate(bool is_new, bool no_sight_penalty);
+  // `clear`: a sight ray already found clear in this evaluation, if any.
+  void Evaluate(bool is_new, bool no_sight_penalty, const ThreatClearSight* clear = nullptr);
   // False when the entry must go.
   bool Refresh(float dt);
-  bool TestLineOfSight(const Vector3& fire_point, bool use_current) const;
+  bool TestLineOfSight(const Vector3& fire_point, bool use_current, const ThreatClearSight* clear = nullptr) const;
   bool CanReachOwner() const;
   void ReportNew();
   bool IsVehicleTarget() const;

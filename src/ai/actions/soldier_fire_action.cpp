@@ -87,7 +87,7 @@ CAIAction* FindOtherFireAction(CAISoldier* soldier, const CAIAction* self) {
 }
 
 CSoldier* CharacterOfSoldier(const CAISoldier* soldier) {
-  return soldier != nullptr ? dynamic_cast<CSoldier*>(soldier->GetUnit()) : nullptr;
+  return soldier != nullptr ? soldier->SoldierCharacter() : nullptr;
 }
 
 bool HasOption(const Request& request, uint32_t bit) { return (request.options & bit) != 0; }

@@ -82,7 +82,7 @@ CSoldier* CAISoldierMoveAction::Character() const {
 
 const CAnimCommand* CAISoldierMoveAction::FrontCommand() const {
   const CAISoldier* soldier = Soldier();
-  const auto* character = soldier != nullptr ? dynamic_cast<const CHuman*>(soldier->GetUnit()) : nullptr;
+  const auto* character = soldier != nullptr ? soldier->Character() : nullptr;
   return character != nullptr ? character->QueueHead() : nullptr;
 }
 

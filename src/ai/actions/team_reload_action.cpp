@@ -80,7 +80,7 @@ bool CAITeamReloadAction::HandleFirstMember() {
   // A busy character holds the rest back for another delay.
   if (!soldier->IsAnimationFrontIdle()) return false;
   soldier->reload_timer = CAITuning::Get().Float(kAITuningTacticalReloadTime);
-  if (auto* character = dynamic_cast<CSoldier*>(soldier->GetUnit())) character->StartReload();
+  if (CSoldier* character = soldier->SoldierCharacter()) character->StartReload();
   LOG_DEBUG("ai", "team reload: unit %u reloads", id);
   return true;
 }

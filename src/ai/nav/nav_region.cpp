@@ -16,6 +16,35 @@ float SideValue(const Vector3& a, const Vector3& b, const Vector4* p) {
   return (b.x - a.x) * (p->z - a.z) - (b.z - a.z) * (p->x - a.x);
 }
 
+// The distance from the interval between two ends to a value, less a margin
+// for the rounding of a point computed on the interval and of this figure
+// itself (2^-17 of the sizes involved, far above their few float roundings).
+// Never above the distance from the value to any point so computed; 0 when
+// the value lies within.
+float GapBeyond(float end_a, float end_b, float value) {
+  const float lo = end_a < end_b ? end_a : end_b;
+  const float hi = end_a < end_b ? end_b : end_a;
+  const float margin = (std::fabs(end_a) + std::fabs(end_b) + std::fabs(value)) * 0x1p-17f;
+  const float below = lo - value - margin;
+  const float above = value - hi - margin;
+  const float gap = below > above ? below : above;
+  return gap > 0.0f ? gap : 0.0f;
+}
+
+// Whether the cell's squared distance as FindNearestCell computes it (in
+// float, from its closest point to the point on the ground plane) cannot be
+// below `best`: the closest point lies on the segment, so its x and z lie
+// between the ends'. The bound leaves out the height and allows a relative
+// and an absolute margin, so that roundings (denormal results included)
+// never make it pass a cell that is nearer; NaN inputs compare false.
+bool CannotBeNearer(const CNavCell& cell, const Vector4& flat, float best) {
+  const Vector3& a = cell.A();
+  const Vector3& b = cell.B();
+  const float gx = GapBeyond(a.x, b.x, flat.x);
+  const float gz = GapBeyond(a.z, b.z, flat.z);
+  return gx * gx + gz * gz >= best * (1.0f + 0x1p-16f) + 0x1p-100f;
+}
+
 }  // namespace
 
 CNavRegion::CNavRegion(uint32_t flags, uint16_t index, float height)
@@ -197,6 +226,10 @@ CNavCell* CNavRegion::FindNearestCell(const Vector4* point, bool includePortals,
     } else if (!includeWalls) {
       continue;
     }
+    // A cell whose ends' box is no nearer than the best so far cannot take
+    // its place (only a strictly nearer one does): its closest point is not
+    // worked out.
+    if (CannotBeNearer(*cell, flat, best_distance)) continue;
     if (cell->GetRegion(nullptr) == excludeRegion) continue;
     Vector4 q;
     cell->ClosestPoint(point, &q);
