@@ -3,6 +3,19 @@
 #include "core/memory/mem_fatal.h"
 #include "core/memory/memory_manager.h"
 
+namespace {
+
+// Writes the header of a headed block at `raw` and returns the block after it.
+void* PlaceHeader(void* raw, uint32_t ownerWord, size_t size) {
+  auto* header = static_cast<MemBlockHeader*>(raw);
+  header->check = MemCheckWord(ownerWord, reinterpret_cast<uintptr_t>(header), static_cast<uint32_t>(size));
+  header->owner = ownerWord;
+  header->size = static_cast<uint32_t>(size);
+  return header + 1;
+}
+
+}  // namespace
+
 void* MemAlloc(size_t size) {
   CMemoryManager& manager = CMemoryManager::Get();
   if (!manager.HeapExists()) return manager.RuntimeAllocator().Alloc(size, nullptr);
@@ -13,21 +26,17 @@ void* MemAlloc(size_t size) {
   }
   // The header's size word is 32 bits; no engine heap is that large anyway.
   if (size > UINT32_MAX - sizeof(MemBlockHeader)) MemFatal(kMemFatalOutOfMemory);
-  uint32_t ownerWord = CMemoryManager::kDefaultOwnerWord;
-  void* raw;
   if (manager.DefaultAllocatorServes()) {
     // The default allocator's block, without the calls around it.
-    raw = manager.EngineHeap().Alloc(size + sizeof(MemBlockHeader));
-  } else {
-    raw = manager.AllocHeaded(size + sizeof(MemBlockHeader), &ownerWord);
-    if (ownerWord == 0) MemFatal(kMemFatalOutOfMemory);  // only heap allocators serve headed blocks
+    void* raw = manager.EngineHeap().Alloc(size + sizeof(MemBlockHeader));
+    if (raw == nullptr) MemFatal(kMemFatalOutOfMemory);
+    return PlaceHeader(raw, CMemoryManager::kDefaultOwnerWord, size);
   }
-  if (raw == nullptr) MemFatal(kMemFatalOutOfMemory);
-  auto* header = static_cast<MemBlockHeader*>(raw);
-  header->check = MemCheckWord(ownerWord, reinterpret_cast<uintptr_t>(header), static_cast<uint32_t>(size));
-  header->owner = ownerWord;
-  header->size = static_cast<uint32_t>(size);
-  return header + 1;
+  uint32_t ownerWord = 0;
+  void* raw = manager.AllocHeaded(size + sizeof(MemBlockHeader), &ownerWord);
+  // Only heap allocators serve headed blocks.
+  if (raw == nullptr || ownerWord == 0) MemFatal(kMemFatalOutOfMemory);
+  return PlaceHeader(raw, ownerWord, size);
 }
 
 void MemFree(void* pointer) {

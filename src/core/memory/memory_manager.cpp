@@ -64,7 +64,6 @@ void CMemoryManager::ReserveRanges() {
       const uint32_t count = ClassBlocksPerSegment(i);
       ClassLayout& layout = layout_[i];
       layout.segmentBytes = static_cast<uint32_t>(RoundUp(CBlockPool::SegmentBytes(blockSize, count), 16));
-      layout.areaOffset = static_cast<uint32_t>(CBlockPool::BlockAreaOffset());
       layout.stride = CBlockPool::StrideOf(blockSize);
       layout.capacity = count;
       layout.segmentMagic = DivisionMagic(layout.segmentBytes);

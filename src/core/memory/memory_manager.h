@@ -92,22 +92,25 @@ class CMemoryManager final : public CAllocator {
   // known to lie inside the range.
   bool FreeInPoolRange(void* block, size_t offset) {
     const size_t index = offset >> arenaSlotShift_;
-    CBlockPool* pool = poolTable_[index];
     const CPoolArena& arena = ArenaOf(index);
     const size_t inArena = offset & ((size_t{1} << arenaSlotShift_) - 1);
-    if (pool == nullptr || inArena >= arena.Committed()) return false;
+    // Nothing is committed in the arena of a class without a pool: its pool
+    // is the first thing carved from it and is dropped with every page.
+    if (inArena >= arena.Committed()) return false;
     const ClassLayout& layout = layout_[index];
     const auto inArena32 = static_cast<uint32_t>(inArena);
     const uint32_t segmentIndex = DivideBy(inArena32, layout.segmentMagic);
+    const uint32_t segmentStart = segmentIndex * layout.segmentBytes;
     // Below the first block (inside the record) this wraps to a value past
     // every block, so one test refuses both.
-    const uint32_t blockOffset = inArena32 - segmentIndex * layout.segmentBytes - layout.areaOffset;
+    const uint32_t blockOffset = inArena32 - segmentStart - static_cast<uint32_t>(CBlockPool::BlockAreaOffset());
     const uint32_t blockIndex = DivideBy(blockOffset, layout.strideMagic);
     if (blockIndex >= layout.capacity || blockIndex * layout.stride != blockOffset) {
       return RefusePoolRelease(block);
     }
-    auto* segment = reinterpret_cast<CBlockPool*>(arena.Start() + size_t{segmentIndex} * layout.segmentBytes);
-    return pool->FreeIndex(segment, blockIndex);
+    auto* pool = reinterpret_cast<CBlockPool*>(arena.Start());
+    auto* segment = reinterpret_cast<CBlockPool*>(arena.Start() + segmentStart);
+    return pool->FreeBlockAt(segment, blockIndex, static_cast<uint8_t*>(block));
   }
   // Offset of an address from the start of the pool range; at least the
   // range's size for any address outside it (below the start it wraps).
@@ -215,7 +218,6 @@ class CMemoryManager final : public CAllocator {
   // quotient of any 32-bit offset by d is (offset * (2^64 / d + 1)) >> 64.
   struct ClassLayout {
     uint32_t segmentBytes = 0;  // spacing of segments in the arena
-    uint32_t areaOffset = 0;    // the record before a segment's blocks
     uint32_t stride = 0;        // spacing of blocks
     uint32_t capacity = 0;      // blocks a segment holds
     uint64_t segmentMagic = 0;

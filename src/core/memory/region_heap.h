@@ -79,9 +79,17 @@ class CRegionHeap {
   // block is read before `accept` is called.
   template <typename Accept>
   bool FreeIf(void* block, Accept accept) {
-    Chunk* c = LiveChunk(block);
-    if (c == nullptr || !accept(static_cast<size_t>(AskedOf(c)))) return false;
-    Release(c);
+    // LiveChunk's tests, written out so that the chunk is known to exist.
+    const auto a = reinterpret_cast<uintptr_t>(block);
+    const size_t offset = a - reinterpret_cast<uintptr_t>(area_) - sizeof(Chunk);
+    if ((a & (kGranule - 1)) != 0 || offset >= top_) return false;
+    uint64_t& word = bits_[offset / kGranule >> 6];
+    const uint64_t bit = uint64_t{1} << (offset / kGranule & 63);
+    if ((word & bit) == 0) return false;
+    Chunk* c = ChunkAt(offset);
+    if (!accept(static_cast<size_t>(AskedOf(c)))) return false;
+    word &= ~bit;
+    ReleaseCleared(c);
     return true;
   }
   // The size asked for when the block was allocated; kUnknownSize when the
@@ -161,12 +169,19 @@ class CRegionHeap {
     if (!TestBit(offset / kGranule)) return nullptr;
     return ChunkAt(offset);
   }
-  // Hands out the head of a quick list.
+  // Hands out the head of a quick list. A waiting chunk is still marked in
+  // use for its neighbours and its size is the list's.
   void* TakeQuick(size_t bin, size_t asked) {
-    Chunk* c = FromLink(quickHead_[bin]);
-    quickHead_[bin] = c->next;
-    if (c->next == 0) quickMask_ &= ~(uint64_t{1} << bin);
-    return Hand(c, asked);
+    Chunk* c = ChunkAt((quickHead_[bin] - 1) * kGranule);
+    const uint32_t next = c->next;
+    quickHead_[bin] = next;
+    if (next == 0) quickMask_ &= ~(uint64_t{1} << bin);
+    SetBit(static_cast<size_t>(reinterpret_cast<uint8_t*>(c) - area_) / kGranule);
+    const uint64_t askedWord = asked;  // the requested size sits in the links' place
+    std::memcpy(&c->next, &askedWord, sizeof askedWord);
+    ++blocksInUse_;
+    bytesInUse_ += bin * kGranule;
+    return c + 1;
   }
   // Puts a chunk that is no longer live on the quick list of its size.
   void PushQuick(Chunk* c, size_t size) {
@@ -186,11 +201,15 @@ class CRegionHeap {
   }
   // Frees a live chunk: onto its quick list, or merged.
   void Release(Chunk* c) {
-    const size_t size = c->sizeFlags & ~kFlags;
     ClearBit(static_cast<size_t>(reinterpret_cast<uint8_t*>(c) - area_) / kGranule);
+    ReleaseCleared(c);
+  }
+  // Release for a chunk whose bit is already cleared.
+  void ReleaseCleared(Chunk* c) {
+    const size_t size = c->sizeFlags & ~kFlags;
     --blocksInUse_;
     bytesInUse_ -= size;
-    if (quick_ && size < kSmallBins * kGranule) {
+    if (size < quickLimit_) {
       PushQuick(c, size);
       return;
     }
@@ -221,14 +240,17 @@ class CRegionHeap {
   size_t committedArea_ = 0;
   size_t committedBits_ = 0;
   bool commitOnGrow_ = false;
-  size_t blocksInUse_ = 0;
+  // 32 bits: every block spans at least two of the area's 32-bit granule
+  // indices. (A counter of its own width also keeps GCC from pairing the two
+  // counters' updates into vector code, which costs more than it saves.)
+  uint32_t blocksInUse_ = 0;
   size_t bytesInUse_ = 0;
   // Chunk bytes marked in use: live blocks and waiting chunks. Moving a chunk
   // between the two leaves it unchanged, so the fast paths never touch it.
   size_t heldBytes_ = 0;
   uint32_t binHead_[kBins] = {};
   uint64_t nonEmpty_[kBins / 64] = {};
-  bool quick_ = false;
+  size_t quickLimit_ = 0;  // freed chunks below this size wait: 1 KB with quick lists on, else 0
   uint32_t quickHead_[kSmallBins] = {};  // by chunk size / 16; links as in the bins
   uint64_t quickMask_ = 0;  // a bit per non-empty quick list
 };
