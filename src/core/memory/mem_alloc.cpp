@@ -16,27 +16,34 @@ void* PlaceHeader(void* raw, uint32_t ownerWord, size_t size) {
 
 }  // namespace
 
-void* MemAlloc(size_t size) {
-  CMemoryManager& manager = CMemoryManager::Get();
-  if (!manager.HeapExists()) return manager.RuntimeAllocator().Alloc(size, nullptr);
-  if (size <= CMemoryManager::kMaxPooledSize) {
-    void* block = manager.AllocPoolBlock(CMemoryManager::ClassIndexOf(size));
-    if (block == nullptr) MemFatal(kMemFatalOutOfMemory);
-    return block;
-  }
-  // The header's size word is 32 bits; no engine heap is that large anyway.
-  if (size > UINT32_MAX - sizeof(MemBlockHeader)) MemFatal(kMemFatalOutOfMemory);
-  if (manager.DefaultAllocatorServes()) {
-    // The default allocator's block, without the calls around it.
-    void* raw = manager.EngineHeap().Alloc(size + sizeof(MemBlockHeader));
-    if (raw == nullptr) MemFatal(kMemFatalOutOfMemory);
-    return PlaceHeader(raw, CMemoryManager::kDefaultOwnerWord, size);
-  }
+namespace {
+
+// A headed block from the allocator of the pushed context.
+[[gnu::noinline]] void* AllocHeadedInContext(CMemoryManager& manager, size_t size) {
   uint32_t ownerWord = 0;
   void* raw = manager.AllocHeaded(size + sizeof(MemBlockHeader), &ownerWord);
   // Only heap allocators serve headed blocks.
   if (raw == nullptr || ownerWord == 0) MemFatal(kMemFatalOutOfMemory);
   return PlaceHeader(raw, ownerWord, size);
+}
+
+}  // namespace
+
+void* MemAlloc(size_t size) {
+  CMemoryManager& manager = CMemoryManager::Get();
+  if (!manager.HeapExists()) return manager.RuntimeAllocator().Alloc(size, nullptr);
+  if (size <= CMemoryManager::kMaxPooledSize) {
+    void* block = manager.AllocPoolBlock(CMemoryManager::PooledClassOf(size));
+    if (block == nullptr) MemFatal(kMemFatalOutOfMemory);
+    return block;
+  }
+  // The header's size word is 32 bits; no engine heap is that large anyway.
+  if (size > UINT32_MAX - sizeof(MemBlockHeader)) MemFatal(kMemFatalOutOfMemory);
+  if (!manager.DefaultAllocatorServes()) return AllocHeadedInContext(manager, size);
+  // The default allocator's block, without the calls around it.
+  void* raw = manager.EngineHeap().Alloc(size + sizeof(MemBlockHeader));
+  if (raw == nullptr) MemFatal(kMemFatalOutOfMemory);
+  return PlaceHeader(raw, CMemoryManager::kDefaultOwnerWord, size);
 }
 
 void MemFree(void* pointer) {

@@ -54,6 +54,7 @@ void CMemoryManager::ReserveRanges() {
     for (int i = 0; i < kPoolClasses; ++i) largest = std::max(largest, ArenaBytes(i));
     arenaSlotShift_ = std::bit_width(largest - 1);
     const size_t slot = size_t{1} << arenaSlotShift_;
+    arenaSlotMask_ = slot - 1;
     arenaBase_ = platform::vm::Reserve(slot * kPoolClasses);
     if (arenaBase_ == nullptr) MemFatal(kMemFatalOutOfMemory);
     arenaBytes_ = slot * kPoolClasses;
