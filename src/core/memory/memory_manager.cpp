@@ -195,7 +195,7 @@ void* CMemoryManager::CreatePoolAndTake(int index) {
                                         static_cast<int32_t>(ClassBlocksPerSegment(index)), arenas_[index]);
   if (pool == nullptr) return nullptr;
   if (reinterpret_cast<uint8_t*>(pool) != arenas_[index]->Start()) {
-    // AllocPoolBlock finds the pool at its arena's start.
+    // A release finds the pool at its arena's start.
     LOG_ERROR(logcat::kCore, "memory: pool of class %d is not at its arena's start", index);
     MemFatal(kMemFatalOutOfMemory);
   }
