@@ -59,13 +59,17 @@ class CRegionHeap {
   // A 16-byte aligned block of at least `size` bytes, or null when the range
   // cannot hold it.
   void* Alloc(size_t size) {
-    // A waiting chunk of exactly the size needed: still marked in use, so it
-    // is handed out as it stands.
+    if (void* block = AllocWaiting(size)) return block;
+    return AllocSlow(size);
+  }
+  // Alloc when a waiting chunk of exactly the size needed serves it (still
+  // marked in use, so it is handed out as it stands); else null.
+  void* AllocWaiting(size_t size) {
     if (size <= kQuickMaxAsked) {
       const size_t bin = NeedOf(size) / kGranule;
       if (quickHead_[bin] != 0) return TakeQuick(bin, size);
     }
-    return AllocSlow(size);
+    return nullptr;
   }
   // Frees a live block; false (and nothing done) for any other address.
   bool Free(void* block) {
@@ -82,13 +86,10 @@ class CRegionHeap {
     // LiveChunk's tests, written out so that the chunk is known to exist.
     const auto a = reinterpret_cast<uintptr_t>(block);
     const size_t offset = a - reinterpret_cast<uintptr_t>(area_) - sizeof(Chunk);
-    if ((a & (kGranule - 1)) != 0 || offset >= top_) return false;
-    uint64_t& word = bits_[offset / kGranule >> 6];
-    const uint64_t bit = uint64_t{1} << (offset / kGranule & 63);
-    if ((word & bit) == 0) return false;
+    if ((a & (kGranule - 1)) != 0 || offset >= top_ || !TestBit(offset / kGranule)) return false;
     Chunk* c = ChunkAt(offset);
     if (!accept(static_cast<size_t>(AskedOf(c)))) return false;
-    word &= ~bit;
+    ClearBit(offset / kGranule);
     ReleaseCleared(c);
     return true;
   }
