@@ -77,7 +77,10 @@ class alignas(16) CBlockPool : public CAllocator {
   // Free for a caller that knows the segment and the index of the block
   // (index < the segment's capacity): refused unless that block is in use.
   bool FreeIndex(CBlockPool* segment, uint32_t index) {
-    uint8_t* block = segment->BlockArea() + size_t{index} * stride_;
+    return FreeBlockAt(segment, index, segment->BlockArea() + size_t{index} * stride_);
+  }
+  // FreeIndex for a caller that has the block's address as well.
+  bool FreeBlockAt(CBlockPool* segment, uint32_t index, uint8_t* block) {
     if (index >= segment->highWater_ || LoadMark(block) == FreeMarkOf(block)) return RefuseRelease(block);
     if (segment->freeHead_ == 0 && index + 1 == segment->highWater_) {
       --segment->highWater_;

@@ -54,6 +54,7 @@ void CMemoryManager::ReserveRanges() {
     for (int i = 0; i < kPoolClasses; ++i) largest = std::max(largest, ArenaBytes(i));
     arenaSlotShift_ = std::bit_width(largest - 1);
     const size_t slot = size_t{1} << arenaSlotShift_;
+    arenaSlotMask_ = slot - 1;
     arenaBase_ = platform::vm::Reserve(slot * kPoolClasses);
     if (arenaBase_ == nullptr) MemFatal(kMemFatalOutOfMemory);
     arenaBytes_ = slot * kPoolClasses;
@@ -64,7 +65,6 @@ void CMemoryManager::ReserveRanges() {
       const uint32_t count = ClassBlocksPerSegment(i);
       ClassLayout& layout = layout_[i];
       layout.segmentBytes = static_cast<uint32_t>(RoundUp(CBlockPool::SegmentBytes(blockSize, count), 16));
-      layout.areaOffset = static_cast<uint32_t>(CBlockPool::BlockAreaOffset());
       layout.stride = CBlockPool::StrideOf(blockSize);
       layout.capacity = count;
       layout.segmentMagic = DivisionMagic(layout.segmentBytes);
@@ -195,7 +195,7 @@ void* CMemoryManager::CreatePoolAndTake(int index) {
                                         static_cast<int32_t>(ClassBlocksPerSegment(index)), arenas_[index]);
   if (pool == nullptr) return nullptr;
   if (reinterpret_cast<uint8_t*>(pool) != arenas_[index]->Start()) {
-    // AllocPoolBlock finds the pool at its arena's start.
+    // A release finds the pool at its arena's start.
     LOG_ERROR(logcat::kCore, "memory: pool of class %d is not at its arena's start", index);
     MemFatal(kMemFatalOutOfMemory);
   }

@@ -92,22 +92,25 @@ class CMemoryManager final : public CAllocator {
   // known to lie inside the range.
   bool FreeInPoolRange(void* block, size_t offset) {
     const size_t index = offset >> arenaSlotShift_;
-    CBlockPool* pool = poolTable_[index];
     const CPoolArena& arena = ArenaOf(index);
-    const size_t inArena = offset & ((size_t{1} << arenaSlotShift_) - 1);
-    if (pool == nullptr || inArena >= arena.Committed()) return false;
+    const size_t inArena = offset & arenaSlotMask_;
+    // Nothing is committed in the arena of a class without a pool: its pool
+    // is the first thing carved from it and is dropped with every page.
+    if (inArena >= arena.Committed()) return false;
     const ClassLayout& layout = layout_[index];
     const auto inArena32 = static_cast<uint32_t>(inArena);
     const uint32_t segmentIndex = DivideBy(inArena32, layout.segmentMagic);
+    const uint32_t segmentStart = segmentIndex * layout.segmentBytes;
     // Below the first block (inside the record) this wraps to a value past
     // every block, so one test refuses both.
-    const uint32_t blockOffset = inArena32 - segmentIndex * layout.segmentBytes - layout.areaOffset;
+    const uint32_t blockOffset = inArena32 - segmentStart - static_cast<uint32_t>(CBlockPool::BlockAreaOffset());
     const uint32_t blockIndex = DivideBy(blockOffset, layout.strideMagic);
     if (blockIndex >= layout.capacity || blockIndex * layout.stride != blockOffset) {
       return RefusePoolRelease(block);
     }
-    auto* segment = reinterpret_cast<CBlockPool*>(arena.Start() + size_t{segmentIndex} * layout.segmentBytes);
-    return pool->FreeIndex(segment, blockIndex);
+    auto* pool = reinterpret_cast<CBlockPool*>(arena.Start());
+    auto* segment = reinterpret_cast<CBlockPool*>(arena.Start() + segmentStart);
+    return pool->FreeBlockAt(segment, blockIndex, static_cast<uint8_t*>(block));
   }
   // Offset of an address from the start of the pool range; at least the
   // range's size for any address outside it (below the start it wraps).
@@ -122,11 +125,8 @@ class CMemoryManager final : public CAllocator {
   // A block of a pool class (index 0 to 8), creating the class's pool on its
   // first request; null only when its arena gave no memory.
   void* AllocPoolBlock(int index) {
-    if (poolTable_[index] == nullptr) return CreatePoolAndTake(index);
-    // A class's pool is the first thing carved from its arena, so its first
-    // segment sits at the arena's start: found without waiting for the load.
-    auto* pool = reinterpret_cast<CBlockPool*>(static_cast<uint8_t*>(arenaBase_) +
-                                               (static_cast<size_t>(index) << arenaSlotShift_));
+    CBlockPool* pool = poolTable_[index];
+    if (pool == nullptr) return CreatePoolAndTake(index);
     return pool->Take();
   }
 
@@ -173,6 +173,8 @@ class CMemoryManager final : public CAllocator {
     const size_t index = (size - 1) / 4;
     return index < kPoolClasses ? static_cast<int>(index) : -1;
   }
+  // ClassIndexOf for a size of at most 36 bytes.
+  static int PooledClassOf(size_t size) { return kPooledClass[size]; }
   static uint32_t ClassBlocksPerSegment(int index);
   // Blocks a class can hold before its arena is exhausted.
   static size_t ClassCapacityBlocks(int index);
@@ -190,6 +192,9 @@ class CMemoryManager final : public CAllocator {
   const CPoolArena& ArenaOf(size_t index) const {
     return *std::launder(reinterpret_cast<const CPoolArena*>(arenaStorage_[index]));
   }
+  static constexpr uint8_t kPooledClass[kMaxPooledSize + 1] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+                                                               3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6,
+                                                               6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8};
   // offset / d for a 32-bit offset, with magic = 2^64 / d + 1.
   static uint32_t DivideBy(uint32_t offset, uint64_t magic) {
     return static_cast<uint32_t>((static_cast<unsigned __int128>(magic) * offset) >> 64);
@@ -215,7 +220,6 @@ class CMemoryManager final : public CAllocator {
   // quotient of any 32-bit offset by d is (offset * (2^64 / d + 1)) >> 64.
   struct ClassLayout {
     uint32_t segmentBytes = 0;  // spacing of segments in the arena
-    uint32_t areaOffset = 0;    // the record before a segment's blocks
     uint32_t stride = 0;        // spacing of blocks
     uint32_t capacity = 0;      // blocks a segment holds
     uint64_t segmentMagic = 0;
@@ -225,6 +229,7 @@ class CMemoryManager final : public CAllocator {
   void* arenaBase_ = nullptr;
   size_t arenaBytes_ = 0;
   int arenaSlotShift_ = 0;  // log2 of each arena's slot
+  size_t arenaSlotMask_ = 0;  // an offset's part within its slot
   ClassLayout layout_[kPoolClasses] = {};
   CPoolArena* arenas_[kPoolClasses] = {};
   alignas(CPoolArena) unsigned char arenaStorage_[kPoolClasses][sizeof(CPoolArena)] = {};

@@ -24,7 +24,8 @@ bool CRegionHeap::Init(void* base, size_t capacity, bool commitOnGrow) {
   area_ = nullptr;
   areaSize_ = 0;
   top_ = committedArea_ = committedBits_ = 0;
-  blocksInUse_ = bytesInUse_ = heldBytes_ = 0;
+  blocksInUse_ = 0;
+  bytesInUse_ = heldBytes_ = 0;
   std::memset(binHead_, 0, sizeof binHead_);
   std::memset(nonEmpty_, 0, sizeof nonEmpty_);
   std::memset(quickHead_, 0, sizeof quickHead_);
@@ -220,7 +221,7 @@ void CRegionHeap::FlushQuickLists() {
 
 void CRegionHeap::SetQuickLists(bool on) {
   if (!on) FlushQuickLists();
-  quick_ = on;
+  quickLimit_ = on ? kSmallBins * kGranule : 0;
 }
 
 size_t CRegionHeap::QuickChunks() const {

@@ -59,13 +59,17 @@ class CRegionHeap {
   // A 16-byte aligned block of at least `size` bytes, or null when the range
   // cannot hold it.
   void* Alloc(size_t size) {
-    // A waiting chunk of exactly the size needed: still marked in use, so it
-    // is handed out as it stands.
+    if (void* block = AllocWaiting(size)) return block;
+    return AllocSlow(size);
+  }
+  // Alloc when a waiting chunk of exactly the size needed serves it (still
+  // marked in use, so it is handed out as it stands); else null.
+  void* AllocWaiting(size_t size) {
     if (size <= kQuickMaxAsked) {
       const size_t bin = NeedOf(size) / kGranule;
       if (quickHead_[bin] != 0) return TakeQuick(bin, size);
     }
-    return AllocSlow(size);
+    return nullptr;
   }
   // Frees a live block; false (and nothing done) for any other address.
   bool Free(void* block) {
@@ -79,9 +83,14 @@ class CRegionHeap {
   // block is read before `accept` is called.
   template <typename Accept>
   bool FreeIf(void* block, Accept accept) {
-    Chunk* c = LiveChunk(block);
-    if (c == nullptr || !accept(static_cast<size_t>(AskedOf(c)))) return false;
-    Release(c);
+    // LiveChunk's tests, written out so that the chunk is known to exist.
+    const auto a = reinterpret_cast<uintptr_t>(block);
+    const size_t offset = a - reinterpret_cast<uintptr_t>(area_) - sizeof(Chunk);
+    if ((a & (kGranule - 1)) != 0 || offset >= top_ || !TestBit(offset / kGranule)) return false;
+    Chunk* c = ChunkAt(offset);
+    if (!accept(static_cast<size_t>(AskedOf(c)))) return false;
+    ClearBit(offset / kGranule);
+    ReleaseCleared(c);
     return true;
   }
   // The size asked for when the block was allocated; kUnknownSize when the
@@ -161,12 +170,19 @@ class CRegionHeap {
     if (!TestBit(offset / kGranule)) return nullptr;
     return ChunkAt(offset);
   }
-  // Hands out the head of a quick list.
+  // Hands out the head of a quick list. A waiting chunk is still marked in
+  // use for its neighbours and its size is the list's.
   void* TakeQuick(size_t bin, size_t asked) {
-    Chunk* c = FromLink(quickHead_[bin]);
-    quickHead_[bin] = c->next;
-    if (c->next == 0) quickMask_ &= ~(uint64_t{1} << bin);
-    return Hand(c, asked);
+    Chunk* c = ChunkAt((quickHead_[bin] - 1) * kGranule);
+    const uint32_t next = c->next;
+    quickHead_[bin] = next;
+    if (next == 0) quickMask_ &= ~(uint64_t{1} << bin);
+    SetBit(static_cast<size_t>(reinterpret_cast<uint8_t*>(c) - area_) / kGranule);
+    const uint64_t askedWord = asked;  // the requested size sits in the links' place
+    std::memcpy(&c->next, &askedWord, sizeof askedWord);
+    ++blocksInUse_;
+    bytesInUse_ += bin * kGranule;
+    return c + 1;
   }
   // Puts a chunk that is no longer live on the quick list of its size.
   void PushQuick(Chunk* c, size_t size) {
@@ -186,11 +202,15 @@ class CRegionHeap {
   }
   // Frees a live chunk: onto its quick list, or merged.
   void Release(Chunk* c) {
-    const size_t size = c->sizeFlags & ~kFlags;
     ClearBit(static_cast<size_t>(reinterpret_cast<uint8_t*>(c) - area_) / kGranule);
+    ReleaseCleared(c);
+  }
+  // Release for a chunk whose bit is already cleared.
+  void ReleaseCleared(Chunk* c) {
+    const size_t size = c->sizeFlags & ~kFlags;
     --blocksInUse_;
     bytesInUse_ -= size;
-    if (quick_ && size < kSmallBins * kGranule) {
+    if (size < quickLimit_) {
       PushQuick(c, size);
       return;
     }
@@ -221,14 +241,17 @@ class CRegionHeap {
   size_t committedArea_ = 0;
   size_t committedBits_ = 0;
   bool commitOnGrow_ = false;
-  size_t blocksInUse_ = 0;
+  // 32 bits: every block spans at least two of the area's 32-bit granule
+  // indices. (A counter of its own width also keeps GCC from pairing the two
+  // counters' updates into vector code, which costs more than it saves.)
+  uint32_t blocksInUse_ = 0;
   size_t bytesInUse_ = 0;
   // Chunk bytes marked in use: live blocks and waiting chunks. Moving a chunk
   // between the two leaves it unchanged, so the fast paths never touch it.
   size_t heldBytes_ = 0;
   uint32_t binHead_[kBins] = {};
   uint64_t nonEmpty_[kBins / 64] = {};
-  bool quick_ = false;
+  size_t quickLimit_ = 0;  // freed chunks below this size wait: 1 KB with quick lists on, else 0
   uint32_t quickHead_[kSmallBins] = {};  // by chunk size / 16; links as in the bins
   uint64_t quickMask_ = 0;  // a bit per non-empty quick list
 };

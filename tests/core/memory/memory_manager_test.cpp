@@ -185,6 +185,26 @@ TEST_F(MemAllocTest, ResetDropsPoolsAndHeapButNotRuntimeBlocks) {
   MemFree(singleton);  // the runtime heap takes it back after the heap exists
 }
 
+TEST_F(MemAllocTest, ReleasesAfterTheHeapIsDestroyedTouchNothing) {
+  void* pooled = MemAlloc(8);
+  void* headed = MemAlloc(100);
+  manager().DestroyHeap();
+  // Both blocks lie in decommitted pages: reading either would fault.
+  MemFree(pooled);
+  MemFree(headed);
+  EXPECT_EQ(manager().EngineHeap().BlocksInUse(), 0u);
+  manager().CreateHeap();
+  void* again = MemAlloc(8);
+  EXPECT_EQ(again, manager().ClassPool(1)->BlockArea());
+  EXPECT_EQ(again, pooled);
+  EXPECT_EQ(manager().ClassPool(1)->InUse(), 1u);
+  MemFree(pooled);  // the same address, now a live block of the new pool
+  EXPECT_EQ(manager().ClassPool(1)->InUse(), 0u);
+  EXPECT_EQ(manager().EngineHeap().BlocksInUse(), 0u);
+  MemFree(headed);  // no live block there in the new heap: refused
+  EXPECT_EQ(manager().EngineHeap().BlocksInUse(), 0u);
+}
+
 TEST_F(MemAllocTest, AnExhaustedArenaIsAFatalStop) {
   // A 4 MB arena held floor(4 MB / segment) segments of 128 36-byte blocks
   // behind a 24-byte record; the class keeps that capacity.
