@@ -1,15 +1,15 @@
-// The sample level "outpost" run unpaced, as `game --unpaced --launch-command
-// outpost` runs it: cost per frame and frames per second over the first 1,000
-// and the first 100,000 frames of a freshly loaded level, and the process's
-// peak resident memory from start-up on, the sample data root built
-// beforehand (that build runs in this process, and the peak includes what it
-// used: BM_ProgramRunPeakMemory gives the program's own figure). Beside it
-// the reference a frame is measured against:
-// a vectorised clear (16-byte stores) of the 640x480 display, alternating
-// between two buffers as presentation does; and the headless device's own
-// clear and present.
+// The sample level "outpost" entered directly and run unpaced, playing (no
+// menu page over it: the soldiers, AI and physics move): cost per frame and
+// frames per second over the first 1,000 and the first 100,000 frames of a
+// freshly loaded level, and the process's peak resident memory from start-up
+// on, the sample data root built beforehand (that build runs in this process,
+// and the peak includes what it used: BM_ProgramRunPeakMemory gives the
+// program's own figure). BM_ProgramRunFrame measures the program's own run
+// of `game --unpaced --launch-command outpost`. Beside it the reference a
+// frame is measured against: a vectorised clear (16-byte stores) of the
+// 640x480 display, alternating between two buffers as presentation does;
+// and the headless device's own clear and present.
 #include <benchmark/benchmark.h>
-#include <emmintrin.h>
 #include <malloc.h>
 
 #include <chrono>
@@ -23,12 +23,13 @@
 #include "platform/graphics/headless_graphics_device.h"
 #include "platform/vm/resident_memory.h"
 #include "sample_program.h"
+#include "vector_clear.h"
 
 namespace {
 
 using bench_support::SampleProgram;
 
-constexpr size_t kPixels = size_t{platform::kDisplayWidth} * platform::kDisplayHeight;
+constexpr size_t kPixels = bench_support::VectorClear::kPixels;
 
 void BM_SampleLevelFrames(benchmark::State& state) {
   const auto frames = static_cast<uint32_t>(state.range(0));
@@ -86,14 +87,9 @@ BENCHMARK(BM_SampleLevelFrames)
 // Reference: 16-byte stores of one colour over a 640x480 buffer, two buffers
 // taken in turn.
 void BM_VectorClearReference(benchmark::State& state) {
-  std::vector<uint32_t> buffers[2] = {std::vector<uint32_t>(kPixels), std::vector<uint32_t>(kPixels)};
-  int turn = 0;
+  bench_support::VectorClear clear;
   for (auto _ : state) {
-    uint32_t* pixels = buffers[turn].data();
-    turn ^= 1;
-    benchmark::DoNotOptimize(pixels);
-    const __m128i colour = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (size_t i = 0; i < kPixels; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), colour);
+    benchmark::DoNotOptimize(clear.Clear());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPixels * 4);
