@@ -91,22 +91,12 @@ void PutGlyphCoord(RenderItem& item, uint32_t v, float u, float t) {
   std::memcpy(c.address + v * c.stride, pair, 4);
 }
 
-// A glyph's four corners in the font encoding, each coordinate encoded once:
-// right top, left top, left bottom, right bottom from vertex `v`.
-void PutGlyphCorners(RenderItem& item, uint32_t v, float left, float right, float top, float bottom) {
-  const VertexCursor& c = item.cursors[RenderItem::kTexture0];
-  if (!c.address) return;
-  const int16_t l = GlyphTexCoord(left), r = GlyphTexCoord(right), t = GlyphTexCoord(top),
-                b = GlyphTexCoord(bottom);
-  const int16_t pairs[4][2] = {{r, t}, {l, t}, {l, b}, {r, b}};
-  for (uint32_t k = 0; k < 4; ++k) std::memcpy(c.address + (v + k) * c.stride, pairs[k], 4);
-}
-
 void PutQuadIndices(uint16_t* indices, uint32_t quad) {
   if (indices == nullptr) return;
   const uint16_t base = static_cast<uint16_t>(quad * 4);
   const uint16_t order[6] = {0, 1, 2, 0, 2, 3};
-  for (int k = 0; k < 6; ++k) indices[quad * 6 + static_cast<uint32_t>(k)] = static_cast<uint16_t>(base + order[k]);
+  for (int k = 0; k < 6; ++k)
+    indices[quad * 6 + static_cast<uint32_t>(k)] = static_cast<uint16_t>(base + order[k]);
 }
 
 void ColourFloats(uint32_t argb, float out[4]) {
@@ -115,6 +105,148 @@ void ColourFloats(uint32_t argb, float out[4]) {
   out[2] = static_cast<float>(argb & 0xFF) / 255.0f;
   out[3] = static_cast<float>(argb >> 24) / 255.0f;
 }
+
+// What drawing takes from one glyph record: the pen advance and the row
+// shift (unscaled, then times the text scale) and the encoded texture
+// corners.
+struct GlyphQuad {
+  int32_t advance[2] = {0, 0};
+  int32_t shift[2] = {0, 0};
+  int16_t left = 0, right = 0, top = 0, bottom = 0;
+  uint8_t channel = 0;
+};
+
+GlyphQuad MakeGlyphQuad(const FontHeader& header, const FontGlyphRecord& record, float scale) {
+  GlyphQuad quad;
+  const int32_t row = record.Row();
+  const int32_t shift = row >= header.splitRow ? header.rowHeight - header.secondRowHeight : 0;
+  quad.advance[0] = record.Advance();
+  quad.shift[0] = shift;
+  quad.advance[1] = static_cast<int32_t>(static_cast<float>(record.Advance()) * scale);
+  quad.shift[1] = static_cast<int32_t>(static_cast<float>(shift) * scale);
+  quad.channel = static_cast<uint8_t>(record.Channel());
+  const float texW = static_cast<float>(header.textureWidth > 0 ? header.textureWidth : 1);
+  const float texH = static_cast<float>(header.textureHeight > 0 ? header.textureHeight : 1);
+  int64_t top = 0, bottom = 0;
+  FontRowLines(header, row, &top, &bottom);
+  quad.left = GlyphTexCoord((static_cast<float>(record.Left()) + 0.5f) / texW);
+  quad.right = GlyphTexCoord((static_cast<float>(record.Left() + record.Advance()) + 0.5f) / texW);
+  quad.top = GlyphTexCoord((static_cast<float>(top) + 0.5f) / texH);
+  quad.bottom = GlyphTexCoord((static_cast<float>(bottom) - 0.5f) / texH);
+  return quad;
+}
+
+// A glyph's four corners in the font encoding: right top, left top, left
+// bottom, right bottom from vertex `v`.
+void PutGlyphCorners(RenderItem& item, uint32_t v, const GlyphQuad& glyph) {
+  const VertexCursor& c = item.cursors[RenderItem::kTexture0];
+  if (!c.address) return;
+  const int16_t l = glyph.left, r = glyph.right, t = glyph.top, b = glyph.bottom;
+  const int16_t pairs[4][2] = {{r, t}, {l, t}, {l, b}, {r, b}};
+  for (uint32_t k = 0; k < 4; ++k) std::memcpy(c.address + (v + k) * c.stride, pairs[k], 4);
+}
+
+// A font's records looked up once: the record of each character below 256
+// and the quad of each record, filled as they are first asked for. A table
+// holds copies of the header and the records it was made from and answers
+// only while the font's own are the same, so a font reloaded, edited or
+// made anew at the same address is read afresh.
+class FontGlyphTable {
+ public:
+  static constexpr size_t kMaxRecords = 1024;
+  static constexpr int kDirect = 256;
+
+  bool Matches(const CFont* font, float scale) const {
+    return font_ == font && std::memcmp(&scale_, &scale, sizeof scale) == 0 &&
+           std::memcmp(&header_, &font->header, sizeof header_) == 0 &&
+           records_.size() == font->glyphs.size() &&
+           std::memcmp(records_.data(), font->glyphs.data(), records_.size() * sizeof(FontGlyphRecord)) == 0;
+  }
+
+  void Reset(const CFont* font, float scale) {
+    font_ = font;
+    scale_ = scale;
+    header_ = font->header;
+    records_ = font->glyphs;
+    quads_.assign(records_.size(), GlyphQuad{});
+    ready_.assign(records_.size(), 0);
+    std::fill(std::begin(index_), std::end(index_), int16_t{-1});
+  }
+
+  // The index of FindGlyph's record (the font has records).
+  size_t Index(const CFont* font, char16_t c) {
+    if (c < kDirect) {
+      int16_t& slot = index_[c];
+      if (slot < 0) slot = static_cast<int16_t>(font->FindGlyph(c) - font->glyphs.data());
+      return static_cast<size_t>(slot);
+    }
+    return static_cast<size_t>(font->FindGlyph(c) - font->glyphs.data());
+  }
+
+  const GlyphQuad& Quad(size_t index) {
+    if (!ready_[index]) {
+      quads_[index] = MakeGlyphQuad(header_, records_[index], scale_);
+      ready_[index] = 1;
+    }
+    return quads_[index];
+  }
+
+ private:
+  const CFont* font_ = nullptr;
+  float scale_ = 0.0f;
+  FontHeader header_;
+  std::vector<FontGlyphRecord> records_;
+  std::vector<GlyphQuad> quads_;
+  std::vector<uint8_t> ready_;
+  int16_t index_[kDirect] = {};
+};
+
+// The tables of the fonts this thread drew or measured with last.
+FontGlyphTable* GlyphTableFor(const CFont* font) {
+  constexpr int kTables = 8;
+  thread_local FontGlyphTable tables[kTables];
+  thread_local int next = 0;
+  if (font->glyphs.empty() || font->glyphs.size() > FontGlyphTable::kMaxRecords) return nullptr;
+  const float scale = TextScale();
+  for (FontGlyphTable& table : tables)
+    if (table.Matches(font, scale)) return &table;
+  FontGlyphTable& table = tables[next];
+  next = (next + 1) % kTables;
+  table.Reset(font, scale);
+  return &table;
+}
+
+// The glyph lookups of one text operation: FindGlyph's record and
+// GetGlyphWidth's answer, through the font's table when the text is long
+// enough to repay checking it.
+class GlyphLookup {
+ public:
+  GlyphLookup(const CFont* font, int32_t characters)
+      : font_(font), table_(characters >= kTableFrom ? GlyphTableFor(font) : nullptr) {}
+
+  // CFont::GetGlyphWidth.
+  int32_t Width(char16_t c, bool scaled) {
+    if (table_ == nullptr || c == u'\n') return font_->GetGlyphWidth(c, scaled);
+    return table_->Quad(table_->Index(font_, c)).advance[scaled ? 1 : 0];
+  }
+
+  // The quad of FindGlyph's record; false without one.
+  bool Quad(char16_t c, GlyphQuad* quad) {
+    if (table_ != nullptr) {
+      *quad = table_->Quad(table_->Index(font_, c));
+      return true;
+    }
+    const FontGlyphRecord* record = font_->FindGlyph(c);
+    if (record == nullptr) return false;
+    *quad = MakeGlyphQuad(font_->header, *record, TextScale());
+    return true;
+  }
+
+ private:
+  static constexpr int32_t kTableFrom = 6;
+  const CFont* font_;
+  FontGlyphTable* table_;
+};
 
 // Draws one button glyph of side s with its lower edge on the line.
 void DrawButtonGlyph(const FontGlyph& entry, float pen, float s, float line, uint32_t alpha,
@@ -132,7 +264,8 @@ void DrawButtonGlyph(const FontGlyph& entry, float pen, float s, float line, uin
   if (primitive->Lock(CRenderPrimitive::kLockNew, &item)) {
     const uint32_t colour = 0x00FFFFFFu | alpha << 24;
     const float corners[4][2] = {{pen + s, line - s}, {pen, line - s}, {pen, line}, {pen + s, line}};
-    const float uv[4][2] = {{1.03125f, 0.03125f}, {0.03125f, 0.03125f}, {0.03125f, 1.03125f}, {1.03125f, 1.03125f}};
+    const float uv[4][2] = {
+        {1.03125f, 0.03125f}, {0.03125f, 0.03125f}, {0.03125f, 1.03125f}, {1.03125f, 1.03125f}};
     for (uint32_t v = 0; v < 4; ++v) {
       PutVertex(item, v, corners[v][0], corners[v][1], colour);
       PutTexCoordFixed(&item, v, uv[v][0], uv[v][1]);
@@ -146,7 +279,8 @@ void DrawButtonGlyph(const FontGlyph& entry, float pen, float s, float line, uin
   primitive->Release();
 }
 
-void DrawWithColour(const CFont* font, CRenderPrimitive* primitive, const Matrix44& matrix, const uint32_t* colour) {
+void DrawWithColour(const CFont* font, CRenderPrimitive* primitive, const Matrix44& matrix,
+                    const uint32_t* colour) {
   CRenderer* renderer = GetRenderer();
   if (renderer == nullptr || font->material == nullptr) return;
   renderer->PushMatrixConstants(&matrix, 1);
@@ -178,6 +312,7 @@ void PutTexCoordFixed(RenderItem* item, uint32_t vertex, float u, float v) {
 int32_t CFont::GetTextWidth(const char16_t* text, const CFont* font, bool scaled, int32_t length) {
   if (font == nullptr) return 0;
   const int32_t n = CutLength(text, length);
+  GlyphLookup glyphs(font, n);
   int32_t width = 0;
   for (int32_t i = 0; i < n;) {
     if (IsToken(text, i, n)) {
@@ -185,7 +320,7 @@ int32_t CFont::GetTextWidth(const char16_t* text, const CFont* font, bool scaled
       i += 3;
       continue;
     }
-    width += font->GetGlyphWidth(text[i], scaled);
+    width += glyphs.Width(text[i], scaled);
     ++i;
   }
   return width;
@@ -196,8 +331,8 @@ int32_t CFont::GetTextWidthA(const char* text, const CFont* font, bool scaled, i
   return GetTextWidth(wide.c_str(), font, scaled, static_cast<int32_t>(wide.size()));
 }
 
-void CFont::FindLineBreak(const CFont* font, const char16_t* text, int32_t* count, int32_t* width, int32_t maxWidth,
-                          bool scaled, int32_t length, int32_t* skipped) {
+void CFont::FindLineBreak(const CFont* font, const char16_t* text, int32_t* count, int32_t* width,
+                          int32_t maxWidth, bool scaled, int32_t length, int32_t* skipped) {
   *count = 0;
   *width = 0;
   *skipped = 0;
@@ -209,6 +344,7 @@ void CFont::FindLineBreak(const CFont* font, const char16_t* text, int32_t* coun
   }
   const char16_t* line = text + *skipped;
   const bool breakRules = CFontManager::CurrentSettings().fontMode == 1;
+  GlyphLookup glyphs(font, remaining);
   int32_t running = 0, lastBreak = 0, widthAtBreak = 0;
   bool previousBlank = true;
   for (int32_t i = 0; i < remaining;) {
@@ -228,7 +364,7 @@ void CFont::FindLineBreak(const CFont* font, const char16_t* text, int32_t* coun
       running += TokenSize(scaled);
       i += 3;
     } else {
-      running += font->GetGlyphWidth(c, scaled);
+      running += glyphs.Width(c, scaled);
       ++i;
     }
     if (running > maxWidth && lastBreak > 0) {
@@ -241,8 +377,8 @@ void CFont::FindLineBreak(const CFont* font, const char16_t* text, int32_t* coun
   *width = running;
 }
 
-void CFont::MeasureText(const CFont* font, const char16_t* text, int32_t* width, int32_t* height, uint32_t flags,
-                        int32_t length) {
+void CFont::MeasureText(const CFont* font, const char16_t* text, int32_t* width, int32_t* height,
+                        uint32_t flags, int32_t length) {
   const int32_t maxWidth = *width;
   *width = 0;
   *height = 0;
@@ -267,6 +403,7 @@ void CFont::MeasureText(const CFont* font, const char16_t* text, int32_t* width,
     return;
   }
   *height = lineHeight;
+  GlyphLookup glyphs(font, n);
   int32_t lineWidth = 0;
   for (int32_t i = 0; i < n;) {
     if (text[i] == u'\n') {
@@ -278,7 +415,7 @@ void CFont::MeasureText(const CFont* font, const char16_t* text, int32_t* width,
       lineWidth += TokenSize(scaled);
       i += 3;
     } else {
-      lineWidth += font->GetGlyphWidth(text[i], scaled);
+      lineWidth += glyphs.Width(text[i], scaled);
       ++i;
     }
   }
@@ -296,19 +433,18 @@ void CFont::SetDrawColour(const CFont* font, CRenderPrimitive* primitive, const 
   platform::GraphicsDevice().SetPixelConstant(5, values);
 }
 
-void CFont::DrawGlyphs(const CFont* font, const char16_t* text, const Matrix44& transform, const uint32_t* colour,
-                       uint32_t flags, const uint32_t* effect, int32_t length) {
+void CFont::DrawGlyphs(const CFont* font, const char16_t* text, const Matrix44& transform,
+                       const uint32_t* colour, uint32_t flags, const uint32_t* effect, int32_t length) {
   CRenderer* renderer = GetRenderer();
-  if (renderer == nullptr || font == nullptr || text == nullptr || colour == nullptr || effect == nullptr) return;
+  if (renderer == nullptr || font == nullptr || text == nullptr || colour == nullptr || effect == nullptr)
+    return;
   const int32_t count = CutLength(text, length);
   if (count == 0) return;
   const bool scaled = (flags & text_flag::kUnscaled) == 0;
-  const float scale = TextScale();
   const uint32_t alpha = *colour >> 24;
   const uint32_t masks[4] = {alpha << 16, alpha << 8, alpha, alpha << 24};
   const float line = static_cast<float>(font->GetLineHeight(scaled));
-  const float texW = static_cast<float>(font->header.textureWidth > 0 ? font->header.textureWidth : 1);
-  const float texH = static_cast<float>(font->header.textureHeight > 0 ? font->header.textureHeight : 1);
+  GlyphLookup glyphs(font, count);
 
   std::vector<CRenderPrimitive*> chunks;
   float pen = 0.0f;
@@ -352,32 +488,20 @@ void CFont::DrawGlyphs(const CFont* font, const char16_t* text, const Matrix44& 
         continue;
       }
       PutQuadIndices(item.indexBlock, q);
-      const FontGlyphRecord* record = text[i] == u'\n' ? nullptr : font->FindGlyph(text[i]);
-      if (record == nullptr) {
+      GlyphQuad glyph;
+      if (text[i] == u'\n' || !glyphs.Quad(text[i], &glyph)) {
         emptyQuad(q);
         ++i;
         continue;
       }
-      const int32_t row = record->Row();
-      int32_t shift = row >= font->header.splitRow ? font->header.rowHeight - font->header.secondRowHeight : 0;
-      int32_t w = record->Advance();
-      if (scaled) {
-        w = static_cast<int32_t>(static_cast<float>(w) * scale);
-        shift = static_cast<int32_t>(static_cast<float>(shift) * scale);
-      }
-      const float fw = static_cast<float>(w), fs = static_cast<float>(shift);
-      const uint32_t mask = masks[record->Channel()];
+      const int32_t s = scaled ? 1 : 0;
+      const float fw = static_cast<float>(glyph.advance[s]), fs = static_cast<float>(glyph.shift[s]);
+      const uint32_t mask = masks[glyph.channel];
       PutVertex(item, q * 4 + 0, pen + fw, fs, mask);
       PutVertex(item, q * 4 + 1, pen, fs, mask);
       PutVertex(item, q * 4 + 2, pen, line, mask);
       PutVertex(item, q * 4 + 3, pen + fw, line, mask);
-      int64_t top = 0, bottom = 0;
-      FontRowLines(font->header, row, &top, &bottom);
-      const float left = (static_cast<float>(record->Left()) + 0.5f) / texW;
-      const float right = (static_cast<float>(record->Left() + record->Advance()) + 0.5f) / texW;
-      const float topV = (static_cast<float>(top) + 0.5f) / texH;
-      const float bottomV = (static_cast<float>(bottom) - 0.5f) / texH;
-      PutGlyphCorners(item, q * 4, left, right, topV, bottomV);
+      PutGlyphCorners(item, q * 4, glyph);
       pen += fw;
       ++i;
     }
@@ -481,7 +605,8 @@ void CFont::DrawTextA(const CFont* font, const char* text, int32_t x, int32_t y,
 }
 
 void CFont::DrawTextTransformedA(const CFont* font, const char* text, const Matrix44& transform,
-                                 const uint32_t* colour, uint32_t flags, const uint32_t* effect, int32_t length) {
+                                 const uint32_t* colour, uint32_t flags, const uint32_t* effect,
+                                 int32_t length) {
   const std::u16string wide = Widen(text, length);
   DrawGlyphs(font, wide.c_str(), transform, colour, flags, effect, static_cast<int32_t>(wide.size()));
 }
@@ -506,8 +631,10 @@ void CFont::DrawTextWrapped(const CFont* font, const char16_t* text, float x, fl
   if (flags & (text_flag::kAlignBottom | text_flag::kAlignMiddle)) {
     int32_t width = boxWidth, height = 0;
     MeasureText(font, text, &width, &height, flags, n);
-    if (flags & text_flag::kAlignBottom) y += static_cast<float>(boxHeight - height);
-    else y += static_cast<float>((boxHeight - height) / 2);
+    if (flags & text_flag::kAlignBottom)
+      y += static_cast<float>(boxHeight - height);
+    else
+      y += static_cast<float>((boxHeight - height) / 2);
   }
   const float lineHeight = static_cast<float>(font->GetLineHeight(scaled));
   if (flags & text_flag::kSingleLine) {
@@ -533,16 +660,16 @@ void CFont::DrawTextWrapped(const CFont* font, const char16_t* text, float x, fl
   }
 }
 
-void CFont::DrawTextWrappedInt(const CFont* font, const char16_t* text, int32_t x, int32_t y, int32_t boxWidth,
-                               int32_t boxHeight, const uint32_t* colour, uint32_t flags, const uint32_t* effect,
-                               int32_t length) {
-  DrawTextWrapped(font, text, static_cast<float>(x), static_cast<float>(y), boxWidth, boxHeight, colour, flags,
-                  effect, length);
+void CFont::DrawTextWrappedInt(const CFont* font, const char16_t* text, int32_t x, int32_t y,
+                               int32_t boxWidth, int32_t boxHeight, const uint32_t* colour, uint32_t flags,
+                               const uint32_t* effect, int32_t length) {
+  DrawTextWrapped(font, text, static_cast<float>(x), static_cast<float>(y), boxWidth, boxHeight, colour,
+                  flags, effect, length);
 }
 
 void CFont::DrawTextWrappedA(const CFont* font, const char* text, float x, float y, int32_t boxWidth,
-                             int32_t boxHeight, const uint32_t* colour, uint32_t flags, const uint32_t* effect,
-                             int32_t length) {
+                             int32_t boxHeight, const uint32_t* colour, uint32_t flags,
+                             const uint32_t* effect, int32_t length) {
   const std::u16string wide = Widen(text, length);
   DrawTextWrapped(font, wide.c_str(), x, y, boxWidth, boxHeight, colour, flags, effect,
                   static_cast<int32_t>(wide.size()));
