@@ -68,9 +68,21 @@ Matrix44 Translation(float x, float y, float z) {
   return m;
 }
 
-void PutVertex(RenderItem& item, uint32_t v, float x, float y, uint32_t colour) {
-  const VertexCursor& p = item.cursors[RenderItem::kPosition];
-  const VertexCursor& d = item.cursors[RenderItem::kDiffuse];
+// The streams of a locked text primitive, read from its item once so that
+// the writes of a long text need not read them again.
+struct TextStreams {
+  explicit TextStreams(const RenderItem& item)
+      : position(item.cursors[RenderItem::kPosition]),
+        diffuse(item.cursors[RenderItem::kDiffuse]),
+        coordinates(item.cursors[RenderItem::kTexture0]),
+        indices(item.indexBlock) {}
+  const VertexCursor position, diffuse, coordinates;
+  uint16_t* const indices;
+};
+
+void PutVertex(const TextStreams& out, uint32_t v, float x, float y, uint32_t colour) {
+  const VertexCursor& p = out.position;
+  const VertexCursor& d = out.diffuse;
   const float xyz[3] = {x, y, 0.0f};
   if (p.address) {
     // A whole position is a copy of known size, which the compiler makes
@@ -84,8 +96,8 @@ void PutVertex(RenderItem& item, uint32_t v, float x, float y, uint32_t colour) 
   if (d.address) std::memcpy(d.address + v * d.stride, &colour, 4);
 }
 
-void PutGlyphCoord(RenderItem& item, uint32_t v, float u, float t) {
-  const VertexCursor& c = item.cursors[RenderItem::kTexture0];
+void PutGlyphCoord(const TextStreams& out, uint32_t v, float u, float t) {
+  const VertexCursor& c = out.coordinates;
   if (!c.address) return;
   const int16_t pair[2] = {GlyphTexCoord(u), GlyphTexCoord(t)};
   std::memcpy(c.address + v * c.stride, pair, 4);
@@ -138,8 +150,8 @@ GlyphQuad MakeGlyphQuad(const FontHeader& header, const FontGlyphRecord& record,
 
 // A glyph's four corners in the font encoding: right top, left top, left
 // bottom, right bottom from vertex `v`.
-void PutGlyphCorners(RenderItem& item, uint32_t v, const GlyphQuad& glyph) {
-  const VertexCursor& c = item.cursors[RenderItem::kTexture0];
+void PutGlyphCorners(const TextStreams& out, uint32_t v, const GlyphQuad& glyph) {
+  const VertexCursor& c = out.coordinates;
   if (!c.address) return;
   const int16_t l = glyph.left, r = glyph.right, t = glyph.top, b = glyph.bottom;
   const int16_t pairs[4][2] = {{r, t}, {l, t}, {l, b}, {r, b}};
@@ -262,15 +274,16 @@ void DrawButtonGlyph(const FontGlyph& entry, float pen, float s, float line, uin
   primitive->indexCount = 6;
   RenderItem item;
   if (primitive->Lock(CRenderPrimitive::kLockNew, &item)) {
+    const TextStreams out(item);
     const uint32_t colour = 0x00FFFFFFu | alpha << 24;
     const float corners[4][2] = {{pen + s, line - s}, {pen, line - s}, {pen, line}, {pen + s, line}};
     const float uv[4][2] = {
         {1.03125f, 0.03125f}, {0.03125f, 0.03125f}, {0.03125f, 1.03125f}, {1.03125f, 1.03125f}};
     for (uint32_t v = 0; v < 4; ++v) {
-      PutVertex(item, v, corners[v][0], corners[v][1], colour);
+      PutVertex(out, v, corners[v][0], corners[v][1], colour);
       PutTexCoordFixed(&item, v, uv[v][0], uv[v][1]);
     }
-    PutQuadIndices(item.indexBlock, 0);
+    PutQuadIndices(out.indices, 0);
     primitive->Unlock();
     renderer->PushMatrixConstants(&transform, 1);
     for (const TextureSet*& set : material->textureSets) set = entry.texture_set;
@@ -466,10 +479,11 @@ void CFont::DrawGlyphs(const CFont* font, const char16_t* text, const Matrix44& 
       primitive->Release();
       break;
     }
+    const TextStreams out(item);
     auto emptyQuad = [&](uint32_t q) {
       for (uint32_t v = 0; v < 4; ++v) {
-        PutVertex(item, q * 4 + v, 0.0f, 0.0f, masks[0]);
-        PutGlyphCoord(item, q * 4 + v, 0.5f, 0.5f);
+        PutVertex(out, q * 4 + v, 0.0f, 0.0f, masks[0]);
+        PutGlyphCoord(out, q * 4 + v, 0.5f, 0.5f);
       }
     };
     for (int32_t i = first; i < end;) {
@@ -482,12 +496,12 @@ void CFont::DrawGlyphs(const CFont* font, const char16_t* text, const Matrix44& 
         }
         for (uint32_t k = 0; k < 3; ++k) {
           emptyQuad(q + k);
-          PutQuadIndices(item.indexBlock, q + k);
+          PutQuadIndices(out.indices, q + k);
         }
         i += 3;
         continue;
       }
-      PutQuadIndices(item.indexBlock, q);
+      PutQuadIndices(out.indices, q);
       GlyphQuad glyph;
       if (text[i] == u'\n' || !glyphs.Quad(text[i], &glyph)) {
         emptyQuad(q);
@@ -497,11 +511,11 @@ void CFont::DrawGlyphs(const CFont* font, const char16_t* text, const Matrix44& 
       const int32_t s = scaled ? 1 : 0;
       const float fw = static_cast<float>(glyph.advance[s]), fs = static_cast<float>(glyph.shift[s]);
       const uint32_t mask = masks[glyph.channel];
-      PutVertex(item, q * 4 + 0, pen + fw, fs, mask);
-      PutVertex(item, q * 4 + 1, pen, fs, mask);
-      PutVertex(item, q * 4 + 2, pen, line, mask);
-      PutVertex(item, q * 4 + 3, pen + fw, line, mask);
-      PutGlyphCorners(item, q * 4, glyph);
+      PutVertex(out, q * 4 + 0, pen + fw, fs, mask);
+      PutVertex(out, q * 4 + 1, pen, fs, mask);
+      PutVertex(out, q * 4 + 2, pen, line, mask);
+      PutVertex(out, q * 4 + 3, pen + fw, line, mask);
+      PutGlyphCorners(out, q * 4, glyph);
       pen += fw;
       ++i;
     }
@@ -545,15 +559,16 @@ void CFont::DrawGlyphs(const CFont* font, const char16_t* text, const Matrix44& 
     primitive->indexCount = static_cast<uint32_t>(quads.size()) * 6;
     RenderItem item;
     if (primitive->Lock(CRenderPrimitive::kLockNew, &item)) {
+      const TextStreams out(item);
       const float top = (1.0f + kUnderlineFactor) * line - 2.0f;
       for (uint32_t q = 0; q < quads.size(); ++q) {
         const uint32_t c = q + 1 == quads.size() ? *colour : *effect;
         const float x0 = quads[q].x, x1 = pen + quads[q].x, y0 = top + quads[q].y, y1 = y0 + 2.0f;
-        PutVertex(item, q * 4 + 0, x1, y0, c);
-        PutVertex(item, q * 4 + 1, x0, y0, c);
-        PutVertex(item, q * 4 + 2, x0, y1, c);
-        PutVertex(item, q * 4 + 3, x1, y1, c);
-        PutQuadIndices(item.indexBlock, q);
+        PutVertex(out, q * 4 + 0, x1, y0, c);
+        PutVertex(out, q * 4 + 1, x0, y0, c);
+        PutVertex(out, q * 4 + 2, x0, y1, c);
+        PutVertex(out, q * 4 + 3, x1, y1, c);
+        PutQuadIndices(out.indices, q);
       }
       primitive->Unlock();
       renderer->DrawPrimitive(*primitive, CFontManager::LineMaterial());
