@@ -182,19 +182,20 @@ class FontGlyphTable {
     records_ = font->glyphs;
     quads_.assign(records_.size(), GlyphQuad{});
     ready_.assign(records_.size(), 0);
-    std::fill(std::begin(index_), std::end(index_), int16_t{-1});
+    std::fill(std::begin(direct_), std::end(direct_), nullptr);
   }
 
-  // The index of FindGlyph's record (the font has records).
-  size_t Index(const CFont* font, char16_t c) {
+  // The quad of FindGlyph's record (the font has records).
+  const GlyphQuad& Of(const CFont* font, char16_t c) {
     if (c < kDirect) {
-      int16_t& slot = index_[c];
-      if (slot < 0) slot = static_cast<int16_t>(font->FindGlyph(c) - font->glyphs.data());
-      return static_cast<size_t>(slot);
+      const GlyphQuad*& slot = direct_[c];
+      if (slot == nullptr) slot = &Quad(static_cast<size_t>(font->FindGlyph(c) - font->glyphs.data()));
+      return *slot;
     }
-    return static_cast<size_t>(font->FindGlyph(c) - font->glyphs.data());
+    return Quad(static_cast<size_t>(font->FindGlyph(c) - font->glyphs.data()));
   }
 
+ private:
   const GlyphQuad& Quad(size_t index) {
     if (!ready_[index]) {
       quads_[index] = MakeGlyphQuad(header_, records_[index], scale_);
@@ -203,14 +204,14 @@ class FontGlyphTable {
     return quads_[index];
   }
 
- private:
   const CFont* font_ = nullptr;
   float scale_ = 0.0f;
   FontHeader header_;
   std::vector<FontGlyphRecord> records_;
   std::vector<GlyphQuad> quads_;
   std::vector<uint8_t> ready_;
-  int16_t index_[kDirect] = {};
+  // Into quads_, which keeps its size until the next Reset.
+  const GlyphQuad* direct_[kDirect] = {};
 };
 
 // The tables of the fonts this thread drew or measured with last.
@@ -239,19 +240,17 @@ class GlyphLookup {
   // CFont::GetGlyphWidth.
   int32_t Width(char16_t c, bool scaled) {
     if (table_ == nullptr || c == u'\n') return font_->GetGlyphWidth(c, scaled);
-    return table_->Quad(table_->Index(font_, c)).advance[scaled ? 1 : 0];
+    return table_->Of(font_, c).advance[scaled ? 1 : 0];
   }
 
-  // The quad of FindGlyph's record; false without one.
-  bool Quad(char16_t c, GlyphQuad* quad) {
-    if (table_ != nullptr) {
-      *quad = table_->Quad(table_->Index(font_, c));
-      return true;
-    }
+  // The quad of FindGlyph's record, in the table or made in `scratch`; null
+  // without a record.
+  const GlyphQuad* Quad(char16_t c, GlyphQuad* scratch) {
+    if (table_ != nullptr) return &table_->Of(font_, c);
     const FontGlyphRecord* record = font_->FindGlyph(c);
-    if (record == nullptr) return false;
-    *quad = MakeGlyphQuad(font_->header, *record, TextScale());
-    return true;
+    if (record == nullptr) return nullptr;
+    *scratch = MakeGlyphQuad(font_->header, *record, TextScale());
+    return scratch;
   }
 
  private:
@@ -502,20 +501,21 @@ void CFont::DrawGlyphs(const CFont* font, const char16_t* text, const Matrix44& 
         continue;
       }
       PutQuadIndices(out.indices, q);
-      GlyphQuad glyph;
-      if (text[i] == u'\n' || !glyphs.Quad(text[i], &glyph)) {
+      GlyphQuad scratch;
+      const GlyphQuad* glyph = text[i] == u'\n' ? nullptr : glyphs.Quad(text[i], &scratch);
+      if (glyph == nullptr) {
         emptyQuad(q);
         ++i;
         continue;
       }
       const int32_t s = scaled ? 1 : 0;
-      const float fw = static_cast<float>(glyph.advance[s]), fs = static_cast<float>(glyph.shift[s]);
-      const uint32_t mask = masks[glyph.channel];
+      const float fw = static_cast<float>(glyph->advance[s]), fs = static_cast<float>(glyph->shift[s]);
+      const uint32_t mask = masks[glyph->channel];
       PutVertex(out, q * 4 + 0, pen + fw, fs, mask);
       PutVertex(out, q * 4 + 1, pen, fs, mask);
       PutVertex(out, q * 4 + 2, pen, line, mask);
       PutVertex(out, q * 4 + 3, pen + fw, line, mask);
-      PutGlyphCorners(out, q * 4, glyph);
+      PutGlyphCorners(out, q * 4, *glyph);
       pen += fw;
       ++i;
     }
