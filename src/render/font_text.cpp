@@ -43,7 +43,11 @@ int32_t TokenSize(bool scaled) {
 int32_t CutLength(const char16_t* text, int32_t length) {
   if (text == nullptr) return 0;
   int32_t n = 0;
-  while ((length < 0 || n < length) && text[n] != 0) ++n;
+  if (length < 0) {
+    while (text[n] != 0) ++n;
+    return n;
+  }
+  while (n < length && text[n] != 0) ++n;
   return n;
 }
 
