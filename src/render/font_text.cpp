@@ -111,8 +111,7 @@ void PutQuadIndices(uint16_t* indices, uint32_t quad) {
   if (indices == nullptr) return;
   const uint16_t base = static_cast<uint16_t>(quad * 4);
   const uint16_t order[6] = {0, 1, 2, 0, 2, 3};
-  for (int k = 0; k < 6; ++k)
-    indices[quad * 6 + static_cast<uint32_t>(k)] = static_cast<uint16_t>(base + order[k]);
+  for (int k = 0; k < 6; ++k) indices[quad * 6 + static_cast<uint32_t>(k)] = static_cast<uint16_t>(base + order[k]);
 }
 
 void ColourFloats(uint32_t argb, float out[4]) {
@@ -280,8 +279,7 @@ void DrawButtonGlyph(const FontGlyph& entry, float pen, float s, float line, uin
     const TextStreams out(item);
     const uint32_t colour = 0x00FFFFFFu | alpha << 24;
     const float corners[4][2] = {{pen + s, line - s}, {pen, line - s}, {pen, line}, {pen + s, line}};
-    const float uv[4][2] = {
-        {1.03125f, 0.03125f}, {0.03125f, 0.03125f}, {0.03125f, 1.03125f}, {1.03125f, 1.03125f}};
+    const float uv[4][2] = {{1.03125f, 0.03125f}, {0.03125f, 0.03125f}, {0.03125f, 1.03125f}, {1.03125f, 1.03125f}};
     for (uint32_t v = 0; v < 4; ++v) {
       PutVertex(out, v, corners[v][0], corners[v][1], colour);
       PutTexCoordFixed(&item, v, uv[v][0], uv[v][1]);
@@ -295,8 +293,7 @@ void DrawButtonGlyph(const FontGlyph& entry, float pen, float s, float line, uin
   primitive->Release();
 }
 
-void DrawWithColour(const CFont* font, CRenderPrimitive* primitive, const Matrix44& matrix,
-                    const uint32_t* colour) {
+void DrawWithColour(const CFont* font, CRenderPrimitive* primitive, const Matrix44& matrix, const uint32_t* colour) {
   CRenderer* renderer = GetRenderer();
   if (renderer == nullptr || font->material == nullptr) return;
   renderer->PushMatrixConstants(&matrix, 1);
@@ -347,8 +344,8 @@ int32_t CFont::GetTextWidthA(const char* text, const CFont* font, bool scaled, i
   return GetTextWidth(wide.c_str(), font, scaled, static_cast<int32_t>(wide.size()));
 }
 
-void CFont::FindLineBreak(const CFont* font, const char16_t* text, int32_t* count, int32_t* width,
-                          int32_t maxWidth, bool scaled, int32_t length, int32_t* skipped) {
+void CFont::FindLineBreak(const CFont* font, const char16_t* text, int32_t* count, int32_t* width, int32_t maxWidth,
+                          bool scaled, int32_t length, int32_t* skipped) {
   *count = 0;
   *width = 0;
   *skipped = 0;
@@ -393,8 +390,8 @@ void CFont::FindLineBreak(const CFont* font, const char16_t* text, int32_t* coun
   *width = running;
 }
 
-void CFont::MeasureText(const CFont* font, const char16_t* text, int32_t* width, int32_t* height,
-                        uint32_t flags, int32_t length) {
+void CFont::MeasureText(const CFont* font, const char16_t* text, int32_t* width, int32_t* height, uint32_t flags,
+                        int32_t length) {
   const int32_t maxWidth = *width;
   *width = 0;
   *height = 0;
@@ -449,11 +446,10 @@ void CFont::SetDrawColour(const CFont* font, CRenderPrimitive* primitive, const 
   platform::GraphicsDevice().SetPixelConstant(5, values);
 }
 
-void CFont::DrawGlyphs(const CFont* font, const char16_t* text, const Matrix44& transform,
-                       const uint32_t* colour, uint32_t flags, const uint32_t* effect, int32_t length) {
+void CFont::DrawGlyphs(const CFont* font, const char16_t* text, const Matrix44& transform, const uint32_t* colour,
+                       uint32_t flags, const uint32_t* effect, int32_t length) {
   CRenderer* renderer = GetRenderer();
-  if (renderer == nullptr || font == nullptr || text == nullptr || colour == nullptr || effect == nullptr)
-    return;
+  if (renderer == nullptr || font == nullptr || text == nullptr || colour == nullptr || effect == nullptr) return;
   const int32_t count = CutLength(text, length);
   if (count == 0) return;
   const bool scaled = (flags & text_flag::kUnscaled) == 0;
@@ -624,8 +620,7 @@ void CFont::DrawTextA(const CFont* font, const char* text, int32_t x, int32_t y,
 }
 
 void CFont::DrawTextTransformedA(const CFont* font, const char* text, const Matrix44& transform,
-                                 const uint32_t* colour, uint32_t flags, const uint32_t* effect,
-                                 int32_t length) {
+                                 const uint32_t* colour, uint32_t flags, const uint32_t* effect, int32_t length) {
   const std::u16string wide = Widen(text, length);
   DrawGlyphs(font, wide.c_str(), transform, colour, flags, effect, static_cast<int32_t>(wide.size()));
 }
@@ -650,10 +645,8 @@ void CFont::DrawTextWrapped(const CFont* font, const char16_t* text, float x, fl
   if (flags & (text_flag::kAlignBottom | text_flag::kAlignMiddle)) {
     int32_t width = boxWidth, height = 0;
     MeasureText(font, text, &width, &height, flags, n);
-    if (flags & text_flag::kAlignBottom)
-      y += static_cast<float>(boxHeight - height);
-    else
-      y += static_cast<float>((boxHeight - height) / 2);
+    if (flags & text_flag::kAlignBottom) y += static_cast<float>(boxHeight - height);
+    else y += static_cast<float>((boxHeight - height) / 2);
   }
   const float lineHeight = static_cast<float>(font->GetLineHeight(scaled));
   if (flags & text_flag::kSingleLine) {
@@ -679,16 +672,16 @@ void CFont::DrawTextWrapped(const CFont* font, const char16_t* text, float x, fl
   }
 }
 
-void CFont::DrawTextWrappedInt(const CFont* font, const char16_t* text, int32_t x, int32_t y,
-                               int32_t boxWidth, int32_t boxHeight, const uint32_t* colour, uint32_t flags,
-                               const uint32_t* effect, int32_t length) {
-  DrawTextWrapped(font, text, static_cast<float>(x), static_cast<float>(y), boxWidth, boxHeight, colour,
-                  flags, effect, length);
+void CFont::DrawTextWrappedInt(const CFont* font, const char16_t* text, int32_t x, int32_t y, int32_t boxWidth,
+                               int32_t boxHeight, const uint32_t* colour, uint32_t flags, const uint32_t* effect,
+                               int32_t length) {
+  DrawTextWrapped(font, text, static_cast<float>(x), static_cast<float>(y), boxWidth, boxHeight, colour, flags,
+                  effect, length);
 }
 
 void CFont::DrawTextWrappedA(const CFont* font, const char* text, float x, float y, int32_t boxWidth,
-                             int32_t boxHeight, const uint32_t* colour, uint32_t flags,
-                             const uint32_t* effect, int32_t length) {
+                             int32_t boxHeight, const uint32_t* colour, uint32_t flags, const uint32_t* effect,
+                             int32_t length) {
   const std::u16string wide = Widen(text, length);
   DrawTextWrapped(font, wide.c_str(), x, y, boxWidth, boxHeight, colour, flags, effect,
                   static_cast<int32_t>(wide.size()));
