@@ -43,7 +43,11 @@ int32_t TokenSize(bool scaled) {
 int32_t CutLength(const char16_t* text, int32_t length) {
   if (text == nullptr) return 0;
   int32_t n = 0;
-  while ((length < 0 || n < length) && text[n] != 0) ++n;
+  if (length < 0) {
+    while (text[n] != 0) ++n;
+    return n;
+  }
+  while (n < length && text[n] != 0) ++n;
   return n;
 }
 
@@ -68,9 +72,21 @@ Matrix44 Translation(float x, float y, float z) {
   return m;
 }
 
-void PutVertex(RenderItem& item, uint32_t v, float x, float y, uint32_t colour) {
-  const VertexCursor& p = item.cursors[RenderItem::kPosition];
-  const VertexCursor& d = item.cursors[RenderItem::kDiffuse];
+// The streams of a locked text primitive, read from its item once so that
+// the writes of a long text need not read them again.
+struct TextStreams {
+  explicit TextStreams(const RenderItem& item)
+      : position(item.cursors[RenderItem::kPosition]),
+        diffuse(item.cursors[RenderItem::kDiffuse]),
+        coordinates(item.cursors[RenderItem::kTexture0]),
+        indices(item.indexBlock) {}
+  const VertexCursor position, diffuse, coordinates;
+  uint16_t* const indices;
+};
+
+void PutVertex(const TextStreams& out, uint32_t v, float x, float y, uint32_t colour) {
+  const VertexCursor& p = out.position;
+  const VertexCursor& d = out.diffuse;
   const float xyz[3] = {x, y, 0.0f};
   if (p.address) {
     // A whole position is a copy of known size, which the compiler makes
@@ -84,22 +100,11 @@ void PutVertex(RenderItem& item, uint32_t v, float x, float y, uint32_t colour) 
   if (d.address) std::memcpy(d.address + v * d.stride, &colour, 4);
 }
 
-void PutGlyphCoord(RenderItem& item, uint32_t v, float u, float t) {
-  const VertexCursor& c = item.cursors[RenderItem::kTexture0];
+void PutGlyphCoord(const TextStreams& out, uint32_t v, float u, float t) {
+  const VertexCursor& c = out.coordinates;
   if (!c.address) return;
   const int16_t pair[2] = {GlyphTexCoord(u), GlyphTexCoord(t)};
   std::memcpy(c.address + v * c.stride, pair, 4);
-}
-
-// A glyph's four corners in the font encoding, each coordinate encoded once:
-// right top, left top, left bottom, right bottom from vertex `v`.
-void PutGlyphCorners(RenderItem& item, uint32_t v, float left, float right, float top, float bottom) {
-  const VertexCursor& c = item.cursors[RenderItem::kTexture0];
-  if (!c.address) return;
-  const int16_t l = GlyphTexCoord(left), r = GlyphTexCoord(right), t = GlyphTexCoord(top),
-                b = GlyphTexCoord(bottom);
-  const int16_t pairs[4][2] = {{r, t}, {l, t}, {l, b}, {r, b}};
-  for (uint32_t k = 0; k < 4; ++k) std::memcpy(c.address + (v + k) * c.stride, pairs[k], 4);
 }
 
 void PutQuadIndices(uint16_t* indices, uint32_t quad) {
@@ -116,6 +121,147 @@ void ColourFloats(uint32_t argb, float out[4]) {
   out[3] = static_cast<float>(argb >> 24) / 255.0f;
 }
 
+// What drawing takes from one glyph record: the pen advance and the row
+// shift (unscaled, then times the text scale) and the encoded texture
+// corners.
+struct GlyphQuad {
+  int32_t advance[2] = {0, 0};
+  int32_t shift[2] = {0, 0};
+  int16_t left = 0, right = 0, top = 0, bottom = 0;
+  uint8_t channel = 0;
+};
+
+GlyphQuad MakeGlyphQuad(const FontHeader& header, const FontGlyphRecord& record, float scale) {
+  GlyphQuad quad;
+  const int32_t row = record.Row();
+  const int32_t shift = row >= header.splitRow ? header.rowHeight - header.secondRowHeight : 0;
+  quad.advance[0] = record.Advance();
+  quad.shift[0] = shift;
+  quad.advance[1] = static_cast<int32_t>(static_cast<float>(record.Advance()) * scale);
+  quad.shift[1] = static_cast<int32_t>(static_cast<float>(shift) * scale);
+  quad.channel = static_cast<uint8_t>(record.Channel());
+  const float texW = static_cast<float>(header.textureWidth > 0 ? header.textureWidth : 1);
+  const float texH = static_cast<float>(header.textureHeight > 0 ? header.textureHeight : 1);
+  int64_t top = 0, bottom = 0;
+  FontRowLines(header, row, &top, &bottom);
+  quad.left = GlyphTexCoord((static_cast<float>(record.Left()) + 0.5f) / texW);
+  quad.right = GlyphTexCoord((static_cast<float>(record.Left() + record.Advance()) + 0.5f) / texW);
+  quad.top = GlyphTexCoord((static_cast<float>(top) + 0.5f) / texH);
+  quad.bottom = GlyphTexCoord((static_cast<float>(bottom) - 0.5f) / texH);
+  return quad;
+}
+
+// A glyph's four corners in the font encoding: right top, left top, left
+// bottom, right bottom from vertex `v`.
+void PutGlyphCorners(const TextStreams& out, uint32_t v, const GlyphQuad& glyph) {
+  const VertexCursor& c = out.coordinates;
+  if (!c.address) return;
+  const int16_t l = glyph.left, r = glyph.right, t = glyph.top, b = glyph.bottom;
+  const int16_t pairs[4][2] = {{r, t}, {l, t}, {l, b}, {r, b}};
+  for (uint32_t k = 0; k < 4; ++k) std::memcpy(c.address + (v + k) * c.stride, pairs[k], 4);
+}
+
+// A font's records looked up once: the record of each character below 256
+// and the quad of each record, filled as they are first asked for. A table
+// holds copies of the header and the records it was made from and answers
+// only while the font's own are the same, so a font reloaded, edited or
+// made anew at the same address is read afresh.
+class FontGlyphTable {
+ public:
+  static constexpr size_t kMaxRecords = 1024;
+  static constexpr int kDirect = 256;
+
+  bool Matches(const CFont* font, float scale) const {
+    return font_ == font && std::memcmp(&scale_, &scale, sizeof scale) == 0 &&
+           std::memcmp(&header_, &font->header, sizeof header_) == 0 &&
+           records_.size() == font->glyphs.size() &&
+           std::memcmp(records_.data(), font->glyphs.data(), records_.size() * sizeof(FontGlyphRecord)) == 0;
+  }
+
+  void Reset(const CFont* font, float scale) {
+    font_ = font;
+    scale_ = scale;
+    header_ = font->header;
+    records_ = font->glyphs;
+    quads_.assign(records_.size(), GlyphQuad{});
+    ready_.assign(records_.size(), 0);
+    std::fill(std::begin(direct_), std::end(direct_), nullptr);
+  }
+
+  // The quad of FindGlyph's record (the font has records).
+  const GlyphQuad& Of(const CFont* font, char16_t c) {
+    if (c < kDirect) {
+      const GlyphQuad*& slot = direct_[c];
+      if (slot == nullptr) slot = &Quad(static_cast<size_t>(font->FindGlyph(c) - font->glyphs.data()));
+      return *slot;
+    }
+    return Quad(static_cast<size_t>(font->FindGlyph(c) - font->glyphs.data()));
+  }
+
+ private:
+  const GlyphQuad& Quad(size_t index) {
+    if (!ready_[index]) {
+      quads_[index] = MakeGlyphQuad(header_, records_[index], scale_);
+      ready_[index] = 1;
+    }
+    return quads_[index];
+  }
+
+  const CFont* font_ = nullptr;
+  float scale_ = 0.0f;
+  FontHeader header_;
+  std::vector<FontGlyphRecord> records_;
+  std::vector<GlyphQuad> quads_;
+  std::vector<uint8_t> ready_;
+  // Into quads_, which keeps its size until the next Reset.
+  const GlyphQuad* direct_[kDirect] = {};
+};
+
+// The tables of the fonts this thread drew or measured with last.
+FontGlyphTable* GlyphTableFor(const CFont* font) {
+  constexpr int kTables = 8;
+  thread_local FontGlyphTable tables[kTables];
+  thread_local int next = 0;
+  if (font->glyphs.empty() || font->glyphs.size() > FontGlyphTable::kMaxRecords) return nullptr;
+  const float scale = TextScale();
+  for (FontGlyphTable& table : tables)
+    if (table.Matches(font, scale)) return &table;
+  FontGlyphTable& table = tables[next];
+  next = (next + 1) % kTables;
+  table.Reset(font, scale);
+  return &table;
+}
+
+// The glyph lookups of one text operation: FindGlyph's record and
+// GetGlyphWidth's answer, through the font's table when the text is long
+// enough to repay checking it.
+class GlyphLookup {
+ public:
+  GlyphLookup(const CFont* font, int32_t characters)
+      : font_(font), table_(characters >= kTableFrom ? GlyphTableFor(font) : nullptr) {}
+
+  // CFont::GetGlyphWidth.
+  int32_t Width(char16_t c, bool scaled) {
+    if (table_ == nullptr || c == u'\n') return font_->GetGlyphWidth(c, scaled);
+    return table_->Of(font_, c).advance[scaled ? 1 : 0];
+  }
+
+  // The quad of FindGlyph's record, in the table or made in `scratch`; null
+  // without a record.
+  const GlyphQuad* Quad(char16_t c, GlyphQuad* scratch) {
+    if (table_ != nullptr) return &table_->Of(font_, c);
+    const FontGlyphRecord* record = font_->FindGlyph(c);
+    if (record == nullptr) return nullptr;
+    *scratch = MakeGlyphQuad(font_->header, *record, TextScale());
+    return scratch;
+  }
+
+ private:
+  static constexpr int32_t kTableFrom = 6;
+  const CFont* font_;
+  FontGlyphTable* table_;
+};
+
 // Draws one button glyph of side s with its lower edge on the line.
 void DrawButtonGlyph(const FontGlyph& entry, float pen, float s, float line, uint32_t alpha,
                      const Matrix44& transform) {
@@ -130,14 +276,15 @@ void DrawButtonGlyph(const FontGlyph& entry, float pen, float s, float line, uin
   primitive->indexCount = 6;
   RenderItem item;
   if (primitive->Lock(CRenderPrimitive::kLockNew, &item)) {
+    const TextStreams out(item);
     const uint32_t colour = 0x00FFFFFFu | alpha << 24;
     const float corners[4][2] = {{pen + s, line - s}, {pen, line - s}, {pen, line}, {pen + s, line}};
     const float uv[4][2] = {{1.03125f, 0.03125f}, {0.03125f, 0.03125f}, {0.03125f, 1.03125f}, {1.03125f, 1.03125f}};
     for (uint32_t v = 0; v < 4; ++v) {
-      PutVertex(item, v, corners[v][0], corners[v][1], colour);
+      PutVertex(out, v, corners[v][0], corners[v][1], colour);
       PutTexCoordFixed(&item, v, uv[v][0], uv[v][1]);
     }
-    PutQuadIndices(item.indexBlock, 0);
+    PutQuadIndices(out.indices, 0);
     primitive->Unlock();
     renderer->PushMatrixConstants(&transform, 1);
     for (const TextureSet*& set : material->textureSets) set = entry.texture_set;
@@ -178,6 +325,7 @@ void PutTexCoordFixed(RenderItem* item, uint32_t vertex, float u, float v) {
 int32_t CFont::GetTextWidth(const char16_t* text, const CFont* font, bool scaled, int32_t length) {
   if (font == nullptr) return 0;
   const int32_t n = CutLength(text, length);
+  GlyphLookup glyphs(font, n);
   int32_t width = 0;
   for (int32_t i = 0; i < n;) {
     if (IsToken(text, i, n)) {
@@ -185,7 +333,7 @@ int32_t CFont::GetTextWidth(const char16_t* text, const CFont* font, bool scaled
       i += 3;
       continue;
     }
-    width += font->GetGlyphWidth(text[i], scaled);
+    width += glyphs.Width(text[i], scaled);
     ++i;
   }
   return width;
@@ -209,6 +357,7 @@ void CFont::FindLineBreak(const CFont* font, const char16_t* text, int32_t* coun
   }
   const char16_t* line = text + *skipped;
   const bool breakRules = CFontManager::CurrentSettings().fontMode == 1;
+  GlyphLookup glyphs(font, remaining);
   int32_t running = 0, lastBreak = 0, widthAtBreak = 0;
   bool previousBlank = true;
   for (int32_t i = 0; i < remaining;) {
@@ -228,7 +377,7 @@ void CFont::FindLineBreak(const CFont* font, const char16_t* text, int32_t* coun
       running += TokenSize(scaled);
       i += 3;
     } else {
-      running += font->GetGlyphWidth(c, scaled);
+      running += glyphs.Width(c, scaled);
       ++i;
     }
     if (running > maxWidth && lastBreak > 0) {
@@ -267,6 +416,7 @@ void CFont::MeasureText(const CFont* font, const char16_t* text, int32_t* width,
     return;
   }
   *height = lineHeight;
+  GlyphLookup glyphs(font, n);
   int32_t lineWidth = 0;
   for (int32_t i = 0; i < n;) {
     if (text[i] == u'\n') {
@@ -278,7 +428,7 @@ void CFont::MeasureText(const CFont* font, const char16_t* text, int32_t* width,
       lineWidth += TokenSize(scaled);
       i += 3;
     } else {
-      lineWidth += font->GetGlyphWidth(text[i], scaled);
+      lineWidth += glyphs.Width(text[i], scaled);
       ++i;
     }
   }
@@ -303,12 +453,10 @@ void CFont::DrawGlyphs(const CFont* font, const char16_t* text, const Matrix44& 
   const int32_t count = CutLength(text, length);
   if (count == 0) return;
   const bool scaled = (flags & text_flag::kUnscaled) == 0;
-  const float scale = TextScale();
   const uint32_t alpha = *colour >> 24;
   const uint32_t masks[4] = {alpha << 16, alpha << 8, alpha, alpha << 24};
   const float line = static_cast<float>(font->GetLineHeight(scaled));
-  const float texW = static_cast<float>(font->header.textureWidth > 0 ? font->header.textureWidth : 1);
-  const float texH = static_cast<float>(font->header.textureHeight > 0 ? font->header.textureHeight : 1);
+  GlyphLookup glyphs(font, count);
 
   std::vector<CRenderPrimitive*> chunks;
   float pen = 0.0f;
@@ -330,10 +478,11 @@ void CFont::DrawGlyphs(const CFont* font, const char16_t* text, const Matrix44& 
       primitive->Release();
       break;
     }
+    const TextStreams out(item);
     auto emptyQuad = [&](uint32_t q) {
       for (uint32_t v = 0; v < 4; ++v) {
-        PutVertex(item, q * 4 + v, 0.0f, 0.0f, masks[0]);
-        PutGlyphCoord(item, q * 4 + v, 0.5f, 0.5f);
+        PutVertex(out, q * 4 + v, 0.0f, 0.0f, masks[0]);
+        PutGlyphCoord(out, q * 4 + v, 0.5f, 0.5f);
       }
     };
     for (int32_t i = first; i < end;) {
@@ -346,38 +495,27 @@ void CFont::DrawGlyphs(const CFont* font, const char16_t* text, const Matrix44& 
         }
         for (uint32_t k = 0; k < 3; ++k) {
           emptyQuad(q + k);
-          PutQuadIndices(item.indexBlock, q + k);
+          PutQuadIndices(out.indices, q + k);
         }
         i += 3;
         continue;
       }
-      PutQuadIndices(item.indexBlock, q);
-      const FontGlyphRecord* record = text[i] == u'\n' ? nullptr : font->FindGlyph(text[i]);
-      if (record == nullptr) {
+      PutQuadIndices(out.indices, q);
+      GlyphQuad scratch;
+      const GlyphQuad* glyph = text[i] == u'\n' ? nullptr : glyphs.Quad(text[i], &scratch);
+      if (glyph == nullptr) {
         emptyQuad(q);
         ++i;
         continue;
       }
-      const int32_t row = record->Row();
-      int32_t shift = row >= font->header.splitRow ? font->header.rowHeight - font->header.secondRowHeight : 0;
-      int32_t w = record->Advance();
-      if (scaled) {
-        w = static_cast<int32_t>(static_cast<float>(w) * scale);
-        shift = static_cast<int32_t>(static_cast<float>(shift) * scale);
-      }
-      const float fw = static_cast<float>(w), fs = static_cast<float>(shift);
-      const uint32_t mask = masks[record->Channel()];
-      PutVertex(item, q * 4 + 0, pen + fw, fs, mask);
-      PutVertex(item, q * 4 + 1, pen, fs, mask);
-      PutVertex(item, q * 4 + 2, pen, line, mask);
-      PutVertex(item, q * 4 + 3, pen + fw, line, mask);
-      int64_t top = 0, bottom = 0;
-      FontRowLines(font->header, row, &top, &bottom);
-      const float left = (static_cast<float>(record->Left()) + 0.5f) / texW;
-      const float right = (static_cast<float>(record->Left() + record->Advance()) + 0.5f) / texW;
-      const float topV = (static_cast<float>(top) + 0.5f) / texH;
-      const float bottomV = (static_cast<float>(bottom) - 0.5f) / texH;
-      PutGlyphCorners(item, q * 4, left, right, topV, bottomV);
+      const int32_t s = scaled ? 1 : 0;
+      const float fw = static_cast<float>(glyph->advance[s]), fs = static_cast<float>(glyph->shift[s]);
+      const uint32_t mask = masks[glyph->channel];
+      PutVertex(out, q * 4 + 0, pen + fw, fs, mask);
+      PutVertex(out, q * 4 + 1, pen, fs, mask);
+      PutVertex(out, q * 4 + 2, pen, line, mask);
+      PutVertex(out, q * 4 + 3, pen + fw, line, mask);
+      PutGlyphCorners(out, q * 4, *glyph);
       pen += fw;
       ++i;
     }
@@ -421,15 +559,16 @@ void CFont::DrawGlyphs(const CFont* font, const char16_t* text, const Matrix44& 
     primitive->indexCount = static_cast<uint32_t>(quads.size()) * 6;
     RenderItem item;
     if (primitive->Lock(CRenderPrimitive::kLockNew, &item)) {
+      const TextStreams out(item);
       const float top = (1.0f + kUnderlineFactor) * line - 2.0f;
       for (uint32_t q = 0; q < quads.size(); ++q) {
         const uint32_t c = q + 1 == quads.size() ? *colour : *effect;
         const float x0 = quads[q].x, x1 = pen + quads[q].x, y0 = top + quads[q].y, y1 = y0 + 2.0f;
-        PutVertex(item, q * 4 + 0, x1, y0, c);
-        PutVertex(item, q * 4 + 1, x0, y0, c);
-        PutVertex(item, q * 4 + 2, x0, y1, c);
-        PutVertex(item, q * 4 + 3, x1, y1, c);
-        PutQuadIndices(item.indexBlock, q);
+        PutVertex(out, q * 4 + 0, x1, y0, c);
+        PutVertex(out, q * 4 + 1, x0, y0, c);
+        PutVertex(out, q * 4 + 2, x0, y1, c);
+        PutVertex(out, q * 4 + 3, x1, y1, c);
+        PutQuadIndices(out.indices, q);
       }
       primitive->Unlock();
       renderer->DrawPrimitive(*primitive, CFontManager::LineMaterial());

@@ -139,11 +139,19 @@ unsigned char g_token;
 
 int32_t Kind() { return CShellFlow::Get().GetLegendKind(); }
 
-bool KindIn(std::initializer_list<int32_t> kinds) {
+// The set of legend kinds as a mask (kinds 0 to 63).
+constexpr uint64_t Kinds(std::initializer_list<int32_t> kinds) {
+  uint64_t mask = 0;
+  for (int32_t kind : kinds) mask |= uint64_t{1} << kind;
+  return mask;
+}
+
+// The predicates run for every legend at every frame: one test of the
+// mask, made when the program is compiled.
+template <uint64_t kMask>
+bool KindIn() {
   const int32_t k = Kind();
-  for (int32_t kind : kinds)
-    if (kind == k) return true;
-  return false;
+  return k >= 0 && k < 64 && ((kMask >> k) & 1) != 0;
 }
 
 bool SignedIn() { return COnlineManager::Get().IsSignedIn(); }
@@ -170,21 +178,22 @@ uint32_t LevelFactionDescriptionCount() {
 }
 
 bool AcceptVisible(uint32_t, CUIWidget*) {
-  return KindIn({3, 6, 8, 9, 10, 13, 23, 24, 26, 29}) || (Kind() == 20 && CReportList::Get().count > 0);
+  return KindIn<Kinds({3, 6, 8, 9, 10, 13, 23, 24, 26, 29})>() ||
+         (Kind() == 20 && CReportList::Get().count > 0);
 }
-bool ProceedVisible(uint32_t, CUIWidget*) { return KindIn({1, 2, 22}); }
+bool ProceedVisible(uint32_t, CUIWidget*) { return KindIn<Kinds({1, 2, 22})>(); }
 bool BackVisible(uint32_t, CUIWidget*) {
-  return KindIn({2, 6, 7, 8, 9, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 26, 29});
+  return KindIn<Kinds({2, 6, 7, 8, 9, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 26, 29})>();
 }
-bool DeleteVisible(uint32_t, CUIWidget*) { return KindIn({8, 13}); }
+bool DeleteVisible(uint32_t, CUIWidget*) { return KindIn<Kinds({8, 13})>(); }
 bool FriendLegendVisible(uint32_t, CUIWidget*) {
-  return KindIn({8, 9, 10, 11, 13, 14, 16, 17, 18, 21, 27, 28, 30}) && SignedIn();
+  return KindIn<Kinds({8, 9, 10, 11, 13, 14, 16, 17, 18, 21, 27, 28, 30})>() && SignedIn();
 }
 bool SelectVisible(uint32_t, CUIWidget*) { return Kind() == 27; }
-bool RestoreVisible(uint32_t, CUIWidget*) { return KindIn({11, 12}); }
+bool RestoreVisible(uint32_t, CUIWidget*) { return KindIn<Kinds({11, 12})>(); }
 bool RecordVisible(uint32_t, CUIWidget*) { return Kind() == 15; }
 bool PrioritiesVisible(uint32_t, CUIWidget*) {
-  if (!KindIn({16, 17})) return false;
+  if (!KindIn<Kinds({16, 17})>()) return false;
   CLobbySlots* slots = CLobbySlots::Get();
   if (slots == nullptr) slots = CLobbySlots::Create();
   if (slots == nullptr || slots->LocalFaction() == CrcStringConst("SpectatorFaction")) return false;
@@ -204,17 +213,17 @@ bool VoiceMsgVisible(uint32_t, CUIWidget*) { return Kind() == 22 && MessageListC
 bool RecentPlayersVisible(uint32_t, CUIWidget*) { return Kind() == 23; }
 bool RFriendsVisible(uint32_t, CUIWidget*) { return Kind() == 24; }
 bool MoveMapVisible(uint32_t, CUIWidget*) {
-  return (KindIn({19, 20}) && SelectedTeamShowsOrderMarker()) || Kind() == 25;
+  return (KindIn<Kinds({19, 20})>() && SelectedTeamShowsOrderMarker()) || Kind() == 25;
 }
 bool ZoomVisible(uint32_t, CUIWidget*) {
-  return (KindIn({19, 20}) && SelectedTeamShowsOrderMarker()) || KindIn({25, 26});
+  return (KindIn<Kinds({19, 20})>() && SelectedTeamShowsOrderMarker()) || KindIn<Kinds({25, 26})>();
 }
 bool SelectTeamVisible(uint32_t, CUIWidget*) { return Kind() == 25; }
 bool SelectSpawnVisible(uint32_t, CUIWidget*) { return Kind() == 26 && SpawnPointCount() > 0; }
 bool SelectSpawnCharacterVisible(uint32_t, CUIWidget*) {
   return Kind() == 26 && SpawnPointCount() > 0 && SpawnCharacterCount() > 0;
 }
-bool PlayerInfoVisible(uint32_t, CUIWidget*) { return SignedIn() && KindIn({27, 28}); }
+bool PlayerInfoVisible(uint32_t, CUIWidget*) { return SignedIn() && KindIn<Kinds({27, 28})>(); }
 bool RefreshVisible(uint32_t, CUIWidget*) { return Kind() == 29; }
 
 constexpr UIVisibleCallback kPredicates[kLegendCount] = {

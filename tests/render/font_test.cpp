@@ -286,6 +286,78 @@ TEST_F(FontTextTest, MeasureText) {
   CFontManager::SetTextScale(1.0f);
 }
 
+// A font whose glyphs differ in advance (3 to 9), row and channel.
+std::string VariedFontFile(const std::u16string& characters) {
+  FontFileData font;
+  font.header = FontHeader{static_cast<int32_t>(characters.size()), 16, 8, 3, 6, 64, 64};
+  for (size_t i = 0; i < characters.size(); ++i) {
+    const uint16_t placement = static_cast<uint16_t>((i % 6) | ((i * 5) % 56) << 6);
+    const uint8_t info = static_cast<uint8_t>((i % 4) | static_cast<uint32_t>(3 + i % 7) << 2);
+    font.glyphs.push_back(FontGlyphRecord{static_cast<uint16_t>(characters[i]), placement, info});
+  }
+  font.texels.assign(64 * 64, 0xFF);
+  const std::vector<uint8_t> bytes = WriteFontFile(font);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+int32_t SumOfGlyphWidths(const CFont* font, const std::u16string& text, bool scaled) {
+  int32_t width = 0;
+  for (char16_t c : text) width += font->GetGlyphWidth(c, scaled);
+  return width;
+}
+
+TEST(FontMeasuring, TextsOfAnyLengthMeasureGlyphByGlyph) {
+  FontFixture fixture({{"V.fnt", VariedFontFile(TestFontCharacters() + u"\u00E9\u3042\u3044")}});
+  const CFont* font = CFontManager::FindOrLoad(CrcString(0, "V"));
+  ASSERT_NE(font, nullptr);
+  std::u16string many;
+  for (int i = 0; i < 300; ++i) many.push_back(static_cast<char16_t>(0x1E + (i * 7) % 0x70));
+  const std::u16string texts[] = {
+      u"ab",
+      u"Paused: reconnect",
+      u"\u3042\u3044 and \u00E9, missing \u4E00\u00FF\u0001",
+      many,
+  };
+  for (float scale : {1.0f, 1.37f, 0.6f}) {
+    CFontManager::SetTextScale(scale);
+    for (const std::u16string& text : texts) {
+      for (bool scaled : {true, false}) {
+        const int32_t expected = SumOfGlyphWidths(font, text, scaled);
+        EXPECT_EQ(CFont::GetTextWidth(text.c_str(), font, scaled, -1), expected) << scale << " " << scaled;
+        int32_t width = 0, height = 0;
+        CFont::MeasureText(font, text.c_str(), &width, &height, scaled ? 0u : text_flag::kUnscaled, -1);
+        EXPECT_EQ(width, expected) << scale << " " << scaled;
+        int32_t count = 0, skipped = 0;
+        CFont::FindLineBreak(font, text.c_str(), &count, &width, 1 << 20, scaled, -1, &skipped);
+        EXPECT_EQ(width, expected) << scale << " " << scaled;
+      }
+    }
+  }
+  CFontManager::SetTextScale(1.0f);
+}
+
+TEST(FontMeasuring, AFontReloadedOrEditedInPlaceIsMeasuredAfresh) {
+  const std::u16string characters = TestFontCharacters();
+  FontFixture fixture(
+      {{"Eight.fnt", TestFontFile(characters, 8)}, {"Five.fnt", TestFontFile(characters, 5)}});
+  CFont font(CrcString(0, "Eight"));
+  ASSERT_TRUE(font.loaded);
+  const char16_t* text = u"abcdefghij";
+  EXPECT_EQ(CFont::GetTextWidth(text, &font, true, -1), 80);
+  // The same object, other records.
+  font.Unload();
+  ASSERT_TRUE(font.Load(CrcString(0, "Five")));
+  EXPECT_EQ(CFont::GetTextWidth(text, &font, true, -1), 50);
+  // A record changed in place.
+  font.glyphs[static_cast<size_t>(font.FindGlyph(u'a') - font.glyphs.data())].info = 12 << 2;
+  EXPECT_EQ(CFont::GetTextWidth(text, &font, true, -1), 57);
+  // Records the text skips over no longer there: every character is the first record.
+  font.glyphs.resize(1);
+  EXPECT_EQ(CFont::GetTextWidth(text, &font, true, -1), 10 * font.glyphs[0].Advance());
+  font.glyphs.clear();
+  EXPECT_EQ(CFont::GetTextWidth(text, &font, true, -1), 0);
+}
+
 TEST_F(FontTextTest, NarrowBytesAreLatin1Characters) {
   EXPECT_EQ(CFont::GetTextWidthA("\xE9", font_, true, -1), 8);
   EXPECT_EQ(font_->FindGlyph(static_cast<char16_t>(0xE9))->code, 0xE9);
