@@ -140,7 +140,14 @@ bool IsPlainObject(const VornBaseNode* node) { return typeid(*node) == typeid(Vo
 void RenderChild(VornBaseNode* child, uint32_t mode, bool skipWalks) {
   if (IsPlainObject(child)) {
     auto* node = static_cast<VornObject*>(child);
-    if (!skipWalks || !(node->flags & VornObject::kFlagSkipWalks)) node->VornObject::Render(mode);
+    if (skipWalks && (node->flags & VornObject::kFlagSkipWalks)) return;
+    // A leaf without a mesh, under its parent, draws nothing unless it
+    // would queue itself faded.
+    if (node->Parent() && !node->FirstChild() && !node->Renderable()) {
+      const CRenderer* renderer = GetRenderer();
+      if ((mode & VornObject::kRenderNow) || !renderer || renderer->TintAlpha() == 255) return;
+    }
+    node->VornObject::Render(mode);
     return;
   }
   VornObject* node = AsObject(child);
