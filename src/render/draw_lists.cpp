@@ -178,7 +178,27 @@ void SortItems(DrawListItem* a, int32_t count) {
   struct Range {
     int32_t lo, hi;
   };
-  std::vector<Range> stack;
+  // The ranges still to sort, last in first out: the first 64 in place,
+  // any beyond them on the heap.
+  struct RangeStack {
+    Range held[64];
+    std::vector<Range> more;
+    int32_t size = 0;
+    bool empty() const { return size == 0; }
+    void push_back(Range r) {
+      if (size < 64) {
+        held[size] = r;
+      } else {
+        more.push_back(r);
+      }
+      ++size;
+    }
+    Range back() const { return size <= 64 ? held[size - 1] : more.back(); }
+    void pop_back() {
+      if (size > 64) more.pop_back();
+      --size;
+    }
+  } stack;
   int32_t hi = n;
   while (true) {
     while (hi - lo > 4) {

@@ -181,7 +181,9 @@ bool CLevelRender::OfferTreeLights() {
   if (light_tree_ == nullptr || light_tree_->node_count == 0) return false;
   CRenderer* renderer = GetRenderer();
   // The tree names the package's point lights by their position from 1.
-  std::vector<LevelLightRecord*> point_lights;
+  // The list keeps its storage from frame to frame.
+  static std::vector<LevelLightRecord*> point_lights;
+  point_lights.clear();
   for (LevelLightRecord& light : lights)
     if (light.from_level_data) point_lights.push_back(&light);
   const LightRecord* none[4] = {nullptr, nullptr, nullptr, nullptr};

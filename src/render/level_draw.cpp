@@ -442,8 +442,10 @@ void CLevelRender::DrawRenderToTextureViews() {
 }
 
 uint64_t CLevelRender::LockedStates(const CRenderer& renderer) {
+  // Read without a branch for each state, the loop laid out in full.
+  const StateEntry* entries = renderer.States().render;
   uint64_t locked = 0;
-  for (uint32_t s = 1; s < 64; ++s)
-    if (renderer.StateLocked(s)) locked |= uint64_t{1} << s;
+#pragma GCC unroll 64
+  for (uint32_t s = 1; s < 64; ++s) locked |= uint64_t{entries[s].locked} << s;
   return locked;
 }

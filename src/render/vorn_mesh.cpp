@@ -394,14 +394,19 @@ void VornSkinMesh::RebindFrom(const VornSkinMesh& other) {
 }
 
 void VornSkinMesh::UpdateSkinMatrices() {
-  skinMatrices.resize(boneIndices.size(), IdentityMatrix());
-  for (size_t i = 0; i < skinMatrices.size(); ++i) {
-    const Matrix44& bind = bindMatrices && i < bindMatrices->size() ? (*bindMatrices)[i] : IdentityMatrix();
-    const VornObject* bone = i < bones.size() ? bones[i] : nullptr;
+  const size_t count = boneIndices.size();
+  if (skinMatrices.size() != count) skinMatrices.resize(count, IdentityMatrix());
+  Matrix44* skin = skinMatrices.data();
+  const Matrix44* binds = bindMatrices ? bindMatrices->data() : nullptr;
+  const size_t bindCount = bindMatrices ? bindMatrices->size() : 0;
+  const size_t boneCount = bones.size();
+  for (size_t i = 0; i < count; ++i) {
+    const Matrix44& bind = i < bindCount ? binds[i] : IdentityMatrix();
+    const VornObject* bone = i < boneCount ? bones[i] : nullptr;
     if (bone)
-      MatrixMultiply(&skinMatrices[i], &bind, &bone->world);
+      MatrixMultiply(&skin[i], &bind, &bone->world);
     else
-      skinMatrices[i] = IdentityMatrix();
+      skin[i] = IdentityMatrix();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <typeinfo>
 
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
@@ -128,13 +129,37 @@ void VornObject::PropagateHidden(uint32_t bits) {
   }
 }
 
+// A node whose dynamic type is the plain transform node: its Render is this
+// file's own, so the walk runs it without the virtual calls (most nodes of a
+// tree, the bones of a skeleton among them, are plain).
+namespace {
+bool IsPlainObject(const VornBaseNode* node) { return typeid(*node) == typeid(VornObject); }
+
+// One child of the walk: its Render, unless it is left out (not a transform
+// node, or, with `skipWalks`, flagged 0x2000000).
+void RenderChild(VornBaseNode* child, uint32_t mode, bool skipWalks) {
+  if (IsPlainObject(child)) {
+    auto* node = static_cast<VornObject*>(child);
+    if (skipWalks && (node->flags & VornObject::kFlagSkipWalks)) return;
+    // A leaf without a mesh, under its parent, draws nothing unless it
+    // would queue itself faded.
+    if (node->Parent() && !node->FirstChild() && !node->Renderable()) {
+      const CRenderer* renderer = GetRenderer();
+      if ((mode & VornObject::kRenderNow) || !renderer || renderer->TintAlpha() == 255) return;
+    }
+    node->VornObject::Render(mode);
+    return;
+  }
+  VornObject* node = AsObject(child);
+  if (node && (!skipWalks || !(node->flags & VornObject::kFlagSkipWalks))) node->Render(mode);
+}
+}  // namespace
+
 void VornObject::RenderExcluded(uint32_t mode) {
   if ((flags & kFlagPaletteTree) && renderable_ && renderable_->GetType() == kTypeVornPaletteMesh) {
     renderable_->Draw(this, mode);
   }
-  for (VornBaseNode* child = FirstChild(); child; child = child->NextSibling()) {
-    if (VornObject* node = AsObject(child)) node->Render(mode);
-  }
+  for (VornBaseNode* child = FirstChild(); child; child = child->NextSibling()) RenderChild(child, mode, false);
 }
 
 void VornObject::Render(uint32_t mode) {
@@ -153,10 +178,7 @@ void VornObject::Render(uint32_t mode) {
     return;
   }
   if (renderable_ && !renderable_->Disabled()) renderable_->Draw(this, mode);
-  for (VornBaseNode* child = FirstChild(); child; child = child->NextSibling()) {
-    VornObject* node = AsObject(child);
-    if (node && !(node->flags & kFlagSkipWalks)) node->Render(mode);
-  }
+  for (VornBaseNode* child = FirstChild(); child; child = child->NextSibling()) RenderChild(child, mode, true);
 }
 
 void VornObject::RenderAt(const Matrix44* parentMatrix, uint32_t mode) {

@@ -341,6 +341,52 @@ TEST_F(RenderWalkTest, AFadedTintQueuesTheWholeNodeInsteadOfDrawingIt) {
   root->Release();
 }
 
+// A node type with a Render of its own, counting its calls.
+class CountingNode final : public VornObject {
+ public:
+  explicit CountingNode(uint32_t nameHash) : VornObject(nameHash) {}
+  void Render(uint32_t mode) override {
+    ++renders;
+    VornObject::Render(mode);
+  }
+  int renders = 0;
+};
+
+TEST_F(RenderWalkTest, BareLeavesAndNodesWithTheirOwnRenderUnderAnExcludedNode) {
+  CConsoleRenderer renderer;
+  auto* mesh = new RecordingMesh;
+  VornObject* root = Node("root");
+  VornObject* bare = Node("bare");  // a leaf without a mesh
+  auto* own = new CountingNode(CrcString(0, "own"));
+  VornObject* drawn = Node("drawn");
+  bare->AttachTo(root);
+  own->AttachTo(root);
+  drawn->AttachTo(own);
+  drawn->SetRenderable(mesh);
+  root->flags |= VornObject::kFlagExcluded;
+
+  // Drawn in white: the excluded root walks on, the bare leaf does nothing,
+  // the node type's own Render runs and draws its child.
+  root->Render(0);
+  EXPECT_EQ(own->renders, 1);
+  EXPECT_EQ(mesh->drawn, (std::vector<uint32_t>{CrcString(0, "drawn")}));
+  EXPECT_EQ(renderer.GetDrawList(kWholeNodeList).count, 0);
+
+  // Faded: each child of the excluded root queues itself, the bare leaf too.
+  mesh->drawn.clear();
+  renderer.SetTintColour(0x80FFFFFFu);
+  root->Render(0);
+  EXPECT_EQ(own->renders, 2);
+  EXPECT_TRUE(mesh->drawn.empty());
+  ASSERT_EQ(renderer.GetDrawList(kWholeNodeList).count, 2);
+  EXPECT_EQ(renderer.ListEntry(kWholeNodeList, 0)->node, bare);
+  EXPECT_EQ(renderer.ListEntry(kWholeNodeList, 1)->node, own);
+
+  mesh->Release();
+  for (VornObject* n : {bare, static_cast<VornObject*>(own), drawn}) n->Release();
+  root->Release();
+}
+
 TEST(SceneGraphTransforms, WorldMatricesAndBoundsFollowTheTree) {
   VornObject* root = Node("root");
   VornObject* child = Node("child");
