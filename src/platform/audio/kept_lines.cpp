@@ -19,7 +19,14 @@ void KeptLines::Reserve(uint64_t bytes) {
   grown = std::max<size_t>(grown, used + bytes);
   grown = std::min((grown + kRingStep - 1) / kRingStep * kRingStep, capacity_ * room_);
   std::unique_ptr<char[]> text(new char[grown]);
-  for (uint64_t p = end_ - used; p < end_; ++p) text[p % grown] = At(p);
+  // The kept bytes at their positions in the new ring, in pieces that wrap
+  // in neither ring.
+  for (uint64_t p = end_ - used; p < end_;) {
+    const size_t from = static_cast<size_t>(p % ring_bytes_), to = static_cast<size_t>(p % grown);
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(end_ - p, std::min(ring_bytes_ - from, grown - to)));
+    std::memcpy(&text[to], &text_[from], piece);
+    p += piece;
+  }
   text_ = std::move(text);
   ring_bytes_ = grown;
 }
