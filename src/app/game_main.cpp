@@ -42,6 +42,7 @@
 #include "platform/signature/signature_key.h"
 #include "platform/signature/signature_service.h"
 #include "platform/title_image/title_sections.h"
+#include "platform/vm/system_heap.h"
 #include "app/screen_shots.h"
 #include "core/debug/debug_screen.h"
 #include "render/renderer.h"
@@ -149,6 +150,7 @@ int GameMain(int argc, char** argv) {
   // A save that meets the file-size limit fails and is cleaned up, instead
   // of the limit's signal ending the program halfway through the write.
   platform::KeepRunningAtFileSizeLimit();
+  platform::GiveBackLargeBlocks();
 
   const std::string data_dir = options.data_dir.empty() ? GAME_DEFAULT_DATA_DIR : options.data_dir;
   if (!CheckReadableFolder(data_dir, error)) {

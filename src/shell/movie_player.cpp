@@ -1,7 +1,6 @@
 #include "shell/movie_player.h"
 
 #include <algorithm>
-#include <cstring>
 #include <strings.h>
 
 #include "audio/sound_system.h"
@@ -281,20 +280,19 @@ void CMovieFilePlayer::Update() {
 }
 
 // The picture from the planes: luma and the two half-size chroma planes,
-// with the studio-range weights.
+// with the studio-range weights. The decoder's planes are read where they
+// lie: the arena's room for them stays reserved and untouched.
 void CMovieFilePlayer::TakePicture() {
   const platform::MoviePlanes& planes = decoder_->Planes();
-  for (int p = 0; p < 3; ++p)
-    std::memcpy(plane_memory_[p], planes.plane[p], size_t{planes.pitch[p]} * planes.height[p]);
   if (texture == nullptr) return;
   auto* surface = static_cast<CRenderSurface*>(texture);
   uint8_t* pixels = surface->Lock(0);
   if (pixels == nullptr) return;
   const uint32_t pitch = surface->LockedPitch();
   for (uint32_t y = 0; y < movie_height; ++y) {
-    const uint8_t* luma = plane_memory_[0] + size_t{y} * planes.pitch[0];
-    const uint8_t* u_row = plane_memory_[1] + size_t{y / 2} * planes.pitch[1];
-    const uint8_t* v_row = plane_memory_[2] + size_t{y / 2} * planes.pitch[2];
+    const uint8_t* luma = planes.plane[0] + size_t{y} * planes.pitch[0];
+    const uint8_t* u_row = planes.plane[1] + size_t{y / 2} * planes.pitch[1];
+    const uint8_t* v_row = planes.plane[2] + size_t{y / 2} * planes.pitch[2];
     uint8_t* out = pixels + size_t{y} * pitch;
     for (uint32_t x = 0; x < movie_width; ++x) {
       const int32_t c = (luma[x] - 16) * 298, d = u_row[x / 2] - 128, e = v_row[x / 2] - 128;

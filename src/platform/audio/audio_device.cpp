@@ -139,24 +139,11 @@ void RecordingAudioDevice::Log(const char* format, ...) {
 
 void RecordingAudioDevice::Keep(std::string_view line) {
   ++call_count_;
-  if (ring_.empty()) ring_.assign(kKeptCalls * kLineRoom, 0);
-  const size_t length = std::min(line.size(), kLineRoom - 1);
-  std::memcpy(&ring_[next_ * kLineRoom], line.data(), length);
-  ring_[next_ * kLineRoom + length] = '\0';
-  next_ = (next_ + 1) % kKeptCalls;
-  if (kept_ < kKeptCalls) ++kept_;
+  kept_.Add(line);
   if (log_ != nullptr) std::fprintf(log_, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
-std::vector<std::string> RecordingAudioDevice::Calls() const {
-  std::vector<std::string> lines;
-  lines.reserve(kept_);
-  for (size_t i = 0; i < kept_; ++i) {
-    const size_t at = (next_ + kKeptCalls - kept_ + i) % kKeptCalls;
-    lines.emplace_back(&ring_[at * kLineRoom]);
-  }
-  return lines;
-}
+std::vector<std::string> RecordingAudioDevice::Calls() const { return kept_.Lines(); }
 
 bool RecordingAudioDevice::Initialise() {
   Log("CreateEngine 188 32 32 256 0%s", refuse_engine ? " -> refused" : "");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/math/math_types.h"
+#include "platform/audio/kept_lines.h"
 
 namespace platform {
 
@@ -193,10 +194,10 @@ class RecordingAudioDevice final : public IAudioDevice {
   RecordingAudioDevice() = default;
   // The log file (not owned; null: the lines are only kept).
   void SetCallLog(std::FILE* file) { log_ = file; }
-  // The last lines logged (at most 4096), oldest first. The lines are kept
-  // in a ring of fixed room, so a long run holds the same memory throughout.
+  // The last lines logged (at most 4096, each cut to 191 characters), oldest
+  // first. A long run holds no more memory than 4096 lines of that room.
   std::vector<std::string> Calls() const;
-  void ClearCalls() { kept_ = 0; }
+  void ClearCalls() { kept_.Clear(); }
   // Lines logged since start, including those no longer kept.
   uint64_t CallCount() const { return call_count_; }
 
@@ -278,9 +279,7 @@ class RecordingAudioDevice final : public IAudioDevice {
   std::FILE* log_ = nullptr;
   static constexpr size_t kKeptCalls = 4096;
   static constexpr size_t kLineRoom = 192;
-  std::vector<char> ring_;  // kKeptCalls lines of kLineRoom bytes
-  size_t next_ = 0;
-  size_t kept_ = 0;
+  KeptLines kept_{kKeptCalls, kLineRoom};
   uint64_t call_count_ = 0;
   bool initialised_ = false;
   uint32_t next_id_ = 1;

@@ -10,6 +10,7 @@
 #include "core/text/format_text.h"
 #include "platform/clock/clock.h"
 #include "platform/graphics/swizzle.h"
+#include "platform/vm/virtual_memory.h"
 
 namespace platform {
 
@@ -309,6 +310,7 @@ void HeadlessGraphicsDevice::BuildFrameBuffers() {
     Resource& r = resources_[handle.id - 1];
     r.desc = desc;
     r.fill_pending = false;
+    r.lock_wrote = false;
     DropLocks(r);
     if (!present) {
       r.memory = nullptr;
@@ -581,6 +583,7 @@ void HeadlessGraphicsDevice::Present() {
   Resource& front = resources_[front_handle_.id - 1];
   std::swap(back.fill_pending, front.fill_pending);
   std::swap(back.fill_value, front.fill_value);
+  std::swap(back.lock_wrote, front.lock_wrote);
   RefreshFrameBufferMemory();
   ++presents_;
 }
@@ -606,6 +609,7 @@ LockedSurface HeadlessGraphicsDevice::LockFrameSurface(uint32_t flags) {
   if (frame_locked_) return {};
   frame_locked_ = true;
   ApplyPendingFill(resources_[front_handle_.id - 1]);
+  resources_[front_handle_.id - 1].lock_wrote = true;
   const uint32_t pitch = RowPitch(FrameColourFormat(params_.back_format), params_.width) / 4;
   return {front_.data(), params_.width, params_.height, pitch};
 }
@@ -683,6 +687,8 @@ void HeadlessGraphicsDevice::Clear(uint32_t flags, uint32_t argb, float z, uint3
       // The whole buffer at once when nothing restricts the clear; a frame
       // buffer's fill waits until its memory is next used.
       if (r.frame_buffer) {
+        if (r.lock_wrote) vm::Discard(r.memory, r.bytes);
+        r.lock_wrote = false;
         r.fill_pending = true;
         r.fill_value = value;
       } else {

@@ -209,6 +209,10 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
     // A whole-surface clear of a frame buffer waits here until its memory is
     // next read or written: most frames clear buffers nobody reads back.
     bool fill_pending = false;
+    // A lock of the frame surface wrote its pixels: the next whole-surface
+    // clear gives those pages back to the host (the fill stands for them), so
+    // a loading screen's drawing does not keep a screen's memory all game.
+    bool lock_wrote = false;
     uint32_t fill_value = 0;
     uint32_t refs = 0;
     TextureDesc desc;

@@ -14,4 +14,10 @@ size_t SystemHeapSize(void* address) {
   return address == nullptr ? 0 : malloc_usable_size(address);
 }
 
+void GiveBackLargeBlocks() {
+  constexpr int kLargeBlock = 128 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+  mallopt(M_TRIM_THRESHOLD, kLargeBlock);
+}
+
 }  // namespace platform

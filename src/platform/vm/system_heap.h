@@ -11,5 +11,10 @@ void* SystemHeapAlloc(size_t size);
 void SystemHeapFree(void* address);
 // Usable size of a block of SystemHeapAlloc (0 for null).
 size_t SystemHeapSize(void* address);
+// From now on every block of 128 KB or more has pages of its own, given back
+// to the host when it is freed, and free memory at the heap's end goes back
+// past 128 KB: the host's allocator otherwise raises its threshold after the
+// first large block freed and keeps what later large blocks leave behind.
+void GiveBackLargeBlocks();
 
 }  // namespace platform

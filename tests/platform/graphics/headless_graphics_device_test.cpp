@@ -1,6 +1,8 @@
 #include "platform/graphics/headless_graphics_device.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -195,6 +197,42 @@ TEST(HeadlessGraphicsDeviceTest, PresentExchangesTheMemoryOfBackAndFrontBuffers)
   EXPECT_EQ(device.CaptureFrame()[7], 0xFFABCDEFu);  // shown without a present
   device.Release(back);
   device.Release(front);
+  EXPECT_EQ(device.ViolationCount(), 0u);
+}
+
+// Pages of [memory, memory + bytes) resident now (whole pages inside the range).
+size_t ResidentPages(const void* memory, size_t bytes) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(page - 1);
+  std::vector<unsigned char> in_core((end - begin) / page);
+  if (mincore(reinterpret_cast<void*>(begin), end - begin, in_core.data()) != 0) return ~size_t{0};
+  size_t resident = 0;
+  for (unsigned char c : in_core) resident += c & 1u;
+  return resident;
+}
+
+TEST(HeadlessGraphicsDeviceTest, AWholeClearGivesBackThePagesAFrameSurfaceLockWrote) {
+  HeadlessGraphicsDevice device;
+  const LockedSurface surface = device.LockFrameSurface(0);
+  ASSERT_NE(surface.pixels, nullptr);
+  const size_t bytes = size_t{surface.pitch} * surface.height * 4;
+  for (size_t i = 0; i < bytes / 4; ++i) surface.pixels[i] = 0xFF102030u;
+  device.UnlockFrameSurface();
+  EXPECT_EQ(device.CaptureFrame()[1234], 0xFF102030u);
+  EXPECT_GT(ResidentPages(surface.pixels, bytes), 0u);
+
+  // The locked buffer becomes the back buffer; a whole clear stands for its
+  // pixels, and its pages go back to the host.
+  device.Present();
+  device.ClearColor(0xFF445566u);
+  EXPECT_EQ(ResidentPages(surface.pixels, bytes), 0u);
+  device.Present();
+  EXPECT_EQ(device.CaptureFrame()[1234], 0xFF445566u);
+  const LockedSurface again = device.LockFrameSurface(0);
+  ASSERT_EQ(again.pixels, surface.pixels);
+  EXPECT_EQ(again.pixels[bytes / 4 - 1], 0xFF445566u);
+  device.UnlockFrameSurface();
   EXPECT_EQ(device.ViolationCount(), 0u);
 }
 
