@@ -62,6 +62,8 @@ void FirstRayHitCollector::AddRayHit(const kit::CdBody& leaf, const kit::ShapeRa
   earlyOutHitFraction = 0.0f;
 }
 
+uint64_t PhysicsWorldChangeCount() { return kit::WorldChangeCount(); }
+
 bool CPhysicsManager::IsLevelShape(const kit::Shape* shape) const {
   return shape != nullptr && meshes_[0].shape != nullptr && shape == meshes_[0].shape;
 }
