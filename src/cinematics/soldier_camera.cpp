@@ -1,6 +1,7 @@
 #include "cinematics/soldier_camera.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "ai/core_registry.h"
 #include "characters/human.h"
@@ -15,6 +16,7 @@
 #include "hud/hud_settings.h"
 #include "hud/hud_services.h"
 #include "net/net_session.h"
+#include "physics/physics_queries.h"
 #include "script/script_manager.h"
 #include "world/core.h"
 #include "world/game_object.h"
@@ -29,6 +31,28 @@ bool g_restore_yaw_mark = false;
 float g_unzoomed_side_steer = 0.0f;
 float g_latest_side_steer = 0.0f;
 float g_frame_time_average = 0.03f;
+
+// The last placement: what Place was given and everything else it read,
+// and what it gave. A placement asked with all of them bit for bit the same
+// is the same placement, rays and all.
+struct PlacementMemo {
+  bool kept = false;
+  SoldierPlacement given;
+  float height_offset = 0.0f;
+  bool zoomed = false;
+  float unzoomed_side_steer = 0.0f;
+  uint64_t world_changes = 0;
+  CameraTuning tuning;
+  SoldierPlacement placed;
+  float latest_side_steer_after = 0.0f;
+  float unzoomed_side_steer_after = 0.0f;
+};
+PlacementMemo g_placement_memo;
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 float Fraction(float rate, float s) {
@@ -59,6 +83,7 @@ void CSoldierCamera::ResetSharedState() {
   g_unzoomed_side_steer = 0.0f;
   g_latest_side_steer = 0.0f;
   g_frame_time_average = 0.03f;
+  g_placement_memo = PlacementMemo();
 }
 
 // ---- rig ----------------------------------------------------------------
@@ -423,6 +448,32 @@ void CSoldierCamera::PrepareFrame(float dt) {
 }
 
 void CSoldierCamera::Place(SoldierPlacement& r) {
+  const CameraTuning& t = g_CameraTuning;
+  PlacementMemo& memo = g_placement_memo;
+  const uint64_t world_changes = PhysicsWorldChangeCount();
+  const bool zoomed = IsZoomed();
+  if (memo.kept && SameBits(memo.given, r) && SameBits(memo.height_offset, height_offset) &&
+      memo.zoomed == zoomed && SameBits(memo.unzoomed_side_steer, g_unzoomed_side_steer) &&
+      memo.world_changes == world_changes && SameBits(memo.tuning, t)) {
+    r = memo.placed;
+    g_latest_side_steer = memo.latest_side_steer_after;
+    g_unzoomed_side_steer = memo.unzoomed_side_steer_after;
+    return;
+  }
+  memo.kept = true;
+  memo.given = r;
+  memo.height_offset = height_offset;
+  memo.zoomed = zoomed;
+  memo.unzoomed_side_steer = g_unzoomed_side_steer;
+  memo.world_changes = world_changes;
+  memo.tuning = t;
+  PlaceAnew(r);
+  memo.placed = r;
+  memo.latest_side_steer_after = g_latest_side_steer;
+  memo.unzoomed_side_steer_after = g_unzoomed_side_steer;
+}
+
+void CSoldierCamera::PlaceAnew(SoldierPlacement& r) {
   const CameraTuning& t = g_CameraTuning;
   const Vector3 look = r.position + Up(r.height);
   const Vector3 offset = EyeOffset(r);

@@ -87,7 +87,11 @@ class CSoldierCamera : public CCamera {
   bool SharedValuesFinite() const;
 
   void PrepareFrame(float step_seconds);
+  // Shortens the request's distance before scenery and sets its side
+  // steer; the same request in the same world and tuning is answered from
+  // the last one.
   void Place(SoldierPlacement& request);
+  void PlaceAnew(SoldierPlacement& request);
   bool SideProbes(SoldierPlacement& request) const;
   Vector3 EyeOffset(const SoldierPlacement& request) const;
   void SubStep(float step_seconds);

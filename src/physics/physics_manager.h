@@ -19,6 +19,7 @@
 #include "physics/human_ragdoll.h"
 #include "physics/level_collision.h"
 #include "physics/physics_templates.h"
+#include "physics/ray_answer_cache.h"
 
 class CBitStream;
 class CGameObject;
@@ -258,6 +259,8 @@ class CPhysicsManager {
   std::vector<CPhysicsBody*> pending_;
   std::vector<CPhysicsBody*> cooldowns_;
   CPhysicsBody* live_head_ = nullptr;
+  // Answers of recent rays (see CastRay).
+  RayAnswerCache rayAnswers_;
   int32_t live_count_ = 0;
   RagdollRecord ragdollRecord_;
 };

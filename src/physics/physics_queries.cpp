@@ -4,6 +4,7 @@
 #include "physics/level_collision.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
+#include "platform/physics/kit_change_count.h"
 #include "platform/physics/kit_mesh.h"
 #include "platform/physics/kit_world.h"
 #include "render/scene_node.h"
@@ -61,6 +62,8 @@ void FirstRayHitCollector::AddRayHit(const kit::CdBody& leaf, const kit::ShapeRa
   earlyOutHitFraction = 0.0f;
 }
 
+uint64_t PhysicsWorldChangeCount() { return kit::WorldChangeCount(); }
+
 bool CPhysicsManager::IsLevelShape(const kit::Shape* shape) const {
   return shape != nullptr && meshes_[0].shape != nullptr && shape == meshes_[0].shape;
 }
@@ -69,35 +72,51 @@ bool CPhysicsManager::CastRay(const Vector4* from, const Vector4* to, RayHit* hi
                               uint32_t systemGroup) {
   if (world_ == nullptr || from == nullptr || to == nullptr || hit == nullptr) return false;
   if (from->x == to->x && from->y == to->y && from->z == to->z) return false;
-  kit::WorldRayCastInput input;
-  input.from = {from->x, from->y, from->z};
-  input.to = {to->x, to->y, to->z};
-  input.enableShapeCollectionFilter = true;
-  input.filterInfo = systemGroup << 16 | layer;
-  ClosestRayHitCollector collector;
-  world_->CastRay(input, collector);
-  if (collector.root == nullptr) return false;
-  const kit::Shape* struck = collector.container != nullptr ? collector.container : collector.leafShape;
+  const uint32_t filterInfo = systemGroup << 16 | layer;
+  const float ends[2][3] = {{from->x, from->y, from->z}, {to->x, to->y, to->z}};
+  const RayAnswerCache::Key key = RayAnswerCache::MakeKey(ends[0], ends[1], filterInfo);
+  const uint64_t count = kit::WorldChangeCount();
+  const RayAnswer* kept = rayAnswers_.Find(key, count);
+  RayAnswer answer;
+  if (kept == nullptr) {
+    kit::WorldRayCastInput input;
+    input.from = {from->x, from->y, from->z};
+    input.to = {to->x, to->y, to->z};
+    input.enableShapeCollectionFilter = true;
+    input.filterInfo = filterInfo;
+    ClosestRayHitCollector collector;
+    world_->CastRay(input, collector);
+    if (collector.root != nullptr)
+      answer.struck = collector.container != nullptr ? collector.container : collector.leafShape;
+    answer.body = collector.body;
+    answer.normal = collector.normal;
+    answer.shapeKey = collector.shapeKey;
+    answer.fraction = collector.fraction;
+    rayAnswers_.Keep(key, count, answer);
+    kept = &answer;
+  }
+  const RayAnswer& found = *kept;
+  const kit::Shape* struck = found.struck;
   if (struck == nullptr) return false;
   const uint32_t request = hit->request;
-  if (request & 0x20) hit->body = collector.body;
+  if (request & 0x20) hit->body = found.body;
   if (request & 0x40) hit->shape = struck;
   if (request & 0x01) {
-    const float f = collector.fraction;
+    const float f = found.fraction;
     hit->point = {from->x + f * (to->x - from->x), from->y + f * (to->y - from->y),
                   from->z + f * (to->z - from->z)};
   }
-  if (request & 0x02) hit->normal = {collector.normal.x, collector.normal.y, collector.normal.z};
-  if (request & 0x04) hit->fraction = collector.fraction;
-  if (request & 0x08) hit->material = GetShapeKeyMaterial(struck, collector.shapeKey);
+  if (request & 0x02) hit->normal = {found.normal.x, found.normal.y, found.normal.z};
+  if (request & 0x04) hit->fraction = found.fraction;
+  if (request & 0x08) hit->material = GetShapeKeyMaterial(struck, found.shapeKey);
   if (request & 0x80) hit->kind = struck->GetType() == kit::ShapeType::BvTree ? 1 : 2;
   if (request & 0x10) {
     if (IsLevelShape(struck)) {
-      hit->object = GetLevelObjectForShapeKey(&collector.shapeKey, meshes_[0]);
+      hit->object = GetLevelObjectForShapeKey(&found.shapeKey, meshes_[0]);
     } else {
       // A game body's user data is its owning game object.
       // A body of a limp ragdoll answers with the bone it drives.
-      CPhysicsBody* body = CPhysicsBody::FromEntity(collector.body);
+      CPhysicsBody* body = CPhysicsBody::FromEntity(found.body);
       hit->object = body != nullptr ? body->GetOwner() : nullptr;
       if (hit->object != nullptr && hit->object->IsType(kTypeCHuman)) {
         const CHumanRagdoll* ragdoll = static_cast<CHuman*>(hit->object)->Ragdoll();

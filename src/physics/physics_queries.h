@@ -20,6 +20,10 @@ const kit::Shape* GetContactMaterialShape(const kit::CdBody* leaf);
 VornObject* GetLevelObjectForShapeKey(const uint32_t* key, const LevelMeshRecord& record);
 int32_t GetLevelMaterialForShapeKey(const uint32_t* key, const LevelMeshRecord& record);
 
+// The change count of the physics worlds (kit::WorldChangeCount): a query
+// asked twice at the same count meets the same world.
+uint64_t PhysicsWorldChangeCount();
+
 // Keeps the closest hit a ray reports.
 class ClosestRayHitCollector final : public kit::RayHitCollector {
  public:

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "cinematics/camera_geometry.h"
@@ -153,6 +155,52 @@ TEST_F(CameraControllersTest, SoldierCameraShortensBeforeAWallAndGrowsBack) {
   camera.request = r;
   camera.Step(0.01f);
   EXPECT_NEAR(camera.distance, 1.9f, 0.01f);  // at once
+}
+
+TEST_F(CameraControllersTest, APlacementAskedAgainSeesEveryChangeOfWhatItReads) {
+  // After each change the placement must be the one worked out anew, and
+  // differ from the first (so that a stale answer would show).
+  CSoldierCamera& camera = CCameraSystem::Get().soldier;
+  CameraTuning& tuning = g_CameraTuning;
+  const CameraTuning saved = tuning;
+  struct Case {
+    const char* name;
+    std::function<void(SoldierPlacement&)> change;
+    bool moves;
+  } cases[] = {
+      {"nothing", [](SoldierPlacement&) {}, false},
+      {"a wall nearer", [this](SoldierPlacement&) { Box(-1.25f, 0.6f, 0.0f, 0.25f, 3.0f, 3.0f); }, true},
+      {"the margin", [&tuning](SoldierPlacement&) { tuning.scenery_margin = 0.3f; }, true},
+      {"the side probes", [&tuning](SoldierPlacement&) { tuning.side_push_gain = 0.2f; }, true},
+      {"the eye's height", [&camera](SoldierPlacement&) { camera.height_offset = 1.5f; }, true},
+      {"the heading", [](SoldierPlacement& r) { r.yaw = 0.3f; }, true},
+      {"the distance", [](SoldierPlacement& r) { r.distance = 1.0f; }, true},
+  };
+  for (const Case& c : cases) {
+    CSoldierCamera::ResetSharedState();
+    camera.height_offset = 0.0f;
+    tuning = saved;
+    Box(-2.25f, 0.6f, 0.0f, 0.25f, 3.0f, 3.0f);
+    Box(0.0f, 0.6f, 2.5f, 3.0f, 3.0f, 0.25f);
+    SoldierPlacement asked;
+    asked.distance = 3.0f;
+    asked.height = 0.6f;
+    SoldierPlacement first = asked;
+    camera.Place(first);
+    c.change(asked);
+    SoldierPlacement again = asked;
+    camera.Place(again);
+    SoldierPlacement anew = asked;
+    camera.PlaceAnew(anew);
+    EXPECT_EQ(std::memcmp(&again, &anew, sizeof(anew)), 0) << c.name;
+    const bool moved = std::memcmp(&again, &first, sizeof(first)) != 0;
+    EXPECT_EQ(moved, c.moves) << c.name << ": " << first.distance << " " << first.side_steer << " / "
+                              << again.distance << " " << again.side_steer;
+    for (CPhysicsBody* body : bodies_)
+      if (body->GetWorld() != nullptr) RemoveBox(body);
+  }
+  tuning = saved;
+  camera.height_offset = 0.0f;
 }
 
 TEST_F(CameraControllersTest, SoldierCameraEdgeCases) {

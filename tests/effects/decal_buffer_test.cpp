@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "effects/impacts/decal_atlas.h"
 #include "effects/impacts/decal_weld.h"
+#include "render/scene_node.h"
 
 namespace {
 
@@ -127,6 +129,66 @@ TEST(DecalBufferTest, OldestDecalsFadeWhileTheRingIsNinetyPercentFull) {
   EXPECT_EQ(DecalFadeLevel(buffer.WorldVertex(8).u), 15);
   for (int i = 0; i < 40; ++i) buffer.Update(0.04f);
   EXPECT_EQ(DecalFadeLevel(buffer.WorldVertex(0).u), -16);
+}
+
+int32_t AddOwnedQuad(CDecalBuffer& buffer, float x, VornObject* owner) {
+  Quad q(x);
+  DecalPlacement p = PlacementAt(x);
+  p.owner = owner;
+  p.ownerMatrix = &owner->world;
+  return buffer.AddDecal(q.v, 4, q.i, 6, p);
+}
+
+TEST(DecalBufferTest, HiddenOwnersLoseTheirDecalsWhereverTheySitInTheRing) {
+  // Owned decals behind runs of free and level slots, freed by the ring and
+  // by removal: the hidden owner's decals go out of sight and let it go,
+  // the others keep theirs.
+  struct Case {
+    const char* name;
+    int32_t levelBefore;  // level decals added before the owned ones
+    int32_t shownOwned, hiddenOwned;
+    int32_t overwrite;  // level decals added after (the ring holds 6)
+    int32_t ownedAfter;
+  } cases[] = {
+      {"level decals only", 4, 0, 0, 0, 0},
+      {"owned at the ring's end", 4, 1, 1, 0, 1},
+      {"owned first", 0, 2, 2, 0, 2},
+      {"one shown overwritten", 0, 2, 1, 4, 1},
+      {"everything overwritten", 2, 1, 1, 6, 0},
+  };
+  for (const Case& c : cases) {
+    auto* shown = new VornObject;
+    auto* hidden = new VornObject;
+    {
+      CDecalBuffer buffer(6, 60, 60, 0.0f, 1);
+      for (int32_t i = 0; i < c.levelBefore; ++i) AddQuad(buffer, 0.0f);
+      std::vector<int32_t> hiddenIds;
+      for (int32_t i = 0; i < c.shownOwned; ++i) AddOwnedQuad(buffer, 1.0f, shown);
+      for (int32_t i = 0; i < c.hiddenOwned; ++i) hiddenIds.push_back(AddOwnedQuad(buffer, 2.0f, hidden));
+      for (int32_t i = 0; i < c.overwrite; ++i) AddQuad(buffer, 3.0f);
+      hidden->flags |= VornObject::kFlagHidden;
+      buffer.HideDecalsOfHiddenOwners();
+      EXPECT_EQ(buffer.OwnedDecals(), c.ownedAfter) << c.name;
+      EXPECT_EQ(shown->RefCount(), 1 + c.ownedAfter) << c.name;
+      EXPECT_EQ(hidden->RefCount(), 1) << c.name;
+      for (int32_t slot = 0; slot < buffer.DecalCapacity(); ++slot) {
+        const DecalRecord& r = buffer.Record(slot);
+        if (r.indexCount == 0) continue;
+        const bool wasHidden = std::find(hiddenIds.begin(), hiddenIds.end(), r.id) != hiddenIds.end();
+        EXPECT_EQ(buffer.WorldVertex(r.firstVertex & 0x7FFF).x == kDecalOutOfSight, wasHidden)
+            << c.name << " slot " << slot;
+        if (wasHidden) EXPECT_EQ(r.owner, nullptr) << c.name;
+      }
+      // Nothing is left to hide: a second pass changes nothing.
+      buffer.HideDecalsOfHiddenOwners();
+      EXPECT_EQ(buffer.OwnedDecals(), c.ownedAfter) << c.name;
+      buffer.Clear();
+      EXPECT_EQ(buffer.OwnedDecals(), 0) << c.name;
+      EXPECT_EQ(shown->RefCount(), 1) << c.name;
+    }
+    shown->Release();
+    hidden->Release();
+  }
 }
 
 TEST(DecalAtlasTest, KindsByBufferAndSurfaceAndRectanglesInTurn) {

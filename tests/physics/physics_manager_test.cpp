@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/serial/bit_buffer.h"
@@ -14,6 +17,7 @@
 #include "physics/collision_layers.h"
 #include "physics/physics_body.h"
 #include "physics/physics_kit.h"
+#include "platform/physics/kit_change_count.h"
 #include "platform/physics/kit_constraints.h"
 #include "platform/physics/kit_shapes.h"
 #include "platform/physics/kit_world.h"
@@ -159,6 +163,74 @@ TEST_F(PhysicsManagerTest, BarrierWallsTakeTheFirstSystemGroupOnTheLayerOfSurfac
   physics_.RemoveWallBody(7);
   EXPECT_TRUE(physics_.WallBodies().empty());
   EXPECT_FALSE(physics_.IsLineBlocked(&from, &to, collision_layer::kMovingBody, 0));
+}
+
+TEST_F(PhysicsManagerTest, ARayAskedAgainSeesEveryChangeMadeSinceAndNothingElse) {
+  // A box across a ray; after each change the same ray must answer as the
+  // changed world does, and with no change in between exactly as before.
+  struct Case {
+    const char* name;
+    std::function<void(CPhysicsBody*)> change;
+    std::function<void(CPhysicsBody*)> undo;
+    bool hitAfter;
+    float xAfter;  // where the ray meets the box after the change
+  } cases[] = {
+      {"nothing", [](CPhysicsBody*) {}, [](CPhysicsBody*) {}, true, 9.5f},
+      {"moved",
+       [](CPhysicsBody* b) {
+         b->SetPosition({8.0f, 2.0f, 5.0f});
+       },
+       [](CPhysicsBody*) {}, true, 7.5f},
+      // The ray's system group: parts of one group never meet.
+      {"filter word", [](CPhysicsBody* b) { b->SetCollisionFilterInfo(16u | 7u << 16); },
+       [](CPhysicsBody*) {}, false, 0.0f},
+      {"left the world", [this](CPhysicsBody* b) { physics_.GetWorld()->RemoveEntity(b); },
+       [this](CPhysicsBody* b) { physics_.GetWorld()->AddEntity(b, false); }, false, 0.0f},
+      {"ray-invisible shape",
+       [](CPhysicsBody* b) { const_cast<kit::Shape*>(b->GetShape())->SetRayInvisible(true); },
+       [](CPhysicsBody* b) { const_cast<kit::Shape*>(b->GetShape())->SetRayInvisible(false); }, false, 0.0f},
+      {"layer table", [this](CPhysicsBody*) { physics_.GetFilter()->DisableCollisionsBetween(2, 16); },
+       [this](CPhysicsBody*) { physics_.GetFilter()->EnableCollisionsBetween(2, 16); }, false, 0.0f},
+      {"stepped",
+       [this](CPhysicsBody* b) {
+         b->SetMotionType(kit::MotionType::Dynamic);
+         b->SetLinearVelocity({-30.0f, 0.0f, 0.0f});
+         physics_.GetWorld()->StepSubsteps(0.1f, 1);
+       },
+       [](CPhysicsBody*) {}, true, 6.5f},
+  };
+  for (const Case& c : cases) {
+    Matrix44 m{};
+    m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+    m.m[12] = 10.0f;
+    m.m[13] = 2.0f;
+    m.m[14] = 5.0f;
+    CPhysicsBody* box = MakeFixedBoxBody({0.5f, 0.5f, 0.5f}, m, 5);
+    box->SetCollisionFilterInfo(16);
+    physics_.GetWorld()->AddEntity(box, false);
+    const Vector4 from{5, 2, 5, 1}, to{15, 2, 5, 1};
+    RayHit first;
+    first.request = 0x0B;
+    ASSERT_TRUE(physics_.CastRay(&from, &to, &first, collision_layer::kMovingBody, 7)) << c.name;
+    EXPECT_NEAR(first.point.x, 9.5f, 0.06f) << c.name;
+    c.change(box);
+    RayHit again;
+    again.request = 0x0B;
+    const uint64_t count = kit::WorldChangeCount();
+    EXPECT_EQ(physics_.CastRay(&from, &to, &again, collision_layer::kMovingBody, 7), c.hitAfter) << c.name;
+    EXPECT_EQ(kit::WorldChangeCount(), count) << c.name << ": a ray changes nothing";
+    if (c.hitAfter) {
+      EXPECT_NEAR(again.point.x, c.xAfter, 0.06f) << c.name;
+      EXPECT_EQ(again.material, 5) << c.name;
+    }
+    if (std::string(c.name) == "nothing") {
+      EXPECT_EQ(std::memcmp(&again.point, &first.point, sizeof(first.point)), 0);
+      EXPECT_EQ(std::memcmp(&again.normal, &first.normal, sizeof(first.normal)), 0);
+    }
+    c.undo(box);
+    if (box->GetWorld() != nullptr) physics_.GetWorld()->RemoveEntity(box);
+    box->RemoveReference();
+  }
 }
 
 TEST_F(PhysicsManagerTest, AnAnchoredBodyOnlyRattlesAlongItsOwnAxisOne) {

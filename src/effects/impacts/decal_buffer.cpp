@@ -85,8 +85,7 @@ void CDecalBuffer::FreeSlot(int32_t slot) {
   usedIndices_ -= record.indexCount;
   usedVertices_ -= record.vertexCount;
   --liveDecals_;
-  if (record.owner != nullptr) record.owner->Release();
-  record.owner = nullptr;
+  ReleaseOwner(record);
   record.indexCount = 0;
 }
 
@@ -112,7 +111,10 @@ int32_t CDecalBuffer::AddDecal(const Vector3* positions, int32_t nv, const uint1
   DecalRecord& record = records_[slot];
   record.id = nextId_;
   record.owner = p.owner;
-  if (p.owner != nullptr) p.owner->AddRef();
+  if (p.owner != nullptr) {
+    p.owner->AddRef();
+    ++ownedDecals_;
+  }
   record.ownerCheck = 1337.0f;
   record.indexCount = static_cast<uint16_t>(ni);
   record.vertexCount = static_cast<uint16_t>(nv);
@@ -220,17 +222,26 @@ void CDecalBuffer::Update(float seconds) {
   if (OverFadeThreshold()) FadeStep();
 }
 
+void CDecalBuffer::ReleaseOwner(DecalRecord& record) {
+  if (record.owner == nullptr) return;
+  record.owner->Release();
+  record.owner = nullptr;
+  --ownedDecals_;
+}
+
 void CDecalBuffer::HideDecalsOfHiddenOwners() {
   if (!Valid()) return;
-  for (int32_t slot = 0; slot < decalCapacity_; ++slot) {
+  // The scan ends once it has met every owned decal there was.
+  int32_t owned = ownedDecals_;
+  for (int32_t slot = 0; slot < decalCapacity_ && owned > 0; ++slot) {
     DecalRecord& record = records_[slot];
     if (record.indexCount == 0 || record.owner == nullptr) continue;
+    --owned;
     const uint32_t hidden = VornObject::kFlagHidden | VornObject::kFlagAncestorHidden;
     if ((record.owner->flags & hidden) == 0) continue;
     // Gone for good: the owner is let go so that nothing moves them back.
     MoveOutOfSight(record);
-    record.owner->Release();
-    record.owner = nullptr;
+    ReleaseOwner(record);
   }
 }
 

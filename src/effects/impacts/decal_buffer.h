@@ -95,6 +95,8 @@ class CDecalBuffer : public CMemObject {
   int32_t IndexCapacity() const { return indexCapacity_; }
   int32_t VertexCapacity() const { return vertexCapacity_; }
   int32_t LiveDecals() const { return liveDecals_; }
+  // Live decals that hold an owner.
+  int32_t OwnedDecals() const { return ownedDecals_; }
   int32_t UsedIndices() const { return usedIndices_; }
   int32_t UsedVertices() const { return usedVertices_; }
   int32_t NextId() const { return nextId_; }
@@ -108,6 +110,8 @@ class CDecalBuffer : public CMemObject {
 
  private:
   void FreeSlot(int32_t slot);
+  // Lets a record's owner go (nothing without one).
+  void ReleaseOwner(DecalRecord& record);
   void MakeRoom(int32_t ni, int32_t nv);
   void MoveOutOfSight(const DecalRecord& record);
   void FadeStep();
@@ -115,6 +119,7 @@ class CDecalBuffer : public CMemObject {
   DecalRecord* records_ = nullptr;
   int32_t decalCapacity_ = 0;
   int32_t liveDecals_ = 0;
+  int32_t ownedDecals_ = 0;
   int32_t nextId_ = 0;
   uint16_t* indices_ = nullptr;
   int32_t indexCapacity_ = 0;

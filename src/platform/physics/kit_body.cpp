@@ -207,6 +207,7 @@ RigidBody::RigidBody(const RigidBodyCinfo& info)
 }
 
 RigidBody::~RigidBody() {
+  NoteWorldChange();
   // A world holds a reference to its entities: none is destroyed in one.
   delete impl_->body;
   delete impl_->offsetShape;
@@ -215,6 +216,7 @@ RigidBody::~RigidBody() {
 }
 
 void RigidBody::ApplyMotion() {
+  NoteWorldChange();
   btRigidBody* b = impl_->body;
   int flags = b->getCollisionFlags() &
               ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -350,6 +352,7 @@ void RigidBody::SetTransform(const Transform& transform) {
                       ToBt(transform.translation + Rotate(transform.rotation, centerOfMass_)));
   impl_->body->setWorldTransform(t);
   impl_->body->setInterpolationWorldTransform(t);
+  NoteWorldChange();
   if (world_ != nullptr && impl_->inLibraryWorld) LibraryUpdateAabb(world_, this);
 }
 
@@ -370,6 +373,7 @@ void RigidBody::SetCenterOfMassFrame(const Mat3& rotation, Vec3 centre) {
   const btTransform t(ToBt(rotation), ToBt(centre));
   impl_->body->setWorldTransform(t);
   impl_->body->setInterpolationWorldTransform(t);
+  NoteWorldChange();
   if (world_ != nullptr && impl_->inLibraryWorld) LibraryUpdateAabb(world_, this);
 }
 
@@ -507,6 +511,7 @@ void RigidBody::SetCenterOfMassLocal(Vec3 centerOfMass) {
     collision = impl_->offsetShape;
   }
   impl_->body->setCollisionShape(collision);
+  NoteWorldChange();
   SetTransform(origin);
   if (inLibrary) LibraryAddBody(world, this);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/physics/kit_change_count.h"
 #include "platform/physics/kit_math.h"
 #include "platform/physics/kit_memory.h"
 
@@ -227,7 +228,10 @@ class RigidBody : public ReferencedObject {
 
   uint32_t GetCollisionFilterInfo() const { return filterInfo_; }
   // Takes effect in a world through World::UpdateCollisionFilterOnEntity.
-  void SetCollisionFilterInfo(uint32_t word) { filterInfo_ = word; }
+  void SetCollisionFilterInfo(uint32_t word) {
+    filterInfo_ = word;
+    NoteWorldChange();
+  }
 
   // The body's box as the broad phase holds it (its current box when out of
   // a world).

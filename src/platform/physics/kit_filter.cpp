@@ -1,5 +1,7 @@
 #include "platform/physics/kit_filter.h"
 
+#include "platform/physics/kit_change_count.h"
+
 namespace kit {
 
 GroupFilter::GroupFilter() {
@@ -10,12 +12,14 @@ void GroupFilter::EnableCollisionsBetween(int layerA, int layerB) {
   if (layerA < 0 || layerA >= kLayers || layerB < 0 || layerB >= kLayers) return;
   layers_[layerA] |= 1u << layerB;
   layers_[layerB] |= 1u << layerA;
+  NoteWorldChange();
 }
 
 void GroupFilter::DisableCollisionsBetween(int layerA, int layerB) {
   if (layerA < 0 || layerA >= kLayers || layerB < 0 || layerB >= kLayers) return;
   layers_[layerA] &= ~(1u << layerB);
   layers_[layerB] &= ~(1u << layerA);
+  NoteWorldChange();
 }
 
 void GroupFilter::EnableCollisionsUsingBitfield(uint32_t layersA, uint32_t layersB) {
@@ -23,6 +27,7 @@ void GroupFilter::EnableCollisionsUsingBitfield(uint32_t layersA, uint32_t layer
     if ((layersA >> i) & 1u) layers_[i] |= layersB;
     if ((layersB >> i) & 1u) layers_[i] |= layersA;
   }
+  NoteWorldChange();
 }
 
 void GroupFilter::DisableCollisionsUsingBitfield(uint32_t layersA, uint32_t layersB) {
@@ -30,6 +35,7 @@ void GroupFilter::DisableCollisionsUsingBitfield(uint32_t layersA, uint32_t laye
     if ((layersA >> i) & 1u) layers_[i] &= ~layersB;
     if ((layersB >> i) & 1u) layers_[i] &= ~layersA;
   }
+  NoteWorldChange();
 }
 
 uint32_t GroupFilter::GetLayerMask(int layer) const {

@@ -60,6 +60,7 @@ Shape::Shape(ShapeType type) : type_(type) {
 }
 
 Shape::~Shape() {
+  NoteWorldChange();
   delete impl_->shape;
   delete impl_->meshInterface;
   KitDelete(impl_);
@@ -243,6 +244,7 @@ ListShape::~ListShape() {
 void ListShape::SetChildFilterInfo(int i, uint32_t word) {
   if (i < 0 || i >= GetNumChildren()) return;
   children_[static_cast<size_t>(i)].filterInfo = word;
+  NoteWorldChange();
   if (word != 0) hasChildFilterInfo_ = true;
 }
 

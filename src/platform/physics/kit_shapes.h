@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/physics/kit_change_count.h"
 #include "platform/physics/kit_math.h"
 #include "platform/physics/kit_memory.h"
 
@@ -37,12 +38,18 @@ class Shape : public ReferencedObject {
   bool IsConvex() const;
   // The user-data word: the surface material (0..15, 16 water).
   uint32_t GetUserData() const { return userData_; }
-  void SetUserData(uint32_t value) { userData_ = value; }
+  void SetUserData(uint32_t value) {
+    userData_ = value;
+    NoteWorldChange();
+  }
   // The box of the shape under `t`, grown by `tolerance` on every side.
   Aabb GetAabb(const Transform& t, float tolerance) const;
   // A ray-invisible shape is never reported by a ray (the projectile's sweep
   // sphere); sweeps and contacts still see it.
-  void SetRayInvisible(bool invisible) { rayInvisible_ = invisible; }
+  void SetRayInvisible(bool invisible) {
+    rayInvisible_ = invisible;
+    NoteWorldChange();
+  }
   bool IsRayInvisible() const { return rayInvisible_; }
 
   // The adapter's own handle on the library's shape.

@@ -303,17 +303,21 @@ btDiscreteDynamicsWorld* WorldInternals::Library(const World* world) { return wo
 void LibraryAddBody(World* world, RigidBody* body) {
   if (body->Impl()->inLibraryWorld) return;
   world->Impl()->world->addRigidBody(body->Impl()->body);
+  NoteWorldChange();
   body->Impl()->inLibraryWorld = true;
 }
 
 void LibraryRemoveBody(World* world, RigidBody* body) {
   if (!body->Impl()->inLibraryWorld) return;
   world->Impl()->world->removeRigidBody(body->Impl()->body);
+  NoteWorldChange();
   body->Impl()->inLibraryWorld = false;
 }
 
 void LibraryUpdateAabb(World* world, RigidBody* body) {
-  if (body->Impl()->inLibraryWorld) world->Impl()->world->updateSingleAabb(body->Impl()->body);
+  if (!body->Impl()->inLibraryWorld) return;
+  world->Impl()->world->updateSingleAabb(body->Impl()->body);
+  NoteWorldChange();
 }
 
 void IntegrateKeyframedBody(RigidBody* body, float deltaTime) {
@@ -325,6 +329,7 @@ void IntegrateKeyframedBody(RigidBody* body, float deltaTime) {
   btTransform next;
   btTransformUtil::integrateTransform(b->getWorldTransform(), ToBt(v), ToBt(w), deltaTime, next);
   b->setWorldTransform(next);
+  NoteWorldChange();
   if (b->getActivationState() == ISLAND_SLEEPING) b->activate(true);
 }
 
@@ -337,6 +342,7 @@ Action::~Action() {
 }
 
 World::World(const WorldCinfo& info) : cinfo_(info) {
+  NoteWorldChange();
   InstallLibraryAllocator();
   if (cinfo_.solverIterations < 1) cinfo_.solverIterations = 1;
   if (!(cinfo_.collisionTolerance >= 0.0f)) cinfo_.collisionTolerance = 0.03f;
@@ -368,6 +374,7 @@ World::World(const WorldCinfo& info) : cinfo_(info) {
 }
 
 World::~World() {
+  NoteWorldChange();
   while (!constraints_.empty()) RemoveConstraint(constraints_.back());
   while (!actions_.empty()) RemoveAction(actions_.back());
   while (!phantoms_.empty()) RemovePhantom(phantoms_.back());
@@ -397,6 +404,7 @@ bool World::AddEntity(RigidBody* body, bool activate) {
   body->AddReference();
   InsertBySerial(entities_, body);
   body->world_ = this;
+  NoteWorldChange();
   LibraryAddBody(this, body);
   if (activate) {
     body->Activate();
@@ -414,6 +422,7 @@ bool World::RemoveEntity(RigidBody* body) {
   if (body == nullptr || body->world_ != this || locked_) return Refuse("entity removal refused"), false;
   LibraryRemoveBody(this, body);
   body->world_ = nullptr;
+  NoteWorldChange();
   EraseItem(entities_, body);
   SyncConstraints();
   for (Phantom* phantom : phantoms_) PhantomInternals::Forget(phantom, body);
@@ -527,6 +536,7 @@ void World::SetCollisionFilter(GroupFilter* filter) {
   if (filter != nullptr) filter->AddReference();
   if (filter_ != nullptr) filter_->RemoveReference();
   filter_ = filter;
+  NoteWorldChange();
   // Every pair is found again under the new filter.
   for (RigidBody* body : entities_) UpdateCollisionFilterOnEntity(body);
 }
@@ -555,6 +565,7 @@ void World::StepSubsteps(float frameTime, int subSteps) {
     g_stepping_world = this;
     locked_ = true;
     impl_->world->stepSimulation(h, 0, h);
+    NoteWorldChange();
     locked_ = false;
     g_stepping_world = previous;
     ++substeps_;
@@ -584,6 +595,7 @@ void World::PostSubstep() {
     if (IsDynamicMotion(body->GetMotionType()) && ActiveInLibrary(body, body->impl_->body))
       ClampVelocity(body->impl_->body, body->maxLinearVelocity_, body->maxAngularVelocity_);
   impl_->world->updateAabbs();
+  NoteWorldChange();
 
   // The entities as they stand, kept alive through the handlers.
   std::vector<RigidBody*, KitAllocator<RigidBody*>> bodies = entities_;

@@ -748,3 +748,74 @@ TEST_F(KitWorldTest, WorldRaysFindTheHitsACastAgainstEveryBodyFindsInTheirBoxes)
   ball->RemoveReference();
   slab->RemoveReference();
 }
+
+TEST_F(KitWorldTest, EveryChangeThatCanAlterARayMovesTheChangeCountAndQueriesDoNot) {
+  kit::GroupFilter* filter = new kit::GroupFilter();
+  world_->SetCollisionFilter(filter);
+  kit::Shape* children[1] = {box_};
+  kit::ListShape* list = kit::ListShape::Create(children, 1);
+  kit::RigidBody* body = Body(box_, {0.0f, 3.0f, 0.0f});
+  kit::RigidBody* loose = Body(list, {5.0f, 3.0f, 0.0f}, 1.0f, MotionType::Dynamic, 2, false);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  } changes[] = {
+      {"transform", [&] { body->SetTransform(body->GetTransform()); }},
+      {"position",
+       [&] {
+         body->SetPosition({0.0f, 4.0f, 0.0f});
+       }},
+      {"position and rotation",
+       [&] {
+         body->SetPositionAndRotation({0.0f, 4.0f, 0.0f}, kit::Quat{});
+       }},
+      {"centre-of-mass frame",
+       [&] {
+         body->SetCenterOfMassFrame(kit::Mat3{}, {0.0f, 5.0f, 0.0f});
+       }},
+      {"centre of mass",
+       [&] {
+         body->SetCenterOfMassLocal({0.1f, 0.0f, 0.0f});
+       }},
+      {"motion type", [&] { body->SetMotionType(MotionType::Keyframed); }},
+      {"mass", [&] { body->SetMass(2.0f); }},
+      {"filter word", [&] { body->SetCollisionFilterInfo(3); }},
+      {"refilter", [&] { world_->UpdateCollisionFilterOnEntity(body); }},
+      {"layer pair off", [&] { filter->DisableCollisionsBetween(2, 3); }},
+      {"layer pair on", [&] { filter->EnableCollisionsBetween(2, 3); }},
+      {"layer fields off", [&] { filter->DisableCollisionsUsingBitfield(1u << 2, 1u << 4); }},
+      {"layer fields on", [&] { filter->EnableCollisionsUsingBitfield(1u << 2, 1u << 4); }},
+      {"world filter", [&] { world_->SetCollisionFilter(filter); }},
+      {"ray visibility", [&] { box_->SetRayInvisible(false); }},
+      {"surface", [&] { box_->SetUserData(3); }},
+      {"list child filter", [&] { list->SetChildFilterInfo(0, 5); }},
+      {"added", [&] { world_->AddEntity(loose); }},
+      {"removed", [&] { world_->RemoveEntity(loose); }},
+      {"stepped", [&] { world_->StepSubsteps(kFrame, 1); }},
+  };
+  for (const Case& c : changes) {
+    const uint64_t before = kit::WorldChangeCount();
+    c.change();
+    EXPECT_GT(kit::WorldChangeCount(), before) << c.name;
+  }
+  // Queries and reads leave it where it is.
+  const uint64_t before = kit::WorldChangeCount();
+  kit::WorldRayCastInput ray;
+  ray.from = {0.0f, 10.0f, 0.0f};
+  ray.to = {0.0f, -10.0f, 0.0f};
+  ray.filterInfo = 2;
+  struct Count : kit::RayHitCollector {
+    void AddRayHit(const kit::CdBody&, const kit::ShapeRayCastOutput&) override { ++hits; }
+    int hits = 0;
+  } count;
+  world_->CastRay(ray, count);
+  std::vector<kit::RigidBody*> near;
+  world_->QueryAabb({{-1.0f, -1.0f, -1.0f}, {1.0f, 10.0f, 1.0f}}, 2, near);
+  body->GetTransform();
+  body->GetBroadPhaseAabb();
+  EXPECT_GT(count.hits, 0);
+  EXPECT_FALSE(near.empty());
+  EXPECT_EQ(kit::WorldChangeCount(), before);
+  list->RemoveReference();
+  filter->RemoveReference();
+}
