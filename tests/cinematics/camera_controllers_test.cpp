@@ -181,7 +181,7 @@ TEST_F(CameraControllersTest, APlacementAskedAgainSeesEveryChangeOfWhatItReads) 
     camera.height_offset = 0.0f;
     tuning = saved;
     Box(-2.25f, 0.6f, 0.0f, 0.25f, 3.0f, 3.0f);
-    Box(0.0f, 0.6f, 2.5f, 3.0f, 3.0f, 0.25f);
+    Box(0.0f, 0.6f, 1.0f, 3.0f, 3.0f, 0.25f);  // the side probes meet it
     SoldierPlacement asked;
     asked.distance = 3.0f;
     asked.height = 0.6f;

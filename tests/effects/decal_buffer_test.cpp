@@ -177,7 +177,9 @@ TEST(DecalBufferTest, HiddenOwnersLoseTheirDecalsWhereverTheySitInTheRing) {
         const bool wasHidden = std::find(hiddenIds.begin(), hiddenIds.end(), r.id) != hiddenIds.end();
         EXPECT_EQ(buffer.WorldVertex(r.firstVertex & 0x7FFF).x == kDecalOutOfSight, wasHidden)
             << c.name << " slot " << slot;
-        if (wasHidden) EXPECT_EQ(r.owner, nullptr) << c.name;
+        if (wasHidden) {
+          EXPECT_EQ(r.owner, nullptr) << c.name;
+        }
       }
       // Nothing is left to hide: a second pass changes nothing.
       buffer.HideDecalsOfHiddenOwners();

@@ -777,8 +777,8 @@ TEST_F(KitWorldTest, EveryChangeThatCanAlterARayMovesTheChangeCountAndQueriesDoN
        [&] {
          body->SetCenterOfMassLocal({0.1f, 0.0f, 0.0f});
        }},
-      {"motion type", [&] { body->SetMotionType(MotionType::Keyframed); }},
       {"mass", [&] { body->SetMass(2.0f); }},
+      {"motion type", [&] { body->SetMotionType(MotionType::Keyframed); }},
       {"filter word", [&] { body->SetCollisionFilterInfo(3); }},
       {"refilter", [&] { world_->UpdateCollisionFilterOnEntity(body); }},
       {"layer pair off", [&] { filter->DisableCollisionsBetween(2, 3); }},
