@@ -6,6 +6,10 @@ target_compile_options(game_options INTERFACE
   # the simulation must give the same bits on every machine.
   -ffp-contract=off -fno-fast-math -msse2 -mfpmath=sse
   $<$<BOOL:${GAME_WERROR}>:-Werror>
+  # Optimised builds: every function and object in its own section, so that the
+  # program's link drops what nothing reaches and orders the code it runs
+  # (src/CMakeLists.txt).
+  "$<$<NOT:$<CONFIG:Debug>>:-ffunction-sections;-fdata-sections>"
 )
 if(GAME_SANITIZE)
   target_compile_options(game_options INTERFACE
