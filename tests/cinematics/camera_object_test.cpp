@@ -20,13 +20,9 @@ class PlainRecord : public CSerializable {
 // A game object of a type of its own.
 class MarkedObject : public CGameObject {};
 
-// A game object behind another base, so that its id part lies elsewhere in
-// the whole object than in the other types.
-struct LeadingBase {
-  virtual ~LeadingBase() = default;
-  double filler[3] = {};
-};
-class OffsetObject : public LeadingBase, public CGameObject {};
+// A game object that is also a plain record: two id parts at two places in
+// one object of one type, and a game object found from either.
+class DoubleObject : public CGameObject, public PlainRecord {};
 
 class CameraObjectTest : public ::testing::Test {
  protected:
@@ -38,11 +34,18 @@ class CameraObjectTest : public ::testing::Test {
 TEST_F(CameraObjectTest, EachLookUpAnswersAsTheCastOfTheObjectFound) {
   CGameObject object;
   MarkedObject marked;
-  OffsetObject offset;
+  DoubleObject double_object;
   PlainRecord record;
   CGameObject second_object;
-  OffsetObject second_offset;
-  CSerializable* const all[] = {&object, &marked, &offset, &record, &second_object, &second_offset};
+  DoubleObject second_double;
+  CSerializable* const all[] = {&object,
+                                &marked,
+                                static_cast<CGameObject*>(&double_object),
+                                static_cast<PlainRecord*>(&double_object),
+                                &record,
+                                &second_object,
+                                static_cast<PlainRecord*>(&second_double),
+                                static_cast<CGameObject*>(&second_double)};
   // Every type after every other type and after itself, both ways round.
   for (CSerializable* a : all) {
     for (CSerializable* b : all) {
@@ -58,20 +61,21 @@ TEST_F(CameraObjectTest, EachLookUpAnswersAsTheCastOfTheObjectFound) {
 }
 
 TEST_F(CameraObjectTest, AnIdThatPassesToAnObjectOfAnotherTypeFindsThatObject) {
-  OffsetObject offset;
+  DoubleObject double_object;
   PlainRecord record;
   MarkedObject marked;
-  const uint32_t id = CSerializable::GetId(&offset);
-  ASSERT_EQ(CameraObject(id), &offset);
+  CSerializable* const first = static_cast<PlainRecord*>(&double_object);
+  const uint32_t id = CSerializable::GetId(first);
+  ASSERT_EQ(CameraObject(id), static_cast<CGameObject*>(&double_object));
   // The id moves on to an object that is no game object, then to a game
   // object of a third type.
-  CSerializable::AssignId(&offset, CSerializable::HighestId() + 1);
+  CSerializable::AssignId(first, CSerializable::HighestId() + 1);
   CSerializable::AssignId(&record, id);
   EXPECT_EQ(CameraObject(id), nullptr);
   CSerializable::AssignId(&record, CSerializable::HighestId() + 1);
   CSerializable::AssignId(&marked, id);
   EXPECT_EQ(CameraObject(id), static_cast<CGameObject*>(&marked));
-  EXPECT_EQ(CameraObject(CSerializable::GetId(&offset)), static_cast<CGameObject*>(&offset));
+  EXPECT_EQ(CameraObject(CSerializable::GetId(first)), static_cast<CGameObject*>(&double_object));
 }
 
 }  // namespace
