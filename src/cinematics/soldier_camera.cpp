@@ -1,7 +1,9 @@
 #include "cinematics/soldier_camera.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <typeinfo>
 
 #include "ai/core_registry.h"
 #include "characters/human.h"
@@ -69,7 +71,29 @@ uint32_t CameraObjectId(const CGameObject* object) {
 
 CGameObject* CameraObject(uint32_t id) {
   if (id == 0) return nullptr;
-  return dynamic_cast<CGameObject*>(CSerializable::FindById(id));
+  CSerializable* found = CSerializable::FindById(id);
+  if (found == nullptr) return nullptr;
+  // The cast's answer depends only on the object's dynamic type and on where
+  // the found base lies in it (both read from the object's table without a
+  // search), so the answer for the last pair is kept as a byte offset and
+  // the search runs again only when either differs.
+  struct LastCast {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t base_offset = 0;
+    bool is_object = false;
+    std::ptrdiff_t offset = 0;
+  };
+  static thread_local LastCast last;
+  const std::type_info* type = &typeid(*found);
+  const std::ptrdiff_t base_offset =
+      reinterpret_cast<const char*>(found) - static_cast<const char*>(dynamic_cast<const void*>(found));
+  if (type != last.type || base_offset != last.base_offset) {
+    CGameObject* object = dynamic_cast<CGameObject*>(found);
+    last = {type, base_offset, object != nullptr,
+            object != nullptr ? reinterpret_cast<char*>(object) - reinterpret_cast<char*>(found) : 0};
+    return object;
+  }
+  return last.is_object ? reinterpret_cast<CGameObject*>(reinterpret_cast<char*>(found) + last.offset) : nullptr;
 }
 
 bool CameraFramingHeld() {

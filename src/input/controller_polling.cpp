@@ -136,11 +136,22 @@ void SetControllerRumble(uint32_t port, uint32_t count, const uint16_t* speeds) 
 }
 
 void UpdateDeviceRules(InputDeviceRecord& record) {
-  for (uint32_t r = 0; r < record.thresholds.count && record.thresholds.data != nullptr; ++r) {
-    const ThresholdRule& rule = record.thresholds.data[r];
-    if (rule.analog_index >= record.analog.count || rule.digital_index >= record.digital.count) continue;
-    const int32_t value = record.analog.data[rule.analog_index];
-    uint8_t& state = record.digital.data[rule.digital_index];
+  // The arrays are read into locals once: the states written are bytes,
+  // which could alias the record for the compiler and make it read every
+  // field again at each rule.
+  uint8_t* const digital = record.digital.data;
+  int32_t* const analog = record.analog.data;
+  const uint32_t digital_count = record.digital.count;
+  const uint32_t analog_count = analog != nullptr ? record.analog.count : 0;
+  // Every rule reads or writes an analog value.
+  if (analog_count == 0) return;
+  const ThresholdRule* const thresholds = record.thresholds.data;
+  const uint32_t threshold_count = thresholds != nullptr ? record.thresholds.count : 0;
+  for (uint32_t r = 0; r < threshold_count; ++r) {
+    const ThresholdRule& rule = thresholds[r];
+    if (rule.analog_index >= analog_count || rule.digital_index >= digital_count) continue;
+    const int32_t value = analog[rule.analog_index];
+    uint8_t& state = digital[rule.digital_index];
     const bool below = (rule.flags & kThresholdBelow) != 0;
     if (!(state & kDigitalDown)) {
       if (below ? value < rule.press_level : value > rule.press_level) state |= kDigitalDown;
@@ -148,11 +159,12 @@ void UpdateDeviceRules(InputDeviceRecord& record) {
       state = static_cast<uint8_t>(state & ~kDigitalDown);
     }
   }
-  for (uint32_t r = 0; r < record.values.count && record.values.data != nullptr; ++r) {
-    const ValueRule& rule = record.values.data[r];
-    if (rule.digital_index >= record.digital.count || rule.analog_index >= record.analog.count) continue;
-    record.analog.data[rule.analog_index] =
-        record.digital.data[rule.digital_index] != 0 ? rule.value_down : rule.value_up;
+  const ValueRule* const values = record.values.data;
+  const uint32_t value_count = values != nullptr ? record.values.count : 0;
+  for (uint32_t r = 0; r < value_count; ++r) {
+    const ValueRule& rule = values[r];
+    if (rule.digital_index >= digital_count || rule.analog_index >= analog_count) continue;
+    analog[rule.analog_index] = digital[rule.digital_index] != 0 ? rule.value_down : rule.value_up;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "shell/shell_flow.h"
 
+#include <atomic>
+
 #include "app/app_state.h"
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
@@ -302,9 +304,22 @@ CShellFlow::CShellFlow() {
   }
 }
 
+namespace {
+// The flow once made: a load and a test for the callers each frame instead
+// of the guarded static's check in a full frame.
+std::atomic<CShellFlow*> g_shell_flow{nullptr};
+}  // namespace
+
 CShellFlow& CShellFlow::Get() {
-  static CShellFlow flow;
-  return flow;
+  CShellFlow* flow = g_shell_flow.load(std::memory_order_acquire);
+  if (flow == nullptr) [[unlikely]] {
+    flow = []() __attribute__((noinline)) {
+      static CShellFlow made;
+      return &made;
+    }();
+    g_shell_flow.store(flow, std::memory_order_release);
+  }
+  return *flow;
 }
 
 bool CShellFlow::CheckControllerLoss() {

@@ -1,5 +1,7 @@
 #include "ui/console_ui_manager.h"
 
+#include <atomic>
+
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
@@ -23,9 +25,23 @@ CUIManager::EventCallback AsEvent(void (Derived::*callback)(uint32_t, uint32_t, 
 
 }  // namespace
 
-CUIManager& CUIManager::Get() {
+namespace {
+[[gnu::noinline]] CConsoleUIManager* MakeManager() {
   static CConsoleUIManager manager;
-  return manager;
+  return &manager;
+}
+// The manager once made: a load and a test for the callers each frame
+// instead of the guarded static's check in a full frame.
+std::atomic<CConsoleUIManager*> g_manager{nullptr};
+}  // namespace
+
+CUIManager& CUIManager::Get() {
+  CConsoleUIManager* manager = g_manager.load(std::memory_order_acquire);
+  if (manager == nullptr) [[unlikely]] {
+    manager = MakeManager();
+    g_manager.store(manager, std::memory_order_release);
+  }
+  return *manager;
 }
 
 CConsoleUIManager::CConsoleUIManager() {

@@ -62,8 +62,15 @@ void CMenuPages::AddPage(CUIPage* page) {
 
 CUIPage* CMenuPages::Page(int32_t index) const {
   if (index < 0) return nullptr;
-  for (CUIPage* page : pages_)
-    if (index-- == 0) return page;
+  if (index == found_index_) return found_page_;
+  int32_t left = index;
+  for (CUIPage* page : pages_) {
+    if (left-- == 0) {
+      found_index_ = index;
+      found_page_ = page;
+      return page;
+    }
+  }
   return nullptr;
 }
 

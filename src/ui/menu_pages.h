@@ -80,4 +80,8 @@ class CMenuPages {
 
   CList<CUIPage*> pages_;
   CList<int32_t> stack_;
+  // The last page found by index: pages are only ever added at the end, so a
+  // page found at an index stays the page at that index.
+  mutable int32_t found_index_ = -1;
+  mutable CUIPage* found_page_ = nullptr;
 };

@@ -198,6 +198,12 @@ void CUIBoundText::FormatValue(ShownText* out) {
     case 2:
     case 3:
     case 4: {
+      // A whole wide text goes straight into `out`, which holds as much as
+      // a copy of it would.
+      if (max_characters == -1 && binding_type != 4) {
+        out->Assign(static_cast<const char16_t*>(bound_));
+        break;
+      }
       ShownText whole;
       if (binding_type == 4)
         whole.AssignNarrow(static_cast<const char*>(bound_));

@@ -120,6 +120,41 @@ TEST(ThresholdRules, PressAboveReleaseBelowEqualChangesNothingAndBadSlotsAreSkip
   EXPECT_EQ(downs, (std::vector<bool>{true, true, false}));
 }
 
+// Value rules: a button sets its analog value to the rule's down or up
+// value; a rule naming a slot the record lacks, and every rule of a record
+// without analog values, changes nothing.
+TEST(ValueRules, ButtonsSetTheirValuesAndRulesWithoutTheirSlotsChangeNothing) {
+  uint8_t digital[2] = {0, kDigitalDown};
+  int32_t analog[2] = {7, 7};
+  ValueRule values[3] = {{0, 0, 100, -100}, {1, 1, 50, -50}, {4, 0, 1, 2}};  // the third names no button
+  ThresholdRule thresholds[1] = {{0, 0, 16000, 8000, 0}};
+  InputDeviceRecord record;
+  record.digital = {digital, 2, 2};
+  record.analog = {analog, 2, 2};
+  record.values = {values, 3, 3};
+  UpdateDeviceRules(record);
+  EXPECT_EQ(analog[0], -100);
+  EXPECT_EQ(analog[1], 50);
+  digital[0] = kDigitalDown;
+  digital[1] = 0;
+  UpdateDeviceRules(record);
+  EXPECT_EQ(analog[0], 100);
+  EXPECT_EQ(analog[1], -50);
+  // The same rules on a record whose analog array is empty or missing.
+  for (const DeviceArray<int32_t> none : {DeviceArray<int32_t>{analog, 2, 0}, DeviceArray<int32_t>{}}) {
+    analog[0] = analog[1] = 20000;
+    digital[0] = 0;
+    digital[1] = kDigitalDown;
+    record.analog = none;
+    record.thresholds = {thresholds, 1, 1};
+    UpdateDeviceRules(record);
+    EXPECT_EQ(analog[0], 20000);
+    EXPECT_EQ(analog[1], 20000);
+    EXPECT_EQ(digital[0], 0);
+    EXPECT_EQ(digital[1], kDigitalDown);
+  }
+}
+
 struct Event {
   uint32_t flags;
   uint32_t repeats;

@@ -241,6 +241,24 @@ TEST(MenuLayoutSource, TheSampleLayoutFitsTheSampleManifest) {
       << error;
 }
 
+TEST_F(PagesTest, EachIndexFindsThePageAddedThereWhateverWasAskedBefore) {
+  std::vector<CUIPage*> added;
+  for (int32_t count = 1; count <= 4; ++count) {
+    // An index past the pages finds none until a page is added there.
+    EXPECT_EQ(pages_->Page(count - 1), nullptr);
+    added.push_back(new CUIPage);
+    pages_->AddPage(added.back());
+    for (int32_t k = 0; k < count; ++k) EXPECT_EQ(pages_->Page(k), added[static_cast<size_t>(k)]) << k;
+    for (int32_t k = count - 1; k >= 0; --k) EXPECT_EQ(pages_->Page(k), added[static_cast<size_t>(k)]) << k;
+    EXPECT_EQ(pages_->Page(count), nullptr);
+    EXPECT_EQ(pages_->Page(-1), nullptr);
+  }
+  for (const int32_t index : {2, 0, 3, 3, 1}) {
+    ASSERT_TRUE(pages_->ShowPage(index));
+    EXPECT_EQ(pages_->GetCurrentPage(), added[static_cast<size_t>(index)]) << index;
+  }
+}
+
 TEST_F(PagesTest, TheSmallestFileIsOnePageOf136BytesAndVersion12GivesNoPages) {
   const std::vector<uint8_t> bytes = Compile("page id=A\nend\n");
   EXPECT_EQ(bytes.size(), 136u);

@@ -114,6 +114,11 @@ TEST_F(UITextTest, BoundTextsShowTheirVariables) {
   int32_t time_ms = 3723000;
   const char16_t* null_text = nullptr;
   const char16_t* some_text = letters;
+  // Longer than a shown text holds: cut to its room.
+  std::u16string long_text(CUIBoundText::kShownCapacity + 40, u'x');
+  for (size_t i = 0; i < long_text.size(); ++i) long_text[i] = static_cast<char16_t>(u'a' + i % 26);
+  const char16_t* long_pointer = long_text.c_str();
+  const std::u16string long_shown = long_text.substr(0, CUIBoundText::kShownCapacity - 1);
   ScopedUIVariable number(CUIRegistry::kNumberVariables, "Test.Number", CUIValue(&minus_five));
   ScopedUIVariable real(CUIRegistry::kBindingType1, "Test.Real", CUIValue(&pi));
   ScopedUIVariable wide(CUIRegistry::kTextVariables, "Test.Wide", CUIValue(letters, 9));
@@ -121,6 +126,9 @@ TEST_F(UITextTest, BoundTextsShowTheirVariables) {
   ScopedUIVariable indirect_null(CUIRegistry::kIndirectVariables, "Test.NullText", CUIValue(&null_text));
   ScopedUIVariable indirect(CUIRegistry::kIndirectVariables, "Test.Text", CUIValue(&some_text));
   ScopedUIVariable time(CUIRegistry::kNumberVariables, "Test.Time", CUIValue(&time_ms));
+  ScopedUIVariable long_wide(CUIRegistry::kTextVariables, "Test.LongWide",
+                             CUIValue(long_text.data(), static_cast<uint32_t>(long_text.size() + 1)));
+  ScopedUIVariable long_indirect(CUIRegistry::kIndirectVariables, "Test.LongText", CUIValue(&long_pointer));
   struct Case {
     uint32_t type;
     const char* name;
@@ -131,7 +139,8 @@ TEST_F(UITextTest, BoundTextsShowTheirVariables) {
       {2, "Test.Wide", 3, u"ABC"},       {2, "Test.Wide", 0, u""},            {2, "Test.Wide", -2, u""},
       {4, "Test.Narrow", -1, u"narrow"}, {4, "Test.Narrow", 2, u"na"},        {3, "Test.NullText", -1, u""},
       {3, "Test.Text", -1, u"ABCDEFGH"}, {5, "Test.Time", -1, u"1:2:3"},      {2, "Test.Missing", -1, u""},
-      {6, "Test.Number", -1, u""},
+      {6, "Test.Number", -1, u""},       {2, "Test.LongWide", -1, long_shown}, {3, "Test.LongText", -1, long_shown},
+      {2, "Test.LongWide", 5, u"abcde"},
   };
   for (const Case& c : cases) {
     CUIBoundText text;

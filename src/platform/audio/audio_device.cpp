@@ -34,7 +34,7 @@ class CallLine {
   // As "%.<precision>f" prints `value`.
   CallLine& Fixed(float value, int precision) {
     char digits[64];
-    return Text(std::string_view(digits, FormatFixed(digits, sizeof digits, value, precision)));
+    return Text(std::string_view(digits, FormatFixedFloat(digits, sizeof digits, value, precision)));
   }
   CallLine& Point(const Vector3& v) {
     return Text("(").Fixed(v.x, 2).Text(", ").Fixed(v.y, 2).Text(", ").Fixed(v.z, 2).Text(")");
@@ -70,6 +70,37 @@ size_t FormatFixed(char* out, size_t room, double value, int precision) {
   }
   const int n = std::snprintf(out, room, "%.*f", precision, value);
   return n < 0 ? 0 : std::min(static_cast<size_t>(n), room - 1);
+}
+
+size_t FormatFixedFloat(char* out, size_t room, float value, int precision) {
+  // A float has 24 significant bits and 10^4 = 625 * 2^4 adds at most 10, so
+  // the float times 10^precision is exact in a double for precisions up to 4;
+  // rounding that product to a whole number in the current rounding mode is
+  // the rounding printf makes of the exact decimal value. Below 2^53 the
+  // whole number is exact too, and its digits are the ones printf writes.
+  static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+  if (precision >= 0 && precision <= 4) {
+    const double whole = std::nearbyint(static_cast<double>(value) * kScale[precision]);
+    if (std::fabs(whole) < 0x1p53) {  // false for infinities and NaNs
+      auto digits = static_cast<uint64_t>(std::fabs(whole));
+      char text[32];
+      char* first = text + sizeof text;
+      for (int i = 0; i < precision; ++i, digits /= 10) *--first = static_cast<char>('0' + digits % 10);
+      if (precision > 0) *--first = '.';
+      do {
+        *--first = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+      } while (digits != 0);
+      if (std::signbit(value)) *--first = '-';
+      const auto length = static_cast<size_t>(text + sizeof text - first);
+      if (length < room) {
+        std::memcpy(out, first, length);
+        out[length] = '\0';
+        return length;
+      }
+    }
+  }
+  return FormatFixed(out, room, value, precision);
 }
 
 IAudioDevice& AudioDevice() { return Slot().Get(); }

@@ -54,6 +54,9 @@ struct SourceParameters {
 // Writes `value` into `out` (at most `room` bytes with the closing zero) as
 // "%.<precision>f" prints it; returns the length written.
 size_t FormatFixed(char* out, size_t room, double value, int precision);
+// The same for a float, without the general conversion for the precisions
+// the call lines use (0 to 4).
+size_t FormatFixedFloat(char* out, size_t room, float value, int precision);
 
 class IAudioDevice {
  public:

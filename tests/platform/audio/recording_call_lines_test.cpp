@@ -34,6 +34,13 @@ std::string Fixed(double value, int precision) {
   return std::string(out, n);
 }
 
+std::string FixedFloat(float value, int precision) {
+  char out[512];
+  const size_t n = platform::FormatFixedFloat(out, sizeof out, value, precision);
+  EXPECT_EQ(n, std::strlen(out));
+  return std::string(out, n);
+}
+
 TEST(RecordingCallLinesTest, FixedNumbersReadAsPrintfWritesThem) {
   const float table[] = {0.0f,
                          -0.0f,
@@ -53,6 +60,10 @@ TEST(RecordingCallLinesTest, FixedNumbersReadAsPrintfWritesThem) {
                          -3.4e38f,
                          123456.79f,
                          16777216.0f,
+                         9.0e11f,
+                         1.0e12f,
+                         9.0e15f,
+                         -9.1e15f,
                          1.0e-40f,
                          -1.0e-45f,
                          0.045f,
@@ -64,17 +75,23 @@ TEST(RecordingCallLinesTest, FixedNumbersReadAsPrintfWritesThem) {
                          std::numeric_limits<float>::quiet_NaN(),
                          -std::numeric_limits<float>::quiet_NaN()};
   for (const float value : table)
-    for (int precision = 0; precision <= 4; ++precision)
-      EXPECT_EQ(Fixed(value, precision), Printf("%.*f", precision, static_cast<double>(value)))
-          << "value " << value << " precision " << precision;
+    for (int precision = 0; precision <= 5; ++precision) {
+      const std::string printed = Printf("%.*f", precision, static_cast<double>(value));
+      EXPECT_EQ(Fixed(value, precision), printed) << "value " << value << " precision " << precision;
+      EXPECT_EQ(FixedFloat(value, precision), printed) << "value " << value << " precision " << precision;
+    }
   // Any float at all, by its bits, and values of the sizes the game logs.
   std::mt19937 random(16);
   for (int i = 0; i < 200000; ++i) {
     const float any = std::bit_cast<float>(static_cast<uint32_t>(random()));
     const float small = std::uniform_real_distribution<float>(-2000.0f, 2000.0f)(random);
     const int precision = 1 + i % 4;
-    ASSERT_EQ(Fixed(any, precision), Printf("%.*f", precision, static_cast<double>(any))) << any;
-    ASSERT_EQ(Fixed(small, precision), Printf("%.*f", precision, static_cast<double>(small))) << small;
+    const std::string any_printed = Printf("%.*f", precision, static_cast<double>(any));
+    const std::string small_printed = Printf("%.*f", precision, static_cast<double>(small));
+    ASSERT_EQ(Fixed(any, precision), any_printed) << any;
+    ASSERT_EQ(Fixed(small, precision), small_printed) << small;
+    ASSERT_EQ(FixedFloat(any, precision), any_printed) << any;
+    ASSERT_EQ(FixedFloat(small, precision), small_printed) << small;
   }
 }
 
@@ -83,6 +100,14 @@ TEST(RecordingCallLinesTest, TooSmallARoomCutsTheTextAsPrintfDoes) {
   EXPECT_EQ(platform::FormatFixed(out, sizeof out, 12345.678, 2), 5u);
   EXPECT_STREQ(out, "12345");
   EXPECT_EQ(platform::FormatFixed(out, 0, 1.0, 2), 0u);
+  // The float form too, on both sides of the length the room holds.
+  EXPECT_EQ(platform::FormatFixedFloat(out, sizeof out, 12345.678f, 2), 5u);
+  EXPECT_STREQ(out, "12345");
+  EXPECT_EQ(platform::FormatFixedFloat(out, sizeof out, -1.5f, 2), 5u);
+  EXPECT_STREQ(out, "-1.50");
+  EXPECT_EQ(platform::FormatFixedFloat(out, sizeof out, 1.0e20f, 0), 5u);
+  EXPECT_STREQ(out, "10000");
+  EXPECT_EQ(platform::FormatFixedFloat(out, 0, 1.0f, 2), 0u);
 }
 
 TEST(RecordingCallLinesTest, PerFrameCallsLogThePrintfText) {
