@@ -17,7 +17,7 @@ class FillOnHandOut {
   void Cover(uint8_t* base, size_t bytes, uint8_t fill);
   // Forgets the block.
   void Clear();
-  // Fills the pages [offset, offset + size) of the block reaches that are not
+  // Fills the pages the piece [offset, offset + size) reaches that are not
   // filled yet (only their bytes inside the block).
   void HandOut(size_t offset, size_t size) {
     if (size == 0 || offset >= bytes_) return;
@@ -25,10 +25,6 @@ class FillOnHandOut {
     const size_t last = Page(offset + size - 1 < bytes_ ? offset + size - 1 : bytes_ - 1);
     for (size_t page = first; page <= last; ++page)
       if ((filled_[page / 64] >> (page % 64) & 1u) == 0) FillPage(page);
-  }
-  bool PageFilled(size_t offset) const {
-    const size_t page = Page(offset);
-    return offset < bytes_ && (filled_[page / 64] >> (page % 64) & 1u) != 0;
   }
 
  private:
