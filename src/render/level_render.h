@@ -378,8 +378,12 @@ class CLevelRender {
   void DrawWater(bool end_level, bool hb_level);
   void DrawRenderToTextureViews();
 
+  // Room for kEntryCapacity entries; an entry is made when the count first
+  // reaches its slot, so a level touches only the slots it uses.
   LevelRenderEntry* entries_ = nullptr;
   uint32_t entry_count_ = 0;
+  // Slots made so far (the highest count since the arrays were allocated).
+  uint32_t entries_made_ = 0;
   LevelRenderEntry** lit_ = nullptr;
   uint32_t lit_count_ = 0;
   uint32_t lit_capacity_ = kLitCapacity;

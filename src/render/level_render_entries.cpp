@@ -1,7 +1,9 @@
 // The level render's entries, their drawable nodes and visibility-test
 // records, the searches over them, the deferred releases, the occluder nodes
 // and the queueing of the drawn entries.
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
@@ -133,8 +135,10 @@ bool CLevelRender::AddObject(VornObject* object, uint32_t flags) {
     return false;
   }
   object->AddRef();
-  LevelRenderEntry& entry = entries_[entry_count_++];
-  entry = LevelRenderEntry{};
+  // A slot past the ones made so far is made here; a slot made before is
+  // made afresh.
+  LevelRenderEntry& entry = *new (&entries_[entry_count_++]) LevelRenderEntry{};
+  entries_made_ = std::max(entries_made_, entry_count_);
   entry.object = object;
   entry.light_set = 0;
   entry.flags = flags & ~(LevelRenderEntry::kDrawn | LevelRenderEntry::kInShadow | LevelRenderEntry::kRemoved);

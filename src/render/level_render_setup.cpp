@@ -183,8 +183,8 @@ void CLevelRender::Init() {
   mask_word = 0xFFFF;
   // 5. The arrays (a second Init without Unload and Reset keeps the live ones).
   if (entries_ == nullptr) {
-    void* block = MemAlloc(sizeof(LevelRenderEntry) * kEntryCapacity);
-    entries_ = new (block) LevelRenderEntry[kEntryCapacity];
+    entries_ = static_cast<LevelRenderEntry*>(MemAlloc(sizeof(LevelRenderEntry) * kEntryCapacity));
+    entries_made_ = 0;
     lit_ = static_cast<LevelRenderEntry**>(MemAlloc(sizeof(LevelRenderEntry*) * kLitCapacity));
     visible_ = static_cast<LevelRenderEntry**>(MemAlloc(sizeof(LevelRenderEntry*) * kVisibleCapacity));
     entry_count_ = lit_count_ = visible_count_ = 0;
@@ -321,7 +321,7 @@ void CLevelRender::PresetHumanBlend() {
 
 void CLevelRender::FreeArrays() {
   if (entries_ != nullptr) {
-    for (uint32_t i = 0; i < kEntryCapacity; ++i) {
+    for (uint32_t i = 0; i < entries_made_; ++i) {
       MemFree(entries_[i].nodes);
       entries_[i].~LevelRenderEntry();
     }
@@ -330,6 +330,7 @@ void CLevelRender::FreeArrays() {
   MemFree(lit_);
   MemFree(visible_);
   entries_ = nullptr;
+  entries_made_ = 0;
   lit_ = visible_ = nullptr;
   entry_count_ = lit_count_ = visible_count_ = 0;
   lit_capacity_ = kLitCapacity;

@@ -1,7 +1,5 @@
 #include "render/render_target_pool.h"
 
-#include <cstring>
-
 #include "core/memory/platform_mem_hooks.h"
 #include "render/render_surface.h"
 
@@ -14,7 +12,7 @@ bool RenderTargetPool::Create() {
   if (base_) return true;
   base_ = static_cast<uint8_t*>(PlatformMemAlloc(kBytes, kAttributes));
   if (!base_) return false;
-  std::memset(base_, kFillByte, kBytes);
+  fill_.Cover(base_, kBytes, kFillByte);
   top_ = 0;
   used_ = 0;
   mark_ = 0;
@@ -34,6 +32,7 @@ void RenderTargetPool::Destroy() {
   head_ = tail_ = nullptr;
   if (base_) PlatformMemFree(base_, kAttributes);
   base_ = nullptr;
+  fill_.Clear();
   top_ = used_ = mark_ = mark_used_ = 0;
 }
 
@@ -41,6 +40,7 @@ bool RenderTargetPool::Allocate(CRenderSurface* surface, uint32_t size, uint32_t
   if (!base_ || !surface || size == 0) return false;
   const uint64_t aligned = (uint64_t{top_} + kAlign - 1) / kAlign * kAlign;
   if (aligned + size > kBytes) return false;
+  fill_.HandOut(aligned, size);
   surface->poolAddress = base_ + aligned;
   surface->poolSize = size;
   top_ = static_cast<uint32_t>(aligned + size);

@@ -7,6 +7,8 @@
 // surface exists; each change of application state sets the pool back to it.
 #include <cstdint>
 
+#include "render/fill_on_hand_out.h"
+
 class CRenderSurface;
 
 class RenderTargetPool {
@@ -19,8 +21,9 @@ class RenderTargetPool {
   // The program's one pool.
   static RenderTargetPool& Get();
 
-  // Allocates the block (filled with 0xEA) unless it exists; false without
-  // memory.
+  // Allocates the block unless it exists; false without memory. What is
+  // carved from it reads 0xEA: each page is filled when a surface first
+  // reaches it, so pages never carved stay untouched.
   bool Create();
   // Frees the block; the surfaces still linked lose their place.
   void Destroy();
@@ -53,6 +56,7 @@ class RenderTargetPool {
 
  private:
   uint8_t* base_ = nullptr;
+  FillOnHandOut fill_;
   uint32_t top_ = 0;
   uint32_t used_ = 0;
   uint32_t mark_ = 0;

@@ -1,10 +1,9 @@
 #include "render/vertex_heap.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/clock/clock.h"
+#include "platform/vm/virtual_memory.h"
 #include "render/renderer.h"
 
 uint32_t VertexStride(uint32_t w) {
@@ -30,15 +29,22 @@ uint32_t VertexStride(uint32_t w) {
 
 CVertexHeap::CVertexHeap() {
   // The heap lives as long as the renderer: runtime memory, not the engine
-  // heap's.
-  base_ = static_cast<uint8_t*>(std::aligned_alloc(128, kHeapSize));
-  std::memset(base_, kFill, kHeapSize);
+  // heap's, in fresh pages of its own.
+  base_ = static_cast<uint8_t*>(platform::vm::Reserve(kHeapSize));
+  if (base_ != nullptr && !platform::vm::Commit(base_, kHeapSize)) {
+    platform::vm::Release(base_, kHeapSize);
+    base_ = nullptr;
+  }
+  fill_.Cover(base_, kHeapSize, kFill);
+  // The first block from either end reaches these.
+  fill_.HandOut(0, 1);
+  fill_.HandOut(kHeapSize - 1, 1);
 }
 
 CVertexHeap::~CVertexHeap() {
   ReleaseAll();
   if (buffer_ && buffer_device_ == &platform::GraphicsDevice()) buffer_device_->Release(buffer_);
-  std::free(base_);
+  platform::vm::Release(base_, kHeapSize);
 }
 
 platform::ResourceHandle CVertexHeap::DeviceBuffer() {
@@ -51,6 +57,7 @@ platform::ResourceHandle CVertexHeap::DeviceBuffer() {
 }
 
 CVertexBufferResource* CVertexHeap::MakeRecord(uint32_t lockFlags, uint32_t size, uint32_t offset) {
+  fill_.HandOut(offset, size);
   auto* block = VornNew<CVertexBufferResource>();
   block->allocationFlags = static_cast<uint8_t>(lockFlags);
   block->resetRequest = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/graphics/graphics_device.h"
+#include "render/fill_on_hand_out.h"
 #include "render/vorn_unknown.h"
 
 class CRenderer;
@@ -53,7 +54,10 @@ class CVertexHeap {
   // A purge gives every per-frame block back after this long.
   static constexpr uint32_t kPurgeMs = 2000;
 
-  // Allocates the block and fills it with 0xEA.
+  // Takes the block from the host. Its bytes read 0xEA wherever a block is
+  // handed out: each page is filled when a block first reaches it (the pages
+  // where the two ends start at once), so pages never handed out stay
+  // untouched.
   CVertexHeap();
   ~CVertexHeap();
   CVertexHeap(const CVertexHeap&) = delete;
@@ -95,6 +99,7 @@ class CVertexHeap {
   CVertexBufferResource* MakeRecord(uint32_t lockFlags, uint32_t size, uint32_t offset);
 
   uint8_t* base_ = nullptr;
+  FillOnHandOut fill_;
   uint32_t bottom_used_ = 0;
   uint32_t top_used_ = 0;
   std::map<uint32_t, std::vector<CVertexBufferResource*>> pools_;

@@ -1,12 +1,15 @@
 // The vertex and index heaps, vertex strides, primitives and their geometry
 // buffers.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/clock/clock.h"
 #include "platform/graphics/headless_graphics_device.h"
+#include "platform/vm/virtual_memory.h"
 #include "render/geometry_buffer.h"
 #include "render/index_heap.h"
 #include "render/render_primitive.h"
@@ -67,6 +70,53 @@ TEST_F(GpuHeapsTest, TheHeapIsFilledAndTransientBlocksComeFromTheTop) {
   a->Release();
   b->Release();
   big->Release();
+}
+
+TEST_F(GpuHeapsTest, BlocksReadTheFillWhereverTheyLieAndPagesNoBlockReachedStayUntouched) {
+  CVertexHeap& heap = renderer_->VertexHeap();
+  const auto readsFill = [](const CVertexBufferResource* block) {
+    for (uint32_t i = 0; i < block->size; ++i)
+      if (block->Bytes()[i] != CVertexHeap::kFill) return false;
+    return true;
+  };
+  const struct {
+    const char* what;
+    uint32_t lockFlags, stride, count;
+    uint32_t offset;
+  } cases[] = {
+      {"the first long-lived block", 0, 20, 10, 0},
+      {"a long-lived block across pages", 0, 16, 600, 200},
+      {"the pool block at the end of the heap", 1, 20, 10, 987136},
+      {"a pool block below it", 1, 24, 2000, 939136},
+  };
+  std::vector<CVertexBufferResource*> blocks;
+  for (const auto& c : cases) {
+    CVertexBufferResource* block = heap.Alloc(c.lockFlags, c.stride, c.count);
+    ASSERT_NE(block, nullptr) << c.what;
+    blocks.push_back(block);
+    EXPECT_EQ(block->offset, c.offset) << c.what;
+    EXPECT_TRUE(readsFill(block)) << c.what;
+  }
+  // From the page after the long-lived blocks to the page below the pool's.
+  const size_t page = platform::vm::PageSize();
+  const size_t first = 3, end = 939136 / page;
+  std::vector<unsigned char> resident(end - first);
+  ASSERT_EQ(mincore(heap.Base() + first * page, (end - first) * page, resident.data()), 0);
+  for (size_t p = 0; p < resident.size(); ++p) EXPECT_EQ(resident[p] & 1, 0) << "page " << first + p;
+
+  // Written, given back and handed out again: as written, not filled afresh.
+  std::memset(blocks[2]->Bytes(), 0x5A, blocks[2]->size);
+  for (CVertexBufferResource* block : blocks) block->Release();
+  heap.ReleaseAll();
+  CVertexBufferResource* bottom = heap.Alloc(0, 20, 10);
+  CVertexBufferResource* top = heap.Alloc(1, 20, 10);
+  ASSERT_NE(bottom, nullptr);
+  ASSERT_NE(top, nullptr);
+  EXPECT_TRUE(readsFill(bottom));
+  ASSERT_EQ(top->offset, 987136u);
+  for (uint32_t i = 0; i < top->size; ++i) ASSERT_EQ(top->Bytes()[i], 0x5A) << "byte " << i;
+  bottom->Release();
+  top->Release();
 }
 
 TEST_F(GpuHeapsTest, LongLivedBlocksStopWhereTheEndsWouldMeet) {

@@ -452,6 +452,33 @@ TEST_F(LevelRenderTest, TheFrameUpdateMovesTheLastEntryIntoARemovedOnesPlace) {
   EXPECT_EQ(Level().Entry(0)->object, c);
 }
 
+TEST_F(LevelRenderTest, AnEntryReadsTheSameInASlotUsedBeforeAsInOneNeverUsed) {
+  ASSERT_TRUE(Level().AddObject(ObjectWithThreeNodes("first"), 0x2));
+  ASSERT_TRUE(Level().AddObject(ObjectWithThreeNodes("second"), 0x2));
+  // The second entry moves into the first's slot and frees its own.
+  EXPECT_TRUE(Level().RemoveObject(Level().Entry(0)->object));
+  Level().FrameUpdate(0.033f);
+  ASSERT_EQ(Level().EntryCount(), 1u);
+  VornObject* used = Node("used");
+  VornObject* fresh = Node("fresh");
+  used->world.m[12] = fresh->world.m[12] = 7.0f;
+  ASSERT_TRUE(Level().AddObject(used, 0x10));
+  ASSERT_TRUE(Level().AddObject(fresh, 0x10));
+  for (uint32_t i = 1; i <= 2; ++i) {
+    const LevelRenderEntry* e = Level().Entry(i);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->object, i == 1 ? used : fresh);
+    EXPECT_EQ(e->nodes, nullptr) << i;
+    EXPECT_EQ(e->node_count, 0) << i;
+    EXPECT_EQ(e->node_capacity, 0) << i;
+    EXPECT_EQ(e->flags, 0x10u) << i;
+    EXPECT_EQ(e->light_set, 0) << i;
+    EXPECT_EQ(e->light_test_position[0], 7.0f) << i;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(e->light_colour[k], 0.0f) << i;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(e->light_direction[k], renderer_->SunDirection()[k]) << i;
+  }
+}
+
 TEST_F(LevelRenderTest, ThePassScheduleRunsItsStepsInOrderWithOnlyTheHeldStatesLockedBetweenSteps) {
   // The states each render mode locks of itself.
   uint64_t mode_locks[7] = {};

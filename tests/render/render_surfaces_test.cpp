@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstring>
 #include <string>
@@ -7,6 +8,8 @@
 #include "core/text/crc_string.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/headless_graphics_device.h"
+#include "platform/vm/system_heap.h"
+#include "platform/vm/virtual_memory.h"
 #include "render/render_surface.h"
 #include "render/render_target_pool.h"
 #include "render/renderer.h"
@@ -176,6 +179,46 @@ TEST_F(RenderSurfacesTest, ThePoolTakesExactlyWhatIsLeftAndRefusesOneByteMore) {
   EXPECT_FALSE(b.InPool());
   EXPECT_FALSE(c.InPool());
   pool.Release(&a);
+}
+
+TEST_F(RenderSurfacesTest, CarvedSurfacesReadTheFillAndPagesNeverCarvedStayUntouched) {
+  RenderTargetPool& pool = RenderTargetPool::Get();
+  // As the program starts: a host block this large gets pages of its own.
+  pool.Destroy();
+  platform::GiveBackLargeBlocks();
+  ASSERT_TRUE(pool.Create());
+  CRenderSurface a(1), b(2), c(3), d(4);
+  const auto readsFill = [](const CRenderSurface& s) {
+    for (uint32_t i = 0; i < s.poolSize; ++i)
+      if (s.poolAddress[i] != RenderTargetPool::kFillByte) return false;
+    return true;
+  };
+  uint32_t offset = 0;
+  ASSERT_TRUE(pool.Allocate(&a, 100, &offset));
+  EXPECT_TRUE(readsFill(a)) << "the first surface";
+  ASSERT_TRUE(pool.Allocate(&b, 10000, &offset));
+  EXPECT_TRUE(readsFill(b)) << "a surface across pages";
+  // The pages past b's are untouched.
+  const uintptr_t page = platform::vm::PageSize();
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(b.poolAddress) + b.poolSize + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(pool.Base()) + RenderTargetPool::kBytes) & ~(page - 1);
+  std::vector<unsigned char> resident((end - first) / page);
+  ASSERT_EQ(mincore(reinterpret_cast<void*>(first), end - first, resident.data()), 0);
+  for (size_t p = 0; p < resident.size(); ++p) EXPECT_EQ(resident[p] & 1, 0) << "page " << p;
+
+  // Written, released and carved again in the same place: as written.
+  std::memset(b.poolAddress, 0x33, b.poolSize);
+  pool.Release(&b);
+  ASSERT_TRUE(pool.Allocate(&c, 10000, &offset));
+  EXPECT_EQ(offset, 128u);
+  for (uint32_t i = 0; i < c.poolSize; ++i) ASSERT_EQ(c.poolAddress[i], 0x33) << "byte " << i;
+  // The surface that ends the pool.
+  const uint32_t rest = RenderTargetPool::kBytes - (pool.Top() + RenderTargetPool::kAlign - 1) /
+                                                        RenderTargetPool::kAlign * RenderTargetPool::kAlign;
+  ASSERT_TRUE(pool.Allocate(&d, rest, &offset));
+  EXPECT_EQ(pool.Left(), 0u);
+  EXPECT_TRUE(readsFill(d)) << "the surface at the end";
+  for (CRenderSurface* s : {&d, &c, &a}) pool.Release(s);
 }
 
 TEST_F(RenderSurfacesTest, ASurfaceThePoolCannotHoldIsRefusedAndChangesNothing) {
