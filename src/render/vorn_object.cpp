@@ -158,7 +158,9 @@ void VornObject::RenderChild(VornBaseNode* child, uint32_t mode, bool skipWalks)
     if (skipWalks && (node->flags & kFlagSkipWalks)) return;
     // Plain nodes without meshes, under their parents, draw nothing unless
     // they would queue themselves faded.
-    if (node->SubtreeDrawsNothing()) {
+    const uint64_t mark = node->drawsNothingMark_;
+    const uint64_t known = LinkGeneration() << 1;
+    if (mark == (known | 1) || (mark != known && node->SubtreeDrawsNothing())) {
       const CRenderer* renderer = GetRenderer();
       if ((mode & kRenderNow) || !renderer || renderer->TintAlpha() == 255) return;
     }
