@@ -331,7 +331,7 @@ void CRenderer::DrawEntry(const ::DrawEntry& e, uint32_t lights) {
   if (!item || !material) return;
   CShader* shader = material->GetShader(render_mode_, lights);
   if (!shader && !material->FixedFunction()) return;
-  SetEntryConstants(e, lights);
+  SetEntryConstants(e, lights, item, material);
   if (material->materialFlags & CMaterial::kDrawsItself) {
     material->Draw(*item);
   } else {
@@ -347,7 +347,7 @@ void CRenderer::DrawEntryLightPass(::DrawEntry& e) {
   CMaterial* material = mesh ? mesh->GetMaterial(e.subset) : nullptr;
   if (!item || !material) return;
   if (!material->GetShader(2, set.count) && !material->FixedFunction()) return;
-  SetEntryConstants(e, set.count);
+  SetEntryConstants(e, set.count, item, material);
   if (material->materialFlags & CMaterial::kDrawsItself) {
     material->Draw(*item);
   } else {

@@ -441,11 +441,4 @@ void CLevelRender::DrawRenderToTextureViews() {
   CVoxelEffect::Get().SetUploadAll(true);
 }
 
-uint64_t CLevelRender::LockedStates(const CRenderer& renderer) {
-  // Read without a branch for each state, the loop laid out in full.
-  const StateEntry* entries = renderer.States().render;
-  uint64_t locked = 0;
-#pragma GCC unroll 64
-  for (uint32_t s = 1; s < 64; ++s) locked |= uint64_t{entries[s].locked} << s;
-  return locked;
-}
+uint64_t CLevelRender::LockedStates(const CRenderer& renderer) { return renderer.States().lockedBits; }

@@ -384,11 +384,8 @@ void CRenderer::SetObjectConstants(CRenderPrimitive* item, CMaterial* material, 
   ApplyMaterialConstants(material, item ? item->shaderSelectors : 0, lights);
 }
 
-void CRenderer::SetEntryConstants(const ::DrawEntry& entry, uint32_t lights) {
-  VornMesh* mesh = entry.node ? entry.node->Renderable() : nullptr;
-  CRenderPrimitive* item = mesh ? mesh->GetPrimitive(entry.subset) : nullptr;
-  CMaterial* material = mesh ? mesh->GetMaterial(entry.subset) : nullptr;
-  if (!item || !material) return;
+void CRenderer::SetEntryConstants(const ::DrawEntry& entry, uint32_t lights, CRenderPrimitive* item,
+                                  CMaterial* material) {
   CShader* shader = override_shader_on_ ? override_shader_ : material->GetShader(render_mode_, lights);
   if (shader != current_shader_ || (!shader && !fixed_function_))
     SelectShader(shader, item->geometry ? item->geometry->attributeTable : nullptr);

@@ -873,7 +873,6 @@ void CConsoleRenderer::SetViewMatrix(const Matrix44& view) {
 
 // ---- The global renderer --------------------------------------------------------
 
-CRenderer* GetRenderer() { return g_Renderer; }
 CRenderer* SetRenderer(CRenderer* renderer) {
   CRenderer* previous = g_Renderer;
   g_Renderer = renderer;

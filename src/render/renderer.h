@@ -328,7 +328,9 @@ class CRenderer : public VornUnknown {
   void UploadCameraConstants();
   void ApplyMaterialConstants(CMaterial* material, uint32_t selectors, uint32_t lights);
   void SetObjectConstants(CRenderPrimitive* item, CMaterial* material, uint32_t lights);
-  void SetEntryConstants(const ::DrawEntry& entry, uint32_t lights);
+  // The entry's constants for its primitive and material (the entry's mesh
+  // subset, both found by the caller and not null).
+  void SetEntryConstants(const ::DrawEntry& entry, uint32_t lights, CRenderPrimitive* item, CMaterial* material);
   // The screen-size constants (slots 188 to 190) for the current target.
   virtual void UpdateScreenConstants() {}
   void SetShaderSelectors(uint32_t changedBits, uint32_t word);
@@ -891,7 +893,7 @@ class CConsoleRenderer final : public CRenderer {
 // The global renderer: set by each renderer's construction; the one start-up
 // makes lives to the end of the program.
 extern CRenderer* g_Renderer;
-CRenderer* GetRenderer();
+inline CRenderer* GetRenderer() { return g_Renderer; }
 // Installs `renderer` (not owned) and returns the previous one.
 CRenderer* SetRenderer(CRenderer* renderer);
 

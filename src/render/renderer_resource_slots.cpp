@@ -301,7 +301,8 @@ void CConsoleRenderer::ReleaseCopyMaterials() {
 // ---- The screen quad -------------------------------------------------------------------------
 
 void CRenderer::DrawScreenQuad(float x, float y, float w, float h, const uint32_t* colour) {
-  auto* material = dynamic_cast<CMaterial*>(cached_object_);
+  // The slot only ever holds this quad's material.
+  auto* material = static_cast<CMaterial*>(cached_object_);
   if (!material) {
     static constexpr StatePair kQuadRender[] = {{2, 0}, {6, 0}, {7, 0}, {13, 1}, {20, 0}, {0, 0}};
     static constexpr StatePair kQuadStage[] = {{1, 2}, {2, 1}, {3, 2}, {4, 2}, {5, 1}, {6, 2},

@@ -41,6 +41,7 @@ void ReleaseChain(VornBaseNode* node) {
 }  // namespace
 
 VornBaseNode::~VornBaseNode() {
+  ++linkGeneration_;
   VornBaseNode* child = firstChild_;
   VornBaseNode* next = nextSibling_;
   firstChild_ = nullptr;
@@ -66,6 +67,7 @@ void VornBaseNode::AttachTo(VornBaseNode* parent) {
               NameHash(), parent_->NameHash(), parent->NameHash());
     return;
   }
+  ++linkGeneration_;
   parent_ = parent;
   if (!parent->firstChild_) {
     parent->firstChild_ = this;
@@ -80,6 +82,7 @@ void VornBaseNode::AttachTo(VornBaseNode* parent) {
 void VornBaseNode::Detach() {
   VornBaseNode* parent = parent_;
   if (!parent) return;
+  ++linkGeneration_;
   if (parent->firstChild_ == this) {
     parent->firstChild_ = nextSibling_;
   } else {
@@ -125,6 +128,7 @@ void VornBaseNode::ReplaceWith(VornBaseNode* other) {
     child->Release();
   }
   if (VornBaseNode* parent = parent_) {
+    ++linkGeneration_;
     other->nextSibling_ = nextSibling_;
     nextSibling_ = nullptr;
     other->AttachTo(parent);
@@ -190,4 +194,5 @@ void VornBaseNode::SetStoredLinks(VornBaseNode* parent, VornBaseNode* firstChild
   parent_ = parent;
   firstChild_ = firstChild;
   nextSibling_ = nextSibling;
+  ++linkGeneration_;
 }

@@ -79,9 +79,24 @@ class VornBaseNode : public VornUnknown {
   // package, whose references the package holds).
   void SetStoredLinks(VornBaseNode* parent, VornBaseNode* firstChild, VornBaseNode* nextSibling);
   // Forgets the links without dropping references (the package's teardown).
-  void ClearStoredLinks() { parent_ = firstChild_ = nextSibling_ = nullptr; }
-  void SetNextSibling(VornBaseNode* next) { nextSibling_ = next; }
-  void SetParent(VornBaseNode* parent) { parent_ = parent; }
+  void ClearStoredLinks() {
+    parent_ = firstChild_ = nextSibling_ = nullptr;
+    ++linkGeneration_;
+  }
+  void SetNextSibling(VornBaseNode* next) {
+    nextSibling_ = next;
+    ++linkGeneration_;
+  }
+  void SetParent(VornBaseNode* parent) {
+    parent_ = parent;
+    ++linkGeneration_;
+  }
+
+  // Raised by every change of any node's links (and of a linked node's
+  // renderable): what was worked out from the shape of a tree holds while it
+  // stays the same. Never 0.
+  static uint64_t LinkGeneration() { return linkGeneration_; }
+  static void NoteLinkChange() { ++linkGeneration_; }
 
  protected:
   // Clones each child of `source` in order and attaches the clone (its
@@ -92,6 +107,7 @@ class VornBaseNode : public VornUnknown {
   VornBaseNode* parent_ = nullptr;
   VornBaseNode* firstChild_ = nullptr;
   VornBaseNode* nextSibling_ = nullptr;
+  static inline uint64_t linkGeneration_ = 1;
 };
 
 // The next object serial (1, 2, ...).
@@ -227,7 +243,15 @@ class VornObject : public VornBaseNode {
 
  private:
   void RenderExcluded(uint32_t mode);
+  // True when the render walk of this node, reached as a child and drawn
+  // unfaded, does nothing: it and every node under it are plain transform
+  // nodes with a parent and without a renderable. Kept with the link
+  // generation it was worked out at.
+  bool SubtreeDrawsNothing();
+  static void RenderChild(VornBaseNode* child, uint32_t mode, bool skipWalks);
   VornMesh* renderable_ = nullptr;
+  // (link generation << 1) | SubtreeDrawsNothing's answer; 0 when not known.
+  uint64_t drawsNothingMark_ = 0;
 };
 
 // Told of a node whose model Load has just loaded.

@@ -185,6 +185,7 @@ void CRenderer::ResetStateEntries() {
     for (StateEntry& e : stage) e = StateEntry{};
   state_tables_.renderListCount = 0;
   for (uint32_t& n : state_tables_.stageListCount) n = 0;
+  state_tables_.lockedBits = 0;
 }
 
 void CRenderer::RestoreStates() {
@@ -197,6 +198,7 @@ void CRenderer::RestoreStates() {
     e.locked = false;
     device.SetRenderState(row.device, row.defaultValue);
   }
+  state_tables_.lockedBits = 0;
   for (const StateTableRow& row : kStageStateTable) {
     for (uint32_t s = 0; s < kStateStages; ++s) {
       StateEntry& e = state_tables_.stage[s][row.index];
@@ -419,6 +421,7 @@ void CRenderer::LockState(uint32_t index, uint32_t value) {
   TraceCall("CRenderer::LockState");
   if (index == 0 || index >= kRenderStateIndices) return;
   state_tables_.render[index].locked = true;
+  if (index < 64) state_tables_.lockedBits |= uint64_t{1} << index;
   SetStateValue(index, value);
 }
 
@@ -427,6 +430,7 @@ void CRenderer::UnlockState(uint32_t index) {
   if (index == 0 || index >= kRenderStateIndices) return;
   StateEntry& e = state_tables_.render[index];
   e.locked = false;
+  if (index < 64) state_tables_.lockedBits &= ~(uint64_t{1} << index);
   current_block_ = nullptr;
   last_render_description_ = nullptr;
   e.wanted = e.defaultValue;

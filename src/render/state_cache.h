@@ -75,6 +75,9 @@ struct StateTables {
   uint32_t fadeDepthWrite = 1;
   uint32_t fadeCull = 0;
   uint8_t fading = 0;
+  // Bit i set while render state i (1 to 63) is locked, kept with the
+  // entries' `locked`.
+  uint64_t lockedBits = 0;
 };
 
 // The six caches: descriptions of render states, of texture stages, and

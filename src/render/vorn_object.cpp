@@ -105,6 +105,9 @@ void VornObject::SetRenderable(VornUnknown* renderable) {
   if (renderable) renderable->AddRef();
   if (renderable_) renderable_->Release();
   renderable_ = static_cast<VornMesh*>(renderable);
+  // A node without a parent is never walked as a child: what is known of its
+  // subtree is worked out afresh once a link gives it one.
+  if (Parent()) NoteLinkChange();
 }
 
 void VornObject::Bind(VornBaseNode* twin) {
@@ -134,26 +137,39 @@ void VornObject::PropagateHidden(uint32_t bits) {
 // tree, the bones of a skeleton among them, are plain).
 namespace {
 bool IsPlainObject(const VornBaseNode* node) { return typeid(*node) == typeid(VornObject); }
+}  // namespace
+
+bool VornObject::SubtreeDrawsNothing() {
+  const uint64_t generation = LinkGeneration();
+  if ((drawsNothingMark_ >> 1) == generation) return (drawsNothingMark_ & 1) != 0;
+  bool nothing = Parent() != nullptr && renderable_ == nullptr;
+  for (VornBaseNode* child = FirstChild(); nothing && child; child = child->NextSibling()) {
+    nothing = IsPlainObject(child) && static_cast<VornObject*>(child)->SubtreeDrawsNothing();
+  }
+  drawsNothingMark_ = (generation << 1) | (nothing ? 1u : 0u);
+  return nothing;
+}
 
 // One child of the walk: its Render, unless it is left out (not a transform
 // node, or, with `skipWalks`, flagged 0x2000000).
-void RenderChild(VornBaseNode* child, uint32_t mode, bool skipWalks) {
+void VornObject::RenderChild(VornBaseNode* child, uint32_t mode, bool skipWalks) {
   if (IsPlainObject(child)) {
     auto* node = static_cast<VornObject*>(child);
-    if (skipWalks && (node->flags & VornObject::kFlagSkipWalks)) return;
-    // A leaf without a mesh, under its parent, draws nothing unless it
-    // would queue itself faded.
-    if (node->Parent() && !node->FirstChild() && !node->Renderable()) {
+    if (skipWalks && (node->flags & kFlagSkipWalks)) return;
+    // Plain nodes without meshes, under their parents, draw nothing unless
+    // they would queue themselves faded.
+    const uint64_t mark = node->drawsNothingMark_;
+    const uint64_t known = LinkGeneration() << 1;
+    if (mark == (known | 1) || (mark != known && node->SubtreeDrawsNothing())) {
       const CRenderer* renderer = GetRenderer();
-      if ((mode & VornObject::kRenderNow) || !renderer || renderer->TintAlpha() == 255) return;
+      if ((mode & kRenderNow) || !renderer || renderer->TintAlpha() == 255) return;
     }
     node->VornObject::Render(mode);
     return;
   }
   VornObject* node = AsObject(child);
-  if (node && (!skipWalks || !(node->flags & VornObject::kFlagSkipWalks))) node->Render(mode);
+  if (node && (!skipWalks || !(node->flags & kFlagSkipWalks))) node->Render(mode);
 }
-}  // namespace
 
 void VornObject::RenderExcluded(uint32_t mode) {
   if ((flags & kFlagPaletteTree) && renderable_ && renderable_->GetType() == kTypeVornPaletteMesh) {

@@ -387,6 +387,89 @@ TEST_F(RenderWalkTest, BareLeavesAndNodesWithTheirOwnRenderUnderAnExcludedNode) 
   root->Release();
 }
 
+// A chain without meshes under the root is passed over once the walk knows
+// it draws nothing; every change of the tree's shape below the root (a
+// mesh set, a node attached, detached, replaced or relinked) is seen by the
+// next walk.
+TEST_F(RenderWalkTest, ASubtreeWithoutMeshesIsWalkedAgainOnceItsShapeChanges) {
+  struct Tree {
+    VornObject* root;
+    VornObject* a;  // root -> a -> b -> c, no meshes
+    VornObject* b;
+    VornObject* c;
+    VornObject* spare;  // a detached node with the mesh
+    CountingNode* own;  // a detached node type with its own Render
+    RecordingMesh* mesh;
+  };
+  struct Case {
+    const char* change;
+    void (*apply)(Tree& t);
+    std::vector<const char*> drawn;
+    int ownRenders;
+  };
+  const Case cases[] = {
+      {"nothing", [](Tree&) {}, {}, 0},
+      {"a mesh on the deepest node", [](Tree& t) { t.c->SetRenderable(t.mesh); }, {"c"}, 0},
+      {"a meshed node attached below", [](Tree& t) { t.spare->AttachTo(t.b); }, {"spare"}, 0},
+      {"a node with its own Render attached", [](Tree& t) { t.own->AttachTo(t.c); }, {}, 1},
+      {"a meshed node put in the place of a bare one", [](Tree& t) { t.b->ReplaceWith(t.spare); }, {"spare"}, 0},
+      {"a meshed chain detached and attached again",
+       [](Tree& t) {
+         t.c->SetRenderable(t.mesh);
+         t.b->AddRef();
+         t.b->Detach();
+         t.root->Render(0);  // drawn without the chain: nothing
+         t.b->AttachTo(t.a);
+         t.b->Release();
+       },
+       {"c"},
+       0},
+      {"a parent link cleared by hand",
+       [](Tree& t) {
+         // Still in b's list: walked as a child, it refreshes its hidden
+         // state as a node without a parent does.
+         t.c->SetParent(nullptr);
+         t.c->flags |= VornObject::kFlagHiddenChanged;
+       },
+       {},
+       0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.change);
+    CConsoleRenderer renderer;
+    Tree t{Node("root"), Node("a"), Node("b"), Node("c"), Node("spare"), new CountingNode(CrcString(0, "own")),
+           new RecordingMesh};
+    t.a->AttachTo(t.root);
+    t.b->AttachTo(t.a);
+    t.c->AttachTo(t.b);
+    t.spare->SetRenderable(t.mesh);
+    t.root->Render(0);
+    ASSERT_TRUE(t.mesh->drawn.empty());
+    k.apply(t);
+    t.mesh->drawn.clear();
+    t.root->Render(0);
+    std::vector<uint32_t> expected;
+    for (const char* name : k.drawn) expected.push_back(CrcString(0, name));
+    EXPECT_EQ(t.mesh->drawn, expected);
+    EXPECT_EQ(t.own->renders, k.ownRenders);
+    EXPECT_FALSE(t.c->flags & VornObject::kFlagHiddenChanged);
+
+    // Faded, under an excluded root, the first node queues itself whole.
+    t.mesh->drawn.clear();
+    t.root->flags |= VornObject::kFlagExcluded;
+    renderer.SetTintColour(0x80FFFFFFu);
+    t.root->Render(0);
+    EXPECT_TRUE(t.mesh->drawn.empty());
+    ASSERT_EQ(renderer.GetDrawList(kWholeNodeList).count, 1);
+    EXPECT_EQ(renderer.ListEntry(kWholeNodeList, 0)->node, t.a);
+    renderer.EndFrame();
+
+    for (VornObject* n : {t.a, t.b, t.c, t.spare, static_cast<VornObject*>(t.own)}) n->Release();
+    t.root->Release();
+    t.mesh->Release();
+  }
+}
+
 TEST(SceneGraphTransforms, WorldMatricesAndBoundsFollowTheTree) {
   VornObject* root = Node("root");
   VornObject* child = Node("child");

@@ -26,21 +26,18 @@ std::string DescribeGraphicsDevice(const IGraphicsDevice& device) {
   return text;
 }
 
-namespace {
 // The headless default is made the first time the device is asked for with
 // no backend installed, so a program that installs its own never holds the
 // default's frame buffers as well.
-IGraphicsDevice& DefaultDevice() {
+IGraphicsDevice& DefaultGraphicsDevice() {
   static HeadlessGraphicsDevice device;
   return device;
 }
-IGraphicsDevice* g_installed = nullptr;
-}  // namespace
+IGraphicsDevice* g_installedGraphicsDevice = nullptr;
 
-IGraphicsDevice& GraphicsDevice() { return g_installed != nullptr ? *g_installed : DefaultDevice(); }
 IGraphicsDevice* SetGraphicsDevice(IGraphicsDevice* backend) {
-  IGraphicsDevice* previous = g_installed;
-  g_installed = backend;
+  IGraphicsDevice* previous = g_installedGraphicsDevice;
+  g_installedGraphicsDevice = backend;
   return previous;
 }
 

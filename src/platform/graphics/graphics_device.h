@@ -351,7 +351,13 @@ class IGraphicsDevice {
   virtual void UnlockTexture(ResourceHandle texture, uint32_t level, uint32_t face) = 0;
 };
 
-IGraphicsDevice& GraphicsDevice();
+// The installed backend (null while the headless default serves).
+extern IGraphicsDevice* g_installedGraphicsDevice;
+IGraphicsDevice& DefaultGraphicsDevice();
+// The installed backend, else the headless default.
+inline IGraphicsDevice& GraphicsDevice() {
+  return g_installedGraphicsDevice != nullptr ? *g_installedGraphicsDevice : DefaultGraphicsDevice();
+}
 // Installs `backend` (nullptr restores the headless default) and returns the
 // previous one (nullptr when that was the default). The default is made only
 // when the device is asked for while none is installed.

@@ -101,11 +101,28 @@ bool WholePrimitives(Primitive type, uint32_t count) {
   return false;
 }
 
-// The largest of `count` (at least one) indices.
-uint32_t LargestIndex(const uint16_t* indices, uint32_t count) {
+// The largest of `count` indices (0 for none), in a loop the compiler
+// vectorises.
+__attribute__((always_inline)) inline uint16_t LargestIndexLoop(const uint16_t* indices, uint32_t count) {
   uint16_t largest = 0;
   for (uint32_t i = 0; i < count; ++i) largest = std::max(largest, indices[i]);
   return largest;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop on 16 indices an instruction, for processors that have it.
+__attribute__((target("avx2"))) uint16_t LargestIndexWide(const uint16_t* indices, uint32_t count) {
+  return LargestIndexLoop(indices, count);
+}
+#endif
+
+// The largest of `count` (at least one) indices.
+uint32_t LargestIndex(const uint16_t* indices, uint32_t count) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return LargestIndexWide(indices, count);
+#endif
+  return LargestIndexLoop(indices, count);
 }
 
 bool AttributeOk(const VertexAttribute& a) {
