@@ -23,7 +23,7 @@ bool CRegionHeap::Init(void* base, size_t capacity, bool commitOnGrow) {
   bits_ = nullptr;
   area_ = nullptr;
   areaSize_ = 0;
-  top_ = committedArea_ = committedBits_ = 0;
+  top_ = reached_ = committedArea_ = committedBits_ = 0;
   blocksInUse_ = 0;
   bytesInUse_ = heldBytes_ = 0;
   std::memset(binHead_, 0, sizeof binHead_);
@@ -191,6 +191,7 @@ void CRegionHeap::Merge(Chunk* c, size_t size) {
   }
   const size_t offset = reinterpret_cast<uint8_t*>(c) - area_;
   if (offset + size == top_) {
+    if (top_ > reached_) reached_ = top_;
     top_ = offset;
     return;
   }
@@ -244,6 +245,7 @@ void CRegionHeap::Reset() {
     platform::vm::Decommit(area_, committedArea_);
     committedBits_ = 0;
     committedArea_ = 0;
+    reached_ = 0;
   } else {
     std::memset(bits_, 0, std::min(bitmapBytes_, RoundUp(RoundUp(top_ / kGranule, 64) / 8, 8)));
   }

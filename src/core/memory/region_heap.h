@@ -121,6 +121,13 @@ class CRegionHeap {
   // Bytes taken from the start of the area so far: live blocks, waiting and
   // free chunks.
   size_t GrownBytes() const { return top_; }
+  // The address from which the area is known to read zero: the highest top
+  // reached since the pages were last given back (committed-on-growth heaps:
+  // fresh pages read zero, and the heap writes nothing above its top). Any
+  // other heap reports the end of its area.
+  const uint8_t* ZeroFrom() const {
+    return area_ + (commitOnGrow_ ? (top_ > reached_ ? top_ : reached_) : areaSize_);
+  }
 
  private:
   static constexpr size_t kGranule = 16;
@@ -238,6 +245,7 @@ class CRegionHeap {
   size_t bitmapBytes_ = 0;
   size_t areaSize_ = 0;
   size_t top_ = 0;
+  size_t reached_ = 0;  // highest top_ a merge lowered since Init or the last Reset
   size_t committedArea_ = 0;
   size_t committedBits_ = 0;
   bool commitOnGrow_ = false;

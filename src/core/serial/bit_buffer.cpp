@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "core/memory/mem_alloc.h"
+#include "core/memory/mem_alloc_zeroed.h"
 
 CBitBuffer::CBitBuffer(size_t byte_count) {
   byte_count = std::min(byte_count, kMaxBytes);
   // Whole words, so that word-sized work on the storage never leaves it.
   const size_t allocated = (byte_count + 3) & ~size_t{3};
-  storage_ = static_cast<uint8_t*>(MemAlloc(allocated));
+  storage_ = static_cast<uint8_t*>(MemAllocZeroed(allocated));
   if (storage_ != nullptr) {
-    std::memset(storage_, 0, allocated);
     owns_storage_ = true;
     size_ = static_cast<uint32_t>(byte_count * 8);
     storage_bytes_ = allocated;

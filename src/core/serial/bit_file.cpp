@@ -5,6 +5,7 @@
 
 #include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
+#include "core/memory/mem_alloc_zeroed.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ size_t WindowByteCount(size_t requested) {
 constexpr uint32_t RoundToSector(uint32_t bytes) { return (bytes + 511u) & ~511u; }
 
 uint8_t* NewClearedWindow(uint32_t bytes) {
-  auto* window = static_cast<uint8_t*>(MemAlloc(bytes));
-  if (window != nullptr) std::memset(window, 0, bytes);
-  return window;
+  return static_cast<uint8_t*>(MemAllocZeroed(bytes));
 }
 
 }  // namespace

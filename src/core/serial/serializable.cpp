@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/memory/mem_alloc.h"
+#include "core/memory/mem_alloc_zeroed.h"
 
 namespace {
 
@@ -237,9 +238,8 @@ bool CSerializable::BuildIdTable(uint32_t count) {
   if (count == 0 || count > kMaxId - 1) return false;
   IdState& state = State();
   const size_t bytes = size_t{count} * sizeof(CSerializable*);
-  auto* table = static_cast<CSerializable**>(MemAlloc(bytes));
+  auto* table = static_cast<CSerializable**>(MemAllocZeroed(bytes));
   if (table == nullptr) return false;
-  std::memset(table, 0, bytes);
   state.table = table;
   state.table_size = count;
   // Every id is range-checked: an object whose id lies outside the table

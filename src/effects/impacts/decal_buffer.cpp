@@ -6,6 +6,7 @@
 
 #include "core/math/vector3_arith.h"
 #include "core/memory/mem_alloc.h"
+#include "core/memory/mem_alloc_zeroed.h"
 #include "effects/impacts/effect_math.h"
 #include "render/scene_node.h"
 
@@ -19,10 +20,7 @@ constexpr int16_t kFadedOut = -30721;
 template <typename T>
 T* AllocArray(int32_t count) {
   if (count <= 0) return nullptr;
-  void* block = MemAlloc(sizeof(T) * static_cast<size_t>(count));
-  if (block == nullptr) return nullptr;
-  std::memset(block, 0, sizeof(T) * static_cast<size_t>(count));
-  return static_cast<T*>(block);
+  return static_cast<T*>(MemAllocZeroed(sizeof(T) * static_cast<size_t>(count)));
 }
 
 Vector3 Transform(const Matrix44* m, const Vector3& p) {

@@ -26,17 +26,22 @@ void CParticlePool::ResetAll() {
 }
 
 uint32_t CParticlePool::Take() {
-  if (used_ >= capacity_) return kNoParticle;
-  if (block_.empty()) block_.resize(capacity_);
+  if (used_ >= capacity_ || (freeHead_ == kNoParticle && block_.size() >= capacity_)) return kNoParticle;
+  // Room for every record comes with the first take (the block never moves);
+  // records are made as they are first handed out, so the pages of records
+  // never used stay untouched.
+  if (block_.capacity() == 0) block_.reserve(capacity_);
   uint32_t index;
   if (freeHead_ != kNoParticle) {
     index = freeHead_;
     freeHead_ = block_[index].next;
+    block_[index] = CParticle{};
   } else {
-    index = used_;
+    // Every record made so far is in use: the next one is made.
+    index = static_cast<uint32_t>(block_.size());
+    block_.emplace_back();
   }
   ++used_;
-  block_[index] = CParticle{};
   return index;
 }
 

@@ -259,6 +259,36 @@ TEST_F(RegionHeapTest, WaitingChunksGrowTheHeapByAQuarterOfTheBytesInUseAtMost) 
   EXPECT_EQ(heap_.GrownBytes(), 0u) << "everything merged back to the top";
 }
 
+TEST_F(RegionHeapTest, ZeroFromFollowsTheHighestTopUntilAReset) {
+  const uint8_t* area = heap_.ZeroFrom();
+  void* low = heap_.Alloc(1000);
+  void* high = heap_.Alloc(50000);
+  const uint8_t* reached = heap_.ZeroFrom();
+  EXPECT_GE(reached, static_cast<const uint8_t*>(high) + 50000);
+  ASSERT_TRUE(heap_.Free(high));
+  EXPECT_EQ(heap_.ZeroFrom(), reached) << "the top came down; the memory above it was written";
+  EXPECT_LT(static_cast<const uint8_t*>(heap_.Alloc(100)) + 100, reached);
+  ASSERT_TRUE(heap_.Free(low));
+  heap_.Reset();
+  EXPECT_EQ(heap_.ZeroFrom(), area) << "a reset gives every page back";
+}
+
+TEST(RegionHeapFixedTest, AHeapOverGivenMemoryNeverClaimsItReadsZero) {
+  // Memory handed in may hold anything, before and after a reset: no part of
+  // the area is said to read zero.
+  constexpr size_t kBytes = 0x10000;
+  alignas(16) static uint8_t region[kBytes];
+  CRegionHeap heap;
+  ASSERT_TRUE(heap.Init(region, kBytes, false));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(heap.Contains(heap.ZeroFrom()));
+    EXPECT_TRUE(heap.Contains(heap.ZeroFrom() - 1));
+    ASSERT_NE(heap.Alloc(5000), nullptr);
+    EXPECT_FALSE(heap.Contains(heap.ZeroFrom()));
+    heap.Reset();
+  }
+}
+
 TEST(RegionHeapFixedTest, AFullTopFallsBackToTheWaitingChunks) {
   constexpr size_t kBytes = 0x40000;
   alignas(16) static uint8_t region[kBytes];
