@@ -4,6 +4,7 @@
 #include "app/subsystem_lifecycle.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
+#include "platform/vm/read_only_images.h"
 
 CAppState::CAppState(uint32_t name_hash) : name_hash_(name_hash) { CAppStateManager::Get().Register(this); }
 
@@ -55,6 +56,9 @@ bool CAppStateManager::Step() {
   while (pending_ != nullptr) {
     if (current_) current_->Exit();
     TeardownSubsystems();
+    // The loader's tables and the leaving state's constant data go back to
+    // the host: what the next state reads of them maps in again.
+    platform::vm::ReleaseReadOnlyImagePages();
     current_ = pending_;
     pending_ = nullptr;
     LOG_INFO(logcat::kApp, "frame %u: state %s entered", steps_, StateDisplayName(current_->NameHash()));

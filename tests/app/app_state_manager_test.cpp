@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/subsystem_lifecycle.h"
 #include "core/text/crc_string.h"
+#include "platform/vm/resident_memory.h"
 
 namespace {
 
@@ -72,6 +75,26 @@ TEST_F(AppStateManagerTest, FirstStepEntersThePendingStateThenUpdates) {
   EXPECT_EQ(g_events, (Events{"TestStateA.Enter", "TestStateA.Update"}));
   EXPECT_EQ(Teardowns(), 1u);
   EXPECT_EQ(manager().Current(), &StateA());
+}
+
+// Constant data only the state before a change reads.
+alignas(4096) const uint8_t kLeavingStateTable[size_t{2} << 20] = {3, 1, 4, 1, 5, 9, 2, 6};
+
+size_t ResidentFileBytes() { return platform::vm::ResidentBytes() - platform::vm::ResidentAnonymousBytes(); }
+
+TEST_F(AppStateManagerTest, AChangeOfStateGivesBackTheConstantPagesReadBeforeIt) {
+  if (platform::vm::ResidentBytes() == 0) GTEST_SKIP() << "the host does not count resident memory";
+  const volatile uint8_t* table = kLeavingStateTable;
+  uint32_t sum = 0;
+  for (size_t i = 0; i < sizeof kLeavingStateTable; i += 256) sum += table[i];
+  const size_t before = ResidentFileBytes();
+  manager().SelectState(StateA().NameHash());
+  EXPECT_TRUE(manager().Step());
+  EXPECT_LE(ResidentFileBytes() + sizeof kLeavingStateTable * 3 / 4, before);
+  uint32_t again = 0;
+  for (size_t i = 0; i < sizeof kLeavingStateTable; i += 256) again += table[i];
+  EXPECT_EQ(again, sum);
+  EXPECT_EQ(table[5], 9);
 }
 
 TEST_F(AppStateManagerTest, EnterThatSelectsAnotherStateChangesAgainBeforeAnyUpdate) {
