@@ -11,6 +11,7 @@
 #include "core/files/package_manager.h"
 #include "core/memory/block_pool.h"
 #include "core/memory/memory_manager.h"
+#include "platform/audio/audio_device.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's allocator statistics.
@@ -41,10 +42,15 @@ void PrintTo(const EngineUse& use, std::ostream* out) {
 }
 
 // Bytes the runtime heap (the C++ runtime's allocator) holds; only the
-// address sanitizer's allocator can say.
+// address sanitizer's allocator can say. The recording audio device's kept
+// lines are left out: their text grows with the lines logged up to its bound,
+// so how far it has grown depends on what ran before in the process, not on
+// the level.
 bool RuntimeHeapBytes(size_t* bytes) {
 #if defined(__SANITIZE_ADDRESS__)
   *bytes = __sanitizer_get_current_allocated_bytes();
+  if (const auto* recording = dynamic_cast<const platform::RecordingAudioDevice*>(&platform::AudioDevice()))
+    *bytes -= recording->KeptBytes();
   return true;
 #else
   (void)bytes;

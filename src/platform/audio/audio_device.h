@@ -201,6 +201,9 @@ class RecordingAudioDevice final : public IAudioDevice {
   // first. A long run holds no more memory than 4096 lines of that room.
   std::vector<std::string> Calls() const;
   void ClearCalls() { kept_.Clear(); }
+  // Bytes that hold the kept lines' text: they grow with the lines up to the
+  // bound, whatever the run does.
+  size_t KeptBytes() const { return kept_.RingBytes(); }
   // Lines logged since start, including those no longer kept.
   uint64_t CallCount() const { return call_count_; }
 
