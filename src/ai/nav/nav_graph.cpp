@@ -10,6 +10,7 @@
 #include "ai/ai_graph_pools.h"
 #include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
+#include "core/memory/mem_alloc_zeroed.h"
 #include "core/serial/bit_stream.h"
 #include "platform/vm/virtual_memory.h"
 
@@ -29,7 +30,9 @@ bool CNavGraphPool<Record>::Create(uint32_t capacity, uint32_t word) {
       platform::vm::Release(pages, bytes);
       pages = nullptr;
     }
-    used_ = pages != nullptr ? static_cast<uint8_t*>(MemAlloc(capacity)) : nullptr;
+    // The in-use marks read zero too; MemAllocZeroed writes only those of
+    // the block that the heap has handed out before.
+    used_ = pages != nullptr ? static_cast<uint8_t*>(MemAllocZeroed(capacity)) : nullptr;
     if (pages == nullptr || used_ == nullptr) {
       if (pages != nullptr) platform::vm::Release(pages, bytes);
       MemFree(used_);
@@ -39,7 +42,6 @@ bool CNavGraphPool<Record>::Create(uint32_t capacity, uint32_t word) {
     // Fresh pages read as zero, and a record is made when its slot is
     // taken: the pages stay untouched (not resident) until then.
     records_ = static_cast<Record*>(pages);
-    std::memset(used_, 0, capacity);
     reserved_bytes_ = bytes;
   }
   capacity_ = capacity;

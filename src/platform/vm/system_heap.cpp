@@ -18,6 +18,8 @@ void GiveBackLargeBlocks() {
   constexpr int kLargeBlock = 128 * 1024;
   mallopt(M_MMAP_THRESHOLD, kLargeBlock);
   mallopt(M_TRIM_THRESHOLD, kLargeBlock);
+  // No pad: a trim gives back the whole free end.
+  mallopt(M_TOP_PAD, 0);
 }
 
 }  // namespace platform

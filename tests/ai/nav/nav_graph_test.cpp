@@ -15,6 +15,7 @@
 
 #include "ai/ai_graph_pools.h"
 #include "ai/ai_tuning.h"
+#include "core/memory/mem_alloc.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
 #include "nav_test_level.h"
@@ -59,6 +60,23 @@ TEST_F(NavGraphTest, APoolHandsOutSlotsUpwardsAndTheFreedOneNext) {
   EXPECT_EQ(pool.Alloc(), 1);
   pool.Free(7);  // outside the pool: nothing
   EXPECT_EQ(pool.UsedCount(), 3u);
+}
+
+TEST_F(NavGraphTest, APoolMadeWhereWrittenMemoryWasFreedStartsWithEverySlotFree) {
+  // The in-use marks come from the heap, which hands out a freed block of the
+  // same size again: marks left set by the block's last user must not count.
+  for (const uint32_t capacity : {600u, 5000u}) {
+    void* used = MemAlloc(capacity);
+    ASSERT_NE(used, nullptr);
+    std::memset(used, 0xFF, capacity);
+    MemFree(used);
+    CNavGraphPool<CNavGraphEdge> pool;
+    ASSERT_TRUE(pool.Create(capacity, 0));
+    EXPECT_EQ(pool.UsedCount(), 0u);
+    for (uint32_t id = 0; id < capacity; ++id)
+      ASSERT_EQ(pool.Get(static_cast<uint16_t>(id)), nullptr) << "capacity " << capacity << ", slot " << id;
+    EXPECT_EQ(pool.Alloc(), 0) << "capacity " << capacity;
+  }
 }
 
 TEST_F(NavGraphTest, TheLevelsCapacitiesComeFromItsTextKey) {
