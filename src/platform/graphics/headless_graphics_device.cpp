@@ -286,10 +286,16 @@ HeadlessGraphicsDevice::Resource* HeadlessGraphicsDevice::NotFound(ResourceHandl
 }
 
 void HeadlessGraphicsDevice::FreeResource(Resource& resource) {
+  // Memory the resource does not own outlives it: whoever uses it next reads
+  // the clear as if it had been written when it was asked for.
+  if (resource.owned.empty() && !resource.frame_buffer) ApplyPendingFill(resource);
   resource.alive = false;
   resource.fill_pending = false;
+  resource.lock_wrote = false;
+  resource.shared = false;
   resource.memory = nullptr;
   resource.bytes = 0;
+  resource.extent = 0;
   std::vector<uint8_t>().swap(resource.owned);
   DropLocks(resource);
   --live_resources_;
@@ -359,19 +365,32 @@ void HeadlessGraphicsDevice::ApplyPendingFill(Resource& resource) {
   if (!resource.fill_pending) return;
   resource.fill_pending = false;
   if (resource.memory)
-    FillPixels(reinterpret_cast<uint32_t*>(resource.memory), resource.bytes / 4, resource.fill_value);
+    FillPixels(reinterpret_cast<uint32_t*>(resource.memory), resource.extent / 4, resource.fill_value);
+}
+
+void HeadlessGraphicsDevice::MarkSharedMemory(Resource& fresh) {
+  const uint8_t* begin = fresh.memory;
+  const uint8_t* end = begin + fresh.extent;
+  for (Resource& other : resources_) {
+    if (!other.alive || !other.memory || !other.owned.empty() || other.frame_buffer) continue;
+    if (other.memory < end && begin < other.memory + other.extent) {
+      ApplyPendingFill(other);
+      other.shared = true;
+      fresh.shared = true;
+    }
+  }
 }
 
 void HeadlessGraphicsDevice::RefreshFrameBufferMemory() {
   Resource& back = resources_[back_handle_.id - 1];
   back.memory = reinterpret_cast<uint8_t*>(back_.data());
-  back.bytes = back_.size() * 4;
+  back.bytes = back.extent = back_.size() * 4;
   Resource& front = resources_[front_handle_.id - 1];
   front.memory = reinterpret_cast<uint8_t*>(front_.data());
-  front.bytes = front_.size() * 4;
+  front.bytes = front.extent = front_.size() * 4;
   Resource& depth = resources_[depth_handle_.id - 1];
   depth.memory = depth_.empty() ? nullptr : reinterpret_cast<uint8_t*>(depth_.data());
-  depth.bytes = depth_.size() * 4;
+  depth.bytes = depth.extent = depth_.size() * 4;
 }
 
 ResourceHandle HeadlessGraphicsDevice::CreateTexture(const TextureDesc& desc, uint8_t* memory, size_t bytes) {
@@ -389,11 +408,14 @@ ResourceHandle HeadlessGraphicsDevice::CreateTexture(const TextureDesc& desc, ui
     if (memory) {
       r.memory = memory;
       r.bytes = bytes;
+      r.extent = TextureByteSize(desc);
+      MarkSharedMemory(r);
     } else {
       r.owned.assign(TextureByteSize(desc), 0);
       r.memory = r.owned.data();
-      r.bytes = r.owned.size();
+      r.bytes = r.extent = r.owned.size();
     }
+    r.lock_wrote = true;
     handle = Add(std::move(r));
   }
   Record(DeviceOp::kCreateTexture, {handle.id, static_cast<uint32_t>(desc.kind), desc.width, desc.height,
@@ -408,13 +430,13 @@ ResourceHandle HeadlessGraphicsDevice::CreateVertexBuffer(size_t bytes, uint8_t*
   } else {
     Resource r;
     r.kind = Kind::kBuffer;
+    r.memory = memory;
+    r.bytes = r.extent = bytes;
     if (memory) {
-      r.memory = memory;
-      r.bytes = bytes;
+      MarkSharedMemory(r);
     } else {
       r.owned.assign(bytes, 0);
       r.memory = r.owned.data();
-      r.bytes = bytes;
     }
     handle = Add(std::move(r));
   }
@@ -427,7 +449,7 @@ ResourceHandle HeadlessGraphicsDevice::CreatePalette() {
   r.kind = Kind::kPalette;
   r.owned.assign(256 * 4, 0);
   r.memory = r.owned.data();
-  r.bytes = r.owned.size();
+  r.bytes = r.extent = r.owned.size();
   const ResourceHandle handle = Add(std::move(r));
   Record(DeviceOp::kCreatePalette, {handle.id});
   return handle;
@@ -467,7 +489,7 @@ uint8_t* HeadlessGraphicsDevice::ResourceMemory(ResourceHandle resource) {
   if (resource.id == 0 || resource.id > resources_.size() || !resources_[resource.id - 1].alive)
     return nullptr;
   Resource& r = resources_[resource.id - 1];
-  ApplyPendingFill(r);
+  Exposed(r);
   return r.memory;
 }
 
@@ -489,7 +511,7 @@ LockedBox HeadlessGraphicsDevice::LockTexture(ResourceHandle texture, uint32_t l
   Record(DeviceOp::kLockTexture, {texture.id, level, face, flags});
   Resource* r = Find(texture, Kind::kTexture, "LockTexture");
   if (!r) return {};
-  ApplyPendingFill(*r);
+  Exposed(*r);
   TextureLevel shape;
   if (!r->memory || !FindTextureLevel(r->desc, level, face, &shape) ||
       shape.offset + shape.bytes > r->bytes) {
@@ -701,19 +723,20 @@ void HeadlessGraphicsDevice::Clear(uint32_t flags, uint32_t argb, float z, uint3
     const bool whole = x0 == 0 && y0 == 0 && x1 == r.desc.width && y1 == r.desc.height;
     const uint32_t full_mask = info->bits == 32 ? 0xFFFFFFFFu : (1u << info->bits) - 1;
     if (whole && n == 4 && (mask & full_mask) == full_mask) {
-      // The whole buffer at once when nothing restricts the clear; a frame
-      // buffer's fill waits until its memory is next used.
-      if (r.frame_buffer) {
-        if (r.lock_wrote) vm::Discard(r.memory, r.bytes);
-        r.lock_wrote = false;
-        r.fill_pending = true;
-        r.fill_value = value;
-      } else {
-        FillPixels(reinterpret_cast<uint32_t*>(r.memory), r.bytes / 4, value);
+      // The whole buffer at once when nothing restricts the clear: the fill
+      // waits until the memory is next used, unless another resource reads
+      // the same memory.
+      if (r.shared) {
+        FillPixels(reinterpret_cast<uint32_t*>(r.memory), r.extent / 4, value);
+        return;
       }
+      if (r.lock_wrote) vm::Discard(r.memory, r.extent);
+      r.lock_wrote = false;
+      r.fill_pending = true;
+      r.fill_value = value;
       return;
     }
-    ApplyPendingFill(r);
+    Exposed(r);
     const bool swizzled = info->storage == FormatStorage::kSwizzled;
     const SwizzleMasks masks = MakeSwizzleMasks(r.desc.width, r.desc.height, 1);
     const uint32_t pitch = swizzled ? r.desc.width * n : TexturePitch(r.desc);

@@ -206,18 +206,26 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
     Kind kind = Kind::kTexture;
     bool alive = false;
     bool frame_buffer = false;
-    // A whole-surface clear of a frame buffer waits here until its memory is
-    // next read or written: most frames clear buffers nobody reads back.
+    // A whole-surface clear waits here until the memory is next read or
+    // written: most frames clear targets nobody reads back.
     bool fill_pending = false;
-    // A lock of the frame surface wrote its pixels: the next whole-surface
-    // clear gives those pages back to the host (the fill stands for them), so
-    // a loading screen's drawing does not keep a screen's memory all game.
+    // Pages of the memory may have been written since they were last given
+    // back: the next whole-surface clear gives them back to the host (the fill
+    // stands for them), so a target nobody reads keeps no memory. A frame
+    // buffer's are the front buffer's after a lock of the frame surface, so a
+    // loading screen's drawing does not keep a screen's memory all game.
     bool lock_wrote = false;
+    // The memory overlaps another live resource's, which reads it without
+    // this one's pending fill: its clears are written at once.
+    bool shared = false;
     uint32_t fill_value = 0;
     uint32_t refs = 0;
     TextureDesc desc;
     uint8_t* memory = nullptr;
     size_t bytes = 0;
+    // The bytes of the memory the resource uses (a texture's levels and
+    // faces; a foreign texture's memory may run on past them).
+    size_t extent = 0;
     std::vector<uint8_t> owned;
     std::map<uint32_t, Lock> locks;  // by face * 256 + level
   };
@@ -255,8 +263,16 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   bool CheckDraw(Primitive type, uint32_t count, const char* what);
   uint32_t StreamVertexCount(uint32_t stream);
   void RefreshFrameBufferMemory();
-  // Writes a frame buffer's waiting clear into its memory.
+  // Writes a resource's waiting clear into its memory.
   static void ApplyPendingFill(Resource& resource);
+  // A resource made over memory it does not own: any live one whose memory it
+  // overlaps gets its pending fill, and both are marked shared.
+  void MarkSharedMemory(Resource& fresh);
+  // Memory the resource's user may read or write without a clear first.
+  static void Exposed(Resource& resource) {
+    ApplyPendingFill(resource);
+    if (!resource.frame_buffer) resource.lock_wrote = true;
+  }
 
   PresentParams params_;
   VideoMode video_mode_;

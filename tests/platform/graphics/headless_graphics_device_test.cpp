@@ -236,6 +236,98 @@ TEST(HeadlessGraphicsDeviceTest, AWholeClearGivesBackThePagesAFrameSurfaceLockWr
   EXPECT_EQ(device.ViolationCount(), 0u);
 }
 
+// Memory of whole pages from the host, released with the object.
+struct HostPages {
+  size_t bytes;
+  uint8_t* base;
+  explicit HostPages(size_t pages)
+      : bytes(pages * static_cast<size_t>(sysconf(_SC_PAGESIZE))),
+        base(static_cast<uint8_t*>(
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {}
+  ~HostPages() { munmap(base, bytes); }
+};
+
+bool AllWords(const uint8_t* memory, size_t bytes, uint32_t value) {
+  for (size_t i = 0; i + 4 <= bytes; i += 4) {
+    uint32_t word;
+    std::memcpy(&word, memory + i, 4);
+    if (word != value) return false;
+  }
+  return true;
+}
+
+// A render target over memory the device does not own (a pool's, a
+// package's), placed off a page boundary as the pool places it, with the
+// memory running on past the texture as a package texture's does.
+TEST(HeadlessGraphicsDeviceTest, AWholeClearOfATargetOverLentMemoryGivesBackItsPagesAndReadsAsTheClear) {
+  HeadlessGraphicsDevice device;
+  HostPages host(8);
+  const size_t extent = 64 * 64 * 4;  // 4 pages
+  uint8_t* const memory = host.base + 16;
+  std::memset(host.base, 0xEA, host.bytes);
+  const ResourceHandle target =
+      device.CreateTexture(Flat(64, 64, f::kLinearA8R8G8B8), memory, host.bytes - 16);
+  device.SetRenderTarget(target, {});
+  device.ClearColor(0xFF112233u);
+  EXPECT_EQ(ResidentPages(memory, extent), 0u) << "the clear stands for the texture's pages";
+  EXPECT_TRUE(AllWords(memory + extent, host.bytes - 16 - extent, 0xEAEAEAEAu)) << "past the texture";
+  EXPECT_TRUE(AllWords(host.base, 16, 0xEAEAEAEAu)) << "before the texture";
+  // Read through the device, every texel holds the clear.
+  ASSERT_EQ(device.ResourceMemory(target), memory);
+  EXPECT_TRUE(AllWords(memory, extent, 0xFF112233u));
+  // Written by a lock, then cleared again: the pages go back once more.
+  const LockedBox box = device.LockTexture(target, 0, 0, 0);
+  ASSERT_EQ(box.bits, memory);
+  box.bits[5] = 0x77;
+  device.UnlockTexture(target, 0, 0);
+  device.ClearColor(0xFF445566u);
+  EXPECT_EQ(ResidentPages(memory, extent), 0u);
+  // The memory outlives the texture: a texture made over it later reads the
+  // last clear.
+  device.Release(target);
+  EXPECT_TRUE(AllWords(memory, extent, 0xFF445566u));
+  EXPECT_TRUE(AllWords(memory + extent, host.bytes - 16 - extent, 0xEAEAEAEAu));
+  EXPECT_EQ(device.ViolationCount(), 0u);
+}
+
+// Resources over the same memory read what a clear of either wrote, whichever
+// was made first and whichever is read.
+TEST(HeadlessGraphicsDeviceTest, AClearOfMemoryAnotherResourceSharesIsSeenThroughTheOther) {
+  struct Case {
+    const char* name;
+    bool clear_before_second;  // the clear comes before the second resource is made
+    bool second_is_buffer;
+  };
+  const Case cases[] = {{"texture made after the clear", true, false},
+                        {"texture made before the clear", false, false},
+                        {"buffer made after the clear", true, true},
+                        {"buffer made before the clear", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessGraphicsDevice device;
+    HostPages host(8);
+    const size_t extent = 32 * 32 * 4;
+    const ResourceHandle target =
+        device.CreateTexture(Flat(32, 32, f::kLinearA8R8G8B8), host.base, host.bytes);
+    device.SetRenderTarget(target, {});
+    auto make_second = [&] {
+      return c.second_is_buffer
+                 ? device.CreateVertexBuffer(extent / 2, host.base + extent / 2)
+                 : device.CreateTexture(Flat(16, 16, f::kLinearA8R8G8B8), host.base + extent / 2, extent / 2);
+    };
+    ResourceHandle second;
+    if (!c.clear_before_second) second = make_second();
+    device.ClearColor(0xFF0A0B0Cu);
+    if (c.clear_before_second) second = make_second();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(AllWords(device.ResourceMemory(second), extent / 2, 0xFF0A0B0Cu));
+    device.ClearColor(0xFF0D0E0Fu);
+    EXPECT_TRUE(AllWords(host.base + extent / 2, extent / 2, 0xFF0D0E0Fu));
+    EXPECT_TRUE(AllWords(device.ResourceMemory(target), extent, 0xFF0D0E0Fu));
+    EXPECT_EQ(device.ViolationCount(), 0u);
+  }
+}
+
 TEST(HeadlessGraphicsDeviceTest, SwizzledLocksHandOutALinearCopyThatTheLastUnlockSwizzlesBack) {
   HeadlessGraphicsDevice device;
   const ResourceHandle texture = device.CreateTexture(Flat(8, 4, f::kA8R8G8B8, 2), nullptr, 0);
