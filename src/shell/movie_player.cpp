@@ -13,6 +13,7 @@
 #include "core/text/crc_string.h"
 #include "hud/text_panel.h"
 #include "platform/graphics/device_formats.h"
+#include "platform/graphics/graphics_device.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
 #include "shell/movie_subtitles.h"
@@ -67,8 +68,6 @@ std::string BareName(const std::string& name) {
   if (dot != std::string::npos) bare.resize(dot);
   return bare;
 }
-
-uint8_t Clamp8(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 }  // namespace
 
@@ -279,29 +278,19 @@ void CMovieFilePlayer::Update() {
   CMoviePlayer::Update();
 }
 
-// The picture from the planes: luma and the two half-size chroma planes,
-// with the studio-range weights. The decoder's planes are read where they
-// lie: the arena's room for them stays reserved and untouched.
+// The picture from the planes, which are read where the decoder keeps them:
+// the arena's room for them stays reserved and untouched. The picture is
+// made only for a device that reads texture memory when it draws; on any
+// other the lock and unlock are kept and the arena's pages for the picture
+// are never touched.
 void CMovieFilePlayer::TakePicture() {
-  const platform::MoviePlanes& planes = decoder_->Planes();
   if (texture == nullptr) return;
   auto* surface = static_cast<CRenderSurface*>(texture);
   uint8_t* pixels = surface->Lock(0);
   if (pixels == nullptr) return;
-  const uint32_t pitch = surface->LockedPitch();
-  for (uint32_t y = 0; y < movie_height; ++y) {
-    const uint8_t* luma = planes.plane[0] + size_t{y} * planes.pitch[0];
-    const uint8_t* u_row = planes.plane[1] + size_t{y / 2} * planes.pitch[1];
-    const uint8_t* v_row = planes.plane[2] + size_t{y / 2} * planes.pitch[2];
-    uint8_t* out = pixels + size_t{y} * pitch;
-    for (uint32_t x = 0; x < movie_width; ++x) {
-      const int32_t c = (luma[x] - 16) * 298, d = u_row[x / 2] - 128, e = v_row[x / 2] - 128;
-      out[4 * x + 0] = Clamp8((c + 516 * d + 128) >> 8);
-      out[4 * x + 1] = Clamp8((c - 100 * d - 208 * e + 128) >> 8);
-      out[4 * x + 2] = Clamp8((c + 409 * e + 128) >> 8);
-      out[4 * x + 3] = 0xFF;
-    }
-  }
+  const platform::MoviePlanes& planes = decoder_->Planes();
+  if (platform::GraphicsDevice().ReadsTextureMemory() && planes.plane[0] != nullptr)
+    platform::PlanesToArgb(planes, movie_width, movie_height, pixels, surface->LockedPitch());
   surface->Unlock(0);
 }
 

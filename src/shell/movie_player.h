@@ -86,7 +86,7 @@ class CMovieFilePlayer final : public CMoviePlayer {
 
  private:
   bool Open();
-  // Copies the decoded planes into the arena and turns them into the picture.
+  // Turns the decoded planes into the picture where the device reads it.
   void TakePicture();
   void DrawPicture();
 

@@ -349,6 +349,10 @@ class IGraphicsDevice {
   virtual bool GetTextureDesc(ResourceHandle texture, TextureDesc* desc) = 0;
   virtual LockedBox LockTexture(ResourceHandle texture, uint32_t level, uint32_t face, uint32_t flags) = 0;
   virtual void UnlockTexture(ResourceHandle texture, uint32_t level, uint32_t face) = 0;
+  // Whether draws read what textures hold. A device that records draws
+  // without rasterising them answers false: bytes the processor writes into
+  // a texture only to be drawn are then never seen, and need not be made.
+  virtual bool ReadsTextureMemory() const = 0;
 };
 
 // The installed backend (null while the headless default serves).

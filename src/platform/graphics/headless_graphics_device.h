@@ -116,6 +116,8 @@ class HeadlessGraphicsDevice final : public IGraphicsDevice {
   uint32_t ShaderFeatures() const { return shader_features_; }
   bool PrepareShaderFeatures(const uint32_t*, uint32_t, std::string*) override { return true; }
   uint32_t UndrawnFeatureBits(uint32_t) const override { return 0; }
+  // Draws are recorded, never rasterised: no texture is read.
+  bool ReadsTextureMemory() const override { return false; }
   void SetPixelConstant(uint32_t reg, const float value[4]) override;
   void SetVertexData4f(uint32_t reg, float x, float y, float z, float w) override;
 

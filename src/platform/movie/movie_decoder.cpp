@@ -13,6 +13,26 @@ namespace {
 MovieBackend g_backend = MovieBackend::kFFmpeg;
 }  // namespace
 
+namespace {
+uint8_t Clamp8(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+}  // namespace
+
+void PlanesToArgb(const MoviePlanes& planes, uint32_t width, uint32_t height, uint8_t* out, uint32_t pitch) {
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* luma = planes.plane[0] + size_t{y} * planes.pitch[0];
+    const uint8_t* u_row = planes.plane[1] + size_t{y / 2} * planes.pitch[1];
+    const uint8_t* v_row = planes.plane[2] + size_t{y / 2} * planes.pitch[2];
+    uint8_t* row = out + size_t{y} * pitch;
+    for (uint32_t x = 0; x < width; ++x) {
+      const int32_t c = (luma[x] - 16) * 298, d = u_row[x / 2] - 128, e = v_row[x / 2] - 128;
+      row[4 * x + 0] = Clamp8((c + 516 * d + 128) >> 8);
+      row[4 * x + 1] = Clamp8((c - 100 * d - 208 * e + 128) >> 8);
+      row[4 * x + 2] = Clamp8((c + 409 * e + 128) >> 8);
+      row[4 * x + 3] = 0xFF;
+    }
+  }
+}
+
 void SetMovieBackend(MovieBackend backend) { g_backend = backend; }
 MovieBackend CurrentMovieBackend() { return g_backend; }
 

@@ -37,13 +37,20 @@ struct MovieInfo {
   uint32_t tracks = 0;
 };
 
-// The decoded picture: three planes, each with its size and row pitch.
+// The decoded picture: three planes, each with its size and row pitch. The
+// sizes are known once the movie opens; the planes are read after a frame
+// is decoded (a decoder may give them memory only then).
 struct MoviePlanes {
   const uint8_t* plane[3] = {nullptr, nullptr, nullptr};
   uint32_t pitch[3] = {0, 0, 0};
   uint32_t width[3] = {0, 0, 0};
   uint32_t height[3] = {0, 0, 0};
 };
+
+// The picture the planes make, `width` x `height` pixels of 32-bit ARGB
+// (bytes B, G, R, A) into rows `pitch` bytes apart: luma and the two
+// half-size chroma planes (U, then V) with the studio-range weights.
+void PlanesToArgb(const MoviePlanes& planes, uint32_t width, uint32_t height, uint8_t* out, uint32_t pitch);
 
 // Bounds every decoder holds a movie to before it allocates anything.
 inline constexpr uint32_t kMovieMaxWidth = 1920;

@@ -59,15 +59,9 @@ class MovieFileDecoder final : public IMovieDecoder {
     sound_rate_ = tracks > 0 ? sound_rate : 0;
     const uint32_t cw = (width + 1) / 2, ch = (height + 1) / 2;
     const uint32_t widths[3] = {width, cw, cw}, heights[3] = {height, ch, ch};
-    memory_.assign(MovieFilePictureBytes(width, height), 0);
-    size_t offset = 0;
     for (int p = 0; p < 3; ++p) {
-      const size_t bytes = size_t{widths[p]} * heights[p];
-      if (p > 0) std::memset(memory_.data() + offset, 128, bytes);
-      planes_.plane[p] = memory_.data() + offset;
       planes_.pitch[p] = planes_.width[p] = widths[p];
       planes_.height[p] = heights[p];
-      offset += bytes;
     }
     StartClock(1);
     return true;
@@ -96,6 +90,21 @@ class MovieFileDecoder final : public IMovieDecoder {
     return false;
   }
 
+  // The planes' memory, made for the first picture inflated: an opened
+  // movie holds none until it shows a frame. Luma starts at 0 and chroma at
+  // 128.
+  void MakePlanes() {
+    if (!memory_.empty()) return;
+    memory_.assign(MovieFilePictureBytes(info_.width, info_.height), 0);
+    size_t offset = 0;
+    for (int p = 0; p < 3; ++p) {
+      const size_t bytes = size_t{planes_.pitch[p]} * planes_.height[p];
+      if (p > 0) std::memset(memory_.data() + offset, 128, bytes);
+      planes_.plane[p] = memory_.data() + offset;
+      offset += bytes;
+    }
+  }
+
   bool ReadAll(uint8_t* to, size_t bytes) {
     return source_->Read(to, static_cast<int64_t>(bytes)) == static_cast<int64_t>(bytes);
   }
@@ -114,6 +123,7 @@ class MovieFileDecoder final : public IMovieDecoder {
         if (!ReadAll(payload_.data(), bytes)) return false;
         ++decoded_;
         if (!keep) return true;
+        MakePlanes();
         return libdeflate_deflate_decompress(inflater_, payload_.data(), bytes, memory_.data(), memory_.size(),
                                              nullptr) == LIBDEFLATE_SUCCESS;
       }
@@ -137,7 +147,7 @@ class MovieFileDecoder final : public IMovieDecoder {
   uint32_t decoded_ = 0;
   std::vector<uint8_t> payload_;
   std::vector<int16_t> samples_;
-  // The three planes, one after the other.
+  // The three planes, one after the other (empty until the first picture).
   std::vector<uint8_t> memory_;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gl/scene_2d.h"
 #include "gl/software_gl.h"
 #include "platform/graphics/headless_graphics_device.h"
 
@@ -231,6 +232,24 @@ TEST_P(DeviceContractTest, TheGammaRampIsKeptAsSet) {
   d.Clear(kClearColour, 0xFF405060u, 1.0f, 0);
   d.Present();
   EXPECT_EQ(d.CaptureFrame()[0], 0xFF405060u);
+}
+
+TEST_P(DeviceContractTest, ADrawShowsItsTextureExactlyWhereTheDeviceSaysItReadsTextureMemory) {
+  IGraphicsDevice& d = Device();
+  constexpr uint32_t kBlack = 0xFF000000u, kTexel = 0xFF20C040u;
+  const ResourceHandle texture =
+      scene::MakeTexture(d, f::kLinearA8R8G8B8, 16, 16, [](uint32_t, uint32_t) { return kTexel; });
+  ASSERT_TRUE(texture);
+  d.Clear(kClearColour, kBlack, 1.0f, 0);
+  scene::Prepare2D(d);
+  scene::ModulateStage0(d);
+  d.SetTexture(0, texture, 0);
+  scene::Quad(d, 0, 0, 640, 480, 0xFFFFFFFFu);
+  d.SetTexture(0, {}, 0);
+  const std::vector<uint32_t> frame = scene::Frame(d);
+  ASSERT_EQ(frame.size(), size_t{640} * 480);
+  EXPECT_EQ(frame[240 * 640 + 320], d.ReadsTextureMemory() ? kTexel : kBlack);
+  d.Release(texture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DeviceContractTest,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +171,57 @@ TEST_F(MovieDecoderTest, TheSyntheticDecoderReadsItsDescription) {
                                 "movie"}) {
     const std::vector<uint8_t> b(bad.begin(), bad.end());
     EXPECT_EQ(Open(b, &error), nullptr) << bad;
+  }
+}
+
+TEST(MoviePicture, PlanesBecomeStudioRangeArgbWithEachChromaSampleCoveringTwoByTwoPixels) {
+  // Colours of the studio range as B, G, R, A bytes: black, white, grey and
+  // red, and luma below the range clamped to black.
+  const struct {
+    uint8_t y, u, v;
+    uint8_t bgra[4];
+  } colours[] = {
+      {16, 128, 128, {0, 0, 0, 255}},       {235, 128, 128, {255, 255, 255, 255}},
+      {126, 128, 128, {128, 128, 128, 255}}, {81, 90, 240, {0, 0, 255, 255}},
+      {0, 128, 128, {0, 0, 0, 255}},
+  };
+  for (const auto& c : colours) {
+    const uint8_t y[2] = {c.y, c.y}, u = c.u, v = c.v;
+    platform::MoviePlanes planes;
+    planes.plane[0] = y;
+    planes.plane[1] = &u;
+    planes.plane[2] = &v;
+    planes.pitch[0] = 2;
+    planes.pitch[1] = planes.pitch[2] = 1;
+    uint8_t out[8] = {};
+    platform::PlanesToArgb(planes, 2, 1, out, 8);
+    for (int i = 0; i < 8; ++i)
+      EXPECT_EQ(out[i], c.bgra[i % 4]) << int{c.y} << " " << int{c.u} << " " << int{c.v};
+  }
+
+  // A 4 x 4 picture whose planes and rows have padding: chroma sample (cx,
+  // cy) colours pixels 2cx..2cx+1 of rows 2cy..2cy+1, and the padding of the
+  // picture's rows is left as it was.
+  constexpr uint32_t kLumaPitch = 6, kChromaPitch = 3, kPitch = 20;
+  std::vector<uint8_t> luma(kLumaPitch * 4, 255);  // the padding: white if read
+  for (uint32_t row = 0; row < 4; ++row) std::fill_n(luma.begin() + row * kLumaPitch, 4, uint8_t{81});
+  const std::vector<uint8_t> u = {90, 128, 0, 128, 90, 0}, v = {240, 128, 0, 128, 240, 0};
+  platform::MoviePlanes planes;
+  planes.plane[0] = luma.data();
+  planes.plane[1] = u.data();
+  planes.plane[2] = v.data();
+  planes.pitch[0] = kLumaPitch;
+  planes.pitch[1] = planes.pitch[2] = kChromaPitch;
+  std::vector<uint8_t> out(kPitch * 4, 0xAA);
+  platform::PlanesToArgb(planes, 4, 4, out.data(), kPitch);
+  for (uint32_t py = 0; py < 4; ++py) {
+    for (uint32_t px = 0; px < 4; ++px) {
+      const bool red = (px / 2 + py / 2) % 2 == 0;
+      const uint8_t* at = out.data() + py * kPitch + px * 4;
+      const std::vector<uint8_t> red_bgra = {0, 0, 255, 255}, grey_bgra = {76, 76, 76, 255};
+      EXPECT_EQ(std::vector<uint8_t>(at, at + 4), red ? red_bgra : grey_bgra) << px << "," << py;
+    }
+    for (uint32_t b = 16; b < kPitch; ++b) EXPECT_EQ(out[py * kPitch + b], 0xAA) << py;
   }
 }
 

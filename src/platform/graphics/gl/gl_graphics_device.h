@@ -82,6 +82,8 @@ class GlGraphicsDevice final : public IGraphicsDevice {
   void SetShaderFeatures(uint32_t word) override;
   bool PrepareShaderFeatures(const uint32_t* words, uint32_t count, std::string* error) override;
   uint32_t UndrawnFeatureBits(uint32_t word) const override;
+  // Textures are uploaded from their memory for the draws that sample them.
+  bool ReadsTextureMemory() const override { return true; }
   void SetPixelConstant(uint32_t reg, const float value[4]) override;
   void SetVertexData4f(uint32_t reg, float x, float y, float z, float w) override;
 
