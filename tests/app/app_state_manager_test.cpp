@@ -80,17 +80,15 @@ TEST_F(AppStateManagerTest, FirstStepEntersThePendingStateThenUpdates) {
 // Constant data only the state before a change reads.
 alignas(4096) const uint8_t kLeavingStateTable[size_t{2} << 20] = {3, 1, 4, 1, 5, 9, 2, 6};
 
-size_t ResidentFileBytes() { return platform::vm::ResidentBytes() - platform::vm::ResidentAnonymousBytes(); }
-
 TEST_F(AppStateManagerTest, AChangeOfStateGivesBackTheConstantPagesReadBeforeIt) {
   if (platform::vm::ResidentBytes() == 0) GTEST_SKIP() << "the host does not count resident memory";
   const volatile uint8_t* table = kLeavingStateTable;
   uint32_t sum = 0;
   for (size_t i = 0; i < sizeof kLeavingStateTable; i += 256) sum += table[i];
-  const size_t before = ResidentFileBytes();
+  const size_t before = platform::vm::ResidentFileBytes();
   manager().SelectState(StateA().NameHash());
   EXPECT_TRUE(manager().Step());
-  EXPECT_LE(ResidentFileBytes() + sizeof kLeavingStateTable * 3 / 4, before);
+  EXPECT_LE(platform::vm::ResidentFileBytes() + sizeof kLeavingStateTable * 3 / 4, before);
   uint32_t again = 0;
   for (size_t i = 0; i < sizeof kLeavingStateTable; i += 256) again += table[i];
   EXPECT_EQ(again, sum);

@@ -33,6 +33,8 @@ size_t PeakResidentBytes() { return StatusKilobytes("VmHWM"); }
 
 size_t ResidentAnonymousBytes() { return StatusKilobytes("RssAnon"); }
 
+size_t ResidentFileBytes() { return StatusKilobytes("RssFile"); }
+
 bool ResetPeakResident() {
   std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
   if (refs == nullptr) return false;

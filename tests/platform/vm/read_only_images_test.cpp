@@ -24,8 +24,6 @@ uint64_t Sum(const volatile uint8_t* bytes, size_t count) {
   return sum;
 }
 
-size_t FileBytes() { return platform::vm::ResidentBytes() - platform::vm::ResidentAnonymousBytes(); }
-
 struct Shape {
   virtual ~Shape() = default;
   virtual int Corners() const { return 0; }
@@ -38,17 +36,17 @@ TEST(ReadOnlyImages, GivesBackConstantPagesAndKeepsEveryByte) {
   if (platform::vm::ResidentBytes() == 0) GTEST_SKIP() << "the host does not count resident memory";
   for (uint32_t i = 0; i < 1024; ++i) g_written[i] = i * 2654435761u;
   const uint64_t sum = Sum(kTable, kTableBytes);
-  const size_t before = FileBytes();
+  const size_t before = platform::vm::ResidentFileBytes();
 
   EXPECT_GE(platform::vm::ReleaseReadOnlyImagePages(), kTableBytes);
-  const size_t after = FileBytes();
+  const size_t after = platform::vm::ResidentFileBytes();
   EXPECT_LE(after + kTableBytes * 3 / 4, before) << "the table's pages left the resident set";
 
   // Read again, the same bytes come back from the file.
   EXPECT_EQ(Sum(kTable, kTableBytes), sum);
   EXPECT_EQ(kTable[0], 7);
   EXPECT_EQ(kTable[7], 21);
-  EXPECT_GE(FileBytes(), after + kTableBytes / 2);
+  EXPECT_GE(platform::vm::ResidentFileBytes(), after + kTableBytes / 2);
   // Relocated and written data are untouched, and so are the program's
   // virtual calls and strings.
   EXPECT_EQ(std::string(kNames[2]), "south");
