@@ -71,7 +71,7 @@
 #include "core/serial/object_ref.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
-#include "../fuzz/particle_fuzz_templates.h"
+#include "particle_fuzz_templates.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_template.h"
