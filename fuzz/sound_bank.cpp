@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/bank_format.h"
+#include "platform/audio/bank_format.h"
 #include "audio/sound_handle.h"
 #include "audio/sound_system.h"
 #include "platform/audio/audio_device.h"

@@ -57,7 +57,7 @@
 #include "app/profile/signed_stream.h"
 #include "app/play_object_stand_in.h"
 #include "app/world_snapshot.h"
-#include "audio/bank_format.h"
+#include "platform/audio/bank_format.h"
 #include "platform/audio/openal/bank_builder.h"
 #include "platform/audio/openal/engine_bank.h"
 #include "rules/faction_manager.h"

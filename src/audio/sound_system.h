@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/bank_format.h"
+#include "platform/audio/bank_format.h"
 #include "core/math/math_types.h"
 #include "platform/audio/audio_device.h"
 

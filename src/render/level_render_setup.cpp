@@ -19,7 +19,7 @@
 #include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/shader_manager.h"
-#include "render/shader_program_ids.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "render/state_tables.h"
 #include "world/light_tree.h"
 

@@ -11,7 +11,7 @@
 #include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/shader_manager.h"
-#include "render/shader_program_ids.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "render/state_cache.h"
 
 namespace {

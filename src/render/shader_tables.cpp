@@ -3,7 +3,7 @@
 // has run.
 #include "core/debug/log.h"
 #include "render/shader_manager.h"
-#include "render/shader_program_ids.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "render/shader_table_rows.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // its owner keeps it.
 #include <gtest/gtest.h>
 
-#include "render/shader_program_ids.h"
+#include "platform/graphics/shader_program_ids.h"
 
 #include <algorithm>
 #include <map>

@@ -18,7 +18,7 @@
 #include "render/frame_canvas.h"
 #include "render/renderer.h"
 #include "render/screen_fade.h"
-#include "render/shader_program_ids.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "render/state_cache.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/debug/log.h"
 #include "render/renderer.h"
-#include "render/shader_program_ids.h"
+#include "platform/graphics/shader_program_ids.h"
 
 namespace {
 

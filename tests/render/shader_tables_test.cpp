@@ -7,7 +7,7 @@
 
 #include "render/renderer.h"
 #include "render/shader_manager.h"
-#include "render/shader_program_ids.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "render/shader_table_rows.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/level/instruction_lines.h"
 #include "app/level/package_writer.h"
-#include "audio/bank_format.h"
+#include "platform/audio/bank_format.h"
 #include "audio/level_sound_map.h"
 #include "audio/sound_system.h"
 #include "core/text/crc_string.h"

@@ -19,7 +19,7 @@
 #include "render/render_surface.h"
 #include "render/renderer.h"
 #include "render/shader_manager.h"
-#include "render/shader_program_ids.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "render/state_cache.h"
 #include "world/game_object.h"
 #include "world/prop.h"

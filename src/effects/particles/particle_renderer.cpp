@@ -17,7 +17,7 @@
 #include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/shader_manager.h"
-#include "render/shader_program_ids.h"
+#include "platform/graphics/shader_program_ids.h"
 #include "render/state_cache.h"
 #include "render/state_tables.h"
 

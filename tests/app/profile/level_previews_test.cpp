@@ -10,7 +10,7 @@
 #include "app/campaign_writer.h"
 #include "app/profile/campaign_test_files.h"
 #include "app/profile/shell_bank.h"
-#include "audio/bank_format.h"
+#include "platform/audio/bank_format.h"
 #include "audio/sound_system.h"
 #include "core/files/package_chain.h"
 #include "core/locale/language.h"

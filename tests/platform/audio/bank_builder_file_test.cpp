@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/bank_format.h"
+#include "platform/audio/bank_format.h"
 #include "game_test_paths.h"
 #include "platform/audio/openal/bank_builder.h"
 #include "platform/audio/openal/engine_bank.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "audio/bank_format.h"
+#include "platform/audio/bank_format.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "core/time/game_random.h"

@@ -1,4 +1,4 @@
-#include "audio/bank_format.h"
+#include "platform/audio/bank_format.h"
 
 #include <cstring>
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "audio/bank_format.h"
+#include "platform/audio/bank_format.h"
 #include "core/text/crc_string.h"
-#include "sound_test_fixture.h"
+#include "audio/sound_test_fixture.h"
 
 namespace {
 
