@@ -4,7 +4,7 @@
 
 #include "core/math/matrix_ops.h"
 #include "core/math/polygon_tests.h"
-#include "core/math/view_frustum.h"
+#include "render/view_frustum.h"
 #include "render/render_camera.h"
 #include "render/renderer.h"
 

@@ -13,7 +13,7 @@
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "core/debug/log.h"
-#include "core/math/near_shot_list.h"
+#include "ai/near_shot_list.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
 #include "world/game_object.h"

@@ -16,7 +16,7 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "core/debug/log.h"
-#include "core/math/near_shot_list.h"
+#include "ai/near_shot_list.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
 #include "world/game_object.h"

@@ -21,7 +21,7 @@
 #include "app/class_table.h"
 #include "characters/human.h"
 #include "core/debug/stand_in.h"
-#include "core/math/near_shot_list.h"
+#include "ai/near_shot_list.h"
 #include "core/memory/mem_alloc.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/serial/bit_stream.h"

@@ -16,7 +16,7 @@
 #include "app/profile/campaign_list.h"
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
-#include "core/debug/cheat_codes.h"
+#include "app/cheat_codes.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"

@@ -38,8 +38,8 @@ void ClearClassTableSnapshotFlag();
 // Localisation: frees the text block of the active localised text table.
 void FreeLocalisedTextBlock();
 
-// Debug overlay: the debug text and geometry queues (core/debug/debug_overlay.h).
-#include "core/debug/debug_overlay.h"
+// Debug overlay: the debug text and geometry queues (render/debug/debug_overlay.h).
+#include "render/debug/debug_overlay.h"
 
 // Level package: the package objects and animation sets set up by the load,
 // the level state of the level start, and the package itself.

@@ -19,7 +19,7 @@
 #include "app/profile/save_storage.h"
 #include "app/profile/save_storage_start.h"
 #include "app/program_start.h"
-#include "core/debug/fatal_exception.h"
+#include "render/debug/fatal_exception.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
@@ -44,7 +44,7 @@
 #include "platform/title_image/title_sections.h"
 #include "platform/vm/system_heap.h"
 #include "app/screen_shots.h"
-#include "core/debug/debug_screen.h"
+#include "render/debug/debug_screen.h"
 #include "render/renderer.h"
 
 #ifndef GAME_DEFAULT_DATA_DIR

@@ -3,7 +3,7 @@
 #include "app/profile/campaign_list.h"
 #include "app/profile/profile_manager.h"
 #include "app/profile/save_store.h"
-#include "core/debug/cheat_codes.h"
+#include "app/cheat_codes.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/bit_stream.h"

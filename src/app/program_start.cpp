@@ -17,7 +17,7 @@
 #include "app/profile/profile_manager.h"
 #include "audio/sound_system.h"
 #include "cinematics/cinematic_manager.h"
-#include "core/debug/cheat_codes.h"
+#include "app/cheat_codes.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "core/files/disk_error.h"

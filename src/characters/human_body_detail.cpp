@@ -4,7 +4,7 @@
 
 #include "characters/human.h"
 #include "characters/human_head.h"
-#include "core/debug/cheat_codes.h"
+#include "app/cheat_codes.h"
 #include "core/memory/mem_alloc.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "audio/positional_sound.h"
 #include "characters/soldier.h"
 #include "core/debug/log.h"
-#include "core/math/near_shot_list.h"
+#include "ai/near_shot_list.h"
 #include "physics/human_ragdoll.h"
 #include "rules/cover_evaluation.h"
 #include "rules/rules_services.h"

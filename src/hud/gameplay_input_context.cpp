@@ -1,6 +1,6 @@
 #include "hud/gameplay_input_context.h"
 
-#include "core/input/input_context.h"
+#include "input/input_context.h"
 #include "core/input/input_tag_state.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"

@@ -11,7 +11,7 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
-#include "core/input/input_context.h"
+#include "input/input_context.h"
 #include "core/text/crc_string.h"
 #include "hud/gameplay_input_context.h"
 #include "hud/hud_camera_control.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/debug/call_trace.h"
-#include "core/math/view_frustum.h"
+#include "render/view_frustum.h"
 #include "core/memory/mem_alloc.h"
 #include "effects/effects_services.h"
 #include "effects/level_draw_effects.h"

@@ -8,7 +8,7 @@
 #include "app/game_setup.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"
-#include "core/math/view_frustum.h"
+#include "render/view_frustum.h"
 #include "core/text/crc_string.h"
 #include "effects/effects_services.h"
 #include "effects/level_draw_effects.h"

@@ -7,7 +7,7 @@
 
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
-#include "core/math/view_frustum.h"
+#include "render/view_frustum.h"
 #include "render/draw_lists.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"

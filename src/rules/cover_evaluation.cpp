@@ -7,7 +7,7 @@
 #include "ai/nav/nav_world.h"
 #include "audio/audio_services.h"
 #include "audio/voice_over_events.h"
-#include "core/debug/cheat_codes.h"
+#include "app/cheat_codes.h"
 #include "core/math/segment_tests.h"
 #include "core/math/vector_ops.h"
 #include "core/serial/serializable.h"

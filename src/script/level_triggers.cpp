@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/debug/debug_overlay.h"
+#include "render/debug/debug_overlay.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
 #include "rules/faction_manager.h"

@@ -1,9 +1,9 @@
 #include "shell/bonus_screens.h"
 
 #include "app/profile/profile_manager.h"
-#include "core/debug/cheat_codes.h"
+#include "app/cheat_codes.h"
 #include "core/debug/log.h"
-#include "core/debug/ui_callback_registration.h"
+#include "ui/ui_callback_registration.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "shell/bonus_movie_list.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/debug/log.h"
-#include "core/debug/ui_callback_registration.h"
+#include "ui/ui_callback_registration.h"
 #include "core/files/file_stream.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"

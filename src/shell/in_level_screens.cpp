@@ -6,7 +6,7 @@
 #include "app/profile/replay_ui_state.h"
 #include "app/recording.h"
 #include "core/debug/log.h"
-#include "core/debug/ui_callback_registration.h"
+#include "ui/ui_callback_registration.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_map.h"
 #include "hud/hud_state_machine.h"

@@ -5,7 +5,7 @@
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
 #include "core/debug/stand_in.h"
-#include "core/debug/ui_callback_registration.h"
+#include "ui/ui_callback_registration.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_map.h"

@@ -19,7 +19,7 @@
 #include "hud/hud_services.h"
 #include "input/active_controller_port.h"
 #include "input/controller_input.h"
-#include "core/input/input_context_stack.h"
+#include "input/input_context_stack.h"
 #include "input/input_map_table.h"
 #include "net/control_packets.h"
 #include "net/net_session.h"

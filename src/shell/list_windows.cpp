@@ -1,7 +1,7 @@
 #include "shell/list_windows.h"
 
 #include "app/profile/profile_manager.h"
-#include "core/debug/ui_callback_registration.h"
+#include "ui/ui_callback_registration.h"
 #include "core/text/crc_string.h"
 #include "input/input_map_table.h"
 #include "shell/shell_data.h"

@@ -2,7 +2,7 @@
 
 #include "app/profile/profile_manager.h"
 #include "core/debug/log.h"
-#include "core/debug/ui_callback_registration.h"
+#include "ui/ui_callback_registration.h"
 #include "core/text/crc_string.h"
 #include "shell/list_windows.h"
 #include "shell/shell_data.h"

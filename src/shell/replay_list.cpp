@@ -3,7 +3,7 @@
 #include "app/profile/profile_manager.h"
 #include "app/profile/profile_record.h"
 #include "core/debug/log.h"
-#include "core/debug/ui_callback_registration.h"
+#include "ui/ui_callback_registration.h"
 #include "core/text/crc_string.h"
 #include "input/input_map_table.h"
 #include "shell/list_windows.h"

@@ -5,7 +5,7 @@
 #include "app/profile/profile_manager.h"
 #include "app/profile/replay_ui_state.h"
 #include "core/debug/log.h"
-#include "core/debug/ui_callback_registration.h"
+#include "ui/ui_callback_registration.h"
 #include "core/text/crc_string.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/profile/campaign_list.h"
 #include "core/debug/log.h"
-#include "core/debug/ui_callback_registration.h"
+#include "ui/ui_callback_registration.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "net/net_session.h"

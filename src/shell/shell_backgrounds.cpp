@@ -1,7 +1,7 @@
 #include "shell/shell_backgrounds.h"
 
 #include "app/level/loading_screen.h"
-#include "core/debug/ui_callback_registration.h"
+#include "ui/ui_callback_registration.h"
 #include "core/math/math_types.h"
 #include "core/text/crc_string.h"
 #include "render/renderer.h"

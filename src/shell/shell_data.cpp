@@ -6,7 +6,7 @@
 #include "app/profile/profile_manager.h"
 #include "app/profile/replay_ui_state.h"
 #include "core/debug/call_trace.h"
-#include "core/debug/cheat_codes.h"
+#include "app/cheat_codes.h"
 #include "core/locale/format_wide_string.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"

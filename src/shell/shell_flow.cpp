@@ -7,7 +7,7 @@
 #include "app/profile/campaign_list.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/debug/ui_callback_registration.h"
+#include "ui/ui_callback_registration.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_services.h"
 #include "input/active_controller_port.h"

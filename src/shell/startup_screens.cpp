@@ -17,7 +17,7 @@
 #include "core/files/disk_error.h"
 #include "core/files/package_manager.h"
 #include "core/locale/language.h"
-#include "core/input/input_context_stack.h"
+#include "input/input_context_stack.h"
 #include "input/active_controller_port.h"
 #include "input/controller_input.h"
 #include "input/input_map_table.h"

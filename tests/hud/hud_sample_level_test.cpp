@@ -8,7 +8,7 @@
 
 #include "app/level/sample_level_pad_test.h"
 #include "core/debug/console.h"
-#include "core/input/input_context.h"
+#include "input/input_context.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_console.h"
 #include "hud/hud_draw.h"

@@ -18,7 +18,7 @@
 #include "ai/ai_team.h"
 #include "app/level/sample_level_pad_test.h"
 #include "core/debug/console.h"
-#include "core/input/input_context.h"
+#include "input/input_context.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_controller.h"
 #include "hud/hud_state_machine.h"

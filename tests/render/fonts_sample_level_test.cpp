@@ -11,7 +11,7 @@
 
 #include "app/level/sample_level_log_test.h"
 #include "core/debug/console.h"
-#include "core/debug/debug_screen.h"
+#include "render/debug/debug_screen.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "render/font.h"

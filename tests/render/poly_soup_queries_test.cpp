@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/math/aabb_tree.h"
+#include "render/aabb_tree.h"
 #include "core/math/scratch_allocator.h"
 
 namespace {

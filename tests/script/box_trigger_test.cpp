@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ai/ai_soldier.h"
-#include "core/debug/debug_overlay.h"
+#include "render/debug/debug_overlay.h"
 #include "rules/rules_services.h"
 #include "script/level_triggers.h"
 #include "script/mission_source.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/debug/ui_callback_registration.h"
+#include "ui/ui_callback_registration.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_map.h"
 #include "online/online_manager.h"

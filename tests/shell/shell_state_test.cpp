@@ -16,7 +16,7 @@
 #include "audio/sound_handle.h"
 #include "audio/sound_system.h"
 #include "core/files/package_manager.h"
-#include "core/input/input_context_stack.h"
+#include "input/input_context_stack.h"
 #include "input/active_controller_port.h"
 #include "input/controller_input.h"
 #include "net/net_session.h"

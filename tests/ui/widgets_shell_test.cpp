@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/level/sample_level_log_test.h"
-#include "core/debug/cheat_codes.h"
+#include "app/cheat_codes.h"
 #include "core/debug/console.h"
 #include "game_test_paths.h"
 #include "platform/controller/controller_script.h"

@@ -15,7 +15,7 @@
 #include "app/level/package_contents.h"
 #include "audio/audio_services.h"
 #include "core/debug/call_trace.h"
-#include "core/debug/cheat_codes.h"
+#include "app/cheat_codes.h"
 #include "core/debug/log.h"
 #include "core/files/package_chain.h"
 #include "core/text/crc_string.h"

@@ -15,7 +15,7 @@
 #include "characters/character_services.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
-#include "core/locale/language_fonts.h"
+#include "app/level/language_fonts.h"
 #include "core/locale/localized_text.h"
 #include "core/serial/serializable.h"
 #include "physics/physics_manager.h"

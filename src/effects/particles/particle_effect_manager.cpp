@@ -6,7 +6,7 @@
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
-#include "core/math/view_frustum.h"
+#include "render/view_frustum.h"
 #include "core/serial/bit_stream.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_emitter.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/input/debug_view.h"
-#include "core/input/input_context_stack.h"
+#include "input/debug_view.h"
+#include "input/input_context_stack.h"
 #include "core/text/crc_string.h"
 #include "input/controller_input.h"
 
