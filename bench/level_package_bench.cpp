@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "app/level/level_package.h"
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "app/level/package_writer.h"
 #include "platform/fs/drives.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ai/ai_soldier.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "core/debug/log.h"
 #include "core/messages/init_message_dispatcher.h"
 #include "core/serial/serializable.h"

@@ -11,8 +11,8 @@
 
 #include "ai/nav/nav_outlines.h"
 #include "ai/nav/nav_world.h"
-#include "app/level/package_format.h"
-#include "app/level/package_image.h"
+#include "foundation/level/package_format.h"
+#include "foundation/level/package_image.h"
 #include "core/debug/log.h"
 #include "core/math/matrix_ops.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/profile/score_records.h"
+#include "foundation/profile/score_records.h"
 #include "core/serial/bit_buffer.h"
 
 namespace {

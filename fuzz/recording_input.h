@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "app/game_status.h"
-#include "app/profile/save_store.h"
+#include "foundation/profile/save_store.h"
 #include "app/recording.h"
 
 // Runs one input through the reader (the target's body).

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/profile/score_records.h"
+#include "foundation/profile/score_records.h"
 #include "core/serial/bit_buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -35,7 +35,7 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "characters/soldier.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"

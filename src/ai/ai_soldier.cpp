@@ -18,7 +18,7 @@
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "ai/near_shot_notice.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "characters/human.h"
 #include "core/debug/stand_in.h"
 #include "ai/near_shot_list.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/profile/campaign_file.h"
+#include "foundation/profile/campaign_file.h"
 #include "core/files/raw_file.h"
 #include "core/text/crc_string.h"
 

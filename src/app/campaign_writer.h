@@ -1,6 +1,6 @@
 #pragma once
 // Writes campaign files ("campaign.cam" and the files "Campaigns.ini" lists)
-// in the layout that app/profile/campaign_file.h reads: header, body,
+// in the layout that foundation/profile/campaign_file.h reads: header, body,
 // language table and blocks, first-image block and one extra block per level,
 // every CRC filled in. Blocks start on 2048-byte boundaries and the file is
 // padded to a multiple of 2048 bytes (downloaded content must be).

@@ -1,6 +1,6 @@
 #include "app/cheat_codes.h"
 
-#include "app/profile/profile_manager.h"
+#include "foundation/profile/profile_manager.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "core/text/wide_text.h"

@@ -1,9 +1,9 @@
 #include "app/foundation_hooks.h"
 
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/level/level_load.h"
 #include "app/level/package_contents.h"
-#include "app/profile/profile_manager.h"
+#include "foundation/profile/profile_manager.h"
 #include "app/world_snapshot.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"

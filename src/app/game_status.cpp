@@ -1,8 +1,8 @@
 #include "app/game_status.h"
 
 #include "app/profile/campaign_list.h"
-#include "app/profile/profile_manager.h"
-#include "app/profile/save_store.h"
+#include "foundation/profile/profile_manager.h"
+#include "foundation/profile/save_store.h"
 #include "app/cheat_codes.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_buffer.h"

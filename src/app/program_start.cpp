@@ -14,7 +14,7 @@
 #include "app/legal_screen.h"
 #include "app/level/disk_error_screen.h"
 #include "app/level/level_load.h"
-#include "app/profile/profile_manager.h"
+#include "foundation/profile/profile_manager.h"
 #include "audio/sound_system.h"
 #include "cinematics/cinematic_manager.h"
 #include "app/cheat_codes.h"

@@ -9,7 +9,7 @@
 #include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/profile/campaign_list.h"
-#include "app/profile/save_store.h"
+#include "foundation/profile/save_store.h"
 #include "core/debug/log.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_buffer.h"

@@ -1,6 +1,6 @@
 #include "effects/effects_services.h"
 
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/level/package_image.h"
+#include "foundation/level/package_image.h"
 #include "core/debug/console.h"
 #include "core/debug/log.h"
 #include "render/material_kinds.h"

@@ -3,7 +3,7 @@
 #include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/profile/campaign_list.h"
-#include "app/profile/replay_ui_state.h"
+#include "foundation/profile/replay_ui_state.h"
 #include "app/recording.h"
 #include "core/debug/log.h"
 #include "ui/ui_callback_registration.h"

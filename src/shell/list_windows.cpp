@@ -1,6 +1,6 @@
 #include "shell/list_windows.h"
 
-#include "app/profile/profile_manager.h"
+#include "foundation/profile/profile_manager.h"
 #include "ui/ui_callback_registration.h"
 #include "core/text/crc_string.h"
 #include "input/input_map_table.h"

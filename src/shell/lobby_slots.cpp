@@ -8,7 +8,7 @@
 
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
-#include "app/profile/profile_manager.h"
+#include "foundation/profile/profile_manager.h"
 #include "core/debug/log.h"
 #include "core/locale/format_wide_string.h"
 #include "core/locale/localized_text.h"

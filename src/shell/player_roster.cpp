@@ -7,7 +7,7 @@
 
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
-#include "app/profile/profile_manager.h"
+#include "foundation/profile/profile_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"

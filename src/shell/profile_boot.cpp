@@ -1,6 +1,6 @@
 #include "shell/profile_boot.h"
 
-#include "app/profile/profile_manager.h"
+#include "foundation/profile/profile_manager.h"
 #include "core/debug/log.h"
 
 namespace {

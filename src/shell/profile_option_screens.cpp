@@ -2,7 +2,7 @@
 #include <string>
 
 #include "app/foundation_hooks.h"
-#include "app/profile/profile_manager.h"
+#include "foundation/profile/profile_manager.h"
 #include "core/debug/log.h"
 #include "input/input_map_table.h"
 #include "online/online_manager.h"

@@ -1,6 +1,6 @@
 #include "shell/profile_screens.h"
 
-#include "app/profile/profile_manager.h"
+#include "foundation/profile/profile_manager.h"
 #include "core/debug/log.h"
 #include "ui/ui_callback_registration.h"
 #include "core/text/crc_string.h"

@@ -1,7 +1,7 @@
 #include "shell/replay_list.h"
 
-#include "app/profile/profile_manager.h"
-#include "app/profile/profile_record.h"
+#include "foundation/profile/profile_manager.h"
+#include "foundation/profile/profile_record.h"
 #include "core/debug/log.h"
 #include "ui/ui_callback_registration.h"
 #include "core/text/crc_string.h"

@@ -1,6 +1,6 @@
 #include "shell/replay_name_entry.h"
 
-#include "app/profile/replay_ui_state.h"
+#include "foundation/profile/replay_ui_state.h"
 #include "core/debug/log.h"
 #include "ui/ui_callback_registration.h"
 #include "core/text/crc_string.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/profile/profile_manager.h"
-#include "app/profile/replay_ui_state.h"
+#include "foundation/profile/profile_manager.h"
+#include "foundation/profile/replay_ui_state.h"
 #include "core/debug/call_trace.h"
 #include "app/cheat_codes.h"
 #include "core/locale/format_wide_string.h"

@@ -5,7 +5,7 @@
 #include "app/app_state.h"
 #include "app/game_setup.h"
 #include "app/profile/campaign_list.h"
-#include "app/profile/profile_manager.h"
+#include "foundation/profile/profile_manager.h"
 #include "app/profile/shell_bank.h"
 #include "app/cheat_codes.h"
 #include "core/debug/log.h"

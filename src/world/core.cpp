@@ -9,7 +9,7 @@
 #include "ai/ai_team.h"
 #include "ai/ai_vehicle.h"
 #include "ai/core_registry.h"
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "characters/civilian.h"
 #include "characters/human.h"
 #include "characters/soldier.h"

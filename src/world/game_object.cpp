@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ai/ai_actor.h"
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "core/serial/bit_stream.h"
 #include "physics/physics_body.h"
 #include "render/renderer.h"

@@ -10,7 +10,7 @@
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
 #include "app/level/package_contents.h"
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "physics/physics_body.h"

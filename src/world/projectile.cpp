@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "ai/ai_actor.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/level/package_contents.h"
 #include "audio/positional_sound.h"
 #include "characters/human.h"

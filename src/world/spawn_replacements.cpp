@@ -2,7 +2,7 @@
 // in his fire team, from the chapter's replacement lists in single player
 // or from the replacement group in a flagged campaign.
 #include "app/game_setup.h"
-#include "app/profile/campaign_file.h"
+#include "foundation/profile/campaign_file.h"
 #include "app/profile/campaign_list.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"

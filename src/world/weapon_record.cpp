@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "app/profile/campaign_list.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"

@@ -2,7 +2,7 @@
 
 #include "ai/nav/nav_outlines.h"
 #include "ai/nav/nav_world.h"
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "characters/human.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/stand_in.h"

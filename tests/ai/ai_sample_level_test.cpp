@@ -21,7 +21,7 @@
 #include "ai/ai_stream.h"
 #include "ai/ai_team.h"
 #include "ai/ai_tuning.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"

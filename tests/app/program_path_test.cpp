@@ -15,7 +15,7 @@
 #include "app/console_schedule.h"
 #include "app/game_state.h"
 #include "app/level/sample_level_driver.h"
-#include "app/profile/profile_manager.h"
+#include "foundation/profile/profile_manager.h"
 #include "app/program_start.h"
 #include "audio/sound_system.h"
 #include "cinematics/cinematic_manager.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ai/ai_soldier.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "characters/human.h"

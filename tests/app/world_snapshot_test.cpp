@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/class_table.h"
-#include "app/play_object_stand_in.h"
+#include "foundation/class_table.h"
+#include "foundation/play_object_stand_in.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"

@@ -17,7 +17,7 @@
 #include "app/level/level_load_data_root.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/level/sample_source_copy.h"
-#include "app/profile/save_store.h"
+#include "foundation/profile/save_store.h"
 #include "app/recording.h"
 #include "core/debug/console.h"
 #include "core/debug/stand_in.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/game_state.h"
 #include "app/game_status.h"
 #include "app/level/sample_level_log_test.h"
-#include "app/profile/save_store.h"
+#include "foundation/profile/save_store.h"
 #include "app/recording.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"

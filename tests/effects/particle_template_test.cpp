@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "app/level/package_writer.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"

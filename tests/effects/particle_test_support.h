@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/package_image.h"
+#include "foundation/level/package_image.h"
 #include "core/time/game_random.h"
 #include "effects/particles/particle_template_source.h"
 

@@ -19,7 +19,7 @@
 #include "app/game_status.h"
 #include "app/level/sample_level_driver.h"
 #include "app/level/sample_level_log_test.h"
-#include "app/profile/save_store.h"
+#include "foundation/profile/save_store.h"
 #include "app/recording.h"
 #include "cinematics/camera_geometry.h"
 #include "core/debug/console.h"

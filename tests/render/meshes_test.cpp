@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/level/package_format.h"
-#include "app/level/package_image.h"
+#include "foundation/level/package_format.h"
+#include "foundation/level/package_image.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "platform/clock/clock.h"

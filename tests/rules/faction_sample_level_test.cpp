@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ai/ai_actor.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/level/level_start.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ai/ai_soldier.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/level/sample_level_driver.h"
 #include "app/world_snapshot.h"
 #include "characters/human.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"

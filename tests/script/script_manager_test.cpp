@@ -9,7 +9,7 @@
 
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/world_snapshot.h"
 #include "audio/sound_system.h"
 #include "cinematics/cinematic_manager.h"

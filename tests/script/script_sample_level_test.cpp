@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/level/sample_level_driver.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/game_status.h"
 #include "app/level/sample_level_driver.h"
-#include "app/profile/save_store.h"
+#include "foundation/profile/save_store.h"
 #include "app/recording.h"
 #include "app/world_snapshot.h"
 #include "characters/animation/anim_store.h"

@@ -15,7 +15,7 @@
 #include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "ai/nav/nav_region.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
 #include "audio/sound_handle.h"

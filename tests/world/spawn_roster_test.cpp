@@ -10,7 +10,7 @@
 
 #include "app/campaign_writer.h"
 #include "app/level/level_load_data_root.h"
-#include "app/profile/campaign_file.h"
+#include "foundation/profile/campaign_file.h"
 #include "app/recording.h"
 #include "core/serial/bit_buffer.h"
 #include "net/net_session.h"

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "core/text/format_text.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "ai/nav/nav_outlines.h"
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "app/level/package_writer.h"
 #include "core/text/crc_string.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "app/level/instruction_lines.h"
+#include "foundation/level/instruction_lines.h"
 #include "app/level/level_object_file_writer.h"
 #include "core/text/crc_string.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/game_status.h"
 #include "app/level/loading_screen.h"
-#include "app/level/package_check.h"
+#include "foundation/level/package_check.h"
 #include "app/level/package_geometry.h"
 #include "app/level/package_contents.h"
 #include "app/level/texture_pack.h"

@@ -9,7 +9,7 @@
 #include "ai/nav/nav_outlines.h"
 #include "ai/nav/nav_world.h"
 #include "app/game_setup.h"
-#include "app/level/level_object_file.h"
+#include "foundation/level/level_object_file.h"
 #include "app/level/level_package.h"
 #include "app/level/loading_screen.h"
 #include "app/level/package_contents.h"

@@ -7,7 +7,7 @@
 
 #include "app/level/level_package.h"
 #include "app/game_setup.h"
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "app/level/package_geometry.h"
 #include "render/material_records.h"
 #include "audio/sound_system.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 
 class LevelPackageWriter {
  public:

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "app/level/package_writer.h"
 #include "characters/animation/anim_store.h"
 #include "core/text/crc_string.h"

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "app/level/package_writer.h"
 #include "app/level/sample_textures.h"
 #include "core/text/crc_string.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "app/level/package_writer.h"
 
 namespace fs = std::filesystem;

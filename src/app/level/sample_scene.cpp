@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/level/instruction_lines.h"
-#include "app/level/package_format.h"
+#include "foundation/level/instruction_lines.h"
+#include "foundation/level/package_format.h"
 #include "app/level/package_writer.h"
 #include "core/text/crc_string.h"
 

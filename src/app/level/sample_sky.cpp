@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/level/instruction_lines.h"
+#include "foundation/level/instruction_lines.h"
 #include "app/level/package_writer.h"
 #include "effects/sky/sky_file_builder.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "app/level/instruction_lines.h"
+#include "foundation/level/instruction_lines.h"
 #include "app/level/package_writer.h"
 #include "platform/audio/bank_format.h"
 #include "audio/level_sound_map.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "app/level/package_writer.h"
 #include "app/level/texture_pack.h"
 #include "app/level/texture_pack_writer.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/level/downloaded_content.h"
-#include "app/profile/profile_host.h"
+#include "foundation/profile/profile_host.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/disk_error.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/profile/campaign_file.h"
+#include "foundation/profile/campaign_file.h"
 #include "core/text/fixed_wstring.h"
 
 class CRawFile;

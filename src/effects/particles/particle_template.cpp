@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/level/package_image.h"
+#include "foundation/level/package_image.h"
 #include "core/debug/log.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <map>
 #include <sstream>
 
-#include "app/level/package_format.h"
-#include "app/level/package_image.h"
+#include "foundation/level/package_format.h"
+#include "foundation/level/package_image.h"
 #include "app/level/package_writer.h"
 #include "core/text/crc_string.h"
 #include "effects/particles/particle_effect_manager.h"

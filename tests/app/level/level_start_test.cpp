@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/level/level_object_file.h"
+#include "foundation/level/level_object_file.h"
 #include "app/level/level_object_file_writer.h"
 #include "app/level/level_start.h"
 #include "app/subsystem_lifecycle.h"

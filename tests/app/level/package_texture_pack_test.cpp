@@ -7,7 +7,7 @@
 
 #include "app/level/level_load.h"
 #include "app/level/level_package.h"
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "app/level/texture_pack.h"
 #include "app/level/texture_pack_writer.h"
 #include "level_package_fixture.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/level/level_package.h"
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "app/level/sample_light_map.h"
 #include "app/level/sample_textures.h"
 #include "app/level/texture_pack.h"

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "app/level/package_writer.h"
 #include "app/level/sample_scene.h"
 #include "core/text/crc_string.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/level/package_format.h"
+#include "foundation/level/package_format.h"
 #include "app/level/package_writer.h"
 #include "app/level/sample_texts.h"
 #include "app/level/sample_textures.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/campaign_writer.h"
-#include "app/profile/campaign_file.h"
+#include "foundation/profile/campaign_file.h"
 #include "core/text/crc_string.h"
 
 namespace campaign_test {

@@ -5,7 +5,7 @@
 
 #include "ai/actions/ai_action_manager.h"
 #include "ai/ai_soldier.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "characters/soldier.h"
 #include "core/messages/message_dispatcher.h"
 #include "core/serial/bit_buffer.h"

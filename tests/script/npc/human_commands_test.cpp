@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "audio/sound_system.h"
 #include "characters/soldier.h"
 #include "script/npc/human_script.h"

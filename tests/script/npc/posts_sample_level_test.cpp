@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ai/actions/ai_action_manager.h"
-#include "app/class_table.h"
+#include "foundation/class_table.h"
 #include "app/level/sample_level_driver.h"
 #include "app/world_snapshot.h"
 #include "core/debug/console.h"
