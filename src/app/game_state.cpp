@@ -37,7 +37,7 @@
 #include "platform/clock/clock.h"
 #include "render/debug/debug_screen.h"
 #include "render/level_render.h"
-#include "render/render_services.h"
+#include "world/render_services.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"

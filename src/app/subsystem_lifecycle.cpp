@@ -27,7 +27,7 @@
 #include "net/net_session.h"
 #include "physics/physics_manager.h"
 #include "render/level_render.h"
-#include "render/render_services.h"
+#include "world/render_services.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"

@@ -1,7 +1,7 @@
 #include "effects/settings_slot_table.h"
 
 #include "effects/effects_services.h"
-#include "render/render_services.h"
+#include "world/render_services.h"
 #include "render/scene_node.h"
 
 CSettingsSlotTable& CSettingsSlotTable::Get() {

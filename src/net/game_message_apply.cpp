@@ -20,7 +20,7 @@
 #include "net/net_object_ids.h"
 #include "net/net_session.h"
 #include "net/wire_bytes.h"
-#include "render/render_services.h"
+#include "world/render_services.h"
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"
 #include "script/actions/vehicle_script.h"

@@ -7,7 +7,7 @@
 
 #include "core/debug/call_trace.h"
 #include "effects/effects_services.h"
-#include "render/render_services.h"
+#include "world/render_services.h"
 #include "render/scene_node.h"
 
 namespace {

@@ -47,7 +47,7 @@
 #include "physics/physics_manager.h"
 #include "platform/fs/file_system.h"
 #include "render/level_render.h"
-#include "render/render_services.h"
+#include "world/render_services.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
 #include "script/manual_trigger.h"

@@ -27,7 +27,7 @@
 #include "platform/vm/kept_range.h"
 #include "platform/vm/virtual_memory.h"
 #include "render/palette_table.h"
-#include "render/render_services.h"
+#include "world/render_services.h"
 #include "render/renderer.h"
 
 namespace {

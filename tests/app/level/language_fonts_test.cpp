@@ -10,7 +10,7 @@
 #include "core/text/crc_string.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/font.h"
-#include "render/render_services.h"
+#include "world/render_services.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
 

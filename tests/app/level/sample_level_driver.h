@@ -34,7 +34,7 @@
 #include "platform/title_image/title_sections.h"
 #include "render/renderer.h"
 #include "app/level/level_start.h"
-#include "render/render_services.h"
+#include "world/render_services.h"
 #include "shell/profile_boot.h"
 #include "shell/shell_state.h"
 #include "world/core.h"

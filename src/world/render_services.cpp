@@ -1,4 +1,4 @@
-#include "render/render_services.h"
+#include "world/render_services.h"
 
 #include <cstring>
 #include <deque>

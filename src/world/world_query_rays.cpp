@@ -1,5 +1,5 @@
 #include "core/debug/stand_in.h"
-#include "render/render_services.h"
+#include "world/render_services.h"
 
 bool CWorldQuery::LineOfSightMask12(const Vector3&, const Vector3& to, Vector3* hit) {
   // Rays against the level come with the query tables over the level's
