@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/nav/nav_source.h"
+#include "content/nav_source.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
 #include "core/files/package_chain.h"

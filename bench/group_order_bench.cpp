@@ -12,7 +12,7 @@
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
 #include "script/actions/group_order_behaviours.h"
-#include "script/mission_source.h"
+#include "content/mission_source.h"
 #include "script/npc/group_manager.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"

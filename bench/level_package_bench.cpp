@@ -23,7 +23,7 @@
 
 #include "app/level/level_package.h"
 #include "foundation/level/package_format.h"
-#include "app/level/package_writer.h"
+#include "content/package_writer.h"
 #include "platform/fs/drives.h"
 
 namespace {

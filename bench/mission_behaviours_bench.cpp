@@ -16,7 +16,7 @@
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
 #include "script/manual_trigger.h"
-#include "script/mission_source.h"
+#include "content/mission_source.h"
 #include "script/npc/behaviour/behavior.h"
 #include "script/script_callback.h"
 #include "script/script_manager.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/nav/nav_source.h"
+#include "content/nav_source.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
 

@@ -14,7 +14,7 @@
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_pool.h"
-#include "effects/particles/particle_template_source.h"
+#include "content/particle_template_source.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_emitter.h"
 #include "effects/particles/particle_renderer.h"
-#include "effects/particles/particle_template_source.h"
+#include "content/particle_template_source.h"
 #include "effects/sky/sky.h"
 #include "render/renderer.h"
 #include "render/vorn_camera.h"

@@ -14,7 +14,7 @@
 #include "app/app_state.h"
 #include "app/game_setup.h"
 #include "app/legal_screen.h"
-#include "app/level/level_load_data_root.h"
+#include "content/level_load_data_root.h"
 #include "app/level/level_package.h"
 #include "app/profile/campaign_list.h"
 #include "app/program_start.h"

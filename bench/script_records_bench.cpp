@@ -17,7 +17,7 @@
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
 #include "script/expression.h"
-#include "script/mission_source.h"
+#include "content/mission_source.h"
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "script/script_records.h"

@@ -15,7 +15,7 @@
 #include "render/render_primitive.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
-#include "render/texture_encoder.h"
+#include "content/texture_encoder.h"
 #include "render/vorn_mesh.h"
 
 namespace {

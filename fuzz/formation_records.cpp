@@ -17,7 +17,7 @@
 #include "ai/formation_placement.h"
 #include "ai/formation_plan.h"
 #include "ai/hand_signals.h"
-#include "ai/nav/nav_source.h"
+#include "content/nav_source.h"
 #include "ai/nav/nav_world.h"
 #include "core/debug/log.h"
 #include "core/serial/bit_buffer.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/game_setup.h"
-#include "app/level/sample_animation.h"
+#include "content/sample_animation.h"
 #include "app/level/sample_level_log_test.h"
 #include "foundation/profile/profile_manager.h"
 #include "characters/animation/anim_page_cache.h"

@@ -14,7 +14,7 @@
 #include "ai/ai_soldier.h"
 #include "app/game_state.h"
 #include "app/game_status.h"
-#include "app/level/level_load_data_root.h"
+#include "content/level_load_data_root.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/level/sample_source_copy.h"
 #include "foundation/profile/save_store.h"

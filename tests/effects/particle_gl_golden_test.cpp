@@ -18,7 +18,7 @@
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_renderer.h"
-#include "effects/particles/particle_template_source.h"
+#include "content/particle_template_source.h"
 #include "effects/sky/sky.h"
 #include "platform/graphics/gl/golden_image.h"
 #include "platform/graphics/gl/software_gl_fixture.h"

@@ -9,7 +9,7 @@
 
 #include "foundation/level/package_image.h"
 #include "core/time/game_random.h"
-#include "effects/particles/particle_template_source.h"
+#include "content/particle_template_source.h"
 
 // A template section compiled by the data tool's compiler.
 CompiledParticleTemplates CompileParticleImage(const std::string& source);

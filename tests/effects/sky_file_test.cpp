@@ -8,7 +8,7 @@
 
 #include "core/text/crc_string.h"
 #include "effects/sky/sky.h"
-#include "effects/sky/sky_file_builder.h"
+#include "content/sky_file_builder.h"
 #include "physics/physics_manager.h"
 #include "render/material.h"
 #include "render/water_effect.h"

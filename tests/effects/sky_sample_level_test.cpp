@@ -16,7 +16,7 @@
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_renderer.h"
-#include "effects/particles/particle_template_source.h"
+#include "content/particle_template_source.h"
 #include "effects/sky/sky.h"
 #include "physics/physics_manager.h"
 #include "platform/graphics/device_call.h"

@@ -14,7 +14,7 @@
 #include "render/debug/debug_overlay.h"
 #include "rules/rules_services.h"
 #include "script/level_triggers.h"
-#include "script/mission_source.h"
+#include "content/mission_source.h"
 #include "script/npc/group_manager.h"
 #include "script/script_test_support.h"
 #include "world/core.h"

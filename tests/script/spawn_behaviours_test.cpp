@@ -14,7 +14,7 @@
 #include "script/actions/spawn_encounter_behaviours.h"
 #include "script/actions/spawn_node_behaviours.h"
 #include "script/behaviour_kinds.h"
-#include "script/mission_source.h"
+#include "content/mission_source.h"
 #include "script/npc/game_mode_registry.h"
 #include "script/npc/group_manager.h"
 #include "script/script_registries.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/campaign_writer.h"
+#include "content/campaign_writer.h"
 #include "app/profile/campaign_test_files.h"
 #include "platform/fs/temp_drive_fixture.h"
 #include "platform/signature/content_signature_set.h"

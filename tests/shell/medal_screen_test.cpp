@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/campaign_writer.h"
+#include "content/campaign_writer.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/profile/campaign_list.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/campaign_writer.h"
+#include "content/campaign_writer.h"
 #include "app/profile/campaign_list.h"
 #include "app/profile/campaign_test_files.h"
 #include "core/locale/language.h"

@@ -18,7 +18,7 @@
 #include "shell/menu_flow.h"
 #include "ui/console_ui_manager.h"
 #include "ui/menu_layout.h"
-#include "ui/menu_layout_source.h"
+#include "content/menu_layout_source.h"
 #include "ui/menu_pages.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "game_test_paths.h"
 #include "platform/controller/controller_script.h"
 #include "shell/menu_flow.h"
-#include "ui/menu_layout_source.h"
+#include "content/menu_layout_source.h"
 #include "ui/menu_pages.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_text_variable.h"

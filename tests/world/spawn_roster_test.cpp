@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/campaign_writer.h"
-#include "app/level/level_load_data_root.h"
+#include "content/campaign_writer.h"
+#include "content/level_load_data_root.h"
 #include "foundation/profile/campaign_file.h"
 #include "app/recording.h"
 #include "core/serial/bit_buffer.h"

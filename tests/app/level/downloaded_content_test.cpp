@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/campaign_writer.h"
+#include "content/campaign_writer.h"
 #include "app/level/campaign_content.h"
 #include "app/level/loading_screen.h"
 #include "app/profile/campaign_list.h"

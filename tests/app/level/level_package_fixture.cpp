@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/level/loading_screen.h"
-#include "app/level/texture_pack_writer.h"
+#include "content/texture_pack_writer.h"
 #include "audio/sound_system.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "foundation/level/package_format.h"
-#include "app/level/package_writer.h"
-#include "app/level/sample_texts.h"
-#include "app/level/sample_textures.h"
+#include "content/package_writer.h"
+#include "content/sample_texts.h"
+#include "content/sample_textures.h"
 #include "core/text/crc_string.h"
 
 namespace fs = std::filesystem;

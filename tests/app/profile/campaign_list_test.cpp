@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/campaign_writer.h"
+#include "content/campaign_writer.h"
 #include "app/game_setup.h"
 #include "app/level/downloaded_content.h"
 #include "app/profile/campaign_test_files.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/campaign_writer.h"
+#include "content/campaign_writer.h"
 #include "foundation/profile/campaign_file.h"
 #include "core/text/crc_string.h"
 

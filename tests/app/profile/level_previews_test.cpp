@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/campaign_writer.h"
+#include "content/campaign_writer.h"
 #include "app/profile/campaign_test_files.h"
 #include "app/profile/shell_bank.h"
 #include "platform/audio/bank_format.h"

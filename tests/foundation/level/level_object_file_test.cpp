@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "foundation/level/level_object_file.h"
-#include "app/level/level_object_file_source.h"
-#include "app/level/level_object_file_writer.h"
+#include "content/level_object_file_source.h"
+#include "content/level_object_file_writer.h"
 #include "core/text/crc_string.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/campaign_writer.h"
+#include "content/campaign_writer.h"
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"
 #include "app/profile/campaign_test_files.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/campaign_writer.h"
+#include "content/campaign_writer.h"
 #include "app/game_setup.h"
 #include "foundation/profile/campaign_file.h"
 #include "app/profile/campaign_list.h"

@@ -14,7 +14,7 @@
 
 #include "platform/audio/bank_format.h"
 #include "game_test_paths.h"
-#include "platform/audio/openal/bank_builder.h"
+#include "content/bank_builder.h"
 #include "platform/audio/openal/engine_bank.h"
 
 namespace {

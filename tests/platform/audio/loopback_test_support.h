@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/audio/bank_format.h"
-#include "platform/audio/openal/bank_builder.h"
+#include "content/bank_builder.h"
 #include "platform/audio/openal/openal_device.h"
 
 namespace loopback_test {
