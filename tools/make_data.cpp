@@ -18,8 +18,8 @@
 
 #include "app/level/disk_error_screen.h"
 #include "content/level_load_data_root.h"
-#include "render/pixel_font.h"
 #include "content/tga_writer.h"
+#include "render/pixel_font.h"
 
 namespace fs = std::filesystem;
 

@@ -1,9 +1,9 @@
 #include "app/cheat_codes.h"
 
-#include "foundation/profile/profile_manager.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "core/text/wide_text.h"
+#include "foundation/profile/profile_manager.h"
 #include "net/net_session.h"
 #include "platform/clock/clock.h"
 #include "shell/bonus_movie_list.h"

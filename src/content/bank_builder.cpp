@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/text/crc_string.h"
 #include "content/vorbis_encoder.h"
+#include "core/text/crc_string.h"
 
 namespace {
 bool Number(const std::string& text, double low, double high, double* out) {

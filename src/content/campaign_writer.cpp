@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/profile/campaign_file.h"
 #include "core/files/raw_file.h"
 #include "core/text/crc_string.h"
+#include "foundation/profile/campaign_file.h"
 
 namespace {
 

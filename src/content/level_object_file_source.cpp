@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "foundation/level/instruction_lines.h"
 #include "content/level_object_file_writer.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/instruction_lines.h"
 
 namespace {
 

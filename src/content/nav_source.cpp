@@ -6,9 +6,9 @@
 #include <tuple>
 
 #include "ai/nav/nav_outlines.h"
-#include "foundation/level/package_format.h"
 #include "content/package_writer.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_format.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <map>
 #include <sstream>
 
-#include "foundation/level/package_format.h"
-#include "foundation/level/package_image.h"
 #include "content/package_writer.h"
 #include "core/text/crc_string.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_template.h"
+#include "foundation/level/package_format.h"
+#include "foundation/level/package_image.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "foundation/level/package_format.h"
-#include "content/package_writer.h"
 #include "characters/animation/anim_store.h"
+#include "content/package_writer.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_format.h"
 
 namespace fs = std::filesystem;
 

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "foundation/level/instruction_lines.h"
-#include "foundation/level/package_format.h"
 #include "app/level/package_geometry.h"
+#include "content/level_collision_source.h"
 #include "content/package_writer.h"
 #include "core/text/crc_string.h"
-#include "content/level_collision_source.h"
+#include "foundation/level/instruction_lines.h"
+#include "foundation/level/package_format.h"
 #include "render/geometry_buffer.h"
 #include "render/level_default_light.h"
 #include "render/render_primitive.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "content/level_collision_source.h"
+#include "content/texture_encoder.h"
 #include "platform/graphics/device_formats.h"
 #include "render/level_default_light.h"
-#include "content/texture_encoder.h"
 
 namespace fs = std::filesystem;
 

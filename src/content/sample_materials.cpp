@@ -4,10 +4,10 @@
 #include <sstream>
 #include <vector>
 
-#include "foundation/level/package_format.h"
 #include "content/package_writer.h"
 #include "content/sample_textures.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_format.h"
 
 namespace fs = std::filesystem;
 

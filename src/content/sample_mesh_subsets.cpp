@@ -4,9 +4,9 @@
 #include <sstream>
 #include <vector>
 
-#include "foundation/level/package_format.h"
 #include "content/package_writer.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_format.h"
 
 namespace fs = std::filesystem;
 

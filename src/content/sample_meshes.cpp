@@ -6,10 +6,10 @@
 #include <sstream>
 #include <vector>
 
-#include "foundation/level/package_format.h"
 #include "content/package_writer.h"
 #include "core/math/matrix_ops.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_format.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/surface_record.h"
 

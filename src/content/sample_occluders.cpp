@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "foundation/level/package_format.h"
 #include "content/package_writer.h"
+#include "foundation/level/package_format.h"
 
 namespace fs = std::filesystem;
 

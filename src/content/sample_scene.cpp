@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "foundation/level/instruction_lines.h"
-#include "foundation/level/package_format.h"
 #include "content/package_writer.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/instruction_lines.h"
+#include "foundation/level/package_format.h"
 
 namespace fs = std::filesystem;
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/level/instruction_lines.h"
 #include "content/package_writer.h"
 #include "content/sky_file_builder.h"
+#include "foundation/level/instruction_lines.h"
 
 bool AddSampleSky(LevelPackageWriter& writer, const std::filesystem::path& folder, std::string* error) {
   bool present = false;

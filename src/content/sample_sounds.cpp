@@ -6,13 +6,13 @@
 #include <map>
 #include <sstream>
 
-#include "foundation/level/instruction_lines.h"
-#include "content/package_writer.h"
-#include "platform/audio/bank_format.h"
 #include "audio/level_sound_map.h"
 #include "audio/sound_system.h"
-#include "core/text/crc_string.h"
 #include "content/bank_builder.h"
+#include "content/package_writer.h"
+#include "core/text/crc_string.h"
+#include "foundation/level/instruction_lines.h"
+#include "platform/audio/bank_format.h"
 
 namespace fs = std::filesystem;
 

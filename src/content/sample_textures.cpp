@@ -5,15 +5,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "foundation/level/package_format.h"
-#include "content/package_writer.h"
 #include "app/level/texture_pack.h"
+#include "content/package_writer.h"
+#include "content/texture_encoder.h"
 #include "content/texture_pack_writer.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_format.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/texture_header.h"
 #include "render/pixel_font.h"
-#include "content/texture_encoder.h"
 
 namespace fs = std::filesystem;
 

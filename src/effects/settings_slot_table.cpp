@@ -1,8 +1,8 @@
 #include "effects/settings_slot_table.h"
 
 #include "effects/effects_services.h"
-#include "world/render_services.h"
 #include "render/scene_node.h"
+#include "world/render_services.h"
 
 CSettingsSlotTable& CSettingsSlotTable::Get() {
   static CSettingsSlotTable table;

@@ -12,8 +12,8 @@
 // queues these batches are; a vertex is a position and a 32-bit colour.
 #include <cstdint>
 
-#include "render/debug/debug_overlay.h"
 #include "core/math/math_types.h"
+#include "render/debug/debug_overlay.h"
 
 class CMaterial;
 class VornObject;

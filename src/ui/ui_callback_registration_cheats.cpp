@@ -2,8 +2,8 @@
 // "CurrentCheat" is the entry text, "CheatCodeSelectorUpdate" clears it on
 // the first update after the page is shown, "ApplyCheat" tries it.
 #include "app/cheat_codes.h"
-#include "ui/ui_callback_registration.h"
 #include "core/text/crc_string.h"
+#include "ui/ui_callback_registration.h"
 
 namespace {
 

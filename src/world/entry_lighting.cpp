@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/debug/call_trace.h"
-#include "render/view_frustum.h"
 #include "core/memory/mem_alloc.h"
 #include "effects/effects_services.h"
 #include "effects/level_draw_effects.h"
@@ -17,6 +16,7 @@
 #include "render/level_render.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
+#include "render/view_frustum.h"
 #include "world/light_tree.h"
 
 namespace {

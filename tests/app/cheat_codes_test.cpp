@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/profile/profile_test_fixture.h"
-#include "ui/ui_callback_registration.h"
 #include "core/locale/locale_test_support.h"
 #include "core/text/wide_text.h"
 #include "net/net_session.h"
 #include "platform/clock/clock.h"
 #include "shell/bonus_movie_list.h"
+#include "ui/ui_callback_registration.h"
 #include "ui/ui_registry.h"
 
 namespace {

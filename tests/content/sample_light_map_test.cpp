@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "content/level_collision_source.h"
 #include "content/sample_geometry.h"
 #include "game_test_paths.h"
-#include "content/level_collision_source.h"
 #include "render/level_default_light.h"
 
 namespace {

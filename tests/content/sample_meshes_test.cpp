@@ -12,10 +12,10 @@
 #include <fstream>
 #include <string>
 
-#include "foundation/level/package_format.h"
 #include "content/package_writer.h"
 #include "content/sample_scene.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_format.h"
 
 namespace {
 

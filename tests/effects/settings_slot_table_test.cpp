@@ -7,8 +7,8 @@
 
 #include "core/debug/call_trace.h"
 #include "effects/effects_services.h"
-#include "world/render_services.h"
 #include "render/scene_node.h"
+#include "world/render_services.h"
 
 namespace {
 

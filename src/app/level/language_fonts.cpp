@@ -5,9 +5,9 @@
 #include "core/files/package_chain.h"
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"
-#include "world/render_services.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
+#include "world/render_services.h"
 
 namespace {
 

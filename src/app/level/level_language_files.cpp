@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
+#include "app/level/language_fonts.h"
 #include "app/level/level_package.h"
 #include "app/level/package_contents.h"
 #include "characters/character_services.h"
 #include "core/debug/call_trace.h"
 #include "core/files/file_stream.h"
 #include "core/locale/language.h"
-#include "app/level/language_fonts.h"
 #include "core/memory/mem_alloc.h"
 #include "core/text/crc_string.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/files/package_chain.h"
 #include "foundation/level/package_format.h"
 #include "foundation/level/package_image.h"
-#include "core/files/package_chain.h"
 
 // Largest image and graphics block a package may ask for.
 inline constexpr uint32_t kMaxPackageImageSize = 256u << 20;

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "foundation/profile/le_bytes.h"
-#include "foundation/profile/profile_host.h"
 #include "core/text/crc_string.h"
 #include "core/text/fixed_text_ops.h"
+#include "foundation/profile/le_bytes.h"
+#include "foundation/profile/profile_host.h"
 
 namespace {
 

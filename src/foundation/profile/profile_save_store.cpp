@@ -1,8 +1,8 @@
 #include "foundation/profile/profile_save_store.h"
 
+#include "core/serial/bit_buffer.h"
 #include "foundation/profile/profile_manager.h"
 #include "foundation/profile/profile_signature.h"
-#include "core/serial/bit_buffer.h"
 
 namespace {
 // Puts the bytes in a buffer with room for the signature the profile adds,

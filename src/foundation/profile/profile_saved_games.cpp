@@ -1,15 +1,15 @@
 // Campaign saved games, carry-over files and replays of the current profile.
 #include <string>
 
+#include "core/debug/log.h"
+#include "core/serial/bit_buffer.h"
+#include "core/text/fixed_wstring.h"
 #include "foundation/profile/profile_host.h"
 #include "foundation/profile/profile_manager.h"
 #include "foundation/profile/profile_signature.h"
 #include "foundation/profile/replay_ui_state.h"
 #include "foundation/profile/save_storage.h"
 #include "foundation/profile/signed_stream.h"
-#include "core/debug/log.h"
-#include "core/serial/bit_buffer.h"
-#include "core/text/fixed_wstring.h"
 #include "platform/fs/file_system.h"
 
 namespace {

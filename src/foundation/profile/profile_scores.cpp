@@ -2,10 +2,10 @@
 #include <cmath>
 #include <vector>
 
+#include "core/serial/bit_buffer.h"
 #include "foundation/profile/profile_host.h"
 #include "foundation/profile/profile_manager.h"
 #include "foundation/profile/signed_stream.h"
-#include "core/serial/bit_buffer.h"
 
 namespace {
 

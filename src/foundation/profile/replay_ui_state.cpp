@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "foundation/profile/profile_host.h"
 #include "core/memory/mem_alloc.h"
 #include "core/text/fixed_text_ops.h"
+#include "foundation/profile/profile_host.h"
 
 namespace {
 ReplayUiState* g_state = nullptr;

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "foundation/profile/profile_record.h"
 #include "core/debug/log.h"
 #include "core/files/disk_error.h"
+#include "foundation/profile/profile_record.h"
 #include "platform/fs/drives.h"
 #include "platform/fs/file_system.h"
 #include "platform/save/save_containers.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/debug/log.h"
 #include "foundation/profile/profile_manager.h"
 #include "foundation/profile/profile_signature.h"
 #include "foundation/profile/save_storage.h"
-#include "core/debug/log.h"
 #include "platform/save/save_containers.h"
 #include "platform/save/save_root_lock.h"
 #include "platform/signature/signature_service.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "foundation/profile/le_bytes.h"
 #include "core/serial/bit_stream.h"
+#include "foundation/profile/le_bytes.h"
 #include "platform/fs/file_system.h"
 
 SystemTime SystemTimeFromFileTime(uint64_t fileTime) {

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "core/debug/log.h"
+#include "core/serial/bit_buffer.h"
 #include "foundation/profile/profile_record.h"
 #include "foundation/profile/profile_signature.h"
 #include "foundation/profile/save_storage.h"
-#include "core/debug/log.h"
-#include "core/serial/bit_buffer.h"
 
 bool ReadSignedStream(const ProfileRecord& record, const char* fileName, CBitBuffer* stream,
                       uint32_t* payloadBytes, std::string* error) {

@@ -1,8 +1,8 @@
 #include "render/debug/debug_screen.h"
 
 #include "core/debug/console.h"
-#include "render/debug/debug_overlay.h"
 #include "core/debug/tuning_overlay.h"
+#include "render/debug/debug_overlay.h"
 #include "render/frame_canvas.h"
 
 void DrawDebugScreen() {

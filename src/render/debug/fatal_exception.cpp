@@ -1,8 +1,8 @@
 #include "render/debug/fatal_exception.h"
 
-#include "render/debug/fatal_screen.h"
 #include "platform/crash/crash_handler.h"
 #include "platform/graphics/graphics_device.h"
+#include "render/debug/fatal_screen.h"
 #include "render/renderer.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "core/debug/console_canvas.h"
-#include "render/debug/debug_overlay.h"
 #include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "core/text/wide_text.h"
 #include "platform/clock/clock.h"
+#include "render/debug/debug_overlay.h"
 #include "render/renderer.h"
 
 namespace {

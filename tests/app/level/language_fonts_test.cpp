@@ -10,9 +10,9 @@
 #include "core/text/crc_string.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "render/font.h"
-#include "world/render_services.h"
 #include "render/render_surface.h"
 #include "render/renderer.h"
+#include "world/render_services.h"
 
 namespace {
 

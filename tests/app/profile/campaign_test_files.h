@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "content/campaign_writer.h"
-#include "foundation/profile/campaign_file.h"
 #include "core/text/crc_string.h"
+#include "foundation/profile/campaign_file.h"
 
 namespace campaign_test {
 

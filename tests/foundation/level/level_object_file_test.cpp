@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/level/level_object_file.h"
 #include "content/level_object_file_source.h"
 #include "content/level_object_file_writer.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/level_object_file.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "foundation/profile/profile_signature.h"
 #include "app/profile/profile_test_fixture.h"
+#include "foundation/profile/profile_signature.h"
 #include "foundation/profile/save_storage.h"
 #include "platform/title_image/title_sections.h"
 

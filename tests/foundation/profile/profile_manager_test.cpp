@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "foundation/profile/profile_signature.h"
 #include "app/profile/profile_test_fixture.h"
-#include "foundation/profile/save_storage.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/profile/profile_signature.h"
+#include "foundation/profile/save_storage.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "content/campaign_writer.h"
 #include "app/game_setup.h"
-#include "foundation/profile/campaign_file.h"
 #include "app/profile/campaign_list.h"
-#include "foundation/profile/profile_manager.h"
+#include "content/campaign_writer.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/profile/campaign_file.h"
+#include "foundation/profile/profile_manager.h"
 #include "platform/fs/temp_drive_fixture.h"
 #include "platform/signature/scoped_signature_service.h"
 #include "shell/profile_boot.h"

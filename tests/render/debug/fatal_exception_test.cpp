@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "render/debug/fatal_screen.h"
 #include "platform/crash/crash_handler.h"
 #include "platform/graphics/headless_graphics_device.h"
+#include "render/debug/fatal_screen.h"
 #include "render/renderer.h"
 
 namespace {
