@@ -1,10 +1,10 @@
 #pragma once
-// Single call sites of the start-up, teardown and frame steps whose services
-// are built elsewhere and have not landed yet: the engine heap, the platform
-// region, the effect-settings slots and countdown list, the blob shadows, the
-// near-shot list, the package manager, the class table, the localised text
-// table, the debug overlay, and the level package's lists. Each records its
-// name in the call trace; each becomes a one-line forward to its service.
+// Single call sites of the start-up, teardown and frame steps of services
+// built elsewhere: the engine heap, the platform region, the effect-settings
+// slots and countdown list, the blob shadows, the near-shot list, the package
+// manager, the class table, the localised text table, the debug overlay, and
+// the level package's lists. Each records its name in the call trace and
+// forwards to its service.
 #include <cstdint>
 
 // Memory manager: the engine heap, created near the end of start-up and
