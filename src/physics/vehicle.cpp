@@ -27,6 +27,13 @@ CAISoldier* PassengerSoldier(const CGameObject* unit) {
 
 }  // namespace
 
+bool CVehicle::IsMoving() const {
+  // The driving's manoeuvres come with the vehicles' physics component.
+  NoteStandIn("CVehicle::IsMoving");
+  const uint32_t kind = CurrentManoeuvreKind();
+  return kind != 0 && kind != kRestManoeuvre;
+}
+
 bool CVehicle::AddPassenger(CGameObject* unit) {
   CAISoldier* soldier = PassengerSoldier(unit);
   if (soldier == nullptr || soldier->IsOutOfAction()) return false;

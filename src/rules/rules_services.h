@@ -90,6 +90,8 @@ class CScoreKeeper {
   static constexpr int kStatCount = 32;
   void AddStat(uint32_t faction_name, int stat, int32_t delta);
   int32_t GetStat(uint32_t faction_name, int stat) const;
+  // Whether the faction has a row of statistics.
+  bool HasFactionRow(uint32_t faction_name) const;
   // The wounding and the kill of a unit (attacker unit, victim core, cause).
   void RecordWounding(const CGameObject* attacker, const CCore* victim, uint32_t cause);
   void RecordKill(const CGameObject* attacker, const CCore* victim, uint32_t cause);

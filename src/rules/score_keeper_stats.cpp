@@ -20,6 +20,12 @@ int32_t CScoreKeeper::GetStat(uint32_t faction_name, int stat) const {
   return 0;
 }
 
+bool CScoreKeeper::HasFactionRow(uint32_t faction_name) const {
+  for (int row = 0; row < faction_row_count; ++row)
+    if (faction_rows[row] == faction_name) return true;
+  return false;
+}
+
 void CScoreKeeper::RecordWounding(const CGameObject*, const CCore*, uint32_t) {
   // The per-player records behind the medals come with the score screens.
   NoteStandIn("CScoreKeeper::RecordWounding");
