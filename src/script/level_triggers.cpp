@@ -202,7 +202,9 @@ CTrigger CTypedTriggerRecord::BuildExpression() {
       if (seer_group && target_group) return CSeeTrigger::CreateGroupToGroup(subject_, other, -1.0f, true);
       break;
     }
-    case kCoverKind: return CCoverTrigger::Create(RecordCore(subject_), Float(kCoverValue));
+    case kCoverKind:
+      // The record keeps the percentage as a whole number.
+      return CCoverTrigger::Create(RecordCore(subject_), static_cast<float>(Word(kCoverValue)));
     case kThreatKind: return BuildCombatState<CThreatTrigger>(subject_);
     case kEngagedKind: return BuildCombatState<CEngagedTrigger>(subject_);
     case kPinnedKind: return BuildCombatState<CPinnedTrigger>(subject_);

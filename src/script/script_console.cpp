@@ -20,6 +20,7 @@
 #include "script/script_manager.h"
 #include "script/script_callback.h"
 #include "script/script_registries.h"
+#include "world/core.h"
 
 namespace {
 
@@ -71,12 +72,21 @@ void ListTriggers(CConsole& console, uint32_t) {
   for (const auto& record : manager.Triggers()) {
     const auto* box = dynamic_cast<const CLevelBoxRecord*>(record.get());
     const char* kind = box != nullptr ? "Box" : LevelTriggerKindName(record->Kind());
-    const CExpression* built = record->cached;
+    CExpression* built = record->cached;
     char value[48] = "-";
     if (built != nullptr)
       std::snprintf(value, sizeof value, "%d (%s)", built->GetValue() ? 1 : 0, ClassName(built->GetType()));
-    console.Print("0x%08X %s subject 0x%08X value %s", record->GetName(), kind != nullptr ? kind : "?",
-                  record->Subject(), value);
+    // The units the trigger found at its last evaluation.
+    std::string units;
+    if (CList<CCore*>* found = built != nullptr ? built->GetUnitList() : nullptr) {
+      for (const CCore* core : *found) {
+        char id[16];
+        std::snprintf(id, sizeof id, " 0x%08X", core != nullptr ? core->entity_id : 0u);
+        units += id;
+      }
+    }
+    console.Print("0x%08X %s subject 0x%08X value %s units:%s", record->GetName(), kind != nullptr ? kind : "?",
+                  record->Subject(), value, units.empty() ? " none" : units.c_str());
   }
 }
 
