@@ -12,8 +12,10 @@
 #include "ai/ai_test_support.h"
 #include "ai/ai_vehicle.h"
 #include "ai/actions/ai_action_manager.h"
+#include "characters/soldier.h"
 #include "core/serial/bit_buffer.h"
 #include "physics/vehicle.h"
+#include "rules/side_relations.h"
 #include "script/casualties_trigger.h"
 #include "script/combat_state_triggers.h"
 #include "script/down_triggers.h"
@@ -39,6 +41,7 @@ struct Unit {
     soldier.core = &core;
     unit.SetPosition(at);
     core.spawn_state = CCore::kSpawned;
+    core.side = side;
     CSpawnManager::Get().AddCore(&core);
   }
   ~Unit() { CSpawnManager::Get().RemoveCore(&core); }
@@ -103,9 +106,10 @@ class UnitTriggersTest : public ScriptCoreTest {
 
 TEST_F(UnitTriggersTest, BusyFollowsTheTeamOnlyWithIncludeTeam) {
   Unit& rifleman = Place("rifleman", 0, Vector3{0, 0, 0});
-  CAITeam team(CrcStringConst("Alpha"));
-  team.Init(0);
+  const uint32_t alpha = CrcStringConst("Alpha");
+  CAITeam& team = *CAIManager::Get().CreateTeam(0, alpha, CrcString(alpha, "_BT0"), CrcString(alpha, "_BT1"), nullptr);
   team.AddMember(&rifleman.soldier, false);
+  ASSERT_EQ(rifleman.soldier.GetTeam(), &team);
   CAIActionRequest request(&team);
   const CAIActionHandle handle = ProbeAction::Queue(request);
   ASSERT_NE(team.AddAction(handle, kChannelTeam, nullptr, false), kNoActionList);
@@ -117,7 +121,6 @@ TEST_F(UnitTriggersTest, BusyFollowsTheTeamOnlyWithIncludeTeam) {
   CAIActionRequest own(&rifleman.soldier);
   ASSERT_NE(rifleman.soldier.AddAction(ProbeAction::Queue(own), kChannelTeam, nullptr, false), kNoActionList);
   EXPECT_TRUE(alone.Get()->Evaluate(0.1f));
-  team.RemoveMember(&rifleman.unit);
 }
 
 TEST_F(UnitTriggersTest, DetectedIsTrueOnceThenTakesTheFlag) {
@@ -378,12 +381,29 @@ TEST_F(UnitTriggersTest, SeeTrustsTheThreatListAndLimitsTheRange) {
 TEST_F(UnitTriggersTest, LineOfSightTestsAtTheFourthStepOfPointOneSeconds) {
   Unit& a = Place("a", 0, Vector3{0, 0, 0});
   Unit& b = Place("b", 0, Vector3{5, 0, 0});
+  const float reach = CSideRelations::Get().rules.range_ldr;
+  CSideRelations::Get().rules.range_ldr = 50.0f;
   CTrigger ldr = CLDRTrigger::Create(&a.core, &b.core);
   auto* trigger = static_cast<CLDRTrigger*>(ldr.Get());
-  for (int step = 1; step <= 3; ++step) EXPECT_FALSE(trigger->Evaluate(0.1f)) << step;
-  EXPECT_TRUE(trigger->Evaluate(0.1f));
+  trigger->AddWatcher();
+  for (int step = 1; step <= 3; ++step) {
+    Step(0.1f);
+    EXPECT_FALSE(ldr.IsTrue()) << step;
+  }
+  Step(0.1f);
+  EXPECT_TRUE(ldr.IsTrue());
   EXPECT_EQ(trigger->GetUnit(), &a.core);
   EXPECT_FLOAT_EQ(trigger->Countdown(), CLDRTrigger::kPeriod);
+  // The last answer stands until the next test, even once they part.
+  b.unit.SetPosition(Vector3{80, 0, 0});
+  for (int step = 1; step <= 3; ++step) {
+    Step(0.1f);
+    EXPECT_TRUE(ldr.IsTrue()) << step;
+  }
+  Step(0.1f);
+  EXPECT_FALSE(ldr.IsTrue());
+  trigger->RemoveWatcher();
+  CSideRelations::Get().rules.range_ldr = reach;
 }
 
 // --- gunfire and grenades ---------------------------------------------------------------------
