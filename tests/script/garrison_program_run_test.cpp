@@ -1,0 +1,53 @@
+// The program's own run of "outpost" with the unit triggers: the group
+// "Down" record over Squad1 turns true once its two soldiers are down, and
+// the garrison's alert records turn true as a soldier fires within earshot
+// and the fire team walks to the building's door; the garrison's hold order
+// fires on the first of them.
+#include <cstdio>
+
+#include "core/text/crc_string.h"
+#include "shell/program_run_support.h"
+
+namespace {
+
+std::string TurnedTrue(const char* name, const char* kind, const char* class_name) {
+  char line[128];
+  std::snprintf(line, sizeof line, "level trigger 0x%08X (%s, %s) turned true", CrcString(0, name), kind,
+                class_name);
+  return line;
+}
+
+TEST(GarrisonProgramRunTest, SquadDownAndTheGarrisonsAlertTurnTrueOnTheirCauses) {
+  const ProgramRun run = RunOutpost("garrison_alert", "1 0 insert\n", 1000,
+                                    {"100:Script.WaitTrigger squad_down", "100:Script.WaitTrigger garrison_door",
+                                     "150:Char.Wound 4 soldier_a", "160:Char.Wound 4 soldier_b",
+                                     "300:Char.Fire garrison_1 soldier_c", "400:Char.Walk 10 7",
+                                     "950:Script.Triggers"});
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  const std::string squad_down = TurnedTrue("squad_down", "Down", "CDownTrigger");
+  const std::string hears = TurnedTrue("garrison_hears", "BulletSound", "CBulletSoundTrigger");
+  const std::string alert = TurnedTrue("garrison_alert", "Expression", "CExpOr");
+  const std::string door = TurnedTrue("garrison_door", "Proximity", "CProximityTrigger");
+  char order[64];
+  std::snprintf(order, sizeof order, "group 0x%08X takes order", CrcString(0, "Garrison"));
+  ExpectStepsInOrder(run.log, {
+                                  "state Game entered",
+                                  "Char.Wound: 1 soldiers to health state 4",
+                                  "Char.Wound: 1 soldiers to health state 4",
+                                  "the CDownTrigger it waited on is true",
+                                  squad_down.c_str(),
+                                  "Char.Fire: ",
+                                  order,
+                                  hears.c_str(),
+                                  alert.c_str(),
+                                  "Char.Walk: ",
+                                  "the CProximityTrigger it waited on is true",
+                                  door.c_str(),
+                              });
+  // Every kind of the mission builds its trigger class.
+  EXPECT_EQ(run.log.find("stand-in (never true)"), std::string::npos);
+  // The listing names what the door's record found.
+  EXPECT_NE(run.log.find("(CProximityTrigger) units: 0x"), std::string::npos);
+}
+
+}  // namespace
