@@ -167,11 +167,8 @@ bool CDeathImminentTrigger::Evaluate(float) {
 
 void CDeathImminentTrigger::Serialize(CBitStream& stream, int pass) {
   CExpression::Serialize(stream, pass);
-  if (pass == 2) {
-    WriteUnitRef(stream, core_);
-  } else if (pass == 3) {
-    core_ = ReadUnitRef(stream);
-  } else if (pass == 4) {
+  SerializeUnitRef(stream, pass, 2, core_);
+  if (pass == 4) {
     stream.WriteBits(std::bit_cast<uint32_t>(seconds_), 32);
   } else if (pass == 5) {
     seconds_ = std::bit_cast<float>(stream.ReadBits(32));

@@ -84,11 +84,8 @@ bool CDownTrigger::IsObjectDown() {
 
 void CDownTrigger::Serialize(CBitStream& stream, int pass) {
   CExpression::Serialize(stream, pass);
-  if (pass == 2) {
-    WriteUnitRef(stream, core_);
-  } else if (pass == 3) {
-    core_ = ReadUnitRef(stream);
-  } else if (pass == 4) {
+  SerializeUnitRef(stream, pass, 2, core_);
+  if (pass == 4) {
     stream.WriteBits(object_hash_, 32);
     stream.WriteBits(group_, 32);
   } else if (pass == 5) {
@@ -124,11 +121,8 @@ bool CVehicleDamageTrigger::Evaluate(float) {
 
 void CVehicleDamageTrigger::Serialize(CBitStream& stream, int pass) {
   CExpression::Serialize(stream, pass);
-  if (pass == 2) {
-    WriteUnitRef(stream, core_);
-  } else if (pass == 3) {
-    core_ = ReadUnitRef(stream);
-  } else if (pass == 4) {
+  SerializeUnitRef(stream, pass, 2, core_);
+  if (pass == 4) {
     for (int32_t threshold : thresholds_) stream.WriteBits(static_cast<uint32_t>(threshold) & 0xFFFFu, 16);
   } else if (pass == 5) {
     for (int32_t& threshold : thresholds_) threshold = static_cast<int16_t>(stream.ReadBits(16));
@@ -208,11 +202,8 @@ bool CNearDownedTrigger::Evaluate(float) {
 
 void CNearDownedTrigger::Serialize(CBitStream& stream, int pass) {
   CExpression::Serialize(stream, pass);
-  if (pass == 2) {
-    WriteUnitRef(stream, core_);
-  } else if (pass == 3) {
-    core_ = ReadUnitRef(stream);
-  } else if (pass == 4) {
+  SerializeUnitRef(stream, pass, 2, core_);
+  if (pass == 4) {
     stream.WriteBits(std::bit_cast<uint32_t>(radius_), 32);
     stream.WriteBits(side_, 16);
   } else if (pass == 5) {
@@ -244,11 +235,8 @@ bool CCoverTrigger::Evaluate(float) {
 
 void CCoverTrigger::Serialize(CBitStream& stream, int pass) {
   CExpression::Serialize(stream, pass);
-  if (pass == 2) {
-    WriteUnitRef(stream, core_);
-  } else if (pass == 3) {
-    core_ = ReadUnitRef(stream);
-  } else if (pass == 4) {
+  SerializeUnitRef(stream, pass, 2, core_);
+  if (pass == 4) {
     stream.WriteBits(std::bit_cast<uint32_t>(threshold_), 32);
   } else if (pass == 5) {
     threshold_ = std::bit_cast<float>(stream.ReadBits(32));
@@ -283,11 +271,8 @@ bool CFlankedTrigger::Evaluate(float step_seconds) {
 
 void CFlankedTrigger::Serialize(CBitStream& stream, int pass) {
   CExpression::Serialize(stream, pass);
-  if (pass == 2) {
-    WriteUnitRef(stream, core_);
-  } else if (pass == 3) {
-    core_ = ReadUnitRef(stream);
-  } else if (pass == 4) {
+  SerializeUnitRef(stream, pass, 2, core_);
+  if (pass == 4) {
     stream.WriteBits(std::bit_cast<uint32_t>(countdown_), 32);
     stream.WriteBits(std::bit_cast<uint32_t>(period_), 32);
   } else if (pass == 5) {

@@ -192,11 +192,8 @@ bool CGrenadeDetectTrigger::Evaluate(float) {
 
 void CGrenadeDetectTrigger::Serialize(CBitStream& stream, int pass) {
   CExpression::Serialize(stream, pass);
-  if (pass == 2) {
-    WriteUnitRef(stream, core_);
-  } else if (pass == 3) {
-    core_ = ReadUnitRef(stream);
-  } else if (pass == 4) {
+  SerializeUnitRef(stream, pass, 2, core_);
+  if (pass == 4) {
     stream.WriteBits(kind_ & 0xFFu, 8);
     stream.WriteBits(std::bit_cast<uint32_t>(radius_), 32);
     stream.WriteBool(facing_only_ != 0);

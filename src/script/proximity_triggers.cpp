@@ -200,11 +200,8 @@ bool CLocatorTrigger::Evaluate(float) {
 
 void CLocatorTrigger::Serialize(CBitStream& stream, int pass) {
   CExpression::Serialize(stream, pass);
-  if (pass == 2) {
-    WriteUnitRef(stream, core_);
-  } else if (pass == 3) {
-    core_ = ReadUnitRef(stream);
-  } else if (pass == 4) {
+  SerializeUnitRef(stream, pass, 2, core_);
+  if (pass == 4) {
     stream.WriteBits(flag_ & 0xFFu, 8);
     stream.WriteFloat(point_.x);
     stream.WriteFloat(point_.y);

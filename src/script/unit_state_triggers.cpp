@@ -52,11 +52,7 @@ CCore* CUnitStateTrigger::GetWatchedCore() const { return FindUnitCore(unit_); }
 
 void CUnitStateTrigger::SerializeUnit(CBitStream& stream, int pass, int write_pass) {
   CExpression::Serialize(stream, pass);
-  if (pass == write_pass) {
-    WriteUnitRef(stream, unit_);
-  } else if (pass == write_pass + 1) {
-    unit_ = ReadUnitRef(stream);
-  }
+  SerializeUnitRef(stream, pass, write_pass, unit_);
 }
 
 // --- busy ---------------------------------------------------------------------------

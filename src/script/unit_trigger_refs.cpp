@@ -46,6 +46,14 @@ void WriteUnitRef(CBitStream& stream, uint32_t entity_id) { WriteObjectRef(strea
 
 uint32_t ReadUnitRef(CBitStream& stream) { return UnitIdOf(ReadObjectRefAs<CCore>(stream)); }
 
+void SerializeUnitRef(CBitStream& stream, int pass, int write_pass, uint32_t& entity_id) {
+  if (pass == write_pass) {
+    WriteUnitRef(stream, entity_id);
+  } else if (pass == write_pass + 1) {
+    entity_id = ReadUnitRef(stream);
+  }
+}
+
 void WriteIdRef(CBitStream& stream, uint32_t id) {
   stream.WriteBool(id != 0);
   if (id != 0) stream.WriteBits(id, 32);

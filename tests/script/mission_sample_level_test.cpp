@@ -134,9 +134,11 @@ TEST_F(MissionSampleLevelTest, TheMissionsRecordsLoadAndItsTriggersRunEveryFrame
   ASSERT_FALSE(timer.IsEmpty());
   EXPECT_EQ(timer.Get()->GetType(), CTimerTrigger::kTypeHash);
   // A group subject: the down trigger over Squad1's members.
-  CTrigger squad_down = scripts.GetTrigger(CrcStringConst("squad_down"));
-  ASSERT_FALSE(squad_down.IsEmpty());
-  EXPECT_EQ(squad_down.Get()->GetType(), CDownTrigger::kTypeHash);
+  {
+    const CTrigger squad_down = scripts.GetTrigger(CrcStringConst("squad_down"));
+    ASSERT_FALSE(squad_down.IsEmpty());
+    EXPECT_EQ(squad_down.Get()->GetType(), CDownTrigger::kTypeHash);
+  }
   EXPECT_TRUE(scripts.GetTrigger(CrcStringConst("no_such_trigger")).IsEmpty());
   // The script's list, (alarm OR pulse) AND timer, over the level's triggers.
   bool had = false;

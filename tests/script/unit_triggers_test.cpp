@@ -12,6 +12,7 @@
 #include "ai/ai_test_support.h"
 #include "ai/ai_vehicle.h"
 #include "ai/actions/ai_action_manager.h"
+#include "characters/animation/anim_command.h"
 #include "characters/soldier.h"
 #include "core/serial/bit_buffer.h"
 #include "physics/vehicle.h"
@@ -28,6 +29,7 @@
 #include "world/core.h"
 #include "world/game_object.h"
 #include "world/projectile.h"
+#include "world/weapon.h"
 #include "world/world_services.h"
 
 namespace {
@@ -414,8 +416,70 @@ TEST_F(UnitTriggersTest, BulletSoundListensToGroupsOnceAndOnlyWhileTheWeaponFire
   Unit& shooter = Place("shooter", 1, Vector3{3, 0, 0});
   const uint32_t listeners = MakeGroup("Listeners", {&l1, &l2});
   CTrigger heard = CBulletSoundTrigger::CreateGroupToCore(listeners, &shooter.core, 10.0f);
-  // No weapon: its timer does not run.
+  // No weapon: nothing fires.
   EXPECT_FALSE(heard.Get()->Evaluate(0.1f));
+  CWeapon weapon(1);
+  shooter.unit.weapon = &weapon;
+  weapon.burstPause = 0.1f;
+  weapon.burstTimer = 0.5f;
+  EXPECT_TRUE(heard.Get()->Evaluate(0.1f));
+  // Both listeners hear it; the shooter is listed once.
+  EXPECT_EQ(static_cast<CBulletSoundTrigger*>(heard.Get())->Results().Count(), 1u);
+  // The fire timer has run out: an earlier shot is not heard.
+  weapon.burstTimer = 0.1f;
+  EXPECT_FALSE(heard.Get()->Evaluate(0.1f));
+  // Beyond the radius.
+  weapon.burstTimer = 0.5f;
+  shooter.unit.SetPosition(Vector3{12, 0, 0});
+  EXPECT_FALSE(heard.Get()->Evaluate(0.1f));
+  shooter.unit.weapon = nullptr;
+}
+
+TEST_F(UnitTriggersTest, IdleTakesIdleCommandsOnlyWhenItAcceptsThem) {
+  Unit& a = Place("a1", 0, Vector3{0, 0, 0});
+  a.core.control_kind = kCoreControlSoldier;
+  auto* character = new CSoldier;
+  a.soldier.SetUnit(character);
+  TrackRt clip;
+  clip.id = 1;
+  clip.length = 1.0f;
+  CTrigger accepting = CIdleTrigger::Create(&a.core, true);
+  CTrigger strict = CIdleTrigger::Create(&a.core, false);
+  EXPECT_TRUE(accepting.Get()->Evaluate(0.1f));
+  EXPECT_TRUE(strict.Get()->Evaluate(0.1f));
+  for (int32_t kind : {anim_kind::kHold, anim_kind::kSceneLoop}) {
+    character->QueueAnimation(kind, 0, 0.0f, 0.0f, ClipHandle(&clip), 0.0f, 1.0f, 1.0f, {});
+    EXPECT_TRUE(accepting.Get()->Evaluate(0.1f)) << kind;
+    EXPECT_FALSE(strict.Get()->Evaluate(0.1f)) << kind;
+    character->ClearAnimationQueue();
+  }
+  character->QueueAnimation(anim_kind::kMoveStop, 0, 0.0f, 0.0f, ClipHandle(&clip), 0.0f, 1.0f, 1.0f, {});
+  EXPECT_FALSE(accepting.Get()->Evaluate(0.1f));
+  character->ClearAnimationQueue();
+  a.soldier.SetUnit(&a.unit);
+  character->Release();
+}
+
+TEST_F(UnitTriggersTest, TriggersOfAUnitThatWentAnswerFalse) {
+  auto gone = std::make_unique<Unit>("gone", 0, Vector3{0, 0, 0});
+  Unit& enemy = Place("enemy", 1, Vector3{1, 0, 0});
+  AddThreat(*gone, enemy);
+  gone->soldier.record.state = kCommandSuppressed;
+  CTrigger triggers[] = {
+      CThreatTrigger::Create(&gone->core),         CPinnedTrigger::Create(&gone->core),
+      CSeeTrigger::Create(&gone->core, &enemy.core, -1.0f, true),
+      CProximityTrigger::CreateForCore(&gone->core, 5.0f, 0),
+      CCoreActiveTrigger::Create(&gone->core, false), CLocatorTrigger::CreateForCore(Vector3{0, 0, 0}, &gone->core, 5.0f),
+  };
+  for (CTrigger& trigger : triggers) EXPECT_TRUE(trigger.Get()->Evaluate(0.1f)) << trigger.Get()->GetClassName();
+  gone.reset();
+  for (CTrigger& trigger : triggers) {
+    EXPECT_FALSE(trigger.Get()->Evaluate(0.1f)) << trigger.Get()->GetClassName();
+    // What they found is found again by id: the gone unit is nobody (the
+    // threat keeps the enemy it found last).
+    const CCore* unit = trigger.Get()->GetUnit();
+    EXPECT_TRUE(unit == nullptr || unit == &enemy.core) << trigger.Get()->GetClassName();
+  }
 }
 
 TEST_F(UnitTriggersTest, GrenadesCountOnlyWhileFallingAndAverageTheirFlights) {
