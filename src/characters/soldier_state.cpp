@@ -100,6 +100,7 @@ void CSoldier::WriteSoldierState(CBitStream& s) {
   s.WriteBool(weapon != nullptr);
   if (weapon != nullptr) weapon->Serialize(s, 4);
   s.WriteBool(being_aided_ != 0);
+  s.WriteBool(detected_ != 0);
   // The settle and death-watch state the next frames read.
   WriteV(s, shot_target_);
   WriteV(s, last_body_position_);
@@ -164,6 +165,7 @@ bool CSoldier::ReadSoldierState(CBitStream& s) {
   if (had_weapon != (weapon != nullptr)) return false;
   if (weapon != nullptr) weapon->Serialize(s, 5);
   being_aided_ = ReadFlag(s);
+  detected_ = ReadFlag(s);
   shot_target_ = ReadV(s);
   last_body_position_ = ReadV(s);
   settle_window_time_ = ReadF(s, 0.0f, 0.0f);
