@@ -73,13 +73,13 @@ void EnterState(CAILeaderRecord& record, int32_t state) {
   record.state = state;
 }
 
-void WriteVector(CBitStream& stream, const Vector3& v) {
+void LeaderWriteVector(CBitStream& stream, const Vector3& v) {
   stream.WriteFloat(v.x);
   stream.WriteFloat(v.y);
   stream.WriteFloat(v.z);
 }
 
-Vector3 ReadVector(CBitStream& stream) {
+Vector3 LeaderReadVector(CBitStream& stream) {
   Vector3 v;
   v.x = stream.ReadFloat();
   v.y = stream.ReadFloat();
@@ -485,8 +485,8 @@ bool CAILeaderRecord::Serialize(CBitStream& stream, int pass) {
         stream.WriteBits(stored_order.word, 32);
         stream.WriteBits(stored_order.team_handle, 32);
         for (const AIStoredFireOrder::Target& target : stored_order.targets) {
-          WriteVector(stream, target.position);
-          WriteVector(stream, target.direction);
+          LeaderWriteVector(stream, target.position);
+          LeaderWriteVector(stream, target.direction);
           stream.WriteBits(target.word, 32);
         }
         stream.WriteBits(static_cast<uint32_t>(stored_order.buddy), 32);
@@ -511,8 +511,8 @@ bool CAILeaderRecord::Serialize(CBitStream& stream, int pass) {
         stored_order.word = stream.ReadBits(32);
         stored_order.team_handle = stream.ReadBits(32);
         for (AIStoredFireOrder::Target& target : stored_order.targets) {
-          target.position = ReadVector(stream);
-          target.direction = ReadVector(stream);
+          target.position = LeaderReadVector(stream);
+          target.direction = LeaderReadVector(stream);
           target.word = stream.ReadBits(32);
         }
         stored_order.buddy = static_cast<int32_t>(stream.ReadBits(32));

@@ -36,15 +36,15 @@ CCore* CoreOf(uint32_t id) { return id != 0 ? CCoreRegistry::FindById(id) : null
 
 uint32_t IdOf(const CCore* core) { return core != nullptr ? core->entity_id : 0; }
 
-uint32_t VectorSumBits(const Vector3& v) { return FloatBits(v.x + (v.y + v.z)); }
+uint32_t ThreatVectorSumBits(const Vector3& v) { return FloatBits(v.x + (v.y + v.z)); }
 
-void WriteVector(CBitStream& stream, const Vector3& v) {
+void ThreatWriteVector(CBitStream& stream, const Vector3& v) {
   stream.WriteFloat(v.x);
   stream.WriteFloat(v.y);
   stream.WriteFloat(v.z);
 }
 
-Vector3 ReadVector(CBitStream& stream) {
+Vector3 ThreatReadVector(CBitStream& stream) {
   Vector3 v;
   v.x = stream.ReadFloat();
   v.y = stream.ReadFloat();
@@ -132,8 +132,8 @@ bool CAIThreatEntry::IsUsable() const {
 uint32_t CAIThreatEntry::GetChecksum() const {
   const CAIActor* owner = OwnerActor();
   const CAIActor* target = TargetActor();
-  return VectorSumBits(position) ^ VectorSumBits(last_known) ^ VectorSumBits(last_seen) ^ VectorSumBits(sight_eye) ^
-         VectorSumBits(sight_target) ^ static_cast<uint32_t>(sight_result ? 1 : 0) ^ FloatBits(first_value) ^
+  return ThreatVectorSumBits(position) ^ ThreatVectorSumBits(last_known) ^ ThreatVectorSumBits(last_seen) ^ ThreatVectorSumBits(sight_eye) ^
+         ThreatVectorSumBits(sight_target) ^ static_cast<uint32_t>(sight_result ? 1 : 0) ^ FloatBits(first_value) ^
          FloatBits(lost_timer) ^ (owner != nullptr ? owner->name_hash : 0) ^
          (target != nullptr ? target->name_hash : 0) ^ flags;
 }
@@ -147,7 +147,7 @@ bool CAIThreatEntry::Serialize(CBitStream& stream, int pass) {
     case 3:
       return ReadCoreRef(stream, owner_id) && ReadCoreRef(stream, target_id);
     case 4:
-      for (const Vector3* v : {&position, &last_known, &last_seen, &sight_eye, &sight_target}) WriteVector(stream, *v);
+      for (const Vector3* v : {&position, &last_known, &last_seen, &sight_eye, &sight_target}) ThreatWriteVector(stream, *v);
       stream.WriteBool(sight_result);
       for (float f : {first_value, lost_timer, value, secondary_key, spare}) stream.WriteFloat(f);
       stream.WriteBits(static_cast<uint32_t>(ref_count) & 0xFF, 8);
@@ -155,7 +155,7 @@ bool CAIThreatEntry::Serialize(CBitStream& stream, int pass) {
       return true;
     case 5:
       if (StreamBitsLeft(stream) < kThreatEntryValueBits) return false;
-      for (Vector3* v : {&position, &last_known, &last_seen, &sight_eye, &sight_target}) *v = ReadVector(stream);
+      for (Vector3* v : {&position, &last_known, &last_seen, &sight_eye, &sight_target}) *v = ThreatReadVector(stream);
       sight_result = stream.ReadBool();
       for (float* f : {&first_value, &lost_timer, &value, &secondary_key, &spare}) *f = stream.ReadFloat();
       ref_count = static_cast<int32_t>(stream.ReadBits(8));
@@ -591,11 +591,11 @@ bool CAIThreatList::Serialize(CBitStream& stream, int pass) {
       stream.WriteFloat(current_target_time);
       stream.WriteBits(hostile_mask, 32);
       stream.WriteBits(curious_mask, 32);
-      WriteVector(stream, guard_direction);
-      WriteVector(stream, front_direction);
+      ThreatWriteVector(stream, guard_direction);
+      ThreatWriteVector(stream, front_direction);
       stream.WriteFloat(front_cosine);
-      WriteVector(stream, attention_point);
-      WriteVector(stream, attention_direction);
+      ThreatWriteVector(stream, attention_point);
+      ThreatWriteVector(stream, attention_direction);
       stream.WriteFloat(attention_cosine);
       stream.WriteBits(sensing_flags, 32);
       return true;
@@ -605,11 +605,11 @@ bool CAIThreatList::Serialize(CBitStream& stream, int pass) {
       current_target_time = stream.ReadFloat();
       hostile_mask = stream.ReadBits(32);
       curious_mask = stream.ReadBits(32);
-      guard_direction = ReadVector(stream);
-      front_direction = ReadVector(stream);
+      guard_direction = ThreatReadVector(stream);
+      front_direction = ThreatReadVector(stream);
       front_cosine = stream.ReadFloat();
-      attention_point = ReadVector(stream);
-      attention_direction = ReadVector(stream);
+      attention_point = ThreatReadVector(stream);
+      attention_direction = ThreatReadVector(stream);
       attention_cosine = stream.ReadFloat();
       sensing_flags = stream.ReadBits(32);
       return true;
