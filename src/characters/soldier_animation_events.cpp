@@ -16,7 +16,6 @@
 
 namespace {
 
-
 using EventAction = void (*)(CSoldier& soldier, uint32_t argument);
 
 struct EventEntry {

@@ -289,7 +289,6 @@ constexpr HUDSettingKey kKeys[] = {
     {"[HUD_ConextSensitiveDisplay]", "FormationPelsPerMeter", HUDSettingForm::kReal, false, offsetof(HUDSettingsRecord, FormationPelsPerMeter)},
 };
 
-
 // The loading screen's percent after the key of that name.
 struct LoadingStep {
   const char* after;

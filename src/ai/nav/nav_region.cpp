@@ -9,7 +9,6 @@
 
 namespace {
 
-
 // The side value of P against the segment from A to B: 0 or more on the
 // inside of a floor region's cell.
 float SideValue(const Vector3& a, const Vector3& b, const Vector4* p) {

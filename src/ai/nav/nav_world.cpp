@@ -19,7 +19,6 @@
 
 namespace {
 
-
 // Region flags as "level.cell" gives them: the 16 bits widened with their
 // sign, bit 0 set, and bit 1 (indoor) set too when bit 2 or bit 3 is.
 uint32_t RegionFlagsFromFile(int16_t stored) {
