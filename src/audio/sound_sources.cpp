@@ -11,9 +11,6 @@
 #include "core/debug/log.h"
 #include "core/math/vector3_arith.h"
 
-namespace {
-}  // namespace
-
 CSoundSource* CSoundSystem::FindIdleSource(int kind) const {
   for (CSoundSource* source : idle_sources_)
     if (source->Kind() == kind) return source;

@@ -16,9 +16,6 @@
 #include "world/spawn_node.h"
 #include "world/world_services.h"
 
-namespace {
-}  // namespace
-
 CSpawnEncounter* CSpawnManager::NewEncounter(int32_t priority) {
   auto* encounter = new CSpawnEncounter;
   encounter->priority = priority;

@@ -7,10 +7,6 @@
 #include "core/serial/bit_stream.h"
 #include "core/serial/object_ref.h"
 
-namespace {
-
-}  // namespace
-
 CAISoldierTakeCoverActionRequest::CAISoldierTakeCoverActionRequest(
     const CAIActor* owner, const CAISearchRegion& given_region, uint32_t choose_only, const Vector3* given_from,
     const CList<Vector3>* given_spacing, uint32_t given_kind, uint32_t no_search, uint32_t stand_at_tall,

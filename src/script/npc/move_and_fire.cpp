@@ -26,9 +26,6 @@ SCRIPT_MEMBER_CALLBACK(CMoveAndFire, OnArrived);
 SCRIPT_MEMBER_CALLBACK(CMoveAndFire, OnSeeThreat);
 SCRIPT_MEMBER_CALLBACK(CMoveAndFire, OnChange);
 
-namespace {
-}  // namespace
-
 void CMoveAndFire::ReadParam(const char* key, const char* value) {
   CNPCCombatBehavior::ReadParam(key, value);
   if (key == nullptr || value == nullptr) return;
