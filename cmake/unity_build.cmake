@@ -11,7 +11,9 @@
 # the batches with the standard source property SKIP_UNITY_BUILD_INCLUSION;
 # files with source definitions, flags or include folders of their own are
 # left out too, as they would lose them in a batch (files with the same
-# compile options of their own share batches that get those options).
+# compile options of their own share batches that get those options). A file
+# that needs one macro of its own names it in the source property
+# GAME_UNITY_DEFINITION ("NAME=VALUE"): the batch defines it around the file.
 #
 # The batch files include their sources by their path below `base_dir` (an
 # include folder of the target), not by absolute path, so that the batches of
@@ -71,6 +73,9 @@ function(game_unity_build target base_dir)
   set(batches "")
   foreach(key IN LISTS groups)
     set(folder "${folder_${key}}")
+    if(folder STREQUAL "")
+      set(folder "top")
+    endif()
     set(files ${files_${key}})
     list(SORT files)
     list(LENGTH files count)
@@ -86,7 +91,14 @@ function(game_unity_build target base_dir)
       set(in_batch 0)
       while(index LESS count AND in_batch LESS GAME_UNITY_BATCH)
         list(GET files ${index} relative)
-        string(APPEND content "#include \"${relative}\"\n")
+        # A definition for this file alone ("NAME=VALUE", the source property
+        # GAME_UNITY_DEFINITION) is made before its text and dropped after.
+        get_source_file_property(definition "${base_dir}/${relative}" GAME_UNITY_DEFINITION)
+        if(definition MATCHES "^([A-Za-z_][A-Za-z0-9_]*)=(.*)$")
+          string(APPEND content "#define ${CMAKE_MATCH_1} ${CMAKE_MATCH_2}\n#include \"${relative}\"\n#undef ${CMAKE_MATCH_1}\n")
+        else()
+          string(APPEND content "#include \"${relative}\"\n")
+        endif()
         set_source_files_properties("${base_dir}/${relative}" PROPERTIES HEADER_FILE_ONLY ON)
         math(EXPR index "${index} + 1")
         math(EXPR in_batch "${in_batch} + 1")

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-struct FuzzTarget {
+struct FuzzReplayTarget {
   const char* name;  // the target's file name without ".cpp"
   int (*entry)(const uint8_t* data, size_t size);
 };
 
 // Every target, in file-name order.
-const FuzzTarget* FuzzTargets(size_t* count);
+const FuzzReplayTarget* FuzzTargets(size_t* count);

@@ -13,8 +13,8 @@
 
 int main(int argc, char** argv) {
   size_t target_count = 0;
-  const FuzzTarget* targets = FuzzTargets(&target_count);
-  const FuzzTarget* target = nullptr;
+  const FuzzReplayTarget* targets = FuzzTargets(&target_count);
+  const FuzzReplayTarget* target = nullptr;
   for (size_t i = 0; argc > 1 && i < target_count; ++i) {
     if (std::strcmp(targets[i].name, argv[1]) == 0) target = &targets[i];
   }
