@@ -24,6 +24,7 @@
 #include "core/files/file_stream.h"
 #include "core/locale/language.h"
 #include "core/math/fpu_control.h"
+#include "core/math/math_types.h"
 #include "core/memory/mem_alloc.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/mem_fatal.h"
@@ -42,7 +43,6 @@
 #include "shell/lobby_slots.h"
 
 namespace {
-constexpr float kDegreesToRadians = 0.017453292f;
 bool g_controller_layer_started = false;
 }  // namespace
 

@@ -41,7 +41,7 @@ void GrenadeLabel(const char* key, char16_t* buffer) {
 }
 
 // Registered before the program's entry runs.
-const bool g_registered = (RegisterRadialCallbacks(), true);
+const bool g_radial_registered = (RegisterRadialCallbacks(), true);
 
 }  // namespace
 

@@ -45,8 +45,8 @@ constexpr uint32_t kStartControl = 4;
 constexpr uint32_t kReadBudgetMs = 14000;
 constexpr uint32_t kStartUpBlocks = 389;
 constexpr uint32_t kProfileBlocks = 371;
-constexpr uint32_t kLoadingScreen = 84;
-constexpr uint32_t kFadeOutScreen = 83;
+constexpr uint32_t kStartupLoadingScreen = 84;
+constexpr uint32_t kStartupFadeOutScreen = 83;
 
 struct StartUpState {
   // The wait for the background reads.
@@ -327,7 +327,7 @@ void CShellFlowBase::HandleStartUpScreen() {
       const bool taken = LatchButtonPress(kMenuStart) || LatchButtonPress(kMenuAction) || LatchButtonPress(kMenuBack);
       if (!taken) return;
       const uint32_t current = CUIManager::Get().CurrentScreen();
-      const bool in_level = !FrontEndRunningOrRequested() || current == kLoadingScreen || current == kFadeOutScreen;
+      const bool in_level = !FrontEndRunningOrRequested() || current == kStartupLoadingScreen || current == kStartupFadeOutScreen;
       CMenuSounds* menu = CMenuSounds::Get();
       if (in_level && menu != nullptr && menu->was_open_at_controller_loss == 0) ShowMenu(false, menu, true);
       result = kShellResultProceed;

@@ -7,19 +7,19 @@
 
 #include "characters/soldier.h"
 #include "core/debug/stand_in.h"
+#include "core/math/vector3_arith.h"
 #include "physics/physics_manager.h"
 #include "physics/physics_queries.h"
 #include "world/core.h"
 
 namespace {
-constexpr float kGravity = -9.82f;
+constexpr float kPreviewGravity = -9.82f;
 constexpr float kLifetime = 5.0f;
 constexpr float kSlowThrowSpeed2 = 25.0f;
 constexpr uint32_t kProjectileMask = 14;
 // The hands' throw clips: standard, slow, left and right of a corner.
 constexpr int32_t kStandardThrow = 0, kSlowThrow = 1, kLeftThrow = 2, kRightThrow = 3, kLauncherPoint = 8;
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 }  // namespace
 
 Vector3 GetReleaseOffset(const CCore* thrower, int32_t kind, int32_t release_side,
@@ -41,7 +41,7 @@ Vector3 GetReleaseOffset(const CCore* thrower, int32_t kind, int32_t release_sid
   CHuman* soldier = human != nullptr ? human->AsSoldierHuman() : nullptr;
   if (soldier != nullptr && point >= 0 && point <= kRightThrow)
     static_cast<CSoldier*>(soldier)->GetGrenadeReleasePoint(&offset, point, false);
-  return Finite(offset) ? offset : Vector3{0.0f, 0.0f, 0.0f};
+  return vec3::IsFinite(offset) ? offset : Vector3{0.0f, 0.0f, 0.0f};
 }
 
 int32_t SimulateThrow(const Matrix44& frame, const CCore* thrower, int32_t kind,
@@ -59,8 +59,8 @@ int32_t SimulateThrow(const Matrix44& frame, const CCore* thrower, int32_t kind,
                    m[13] + offset.x * m[1] + offset.y * m[5] + offset.z * m[9],
                    m[14] + offset.x * m[2] + offset.y * m[6] + offset.z * m[10]};
   Vector3 v = velocity;
-  if (!Finite(position) || !Finite(v) || !(step > 0.0f)) {
-    points[0] = Finite(position) ? position : Vector3{m[12], m[13], m[14]};
+  if (!vec3::IsFinite(position) || !vec3::IsFinite(v) || !(step > 0.0f)) {
+    points[0] = vec3::IsFinite(position) ? position : Vector3{m[12], m[13], m[14]};
     points[1] = Vector3{0.0f, 0.0f, 0.0f};
     return 1;
   }
@@ -68,15 +68,15 @@ int32_t SimulateThrow(const Matrix44& frame, const CCore* thrower, int32_t kind,
   points[count++] = position;
   float age = 0.0f;
   while (count < capacity - 1 && age < kLifetime) {
-    const Vector3 next{position.x + v.x * step, position.y + v.y * step + 0.5f * kGravity * step * step,
+    const Vector3 next{position.x + v.x * step, position.y + v.y * step + 0.5f * kPreviewGravity * step * step,
                        position.z + v.z * step};
-    v.y += kGravity * step;
+    v.y += kPreviewGravity * step;
     age += step;
     const Vector4 from{position.x, position.y, position.z, 1.0f};
     const Vector4 to{next.x, next.y, next.z, 1.0f};
     RayHit hit;
     hit.request = 0x3;
-    if (CPhysicsManager::Get().CastRay(&from, &to, &hit, kProjectileMask, 0) && Finite(hit.point)) {
+    if (CPhysicsManager::Get().CastRay(&from, &to, &hit, kProjectileMask, 0) && vec3::IsFinite(hit.point)) {
       // The resting point replaces the last one when it lies within 0.1.
       position = hit.point;
       v = Vector3{0.0f, 0.0f, 0.0f};

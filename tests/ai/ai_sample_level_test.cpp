@@ -35,7 +35,7 @@ namespace {
 
 constexpr uint32_t kAllies = CrcStringConst("Allies");
 constexpr uint32_t kAxis = CrcStringConst("Axis");
-constexpr uint32_t kAlpha = CrcStringConst("Echo");
+constexpr uint32_t kAiSampleLevelAlpha = CrcStringConst("Echo");
 
 // A registered probe of the sample level: counts its updates and the views
 // the late update hands it.
@@ -105,8 +105,8 @@ TEST_F(AISampleLevelTest, ASnapshotWithATeamAndRunningActionsReadsIntoAFreshLeve
   StartUp();
   EnterGame("outpost");
   CAISoldier* soldier = PlaceSoldier();
-  CAIManager::Get().AddSoldierToTeam(soldier, kAlpha, true, false, true);
-  CAITeam* team = CAIManager::Get().FindTeamByName(kAlpha);
+  CAIManager::Get().AddSoldierToTeam(soldier, kAiSampleLevelAlpha, true, false, true);
+  CAITeam* team = CAIManager::Get().FindTeamByName(kAiSampleLevelAlpha);
   ASSERT_NE(team, nullptr);
   // A team action that runs the base life cycle stays running.
   CAITeamShuffleActionRequest turn(team);
@@ -144,7 +144,7 @@ TEST_F(AISampleLevelTest, ASnapshotWithATeamAndRunningActionsReadsIntoAFreshLeve
     return all;
   }();
   EXPECT_EQ(CAIManager::Get().ComputeChecksum(), checksum);
-  CAITeam* read_team = CAIManager::Get().FindTeamByName(kAlpha);
+  CAITeam* read_team = CAIManager::Get().FindTeamByName(kAiSampleLevelAlpha);
   ASSERT_NE(read_team, nullptr);
   EXPECT_EQ(read_team->CountMembers(false), 1);
   auto* read_move = dynamic_cast<CAISoldierMoveAction*>(CAIActionManager::Get().Find(move_handle));
@@ -183,8 +183,8 @@ TEST_F(AISampleLevelTest, TheLevelStartReadsTheTuningReservesThePoolsAndStepsASq
   // A team of the Allies: its pending strength change is cleared by the
   // first pass before the update, its soldiers stepped by their squad.
   CAISoldier* soldier = PlaceSoldier();
-  CAIManager::Get().AddSoldierToTeam(soldier, kAlpha, true, false, true);
-  CAITeam* team = CAIManager::Get().FindTeamByName(kAlpha);
+  CAIManager::Get().AddSoldierToTeam(soldier, kAiSampleLevelAlpha, true, false, true);
+  CAITeam* team = CAIManager::Get().FindTeamByName(kAiSampleLevelAlpha);
   ASSERT_NE(team, nullptr);
   EXPECT_EQ(team->GetSquad(), CAIManager::Get().FindSquadByName(kAllies));
   CAIActionHandle handle;
@@ -232,7 +232,7 @@ TEST_F(AISampleLevelTest, LevelFrontEndLevelLeavesNoHandleResolvingAndNoListHold
   EXPECT_TRUE(Logged("slot 4 order word 3 (leader)"));
   EXPECT_TRUE(Logged("slot 3 order word 2"));
   EXPECT_TRUE(Logged("slot 2 order word 1"));
-  CAITeam* team = CAIManager::Get().FindTeamByName(kAlpha);
+  CAITeam* team = CAIManager::Get().FindTeamByName(kAiSampleLevelAlpha);
   ASSERT_NE(team, nullptr);
   const uint32_t handle = CActorHandle::FromActor(team);
   const uint32_t buddy = CActorHandle::FromActor(team->buddy_teams[0]);

@@ -35,7 +35,7 @@ constexpr int kMemberSoldier = 14;
 constexpr uint32_t kBufferBytes = 4096;
 
 // A play object whose class the table does not know.
-class UnregisteredObject : public CPlayObjectStandIn {
+class WorldSnapshotUnregisteredObject : public CPlayObjectStandIn {
  public:
   const char* GetClassName() const override { return "UnregisteredObject"; }
 };
@@ -371,11 +371,11 @@ TEST_F(WorldSnapshotTest, ThreeHundredIdsTravelInNineBits) {
 TEST_F(WorldSnapshotTest, ObjectsThatCannotBeCreatedAgainAreLeftOutAndReadBackAsNull) {
   std::vector<CSerializable*> level = LoadLevel({kMedic, kElite});
   // An unflagged object of an unregistered class, and one built with ids off.
-  auto unregistered = std::make_unique<UnregisteredObject>();
-  std::unique_ptr<UnregisteredObject> outside;
+  auto unregistered = std::make_unique<WorldSnapshotUnregisteredObject>();
+  std::unique_ptr<WorldSnapshotUnregisteredObject> outside;
   {
     CSerializableIdsOff ids_off;
-    outside = std::make_unique<UnregisteredObject>();
+    outside = std::make_unique<WorldSnapshotUnregisteredObject>();
   }
   CSerializable* projectile = Create(kPlayObject);
   AsStandIn(level[0])->link = unregistered.get();

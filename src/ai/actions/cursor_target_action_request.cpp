@@ -6,14 +6,13 @@
 #include "input/order_cursors.h"
 
 namespace {
-constexpr const char* kLog = "ai";
 constexpr int kSpecialActionPriority = 99;
 }  // namespace
 
 void QueueSpecialActionRequest(CAIActor* actor, const Vector3& point, CCursorTargetOwner* object) {
   NoteStandIn("QueueSpecialActionRequest");
   if (actor == nullptr || object == nullptr) return;
-  LOG_INFO(kLog, "actor %u: special action at (%.2f, %.2f, %.2f), priority %d", actor->unique_id,
+  LOG_INFO(logcat::kAI, "actor %u: special action at (%.2f, %.2f, %.2f), priority %d", actor->unique_id,
            static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z),
            kSpecialActionPriority);
   object->ActivateTarget(actor->core);
@@ -21,5 +20,5 @@ void QueueSpecialActionRequest(CAIActor* actor, const Vector3& point, CCursorTar
 
 void PostSpecialActionVoiceEvent(CAIActor* soldier) {
   NoteStandIn("PostSpecialActionVoiceEvent");
-  if (soldier != nullptr) LOG_INFO(kLog, "actor %u: special-action voice event", soldier->unique_id);
+  if (soldier != nullptr) LOG_INFO(logcat::kAI, "actor %u: special-action voice event", soldier->unique_id);
 }

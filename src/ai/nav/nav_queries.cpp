@@ -1,6 +1,7 @@
 // Point, wall and box queries of the navigation world.
 #include <cmath>
 
+#include "ai/nav/nav_flags.h"
 #include "ai/nav/nav_query_scope.h"
 #include "ai/nav/nav_world.h"
 #include "core/math/matrix_ops.h"
@@ -9,8 +10,6 @@
 
 namespace {
 
-constexpr float kFar = 1e36f;
-constexpr float kRegionTolerance = 2.0f;
 // How far a rectangle's edge may miss a row line and still meet it.
 constexpr float kRowLineSlack = 0.05f;
 
@@ -45,11 +44,11 @@ bool CNavWorld::FindNearestPoint(CNavWorld* world, CNavRegion* region, const Vec
                                  float* outEndDistance, const Vector3** outEndPoint, CNavCell** outClassCell,
                                  float* outDistance, CNavCell** outCell, int* outClass, int* outEnd,
                                  Vector4* outNearest) {
-  if (region == nullptr) region = FindRegionAtPoint(world, point, nullptr, kRegionTolerance);
+  if (region == nullptr) region = FindRegionAtPoint(world, point, nullptr, kNavRegionTolerance);
   if (region == nullptr || region->GetCellCount() == 0) return false;
   CNavCell* best = nullptr;
-  float best_distance = kFar;
-  Vector4 nearest{kFar, kFar, kFar, 1.0f};
+  float best_distance = kNavFar;
+  Vector4 nearest{kNavFar, kNavFar, kNavFar, 1.0f};
   for (CNavCell* cell : region->GetWalls()) {
     if (!cell->IsWallCell()) continue;
     if (cell->IsObstacleCell() && !cell->Region()->IsEnabled()) continue;
@@ -61,7 +60,7 @@ bool CNavWorld::FindNearestPoint(CNavWorld* world, CNavRegion* region, const Vec
       nearest = closest;
     }
   }
-  float end_distance = kFar;
+  float end_distance = kNavFar;
   const Vector3* end_point = nullptr;
   int end = 0;
   if (best != nullptr) best->NearestEndPoint(point, &end_distance, &end_point, &end);
@@ -178,7 +177,7 @@ bool CNavWorld::CollectWallsInBox(CNavRegion* region, const OrientedBox* box, CL
   query.point = Vector4{box->frame.At(3, 0), box->frame.At(3, 1), box->frame.At(3, 2), 1.0f};
   query.result = &out;
   query.stamp = NextVisitStamp();
-  if (region == nullptr) region = FindRegionAtPoint(this, &query.point, nullptr, kRegionTolerance);
+  if (region == nullptr) region = FindRegionAtPoint(this, &query.point, nullptr, kNavRegionTolerance);
   if (region == nullptr) return false;
   FloodBox(query, region, true);
   return !out.IsEmpty();

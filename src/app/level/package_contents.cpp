@@ -58,7 +58,7 @@ struct Contents {
   bool objectsFixed = false;
 };
 
-Contents& State() {
+Contents& ContentsState() {
   static Contents contents;
   return contents;
 }
@@ -111,7 +111,7 @@ void SortTable(OffsetTable<T>& table) {
 
 VornObject* NodeAtPointer(uint32_t field) {
   const uint32_t target = Image().PointerAt(field);
-  return target == kNullImageOffset ? nullptr : Find(State().nodes, target);
+  return target == kNullImageOffset ? nullptr : Find(ContentsState().nodes, target);
 }
 
 // Graphics-block address of a data word, or null when it does not fit.
@@ -147,7 +147,7 @@ void AddTexture(uint32_t record, uint32_t headerAt) {
       t.data = nullptr;
     }
   }
-  State().textures.push_back(t);
+  ContentsState().textures.push_back(t);
 }
 
 void ReadNodeRecord(VornObject* node, uint32_t r) {
@@ -167,14 +167,14 @@ void ReadNodeRecord(VornObject* node, uint32_t r) {
   node->box.cachedPlane = 0;
   MutableImage().SetU32(r + 124, 0);
   const uint32_t renderable = image.PointerAt(r + 192);
-  if (renderable != kNullImageOffset) node->SetRenderable(Find(State().meshes, renderable));
+  if (renderable != kNullImageOffset) node->SetRenderable(Find(ContentsState().meshes, renderable));
 }
 
 // Index in the node table of the node a pointer field names, or -1.
 int NodeIndexAtPointer(uint32_t field) {
   const uint32_t target = Image().PointerAt(field);
   if (target == kNullImageOffset) return -1;
-  const auto& nodes = State().nodes;
+  const auto& nodes = ContentsState().nodes;
   const auto it = std::lower_bound(nodes.begin(), nodes.end(), target,
                                    [](const std::pair<uint32_t, VornObject*>& e, uint32_t o) { return e.first < o; });
   return it != nodes.end() && it->first == target ? static_cast<int>(it - nodes.begin()) : -1;
@@ -183,7 +183,7 @@ int NodeIndexAtPointer(uint32_t field) {
 // Links the nodes as stored. A node that two links claim, or a ring of links,
 // would make every walk of the tree endless: such links are dropped.
 void LinkNodes() {
-  Contents& c = State();
+  Contents& c = ContentsState();
   std::vector<int> claims(c.nodes.size(), 0);
   auto claim = [&](int index, uint32_t field) -> VornObject* {
     if (index < 0) return nullptr;
@@ -245,7 +245,7 @@ void ReadGameObjectImage(int section, uint32_t r, VornObject* node) {
 }
 
 void SetUpGameObject(int section, uint32_t r, VornObject* node) {
-  Contents& c = State();
+  Contents& c = ContentsState();
   PackageImage& image = MutableImage();
   image.SetU16(r + 0xE0, 0xFFFF);
   image.SetU16(r + 0xE2, 100);
@@ -265,9 +265,9 @@ void SetUpGameObject(int section, uint32_t r, VornObject* node) {
 }
 
 void MarkPaletteTrees() {
-  const int32_t limit = static_cast<int32_t>(State().nodes.size());
+  const int32_t limit = static_cast<int32_t>(ContentsState().nodes.size());
   ForEachRecord(kSceneNodes, [&](uint32_t r) {
-    VornObject* node = Find(State().nodes, r);
+    VornObject* node = Find(ContentsState().nodes, r);
     if (!node || (node->flags & VornObject::kFlagPaletteTree) || !node->Renderable() ||
         !node->Renderable()->IsType(kTypeVornPaletteMesh)) {
       return;
@@ -283,7 +283,7 @@ void MarkPaletteTrees() {
 }  // namespace
 
 void FixupPackageTextures() {
-  Contents& c = State();
+  Contents& c = ContentsState();
   // Without an image there is nothing to fix yet: a missing package must not
   // leave the next one's textures unfixed.
   if (c.texturesFixed || !Image().Attached()) return;
@@ -291,7 +291,7 @@ void FixupPackageTextures() {
   if (!InstallPackageSurfaces(RenderSource(), &error)) FailRenderRecords(error);
   ForEachRecord(kTextures, [](uint32_t r) {
     AddTexture(r, r);
-    State().textures.back().surface = PackageRenderObjects::Get().SurfaceAt(r);
+    ContentsState().textures.back().surface = PackageRenderObjects::Get().SurfaceAt(r);
   });
   std::sort(c.textures.begin(), c.textures.end(),
             [](const PackageTexture& a, const PackageTexture& b) { return a.recordOffset < b.recordOffset; });
@@ -317,7 +317,7 @@ void RegisterPackageNamedTextures() {
       }
       if (!object) return;
       if (renderer != nullptr) renderer->RegisterTexture(hash, object);
-      State().namedTextures.emplace_back(hash, object);
+      ContentsState().namedTextures.emplace_back(hash, object);
     } else {
       LOG_WARN(logcat::kRender, "named texture %08X names no texture record", Image().U32(r));
     }
@@ -325,7 +325,7 @@ void RegisterPackageNamedTextures() {
 }
 
 void FixupPackageObjects() {
-  Contents& c = State();
+  Contents& c = ContentsState();
   if (c.objectsFixed || !Image().Attached()) return;
   c.objectsFixed = true;
   PackageImage& image = MutableImage();
@@ -393,7 +393,7 @@ void FixupPackageObjects() {
 }
 
 void RegisterPackageAnimSets() {
-  Contents& c = State();
+  Contents& c = ContentsState();
   // The level's animation data: the page cache first, then each set.
   BeginLevelAnimationData();
   const CGameSetup* setup = CGameSetup::Get();
@@ -518,18 +518,18 @@ void RegisterPackageTemplates() {
   ForEachRecord(kTemplates, [](uint32_t r) {
     VornObject* node = NodeAtPointer(r + 4);
     if (node) {
-      State().templates.Insert(Image().U32(r), node);
+      ContentsState().templates.Insert(Image().U32(r), node);
     } else {
       LOG_WARN(logcat::kRender, "template %08X names no scene node", Image().U32(r));
     }
   });
 }
 
-LocalizedTextTable* PackageTextKeyTable() { return &State().texts; }
+LocalizedTextTable* PackageTextKeyTable() { return &ContentsState().texts; }
 
 void LoadPackageTexts() {
   TraceCall("LoadPackageTexts");
-  LocalizedTextTable* table = &State().texts;
+  LocalizedTextTable* table = &ContentsState().texts;
   ReleasePackageTextKeyTable();
   if (Image().Attached()) {
     const uint32_t offset = Header().U32(package_header::kTextKeyTable);
@@ -553,7 +553,7 @@ void LoadPackageSubtitles() {
 
 void ReleasePackageTextKeyTable() {
   TraceCall("ReleasePackageTextKeyTable");
-  LocalizedTextTable& table = State().texts;
+  LocalizedTextTable& table = ContentsState().texts;
   if (table.entries != nullptr || table.textBlock != nullptr) FreeLocalizedTextTable(&table);
   table = LocalizedTextTable{};
 }
@@ -607,7 +607,7 @@ void CreateLevelLights() {
 }
 
 VornObject* FindPackageTemplate(uint32_t nameHash) {
-  auto* found = State().templates.Find(nameHash);
+  auto* found = ContentsState().templates.Find(nameHash);
   return found ? found->value : nullptr;
 }
 
@@ -617,7 +617,7 @@ VornObject* AttachNamedTemplate(VornObject* node, uint32_t templateHash, bool ke
   if (!node) node = new VornObject;
   if (!root->Parent() && keepMaster) {
     auto* holder = new VornObject;
-    State().holders.push_back(holder);
+    ContentsState().holders.push_back(holder);
     root->AttachTo(holder);
     for (VornBaseNode* n = root->NextSibling(); n; n = n->NextSibling()) n->SetParent(holder);
   }
@@ -642,7 +642,7 @@ VornObject* AttachNamedTemplate(VornObject* node, uint32_t templateHash, bool ke
 }
 
 void EmptyPackageObjectLists() {
-  Contents& c = State();
+  Contents& c = ContentsState();
   c.lod.clear();
   c.sky.clear();
   c.vehicles.clear();
@@ -650,14 +650,14 @@ void EmptyPackageObjectLists() {
 
 void EmptyPackageAnimationSets() {
   ReleaseAnimSets();
-  Contents& c = State();
+  Contents& c = ContentsState();
   c.animSets.clear();
   c.resolvedTracks.clear();
 }
 
 void DestroyPackageObjects() {
   TraceCall("DestroyPackageObjects");
-  Contents& c = State();
+  Contents& c = ContentsState();
   // What the fix-up registered elsewhere refers into the image: it goes first.
   CRenderer* renderer = GetRenderer();
   for (const auto& [hash, texture] : c.namedTextures) {
@@ -704,23 +704,23 @@ void DestroyPackageObjects() {
   c.objectsFixed = false;
 }
 
-VornObject* PackageNodeAt(uint32_t recordOffset) { return Find(State().nodes, recordOffset); }
-VornUnknown* PackageMeshAt(uint32_t recordOffset) { return Find(State().meshes, recordOffset); }
+VornObject* PackageNodeAt(uint32_t recordOffset) { return Find(ContentsState().nodes, recordOffset); }
+VornUnknown* PackageMeshAt(uint32_t recordOffset) { return Find(ContentsState().meshes, recordOffset); }
 
 const PackageTexture* PackageTextureAt(uint32_t recordOffset) {
-  const auto& t = State().textures;
+  const auto& t = ContentsState().textures;
   const auto it = std::lower_bound(t.begin(), t.end(), recordOffset,
                                    [](const PackageTexture& e, uint32_t o) { return e.recordOffset < o; });
   return it != t.end() && it->recordOffset == recordOffset ? &*it : nullptr;
 }
 
-const std::vector<VornObject*>& PackageLodObjects() { return State().lod; }
-const std::vector<VornObject*>& PackageSkyDistantObjects() { return State().sky; }
-const std::vector<VornObject*>& PackageVehicleObjects() { return State().vehicles; }
-const std::vector<uint32_t>& PackageAnimSets() { return State().animSets; }
+const std::vector<VornObject*>& PackageLodObjects() { return ContentsState().lod; }
+const std::vector<VornObject*>& PackageSkyDistantObjects() { return ContentsState().sky; }
+const std::vector<VornObject*>& PackageVehicleObjects() { return ContentsState().vehicles; }
+const std::vector<uint32_t>& PackageAnimSets() { return ContentsState().animSets; }
 
 const uint8_t* PackageTrackData(uint32_t trackRecordOffset) {
-  const auto& tracks = State().resolvedTracks;
+  const auto& tracks = ContentsState().resolvedTracks;
   if (!std::binary_search(tracks.begin(), tracks.end(), trackRecordOffset)) return nullptr;
   return GraphicsAt(Image().U32(trackRecordOffset + 0x20));
 }

@@ -33,7 +33,6 @@ SCRIPT_MEMBER_CALLBACK(CStatic, OnDontFire);
 
 namespace {
 
-constexpr const char* kLog = "script";
 constexpr float kRayLength = 100.0f;
 
 struct FireModeWord {
@@ -114,7 +113,7 @@ void CStatic::ResolveTargetMode() {
   named_point_ = manager.FindNamedRecord(TargetName());
   if (path_ != nullptr && path_->WaypointCount() == 0) {
     // A path without points gives nothing to aim at: no path.
-    LOG_WARN(kLog, "post 0x%08X: its target path 0x%08X has no points; the post waits for threats", NameHash(),
+    LOG_WARN(logcat::kScript, "post 0x%08X: its target path 0x%08X has no points; the post waits for threats", NameHash(),
              TargetName());
     path_ = nullptr;
   }
@@ -156,7 +155,7 @@ void CStatic::Activate(bool on) {
   CNPCCombatBehavior::Activate(on);
   CCore* core = UnitCore();
   if (core == nullptr) {
-    LOG_WARN(kLog, "post 0x%08X: its unit 0x%08X is not in the level; the post stays idle", NameHash(), Unit());
+    LOG_WARN(logcat::kScript, "post 0x%08X: its unit 0x%08X is not in the level; the post stays idle", NameHash(), Unit());
     return;
   }
   CAIActor* soldier = core->GetAISoldier();
@@ -178,7 +177,7 @@ void CStatic::Activate(bool on) {
     ScheduleCallback(kOnStaticCallback, CManualTrigger::Create(true, true, 0), post_delay_);
   }
   ScheduleCallback(kOnOutOfAmmoCallback, OutOfAmmoTrigger(), 0.0f);
-  LOG_INFO(kLog, "post 0x%08X manned by 0x%08X: target mode %d, fire mode %d", NameHash(), core->entity_id,
+  LOG_INFO(logcat::kScript, "post 0x%08X manned by 0x%08X: target mode %d, fire mode %d", NameHash(), core->entity_id,
            target_mode_, fire_mode_);
 }
 
@@ -254,7 +253,7 @@ bool CStatic::OnStatic() {
   if (finite_shots_ != 0) {
     if (shots_left_ == 0) {
       StopPost(soldier);
-      LOG_INFO(kLog, "post 0x%08X: its shots are used up", NameHash());
+      LOG_INFO(logcat::kScript, "post 0x%08X: its shots are used up", NameHash());
       OnOutOfAmmo();
       return false;
     }
@@ -300,7 +299,7 @@ bool CStatic::OnStatic() {
     default:
       break;
   }
-  LOG_INFO(kLog, "post 0x%08X cycle %u: fire mode %d at (%.1f, %.1f, %.1f), shot limit %d", NameHash(), cycles_,
+  LOG_INFO(logcat::kScript, "post 0x%08X cycle %u: fire mode %d at (%.1f, %.1f, %.1f), shot limit %d", NameHash(), cycles_,
            fire_mode_, static_cast<double>(aim.x), static_cast<double>(aim.y), static_cast<double>(aim.z), shots);
 
   if (use_rpg_ != 0 && repeat_delay_ != 0.0f && !IsNoFire(fire_mode_))
@@ -335,7 +334,7 @@ bool CStatic::OnOutOfAmmo() {
   if (out_of_ammo_script_ == 0) return false;
   const CScript* script = CScriptManager::Get().FindScriptByName(out_of_ammo_script_);
   if (script == nullptr) return false;
-  LOG_INFO(kLog, "post 0x%08X: out of ammunition, script 0x%08X starts", NameHash(), out_of_ammo_script_);
+  LOG_INFO(logcat::kScript, "post 0x%08X: out of ammunition, script 0x%08X starts", NameHash(), out_of_ammo_script_);
   StartScriptById(script->ScriptId());
   return false;
 }
