@@ -15,8 +15,9 @@ void Capture(const char* text, void* argument) {
 // Calls Message `depth` frames below the caller. Every call here returns into
 // this function in any build: after each one comes an instruction the
 // optimiser must keep, so none becomes a jump that would leave this frame out
-// of the trace.
-__attribute__((noinline)) void MessageFromDepth(CKitErrorReport& report, int kind, int depth) {
+// of the trace; and the optimiser may neither inline it nor make copies of it
+// for constant arguments (`noipa`), whose code would lie outside it.
+__attribute__((noipa)) void MessageFromDepth(CKitErrorReport& report, int kind, int depth) {
   if (depth > 0) {
     MessageFromDepth(report, kind, depth - 1);
   } else {
