@@ -30,8 +30,31 @@ constexpr int kLevelClasses[] = {6, 5, 7, 5, 6, 7};
 
 }  // namespace
 
+namespace {
+
+void LoadInto(const uint8_t* data, size_t size);
+
+}  // namespace
+
+// Each input is loaded as it is (its seal is checked, and mostly refuses it)
+// and then sealed again: the current start tag and the length and checksum
+// of everything behind them, so that the mutations reach the reader.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetLogLevel(LogLevel::Off);
+  LoadInto(data, size);
+  constexpr size_t kSealBytes = kWorldSnapshotSealBits / 8;
+  if (size < kSealBytes) return 0;
+  std::vector<uint8_t> sealed(data, data + size);
+  CBitBuffer seal(sealed.data(), sealed.size(), false);
+  seal.WriteBits(kWorldSnapshotStartTag, 32);
+  if (!SealWorldSnapshot(seal, 0, static_cast<uint32_t>((size - kSealBytes) * 8))) __builtin_trap();
+  LoadInto(sealed.data(), sealed.size());
+  return 0;
+}
+
+namespace {
+
+void LoadInto(const uint8_t* data, size_t size) {
   CSerializable::ResetIds();
   CSerializable::SetIdsOn(true);
   CClassTable& table = CClassTable::Get();
@@ -75,5 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (CSerializable* o : all) DestroyClassTableObject(o);
   CSerializable::ResetIds();
   table.ClearSnapshotUsed();
-  return 0;
 }
+
+}  // namespace

@@ -101,6 +101,7 @@
 #include "world/anim_prop.h"
 #include "world/game_object.h"
 #include "world/prop.h"
+#include "world/weapon_record.h"
 #include "world/world_services.h"
 
 namespace fs = std::filesystem;
@@ -1603,6 +1604,60 @@ void FormationSeeds() {
   Save("formation_records", "truncated.bin", Bytes{0x04, 0x00});
 }
 
+// --- weapon_override: a weapon chunk's 108-byte payload --------------------
+
+// A record as a level's weapon chunk carries it.
+Bytes WeaponChunk(const CWeaponRecord& r) {
+  Bytes b;
+  auto f32 = [&b](float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    PutU32(b, v);
+  };
+  PutU32(b, r.nameHash);
+  PutU32(b, 0);
+  PutU32(b, static_cast<uint32_t>(r.magazineSize));
+  PutU32(b, r.modelHash);
+  PutU32(b, r.hudNameHash);
+  b.push_back(r.hasLaser);
+  b.push_back(r.noAmmoUse);
+  PutU16(b, 0);
+  PutU32(b, static_cast<uint32_t>(r.aimLimitYaw));
+  PutU32(b, static_cast<uint32_t>(r.aimLimitPitch));
+  PutU32(b, r.randomTracers & 0xFFu);
+  for (uint32_t v : {r.singleShotSound, r.loopSound, r.endSound, r.muzzleFlashEffect}) PutU32(b, v);
+  for (int32_t v : {r.burstMin, r.burstMax, r.burstMinMode1, r.burstMaxMode1}) PutU32(b, static_cast<uint32_t>(v));
+  for (float v : {r.pauseMin, r.pauseMax, r.shotInterval, r.damageRating, r.cycleTime}) f32(v);
+  PutU32(b, r.scopeOverlayHash);
+  f32(r.hudScopeValue);
+  PutU32(b, r.projectileModelHash);
+  f32(r.launchSpeed);
+  PutU32(b, r.launchSound);
+  return b;
+}
+
+void WeaponSeeds() {
+  for (const char* name : {"M4", "SAW", "RPG7", "SMOKE_LAUNCHER", "BRADLEY_CANNON"}) {
+    const CWeaponRecord* record = GetBuiltInWeaponRecord(FindWeaponIdByName(CrcString(0, name)));
+    if (record == nullptr) {
+      std::fprintf(stderr, "make_fuzz_seeds: no weapon %s\n", name);
+      ++g_failures;
+      continue;
+    }
+    Save("weapon_override", (std::string(name) + ".bin").c_str(), WeaponChunk(*record));
+  }
+  // Bounds and values a level must not be able to give a weapon.
+  CWeaponRecord rifle = *GetBuiltInWeaponRecord(1);
+  rifle.burstMin = INT32_MIN;
+  rifle.burstMax = INT32_MAX;
+  Save("weapon_override", "burst_whole_range.bin", WeaponChunk(rifle));
+  rifle.burstMin = 1;
+  Save("weapon_override", "burst_to_int_max.bin", WeaponChunk(rifle));
+  CWeaponRecord rocket = *GetBuiltInWeaponRecord(FindWeaponIdByName(CrcString(0, "RPG7")));
+  rocket.launchSpeed = std::numeric_limits<float>::quiet_NaN();
+  Save("weapon_override", "launch_speed_nan.bin", WeaponChunk(rocket));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -1634,6 +1689,7 @@ int main(int argc, char** argv) {
   EngineBankSeeds();
   VorbisWaveSeeds();
   FormationSeeds();
+  WeaponSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

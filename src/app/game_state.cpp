@@ -5,11 +5,13 @@
 
 #include "ai/ai_services.h"
 #include "ai/nav/nav_world.h"
+#include "app/exit_status.h"
 #include "app/foundation_hooks.h"
 #include "app/game_setup.h"
 #include "app/game_status.h"
 #include "app/screen_shots.h"
 #include "app/level/level_load.h"
+#include "app/level/level_package.h"
 #include "app/profile/campaign_list.h"
 #include "app/recording.h"
 #include "app/subsystem_lifecycle.h"
@@ -79,6 +81,17 @@ CGameState& CGameState::Get() {
 namespace {
 // Shows the loading screen at a fixed percent.
 void ShowLoadingPercent(float percent) { LoadingScreenUpdate(-1.0f, percent); }
+
+// The level does not start: the front end takes over (its failure path),
+// and the change of state gives back what the load made.
+void FailLevelLoad(const char* package, const char* why) {
+  LevelLoadFailed = 1;
+  SetLevelPackageLoadFailed(true);
+  ++g_failed_level_loads;
+  LOG_ERROR(logcat::kApp, "the level package '%s' could not be loaded%s", package, why);
+  CShellFlow::Get().OnPackageFailed(0);
+  CloseLoadingScreen();
+}
 }  // namespace
 
 void CGameState::Enter() {
@@ -92,14 +105,9 @@ void CGameState::Enter() {
   }
   // The package load draws the loading screen and fills the textures from
   // the texture packs.
-  if (!LoadLevelPackage(setup != nullptr ? setup->PackageName() : "")) {
-    LevelLoadFailed = 1;
-    SetLevelPackageLoadFailed(true);
-    ++g_failed_level_loads;
-    LOG_ERROR(logcat::kApp, "the level package '%s' could not be loaded",
-              setup != nullptr ? setup->PackageName() : "");
-    CShellFlow::Get().OnPackageFailed(0);
-    CloseLoadingScreen();
+  const char* package = setup != nullptr ? setup->PackageName() : "";
+  if (!LoadLevelPackage(package)) {
+    FailLevelLoad(package, "");
     return;
   }
   BuildCampaignList();
@@ -112,6 +120,12 @@ void CGameState::Enter() {
   }
   ShowLoadingPercent(40.0f);
   LoadLevelLanguageFiles();
+  // A package whose render records were refused (each named in the log)
+  // would play without its meshes or textures: it does not start.
+  if (LevelPackageRecordsRefused()) {
+    FailLevelLoad(package, ": records of it were refused");
+    return;
+  }
   ShowLoadingPercent(43.0f);
   // The menu layer starts closed; the flow opens it.
   if (CMenuFlow* menu = CMenuFlow::StartMenus()) {
@@ -147,6 +161,7 @@ void CGameState::Enter() {
   PublishShellTexts();
   PublishGameTexts();
   ResetNotificationWidgets(false);
+  NoteLevelStarted();
 }
 
 void CGameState::Exit() {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
+#include "app/exit_status.h"
 #include "app/game_setup.h"
 #include "app/level/loading_screen.h"
 #include "app/profile/campaign_list.h"
@@ -102,10 +103,11 @@ void EnableNotifications() {
 }
 
 // Relaunches into the dashboard's memory management to free blocks on "U:"
-// and leaves the program.
+// and leaves the program, with the status of an input it cannot use (the
+// save storage as it is).
 void RelaunchForSpace(uint32_t blocks) {
   platform::RelaunchToDashboard(platform::MemoryDashboardRecord('U', blocks));
-  CAppStateManager::Get().RequestQuit(3);
+  CAppStateManager::Get().RequestQuit(UnreadableInputExitStatus());
 }
 
 }  // namespace

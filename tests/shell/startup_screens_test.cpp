@@ -9,6 +9,7 @@
 #include "input/input_map_table.h"
 #include "net/net_session.h"
 #include "ui/ui_manager.h"
+#include "app/exit_status.h"
 #include "app/profile/profile_test_fixture.h"
 #include "app/profile/save_storage.h"
 #include "core/files/package_manager.h"
@@ -160,13 +161,13 @@ TEST_F(StartUpScreensTest, TheLastPortPressingStartWinsAndAFailedSettingsLoadAsk
   EXPECT_TRUE(request == "D:\\Video\\Attract1.vid" || request == "D:\\Video\\Attract2.vid") << request;
 }
 
-TEST_F(StartUpScreensTest, TheSpaceWarningsRelaunchIntoTheDashboardAndQuitWithStatusThree) {
+TEST_F(StartUpScreensTest, TheSpaceWarningsRelaunchIntoTheDashboardAndQuitWithStatusOne) {
   Run(180, {kMenuBack});
   EXPECT_TRUE(CAppStateManager::Get().QuitRequested());
-  EXPECT_EQ(CAppStateManager::Get().ExitStatus(), 3);
+  EXPECT_EQ(CAppStateManager::Get().ExitStatus(), kExitInputUnreadable);
   CAppStateManager::Get().ResetForTest();
   Run(181, {kMenuAction});
-  EXPECT_EQ(CAppStateManager::Get().ExitStatus(), 3);
+  EXPECT_EQ(CAppStateManager::Get().ExitStatus(), kExitInputUnreadable);
   CAppStateManager::Get().ResetForTest();
   Run(181, {kMenuBack});
   EXPECT_FALSE(CAppStateManager::Get().QuitRequested());

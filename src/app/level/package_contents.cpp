@@ -77,10 +77,11 @@ PackageRenderSource RenderSource() {
   return source;
 }
 
-// A bad renderer record fails the load.
+// A bad renderer record (named in the log by the step) keeps the level from
+// starting.
 void FailRenderRecords(const std::string& error) {
-  (void)error;  // logged by the step
-  SetLevelPackageLoadFailed(true);
+  (void)error;
+  SetLevelPackageRecordsRefused();
 }
 PackageImage& MutableImage() { return GetLevelPackageState().image; }
 const LevelPackageHeader& Header() { return GetLevelPackageState().header; }
@@ -506,11 +507,14 @@ void RegisterPackageSoundBanks() {
     const uint32_t data = Image().PointerAt(r + 4);
     if (data == kNullImageOffset) return;
     const uint32_t size = Image().U32(r + 8);
+    char origin[96];
+    std::snprintf(origin, sizeof origin, "%s: section %d, record at %u (bank %08X)",
+                  GetLevelPackageState().name.c_str(), kSoundBanks, r, Image().U32(r));
     if (!Image().Contains(data, size)) {
-      LOG_WARN(logcat::kAudio, "package sound bank %08X lies outside the image", Image().U32(r));
+      LOG_WARN(logcat::kAudio, "sound bank of %s lies outside the image", origin);
       return;
     }
-    sound->LoadSoundBankFromMemory(Image().At(data, size), size);
+    sound->LoadSoundBankFromMemory(Image().At(data, size), size, origin);
   });
 }
 

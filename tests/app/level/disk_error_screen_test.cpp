@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "app/exit_status.h"
 #include "core/debug/log.h"
 #include "core/files/disk_error.h"
 #include "core/files/raw_file.h"
@@ -243,7 +244,7 @@ TEST(DiskErrorScreenDeathTest, AFailedOpenOfADiscFileHaltsNamingTheFile) {
         CRawFile file;
         file.Open("D:\\missing.pak", true, false);
       },
-      ::testing::ExitedWithCode(kDiskErrorExitStatus), "missing.pak");
+      ::testing::ExitedWithCode(kExitInputUnreadable), "missing.pak");
 }
 
 }  // namespace
