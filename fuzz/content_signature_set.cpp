@@ -2,6 +2,8 @@
 // ("content.sig"): as they are, and signed with the target's key over all
 // but their last 20 bytes, so that the list's parser behind the set's own
 // signature is reached (counts, lengths, names, duplicates).
+#include "platform/signature/content_signature_set.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +12,6 @@
 
 #include "core/debug/log.h"
 #include "fuzz_support.h"
-#include "platform/signature/content_signature_set.h"
 #include "platform/signature/signature_service.h"
 
 namespace {

@@ -39,9 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fabric.Inject(from, self.OwnAddress(), kJoinPort, data + at, take);
     at += take;
   }
-  const bool joined = hosting ? session.HostSession(kStartCommandCrc, 1)
-                              : session.JoinSession(other, kStartCommandCrc, 1);
-  if (joined && (session.mode != CNetSession::kModeInSession || session.slots.PlayerCount() != 2)) __builtin_trap();
+  const bool joined =
+      hosting ? session.HostSession(kStartCommandCrc, 1) : session.JoinSession(other, kStartCommandCrc, 1);
+  if (joined && (session.mode != CNetSession::kModeInSession || session.slots.PlayerCount() != 2))
+    __builtin_trap();
   session.Reset();
   CUIManager::Get().in_multiplayer = 0;
   return 0;

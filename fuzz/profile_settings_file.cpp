@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
   constexpr size_t kSize = CProfileManager::kSettingsFileSize;
   if (bytes.size() == kSize && (bytes[0] & 1) != 0) {
-    ComputeContentSignature(bytes.data() + kProfileSignatureSize, kSize - kProfileSignatureSize, bytes.data());
+    ComputeContentSignature(bytes.data() + kProfileSignatureSize, kSize - kProfileSignatureSize,
+                            bytes.data());
   }
   std::string path;
   if (!ContainerFilePath(settings, kSettingsFileName, &path)) __builtin_trap();

@@ -2,6 +2,8 @@
 // "signature.key" of a folder (taken only when it is a plain file of exactly
 // 32 bytes, never replaced) and as the text of SQUAD_TACTICS_SIGNATURE_KEY
 // (exactly 64 hex digits).
+#include "platform/signature/signature_key.h"
+
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/signature/signature_key.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& folder = FuzzScratchFolder("signature_key");

@@ -13,6 +13,7 @@
 
 #include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
+#include "ai/ai_squad.h"
 #include "ai/ai_team.h"
 #include "app/class_table.h"
 #include "app/play_object_stand_in.h"
@@ -78,10 +79,12 @@ void LoadInto(const uint8_t* data, size_t size) {
     __builtin_trap();
   }
   // Every live object is one the level built, one the loader created from
-  // the class table, or a team of the AI's team table (which owns it).
+  // the class table, or a team or squad of the AI manager (which owns them:
+  // a saved squad the fresh level lacks, such as the "DEFAULT" squad that
+  // play makes for a team without one, is made again by the AI's share).
   std::set<CSerializable*> all(level.begin(), level.end());
   for (CSerializable* o = CSerializable::FirstObject(); o != nullptr; o = CSerializable::NextObject(o)) {
-    if (dynamic_cast<CAITeam*>(o) != nullptr) continue;
+    if (dynamic_cast<CAITeam*>(o) != nullptr || dynamic_cast<CAISquad*>(o) != nullptr) continue;
     if (dynamic_cast<CPlayObjectStandIn*>(o) == nullptr && dynamic_cast<CAISoldier*>(o) == nullptr &&
         dynamic_cast<CHuman*>(o) == nullptr)
       __builtin_trap();

@@ -14,4 +14,6 @@ void NoteLevelStarted() { g_started = true; }
 
 bool StartCommandLevelPending() { return g_expected && !g_started; }
 
-int UnreadableInputExitStatus() { return StartCommandLevelPending() ? kExitLevelNotLoaded : kExitInputUnreadable; }
+int UnreadableInputExitStatus() {
+  return StartCommandLevelPending() ? kExitLevelNotLoaded : kExitInputUnreadable;
+}

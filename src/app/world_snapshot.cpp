@@ -288,9 +288,15 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   }
   const uint32_t body_bits = stream.ReadBits(32);
   const uint32_t body_crc = stream.ReadBits(32);
-  if (body_bits > BitsLeft(stream)) return Refuse("it is cut short");
-  if (BodyChecksum(stream, stream.GetPosition(), body_bits) != body_crc)
-    return Refuse("it is damaged (its checksum does not match)");
+  if (body_bits < 32 || body_bits > BitsLeft(stream)) return Refuse("it is cut short");
+  // A stream read into a larger buffer than it fills ends early where its
+  // end tag should be.
+  const uint32_t body = stream.GetPosition();
+  stream.SetPosition(body + body_bits - 32);
+  const uint32_t end_tag = stream.ReadBits(32);
+  stream.SetPosition(body);
+  if (end_tag != kWorldSnapshotEndTag) return Refuse("it is cut short (its end tag is missing)");
+  if (BodyChecksum(stream, body, body_bits) != body_crc) return Refuse("it is damaged (its checksum does not match)");
   if (BitsLeft(stream) < kHeaderBits) return Refuse("stream too short for the header");
   const uint32_t difficulty = stream.ReadBits(8);
   const uint32_t id_width = stream.ReadBits(8);

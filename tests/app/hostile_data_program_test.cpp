@@ -14,7 +14,10 @@
 
 #include "app/exit_status.h"
 #include "app/level/package_format.h"
+#include "app/profile/profile_signature.h"
+#include "core/text/crc_string.h"
 #include "game_test_paths.h"
+#include "platform/signature/signature_service.h"
 #include "shell/program_run_support.h"
 
 namespace {
@@ -47,16 +50,33 @@ class HostileDataProgramTest : public ::testing::Test {
     fs::copy(GAME_TEST_BINARY_DIR "/data", data, fs::copy_options::recursive);
     return data;
   }
-  ProgramRun Run(const fs::path& data, const std::string& launch, int frames, const std::string& script = "") {
+  ProgramRun Run(const fs::path& data, const std::string& launch, int frames, const std::string& script = "",
+                 const std::vector<std::string>& consoles = {}) {
     ProgramRunSetup setup;
     setup.home = home_;
     setup.data_root = data.string();
     setup.launch_command = launch;
     setup.frames = frames;
     setup.script = script;
+    setup.consoles = consoles;
+    setup.signature_key = kKeyText;
     if (script.empty() && !launch.empty()) setup.script_path = (data / "pad.txt").string();
     return RunGame("hostile", setup);
   }
+  // The sample data, shared with the build.
+  fs::path SampleData() {
+    const fs::path data = home_ / "disc";
+    fs::create_directory_symlink(GAME_TEST_BINARY_DIR "/data", data);
+    return data;
+  }
+  // The first file of that name below the run's save storage.
+  fs::path SavedFile(const std::string& name) const {
+    for (const auto& entry : fs::recursive_directory_iterator(home_ / "data"))
+      if (entry.is_regular_file() && entry.path().filename() == name) return entry.path();
+    return {};
+  }
+
+  static constexpr const char* kKeyText = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
 
   fs::path home_;
 };
@@ -103,7 +123,8 @@ TEST_F(HostileDataProgramTest, ARefusedRenderRecordKeepsTheLevelFromStartingAndT
   EXPECT_EQ(launched.status, kExitLevelNotLoaded) << launched.log;
   EXPECT_NE(launched.log.find("outpost: section 5, record at "), std::string::npos) << launched.log;
   EXPECT_NE(launched.log.find("bone index 16 names none of its 13 bones"), std::string::npos) << launched.log;
-  EXPECT_NE(launched.log.find("could not be loaded: records of it were refused"), std::string::npos) << launched.log;
+  EXPECT_NE(launched.log.find("could not be loaded: records of it were refused"), std::string::npos)
+      << launched.log;
   EXPECT_NE(launched.log.find("the start command's level 'outpost' could not be loaded: the run ends"),
             std::string::npos)
       << launched.log;
@@ -113,14 +134,39 @@ TEST_F(HostileDataProgramTest, ARefusedRenderRecordKeepsTheLevelFromStartingAndT
   // its texts, and the run goes on to its frame limit.
   const ProgramRun chosen = Run(data, "", 400, RoadIntoTheFirstLevel());
   EXPECT_EQ(chosen.status, kExitLevelNotLoaded) << chosen.log;
-  ExpectStepsInOrder(chosen.log, {"screen 58 LevelLoadingUI", "state Game entered",
-                                  "could not be loaded: records of it were refused", "state Shell entered",
-                                  "files: texts English.ui read", "menu layout menu.ui read: ", "frame 401: quit"});
+  ExpectStepsInOrder(chosen.log,
+                     {"screen 58 LevelLoadingUI", "state Game entered",
+                      "could not be loaded: records of it were refused", "state Shell entered",
+                      "files: texts English.ui read", "menu layout menu.ui read: ", "frame 401: quit"});
+}
+
+// A damaged level object file keeps its fatal screen; the run's status is
+// that of a level that could not be loaded.
+TEST_F(HostileDataProgramTest, ADamagedLevelObjectFileShowsTheFatalScreenAndEndsWithStatusThree) {
+  const fs::path data = CopyData();
+  const fs::path pak = data / "Chapters" / "outpost.pak";
+  std::vector<uint8_t> bytes = ReadBytes(pak);
+  LevelPackageHeader header;
+  std::copy(bytes.begin(), bytes.begin() + kPackageHeaderSize, header.bytes);
+  // The loading directory: a count, then {name hash, size, data} entries.
+  const size_t directory = kPackageSectorSize + header.LoadingDirectory();
+  const uint32_t count = LoadLE32(bytes.data() + directory);
+  size_t file = 0;
+  for (uint32_t i = 0; i < count && file == 0; ++i) {
+    const uint8_t* entry = bytes.data() + directory + 4 + kPackageDirectoryEntrySize * i;
+    if (LoadLE32(entry) == CrcString(0, "outpost")) file = kPackageSectorSize + LoadLE32(entry + 8);
+  }
+  ASSERT_NE(file, 0u);
+  StoreLE32(bytes.data() + file + 4, 0x7FFFFFFFu);  // its name count
+  WriteBytes(pak, bytes);
+  const ProgramRun run = Run(data, "outpost", 60);
+  EXPECT_EQ(run.status, kExitLevelNotLoaded) << run.log;
+  EXPECT_NE(run.log.find("FATAL EXCEPTION"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("Mission load failed"), std::string::npos) << run.log;
 }
 
 TEST_F(HostileDataProgramTest, AStartCommandWhoseLevelCannotBeLoadedEndsTheRunWithStatusThree) {
-  const fs::path data = home_ / "disc";
-  fs::create_directory_symlink(GAME_TEST_BINARY_DIR "/data", data);
+  const fs::path data = SampleData();
   struct Case {
     const char* command;
     const char* said;
@@ -149,10 +195,12 @@ TEST_F(HostileDataProgramTest, ADamagedFrontEndPackageStopsOnTheDiskErrorScreen)
   // cannot be read: 1.
   const ProgramRun launched = Run(data, "outpost", 300);
   EXPECT_EQ(launched.status, kExitLevelNotLoaded) << launched.log;
-  EXPECT_NE(launched.log.find("level package D:\\Chapters\\Shell.pak refused: image size 2147483647 is too large"),
-            std::string::npos)
+  EXPECT_NE(
+      launched.log.find("level package D:\\Chapters\\Shell.pak refused: image size 2147483647 is too large"),
+      std::string::npos)
       << launched.log;
-  EXPECT_NE(launched.log.find("the front end's package D:\\Chapters\\Shell.pak cannot be used"), std::string::npos)
+  EXPECT_NE(launched.log.find("the front end's package D:\\Chapters\\Shell.pak cannot be used"),
+            std::string::npos)
       << launched.log;
   EXPECT_NE(launched.log.find("disk error: 'D:\\Chapters\\Shell.pak' could not be read; stopping"),
             std::string::npos)
@@ -162,8 +210,7 @@ TEST_F(HostileDataProgramTest, ADamagedFrontEndPackageStopsOnTheDiskErrorScreen)
 }
 
 TEST_F(HostileDataProgramTest, ACacheCopyWhoseBytesChangedIsMadeAgainFromTheDisc) {
-  const fs::path data = home_ / "disc";
-  fs::create_directory_symlink(GAME_TEST_BINARY_DIR "/data", data);
+  const fs::path data = SampleData();
   const ProgramRun first = Run(data, "", 30);
   ASSERT_EQ(first.status, kExitDone) << first.log;
   const fs::path copy = home_ / "cache" / "squad-tactics" / "Shell.pak";
@@ -179,12 +226,76 @@ TEST_F(HostileDataProgramTest, ACacheCopyWhoseBytesChangedIsMadeAgainFromTheDisc
 
   const ProgramRun second = Run(data, "", 30);
   EXPECT_EQ(second.status, kExitDone) << second.log;
-  EXPECT_NE(second.log.find("the cache copy Z:\\Shell.pak of D:\\Chapters\\Shell.pak does not match its checksum; "
-                            "it is deleted and made again"),
-            std::string::npos)
+  EXPECT_NE(
+      second.log.find("the cache copy Z:\\Shell.pak of D:\\Chapters\\Shell.pak does not match its checksum; "
+                      "it is deleted and made again"),
+      std::string::npos)
       << second.log;
   EXPECT_NE(second.log.find("menu layout menu.ui read: 41 pages"), std::string::npos) << second.log;
   EXPECT_EQ(ReadBytes(copy), ReadBytes(data / "Chapters" / "Shell.pak"));
+}
+
+// The outpost's save point writes the saved game when the first fire team
+// walks into the yard; it is restored by its start command. The same file
+// damaged (and signed again, so that the snapshot's own checks see it) is
+// refused before the level changes, and the level starts anew.
+TEST_F(HostileDataProgramTest, TheSavePointsSnapshotIsRestoredAndADamagedOneIsRefused) {
+  const fs::path data = SampleData();
+  const ProgramRun saving = Run(data, "outpost", 1100, "", {"400:Char.Walk 18 6"});
+  ASSERT_EQ(saving.status, kExitDone) << saving.log;
+  ASSERT_NE(saving.log.find("save point 0x"), std::string::npos) << saving.log;
+  const std::string written = "profile 'Default': saved game '";
+  const size_t at = saving.log.find(written);
+  ASSERT_NE(at, std::string::npos) << saving.log;
+  const size_t end = saving.log.find('\'', at + written.size());
+  const fs::path file = SavedFile(saving.log.substr(at + written.size(), end - at - written.size()));
+  ASSERT_FALSE(file.empty()) << saving.log;
+  const std::vector<uint8_t> saved = ReadBytes(file);
+  ASSERT_GT(saved.size(), 40u);
+
+  const ProgramRun restored = Run(data, "Default.outpost.save", 60);
+  EXPECT_EQ(restored.status, kExitDone) << restored.log;
+  EXPECT_NE(restored.log.find("level restored from its start snapshot"), std::string::npos) << restored.log;
+
+  // The payload: the campaign and level ids (8 bytes), then the snapshot,
+  // whose start tag ends with its version letter; the signature after it.
+  const size_t payload = saved.size() - kContentSignatureBytes;
+  enum Kind { kVersion, kCut, kFlip };
+  struct Damage {
+    Kind kind;
+    const char* said;
+  };
+  const Damage damages[] = {
+      {kVersion, "world snapshot refused: it was written by another version of the game"},
+      {kCut, "world snapshot refused: it is cut short"},
+      {kFlip, "world snapshot refused: it is damaged (its checksum does not match)"},
+  };
+  platform::KeyedSignatureService signatures(std::vector<uint8_t>(32, 0xAA));
+  platform::ISignatureService* kept = platform::SetSignatureService(&signatures);
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.said);
+    std::vector<uint8_t> bytes(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(payload));
+    if (d.kind == kVersion) {
+      bytes[11] = 'H';
+    } else if (d.kind == kCut) {
+      bytes.resize(payload / 2);
+    } else {
+      bytes[payload / 2] ^= 0x5A;
+    }
+    uint8_t signature[kContentSignatureBytes];
+    ASSERT_TRUE(ComputeContentSignature(bytes.data(), bytes.size(), signature));
+    bytes.insert(bytes.end(), signature, signature + kContentSignatureBytes);
+    WriteBytes(file, bytes);
+    const ProgramRun run = Run(data, "Default.outpost.save", 60);
+    EXPECT_EQ(run.status, kExitDone) << run.log;
+    EXPECT_NE(run.log.find(d.said), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("the level's start snapshot is refused (see above): the level starts anew"),
+              std::string::npos)
+        << run.log;
+    EXPECT_EQ(run.log.find("level restored from its start snapshot"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("level 'outpost' initialised"), std::string::npos) << run.log;
+  }
+  platform::SetSignatureService(kept);
 }
 
 TEST_F(HostileDataProgramTest, EmptyAndZeroByteBanksAreRefusedByName) {
@@ -192,7 +303,8 @@ TEST_F(HostileDataProgramTest, EmptyAndZeroByteBanksAreRefusedByName) {
   WriteBytes(data / "ui-mem.xwb", {});
   const ProgramRun run = Run(data, "", 30);
   EXPECT_EQ(run.status, kExitDone) << run.log;
-  EXPECT_NE(run.log.find("wave bank D:\\ui-mem.xwb refused: the file is empty"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("wave bank D:\\ui-mem.xwb refused: the file is empty"), std::string::npos)
+      << run.log;
 }
 
 TEST_F(HostileDataProgramTest, AnEmptyDataOptionIsABadOption) {

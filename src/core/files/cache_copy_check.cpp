@@ -24,8 +24,8 @@ void Store32(uint8_t* p, uint32_t v) {
 }
 
 platform::FileHandle OpenForReading(const std::string& path) {
-  return Files().CreateFile(path, platform::kAccessRead, platform::kShareRead, platform::Disposition::kOpenExisting,
-                            platform::kAttributeNormal);
+  return Files().CreateFile(path, platform::kAccessRead, platform::kShareRead,
+                            platform::Disposition::kOpenExisting, platform::kAttributeNormal);
 }
 
 // The CRC of the file's first `size` bytes; false when it has fewer.
@@ -50,7 +50,9 @@ bool SumOf(const char* path, uint32_t size, uint32_t* crc) {
 
 }  // namespace
 
-std::string CacheCopySumPath(const char* copyPath) { return std::string(copyPath != nullptr ? copyPath : "") + ".sum"; }
+std::string CacheCopySumPath(const char* copyPath) {
+  return std::string(copyPath != nullptr ? copyPath : "") + ".sum";
+}
 
 bool WriteCacheCopySum(const char* copyPath, uint32_t size) {
   uint32_t crc = 0;
@@ -60,8 +62,8 @@ bool WriteCacheCopySum(const char* copyPath, uint32_t size) {
   Store32(bytes + 4, size);
   Store32(bytes + 8, crc);
   const std::string path = CacheCopySumPath(copyPath);
-  const platform::FileHandle file = Files().CreateFile(path, platform::kAccessWrite, 0,
-                                                       platform::Disposition::kCreateAlways, platform::kAttributeNormal);
+  const platform::FileHandle file = Files().CreateFile(
+      path, platform::kAccessWrite, 0, platform::Disposition::kCreateAlways, platform::kAttributeNormal);
   if (file == kInvalidFileHandle) return false;
   uint32_t put = 0;
   const bool ok = Files().WriteFile(file, bytes, sizeof bytes, &put) && put == sizeof bytes;
