@@ -4,11 +4,9 @@
 // the one it had.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "core/debug/log.h"
-#include "core/files/package_chain.h"
-#include "core/text/crc_string.h"
+#include "fuzz_support.h"
 #include "rules/feats.h"
 
 namespace {
@@ -26,14 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseFeatsText(table, reinterpret_cast<const char*>(data), size);
   CheckTable(table);
 
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  PackageEntry entry{CrcString(0, "feats.csv"), static_cast<uint32_t>(bytes.size()),
-                     reinterpret_cast<uint8_t*>(bytes.data())};
-  PackageDirectory directory{1, &entry};
-  MountPackage(&directory);
+  const MountedFuzzFile file("feats.csv", data, size);
   FeatTable loaded;
   LoadFeatTable(loaded, "feats.csv");
   CheckTable(loaded);
-  UnmountPackage(&directory);
   return 0;
 }

@@ -27,11 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::FolderTitleSections sections(folder);
   size_t loaded_size = 0;
   const uint8_t* loaded = sections.LoadSection("legal", &loaded_size);
-  if (loaded == nullptr || loaded_size != size) __builtin_trap();
+  // A section of bytes reads whole; an empty one may read as none.
+  if (size > 0 && (loaded == nullptr || loaded_size != size)) __builtin_trap();
   // An exact-size copy of the section, so that a read past it is seen.
   std::unique_ptr<uint8_t[]> bytes(size > 0 ? new uint8_t[size] : nullptr);
-  std::copy(loaded, loaded + size, bytes.get());
-  if (!sections.FreeSection("legal") || sections.LoadedCount() != 0) __builtin_trap();
+  if (size > 0) std::copy(loaded, loaded + size, bytes.get());
+  if (loaded != nullptr && !sections.FreeSection("legal")) __builtin_trap();
+  if (sections.LoadedCount() != 0) __builtin_trap();
 
   std::vector<uint32_t> pixels(size_t{kWidth} * kHeight);
   platform::LockedSurface frame;

@@ -13,6 +13,7 @@
 #include "app/level/package_format.h"
 #include "core/debug/log.h"
 #include "core/time/game_random.h"
+#include "effects/effects_services.h"
 #include "physics/physics_manager.h"
 #include "world/projectile.h"
 #include "world/weapon.h"
@@ -66,6 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result == WeaponOverrideResult::kApplied) {
     CProjectileManager::Get().InitLevel();
     FireRecord(FindWeaponIdByName(LoadLE32(bytes.get())));
+    // What the shots left in the world goes as it does at a level's end.
+    CParticleEffectManager::Get().Reset();
+    CImpactManager::Get().Teardown();
     CProjectileManager::Get().Reset();
   }
   ResetWeaponRecords();

@@ -250,8 +250,9 @@ void CShellState::Enter() {
   // The front end's package: no loading screen of its own, no level
   // cinematics; its contents are set up, then its loading directory goes.
   // Without its package the front end has no pages, fonts or textures and
-  // can start no level: a package of the disc that does not load (missing,
-  // damaged, or with records refused) is a disc that cannot be read.
+  // can start no level: a package on the disc that is there but does not
+  // load (damaged, or with records refused) is a disc that cannot be read.
+  // Without one at all the front end runs as it can.
   char package[kPathCapacity] = {};
   bool tried = false;
   bool package_usable = true;
@@ -268,7 +269,7 @@ void CShellState::Enter() {
   }
   if (CRenderer* renderer = GetRenderer()) renderer->SetFallbackTexture(CrcStringConst("default"));
   PostLoadShellPackage();
-  if (tried && (!package_usable || LevelPackageRecordsRefused())) {
+  if (tried && (!package_usable || LevelPackageRecordsRefused()) && platform::Files().FileExists(package)) {
     LOG_ERROR(logcat::kApp, "the front end's package %s cannot be used: the front end cannot run", package);
     if (IsDiscPath(package)) CallDiskErrorHandler(package);
   }

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "app/exit_status.h"
+#include "app/level/level_load_data_root.h"
 #include "app/level/package_format.h"
+#include "app/level/sample_source_copy.h"
 #include "app/profile/profile_signature.h"
 #include "core/text/crc_string.h"
 #include "game_test_paths.h"
@@ -296,6 +298,34 @@ TEST_F(HostileDataProgramTest, TheSavePointsSnapshotIsRestoredAndADamagedOneIsRe
     EXPECT_NE(run.log.find("level 'outpost' initialised"), std::string::npos) << run.log;
   }
   platform::SetSignatureService(kept);
+}
+
+// Weapon chunks of the level object file whose bursts span the whole range
+// of their words, or whose launch speed is no number, are refused whole: the
+// level plays, and its soldiers fire, with the built-in records.
+TEST_F(HostileDataProgramTest, WeaponChunksOutOfRangeAreRefusedAndTheLevelFires) {
+  const fs::path source = home_ / "source";
+  const std::string chunk = "chunk WEPN hash SAW u32 0 u32 120\n";
+  const std::string weapons =
+      "chunk WEPN hash SAW u32 0 u32 200 hash US_SAW u32 0 u8 0 u8 0 zeros 2 u32 45 u32 45 u8 1 zeros 3 u32 0 "
+      "u32 0 u32 0 u32 0 u32 2147483648 u32 2147483647 u32 1 u32 2147483647 f32 0.5 f32 1.0 f32 0.1 f32 1.0 f32 2.5 "
+      "u32 0 f32 0.03 u32 0 f32 0 u32 0\n"
+      "chunk WEPN hash RPG7 u32 0 u32 0 hash GB_wpn_RPG7_01 u32 0 u8 0 u8 0 zeros 2 u32 45 u32 45 u8 0 zeros 3 u32 0 "
+      "u32 0 u32 0 u32 0 u32 0 u32 0 u32 0 u32 0 f32 0 f32 0 f32 0 f32 0 f32 2.5 u32 0 f32 0.03 "
+      "hash GB_wpn_RPG7_rocket_01 f32 nan u32 0\n";
+  ASSERT_TRUE(CopySampleSourcesWithEdit(source, "levels/outpost/objects.txt", chunk, weapons));
+  const fs::path data = CopyData();
+  DataRootReport report;
+  std::string error;
+  ASSERT_TRUE(BuildLevelDataRoot(source, data, &report, &error)) << error;
+  const ProgramRun run = Run(data, "outpost", 300, "", {"100:Char.Walk 18 6", "150:AI.TeamFire Alpha 11 1 11"});
+  EXPECT_EQ(run.status, kExitDone) << run.log;
+  EXPECT_NE(run.log.find("refused: its burst is out of range; weapon 8 keeps its values"), std::string::npos)
+      << run.log;
+  EXPECT_NE(run.log.find("refused: its launch speed is out of range; weapon 19 keeps its values"),
+            std::string::npos)
+      << run.log;
+  EXPECT_NE(run.log.find("level 'outpost' initialised"), std::string::npos) << run.log;
 }
 
 TEST_F(HostileDataProgramTest, EmptyAndZeroByteBanksAreRefusedByName) {
