@@ -1391,6 +1391,12 @@ void SoldierStateSeeds() {
   Bytes bad(index.Data(), index.Data() + 4);
   bad.insert(bad.end(), armed.begin() + 4, armed.end());
   Save("soldier_state", "weapon_index_99.bin", bad);
+  // A launcher's index: the read makes the weapon, whose round is its own.
+  CBitBuffer launcher(8);
+  launcher.WriteBits(static_cast<uint32_t>(FindWeaponIdByName(CrcStringConst("RPG7"))), 32);
+  Bytes loaded(launcher.Data(), launcher.Data() + 4);
+  loaded.insert(loaded.end(), armed.begin() + 4, armed.end());
+  Save("soldier_state", "launcher_made_by_the_read.bin", loaded);
   soldier->Release();
   TakeSoldierLoadFault();
   ReleaseAnimSets();

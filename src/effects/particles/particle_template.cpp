@@ -292,6 +292,10 @@ bool ReadPlacedEffectRecord(const uint8_t* data, uint32_t length, PlacedEffectRe
   out->separation = LeF32(data + 0x4C);
   out->forceScale = LeF32(data + 0x50);
   out->forceMask = Le32(data + 0x54);
+  if (!InRange(out->matrix.m, 16) || !InRange({out->separation, out->forceScale})) {
+    if (error != nullptr) *error = "\"PRTC\" chunk holds a value that is not a finite number in range";
+    return false;
+  }
   return true;
 }
 
