@@ -42,7 +42,8 @@ class MountedFuzzFile {
  public:
   MountedFuzzFile(const char* name, const uint8_t* data, size_t size)
       : bytes_(reinterpret_cast<const char*>(data), size),
-        entry_{CrcString(0, name), static_cast<uint32_t>(bytes_.size()), reinterpret_cast<uint8_t*>(bytes_.data())},
+        entry_{CrcString(0, name), static_cast<uint32_t>(bytes_.size()),
+               reinterpret_cast<uint8_t*>(bytes_.data())},
         directory_{1, &entry_} {
     MountPackage(&directory_);
   }

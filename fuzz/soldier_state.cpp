@@ -13,10 +13,10 @@
 
 #include "characters/soldier.h"
 #include "core/debug/log.h"
-#include "fuzz_soldier.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
 #include "effects/effects_services.h"
+#include "fuzz_soldier.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
 #include "world/world_services.h"

@@ -27,41 +27,38 @@
 #include <string>
 #include <vector>
 
+#include "../fuzz/particle_fuzz_templates.h"
 #include "ai/actions/ai_action_manager.h"
 #include "ai/actions/soldier_actions.h"
 #include "ai/actions/team_actions.h"
-#include "ai/ai_messages.h"
 #include "ai/actor_handle.h"
+#include "ai/ai_graph_pools.h"
 #include "ai/ai_manager.h"
+#include "ai/ai_messages.h"
 #include "ai/ai_services.h"
 #include "ai/ai_soldier.h"
 #include "ai/ai_squad.h"
 #include "ai/ai_team.h"
+#include "ai/formation.h"
+#include "ai/hand_signals.h"
 #include "ai/leader_record.h"
 #include "ai/nav/nav_cell_file.h"
 #include "ai/nav/nav_source.h"
-#include "ai/ai_graph_pools.h"
-#include "ai/formation.h"
-#include "ai/hand_signals.h"
 #include "ai/nav/nav_world.h"
 #include "app/class_table.h"
 #include "app/level/package_format.h"
-#include "net/game_order_messages.h"
 #include "app/level/package_writer.h"
+#include "app/level/sample_animation.h"
 #include "app/level/sample_geometry.h"
 #include "app/level/texture_pack.h"
 #include "app/level/texture_pack_writer.h"
+#include "app/play_object_stand_in.h"
 #include "app/profile/profile_record.h"
 #include "app/profile/save_storage.h"
 #include "app/profile/score_records.h"
 #include "app/profile/signed_stream.h"
-#include "app/play_object_stand_in.h"
 #include "app/world_snapshot.h"
 #include "audio/bank_format.h"
-#include "platform/audio/openal/bank_builder.h"
-#include "platform/audio/openal/engine_bank.h"
-#include "rules/faction_manager.h"
-#include "app/level/sample_animation.h"
 #include "characters/animation/anim_page_cache.h"
 #include "characters/animation/anim_set_list.h"
 #include "characters/human_head.h"
@@ -71,23 +68,26 @@
 #include "core/serial/object_ref.h"
 #include "core/serial/serializable.h"
 #include "core/text/crc_string.h"
-#include "../fuzz/particle_fuzz_templates.h"
 #include "effects/particles/particle_effect.h"
 #include "effects/particles/particle_effect_manager.h"
 #include "effects/particles/particle_template.h"
 #include "net/game_message_block.h"
 #include "net/game_message_kinds.h"
 #include "net/game_messages.h"
+#include "net/game_order_messages.h"
 #include "net/wire_bytes.h"
 #include "physics/level_collision_source.h"
 #include "physics/physics_records.h"
-#include "platform/physics/kit_mesh.h"
+#include "platform/audio/openal/bank_builder.h"
+#include "platform/audio/openal/engine_bank.h"
 #include "platform/fs/drives.h"
 #include "platform/graphics/device_formats.h"
 #include "platform/graphics/texture_header.h"
 #include "platform/graphics/texture_layout.h"
+#include "platform/physics/kit_mesh.h"
 #include "platform/save/save_containers.h"
 #include "platform/signature/signature_service.h"
+#include "rules/faction_manager.h"
 #include "script/difficulty_trigger.h"
 #include "script/expression.h"
 #include "script/level_triggers.h"
@@ -1393,7 +1393,7 @@ void SoldierStateSeeds() {
   Save("soldier_state", "weapon_index_99.bin", bad);
   // A launcher's index: the read makes the weapon, whose round is its own.
   CBitBuffer launcher(8);
-  launcher.WriteBits(static_cast<uint32_t>(FindWeaponIdByName(CrcStringConst("RPG7"))), 32);
+  launcher.WriteBits(static_cast<uint32_t>(FindWeaponIdByName(CrcStringConst("BRADLEY_CANNON"))), 32);
   Bytes loaded(launcher.Data(), launcher.Data() + 4);
   loaded.insert(loaded.end(), armed.begin() + 4, armed.end());
   Save("soldier_state", "launcher_made_by_the_read.bin", loaded);
@@ -1632,7 +1632,8 @@ Bytes WeaponChunk(const CWeaponRecord& r) {
   PutU32(b, static_cast<uint32_t>(r.aimLimitPitch));
   PutU32(b, r.randomTracers & 0xFFu);
   for (uint32_t v : {r.singleShotSound, r.loopSound, r.endSound, r.muzzleFlashEffect}) PutU32(b, v);
-  for (int32_t v : {r.burstMin, r.burstMax, r.burstMinMode1, r.burstMaxMode1}) PutU32(b, static_cast<uint32_t>(v));
+  for (int32_t v : {r.burstMin, r.burstMax, r.burstMinMode1, r.burstMaxMode1})
+    PutU32(b, static_cast<uint32_t>(v));
   for (float v : {r.pauseMin, r.pauseMax, r.shotInterval, r.damageRating, r.cycleTime}) f32(v);
   PutU32(b, r.scopeOverlayHash);
   f32(r.hudScopeValue);

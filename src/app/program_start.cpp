@@ -27,8 +27,8 @@
 #include "core/locale/language.h"
 #include "core/math/fpu_control.h"
 #include "core/memory/mem_alloc.h"
-#include "core/memory/memory_manager.h"
 #include "core/memory/mem_fatal.h"
+#include "core/memory/memory_manager.h"
 #include "core/messages/init_message_dispatcher.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
@@ -249,7 +249,8 @@ int RunProgram(uint32_t frame_limit, const std::vector<std::string>& console_com
     // the run: there is nothing else it was asked to do.
     if (StartCommandLevelPending() && !manager.QuitRequested() &&
         (!CGameSetup::Get()->HasStartCommand() || FailedLevelLoadCount() != failed_loads_before)) {
-      LOG_ERROR(logcat::kApp, "the start command's level '%s' could not be loaded: the run ends", start_level.c_str());
+      LOG_ERROR(logcat::kApp, "the start command's level '%s' could not be loaded: the run ends",
+                start_level.c_str());
       manager.RequestQuit(kExitLevelNotLoaded);
     }
     running = manager.Step();

@@ -20,8 +20,8 @@
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"
 #include "script/actions/behaviour_state.h"
-#include "script/npc/group_manager.h"
 #include "script/npc/entity_script.h"
+#include "script/npc/group_manager.h"
 #include "script/script_manager.h"
 #include "shell/shell_services.h"
 #include "world/world_services.h"
@@ -296,7 +296,8 @@ bool LoadWorldSnapshot(CBitStream& stream, CClassTable& table) {
   const uint32_t end_tag = stream.ReadBits(32);
   stream.SetPosition(body);
   if (end_tag != kWorldSnapshotEndTag) return Refuse("it is cut short (its end tag is missing)");
-  if (BodyChecksum(stream, body, body_bits) != body_crc) return Refuse("it is damaged (its checksum does not match)");
+  if (BodyChecksum(stream, body, body_bits) != body_crc)
+    return Refuse("it is damaged (its checksum does not match)");
   if (BitsLeft(stream) < kHeaderBits) return Refuse("stream too short for the header");
   const uint32_t difficulty = stream.ReadBits(8);
   const uint32_t id_width = stream.ReadBits(8);

@@ -470,7 +470,8 @@ bool CSoundSystem::AddSoundBank(uint32_t name_hash, const uint8_t* image, uint32
 
 bool CSoundSystem::LoadSoundBankFromMemory(const uint8_t* image, uint32_t size, const char* origin) {
   TraceCall("CSoundSystem::LoadSoundBankFromMemory");
-  const std::string where = origin != nullptr && *origin != '\0' ? std::string(" of ") + origin : std::string();
+  const std::string where =
+      origin != nullptr && *origin != '\0' ? std::string(" of ") + origin : std::string();
   SoundBankLayout layout;
   std::string why;
   if (!ReadSoundBankLayout(image, size, true, &layout, &why)) {

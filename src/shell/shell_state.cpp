@@ -1,4 +1,3 @@
-#include "shell/lobby_slots.h"
 #include "shell/shell_state.h"
 
 #include <algorithm>
@@ -40,12 +39,13 @@
 #include "render/renderer.h"
 #include "shell/bonus_movie_list.h"
 #include "shell/credits_scroll.h"
+#include "shell/lobby_slots.h"
 #include "shell/menu_flow.h"
 #include "shell/profile_boot.h"
-#include "shell/shell_overlay.h"
 #include "shell/selection_screens.h"
 #include "shell/shell_data.h"
 #include "shell/shell_flow.h"
+#include "shell/shell_overlay.h"
 #include "shell/shell_services.h"
 #include "shell/startup_screens.h"
 #include "ui/console_ui_manager.h"

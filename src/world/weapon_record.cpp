@@ -261,7 +261,8 @@ const char* FieldOutOfRange(const CWeaponRecord& r) {
   if (!InRange(r.burstMin, 0, kMaxWeaponBurst) || !InRange(r.burstMax, 0, kMaxWeaponBurst)) return "burst";
   if (!InRange(r.burstMinMode1, 0, kMaxWeaponBurst) || !InRange(r.burstMaxMode1, 0, kMaxWeaponBurst))
     return "second mode's burst";
-  if (!InRange(r.pauseMin, 0.0f, kMaxWeaponTime) || !InRange(r.pauseMax, 0.0f, kMaxWeaponTime)) return "pause";
+  if (!InRange(r.pauseMin, 0.0f, kMaxWeaponTime) || !InRange(r.pauseMax, 0.0f, kMaxWeaponTime))
+    return "pause";
   if (!InRange(r.shotInterval, 0.0f, kMaxWeaponTime)) return "shot interval";
   if (!InRange(r.damageRating, 0.0f, kMaxWeaponDamage)) return "damage rating";
   if (!InRange(r.cycleTime, 0.0f, kMaxWeaponTime)) return "cycle time";
@@ -353,7 +354,8 @@ WeaponOverrideResult ApplyWeaponOverride(const uint8_t* payload, uint32_t length
   r.launchSpeed = LoadLEF32(p + 100);
   r.launchSound = LoadLE32(p + 104);
   if (const char* field = FieldOutOfRange(r)) {
-    LOG_WARN(kLogWorld, "%s: weapon chunk at offset %u refused: its %s is out of range; weapon %d keeps its values",
+    LOG_WARN(kLogWorld,
+             "%s: weapon chunk at offset %u refused: its %s is out of range; weapon %d keeps its values",
              LevelFileOf(source), source.offset, field, id);
     return WeaponOverrideResult::kOutOfRange;
   }

@@ -133,7 +133,9 @@ TEST_F(HostileDataProgramTest, ARefusedRenderRecordKeepsTheLevelFromStartingAndT
   EXPECT_EQ(launched.log.find("level 'outpost' initialised"), std::string::npos) << launched.log;
 
   // Chosen in the front end: the front end comes back, with its package and
-  // its texts, and the run goes on to its frame limit.
+  // its texts, and the run goes on to its frame limit. The pad's road starts
+  // with no profile, as on a fresh machine.
+  fs::remove_all(home_ / "data");
   const ProgramRun chosen = Run(data, "", 400, RoadIntoTheFirstLevel());
   EXPECT_EQ(chosen.status, kExitLevelNotLoaded) << chosen.log;
   ExpectStepsInOrder(chosen.log,
@@ -260,8 +262,13 @@ TEST_F(HostileDataProgramTest, TheSavePointsSnapshotIsRestoredAndADamagedOneIsRe
   EXPECT_NE(restored.log.find("level restored from its start snapshot"), std::string::npos) << restored.log;
 
   // The payload: the campaign and level ids (8 bytes), then the snapshot,
-  // whose start tag ends with its version letter; the signature after it.
+  // whose start tag ends with its version letter, then zeros to the fixed
+  // size of a saved game; the signature after it.
   const size_t payload = saved.size() - kContentSignatureBytes;
+  size_t snapshot_end = payload;
+  while (snapshot_end > 8 && saved[snapshot_end - 1] == 0) --snapshot_end;
+  const size_t middle = 8 + (snapshot_end - 8) / 2;
+  ASSERT_GT(middle, 40u);
   enum Kind { kVersion, kCut, kFlip };
   struct Damage {
     Kind kind;
@@ -280,9 +287,9 @@ TEST_F(HostileDataProgramTest, TheSavePointsSnapshotIsRestoredAndADamagedOneIsRe
     if (d.kind == kVersion) {
       bytes[11] = 'H';
     } else if (d.kind == kCut) {
-      bytes.resize(payload / 2);
+      bytes.resize(middle);
     } else {
-      bytes[payload / 2] ^= 0x5A;
+      bytes[middle] ^= 0x5A;
     }
     uint8_t signature[kContentSignatureBytes];
     ASSERT_TRUE(ComputeContentSignature(bytes.data(), bytes.size(), signature));
@@ -307,10 +314,13 @@ TEST_F(HostileDataProgramTest, WeaponChunksOutOfRangeAreRefusedAndTheLevelFires)
   const fs::path source = home_ / "source";
   const std::string chunk = "chunk WEPN hash SAW u32 0 u32 120\n";
   const std::string weapons =
-      "chunk WEPN hash SAW u32 0 u32 200 hash US_SAW u32 0 u8 0 u8 0 zeros 2 u32 45 u32 45 u8 1 zeros 3 u32 0 "
-      "u32 0 u32 0 u32 0 u32 2147483648 u32 2147483647 u32 1 u32 2147483647 f32 0.5 f32 1.0 f32 0.1 f32 1.0 f32 2.5 "
+      "chunk WEPN hash SAW u32 0 u32 200 hash US_SAW u32 0 u8 0 u8 0 zeros 2 u32 45 u32 45 u8 1 zeros 3 u32 "
+      "0 "
+      "u32 0 u32 0 u32 0 u32 2147483648 u32 2147483647 u32 1 u32 2147483647 f32 0.5 f32 1.0 f32 0.1 f32 1.0 "
+      "f32 2.5 "
       "u32 0 f32 0.03 u32 0 f32 0 u32 0\n"
-      "chunk WEPN hash RPG7 u32 0 u32 0 hash GB_wpn_RPG7_01 u32 0 u8 0 u8 0 zeros 2 u32 45 u32 45 u8 0 zeros 3 u32 0 "
+      "chunk WEPN hash RPG7 u32 0 u32 0 hash GB_wpn_RPG7_01 u32 0 u8 0 u8 0 zeros 2 u32 45 u32 45 u8 0 zeros "
+      "3 u32 0 "
       "u32 0 u32 0 u32 0 u32 0 u32 0 u32 0 u32 0 f32 0 f32 0 f32 0 f32 0 f32 2.5 u32 0 f32 0.03 "
       "hash GB_wpn_RPG7_rocket_01 f32 nan u32 0\n";
   ASSERT_TRUE(CopySampleSourcesWithEdit(source, "levels/outpost/objects.txt", chunk, weapons));
@@ -318,7 +328,8 @@ TEST_F(HostileDataProgramTest, WeaponChunksOutOfRangeAreRefusedAndTheLevelFires)
   DataRootReport report;
   std::string error;
   ASSERT_TRUE(BuildLevelDataRoot(source, data, &report, &error)) << error;
-  const ProgramRun run = Run(data, "outpost", 300, "", {"100:Char.Walk 18 6", "150:AI.TeamFire Alpha 11 1 11"});
+  const ProgramRun run =
+      Run(data, "outpost", 300, "", {"100:Char.Walk 18 6", "150:AI.TeamFire Alpha 11 1 11"});
   EXPECT_EQ(run.status, kExitDone) << run.log;
   EXPECT_NE(run.log.find("refused: its burst is out of range; weapon 8 keeps its values"), std::string::npos)
       << run.log;

@@ -14,6 +14,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/memory/memory_manager.h"
 #include "platform/clock/clock.h"
+#include "platform/fs/temp_drive_fixture.h"
 #include "platform/graphics/headless_graphics_device.h"
 #include "platform/launch/launch_data.h"
 #include "platform/region/console_settings.h"
@@ -22,7 +23,6 @@
 #include "render/tga_writer.h"
 #include "shell/program_run_support.h"
 #include "shell/shell_state.h"
-#include "platform/fs/temp_drive_fixture.h"
 
 namespace {
 

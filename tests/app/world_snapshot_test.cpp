@@ -264,7 +264,7 @@ TEST_F(WorldSnapshotTest, RenumbersPlayObjectsBehindTheLevelObjects) {
   EXPECT_EQ(buffer.ReadBits(32), kWorldSnapshotStartTag);
   // The body's length: up to the end tag, before the alignment to a byte.
   EXPECT_LE(written - kWorldSnapshotSealBits - buffer.ReadBits(32), 7u);
-  buffer.ReadBits(32);  // its checksum
+  buffer.ReadBits(32);                // its checksum
   EXPECT_EQ(buffer.ReadBits(8), 0u);  // difficulty
   EXPECT_EQ(buffer.ReadBits(8), 3u);  // id width
   EXPECT_EQ(buffer.ReadBits(32), 5u);
@@ -342,7 +342,7 @@ TEST_F(WorldSnapshotTest, LevelWithoutPlayObjectsWritesNoClassIndexAndCreatesNot
   LoadLevel({kMedic, kElite, kCivilianScript});
   CBitBuffer buffer(kBufferBytes);
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
-  ASSERT_TRUE(buffer.SetPosition(112 + WorldStatePass0Bits()));
+  ASSERT_TRUE(buffer.SetPosition(kWorldSnapshotSealBits + 80 + WorldStatePass0Bits()));
   for (uint32_t id : {2u, 3u, 4u}) {
     EXPECT_EQ(buffer.ReadBits(3), id);
     EXPECT_TRUE(buffer.ReadBool());
@@ -360,7 +360,7 @@ TEST_F(WorldSnapshotTest, ThreeHundredIdsTravelInNineBits) {
   LoadLevel(classes);
   CBitBuffer buffer(kBufferBytes);
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
-  ASSERT_TRUE(buffer.SetPosition(40));
+  ASSERT_TRUE(buffer.SetPosition(kWorldSnapshotSealBits + 8));
   EXPECT_EQ(buffer.ReadBits(8), 9u);
   EXPECT_EQ(buffer.ReadBits(32), 299u);
   EXPECT_EQ(buffer.ReadBits(32), 300u);
@@ -389,7 +389,7 @@ TEST_F(WorldSnapshotTest, ObjectsThatCannotBeCreatedAgainAreLeftOutAndReadBackAs
   CBitBuffer buffer(kBufferBytes);
   ASSERT_TRUE(SaveWorldSnapshot(buffer, CClassTable::Get()));
   EXPECT_EQ(CSerializable::GetId(unregistered.get()), 4u);
-  ASSERT_TRUE(buffer.SetPosition(48));
+  ASSERT_TRUE(buffer.SetPosition(kWorldSnapshotSealBits + 16));
   EXPECT_EQ(buffer.ReadBits(32), 3u);  // the unregistered object is not counted
   unregistered.reset();
 
@@ -534,7 +534,8 @@ TEST_F(WorldSnapshotRefusalTest, DamagedHeaderOrObjectTableIsRefusedBeforeAnyObj
       {"id width not that of the highest id", {{104, false, 5, 8}}},
       {"object count far too large", {{112, false, 0x00FFFFFFu, 32}}},
       {"more objects than ids", {{112, false, 9, 32}}},
-      {"object count beyond the stream", {{104, false, 31, 8}, {112, false, 0x10000000u, 32}, {144, false, 0x7FFFFFFFu, 32}}},
+      {"object count beyond the stream",
+       {{104, false, 31, 8}, {112, false, 0x10000000u, 32}, {144, false, 0x7FFFFFFFu, 32}}},
       {"highest id beyond the loaded level", {{104, false, 8, 8}, {144, false, 200, 32}}},
       {"highest id that no object has", {{144, false, 12, 32}}},
       {"repeated id", {{5, true, 2, 4}}},

@@ -1,12 +1,13 @@
 // Sound-bank images: cue hashes, the cue index, the "CRC" form and the
 // bounds every image is checked against.
+#include "audio/bank_format.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "audio/bank_format.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "sound_test_fixture.h"
@@ -120,12 +121,14 @@ TEST_F(SoundBankLoadTest, FirstBankWinsAndFlaggedBanksHaveNoIndex) {
   EXPECT_FALSE(system_->LoadSoundBankFromMemory(bad.data(), static_cast<uint32_t>(bad.size()),
                                                 "outpost: section 26, record at 4096 (bank 12345678)"));
   bad[0] = 'X';
-  EXPECT_FALSE(system_->LoadSoundBankFromMemory(bad.data(), static_cast<uint32_t>(bad.size()), "range: section 26"));
+  EXPECT_FALSE(
+      system_->LoadSoundBankFromMemory(bad.data(), static_cast<uint32_t>(bad.size()), "range: section 26"));
   SetLogSink(nullptr);
   ASSERT_EQ(warnings.size(), 2u);
-  EXPECT_EQ(warnings[0],
-            "sound bank image of outpost: section 26, record at 4096 (bank 12345678) refused: the cue table runs "
-            "past the end");
+  EXPECT_EQ(
+      warnings[0],
+      "sound bank image of outpost: section 26, record at 4096 (bank 12345678) refused: the cue table runs "
+      "past the end");
   EXPECT_EQ(warnings[1], "sound bank image of range: section 26 refused: no SDBK mark");
   EXPECT_EQ(system_->SoundBanks().size(), 3u);
   system_->UnloadSoundBank(Hash("first"));
@@ -154,8 +157,9 @@ TEST_F(SoundBankLoadTest, WaveBanksInMemoryAndTheirRefusals) {
   EXPECT_FALSE(system_->LoadWaveBankFromMemory("Other-Mem", other, sizeof other));
   EXPECT_FALSE(system_->LoadWaveBankFromMemory("Short-Mem", data, 3));
   SetLogSink(nullptr);
-  EXPECT_EQ(warnings, (std::vector<std::string>{"wave bank Other-Mem refused: it has no wave bank signature",
-                                                "wave bank Short-Mem refused: it has no wave bank signature"}));
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{"wave bank Other-Mem refused: it has no wave bank signature",
+                                      "wave bank Short-Mem refused: it has no wave bank signature"}));
   EXPECT_EQ(CallsWith("RegisterWaveBank"), 2u);
   system_->KeepWaveBanks(nullptr, 0);
   EXPECT_TRUE(system_->Banks().empty());

@@ -184,16 +184,16 @@ TEST_F(SoldierStateTest, TheWeaponAndTheWoundsReadBackAndABadWeaponIndexFailsThe
 // state's read takes its round from the state, so the read makes none (one it
 // made would be left behind when the read fails or is read again).
 TEST_F(SoldierStateTest, ALauncherMadeByAReadMakesNoRound) {
-  const int32_t rpg = FindWeaponIdByName(CrcStringConst("RPG7"));
-  ASSERT_GT(rpg, 0);
+  const int32_t cannon = FindWeaponIdByName(CrcStringConst("BRADLEY_CANNON"));
+  ASSERT_GT(cannon, 0);
   CProjectileManager& projectiles = CProjectileManager::Get();
   projectiles.Reset();
-  ASSERT_TRUE(soldier->GiveWeaponById(rpg));
+  ASSERT_TRUE(soldier->GiveWeaponById(cannon));
   EXPECT_EQ(projectiles.live.size(), 1u);
   projectiles.Reset();
   for (int reads : {1, 2}) {
     CBitBuffer saved(64);
-    saved.WriteBits(static_cast<uint32_t>(rpg), 32);
+    saved.WriteBits(static_cast<uint32_t>(cannon), 32);
     CSoldier* reader = NewSoldier();
     for (int i = 0; i < reads; ++i) {
       ASSERT_TRUE(saved.SetPosition(0));
@@ -201,7 +201,7 @@ TEST_F(SoldierStateTest, ALauncherMadeByAReadMakesNoRound) {
     }
     EXPECT_FALSE(TakeSoldierLoadFault());
     ASSERT_NE(reader->Weapon(), nullptr);
-    EXPECT_EQ(reader->Weapon()->weaponId, rpg);
+    EXPECT_EQ(reader->Weapon()->weaponId, cannon);
     EXPECT_TRUE(projectiles.live.empty()) << reads;
     reader->Release();
   }

@@ -90,7 +90,7 @@ TEST_F(CombatTuningTest, ValuesInTheFileAreUsedAsTheyStandAndBadOnesTakeTheirDef
                 "FIRING_SECTORDOT = fast\n"    // not a number: the default
                 "UNKNOWN_KEY = 3\n"
                 "GRENADE_MAX_RANGE =\n"
-                "RANGE_CURIOSITY = nan\n"   // scans, but is no number: the default
+                "RANGE_CURIOSITY = nan\n"  // scans, but is no number: the default
                 "RANGE_HOTMOVE = -inf\n"
                 "SHIELD_RANGE_SHORT = 1e39\n"));
   const CombatTuning& t = Rules().rules;

@@ -4,20 +4,20 @@
 #include <filesystem>
 #include <string>
 
-#include "input/controller_input.h"
-#include "input/controller_polling.h"
-#include "input/input_map_table.h"
-#include "net/net_session.h"
-#include "ui/ui_manager.h"
 #include "app/exit_status.h"
 #include "app/profile/profile_test_fixture.h"
 #include "app/profile/save_storage.h"
 #include "core/files/package_manager.h"
 #include "core/locale/language.h"
+#include "input/controller_input.h"
+#include "input/controller_polling.h"
+#include "input/input_map_table.h"
+#include "net/net_session.h"
 #include "platform/controller/controller_devices.h"
-#include "shell/profile_boot.h"
 #include "screen_handler_fixture.h"
+#include "shell/profile_boot.h"
 #include "shell/shell_services.h"
+#include "ui/ui_manager.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "effects/impacts/impact_manager.h"
 #include "effects/particle_test_support.h"
 #include "effects/particles/particle_effect.h"
-#include "effects/particles/particle_emitter.h"
 #include "effects/particles/particle_effect_manager.h"
+#include "effects/particles/particle_emitter.h"
 #include "physics/collision_layers.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
@@ -149,7 +149,8 @@ TEST_F(WeaponFiringTest, ExtremeBurstBoundsDrawACountBetweenThem) {
   struct Case {
     int32_t low, high;
   };
-  const Case cases[] = {{INT32_MIN, INT32_MAX}, {1, INT32_MAX}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
+  const Case cases[] = {
+      {INT32_MIN, INT32_MAX}, {1, INT32_MAX}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.low) + " " + std::to_string(c.high));
     CWeaponRecord record = *GetBuiltInWeaponRecord(FindWeaponIdByName(CrcStringConst("M4")));

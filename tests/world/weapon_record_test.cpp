@@ -223,8 +223,8 @@ TEST_F(WeaponRecordTest, AChunkWithAFieldOutOfRangeIsRefusedWhole) {
       {"magazine size", 8, false, 0xFFFFFFFFu, 0.0f},
       {"yaw limit", 24, false, 100000, 0.0f},
       {"pitch limit", 28, false, 0x80000000u, 0.0f},
-      {"burst", 52, false, 0x80000000u, 0.0f},         // INT_MIN
-      {"burst", 56, false, 0x7FFFFFFFu, 0.0f},         // INT_MAX
+      {"burst", 52, false, 0x80000000u, 0.0f},  // INT_MIN
+      {"burst", 56, false, 0x7FFFFFFFu, 0.0f},  // INT_MAX
       {"second mode's burst", 64, false, 0x7FFFFFFFu, 0.0f},
       {"pause", 68, true, 0, nan},
       {"pause", 72, true, 0, inf},
@@ -242,8 +242,9 @@ TEST_F(WeaponRecordTest, AChunkWithAFieldOutOfRangeIsRefusedWhole) {
     uint32_t word = c.word;
     if (c.isFloat) std::memcpy(&word, &c.value, 4);
     for (int i = 0; i < 4; ++i) p[c.offset + i] = static_cast<uint8_t>(word >> (8 * i));
-    EXPECT_EQ(ApplyWeaponOverride(p.data(), static_cast<uint32_t>(p.size()), WeaponChunkSource{"outpost", 96}),
-              WeaponOverrideResult::kOutOfRange);
+    EXPECT_EQ(
+        ApplyWeaponOverride(p.data(), static_cast<uint32_t>(p.size()), WeaponChunkSource{"outpost", 96}),
+        WeaponOverrideResult::kOutOfRange);
     EXPECT_EQ(std::memcmp(GetWeaponRecord(1), GetBuiltInWeaponRecord(1), sizeof(CWeaponRecord)), 0);
     ASSERT_FALSE(log_.empty());
     EXPECT_NE(log_.back().find("outpost: weapon chunk at offset 96 refused: its " + std::string(c.field) +
@@ -253,7 +254,8 @@ TEST_F(WeaponRecordTest, AChunkWithAFieldOutOfRangeIsRefusedWhole) {
   }
   // The bounds themselves are taken.
   std::vector<uint8_t> p = Override("M4", kMaxWeaponMagazine, kMaxWeaponTime);
-  for (int i = 0; i < 4; ++i) p[56 + i] = static_cast<uint8_t>(static_cast<uint32_t>(kMaxWeaponBurst) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    p[56 + i] = static_cast<uint8_t>(static_cast<uint32_t>(kMaxWeaponBurst) >> (8 * i));
   EXPECT_EQ(ApplyWeaponOverride(p.data(), static_cast<uint32_t>(p.size())), WeaponOverrideResult::kApplied);
   EXPECT_EQ(GetWeaponRecord(1)->burstMax, kMaxWeaponBurst);
 }

@@ -80,8 +80,8 @@ bool CNavWorld::LoadMeshCells(CNavWorld* world, const char* meshFileName, const 
     for (uint32_t at : {0u, 4u, 8u, 12u, 20u}) {
       const float v = LoadLEF32(p + at);
       if (!(v >= -kMaxObstacleCoordinate && v <= kMaxObstacleCoordinate)) {
-        LOG_WARN("ai", "obstacle file %s refused: record %u at offset %u holds a value out of range", name.c_str(),
-                 i, 4 + i * kMeshCellBytes);
+        LOG_WARN("ai", "obstacle file %s refused: record %u at offset %u holds a value out of range",
+                 name.c_str(), i, 4 + i * kMeshCellBytes);
         return false;
       }
     }

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ai/core_registry.h"
 #include "ai/ai_graph_pools.h"
 #include "ai/ai_services.h"
+#include "ai/core_registry.h"
 #include "ai/nav/nav_world.h"
 #include "app/exit_status.h"
 #include "app/foundation_hooks.h"
@@ -209,7 +209,9 @@ void StartRecordingOrPlayback(CGameSetup* setup, bool restored) {
 
 // The fatal screen stays the level's end; the run's status is that of a
 // level that could not be loaded.
-void RaiseMissionLoadFailed(const char* message) { RaiseFatalExceptionWithStatus(message, kExitLevelNotLoaded); }
+void RaiseMissionLoadFailed(const char* message) {
+  RaiseFatalExceptionWithStatus(message, kExitLevelNotLoaded);
+}
 
 MissionLoadFailedHandler GetMissionLoadFailedHandler() { return g_mission_load_failed; }
 

@@ -28,7 +28,7 @@ struct LevelPackageState {
   uint32_t nextFileOffset = 0;     // where the graphics block begins in the file
   uint32_t loadingTail = 0;        // committed bytes from the loading directory to the image end
   bool loadFailed = false;
-  bool recordsRefused = false;     // a record of the package was refused by its installation
+  bool recordsRefused = false;  // a record of the package was refused by its installation
 
   PackageImage image;              // typed access to the image bytes
   std::vector<PackageEntry> loadingEntries;

@@ -31,8 +31,8 @@
 #include "script/level_triggers.h"
 #include "script/npc/group_manager.h"
 #include "script/script_manager.h"
-#include "world/weapon_record.h"
 #include "world/prop_record.h"
+#include "world/weapon_record.h"
 #include "world/world_services.h"
 
 uint8_t LevelLoaded = 0;
@@ -205,8 +205,8 @@ bool PlacementInRange(const uint8_t* p, std::initializer_list<uint32_t> offsets,
 }
 
 void RefuseRecord(const LevelObjectChunk& chunk, const char* why) {
-  LOG_WARN("world", "%s: '%s' record at offset %u refused: %s", LevelFileName(), LevelChunkTagText(chunk.tag).c_str(),
-           chunk.offset, why);
+  LOG_WARN("world", "%s: '%s' record at offset %u refused: %s", LevelFileName(),
+           LevelChunkTagText(chunk.tag).c_str(), chunk.offset, why);
 }
 
 bool PropRecordFits(const LevelObjectChunk& chunk) {

@@ -170,8 +170,10 @@ struct HeaderLightField {
   const char* name;
 };
 constexpr HeaderLightField kHeaderLights[] = {
-    {kAmbientColour, 4, true, "ambient colour"},     {kKeyLightColour, 4, true, "key light's colour"},
-    {kKeyLightDirection, 3, false, "key light's direction"}, {kFillLightColour, 4, true, "fill light's colour"},
+    {kAmbientColour, 4, true, "ambient colour"},
+    {kKeyLightColour, 4, true, "key light's colour"},
+    {kKeyLightDirection, 3, false, "key light's direction"},
+    {kFillLightColour, 4, true, "fill light's colour"},
     {kFillLightDirection, 3, false, "fill light's direction"},
 };
 
@@ -202,14 +204,15 @@ bool CheckPackageRecords(const LevelPackageHeader& header, const PackageImage& i
       return Fail(error, "header: the %s is out of range", field.name);
   }
   // A point light: colour (4 floats), position (3), range.
-  const bool lights = CheckSection(header, package_section::kPointLights, error, [&](uint32_t r) -> const char* {
-    float v[8];
-    ReadFloats(image, r, 8, v);
-    if (!Colours(v, 4)) return "the light's colour is out of range";
-    if (!Coordinates(v + 4, 3)) return "the light's position is out of range";
-    if (!InRange(v[7], 0.0f, kMaxPackageCoordinate)) return "the light's range is out of range";
-    return nullptr;
-  });
+  const bool lights =
+      CheckSection(header, package_section::kPointLights, error, [&](uint32_t r) -> const char* {
+        float v[8];
+        ReadFloats(image, r, 8, v);
+        if (!Colours(v, 4)) return "the light's colour is out of range";
+        if (!Coordinates(v + 4, 3)) return "the light's position is out of range";
+        if (!InRange(v[7], 0.0f, kMaxPackageCoordinate)) return "the light's range is out of range";
+        return nullptr;
+      });
   if (!lights) return false;
   // The scene-node part of a record: its frame (16 floats at 32), box half
   // extents (3 at 96), radius (108), centre offset (3 at 112) and world

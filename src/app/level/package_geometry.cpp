@@ -317,9 +317,9 @@ void ReleasePackageGeometry() {
     CRenderPrimitive* primitive = entry.second;
     // The package's buffers go below; one made for a later lock goes with
     // its primitive.
-    const bool packageBuffer = std::any_of(s.buffers.begin(), s.buffers.end(), [primitive](const auto& buffer) {
-      return buffer.second == primitive->geometry;
-    });
+    const bool packageBuffer =
+        std::any_of(s.buffers.begin(), s.buffers.end(),
+                    [primitive](const auto& buffer) { return buffer.second == primitive->geometry; });
     if (packageBuffer) primitive->geometry = nullptr;
     delete primitive;
   }

@@ -173,8 +173,9 @@ bool CAsyncFile::CopyMatches() {
   if (CheckCacheCopy(cachePath, path_, fileSize_)) return true;
   // The copy went with its checksum; the handle is to a new, empty one.
   Files().CloseHandle(cacheHandle_);
-  cacheHandle_ = Files().CreateFile(cachePath, platform::kAccessRead | platform::kAccessWrite, platform::kShareRead,
-                                    platform::Disposition::kOpenAlways, kAsyncOpenFlags);
+  cacheHandle_ =
+      Files().CreateFile(cachePath, platform::kAccessRead | platform::kAccessWrite, platform::kShareRead,
+                         platform::Disposition::kOpenAlways, kAsyncOpenFlags);
   return false;
 }
 

@@ -210,7 +210,8 @@ bool ReadParticleTemplates(const PackageImage& image, uint32_t sectionOffset, in
         bool outOfRange = false;
         if (!ReadStageChain(image, image.PointerAt(at + kStageLink), out, &stagesByOffset, &t.stages, &bad,
                             &outOfRange)) {
-          why = outOfRange ? "a value of a stage is not a finite number in range" : "a stage passes the end of the image";
+          why = outOfRange ? "a value of a stage is not a finite number in range"
+                           : "a stage passes the end of the image";
           where = bad;
         }
       }

@@ -1,13 +1,12 @@
 #include "app/level/disk_error_screen.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/exit_status.h"
 #include "core/debug/log.h"

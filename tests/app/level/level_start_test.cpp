@@ -1,3 +1,5 @@
+#include "app/level/level_start.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "app/level/level_object_file.h"
 #include "app/level/level_object_file_writer.h"
-#include "app/level/level_start.h"
 #include "app/subsystem_lifecycle.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
@@ -19,8 +20,8 @@
 #include "render/render_camera.h"
 #include "render/renderer.h"
 #include "rules/rules_services.h"
-#include "script/npc/group_manager.h"
 #include "script/manual_trigger.h"
+#include "script/npc/group_manager.h"
 #include "script/script_manager.h"
 #include "world/core.h"
 #include "world/world_services.h"
