@@ -10,10 +10,10 @@
 #include <cstring>
 #include <memory>
 
-#include "app/level/package_format.h"
 #include "core/debug/log.h"
 #include "core/time/game_random.h"
 #include "effects/effects_services.h"
+#include "foundation/level/package_format.h"
 #include "physics/physics_manager.h"
 #include "world/projectile.h"
 #include "world/weapon.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/exit_status.h"
-#include "app/level/level_load_data_root.h"
-#include "app/level/package_format.h"
 #include "app/level/sample_source_copy.h"
-#include "app/profile/profile_signature.h"
+#include "content/level_load_data_root.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_format.h"
+#include "foundation/profile/profile_signature.h"
 #include "game_test_paths.h"
 #include "platform/signature/signature_service.h"
 #include "shell/program_run_support.h"

@@ -6,7 +6,7 @@
 
 #include "app/exit_status.h"
 #include "app/profile/profile_test_fixture.h"
-#include "app/profile/save_storage.h"
+#include "foundation/profile/save_storage.h"
 #include "core/files/package_manager.h"
 #include "core/locale/language.h"
 #include "input/controller_input.h"

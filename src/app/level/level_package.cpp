@@ -11,7 +11,6 @@
 
 #include "app/game_status.h"
 #include "app/level/loading_screen.h"
-#include "app/level/package_check.h"
 #include "app/level/package_contents.h"
 #include "app/level/package_geometry.h"
 #include "app/level/texture_pack.h"
@@ -24,12 +23,13 @@
 #include "core/files/cache_copy_check.h"
 #include "core/files/disk_error.h"
 #include "core/text/crc_string.h"
+#include "foundation/level/package_check.h"
 #include "platform/fs/file_system.h"
 #include "platform/vm/kept_range.h"
 #include "platform/vm/virtual_memory.h"
 #include "render/palette_table.h"
-#include "render/render_services.h"
 #include "render/renderer.h"
+#include "world/render_services.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/level/level_object_file.h"
-#include "app/level/level_object_file_writer.h"
 #include "app/subsystem_lifecycle.h"
+#include "content/level_object_file_writer.h"
 #include "core/debug/log.h"
 #include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "effects/effects_services.h"
+#include "foundation/level/level_object_file.h"
 #include "hud/hud_services.h"
 #include "render/level_render.h"
 #include "render/render_camera.h"
