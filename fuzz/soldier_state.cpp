@@ -13,11 +13,13 @@
 
 #include "characters/soldier.h"
 #include "core/debug/log.h"
-#include "fuzz_soldier.h"
 #include "core/serial/bit_buffer.h"
 #include "core/serial/serializable.h"
+#include "effects/effects_services.h"
+#include "fuzz_soldier.h"
 #include "world/weapon.h"
 #include "world/weapon_record.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -58,5 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   soldier->Release();
   ReleaseAnimSets();
   CAnimPageCache::Get().Shutdown();
+  // What the soldier's update left in the world (a burst's impacts and their
+  // smoke, a launched round) goes as it does at a level's end.
+  CParticleEffectManager::Get().Reset();
+  CImpactManager::Get().Teardown();
+  CProjectileManager::Get().Reset();
   return 0;
 }

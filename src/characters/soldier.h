@@ -89,7 +89,9 @@ class CSoldier : public CHuman {
   void GiveWeapon(uint32_t recordHash);
   // The weapon by record index (1..36; 0 drops the weapon). False for an
   // index outside the records.
-  bool GiveWeaponById(int32_t weaponId);
+  // `load`: a launcher gets its round (a projectile on its muzzle); a weapon
+  // made again by a saved state's read gets its round from the state.
+  bool GiveWeaponById(int32_t weaponId, bool load = true);
   // Drops the weapon and everything in the hands.
   void DropAllHeld();
   CWeapon* Weapon() const { return weapon; }

@@ -59,7 +59,9 @@ void CSoldier::Serialize(CBitStream& stream, int pass) {
   } else if (pass == 3) {
     const uint32_t index = stream.ReadBits(32);
     DropAllHeld();
-    if (index > static_cast<uint32_t>(kWeaponCount) || !GiveWeaponById(static_cast<int32_t>(index))) {
+    // The weapon is made again; its loaded round, if any, is the saved one
+    // that its own values name (pass 5), not a new one.
+    if (index > static_cast<uint32_t>(kWeaponCount) || !GiveWeaponById(static_cast<int32_t>(index), false)) {
       LOG_ERROR("anim", "saved soldier 0x%08X: weapon index %u is not a weapon record (1 to %d); the load fails",
                 NameHash(), index, kWeaponCount);
       g_load_fault = true;

@@ -402,18 +402,27 @@ std::string DumpMissionChunks(const std::vector<MissionChunk>& chunks) {
       const char* kind_name = LevelTriggerKindName(kind);
       out += std::string("trigger ") + (kind_name != nullptr ? kind_name : Hex(kind).c_str()) + " " +
              Hex(GetU32(p, kName));
-      if (GetU32(p, kSubject) != 0 || NeedsSubject(kind)) out += " subject " + Hex(GetU32(p, kSubject));
-      if (GetU32(p, kSecondParty) != 0) out += " second " + Hex(GetU32(p, kSecondParty));
-      if (GetU32(p, kRadius) != 0) out += " radius " + MissionFloatText(GetF32(p, kRadius));
-      if (GetU32(p, kDuration) != 0) out += " duration " + MissionFloatText(GetF32(p, kDuration));
-      if (GetU32(p, kTimerFlags) != 0) out += " timerflags " + std::to_string(GetU32(p, kTimerFlags));
-      if (GetU32(p, kCoverValue) != 0) out += " cover " + std::to_string(GetU32(p, kCoverValue));
-      if (GetU8(p, kInitialValue) != 0) out += " initial " + std::to_string(GetU8(p, kInitialValue));
-      if (GetU8(p, kLatch) != 0) out += " latch " + std::to_string(GetU8(p, kLatch));
-      if (GetU8(p, kDifficulty) != 0 || GetU8(p, kDifficulty + 1) != 0 || GetU8(p, kDifficulty + 2) != 0)
+      // A field is written when it holds a value, and also when it is one of
+      // those that made the record longer than its kind needs (a field given
+      // as 0 in the source), so that the text compiles to the same length.
+      const uint32_t needed = LevelTriggerMinimumLength(kind);
+      auto shown = [&](uint32_t offset, uint32_t width) {
+        for (uint32_t i = offset; i < offset + width; ++i)
+          if (GetU8(p, i) != 0) return true;
+        return offset + width > needed && offset + width <= p.size();
+      };
+      if (shown(kSubject, 4) || NeedsSubject(kind)) out += " subject " + Hex(GetU32(p, kSubject));
+      if (shown(kSecondParty, 4)) out += " second " + Hex(GetU32(p, kSecondParty));
+      if (shown(kRadius, 4)) out += " radius " + MissionFloatText(GetF32(p, kRadius));
+      if (shown(kDuration, 4)) out += " duration " + MissionFloatText(GetF32(p, kDuration));
+      if (shown(kTimerFlags, 4)) out += " timerflags " + std::to_string(GetU32(p, kTimerFlags));
+      if (shown(kCoverValue, 4)) out += " cover " + std::to_string(GetU32(p, kCoverValue));
+      if (shown(kInitialValue, 1)) out += " initial " + std::to_string(GetU8(p, kInitialValue));
+      if (shown(kLatch, 1)) out += " latch " + std::to_string(GetU8(p, kLatch));
+      if (shown(kDifficulty, 3))
         out += " difficulty " + std::to_string(GetU8(p, kDifficulty)) + " " +
                std::to_string(GetU8(p, kDifficulty + 1)) + " " + std::to_string(GetU8(p, kDifficulty + 2));
-      if (GetU32(p, kCELevelWords) != 0 || GetU32(p, kCELevelWords + 4) != 0)
+      if (shown(kCELevelWords, 8))
         out += " levels " + MissionFloatText(GetF32(p, kCELevelWords)) + " " + MissionFloatText(GetF32(p, kCELevelWords + 4));
       if (kind == CrcStringConst("Expression")) {
         out += " expr";

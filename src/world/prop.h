@@ -85,8 +85,12 @@ class CProp : public CLODObject {
   void StartDamageEffect(bool lite);
   void UpdateDamageEffect(float dt);
 
+  // The part named `nodeHash`: a node below the prop's own (the prop itself
+  // is no part of it, and hash 0, which ClosePart takes for every part,
+  // names none); null when there is none.
+  VornObject* FindPart(uint32_t nodeHash);
   // Starts a swing of the part `nodeHash` by `angle` at `rate`; false when
-  // the model has no such node or a record for it exists.
+  // the model has no such part or a record for it exists.
   bool OpenPart(float rate, float angle, uint32_t nodeHash, const Vector3& axis);
   // Swings parts back (every part for hash 0): the rate given, or minus
   // the record's own for 0. True when a record changed.

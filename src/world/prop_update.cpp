@@ -112,8 +112,17 @@ float SwingTime(float angle, float rate) {
 
 }  // namespace
 
+VornObject* CProp::FindPart(uint32_t nodeHash) {
+  if (nodeHash == 0) return nullptr;
+  for (VornBaseNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (!child->IsType(kTypeVornObject)) continue;
+    if (VornObject* found = static_cast<VornObject*>(child)->FindInSubtree(nodeHash)) return found;
+  }
+  return nullptr;
+}
+
 bool CProp::OpenPart(float rate, float angle, uint32_t nodeHash, const Vector3& axis) {
-  VornObject* node = FindInSubtree(nodeHash);
+  VornObject* node = FindPart(nodeHash);
   if (node == nullptr) return false;
   for (const CPartSwing& record : swings_) {
     if (record.node == node) return false;
@@ -132,7 +141,7 @@ bool CProp::OpenPart(float rate, float angle, uint32_t nodeHash, const Vector3& 
 bool CProp::ClosePart(uint32_t nodeHash, float rate) {
   VornObject* node = nullptr;
   if (nodeHash != 0) {
-    node = FindInSubtree(nodeHash);
+    node = FindPart(nodeHash);
     if (node == nullptr) return false;
   }
   bool changed = false;
@@ -217,7 +226,7 @@ void CProp::Serialize(CBitStream& stream, int pass) {
     record.time_left = stream.ReadFloat();
     record.finished = stream.ReadBool() ? 1 : 0;
     record.closing = stream.ReadBool() ? 1 : 0;
-    VornObject* node = FindInSubtree(name);
+    VornObject* node = FindPart(name);
     if (node == nullptr) continue;
     node->Local() = local;
     node->UpdateWorldMatrix(true);

@@ -65,6 +65,14 @@ Contents& ContentsState() {
 
 const PackageImage& Image() { return LevelPackageImage(); }
 
+// Where a record of the package lies, for the messages that name it.
+std::string Where(int section, uint32_t record) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%s: section %d, record at %u", GetLevelPackageState().name.c_str(),
+                section, record);
+  return text;
+}
+
 // The renderer records' view of the current package.
 PackageRenderSource RenderSource() {
   PackageRenderSource source;
@@ -77,10 +85,11 @@ PackageRenderSource RenderSource() {
   return source;
 }
 
-// A bad renderer record fails the load.
+// A bad renderer record (named in the log by the step) keeps the level from
+// starting.
 void FailRenderRecords(const std::string& error) {
-  (void)error;  // logged by the step
-  SetLevelPackageLoadFailed(true);
+  (void)error;
+  SetLevelPackageRecordsRefused();
 }
 PackageImage& MutableImage() { return GetLevelPackageState().image; }
 const LevelPackageHeader& Header() { return GetLevelPackageState().header; }
@@ -130,7 +139,9 @@ void AddTexture(uint32_t record, uint32_t headerAt) {
     t.format = Image().U32(record + 12);
     t.size = Image().U32(record + 16);
   }
-  if (!t.data) LOG_WARN(logcat::kRender, "package texture at %u: data outside the graphics block", record);
+  if (!t.data)
+    LOG_WARN(logcat::kRender, "%s: the texture's data lies outside the graphics block",
+             Where(headerAt == record ? kTextures : kDeviceBuffers, record).c_str());
   // A texture header must describe a texture the device can hold within the
   // graphics block; a bad one is refused and keeps no data.
   const uint32_t type = platform::ResourceTypeOf(t.common);
@@ -143,7 +154,8 @@ void AddTexture(uint32_t record, uint32_t headerAt) {
     std::string error;
     const uint64_t available = GetGraphicsBlockSize() - Image().U32(headerAt + 4);
     if (!platform::DecodeTextureHeaderFor(platform::ReadTextureHeader(bytes), available, &desc, &error)) {
-      LOG_ERROR(logcat::kRender, "package texture at %u refused: %s", record, error.c_str());
+      LOG_ERROR(logcat::kRender, "%s: the texture is refused: %s", Where(kTextures, record).c_str(),
+                error.c_str());
       t.data = nullptr;
     }
   }
@@ -319,7 +331,8 @@ void RegisterPackageNamedTextures() {
       if (renderer != nullptr) renderer->RegisterTexture(hash, object);
       ContentsState().namedTextures.emplace_back(hash, object);
     } else {
-      LOG_WARN(logcat::kRender, "named texture %08X names no texture record", Image().U32(r));
+      LOG_WARN(logcat::kRender, "%s: named texture %08X names no texture record",
+               Where(kNamedTextures, r).c_str(), Image().U32(r));
     }
   });
 }
@@ -405,7 +418,8 @@ void RegisterPackageAnimSets() {
       // A self-contained set image: the pointer field at 0x14.
       const uint32_t source = Image().PointerAt(r + 0x14);
       if (source == kNullImageOffset) {
-        LOG_WARN(logcat::kRender, "animation set at %u: source image outside the image", r);
+        LOG_WARN(logcat::kRender, "%s: the animation set's source image lies outside the image",
+                 Where(kAnimSets, r).c_str());
         return;
       }
       if (AddAnimSetImage(Image().At(source), Image().Size() - source, package) == nullptr) return;
@@ -419,7 +433,8 @@ void RegisterPackageAnimSets() {
       if (count < 0 || bones < 0 ||
           (count > 0 && (tracks == kNullImageOffset || !Image().Contains(tracks, uint64_t{44} * static_cast<uint32_t>(count)))) ||
           (bones > 0 && (boneAt == kNullImageOffset || !Image().Contains(boneAt, uint64_t{32} * static_cast<uint32_t>(bones))))) {
-        LOG_WARN(logcat::kRender, "animation set at %u: track array outside the image", r);
+        LOG_WARN(logcat::kRender, "%s: the animation set's track array lies outside the image",
+                 Where(kAnimSets, r).c_str());
         return;
       }
       std::vector<const uint8_t*> data(static_cast<size_t>(count), nullptr);
@@ -464,7 +479,8 @@ void RegisterPackagePhysicsData() {
   ForEachRecord(kPhysicsA, [&](uint32_t r) {
     PhysicsBodyDescription body;
     if (!ReadPhysicsBodyDescription(image.At(r, kPhysicsBodyRecordSize), array(r + 0x44), &body, &reason)) {
-      LOG_WARN("physics", "physics body record at %u (node 0x%08X) refused: %s", r, image.U32(r + 0x58), reason);
+      LOG_WARN("physics", "%s: physics body (node 0x%08X) refused: %s", Where(kPhysicsA, r).c_str(),
+               image.U32(r + 0x58), reason);
       return;
     }
     physics.AddBodyDescription(body);
@@ -473,7 +489,8 @@ void RegisterPackagePhysicsData() {
     PhysicsShapeRecord shape;
     if (!ReadPhysicsShapeRecord(image.At(r, kPhysicsShapeRecordSize), array(r + 0x54), array(r + 0x58),
                                 array(r + 0x60), &shape, &reason)) {
-      LOG_WARN("physics", "physics shape record at %u (0x%08X) refused: %s", r, image.U32(r), reason);
+      LOG_WARN("physics", "%s: physics shape (0x%08X) refused: %s", Where(kPhysicsB, r).c_str(), image.U32(r),
+               reason);
       return;
     }
     physics.AddTemplate(shape);
@@ -481,7 +498,7 @@ void RegisterPackagePhysicsData() {
   ForEachRecord(kPhysicsC, [&](uint32_t r) {
     PhysicsConstraintDescription constraint;
     if (!ReadPhysicsConstraintDescription(image.At(r, kPhysicsConstraintRecordSize), &constraint, &reason)) {
-      LOG_WARN("physics", "physics constraint record at %u refused: %s", r, reason);
+      LOG_WARN("physics", "%s: physics constraint refused: %s", Where(kPhysicsC, r).c_str(), reason);
       return;
     }
     physics.AddConstraintDescription(constraint);
@@ -506,11 +523,14 @@ void RegisterPackageSoundBanks() {
     const uint32_t data = Image().PointerAt(r + 4);
     if (data == kNullImageOffset) return;
     const uint32_t size = Image().U32(r + 8);
+    char origin[96];
+    std::snprintf(origin, sizeof origin, "%s: section %d, record at %u (bank %08X)",
+                  GetLevelPackageState().name.c_str(), kSoundBanks, r, Image().U32(r));
     if (!Image().Contains(data, size)) {
-      LOG_WARN(logcat::kAudio, "package sound bank %08X lies outside the image", Image().U32(r));
+      LOG_WARN(logcat::kAudio, "sound bank of %s lies outside the image", origin);
       return;
     }
-    sound->LoadSoundBankFromMemory(Image().At(data, size), size);
+    sound->LoadSoundBankFromMemory(Image().At(data, size), size, origin);
   });
 }
 
@@ -520,7 +540,8 @@ void RegisterPackageTemplates() {
     if (node) {
       ContentsState().templates.Insert(Image().U32(r), node);
     } else {
-      LOG_WARN(logcat::kRender, "template %08X names no scene node", Image().U32(r));
+      LOG_WARN(logcat::kRender, "%s: template %08X names no scene node", Where(kTemplates, r).c_str(),
+               Image().U32(r));
     }
   });
 }

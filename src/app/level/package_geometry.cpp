@@ -313,12 +313,13 @@ void ReleasePackageGeometry() {
   if (s.resources.empty() && s.buffers.empty() && s.primitives.empty() && s.indexBlocks.empty()) return;
   // A stream bound for the last frame is let go of first.
   if (CRenderer* renderer = GetRenderer()) renderer->MarkBoundResources();
-  for (const auto& [offset, primitive] : s.primitives) {
+  for (const auto& entry : s.primitives) {
+    CRenderPrimitive* primitive = entry.second;
     // The package's buffers go below; one made for a later lock goes with
     // its primitive.
-    const bool packageBuffer = std::any_of(s.buffers.begin(), s.buffers.end(), [&](const auto& entry) {
-      return entry.second == primitive->geometry;
-    });
+    const bool packageBuffer =
+        std::any_of(s.buffers.begin(), s.buffers.end(),
+                    [primitive](const auto& buffer) { return buffer.second == primitive->geometry; });
     if (packageBuffer) primitive->geometry = nullptr;
     delete primitive;
   }
