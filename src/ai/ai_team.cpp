@@ -431,7 +431,7 @@ bool CAITeam::SerializeActor(CBitStream& stream, int pass) {
         // The halves' own pools while the team's ammunition is split.
         const bool split = (team_flags & kTeamBuddyAmmo) != 0;
         for (const CAIBuddyTeam* buddy : buddy_teams) {
-          const CAmmoPool* pool = split && buddy != nullptr ? buddy->GetAmmoPool() : nullptr;
+          CAmmoPool* pool = split && buddy != nullptr ? buddy->GetAmmoPool() : nullptr;
           stream.WriteBool(pool != nullptr && pool != ammo_pool);
           if (pool != nullptr && pool != ammo_pool) pool->Serialize(stream, true);
         }

@@ -333,7 +333,7 @@ const CAISoldierFireAction* FiringRoundCorner(const CAIActor* soldier) {
 }  // namespace
 
 bool CAILeaderRecord::IsCloseFight(const CAITeam* team) {
-  const CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
+  CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
   if (leader == nullptr) return false;
   const CAIThreatEntry* primary = leader->threat_list.GetPrimaryTarget();
   const CAIActor* target = primary != nullptr ? primary->TargetActor() : nullptr;

@@ -72,8 +72,6 @@ enum HumanExtremity {
   kExtremityCount
 };
 
-};
-
 class CHuman : public CAnimObject {
  public:
   // The command cap of a read queue and of a read path list.

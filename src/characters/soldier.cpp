@@ -7,6 +7,7 @@
 #include "core/debug/log.h"
 #include "world/ammo_pool.h"
 #include "world/weapon.h"
+#include "world/weapon_record.h"
 #include "physics/human_ragdoll.h"
 #include "physics/physics_manager.h"
 #include "render/level_render.h"

@@ -3,6 +3,8 @@
 #include "ai/actor_handle.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_manager.h"
+#include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
 #include "ai/order_voice_events.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
@@ -26,8 +28,8 @@ void PostSpecialActionVoiceEvent(CAIActor* soldier) {
   if (soldier == nullptr || soldier->AsSoldier() == nullptr) return;
   // The soldier acknowledges: the order-taken event, for his team, from the
   // AI manager to the voice-over manager.
-  const CAITeam* team = soldier->GetTeam();
-  CAIManager::Get().PostOrderVoice(kVOOrderTaken, soldier->GetPosition(), team != nullptr ? CActorHandle::FromActor(team) : 0,
-                                   soldier->GetUnit(), nullptr);
+  const CAITeam* team = static_cast<CAISoldier*>(soldier->AsSoldier())->GetTeam();
+  CAIManager::Get().PostOrderVoice(kVOOrderTaken, soldier->GetPosition(),
+                                   team != nullptr ? CActorHandle::FromActor(team) : 0u, soldier->GetUnit(), nullptr);
   LOG_INFO(kLog, "actor %u: special-action acknowledgement", soldier->unique_id);
 }
