@@ -235,6 +235,9 @@ class CAITeam : public CAIActor {
   bool HasActiveActionAnywhere();
   // The team or one of its buddy teams runs an action of its own.
   bool RunsTeamAction() const;
+  // A member of the team or of its buddy teams walks (its character's front
+  // animation command is of kind 4 to 7).
+  bool AnyMemberActionKind4to7() const;
   // The squad leader or a soldier of the team or its buddy teams speaks at
   // the priority.
   bool IsAnyMemberSpeaking(float priority);

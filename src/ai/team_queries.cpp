@@ -318,6 +318,19 @@ bool CAITeam::RunsTeamAction() const {
   return false;
 }
 
+bool CAITeam::AnyMemberActionKind4to7() const {
+  bool walking = false;
+  auto check = [&](const CAITeam* team) {
+    if (team == nullptr) return;
+    team->ForEachMemberSoldier([&](const CAIActor* member) {
+      if (static_cast<const CAISoldier*>(member)->IsPlayingActionKind4to7()) walking = true;
+    });
+  };
+  check(this);
+  for (const CAIBuddyTeam* buddy : buddy_teams) check(buddy);
+  return walking;
+}
+
 bool CAITeam::HasActiveActionAnywhere() {
   if (RunsTeamAction()) return true;
   bool found = false;

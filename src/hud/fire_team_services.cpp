@@ -1,7 +1,6 @@
 #include "hud/fire_team_services.h"
 
 #include "ai/ai_manager.h"
-#include "ai/ai_soldier.h"
 #include "ai/ai_team.h"
 #include "hud/hud_team_records.h"
 #include "input/order_cursors.h"
@@ -46,17 +45,8 @@ bool FireTeamReady(const CHUDTeamRecord& record) {
 
 bool FireTeamReadyAndIdle(const CHUDTeamRecord& record) {
   if (!FireTeamReady(record)) return false;
-  CAITeam* team = CAIManager::Get().FindTeamByName(record.team);
-  bool walking = false;
-  auto check = [&](const CAITeam* t) {
-    if (t == nullptr) return;
-    t->ForEachMemberSoldier([&](const CAIActor* member) {
-      if (static_cast<const CAISoldier*>(member)->IsPlayingActionKind4to7()) walking = true;
-    });
-  };
-  check(team);
-  for (const CAIBuddyTeam* buddy : team->buddy_teams) check(buddy);
-  return !walking;
+  const CAITeam* team = CAIManager::Get().FindTeamByName(record.team);
+  return !team->AnyMemberActionKind4to7();
 }
 
 bool IsMoveModeSpecial(const CCommandCursor& cursor) {

@@ -110,19 +110,8 @@ bool SelectedTeamCanTakeOrders() {
 }
 
 bool SelectedTeamCanThrowGrenade() {
-  if (!SelectedTeamCanTakeOrders()) return false;
-  // No member of the team or its buddy teams may be walking.
-  const CAITeam* team = SelectedRecordTeam();
-  bool walking = false;
-  auto check = [&](const CAITeam* t) {
-    if (t == nullptr) return;
-    t->ForEachMemberSoldier([&](const CAIActor* member) {
-      if (static_cast<const CAISoldier*>(member)->IsPlayingActionKind4to7()) walking = true;
-    });
-  };
-  check(team);
-  for (const CAIBuddyTeam* buddy : team->buddy_teams) check(buddy);
-  return !walking;
+  // As the order test, and no member of the team or its buddy teams walks.
+  return SelectedTeamCanTakeOrders() && !SelectedRecordTeam()->AnyMemberActionKind4to7();
 }
 
 bool SelectedTeamHasOrderFlag(uint32_t mask) {

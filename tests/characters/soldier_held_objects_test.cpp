@@ -24,6 +24,7 @@
 #include "sample_soldier_named.h"
 #include "characters/soldier_event_hashes.h"
 #include "cinematics/camera_system.h"
+#include "core/math/matrix_ops.h"
 #include "core/debug/console.h"
 #include "core/debug/stand_in.h"
 #include "core/serial/bit_buffer.h"
@@ -200,6 +201,44 @@ TEST_F(SoldierHeldObjectsTest, TheEmplacementsGunIsMannedAndLeftByTheClipsEvents
   EXPECT_EQ(gun->Gunner(), nullptr);
   EXPECT_EQ(s->MannedGun(), nullptr);
   EXPECT_GE(Logged("mans the gun of"), 2u);
+}
+
+TEST_F(SoldierHeldObjectsTest, TheGunTurnsItsGunnerByItsLocatorsTiltAndHeLeavesUpright) {
+  StartUp();
+  EnterGame("outpost");
+  CSoldier* s = Named("soldier_a");
+  ASSERT_NE(s, nullptr);
+  CProp* emplacement = CWorldRegistry::Get().FindObject(CrcStringConst("gun_emplacement"));
+  ASSERT_NE(emplacement, nullptr);
+  CMountedWeapon* gun = emplacement->GetMountedWeapon();
+  ASSERT_NE(gun, nullptr);
+  ASSERT_TRUE(s->OrientsSelf());
+  s->SetVehicleNameHash(CrcStringConst("gun_emplacement"));
+  s->OnAnimationEvent(kEventManGun.hash, 0);
+  ASSERT_EQ(s->MannedGun(), gun);
+  // Manning: the gun orients him.
+  EXPECT_FALSE(s->OrientsSelf());
+  // An upright locator gives no tilt: the orientation stays the identity.
+  Frames(2);
+  EXPECT_NEAR(std::fabs(s->Orientation().w), 1.0f, 1e-5f);
+  // A locator pitched by 0.3 about its right axis tilts the gunner by as
+  // much: his root's up axis leans with it.
+  ASSERT_NE(gun->gunnerPositionNode, nullptr);
+  Matrix44 pitch;
+  pitch.RotationA(0.3f);
+  Matrix44 tilted;
+  MatrixMultiply(&tilted, &pitch, &gun->gunnerPositionNode->world);
+  gun->gunnerPositionNode->world = tilted;
+  gun->UpdateGunner();
+  EXPECT_NEAR(std::fabs(s->Orientation().w), std::cos(0.15f), 1e-4f);
+  EXPECT_LT(s->Local().m[5], 0.999f);
+  // Leaving: he orients himself again, upright.
+  s->OnAnimationEvent(kEventLeaveGun[1].hash, 0);
+  EXPECT_EQ(gun->Gunner(), nullptr);
+  EXPECT_TRUE(s->OrientsSelf());
+  EXPECT_FLOAT_EQ(s->Orientation().w, 1.0f);
+  s->SetPositionAndHeading(s->Position());
+  EXPECT_FLOAT_EQ(s->Local().m[5], 1.0f);
 }
 
 TEST_F(SoldierHeldObjectsTest, TheGunnerOfAVehiclesGunRidesTheVehicleUntilHeLeavesIt) {
