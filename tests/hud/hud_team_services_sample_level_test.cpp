@@ -118,7 +118,9 @@ TEST_F(HUDTeamServicesSampleLevelTest, TheFireTeamMenusAskWhetherTheLocalPlayerH
   ASSERT_TRUE(walking) << LogText();
   EXPECT_FALSE(FireTeamReadyAndIdle(*record));
   // The grenade test refuses while a member walks.
-  if (GetSelectedTeam() == Alpha()) EXPECT_FALSE(SelectedTeamCanThrowGrenade());
+  if (GetSelectedTeam() == Alpha()) {
+    EXPECT_FALSE(SelectedTeamCanThrowGrenade());
+  }
   ReturnToShell();
   Quit();
 }

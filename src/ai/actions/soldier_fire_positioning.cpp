@@ -418,7 +418,9 @@ void CAISoldierFireAction::Reposition() {
   }
   if (!found) found = FindCornerSpot(spot);
   if (!found) {
+    // Nowhere to go: the soldier fires from where he stands.
     probe[3] = soldier->GetFacing();
+    state_flags |= kNoPositioningCopy;
     return;
   }
   if (AIIsWithinReach(soldier->GetPosition(), spot, 0.1f)) {
