@@ -1,8 +1,8 @@
 // The game program on the sample "outpost" with the sample pad: the verbose
 // log names none of the operations that the level's frames reach and that
-// once stood in, and shows the work of a few of them (the AI's debug lines,
-// a player's reload order running its clip, the characters' description
-// records at the level start, the cursor's pick).
+// once stood in, and shows the work of a few of them (the player's reload
+// order reaching the members, the characters' description records at the
+// level start, the cursor's pick).
 #include <string>
 
 #include "shell/program_run_support.h"
@@ -31,7 +31,9 @@ TEST(LooseEndsProgramRun, TheOutpostRunsTheOperationsThatStoodInAndLogsNoneAsASt
   // The cursor's pick runs in the drawn frames and finds the soldier the
   // cursor stands at.
   EXPECT_GT(CountInLog(run.log, "cursor pick: unit"), 0u) << run.log;
-  ExpectStepsInOrder(run.log, {"AI.TeamFire: team", "AI manager received ForceReloadMessage", "reloads weapon"});
+  // The player's reload order reaches the team's members (their reloads run
+  // their clips: a magazine still full has nothing to reload).
+  ExpectStepsInOrder(run.log, {"AI.TeamFire: team", "AI manager received ForceReloadMessage", "team reload: unit"});
 }
 
 }  // namespace
