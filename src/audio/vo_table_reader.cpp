@@ -50,7 +50,8 @@ int32_t ReadInteger(const char* field) {
 // The AI soldier of the level's soldier character of that name, or null.
 CAISoldier* FindSpeaker(const char* name) {
   const CSoldier* character = CAIManager::Get().FindSoldierCharacterByName(CrcString(0, name));
-  return character != nullptr ? character->AISoldier() : nullptr;
+  CAIActor* actor = character != nullptr ? character->GetAIActor() : nullptr;
+  return actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
 }
 
 // The text of a sound column: cut at the first "*name" (any case); "none"

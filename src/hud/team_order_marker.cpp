@@ -9,7 +9,8 @@
 namespace {
 
 CAITeam* TeamOfCharacter(const CHuman* character) {
-  const CAISoldier* soldier = character != nullptr ? character->AISoldier() : nullptr;
+  CAIActor* actor = character != nullptr ? character->GetAIActor() : nullptr;
+  const auto* soldier = actor != nullptr ? static_cast<const CAISoldier*>(actor->AsSoldier()) : nullptr;
   CAITeam* team = soldier != nullptr ? soldier->GetTeam() : nullptr;
   return team != nullptr ? team->GetFireTeam() : nullptr;
 }

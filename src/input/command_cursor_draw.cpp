@@ -243,7 +243,6 @@ void CCommandCursor::DrawFormationSlots(uint32_t colour) {
     const Vector3 at = Dropped(formation_slots[i], 0.5f, 1.5f);
     for (int k = 0; k < 12; ++k) {
       CDebugDraw::WorldLine(at + circle_table[k] * radius, at + circle_table[k + 1] * radius, colour, false);
-      ++drawn_lines;
     }
     ++drawn_formation_slots;
   }

@@ -15,6 +15,7 @@
 
 #include "ai/ai_actor.h"
 #include "ai/ai_soldier.h"
+#include "ai/ai_team.h"
 #include "app/class_table.h"
 #include "app/level/sample_level_log_test.h"
 #include "app/world_snapshot.h"
@@ -449,7 +450,7 @@ namespace {
 
 // Every row of the soldier's table is taken by the soldier; the human's
 // handler hears only the events the table lacks. The map-marker rows go to
-// the map's markers.
+// the team's order marker: the clear row takes the team's order away.
 TEST_F(SoldierHeldObjectsTest, TheSoldiersRowsStayWithTheSoldierAndOthersReachTheHuman) {
   StartUp();
   EnterGame("outpost");
@@ -461,12 +462,20 @@ TEST_F(SoldierHeldObjectsTest, TheSoldiersRowsStayWithTheSoldierAndOthersReachTh
                            kEventRefreshOrderMarker.hash, kDoorEvents[9].hash,        kEventsIgnored[2].hash,
                            kEventDragGrab.hash,          kEventDragRelease.hash,      kEventStairStrike[0].hash,
                            kEventStairStrike[3].hash};
+  CAIActor* actor = s->GetAIActor();
+  auto* soldier = actor != nullptr ? static_cast<CAISoldier*>(actor->AsSoldier()) : nullptr;
+  ASSERT_NE(soldier, nullptr);
+  CAITeam* team = soldier->GetTeam();
+  ASSERT_NE(team, nullptr);
+  team->SetCurrentOrder(AITeamOrder::kMove, s->GetPosition());
+  ASSERT_TRUE(team->HasCurrentOrder());
   const uint32_t seen = s->EventsSeen();
   for (uint32_t hash : rows) s->OnAnimationEvent(hash, 0);
   EXPECT_EQ(s->EventsSeen(), seen);
+  EXPECT_FALSE(team->HasCurrentOrder());
   const std::vector<std::string>& noted = StandInsNoted();
-  EXPECT_NE(std::find(noted.begin(), noted.end(), "ClearTeamOrderMarker"), noted.end());
-  EXPECT_NE(std::find(noted.begin(), noted.end(), "RefreshTeamOrderMarker"), noted.end());
+  EXPECT_EQ(std::find(noted.begin(), noted.end(), "ClearTeamOrderMarker"), noted.end());
+  EXPECT_EQ(std::find(noted.begin(), noted.end(), "RefreshTeamOrderMarker"), noted.end());
   // An event the table does not hold: the human hears it.
   s->OnAnimationEvent(0x12345678u, 7);
   EXPECT_EQ(s->EventsSeen(), seen + 1);

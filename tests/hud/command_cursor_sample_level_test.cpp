@@ -282,13 +282,20 @@ TEST_F(CommandCursorSampleLevelTest, TheLevelDrawPicksTheUnitUnderTheCursorAndTh
   for (int i = 0; i < kCursorPickFrames + 2; ++i) Frame(33);
   EXPECT_EQ(FindCursorUnit(cursor.committed_position, HUDSettings.CursorInteractDist, {}, true), nullptr);
   EXPECT_EQ(pick.core_id, 0u);
-  // The formation the move would lay: a marker for each slot, in the
-  // cursor's colour.
-  const Vector3 slots[3] = {{0.0f, 0.0f, 30.0f}, {1.0f, 0.0f, 30.0f}, {2.0f, 0.0f, 30.0f}};
-  cursor.ShowFormationSlots(slots, 3);
+  // Off the navigation the move lays no formation: no markers.
+  EXPECT_EQ(cursor.drawn_formation_slots, 0u);
+  // Walked over the ground from the soldier, the cursor shows the formation
+  // the move would lay: a marker for each slot.
+  cursor.position = cursor.committed_position = cursor.last_visible_position = controlled->GetAIActor()->GetPosition();
+  ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 1"));
+  for (int i = 0; i < 20; ++i) Frame(33);
+  ASSERT_TRUE(ExecuteConsoleCommand("Cursor.Stick 0 0"));
   Frame(33);
-  EXPECT_EQ(cursor.drawn_formation_slots, 3u);
-  cursor.ShowFormationSlots(nullptr, 0);
+  EXPECT_EQ(cursor.mode, kCursorActive);
+  EXPECT_GT(cursor.formation_slot_count, 0u) << LogText();
+  EXPECT_EQ(cursor.drawn_formation_slots, cursor.formation_slot_count);
+  // Closed, the cursor shows none.
+  cursor.mode = kCursorOff;
   Frame(33);
   EXPECT_EQ(cursor.drawn_formation_slots, 0u);
   ReturnToShell();

@@ -260,43 +260,64 @@ TEST_F(PropSampleLevelTest, APropLeavingItsAnchorIsAnObstacleTheWalkersSteerRoun
   ASSERT_NE(crate, nullptr);
   crate->Release();
   ASSERT_NE(crate->Region(), nullptr);
-  CPhysicsBody* physics = crate->GetBody();
+  // The level's physics has no moving body for the crate's model: the test
+  // gives it a half-metre box held by an anchor, and moves the crate along
+  // with it as the physics moves a prop of a level's own body.
+  ASSERT_EQ(crate->GetBody(), nullptr);
+  CPhysicsBody* physics = MakeBoxBody(Vector3{0.5f, 0.5f, 0.5f}, crate->world, 0);
   ASSERT_NE(physics, nullptr);
+  crate->SetBody(physics);
+  physics->SetOwner(crate);
+  physics->RemoveReference();
+  CPhysicsManager::Get().AddBodyToWorld(physics, true);
+  CPhysicsManager::Get().AnchorBody(physics);
   ASSERT_TRUE(physics->IsAnchored());
   Frames(3);
   CAIManager& ai = CAIManager::Get();
   EXPECT_EQ(ai.ObstacleProps().Find(crate), nullptr) << "anchored: no obstacle";
-  // Knocked loose and sliding east.
+  EXPECT_TRUE(crate->StepObstacle());
+  // Knocked loose and sliding east at 3 m/s.
   CPhysicsManager::Get().ReleaseAnchor(physics);
   physics->Wake();
-  physics->SetLinearVelocityVector(Vector4{3.0f, 0.0f, 0.0f, 0.0f});
+  auto slide = [&] {
+    physics->SetLinearVelocityVector(Vector4{3.0f, 0.0f, 0.0f, 0.0f});
+    crate->Local().m[12] += 0.1f;
+    crate->UpdateWorldMatrix(true);
+    Frame(33);
+  };
   bool listed = false;
   for (int i = 0; i < 5 && !listed; ++i) {
-    Frame();
+    slide();
     listed = ai.ObstacleProps().Find(crate) != nullptr;
   }
   ASSERT_TRUE(listed) << LogText();
   EXPECT_EQ(ai.ObstacleOutlines().size(), 1u);
+  EXPECT_FALSE(crate->StepObstacle());
   // A soldier standing where the crate now is steps out of its outline.
   CAIActor* soldier = FirstLevelAISoldier();
   ASSERT_NE(soldier, nullptr);
   auto* character = static_cast<CHuman*>(soldier->GetUnit());
   const Vector3 at = crate->WorldPosition();
   character->SetPositionAndHeading(Vector3{at.x, 0.0f, at.z});
-  Frame();
+  slide();
+  ASSERT_NE(ai.ObstacleProps().Find(crate), nullptr);
   const Vector4 now{character->Position().x, 0.0f, character->Position().z, 1.0f};
   Vector4 out{};
   EXPECT_FALSE(CNavWorld::AvoidObstacles(CNavWorld::Get(), &now, 0.29f, &out, ai.ObstacleOutlines(), nullptr))
       << "still inside the crate's outline at (" << now.x << ", " << now.z << ")";
-  // Once it lies still it leaves the list.
+  // Lying still it is no obstacle; held again by its anchor it leaves the
+  // list.
   physics->SetLinearVelocityVector(Vector4{0.0f, 0.0f, 0.0f, 0.0f});
+  EXPECT_TRUE(crate->StepObstacle());
+  CPhysicsManager::Get().AnchorBody(physics);
   bool settled = false;
-  for (int i = 0; i < 60 && !settled; ++i) {
-    Frame();
+  for (int i = 0; i < 5 && !settled; ++i) {
+    Frame(33);
     settled = ai.ObstacleProps().Find(crate) == nullptr;
   }
   EXPECT_TRUE(settled) << LogText();
   EXPECT_TRUE(ai.ObstacleOutlines().empty());
+  CPhysicsManager::Get().ReleaseAnchor(physics);
   ReturnToShell();
   EXPECT_TRUE(ai.ObstacleProps().IsEmpty());
   Quit();
