@@ -37,6 +37,7 @@
 #include "core/debug/stand_in.h"
 #include "core/memory/mem_alloc.h"
 #include "core/serial/bit_buffer.h"
+#include "foundation/class_table.h"
 #include "world/game_object.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "effects/particles/particle_effect.h"
+#include "foundation/class_table.h"
 #include "physics/physics_body.h"
 #include "physics/physics_manager.h"
 #include "render/renderer.h"
