@@ -12,11 +12,11 @@
 #include "ai/actions/soldier_path_action.h"
 #include "ai/ai_manager.h"
 #include "ai/nav/nav_outlines.h"
-#include "ai/nav/nav_source.h"
 #include "ai/nav/nav_world.h"
+#include "content/nav_source.h"
 #include "core/serial/bit_buffer.h"
-#include "script/npc/script_fire_requests.h"
 #include "script/npc/npc_post_test_support.h"
+#include "script/npc/script_fire_requests.h"
 
 namespace {
 
