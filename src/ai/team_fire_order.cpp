@@ -133,6 +133,7 @@ int CAIManager::OnFireOrder(CMessage& message) {
     CAITeamCoverWindowActionRequest cover(actor, target, block, true, false);
     const CAIActionHandle handle = CAITeamCoverWindowAction::Queue(cover);
     actor->AddAction(handle, kChannelKindCode, nullptr, false);
+    fire_team->SetCurrentOrder(AITeamOrder::kFire, point);
     NoteFireOrderAction(handle);
     return Answer(*this, 3, "window cover queued");
   }
@@ -170,6 +171,7 @@ int CAIManager::OnFireOrder(CMessage& message) {
     return Answer(*this, 3, "the automatic fire could not be queued");
   }
   actor->AddAction(handle, kChannelKindCode, nullptr, false);
+  fire_team->SetCurrentOrder(AITeamOrder::kFire, point);
   NoteFireOrderAction(handle);
   PostFireVoice(kVOFireAck, order.team_handle, nullptr);
   PostFireVoice(kVOFireAckSecond, order.team_handle, nullptr);

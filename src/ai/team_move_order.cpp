@@ -166,6 +166,7 @@ int CAIManager::OnMoveOrder(const TeamMoveOrderMessage& order) {
   LOG_DEBUG("ai", "move order: team %08X (buddy %d, mode %u) to (%.2f, %.2f, %.2f)", team->name_hash, order.buddy,
             order.mode, order.destination.x, order.destination.y, order.destination.z);
   if (!in_no_go && !in_zone && ExecuteMoveOrder(handle, target)) {
+    team->SetCurrentOrder(AITeamOrder::kMove, order.destination);
     team->ClearFlag10();
     NotifySingleMemberScript(team);
     CCinematicManager::Get().StopEventsForActor(team);

@@ -27,6 +27,7 @@
 #include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/vorn_camera.h"
+#include "world/cursor_target_pick.h"
 #include "world/core.h"
 
 namespace {
@@ -233,6 +234,7 @@ void CCommandCursor::ShowFormationSlots(const Vector3* points, int count) {
 
 void CCommandCursor::ResetLevelState() {
   TraceCall("CCommandCursor::ResetLevelState");
+  ResetCursorPick();
   ReleaseRingMeshes();
   meshes_loaded = 0;
   position = committed_position = last_visible_position = Vector3{0.0f, 0.0f, 0.0f};

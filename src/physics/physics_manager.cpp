@@ -431,6 +431,10 @@ void CPhysicsManager::ShutdownLevel() {
   bodies = 0;
   if (PhysicsKitRunning() && live_count_ != 0)
     LOG_WARN(logcat::kPhysics, "%d physics bodies still held at the level's end", live_count_);
+  // Bodies still held go with the kit's memory: the register forgets them,
+  // so the next level's first body never links to one.
+  live_head_ = nullptr;
+  live_count_ = 0;
   StopPhysicsKit();
 }
 

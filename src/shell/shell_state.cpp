@@ -421,7 +421,9 @@ void CShellState::Tick() {
   if (ui.CurrentScreen() == kVerifyingScreen) {
     // The downloaded campaign's files are checked in this frame; the page
     // goes on when they verify (2), else to the corrupt-content message (3).
-    ui.Update(VerifySelectedContent() ? kShellResultProceed : kShellResultBack, 0, 0);
+    ui.SystemEvent(VerifySelectedContent() ? CUIManager::kSystemEventContentVerified
+                                           : CUIManager::kSystemEventContentFailed,
+                   0, 0);
   } else {
     CMenuSounds::UpdateMenus(elapsed_ms);
   }

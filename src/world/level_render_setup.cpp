@@ -295,8 +295,9 @@ bool CLevelRender::LoadLightTree(const uint8_t* data, uint32_t size, const char*
 }
 
 void CLevelRender::PresetHumanBlend() {
-  TraceCall("CLevelRender::FinishSetup");
+  TraceCall("CLevelRender::PresetHumanBlend");
   // Characters whose description asks for it start whole, not fading in.
+  int32_t described = 0;
   int32_t preset = 0;
   for (uint32_t i = 0; i < entry_count_; ++i) {
     const LevelRenderEntry& entry = entries_[i];
@@ -304,11 +305,13 @@ void CLevelRender::PresetHumanBlend() {
     if (!entry.object->IsType(kTypeCHuman)) continue;
     auto* human = static_cast<CHuman*>(entry.object);
     const CHumanDescription* description = human->Description();
-    if (description == nullptr || description->preset_fade == 0) continue;
+    if (description == nullptr) continue;
+    ++described;
+    if (description->preset_fade == 0) continue;
     human->PresetFade();
     ++preset;
   }
-  if (preset > 0) LOG_DEBUG(logcat::kRender, "level render: %d characters start whole", preset);
+  LOG_DEBUG(logcat::kRender, "level render: %d characters with a description, %d start whole", described, preset);
   finished = 1;
   size_t point_lights = 0;
   for (const LevelLightRecord& light : lights) point_lights += light.from_level_data ? 1 : 0;

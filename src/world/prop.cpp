@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ai/ai_manager.h"
 #include "ai/nav/nav_outlines.h"
 #include "ai/nav/nav_region.h"
 #include "ai/nav/nav_world.h"
@@ -43,6 +44,7 @@ uint32_t LiteEffectId(uint32_t id) { return CrcString(id, "_lite"); }
 CProp::CProp() = default;
 
 CProp::~CProp() {
+  if (obstacle_listed_ != 0) CAIManager::Get().RemoveObstacleProp(this);
   CGameObject::ReleaseBody(this, true);
   swings_.Clear();
   DropEffect();

@@ -96,6 +96,13 @@ void SetAIFireOrderFlag(CAISoldier* soldier, bool on) {
   }
 }
 
+const CAISoldierFireAction* AIFindCornerFireAction(const CAIActor* actor) {
+  if (actor == nullptr) return nullptr;
+  CAIAction* action = actor->FindFireAction();
+  const auto* fire = action != nullptr ? static_cast<const CAISoldierFireAction*>(action->AsSoldierFire()) : nullptr;
+  return fire != nullptr && fire->GetRequest().kind == CAISoldierFireActionRequest::kCorner ? fire : nullptr;
+}
+
 CAIAction* FindSoldierPathAction(const CAIActor* actor) {
   for (int list = 0; list < CAIActor::kListCount; ++list) {
     for (const CAIActionHandle& handle : actor->List(list)) {
@@ -766,9 +773,8 @@ void CAISoldierFireAction::UpdateFire(float dt, CAIThreatEntry* entry, const Vec
     const bool has_rounds = team == nullptr || (pool != nullptr && kind >= 0 && kind <= 17 && pool->GetCount(kind) > 0);
     if (has_rounds && !weapon->IsBurstRunning()) {
       soldier->reload_timer = CAITuning::Get().Float(kAITuningTacticalReloadTime);
-      if (pool != nullptr) {
-        weapon->SetAmmoPool(pool);
-        weapon->Reload();
+      CSoldier* character = soldier->SoldierCharacter();
+      if (character != nullptr && character->StartReload()) {
         LOG_DEBUG("ai", "soldier fire: unit %u reloads", UnitId(owner_unit));
         if (request.HasOption(Request::kFinishOnReload)) {
           Finish(kFinishNormal);

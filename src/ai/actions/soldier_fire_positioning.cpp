@@ -408,11 +408,15 @@ void CAISoldierFireAction::Reposition() {
   }
   if (!found) found = FindCornerSpot(spot);
   if (!found) {
+    // Nowhere to go: the soldier fires from where he stands.
     probe[3] = soldier->GetFacing();
+    state_flags |= kNoPositioningCopy;
     return;
   }
   if (AIIsWithinReach(soldier->GetPosition(), spot, 0.1f)) {
+    // Already at the spot: placed.
     probe[3] = soldier->GetFacing();
+    state_flags |= kNoPositioningCopy;
     return;
   }
   request.stand_point = spot;
@@ -420,8 +424,10 @@ void CAISoldierFireAction::Reposition() {
   state_flags |= kNoPositioningCopy;
   points.Clear();
   points.PushBack(AIPoint{spot.x, spot.y, spot.z});
+  // The move waits for the linked team action (a team fire holds it while a
+  // friend stands in the soldier's line of fire).
   CAISoldierMoveActionRequest move(soldier, direction, points, 0, request.HasOption(Request::kStanding) ? 1 : 3,
-                                   nullptr, 0);
+                                   &request.team_action, 0);
   handles[1] = CAISoldierMoveAction::Queue(move);
   soldier->AddAction(handles[1], 99, nullptr, false);
 }

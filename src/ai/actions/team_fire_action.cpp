@@ -411,8 +411,20 @@ bool CAITeamFireAction::Update(float dt) {
       return true;
     }
   }
+  // 4. The lanes are worked out once every live corner-fire child has set
+  // off for its place or stands at it (its state bit 0x800). The members
+  // that fire where they stand go nowhere, so they are not waited for.
   if ((state & kCornerGiven) != 0 && los.ready == 0) {
-    if (fire_running) {
+    bool placing = false;
+    for (const CAIActionHandle& handle : children) {
+      CAIAction* child = table.Find(handle);
+      if (child == nullptr || child->IsFinished() || child->AsSoldierFire() == nullptr) continue;
+      const auto* fire = static_cast<const CAISoldierFireAction*>(child);
+      if (fire->GetRequest().kind == CAISoldierFireActionRequest::kCorner &&
+          (fire->state_flags & CAISoldierFireAction::kNoPositioningCopy) == 0)
+        placing = true;
+    }
+    if (placing) {
       los.elapsed += dt;
       return true;
     }

@@ -6,6 +6,8 @@
 #include "ai/nav/nav_world.h"
 #include "core/math/matrix_ops.h"
 #include "core/math/oriented_box.h"
+#include "ai/nav/nav_flags.h"
+#include "rules/side_relations.h"
 #include "script/npc/group_manager.h"
 
 namespace {
@@ -181,4 +183,19 @@ bool CNavWorld::CollectWallsInBox(CNavRegion* region, const OrientedBox* box, CL
   if (region == nullptr) return false;
   FloodBox(query, region, true);
   return !out.IsEmpty();
+}
+
+bool CNavWorld::IsNearLowWall(CNavWorld* world, const Vector4* point, bool* mid_height) {
+  if (mid_height != nullptr) *mid_height = false;
+  float distance = 1e36f;
+  CNavCell* cell = nullptr;
+  if (!FindNearestPoint(world, nullptr, point, nullptr, nullptr, nullptr, &distance, &cell, nullptr, nullptr,
+                        nullptr) ||
+      cell == nullptr)
+    return false;
+  if (mid_height != nullptr) {
+    *mid_height = (cell->CellFlags() & nav_cell_flag::kLowWall) != 0 && cell->HeightValue() > 1.0f &&
+                  cell->HeightValue() < 9.9f;
+  }
+  return cell->IsLowWall() && CSideRelations::Get().rules.cover_proximitythreshold > distance;
 }

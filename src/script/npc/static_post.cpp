@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "ai/actions/ray_probe.h"
+#include "ai/actions/soldier_motion_requests.h"
+#include "ai/actions/soldier_path_action.h"
 #include "ai/ai_actor.h"
+#include "ai/ai_manager.h"
 #include "ai/ai_soldier.h"
 #include "characters/human.h"
 #include "core/debug/log.h"
@@ -33,6 +36,8 @@ SCRIPT_MEMBER_CALLBACK(CStatic, OnDontFire);
 
 namespace {
 
+// A soldier farther than this from his low cover walks onto it first.
+constexpr float kLowCoverReach = 0.25f;
 constexpr float kRayLength = 100.0f;
 
 struct FireModeWord {
@@ -311,9 +316,20 @@ bool CStatic::OnStatic() {
 void CStatic::FireFromLowCover(const Vector3& aim, int32_t shots, bool point_given) {
   CAIActor* soldier = UnitSoldier();
   if (soldier == nullptr) return;
-  // Where the soldier stands; the navigation spot it would be moved onto is
-  // that spot while the region lookup is not built.
-  const Vector3 stand = soldier->GetPosition();
+  // 2. The firing position moved onto the nearest usable navigation spot; a
+  // soldier more than 0.25 away from it walks there first.
+  const Vector3 position = soldier->GetBodyPosition();
+  Vector3 stand = position;
+  AIAdjustPositionToRegion(stand, nullptr);
+  if (!AIIsWithinReach(position, stand, kLowCoverReach)) {
+    auto* ai_soldier = static_cast<CAISoldier*>(soldier);
+    CAISoldierPathActionRequest path(soldier, stand, ai_soldier->GetFacing(), 1, ai_soldier->CharacterPose(), 0,
+                                     nullptr, nullptr, 0, 0, 0, 0, 0, 0, nullptr, 0.0f);
+    const CAIActionHandle handle = CAISoldierPathAction::Queue(path);
+    if (!handle.IsNone()) soldier->AddAction(handle, kChannelKindCode, nullptr, false);
+    LOG_DEBUG(logcat::kScript, "post 0x%08X: the soldier steps to its low cover at (%.2f, %.2f, %.2f)", NameHash(),
+              static_cast<double>(stand.x), static_cast<double>(stand.y), static_cast<double>(stand.z));
+  }
   Vector3 target = aim;
   if (point_given) {
     const CWeapon* weapon = soldier->GetCurrentWeapon();
