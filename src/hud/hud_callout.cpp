@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kConsoleFont = CrcStringConst("CONSOLE");
+constexpr uint32_t kCalloutFont = CrcStringConst("CONSOLE");
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr int32_t kShadowOffset = 2;
 // The label's text style.
@@ -140,7 +140,7 @@ bool CHUDCallout::DrawLines() const {
 
 bool CHUDCallout::DrawLabel() const {
   if (label_key == 0 || Alpha() == 0) return false;
-  const CFont* font = CFontManager::Find(kConsoleFont);
+  const CFont* font = CFontManager::Find(kCalloutFont);
   const char16_t* label = GetLocalizedText(label_key);
   if (font == nullptr || label == nullptr || label[0] == u'\0') return false;
   const HUDSettingsRecord& s = HUDSettings;
