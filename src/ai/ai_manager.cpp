@@ -94,8 +94,8 @@ CAIManager::CAIManager()
 
 int CAIManager::OnActionsCancelled(CMessage&) {
   // The manager takes the notice (the scripts hear of the cancel through the
-  // actor event); it only counts it.
-  ++actions_cancelled;
+  // actor event).
+  LOG_DEBUG("ai", "AI manager took an actions-cancelled notice");
   return 4;
 }
 

@@ -157,7 +157,6 @@ class CAIManager {
 
   // Handles an actions-cancelled message posted by an actor.
   int OnActionsCancelled(CMessage& message);
-  uint32_t actions_cancelled = 0;  // such messages received
 
   // The id of the second listener, the receiver of the AI's unit events and
   // broadcasts; it passes them on to the listener group.

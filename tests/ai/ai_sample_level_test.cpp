@@ -299,12 +299,12 @@ TEST_F(AISampleLevelTest, TheConsoleListsTheUsedSlotsOfTheActionTable) {
   EXPECT_TRUE(Logged("id 2 flags 001 holders 1"));
 
   // A cancel ends the action and tells the AI manager through the dispatcher.
-  const uint32_t cancelled = CAIManager::Get().actions_cancelled;
+  const size_t cancelled = Logged("AI manager took an actions-cancelled notice");
   ASSERT_TRUE(squad->CancelActions(true, nullptr, false, 0, kFinishInterrupted));
   EXPECT_TRUE(CAIActionManager::Get().Find(handle)->IsFinished());
   Frame(33);
   // The soldiers' own updates may end actions in the same frame.
-  EXPECT_GE(CAIManager::Get().actions_cancelled, cancelled + 1);
+  EXPECT_GE(Logged("AI manager took an actions-cancelled notice"), cancelled + 1);
   Quit();
 }
 

@@ -25,6 +25,7 @@
 #include "hud/team_order_marker.h"
 #include "hud/unit_roster.h"
 #include "input/order_cursors.h"
+#include "input/radial_callbacks.h"
 #include "rules/faction_manager.h"
 #include "shell/shell_services.h"
 #include "world/core.h"
@@ -96,6 +97,21 @@ TEST_F(HUDTeamServicesSampleLevelTest, TheFireTeamMenusAskWhetherTheLocalPlayerH
   EXPECT_EQ(GetGroupVehicle(kAlpha), nullptr);
   EXPECT_FALSE(GroupHasLocalPlayerUnit(CrcStringConst("no_such_group")));
   EXPECT_FALSE(IsFireTeamAvailable(CrcStringConst("no_such_group")));
+  // The radial menus' fire-team entries ask the same of the local faction's
+  // teams; the faction names no Charlie or Delta.
+  RadialMenu menu;
+  EXPECT_TRUE(PickFireTeamAlphaVisibleCallback(menu));
+  EXPECT_TRUE(PickMoveFireTeamAlphaVisibleCallback(menu));
+  EXPECT_TRUE(PickFireTeamBravoVisibleCallback(menu));
+  EXPECT_FALSE(PickFireTeamCharlieVisibleCallback(menu));
+  EXPECT_FALSE(PickMoveFireTeamDeltaVisibleCallback(menu));
+  // The move menu preselects the fire team of the controlled unit's group.
+  const CCore* controlled = CHUDController::Get().ControlledUnit();
+  ASSERT_NE(controlled, nullptr);
+  ASSERT_TRUE(controlled->team_record == kAlpha || controlled->team_record == kBravo) << controlled->team_record;
+  EXPECT_EQ(PickFireTeamMoveAlphaDefaultCallback(menu), controlled->team_record == kAlpha);
+  EXPECT_EQ(PickFireTeamMoveBravoDefaultCallback(menu), controlled->team_record == kBravo);
+  EXPECT_FALSE(PickFireTeamMoveCharlieDefaultCallback(menu));
   // The fire-team words of the local player's faction.
   uint32_t out = 0;
   EXPECT_EQ(GetPlayerFireTeamAlpha(&out, CFactionManager::Get()), kAlpha);
