@@ -32,14 +32,14 @@
 
 namespace {
 
-constexpr uint32_t kAlpha = CrcStringConst("Alpha");
-constexpr uint32_t kBravo = CrcStringConst("Bravo");
+constexpr uint32_t kServicesAlpha = CrcStringConst("Alpha");
+constexpr uint32_t kServicesBravo = CrcStringConst("Bravo");
 // The move of Alpha into the open south yard, as the game messages carry it.
 constexpr const char* kMoveAlpha = "Net.Send 1 0.0 0.0 0.0 0.0 0.0 0.0 -10.0 0.0 -2.0 Alpha 0 -1 -1";
 
 class HUDTeamServicesSampleLevelTest : public SampleLevelLogTest {
  protected:
-  static CAITeam* Alpha() { return CAIManager::Get().FindTeamByName(kAlpha); }
+  static CAITeam* Alpha() { return CAIManager::Get().FindTeamByName(kServicesAlpha); }
 };
 
 TEST_F(HUDTeamServicesSampleLevelTest, AMoveOrderIsTheTeamsCurrentOrderUntilItsActionsAreDone) {
@@ -91,10 +91,10 @@ TEST_F(HUDTeamServicesSampleLevelTest, TheFireTeamMenusAskWhetherTheLocalPlayerH
   StartUp();
   EnterGame("outpost");
   // The player commands the Allies: Alpha and Bravo are his groups.
-  EXPECT_TRUE(GroupHasLocalPlayerUnit(kAlpha));
-  EXPECT_TRUE(IsFireTeamAvailable(kAlpha));
-  EXPECT_TRUE(IsFireTeamMovable(kAlpha));
-  EXPECT_EQ(GetGroupVehicle(kAlpha), nullptr);
+  EXPECT_TRUE(GroupHasLocalPlayerUnit(kServicesAlpha));
+  EXPECT_TRUE(IsFireTeamAvailable(kServicesAlpha));
+  EXPECT_TRUE(IsFireTeamMovable(kServicesAlpha));
+  EXPECT_EQ(GetGroupVehicle(kServicesAlpha), nullptr);
   EXPECT_FALSE(GroupHasLocalPlayerUnit(CrcStringConst("no_such_group")));
   EXPECT_FALSE(IsFireTeamAvailable(CrcStringConst("no_such_group")));
   // The radial menus' fire-team entries ask the same of the local faction's
@@ -108,15 +108,15 @@ TEST_F(HUDTeamServicesSampleLevelTest, TheFireTeamMenusAskWhetherTheLocalPlayerH
   // The move menu preselects the fire team of the controlled unit's group.
   const CCore* controlled = CHUDController::Get().ControlledUnit();
   ASSERT_NE(controlled, nullptr);
-  ASSERT_TRUE(controlled->team_record == kAlpha || controlled->team_record == kBravo) << controlled->team_record;
-  EXPECT_EQ(PickFireTeamMoveAlphaDefaultCallback(menu), controlled->team_record == kAlpha);
-  EXPECT_EQ(PickFireTeamMoveBravoDefaultCallback(menu), controlled->team_record == kBravo);
+  ASSERT_TRUE(controlled->team_record == kServicesAlpha || controlled->team_record == kServicesBravo) << controlled->team_record;
+  EXPECT_EQ(PickFireTeamMoveAlphaDefaultCallback(menu), controlled->team_record == kServicesAlpha);
+  EXPECT_EQ(PickFireTeamMoveBravoDefaultCallback(menu), controlled->team_record == kServicesBravo);
   EXPECT_FALSE(PickFireTeamMoveCharlieDefaultCallback(menu));
   // The fire-team words of the local player's faction.
   uint32_t out = 0;
-  EXPECT_EQ(GetPlayerFireTeamAlpha(&out, CFactionManager::Get()), kAlpha);
-  EXPECT_EQ(out, kAlpha);
-  EXPECT_EQ(GetPlayerFireTeamBravo(nullptr, CFactionManager::Get()), kBravo);
+  EXPECT_EQ(GetPlayerFireTeamAlpha(&out, CFactionManager::Get()), kServicesAlpha);
+  EXPECT_EQ(out, kServicesAlpha);
+  EXPECT_EQ(GetPlayerFireTeamBravo(nullptr, CFactionManager::Get()), kServicesBravo);
   // Alpha idle stands ready; walking it is not ready and idle.
   CHUDTeamRecord* record = HUDTeamRecordOf(Alpha());
   ASSERT_NE(record, nullptr);
