@@ -271,6 +271,7 @@ size_t CFontManager::FontCount() { return FontState().registry.size(); }
 void CFontManager::ReleaseFonts() {
   FontManagerState& s = FontState();
   s.registry.clear();
+  ForgetFontGlyphTables();
   ReleaseMaterial(s.lineMaterial);
 }
 
