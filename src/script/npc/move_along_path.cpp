@@ -34,8 +34,6 @@ SCRIPT_MEMBER_CALLBACK(CMoveAlongPath, OnChange);
 
 namespace {
 
-constexpr const char* kLog = "script";
-
 NPCMovePoint MovePointOf(const CWaypoint& point) { return NPCMovePoint{point.position, point.direction}; }
 
 // Fires at the position by the path walker's fire mode (FINDCOVER to
@@ -103,7 +101,7 @@ bool CMoveAlongPath::OnActivate() {
   CNPCCombatBehavior::OnActivate();
   path_ = CScriptManager::Get().FindPath(path_name_);
   if (path_ == nullptr)
-    LOG_WARN(kLog, "path walker 0x%08X: its Path 0x%08X names no waypoint path; it stays idle", NameHash(),
+    LOG_WARN(logcat::kScript, "path walker 0x%08X: its Path 0x%08X names no waypoint path; it stays idle", NameHash(),
              path_name_);
   // Run again after a load, the activation keeps the saved point.
   if (!CScriptManager::Get().PostLoadListRunning()) point_index_ = -1;
@@ -126,7 +124,7 @@ void CMoveAlongPath::Activate(bool on) {
   StopUnitSoldier(core->GetAISoldier());
   if (TargetActor() != nullptr) core->GetAIActor()->threat_list.SetAssignedTarget(true, TargetUnit());
   ScheduleCallback(kOnNextPointCallback, NPCWhenIdle(core), 0.0f);
-  LOG_INFO(kLog, "path walker 0x%08X: 0x%08X walks path 0x%08X (%d points)", NameHash(), core->entity_id,
+  LOG_INFO(logcat::kScript, "path walker 0x%08X: 0x%08X walks path 0x%08X (%d points)", NameHash(), core->entity_id,
            path_name_, point_count_);
 }
 
@@ -156,7 +154,7 @@ bool CMoveAlongPath::OnNextPoint() {
     NPCMoveAlongPathPoints(*path_, 0, script, -1.0f, run_type_, 1);
   }
   ++moves_;
-  LOG_INFO(kLog, "path walker 0x%08X: on to point %d (%.1f, %.1f, %.1f)", NameHash(),
+  LOG_INFO(logcat::kScript, "path walker 0x%08X: on to point %d (%.1f, %.1f, %.1f)", NameHash(),
            point_by_point ? point_index_ : point_count_ - 1, static_cast<double>(goal.position.x),
            static_cast<double>(goal.position.y), static_cast<double>(goal.position.z));
   const CTrigger arrival = CLocatorTrigger::CreateForCore(goal.position, UnitCore(), 1.0f);
@@ -193,7 +191,7 @@ bool CMoveAlongPath::OnSeeThreat() {
   const CCore* threat = fired != nullptr ? fired->GetUnit() : nullptr;
   const CAIActor* actor = threat != nullptr ? threat->GetAIActor() : nullptr;
   if (actor == nullptr) {
-    LOG_INFO(kLog, "path walker 0x%08X: the threat is gone, no fire", NameHash());
+    LOG_INFO(logcat::kScript, "path walker 0x%08X: the threat is gone, no fire", NameHash());
     return false;
   }
   if (FireByMode(fire_mode_, script, actor->GetPosition())) ++fire_queued_;
@@ -204,7 +202,7 @@ bool CMoveAlongPath::OnFinished() {
   if (run_type_ == kRunRushSight) StopUnitSoldier(UnitSoldier());
   CScriptManager::Get().CancelEntriesFor(this);
   finished_ = 1;
-  LOG_INFO(kLog, "path walker 0x%08X: the end of path 0x%08X", NameHash(), path_name_);
+  LOG_INFO(logcat::kScript, "path walker 0x%08X: the end of path 0x%08X", NameHash(), path_name_);
   ScheduleCallback(kOnChangeCallback,
                    CTrigger(MakeOrExpression(NPCWhenIdle(UnitCore()), CTimerTrigger::Create(1.0f, false, true, false))),
                    0.0f);
