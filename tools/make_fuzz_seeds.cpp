@@ -88,15 +88,22 @@
 #include "platform/physics/kit_mesh.h"
 #include "platform/save/save_containers.h"
 #include "platform/signature/signature_service.h"
+#include "script/casualties_trigger.h"
+#include "script/combat_state_triggers.h"
 #include "script/difficulty_trigger.h"
+#include "script/down_triggers.h"
 #include "script/expression.h"
+#include "script/gunfire_triggers.h"
 #include "script/level_triggers.h"
 #include "script/logical_expressions.h"
 #include "script/manual_trigger.h"
 #include "script/move_done_triggers.h"
+#include "script/proximity_triggers.h"
 #include "script/script.h"
 #include "script/script_callback.h"
 #include "script/script_manager.h"
+#include "script/sight_triggers.h"
+#include "script/unit_state_triggers.h"
 #include "world/ammo_pool.h"
 #include "world/anim_prop.h"
 #include "world/game_object.h"
@@ -791,6 +798,55 @@ void ScriptShareSeeds() {
     manager.Update(0.033f);
   }
   Save("script_manager_share", "move_done_triggers.bin", WriteScriptShare());
+
+  // The unit and combat triggers, every one watched by the default script
+  // and stepped three times (the line-of-sight countdown mid-way), over
+  // groups and units the level does not hold.
+  SetUpScriptLevel();
+  {
+    CScript* script = manager.FindScriptByName(CrcStringConst("Default"));
+    const uint32_t alpha = CrcStringConst("Alpha");
+    const uint32_t garrison = CrcStringConst("Garrison");
+    const Vector3 door{-4.0f, 0.0f, 3.0f};
+    const CTrigger triggers[] = {
+        CSeeTrigger::CreateGroupToGroup(garrison, alpha, 30.0f, false),
+        CSeeTrigger::CreateCoreToKind(nullptr, 3, -1.0f),
+        CLDRTrigger::CreateGroupToGroup(alpha, garrison),
+        CLDRTrigger::CreateAny(nullptr, 1),
+        CProximityTrigger::Create(CrcStringConst("building_door"), 4.0f, alpha),
+        CLocatorTrigger::CreateAtNamedPoint(CrcStringConst("east_room"), 2, 4.0f),
+        CLocatorTrigger::Create(door, 1, 2.5f),
+        CBulletSoundTrigger::CreateGroupToGroup(garrison, alpha, 30.0f),
+        CBulletSoundTrigger::Create(door, nullptr, 10.0f),
+        CGrenadeDetectTrigger::Create(door, 4.0f),
+        CThreatTrigger::CreateForGroup(garrison),
+        CPinnedTrigger::CreateForGroup(alpha),
+        CEngagedTrigger::Create(nullptr),
+        CDeathImminentTrigger::Create(nullptr, 5.0f),
+        CDownTrigger::CreateForGroup(alpha),
+        CDownTrigger::CreateForObject(CrcStringConst("jeep")),
+        CVehicleDamageTrigger::Create(nullptr, -1, 10, -1),
+        CSoldierDamageTrigger::Create(1),
+        CNearDownedTrigger::Create(nullptr, 8.0f, 1),
+        CCoverTrigger::Create(nullptr, 50.0f),
+        CFlankedTrigger::Create(nullptr),
+        CBusyTrigger::Create(nullptr, true),
+        CIdleTrigger::Create(nullptr, true),
+        CMovingTrigger::Create(nullptr),
+        COutOfAmmoTrigger::Create(nullptr),
+        CDetectedTrigger::Create(nullptr),
+        CCoreActiveTrigger::Create(nullptr, false),
+        CInRoleTrigger::Create(0, CrcStringConst("Medic")),
+        CCasualitiesTrigger::Create(0, 1, alpha, false),
+    };
+    float delay = 0.0f;
+    for (const CTrigger& trigger : triggers) {
+      script->ScheduleCallback(callback, trigger, delay);
+      delay += 0.25f;
+    }
+    for (int step = 0; step < 3; ++step) manager.Update(0.1f);
+  }
+  Save("script_manager_share", "unit_triggers.bin", WriteScriptShare());
 }
 
 // --- level_package: package files made by the package writer -----------------
