@@ -186,7 +186,8 @@ TEST(RangeProgramRun, ThePadsFireOrderEndsInAPictureOfTheTeamFacingTheEnemyAcros
       std::filesystem::temp_directory_path() / ("range_fire_picture_" + std::to_string(std::random_device{}()));
   ProgramRunSetup setup;
   setup.script_path = GAME_TEST_BINARY_DIR "/data/fire.txt";
-  setup.frames = 900;
+  // The last frame falls while a round of the burst is in flight.
+  setup.frames = 899;
   setup.launch_command = "range";
   setup.arguments = "--video offscreen --screenshot fire.png";
   setup.home = home;
