@@ -3,7 +3,7 @@
 // into a bit stream, and its restore into the same level freshly loaded.
 //
 // Stream (bit packing of CBitStream, sizes in bits):
-//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOI": the body's length
+//   start tag 32 (kWorldSnapshotStartTag, the bytes "SBOJ": the body's length
 //   and checksum follow the tag; "SBOH": the default
 //   script its ending, the lose behaviours their kept defeat settings; the roster its
 //   records, slots and units, the spawn
@@ -58,7 +58,7 @@
 class CBitStream;
 class CClassTable;
 
-inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F49u;
+inline constexpr uint32_t kWorldSnapshotStartTag = 0x53424F4Au;
 inline constexpr uint32_t kWorldSnapshotEndTag = 0x45424F53u;
 
 // Writes the snapshot of the running level and sets the table's
