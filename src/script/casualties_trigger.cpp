@@ -17,7 +17,7 @@ CExpression* CCasualitiesTrigger::CreateForLoad(CBitStream&) { return new CCasua
 
 int32_t CCasualitiesTrigger::Count() const {
   if (group_ == 0) {
-    return CScoreKeeper::Get().GetStat(watch_, immobile_only_ != 0 ? CScoreKeeper::kStatDown : CScoreKeeper::kStatDead);
+    return CScoreKeeper::Get().GetStat(immobile_only_ != 0 ? kStatReceivedIncapacitation : kStatReceivedCasualty, watch_);
   }
   const CGroupManager::Group* group = CGroupManager::Get().FindGroup(watch_);
   if (group == nullptr) return 0;
