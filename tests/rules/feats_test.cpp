@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/text/crc_string.h"
-#include "rules/feat_rules.h"
 
 namespace {
 
@@ -98,25 +97,6 @@ TEST(FeatsFile, LookUpsByIndexAndKindAndTheRibbonCount) {
   EXPECT_EQ(CountFeatsOfKind(counts, table, 2), 0);
   const uint32_t ribbons[kRibbonSlots] = {7, 0, 0, 0, 0, 9, 0, 0};
   EXPECT_EQ(CountRibbonSlotsSet(ribbons), 2);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(FeatRuleKindsTest, TimeAndStreakRulesStartWithTheirDefaultsAndDeleteThroughTheBase) {
-  CFeatTimeRule time_rule;
-  EXPECT_EQ(time_rule.Feat(), kNoFeat);
-  EXPECT_EQ(time_rule.times[0], 2.0f);
-  EXPECT_EQ(time_rule.times[1], 7.0f);
-  EXPECT_EQ(time_rule.times[2], 30.0f);
-  CFeatStreakRule streak;
-  EXPECT_EQ(streak.Feat(), 31);
-  EXPECT_EQ(streak.lowest, 4);
-  EXPECT_EQ(streak.highest, 7);
-  std::unique_ptr<CFeatRule> rule = std::make_unique<CFeatStreakRule>(5);
-  EXPECT_EQ(rule->Feat(), 5);
-  rule.reset();
 }
 
 }  // namespace

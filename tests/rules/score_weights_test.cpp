@@ -51,8 +51,8 @@ TEST_F(ScoreWeightsTest, TwoKeysWeighTheirStatisticsAndEveryOtherWeighsNothing) 
   // A faction with three enemy kills, one civilian kill and no achieved
   // objective scores -20.
   keeper.AddFactionRow(kAllies);
-  keeper.AddStat(kAllies, 2, 3);
-  keeper.AddStat(kAllies, 8, 1);
+  keeper.AddStat(kStatKilledEnemy, 3, kAllies);
+  keeper.AddStat(kStatKilledCivilian, 1, kAllies);
   keeper.UpdateTotals();
   EXPECT_EQ(keeper.FactionTotal(kAllies), -20);
 }
@@ -94,7 +94,7 @@ TEST_F(ScoreWeightsTest, EachNewFactionRowReadsTheFileAgain) {
     keeper.AddFactionRow(CrcStringConst("Axis"));
   }
   EXPECT_EQ(keeper.stat_weights[CScoreKeeper::kStatDead], -40);
-  EXPECT_EQ(keeper.faction_row_count, 2);
+  EXPECT_EQ(keeper.faction_count, 2);
 }
 
 }  // namespace

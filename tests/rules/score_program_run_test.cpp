@@ -1,0 +1,34 @@
+// The game program on the sample "outpost" driven by the pad script
+// "gate.txt": the level reads the sample "score.ini" and "feats.csv", Alpha's
+// move order reaches the move-order counter and its shots the statistics,
+// the mission's end sets the winner, and the console lists the statistics,
+// the score-action log and the feats awarded.
+#include <string>
+
+#include "game_test_paths.h"
+#include "shell/program_run_support.h"
+
+namespace {
+
+TEST(ScoreProgramRun, TheGateRunIsCountedLoggedAndAwarded) {
+  const std::string script = SampleScriptWithMoves("gate.txt", {});
+  ASSERT_FALSE(script.empty());
+  const ProgramRun run = RunOutpost("score_run", script, 1300,
+                                    {"1150:Mission.End victory", "1200:Score.Stats", "1210:Score.Log",
+                                     "1220:Score.Feats"});
+  ASSERT_TRUE(run.exited_cleanly) << run.log;
+  ExpectStepsInOrder(run.log, {
+                                  "score.ini: 20 score weights read, 6 weigh 0",
+                                  "feats.csv: 32 feat line(s)",
+                                  "InputActionTeamMoveOrder",
+                                  "mission over: won",
+                                  "Score.Stats: faction",
+                                  "Score.Stats:   BULLETS_USED",
+                                  "Score.Stats: PLAYER_NUMBER_OF_MOVES 1,",
+                                  "Score.Log:",
+                                  "Score.Feats: target",
+                              });
+  EXPECT_EQ(CountInLog(run.log, "stand-in: CScoreKeeper"), 0u);
+}
+
+}  // namespace
