@@ -210,8 +210,10 @@ void CSingleSurvivorRule::Evaluate(CScoreTarget* target) {
   int standing = 0;
   for (const CCore* core : CSpawnManager::Get().cores) {
     const CAIActor* soldier = core != nullptr ? core->GetAISoldier() : nullptr;
-    if (soldier == nullptr || soldier->IsDown() || core->player_id != player->player_id) continue;
-    ++standing;
+    if (soldier == nullptr || soldier->IsOutOfAction()) continue;
+    // The player's units as the roster lists them.
+    if (std::find(player->unit_ids.begin(), player->unit_ids.end(), core->entity_id) != player->unit_ids.end())
+      ++standing;
   }
   if (standing == 1) Award(target);
 }

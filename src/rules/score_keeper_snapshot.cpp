@@ -6,8 +6,6 @@
 // objectives' achieved bytes, the mission clock, the end time, the
 // move-order counter and whether the mission has ended. The reference
 // passes carry the targets' and actions' references as ids.
-#include <cstring>
-
 #include "ai/ai_stream.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
@@ -25,14 +23,6 @@ constexpr uint32_t kTailBits = CScoreKeeper::kFactionRecords * CScoreKeeper::kFa
 bool Refuse(const char* reason, uint32_t value = 0) {
   LOG_ERROR(logcat::kApp, "score keeper snapshot refused: %s (%u)", reason, value);
   return false;
-}
-
-uint32_t Bits(float value) { return FloatBits(value); }
-
-float FromBits(uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
 }
 
 std::unique_ptr<CScoreTarget> MakeTarget(uint32_t kind) {
@@ -71,8 +61,8 @@ bool CScoreKeeper::Serialize(CBitStream& stream, int pass) {
       for (const CFactionScore& record : factions)
         for (int32_t value : record.statistics) stream.WriteBits(static_cast<uint32_t>(value), 32);
       for (const CObjectiveScore& objective : objectives) stream.WriteBits(objective.achieved, 8);
-      stream.WriteBits(Bits(mission_time), 32);
-      stream.WriteBits(Bits(mission_end_time), 32);
+      stream.WriteFloat(mission_time);
+      stream.WriteFloat(mission_end_time);
       stream.WriteBits(static_cast<uint32_t>(game_counters[0]), 32);
       stream.WriteBool(mission_ended != 0);
       return true;
@@ -134,8 +124,8 @@ bool CScoreKeeper::ReadShare(CBitStream& stream) {
   for (CFactionScore& record : factions)
     for (int32_t& value : record.statistics) value = static_cast<int32_t>(stream.ReadBits(32));
   for (CObjectiveScore& objective : objectives) objective.achieved = static_cast<uint8_t>(stream.ReadBits(8));
-  mission_time = FromBits(stream.ReadBits(32));
-  mission_end_time = FromBits(stream.ReadBits(32));
+  mission_time = stream.ReadFloat();
+  mission_end_time = stream.ReadFloat();
   game_counters[0] = static_cast<int32_t>(stream.ReadBits(32));
   game_counters[1] = static_cast<int32_t>(mission_time);
   mission_ended = stream.ReadBool() ? 1 : 0;

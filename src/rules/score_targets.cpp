@@ -16,31 +16,15 @@ namespace {
 constexpr const char* kWeaponWords[] = {"bullet", "precision shot", "grenade", "RPG",
                                         "tank shot", "crushing", "airstrike", "unknown"};
 
-void WriteFloat(CBitStream& stream, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  stream.WriteBits(bits, 32);
-}
-
-float ReadFloat(CBitStream& stream) {
-  const uint32_t bits = stream.ReadBits(32);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 void WriteVector(CBitStream& stream, const Vector3& v) {
-  WriteFloat(stream, v.x);
-  WriteFloat(stream, v.y);
-  WriteFloat(stream, v.z);
+  const float xyz[3] = {v.x, v.y, v.z};
+  stream.WriteVector3(xyz);
 }
 
 Vector3 ReadVector(CBitStream& stream) {
-  Vector3 v;
-  v.x = ReadFloat(stream);
-  v.y = ReadFloat(stream);
-  v.z = ReadFloat(stream);
-  return v;
+  float xyz[3];
+  stream.ReadVector3(xyz);
+  return Vector3{xyz[0], xyz[1], xyz[2]};
 }
 
 }  // namespace
@@ -189,13 +173,13 @@ bool CScoreAction::Serialize(CBitStream& stream, int mode, CScoreKeeper& keeper)
     case 0:
       stream.WriteBits(static_cast<uint32_t>(id), 32);
       stream.WriteBits(static_cast<uint32_t>(kind), 32);
-      WriteFloat(stream, time);
+      stream.WriteFloat(time);
       return true;
     case 1:
       if (StreamBitsLeft(stream) < kValueBits) return false;
       id = static_cast<int32_t>(stream.ReadBits(32));
       kind = static_cast<int32_t>(stream.ReadBits(32));
-      time = ReadFloat(stream);
+      time = stream.ReadFloat();
       return true;
     case 2:
     case 3:

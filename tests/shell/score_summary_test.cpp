@@ -114,11 +114,12 @@ TEST_F(ScoreSummaryTest, FactionsKeepTheirPlayersAndSpectatorsGetNoRows) {
 
 TEST_F(ScoreSummaryTest, WithoutALocalRecordTheCountsStayAndTheNameEmpties) {
   AddFaction(kAllies, 0);
+  // The keeper's reset empties the overview too.
+  CScoreKeeper::Get().Reset();
   CScoreSummary& summary = CScoreSummary::Get();
   summary.local_medals[0] = 7;
   summary.local_name[0] = u'x';
   const SummaryRosterEntry roster[] = {Entry(9, kAllies, u"Nobody")};
-  CScoreKeeper::Get().Reset();
   summary.Rebuild(roster, 0);
   EXPECT_EQ(summary.local_medals[0], 7);
   EXPECT_EQ(summary.local_name[0], 0);
