@@ -18,7 +18,6 @@
 #include "content/sample_animation.h"
 #include "content/sample_fonts.h"
 #include "content/sample_hud_settings.h"
-#include "content/sample_score_files.h"
 #include "content/sample_geometry.h"
 #include "content/sample_light_map.h"
 #include "content/sample_materials.h"
@@ -348,7 +347,6 @@ bool BuildPackage(const fs::path& folder, const std::string& levelName, const st
   if (!AddFolder(writer, folder / "loading", true, error) || !AddFolder(writer, folder / "resident", false, error))
     return false;
   AddSampleHUDSettings(writer);
-  AddSampleScoreFiles(writer);
   // The screen layout, compiled from its text.
   std::error_code layout_error;
   if (fs::is_regular_file(folder / kMenuLayoutSourceName, layout_error)) {

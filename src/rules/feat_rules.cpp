@@ -4,6 +4,7 @@
 
 #include "ai/ai_actor.h"
 #include "app/profile/campaign_list.h"
+#include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "physics/vehicle.h"
 #include "rules/score_keeper.h"
@@ -315,4 +316,7 @@ int32_t CScoreKeeper::CountFeatsOfKind(const CScoreTarget& target, int32_t kind)
 
 bool CScoreKeeper::LoadFeats(FeatTable& table) const { return LoadFeatTable(table, "feats.csv"); }
 
-void CScoreKeeper::LoadFeats(const char* file_name) { feats_loaded = LoadFeatTable(feat_table, file_name) ? 1 : 0; }
+void CScoreKeeper::LoadFeats(const char* file_name) {
+  TraceCall("CScoreKeeper::LoadFeats");
+  feats_loaded = LoadFeatTable(feat_table, file_name) ? 1 : 0;
+}

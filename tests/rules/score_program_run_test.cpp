@@ -18,7 +18,7 @@ TEST(ScoreProgramRun, TheGateRunIsCountedLoggedAndAwarded) {
                                      "1220:Score.Feats"});
   ASSERT_TRUE(run.exited_cleanly) << run.log;
   ExpectStepsInOrder(run.log, {
-                                  "score.ini: 20 score weights read, 6 weigh 0",
+                                  "score.ini: 16 score weights read, 10 weigh 0",
                                   "feats.csv: 32 feat line(s)",
                                   "InputActionTeamMoveOrder",
                                   "mission over: won",
