@@ -8,7 +8,10 @@
 
 #include "core/text/crc_string.h"
 #include "core/text/fixed_string.h"
+#include "rules/faction_manager.h"
+#include "rules/score_keeper_tallies.h"
 #include "rules/stat_counters.h"
+#include "world/world_services.h"
 #include "score_test_support.h"
 #include "ui/ui_registry.h"
 
@@ -279,6 +282,30 @@ TEST_F(ScoreKeeperTest, PlayerTargetsComeFromTheRosterOrTheUnitsPlayer) {
   for (size_t i = 0; i < name.size(); ++i) longer->name[i] = name[i];
   keeper.FindOrCreatePlayer(6)->Describe(text);
   EXPECT_STREQ(text.Text(), "ABCDEFGHIJKLMNO...Kills: 0, BulletsUsed: 0");
+}
+
+TEST_F(ScoreKeeperTest, FactionTalliesTakeTheUnitsOfAnExistingFaction) {
+  CFactionManager& factions = CFactionManager::Get();
+  factions.Reset();
+  const uint32_t teams[kFireTeams] = {};
+  factions.CreateFaction(kAllies, CList<uint32_t>{}, 0, teams, 0, 0, 0, false);
+  CCore* a = Unit(kAllies, -1);
+  CCore* b = Unit(kAllies, -1);
+  CCore* c = Unit(kAxis, -1);
+  a->kill_count = 2;
+  b->kill_count = 3;
+  c->kill_count = 7;
+  a->score_times[CCore::kContactTime] = 4.0f;
+  a->score_times[CCore::kUnitTime] = 1.5f;
+  b->score_times[CCore::kUnitTime] = 2.0f;
+  CSpawnManager::Get().cores = {a, b, c};
+  EXPECT_EQ(GetFactionUnitTotal(kAllies, kTallyKills), 5);
+  EXPECT_FLOAT_EQ(GetFactionUnitTime(kAllies, kTallyMeanContactTime), 2.0f);
+  EXPECT_FLOAT_EQ(GetFactionUnitTime(kAllies, kTallyUnitTime), 3.5f);
+  // Neither a faction nor a slot of that name.
+  EXPECT_EQ(GetFactionUnitTotal(kAxis, kTallyKills), 0);
+  CSpawnManager::Get().cores.clear();
+  factions.Reset();
 }
 
 // --- the packed per-feat counters ----------------------------------------------
