@@ -10,6 +10,7 @@
 #include "core/debug/log.h"
 #include "hud/unit_roster.h"
 #include "hud/unit_selection.h"
+#include "rules/score_keeper.h"
 #include "script/npc/entity_script.h"
 #include "script/npc/group_manager.h"
 #include "script/npc/group_member_script.h"
@@ -77,7 +78,11 @@ bool CSpawnManager::SpawnCore(CCore* core, const CWaypoint& start, const CWaypoi
   if (CEntityScript* script = core->GetScript()) script->SetEnabled(true);
   if (CHuman* human = core->GetHuman()) human->SetPositionAndHeading(start.position);
   if (auto* soldier = dynamic_cast<CAISoldier*>(actor->AsSoldier())) soldier->UpdateNavRegion();
-  if (CGroupMemberScript* member = core->GetGroupMemberScript()) member->OnSpawned(&start, destination, player, extra);
+  if (CGroupMemberScript* member = core->GetGroupMemberScript()) {
+    member->OnSpawned(&start, destination, player, extra);
+    // A group member's spawn counts for its faction.
+    CScoreKeeper::Get().AddStat(kStatUnitsSpawned, 1, core->GetFaction());
+  }
   // A soldier of a fire team (a replacement takes its place there) joins
   // the team's AI team.
   CGroupManager::Get().JoinFireTeam(core);
