@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/text/crc_string.h"
+#include "rules_test_support.h"
 
 namespace {
 
@@ -70,6 +71,20 @@ TEST(FeatsFile, ALineLongerThanTheBufferGoesOnAsTheNextLine) {
   const std::string text = "level_won," + std::string(kFeatLineBytes - 11, 'x') + "teamkill,Tail\n";
   const FeatTable table = Parse(text);
   EXPECT_EQ(table.entries[29].name_key, CrcString(0, "Tail"));
+}
+
+TEST(FeatsFile, TheFileEndsAtALineWithoutALineFeedAndEmptyLinesAreSkipped) {
+  FeatTable table;
+  {
+    MountedFiles file("feats_cut.csv", "\n , ,\nteamkill,name,<NONE>,REPRIMAND\nlevel_won,cut");
+    ASSERT_TRUE(LoadFeatTable(table, "feats_cut.csv"));
+  }
+  EXPECT_EQ(table.entries[29].name_key, CrcString(0, "name"));
+  EXPECT_EQ(table.entries[29].kind, 4);
+  // The last line has no line feed: it is not read.
+  EXPECT_EQ(table.entries[23].name_key, 0u);
+  EXPECT_FALSE(LoadFeatTable(table, "feats_missing.csv"));
+  EXPECT_EQ(table.entries[29].name_key, 0u);
 }
 
 TEST(FeatsFile, LookUpsByIndexAndKindAndTheRibbonCount) {
