@@ -7,17 +7,7 @@
 #include "core/locale/localized_text.h"
 #include "core/time/clock.h"
 #include "rules/score_keeper.h"
-
-namespace {
-
-// A localised text cut to 63 characters (empty when there is none).
-void CopyCut(char16_t (&out)[64], const char16_t* text) {
-  int i = 0;
-  for (; text != nullptr && i < 63 && text[i] != 0; ++i) out[i] = text[i];
-  for (; i < 64; ++i) out[i] = 0;
-}
-
-}  // namespace
+#include "shell/shell_data.h"
 
 CObjectiveScore* CScoreKeeper::FindObjective(uint32_t objective) {
   for (int i = 0; i < objective_count && i < kObjectiveRecords; ++i)
@@ -40,7 +30,8 @@ CObjectiveScore* CScoreKeeper::AddObjective(uint32_t objective, int32_t points, 
   record.achieved = achieved;
   record.owner = owner;
   record.reserved = 0;
-  CopyCut(record.text, GetLocalizedText(objective));
+  // The localised text cut to 63 characters (empty when there is none).
+  CopyRowText(record.text, CObjectiveScore::kTextChars, GetLocalizedText(objective), CObjectiveScore::kTextChars - 1);
   ++objective_count;
   return &record;
 }

@@ -20,7 +20,7 @@ constexpr uint32_t kActionBits = 32 + CScoreAction::kValueBits;
 constexpr uint32_t kTailBits = CScoreKeeper::kFactionRecords * CScoreKeeper::kFactionStatCount * 32 +
                                CScoreKeeper::kObjectiveRecords * 8 + 32 + 32 + 32 + 1;
 
-bool Refuse(const char* reason, uint32_t value = 0) {
+bool RefuseShare(const char* reason, uint32_t value = 0) {
   LOG_ERROR(logcat::kApp, "score keeper snapshot refused: %s (%u)", reason, value);
   return false;
 }
@@ -75,7 +75,7 @@ bool CScoreKeeper::Serialize(CBitStream& stream, int pass) {
     case 3:
       for (const auto& target : targets_) target->Serialize(stream, 3);
       for (const auto& action : actions_)
-        if (!action->Serialize(stream, 3, *this)) return Refuse("references cut short", StreamBitsLeft(stream));
+        if (!action->Serialize(stream, 3, *this)) return RefuseShare("references cut short", StreamBitsLeft(stream));
       return true;
     default:
       // Passes 4 and 5 are not the keeper's.
@@ -84,7 +84,7 @@ bool CScoreKeeper::Serialize(CBitStream& stream, int pass) {
 }
 
 bool CScoreKeeper::ReadShare(CBitStream& stream) {
-  if (StreamBitsLeft(stream) < kHeaderBits) return Refuse("cut short", StreamBitsLeft(stream));
+  if (StreamBitsLeft(stream) < kHeaderBits) return RefuseShare("cut short", StreamBitsLeft(stream));
   const bool match = stream.ReadBool();
   const bool none = stream.ReadBool();
   const uint32_t winner = stream.ReadBits(32);
@@ -92,34 +92,34 @@ bool CScoreKeeper::ReadShare(CBitStream& stream) {
   for (uint32_t& ribbon : read_ribbons) ribbon = stream.ReadBits(32);
   const uint32_t target_count = stream.ReadBits(32);
   if (uint64_t{target_count} * kTargetBits > StreamBitsLeft(stream))
-    return Refuse("more score targets than the snapshot holds", target_count);
+    return RefuseShare("more score targets than the snapshot holds", target_count);
   std::vector<std::unique_ptr<CScoreTarget>> targets;
   targets.reserve(target_count);
   int32_t next_id = next_target_id_;
   for (uint32_t i = 0; i < target_count; ++i) {
     const uint32_t kind = stream.ReadBits(32);
     std::unique_ptr<CScoreTarget> target = MakeTarget(kind);
-    if (target == nullptr) return Refuse("a score target of unknown kind", kind);
-    if (!target->Serialize(stream, 1)) return Refuse("a score target cut short", i);
-    if (target->kind != static_cast<int32_t>(kind)) return Refuse("a score target whose kind differs", kind);
+    if (target == nullptr) return RefuseShare("a score target of unknown kind", kind);
+    if (!target->Serialize(stream, 1)) return RefuseShare("a score target cut short", i);
+    if (target->kind != static_cast<int32_t>(kind)) return RefuseShare("a score target whose kind differs", kind);
     if (target->id >= next_id) next_id = target->id + 1;
     targets.push_back(std::move(target));
   }
-  if (StreamBitsLeft(stream) < 32) return Refuse("cut short before the score actions", StreamBitsLeft(stream));
+  if (StreamBitsLeft(stream) < 32) return RefuseShare("cut short before the score actions", StreamBitsLeft(stream));
   const uint32_t action_count = stream.ReadBits(32);
   if (uint64_t{action_count} * kActionBits > StreamBitsLeft(stream))
-    return Refuse("more score actions than the snapshot holds", action_count);
+    return RefuseShare("more score actions than the snapshot holds", action_count);
   std::vector<std::unique_ptr<CScoreAction>> actions;
   actions.reserve(action_count);
   for (uint32_t i = 0; i < action_count; ++i) {
     const uint32_t kind = stream.ReadBits(32);
     std::unique_ptr<CScoreAction> action = MakeAction(kind);
-    if (action == nullptr) return Refuse("a score action of unknown kind", kind);
-    if (!action->Serialize(stream, 1, *this)) return Refuse("a score action cut short", i);
-    if (action->kind != static_cast<int32_t>(kind)) return Refuse("a score action whose kind differs", kind);
+    if (action == nullptr) return RefuseShare("a score action of unknown kind", kind);
+    if (!action->Serialize(stream, 1, *this)) return RefuseShare("a score action cut short", i);
+    if (action->kind != static_cast<int32_t>(kind)) return RefuseShare("a score action whose kind differs", kind);
     actions.push_back(std::move(action));
   }
-  if (StreamBitsLeft(stream) < kTailBits) return Refuse("statistics cut short", StreamBitsLeft(stream));
+  if (StreamBitsLeft(stream) < kTailBits) return RefuseShare("statistics cut short", StreamBitsLeft(stream));
   // Nothing changes until the whole share has been read.
   for (CFactionScore& record : factions)
     for (int32_t& value : record.statistics) value = static_cast<int32_t>(stream.ReadBits(32));

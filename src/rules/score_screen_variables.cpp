@@ -8,7 +8,7 @@
 
 namespace {
 
-uint32_t NameHash(const char* format, int n) {
+uint32_t VariableHash(const char* format, int n) {
   char name[48];
   std::snprintf(name, sizeof name, format, n);
   return CrcString(0, name);
@@ -33,20 +33,20 @@ void CScoreKeeper::RegisterScoreScreenVariables() {
   BindText(CrcString(0, "x"), x_text, 2);
   BindNumber(CrcString(0, "Number1"), &number_one);
   for (int n = 1; n <= kFactionStatCount; ++n) {
-    BindText(NameHash("ScoreText%d", n), statistic_names[n - 1], kNameChars);
-    BindNumber(NameHash("Score%d", n), &line_values[n - 1]);
-    BindNumber(NameHash("ScoreWeight%d", n), &stat_weights[n - 1]);
+    BindText(VariableHash("ScoreText%d", n), statistic_names[n - 1], kNameChars);
+    BindNumber(VariableHash("Score%d", n), &line_values[n - 1]);
+    BindNumber(VariableHash("ScoreWeight%d", n), &stat_weights[n - 1]);
   }
   for (int n = 1; n <= kObjectiveRecords; ++n) {
-    BindText(NameHash("ObjectiveText%d", n), objectives[n - 1].text, CObjectiveScore::kTextChars);
-    BindNumber(NameHash("Objective%d", n), &objectives[n - 1].points);
+    BindText(VariableHash("ObjectiveText%d", n), objectives[n - 1].text, CObjectiveScore::kTextChars);
+    BindNumber(VariableHash("Objective%d", n), &objectives[n - 1].points);
   }
   for (int n = 1; n <= kGameCounters; ++n) {
-    BindText(NameHash("PlayerText%d", n), statistic_names[25 + n], kNameChars);
-    BindNumber(NameHash("Player%d", n), &game_counters[n - 1]);
+    BindText(VariableHash("PlayerText%d", n), statistic_names[25 + n], kNameChars);
+    BindNumber(VariableHash("Player%d", n), &game_counters[n - 1]);
   }
   for (int n = 1; n <= kFactionRecords; ++n) {
-    BindText(NameHash("TotalScoreText%d", n), factions[n - 1].name, CFactionScore::kNameChars);
-    BindNumber(NameHash("TotalScore%d", n), &factions[n - 1].total);
+    BindText(VariableHash("TotalScoreText%d", n), factions[n - 1].name, CFactionScore::kNameChars);
+    BindNumber(VariableHash("TotalScore%d", n), &factions[n - 1].total);
   }
 }

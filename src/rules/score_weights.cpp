@@ -9,6 +9,7 @@
 #include "core/text/crc_string.h"
 #include "rules/faction_manager.h"
 #include "rules/score_keeper.h"
+#include "shell/shell_data.h"
 #include "shell/shell_services.h"
 #include "world/core.h"
 
@@ -25,11 +26,6 @@ constexpr const char* kStatisticNames[CScoreKeeper::kStatisticCount] = {
     "RECEIVED_INCAPACITATION", "RECEIVED_CASUALTY",   "PLAYER_NUMBER_OF_MOVES", "PLAYER_MISSION_TIME",
 };
 
-void CopyCut(char16_t (&out)[CFactionScore::kNameChars], const char16_t* text) {
-  int i = 0;
-  for (; text != nullptr && i < CFactionScore::kNameChars - 1 && text[i] != 0; ++i) out[i] = text[i];
-  for (; i < CFactionScore::kNameChars; ++i) out[i] = 0;
-}
 
 }  // namespace
 
@@ -76,7 +72,7 @@ bool CScoreKeeper::AddFactionRow(uint32_t faction) {
   CFactionScore& record = factions[faction_count];
   record.faction = faction;
   record.total = 0;
-  CopyCut(record.name, GetLocalizedText(faction));
+  CopyRowText(record.name, CFactionScore::kNameChars, GetLocalizedText(faction), CFactionScore::kNameChars - 1);
   // Each new faction reads the weights again.
   LoadScoreWeights();
   ++faction_count;

@@ -10,17 +10,15 @@
 
 namespace {
 
-constexpr uint32_t kAllies = CrcStringConst("Allies");
-constexpr uint32_t kAxis = CrcStringConst("Axis");
 
 class FeatRulesTest : public ScoreKeeperTestBase {
  protected:
   void SetUp() override {
     ScoreKeeperTestBase::SetUp();
     CSideRelations::Get().difficulty = 0;
-    Player(1, kAllies);
-    me_ = Unit(kAllies, 1);
-    enemy_ = Unit(kAxis, -1);
+    Player(1, kScoreAllies);
+    me_ = Unit(kScoreAllies, 1);
+    enemy_ = Unit(kScoreAxis, -1);
   }
   void TearDown() override {
     CSideRelations::Get().difficulty = 0;
@@ -66,9 +64,9 @@ TEST_F(FeatRulesTest, MultikillsCountFromTheFirstHitOfTheGroup) {
 }
 
 TEST_F(FeatRulesTest, VehicleCrushTeamAndCivilianRules) {
-  CCore* tank = Unit(kAxis, -1, kUnitVehicle);
-  CCore* own_tank = Unit(kAllies, -1, kUnitVehicle);
-  CCore* friend_unit = Unit(kAllies, -1);
+  CCore* tank = Unit(kScoreAxis, -1, kUnitVehicle);
+  CCore* own_tank = Unit(kScoreAllies, -1, kUnitVehicle);
+  CCore* friend_unit = Unit(kScoreAllies, -1);
   Hit(me_, tank, 1.0f, kWeaponRPG);
   Hit(me_, own_tank, 2.0f, kWeaponRPG);
   Hit(me_, friend_unit, 3.0f, kWeaponCrushing, false);
@@ -91,7 +89,7 @@ TEST_F(FeatRulesTest, CivilianOverkillIsEarnedOnce) {
   for (const auto& c : cases) {
     TearDown();
     SetUp();
-    CCore* civilian = Unit(kAxis, -1, kUnitCivilian);
+    CCore* civilian = Unit(kScoreAxis, -1, kUnitCivilian);
     for (float t : c.times) Hit(me_, civilian, t);
     EXPECT_EQ(Count("civ_overkill"), c.count) << c.times.size();
   }
@@ -100,7 +98,7 @@ TEST_F(FeatRulesTest, CivilianOverkillIsEarnedOnce) {
 TEST_F(FeatRulesTest, NoLossesByDifficultyAndCampaign) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
   Hit(me_, enemy_, 1.0f);
-  keeper.SetMissionResult(kAllies);
+  keeper.SetMissionResult(kScoreAllies);
   const struct {
     int32_t difficulty;
     uint8_t authentic;
@@ -119,7 +117,7 @@ TEST_F(FeatRulesTest, NoLossesByDifficultyAndCampaign) {
 
 TEST_F(FeatRulesTest, LostWithoutKillsAndNoCivilianDeaths) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  keeper.SetMissionResult(kAxis);
+  keeper.SetMissionResult(kScoreAxis);
   EXPECT_EQ(Count("level_lost_no_kills"), 1);
   // No spawned civilian: never "no_civ_deaths".
   EXPECT_EQ(Count("no_civ_deaths"), 0);
@@ -128,7 +126,7 @@ TEST_F(FeatRulesTest, LostWithoutKillsAndNoCivilianDeaths) {
 }
 
 TEST_F(FeatRulesTest, EvaluatingMakesATargetForEveryRosterPlayer) {
-  Player(2, kAxis);
+  Player(2, kScoreAxis);
   CScoreKeeper& keeper = CScoreKeeper::Get();
   keeper.AwardFeats();
   EXPECT_EQ(keeper.Targets().size(), 2u);
@@ -162,17 +160,17 @@ TEST_F(RatingsTest, ScorePercentAgainstTheTriple) {
 
 TEST_F(RatingsTest, KillPrecisionGenevaAndTheRating) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  Player(1, kAllies);
-  CCore* me = Unit(kAllies, 1);
-  CCore* enemy = Unit(kAxis, -1);
-  CCore* civilian = Unit(kAxis, -1, kUnitCivilian);
+  Player(1, kScoreAllies);
+  CCore* me = Unit(kScoreAllies, 1);
+  CCore* enemy = Unit(kScoreAxis, -1);
+  CCore* civilian = Unit(kScoreAxis, -1, kUnitCivilian);
   CSpawnManager::Get().cores.push_back(me);
-  keeper.AddPar(Par(kAllies, 4.0f));
+  keeper.AddPar(Par(kScoreAllies, 4.0f));
   for (int i = 0; i < 9; ++i) Hit(me, enemy, 1.0f);
   Hit(me, civilian, 2.0f);
   Hit(me, civilian, 3.0f);
   keeper.mission_end_time = 360.0f;
-  keeper.winning_faction = kAllies;
+  keeper.winning_faction = kScoreAllies;
   SetClock(600.0f);
   CScoreTarget* target = keeper.FindOrCreatePlayer(1);
   // 11 hits in 600 s: the rate is held to 0.015.
@@ -190,13 +188,13 @@ TEST_F(RatingsTest, KillPrecisionGenevaAndTheRating) {
   EXPECT_EQ(ComputeCommandScore(target, keeper), 50);
   keeper.mission_end_time = 360.0f;
   // The loser gets half.
-  keeper.winning_faction = kAxis;
+  keeper.winning_faction = kScoreAxis;
   EXPECT_EQ(ComputeKillScore(target, keeper), 50);
   EXPECT_EQ(ComputeGenevaScore(target, keeper), 50);
-  keeper.winning_faction = kAllies;
+  keeper.winning_faction = kScoreAllies;
   // Kill 100, Command 100, Precision 100, Cover 0, Ammo 0: 60.
   EXPECT_EQ(ComputePlayerRating(target, keeper), 60);
-  keeper.RemoveRatingParameters(kAllies);
+  keeper.RemoveRatingParameters(kScoreAllies);
   EXPECT_EQ(ComputePlayerRating(target, keeper), 0);
   EXPECT_EQ(ComputePlayerRating(nullptr, keeper), 0);
   CSpawnManager::Get().cores.clear();

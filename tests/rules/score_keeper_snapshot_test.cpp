@@ -12,10 +12,8 @@
 
 namespace {
 
-constexpr uint32_t kAllies = CrcStringConst("Allies");
-constexpr uint32_t kAxis = CrcStringConst("Axis");
-constexpr uint32_t kHeadBits = 1 + 1 + 32 + 8 * 32;
-constexpr uint32_t kTailBits = 8 * 26 * 32 + 10 * 8 + 32 + 32 + 32 + 1;
+constexpr uint32_t kShareHeadBits = 1 + 1 + 32 + 8 * 32;
+constexpr uint32_t kShareTailBits = 8 * 26 * 32 + 10 * 8 + 32 + 32 + 32 + 1;
 
 class ScoreKeeperSnapshotTest : public ScoreKeeperTestBase {
  protected:
@@ -32,18 +30,18 @@ class ScoreKeeperSnapshotTest : public ScoreKeeperTestBase {
 TEST_F(ScoreKeeperSnapshotTest, TheFirstPassWritesItsFieldsInOrder) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
   keeper.match_flag = 1;
-  keeper.winning_faction = kAllies;
+  keeper.winning_faction = kScoreAllies;
   keeper.ribbons[7] = 0x77777777u;
-  keeper.AddFactionRow(kAllies);
-  keeper.AddStat(kStatKilledEnemy, 5, kAllies);
+  keeper.AddFactionRow(kScoreAllies);
+  keeper.AddStat(kStatKilledEnemy, 5, kScoreAllies);
   keeper.mission_time = 12.5f;
   CBitBuffer buffer(4096);
   ASSERT_TRUE(keeper.Serialize(buffer, 0));
-  EXPECT_EQ(buffer.GetPosition(), kHeadBits + 32 + 32 + kTailBits);
+  EXPECT_EQ(buffer.GetPosition(), kShareHeadBits + 32 + 32 + kShareTailBits);
   ASSERT_TRUE(buffer.SetPosition(0));
   EXPECT_TRUE(buffer.ReadBool());
   EXPECT_FALSE(buffer.ReadBool());
-  EXPECT_EQ(buffer.ReadBits(32), kAllies);
+  EXPECT_EQ(buffer.ReadBits(32), kScoreAllies);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(buffer.ReadBits(32), 0u);
   EXPECT_EQ(buffer.ReadBits(32), 0x77777777u);
   EXPECT_EQ(buffer.ReadBits(32), 0u);  // targets
@@ -55,22 +53,22 @@ TEST_F(ScoreKeeperSnapshotTest, TheFirstPassWritesItsFieldsInOrder) {
 
 TEST_F(ScoreKeeperSnapshotTest, TargetsActionsAndTheMissionReadBackAsWritten) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  Player(3, kAllies);
-  keeper.AddFactionRow(kAllies);
-  keeper.AddFactionRow(kAxis);
-  keeper.AddObjective(CrcStringConst("gate"), 100, kAllies);
-  CCore* mine = Unit(kAllies, 3);
-  CCore* enemy = Unit(kAxis, 8);
+  Player(3, kScoreAllies);
+  keeper.AddFactionRow(kScoreAllies);
+  keeper.AddFactionRow(kScoreAxis);
+  keeper.AddObjective(CrcStringConst("gate"), 100, kScoreAllies);
+  CCore* mine = Unit(kScoreAllies, 3);
+  CCore* enemy = Unit(kScoreAxis, 8);
   Hit(mine, enemy, 10.0f, kWeaponGrenade);
   Hit(enemy, mine, 11.0f, kWeaponBullet, false);
   keeper.RecordReinforcement(mine);
   keeper.AddToUnitPlayerWord(mine, 6, 4);
-  keeper.AddStat(kStatKilledEnemy, 1, kAllies);
+  keeper.AddStat(kStatKilledEnemy, 1, kScoreAllies);
   keeper.SetObjectiveFlag(CrcStringConst("gate"));
   keeper.AddToGameCounter(0, 2);
   keeper.mission_time = 33.0f;
   SetClock(40.0f);
-  keeper.SetMissionResult(kAllies);
+  keeper.SetMissionResult(kScoreAllies);
   const CScoreTarget* written_player = keeper.GetUnitPlayerTarget(mine);
   const int32_t player_id = written_player->id;
   CBitBuffer buffer(8192);
@@ -81,9 +79,9 @@ TEST_F(ScoreKeeperSnapshotTest, TargetsActionsAndTheMissionReadBackAsWritten) {
   // share is read.
   keeper.Reset();
   keeper.StartLevel();
-  keeper.AddFactionRow(kAllies);
-  keeper.AddFactionRow(kAxis);
-  keeper.AddObjective(CrcStringConst("gate"), 100, kAllies);
+  keeper.AddFactionRow(kScoreAllies);
+  keeper.AddFactionRow(kScoreAxis);
+  keeper.AddObjective(CrcStringConst("gate"), 100, kScoreAllies);
   ASSERT_TRUE(buffer.SetPosition(0));
   ASSERT_TRUE(ReadShare(buffer));
   EXPECT_EQ(buffer.GetPosition(), written_bits);
@@ -102,28 +100,28 @@ TEST_F(ScoreKeeperSnapshotTest, TargetsActionsAndTheMissionReadBackAsWritten) {
   EXPECT_EQ(keeper.Actions()[2]->kind, kScoreReinforcement);
   // A new target never takes a loaded id.
   EXPECT_GT(keeper.NextTargetId(), keeper.Targets()[1]->id);
-  EXPECT_EQ(keeper.GetStat(kStatKilledEnemy, kAllies), 1);
+  EXPECT_EQ(keeper.GetStat(kStatKilledEnemy, kScoreAllies), 1);
   EXPECT_EQ(keeper.FindObjective(CrcStringConst("gate"))->achieved, 1);
   EXPECT_FLOAT_EQ(keeper.mission_time, 33.0f);
   EXPECT_FLOAT_EQ(keeper.mission_end_time, 40.0f);
   EXPECT_EQ(keeper.GetGameCounter(0), 2);
   EXPECT_EQ(keeper.GetGameCounter(1), 33);
-  EXPECT_EQ(keeper.winning_faction, kAllies);
+  EXPECT_EQ(keeper.winning_faction, kScoreAllies);
   EXPECT_EQ(keeper.mission_ended, 1);
   keeper.UpdateTotals();
-  EXPECT_EQ(keeper.FactionTotal(kAllies), 100);
+  EXPECT_EQ(keeper.FactionTotal(kScoreAllies), 100);
 }
 
 TEST_F(ScoreKeeperSnapshotTest, ABadShareIsRefusedAndChangesNothing) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  keeper.winning_faction = kAllies;
-  CCore* mine = Unit(kAllies, 3);
-  Hit(mine, Unit(kAxis, -1), 1.0f);
+  keeper.winning_faction = kScoreAllies;
+  CCore* mine = Unit(kScoreAllies, 3);
+  Hit(mine, Unit(kScoreAxis, -1), 1.0f);
   CBitBuffer written(8192);
   WriteShare(written);
   const uint32_t total = written.GetPosition();
-  const uint32_t target_count_at = kHeadBits;
-  const uint32_t target_kind_at = kHeadBits + 32;
+  const uint32_t target_count_at = kShareHeadBits;
+  const uint32_t target_kind_at = kShareHeadBits + 32;
   const uint32_t action_count_at = target_kind_at + 32 + CPlayerScoreTarget::kValueBits;
   const uint32_t action_kind_at = action_count_at + 32;
   struct Case {

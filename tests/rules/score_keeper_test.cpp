@@ -17,32 +17,30 @@
 
 namespace {
 
-constexpr uint32_t kAllies = CrcStringConst("Allies");
-constexpr uint32_t kAxis = CrcStringConst("Axis");
 
 class ScoreKeeperTest : public ScoreKeeperTestBase {};
 
 TEST_F(ScoreKeeperTest, StatisticsLandInEveryRecordOfTheFaction) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  keeper.AddFactionRow(kAllies);
-  keeper.AddFactionRow(kAxis);
-  keeper.AddStat(kStatKilledEnemy, 2, kAllies);
-  keeper.AddStat(kStatSoldiersAided, -1, kAxis);
-  keeper.RaiseStat(kStatMostKillsSingleGrenade, 3, kAllies);
-  keeper.RaiseStat(kStatMostKillsSingleGrenade, 2, kAllies);
-  keeper.SetStat(kStatUnitsSpawned, 9, kAxis);
+  keeper.AddFactionRow(kScoreAllies);
+  keeper.AddFactionRow(kScoreAxis);
+  keeper.AddStat(kStatKilledEnemy, 2, kScoreAllies);
+  keeper.AddStat(kStatSoldiersAided, -1, kScoreAxis);
+  keeper.RaiseStat(kStatMostKillsSingleGrenade, 3, kScoreAllies);
+  keeper.RaiseStat(kStatMostKillsSingleGrenade, 2, kScoreAllies);
+  keeper.SetStat(kStatUnitsSpawned, 9, kScoreAxis);
   struct Case {
     ScoreStat stat;
     uint32_t faction;
     int32_t value;
   } cases[] = {
-      {kStatKilledEnemy, kAllies, 2},
-      {kStatKilledEnemy, kAxis, 0},
-      {kStatSoldiersAided, kAxis, -1},
-      {kStatMostKillsSingleGrenade, kAllies, 3},  // a lower value leaves it
-      {kStatUnitsSpawned, kAxis, 9},
+      {kStatKilledEnemy, kScoreAllies, 2},
+      {kStatKilledEnemy, kScoreAxis, 0},
+      {kStatSoldiersAided, kScoreAxis, -1},
+      {kStatMostKillsSingleGrenade, kScoreAllies, 3},  // a lower value leaves it
+      {kStatUnitsSpawned, kScoreAxis, 9},
       {kStatKilledEnemy, CrcStringConst("Nobody"), -1},  // no record: -1
-      {static_cast<ScoreStat>(26), kAllies, -1},  // not a faction statistic
+      {static_cast<ScoreStat>(26), kScoreAllies, -1},  // not a faction statistic
   };
   for (const Case& c : cases) EXPECT_EQ(keeper.GetStat(c.stat, c.faction), c.value) << c.stat;
   // A faction without a record changes nothing.
@@ -52,16 +50,16 @@ TEST_F(ScoreKeeperTest, StatisticsLandInEveryRecordOfTheFaction) {
 
 TEST_F(ScoreKeeperTest, ARecordPastTheCountKeepsItsFactionUntilOverwritten) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  keeper.AddFactionRow(kAllies);
-  keeper.AddFactionRow(kAxis);
+  keeper.AddFactionRow(kScoreAllies);
+  keeper.AddFactionRow(kScoreAxis);
   keeper.Reset();
   EXPECT_EQ(keeper.faction_count, 0);
-  keeper.AddStat(kStatBulletsUsed, 4, kAxis);
-  EXPECT_EQ(keeper.GetStat(kStatBulletsUsed, kAxis), 4);
+  keeper.AddStat(kStatBulletsUsed, 4, kScoreAxis);
+  EXPECT_EQ(keeper.GetStat(kStatBulletsUsed, kScoreAxis), 4);
   keeper.Reset();
-  EXPECT_EQ(keeper.GetStat(kStatBulletsUsed, kAxis), 0);
+  EXPECT_EQ(keeper.GetStat(kStatBulletsUsed, kScoreAxis), 0);
   keeper.AddFactionRow(CrcStringConst("Third"));
-  EXPECT_EQ(keeper.GetStat(kStatBulletsUsed, kAllies), -1);
+  EXPECT_EQ(keeper.GetStat(kStatBulletsUsed, kScoreAllies), -1);
 }
 
 TEST_F(ScoreKeeperTest, ANinthFactionRecordIsRefused) {
@@ -91,32 +89,32 @@ TEST_F(ScoreKeeperTest, TheClockStopsAtTheMissionsEndAndTheCountersFollow) {
 
 TEST_F(ScoreKeeperTest, AnAchievedObjectiveCountsInTheNextFramesTotals) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  keeper.AddFactionRow(kAllies);
+  keeper.AddFactionRow(kScoreAllies);
   keeper.stat_weights[kStatKilledEnemy] = 10;
-  keeper.AddStat(kStatKilledEnemy, 2, kAllies);
-  ASSERT_NE(keeper.AddObjective(CrcStringConst("gate"), 100, kAllies), nullptr);
+  keeper.AddStat(kStatKilledEnemy, 2, kScoreAllies);
+  ASSERT_NE(keeper.AddObjective(CrcStringConst("gate"), 100, kScoreAllies), nullptr);
   ASSERT_NE(keeper.AddObjective(CrcStringConst("orphan"), 50, CrcStringConst("Nobody")), nullptr);
   keeper.Update(0.033f);
-  EXPECT_EQ(keeper.FactionTotal(kAllies), 20);
+  EXPECT_EQ(keeper.FactionTotal(kScoreAllies), 20);
   EXPECT_TRUE(keeper.SetObjectiveFlag(CrcStringConst("gate")));
   EXPECT_TRUE(keeper.SetObjectiveFlag(CrcStringConst("orphan")));
   EXPECT_FALSE(keeper.SetObjectiveFlag(CrcStringConst("unknown")));
-  EXPECT_EQ(keeper.FactionTotal(kAllies), 20);
+  EXPECT_EQ(keeper.FactionTotal(kScoreAllies), 20);
   keeper.Update(0.033f);
-  EXPECT_EQ(keeper.FactionTotal(kAllies), 120);
+  EXPECT_EQ(keeper.FactionTotal(kScoreAllies), 120);
   // An eleventh objective is refused.
-  for (uint32_t i = 0; i < 8; ++i) EXPECT_NE(keeper.AddObjective(500 + i, 1, kAxis), nullptr);
-  EXPECT_EQ(keeper.AddObjective(CrcStringConst("eleventh"), 1, kAxis), nullptr);
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_NE(keeper.AddObjective(500 + i, 1, kScoreAxis), nullptr);
+  EXPECT_EQ(keeper.AddObjective(CrcStringConst("eleventh"), 1, kScoreAxis), nullptr);
   EXPECT_EQ(keeper.objective_count, CScoreKeeper::kObjectiveRecords);
 }
 
 TEST_F(ScoreKeeperTest, TotalsWrapIn32Bits) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  keeper.AddFactionRow(kAllies);
+  keeper.AddFactionRow(kScoreAllies);
   keeper.stat_weights[kStatBulletsUsed] = 0x40000000;
-  keeper.AddStat(kStatBulletsUsed, 4, kAllies);
+  keeper.AddStat(kStatBulletsUsed, 4, kScoreAllies);
   keeper.UpdateTotals();
-  EXPECT_EQ(keeper.FactionTotal(kAllies), 0);
+  EXPECT_EQ(keeper.FactionTotal(kScoreAllies), 0);
 }
 
 TEST_F(ScoreKeeperTest, TheMissionLengthFactorIsHeldBetweenATenthAndOne) {
@@ -130,9 +128,9 @@ TEST_F(ScoreKeeperTest, TheMissionLengthFactorIsHeldBetweenATenthAndOne) {
     EXPECT_FLOAT_EQ(keeper.GetMissionLengthFactor(), c.factor) << c.end;
   }
   SetClock(42.0f);
-  keeper.SetMissionResult(kAllies);
-  keeper.SetMissionResult(kAxis);
-  EXPECT_EQ(keeper.winning_faction, kAllies);
+  keeper.SetMissionResult(kScoreAllies);
+  keeper.SetMissionResult(kScoreAxis);
+  EXPECT_EQ(keeper.winning_faction, kScoreAllies);
   EXPECT_FLOAT_EQ(keeper.mission_end_time, 42.0f);
 }
 
@@ -163,8 +161,8 @@ TEST_F(ScoreKeeperTest, TheScoreScreenVariablesShowTheKeepersSlots) {
     ASSERT_NE(bound, nullptr) << c.name;
     EXPECT_EQ(std::u16string(bound), std::u16string(c.text)) << c.name;
   }
-  keeper.AddFactionRow(kAllies);
-  keeper.AddFactionRow(kAxis);
+  keeper.AddFactionRow(kScoreAllies);
+  keeper.AddFactionRow(kScoreAxis);
   keeper.AddFactionRow(CrcStringConst("Third"));
   keeper.stat_weights[kStatKilledEnemy] = 10;
   keeper.AddStat(kStatKilledEnemy, 3, CrcStringConst("Third"));
@@ -180,9 +178,9 @@ TEST_F(ScoreKeeperTest, TheScoreScreenVariablesShowTheKeepersSlots) {
 
 TEST_F(ScoreKeeperTest, KillsAreLoggedForOwnedUnitsOnly) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  CCore* loner = Unit(kAxis, -1);
-  CCore* other = Unit(kAxis, -1);
-  CCore* mine = Unit(kAllies, 1);
+  CCore* loner = Unit(kScoreAxis, -1);
+  CCore* other = Unit(kScoreAxis, -1);
+  CCore* mine = Unit(kScoreAllies, 1);
   // Neither unit owned: the attacker's counter, no action.
   Hit(loner, other, 1.0f);
   EXPECT_EQ(loner->kill_count, 1);
@@ -205,10 +203,10 @@ TEST_F(ScoreKeeperTest, KillsAreLoggedForOwnedUnitsOnly) {
 
 TEST_F(ScoreKeeperTest, TheCountsOverTheLog) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  CCore* a1 = Unit(kAllies, 1);
-  CCore* a2 = Unit(kAllies, 2);
-  CCore* enemy = Unit(kAxis, 3);
-  CCore* civilian = Unit(kAllies, 4, kUnitCivilian);
+  CCore* a1 = Unit(kScoreAllies, 1);
+  CCore* a2 = Unit(kScoreAllies, 2);
+  CCore* enemy = Unit(kScoreAxis, 3);
+  CCore* civilian = Unit(kScoreAllies, 4, kUnitCivilian);
   Hit(a1, enemy, 1.0f);
   Hit(a1, civilian, 2.0f, kWeaponBullet, false);
   Hit(a1, a2, 3.0f);
@@ -227,15 +225,15 @@ TEST_F(ScoreKeeperTest, TheCountsOverTheLog) {
   EXPECT_EQ(keeper.CountCasualtyEvacuations(t2), 1);
   EXPECT_EQ(keeper.CountKills(nullptr), 0);
   // A faction target is the same scorer as every player of the faction.
-  EXPECT_EQ(keeper.CountFactionKills(kAllies), 3);
+  EXPECT_EQ(keeper.CountFactionKills(kScoreAllies), 3);
   EXPECT_EQ(keeper.CountFactionKills(0), 0);
   EXPECT_EQ(keeper.GetNetKillGrade(t1), 5);  // 3 - 1 - 2 = 0
 }
 
 TEST_F(ScoreKeeperTest, TheKillRateAndTheNetKillGrade) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
-  CCore* mine = Unit(kAllies, 1);
-  CCore* enemy = Unit(kAxis, -1);
+  CCore* mine = Unit(kScoreAllies, 1);
+  CCore* enemy = Unit(kScoreAxis, -1);
   for (int i = 0; i < 100; ++i) Hit(mine, enemy, 1.0f);
   keeper.mission_end_time = 90.0f;
   SetClock(3600.0f);
@@ -249,9 +247,9 @@ TEST_F(ScoreKeeperTest, TheKillRateAndTheNetKillGrade) {
   } cases[] = {{1, 4}, {2, 3}, {4, 2}, {5, 1}, {8, 0}};
   for (const auto& c : cases) {
     keeper.Reset();
-    CCore* me = Unit(kAllies, 7);
+    CCore* me = Unit(kScoreAllies, 7);
     for (int i = 0; i < c.deaths; ++i) Hit(enemy, me, 1.0f);
-    Unit(kAxis, 8);
+    Unit(kScoreAxis, 8);
     EXPECT_EQ(keeper.GetNetKillGrade(keeper.GetUnitPlayerTarget(me)), c.grade) << c.deaths;
   }
 }
@@ -259,25 +257,25 @@ TEST_F(ScoreKeeperTest, TheKillRateAndTheNetKillGrade) {
 TEST_F(ScoreKeeperTest, PlayerTargetsComeFromTheRosterOrTheUnitsPlayer) {
   CScoreKeeper& keeper = CScoreKeeper::Get();
   EXPECT_EQ(keeper.FindOrCreatePlayer(5), nullptr);
-  Player(5, kAllies)->name[0] = u'A';
+  Player(5, kScoreAllies)->name[0] = u'A';
   CScoreTarget* target = keeper.FindOrCreatePlayer(5);
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(target->kind, kTargetPlayer);
-  EXPECT_EQ(target->faction, kAllies);
+  EXPECT_EQ(target->faction, kScoreAllies);
   EXPECT_EQ(keeper.FindOrCreatePlayer(5), target);
-  EXPECT_EQ(keeper.GetUnitPlayerTarget(Unit(kAllies, 5)), target);
+  EXPECT_EQ(keeper.GetUnitPlayerTarget(Unit(kScoreAllies, 5)), target);
   EXPECT_EQ(keeper.FindTargetById(target->id), target);
-  CScoreTarget* other = keeper.GetUnitPlayerTarget(Unit(kAxis, 9));
+  CScoreTarget* other = keeper.GetUnitPlayerTarget(Unit(kScoreAxis, 9));
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(other->id, target->id + 1);
-  keeper.AddToUnitPlayerWord(Unit(kAllies, 5), CPlayerScoreTarget::kBulletWord, 2);
+  keeper.AddToUnitPlayerWord(Unit(kScoreAllies, 5), CPlayerScoreTarget::kBulletWord, 2);
   CFixedString<256> text;
   target->Describe(text);
   EXPECT_STREQ(text.Text(), "A...Kills: 0, BulletsUsed: 2");
   other->Describe(text);
   EXPECT_STREQ(text.Text(), "UnknownPlayer...Kills: 0, BulletsUsed: 0");
   // A 15-character name is written whole.
-  CPlayerRecord* longer = Player(6, kAllies);
+  CPlayerRecord* longer = Player(6, kScoreAllies);
   std::u16string name = u"ABCDEFGHIJKLMNO";
   for (size_t i = 0; i < name.size(); ++i) longer->name[i] = name[i];
   keeper.FindOrCreatePlayer(6)->Describe(text);
@@ -288,10 +286,10 @@ TEST_F(ScoreKeeperTest, FactionTalliesTakeTheUnitsOfAnExistingFaction) {
   CFactionManager& factions = CFactionManager::Get();
   factions.Reset();
   const uint32_t teams[kFireTeams] = {};
-  factions.CreateFaction(kAllies, CList<uint32_t>{}, 0, teams, 0, 0, 0, false);
-  CCore* a = Unit(kAllies, -1);
-  CCore* b = Unit(kAllies, -1);
-  CCore* c = Unit(kAxis, -1);
+  factions.CreateFaction(kScoreAllies, CList<uint32_t>{}, 0, teams, 0, 0, 0, false);
+  CCore* a = Unit(kScoreAllies, -1);
+  CCore* b = Unit(kScoreAllies, -1);
+  CCore* c = Unit(kScoreAxis, -1);
   a->kill_count = 2;
   b->kill_count = 3;
   c->kill_count = 7;
@@ -299,11 +297,11 @@ TEST_F(ScoreKeeperTest, FactionTalliesTakeTheUnitsOfAnExistingFaction) {
   a->score_times[CCore::kUnitTime] = 1.5f;
   b->score_times[CCore::kUnitTime] = 2.0f;
   CSpawnManager::Get().cores = {a, b, c};
-  EXPECT_EQ(GetFactionUnitTotal(kAllies, kTallyKills), 5);
-  EXPECT_FLOAT_EQ(GetFactionUnitTime(kAllies, kTallyMeanContactTime), 2.0f);
-  EXPECT_FLOAT_EQ(GetFactionUnitTime(kAllies, kTallyUnitTime), 3.5f);
+  EXPECT_EQ(GetFactionUnitTotal(kScoreAllies, kTallyKills), 5);
+  EXPECT_FLOAT_EQ(GetFactionUnitTime(kScoreAllies, kTallyMeanContactTime), 2.0f);
+  EXPECT_FLOAT_EQ(GetFactionUnitTime(kScoreAllies, kTallyUnitTime), 3.5f);
   // Neither a faction nor a slot of that name.
-  EXPECT_EQ(GetFactionUnitTotal(kAxis, kTallyKills), 0);
+  EXPECT_EQ(GetFactionUnitTotal(kScoreAxis, kTallyKills), 0);
   CSpawnManager::Get().cores.clear();
   factions.Reset();
 }

@@ -7,11 +7,15 @@
 #include <memory>
 #include <vector>
 
+#include "core/text/crc_string.h"
 #include "core/time/clock.h"
 #include "rules/score_keeper.h"
 #include "script/script_manager.h"
 #include "shell/shell_services.h"
 #include "world/core.h"
+
+inline constexpr uint32_t kScoreAllies = CrcStringConst("Allies");
+inline constexpr uint32_t kScoreAxis = CrcStringConst("Axis");
 
 class ScoreKeeperTestBase : public ::testing::Test {
  protected:
