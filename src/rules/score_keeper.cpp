@@ -79,7 +79,7 @@ void CScoreKeeper::Update(float step) {
   // 2.
   game_counters[1] = static_cast<int32_t>(mission_time);
   // 3.
-  UpdateTotals();
+  ::UpdateTotals();
 }
 
 void CScoreKeeper::UpdateTotals() {
