@@ -40,11 +40,6 @@ constexpr float kShieldOnLoss = 100.0f;
 
 uint32_t IdOf(const CSerializable* object) { return object != nullptr ? CSerializable::GetId(object) : 0; }
 
-const CCore* CoreOfUnit(const CGameObject* unit) {
-  const CAIActor* actor = unit != nullptr ? unit->GetAIActor() : nullptr;
-  return actor != nullptr ? actor->core : nullptr;
-}
-
 uint32_t FactionOf(const CCore* core) { return core != nullptr ? core->GetFaction() : 0; }
 
 void PostHealthVO(const CAISoldier& soldier, uint32_t event, uint32_t sender, uint32_t team_handle,

@@ -366,5 +366,8 @@ inline constexpr uint32_t kVehicleSide = 120;
 }  // namespace core_record
 // The core whose AI actor this is, or null.
 CCore* FindCoreOfActor(const CAIActor* actor);
+// The core of a unit's AI actor (a soldier's or a vehicle's); null for no
+// unit or a unit without an AI actor.
+const CCore* CoreOfUnit(const CGameObject* unit);
 // Posts the "SpawnStart" event for the core.
 void SendSpawnStartEvent(CCore* core);

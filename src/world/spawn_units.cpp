@@ -16,6 +16,7 @@
 #include "script/npc/group_member_script.h"
 #include "script/script_manager.h"
 #include "script/waypoint_path.h"
+#include "shell/shell_services.h"
 #include "world/core.h"
 #include "world/spawn_encounter.h"
 #include "world/spawn_node.h"
@@ -221,4 +222,6 @@ void SwapIntoPlace(CCore* lost_core, CCore* replacement) {
   replacement->CopyIdentityFrom(*lost_core);
   replacement->JoinTeamRecord(lost_core->team_record);
   lost_core->LeaveTeamRecord();
+  // The replacement is commanded by whoever commanded the lost soldier.
+  CPlayerManager::Get().RefreshAll();
 }
