@@ -200,7 +200,11 @@ class CScoreKeeper {
   CScoreTarget* AdoptTarget(std::unique_ptr<CScoreTarget> target);
   CScoreAction* AdoptAction(std::unique_ptr<CScoreAction> action);
   // The next target id (the counter starts each level at 0).
-  int32_t TakeTargetId() { return next_target_id_++; }
+  int32_t TakeTargetId() {
+    const int32_t id = next_target_id_;
+    next_target_id_ = static_cast<int32_t>(static_cast<uint32_t>(id) + 1u);
+    return id;
+  }
   int32_t NextTargetId() const { return next_target_id_; }
 
   // --- feats (feat_rules.cpp, feats.cpp) ---

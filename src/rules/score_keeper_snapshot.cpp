@@ -102,7 +102,8 @@ bool CScoreKeeper::ReadShare(CBitStream& stream) {
     if (target == nullptr) return RefuseShare("a score target of unknown kind", kind);
     if (!target->Serialize(stream, 1)) return RefuseShare("a score target cut short", i);
     if (target->kind != static_cast<int32_t>(kind)) return RefuseShare("a score target whose kind differs", kind);
-    if (target->id >= next_id) next_id = target->id + 1;
+    // The largest id holds the counter there; nothing wraps past it.
+    if (target->id >= next_id) next_id = target->id == INT32_MAX ? INT32_MAX : target->id + 1;
     targets.push_back(std::move(target));
   }
   if (StreamBitsLeft(stream) < 32) return RefuseShare("cut short before the score actions", StreamBitsLeft(stream));

@@ -55,20 +55,26 @@ float MeasureCommand(const CScoreTarget* target, const CScoreKeeper& keeper) {
   return ratio * keeper.GetMissionLengthFactor();
 }
 
-float MeasureCover(const CScoreTarget* target, const CScoreKeeper& keeper) {
-  const TimeSums sums = SumTimes(target, CCore::kCoverTime, CCore::kCoverLostTime);
+namespace {
+
+// (base - lost) / base of two time counters, times the mission length
+// factor; 0 when the base sum is 0.
+float MeasureKeptTime(const CScoreTarget* target, const CScoreKeeper& keeper, int base, int lost) {
+  const TimeSums sums = SumTimes(target, base, lost);
   if (sums.base == 0.0f) return 0.0f;
   const float kept = sums.base - sums.part;
   const float ratio = kept / sums.base;
   return ratio * keeper.GetMissionLengthFactor();
 }
 
+}  // namespace
+
+float MeasureCover(const CScoreTarget* target, const CScoreKeeper& keeper) {
+  return MeasureKeptTime(target, keeper, CCore::kCoverTime, CCore::kCoverLostTime);
+}
+
 float MeasureAmmo(const CScoreTarget* target, const CScoreKeeper& keeper) {
-  const TimeSums sums = SumTimes(target, CCore::kAmmoTime, CCore::kAmmoLostTime);
-  if (sums.base == 0.0f) return 0.0f;
-  const float kept = sums.base - sums.part;
-  const float ratio = kept / sums.base;
-  return ratio * keeper.GetMissionLengthFactor();
+  return MeasureKeptTime(target, keeper, CCore::kAmmoTime, CCore::kAmmoLostTime);
 }
 
 float MeasurePrecision(const CScoreTarget* target) {
