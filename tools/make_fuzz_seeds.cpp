@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -62,6 +63,7 @@
 #include "content/bank_builder.h"
 #include "platform/audio/openal/engine_bank.h"
 #include "rules/faction_manager.h"
+#include "rules/score_keeper.h"
 #include "characters/animation/anim_page_cache.h"
 #include "characters/animation/anim_set_list.h"
 #include "characters/human_head.h"
@@ -1721,6 +1723,73 @@ void WeaponSeeds() {
   Save("weapon_override", "launch_speed_nan.bin", WeaponChunk(rocket));
 }
 
+namespace {
+
+// --- score_keeper_share and stat_counters_packed ---------------------------
+
+// The keeper's value and reference passes with two targets (a player and a
+// faction) and a kill and a reinforcement between them.
+Bytes ScoreShareSeed() {
+  CScoreKeeper& keeper = CScoreKeeper::Get();
+  keeper.Reset();
+  const uint32_t allies = CrcStringConst("Allies");
+  keeper.AddFactionRow(allies);
+  keeper.AddStat(kStatKilledEnemy, 2, allies);
+  keeper.winning_faction = allies;
+  keeper.SetRibbon(3, CrcStringConst("ribbon.desc"));
+  ScorePlayerKey key;
+  key.player_id = 0;
+  CScoreTarget* player = keeper.AdoptTarget(std::make_unique<CPlayerScoreTarget>(keeper.TakeTargetId(), allies, key));
+  CScoreTarget* faction =
+      keeper.AdoptTarget(std::make_unique<CScoreTarget>(static_cast<int32_t>(allies + 10000u), kTargetFaction, allies));
+  auto kill = std::make_unique<CKillScoreAction>(kScoreKill, 12.5f);
+  kill->acting = player;
+  kill->affected = faction;
+  kill->weapon = kWeaponGrenade;
+  keeper.AdoptAction(std::move(kill));
+  auto reinforcement = std::make_unique<CLocatedScoreAction>(kScoreReinforcement, 20.0f);
+  reinforcement->acting = player;
+  keeper.AdoptAction(std::move(reinforcement));
+  keeper.mission_time = 30.0f;
+  CBitBuffer stream(64 * 1024);
+  keeper.Serialize(stream, 0);
+  keeper.Serialize(stream, 2);
+  keeper.Reset();
+  return StreamBytes(stream);
+}
+
+Bytes PackedWords(std::initializer_list<uint64_t> list) {
+  Bytes bytes;
+  for (uint64_t word : list)
+    for (int b = 0; b < 8; ++b) bytes.push_back(static_cast<uint8_t>(word >> (8 * b)));
+  return bytes;
+}
+
+void ScoreSeeds() {
+  const Bytes share = ScoreShareSeed();
+  Save("score_keeper_share", "two_targets_two_actions.bin", share);
+  Save("score_keeper_share", "cut_in_the_targets.bin", Bytes(share.begin(), share.begin() + 60));
+  Save("score_keeper_share", "cut_in_the_statistics.bin", Bytes(share.begin(), share.begin() + 400));
+  // A byte of the first target's kind (after the flags, winner, ribbons and
+  // count) changed to a kind no build reads; the count made huge.
+  Bytes unknown = share;
+  unknown[45] ^= 0x10;
+  Save("score_keeper_share", "unknown_target_kind.bin", unknown);
+  Bytes many = share;
+  many[41] = 0xFF;
+  Save("score_keeper_share", "huge_target_count.bin", many);
+  Save("score_keeper_share", "empty.bin", Bytes());
+
+  Save("stat_counters_packed", "eight_words.bin",
+       PackedWords({0x0001000200030004ull, 0, 0x03E7000000000001ull, 0, 0, 0, 0, 0x0000000000000009ull}));
+  Save("stat_counters_packed", "all_fields_ffff.bin", PackedWords({~0ull, ~0ull}));
+  Save("stat_counters_packed", "nine_words.bin", PackedWords({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  Save("stat_counters_packed", "one_word.bin", PackedWords({0x0000000003E80001ull}));
+  Save("stat_counters_packed", "empty.bin", Bytes());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds OUT\n");
@@ -1753,6 +1822,7 @@ int main(int argc, char** argv) {
   VorbisWaveSeeds();
   FormationSeeds();
   WeaponSeeds();
+  ScoreSeeds();
   if (g_failures) std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", g_failures);
   return g_failures ? 1 : 0;
 }

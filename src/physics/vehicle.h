@@ -22,6 +22,8 @@ class CVehicle : public CGameObject {
   // The early and late per-frame steps of the world registry.
   virtual void Update(float step_seconds, bool flag);
   virtual void LateUpdate();
+  // A destroyed vehicle is a kill of its unit by the attacker's.
+  void OnDestroyed(CGameObject* attacker, int32_t weaponKind) override;
   // The weapon of mounted-weapon slot 0 (null for an unarmed vehicle).
   CGameObject* MountedWeapon(int slot) const { return slot == 0 ? mounted_weapon_ : nullptr; }
   void SetMountedWeapon(CGameObject* weapon) { mounted_weapon_ = weapon; }

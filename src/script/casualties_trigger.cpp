@@ -34,9 +34,9 @@ CExpression* CCasualitiesTrigger::CreateForLoad(CBitStream&) { return new CCasua
 int32_t CCasualitiesTrigger::Count() const {
   const bool current_only = current_only_ != 0;
   if ((mode_ & kModeStatistics) != 0) {
-    const CScoreKeeper& scores = CScoreKeeper::Get();
-    if (!scores.HasFactionRow(id_)) return -1;
-    return scores.GetStat(id_, current_only ? kStatIncapacitatedFriendly : kStatKilledFriendly);
+    // The faction's friendly casualties; -1 for a faction without a row of
+    // statistics.
+    return CScoreKeeper::Get().GetStat(current_only ? kStatIncapacitatedFriendly : kStatKilledFriendly, id_);
   }
   int32_t count = 0;
   if ((mode_ & kModeGroup) != 0) {

@@ -22,9 +22,6 @@ class CCasualitiesTrigger final : public CExpression {
   static constexpr uint32_t kModeStatistics = 4;
   static constexpr uint32_t kModeGroup = 8;
   static constexpr uint32_t kModeSide = 16;
-  // The score keeper's statistics the statistics mode reads.
-  static constexpr int kStatIncapacitatedFriendly = 4;
-  static constexpr int kStatKilledFriendly = 5;
 
   // `id`: the faction (mode 4) or the group id (mode 8).
   static CTrigger Create(int32_t threshold, uint32_t mode, uint32_t id, bool current_only);
