@@ -17,6 +17,15 @@
 
 namespace {
 
+// The kill cam shows (one kill on screen) or does not, set by hand.
+void SetKillCamShowing(bool showing) {
+  CKillCam& cam = CCinematicManager::Get().kill_cam;
+  cam.active.Clear();
+  cam.current = nullptr;
+  if (showing) cam.current = &cam.active.PushBack(CKillCamEntry{1, 0})->value;
+}
+
+
 constexpr int kTeams = 8;
 constexpr int kMembers = 4;
 
@@ -44,7 +53,7 @@ class Speakers {
     }
   }
   ~Speakers() {
-    CCinematicManager::Get().kill_cam_play_count = 0;
+    SetKillCamShowing(false);
     CAIManager::Get().TeardownLevel();
     CAIActionManager::Get().ResetForLevel();
     placed_.clear();
@@ -65,7 +74,7 @@ class Speakers {
 
 void BM_VoiceUpdateHeldByTheKillCam(benchmark::State& state) {
   Speakers speakers;
-  CCinematicManager::Get().kill_cam_play_count = 1;
+  SetKillCamShowing(true);
   speakers.Fill();
   for (auto _ : state) speakers.Step(1.0f / 30.0f);
 }
@@ -75,9 +84,9 @@ void BM_VoiceUpdatePlayingTheQueues(benchmark::State& state) {
   Speakers speakers;
   for (auto _ : state) {
     state.PauseTiming();
-    CCinematicManager::Get().kill_cam_play_count = 1;
+    SetKillCamShowing(true);
     speakers.Fill();
-    CCinematicManager::Get().kill_cam_play_count = 0;
+    SetKillCamShowing(false);
     state.ResumeTiming();
     for (int frame = 0; frame < 4; ++frame) speakers.Step(1.0f / 30.0f);
   }

@@ -132,7 +132,7 @@ void CAIManager::ForEachStepped(Visit visit) {
 void CAIManager::Update(float step_seconds) {
   TraceCall("CAIManager::Update");
   // The kill cam freezes the AI while it plays.
-  if (CCinematicManager::Get().kill_cam_play_count > 0) return;
+  if (CCinematicManager::Get().kill_cam.IsShowing()) return;
   ++updates;
   CAIActionManager::Get().Step();
   UpdateFormationPreview();

@@ -425,6 +425,9 @@ class CAISoldier : public CAIActor {
   // The soldier's own state (see InitSoldier).
   uint32_t flag_a = 0;
   uint32_t flag_b = 0;
+  // Set while a cinematic-space behaviour holds the soldier (the cinematic
+  // manager counts them).
+  uint8_t in_cinematic_space = 0;
   uint8_t reaction_counter = 0;
   Vector3 last_lookup{0.0f, 0.0f, 0.0f};
   float wall_distance = 0.0f;

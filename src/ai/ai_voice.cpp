@@ -497,12 +497,12 @@ void CAIVoice::Update(float dt) {
   // at its priority.
   if (queue_.IsEmpty()) return;
   const CAIVoiceLine line = queue_.Head()->value;
-  if (CCinematicManager::Get().kill_cam_play_count > 0) return;
+  if (CCinematicManager::Get().kill_cam.IsShowing()) return;
   if (AnyTeamMemberSpeaking(owner_, line.priority)) return;
   // 8.
   if (line.name[0] != '\0' && !PlayLine(line)) ++lines_unplayed;
   // 9. The look point.
-  if ((line.flags & CAIVoiceLine::kLookPoint) != 0 && CCinematicManager::Get().playing == 0)
+  if ((line.flags & CAIVoiceLine::kLookPoint) != 0 && CCinematicManager::Get().cinematic_running == 0)
     owner_->ScanTowards(line.look_point);
   // 10.
   GiveGesture(line);

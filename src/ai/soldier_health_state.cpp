@@ -172,8 +172,8 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
     cancel_script();
     CHUDController::Get().HandleUnitDown(this);
     LOG_DEBUG("ai", "soldier %08X health: hud", name_hash);
-    if (player_team && cinematics.KillCamAcceptsPairs()) {
-      cinematics.OfferKillCamPair(core, attacker);
+    if (player_team && cinematics.KillCamAcceptsKills()) {
+      cinematics.kill_cam.AddKill(core, attacker_core);
       LOG_DEBUG("ai", "soldier %08X health: kill cam", name_hash);
     }
     attacker_stat(kStatIncapacitatedFriendly, kStatIncapacitatedEnemy, kStatIncapacitatedCivilian);
@@ -185,8 +185,8 @@ void CAISoldier::SetHealthState(int32_t state, CGameObject* attacker, bool delay
     LOG_DEBUG("ai", "soldier %08X health: voice %08X", name_hash, kVODown.hash);
   } else if (state == 4) {
     cancel_script();
-    if (cinematics.kill_cam_death_option && cinematics.KillCamAcceptsPairs()) {
-      cinematics.OfferKillCamPair(core, attacker);
+    if (cinematics.kill_cam.opfor != 0 && cinematics.KillCamAcceptsKills()) {
+      cinematics.kill_cam.AddKill(core, attacker_core);
       LOG_DEBUG("ai", "soldier %08X health: kill cam", name_hash);
     }
     attacker_stat(kStatKilledFriendly, kStatKilledEnemy, kStatKilledCivilian);

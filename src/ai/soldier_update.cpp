@@ -345,7 +345,7 @@ void CAISoldier::ReactToProjectiles() {
       PostSoldierVO(*this, kVOGrenadeNear.hash, CAIManager::Get().GetListenerId());
     }
     const CHuman* human = Character();
-    if (CCinematicManager::Get().kill_cam_play_count <= 0 && (human == nullptr || !human->IsActionKind11())) {
+    if (!CCinematicManager::Get().kill_cam.IsShowing() && (human == nullptr || !human->IsActionKind11())) {
       const CProjectile* current = urgent_grenade != 0 ? CProjectileManager::Get().FindById(urgent_grenade) : nullptr;
       if (current == nullptr || projectile->life < current->life) urgent_grenade = projectile->id;
     }

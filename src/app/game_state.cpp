@@ -391,7 +391,7 @@ void CGameState::UpdateCinematics(float dt) {
   cinematics.ExpireEvents();
   cinematics.UpdateLoads();
   cinematics.UpdatePlaying(dt);
-  cinematics.UpdateUnitCinematic();
+  cinematics.UpdateUnitCinematic(dt);
   cinematics.UpdateQueued(dt);
   cinematics.UpdateFade(dt);
   cinematics.UpdateOverlayBlend(dt);

@@ -1,113 +1,226 @@
 #pragma once
-// Cameras and cinematics as the game flow sees them: the camera set with its
-// per-frame step and the hand-over of the view to the renderer, and the
-// cinematic manager's per-frame steps, drawing and unload.
+// The cinematic manager owns everything that plays a cinematic in a level:
+// the cinematic events with their lists (pending while their definition
+// loads, queued until they may start, running, lingering after they end),
+// the kill cam, the letterbox and the screen fade, the tables of the level's
+// ".CIN" file and of "common.CIN", and the records of events that ended.
+// Other subsystems keep event ids, never pointers, and ask FindEvent.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cinematics/camera_system.h"
+#include "cinematics/cinematic_event.h"
+#include "cinematics/cinematic_file_format.h"
+#include "cinematics/cinematic_request.h"
+#include "cinematics/kill_cam.h"
+#include "core/containers/list.h"
 
 class CAIActor;
+class CAISoldier;
+class CAsyncFile;
 class CBitStream;
+class CCinematic;
+class CGameObject;
 
 struct VornCamera;
 
-// What a radio report or a takedown asks the cinematic manager to start:
-// the cinematic's name hash, the unit it is about, its time (-1.0 for the
-// cinematic's own length) and flags.
-struct CCinematicRequest {
-  uint32_t name_hash = 0;
-  const class CGameObject* unit = nullptr;
-  float time = -1.0f;
-  uint32_t flags = 0;
+// An ambient cinematic group record (its members come with the ambient
+// cinematics); the manager keeps and steps the list.
+struct CAmbientCinematicGroup {
+  static void* operator new(size_t size) { return MemAlloc(size); }
+  static void operator delete(void* block) { MemFree(block); }
+  uint32_t id = 0;
+  uint32_t team_name_hash = 0;
+  float timing[2] = {0.0f, 0.0f};
+  int32_t current_event = -1;
+  CList<CCinematicEvent*> members;
 };
 
 class CCinematicManager {
  public:
   static CCinematicManager& Get();
-  // Starts the cinematic the request names; false when none starts. Until
-  // radio reports and takedown cinematics are built none starts; the last
-  // name asked for is kept.
-  bool StartCinematic(const CCinematicRequest& request);
-  uint32_t last_requested_cinematic = 0;
-  // The cinematic overlay's blend (0 hidden) and its rate (above 0 fading
-  // in, below 0 fading out); the overlay step moves them.
-  float overlay_blend = 0.0f;
-  float overlay_blend_rate = 0.0f;
-  // Shown or fading in: the HUD presentation passes keep quiet then.
-  bool OverlayShownOrFadingIn() const { return overlay_blend > 0.0f && overlay_blend_rate >= 0.0f; }
-  // Whole-world snapshot share (passes 0 to 5; even passes write, odd passes
-  // read). Carries nothing until its saved state is built.
-  void Serialize(CBitStream& stream, int pass);
 
-  // The current cinematic's own update.
+  // ---- level lifetime ------------------------------------------------------
+  // The level start's rebuild: every field cleared (the kill cam made
+  // anew, both debug switches on). The lists must already be empty
+  // (UnloadCinematics ran at the last teardown).
+  void Reset();
+  // Loads "common.CIN" (1) or the level's file (0): see cinematic_loader.cpp.
+  void LoadCinematicFile(int common);
+  // Level teardown: finishes the loads, destroys every event, definition
+  // and group, lets go of both files and their sound banks.
+  void UnloadCinematics();
+
+  // ---- creation ------------------------------------------------------------
+  // Creates an in-engine cinematic that takes `request` (owned from here,
+  // freed on every path) and adds it; its id, -1 when refused.
+  int32_t StartCinematic(CCinematicRequest* request);
+  // Hands the event to the manager: -1 (the event deleted) when no
+  // definition of its name exists.
+  int32_t AddEvent(CCinematicEvent* event);
+  // Gives the event its definition (shared through the library). False
+  // when neither the library nor the chosen file's directory holds it.
+  bool BindDefinition(CCinematicEvent* event, bool from_level_file);
+
+  // ---- queries ---------------------------------------------------------------
+  enum ListId { kNoList = 0, kRunningList, kQueuedList, kPendingList };
+  CCinematicEvent* FindEvent(int32_t id, ListId* list = nullptr) const;
+  CCinematicEvent* FindRunningEvent(int32_t id) const;
+  CCinematicEvent* FindEventByName(uint32_t name_hash, ListId* list = nullptr) const;
+  bool IsEventNameActive(uint32_t name_hash) const { return FindEventByName(name_hash) != nullptr; }
+  bool IsEventNameFree(uint32_t name_hash) const { return FindEventByName(name_hash) == nullptr; }
+  bool IsFlagSet(int32_t id) const;
+  bool IsSecondFlagSet(int32_t id) const;
+  bool IsObjectInRunningCinematic(const CGameObject* object) const;
+  bool IsUnitInCinematic(const CGameObject* object) const { return IsObjectInRunningCinematic(object); }
+  bool AnyRunningEventLaunches(uint32_t key_hash);
+  // True while the actor's cinematic-free bit is clear; otherwise (and
+  // without an actor) the cinematic-running flag.
+  bool IsActorLocked(const CAIActor* actor) const;
+  bool IsGroupActive(uint32_t group_id) const;
+  bool IsDialogOngoing(uint32_t group_id) const { return IsGroupActive(group_id); }
+  bool IsAnyEventRunning() const { return !running.IsEmpty(); }
+  bool EventRunning() const { return IsAnyEventRunning(); }
+  // The AI offers a kill while no cinematic holds the screen or while the
+  // kill cam already has kills.
+  bool KillCamAcceptsKills() const { return cinematic_running == 0 || kill_cam.IsBusy(); }
+  // The fade is moving.
+  bool IsFading() const { return fade_rate != 0.0f; }
+
+  // ---- commands ----------------------------------------------------------------
+  // The receiver of game message kind 29.
+  bool StartQueuedEvent(int32_t id);
+  bool ActivateEvent(CCinematic* cinematic);
+  // FindEvent, then Kill.
+  void StopEvent(int32_t id);
+  void StopEventsForActor(const CAIActor* actor);
+  void KillAll();
+  void RemoveRunningEvent(CCinematicEvent* event);
+  bool ClearCinematicRunning() {
+    cinematic_running = 0;
+    return true;
+  }
+  void RemoveGroup(uint32_t group_id);
+  void StopDialogue(uint32_t group_id) { RemoveGroup(group_id); }
+  void SetActorsLocked(const std::vector<CGameObject*>& actors, bool lock);
+  void SetInCinematicSpace(CAISoldier* soldier, bool on);
+  void SetSoldierHeld(CAISoldier* soldier, bool on) { SetInCinematicSpace(soldier, on); }
+  // Gives the view back to the unit the HUD controls.
+  void RestorePlayerCamera();
+
+  // ---- frame steps, in the frame's order -----------------------------------------
+  void UpdateKillCam(float step_seconds);
+  void ReapLingering();
+  void UpdateLoads();
+  void UpdateRunning(float step_seconds);
+  void UpdateGroups(float step_seconds);
+  void UpdateQueued(float step_seconds);
+  // The game frame's names for the same steps.
   void UpdateCurrent(float step_seconds);
   void ExpireEvents();
-  void UpdateLoads();
   void UpdatePlaying(float step_seconds);
-  void UpdateUnitCinematic();
-  void UpdateQueued(float step_seconds);
-  void UpdateFade(float step_seconds);
-  void UpdateOverlayBlend(float step_seconds);
-  void DrawLetterbox(const VornCamera* camera);
-  void DrawFade(const VornCamera* camera);
-  // Waits for pending loads, then releases the loaded cinematic data.
-  void UnloadCinematics();
-  // Stops a running cinematic event (the stop-cinematic message).
-  void StopEvent(uint32_t event_id);
+  void UpdateUnitCinematic(float step_seconds);
 
-  // Loads "common.CIN" (1) or the level's own cinematic file (0): from
-  // "D:\Cinematics\", or from the downloaded campaign's directory.
-  void LoadCinematicFile(int common);
-  // The files asked for since the last unload (their paths, at most 63
-  // characters each).
+  // ---- screen effects (cinematic_screen_effects.cpp) ---------------------------------
+  void SetOverlay(bool on);
+  void UpdateOverlayBlend(float step_seconds);
+  void UpdateFade(float step_seconds);
+  void DrawFade(const VornCamera* camera);
+  void DrawLetterbox(const VornCamera* camera);
+  void SetFadeValue(float value);
+  void FadeToBlack(float seconds);
+  void FadeFromBlack(float seconds);
+  void HoldBlack();
+  void StartTint(float seconds, uint8_t alpha);
+  void UpdateScreenEffects(float step_seconds);
+  void DrawScreenEffects(const VornCamera* camera);
+  void CloseOverlay(bool smoothly);
+  void StopScreenFade();
+  void FadeToMissionEndColour();
+  // Shown or opening: the HUD presentation passes keep quiet then.
+  bool OverlayShownOrFadingIn() const { return letterbox_blend > 0.0f && letterbox_rate >= 0.0f; }
+  // The screen the two draws cover (half extents); the renderer's screen
+  // unless a test sets its own.
+  void SetScreenHalfExtents(float half_width, float half_height);
+
+  // ---- the files' tables (cinematic_loader.cpp) ----------------------------------
+  const CinematicAnimRecordA* FindSoldierRecord(uint32_t key) const;
+  const CinematicAnimRecordB* FindSoldierShortRecord(uint32_t key) const;
+  const CinematicAnimRecordA* FindCivilianRecord(uint32_t key) const;
+  const CinematicAnimRecordB* FindCivilianShortRecord(uint32_t key) const;
+  const uint8_t* FindCastRecord(uint32_t cinematic_name_hash) const;
+  const AnimSet* GetAnimSet(bool second, uint32_t cinematic_name_hash) const;
+  const std::vector<CinematicDirectoryEntry>& Directory(bool common) const {
+    return common ? common_tables_.directory : level_tables_.directory;
+  }
+  CAsyncFile* Stream(bool common) const { return common ? common_stream_ : level_stream_; }
+  // The files asked for since the last unload (their paths).
   const std::vector<std::string>& CinematicFilesAsked() const { return files_asked_; }
 
-  // Console switches ("cinematic.animations", "cinematic.debugtext") and
-  // the kill cam's two flags, which the kill-cam commands set and clear.
-  bool animations_enabled = true;
+  // ---- snapshot (cinematic_snapshot.cpp) ---------------------------------------------
+  // Passes 0 and 1 the events, 4 and 5 the values; false refuses a read.
+  bool Serialize(CBitStream& stream, int pass);
+  CCinematicEvent* CreateEventFromStream(CBitStream& stream, bool wait_for_load);
+
+  // ---- debug ----------------------------------------------------------------------
+  static void RegisterDebugOptions();
+  void OnDebugCommand(uint32_t command_hash);
+
+  // ---- for the event base -------------------------------------------------------
+  uint32_t TakeEventId() { return next_event_id++; }
+  void AddFinishedRecord(const CFinishedEventRecord& record) { finished.PushBack(record); }
+
+  CList<CCinematicEvent*> pending;
+  CList<CCinematicEvent*> running;
+  CList<CCinematicEvent*> queued;
+  CList<CCinematicEvent*> lingering;
+  CList<CAmbientCinematicGroup*> groups;
+  CList<CFinishedEventRecord> finished;
+  CKillCam kill_cam;
+
+  uint8_t spare_flag = 0;
+  // Set while an exclusive cinematic or the kill cam holds the screen.
+  uint8_t cinematic_running = 0;
   bool debug_text = true;
-  bool kill_cam_disabled = false;
-  bool opfor_kill_cam = false;
+  bool animations = true;
+  int32_t cinematic_space_count = 0;
+  uint32_t next_event_id = 0;
+  uint32_t next_group_id = 0;
 
-  bool EventRunning() const { return running_events > 0; }
-  // Whether a cinematic holds the actor: a team whose fire team lacks team
-  // flag bit 9 is held; otherwise (and without an actor) while a cinematic
-  // plays.
-  bool IsActorLocked(const CAIActor* actor) const;
-  // Finishes the running cinematic events that bind the actor.
-  void StopEventsForActor(const CAIActor* actor);
-  // Starts the queued cinematic event of that id (every console starts it at
-  // the same turn).
-  void StartQueuedEvent(uint32_t event_id);
-  uint32_t queued_event_starts = 0;
-  uint32_t last_started_event = 0;
-
-  uint8_t playing = 0;
-  // Events of the current cinematic that are running.
-  int32_t running_events = 0;
-  // Above 0 while the kill cam plays.
-  int32_t kill_cam_play_count = 0;
-  // The kill cam's queue of (victim, attacker) pairs, by object id
-  // (kill_cam_queue.cpp): offered while the kill cam is idle or collecting;
-  // the death option lets deaths be offered too.
-  bool KillCamAcceptsPairs() const { return kill_cam_play_count <= 0 || kill_cam_collecting; }
-  void OfferKillCamPair(const class CCore* victim, const class CGameObject* attacker);
-  bool kill_cam_collecting = false;
-  bool kill_cam_death_option = true;
-  uint32_t kill_cam_victim = 0;
-  uint32_t kill_cam_attacker = 0;
-  uint32_t kill_cam_offers = 0;
+  float letterbox_blend = 0.0f;
+  float letterbox_rate = 0.0f;
+  float fade_value = 0.0f;
+  float fade_rate = 0.0f;
+  int32_t fade_hold_frames = 0;
+  uint8_t tint_on = 0;
+  uint8_t tint_alpha = 0;
+  float tint_time = 0.0f;
+  // Set once per run; the first letterbox opened in the first five seconds
+  // of play is at full size at once.
+  static bool first_letterbox;
+  // Files read whole since the last unload.
   uint32_t loaded_files = 0;
 
  private:
-  CCinematicManager() = default;
+  CCinematicManager();
+  void DeleteEventList(CList<CCinematicEvent*>& list);
+  bool MayPlayNow(CCinematic* cinematic) const;
+
+  CinematicFileTables level_tables_;
+  CinematicFileTables common_tables_;
+  CAsyncFile* level_stream_ = nullptr;
+  CAsyncFile* common_stream_ = nullptr;
+  uint8_t* level_sound_image_ = nullptr;
+  uint8_t* common_sound_image_ = nullptr;
   std::vector<std::string> files_asked_;
+  float screen_half_width_ = 0.0f;
+  float screen_half_height_ = 0.0f;
 };
 
-// Registers the console entries of the cinematics: the two switches and the
-// four kill-cam commands, which share one handler.
+// The six "cinematic.*" console entries (the manager's RegisterDebugOptions)
+// and the area commands "Cinematic.List", "Cinematic.Start",
+// "Cinematic.Stop" and "Cinematic.Fade".
 void RegisterCinematicConsoleEntries();
 
 // The per-frame step of the in-game camera prop.

@@ -123,12 +123,12 @@ int CHUDController::OnUnitEvent(CMessage& message) {
   CAITeam* team = CAIManager::Get().FindTeamByName(event.word0);
   CAISoldier* leader = team != nullptr ? team->GetLeaderSoldier() : nullptr;
   if (leader == nullptr || leader->GetUnit() == nullptr) return kMessagePassedOn;
-  CCinematicRequest request;
-  request.name_hash = event.word3;
-  request.unit = leader->GetUnit();
-  request.time = -1.0f;
-  request.flags = event.byte4 == 0 ? 1u : 0u;
-  CCinematicManager::Get().StartCinematic(request);
+  // The leader's cinematic from the level's file, exclusive unless the
+  // event says otherwise.
+  const CCore* subject = CoreOfUnit(leader->GetUnit());
+  CCinematicManager::Get().StartCinematic(new CCinematicRequest(subject, event.word3, event.byte4 == 0, true, false,
+                                                                false, false, false, false, false, false, false,
+                                                                -1.0f, false, 0, false));
   LOG_INFO("hud", "unit event of team %08X: cinematic %08X for its leader", event.word0, event.word3);
   return kMessagePassedOn;
 }

@@ -520,7 +520,8 @@ int CScriptManager::OnManualTrigger(CMessage& message) {
 }
 
 int CScriptManager::OnStartQueuedCinematic(CMessage& message) {
-  CCinematicManager::Get().StartQueuedEvent(static_cast<CStartQueuedCinematicMessage&>(message).event_id);
+  CCinematicManager::Get().StartQueuedEvent(
+      static_cast<int32_t>(static_cast<CStartQueuedCinematicMessage&>(message).event_id));
   return kMessagePassedOn;
 }
 

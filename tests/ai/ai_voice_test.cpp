@@ -18,6 +18,7 @@
 #include "core/locale/language.h"
 #include "core/text/crc_string.h"
 #include "shell/shell_services.h"
+#include "cinematics/cinematic_test_support.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class AIVoiceTest : public SoundSystemTest {
   void TearDown() override {
     soldiers_.clear();
     ClearLipSyncTracks();
-    CCinematicManager::Get().kill_cam_play_count = 0;
+    SetKillCamShowing(false);
     CAIManager::Get().TeardownLevel();
     CAIActionManager::Get().ResetForLevel();
     TakeAILoadFault();
@@ -55,7 +56,7 @@ class AIVoiceTest : public SoundSystemTest {
 TEST_F(AIVoiceTest, LinesQueueByPriorityAndEqualOnesKeepTheirArrival) {
   CAISoldier& soldier = NewSoldier();
   // The kill cam holds every line in the queue.
-  CCinematicManager::Get().kill_cam_play_count = 1;
+  SetKillCamShowing(true);
   const char* names[] = {"a", "b", "c", "d", "e"};
   const float priorities[] = {3.0f, 5.0f, 5.0f, 1.0f, 7.0f};
   for (int i = 0; i < 5; ++i) soldier.voice.SayAt(names[i], -1, 0, priorities[i], 0, nullptr);
@@ -65,7 +66,7 @@ TEST_F(AIVoiceTest, LinesQueueByPriorityAndEqualOnesKeepTheirArrival) {
   EXPECT_EQ(order, (std::vector<std::string>{"e", "b", "c", "a", "d"}));
   EXPECT_EQ(soldier.voice.lines_spoken + soldier.voice.lines_unplayed, 0u);
   // Once the kill cam is over the first line leaves the queue.
-  CCinematicManager::Get().kill_cam_play_count = 0;
+  SetKillCamShowing(false);
   soldier.voice.Update(0.0f);
   EXPECT_EQ(soldier.voice.Queue().Count(), 4);
   EXPECT_EQ(soldier.voice.current_priority, 7.0f);
@@ -154,7 +155,7 @@ TEST_F(AIVoiceTest, AMutedOwnerQueuesEmptyNamesThatOnlyCarryTheirLookPoint) {
 }
 
 TEST_F(AIVoiceTest, TheSavedRecordReadsBackWithItsQueueAndChecksum) {
-  CCinematicManager::Get().kill_cam_play_count = 1;
+  SetKillCamShowing(true);
   CAISoldier& soldier = NewSoldier();
   const Vector3 look{1.0f, 2.0f, 3.0f};
   soldier.voice.SayAt("first", 4, 0, 6.0f, CAIVoiceLine::kExclusive, &look);

@@ -67,7 +67,7 @@ class FireOrderTest : public AITest {
     CAITuning::Get().PostProcess();
     physics_.ShutdownLevel();
     ASSERT_TRUE(physics_.InitLevel());
-    CCinematicManager::Get().playing = 0;
+    CCinematicManager::Get().cinematic_running = 0;
   }
   void TearDown() override {
     for (kit::RigidBody* body : bodies_) {

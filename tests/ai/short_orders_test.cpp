@@ -19,6 +19,7 @@
 #include "cinematics/cinematic_manager.h"
 #include "core/text/crc_string.h"
 #include "net/game_order_messages.h"
+#include "cinematics/cinematic_test_support.h"
 
 namespace {
 
@@ -29,10 +30,11 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 class ShortOrdersTest : public AITest {
  protected:
   void TearDown() override {
-    CCinematicManager::Get().running_events = 0;
+    running_.reset();
     AITest::TearDown();
   }
   CAIManager& AI() { return CAIManager::Get(); }
+  std::unique_ptr<ScopedRunningCinematic> running_;
   CAISoldier& Soldier(Vector3 at = Vector3{0, 0, 0}) {
     CAISoldier& soldier = NewSoldier();
     soldier.GetUnit()->faction_hash = kDefault;
@@ -127,7 +129,7 @@ TEST_F(ShortOrdersTest, AHeldTeamAnswersFourAndKeepsItsActions) {
   team->AddAction(probe, kChannelTeam, nullptr, false);
   team->team_flags |= kTeamFlag9;
   // A running cinematic holds take cover too.
-  CCinematicManager::Get().running_events = 1;
+  running_ = std::make_unique<ScopedRunningCinematic>();
   EXPECT_EQ(AI().OnTakeCoverOrder(kShortOrdersAlpha, -1), 4);
   EXPECT_EQ(Queued(*team), (std::vector<std::string>{"TestProbeAction"}));
 }

@@ -234,14 +234,14 @@ TEST_F(SoldierUpdateSampleLevelTest, APlayerTeamSoldiersFallIsOfferedToTheKillCa
   ASSERT_NE(enemy, nullptr);
   ASSERT_TRUE(bravo->AISoldierOfUnit()->IsUnitReady());
   CCinematicManager& cinematics = CCinematicManager::Get();
-  ASSERT_TRUE(cinematics.KillCamAcceptsPairs());
-  const uint32_t offers = cinematics.kill_cam_offers;
+  ASSERT_TRUE(cinematics.KillCamAcceptsKills());
+  const int32_t offers = cinematics.kill_cam.pending.Count();
   log_.clear();
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Health enemy_1 2"));
-  EXPECT_EQ(cinematics.kill_cam_offers, offers);
+  EXPECT_EQ(cinematics.kill_cam.pending.Count(), offers);
   EXPECT_FALSE(Logged("health: kill cam"));
   ASSERT_TRUE(ExecuteConsoleCommand("AI.Health bravo_1 2"));
-  EXPECT_EQ(cinematics.kill_cam_offers, offers + 1);
+  EXPECT_EQ(cinematics.kill_cam.pending.Count(), offers + 1);
   EXPECT_TRUE(Logged("health: kill cam")) << LogText();
 }
 

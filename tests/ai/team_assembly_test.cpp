@@ -411,9 +411,9 @@ TEST_F(TeamAssemblyTest, ALockedTeamAnswersFourAndTheDistanceClassesStartAtTheir
   team->team_flags &= ~uint32_t{kTeamFlag9};
   EXPECT_EQ(AI().OnMoveOrder(order), 4);
   team->team_flags |= kTeamFlag9;
-  CCinematicManager::Get().playing = 1;
+  CCinematicManager::Get().cinematic_running = 1;
   EXPECT_EQ(AI().OnMoveOrder(order), 4);
-  CCinematicManager::Get().playing = 0;
+  CCinematicManager::Get().cinematic_running = 0;
   // Unlocked it is handled (and fails here: no navigation).
   EXPECT_EQ(AI().OnMoveOrder(order), 3);
 

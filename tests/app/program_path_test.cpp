@@ -8,6 +8,7 @@
 #include "platform/graphics/shader_program_ids.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -229,8 +230,9 @@ TEST_F(ProgramPathTest, TheVerboseLogNamesEachStandInOnce) {
   SetLogLevel(level);
   EXPECT_GT(named.size(), 20u);
   for (const auto& [name, count] : named) EXPECT_EQ(count, 1) << name;
-  for (const char* expected : {"CCinematicManager::LoadCinematicFile", "LoadFaceBank", "CSky::DrawDome"})
-    EXPECT_EQ(named.count(expected), 1u) << expected;
+  for (const char* expected : {"LoadFaceBank", "CSky::DrawDome"}) EXPECT_EQ(named.count(expected), 1u) << expected;
+  // The cinematic files are read for real.
+  EXPECT_EQ(named.count("CCinematicManager::LoadCinematicFile"), 0u);
   // The controls file is read and packed.
   EXPECT_EQ(named.count("CInputMapTable::Build"), 0u);
   // The sound core is built: none of its functions stands in.
@@ -320,24 +322,28 @@ TEST(ConsoleCommandLine, TheFrameFormIsCheckedAndSplit) {
 TEST(CinematicConsoleEntries, SwitchesAndKillCamCommandsSetTheManager) {
   RegisterAppConsoleCommands();
   CCinematicManager& cinematics = CCinematicManager::Get();
+  auto animations = [&] { return cinematics.animations; };
+  auto debug_text = [&] { return cinematics.debug_text; };
+  auto kill_cam_disabled = [&] { return cinematics.kill_cam.disabled != 0; };
+  auto opfor = [&] { return cinematics.kill_cam.opfor != 0; };
   const struct {
     const char* line;
-    const bool* value;
+    std::function<bool()> value;
     bool expected;
   } cases[] = {
-      {"cinematic.animations off", &cinematics.animations_enabled, false},
-      {"cinematic.animations on", &cinematics.animations_enabled, true},
-      {"cinematic.debugtext 0", &cinematics.debug_text, false},
-      {"cinematic.debugtext yes", &cinematics.debug_text, true},
-      {"cinematic.disablekillcam", &cinematics.kill_cam_disabled, true},
-      {"cinematic.enablekillcam", &cinematics.kill_cam_disabled, false},
-      {"cinematic.enableopforkillcam", &cinematics.opfor_kill_cam, true},
-      {"cinematic.disableopforkillcam", &cinematics.opfor_kill_cam, false},
+      {"cinematic.animations off", animations, false},
+      {"cinematic.animations on", animations, true},
+      {"cinematic.debugtext 0", debug_text, false},
+      {"cinematic.debugtext yes", debug_text, true},
+      {"cinematic.disablekillcam", kill_cam_disabled, true},
+      {"cinematic.enablekillcam", kill_cam_disabled, false},
+      {"cinematic.enableopforkillcam", opfor, true},
+      {"cinematic.disableopforkillcam", opfor, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     ASSERT_TRUE(ExecuteConsoleCommand(c.line));
-    EXPECT_EQ(*c.value, c.expected);
+    EXPECT_EQ(c.value(), c.expected);
   }
 }
 

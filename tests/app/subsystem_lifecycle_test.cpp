@@ -123,7 +123,7 @@ TEST_F(SubsystemLifecycleTest, LevelTeardownRunsItsStepsInOrder) {
                           "HUDTeardownLevel",
                           "CReportList::ResetForLevel",
                           "CObjectiveManager::ClearLevel",
-                          "CCinematicManager::UnloadCinematics",
+                          "CCinematicManager::UnloadCinematics", "CSoundSystem::UnloadSoundBank", "CSoundSystem::UnloadSoundBank",
                           "CScriptManager::ResetLevelData",
                           "CInteractiveMusic::Stop",
                           "CInteractiveMusic::ResetState",
@@ -259,7 +259,7 @@ TEST_F(SubsystemLifecycleTest, StateTeardownRunsItsStepsInOrderAndResetsTheHeapL
   EXPECT_EQ(TeardownCount(), before + 1);
   const Names expected = {"CNetSession::ResetForState",
                           "ReleaseShellMovie",
-                          "CCinematicManager::UnloadCinematics",
+                          "CCinematicManager::UnloadCinematics", "CSoundSystem::UnloadSoundBank", "CSoundSystem::UnloadSoundBank",
                           "CRenderer::ReleaseTextureTable",
                           "CRenderer::ReleaseLevelTextureSets",
                           "EmptyPackageObjectList",

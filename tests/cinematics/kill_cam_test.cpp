@@ -6,18 +6,18 @@ namespace {
 
 TEST(KillCamTest, BusyWhileKillsWaitAndShowingOnlyWithAShot) {
   CKillCam cam;
-  EXPECT_FALSE(cam.IsActive());
+  EXPECT_FALSE(cam.IsBusy());
   EXPECT_FALSE(cam.IsShowing());
-  cam.waiting.PushBack(CKillCamEntry{1, 2});
-  EXPECT_TRUE(cam.IsActive());
+  cam.pending.PushBack(CKillCamEntry{1, 2});
+  EXPECT_TRUE(cam.IsBusy());
   EXPECT_FALSE(cam.IsShowing());
-  cam.shown.PushBack(CKillCamEntry{3, 4});
-  EXPECT_TRUE(cam.IsActive());
+  cam.active.PushBack(CKillCamEntry{3, 4});
+  EXPECT_TRUE(cam.IsBusy());
   EXPECT_TRUE(cam.IsShowing());
-  cam.waiting.Clear();
-  EXPECT_TRUE(cam.IsActive());
-  cam.shown.Clear();
-  EXPECT_FALSE(cam.IsActive());
+  cam.pending.Clear();
+  EXPECT_TRUE(cam.IsBusy());
+  cam.active.Clear();
+  EXPECT_FALSE(cam.IsBusy());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ai/actions/ai_action.h"
 #include "ai/ai_messages.h"
 #include "ai/ai_test_support.h"
+#include "cinematics/cinematic.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/stand_in.h"
 #include "core/messages/init_message_dispatcher.h"
@@ -394,6 +395,9 @@ TEST_F(GameMessageKindsTest, ScriptCinematicAndReportKindsCallTheirOwners) {
   SendGameMessage27(1, 2);
   SendGameMessage28(3, 4);
   SendGameMessage29(41);
+  auto* queued = new CCinematic(new CCinematicRequest());
+  queued->id = 41;
+  CCinematicManager::Get().queued.PushBack(queued);
   const std::vector<uint8_t> bytes = TakeOutgoing();
   ASSERT_EQ(bytes.size(), 10u + 9 + 9 + 5);
   auto part = [&bytes](size_t from, size_t to) {
@@ -407,7 +411,13 @@ TEST_F(GameMessageKindsTest, ScriptCinematicAndReportKindsCallTheirOwners) {
   const auto& noted = StandInsNoted();
   EXPECT_NE(std::find(noted.begin(), noted.end(), "CReportList::ApplyReport"), noted.end());
   EXPECT_EQ(CReportList::Get().unit_report_starts, starts + 1);
-  EXPECT_EQ(CCinematicManager::Get().last_started_event, 41u);
+  // The queued cinematic 41 plays.
+  EXPECT_NE(CCinematicManager::Get().FindRunningEvent(41), nullptr);
+  if (CCinematicEvent* started = CCinematicManager::Get().FindRunningEvent(41)) {
+    CCinematicManager::Get().RemoveRunningEvent(started);
+    started->leaves_record = false;
+    delete started;
+  }
 }
 
 TEST_F(GameMessageKindsTest, AVehicleMoveIntoANoGoAreaIsRefusedOnceAndQueuesNoPath) {

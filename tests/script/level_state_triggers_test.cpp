@@ -20,6 +20,7 @@
 #include "script/trigger_classes.h"
 #include "world/core.h"
 #include "world/world_services.h"
+#include "cinematics/cinematic_test_support.h"
 
 namespace {
 
@@ -130,16 +131,13 @@ TEST_F(TimerTriggerTest, ProgressIsNeverNaNAndTimeStandsStillInCinematicsUnlessA
   EXPECT_FALSE(std::isnan(negative.Get()->GetFloatValue()));
   EXPECT_EQ(CTimerTrigger::Create(2.9f, false, true, false).Get()->GetIntValue(), 2);
 
-  CCinematicManager& cinematics = CCinematicManager::Get();
-  const int32_t kept = cinematics.running_events;
-  cinematics.running_events = 1;
+  ScopedRunningCinematic cinematic;
   CTrigger waits = CTimerTrigger::Create(1.0f, false, false, false);
   CTrigger runs = CTimerTrigger::Create(1.0f, false, true, false);
   waits.Get()->Evaluate(2.0f);
   runs.Get()->Evaluate(2.0f);
   EXPECT_FLOAT_EQ(static_cast<CTimerTrigger*>(waits.Get())->Elapsed(), 0.0f);
   EXPECT_FLOAT_EQ(static_cast<CTimerTrigger*>(runs.Get())->Elapsed(), 2.0f);
-  cinematics.running_events = kept;
 }
 
 TEST_F(TimerTriggerTest, RestartStartsOverAndAWatchedTimerRunsWithTheManager) {

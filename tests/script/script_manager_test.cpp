@@ -11,6 +11,7 @@
 #include "ai/ai_soldier.h"
 #include "app/world_snapshot.h"
 #include "audio/sound_system.h"
+#include "cinematics/cinematic.h"
 #include "cinematics/cinematic_manager.h"
 #include "core/debug/log.h"
 #include "core/debug/stand_in.h"
@@ -269,10 +270,17 @@ TEST_F(ScriptManagerTest, AMessageOfAnotherKindIsNotTakenByAHandler) {
 }
 
 TEST_F(ScriptManagerTest, TheQueuedCinematicMessageStartsTheEvent) {
+  CCinematicManager& cinematics = CCinematicManager::Get();
+  auto* queued = new CCinematic(new CCinematicRequest());
+  queued->id = 12;
+  cinematics.queued.PushBack(queued);
   CStartQueuedCinematicMessage message;
   message.event_id = 12;
   Send(kStartQueuedCinematicMessageType, message);
-  EXPECT_EQ(CCinematicManager::Get().last_started_event, 12u);
+  EXPECT_EQ(cinematics.FindRunningEvent(12), queued);
+  cinematics.RemoveRunningEvent(queued);
+  queued->leaves_record = false;
+  delete queued;
 }
 
 TEST_F(ScriptManagerTest, AnAppliedUnitReportGoesToTheReportListAndTheAI) {

@@ -90,8 +90,8 @@ TEST(HUDPresentationPassTest, RowsOfThePassesUnderEachQuietCondition) {
   CGameStatus& status = CGameStatus::Get();
   CBitBuffer playback(16);
   for (const Row& row : rows) {
-    cinematics.overlay_blend = row.blend;
-    cinematics.overlay_blend_rate = row.rate;
+    cinematics.letterbox_blend = row.blend;
+    cinematics.letterbox_rate = row.rate;
     CHUDController::Get().state_flags = row.hud_flags;
     CScriptManager::Get().interface_locked = row.ui_lock ? 1 : 0;
     auto* saved = status.playback_buffer;
@@ -106,7 +106,7 @@ TEST(HUDPresentationPassTest, RowsOfThePassesUnderEachQuietCondition) {
     EXPECT_EQ(d.cursor_3d, row.expected.cursor_3d) << row.what;
     EXPECT_EQ(d.grenade, row.expected.grenade) << row.what;
   }
-  cinematics.overlay_blend = cinematics.overlay_blend_rate = 0.0f;
+  cinematics.letterbox_blend = cinematics.letterbox_rate = 0.0f;
   CHUDController::Get().state_flags = 0;
   CScriptManager::Get().interface_locked = 0;
   // A training level's action locks leave the HUD up.

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ai/ai_stream.h"
-#include "cinematics/cinematic_library.h"
+#include "cinematics/cinematic_definition.h"
 #include "core/debug/log.h"
 #include "core/math/vector3_arith.h"
 #include "core/serial/bit_stream.h"
@@ -52,10 +52,10 @@ bool CAISoldierAnimActionRequest::Serialize(CBitStream& stream, int pass) {
     anim_set_entry = 0;
     anim_set = 0;
     if (entry_id != 0) {
-      if (const CCinematicLibraryEntry* entry = CCinematicLibrary::Find(entry_id)) {
+      // Both of a definition's sets carry the definition's name.
+      if (const CCinematicDefinition* entry = CCinematicLibrary::Find(entry_id)) {
         anim_set_entry = entry_id;
-        auto* human = dynamic_cast<CHuman*>(owner_unit);
-        anim_set = human != nullptr && human->AsCivilianHuman() != nullptr ? entry->civilian_set : entry->soldier_set;
+        anim_set = entry->name_hash;
       }
     }
   }

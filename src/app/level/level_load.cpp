@@ -368,7 +368,7 @@ void CGameState::InitLevel() {
   Percent(77.0f, "LS 77");
   CSideRelations::Get().LoadRules();
   Percent(78.0f, "LS 78");
-  CCinematicManager::Get().playing = 0;
+  CCinematicManager::Get().cinematic_running = 0;
   ReadTanksIni();
   ReadSmokeLauncherSettings();
   LoadVehicleWeaponTuning();

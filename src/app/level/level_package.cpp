@@ -432,7 +432,10 @@ bool LoadLevelPackageOnce(const char* path) {
   const int palettes = package_section::kPalettes;
   SetPaletteTable(s.image.At(header.SectionOffset(palettes)), header.SectionCount(palettes));
   if (CSoundSystem* sound = CSoundSystem::Get()) sound->Refresh();
+  // The cinematic manager starts the level anew, then reads the level's
+  // cinematic file and "common.CIN".
   CCinematicManager& cinematics = CCinematicManager::Get();
+  cinematics.Reset();
   cinematics.LoadCinematicFile(1);
   if (!shell) cinematics.LoadCinematicFile(0);
   s.loadingTail = imageSize - header.LoadingDirectory();

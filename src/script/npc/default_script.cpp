@@ -172,7 +172,7 @@ void CDefaultScript::EndGame(uint32_t, uint32_t, float delay, int32_t, bool sepi
   if (ended_ == 0) LOG_INFO("script", "mission end: sepia %d, movie %s", sepia ? 1 : 0, movie_path.c_str());
   // The end delay lets a kill cam that is playing finish; otherwise the
   // mission stops at once.
-  const bool kill_cam_busy = CCinematicManager::Get().kill_cam_play_count > 0;
+  const bool kill_cam_busy = CCinematicManager::Get().kill_cam.IsShowing();
   End(won ? 1 : 2, winner, 0, kill_cam_busy ? delay : 0.0f);
 }
 

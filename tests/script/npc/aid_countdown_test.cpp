@@ -7,6 +7,7 @@
 #include "script/npc/default_script.h"
 #include "script/npc/human_script.h"
 #include "script/npc/unit_script_test_support.h"
+#include "cinematics/cinematic_test_support.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ class AidCountdownTest : public UnitScriptTest {
   void TearDown() override {
     CSideRelations::Get().rules = kept_;
     Generator().SetState(kept_state_);
-    CCinematicManager::Get().running_events = 0;
     UnitScriptTest::TearDown();
   }
   static CRandom& Generator() { return CGameRandom::Get().Generator(CGameRandom::kScripts); }
@@ -76,9 +76,10 @@ TEST_F(AidCountdownTest, RemindersComeAtTheirSharesAndACinematicDelaysOnlyTheEnd
   EXPECT_FALSE(Pending(script, CHumanScript::kOnInjuredReminder1Callback));
   EXPECT_TRUE(Pending(script, CHumanScript::kOnInjuredReminder2Callback));
   // A 30-second cinematic: the reminders keep counting, the end does not.
-  CCinematicManager::Get().running_events = 1;
-  for (int i = 0; i < 60; ++i) Step(0.5f);  // 70 s
-  CCinematicManager::Get().running_events = 0;
+  {
+    ScopedRunningCinematic cinematic;
+    for (int i = 0; i < 60; ++i) Step(0.5f);  // 70 s
+  }
   EXPECT_FALSE(Pending(script, CHumanScript::kOnInjuredReminder2Callback));
   for (int i = 0; i < 50; ++i) Step(0.5f);  // 95 s, of which 65 count for the end
   EXPECT_FALSE(Pending(script, CHumanScript::kOnInjuredReminder3Callback));

@@ -1,0 +1,113 @@
+// Debug-console entries of the cinematics.
+//
+//   cinematic.animations, cinematic.debugtext          the two switches
+//   cinematic.enablekillcam / disablekillcam          the kill cam on or off
+//   cinematic.enableopforkillcam / disableopforkillcam  kills of any side shown
+//   Cinematic.List                  both directories, the events by list and
+//                                   the finished-event records
+//   Cinematic.Start NAME [exclusive]  starts a cinematic of the level's file
+//                                   (else of "common.CIN")
+//   Cinematic.Stop ID               stops the event of that id
+//   Cinematic.Fade black|clear SECONDS  fades the screen to or from black
+#include <cmath>
+#include <string>
+
+#include "cinematics/cinematic.h"
+#include "cinematics/cinematic_manager.h"
+#include "core/debug/console.h"
+#include "core/text/crc_string.h"
+
+namespace {
+
+const char* ListName(const CCinematicManager& manager, const CList<CCinematicEvent*>& list) {
+  if (&list == &manager.running) return "running";
+  if (&list == &manager.queued) return "queued";
+  if (&list == &manager.pending) return "pending";
+  return "lingering";
+}
+
+void ListCinematics(CConsole& console, uint32_t) {
+  CCinematicManager& manager = CCinematicManager::Get();
+  for (bool common : {false, true}) {
+    const auto& directory = manager.Directory(common);
+    console.Print("%s: %zu cinematics", common ? "common.CIN" : "level file", directory.size());
+    for (const CinematicDirectoryEntry& entry : directory)
+      console.Print("  0x%08X block %u, %u bytes%s", entry.name_hash, entry.block_position, entry.block_size,
+                    entry.cast_offset != kNoCastRecord ? ", cast" : "");
+  }
+  for (const CList<CCinematicEvent*>* list : {&manager.running, &manager.queued, &manager.pending, &manager.lingering})
+    for (const CCinematicEvent* event : *list)
+      console.Print("event %u (kind %d, 0x%08X): %s", event->id, event->type, event->name_hash,
+                    ListName(manager, *list));
+  for (const CFinishedEventRecord& record : manager.finished)
+    console.Print("finished %u (0x%08X)%s%s", record.id, record.name_hash, record.Killed() ? ", killed" : "",
+                  record.Completed() ? ", completed" : "");
+}
+
+void StartNamedCinematic(CConsole& console, uint32_t) {
+  std::string name;
+  if (console.GetArgCount() < 2 || !console.GetArgString(1, name)) {
+    console.Print("usage: Cinematic.Start NAME [exclusive]");
+    return;
+  }
+  std::string option;
+  const bool exclusive = console.GetArgCount() > 2 && console.GetArgString(2, option) && option == "exclusive";
+  CCinematicManager& manager = CCinematicManager::Get();
+  const uint32_t hash = CrcString(0, name.c_str());
+  bool in_level = false;
+  for (const CinematicDirectoryEntry& entry : manager.Directory(false)) in_level = in_level || entry.name_hash == hash;
+  auto* request = new CCinematicRequest(nullptr, hash, exclusive, in_level, false, false, false, false, false, false,
+                                        false, false, -1.0f, false, 0, false);
+  const int32_t id = manager.StartCinematic(request);
+  if (id < 0) {
+    console.Print("no cinematic %s", name.c_str());
+    return;
+  }
+  console.Print("cinematic %s: event %d%s", name.c_str(), id, exclusive ? ", exclusive" : "");
+}
+
+void StopCinematic(CConsole& console, uint32_t) {
+  int id = -1;
+  if (console.GetArgCount() < 2 || !console.GetArgInt(1, id)) {
+    console.Print("usage: Cinematic.Stop ID");
+    return;
+  }
+  CCinematicManager& manager = CCinematicManager::Get();
+  if (manager.FindEvent(id) == nullptr) {
+    console.Print("no cinematic event %d", id);
+    return;
+  }
+  manager.StopEvent(id);
+  console.Print("cinematic event %d stopped", id);
+}
+
+void FadeScreen(CConsole& console, uint32_t) {
+  std::string direction;
+  float seconds = 0.0f;
+  if (console.GetArgCount() < 3 || !console.GetArgString(1, direction) || !console.GetArgFloat(2, seconds) ||
+      !std::isfinite(seconds) || (direction != "black" && direction != "clear")) {
+    console.Print("usage: Cinematic.Fade black|clear SECONDS");
+    return;
+  }
+  CCinematicManager& manager = CCinematicManager::Get();
+  if (direction == "black") {
+    manager.FadeToBlack(seconds);
+  } else {
+    manager.FadeFromBlack(seconds);
+  }
+  console.Print("cinematic fade %s over %.2f s", direction.c_str(), static_cast<double>(seconds));
+}
+
+}  // namespace
+
+void RegisterCinematicConsoleEntries() {
+  CCinematicManager::RegisterDebugOptions();
+  CConsole& console = CConsole::Get();
+  CConsole::RegisterCommand("Cinematic.List", "lists the cinematic files' directories and the events", console,
+                            &ListCinematics);
+  CConsole::RegisterCommand("Cinematic.Start", "starts a cinematic: Cinematic.Start NAME [exclusive]", console,
+                            &StartNamedCinematic);
+  CConsole::RegisterCommand("Cinematic.Stop", "stops a cinematic event: Cinematic.Stop ID", console, &StopCinematic);
+  CConsole::RegisterCommand("Cinematic.Fade", "fades the screen: Cinematic.Fade black|clear SECONDS", console,
+                            &FadeScreen);
+}
