@@ -1,0 +1,110 @@
+// The cinematic manager's share of the world snapshot: its sizes, a round
+// trip of events and values, and the streams it refuses.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cinematics/cinematic.h"
+#include "cinematics/cinematic_definition.h"
+#include "cinematics/cinematic_manager.h"
+#include "cinematics/cinematic_test_files.h"
+#include "core/serial/bit_buffer.h"
+#include "core/text/crc_string.h"
+
+namespace {
+
+class CinematicSnapshotTest : public CinematicFileTest {
+ protected:
+  void SetUp() override {
+    CinematicFileTest::SetUp();
+    CinematicFileContent level;
+    level.blocks = {TestBlock("intro"), TestBlock("talk")};
+    WriteCin("testlvl.CIN", level);
+    WriteCin("common.CIN", CinematicFileContent{});
+    LoadBoth();
+  }
+  static CCinematicManager& M() { return CCinematicManager::Get(); }
+  static uint32_t Bits(int pass) {
+    CBitBuffer buffer(8192);
+    M().Serialize(buffer, pass);
+    return buffer.GetPosition();
+  }
+};
+
+TEST_F(CinematicSnapshotTest, AnEmptyStateWritesItsCountsAndValues) {
+  // Three 8-bit counts, two 16-bit counts and the group counter.
+  EXPECT_EQ(Bits(0), 72u);
+  // The manager's values with 32-bit event ids (214 bits), then the idle
+  // kill cam with its saved time scale (627 bits).
+  EXPECT_EQ(Bits(4), 214u + 627u);
+}
+
+TEST_F(CinematicSnapshotTest, EventsRecordsAndValuesComeBack) {
+  auto request = [](uint32_t name, bool wait) {
+    return new CCinematicRequest(nullptr, name, true, true, false, false, false, false, false, false, false, false,
+                                 -1.0f, false, 3, wait);
+  };
+  const int32_t queued = M().StartCinematic(request(CrcStringConst("intro"), true));
+  const int32_t pending = M().StartCinematic(request(CrcStringConst("talk"), false));
+  M().AddFinishedRecord(CFinishedEventRecord{CrcStringConst("old"), 3, 70000});
+  M().FadeToBlack(2.0f);
+  M().fade_value = 0.25f;
+  M().StartTint(1.5f, 99);
+  M().kill_cam.show_timer = 1.25f;
+  M().kill_cam.saved_time_scale = 0.5f;
+  CBitBuffer buffer(16384);
+  ASSERT_TRUE(M().Serialize(buffer, 0));
+  ASSERT_TRUE(M().Serialize(buffer, 4));
+  const uint32_t end = buffer.GetPosition();
+  const uint32_t next_id = M().next_event_id;
+  M().UnloadCinematics();
+  LoadBoth();
+  buffer.SetPosition(0);
+  ASSERT_TRUE(M().Serialize(buffer, 1));
+  // Queued events have their definitions before the pass returns; pending
+  // ones load on.
+  CCinematicManager::ListId list = CCinematicManager::kNoList;
+  ASSERT_NE(M().FindEvent(queued, &list), nullptr);
+  EXPECT_EQ(list, CCinematicManager::kQueuedList);
+  EXPECT_TRUE(M().FindEvent(queued)->definition->IsLoaded());
+  ASSERT_NE(M().FindEvent(pending, &list), nullptr);
+  EXPECT_EQ(list, CCinematicManager::kPendingList);
+  CCinematic* cinematic = M().FindEvent(queued)->AsCinematic();
+  ASSERT_NE(cinematic, nullptr);
+  EXPECT_EQ(cinematic->Request().linger_count, 3);
+  EXPECT_TRUE(cinematic->Request().Has(CCinematicRequest::kExclusive));
+  EXPECT_TRUE(M().IsFlagSet(70000));
+  EXPECT_TRUE(M().IsSecondFlagSet(70000));
+  ASSERT_TRUE(M().Serialize(buffer, 5));
+  EXPECT_EQ(buffer.GetPosition(), end);
+  EXPECT_EQ(M().next_event_id, next_id);
+  EXPECT_FLOAT_EQ(M().fade_value, 0.25f);
+  EXPECT_FLOAT_EQ(M().fade_rate, 2.0f);
+  EXPECT_EQ(M().tint_alpha, 99);
+  EXPECT_FLOAT_EQ(M().kill_cam.show_timer, 1.25f);
+  EXPECT_FLOAT_EQ(M().kill_cam.saved_time_scale, 0.5f);
+  EXPECT_EQ(M().cinematic_running, 1);
+}
+
+TEST_F(CinematicSnapshotTest, UnknownKindsMissingCinematicsAndShortStreamsAreRefused) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<uint32_t, uint32_t>> fields;  // {value, bits}
+  } cases[] = {
+      {"a kind outside 1..5", {{1, 8}, {9, 8}}},
+      {"a timed event (made only by its own kind)", {{1, 8}, {2, 8}}},
+      {"a count past the end", {{200, 8}}},
+      {"a cinematic the files lack",
+       {{1, 8}, {1, 8}, {CrcStringConst("nowhere"), 32}, {5, 32}, {0, 7}, {0, 32}, {CrcStringConst("nowhere"), 32},
+        {0xBF800000u, 32}, {0, 8}, {2, 8}, {0, 8}}},
+  };
+  for (const auto& c : cases) {
+    CBitBuffer buffer(512);
+    for (const auto& [value, bits] : c.fields) buffer.WriteBits(value, bits);
+    buffer.SetPosition(0);
+    EXPECT_FALSE(M().Serialize(buffer, 1)) << c.what;
+    EXPECT_TRUE(M().running.IsEmpty()) << c.what;
+  }
+}
+
+}  // namespace
