@@ -49,11 +49,11 @@ void CCinematicManager::UpdateQueued(float) {
     bool local_only = true;
     if (request.Has(CCinematicRequest::kBoundToUnit)) {
       local_only = false;
-      if (subject == nullptr || subject != player_unit) may_start = false;
+      if (subject != player_unit) may_start = false;
     }
     if (request.Has(CCinematicRequest::kBoundToActor)) {
       local_only = false;
-      if (subject_actor == nullptr || subject_actor != player_actor) may_start = false;
+      if (subject_actor != player_actor) may_start = false;
     }
     if (cinematic->IsStarted()) {
       if (!cinematic->ActorsReady()) may_start = false;

@@ -268,13 +268,13 @@ bool ParseCinematicSource(const std::string& text, const std::string& where, con
         (key == "soldier-short" ? out->soldier_b : out->civilian_b).push_back(CinematicSourceHash(w[i]));
     } else if (block == nullptr && key == "skip" && w.size() == 2) {
       out->skipped.push_back(static_cast<uint32_t>(std::stoul(w[1])));
-    } else if (block == nullptr && key == "sound" && w.size() == 2) {
+    } else if (block == nullptr && key == "sound" && w.size() == 3) {
       std::vector<DescribedBankFile> banks;
       if (!BuildDescribedSoundBankFiles(folder / w[1], &banks, error)) return false;
       if (banks.empty()) return fail("the sound description names no bank");
       out->sound_bank = banks.front().bytes;
       std::vector<DescribedBankFile> waves;
-      if (!BuildDescribedWaveBankFiles(folder / ("wave_" + w[1]), &waves, error)) return false;
+      if (!BuildDescribedWaveBankFiles(folder / w[2], &waves, error)) return false;
       if (!waves.empty()) out->wave_bank = waves.front().bytes;
     } else {
       return fail("\"" + key + "\" is not a line of a cinematic source here");

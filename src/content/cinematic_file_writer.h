@@ -19,10 +19,10 @@
 //   civilian CLIP POSE START END HOLD     a civilian record
 //   civilian-short CLIP LEAD-IN FOLLOW-UP
 //   skip BYTES                     a skipped block of that many bytes
-//   sound FILE                     a sound-bank description ("sounds.txt"
-//                                  form, beside the source) whose first bank
-//                                  and a streamed wave bank of its sounds
-//                                  go into the file
+//   sound SOUNDS WAVES             a sound-bank description ("sounds.txt"
+//                                  form) and a wave-bank one ("wavebanks.txt"
+//                                  form), beside the source: the first bank
+//                                  of each goes into the file
 //
 // Names are hashed with CrcString; a name of the form 0xXXXXXXXX is taken
 // as the hash itself. Each block's two animation sets are empty.
@@ -65,7 +65,7 @@ bool ValidateCinematicFile(const std::vector<uint8_t>& bytes, bool common, const
 // Parses a source; "sound" lines read their descriptions from `folder`.
 bool ParseCinematicSource(const std::string& text, const std::string& where, const std::filesystem::path& folder,
                           CinematicFileContent* out, std::string* error);
-// Writes "Cinematics/<name>.CIN" under `root` for each "<name>.txt" source in
+// Writes "Cinematics/<name>.CIN" under `root` for each "<name>.cin_source" in
 // `source_folder`, validating each. False with the reason.
 bool WriteSampleCinematicFiles(const std::filesystem::path& source_folder, const std::filesystem::path& root,
                                std::string* error);

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "content/cinematic_file_writer.h"
 #include "content/nav_source.h"
 #include "content/front_end_data_root.h"
 #include "foundation/level/instruction_lines.h"
@@ -575,6 +576,7 @@ bool BuildLevelDataRoot(const fs::path& source, const fs::path& out, DataRootRep
   }
   if (!WriteBytes(out / "main.tex", BuildSampleTexturePack(textures), error)) return false;
   if (!WriteSampleAudioFiles(source / "audio", out, error)) return false;
+  if (!WriteSampleCinematicFiles(source / "cinematics", out, error)) return false;
   if (!WriteSampleDiscMovies(out, error)) return false;
   if (!BuildFrontEndDataRoot(source, out, error)) return false;
   if (report != nullptr) *report = counts;
