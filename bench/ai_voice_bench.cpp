@@ -25,7 +25,6 @@ void SetKillCamShowing(bool showing) {
   if (showing) cam.current = &cam.active.PushBack(CKillCamEntry{1, 0})->value;
 }
 
-
 constexpr int kTeams = 8;
 constexpr int kMembers = 4;
 
