@@ -4,6 +4,7 @@
 #include "app/level/level_load.h"
 #include "app/level/package_contents.h"
 #include "app/world_snapshot.h"
+#include "cinematics/cinematic_manager.h"
 #include "core/debug/call_trace.h"
 #include "core/debug/log.h"
 #include "core/files/package_manager.h"
@@ -38,6 +39,10 @@ void ResetEngineHeap() {
   // file back at the head of the queue so the copy starts again afterwards.
   CPackageManager::Get().RequeueCurrent();
   CMemoryManager::Get().ResetHeap();
+  // The cinematic manager lives for the program; the teardown before this
+  // reset must have let go of everything of the level it held.
+  if (!CCinematicManager::Get().HoldsNothingOfALevel())
+    LOG_ERROR(logcat::kCore, "engine heap reset while the cinematic manager still holds a level's events or files");
 }
 void CreatePlatformRegion() {
   TraceCall("CreatePlatformRegion");

@@ -134,7 +134,9 @@ bool SerializeWorldState(CBitStream& stream, int pass) {
   CProjectileManager::Get().Serialize(stream, pass);
   // A camera share that is too short refuses the snapshot.
   if (!CCameraSystem::Get().Serialize(stream, pass)) return false;
-  CCinematicManager::Get().Serialize(stream, pass);
+  // A cinematic share that names an unknown kind, a cinematic the files do
+  // not hold or more than it holds refuses the snapshot.
+  if (!CCinematicManager::Get().Serialize(stream, pass)) return false;
   // A faction share that does not fit the loaded level refuses the snapshot.
   if (!CFactionManager::Get().Serialize(stream, pass)) return false;
   CVOReportManager::Get().Serialize(stream, pass);

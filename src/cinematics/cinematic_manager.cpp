@@ -422,6 +422,14 @@ void CCinematicManager::UnloadCinematics() {
   files_asked_.clear();
 }
 
+bool CCinematicManager::HoldsNothingOfALevel() const {
+  return running.IsEmpty() && queued.IsEmpty() && pending.IsEmpty() && lingering.IsEmpty() && groups.IsEmpty() &&
+         finished.IsEmpty() && !kill_cam.IsBusy() && CCinematicLibrary::Count() == 0 &&
+         CCinematicLibrary::LoadingCount() == 0 && CCinematicLibrary::DeferredCount() == 0 &&
+         CSharedEvent::LiveCount() == 0 && level_stream_ == nullptr && common_stream_ == nullptr &&
+         level_sound_image_ == nullptr && common_sound_image_ == nullptr;
+}
+
 // ---- debug ----------------------------------------------------------------------------------
 
 void CCinematicManager::OnDebugCommand(uint32_t hash) {

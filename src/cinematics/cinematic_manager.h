@@ -52,6 +52,10 @@ class CCinematicManager {
   // and group, lets go of both files and their sound banks.
   void UnloadCinematics();
 
+  // Whether nothing of a level is held (no event, definition, shared event,
+  // group or open file): what the engine-heap reset expects.
+  bool HoldsNothingOfALevel() const;
+
   // ---- creation ------------------------------------------------------------
   // Creates an in-engine cinematic that takes `request` (owned from here,
   // freed on every path) and adds it; its id, -1 when refused.

@@ -207,6 +207,9 @@ bool CKillCam::Serialize(CBitStream& stream, int pass) {
     stream.WriteFloat(show_timer);
     stream.WriteFloat(start_delay);
     stream.WriteFloat(saved_time_scale);
+    // The slow motion lives in the game clock: its speed goes with the show.
+    stream.WriteBits(CClock::GetGameClock().GetRate(), 32);
+    stream.WriteFloat(CClock::GetGameClock().GetScale());
     stream.WriteBool(disabled != 0);
     stream.WriteBool(opfor != 0);
     stream.WriteMatrix(saved_view.m);
@@ -232,10 +235,16 @@ bool CKillCam::Serialize(CBitStream& stream, int pass) {
   show_timer = stream.ReadFloat();
   start_delay = stream.ReadFloat();
   saved_time_scale = stream.ReadFloat();
+  const uint32_t clock_rate = stream.ReadBits(32);
+  const float clock_scale = stream.ReadFloat();
   disabled = stream.ReadBool() ? 1 : 0;
   opfor = stream.ReadBool() ? 1 : 0;
   stream.ReadMatrix(saved_view.m);
-  if (!std::isfinite(show_timer) || !std::isfinite(start_delay) || !std::isfinite(saved_time_scale)) return false;
+  if (!std::isfinite(show_timer) || !std::isfinite(start_delay) || !std::isfinite(saved_time_scale) ||
+      !std::isfinite(clock_scale) || clock_scale < 0.0f)
+    return false;
+  CClock::GetGameClock().SetRate(clock_rate);
+  CClock::GetGameClock().SetScale(clock_scale);
   for (CList<CKillCamEntry>* list : {&active, &pending}) {
     const uint32_t count = stream.ReadBits(8);
     if (!object_ref_detail::CountFits(stream, count, 2)) return false;

@@ -73,6 +73,8 @@ TEST(CinematicProgramRun, AnEnemysDeathIsShownByTheKillCamInSlowMotion) {
   ExpectStepsInOrder(run.log, {"AI.Health enemy_1 4", "kill cam: kill of", "kill cam: showing the kill of",
                                "in slow motion (time scale 0.1)", "kill cam: show over, game clock back to time scale 1.00"});
   EXPECT_EQ(CountInLog(run.log, "kill cam: showing the kill of"), 1u);
+  // Level, front end: the heap reset finds nothing of the level held.
+  EXPECT_EQ(CountInLog(run.log, "cinematic manager still holds"), 0u);
 }
 
 }  // namespace

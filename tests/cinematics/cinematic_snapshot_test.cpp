@@ -35,8 +35,9 @@ TEST_F(CinematicSnapshotTest, AnEmptyStateWritesItsCountsAndValues) {
   // Three 8-bit counts, two 16-bit counts and the group counter.
   EXPECT_EQ(Bits(0), 72u);
   // The manager's values with 32-bit event ids (214 bits), then the idle
-  // kill cam with its saved time scale (627 bits).
-  EXPECT_EQ(Bits(4), 214u + 627u);
+  // kill cam with its saved time scale and the game clock's speed (691
+  // bits).
+  EXPECT_EQ(Bits(4), 214u + 691u);
 }
 
 TEST_F(CinematicSnapshotTest, EventsRecordsAndValuesComeBack) {

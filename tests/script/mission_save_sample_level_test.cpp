@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "app/level/sample_level_log_test.h"
+#include "app/recording.h"
 #include "app/world_snapshot.h"
+#include "cinematics/cinematic_manager.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "foundation/class_table.h"
@@ -22,6 +24,7 @@
 #include "script/npc/default_script.h"
 #include "script/script.h"
 #include "script/script_manager.h"
+#include "core/time/clock.h"
 
 namespace {
 
@@ -187,6 +190,56 @@ TEST_F(MissionSaveSampleLevelTest, ASaveAfterTheGuardIsDownLoadsWithTheWin) {
   EXPECT_EQ(loaded->Winner(), kMissionSaveSampleLevelAllies);
   EXPECT_EQ(MissionEndState, 1u);
   EXPECT_TRUE(Achieved(kGuard));
+  Quit();
+}
+
+// A save taken while the kill cam shows an enemy's death in slow motion
+// under the letterbox loads into a fresh level that goes on frame by frame
+// exactly as the level that was saved: the same synchronisation values,
+// the same show, the same clock.
+TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheKillCamsShowGoesOnFrameForFrame) {
+  StartUp();
+  EnterGame("outpost");
+  for (int i = 0; i < 5; ++i) Frame(33);
+  CCinematicManager& cinematics = CCinematicManager::Get();
+  cinematics.OnDebugCommand(CrcStringConst("cinematic.enableopforkillcam"));
+  ASSERT_TRUE(ExecuteConsoleCommand("AI.Health enemy_1 4"));
+  for (int i = 0; i < 10 && !cinematics.kill_cam.IsShowing(); ++i) Frame(33);
+  ASSERT_TRUE(cinematics.kill_cam.IsShowing()) << LogText();
+  Frame(33);
+  ASSERT_GT(cinematics.letterbox_blend, 0.0f);
+  ASSERT_FLOAT_EQ(CClock::GetGameClock().GetScale(), 0.1f);
+  std::vector<uint8_t> during = Save();
+  struct Step {
+    uint32_t sync;
+    bool showing;
+    float blend;
+    float scale;
+    bool operator==(const Step&) const = default;
+  };
+  auto run = [&]() {
+    std::vector<Step> steps;
+    for (int i = 0; i < 150; ++i) {
+      Frame(33);
+      steps.push_back({ComputeRecordingSyncValue(), cinematics.kill_cam.IsShowing(), cinematics.letterbox_blend,
+                       CClock::GetGameClock().GetScale()});
+    }
+    return steps;
+  };
+  const std::vector<Step> unsaved = run();
+  // The show ended within the frames and the clock came back.
+  EXPECT_FALSE(unsaved.back().showing);
+  EXPECT_FLOAT_EQ(unsaved.back().scale, 1.0f);
+  LoadIntoFreshLevel(during);
+  EXPECT_TRUE(cinematics.kill_cam.IsShowing());
+  const std::vector<Step> loaded = run();
+  ASSERT_EQ(loaded.size(), unsaved.size());
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    EXPECT_EQ(loaded[i].sync, unsaved[i].sync) << i;
+    EXPECT_EQ(loaded[i].showing, unsaved[i].showing) << i;
+    EXPECT_FLOAT_EQ(loaded[i].blend, unsaved[i].blend) << i;
+    EXPECT_FLOAT_EQ(loaded[i].scale, unsaved[i].scale) << i;
+  }
   Quit();
 }
 
