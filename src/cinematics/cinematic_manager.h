@@ -222,6 +222,18 @@ class CCinematicManager {
   float screen_half_height_ = 0.0f;
 };
 
+// A black screen quad of the cinematic effects: its place, size and colour.
+struct CinematicQuad {
+  float x, y, width, height;
+  uint32_t colour;
+};
+// The two letterbox bars at `blend` over a screen of the half extents
+// (none at blend 0), and the fade's full-screen quad (none when neither the
+// fade nor the tint shows).
+int LetterboxQuads(float blend, float half_width, float half_height, CinematicQuad out[2]);
+int FadeQuads(float fade_value, bool tint_on, uint8_t tint_alpha, float half_width, float half_height,
+              CinematicQuad out[1]);
+
 // The six "cinematic.*" console entries (the manager's RegisterDebugOptions)
 // and the area commands "Cinematic.List", "Cinematic.Start",
 // "Cinematic.Stop" and "Cinematic.Fade".

@@ -105,28 +105,46 @@ void ScreenHalfExtents(float set_w, float set_h, float* w, float* h) {
 }
 }  // namespace
 
-void CCinematicManager::DrawFade(const VornCamera*) {
-  TraceCall("CCinematicManager::DrawFade");
-  if (fade_value == 0.0f && !tint_on) return;
+int LetterboxQuads(float blend, float half_width, float half_height, CinematicQuad out[2]) {
+  if (blend == 0.0f) return 0;
+  const uint32_t colour = BlackWithAlpha(static_cast<int32_t>(blend * 255.0f));
+  const float bar = blend * kLetterboxBarHeight;
+  out[0] = CinematicQuad{0.0f, 0.0f, half_width * 2.0f, bar, colour};
+  out[1] = CinematicQuad{0.0f, half_height * 2.0f - bar, half_width * 2.0f, bar, colour};
+  return 2;
+}
+
+int FadeQuads(float fade_value, bool tint_on, uint8_t tint_alpha, float half_width, float half_height,
+              CinematicQuad out[1]) {
+  if (fade_value == 0.0f && !tint_on) return 0;
+  const uint32_t colour = BlackWithAlpha(tint_on ? tint_alpha : static_cast<int32_t>(fade_value * 255.0f));
+  out[0] = CinematicQuad{0.0f, 0.0f, half_width * 2.0f, half_height * 2.0f, colour};
+  return 1;
+}
+
+namespace {
+void DrawQuads(const CinematicQuad* quads, int count) {
   CRenderer* renderer = GetRenderer();
   if (renderer == nullptr) return;
+  for (int i = 0; i < count; ++i)
+    renderer->DrawScreenQuad(quads[i].x, quads[i].y, quads[i].width, quads[i].height, &quads[i].colour);
+}
+}  // namespace
+
+void CCinematicManager::DrawFade(const VornCamera*) {
+  TraceCall("CCinematicManager::DrawFade");
   float half_w = 0.0f, half_h = 0.0f;
   ScreenHalfExtents(screen_half_width_, screen_half_height_, &half_w, &half_h);
-  const uint32_t colour = BlackWithAlpha(tint_on ? tint_alpha : static_cast<int32_t>(fade_value * 255.0f));
-  renderer->DrawScreenQuad(0.0f, 0.0f, half_w * 2.0f, half_h * 2.0f, &colour);
+  CinematicQuad quad[1];
+  DrawQuads(quad, FadeQuads(fade_value, tint_on != 0, tint_alpha, half_w, half_h, quad));
 }
 
 void CCinematicManager::DrawLetterbox(const VornCamera*) {
   TraceCall("CCinematicManager::DrawLetterbox");
-  if (letterbox_blend == 0.0f) return;
-  CRenderer* renderer = GetRenderer();
-  if (renderer == nullptr) return;
   float half_w = 0.0f, half_h = 0.0f;
   ScreenHalfExtents(screen_half_width_, screen_half_height_, &half_w, &half_h);
-  const uint32_t colour = BlackWithAlpha(static_cast<int32_t>(letterbox_blend * 255.0f));
-  const float bar = letterbox_blend * kLetterboxBarHeight;
-  renderer->DrawScreenQuad(0.0f, 0.0f, half_w * 2.0f, bar, &colour);
-  renderer->DrawScreenQuad(0.0f, half_h * 2.0f - bar, half_w * 2.0f, bar, &colour);
+  CinematicQuad quads[2];
+  DrawQuads(quads, LetterboxQuads(letterbox_blend, half_w, half_h, quads));
 }
 
 void CCinematicManager::SetFadeValue(float value) {

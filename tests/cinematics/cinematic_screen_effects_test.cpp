@@ -112,4 +112,36 @@ TEST_F(CinematicScreenEffectsTest, FadeValuesRatesHoldsAndTints) {
   EXPECT_EQ(M().tint_on, 0);
 }
 
+TEST(CinematicQuadsTest, TheBarsAndTheFadeQuad) {
+  CinematicQuad quads[2];
+  ASSERT_EQ(LetterboxQuads(0.5f, 320.0f, 240.0f, quads), 2);
+  const struct {
+    float y;
+  } bars[] = {{0.0f}, {455.0f}};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FLOAT_EQ(quads[i].x, 0.0f);
+    EXPECT_FLOAT_EQ(quads[i].y, bars[i].y);
+    EXPECT_FLOAT_EQ(quads[i].width, 640.0f);
+    EXPECT_FLOAT_EQ(quads[i].height, 25.0f);
+    EXPECT_EQ(quads[i].colour, 127u << 24);
+  }
+  EXPECT_EQ(LetterboxQuads(0.0f, 320.0f, 240.0f, quads), 0);
+  const struct {
+    float value;
+    bool tint;
+    uint8_t tint_alpha;
+    int count;
+    uint32_t alpha;
+  } fades[] = {{0.0f, false, 0, 0, 0}, {1.0f, false, 0, 1, 255}, {0.5f, false, 0, 1, 127}, {0.5f, true, 200, 1, 200},
+               {0.0f, true, 10, 1, 10}};
+  for (const auto& f : fades) {
+    CinematicQuad quad[1];
+    ASSERT_EQ(FadeQuads(f.value, f.tint, f.tint_alpha, 320.0f, 240.0f, quad), f.count);
+    if (f.count == 0) continue;
+    EXPECT_EQ(quad[0].colour >> 24, f.alpha);
+    EXPECT_FLOAT_EQ(quad[0].width, 640.0f);
+    EXPECT_FLOAT_EQ(quad[0].height, 480.0f);
+  }
+}
+
 }  // namespace
