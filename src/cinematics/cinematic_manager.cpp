@@ -32,12 +32,7 @@ CCinematicManager::CCinematicManager() { Reset(); }
 
 void CCinematicManager::Reset() {
   // Nothing of a level may be left: the last teardown emptied the lists.
-  DeleteEventList(running);
-  DeleteEventList(queued);
-  DeleteEventList(lingering);
-  DeleteEventList(pending);
-  finished.Clear();
-  groups.DeleteAll();
+  DeleteLevelEvents();
   spare_flag = 0;
   cinematic_running = 0;
   debug_text = true;
@@ -60,6 +55,16 @@ void CCinematicManager::DeleteEventList(CList<CCinematicEvent*>& list) {
     list.RemoveNode(node);
     delete event;
   }
+}
+
+void CCinematicManager::DeleteLevelEvents() {
+  DeleteEventList(running);
+  DeleteEventList(queued);
+  DeleteEventList(lingering);
+  DeleteEventList(pending);
+  // The deleted events' records go with the others.
+  finished.Clear();
+  while (!groups.IsEmpty()) RemoveGroup(groups.Head()->value->id);
 }
 
 // ---- creation -----------------------------------------------------------------------
@@ -131,14 +136,16 @@ CCinematicEvent* FindIn(const CList<CCinematicEvent*>& list, Match match) {
     if (match(event)) return event;
   return nullptr;
 }
-}  // namespace
 
-CCinematicEvent* CCinematicManager::FindEvent(int32_t id, ListId* list) const {
-  if (list != nullptr) *list = kNoList;
-  if (id < 0) return nullptr;
-  auto match = [id](const CCinematicEvent* e) { return e->id == static_cast<uint32_t>(id); };
-  const std::pair<const CList<CCinematicEvent*>*, ListId> lists[] = {
-      {&running, kRunningList}, {&queued, kQueuedList}, {&pending, kPendingList}};
+// The first event `match` accepts in the running, queued and pending lists,
+// in that order; `list` says which list held it.
+template <class Match>
+CCinematicEvent* FindInLists(const CCinematicManager& manager, Match match, CCinematicManager::ListId* list) {
+  if (list != nullptr) *list = CCinematicManager::kNoList;
+  const std::pair<const CList<CCinematicEvent*>*, CCinematicManager::ListId> lists[] = {
+      {&manager.running, CCinematicManager::kRunningList},
+      {&manager.queued, CCinematicManager::kQueuedList},
+      {&manager.pending, CCinematicManager::kPendingList}};
   for (const auto& [events, which] : lists) {
     if (CCinematicEvent* found = FindIn(*events, match)) {
       if (list != nullptr) *list = which;
@@ -146,6 +153,15 @@ CCinematicEvent* CCinematicManager::FindEvent(int32_t id, ListId* list) const {
     }
   }
   return nullptr;
+}
+}  // namespace
+
+CCinematicEvent* CCinematicManager::FindEvent(int32_t id, ListId* list) const {
+  if (id < 0) {
+    if (list != nullptr) *list = kNoList;
+    return nullptr;
+  }
+  return FindInLists(*this, [id](const CCinematicEvent* e) { return e->id == static_cast<uint32_t>(id); }, list);
 }
 
 CCinematicEvent* CCinematicManager::FindRunningEvent(int32_t id) const {
@@ -154,17 +170,7 @@ CCinematicEvent* CCinematicManager::FindRunningEvent(int32_t id) const {
 }
 
 CCinematicEvent* CCinematicManager::FindEventByName(uint32_t name_hash, ListId* list) const {
-  if (list != nullptr) *list = kNoList;
-  auto match = [name_hash](const CCinematicEvent* e) { return e->name_hash == name_hash; };
-  const std::pair<const CList<CCinematicEvent*>*, ListId> lists[] = {
-      {&running, kRunningList}, {&queued, kQueuedList}, {&pending, kPendingList}};
-  for (const auto& [events, which] : lists) {
-    if (CCinematicEvent* found = FindIn(*events, match)) {
-      if (list != nullptr) *list = which;
-      return found;
-    }
-  }
-  return nullptr;
+  return FindInLists(*this, [name_hash](const CCinematicEvent* e) { return e->name_hash == name_hash; }, list);
 }
 
 bool CCinematicManager::IsFlagSet(int32_t id) const {
@@ -402,12 +408,7 @@ void CCinematicManager::UnloadCinematics() {
   kill_cam.pending.Clear();
   kill_cam.current = nullptr;
   kill_cam.disabled = 0;
-  DeleteEventList(running);
-  DeleteEventList(queued);
-  DeleteEventList(lingering);
-  DeleteEventList(pending);
-  finished.Clear();
-  while (!groups.IsEmpty()) RemoveGroup(groups.Head()->value->id);
+  DeleteLevelEvents();
   // Definitions still held outside the events (a handle's shared event
   // without a run, a failed load) go too: nothing of the level may
   // outlive the heap reset.

@@ -209,6 +209,9 @@ class CCinematicManager {
  private:
   CCinematicManager();
   void DeleteEventList(CList<CCinematicEvent*>& list);
+  // Every event of the four lists, then the finished records and the
+  // groups.
+  void DeleteLevelEvents();
   bool MayPlayNow(CCinematic* cinematic) const;
 
   CinematicFileTables level_tables_;

@@ -133,12 +133,7 @@ bool CCinematicManager::Serialize(CBitStream& stream, int pass) {
     case 1: {
       // What the level made before the restore goes; the stream's events
       // take its place.
-      DeleteEventList(running);
-      DeleteEventList(queued);
-      DeleteEventList(lingering);
-      DeleteEventList(pending);
-      finished.Clear();
-      while (!groups.IsEmpty()) RemoveGroup(groups.Head()->value->id);
+      DeleteLevelEvents();
       if (!ReadEventList(*this, stream, running, true) || !ReadEventList(*this, stream, queued, true) ||
           !ReadEventList(*this, stream, pending, false))
         return false;
