@@ -456,6 +456,9 @@ TEST_F(WorldSnapshotTest, SubsystemsSerialiseInTheirFixedOrder) {
   ASSERT_TRUE(buffer.SetPosition(0));
   SerializeWorldState(buffer, 5);
   std::vector<std::string> read_walk = walk;
+  // The cinematic values bring the HUD's cinematic mode in line.
+  read_walk.insert(std::find(read_walk.begin(), read_walk.end(), "CCinematicManager::Serialize") + 1,
+                   "HideHUDForCinematic");
   read_walk.push_back("FixUpBehavioursAfterLoad");
   EXPECT_EQ(CallTrace(), read_walk);
   SetCallTraceEnabled(false);
