@@ -61,6 +61,9 @@ class SoldierUpdateSampleLevelTest : public SampleLevelLogTest {
 TEST_F(SoldierUpdateSampleLevelTest, BoredSoldiersKneelAndFidgetAndAFallIsHeardInOrderThenATeammateStepsBack) {
   StartUp();
   EnterGame("outpost");
+  // The fall of a player's soldier would be shown by the kill cam, which
+  // holds the AI for its show: this test times the AI's own steps.
+  CCinematicManager::Get().kill_cam.SetDisabled(true);
   // Alpha's soldiers. They share the team's idle period (one acts at a
   // time, the first in the team's order whose own time has come), so which
   // of the five kneels first depends on that order.

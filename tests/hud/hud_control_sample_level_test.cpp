@@ -5,10 +5,7 @@
 // its 9 bytes, and a snapshot's HUD record brings the controlled unit back.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "ai/ai_manager.h"
 #include "ai/ai_messages.h"
@@ -18,7 +15,6 @@
 #include "characters/human.h"
 #include "cinematics/camera_system.h"
 #include "cinematics/cinematic_manager.h"
-#include "core/debug/log.h"
 #include "core/debug/console.h"
 #include "core/serial/bit_buffer.h"
 #include "core/text/crc_string.h"
@@ -161,17 +157,12 @@ TEST_F(HUDControlSampleLevelTest, TheLevelStartsOnTheFirstLeaderAndTheDPadSelect
   EXPECT_FALSE(SelectedTeamHasOrderFlag(kTeamRecordNewOrder));
   // The cinematic is asked of the manager, which has no such cinematic in
   // the level's file and refuses it.
-  std::vector<std::string> warnings;
-  SetLogSink([&](LogLevel, const char*, const std::string& text) { warnings.push_back(text); });
   refused.byte2 = 1;
   refused.word3 = CrcStringConst("nogo_cinematic");
   SendUnitEventMessage(refused, ai.GetListenerId(), ai.GetSecondListenerId());
-  SetLogSink(nullptr);
   char refusal[64];
   std::snprintf(refusal, sizeof refusal, "no cinematic 0x%08X", CrcStringConst("nogo_cinematic"));
-  EXPECT_NE(std::find_if(warnings.begin(), warnings.end(),
-                         [&](const std::string& w) { return w.find(refusal) != std::string::npos; }),
-            warnings.end());
+  EXPECT_GE(Logged(refusal), 1u);
 
   // A new unit of the local player: selected when nothing is controlled
   // (unless the caller keeps the selection) and entered in the unit status
