@@ -17,6 +17,7 @@
 #include "characters/animation/anim_page_cache.h"
 #include "characters/animation/anim_store.h"
 #include "characters/soldier_pose_graph.h"
+#include "cinematics/cinematic_manager.h"
 #include "core/math/quaternion_ops.h"
 #include "characters/soldier.h"
 #include "core/debug/console.h"
@@ -477,6 +478,9 @@ TEST_F(SoldierWorldSampleTest, ACarryLinksTheWoundedToTheAiderAndGoesWithTheLeve
 TEST_F(SoldierWorldSampleTest, TheCarriersClipPosesTheCarriedBodyFromTheBodyClip) {
   StartUp();
   EnterGame("outpost");
+  // The fall of a player's soldier is shown by the kill cam in slow motion;
+  // this test times the carry's blend in game frames.
+  CCinematicManager::Get().kill_cam.SetDisabled(true);
   CSoldier* a = Named("soldier_a");
   CSoldier* d = Named("soldier_d");
   ASSERT_NE(a, nullptr);
