@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -193,52 +194,76 @@ TEST_F(MissionSaveSampleLevelTest, ASaveAfterTheGuardIsDownLoadsWithTheWin) {
   Quit();
 }
 
-// A save taken while the kill cam shows an enemy's death in slow motion
-// under the letterbox loads into a fresh level that goes on frame by frame
-// exactly as the level that was saved: the same synchronisation values,
-// the same show, the same clock.
-TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheKillCamsShowGoesOnFrameForFrame) {
-  StartUp();
-  EnterGame("outpost");
-  for (int i = 0; i < 5; ++i) Frame(33);
+// A save taken while the letterbox of an exclusive cinematic closes, or
+// while the kill cam shows an enemy's death in slow motion under the
+// letterbox, loads into a fresh level that goes on frame by frame exactly as
+// the level that was saved: the same synchronisation values, the same
+// letterbox, show and clock.
+TEST_F(MissionSaveSampleLevelTest, ASaveDuringTheLetterboxOrTheKillCamsShowGoesOnFrameForFrame) {
   CCinematicManager& cinematics = CCinematicManager::Get();
-  cinematics.OnDebugCommand(CrcStringConst("cinematic.enableopforkillcam"));
-  ASSERT_TRUE(ExecuteConsoleCommand("AI.Health enemy_1 4"));
-  for (int i = 0; i < 10 && !cinematics.kill_cam.IsShowing(); ++i) Frame(33);
-  ASSERT_TRUE(cinematics.kill_cam.IsShowing()) << LogText();
-  Frame(33);
-  ASSERT_GT(cinematics.letterbox_blend, 0.0f);
-  ASSERT_FLOAT_EQ(CClock::GetGameClock().GetScale(), 0.1f);
-  std::vector<uint8_t> during = Save();
-  struct Step {
-    uint32_t sync;
-    bool showing;
-    float blend;
-    float scale;
-    bool operator==(const Step&) const = default;
+  const struct {
+    const char* name;
+    std::vector<const char*> commands;
+    // The state the save is taken in.
+    std::function<bool()> ready;
+    bool slow;
+  } cases[] = {
+      {"letterbox",
+       {"Cinematic.Start intro exclusive"},
+       [&] { return cinematics.letterbox_blend > 0.0f && cinematics.letterbox_blend < 1.0f; },
+       false},
+      {"kill cam",
+       {"cinematic.enableopforkillcam", "AI.Health enemy_1 4"},
+       [&] { return cinematics.kill_cam.IsShowing() && cinematics.letterbox_blend > 0.0f; },
+       true},
   };
-  auto run = [&]() {
-    std::vector<Step> steps;
-    for (int i = 0; i < 150; ++i) {
-      Frame(33);
-      steps.push_back({ComputeRecordingSyncValue(), cinematics.kill_cam.IsShowing(), cinematics.letterbox_blend,
-                       CClock::GetGameClock().GetScale()});
+  StartUp();
+  RegisterCinematicConsoleEntries();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnterGame("outpost");
+    for (int i = 0; i < 5; ++i) Frame(33);
+    for (const char* command : c.commands) ASSERT_TRUE(ExecuteConsoleCommand(command)) << command;
+    for (int i = 0; i < 20 && !c.ready(); ++i) Frame(33);
+    ASSERT_TRUE(c.ready()) << LogText();
+    ASSERT_FLOAT_EQ(CClock::GetGameClock().GetScale(), c.slow ? 0.1f : 1.0f);
+    std::vector<uint8_t> during = Save();
+    struct Step {
+      uint32_t sync;
+      bool showing;
+      float blend;
+      float scale;
+      uint8_t running;
+      bool operator==(const Step&) const = default;
+    };
+    auto run = [&]() {
+      std::vector<Step> steps;
+      for (int i = 0; i < 150; ++i) {
+        Frame(33);
+        steps.push_back({ComputeRecordingSyncValue(), cinematics.kill_cam.IsShowing(), cinematics.letterbox_blend,
+                         CClock::GetGameClock().GetScale(), cinematics.cinematic_running});
+      }
+      return steps;
+    };
+    const std::vector<Step> unsaved = run();
+    // The show ended within the frames, the letterbox went and the clock
+    // came back.
+    EXPECT_FALSE(unsaved.back().showing);
+    EXPECT_EQ(unsaved.back().blend, 0.0f);
+    EXPECT_FLOAT_EQ(unsaved.back().scale, 1.0f);
+    LoadIntoFreshLevel(during);
+    EXPECT_EQ(cinematics.kill_cam.IsShowing(), c.slow);
+    EXPECT_TRUE(c.ready());
+    const std::vector<Step> loaded = run();
+    ASSERT_EQ(loaded.size(), unsaved.size());
+    for (size_t i = 0; i < loaded.size(); ++i) {
+      EXPECT_EQ(loaded[i].sync, unsaved[i].sync) << i;
+      EXPECT_EQ(loaded[i].showing, unsaved[i].showing) << i;
+      EXPECT_FLOAT_EQ(loaded[i].blend, unsaved[i].blend) << i;
+      EXPECT_FLOAT_EQ(loaded[i].scale, unsaved[i].scale) << i;
+      EXPECT_EQ(loaded[i].running, unsaved[i].running) << i;
     }
-    return steps;
-  };
-  const std::vector<Step> unsaved = run();
-  // The show ended within the frames and the clock came back.
-  EXPECT_FALSE(unsaved.back().showing);
-  EXPECT_FLOAT_EQ(unsaved.back().scale, 1.0f);
-  LoadIntoFreshLevel(during);
-  EXPECT_TRUE(cinematics.kill_cam.IsShowing());
-  const std::vector<Step> loaded = run();
-  ASSERT_EQ(loaded.size(), unsaved.size());
-  for (size_t i = 0; i < loaded.size(); ++i) {
-    EXPECT_EQ(loaded[i].sync, unsaved[i].sync) << i;
-    EXPECT_EQ(loaded[i].showing, unsaved[i].showing) << i;
-    EXPECT_FLOAT_EQ(loaded[i].blend, unsaved[i].blend) << i;
-    EXPECT_FLOAT_EQ(loaded[i].scale, unsaved[i].scale) << i;
+    ReturnToShell();
   }
   Quit();
 }

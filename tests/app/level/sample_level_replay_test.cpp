@@ -2,13 +2,20 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/game_state.h"
 #include "app/game_status.h"
 #include "foundation/profile/save_store.h"
+#include "ai/ai_manager.h"
 #include "app/recording.h"
+#include "cinematics/cinematic_manager.h"
+#include "cinematics/cinematic_request.h"
+#include "core/debug/console.h"
+#include "core/text/crc_string.h"
+#include "hud/hud_controller.h"
 #include "core/serial/bit_buffer.h"
 #include "core/time/game_random.h"
 #include "app/level/sample_level_driver.h"
@@ -90,12 +97,16 @@ RunEnd CurrentRunEnd() {
   return {CClock::GetGameClock().GetTotal(), CGameStatus::Get().frame_counter, LogicGenerators()};
 }
 
+// What a test does after each frame but the first (given the frame's
+// number), in a recorded run and again in each replay of it.
+using AfterFrame = std::function<void(uint32_t)>;
+
 class SampleLevelReplayTest : public SeedKeepingTest<SampleLevelDriverTest> {
  protected:
   // Plays the sample level live for kRecordedFrames frames with its
   // recording running, stores the recording as "outpost_run" and returns to
   // the front end.
-  RunEnd RecordRun() {
+  RunEnd RecordRun(const AfterFrame& after_frame = {}) {
     RunEnd end;
     StartUp();
     CGameRandom::Get().SetSeed(0x5EED0001u);
@@ -105,6 +116,7 @@ class SampleLevelReplayTest : public SeedKeepingTest<SampleLevelDriverTest> {
     DrawLogicNumber(0);
     for (uint32_t frame = 1; frame < kRecordedFrames; ++frame) {
       Frame(RecordedRealMs(frame));
+      if (after_frame) after_frame(frame);
       DrawLogicNumber(frame);
     }
     end = CurrentRunEnd();
@@ -119,7 +131,7 @@ class SampleLevelReplayTest : public SeedKeepingTest<SampleLevelDriverTest> {
   // the playback runs, for at most `frames` frames; the logic draws its
   // numbers as in the recorded run, except after frame `skip_draw`.
   // Returns the number of frames after which the playback still ran.
-  uint32_t Replay(const char* name, uint32_t frames, uint32_t skip_draw = ~0u) {
+  uint32_t Replay(const char* name, uint32_t frames, uint32_t skip_draw = ~0u, const AfterFrame& after_frame = {}) {
     EnterGame((std::string("Default.") + name + ".replay").c_str(), kReplayRealMs);
     EXPECT_EQ(ReplayMode, 1);
     uint32_t played = 0;
@@ -127,6 +139,7 @@ class SampleLevelReplayTest : public SeedKeepingTest<SampleLevelDriverTest> {
       if (frame > 0) Frame(kReplayRealMs);
       if (!CGameStatus::Get().HasPlayback()) break;
       played = frame + 1;
+      if (frame > 0 && after_frame) after_frame(frame);
       if (frame != skip_draw) DrawLogicNumber(frame);
     }
     return played;
@@ -212,6 +225,115 @@ TEST_F(SampleLevelReplayTest, AReplayThatDriftsTakesOverAtTheNextSynchronisation
     EXPECT_FALSE(CGameStatus::Get().HasPlayback());
     ReturnToShell();
   }
+  Quit();
+}
+
+// A recording through the letterbox of an exclusive cinematic, a cinematic
+// bound to the player's unit and the kill cam's slow-motion show replays to
+// its end with every synchronisation record matching. The recorded run
+// sends the bound cinematic's start message once and waits for it; the
+// replay sends none and starts the cinematic at the same frame from the
+// recorded message; the letterbox moves and the show slows and gives back
+// the clock at the same frames.
+TEST_F(SampleLevelReplayTest, ALetterboxAndAKillCamShowReplayWithEverySynchronisationRecordMatching) {
+  CCinematicManager& cinematics = CCinematicManager::Get();
+  RegisterCinematicConsoleEntries();
+  // The first letterbox of a program run, opened in the first seconds of
+  // play, is at full size at once; the replay would open its letterbox
+  // after that one. Spent before the recording, as by an earlier level.
+  const bool first_letterbox = CCinematicManager::first_letterbox;
+  CCinematicManager::first_letterbox = false;
+  constexpr uint32_t kCinematicFrame = 20;
+  constexpr uint32_t kKillFrame = 90;
+  // Per frame: the bound cinematic queued with its start message sent,
+  // queued without, the kill cam showing, the letterbox, the clock's scale,
+  // the AI's steps so far.
+  struct Seen {
+    bool requested;
+    bool waiting;
+    bool showing;
+    float blend;
+    float scale;
+    uint32_t ai_steps;
+  };
+  struct Run {
+    int32_t id = -1;
+    std::vector<Seen> seen;
+  };
+  auto drive = [&](Run& run) {
+    return [&cinematics, &run](uint32_t frame) {
+      if (frame == kCinematicFrame) {
+        ASSERT_TRUE(ExecuteConsoleCommand("Cinematic.Start intro exclusive"));
+        const CCore* unit = CHUDController::Get().ControlledUnit();
+        ASSERT_NE(unit, nullptr);
+        run.id = cinematics.StartCinematic(new CCinematicRequest(unit, CrcStringConst("talk"), false, true, false,
+                                                                 true, false, false, false, false, false, false,
+                                                                 -1.0f, false, 0, false));
+        ASSERT_GE(run.id, 0);
+      }
+      if (frame == kKillFrame) {
+        cinematics.kill_cam.opfor = 1;
+        ASSERT_TRUE(ExecuteConsoleCommand("AI.Health enemy_1 4"));
+      }
+      CCinematicManager::ListId list = CCinematicManager::kNoList;
+      const CCinematicEvent* event = run.id >= 0 ? cinematics.FindEvent(run.id, &list) : nullptr;
+      const bool queued = event != nullptr && list == CCinematicManager::kQueuedList;
+      run.seen.push_back({queued && event->start_requested != 0, queued && event->start_requested == 0,
+                          cinematics.kill_cam.IsShowing(), cinematics.letterbox_blend,
+                          CClock::GetGameClock().GetScale(), CAIManager::Get().updates});
+    };
+  };
+  Run recorded_run;
+  const RunEnd recorded = RecordRun(drive(recorded_run));
+  ASSERT_EQ(recorded_run.seen.size(), kRecordedFrames - 1);
+  // The bound cinematic waited for its message and started before the
+  // kill; the exclusive one opened the letterbox.
+  size_t requested = 0, shown = 0, boxed_before_kill = 0;
+  for (uint32_t frame = 1; frame < kRecordedFrames; ++frame) {
+    const Seen& seen = recorded_run.seen[frame - 1];
+    requested += seen.requested;
+    shown += seen.showing;
+    boxed_before_kill += frame < kKillFrame && seen.blend > 0.0f;
+  }
+  EXPECT_GT(requested, 0u);
+  EXPECT_GT(boxed_before_kill, 0u);
+  EXPECT_FALSE(recorded_run.seen[kKillFrame - 2].requested || recorded_run.seen[kKillFrame - 2].waiting);
+  EXPECT_GT(shown, 10u);
+  EXPECT_FLOAT_EQ(recorded_run.seen.back().scale, 1.0f);
+  // The AI stands still while the kill cam shows and steps otherwise.
+  uint32_t steps_outside_show = 0;
+  for (size_t i = 1; i < recorded_run.seen.size(); ++i) {
+    const Seen& before = recorded_run.seen[i - 1];
+    const Seen& now = recorded_run.seen[i];
+    if (before.showing && now.showing)
+      EXPECT_EQ(now.ai_steps, before.ai_steps) << i;
+    else if (!before.showing && !now.showing)
+      steps_outside_show += now.ai_steps - before.ai_steps;
+  }
+  EXPECT_GT(steps_outside_show, 100u);
+
+  Run replayed_run;
+  EXPECT_EQ(Replay("outpost_run", kRecordedFrames, ~0u, drive(replayed_run)), kRecordedFrames);
+  EXPECT_TRUE(CGameStatus::Get().HasPlayback());
+  const RunEnd replayed = CurrentRunEnd();
+  EXPECT_EQ(replayed.clock_total, recorded.clock_total);
+  EXPECT_EQ(replayed.logic, recorded.logic);
+  EXPECT_EQ(replayed_run.id, recorded_run.id);
+  ASSERT_EQ(replayed_run.seen.size(), recorded_run.seen.size());
+  for (size_t i = 0; i < replayed_run.seen.size(); ++i) {
+    const Seen& r = recorded_run.seen[i];
+    const Seen& p = replayed_run.seen[i];
+    // Waiting for the message in the replay exactly when it waited for it
+    // after sending in the recorded run.
+    EXPECT_FALSE(p.requested) << i;
+    EXPECT_EQ(p.waiting, r.requested || r.waiting) << i;
+    EXPECT_EQ(p.showing, r.showing) << i;
+    EXPECT_FLOAT_EQ(p.blend, r.blend) << i;
+    EXPECT_FLOAT_EQ(p.scale, r.scale) << i;
+    EXPECT_EQ(p.ai_steps - replayed_run.seen[0].ai_steps, r.ai_steps - recorded_run.seen[0].ai_steps) << i;
+  }
+  CCinematicManager::first_letterbox = first_letterbox;
+  ReturnToShell();
   Quit();
 }
 
