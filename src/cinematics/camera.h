@@ -82,4 +82,7 @@ class CDebugChaseCamera : public CFixedCamera {
 class CPropCamera : public CFixedCamera {
  public:
   void Update(float) override;
+  // Shows the view it is given (the kill cam's last view when the player
+  // has no unit to go back to).
+  void Activate(const Matrix44& view);
 };

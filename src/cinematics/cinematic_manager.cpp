@@ -262,7 +262,7 @@ void CCinematicManager::RemoveGroup(uint32_t group_id) {
     if (node->value->id != group_id) continue;
     CAmbientCinematicGroup* group = node->value;
     groups.RemoveNode(node);
-    DeleteEventList(group->members);
+    group->Destroy();
     delete group;
     return;
   }
@@ -360,10 +360,12 @@ void CCinematicManager::UpdateRunning(float step_seconds) {
   }
 }
 
-void CCinematicManager::UpdateGroups(float) {
-  // Ambient groups step their members; a group left without members goes.
+void CCinematicManager::UpdateGroups(float step_seconds) {
+  // Each group steps; a group left without members goes before the next
+  // one steps.
   for (CList<CAmbientCinematicGroup*>::Node* node = groups.Head(); node != nullptr;) {
     CList<CAmbientCinematicGroup*>::Node* next = node->next;
+    node->value->Update(step_seconds);
     if (node->value->members.IsEmpty()) RemoveGroup(node->value->id);
     node = next;
   }

@@ -30,16 +30,26 @@ struct VornCamera;
 struct CAmbientCinematicGroup {
   static void* operator new(size_t size) { return MemAlloc(size); }
   static void operator delete(void* block) { MemFree(block); }
+  // One frame: the running member's time, or the time since the last one.
+  void Update(float frame_seconds);
+  // Deletes every member; the caller frees the record.
+  void Destroy();
   uint32_t id = 0;
   uint32_t team_name_hash = 0;
+  // The settle threshold and the gap, in seconds.
   float timing[2] = {0.0f, 0.0f};
+  // The running member's event id, or -1.
   int32_t current_event = -1;
+  float idle_time = 0.0f;
+  float running_time = 0.0f;
   CList<CCinematicEvent*> members;
 };
 
 class CCinematicManager {
  public:
   static CCinematicManager& Get();
+  // Deletes every event of the list, unlinking each before it goes.
+  static void DeleteEventList(CList<CCinematicEvent*>& list);
 
   // ---- level lifetime ------------------------------------------------------
   // The level start's rebuild: every field cleared (the kill cam made
@@ -208,7 +218,6 @@ class CCinematicManager {
 
  private:
   CCinematicManager();
-  void DeleteEventList(CList<CCinematicEvent*>& list);
   // Every event of the four lists, then the finished records and the
   // groups.
   void DeleteLevelEvents();

@@ -198,7 +198,7 @@ void CKillCam::Kill() {
     CCameraSystem& cameras = CCameraSystem::Get();
     cameras.SetSlot(12, 3);
     cameras.SelectActiveCamera();
-    cameras.prop.SetMatrix(saved_view);
+    cameras.prop.Activate(saved_view);
   }
 }
 

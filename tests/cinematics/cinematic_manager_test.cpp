@@ -253,6 +253,46 @@ TEST_F(CinematicManagerTest, KindTwentyNineGoesOutOnceAndNotDuringPlayback) {
   EXPECT_FALSE(M().StartQueuedEvent(12345));
 }
 
+// A group waits (its idle time grows), takes the idle time into the running
+// time while its member runs, gets the running time back as idle time when
+// the member ends without completing, stands still while soldiers are in
+// cinematic space, and goes when it has no member left.
+TEST_F(CinematicManagerTest, AnAmbientGroupCountsItsIdleAndRunningTimeAndGoesWhenEmpty) {
+  constexpr float kStep = 0.25f;
+  auto* group = new CAmbientCinematicGroup();
+  group->id = M().next_group_id++;
+  group->members.PushBack(new CCinematic(Request(kTalk)));
+  M().groups.PushBack(group);
+  M().UpdateGroups(kStep);
+  M().UpdateGroups(kStep);
+  EXPECT_FLOAT_EQ(group->idle_time, 0.5f);
+  EXPECT_FLOAT_EQ(group->running_time, 0.0f);
+  // In cinematic space nothing moves.
+  M().cinematic_space_count = 1;
+  M().UpdateGroups(kStep);
+  EXPECT_FLOAT_EQ(group->idle_time, 0.5f);
+  M().cinematic_space_count = 0;
+  // A member runs: the idle time so far becomes the start of its running
+  // time.
+  const int32_t id = M().StartCinematic(Request(kIntro));
+  ASSERT_GE(id, 0);
+  group->current_event = id;
+  M().UpdateGroups(kStep);
+  EXPECT_FLOAT_EQ(group->running_time, 0.75f);
+  EXPECT_FLOAT_EQ(group->idle_time, 0.0f);
+  // Gone without a record of completing: no break counted.
+  group->current_event = id + 100;
+  M().UpdateGroups(kStep);
+  EXPECT_EQ(group->current_event, -1);
+  EXPECT_FLOAT_EQ(group->running_time, 0.0f);
+  EXPECT_FLOAT_EQ(group->idle_time, 0.75f + kStep);
+  // Without members the group goes.
+  CCinematicManager::DeleteEventList(group->members);
+  M().UpdateGroups(kStep);
+  EXPECT_FALSE(M().IsGroupActive(0));
+  EXPECT_TRUE(M().groups.IsEmpty());
+}
+
 TEST_F(CinematicManagerTest, DebugCommandsSetTheKillCamSwitches) {
   const struct {
     const char* name;
