@@ -26,13 +26,7 @@ class CinematicManagerTest : public CinematicFileTest {
  protected:
   void SetUp() override {
     CinematicFileTest::SetUp();
-    CinematicFileContent level;
-    level.blocks = {TestBlock("intro"), TestBlock("talk")};
-    WriteCin("testlvl.CIN", level);
-    CinematicFileContent common;
-    common.blocks = {TestBlock("EVENT_HumveeEnter")};
-    WriteCin("common.CIN", common);
-    LoadBoth();
+    LoadLevelAndCommon({TestBlock("EVENT_HumveeEnter")});
   }
   CCinematicManager& M() { return CCinematicManager::Get(); }
   static CCinematicRequest* Request(uint32_t name, bool exclusive = false, bool wait_for_load = false,

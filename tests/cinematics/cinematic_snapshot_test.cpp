@@ -17,11 +17,7 @@ class CinematicSnapshotTest : public CinematicFileTest {
  protected:
   void SetUp() override {
     CinematicFileTest::SetUp();
-    CinematicFileContent level;
-    level.blocks = {TestBlock("intro"), TestBlock("talk")};
-    WriteCin("testlvl.CIN", level);
-    WriteCin("common.CIN", CinematicFileContent{});
-    LoadBoth();
+    LoadLevelAndCommon({});
   }
   static CCinematicManager& M() { return CCinematicManager::Get(); }
   static uint32_t Bits(int pass) {

@@ -41,6 +41,17 @@ class CinematicFileTest : public TempDriveTest {
   void WriteRaw(const std::string& name, const std::vector<uint8_t>& bytes) {
     WriteHost('D', "Cinematics/" + name, std::string(bytes.begin(), bytes.end()));
   }
+  // The level's file with the blocks "intro" and "talk", and "common.CIN"
+  // with the given blocks; both read as a level start reads them.
+  void LoadLevelAndCommon(const std::vector<CinematicBlockSource>& common_blocks) {
+    CinematicFileContent level;
+    level.blocks = {TestBlock("intro"), TestBlock("talk")};
+    WriteCin("testlvl.CIN", level);
+    CinematicFileContent common;
+    common.blocks = common_blocks;
+    WriteCin("common.CIN", common);
+    LoadBoth();
+  }
   // Both files as a level start reads them.
   void LoadBoth() {
     CCinematicManager& manager = CCinematicManager::Get();
