@@ -115,7 +115,9 @@ void CCinematicManager::LoadCinematicFile(int common) {
     uint8_t*& image = common ? common_sound_image_ : level_sound_image_;
     const char* bank = common ? "common" : "cinematic";
     if (sound != nullptr) {
-      sound->LoadWaveBank(read_path.c_str(), kStreamingValue, tables.wave_bank_offset);
+      // The sound system streams from the disc's file (it opens no copy on
+      // the utility drive).
+      sound->LoadWaveBank((copy ? source : read_path).c_str(), kStreamingValue, tables.wave_bank_offset);
       if (image != nullptr) sound->UnloadSoundBank(CrcString(0, bank));
     }
     MemFree(image);
