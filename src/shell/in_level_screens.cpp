@@ -7,12 +7,14 @@
 #include "app/recording.h"
 #include "core/debug/log.h"
 #include "core/debug/ui_callback_registration.h"
+#include "core/locale/localized_text.h"
 #include "core/text/crc_string.h"
 #include "hud/hud_map.h"
 #include "hud/hud_state_machine.h"
 #include "rules/rules_services.h"
 #include "rules/unit_reporting.h"
 #include "script/active_popup.h"
+#include "script/npc/default_script.h"
 #include "shell/menu_flow.h"
 #include "shell/replay_name_entry.h"
 #include "shell/shell_data.h"
@@ -36,6 +38,10 @@ constexpr int kHintTextCapacity = 512;
 const HUDSpawnPoint* g_shown_spawn_point = nullptr;
 // The storage behind "Hint".
 char16_t g_hint_text[kHintTextCapacity] = {};
+// The storage behind "GameFailedText", and the text shown when the mission
+// names no failure text of its own (or the language has none for it).
+ShellMessageText g_failed_text = {};
+constexpr uint32_t kGeneralFailureText = CrcStringConst("UI.Shell.GameFailed.Reason");
 
 CUIText* TextChild(CUIWidget* widget, int32_t n) {
   CUIWidget* child = CUIWidget::GetChild(widget, n);
@@ -75,6 +81,17 @@ bool CTSVisible(uint32_t, CUIWidget*) {
 }
 void RadapMapUpdate(uint32_t, CUIWidget*, bool, uint32_t) {}
 
+// The failure message: why the mission failed, from the text its ending
+// named (a lost mission's defeat settings), on the first update.
+void GameFailedUpdate(uint32_t, CUIWidget*, bool, uint32_t count) {
+  if (count != 0) return;
+  const CDefaultScript* mission = CDefaultScript::Find();
+  uint32_t key = mission != nullptr ? mission->EndText() : 0;
+  if (key == 0 || !HasLocalizedText(key)) key = kGeneralFailureText;
+  CopyRowText(g_failed_text, kShellMessageChars + 1, GetLocalizedText(key), kShellMessageChars);
+  PublishShellText("GameFailedText", g_failed_text, kShellMessageChars + 1);
+}
+
 bool RegisterInLevelScreenNames() {
   auto update = [](const char* name, UIUpdateCallback callback) {
     RegisterUICallback(kUIKindUpdate, &g_token, CrcString(0, name), CUIValue(callback));
@@ -88,6 +105,7 @@ bool RegisterInLevelScreenNames() {
   update("HintUpdate", &HintUpdate);
   update("SpawnMapUpdate", &SpawnMapUpdate);
   update("RadapMapUpdate", &RadapMapUpdate);
+  update("GameFailedUpdate", &GameFailedUpdate);
   visible("HasReports", &HasReports);
   visible("HasNoReports", &HasNoReports);
   visible("HasObjectives", &HasObjectives);
