@@ -213,12 +213,6 @@ class CHuman : public CAnimObject {
   void FindBodyNodes();
   void FindHeadNodes();
   void SetHead(uint32_t headModelHash);
-  // The head's skin for the body: the texture of the head model's
-  // full-detail head mesh (its first material whose flag word has bit 23 set
-  // and that has a texture, else its first material) becomes the texture of
-  // the body's material "skin", so that the body matches its head. Nothing
-  // without a head node that carries a mesh.
-  void SetHeadSkin(CHumanHead* head);
   void UpdateBodyDetail(float dt, bool updateBones);
   // The level from the squared distance over zoom to the fourth, with
   // hysteresis (0 below 12.25, or 9.0 from level 1 or 2; 1 below 42.9, or

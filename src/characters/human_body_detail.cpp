@@ -6,7 +6,9 @@
 #include "characters/human_head.h"
 #include "core/debug/cheat_codes.h"
 #include "core/memory/mem_alloc.h"
+#include "characters/head_skin.h"
 #include "render/material.h"
+#include "render/material_texture_setter.h"
 #include "render/vorn_mesh.h"
 
 namespace {
@@ -88,15 +90,15 @@ void CHuman::SetHead(uint32_t headModelHash) {
   } else {
     head_->Create(headModelHash);
   }
-  SetHeadSkin(head_);
+  SetHeadSkin(head_, this);
   if (CCheatCodeManager::Get().IsCheatActive(kBigHeadCheat)) {
     for (int i = 0; i < 12; ++i) head_->Local().m[i] *= 2.0f;
   }
   head_->UpdateWorldMatrix(true);
 }
 
-void CHuman::SetHeadSkin(CHumanHead* head) {
-  if (head == nullptr) return;
+void SetHeadSkin(CHumanHead* head, CHuman* body) {
+  if (head == nullptr || body == nullptr) return;
   head->box.halfExtents = Vector3{0.3f, 0.3f, 0.3f};
   head->box.radius = 0.3f;
   VornObject* node = head->FindInSubtree(kHeadMeshNames[0]);
@@ -111,7 +113,7 @@ void CHuman::SetHeadSkin(CHumanHead* head) {
   }
   if (chosen == nullptr) chosen = mesh->GetMaterial(0);
   if (chosen == nullptr || chosen->textures[0] == nullptr) return;
-  SetMaterialTexture(kSkinMaterial, chosen->textures[0]);
+  SetMaterialTexture(*body, kSkinMaterial, chosen->textures[0]);
 }
 
 int32_t CHuman::DetailLevelFor(float d, int32_t current) {

@@ -190,10 +190,6 @@ class VornObject : public VornBaseNode {
   // On the subtree: swaps the texture of that name in every renderable that
   // uses it, copying a shared renderable first.
   void ReplaceTexture(uint32_t nameHash, CTexture* texture);
-  // On the subtree: gives every material of that name `texture` in place of
-  // its first one (the material texture setter by material name), copying
-  // a shared renderable or material first. True when one was found.
-  bool SetMaterialTexture(uint32_t materialName, CTexture* texture);
   // On the subtree: appends every primitive of every renderable.
   void CollectMeshItems(std::vector<CRenderPrimitive*>* out);
   // 0 when `mask` shares no bit with the default render mask or the node has

@@ -10,7 +10,6 @@
 #include "core/math/matrix_ops.h"
 #include "render/geometry_buffer.h"
 #include "render/material.h"
-#include "render/render_surface.h"
 #include "render/render_primitive.h"
 #include "render/renderer.h"
 #include "render/vertex_heap.h"
@@ -163,39 +162,6 @@ void VornMesh::ReplaceTexture(uint32_t nameHash, CTexture* texture) {
     }
     material->ReplaceTexture(nameHash, texture);
   }
-}
-
-bool VornMesh::SetMaterialTexture(uint32_t materialName, CTexture* texture) {
-  bool found = false;
-  for (size_t i = 0; i < subsets_.size(); ++i) {
-    CMaterial* material = subsets_[i].material;
-    if (!material || material->NameHash() != materialName) continue;
-    found = true;
-    const CTexture* first = material->textures[0];
-    if (first == nullptr || first == texture) continue;
-    // Only this material's subsets take the texture: the others keep
-    // theirs even when they sample the same one.
-    int32_t own = 0;
-    for (const Subset& subset : subsets_) own += subset.material == material ? 1 : 0;
-    if (material->RefCount() > own) {
-      auto* copy = static_cast<CMaterial*>(material->Clone());
-      if (!copy) {
-        LOG_WARN(logcat::kRender, "mesh %08X: material %08X cannot be copied; its texture is kept", NameHash(),
-                 materialName);
-        continue;
-      }
-      for (Subset& subset : subsets_) {
-        if (subset.material != material) continue;
-        copy->AddRef();
-        material->Release();
-        subset.material = copy;
-      }
-      copy->Release();
-      material = copy;
-    }
-    material->ReplaceTexture(first->NameHash(), texture);
-  }
-  return found;
 }
 
 void VornMesh::DrawAt(const Matrix44* matrix, uint32_t mode) {

@@ -72,10 +72,6 @@ class VornMesh : public VornUnknown {
   // its copy, so that they keep the old texture; a material that cannot be
   // copied is left as it is.
   virtual void ReplaceTexture(uint32_t nameHash, CTexture* texture);
-  // Gives every material of that name `texture` in place of its first one,
-  // copying a material that others use too first (as ReplaceTexture).
-  // True when a material of the name was found.
-  bool SetMaterialTexture(uint32_t materialName, CTexture* texture);
 
   // Draws the mesh at a matrix, through a scratch node of the frame.
   void DrawAt(const Matrix44* matrix, uint32_t mode);

@@ -9,7 +9,6 @@
 #include "core/math/matrix_ops.h"
 #include "core/math/view_frustum.h"
 #include "render/draw_lists.h"
-#include "render/material.h"
 #include "render/renderer.h"
 #include "render/scene_node.h"
 #include "render/vorn_camera.h"
@@ -365,30 +364,6 @@ void VornObject::ReplaceTexture(uint32_t nameHash, CTexture* texture) {
   for (VornBaseNode* child = FirstChild(); child; child = child->NextSibling()) {
     if (VornObject* node = AsObject(child)) node->ReplaceTexture(nameHash, texture);
   }
-}
-
-bool VornObject::SetMaterialTexture(uint32_t materialName, CTexture* texture) {
-  bool found = false;
-  if (renderable_) {
-    bool named = false;
-    for (int i = 0; i < renderable_->PrimitiveCount(); ++i) {
-      const CMaterial* material = renderable_->GetMaterial(i);
-      named = named || (material != nullptr && material->NameHash() == materialName);
-    }
-    if (named) {
-      if (renderable_->RefCount() != 1) {
-        // A shared mesh is copied first, so that its other users keep theirs.
-        VornMesh* copy = renderable_->DeepClone();
-        SetRenderable(copy);
-        copy->Release();
-      }
-      found = renderable_->SetMaterialTexture(materialName, texture);
-    }
-  }
-  for (VornBaseNode* child = FirstChild(); child; child = child->NextSibling()) {
-    if (VornObject* node = AsObject(child)) found = node->SetMaterialTexture(materialName, texture) || found;
-  }
-  return found;
 }
 
 void VornObject::CollectMeshItems(std::vector<CRenderPrimitive*>* out) {

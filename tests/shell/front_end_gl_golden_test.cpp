@@ -1,0 +1,126 @@
+// The front end's screens as a player sees them, on the OpenGL backend and
+// the program's own path, walked by a scripted pad: each screen shows which
+// entry has the focus (the entry's focus bar behind its underlined, opaque
+// label, the other labels dimmed) and the legends of its legend kind along
+// the bottom, over the page. The focus moves with the D-pad. The main
+// menu's last entry is the one that ends the game.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/controller/controller_script.h"
+#include "render/render_golden_fixture.h"
+#include "shell/shell_backgrounds.h"
+#include "shell/shell_state.h"
+#include "ui/menu_pages.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+
+namespace {
+
+constexpr uint32_t kStartScreen = 170;
+constexpr uint32_t kProfiles = 9;
+constexpr uint32_t kMainMenu = 19;
+constexpr uint32_t kPlayMenu = 42;
+constexpr uint32_t kDifficulty = 44;
+
+class GlGoldenFrontEndTest : public GlGoldenRenderFixture {
+ protected:
+  void SetUp() override {
+    GlGoldenRenderFixture::SetUp();
+    if (!gl_.device) return;
+    platform::ControllerScript script;
+    std::vector<std::string> messages;
+    platform::ParseControllerScript(kScript, "front_end.txt", &script, &messages);
+    ASSERT_TRUE(messages.empty());
+    pads_ = std::make_unique<platform::ScriptedControllerDevices>(std::move(script));
+    previous_ = platform::SetControllerDevices(pads_.get());
+    ShellBackgroundScroll() = BackgroundScroll{};
+  }
+  void TearDown() override {
+    if (gl_.device && CShellState::Get().IsActive()) Quit();
+    GlGoldenRenderFixture::TearDown();
+    if (pads_) platform::SetControllerDevices(previous_);
+  }
+  // Frames until the script has `left` events to come and the screen is
+  // shown, then a few more for the focus to settle.
+  void RunTo(size_t left, uint32_t screen) {
+    for (int i = 0; i < 900 && (pads_->EventsLeft() > left || CUIManager::Get().CurrentScreen() != screen); ++i)
+      Frame();
+    for (int i = 0; i < 6; ++i) Frame();
+    ASSERT_EQ(CUIManager::Get().CurrentScreen(), screen) << LogText();
+  }
+  // The focused entry's place in the current page's first list.
+  static int32_t Focused() {
+    CMenuPages* pages = CMenuPages::Get();
+    return pages != nullptr && pages->GetCurrentPage() != nullptr
+               ? CUIWidget::GetListSelection(pages->GetCurrentPage())
+               : -1;
+  }
+  // Pixels of the focus bar's amber (red and green well over blue) in a row.
+  static size_t Amber(const std::vector<uint32_t>& frame, uint32_t y, uint32_t x0, uint32_t x1) {
+    size_t n = 0;
+    for (uint32_t x = x0; x < x1; ++x) {
+      const uint32_t p = frame[y * 640 + x];
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      n += r > 0x90 && g > 0x60 && r > b + 0x50;
+    }
+    return n;
+  }
+
+  // The start screen's START; on the profiles UP to "New profile", A, and A
+  // on the name keyboard; A on the first campaign; on the main menu DOWN to
+  // the options; UP again and A (play); on the play menu DOWN three times
+  // and A (the level list), A on its first level; on the difficulty DOWN.
+  static constexpr const char* kScript =
+      "1 0 insert\n"
+      "60 0 down START\n62 0 up START\n"
+      "110 0 down UP\n112 0 up UP\n"
+      "150 0 down ACTION\n152 0 up ACTION\n"
+      "190 0 down ACTION\n192 0 up ACTION\n"
+      "230 0 down ACTION\n232 0 up ACTION\n"
+      "270 0 down DOWN\n272 0 up DOWN\n"
+      "310 0 down UP\n312 0 up UP\n"
+      "314 0 down ACTION\n316 0 up ACTION\n"
+      "350 0 down DOWN\n352 0 up DOWN\n"
+      "356 0 down DOWN\n358 0 up DOWN\n"
+      "362 0 down DOWN\n364 0 up DOWN\n"
+      "400 0 down ACTION\n402 0 up ACTION\n"
+      "440 0 down ACTION\n442 0 up ACTION\n"
+      "480 0 down DOWN\n482 0 up DOWN\n";
+  static constexpr size_t kEvents = 29;
+
+  std::unique_ptr<platform::ScriptedControllerDevices> pads_;
+  platform::IControllerDevices* previous_ = nullptr;
+};
+
+TEST_F(GlGoldenFrontEndTest, EachScreenShowsItsFocusAndItsLegends) {
+  StartUp();
+  struct Stop {
+    const char* golden;
+    size_t left;  // events still to come when the picture is taken
+    uint32_t screen;
+    int32_t focused;
+    uint32_t bar_y;  // a row through the focused entry's bar
+  } const stops[] = {
+      {"front_start_menu", kEvents - 1, kStartScreen, 0, 155},
+      {"front_profiles", kEvents - 5, kProfiles, 0, 145},
+      {"front_main_menu", kEvents - 13, kMainMenu, 1, 191},
+      {"front_play_menu", kEvents - 17, kPlayMenu, 0, 155},
+      {"front_difficulty", 0, kDifficulty, 1, 191},
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.golden);
+    RunTo(stop.left, stop.screen);
+    EXPECT_EQ(Focused(), stop.focused);
+    const std::vector<uint32_t> frame = gl_.device->CaptureFrame();
+    EXPECT_GT(Amber(frame, stop.bar_y, 200, 440), 100u);
+    // The legends along the bottom, over the page: text at y 430 to 445.
+    EXPECT_GT(Differing(frame, 40, 428, 600, 446, At(frame, 20, 436)), 40u);
+    EXPECT_TRUE(platform::MatchesGolden(stop.golden, frame, 640, 480));
+  }
+}
+
+}  // namespace
